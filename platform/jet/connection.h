@@ -1,0 +1,256 @@
+#pragma once
+
+// The database engine: a connection over sqlite3 that speaks Jet SQL.
+//
+// Every statement text given to execute/query/... is Jet SQL and passes the translator (see translator.h);
+// the translated, prepared statement is cached by its text, so a loop of the same statement costs one
+// translation and one prepare. Values from outside reach SQL as bound parameters (Params) or through
+// quoted() (jet_types.h), never spliced in any other way.
+//
+// Only the main thread uses a connection.
+
+#include "platform/jet/jet_types.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+
+#include <initializer_list>
+#include <memory>
+#include <utility>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace tnk::jet {
+
+class Connection;
+class StatementCache;
+struct CachedStatement;
+
+// Parameters of one statement: named (":call" in the text; give the name with or without the colon)
+// and/or positional ("?" in the text, bound in order). A QDateTime, QDate or QTime binds as the Jet date
+// number, a bool as Jet's -1/0, a null or invalid QVariant as NULL, a QByteArray as a blob.
+class Params {
+public:
+    Params() = default;
+    Params(std::initializer_list<std::pair<QString, QVariant>> named);
+    static Params positional(const QVariantList &values);
+
+    Params &bind(const QString &name, const QVariant &value);
+    Params &add(const QVariant &positionalValue);
+
+    bool isEmpty() const { return m_named.empty() && m_positional.isEmpty(); }
+    const std::vector<std::pair<QString, QVariant>> &named() const { return m_named; }
+    const QVariantList &positionalValues() const { return m_positional; }
+
+private:
+    std::vector<std::pair<QString, QVariant>> m_named;
+    QVariantList m_positional;
+};
+
+// Result column as the statement declares it.
+struct ResultColumn {
+    QString name;         // as Jet names it (alias or column name)
+    QString declaredType; // declared type of the source column ("VARCHAR(15)", "DATE"), empty for expressions
+    JetType type = JetType::Unknown;
+};
+
+// The rows of one query. Reads forward on next(); every row read stays available by index (at()), and
+// fetchAll() reads the rest. Values: QVariant of qlonglong, double, QString, QByteArray, or null
+// (QVariant() of no type). Dates come as the Jet date number (double); use dateTime() to convert.
+// A Query keeps its statement busy until it is destroyed or fully read; destroy it before closing the
+// connection.
+class Query {
+public:
+    Query(Query &&other) noexcept;
+    Query &operator=(Query &&other) noexcept;
+    Query(const Query &) = delete;
+    Query &operator=(const Query &) = delete;
+    ~Query();
+
+    // Advances to the next row; false at the end (then current() stays on the last row read).
+    bool next();
+    // Reads every remaining row; returns the number of rows read in total.
+    int fetchAll();
+    bool atEnd() const { return m_done; }
+
+    int columnCount() const { return int(m_columns.size()); }
+    const std::vector<ResultColumn> &columns() const { return m_columns; }
+    QString columnName(int column) const;
+    // Index of a column by name, case-insensitive; -1 when none.
+    int columnIndex(const QString &name) const;
+
+    // The current row (the last one next() gave).
+    QVariant value(int column) const;
+    QVariant value(const QString &columnName) const; // throws DbError for an unknown name
+    bool isNull(int column) const { return value(column).isNull(); }
+    QDateTime dateTime(int column) const; // invalid for NULL
+
+    // Random access to rows already read (0-based).
+    int rowCount() const { return int(m_rows.size()); }
+    int currentRow() const { return m_current; }
+    const QVariantList &at(int row) const;
+    QVariant value(int row, int column) const;
+
+private:
+    friend class Connection;
+    Query() = default;
+    void release();
+
+    std::unique_ptr<CachedStatement> m_statement; // null once every row is read
+    StatementCache *m_cache = nullptr;
+    QString m_sql;
+    std::vector<ResultColumn> m_columns;
+    std::vector<QVariantList> m_rows;
+    int m_current = -1;
+    bool m_done = false;
+};
+
+// One column of a table as the catalogue reports it.
+struct ColumnInfo {
+    QString name;
+    QString declaredType; // the Jet type word as declared: "VARCHAR(15)", "COUNTER", "DATE", "LONGCHAR"...
+    JetType type = JetType::Unknown;
+    int maxLength = 0;     // characters of a text column, 0 when none
+    int precision = 0;     // numeric precision, 0 when none
+    bool required = false; // NOT NULL
+    bool autoIncrement = false;
+    bool primaryKey = false;
+    int position = 0; // 0-based ordinal
+};
+
+enum class ObjectKind {
+    LocalTable,  // ordinary tables of this file
+    LinkedTable, // links to a table of another file
+    View,        // stored select queries
+    Procedure,   // stored parameter queries ("PARAMETERS ...; ...")
+    SystemTable, // the engine's and the link/procedure registries
+};
+
+enum class OpenMode {
+    OpenExisting, // the file must exist
+    OpenOrCreate, // create an empty database when missing
+    CreateNew,    // the file must not exist
+    ReadOnly,     // existing file, no writes
+};
+
+class Connection {
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    // Opens the database file; attaches the sources of the file's linked tables. Throws DbError.
+    void open(const QString &fileName, OpenMode mode = OpenMode::OpenExisting);
+    // Closes (finalises cached statements, detaches). Safe when closed.
+    void close();
+    bool isOpen() const { return m_db != nullptr; }
+    QString fileName() const { return m_fileName; }
+    bool isReadOnly() const { return m_readOnly; }
+
+    // Runs one Jet statement that returns no rows (DML, DDL, SELECT ... INTO, ALTER COLUMN, a stored
+    // procedure by "EXECUTE name"). Returns the number of rows changed. Throws DbError.
+    int execute(const QString &jetSql, const Params &params = {});
+    // Runs one Jet query (SELECT, TRANSFORM ... PIVOT, the name of a view or procedure is not accepted:
+    // use runProcedure). Throws DbError.
+    Query query(const QString &jetSql, const Params &params = {});
+    // First column of the first row, or a null QVariant when no row.
+    QVariant scalar(const QString &jetSql, const Params &params = {});
+    // SQLite text, not translated, for SQL of our own (PRAGMA etc.); not cached.
+    void executeNative(const QString &sqliteSql);
+
+    qint64 lastInsertId() const;
+
+    // One-level transactions: begin while one is open throws DbError, as do commit/rollback without one.
+    void beginTransaction();
+    void commit();
+    void rollback();
+    bool inTransaction() const { return m_inTransaction; }
+
+    // Catalogue. Names come in the order of creation; comparisons ignore case.
+    QStringList objectNames(ObjectKind kind) const;
+    QStringList localTableNames() const { return objectNames(ObjectKind::LocalTable); }
+    QStringList linkedTableNames() const { return objectNames(ObjectKind::LinkedTable); }
+    QStringList viewNames() const { return objectNames(ObjectKind::View); }
+    QStringList procedureNames() const { return objectNames(ObjectKind::Procedure); }
+    bool tableExists(const QString &name) const;       // local or linked
+    bool tableOrViewExists(const QString &name) const; // local, linked or view (not procedures)
+    bool viewExists(const QString &name) const;
+    bool procedureExists(const QString &name) const;
+    // Columns of a local or linked table or of a view; empty for an unknown name.
+    std::vector<ColumnInfo> columns(const QString &table) const;
+    bool columnExists(const QString &table, const QString &column) const;
+    // Index names of a table (for upgrade checks); empty for an unknown table.
+    QStringList indexNames(const QString &table) const;
+
+    // Linked tables: a link named `table` to the table of that name in sourceFile. The link is kept in
+    // this file and re-made at every open. Throws DbError when a local table or view of that name exists,
+    // the source file or its table is missing.
+    void createLink(const QString &sourceFile, const QString &table);
+    // Source file of a link; empty when the name is no link.
+    QString linkSource(const QString &table) const;
+    bool dropLink(const QString &table);
+
+    // Stored queries. jetSelect is Jet SQL (translated once when stored).
+    void createView(const QString &name, const QString &jetSelect);  // throws when the name exists
+    void replaceView(const QString &name, const QString &jetSelect); // creates when missing
+    bool dropView(const QString &name);
+
+    // Parameter queries: text "PARAMETERS p1 Type, p2 Type; <statement>" (the PARAMETERS clause may
+    // be missing). Kept in a registry table of this file.
+    void createProcedure(const QString &name, const QString &jetText);
+    void replaceProcedure(const QString &name, const QString &jetText);
+    bool dropProcedure(const QString &name);
+    QString procedureText(const QString &name) const;
+    // Parameter names of a procedure in declaration order.
+    QStringList procedureParameters(const QString &name) const;
+    // Runs a procedure: a select gives its rows, other statements give an empty, finished Query.
+    // Parameters are bound by name (the declared names, without brackets).
+    Query runProcedure(const QString &name, const Params &params = {});
+
+    // Removes the first local table, else link, else view, else procedure of that name; true when one
+    // was removed (the catalogue's delete-by-name).
+    bool dropObject(const QString &name);
+
+    // Attaches another database file under an alias (its tables become visible by plain names where
+    // this file has none of that name).
+    void attach(const QString &fileName, const QString &alias);
+    void detach(const QString &alias);
+
+    // Writes a compacted copy of the open database to targetFile (which must not exist). The caller
+    // swaps the files after closing.
+    void compactInto(const QString &targetFile);
+
+    // The translation the connection would run (TRANSFORM needs the connection for its pivot values).
+    QString translate(const QString &jetSql);
+
+    // Number of prepared statements held in the cache (for tests of the cache).
+    int cachedStatementCount() const;
+
+    sqlite3 *handle() const { return m_db; }
+
+private:
+    struct Impl;
+    friend struct Impl;
+    std::unique_ptr<CachedStatement> prepare(const QString &jetSql);
+    std::unique_ptr<CachedStatement> prepareNative(const QString &sqliteSql);
+    void bindAll(CachedStatement &statement, const Params &params);
+    void ensureOpen() const;
+    [[noreturn]] void fail(const QString &context, const QString &sql = {}) const;
+
+    sqlite3 *m_db = nullptr;
+    QString m_fileName;
+    bool m_readOnly = false;
+    bool m_inTransaction = false;
+    std::unique_ptr<StatementCache> m_cache;
+    std::unique_ptr<Impl> m_impl;
+};
+
+// Creates an empty database file (overwrites nothing: throws DbError when it exists).
+void createDatabaseFile(const QString &fileName);
+
+} // namespace tnk::jet
