@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+// The program's language dictionary, kept in TARNWIK5.MLD: UTF-8, tab-separated; the first row
+// names the languages (column 0 the native one), every further row holds a native text in column 0
+// and its translations in the columns after it. In a cell, "\n", "\t" and "\\" stand for a line
+// break, a tab and a backslash. Language -1 is the native language; language i (from 0) is the
+// column i + 1.
+class TTKDictionary : public QObject {
+    Q_OBJECT
+public:
+    explicit TTKDictionary(QObject *parent = nullptr);
+
+    // Reads the file; false (and an empty dictionary) when it cannot be read.
+    bool LoadFromFile(const QString &fileName);
+    void LoadFromText(const QString &text);
+    QString FileName() const { return m_fileName; }
+
+    int LanguageCount() const { return int(m_languages.size()); } // translations, not the native
+    QStringList LanguageNames() const { return m_languages; }
+    QString NativeLanguageName() const { return m_nativeName; }
+    int Language() const { return m_language; }
+    // Any value of -1 or below selects the native language; a value past the last language too.
+    void SetLanguage(int language);
+    // The name of the current language (the native one's name for -1).
+    QString LanguageName() const;
+
+    // The text of the current language; the key itself when there is no entry or it is empty.
+    QString Translate(const QString &key) const;
+
+signals:
+    void LanguageChanged();
+
+private:
+    QString m_fileName;
+    QString m_nativeName;
+    QStringList m_languages;
+    QHash<QString, QStringList> m_entries;
+    int m_language = -1;
+};
+
+// The process-wide dictionary; none until the shell loads one.
+TTKDictionary *Dictionary();
+// Loads ProgramDir() + "TARNWIK5.MLD" (or the given file) as the process-wide dictionary and selects
+// the language. A missing file still gives a dictionary, one without entries. Returns it.
+TTKDictionary *LoadDictionary(int language = -1, const QString &fileName = QString());
+void UnloadDictionary();
+
+// Every user-visible text passes through here; never fails, a missing text gives the key.
+QString TranslateText(const QString &key);

@@ -1,0 +1,433 @@
+#include "platform/profile/profile_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <sys/stat.h>
+
+namespace tnk::profile {
+
+namespace {
+
+// Bytes 0x80 to 0x9F of Windows-1252; the rest of the code page equals Latin-1.
+constexpr char16_t kCp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                      0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+bool isAscii(const char *p, qsizetype n)
+{
+    for (qsizetype i = 0; i < n; ++i)
+        if (static_cast<unsigned char>(p[i]) >= 0x80)
+            return false;
+    return true;
+}
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool isValidUtf8(const char *s, qsizetype n)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(s);
+    qsizetype i = 0;
+    while (i < n) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int len;
+        unsigned lo = 0x80, hi = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            len = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            len = 3;
+            if (c == 0xE0)
+                lo = 0xA0;
+            else if (c == 0xED)
+                hi = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            len = 4;
+            if (c == 0xF0)
+                lo = 0x90;
+            else if (c == 0xF4)
+                hi = 0x8F;
+        } else {
+            return false;
+        }
+        if (i + len > n)
+            return false;
+        if (p[i + 1] < lo || p[i + 1] > hi)
+            return false;
+        for (int k = 2; k < len; ++k)
+            if (p[i + k] < 0x80 || p[i + k] > 0xBF)
+                return false;
+        i += len;
+    }
+    return true;
+}
+
+QString decodeLine(const char *p, qsizetype n)
+{
+    if (isAscii(p, n))
+        return QString::fromLatin1(p, n);
+    if (isValidUtf8(p, n))
+        return QString::fromUtf8(p, n);
+    return DecodeWindows1252(QByteArray::fromRawData(p, n));
+}
+
+struct Stamp {
+    bool exists = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    qint64 mtimeSec = 0, mtimeNsec = 0, ctimeSec = 0, ctimeNsec = 0;
+    bool operator==(const Stamp &) const = default;
+};
+
+Stamp stampOf(const QByteArray &encodedPath)
+{
+    Stamp s;
+    struct stat st;
+    if (::stat(encodedPath.constData(), &st) != 0)
+        return s;
+    s.exists = true;
+    s.dev = st.st_dev;
+    s.ino = st.st_ino;
+    s.size = st.st_size;
+    s.mtimeSec = st.st_mtim.tv_sec;
+    s.mtimeNsec = st.st_mtim.tv_nsec;
+    s.ctimeSec = st.st_ctim.tv_sec;
+    s.ctimeNsec = st.st_ctim.tv_nsec;
+    return s;
+}
+
+QMutex &registryMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+} // namespace
+
+struct ProfileFile::Document {
+    enum Kind { Other, Section, Entry };
+    struct Line {
+        QByteArray raw;
+        Kind kind = Other;
+        QString name; // section name or key
+        QString value;
+    };
+
+    QByteArray encodedPath;
+    Stamp stamp;
+    bool loaded = false;
+    bool bom = false;
+    QByteArray eol = "\n";
+    QList<Line> lines;
+
+    static Line parse(QByteArray raw)
+    {
+        Line line;
+        const QString text = decodeLine(raw.constData(), raw.size());
+        line.raw = std::move(raw);
+        const QString t = text.trimmed();
+        if (t.startsWith(QLatin1Char('['))) {
+            const qsizetype close = t.indexOf(QLatin1Char(']'));
+            line.kind = Section;
+            line.name = (close < 0 ? t.mid(1) : t.mid(1, close - 1)).trimmed();
+        } else if (t.startsWith(QLatin1Char(';')) || t.startsWith(QLatin1Char('#'))) {
+            line.kind = Other;
+        } else {
+            const qsizetype eq = t.indexOf(QLatin1Char('='));
+            if (eq > 0) {
+                line.kind = Entry;
+                line.name = t.left(eq).trimmed();
+                line.value = t.mid(eq + 1).trimmed();
+            }
+        }
+        return line;
+    }
+
+    void reload()
+    {
+        lines.clear();
+        bom = false;
+        eol = "\n";
+        QFile file(QFile::decodeName(encodedPath));
+        QByteArray bytes;
+        if (file.open(QIODevice::ReadOnly))
+            bytes = file.readAll();
+        if (bytes.startsWith("\xEF\xBB\xBF")) {
+            bom = true;
+            bytes.remove(0, 3);
+        }
+        const qsizetype firstNl = bytes.indexOf('\n');
+        if (firstNl > 0 && bytes.at(firstNl - 1) == '\r')
+            eol = "\r\n";
+        qsizetype start = 0;
+        while (start < bytes.size()) {
+            qsizetype nl = bytes.indexOf('\n', start);
+            qsizetype end = nl < 0 ? bytes.size() : nl;
+            qsizetype stop = end;
+            if (stop > start && bytes.at(stop - 1) == '\r')
+                --stop;
+            lines.append(parse(bytes.mid(start, stop - start)));
+            start = end + 1;
+        }
+        loaded = true;
+    }
+
+    bool same(const QString &a, const QString &b) const
+    {
+        return QString::compare(a, b, Qt::CaseInsensitive) == 0;
+    }
+
+    // [first, end) of the first section of that name; first == -1 when there is none.
+    std::pair<int, int> sectionRange(const QString &section) const
+    {
+        for (int i = 0; i < lines.size(); ++i) {
+            if (lines[i].kind == Section && same(lines[i].name, section)) {
+                int end = i + 1;
+                while (end < lines.size() && lines[end].kind != Section)
+                    ++end;
+                return {i, end};
+            }
+        }
+        return {-1, -1};
+    }
+
+    int findKey(const std::pair<int, int> &range, const QString &key) const
+    {
+        if (range.first < 0)
+            return -1;
+        for (int i = range.first + 1; i < range.second; ++i)
+            if (lines[i].kind == Entry && same(lines[i].name, key))
+                return i;
+        return -1;
+    }
+};
+
+// Every object on one path shares one parsed document.
+static QHash<QString, std::weak_ptr<ProfileFile::Document>> &registry()
+{
+    static QHash<QString, std::weak_ptr<ProfileFile::Document>> map;
+    return map;
+}
+
+static std::shared_ptr<ProfileFile::Document> acquire(const QString &fileName)
+{
+    QMutexLocker lock(&registryMutex());
+    auto &map = registry();
+    if (auto existing = map.value(fileName).lock())
+        return existing;
+    auto doc = std::make_shared<ProfileFile::Document>();
+    doc->encodedPath = QFile::encodeName(fileName);
+    map.insert(fileName, doc);
+    return doc;
+}
+
+WriteError::WriteError(const QString &fileName)
+    : std::runtime_error(QStringLiteral("Unable to write to %1").arg(fileName).toStdString()),
+      m_fileName(fileName)
+{
+}
+
+ProfileFile::ProfileFile(const QString &fileName)
+    : m_fileName(QFileInfo(fileName).absoluteFilePath()), m_doc(acquire(m_fileName))
+{
+}
+
+ProfileFile::~ProfileFile()
+{
+    m_doc.reset();
+    QMutexLocker lock(&registryMutex());
+    if (registry().value(m_fileName).expired())
+        registry().remove(m_fileName);
+}
+
+std::shared_ptr<ProfileFile::Document> ProfileFile::document() const
+{
+    const std::shared_ptr<Document> &doc = m_doc;
+    const Stamp now = stampOf(doc->encodedPath);
+    if (!doc->loaded || !(now == doc->stamp)) {
+        doc->stamp = now;
+        doc->reload();
+    }
+    return doc;
+}
+
+void ProfileFile::save(Document &doc)
+{
+    QByteArray bytes;
+    qsizetype total = doc.bom ? 3 : 0;
+    for (const auto &line : doc.lines)
+        total += line.raw.size() + doc.eol.size();
+    bytes.reserve(total);
+    if (doc.bom)
+        bytes += "\xEF\xBB\xBF";
+    for (const auto &line : doc.lines) {
+        bytes += line.raw;
+        bytes += doc.eol;
+    }
+    const QFileInfo info(m_fileName);
+    if (!info.absoluteDir().exists())
+        QDir().mkpath(info.absolutePath());
+    QFile file(m_fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+        doc.loaded = false; // the disk and the document may now differ
+        throw WriteError(m_fileName);
+    }
+    file.close();
+    doc.stamp = stampOf(doc.encodedPath);
+}
+
+std::optional<QString> ProfileFile::Value(const QString &section, const QString &key) const
+{
+    auto doc = document();
+    const int i = doc->findKey(doc->sectionRange(section), key);
+    if (i < 0)
+        return std::nullopt;
+    return doc->lines[i].value;
+}
+
+QString ProfileFile::ReadString(const QString &section, const QString &key, const QString &def) const
+{
+    return Value(section, key).value_or(def);
+}
+
+void ProfileFile::WriteString(const QString &section, const QString &key, const QString &value)
+{
+    QString v = value;
+    v.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    auto doc = document();
+    const auto range = doc->sectionRange(section);
+    const int i = doc->findKey(range, key);
+    if (i >= 0) {
+        Document::Line &line = doc->lines[i];
+        line.raw = (line.name + QLatin1Char('=') + v).toUtf8();
+        line.value = v.trimmed();
+    } else {
+        auto entry = Document::parse((key.trimmed() + QLatin1Char('=') + v).toUtf8());
+        if (range.first >= 0) {
+            int at = range.first + 1;
+            for (int k = range.first + 1; k < range.second; ++k)
+                if (doc->lines[k].kind == Document::Entry)
+                    at = k + 1;
+            doc->lines.insert(at, std::move(entry));
+        } else {
+            if (!doc->lines.isEmpty() && !doc->lines.last().raw.trimmed().isEmpty())
+                doc->lines.append(Document::parse(QByteArray()));
+            doc->lines.append(
+                Document::parse((QLatin1Char('[') + section.trimmed() + QLatin1Char(']')).toUtf8()));
+            doc->lines.append(std::move(entry));
+        }
+    }
+    save(*doc);
+}
+
+void ProfileFile::DeleteKey(const QString &section, const QString &key)
+{
+    auto doc = document();
+    const auto range = doc->sectionRange(section);
+    if (range.first < 0)
+        return;
+    bool changed = false;
+    for (int i = range.second - 1; i > range.first; --i) {
+        if (doc->lines[i].kind == Document::Entry && doc->same(doc->lines[i].name, key)) {
+            doc->lines.removeAt(i);
+            changed = true;
+        }
+    }
+    if (changed)
+        save(*doc);
+}
+
+void ProfileFile::EraseSection(const QString &section)
+{
+    auto doc = document();
+    bool changed = false;
+    for (auto range = doc->sectionRange(section); range.first >= 0; range = doc->sectionRange(section)) {
+        doc->lines.remove(range.first, range.second - range.first);
+        changed = true;
+    }
+    if (changed)
+        save(*doc);
+}
+
+bool ProfileFile::SectionExists(const QString &section) const
+{
+    auto doc = document();
+    const auto range = doc->sectionRange(section);
+    if (range.first < 0)
+        return false;
+    for (int i = range.first + 1; i < range.second; ++i)
+        if (doc->lines[i].kind == Document::Entry)
+            return true;
+    return false;
+}
+
+QStringList ProfileFile::Sections() const
+{
+    auto doc = document();
+    QStringList out;
+    for (const auto &line : doc->lines)
+        if (line.kind == Document::Section && !out.contains(line.name, Qt::CaseInsensitive))
+            out.append(line.name);
+    return out;
+}
+
+QStringList ProfileFile::Keys(const QString &section) const
+{
+    QStringList out;
+    for (const auto &entry : Entries(section))
+        out.append(entry.first);
+    return out;
+}
+
+QList<QPair<QString, QString>> ProfileFile::Entries(const QString &section) const
+{
+    auto doc = document();
+    QList<QPair<QString, QString>> out;
+    const auto range = doc->sectionRange(section);
+    if (range.first < 0)
+        return out;
+    QStringList seen;
+    for (int i = range.first + 1; i < range.second; ++i) {
+        const auto &line = doc->lines[i];
+        if (line.kind != Document::Entry || seen.contains(line.name, Qt::CaseInsensitive))
+            continue;
+        seen.append(line.name);
+        out.append({line.name, line.value});
+    }
+    return out;
+}
+
+QString DecodeWindows1252(const QByteArray &bytes)
+{
+    QString out(bytes.size(), Qt::Uninitialized);
+    QChar *d = out.data();
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto c = static_cast<unsigned char>(bytes.at(i));
+        d[i] = (c >= 0x80 && c < 0xA0) ? QChar(kCp1252High[c - 0x80]) : QChar(c);
+    }
+    return out;
+}
+
+QString DecodeSettingsText(const QByteArray &bytes)
+{
+    QString out;
+    qsizetype start = 0;
+    while (start <= bytes.size()) {
+        qsizetype nl = bytes.indexOf('\n', start);
+        const qsizetype end = nl < 0 ? bytes.size() : nl;
+        out += decodeLine(bytes.constData() + start, end - start);
+        if (nl < 0)
+            break;
+        out += QLatin1Char('\n');
+        start = nl + 1;
+    }
+    return out;
+}
+
+} // namespace tnk::profile
