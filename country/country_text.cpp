@@ -1,0 +1,6 @@
+#include "country/country_text.h"
+
+QString CtryText(const QString &key)
+{
+    return key;
+}
