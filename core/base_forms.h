@@ -1,0 +1,109 @@
+#pragma once
+
+#include "platform/messages/window_messages.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QString>
+
+class QPushButton;
+class QWidget;
+class TFormINI;
+
+// Translates a window and all its controls into the current language: window title, captions,
+// texts, tool tips, tab texts and the items of lists and combo boxes. The native text of each is
+// kept, so the window can be translated again when the language changes.
+void TranslateWindow(QWidget *window);
+
+// The common machinery of every window of the program: the font, the translator, the registration
+// in the form list with its window settings object, the capability mask and the private messages.
+class TTNKFormBase : public QDialog {
+    Q_OBJECT
+public:
+    explicit TTNKFormBase(QWidget *parent = nullptr, Qt::WindowFlags flags = {});
+    ~TTNKFormBase() override;
+
+    // The window settings object; registering it lets the desktop and the property sets find it.
+    TFormINI *FormINI() const { return m_formIni; }
+    void SetFormINI(TFormINI *ini);
+
+    // What the window can do; it becomes ActiveFormCapabilities when the window is activated.
+    quint16 Capabilities() const { return m_capabilities; }
+    void SetCapabilities(quint16 capabilities) { m_capabilities = capabilities; }
+    // The window became the active one: publishes its capabilities to the main window.
+    void Activated();
+
+    // Runs the translator now (it runs by itself before the window is first shown).
+    void Translate();
+
+protected:
+    // MsgProgramCommand: code 100 calls StoreProperties; 2 calls DeferredInit.
+    virtual void HandleProgramCommand(tnk::messages::WParam code, tnk::messages::LParam lParam);
+    // Store the window's current properties into its window settings object.
+    virtual void StoreProperties() {}
+    // The window's start-up work after creation (the window posts code 2 to itself).
+    virtual void DeferredInit() {}
+    // Any other private message.
+    virtual void HandleMessage(tnk::messages::MessageEvent &message) { Q_UNUSED(message); }
+
+    void customEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    TFormINI *m_formIni = nullptr;
+    quint16 m_capabilities = 0;
+    bool m_translated = false;
+};
+
+// A sizeable window at the default position; the usual MDI child.
+class TTNKBaseForm : public TTNKFormBase {
+    Q_OBJECT
+public:
+    explicit TTNKBaseForm(QWidget *parent = nullptr);
+};
+
+// A dialog with a fixed border, centred on the screen.
+class TTNKDialogForm : public TTNKFormBase {
+    Q_OBJECT
+public:
+    explicit TTNKDialogForm(QWidget *parent = nullptr);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+};
+
+// A dialog with a bottom panel of the buttons OK, Cancel and Help. Put the content into Content().
+class TBtnBottomDlg : public TTNKDialogForm {
+    Q_OBJECT
+public:
+    explicit TBtnBottomDlg(QWidget *parent = nullptr);
+
+    QWidget *Content() const { return m_content; }
+    QPushButton *OKBtn() const { return m_ok; }
+    QPushButton *CancelBtn() const { return m_cancel; }
+    QPushButton *HelpBtn() const { return m_help; }
+    // The help topic of the Help button.
+    QString HelpKeyword() const { return m_helpKeyword; }
+    void SetHelpKeyword(const QString &topic) { m_helpKeyword = topic; }
+    void HelpBtnClick();
+
+private:
+    QWidget *m_content;
+    QPushButton *m_ok;
+    QPushButton *m_cancel;
+    QPushButton *m_help;
+    QString m_helpKeyword;
+};
+
+// A form that normally lives inside a panel of another window (borderless, at 0,0); with
+// RunsAsFreeWindow set before Loaded() it stands alone as a dialog.
+class TChildForm : public TTNKFormBase {
+    Q_OBJECT
+public:
+    explicit TChildForm(QWidget *parent = nullptr);
+
+    bool RunsAsFreeWindow = false;
+    // Call after the controls are built and RunsAsFreeWindow is set: embeds the form unless it runs free.
+    void Loaded();
+};

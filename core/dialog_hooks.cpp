@@ -1,0 +1,65 @@
+#include "core/dialog_hooks.h"
+
+#include <QApplication>
+#include <QDialog>
+
+TMessageBoxHook &MessageBoxHook()
+{
+    static TMessageBoxHook hook;
+    return hook;
+}
+
+TModalDialogHook &ModalDialogHook()
+{
+    static TModalDialogHook hook;
+    return hook;
+}
+
+QMessageBox::StandardButton ShowMessageBox(QWidget *parent, const TMessageBoxRequest &request)
+{
+    if (MessageBoxHook())
+        return MessageBoxHook()(request);
+    QMessageBox box(request.icon, request.title.isEmpty() ? QApplication::applicationName() : request.title,
+                    request.text, request.buttons, parent);
+    if (request.defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(request.defaultButton);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+int ExecModalDialog(QDialog &dialog)
+{
+    if (ModalDialogHook())
+        return ModalDialogHook()(dialog);
+    return dialog.exec();
+}
+
+TDialogHookScope::TDialogHookScope(TMessageBoxHook box, TModalDialogHook modal)
+    : m_box(MessageBoxHook()), m_modal(ModalDialogHook())
+{
+    MessageBoxHook() = std::move(box);
+    ModalDialogHook() = std::move(modal);
+}
+
+TDialogHookScope::~TDialogHookScope()
+{
+    MessageBoxHook() = std::move(m_box);
+    ModalDialogHook() = std::move(m_modal);
+}
+
+void ShowInfoMessage(const QString &text, QWidget *parent)
+{
+    ShowMessageBox(parent, {QMessageBox::Information, {}, text, QMessageBox::Ok, QMessageBox::Ok});
+}
+
+void ShowErrorMessage(const QString &text, QWidget *parent)
+{
+    ShowMessageBox(parent, {QMessageBox::Critical, {}, text, QMessageBox::Ok, QMessageBox::Ok});
+}
+
+bool AskYesNo(const QString &text, QWidget *parent)
+{
+    return ShowMessageBox(
+               parent,
+               {QMessageBox::Question, {}, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes}) ==
+           QMessageBox::Yes;
+}

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+// What the shell and the other windows of the core call in the subsystems built on top of it. Each call
+// is a function that the subsystem registers when the program starts; until then the default does
+// nothing, answers false, or reports that the feature is not available.
+struct TNeighbourServices {
+    // QSO entry and call look-up
+    std::function<void(const QString &configName)> OpenQSOEntryWindow;
+    std::function<void()> ShowQSORoundWindow;
+    std::function<void(const QString &configName)> OpenCallBookWindow;
+    std::function<void()> OpenCallBookView;
+    std::function<int()> ShowCallBookOptions; // modal result
+    std::function<void()> EditOwnStationConditions;
+
+    // Log views, reports and printing
+    std::function<void()> CreateStyledefDM;
+    std::function<QWidget *(const QString &windowName)> OpenGridLogWindow;
+    std::function<void(QWidget *caller, const QString &reportFile)> ShowReportForm;
+    std::function<void(const QString &windowName)> OpenGroupView;
+    // Empty name and -1 when cancelled.
+    std::function<void(QString &groupName, int &groupId)> SelectQSOGroup;
+    std::function<void()> ShowPrintZeroDialog;
+    std::function<void(const QString &windowName)> OpenCrossTableView;
+    std::function<void(const QString &tableName)> AddTableToQueryModel;
+
+    // Award statistics
+    std::function<void()> ShowStatImportDialog;
+    std::function<void()> ShowStatExportDialog;
+    std::function<bool()> ShowStatDefinitionEditor;
+    std::function<void(const QString &windowName)> OpenStatWinForm;
+    std::function<void(const QString &windowName)> OpenStatisticWinForm;
+    std::function<void(const QString &layoutName)> OpenQuickInfoWindow;
+    std::function<void(const QString &windowName)> ShowQuickView;
+    std::function<void(const QString &windowName)> OpenStatQuickView;
+    std::function<void(const QString &definitionName)> OpenPivotWindow;
+    std::function<void()> ShowActiveStatisticsDialog;
+    std::function<void()> ShowStatConflictsDialog;
+    std::function<bool()> StatConflictsPending;
+    std::function<void()> OpenAwardAdministration;
+    std::function<bool(int mode)> ShowStatRepSelection;
+    std::function<void()> ShowStatisticColorDialog;
+    std::function<void()> FreeSTCheckStatList;
+    std::function<void()> ReloadSTCheckStatList;
+    std::function<void()> RunPivotWizard;
+    std::function<void()> FreeInMemoryStatisticController;
+    std::function<void()> MoveStandardStatisticTables;
+    std::function<void()> RepairStandardStatisticField;
+    std::function<void()> ResolveStatConflictsFromFile;
+
+    // QSL management and LoTW
+    std::function<void()> CreateQSLInfo;
+    std::function<void()> FreeQSLAction; // saves the QSL action rules on its way
+    std::function<void(const QString &configName)> ShowQSLManagerWindow;
+    std::function<int()> ShowQSLManagerOptions;
+    std::function<void(const QString &configName)> ShowQSLReceivedWindow;
+    std::function<void()> ShowLOTWOperations;
+    std::function<void()> RunQSLPrintWizard;
+    std::function<void()> OpenSortRuleEditor;
+    std::function<void()> ShowQSLTextDialog;
+
+    // Import, export and conversion
+    enum class ImportKind { OldVersion, Adif, Database, Text };
+    std::function<void(ImportKind)> RunImportWizard;
+    std::function<void()> OpenMergeDBWindow;
+    std::function<void(QWidget *grid)> ExportGrid;
+
+    // Station control
+    std::function<void()> EnsureRotorControl; // creates the rotor control from [Rotor] Rotor_Type
+    std::function<bool()> RotorIsConnected;
+    std::function<void()> RotorStart;
+    std::function<void(const QString &azimuth)> RotorTurnTo;
+    std::function<void(QChar direction)> RotorTurnManual; // 'L' or 'R'
+    std::function<bool()> TransControlExists;
+    std::function<bool()> TransControlStart;
+    std::function<bool()> IsICOMControl;
+    std::function<void()> TransExecuteNextFunction;
+    std::function<void()> FreeTransControl;
+    std::function<void()> CloseTransceiverTrace;
+    std::function<bool()> DetectPSKProgram; // sets PSKProgramName when it finds one
+    std::function<bool(int program)> ShowCWInterfaceDialog;
+    std::function<void(int preselected)> ShowPSKSelectDialog;
+    std::function<bool()> ShowRotorSettingsDialog;
+    std::function<bool()> ShowTransceiverSettingsDialog;
+    std::function<void()> CreateRotorDisplay;
+    std::function<void()> OpenTransceiverWindow;
+    std::function<void()> OpenRelayWindow;
+
+    // DX cluster and spots
+    std::function<void()> LoadDXSoundSettings;
+    std::function<bool()> TCPControllerExists;
+    std::function<void()> TCPStartAutostartServers; // creates the controller when none exists
+    std::function<void()> TCPStopAllConnections;
+    std::function<void(const QString &configName)> OpenScheduleWindow;
+    std::function<void(const QString &configName)> OpenDXSpotWindow;
+    std::function<void()> OpenTelnetControlWindow;
+    std::function<void()> OpenPacketWindow;
+    std::function<void(const QString &name)> OpenPacketWindowNamed;
+    std::function<bool(bool soundOnly)> ShowPacketSettingsDialog;
+    std::function<void()> StartAGWPacketProgram;
+    std::function<void()> FreeInternetDXSpot;
+
+    // World map and propagation
+    std::function<void(const QString &configName)> OpenMapWindow;
+    std::function<void()> RedrawGrayLine;
+    std::function<void(const QString &configName)> OpenPropagationChart;
+    std::function<void()> PropagationDateChanged;
+};
+
+// The registered services; every member is set (to its default when no subsystem registered one).
+TNeighbourServices &NeighbourServices();
+// Puts every service back to its default (tests).
+void ResetNeighbourServices();
+// The default of a window or dialog that is not built in: says so to the operator.
+void ReportNotAvailable(const QString &feature);
