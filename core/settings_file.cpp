@@ -1,6 +1,7 @@
 #include "core/settings_file.h"
 
 #include "core/base_definitions.h"
+#include "core/short_strings.h"
 #include "platform/profile/profile_file.h"
 
 #include <QApplication>
@@ -33,22 +34,8 @@ QString trimControls(const QString &text)
     return text.mid(b, e - b);
 }
 
-// The n-th (from 1) non-empty run of characters between delimiters; empty when there is none.
-QString nthWord(int n, const QString &text, QChar delimiter)
-{
-    int count = 0;
-    for (const QString &part : text.split(delimiter, Qt::SkipEmptyParts))
-        if (++count == n)
-            return part;
-    return QString();
-}
-
-int countWords(const QString &text, QChar delimiter)
-{
-    return int(text.split(delimiter, Qt::SkipEmptyParts).size());
-}
-
 // The leading run of signs and digits as a decimal number; 0 when it does not convert.
+// Stands in for StrToIntLoose of the general utilities until they land.
 qint32 strToIntLoose(const QString &text)
 {
     const QString t = trimControls(text);
@@ -328,7 +315,7 @@ void ApplyWindowPos(QWidget *form, const QString &text)
         return;
     int field[6] = {};
     for (int n = 1; n <= 5; ++n)
-        field[n] = strToIntLoose(nthWord(n, t, QLatin1Char(',')));
+        field[n] = strToIntLoose(NthWord(n, t, QStringLiteral(",")));
     const Qt::WindowStates normal =
         form->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen);
     // Back to normal first, so that the rectangle set is the restored one.
@@ -466,18 +453,18 @@ QString FontToString(const QFont &font, const QColor &color)
 
 QFont &FontFromString(const QString &text, QFont &font, QColor *color)
 {
-    if (text.isEmpty() || countWords(text, QLatin1Char(',')) != 6)
+    if (text.isEmpty() || CountWords(text, QStringLiteral(",")) != 6)
         return font;
     int field[6] = {};
     for (int n = 1; n <= 5; ++n)
-        field[n] = strToIntLoose(nthWord(n, text, QLatin1Char(',')));
+        field[n] = strToIntLoose(NthWord(n, text, QStringLiteral(",")));
     QFont f = font;
     f.setFixedPitch(field[2] == 2);
     if (field[3] > 0)
         f.setPointSize(field[3]);
     if (field[4] != 0)
         f.setPixelSize(std::abs(field[4]));
-    f.setFamily(nthWord(6, text, QLatin1Char(',')).trimmed());
+    f.setFamily(NthWord(6, text, QStringLiteral(",")).trimmed());
     const int style = field[1] > 0 ? field[1] : 0;
     f.setBold(style & 1);
     f.setItalic(style & 2);
@@ -498,7 +485,7 @@ QString FontToString(const QWidget *widget)
 
 void FontFromString(const QString &text, QWidget *widget)
 {
-    if (!widget || text.isEmpty() || countWords(text, QLatin1Char(',')) != 6)
+    if (!widget || text.isEmpty() || CountWords(text, QStringLiteral(",")) != 6)
         return;
     QFont font = widget->font();
     QColor color = widget->palette().color(widget->foregroundRole());

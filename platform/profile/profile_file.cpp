@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
+#include <ctime>
 #include <sys/stat.h>
 
 namespace tnk::profile {
@@ -125,6 +126,7 @@ struct ProfileFile::Document {
     bool bom = false;
     QByteArray eol = "\n";
     QList<Line> lines;
+    QByteArray content; // the file's bytes as last read or written
 
     static Line parse(QByteArray raw)
     {
@@ -149,15 +151,18 @@ struct ProfileFile::Document {
         return line;
     }
 
-    void reload()
+    QByteArray readBytes() const
     {
+        QFile file(QFile::decodeName(encodedPath));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    void parseAll(QByteArray bytes)
+    {
+        content = bytes;
         lines.clear();
         bom = false;
         eol = "\n";
-        QFile file(QFile::decodeName(encodedPath));
-        QByteArray bytes;
-        if (file.open(QIODevice::ReadOnly))
-            bytes = file.readAll();
         if (bytes.startsWith("\xEF\xBB\xBF")) {
             bom = true;
             bytes.remove(0, 3);
@@ -252,7 +257,15 @@ std::shared_ptr<ProfileFile::Document> ProfileFile::document() const
     const Stamp now = stampOf(doc->encodedPath);
     if (!doc->loaded || !(now == doc->stamp)) {
         doc->stamp = now;
-        doc->reload();
+        doc->parseAll(doc->readBytes());
+        return doc;
+    }
+    // File times are coarse: another program may have written within the same tick and kept
+    // the size. While the file is that fresh, compare its bytes (far cheaper than parsing).
+    if (now.exists && now.mtimeSec >= qint64(::time(nullptr)) - 2) {
+        QByteArray bytes = doc->readBytes();
+        if (bytes != doc->content)
+            doc->parseAll(std::move(bytes));
     }
     return doc;
 }
@@ -279,6 +292,7 @@ void ProfileFile::save(Document &doc)
         throw WriteError(m_fileName);
     }
     file.close();
+    doc.content = std::move(bytes);
     doc.stamp = stampOf(doc.encodedPath);
 }
 
