@@ -1,7 +1,7 @@
 #include "country/callsign_analyser.h"
 
 #include "core/dialog_hooks.h"
-#include "country/country_text.h"
+#include "core/translate.h"
 
 #include <array>
 
@@ -407,13 +407,13 @@ QString TTKLogKey::WarningText() const
     QString sense;
     switch (SenseCode) {
     case 22:
-        sense = CtryText("CKSense22");
+        sense = TranslateText(QStringLiteral("CKSense22"));
         break;
     case 23:
-        sense = CtryText("CKSense23");
+        sense = TranslateText(QStringLiteral("CKSense23"));
         break;
     case 41:
-        sense = CtryText("CKSense41");
+        sense = TranslateText(QStringLiteral("CKSense41"));
         break;
     case 24:
     case 26:
@@ -423,7 +423,7 @@ QString TTKLogKey::WarningText() const
     case 34:
     case 42:
     case 51:
-        sense = CtryText("CKSense51");
+        sense = TranslateText(QStringLiteral("CKSense51"));
         break;
     default:
         break;
@@ -435,13 +435,13 @@ QString TTKLogKey::WarningText() const
     case 11:
     case 12:
     case 13:
-        form = CtryText(QStringLiteral("CKWarn%1").arg(WarnType));
+        form = TranslateText(QStringLiteral("CKWarn%1").arg(WarnType));
         break;
     default:
         break;
     }
     const QString lineBreak = QStringLiteral("\n\r");
-    QString message = CtryText("invCall") + QStringLiteral(": ") + Call + lineBreak;
+    QString message = TranslateText(QStringLiteral("invCall")) + QStringLiteral(": ") + Call + lineBreak;
     if (!sense.isEmpty())
         message += sense + lineBreak;
     message += form;
@@ -456,7 +456,7 @@ bool TTKLogKey::ShowWarning(bool ask)
     TMessageBoxRequest request;
     if (ask) {
         request.icon = QMessageBox::Question;
-        request.text = WarningText() + QStringLiteral("\n\r") + CtryText("Saveanyw");
+        request.text = WarningText() + QStringLiteral("\n\r") + TranslateText(QStringLiteral("Saveanyw"));
         request.buttons = QMessageBox::Yes | QMessageBox::No;
         request.defaultButton = QMessageBox::No;
         return ShowMessageBox(nullptr, request) == QMessageBox::Yes;

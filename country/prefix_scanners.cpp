@@ -1,0 +1,434 @@
+#include "country/prefix_scanners.h"
+
+#include "core/ado_connection.h"
+#include "country/country_db.h"
+#include "country/country_info.h"
+#include "country/mask_matcher.h"
+
+#include <algorithm>
+
+namespace {
+
+// A mask can only match calls that begin with its literal head (the text before its first
+// metacharacter, set or backslash).
+std::string literalHead(const std::string &mask)
+{
+    static const std::string stops = "\"#$*+<=>?@(\\";
+    const auto end = mask.find_first_of(stops);
+    return end == std::string::npos ? mask : mask.substr(0, end);
+}
+
+double dateOf(const QVariant &v)
+{
+    return v.isNull() ? 0.0 : v.toDouble();
+}
+
+QString dateText(double jetDate)
+{
+    return tnk::jet::jetDateToDate(jetDate).toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+char16_t upperFirst(const QString &text)
+{
+    return text.isEmpty() ? char16_t(0) : text.at(0).toUpper().unicode();
+}
+
+} // namespace
+
+APrefixScan::APrefixScan(TTKCtryInfo *owner) : QObject(owner), m_owner(owner)
+{
+    m_slashList.SetSorted(true);
+}
+
+APrefixScan::~APrefixScan() = default;
+
+void APrefixScan::Load()
+{
+    LoadSlashPrefixes();
+    PrepareCandidateQuery();
+    OpenCrossRef();
+}
+
+void APrefixScan::Reset()
+{
+    m_cachedFirst = QLatin1Char(' ');
+    Load();
+}
+
+void APrefixScan::IndexCandidates()
+{
+    m_byHead.clear();
+    for (int i = 0; i < int(m_candidates.size()); ++i)
+        m_byHead[literalHead(m_candidates[i].mask)].push_back(i);
+}
+
+int APrefixScan::metaCount(const QString &mask)
+{
+    static const QString meta = QStringLiteral("\"#$()*+<=>?@\\");
+    int n = 0;
+    for (QChar ch : mask)
+        if (meta.contains(ch))
+            ++n;
+    return n;
+}
+
+void APrefixScan::FirstCrossRef()
+{
+    if (m_crossRefOpen)
+        m_crossPos = 0;
+}
+
+int32_t APrefixScan::NextCrossRefTarget()
+{
+    if (m_bestID == 0)
+        return 0;
+    if (!m_crossRefOpen) {
+        OpenCrossRef();
+        if (!m_crossRefOpen) // the engine's error reaches the caller
+            GetCtryDBConnection().OpenQuery(QStringLiteral("SELECT DXCCID, DXCCRefID FROM DXCCREF"));
+        m_crossPos = 0;
+    }
+    // Rows are ordered by argument id: jump over those below the best one.
+    if (m_crossPos < m_crossRef.size() && m_crossRef[m_crossPos].first < m_bestID)
+        m_crossPos =
+            std::size_t(std::lower_bound(m_crossRef.begin() + m_crossPos, m_crossRef.end(), m_bestID,
+                                         [](const auto &row, int32_t id) { return row.first < id; }) -
+                        m_crossRef.begin());
+    if (m_crossPos >= m_crossRef.size() || m_crossRef[m_crossPos].first != m_bestID)
+        return 0;
+    return m_crossRef[m_crossPos++].second;
+}
+
+void APrefixScan::loadCrossRef(const char *sql)
+{
+    m_crossRefOpen = false;
+    m_crossRef.clear();
+    tnk::jet::Query q = GetCtryDBConnection().OpenQuery(QString::fromLatin1(sql));
+    while (q.next())
+        m_crossRef.emplace_back(q.value(1).toInt(), q.value(0).toInt());
+    std::stable_sort(m_crossRef.begin(), m_crossRef.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    m_crossPos = 0;
+    m_crossRefOpen = true;
+}
+
+void APrefixScan::SelectCandidates(const std::function<bool(const Candidate &)> &accept)
+{
+    m_order.clear();
+    m_next = 0;
+    if (Trace) {
+        for (int i = 0; i < int(m_candidates.size()); ++i)
+            if (accept(m_candidates[i]))
+                m_order.push_back(i);
+        return;
+    }
+    // Only candidates whose head begins the call can match; they run in mask order.
+    for (std::size_t k = 0; k <= m_callBytes.size(); ++k) {
+        const auto found = m_byHead.find(m_callBytes.substr(0, k));
+        if (found == m_byHead.end())
+            continue;
+        for (int index : found->second)
+            if (accept(m_candidates[index]))
+                m_order.push_back(index);
+    }
+    std::sort(m_order.begin(), m_order.end());
+}
+
+void APrefixScan::slashLookup(bool &taken)
+{
+    taken = false;
+    if (m_slashList.Count() == 0)
+        return;
+    const QString country = m_owner->CurrentCountryCall();
+    const QString base = m_owner->CurrentBaseCall();
+    const QString designator = m_owner->CurrentDesignator();
+    QStringList forms;
+    if (country != base)
+        forms = {m_owner->CurrentCall(), base + QLatin1Char('/') + country,
+                 country + QLatin1Char('/') + base};
+    else if (!designator.isEmpty())
+        forms = {base + QLatin1Char('/') + designator};
+    for (const QString &form : forms) {
+        const int index = m_slashList.IndexOf(form);
+        if (index >= 0) {
+            taken = TakeSlashPrefix(index);
+            return;
+        }
+    }
+}
+
+bool APrefixScan::Scan()
+{
+    if (Trace)
+        TraceBegin();
+    FirstCrossRef();
+    m_bestID = 0;
+    m_bestCtryInfoID = 0;
+    m_bestReach = 0;
+    m_bestMaskPos = 0;
+    m_bestMask.clear();
+    int bestIndex = -1;
+    bool taken = false;
+    slashLookup(taken);
+    if (!taken) {
+        OpenCandidates();
+        while (NextCandidate() == 0) {
+            const Candidate &c = m_candidates[m_order[m_next - 1]];
+            m_result = MaskCompareBytes(m_callBytes, c.mask, m_reach, m_maskPos);
+            if (m_result == 0) {
+                bool better = bestIndex < 0 || m_reach > m_bestReach;
+                if (!better && m_reach == m_bestReach) {
+                    const std::size_t bestLen = m_candidates[bestIndex].mask.size();
+                    better = c.mask.size() < bestLen ||
+                             (c.mask.size() == bestLen && metaCount(c.maskText) < metaCount(m_bestMask));
+                }
+                if (better) {
+                    bestIndex = m_order[m_next - 1];
+                    m_bestReach = m_reach;
+                    m_bestMaskPos = m_maskPos;
+                    m_bestMask = c.maskText;
+                    m_bestID = c.id;
+                    m_bestCtryInfoID = c.ctryInfoID;
+                }
+            }
+            if (Trace)
+                TraceCandidate();
+        }
+    }
+    if (Trace)
+        TraceEnd();
+    return m_bestID != 0;
+}
+
+// ---------------------------------------------------------------------------
+
+TDXPrefixScan::TDXPrefixScan(TTKCtryInfo *owner) : APrefixScan(owner)
+{
+    Load();
+}
+
+bool TDXPrefixScan::ScanCall(const QString &call, double qsoDate)
+{
+    m_call = call.toUpper().left(20);
+    m_callBytes = m_call.toLatin1().toStdString();
+    m_qsoDate = qsoDate;
+    return Scan();
+}
+
+void TDXPrefixScan::LoadSlashPrefixes()
+{
+    m_slashList.Clear();
+    try {
+        tnk::jet::Query q = GetCtryDBConnection().OpenQuery(QStringLiteral(
+            "SELECT DXCCRefID, CtryinfoID, DXCC_Pref_Str,From_date, To_date FROM DXCC_Prefix_Tab\n"
+            " WHERE  DXCC_PREF_STR Like '%/%'\norder by DXCC_Pref_Str"));
+        while (q.next()) {
+            // Dates are read as numbers: a row without one ends the loading.
+            if (q.isNull(3) || q.isNull(4))
+                break;
+            const QString text = q.value(2).toString();
+            if (m_slashList.IndexOf(text) >= 0)
+                continue;
+            auto *record = new TDXCCPrefixRecord;
+            record->DXCCRefID = q.value(0).toInt();
+            record->CtryInfoID = q.value(1).toInt();
+            record->FromDate = q.value(3).toDouble();
+            record->ToDate = q.value(4).toDouble();
+            m_slashList.AddObject(text, record);
+        }
+    } catch (const std::exception &) {
+    }
+}
+
+int TDXPrefixScan::PrepareCandidateQuery()
+{
+    m_candidatesLoaded = false;
+    m_candidates.clear();
+    try {
+        tnk::jet::Query q = GetCtryDBConnection().OpenQuery(
+            QStringLiteral("SELECT DXCCRefID, CtryinfoID, DXCC_Pref_Str, From_date, To_date, First_Char "
+                           "FROM DXCC_Prefix_Tab order by DXCC_Pref_Str"));
+        while (q.next()) {
+            Candidate c;
+            c.id = q.value(0).toInt();
+            c.ctryInfoID = q.value(1).toInt();
+            c.maskText = q.value(2).toString().left(80);
+            c.mask = c.maskText.toLatin1().toStdString();
+            c.fromDate = dateOf(q.value(3));
+            c.toDate = dateOf(q.value(4));
+            c.firstChar = upperFirst(q.value(5).toString());
+            m_candidates.push_back(std::move(c));
+        }
+    } catch (const std::exception &) {
+        m_candidates.clear();
+        return 99999;
+    }
+    IndexCandidates();
+    m_candidatesLoaded = true;
+    return 0;
+}
+
+int TDXPrefixScan::OpenCrossRef()
+{
+    try {
+        loadCrossRef(" SELECT DXCCID,DXCCRefID FROM  DXCCREF order by DXCCRefID");
+    } catch (const std::exception &) {
+        return 99999;
+    }
+    return 0;
+}
+
+void TDXPrefixScan::OpenCandidates()
+{
+    const char16_t first = m_call.isEmpty() ? char16_t(0) : m_call.at(0).unicode();
+    m_cachedFirst = QChar(first);
+    SelectCandidates([first](const Candidate &c) { return c.firstChar == first || c.firstChar == u'('; });
+}
+
+int TDXPrefixScan::NextCandidate()
+{
+    m_currentID = 0;
+    m_currentCtryInfoID = 0;
+    m_mask.clear();
+    while (m_next < m_order.size()) {
+        const Candidate &c = m_candidates[m_order[m_next++]];
+        if (c.fromDate > m_qsoDate || c.toDate < m_qsoDate)
+            continue;
+        m_currentID = c.id;
+        m_currentCtryInfoID = c.ctryInfoID;
+        m_mask = c.maskText;
+        if (Trace) {
+            m_fromDate = dateText(c.fromDate);
+            m_toDate = dateText(c.toDate);
+        }
+        return 0;
+    }
+    return 99999;
+}
+
+bool TDXPrefixScan::TakeSlashPrefix(int index)
+{
+    const auto *record = m_slashList.ObjectAs<TDXCCPrefixRecord>(index);
+    if (!record || m_qsoDate < record->FromDate || m_qsoDate > record->ToDate)
+        return false;
+    m_bestReach = 1;
+    m_bestMaskPos = 1;
+    m_bestMask = m_slashList.Strings(index);
+    m_bestID = record->DXCCRefID;
+    m_bestCtryInfoID = record->CtryInfoID;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+
+TCtryPrefixScan::TCtryPrefixScan(TTKCtryInfo *owner) : APrefixScan(owner)
+{
+    Load();
+}
+
+bool TCtryPrefixScan::ScanCall(const QString &call, int32_t dxccID)
+{
+    m_call = call.toUpper().left(20);
+    m_callBytes = m_call.toLatin1().toStdString();
+    m_dxcc = dxccID;
+    if (dxccID == 0) {
+        if (Trace)
+            TraceBegin();
+        m_bestID = 0;
+        m_bestCtryInfoID = 0;
+        return false;
+    }
+    return Scan();
+}
+
+void TCtryPrefixScan::LoadSlashPrefixes()
+{
+    m_slashList.Clear();
+    try {
+        tnk::jet::Query q = GetCtryDBConnection().OpenQuery(QStringLiteral(
+            "SELECT CountryRefID, Ctry_Pref_Str FROM Ctry_prefix_Tab \nWHERE Ctry_PREF_STR Like "
+            "'%/%'\n order by ctry_Pref_Str"));
+        while (q.next()) {
+            const QString text = q.value(1).toString();
+            if (m_slashList.IndexOf(text) >= 0)
+                continue;
+            auto *record = new TCtrtyPrefixRecord;
+            record->CountryRefID = q.value(0).toInt();
+            m_slashList.AddObject(text, record);
+        }
+    } catch (const std::exception &) {
+    }
+}
+
+int TCtryPrefixScan::PrepareCandidateQuery()
+{
+    m_candidatesLoaded = false;
+    m_candidates.clear();
+    try {
+        tnk::jet::Query q = GetCtryDBConnection().OpenQuery(
+            QStringLiteral("SELECT CountryRefID, Ctry_Pref_Str, DXCCID, First_Char FROM Ctry_prefix_Tab "
+                           "order by ctry_Pref_Str"));
+        while (q.next()) {
+            Candidate c;
+            c.id = q.value(0).toInt();
+            c.maskText = q.value(1).toString().left(80);
+            c.mask = c.maskText.toLatin1().toStdString();
+            c.owner = q.value(2).toInt();
+            c.firstChar = upperFirst(q.value(3).toString());
+            m_candidates.push_back(std::move(c));
+        }
+    } catch (const std::exception &) {
+        m_candidates.clear();
+        return 99999;
+    }
+    IndexCandidates();
+    m_candidatesLoaded = true;
+    return 0;
+}
+
+int TCtryPrefixScan::OpenCrossRef()
+{
+    try {
+        loadCrossRef("Select RegionID,CountryRefID FROM RegionREF order by CountryRefID");
+    } catch (const std::exception &) {
+        return 99999;
+    }
+    return 0;
+}
+
+void TCtryPrefixScan::OpenCandidates()
+{
+    const char16_t first = m_call.isEmpty() ? char16_t(0) : m_call.at(0).unicode();
+    m_cachedFirst = QChar(first);
+    m_openDXCC = m_dxcc;
+    const int32_t dxcc = m_dxcc;
+    SelectCandidates([first, dxcc](const Candidate &c) {
+        static const std::u16string alwaysFirst = u"+>=(\\";
+        return c.owner == dxcc &&
+               (c.firstChar == first || alwaysFirst.find(c.firstChar) != std::u16string::npos);
+    });
+}
+
+int TCtryPrefixScan::NextCandidate()
+{
+    m_currentID = 0;
+    m_mask.clear();
+    if (m_next >= m_order.size())
+        return 99999;
+    const Candidate &c = m_candidates[m_order[m_next++]];
+    m_currentID = c.id;
+    m_mask = c.maskText;
+    return 0;
+}
+
+bool TCtryPrefixScan::TakeSlashPrefix(int index)
+{
+    const auto *record = m_slashList.ObjectAs<TCtrtyPrefixRecord>(index);
+    if (!record)
+        return false;
+    m_bestReach = 1;
+    m_bestMaskPos = 1;
+    m_bestMask = m_slashList.Strings(index);
+    m_bestID = record->CountryRefID;
+    return true;
+}
