@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
+#include <cstring>
 #include <ctime>
 #include <sys/stat.h>
 
@@ -272,22 +273,32 @@ std::shared_ptr<ProfileFile::Document> ProfileFile::document() const
 
 void ProfileFile::save(Document &doc)
 {
-    QByteArray bytes;
     qsizetype total = doc.bom ? 3 : 0;
     for (const auto &line : doc.lines)
         total += line.raw.size() + doc.eol.size();
-    bytes.reserve(total);
+    QByteArray bytes(total, Qt::Uninitialized);
+    char *out = bytes.data();
+    auto put = [&out](const char *p, qsizetype n) {
+        std::memcpy(out, p, size_t(n));
+        out += n;
+    };
     if (doc.bom)
-        bytes += "\xEF\xBB\xBF";
+        put("\xEF\xBB\xBF", 3);
     for (const auto &line : doc.lines) {
-        bytes += line.raw;
-        bytes += doc.eol;
+        put(line.raw.constData(), line.raw.size());
+        put(doc.eol.constData(), doc.eol.size());
     }
-    const QFileInfo info(m_fileName);
-    if (!info.absoluteDir().exists())
-        QDir().mkpath(info.absolutePath());
+    if (!doc.stamp.exists) {
+        const QFileInfo info(m_fileName);
+        if (!info.absoluteDir().exists())
+            QDir().mkpath(info.absolutePath());
+    }
+    // Overwriting in place and cutting the rest is many times cheaper than truncating first.
     QFile file(m_fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+    const bool opened =
+        file.open(QIODevice::ReadWrite) || file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    const bool shorter = doc.stamp.exists && bytes.size() < qsizetype(doc.stamp.size);
+    if (!opened || file.write(bytes) != bytes.size() || (shorter && !file.resize(bytes.size()))) {
         doc.loaded = false; // the disk and the document may now differ
         throw WriteError(m_fileName);
     }
