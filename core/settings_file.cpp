@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QLocale>
+#include <QMdiSubWindow>
 #include <QPalette>
 #include <QWidget>
 #include <cmath>
@@ -293,11 +294,59 @@ void ResetSettingsIni()
 // ---------------------------------------------------------------------------
 // Window positions
 
+namespace {
+
+const char *const kRestoredGeometry = "tnkRestoredGeometry";
+
+// Keeps the restored rectangle of an MDI child, which Qt does not tell once it is maximised.
+class RestoredGeometryTracker : public QObject {
+public:
+    using QObject::QObject;
+    static void watch(QWidget *window)
+    {
+        static RestoredGeometryTracker tracker;
+        if (window->property(kRestoredGeometry).isValid())
+            return;
+        window->installEventFilter(&tracker);
+        record(window);
+    }
+    static void record(QWidget *window)
+    {
+        if (!(window->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
+            window->setProperty(kRestoredGeometry, window->geometry());
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+            record(static_cast<QWidget *>(watched));
+        return false;
+    }
+};
+
+// The window that carries a form's position: the form itself, or the MDI frame around it.
+QWidget *positionedWindow(const QWidget *form)
+{
+    auto *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget());
+    if (sub && sub->widget() == form)
+        return sub;
+    return const_cast<QWidget *>(form);
+}
+
+} // namespace
+
 QString WindowPosString(const QWidget *form)
 {
     if (!form)
         return QString();
-    QRect r = form->isWindow() ? form->normalGeometry() : form->geometry();
+    QWidget *window = positionedWindow(form);
+    form = window;
+    QRect r;
+    if (form->isWindow())
+        r = form->normalGeometry();
+    else if (form->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
+        r = form->property(kRestoredGeometry).toRect();
     if (!r.isValid())
         r = form->geometry();
     int state = 2;
@@ -313,6 +362,9 @@ void ApplyWindowPos(QWidget *form, const QString &text)
     const QString t = text.trimmed();
     if (!form || t.isEmpty())
         return;
+    form = positionedWindow(form);
+    if (!form->isWindow())
+        RestoredGeometryTracker::watch(form);
     int field[6] = {};
     for (int n = 1; n <= 5; ++n)
         field[n] = strToIntLoose(NthWord(n, t, QStringLiteral(",")));

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QLocale>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -238,6 +240,30 @@ TEST_F(SettingsTest, WindowStateRoundTripsWithItsRestoredRectangle)
     ApplyWindowPos(&form, "300,200,30,40,2");
     EXPECT_FALSE(form.windowState() & (Qt::WindowMinimized | Qt::WindowMaximized));
     EXPECT_EQ(form.geometry(), QRect(40, 30, 300, 200));
+}
+
+TEST_F(SettingsTest, MdiChildrenKeepTheirFramesPosition)
+{
+    QMdiArea area;
+    area.resize(1000, 800);
+    area.show();
+    auto *form = new QWidget;
+    QMdiSubWindow *frame = area.addSubWindow(form);
+    frame->show();
+    ApplyWindowPos(form, "300,200,10,20,2");
+    EXPECT_EQ(frame->geometry(), QRect(20, 10, 300, 200));
+    EXPECT_EQ(WindowPosString(form), "300,200,10,20,2");
+
+    ApplyWindowPos(form, "320,240,30,40,3");
+    EXPECT_TRUE(frame->isMaximized());
+    EXPECT_EQ(WindowPosString(form), "320,240,30,40,3");
+    frame->showNormal();
+    EXPECT_EQ(frame->geometry(), QRect(40, 30, 320, 240));
+
+    // Maximised by the operator: the restored rectangle is still the one written.
+    frame->setGeometry(50, 60, 310, 210);
+    frame->showMaximized();
+    EXPECT_EQ(WindowPosString(form), "310,210,60,50,3");
 }
 
 TEST_F(SettingsTest, FormPositionsLiveInTheDefaultSection)
