@@ -1,0 +1,1627 @@
+#include "platform/jet/connection.h"
+
+#include "platform/jet/jet_functions.h"
+#include "platform/jet/translator.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+
+#include <sqlite3.h>
+
+#include <map>
+
+namespace tnk::jet {
+
+namespace {
+
+const char *const kLinkTable = "MSysTnkLinks";
+const char *const kQueryTable = "MSysTnkQueries";
+constexpr int kCacheLimit = 200;
+
+QString sqlName(const QString &name)
+{
+    return quoted(name, QLatin1Char('"'));
+}
+
+QString sqlString(const QString &text)
+{
+    return quoted(text, QLatin1Char('\''));
+}
+
+QString utf8(const char *s)
+{
+    return s ? QString::fromUtf8(s) : QString();
+}
+
+// The Jet type word of a declared SQLite type: drops the affinity words the translator added.
+QString jetDeclaredType(const QString &declared)
+{
+    QString t = declared.trimmed();
+    for (const char *suffix : {" TEXT", " BLOB"}) {
+        const QString s = QString::fromLatin1(suffix);
+        if (t.endsWith(s, Qt::CaseInsensitive) && t.size() > s.size())
+            return t.left(t.size() - s.size()).trimmed();
+    }
+    return t;
+}
+
+int defaultPrecision(JetType type)
+{
+    switch (type) {
+    case JetType::Byte:
+        return 3;
+    case JetType::SmallInt:
+        return 5;
+    case JetType::Integer:
+    case JetType::Counter:
+        return 10;
+    case JetType::Single:
+        return 7;
+    case JetType::Double:
+        return 15;
+    case JetType::Numeric:
+        return 18;
+    case JetType::Currency:
+        return 19;
+    default:
+        return 0;
+    }
+}
+
+QVariant columnValue(sqlite3_stmt *stmt, int i)
+{
+    switch (sqlite3_column_type(stmt, i)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(stmt, i)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(stmt, i));
+    case SQLITE_TEXT:
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, i)),
+                                          sqlite3_column_bytes(stmt, i)));
+    case SQLITE_BLOB: {
+        const void *data = sqlite3_column_blob(stmt, i);
+        return QVariant(QByteArray(static_cast<const char *>(data), sqlite3_column_bytes(stmt, i)));
+    }
+    default:
+        return QVariant();
+    }
+}
+
+// Splits "a, b (c, d), 'x,y'" at the commas outside parentheses and quotes.
+QStringList splitTopLevel(const QString &text)
+{
+    QStringList parts;
+    int depth = 0;
+    QChar quote;
+    QString current;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (!quote.isNull()) {
+            current += c;
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
+            quote = c;
+        } else if (c == QLatin1Char('[')) {
+            quote = QLatin1Char(']');
+        } else if (c == QLatin1Char('(')) {
+            ++depth;
+        } else if (c == QLatin1Char(')')) {
+            --depth;
+        } else if (c == QLatin1Char(',') && depth == 0) {
+            parts << current.trimmed();
+            current.clear();
+            continue;
+        }
+        current += c;
+    }
+    if (!current.trimmed().isEmpty())
+        parts << current.trimmed();
+    return parts;
+}
+
+// First name of a column definition, unquoted.
+QString leadingName(const QString &def)
+{
+    const QString t = def.trimmed();
+    if (t.isEmpty())
+        return {};
+    const QChar open = t[0];
+    QChar close;
+    if (open == QLatin1Char('"') || open == QLatin1Char('`'))
+        close = open;
+    else if (open == QLatin1Char('['))
+        close = QLatin1Char(']');
+    if (!close.isNull()) {
+        QString name;
+        for (int i = 1; i < t.size(); ++i) {
+            if (t[i] == close) {
+                if (i + 1 < t.size() && t[i + 1] == close) {
+                    name += close;
+                    ++i;
+                    continue;
+                }
+                break;
+            }
+            name += t[i];
+        }
+        return name;
+    }
+    int i = 0;
+    while (i < t.size() && !t[i].isSpace())
+        ++i;
+    return t.left(i);
+}
+
+} // namespace
+
+// ---- statements and their cache -------------------------------------------------------------------------
+
+struct CachedStatement {
+    sqlite3_stmt *stmt = nullptr;
+    QString key; // the Jet text, empty when not cached
+    QString sql;
+    ~CachedStatement()
+    {
+        if (stmt)
+            sqlite3_finalize(stmt);
+    }
+};
+
+class StatementCache {
+public:
+    std::unique_ptr<CachedStatement> take(const QString &key)
+    {
+        auto it = m_idle.find(key);
+        if (it == m_idle.end() || it->second.empty())
+            return nullptr;
+        auto s = std::move(it->second.back());
+        it->second.pop_back();
+        --m_count;
+        return s;
+    }
+    void give(std::unique_ptr<CachedStatement> s)
+    {
+        if (!s)
+            return;
+        sqlite3_reset(s->stmt);
+        sqlite3_clear_bindings(s->stmt);
+        if (m_closed || s->key.isEmpty())
+            return; // finalised by the destructor
+        if (m_count >= kCacheLimit)
+            clear();
+        m_idle[s->key].push_back(std::move(s));
+        ++m_count;
+    }
+    void clear()
+    {
+        m_idle.clear();
+        m_count = 0;
+    }
+    int count() const { return m_count; }
+    bool m_closed = false;
+
+private:
+    std::map<QString, std::vector<std::unique_ptr<CachedStatement>>> m_idle;
+    int m_count = 0;
+};
+
+// ---- Params ---------------------------------------------------------------------------------------------
+
+Params::Params(std::initializer_list<std::pair<QString, QVariant>> named) : m_named(named) {}
+
+Params Params::positional(const QVariantList &values)
+{
+    Params p;
+    p.m_positional = values;
+    return p;
+}
+
+Params &Params::bind(const QString &name, const QVariant &value)
+{
+    m_named.emplace_back(name, value);
+    return *this;
+}
+
+Params &Params::add(const QVariant &positionalValue)
+{
+    m_positional << positionalValue;
+    return *this;
+}
+
+// ---- Query ----------------------------------------------------------------------------------------------
+
+Query::Query(Query &&other) noexcept
+    : m_statement(std::move(other.m_statement)), m_cache(other.m_cache), m_sql(std::move(other.m_sql)),
+      m_columns(std::move(other.m_columns)), m_rows(std::move(other.m_rows)), m_current(other.m_current),
+      m_done(other.m_done)
+{
+    other.m_cache = nullptr;
+    other.m_done = true;
+}
+
+Query &Query::operator=(Query &&other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_statement = std::move(other.m_statement);
+        m_cache = other.m_cache;
+        m_sql = std::move(other.m_sql);
+        m_columns = std::move(other.m_columns);
+        m_rows = std::move(other.m_rows);
+        m_current = other.m_current;
+        m_done = other.m_done;
+        other.m_cache = nullptr;
+        other.m_done = true;
+    }
+    return *this;
+}
+
+Query::~Query()
+{
+    release();
+}
+
+void Query::release()
+{
+    if (m_statement) {
+        if (m_cache)
+            m_cache->give(std::move(m_statement));
+        else
+            m_statement.reset();
+    }
+}
+
+bool Query::next()
+{
+    if (m_done || !m_statement)
+        return false;
+    const int rc = sqlite3_step(m_statement->stmt);
+    if (rc == SQLITE_ROW) {
+        QVariantList row;
+        row.reserve(int(m_columns.size()));
+        for (int i = 0; i < int(m_columns.size()); ++i)
+            row << columnValue(m_statement->stmt, i);
+        m_rows.push_back(std::move(row));
+        m_current = int(m_rows.size()) - 1;
+        return true;
+    }
+    m_done = true;
+    if (rc != SQLITE_DONE) {
+        const QString message = utf8(sqlite3_errmsg(sqlite3_db_handle(m_statement->stmt)));
+        release();
+        throw DbError(message, m_sql, rc);
+    }
+    release();
+    return false;
+}
+
+int Query::fetchAll()
+{
+    while (next()) {
+    }
+    return rowCount();
+}
+
+QString Query::columnName(int column) const
+{
+    return column >= 0 && column < columnCount() ? m_columns[size_t(column)].name : QString();
+}
+
+int Query::columnIndex(const QString &name) const
+{
+    for (int i = 0; i < columnCount(); ++i)
+        if (m_columns[size_t(i)].name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QVariant Query::value(int column) const
+{
+    if (m_current < 0 || column < 0 || column >= columnCount())
+        return {};
+    return m_rows[size_t(m_current)][column];
+}
+
+QVariant Query::value(const QString &columnName) const
+{
+    const int i = columnIndex(columnName);
+    if (i < 0)
+        throw DbError(QStringLiteral("Item cannot be found in the collection: %1").arg(columnName), m_sql);
+    return value(i);
+}
+
+QDateTime Query::dateTime(int column) const
+{
+    const QVariant v = value(column);
+    if (v.isNull() || !v.isValid())
+        return {};
+    if (v.typeId() == QMetaType::QString) {
+        double d = 0;
+        return parseJetDateText(v.toString(), d) ? fromJetDate(d) : QDateTime();
+    }
+    return fromJetDate(v.toDouble());
+}
+
+const QVariantList &Query::at(int row) const
+{
+    if (row < 0 || row >= rowCount())
+        throw DbError(QStringLiteral("Row %1 has not been read").arg(row), m_sql);
+    return m_rows[size_t(row)];
+}
+
+QVariant Query::value(int row, int column) const
+{
+    const QVariantList &r = at(row);
+    return column >= 0 && column < r.size() ? r[column] : QVariant();
+}
+
+// ---- Connection -----------------------------------------------------------------------------------------
+
+struct Connection::Impl {
+    std::map<QString, QString> aliasOfSource; // canonical source path → attached schema
+    int nextAlias = 1;
+
+    static std::vector<QVariantList> rows(Connection &c, const QString &sql, const Params &params = {});
+    static void rebuildColumn(Connection &c, const AlterColumnParts &p, const QString &jetSql);
+    static QString transformSql(Connection &c, const TransformParts &p, const Params &params);
+    static void ensureRegistry(Connection &c, const char *table);
+    static QString schemaOf(const Connection &c, const QString &table);
+    static void storeQuery(Connection &c, const QString &name, const QString &jetText, bool replace);
+};
+
+std::vector<QVariantList> Connection::Impl::rows(Connection &c, const QString &sql, const Params &params)
+{
+    auto s = c.prepareNative(sql);
+    c.bindAll(*s, params);
+    std::vector<QVariantList> result;
+    const int n = sqlite3_column_count(s->stmt);
+    int rc;
+    while ((rc = sqlite3_step(s->stmt)) == SQLITE_ROW) {
+        QVariantList row;
+        for (int i = 0; i < n; ++i)
+            row << columnValue(s->stmt, i);
+        result.push_back(std::move(row));
+    }
+    if (rc != SQLITE_DONE)
+        c.fail({}, sql);
+    return result;
+}
+
+Connection::Connection() : m_cache(std::make_unique<StatementCache>()), m_impl(std::make_unique<Impl>()) {}
+
+Connection::~Connection()
+{
+    close();
+}
+
+void createDatabaseFile(const QString &fileName)
+{
+    Connection c;
+    c.open(fileName, OpenMode::CreateNew);
+    c.executeNative(QStringLiteral("PRAGMA user_version = 0"));
+    c.close();
+}
+
+void Connection::fail(const QString &context, const QString &sql) const
+{
+    const QString message = m_db ? utf8(sqlite3_errmsg(m_db)) : QStringLiteral("Database is not open");
+    const int code = m_db ? sqlite3_extended_errcode(m_db) : 0;
+    throw DbError(context.isEmpty() ? message : context + QStringLiteral(": ") + message, sql, code);
+}
+
+void Connection::ensureOpen() const
+{
+    if (!m_db)
+        throw DbError(QStringLiteral("Operation is not allowed when the connection is closed."));
+}
+
+void Connection::open(const QString &fileName, OpenMode mode)
+{
+    close();
+    const bool exists = QFileInfo::exists(fileName);
+    if ((mode == OpenMode::OpenExisting || mode == OpenMode::ReadOnly) && !exists)
+        throw DbError(QStringLiteral("Could not find file '%1'.").arg(fileName));
+    if (mode == OpenMode::CreateNew && exists)
+        throw DbError(QStringLiteral("Database '%1' already exists.").arg(fileName));
+    int flags = mode == OpenMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    if (mode == OpenMode::OpenOrCreate || mode == OpenMode::CreateNew)
+        flags |= SQLITE_OPEN_CREATE;
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(fileName.toUtf8().constData(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = db ? utf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+        sqlite3_close_v2(db);
+        throw DbError(QStringLiteral("Cannot open database '%1': %2").arg(fileName, message), {}, rc);
+    }
+    m_db = db;
+    m_fileName = fileName;
+    m_readOnly = mode == OpenMode::ReadOnly;
+    m_cache = std::make_unique<StatementCache>();
+    m_impl = std::make_unique<Impl>();
+    try {
+        sqlite3_extended_result_codes(m_db, 1);
+        sqlite3_busy_timeout(m_db, 5000);
+        // reading the schema proves the file is a database
+        executeNative(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        registerJetFunctions(m_db);
+        // links: attach each source file once
+        if (tableExists(QString::fromLatin1(kLinkTable))) {
+            Query q = query(QStringLiteral("SELECT Source FROM MSysTnkLinks ORDER BY rowid"));
+            QStringList sources;
+            while (q.next())
+                sources << q.value(0).toString();
+            for (const QString &source : sources) {
+                const QString canonical = QFileInfo(source).absoluteFilePath();
+                if (m_impl->aliasOfSource.count(canonical) || !QFileInfo::exists(source))
+                    continue; // a link to a missing file stays listed but broken, as in Jet
+                const QString alias = QStringLiteral("link%1").arg(m_impl->nextAlias++);
+                try {
+                    attach(source, alias);
+                    m_impl->aliasOfSource[canonical] = alias;
+                } catch (const DbError &) {
+                    // an unreadable source leaves its links broken; the file itself opens
+                }
+            }
+        }
+        // stored queries live as temporary views so that they may read linked tables
+        if (tableExists(QString::fromLatin1(kQueryTable))) {
+            Query q = query(
+                QStringLiteral("SELECT Name, JetText FROM MSysTnkQueries WHERE Kind = 'V' ORDER BY rowid"));
+            q.fetchAll();
+            for (int r = 0; r < q.rowCount(); ++r) {
+                try {
+                    const Translation tr = translateJet(q.value(r, 1).toString());
+                    executeNative(QStringLiteral("CREATE TEMP VIEW ") + sqlName(q.value(r, 0).toString()) +
+                                  QStringLiteral(" AS ") + tr.sql);
+                } catch (const DbError &) {
+                    // a query that no longer translates stays in the registry; running it reports why
+                }
+            }
+        }
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+void Connection::close()
+{
+    if (!m_db)
+        return;
+    m_cache->clear();
+    m_cache->m_closed = true;
+    // statements still held by live queries keep the handle until they are finalised
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
+    m_inTransaction = false;
+    m_fileName.clear();
+    // the cache object stays alive for queries that still point at it
+    static std::vector<std::unique_ptr<StatementCache>> retired;
+    retired.push_back(std::move(m_cache));
+    m_cache = std::make_unique<StatementCache>();
+    if (retired.size() > 64)
+        retired.erase(retired.begin());
+}
+
+std::unique_ptr<CachedStatement> Connection::prepareNative(const QString &sqliteSql)
+{
+    ensureOpen();
+    auto s = std::make_unique<CachedStatement>();
+    s->sql = sqliteSql;
+    const QByteArray text = sqliteSql.toUtf8();
+    const char *tail = nullptr;
+    if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &s->stmt, &tail) != SQLITE_OK)
+        fail({}, sqliteSql);
+    if (tail) {
+        for (const char *p = tail; *p; ++p)
+            if (!isspace(static_cast<unsigned char>(*p)) && *p != ';')
+                throw DbError(QStringLiteral("Characters found after end of SQL statement."), sqliteSql);
+    }
+    if (!s->stmt)
+        throw DbError(QStringLiteral("Empty SQL statement"), sqliteSql);
+    return s;
+}
+
+std::unique_ptr<CachedStatement> Connection::prepare(const QString &jetSql)
+{
+    ensureOpen();
+    if (auto s = m_cache->take(jetSql))
+        return s;
+    const Translation tr = translateJet(jetSql);
+    if (tr.kind != StatementKind::Plain && tr.kind != StatementKind::CreateTable &&
+        tr.kind != StatementKind::DropIndex)
+        return nullptr;
+    if (!tr.attachFile.isEmpty())
+        return nullptr;
+    auto s = prepareNative(tr.sql);
+    s->key = jetSql;
+    return s;
+}
+
+void Connection::bindAll(CachedStatement &statement, const Params &params)
+{
+    sqlite3_stmt *stmt = statement.stmt;
+    const int count = sqlite3_bind_parameter_count(stmt);
+    std::vector<bool> bound(size_t(count) + 1, false);
+    auto bindOne = [&](int index, const QVariant &v) {
+        int rc = SQLITE_OK;
+        if (!v.isValid() || v.isNull()) {
+            rc = sqlite3_bind_null(stmt, index);
+        } else {
+            switch (v.typeId()) {
+            case QMetaType::Bool:
+                rc = sqlite3_bind_int(stmt, index, v.toBool() ? -1 : 0);
+                break;
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong:
+            case QMetaType::Short:
+            case QMetaType::UShort:
+            case QMetaType::Long:
+            case QMetaType::ULong:
+            case QMetaType::Char:
+            case QMetaType::UChar:
+            case QMetaType::SChar:
+                rc = sqlite3_bind_int64(stmt, index, v.toLongLong());
+                break;
+            case QMetaType::Double:
+            case QMetaType::Float:
+                rc = sqlite3_bind_double(stmt, index, v.toDouble());
+                break;
+            case QMetaType::QDateTime:
+                rc = sqlite3_bind_double(stmt, index, toJetDate(v.toDateTime()));
+                break;
+            case QMetaType::QDate:
+                rc = sqlite3_bind_double(stmt, index, toJetDate(v.toDate()));
+                break;
+            case QMetaType::QTime:
+                rc = sqlite3_bind_double(stmt, index, toJetTime(v.toTime()));
+                break;
+            case QMetaType::QByteArray: {
+                const QByteArray b = v.toByteArray();
+                rc = sqlite3_bind_blob(stmt, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            default: {
+                const QByteArray b = v.toString().toUtf8();
+                rc = sqlite3_bind_text(stmt, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            }
+        }
+        if (rc != SQLITE_OK)
+            fail(QStringLiteral("Binding parameter %1").arg(index), statement.sql);
+        bound[size_t(index)] = true;
+    };
+    int position = 1;
+    for (const QVariant &v : params.positionalValues()) {
+        if (position > count)
+            throw DbError(QStringLiteral("Too many parameters for the statement"), statement.sql);
+        bindOne(position++, v);
+    }
+    for (const auto &[name, value] : params.named()) {
+        QString key =
+            name.startsWith(QLatin1Char(':')) || name.startsWith(QLatin1Char('@')) ? name.mid(1) : name;
+        key = parameterKey(key);
+        int index = 0;
+        for (const char *prefix : {":", "@", "$"}) {
+            index =
+                sqlite3_bind_parameter_index(stmt, (QString::fromLatin1(prefix) + key).toUtf8().constData());
+            if (index)
+                break;
+        }
+        if (!index) {
+            // names are matched without regard to case, as Jet does
+            for (int i = 1; i <= count && !index; ++i) {
+                const QString pn = utf8(sqlite3_bind_parameter_name(stmt, i));
+                if (pn.size() > 1 && pn.mid(1).compare(key, Qt::CaseInsensitive) == 0)
+                    index = i;
+            }
+        }
+        if (!index)
+            throw DbError(QStringLiteral("Unknown parameter '%1'").arg(name), statement.sql);
+        bindOne(index, value);
+        // a name used twice in the text with different case binds every occurrence
+        for (int i = 1; i <= count; ++i) {
+            const QString pn = utf8(sqlite3_bind_parameter_name(stmt, i));
+            if (i != index && !bound[size_t(i)] && pn.size() > 1 &&
+                pn.mid(1).compare(key, Qt::CaseInsensitive) == 0)
+                bindOne(i, value);
+        }
+    }
+    for (int i = 1; i <= count; ++i)
+        if (!bound[size_t(i)])
+            throw DbError(QStringLiteral("No value given for one or more required parameters."),
+                          statement.sql);
+}
+
+void Connection::executeNative(const QString &sqliteSql)
+{
+    auto s = prepareNative(sqliteSql);
+    int rc;
+    while ((rc = sqlite3_step(s->stmt)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE)
+        fail({}, sqliteSql);
+}
+
+namespace {
+struct Routed {
+    enum Kind { None, DropTable, DropView, DropProcedure, CreateView, CreateProcedure, Execute } kind = None;
+    QString name;
+    QString body;
+};
+
+QString stripName(QString n)
+{
+    n = n.trimmed();
+    if (n.startsWith(QLatin1Char('[')) && n.endsWith(QLatin1Char(']')))
+        n = n.mid(1, n.size() - 2);
+    return n;
+}
+
+// Statements that act on the catalogue rather than on SQLite directly.
+Routed route(const QString &jet)
+{
+    static const QRegularExpression dropRe(
+        QStringLiteral("^\\s*DROP\\s+(TABLE|VIEW|PROCEDURE)\\s+(\\[[^\\]]+\\]|[\\w$]+)\\s*;?\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression createRe(
+        QStringLiteral("^\\s*CREATE\\s+(VIEW|PROCEDURE|PROC)\\s+(\\[[^\\]]+\\]|[\\w$]+)\\s*(?:\\([^)]*\\)\\s*"
+                       ")?AS\\s+(.*)$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression execRe(
+        QStringLiteral("^\\s*EXEC(?:UTE)?\\s+(\\[[^\\]]+\\]|[\\w$]+)\\s*;?\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    Routed r;
+    auto m = dropRe.match(jet);
+    if (m.hasMatch()) {
+        const QString what = m.captured(1).toUpper();
+        r.kind = what == QLatin1String("TABLE")  ? Routed::DropTable
+                 : what == QLatin1String("VIEW") ? Routed::DropView
+                                                 : Routed::DropProcedure;
+        r.name = stripName(m.captured(2));
+        return r;
+    }
+    m = createRe.match(jet);
+    if (m.hasMatch()) {
+        r.kind =
+            m.captured(1).toUpper() == QLatin1String("VIEW") ? Routed::CreateView : Routed::CreateProcedure;
+        r.name = stripName(m.captured(2));
+        r.body = m.captured(3).trimmed();
+        return r;
+    }
+    m = execRe.match(jet);
+    if (m.hasMatch()) {
+        r.kind = Routed::Execute;
+        r.name = stripName(m.captured(1));
+    }
+    return r;
+}
+} // namespace
+
+int Connection::execute(const QString &jetSql, const Params &params)
+{
+    ensureOpen();
+    if (auto s = m_cache->take(jetSql)) {
+        const int before = sqlite3_total_changes(m_db);
+        bindAll(*s, params);
+        int rc;
+        while ((rc = sqlite3_step(s->stmt)) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE) {
+            const QString message = utf8(sqlite3_errmsg(m_db));
+            const int code = sqlite3_extended_errcode(m_db);
+            m_cache->give(std::move(s));
+            throw DbError(message, jetSql, code);
+        }
+        m_cache->give(std::move(s));
+        return sqlite3_total_changes(m_db) - before;
+    }
+    const Routed routed = route(jetSql);
+    switch (routed.kind) {
+    case Routed::DropTable:
+        if (!linkSource(routed.name).isEmpty()) {
+            dropLink(routed.name);
+            return 0;
+        }
+        break;
+    case Routed::DropView:
+        if (!dropView(routed.name))
+            throw DbError(QStringLiteral("Query '%1' not found").arg(routed.name), jetSql);
+        return 0;
+    case Routed::DropProcedure:
+        if (!dropProcedure(routed.name) && !dropView(routed.name))
+            throw DbError(QStringLiteral("Procedure '%1' not found").arg(routed.name), jetSql);
+        return 0;
+    case Routed::CreateView:
+        createView(routed.name, routed.body);
+        return 0;
+    case Routed::CreateProcedure:
+        createProcedure(routed.name, routed.body);
+        return 0;
+    case Routed::Execute:
+        runProcedure(routed.name, params).fetchAll();
+        return 0;
+    case Routed::None:
+        break;
+    }
+
+    const Translation tr = translateJet(jetSql);
+    const int before = sqlite3_total_changes(m_db);
+    auto runPlain = [&](const QString &sql) {
+        auto s = prepareNative(sql);
+        bindAll(*s, params);
+        int rc;
+        while ((rc = sqlite3_step(s->stmt)) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE)
+            fail({}, jetSql);
+    };
+    switch (tr.kind) {
+    case StatementKind::Plain:
+    case StatementKind::CreateTable:
+    case StatementKind::DropIndex: {
+        if (!tr.attachFile.isEmpty()) {
+            attach(tr.attachFile, QString::fromLatin1(kInSchema));
+            try {
+                runPlain(tr.sql);
+            } catch (...) {
+                detach(QString::fromLatin1(kInSchema));
+                throw;
+            }
+            detach(QString::fromLatin1(kInSchema));
+            break;
+        }
+        auto s = prepareNative(tr.sql);
+        s->key = jetSql;
+        bindAll(*s, params);
+        int rc;
+        while ((rc = sqlite3_step(s->stmt)) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE) {
+            const QString message = utf8(sqlite3_errmsg(m_db));
+            const int code = sqlite3_extended_errcode(m_db);
+            throw DbError(message, jetSql, code);
+        }
+        m_cache->give(std::move(s));
+        break;
+    }
+    case StatementKind::SelectInto: {
+        const SelectIntoParts &p = tr.selectInto;
+        QString schema = QStringLiteral("main");
+        if (!p.targetFile.isEmpty()) {
+            attach(p.targetFile, QString::fromLatin1(kInSchema));
+            schema = QString::fromLatin1(kInSchema);
+        }
+        const bool ownTransaction = !m_inTransaction;
+        try {
+            {
+                Query exists =
+                    query(QStringLiteral("SELECT 1 FROM ") + schema +
+                              QStringLiteral(".sqlite_master WHERE type IN ('table','view') AND name = "
+                                             "?1 COLLATE NOCASE"),
+                          Params::positional({p.table}));
+                if (exists.next())
+                    throw DbError(QStringLiteral("Table '%1' already exists.").arg(p.table), jetSql);
+            }
+            auto s = prepareNative(p.select);
+            bindAll(*s, params);
+            const int n = sqlite3_column_count(s->stmt);
+            const bool hasRow = sqlite3_step(s->stmt) == SQLITE_ROW;
+            QStringList defs, seen;
+            for (int i = 0; i < n; ++i) {
+                QString name = utf8(sqlite3_column_name(s->stmt, i));
+                QString unique = name;
+                for (int k = 1; seen.contains(unique, Qt::CaseInsensitive); ++k)
+                    unique = name + QString::number(k);
+                seen << unique;
+                QString type = utf8(sqlite3_column_decltype(s->stmt, i));
+                if (type.isEmpty() && hasRow) {
+                    switch (sqlite3_column_type(s->stmt, i)) {
+                    case SQLITE_INTEGER:
+                        type = QStringLiteral("INTEGER");
+                        break;
+                    case SQLITE_FLOAT:
+                        type = QStringLiteral("DOUBLE");
+                        break;
+                    case SQLITE_TEXT:
+                        type = QStringLiteral("VARCHAR(255)");
+                        break;
+                    case SQLITE_BLOB:
+                        type = QStringLiteral("LONGBINARY BLOB");
+                        break;
+                    default:
+                        break;
+                    }
+                }
+                if (type.contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive))
+                    type = QStringLiteral("INTEGER");
+                const JetType jt = jetTypeOf(type);
+                QString def = sqlName(unique);
+                if (!type.isEmpty())
+                    def += QLatin1Char(' ') + type;
+                if (jt == JetType::Text || jt == JetType::Memo)
+                    def += QStringLiteral(" COLLATE NOCASE");
+                defs << def;
+            }
+            s.reset();
+            if (ownTransaction)
+                executeNative(QStringLiteral("SAVEPOINT tnk_select_into"));
+            try {
+                const QString target = schema + QLatin1Char('.') + sqlName(p.table);
+                executeNative(QStringLiteral("CREATE TABLE ") + target + QStringLiteral(" (") +
+                              defs.join(QStringLiteral(", ")) + QLatin1Char(')'));
+                runPlain(QStringLiteral("INSERT INTO ") + target + QLatin1Char(' ') + p.select);
+                if (ownTransaction)
+                    executeNative(QStringLiteral("RELEASE tnk_select_into"));
+            } catch (...) {
+                if (ownTransaction) {
+                    sqlite3_exec(m_db, "ROLLBACK TO tnk_select_into; RELEASE tnk_select_into", nullptr,
+                                 nullptr, nullptr);
+                }
+                throw;
+            }
+        } catch (...) {
+            if (!p.targetFile.isEmpty())
+                detach(QString::fromLatin1(kInSchema));
+            throw;
+        }
+        if (!p.targetFile.isEmpty())
+            detach(QString::fromLatin1(kInSchema));
+        break;
+    }
+    case StatementKind::AlterColumn:
+        Impl::rebuildColumn(*this, tr.alterColumn, jetSql);
+        return 0;
+    case StatementKind::Parameters: {
+        const Translation inner = translateJet(tr.parameters.statement, tr.parameters.names);
+        if (inner.kind != StatementKind::Plain)
+            throw DbError(QStringLiteral("This kind of statement cannot take PARAMETERS"), jetSql);
+        runPlain(inner.sql);
+        break;
+    }
+    case StatementKind::Transform:
+        query(jetSql, params).fetchAll();
+        return 0;
+    }
+    return sqlite3_total_changes(m_db) - before;
+}
+
+// ---- queries --------------------------------------------------------------------------------------------
+
+Query Connection::query(const QString &jetSql, const Params &params)
+{
+    ensureOpen();
+    std::unique_ptr<CachedStatement> s = m_cache->take(jetSql);
+    if (!s) {
+        const Translation tr = translateJet(jetSql);
+        QString sql;
+        switch (tr.kind) {
+        case StatementKind::Plain:
+            if (!tr.attachFile.isEmpty())
+                throw DbError(QStringLiteral("IN 'file' is not supported in a query"), jetSql);
+            sql = tr.sql;
+            break;
+        case StatementKind::Transform:
+            sql = Impl::transformSql(*this, tr.transform, params);
+            break;
+        case StatementKind::Parameters: {
+            const Translation inner = translateJet(tr.parameters.statement, tr.parameters.names);
+            if (inner.kind != StatementKind::Plain)
+                throw DbError(QStringLiteral("This kind of statement cannot take PARAMETERS"), jetSql);
+            sql = inner.sql;
+            break;
+        }
+        default:
+            throw DbError(QStringLiteral("The statement returns no rows; run it with execute"), jetSql);
+        }
+        s = prepareNative(sql);
+        if (tr.kind == StatementKind::Plain)
+            s->key = jetSql;
+    }
+    try {
+        bindAll(*s, params);
+    } catch (...) {
+        m_cache->give(std::move(s));
+        throw;
+    }
+    Query q;
+    q.m_sql = jetSql;
+    q.m_cache = m_cache.get();
+    const int n = sqlite3_column_count(s->stmt);
+    q.m_columns.reserve(size_t(n));
+    for (int i = 0; i < n; ++i) {
+        ResultColumn c;
+        c.name = utf8(sqlite3_column_name(s->stmt, i));
+        c.declaredType = jetDeclaredType(utf8(sqlite3_column_decltype(s->stmt, i)));
+        c.type = jetTypeOf(c.declaredType);
+        q.m_columns.push_back(std::move(c));
+    }
+    q.m_statement = std::move(s);
+    return q;
+}
+
+QVariant Connection::scalar(const QString &jetSql, const Params &params)
+{
+    Query q = query(jetSql, params);
+    return q.next() ? q.value(0) : QVariant();
+}
+
+qint64 Connection::lastInsertId() const
+{
+    ensureOpen();
+    return sqlite3_last_insert_rowid(m_db);
+}
+
+QString Connection::Impl::transformSql(Connection &c, const TransformParts &p, const Params &params)
+{
+    std::vector<QVariant> values;
+    if (!p.pivotIn.isEmpty()) {
+        for (const QString &literal : p.pivotIn)
+            values.push_back(rows(c, QStringLiteral("SELECT ") + literal).front().front());
+    } else {
+        const QString sql = QStringLiteral("SELECT DISTINCT ") + p.pivotExpr + QLatin1Char(' ') + p.fromRest +
+                            QStringLiteral(" ORDER BY 1");
+        for (const QVariantList &row : rows(c, sql, params))
+            values.push_back(row.front());
+    }
+    QStringList columns;
+    for (const QVariant &v : values) {
+        QString literal, name;
+        if (!v.isValid() || v.isNull()) {
+            literal = QStringLiteral("NULL");
+            name = pivotColumnName(QString());
+        } else if (v.typeId() == QMetaType::LongLong) {
+            literal = name = QString::number(v.toLongLong());
+        } else if (v.typeId() == QMetaType::Double) {
+            literal = QString::number(v.toDouble(), 'g', 17);
+            name = QString::number(v.toDouble(), 'g', 15);
+        } else if (v.typeId() == QMetaType::QByteArray) {
+            literal = QStringLiteral("X'") + QString::fromLatin1(v.toByteArray().toHex()) + QLatin1Char('\'');
+            name = QString::fromLatin1(v.toByteArray().toHex());
+        } else {
+            literal = sqlString(v.toString());
+            name = pivotColumnName(v.toString());
+        }
+        QString cell = p.aggregate;
+        cell.replace(kFilterMark, QStringLiteral(" FILTER (WHERE (") + p.pivotExpr + QStringLiteral(") IS ") +
+                                      literal + QLatin1Char(')'));
+        columns << cell + QStringLiteral(" AS ") + sqlName(name);
+    }
+    QString sql = p.selectHead;
+    if (!columns.isEmpty())
+        sql += QStringLiteral(", ") + columns.join(QStringLiteral(", "));
+    sql += QLatin1Char(' ') + p.fromRest;
+    if (!p.groupBy.isEmpty())
+        sql += QLatin1Char(' ') + p.groupBy;
+    if (!p.orderBy.isEmpty())
+        sql += QLatin1Char(' ') + p.orderBy;
+    return sql;
+}
+
+QString Connection::translate(const QString &jetSql)
+{
+    const Translation tr = translateJet(jetSql);
+    switch (tr.kind) {
+    case StatementKind::Transform:
+        ensureOpen();
+        return Impl::transformSql(*this, tr.transform, {});
+    case StatementKind::SelectInto:
+        return tr.selectInto.select;
+    case StatementKind::AlterColumn:
+        return tr.alterColumn.newDefinition;
+    case StatementKind::Parameters:
+        return translateJet(tr.parameters.statement, tr.parameters.names).sql;
+    default:
+        return tr.sql;
+    }
+}
+
+int Connection::cachedStatementCount() const
+{
+    return m_cache->count();
+}
+
+// ---- transactions ---------------------------------------------------------------------------------------
+
+void Connection::beginTransaction()
+{
+    ensureOpen();
+    if (m_inTransaction)
+        throw DbError(QStringLiteral("A transaction is already active on this connection."));
+    executeNative(QStringLiteral("BEGIN"));
+    m_inTransaction = true;
+}
+
+void Connection::commit()
+{
+    ensureOpen();
+    if (!m_inTransaction)
+        throw DbError(QStringLiteral("No transaction is active."));
+    if (sqlite3_get_autocommit(m_db)) {
+        m_inTransaction = false;
+        throw DbError(QStringLiteral("The transaction was rolled back by the engine."));
+    }
+    executeNative(QStringLiteral("COMMIT"));
+    m_inTransaction = false;
+}
+
+void Connection::rollback()
+{
+    ensureOpen();
+    if (!m_inTransaction)
+        throw DbError(QStringLiteral("No transaction is active."));
+    m_inTransaction = false;
+    if (!sqlite3_get_autocommit(m_db))
+        executeNative(QStringLiteral("ROLLBACK"));
+}
+
+// ---- catalogue ------------------------------------------------------------------------------------------
+
+QStringList Connection::objectNames(ObjectKind kind) const
+{
+    ensureOpen();
+    auto &self = const_cast<Connection &>(*this);
+    QString sql;
+    switch (kind) {
+    case ObjectKind::LocalTable:
+        sql = QStringLiteral("SELECT name FROM main.sqlite_master WHERE type = 'table' AND name NOT LIKE "
+                             "'sqlite\\_%' ESCAPE '\\' AND name NOT LIKE 'MSys%' ORDER BY rowid");
+        break;
+    case ObjectKind::SystemTable:
+        sql = QStringLiteral("SELECT name FROM main.sqlite_master WHERE type = 'table' AND (name LIKE "
+                             "'sqlite\\_%' ESCAPE '\\' OR name LIKE 'MSys%') ORDER BY rowid");
+        break;
+    case ObjectKind::LinkedTable:
+        if (!tableExists(QString::fromLatin1(kLinkTable)))
+            return {};
+        sql = QStringLiteral("SELECT Name FROM MSysTnkLinks ORDER BY rowid");
+        break;
+    case ObjectKind::View:
+    case ObjectKind::Procedure: {
+        QStringList names;
+        if (tableExists(QString::fromLatin1(kQueryTable)))
+            for (const QVariantList &r :
+                 Impl::rows(self,
+                            QStringLiteral("SELECT Name FROM MSysTnkQueries WHERE Kind = ?1 "
+                                           "ORDER BY rowid"),
+                            Params::positional({kind == ObjectKind::View ? "V" : "P"})))
+                names << r.front().toString();
+        if (kind == ObjectKind::View)
+            for (const QVariantList &r : Impl::rows(
+                     self, QStringLiteral(
+                               "SELECT name FROM main.sqlite_master WHERE type = 'view' ORDER BY rowid")))
+                names << r.front().toString();
+        return names;
+    }
+    }
+    QStringList names;
+    for (const QVariantList &r : Impl::rows(self, sql))
+        names << r.front().toString();
+    return names;
+}
+
+bool Connection::tableExists(const QString &name) const
+{
+    ensureOpen();
+    auto &self = const_cast<Connection &>(*this);
+    if (!Impl::rows(self,
+                    QStringLiteral(
+                        "SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE"),
+                    Params::positional({name}))
+             .empty())
+        return true;
+    return !linkSource(name).isEmpty();
+}
+
+bool Connection::viewExists(const QString &name) const
+{
+    ensureOpen();
+    auto &self = const_cast<Connection &>(*this);
+    if (!Impl::rows(self,
+                    QStringLiteral(
+                        "SELECT 1 FROM main.sqlite_master WHERE type = 'view' AND name = ?1 COLLATE NOCASE"),
+                    Params::positional({name}))
+             .empty())
+        return true;
+    if (!tableExists(QString::fromLatin1(kQueryTable)))
+        return false;
+    return !Impl::rows(self, QStringLiteral("SELECT 1 FROM MSysTnkQueries WHERE Kind = 'V' AND Name = ?1"),
+                       Params::positional({name}))
+                .empty();
+}
+
+bool Connection::procedureExists(const QString &name) const
+{
+    ensureOpen();
+    if (!tableExists(QString::fromLatin1(kQueryTable)))
+        return false;
+    return !Impl::rows(const_cast<Connection &>(*this),
+                       QStringLiteral("SELECT 1 FROM MSysTnkQueries WHERE Kind = 'P' AND Name = ?1"),
+                       Params::positional({name}))
+                .empty();
+}
+
+bool Connection::tableOrViewExists(const QString &name) const
+{
+    return tableExists(name) || viewExists(name);
+}
+
+QString Connection::Impl::schemaOf(const Connection &c, const QString &table)
+{
+    auto &self = const_cast<Connection &>(c);
+    if (!rows(self,
+              QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE type IN ('table','view') AND name = ?1 "
+                             "COLLATE NOCASE"),
+              Params::positional({table}))
+             .empty())
+        return QStringLiteral("main");
+    const QString source = c.linkSource(table);
+    if (!source.isEmpty()) {
+        const auto it = c.m_impl->aliasOfSource.find(QFileInfo(source).absoluteFilePath());
+        return it == c.m_impl->aliasOfSource.end() ? QString() : it->second;
+    }
+    if (!rows(self,
+              QStringLiteral(
+                  "SELECT 1 FROM temp.sqlite_master WHERE type = 'view' AND name = ?1 COLLATE NOCASE"),
+              Params::positional({table}))
+             .empty())
+        return QStringLiteral("temp");
+    return {};
+}
+
+std::vector<ColumnInfo> Connection::columns(const QString &table) const
+{
+    ensureOpen();
+    auto &self = const_cast<Connection &>(*this);
+    const QString schema = Impl::schemaOf(*this, table);
+    if (schema.isEmpty())
+        return {};
+    const auto sqlRows = Impl::rows(self,
+                                    QStringLiteral("SELECT sql FROM ") + schema +
+                                        QStringLiteral(".sqlite_master WHERE name = ?1 COLLATE NOCASE"),
+                                    Params::positional({table}));
+    const bool autoIncrement = !sqlRows.empty() && sqlRows.front().front().toString().contains(
+                                                       QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive);
+    std::vector<ColumnInfo> result;
+    for (const QVariantList &r : Impl::rows(
+             self, QStringLiteral("SELECT cid, name, type, \"notnull\", pk FROM pragma_table_info(?1, ?2)"),
+             Params::positional({table, schema}))) {
+        ColumnInfo c;
+        c.position = r[0].toInt();
+        c.name = r[1].toString();
+        c.declaredType = jetDeclaredType(r[2].toString());
+        c.required = r[3].toInt() != 0;
+        c.primaryKey = r[4].toInt() != 0;
+        c.autoIncrement = autoIncrement && c.primaryKey &&
+                          c.declaredType.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
+        if (c.autoIncrement) {
+            c.declaredType = QStringLiteral("COUNTER");
+            c.required = true;
+        }
+        c.type = jetTypeOf(c.declaredType);
+        if (c.type == JetType::Text)
+            c.maxLength = declaredLength(c.declaredType);
+        c.precision = defaultPrecision(c.type);
+        result.push_back(std::move(c));
+    }
+    return result;
+}
+
+bool Connection::columnExists(const QString &table, const QString &column) const
+{
+    for (const ColumnInfo &c : columns(table))
+        if (c.name.compare(column, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+QStringList Connection::indexNames(const QString &table) const
+{
+    ensureOpen();
+    const QString schema = Impl::schemaOf(*this, table);
+    if (schema.isEmpty())
+        return {};
+    QStringList names;
+    for (const QVariantList &r :
+         Impl::rows(const_cast<Connection &>(*this),
+                    QStringLiteral("SELECT name FROM pragma_index_list(?1, ?2) ORDER BY seq DESC"),
+                    Params::positional({table, schema})))
+        names << r.front().toString();
+    return names;
+}
+
+void Connection::Impl::ensureRegistry(Connection &c, const char *table)
+{
+    if (c.tableExists(QString::fromLatin1(table)))
+        return;
+    if (qstrcmp(table, kLinkTable) == 0)
+        c.executeNative(
+            QStringLiteral("CREATE TABLE MSysTnkLinks (Name TEXT NOT NULL COLLATE NOCASE PRIMARY KEY, "
+                           "Source TEXT NOT NULL)"));
+    else
+        c.executeNative(
+            QStringLiteral("CREATE TABLE MSysTnkQueries (Name TEXT NOT NULL COLLATE NOCASE PRIMARY KEY, "
+                           "Kind TEXT NOT NULL, JetText TEXT NOT NULL, Params TEXT)"));
+}
+
+// ---- links ----------------------------------------------------------------------------------------------
+
+QString Connection::linkSource(const QString &table) const
+{
+    ensureOpen();
+    auto &self = const_cast<Connection &>(*this);
+    if (Impl::rows(
+            self,
+            QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = 'MSysTnkLinks'"))
+            .empty())
+        return {};
+    const auto r = Impl::rows(self, QStringLiteral("SELECT Source FROM MSysTnkLinks WHERE Name = ?1"),
+                              Params::positional({table}));
+    return r.empty() ? QString() : r.front().front().toString();
+}
+
+void Connection::createLink(const QString &sourceFile, const QString &table)
+{
+    ensureOpen();
+    if (tableOrViewExists(table) || procedureExists(table))
+        throw DbError(QStringLiteral("Table '%1' already exists.").arg(table));
+    if (!QFileInfo::exists(sourceFile))
+        throw DbError(QStringLiteral("Could not find file '%1'.").arg(sourceFile));
+    const QString canonical = QFileInfo(sourceFile).absoluteFilePath();
+    if (canonical == QFileInfo(m_fileName).absoluteFilePath())
+        throw DbError(QStringLiteral("A table cannot be linked into its own database."));
+    bool attachedHere = false;
+    auto it = m_impl->aliasOfSource.find(canonical);
+    QString alias;
+    if (it == m_impl->aliasOfSource.end()) {
+        alias = QStringLiteral("link%1").arg(m_impl->nextAlias++);
+        attach(canonical, alias);
+        m_impl->aliasOfSource[canonical] = alias;
+        attachedHere = true;
+    } else {
+        alias = it->second;
+    }
+    const bool found =
+        !Impl::rows(*this,
+                    QStringLiteral("SELECT 1 FROM ") + alias +
+                        QStringLiteral(".sqlite_master WHERE type IN ('table','view') AND name = ?1 "
+                                       "COLLATE NOCASE AND name NOT LIKE 'MSys%'"),
+                    Params::positional({table}))
+             .empty();
+    if (!found) {
+        if (attachedHere) {
+            detach(alias);
+            m_impl->aliasOfSource.erase(canonical);
+        }
+        throw DbError(
+            QStringLiteral("The database engine cannot find the input table or query '%1'.").arg(table));
+    }
+    Impl::ensureRegistry(*this, kLinkTable);
+    Impl::rows(*this, QStringLiteral("INSERT INTO MSysTnkLinks (Name, Source) VALUES (?1, ?2)"),
+               Params::positional({table, canonical}));
+}
+
+bool Connection::dropLink(const QString &table)
+{
+    const QString source = linkSource(table);
+    if (source.isEmpty())
+        return false;
+    Impl::rows(*this, QStringLiteral("DELETE FROM MSysTnkLinks WHERE Name = ?1"),
+               Params::positional({table}));
+    const bool stillUsed = !Impl::rows(*this, QStringLiteral("SELECT 1 FROM MSysTnkLinks WHERE Source = ?1"),
+                                       Params::positional({source}))
+                                .empty();
+    const QString canonical = QFileInfo(source).absoluteFilePath();
+    const auto it = m_impl->aliasOfSource.find(canonical);
+    if (!stillUsed && it != m_impl->aliasOfSource.end() && !m_inTransaction) {
+        detach(it->second);
+        m_impl->aliasOfSource.erase(it);
+    }
+    return true;
+}
+
+void Connection::attach(const QString &fileName, const QString &alias)
+{
+    ensureOpen();
+    auto s = prepareNative(QStringLiteral("ATTACH DATABASE ?1 AS ") + sqlName(alias));
+    bindAll(*s, Params::positional({fileName}));
+    if (sqlite3_step(s->stmt) != SQLITE_DONE)
+        fail(QStringLiteral("Cannot attach '%1'").arg(fileName));
+}
+
+void Connection::detach(const QString &alias)
+{
+    ensureOpen();
+    m_cache->clear();
+    executeNative(QStringLiteral("DETACH DATABASE ") + sqlName(alias));
+}
+
+// ---- stored queries -------------------------------------------------------------------------------------
+
+// Stores a query as a view, or as a procedure when it declares PARAMETERS or names values that no
+// table supplies ([Fromdate] in a select is a parameter to Jet).
+void Connection::Impl::storeQuery(Connection &c, const QString &name, const QString &jetText, bool replace)
+{
+    Translation tr = translateJet(jetText);
+    QStringList implicitParams;
+    bool procedure = tr.kind == StatementKind::Parameters;
+    if (tr.kind == StatementKind::Plain && !procedure) {
+        static const QRegularExpression noColumn(QStringLiteral("no such column: (.+)$"));
+        for (int attempt = 0; attempt < 16; ++attempt) {
+            sqlite3_stmt *stmt = nullptr;
+            const QByteArray sql =
+                (QStringLiteral("SELECT * FROM (") + tr.sql + QStringLiteral(") LIMIT 0")).toUtf8();
+            const int rc = sqlite3_prepare_v2(c.m_db, sql.constData(), int(sql.size()), &stmt, nullptr);
+            sqlite3_finalize(stmt);
+            if (rc == SQLITE_OK)
+                break;
+            const auto m = noColumn.match(utf8(sqlite3_errmsg(c.m_db)));
+            if (!m.hasMatch())
+                break;
+            const QString missing = m.captured(1).trimmed();
+            if (!jetText.contains(QLatin1Char('[') + missing + QLatin1Char(']'), Qt::CaseInsensitive))
+                break;
+            implicitParams << missing;
+            tr = translateJet(jetText, implicitParams);
+        }
+        procedure = !implicitParams.isEmpty();
+    } else if (tr.kind != StatementKind::Parameters) {
+        procedure = true; // action queries are procedures in Jet
+    }
+    ensureRegistry(c, kQueryTable);
+    const bool ownTransaction = !c.m_inTransaction;
+    if (ownTransaction)
+        c.executeNative(QStringLiteral("SAVEPOINT tnk_store_query"));
+    try {
+        if (replace) {
+            c.executeNative(QStringLiteral("DROP VIEW IF EXISTS temp.") + sqlName(name));
+            rows(c, QStringLiteral("DELETE FROM MSysTnkQueries WHERE Name = ?1"), Params::positional({name}));
+        }
+        rows(c,
+             QStringLiteral(
+                 "INSERT INTO MSysTnkQueries (Name, Kind, JetText, Params) VALUES (?1, ?2, ?3, ?4)"),
+             Params::positional(
+                 {name, procedure ? "P" : "V", jetText, implicitParams.join(QLatin1Char(';'))}));
+        if (!procedure)
+            c.executeNative(QStringLiteral("CREATE TEMP VIEW ") + sqlName(name) + QStringLiteral(" AS ") +
+                            tr.sql);
+        if (ownTransaction)
+            c.executeNative(QStringLiteral("RELEASE tnk_store_query"));
+    } catch (...) {
+        if (ownTransaction)
+            sqlite3_exec(c.m_db, "ROLLBACK TO tnk_store_query; RELEASE tnk_store_query", nullptr, nullptr,
+                         nullptr);
+        throw;
+    }
+}
+
+void Connection::createView(const QString &name, const QString &jetSelect)
+{
+    ensureOpen();
+    if (tableOrViewExists(name) || procedureExists(name))
+        throw DbError(QStringLiteral("Object '%1' already exists.").arg(name));
+    Impl::storeQuery(*this, name, jetSelect, false);
+}
+
+void Connection::replaceView(const QString &name, const QString &jetSelect)
+{
+    ensureOpen();
+    if (tableExists(name))
+        throw DbError(QStringLiteral("Table '%1' already exists.").arg(name));
+    Impl::storeQuery(*this, name, jetSelect, true);
+}
+
+bool Connection::dropView(const QString &name)
+{
+    ensureOpen();
+    if (!Impl::rows(*this,
+                    QStringLiteral(
+                        "SELECT 1 FROM main.sqlite_master WHERE type = 'view' AND name = ?1 COLLATE NOCASE"),
+                    Params::positional({name}))
+             .empty()) {
+        executeNative(QStringLiteral("DROP VIEW main.") + sqlName(name));
+        return true;
+    }
+    if (!viewExists(name))
+        return false;
+    executeNative(QStringLiteral("DROP VIEW IF EXISTS temp.") + sqlName(name));
+    Impl::rows(*this, QStringLiteral("DELETE FROM MSysTnkQueries WHERE Name = ?1"),
+               Params::positional({name}));
+    return true;
+}
+
+void Connection::createProcedure(const QString &name, const QString &jetText)
+{
+    createView(name, jetText);
+}
+
+void Connection::replaceProcedure(const QString &name, const QString &jetText)
+{
+    replaceView(name, jetText);
+}
+
+bool Connection::dropProcedure(const QString &name)
+{
+    if (!procedureExists(name))
+        return false;
+    Impl::rows(*this, QStringLiteral("DELETE FROM MSysTnkQueries WHERE Name = ?1"),
+               Params::positional({name}));
+    return true;
+}
+
+QString Connection::procedureText(const QString &name) const
+{
+    ensureOpen();
+    if (!tableExists(QString::fromLatin1(kQueryTable)))
+        return {};
+    const auto r = Impl::rows(const_cast<Connection &>(*this),
+                              QStringLiteral("SELECT JetText FROM MSysTnkQueries WHERE Name = ?1"),
+                              Params::positional({name}));
+    return r.empty() ? QString() : r.front().front().toString();
+}
+
+QStringList Connection::procedureParameters(const QString &name) const
+{
+    ensureOpen();
+    if (!procedureExists(name))
+        return {};
+    const auto r = Impl::rows(const_cast<Connection &>(*this),
+                              QStringLiteral("SELECT JetText, Params FROM MSysTnkQueries WHERE Name = ?1"),
+                              Params::positional({name}));
+    const Translation tr = translateJet(r.front()[0].toString());
+    if (tr.kind == StatementKind::Parameters)
+        return tr.parameters.names;
+    const QString implicit = r.front()[1].toString();
+    return implicit.isEmpty() ? QStringList() : implicit.split(QLatin1Char(';'));
+}
+
+Query Connection::runProcedure(const QString &name, const Params &params)
+{
+    ensureOpen();
+    if (!procedureExists(name)) {
+        if (viewExists(name))
+            return query(QStringLiteral("SELECT * FROM ") + quotedName(name), params);
+        throw DbError(
+            QStringLiteral("The database engine cannot find the input table or query '%1'.").arg(name));
+    }
+    const QString text = procedureText(name);
+    const QStringList names = procedureParameters(name);
+    Translation tr = translateJet(text);
+    const QString statement = tr.kind == StatementKind::Parameters ? tr.parameters.statement : text;
+    const Translation inner = translateJet(statement, names);
+    if (inner.kind != StatementKind::Plain)
+        throw DbError(QStringLiteral("This kind of stored procedure cannot be run"), text);
+    auto s = prepareNative(inner.sql);
+    bindAll(*s, params);
+    Query q;
+    q.m_sql = text;
+    q.m_cache = m_cache.get();
+    const int n = sqlite3_column_count(s->stmt);
+    if (n == 0) {
+        int rc;
+        while ((rc = sqlite3_step(s->stmt)) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE)
+            fail({}, text);
+        q.m_done = true;
+        return q;
+    }
+    for (int i = 0; i < n; ++i) {
+        ResultColumn c;
+        c.name = utf8(sqlite3_column_name(s->stmt, i));
+        c.declaredType = jetDeclaredType(utf8(sqlite3_column_decltype(s->stmt, i)));
+        c.type = jetTypeOf(c.declaredType);
+        q.m_columns.push_back(std::move(c));
+    }
+    q.m_statement = std::move(s);
+    return q;
+}
+
+bool Connection::dropObject(const QString &name)
+{
+    ensureOpen();
+    if (!Impl::rows(*this,
+                    QStringLiteral(
+                        "SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE "
+                        "AND name NOT LIKE 'MSys%'"),
+                    Params::positional({name}))
+             .empty()) {
+        m_cache->clear();
+        executeNative(QStringLiteral("DROP TABLE main.") + sqlName(name));
+        return true;
+    }
+    if (dropLink(name))
+        return true;
+    if (dropView(name))
+        return true;
+    return dropProcedure(name);
+}
+
+// ---- rebuild, compact ----------------------------------------------------------------------------------
+
+void Connection::Impl::rebuildColumn(Connection &c, const AlterColumnParts &p, const QString &jetSql)
+{
+    const auto sqlRows =
+        rows(c,
+             QStringLiteral("SELECT name, sql FROM main.sqlite_master WHERE type = 'table' AND name = "
+                            "?1 COLLATE NOCASE"),
+             Params::positional({p.table}));
+    if (sqlRows.empty())
+        throw DbError(QStringLiteral("Table '%1' not found (a linked table cannot be altered).").arg(p.table),
+                      jetSql);
+    const QString table = sqlRows.front()[0].toString();
+    const QString createSql = sqlRows.front()[1].toString();
+    const int open = int(createSql.indexOf(QLatin1Char('(')));
+    const int close = int(createSql.lastIndexOf(QLatin1Char(')')));
+    if (open < 0 || close < open)
+        throw DbError(QStringLiteral("Cannot read the definition of table '%1'").arg(table), jetSql);
+    QStringList defs = splitTopLevel(createSql.mid(open + 1, close - open - 1));
+    bool found = false;
+    for (QString &def : defs) {
+        if (leadingName(def).compare(p.column, Qt::CaseInsensitive) == 0) {
+            def = p.newDefinition;
+            found = true;
+        }
+    }
+    if (!found)
+        throw DbError(QStringLiteral("Field '%1' not found in table '%2'").arg(p.column, table), jetSql);
+    QStringList columnNames;
+    for (const QVariantList &r :
+         rows(c, QStringLiteral("SELECT name FROM pragma_table_info(?1)"), Params::positional({table})))
+        columnNames << sqlName(r.front().toString());
+    QStringList indexSql;
+    for (const QVariantList &r : rows(c,
+                                      QStringLiteral("SELECT sql FROM main.sqlite_master WHERE type = "
+                                                     "'index' AND tbl_name = ?1 AND sql IS NOT NULL"),
+                                      Params::positional({table})))
+        indexSql << r.front().toString();
+    const QString temp = QStringLiteral("tnk_rebuild_") + QString::number(quintptr(&c), 16);
+    const bool ownTransaction = !c.m_inTransaction;
+    c.m_cache->clear();
+    c.executeNative(QStringLiteral("PRAGMA legacy_alter_table = ON"));
+    if (ownTransaction)
+        c.executeNative(QStringLiteral("SAVEPOINT tnk_rebuild"));
+    try {
+        c.executeNative(QStringLiteral("CREATE TABLE main.") + sqlName(temp) + QStringLiteral(" (") +
+                        defs.join(QStringLiteral(", ")) + QLatin1Char(')'));
+        const QString cols = columnNames.join(QStringLiteral(", "));
+        c.executeNative(QStringLiteral("INSERT INTO main.") + sqlName(temp) + QStringLiteral(" (") + cols +
+                        QStringLiteral(") SELECT ") + cols + QStringLiteral(" FROM main.") + sqlName(table));
+        c.executeNative(QStringLiteral("DROP TABLE main.") + sqlName(table));
+        c.executeNative(QStringLiteral("ALTER TABLE main.") + sqlName(temp) + QStringLiteral(" RENAME TO ") +
+                        sqlName(table));
+        for (const QString &sql : indexSql)
+            c.executeNative(sql);
+        if (ownTransaction)
+            c.executeNative(QStringLiteral("RELEASE tnk_rebuild"));
+    } catch (...) {
+        if (ownTransaction)
+            sqlite3_exec(c.m_db, "ROLLBACK TO tnk_rebuild; RELEASE tnk_rebuild", nullptr, nullptr, nullptr);
+        sqlite3_exec(c.m_db, "PRAGMA legacy_alter_table = OFF", nullptr, nullptr, nullptr);
+        throw;
+    }
+    c.executeNative(QStringLiteral("PRAGMA legacy_alter_table = OFF"));
+}
+
+void Connection::compactInto(const QString &targetFile)
+{
+    ensureOpen();
+    if (QFileInfo::exists(targetFile))
+        throw DbError(QStringLiteral("Database '%1' already exists.").arg(targetFile));
+    if (m_inTransaction)
+        throw DbError(QStringLiteral("Cannot compact while a transaction is active."));
+    m_cache->clear();
+    auto s = prepareNative(QStringLiteral("VACUUM main INTO ?1"));
+    bindAll(*s, Params::positional({targetFile}));
+    if (sqlite3_step(s->stmt) != SQLITE_DONE)
+        fail(QStringLiteral("Compacting into '%1'").arg(targetFile));
+}
+
+} // namespace tnk::jet

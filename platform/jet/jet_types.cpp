@@ -1,0 +1,197 @@
+#include "platform/jet/jet_types.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace tnk::jet {
+
+namespace {
+const QDate kJetEpoch(1899, 12, 30);
+constexpr qint64 kMsPerDay = 86400000;
+} // namespace
+
+DbError::DbError(const QString &message, const QString &sql, int code)
+    : std::runtime_error(message.toStdString()), m_message(message), m_sql(sql), m_code(code)
+{
+}
+
+JetType jetTypeOf(const QString &declaredType)
+{
+    const QString word = declaredType.trimmed()
+                             .section(QLatin1Char('('), 0, 0)
+                             .section(QLatin1Char(' '), 0, 0)
+                             .trimmed()
+                             .toUpper();
+    static const QHash<QString, JetType> types = {
+        {"TEXT", JetType::Text},
+        {"VARCHAR", JetType::Text},
+        {"CHAR", JetType::Text},
+        {"CHARACTER", JetType::Text},
+        {"STRING", JetType::Text},
+        {"NVARCHAR", JetType::Text},
+        {"NCHAR", JetType::Text},
+        {"ALPHANUMERIC", JetType::Text},
+        {"MEMO", JetType::Memo},
+        {"LONGTEXT", JetType::Memo},
+        {"LONGCHAR", JetType::Memo},
+        {"NOTE", JetType::Memo},
+        {"NTEXT", JetType::Memo},
+        {"BYTE", JetType::Byte},
+        {"TINYINT", JetType::Byte},
+        {"INTEGER1", JetType::Byte},
+        {"SMALLINT", JetType::SmallInt},
+        {"SHORT", JetType::SmallInt},
+        {"INTEGER2", JetType::SmallInt},
+        {"INTEGER", JetType::Integer},
+        {"INT", JetType::Integer},
+        {"LONG", JetType::Integer},
+        {"INTEGER4", JetType::Integer},
+        {"COUNTER", JetType::Counter},
+        {"AUTOINCREMENT", JetType::Counter},
+        {"SINGLE", JetType::Single},
+        {"REAL", JetType::Single},
+        {"FLOAT4", JetType::Single},
+        {"IEEESINGLE", JetType::Single},
+        {"DOUBLE", JetType::Double},
+        {"FLOAT", JetType::Double},
+        {"FLOAT8", JetType::Double},
+        {"NUMBER", JetType::Double},
+        {"IEEEDOUBLE", JetType::Double},
+        {"NUMERIC", JetType::Numeric},
+        {"DECIMAL", JetType::Numeric},
+        {"DEC", JetType::Numeric},
+        {"CURRENCY", JetType::Currency},
+        {"MONEY", JetType::Currency},
+        {"DATETIME", JetType::DateTime},
+        {"DATE", JetType::DateTime},
+        {"TIME", JetType::DateTime},
+        {"TIMESTAMP", JetType::DateTime},
+        {"YESNO", JetType::YesNo},
+        {"BIT", JetType::YesNo},
+        {"LOGICAL", JetType::YesNo},
+        {"LOGICAL1", JetType::YesNo},
+        {"BOOLEAN", JetType::YesNo},
+        {"BINARY", JetType::Binary},
+        {"VARBINARY", JetType::Binary},
+        {"LONGBINARY", JetType::Binary},
+        {"OLEOBJECT", JetType::Binary},
+        {"IMAGE", JetType::Binary},
+        {"GENERAL", JetType::Binary},
+        {"BLOB", JetType::Binary},
+        {"GUID", JetType::Guid},
+        {"UNIQUEIDENTIFIER", JetType::Guid},
+    };
+    return types.value(word, JetType::Unknown);
+}
+
+int declaredLength(const QString &declaredType)
+{
+    static const QRegularExpression re(QStringLiteral("\\(\\s*(\\d+)"));
+    const auto m = re.match(declaredType);
+    if (m.hasMatch())
+        return m.captured(1).toInt();
+    const QString word = declaredType.trimmed().section(QLatin1Char(' '), 0, 0).toUpper();
+    if (jetTypeOf(declaredType) == JetType::Text && word != QLatin1String("CHAR") &&
+        word != QLatin1String("CHARACTER"))
+        return 255;
+    if (word == QLatin1String("CHAR") || word == QLatin1String("CHARACTER"))
+        return 1;
+    return 0;
+}
+
+double toJetDate(const QDateTime &dateTime)
+{
+    if (!dateTime.isValid())
+        return 0.0;
+    const qint64 days = kJetEpoch.daysTo(dateTime.date());
+    const double fraction = double(dateTime.time().msecsSinceStartOfDay()) / double(kMsPerDay);
+    return days >= 0 ? double(days) + fraction : double(days) - fraction;
+}
+
+double toJetDate(const QDate &date)
+{
+    return date.isValid() ? double(kJetEpoch.daysTo(date)) : 0.0;
+}
+
+double toJetTime(const QTime &time)
+{
+    return time.isValid() ? double(time.msecsSinceStartOfDay()) / double(kMsPerDay) : 0.0;
+}
+
+namespace {
+void splitJetDate(double jetDate, QDate &date, QTime &time)
+{
+    const double whole = std::trunc(jetDate);
+    qint64 ms = std::llround(std::fabs(jetDate - whole) * double(kMsPerDay));
+    date = kJetEpoch.addDays(qint64(whole));
+    if (ms >= kMsPerDay) {
+        date = date.addDays(1);
+        ms -= kMsPerDay;
+    }
+    time = QTime::fromMSecsSinceStartOfDay(int(ms));
+}
+} // namespace
+
+QDateTime fromJetDate(double jetDate, Qt::TimeSpec spec)
+{
+    if (!std::isfinite(jetDate))
+        return {};
+    QDate date;
+    QTime time;
+    splitJetDate(jetDate, date, time);
+    return QDateTime(date, time, spec);
+}
+
+QDate jetDateToDate(double jetDate)
+{
+    if (!std::isfinite(jetDate))
+        return {};
+    QDate date;
+    QTime time;
+    splitJetDate(jetDate, date, time);
+    return date;
+}
+
+QTime jetDateToTime(double jetDate)
+{
+    if (!std::isfinite(jetDate))
+        return {};
+    QDate date;
+    QTime time;
+    splitJetDate(jetDate, date, time);
+    return time;
+}
+
+QString jetDateLiteral(const QDate &date)
+{
+    return QLatin1Char('#') + date.toString(QStringLiteral("MM/dd/yyyy")) + QLatin1Char('#');
+}
+
+QString jetDateTimeLiteral(const QDateTime &dateTime)
+{
+    return QLatin1Char('#') + dateTime.toString(QStringLiteral("MM/dd/yyyy HH:mm:ss")) + QLatin1Char('#');
+}
+
+QString quoted(const QString &text, QChar quote)
+{
+    QString result;
+    result.reserve(text.size() + 2);
+    result += quote;
+    for (const QChar c : text) {
+        result += c;
+        if (c == quote)
+            result += quote;
+    }
+    result += quote;
+    return result;
+}
+
+QString quotedName(const QString &name)
+{
+    QString inner = name;
+    inner.replace(QLatin1Char(']'), QLatin1String("]]"));
+    return QLatin1Char('[') + inner + QLatin1Char(']');
+}
+
+} // namespace tnk::jet
