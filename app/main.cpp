@@ -1,11 +1,3 @@
-#include <QApplication>
-#include <QMainWindow>
+#include "core/startup.h"
 
-int main(int argc, char **argv)
-{
-    QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("TARNWICK V5"));
-    window.show();
-    return app.exec();
-}
+int main(int argc, char **argv) { return RunTarnwick(argc, argv); }

@@ -1,6 +1,7 @@
 #include "core/window_settings.h"
 
 #include "core/exceptions.h"
+#include "core/general_utilities.h"
 #include "core/settings_file.h"
 
 #include <QWidget>
@@ -73,18 +74,6 @@ QString FormClassName(const QObject *form)
         return QString();
     return form->objectName().isEmpty() ? QString::fromLatin1(form->metaObject()->className())
                                         : form->objectName();
-}
-
-qint32 FormIniStrToInt(const QString &text)
-{
-    const QString t = text.left(32).trimmed();
-    int end = 0;
-    while (end < t.size() &&
-           (t[end].isDigit() || ((t[end] == QLatin1Char('-') || t[end] == QLatin1Char('+')) && end == 0)))
-        ++end;
-    bool ok = false;
-    const qint32 value = t.left(end).toInt(&ok);
-    return ok ? value : 0;
 }
 
 TFormINI::TFormINI(QObject *owner) : QObject(owner), m_owner(owner)
@@ -230,7 +219,7 @@ void TFormINI::WriteBool(const QString &name, bool value)
 qint32 TFormINI::ReadInteger(const QString &name, qint32 def) const
 {
     const QString v = GetValue(name);
-    return v.isEmpty() ? def : FormIniStrToInt(v);
+    return v.isEmpty() ? def : StrToIntLoose(v.left(32));
 }
 
 void TFormINI::WriteInteger(const QString &name, qint32 value)

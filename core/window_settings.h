@@ -62,6 +62,8 @@ public:
     bool IsStandardSection() const;
     void ReadIni();
     QString LoadedSection() const; // "NoSection" before the first ReadIni
+    // A layout saved under a new section is from then on the loaded one.
+    void SetLoadedSection(const QString &section) { m_loadedSection = section; }
     void WriteValues(const QString &section = QString());
     void EraseIni();
     // The first free layout section of the group: group + 1 .. group + 999. Throws TNKException when
@@ -112,6 +114,3 @@ public:
     void Setdescription(const QString &text) override;
     void WriteIni(const QString &section = QString()) override;
 };
-
-// Lenient number of a window setting: the leading sign and digits, 0 when there are none.
-qint32 FormIniStrToInt(const QString &text);
