@@ -1,6 +1,7 @@
 #include "core/settings_file.h"
 
 #include "core/base_definitions.h"
+#include "core/general_utilities.h"
 #include "core/short_strings.h"
 #include "platform/profile/profile_file.h"
 
@@ -33,19 +34,6 @@ QString trimControls(const QString &text)
     while (e > b && text.at(e - 1) <= QLatin1Char(' '))
         --e;
     return text.mid(b, e - b);
-}
-
-// The leading run of signs and digits as a decimal number; 0 when it does not convert.
-// Stands in for StrToIntLoose of the general utilities until they land.
-qint32 strToIntLoose(const QString &text)
-{
-    const QString t = trimControls(text);
-    qsizetype n = 0;
-    while (n < t.size() && (t.at(n).isDigit() || t.at(n) == QLatin1Char('+') || t.at(n) == QLatin1Char('-')))
-        ++n;
-    bool ok = false;
-    const qint32 v = t.left(n).toInt(&ok, 10);
-    return ok ? v : 0;
 }
 
 // Decimal with optional sign, or hexadecimal after "0x"/"$" (up to 8 digits, as 32 bits).
@@ -367,7 +355,7 @@ void ApplyWindowPos(QWidget *form, const QString &text)
         RestoredGeometryTracker::watch(form);
     int field[6] = {};
     for (int n = 1; n <= 5; ++n)
-        field[n] = strToIntLoose(NthWord(n, t, QStringLiteral(",")));
+        field[n] = StrToIntLoose(NthWord(n, t, QStringLiteral(",")));
     const Qt::WindowStates normal =
         form->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen);
     // Back to normal first, so that the rectangle set is the restored one.
@@ -509,7 +497,7 @@ QFont &FontFromString(const QString &text, QFont &font, QColor *color)
         return font;
     int field[6] = {};
     for (int n = 1; n <= 5; ++n)
-        field[n] = strToIntLoose(NthWord(n, text, QStringLiteral(",")));
+        field[n] = StrToIntLoose(NthWord(n, text, QStringLiteral(",")));
     QFont f = font;
     f.setFixedPitch(field[2] == 2);
     if (field[3] > 0)
