@@ -72,6 +72,8 @@ public:
     QString CurrentDesignator() const { return m_designator; }
     double CurrentQSODate() const { return m_qsoDate; }
     int32_t BestArgumentCtryInfoID() const { return m_bestInfoID; }
+    TDXPrefixScan *DXScanner() const { return m_dxScan; }
+    TCtryPrefixScan *RegionScanner() const { return m_regionScan; }
 
 protected:
     virtual void ScanDXCC();
