@@ -989,10 +989,13 @@ QString Connection::Impl::transformSql(Connection &c, const TransformParts &p, c
             literal = sqlString(v.toString());
             name = pivotColumnName(v.toString());
         }
+        const QString filter = QStringLiteral(" FILTER (WHERE (") + p.pivotExpr + QStringLiteral(") IS ") +
+                               literal + QLatin1Char(')');
         QString cell = p.aggregate;
-        cell.replace(kFilterMark, QStringLiteral(" FILTER (WHERE (") + p.pivotExpr + QStringLiteral(") IS ") +
-                                      literal + QLatin1Char(')'));
-        columns << cell + QStringLiteral(" AS ") + sqlName(name);
+        cell.replace(kFilterMark, filter);
+        // a cell without rows is Null in Jet, not the aggregate of nothing
+        columns << QStringLiteral("CASE WHEN count(*)") + filter + QStringLiteral(" > 0 THEN ") + cell +
+                       QStringLiteral(" END AS ") + sqlName(name);
     }
     QString sql = p.selectHead;
     if (!columns.isEmpty())

@@ -619,7 +619,20 @@ void rewriteWords(Toks &toks)
             const bool isTrue = upper == QLatin1String("TRUE");
             Tok *prev = i > 0 ? &toks[i - 1] : nullptr;
             // Jet's True is -1 but SQLite's comparisons give 1: compare with zero instead.
-            if (prev && prev->type == T::Op &&
+            bool assignment = false; // "SET x = True" stores -1
+            for (long k = long(i) - 1; k >= 0; --k) {
+                const Tok &w = toks[size_t(k)];
+                if (w.type != T::Word)
+                    continue;
+                const QString u = w.text.toUpper();
+                if (u == QLatin1String("SET")) {
+                    assignment = true;
+                    break;
+                }
+                if (keywords().contains(u))
+                    break;
+            }
+            if (!assignment && prev && prev->type == T::Op &&
                 (prev->text == QLatin1String("=") || prev->text == QLatin1String("<>"))) {
                 const bool equal = prev->text == QLatin1String("=");
                 prev->out = (equal == isTrue) ? QStringLiteral("<>") : QStringLiteral("=");
@@ -799,12 +812,18 @@ Translation createTable(const Toks &toks, size_t tableIndex, const QStringList &
         } else {
             d.column = def[0].text;
             d.text = columnDefinition(def, params, d.counter);
-            if (d.counter)
+            if (d.counter && counterColumn.isEmpty())
                 counterColumn = d.column;
         }
         out.push_back(std::move(d));
     }
     if (!counterColumn.isEmpty()) {
+        // the counter that is the table's key becomes SQLite's key; other counters stay integers
+        for (const Def &d : out)
+            if (d.isConstraint && d.pkColumns.size() == 1)
+                for (const Def &c : out)
+                    if (c.counter && c.column.compare(d.pkColumns[0], Qt::CaseInsensitive) == 0)
+                        counterColumn = c.column;
         for (auto it = out.begin(); it != out.end();) {
             if (it->isConstraint && !it->pkColumns.isEmpty()) {
                 if (it->pkColumns.size() == 1 &&
@@ -820,7 +839,7 @@ Translation createTable(const Toks &toks, size_t tableIndex, const QStringList &
             ++it;
         }
         for (Def &d : out) {
-            if (d.counter) {
+            if (d.counter && d.column == counterColumn) {
                 static const QRegularExpression pkRe(QStringLiteral("\\s*\\bPRIMARY\\s+KEY\\b"),
                                                      QRegularExpression::CaseInsensitiveOption);
                 d.text.replace(pkRe, QString());
