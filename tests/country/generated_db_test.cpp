@@ -1,5 +1,6 @@
 // Resolves real calls on the delivered country database built from the country file.
 
+#include "core/ado_connection.h"
 #include "core/settings_file.h"
 #include "country/country_db.h"
 #include "country/country_info.h"
