@@ -119,11 +119,17 @@ void TMainForm::buildMenu()
 
     QMenu *file = menu("File1", "&Datei");
     file->setToolTip(QStringLiteral("Dateibefehle"));
-    item(file, "FileOpenNew", "&Neu", toActive(6))->setVisible(false);
-    item(file, "FileOpenItem", "&Öffnen", toActive(4))->setVisible(false);
-    item(file, "FileSaveItem", "Speichern", toActive(7))->setVisible(false);
-    item(file, "FileSaveAsItem", "Speichern unter...", toActive(8))->setVisible(false);
-    file->addSeparator();
+    // Hidden items: they stay out of the menu (a hidden action would lose its enabled state) but follow
+    // the active window's capabilities like the others.
+    auto hidden = [&](const char *name, const char *caption, uint command) {
+        auto *a = new QAction(QString::fromUtf8(caption), this);
+        a->setObjectName(QString::fromLatin1(name));
+        connect(a, &QAction::triggered, this, toActive(command));
+    };
+    hidden("FileOpenNew", "&Neu", 6);
+    hidden("FileOpenItem", "&Öffnen", 4);
+    hidden("FileSaveItem", "Speichern", 7);
+    hidden("FileSaveAsItem", "Speichern unter...", 8);
     item(file, "Drucken", "Drucken...", toActive(3));
     item(file, "Preview", "Seitenansicht", toActive(5));
     file->addSeparator();
