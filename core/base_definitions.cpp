@@ -1,6 +1,7 @@
 #include "core/base_definitions.h"
 
 #include <QDir>
+#include <QMutex>
 #include <algorithm>
 
 QString ProgramDir()
@@ -16,7 +17,9 @@ QString ProgramDir()
     if (!dir.endsWith(QLatin1Char('/')))
         dir += QLatin1Char('/');
     // Creating is a stat at most once per distinct folder.
+    static QMutex mutex;
     static QString lastEnsured;
+    QMutexLocker lock(&mutex);
     if (dir != lastEnsured) {
         QDir().mkpath(dir);
         lastEnsured = dir;
