@@ -3,6 +3,7 @@
 #include "core/about_box.h"
 #include "core/base_definitions.h"
 #include "core/base_forms.h"
+#include "core/delivered_files.h"
 #include "core/dialog_hooks.h"
 #include "core/form_registry.h"
 #include "core/general_utilities.h"
@@ -314,10 +315,8 @@ void TMainForm::FormCreate()
         relay->setVisible(true);
     MainWindowHandle = this;
     const QString dir = ProgramDir();
-    QDir().mkpath(dir + QStringLiteral("INI"));
-    if (!QFileInfo::exists(dir + QStringLiteral("TARNWIK5.INI")) &&
-        QFileInfo::exists(dir + QStringLiteral("TARNWICK.INI")))
-        ShellCopyFile(dir + QStringLiteral("TARNWICK.INI"), dir + QStringLiteral("TARNWIK5.INI"));
+    // The "INI" folder, the older version's settings file taken over, and the delivered files.
+    PrepareProgramFolder();
 
     ProgramVersion = QStringLiteral("5.6b");
     Initialized = false;
