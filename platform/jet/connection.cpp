@@ -5,6 +5,7 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <sqlite3.h>
@@ -444,6 +445,9 @@ void Connection::open(const QString &fileName, OpenMode mode)
     m_impl = std::make_unique<Impl>();
     try {
         sqlite3_extended_result_codes(m_db, 1);
+        // a double-quoted name is always a name: an unknown one must fail, not turn into a text
+        sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+        sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
         sqlite3_busy_timeout(m_db, 5000);
         // reading the schema proves the file is a database
         executeNative(QStringLiteral("SELECT count(*) FROM sqlite_master"));
@@ -754,6 +758,11 @@ int Connection::execute(const QString &jetSql, const Params &params)
 
     const Translation tr = translateJet(jetSql);
     const int before = sqlite3_total_changes(m_db);
+    // prepared statements keep the column list they were made with: a schema change drops them
+    static const QRegularExpression ddl(QStringLiteral("^\\s*(CREATE|ALTER|DROP)\\b"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    if (tr.kind != StatementKind::Plain || ddl.match(tr.sql).hasMatch())
+        m_cache->clear();
     auto runPlain = [&](const QString &sql) {
         auto s = prepareNative(sql);
         bindAll(*s, params);
@@ -779,7 +788,8 @@ int Connection::execute(const QString &jetSql, const Params &params)
             break;
         }
         auto s = prepareNative(tr.sql);
-        s->key = jetSql;
+        if (!ddl.match(tr.sql).hasMatch())
+            s->key = jetSql;
         bindAll(*s, params);
         int rc;
         while ((rc = sqlite3_step(s->stmt)) == SQLITE_ROW) {

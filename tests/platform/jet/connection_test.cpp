@@ -1,0 +1,349 @@
+// The connection: text semantics, parameters, transactions, catalogue, links, stored queries, crosstabs,
+// table rebuilds and compaction.
+
+#include "jet_fixture.h"
+
+#include "support/test_support.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace tnk::jet;
+using namespace tnk::jet::test;
+
+namespace {
+
+class JetConnection : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        path = home.file(QStringLiteral("LOG.MDB"));
+        db.open(path, OpenMode::CreateNew);
+        createLogFixture(db);
+    }
+    tnk::test::TempHome home;
+    QString path;
+    Connection db;
+};
+
+TEST_F(JetConnection, UniqueIndexIgnoresCase)
+{
+    EXPECT_THROW(db.execute(QStringLiteral("INSERT INTO CALLBOOK (C_CALLID, C_CALL) VALUES (9, \"dl1abc\")")),
+                 DbError);
+    // a unique index made later on a plain text column ignores case too
+    db.execute(QStringLiteral("CREATE TABLE Q (CALL TEXT(10))"));
+    db.execute(QStringLiteral("CREATE UNIQUE INDEX Q_CALL ON Q (CALL)"));
+    db.execute(QStringLiteral("INSERT INTO Q VALUES (\"DL1ABC\")"));
+    EXPECT_THROW(db.execute(QStringLiteral("INSERT INTO Q VALUES (\"dl1abc\")")), DbError);
+    EXPECT_EQ(rowsText(db, QStringLiteral("SELECT Count(*) FROM Q WHERE CALL = \"Dl1Abc\"")),
+              QStringLiteral("1"));
+}
+
+TEST_F(JetConnection, ParametersAreBoundNeverSpliced)
+{
+    const QString hostile = QStringLiteral("x\"); DROP TABLE LOGBOOK; --'");
+    db.execute(QStringLiteral("INSERT INTO CALLBOOK (C_CALLID, C_CALL, C_NOTE) VALUES (:ID, :Call, :Note)"),
+               {{QStringLiteral("id"), 10},
+                {QStringLiteral(":CALL"), QStringLiteral("O'NEIL")},
+                {QStringLiteral("Note"), hostile}});
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT C_NOTE FROM CALLBOOK WHERE C_CALL = :c"), {{"c", "o'neil"}})
+                  .toString(),
+              hostile);
+    EXPECT_TRUE(db.tableExists(QStringLiteral("LOGBOOK")));
+
+    // positional values go to the parameters in order of appearance; dates bind as Jet date numbers
+    const QString dup =
+        QStringLiteral("select L_QSONr from Logbook WHERE L_CallID = :CallID and L_BandID = :BandID "
+                       "and (L_Date  >=  :fdate  and L_Date <= :tDate) ORDER BY 1");
+    Query q = db.query(dup, Params::positional({1, 5, QDate(2001, 1, 1), QDate(2001, 12, 31)}));
+    EXPECT_EQ(rowsText(q), QStringLiteral("1"));
+    EXPECT_EQ(
+        rowsText(
+            db, dup,
+            {{"CallID", 1}, {"BandID", 1}, {"fdate", QDate(2002, 12, 31)}, {"tDate", QDate(2999, 12, 31)}}),
+        QStringLiteral("4"));
+
+    // a missing or unknown parameter is an error, not a silent Null
+    EXPECT_THROW(db.query(dup, {{"CallID", 1}}), DbError);
+    EXPECT_THROW(db.query(QStringLiteral("SELECT 1 FROM VERSION"), {{"nope", 1}}), DbError);
+
+    // the one quoting function makes a text safe for statement text in either quote
+    const QString tricky = QStringLiteral("a\"b'c");
+    db.execute(QStringLiteral("UPDATE VERSION SET INFO = ") + quoted(tricky) +
+               QStringLiteral(" WHERE ID = ") + quoted(QStringLiteral("VERSION"), QLatin1Char('\'')));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT INFO FROM VERSION")).toString(), tricky);
+    EXPECT_EQ(quoted(QStringLiteral("O\"Neil")), QStringLiteral("\"O\"\"Neil\""));
+}
+
+TEST_F(JetConnection, QueryReadsForwardAndKeepsRowsRead)
+{
+    Query q = db.query(QStringLiteral("SELECT L_QSONR, L_CALL, L_DATE FROM LOGBOOK ORDER BY L_QSONR"));
+    ASSERT_EQ(q.columnCount(), 3);
+    EXPECT_EQ(q.columns()[1].declaredType, QStringLiteral("VARCHAR(15)"));
+    EXPECT_EQ(q.columns()[2].type, JetType::DateTime);
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(QStringLiteral("l_call")).toString(), QStringLiteral("DL1ABC"));
+    EXPECT_EQ(q.dateTime(2).date(), QDate(2001, 3, 15));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.fetchAll(), 4);
+    EXPECT_TRUE(q.atEnd());
+    EXPECT_EQ(q.value(0, 1).toString(), QStringLiteral("DL1ABC"));
+    EXPECT_EQ(q.value(3, 0).toLongLong(), 4);
+    EXPECT_THROW(q.at(4), DbError);
+    EXPECT_THROW(q.value(QStringLiteral("nope")), DbError);
+}
+
+TEST_F(JetConnection, CachedStatementSeesSchemaChanges)
+{
+    const QString sql = QStringLiteral("SELECT * FROM MODES WHERE MODEID = :id");
+    EXPECT_EQ(db.query(sql, {{"id", 3}}).columnCount(), 2);
+    db.execute(QStringLiteral("ALTER TABLE MODES ADD COLUMN NOTE TEXT(20)"));
+    Query q = db.query(sql, {{"id", 3}});
+    EXPECT_EQ(q.columnCount(), 3);
+    EXPECT_EQ(rowsText(q), QStringLiteral("3,CW,<null>"));
+    EXPECT_GE(db.cachedStatementCount(), 1);
+}
+
+TEST_F(JetConnection, OneLevelTransactions)
+{
+    db.beginTransaction();
+    EXPECT_THROW(db.beginTransaction(), DbError);
+    db.execute(QStringLiteral("Delete * from LOGBOOK"));
+    db.rollback();
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT Count(*) FROM LOGBOOK")).toInt(), 4);
+    EXPECT_THROW(db.commit(), DbError);
+    db.beginTransaction();
+    db.execute(QStringLiteral("Delete * from LOGBOOK WHERE L_QSONR = 1"));
+    db.commit();
+    db.close();
+    db.open(path);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT Count(*) FROM LOGBOOK")).toInt(), 3);
+}
+
+TEST_F(JetConnection, EngineErrorsCarryTheMessage)
+{
+    try {
+        db.query(QStringLiteral("SELECT * FROM NoSuchTable"));
+        FAIL() << "no error";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.message().contains(QLatin1String("NoSuchTable")));
+        EXPECT_EQ(e.sql(), QStringLiteral("SELECT * FROM NoSuchTable"));
+    }
+    EXPECT_THROW(db.execute(QStringLiteral("INSERT INTO LOGBOOK (L_QSONR, L_CALLID) VALUES (99, 1)")),
+                 DbError)
+        << "required columns";
+    Connection closed;
+    EXPECT_THROW(closed.query(QStringLiteral("SELECT 1")), DbError);
+    EXPECT_THROW(closed.open(home.file(QStringLiteral("missing.mdb"))), DbError);
+    QFile junk(home.file(QStringLiteral("junk.mdb")));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(4096, 'x'));
+    junk.close();
+    EXPECT_THROW(closed.open(junk.fileName()), DbError);
+}
+
+TEST_F(JetConnection, LinkedTableSurvivesReopen)
+{
+    const QString statFile = home.file(QStringLiteral("STAT.MDB"));
+    {
+        Connection stat;
+        stat.open(statFile, OpenMode::CreateNew);
+        stat.execute(QStringLiteral("CREATE TABLE STD_STAT (STATID INTEGER NOT NULL, NAME VARCHAR(30), "
+                                    "CONSTRAINT STAT_PK PRIMARY KEY (STATID))"));
+        stat.execute(QStringLiteral("INSERT INTO STD_STAT VALUES (1, \"DXCC\")"));
+        stat.execute(QStringLiteral("CREATE TABLE OTHER (X INTEGER)"));
+    }
+    db.createLink(statFile, QStringLiteral("STD_STAT"));
+    EXPECT_THROW(db.createLink(statFile, QStringLiteral("STD_STAT")), DbError);
+    EXPECT_THROW(db.createLink(statFile, QStringLiteral("LOGBOOK")), DbError);
+    EXPECT_THROW(db.createLink(statFile, QStringLiteral("MISSING")), DbError);
+    EXPECT_THROW(db.createLink(home.file(QStringLiteral("none.mdb")), QStringLiteral("X")), DbError);
+    db.close();
+
+    db.open(path);
+    EXPECT_EQ(db.linkedTableNames(), QStringList{QStringLiteral("STD_STAT")});
+    EXPECT_FALSE(db.localTableNames().contains(QStringLiteral("STD_STAT")));
+    EXPECT_TRUE(db.tableOrViewExists(QStringLiteral("std_stat")));
+    EXPECT_EQ(db.columns(QStringLiteral("STD_STAT")).size(), 2u);
+    EXPECT_EQ(rowsText(db, QStringLiteral("SELECT NAME FROM STD_STAT WHERE NAME = \"dxcc\"")),
+              QStringLiteral("DXCC"));
+    // writes go through to the source file
+    db.execute(QStringLiteral("INSERT INTO STD_STAT VALUES (2, \"WAE\")"));
+    // a stored query may read a linked table, also after reopening
+    db.createView(QStringLiteral("Stat"), QStringLiteral("SELECT STATID, NAME FROM STD_STAT"));
+    db.close();
+    db.open(path);
+    EXPECT_EQ(rowsText(db, QStringLiteral("SELECT * FROM Stat ORDER BY STATID")),
+              QStringLiteral("1,DXCC / 2,WAE"));
+
+    EXPECT_TRUE(db.dropObject(QStringLiteral("std_stat")));
+    EXPECT_TRUE(db.linkedTableNames().isEmpty());
+    db.close();
+    db.open(path);
+    EXPECT_FALSE(db.tableOrViewExists(QStringLiteral("STD_STAT")));
+    EXPECT_THROW(db.query(QStringLiteral("SELECT * FROM STD_STAT")), DbError);
+    Connection stat;
+    stat.open(statFile);
+    EXPECT_EQ(stat.scalar(QStringLiteral("SELECT Count(*) FROM STD_STAT")).toInt(), 2);
+}
+
+TEST_F(JetConnection, TransformMakesOneColumnPerPivotValue)
+{
+    Query x = db.query(
+        QStringLiteral("TRANSFORM Bands.Bandid SELECT Bands.BandID FROM Bands, repBName, REPBand\n"
+                       "WHERE RepBname.Repid = REPBand.Repid and  REPBand.ID = Bands.Bandid \n"
+                       "GROUP BY Bands.Bandid, Bands.Band\nORDER BY Bands.Bandid\nPIVOT RepBname.Name"));
+    ASSERT_EQ(x.columnCount(), 3);
+    EXPECT_EQ(x.columnName(1), QStringLiteral("All"));
+    EXPECT_EQ(x.columnName(2), QStringLiteral("HF-Low"));
+    EXPECT_EQ(rowsText(x), QStringLiteral("1,1,1 / 3,3,3 / 5,5,<null>"));
+
+    Query c =
+        db.query(QStringLiteral("TRANSFORM Count(*) SELECT L_CALLID FROM LOGBOOK GROUP BY L_CALLID ORDER BY "
+                                "L_CALLID PIVOT L_MODEID"));
+    ASSERT_EQ(c.columnCount(), 3);
+    EXPECT_EQ(c.columnName(1), QStringLiteral("3"));
+    EXPECT_EQ(rowsText(c), QStringLiteral("1,2,<null> / 2,<null>,1 / 3,<null>,1"));
+
+    // fixed pivot values keep their order, also for values no row has
+    Query f =
+        db.query(QStringLiteral("TRANSFORM Max(L_QRG) SELECT L_BANDID FROM LOGBOOK WHERE L_QSONR < :n GROUP "
+                                "BY L_BANDID PIVOT L_MODEID IN (9, 3, 4)"),
+                 {{"n", 10}});
+    ASSERT_EQ(f.columnCount(), 4);
+    EXPECT_EQ(f.columnName(3), QStringLiteral("4"));
+    EXPECT_EQ(rowsText(f),
+              QStringLiteral("1,<null>,1820,<null> / 3,7050,<null>,<null> / 5,14200,14025,<null>"));
+}
+
+TEST_F(JetConnection, AlterColumnRebuildKeepsRowsIndexesAndCase)
+{
+    db.execute(QStringLiteral("ALTER TABLE CALLBOOK ALTER COLUMN C_DXCC VARCHAR(20)"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT Count(*) FROM CALLBOOK")).toInt(), 4);
+    for (const ColumnInfo &c : db.columns(QStringLiteral("CALLBOOK"))) {
+        if (c.name == QLatin1String("C_DXCC")) {
+            EXPECT_EQ(c.maxLength, 20);
+        }
+    }
+    EXPECT_EQ(rowsText(db, QStringLiteral("SELECT C_CALLID FROM CALLBOOK WHERE C_DXCC = \"dl\" ORDER BY 1")),
+              QStringLiteral("1 / 4"));
+    EXPECT_THROW(db.execute(QStringLiteral("INSERT INTO CALLBOOK (C_CALLID, C_CALL) VALUES (1, \"X\")")),
+                 DbError)
+        << "primary key kept";
+    EXPECT_THROW(db.execute(QStringLiteral("INSERT INTO CALLBOOK (C_CALLID, C_CALL) VALUES (8, \"w1aw\")")),
+                 DbError)
+        << "unique index kept";
+    // a text column of digits becomes a number column
+    db.execute(QStringLiteral("ALTER TABLE VERSION ALTER COLUMN INFO INTEGER"));
+    EXPECT_EQ(db.query(QStringLiteral("SELECT INFO FROM VERSION")).columns()[0].type, JetType::Integer);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT INFO + 1 FROM VERSION")).toInt(), 504);
+    EXPECT_THROW(db.execute(QStringLiteral("ALTER TABLE CALLBOOK ALTER COLUMN NOPE INTEGER")), DbError);
+    // add and drop
+    db.execute(QStringLiteral("ALTER TABLE CALLBOOK ADD COLUMN C_SP1 VARCHAR(20)"));
+    EXPECT_TRUE(db.columnExists(QStringLiteral("callbook"), QStringLiteral("c_sp1")));
+    db.execute(QStringLiteral("ALTER TABLE CALLBOOK DROP COLUMN C_SP1"));
+    EXPECT_FALSE(db.columnExists(QStringLiteral("CALLBOOK"), QStringLiteral("C_SP1")));
+}
+
+TEST_F(JetConnection, SelectIntoCopiesTypesAndRows)
+{
+    EXPECT_EQ(db.execute(QStringLiteral("SELECT * INTO LogCopy FROM LOGBOOK WHERE L_BANDID = 5")), 2);
+    EXPECT_EQ(rowsText(db, QStringLiteral("SELECT L_QSONR FROM LogCopy WHERE L_CALL = \"oh2xyz\"")),
+              QStringLiteral("3"));
+    EXPECT_THROW(db.execute(QStringLiteral("SELECT * INTO LogCopy FROM LOGBOOK")), DbError);
+
+    const QString other = home.file(QStringLiteral("NEW.MDB"));
+    createDatabaseFile(other);
+    db.execute(QStringLiteral("Select * into [%1] in '%2' from [%1]").arg(QStringLiteral("MODES"), other));
+    db.execute(QStringLiteral("Insert Into  [%1] in '%2' Select * from [%1] WHERE MODEID = 3")
+                   .arg(QStringLiteral("MODES"), other));
+    Connection target;
+    target.open(other);
+    EXPECT_EQ(rowsText(target, QStringLiteral("SELECT MODEID, MODE FROM MODES WHERE MODE = \"cw\"")),
+              QStringLiteral("3,CW / 3,CW"));
+}
+
+TEST_F(JetConnection, StoredQueriesAndProcedures)
+{
+    db.createView(QStringLiteral("V_SPFLDS"),
+                  QStringLiteral("SELECT IIf( (P_WAE is Null) Or (P_WAE=''),[P_DXCC],[P_WAE]) "
+                                 "AS EUDX, lOGBOOK.L_QSONR AS s_qsonR FROM lOGBOOK INNER "
+                                 "JOIN pQTH ON lOGBOOK.L_QTHID = pQTH.P_QTHID"));
+    EXPECT_THROW(db.createView(QStringLiteral("v_spflds"), QStringLiteral("SELECT 1")), DbError);
+    // a select naming values no table has is a parameter query
+    db.createView(QStringLiteral("NewQSOs"),
+                  QStringLiteral("SELECT * FROM LOGBOOK WHERE L_Date between [Fromdate] and "
+                                 "[ToDate] ORDER BY L_Date DESC , L_Time DESC"));
+    db.createProcedure(
+        QStringLiteral("ByCall"),
+        QStringLiteral("PARAMETERS [Call Sign] Text ( 15 ); SELECT L_QSONR FROM LOGBOOK WHERE L_CALL = "
+                       "[Call Sign] ORDER BY 1"));
+    EXPECT_EQ(db.viewNames(), QStringList{QStringLiteral("V_SPFLDS")});
+    EXPECT_EQ(db.procedureNames(), (QStringList{QStringLiteral("NewQSOs"), QStringLiteral("ByCall")}));
+    EXPECT_EQ(db.procedureParameters(QStringLiteral("newqsos")),
+              (QStringList{QStringLiteral("Fromdate"), QStringLiteral("ToDate")}));
+    EXPECT_TRUE(db.tableOrViewExists(QStringLiteral("v_spflds")));
+    EXPECT_FALSE(db.tableOrViewExists(QStringLiteral("ByCall")));
+    db.close();
+    db.open(path);
+
+    EXPECT_EQ(rowsText(db, QStringLiteral("SELECT EUDX FROM V_SPFLDS WHERE s_qsonR = 2")),
+              QStringLiteral("K"));
+    Query n = db.runProcedure(QStringLiteral("NewQSOs"),
+                              {{"Fromdate", QDate(2001, 1, 1)}, {"ToDate", QDate(2002, 6, 30)}});
+    EXPECT_EQ(n.fetchAll(), 3);
+    EXPECT_EQ(n.value(0, n.columnIndex(QStringLiteral("L_QSONR"))).toInt(), 3);
+    Query b = db.runProcedure(QStringLiteral("ByCall"), {{"Call Sign", "dl1abc"}});
+    EXPECT_EQ(rowsText(b), QStringLiteral("1 / 4"));
+
+    db.replaceView(QStringLiteral("V_SPFLDS"),
+                   QStringLiteral("SELECT L_QSONR FROM LOGBOOK WHERE L_QSONR > 3"));
+    EXPECT_EQ(rowsText(db, QStringLiteral("SELECT * FROM V_SPFLDS")), QStringLiteral("4"));
+    EXPECT_TRUE(db.dropObject(QStringLiteral("bycall")));
+    EXPECT_TRUE(db.dropObject(QStringLiteral("V_SPFLDS")));
+    EXPECT_FALSE(db.dropObject(QStringLiteral("V_SPFLDS")));
+    EXPECT_EQ(db.procedureNames(), QStringList{QStringLiteral("NewQSOs")});
+    EXPECT_TRUE(db.viewNames().isEmpty());
+    EXPECT_FALSE(db.localTableNames().contains(QStringLiteral("MSysTnkQueries")));
+    EXPECT_TRUE(db.objectNames(ObjectKind::SystemTable).contains(QStringLiteral("MSysTnkQueries")));
+}
+
+TEST_F(JetConnection, CounterColumnsNumberNewRows)
+{
+    const auto cols = db.columns(QStringLiteral("SORTRULE"));
+    ASSERT_FALSE(cols.empty());
+    EXPECT_EQ(cols[0].declaredType, QStringLiteral("COUNTER"));
+    EXPECT_TRUE(cols[0].autoIncrement);
+    db.execute(QStringLiteral("INSERT INTO SORTRULE (RuleType, RuleKey) VALUES (\"QSL\", \"HB9\")"));
+    EXPECT_EQ(db.lastInsertId(), 4);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT RuleID FROM SORTRULE WHERE RuleKey = \"hb9\"")).toInt(), 4);
+}
+
+TEST_F(JetConnection, CompactWritesACopyThatOpens)
+{
+    const QString copy = home.file(QStringLiteral("LOG.$mb"));
+    db.execute(QStringLiteral("Delete * from LOGBOOK WHERE L_QSONR > 2"));
+    db.compactInto(copy);
+    EXPECT_THROW(db.compactInto(copy), DbError);
+    Connection c;
+    c.open(copy);
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT Count(*) FROM LOGBOOK")).toInt(), 2);
+    EXPECT_EQ(c.localTableNames(), db.localTableNames());
+}
+
+TEST(JetDates, ConvertAsJetCounts)
+{
+    EXPECT_DOUBLE_EQ(toJetDate(QDateTime(QDate(2001, 3, 15), QTime(12, 0))), 36965.5);
+    EXPECT_DOUBLE_EQ(toJetDate(QDate(1899, 12, 30)), 0.0);
+    EXPECT_DOUBLE_EQ(toJetDate(QDateTime(QDate(1899, 12, 29), QTime(6, 0))), -1.25);
+    EXPECT_EQ(fromJetDate(-1.25), QDateTime(QDate(1899, 12, 29), QTime(6, 0)));
+    EXPECT_EQ(fromJetDate(36965.75), QDateTime(QDate(2001, 3, 15), QTime(18, 0)));
+    // a time a hair before midnight rounds into the next day, not to 24:00
+    EXPECT_EQ(fromJetDate(36965.9999999999), QDateTime(QDate(2001, 3, 16), QTime(0, 0)));
+    EXPECT_EQ(jetDateToTime(toJetTime(QTime(14, 30, 15))), QTime(14, 30, 15));
+    EXPECT_EQ(jetDateLiteral(QDate(1999, 2, 1)), QStringLiteral("#02/01/1999#"));
+    EXPECT_EQ(jetDateTimeLiteral(QDateTime(QDate(2001, 3, 15), QTime(8, 5))),
+              QStringLiteral("#03/15/2001 08:05:00#"));
+}
+
+} // namespace
