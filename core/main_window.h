@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/shell_values.h"
 #include "platform/messages/window_messages.h"
 
 #include <QMainWindow>
