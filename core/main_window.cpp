@@ -419,12 +419,13 @@ void TMainForm::customEvent(QEvent *event)
 
 void TMainForm::HandleCommandMessage(tnk::messages::WParam code, tnk::messages::LParam lParam)
 {
-    Q_UNUSED(lParam);
     if (code == 2)
         DeferredStart();
+    else if (code == 29)
+        StartupServices().ContinueWizard(lParam);
     else if (code == 31 && NeighbourServices().IsICOMControl())
         NeighbourServices().TransExecuteNextFunction();
-    // Code 29 (the wizard's next page) is taken by the wizard framework; all other codes are not ours.
+    // Every other code is not the main window's.
 }
 
 void TMainForm::DeferredStart()

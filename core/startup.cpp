@@ -34,6 +34,7 @@ TStartupServices defaults()
     s.RecreateBandModeLists = [] {};
     s.FreeReferenceLists = [] {};
     s.StartInternetStatusCheck = [] {};
+    s.ContinueWizard = [](qintptr) {};
     s.FatalError = [](const QString &detail) {
         ShowMessageBox(MainWindowHandle, {QMessageBox::Critical, QStringLiteral("Fatal Error"), detail,
                                           QMessageBox::Ok, QMessageBox::Ok});

@@ -27,6 +27,8 @@ struct TStartupServices {
     // Frees the band, mode and continent lists at the end of the program.
     std::function<void()> FreeReferenceLists;
     std::function<void()> StartInternetStatusCheck;
+    // MsgProgramCommand code 29 to the main window: the wizard whose controller is in lParam goes on.
+    std::function<void(qintptr controller)> ContinueWizard;
     // Shows the fatal message and ends the process with exit code 999.
     std::function<void(const QString &detail)> FatalError;
 };

@@ -185,3 +185,23 @@ TEST_F(Startup, AnotherDatabaseRebuildsTheListsAndAsksForTheOwnStation)
     CheckDatabaseChanged();
     EXPECT_EQ(rebuilds, 2);
 }
+
+TEST_F(Startup, CommandCodesOfTheMainWindow)
+{
+    qintptr wizard = 0;
+    int icomRuns = 0;
+    bool icom = false;
+    StartupServices().ContinueWizard = [&](qintptr c) { wizard = c; };
+    NeighbourServices().IsICOMControl = [&] { return icom; };
+    NeighbourServices().TransExecuteNextFunction = [&] { ++icomRuns; };
+    TMainForm main;
+    tnk::messages::send(&main, MsgProgramCommand, 29, 4711);
+    EXPECT_EQ(wizard, 4711);
+    tnk::messages::send(&main, MsgProgramCommand, 31, 0);
+    EXPECT_EQ(icomRuns, 0); // not the ICOM driver
+    icom = true;
+    tnk::messages::send(&main, MsgProgramCommand, 31, 0);
+    EXPECT_EQ(icomRuns, 1);
+    tnk::messages::send(&main, MsgProgramCommand, 20, 0); // not the main window's
+    EXPECT_FALSE(main.Initialized);
+}
