@@ -165,6 +165,9 @@ struct CachedStatement {
     sqlite3_stmt *stmt = nullptr;
     QString key; // the Jet text, empty when not cached
     QString sql;
+    // parameter name (lower case, without its prefix) → parameter indexes; filled on first bind
+    QHash<QString, std::vector<int>> parameterIndexes;
+    bool parametersRead = false;
     ~CachedStatement()
     {
         if (stmt)
@@ -608,35 +611,23 @@ void Connection::bindAll(CachedStatement &statement, const Params &params)
             throw DbError(QStringLiteral("Too many parameters for the statement"), statement.sql);
         bindOne(position++, v);
     }
+    if (!statement.parametersRead) {
+        for (int i = 1; i <= count; ++i) {
+            const QString pn = utf8(sqlite3_bind_parameter_name(stmt, i));
+            if (pn.size() > 1)
+                statement.parameterIndexes[pn.mid(1).toLower()].push_back(i);
+        }
+        statement.parametersRead = true;
+    }
     for (const auto &[name, value] : params.named()) {
         QString key =
             name.startsWith(QLatin1Char(':')) || name.startsWith(QLatin1Char('@')) ? name.mid(1) : name;
-        key = parameterKey(key);
-        int index = 0;
-        for (const char *prefix : {":", "@", "$"}) {
-            index =
-                sqlite3_bind_parameter_index(stmt, (QString::fromLatin1(prefix) + key).toUtf8().constData());
-            if (index)
-                break;
-        }
-        if (!index) {
-            // names are matched without regard to case, as Jet does
-            for (int i = 1; i <= count && !index; ++i) {
-                const QString pn = utf8(sqlite3_bind_parameter_name(stmt, i));
-                if (pn.size() > 1 && pn.mid(1).compare(key, Qt::CaseInsensitive) == 0)
-                    index = i;
-            }
-        }
-        if (!index)
+        // names are matched without regard to case, as Jet does
+        const auto it = statement.parameterIndexes.constFind(parameterKey(key).toLower());
+        if (it == statement.parameterIndexes.constEnd())
             throw DbError(QStringLiteral("Unknown parameter '%1'").arg(name), statement.sql);
-        bindOne(index, value);
-        // a name used twice in the text with different case binds every occurrence
-        for (int i = 1; i <= count; ++i) {
-            const QString pn = utf8(sqlite3_bind_parameter_name(stmt, i));
-            if (i != index && !bound[size_t(i)] && pn.size() > 1 &&
-                pn.mid(1).compare(key, Qt::CaseInsensitive) == 0)
-                bindOne(i, value);
-        }
+        for (int index : *it)
+            bindOne(index, value);
     }
     for (int i = 1; i <= count; ++i)
         if (!bound[size_t(i)])
