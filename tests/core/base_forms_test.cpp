@@ -25,11 +25,11 @@ using BaseForms = ShellTest;
 namespace {
 void click(QWidget *viewport, QPoint pos)
 {
-    QMouseEvent press(QEvent::MouseButtonPress, pos, viewport->mapToGlobal(pos), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, pos, viewport->mapToGlobal(pos), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(viewport, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, pos, viewport->mapToGlobal(pos), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, pos, viewport->mapToGlobal(pos), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(viewport, &release);
 }
 
@@ -201,8 +201,9 @@ TEST_F(BaseForms, ActivatedChildPublishesItsCapabilitiesToTheMainWindow)
 
 TEST_F(BaseForms, WindowsAreTranslatedWhenShownAndAgainOnLanguageChange)
 {
-    home->writeFile(QStringLiteral("TARNWIK5.MLD"),
-                    QStringLiteral("Deutsch\tEnglish\nSchliessen\tClose\nFenster Titel\tWindow title\n").toUtf8());
+    home->writeFile(
+        QStringLiteral("TARNWIK5.MLD"),
+        QStringLiteral("Deutsch\tEnglish\nSchliessen\tClose\nFenster Titel\tWindow title\n").toUtf8());
     TTKDictionary *dict = LoadDictionary(-1, home->file(QStringLiteral("TARNWIK5.MLD")));
     TBtnBottomDlg dialog;
     dialog.setWindowTitle(QStringLiteral("Fenster Titel"));

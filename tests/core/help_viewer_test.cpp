@@ -41,8 +41,10 @@ TEST_F(HelpViewer, TopicsContextsAndContents)
     viewer.DisplayHelpByContext(7, QString());   // not listed: the contents
     viewer.DisplayTopic(QStringLiteral("../../etc/passwd"));
     const QUrl intro = QUrl::fromLocalFile(home->file(QStringLiteral("help/Overview/Introduction.htm")));
-    EXPECT_EQ(pages, (QList<QUrl>{intro, intro, QUrl::fromLocalFile(home->file(QStringLiteral("help/contents.htm")))}));
-    EXPECT_EQ(viewer.TopicUrl(QStringLiteral("Overview/Introduction.htm#top")).fragment(), QStringLiteral("top"));
+    EXPECT_EQ(pages, (QList<QUrl>{intro, intro,
+                                  QUrl::fromLocalFile(home->file(QStringLiteral("help/contents.htm")))}));
+    EXPECT_EQ(viewer.TopicUrl(QStringLiteral("Overview/Introduction.htm#top")).fragment(),
+              QStringLiteral("top"));
 }
 
 TEST_F(HelpViewer, CloseAllOnlyAfterAWindowWasOpened)

@@ -27,12 +27,14 @@ TEST_F(MainWindow, ScreenshotWithMenuToolPanelAndStatusPanels)
     QStringList menus;
     for (QAction *a : main.menuBar()->actions())
         menus << a->text();
-    EXPECT_EQ(menus, (QStringList{QStringLiteral("&Datei"), QStringLiteral("&Bearbeiten"), QStringLiteral("&Ansicht"),
-                                  QStringLiteral("&Optionen"), QStringLiteral("Assistenten"), QStringLiteral("&Werkzeuge"),
-                                  QStringLiteral("New Functions"), QStringLiteral("&Fenster"), QStringLiteral("&Hilfe")}));
+    EXPECT_EQ(
+        menus,
+        (QStringList{QStringLiteral("&Datei"), QStringLiteral("&Bearbeiten"), QStringLiteral("&Ansicht"),
+                     QStringLiteral("&Optionen"), QStringLiteral("Assistenten"), QStringLiteral("&Werkzeuge"),
+                     QStringLiteral("New Functions"), QStringLiteral("&Fenster"), QStringLiteral("&Hilfe")}));
     EXPECT_TRUE(main.findChild<QToolBar *>(QStringLiteral("ToolPanel"))->isVisible());
-    for (const char *name : {"TerminateBtn", "ExitBtn", "PrintBtn", "QSOWindowButton", "InternetConnectStatus",
-                             "inetCallbookButton"}) {
+    for (const char *name : {"TerminateBtn", "ExitBtn", "PrintBtn", "QSOWindowButton",
+                             "InternetConnectStatus", "inetCallbookButton"}) {
         auto *b = main.findChild<QPushButton *>(QString::fromLatin1(name));
         ASSERT_NE(b, nullptr) << name;
         EXPECT_TRUE(b->isVisible()) << name;

@@ -14,8 +14,14 @@
 
 namespace {
 
-QPushButton *button(QDialog &d, const char *name) { return d.findChild<QPushButton *>(QString::fromLatin1(name)); }
-QListWidget *list(QDialog &d) { return d.findChild<QListWidget *>(QStringLiteral("SearchList")); }
+QPushButton *button(QDialog &d, const char *name)
+{
+    return d.findChild<QPushButton *>(QString::fromLatin1(name));
+}
+QListWidget *list(QDialog &d)
+{
+    return d.findChild<QListWidget *>(QStringLiteral("SearchList"));
+}
 
 QStringList itemTexts(QDialog &d)
 {
@@ -62,7 +68,8 @@ TEST_F(PropertySets, GroupWithoutSetsGivesDefaultWithoutDialog)
         ++dialogs;
         return int(QDialog::Rejected);
     };
-    EXPECT_EQ(ChooseWindowPropertySet(QStringLiteral("LOGVIEW"), QStringLiteral("Log")), QStringLiteral("Default"));
+    EXPECT_EQ(ChooseWindowPropertySet(QStringLiteral("LOGVIEW"), QStringLiteral("Log")),
+              QStringLiteral("Default"));
     EXPECT_EQ(dialogs, 0);
 }
 
@@ -71,7 +78,8 @@ TEST_F(PropertySets, StaleLineIsRemovedAndCancelGivesCancelMark)
     TTNKINI &ini = SettingsIni();
     ini.WriteString(QStringLiteral("LOGVIEW"), QStringLiteral("LOGVIEW3"), QStringLiteral("Contest"));
     ini.WriteString(QStringLiteral("LOGVIEW"), QStringLiteral("LOGVIEW1"), QStringLiteral("Alle QSOs"));
-    ini.WriteString(QStringLiteral("LOGVIEW1"), QStringLiteral("FormClass"), QStringLiteral("TGridLogWindow"));
+    ini.WriteString(QStringLiteral("LOGVIEW1"), QStringLiteral("FormClass"),
+                    QStringLiteral("TGridLogWindow"));
     QStringList shown;
     onModal = [&](QDialog &d) {
         shown = itemTexts(d);
@@ -129,11 +137,13 @@ TEST_F(PropertySets, EditModeNewSetReturnsDefaultAndTheTypedDescription)
     QString description = QStringLiteral("DESKTOP1");
     onModal = [&](QDialog &d) {
         button(d, "NewBtn")->click();
-        d.findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(QStringLiteral("Fieldday 2024 with a long name"));
+        d.findChild<QLineEdit *>(QStringLiteral("Edit1"))
+            ->setText(QStringLiteral("Fieldday 2024 with a long name"));
         button(d, "OKBtn")->click();
         return d.result();
     };
-    EXPECT_EQ(EditPropertySet(QStringLiteral("DESKTOP"), QString(), description, 12), QStringLiteral("Default"));
+    EXPECT_EQ(EditPropertySet(QStringLiteral("DESKTOP"), QString(), description, 12),
+              QStringLiteral("Default"));
     EXPECT_EQ(description, QStringLiteral("Fieldday 202"));
 }
 
@@ -151,8 +161,10 @@ TEST_F(PropertySets, SavingWindowPropertiesAsksTheWindowToStoreThemFirst)
     SaveActiveWindowProperties();
     TTNKINI &ini = SettingsIni();
     EXPECT_EQ(ini.ReadString(QStringLiteral("STORING1"), QStringLiteral("State")), QStringLiteral("current"));
-    EXPECT_EQ(ini.ReadString(QStringLiteral("STORING1"), QStringLiteral("FormClass")), QStringLiteral("TStoringForm"));
-    EXPECT_EQ(ini.ReadString(QStringLiteral("STORING"), QStringLiteral("STORING1")), QStringLiteral("Mein Fenster"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("STORING1"), QStringLiteral("FormClass")),
+              QStringLiteral("TStoringForm"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("STORING"), QStringLiteral("STORING1")),
+              QStringLiteral("Mein Fenster"));
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Mein Fenster"));
     EXPECT_FALSE(ini.SectionExists(QStringLiteral("TStoringForm_Default"))); // the standard set is untouched
 }

@@ -20,7 +20,10 @@
 using Startup = ShellTest;
 
 namespace {
-QString uniqueKey() { return QStringLiteral("PREVINST:shell-") + QUuid::createUuid().toString(QUuid::WithoutBraces); }
+QString uniqueKey()
+{
+    return QStringLiteral("PREVINST:shell-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
 
 // Records the exit code instead of ending the test process.
 struct ExitRecorder {
@@ -66,24 +69,27 @@ TEST_F(Startup, FirstStartCopiesTheOldSettingsFile)
 
 TEST_F(Startup, ZeroPrintAndLanguageSettings)
 {
-    home->writeFile(QStringLiteral("TARNWIK5.MLD"), "Deutsch\tEnglish\tFrancais\tItaliano\nJa\tYes\tOui\tSi\n");
+    home->writeFile(QStringLiteral("TARNWIK5.MLD"),
+                    "Deutsch\tEnglish\tFrancais\tItaliano\nJa\tYes\tOui\tSi\n");
     const struct {
         const char *zeroPrint;
         bool on;
         const char *language;
         int expectedLanguage;
-    } cases[] = {{"1,216", true, "-5", -1}, {"0,216", false, "1", 1}, {"", false, "", -1}, {"1, 48", true, "-1", -1}};
+    } cases[] = {
+        {"1,216", true, "-5", -1}, {"0,216", false, "1", 1}, {"", false, "", -1}, {"1, 48", true, "-1", -1}};
     for (const auto &c : cases) {
         ResetSettingsIni();
-        home->writeFile(QStringLiteral("TARNWIK5.INI"), QStringLiteral("[COMMON]\nZeroPrint=%1\nLanguage=%2\n")
-                                                            .arg(QString::fromLatin1(c.zeroPrint),
-                                                                 QString::fromLatin1(c.language))
-                                                            .toUtf8());
+        home->writeFile(QStringLiteral("TARNWIK5.INI"),
+                        QStringLiteral("[COMMON]\nZeroPrint=%1\nLanguage=%2\n")
+                            .arg(QString::fromLatin1(c.zeroPrint), QString::fromLatin1(c.language))
+                            .toUtf8());
         PrintSlashedZero = !c.on;
         TMainForm main;
         EXPECT_EQ(PrintSlashedZero, c.on) << c.zeroPrint;
         if (c.on) {
-            EXPECT_EQ(SlashedZeroChar, QString::fromLatin1(c.zeroPrint).section(QLatin1Char(','), 1).trimmed().toInt());
+            EXPECT_EQ(SlashedZeroChar,
+                      QString::fromLatin1(c.zeroPrint).section(QLatin1Char(','), 1).trimmed().toInt());
         }
         ASSERT_NE(Dictionary(), nullptr);
         EXPECT_EQ(Dictionary()->Language(), c.expectedLanguage) << c.language;
@@ -123,10 +129,16 @@ TEST_F(Startup, ExceptionInALaterStepIsShownAndTheProgramGoesOn)
     ExitRecorder exit;
     home->writeFile(QStringLiteral("TARNWIK5.INI"), "[COMMON]\nCTRYDB=ctry.mdb\nLOGDB=mylog.mdb\n");
     QStringList calls;
-    StartupServices().OpenStatDB = [&](const QString &, bool) { return calls << QStringLiteral("stat"), true; };
-    StartupServices().OpenCtryDB = [&](const QString &n, bool) { return calls << QStringLiteral("ctry:") + n, true; };
+    StartupServices().OpenStatDB = [&](const QString &, bool) {
+        return calls << QStringLiteral("stat"), true;
+    };
+    StartupServices().OpenCtryDB = [&](const QString &n, bool) {
+        return calls << QStringLiteral("ctry:") + n, true;
+    };
     StartupServices().DisconnectLogDB = [&] { calls << QStringLiteral("disconnect"); };
-    StartupServices().OpenLogDB = [&](const QString &n, bool) { return calls << QStringLiteral("log:") + n, true; };
+    StartupServices().OpenLogDB = [&](const QString &n, bool) {
+        return calls << QStringLiteral("log:") + n, true;
+    };
     NeighbourServices().LoadDXSoundSettings = [] { throw std::runtime_error("Sound folder missing"); };
     bool serversStarted = false;
     NeighbourServices().TCPStartAutostartServers = [&] { serversStarted = true; };
@@ -134,8 +146,8 @@ TEST_F(Startup, ExceptionInALaterStepIsShownAndTheProgramGoesOn)
     ShowSplashScreen();
     tnk::messages::post(&main, MsgProgramCommand, 2, 0);
     ASSERT_TRUE(waitFor([&] { return main.Initialized; }));
-    EXPECT_EQ(calls, (QStringList{QStringLiteral("stat"), QStringLiteral("ctry:ctry.mdb"), QStringLiteral("disconnect"),
-                                  QStringLiteral("log:mylog.mdb")}));
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("stat"), QStringLiteral("ctry:ctry.mdb"),
+                                  QStringLiteral("disconnect"), QStringLiteral("log:mylog.mdb")}));
     EXPECT_EQ(exit.code, -1);
     EXPECT_EQ(SplashScreen(), nullptr);
     EXPECT_TRUE(serversStarted);

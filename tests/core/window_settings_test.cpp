@@ -87,11 +87,14 @@ TEST_F(WindowSettings, WriteAndReadBackWithClassFontAndCurrentPosition)
     ini.SetValue(QStringLiteral("WindowPos"), QStringLiteral("1,1,1,1,2")); // stale
     ini.WriteIni();
     TTNKINI &file = SettingsIni();
-    EXPECT_EQ(file.ReadString(QStringLiteral("TStatwinForm_Default"), QStringLiteral("Columns")), QStringLiteral("5"));
+    EXPECT_EQ(file.ReadString(QStringLiteral("TStatwinForm_Default"), QStringLiteral("Columns")),
+              QStringLiteral("5"));
     EXPECT_EQ(file.ReadString(QStringLiteral("TStatwinForm_Default"), QStringLiteral("FormClass")),
               QStringLiteral("TStatwinForm"));
-    EXPECT_FALSE(file.ReadString(QStringLiteral("TStatwinForm_Default"), QStringLiteral("FormFont")).isEmpty());
-    EXPECT_EQ(file.ReadString(QStringLiteral("TStatwinForm_Default"), QStringLiteral("WindowPos")), WindowPosString(w));
+    EXPECT_FALSE(
+        file.ReadString(QStringLiteral("TStatwinForm_Default"), QStringLiteral("FormFont")).isEmpty());
+    EXPECT_EQ(file.ReadString(QStringLiteral("TStatwinForm_Default"), QStringLiteral("WindowPos")),
+              WindowPosString(w));
 
     TFormINI again(w);
     again.ReadIni();
@@ -145,7 +148,8 @@ TEST_F(WindowSettings, StatisticColoursOnAFreshFileAreWrittenThenRead)
     EXPECT_EQ(colors.SelectedBackground, 0x008000);
     EXPECT_EQ(colors.NewBackground, 0x00FFFF);
     EXPECT_EQ(colors.NotNeededBackground, 123);
-    EXPECT_EQ(SettingsIni().ReadInteger(QStringLiteral("QUICKINFO_Statistic_Colors"), QStringLiteral("Not Needed_ColorF")),
+    EXPECT_EQ(SettingsIni().ReadInteger(QStringLiteral("QUICKINFO_Statistic_Colors"),
+                                        QStringLiteral("Not Needed_ColorF")),
               45);
 }
 
