@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QHash>
+#include <QPair>
 #include <map>
 #include <tuple>
 
@@ -116,8 +117,17 @@ public:
 
     void addArgument(const CtyPrefix &prefix, int ctryInfoID, int dxccID)
     {
-        const int refID = ++m_lastRefID;
         const QString mask = MaskOfPrefix(prefix);
+        // The WAE areas repeat calls that their DXCC entity lists too: the area's information wins.
+        const auto key = qMakePair(dxccID, mask);
+        if (const auto known = m_argumentOf.constFind(key); known != m_argumentOf.constEnd()) {
+            m_db.execute(
+                QStringLiteral("UPDATE DXCC_Prefix_Tab SET CtryInfoID = :info WHERE DXCCRefID = :id"),
+                {{"info", ctryInfoID}, {"id", known.value()}});
+            return;
+        }
+        const int refID = ++m_lastRefID;
+        m_argumentOf.insert(key, refID);
         m_db.execute(
             QStringLiteral("INSERT INTO DXCC_Prefix_Tab (DXCCRefID, CtryInfoID, DXCC_Pref_Str, First_Char, "
                            "From_date, To_date) VALUES (:id, :info, :mask, :first, :from, :to)"),
@@ -138,6 +148,7 @@ private:
     tnk::jet::Connection &m_db;
     int m_lastStrID = 0;
     int m_lastRefID = 0;
+    QHash<QPair<int, QString>, int> m_argumentOf;
     std::map<decltype(Info().key()), int> m_infoIds;
 };
 

@@ -95,18 +95,24 @@ TEST_F(CountryEngine, LanguageOfTheCountryNames)
 
 TEST_F(CountryEngine, MissingFileAndWrongDatabaseEndTheProgram)
 {
-    TCtryDBFormP &form = GetCtryDBForm();
     QStringList boxes;
     TDialogHookScope scope(
         [&](const TMessageBoxRequest &r) {
             boxes << r.text;
             return QMessageBox::Cancel;
         },
-        [](QDialog &) { return 0; }); // the file dialog is cancelled
-    EXPECT_THROW(form.OpenCTRYDB(home.file("NOPE.MDB"), false), TNKException);
-    // The cancelled dialog kept the connected file: nothing changes.
-    ASSERT_FALSE(boxes.isEmpty()) << "no message about the missing file";
+        [](QDialog &) { return 0; }); // every file dialog is cancelled
 
+    // A cancelled dialog keeps the connected file: nothing changes.
+    EXPECT_TRUE(GetCtryDBForm().OpenCTRYDB(home.file("NOPE.MDB"), false));
+    EXPECT_TRUE(boxes.isEmpty());
+
+    // Nothing connected and nothing chosen: the missing file ends the program.
+    DestroyCtryDBForm();
+    EXPECT_THROW(GetCtryDBForm().OpenCTRYDB(home.file("NOPE.MDB"), false), TNKException);
+    ASSERT_EQ(boxes.size(), 1);
+
+    // A database without the language table: Cancel ends the program.
     DestroyCtryDBForm();
     boxes.clear();
     const QString wrong = home.file("WRONG.MDB");
@@ -114,6 +120,14 @@ TEST_F(CountryEngine, MissingFileAndWrongDatabaseEndTheProgram)
     EXPECT_THROW(GetCtryDBForm().OpenCTRYDB(wrong, false), TNKException);
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes.first().contains("WRONG.MDB"));
+
+    // The fatal hook is called with the detail before the program ends.
+    DestroyCtryDBForm();
+    int fatal = 0;
+    CtryFatalErrorHook() = [&](const QString &) { ++fatal; };
+    EXPECT_THROW(GetCtryDBForm().OpenCTRYDB(wrong, false), TNKException);
+    CtryFatalErrorHook() = nullptr;
+    EXPECT_EQ(fatal, 1);
 }
 
 TEST_F(CountryEngine, BestArgumentAndItsEntity)
@@ -157,7 +171,7 @@ TEST_F(CountryEngine, PortableFormsAndSlashArguments)
     ASSERT_EQ(info.SetCall("KH6/W1XYZ", qsoDate), 1);
     EXPECT_EQ(info.GetDXCCAbbr(), "KH6");
     EXPECT_EQ(info.DXScanner()->BestMask(), "KH6*");
-    ASSERT_EQ(info.SetCall("W1XYZ", qsoDate), 1);
+    ASSERT_EQ(info.SetCall("K1XYZ", qsoDate), 1);
     EXPECT_EQ(info.GetDXCCAbbr(), "K");
     EXPECT_EQ(info.GetTimeDiff(), -5);
     // Maritime mobile has no entity.

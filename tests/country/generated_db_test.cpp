@@ -53,7 +53,7 @@ TEST_F(GeneratedCountryDB, ResolvesRealCalls)
         {"3D2CR", "3D2/C", 489, 32, "OC", ""},     // an exact call of the file
         {"9M2/PG5M", "1S", 247, 26, "AS", ""},     // an exact call with "/", looked up whole
         {"IT9ABC", "I", 248, 15, "EU", "IT9"},     // a WAE-only area inside its entity
-        {"GM0GFL/P", "GM", 279, 14, "EU", "GM/S"}, // exact call of a WAE-only area
+        {"MM0LON/M", "GM", 279, 14, "EU", "GM/S"}, // exact call of a WAE-only area
         {"GM4ABC", "GM", 279, 14, "EU", "GM"},     {"EA8/DL1ABC/P", "EA8", 29, 33, "AF", ""},
         {"VP2E/W1ABC", "VP2E", 12, 8, "NA", ""},   {"M/DL1ABC", "G", 223, 14, "EU", "G"},
         {"HE7ABC", "HB", 287, 14, "EU", "HB"},
