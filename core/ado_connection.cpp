@@ -101,14 +101,19 @@ std::int32_t FlagsOf(const ColumnInfo &column)
     return flags;
 }
 
-// The file's read-only attribute: no write permission for anyone (effective access would say
-// "writable" to the superuser).
+// The file's read-only attribute: no write permission for anyone.
 bool IsReadOnlyFile(const QString &file)
 {
     const QFileInfo info(file);
-    constexpr QFile::Permissions writeBits =
-        QFile::WriteOwner | QFile::WriteUser | QFile::WriteGroup | QFile::WriteOther;
+    // The "user" bits tell the effective access, not the attribute.
+    constexpr QFile::Permissions writeBits = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
     return info.exists() && (info.permissions() & writeBits) == 0;
+}
+
+std::vector<TZDQ_ADOConnection *> &OpenConnections()
+{
+    static std::vector<TZDQ_ADOConnection *> list;
+    return list;
 }
 
 } // namespace
@@ -160,7 +165,21 @@ TZDQ_ADOConnection::TZDQ_ADOConnection(QObject *owner)
     SetISAM(QString::fromLatin1(kAccessIsam));
 }
 
-TZDQ_ADOConnection::~TZDQ_ADOConnection() = default;
+TZDQ_ADOConnection::~TZDQ_ADOConnection()
+{
+    Close();
+}
+
+TZDQ_ADOConnection *TZDQ_ADOConnection::FindOpenConnection(const QString &fileName)
+{
+    const QString wanted = QFileInfo(fileName).canonicalFilePath();
+    if (wanted.isEmpty())
+        return nullptr;
+    for (TZDQ_ADOConnection *c : OpenConnections())
+        if (c->Connected() && QFileInfo(c->m_jet->fileName()).canonicalFilePath() == wanted)
+            return c;
+    return nullptr;
+}
 
 QString TZDQ_ADOConnection::ISAM()
 {
@@ -200,6 +219,7 @@ void TZDQ_ADOConnection::DoConnect()
         m_pairs.ReadPair(QStringLiteral("Mode")).compare(QLatin1String("Read"), Qt::CaseInsensitive) == 0 ||
         IsReadOnlyFile(file);
     m_jet->open(file, readOnly ? tnk::jet::OpenMode::ReadOnly : tnk::jet::OpenMode::OpenExisting);
+    OpenConnections().push_back(this);
 }
 
 void TZDQ_ADOConnection::Open()
@@ -211,6 +231,8 @@ void TZDQ_ADOConnection::Open()
 void TZDQ_ADOConnection::Close()
 {
     m_jet->close();
+    auto &open = OpenConnections();
+    open.erase(std::remove(open.begin(), open.end(), this), open.end());
 }
 
 void TZDQ_ADOConnection::SetConnected(bool value)

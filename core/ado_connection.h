@@ -174,6 +174,9 @@ public:
 
     // The engine connection underneath (for data sets and bound statements).
     tnk::jet::Connection &Jet() { return *m_jet; }
+    // An open connection of this program on that database file; null when none. Stored queries made
+    // through it are seen by its users at once.
+    static TZDQ_ADOConnection *FindOpenConnection(const QString &fileName);
 
     // Statements with bound parameters; the connection opens on first use. Throw tnk::jet::DbError.
     int Execute(const QString &jetSql, const tnk::jet::Params &params = {});

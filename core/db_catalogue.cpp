@@ -71,7 +71,7 @@ tnk::jet::Connection *TADOXCatalog::Catalog() const
     if (!m_active)
         return nullptr;
     if (m_outside)
-        return m_connection ? &m_connection->Jet() : nullptr;
+        return m_borrowed && m_borrowed->Connected() ? &m_borrowed->Jet() : nullptr;
     return &m_ownConnection->Jet();
 }
 
@@ -83,9 +83,15 @@ void TADOXCatalog::SetActive(bool value)
         m_ownConnection->Close();
         m_active = false;
         m_outside = false;
+        m_borrowed = nullptr;
         return;
     }
-    if (m_connection && m_connection->Connected()) {
+    // Views made through a second engine connection would stay unseen by the first until it reopens.
+    TZDQ_ADOConnection *open = m_connection && m_connection->Connected()
+                                   ? m_connection.data()
+                                   : TZDQ_ADOConnection::FindOpenConnection(Database());
+    if (open) {
+        m_borrowed = open;
         m_outside = true;
     } else {
         m_ownConnection->Close();

@@ -67,7 +67,8 @@ public:
     void SetUserID(const QString &value) { m_pairs.WritePair(QStringLiteral("User ID"), value); }
 
     bool Active() const { return m_active; }
-    // Opens the outside connection's database, or the own connection on this connection string.
+    // Works on the open outside connection, else on an open connection of the program to the file
+    // named by Database, else on the own connection opened with this connection string.
     void SetActive(bool value);
 
     // Creates the empty database file named by Database. Throws EFCreateError when it exists and may
@@ -97,6 +98,7 @@ private:
     QPointer<TZDQ_ADOConnection> m_connection;
     std::unique_ptr<TZDQ_ADOConnection> m_ownConnection;
     bool m_active = false;
-    bool m_outside = false; // active on the outside connection
+    bool m_outside = false;                  // active on a connection not our own
+    QPointer<TZDQ_ADOConnection> m_borrowed; // that connection
     TEngineType m_engineType = TEngineType::Auto;
 };
