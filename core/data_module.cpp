@@ -1,0 +1,546 @@
+#include "core/data_module.h"
+
+#include "core/dialog_hooks.h"
+#include "core/exceptions.h"
+#include "core/main_window.h"
+#include "core/settings_file.h"
+#include "core/shell_values.h"
+#include "core/splash_screen.h"
+#include "core/startup.h"
+#include "core/stat_schema.h"
+#include "core/stored_queries.h"
+#include "core/translate.h"
+
+#include "core/base_definitions.h"
+#include "core/general_utilities.h"
+#include "core/log_schema.h"
+
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPointer>
+
+#include <sqlite3.h>
+
+using tnk::jet::DbError;
+
+namespace {
+
+QPointer<TdbformP> &ModulePointer()
+{
+    static QPointer<TdbformP> module;
+    return module;
+}
+
+// Dictionary patterns carry one "%s".
+QString FormatS(const QString &pattern, const QString &value)
+{
+    QString text = pattern;
+    const qsizetype at = text.indexOf(QLatin1String("%s"));
+    if (at >= 0)
+        text.replace(at, 2, value);
+    return text;
+}
+
+bool SameFile(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+bool FileExists(const QString &name)
+{
+    return !name.isEmpty() && QFileInfo(name).isFile();
+}
+
+void SetupConnection(TZDQ_ADOConnection &connection, TConnectMode mode)
+{
+    connection.SetConnectionString(QString::fromLatin1("Provider=") +
+                                   QString::fromLatin1(TZDQ_ADOConnection::kDefaultProvider));
+    connection.SetProvider(QString::fromLatin1(TZDQ_ADOConnection::kDefaultProvider));
+    connection.SetLoginPrompt(false);
+    connection.SetConnectMode(mode);
+    connection.SetCheckReadOnly(false);
+    connection.SetEncrypt(false);
+    connection.SetISAM(QString::fromLatin1(TZDQ_ADOConnection::kAccessIsam));
+}
+
+QString MessageOf(const std::exception &error)
+{
+    if (const auto *db = dynamic_cast<const DbError *>(&error))
+        return db->message();
+    if (const auto *tnk = dynamic_cast<const TNKException *>(&error))
+        return tnk->Message();
+    if (const auto *input = dynamic_cast<const TNKInputError *>(&error))
+        return input->Message();
+    return QString::fromUtf8(error.what());
+}
+
+// A new log database in the program folder for a first start: schema, seeds and stored queries.
+void CreateDefaultLogDatabase(const QString &fileName)
+{
+    CreateNewLogDatabase(fileName);
+    TZDQ_ADOConnection connection;
+    connection.SetDatabase(fileName);
+    connection.Open();
+    QStringList errors;
+    if (!CreateLogStoredQueries(connection, &errors))
+        throw DbError(errors.join(u'\n'));
+    connection.Close();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The module
+
+TdbformP::TdbformP(QObject *parent) : QObject(parent)
+{
+    setObjectName(QStringLiteral("dbformP"));
+    CommonTimerPool = new TTimerPool(this);
+    CommonTimerPool->setObjectName(QStringLiteral("CommonTimerPool"));
+    MTNKDB = new TZDQ_ADOConnection(this);
+    MTNKDB->setObjectName(QStringLiteral("MTNKDB"));
+    SetupConnection(*MTNKDB, cmShareDenyNone);
+    MyStatDB = new TZDQ_ADOConnection(this);
+    MyStatDB->setObjectName(QStringLiteral("MyStatDB"));
+    SetupConnection(*MyStatDB, cmShareDenyNone);
+    TempDB = new TZDQ_ADOConnection(this);
+    TempDB->setObjectName(QStringLiteral("TempDB"));
+    SetupConnection(*TempDB, cmUnknown);
+    TempDB->SetDatabase(ProgramDir() + TempDBName);
+    ScheduleState = -1;
+}
+
+TdbformP::~TdbformP()
+{
+    try {
+        CloseLogDB();
+    } catch (const std::exception &) {
+        // The program ends; nothing left to tell.
+    }
+    if (InTransaction)
+        InTransaction = false;
+}
+
+TdbformP &DBForm()
+{
+    QPointer<TdbformP> &module = ModulePointer();
+    if (!module)
+        module = new TdbformP(QCoreApplication::instance());
+    return *module;
+}
+
+bool DBFormExists()
+{
+    return !ModulePointer().isNull();
+}
+
+void ResetDBForm()
+{
+    delete ModulePointer().data();
+    ModulePointer() = nullptr;
+    InTransaction = false;
+    FatalErrorRaised = false;
+    LastDBErrorText.clear();
+    LogDBConnectionString.clear();
+    LogDBFileName.clear();
+    CurrentMyQTHID = CurrentMyWCondID = CurrentMyEventID = 0;
+    MyLatitude = MyLongitude = 0.0;
+    MyQTHLocator.clear();
+}
+
+TZDQ_ADOConnection &MainConnection()
+{
+    return *DBForm().MTNKDB;
+}
+
+TTimerPool &CommonTimerPool()
+{
+    return *DBForm().CommonTimerPool;
+}
+
+// ---------------------------------------------------------------------------
+// Opening the databases
+
+QString TdbformP::RunOpenDialog(const QString &current, const QString &folder, const QString &title,
+                                const QString &filter)
+{
+    QFileDialog dialog(MainWindowHandle, title, folder, filter);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    if (!current.isEmpty())
+        dialog.selectFile(current);
+    if (ExecModalDialog(dialog) == QDialog::Accepted) {
+        const QStringList chosen = dialog.selectedFiles();
+        if (!chosen.isEmpty() && !chosen.first().isEmpty())
+            return chosen.first();
+    }
+    return current;
+}
+
+void TdbformP::RequireTable(TZDQ_ADOConnection &connection, QString &name, const QString &table,
+                            const QString &hint, const QString &dbKind, const QString &folder,
+                            const QString &title, const QString &filter)
+{
+    for (;;) {
+        connection.Close();
+        connection.SetDatabase(name);
+        bool found = false;
+        try {
+            found = connection.TableOrViewExists(table);
+        } catch (const std::exception &) {
+            found = false; // not a database file at all
+        }
+        if (found)
+            return;
+        connection.Close();
+        const QString text = FormatS(TranslateText(QStringLiteral("%s is not a correct DB - Type !")), name) +
+                             QStringLiteral("\n\n") + TranslateText(hint);
+        const QMessageBox::StandardButton answer =
+            ShowMessageBox(MainWindowHandle, {QMessageBox::Critical, QString(), text,
+                                              QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok});
+        if (answer != QMessageBox::Ok)
+            FatalError(TranslateText(QStringLiteral("Incorrect DB-Type")) + u' ' + name +
+                       QStringLiteral(", ") +
+                       FormatS(TranslateText(QStringLiteral("%s expected")), TranslateText(dbKind)));
+        name = RunOpenDialog(name, folder, title, filter);
+    }
+}
+
+bool TdbformP::OpenLogDB(const QString &nameIn, bool ask)
+{
+    const QString current = MTNKDB->Database();
+    FieldMapList.clear();
+    // There is no provider to choose: the engine is linked in; its absence shows at connect.
+
+    QString name = nameIn.trimmed();
+    const QString title = TranslateText(QStringLiteral("LogDB"));
+    const QString filter = QStringLiteral("TARNWICK-DB (*.MDB *.mdb)");
+    const QString folder = current.isEmpty() ? ProgramDir() : QFileInfo(current).absolutePath();
+
+    // A first start has no log yet: the program folder gets an empty one instead of a fatal end.
+    if (!ask && name.isEmpty() && current.isEmpty()) {
+        const QString fallback = ProgramDir() + DefaultLogDBName;
+        if (!QFileInfo::exists(fallback))
+            CreateDefaultLogDatabase(fallback);
+        name = fallback;
+    }
+
+    if (ask || name.isEmpty() || !FileExists(name))
+        name = RunOpenDialog(current, folder, title, filter);
+
+    if (!MTNKDB->Connected() || !SameFile(name, current)) {
+        if (!FileExists(name))
+            FatalError(
+                FormatS(TranslateText(QStringLiteral("Die TARNWICK-Datenbank %s existiert nicht")), name));
+        CloseLogDB();
+        RequireTable(*MTNKDB, name, QStringLiteral("Logbook"),
+                     QStringLiteral("You should open a TARNWICK Log-DB for example TKLOG.MDB"),
+                     QStringLiteral("TARNWICK-DB"), folder, title, filter);
+        Connect();
+        CheckDatabaseChanged();
+    }
+    LogDBConnectionString = MTNKDB->ConnectionString();
+    if (TMainForm *form = MainForm())
+        form->ShowHint();
+    return MTNKDB->Connected();
+}
+
+void TdbformP::Connect()
+{
+    try {
+        MTNKDB->Open();
+    } catch (const std::exception &) {
+        HandleMissingProvider(std::current_exception());
+    }
+    LogDBFileName = MTNKDB->Database().left(80);
+    SplashProgressText(TranslateText(QStringLiteral("INITDB")) + QStringLiteral(" =") + LogDBFileName);
+    try {
+        SettingsIni().WriteString(QStringLiteral("COMMON"), QStringLiteral("LOGDB"), LogDBFileName);
+    } catch (const std::exception &) {
+        // A read-only settings file must not stop the log from opening.
+    }
+    ClearCounters();
+    ReadVersionIds();
+    if (const auto &upgrade = LogDBUpgradeHook())
+        upgrade(*this);
+    ReadCompactCounter();
+    LoadCallBookCounters();
+    LoadLogBookCounters();
+}
+
+void TdbformP::CloseLogDB()
+{
+    if (MTNKDB->Connected() && !FatalErrorRaised) {
+        SaveVersionCounters();
+        if (InTransaction) {
+            // Whatever was left open is not to be kept half-done.
+            try {
+                MTNKDB->Jet().rollback();
+            } catch (const std::exception &) {
+            }
+            InTransaction = false;
+        }
+        MTNKDB->Close();
+    }
+}
+
+bool TdbformP::OpenStatDB(const QString &nameIn, bool ask)
+{
+    const QString current = MyStatDB->Database().left(80);
+    const QString fallback = ProgramDir() + DefaultStatDBName;
+    QString name = nameIn.trimmed();
+    if (name.isEmpty() || !FileExists(name))
+        name = SettingsIni().ReadString(QStringLiteral("COMMON"), QStringLiteral("STATDB"), fallback);
+
+    // The delivered statistics database is made here when the program folder lacks it.
+    if (!QFileInfo::exists(name) &&
+        SameFile(QFileInfo(name).absoluteFilePath(), QFileInfo(fallback).absoluteFilePath()))
+        CreateNewStatDatabase(fallback);
+
+    const QString title = TranslateText(QStringLiteral("Statistic-DB"));
+    const QString filter = QStringLiteral("Statistic-DB (*.MDB *.mdb)");
+    if (ask || name.isEmpty() || !FileExists(name))
+        name = RunOpenDialog(current, ProgramDir(), title, filter);
+
+    if (!MyStatDB->Connected() || !SameFile(name, current)) {
+        if (!FileExists(name))
+            FatalError(
+                FormatS(TranslateText(QStringLiteral("Die Statistik-Datenbak %s existiert nicht")), name));
+        RequireTable(*MyStatDB, name, QStringLiteral("STD_STAT"),
+                     QStringLiteral("You should open a TARNWICK Statistic Log-DB for example DEZOZIV.MDB"),
+                     QStringLiteral("Statistic-DB"), ProgramDir(), title, filter);
+        try {
+            SettingsIni().WriteString(QStringLiteral("COMMON"), QStringLiteral("STATDB"), name);
+        } catch (const std::exception &) {
+        }
+    }
+    try {
+        MyStatDB->Open();
+    } catch (const std::exception &) {
+        HandleMissingProvider(std::current_exception());
+    }
+    return MyStatDB->Connected();
+}
+
+void TdbformP::ReadVersionIds()
+{
+    bool found = false;
+    QString info;
+    {
+        tnk::jet::Query query =
+            MTNKDB->OpenQuery(QStringLiteral("select Info from Version where ID = 'DBIDS'"));
+        if (query.next()) {
+            found = true;
+            info = query.value(0).toString();
+        }
+    }
+    if (found) {
+        const QStringList fields = info.split(u',');
+        qint32 ids[3] = {0, 0, 0};
+        for (int i = 0; i < 3 && i < fields.size(); ++i)
+            ids[i] = StrToIntLoose(QString(fields.at(i)).remove(u'"'));
+        CurrentMyQTHID = ids[0];
+        CurrentMyWCondID = ids[1];
+        CurrentMyEventID = ids[2];
+        return;
+    }
+    TTNKINI &ini = SettingsIni();
+    CurrentMyQTHID = ini.ReadInteger(QStringLiteral("COMMON"), QStringLiteral("My_Condition_ID"), 0);
+    CurrentMyWCondID =
+        ini.ReadInteger(QStringLiteral("COMMON"), QStringLiteral("My_working Condition_ID"), 0);
+    CurrentMyEventID = ini.ReadInteger(QStringLiteral("COMMON"), QStringLiteral("My_Event_ID"), 0);
+    InsertVersionRow(QStringLiteral("DBIDS"), QStringLiteral("0,0,0"));
+    SaveVersionCounters();
+}
+
+void TdbformP::InsertVersionRow(const QString &id, const QString &info)
+{
+    try {
+        MTNKDB->Execute(QStringLiteral("Insert into Version (ID,Info) values (") + tnk::jet::quoted(id) +
+                        u',' + tnk::jet::quoted(info) + u')');
+    } catch (const std::exception &) {
+        // The row is a convenience; the log works without it.
+    }
+}
+
+void TdbformP::ReadCompactCounter()
+{
+    bool found = false;
+    QString info;
+    {
+        tnk::jet::Query query =
+            MTNKDB->OpenQuery(QStringLiteral("select Info from Version where ID = 'COMPRESSCNT'"));
+        if (query.next()) {
+            found = true;
+            info = query.value(0).toString();
+        }
+    }
+    if (!found) {
+        InsertVersionRow(QStringLiteral("COMPRESSCNT"), QStringLiteral("0"));
+        return;
+    }
+    CompactCounter = StrToIntLoose(info);
+    if (CompactCounter <= 25)
+        return;
+    const QString text =
+        TranslateText(
+            QStringLiteral("Sie sollten daran denken, die Datenbank von Zeit zu Zeit zu komprimieren")) +
+        QStringLiteral("\n\n") + TranslateText(QStringLiteral("Wollen Sie Dies jetzt tun ?"));
+    const QMessageBox::StandardButton answer =
+        ShowMessageBox(MainWindowHandle, {QMessageBox::Warning, QString(), text,
+                                          QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes});
+    if (answer != QMessageBox::Yes)
+        return;
+    MTNKDB->Close();
+    try {
+        if (const auto &wizard = CompactWizardHook())
+            wizard(*this);
+    } catch (...) {
+        CompactCounter = 0;
+        MTNKDB->Open();
+        throw;
+    }
+    CompactCounter = 0;
+    MTNKDB->Open();
+}
+
+// ---------------------------------------------------------------------------
+// Unit routines
+
+QString EmptyJetConnectionString()
+{
+    return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0; Data Source=;");
+}
+
+QString DBaseConnectionString(const QString &folder)
+{
+    return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + folder +
+           QStringLiteral(";Extended Properties=dBase 5.0;");
+}
+
+QString ParadoxConnectionString(const QString &folder)
+{
+    return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + folder +
+           QStringLiteral(";Extended Properties=Paradox 7.X;");
+}
+
+void RefreshJetCache(TZDQ_ADOConnection *)
+{
+    // Every statement reads the file as it is: there is no engine cache to refresh.
+}
+
+std::function<bool()> &DatabaseEngineCheckHook()
+{
+    static std::function<bool()> hook;
+    return hook;
+}
+
+bool DatabaseEngineAnswers()
+{
+    if (const auto &hook = DatabaseEngineCheckHook())
+        return hook();
+    sqlite3 *db = nullptr;
+    bool ok =
+        sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
+    if (ok)
+        ok = sqlite3_exec(db, "select 1", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
+void HandleMissingProvider(std::exception_ptr error)
+{
+    if (DatabaseEngineAnswers()) {
+        if (error)
+            std::rethrow_exception(error);
+        return;
+    }
+    FatalError(TranslateText(QStringLiteral("noProvider")));
+}
+
+void FatalError(const QString &detail)
+{
+    QString text = TranslateText(QStringLiteral("An error occurred TARNWICK wird angehalten!"));
+    if (!detail.isEmpty())
+        text += QStringLiteral("\n\n") + detail;
+    ShowMessageBox(MainWindowHandle,
+                   {QMessageBox::Warning, QString(), text, QMessageBox::Ok, QMessageBox::Ok});
+    FatalErrorRaised = true;
+    ProcessExit(999);
+    // Only a test's exit hook returns; the caller must still not go on.
+    throw TFatalExit(999);
+}
+
+QString ExplainDatabaseError(const std::exception &error, const QString &context, bool show)
+{
+    QString message = MessageOf(error);
+    if (!context.isEmpty())
+        message = context + u'\n' + message;
+    if (const auto *db = dynamic_cast<const DbError *>(&error)) {
+        message += u'\n' + TranslateText(QStringLiteral("DB-Error:"));
+        const int code = db->code();
+        message += u'\n' + QStringLiteral("   %1 Errorcode  %2, Errornumber %3")
+                               .arg(db->message())
+                               .arg(code)
+                               .arg(code & 0xff);
+    }
+    LastDBErrorText = message;
+    if (show)
+        ShowErrorMessage(message, MainWindowHandle);
+    return message;
+}
+
+void DBBeginTrans()
+{
+    if (InTransaction)
+        return;
+    TZDQ_ADOConnection &connection = MainConnection();
+    connection.Open();
+    connection.Jet().beginTransaction();
+    InTransaction = true;
+}
+
+void DBCommitTrans()
+{
+    if (!InTransaction)
+        return;
+    MainConnection().Jet().commit();
+    InTransaction = false;
+}
+
+void DBRollbackTrans()
+{
+    if (!InTransaction)
+        return;
+    MainConnection().Jet().rollback();
+    InTransaction = false;
+}
+
+void TransactionStartHook() {}
+void TransactionCommitHook() {}
+void TransactionRollbackHook() {}
+
+std::function<void(TdbformP &)> &LogDBUpgradeHook()
+{
+    static std::function<void(TdbformP &)> hook;
+    return hook;
+}
+
+std::function<void(TdbformP &)> &CompactWizardHook()
+{
+    static std::function<void(TdbformP &)> hook;
+    return hook;
+}
+
+void RegisterDataModuleServices()
+{
+    TStartupServices &services = StartupServices();
+    services.OpenStatDB = [](const QString &name, bool ask) { return DBForm().OpenStatDB(name, ask); };
+    services.DisconnectLogDB = [] { DBForm().MTNKDB->Close(); };
+    services.OpenLogDB = [](const QString &name, bool ask) { return DBForm().OpenLogDB(name, ask); };
+    services.LoadCurrentMyQTH = [] { return DBForm().LoadCurrentMyQTH(); };
+    services.LogConnectionString = [] { return DBForm().MTNKDB->ConnectionString(); };
+    services.FatalError = [](const QString &detail) { FatalError(detail); };
+}
