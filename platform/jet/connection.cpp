@@ -206,11 +206,30 @@ public:
         m_count = 0;
     }
     int count() const { return m_count; }
+    // Live queries that may still hand back a statement; a cache orphaned by close() is freed by the
+    // last of them.
+    void addUser() { ++m_users; }
+    void dropUser()
+    {
+        if (--m_users == 0 && m_orphaned)
+            delete this;
+    }
+    void orphan(std::unique_ptr<StatementCache> self)
+    {
+        clear();
+        m_closed = true;
+        if (m_users > 0) {
+            m_orphaned = true;
+            (void)self.release();
+        }
+    }
     bool m_closed = false;
 
 private:
     std::map<QString, std::vector<std::unique_ptr<CachedStatement>>> m_idle;
     int m_count = 0;
+    int m_users = 0;
+    bool m_orphaned = false;
 };
 
 // ---- Params ---------------------------------------------------------------------------------------------
@@ -276,6 +295,10 @@ void Query::release()
             m_cache->give(std::move(m_statement));
         else
             m_statement.reset();
+    }
+    if (m_cache) {
+        m_cache->dropUser();
+        m_cache = nullptr;
     }
 }
 
@@ -499,19 +522,14 @@ void Connection::close()
 {
     if (!m_db)
         return;
-    m_cache->clear();
-    m_cache->m_closed = true;
     // statements still held by live queries keep the handle until they are finalised
+    StatementCache *cache = m_cache.get();
+    cache->orphan(std::move(m_cache));
+    m_cache = std::make_unique<StatementCache>();
     sqlite3_close_v2(m_db);
     m_db = nullptr;
     m_inTransaction = false;
     m_fileName.clear();
-    // the cache object stays alive for queries that still point at it
-    static std::vector<std::unique_ptr<StatementCache>> retired;
-    retired.push_back(std::move(m_cache));
-    m_cache = std::make_unique<StatementCache>();
-    if (retired.size() > 64)
-        retired.erase(retired.begin());
 }
 
 std::unique_ptr<CachedStatement> Connection::prepareNative(const QString &sqliteSql)
@@ -935,6 +953,7 @@ Query Connection::query(const QString &jetSql, const Params &params)
     Query q;
     q.m_sql = jetSql;
     q.m_cache = m_cache.get();
+    m_cache->addUser();
     const int n = sqlite3_column_count(s->stmt);
     q.m_columns.reserve(size_t(n));
     for (int i = 0; i < n; ++i) {
@@ -1507,6 +1526,7 @@ Query Connection::runProcedure(const QString &name, const Params &params)
     Query q;
     q.m_sql = text;
     q.m_cache = m_cache.get();
+    m_cache->addUser();
     const int n = sqlite3_column_count(s->stmt);
     if (n == 0) {
         int rc;

@@ -91,6 +91,14 @@ TEST_F(JetConnection, QueryReadsForwardAndKeepsRowsRead)
     EXPECT_EQ(q.value(3, 0).toLongLong(), 4);
     EXPECT_THROW(q.at(4), DbError);
     EXPECT_THROW(q.value(QStringLiteral("nope")), DbError);
+
+    // a query still open when its connection closes is finished safely
+    Query open = db.query(QStringLiteral("SELECT L_QSONR FROM LOGBOOK ORDER BY 1"));
+    ASSERT_TRUE(open.next());
+    db.close();
+    EXPECT_EQ(open.value(0).toInt(), 1);
+    db.open(path);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT Count(*) FROM LOGBOOK")).toInt(), 4);
 }
 
 TEST_F(JetConnection, CachedStatementSeesSchemaChanges)
