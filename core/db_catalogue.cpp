@@ -140,6 +140,12 @@ bool TADOXCatalog::CompactDatabase()
     const QString file = source.ReadPair(QStringLiteral("Data Source"));
     const QString temp = CompactTempFileName(file);
 
+    // Another open connection would go on writing to the replaced file (the engine would refuse
+    // a file in use, too).
+    if (TZDQ_ADOConnection::FindOpenConnection(file)) {
+        ShowErrorMessage(QStringLiteral("Error in compacting database.\nNo changes made."));
+        return false;
+    }
     // A copy left by an earlier run is stale: the database itself is only ever replaced whole.
     if (QFileInfo::exists(temp) && !QFile::remove(temp)) {
         ShowErrorMessage(QStringLiteral("Error in compacting database.\nNo changes made."));

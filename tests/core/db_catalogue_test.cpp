@@ -148,6 +148,22 @@ TEST_F(CatalogueDb, CompactThroughOutsideConnectionLeavesItClosed)
     EXPECT_EQ(c.Scalar(QStringLiteral("SELECT COUNT(*) FROM Q")).toInt(), 1);
 }
 
+TEST_F(CatalogueDb, FileInUseIsNotCompacted)
+{
+    c.Execute(QStringLiteral("INSERT INTO Q (ID) VALUES (1)"));
+    BoxRecorder boxes;
+    TADOXCatalog cat;
+    cat.SetDatabase(file);
+    EXPECT_FALSE(cat.CompactDatabase());
+    EXPECT_EQ(boxes.texts.size(), 1);
+    // The open connection still works on the one file.
+    c.Execute(QStringLiteral("INSERT INTO Q (ID) VALUES (2)"));
+    c.Close();
+    c.Open();
+    EXPECT_EQ(c.Scalar(QStringLiteral("SELECT COUNT(*) FROM Q")).toInt(), 2);
+    EXPECT_EQ(FilesIn(home.path()), QStringList{QStringLiteral("t.mdb")});
+}
+
 TEST_F(CatalogueDb, FailedCompactionLeavesTheFileUntouched)
 {
     c.Close();
