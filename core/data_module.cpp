@@ -16,6 +16,7 @@
 #include "core/log_schema.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPointer>
@@ -78,14 +79,20 @@ QString MessageOf(const std::exception &error)
 // A new log database in the program folder for a first start: schema, seeds and stored queries.
 void CreateDefaultLogDatabase(const QString &fileName)
 {
-    CreateNewLogDatabase(fileName);
-    TZDQ_ADOConnection connection;
-    connection.SetDatabase(fileName);
-    connection.Open();
-    QStringList errors;
-    if (!CreateLogStoredQueries(connection, &errors))
-        throw DbError(errors.join(u'\n'));
-    connection.Close();
+    try {
+        CreateNewLogDatabase(fileName);
+        TZDQ_ADOConnection connection;
+        connection.SetDatabase(fileName);
+        connection.Open();
+        QStringList errors;
+        if (!CreateLogStoredQueries(connection, &errors))
+            throw DbError(errors.join(u'\n'));
+        connection.Close();
+    } catch (...) {
+        // A half-made log would be taken for a good one at the next start.
+        QFile::remove(fileName);
+        throw;
+    }
 }
 
 } // namespace
