@@ -50,6 +50,9 @@ TNeighbourServices defaults()
     s.OpenCrossTableView = notAvailable<S>("Kreuztabelle");
     s.AddTableToQueryModel = [](S) {};
 
+    s.RebuildBandGroups = [](bool) {};
+    s.RebuildModeGroups = [](bool) {};
+
     s.ShowStatImportDialog = notAvailable("Import Statistik");
     s.ShowStatExportDialog = notAvailable("Export Statistik");
     s.ShowStatDefinitionEditor = notAvailableAnswer("Statistik-Definitionen", false);

@@ -104,6 +104,11 @@ struct TNeighbourServices {
     std::function<void()> StartAGWPacketProgram;
     std::function<void()> FreeInternetDXSpot;
 
+    // Band and mode lists of country resolution: rebuild the report groups and their cross table
+    // (BandXREF, ModeXREF); crossTableMissing when the log database has none yet.
+    std::function<void(bool crossTableMissing)> RebuildBandGroups;
+    std::function<void(bool crossTableMissing)> RebuildModeGroups;
+
     // World map and propagation
     std::function<void(const QString &configName)> OpenMapWindow;
     std::function<void()> RedrawGrayLine;

@@ -1,0 +1,5 @@
+#pragma once
+
+// Registers what the core's start-up and windows call in country resolution (opening the country
+// database, its language, band and mode lists). Called once by the program before it starts.
+void RegisterCountryServices();
