@@ -52,6 +52,9 @@ TNeighbourServices defaults()
 
     s.RebuildBandGroups = [](bool) {};
     s.RebuildModeGroups = [](bool) {};
+    s.CountryHasKC4 = answer(false);
+    s.BandGroupNameOfRepID = [](int) { return QString(); };
+    s.ModeGroupNameOfRepID = [](int) { return QString(); };
 
     s.ShowStatImportDialog = notAvailable("Import Statistik");
     s.ShowStatExportDialog = notAvailable("Export Statistik");

@@ -108,6 +108,11 @@ struct TNeighbourServices {
     // (BandXREF, ModeXREF); crossTableMissing when the log database has none yet.
     std::function<void(bool crossTableMissing)> RebuildBandGroups;
     std::function<void(bool crossTableMissing)> RebuildModeGroups;
+    // What the log database's upgrade asks of them: whether the country database knows the entity
+    // abbreviation KC4, and the name of a report band or mode group by its id (empty when none).
+    std::function<bool()> CountryHasKC4;
+    std::function<QString(int repId)> BandGroupNameOfRepID;
+    std::function<QString(int repId)> ModeGroupNameOfRepID;
 
     // World map and propagation
     std::function<void(const QString &configName)> OpenMapWindow;
