@@ -6,7 +6,7 @@ namespace {
 
 template <class... A> std::function<void(A...)> notAvailable(const char *feature)
 {
-    const QString name = QString::fromLatin1(feature);
+    const QString name = QString::fromUtf8(feature);
     return [name](A...) { ReportNotAvailable(name); };
 }
 
@@ -17,7 +17,7 @@ template <class R, class... A> std::function<R(A...)> answer(R value)
 
 template <class R, class... A> std::function<R(A...)> notAvailableAnswer(const char *feature, R value)
 {
-    const QString name = QString::fromLatin1(feature);
+    const QString name = QString::fromUtf8(feature);
     return [name, value](A...) {
         ReportNotAvailable(name);
         return value;
@@ -49,12 +49,24 @@ TNeighbourServices defaults()
     s.ShowPrintZeroDialog = notAvailable("Null-Druck");
     s.OpenCrossTableView = notAvailable<S>("Kreuztabelle");
     s.AddTableToQueryModel = [](S) {};
+    s.ShowDataModelDialog = notAvailable("Datenmodell");
 
     s.RebuildBandGroups = [](bool) {};
     s.RebuildModeGroups = [](bool) {};
     s.CountryHasKC4 = answer(false);
     s.BandGroupNameOfRepID = [](int) { return QString(); };
     s.ModeGroupNameOfRepID = [](int) { return QString(); };
+    s.ShowBandEditor = notAvailable("Bänder");
+    s.ShowBandPlanEditor = notAvailable("Bandplan");
+    s.ShowModeEditor = notAvailable("Modes");
+    s.OpenCountryTableWindow = notAvailable("Länderdatenbank");
+    s.ShowInfoTableCreate = notAvailable("Informations-Tabellen");
+    s.ShowInfoTableEdit = notAvailable("Informations-Tabellen");
+    s.ShowInfoFieldsDialog = notAvailable("Info-Tabellen zuweisen");
+    s.ShowUpdateFromInfoDialog = notAvailable("Update QSO's");
+    s.DXCCAbbrOfCall = [](S, const QDate &) { return QString(); };
+    s.PrefixDigitsOfCall = [](S) { return QString(); };
+    s.CountryDatabaseFile = [] { return QString(); };
 
     s.ShowStatImportDialog = notAvailable("Import Statistik");
     s.ShowStatExportDialog = notAvailable("Export Statistik");
@@ -69,6 +81,7 @@ TNeighbourServices defaults()
     s.ShowStatConflictsDialog = notAvailable("Resolve Statistic Field Conflicts");
     s.StatConflictsPending = answer(false);
     s.OpenAwardAdministration = notAvailable("Diplom-Verwaltung");
+    s.AwardAdministrationGrid = answer<QWidget *>(nullptr);
     s.ShowStatRepSelection = notAvailableAnswer<bool, int>("Statistik-Auswahl", false);
     s.ShowStatisticColorDialog = notAvailable("Statistik-Farben");
     s.FreeSTCheckStatList = nothing;
@@ -127,8 +140,10 @@ TNeighbourServices defaults()
     s.FreeInternetDXSpot = nothing;
 
     s.OpenMapWindow = notAvailable<S>("Weltkarte");
+    s.MapWindowExists = answer(false);
     s.RedrawGrayLine = nothing;
     s.OpenPropagationChart = notAvailable<S>("Ausbreitung");
+    s.PropagationChartExists = answer(false);
     s.PropagationDateChanged = nothing;
     return s;
 }
@@ -146,7 +161,18 @@ void ResetNeighbourServices()
     NeighbourServices() = defaults();
 }
 
+std::function<void(const QString &text)> &NotAvailableReporter()
+{
+    static std::function<void(const QString &)> reporter;
+    return reporter;
+}
+
 void ReportNotAvailable(const QString &feature)
 {
-    ShowInfoMessage(QStringLiteral("%1: diese Funktion ist in dieser Ausgabe nicht verfügbar.").arg(feature));
+    const QString text =
+        QStringLiteral("%1: diese Funktion ist in dieser Ausgabe nicht verfügbar.").arg(feature);
+    if (const auto &reporter = NotAvailableReporter())
+        reporter(text);
+    else
+        ShowInfoMessage(text);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 #include <functional>
 
@@ -27,6 +28,7 @@ struct TNeighbourServices {
     std::function<void()> ShowPrintZeroDialog;
     std::function<void(const QString &windowName)> OpenCrossTableView;
     std::function<void(const QString &tableName)> AddTableToQueryModel;
+    std::function<void()> ShowDataModelDialog; // the query builder's data model
 
     // Award statistics
     std::function<void()> ShowStatImportDialog;
@@ -42,6 +44,7 @@ struct TNeighbourServices {
     std::function<void()> ShowStatConflictsDialog;
     std::function<bool()> StatConflictsPending;
     std::function<void()> OpenAwardAdministration;
+    std::function<QWidget *()> AwardAdministrationGrid; // its QSO grid; nullptr while it is closed
     std::function<bool(int mode)> ShowStatRepSelection;
     std::function<void()> ShowStatisticColorDialog;
     std::function<void()> FreeSTCheckStatList;
@@ -113,11 +116,30 @@ struct TNeighbourServices {
     std::function<bool()> CountryHasKC4;
     std::function<QString(int repId)> BandGroupNameOfRepID;
     std::function<QString(int repId)> ModeGroupNameOfRepID;
+    // Editors of the reference tables.
+    std::function<void()> ShowBandEditor;
+    std::function<void()> ShowBandPlanEditor;
+    std::function<void()> ShowModeEditor;
+    std::function<void()> OpenCountryTableWindow; // brings an existing one to the front
+    std::function<void()> ShowInfoTableCreate;
+    std::function<void()> ShowInfoTableEdit;
+    std::function<void()> ShowInfoFieldsDialog;
+    std::function<void()> ShowUpdateFromInfoDialog;
+
+    // Country resolution for the call-book upkeep: the DXCC abbreviation of a call on a date (empty
+    // when unknown), the digits of the call's prefix, and the country database's file (empty when
+    // none is open).
+    std::function<QString(const QString &call, const QDate &date)> DXCCAbbrOfCall;
+    std::function<QString(const QString &call)> PrefixDigitsOfCall;
+    std::function<QString()> CountryDatabaseFile;
 
     // World map and propagation
     std::function<void(const QString &configName)> OpenMapWindow;
+    std::function<bool()> MapWindowExists;
     std::function<void()> RedrawGrayLine;
     std::function<void(const QString &configName)> OpenPropagationChart;
+    std::function<bool()> PropagationChartExists;
+    // The chart takes CurrentDateTime as its date and recomputes.
     std::function<void()> PropagationDateChanged;
 };
 
@@ -125,5 +147,7 @@ struct TNeighbourServices {
 TNeighbourServices &NeighbourServices();
 // Puts every service back to its default (tests).
 void ResetNeighbourServices();
-// The default of a window or dialog that is not built in: says so to the operator.
+// The default of a window or dialog that is not built in: says so to the operator (in a message box,
+// or where the reporter hook shows it instead).
 void ReportNotAvailable(const QString &feature);
+std::function<void(const QString &text)> &NotAvailableReporter();
