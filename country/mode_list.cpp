@@ -1,0 +1,178 @@
+#include "country/mode_list.h"
+
+#include "core/data_module.h"
+#include "platform/jet/connection.h"
+
+#include <memory>
+
+namespace {
+
+TReportGroupTables ModeTables()
+{
+    TReportGroupTables t;
+    t.NameTable = QStringLiteral("RepMName");
+    t.MemberTable = QStringLiteral("RepMode");
+    t.ItemTable = QStringLiteral("Modes");
+    t.ItemIdColumn = QStringLiteral("ModeID");
+    t.ItemNameColumn = QStringLiteral("Mode");
+    t.AllGroupName = QStringLiteral("ALLModes");
+    t.ConstantName = QStringLiteral("REPMODE");
+    t.CrossTable = QStringLiteral("ModeXREF");
+    t.RenameInTransaction = true;
+    t.OrphansFirst = true;
+    t.ReloadWhenDone = true;
+    return t;
+}
+
+std::unique_ptr<TTKMode> &ModeListInstance()
+{
+    static std::unique_ptr<TTKMode> instance;
+    return instance;
+}
+
+qint32 IntOf(const QVariant &value)
+{
+    return value.isNull() ? 0 : qint32(value.toLongLong());
+}
+
+// Position of the name in the sorted list by halving; -1 when absent.
+int FindSorted(const TTKStringlist &list, const QString &name)
+{
+    int low = 0;
+    int high = list.Count() - 1;
+    while (low <= high) {
+        const int middle = (low + high) / 2;
+        const int order = QString::compare(list[middle], name, Qt::CaseInsensitive);
+        if (order == 0)
+            return middle;
+        if (order < 0)
+            low = middle + 1;
+        else
+            high = middle - 1;
+    }
+    return -1;
+}
+
+} // namespace
+
+TTKMode::TTKMode() : TReportGroupSet(ModeTables())
+{
+    Modes.SetSorted(true);
+    Load();
+    LoadBandPlan();
+}
+
+TTKMode::~TTKMode() = default;
+
+bool TTKMode::Load()
+{
+    if (Loaded)
+        return true;
+    try {
+        ReloadGroupNames();
+        ++LoadCount;
+        tnk::jet::Query query =
+            MainConnection().OpenQuery(QStringLiteral("SELECT  ModeID, Mode FROM   Modes"));
+        bool first = true;
+        while (query.next()) {
+            if (first)
+                Modes.Clear();
+            first = false;
+            const QString name = query.value(1).toString();
+            if (FindSorted(Modes, name) < 0)
+                Modes.AddObject(name, new TtnkID(IntOf(query.value(0))));
+        }
+        Loaded = true;
+    } catch (const std::exception &) {
+        Loaded = false;
+    }
+    return Loaded;
+}
+
+bool TTKMode::Reload()
+{
+    if (Loaded)
+        Modes.Clear();
+    Loaded = false;
+    return Load();
+}
+
+void TTKMode::LoadBandPlan()
+{
+    try {
+        tnk::jet::Query query = MainConnection().OpenQuery(
+            QStringLiteral("SELECT  Mode,  Low_Freq, High_Freq FROM   BandPlan order by Low_Freq"));
+        bool first = true;
+        while (query.next()) {
+            if (first)
+                BandPlan.Clear();
+            first = false;
+            BandPlan.AddObject(query.value(0).toString().trimmed(),
+                               new TBandPlanRec(IntOf(query.value(1)), IntOf(query.value(2))));
+        }
+    } catch (const std::exception &) {
+        // the ranges loaded before stay
+    }
+}
+
+int TTKMode::IndexOfID(qint32 modeId)
+{
+    if (!Load())
+        return -1;
+    for (int i = 0; i < Modes.Count(); ++i) {
+        if (TtnkID::GetID(Modes.Objects(i)) == modeId)
+            return i;
+    }
+    return -1;
+}
+
+qint32 TTKMode::IDOfName(const QString &name)
+{
+    if (!Load())
+        return -1;
+    const int index = FindSorted(Modes, name.left(255));
+    return index < 0 ? -1 : TtnkID::GetID(Modes.Objects(index));
+}
+
+QString TTKMode::NameOfID(qint32 modeId)
+{
+    const int index = IndexOfID(modeId);
+    return index < 0 ? QString() : Modes[index].left(255);
+}
+
+QString TTKMode::ModeOfQRG(qint32 qrg) const
+{
+    for (int i = 0; i < BandPlan.Count(); ++i) {
+        const TBandPlanRec *range = BandPlan.ObjectAs<TBandPlanRec>(i);
+        if (range->Low_Freq <= qrg && qrg <= range->High_Freq)
+            return BandPlan[i];
+    }
+    return QStringLiteral("USB");
+}
+
+QString TTKMode::LogModeOfQRG(qint32 qrg) const
+{
+    const QString mode = ModeOfQRG(qrg);
+    return mode.mid(1, 2) == QLatin1String("SB") ? QStringLiteral("SSB") : mode;
+}
+
+std::vector<std::pair<QString, qint32>> TTKMode::ItemsForGroups() const
+{
+    std::vector<std::pair<QString, qint32>> items;
+    for (int i = 0; i < Modes.Count(); ++i)
+        items.emplace_back(Modes[i], TtnkID::GetID(Modes.Objects(i)));
+    return items;
+}
+
+TTKMode &GetModeList()
+{
+    std::unique_ptr<TTKMode> &instance = ModeListInstance();
+    if (!instance)
+        instance = std::make_unique<TTKMode>();
+    return *instance;
+}
+
+void FreeModeList()
+{
+    ModeListInstance().reset();
+}

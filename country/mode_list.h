@@ -1,0 +1,51 @@
+#pragma once
+
+// The mode list: mode names to ids and back, the band plan (frequency to the mode worked there), and
+// the report mode groups with their cross table ModeXREF.
+
+#include "country/report_groups.h"
+
+#include <QString>
+
+class TBandPlanRec : public TTKObject {
+public:
+    TBandPlanRec(qint32 low, qint32 high) : Low_Freq(low), High_Freq(high) {}
+    qint32 Low_Freq = 0;  // kHz, inclusive
+    qint32 High_Freq = 0; // kHz, inclusive
+};
+
+class TTKMode : public TReportGroupSet {
+public:
+    TTKMode(); // loads the modes and the band plan
+    ~TTKMode() override;
+
+    qint32 LoadCount = 0;
+    bool Loaded = false;
+    // Mode names as stored with their id (TtnkID), sorted without regard to case, no duplicates.
+    TTKStringlist Modes;
+    // Trimmed mode names with their TBandPlanRec, in Low_Freq order.
+    TTKStringlist BandPlan;
+
+    bool Load();
+    bool Reload(); // the band plan is not touched
+    void LoadBandPlan();
+
+    int IndexOfID(qint32 modeId);         // position in the alphabetical list
+    qint32 IDOfName(const QString &name); // -1 when none
+    QString NameOfID(qint32 modeId);      // empty when none
+    // The band plan as last loaded; "USB" outside every range.
+    QString ModeOfQRG(qint32 qrg) const;
+    // ModeOfQRG with "USB", "LSB" (any ?SB) as "SSB".
+    QString LogModeOfQRG(qint32 qrg) const;
+
+protected:
+    bool LoadItems() override { return Load(); }
+    bool ReloadItems() override { return Reload(); }
+    std::vector<std::pair<QString, qint32>> ItemsForGroups() const override;
+    qint32 ItemIDOfName(const QString &name) override { return IDOfName(name); }
+    QString ItemNameOfID(qint32 id) override { return NameOfID(id); }
+};
+
+// The process-wide mode list, created on first use.
+TTKMode &GetModeList();
+void FreeModeList();

@@ -1,0 +1,97 @@
+#pragma once
+
+// Report groups of bands or modes: named sets of bands (modes) with a rule ("|" one member needed,
+// "&" all needed) that statistics use instead of single items, and their cross table (BandXREF,
+// ModeXREF). The band list and the mode list each own one group set over their own tables.
+
+#include "core/base_definitions.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <utility>
+#include <vector>
+
+namespace tnk::jet {
+class Query;
+}
+
+// The tables and texts that tell the band groups from the mode groups.
+struct TReportGroupTables {
+    QString NameTable;      // RepBName / RepMName
+    QString MemberTable;    // RepBand / RepMode
+    QString ItemTable;      // Bands / Modes
+    QString ItemIdColumn;   // BandID / ModeID
+    QString ItemNameColumn; // Band / Mode
+    QString AllGroupName;   // ALLBands / ALLModes
+    QString ConstantName;   // REPBAND / REPMODE
+    QString CrossTable;     // BandXREF / ModeXREF
+    // The mode groups run every rename and renumber statement in a transaction of its own.
+    bool RenameInTransaction = false;
+    // The mode groups drop the orphans before the temporary ids; the band groups after.
+    bool OrphansFirst = false;
+    // The mode list is loaded again when a rebuild ends, also through an error.
+    bool ReloadWhenDone = false;
+};
+
+class TReportGroupSet {
+public:
+    explicit TReportGroupSet(TReportGroupTables tables);
+    virtual ~TReportGroupSet();
+    TReportGroupSet(const TReportGroupSet &) = delete;
+    TReportGroupSet &operator=(const TReportGroupSet &) = delete;
+
+    // Group names with their RepID (TtnkID); not sorted; look-ups ignore case, first match wins.
+    TTKStringlist GroupNames;
+    // Set when a group name or member row was inserted; cleared when the cross table was rebuilt.
+    bool CrossTableDirty = false;
+
+    // Empties the list and fills it with the group names; failures are ignored.
+    void LoadGroupNames(TTKStringlist &list);
+    void ReloadGroupNames() { LoadGroupNames(GroupNames); }
+    qint32 RepIDOfGroupName(const QString &name) const; // -1 when not found
+    QString GroupNameOfRepID(qint32 repId) const;       // empty when not found
+
+    void DeleteGroupMember(qint32 repId, qint32 itemId); // errors pass on
+    void DeleteGroupMembers(qint32 repId);               // errors ignored
+    void DeleteGroup(qint32 repId);
+    // Finds or creates the group; repId in: the id asked for (keepId), out: the group's id.
+    bool AddGroup(const QString &name, qint32 &repId, bool keepId);
+    // Errors ignored (the dirty flag then stays as it was).
+    void AddGroupMember(qint32 repId, qint32 itemId, const QString &op);
+    // Member ids joined by ",".
+    QString GroupMemberIDs(qint32 repId);
+    QString GroupMemberIDsByName(const QString &name);
+    qint32 MaxRepID();
+
+    // Repairs, renumbers and completes the groups; rebuilds the cross table when asked and dirty.
+    void RebuildGroups(bool buildCrossTable);
+
+protected:
+    // What the rebuild needs of the list that owns the groups.
+    virtual bool LoadItems() = 0;
+    virtual bool ReloadItems() = 0;
+    // The items in the order the single-item groups are made: (name, id).
+    virtual std::vector<std::pair<QString, qint32>> ItemsForGroups() const = 0;
+    virtual qint32 ItemIDOfName(const QString &name) = 0;
+    virtual QString ItemNameOfID(qint32 id) = 0;
+
+private:
+    void Rebuild(bool buildCrossTable);
+    void Ignored(const QString &sql);
+    void Rename(const QString &sql);
+    bool MemberExists(qint32 repId, qint32 itemId);
+    void DropTemporaryIds();
+    void DropOrphans();
+    void MakeSingleItemGroups(qint32 &highestId);
+    void MakeDefaultGroups();
+    void RenumberTemporaryIds();
+    void CompleteAllGroup();
+    void BuildCrossTable();
+
+    TReportGroupTables m_tables;
+};
+
+// Replaces the table by one built from the query's columns and rows: the first column as the key,
+// every other column 1 where the source is not null.
+void CreateTableFromQuery(const QString &tableName, tnk::jet::Query &source);
