@@ -3,11 +3,16 @@
 #include "core/about_box.h"
 #include "core/base_definitions.h"
 #include "core/base_forms.h"
+#include "core/data_module.h"
 #include "core/delivered_files.h"
+#include "core/desktop.h"
 #include "core/dialog_hooks.h"
 #include "core/form_registry.h"
 #include "core/general_utilities.h"
 #include "core/help_viewer.h"
+#include "core/internet_status.h"
+#include "core/main_menu.h"
+#include "core/menu_targets.h"
 #include "core/messages.h"
 #include "core/neighbour_services.h"
 #include "core/settings_file.h"
@@ -31,8 +36,10 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -78,13 +85,15 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     m_mdiArea = new QMdiArea(this);
     m_mdiArea->setObjectName(QStringLiteral("MDIClient"));
     setCentralWidget(m_mdiArea);
-    buildMenu();
+    BuildMainMenu(*this);
     buildToolPanel();
     buildStatusPanels();
     resize(1024, 700);
     FormRegistry().Register(this);
     FormRegistry().SetMdiArea(m_mdiArea);
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this, &TMainForm::subWindowActivated);
+    OpenDesktop = [this] { ::OpenDesktop(*this); };
+    SaveDesktop = [this] { ::SaveDesktop(*this); };
     FormCreate();
 }
 
@@ -96,113 +105,6 @@ TMainForm::~TMainForm()
         g_mainForm = nullptr;
     if (MainWindowHandle == this)
         MainWindowHandle = nullptr;
-}
-
-void TMainForm::buildMenu()
-{
-    QMenuBar *bar = menuBar();
-    bar->setObjectName(QStringLiteral("MainMenu"));
-    auto menu = [&](const char *name, const char *caption) {
-        QMenu *m = bar->addMenu(QString::fromUtf8(caption));
-        m->setObjectName(QString::fromLatin1(name));
-        m->menuAction()->setObjectName(QString::fromLatin1(name) + QStringLiteral("Action"));
-        return m;
-    };
-    auto item = [&](QMenu *m, const char *name, const char *caption, auto handler) {
-        QAction *a = m->addAction(QString::fromUtf8(caption));
-        a->setObjectName(QString::fromLatin1(name));
-        connect(a, &QAction::triggered, this, handler);
-        return a;
-    };
-    auto toActive = [](uint command) {
-        return [command] { PostToActiveForm(MsgActiveFormCommand, command, 0); };
-    };
-
-    QMenu *file = menu("File1", "&Datei");
-    file->setToolTip(QStringLiteral("Dateibefehle"));
-    // Hidden items: they stay out of the menu (a hidden action would lose its enabled state) but follow
-    // the active window's capabilities like the others.
-    auto hidden = [&](const char *name, const char *caption, uint command) {
-        auto *a = new QAction(QString::fromUtf8(caption), this);
-        a->setObjectName(QString::fromLatin1(name));
-        connect(a, &QAction::triggered, this, toActive(command));
-    };
-    hidden("FileOpenNew", "&Neu", 6);
-    hidden("FileOpenItem", "&Öffnen", 4);
-    hidden("FileSaveItem", "Speichern", 7);
-    hidden("FileSaveAsItem", "Speichern unter...", 8);
-    item(file, "Drucken", "Drucken...", toActive(3));
-    item(file, "Preview", "Seitenansicht", toActive(5));
-    file->addSeparator();
-    item(file, "FileCloseItem", "Schliessen", [this] {
-        if (QMdiSubWindow *sub = m_mdiArea->activeSubWindow())
-            sub->close();
-    });
-    item(file, "FileExitItem", "Be&enden", [this] {
-        close();
-    })->setStatusTip(QStringLiteral("Anwendung beenden"));
-
-    QMenu *edit = menu("Edit1", "&Bearbeiten");
-    item(edit, "CutItem", "&Ausschneiden", [] {
-        if (QWidget *w = QApplication::focusWidget())
-            QMetaObject::invokeMethod(w, "cut");
-    });
-    item(edit, "CopyItem", "&Kopieren", [] {
-        if (QWidget *w = QApplication::focusWidget())
-            QMetaObject::invokeMethod(w, "copy");
-    });
-    item(edit, "PasteItem", "&Einfügen", [] {
-        if (QWidget *w = QApplication::focusWidget())
-            QMetaObject::invokeMethod(w, "paste");
-    });
-
-    menu("View1", "&Ansicht");
-
-    QMenu *options = menu("Options1", "&Optionen");
-    QAction *saveDesktop = item(options, "SaveDesktopatExit", "Oberfläche beim Beenden speichern",
-                                [this](bool checked) { SaveDesktopAtExit = checked; });
-    saveDesktop->setCheckable(true);
-    item(options, "WindowOptMnu", "Fensteroptionen...", toActive(9));
-
-    menu("Wizards1", "Assistenten");
-
-    QMenu *tools = menu("Tools1", "&Werkzeuge");
-    item(tools, "RELAYD", "Relais-Transceiver", [] {
-        NeighbourServices().OpenRelayWindow();
-    })->setVisible(false);
-    item(tools, "PacketProgMnu", "Start external Packetprogram",
-         [] { NeighbourServices().StartAGWPacketProgram(); });
-    tools->addSeparator();
-    for (const char *n : {"HamScopeItem", "MixWmnu", "TrueTTYItem"}) {
-        const QString program =
-            QString::fromLatin1(n).startsWith(QLatin1String("HamScope")) ? QStringLiteral("HamScope")
-            : QString::fromLatin1(n).startsWith(QLatin1String("MixW"))   ? QStringLiteral("MixW")
-                                                                         : QStringLiteral("TrueTTY");
-        QAction *a = item(tools, n, program.toUtf8().constData(), [] {});
-        a->setCheckable(true);
-    }
-
-    menu("NewFunctions1", "New Functions");
-
-    QMenu *window = menu("Windowmnu", "&Fenster");
-    item(window, "WindowCascadeItem", "Ü&berlappend", [this] { m_mdiArea->cascadeSubWindows(); });
-    item(window, "WindowTileItem", "&Nebeneinander", [this] { m_mdiArea->tileSubWindows(); });
-    item(window, "WindowArrangeItem", "&Symbole anordnen", [this] { m_mdiArea->tileSubWindows(); });
-    item(window, "WindowMinimizeItem", "Alle &minimieren", [this] {
-        for (QMdiSubWindow *sub : m_mdiArea->subWindowList())
-            sub->showMinimized();
-    });
-
-    QMenu *help = menu("Help1", "&Hilfe");
-    item(help, "HelpContentsItem", "&Inhalt", [] {
-        if (HtmlHelpViewer())
-            HtmlHelpViewer()->DisplayTopic(QStringLiteral("Overview/Introduction.htm"));
-    });
-    item(help, "HelpNewItem", "Neu in dieser Version", [] {
-        if (HtmlHelpViewer())
-            HtmlHelpViewer()->DisplayTopic(QStringLiteral("Overview/Readme Text V5.htm"));
-    });
-    item(help, "HelpAboutItem", "&Info...", [this] { ShowAboutBox(this); });
 }
 
 void TMainForm::buildToolPanel()
@@ -226,14 +128,16 @@ void TMainForm::buildToolPanel()
     connect(exitBtn, &QPushButton::clicked, this, [this] {
         if (QMdiSubWindow *sub = m_mdiArea->activeSubWindow())
             sub->close();
+        else
+            close();
     });
     m_printBtn = button("PrintBtn", "Drucken", "Drucken");
     connect(m_printBtn, &QPushButton::clicked, this, [] { PostToActiveForm(MsgActiveFormCommand, 3, 0); });
     auto *qso = button("QSOWindowButton", "QSO", "QSO eingeben");
     connect(qso, &QPushButton::clicked, this, [] { NeighbourServices().OpenQSOEntryWindow(QString()); });
-    button("InternetConnectStatus", "Disconnected", "");
-    auto *callbook = button("inetCallbookButton", "Callbook", "");
-    connect(callbook, &QPushButton::clicked, this, [this] {
+    m_internetBtn = button("InternetConnectStatus", "Disconnected", "");
+    m_callbookBtn = button("inetCallbookButton", "Callbook", "");
+    connect(m_callbookBtn, &QPushButton::clicked, this, [this] {
         OpenExternalLink(QUrl(QString(InternetCallbookURL).replace(QLatin1String("%s"), CurrentCallSign)));
     });
 
@@ -264,6 +168,9 @@ void TMainForm::buildToolPanel()
     rl->addWidget(rotorLabel);
     rl->addWidget(m_rotorEdit);
     rl->addWidget(spin);
+    connect(m_rotorEdit, &QLineEdit::editingFinished, this, &TMainForm::RotorEditExit);
+    m_rotorPanel->installEventFilter(this);
+    rotorLabel->installEventFilter(this);
     // The panel floats over the tool panel where the operator dragged it; the rotor control shows it.
     m_rotorPanel->adjustSize();
     m_rotorPanel->move(640, 0);
@@ -323,6 +230,8 @@ void TMainForm::FormCreate()
     ShortDateFormatCopy = QLocale().dateFormat(QLocale::ShortFormat).left(20);
     SetDateFormats();
     ActiveFormChangeHook() = [this] { UpdateMenuItemsintern(); };
+    NotAvailableReporter() = [this](const QString &text) { ShowHint(text); };
+    SetInternetStatusDisplay([this](int state) { SetInternetState(state); });
 
     EnsureSettingsIni();
     TTNKINI &ini = SettingsIni();
@@ -412,6 +321,8 @@ void TMainForm::customEvent(QEvent *event)
     if (auto *m = tnk::messages::MessageEvent::from(event)) {
         if (m->message() == MsgProgramCommand)
             HandleCommandMessage(m->wParam(), m->lParam());
+        else if (CwTypeMessageId != 0 && m->message() == uint(CwTypeMessageId))
+            BroadcastPostMessage(MsgCWProgram, m->wParam() & 0xFFFF, m->lParam());
         return;
     }
     QMainWindow::customEvent(event);
@@ -583,9 +494,123 @@ void TMainForm::UpdateMenuItems()
     }
 }
 
+namespace {
+
+// The summary pattern takes the QSO count, the call-book count and the file name, in that order, for
+// its "%d", "%d" and "%s".
+QString fillSummary(QString pattern, qint32 qsos, qint32 calls, const QString &file)
+{
+    const QString values[] = {QString::number(qsos), QString::number(calls), file};
+    int next = 0;
+    for (qsizetype at = pattern.indexOf(QLatin1Char('%')); at >= 0 && at + 1 < pattern.size() && next < 3;
+         at = pattern.indexOf(QLatin1Char('%'), at)) {
+        const QChar kind = pattern.at(at + 1);
+        if (kind == QLatin1Char('d') || kind == QLatin1Char('s')) {
+            pattern.replace(at, 2, values[next]);
+            at += values[next++].size();
+        } else {
+            at += 2;
+        }
+    }
+    return pattern;
+}
+
+} // namespace
+
 void TMainForm::ShowHint(const QString &hint)
 {
-    m_statusLine->setText(hint);
+    if (!hint.isEmpty()) {
+        m_statusLine->setText(hint);
+        return;
+    }
+    const qint32 qsos = DBFormExists() ? DBForm().QSORowCount : 0;
+    const qint32 calls = DBFormExists() ? DBForm().CallBookRowCount : 0;
+    m_statusLine->setText(
+        fillSummary(TranslateText(QStringLiteral("NROFLOGRECS")), qsos, calls, LogDBFileName) +
+        QStringLiteral(" DB-Version=") + MenuTargets().LogDBVersion());
+}
+
+void TMainForm::CloseLogDB()
+{
+    m_desktopIni->SetSection(QStringLiteral("Default"));
+    if (SaveDesktop)
+        SaveDesktop();
+    CloseAllButMainWindow(*this);
+    if (DBFormExists()) {
+        DBForm().CloseLogDB();
+        DBForm().MTNKDB->Close();
+    }
+}
+
+void TMainForm::ReopenLogDB()
+{
+    CheckDatabaseChanged();
+    DBForm().Connect();
+    if (OpenDesktop)
+        OpenDesktop();
+}
+
+void TMainForm::RotorEditExit()
+{
+    bool valid = false;
+    const int azimuth = m_rotorEdit->text().trimmed().toInt(&valid);
+    if (!valid)
+        return;
+    TNeighbourServices &ns = NeighbourServices();
+    ns.EnsureRotorControl();
+    ns.RotorTurnTo(FormatLongPicture(QStringLiteral("@##"), azimuth));
+}
+
+void TMainForm::SetInternetState(int state)
+{
+    const QString text =
+        TranslateText(state == 1 ? QStringLiteral("Connected") : QStringLiteral("Disconnected"));
+    m_internetBtn->setFixedWidth(m_internetBtn->fontMetrics().horizontalAdvance(text) + 32);
+    m_internetBtn->setText(text);
+}
+
+bool TMainForm::event(QEvent *event)
+{
+    if (event->type() == QEvent::StatusTip) {
+        ShowHint(static_cast<QStatusTipEvent *>(event)->tip());
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+bool TMainForm::eventFilter(QObject *watched, QEvent *event)
+{
+    // Shift and the left button drag the rotor panel along the tool panel.
+    if (watched == m_rotorPanel || watched->parent() == m_rotorPanel) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            if (mouse->button() == Qt::LeftButton && (mouse->modifiers() & Qt::ShiftModifier)) {
+                m_rotorDragOffset = int(m_rotorPanel->mapFromGlobal(mouse->globalPosition().toPoint()).x());
+                return true;
+            }
+            break;
+        case QEvent::MouseMove:
+            if (m_rotorDragOffset >= 0) {
+                const QPoint at =
+                    m_rotorPanel->parentWidget()->mapFromGlobal(mouse->globalPosition().toPoint());
+                m_rotorPanel->move(qMax(0, at.x() - m_rotorDragOffset), m_rotorPanel->y());
+                return true;
+            }
+            break;
+        case QEvent::MouseButtonRelease:
+            if (m_rotorDragOffset >= 0) {
+                m_rotorDragOffset = -1;
+                SettingsIni().WriteInteger(QStringLiteral("Rotor"), QStringLiteral("Left"),
+                                           m_rotorPanel->x());
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TMainForm::subWindowActivated()
@@ -658,6 +683,8 @@ void TMainForm::closeEvent(QCloseEvent *event)
 void TMainForm::FormDestroy()
 {
     ActiveFormChangeHook() = nullptr;
+    NotAvailableReporter() = nullptr;
+    SetInternetStatusDisplay(nullptr);
     try {
         StartupServices().FreeReferenceLists();
         NeighbourServices().FreeInternetDXSpot();

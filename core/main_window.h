@@ -49,8 +49,16 @@ public:
     void SetDateFormats();
     void UpdateMenuItemsintern();
     void UpdateMenuItems();
-    // Shows the window's hint or the log summary in the status line.
+    // Shows the hint, or without one the log summary, in the status line.
     void ShowHint(const QString &hint = QString());
+    // Close and reopen the log database around a maintenance command (the desktop is saved and
+    // re-opened).
+    void CloseLogDB();
+    void ReopenLogDB();
+    // The azimuth edit was left (or Enter typed): a valid number turns the rotor there.
+    void RotorEditExit();
+    // The internet-status button; state as InternetState (1 connected).
+    void SetInternetState(int state);
 
     QMdiArea *MdiArea() const { return m_mdiArea; }
     // Adds a window as an MDI child and shows it.
@@ -64,12 +72,13 @@ public:
     QLineEdit *RotorEdit() const { return m_rotorEdit; }
 
 protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void customEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
-    void buildMenu();
     void buildToolPanel();
     void buildStatusPanels();
     void FormCreate();
@@ -86,6 +95,9 @@ private:
     QWidget *m_rotorPanel = nullptr;
     QLineEdit *m_rotorEdit = nullptr;
     QPushButton *m_printBtn = nullptr;
+    QPushButton *m_internetBtn = nullptr;
+    QPushButton *m_callbookBtn = nullptr;
+    int m_rotorDragOffset = -1; // while the rotor panel is dragged
     bool m_closed = false;
 };
 
