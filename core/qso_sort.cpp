@@ -1,0 +1,274 @@
+#include "core/qso_sort.h"
+
+#include "core/data_module.h"
+#include "core/dialog_hooks.h"
+#include "core/main_window.h"
+#include "core/progress_window.h"
+#include "core/shell_values.h"
+#include "core/splash_screen.h"
+#include "core/translate.h"
+
+#include <QLabel>
+#include <QProgressBar>
+
+namespace {
+
+bool g_sortHintGiven = false;
+
+const QString kSortCountId = QStringLiteral("Sortcount");
+const QString kCopyBack =
+    QStringLiteral("Insert Into Logbook SELECT *  FROM LogbookTemp ORDER BY L_Date, L_Time");
+
+QMessageBox::StandardButton Box(QMessageBox::Icon icon, const QString &text,
+                                QMessageBox::StandardButtons buttons)
+{
+    const QMessageBox::StandardButton defaultButton =
+        buttons.testFlag(QMessageBox::Yes)
+            ? QMessageBox::Yes
+            : (buttons.testFlag(QMessageBox::Ok) ? QMessageBox::Ok : QMessageBox::No);
+    return ShowMessageBox(MainWindowHandle, {icon, QString(), text, buttons, defaultButton});
+}
+
+// A replica (or a file we may not change) refuses schema changes. A scratch table, not a column of
+// Version: the engine re-checks every view when a column is dropped, and a view over a table that is
+// not linked yet would leave the column behind.
+bool LogIsWritable(TZDQ_ADOConnection &connection)
+{
+    try {
+        connection.Execute(QStringLiteral("CREATE TABLE TNK_WriteTest (Test SmallInt)"));
+        connection.Execute(QStringLiteral("DROP TABLE TNK_WriteTest"));
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+// The count of the last sort; inserts the row ("0") when missing. -1 when unknown.
+qint32 StoredSortCount(TZDQ_ADOConnection &connection)
+{
+    try {
+        tnk::jet::Query query =
+            connection.OpenQuery(QStringLiteral("select Info from Version where ID = :id"),
+                                 {{QStringLiteral("id"), kSortCountId}});
+        if (query.next()) {
+            bool ok = false;
+            const qint32 count = query.value(0).toString().trimmed().toInt(&ok);
+            return ok ? count : -1;
+        }
+    } catch (const std::exception &) {
+        return -1;
+    }
+    try {
+        connection.Execute(QStringLiteral("Insert into Version (ID, Info) values (:id, '0')"),
+                           {{QStringLiteral("id"), kSortCountId}});
+    } catch (const std::exception &) {
+    }
+    return -1;
+}
+
+void RollbackQuietly()
+{
+    try {
+        DBRollbackTrans();
+    } catch (const std::exception &) {
+        InTransaction = false;
+    }
+}
+
+// Rewrites LogBook in date/time order. Everything runs in one transaction: whatever fails (or ends
+// the process) on the way, the log stays as it was and no LogbookTemp is left behind.
+TSortResult RewriteInDateTimeOrder(TZDQ_ADOConnection &connection, qint32 count)
+{
+    try {
+        DBBeginTrans();
+        connection.Execute(QStringLiteral(" SELECT * INTO LogbookTemp FROM Logbook ORDER BY L_Date, L_Time"));
+    } catch (const std::exception &) {
+        RollbackQuietly();
+        Box(QMessageBox::Critical, TranslateText(QStringLiteral("LogbookSort02")), QMessageBox::No);
+        return TSortResult::Failed;
+    }
+    if (CountTableRows(connection, QStringLiteral("LogbookTemp")) != count) {
+        RollbackQuietly();
+        Box(QMessageBox::Critical, TranslateText(QStringLiteral("LogbookSort02")), QMessageBox::No);
+        return TSortResult::Failed;
+    }
+    try {
+        connection.Execute(QStringLiteral("Delete * from Logbook"));
+        connection.Execute(kCopyBack);
+        if (CountTableRows(connection, QStringLiteral("Logbook")) != count)
+            throw std::runtime_error("the copied log holds another number of QSOs");
+        connection.Execute(QStringLiteral("Drop Table LogbookTemp"));
+        connection.Execute(
+            QStringLiteral("Update Version set Info = :count where ID = :id"),
+            {{QStringLiteral("count"), QString::number(count)}, {QStringLiteral("id"), kSortCountId}});
+        DBCommitTrans();
+    } catch (const std::exception &) {
+        RollbackQuietly();
+        DBForm().CompactCounter = 26;
+        Box(QMessageBox::Critical, TranslateText(QStringLiteral("LogbookSort04")), QMessageBox::Ok);
+        return TSortResult::Failed;
+    }
+    // Rewriting every row leaves the file full of free pages.
+    DBForm().CompactCounter = 26;
+    Box(QMessageBox::Information, TranslateText(QStringLiteral("LogbookSort05")), QMessageBox::Ok);
+    return TSortResult::Sorted;
+}
+
+} // namespace
+
+qint32 CountTableRows(TZDQ_ADOConnection &connection, const QString &tableName)
+{
+    try {
+        const QVariant value = connection.Scalar(QStringLiteral("SELECT count(*) from ") + tableName);
+        return value.isNull() ? 0 : value.toInt();
+    } catch (const std::exception &) {
+        return 0;
+    }
+}
+
+qint32 CountTableRows(const QString &tableName)
+{
+    return CountTableRows(MainConnection(), tableName);
+}
+
+bool SortHintGiven()
+{
+    return g_sortHintGiven;
+}
+
+void ResetSortHint()
+{
+    g_sortHintGiven = false;
+}
+
+void EnsureQSOsSorted()
+{
+    if (!g_sortHintGiven)
+        SortLogbookByDateTime(true);
+}
+
+TSortResult SortLogbookByDateTime(bool automatic)
+{
+    TZDQ_ADOConnection &connection = MainConnection();
+    if (!LogIsWritable(connection)) {
+        Box(QMessageBox::Information,
+            TranslateText(QStringLiteral("This is a Replicate of the original Log Database")) +
+                QStringLiteral(", ") + TranslateText(QStringLiteral("it can not be sorted")) +
+                QStringLiteral("\n\r\n\r") +
+                TranslateText(QStringLiteral(
+                    "You should never use a replicate because it can not be updated to a new version")),
+            QMessageBox::Ok);
+        return TSortResult::NotSorted;
+    }
+    const qint32 count = CountTableRows(connection, QStringLiteral("Logbook"));
+    if (count == 0)
+        return TSortResult::NotSorted;
+    if (StoredSortCount(connection) == count) {
+        if (automatic)
+            return TSortResult::NotSorted;
+        if (Box(QMessageBox::Information,
+                TranslateText(QStringLiteral("The QSO's are alreready sorted correctly!")),
+                QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+            return TSortResult::NotSorted;
+    }
+    if (automatic) {
+        Box(QMessageBox::Information, TranslateText(QStringLiteral("LogbookSort08")), QMessageBox::Ok);
+        g_sortHintGiven = true;
+        return TSortResult::NotSorted;
+    }
+    if (Box(QMessageBox::Warning, TranslateText(QStringLiteral("LogbookSort01")),
+            QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return TSortResult::NotSorted;
+    return RewriteInDateTimeOrder(connection, count);
+}
+
+bool RecoverInterruptedSort(TZDQ_ADOConnection &connection)
+{
+    try {
+        if (!connection.Jet().isOpen() || !connection.TableOrViewExists(QStringLiteral("LogbookTemp")))
+            return false;
+        const QVariant copied = connection.Scalar(QStringLiteral("SELECT count(*) from LogbookTemp"));
+        const QVariant logged = connection.Scalar(QStringLiteral("SELECT count(*) from Logbook"));
+        if (logged.toLongLong() < copied.toLongLong()) {
+            // The copy is the only full set of QSOs: keep it until the operator had it restored.
+            if (Box(QMessageBox::Question, TranslateText(QStringLiteral("LogbookSort06")),
+                    QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+                return false;
+            connection.Jet().beginTransaction();
+            try {
+                connection.Execute(QStringLiteral("Delete * from Logbook"));
+                connection.Execute(kCopyBack);
+                connection.Execute(QStringLiteral("Drop Table LogbookTemp"));
+                connection.Jet().commit();
+            } catch (const std::exception &) {
+                connection.Jet().rollback();
+                Box(QMessageBox::Critical, TranslateText(QStringLiteral("LogbookSort07")), QMessageBox::Ok);
+                return false;
+            }
+            return true;
+        }
+        connection.Execute(QStringLiteral("Drop Table LogbookTemp"));
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+void ResequenceQSOs(TdbformP &module)
+{
+    TZDQ_ADOConnection &connection = *module.MTNKDB;
+    std::vector<qint32> numbers;
+    try {
+        tnk::jet::Query rows =
+            connection.OpenQuery(QStringLiteral("SELECT L_qsonR FROM Logbook order by L_Date,L_Time"));
+        while (rows.next())
+            numbers.push_back(rows.value(0).toInt());
+    } catch (const std::exception &) {
+    }
+
+    const QString caption = TranslateText(QStringLiteral("Resequencing QSOs"));
+    QProgressBar *gauge = nullptr;
+    bool ownGauge = false;
+    if (Tsplashscreen *splash = SplashScreen()) {
+        splash->ShowProgressText(caption, QString(), QString());
+        gauge = splash->Gauge();
+    } else {
+        gauge = ShowProgressGauge(caption, QString(), int(numbers.size()))->Gauge();
+        ownGauge = true;
+    }
+    gauge->setMaximum(int(numbers.size()));
+
+    // One transaction: a commit per row would wait for the disk every time.
+    try {
+        DBBeginTrans();
+    } catch (const std::exception &) {
+    }
+    qint32 seq = 1;
+    for (const qint32 number : numbers) {
+        try {
+            connection.Execute(
+                QStringLiteral("Update Logbook set L_QSOSeqNr = :SEQNR where L_qsonR = :QSONr"),
+                {{QStringLiteral("SEQNR"), seq}, {QStringLiteral("QSONr"), number}});
+        } catch (const std::exception &) {
+        }
+        ++seq;
+        if (seq % 10 == 1)
+            gauge->setValue(seq);
+    }
+    try {
+        connection.Execute(QStringLiteral(
+            "Update Logbook set L_Incomplete = 0 where L_Incomplete is NULL or L_Incomplete  < 1"));
+    } catch (const std::exception &) {
+    }
+    try {
+        DBCommitTrans();
+    } catch (const std::exception &) {
+        RollbackQuietly();
+    }
+
+    module.LoadLogBookCounters();
+    if (TMainForm *form = MainForm())
+        form->ShowHint();
+    if (ownGauge)
+        ReleaseProgressGauge();
+}
