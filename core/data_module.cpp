@@ -1,5 +1,6 @@
 #include "core/data_module.h"
 
+#include "core/db_upgrade.h"
 #include "core/dialog_hooks.h"
 #include "core/exceptions.h"
 #include "core/main_window.h"
@@ -550,4 +551,5 @@ void RegisterDataModuleServices()
     services.LoadCurrentMyQTH = [] { return DBForm().LoadCurrentMyQTH(); };
     services.LogConnectionString = [] { return DBForm().MTNKDB->ConnectionString(); };
     services.FatalError = [](const QString &detail) { FatalError(detail); };
+    RegisterLogDBUpgrade();
 }
