@@ -7,8 +7,6 @@
 #include <QProgressBar>
 #include <QTime>
 
-#include <sqlite3.h>
-
 namespace tnk::test {
 namespace {
 
