@@ -7,7 +7,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
-    (void)parseCtyDat(text);
-    (void)parseCtyCsvAdif(text);
+    (void)tnk::ctygen::parseCtyDat(text);
+    (void)tnk::ctygen::parseCtyCsvAdif(text);
     return 0;
 }
