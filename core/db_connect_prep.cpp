@@ -11,6 +11,7 @@
 #include "core/dialog_hooks.h"
 #include "core/field_map.h"
 #include "core/neighbour_services.h"
+#include "core/qso_sort.h"
 #include "core/shell_values.h"
 #include "core/translate.h"
 
@@ -92,9 +93,8 @@ void TUpdateDBVersion::PrepareConnectedDB()
     GetTableNames(names, true);
 
     if (names.contains(QStringLiteral("LOGBOOKTEMP"))) {
-        const auto &recover = InterruptedSortRecoveryHook();
         // A sort that had to be cleaned up is a reason to compact at the next occasion.
-        if (recover && recover(m_log))
+        if (RecoverInterruptedSort(m_log))
             m_module.CompactCounter = 26;
     }
 

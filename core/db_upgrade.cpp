@@ -5,6 +5,7 @@
 #include "core/data_module.h"
 #include "core/dialog_hooks.h"
 #include "core/neighbour_services.h"
+#include "core/qso_sort.h"
 #include "core/shell_values.h"
 #include "core/sql_script.h"
 #include "core/stored_queries.h"
@@ -143,8 +144,7 @@ void TUpdateDBVersion::UpgradeLogDB()
             try {
                 RunScriptLogged(UpgradeScripts::Version410());
                 RefreshJetCache(&m_log);
-                if (const auto &resequence = ResequenceQSOsHook())
-                    resequence(m_module);
+                ResequenceQSOs(m_module);
             } catch (const std::exception &) {
             }
         }
@@ -331,18 +331,6 @@ void TUpdateDBVersion::UpgradeStatDB()
         } catch (const std::exception &) {
         }
     }
-}
-
-std::function<bool(TZDQ_ADOConnection &)> &InterruptedSortRecoveryHook()
-{
-    static std::function<bool(TZDQ_ADOConnection &)> hook;
-    return hook;
-}
-
-std::function<void(TdbformP &)> &ResequenceQSOsHook()
-{
-    static std::function<void(TdbformP &)> hook;
-    return hook;
 }
 
 TCallbookUpkeepHooks &CallbookUpkeepHooks()

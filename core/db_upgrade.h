@@ -123,11 +123,6 @@ private:
 // Installs the upgrade as the data module's step at every connect of the log database.
 void RegisterLogDBUpgrade();
 
-// The repair of an interrupted date/time sort at connect; true when LogbookTemp was dropped. Set by
-// the sort; until then nothing is repaired.
-std::function<bool(TZDQ_ADOConnection &)> &InterruptedSortRecoveryHook();
-// The resequencing of every QSO run by the upgrade; set by the sort.
-std::function<void(TdbformP &)> &ResequenceQSOsHook();
 // What the upgrade needs of the call-book upkeep: the country-table links, the call-book rows of QSL
 // managers and the entity fields of every call-book row. Empty until that upkeep registers them.
 struct TCallbookUpkeepHooks {
