@@ -7,7 +7,14 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
-    (void)tnk::ctygen::parseCtyDat(text);
-    (void)tnk::ctygen::parseCtyCsvAdif(text);
+    try {
+        (void)tnk::ctygen::parseCtyDat(text);
+    } catch (const tnk::ctygen::CtyFileError &) {
+        // a damaged file is refused with the line that is wrong
+    }
+    try {
+        (void)tnk::ctygen::parseCtyCsvAdif(text);
+    } catch (const tnk::ctygen::CtyFileError &) {
+    }
     return 0;
 }
