@@ -5,6 +5,7 @@
 #include "core/stat_schema.h"
 #include "log_db_fixture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -248,6 +249,245 @@ TEST_F(LogUpgrade, FailingLoggedStatementIsWrittenAfterSQL)
     ASSERT_GT(at, 0) << ErrorFile().toStdString();
     EXPECT_EQ(lines.at(at - 1), QStringLiteral("SQL:"));
     EXPECT_EQ(Version(), QStringLiteral("0503"));
+}
+
+// A QSO of the fixture logs with the own-station row it was logged under.
+void AddQso(TZDQ_ADOConnection &c, int nr, const QString &date, int condId)
+{
+    c.Execute(
+        QStringLiteral("INSERT INTO LOGBOOK (L_CALLID, L_CALL, L_QSONR, L_CONDID, L_DATE, L_TIME, L_BANDID, "
+                       "L_MODEID) VALUES (1, \"DL1AB\", :N, :C, :D, #12:00:00#, 5, 3)"),
+        {{QStringLiteral("N"), nr},
+         {QStringLiteral("C"), condId},
+         {QStringLiteral("D"), QDate::fromString(date, Qt::ISODate)}});
+}
+
+TEST_F(LogUpgrade, Version4FileIsCopiedToTheNextFreeName)
+{
+    MakeOldLog(logFile, QStringLiteral("0413"));
+    home->writeFile(QStringLiteral("MYLOG_V5.MDB"), "not mine");
+    Connect(logFile);
+    const QString copy = home->file(QStringLiteral("MYLOG_V5-1.MDB"));
+    EXPECT_EQ(Log().Database(), copy);
+    EXPECT_EQ(LogDBFileName, copy);
+    EXPECT_EQ(SettingsIni().ReadString(QStringLiteral("COMMON"), QStringLiteral("LOGDB")), copy);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_TRUE(boxes.front().text.contains(copy)) << boxes.front().text.toStdString();
+    EXPECT_EQ(home->readFile(QStringLiteral("MYLOG_V5.MDB")), QByteArray("not mine"));
+    EXPECT_EQ(Version(), QStringLiteral("0503"));
+
+    TZDQ_ADOConnection original;
+    original.SetDatabase(logFile);
+    original.Open();
+    EXPECT_EQ(original.Scalar(QStringLiteral("select Info from Version where ID = \"VERSION\"")).toString(),
+              QStringLiteral("0413"));
+    EXPECT_TRUE(original.TableOrViewExists(QStringLiteral("MYCONDS")));
+}
+
+TEST_F(LogUpgrade, Version4DataIsMigrated)
+{
+    MakeOldLog(logFile, QStringLiteral("0403"));
+    {
+        TZDQ_ADOConnection c;
+        c.SetDatabase(logFile);
+        c.Open();
+        const QString insert = QStringLiteral(
+            "INSERT INTO MYCONDS (MY_CONDID, MY_STATION, MY_CALL, MY_QTH, MY_TIMEDIFF, MY_RIG, MY_ANTENNA, "
+            "MY_POWER, MY_REMARK, MY_START) VALUES (:I, :S, \"VU2XY\", \"Pune\", 5.5, \"IC-7300\", "
+            "\"Dipole\", 100, "
+            "\"\", #01/02/2004#)");
+        c.Execute(insert, {{QStringLiteral("I"), 1}, {QStringLiteral("S"), QStringLiteral("Home")}});
+        c.Execute(insert, {{QStringLiteral("I"), 2}, {QStringLiteral("S"), QStringLiteral("Contest")}});
+        AddQso(c, 10, QStringLiteral("2004-03-01"), 2);
+        AddQso(c, 11, QStringLiteral("2004-01-01"), 1);
+        AddQso(c, 12, QStringLiteral("2004-02-01"), 7); // no own-station row
+        c.Execute(QStringLiteral(
+            "INSERT INTO STAT (STATID, NAME, CHECKSQL) VALUES (5, \"mine\", \"L_CALL LIKE 'DL*'\")"));
+        c.Execute(QStringLiteral("INSERT INTO STAT (STATID, NAME) VALUES (6, \"dxcc\")"));
+        c.Execute(QStringLiteral(
+            "INSERT INTO PQTH (P_QTHID, P_CALLID, P_DXCC, P_SUB_REGION) VALUES (1, 1, \"W\", \"NY_KINGS\")"));
+        c.Execute(QStringLiteral(
+            "INSERT INTO PQTH (P_QTHID, P_CALLID, P_DXCC, P_SUB_REGION) VALUES (2, 1, \"DL\", \"BY_MUC\")"));
+    }
+    Connect(logFile);
+    EXPECT_FALSE(QFileInfo::exists(home->file(MigrationErrorFileName))) << ErrorFile().toStdString();
+
+    // One QTH and one working condition, but an event per station name.
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from MYQTH")).toInt(), 1);
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from WCONDS where MY_WCONDID > 0")).toInt(), 1);
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from Events where MY_EVENTID > 0")).toInt(), 2);
+    EXPECT_DOUBLE_EQ(Scalar(QStringLiteral("select MY_TIMEDIFF from MYQTH")).toDouble(), 5.5);
+    const QVariant qth = Scalar(QStringLiteral("select MY_QTHID from MYQTH"));
+    EXPECT_EQ(Scalar(QStringLiteral("select L_MyQTHID from Logbook where L_QSONR = 10")), qth);
+    EXPECT_EQ(Scalar(QStringLiteral("select L_MyQTHID from Logbook where L_QSONR = 11")), qth);
+    EXPECT_EQ(Scalar(QStringLiteral("select MY_EVENT from Events, Logbook where MY_EVENTID = L_MyEventID and "
+                                    "L_QSONR = 10"))
+                  .toString(),
+              QStringLiteral("Contest"));
+    EXPECT_TRUE(Scalar(QStringLiteral("select L_MyQTHID from Logbook where L_QSONR = 12")).isNull());
+
+    // Older steps on the data: resequencing, wildcards, sub-regions.
+    EXPECT_EQ(Scalar(QStringLiteral("select L_QSOSeqNR from Logbook where L_QSONR = 11")).toInt(), 1);
+    EXPECT_EQ(Scalar(QStringLiteral("select L_QSOSeqNR from Logbook where L_QSONR = 10")).toInt(), 3);
+    EXPECT_EQ(Scalar(QStringLiteral("select CHECKSQL from PRIV_STAT where STATID = 5")).toString(),
+              QStringLiteral("L_CALL LIKE 'DL%'"));
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from PRIV_STAT where STATID = 6")).toInt(), 0);
+    EXPECT_EQ(Scalar(QStringLiteral("select P_SUB_REGION from PQTH where P_QTHID = 1")).toString(),
+              QStringLiteral("NY-KINGS"));
+    EXPECT_EQ(Scalar(QStringLiteral("select P_SUB_REGION from PQTH where P_QTHID = 2")).toString(),
+              QStringLiteral("BY_MUC"));
+    EXPECT_TRUE(home->readFile(QStringLiteral("MYLOGV5Mig_Stat_Fields.TXT")).contains("\"mine\""));
+    EXPECT_EQ(V5MigrationPrefix, QStringLiteral("MYLOGV5Mig_"));
+}
+
+TEST_F(LogUpgrade, ReplicaIsReportedAndKeepsItsVersion)
+{
+    MakeOldLog(logFile, QStringLiteral("0413"));
+    {
+        TZDQ_ADOConnection c;
+        c.SetDatabase(logFile);
+        c.Open();
+        // A second statistic table blocks the rename, as the replica's lock does.
+        c.Execute(QStringLiteral("CREATE TABLE PRIV_STAT (STATID INTEGER)"));
+    }
+    Connect(logFile);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_TRUE(boxes.back().text.startsWith(
+        QStringLiteral("This is a Replicate of the original Log Database, it can "
+                       "not be migrated")))
+        << boxes.back().text.toStdString();
+    EXPECT_EQ(Version(), QStringLiteral("0413"));
+    EXPECT_FALSE(Log().TableOrViewExists(QStringLiteral("MYQTH")));
+}
+
+TEST_F(LogUpgrade, OnlyVersion0500GetsTheSafetyCopy)
+{
+    for (const char *version : {"0500", "0501"}) {
+        SCOPED_TRACE(version);
+        int moves = 0, resolves = 0;
+        NeighbourServices().MoveStandardStatisticTables = [&moves] { ++moves; };
+        NeighbourServices().ResolveStatConflictsFromFile = [&resolves] { ++resolves; };
+        const QString file = home->file(QStringLiteral("V%1.MDB").arg(QLatin1String(version)));
+        MakeOldLog(file, QLatin1String(version));
+        Connect(file);
+        const bool is0500 = QLatin1String(version) == QLatin1String("0500");
+        EXPECT_EQ(QFileInfo::exists(home->file(QStringLiteral("V%1_BAK.MDB").arg(QLatin1String(version)))),
+                  is0500);
+        EXPECT_EQ(moves, is0500 ? 1 : 0);
+        EXPECT_EQ(resolves, is0500 ? 0 : 1);
+        EXPECT_EQ(Log().Database(), file);
+        EXPECT_EQ(Version(), QStringLiteral("0503"));
+        DBForm().CloseLogDB();
+    }
+}
+
+TEST_F(LogUpgrade, CE9BecomesKC4OnlyWhenTheCountryDatabaseKnowsIt)
+{
+    for (const bool known : {false, true}) {
+        SCOPED_TRACE(known);
+        NeighbourServices().CountryHasKC4 = [known] { return known; };
+        const QString file = home->file(known ? QStringLiteral("K.MDB") : QStringLiteral("U.MDB"));
+        CreateLogFile(file);
+        {
+            TZDQ_ADOConnection c;
+            c.SetDatabase(file);
+            c.Open();
+            c.Execute(QStringLiteral("INSERT INTO PQTH (P_QTHID, P_CALLID, P_DXCC) VALUES (1, 1, \"CE9\")"));
+        }
+        Connect(file);
+        EXPECT_EQ(Scalar(QStringLiteral("select P_DXCC from PQTH")).toString(),
+                  known ? QStringLiteral("KC4") : QStringLiteral("CE9"));
+        EXPECT_EQ(Scalar(QStringLiteral("select Info from Version where ID = \"COUNTRY\"")).toString(),
+                  known ? QStringLiteral("0001") : QStringLiteral("0000"));
+        DBForm().CloseLogDB();
+    }
+}
+
+TEST_F(LogUpgrade, ReportBandsAndModesBecomeGroupNames)
+{
+    NeighbourServices().BandGroupNameOfRepID = [](int id) {
+        return id == 1 ? QStringLiteral("160m") : id == 3 ? QStringLiteral("40m") : QString();
+    };
+    NeighbourServices().ModeGroupNameOfRepID = [](int id) {
+        return id == 2 ? QStringLiteral("CW") : QString();
+    };
+    const QString converted = home->file(QStringLiteral("C.MDB"));
+    const QString done = home->file(QStringLiteral("D.MDB"));
+    for (const QString &file : {converted, done}) {
+        MakeOldLog(file, QStringLiteral("0502"));
+        TZDQ_ADOConnection c;
+        c.SetDatabase(file);
+        c.Open();
+        const QString insert =
+            QStringLiteral("INSERT INTO STATREP (REPID, NAME, BANDS, MODES) VALUES (:I, \"r\", :B, :M)");
+        c.Execute(insert, {{QStringLiteral("I"), 1},
+                           {QStringLiteral("B"), QString(QChar(1)) + QChar(9) + QChar(3)},
+                           {QStringLiteral("M"), QString(QChar(2))}});
+        if (file == done)
+            c.Execute(insert, {{QStringLiteral("I"), 2},
+                               {QStringLiteral("B"), QStringLiteral("\"20m\"")},
+                               {QStringLiteral("M"), QStringLiteral("\"SSB\"")}});
+    }
+    Connect(converted);
+    EXPECT_EQ(Scalar(QStringLiteral("select BANDS from STATREP")).toString(),
+              QStringLiteral("\"160m\",\"40m\""));
+    EXPECT_EQ(Scalar(QStringLiteral("select MODES from STATREP")).toString(), QStringLiteral("\"CW\""));
+    EXPECT_TRUE(Log().ColumnExists(QStringLiteral("STATREP"), QStringLiteral("StatID")));
+    DBForm().CloseLogDB();
+
+    Connect(done);
+    EXPECT_EQ(Scalar(QStringLiteral("select BANDS from STATREP where REPID = 1")).toString(),
+              QString(QChar(1)) + QChar(9) + QChar(3));
+}
+
+TEST_F(LogUpgrade, PreparationLinksTheWorkTablesOfTheTemporaryDatabase)
+{
+    CreateLogFile(logFile);
+    {
+        TZDQ_ADOConnection c;
+        c.SetDatabase(logFile);
+        c.Open();
+        c.Execute(QStringLiteral("CREATE TABLE GRPTemp (GQSONR INTEGER NOT NULL)"));
+        c.Execute(QStringLiteral("SELECT * INTO LogbookTemp FROM Logbook"));
+    }
+    const QString temp = home->file(QStringLiteral("TNKTemp.MDB"));
+    tnk::jet::createDatabaseFile(temp);
+    home->writeFile(QStringLiteral("TNKTemp.ldb"), "lock");
+    QStringList model;
+    NeighbourServices().AddTableToQueryModel = [&model](const QString &table) { model.append(table); };
+    std::vector<bool> missing;
+    NeighbourServices().RebuildBandGroups = [&missing](bool m) { missing.push_back(m); };
+
+    Connect(logFile);
+    EXPECT_FALSE(QFileInfo::exists(home->file(QStringLiteral("TNKTemp.ldb"))));
+    EXPECT_TRUE(DBForm().TempDB->Connected());
+    for (const char *table : {"GRPTemp", "QSLTemp"}) {
+        EXPECT_EQ(Log().Jet().linkSource(QLatin1String(table)), temp) << table;
+        EXPECT_TRUE(DBForm().TempDB->TableOrViewExists(QLatin1String(table))) << table;
+    }
+    // A copy of an empty log is left over from a finished sort: dropped without a question.
+    EXPECT_FALSE(Log().TableOrViewExists(QStringLiteral("LogbookTemp")));
+    EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join(u'|').toStdString();
+    EXPECT_EQ(model.mid(0, 5),
+              (QStringList{QStringLiteral("GRPTemp"), QStringLiteral("QSLTemp"), QStringLiteral("AWARD_CTRL"),
+                           QStringLiteral("QSLCardSort"), QStringLiteral("DXCC_Tab")}));
+    EXPECT_TRUE(model.contains(QStringLiteral("V_SPFLDS")));
+    EXPECT_TRUE(model.contains(QStringLiteral("INF_TNKCONST")));
+    EXPECT_EQ(model.mid(model.size() - 2),
+              (QStringList{QStringLiteral("BandXREF"), QStringLiteral("ModeXREF")}));
+    EXPECT_EQ(missing, std::vector<bool>{true});
+}
+
+TEST_F(LogUpgrade, TemporaryDatabaseThatCannotBeMadeIsReportedAndTheLogStaysOpen)
+{
+    CreateLogFile(logFile);
+    QDir(home->path()).mkdir(QStringLiteral("TNKTemp.MDB"));
+    Connect(logFile);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_TRUE(boxTexts().join(u'|').contains(QStringLiteral("konnte nicht errstellt werden")))
+        << boxTexts().join(u'|').toStdString();
+    EXPECT_TRUE(Log().Connected());
+    EXPECT_FALSE(Log().TableOrViewExists(QStringLiteral("GRPTemp")));
 }
 
 } // namespace
