@@ -121,7 +121,8 @@ void setFontForAllWindows(TMainForm &form)
         form.setFont(font);
     const QList<QMdiSubWindow *> children = form.MdiArea()->subWindowList();
     for (auto it = children.crbegin(); it != children.crend(); ++it)
-        (*it)->widget()->setFont(form.font());
+        if (QWidget *child = (*it)->widget()) // a frame whose window just closed has none
+            child->setFont(form.font());
     toActiveForm(11);
 }
 

@@ -1,7 +1,9 @@
 #include "core/menu_targets.h"
 
 #include "core/data_module.h"
+#include "core/db_upgrade.h"
 #include "core/neighbour_services.h"
+#include "core/qso_sort.h"
 
 namespace {
 
@@ -9,6 +11,18 @@ std::function<void()> notAvailable(const char *feature)
 {
     const QString name = QString::fromUtf8(feature);
     return [name] { ReportNotAvailable(name); };
+}
+
+// The call-book upkeep's operation once it registered, else the notice.
+std::function<void()> viaUpkeep(std::function<void()> TCallbookUpkeepHooks::*hook, const char *feature)
+{
+    const QString name = QString::fromUtf8(feature);
+    return [hook, name] {
+        if (const auto &run = CallbookUpkeepHooks().*hook)
+            run();
+        else
+            ReportNotAvailable(name);
+    };
 }
 
 QString readLogDBVersion()
@@ -33,13 +47,18 @@ TMenuTargets defaults()
         ReportNotAvailable(QStringLiteral("Sichern"));
     };
     t.RestoreDatabase = [](const QString &) { ReportNotAvailable(QStringLiteral("Wiederherstellen")); };
-    t.UpgradeStatDB = notAvailable("Statistik-DB Version");
-    t.EnsureQSOsSorted = [] {}; // only a hint to the operator
-    t.SortLogbookByDateTime = notAvailable("Sort QSO's in Date / Time Order");
-    t.ResequenceQSOs = notAvailable("Re-Sequence QSOs");
-    t.AddDXCCToCallbook = notAvailable("Set DXCC in Callbook");
-    t.AddQSLManagerEntries = notAvailable("Add QSL Manager Entries");
-    t.LinkCountryTables = [] {}; // nothing is linked until the upkeep is there
+    t.UpgradeStatDB = [] { TUpdateDBVersion(DBForm()).UpgradeStatDB(); };
+    t.EnsureQSOsSorted = [] { EnsureQSOsSorted(); };
+    t.SortLogbookByDateTime = [] { SortLogbookByDateTime(false); };
+    t.ResequenceQSOs = [] { ResequenceQSOs(DBForm()); };
+    t.AddDXCCToCallbook = viaUpkeep(&TCallbookUpkeepHooks::AddDXCCToCallbook, "Set DXCC in Callbook");
+    t.AddQSLManagerEntries =
+        viaUpkeep(&TCallbookUpkeepHooks::AddQSLManagerEntries, "Add QSL Manager Entries");
+    t.LinkCountryTables = [] {
+        // nothing is linked until the upkeep is there
+        if (const auto &link = CallbookUpkeepHooks().LinkCountryTables)
+            link();
+    };
     t.LogDBVersion = readLogDBVersion;
     return t;
 }
