@@ -11,6 +11,7 @@
 #include "core/stat_schema.h"
 #include "core/stored_queries.h"
 #include "core/translate.h"
+#include "core/wizard.h"
 
 #include "core/base_definitions.h"
 #include "core/general_utilities.h"
@@ -552,4 +553,5 @@ void RegisterDataModuleServices()
     services.LogConnectionString = [] { return DBForm().MTNKDB->ConnectionString(); };
     services.FatalError = [](const QString &detail) { FatalError(detail); };
     RegisterLogDBUpgrade();
+    RegisterWizardServices();
 }
