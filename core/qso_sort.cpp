@@ -3,6 +3,7 @@
 #include "core/data_module.h"
 #include "core/dialog_hooks.h"
 #include "core/main_window.h"
+#include "core/maintenance_texts.h"
 #include "core/progress_window.h"
 #include "core/shell_values.h"
 #include "core/splash_screen.h"
@@ -84,12 +85,12 @@ TSortResult RewriteInDateTimeOrder(TZDQ_ADOConnection &connection, qint32 count)
         connection.Execute(QStringLiteral(" SELECT * INTO LogbookTemp FROM Logbook ORDER BY L_Date, L_Time"));
     } catch (const std::exception &) {
         RollbackQuietly();
-        Box(QMessageBox::Critical, TranslateText(QStringLiteral("LogbookSort02")), QMessageBox::No);
+        Box(QMessageBox::Critical, MaintenanceText(QStringLiteral("LogbookSort02")), QMessageBox::No);
         return TSortResult::Failed;
     }
     if (CountTableRows(connection, QStringLiteral("LogbookTemp")) != count) {
         RollbackQuietly();
-        Box(QMessageBox::Critical, TranslateText(QStringLiteral("LogbookSort02")), QMessageBox::No);
+        Box(QMessageBox::Critical, MaintenanceText(QStringLiteral("LogbookSort02")), QMessageBox::No);
         return TSortResult::Failed;
     }
     try {
@@ -105,12 +106,12 @@ TSortResult RewriteInDateTimeOrder(TZDQ_ADOConnection &connection, qint32 count)
     } catch (const std::exception &) {
         RollbackQuietly();
         DBForm().CompactCounter = 26;
-        Box(QMessageBox::Critical, TranslateText(QStringLiteral("LogbookSort04")), QMessageBox::Ok);
+        Box(QMessageBox::Critical, MaintenanceText(QStringLiteral("LogbookSort04")), QMessageBox::Ok);
         return TSortResult::Failed;
     }
     // Rewriting every row leaves the file full of free pages.
     DBForm().CompactCounter = 26;
-    Box(QMessageBox::Information, TranslateText(QStringLiteral("LogbookSort05")), QMessageBox::Ok);
+    Box(QMessageBox::Information, MaintenanceText(QStringLiteral("LogbookSort05")), QMessageBox::Ok);
     return TSortResult::Sorted;
 }
 
@@ -172,11 +173,11 @@ TSortResult SortLogbookByDateTime(bool automatic)
             return TSortResult::NotSorted;
     }
     if (automatic) {
-        Box(QMessageBox::Information, TranslateText(QStringLiteral("LogbookSort08")), QMessageBox::Ok);
+        Box(QMessageBox::Information, MaintenanceText(QStringLiteral("LogbookSort08")), QMessageBox::Ok);
         g_sortHintGiven = true;
         return TSortResult::NotSorted;
     }
-    if (Box(QMessageBox::Warning, TranslateText(QStringLiteral("LogbookSort01")),
+    if (Box(QMessageBox::Warning, MaintenanceText(QStringLiteral("LogbookSort01")),
             QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return TSortResult::NotSorted;
     return RewriteInDateTimeOrder(connection, count);
@@ -191,7 +192,7 @@ bool RecoverInterruptedSort(TZDQ_ADOConnection &connection)
         const QVariant logged = connection.Scalar(QStringLiteral("SELECT count(*) from Logbook"));
         if (logged.toLongLong() < copied.toLongLong()) {
             // The copy is the only full set of QSOs: keep it until the operator had it restored.
-            if (Box(QMessageBox::Question, TranslateText(QStringLiteral("LogbookSort06")),
+            if (Box(QMessageBox::Question, MaintenanceText(QStringLiteral("LogbookSort06")),
                     QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
                 return false;
             connection.Jet().beginTransaction();
@@ -202,7 +203,7 @@ bool RecoverInterruptedSort(TZDQ_ADOConnection &connection)
                 connection.Jet().commit();
             } catch (const std::exception &) {
                 connection.Jet().rollback();
-                Box(QMessageBox::Critical, TranslateText(QStringLiteral("LogbookSort07")), QMessageBox::Ok);
+                Box(QMessageBox::Critical, MaintenanceText(QStringLiteral("LogbookSort07")), QMessageBox::Ok);
                 return false;
             }
             return true;

@@ -1,5 +1,6 @@
 #include "core/qso_sort.h"
 
+#include "core/maintenance_texts.h"
 #include "core/splash_screen.h"
 #include "log_db_fixture.h"
 
@@ -85,7 +86,8 @@ TEST_F(QsoSortTest, ASortKeepsEveryQSOAndRecordsTheCount)
     EXPECT_EQ(SortCount(), QStringLiteral("25"));
     EXPECT_FALSE(HasCopyTable());
     EXPECT_EQ(DBForm().CompactCounter, 26);
-    EXPECT_EQ(boxTexts(), (QStringList{QStringLiteral("LogbookSort01"), QStringLiteral("LogbookSort05")}));
+    EXPECT_EQ(boxTexts(), (QStringList{MaintenanceText(QStringLiteral("LogbookSort01")),
+                                       MaintenanceText(QStringLiteral("LogbookSort05"))}));
 }
 
 TEST_F(QsoSortTest, TheAutomaticCheckTellsOnceAndNeverSorts)
@@ -93,7 +95,7 @@ TEST_F(QsoSortTest, TheAutomaticCheckTellsOnceAndNeverSorts)
     AddQSOs(3);
     EnsureQSOsSorted();
     EnsureQSOsSorted();
-    EXPECT_EQ(boxTexts(), QStringList{QStringLiteral("LogbookSort08")});
+    EXPECT_EQ(boxTexts(), QStringList{MaintenanceText(QStringLiteral("LogbookSort08"))});
     EXPECT_TRUE(SortHintGiven());
     // The missing count row was created with "0" on the way.
     EXPECT_EQ(SortCount(), QStringLiteral("0"));
@@ -115,7 +117,7 @@ TEST_F(QsoSortTest, ASortedLogIsSilentWhenAutomaticAndAsksWhenManual)
     boxes.clear();
     answers = {QMessageBox::Yes, QMessageBox::No};
     EXPECT_EQ(SortLogbookByDateTime(false), TSortResult::NotSorted);
-    EXPECT_EQ(boxTexts().last(), QStringLiteral("LogbookSort01"));
+    EXPECT_EQ(boxTexts().last(), MaintenanceText(QStringLiteral("LogbookSort01")));
 }
 
 TEST_F(QsoSortTest, AFailureWhileCopyingBackLeavesTheLogAsItWas)
@@ -135,7 +137,7 @@ TEST_F(QsoSortTest, AFailureWhileCopyingBackLeavesTheLogAsItWas)
     EXPECT_FALSE(HasCopyTable());
     EXPECT_EQ(SortCount(), QStringLiteral("7"));
     EXPECT_FALSE(InTransaction);
-    EXPECT_EQ(boxTexts().last(), QStringLiteral("LogbookSort04"));
+    EXPECT_EQ(boxTexts().last(), MaintenanceText(QStringLiteral("LogbookSort04")));
 }
 
 TEST_F(QsoSortTest, ALeftOverCopyTableStopsTheSortBeforeAnyChange)
@@ -147,7 +149,7 @@ TEST_F(QsoSortTest, ALeftOverCopyTableStopsTheSortBeforeAnyChange)
 
     EXPECT_EQ(SortLogbookByDateTime(false), TSortResult::Failed);
     EXPECT_EQ(Dump(), before);
-    EXPECT_EQ(boxes.back().text, QStringLiteral("LogbookSort02"));
+    EXPECT_EQ(boxes.back().text, MaintenanceText(QStringLiteral("LogbookSort02")));
     EXPECT_EQ(boxes.back().buttons, QMessageBox::No);
 }
 
@@ -212,7 +214,8 @@ TEST_P(SortRecoveryTest, RestoresOrKeepsTheCopy)
 
     EXPECT_EQ(RecoverInterruptedSort(MainConnection()), c.dropped);
 
-    EXPECT_EQ(boxTexts(), c.asked ? QStringList{QStringLiteral("LogbookSort06")} : QStringList{});
+    EXPECT_EQ(boxTexts(),
+              c.asked ? QStringList{MaintenanceText(QStringLiteral("LogbookSort06"))} : QStringList{});
     EXPECT_EQ(HasCopyTable(), !c.dropped);
     EXPECT_EQ(CountTableRows(QStringLiteral("Logbook")), c.logRowsAfter);
 }
@@ -245,7 +248,8 @@ TEST_F(QsoSortTest, AFailedRestoreKeepsTheCopyAndTheLog)
     answers = {QMessageBox::Yes};
 
     EXPECT_FALSE(RecoverInterruptedSort(MainConnection()));
-    EXPECT_EQ(boxTexts(), (QStringList{QStringLiteral("LogbookSort06"), QStringLiteral("LogbookSort07")}));
+    EXPECT_EQ(boxTexts(), (QStringList{MaintenanceText(QStringLiteral("LogbookSort06")),
+                                       MaintenanceText(QStringLiteral("LogbookSort07"))}));
     EXPECT_TRUE(HasCopyTable());
     EXPECT_EQ(CountTableRows(QStringLiteral("Logbook")), 3);
     EXPECT_EQ(CountTableRows(QStringLiteral("LogbookTemp")), 8);

@@ -1,0 +1,326 @@
+#include "core/db_backup.h"
+
+#include "core/base_definitions.h"
+#include "core/db_archive.h"
+#include "core/dialog_hooks.h"
+#include "core/maintenance_texts.h"
+#include "core/settings_file.h"
+#include "core/shell_values.h"
+#include "core/short_strings.h"
+#include "core/translate.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+const QString kHelpTopic = QStringLiteral("Database/Save Restore Tarnwick Database.htm");
+
+QString OneLine(const QString &text, int length)
+{
+    QString line = text;
+    line.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(u'\n', u' ').replace(u'\r', u' ');
+    return line.left(length);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// Catalogue
+
+TBackupCatalogue::TBackupCatalogue(const QString &fileName) : m_ini(std::make_unique<TSpecialINI>(fileName))
+{
+}
+
+TBackupCatalogue::~TBackupCatalogue() = default;
+
+QList<TBackupRecord> TBackupCatalogue::Records() const
+{
+    QList<TBackupRecord> records;
+    for (const QString &key : m_ini->ReadSections()) {
+        TBackupRecord record;
+        if (Find(key, &record))
+            records.append(record);
+    }
+    std::sort(records.begin(), records.end(),
+              [](const TBackupRecord &a, const TBackupRecord &b) { return a.CreateDate < b.CreateDate; });
+    return records;
+}
+
+bool TBackupCatalogue::Find(const QString &createDate, TBackupRecord *record) const
+{
+    if (createDate.isEmpty() || !m_ini->SectionExists(createDate))
+        return false;
+    record->CreateDate = createDate;
+    record->FileName = m_ini->ReadString(createDate, QStringLiteral("FileName"));
+    record->DBName = m_ini->ReadString(createDate, QStringLiteral("DBName"));
+    record->Description = m_ini->ReadString(createDate, QStringLiteral("Description"));
+    record->Type = m_ini->ReadString(createDate, QStringLiteral("Type"));
+    return true;
+}
+
+QString TBackupCatalogue::UniqueKey(const QDate &day) const
+{
+    const QString date = day.toString(QStringLiteral("yyyy/MM/dd"));
+    if (!m_ini->SectionExists(date))
+        return date;
+    for (int n = 1; n <= 998; ++n) {
+        const QString key = date + QStringLiteral(" / ") + QString::number(n);
+        if (!m_ini->SectionExists(key))
+            return key;
+    }
+    return QString();
+}
+
+void TBackupCatalogue::Add(const TBackupRecord &record)
+{
+    const QString key = record.CreateDate.left(20);
+    // The paths are kept whole: a shortened one would name another file.
+    m_ini->WriteString(key, QStringLiteral("FileName"), record.FileName);
+    m_ini->WriteString(key, QStringLiteral("DBName"), record.DBName);
+    m_ini->WriteString(key, QStringLiteral("Description"), OneLine(record.Description, 80));
+    m_ini->WriteString(key, QStringLiteral("Type"), record.Type.left(10));
+}
+
+void TBackupCatalogue::Remove(const QString &createDate)
+{
+    m_ini->EraseSection(createDate);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Helpers shared by the maintenance windows
+
+QString ChooseFileName(QWidget *parent, const QString &current, const QString &filter, bool forSaving)
+{
+    QFileDialog dialog(parent, QString(), QFileInfo(current).absolutePath(), filter);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setAcceptMode(forSaving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(forSaving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (!current.isEmpty())
+        dialog.selectFile(current);
+    if (ExecModalDialog(dialog) == QDialog::Accepted) {
+        const QStringList chosen = dialog.selectedFiles();
+        if (!chosen.isEmpty() && !chosen.first().isEmpty())
+            return chosen.first();
+    }
+    return current;
+}
+
+QString DatabaseBackupName(const QString &database, bool cutAtFirstDot)
+{
+    const QFileInfo info(database);
+    const QString stem = cutAtFirstDot ? info.baseName() : info.completeBaseName();
+    return info.path() + u'/' + stem + QStringLiteral("_BAK.MDB");
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Dialog
+
+TSaveDLG::TSaveDLG(QWidget *parent) : TTNKBaseForm(parent)
+{
+    setObjectName(QStringLiteral("SaveDLG"));
+    setWindowTitle(QStringLiteral("TARNWICK Datenbank sichern"));
+
+    auto *dbPanel = new QGroupBox(QStringLiteral("Datenbank"), this);
+    m_dbName = new QLineEdit(dbPanel);
+    m_dbName->setObjectName(QStringLiteral("DBNameEdt"));
+    auto *dbSearch = new QPushButton(QStringLiteral("Suchen ..."), dbPanel);
+    dbSearch->setObjectName(QStringLiteral("DBSearchBtn"));
+    m_description = new QPlainTextEdit(dbPanel);
+    m_description->setObjectName(QStringLiteral("DescriptionEdt"));
+    connect(m_description, &QPlainTextEdit::textChanged, this, [this] {
+        if (m_description->toPlainText().size() > 80)
+            m_description->setPlainText(m_description->toPlainText().left(80));
+    });
+    auto *dbLayout = new QGridLayout(dbPanel);
+    dbLayout->addWidget(m_dbName, 0, 0);
+    dbLayout->addWidget(dbSearch, 0, 1);
+    dbLayout->addWidget(m_description, 1, 0, 1, 2);
+
+    auto *filePanel = new QGroupBox(QStringLiteral("Sicherungsdatei"), this);
+    m_fileName = new QLineEdit(filePanel);
+    m_fileName->setObjectName(QStringLiteral("FileNameedt"));
+    auto *fileSearch = new QPushButton(QStringLiteral("Suchen ..."), filePanel);
+    fileSearch->setObjectName(QStringLiteral("FileSearchBtn"));
+    m_single = new QRadioButton(QStringLiteral("Einzel-Datei"), filePanel);
+    m_single->setObjectName(QStringLiteral("SingleBtn"));
+    m_segmented = new QRadioButton(QStringLiteral("Segmentiert"), filePanel);
+    m_segmented->setObjectName(QStringLiteral("SegmentedBtn"));
+    m_segLabel = new QLabel(QStringLiteral("Segment-Grösse:"), filePanel);
+    m_segBox = new QComboBox(filePanel);
+    m_segBox->setObjectName(QStringLiteral("SegBox"));
+    m_segBox->setEditable(true);
+    m_segBox->addItems({QStringLiteral("720000"), QStringLiteral("1440000"), QStringLiteral("2880000")});
+    m_segLabel->setBuddy(m_segBox);
+    m_meter = new QProgressBar(filePanel);
+    m_meter->setObjectName(QStringLiteral("Meter"));
+    m_meter->setRange(0, 100);
+    m_meter->setValue(0);
+    auto *fileLayout = new QGridLayout(filePanel);
+    fileLayout->addWidget(m_fileName, 0, 0, 1, 3);
+    fileLayout->addWidget(fileSearch, 0, 3);
+    fileLayout->addWidget(m_single, 1, 0);
+    fileLayout->addWidget(m_segmented, 1, 1);
+    fileLayout->addWidget(m_segLabel, 1, 2);
+    fileLayout->addWidget(m_segBox, 1, 3);
+    fileLayout->addWidget(m_meter, 2, 0, 1, 4);
+
+    auto *save = new QPushButton(QStringLiteral("Sichern"), this);
+    save->setObjectName(QStringLiteral("SaveBtn"));
+    auto *newName = new QPushButton(QStringLiteral("Neuer Dateiname"), this);
+    newName->setObjectName(QStringLiteral("NewNameBtn"));
+    auto *close = new QPushButton(QStringLiteral("Schliessen"), this);
+    close->setObjectName(QStringLiteral("CloseBtn"));
+    auto *help = new QPushButton(QStringLiteral("Hilfe"), this);
+    help->setObjectName(QStringLiteral("HelpBtn"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(save);
+    buttons->addWidget(newName);
+    buttons->addStretch();
+    buttons->addWidget(close);
+    buttons->addWidget(help);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(dbPanel);
+    layout->addWidget(filePanel);
+    layout->addLayout(buttons);
+
+    connect(save, &QPushButton::clicked, this, &TSaveDLG::SaveClick);
+    connect(newName, &QPushButton::clicked, this, &TSaveDLG::NewNameClick);
+    connect(dbSearch, &QPushButton::clicked, this, &TSaveDLG::DBSearchClick);
+    connect(fileSearch, &QPushButton::clicked, this, &TSaveDLG::FileSearchClick);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    connect(help, &QPushButton::clicked, this, [] { ShowHelpTopic(kHelpTopic); });
+    connect(m_single, &QRadioButton::clicked, this, &TSaveDLG::ApplyArchiveSettings);
+    connect(m_segmented, &QRadioButton::clicked, this, &TSaveDLG::ApplyArchiveSettings);
+}
+
+TSaveDLG::~TSaveDLG() = default;
+
+void TSaveDLG::Prepare(const QString &database, const QString &baseFolder)
+{
+    m_database = database.left(200);
+    m_baseFolder = AddBackslash(baseFolder);
+    m_description->clear();
+    m_dbName->setText(m_database);
+    m_archiveName = m_baseFolder + QStringLiteral("DBSave/Save.ZIP");
+    m_archiveName = MakeUniqueArchiveName();
+    m_fileName->setText(m_archiveName);
+    m_segBox->setCurrentText(QStringLiteral("1440000"));
+    m_single->setChecked(true);
+    ApplyArchiveSettings();
+    m_catalogueFile = m_baseFolder + QStringLiteral("DBSAVES.INI");
+}
+
+QString TSaveDLG::MakeUniqueArchiveName() const
+{
+    const QString stem =
+        (CurrentCallSign + u'_').left(19) + CurrentDateTime().date().toString(QStringLiteral("yyyyMMdd"));
+    const QString folder = AddBackslash(QFileInfo(m_archiveName).path());
+    const QDir dir(folder);
+    for (int n = 0;; ++n) {
+        const QString name = (n == 0 ? stem : stem + u'_' + QString::number(n)).left(150);
+        // Any extension counts: a split archive's volumes, too.
+        if (dir.entryList({name + QStringLiteral(".*")}, QDir::Files | QDir::Hidden | QDir::System).isEmpty())
+            return folder + name;
+    }
+}
+
+void TSaveDLG::ApplyArchiveSettings()
+{
+    const bool segmented = m_segmented->isChecked();
+    m_segLabel->setVisible(segmented);
+    m_segBox->setVisible(segmented);
+    // The single archive is a ZIP file: its extension says so.
+    m_archiveName =
+        ForceFileExt(m_fileName->text().trimmed(), segmented ? QStringLiteral("001") : QStringLiteral("ZIP"));
+    m_fileName->setText(m_archiveName);
+    bool isNumber = false;
+    const qint64 size = m_segBox->currentText().trimmed().toLongLong(&isNumber);
+    if (isNumber && size > 0)
+        m_segmentSize = size;
+}
+
+void TSaveDLG::NewNameClick()
+{
+    m_archiveName = MakeUniqueArchiveName();
+    m_fileName->setText(m_archiveName);
+    ApplyArchiveSettings();
+}
+
+void TSaveDLG::DBSearchClick()
+{
+    m_dbName->setText(ChooseFileName(this, m_dbName->text(), QString(), false));
+}
+
+void TSaveDLG::FileSearchClick()
+{
+    m_archiveName = ChooseFileName(this, m_archiveName, QString(), true);
+    m_fileName->setText(m_archiveName);
+}
+
+void TSaveDLG::SaveClick()
+{
+    ApplyArchiveSettings();
+    if (QFileInfo::exists(m_archiveName)) {
+        const QMessageBox::StandardButton answer = ShowMessageBox(
+            this, {QMessageBox::Warning, QString(),
+                   FormatWithText(MaintenanceText(QStringLiteral("FILEEXIT")), m_archiveName),
+                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes});
+        if (answer == QMessageBox::Cancel)
+            return;
+        if (answer == QMessageBox::Yes)
+            NewNameClick();
+    }
+    m_database = m_dbName->text().trimmed();
+    if (!QFileInfo::exists(m_database)) {
+        ShowMessageBox(this, {QMessageBox::Warning, QString(),
+                              FormatWithText(MaintenanceText(QStringLiteral("SEGLHA5")), m_database),
+                              QMessageBox::Ok, QMessageBox::Ok});
+        return;
+    }
+    const bool segmented = m_segmented->isChecked();
+    try {
+        QDir().mkpath(QFileInfo(m_archiveName).absolutePath());
+        WriteFileArchive(m_database, m_archiveName, segmented ? m_segmentSize : 0,
+                         [this](int percent) { m_meter->setValue(percent); });
+    } catch (const TArchiveError &error) {
+        ShowErrorMessage(FormatWithText(MaintenanceText(QStringLiteral("COMRERR")), error.Message() + u' '),
+                         this);
+        return;
+    }
+    TBackupCatalogue catalogue(m_catalogueFile);
+    TBackupRecord record;
+    record.CreateDate = catalogue.UniqueKey(CurrentDateTime().date());
+    record.FileName = m_archiveName;
+    record.DBName = m_database;
+    record.Description = m_description->toPlainText();
+    record.Type = segmented ? BackupTypeSegmented : BackupTypeSingle;
+    ShowInfoMessage(FormatWithText(MaintenanceText(QStringLiteral("COMPOK")), m_database.left(80)), this);
+    try {
+        if (!record.CreateDate.isEmpty())
+            catalogue.Add(record);
+    } catch (const std::exception &) {
+    }
+}
+
+void ShowBackupDialog(const QString &database, const QString &baseFolder)
+{
+    TSaveDLG dialog(MainWindowHandle);
+    dialog.Prepare(database, baseFolder);
+    ExecModalDialog(dialog);
+}

@@ -1,0 +1,275 @@
+#include "core/db_restore.h"
+
+#include "core/base_definitions.h"
+#include "core/db_archive.h"
+#include "core/dialog_hooks.h"
+#include "core/maintenance_texts.h"
+#include "core/shell_values.h"
+#include "core/short_strings.h"
+#include "core/translate.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kKeyWidth = 18;
+
+// The volumes of a split archive: its name with any three-digit extension.
+QStringList VolumeFiles(const QString &archive)
+{
+    const QFileInfo info(archive);
+    const QDir dir = info.dir();
+    const QRegularExpression volume(
+        QRegularExpression::anchoredPattern(QRegularExpression::escape(info.completeBaseName()) +
+                                            QStringLiteral("\\.[0-9]{3}")),
+        QRegularExpression::CaseInsensitiveOption);
+    QStringList files;
+    for (const QString &name : dir.entryList(QDir::Files)) {
+        if (volume.match(name).hasMatch())
+            files.append(dir.filePath(name));
+    }
+    return files;
+}
+
+} // namespace
+
+QString BackupListItem(const TBackupRecord &record)
+{
+    return (PadRight(record.CreateDate, kKeyWidth) + QStringLiteral("DB=") + record.DBName.trimmed() +
+            QStringLiteral(" File=") + record.FileName.trimmed())
+        .left(100);
+}
+
+TRestoreDLG::TRestoreDLG(QWidget *parent) : TTNKBaseForm(parent)
+{
+    setObjectName(QStringLiteral("RestoreDLG"));
+    setWindowTitle(QStringLiteral("TARNWICK Datenbank wiederherstellen"));
+
+    auto *listPanel = new QGroupBox(QStringLiteral("Verwaltete Sicherungen"), this);
+    m_list = new QListWidget(listPanel);
+    m_list->setObjectName(QStringLiteral("BackupList"));
+    auto *deleteBtn = new QPushButton(QStringLiteral("Sicherung löschen"), listPanel);
+    deleteBtn->setObjectName(QStringLiteral("DeleteBtn"));
+    auto *listLayout = new QVBoxLayout(listPanel);
+    listLayout->addWidget(m_list);
+    listLayout->addWidget(deleteBtn, 0, Qt::AlignRight);
+
+    auto *targetPanel = new QGroupBox(QStringLiteral("Ziel-Datenbank"), this);
+    m_dbName = new QLineEdit(targetPanel);
+    m_dbName->setObjectName(QStringLiteral("DBNameEdt"));
+    auto *dbSearch = new QPushButton(QStringLiteral("Suchen ..."), targetPanel);
+    dbSearch->setObjectName(QStringLiteral("DBSearchBtn"));
+    m_description = new QPlainTextEdit(targetPanel);
+    m_description->setObjectName(QStringLiteral("DescriptionEdt"));
+    connect(m_description, &QPlainTextEdit::textChanged, this, [this] {
+        if (m_description->toPlainText().size() > 80)
+            m_description->setPlainText(m_description->toPlainText().left(80));
+    });
+    auto *targetLayout = new QGridLayout(targetPanel);
+    targetLayout->addWidget(m_dbName, 0, 0);
+    targetLayout->addWidget(dbSearch, 0, 1);
+    targetLayout->addWidget(m_description, 1, 0, 1, 2);
+
+    auto *filePanel = new QGroupBox(QStringLiteral("Sicherungsdatei"), this);
+    m_fileName = new QLineEdit(filePanel);
+    m_fileName->setObjectName(QStringLiteral("FileNameedt"));
+    auto *fileSearch = new QPushButton(QStringLiteral("Suchen ..."), filePanel);
+    fileSearch->setObjectName(QStringLiteral("FileSearchBtn"));
+    m_single = new QRadioButton(QStringLiteral("Einzel-Datei"), filePanel);
+    m_single->setObjectName(QStringLiteral("SingleBtn"));
+    m_segmented = new QRadioButton(QStringLiteral("Segmentiert"), filePanel);
+    m_segmented->setObjectName(QStringLiteral("SegmentedBtn"));
+    m_meter = new QProgressBar(filePanel);
+    m_meter->setObjectName(QStringLiteral("Meter"));
+    m_meter->setRange(0, 100);
+    m_meter->setValue(0);
+    auto *fileLayout = new QGridLayout(filePanel);
+    fileLayout->addWidget(m_fileName, 0, 0, 1, 2);
+    fileLayout->addWidget(fileSearch, 0, 2);
+    fileLayout->addWidget(m_single, 1, 0);
+    fileLayout->addWidget(m_segmented, 1, 1);
+    fileLayout->addWidget(m_meter, 2, 0, 1, 3);
+
+    auto *restore = new QPushButton(QStringLiteral("Wiederherstellen"), this);
+    restore->setObjectName(QStringLiteral("RestoreBtn"));
+    auto *close = new QPushButton(QStringLiteral("Schliessen"), this);
+    close->setObjectName(QStringLiteral("CloseBtn"));
+    auto *help = new QPushButton(QStringLiteral("Hilfe"), this);
+    help->setObjectName(QStringLiteral("HelpBtn"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(restore);
+    buttons->addStretch();
+    buttons->addWidget(close);
+    buttons->addWidget(help);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(listPanel);
+    layout->addWidget(targetPanel);
+    layout->addWidget(filePanel);
+    layout->addLayout(buttons);
+
+    connect(m_list, &QListWidget::itemClicked, this, &TRestoreDLG::ShowSelectedBackup);
+    connect(deleteBtn, &QPushButton::clicked, this, &TRestoreDLG::DeleteBackupClick);
+    connect(restore, &QPushButton::clicked, this, &TRestoreDLG::RestoreClick);
+    connect(dbSearch, &QPushButton::clicked, this, &TRestoreDLG::DBSearchClick);
+    connect(fileSearch, &QPushButton::clicked, this, &TRestoreDLG::FileSearchClick);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    connect(help, &QPushButton::clicked, this,
+            [] { ShowHelpTopic(QStringLiteral("Database/Save Restore Tarnwick Database.htm")); });
+}
+
+TRestoreDLG::~TRestoreDLG() = default;
+
+void TRestoreDLG::Prepare(const QString &baseFolder)
+{
+    m_baseFolder = AddBackslash(baseFolder.left(200));
+    m_catalogueFile = m_baseFolder + QStringLiteral("DBSAVES.INI");
+    FillBackupList();
+    if (m_list->count() > 0)
+        m_list->setCurrentRow(0);
+    m_single->setChecked(true);
+    ShowSelectedBackup();
+}
+
+void TRestoreDLG::FillBackupList()
+{
+    m_list->clear();
+    for (const TBackupRecord &record : TBackupCatalogue(m_catalogueFile).Records())
+        m_list->addItem(BackupListItem(record));
+}
+
+void TRestoreDLG::ShowSelectedBackup()
+{
+    const QListWidgetItem *item = m_list->currentItem();
+    if (!item)
+        return;
+    TBackupRecord record;
+    if (!TBackupCatalogue(m_catalogueFile).Find(item->text().left(kKeyWidth).trimmed(), &record))
+        return;
+    m_record = record;
+    if (m_record.Type == BackupTypeSegmented)
+        m_segmented->setChecked(true);
+    else
+        m_single->setChecked(true);
+    m_fileName->setText(m_record.FileName);
+    m_dbName->setText(m_record.DBName);
+    m_description->setPlainText(m_record.Description);
+}
+
+bool TRestoreDLG::MoveAsideExistingDB(const QString &database)
+{
+    if (!QFileInfo::exists(database))
+        return true;
+    const QString bak = DatabaseBackupName(database, false);
+    if (QFileInfo::exists(bak)) {
+        const QString question =
+            TranslateText(
+                QStringLiteral("TARNWICK erstellt eine Sicherheitskopie der existierenden Datenbank.")) +
+            QStringLiteral("\r\n") +
+            FormatWithText(TranslateText(QStringLiteral(
+                               "Aber es existiert bereits eine Datenbank Kopie mit dem Namen : %s")),
+                           bak) +
+            QStringLiteral("\r\n") + TranslateText(QStringLiteral("Soll diese Kopie gelöscht werden ?"));
+        if (!AskYesNo(question, this))
+            return false;
+        if (!QFile::remove(bak)) {
+            ShowErrorMessage(FormatWithText(TranslateText(QStringLiteral(
+                                                "Die Sicherheitskopie %s konnte nicht gelöscht werden")),
+                                            bak),
+                             this);
+            return false;
+        }
+    }
+    if (!QFile::rename(database, bak)) {
+        ShowErrorMessage(FormatWithTexts(TranslateText(QStringLiteral(
+                                             "Die Datenbank %s konnte nicht nach %s umbenannt werden")),
+                                         {database, bak}),
+                         this);
+        return false;
+    }
+    return true;
+}
+
+void TRestoreDLG::RestoreClick()
+{
+    const QString archive = m_fileName->text().trimmed();
+    if (archive.isEmpty() || !QFileInfo::exists(archive)) {
+        ShowMessageBox(this, {QMessageBox::Warning, QString(),
+                              FormatWithText(MaintenanceText(QStringLiteral("SEGLHA5")), archive),
+                              QMessageBox::Ok, QMessageBox::Ok});
+        return;
+    }
+    const QString target = m_dbName->text().trimmed();
+    m_record.DBName = target;
+    if (QFileInfo::exists(target) && !MoveAsideExistingDB(target)) {
+        ShowErrorMessage(TranslateText(QStringLiteral("Operation aborted")), this);
+        return;
+    }
+    m_progressed = false;
+    const QStringList volumes = m_segmented->isChecked() ? ArchiveVolumes(archive) : QStringList{archive};
+    try {
+        ExpandFileArchive(volumes, QFileInfo(target).fileName(), target, [this](int percent) {
+            m_meter->setValue(percent);
+            m_progressed = true;
+        });
+    } catch (const TArchiveError &error) {
+        ShowErrorMessage(FormatWithText(TranslateText(QStringLiteral("Fehler beim expandieren : %s")),
+                                        error.Message() + u' '),
+                         this);
+        m_meter->setValue(0);
+        return;
+    }
+    if (m_progressed)
+        ShowInfoMessage(FormatWithText(MaintenanceText(QStringLiteral("EXPANDOK")), target), this);
+    m_meter->setValue(0);
+}
+
+void TRestoreDLG::DeleteBackupClick()
+{
+    ShowSelectedBackup();
+    if (!m_list->currentItem())
+        return;
+    if (!AskYesNo(FormatWithText(MaintenanceText(QStringLiteral("ASKDEL")), m_record.CreateDate), this))
+        return;
+    // Only the archive's own files go: for a split one its numbered volumes.
+    const QStringList files =
+        m_segmented->isChecked() ? VolumeFiles(m_record.FileName) : QStringList{m_record.FileName};
+    for (const QString &file : files)
+        QFile::remove(file);
+    TBackupCatalogue(m_catalogueFile).Remove(m_record.CreateDate);
+    FillBackupList();
+}
+
+void TRestoreDLG::DBSearchClick()
+{
+    m_dbName->setText(
+        ChooseFileName(this, m_dbName->text(), MaintenanceText(QStringLiteral("DBFILTER")), false));
+    m_record.DBName = m_dbName->text();
+}
+
+void TRestoreDLG::FileSearchClick()
+{
+    m_fileName->setText(
+        ChooseFileName(this, m_fileName->text(), MaintenanceText(QStringLiteral("FILEFILTER")), false));
+    m_record.FileName = m_fileName->text();
+}
+
+void ShowRestoreDialog(const QString &baseFolder)
+{
+    TRestoreDLG dialog(MainWindowHandle);
+    dialog.Prepare(baseFolder);
+    ExecModalDialog(dialog);
+}

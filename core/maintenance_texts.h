@@ -1,0 +1,14 @@
+#pragma once
+
+// The texts of the database maintenance that the dictionary names by a key (LogbookSort01, COMPOK,
+// ...). A dictionary entry wins; without one the program's own German text is used, so that no
+// key ever reaches the operator.
+
+#include <QString>
+#include <QStringList>
+
+QString MaintenanceText(const QString &key);
+
+// A pattern with "%s" placeholders filled in order.
+QString FormatWithText(const QString &pattern, const QString &value);
+QString FormatWithTexts(const QString &pattern, const QStringList &values);
