@@ -145,10 +145,10 @@ FROM (MYQTH LEFT JOIN WCONDS ON MYQTH.My_DefaultCondID = WCONDS.MY_WCONDID)
   LEFT JOIN Events ON MYQTH.My_DefaultEventID = Events.MY_EVENTID;
 )SQL";
 
-// The parameters are declared so that the engine binds them by name.
+// Fromdate and ToDate name no column, so they are the query's parameters.
 const char *const kNewQsos = R"SQL(
 VIEW NewQSOs
-PARAMETERS [Fromdate] DateTime, [ToDate] DateTime; SELECT * FROM QSO WHERE L_Date between [Fromdate] and [ToDate] ORDER BY L_Date DESC , L_Time DESC;
+SELECT * FROM QSO WHERE L_Date between [Fromdate] and [ToDate] ORDER BY L_Date DESC , L_Time DESC;
 )SQL";
 
 const char *const kVSpFlds = R"SQL(
