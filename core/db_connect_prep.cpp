@@ -53,19 +53,7 @@ bool TUpdateDBVersion::CreateTempDB(const QString &fileName)
 
 void TUpdateDBVersion::LinkTempTable(const QString &name)
 {
-    const QString tempFile = ProgramDir() + TempDBName;
-    try {
-        tnk::jet::Connection &jet = m_log.Jet();
-        if (!jet.linkSource(name).isEmpty()) {
-            jet.dropLink(name);
-            jet.createLink(tempFile, name);
-        } else {
-            if (jet.tableExists(name))
-                m_log.DeleteCatalogObject(name);
-            m_log.CreateLinkedTable(tempFile, name);
-        }
-    } catch (const std::exception &) {
-    }
+    LinkTableInto(m_log, name, ProgramDir() + TempDBName);
 }
 
 void TUpdateDBVersion::PrepareConnectedDB()

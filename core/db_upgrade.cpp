@@ -316,20 +316,26 @@ void TUpdateDBVersion::UpgradeStatDB()
     for (const QString &name : statTables) {
         if (!IsStatisticTableName(name))
             continue;
-        try {
-            const QString source = jet.linkSource(name);
-            if (!source.isEmpty()) {
-                if (source.compare(statFile, Qt::CaseInsensitive) != 0) {
-                    jet.dropLink(name);
-                    jet.createLink(statFile, name);
-                }
-            } else {
-                if (jet.tableExists(name))
-                    m_log.DeleteCatalogObject(name);
-                m_log.CreateLinkedTable(statFile, name);
+        LinkTableInto(m_log, name, statFile);
+    }
+}
+
+void LinkTableInto(TZDQ_ADOConnection &log, const QString &table, const QString &sourceFile)
+{
+    try {
+        tnk::jet::Connection &jet = log.Jet();
+        const QString source = jet.linkSource(table);
+        if (!source.isEmpty()) {
+            if (source.compare(sourceFile, Qt::CaseInsensitive) != 0) {
+                jet.dropLink(table);
+                jet.createLink(sourceFile, table);
             }
-        } catch (const std::exception &) {
+            return;
         }
+        if (jet.tableExists(table))
+            log.DeleteCatalogObject(table);
+        log.CreateLinkedTable(sourceFile, table);
+    } catch (const std::exception &) {
     }
 }
 

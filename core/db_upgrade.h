@@ -120,6 +120,10 @@ private:
     std::vector<TMyCondItem> m_qthItems, m_condItems, m_eventItems;
 };
 
+// Makes `table` of the log a link to the table of that name in sourceFile: a link is pointed there, a
+// local table is replaced by the link. Failures are dropped.
+void LinkTableInto(TZDQ_ADOConnection &log, const QString &table, const QString &sourceFile);
+
 // Installs the upgrade as the data module's step at every connect of the log database.
 void RegisterLogDBUpgrade();
 

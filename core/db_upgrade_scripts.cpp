@@ -87,17 +87,13 @@ const QStringList &Version212()
 
 const QStringList &Version213()
 {
-    static const QStringList lines = Lines(R"SQL(
-CREATE TABLE SCHEDULE (
-  S_ScheduleID Counter,
-  S_Call VARCHAR(20),
-  S_Date Date,
-  S_Description VARCHAR(80),
-  S_Status VARCHAR(30),
-  S_Remark LONGCHAR,
-  CONSTRAINT SCHEDULE_PK PRIMARY KEY (S_ScheduleID));
-CREATE UNIQUE INDEX SCHEDULE_Date ON SCHEDULE (S_Date);
-)SQL");
+    // The schedule table before it had an end date.
+    static const QStringList lines = [] {
+        QStringList all =
+            SchemaPart(CreateLogDBScript(), {"CREATE TABLE SCHEDULE ", "CREATE UNIQUE INDEX SCHEDULE_Date "});
+        all.removeIf([](const QString &line) { return line.contains(QLatin1String("S_EndDate")); });
+        return all;
+    }();
     return lines;
 }
 

@@ -13,6 +13,15 @@ using namespace tnk::test;
 
 namespace {
 
+void ExecOn(const QString &file, const QStringList &statements)
+{
+    TZDQ_ADOConnection c;
+    c.SetDatabase(file);
+    c.Open();
+    for (const QString &statement : statements)
+        c.Execute(statement);
+}
+
 // A log database as an older version left it: the current schema without what the ladder adds from
 // that version on.
 void MakeOldLog(const QString &file, const QString &version)
@@ -171,14 +180,9 @@ TEST_F(LogUpgrade, ThresholdsAroundTheIndexRebuild)
         SCOPED_TRACE(test.version);
         const QString file = home->file(QStringLiteral("L%1.MDB").arg(QLatin1String(test.version)));
         MakeOldLog(file, QLatin1String(test.version));
-        {
-            TZDQ_ADOConnection c;
-            c.SetDatabase(file);
-            c.Open();
-            c.Execute(QStringLiteral("Drop INDEX LOGBOOK_CALL ON LOGBOOK"));
-            if (c.ColumnExists(QStringLiteral("STAT"), QStringLiteral("DESCCALL")))
-                c.Execute(QStringLiteral("Alter TABLE STAT Drop COLUMN DESCCALL"));
-        }
+        ExecOn(file, {QStringLiteral("Drop INDEX LOGBOOK_CALL ON LOGBOOK")});
+        if (!VersionBelow(QLatin1String(test.version), "0311"))
+            ExecOn(file, {QStringLiteral("Alter TABLE STAT Drop COLUMN DESCCALL")});
         Connect(file);
         EXPECT_EQ(Version(), QStringLiteral("0503"));
         EXPECT_EQ(Log().ColumnExists(QStringLiteral("PRIV_STAT"), QStringLiteral("DESCCALL")),
@@ -236,12 +240,7 @@ TEST_F(LogUpgrade, CurrentVersionRunsNoScript)
 TEST_F(LogUpgrade, FailingLoggedStatementIsWrittenAfterSQL)
 {
     MakeOldLog(logFile, QStringLiteral("0412"));
-    {
-        TZDQ_ADOConnection c;
-        c.SetDatabase(logFile);
-        c.Open();
-        c.Execute(QStringLiteral("Alter TABLE LOGBOOK Drop COLUMN L_RSTSNR"));
-    }
+    ExecOn(logFile, {QStringLiteral("Alter TABLE LOGBOOK Drop COLUMN L_RSTSNR")});
     Connect(logFile);
     const QStringList lines = ErrorFile().split(u'\n');
     const qsizetype at =
@@ -343,13 +342,8 @@ TEST_F(LogUpgrade, Version4DataIsMigrated)
 TEST_F(LogUpgrade, ReplicaIsReportedAndKeepsItsVersion)
 {
     MakeOldLog(logFile, QStringLiteral("0413"));
-    {
-        TZDQ_ADOConnection c;
-        c.SetDatabase(logFile);
-        c.Open();
-        // A second statistic table blocks the rename, as the replica's lock does.
-        c.Execute(QStringLiteral("CREATE TABLE PRIV_STAT (STATID INTEGER)"));
-    }
+    // A second statistic table blocks the rename, as the replica's lock does.
+    ExecOn(logFile, {QStringLiteral("CREATE TABLE PRIV_STAT (STATID INTEGER)")});
     Connect(logFile);
     ASSERT_FALSE(boxes.empty());
     EXPECT_TRUE(boxes.back().text.startsWith(
@@ -388,12 +382,7 @@ TEST_F(LogUpgrade, CE9BecomesKC4OnlyWhenTheCountryDatabaseKnowsIt)
         NeighbourServices().CountryHasKC4 = [known] { return known; };
         const QString file = home->file(known ? QStringLiteral("K.MDB") : QStringLiteral("U.MDB"));
         CreateLogFile(file);
-        {
-            TZDQ_ADOConnection c;
-            c.SetDatabase(file);
-            c.Open();
-            c.Execute(QStringLiteral("INSERT INTO PQTH (P_QTHID, P_CALLID, P_DXCC) VALUES (1, 1, \"CE9\")"));
-        }
+        ExecOn(file, {QStringLiteral("INSERT INTO PQTH (P_QTHID, P_CALLID, P_DXCC) VALUES (1, 1, \"CE9\")")});
         Connect(file);
         EXPECT_EQ(Scalar(QStringLiteral("select P_DXCC from PQTH")).toString(),
                   known ? QStringLiteral("KC4") : QStringLiteral("CE9"));
@@ -443,13 +432,8 @@ TEST_F(LogUpgrade, ReportBandsAndModesBecomeGroupNames)
 TEST_F(LogUpgrade, PreparationLinksTheWorkTablesOfTheTemporaryDatabase)
 {
     CreateLogFile(logFile);
-    {
-        TZDQ_ADOConnection c;
-        c.SetDatabase(logFile);
-        c.Open();
-        c.Execute(QStringLiteral("CREATE TABLE GRPTemp (GQSONR INTEGER NOT NULL)"));
-        c.Execute(QStringLiteral("SELECT * INTO LogbookTemp FROM Logbook"));
-    }
+    ExecOn(logFile, {QStringLiteral("CREATE TABLE GRPTemp (GQSONR INTEGER NOT NULL)"),
+                     QStringLiteral("SELECT * INTO LogbookTemp FROM Logbook")});
     const QString temp = home->file(QStringLiteral("TNKTemp.MDB"));
     tnk::jet::createDatabaseFile(temp);
     home->writeFile(QStringLiteral("TNKTemp.ldb"), "lock");
