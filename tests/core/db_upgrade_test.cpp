@@ -474,4 +474,38 @@ TEST_F(LogUpgrade, TemporaryDatabaseThatCannotBeMadeIsReportedAndTheLogStaysOpen
     EXPECT_FALSE(Log().TableOrViewExists(QStringLiteral("GRPTemp")));
 }
 
+TEST_F(LogUpgrade, InterruptedSortIsOfferedAtConnectAndNoKeepsTheCopy)
+{
+    CreateLogFile(logFile);
+    {
+        TZDQ_ADOConnection c;
+        c.SetDatabase(logFile);
+        c.Open();
+        AddQso(c, 1, QStringLiteral("2004-01-01"), 0);
+        AddQso(c, 2, QStringLiteral("2004-01-02"), 0);
+        c.Execute(QStringLiteral("SELECT * INTO LogbookTemp FROM Logbook"));
+        c.Execute(QStringLiteral("Delete from Logbook where L_QSONR = 2"));
+    }
+    answers = {QMessageBox::No};
+    Connect(logFile);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes.front().buttons, QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from LogbookTemp")).toInt(), 2);
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from Logbook")).toInt(), 1);
+}
+
+TEST_F(LogUpgrade, ExceptionEndsTheUpgradeAfterSavingTheErrorList)
+{
+    int reloads = 0;
+    NeighbourServices().ReloadSTCheckStatList = [&reloads] { ++reloads; };
+    MakeOldLog(logFile, QStringLiteral("0501"));
+    ExecOn(logFile, {QStringLiteral("Alter TABLE LOGBOOK Drop COLUMN L_QSL_Send_date"),
+                     QStringLiteral("Drop TABLE MYCONDSO")});
+    EXPECT_THROW(Connect(logFile), tnk::jet::DbError);
+    EXPECT_TRUE(ErrorFile().contains(QStringLiteral("SQL:\nUpdate Logbook set L_QSL_Send_date = NULL where "
+                                                    "L_QSL_Send_date = 0")))
+        << ErrorFile().toStdString();
+    EXPECT_EQ(reloads, 1);
+}
+
 } // namespace
