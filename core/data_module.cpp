@@ -4,6 +4,7 @@
 #include "core/dialog_hooks.h"
 #include "core/exceptions.h"
 #include "core/main_window.h"
+#include "core/neighbour_services.h"
 #include "core/settings_file.h"
 #include "core/shell_values.h"
 #include "core/splash_screen.h"
@@ -45,9 +46,14 @@ QString FormatS(const QString &pattern, const QString &value)
     return text;
 }
 
+// Names that differ only in letter case are different files here; another path to the same file is
+// not.
 bool SameFile(const QString &a, const QString &b)
 {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+    if (a == b)
+        return true;
+    const QString canonical = QFileInfo(a).canonicalFilePath();
+    return !canonical.isEmpty() && canonical == QFileInfo(b).canonicalFilePath();
 }
 
 bool FileExists(const QString &name)
@@ -118,6 +124,10 @@ TdbformP::TdbformP(QObject *parent) : QObject(parent)
     SetupConnection(*TempDB, cmUnknown);
     TempDB->SetDatabase(ProgramDir() + TempDBName);
     ScheduleState = -1;
+    NeighbourServices().SetupQueryModel(
+        ProgramDir() + QStringLiteral("Reports"),
+        (ShortDateFormatCopy.left(20) + QStringLiteral(",dd.mm.yyyy,mm/dd/yy,dd/mm/yyyy,mm.dd.yyyy"))
+            .left(62));
 }
 
 TdbformP::~TdbformP()

@@ -50,6 +50,7 @@ TNeighbourServices defaults()
     s.OpenCrossTableView = notAvailable<S>("Kreuztabelle");
     s.AddTableToQueryModel = [](S) {};
     s.ShowDataModelDialog = notAvailable("Datenmodell");
+    s.SetupQueryModel = [](S, S) {};
 
     s.RebuildBandGroups = [](bool) {};
     s.RebuildModeGroups = [](bool) {};

@@ -29,6 +29,9 @@ struct TNeighbourServices {
     std::function<void(const QString &windowName)> OpenCrossTableView;
     std::function<void(const QString &tableName)> AddTableToQueryModel;
     std::function<void()> ShowDataModelDialog; // the query builder's data model
+    // Set once when the database data module is made: the folder the query builder's data model
+    // offers first and the further date formats it reads (the short date format, then "dd.mm.yyyy,...").
+    std::function<void(const QString &defaultFolder, const QString &dateFormats)> SetupQueryModel;
 
     // Award statistics
     std::function<void()> ShowStatImportDialog;

@@ -1,15 +1,18 @@
 #include "core/data_module.h"
 
+#include "core/base_definitions.h"
 #include "core/main_window.h"
 #include "core/messages.h"
 #include "core/neighbour_services.h"
 #include "core/settings_file.h"
+#include "core/shell_values.h"
 #include "core/startup.h"
 #include "log_db_fixture.h"
 #include "platform/messages/window_messages.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 
@@ -123,6 +126,41 @@ TEST_F(DataModule, TheOpenLogIsNotReopenedWhenTheDialogIsCancelled)
     EXPECT_TRUE(DBForm().OpenLogDB(other, false));
     EXPECT_EQ(upgrades, 1);
     EXPECT_EQ(DBForm().MTNKDB->Database(), other);
+}
+
+TEST_F(DataModule, AnotherPathToTheOpenLogKeepsItButAnotherLetterCaseIsAnotherLog)
+{
+    OpenFixtureLog();
+    DBForm().SetQSOSeqNr(41);
+    int upgrades = 0;
+    LogDBUpgradeHook() = [&](TdbformP &) { ++upgrades; };
+    const QString link = home->file(QStringLiteral("link.mdb"));
+    ASSERT_TRUE(QFile::link(logFile, link));
+    EXPECT_TRUE(DBForm().OpenLogDB(link, false));
+    EXPECT_EQ(upgrades, 0);
+    EXPECT_EQ(DBForm().PeekQSOSeqNr(), 42);
+
+    const QString lower = home->file(QStringLiteral("tklog.mdb"));
+    CreateLogFile(lower);
+    EXPECT_TRUE(DBForm().OpenLogDB(lower, false));
+    EXPECT_EQ(upgrades, 1);
+    EXPECT_EQ(DBForm().MTNKDB->Database(), lower);
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(DataModule, TheQueryModelGetsItsFolderAndDateFormatsWhenTheModuleIsMade)
+{
+    const QString saved = ShortDateFormatCopy;
+    ShortDateFormatCopy = QStringLiteral("dd.MM.yyyy");
+    QString folder, formats;
+    NeighbourServices().SetupQueryModel = [&](const QString &f, const QString &d) {
+        folder = f;
+        formats = d;
+    };
+    DBForm();
+    ShortDateFormatCopy = saved;
+    EXPECT_EQ(folder, ProgramDir() + QStringLiteral("Reports"));
+    EXPECT_EQ(formats, QStringLiteral("dd.MM.yyyy,dd.mm.yyyy,mm/dd/yy,dd/mm/yyyy,mm.dd.yyyy"));
 }
 
 TEST_F(DataModule, MissingStatisticsFileIsCreatedAndAWrongOneRefused)
