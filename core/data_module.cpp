@@ -13,6 +13,7 @@
 #include "core/stored_queries.h"
 #include "core/translate.h"
 #include "core/wizard.h"
+#include "core/callbook_upkeep.h"
 
 #include "core/base_definitions.h"
 #include "core/general_utilities.h"
@@ -273,7 +274,8 @@ void TdbformP::Connect()
     } catch (const std::exception &) {
         HandleMissingProvider(std::current_exception());
     }
-    LogDBFileName = MTNKDB->Database().left(80);
+    // Kept whole: a cut path in the settings would lose the log at the next start.
+    LogDBFileName = MTNKDB->Database();
     SplashProgressText(TranslateText(QStringLiteral("INITDB")) + QStringLiteral(" =") + LogDBFileName);
     try {
         SettingsIni().WriteString(QStringLiteral("COMMON"), QStringLiteral("LOGDB"), LogDBFileName);
@@ -307,7 +309,7 @@ void TdbformP::CloseLogDB()
 
 bool TdbformP::OpenStatDB(const QString &nameIn, bool ask)
 {
-    const QString current = MyStatDB->Database().left(80);
+    const QString current = MyStatDB->Database();
     const QString fallback = ProgramDir() + DefaultStatDBName;
     QString name = nameIn.trimmed();
     if (name.isEmpty() || !FileExists(name))
@@ -564,4 +566,5 @@ void RegisterDataModuleServices()
     services.FatalError = [](const QString &detail) { FatalError(detail); };
     RegisterLogDBUpgrade();
     RegisterWizardServices();
+    RegisterDatabaseUpkeep();
 }
