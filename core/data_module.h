@@ -22,7 +22,7 @@
 // Process-wide values of the database unit
 
 inline QString LogDBConnectionString; // of the log connection after the last open
-inline QString LogDBFileName;         // at most 80 characters
+inline QString LogDBFileName;         // the whole path
 inline QString LastDBErrorText;       // built by the last ExplainDatabaseError
 inline bool FatalErrorRaised = false;
 inline bool InTransaction = false;

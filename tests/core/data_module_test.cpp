@@ -7,11 +7,13 @@
 #include "core/settings_file.h"
 #include "core/shell_values.h"
 #include "core/startup.h"
+#include "core/stat_schema.h"
 #include "log_db_fixture.h"
 #include "platform/messages/window_messages.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -146,6 +148,23 @@ TEST_F(DataModule, AnotherPathToTheOpenLogKeepsItButAnotherLetterCaseIsAnotherLo
     EXPECT_EQ(upgrades, 1);
     EXPECT_EQ(DBForm().MTNKDB->Database(), lower);
     EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(DataModule, LongPathsAreKeptWhole)
+{
+    const QString folder = home->file(QString(90, u'd'));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString log = folder + QStringLiteral("/log.mdb");
+    const QString stat = folder + QStringLiteral("/stat.mdb");
+    CreateLogFile(log);
+    CreateNewStatDatabase(stat);
+    EXPECT_TRUE(DBForm().OpenLogDB(log, false));
+    EXPECT_EQ(LogDBFileName, log);
+    EXPECT_EQ(SettingsIni().ReadString(QStringLiteral("COMMON"), QStringLiteral("LOGDB")), log);
+    EXPECT_TRUE(DBForm().OpenStatDB(stat, false));
+    EXPECT_TRUE(DBForm().OpenStatDB(stat, true)); // the dialog is cancelled: the open file stays
+    EXPECT_EQ(DBForm().MyStatDB->Database(), stat);
+    EXPECT_TRUE(exitCodes.empty());
 }
 
 TEST_F(DataModule, TheQueryModelGetsItsFolderAndDateFormatsWhenTheModuleIsMade)
