@@ -81,6 +81,8 @@ TEST_F(SqlScriptTest, RunsStatementsSplitOverLinesAndAfterComments)
         QStringLiteral("  NAME VARCHAR(20),"),
         QStringLiteral("  CONSTRAINT X_PK PRIMARY KEY (ID));"),
         QStringLiteral(""),
+        QStringLiteral(";"), // statements without text do not end the script
+        QStringLiteral("/* nothing */ ;"),
         QStringLiteral("/* two rows */ INSERT INTO X (ID, NAME) VALUES (1, \"a\");"),
         QStringLiteral("INSERT INTO X (ID, NAME) /* the second"),
         QStringLiteral("   one; still a comment */ VALUES (2, \"b\");"),
