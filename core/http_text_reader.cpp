@@ -20,15 +20,17 @@
 #include <QUrl>
 #include <algorithm>
 #include <gumbo.h>
-#include <set>
 #include <vector>
 
 namespace {
 
 const QByteArray kUserAgent = " Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
 constexpr int kTransferTimeoutMs = 60000;
-// Spans beyond this are treated as this; a page cannot make the column count explode.
-constexpr int kMaxSpan = 1000;
+// The HTML standard's limits of colspan and rowspan.
+constexpr int kMaxColSpan = 1000;
+constexpr int kMaxRowSpan = 65534;
+// Column positions stop here, so that a hostile page cannot make the span bookkeeping huge or slow.
+constexpr int kMaxColumns = 10000;
 
 QByteArray charsetOf(const QByteArray &contentType)
 {
@@ -66,14 +68,14 @@ bool blankOrControl(const QString &s)
     return std::all_of(s.begin(), s.end(), [](QChar c) { return c.isSpace() || c.unicode() < 32; });
 }
 
-int spanOf(const GumboElement &el, const char *name)
+int spanOf(const GumboElement &el, const char *name, int limit)
 {
     const GumboAttribute *a = gumbo_get_attribute(&el.attributes, name);
     if (!a)
         return 1;
     bool ok = false;
     const int v = QString::fromUtf8(a->value).trimmed().toInt(&ok);
-    return ok && v >= 1 ? std::min(v, kMaxSpan) : 1;
+    return ok && v >= 1 ? std::min(v, limit) : 1;
 }
 
 struct TableState {
@@ -83,7 +85,9 @@ struct TableState {
     int row = -1;
     int col = -1;
     int nextCol = 0;
-    std::set<std::pair<int, int>> taken; // cells covered by row and column spans
+    // per column, the first row no longer covered by a row span from above; one entry per column,
+    // so that a page of huge spans costs no more than its columns
+    std::vector<int> coveredUntil;
 };
 
 class TextCollector {
@@ -161,15 +165,19 @@ private:
             if (!m_open.empty() && m_open.back().row >= 0) {
                 TableState &t = m_open.back();
                 int c = t.nextCol;
-                while (t.taken.count({t.row, c}))
+                while (size_t(c) < t.coveredUntil.size() && t.coveredUntil[size_t(c)] > t.row)
                     ++c;
-                const int rows = spanOf(el, "rowspan"), cols = spanOf(el, "colspan");
-                for (int r = 0; r < rows; ++r)
-                    for (int k = 0; k < cols; ++k)
-                        if (r > 0 || k > 0)
-                            t.taken.insert({t.row + r, c + k});
+                const int rows = spanOf(el, "rowspan", kMaxRowSpan),
+                          cols = spanOf(el, "colspan", kMaxColSpan);
+                const int end = std::min(c + cols, kMaxColumns);
+                if (rows > 1) {
+                    if (t.coveredUntil.size() < size_t(end))
+                        t.coveredUntil.resize(size_t(end), 0);
+                    for (int k = c; k < end; ++k)
+                        t.coveredUntil[size_t(k)] = std::max(t.coveredUntil[size_t(k)], t.row + rows);
+                }
                 t.col = c;
-                t.nextCol = c + cols;
+                t.nextCol = end;
                 changed();
             }
             break;

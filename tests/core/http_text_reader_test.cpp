@@ -5,11 +5,54 @@
 
 #include <QHostAddress>
 #include <QMap>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <gtest/gtest.h>
 
 namespace {
+
+// A self-signed certificate for 127.0.0.1, valid 2000 to 2099, and its key.
+const char kTestCertificate[] = R"(-----BEGIN CERTIFICATE-----
+MIIBPDCB5KADAgECAgISZzAKBggqhkjOPQQDAjAUMRIwEAYDVQQDDAkxMjcuMC4w
+LjEwIBcNMDAwMTAxMDAwMDAwWhgPMjA5OTEyMzEwMDAwMDBaMBQxEjAQBgNVBAMM
+CTEyNy4wLjAuMTBZMBMGByqGSM49AgEGCCqGSM49AwEHA0IABBAmiNwb+gBD1msd
+VhRiV9md7o+ClIlPNokDG7EYnA+xvwf1Z30KzrYeHYl/1KwwfF3IPeo5FSWOuc2v
+kJfZCbSjJDAiMA8GA1UdEQQIMAaHBH8AAAEwDwYDVR0TAQH/BAUwAwEB/zAKBggq
+hkjOPQQDAgNHADBEAiASUtP2yBjZF1mQx6zYVsX35lGtj2FvuuffmXSA2uEHEgIg
+Jvze3e5rq+sxdKKWAL9w7O7CgLmSpLKwMAfSGMqiU+c=
+-----END CERTIFICATE-----
+)";
+const char kTestKey[] = R"(-----BEGIN PRIVATE KEY-----
+MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQgA+MrUXh3JyQD0Tap
+udpRLA8A8KlRRtt9KC1+IKpoNKuhRANCAAQQJojcG/oAQ9ZrHVYUYlfZne6PgpSJ
+TzaJAxuxGJwPsb8H9Wd9Cs62Hh2Jf9SsMHxdyD3qORUljrnNr5CX2Qm0
+-----END PRIVATE KEY-----
+)";
+
+// Accepts plain connections, or TLS ones with the test certificate.
+class LoopbackServer : public QTcpServer {
+public:
+    bool tls = false;
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        if (!tls) {
+            QTcpServer::incomingConnection(descriptor);
+            return;
+        }
+        auto *s = new QSslSocket(this);
+        s->setSocketDescriptor(descriptor);
+        s->setLocalCertificate(QSslCertificate(kTestCertificate));
+        s->setPrivateKey(QSslKey(QByteArray(kTestKey), QSsl::Ec));
+        s->startServerEncryption();
+        addPendingConnection(s);
+    }
+};
 
 // A loopback web server: one canned answer per path; it records the requests it saw.
 class PageServer : public QObject {
@@ -20,8 +63,9 @@ public:
         QByteArray body;
     };
 
-    PageServer()
+    explicit PageServer(bool tls = false)
     {
+        server.tls = tls;
         server.listen(QHostAddress::LocalHost);
         connect(&server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket *s = server.nextPendingConnection()) {
@@ -32,7 +76,10 @@ public:
     }
     QString url(const QString &path) const
     {
-        return QStringLiteral("http://127.0.0.1:%1%2").arg(server.serverPort()).arg(path);
+        return QStringLiteral("%1://127.0.0.1:%2%3")
+            .arg(server.tls ? "https" : "http")
+            .arg(server.serverPort())
+            .arg(path);
     }
 
     QMap<QByteArray, Page> pages;
@@ -62,7 +109,7 @@ private:
         s->disconnectFromHost();
     }
 
-    QTcpServer server;
+    LoopbackServer server;
     QMap<QTcpSocket *, QByteArray> pending;
 };
 
@@ -150,6 +197,24 @@ TEST_F(HttpTextReaderTest, TableCellsCarryTheirAddress)
     EXPECT_EQ(reader.Lines.value(6), "QSL via DL1ABC");
 }
 
+// A page is outside input: spans as large as HTML allows must not make the cell bookkeeping explode.
+TEST(HtmlTextLines, HugeSpansStayCheap)
+{
+    QByteArray page = "<table><tr>";
+    for (int i = 0; i < 2000; ++i)
+        page += "<td rowspan=99999 colspan=5000>s</td>";
+    page += "</tr>";
+    for (int i = 0; i < 3000; ++i)
+        page += "<tr><td>y</td></tr>";
+    page += "</table>";
+    const QStringList lines = HtmlTextLines(page, "text/html", true);
+    ASSERT_EQ(lines.size(), 5000);
+    EXPECT_EQ(lines[0], "T(1,1,1)[0,0]=s");
+    EXPECT_EQ(lines[1], "T(1,1,1)[0,1000]=s"); // colspan is at most 1000
+    EXPECT_TRUE(lines[2000].startsWith("T(1,1,1)[1,"));
+    EXPECT_TRUE(lines[2000].endsWith("]=y"));
+}
+
 TEST_F(HttpTextReaderTest, PageCharsetIsDecoded)
 {
     server.pages["/latin"] = {"200 OK", "Content-Type: text/html; charset=windows-1252\r\n",
@@ -219,6 +284,41 @@ TEST_F(HttpTextReaderTest, FileUpload)
     EXPECT_TRUE(req.contains("SIGNED-LOG"));
     EXPECT_EQ(reader.Lines, QStringList{"accepted"});
     EXPECT_TRUE(reader.Mark);
+}
+
+TEST_F(HttpTextReaderTest, HttpsChecksTheServerCertificate)
+{
+    if (!QSslSocket::supportsSsl())
+        GTEST_SKIP() << "no TLS backend";
+    PageServer secure(true);
+    secure.pages["/account"].body = "<p>logged in</p>";
+    QStringList errors;
+    reader.OnError = [&](THttpTextReader *, const QString &message) {
+        errors << message;
+        return true;
+    };
+    reader.Lines = QStringList{"kept"};
+    reader.Get(secure.url("/account"));
+    EXPECT_GT(reader.LastError, 0);
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_EQ(reader.Lines, QStringList{"kept"});
+    EXPECT_TRUE(secure.requests.isEmpty()); // nothing reached a server that could not prove itself
+
+    // the same server, once its certificate is trusted
+    struct TrustGuard {
+        QSslConfiguration saved = QSslConfiguration::defaultConfiguration();
+        TrustGuard()
+        {
+            QSslConfiguration c = saved;
+            c.addCaCertificate(QSslCertificate(kTestCertificate));
+            QSslConfiguration::setDefaultConfiguration(c);
+        }
+        ~TrustGuard() { QSslConfiguration::setDefaultConfiguration(saved); }
+    } trust;
+    reader.Get(secure.url("/account"));
+    EXPECT_EQ(reader.LastError, 0);
+    EXPECT_EQ(reader.Lines, QStringList{"logged in"});
+    EXPECT_EQ(errors.size(), 1);
 }
 
 TEST_F(HttpTextReaderTest, ProxySettings)
