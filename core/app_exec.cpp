@@ -131,12 +131,17 @@ void TAppExec::Execute()
         QProcess process;
         process.setProgram(program);
         process.setArguments(args);
+        process.setStandardInputFile(QProcess::nullDevice());
         if (!process.startDetached())
             fail(kInvalidExecutable);
         return;
     }
 
     auto *process = new QProcess;
+    // Like a detached program: its output goes where ours goes, and it gets no input from us (an
+    // input pipe that is never written would hold a reading program until the wait ends).
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->setStandardInputFile(QProcess::nullDevice());
     process->start(program, args);
     if (!process->waitForStarted(-1)) {
         const bool noMemory = process->error() == QProcess::FailedToStart &&

@@ -120,3 +120,18 @@ TEST(AppExec, WaitEndsAfterWaitTime)
     EXPECT_GE(t.elapsed(), 150);
     EXPECT_EQ(exec.ErrNo(), 0);
 }
+
+TEST(AppExec, WaitedProgramGetsNoInputFromUs)
+{
+    // a program that reads its input must not wait for lines that never come
+    TAppExec exec;
+    exec.ExeName = QStringLiteral("cat");
+    exec.ChangeDir = false;
+    exec.Wait = true;
+    exec.WaitTime = 10000;
+    QElapsedTimer t;
+    t.start();
+    exec.Execute();
+    EXPECT_LT(t.elapsed(), 5000); // it ended, rather than the wait
+    EXPECT_EQ(exec.ErrNo(), 0);
+}
