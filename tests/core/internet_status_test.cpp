@@ -5,6 +5,7 @@
 #include <QThread>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -23,13 +24,25 @@ bool waitForDisplays(const std::vector<int> &seen, size_t count)
 
 TEST(InternetStatus, ChecksOffTheMainThreadAndShowsChangesOnIt)
 {
-    std::atomic<bool> online{true};
-    std::atomic<bool> probedOnMain{false};
-    std::atomic<int> probes{0};
-    SetInternetProbe([&] {
-        probedOnMain = QThread::currentThread() == qApp->thread();
-        ++probes;
-        return online.load();
+    // shared with the check threads, which may outlive a failed assertion
+    struct Probe {
+        std::atomic<bool> online{true};
+        std::atomic<bool> onMain{false};
+        std::atomic<int> finished{0};
+    };
+    const auto probe = std::make_shared<Probe>();
+    struct HookReset {
+        ~HookReset()
+        {
+            SetInternetProbe(nullptr);
+            SetInternetStatusDisplay(nullptr);
+        }
+    } reset;
+    SetInternetProbe([probe] {
+        probe->onMain = probe->onMain || QThread::currentThread() == qApp->thread();
+        const bool online = probe->online.load();
+        ++probe->finished;
+        return online;
     });
     std::vector<int> seen;
     bool shownOnMain = true;
@@ -37,6 +50,13 @@ TEST(InternetStatus, ChecksOffTheMainThreadAndShowsChangesOnIt)
         shownOnMain = shownOnMain && QThread::currentThread() == qApp->thread();
         seen.push_back(state);
     });
+    auto probed = [&](int count) {
+        QElapsedTimer t;
+        t.start();
+        while (probe->finished.load() < count && t.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return probe->finished.load() >= count;
+    };
 
     EXPECT_FALSE(StartInternetStatusCheck()); // nothing known yet, even though online
     ASSERT_TRUE(waitForDisplays(seen, 1));
@@ -45,23 +65,15 @@ TEST(InternetStatus, ChecksOffTheMainThreadAndShowsChangesOnIt)
     EXPECT_EQ(PreviousInternetState.load(), 0);
 
     EXPECT_TRUE(StartInternetStatusCheck()); // no change: nothing shown
-    QElapsedTimer t;
-    t.start();
-    while (probes.load() < 2 && t.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    online = false;
+    ASSERT_TRUE(probed(2));
+    probe->online = false;
     EXPECT_TRUE(StartInternetStatusCheck());
     ASSERT_TRUE(waitForDisplays(seen, 2));
     EXPECT_EQ(seen, (std::vector<int>{1, 2}));
+    EXPECT_EQ(PreviousInternetState.load(), 1);
     EXPECT_FALSE(StartInternetStatusCheck());
-    EXPECT_FALSE(probedOnMain.load());
+    // let the last check answer before the hooks go
+    EXPECT_TRUE(probed(4));
+    EXPECT_FALSE(probe->onMain.load());
     EXPECT_TRUE(shownOnMain);
-
-    // let the last check end before the hooks go
-    QElapsedTimer settle;
-    settle.start();
-    while (settle.elapsed() < 200)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    SetInternetProbe(nullptr);
-    SetInternetStatusDisplay(nullptr);
 }

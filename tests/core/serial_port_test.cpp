@@ -103,8 +103,9 @@ TEST_F(SerialPortTest, CharacterDelaySendsOneCharacterAtATime)
     for (size_t i = 0; i < reads.size(); ++i) {
         EXPECT_EQ(reads[i].bytes.size(), 1);
         all += reads[i].bytes;
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GE(reads[i].at - reads[i - 1].at, std::chrono::milliseconds(35));
+        }
     }
     EXPECT_EQ(all, text);
     EXPECT_FALSE(port.LastFailed());
