@@ -1,4 +1,5 @@
 #include "core/data_module.h"
+#include "core/internet_status.h"
 #include "core/startup.h"
 #include "country/country_services.h"
 
@@ -6,5 +7,6 @@ int main(int argc, char **argv)
 {
     RegisterDataModuleServices();
     RegisterCountryServices();
+    StartupServices().StartInternetStatusCheck = [] { StartInternetStatusCheck(); };
     return RunTarnwick(argc, argv);
 }
