@@ -226,47 +226,34 @@ int CompareDate(const QDateTime &a, const QDateTime &b)
     return CompareValue(a, b);
 }
 
+// The first key that differs decides.
+int FirstDifference(std::initializer_list<int> results)
+{
+    for (const int result : results)
+        if (result != 0)
+            return result;
+    return 0;
+}
+
 int CompareQTH(const TMyCondItem &a, const TMyCondItem &b)
 {
-    if (int c = CompareText(a.Call, b.Call))
-        return c;
-    if (int c = CompareText(a.Operator, b.Operator))
-        return c;
-    if (int c = CompareText(a.QTH, b.QTH))
-        return c;
-    if (int c = CompareValue(a.TimeDiff, b.TimeDiff))
-        return c;
-    if (int c = CompareValue(a.Latitude, b.Latitude))
-        return c;
-    if (int c = CompareValue(a.Longitude, b.Longitude))
-        return c;
-    if (int c = CompareText(a.Locator, b.Locator))
-        return c;
-    if (int c = CompareText(a.LotwStation, b.LotwStation))
-        return c;
-    return CompareValue(a.AddrID, b.AddrID);
+    return FirstDifference({CompareText(a.Call, b.Call), CompareText(a.Operator, b.Operator),
+                            CompareText(a.QTH, b.QTH), CompareValue(a.TimeDiff, b.TimeDiff),
+                            CompareValue(a.Latitude, b.Latitude), CompareValue(a.Longitude, b.Longitude),
+                            CompareText(a.Locator, b.Locator), CompareText(a.LotwStation, b.LotwStation),
+                            CompareValue(a.AddrID, b.AddrID)});
 }
 
 int CompareConditions(const TMyCondItem &a, const TMyCondItem &b)
 {
-    if (int c = CompareText(a.Antenna, b.Antenna))
-        return c;
-    if (int c = CompareText(a.Equipment, b.Equipment))
-        return c;
-    if (int c = CompareText(a.Rig, b.Rig))
-        return c;
-    return CompareValue(a.Power, b.Power);
+    return FirstDifference({CompareText(a.Antenna, b.Antenna), CompareText(a.Equipment, b.Equipment),
+                            CompareText(a.Rig, b.Rig), CompareValue(a.Power, b.Power)});
 }
 
 int CompareEvent(const TMyCondItem &a, const TMyCondItem &b)
 {
-    if (int c = CompareText(a.Station, b.Station))
-        return c;
-    if (int c = CompareText(a.Remark, b.Remark))
-        return c;
-    if (int c = CompareDate(a.Start, b.Start))
-        return c;
-    return CompareDate(a.End, b.End);
+    return FirstDifference({CompareText(a.Station, b.Station), CompareText(a.Remark, b.Remark),
+                            CompareDate(a.Start, b.Start), CompareDate(a.End, b.End)});
 }
 
 // Sorts the items by their keys, gives equal neighbours one group and numbers the groups densely.
