@@ -502,10 +502,9 @@ QString ExplainDatabaseError(const std::exception &error, const QString &context
     if (const auto *db = dynamic_cast<const DbError *>(&error)) {
         message += u'\n' + TranslateText(QStringLiteral("DB-Error:"));
         const int code = db->code();
+        // One pass: a "%2" in the engine's message stays as it is.
         message += u'\n' + QStringLiteral("   %1 Errorcode  %2, Errornumber %3")
-                               .arg(db->message())
-                               .arg(code)
-                               .arg(code & 0xff);
+                               .arg(db->message(), QString::number(code), QString::number(code & 0xff));
     }
     LastDBErrorText = message;
     if (show)

@@ -228,6 +228,10 @@ TEST_F(DataModule, DatabaseErrorTextHasContextMessageAndEngineLines)
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].text, LastDBErrorText);
     }
+    ExplainDatabaseError(tnk::jet::DbError(QStringLiteral("near \"%2\": syntax error"), {}, 1), QString(),
+                         false);
+    EXPECT_EQ(LastDBErrorText, QStringLiteral("near \"%2\": syntax error\nDB-Error:\n"
+                                              "   near \"%2\": syntax error Errorcode  1, Errornumber 1"));
     // Not a database error: context and message only.
     ExplainDatabaseError(std::runtime_error("plain"), QStringLiteral("ctx"), false);
     EXPECT_EQ(LastDBErrorText, QStringLiteral("ctx\nplain"));
