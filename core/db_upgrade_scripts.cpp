@@ -1,14 +1,10 @@
 #include "core/db_upgrade.h"
 
 #include "core/log_schema.h"
+#include "core/sql_script.h"
 #include "core/stored_queries.h"
 
 namespace {
-
-QStringList Lines(const char *text)
-{
-    return QString::fromUtf8(text).trimmed().split(u'\n');
-}
 
 // The statements of the current schema whose text starts with one of the heads, as script lines; the
 // ladder creates its tables exactly as a new file has them.
@@ -66,7 +62,7 @@ namespace UpgradeScripts {
 
 const QStringList &Version2001()
 {
-    static const QStringList lines = Lines(R"SQL(
+    static const QStringList lines = ScriptLines(R"SQL(
 Alter TABLE ADDRESS Add COLUMN Add_Name VARCHAR(20) NOT NULL;
 INSERT INTO ADDRESS (ADDRID, Add_Name, NAME) VALUES (0, "Home_Addr", "??????");
 Alter TABLE MYCONDS Add COLUMN MY_EQUIPMENT VARCHAR(80);
@@ -100,7 +96,7 @@ const QStringList &Version213()
 const QStringList &Version300()
 {
     static const QStringList lines =
-        Lines(R"SQL(
+        ScriptLines(R"SQL(
 CREATE TABLE RNDNAME (
   R_RoundNameID Counter,
   R_NAME VARCHAR(30),
@@ -112,7 +108,7 @@ CREATE TABLE RNDNAME (
 
 const QStringList &ScheduleIndex()
 {
-    static const QStringList lines = Lines(R"SQL(
+    static const QStringList lines = ScriptLines(R"SQL(
 DROP INDEX SCHEDULE_Date ON SCHEDULE;
 CREATE INDEX SCHEDULE_Date ON SCHEDULE (S_Date);
 )SQL");
@@ -121,7 +117,7 @@ CREATE INDEX SCHEDULE_Date ON SCHEDULE (S_Date);
 
 const QStringList &RestoreLogBookIndexes()
 {
-    static const QStringList lines = Lines(R"SQL(
+    static const QStringList lines = ScriptLines(R"SQL(
 CREATE INDEX LOGBOOK_PK ON LOGBOOK(L_QSONR) WITH PRIMARY;
 CREATE INDEX LOGBOOK_DATETIME ON LOGBOOK (L_DATE, L_TIME);
 CREATE INDEX LOGBOOK_CALL ON LOGBOOK (L_CALL);
@@ -141,7 +137,7 @@ const QStringList &BandPlan()
 
 const QStringList &Version410()
 {
-    static const QStringList lines = Lines(R"SQL(
+    static const QStringList lines = ScriptLines(R"SQL(
 Alter TABLE Logbook Add COLUMN L_Incomplete SmallInt;
 Alter TABLE Logbook Add COLUMN L_QSOSEQNR INTEGER;
 )SQL");
@@ -164,7 +160,7 @@ const QStringList &Version500()
                     QStringLiteral("L_LOTW_RECEIVED_date Date"), QStringLiteral("L_eQSL_Status Varchar(10)"),
                     QStringLiteral("L_eQSL_Send_date Date"), QStringLiteral("L_eQSL_RECEIVED SmallInt"),
                     QStringLiteral("L_eQSL_RECEIVED_date Date")}) +
-        Lines(R"SQL(
+        ScriptLines(R"SQL(
 Update Logbook set L_QSL_CardNr = 0, L_LOTW_RECEIVED = 0, L_eQSL_RECEIVED = 0, L_LOTW_Status = "", L_eQSL_Status = "";
 VIEW DROP Stat;
 VIEW DROP ALL_STATREP;
@@ -215,7 +211,7 @@ const QStringList &TNKGroups()
 
 const QStringList &UpdtGroup()
 {
-    static const QStringList lines = Lines(R"SQL(
+    static const QStringList lines = ScriptLines(R"SQL(
 Update GrpName set grpID=-3 where GrpId = -1;
 Update QSOGrp  set QGrpID=-3 where QGrpID = -1;
 )SQL");

@@ -1,16 +1,8 @@
 #include "core/log_schema.h"
 
-namespace {
+#include "core/sql_script.h"
 
-QStringList Lines(const char *text)
-{
-    QStringList lines = QString::fromUtf8(text).split(u'\n');
-    while (!lines.isEmpty() && lines.first().trimmed().isEmpty())
-        lines.removeFirst();
-    while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
-        lines.removeLast();
-    return lines;
-}
+namespace {
 
 // The tables of a new log database, their keys and indexes, and the rows every new file carries.
 // The stored queries join this script where the query definitions are kept.
@@ -412,24 +404,24 @@ INSERT INTO WCONDS (MY_WCONDID, MY_Conditions, MY_RIG, MY_ANTENNA, MY_EQUIPMENT,
 
 const QStringList &CreateLogDBScript()
 {
-    static const QStringList lines = Lines(kCreateLogDB);
+    static const QStringList lines = ScriptLines(kCreateLogDB);
     return lines;
 }
 
 const QStringList &InsertBandScript()
 {
-    static const QStringList lines = Lines(kInsertBands);
+    static const QStringList lines = ScriptLines(kInsertBands);
     return lines;
 }
 
 const QStringList &InsertModeScript()
 {
-    static const QStringList lines = Lines(kInsertModes);
+    static const QStringList lines = ScriptLines(kInsertModes);
     return lines;
 }
 
 const QStringList &InsertMyQTHScript()
 {
-    static const QStringList lines = Lines(kInsertMyQTH);
+    static const QStringList lines = ScriptLines(kInsertMyQTH);
     return lines;
 }

@@ -98,6 +98,16 @@ bool NextScriptStatement(const QStringList &script, int &position, QStringList &
     return !statement.isEmpty();
 }
 
+QStringList ScriptLines(const char *text)
+{
+    QStringList lines = QString::fromUtf8(text).split(u'\n');
+    while (!lines.isEmpty() && lines.first().trimmed().isEmpty())
+        lines.removeFirst();
+    while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
 QStringList ScriptWords(const QString &line)
 {
     QStringList words;

@@ -30,5 +30,8 @@ bool ExecuteSQLScript(const QStringList &script, TZDQ_ADOConnection &connection,
 bool ExecQueryLogged(TZDQ_ADOConnection &connection, const QString &sql, const tnk::jet::Params &params = {},
                      QStringList *errors = nullptr);
 
+// The lines of a script kept as one text in the program, without the empty lines around it.
+QStringList ScriptLines(const char *text);
+
 // The blank-separated words of a line; a part in double quotes counts as one word (quotes kept).
 QStringList ScriptWords(const QString &line);

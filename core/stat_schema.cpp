@@ -5,6 +5,7 @@
 #include "core/db_catalogue.h"
 #include "core/log_schema.h"
 #include "core/record_ids.h"
+#include "core/sql_script.h"
 
 #include <QFile>
 
@@ -72,7 +73,7 @@ INSERT INTO INF_TNKREFT (RName, RKey, RValueShort) VALUES ("AWDSTATUS", 12, "Cre
 const QStringList &CreateStatDBScript()
 {
     static const QStringList lines = [] {
-        QStringList all = QString::fromUtf8(kCreateStatDB).trimmed().split(u'\n');
+        QStringList all = ScriptLines(kCreateStatDB);
         // The constant vocabulary, in the order the callers list it.
         for (const QString &pair : LookupDomainLines()) {
             const qsizetype comma = pair.indexOf(u',');

@@ -4,16 +4,6 @@
 
 namespace {
 
-QStringList Lines(const char *text)
-{
-    QStringList lines = QString::fromUtf8(text).split(u'\n');
-    while (!lines.isEmpty() && lines.first().trimmed().isEmpty())
-        lines.removeFirst();
-    while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
-        lines.removeLast();
-    return lines;
-}
-
 const char *const kStat = R"SQL(
 VIEW Stat
 SELECT STATID, NAME, FIELD, KEYSTART, KEYLENGTH, DBTABLE, PROMPT, STATTABLE, DESCDB, DESCTABLE, DESCKEY,
@@ -175,7 +165,7 @@ QStringList Join(std::initializer_list<const char *> parts)
 {
     QStringList lines;
     for (const char *part : parts)
-        lines.append(Lines(part));
+        lines.append(ScriptLines(part));
     return lines;
 }
 
