@@ -67,29 +67,63 @@ qint32 StoredSortCount(TZDQ_ADOConnection &connection)
     return -1;
 }
 
-void RollbackQuietly()
-{
-    try {
-        DBRollbackTrans();
-    } catch (const std::exception &) {
-        InTransaction = false;
+// A transaction of the log connection opened here; one the caller already holds is the caller's to
+// end.
+class OwnTransaction {
+public:
+    OwnTransaction()
+    {
+        if (InTransaction)
+            return;
+        try {
+            DBBeginTrans();
+            m_own = true;
+        } catch (const std::exception &) {
+        }
     }
-}
+    ~OwnTransaction() { Rollback(); }
+    OwnTransaction(const OwnTransaction &) = delete;
+    OwnTransaction &operator=(const OwnTransaction &) = delete;
+
+    void Commit()
+    {
+        if (!m_own)
+            return;
+        DBCommitTrans();
+        m_own = false;
+    }
+    void Rollback() noexcept
+    {
+        if (!m_own)
+            return;
+        m_own = false;
+        try {
+            DBRollbackTrans();
+        } catch (const std::exception &) {
+            InTransaction = false;
+        }
+    }
+
+private:
+    bool m_own = false;
+};
 
 // Rewrites LogBook in date/time order. Everything runs in one transaction: whatever fails (or ends
 // the process) on the way, the log stays as it was and no LogbookTemp is left behind.
 TSortResult RewriteInDateTimeOrder(TZDQ_ADOConnection &connection, qint32 count)
 {
+    OwnTransaction transaction;
     try {
-        DBBeginTrans();
+        if (!InTransaction)
+            throw std::runtime_error("no transaction");
         connection.Execute(QStringLiteral(" SELECT * INTO LogbookTemp FROM Logbook ORDER BY L_Date, L_Time"));
     } catch (const std::exception &) {
-        RollbackQuietly();
+        transaction.Rollback();
         Box(QMessageBox::Critical, MaintenanceText(QStringLiteral("LogbookSort02")), QMessageBox::No);
         return TSortResult::Failed;
     }
     if (CountTableRows(connection, QStringLiteral("LogbookTemp")) != count) {
-        RollbackQuietly();
+        transaction.Rollback();
         Box(QMessageBox::Critical, MaintenanceText(QStringLiteral("LogbookSort02")), QMessageBox::No);
         return TSortResult::Failed;
     }
@@ -102,9 +136,9 @@ TSortResult RewriteInDateTimeOrder(TZDQ_ADOConnection &connection, qint32 count)
         connection.Execute(
             QStringLiteral("Update Version set Info = :count where ID = :id"),
             {{QStringLiteral("count"), QString::number(count)}, {QStringLiteral("id"), kSortCountId}});
-        DBCommitTrans();
+        transaction.Commit();
     } catch (const std::exception &) {
-        RollbackQuietly();
+        transaction.Rollback();
         DBForm().CompactCounter = 26;
         Box(QMessageBox::Critical, MaintenanceText(QStringLiteral("LogbookSort04")), QMessageBox::Ok);
         return TSortResult::Failed;
@@ -240,10 +274,7 @@ void ResequenceQSOs(TdbformP &module)
     gauge->setMaximum(int(numbers.size()));
 
     // One transaction: a commit per row would wait for the disk every time.
-    try {
-        DBBeginTrans();
-    } catch (const std::exception &) {
-    }
+    OwnTransaction transaction;
     qint32 seq = 1;
     for (const qint32 number : numbers) {
         try {
@@ -262,9 +293,9 @@ void ResequenceQSOs(TdbformP &module)
     } catch (const std::exception &) {
     }
     try {
-        DBCommitTrans();
+        transaction.Commit();
     } catch (const std::exception &) {
-        RollbackQuietly();
+        transaction.Rollback();
     }
 
     module.LoadLogBookCounters();

@@ -192,6 +192,17 @@ TEST_F(QsoSortTest, ResequencingNumbersTheQSOsInDateTimeOrder)
     EXPECT_FALSE(InTransaction);
 }
 
+TEST_F(QsoSortTest, ResequencingInsideACallersTransactionLeavesItToTheCaller)
+{
+    AddQSOs(3);
+    DBBeginTrans();
+    ResequenceQSOs(DBForm());
+    EXPECT_TRUE(InTransaction);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT max(L_QSOSeqNR) FROM Logbook")).toInt(), 3);
+    DBRollbackTrans();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT max(L_QSOSeqNR) FROM Logbook")).toInt(), 0);
+}
+
 // The state an interrupted sort leaves: LogbookTemp beside a Logbook that lost some or none of its rows.
 struct RecoveryCase {
     const char *name;
