@@ -85,6 +85,17 @@ QString MessageOf(const std::exception &error)
     return QString::fromUtf8(error.what());
 }
 
+// The Info of a VERSION row; false when there is no such row.
+bool ReadVersionInfo(TZDQ_ADOConnection &connection, const char *id, QString &info)
+{
+    tnk::jet::Query query = connection.OpenQuery(QStringLiteral("select Info from Version where ID = '") +
+                                                 QLatin1String(id) + u'\'');
+    if (!query.next())
+        return false;
+    info = query.value(0).toString();
+    return true;
+}
+
 // A new log database in the program folder for a first start: schema, seeds and stored queries.
 void CreateDefaultLogDatabase(const QString &fileName)
 {
@@ -347,17 +358,8 @@ bool TdbformP::OpenStatDB(const QString &nameIn, bool ask)
 
 void TdbformP::ReadVersionIds()
 {
-    bool found = false;
     QString info;
-    {
-        tnk::jet::Query query =
-            MTNKDB->OpenQuery(QStringLiteral("select Info from Version where ID = 'DBIDS'"));
-        if (query.next()) {
-            found = true;
-            info = query.value(0).toString();
-        }
-    }
-    if (found) {
+    if (ReadVersionInfo(*MTNKDB, "DBIDS", info)) {
         const QStringList fields = info.split(u',');
         qint32 ids[3] = {0, 0, 0};
         for (int i = 0; i < 3 && i < fields.size(); ++i)
@@ -388,17 +390,8 @@ void TdbformP::InsertVersionRow(const QString &id, const QString &info)
 
 void TdbformP::ReadCompactCounter()
 {
-    bool found = false;
     QString info;
-    {
-        tnk::jet::Query query =
-            MTNKDB->OpenQuery(QStringLiteral("select Info from Version where ID = 'COMPRESSCNT'"));
-        if (query.next()) {
-            found = true;
-            info = query.value(0).toString();
-        }
-    }
-    if (!found) {
+    if (!ReadVersionInfo(*MTNKDB, "COMPRESSCNT", info)) {
         InsertVersionRow(QStringLiteral("COMPRESSCNT"), QStringLiteral("0"));
         return;
     }

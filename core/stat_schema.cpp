@@ -12,40 +12,6 @@
 namespace {
 
 const char *const kCreateStatDB = R"SQL(
-CREATE TABLE STD_STAT (
-  STATID INTEGER NOT NULL,
-  NAME VARCHAR(30),
-  FIELD VARCHAR(32),
-  KEYSTART SMALLINT,
-  KEYLENGTH SMALLINT,
-  DBTABLE VARCHAR(32),
-  PROMPT VARCHAR(20),
-  STATTABLE VARCHAR(32),
-  DESCDB VARCHAR(80),
-  DESCTABLE VARCHAR(32),
-  DESCKEY VARCHAR(32),
-  DESCCALL VARCHAR(32),
-  DESCFIELD VARCHAR(32),
-  CHECKSQL LONGCHAR,
-  REPORTSRC LONGCHAR,
-  STATTYPE CHAR(1),
-  STATSTATUS SMALLINT,
-  Description Varchar(200),
-  LOTW SmallInt,
-  eQSL SmallInt,
-  CONSTRAINT STD_STAT_PK PRIMARY KEY (STATID));
-CREATE TABLE STD_STATREP (
-  REPID INTEGER NOT NULL,
-  NAME VARCHAR(30),
-  DESCRIPTION VARCHAR(80),
-  LAYOUT INTEGER,
-  BANDS VARCHAR(200),
-  MODES VARCHAR(200),
-  MYQTHS VARCHAR(200),
-  Events Varchar(200),
-  RepType char(1),
-  StatID Integer,
-  CONSTRAINT STD_STATREP_PK PRIMARY KEY (REPID));
 CREATE TABLE INF_TNKCONST (
   CName VARCHAR(40) NOT NULL,
   CValue VARCHAR(80));
@@ -68,12 +34,30 @@ INSERT INTO INF_TNKREFT (RName, RKey, RValueShort) VALUES ("AWDSTATUS", 11, "Sub
 INSERT INTO INF_TNKREFT (RName, RKey, RValueShort) VALUES ("AWDSTATUS", 12, "Credited");
 )SQL";
 
+// The standard definitions have the columns of the log's private ones in the same order, since the
+// stored queries Stat and ALL_STATREP unite both.
+QStringList StandardTable(const QString &privateTable, const QString &standardTable)
+{
+    const QString head = QStringLiteral("CREATE TABLE ") + privateTable + QStringLiteral(" (");
+    for (QString statement : ScriptStatements(CreateLogDBScript())) {
+        if (!statement.startsWith(head, Qt::CaseInsensitive))
+            continue;
+        statement.replace(0, head.size(),
+                          QStringLiteral("CREATE TABLE ") + standardTable + QStringLiteral(" ("));
+        statement.replace(QStringLiteral("CONSTRAINT "), QStringLiteral("CONSTRAINT STD_"));
+        return (statement + u';').split(u'\n');
+    }
+    return {};
+}
+
 } // namespace
 
 const QStringList &CreateStatDBScript()
 {
     static const QStringList lines = [] {
-        QStringList all = ScriptLines(kCreateStatDB);
+        QStringList all = StandardTable(QStringLiteral("PRIV_STAT"), QStringLiteral("STD_STAT")) +
+                          StandardTable(QStringLiteral("STATREP"), QStringLiteral("STD_STATREP")) +
+                          ScriptLines(kCreateStatDB);
         // The constant vocabulary, in the order the callers list it.
         for (const QString &pair : LookupDomainLines()) {
             const qsizetype comma = pair.indexOf(u',');
