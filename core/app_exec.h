@@ -10,11 +10,10 @@
 #include <cstdint>
 #include <stdexcept>
 
-// The folder change before the start failed; the message is the system's.
-class EAppExecChDir : public std::runtime_error {
+// A failure of the program starter; the message is meant for the operator.
+class EAppExec : public std::runtime_error {
 public:
-    explicit EAppExecChDir(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message)
+    explicit EAppExec(const QString &message) : std::runtime_error(message.toStdString()), m_message(message)
     {
     }
     QString Message() const { return m_message; }
@@ -23,17 +22,16 @@ private:
     QString m_message;
 };
 
-// The program could not be started; the message is AppExecErrorText of the error number.
-class EAppExecWinExec : public std::runtime_error {
+// The folder change before the start failed; the message is the system's.
+class EAppExecChDir : public EAppExec {
 public:
-    explicit EAppExecWinExec(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message)
-    {
-    }
-    QString Message() const { return m_message; }
+    using EAppExec::EAppExec;
+};
 
-private:
-    QString m_message;
+// The program could not be started; the message is AppExecErrorText of the error number.
+class EAppExecWinExec : public EAppExec {
+public:
+    using EAppExec::EAppExec;
 };
 
 // The text of an error number of TAppExec (2 "File was not found", ...).
