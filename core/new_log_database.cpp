@@ -7,6 +7,7 @@
 #include "core/exceptions.h"
 #include "core/field_map.h"
 #include "core/log_schema.h"
+#include "core/maintenance_texts.h"
 #include "core/neighbour_services.h"
 #include "core/short_strings.h"
 #include "core/sql_script.h"
@@ -37,21 +38,6 @@ const QString kNewDBKey = QStringLiteral("NEWDB");
 const QString kHelpTopic = QStringLiteral("Database/Create a new Logbook Database.htm");
 // The schema the new file is attached under while tables are copied into it.
 const QString kNewDBSchema = QStringLiteral("tnk_newdb");
-
-// The pattern's "%s" in turn replaced by the values.
-QString FormatTexts(const QString &pattern, const QStringList &values)
-{
-    QString text = pattern;
-    qsizetype from = 0;
-    for (const QString &value : values) {
-        const qsizetype at = text.indexOf(QLatin1String("%s"), from);
-        if (at < 0)
-            break;
-        text.replace(at, 2, value);
-        from = at + value.size();
-    }
-    return text;
-}
 
 void ShowError(QWidget *parent, const QString &text)
 {
@@ -118,8 +104,8 @@ bool TDBCreateSQL::CreateEmptyDatabase(const QString &fileName)
 {
     if (QFileInfo::exists(fileName)) {
         const QString question =
-            FormatTexts(TranslateText(QStringLiteral("Die Ziel-Datenbank %s existiert bereits !")),
-                        {fileName}) +
+            FormatWithTexts(TranslateText(QStringLiteral("Die Ziel-Datenbank %s existiert bereits !")),
+                            {fileName}) +
             u'\n' +
             TranslateText(
                 QStringLiteral("Die bestehenden Daten werden überschrieben. Wollen Sie weiterfahren ?"));
@@ -130,9 +116,9 @@ bool TDBCreateSQL::CreateEmptyDatabase(const QString &fileName)
         // A file the program holds open cannot be deleted (this system would unlink it regardless).
         const bool inUse = TZDQ_ADOConnection::FindOpenConnection(fileName) != nullptr;
         if (inUse || !QFile::remove(fileName)) {
-            ShowError(nullptr, FormatTexts(TranslateText(QStringLiteral(
-                                               "Die Ziel-Datenbank %s konnte nicht gelöscht werden")),
-                                           {fileName}));
+            ShowError(nullptr, FormatWithTexts(TranslateText(QStringLiteral(
+                                                   "Die Ziel-Datenbank %s konnte nicht gelöscht werden")),
+                                               {fileName}));
             throw TNKException(QStringLiteral("CreateDB: DB konnt nicht gelöscht werden"));
         }
     }
@@ -142,9 +128,10 @@ bool TDBCreateSQL::CreateEmptyDatabase(const QString &fileName)
         tnk::jet::createDatabaseFile(fileName);
         ConnectNewDB(fileName);
     } catch (const std::exception &) {
-        ShowError(nullptr,
-                  FormatTexts(TranslateText(QStringLiteral("Die Datenbank %s konnte nicht errstellt werden")),
-                              {fileName}));
+        ShowError(
+            nullptr,
+            FormatWithTexts(TranslateText(QStringLiteral("Die Datenbank %s konnte nicht errstellt werden")),
+                            {fileName}));
         return false;
     }
     return true;
@@ -156,9 +143,10 @@ bool TDBCreateSQL::CreateLogDatabase(const QString &fileName)
     if (!CreateEmptyDatabase(name))
         return false;
     if (!ExecuteSQLScript(CreateLogDBScript(), *NewDB) || !CreateLogStoredQueries(*NewDB)) {
-        ShowError(nullptr,
-                  FormatTexts(TranslateText(QStringLiteral("Die Datenbank %s konnte nicht errstellt werden")),
-                              {name}));
+        ShowError(
+            nullptr,
+            FormatWithTexts(TranslateText(QStringLiteral("Die Datenbank %s konnte nicht errstellt werden")),
+                            {name}));
         return false;
     }
     NeighbourServices().RebuildModeGroups(true);
@@ -202,8 +190,8 @@ bool TWizardCreateDB1::ValidateFileName()
         name = ProgramDir() + QStringLiteral("DB/") + name;
     FilenameEdit->setText(name);
     if (QFileInfo::exists(name)) {
-        ShowError(this,
-                  FormatTexts(TranslateText(QStringLiteral("Die Datenbank %s existiert bereits")), {name}));
+        ShowError(this, FormatWithTexts(TranslateText(QStringLiteral("Die Datenbank %s existiert bereits")),
+                                        {name}));
         return false;
     }
     return true;
@@ -296,12 +284,12 @@ void TWizardCreateDB2::FormActivate()
 {
     const QString newFile = Controller != nullptr ? Controller->GetValue(kNewDBKey) : QString();
     Label1->setText(
-        FormatTexts(TranslateText(QStringLiteral("Drücken Sie %s um die Datenbank %s zu erstellen")),
-                    {FwdBtn()->text(), newFile}));
-    Label2->setText(
-        FormatTexts(TranslateText(QStringLiteral("Wählen Sie die Tabellen, welche Sie von der "
-                                                 "Datenbank %s in die neue Datenbank %s kopieren wollen")),
-                    {CurrentLogFile(), newFile}));
+        FormatWithTexts(TranslateText(QStringLiteral("Drücken Sie %s um die Datenbank %s zu erstellen")),
+                        {FwdBtn()->text(), newFile}));
+    Label2->setText(FormatWithTexts(
+        TranslateText(QStringLiteral("Wählen Sie die Tabellen, welche Sie von der "
+                                     "Datenbank %s in die neue Datenbank %s kopieren wollen")),
+        {CurrentLogFile(), newFile}));
     QStringList names;
     try {
         GetTableNames(names, false);
@@ -414,11 +402,12 @@ void TWizardCreateDB2::CopyTables(const QString &newFile, TZDQ_ADOConnection &ne
                                   QStringLiteral(" SELECT * FROM ") + source);
             }
         } catch (const std::exception &error) {
-            ShowError(this, FormatTexts(TranslateText(QStringLiteral(
-                                            "Beim erstellen der Tabelle %s ist ein Fehler aufgetreten !")),
-                                        {entry}) +
-                                u'\n' + TranslateText(QStringLiteral("Fehlermeldung: ")) +
-                                TranslateText(QString::fromUtf8(error.what())));
+            ShowError(this,
+                      FormatWithTexts(TranslateText(QStringLiteral(
+                                          "Beim erstellen der Tabelle %s ist ein Fehler aufgetreten !")),
+                                      {entry}) +
+                          u'\n' + TranslateText(QStringLiteral("Fehlermeldung: ")) +
+                          TranslateText(QString::fromUtf8(error.what())));
             break;
         }
     }
@@ -428,7 +417,8 @@ void TWizardCreateDB2::CopyTables(const QString &newFile, TZDQ_ADOConnection &ne
 void TWizardCreateDB2::FwdBtnClick()
 {
     const QString newFile = Controller != nullptr ? Controller->GetValue(kNewDBKey) : QString();
-    Label1->setText(FormatTexts(TranslateText(QStringLiteral("Die Datenbank %s wird erstellt")), {newFile}));
+    Label1->setText(
+        FormatWithTexts(TranslateText(QStringLiteral("Die Datenbank %s wird erstellt")), {newFile}));
     Label1->repaint();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     struct CursorBack {

@@ -27,11 +27,6 @@ std::unique_ptr<TTKBand> &BandListInstance()
     return instance;
 }
 
-qint32 IntOf(const QVariant &value)
-{
-    return value.isNull() ? 0 : qint32(value.toLongLong());
-}
-
 } // namespace
 
 TTKBand::TTKBand() : TReportGroupSet(BandTables())
@@ -56,10 +51,10 @@ bool TTKBand::Load()
             if (first)
                 Bands.Clear(); // no row keeps what the list held
             first = false;
-            const qint32 id = IntOf(query.value(0));
+            const qint32 id = RowInt(query.value(0));
             if (id > 0) {
                 Bands.AddObject(query.value(1).toString().trimmed(),
-                                new TBandRec(id, IntOf(query.value(2)), IntOf(query.value(3))));
+                                new TBandRec(id, RowInt(query.value(2)), RowInt(query.value(3))));
             }
         }
         Loaded = true;
@@ -162,7 +157,7 @@ QString TTKBand::SingleBandGroupRepIDs()
                            "and Name = [Band] and [Band] <> \"Invalid\" ORDER BY Low_Freq"));
         QStringList ids;
         while (query.next())
-            ids.append(QString::number(IntOf(query.value(0))));
+            ids.append(QString::number(RowInt(query.value(0))));
         SingleBandGroupCache = ids.join(u',').left(255);
     }
     return SingleBandGroupCache;
@@ -180,7 +175,7 @@ void TTKBand::ListUserGroups(QStringList *list)
     bool any = false;
     qint32 previous = 0;
     while (query.next()) {
-        const qint32 repId = IntOf(query.value(0));
+        const qint32 repId = RowInt(query.value(0));
         if (!any || repId != previous) {
             if (any)
                 list->append(line);
@@ -188,7 +183,7 @@ void TTKBand::ListUserGroups(QStringList *list)
             previous = repId;
             any = true;
         }
-        line.append(QChar(char16_t(IntOf(query.value(1)))));
+        line.append(QChar(char16_t(RowInt(query.value(1)))));
     }
     if (any)
         list->append(line);

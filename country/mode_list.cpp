@@ -30,11 +30,6 @@ std::unique_ptr<TTKMode> &ModeListInstance()
     return instance;
 }
 
-qint32 IntOf(const QVariant &value)
-{
-    return value.isNull() ? 0 : qint32(value.toLongLong());
-}
-
 // Position of the name in the sorted list by halving; -1 when absent.
 int FindSorted(const TTKStringlist &list, const QString &name)
 {
@@ -80,7 +75,7 @@ bool TTKMode::Load()
             first = false;
             const QString name = query.value(1).toString();
             if (FindSorted(Modes, name) < 0)
-                Modes.AddObject(name, new TtnkID(IntOf(query.value(0))));
+                Modes.AddObject(name, new TtnkID(RowInt(query.value(0))));
         }
         Loaded = true;
     } catch (const std::exception &) {
@@ -108,7 +103,7 @@ void TTKMode::LoadBandPlan()
                 BandPlan.Clear();
             first = false;
             BandPlan.AddObject(query.value(0).toString().trimmed(),
-                               new TBandPlanRec(IntOf(query.value(1)), IntOf(query.value(2))));
+                               new TBandPlanRec(RowInt(query.value(1)), RowInt(query.value(2))));
         }
     } catch (const std::exception &) {
         // the ranges loaded before stay

@@ -18,18 +18,13 @@ TZDQ_ADOConnection &Log()
     return MainConnection();
 }
 
-qint32 IntOf(const QVariant &value)
-{
-    return value.isNull() ? 0 : qint32(value.toLongLong());
-}
-
 // The first column of every row, read to the end before the caller writes to the tables.
 std::vector<qint32> IdsOf(const QString &sql)
 {
     tnk::jet::Query query = Log().OpenQuery(sql);
     std::vector<qint32> ids;
     while (query.next())
-        ids.push_back(IntOf(query.value(0)));
+        ids.push_back(RowInt(query.value(0)));
     return ids;
 }
 
@@ -46,7 +41,7 @@ void TReportGroupSet::LoadGroupNames(TTKStringlist &list)
         tnk::jet::Query query =
             Log().OpenQuery(QStringLiteral(" select  Name, Repid from ") + m_tables.NameTable);
         while (query.next())
-            list.AddObject(query.value(0).toString(), new TtnkID(IntOf(query.value(1))));
+            list.AddObject(query.value(0).toString(), new TtnkID(RowInt(query.value(1))));
     } catch (const std::exception &) {
         // a missing table leaves the list empty
     }
@@ -146,7 +141,7 @@ QString TReportGroupSet::GroupMemberIDsByName(const QString &name)
 
 qint32 TReportGroupSet::MaxRepID()
 {
-    return IntOf(Log().Scalar(QStringLiteral("SELECT  Max(RepID) FROM ") + m_tables.NameTable));
+    return RowInt(Log().Scalar(QStringLiteral("SELECT  Max(RepID) FROM ") + m_tables.NameTable));
 }
 
 // ---------------------------------------------------------------------------

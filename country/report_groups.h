@@ -8,12 +8,19 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <utility>
 #include <vector>
 
 namespace tnk::jet {
 class Query;
+}
+
+// A number read from a row; 0 for null.
+inline qint32 RowInt(const QVariant &value)
+{
+    return value.isNull() ? 0 : qint32(value.toLongLong());
 }
 
 // The tables and texts that tell the band groups from the mode groups.
