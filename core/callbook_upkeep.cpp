@@ -237,13 +237,10 @@ void LinkCountryTables()
 
 void RegisterDatabaseUpkeep()
 {
-    TMenuTargets &menu = MenuTargets();
-    menu.NewLogDatabase = RunNewLogDatabaseWizard;
-    menu.AddDXCCToCallbook = AddDXCCToCallbook;
-    menu.AddQSLManagerEntries = AddQSLManagerEntries;
-    menu.LinkCountryTables = LinkCountryTables;
-    TCallbookUpkeepHooks &upgrade = CallbookUpkeepHooks();
-    upgrade.LinkCountryTables = LinkCountryTables;
-    upgrade.AddQSLManagerEntries = AddQSLManagerEntries;
-    upgrade.AddDXCCToCallbook = AddDXCCToCallbook;
+    // The main menu reaches the upkeep through the upgrade's hooks.
+    MenuTargets().NewLogDatabase = RunNewLogDatabaseWizard;
+    TCallbookUpkeepHooks &upkeep = CallbookUpkeepHooks();
+    upkeep.LinkCountryTables = LinkCountryTables;
+    upkeep.AddQSLManagerEntries = AddQSLManagerEntries;
+    upkeep.AddDXCCToCallbook = AddDXCCToCallbook;
 }
