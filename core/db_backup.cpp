@@ -11,6 +11,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -127,6 +128,78 @@ QString DatabaseBackupName(const QString &database, bool cutAtFirstDot)
     return info.path() + u'/' + stem + QStringLiteral("_BAK.MDB");
 }
 
+bool DeleteOlderCopy(const QString &reason, const QString &copy, QWidget *parent)
+{
+    const QString question =
+        reason + QStringLiteral("\r\n") +
+        FormatWithText(TranslateText(QStringLiteral(
+                           "Aber es existiert bereits eine Datenbank Kopie mit dem Namen : %s")),
+                       copy) +
+        QStringLiteral("\r\n") + TranslateText(QStringLiteral("Soll diese Kopie gelöscht werden ?"));
+    if (!AskYesNo(question, parent))
+        return false;
+    if (QFile::remove(copy))
+        return true;
+    ShowErrorMessage(
+        FormatWithText(TranslateText(QStringLiteral("Die Sicherheitskopie %s konnte nicht gelöscht werden")),
+                       copy),
+        parent);
+    return false;
+}
+
+TBackupPanels BuildBackupPanels(QDialog *dialog, const QString &dbTitle)
+{
+    TBackupPanels p{};
+    p.DBPanel = new QGroupBox(dbTitle, dialog);
+    p.DBName = new QLineEdit(p.DBPanel);
+    p.DBName->setObjectName(QStringLiteral("DBNameEdt"));
+    p.DBSearch = new QPushButton(QStringLiteral("Suchen ..."), p.DBPanel);
+    p.DBSearch->setObjectName(QStringLiteral("DBSearchBtn"));
+    p.Description = new QPlainTextEdit(p.DBPanel);
+    p.Description->setObjectName(QStringLiteral("DescriptionEdt"));
+    QPlainTextEdit *description = p.Description;
+    QObject::connect(description, &QPlainTextEdit::textChanged, dialog, [description] {
+        if (description->toPlainText().size() > 80)
+            description->setPlainText(description->toPlainText().left(80));
+    });
+    auto *dbLayout = new QGridLayout(p.DBPanel);
+    dbLayout->addWidget(p.DBName, 0, 0);
+    dbLayout->addWidget(p.DBSearch, 0, 1);
+    dbLayout->addWidget(p.Description, 1, 0, 1, 2);
+
+    p.FilePanel = new QGroupBox(QStringLiteral("Sicherungsdatei"), dialog);
+    p.FileName = new QLineEdit(p.FilePanel);
+    p.FileName->setObjectName(QStringLiteral("FileNameedt"));
+    p.FileSearch = new QPushButton(QStringLiteral("Suchen ..."), p.FilePanel);
+    p.FileSearch->setObjectName(QStringLiteral("FileSearchBtn"));
+    p.Single = new QRadioButton(QStringLiteral("Einzel-Datei"), p.FilePanel);
+    p.Single->setObjectName(QStringLiteral("SingleBtn"));
+    p.Segmented = new QRadioButton(QStringLiteral("Segmentiert"), p.FilePanel);
+    p.Segmented->setObjectName(QStringLiteral("SegmentedBtn"));
+    p.Meter = new QProgressBar(p.FilePanel);
+    p.Meter->setObjectName(QStringLiteral("Meter"));
+    p.Meter->setRange(0, 100);
+    p.Meter->setValue(0);
+    p.FileLayout = new QGridLayout(p.FilePanel);
+    p.FileLayout->addWidget(p.FileName, 0, 0, 1, 3);
+    p.FileLayout->addWidget(p.FileSearch, 0, 3);
+    p.FileLayout->addWidget(p.Single, 1, 0);
+    p.FileLayout->addWidget(p.Segmented, 1, 1);
+    p.FileLayout->addWidget(p.Meter, 2, 0, 1, 4);
+
+    auto *close = new QPushButton(QStringLiteral("Schliessen"), dialog);
+    close->setObjectName(QStringLiteral("CloseBtn"));
+    auto *help = new QPushButton(QStringLiteral("Hilfe"), dialog);
+    help->setObjectName(QStringLiteral("HelpBtn"));
+    QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(help, &QPushButton::clicked, dialog, [] { ShowHelpTopic(kHelpTopic); });
+    p.Buttons = new QHBoxLayout;
+    p.Buttons->addStretch();
+    p.Buttons->addWidget(close);
+    p.Buttons->addWidget(help);
+    return p;
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Dialog
 
@@ -135,76 +208,38 @@ TSaveDLG::TSaveDLG(QWidget *parent) : TTNKBaseForm(parent)
     setObjectName(QStringLiteral("SaveDLG"));
     setWindowTitle(QStringLiteral("TARNWICK Datenbank sichern"));
 
-    auto *dbPanel = new QGroupBox(QStringLiteral("Datenbank"), this);
-    m_dbName = new QLineEdit(dbPanel);
-    m_dbName->setObjectName(QStringLiteral("DBNameEdt"));
-    auto *dbSearch = new QPushButton(QStringLiteral("Suchen ..."), dbPanel);
-    dbSearch->setObjectName(QStringLiteral("DBSearchBtn"));
-    m_description = new QPlainTextEdit(dbPanel);
-    m_description->setObjectName(QStringLiteral("DescriptionEdt"));
-    connect(m_description, &QPlainTextEdit::textChanged, this, [this] {
-        if (m_description->toPlainText().size() > 80)
-            m_description->setPlainText(m_description->toPlainText().left(80));
-    });
-    auto *dbLayout = new QGridLayout(dbPanel);
-    dbLayout->addWidget(m_dbName, 0, 0);
-    dbLayout->addWidget(dbSearch, 0, 1);
-    dbLayout->addWidget(m_description, 1, 0, 1, 2);
-
-    auto *filePanel = new QGroupBox(QStringLiteral("Sicherungsdatei"), this);
-    m_fileName = new QLineEdit(filePanel);
-    m_fileName->setObjectName(QStringLiteral("FileNameedt"));
-    auto *fileSearch = new QPushButton(QStringLiteral("Suchen ..."), filePanel);
-    fileSearch->setObjectName(QStringLiteral("FileSearchBtn"));
-    m_single = new QRadioButton(QStringLiteral("Einzel-Datei"), filePanel);
-    m_single->setObjectName(QStringLiteral("SingleBtn"));
-    m_segmented = new QRadioButton(QStringLiteral("Segmentiert"), filePanel);
-    m_segmented->setObjectName(QStringLiteral("SegmentedBtn"));
-    m_segLabel = new QLabel(QStringLiteral("Segment-Grösse:"), filePanel);
-    m_segBox = new QComboBox(filePanel);
+    const TBackupPanels panels = BuildBackupPanels(this, QStringLiteral("Datenbank"));
+    m_dbName = panels.DBName;
+    m_description = panels.Description;
+    m_fileName = panels.FileName;
+    m_single = panels.Single;
+    m_segmented = panels.Segmented;
+    m_meter = panels.Meter;
+    m_segLabel = new QLabel(QStringLiteral("Segment-Grösse:"), panels.FilePanel);
+    m_segBox = new QComboBox(panels.FilePanel);
     m_segBox->setObjectName(QStringLiteral("SegBox"));
     m_segBox->setEditable(true);
     m_segBox->addItems({QStringLiteral("720000"), QStringLiteral("1440000"), QStringLiteral("2880000")});
     m_segLabel->setBuddy(m_segBox);
-    m_meter = new QProgressBar(filePanel);
-    m_meter->setObjectName(QStringLiteral("Meter"));
-    m_meter->setRange(0, 100);
-    m_meter->setValue(0);
-    auto *fileLayout = new QGridLayout(filePanel);
-    fileLayout->addWidget(m_fileName, 0, 0, 1, 3);
-    fileLayout->addWidget(fileSearch, 0, 3);
-    fileLayout->addWidget(m_single, 1, 0);
-    fileLayout->addWidget(m_segmented, 1, 1);
-    fileLayout->addWidget(m_segLabel, 1, 2);
-    fileLayout->addWidget(m_segBox, 1, 3);
-    fileLayout->addWidget(m_meter, 2, 0, 1, 4);
+    panels.FileLayout->addWidget(m_segLabel, 1, 2);
+    panels.FileLayout->addWidget(m_segBox, 1, 3);
 
     auto *save = new QPushButton(QStringLiteral("Sichern"), this);
     save->setObjectName(QStringLiteral("SaveBtn"));
     auto *newName = new QPushButton(QStringLiteral("Neuer Dateiname"), this);
     newName->setObjectName(QStringLiteral("NewNameBtn"));
-    auto *close = new QPushButton(QStringLiteral("Schliessen"), this);
-    close->setObjectName(QStringLiteral("CloseBtn"));
-    auto *help = new QPushButton(QStringLiteral("Hilfe"), this);
-    help->setObjectName(QStringLiteral("HelpBtn"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(save);
-    buttons->addWidget(newName);
-    buttons->addStretch();
-    buttons->addWidget(close);
-    buttons->addWidget(help);
+    panels.Buttons->insertWidget(0, save);
+    panels.Buttons->insertWidget(1, newName);
 
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(dbPanel);
-    layout->addWidget(filePanel);
-    layout->addLayout(buttons);
+    layout->addWidget(panels.DBPanel);
+    layout->addWidget(panels.FilePanel);
+    layout->addLayout(panels.Buttons);
 
     connect(save, &QPushButton::clicked, this, &TSaveDLG::SaveClick);
     connect(newName, &QPushButton::clicked, this, &TSaveDLG::NewNameClick);
-    connect(dbSearch, &QPushButton::clicked, this, &TSaveDLG::DBSearchClick);
-    connect(fileSearch, &QPushButton::clicked, this, &TSaveDLG::FileSearchClick);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    connect(help, &QPushButton::clicked, this, [] { ShowHelpTopic(kHelpTopic); });
+    connect(panels.DBSearch, &QPushButton::clicked, this, &TSaveDLG::DBSearchClick);
+    connect(panels.FileSearch, &QPushButton::clicked, this, &TSaveDLG::FileSearchClick);
     connect(m_single, &QRadioButton::clicked, this, &TSaveDLG::ApplyArchiveSettings);
     connect(m_segmented, &QRadioButton::clicked, this, &TSaveDLG::ApplyArchiveSettings);
 }

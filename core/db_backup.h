@@ -12,6 +12,10 @@
 #include <memory>
 
 class QComboBox;
+class QDialog;
+class QGridLayout;
+class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -59,6 +63,29 @@ QString ChooseFileName(QWidget *parent, const QString &current, const QString &f
 // "_BAK" copy beside a database: its folder, the name cut at the first "." (cutAtFirstDot) or
 // without its last extension, then "_BAK.MDB".
 QString DatabaseBackupName(const QString &database, bool cutAtFirstDot);
+
+// Before a database gets a new "_BAK" copy, an older one is deleted, if the operator agrees (asked
+// with `reason` as the first line). False when not agreed or not deleted.
+bool DeleteOlderCopy(const QString &reason, const QString &copy, QWidget *parent);
+
+// The panels of the backup and restore windows: the database with its description; the archive with
+// the choice of one file or volumes and the progress meter (its grid's row 1 has room at columns 2
+// and 3); and the bottom row with Close and Help, own buttons going in front.
+struct TBackupPanels {
+    QGroupBox *DBPanel;
+    QLineEdit *DBName;
+    QPushButton *DBSearch;
+    QPlainTextEdit *Description;
+    QGroupBox *FilePanel;
+    QGridLayout *FileLayout;
+    QLineEdit *FileName;
+    QPushButton *FileSearch;
+    QRadioButton *Single;
+    QRadioButton *Segmented;
+    QProgressBar *Meter;
+    QHBoxLayout *Buttons;
+};
+TBackupPanels BuildBackupPanels(QDialog *dialog, const QString &dbTitle);
 
 // The backup dialog.
 class TSaveDLG : public TTNKBaseForm {

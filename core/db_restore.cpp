@@ -11,9 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -67,68 +65,28 @@ TRestoreDLG::TRestoreDLG(QWidget *parent) : TTNKBaseForm(parent)
     listLayout->addWidget(m_list);
     listLayout->addWidget(deleteBtn, 0, Qt::AlignRight);
 
-    auto *targetPanel = new QGroupBox(QStringLiteral("Ziel-Datenbank"), this);
-    m_dbName = new QLineEdit(targetPanel);
-    m_dbName->setObjectName(QStringLiteral("DBNameEdt"));
-    auto *dbSearch = new QPushButton(QStringLiteral("Suchen ..."), targetPanel);
-    dbSearch->setObjectName(QStringLiteral("DBSearchBtn"));
-    m_description = new QPlainTextEdit(targetPanel);
-    m_description->setObjectName(QStringLiteral("DescriptionEdt"));
-    connect(m_description, &QPlainTextEdit::textChanged, this, [this] {
-        if (m_description->toPlainText().size() > 80)
-            m_description->setPlainText(m_description->toPlainText().left(80));
-    });
-    auto *targetLayout = new QGridLayout(targetPanel);
-    targetLayout->addWidget(m_dbName, 0, 0);
-    targetLayout->addWidget(dbSearch, 0, 1);
-    targetLayout->addWidget(m_description, 1, 0, 1, 2);
-
-    auto *filePanel = new QGroupBox(QStringLiteral("Sicherungsdatei"), this);
-    m_fileName = new QLineEdit(filePanel);
-    m_fileName->setObjectName(QStringLiteral("FileNameedt"));
-    auto *fileSearch = new QPushButton(QStringLiteral("Suchen ..."), filePanel);
-    fileSearch->setObjectName(QStringLiteral("FileSearchBtn"));
-    m_single = new QRadioButton(QStringLiteral("Einzel-Datei"), filePanel);
-    m_single->setObjectName(QStringLiteral("SingleBtn"));
-    m_segmented = new QRadioButton(QStringLiteral("Segmentiert"), filePanel);
-    m_segmented->setObjectName(QStringLiteral("SegmentedBtn"));
-    m_meter = new QProgressBar(filePanel);
-    m_meter->setObjectName(QStringLiteral("Meter"));
-    m_meter->setRange(0, 100);
-    m_meter->setValue(0);
-    auto *fileLayout = new QGridLayout(filePanel);
-    fileLayout->addWidget(m_fileName, 0, 0, 1, 2);
-    fileLayout->addWidget(fileSearch, 0, 2);
-    fileLayout->addWidget(m_single, 1, 0);
-    fileLayout->addWidget(m_segmented, 1, 1);
-    fileLayout->addWidget(m_meter, 2, 0, 1, 3);
-
+    const TBackupPanels panels = BuildBackupPanels(this, QStringLiteral("Ziel-Datenbank"));
+    m_dbName = panels.DBName;
+    m_description = panels.Description;
+    m_fileName = panels.FileName;
+    m_single = panels.Single;
+    m_segmented = panels.Segmented;
+    m_meter = panels.Meter;
     auto *restore = new QPushButton(QStringLiteral("Wiederherstellen"), this);
     restore->setObjectName(QStringLiteral("RestoreBtn"));
-    auto *close = new QPushButton(QStringLiteral("Schliessen"), this);
-    close->setObjectName(QStringLiteral("CloseBtn"));
-    auto *help = new QPushButton(QStringLiteral("Hilfe"), this);
-    help->setObjectName(QStringLiteral("HelpBtn"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(restore);
-    buttons->addStretch();
-    buttons->addWidget(close);
-    buttons->addWidget(help);
+    panels.Buttons->insertWidget(0, restore);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(listPanel);
-    layout->addWidget(targetPanel);
-    layout->addWidget(filePanel);
-    layout->addLayout(buttons);
+    layout->addWidget(panels.DBPanel);
+    layout->addWidget(panels.FilePanel);
+    layout->addLayout(panels.Buttons);
 
     connect(m_list, &QListWidget::itemClicked, this, &TRestoreDLG::ShowSelectedBackup);
     connect(deleteBtn, &QPushButton::clicked, this, &TRestoreDLG::DeleteBackupClick);
     connect(restore, &QPushButton::clicked, this, &TRestoreDLG::RestoreClick);
-    connect(dbSearch, &QPushButton::clicked, this, &TRestoreDLG::DBSearchClick);
-    connect(fileSearch, &QPushButton::clicked, this, &TRestoreDLG::FileSearchClick);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    connect(help, &QPushButton::clicked, this,
-            [] { ShowHelpTopic(QStringLiteral("Database/Save Restore Tarnwick Database.htm")); });
+    connect(panels.DBSearch, &QPushButton::clicked, this, &TRestoreDLG::DBSearchClick);
+    connect(panels.FileSearch, &QPushButton::clicked, this, &TRestoreDLG::FileSearchClick);
 }
 
 TRestoreDLG::~TRestoreDLG() = default;
@@ -174,25 +132,11 @@ bool TRestoreDLG::MoveAsideExistingDB(const QString &database)
     if (!QFileInfo::exists(database))
         return true;
     const QString bak = DatabaseBackupName(database, false);
-    if (QFileInfo::exists(bak)) {
-        const QString question =
-            TranslateText(
-                QStringLiteral("TARNWICK erstellt eine Sicherheitskopie der existierenden Datenbank.")) +
-            QStringLiteral("\r\n") +
-            FormatWithText(TranslateText(QStringLiteral(
-                               "Aber es existiert bereits eine Datenbank Kopie mit dem Namen : %s")),
-                           bak) +
-            QStringLiteral("\r\n") + TranslateText(QStringLiteral("Soll diese Kopie gelöscht werden ?"));
-        if (!AskYesNo(question, this))
-            return false;
-        if (!QFile::remove(bak)) {
-            ShowErrorMessage(FormatWithText(TranslateText(QStringLiteral(
-                                                "Die Sicherheitskopie %s konnte nicht gelöscht werden")),
-                                            bak),
-                             this);
-            return false;
-        }
-    }
+    if (QFileInfo::exists(bak) &&
+        !DeleteOlderCopy(TranslateText(QStringLiteral(
+                             "TARNWICK erstellt eine Sicherheitskopie der existierenden Datenbank.")),
+                         bak, this))
+        return false;
     if (!QFile::rename(database, bak)) {
         ShowErrorMessage(FormatWithTexts(TranslateText(QStringLiteral(
                                              "Die Datenbank %s konnte nicht nach %s umbenannt werden")),

@@ -23,25 +23,12 @@
 bool CompactLogDatabaseFile(const QString &database, QWidget *parent)
 {
     const QString backup = DatabaseBackupName(database, true);
-    if (QFileInfo::exists(backup)) {
-        const QString question =
+    if (QFileInfo::exists(backup) &&
+        !DeleteOlderCopy(
             TranslateText(QStringLiteral(
-                "Für das Komprimieren muss eine Sicherheitskopie der Datenbank erstellt werden")) +
-            QStringLiteral("\r\n") +
-            FormatWithText(TranslateText(QStringLiteral(
-                               "Aber es existiert bereits eine Datenbank Kopie mit dem Namen : %s")),
-                           backup) +
-            QStringLiteral("\r\n") + TranslateText(QStringLiteral("Soll diese Kopie gelöscht werden ?"));
-        if (!AskYesNo(question, parent))
-            return false;
-        if (!QFile::remove(backup)) {
-            ShowErrorMessage(FormatWithText(TranslateText(QStringLiteral(
-                                                "Die Sicherheitskopie %s konnte nicht gelöscht werden")),
-                                            backup),
-                             parent);
-            return false;
-        }
-    }
+                "Für das Komprimieren muss eine Sicherheitskopie der Datenbank erstellt werden")),
+            backup, parent))
+        return false;
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
