@@ -1,17 +1,15 @@
 #include "core/menu_targets.h"
 
 #include "core/data_module.h"
+#include "core/db_backup.h"
+#include "core/db_restore.h"
 #include "core/db_upgrade.h"
+#include "core/log_compact.h"
 #include "core/neighbour_services.h"
+#include "core/new_log_database.h"
 #include "core/qso_sort.h"
 
 namespace {
-
-std::function<void()> notAvailable(const char *feature)
-{
-    const QString name = QString::fromUtf8(feature);
-    return [name] { ReportNotAvailable(name); };
-}
 
 // The call-book upkeep's operation once it registered, else the notice.
 std::function<void()> viaUpkeep(std::function<void()> TCallbookUpkeepHooks::*hook, const char *feature)
@@ -41,12 +39,10 @@ QString readLogDBVersion()
 TMenuTargets defaults()
 {
     TMenuTargets t;
-    t.NewLogDatabase = notAvailable("Neue Logbuch-DB erstellen");
-    t.CompactLogDatabase = notAvailable("Datenbank komprimieren");
-    t.BackupDatabase = [](const QString &, const QString &) {
-        ReportNotAvailable(QStringLiteral("Sichern"));
-    };
-    t.RestoreDatabase = [](const QString &) { ReportNotAvailable(QStringLiteral("Wiederherstellen")); };
+    t.NewLogDatabase = RunNewLogDatabaseWizard;
+    t.CompactLogDatabase = ShowCompactWizard;
+    t.BackupDatabase = ShowBackupDialog;
+    t.RestoreDatabase = ShowRestoreDialog;
     t.UpgradeStatDB = [] { TUpdateDBVersion(DBForm()).UpgradeStatDB(); };
     t.EnsureQSOsSorted = [] { EnsureQSOsSorted(); };
     t.SortLogbookByDateTime = [] { SortLogbookByDateTime(false); };

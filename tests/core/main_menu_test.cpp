@@ -423,6 +423,11 @@ TEST_F(MainMenuOnLog, WalkingTheWholeMenuTriggersEveryEnabledItemWithoutAFailure
     main.Initialized = true;
     main.AddMdiChild(new RecordingForm(0xFFFF));
     main.UpdateMenuItemsintern();
+    // Every dialog is closed as the operator closes it without choosing.
+    onModal = [](QDialog &d) {
+        d.reject();
+        return d.result();
+    };
     QStringList links;
     ExternalLinkOpener() = [&](const QUrl &url) {
         links << url.toString();
