@@ -177,6 +177,30 @@ TEST_F(NewLogDatabase, APathWithQuotesReachesTheEngineUnharmed)
     EXPECT_TRUE(boxes.empty()) << boxTexts().join('\n').toStdString();
 }
 
+TEST_F(NewLogDatabase, TheFirstFailingCopyEndsTheCopying)
+{
+    Exec("CREATE TABLE INF_OLD (ID INTEGER)");
+    Exec("INSERT INTO INF_OLD VALUES (7)");
+    NameOnFirstPage("Broken");
+    page1 = [](TWizardCreateDB2 &page) {
+        // EVENTS is not ticked as a group, so its seed row is there already and the copy collides.
+        for (const char *name : {"EVENTS", "INF_OLD"})
+            page.tableBox->findItems(name, Qt::MatchFixedString).constFirst()->setCheckState(Qt::Checked);
+        page.FwdBtn()->click();
+        return page.result();
+    };
+    TDBCreateWizardController wizard;
+    wizard.Run(0);
+    const QString file = ProgramDir() + "DB/Broken.MDB";
+    ASSERT_TRUE(QFile::exists(file));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.contains("EVENTS")) << boxes[0].text.toStdString();
+    TZDQ_ADOConnection db;
+    db.SetDatabase(file);
+    db.Open();
+    EXPECT_FALSE(db.TableOrViewExists("INF_OLD"));
+}
+
 TEST_F(NewLogDatabase, AnExistingTargetIsOverwrittenOnlyAfterYes)
 {
     const QString file = home->file("Target.MDB");
