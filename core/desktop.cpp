@@ -76,6 +76,22 @@ bool belongsToDesktop(const QString &name, const QString &desktop)
     return false;
 }
 
+// A named desktop is saved or loaded under its own section; the standard one comes back afterwards.
+class SectionScope {
+public:
+    SectionScope(TDeskTopINI &desk, const QString &section) : m_desk(desk), m_remembered(desk.Section())
+    {
+        desk.SetSection(section);
+    }
+    ~SectionScope() { m_desk.SetSection(m_remembered); }
+    SectionScope(const SectionScope &) = delete;
+    SectionScope &operator=(const SectionScope &) = delete;
+
+private:
+    TDeskTopINI &m_desk;
+    QString m_remembered;
+};
+
 } // namespace
 
 void EraseStaleSections(const QString &desktopSection)
@@ -164,7 +180,6 @@ void CloseAllButMainWindow(TMainForm &form)
 void SaveDesktopMnuClick(TMainForm &form)
 {
     TDeskTopINI *desk = form.DesktopIni();
-    const QString remembered = desk->Section();
     QString description = desk->LoadedSection();
     QString result = EditPropertySet(kGroup, TranslateText(QStringLiteral("Desktop Eigenschaften sichern")),
                                      description, 255);
@@ -172,32 +187,19 @@ void SaveDesktopMnuClick(TMainForm &form)
         return;
     if (result == QLatin1String("Default"))
         result = desk->NewGroupSection();
-    desk->SetSection(result);
+    SectionScope scope(*desk, result);
     desk->Setdescription(description);
-    try {
-        SaveDesktop(form);
-    } catch (...) {
-        desk->SetSection(remembered);
-        throw;
-    }
-    desk->SetSection(remembered);
+    SaveDesktop(form);
 }
 
 void loadDeskTopMnuClick(TMainForm &form)
 {
     TDeskTopINI *desk = form.DesktopIni();
-    const QString remembered = desk->Section();
     const QString result = ChoosePropertySetPreselected(kGroup, TranslateText(QStringLiteral("SELDESKTOP")),
                                                         desk->LoadedSection());
     if (result.compare(WindowCancelled, Qt::CaseInsensitive) == 0)
         return;
     CloseAllButMainWindow(form);
-    desk->SetSection(result);
-    try {
-        OpenDesktop(form);
-    } catch (...) {
-        desk->SetSection(remembered);
-        throw;
-    }
-    desk->SetSection(remembered);
+    SectionScope scope(*desk, result);
+    OpenDesktop(form);
 }
