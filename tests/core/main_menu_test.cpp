@@ -27,6 +27,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
+#include <QStatusTipEvent>
 
 namespace {
 
@@ -412,8 +413,24 @@ TEST_F(MainMenuOnLog, StatusLineEndsInTheLogDatabasesVersion)
     main.ShowHint();
     EXPECT_TRUE(main.StatusLine()->text().endsWith(QStringLiteral(" DB-Version=0503")))
         << main.StatusLine()->text().toStdString();
-    main.ShowHint(QStringLiteral("QSO eingeben"));
-    EXPECT_EQ(main.StatusLine()->text(), QStringLiteral("QSO eingeben"));
+    // The hint of the item under the mouse, and back to the summary when there is none.
+    QStatusTipEvent hint(QStringLiteral("Anwendung beenden"));
+    QApplication::sendEvent(&main, &hint);
+    EXPECT_EQ(main.StatusLine()->text(), QStringLiteral("Anwendung beenden"));
+    QStatusTipEvent none{QString()};
+    QApplication::sendEvent(&main, &none);
+    EXPECT_TRUE(main.StatusLine()->text().endsWith(QStringLiteral(" DB-Version=0503")));
+}
+
+TEST_F(MainMenu, InternetButtonShowsTheState)
+{
+    TMainForm main;
+    auto *button = main.findChild<QPushButton *>(QStringLiteral("InternetConnectStatus"));
+    main.SetInternetState(1);
+    EXPECT_EQ(button->text(), QStringLiteral("Connected"));
+    EXPECT_EQ(button->width(), button->fontMetrics().horizontalAdvance(QStringLiteral("Connected")) + 32);
+    main.SetInternetState(2);
+    EXPECT_EQ(button->text(), QStringLiteral("Disconnected"));
 }
 
 TEST_F(MainMenuOnLog, WalkingTheWholeMenuTriggersEveryEnabledItemWithoutAFailure)
