@@ -13,6 +13,7 @@
 #include "core/stored_queries.h"
 #include "core/translate.h"
 #include "core/wizard.h"
+#include "core/log_compact.h"
 #include "core/callbook_upkeep.h"
 
 #include "core/base_definitions.h"
@@ -559,4 +560,5 @@ void RegisterDataModuleServices()
     RegisterLogDBUpgrade();
     RegisterWizardServices();
     RegisterDatabaseUpkeep();
+    CompactWizardHook() = [](TdbformP &) { ShowCompactWizard(); };
 }
