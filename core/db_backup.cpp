@@ -208,40 +208,34 @@ TSaveDLG::TSaveDLG(QWidget *parent) : TTNKBaseForm(parent)
     setObjectName(QStringLiteral("SaveDLG"));
     setWindowTitle(QStringLiteral("TARNWICK Datenbank sichern"));
 
-    const TBackupPanels panels = BuildBackupPanels(this, QStringLiteral("Datenbank"));
-    m_dbName = panels.DBName;
-    m_description = panels.Description;
-    m_fileName = panels.FileName;
-    m_single = panels.Single;
-    m_segmented = panels.Segmented;
-    m_meter = panels.Meter;
-    m_segLabel = new QLabel(QStringLiteral("Segment-Grösse:"), panels.FilePanel);
-    m_segBox = new QComboBox(panels.FilePanel);
+    m_panels = BuildBackupPanels(this, QStringLiteral("Datenbank"));
+    m_segLabel = new QLabel(QStringLiteral("Segment-Grösse:"), m_panels.FilePanel);
+    m_segBox = new QComboBox(m_panels.FilePanel);
     m_segBox->setObjectName(QStringLiteral("SegBox"));
     m_segBox->setEditable(true);
     m_segBox->addItems({QStringLiteral("720000"), QStringLiteral("1440000"), QStringLiteral("2880000")});
     m_segLabel->setBuddy(m_segBox);
-    panels.FileLayout->addWidget(m_segLabel, 1, 2);
-    panels.FileLayout->addWidget(m_segBox, 1, 3);
+    m_panels.FileLayout->addWidget(m_segLabel, 1, 2);
+    m_panels.FileLayout->addWidget(m_segBox, 1, 3);
 
     auto *save = new QPushButton(QStringLiteral("Sichern"), this);
     save->setObjectName(QStringLiteral("SaveBtn"));
     auto *newName = new QPushButton(QStringLiteral("Neuer Dateiname"), this);
     newName->setObjectName(QStringLiteral("NewNameBtn"));
-    panels.Buttons->insertWidget(0, save);
-    panels.Buttons->insertWidget(1, newName);
+    m_panels.Buttons->insertWidget(0, save);
+    m_panels.Buttons->insertWidget(1, newName);
 
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(panels.DBPanel);
-    layout->addWidget(panels.FilePanel);
-    layout->addLayout(panels.Buttons);
+    layout->addWidget(m_panels.DBPanel);
+    layout->addWidget(m_panels.FilePanel);
+    layout->addLayout(m_panels.Buttons);
 
     connect(save, &QPushButton::clicked, this, &TSaveDLG::SaveClick);
     connect(newName, &QPushButton::clicked, this, &TSaveDLG::NewNameClick);
-    connect(panels.DBSearch, &QPushButton::clicked, this, &TSaveDLG::DBSearchClick);
-    connect(panels.FileSearch, &QPushButton::clicked, this, &TSaveDLG::FileSearchClick);
-    connect(m_single, &QRadioButton::clicked, this, &TSaveDLG::ApplyArchiveSettings);
-    connect(m_segmented, &QRadioButton::clicked, this, &TSaveDLG::ApplyArchiveSettings);
+    connect(m_panels.DBSearch, &QPushButton::clicked, this, &TSaveDLG::DBSearchClick);
+    connect(m_panels.FileSearch, &QPushButton::clicked, this, &TSaveDLG::FileSearchClick);
+    connect(m_panels.Single, &QRadioButton::clicked, this, &TSaveDLG::ApplyArchiveSettings);
+    connect(m_panels.Segmented, &QRadioButton::clicked, this, &TSaveDLG::ApplyArchiveSettings);
 }
 
 TSaveDLG::~TSaveDLG() = default;
@@ -250,13 +244,13 @@ void TSaveDLG::Prepare(const QString &database, const QString &baseFolder)
 {
     m_database = database.left(200);
     m_baseFolder = AddBackslash(baseFolder);
-    m_description->clear();
-    m_dbName->setText(m_database);
+    m_panels.Description->clear();
+    m_panels.DBName->setText(m_database);
     m_archiveName = m_baseFolder + QStringLiteral("DBSave/Save.ZIP");
     m_archiveName = MakeUniqueArchiveName();
-    m_fileName->setText(m_archiveName);
+    m_panels.FileName->setText(m_archiveName);
     m_segBox->setCurrentText(QStringLiteral("1440000"));
-    m_single->setChecked(true);
+    m_panels.Single->setChecked(true);
     ApplyArchiveSettings();
     m_catalogueFile = m_baseFolder + QStringLiteral("DBSAVES.INI");
 }
@@ -277,13 +271,13 @@ QString TSaveDLG::MakeUniqueArchiveName() const
 
 void TSaveDLG::ApplyArchiveSettings()
 {
-    const bool segmented = m_segmented->isChecked();
+    const bool segmented = m_panels.Segmented->isChecked();
     m_segLabel->setVisible(segmented);
     m_segBox->setVisible(segmented);
     // The single archive is a ZIP file: its extension says so.
-    m_archiveName =
-        ForceFileExt(m_fileName->text().trimmed(), segmented ? QStringLiteral("001") : QStringLiteral("ZIP"));
-    m_fileName->setText(m_archiveName);
+    m_archiveName = ForceFileExt(m_panels.FileName->text().trimmed(),
+                                 segmented ? QStringLiteral("001") : QStringLiteral("ZIP"));
+    m_panels.FileName->setText(m_archiveName);
     bool isNumber = false;
     const qint64 size = m_segBox->currentText().trimmed().toLongLong(&isNumber);
     if (isNumber && size > 0)
@@ -293,19 +287,19 @@ void TSaveDLG::ApplyArchiveSettings()
 void TSaveDLG::NewNameClick()
 {
     m_archiveName = MakeUniqueArchiveName();
-    m_fileName->setText(m_archiveName);
+    m_panels.FileName->setText(m_archiveName);
     ApplyArchiveSettings();
 }
 
 void TSaveDLG::DBSearchClick()
 {
-    m_dbName->setText(ChooseFileName(this, m_dbName->text(), QString(), false));
+    m_panels.DBName->setText(ChooseFileName(this, m_panels.DBName->text(), QString(), false));
 }
 
 void TSaveDLG::FileSearchClick()
 {
     m_archiveName = ChooseFileName(this, m_archiveName, QString(), true);
-    m_fileName->setText(m_archiveName);
+    m_panels.FileName->setText(m_archiveName);
 }
 
 void TSaveDLG::SaveClick()
@@ -321,18 +315,18 @@ void TSaveDLG::SaveClick()
         if (answer == QMessageBox::Yes)
             NewNameClick();
     }
-    m_database = m_dbName->text().trimmed();
+    m_database = m_panels.DBName->text().trimmed();
     if (!QFileInfo::exists(m_database)) {
         ShowMessageBox(this, {QMessageBox::Warning, QString(),
                               FormatWithText(MaintenanceText(QStringLiteral("SEGLHA5")), m_database),
                               QMessageBox::Ok, QMessageBox::Ok});
         return;
     }
-    const bool segmented = m_segmented->isChecked();
+    const bool segmented = m_panels.Segmented->isChecked();
     try {
         QDir().mkpath(QFileInfo(m_archiveName).absolutePath());
         WriteFileArchive(m_database, m_archiveName, segmented ? m_segmentSize : 0,
-                         [this](int percent) { m_meter->setValue(percent); });
+                         [this](int percent) { m_panels.Meter->setValue(percent); });
     } catch (const TArchiveError &error) {
         ShowErrorMessage(FormatWithText(MaintenanceText(QStringLiteral("COMRERR")), error.Message() + u' '),
                          this);
@@ -343,7 +337,7 @@ void TSaveDLG::SaveClick()
     record.CreateDate = catalogue.UniqueKey(CurrentDateTime().date());
     record.FileName = m_archiveName;
     record.DBName = m_database;
-    record.Description = m_description->toPlainText();
+    record.Description = m_panels.Description->toPlainText();
     record.Type = segmented ? BackupTypeSegmented : BackupTypeSingle;
     ShowInfoMessage(FormatWithText(MaintenanceText(QStringLiteral("COMPOK")), m_database.left(80)), this);
     try {

@@ -112,30 +112,25 @@ public:
     qint64 SegmentSize() const { return m_segmentSize; }
     QString CatalogueFile() const { return m_catalogueFile; }
 
-    QLineEdit *DBNameEdt() const { return m_dbName; }
-    QPlainTextEdit *DescriptionEdt() const { return m_description; }
-    QLineEdit *FileNameEdt() const { return m_fileName; }
-    QRadioButton *SingleBtn() const { return m_single; }
-    QRadioButton *SegmentedBtn() const { return m_segmented; }
+    QLineEdit *DBNameEdt() const { return m_panels.DBName; }
+    QPlainTextEdit *DescriptionEdt() const { return m_panels.Description; }
+    QLineEdit *FileNameEdt() const { return m_panels.FileName; }
+    QRadioButton *SingleBtn() const { return m_panels.Single; }
+    QRadioButton *SegmentedBtn() const { return m_panels.Segmented; }
     QComboBox *SegBox() const { return m_segBox; }
     QLabel *SegLabel() const { return m_segLabel; }
-    QProgressBar *Meter() const { return m_meter; }
+    QProgressBar *Meter() const { return m_panels.Meter; }
 
 private:
+    TBackupPanels m_panels;
     QString m_database;   // at most 200 characters
     QString m_baseFolder; // the program folder, ending in "/"
     QString m_archiveName;
     QString m_catalogueFile;
     qint64 m_segmentSize = 1440000;
 
-    QLineEdit *m_dbName;
-    QPlainTextEdit *m_description;
-    QLineEdit *m_fileName;
-    QRadioButton *m_single;
-    QRadioButton *m_segmented;
     QComboBox *m_segBox;
     QLabel *m_segLabel;
-    QProgressBar *m_meter;
 };
 
 // Shows the backup dialog modally.

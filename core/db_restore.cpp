@@ -65,28 +65,22 @@ TRestoreDLG::TRestoreDLG(QWidget *parent) : TTNKBaseForm(parent)
     listLayout->addWidget(m_list);
     listLayout->addWidget(deleteBtn, 0, Qt::AlignRight);
 
-    const TBackupPanels panels = BuildBackupPanels(this, QStringLiteral("Ziel-Datenbank"));
-    m_dbName = panels.DBName;
-    m_description = panels.Description;
-    m_fileName = panels.FileName;
-    m_single = panels.Single;
-    m_segmented = panels.Segmented;
-    m_meter = panels.Meter;
+    m_panels = BuildBackupPanels(this, QStringLiteral("Ziel-Datenbank"));
     auto *restore = new QPushButton(QStringLiteral("Wiederherstellen"), this);
     restore->setObjectName(QStringLiteral("RestoreBtn"));
-    panels.Buttons->insertWidget(0, restore);
+    m_panels.Buttons->insertWidget(0, restore);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(listPanel);
-    layout->addWidget(panels.DBPanel);
-    layout->addWidget(panels.FilePanel);
-    layout->addLayout(panels.Buttons);
+    layout->addWidget(m_panels.DBPanel);
+    layout->addWidget(m_panels.FilePanel);
+    layout->addLayout(m_panels.Buttons);
 
     connect(m_list, &QListWidget::itemClicked, this, &TRestoreDLG::ShowSelectedBackup);
     connect(deleteBtn, &QPushButton::clicked, this, &TRestoreDLG::DeleteBackupClick);
     connect(restore, &QPushButton::clicked, this, &TRestoreDLG::RestoreClick);
-    connect(panels.DBSearch, &QPushButton::clicked, this, &TRestoreDLG::DBSearchClick);
-    connect(panels.FileSearch, &QPushButton::clicked, this, &TRestoreDLG::FileSearchClick);
+    connect(m_panels.DBSearch, &QPushButton::clicked, this, &TRestoreDLG::DBSearchClick);
+    connect(m_panels.FileSearch, &QPushButton::clicked, this, &TRestoreDLG::FileSearchClick);
 }
 
 TRestoreDLG::~TRestoreDLG() = default;
@@ -98,7 +92,7 @@ void TRestoreDLG::Prepare(const QString &baseFolder)
     FillBackupList();
     if (m_list->count() > 0)
         m_list->setCurrentRow(0);
-    m_single->setChecked(true);
+    m_panels.Single->setChecked(true);
     ShowSelectedBackup();
 }
 
@@ -119,12 +113,12 @@ void TRestoreDLG::ShowSelectedBackup()
         return;
     m_record = record;
     if (m_record.Type == BackupTypeSegmented)
-        m_segmented->setChecked(true);
+        m_panels.Segmented->setChecked(true);
     else
-        m_single->setChecked(true);
-    m_fileName->setText(m_record.FileName);
-    m_dbName->setText(m_record.DBName);
-    m_description->setPlainText(m_record.Description);
+        m_panels.Single->setChecked(true);
+    m_panels.FileName->setText(m_record.FileName);
+    m_panels.DBName->setText(m_record.DBName);
+    m_panels.Description->setPlainText(m_record.Description);
 }
 
 bool TRestoreDLG::MoveAsideExistingDB(const QString &database)
@@ -149,36 +143,37 @@ bool TRestoreDLG::MoveAsideExistingDB(const QString &database)
 
 void TRestoreDLG::RestoreClick()
 {
-    const QString archive = m_fileName->text().trimmed();
+    const QString archive = m_panels.FileName->text().trimmed();
     if (archive.isEmpty() || !QFileInfo::exists(archive)) {
         ShowMessageBox(this, {QMessageBox::Warning, QString(),
                               FormatWithText(MaintenanceText(QStringLiteral("SEGLHA5")), archive),
                               QMessageBox::Ok, QMessageBox::Ok});
         return;
     }
-    const QString target = m_dbName->text().trimmed();
+    const QString target = m_panels.DBName->text().trimmed();
     m_record.DBName = target;
     if (QFileInfo::exists(target) && !MoveAsideExistingDB(target)) {
         ShowErrorMessage(TranslateText(QStringLiteral("Operation aborted")), this);
         return;
     }
     m_progressed = false;
-    const QStringList volumes = m_segmented->isChecked() ? ArchiveVolumes(archive) : QStringList{archive};
+    const QStringList volumes =
+        m_panels.Segmented->isChecked() ? ArchiveVolumes(archive) : QStringList{archive};
     try {
         ExpandFileArchive(volumes, QFileInfo(target).fileName(), target, [this](int percent) {
-            m_meter->setValue(percent);
+            m_panels.Meter->setValue(percent);
             m_progressed = true;
         });
     } catch (const TArchiveError &error) {
         ShowErrorMessage(FormatWithText(TranslateText(QStringLiteral("Fehler beim expandieren : %s")),
                                         error.Message() + u' '),
                          this);
-        m_meter->setValue(0);
+        m_panels.Meter->setValue(0);
         return;
     }
     if (m_progressed)
         ShowInfoMessage(FormatWithText(MaintenanceText(QStringLiteral("EXPANDOK")), target), this);
-    m_meter->setValue(0);
+    m_panels.Meter->setValue(0);
 }
 
 void TRestoreDLG::DeleteBackupClick()
@@ -190,7 +185,7 @@ void TRestoreDLG::DeleteBackupClick()
         return;
     // Only the archive's own files go: for a split one its numbered volumes.
     const QStringList files =
-        m_segmented->isChecked() ? VolumeFiles(m_record.FileName) : QStringList{m_record.FileName};
+        m_panels.Segmented->isChecked() ? VolumeFiles(m_record.FileName) : QStringList{m_record.FileName};
     for (const QString &file : files)
         QFile::remove(file);
     TBackupCatalogue(m_catalogueFile).Remove(m_record.CreateDate);
@@ -199,16 +194,16 @@ void TRestoreDLG::DeleteBackupClick()
 
 void TRestoreDLG::DBSearchClick()
 {
-    m_dbName->setText(
-        ChooseFileName(this, m_dbName->text(), MaintenanceText(QStringLiteral("DBFILTER")), false));
-    m_record.DBName = m_dbName->text();
+    m_panels.DBName->setText(
+        ChooseFileName(this, m_panels.DBName->text(), MaintenanceText(QStringLiteral("DBFILTER")), false));
+    m_record.DBName = m_panels.DBName->text();
 }
 
 void TRestoreDLG::FileSearchClick()
 {
-    m_fileName->setText(
-        ChooseFileName(this, m_fileName->text(), MaintenanceText(QStringLiteral("FILEFILTER")), false));
-    m_record.FileName = m_fileName->text();
+    m_panels.FileName->setText(ChooseFileName(this, m_panels.FileName->text(),
+                                              MaintenanceText(QStringLiteral("FILEFILTER")), false));
+    m_record.FileName = m_panels.FileName->text();
 }
 
 void ShowRestoreDialog(const QString &baseFolder)

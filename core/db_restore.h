@@ -38,26 +38,21 @@ public:
     bool Progressed() const { return m_progressed; }
 
     QListWidget *BackupList() const { return m_list; }
-    QLineEdit *DBNameEdt() const { return m_dbName; }
-    QPlainTextEdit *DescriptionEdt() const { return m_description; }
-    QLineEdit *FileNameEdt() const { return m_fileName; }
-    QRadioButton *SingleBtn() const { return m_single; }
-    QRadioButton *SegmentedBtn() const { return m_segmented; }
-    QProgressBar *Meter() const { return m_meter; }
+    QLineEdit *DBNameEdt() const { return m_panels.DBName; }
+    QPlainTextEdit *DescriptionEdt() const { return m_panels.Description; }
+    QLineEdit *FileNameEdt() const { return m_panels.FileName; }
+    QRadioButton *SingleBtn() const { return m_panels.Single; }
+    QRadioButton *SegmentedBtn() const { return m_panels.Segmented; }
+    QProgressBar *Meter() const { return m_panels.Meter; }
 
 private:
+    TBackupPanels m_panels;
     QString m_baseFolder; // at most 200 characters, ending in "/"
     QString m_catalogueFile;
     TBackupRecord m_record;
     bool m_progressed = false;
 
     QListWidget *m_list;
-    QLineEdit *m_dbName;
-    QPlainTextEdit *m_description;
-    QLineEdit *m_fileName;
-    QRadioButton *m_single;
-    QRadioButton *m_segmented;
-    QProgressBar *m_meter;
 };
 
 // The list item of a catalogue record.
