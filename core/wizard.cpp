@@ -60,6 +60,9 @@ void TAbstractWizardCtrl::Run(int startIndex)
                 return;
             }
             PageResult = ExecModalDialog(*Page);
+            // A page closed without a wizard result (rejected) would otherwise show itself forever.
+            if (PageResult == wrNone)
+                PageResult = wrCancel;
         }
         PreviousIndex = PageIndex;
         const int next = NextPageIndex(PageIndex);

@@ -101,6 +101,7 @@ TEST_F(Wizard, TheWizardEndsOnBackAtTheFirstPageCancelCloseBoxOrNoPage)
              p.reject();
              return p.result();
          }},
+        {"closed without a result", [](TWizardForm &) { return int(QDialog::Rejected); }},
     };
     for (const auto &c : cases) {
         ScriptedWizard wizard(3);
