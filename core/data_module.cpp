@@ -1,8 +1,10 @@
 #include "core/data_module.h"
 
+#include "core/callbook_upkeep.h"
 #include "core/db_upgrade.h"
 #include "core/dialog_hooks.h"
 #include "core/exceptions.h"
+#include "core/log_compact.h"
 #include "core/main_window.h"
 #include "core/neighbour_services.h"
 #include "core/settings_file.h"
@@ -13,8 +15,6 @@
 #include "core/stored_queries.h"
 #include "core/translate.h"
 #include "core/wizard.h"
-#include "core/log_compact.h"
-#include "core/callbook_upkeep.h"
 
 #include "core/base_definitions.h"
 #include "core/general_utilities.h"
@@ -22,7 +22,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QPointer>
 
@@ -194,23 +193,6 @@ TTimerPool &CommonTimerPool()
 // ---------------------------------------------------------------------------
 // Opening the databases
 
-QString TdbformP::RunOpenDialog(const QString &current, const QString &folder, const QString &title,
-                                const QString &filter)
-{
-    QFileDialog dialog(MainWindowHandle, title, folder, filter);
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    if (!current.isEmpty())
-        dialog.selectFile(current);
-    if (ExecModalDialog(dialog) == QDialog::Accepted) {
-        const QStringList chosen = dialog.selectedFiles();
-        if (!chosen.isEmpty() && !chosen.first().isEmpty())
-            return chosen.first();
-    }
-    return current;
-}
-
 void TdbformP::RequireTable(TZDQ_ADOConnection &connection, QString &name, const QString &table,
                             const QString &hint, const QString &dbKind, const QString &folder,
                             const QString &title, const QString &filter)
@@ -236,7 +218,7 @@ void TdbformP::RequireTable(TZDQ_ADOConnection &connection, QString &name, const
             FatalError(TranslateText(QStringLiteral("Incorrect DB-Type")) + u' ' + name +
                        QStringLiteral(", ") +
                        FormatS(TranslateText(QStringLiteral("%s expected")), TranslateText(dbKind)));
-        name = RunOpenDialog(name, folder, title, filter);
+        name = ChooseFileName(MainWindowHandle, name, filter, false, title, folder);
     }
 }
 
@@ -260,7 +242,7 @@ bool TdbformP::OpenLogDB(const QString &nameIn, bool ask)
     }
 
     if (ask || name.isEmpty() || !FileExists(name))
-        name = RunOpenDialog(current, folder, title, filter);
+        name = ChooseFileName(MainWindowHandle, current, filter, false, title, folder);
 
     if (!MTNKDB->Connected() || !SameFile(name, current)) {
         if (!FileExists(name))
@@ -335,7 +317,7 @@ bool TdbformP::OpenStatDB(const QString &nameIn, bool ask)
     const QString title = TranslateText(QStringLiteral("Statistic-DB"));
     const QString filter = QStringLiteral("Statistic-DB (*.MDB *.mdb)");
     if (ask || name.isEmpty() || !FileExists(name))
-        name = RunOpenDialog(current, ProgramDir(), title, filter);
+        name = ChooseFileName(MainWindowHandle, current, filter, false, title, ProgramDir());
 
     if (!MyStatDB->Connected() || !SameFile(name, current)) {
         if (!FileExists(name))

@@ -122,9 +122,6 @@ public:
     void ReadConstants(const QString &name, QStringList &list);
 
 private:
-    // The name chosen in the open dialog, or `current` when cancelled.
-    QString RunOpenDialog(const QString &current, const QString &folder, const QString &title,
-                          const QString &filter);
     // Asks until the connection's file holds `table`; Cancel is fatal.
     void RequireTable(TZDQ_ADOConnection &connection, QString &name, const QString &table,
                       const QString &hint, const QString &dbKind, const QString &folder, const QString &title,

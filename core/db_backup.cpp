@@ -12,7 +12,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -104,22 +103,6 @@ void TBackupCatalogue::Remove(const QString &createDate)
 
 // ---------------------------------------------------------------------------------------------------
 // Helpers shared by the maintenance windows
-
-QString ChooseFileName(QWidget *parent, const QString &current, const QString &filter, bool forSaving)
-{
-    QFileDialog dialog(parent, QString(), QFileInfo(current).absolutePath(), filter);
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog.setAcceptMode(forSaving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(forSaving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    if (!current.isEmpty())
-        dialog.selectFile(current);
-    if (ExecModalDialog(dialog) == QDialog::Accepted) {
-        const QStringList chosen = dialog.selectedFiles();
-        if (!chosen.isEmpty() && !chosen.first().isEmpty())
-            return chosen.first();
-    }
-    return current;
-}
 
 QString DatabaseBackupName(const QString &database, bool cutAtFirstDot)
 {

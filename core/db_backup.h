@@ -57,9 +57,6 @@ private:
     std::unique_ptr<TSpecialINI> m_ini;
 };
 
-// Shows a file dialog (through the dialog hooks); `current` when cancelled.
-QString ChooseFileName(QWidget *parent, const QString &current, const QString &filter, bool forSaving);
-
 // "_BAK" copy beside a database: its folder, the name cut at the first "." (cutAtFirstDot) or
 // without its last extension, then "_BAK.MDB".
 QString DatabaseBackupName(const QString &database, bool cutAtFirstDot);

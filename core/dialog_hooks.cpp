@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
+#include <QFileInfo>
 
 TMessageBoxHook &MessageBoxHook()
 {
@@ -62,4 +64,21 @@ bool AskYesNo(const QString &text, QWidget *parent)
                parent,
                {QMessageBox::Question, {}, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes}) ==
            QMessageBox::Yes;
+}
+
+QString ChooseFileName(QWidget *parent, const QString &current, const QString &filter, bool forSaving,
+                       const QString &title, const QString &folder)
+{
+    QFileDialog dialog(parent, title, folder.isEmpty() ? QFileInfo(current).absolutePath() : folder, filter);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setAcceptMode(forSaving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(forSaving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (!current.isEmpty())
+        dialog.selectFile(current);
+    if (ExecModalDialog(dialog) == QDialog::Accepted) {
+        const QStringList chosen = dialog.selectedFiles();
+        if (!chosen.isEmpty() && !chosen.first().isEmpty())
+            return chosen.first();
+    }
+    return current;
 }

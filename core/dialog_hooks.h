@@ -28,6 +28,11 @@ QMessageBox::StandardButton ShowMessageBox(QWidget *parent, const TMessageBoxReq
 // Runs a dialog modally (or asks the installed hook) and returns its result code.
 int ExecModalDialog(QDialog &dialog);
 
+// The file-open (or save) dialog through ExecModalDialog; the chosen file, or current when cancelled.
+// The dialog starts in folder, else in current's folder.
+QString ChooseFileName(QWidget *parent, const QString &current, const QString &filter, bool forSaving,
+                       const QString &title = QString(), const QString &folder = QString());
+
 // The installed hooks; an empty function means the real box or dialog is shown.
 TMessageBoxHook &MessageBoxHook();
 TModalDialogHook &ModalDialogHook();

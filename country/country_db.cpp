@@ -7,7 +7,6 @@
 #include "core/translate.h"
 #include "country/country_info.h"
 
-#include <QFileDialog>
 #include <QFileInfo>
 
 int32_t CtryLanguageID = 2;
@@ -73,16 +72,8 @@ void TCtryDBFormP::fatal(const QString &detail)
 
 QString TCtryDBFormP::chooseFile(const QString &current)
 {
-    QFileDialog dialog(nullptr, TranslateText(QStringLiteral("Country-DB")),
-                       QFileInfo(current).absolutePath(),
-                       QStringLiteral("Country-DB (*.MDB *.mdb *.VOZ *.voz)"));
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    if (!current.isEmpty())
-        dialog.selectFile(current);
-    if (ExecModalDialog(dialog) == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-        return dialog.selectedFiles().constFirst();
-    return {};
+    return ChooseFileName(nullptr, current, QStringLiteral("Country-DB (*.MDB *.mdb *.VOZ *.voz)"), false,
+                          TranslateText(QStringLiteral("Country-DB")));
 }
 
 bool TCtryDBFormP::OpenCTRYDB(const QString &fileName, bool ask)
