@@ -9,9 +9,9 @@
 #include "country/callsign_analyser.h"
 #include "country/country_db.h"
 
-#include <QFileInfo>
 #include "country/country_info.h"
 #include "country/mode_list.h"
+#include <QFileInfo>
 
 void RegisterCountryServices()
 {
@@ -54,6 +54,7 @@ void RegisterCountryServices()
     };
     neighbours.BandGroupNameOfRepID = [](int repId) { return GetBandList().GroupNameOfRepID(repId); };
     neighbours.ModeGroupNameOfRepID = [](int repId) { return GetModeList().GroupNameOfRepID(repId); };
+    neighbours.CountryHasKC4 = [] { return GetCtryDBForm().HasKC4(); };
     neighbours.DXCCAbbrOfCall = [](const QString &call, const QDate &date) {
         TTKCtryInfo &info = GetCtryInfo();
         info.SetCall(call, date);
