@@ -152,8 +152,7 @@ void TUpdateDBVersion::UpgradeLogDB()
             RunLogged(QStringLiteral(
                 "Update Logbook set L_Incomplete = 0 where L_Incomplete is NULL or L_Incomplete  < 1"));
         if (VersionBelow(v, "0412"))
-            // The engine takes no table name before a SET column.
-            RunLogged(QStringLiteral("UPDATE PQTH SET P_Sub_Region = IIf(Len([P_Sub_Region])>3,\n"
+            RunLogged(QStringLiteral("UPDATE PQTH SET PQTH.P_Sub_Region = IIf(Len([P_Sub_Region])>3,\n"
                                      "IIf(Mid([P_Sub_Region],3,1)=\"_\",Left([P_Sub_Region],2) \n"
                                      "& \"-\" & Mid([P_Sub_Region],4,Len([P_Sub_Region])-3),[P_Sub_Region]),"
                                      "[P_Sub_Region])\n"

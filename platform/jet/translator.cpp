@@ -1035,6 +1035,22 @@ Translation translateJet(const QString &jetSql, const QStringList &parameterName
         if (from > 1 && from < toks.size())
             toks.erase(toks.begin() + 1, toks.begin() + long(from));
     }
+    if (first == QLatin1String("UPDATE") && toks.size() > 3 &&
+        (toks[1].type == T::Word || toks[1].type == T::Name)) {
+        // Jet lets a SET target name its table ("SET PQTH.P_Sub_Region = ..."); SQLite takes the
+        // column alone.
+        const QString table = toks[1].text;
+        const size_t set = findWord(toks, "SET");
+        const size_t where = findWord(toks, "WHERE", set);
+        for (size_t k = set + 1; k + 2 < where && k + 2 < toks.size(); ++k) {
+            const bool targetStart = k == set + 1 || toks[k - 1].type == T::Comma;
+            if (targetStart && (toks[k].type == T::Word || toks[k].type == T::Name) &&
+                toks[k].text.compare(table, Qt::CaseInsensitive) == 0 && toks[k + 1].type == T::Dot) {
+                toks[k + 2].space = toks[k].space;
+                toks.erase(toks.begin() + long(k), toks.begin() + long(k + 2));
+            }
+        }
+    }
     if (first == QLatin1String("INSERT") && toks.size() > 4 && isWord(toks[1], "INTO") &&
         isWord(toks[3], "IN") && toks[4].type == T::String) {
         tr.attachFile = toks[4].text;

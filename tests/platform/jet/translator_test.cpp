@@ -172,6 +172,8 @@ const ActionCase kActions[] = {
     {"DELETE LOGBOOK.* FROM LOGBOOK WHERE L_CALL = \"oh2xyz\"", 1, "SELECT Count(*) FROM LOGBOOK", "2"},
     {"UPDATE PQTH SET P_DXCC ='KC4' where  P_DXCC= 'OH'", 1,
      "SELECT P_QTHID FROM PQTH WHERE P_DXCC = \"kc4\"", "3"},
+    {"UPDATE PQTH SET PQTH.P_DXCC = 'KL', [pqth].P_WAE = P_DXCC WHERE Pqth.P_DXCC IN(\"KC4\")", 1,
+     "SELECT P_DXCC & '/' & P_WAE FROM PQTH WHERE P_QTHID = 3", "KL/KC4"},
     {"Update Version set Info = \"0001\" where ID =\"VERSION\"", 1,
      "select Info from Version where ID = \"VERSION\"", "0001"},
     {"Insert into Version (ID,Info) values(\"COUNTRY\",\"0000\")", 1, "SELECT Count(*) FROM VERSION", "2"},
