@@ -581,7 +581,10 @@ bool TMainForm::event(QEvent *event)
 bool TMainForm::eventFilter(QObject *watched, QEvent *event)
 {
     // Shift and the left button drag the rotor panel along the tool panel.
-    if (watched == m_rotorPanel || watched->parent() == m_rotorPanel) {
+    const QEvent::Type type = event->type();
+    const bool mouseEvent =
+        type == QEvent::MouseButtonPress || type == QEvent::MouseMove || type == QEvent::MouseButtonRelease;
+    if (mouseEvent && (watched == m_rotorPanel || watched->parent() == m_rotorPanel)) {
         auto *mouse = static_cast<QMouseEvent *>(event);
         switch (event->type()) {
         case QEvent::MouseButtonPress:
