@@ -37,16 +37,6 @@ QPointer<TdbformP> &ModulePointer()
     return module;
 }
 
-// Dictionary patterns carry one "%s".
-QString FormatS(const QString &pattern, const QString &value)
-{
-    QString text = pattern;
-    const qsizetype at = text.indexOf(QLatin1String("%s"));
-    if (at >= 0)
-        text.replace(at, 2, value);
-    return text;
-}
-
 // Names that differ only in letter case are different files here; another path to the same file is
 // not.
 bool SameFile(const QString &a, const QString &b)
@@ -209,15 +199,16 @@ void TdbformP::RequireTable(TZDQ_ADOConnection &connection, QString &name, const
         if (found)
             return;
         connection.Close();
-        const QString text = FormatS(TranslateText(QStringLiteral("%s is not a correct DB - Type !")), name) +
-                             QStringLiteral("\n\n") + TranslateText(hint);
+        const QString text =
+            FormatWithText(TranslateText(QStringLiteral("%s is not a correct DB - Type !")), name) +
+            QStringLiteral("\n\n") + TranslateText(hint);
         const QMessageBox::StandardButton answer =
             ShowMessageBox(MainWindowHandle, {QMessageBox::Critical, QString(), text,
                                               QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok});
         if (answer != QMessageBox::Ok)
             FatalError(TranslateText(QStringLiteral("Incorrect DB-Type")) + u' ' + name +
                        QStringLiteral(", ") +
-                       FormatS(TranslateText(QStringLiteral("%s expected")), TranslateText(dbKind)));
+                       FormatWithText(TranslateText(QStringLiteral("%s expected")), TranslateText(dbKind)));
         name = ChooseFileName(MainWindowHandle, name, filter, false, title, folder);
     }
 }
@@ -246,8 +237,8 @@ bool TdbformP::OpenLogDB(const QString &nameIn, bool ask)
 
     if (!MTNKDB->Connected() || !SameFile(name, current)) {
         if (!FileExists(name))
-            FatalError(
-                FormatS(TranslateText(QStringLiteral("Die TARNWICK-Datenbank %s existiert nicht")), name));
+            FatalError(FormatWithText(
+                TranslateText(QStringLiteral("Die TARNWICK-Datenbank %s existiert nicht")), name));
         CloseLogDB();
         RequireTable(*MTNKDB, name, QStringLiteral("Logbook"),
                      QStringLiteral("You should open a TARNWICK Log-DB for example TKLOG.MDB"),
@@ -321,8 +312,8 @@ bool TdbformP::OpenStatDB(const QString &nameIn, bool ask)
 
     if (!MyStatDB->Connected() || !SameFile(name, current)) {
         if (!FileExists(name))
-            FatalError(
-                FormatS(TranslateText(QStringLiteral("Die Statistik-Datenbak %s existiert nicht")), name));
+            FatalError(FormatWithText(
+                TranslateText(QStringLiteral("Die Statistik-Datenbak %s existiert nicht")), name));
         RequireTable(*MyStatDB, name, QStringLiteral("STD_STAT"),
                      QStringLiteral("You should open a TARNWICK Statistic Log-DB for example DEZOZIV.MDB"),
                      QStringLiteral("Statistic-DB"), ProgramDir(), title, filter);

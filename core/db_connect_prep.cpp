@@ -10,6 +10,7 @@
 #include "core/db_catalogue.h"
 #include "core/dialog_hooks.h"
 #include "core/field_map.h"
+#include "core/general_utilities.h"
 #include "core/neighbour_services.h"
 #include "core/qso_sort.h"
 #include "core/shell_values.h"
@@ -41,11 +42,10 @@ bool TUpdateDBVersion::CreateTempDB(const QString &fileName)
         m_module.TempDB->SetConnectionString(catalog.ConnectionString());
         m_module.TempDB->Open();
     } catch (const std::exception &) {
-        QString text = TranslateText(QStringLiteral("Die Datenbank %s konnte nicht errstellt werden"));
-        const qsizetype at = text.indexOf(QLatin1String("%s"));
-        if (at >= 0)
-            text.replace(at, 2, fileName);
-        ShowErrorMessage(text, MainWindowHandle);
+        ShowErrorMessage(
+            FormatWithText(TranslateText(QStringLiteral("Die Datenbank %s konnte nicht errstellt werden")),
+                           fileName),
+            MainWindowHandle);
     }
     m_log.Open();
     return result;

@@ -26,17 +26,6 @@
 
 namespace {
 
-QString FormatS(QString pattern, std::initializer_list<QString> values)
-{
-    for (const QString &value : values) {
-        const qsizetype at = pattern.indexOf(QLatin1String("%s"));
-        if (at < 0)
-            break;
-        pattern.replace(at, 2, value);
-    }
-    return pattern;
-}
-
 // Abort ends the program; OK and Ignore go on.
 void AbortOnRequest(QMessageBox::StandardButton answer)
 {
@@ -74,7 +63,7 @@ void TUpdateDBVersion::MigrateV4ToV5()
 
     const QString newName = CopyTargetName(QStringLiteral("_V5"));
     if (ShellCopyFile(oldName, newName) != 0) {
-        const QString text = FormatS(
+        const QString text = FormatWithTexts(
             TranslateText(QStringLiteral("Your Version 4 DB:")) + QStringLiteral("\r\n\r\n   %s\r\n\r\n") +
                 TranslateText(QStringLiteral("could not be saved !")) + QStringLiteral("\r\n\r\n") +
                 TranslateText(QStringLiteral("Please save it manually !")) +
@@ -87,7 +76,7 @@ void TUpdateDBVersion::MigrateV4ToV5()
                            {QMessageBox::Critical, QString(), text,
                             QMessageBox::Ok | QMessageBox::Abort | QMessageBox::Ignore, QMessageBox::Abort}));
     } else {
-        const QString text = FormatS(
+        const QString text = FormatWithTexts(
             TranslateText(QStringLiteral("Your Version 4 DB:")) + QStringLiteral("\r\n\r\n  %s\r\n\r\n") +
                 TranslateText(QStringLiteral("was copied to :")) + QStringLiteral("\r\n\r\n  %s\r\n\r\n") +
                 TranslateText(QStringLiteral(
@@ -122,11 +111,11 @@ void TUpdateDBVersion::MakeSafetyCopy()
     const QString copy = CopyTargetName(QStringLiteral("_BAK"));
     if (ShellCopyFile(name, copy) != 0) {
         const QString text =
-            FormatS(TranslateText(QStringLiteral(
-                        "Your Version 4 DB:\r\n\r\n   %s\r\n\r\ncould not be saved !\r\n\r\nPlease "
-                        "save it manually !\r\n\r\nIf you have already made a save copy of your "
-                        "DB\r\npress IGNORE \r\nelse press ABORT")),
-                    {name});
+            FormatWithTexts(TranslateText(QStringLiteral(
+                                "Your Version 4 DB:\r\n\r\n   %s\r\n\r\ncould not be saved !\r\n\r\nPlease "
+                                "save it manually !\r\n\r\nIf you have already made a save copy of your "
+                                "DB\r\npress IGNORE \r\nelse press ABORT")),
+                            {name});
         AbortOnRequest(
             ShowMessageBox(MainWindowHandle,
                            {QMessageBox::Critical, QString(), text,

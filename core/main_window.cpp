@@ -494,29 +494,6 @@ void TMainForm::UpdateMenuItems()
     }
 }
 
-namespace {
-
-// The summary pattern takes the QSO count, the call-book count and the file name, in that order, for
-// its "%d", "%d" and "%s".
-QString fillSummary(QString pattern, qint32 qsos, qint32 calls, const QString &file)
-{
-    const QString values[] = {QString::number(qsos), QString::number(calls), file};
-    int next = 0;
-    for (qsizetype at = pattern.indexOf(QLatin1Char('%')); at >= 0 && at + 1 < pattern.size() && next < 3;
-         at = pattern.indexOf(QLatin1Char('%'), at)) {
-        const QChar kind = pattern.at(at + 1);
-        if (kind == QLatin1Char('d') || kind == QLatin1Char('s')) {
-            pattern.replace(at, 2, values[next]);
-            at += values[next++].size();
-        } else {
-            at += 2;
-        }
-    }
-    return pattern;
-}
-
-} // namespace
-
 void TMainForm::ShowHint(const QString &hint)
 {
     if (!hint.isEmpty()) {
@@ -525,9 +502,9 @@ void TMainForm::ShowHint(const QString &hint)
     }
     const qint32 qsos = DBFormExists() ? DBForm().QSORowCount : 0;
     const qint32 calls = DBFormExists() ? DBForm().CallBookRowCount : 0;
-    m_statusLine->setText(
-        fillSummary(TranslateText(QStringLiteral("NROFLOGRECS")), qsos, calls, LogDBFileName) +
-        QStringLiteral(" DB-Version=") + MenuTargets().LogDBVersion());
+    m_statusLine->setText(FormatPattern(TranslateText(QStringLiteral("NROFLOGRECS")),
+                                        {QString::number(qsos), QString::number(calls), LogDBFileName}) +
+                          QStringLiteral(" DB-Version=") + MenuTargets().LogDBVersion());
 }
 
 void TMainForm::CloseLogDB()

@@ -55,22 +55,3 @@ QString MaintenanceText(const QString &key)
         return text;
     return OwnTexts().value(key, key);
 }
-
-QString FormatWithText(const QString &pattern, const QString &value)
-{
-    return FormatWithTexts(pattern, {value});
-}
-
-QString FormatWithTexts(const QString &pattern, const QStringList &values)
-{
-    QString text = pattern;
-    qsizetype from = 0;
-    for (const QString &value : values) {
-        const qsizetype at = text.indexOf(QLatin1String("%s"), from);
-        if (at < 0)
-            break;
-        text.replace(at, 2, value);
-        from = at + value.size();
-    }
-    return text;
-}

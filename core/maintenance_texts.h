@@ -4,11 +4,9 @@
 // ...). A dictionary entry wins; without one the program's own German text is used, so that no
 // key ever reaches the operator.
 
+#include "core/general_utilities.h" // FormatWithText(s)
+
 #include <QString>
 #include <QStringList>
 
 QString MaintenanceText(const QString &key);
-
-// A pattern with "%s" placeholders filled in order.
-QString FormatWithText(const QString &pattern, const QString &value);
-QString FormatWithTexts(const QString &pattern, const QStringList &values);

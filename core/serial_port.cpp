@@ -1,6 +1,7 @@
 #include "core/serial_port.h"
 
 #include "core/dialog_hooks.h"
+#include "core/general_utilities.h"
 #include "core/settings_file.h"
 #include "core/translate.h"
 
@@ -25,22 +26,6 @@ const int kBaudRates[] = {300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600,
 bool portNotAvailable(int code)
 {
     return code == SerialErrorInvalidHandle || code == SerialErrorNotOpen || code == SerialErrorNoPortNumber;
-}
-
-// The dictionary's pattern filled with the arguments in order (%d, %s, %u, %x; "%%" is a percent sign).
-QString fillPattern(const QString &pattern, const QStringList &args)
-{
-    static const QRegularExpression spec(QStringLiteral("%(%|-?\\d*(?:\\.\\d+)?[dsux])"));
-    QString out;
-    qsizetype last = 0;
-    int next = 0;
-    for (auto it = spec.globalMatch(pattern); it.hasNext();) {
-        const auto m = it.next();
-        out += pattern.mid(last, m.capturedStart() - last);
-        out += m.captured(1) == QLatin1String("%") ? QStringLiteral("%") : args.value(next++);
-        last = m.capturedEnd();
-    }
-    return out + pattern.mid(last);
 }
 
 } // namespace
@@ -342,8 +327,8 @@ void TTKComBase::ReportError(int code)
     const QString text = code >= 1 && code <= 8 ? QStringLiteral("Line Error") : m_port->errorString();
     TMessageBoxRequest box;
     box.icon = QMessageBox::Critical;
-    box.text = fillPattern(TranslateText(QStringLiteral("COMPORTERROR")),
-                           {QString::number(code), text, QString::number(m_settings.ComNumber)});
+    box.text = FormatPattern(TranslateText(QStringLiteral("COMPORTERROR")),
+                             {QString::number(code), text, QString::number(m_settings.ComNumber)});
     box.buttons = QMessageBox::Ok;
     ShowMessageBox(nullptr, box);
     if (m_port->isOpen())

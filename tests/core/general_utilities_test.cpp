@@ -518,4 +518,15 @@ TEST(GeneralUtilitiesColours, BrightnessAndContrast)
     EXPECT_EQ(ContrastTextColor(0x7F7F7F), 0xFFFFFF);
 }
 
+TEST(GeneralUtilities, DictionaryPatternsAreFilledInOrder)
+{
+    // a value that holds a placeholder is never filled itself
+    EXPECT_EQ(FormatWithTexts("%s und %s", {"a%s", "b"}), "a%s und b");
+    EXPECT_EQ(FormatWithTexts("%s", {"a", "b"}), "a");
+    EXPECT_EQ(FormatWithText("%d bleibt, %s nicht", "x"), "%d bleibt, x nicht");
+    EXPECT_EQ(FormatPattern("%d QSOs, %5d Calls in %s (100%%)", {"12", "3", "LOG.MDB"}),
+              "12 QSOs, 3 Calls in LOG.MDB (100%)");
+    EXPECT_EQ(FormatPattern("%s/%s", {"nur"}), "nur/");
+}
+
 } // namespace
