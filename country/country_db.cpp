@@ -146,14 +146,18 @@ void TCtryDBFormP::ConnectionChanged()
     RecreateContinentList();
 }
 
-int32_t TCtryDBFormP::next(int32_t &counter, const char *sql)
+int32_t TCtryDBFormP::peek(int32_t &counter, const char *sql)
 {
     if (counter == 0) {
         const QVariant max = MCtryDB->Scalar(QString::fromLatin1(sql));
         counter = max.isNull() ? 1 : int32_t(max.toLongLong() + 1);
-        return counter;
     }
-    return ++counter;
+    return counter;
+}
+
+int32_t TCtryDBFormP::next(int32_t &counter, const char *sql)
+{
+    return counter == 0 ? peek(counter, sql) : ++counter;
 }
 
 int32_t TCtryDBFormP::NextDXCCRefID()
@@ -187,11 +191,7 @@ int32_t TCtryDBFormP::NextLanguageID()
 
 int32_t TCtryDBFormP::PeekNextLanguageID()
 {
-    if (m_languageID == 0) {
-        const QVariant max = MCtryDB->Scalar(QStringLiteral("SELECT  Max(ID) FROM Language_Tab"));
-        m_languageID = max.isNull() ? 1 : int32_t(max.toLongLong() + 1);
-    }
-    return m_languageID;
+    return peek(m_languageID, "SELECT  Max(ID) FROM Language_Tab");
 }
 
 void TCtryDBFormP::SetCtryLanguage(const QString &languageName)

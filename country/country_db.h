@@ -51,6 +51,8 @@ public:
     TZDQ_ADOConnection *MCtryDB;
 
 private:
+    // The counter's value, read from the table's highest id + 1 when it is not loaded yet.
+    int32_t peek(int32_t &counter, const char *sql);
     int32_t next(int32_t &counter, const char *sql);
     QString chooseFile(const QString &current);
     [[noreturn]] void fatal(const QString &detail);

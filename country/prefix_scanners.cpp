@@ -99,17 +99,44 @@ int32_t APrefixScan::NextCrossRefTarget()
     return m_crossRef[m_crossPos++].second;
 }
 
-void APrefixScan::loadCrossRef(const char *sql)
+int APrefixScan::loadCrossRef(const char *sql)
 {
     m_crossRefOpen = false;
     m_crossRef.clear();
-    tnk::jet::Query q = GetCtryDBConnection().OpenQuery(QString::fromLatin1(sql));
-    while (q.next())
-        m_crossRef.emplace_back(q.value(1).toInt(), q.value(0).toInt());
+    try {
+        tnk::jet::Query q = GetCtryDBConnection().OpenQuery(QString::fromLatin1(sql));
+        while (q.next())
+            m_crossRef.emplace_back(q.value(1).toInt(), q.value(0).toInt());
+    } catch (const std::exception &) {
+        return 99999;
+    }
     std::stable_sort(m_crossRef.begin(), m_crossRef.end(),
                      [](const auto &a, const auto &b) { return a.first < b.first; });
     m_crossPos = 0;
     m_crossRefOpen = true;
+    return 0;
+}
+
+int APrefixScan::loadCandidates(const QString &sql,
+                                const std::function<void(tnk::jet::Query &, Candidate &)> &fill)
+{
+    m_candidatesLoaded = false;
+    m_candidates.clear();
+    try {
+        tnk::jet::Query q = GetCtryDBConnection().OpenQuery(sql);
+        while (q.next()) {
+            Candidate c;
+            fill(q, c);
+            c.mask = c.maskText.toLatin1().toStdString();
+            m_candidates.push_back(std::move(c));
+        }
+    } catch (const std::exception &) {
+        m_candidates.clear();
+        return 99999;
+    }
+    IndexCandidates();
+    m_candidatesLoaded = true;
+    return 0;
 }
 
 void APrefixScan::SelectCandidates(const std::function<bool(const Candidate &)> &accept)
@@ -242,40 +269,22 @@ void TDXPrefixScan::LoadSlashPrefixes()
 
 int TDXPrefixScan::PrepareCandidateQuery()
 {
-    m_candidatesLoaded = false;
-    m_candidates.clear();
-    try {
-        tnk::jet::Query q = GetCtryDBConnection().OpenQuery(
-            QStringLiteral("SELECT DXCCRefID, CtryinfoID, DXCC_Pref_Str, From_date, To_date, First_Char "
-                           "FROM DXCC_Prefix_Tab order by DXCC_Pref_Str"));
-        while (q.next()) {
-            Candidate c;
+    return loadCandidates(
+        QStringLiteral("SELECT DXCCRefID, CtryinfoID, DXCC_Pref_Str, From_date, To_date, First_Char "
+                       "FROM DXCC_Prefix_Tab order by DXCC_Pref_Str"),
+        [](tnk::jet::Query &q, Candidate &c) {
             c.id = q.value(0).toInt();
             c.ctryInfoID = q.value(1).toInt();
             c.maskText = q.value(2).toString().left(80);
-            c.mask = c.maskText.toLatin1().toStdString();
             c.fromDate = dateOf(q.value(3));
             c.toDate = dateOf(q.value(4));
             c.firstChar = upperFirst(q.value(5).toString());
-            m_candidates.push_back(std::move(c));
-        }
-    } catch (const std::exception &) {
-        m_candidates.clear();
-        return 99999;
-    }
-    IndexCandidates();
-    m_candidatesLoaded = true;
-    return 0;
+        });
 }
 
 int TDXPrefixScan::OpenCrossRef()
 {
-    try {
-        loadCrossRef(" SELECT DXCCID,DXCCRefID FROM  DXCCREF order by DXCCRefID");
-    } catch (const std::exception &) {
-        return 99999;
-    }
-    return 0;
+    return loadCrossRef(" SELECT DXCCID,DXCCRefID FROM  DXCCREF order by DXCCRefID");
 }
 
 void TDXPrefixScan::OpenCandidates()
@@ -362,38 +371,20 @@ void TCtryPrefixScan::LoadSlashPrefixes()
 
 int TCtryPrefixScan::PrepareCandidateQuery()
 {
-    m_candidatesLoaded = false;
-    m_candidates.clear();
-    try {
-        tnk::jet::Query q = GetCtryDBConnection().OpenQuery(
-            QStringLiteral("SELECT CountryRefID, Ctry_Pref_Str, DXCCID, First_Char FROM Ctry_prefix_Tab "
-                           "order by ctry_Pref_Str"));
-        while (q.next()) {
-            Candidate c;
+    return loadCandidates(
+        QStringLiteral("SELECT CountryRefID, Ctry_Pref_Str, DXCCID, First_Char FROM Ctry_prefix_Tab "
+                       "order by ctry_Pref_Str"),
+        [](tnk::jet::Query &q, Candidate &c) {
             c.id = q.value(0).toInt();
             c.maskText = q.value(1).toString().left(80);
-            c.mask = c.maskText.toLatin1().toStdString();
             c.owner = q.value(2).toInt();
             c.firstChar = upperFirst(q.value(3).toString());
-            m_candidates.push_back(std::move(c));
-        }
-    } catch (const std::exception &) {
-        m_candidates.clear();
-        return 99999;
-    }
-    IndexCandidates();
-    m_candidatesLoaded = true;
-    return 0;
+        });
 }
 
 int TCtryPrefixScan::OpenCrossRef()
 {
-    try {
-        loadCrossRef("Select RegionID,CountryRefID FROM RegionREF order by CountryRefID");
-    } catch (const std::exception &) {
-        return 99999;
-    }
-    return 0;
+    return loadCrossRef("Select RegionID,CountryRefID FROM RegionREF order by CountryRefID");
 }
 
 void TCtryPrefixScan::OpenCandidates()

@@ -16,6 +16,10 @@
 #include <unordered_map>
 #include <vector>
 
+namespace tnk::jet {
+class Query;
+}
+
 class TTKCtryInfo;
 
 class TDXCCPrefixRecord : public TTKObject {
@@ -114,7 +118,9 @@ protected:
 private:
     void slashLookup(bool &taken);
     static int metaCount(const QString &mask);
-    void loadCrossRef(const char *sql);
+    // Both return 0, or 99999 when the table cannot be read.
+    int loadCrossRef(const char *sql);
+    int loadCandidates(const QString &sql, const std::function<void(tnk::jet::Query &, Candidate &)> &fill);
     friend class TDXPrefixScan;
     friend class TCtryPrefixScan;
 };
