@@ -50,30 +50,6 @@ int AdoTypeOf(JetType type)
     return 0;
 }
 
-// The precision the provider reports for a type when the column declares none.
-int DefaultPrecision(JetType type)
-{
-    switch (type) {
-    case JetType::Byte:
-        return 3;
-    case JetType::SmallInt:
-        return 5;
-    case JetType::Integer:
-    case JetType::Counter:
-        return 10;
-    case JetType::Single:
-        return 7;
-    case JetType::Double:
-        return 15;
-    case JetType::Currency:
-        return 19;
-    case JetType::Numeric:
-        return 18;
-    default:
-        return 0;
-    }
-}
-
 std::int32_t FlagsOf(const ColumnInfo &column)
 {
     std::int32_t flags = 0;
@@ -308,7 +284,7 @@ void TZDQ_ADOConnection::GetColumnList(const QString &table, TADOColumnList *col
                 item->ColumnName = info.name;
                 item->MaxLength = info.type == JetType::Text ? info.maxLength : 0;
                 item->Flags = FlagsOf(info);
-                item->Precision = info.precision > 0 ? info.precision : DefaultPrecision(info.type);
+                item->Precision = info.precision; // the engine gives the provider's default precision
                 item->Nullable = (item->Flags & kColumnFlagNullable) != 0;
                 item->DataType = FieldTypeOfAdoType(AdoTypeOf(info.type), item->Flags);
             } else if (names) {

@@ -133,14 +133,14 @@ void splitJetDate(double jetDate, QDate &date, QTime &time)
 }
 } // namespace
 
-QDateTime fromJetDate(double jetDate, Qt::TimeSpec spec)
+QDateTime fromJetDate(double jetDate, Qt::TimeSpec zone)
 {
     if (!std::isfinite(jetDate))
         return {};
     QDate date;
     QTime time;
     splitJetDate(jetDate, date, time);
-    return QDateTime(date, time, spec);
+    return QDateTime(date, time, zone);
 }
 
 QDate jetDateToDate(double jetDate)

@@ -59,8 +59,8 @@ int declaredLength(const QString &declaredType);
 double toJetDate(const QDateTime &dateTime);
 double toJetDate(const QDate &date); // midnight
 double toJetTime(const QTime &time); // the fraction alone (day 0)
-// The wall-clock date and time of a Jet date number, in the given time spec. Rounds to the millisecond.
-QDateTime fromJetDate(double jetDate, Qt::TimeSpec spec = Qt::LocalTime);
+// The wall-clock date and time of a Jet date number, as local time or UTC by zone. Rounds to the millisecond.
+QDateTime fromJetDate(double jetDate, Qt::TimeSpec zone = Qt::LocalTime);
 QDate jetDateToDate(double jetDate);
 QTime jetDateToTime(double jetDate);
 

@@ -130,6 +130,21 @@ Toks tokenize(const QString &s, const QStringList &params)
         toks.push_back(std::move(t));
         space = false;
     };
+    // Reads past the opening character up to its closer; a doubled closer stands for itself.
+    auto readUntil = [&](QChar closer, QString &value) {
+        for (++i; i < n;) {
+            if (s[i] != closer) {
+                value += s[i++];
+            } else if (i + 1 < n && s[i + 1] == closer) {
+                value += closer;
+                i += 2;
+            } else {
+                ++i;
+                return true;
+            }
+        }
+        return false;
+    };
     while (i < n) {
         const QChar c = s[i];
         const int start = i;
@@ -140,44 +155,14 @@ Toks tokenize(const QString &s, const QStringList &params)
         }
         if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
             QString value;
-            ++i;
-            bool closed = false;
-            while (i < n) {
-                if (s[i] == c) {
-                    if (i + 1 < n && s[i + 1] == c) {
-                        value += c;
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    closed = true;
-                    break;
-                }
-                value += s[i++];
-            }
-            if (!closed)
+            if (!readUntil(c, value))
                 throw DbError(QStringLiteral("Unterminated text literal in SQL statement"), s);
             push(T::String, start, value, sqlString(value));
             continue;
         }
         if (c == QLatin1Char('[')) {
             QString value;
-            ++i;
-            bool closed = false;
-            while (i < n) {
-                if (s[i] == QLatin1Char(']')) {
-                    if (i + 1 < n && s[i + 1] == QLatin1Char(']')) {
-                        value += QLatin1Char(']');
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    closed = true;
-                    break;
-                }
-                value += s[i++];
-            }
-            if (!closed)
+            if (!readUntil(QLatin1Char(']'), value))
                 throw DbError(QStringLiteral("Unterminated bracketed name in SQL statement"), s);
             if (startsWithSelect(value)) {
                 // Jet's derived table: [SELECT ...]. AS x
