@@ -1,12 +1,11 @@
-#include "core/data_module.h"
-#include "core/internet_status.h"
-#include "core/startup.h"
-#include "country/country_services.h"
+#include "core/shell/core_services.h"
+#include "core/shell/startup.h"
+#include "country/ui/country_services.h"
 
 int main(int argc, char **argv)
 {
-    RegisterDataModuleServices();
+    // The one place where the subsystems are wired to each other, lowest first.
+    RegisterCoreServices();
     RegisterCountryServices();
-    StartupServices().StartInternetStatusCheck = [] { StartInternetStatusCheck(); };
     return RunTarnwick(argc, argv);
 }

@@ -1,8 +1,9 @@
-# tnk_library(<target> [DEPS ...])
-# One static library from every .cpp/.h in the calling folder (not in sub-folders).
+# tnk_library(<target> [DEPS ...] [PRIVATE_DEPS ...])
+# One static library from every .cpp/.h in the calling folder (not in sub-folders). DEPS are public
+# (its headers use them); PRIVATE_DEPS only its .cpp files.
 # A folder without sources yet gives an interface library, so that the build stays green.
 function(tnk_library target)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS
        "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.c"
        "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
@@ -16,6 +17,9 @@ function(tnk_library target)
     add_library(${target} STATIC ${_src})
     target_include_directories(${target} PUBLIC "${CMAKE_SOURCE_DIR}")
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+    if(ARG_PRIVATE_DEPS)
+      target_link_libraries(${target} PRIVATE ${ARG_PRIVATE_DEPS})
+    endif()
   else()
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE "${CMAKE_SOURCE_DIR}")

@@ -1,6 +1,6 @@
 #include "country/band_list.h"
 
-#include "core/data_module.h"
+#include "core/db/data_module.h"
 #include "platform/jet/connection.h"
 
 #include <memory>

@@ -1,7 +1,7 @@
 #include "country/callsign_analyser.h"
 
-#include "core/dialog_hooks.h"
-#include "core/translate.h"
+#include "core/base/dialog_hooks.h"
+#include "core/base/translate.h"
 
 #include <array>
 
@@ -455,15 +455,15 @@ bool TTKLogKey::ShowWarning(bool ask)
     Warned = true;
     TMessageBoxRequest request;
     if (ask) {
-        request.icon = QMessageBox::Question;
+        request.icon = TMsgBox::Question;
         request.text = WarningText() + QStringLiteral("\n\r") + TranslateText(QStringLiteral("Saveanyw"));
-        request.buttons = QMessageBox::Yes | QMessageBox::No;
-        request.defaultButton = QMessageBox::No;
-        return ShowMessageBox(nullptr, request) == QMessageBox::Yes;
+        request.buttons = TMsgBox::Yes | TMsgBox::No;
+        request.defaultButton = TMsgBox::No;
+        return ShowMessageBox(nullptr, request) == TMsgBox::Yes;
     }
-    request.icon = QMessageBox::Warning;
+    request.icon = TMsgBox::Warning;
     request.text = WarningText();
-    request.buttons = QMessageBox::Ok;
+    request.buttons = TMsgBox::Ok;
     ShowMessageBox(nullptr, request);
     return false;
 }

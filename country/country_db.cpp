@@ -1,21 +1,16 @@
 #include "country/country_db.h"
 
-#include "core/ado_connection.h"
-#include "core/dialog_hooks.h"
-#include "core/exceptions.h"
-#include "core/settings_file.h"
-#include "core/translate.h"
+#include "core/db/ado_connection.h"
+#include "core/db/data_module.h"
+#include "core/base/dialog_hooks.h"
+#include "core/base/exceptions.h"
+#include "core/base/settings_file.h"
+#include "core/base/translate.h"
 #include "country/country_info.h"
 
 #include <QFileInfo>
 
 int32_t CtryLanguageID = 2;
-
-TCtryFatalErrorHook &CtryFatalErrorHook()
-{
-    static TCtryFatalErrorHook hook;
-    return hook;
-}
 
 std::function<bool()> &CtryMainInitializedHook()
 {
@@ -65,9 +60,7 @@ TCtryDBFormP::~TCtryDBFormP() = default;
 
 void TCtryDBFormP::fatal(const QString &detail)
 {
-    if (auto &hook = CtryFatalErrorHook())
-        hook(detail);
-    throw TNKException(detail.isEmpty() ? QStringLiteral("Fatal error") : detail);
+    FatalError(detail);
 }
 
 QString TCtryDBFormP::chooseFile(const QString &current)
@@ -88,7 +81,7 @@ bool TCtryDBFormP::OpenCTRYDB(const QString &fileName, bool ask)
     if (!same) {
         if (!QFileInfo::exists(name)) {
             TMessageBoxRequest box;
-            box.icon = QMessageBox::Critical;
+            box.icon = TMsgBox::Critical;
             box.text = TranslateText(QStringLiteral("Die Länderdatenbank % existiert nicht"))
                            .replace(QLatin1Char('%'), name);
             ShowMessageBox(nullptr, box);
@@ -109,14 +102,14 @@ bool TCtryDBFormP::OpenCTRYDB(const QString &fileName, bool ask)
             }
             MCtryDB->Close();
             TMessageBoxRequest box;
-            box.icon = QMessageBox::Critical;
+            box.icon = TMsgBox::Critical;
             box.text =
                 TranslateText(QStringLiteral("%s is not a correct DB - Type !"))
                     .replace(QStringLiteral("%s"), name) +
                 QStringLiteral("\r\n\r\n") +
                 TranslateText(QStringLiteral("You should open a TARNWICK Country-DB for example VORAVI.VOZ"));
-            box.buttons = QMessageBox::Ok | QMessageBox::Cancel;
-            if (ShowMessageBox(nullptr, box) != QMessageBox::Ok)
+            box.buttons = TMsgBox::Ok | TMsgBox::Cancel;
+            if (ShowMessageBox(nullptr, box) != TMsgBox::Ok)
                 fatal(QString());
             const QString chosen = chooseFile(name);
             if (!chosen.isEmpty())

@@ -14,11 +14,6 @@ class TZDQ_ADOConnection;
 // The language id of every name read from the country database.
 extern int32_t CtryLanguageID;
 
-// The fatal exit (message box and exit code 999) belongs to the database data module; until it is
-// wired here the default throws TNKException with the detail. The hook must not return.
-using TCtryFatalErrorHook = std::function<void(const QString &detail)>;
-TCtryFatalErrorHook &CtryFatalErrorHook();
-
 // Whether the main window has finished its start-up (language changes wait for it). Default: true.
 std::function<bool()> &CtryMainInitializedHook();
 

@@ -1,6 +1,6 @@
 #include "country/country_info.h"
 
-#include "core/ado_connection.h"
+#include "core/db/ado_connection.h"
 #include "country/callsign_analyser.h"
 #include "country/country_db.h"
 #include "country/prefix_scanners.h"

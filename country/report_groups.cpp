@@ -1,7 +1,7 @@
 #include "country/report_groups.h"
 
-#include "core/data_module.h"
-#include "core/short_strings.h"
+#include "core/db/data_module.h"
+#include "core/base/short_strings.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/jet_types.h"
 

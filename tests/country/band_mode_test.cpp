@@ -1,7 +1,8 @@
-#include "core/data_module.h"
-#include "core/log_schema.h"
-#include "core/settings_file.h"
-#include "core/stat_schema.h"
+#include "core/db/db_upgrade.h"
+#include "core/db/data_module.h"
+#include "core/db/log_schema.h"
+#include "core/base/settings_file.h"
+#include "core/db/stat_schema.h"
 #include "country/band_list.h"
 #include "country/mode_list.h"
 #include "support/test_support.h"
@@ -28,7 +29,9 @@ protected:
         CreateNewLogDatabase(log);
         CreateNewStatDatabase(stat);
         DBForm().MTNKDB->SetDatabase(log);
+        LogDBUpgradeHook() = nullptr; // the lists alone, without the preparation at connect
         DBForm().Connect();
+        LogDBUpgradeHook() = RunLogDBUpgrade;
         MainConnection().CreateLinkedTable(stat, "INF_TNKCONST");
     }
     void TearDown() override

@@ -1,4 +1,4 @@
-#include "core/dialog_hooks.h"
+#include "core/base/dialog_hooks.h"
 #include "country/callsign_analyser.h"
 
 #include <gtest/gtest.h>
@@ -110,7 +110,7 @@ TEST(CallsignAnalyser, CheckCallAsksOncePerCall)
     TDialogHookScope scope([&](const TMessageBoxRequest &request) {
         ++asked;
         shown = request.text;
-        return QMessageBox::No;
+        return TMsgBox::No;
     });
     TTKLogKey key;
     EXPECT_TRUE(key.CheckCall("DL1ABC"));

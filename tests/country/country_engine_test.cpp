@@ -1,8 +1,10 @@
-#include "core/ado_connection.h"
-#include "core/dialog_hooks.h"
-#include "core/exceptions.h"
-#include "core/settings_file.h"
+#include "core/db/ado_connection.h"
+#include "core/base/dialog_hooks.h"
+#include "core/base/exceptions.h"
+#include "core/base/settings_file.h"
 #include "country/country_db.h"
+#include "core/db/data_module.h"
+#include "core/base/process_exit.h"
 #include "country/country_info.h"
 #include "country/prefix_scanners.h"
 #include "country_fixture.h"
@@ -99,9 +101,11 @@ TEST_F(CountryEngine, MissingFileAndWrongDatabaseEndTheProgram)
     TDialogHookScope scope(
         [&](const TMessageBoxRequest &r) {
             boxes << r.text;
-            return QMessageBox::Cancel;
+            return TMsgBox::Cancel;
         },
         [](QDialog &) { return 0; }); // every file dialog is cancelled
+    QList<int> exits;
+    ProcessExitHook() = [&](int code) { exits << code; };
 
     // A cancelled dialog keeps the connected file: nothing changes.
     EXPECT_TRUE(GetCtryDBForm().OpenCTRYDB(home.file("NOPE.MDB"), false));
@@ -109,25 +113,20 @@ TEST_F(CountryEngine, MissingFileAndWrongDatabaseEndTheProgram)
 
     // Nothing connected and nothing chosen: the missing file ends the program.
     DestroyCtryDBForm();
-    EXPECT_THROW(GetCtryDBForm().OpenCTRYDB(home.file("NOPE.MDB"), false), TNKException);
-    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_THROW(GetCtryDBForm().OpenCTRYDB(home.file("NOPE.MDB"), false), TFatalExit);
+    ASSERT_EQ(boxes.size(), 2); // the reason, then the program's fatal notice
+    EXPECT_EQ(exits, QList<int>{999});
 
     // A database without the language table: Cancel ends the program.
     DestroyCtryDBForm();
     boxes.clear();
     const QString wrong = home.file("WRONG.MDB");
     tnk::jet::createDatabaseFile(wrong);
-    EXPECT_THROW(GetCtryDBForm().OpenCTRYDB(wrong, false), TNKException);
-    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_THROW(GetCtryDBForm().OpenCTRYDB(wrong, false), TFatalExit);
+    ASSERT_EQ(boxes.size(), 2);
     EXPECT_TRUE(boxes.first().contains("WRONG.MDB"));
-
-    // The fatal hook is called with the detail before the program ends.
-    DestroyCtryDBForm();
-    int fatal = 0;
-    CtryFatalErrorHook() = [&](const QString &) { ++fatal; };
-    EXPECT_THROW(GetCtryDBForm().OpenCTRYDB(wrong, false), TNKException);
-    CtryFatalErrorHook() = nullptr;
-    EXPECT_EQ(fatal, 1);
+    EXPECT_EQ(exits, (QList<int>{999, 999}));
+    ProcessExitHook() = nullptr;
 }
 
 TEST_F(CountryEngine, BestArgumentAndItsEntity)

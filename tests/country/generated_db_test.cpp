@@ -1,7 +1,7 @@
 // Resolves real calls on the delivered country database built from the country file.
 
-#include "core/ado_connection.h"
-#include "core/settings_file.h"
+#include "core/db/ado_connection.h"
+#include "core/base/settings_file.h"
 #include "country/country_db.h"
 #include "country/country_info.h"
 #include "support/test_support.h"

@@ -1,6 +1,6 @@
 // Resolves every call of the super-check-partial list through the country-information engine.
 
-#include "core/settings_file.h"
+#include "core/base/settings_file.h"
 #include "country/country_db.h"
 #include "country/country_info.h"
 #include "support/test_support.h"

@@ -1,0 +1,76 @@
+#include "core/base/delivered_files.h"
+
+#include "core/base/base_definitions.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+#ifndef TNK_GENERATED_DATA_DIR
+#define TNK_GENERATED_DATA_DIR ""
+#endif
+#ifndef TNK_DATA_SOURCE_DIR
+#define TNK_DATA_SOURCE_DIR ""
+#endif
+
+QStringList DeliveredDataDirs()
+{
+    QStringList dirs;
+    for (const char *dir : {TNK_GENERATED_DATA_DIR, TNK_DATA_SOURCE_DIR}) {
+        const QString path = QString::fromUtf8(dir);
+        if (!path.isEmpty() && QFileInfo(path).isDir() && !dirs.contains(path))
+            dirs.append(path);
+    }
+    return dirs;
+}
+
+QStringList CopyMissingDeliveredFiles(const QStringList &sourceDirs, QStringList *failed)
+{
+    const QDir target(ProgramDir());
+    QStringList copied;
+    for (const QString &source : sourceDirs) {
+        const QDir root(source);
+        QDirIterator it(source, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString from = it.next();
+            const QString relative = root.relativeFilePath(from);
+            // Build files of the data folders are not part of the delivery.
+            if (it.fileName() == QLatin1String("CMakeLists.txt") || relative.startsWith(QLatin1Char('.')) ||
+                relative.contains(QLatin1String("/.")))
+                continue;
+            const QString to = target.filePath(relative);
+            if (QFileInfo::exists(to))
+                continue;
+            QDir().mkpath(QFileInfo(to).absolutePath());
+            if (QFile::copy(from, to)) {
+                // The operator owns the copy, even when the delivered file was read-only.
+                QFile::setPermissions(to, QFile::permissions(to) | QFile::ReadOwner | QFile::WriteOwner);
+                copied.append(relative);
+            } else if (failed) {
+                failed->append(relative);
+            }
+        }
+    }
+    return copied;
+}
+
+bool CopyOlderSettingsFile()
+{
+    const QString dir = ProgramDir();
+    const QString current = dir + QStringLiteral("TARNWIK5.INI");
+    const QString older = dir + QStringLiteral("TARNWICK.INI");
+    if (QFileInfo::exists(current) || !QFileInfo::exists(older))
+        return false;
+    return QFile::copy(older, current);
+}
+
+bool PrepareProgramFolder(QStringList *failed)
+{
+    const QString dir = ProgramDir();
+    if (!QDir().mkpath(dir + QStringLiteral("INI")))
+        return false;
+    CopyOlderSettingsFile();
+    CopyMissingDeliveredFiles(DeliveredDataDirs(), failed);
+    return true;
+}

@@ -1,0 +1,524 @@
+#include "core/db/data_module.h"
+
+#include "core/base/progress.h"
+#include "core/db/db_upgrade.h"
+#include "core/base/dialog_hooks.h"
+#include "core/base/process_exit.h"
+#include "core/base/exceptions.h"
+#include "core/seams/neighbour_services.h"
+#include "core/base/settings_file.h"
+#include "core/base/shell_values.h"
+#include "core/db/stat_schema.h"
+#include "core/db/stored_queries.h"
+#include "core/base/translate.h"
+
+#include "core/base/base_definitions.h"
+#include "core/base/text_fields.h"
+#include "core/base/text_patterns.h"
+#include "core/db/log_schema.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+
+#include <sqlite3.h>
+
+using tnk::jet::DbError;
+
+namespace {
+
+QPointer<TdbformP> &ModulePointer()
+{
+    static QPointer<TdbformP> module;
+    return module;
+}
+
+// Names that differ only in letter case are different files here; another path to the same file is
+// not.
+bool SameFile(const QString &a, const QString &b)
+{
+    if (a == b)
+        return true;
+    const QString canonical = QFileInfo(a).canonicalFilePath();
+    return !canonical.isEmpty() && canonical == QFileInfo(b).canonicalFilePath();
+}
+
+bool FileExists(const QString &name)
+{
+    return !name.isEmpty() && QFileInfo(name).isFile();
+}
+
+void SetupConnection(TZDQ_ADOConnection &connection, TConnectMode mode)
+{
+    connection.SetConnectionString(QString::fromLatin1("Provider=") +
+                                   QString::fromLatin1(TZDQ_ADOConnection::kDefaultProvider));
+    connection.SetProvider(QString::fromLatin1(TZDQ_ADOConnection::kDefaultProvider));
+    connection.SetLoginPrompt(false);
+    connection.SetConnectMode(mode);
+    connection.SetCheckReadOnly(false);
+    connection.SetEncrypt(false);
+    connection.SetISAM(QString::fromLatin1(TZDQ_ADOConnection::kAccessIsam));
+}
+
+QString MessageOf(const std::exception &error)
+{
+    if (const auto *db = dynamic_cast<const DbError *>(&error))
+        return db->message();
+    if (const auto *tnk = dynamic_cast<const TNKException *>(&error))
+        return tnk->Message();
+    if (const auto *input = dynamic_cast<const TNKInputError *>(&error))
+        return input->Message();
+    return QString::fromUtf8(error.what());
+}
+
+// The Info of a VERSION row; false when there is no such row.
+bool ReadVersionInfo(TZDQ_ADOConnection &connection, const char *id, QString &info)
+{
+    tnk::jet::Query query = connection.OpenQuery(QStringLiteral("select Info from Version where ID = '") +
+                                                 QLatin1String(id) + u'\'');
+    if (!query.next())
+        return false;
+    info = query.value(0).toString();
+    return true;
+}
+
+// A new log database in the program folder for a first start: schema, seeds and stored queries.
+void CreateDefaultLogDatabase(const QString &fileName)
+{
+    try {
+        CreateNewLogDatabase(fileName);
+        TZDQ_ADOConnection connection;
+        connection.SetDatabase(fileName);
+        connection.Open();
+        QStringList errors;
+        if (!CreateLogStoredQueries(connection, &errors))
+            throw DbError(errors.join(u'\n'));
+        connection.Close();
+    } catch (...) {
+        // A half-made log would be taken for a good one at the next start.
+        QFile::remove(fileName);
+        throw;
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The module
+
+TdbformP::TdbformP(QObject *parent) : QObject(parent)
+{
+    setObjectName(QStringLiteral("dbformP"));
+    CommonTimerPool = new TTimerPool(this);
+    CommonTimerPool->setObjectName(QStringLiteral("CommonTimerPool"));
+    MTNKDB = new TZDQ_ADOConnection(this);
+    MTNKDB->setObjectName(QStringLiteral("MTNKDB"));
+    SetupConnection(*MTNKDB, cmShareDenyNone);
+    MyStatDB = new TZDQ_ADOConnection(this);
+    MyStatDB->setObjectName(QStringLiteral("MyStatDB"));
+    SetupConnection(*MyStatDB, cmShareDenyNone);
+    TempDB = new TZDQ_ADOConnection(this);
+    TempDB->setObjectName(QStringLiteral("TempDB"));
+    SetupConnection(*TempDB, cmUnknown);
+    TempDB->SetDatabase(ProgramDir() + TempDBName);
+    ScheduleState = -1;
+    NeighbourServices().SetupQueryModel(
+        ProgramDir() + QStringLiteral("Reports"),
+        (ShortDateFormatCopy.left(20) + QStringLiteral(",dd.mm.yyyy,mm/dd/yy,dd/mm/yyyy,mm.dd.yyyy"))
+            .left(62));
+}
+
+TdbformP::~TdbformP()
+{
+    try {
+        CloseLogDB();
+    } catch (const std::exception &) {
+        // The program ends; nothing left to tell.
+    }
+    if (InTransaction)
+        InTransaction = false;
+}
+
+TdbformP &DBForm()
+{
+    QPointer<TdbformP> &module = ModulePointer();
+    if (!module)
+        module = new TdbformP(QCoreApplication::instance());
+    return *module;
+}
+
+bool DBFormExists()
+{
+    return !ModulePointer().isNull();
+}
+
+void ResetDBForm()
+{
+    delete ModulePointer().data();
+    ModulePointer() = nullptr;
+    InTransaction = false;
+    FatalErrorRaised = false;
+    LastDBErrorText.clear();
+    LogDBConnectionString.clear();
+    LogDBFileName.clear();
+    CurrentMyQTHID = CurrentMyWCondID = CurrentMyEventID = 0;
+    MyLatitude = MyLongitude = 0.0;
+    MyQTHLocator.clear();
+}
+
+TZDQ_ADOConnection &MainConnection()
+{
+    return *DBForm().MTNKDB;
+}
+
+TTimerPool &CommonTimerPool()
+{
+    return *DBForm().CommonTimerPool;
+}
+
+// ---------------------------------------------------------------------------
+// Opening the databases
+
+void TdbformP::RequireTable(TZDQ_ADOConnection &connection, QString &name, const QString &table,
+                            const QString &hint, const QString &dbKind, const QString &folder,
+                            const QString &title, const QString &filter)
+{
+    for (;;) {
+        connection.Close();
+        connection.SetDatabase(name);
+        bool found = false;
+        try {
+            found = connection.TableOrViewExists(table);
+        } catch (const std::exception &) {
+            found = false; // not a database file at all
+        }
+        if (found)
+            return;
+        connection.Close();
+        const QString text =
+            FormatWithText(TranslateText(QStringLiteral("%s is not a correct DB - Type !")), name) +
+            QStringLiteral("\n\n") + TranslateText(hint);
+        const TMsgBox::StandardButton answer =
+            ShowMessageBox(MainWindowHandle, {TMsgBox::Critical, QString(), text,
+                                              TMsgBox::Ok | TMsgBox::Cancel, TMsgBox::Ok});
+        if (answer != TMsgBox::Ok)
+            FatalError(TranslateText(QStringLiteral("Incorrect DB-Type")) + u' ' + name +
+                       QStringLiteral(", ") +
+                       FormatWithText(TranslateText(QStringLiteral("%s expected")), TranslateText(dbKind)));
+        name = ChooseFileName(MainWindowHandle, name, filter, false, title, folder);
+    }
+}
+
+bool TdbformP::OpenLogDB(const QString &nameIn, bool ask)
+{
+    const QString current = MTNKDB->Database();
+    FieldMapList.clear();
+    // There is no provider to choose: the engine is linked in; its absence shows at connect.
+
+    QString name = nameIn.trimmed();
+    const QString title = TranslateText(QStringLiteral("LogDB"));
+    const QString filter = QStringLiteral("TARNWICK-DB (*.MDB *.mdb)");
+    const QString folder = current.isEmpty() ? ProgramDir() : QFileInfo(current).absolutePath();
+
+    // A first start has no log yet: the program folder gets an empty one instead of a fatal end.
+    if (!ask && name.isEmpty() && current.isEmpty()) {
+        const QString fallback = ProgramDir() + DefaultLogDBName;
+        if (!QFileInfo::exists(fallback))
+            CreateDefaultLogDatabase(fallback);
+        name = fallback;
+    }
+
+    if (ask || name.isEmpty() || !FileExists(name))
+        name = ChooseFileName(MainWindowHandle, current, filter, false, title, folder);
+
+    if (!MTNKDB->Connected() || !SameFile(name, current)) {
+        if (!FileExists(name))
+            FatalError(FormatWithText(
+                TranslateText(QStringLiteral("Die TARNWICK-Datenbank %s existiert nicht")), name));
+        CloseLogDB();
+        RequireTable(*MTNKDB, name, QStringLiteral("Logbook"),
+                     QStringLiteral("You should open a TARNWICK Log-DB for example TKLOG.MDB"),
+                     QStringLiteral("TARNWICK-DB"), folder, title, filter);
+        Connect();
+        emit DatabaseNotifier().LogReconnected();
+    }
+    LogDBConnectionString = MTNKDB->ConnectionString();
+    emit DatabaseNotifier().HintChanged();
+    return MTNKDB->Connected();
+}
+
+void TdbformP::Connect()
+{
+    try {
+        MTNKDB->Open();
+    } catch (const std::exception &) {
+        HandleMissingProvider(std::current_exception());
+    }
+    // Kept whole: a cut path in the settings would lose the log at the next start.
+    LogDBFileName = MTNKDB->Database();
+    ShowProgressText(TranslateText(QStringLiteral("INITDB")) + QStringLiteral(" =") + LogDBFileName);
+    try {
+        SettingsIni().WriteString(QStringLiteral("COMMON"), QStringLiteral("LOGDB"), LogDBFileName);
+    } catch (const std::exception &) {
+        // A read-only settings file must not stop the log from opening.
+    }
+    ClearCounters();
+    ReadVersionIds();
+    if (const auto &upgrade = LogDBUpgradeHook())
+        upgrade(*this);
+    ReadCompactCounter();
+    LoadCallBookCounters();
+    LoadLogBookCounters();
+}
+
+void TdbformP::CloseLogDB()
+{
+    if (MTNKDB->Connected() && !FatalErrorRaised) {
+        SaveVersionCounters();
+        if (InTransaction) {
+            // Whatever was left open is not to be kept half-done.
+            try {
+                MTNKDB->Jet().rollback();
+            } catch (const std::exception &) {
+            }
+            InTransaction = false;
+        }
+        MTNKDB->Close();
+    }
+}
+
+bool TdbformP::OpenStatDB(const QString &nameIn, bool ask)
+{
+    const QString current = MyStatDB->Database();
+    const QString fallback = ProgramDir() + DefaultStatDBName;
+    QString name = nameIn.trimmed();
+    if (name.isEmpty() || !FileExists(name))
+        name = SettingsIni().ReadString(QStringLiteral("COMMON"), QStringLiteral("STATDB"), fallback);
+
+    // The delivered statistics database is made here when the program folder lacks it.
+    if (!QFileInfo::exists(name) &&
+        SameFile(QFileInfo(name).absoluteFilePath(), QFileInfo(fallback).absoluteFilePath()))
+        CreateNewStatDatabase(fallback);
+
+    const QString title = TranslateText(QStringLiteral("Statistic-DB"));
+    const QString filter = QStringLiteral("Statistic-DB (*.MDB *.mdb)");
+    if (ask || name.isEmpty() || !FileExists(name))
+        name = ChooseFileName(MainWindowHandle, current, filter, false, title, ProgramDir());
+
+    if (!MyStatDB->Connected() || !SameFile(name, current)) {
+        if (!FileExists(name))
+            FatalError(FormatWithText(
+                TranslateText(QStringLiteral("Die Statistik-Datenbak %s existiert nicht")), name));
+        RequireTable(*MyStatDB, name, QStringLiteral("STD_STAT"),
+                     QStringLiteral("You should open a TARNWICK Statistic Log-DB for example DEZOZIV.MDB"),
+                     QStringLiteral("Statistic-DB"), ProgramDir(), title, filter);
+        try {
+            SettingsIni().WriteString(QStringLiteral("COMMON"), QStringLiteral("STATDB"), name);
+        } catch (const std::exception &) {
+        }
+    }
+    try {
+        MyStatDB->Open();
+    } catch (const std::exception &) {
+        HandleMissingProvider(std::current_exception());
+    }
+    return MyStatDB->Connected();
+}
+
+void TdbformP::ReadVersionIds()
+{
+    QString info;
+    if (ReadVersionInfo(*MTNKDB, "DBIDS", info)) {
+        const QStringList fields = info.split(u',');
+        qint32 ids[3] = {0, 0, 0};
+        for (int i = 0; i < 3 && i < fields.size(); ++i)
+            ids[i] = StrToIntLoose(QString(fields.at(i)).remove(u'"'));
+        CurrentMyQTHID = ids[0];
+        CurrentMyWCondID = ids[1];
+        CurrentMyEventID = ids[2];
+        return;
+    }
+    TTNKINI &ini = SettingsIni();
+    CurrentMyQTHID = ini.ReadInteger(QStringLiteral("COMMON"), QStringLiteral("My_Condition_ID"), 0);
+    CurrentMyWCondID =
+        ini.ReadInteger(QStringLiteral("COMMON"), QStringLiteral("My_working Condition_ID"), 0);
+    CurrentMyEventID = ini.ReadInteger(QStringLiteral("COMMON"), QStringLiteral("My_Event_ID"), 0);
+    InsertVersionRow(QStringLiteral("DBIDS"), QStringLiteral("0,0,0"));
+    SaveVersionCounters();
+}
+
+void TdbformP::InsertVersionRow(const QString &id, const QString &info)
+{
+    try {
+        MTNKDB->Execute(QStringLiteral("Insert into Version (ID,Info) values (") + tnk::jet::quoted(id) +
+                        u',' + tnk::jet::quoted(info) + u')');
+    } catch (const std::exception &) {
+        // The row is a convenience; the log works without it.
+    }
+}
+
+void TdbformP::ReadCompactCounter()
+{
+    QString info;
+    if (!ReadVersionInfo(*MTNKDB, "COMPRESSCNT", info)) {
+        InsertVersionRow(QStringLiteral("COMPRESSCNT"), QStringLiteral("0"));
+        return;
+    }
+    CompactCounter = StrToIntLoose(info);
+    if (CompactCounter <= 25)
+        return;
+    const QString text =
+        TranslateText(
+            QStringLiteral("Sie sollten daran denken, die Datenbank von Zeit zu Zeit zu komprimieren")) +
+        QStringLiteral("\n\n") + TranslateText(QStringLiteral("Wollen Sie Dies jetzt tun ?"));
+    const TMsgBox::StandardButton answer =
+        ShowMessageBox(MainWindowHandle, {TMsgBox::Warning, QString(), text,
+                                          TMsgBox::Yes | TMsgBox::No, TMsgBox::Yes});
+    if (answer != TMsgBox::Yes)
+        return;
+    MTNKDB->Close();
+    try {
+        if (const auto &wizard = CompactWizardHook())
+            wizard(*this);
+    } catch (...) {
+        CompactCounter = 0;
+        MTNKDB->Open();
+        throw;
+    }
+    CompactCounter = 0;
+    MTNKDB->Open();
+}
+
+// ---------------------------------------------------------------------------
+// Unit routines
+
+QString EmptyJetConnectionString()
+{
+    return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0; Data Source=;");
+}
+
+QString DBaseConnectionString(const QString &folder)
+{
+    return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + folder +
+           QStringLiteral(";Extended Properties=dBase 5.0;");
+}
+
+QString ParadoxConnectionString(const QString &folder)
+{
+    return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + folder +
+           QStringLiteral(";Extended Properties=Paradox 7.X;");
+}
+
+void RefreshJetCache(TZDQ_ADOConnection *)
+{
+    // Every statement reads the file as it is: there is no engine cache to refresh.
+}
+
+std::function<bool()> &DatabaseEngineCheckHook()
+{
+    static std::function<bool()> hook;
+    return hook;
+}
+
+bool DatabaseEngineAnswers()
+{
+    if (const auto &hook = DatabaseEngineCheckHook())
+        return hook();
+    sqlite3 *db = nullptr;
+    bool ok =
+        sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
+    if (ok)
+        ok = sqlite3_exec(db, "select 1", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
+void HandleMissingProvider(std::exception_ptr error)
+{
+    if (DatabaseEngineAnswers()) {
+        if (error)
+            std::rethrow_exception(error);
+        return;
+    }
+    FatalError(TranslateText(QStringLiteral("noProvider")));
+}
+
+void FatalError(const QString &detail)
+{
+    QString text = TranslateText(QStringLiteral("An error occurred TARNWICK wird angehalten!"));
+    if (!detail.isEmpty())
+        text += QStringLiteral("\n\n") + detail;
+    ShowMessageBox(MainWindowHandle,
+                   {TMsgBox::Warning, QString(), text, TMsgBox::Ok, TMsgBox::Ok});
+    FatalErrorRaised = true;
+    ProcessExit(999);
+    // Only a test's exit hook returns; the caller must still not go on.
+    throw TFatalExit(999);
+}
+
+QString ExplainDatabaseError(const std::exception &error, const QString &context, bool show)
+{
+    QString message = MessageOf(error);
+    if (!context.isEmpty())
+        message = context + u'\n' + message;
+    if (const auto *db = dynamic_cast<const DbError *>(&error)) {
+        message += u'\n' + TranslateText(QStringLiteral("DB-Error:"));
+        const int code = db->code();
+        // One pass: a "%2" in the engine's message stays as it is.
+        message += u'\n' + QStringLiteral("   %1 Errorcode  %2, Errornumber %3")
+                               .arg(db->message(), QString::number(code), QString::number(code & 0xff));
+    }
+    LastDBErrorText = message;
+    if (show)
+        ShowErrorMessage(message, MainWindowHandle);
+    return message;
+}
+
+void DBBeginTrans()
+{
+    if (InTransaction)
+        return;
+    TZDQ_ADOConnection &connection = MainConnection();
+    connection.Open();
+    connection.Jet().beginTransaction();
+    InTransaction = true;
+}
+
+void DBCommitTrans()
+{
+    if (!InTransaction)
+        return;
+    MainConnection().Jet().commit();
+    InTransaction = false;
+}
+
+void DBRollbackTrans()
+{
+    if (!InTransaction)
+        return;
+    MainConnection().Jet().rollback();
+    InTransaction = false;
+}
+
+void TransactionStartHook() {}
+void TransactionCommitHook() {}
+void TransactionRollbackHook() {}
+
+std::function<void(TdbformP &)> &LogDBUpgradeHook()
+{
+    static std::function<void(TdbformP &)> hook = RunLogDBUpgrade;
+    return hook;
+}
+
+TDatabaseNotifier &DatabaseNotifier()
+{
+    static TDatabaseNotifier notifier;
+    return notifier;
+}
+
+std::function<void(TdbformP &)> &CompactWizardHook()
+{
+    static std::function<void(TdbformP &)> hook;
+    return hook;
+}

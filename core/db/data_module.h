@@ -1,0 +1,210 @@
+#pragma once
+
+// The shared database data module: the connections to the log, statistics and temporary databases,
+// the program-wide timer pool, the record-id counters of the log, and the unit routines every window
+// uses to reach the databases (opening, the fatal exit, the database error text, the transaction
+// guard).
+
+#include "core/db/ado_connection.h"
+#include "core/base/timer_pool.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <exception>
+#include <functional>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+// ---------------------------------------------------------------------------
+// Process-wide values of the database unit
+
+inline QString LogDBConnectionString; // of the log connection after the last open
+inline QString LogDBFileName;         // the whole path
+inline QString LastDBErrorText;       // built by the last ExplainDatabaseError
+inline bool FatalErrorRaised = false;
+inline bool InTransaction = false;
+
+// The current own station, working condition and event, and the own position.
+inline qint32 CurrentMyQTHID = 0;
+inline qint32 CurrentMyWCondID = 0;
+inline qint32 CurrentMyEventID = 0;
+inline double MyLatitude = 0.0;
+inline double MyLongitude = 0.0;
+inline QString MyQTHLocator; // at most 6 characters
+
+// A table name listed here is a standard table of the log database (STCHECK is listed twice).
+inline const QString StandardTableNames = QStringLiteral(
+    "LOGBOOK,QSO,QSLCARD,CALLBOOK,PQTH,MYCONDS,BANDS,MODES,BANDPLAN,GRPNAME,QSL_MANAGER,QSLGRP,REPBAND,"
+    "REPBNAME,REPMODE,REPMNAME,RNDNAME,RNDQSO,SCHEDULE,STCHECK,STCHECK,VERSION,AWARD_CTRL,EVENTS,MYQTH,"
+    "PRIV_STAT,WCONDS");
+
+// The file names the program folder holds when nothing else is chosen.
+inline const QString DefaultStatDBName = QStringLiteral("DEZOZIV.MDB");
+inline const QString DefaultLogDBName = QStringLiteral("TKLOG.MDB");
+inline const QString TempDBName = QStringLiteral("TNKTemp.MDB");
+
+// Raised where the process would have ended (only while a test replaced the exit).
+class TFatalExit : public std::runtime_error {
+public:
+    explicit TFatalExit(int code) : std::runtime_error("fatal exit"), m_code(code) {}
+    int Code() const { return m_code; }
+
+private:
+    int m_code;
+};
+
+class TdbformP : public QObject {
+    Q_OBJECT
+public:
+    explicit TdbformP(QObject *parent = nullptr);
+    ~TdbformP() override;
+
+    // The components.
+    TTimerPool *CommonTimerPool = nullptr;
+    TZDQ_ADOConnection *MTNKDB = nullptr;   // the log database
+    TZDQ_ADOConnection *MyStatDB = nullptr; // the statistics database
+    TZDQ_ADOConnection *TempDB = nullptr;   // the temporary database (connected by the upgrade)
+
+    // The list BuildQueryFieldMap fills (upper-case entries).
+    QStringList FieldMapList;
+    qint32 CompactCounter = 0; // the VERSION row COMPRESSCNT
+    bool LastCompactSucceeded = false;
+    qint32 ScheduleState = -1; // owned by the schedule reminder
+    qint32 QSORowCount = 0;
+    qint32 CallBookRowCount = 0;
+
+    // ---- opening (connect, close) -------------------------------------------------------------
+    // Opens the log database; ask shows the open dialog. True when the log connection is connected.
+    bool OpenLogDB(const QString &name, bool ask);
+    // Connects the log connection to the file already set and prepares the database.
+    void Connect();
+    // Saves the VERSION rows and disconnects (nothing after a fatal error).
+    void CloseLogDB();
+    bool OpenStatDB(const QString &name, bool ask);
+
+    // ---- record identifiers -------------------------------------------------------------------
+    qint32 NextQTHID();
+    qint32 NextCallID();
+    qint32 NextQSONr();
+    qint32 NextAddrID();
+    qint32 NextQSOSeqNr();
+    qint32 PeekQSOSeqNr() const;
+    void SetQSOSeqNr(qint32 value);
+    qint32 NextBandID();
+    qint32 LastBandID();
+    qint32 NextModeID();
+    qint32 LastModeID();
+    qint32 NextMyQTHID();
+    qint32 NextWCondID();
+    qint32 NextEventID();
+    // The id for a new report band or mode group of that table (REPBNAME, REPMNAME).
+    qint32 FreeRepID(const QString &table);
+    void ResetCounters();
+    void LoadCallBookCounters();
+    void LoadLogBookCounters();
+    void LoadMaxQTHID();
+    void LoadMaxAddrID();
+    void LoadBandIDs();
+    void LoadModeIDs();
+    // Clears every cached id, both row counts and the compact counter.
+    void ClearCounters();
+    // Writes DBIDS and COMPRESSCNT; errors are ignored.
+    void SaveVersionCounters();
+    // False when the log holds no own station at all.
+    bool LoadCurrentMyQTH();
+    // The own stations (My_Station, My_QTHID) and events (My_Event, My_EventID); false on any error.
+    bool GetStationList(std::vector<std::pair<QString, qint32>> *list);
+    bool GetEventList(std::vector<std::pair<QString, qint32>> *list);
+    // The CValue texts of the INF_TNKCONST rows of that name (any case), in the order read.
+    void ReadConstants(const QString &name, QStringList &list);
+
+private:
+    // Asks until the connection's file holds `table`; Cancel is fatal.
+    void RequireTable(TZDQ_ADOConnection &connection, QString &name, const QString &table,
+                      const QString &hint, const QString &dbKind, const QString &folder, const QString &title,
+                      const QString &filter);
+    void ReadVersionIds();
+    void ReadCompactCounter();
+    // Inserts a VERSION row; errors are ignored.
+    void InsertVersionRow(const QString &id, const QString &info);
+    qint32 LoadMax(const QString &sql);
+    qint32 LoadLimitedIds(const QString &maxSql, const QString &listSql, qint32 limit, const QString &tooMany,
+                          bool *gap);
+    qint32 NextLimited(qint32 &cache, bool &afterGap, const QString &maxSql, const QString &listSql,
+                       qint32 limit, const QString &tooMany);
+
+    qint32 m_qthId = 0;
+    qint32 m_callId = 0;
+    qint32 m_qsoNr = 0;
+    qint32 m_qsoSeqNr = 0;
+    qint32 m_addrId = 0;
+    qint32 m_bandId = 0;
+    qint32 m_modeId = 0;
+    bool m_bandAfterGap = false; // the band cache holds a free id found in a gap
+    bool m_modeAfterGap = false;
+    qint32 m_myQthId = 0;
+    qint32 m_wCondId = 0;
+    qint32 m_eventId = 0;
+};
+
+// The module, created on first use; the main connection and the timer pool of it.
+TdbformP &DBForm();
+TZDQ_ADOConnection &MainConnection();
+TTimerPool &CommonTimerPool();
+// Destroys the module (tests; the next DBForm() creates a fresh one).
+void ResetDBForm();
+bool DBFormExists();
+
+// Connection strings of the flat-file drivers and of no database.
+QString EmptyJetConnectionString();
+QString DBaseConnectionString(const QString &folder);
+QString ParadoxConnectionString(const QString &folder);
+// The engine keeps no cache between connections; kept for its callers.
+void RefreshJetCache(TZDQ_ADOConnection *connection = nullptr);
+
+// Whether the database engine answers (the check that replaces the provider look-up).
+bool DatabaseEngineAnswers();
+// The check after a failed connect: a silent engine is fatal ("noProvider"); otherwise the error
+// passes on.
+void HandleMissingProvider(std::exception_ptr error);
+// Replaces DatabaseEngineAnswers in tests; empty for the real check.
+std::function<bool()> &DatabaseEngineCheckHook();
+
+// Shows the fatal message and ends the process with exit code 999. Never returns: when a test replaced
+// the exit, TFatalExit is raised instead.
+[[noreturn]] void FatalError(const QString &detail);
+
+// The database error text: the context, the message and the engine's lines. Stored in LastDBErrorText,
+// shown when asked; returned. The error is not raised again.
+QString ExplainDatabaseError(const std::exception &error, const QString &context, bool show);
+
+// The transaction guard on the log connection: one level; a second begin is absorbed.
+void DBBeginTrans();
+void DBCommitTrans();
+void DBRollbackTrans();
+// Marks of the paths that run without a transaction; they do nothing.
+void TransactionStartHook();
+void TransactionCommitHook();
+void TransactionRollbackHook();
+
+// The version upgrade and preparation at every connect of the log database (RunLogDBUpgrade; a
+// test may replace or clear it). Its exceptions leave Connect and OpenLogDB.
+std::function<void(TdbformP &module)> &LogDBUpgradeHook();
+
+// The compacting wizard shown when the reminder at connect is answered with Yes (the log is
+// disconnected meanwhile); set by the program at start.
+std::function<void(TdbformP &module)> &CompactWizardHook();
+
+// Tells the windows what changed in the databases.
+class TDatabaseNotifier : public QObject {
+    Q_OBJECT
+signals:
+    // The QSO count or the log database changed: the status line's hint is stale.
+    void HintChanged();
+    // Another log database was chosen and connected while the program runs.
+    void LogReconnected();
+};
+TDatabaseNotifier &DatabaseNotifier();

@@ -1,0 +1,120 @@
+// What every connect of the log database prepares after the version ladder: the temporary database
+// with its two work tables linked into the log, the repair of an interrupted sort, the band and mode
+// cross tables and the tables offered by the query builder.
+
+#include "core/db/db_upgrade.h"
+
+#include "core/db/ado_connection.h"
+#include "core/base/base_definitions.h"
+#include "core/db/data_module.h"
+#include "core/db/db_catalogue.h"
+#include "core/base/dialog_hooks.h"
+#include "core/db/field_map.h"
+#include "core/base/text_patterns.h"
+#include "core/seams/neighbour_services.h"
+#include "core/db/qso_sort.h"
+#include "core/base/shell_values.h"
+#include "core/base/translate.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+bool TUpdateDBVersion::CreateTempDB(const QString &fileName)
+{
+    bool result = false;
+    // The log's links keep the temporary file open.
+    m_log.Close();
+    TADOXCatalog catalog;
+    catalog.SetDatabase(fileName);
+    try {
+        if (QFileInfo::exists(fileName)) {
+            m_module.TempDB->Close();
+            const QFileInfo info(fileName);
+            const QString lockFile = info.path() + u'/' + info.completeBaseName() + QStringLiteral(".ldb");
+            if (QFileInfo::exists(lockFile))
+                QFile::remove(lockFile);
+            if (!catalog.CompactDatabase())
+                QFile::remove(fileName);
+        }
+        if (!QFileInfo::exists(fileName))
+            catalog.CreateDatabase(true);
+        result = true;
+        m_module.TempDB->SetConnectionString(catalog.ConnectionString());
+        m_module.TempDB->Open();
+    } catch (const std::exception &) {
+        ShowErrorMessage(
+            FormatWithText(TranslateText(QStringLiteral("Die Datenbank %s konnte nicht errstellt werden")),
+                           fileName),
+            MainWindowHandle);
+    }
+    m_log.Open();
+    return result;
+}
+
+void TUpdateDBVersion::LinkTempTable(const QString &name)
+{
+    LinkTableInto(m_log, name, ProgramDir() + TempDBName);
+}
+
+void TUpdateDBVersion::PrepareConnectedDB()
+{
+    if (CreateTempDB(ProgramDir() + TempDBName)) {
+        TZDQ_ADOConnection &temp = *m_module.TempDB;
+        const std::pair<const char *, const char *> workTables[] = {
+            {"GRPTemp",
+             "CREATE TABLE GRPTemp ( GQSONR INTEGER NOT NULL, CONSTRAINT TmpGRP_PK PRIMARY KEY (GQSONR))"},
+            {"QSLTemp",
+             "CREATE TABLE QSLTemp ( GQSONR INTEGER NOT NULL, CONSTRAINT QSLGRP_PK PRIMARY KEY (GQSONR))"},
+        };
+        for (const auto &[name, create] : workTables) {
+            try {
+                if (!temp.TableOrViewExists(QLatin1String(name)))
+                    temp.Execute(QLatin1String(create));
+            } catch (const std::exception &) {
+            }
+            LinkTempTable(QLatin1String(name));
+        }
+    }
+
+    RefreshJetCache(&m_log);
+    QStringList names;
+    GetTableNames(names, true);
+
+    if (names.contains(QStringLiteral("LOGBOOKTEMP"))) {
+        // A sort that had to be cleaned up is a reason to compact at the next occasion.
+        if (RecoverInterruptedSort(m_log))
+            m_module.CompactCounter = 26;
+    }
+
+    TNeighbourServices &services = NeighbourServices();
+    for (const char *table : {"GRPTemp", "QSLTemp", "AWARD_CTRL", "QSLCardSort", "DXCC_Tab"})
+        services.AddTableToQueryModel(QLatin1String(table));
+    for (const QString &name : names) {
+        for (const char *part : {"INF_", "V_", "AWD_", "QSODXCC"}) {
+            if (name.contains(QLatin1String(part))) {
+                services.AddTableToQueryModel(name);
+                break;
+            }
+        }
+    }
+
+    services.RebuildBandGroups(!m_log.TableOrViewExists(QStringLiteral("BandXREF")));
+    services.RebuildModeGroups(!m_log.TableOrViewExists(QStringLiteral("ModeXREF")));
+    RefreshJetCache(&m_log);
+    services.AddTableToQueryModel(QStringLiteral("BandXREF"));
+    services.AddTableToQueryModel(QStringLiteral("ModeXREF"));
+
+    try {
+        QStringList variable;
+        {
+            tnk::jet::Query query =
+                m_log.OpenQuery(QStringLiteral("SELECT stattable  from Stat where stattype = \"V\""));
+            while (query.next())
+                variable.append(query.value(0).toString().trimmed());
+        }
+        for (const QString &table : variable)
+            if (names.contains(table.toUpper()))
+                services.AddTableToQueryModel(table);
+    } catch (const std::exception &) {
+    }
+}

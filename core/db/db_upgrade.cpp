@@ -1,0 +1,351 @@
+#include "core/db/db_upgrade.h"
+
+#include "core/db/ado_connection.h"
+#include "core/base/base_definitions.h"
+#include "core/db/data_module.h"
+#include "core/base/dialog_hooks.h"
+#include "core/seams/neighbour_services.h"
+#include "core/db/qso_sort.h"
+#include "core/base/shell_values.h"
+#include "core/db/sql_script.h"
+#include "core/db/stored_queries.h"
+#include "core/base/translate.h"
+
+#include <QFile>
+#include <QTextStream>
+
+bool VersionBelow(const QString &version, const char *threshold)
+{
+    // Byte order of the texts, a prefix sorting first: what the stored four-digit text means.
+    return version.toLatin1() < QByteArray(threshold);
+}
+
+TUpdateDBVersion::TUpdateDBVersion(TdbformP &module) : m_module(module), m_log(*module.MTNKDB)
+{
+    ReadVersion();
+}
+
+void TUpdateDBVersion::ReadVersion()
+{
+    LogDBVersion.clear();
+    try {
+        LogDBVersion = m_log.Scalar(QStringLiteral("select Info from Version where ID = \"VERSION\""))
+                           .toString()
+                           .left(15);
+    } catch (const std::exception &) {
+        // No readable row is below every threshold.
+    }
+}
+
+bool TUpdateDBVersion::RunLogged(const QString &sql)
+{
+    return ExecQueryLogged(m_log, sql, {}, &m_errors);
+}
+
+bool TUpdateDBVersion::RunScriptLogged(const QStringList &script)
+{
+    return ExecuteSQLScript(script, m_log, &m_errors);
+}
+
+bool TUpdateDBVersion::HasRow(const QString &sql)
+{
+    try {
+        tnk::jet::Query query = m_log.OpenQuery(sql);
+        return query.next();
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+void TUpdateDBVersion::SaveErrors()
+{
+    if (m_errors.isEmpty())
+        return;
+    QFile file(ProgramDir() + MigrationErrorFileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        return;
+    QTextStream out(&file);
+    for (const QString &line : m_errors)
+        out << line << '\n';
+}
+
+void TUpdateDBVersion::ReloadStatistics()
+{
+    NeighbourServices().ReloadSTCheckStatList();
+}
+
+void TUpdateDBVersion::ReconnectLog()
+{
+    m_log.Close();
+    m_log.Open();
+}
+
+void TUpdateDBVersion::UpgradeLogDB()
+{
+    bool preparing = false;
+    try {
+        m_errors.clear();
+        const QString &v = LogDBVersion;
+        if (VersionBelow(v, "0460"))
+            MigrateV4ToV5();
+        else if (v == QLatin1String("0500"))
+            MakeSafetyCopy();
+
+        if (VersionBelow(v, "0204"))
+            RunScriptLogged(UpgradeScripts::Version2001());
+        if (VersionBelow(v, "0212")) {
+            RunScriptLogged(UpgradeScripts::Version212());
+            if (!HasRow(QStringLiteral("select Bandid from Bands where BandId = 0")))
+                RunLogged(QStringLiteral(
+                    "INSERT INTO Bands (BandID,Band,Low_Freq,High_Freq) VALUES (0,\"Invalid\",0,1)"));
+        }
+        if (VersionBelow(v, "0213"))
+            RunScriptLogged(UpgradeScripts::Version213());
+        if (VersionBelow(v, "0300"))
+            RunScriptLogged(UpgradeScripts::Version300());
+        if (VersionBelow(v, "0311")) {
+            RunLogged(QStringLiteral(" Alter TABLE Stat Add COLUMN  DESCCALL    VARCHAR(32)"));
+            RunScriptLogged(UpgradeScripts::ScheduleIndex());
+        }
+        if (v == QLatin1String("0311") || v == QLatin1String("0321")) {
+            try {
+                RebuildLogBookIndexes();
+            } catch (const std::exception &) {
+            }
+        }
+        if (VersionBelow(v, "0330"))
+            RunScriptLogged(UpgradeScripts::BandPlan());
+        if (VersionBelow(v, "0401")) {
+            QStringList columns;
+            m_log.GetColumnNames(QStringLiteral("STATREP"), columns);
+            if (!columns.contains(QStringLiteral("MYQTHS"), Qt::CaseInsensitive))
+                RunLogged(QStringLiteral("Alter TABLE STATREP  Add COLUMN MYQTHS VARCHAR(200)"));
+        }
+        if (VersionBelow(v, "0404")) {
+            // The engine keeps empty texts in every text column: nothing to allow here.
+            try {
+                std::vector<std::pair<QVariant, QString>> changed;
+                {
+                    tnk::jet::Query query =
+                        m_log.OpenQuery(QStringLiteral("Select STATID, CheckSQL from Stat"));
+                    while (query.next()) {
+                        const QString sql = query.value(1).toString();
+                        if (sql.contains(u'*'))
+                            changed.emplace_back(query.value(0), QString(sql).replace(u'*', u'%'));
+                    }
+                }
+                for (const auto &[id, sql] : changed)
+                    m_log.Execute(QStringLiteral("Update Stat set CheckSQL = :S where STATID = :I"),
+                                  {{QStringLiteral("S"), sql}, {QStringLiteral("I"), id}});
+            } catch (const std::exception &) {
+            }
+        }
+        if (VersionBelow(v, "0410")) {
+            try {
+                RunScriptLogged(UpgradeScripts::Version410());
+                RefreshJetCache(&m_log);
+                ResequenceQSOs(m_module);
+            } catch (const std::exception &) {
+            }
+        }
+        if (VersionBelow(v, "0411"))
+            RunLogged(QStringLiteral(
+                "Update Logbook set L_Incomplete = 0 where L_Incomplete is NULL or L_Incomplete  < 1"));
+        if (VersionBelow(v, "0412"))
+            RunLogged(QStringLiteral("UPDATE PQTH SET PQTH.P_Sub_Region = IIf(Len([P_Sub_Region])>3,\n"
+                                     "IIf(Mid([P_Sub_Region],3,1)=\"_\",Left([P_Sub_Region],2) \n"
+                                     "& \"-\" & Mid([P_Sub_Region],4,Len([P_Sub_Region])-3),[P_Sub_Region]),"
+                                     "[P_Sub_Region])\n"
+                                     "WHERE Pqth.P_DXCC IN(\"W\", \"KL\", \"KH6\")"));
+        if (VersionBelow(v, "0413")) {
+            RunLogged(QStringLiteral("UPDATE Logbook set L_RSTSNR = 0 where L_RSTSNR is Null"));
+            RunLogged(QStringLiteral("UPDATE Logbook set L_RSTRNR = 0 where L_RSTRNR is Null"));
+        }
+
+        m_replicated = false;
+        try {
+            UpgradeStatDB();
+        } catch (const std::exception &) {
+        }
+        if (m_replicated) {
+            ShowMessageBox(
+                MainWindowHandle,
+                {TMsgBox::Information, QString(),
+                 TranslateText(QStringLiteral("This is a Replicate of the original Log Database")) +
+                     QStringLiteral(", ") + TranslateText(QStringLiteral("it can not be migrated")) +
+                     QStringLiteral("\n\r\n\r") +
+                     TranslateText(QStringLiteral("You should never use a replicate because it "
+                                                  "can not be updated to a new version")),
+                 TMsgBox::Ok, TMsgBox::Ok});
+            SaveErrors();
+            ReloadStatistics();
+            return;
+        }
+
+        if (VersionBelow(v, "0450"))
+            UpgradeToVersion5();
+        if (VersionBelow(v, "0502"))
+            MigrateToOwnStations();
+        if (VersionBelow(v, "0503"))
+            UpdateAwardsAndSortRules();
+
+        NeighbourServices().RepairStandardStatisticField();
+        FixCountryCE9();
+        if (!m_log.TableOrViewExists(QString::fromLatin1(kQueryDefinitionMarker)))
+            RunScriptLogged(QueryDefinitionScript());
+        RefreshJetCache(&m_log);
+        preparing = true;
+        PrepareConnectedDB();
+        preparing = false;
+        ReloadStatistics();
+        SaveErrors();
+    } catch (...) {
+        SaveErrors();
+        if (preparing) {
+            try {
+                if (!m_log.Connected())
+                    m_log.Open();
+                RefreshJetCache(&m_log);
+            } catch (const std::exception &) {
+            }
+        }
+        ReloadStatistics();
+        throw;
+    }
+}
+
+void TUpdateDBVersion::RebuildLogBookIndexes()
+{
+    for (const char *index : {"LOGBOOK_PK", "LOGBOOK_CALL", "LOGBOOK_QSONR", "LOGBOOK_L_CALLID",
+                              "LOGBOOK_L_MODEID", "LOGBOOK_L_BANDID", "LOGBOOK_DATETIME"})
+        RunLogged(QStringLiteral("Drop INDEX %1 ON LOGBOOK").arg(QLatin1String(index)));
+    RunScriptLogged(UpgradeScripts::RestoreLogBookIndexes());
+}
+
+void TUpdateDBVersion::FixCountryCE9()
+{
+    QString value = QStringLiteral("0000");
+    bool found = false;
+    try {
+        tnk::jet::Query query =
+            m_log.OpenQuery(QStringLiteral("select Info from Version where ID = \"COUNTRY\""));
+        if (query.next()) {
+            found = true;
+            value = query.value(0).toString();
+        }
+    } catch (const std::exception &) {
+    }
+    if (!found) {
+        try {
+            m_log.Execute(QStringLiteral("Insert into Version (ID,Info) values(\"COUNTRY\",\"0000\")"));
+        } catch (const std::exception &) {
+        }
+    }
+    if (value != QLatin1String("0000") || !NeighbourServices().CountryHasKC4())
+        return;
+    RunLogged(QStringLiteral("UPDATE PQTH SET P_DXCC ='KC4' where  P_DXCC= 'CE9'"));
+    RunLogged(QStringLiteral("UPDATE CallBook SET C_DXCC ='KC4' where  C_DXCC= 'CE9'"));
+    RunLogged(QStringLiteral("Update Version set Info = \"0001\" where ID =\"COUNTRY\""));
+}
+
+namespace {
+
+// The catalogue's rename of a local table; the stored queries are left as they are.
+void RenameTable(TZDQ_ADOConnection &connection, const QString &from, const QString &to)
+{
+    tnk::jet::Connection &jet = connection.Jet();
+    jet.executeNative(QStringLiteral("PRAGMA legacy_alter_table = ON"));
+    try {
+        jet.executeNative(QStringLiteral("ALTER TABLE main.\"%1\" RENAME TO \"%2\"").arg(from, to));
+    } catch (...) {
+        jet.executeNative(QStringLiteral("PRAGMA legacy_alter_table = OFF"));
+        throw;
+    }
+    jet.executeNative(QStringLiteral("PRAGMA legacy_alter_table = OFF"));
+}
+
+bool IsStatisticTableName(const QString &name)
+{
+    const QString upper = name.toUpper();
+    return upper.contains(QLatin1String("INF_")) || upper.contains(QLatin1String("STD_"));
+}
+
+} // namespace
+
+void TUpdateDBVersion::UpgradeStatDB()
+{
+    if (const auto &link = CallbookUpkeepHooks().LinkCountryTables)
+        link();
+    m_log.Open();
+    tnk::jet::Connection &jet = m_log.Jet();
+    const QStringList local = jet.localTableNames();
+    const auto localName = [&local](const char *name) {
+        for (const QString &table : local)
+            if (table.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+                return table;
+        return QString();
+    };
+
+    const QString myConds = localName("MYCONDS");
+    if (!myConds.isEmpty()) {
+        try {
+            RenameTable(m_log, myConds, QStringLiteral("MYCONDSO"));
+        } catch (const std::exception &) {
+        }
+    }
+    const QString stat = localName("STAT");
+    if (!stat.isEmpty()) {
+        try {
+            RenameTable(m_log, stat, QStringLiteral("PRIV_STAT"));
+        } catch (const std::exception &) {
+            m_replicated = true;
+            return;
+        }
+    }
+
+    QStringList linked;
+    m_log.GetLinkedTableNames(linked);
+    QStringList statTables;
+    m_module.MyStatDB->GetLocalTableNames(statTables);
+    const QString statFile = m_module.MyStatDB->Database();
+    for (const QString &name : linked) {
+        if (IsStatisticTableName(name) && !statTables.contains(name, Qt::CaseInsensitive))
+            m_log.DeleteCatalogObject(name);
+    }
+    for (const QString &name : statTables) {
+        if (!IsStatisticTableName(name))
+            continue;
+        LinkTableInto(m_log, name, statFile);
+    }
+}
+
+void LinkTableInto(TZDQ_ADOConnection &log, const QString &table, const QString &sourceFile)
+{
+    try {
+        tnk::jet::Connection &jet = log.Jet();
+        const QString source = jet.linkSource(table);
+        if (!source.isEmpty()) {
+            if (source.compare(sourceFile, Qt::CaseInsensitive) != 0) {
+                jet.dropLink(table);
+                jet.createLink(sourceFile, table);
+            }
+            return;
+        }
+        if (jet.tableExists(table))
+            log.DeleteCatalogObject(table);
+        log.CreateLinkedTable(sourceFile, table);
+    } catch (const std::exception &) {
+    }
+}
+
+TCallbookUpkeepHooks &CallbookUpkeepHooks()
+{
+    static TCallbookUpkeepHooks hooks;
+    return hooks;
+}
+
+void RunLogDBUpgrade(TdbformP &module)
+{
+    TUpdateDBVersion upgrade(module);
+    upgrade.UpgradeLogDB();
+}

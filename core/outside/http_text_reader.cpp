@@ -1,0 +1,446 @@
+#include "core/outside/http_text_reader.h"
+
+#include "core/base/dialog_hooks.h"
+#include "core/base/settings_file.h"
+#include "core/base/shell_values.h"
+#include "core/base/translate.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QHttpMultiPart>
+#include <QNetworkAccessManager>
+#include <QNetworkCookieJar>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QTextCodec>
+#include <QUrl>
+#include <algorithm>
+#include <gumbo.h>
+#include <vector>
+
+namespace {
+
+const QByteArray kUserAgent = " Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
+constexpr int kTransferTimeoutMs = 60000;
+// The HTML standard's limits of colspan and rowspan.
+constexpr int kMaxColSpan = 1000;
+constexpr int kMaxRowSpan = 65534;
+// Column positions stop here, so that a hostile page cannot make the span bookkeeping huge or slow.
+constexpr int kMaxColumns = 10000;
+
+QByteArray charsetOf(const QByteArray &contentType)
+{
+    static const QRegularExpression re(QStringLiteral("charset\\s*=\\s*[\"']?([A-Za-z0-9._:-]+)"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    const auto m = re.match(QString::fromLatin1(contentType));
+    return m.hasMatch() ? m.captured(1).toLatin1() : QByteArray();
+}
+
+QString decodePage(const QByteArray &bytes, const QByteArray &contentType)
+{
+    QByteArray charset = charsetOf(contentType);
+    if (charset.isEmpty()) {
+        // <meta charset=...> or <meta http-equiv="Content-Type" content="...; charset=...">
+        static const QRegularExpression meta(
+            QStringLiteral("<meta[^>]*charset\\s*=\\s*[\"']?([A-Za-z0-9._:-]+)"),
+            QRegularExpression::CaseInsensitiveOption);
+        const auto m = meta.match(QString::fromLatin1(bytes.left(4096)));
+        if (m.hasMatch())
+            charset = m.captured(1).toLatin1();
+    }
+    if (!charset.isEmpty()) {
+        if (QTextCodec *codec = QTextCodec::codecForName(charset))
+            return codec->toUnicode(bytes);
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8(bytes);
+    if (!utf8.hasError())
+        return text;
+    return QTextCodec::codecForName("Windows-1252")->toUnicode(bytes);
+}
+
+bool blankOrControl(const QString &s)
+{
+    return std::all_of(s.begin(), s.end(), [](QChar c) { return c.isSpace() || c.unicode() < 32; });
+}
+
+int spanOf(const GumboElement &el, const char *name, int limit)
+{
+    const GumboAttribute *a = gumbo_get_attribute(&el.attributes, name);
+    if (!a)
+        return 1;
+    bool ok = false;
+    const int v = QString::fromUtf8(a->value).trimmed().toInt(&ok);
+    return ok && v >= 1 ? std::min(v, limit) : 1;
+}
+
+struct TableState {
+    int tableNo = 0; // tables started in the page so far, this one included
+    int outerNo = 0; // outermost tables started so far
+    int depth = 1;
+    int row = -1;
+    int col = -1;
+    int nextCol = 0;
+    // per column, the first row no longer covered by a row span from above; one entry per column,
+    // so that a page of huge spans costs no more than its columns
+    std::vector<int> coveredUntil;
+};
+
+class TextCollector {
+public:
+    explicit TextCollector(bool tables) : m_tables(tables) {}
+
+    QStringList run(const GumboNode *root)
+    {
+        // iterative, so that deeply nested pages cannot exhaust the stack
+        struct Frame {
+            const GumboNode *node;
+            bool leaving;
+        };
+        std::vector<Frame> stack{{root, false}};
+        while (!stack.empty()) {
+            const Frame f = stack.back();
+            stack.pop_back();
+            const GumboNode *n = f.node;
+            if (f.leaving) {
+                leave(n);
+                continue;
+            }
+            if (n->type == GUMBO_NODE_TEXT || n->type == GUMBO_NODE_CDATA) {
+                text(QString::fromUtf8(n->v.text.text));
+                continue;
+            }
+            const GumboVector *children = nullptr;
+            if (n->type == GUMBO_NODE_DOCUMENT) {
+                children = &n->v.document.children;
+            } else if (n->type == GUMBO_NODE_ELEMENT || n->type == GUMBO_NODE_TEMPLATE) {
+                const GumboTag tag = n->v.element.tag;
+                if (tag == GUMBO_TAG_SCRIPT || tag == GUMBO_TAG_STYLE || tag == GUMBO_TAG_TITLE)
+                    continue;
+                enter(n);
+                stack.push_back({n, true});
+                children = &n->v.element.children;
+            }
+            if (!children)
+                continue;
+            for (unsigned i = children->length; i > 0; --i)
+                stack.push_back({static_cast<const GumboNode *>(children->data[i - 1]), false});
+        }
+        return m_lines;
+    }
+
+private:
+    void enter(const GumboNode *n)
+    {
+        if (!m_tables)
+            return;
+        const GumboElement &el = n->v.element;
+        switch (el.tag) {
+        case GUMBO_TAG_TABLE: {
+            TableState t;
+            t.tableNo = ++m_tablesStarted;
+            if (m_open.empty())
+                ++m_outerStarted;
+            t.outerNo = m_outerStarted;
+            t.depth = int(m_open.size()) + 1;
+            m_open.push_back(std::move(t));
+            changed();
+            break;
+        }
+        case GUMBO_TAG_TR:
+            if (!m_open.empty()) {
+                TableState &t = m_open.back();
+                ++t.row;
+                t.col = -1;
+                t.nextCol = 0;
+                changed();
+            }
+            break;
+        case GUMBO_TAG_TD:
+        case GUMBO_TAG_TH:
+            if (!m_open.empty() && m_open.back().row >= 0) {
+                TableState &t = m_open.back();
+                int c = t.nextCol;
+                while (size_t(c) < t.coveredUntil.size() && t.coveredUntil[size_t(c)] > t.row)
+                    ++c;
+                const int rows = spanOf(el, "rowspan", kMaxRowSpan),
+                          cols = spanOf(el, "colspan", kMaxColSpan);
+                const int end = std::min(c + cols, kMaxColumns);
+                if (rows > 1) {
+                    if (t.coveredUntil.size() < size_t(end))
+                        t.coveredUntil.resize(size_t(end), 0);
+                    for (int k = c; k < end; ++k)
+                        t.coveredUntil[size_t(k)] = std::max(t.coveredUntil[size_t(k)], t.row + rows);
+                }
+                t.col = c;
+                t.nextCol = end;
+                changed();
+            }
+            break;
+        default:
+            break;
+        }
+    }
+
+    void leave(const GumboNode *n)
+    {
+        if (!m_tables)
+            return;
+        const GumboTag tag = n->v.element.tag;
+        if (tag == GUMBO_TAG_TABLE && !m_open.empty()) {
+            m_open.pop_back();
+            changed();
+        } else if (tag == GUMBO_TAG_TR) {
+            changed();
+        }
+    }
+
+    void changed()
+    {
+        if (m_open.empty()) {
+            m_prefix.clear();
+            return;
+        }
+        const TableState &t = m_open.back();
+        if (t.row >= 0 && t.col >= 0)
+            m_prefix = QStringLiteral("T(%1,%2,%3)[%4,%5]=")
+                           .arg(t.tableNo)
+                           .arg(t.outerNo)
+                           .arg(t.depth)
+                           .arg(t.row)
+                           .arg(t.col);
+    }
+
+    void text(const QString &piece)
+    {
+        if (blankOrControl(piece))
+            return;
+        m_lines.append(m_prefix.isEmpty() ? piece : m_prefix + piece);
+    }
+
+    bool m_tables;
+    QStringList m_lines;
+    QString m_prefix;
+    std::vector<TableState> m_open;
+    int m_tablesStarted = 0;
+    int m_outerStarted = 0;
+};
+
+} // namespace
+
+QStringList HtmlTextLines(const QByteArray &html, const QByteArray &contentType, bool tables)
+{
+    const QByteArray utf8 = decodePage(html, contentType).toUtf8();
+    GumboOutput *out = gumbo_parse_with_options(&kGumboDefaultOptions, utf8.constData(), size_t(utf8.size()));
+    QStringList lines;
+    if (out) {
+        lines = TextCollector(tables).run(out->document);
+        gumbo_destroy_output(&kGumboDefaultOptions, out);
+    }
+    return lines;
+}
+
+THttpTextReader::THttpTextReader(QObject *parent)
+    : QObject(parent), m_http(std::make_unique<QNetworkAccessManager>())
+{
+    m_http->setObjectName(QStringLiteral("HttpCli"));
+    m_http->setCookieJar(new QNetworkCookieJar(m_http.get()));
+    m_proxyHost = SettingsIni().ReadString(QStringLiteral("Internet"), QStringLiteral("Proxy"));
+    m_proxyPort = SettingsIni().ReadInteger(QStringLiteral("Internet"), QStringLiteral("ProxyPort"), 80);
+    applyProxy();
+}
+
+THttpTextReader::~THttpTextReader()
+{
+    Disconnect();
+}
+
+void THttpTextReader::applyProxy()
+{
+    if (m_proxyHost.trimmed().isEmpty())
+        m_http->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+    else
+        m_http->setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, m_proxyHost.trimmed(),
+                                       quint16(std::clamp(m_proxyPort, 0, 65535))));
+}
+
+void THttpTextReader::SetProxyServer(const QString &host)
+{
+    m_proxyHost = host;
+    applyProxy();
+}
+
+void THttpTextReader::SetProxyPort(const QString &port)
+{
+    bool ok = false;
+    const int v = port.trimmed().toInt(&ok);
+    m_proxyPort = ok ? v : 0;
+    applyProxy();
+}
+
+void THttpTextReader::Disconnect()
+{
+    m_http->clearConnectionCache();
+}
+
+void THttpTextReader::Get(const QString &url)
+{
+    Multipart = false;
+    UploadFile.clear();
+    Request(url, QString(), false, false);
+}
+
+void THttpTextReader::GetMarked(const QString &url)
+{
+    Multipart = false;
+    UploadFile.clear();
+    Request(url, QString(), false, true);
+}
+
+void THttpTextReader::Post(const QString &url, const QString &postData)
+{
+    Multipart = false;
+    UploadFile.clear();
+    Request(url, postData, true, false);
+}
+
+void THttpTextReader::PostMarked(const QString &url, const QString &postData)
+{
+    Multipart = false;
+    UploadFile.clear();
+    Request(url, postData, true, true);
+}
+
+void THttpTextReader::PostFile(const QString &url, const QStringList &fields, const QString &fileName,
+                               const QString &fieldName)
+{
+    if (fileName.isEmpty() || !QFileInfo(fileName).isFile())
+        return;
+    Multipart = true;
+    UploadFile = fileName;
+    m_multipart = std::make_unique<QHttpMultiPart>(QHttpMultiPart::FormDataType);
+    for (const QString &line : fields) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        QHttpPart part;
+        const QString name = eq < 0 ? line : line.left(eq);
+        part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                       QStringLiteral("form-data; name=\"%1\"").arg(name));
+        part.setBody(eq < 0 ? QByteArray() : line.mid(eq + 1).toUtf8());
+        m_multipart->append(part);
+    }
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    QHttpPart filePart;
+    filePart.setHeader(QNetworkRequest::ContentDispositionHeader,
+                       QStringLiteral("form-data; name=\"%1\"; filename=\"%2\"")
+                           .arg(fieldName, QFileInfo(fileName).fileName()));
+    filePart.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/octet-stream"));
+    filePart.setBody(f.readAll());
+    m_multipart->append(filePart);
+    Request(url, QString(), true, true);
+}
+
+void THttpTextReader::LoadFromFile(const QString &fileName)
+{
+    QFile f(fileName);
+    Response = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    ResponseContentType.clear();
+    ParseResponse();
+}
+
+void THttpTextReader::Request(const QString &url, const QString &postData, bool post, bool mark)
+{
+    URL = url;
+    PostData = postData;
+    IsPost = post;
+    Mark = mark;
+    Execute();
+    if (OnRequestDone)
+        OnRequestDone(this);
+}
+
+QNetworkReply *THttpTextReader::send(const QString &url)
+{
+    QNetworkRequest req{QUrl(url)};
+    req.setRawHeader("Accept", "text/html, */*");
+    req.setHeader(QNetworkRequest::UserAgentHeader, kUserAgent);
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    req.setTransferTimeout(kTransferTimeoutMs);
+    if (!IsPost)
+        return m_http->get(req);
+    if (Multipart && m_multipart)
+        return m_http->post(req, m_multipart.get());
+    Lines.clear();
+    Lines.append(PostData);
+    req.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+    return m_http->post(req, QUrl::toPercentEncoding(PostData, "&=+%*"));
+}
+
+void THttpTextReader::Execute()
+{
+    LastError = 0;
+    Response.clear();
+    ResponseContentType.clear();
+    Disconnect();
+    QNetworkReply *reply = send(URL);
+    QEventLoop loop;
+    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    if (!reply->isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    Response = reply->readAll();
+    ResponseContentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+    const QNetworkReply::NetworkError error = reply->error();
+    const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+    const QString errorText = reply->errorString();
+    reply->deleteLater();
+
+    if (status >= 400) {
+        ReportError(status, reason.isEmpty() ? errorText : reason);
+        return;
+    }
+    if (error != QNetworkReply::NoError) {
+        // a server that closed the connection in an orderly way after its answer is no failure
+        if (error == QNetworkReply::RemoteHostClosedError && status > 0)
+            return;
+        // connection-level failures keep their number; anything else is code 0
+        const int code = error < QNetworkReply::ContentAccessDenied ? int(error) : 0;
+        ReportError(code, errorText);
+        return;
+    }
+    ParseResponse();
+}
+
+void THttpTextReader::ParseResponse()
+{
+    if (ProgramClosing)
+        return;
+    Lines.clear();
+    if (ParseHtml)
+        Lines = HtmlTextLines(Response, ResponseContentType, m_tables);
+    if (OnLinesReady)
+        OnLinesReady(this);
+}
+
+void THttpTextReader::ReportError(int code, const QString &message)
+{
+    LastError = code;
+    const QString detail =
+        code < 1 ? QString()
+                 : TranslateText(QStringLiteral("RACBErrorCode")) + QLatin1Char(' ') + QString::number(code);
+    if (OnError && OnError(this, message))
+        return;
+    TMessageBoxRequest box;
+    box.icon = TMsgBox::Critical;
+    box.text = TranslateText(QStringLiteral("Error accessing the Internet !")) + QStringLiteral("\r\n") +
+               detail + QStringLiteral("\r\n") + TranslateText(QStringLiteral("Error Message:")) +
+               QLatin1Char(' ') + message;
+    box.buttons = TMsgBox::Ok;
+    ShowMessageBox(nullptr, box);
+}

@@ -1,0 +1,104 @@
+#include "core/outside/internet_status.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QMutex>
+#include <QNetworkInformation>
+#include <QNetworkInterface>
+#include <QThread>
+
+std::atomic<int> InternetState{0};
+std::atomic<int> PreviousInternetState{0};
+
+namespace {
+
+QMutex hooksLock;
+InternetProbe probeHook;
+InternetStatusDisplay displayHook;
+
+bool systemSaysConnected()
+{
+    if (QNetworkInformation *info = QNetworkInformation::instance()) {
+        switch (info->reachability()) {
+        case QNetworkInformation::Reachability::Online:
+            return true;
+        case QNetworkInformation::Reachability::Disconnected:
+        case QNetworkInformation::Reachability::Local:
+        case QNetworkInformation::Reachability::Site:
+            return false;
+        case QNetworkInformation::Reachability::Unknown:
+            break;
+        }
+    }
+    // without a reachability backend: an interface that is up and not the loopback, with an address
+    for (const QNetworkInterface &nif : QNetworkInterface::allInterfaces()) {
+        const auto flags = nif.flags();
+        if (flags.testFlag(QNetworkInterface::IsUp) && flags.testFlag(QNetworkInterface::IsRunning) &&
+            !flags.testFlag(QNetworkInterface::IsLoopBack) && !nif.addressEntries().isEmpty())
+            return true;
+    }
+    return false;
+}
+
+void runCheck()
+{
+    InternetProbe probe;
+    {
+        QMutexLocker lock(&hooksLock);
+        probe = probeHook;
+    }
+    const bool connected = probe ? probe() : systemSaysConnected();
+    const int before = InternetState.load();
+    const int now = connected ? 1 : 2;
+    PreviousInternetState.store(before);
+    InternetState.store(now);
+    if (now == before)
+        return;
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return;
+    QMetaObject::invokeMethod(
+        app,
+        [now] {
+            InternetStatusDisplay display;
+            {
+                QMutexLocker lock(&hooksLock);
+                display = displayHook;
+            }
+            if (display)
+                display(now);
+        },
+        Qt::BlockingQueuedConnection);
+}
+
+} // namespace
+
+void SetInternetProbe(InternetProbe probe)
+{
+    QMutexLocker lock(&hooksLock);
+    probeHook = std::move(probe);
+}
+
+void SetInternetStatusDisplay(InternetStatusDisplay display)
+{
+    QMutexLocker lock(&hooksLock);
+    displayHook = std::move(display);
+}
+
+bool StartInternetStatusCheck()
+{
+    const bool known = InternetState.load() == 1;
+    bool replaced;
+    {
+        QMutexLocker lock(&hooksLock);
+        replaced = bool(probeHook);
+    }
+    // the system's backend is loaded once, here on the main thread
+    static bool loaded = false;
+    if (!replaced && !loaded)
+        loaded = QNetworkInformation::loadDefaultBackend() || true;
+    QThread *thread = QThread::create(runCheck);
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
+    return known;
+}

@@ -1,0 +1,43 @@
+#include "core/shell/core_services.h"
+
+#include "core/db/data_module.h"
+#include "core/db/db_upgrade.h"
+#include "core/maintenance/callbook_upkeep.h"
+#include "core/maintenance/log_compact.h"
+#include "core/outside/internet_status.h"
+#include "core/shell/main_window.h"
+#include "core/shell/startup.h"
+#include "core/widgets/dialog_presenter.h"
+#include "core/widgets/wizard.h"
+
+void RegisterCoreServices()
+{
+    InstallWidgetPresenters();
+
+    TStartupServices &services = StartupServices();
+    services.OpenStatDB = [](const QString &name, bool ask) { return DBForm().OpenStatDB(name, ask); };
+    services.DisconnectLogDB = [] { DBForm().MTNKDB->Close(); };
+    services.OpenLogDB = [](const QString &name, bool ask) { return DBForm().OpenLogDB(name, ask); };
+    services.LoadCurrentMyQTH = [] { return DBForm().LoadCurrentMyQTH(); };
+    services.LogConnectionString = [] { return DBForm().MTNKDB->ConnectionString(); };
+    services.FatalError = [](const QString &detail) { FatalError(detail); };
+    services.ContinueWizard = [](qintptr controller) {
+        if (controller != 0)
+            reinterpret_cast<TAbstractWizardCtrl *>(controller)->ContinueAfterPage();
+    };
+    services.StartInternetStatusCheck = [] { StartInternetStatusCheck(); };
+
+    CompactWizardHook() = [](TdbformP &) { ShowCompactWizard(); };
+    TCallbookUpkeepHooks &upkeep = CallbookUpkeepHooks();
+    upkeep.LinkCountryTables = LinkCountryTables;
+    upkeep.AddQSLManagerEntries = AddQSLManagerEntries;
+    upkeep.AddDXCCToCallbook = AddDXCCToCallbook;
+
+    TDatabaseNotifier &notifier = DatabaseNotifier();
+    QObject::disconnect(&notifier, nullptr, nullptr, nullptr);
+    QObject::connect(&notifier, &TDatabaseNotifier::HintChanged, [] {
+        if (TMainForm *form = MainForm())
+            form->ShowHint();
+    });
+    QObject::connect(&notifier, &TDatabaseNotifier::LogReconnected, [] { CheckDatabaseChanged(); });
+}

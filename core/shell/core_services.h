@@ -1,0 +1,6 @@
+#pragma once
+
+// Wires core's libraries to each other where a lower one calls a higher one: the start-up's database
+// functions, the compacting wizard at connect, the upgrade's call-book upkeep, the wizards' resumption,
+// the windows that show boxes and progress, and the status line's hint. app/main.cpp calls it once.
+void RegisterCoreServices();

@@ -1,0 +1,205 @@
+#include "core/shell/desktop.h"
+
+#include "core/widgets/form_registry.h"
+#include "core/widgets/form_messages.h"
+#include "core/shell/main_window.h"
+#include "core/widgets/messages.h"
+#include "core/seams/neighbour_services.h"
+#include "core/widgets/property_sets.h"
+#include "core/shell/schedule_reminder.h"
+#include "core/base/settings_file.h"
+#include "core/base/translate.h"
+#include "core/widgets/window_settings.h"
+
+#include <QApplication>
+#include <QHash>
+#include <QMdiSubWindow>
+
+namespace {
+
+const QString kGroup = QStringLiteral("DESKTOP");
+const QString kFormClass = QStringLiteral("FormClass");
+
+using Opener = std::function<void(const QString &section)>;
+
+// The windows a desktop can re-create, by class name (upper case), with their openers.
+const QHash<QString, Opener> &openers()
+{
+    static const QHash<QString, Opener> table = [] {
+        auto ns = []() -> TNeighbourServices & { return NeighbourServices(); };
+        QHash<QString, Opener> t;
+        t.insert(QStringLiteral("TGRIDLOGWINDOW"), [ns](const QString &s) { ns().OpenGridLogWindow(s); });
+        t.insert(QStringLiteral("TPIVOTWINDOW"), [ns](const QString &s) { ns().OpenPivotWindow(s); });
+        t.insert(QStringLiteral("TQSOEDIT"), [ns](const QString &s) { ns().OpenQSOEntryWindow(s); });
+        t.insert(QStringLiteral("TQUICKIFORM"), [ns](const QString &s) { ns().OpenQuickInfoWindow(s); });
+        t.insert(QStringLiteral("TSTATWINFORM"), [ns](const QString &s) { ns().OpenStatWinForm(s); });
+        t.insert(QStringLiteral("TDXDEFORM"), [ns](const QString &s) { ns().OpenDXSpotWindow(s); });
+        t.insert(QStringLiteral("TPACKETWINDOW"), [ns](const QString &s) { ns().OpenPacketWindowNamed(s); });
+        t.insert(QStringLiteral("TCDCALLBOOKFORM"), [ns](const QString &s) { ns().OpenCallBookWindow(s); });
+        t.insert(QStringLiteral("TQSLMANAGERFORM"), [ns](const QString &s) { ns().ShowQSLManagerWindow(s); });
+        t.insert(QStringLiteral("TQSLEINGANG_NEW"),
+                 [ns](const QString &s) { ns().ShowQSLReceivedWindow(s); });
+        t.insert(QStringLiteral("TSCHEDWINDOW"), [ns](const QString &s) { ns().OpenScheduleWindow(s); });
+        t.insert(QStringLiteral("TPPCHARTFORM"), [ns](const QString &s) { ns().OpenPropagationChart(s); });
+        t.insert(QStringLiteral("TGROUPVIEW"), [ns](const QString &s) { ns().OpenGroupView(s); });
+        t.insert(QStringLiteral("TMAPFORM"), [ns](const QString &s) { ns().OpenMapWindow(s); });
+        t.insert(QStringLiteral("TTXFORM"), [ns](const QString &) { ns().OpenTransceiverWindow(); });
+        t.insert(QStringLiteral("TQUICKVIEWFORM"), [ns](const QString &s) { ns().OpenStatQuickView(s); });
+        t.insert(QStringLiteral("TTELNETSERVERWND"),
+                 [ns](const QString &) { ns().OpenTelnetControlWindow(); });
+        return t;
+    }();
+    return table;
+}
+
+QString keyOf(const QString &line)
+{
+    const int eq = line.indexOf(QLatin1Char('='));
+    return (eq < 0 ? line : line.left(eq)).trimmed();
+}
+
+QString valueOf(const QString &line)
+{
+    const int eq = line.indexOf(QLatin1Char('='));
+    return eq < 0 ? QString() : line.mid(eq + 1).trimmed();
+}
+
+// Whether `name` holds `desktop` where the next character does not continue its number: the sections
+// of DESKTOP1 are not those of DESKTOP12.
+bool belongsToDesktop(const QString &name, const QString &desktop)
+{
+    for (qsizetype at = name.indexOf(desktop); at >= 0; at = name.indexOf(desktop, at + 1)) {
+        const qsizetype after = at + desktop.size();
+        if (after >= name.size() || !name.at(after).isDigit())
+            return true;
+    }
+    return false;
+}
+
+// A named desktop is saved or loaded under its own section; the standard one comes back afterwards.
+class SectionScope {
+public:
+    SectionScope(TDeskTopINI &desk, const QString &section) : m_desk(desk), m_remembered(desk.Section())
+    {
+        desk.SetSection(section);
+    }
+    ~SectionScope() { m_desk.SetSection(m_remembered); }
+    SectionScope(const SectionScope &) = delete;
+    SectionScope &operator=(const SectionScope &) = delete;
+
+private:
+    TDeskTopINI &m_desk;
+    QString m_remembered;
+};
+
+} // namespace
+
+void EraseStaleSections(const QString &desktopSection)
+{
+    const QString desktop = desktopSection.toUpper();
+    TTNKINI &ini = SettingsIni();
+    for (const QString &section : ini.ReadSections()) {
+        const QString upper = section.toUpper();
+        if (upper != desktop && belongsToDesktop(upper, desktop))
+            ini.EraseSection(section);
+    }
+}
+
+void SaveDesktop(TMainForm &form)
+{
+    TDeskTopINI *desk = form.DesktopIni();
+    TTNKINI &ini = SettingsIni();
+    desk->ReadIni();
+    const QString desktopSection = desk->GetSection();
+    EraseStaleSections(desktopSection);
+    for (const QString &line : desk->Values()) {
+        const QString key = keyOf(line);
+        if (!key.isEmpty() && key.compare(kFormClass, Qt::CaseInsensitive) != 0)
+            ini.EraseSection(key);
+    }
+    const QString description = desk->Getdescription();
+    desk->EraseIni();
+    desk->Setdescription(description);
+    desk->SetValue(kFormClass, FormClassName(&form)); // the first line of the section
+
+    const QList<QWidget *> forms = FormRegistry().Forms();
+    for (auto it = forms.crbegin(); it != forms.crend(); ++it) {
+        QWidget *window = *it;
+        TFormINI *formIni = window == &form ? nullptr : FindFormINI(window);
+        if (!formIni)
+            continue;
+        const QString remembered = formIni->Section();
+        // A window bound to its own section (a group's view) keeps it unless it belongs to this desktop.
+        if (formIni->KeepSection() && !remembered.toUpper().contains(desktopSection.toUpper()))
+            continue;
+        const QString section = formIni->NewGroupSection();
+        formIni->SetSection(section);
+        tnk::messages::send(window, MsgProgramCommand, 100, 0);
+        desk->Values().append(section + QLatin1Char('=') + FormClassName(window));
+        formIni->WriteIni(section);
+        formIni->SetSection(remembered);
+    }
+    desk->WriteIni();
+}
+
+void OpenDesktop(TMainForm &form)
+{
+    TDeskTopINI *desk = form.DesktopIni();
+    desk->ReadIni();
+    const QStringList lines = desk->Values();
+    for (const QString &line : lines) {
+        try {
+            const QString section = keyOf(line).left(32);
+            const QString className = valueOf(line).left(32);
+            const auto it = openers().constFind(className.toUpper());
+            if (it != openers().constEnd())
+                (*it)(section);
+        } catch (...) {
+            // one window that cannot be re-created does not keep the others away
+        }
+        QApplication::processEvents();
+    }
+    CheckSchedules(false);
+}
+
+void CloseAllButMainWindow(TMainForm &form)
+{
+    const QList<QWidget *> forms = FormRegistry().Forms();
+    for (auto it = forms.crbegin(); it != forms.crend(); ++it) {
+        if (*it == &form)
+            continue;
+        // An MDI child closes with its frame.
+        if (auto *sub = qobject_cast<QMdiSubWindow *>((*it)->parentWidget()))
+            sub->close();
+        else
+            (*it)->close();
+    }
+    QApplication::processEvents();
+}
+
+void SaveDesktopMnuClick(TMainForm &form)
+{
+    TDeskTopINI *desk = form.DesktopIni();
+    QString description = desk->LoadedSection();
+    QString result = EditPropertySet(kGroup, TranslateText(QStringLiteral("Desktop Eigenschaften sichern")),
+                                     description, 255);
+    if (result == WindowCancelled)
+        return;
+    if (result == QLatin1String("Default"))
+        result = desk->NewGroupSection();
+    SectionScope scope(*desk, result);
+    desk->Setdescription(description);
+    SaveDesktop(form);
+}
+
+void loadDeskTopMnuClick(TMainForm &form)
+{
+    TDeskTopINI *desk = form.DesktopIni();
+    const QString result = ChoosePropertySetPreselected(kGroup, TranslateText(QStringLiteral("SELDESKTOP")),
+                                                        desk->LoadedSection());
+    if (result.compare(WindowCancelled, Qt::CaseInsensitive) == 0)
+        return;
+    CloseAllButMainWindow(form);
+    SectionScope scope(*desk, result);
+    OpenDesktop(form);
+}

@@ -1,0 +1,676 @@
+#include "core/shell/main_window.h"
+
+#include "core/widgets/about_box.h"
+#include "core/base/base_definitions.h"
+#include "core/widgets/base_forms.h"
+#include "core/db/data_module.h"
+#include "core/base/delivered_files.h"
+#include "core/shell/desktop.h"
+#include "core/base/dialog_hooks.h"
+#include "core/widgets/form_registry.h"
+#include "core/base/text_fields.h"
+#include "core/base/text_patterns.h"
+#include "core/widgets/form_messages.h"
+#include "core/widgets/help_viewer.h"
+#include "core/outside/internet_status.h"
+#include "core/shell/main_menu.h"
+#include "core/shell/menu_targets.h"
+#include "core/widgets/messages.h"
+#include "core/seams/neighbour_services.h"
+#include "core/base/settings_file.h"
+#include "core/base/shell_values.h"
+#include "core/base/short_strings.h"
+#include "core/widgets/splash_screen.h"
+#include "core/shell/startup.h"
+#include "core/base/translate.h"
+#include "core/widgets/window_settings.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+TMainForm *g_mainForm = nullptr;
+
+const QString kCommon = QStringLiteral("COMMON");
+
+// The registered window messages of the CW and RTTY programs: one id per name, for this process.
+int registerWindowMessage(const QString &name)
+{
+    static QHash<QString, int> ids;
+    auto it = ids.find(name);
+    if (it == ids.end())
+        it = ids.insert(name, 0xC000 + int(ids.size()));
+    return *it;
+}
+
+// The help pages delivered with the program when the program folder holds none.
+QString deliveredHelpFolder()
+{
+#ifdef TNK_DATA_SOURCE_DIR
+    return QStringLiteral(TNK_DATA_SOURCE_DIR "/help");
+#else
+    return QString();
+#endif
+}
+
+} // namespace
+
+TMainForm *MainForm()
+{
+    return g_mainForm;
+}
+
+TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
+{
+    g_mainForm = this;
+    setObjectName(QStringLiteral("TMainForm"));
+    setWindowTitle(QStringLiteral("TARNWICK V5"));
+    setFont(QFont(QStringLiteral("Arial"), 8));
+    m_mdiArea = new QMdiArea(this);
+    m_mdiArea->setObjectName(QStringLiteral("MDIClient"));
+    setCentralWidget(m_mdiArea);
+    BuildMainMenu(*this);
+    buildToolPanel();
+    buildStatusPanels();
+    resize(1024, 700);
+    FormRegistry().Register(this);
+    FormRegistry().SetMdiArea(m_mdiArea);
+    connect(m_mdiArea, &QMdiArea::subWindowActivated, this, &TMainForm::subWindowActivated);
+    OpenDesktop = [this] { ::OpenDesktop(*this); };
+    SaveDesktop = [this] { ::SaveDesktop(*this); };
+    FormCreate();
+}
+
+TMainForm::~TMainForm()
+{
+    FormDestroy();
+    FormRegistry().Unregister(this);
+    if (g_mainForm == this)
+        g_mainForm = nullptr;
+    if (MainWindowHandle == this)
+        MainWindowHandle = nullptr;
+}
+
+void TMainForm::buildToolPanel()
+{
+    QToolBar *panel = addToolBar(QStringLiteral("ToolPanel"));
+    panel->setObjectName(QStringLiteral("ToolPanel"));
+    panel->setMovable(false);
+    panel->setFloatable(false);
+    panel->setFixedHeight(25 + 6);
+    auto button = [&](const char *name, const char *caption, const char *hint) {
+        auto *b = new QPushButton(QString::fromUtf8(caption), panel);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setToolTip(QString::fromUtf8(hint));
+        b->setFixedHeight(25);
+        panel->addWidget(b);
+        return b;
+    };
+    auto *terminate = button("TerminateBtn", "Ende", "TARNWICK verlassen");
+    connect(terminate, &QPushButton::clicked, this, &QWidget::close);
+    auto *exitBtn = button("ExitBtn", "Schliessen", "Aktives Fenster schliessen");
+    connect(exitBtn, &QPushButton::clicked, this, [this] {
+        if (QMdiSubWindow *sub = m_mdiArea->activeSubWindow())
+            sub->close();
+        else
+            close();
+    });
+    m_printBtn = button("PrintBtn", "Drucken", "Drucken");
+    connect(m_printBtn, &QPushButton::clicked, this, [] { PostToActiveForm(MsgActiveFormCommand, 3, 0); });
+    auto *qso = button("QSOWindowButton", "QSO", "QSO eingeben");
+    connect(qso, &QPushButton::clicked, this, [] { NeighbourServices().OpenQSOEntryWindow(QString()); });
+    m_internetBtn = button("InternetConnectStatus", "Disconnected", "");
+    m_callbookBtn = button("inetCallbookButton", "Callbook", "");
+    connect(m_callbookBtn, &QPushButton::clicked, this, [this] {
+        OpenExternalLink(QUrl(QString(InternetCallbookURL).replace(QLatin1String("%s"), CurrentCallSign)));
+    });
+
+    m_rotorPanel = new QWidget(panel);
+    m_rotorPanel->setObjectName(QStringLiteral("RotorPanel"));
+    m_rotorPanel->setToolTip(QStringLiteral("Kann durch ziehen verschoben werden (Umsch+Linke Maustaste)"));
+    auto *rl = new QHBoxLayout(m_rotorPanel);
+    rl->setContentsMargins(4, 0, 0, 0);
+    auto *rotorLabel = new QLabel(QStringLiteral("Rotor:"), m_rotorPanel);
+    rotorLabel->setObjectName(QStringLiteral("RotorLabel"));
+    m_rotorEdit = new QLineEdit(m_rotorPanel);
+    m_rotorEdit->setObjectName(QStringLiteral("RotorEdit"));
+    m_rotorEdit->setMaxLength(4);
+    m_rotorEdit->setFixedWidth(40);
+    auto *spin = new QWidget(m_rotorPanel);
+    spin->setObjectName(QStringLiteral("SpinButton1"));
+    auto *sl = new QHBoxLayout(spin);
+    sl->setContentsMargins(0, 0, 0, 0);
+    sl->setSpacing(0);
+    auto *down = new QToolButton(spin);
+    down->setArrowType(Qt::LeftArrow);
+    auto *up = new QToolButton(spin);
+    up->setArrowType(Qt::RightArrow);
+    sl->addWidget(down);
+    sl->addWidget(up);
+    connect(down, &QToolButton::clicked, this, [] { NeighbourServices().RotorTurnManual(QLatin1Char('L')); });
+    connect(up, &QToolButton::clicked, this, [] { NeighbourServices().RotorTurnManual(QLatin1Char('R')); });
+    rl->addWidget(rotorLabel);
+    rl->addWidget(m_rotorEdit);
+    rl->addWidget(spin);
+    connect(m_rotorEdit, &QLineEdit::editingFinished, this, &TMainForm::RotorEditExit);
+    m_rotorPanel->installEventFilter(this);
+    rotorLabel->installEventFilter(this);
+    // The panel floats over the tool panel where the operator dragged it; the rotor control shows it.
+    m_rotorPanel->adjustSize();
+    m_rotorPanel->move(640, 0);
+    m_rotorPanel->hide();
+}
+
+void TMainForm::buildStatusPanels()
+{
+    QStatusBar *status = statusBar();
+    status->setObjectName(QStringLiteral("StatusPanel"));
+    status->setSizeGripEnabled(false);
+    status->setFixedHeight(25);
+    m_statusLine = new QLabel(status);
+    m_statusLine->setObjectName(QStringLiteral("StatusLine"));
+    m_secondStatusLine = new QLabel(status);
+    m_secondStatusLine->setObjectName(QStringLiteral("SecondSatusLine"));
+    m_secondStatusLine->setFixedWidth(262);
+    status->addWidget(m_statusLine, 1);
+    status->addPermanentWidget(m_secondStatusLine);
+}
+
+QAction *TMainForm::MenuAction(const QString &name) const
+{
+    return findChild<QAction *>(name);
+}
+
+QMenu *TMainForm::Menu(const QString &name) const
+{
+    return findChild<QMenu *>(name);
+}
+
+int TMainForm::MdiChildCount() const
+{
+    return int(m_mdiArea->subWindowList().size());
+}
+
+void TMainForm::AddMdiChild(QWidget *form)
+{
+    QMdiSubWindow *sub = m_mdiArea->addSubWindow(form);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    form->show();
+    sub->show();
+    m_mdiArea->setActiveSubWindow(sub);
+}
+
+void TMainForm::FormCreate()
+{
+    if (QAction *relay = MenuAction(QStringLiteral("RELAYD")))
+        relay->setVisible(true);
+    MainWindowHandle = this;
+    const QString dir = ProgramDir();
+    // The "INI" folder, the older version's settings file taken over, and the delivered files.
+    PrepareProgramFolder();
+
+    ProgramVersion = QStringLiteral("5.6b");
+    Initialized = false;
+    ShortDateFormatCopy = QLocale().dateFormat(QLocale::ShortFormat).left(20);
+    SetDateFormats();
+    ActiveFormChangeHook() = [this] { UpdateMenuItemsintern(); };
+    NotAvailableReporter() = [this](const QString &text) { ShowHint(text); };
+    SetInternetStatusDisplay([this](int state) { SetInternetState(state); });
+
+    EnsureSettingsIni();
+    TTNKINI &ini = SettingsIni();
+
+    QPalette red = m_secondStatusLine->palette();
+    red.setColor(QPalette::WindowText, Qt::red);
+    m_secondStatusLine->setPalette(red);
+    SecondStatusPanel = m_secondStatusLine;
+
+    m_desktopIni = new TDeskTopINI(this);
+    m_desktopIni->SetSection(QStringLiteral("Default"));
+    m_desktopIni->SetGroup(QStringLiteral("DESKTOP"));
+    m_desktopIni->ReadIni();
+
+    InternetCallbookURL = ini.ReadString(QStringLiteral("Callbook-CD"), QStringLiteral("FirstInternetCB"),
+                                         QStringLiteral("HAMCALL")) == QLatin1String("HAMCALL")
+                              ? QStringLiteral("https://hamcall.net/cgi-bin/do_hamcallexe/%s")
+                              : QStringLiteral("https://www.qrz.com/db/%s");
+
+    SaveDesktopAtExit = ini.ReadBoolDef(kCommon, QStringLiteral("SaveDeskTop"), false);
+    if (QAction *a = MenuAction(QStringLiteral("SaveDesktopatExit")))
+        a->setChecked(SaveDesktopAtExit);
+
+    const QString zeroPrint = ini.ReadString(kCommon, QStringLiteral("ZeroPrint"));
+    PrintSlashedZero = false;
+    if (!zeroPrint.isEmpty()) {
+        PrintSlashedZero = NthWord(1, zeroPrint, QStringLiteral(",")).trimmed() == QLatin1String("1");
+        SlashedZeroChar = StrToIntLoose(NthWord(2, zeroPrint, QStringLiteral(",")));
+    }
+
+    int language = ini.ReadInteger(kCommon, QStringLiteral("Language"), -1);
+    if (language <= -1)
+        language = -1;
+    TTKDictionary *dictionary = LoadDictionary(language, dir + QStringLiteral("TARNWIK5.MLD"));
+    connect(dictionary, &TTKDictionary::LanguageChanged, this, &TMainForm::LanguageChanged,
+            Qt::UniqueConnection);
+    LanguageName = dictionary->LanguageName().left(15);
+    TranslateWindow(this);
+
+    const QString packet = QStringLiteral("Packet");
+    DXSoundSettings.Needed = ini.ReadString(packet, QStringLiteral("DX-Sound_Needed"));
+    DXSoundSettings.NeededFile = ini.ReadString(packet, QStringLiteral("DX-Sound_Needed_File"));
+    DXSoundSettings.New = ini.ReadString(packet, QStringLiteral("DX-Sound_New"));
+    DXSoundSettings.NewFile = ini.ReadString(packet, QStringLiteral("DX-Sound_New_File"));
+    DXSoundSettings.Worked = ini.ReadString(packet, QStringLiteral("DX-Sound_Worked"));
+    DXSoundSettings.WorkedFile = ini.ReadString(packet, QStringLiteral("DX-Sound_Worked_File"));
+    DXSoundSettings.All = ini.ReadString(packet, QStringLiteral("DX-Sound_All"));
+    DXSoundSettings.AllFile = ini.ReadString(packet, QStringLiteral("DX-Sound_All_File"));
+    DXSoundSettings.SoundPath = ini.ReadString(packet, QStringLiteral("SoundPath"));
+    if (!DXSoundSettings.SoundPath.isEmpty() && !DXSoundSettings.SoundPath.endsWith(QLatin1Char('/')))
+        DXSoundSettings.SoundPath += QLatin1Char('/');
+
+    CWProgramFolder = ini.ReadString(QStringLiteral("CWType"), QStringLiteral("CWDIR"));
+    TrueTTYProgramFolder = ini.ReadString(QStringLiteral("TrueTTY"), QStringLiteral("CWDIR"));
+
+    if (VUZCWMessageId == 0)
+        VUZCWMessageId = registerWindowMessage(QStringLiteral("VUZ_CW"));
+    if (CwTypeMessageId == 0)
+        CwTypeMessageId = registerWindowMessage(QStringLiteral("CwType_Message"));
+
+    if (NeighbourServices().DetectPSKProgram())
+        ini.WriteString(kCommon, QStringLiteral("PSK"), PSKProgramName());
+    else
+        PSKProgramName() = ini.ReadString(kCommon, QStringLiteral("PSK"));
+    if (!PSKProgramName().isEmpty()) {
+        const QString s = PSKProgramName();
+        PSKExchange.WarnforCall = ini.ReadBoolDef(s, QStringLiteral("WarnforCall"), PSKExchange.WarnforCall);
+        PSKExchange.SetName = ini.ReadBoolDef(s, QStringLiteral("SetName"), PSKExchange.SetName);
+        PSKExchange.SetCall = ini.ReadBoolDef(s, QStringLiteral("SetCall"), PSKExchange.SetCall);
+        PSKExchange.GetTXFromPSK =
+            ini.ReadBoolDef(s, QStringLiteral("GetTXFromPSK"), PSKExchange.GetTXFromPSK);
+    }
+
+    RotorTypeSet = !ini.ReadString(QStringLiteral("Rotor"), QStringLiteral("Rotor_Type")).isEmpty();
+    TransceiverTypeSet =
+        !ini.ReadString(QStringLiteral("Transceiver"), QStringLiteral("Transceiver_Type")).isEmpty();
+    const int rotorLeft = ini.ReadInteger(QStringLiteral("Rotor"), QStringLiteral("Left"), 0);
+    if (rotorLeft > 0)
+        m_rotorPanel->move(rotorLeft, m_rotorPanel->y());
+    RotorAzimuthEdit = m_rotorEdit;
+    RotorAutoStart = ini.ReadBoolDef(QStringLiteral("Rotor"), QStringLiteral("AutoStart"), false);
+    TransceiverAutoStart = ini.ReadBoolDef(QStringLiteral("Transceiver"), QStringLiteral("AutoStart"), false);
+}
+
+void TMainForm::customEvent(QEvent *event)
+{
+    if (auto *m = tnk::messages::MessageEvent::from(event)) {
+        if (m->message() == MsgProgramCommand)
+            HandleCommandMessage(m->wParam(), m->lParam());
+        else if (CwTypeMessageId != 0 && m->message() == uint(CwTypeMessageId))
+            BroadcastPostMessage(MsgCWProgram, m->wParam() & 0xFFFF, m->lParam());
+        return;
+    }
+    QMainWindow::customEvent(event);
+}
+
+void TMainForm::HandleCommandMessage(tnk::messages::WParam code, tnk::messages::LParam lParam)
+{
+    if (code == 2)
+        DeferredStart();
+    else if (code == 29)
+        StartupServices().ContinueWizard(lParam);
+    else if (code == 31 && NeighbourServices().IsICOMControl())
+        NeighbourServices().TransExecuteNextFunction();
+    // Every other code is not the main window's.
+}
+
+void TMainForm::DeferredStart()
+{
+    TStartupServices &db = StartupServices();
+    TNeighbourServices &ns = NeighbourServices();
+    TTNKINI &ini = SettingsIni();
+    bool outcome = false;
+    std::exception_ptr error;
+    try {
+        QApplication::processEvents();
+        try {
+            outcome = db.OpenStatDB(QString(), false);
+        } catch (...) {
+            outcome = false; // before there is an outcome: a failed start
+            throw;
+        }
+        if (outcome)
+            outcome = db.OpenCtryDB(ini.ReadString(kCommon, QStringLiteral("CTRYDB")).left(80), false);
+        if (outcome) {
+            db.DisconnectLogDB();
+            outcome = db.OpenLogDB(ini.ReadString(kCommon, QStringLiteral("LOGDB")).left(80), false);
+        }
+        if (outcome) {
+            m_desktopIni->RestoreWindowPos(this);
+            if (OpenDesktop)
+                OpenDesktop();
+            if (RotorAutoStart) {
+                ns.EnsureRotorControl();
+                if (!ns.RotorIsConnected())
+                    ns.RotorStart();
+            }
+            if (TransceiverAutoStart && ns.TransControlExists())
+                ns.TransControlStart();
+            db.StartInternetStatusCheck();
+            ns.LoadDXSoundSettings();
+        }
+    } catch (...) {
+        error = std::current_exception();
+    }
+
+    if (!outcome) {
+        db.FatalError(TranslateText(QStringLiteral("Intialization failed")));
+        return;
+    }
+    QApplication::processEvents();
+    ReleaseSplashScreen();
+    Initialized = true;
+    db.SetCtryLanguage(LanguageName);
+    SetHelpFile(false);
+    UpdateMenuItems();
+    if (ns.StatConflictsPending())
+        ns.ShowStatConflictsDialog();
+    QApplication::processEvents();
+    ns.TCPStartAutostartServers();
+    if (error)
+        ShowProgramException(error);
+}
+
+void TMainForm::LanguageChanged()
+{
+    TranslateWindow(this);
+    if (QMdiSubWindow *sub = m_mdiArea->activeSubWindow(); sub && sub->isMaximized()) {
+        sub->showNormal();
+        sub->showMaximized();
+    }
+    SetDateFormats();
+    SetHelpFile(true);
+    NeighbourServices().FreeQSLAction();
+    if (TTKDictionary *d = Dictionary())
+        LanguageName = d->LanguageName().left(15);
+    StartupServices().SetCtryLanguage(LanguageName);
+    menuBar()->update();
+}
+
+void TMainForm::SetHelpFile(bool warn)
+{
+    if (!Initialized)
+        return;
+    // The dictionary names the help of each language; a name it does not translate is the native help.
+    const QString name = QFileInfo(TranslateText(QStringLiteral("TnkHLPFile"))).completeBaseName();
+    QString folder = (name.isEmpty() || name == QLatin1String("TnkHLPFile"))
+                         ? ProgramDir() + QStringLiteral("help")
+                         : ProgramDir() + QStringLiteral("help/") + name;
+    if (!QFileInfo(folder).isDir() && folder == ProgramDir() + QStringLiteral("help") &&
+        QFileInfo(deliveredHelpFolder()).isDir())
+        folder = deliveredHelpFolder();
+    const int language = Dictionary() ? Dictionary()->Language() : -1;
+    if (!QFileInfo(folder).isDir() && warn && language < 5)
+        ShowInfoMessage(
+            TranslateText(QStringLiteral("Language Files for the selected Language are not installed !")) +
+                QStringLiteral("\n\n") + TranslateText(QStringLiteral("Please download them from:")) +
+                QStringLiteral("\n\n  ") + ProgramWebAddress,
+            this);
+    if (HtmlHelpViewer())
+        HtmlHelpViewer()->SetHelpFile(folder.left(255));
+}
+
+void TMainForm::SetDateFormats()
+{
+    // Qt takes its formats from the locale, which always has both; nothing to fill in.
+    if (ShortDateFormatCopy.isEmpty())
+        ShortDateFormatCopy = QStringLiteral("dd.MM.yyyy");
+}
+
+void TMainForm::UpdateMenuItemsintern()
+{
+    if (!Initialized)
+        return;
+    for (const char *n : {"HamScopeItem", "TrueTTYItem", "MixWmnu"}) {
+        if (QAction *a = MenuAction(QString::fromLatin1(n)))
+            a->setChecked(false);
+    }
+    const QString psk = PSKProgramName();
+    const char *checked = psk == QLatin1String("HamScope")  ? "HamScopeItem"
+                          : psk == QLatin1String("MixW")    ? "MixWmnu"
+                          : psk == QLatin1String("TrueTTY") ? "TrueTTYItem"
+                                                            : nullptr;
+    if (checked)
+        MenuAction(QString::fromLatin1(checked))->setChecked(true);
+
+    const bool children = MdiChildCount() > 0;
+    const quint16 caps = ActiveFormCapabilities;
+    auto enable = [this](const char *name, bool on) {
+        if (QAction *a = MenuAction(QString::fromLatin1(name)))
+            a->setEnabled(on);
+    };
+    enable("FileCloseItem", children);
+    enable("FileSaveItem", caps & fcSave);
+    enable("FileSaveAsItem", caps & fcSaveAs);
+    enable("FileOpenItem", caps & fcOpen);
+    enable("FileOpenNew", caps & fcNew);
+    enable("Preview", caps & fcPreview);
+    enable("Drucken", caps & fcPrint);
+    m_printBtn->setEnabled(caps & fcPrint);
+    enable("WindowOptMnu", (caps & fcOptions) && children);
+    if (QMenu *window = Menu(QStringLiteral("Windowmnu")))
+        window->menuAction()->setEnabled(children);
+    for (const char *n :
+         {"CutItem", "CopyItem", "PasteItem", "WindowTileItem", "WindowArrangeItem", "WindowMinimizeItem"})
+        enable(n, children);
+    enable(
+        "PacketProgMnu",
+        !SettingsIni().ReadString(QStringLiteral("Packet"), QStringLiteral("AGW_PacketProgram")).isEmpty());
+    menuBar()->update();
+}
+
+void TMainForm::UpdateMenuItems()
+{
+    UpdateMenuItemsintern();
+    SetHelpFile(false);
+    if (QMdiSubWindow *sub = m_mdiArea->activeSubWindow(); sub && sub->isMaximized()) {
+        sub->showNormal();
+        sub->showMaximized();
+    }
+}
+
+void TMainForm::ShowHint(const QString &hint)
+{
+    if (!hint.isEmpty()) {
+        m_statusLine->setText(hint);
+        return;
+    }
+    const qint32 qsos = DBFormExists() ? DBForm().QSORowCount : 0;
+    const qint32 calls = DBFormExists() ? DBForm().CallBookRowCount : 0;
+    m_statusLine->setText(FormatPattern(TranslateText(QStringLiteral("NROFLOGRECS")),
+                                        {QString::number(qsos), QString::number(calls), LogDBFileName}) +
+                          QStringLiteral(" DB-Version=") + MenuTargets().LogDBVersion());
+}
+
+void TMainForm::CloseLogDB()
+{
+    m_desktopIni->SetSection(QStringLiteral("Default"));
+    if (SaveDesktop)
+        SaveDesktop();
+    CloseAllButMainWindow(*this);
+    if (DBFormExists()) {
+        DBForm().CloseLogDB();
+        DBForm().MTNKDB->Close();
+    }
+}
+
+void TMainForm::ReopenLogDB()
+{
+    CheckDatabaseChanged();
+    DBForm().Connect();
+    if (OpenDesktop)
+        OpenDesktop();
+}
+
+void TMainForm::RotorEditExit()
+{
+    bool valid = false;
+    const int azimuth = m_rotorEdit->text().trimmed().toInt(&valid);
+    if (!valid)
+        return;
+    TNeighbourServices &ns = NeighbourServices();
+    ns.EnsureRotorControl();
+    ns.RotorTurnTo(FormatLongPicture(QStringLiteral("@##"), azimuth));
+}
+
+void TMainForm::SetInternetState(int state)
+{
+    const QString text =
+        TranslateText(state == 1 ? QStringLiteral("Connected") : QStringLiteral("Disconnected"));
+    m_internetBtn->setFixedWidth(m_internetBtn->fontMetrics().horizontalAdvance(text) + 32);
+    m_internetBtn->setText(text);
+}
+
+bool TMainForm::event(QEvent *event)
+{
+    if (event->type() == QEvent::StatusTip) {
+        ShowHint(static_cast<QStatusTipEvent *>(event)->tip());
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+bool TMainForm::eventFilter(QObject *watched, QEvent *event)
+{
+    // Shift and the left button drag the rotor panel along the tool panel.
+    const QEvent::Type type = event->type();
+    const bool mouseEvent =
+        type == QEvent::MouseButtonPress || type == QEvent::MouseMove || type == QEvent::MouseButtonRelease;
+    if (mouseEvent && (watched == m_rotorPanel || watched->parent() == m_rotorPanel)) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            if (mouse->button() == Qt::LeftButton && (mouse->modifiers() & Qt::ShiftModifier)) {
+                m_rotorDragOffset = int(m_rotorPanel->mapFromGlobal(mouse->globalPosition().toPoint()).x());
+                return true;
+            }
+            break;
+        case QEvent::MouseMove:
+            if (m_rotorDragOffset >= 0) {
+                const QPoint at =
+                    m_rotorPanel->parentWidget()->mapFromGlobal(mouse->globalPosition().toPoint());
+                m_rotorPanel->move(qMax(0, at.x() - m_rotorDragOffset), m_rotorPanel->y());
+                return true;
+            }
+            break;
+        case QEvent::MouseButtonRelease:
+            if (m_rotorDragOffset >= 0) {
+                m_rotorDragOffset = -1;
+                SettingsIni().WriteInteger(QStringLiteral("Rotor"), QStringLiteral("Left"),
+                                           m_rotorPanel->x());
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainForm::subWindowActivated()
+{
+    QMdiSubWindow *sub = m_mdiArea->activeSubWindow();
+    if (auto *form = sub ? qobject_cast<TTNKFormBase *>(sub->widget()) : nullptr) {
+        form->Activated();
+        return;
+    }
+    ActiveFormCapabilities = 0; // a window of no capabilities, or none at all
+    UpdateMenuItemsintern();
+}
+
+void TMainForm::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !m_mdiArea->activeSubWindow()) {
+        ActiveFormCapabilities = 0;
+        UpdateMenuItemsintern();
+    }
+    QMainWindow::changeEvent(event);
+}
+
+bool TMainForm::FormCloseQuery()
+{
+    ProgramClosing = true;
+    try {
+        TTNKINI &ini = SettingsIni();
+        ini.WriteInteger(kCommon, QStringLiteral("Language"), Dictionary() ? Dictionary()->Language() : -1);
+        ini.WriteBool(kCommon, QStringLiteral("SaveDeskTop"), SaveDesktopAtExit);
+        ini.WriteInteger(QStringLiteral("Rotor"), QStringLiteral("Left"), m_rotorPanel->x());
+    } catch (...) {
+        // closing never fails over the settings file
+    }
+    return true;
+}
+
+void TMainForm::FormClose()
+{
+    ProgramClosing = true;
+    TNeighbourServices &ns = NeighbourServices();
+    if (ns.TCPControllerExists())
+        ns.TCPStopAllConnections();
+    if (SaveDesktopAtExit) {
+        m_desktopIni->SetSection(QStringLiteral("Default"));
+        if (SaveDesktop)
+            SaveDesktop();
+    }
+    ns.FreeQSLAction();
+    m_desktopIni->StoreWindowPos(this);
+    ns.FreeTransControl();
+}
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    if (m_closed) {
+        event->accept();
+        return;
+    }
+    FormCloseQuery();
+    try {
+        FormClose();
+    } catch (...) {
+        ShowProgramException(std::current_exception());
+    }
+    m_closed = true;
+    m_mdiArea->closeAllSubWindows();
+    event->accept();
+}
+
+void TMainForm::FormDestroy()
+{
+    ActiveFormChangeHook() = nullptr;
+    NotAvailableReporter() = nullptr;
+    SetInternetStatusDisplay(nullptr);
+    try {
+        StartupServices().FreeReferenceLists();
+        NeighbourServices().FreeInternetDXSpot();
+        NeighbourServices().CloseTransceiverTrace();
+    } catch (...) {
+    }
+}

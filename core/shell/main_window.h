@@ -1,0 +1,105 @@
+#pragma once
+
+#include "core/base/shell_values.h"
+#include "platform/messages/window_messages.h"
+
+#include <QMainWindow>
+#include <QString>
+#include <functional>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMdiArea;
+class QMenu;
+class QPushButton;
+class QWidget;
+class TDeskTopINI;
+
+// The DX-sound settings read at start (the spot window's own reading replaces them later).
+struct TDXSoundSettings {
+    QString Needed, NeededFile, New, NewFile, Worked, WorkedFile, All, AllFile;
+    QString SoundPath;
+};
+inline TDXSoundSettings DXSoundSettings;
+
+// The MDI main window: the frame of every other window, with its menu, tool panel and status line.
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TMainForm(QWidget *parent = nullptr);
+    ~TMainForm() override;
+
+    bool RotorAutoStart = false;
+    bool TransceiverAutoStart = false;
+    bool SaveDesktopAtExit = false;
+    bool Initialized = false;
+    bool RotorTypeSet = false;
+    bool TransceiverTypeSet = false;
+    QString InternetCallbookURL;
+    TDeskTopINI *DesktopIni() const { return m_desktopIni; }
+
+    // The desktop: re-creating and saving the open windows; set by the desktop handling.
+    std::function<void()> OpenDesktop;
+    std::function<void()> SaveDesktop;
+
+    void HandleCommandMessage(tnk::messages::WParam code, tnk::messages::LParam lParam);
+    void LanguageChanged();
+    void SetHelpFile(bool warn);
+    void SetDateFormats();
+    void UpdateMenuItemsintern();
+    void UpdateMenuItems();
+    // Shows the hint, or without one the log summary, in the status line.
+    void ShowHint(const QString &hint = QString());
+    // Close and reopen the log database around a maintenance command (the desktop is saved and
+    // re-opened).
+    void CloseLogDB();
+    void ReopenLogDB();
+    // The azimuth edit was left (or Enter typed): a valid number turns the rotor there.
+    void RotorEditExit();
+    // The internet-status button; state as InternetState (1 connected).
+    void SetInternetState(int state);
+
+    QMdiArea *MdiArea() const { return m_mdiArea; }
+    // Adds a window as an MDI child and shows it.
+    void AddMdiChild(QWidget *form);
+    int MdiChildCount() const;
+    QAction *MenuAction(const QString &name) const;
+    QMenu *Menu(const QString &name) const;
+    QLabel *StatusLine() const { return m_statusLine; }
+    QLabel *SecondStatusLine() const { return m_secondStatusLine; }
+    QWidget *RotorPanel() const { return m_rotorPanel; }
+    QLineEdit *RotorEdit() const { return m_rotorEdit; }
+
+protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void customEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void buildToolPanel();
+    void buildStatusPanels();
+    void FormCreate();
+    void DeferredStart();
+    bool FormCloseQuery();
+    void FormClose();
+    void FormDestroy();
+    void subWindowActivated();
+
+    QMdiArea *m_mdiArea = nullptr;
+    TDeskTopINI *m_desktopIni = nullptr;
+    QLabel *m_statusLine = nullptr;
+    QLabel *m_secondStatusLine = nullptr;
+    QWidget *m_rotorPanel = nullptr;
+    QLineEdit *m_rotorEdit = nullptr;
+    QPushButton *m_printBtn = nullptr;
+    QPushButton *m_internetBtn = nullptr;
+    QPushButton *m_callbookBtn = nullptr;
+    int m_rotorDragOffset = -1; // while the rotor panel is dragged
+    bool m_closed = false;
+};
+
+// The main window while it exists.
+TMainForm *MainForm();

@@ -1,0 +1,57 @@
+#include "core/shell/menu_targets.h"
+
+#include "core/db/data_module.h"
+#include "core/maintenance/callbook_upkeep.h"
+#include "core/maintenance/db_backup.h"
+#include "core/maintenance/db_restore.h"
+#include "core/db/db_upgrade.h"
+#include "core/maintenance/log_compact.h"
+#include "core/seams/neighbour_services.h"
+#include "core/maintenance/new_log_database.h"
+#include "core/db/qso_sort.h"
+
+namespace {
+
+QString readLogDBVersion()
+{
+    if (!DBFormExists() || !DBForm().MTNKDB->Connected())
+        return QString();
+    try {
+        return DBForm()
+            .MTNKDB->Scalar(QStringLiteral("SELECT INFO FROM VERSION WHERE ID = 'VERSION'"))
+            .toString();
+    } catch (const std::exception &) {
+        return QString();
+    }
+}
+
+TMenuTargets defaults()
+{
+    TMenuTargets t;
+    t.NewLogDatabase = RunNewLogDatabaseWizard;
+    t.CompactLogDatabase = ShowCompactWizard;
+    t.BackupDatabase = ShowBackupDialog;
+    t.RestoreDatabase = ShowRestoreDialog;
+    t.UpgradeStatDB = [] { TUpdateDBVersion(DBForm()).UpgradeStatDB(); };
+    t.EnsureQSOsSorted = [] { EnsureQSOsSorted(); };
+    t.SortLogbookByDateTime = [] { SortLogbookByDateTime(false); };
+    t.ResequenceQSOs = [] { ResequenceQSOs(DBForm()); };
+    t.AddDXCCToCallbook = AddDXCCToCallbook;
+    t.AddQSLManagerEntries = AddQSLManagerEntries;
+    t.LinkCountryTables = LinkCountryTables;
+    t.LogDBVersion = readLogDBVersion;
+    return t;
+}
+
+} // namespace
+
+TMenuTargets &MenuTargets()
+{
+    static TMenuTargets targets = defaults();
+    return targets;
+}
+
+void ResetMenuTargets()
+{
+    MenuTargets() = defaults();
+}

@@ -1,0 +1,250 @@
+#include "core/widgets/base_forms.h"
+
+#include "core/base/base_definitions.h"
+#include "core/widgets/form_registry.h"
+#include "core/widgets/messages.h"
+#include "core/base/shell_values.h"
+#include "core/base/translate.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+// The native text of one property of an object, recorded the first time it is translated.
+QString native(QObject *o, const char *what, const QString &current)
+{
+    const QByteArray key = QByteArray("tnkNative_") + what;
+    const QVariant v = o->property(key.constData());
+    if (v.isValid())
+        return v.toString();
+    o->setProperty(key.constData(), current);
+    return current;
+}
+
+QStringList nativeList(QObject *o, const char *what, const QStringList &current)
+{
+    const QByteArray key = QByteArray("tnkNative_") + what;
+    const QVariant v = o->property(key.constData());
+    if (v.isValid() && v.toStringList().size() == current.size())
+        return v.toStringList();
+    o->setProperty(key.constData(), current);
+    return current;
+}
+
+QString tr(const QString &text)
+{
+    return text.trimmed().isEmpty() ? text : TranslateText(text);
+}
+
+void translateAction(QAction *a)
+{
+    if (a->isSeparator())
+        return;
+    a->setText(tr(native(a, "text", a->text())));
+    if (!a->toolTip().isEmpty() && a->toolTip() != a->text())
+        a->setToolTip(tr(native(a, "toolTip", a->toolTip())));
+    a->setStatusTip(tr(native(a, "statusTip", a->statusTip())));
+}
+
+void translateWidget(QWidget *w)
+{
+    if (w->isWindow())
+        w->setWindowTitle(tr(native(w, "windowTitle", w->windowTitle())));
+    w->setToolTip(tr(native(w, "toolTip", w->toolTip())));
+    if (auto *l = qobject_cast<QLabel *>(w); l && l->textFormat() != Qt::RichText)
+        l->setText(tr(native(l, "text", l->text())));
+    else if (auto *b = qobject_cast<QAbstractButton *>(w))
+        b->setText(tr(native(b, "text", b->text())));
+    else if (auto *g = qobject_cast<QGroupBox *>(w))
+        g->setTitle(tr(native(g, "title", g->title())));
+    else if (auto *t = qobject_cast<QTabWidget *>(w)) {
+        QStringList texts;
+        for (int i = 0; i < t->count(); ++i)
+            texts << t->tabText(i);
+        texts = nativeList(t, "tabs", texts);
+        for (int i = 0; i < t->count(); ++i)
+            t->setTabText(i, tr(texts[i]));
+    } else if (auto *c = qobject_cast<QComboBox *>(w); c && !c->isEditable()) {
+        QStringList texts;
+        for (int i = 0; i < c->count(); ++i)
+            texts << c->itemText(i);
+        texts = nativeList(c, "items", texts);
+        for (int i = 0; i < c->count(); ++i)
+            c->setItemText(i, tr(texts[i]));
+    } else if (auto *lw = qobject_cast<QListWidget *>(w)) {
+        QStringList texts;
+        for (int i = 0; i < lw->count(); ++i)
+            texts << lw->item(i)->text();
+        texts = nativeList(lw, "items", texts);
+        for (int i = 0; i < lw->count(); ++i)
+            lw->item(i)->setText(tr(texts[i]));
+    } else if (auto *m = qobject_cast<QMenu *>(w))
+        m->setTitle(tr(native(m, "title", m->title())));
+    for (QAction *a : w->actions())
+        translateAction(a);
+}
+
+} // namespace
+
+void TranslateWindow(QWidget *window)
+{
+    if (!window)
+        return;
+    translateWidget(window);
+    for (QWidget *w : window->findChildren<QWidget *>())
+        translateWidget(w);
+}
+
+TTNKFormBase::TTNKFormBase(QWidget *parent, Qt::WindowFlags flags) : QDialog(parent, flags)
+{
+    setFont(QFont(QStringLiteral("Arial"), 8));
+    FormRegistry().Register(this);
+    if (TTKDictionary *dict = Dictionary())
+        connect(dict, &TTKDictionary::LanguageChanged, this, [this] {
+            if (m_translated)
+                Translate();
+        });
+}
+
+TTNKFormBase::~TTNKFormBase()
+{
+    FormRegistry().SetFormINI(this, nullptr);
+    FormRegistry().Unregister(this);
+}
+
+void TTNKFormBase::SetFormINI(TFormINI *ini)
+{
+    m_formIni = ini;
+    FormRegistry().SetFormINI(this, ini);
+}
+
+void TTNKFormBase::Activated()
+{
+    ActiveFormCapabilities = m_capabilities;
+    if (ActiveFormChangeHook())
+        ActiveFormChangeHook()();
+}
+
+void TTNKFormBase::Translate()
+{
+    m_translated = true;
+    TranslateWindow(this);
+}
+
+void TTNKFormBase::HandleProgramCommand(tnk::messages::WParam code, tnk::messages::LParam)
+{
+    if (code == 100)
+        StoreProperties();
+    else if (code == 2)
+        DeferredInit();
+}
+
+void TTNKFormBase::customEvent(QEvent *event)
+{
+    if (auto *m = tnk::messages::MessageEvent::from(event)) {
+        if (m->message() == MsgProgramCommand)
+            HandleProgramCommand(m->wParam(), m->lParam());
+        else
+            HandleMessage(*m);
+        return;
+    }
+    QDialog::customEvent(event);
+}
+
+void TTNKFormBase::showEvent(QShowEvent *event)
+{
+    if (!m_translated)
+        Translate();
+    QDialog::showEvent(event);
+}
+
+void TTNKFormBase::changeEvent(QEvent *event)
+{
+    // Top-level windows tell the main window themselves; MDI children are told by the MDI area.
+    if (event->type() == QEvent::ActivationChange && isWindow() && isActiveWindow() &&
+        MainWindowHandle != this)
+        Activated();
+    QDialog::changeEvent(event);
+}
+
+TTNKBaseForm::TTNKBaseForm(QWidget *parent) : TTNKFormBase(parent, Qt::Window)
+{
+    setSizeGripEnabled(false);
+}
+
+TTNKDialogForm::TTNKDialogForm(QWidget *parent)
+    : TTNKFormBase(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
+{
+}
+
+void TTNKDialogForm::showEvent(QShowEvent *event)
+{
+    TTNKFormBase::showEvent(event);
+    if (isWindow() && !property("tnkCentred").toBool()) {
+        setProperty("tnkCentred", true);
+        if (QScreen *screen = this->screen())
+            move(screen->availableGeometry().center() - rect().center());
+    }
+}
+
+TBtnBottomDlg::TBtnBottomDlg(QWidget *parent)
+    : TTNKDialogForm(parent), m_content(new QWidget(this)), m_ok(new QPushButton(QStringLiteral("OK"), this)),
+      m_cancel(new QPushButton(QStringLiteral("Abbrechen"), this)),
+      m_help(new QPushButton(QStringLiteral("&Hilfe"), this))
+{
+    m_content->setObjectName(QStringLiteral("ContentPanel"));
+    m_ok->setObjectName(QStringLiteral("OKBtn"));
+    m_cancel->setObjectName(QStringLiteral("CancelBtn"));
+    m_help->setObjectName(QStringLiteral("HelpBtn"));
+    m_ok->setDefault(true);
+    auto *bottom = new QWidget(this);
+    bottom->setObjectName(QStringLiteral("BottomPanel"));
+    bottom->setFixedHeight(25 + 8);
+    auto *buttons = new QHBoxLayout(bottom);
+    buttons->setContentsMargins(4, 2, 4, 2);
+    buttons->addStretch(1);
+    buttons->addWidget(m_ok);
+    buttons->addWidget(m_cancel);
+    buttons->addWidget(m_help);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_content, 1);
+    layout->addWidget(bottom);
+    connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_help, &QPushButton::clicked, this, &TBtnBottomDlg::HelpBtnClick);
+}
+
+void TBtnBottomDlg::HelpBtnClick()
+{
+    ShowHelpTopic(m_helpKeyword);
+}
+
+TChildForm::TChildForm(QWidget *parent) : TTNKFormBase(parent, Qt::Dialog)
+{
+    setWindowTitle(QStringLiteral("TNK Child Base Form"));
+}
+
+void TChildForm::Loaded()
+{
+    if (RunsAsFreeWindow)
+        return;
+    hide();
+    const QSize size = this->size();
+    QWidget *host = parentWidget() ? parentWidget() : MainWindowHandle;
+    setParent(host, Qt::Widget | Qt::FramelessWindowHint);
+    setGeometry(0, 0, size.width(), size.height());
+}

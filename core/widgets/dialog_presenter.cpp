@@ -1,0 +1,59 @@
+#include "core/widgets/dialog_presenter.h"
+
+#include "core/widgets/com_port_dialog.h"
+#include "core/widgets/progress_display.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+
+static_assert(int(TMsgBox::Yes) == int(QMessageBox::Yes) && int(TMsgBox::Cancel) == int(QMessageBox::Cancel) &&
+              int(TMsgBox::Critical) == int(QMessageBox::Critical));
+
+int ExecModalDialog(QDialog &dialog)
+{
+    if (ModalDialogHook())
+        return ModalDialogHook()(dialog);
+    return dialog.exec();
+}
+
+namespace {
+
+TMsgBox::StandardButton showBox(QWidget *parent, const TMessageBoxRequest &request)
+{
+    QMessageBox box(QMessageBox::Icon(request.icon),
+                    request.title.isEmpty() ? QApplication::applicationName() : request.title, request.text,
+                    QMessageBox::StandardButtons(request.buttons), parent);
+    if (request.defaultButton != TMsgBox::NoButton)
+        box.setDefaultButton(QMessageBox::StandardButton(request.defaultButton));
+    return TMsgBox::StandardButton(box.exec());
+}
+
+QString chooseFile(QWidget *parent, const QString &current, const QString &filter, bool forSaving,
+                   const QString &title, const QString &folder)
+{
+    QFileDialog dialog(parent, title, folder.isEmpty() ? QFileInfo(current).absolutePath() : folder, filter);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setAcceptMode(forSaving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(forSaving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (!current.isEmpty())
+        dialog.selectFile(current);
+    if (ExecModalDialog(dialog) == QDialog::Accepted) {
+        const QStringList chosen = dialog.selectedFiles();
+        if (!chosen.isEmpty() && !chosen.first().isEmpty())
+            return chosen.first();
+    }
+    return current;
+}
+
+} // namespace
+
+void InstallWidgetPresenters()
+{
+    DialogPresenter().ShowMessageBox = showBox;
+    DialogPresenter().ChooseFileName = chooseFile;
+    InstallComPortDialog();
+    InstallProgressDisplay();
+}

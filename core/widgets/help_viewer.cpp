@@ -1,0 +1,228 @@
+#include "core/widgets/help_viewer.h"
+
+#include "core/base/base_definitions.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextBrowser>
+#include <QTextStream>
+#include <QVBoxLayout>
+
+std::function<bool(const QUrl &)> &ExternalLinkOpener()
+{
+    static std::function<bool(const QUrl &)> opener = [](const QUrl &url) {
+        return QDesktopServices::openUrl(url);
+    };
+    return opener;
+}
+
+bool OpenExternalLink(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https") &&
+                           scheme != QLatin1String("mailto")))
+        return false;
+    if (scheme != QLatin1String("mailto") && url.host().isEmpty())
+        return false;
+    try {
+        return ExternalLinkOpener() && ExternalLinkOpener()(url);
+    } catch (...) {
+        return false; // a link that cannot be opened is ignored
+    }
+}
+
+namespace {
+
+class WindowDisplay : public THtmlHelpViewer::Display {
+public:
+    void ShowPage(const QUrl &page, const QString &helpFolder) override
+    {
+        if (!m_window)
+            m_window = new THelpWindow();
+        m_window->ShowPage(page, helpFolder);
+        m_window->show();
+        m_window->raise();
+    }
+    void CloseAll() override
+    {
+        if (m_window)
+            m_window->close();
+    }
+    ~WindowDisplay() override { delete m_window.data(); }
+    QPointer<THelpWindow> m_window;
+};
+
+std::unique_ptr<THtmlHelpViewer> &viewerInstance()
+{
+    static std::unique_ptr<THtmlHelpViewer> viewer;
+    return viewer;
+}
+
+QString topicPath(const QString &topic)
+{
+    QString path = topic.trimmed();
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    while (path.startsWith(QLatin1Char('/')))
+        path.remove(0, 1);
+    return path;
+}
+
+} // namespace
+
+THtmlHelpViewer::THtmlHelpViewer(QObject *parent)
+    : QObject(parent), m_display(std::make_unique<WindowDisplay>())
+{
+}
+
+THtmlHelpViewer::~THtmlHelpViewer() = default;
+
+void THtmlHelpViewer::SetHelpFile(const QString &helpFile)
+{
+    m_helpFile = helpFile.left(255);
+}
+
+QString THtmlHelpViewer::GetHelpFile(const QString &fileName) const
+{
+    return fileName.isEmpty() ? m_helpFile : fileName;
+}
+
+QUrl THtmlHelpViewer::TopicUrl(const QString &topic, const QString &fileName) const
+{
+    const QString folder = GetHelpFile(fileName);
+    QString path = topicPath(topic);
+    QString anchor;
+    if (const int hash = path.indexOf(QLatin1Char('#')); hash >= 0) {
+        anchor = path.mid(hash + 1);
+        path.truncate(hash);
+    }
+    // A topic may not climb out of the help folder.
+    const QString full = QDir::cleanPath(QDir(folder).absoluteFilePath(path));
+    const QString root = QDir::cleanPath(QDir(folder).absolutePath());
+    if (!full.startsWith(root + QLatin1Char('/')))
+        return QUrl();
+    QUrl url = QUrl::fromLocalFile(full);
+    if (!anchor.isEmpty())
+        url.setFragment(anchor);
+    return url;
+}
+
+void THtmlHelpViewer::show(const QUrl &page, const QString &fileName)
+{
+    if (page.isEmpty() || !m_display)
+        return;
+    m_displayUsed = true;
+    m_display->ShowPage(page, QDir::cleanPath(QDir(GetHelpFile(fileName)).absolutePath()));
+}
+
+void THtmlHelpViewer::DisplayTopic(const QString &topic)
+{
+    show(TopicUrl(topic));
+}
+
+void THtmlHelpViewer::DisplayTableOfContents(const QString &fileName)
+{
+    if (GetHelpFile(fileName).isEmpty())
+        return;
+    show(TopicUrl(QStringLiteral("contents.htm"), fileName), fileName);
+}
+
+void THtmlHelpViewer::DisplayHelpByContext(int context, const QString &fileName)
+{
+    const QString folder = GetHelpFile(fileName);
+    QFile map(QDir(folder).filePath(QStringLiteral("contexts.txt")));
+    if (context >= 0 && map.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        QTextStream in(&map);
+        while (!in.atEnd()) {
+            const QString line = in.readLine();
+            const int eq = line.indexOf(QLatin1Char('='));
+            bool ok = false;
+            if (eq > 0 && line.left(eq).trimmed().toInt(&ok) == context && ok) {
+                show(TopicUrl(line.mid(eq + 1), folder), folder);
+                return;
+            }
+        }
+    }
+    DisplayTableOfContents(folder);
+}
+
+void THtmlHelpViewer::CloseAll()
+{
+    if (m_displayUsed && m_display)
+        m_display->CloseAll();
+}
+
+void THtmlHelpViewer::ShutDown()
+{
+    CloseAll();
+}
+
+void THtmlHelpViewer::SetDisplay(std::unique_ptr<Display> display)
+{
+    m_display = std::move(display);
+}
+
+QWidget *THtmlHelpViewer::HelpWindow() const
+{
+    auto *d = dynamic_cast<WindowDisplay *>(m_display.get());
+    return d ? d->m_window.data() : nullptr;
+}
+
+THtmlHelpViewer *HtmlHelpViewer()
+{
+    return viewerInstance().get();
+}
+
+THtmlHelpViewer *InstallHtmlHelpViewer()
+{
+    if (!viewerInstance()) {
+        viewerInstance() = std::make_unique<THtmlHelpViewer>();
+        SetHelpViewerHook([](const QString &topic) {
+            if (HtmlHelpViewer())
+                HtmlHelpViewer()->DisplayTopic(topic);
+        });
+    }
+    return viewerInstance().get();
+}
+
+void RemoveHtmlHelpViewer()
+{
+    if (viewerInstance()) {
+        viewerInstance()->ShutDown();
+        viewerInstance().reset();
+    }
+    SetHelpViewerHook({});
+}
+
+THelpWindow::THelpWindow(QWidget *parent) : QWidget(parent, Qt::Window), m_browser(new QTextBrowser(this))
+{
+    setObjectName(QStringLiteral("THelpWindow"));
+    setWindowTitle(QStringLiteral("TARNWICK Hilfe"));
+    m_browser->setObjectName(QStringLiteral("HelpBrowser"));
+    m_browser->setOpenLinks(false);
+    m_browser->setOpenExternalLinks(false);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_browser);
+    resize(760, 560);
+    connect(m_browser, &QTextBrowser::anchorClicked, this, &THelpWindow::FollowLink);
+}
+
+void THelpWindow::ShowPage(const QUrl &page, const QString &helpFolder)
+{
+    m_root = helpFolder;
+    m_browser->setSource(page);
+}
+
+void THelpWindow::FollowLink(const QUrl &link)
+{
+    const QUrl target = m_browser->source().resolved(link);
+    if (target.isLocalFile()) {
+        const QString path = QDir::cleanPath(target.toLocalFile());
+        if (path.startsWith(m_root + QLatin1Char('/')) && QFileInfo::exists(path))
+            m_browser->setSource(target);
+        return;
+    }
+    OpenExternalLink(target);
+}

@@ -1,0 +1,71 @@
+#include "country/ui/country_services.h"
+
+#include "core/base/base_definitions.h"
+#include "core/db/data_module.h"
+#include "core/shell/main_window.h"
+#include "core/seams/neighbour_services.h"
+#include "core/shell/startup.h"
+#include "country/band_list.h"
+#include "country/callsign_analyser.h"
+#include "country/country_db.h"
+
+#include "country/country_info.h"
+#include "country/mode_list.h"
+#include <QFileInfo>
+
+void RegisterCountryServices()
+{
+    TStartupServices &services = StartupServices();
+    services.OpenCtryDB = [](const QString &name, bool ask) {
+        // A first start has no choice stored yet: take the delivered database instead of asking.
+        QString file = name;
+        if (file.isEmpty() && QFileInfo::exists(ProgramDir() + DeliveredCountryDBName))
+            file = ProgramDir() + DeliveredCountryDBName;
+        return GetCtryDBForm().OpenCTRYDB(file, ask);
+    };
+    services.SetCtryLanguage = [](const QString &language) { GetCtryDBForm().SetCtryLanguage(language); };
+    services.RecreateBandModeLists = [] {
+        FreeBandList();
+        FreeModeList();
+        GetBandList();
+        GetModeList();
+    };
+    services.FreeReferenceLists = [] {
+        FreeBandList();
+        FreeModeList();
+    };
+    CtryMainInitializedHook() = [] {
+        TMainForm *main = MainForm();
+        return main == nullptr || main->Initialized;
+    };
+
+    TNeighbourServices &neighbours = NeighbourServices();
+    // The creation of a log database and the preparation at connect mark the cross table missing.
+    neighbours.RebuildBandGroups = [](bool crossTableMissing) {
+        TTKBand &bands = GetBandList();
+        bands.CrossTableDirty = bands.CrossTableDirty || crossTableMissing;
+        bands.RebuildGroups(true);
+    };
+    neighbours.RebuildModeGroups = [](bool crossTableMissing) {
+        TTKMode &modes = GetModeList();
+        modes.CrossTableDirty = modes.CrossTableDirty || crossTableMissing;
+        modes.RebuildGroups(true);
+    };
+    neighbours.BandGroupNameOfRepID = [](int repId) { return GetBandList().GroupNameOfRepID(repId); };
+    neighbours.ModeGroupNameOfRepID = [](int repId) { return GetModeList().GroupNameOfRepID(repId); };
+    neighbours.CountryHasKC4 = [] { return GetCtryDBForm().HasKC4(); };
+    neighbours.DXCCAbbrOfCall = [](const QString &call, const QDate &date) {
+        TTKCtryInfo &info = GetCtryInfo();
+        info.SetCall(call, date);
+        return info.GetDXCCAbbr();
+    };
+    neighbours.PrefixDigitsOfCall = [](const QString &call) {
+        TTKLogKey &key = LogKey();
+        key.SetCall(call);
+        return key.PrefixNr;
+    };
+    neighbours.CountryDatabaseFile = [] {
+        TZDQ_ADOConnection &connection = GetCtryDBConnection();
+        return connection.Connected() ? connection.Database() : QString();
+    };
+}

@@ -1,0 +1,356 @@
+#include "core/widgets/window_pos.h"
+#include "core/base/base_definitions.h"
+#include "core/base/settings_file.h"
+#include "platform/profile/profile_file.h"
+#include "support/test_support.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLocale>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+using tnk::test::TempHome;
+
+namespace {
+
+// A fresh program folder and a main settings object opened in it.
+class SettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override { ResetSettingsIni(); }
+    void TearDown() override
+    {
+        ResetSettingsIni();
+        SettingsIniOverride().clear();
+        QLocale::setDefault(QLocale::c());
+    }
+    TempHome home;
+};
+
+class LocaleGuard {
+public:
+    explicit LocaleGuard(const QLocale &locale) { QLocale::setDefault(locale); }
+    ~LocaleGuard() { QLocale::setDefault(QLocale::c()); }
+};
+
+} // namespace
+
+TEST_F(SettingsTest, MainFileLivesInTheProgramFolder)
+{
+    SettingsIni().WriteString("COMMON", "LOGDB", "log.mdb");
+    EXPECT_EQ(SettingsIni().GetFileName(), QDir(home.path()).filePath("TARNWIK5.INI"));
+    EXPECT_EQ(home.readFile("TARNWIK5.INI"), "[COMMON]\nLOGDB=log.mdb\n");
+    EXPECT_TRUE(EnsureSettingsIni());
+
+    // Another program folder after a reset gives another file.
+    TempHome other;
+    ResetSettingsIni();
+    EXPECT_EQ(SettingsIni().ReadString("COMMON", "LOGDB", "none"), "none");
+}
+
+TEST_F(SettingsTest, OverrideNameIsTakenFromTheCurrentFolder)
+{
+    home.writeFile("cwd/TARNWICK.INI", "[COMMON]\nLanguage=2\n");
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(home.file("cwd")));
+    SettingsIniOverride() = "TARNWICK.INI";
+    const int language = SettingsIni().ReadInteger("COMMON", "Language", -1);
+    const QString name = SettingsIni().GetFileName();
+    QDir::setCurrent(previous);
+    EXPECT_EQ(language, 2);
+    EXPECT_EQ(name, QDir(home.file("cwd")).filePath("TARNWICK.INI"));
+}
+
+TEST_F(SettingsTest, PrivateAndSpecialFiles)
+{
+    TPrivateINI lotw("TNK_LOTW.INI");
+    EXPECT_EQ(lotw.GetFileName(), ProgramDir() + "TNK_LOTW.INI");
+    TSpecialINI layout(home.file("layouts/table.LOT"));
+    layout.WriteString("Layout", "Table", "INF_DOK");
+    EXPECT_EQ(home.readFile("layouts/table.LOT"), "[Layout]\nTable=INF_DOK\n");
+}
+
+TEST_F(SettingsTest, ReadIntegerAcceptsDecimalAndHexadecimal)
+{
+    struct Case {
+        const char *stored;
+        qint32 expected;
+    } cases[] = {
+        {"42", 42},          {"-17", -17},
+        {"+5", 5},           {"0x1F", 31},
+        {"0X1f", 31},        {"$1F", 31},
+        {"$FFFFFFFF", -1},   {"12abc", -99},
+        {"abc", -99},        {"", -99},
+        {"0x", -99},         {"$", -99},
+        {"1 2", -99},        {"2147483647", 2147483647},
+        {"2147483648", -99}, {"-2147483648", -2147483647 - 1},
+        {"$1FFFFFFFF", -99}, {"--1", -99},
+    };
+    for (const Case &c : cases) {
+        SettingsIni().WriteString("N", "v", c.stored);
+        EXPECT_EQ(SettingsIni().ReadInteger("N", "v", -99), c.expected) << c.stored;
+    }
+    EXPECT_EQ(SettingsIni().ReadInteger("N", "missing", 7), 7);
+    SettingsIni().WriteInteger("N", "w", -123456);
+    EXPECT_EQ(SettingsIni().ReadString("N", "w"), "-123456");
+}
+
+TEST_F(SettingsTest, BooleansAreOneOrZero)
+{
+    TTNKINI &ini = SettingsIni();
+    ini.WriteBool("B", "on", true);
+    ini.WriteBool("B", "off", false);
+    EXPECT_EQ(ini.ReadString("B", "on"), "1");
+    EXPECT_EQ(ini.ReadString("B", "off"), "0");
+    EXPECT_TRUE(ini.ReadBool("B", "on"));
+    EXPECT_FALSE(ini.ReadBool("B", "off"));
+    for (const char *notTrue : {"true", "01", "yes", "-1", "2"}) {
+        ini.WriteString("B", "v", notTrue);
+        EXPECT_FALSE(ini.ReadBool("B", "v")) << notTrue;
+        EXPECT_FALSE(ini.ReadBoolDef("B", "v", true)) << notTrue;
+    }
+    EXPECT_FALSE(ini.ReadBool("B", "missing"));
+    EXPECT_TRUE(ini.ReadBoolDef("B", "missing", true));
+    ini.WriteString("B", "empty", "");
+    EXPECT_TRUE(ini.ReadBoolDef("B", "empty", true));
+    EXPECT_FALSE(ini.ReadBoolDef("B", "empty", false));
+}
+
+TEST_F(SettingsTest, NamesAreCutTo80AndValuesTo255Characters)
+{
+    TTNKINI &ini = SettingsIni();
+    const QString longSection = QString(100, 'S');
+    const QString longKey = QString(100, 'k');
+    ini.WriteString(longSection, longKey, "found");
+    EXPECT_EQ(ini.ReadString(longSection, longKey), "found");
+    EXPECT_EQ(ini.ReadString(longSection.left(80), longKey.left(80)), "found");
+    EXPECT_EQ(home.readFile("TARNWIK5.INI"),
+              "[" + QByteArray(80, 'S') + "]\n" + QByteArray(80, 'k') + "=found\n");
+    // Differing only after character 80 is the same name.
+    EXPECT_EQ(ini.ReadString(longSection, QString(80, 'k') + "other"), "found");
+
+    EXPECT_EQ(ini.ReadString("X", "missing", QString(100, 'd')), QString(80, 'd'));
+    home.writeFile("TARNWIK5.INI", "[X]\nlong=" + QByteArray(300, 'v') + "\n");
+    EXPECT_EQ(ini.ReadString("X", "long"), QString(255, 'v'));
+}
+
+TEST_F(SettingsTest, FloatsReadEitherSeparatorUnderEitherLocale)
+{
+    struct Case {
+        const char *stored;
+        double expected;
+    } cases[] = {
+        {"14.025", 14.025}, {"14,025", 14.025}, {"3,5", 3.5},  {"-0.5", -0.5}, {"1e-20", 1e-20},
+        {"1.234,5", -1.0},  {"1,234.5", -1.0},  {"abc", -1.0}, {"", -1.0},
+    };
+    for (const QLocale &locale : {QLocale::c(), QLocale(QLocale::German, QLocale::Germany)}) {
+        LocaleGuard guard(locale);
+        for (const Case &c : cases) {
+            SettingsIni().WriteString("F", "v", c.stored);
+            EXPECT_DOUBLE_EQ(SettingsIni().ReadFloat("F", "v", -1.0), c.expected)
+                << c.stored << " under " << locale.name().toStdString();
+        }
+        for (double v : {14.025, -1234567.125, 1e-20, 3.0, 0.1 + 0.2}) {
+            SettingsIni().WriteFloat("F", "w", v);
+            EXPECT_DOUBLE_EQ(SettingsIni().ReadFloat("F", "w", -1.0), v);
+        }
+    }
+    LocaleGuard german(QLocale(QLocale::German, QLocale::Germany));
+    SettingsIni().WriteFloat("F", "w", 14.025);
+    EXPECT_EQ(SettingsIni().ReadString("F", "w"), "14,025");
+}
+
+TEST_F(SettingsTest, WriteStringsAndSectionLists)
+{
+    TTNKINI &ini = SettingsIni();
+    home.writeFile("TARNWIK5.INI", "[List]\nkeep=old\n");
+    ini.WriteStrings("List", {"Name = word ", "\tTab\t=x", "plain", "no equals here", "keep=new"});
+    EXPECT_EQ(ini.ReadString("List", "Name"), "word");
+    EXPECT_EQ(ini.ReadString("List", "Tab"), "x");
+    EXPECT_EQ(ini.ReadString("List", "2"), "plain");
+    EXPECT_EQ(ini.ReadString("List", "3"), "no equals here");
+
+    QStringList values{"stale"};
+    ini.ReadSectionValues("list", &values);
+    EXPECT_EQ(values, (QStringList{"keep=new", "Name=word", "Tab=x", "2=plain", "3=no equals here"}));
+    ini.ReadSectionValues("list", nullptr);
+
+    TTKStringlist list;
+    list.Add("first");
+    ini.ReadValueList("LIST", &list);
+    EXPECT_EQ(list.ToStringList(), (QStringList{"first", "new", "word", "x", "plain", "no equals here"}));
+
+    EXPECT_TRUE(ini.SectionExists("list"));
+    ini.DeleteKey("list", "NAME");
+    EXPECT_FALSE(ini.ValueExists("List", "Name"));
+    ini.EraseSection("LIST");
+    EXPECT_FALSE(ini.SectionExists("List"));
+}
+
+TEST_F(SettingsTest, RefusedWriteRaisesAnErrorNamingTheFile)
+{
+    ASSERT_TRUE(QDir().mkpath(home.file("TARNWIK5.INI")));
+    try {
+        SettingsIni().WriteInteger("COMMON", "Language", 1);
+        FAIL() << "no error";
+    } catch (const std::runtime_error &e) {
+        EXPECT_TRUE(QString::fromStdString(e.what()).startsWith("Unable to write to "));
+        EXPECT_TRUE(QString::fromStdString(e.what()).endsWith("TARNWIK5.INI"));
+    }
+    EXPECT_EQ(SettingsIni().ReadInteger("COMMON", "Language", -1), -1);
+}
+
+// ---------------------------------------------------------------------------
+// Window positions
+
+TEST_F(SettingsTest, WindowPositionTexts)
+{
+    QWidget form;
+    form.setGeometry(20, 10, 640, 480);
+    EXPECT_EQ(WindowPosString(&form), "640,480,10,20,2");
+
+    ApplyWindowPos(&form, "100,200");
+    EXPECT_EQ(form.geometry(), QRect(0, 0, 100, 200));
+    EXPECT_FALSE(form.windowState() & (Qt::WindowMinimized | Qt::WindowMaximized));
+
+    for (const char *ignored : {"", "   "}) {
+        ApplyWindowPos(&form, ignored);
+        EXPECT_EQ(form.geometry(), QRect(0, 0, 100, 200));
+    }
+
+    // Fields read leniently: "x" counts as 0, "7 px" as 7.
+    ApplyWindowPos(&form, "300,x,5,7 px,2");
+    EXPECT_EQ(form.geometry().topLeft(), QPoint(7, 5));
+    EXPECT_EQ(form.geometry().width(), 300);
+}
+
+TEST_F(SettingsTest, WindowStateRoundTripsWithItsRestoredRectangle)
+{
+    QWidget form;
+    form.show();
+    ApplyWindowPos(&form, "640,480,10,20,3");
+    EXPECT_TRUE(form.windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(WindowPosString(&form), "640,480,10,20,3");
+
+    ApplyWindowPos(&form, "300,200,30,40,1");
+    EXPECT_TRUE(form.windowState() & Qt::WindowMinimized);
+    EXPECT_TRUE(WindowPosString(&form).endsWith(",1"));
+
+    ApplyWindowPos(&form, "300,200,30,40,2");
+    EXPECT_FALSE(form.windowState() & (Qt::WindowMinimized | Qt::WindowMaximized));
+    EXPECT_EQ(form.geometry(), QRect(40, 30, 300, 200));
+}
+
+TEST_F(SettingsTest, MdiChildrenKeepTheirFramesPosition)
+{
+    QMdiArea area;
+    area.resize(1000, 800);
+    area.show();
+    auto *form = new QWidget;
+    QMdiSubWindow *frame = area.addSubWindow(form);
+    frame->show();
+    ApplyWindowPos(form, "300,200,10,20,2");
+    EXPECT_EQ(frame->geometry(), QRect(20, 10, 300, 200));
+    EXPECT_EQ(WindowPosString(form), "300,200,10,20,2");
+
+    ApplyWindowPos(form, "320,240,30,40,3");
+    EXPECT_TRUE(frame->isMaximized());
+    EXPECT_EQ(WindowPosString(form), "320,240,30,40,3");
+    frame->showNormal();
+    EXPECT_EQ(frame->geometry(), QRect(40, 30, 320, 240));
+
+    // Maximised by the operator: the restored rectangle is still the one written.
+    frame->setGeometry(50, 60, 310, 210);
+    frame->showMaximized();
+    EXPECT_EQ(WindowPosString(form), "310,210,60,50,3");
+}
+
+TEST_F(SettingsTest, FormPositionsLiveInTheDefaultSection)
+{
+    QWidget form;
+    form.setGeometry(20, 10, 640, 480);
+    SaveFormPos(&form);
+    EXPECT_EQ(DefaultWindowPosSection(&form), "QWidget_Default");
+    EXPECT_EQ(SettingsIni().ReadString("QWidget_Default", "WindowPos"), "640,480,10,20,2");
+
+    QWidget other;
+    LoadFormPos(&other);
+    EXPECT_EQ(other.geometry(), QRect(20, 10, 640, 480));
+    EXPECT_EQ(SaveWindowPos(&other, "Mine"), "640,480,10,20,2");
+    QWidget third;
+    LoadWindowPos(&third, "mine");
+    EXPECT_EQ(third.geometry(), QRect(20, 10, 640, 480));
+}
+
+// ---------------------------------------------------------------------------
+// Fonts
+
+TEST_F(SettingsTest, FontTextsApplyAndRoundTrip)
+{
+    QFont font("Courier New", 9);
+    QColor color = Qt::green;
+    FontFromString("3,0,10,-13,255,Arial", font, &color);
+    EXPECT_TRUE(font.bold());
+    EXPECT_TRUE(font.italic());
+    EXPECT_FALSE(font.underline());
+    EXPECT_FALSE(font.strikeOut());
+    EXPECT_EQ(font.family(), "Arial");
+    EXPECT_EQ(font.pixelSize(), 13);
+    EXPECT_EQ(color, QColor(255, 0, 0));
+    EXPECT_EQ(FontToString(font, color), "3,0,10,-13,255,Arial");
+
+    FontFromString("12,2,8,-11,16711680,Fixed Sys", font, &color);
+    EXPECT_FALSE(font.bold());
+    EXPECT_TRUE(font.underline());
+    EXPECT_TRUE(font.strikeOut());
+    EXPECT_TRUE(font.fixedPitch());
+    EXPECT_EQ(color, QColor(0, 0, 255));
+    EXPECT_EQ(FontToString(font, color), "12,2,8,-11,16711680,Fixed Sys");
+
+    for (const char *cleared : {"0,0,8,-11,0,Arial", "-3,0,8,-11,0,Arial"}) {
+        QFont styled("Arial");
+        styled.setBold(true);
+        styled.setItalic(true);
+        FontFromString(cleared, styled);
+        EXPECT_FALSE(styled.bold() || styled.italic()) << cleared;
+    }
+
+    // Point sizes without a pixel height are written at 96 dots per inch.
+    QFont points("Arial", 8);
+    points.setBold(true);
+    EXPECT_EQ(FontToString(points, QColor(Qt::black)), "1,0,8,-11,0,Arial");
+}
+
+TEST_F(SettingsTest, MalformedFontTextsLeaveTheFontAlone)
+{
+    for (const char *bad : {"", "1,0,8,-11,0,Arial,Bold", "1,0,8,-11,0", "1,0,8,,-11,0,", "garbage"}) {
+        QFont font("Courier New", 9);
+        QColor color = Qt::green;
+        FontFromString(bad, font, &color);
+        EXPECT_EQ(font, QFont("Courier New", 9)) << bad;
+        EXPECT_EQ(color, QColor(Qt::green)) << bad;
+    }
+}
+
+TEST_F(SettingsTest, WidgetFontAndTextColour)
+{
+    QWidget label;
+    FontFromString("1,0,10,-13,32768,Arial", &label);
+    EXPECT_TRUE(label.font().bold());
+    EXPECT_EQ(label.palette().color(label.foregroundRole()), QColor(0, 128, 0));
+    EXPECT_EQ(FontToString(&label), "1,0,10,-13,32768,Arial");
+    FontFromString("1,0,10,-13,255,Arial,x", &label);
+    EXPECT_EQ(FontToString(&label), "1,0,10,-13,32768,Arial");
+}
+
+TEST(Colours, WindowsColourNumbers)
+{
+    EXPECT_EQ(TColorToQColor(255), QColor(255, 0, 0));
+    EXPECT_EQ(TColorToQColor(0x00FF8000), QColor(0, 0x80, 0xFF));
+    EXPECT_EQ(QColorToTColor(QColor(0x12, 0x34, 0x56)), 0x563412);
+    // clBtnFace and clWindow are system colours of the palette.
+    EXPECT_EQ(TColorToQColor(qint32(0xFF00000F)), QApplication::palette().color(QPalette::Button));
+    EXPECT_EQ(TColorToQColor(qint32(0xFF000005)), QApplication::palette().color(QPalette::Base));
+}

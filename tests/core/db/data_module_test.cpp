@@ -1,0 +1,315 @@
+#include "core/shell/core_services.h"
+#include "core/db/data_module.h"
+
+#include "core/base/base_definitions.h"
+#include "core/shell/main_window.h"
+#include "core/widgets/messages.h"
+#include "core/seams/neighbour_services.h"
+#include "core/base/settings_file.h"
+#include "core/base/shell_values.h"
+#include "core/shell/startup.h"
+#include "core/db/stat_schema.h"
+#include "core/fixtures/log_db_fixture.h"
+#include "platform/messages/window_messages.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+
+using namespace tnk::test;
+
+namespace {
+
+class DataModule : public DataModuleTest {
+protected:
+    void SetUp() override
+    {
+        DataModuleTest::SetUp();
+        ResetStartupServices();
+        ResetNeighbourServices();
+    }
+    void TearDown() override
+    {
+        ResetStartupServices();
+        DataModuleTest::TearDown();
+    }
+    // A database file that holds one unrelated table.
+    QString otherDatabase(const QString &name)
+    {
+        const QString file = home->file(name);
+        tnk::jet::createDatabaseFile(file);
+        TZDQ_ADOConnection connection;
+        connection.SetDatabase(file);
+        connection.Execute(QStringLiteral("CREATE TABLE Something (A INTEGER)"));
+        return file;
+    }
+    void chooseInDialog(const QString &file)
+    {
+        onModal = [file](QDialog &dialog) {
+            auto *fileDialog = qobject_cast<QFileDialog *>(&dialog);
+            if (!fileDialog)
+                return int(QDialog::Rejected);
+            fileDialog->selectFile(file);
+            return int(QDialog::Accepted);
+        };
+    }
+};
+
+TEST_F(DataModule, FirstStartCreatesTheDatabasesAndInitializes)
+{
+    RegisterCoreServices();
+    TMainForm main;
+    tnk::messages::send(&main, MsgProgramCommand, 2, 0);
+    EXPECT_TRUE(main.Initialized);
+    EXPECT_TRUE(exitCodes.empty());
+    EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join(u'|').toStdString();
+
+    TdbformP &module = DBForm();
+    ASSERT_TRUE(module.MyStatDB->Connected());
+    ASSERT_TRUE(module.MTNKDB->Connected());
+    EXPECT_TRUE(QFileInfo(statFile).isFile());
+    EXPECT_TRUE(QFileInfo(logFile).isFile());
+    EXPECT_TRUE(module.MyStatDB->TableOrViewExists(QStringLiteral("STD_STAT")));
+    EXPECT_TRUE(module.MTNKDB->TableOrViewExists(QStringLiteral("QSO")));
+    EXPECT_EQ(SettingsIni().ReadString(QStringLiteral("COMMON"), QStringLiteral("LOGDB")), logFile);
+    EXPECT_EQ(SettingsIni().ReadString(QStringLiteral("COMMON"), QStringLiteral("STATDB")), statFile);
+    EXPECT_EQ(LogDBFileName, logFile);
+    EXPECT_EQ(LogDBConnectionString, module.MTNKDB->ConnectionString());
+    EXPECT_EQ(CurrentMyQTHID, 1); // the new log's own station
+}
+
+TEST_F(DataModule, LogFileWithoutLogbookAsksAndCancelEndsTheProgram)
+{
+    const QString bad = otherDatabase(QStringLiteral("notalog.mdb"));
+    answers = {TMsgBox::Cancel};
+    EXPECT_THROW(DBForm().OpenLogDB(bad, false), TFatalExit);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].text, bad + QStringLiteral(" is not a correct DB - Type !\n\n"
+                                                  "You should open a TARNWICK Log-DB for example TKLOG.MDB"));
+    EXPECT_EQ(boxes[0].buttons, TMsgBox::Ok | TMsgBox::Cancel);
+    EXPECT_EQ(boxes[1].text,
+              QStringLiteral("An error occurred TARNWICK wird angehalten!\n\nIncorrect DB-Type ") + bad +
+                  QStringLiteral(", TARNWICK-DB expected"));
+    EXPECT_EQ(exitCodes, std::vector<int>{999});
+    EXPECT_TRUE(FatalErrorRaised);
+    EXPECT_FALSE(DBForm().MTNKDB->Connected());
+}
+
+TEST_F(DataModule, OkOnAWrongFileLetsTheOperatorChooseAnother)
+{
+    const QString bad = otherDatabase(QStringLiteral("notalog.mdb"));
+    const QString good = home->file(QStringLiteral("mylog.mdb"));
+    CreateLogFile(good);
+    answers = {TMsgBox::Ok};
+    chooseInDialog(good);
+    EXPECT_TRUE(DBForm().OpenLogDB(bad, false));
+    EXPECT_EQ(DBForm().MTNKDB->Database(), good);
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(exitCodes.empty());
+}
+
+TEST_F(DataModule, TheOpenLogIsNotReopenedWhenTheDialogIsCancelled)
+{
+    OpenFixtureLog();
+    DBForm().SetQSOSeqNr(41);
+    int upgrades = 0;
+    LogDBUpgradeHook() = [&](TdbformP &) { ++upgrades; };
+    // Another letter case names no file here, so the dialog comes; Cancel keeps the current log.
+    EXPECT_TRUE(DBForm().OpenLogDB(logFile.toUpper(), false));
+    EXPECT_EQ(upgrades, 0);
+    EXPECT_EQ(DBForm().PeekQSOSeqNr(), 42);
+    EXPECT_TRUE(boxes.empty());
+
+    // Another file is connected anew, with the upgrade of every connect.
+    const QString other = home->file(QStringLiteral("other.mdb"));
+    CreateLogFile(other);
+    EXPECT_TRUE(DBForm().OpenLogDB(other, false));
+    EXPECT_EQ(upgrades, 1);
+    EXPECT_EQ(DBForm().MTNKDB->Database(), other);
+}
+
+TEST_F(DataModule, AnotherPathToTheOpenLogKeepsItButAnotherLetterCaseIsAnotherLog)
+{
+    OpenFixtureLog();
+    DBForm().SetQSOSeqNr(41);
+    int upgrades = 0;
+    LogDBUpgradeHook() = [&](TdbformP &) { ++upgrades; };
+    const QString link = home->file(QStringLiteral("link.mdb"));
+    ASSERT_TRUE(QFile::link(logFile, link));
+    EXPECT_TRUE(DBForm().OpenLogDB(link, false));
+    EXPECT_EQ(upgrades, 0);
+    EXPECT_EQ(DBForm().PeekQSOSeqNr(), 42);
+
+    const QString lower = home->file(QStringLiteral("tklog.mdb"));
+    CreateLogFile(lower);
+    EXPECT_TRUE(DBForm().OpenLogDB(lower, false));
+    EXPECT_EQ(upgrades, 1);
+    EXPECT_EQ(DBForm().MTNKDB->Database(), lower);
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(DataModule, LongPathsAreKeptWhole)
+{
+    const QString folder = home->file(QString(90, u'd'));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString log = folder + QStringLiteral("/log.mdb");
+    const QString stat = folder + QStringLiteral("/stat.mdb");
+    CreateLogFile(log);
+    CreateNewStatDatabase(stat);
+    EXPECT_TRUE(DBForm().OpenLogDB(log, false));
+    EXPECT_EQ(LogDBFileName, log);
+    EXPECT_EQ(SettingsIni().ReadString(QStringLiteral("COMMON"), QStringLiteral("LOGDB")), log);
+    EXPECT_TRUE(DBForm().OpenStatDB(stat, false));
+    EXPECT_TRUE(DBForm().OpenStatDB(stat, true)); // the dialog is cancelled: the open file stays
+    EXPECT_EQ(DBForm().MyStatDB->Database(), stat);
+    EXPECT_TRUE(exitCodes.empty());
+}
+
+TEST_F(DataModule, TheQueryModelGetsItsFolderAndDateFormatsWhenTheModuleIsMade)
+{
+    const QString saved = ShortDateFormatCopy;
+    ShortDateFormatCopy = QStringLiteral("dd.MM.yyyy");
+    QString folder, formats;
+    NeighbourServices().SetupQueryModel = [&](const QString &f, const QString &d) {
+        folder = f;
+        formats = d;
+    };
+    DBForm();
+    ShortDateFormatCopy = saved;
+    EXPECT_EQ(folder, ProgramDir() + QStringLiteral("Reports"));
+    EXPECT_EQ(formats, QStringLiteral("dd.MM.yyyy,dd.mm.yyyy,mm/dd/yy,dd/mm/yyyy,mm.dd.yyyy"));
+}
+
+TEST_F(DataModule, MissingStatisticsFileIsCreatedAndAWrongOneRefused)
+{
+    EXPECT_TRUE(DBForm().OpenStatDB(QString(), false));
+    EXPECT_TRUE(QFileInfo(statFile).isFile());
+    QStringList constants;
+    tnk::jet::Query query = DBForm().MyStatDB->OpenQuery(QStringLiteral("SELECT COUNT(*) FROM INF_TNKCONST"));
+    ASSERT_TRUE(query.next());
+    EXPECT_EQ(query.value(0).toInt(), 6 + 6 + 22 + 24);
+    EXPECT_EQ(DBForm()
+                  .MyStatDB
+                  ->Scalar(QStringLiteral("SELECT RValueShort FROM INF_TNKREFT WHERE RName = "
+                                          "'AWDSTATUS' AND RKey = 11"))
+                  .toString(),
+              QStringLiteral("Submitted"));
+
+    const QString bad = otherDatabase(QStringLiteral("notstat.mdb"));
+    answers = {TMsgBox::Cancel};
+    EXPECT_THROW(DBForm().OpenStatDB(bad, false), TFatalExit);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_TRUE(boxes[0].text.endsWith(QStringLiteral("DEZOZIV.MDB")));
+    EXPECT_TRUE(boxes[1].text.endsWith(QStringLiteral("Statistic-DB expected")));
+}
+
+TEST_F(DataModule, DatabaseErrorTextHasContextMessageAndEngineLines)
+{
+    OpenFixtureLog();
+    try {
+        MainConnection().Execute(QStringLiteral("INSERT INTO NOPE (A) VALUES (1)"));
+        FAIL() << "the statement must fail";
+    } catch (const tnk::jet::DbError &error) {
+        const QStringList lines =
+            ExplainDatabaseError(error, QStringLiteral("Saving the QSO"), false).split(u'\n');
+        ASSERT_EQ(lines.size(), 4);
+        EXPECT_EQ(lines[0], QStringLiteral("Saving the QSO"));
+        EXPECT_EQ(lines[1], error.message());
+        EXPECT_EQ(lines[2], QStringLiteral("DB-Error:"));
+        EXPECT_TRUE(
+            lines[3].startsWith(QStringLiteral("   ") + error.message() + QStringLiteral(" Errorcode  ")));
+        EXPECT_EQ(LastDBErrorText, lines.join(u'\n'));
+        EXPECT_TRUE(boxes.empty());
+
+        ExplainDatabaseError(error, QString(), true);
+        EXPECT_TRUE(LastDBErrorText.startsWith(error.message() + QStringLiteral("\nDB-Error:")));
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, LastDBErrorText);
+    }
+    ExplainDatabaseError(tnk::jet::DbError(QStringLiteral("near \"%2\": syntax error"), {}, 1), QString(),
+                         false);
+    EXPECT_EQ(LastDBErrorText, QStringLiteral("near \"%2\": syntax error\nDB-Error:\n"
+                                              "   near \"%2\": syntax error Errorcode  1, Errornumber 1"));
+    // Not a database error: context and message only.
+    ExplainDatabaseError(std::runtime_error("plain"), QStringLiteral("ctx"), false);
+    EXPECT_EQ(LastDBErrorText, QStringLiteral("ctx\nplain"));
+}
+
+TEST_F(DataModule, TransactionGuardHasOneLevel)
+{
+    OpenFixtureLog();
+    const auto count = [this] { return Scalar(QStringLiteral("SELECT COUNT(*) FROM GRPNAME")).toInt(); };
+    const int before = count();
+    DBBeginTrans();
+    Exec(QStringLiteral("INSERT INTO GRPNAME (GRPID, NAME) VALUES (1, \"a\")"));
+    DBBeginTrans(); // absorbed
+    Exec(QStringLiteral("INSERT INTO GRPNAME (GRPID, NAME) VALUES (2, \"b\")"));
+    EXPECT_TRUE(InTransaction);
+    DBRollbackTrans();
+    EXPECT_FALSE(InTransaction);
+    EXPECT_EQ(count(), before);
+    DBRollbackTrans(); // nothing open: nothing happens
+    DBCommitTrans();
+
+    DBBeginTrans();
+    Exec(QStringLiteral("INSERT INTO GRPNAME (GRPID, NAME) VALUES (3, \"c\")"));
+    DBCommitTrans();
+    EXPECT_FALSE(MainConnection().Jet().inTransaction());
+    EXPECT_EQ(count(), before + 1);
+}
+
+TEST_F(DataModule, ASilentEngineIsFatalOtherConnectErrorsPassOn)
+{
+    TdbformP &module = DBForm();
+    module.MTNKDB->SetDatabase(home->file(QStringLiteral("gone.mdb")));
+    EXPECT_THROW(module.Connect(), tnk::jet::DbError);
+    EXPECT_TRUE(exitCodes.empty());
+
+    DatabaseEngineCheckHook() = [] { return false; };
+    EXPECT_THROW(module.Connect(), TFatalExit);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.endsWith(QStringLiteral("\n\nnoProvider")));
+    EXPECT_EQ(exitCodes, std::vector<int>{999});
+}
+
+TEST_F(DataModule, AfterAFatalErrorClosingWritesNothing)
+{
+    OpenFixtureLog();
+    DBForm().CompactCounter = 7;
+    EXPECT_THROW(FatalError(QStringLiteral("stop")), TFatalExit);
+    DBForm().CloseLogDB();
+    EXPECT_TRUE(DBForm().MTNKDB->Connected()); // left as it was
+    EXPECT_EQ(Scalar(QStringLiteral("select Info from Version where ID = 'COMPRESSCNT'")).toString(),
+              QStringLiteral("0"));
+}
+
+TEST_F(DataModule, TimerPoolRunsRepeatingAndOneShotHandlers)
+{
+    TTimerPool &pool = CommonTimerPool();
+    int repeats = 0, once = 0;
+    int handle = 0;
+    handle = pool.Add(
+        [&] {
+            if (++repeats == 3)
+                pool.Remove(handle);
+        },
+        1);
+    const int shot = pool.AddOneShot([&] { ++once; }, 1);
+    EXPECT_EQ(pool.Interval(handle), 1);
+    QDeadlineTimer deadline(3000);
+    while ((repeats < 3 || once < 1) && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_EQ(repeats, 3);
+    EXPECT_EQ(once, 1);
+    EXPECT_FALSE(pool.Contains(handle));
+    EXPECT_FALSE(pool.Contains(shot));
+    EXPECT_FALSE(pool.Remove(shot));
+    EXPECT_EQ(pool.parent(), &DBForm());
+}
+
+} // namespace

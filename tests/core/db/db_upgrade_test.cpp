@@ -1,0 +1,511 @@
+#include "core/db/db_upgrade.h"
+
+#include "core/seams/neighbour_services.h"
+#include "core/base/settings_file.h"
+#include "core/db/stat_schema.h"
+#include "core/fixtures/log_db_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+using namespace tnk::test;
+
+namespace {
+
+void ExecOn(const QString &file, const QStringList &statements)
+{
+    TZDQ_ADOConnection c;
+    c.SetDatabase(file);
+    c.Open();
+    for (const QString &statement : statements)
+        c.Execute(statement);
+}
+
+// A log database as an older version left it: the current schema without what the ladder adds from
+// that version on.
+void MakeOldLog(const QString &file, const QString &version)
+{
+    CreateLogFile(file);
+    TZDQ_ADOConnection c;
+    c.SetDatabase(file);
+    c.Open();
+    const auto below = [&version](const char *threshold) { return VersionBelow(version, threshold); };
+    const auto dropColumns = [&c](const char *table, const QStringList &columns) {
+        for (const QString &column : columns)
+            c.Execute(QStringLiteral("Alter TABLE %1 Drop COLUMN %2").arg(QLatin1String(table), column));
+    };
+    const auto numbered = [](const char *prefix, int from, int to) {
+        QStringList names;
+        for (int n = from; n <= to; ++n)
+            names.append(QLatin1String(prefix) + QString::number(n));
+        return names;
+    };
+    if (below("0503")) {
+        for (const QString &view : c.Jet().viewNames())
+            c.Jet().dropView(view);
+        for (const QString &procedure : c.Jet().procedureNames())
+            c.Jet().dropProcedure(procedure);
+        c.Execute(QStringLiteral("Drop TABLE SORTRULE"));
+        c.Execute(QStringLiteral("Drop TABLE AWARD_CTRL"));
+        dropColumns("CALLBOOK", {"C_STREET", "C_AddrName", "C_City", "C_ZIP", "C_REGION", "C_Country",
+                                 "C_DXCC", "C_PrefixNR", "C_IsQSLMgr"});
+        dropColumns("STATREP", {"Events", "RepType", "StatID"});
+    }
+    if (below("0502")) {
+        for (const char *table : {"MYQTH", "WCONDS", "Events", "QSLTEXT"})
+            c.Execute(QStringLiteral("Drop TABLE %1").arg(QLatin1String(table)));
+        dropColumns("LOGBOOK", {"L_MyQTHID", "L_MyCondID", "L_MyEventID"});
+        dropColumns("PQTH", numbered("P_DIPL_", 6, 15));
+        dropColumns("CALLBOOK", numbered("C_SP", 5, 15));
+        c.Execute(
+            QStringLiteral("CREATE TABLE %1 (MY_CONDID SMALLINT NOT NULL, MY_STATION VARCHAR(20), MY_CALL "
+                           "VARCHAR(20), MY_OPERATOR VARCHAR(30), MY_QTH VARCHAR(40), MY_TIMEDIFF FLOAT, "
+                           "MY_LATITUDE FLOAT, MY_LONGITUDE FLOAT, MY_QTHLOCATOR VARCHAR(6), MY_RIG "
+                           "VARCHAR(40), MY_ANTENNA VARCHAR(40), MY_EQUIPMENT VARCHAR(80), MY_POWER "
+                           "INTEGER, MY_CONTEST VARCHAR(40), MY_REMARK VARCHAR(240), MY_START DATE, MY_END "
+                           "DATE, MY_ADDRID INTEGER%2)")
+                .arg(below("0450") ? QStringLiteral("MYCONDS") : QStringLiteral("MYCONDSO"),
+                     below("0450") ? QString() : QStringLiteral(", MY_LOTWSTATION VARCHAR(40)")));
+    }
+    if (below("0450")) {
+        dropColumns("LOGBOOK",
+                    {"L_QSL_CardNr", "L_QSL_Send_date", "L_QSL_RECEIVED_date", "L_LOTW_Status",
+                     "L_LOTW_Send_date", "L_LOTW_RECEIVED", "L_LOTW_RECEIVED_date", "L_eQSL_Status",
+                     "L_eQSL_Send_date", "L_eQSL_RECEIVED", "L_eQSL_RECEIVED_date"});
+        dropColumns("PRIV_STAT", {"Description", "LOTW", "eQSL"});
+        c.Execute(QStringLiteral("Alter TABLE PRIV_STAT Add COLUMN GENERATESQL LONGCHAR"));
+        c.Jet().executeNative(QStringLiteral("ALTER TABLE PRIV_STAT RENAME TO STAT"));
+        c.Execute(QStringLiteral("Delete from GrpName"));
+        c.Execute(QStringLiteral("Insert into GrpName (GrpID, Name) values (-1, \"QSL Print\")"));
+    }
+    if (below("0410"))
+        dropColumns("LOGBOOK", {"L_Incomplete", "L_QSOSeqNR"});
+    if (below("0401"))
+        dropColumns("STATREP", {"MYQTHS"});
+    if (below("0330"))
+        c.Execute(QStringLiteral("Drop TABLE BANDPlan"));
+    if (below("0311"))
+        dropColumns("STAT", {"DESCCALL"});
+    if (below("0300")) {
+        c.Execute(QStringLiteral("Drop TABLE RNDNAME"));
+        c.Execute(QStringLiteral("Drop TABLE RNDQSO"));
+        dropColumns("SCHEDULE", {"S_EndDate"});
+    }
+    if (below("0213"))
+        c.Execute(QStringLiteral("Drop TABLE SCHEDULE"));
+    if (below("0204")) {
+        c.Execute(QStringLiteral("Delete from ADDRESS"));
+        dropColumns("ADDRESS", {"Add_Name"});
+        dropColumns("MYCONDS", {"MY_EQUIPMENT", "MY_ADDRID"});
+        dropColumns("LOGBOOK", {"L_SAT_MODE", "L_SAT_NAME"});
+    }
+    if (version.isEmpty())
+        c.Execute(QStringLiteral("Delete from Version where ID = \"VERSION\""));
+    else
+        c.Execute(QStringLiteral("Update Version set Info = :V where ID = \"VERSION\""),
+                  {{QStringLiteral("V"), version}});
+}
+
+// Every table and column a new log database has.
+QStringList SchemaOf(const QString &file)
+{
+    TZDQ_ADOConnection c;
+    c.SetDatabase(file);
+    c.Open();
+    QStringList items;
+    for (const QString &table : c.Jet().localTableNames())
+        for (const tnk::jet::ColumnInfo &column : c.Jet().columns(table))
+            items.append((table + u'.' + column.name).toUpper());
+    return items;
+}
+
+class LogUpgrade : public DataModuleTest {
+protected:
+    void SetUp() override
+    {
+        DataModuleTest::SetUp();
+        ResetNeighbourServices();
+        LogDBUpgradeHook() = RunLogDBUpgrade;
+        CreateNewStatDatabase(statFile);
+        DBForm().MyStatDB->SetDatabase(statFile);
+        DBForm().MyStatDB->Open();
+        logFile = home->file(QStringLiteral("MYLOG.MDB"));
+    }
+    void TearDown() override
+    {
+        ResetNeighbourServices();
+        DataModuleTest::TearDown();
+    }
+    void Connect(const QString &file)
+    {
+        DBForm().MTNKDB->SetDatabase(file);
+        DBForm().Connect();
+    }
+    TZDQ_ADOConnection &Log() { return *DBForm().MTNKDB; }
+    QString ErrorFile() const { return QString::fromUtf8(home->readFile(MigrationErrorFileName)); }
+    QString Version()
+    {
+        return Scalar(QStringLiteral("select Info from Version where ID = \"VERSION\"")).toString();
+    }
+    bool UniqueIndex(const QString &name)
+    {
+        return Log()
+                   .Jet()
+                   .scalar(
+                       QStringLiteral("select [unique] from pragma_index_list('SCHEDULE') where name = '") +
+                       name + u'\'')
+                   .toInt() == 1;
+    }
+};
+
+TEST(VersionCompare, ComparesAsText)
+{
+    EXPECT_TRUE(VersionBelow(QString(), "0204"));
+    EXPECT_TRUE(VersionBelow(QStringLiteral("045"), "0450"));
+    EXPECT_TRUE(VersionBelow(QStringLiteral("0310"), "0311"));
+    EXPECT_FALSE(VersionBelow(QStringLiteral("0311"), "0311"));
+    EXPECT_FALSE(VersionBelow(QStringLiteral("1"), "0503"));
+}
+
+TEST_F(LogUpgrade, ThresholdsAroundTheIndexRebuild)
+{
+    struct Case {
+        const char *version;
+        bool scheduleStep; // step 7: DESCCALL and the plain schedule index
+        bool indexRebuild; // step 8
+    };
+    for (const Case &test : {Case{"0310", true, false}, Case{"0311", false, true}, Case{"0312", false, false},
+                             Case{"0321", false, true}}) {
+        SCOPED_TRACE(test.version);
+        const QString file = home->file(QStringLiteral("L%1.MDB").arg(QLatin1String(test.version)));
+        MakeOldLog(file, QLatin1String(test.version));
+        ExecOn(file, {QStringLiteral("Drop INDEX LOGBOOK_CALL ON LOGBOOK")});
+        if (!VersionBelow(QLatin1String(test.version), "0311"))
+            ExecOn(file, {QStringLiteral("Alter TABLE STAT Drop COLUMN DESCCALL")});
+        Connect(file);
+        EXPECT_EQ(Version(), QStringLiteral("0503"));
+        EXPECT_EQ(Log().ColumnExists(QStringLiteral("PRIV_STAT"), QStringLiteral("DESCCALL")),
+                  test.scheduleStep);
+        EXPECT_EQ(UniqueIndex(QStringLiteral("SCHEDULE_Date")), !test.scheduleStep);
+        EXPECT_EQ(Log().Jet().indexNames(QStringLiteral("LOGBOOK")).contains(QStringLiteral("LOGBOOK_CALL")),
+                  test.indexRebuild);
+        DBForm().CloseLogDB();
+    }
+}
+
+TEST_F(LogUpgrade, EmptyVersionTableRunsEveryStepToTheCurrentSchema)
+{
+    const QString fresh = home->file(QStringLiteral("FRESH.MDB"));
+    CreateLogFile(fresh);
+    MakeOldLog(logFile, QString());
+    Connect(logFile);
+    EXPECT_EQ(Log().Database(), home->file(QStringLiteral("MYLOG_V5.MDB")));
+    EXPECT_EQ(Version(), QStringLiteral("0503"));
+    const QStringList upgraded = SchemaOf(Log().Database());
+    for (const QString &column : SchemaOf(fresh))
+        EXPECT_TRUE(upgraded.contains(column)) << column.toStdString();
+    EXPECT_TRUE(Log().TableOrViewExists(QStringLiteral("VersionCheck04")));
+    EXPECT_TRUE(Log().TableOrViewExists(QStringLiteral("MYCONDSO")));
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from Bands where BandID = 0")).toInt(), 1);
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from BANDPlan")).toInt(), 19);
+    EXPECT_EQ(Scalar(QStringLiteral("select Info from Version where ID = \"OrigDB\"")).toString(), logFile);
+    EXPECT_FALSE(QFileInfo::exists(home->file(MigrationErrorFileName))) << ErrorFile().toStdString();
+}
+
+TEST_F(LogUpgrade, CurrentVersionRunsNoScript)
+{
+    CreateLogFile(logFile);
+    Connect(logFile);
+    DBForm().CloseLogDB();
+    const auto snapshot = [this] {
+        TZDQ_ADOConnection c;
+        c.SetDatabase(logFile);
+        c.Open();
+        QStringList rows;
+        tnk::jet::Query query = c.Jet().query(QStringLiteral("select type, name, sql from sqlite_master"));
+        while (query.next())
+            rows.append(query.value(0).toString() + query.value(1).toString() + query.value(2).toString());
+        return rows;
+    };
+    const QStringList before = snapshot();
+    boxes.clear();
+    Connect(logFile);
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join(u'|').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(home->file(MigrationErrorFileName)));
+    EXPECT_EQ(Log().Database(), logFile);
+}
+
+TEST_F(LogUpgrade, FailingLoggedStatementIsWrittenAfterSQL)
+{
+    MakeOldLog(logFile, QStringLiteral("0412"));
+    ExecOn(logFile, {QStringLiteral("Alter TABLE LOGBOOK Drop COLUMN L_RSTSNR")});
+    Connect(logFile);
+    const QStringList lines = ErrorFile().split(u'\n');
+    const qsizetype at =
+        lines.indexOf(QStringLiteral("UPDATE Logbook set L_RSTSNR = 0 where L_RSTSNR is Null"));
+    ASSERT_GT(at, 0) << ErrorFile().toStdString();
+    EXPECT_EQ(lines.at(at - 1), QStringLiteral("SQL:"));
+    EXPECT_EQ(Version(), QStringLiteral("0503"));
+}
+
+// A QSO of the fixture logs with the own-station row it was logged under.
+void AddQso(TZDQ_ADOConnection &c, int nr, const QString &date, int condId)
+{
+    c.Execute(
+        QStringLiteral("INSERT INTO LOGBOOK (L_CALLID, L_CALL, L_QSONR, L_CONDID, L_DATE, L_TIME, L_BANDID, "
+                       "L_MODEID) VALUES (1, \"DL1AB\", :N, :C, :D, #12:00:00#, 5, 3)"),
+        {{QStringLiteral("N"), nr},
+         {QStringLiteral("C"), condId},
+         {QStringLiteral("D"), QDate::fromString(date, Qt::ISODate)}});
+}
+
+TEST_F(LogUpgrade, Version4FileIsCopiedToTheNextFreeName)
+{
+    MakeOldLog(logFile, QStringLiteral("0413"));
+    home->writeFile(QStringLiteral("MYLOG_V5.MDB"), "not mine");
+    Connect(logFile);
+    const QString copy = home->file(QStringLiteral("MYLOG_V5-1.MDB"));
+    EXPECT_EQ(Log().Database(), copy);
+    EXPECT_EQ(LogDBFileName, copy);
+    EXPECT_EQ(SettingsIni().ReadString(QStringLiteral("COMMON"), QStringLiteral("LOGDB")), copy);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_TRUE(boxes.front().text.contains(copy)) << boxes.front().text.toStdString();
+    EXPECT_EQ(home->readFile(QStringLiteral("MYLOG_V5.MDB")), QByteArray("not mine"));
+    EXPECT_EQ(Version(), QStringLiteral("0503"));
+
+    TZDQ_ADOConnection original;
+    original.SetDatabase(logFile);
+    original.Open();
+    EXPECT_EQ(original.Scalar(QStringLiteral("select Info from Version where ID = \"VERSION\"")).toString(),
+              QStringLiteral("0413"));
+    EXPECT_TRUE(original.TableOrViewExists(QStringLiteral("MYCONDS")));
+}
+
+TEST_F(LogUpgrade, Version4DataIsMigrated)
+{
+    MakeOldLog(logFile, QStringLiteral("0403"));
+    {
+        TZDQ_ADOConnection c;
+        c.SetDatabase(logFile);
+        c.Open();
+        const QString insert = QStringLiteral(
+            "INSERT INTO MYCONDS (MY_CONDID, MY_STATION, MY_CALL, MY_QTH, MY_TIMEDIFF, MY_RIG, MY_ANTENNA, "
+            "MY_POWER, MY_REMARK, MY_START) VALUES (:I, :S, \"VU2XY\", \"Pune\", 5.5, \"IC-7300\", "
+            "\"Dipole\", 100, "
+            "\"\", #01/02/2004#)");
+        c.Execute(insert, {{QStringLiteral("I"), 1}, {QStringLiteral("S"), QStringLiteral("Home")}});
+        c.Execute(insert, {{QStringLiteral("I"), 2}, {QStringLiteral("S"), QStringLiteral("Contest")}});
+        AddQso(c, 10, QStringLiteral("2004-03-01"), 2);
+        AddQso(c, 11, QStringLiteral("2004-01-01"), 1);
+        AddQso(c, 12, QStringLiteral("2004-02-01"), 7); // no own-station row
+        c.Execute(QStringLiteral(
+            "INSERT INTO STAT (STATID, NAME, CHECKSQL) VALUES (5, \"mine\", \"L_CALL LIKE 'DL*'\")"));
+        c.Execute(QStringLiteral("INSERT INTO STAT (STATID, NAME) VALUES (6, \"dxcc\")"));
+        c.Execute(QStringLiteral(
+            "INSERT INTO PQTH (P_QTHID, P_CALLID, P_DXCC, P_SUB_REGION) VALUES (1, 1, \"W\", \"NY_KINGS\")"));
+        c.Execute(QStringLiteral(
+            "INSERT INTO PQTH (P_QTHID, P_CALLID, P_DXCC, P_SUB_REGION) VALUES (2, 1, \"DL\", \"BY_MUC\")"));
+    }
+    Connect(logFile);
+    EXPECT_FALSE(QFileInfo::exists(home->file(MigrationErrorFileName))) << ErrorFile().toStdString();
+
+    // One QTH and one working condition, but an event per station name.
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from MYQTH")).toInt(), 1);
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from WCONDS where MY_WCONDID > 0")).toInt(), 1);
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from Events where MY_EVENTID > 0")).toInt(), 2);
+    EXPECT_DOUBLE_EQ(Scalar(QStringLiteral("select MY_TIMEDIFF from MYQTH")).toDouble(), 5.5);
+    const QVariant qth = Scalar(QStringLiteral("select MY_QTHID from MYQTH"));
+    EXPECT_EQ(Scalar(QStringLiteral("select L_MyQTHID from Logbook where L_QSONR = 10")), qth);
+    EXPECT_EQ(Scalar(QStringLiteral("select L_MyQTHID from Logbook where L_QSONR = 11")), qth);
+    EXPECT_EQ(Scalar(QStringLiteral("select MY_EVENT from Events, Logbook where MY_EVENTID = L_MyEventID and "
+                                    "L_QSONR = 10"))
+                  .toString(),
+              QStringLiteral("Contest"));
+    EXPECT_TRUE(Scalar(QStringLiteral("select L_MyQTHID from Logbook where L_QSONR = 12")).isNull());
+
+    // Older steps on the data: resequencing, wildcards, sub-regions.
+    EXPECT_EQ(Scalar(QStringLiteral("select L_QSOSeqNR from Logbook where L_QSONR = 11")).toInt(), 1);
+    EXPECT_EQ(Scalar(QStringLiteral("select L_QSOSeqNR from Logbook where L_QSONR = 10")).toInt(), 3);
+    EXPECT_EQ(Scalar(QStringLiteral("select CHECKSQL from PRIV_STAT where STATID = 5")).toString(),
+              QStringLiteral("L_CALL LIKE 'DL%'"));
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from PRIV_STAT where STATID = 6")).toInt(), 0);
+    EXPECT_EQ(Scalar(QStringLiteral("select P_SUB_REGION from PQTH where P_QTHID = 1")).toString(),
+              QStringLiteral("NY-KINGS"));
+    EXPECT_EQ(Scalar(QStringLiteral("select P_SUB_REGION from PQTH where P_QTHID = 2")).toString(),
+              QStringLiteral("BY_MUC"));
+    EXPECT_TRUE(home->readFile(QStringLiteral("MYLOGV5Mig_Stat_Fields.TXT")).contains("\"mine\""));
+    EXPECT_EQ(V5MigrationPrefix, QStringLiteral("MYLOGV5Mig_"));
+}
+
+TEST_F(LogUpgrade, ReplicaIsReportedAndKeepsItsVersion)
+{
+    MakeOldLog(logFile, QStringLiteral("0413"));
+    // A second statistic table blocks the rename, as the replica's lock does.
+    ExecOn(logFile, {QStringLiteral("CREATE TABLE PRIV_STAT (STATID INTEGER)")});
+    Connect(logFile);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_TRUE(boxes.back().text.startsWith(
+        QStringLiteral("This is a Replicate of the original Log Database, it can "
+                       "not be migrated")))
+        << boxes.back().text.toStdString();
+    EXPECT_EQ(Version(), QStringLiteral("0413"));
+    EXPECT_FALSE(Log().TableOrViewExists(QStringLiteral("MYQTH")));
+}
+
+TEST_F(LogUpgrade, OnlyVersion0500GetsTheSafetyCopy)
+{
+    for (const char *version : {"0500", "0501"}) {
+        SCOPED_TRACE(version);
+        int moves = 0, resolves = 0;
+        NeighbourServices().MoveStandardStatisticTables = [&moves] { ++moves; };
+        NeighbourServices().ResolveStatConflictsFromFile = [&resolves] { ++resolves; };
+        const QString file = home->file(QStringLiteral("V%1.MDB").arg(QLatin1String(version)));
+        MakeOldLog(file, QLatin1String(version));
+        Connect(file);
+        const bool is0500 = QLatin1String(version) == QLatin1String("0500");
+        EXPECT_EQ(QFileInfo::exists(home->file(QStringLiteral("V%1_BAK.MDB").arg(QLatin1String(version)))),
+                  is0500);
+        EXPECT_EQ(moves, is0500 ? 1 : 0);
+        EXPECT_EQ(resolves, is0500 ? 0 : 1);
+        EXPECT_EQ(Log().Database(), file);
+        EXPECT_EQ(Version(), QStringLiteral("0503"));
+        DBForm().CloseLogDB();
+    }
+}
+
+TEST_F(LogUpgrade, CE9BecomesKC4OnlyWhenTheCountryDatabaseKnowsIt)
+{
+    for (const bool known : {false, true}) {
+        SCOPED_TRACE(known);
+        NeighbourServices().CountryHasKC4 = [known] { return known; };
+        const QString file = home->file(known ? QStringLiteral("K.MDB") : QStringLiteral("U.MDB"));
+        CreateLogFile(file);
+        ExecOn(file, {QStringLiteral("INSERT INTO PQTH (P_QTHID, P_CALLID, P_DXCC) VALUES (1, 1, \"CE9\")")});
+        Connect(file);
+        EXPECT_EQ(Scalar(QStringLiteral("select P_DXCC from PQTH")).toString(),
+                  known ? QStringLiteral("KC4") : QStringLiteral("CE9"));
+        EXPECT_EQ(Scalar(QStringLiteral("select Info from Version where ID = \"COUNTRY\"")).toString(),
+                  known ? QStringLiteral("0001") : QStringLiteral("0000"));
+        DBForm().CloseLogDB();
+    }
+}
+
+TEST_F(LogUpgrade, ReportBandsAndModesBecomeGroupNames)
+{
+    NeighbourServices().BandGroupNameOfRepID = [](int id) {
+        return id == 1 ? QStringLiteral("160m") : id == 3 ? QStringLiteral("40m") : QString();
+    };
+    NeighbourServices().ModeGroupNameOfRepID = [](int id) {
+        return id == 2 ? QStringLiteral("CW") : QString();
+    };
+    const QString converted = home->file(QStringLiteral("C.MDB"));
+    const QString done = home->file(QStringLiteral("D.MDB"));
+    for (const QString &file : {converted, done}) {
+        MakeOldLog(file, QStringLiteral("0502"));
+        TZDQ_ADOConnection c;
+        c.SetDatabase(file);
+        c.Open();
+        const QString insert =
+            QStringLiteral("INSERT INTO STATREP (REPID, NAME, BANDS, MODES) VALUES (:I, \"r\", :B, :M)");
+        c.Execute(insert, {{QStringLiteral("I"), 1},
+                           {QStringLiteral("B"), QString(QChar(1)) + QChar(9) + QChar(3)},
+                           {QStringLiteral("M"), QString(QChar(2))}});
+        if (file == done)
+            c.Execute(insert, {{QStringLiteral("I"), 2},
+                               {QStringLiteral("B"), QStringLiteral("\"20m\"")},
+                               {QStringLiteral("M"), QStringLiteral("\"SSB\"")}});
+    }
+    Connect(converted);
+    EXPECT_EQ(Scalar(QStringLiteral("select BANDS from STATREP")).toString(),
+              QStringLiteral("\"160m\",\"40m\""));
+    EXPECT_EQ(Scalar(QStringLiteral("select MODES from STATREP")).toString(), QStringLiteral("\"CW\""));
+    EXPECT_TRUE(Log().ColumnExists(QStringLiteral("STATREP"), QStringLiteral("StatID")));
+    DBForm().CloseLogDB();
+
+    Connect(done);
+    EXPECT_EQ(Scalar(QStringLiteral("select BANDS from STATREP where REPID = 1")).toString(),
+              QString(QChar(1)) + QChar(9) + QChar(3));
+}
+
+TEST_F(LogUpgrade, PreparationLinksTheWorkTablesOfTheTemporaryDatabase)
+{
+    CreateLogFile(logFile);
+    ExecOn(logFile, {QStringLiteral("CREATE TABLE GRPTemp (GQSONR INTEGER NOT NULL)"),
+                     QStringLiteral("SELECT * INTO LogbookTemp FROM Logbook")});
+    const QString temp = home->file(QStringLiteral("TNKTemp.MDB"));
+    tnk::jet::createDatabaseFile(temp);
+    home->writeFile(QStringLiteral("TNKTemp.ldb"), "lock");
+    QStringList model;
+    NeighbourServices().AddTableToQueryModel = [&model](const QString &table) { model.append(table); };
+    std::vector<bool> missing;
+    NeighbourServices().RebuildBandGroups = [&missing](bool m) { missing.push_back(m); };
+
+    Connect(logFile);
+    EXPECT_FALSE(QFileInfo::exists(home->file(QStringLiteral("TNKTemp.ldb"))));
+    EXPECT_TRUE(DBForm().TempDB->Connected());
+    for (const char *table : {"GRPTemp", "QSLTemp"}) {
+        EXPECT_EQ(Log().Jet().linkSource(QLatin1String(table)), temp) << table;
+        EXPECT_TRUE(DBForm().TempDB->TableOrViewExists(QLatin1String(table))) << table;
+    }
+    // A copy of an empty log is left over from a finished sort: dropped without a question.
+    EXPECT_FALSE(Log().TableOrViewExists(QStringLiteral("LogbookTemp")));
+    EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join(u'|').toStdString();
+    EXPECT_EQ(model.mid(0, 5),
+              (QStringList{QStringLiteral("GRPTemp"), QStringLiteral("QSLTemp"), QStringLiteral("AWARD_CTRL"),
+                           QStringLiteral("QSLCardSort"), QStringLiteral("DXCC_Tab")}));
+    EXPECT_TRUE(model.contains(QStringLiteral("V_SPFLDS")));
+    EXPECT_TRUE(model.contains(QStringLiteral("INF_TNKCONST")));
+    EXPECT_EQ(model.mid(model.size() - 2),
+              (QStringList{QStringLiteral("BandXREF"), QStringLiteral("ModeXREF")}));
+    EXPECT_EQ(missing, std::vector<bool>{true});
+}
+
+TEST_F(LogUpgrade, TemporaryDatabaseThatCannotBeMadeIsReportedAndTheLogStaysOpen)
+{
+    CreateLogFile(logFile);
+    QDir(home->path()).mkdir(QStringLiteral("TNKTemp.MDB"));
+    Connect(logFile);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_TRUE(boxTexts().join(u'|').contains(QStringLiteral("konnte nicht errstellt werden")))
+        << boxTexts().join(u'|').toStdString();
+    EXPECT_TRUE(Log().Connected());
+    EXPECT_FALSE(Log().TableOrViewExists(QStringLiteral("GRPTemp")));
+}
+
+TEST_F(LogUpgrade, InterruptedSortIsOfferedAtConnectAndNoKeepsTheCopy)
+{
+    CreateLogFile(logFile);
+    {
+        TZDQ_ADOConnection c;
+        c.SetDatabase(logFile);
+        c.Open();
+        AddQso(c, 1, QStringLiteral("2004-01-01"), 0);
+        AddQso(c, 2, QStringLiteral("2004-01-02"), 0);
+        c.Execute(QStringLiteral("SELECT * INTO LogbookTemp FROM Logbook"));
+        c.Execute(QStringLiteral("Delete from Logbook where L_QSONR = 2"));
+    }
+    answers = {TMsgBox::No};
+    Connect(logFile);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes.front().buttons, TMsgBox::Yes | TMsgBox::No);
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from LogbookTemp")).toInt(), 2);
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from Logbook")).toInt(), 1);
+}
+
+TEST_F(LogUpgrade, ExceptionEndsTheUpgradeAfterSavingTheErrorList)
+{
+    int reloads = 0;
+    NeighbourServices().ReloadSTCheckStatList = [&reloads] { ++reloads; };
+    MakeOldLog(logFile, QStringLiteral("0501"));
+    ExecOn(logFile, {QStringLiteral("Alter TABLE LOGBOOK Drop COLUMN L_QSL_Send_date"),
+                     QStringLiteral("Drop TABLE MYCONDSO")});
+    EXPECT_THROW(Connect(logFile), tnk::jet::DbError);
+    EXPECT_TRUE(ErrorFile().contains(QStringLiteral("SQL:\nUpdate Logbook set L_QSL_Send_date = NULL where "
+                                                    "L_QSL_Send_date = 0")))
+        << ErrorFile().toStdString();
+    EXPECT_EQ(reloads, 1);
+}
+
+} // namespace

@@ -1,0 +1,230 @@
+#include "core/db/ado_connection.h"
+#include "core/base/base_definitions.h"
+#include "core/maintenance/new_log_database.h"
+#include "core/fixtures/log_db_fixture.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+class NewLogDatabase : public tnk::test::DataModuleTest {
+protected:
+    void SetUp() override
+    {
+        DataModuleTest::SetUp();
+        OpenFixtureLog();
+        // Pages are answered by the functions of their index.
+        onModal = [this](QDialog &dialog) {
+            auto &page = dynamic_cast<TWizardForm &>(dialog);
+            const int index = page.Controller->PageIndex;
+            pagesShown.push_back(index);
+            if (index == 0)
+                return page0 ? page0(dynamic_cast<TWizardCreateDB1 &>(page)) : 2;
+            return page1 ? page1(dynamic_cast<TWizardCreateDB2 &>(page)) : 2;
+        };
+    }
+    // Types the name on page 1 and goes on.
+    void NameOnFirstPage(const QString &name)
+    {
+        page0 = [name](TWizardCreateDB1 &page) {
+            page.FilenameEdit->setText(name);
+            page.FwdBtn()->click();
+            return page.result();
+        };
+    }
+    QVariant NewScalar(const QString &file, const QString &sql)
+    {
+        TZDQ_ADOConnection db;
+        db.SetDatabase(file);
+        db.Open();
+        return db.Scalar(sql);
+    }
+
+    std::function<int(TWizardCreateDB1 &)> page0;
+    std::function<int(TWizardCreateDB2 &)> page1;
+    std::vector<int> pagesShown;
+};
+
+TEST_F(NewLogDatabase, TheFileNameGetsItsExtensionAndFolder)
+{
+    TWizardCreateDB1 page;
+    const struct {
+        QString typed;
+        QString expected;
+    } cases[] = {
+        {"MyLog", ProgramDir() + "DB/MyLog.MDB"},
+        {"\"My\"Log.txt", ProgramDir() + "DB/MyLog.MDB"},
+        {"/logs/new.txt", "/logs/new.MDB"},
+    };
+    for (const auto &c : cases) {
+        page.FilenameEdit->setText(c.typed);
+        EXPECT_TRUE(page.ValidateFileName()) << c.typed.toStdString();
+        EXPECT_EQ(page.FilenameEdit->text(), c.expected);
+    }
+    page.FilenameEdit->setText(logFile);
+    EXPECT_FALSE(page.ValidateFileName());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.contains(logFile));
+}
+
+TEST_F(NewLogDatabase, PagesOpenWithTheirNamedControls)
+{
+    TWizardCreateDB1 first;
+    first.show();
+    EXPECT_NE(first.findChild<QLineEdit *>("FilenameEdit"), nullptr);
+    EXPECT_FALSE(first.BackBtn()->isVisible());
+    EXPECT_EQ(first.windowTitle(), "Neue TARNWICK Datenbank erstellen");
+    TWizardCreateDB2 second;
+    second.show();
+    for (const char *name : {"BandCheck", "ModeCheck", "MyQTHCheck", "StatCheck", "InfCheck"})
+        EXPECT_NE(second.findChild<QCheckBox *>(name), nullptr) << name;
+    EXPECT_NE(second.findChild<QListWidget *>("tableBox"), nullptr);
+    EXPECT_NE(second.findChild<QLabel *>("Label1"), nullptr);
+    EXPECT_EQ(second.FwdBtn()->text(), "&Fertigstellen");
+}
+
+TEST_F(NewLogDatabase, AStaysOnTheFirstPageWhileTheFileExists)
+{
+    int tries = 0;
+    page0 = [&](TWizardCreateDB1 &page) {
+        page.FilenameEdit->setText(logFile);
+        page.FwdBtn()->click();
+        EXPECT_EQ(page.result(), 0); // refused: the page stays
+        ++tries;
+        page.CancelBtn()->click();
+        return page.result();
+    };
+    TDBCreateWizardController wizard;
+    wizard.Run(0);
+    EXPECT_EQ(tries, 1);
+    EXPECT_EQ(pagesShown, std::vector<int>{0});
+    EXPECT_EQ(wizard.GetValue("newdb"), logFile); // Cancel stores what was typed
+}
+
+TEST_F(NewLogDatabase, CreatesTheFileAndCopiesTheTickedBandTables)
+{
+    Exec("INSERT INTO BANDS (BANDID, [BAND], LOW_FREQ, HIGH_FREQ) VALUES (19, '4m', 70000, 70500)");
+    Exec("INSERT INTO REPBNAME VALUES (40, 'Low')");
+    Exec("INSERT INTO REPBAND VALUES (40, 1, '|')");
+    Exec("INSERT INTO LOGBOOK (L_CALLID, L_QSONR, L_CONDID, L_BANDID, L_MODEID) VALUES (1, 1, 0, 5, 3)");
+    Exec("CREATE TABLE INF_OLD (ID INTEGER, TXT VARCHAR(20))");
+    Exec("INSERT INTO INF_OLD VALUES (7, 'seven')");
+
+    QStringList listed;
+    NameOnFirstPage("MyLog");
+    page1 = [&](TWizardCreateDB2 &page) {
+        for (int i = 0; i < page.tableBox->count(); ++i)
+            listed << page.tableBox->item(i)->text();
+        EXPECT_TRUE(page.Label2->text().contains(logFile));
+        EXPECT_TRUE(page.Label1->text().contains("MyLog.MDB"));
+        page.BandCheck->click();
+        page.InfCheck->click();
+        EXPECT_EQ(page.SelectedTables(),
+                  (QStringList{"BANDPLAN", "BANDS", "INF_OLD", "REPBAND", "REPBNAME"}));
+        page.InfCheck->click(); // unticking clears the group again
+        page.InfCheck->click();
+        page.FwdBtn()->click();
+        return page.result();
+    };
+    TDBCreateWizardController wizard;
+    wizard.Run(0);
+    EXPECT_EQ(pagesShown, (std::vector<int>{0, 1}));
+    EXPECT_TRUE(listed.contains("LOGBOOK"));
+    EXPECT_FALSE(listed.contains("VERSION"));
+    EXPECT_FALSE(listed.contains("STCHECK"));
+
+    const QString file = ProgramDir() + "DB/MyLog.MDB";
+    ASSERT_TRUE(QFile::exists(file));
+    EXPECT_EQ(NewScalar(file, "SELECT INFO FROM VERSION WHERE ID = 'VERSION'").toString(), "0503");
+    EXPECT_EQ(NewScalar(file, "SELECT Count(*) FROM LOGBOOK").toInt(), 0);
+    EXPECT_EQ(NewScalar(file, "SELECT Count(*) FROM BANDS").toInt(), 19); // copied, not seeded
+    EXPECT_EQ(NewScalar(file, "SELECT [BAND] FROM BANDS WHERE BANDID = 19").toString(), "4m");
+    EXPECT_EQ(NewScalar(file, "SELECT Count(*) FROM BANDPLAN").toInt(),
+              Scalar("SELECT Count(*) FROM BANDPLAN").toInt());
+    EXPECT_EQ(NewScalar(file, "SELECT Name FROM REPBNAME WHERE RepID = 40").toString(), "Low");
+    EXPECT_EQ(NewScalar(file, "SELECT Count(*) FROM MODES").toInt(), 12); // seeded
+    EXPECT_EQ(NewScalar(file, "SELECT Count(*) FROM MYQTH").toInt(), 1);
+    EXPECT_EQ(NewScalar(file, "SELECT TXT FROM INF_OLD WHERE ID = 7").toString(), "seven");
+    // The copy worked through an attachment that is gone again.
+    EXPECT_EQ(Scalar("SELECT Count(*) FROM BANDS").toInt(), 19);
+    EXPECT_TRUE(boxes.empty()) << boxTexts().join('\n').toStdString();
+}
+
+TEST_F(NewLogDatabase, APathWithQuotesReachesTheEngineUnharmed)
+{
+    const QString folder = home->file("it's \"odd\" [x]");
+    Exec("INSERT INTO MODES (MODEID, MODE) VALUES (13, 'JT65')");
+    NameOnFirstPage(folder + "/Log'1");
+    page1 = [](TWizardCreateDB2 &page) {
+        page.ModeCheck->click();
+        page.FwdBtn()->click();
+        return page.result();
+    };
+    TDBCreateWizardController wizard;
+    wizard.Run(0);
+    const QString file = QString(folder).remove('"') + "/Log'1.MDB";
+    ASSERT_TRUE(QFile::exists(file));
+    EXPECT_EQ(NewScalar(file, "SELECT MODE FROM MODES WHERE MODEID = 13").toString(), "JT65");
+    EXPECT_TRUE(boxes.empty()) << boxTexts().join('\n').toStdString();
+}
+
+TEST_F(NewLogDatabase, TheFirstFailingCopyEndsTheCopying)
+{
+    Exec("CREATE TABLE INF_OLD (ID INTEGER)");
+    Exec("INSERT INTO INF_OLD VALUES (7)");
+    NameOnFirstPage("Broken");
+    page1 = [](TWizardCreateDB2 &page) {
+        // EVENTS is not ticked as a group, so its seed row is there already and the copy collides.
+        for (const char *name : {"EVENTS", "INF_OLD"})
+            page.tableBox->findItems(name, Qt::MatchFixedString).constFirst()->setCheckState(Qt::Checked);
+        page.FwdBtn()->click();
+        return page.result();
+    };
+    TDBCreateWizardController wizard;
+    wizard.Run(0);
+    const QString file = ProgramDir() + "DB/Broken.MDB";
+    ASSERT_TRUE(QFile::exists(file));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.contains("EVENTS")) << boxes[0].text.toStdString();
+    TZDQ_ADOConnection db;
+    db.SetDatabase(file);
+    db.Open();
+    EXPECT_FALSE(db.TableOrViewExists("INF_OLD"));
+}
+
+TEST_F(NewLogDatabase, AnExistingTargetIsOverwrittenOnlyAfterYes)
+{
+    const QString file = home->file("Target.MDB");
+    QFile existing(file);
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("keep me");
+    existing.close();
+
+    TDBCreateSQL creation;
+    answers.push_back(TMsgBox::No);
+    EXPECT_FALSE(creation.CreateLogDatabase(file));
+    QFile kept(file);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "keep me");
+    kept.close();
+
+    answers.push_back(TMsgBox::Yes);
+    EXPECT_TRUE(creation.CreateLogDatabase(file));
+    EXPECT_EQ(NewScalar(file, "SELECT INFO FROM VERSION WHERE ID = 'VERSION'").toString(), "0503");
+
+    // The open log database itself is never deleted.
+    answers.push_back(TMsgBox::Yes);
+    EXPECT_ANY_THROW(creation.CreateLogDatabase(logFile));
+    EXPECT_EQ(Scalar("SELECT Count(*) FROM BANDS").toInt(), 18);
+}
+
+} // namespace

@@ -1,0 +1,122 @@
+#include "core/fixtures/shell_fixture.h"
+
+#include "core/base/base_definitions.h"
+#include "core/db/data_module.h"
+#include "core/shell/date_simulation.h"
+#include "core/shell/main_window.h"
+#include "core/seams/neighbour_services.h"
+
+#include <QAction>
+#include <QDateEdit>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimeEdit>
+
+namespace {
+
+const QDateTime kStart(QDate(2026, 3, 20), QTime(23, 20));
+
+} // namespace
+
+class DateSimulation : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        main = std::make_unique<TMainForm>();
+        NeighbourServices().MapWindowExists = [] { return true; };
+        NeighbourServices().RedrawGrayLine = [this] { ++grayLines; };
+        NeighbourServices().PropagationChartExists = [] { return true; };
+        NeighbourServices().PropagationDateChanged = [this] { chartDays << CurrentDateTime().date(); };
+    }
+    void TearDown() override
+    {
+        main.reset();
+        ResetDBForm();
+        DateTimeSimulation() = {};
+        ShellTest::TearDown();
+    }
+
+    TDTSimulationForm *openWindow()
+    {
+        main->MenuAction(QStringLiteral("Datetimesimulation"))->trigger();
+        return DTSimulationForm();
+    }
+
+    // Sets the start as the operator does: the date changes, the time field is left.
+    static void setStart(TDTSimulationForm *form, const QDateTime &start)
+    {
+        form->DateEdit()->setDate(start.date());
+        form->TimeEdit()->setTime(start.time());
+        emit form->TimeEdit()->editingFinished();
+    }
+
+    std::unique_ptr<TMainForm> main;
+    int grayLines = 0;
+    QList<QDate> chartDays;
+};
+
+TEST_F(DateSimulation, ManualStepsMoveTheClockAndClosingReturnsToRealTime)
+{
+    TDTSimulationForm *form = openWindow();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->CurrentMode(), TDTSimulationForm::RealTime);
+    EXPECT_FALSE(DateTimeSimulation().Active);
+    EXPECT_FALSE(form->Button1()->isVisible());
+    EXPECT_EQ(openWindow(), form); // the one window comes to the front
+
+    setStart(form, kStart);
+    form->ModeButton(TDTSimulationForm::Manual)->click();
+    EXPECT_TRUE(DateTimeSimulation().Active);
+    EXPECT_EQ(form->Button2()->text(), QStringLiteral("Forward"));
+    form->Button2()->click();
+    form->Button2()->click();
+    EXPECT_EQ(CurrentDateTime(), kStart.addSecs(30 * 60));
+    EXPECT_TRUE(form->DateTimeLabel()->text().endsWith(QStringLiteral("23:50:00")));
+    form->Button1()->click();
+    EXPECT_EQ(CurrentDateTime(), kStart.addSecs(15 * 60));
+
+    QMdiSubWindow *frame = qobject_cast<QMdiSubWindow *>(form->parentWidget());
+    ASSERT_NE(frame, nullptr);
+    frame->close();
+    EXPECT_FALSE(DateTimeSimulation().Active);
+    EXPECT_LE(qAbs(CurrentDateTime().secsTo(QDateTime::currentDateTime())), 2);
+    EXPECT_TRUE(waitFor([] { return DTSimulationForm() == nullptr; }));
+}
+
+TEST_F(DateSimulation, GrayLineAtEveryStepChartOnlyWhenTheDayChanges)
+{
+    TDTSimulationForm *form = openWindow();
+    setStart(form, kStart); // 23:20
+    form->ModeRadioClick(TDTSimulationForm::Manual);
+    chartDays.clear();
+    grayLines = 0;
+    for (int i = 0; i < 4; ++i) // 23:35, 23:50, 00:05, 00:20
+        form->Button2Click();
+    EXPECT_EQ(grayLines, 4);
+    EXPECT_EQ(chartDays, (QList<QDate>{kStart.date(), kStart.date().addDays(1)}));
+}
+
+TEST_F(DateSimulation, AutomaticModeStepsOnItsTimerUntilStoppedOrClosed)
+{
+    TDTSimulationForm *form = openWindow();
+    setStart(form, kStart);
+    form->IntervallEdit()->setTime(QTime(0, 0, 1));
+    form->ModeRadioClick(TDTSimulationForm::Automatic);
+    EXPECT_EQ(form->Button1()->text(), QStringLiteral("Start"));
+    form->Button1Click();
+    ASSERT_TRUE(form->TimerRunning());
+    EXPECT_EQ(CommonTimerPool().Count(), 1);
+    ASSERT_TRUE(waitFor([&] { return CurrentDateTime() == kStart.addSecs(15 * 60); }, 3000));
+
+    form->Button2Click();
+    EXPECT_FALSE(form->TimerRunning());
+    EXPECT_EQ(CommonTimerPool().Count(), 0);
+
+    form->Button1Click();
+    form->close();
+    EXPECT_EQ(CommonTimerPool().Count(), 0);
+    EXPECT_FALSE(DateTimeSimulation().Active);
+}

@@ -1,0 +1,227 @@
+#include "core/fixtures/shell_fixture.h"
+
+#include "core/widgets/base_forms.h"
+#include "core/shell/desktop.h"
+#include "core/shell/main_window.h"
+#include "core/seams/neighbour_services.h"
+#include "core/widgets/property_sets.h"
+#include "core/base/settings_file.h"
+#include "core/widgets/window_settings.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+
+namespace {
+
+// A stand-in of a log view: it keeps its section in its window settings object and stores its title
+// there when asked for its properties.
+class StandInLogView : public TTNKBaseForm {
+public:
+    StandInLogView(const QString &className, const QString &group, const QString &section)
+    {
+        setObjectName(className);
+        auto *ini = new TFormINI(this);
+        ini->SetGroup(group);
+        ini->SetSection(section);
+        ini->ReadIni();
+        SetFormINI(ini);
+    }
+
+protected:
+    void StoreProperties() override { FormINI()->WriteString(QStringLiteral("Title"), windowTitle()); }
+};
+
+QStringList sectionLines(const QString &section)
+{
+    QStringList lines;
+    SettingsIni().ReadSectionValues(section, &lines);
+    return lines;
+}
+
+} // namespace
+
+class Desktop : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        NeighbourServices().OpenGridLogWindow = [this](const QString &name) -> QWidget * {
+            opened << QStringLiteral("TGridLogWindow:") + name;
+            return open(QStringLiteral("TGridLogWindow"), QStringLiteral("GridLog"), name);
+        };
+        NeighbourServices().OpenScheduleWindow = [this](const QString &name) {
+            opened << QStringLiteral("TSchedWindow:") + name;
+        };
+    }
+
+    StandInLogView *open(const QString &className, const QString &group, const QString &section,
+                         const QString &title = QString())
+    {
+        auto *view = new StandInLogView(className, group, section);
+        view->setWindowTitle(title.isEmpty() ? view->FormINI()->ReadString(QStringLiteral("Title"), section)
+                                             : title);
+        if (TMainForm *main = MainForm())
+            main->AddMdiChild(view);
+        return view;
+    }
+
+    QStringList opened;
+};
+
+TEST_F(Desktop, ThreeLogViewsAreSavedAndComeBackAfterARestart)
+{
+    {
+        TMainForm main;
+        for (const char *title : {"Alle QSOs", "DX", "Contest"})
+            open(QStringLiteral("TGridLogWindow"), QStringLiteral("GridLog"), QStringLiteral("Default"),
+                 QString::fromUtf8(title));
+        main.SaveDesktop();
+    }
+    const QStringList lines = sectionLines(QStringLiteral("DESKTOP_Default"));
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[0], QStringLiteral("FormClass=TMainForm"));
+    QStringList titles;
+    for (int i = 1; i < 4; ++i) {
+        EXPECT_EQ(lines[i], QStringLiteral("GridLog%1=TGridLogWindow").arg(i));
+        titles << SettingsIni().ReadString(QStringLiteral("GridLog%1").arg(i), QStringLiteral("Title"));
+        EXPECT_EQ(SettingsIni().ReadString(QStringLiteral("GridLog%1").arg(i), QStringLiteral("FormClass")),
+                  QStringLiteral("TGridLogWindow"));
+    }
+    // From the last window to the first.
+    EXPECT_EQ(titles,
+              (QStringList{QStringLiteral("Contest"), QStringLiteral("DX"), QStringLiteral("Alle QSOs")}));
+    // The windows keep their own section.
+    EXPECT_FALSE(SettingsIni().SectionExists(QStringLiteral("GridLog4")));
+
+    TMainForm restarted;
+    restarted.OpenDesktop();
+    EXPECT_EQ(opened, (QStringList{QStringLiteral("TGridLogWindow:GridLog1"),
+                                   QStringLiteral("TGridLogWindow:GridLog2"),
+                                   QStringLiteral("TGridLogWindow:GridLog3")}));
+    EXPECT_EQ(restarted.MdiChildCount(), 3);
+
+    // Saving again reuses the numbers: the sections of the last save go first.
+    restarted.SaveDesktop();
+    EXPECT_EQ(sectionLines(QStringLiteral("DESKTOP_Default")).size(), 4);
+    EXPECT_FALSE(SettingsIni().SectionExists(QStringLiteral("GridLog4")));
+}
+
+TEST_F(Desktop, OpeningSkipsUnknownClassesAndFailingWindows)
+{
+    home->writeFile(QStringLiteral("TARNWIK5.INI"),
+                    "[DESKTOP_Default]\nFormClass=TMainForm\nGridLog1=TGridLogWindow\n"
+                    "Sched1=tschedwindow\nX1=TNoSuchWindow\nGridLog2=TGridLogWindow\n"
+                    "WindowPos=800,600,0,0,0\n");
+    ResetSettingsIni();
+    TMainForm main;
+    auto opener = NeighbourServices().OpenGridLogWindow;
+    NeighbourServices().OpenGridLogWindow = [&](const QString &name) -> QWidget * {
+        if (name == QLatin1String("GridLog1"))
+            throw std::runtime_error("kaputt");
+        return opener(name);
+    };
+    main.OpenDesktop();
+    EXPECT_EQ(opened, (QStringList{QStringLiteral("TSchedWindow:Sched1"),
+                                   QStringLiteral("TGridLogWindow:GridLog2")}));
+    EXPECT_TRUE(boxes.isEmpty());
+}
+
+TEST_F(Desktop, AGroupsOwnViewStaysOutOfTheStandardDesktop)
+{
+    TMainForm main;
+    open(QStringLiteral("TGridLogWindow"), QStringLiteral("GridLog"), QStringLiteral("Default"));
+    StandInLogView *group =
+        open(QStringLiteral("TGroupView"), QStringLiteral("Groupview"), QStringLiteral("Groupview7"));
+    group->FormINI()->SetKeepSection(true);
+    main.SaveDesktop();
+    EXPECT_EQ(
+        sectionLines(QStringLiteral("DESKTOP_Default")),
+        (QStringList{QStringLiteral("FormClass=TMainForm"), QStringLiteral("GridLog1=TGridLogWindow")}));
+
+    group->FormINI()->SetSection(QStringLiteral("Groupview_DESKTOP_Default"));
+    main.SaveDesktop();
+    EXPECT_TRUE(
+        sectionLines(QStringLiteral("DESKTOP_Default")).contains(QStringLiteral("Groupview1=TGroupView")));
+}
+
+TEST_F(Desktop, NamedDesktopsAreNumberedAndLeaveTheirNeighboursAlone)
+{
+    TTNKINI &ini = SettingsIni();
+    for (int n = 10; n <= 19; ++n)
+        ini.WriteString(QStringLiteral("DESKTOP%1").arg(n), QStringLiteral("FormClass"),
+                        QStringLiteral("TMainForm"));
+    TMainForm main;
+    open(QStringLiteral("TGridLogWindow"), QStringLiteral("GridLog"), QStringLiteral("Default"),
+         QStringLiteral("DX"));
+
+    QString description;
+    onModal = [&](QDialog &d) {
+        auto &chooser = static_cast<TWindowselection &>(d);
+        chooser.NewBtnClick();
+        chooser.Edit1()->setText(description);
+        chooser.OKBtnClick();
+        return chooser.result();
+    };
+    for (const char *text : {"Contest", "Abends"}) {
+        description = QString::fromUtf8(text);
+        main.MenuAction(QStringLiteral("Oberflchespeichern1"))->trigger();
+    }
+    EXPECT_EQ(ini.ReadString(QStringLiteral("DESKTOP"), QStringLiteral("DESKTOP1")),
+              QStringLiteral("Contest"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("DESKTOP"), QStringLiteral("DESKTOP2")),
+              QStringLiteral("Abends"));
+    EXPECT_EQ(
+        sectionLines(QStringLiteral("DESKTOP1")),
+        (QStringList{QStringLiteral("FormClass=TMainForm"), QStringLiteral("GridLog1=TGridLogWindow")}));
+    EXPECT_EQ(main.DesktopIni()->Section(), QStringLiteral("Default"));
+
+    // Saving DESKTOP1 once more (the chooser picks it) keeps its description and DESKTOP10 to 19.
+    onModal = [](QDialog &d) {
+        auto &chooser = static_cast<TWindowselection &>(d);
+        for (int i = 0; i < chooser.SearchList()->count(); ++i) {
+            if (chooser.SearchList()->item(i)->text() == QLatin1String("Contest")) {
+                chooser.SearchList()->setCurrentRow(i);
+                chooser.ItemClicked(chooser.SearchList()->item(i));
+            }
+        }
+        chooser.OKBtnClick();
+        return chooser.result();
+    };
+    main.MenuAction(QStringLiteral("Oberflchespeichern1"))->trigger();
+    EXPECT_EQ(ini.ReadString(QStringLiteral("DESKTOP"), QStringLiteral("DESKTOP1")),
+              QStringLiteral("Contest"));
+    for (int n = 10; n <= 19; ++n)
+        EXPECT_TRUE(ini.SectionExists(QStringLiteral("DESKTOP%1").arg(n))) << n;
+    EXPECT_TRUE(boxes.isEmpty());
+}
+
+TEST_F(Desktop, LoadingANamedDesktopClosesTheOpenWindowsFirstUnlessCancelled)
+{
+    TTNKINI &ini = SettingsIni();
+    ini.WriteString(QStringLiteral("DESKTOP"), QStringLiteral("DESKTOP1"), QStringLiteral("Contest"));
+    ini.WriteStrings(QStringLiteral("DESKTOP1"),
+                     {QStringLiteral("FormClass=TMainForm"), QStringLiteral("GridLog5=TGridLogWindow")});
+    TMainForm main;
+    open(QStringLiteral("TGridLogWindow"), QStringLiteral("GridLog"), QStringLiteral("Default"));
+    open(QStringLiteral("TGridLogWindow"), QStringLiteral("GridLog"), QStringLiteral("Default"));
+
+    onModal = [](QDialog &) { return 2; }; // Cancel
+    main.MenuAction(QStringLiteral("NeueOberflcheLaden1"))->trigger();
+    EXPECT_EQ(main.MdiChildCount(), 2);
+    EXPECT_TRUE(opened.isEmpty());
+
+    onModal = [](QDialog &d) {
+        auto &chooser = static_cast<TWindowselection &>(d);
+        for (int i = 0; i < chooser.SearchList()->count(); ++i) {
+            if (chooser.SearchList()->item(i)->text() == QLatin1String("Contest"))
+                chooser.ItemClicked(chooser.SearchList()->item(i));
+        }
+        chooser.OKBtnClick();
+        return chooser.result();
+    };
+    main.MenuAction(QStringLiteral("NeueOberflcheLaden1"))->trigger();
+    ASSERT_TRUE(waitFor([&] { return main.MdiChildCount() == 1; }));
+    EXPECT_EQ(opened, QStringList{QStringLiteral("TGridLogWindow:GridLog5")});
+    EXPECT_EQ(main.DesktopIni()->Section(), QStringLiteral("Default"));
+}

@@ -1,0 +1,505 @@
+#include "core/fixtures/log_db_fixture.h"
+#include "core/fixtures/shell_fixture.h"
+
+#include "core/base/base_definitions.h"
+#include "core/widgets/base_forms.h"
+#include "core/shell/date_simulation.h"
+#include "core/widgets/help_viewer.h"
+#include "core/shell/main_window.h"
+#include "core/shell/menu_targets.h"
+#include "core/widgets/messages.h"
+#include "core/seams/neighbour_services.h"
+#include "core/base/settings_file.h"
+#include "core/base/shell_values.h"
+#include "core/shell/startup.h"
+#include "core/base/translate.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPushButton>
+#include <QStatusTipEvent>
+
+namespace {
+
+// A child window that records the private messages it receives.
+class RecordingForm : public TTNKBaseForm {
+public:
+    explicit RecordingForm(quint16 capabilities = 0)
+    {
+        SetCapabilities(capabilities);
+        auto *edit = new QLineEdit(this);
+        edit->setObjectName(QStringLiteral("Edit"));
+    }
+    QList<std::pair<uint, tnk::messages::WParam>> received;
+
+protected:
+    void HandleMessage(tnk::messages::MessageEvent &m) override
+    {
+        received.append({m.message(), m.wParam()});
+    }
+};
+
+void typeInto(QWidget *w, const QString &text)
+{
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &press);
+    }
+}
+
+void pressEnter(QWidget *w)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+}
+
+bool enabled(TMainForm &main, const char *name)
+{
+    QAction *a = main.MenuAction(QString::fromLatin1(name));
+    EXPECT_NE(a, nullptr) << name;
+    return a && a->isEnabled();
+}
+
+} // namespace
+
+using MainMenu = ShellTest;
+
+TEST_F(MainMenu, EnablingFollowsTheChildrenAndTheActiveWindowsCapabilities)
+{
+    TMainForm main;
+    main.show();
+    main.Initialized = true;
+    ActiveFormCapabilities = fcOptions | fcPrint; // left over from a child that closed
+    main.UpdateMenuItemsintern();
+    for (const char *name : {"FileCloseItem", "CutItem", "CopyItem", "PasteItem", "WindowTileItem",
+                             "WindowArrangeItem", "WindowMinimizeItem", "WindowOptMnu"})
+        EXPECT_FALSE(enabled(main, name)) << name;
+    EXPECT_FALSE(main.Menu(QStringLiteral("Windowmnu"))->menuAction()->isEnabled());
+
+    auto *logView = new RecordingForm(11); // print, preview, open
+    main.AddMdiChild(logView);
+    ASSERT_TRUE(waitFor([&] { return ActiveFormCapabilities == 11; }));
+    for (const char *name :
+         {"Drucken", "Preview", "FileOpenItem", "FileCloseItem", "CutItem", "CopyItem", "PasteItem"})
+        EXPECT_TRUE(enabled(main, name)) << name;
+    for (const char *name : {"FileSaveItem", "FileSaveAsItem", "FileOpenNew", "WindowOptMnu"})
+        EXPECT_FALSE(enabled(main, name)) << name;
+    EXPECT_TRUE(main.findChild<QPushButton *>(QStringLiteral("PrintBtn"))->isEnabled());
+    EXPECT_TRUE(main.Menu(QStringLiteral("Windowmnu"))->menuAction()->isEnabled());
+    // Hidden, yet it follows bit 3.
+    EXPECT_FALSE(main.Menu(QStringLiteral("File1"))
+                     ->actions()
+                     .contains(main.MenuAction(QStringLiteral("FileOpenItem"))));
+
+    // The print command reaches the active window.
+    main.MenuAction(QStringLiteral("Drucken"))->trigger();
+    ASSERT_TRUE(waitFor([&] { return !logView->received.isEmpty(); }));
+    EXPECT_EQ(logView->received.first(), std::make_pair(MsgActiveFormCommand, tnk::messages::WParam(3)));
+
+    main.MdiArea()->closeAllSubWindows();
+    ASSERT_TRUE(waitFor([&] { return main.MdiChildCount() == 0; }));
+    main.UpdateMenuItemsintern();
+    EXPECT_FALSE(enabled(main, "FileCloseItem"));
+    EXPECT_FALSE(enabled(main, "Drucken"));
+}
+
+TEST_F(MainMenu, PSKProgramAndPacketProgramItems)
+{
+    TMainForm main;
+    main.Initialized = true;
+    const struct {
+        const char *program;
+        const char *checked;
+    } cases[] = {{"MixW", "MixWmnu"},
+                 {"HamScope", "HamScopeItem"},
+                 {"TrueTTY", "TrueTTYItem"},
+                 {"", nullptr},
+                 {"mixw", nullptr}};
+    for (const auto &c : cases) {
+        PSKProgramName() = QString::fromLatin1(c.program);
+        main.UpdateMenuItemsintern();
+        for (const char *item : {"HamScopeItem", "MixWmnu", "TrueTTYItem"}) {
+            const bool expected = c.checked && qstrcmp(item, c.checked) == 0;
+            EXPECT_EQ(main.MenuAction(QString::fromLatin1(item))->isChecked(), expected) << c.program << item;
+        }
+    }
+    PSKProgramName().clear();
+
+    EXPECT_FALSE(enabled(main, "PacketProgMnu"));
+    SettingsIni().WriteString(QStringLiteral("Packet"), QStringLiteral("AGW_PacketProgram"),
+                              QStringLiteral("/opt/agw/agwpe"));
+    main.UpdateMenuItemsintern();
+    EXPECT_TRUE(enabled(main, "PacketProgMnu"));
+}
+
+TEST_F(MainMenu, RotorEditTurnsTheRotorOnlyForANumber)
+{
+    QStringList turns;
+    NeighbourServices().RotorTurnTo = [&](const QString &azimuth) { turns << azimuth; };
+    TMainForm main;
+    main.show();
+    QLineEdit *edit = main.RotorEdit();
+    typeInto(edit, QStringLiteral("45"));
+    pressEnter(edit);
+    EXPECT_EQ(turns, QStringList{QStringLiteral("045")});
+
+    edit->clear();
+    typeInto(edit, QStringLiteral("abc"));
+    pressEnter(edit);
+    EXPECT_EQ(turns, QStringList{QStringLiteral("045")});
+}
+
+TEST_F(MainMenu, CWProgramMessageReachesEveryFormWithTheLowWord)
+{
+    TMainForm main;
+    auto *a = new RecordingForm();
+    auto *b = new RecordingForm();
+    main.AddMdiChild(a);
+    main.AddMdiChild(b);
+    ASSERT_NE(CwTypeMessageId, 0);
+    tnk::messages::post(&main, uint(CwTypeMessageId), (tnk::messages::WParam(1) << 16) | 7, 42);
+    ASSERT_TRUE(waitFor([&] { return !a->received.isEmpty() && !b->received.isEmpty(); }));
+    for (RecordingForm *form : {a, b}) {
+        ASSERT_EQ(form->received.size(), 1);
+        EXPECT_EQ(form->received.first(), std::make_pair(MsgCWProgram, tnk::messages::WParam(7)));
+    }
+}
+
+TEST_F(MainMenu, CommandsOfMissingSubsystemsSayItInTheStatusLine)
+{
+    TMainForm main;
+    main.MenuAction(QStringLiteral("Landkarte1"))->trigger();
+    EXPECT_TRUE(main.StatusLine()->text().contains(QStringLiteral("nicht verfügbar")));
+    EXPECT_TRUE(boxes.isEmpty());
+
+    QString opened;
+    NeighbourServices().OpenGridLogWindow = [&](const QString &name) {
+        opened = name;
+        return nullptr;
+    };
+    main.MenuAction(QStringLiteral("GridWindowMnu"))->trigger();
+    EXPECT_EQ(opened, QStringLiteral("Last_Log_View"));
+    SettingsIni().WriteString(QStringLiteral("COMMON"), QStringLiteral("Last_Log_View"),
+                              QStringLiteral("GridLog4"));
+    main.MenuAction(QStringLiteral("GridWindowMnu"))->trigger();
+    EXPECT_EQ(opened, QStringLiteral("GridLog4"));
+
+    // A failing command ends in the exception box and the window goes on.
+    NeighbourServices().OpenMapWindow = [](const QString &) { throw std::runtime_error("Karte kaputt"); };
+    main.MenuAction(QStringLiteral("Landkarte1"))->trigger();
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("Karte kaputt")});
+}
+
+TEST_F(MainMenu, ImportSubmenuIsDisabledWhileItsWizardRunsAndAfterAFailureEnabledAgain)
+{
+    TMainForm main;
+    QMenu *submenu = main.Menu(QStringLiteral("QSOsImportieren1"));
+    bool enabledWhileRunning = true;
+    NeighbourServices().RunImportWizard = [&](TNeighbourServices::ImportKind kind) {
+        enabledWhileRunning = submenu->isEnabled();
+        if (kind == TNeighbourServices::ImportKind::Adif)
+            throw std::runtime_error("ADIF defekt");
+    };
+    main.MenuAction(QStringLiteral("mnuADIF"))->trigger();
+    EXPECT_FALSE(enabledWhileRunning);
+    EXPECT_TRUE(submenu->isEnabled());
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("ADIF defekt")});
+}
+
+TEST_F(MainMenu, EveryItemHasItsCaptionAndName)
+{
+    TMainForm main;
+    const struct {
+        const char *name;
+        const char *caption;
+    } items[] = {
+        {"Logbuchffnen1", "&Logbuch-DB öffnen"},
+        {"Sichern1", "Sichern..."},
+        {"Wiederherstellen1", "Wiederherstellen..."},
+        {"NewDBMnu", "Neue Logbuch-&DB erstellen"},
+        {"HMnuDBComp", "Datenbank komprimieren"},
+        {"OpenCtryDBmnu", "Länder-Datenbank öffnen"},
+        {"MnuImpTNKDB", "TARNWICK-DB"},
+        {"TARNWICKVersion3Log1", "TARNWICK Version 3 Log"},
+        {"mnuADIF", "ADIF Datei"},
+        {"ImportDBaseParadoxDaten1", "Import DBase/Paradox Daten"},
+        {"ImportTextDaten1", "Import Text Daten"},
+        {"ImportStatMnu", "Import Statistik"},
+        {"ExportStatistik1", "Export Statistik"},
+        {"FileOpenNew", "&Neu"},
+        {"FileOpenItem", "&Öffnen"},
+        {"FileSaveItem", "Speichern"},
+        {"FileSaveAsItem", "Speichern unter..."},
+        {"Drucken", "Drucken..."},
+        {"Druckereinrichtung2", "Druckereinrichtung..."},
+        {"Preview", "Seitenansicht"},
+        {"FileCloseItem", "Schliessen"},
+        {"FileExitItem", "Be&enden"},
+        {"BandMnu", "&Band addieren / ändern"},
+        {"BandplanMnu", "Bandplan  ändern"},
+        {"ModeMnu", "&Mode addieren / ändern"},
+        {"Lnderdatenbank1", "Länderdatenbank"},
+        {"StatsitikDefMnu", "&Statistiken definieren "},
+        {"EditSortRules1", "Edit Sort Rules"},
+        {"EditQSLPseTnx1", "Edit QSL Pse/Tnx"},
+        {"CutItem", "&Ausschneiden"},
+        {"CopyItem", "&Kopieren"},
+        {"PasteItem", "&Einfugen"},
+        {"QSOaddieren1", "QSO eingeben"},
+        {"QSORound1", "QSO Round M"},
+        {"GridWindowMnu", "&Logbuch Ansicht (letzte) "},
+        {"ShoeLogviewDlg", "Logbuch Ansicht Auswahl"},
+        {"SQLWindowMnu", "Berichte"},
+        {"QSOGroupMnu", "QSO-Gruppe"},
+        {"CDCallbookMnu", "CD-Callbook"},
+        {"QSLManagerMnu", "&QSL Manager "},
+        {"TermineSchedules1", "Termine / Schedules"},
+        {"SatisticMnu", "&Statistik"},
+        {"StatistikQuickView1", "Statistik-Quick-View"},
+        {"QuickInformationen1", "Statistik-Q&uick-Infos"},
+        {"AusbreitungsVorhersage1", "Propagation Prediction"},
+        {"Kreuztabelle1", "Kreuztabelle"},
+        {"DXDEMnu", "DX-&Cluster-Meldungen"},
+        {"elnetControlWindow1", "Telnet Control Window"},
+        {"PacketMonitorWindow1", "Packet Monitor Window"},
+        {"RotorInterfaceviewmnu", "Rotor-Interface"},
+        {"TransceiverInterface1", "Transceiver-Interface"},
+        {"Landkarte1", "Landkarte"},
+        {"WindowOptMnu", "&Optionen für aktives Fenster"},
+        {"Language", "&Sprache"},
+        {"Durchstrichene0drucken1", "Durchstrichene 0 drucken..."},
+        {"SetFontforallWindows1", "Set Font for all Windows"},
+        {"CallbuchCD1", "&Callbuch-CD Angaben"},
+        {"QSLManager1", "QSL-Manager Angaben"},
+        {"RotorInterfacemnu", "Rotor-Interface"},
+        {"TransceiverInterface2", "Transceiver-Interface"},
+        {"CWInterfaceCWType1", "CW-Interface (CWType) "},
+        {"CWInterfaceCWGet1", "CW-Interface (CWGet) "},
+        {"HamScopeItem", "HamScope"},
+        {"MixWmnu", "MixW"},
+        {"TrueTTYItem", "TrueTTY"},
+        {"MitPacketProgrammverbinden1", "Mit &Packet-Programm verbinden"},
+        {"PacketProgMnu", "Start external Packetprogram"},
+        {"FenstereigenschaftenSpeichern1", "Fenstereigenschaften Speichern ..."},
+        {"FontforActiveWindow1", "Font for Active Window"},
+        {"SaveDesktopatExit", "Desktop sichern"},
+        {"Oberflchespeichern1", "Oberfläche speichern..."},
+        {"NeueOberflcheLaden1", "Neue Oberfläche Laden..."},
+        {"ActiveStatistics1", "Active Statistics"},
+        {"QSLKartenDrucken1", "QSL-Karten Drucken"},
+        {"Kreuztabellenerstellen1", "Kreuztabellen erstellen"},
+        {"QSLEingang1", "QSL-Eingang"},
+        {"QSLEingangalteVersion1", "QSL_Eingang (alte Version)"},
+        {"LOTWSynch", "&LOTW Synchronization"},
+        {"Erstellen1", "Erstellen / Löschen"},
+        {"Bearbeiten1", "Export / Import / Edit"},
+        {"DXCCInfTaberstellen1", "DXCC Inf-Tab erstellen"},
+        {"InfoTabellenzuweisen1", "Info-Tabellen zuweisen"},
+        {"UpdateQSOsforCallSignbasedStatistics1", "Update QSO's for Call Sign based Statistics"},
+        {"QSOGruppedefinieren1", "QSO-Gruppe definieren"},
+        {"ResequenceQSOs1", "Re-Sequence QSOs "},
+        {"SortQSOsinDateTimeOrder1", "Sort QSO's in Date / Time Order"},
+        {"DBZhlerneusetzen1", "DB-Zähler neu setzen"},
+        {"DBVebindungauffrischen1", "DB Vebindung auffrischen"},
+        {"Datetimesimulation", "Date & Time Simulation"},
+        {"UpdateCtryDB", "Update Ctry-DB"},
+        {"OpenStatDB1", "Open Stat DB"},
+        {"ExecuteSQLScript1", "Execute SQL Script"},
+        {"DataModel1", "Data Model"},
+        {"SetDXCCinCallbook1", "Set DXCC in Callbook"},
+        {"AddQSLManagerEntries1", "Add QSL Manager Entries"},
+        {"ResolveStatisticFieldConflicts1", "Resolve Statistic Field Conflicts"},
+        {"RELAYD", "RELAYD"},
+        {"SetFontMNU", "Test Font"},
+        {"TestWindow1", "Test Window"},
+        {"estStatistic1", "Statistic"},
+        {"TestAwardMnu", "Award Administration"},
+        {"CreateModifyAward1", "Create / Modify Award Definitions"},
+        {"estStatisticColor1", "Statistic Colors"},
+        {"ExportAward1", "Export Award"},
+        {"N52CallbookView1", "Callbook View"},
+        {"WindowCascadeItem", "Ü&berlappend"},
+        {"WindowTileItem", "&Nebeneinander"},
+        {"WindowArrangeItem", "&Symbole anordnen"},
+        {"WindowMinimizeItem", "&Alle verkleinern"},
+        {"mnuHelpContents", "&Inhalt"},
+        {"V4Help", "New in Version 5"},
+        {"Suchen1", "Suchen..."},
+        {"Hilfebenutzen1", "&Hilfe benutzen"},
+        {"TarnwickHomePage1", "Tarnwick Home Page"},
+        {"TarnwickForum1", "Tarnwick Forum"},
+        {"InfoMnu", "In&fo..."},
+    };
+    for (const auto &item : items) {
+        QAction *a = main.MenuAction(QString::fromLatin1(item.name));
+        ASSERT_NE(a, nullptr) << item.name;
+        EXPECT_EQ(a->text(), QString::fromUtf8(item.caption)) << item.name;
+    }
+    const char *hidden[] = {"FileOpenNew",    "FileOpenItem",   "FileSaveItem",
+                            "FileSaveAsItem", "UpdateCtryDB",   "QSLEingangalteVersion1",
+                            "DataModel1",     "SetFontMNU",     "TestWindow1",
+                            "ExportAward1",   "Hilfebenutzen1", "DXCCInfTaberstellen1"};
+    QList<QAction *> shown;
+    for (QMenu *menu : main.menuBar()->findChildren<QMenu *>())
+        shown << menu->actions();
+    for (const char *name : hidden)
+        EXPECT_FALSE(shown.contains(main.MenuAction(QString::fromLatin1(name)))) << name;
+    EXPECT_TRUE(main.MenuAction(QStringLiteral("RELAYD"))->isVisible()); // made visible at start
+    EXPECT_EQ(main.MenuAction(QStringLiteral("QSOaddieren1"))->shortcut(),
+              QKeySequence(QStringLiteral("Ctrl+A")));
+    EXPECT_EQ(main.MenuAction(QStringLiteral("QuickInformationen1"))->shortcut(),
+              QKeySequence(QStringLiteral("Ctrl+Alt+V")));
+}
+
+TEST_F(MainMenu, ScreenshotWithTheViewMenuOpen)
+{
+    TMainForm main;
+    main.show();
+    main.Initialized = true;
+    main.UpdateMenuItemsintern();
+    QMenu *view = main.Menu(QStringLiteral("Ansicht"));
+    const QRect at = main.menuBar()->actionGeometry(view->menuAction());
+    view->popup(main.menuBar()->mapToGlobal(at.bottomLeft()));
+    ASSERT_TRUE(waitFor([&] { return view->isVisible(); }));
+
+    // The open menu is a window of its own: paint it over the main window where it appears.
+    QPixmap shot = main.grab();
+    const QPixmap menu = view->grab();
+    const QPoint offset = main.mapFromGlobal(view->pos());
+    QPixmap canvas(shot.width(), qMax(shot.height(), offset.y() + menu.height()));
+    canvas.fill(Qt::white);
+    QPainter painter(&canvas);
+    painter.drawPixmap(0, 0, shot);
+    painter.drawPixmap(offset, menu);
+    painter.end();
+    view->hide();
+
+    const QString dir = QStringLiteral(TNK_TEST_BINARY_DIR "/core");
+    QDir().mkpath(dir);
+    EXPECT_TRUE(canvas.save(dir + QStringLiteral("/main_menu_open.png")));
+}
+
+// The whole menu on a program with its databases open.
+class MainMenuOnLog : public tnk::test::DataModuleTest {
+protected:
+    void SetUp() override
+    {
+        DataModuleTest::SetUp();
+        ResetStartupServices();
+        ResetNeighbourServices();
+        ResetMenuTargets();
+        UnloadDictionary();
+        ActiveFormCapabilities = 0;
+        OpenFixtureLog(true);
+        SettingsIni().WriteString(QStringLiteral("COMMON"), QStringLiteral("LOGDB"), logFile);
+        SettingsIni().WriteString(QStringLiteral("COMMON"), QStringLiteral("STATDB"), statFile);
+        ASSERT_TRUE(DBForm().OpenStatDB(statFile, false));
+    }
+};
+
+TEST_F(MainMenuOnLog, StatusLineEndsInTheLogDatabasesVersion)
+{
+    TMainForm main;
+    main.ShowHint();
+    EXPECT_TRUE(main.StatusLine()->text().endsWith(QStringLiteral(" DB-Version=0503")))
+        << main.StatusLine()->text().toStdString();
+    // The hint of the item under the mouse, and back to the summary when there is none.
+    QStatusTipEvent hint(QStringLiteral("Anwendung beenden"));
+    QApplication::sendEvent(&main, &hint);
+    EXPECT_EQ(main.StatusLine()->text(), QStringLiteral("Anwendung beenden"));
+    QStatusTipEvent none{QString()};
+    QApplication::sendEvent(&main, &none);
+    EXPECT_TRUE(main.StatusLine()->text().endsWith(QStringLiteral(" DB-Version=0503")));
+}
+
+TEST_F(MainMenu, InternetButtonShowsTheState)
+{
+    TMainForm main;
+    auto *button = main.findChild<QPushButton *>(QStringLiteral("InternetConnectStatus"));
+    main.SetInternetState(1);
+    EXPECT_EQ(button->text(), QStringLiteral("Connected"));
+    EXPECT_EQ(button->width(), button->fontMetrics().horizontalAdvance(QStringLiteral("Connected")) + 32);
+    main.SetInternetState(2);
+    EXPECT_EQ(button->text(), QStringLiteral("Disconnected"));
+}
+
+TEST_F(MainMenuOnLog, WalkingTheWholeMenuTriggersEveryEnabledItemWithoutAFailure)
+{
+    TMainForm main;
+    main.show();
+    main.Initialized = true;
+    main.AddMdiChild(new RecordingForm(0xFFFF));
+    main.UpdateMenuItemsintern();
+    // Every dialog is closed as the operator closes it without choosing.
+    onModal = [](QDialog &d) {
+        d.reject();
+        return d.result();
+    };
+    QStringList links;
+    ExternalLinkOpener() = [&](const QUrl &url) {
+        links << url.toString();
+        return true;
+    };
+    QStringList triggered;
+    QList<QAction *> actions;
+    for (QMenu *menu : main.menuBar()->findChildren<QMenu *>()) {
+        for (QAction *a : menu->findChildren<QAction *>(Qt::FindDirectChildrenOnly))
+            actions.append(a);
+        for (QAction *a : menu->actions())
+            actions.append(a);
+    }
+    std::sort(actions.begin(), actions.end());
+    actions.erase(std::unique(actions.begin(), actions.end()), actions.end());
+    QAction *exit = main.MenuAction(QStringLiteral("FileExitItem"));
+    for (QAction *a : actions) {
+        if (a == exit || a->menu() || a->isSeparator() || a->objectName().isEmpty() || !a->isEnabled())
+            continue;
+        a->trigger();
+        QApplication::processEvents();
+        triggered << a->objectName();
+        ASSERT_TRUE(exitCodes.empty())
+            << a->objectName().toStdString() << " " << boxTexts().join(QStringLiteral(" | ")).toStdString();
+    }
+    EXPECT_GE(triggered.size(), 100);
+    EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(links, (QStringList{ProgramWebAddress, ProgramWebAddress + QStringLiteral("forum/")}));
+    if (TDTSimulationForm *simulation = DTSimulationForm())
+        simulation->close();
+    ExternalLinkOpener() = nullptr;
+    exit->trigger();
+    EXPECT_TRUE(main.isHidden());
+}
+
+TEST_F(MainMenuOnLog, CompactingClosesTheLogAndReopensItAlsoAfterAFailure)
+{
+    TMainForm main;
+    bool connectedMeanwhile = true;
+    bool fail = false;
+    MenuTargets().CompactLogDatabase = [&] {
+        connectedMeanwhile = DBForm().MTNKDB->Connected();
+        DBForm().LastCompactSucceeded = !fail;
+        if (fail)
+            throw std::runtime_error("Platte voll");
+    };
+    for (bool failing : {false, true}) {
+        fail = failing;
+        DBForm().CompactCounter = 17;
+        main.MenuAction(QStringLiteral("HMnuDBComp"))->trigger();
+        EXPECT_FALSE(connectedMeanwhile);
+        EXPECT_TRUE(DBForm().MTNKDB->Connected());
+        EXPECT_EQ(DBForm().CompactCounter, failing ? 17 : 0);
+    }
+    EXPECT_EQ(boxTexts(), QStringList{QStringLiteral("Platte voll")});
+    // Closing the log saved the standard desktop.
+    EXPECT_EQ(SettingsIni().ReadString(QStringLiteral("DESKTOP_Default"), QStringLiteral("FormClass")),
+              QStringLiteral("TMainForm"));
+}

@@ -1,0 +1,55 @@
+#include "core/fixtures/shell_fixture.h"
+
+#include "core/shell/main_window.h"
+#include "core/base/shell_values.h"
+
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QToolBar>
+
+using MainWindow = ShellTest;
+
+TEST_F(MainWindow, ScreenshotWithMenuToolPanelAndStatusPanels)
+{
+    TMainForm main;
+    main.show();
+    main.Initialized = true;
+    main.UpdateMenuItemsintern();
+    main.StatusLine()->setText(QStringLiteral("Bereit"));
+    SecondStatusPanel->setText(QStringLiteral("0 QSOs"));
+
+    EXPECT_EQ(main.windowTitle(), QStringLiteral("TARNWICK V5"));
+    EXPECT_EQ(MainWindowHandle, &main);
+    EXPECT_TRUE(main.menuBar()->isVisible());
+    QStringList menus;
+    for (QAction *a : main.menuBar()->actions())
+        menus << a->text();
+    EXPECT_EQ(
+        menus,
+        (QStringList{QStringLiteral("&Datei"), QStringLiteral("&Bearbeiten"), QStringLiteral("&Ansicht"),
+                     QStringLiteral("&Optionen"), QStringLiteral("Assistenten"), QStringLiteral("&Werkzeuge"),
+                     QStringLiteral("New Functions"), QStringLiteral("&Fenster"), QStringLiteral("&Hilfe")}));
+    EXPECT_TRUE(main.findChild<QToolBar *>(QStringLiteral("ToolPanel"))->isVisible());
+    for (const char *name : {"TerminateBtn", "ExitBtn", "PrintBtn", "QSOWindowButton",
+                             "InternetConnectStatus", "inetCallbookButton"}) {
+        auto *b = main.findChild<QPushButton *>(QString::fromLatin1(name));
+        ASSERT_NE(b, nullptr) << name;
+        EXPECT_TRUE(b->isVisible()) << name;
+    }
+    EXPECT_FALSE(main.RotorPanel()->isVisible()); // until the rotor control shows it
+    EXPECT_EQ(RotorAzimuthEdit, main.RotorEdit());
+    EXPECT_TRUE(main.findChild<QLabel *>(QStringLiteral("StatusLine"))->isVisible());
+    QLabel *second = main.findChild<QLabel *>(QStringLiteral("SecondSatusLine"));
+    EXPECT_TRUE(second->isVisible());
+    EXPECT_EQ(second, SecondStatusPanel);
+    EXPECT_EQ(second->palette().color(QPalette::WindowText), QColor(Qt::red));
+    EXPECT_TRUE(main.MenuAction(QStringLiteral("RELAYD"))->isVisible());
+    EXPECT_FALSE(main.MenuAction(QStringLiteral("Drucken"))->isEnabled()); // no window: nothing to print
+
+    const QString dir = QStringLiteral(TNK_TEST_BINARY_DIR "/core");
+    QDir().mkpath(dir);
+    EXPECT_TRUE(main.grab().save(dir + QStringLiteral("/main_window.png")));
+}

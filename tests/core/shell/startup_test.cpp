@@ -1,0 +1,219 @@
+#include "core/fixtures/shell_fixture.h"
+
+#include "core/base/base_definitions.h"
+#include "core/shell/main_window.h"
+#include "core/widgets/messages.h"
+#include "core/seams/neighbour_services.h"
+#include "core/base/settings_file.h"
+#include "core/base/shell_values.h"
+#include "core/widgets/splash_screen.h"
+#include "core/shell/startup.h"
+#include "core/base/translate.h"
+#include "platform/instance/single_instance.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QUuid>
+#include <stdexcept>
+
+using Startup = ShellTest;
+
+namespace {
+QString uniqueKey()
+{
+    return QStringLiteral("PREVINST:shell-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+// Records the exit code instead of ending the test process.
+struct ExitRecorder {
+    ExitRecorder()
+    {
+        ProcessExitHook() = [this](int c) { code = c; };
+    }
+    ~ExitRecorder() { ProcessExitHook() = nullptr; }
+    int code = -1;
+};
+} // namespace
+
+TEST_F(Startup, SecondStartBringsTheRunningOneForwardAndCreatesNothing)
+{
+    const QString key = uniqueKey();
+    tnk::instance::SingleInstance running(key);
+    ASSERT_TRUE(running.tryAcquire());
+    QWidget runningWindow;
+    runningWindow.showMinimized();
+    QObject::connect(&running, &tnk::instance::SingleInstance::activationRequested, &runningWindow,
+                     [&] { tnk::instance::bringWindowForward(&runningWindow); });
+    const int windowsBefore = int(QApplication::topLevelWidgets().size());
+
+    TProgramStart second = StartProgram(key);
+    EXPECT_TRUE(second.anotherInstanceRuns);
+    EXPECT_EQ(second.mainForm, nullptr);
+    EXPECT_EQ(int(QApplication::topLevelWidgets().size()), windowsBefore);
+    EXPECT_FALSE(QFileInfo::exists(home->file(QStringLiteral("TARNWIK5.INI"))));
+    EXPECT_TRUE(waitFor([&] { return !(runningWindow.windowState() & Qt::WindowMinimized); }));
+}
+
+TEST_F(Startup, FirstStartCopiesTheOldSettingsFile)
+{
+    home->writeFile(QStringLiteral("TARNWICK.INI"), "[COMMON]\nZeroPrint=1,216\nSaveDeskTop=1\n");
+    TMainForm main;
+    EXPECT_TRUE(QFileInfo::exists(home->file(QStringLiteral("TARNWICK.INI"))));
+    EXPECT_TRUE(QFileInfo::exists(home->file(QStringLiteral("TARNWIK5.INI"))));
+    EXPECT_TRUE(QFileInfo(home->file(QStringLiteral("INI"))).isDir());
+    EXPECT_TRUE(main.SaveDesktopAtExit);
+    EXPECT_TRUE(PrintSlashedZero);
+    EXPECT_EQ(SlashedZeroChar, 216);
+}
+
+TEST_F(Startup, ZeroPrintAndLanguageSettings)
+{
+    home->writeFile(QStringLiteral("TARNWIK5.MLD"),
+                    "Deutsch\tEnglish\tFrancais\tItaliano\nJa\tYes\tOui\tSi\n");
+    const struct {
+        const char *zeroPrint;
+        bool on;
+        const char *language;
+        int expectedLanguage;
+    } cases[] = {
+        {"1,216", true, "-5", -1}, {"0,216", false, "1", 1}, {"", false, "", -1}, {"1, 48", true, "-1", -1}};
+    for (const auto &c : cases) {
+        ResetSettingsIni();
+        home->writeFile(QStringLiteral("TARNWIK5.INI"),
+                        QStringLiteral("[COMMON]\nZeroPrint=%1\nLanguage=%2\n")
+                            .arg(QString::fromLatin1(c.zeroPrint), QString::fromLatin1(c.language))
+                            .toUtf8());
+        PrintSlashedZero = !c.on;
+        TMainForm main;
+        EXPECT_EQ(PrintSlashedZero, c.on) << c.zeroPrint;
+        if (c.on) {
+            EXPECT_EQ(SlashedZeroChar,
+                      QString::fromLatin1(c.zeroPrint).section(QLatin1Char(','), 1).trimmed().toInt());
+        }
+        ASSERT_NE(Dictionary(), nullptr);
+        EXPECT_EQ(Dictionary()->Language(), c.expectedLanguage) << c.language;
+        EXPECT_EQ(LanguageName, Dictionary()->LanguageName());
+    }
+}
+
+TEST_F(Startup, FailedStatisticsDatabaseEndsWith999BeforeTheLogDatabase)
+{
+    ExitRecorder exit;
+    bool logTouched = false;
+    StartupServices().OpenStatDB = [](const QString &, bool) { return false; };
+    StartupServices().OpenLogDB = [&](const QString &, bool) { return logTouched = true; };
+    StartupServices().DisconnectLogDB = [&] { logTouched = true; };
+    TMainForm main;
+    ShowSplashScreen();
+    tnk::messages::send(&main, MsgProgramCommand, 2, 0);
+    EXPECT_EQ(exit.code, 999);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("Intialization failed")));
+    EXPECT_FALSE(logTouched);
+    EXPECT_FALSE(main.Initialized);
+    ReleaseSplashScreen();
+}
+
+TEST_F(Startup, ExceptionWhileOpeningStatisticsIsAFailedStart)
+{
+    ExitRecorder exit;
+    StartupServices().OpenStatDB = [](const QString &, bool) -> bool { throw std::runtime_error("no file"); };
+    TMainForm main;
+    tnk::messages::send(&main, MsgProgramCommand, 2, 0);
+    EXPECT_EQ(exit.code, 999);
+}
+
+TEST_F(Startup, ExceptionInALaterStepIsShownAndTheProgramGoesOn)
+{
+    ExitRecorder exit;
+    home->writeFile(QStringLiteral("TARNWIK5.INI"), "[COMMON]\nCTRYDB=ctry.mdb\nLOGDB=mylog.mdb\n");
+    QStringList calls;
+    StartupServices().OpenStatDB = [&](const QString &, bool) {
+        return calls << QStringLiteral("stat"), true;
+    };
+    StartupServices().OpenCtryDB = [&](const QString &n, bool) {
+        return calls << QStringLiteral("ctry:") + n, true;
+    };
+    StartupServices().DisconnectLogDB = [&] { calls << QStringLiteral("disconnect"); };
+    StartupServices().OpenLogDB = [&](const QString &n, bool) {
+        return calls << QStringLiteral("log:") + n, true;
+    };
+    NeighbourServices().LoadDXSoundSettings = [] { throw std::runtime_error("Sound folder missing"); };
+    bool serversStarted = false;
+    NeighbourServices().TCPStartAutostartServers = [&] { serversStarted = true; };
+    TMainForm main;
+    ShowSplashScreen();
+    tnk::messages::post(&main, MsgProgramCommand, 2, 0);
+    ASSERT_TRUE(waitFor([&] { return main.Initialized; }));
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("stat"), QStringLiteral("ctry:ctry.mdb"),
+                                  QStringLiteral("disconnect"), QStringLiteral("log:mylog.mdb")}));
+    EXPECT_EQ(exit.code, -1);
+    EXPECT_EQ(SplashScreen(), nullptr);
+    EXPECT_TRUE(serversStarted);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0], QStringLiteral("Sound folder missing"));
+}
+
+TEST_F(Startup, ClosingSavesLanguageDesktopSwitchAndWindowPosition)
+{
+    int desktopSaves = 0;
+    bool transFreed = false;
+    NeighbourServices().FreeTransControl = [&] { transFreed = true; };
+    {
+        TMainForm main;
+        main.SaveDesktopAtExit = true;
+        main.SaveDesktop = [&] { ++desktopSaves; };
+        main.close();
+        EXPECT_TRUE(ProgramClosing);
+    }
+    ProgramClosing = false;
+    TTNKINI &ini = SettingsIni();
+    EXPECT_EQ(ini.ReadString(QStringLiteral("COMMON"), QStringLiteral("SaveDeskTop")), QStringLiteral("1"));
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("COMMON"), QStringLiteral("Language"), 7), -1);
+    EXPECT_TRUE(ini.ValueExists(QStringLiteral("Rotor"), QStringLiteral("Left")));
+    EXPECT_FALSE(ini.ReadString(QStringLiteral("DESKTOP_Default"), QStringLiteral("WindowPos")).isEmpty());
+    EXPECT_EQ(desktopSaves, 1);
+    EXPECT_TRUE(transFreed);
+}
+
+TEST_F(Startup, AnotherDatabaseRebuildsTheListsAndAsksForTheOwnStation)
+{
+    int rebuilds = 0;
+    int ownStation = 0;
+    QString connection = QStringLiteral("Provider=x;Data Source=/logs/A.MDB;Mode=Share");
+    StartupServices().LogConnectionString = [&] { return connection; };
+    StartupServices().RecreateBandModeLists = [&] { ++rebuilds; };
+    StartupServices().LoadCurrentMyQTH = [] { return false; };
+    NeighbourServices().EditOwnStationConditions = [&] { ++ownStation; };
+    CheckDatabaseChanged();
+    EXPECT_EQ(rebuilds, 1);
+    EXPECT_EQ(ownStation, 1);
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("NEEDMYCONDS")});
+    connection = QStringLiteral("Provider=x;Data Source=/logs/a.mdb");
+    CheckDatabaseChanged(); // the same source in other letters
+    EXPECT_EQ(rebuilds, 1);
+    connection = QStringLiteral("Data Source=/logs/b.mdb");
+    CheckDatabaseChanged();
+    EXPECT_EQ(rebuilds, 2);
+}
+
+TEST_F(Startup, CommandCodesOfTheMainWindow)
+{
+    qintptr wizard = 0;
+    int icomRuns = 0;
+    bool icom = false;
+    StartupServices().ContinueWizard = [&](qintptr c) { wizard = c; };
+    NeighbourServices().IsICOMControl = [&] { return icom; };
+    NeighbourServices().TransExecuteNextFunction = [&] { ++icomRuns; };
+    TMainForm main;
+    tnk::messages::send(&main, MsgProgramCommand, 29, 4711);
+    EXPECT_EQ(wizard, 4711);
+    tnk::messages::send(&main, MsgProgramCommand, 31, 0);
+    EXPECT_EQ(icomRuns, 0); // not the ICOM driver
+    icom = true;
+    tnk::messages::send(&main, MsgProgramCommand, 31, 0);
+    EXPECT_EQ(icomRuns, 1);
+    tnk::messages::send(&main, MsgProgramCommand, 20, 0); // not the main window's
+    EXPECT_FALSE(main.Initialized);
+}
