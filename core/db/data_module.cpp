@@ -5,7 +5,7 @@
 #include "core/base/dialog_hooks.h"
 #include "core/base/process_exit.h"
 #include "core/base/exceptions.h"
-#include "core/seams/neighbour_services.h"
+#include "core/seams/logview_seam.h"
 #include "core/base/settings_file.h"
 #include "core/base/shell_values.h"
 #include "core/db/stat_schema.h"
@@ -123,7 +123,7 @@ TdbformP::TdbformP(QObject *parent) : QObject(parent)
     SetupConnection(*TempDB, cmUnknown);
     TempDB->SetDatabase(ProgramDir() + TempDBName);
     ScheduleState = -1;
-    NeighbourServices().SetupQueryModel(
+    LogviewSeam().SetupQueryModel(
         ProgramDir() + QStringLiteral("Reports"),
         (ShortDateFormatCopy.left(20) + QStringLiteral(",dd.mm.yyyy,mm/dd/yy,dd/mm/yyyy,mm.dd.yyyy"))
             .left(62));

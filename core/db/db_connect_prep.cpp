@@ -11,7 +11,8 @@
 #include "core/base/dialog_hooks.h"
 #include "core/db/field_map.h"
 #include "core/base/text_patterns.h"
-#include "core/seams/neighbour_services.h"
+#include "core/seams/country_seam.h"
+#include "core/seams/logview_seam.h"
 #include "core/db/qso_sort.h"
 #include "core/base/shell_values.h"
 #include "core/base/translate.h"
@@ -86,23 +87,22 @@ void TUpdateDBVersion::PrepareConnectedDB()
             m_module.CompactCounter = 26;
     }
 
-    TNeighbourServices &services = NeighbourServices();
-    for (const char *table : {"GRPTemp", "QSLTemp", "AWARD_CTRL", "QSLCardSort", "DXCC_Tab"})
-        services.AddTableToQueryModel(QLatin1String(table));
+        for (const char *table : {"GRPTemp", "QSLTemp", "AWARD_CTRL", "QSLCardSort", "DXCC_Tab"})
+        LogviewSeam().AddTableToQueryModel(QLatin1String(table));
     for (const QString &name : names) {
         for (const char *part : {"INF_", "V_", "AWD_", "QSODXCC"}) {
             if (name.contains(QLatin1String(part))) {
-                services.AddTableToQueryModel(name);
+                LogviewSeam().AddTableToQueryModel(name);
                 break;
             }
         }
     }
 
-    services.RebuildBandGroups(!m_log.TableOrViewExists(QStringLiteral("BandXREF")));
-    services.RebuildModeGroups(!m_log.TableOrViewExists(QStringLiteral("ModeXREF")));
+    CountrySeam().RebuildBandGroups(!m_log.TableOrViewExists(QStringLiteral("BandXREF")));
+    CountrySeam().RebuildModeGroups(!m_log.TableOrViewExists(QStringLiteral("ModeXREF")));
     RefreshJetCache(&m_log);
-    services.AddTableToQueryModel(QStringLiteral("BandXREF"));
-    services.AddTableToQueryModel(QStringLiteral("ModeXREF"));
+    LogviewSeam().AddTableToQueryModel(QStringLiteral("BandXREF"));
+    LogviewSeam().AddTableToQueryModel(QStringLiteral("ModeXREF"));
 
     try {
         QStringList variable;
@@ -114,7 +114,7 @@ void TUpdateDBVersion::PrepareConnectedDB()
         }
         for (const QString &table : variable)
             if (names.contains(table.toUpper()))
-                services.AddTableToQueryModel(table);
+                LogviewSeam().AddTableToQueryModel(table);
     } catch (const std::exception &) {
     }
 }

@@ -10,7 +10,8 @@
 #include "core/base/process_exit.h"
 #include "core/base/text_patterns.h"
 #include "core/base/file_operations.h"
-#include "core/seams/neighbour_services.h"
+#include "core/seams/country_seam.h"
+#include "core/seams/stats_seam.h"
 #include "core/base/settings_file.h"
 #include "core/base/shell_values.h"
 #include "core/db/sql_script.h"
@@ -404,9 +405,9 @@ void TUpdateDBVersion::MigrateToOwnStations()
     RunScriptLogged(UpgradeScripts::Version510());
     MigrateMyConds();
     if (LogDBVersion == QLatin1String("0500"))
-        NeighbourServices().MoveStandardStatisticTables();
+        StatsSeam().MoveStandardStatisticTables();
     else
-        NeighbourServices().ResolveStatConflictsFromFile();
+        StatsSeam().ResolveStatConflictsFromFile();
 }
 
 // ---------------------------------------------------------------------------
@@ -462,8 +463,8 @@ void TUpdateDBVersion::UpdateStatRepColumns(const QString &table)
     for (const Report &report : reports)
         connection.Execute(
             QStringLiteral("update %1 set BANDS = :B, MODES = :M where RepID = :I").arg(table),
-            {{QStringLiteral("B"), names(report.bands, NeighbourServices().BandGroupNameOfRepID)},
-             {QStringLiteral("M"), names(report.modes, NeighbourServices().ModeGroupNameOfRepID)},
+            {{QStringLiteral("B"), names(report.bands, CountrySeam().BandGroupNameOfRepID)},
+             {QStringLiteral("M"), names(report.modes, CountrySeam().ModeGroupNameOfRepID)},
              {QStringLiteral("I"), report.id}});
 }
 

@@ -4,7 +4,8 @@
 #include "core/base/base_definitions.h"
 #include "core/db/data_module.h"
 #include "core/base/dialog_hooks.h"
-#include "core/seams/neighbour_services.h"
+#include "core/seams/country_seam.h"
+#include "core/seams/stats_seam.h"
 #include "core/db/qso_sort.h"
 #include "core/base/shell_values.h"
 #include "core/db/sql_script.h"
@@ -71,7 +72,7 @@ void TUpdateDBVersion::SaveErrors()
 
 void TUpdateDBVersion::ReloadStatistics()
 {
-    NeighbourServices().ReloadSTCheckStatList();
+    StatsSeam().ReloadSTCheckStatList();
 }
 
 void TUpdateDBVersion::ReconnectLog()
@@ -189,7 +190,7 @@ void TUpdateDBVersion::UpgradeLogDB()
         if (VersionBelow(v, "0503"))
             UpdateAwardsAndSortRules();
 
-        NeighbourServices().RepairStandardStatisticField();
+        StatsSeam().RepairStandardStatisticField();
         FixCountryCE9();
         if (!m_log.TableOrViewExists(QString::fromLatin1(kQueryDefinitionMarker)))
             RunScriptLogged(QueryDefinitionScript());
@@ -241,7 +242,7 @@ void TUpdateDBVersion::FixCountryCE9()
         } catch (const std::exception &) {
         }
     }
-    if (value != QLatin1String("0000") || !NeighbourServices().CountryHasKC4())
+    if (value != QLatin1String("0000") || !CountrySeam().CountryHasKC4())
         return;
     RunLogged(QStringLiteral("UPDATE PQTH SET P_DXCC ='KC4' where  P_DXCC= 'CE9'"));
     RunLogged(QStringLiteral("UPDATE CallBook SET C_DXCC ='KC4' where  C_DXCC= 'CE9'"));

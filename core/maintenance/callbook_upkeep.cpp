@@ -4,7 +4,7 @@
 #include "core/base/progress.h"
 #include "core/db/data_module.h"
 #include "core/db/db_upgrade.h"
-#include "core/seams/neighbour_services.h"
+#include "core/seams/country_seam.h"
 #include "core/maintenance/new_log_database.h"
 #include "core/base/translate.h"
 #include "platform/jet/connection.h"
@@ -18,13 +18,13 @@ const QString kCallbookByCall = QStringLiteral("select * from CallBook where C_C
 qint32 PrefixNumber(const QString &call)
 {
     bool ok = false;
-    const int digits = NeighbourServices().PrefixDigitsOfCall(call).toInt(&ok);
+    const int digits = CountrySeam().PrefixDigitsOfCall(call).toInt(&ok);
     return ok ? digits : 0;
 }
 
 QString TodaysDXCC(const QString &call)
 {
-    return NeighbourServices().DXCCAbbrOfCall(call, CurrentDateTime().date());
+    return CountrySeam().DXCCAbbrOfCall(call, CurrentDateTime().date());
 }
 
 void CompleteByCall(const QString &call)
@@ -179,7 +179,7 @@ void AddDXCCToCallbook()
 
 void LinkCountryTables()
 {
-    const QString countryFile = NeighbourServices().CountryDatabaseFile();
+    const QString countryFile = CountrySeam().CountryDatabaseFile();
     TZDQ_ADOConnection &log = MainConnection();
     if (countryFile.isEmpty() || !log.Connected())
         return;

@@ -9,7 +9,7 @@
 #include "core/db/field_map.h"
 #include "core/db/log_schema.h"
 #include "core/db/maintenance_texts.h"
-#include "core/seams/neighbour_services.h"
+#include "core/seams/country_seam.h"
 #include "core/base/short_strings.h"
 #include "core/db/sql_script.h"
 #include "core/db/stored_queries.h"
@@ -150,8 +150,8 @@ bool TDBCreateSQL::CreateLogDatabase(const QString &fileName)
                             {name}));
         return false;
     }
-    NeighbourServices().RebuildModeGroups(true);
-    NeighbourServices().RebuildBandGroups(true);
+    CountrySeam().RebuildModeGroups(true);
+    CountrySeam().RebuildBandGroups(true);
     return true;
 }
 

@@ -3,7 +3,7 @@
 #include "core/base/base_definitions.h"
 #include "core/db/data_module.h"
 #include "core/shell/main_window.h"
-#include "core/seams/neighbour_services.h"
+#include "core/seams/map_seam.h"
 #include "core/base/settings_file.h"
 #include "core/widgets/window_pos.h"
 #include "core/base/translate.h"
@@ -224,14 +224,13 @@ void TDTSimulationForm::Apply()
     const QLocale locale;
     m_label->setText(locale.toString(m_simulated.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
                      m_simulated.time().toString(QStringLiteral("HH:mm:ss")));
-    TNeighbourServices &ns = NeighbourServices();
-    if (ns.MapWindowExists())
-        ns.RedrawGrayLine();
+        if (MapSeam().MapWindowExists())
+        MapSeam().RedrawGrayLine();
     const QDate day = CurrentDateTime().date();
-    if (ns.PropagationChartExists() && day != m_chartDay) {
+    if (MapSeam().PropagationChartExists() && day != m_chartDay) {
         m_chartDay = day;
         try {
-            ns.PropagationDateChanged();
+            MapSeam().PropagationDateChanged();
         } catch (...) {
             // the chart keeps its date
         }

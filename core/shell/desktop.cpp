@@ -1,10 +1,16 @@
 #include "core/shell/desktop.h"
+#include "core/seams/cluster_seam.h"
+#include "core/seams/logview_seam.h"
+#include "core/seams/map_seam.h"
+#include "core/seams/qsl_seam.h"
+#include "core/seams/qso_seam.h"
+#include "core/seams/station_seam.h"
+#include "core/seams/stats_seam.h"
 
 #include "core/widgets/form_registry.h"
 #include "core/widgets/form_messages.h"
 #include "core/shell/main_window.h"
 #include "core/widgets/messages.h"
-#include "core/seams/neighbour_services.h"
 #include "core/widgets/property_sets.h"
 #include "core/shell/schedule_reminder.h"
 #include "core/base/settings_file.h"
@@ -26,27 +32,26 @@ using Opener = std::function<void(const QString &section)>;
 const QHash<QString, Opener> &openers()
 {
     static const QHash<QString, Opener> table = [] {
-        auto ns = []() -> TNeighbourServices & { return NeighbourServices(); };
         QHash<QString, Opener> t;
-        t.insert(QStringLiteral("TGRIDLOGWINDOW"), [ns](const QString &s) { ns().OpenGridLogWindow(s); });
-        t.insert(QStringLiteral("TPIVOTWINDOW"), [ns](const QString &s) { ns().OpenPivotWindow(s); });
-        t.insert(QStringLiteral("TQSOEDIT"), [ns](const QString &s) { ns().OpenQSOEntryWindow(s); });
-        t.insert(QStringLiteral("TQUICKIFORM"), [ns](const QString &s) { ns().OpenQuickInfoWindow(s); });
-        t.insert(QStringLiteral("TSTATWINFORM"), [ns](const QString &s) { ns().OpenStatWinForm(s); });
-        t.insert(QStringLiteral("TDXDEFORM"), [ns](const QString &s) { ns().OpenDXSpotWindow(s); });
-        t.insert(QStringLiteral("TPACKETWINDOW"), [ns](const QString &s) { ns().OpenPacketWindowNamed(s); });
-        t.insert(QStringLiteral("TCDCALLBOOKFORM"), [ns](const QString &s) { ns().OpenCallBookWindow(s); });
-        t.insert(QStringLiteral("TQSLMANAGERFORM"), [ns](const QString &s) { ns().ShowQSLManagerWindow(s); });
+        t.insert(QStringLiteral("TGRIDLOGWINDOW"), [](const QString &s) { LogviewSeam().OpenGridLogWindow(s); });
+        t.insert(QStringLiteral("TPIVOTWINDOW"), [](const QString &s) { StatsSeam().OpenPivotWindow(s); });
+        t.insert(QStringLiteral("TQSOEDIT"), [](const QString &s) { QsoSeam().OpenQSOEntryWindow(s); });
+        t.insert(QStringLiteral("TQUICKIFORM"), [](const QString &s) { StatsSeam().OpenQuickInfoWindow(s); });
+        t.insert(QStringLiteral("TSTATWINFORM"), [](const QString &s) { StatsSeam().OpenStatWinForm(s); });
+        t.insert(QStringLiteral("TDXDEFORM"), [](const QString &s) { ClusterSeam().OpenDXSpotWindow(s); });
+        t.insert(QStringLiteral("TPACKETWINDOW"), [](const QString &s) { ClusterSeam().OpenPacketWindowNamed(s); });
+        t.insert(QStringLiteral("TCDCALLBOOKFORM"), [](const QString &s) { QsoSeam().OpenCallBookWindow(s); });
+        t.insert(QStringLiteral("TQSLMANAGERFORM"), [](const QString &s) { QslSeam().ShowQSLManagerWindow(s); });
         t.insert(QStringLiteral("TQSLEINGANG_NEW"),
-                 [ns](const QString &s) { ns().ShowQSLReceivedWindow(s); });
-        t.insert(QStringLiteral("TSCHEDWINDOW"), [ns](const QString &s) { ns().OpenScheduleWindow(s); });
-        t.insert(QStringLiteral("TPPCHARTFORM"), [ns](const QString &s) { ns().OpenPropagationChart(s); });
-        t.insert(QStringLiteral("TGROUPVIEW"), [ns](const QString &s) { ns().OpenGroupView(s); });
-        t.insert(QStringLiteral("TMAPFORM"), [ns](const QString &s) { ns().OpenMapWindow(s); });
-        t.insert(QStringLiteral("TTXFORM"), [ns](const QString &) { ns().OpenTransceiverWindow(); });
-        t.insert(QStringLiteral("TQUICKVIEWFORM"), [ns](const QString &s) { ns().OpenStatQuickView(s); });
+                 [](const QString &s) { QslSeam().ShowQSLReceivedWindow(s); });
+        t.insert(QStringLiteral("TSCHEDWINDOW"), [](const QString &s) { ClusterSeam().OpenScheduleWindow(s); });
+        t.insert(QStringLiteral("TPPCHARTFORM"), [](const QString &s) { MapSeam().OpenPropagationChart(s); });
+        t.insert(QStringLiteral("TGROUPVIEW"), [](const QString &s) { LogviewSeam().OpenGroupView(s); });
+        t.insert(QStringLiteral("TMAPFORM"), [](const QString &s) { MapSeam().OpenMapWindow(s); });
+        t.insert(QStringLiteral("TTXFORM"), [](const QString &) { StationSeam().OpenTransceiverWindow(); });
+        t.insert(QStringLiteral("TQUICKVIEWFORM"), [](const QString &s) { StatsSeam().OpenStatQuickView(s); });
         t.insert(QStringLiteral("TTELNETSERVERWND"),
-                 [ns](const QString &) { ns().OpenTelnetControlWindow(); });
+                 [](const QString &) { ClusterSeam().OpenTelnetControlWindow(); });
         return t;
     }();
     return table;

@@ -1,4 +1,13 @@
 #include "core/shell/main_menu.h"
+#include "core/seams/cluster_seam.h"
+#include "core/seams/convert_seam.h"
+#include "core/seams/country_seam.h"
+#include "core/seams/logview_seam.h"
+#include "core/seams/map_seam.h"
+#include "core/seams/qsl_seam.h"
+#include "core/seams/qso_seam.h"
+#include "core/seams/station_seam.h"
+#include "core/seams/stats_seam.h"
 
 #include "core/widgets/about_box.h"
 #include "core/base/base_definitions.h"
@@ -13,7 +22,8 @@
 #include "core/shell/main_window.h"
 #include "core/shell/menu_targets.h"
 #include "core/widgets/messages.h"
-#include "core/seams/neighbour_services.h"
+#include "core/seams/convert_seam.h"
+#include "core/seams/stats_seam.h"
 #include "core/widgets/property_sets.h"
 #include "core/base/settings_file.h"
 #include "core/db/sql_script.h"
@@ -168,11 +178,11 @@ void executeSQLScript(TMainForm &form)
 }
 
 // The import wizards keep their submenu disabled while they run, also when they fail.
-void runImport(QMenu *submenu, TNeighbourServices::ImportKind kind)
+void runImport(QMenu *submenu, TConvertSeam::ImportKind kind)
 {
     submenu->setEnabled(false);
     try {
-        NeighbourServices().RunImportWizard(kind);
+        ConvertSeam().RunImportWizard(kind);
     } catch (...) {
         submenu->setEnabled(true);
         throw;
@@ -201,7 +211,7 @@ void openStatDB()
 {
     DBForm().OpenStatDB(QString(), true);
     MenuTargets().UpgradeStatDB();
-    NeighbourServices().ReloadSTCheckStatList();
+    StatsSeam().ReloadSTCheckStatList();
 }
 
 void arrangeIcons(QMdiArea *area)
@@ -303,9 +313,8 @@ void BuildMainMenu(TMainForm &form)
 {
     TMainForm *f = &form;
     MenuBuilder b(form);
-    auto ns = []() -> TNeighbourServices & { return NeighbourServices(); };
     auto mt = []() -> TMenuTargets & { return MenuTargets(); };
-    using Import = TNeighbourServices::ImportKind;
+    using Import = TConvertSeam::ImportKind;
     auto ctrl = [](int key) { return QKeySequence(Qt::CTRL | key); };
 
     form.menuBar()->setObjectName(QStringLiteral("MainMenu"));
@@ -314,10 +323,10 @@ void BuildMainMenu(TMainForm &form)
     QMenu *file = b.top("File1", "&Datei", "Dateibefehle");
     b.item(
         file, "Logbuchffnen1", "&Logbuch-DB öffnen",
-        [f, ns] {
+        [f] {
             f->CloseLogDB();
             DBForm().OpenLogDB(QString(), true);
-            ns().FreeInMemoryStatisticController();
+            StatsSeam().FreeInMemoryStatisticController();
             f->OpenDesktop();
         },
         "TARNWICK Logbuch Datenbank öffnen");
@@ -350,7 +359,7 @@ void BuildMainMenu(TMainForm &form)
     file->addSeparator();
     QMenu *import = b.sub(file, "QSOsImportieren1", "QSO's Importieren...");
     b.item(
-        import, "MnuImpTNKDB", "TARNWICK-DB", [ns] { ns().OpenMergeDBWindow(); },
+        import, "MnuImpTNKDB", "TARNWICK-DB", [] { ConvertSeam().OpenMergeDBWindow(); },
         "QSO's aus anderer TARNWICK Datenbank importieren");
     b.item(import, "TARNWICKVersion3Log1", "TARNWICK Version 3 Log",
            [import] { runImport(import, Import::OldVersion); });
@@ -359,8 +368,8 @@ void BuildMainMenu(TMainForm &form)
            [import] { runImport(import, Import::Database); });
     b.item(import, "ImportTextDaten1", "Import Text Daten", [import] { runImport(import, Import::Text); });
     QMenu *stat = b.sub(file, "StatistikImportierenExportieren1", "Statistik Import /  Export...");
-    b.item(stat, "ImportStatMnu", "Import Statistik", [ns] { ns().ShowStatImportDialog(); });
-    b.item(stat, "ExportStatistik1", "Export Statistik", [ns] { ns().ShowStatExportDialog(); });
+    b.item(stat, "ImportStatMnu", "Import Statistik", [] { StatsSeam().ShowStatImportDialog(); });
+    b.item(stat, "ExportStatistik1", "Export Statistik", [] { StatsSeam().ShowStatExportDialog(); });
     file->addSeparator();
     b.hidden(file, "FileOpenNew", "&Neu", [] { toActiveForm(6); });
     b.hidden(file, "FileOpenItem", "&Öffnen", [] { toActiveForm(4); });
@@ -379,13 +388,13 @@ void BuildMainMenu(TMainForm &form)
 
     // ---- Bearbeiten
     QMenu *edit = b.top("Edit1", "&Bearbeiten");
-    b.item(edit, "BandMnu", "&Band addieren / ändern", [ns] { ns().ShowBandEditor(); });
-    b.item(edit, "BandplanMnu", "Bandplan  ändern", [ns] { ns().ShowBandPlanEditor(); });
-    b.item(edit, "ModeMnu", "&Mode addieren / ändern", [ns] { ns().ShowModeEditor(); });
-    b.item(edit, "Lnderdatenbank1", "Länderdatenbank", [ns] { ns().OpenCountryTableWindow(); });
-    b.item(edit, "StatsitikDefMnu", "&Statistiken definieren ", [ns] { ns().ShowStatDefinitionEditor(); });
-    b.item(edit, "EditSortRules1", "Edit Sort Rules", [ns] { ns().OpenSortRuleEditor(); });
-    b.item(edit, "EditQSLPseTnx1", "Edit QSL Pse/Tnx", [ns] { ns().ShowQSLTextDialog(); });
+    b.item(edit, "BandMnu", "&Band addieren / ändern", [] { CountrySeam().ShowBandEditor(); });
+    b.item(edit, "BandplanMnu", "Bandplan  ändern", [] { CountrySeam().ShowBandPlanEditor(); });
+    b.item(edit, "ModeMnu", "&Mode addieren / ändern", [] { CountrySeam().ShowModeEditor(); });
+    b.item(edit, "Lnderdatenbank1", "Länderdatenbank", [] { CountrySeam().OpenCountryTableWindow(); });
+    b.item(edit, "StatsitikDefMnu", "&Statistiken definieren ", [] { StatsSeam().ShowStatDefinitionEditor(); });
+    b.item(edit, "EditSortRules1", "Edit Sort Rules", [] { QslSeam().OpenSortRuleEditor(); });
+    b.item(edit, "EditQSLPseTnx1", "Edit QSL Pse/Tnx", [] { QslSeam().ShowQSLTextDialog(); });
     edit->addSeparator();
     b.item(
         edit, "CutItem", "&Ausschneiden", [f] { clipboardCommand(*f, "cut"); }, nullptr, ctrl(Qt::Key_X));
@@ -397,98 +406,98 @@ void BuildMainMenu(TMainForm &form)
     // ---- Ansicht
     QMenu *view = b.top("Ansicht", "&Ansicht");
     b.item(
-        view, "QSOaddieren1", "QSO eingeben", [ns] { ns().OpenQSOEntryWindow(QString()); }, nullptr,
+        view, "QSOaddieren1", "QSO eingeben", [] { QsoSeam().OpenQSOEntryWindow(QString()); }, nullptr,
         ctrl(Qt::Key_A));
-    b.item(view, "QSORound1", "QSO Round M", [ns] { ns().ShowQSORoundWindow(); });
+    b.item(view, "QSORound1", "QSO Round M", [] { QsoSeam().ShowQSORoundWindow(); });
     b.item(
         view, "GridWindowMnu", "&Logbuch Ansicht (letzte) ",
-        [ns] {
+        [] {
             QString name =
                 SettingsIni().ReadString(QStringLiteral("COMMON"), QStringLiteral("Last_Log_View"));
             if (name.isEmpty())
                 name = QStringLiteral("Last_Log_View");
-            ns().OpenGridLogWindow(name);
+            LogviewSeam().OpenGridLogWindow(name);
         },
         nullptr, ctrl(Qt::Key_L));
     b.item(
         view, "ShoeLogviewDlg", "Logbuch Ansicht Auswahl",
-        [ns] { ns().OpenGridLogWindow(QStringLiteral("Standard_LogView")); }, nullptr, ctrl(Qt::Key_W));
+        [] { LogviewSeam().OpenGridLogWindow(QStringLiteral("Standard_LogView")); }, nullptr, ctrl(Qt::Key_W));
     b.item(
-        view, "SQLWindowMnu", "Berichte", [ns] { ns().ShowReportForm(nullptr, QString()); }, nullptr,
+        view, "SQLWindowMnu", "Berichte", [] { LogviewSeam().ShowReportForm(nullptr, QString()); }, nullptr,
         ctrl(Qt::Key_R));
     b.item(
-        view, "QSOGroupMnu", "QSO-Gruppe", [ns] { ns().OpenGroupView(QString()); }, nullptr, ctrl(Qt::Key_G));
+        view, "QSOGroupMnu", "QSO-Gruppe", [] { LogviewSeam().OpenGroupView(QString()); }, nullptr, ctrl(Qt::Key_G));
     b.item(
-        view, "CDCallbookMnu", "CD-Callbook", [ns] { ns().OpenCallBookWindow(QString()); }, nullptr,
+        view, "CDCallbookMnu", "CD-Callbook", [] { QsoSeam().OpenCallBookWindow(QString()); }, nullptr,
         ctrl(Qt::Key_B));
     b.item(
-        view, "QSLManagerMnu", "&QSL Manager ", [ns] { ns().ShowQSLManagerWindow(QString()); }, nullptr,
+        view, "QSLManagerMnu", "&QSL Manager ", [] { QslSeam().ShowQSLManagerWindow(QString()); }, nullptr,
         ctrl(Qt::Key_M));
-    b.item(view, "TermineSchedules1", "Termine / Schedules", [ns] { ns().OpenScheduleWindow(QString()); });
+    b.item(view, "TermineSchedules1", "Termine / Schedules", [] { ClusterSeam().OpenScheduleWindow(QString()); });
     view->addSeparator();
     b.item(
-        view, "SatisticMnu", "&Statistik", [ns] { ns().OpenStatWinForm(QString()); }, nullptr,
+        view, "SatisticMnu", "&Statistik", [] { StatsSeam().OpenStatWinForm(QString()); }, nullptr,
         ctrl(Qt::Key_S));
     b.item(
-        view, "StatistikQuickView1", "Statistik-Quick-View", [ns] { ns().ShowQuickView(QString()); }, nullptr,
+        view, "StatistikQuickView1", "Statistik-Quick-View", [] { StatsSeam().ShowQuickView(QString()); }, nullptr,
         ctrl(Qt::Key_U));
     b.item(
-        view, "QuickInformationen1", "Statistik-Q&uick-Infos", [ns] { ns().OpenQuickInfoWindow(QString()); },
+        view, "QuickInformationen1", "Statistik-Q&uick-Infos", [] { StatsSeam().OpenQuickInfoWindow(QString()); },
         nullptr, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_V));
     b.item(view, "AusbreitungsVorhersage1", "Propagation Prediction",
-           [ns] { ns().OpenPropagationChart(QString()); });
+           [] { MapSeam().OpenPropagationChart(QString()); });
     b.item(
         view, "Kreuztabelle1", "Kreuztabelle",
-        [ns, mt] {
+        [mt] {
             mt().EnsureQSOsSorted();
-            ns().OpenPivotWindow(QString());
+            StatsSeam().OpenPivotWindow(QString());
         },
         nullptr, ctrl(Qt::Key_K));
     view->addSeparator();
     b.item(
-        view, "DXDEMnu", "DX-&Cluster-Meldungen", [ns] { ns().OpenDXSpotWindow(QString()); }, nullptr,
+        view, "DXDEMnu", "DX-&Cluster-Meldungen", [] { ClusterSeam().OpenDXSpotWindow(QString()); }, nullptr,
         ctrl(Qt::Key_D));
     b.item(
-        view, "elnetControlWindow1", "Telnet Control Window", [ns] { ns().OpenTelnetControlWindow(); },
+        view, "elnetControlWindow1", "Telnet Control Window", [] { ClusterSeam().OpenTelnetControlWindow(); },
         nullptr, ctrl(Qt::Key_T));
-    b.item(view, "PacketMonitorWindow1", "Packet Monitor Window", [ns] { ns().OpenPacketWindow(); });
+    b.item(view, "PacketMonitorWindow1", "Packet Monitor Window", [] { ClusterSeam().OpenPacketWindow(); });
     b.item(
-        view, "RotorInterfaceviewmnu", "Rotor-Interface", [ns] { ns().CreateRotorDisplay(); },
+        view, "RotorInterfaceviewmnu", "Rotor-Interface", [] { StationSeam().CreateRotorDisplay(); },
         "Rotor-Interface in Fenster anzeigen");
-    b.item(view, "TransceiverInterface1", "Transceiver-Interface", [ns] { ns().OpenTransceiverWindow(); });
+    b.item(view, "TransceiverInterface1", "Transceiver-Interface", [] { StationSeam().OpenTransceiverWindow(); });
     b.item(
-        view, "Landkarte1", "Landkarte", [ns] { ns().OpenMapWindow(QString()); }, "Landkarte anzeigen");
+        view, "Landkarte1", "Landkarte", [] { MapSeam().OpenMapWindow(QString()); }, "Landkarte anzeigen");
 
     // ---- Optionen
     QMenu *options = b.top("OptionMnu", "&Optionen");
     b.item(options, "WindowOptMnu", "&Optionen für aktives Fenster", [] { toActiveForm(9); });
     b.item(options, "Language", "&Sprache", [f] { chooseLanguage(*f); });
     b.item(options, "Durchstrichene0drucken1", "Durchstrichene 0 drucken...",
-           [ns] { ns().ShowPrintZeroDialog(); });
+           [] { LogviewSeam().ShowPrintZeroDialog(); });
     b.item(options, "SetFontforallWindows1", "Set Font for all Windows", [f] { setFontForAllWindows(*f); });
     options->addSeparator();
-    b.item(options, "CallbuchCD1", "&Callbuch-CD Angaben", [ns] { ns().ShowCallBookOptions(); });
-    b.item(options, "QSLManager1", "QSL-Manager Angaben", [ns] { ns().ShowQSLManagerOptions(); });
-    b.item(options, "RotorInterfacemnu", "Rotor-Interface", [ns] { ns().ShowRotorSettingsDialog(); });
+    b.item(options, "CallbuchCD1", "&Callbuch-CD Angaben", [] { QsoSeam().ShowCallBookOptions(); });
+    b.item(options, "QSLManager1", "QSL-Manager Angaben", [] { QslSeam().ShowQSLManagerOptions(); });
+    b.item(options, "RotorInterfacemnu", "Rotor-Interface", [] { StationSeam().ShowRotorSettingsDialog(); });
     b.item(options, "TransceiverInterface2", "Transceiver-Interface",
-           [ns] { ns().ShowTransceiverSettingsDialog(); });
+           [] { StationSeam().ShowTransceiverSettingsDialog(); });
     QMenu *cw = b.sub(options, "CWInterface1", "CW-Interface");
-    b.item(cw, "CWInterfaceCWType1", "CW-Interface (CWType) ", [ns] { ns().ShowCWInterfaceDialog(3); });
-    b.item(cw, "CWInterfaceCWGet1", "CW-Interface (CWGet) ", [ns] { ns().ShowCWInterfaceDialog(1); });
+    b.item(cw, "CWInterfaceCWType1", "CW-Interface (CWType) ", [] { StationSeam().ShowCWInterfaceDialog(3); });
+    b.item(cw, "CWInterfaceCWGet1", "CW-Interface (CWGet) ", [] { StationSeam().ShowCWInterfaceDialog(1); });
     QMenu *psk = b.sub(options, "PSKInterface1", "PSK-Interface");
     auto *radio = new QActionGroup(psk);
     radio->setObjectName(QStringLiteral("PSKRadioGroup101"));
     radio->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
-    for (QAction *a : {b.item(psk, "HamScopeItem", "HamScope", [ns] { ns().ShowPSKSelectDialog(1); }),
-                       b.item(psk, "MixWmnu", "MixW", [ns] { ns().ShowPSKSelectDialog(2); }),
-                       b.item(psk, "TrueTTYItem", "TrueTTY", [ns] { ns().ShowCWInterfaceDialog(2); })}) {
+    for (QAction *a : {b.item(psk, "HamScopeItem", "HamScope", [] { StationSeam().ShowPSKSelectDialog(1); }),
+                       b.item(psk, "MixWmnu", "MixW", [] { StationSeam().ShowPSKSelectDialog(2); }),
+                       b.item(psk, "TrueTTYItem", "TrueTTY", [] { StationSeam().ShowCWInterfaceDialog(2); })}) {
         a->setCheckable(true);
         radio->addAction(a);
     }
     b.item(options, "MitPacketProgrammverbinden1", "Mit &Packet-Programm verbinden",
-           [ns] { ns().ShowPacketSettingsDialog(false); });
-    b.item(options, "PacketProgMnu", "Start external Packetprogram", [ns] {
-         ns().StartAGWPacketProgram();
+           [] { ClusterSeam().ShowPacketSettingsDialog(false); });
+    b.item(options, "PacketProgMnu", "Start external Packetprogram", [] {
+         ClusterSeam().StartAGWPacketProgram();
      })->setEnabled(false);
     options->addSeparator();
     b.item(
@@ -505,38 +514,38 @@ void BuildMainMenu(TMainForm &form)
     saveAtExit->setCheckable(true);
     b.item(options, "Oberflchespeichern1", "Oberfläche speichern...", [f] { SaveDesktopMnuClick(*f); });
     b.item(options, "NeueOberflcheLaden1", "Neue Oberfläche Laden...", [f] { loadDeskTopMnuClick(*f); });
-    b.item(options, "ActiveStatistics1", "Active Statistics", [ns] { ns().ShowActiveStatisticsDialog(); });
+    b.item(options, "ActiveStatistics1", "Active Statistics", [] { StatsSeam().ShowActiveStatisticsDialog(); });
 
     // ---- Assistenten
     QMenu *wizards = b.top("Hmnuassist", "Assistenten");
-    b.item(wizards, "QSLKartenDrucken1", "QSL-Karten Drucken", [ns] { ns().RunQSLPrintWizard(); });
-    b.item(wizards, "Kreuztabellenerstellen1", "Kreuztabellen erstellen", [ns, mt] {
+    b.item(wizards, "QSLKartenDrucken1", "QSL-Karten Drucken", [] { QslSeam().RunQSLPrintWizard(); });
+    b.item(wizards, "Kreuztabellenerstellen1", "Kreuztabellen erstellen", [mt] {
         mt().EnsureQSOsSorted();
-        ns().RunPivotWizard();
+        StatsSeam().RunPivotWizard();
     });
 
     // ---- Werkzeuge
     QMenu *tools = b.top("Werkzeuge1", "&Werkzeuge");
     b.item(
-        tools, "QSLEingang1", "QSL-Eingang", [ns] { ns().ShowQSLReceivedWindow(QString()); },
+        tools, "QSLEingang1", "QSL-Eingang", [] { QslSeam().ShowQSLReceivedWindow(QString()); },
         "Eingang von QSL-Karten bearbeiten");
     b.nothing(tools, "QSLEingangalteVersion1", "QSL_Eingang (alte Version)");
     b.item(
-        tools, "LOTWSynch", "&LOTW Synchronization", [ns] { ns().ShowLOTWOperations(); },
+        tools, "LOTWSynch", "&LOTW Synchronization", [] { QslSeam().ShowLOTWOperations(); },
         "Synchronize your Log with LOTW");
     QMenu *info = b.sub(tools, "InformationsTabellen1", "Informations-Tabellen");
-    b.item(info, "Erstellen1", "Erstellen / Löschen", [ns] { ns().ShowInfoTableCreate(); });
-    b.item(info, "Bearbeiten1", "Export / Import / Edit", [ns] { ns().ShowInfoTableEdit(); });
+    b.item(info, "Erstellen1", "Erstellen / Löschen", [] { CountrySeam().ShowInfoTableCreate(); });
+    b.item(info, "Bearbeiten1", "Export / Import / Edit", [] { CountrySeam().ShowInfoTableEdit(); });
     b.nothing(info, "DXCCInfTaberstellen1", "DXCC Inf-Tab erstellen");
-    b.item(info, "InfoTabellenzuweisen1", "Info-Tabellen zuweisen", [ns] { ns().ShowInfoFieldsDialog(); });
+    b.item(info, "InfoTabellenzuweisen1", "Info-Tabellen zuweisen", [] { CountrySeam().ShowInfoFieldsDialog(); });
     b.item(tools, "UpdateQSOsforCallSignbasedStatistics1", "Update QSO's for Call Sign based Statistics",
-           [ns] { ns().ShowUpdateFromInfoDialog(); });
+           [] { CountrySeam().ShowUpdateFromInfoDialog(); });
     b.item(
         tools, "QSOGruppedefinieren1", "QSO-Gruppe definieren",
-        [ns] {
+        [] {
             QString name;
             int id = -1;
-            ns().SelectQSOGroup(name, id);
+            LogviewSeam().SelectQSOGroup(name, id);
         },
         "Neue QSO-Gruppe anlegen oder bestehende ändern");
     tools->addSeparator();
@@ -561,28 +570,28 @@ void BuildMainMenu(TMainForm &form)
     QMenu *experts = b.sub(tools, "ForExpertsonly1", "For Experts only");
     b.item(experts, "OpenStatDB1", "Open Stat DB", [] { openStatDB(); });
     b.item(experts, "ExecuteSQLScript1", "Execute SQL Script", [f] { executeSQLScript(*f); });
-    b.hidden(experts, "DataModel1", "Data Model", [ns] { ns().ShowDataModelDialog(); });
+    b.hidden(experts, "DataModel1", "Data Model", [] { LogviewSeam().ShowDataModelDialog(); });
     b.item(experts, "SetDXCCinCallbook1", "Set DXCC in Callbook", [mt] { mt().AddDXCCToCallbook(); });
     b.item(experts, "AddQSLManagerEntries1", "Add QSL Manager Entries",
            [mt] { mt().AddQSLManagerEntries(); });
     b.item(tools, "ResolveStatisticFieldConflicts1", "Resolve Statistic Field Conflicts",
-           [ns] { ns().ShowStatConflictsDialog(); });
-    b.item(tools, "RELAYD", "RELAYD", [ns] { ns().OpenRelayWindow(); })->setVisible(false);
+           [] { StatsSeam().ShowStatConflictsDialog(); });
+    b.item(tools, "RELAYD", "RELAYD", [] { StationSeam().OpenRelayWindow(); })->setVisible(false);
     b.hidden(tools, "SetFontMNU", "Test Font", [f] { setFontForAllWindows(*f); });
-    b.hidden(tools, "TestWindow1", "Test Window", [ns] { ns().OpenCrossTableView(QString()); });
+    b.hidden(tools, "TestWindow1", "Test Window", [] { LogviewSeam().OpenCrossTableView(QString()); });
 
     // ---- New Functions
     QMenu *newFunctions = b.top("Neu1", "New Functions");
-    b.item(newFunctions, "estStatistic1", "Statistic", [ns] { ns().OpenStatisticWinForm(QString()); });
-    b.item(newFunctions, "TestAwardMnu", "Award Administration", [ns] { ns().OpenAwardAdministration(); });
+    b.item(newFunctions, "estStatistic1", "Statistic", [] { StatsSeam().OpenStatisticWinForm(QString()); });
+    b.item(newFunctions, "TestAwardMnu", "Award Administration", [] { StatsSeam().OpenAwardAdministration(); });
     b.item(newFunctions, "CreateModifyAward1", "Create / Modify Award Definitions",
-           [ns] { ns().ShowStatRepSelection(2); });
-    b.item(newFunctions, "estStatisticColor1", "Statistic Colors", [ns] { ns().ShowStatisticColorDialog(); });
-    b.hidden(newFunctions, "ExportAward1", "Export Award", [ns] {
-        if (QWidget *grid = ns().AwardAdministrationGrid())
-            ns().ExportGrid(grid);
+           [] { StatsSeam().ShowStatRepSelection(2); });
+    b.item(newFunctions, "estStatisticColor1", "Statistic Colors", [] { StatsSeam().ShowStatisticColorDialog(); });
+    b.hidden(newFunctions, "ExportAward1", "Export Award", [] {
+        if (QWidget *grid = StatsSeam().AwardAdministrationGrid())
+            ConvertSeam().ExportGrid(grid);
     });
-    b.item(newFunctions, "N52CallbookView1", "Callbook View", [ns] { ns().OpenCallBookView(); });
+    b.item(newFunctions, "N52CallbookView1", "Callbook View", [] { QsoSeam().OpenCallBookView(); });
 
     // ---- Fenster
     QMenu *window = b.top("Windowmnu", "&Fenster", "Befehle zum Anordnen von Fenstern");

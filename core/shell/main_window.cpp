@@ -16,7 +16,12 @@
 #include "core/shell/main_menu.h"
 #include "core/shell/menu_targets.h"
 #include "core/widgets/messages.h"
-#include "core/seams/neighbour_services.h"
+#include "core/seams/cluster_seam.h"
+#include "core/seams/qsl_seam.h"
+#include "core/seams/qso_seam.h"
+#include "core/seams/station_seam.h"
+#include "core/seams/stats_seam.h"
+#include "core/seams/not_available.h"
 #include "core/base/settings_file.h"
 #include "core/base/shell_values.h"
 #include "core/base/short_strings.h"
@@ -136,7 +141,7 @@ void TMainForm::buildToolPanel()
     m_printBtn = button("PrintBtn", "Drucken", "Drucken");
     connect(m_printBtn, &QPushButton::clicked, this, [] { PostToActiveForm(MsgActiveFormCommand, 3, 0); });
     auto *qso = button("QSOWindowButton", "QSO", "QSO eingeben");
-    connect(qso, &QPushButton::clicked, this, [] { NeighbourServices().OpenQSOEntryWindow(QString()); });
+    connect(qso, &QPushButton::clicked, this, [] { QsoSeam().OpenQSOEntryWindow(QString()); });
     m_internetBtn = button("InternetConnectStatus", "Disconnected", "");
     m_callbookBtn = button("inetCallbookButton", "Callbook", "");
     connect(m_callbookBtn, &QPushButton::clicked, this, [this] {
@@ -165,8 +170,8 @@ void TMainForm::buildToolPanel()
     up->setArrowType(Qt::RightArrow);
     sl->addWidget(down);
     sl->addWidget(up);
-    connect(down, &QToolButton::clicked, this, [] { NeighbourServices().RotorTurnManual(QLatin1Char('L')); });
-    connect(up, &QToolButton::clicked, this, [] { NeighbourServices().RotorTurnManual(QLatin1Char('R')); });
+    connect(down, &QToolButton::clicked, this, [] { StationSeam().RotorTurnManual(QLatin1Char('L')); });
+    connect(up, &QToolButton::clicked, this, [] { StationSeam().RotorTurnManual(QLatin1Char('R')); });
     rl->addWidget(rotorLabel);
     rl->addWidget(m_rotorEdit);
     rl->addWidget(spin);
@@ -294,7 +299,7 @@ void TMainForm::FormCreate()
     if (CwTypeMessageId == 0)
         CwTypeMessageId = registerWindowMessage(QStringLiteral("CwType_Message"));
 
-    if (NeighbourServices().DetectPSKProgram())
+    if (StationSeam().DetectPSKProgram())
         ini.WriteString(kCommon, QStringLiteral("PSK"), PSKProgramName());
     else
         PSKProgramName() = ini.ReadString(kCommon, QStringLiteral("PSK"));
@@ -336,16 +341,15 @@ void TMainForm::HandleCommandMessage(tnk::messages::WParam code, tnk::messages::
         DeferredStart();
     else if (code == 29)
         StartupServices().ContinueWizard(lParam);
-    else if (code == 31 && NeighbourServices().IsICOMControl())
-        NeighbourServices().TransExecuteNextFunction();
+    else if (code == 31 && StationSeam().IsICOMControl())
+        StationSeam().TransExecuteNextFunction();
     // Every other code is not the main window's.
 }
 
 void TMainForm::DeferredStart()
 {
     TStartupServices &db = StartupServices();
-    TNeighbourServices &ns = NeighbourServices();
-    TTNKINI &ini = SettingsIni();
+        TTNKINI &ini = SettingsIni();
     bool outcome = false;
     std::exception_ptr error;
     try {
@@ -367,14 +371,14 @@ void TMainForm::DeferredStart()
             if (OpenDesktop)
                 OpenDesktop();
             if (RotorAutoStart) {
-                ns.EnsureRotorControl();
-                if (!ns.RotorIsConnected())
-                    ns.RotorStart();
+                StationSeam().EnsureRotorControl();
+                if (!StationSeam().RotorIsConnected())
+                    StationSeam().RotorStart();
             }
-            if (TransceiverAutoStart && ns.TransControlExists())
-                ns.TransControlStart();
+            if (TransceiverAutoStart && StationSeam().TransControlExists())
+                StationSeam().TransControlStart();
             db.StartInternetStatusCheck();
-            ns.LoadDXSoundSettings();
+            ClusterSeam().LoadDXSoundSettings();
         }
     } catch (...) {
         error = std::current_exception();
@@ -390,10 +394,10 @@ void TMainForm::DeferredStart()
     db.SetCtryLanguage(LanguageName);
     SetHelpFile(false);
     UpdateMenuItems();
-    if (ns.StatConflictsPending())
-        ns.ShowStatConflictsDialog();
+    if (StatsSeam().StatConflictsPending())
+        StatsSeam().ShowStatConflictsDialog();
     QApplication::processEvents();
-    ns.TCPStartAutostartServers();
+    ClusterSeam().TCPStartAutostartServers();
     if (error)
         ShowProgramException(error);
 }
@@ -407,7 +411,7 @@ void TMainForm::LanguageChanged()
     }
     SetDateFormats();
     SetHelpFile(true);
-    NeighbourServices().FreeQSLAction();
+    QslSeam().FreeQSLAction();
     if (TTKDictionary *d = Dictionary())
         LanguageName = d->LanguageName().left(15);
     StartupServices().SetCtryLanguage(LanguageName);
@@ -535,9 +539,8 @@ void TMainForm::RotorEditExit()
     const int azimuth = m_rotorEdit->text().trimmed().toInt(&valid);
     if (!valid)
         return;
-    TNeighbourServices &ns = NeighbourServices();
-    ns.EnsureRotorControl();
-    ns.RotorTurnTo(FormatLongPicture(QStringLiteral("@##"), azimuth));
+        StationSeam().EnsureRotorControl();
+    StationSeam().RotorTurnTo(FormatLongPicture(QStringLiteral("@##"), azimuth));
 }
 
 void TMainForm::SetInternetState(int state)
@@ -632,17 +635,16 @@ bool TMainForm::FormCloseQuery()
 void TMainForm::FormClose()
 {
     ProgramClosing = true;
-    TNeighbourServices &ns = NeighbourServices();
-    if (ns.TCPControllerExists())
-        ns.TCPStopAllConnections();
+        if (ClusterSeam().TCPControllerExists())
+        ClusterSeam().TCPStopAllConnections();
     if (SaveDesktopAtExit) {
         m_desktopIni->SetSection(QStringLiteral("Default"));
         if (SaveDesktop)
             SaveDesktop();
     }
-    ns.FreeQSLAction();
+    QslSeam().FreeQSLAction();
     m_desktopIni->StoreWindowPos(this);
-    ns.FreeTransControl();
+    StationSeam().FreeTransControl();
 }
 
 void TMainForm::closeEvent(QCloseEvent *event)
@@ -669,8 +671,8 @@ void TMainForm::FormDestroy()
     SetInternetStatusDisplay(nullptr);
     try {
         StartupServices().FreeReferenceLists();
-        NeighbourServices().FreeInternetDXSpot();
-        NeighbourServices().CloseTransceiverTrace();
+        ClusterSeam().FreeInternetDXSpot();
+        StationSeam().CloseTransceiverTrace();
     } catch (...) {
     }
 }

@@ -6,7 +6,6 @@
 #include "core/maintenance/db_restore.h"
 #include "core/db/db_upgrade.h"
 #include "core/maintenance/log_compact.h"
-#include "core/seams/neighbour_services.h"
 #include "core/maintenance/new_log_database.h"
 #include "core/db/qso_sort.h"
 

@@ -3,7 +3,7 @@
 #include "core/db/data_module.h"
 #include "core/base/dialog_hooks.h"
 #include "core/widgets/dialog_presenter.h"
-#include "core/seams/neighbour_services.h"
+#include "core/seams/cluster_seam.h"
 #include "core/shell/startup.h"
 #include "core/base/translate.h"
 #include "platform/jet/jet_types.h"
@@ -204,5 +204,5 @@ void CheckSchedules(bool silent)
         return;
     alert->UpdateHeadline();
     if (ExecModalDialog(*alert) == TSchedMsgDlg::ShowSchedulesResult)
-        NeighbourServices().OpenScheduleWindow(QString());
+        ClusterSeam().OpenScheduleWindow(QString());
 }

@@ -9,7 +9,10 @@
 #include "core/widgets/help_viewer.h"
 #include "core/shell/main_window.h"
 #include "core/widgets/messages.h"
-#include "core/seams/neighbour_services.h"
+#include "core/seams/logview_seam.h"
+#include "core/seams/qsl_seam.h"
+#include "core/seams/qso_seam.h"
+#include "core/seams/stats_seam.h"
 #include "core/base/shell_values.h"
 #include "core/widgets/splash_screen.h"
 #include "core/base/translate.h"
@@ -101,18 +104,17 @@ void ShowProgramException(std::exception_ptr error)
 void CheckDatabaseChanged()
 {
     TStartupServices &db = StartupServices();
-    TNeighbourServices &ns = NeighbourServices();
-    const QString source = GetConnStrValue(QStringLiteral("Data Source"), db.LogConnectionString()).left(80);
+        const QString source = GetConnStrValue(QStringLiteral("Data Source"), db.LogConnectionString()).left(80);
     QString &remembered = rememberedDataSource();
     if (!remembered.isNull() && remembered.compare(source, Qt::CaseInsensitive) == 0)
         return;
     db.RecreateBandModeLists();
-    ns.FreeSTCheckStatList();
+    StatsSeam().FreeSTCheckStatList();
     if (!db.LoadCurrentMyQTH()) {
         ShowInfoMessage(TranslateText(QStringLiteral("NEEDMYCONDS")), MainWindowHandle);
-        ns.EditOwnStationConditions();
+        QsoSeam().EditOwnStationConditions();
     }
-    ns.ReloadSTCheckStatList();
+    StatsSeam().ReloadSTCheckStatList();
     remembered = source.isNull() ? QStringLiteral("") : source;
 }
 
@@ -145,11 +147,11 @@ TProgramStart StartProgram(const QString &instanceKey)
     start.mainForm = main;
     QObject::connect(start.instance.get(), &tnk::instance::SingleInstance::activationRequested, main,
                      [main] { tnk::instance::bringWindowForward(main); });
-    NeighbourServices().CreateStyledefDM();
+    LogviewSeam().CreateStyledefDM();
     main->show();
     ShowSplashScreen();
     QApplication::processEvents();
-    NeighbourServices().CreateQSLInfo();
+    QslSeam().CreateQSLInfo();
     tnk::messages::post(main, MsgProgramCommand, 2, 0);
     return start;
 }

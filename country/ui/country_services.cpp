@@ -3,7 +3,7 @@
 #include "core/base/base_definitions.h"
 #include "core/db/data_module.h"
 #include "core/shell/main_window.h"
-#include "core/seams/neighbour_services.h"
+#include "core/seams/country_seam.h"
 #include "core/shell/startup.h"
 #include "country/band_list.h"
 #include "country/callsign_analyser.h"
@@ -39,32 +39,31 @@ void RegisterCountryServices()
         return main == nullptr || main->Initialized;
     };
 
-    TNeighbourServices &neighbours = NeighbourServices();
-    // The creation of a log database and the preparation at connect mark the cross table missing.
-    neighbours.RebuildBandGroups = [](bool crossTableMissing) {
+        // The creation of a log database and the preparation at connect mark the cross table missing.
+    CountrySeam().RebuildBandGroups = [](bool crossTableMissing) {
         TTKBand &bands = GetBandList();
         bands.CrossTableDirty = bands.CrossTableDirty || crossTableMissing;
         bands.RebuildGroups(true);
     };
-    neighbours.RebuildModeGroups = [](bool crossTableMissing) {
+    CountrySeam().RebuildModeGroups = [](bool crossTableMissing) {
         TTKMode &modes = GetModeList();
         modes.CrossTableDirty = modes.CrossTableDirty || crossTableMissing;
         modes.RebuildGroups(true);
     };
-    neighbours.BandGroupNameOfRepID = [](int repId) { return GetBandList().GroupNameOfRepID(repId); };
-    neighbours.ModeGroupNameOfRepID = [](int repId) { return GetModeList().GroupNameOfRepID(repId); };
-    neighbours.CountryHasKC4 = [] { return GetCtryDBForm().HasKC4(); };
-    neighbours.DXCCAbbrOfCall = [](const QString &call, const QDate &date) {
+    CountrySeam().BandGroupNameOfRepID = [](int repId) { return GetBandList().GroupNameOfRepID(repId); };
+    CountrySeam().ModeGroupNameOfRepID = [](int repId) { return GetModeList().GroupNameOfRepID(repId); };
+    CountrySeam().CountryHasKC4 = [] { return GetCtryDBForm().HasKC4(); };
+    CountrySeam().DXCCAbbrOfCall = [](const QString &call, const QDate &date) {
         TTKCtryInfo &info = GetCtryInfo();
         info.SetCall(call, date);
         return info.GetDXCCAbbr();
     };
-    neighbours.PrefixDigitsOfCall = [](const QString &call) {
+    CountrySeam().PrefixDigitsOfCall = [](const QString &call) {
         TTKLogKey &key = LogKey();
         key.SetCall(call);
         return key.PrefixNr;
     };
-    neighbours.CountryDatabaseFile = [] {
+    CountrySeam().CountryDatabaseFile = [] {
         TZDQ_ADOConnection &connection = GetCtryDBConnection();
         return connection.Connected() ? connection.Database() : QString();
     };

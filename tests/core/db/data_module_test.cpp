@@ -4,7 +4,8 @@
 #include "core/base/base_definitions.h"
 #include "core/shell/main_window.h"
 #include "core/widgets/messages.h"
-#include "core/seams/neighbour_services.h"
+#include "core/seams/logview_seam.h"
+#include "core/seams/not_available.h"
 #include "core/base/settings_file.h"
 #include "core/base/shell_values.h"
 #include "core/shell/startup.h"
@@ -29,7 +30,7 @@ protected:
     {
         DataModuleTest::SetUp();
         ResetStartupServices();
-        ResetNeighbourServices();
+        ResetSeams();
     }
     void TearDown() override
     {
@@ -173,7 +174,7 @@ TEST_F(DataModule, TheQueryModelGetsItsFolderAndDateFormatsWhenTheModuleIsMade)
     const QString saved = ShortDateFormatCopy;
     ShortDateFormatCopy = QStringLiteral("dd.MM.yyyy");
     QString folder, formats;
-    NeighbourServices().SetupQueryModel = [&](const QString &f, const QString &d) {
+    LogviewSeam().SetupQueryModel = [&](const QString &f, const QString &d) {
         folder = f;
         formats = d;
     };

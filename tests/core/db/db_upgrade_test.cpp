@@ -1,6 +1,9 @@
 #include "core/db/db_upgrade.h"
 
-#include "core/seams/neighbour_services.h"
+#include "core/seams/country_seam.h"
+#include "core/seams/logview_seam.h"
+#include "core/seams/stats_seam.h"
+#include "core/seams/not_available.h"
 #include "core/base/settings_file.h"
 #include "core/db/stat_schema.h"
 #include "core/fixtures/log_db_fixture.h"
@@ -125,7 +128,7 @@ protected:
     void SetUp() override
     {
         DataModuleTest::SetUp();
-        ResetNeighbourServices();
+        ResetSeams();
         LogDBUpgradeHook() = RunLogDBUpgrade;
         CreateNewStatDatabase(statFile);
         DBForm().MyStatDB->SetDatabase(statFile);
@@ -134,7 +137,7 @@ protected:
     }
     void TearDown() override
     {
-        ResetNeighbourServices();
+        ResetSeams();
         DataModuleTest::TearDown();
     }
     void Connect(const QString &file)
@@ -359,8 +362,8 @@ TEST_F(LogUpgrade, OnlyVersion0500GetsTheSafetyCopy)
     for (const char *version : {"0500", "0501"}) {
         SCOPED_TRACE(version);
         int moves = 0, resolves = 0;
-        NeighbourServices().MoveStandardStatisticTables = [&moves] { ++moves; };
-        NeighbourServices().ResolveStatConflictsFromFile = [&resolves] { ++resolves; };
+        StatsSeam().MoveStandardStatisticTables = [&moves] { ++moves; };
+        StatsSeam().ResolveStatConflictsFromFile = [&resolves] { ++resolves; };
         const QString file = home->file(QStringLiteral("V%1.MDB").arg(QLatin1String(version)));
         MakeOldLog(file, QLatin1String(version));
         Connect(file);
@@ -379,7 +382,7 @@ TEST_F(LogUpgrade, CE9BecomesKC4OnlyWhenTheCountryDatabaseKnowsIt)
 {
     for (const bool known : {false, true}) {
         SCOPED_TRACE(known);
-        NeighbourServices().CountryHasKC4 = [known] { return known; };
+        CountrySeam().CountryHasKC4 = [known] { return known; };
         const QString file = home->file(known ? QStringLiteral("K.MDB") : QStringLiteral("U.MDB"));
         CreateLogFile(file);
         ExecOn(file, {QStringLiteral("INSERT INTO PQTH (P_QTHID, P_CALLID, P_DXCC) VALUES (1, 1, \"CE9\")")});
@@ -394,10 +397,10 @@ TEST_F(LogUpgrade, CE9BecomesKC4OnlyWhenTheCountryDatabaseKnowsIt)
 
 TEST_F(LogUpgrade, ReportBandsAndModesBecomeGroupNames)
 {
-    NeighbourServices().BandGroupNameOfRepID = [](int id) {
+    CountrySeam().BandGroupNameOfRepID = [](int id) {
         return id == 1 ? QStringLiteral("160m") : id == 3 ? QStringLiteral("40m") : QString();
     };
-    NeighbourServices().ModeGroupNameOfRepID = [](int id) {
+    CountrySeam().ModeGroupNameOfRepID = [](int id) {
         return id == 2 ? QStringLiteral("CW") : QString();
     };
     const QString converted = home->file(QStringLiteral("C.MDB"));
@@ -438,9 +441,9 @@ TEST_F(LogUpgrade, PreparationLinksTheWorkTablesOfTheTemporaryDatabase)
     tnk::jet::createDatabaseFile(temp);
     home->writeFile(QStringLiteral("TNKTemp.ldb"), "lock");
     QStringList model;
-    NeighbourServices().AddTableToQueryModel = [&model](const QString &table) { model.append(table); };
+    LogviewSeam().AddTableToQueryModel = [&model](const QString &table) { model.append(table); };
     std::vector<bool> missing;
-    NeighbourServices().RebuildBandGroups = [&missing](bool m) { missing.push_back(m); };
+    CountrySeam().RebuildBandGroups = [&missing](bool m) { missing.push_back(m); };
 
     Connect(logFile);
     EXPECT_FALSE(QFileInfo::exists(home->file(QStringLiteral("TNKTemp.ldb"))));
@@ -497,7 +500,7 @@ TEST_F(LogUpgrade, InterruptedSortIsOfferedAtConnectAndNoKeepsTheCopy)
 TEST_F(LogUpgrade, ExceptionEndsTheUpgradeAfterSavingTheErrorList)
 {
     int reloads = 0;
-    NeighbourServices().ReloadSTCheckStatList = [&reloads] { ++reloads; };
+    StatsSeam().ReloadSTCheckStatList = [&reloads] { ++reloads; };
     MakeOldLog(logFile, QStringLiteral("0501"));
     ExecOn(logFile, {QStringLiteral("Alter TABLE LOGBOOK Drop COLUMN L_QSL_Send_date"),
                      QStringLiteral("Drop TABLE MYCONDSO")});

@@ -1,5 +1,6 @@
 #include "core/maintenance/callbook_upkeep.h"
-#include "core/seams/neighbour_services.h"
+#include "core/seams/country_seam.h"
+#include "core/seams/not_available.h"
 #include "core/widgets/progress_window.h"
 #include "core/fixtures/log_db_fixture.h"
 #include "platform/jet/connection.h"
@@ -18,18 +19,18 @@ protected:
     {
         DataModuleTest::SetUp();
         OpenFixtureLog();
-        NeighbourServices().DXCCAbbrOfCall = [this](const QString &call, const QDate &) {
+        CountrySeam().DXCCAbbrOfCall = [this](const QString &call, const QDate &) {
             ++dxccAsked[call];
             return dxccOf.count(call) ? dxccOf[call] : QString();
         };
-        NeighbourServices().PrefixDigitsOfCall = [this](const QString &call) {
+        CountrySeam().PrefixDigitsOfCall = [this](const QString &call) {
             ++prefixAsked[call.toUpper()];
             return call.startsWith("X") ? QString("x") : QString(call.at(1)); // K1ABC: "1"
         };
     }
     void TearDown() override
     {
-        ResetNeighbourServices();
+        ResetSeams();
         DataModuleTest::TearDown();
     }
     void Complete(const QString &call, bool mark)
@@ -136,7 +137,7 @@ TEST_F(CallbookUpkeep, CountryTablesAreLinkedToTheCurrentCountryDatabase)
     Exec("CREATE TABLE Language_tab (ID INTEGER, [Language] VARCHAR(30))");
     Exec("INSERT INTO Language_tab VALUES (1, 'local')");
 
-    NeighbourServices().CountryDatabaseFile = [&] { return newFile; };
+    CountrySeam().CountryDatabaseFile = [&] { return newFile; };
     LinkCountryTables();
     for (const char *table : {"DXCC_Tab", "ctry_str_tab", "Language_tab"})
         EXPECT_EQ(log.linkSource(table), newFile) << table;

@@ -4,7 +4,7 @@
 #include "core/db/data_module.h"
 #include "core/shell/date_simulation.h"
 #include "core/shell/main_window.h"
-#include "core/seams/neighbour_services.h"
+#include "core/seams/map_seam.h"
 
 #include <QAction>
 #include <QDateEdit>
@@ -26,10 +26,10 @@ protected:
     {
         ShellTest::SetUp();
         main = std::make_unique<TMainForm>();
-        NeighbourServices().MapWindowExists = [] { return true; };
-        NeighbourServices().RedrawGrayLine = [this] { ++grayLines; };
-        NeighbourServices().PropagationChartExists = [] { return true; };
-        NeighbourServices().PropagationDateChanged = [this] { chartDays << CurrentDateTime().date(); };
+        MapSeam().MapWindowExists = [] { return true; };
+        MapSeam().RedrawGrayLine = [this] { ++grayLines; };
+        MapSeam().PropagationChartExists = [] { return true; };
+        MapSeam().PropagationDateChanged = [this] { chartDays << CurrentDateTime().date(); };
     }
     void TearDown() override
     {

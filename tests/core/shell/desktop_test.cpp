@@ -3,7 +3,8 @@
 #include "core/widgets/base_forms.h"
 #include "core/shell/desktop.h"
 #include "core/shell/main_window.h"
-#include "core/seams/neighbour_services.h"
+#include "core/seams/cluster_seam.h"
+#include "core/seams/logview_seam.h"
 #include "core/widgets/property_sets.h"
 #include "core/base/settings_file.h"
 #include "core/widgets/window_settings.h"
@@ -46,11 +47,11 @@ protected:
     void SetUp() override
     {
         ShellTest::SetUp();
-        NeighbourServices().OpenGridLogWindow = [this](const QString &name) -> QWidget * {
+        LogviewSeam().OpenGridLogWindow = [this](const QString &name) -> QWidget * {
             opened << QStringLiteral("TGridLogWindow:") + name;
             return open(QStringLiteral("TGridLogWindow"), QStringLiteral("GridLog"), name);
         };
-        NeighbourServices().OpenScheduleWindow = [this](const QString &name) {
+        ClusterSeam().OpenScheduleWindow = [this](const QString &name) {
             opened << QStringLiteral("TSchedWindow:") + name;
         };
     }
@@ -115,8 +116,8 @@ TEST_F(Desktop, OpeningSkipsUnknownClassesAndFailingWindows)
                     "WindowPos=800,600,0,0,0\n");
     ResetSettingsIni();
     TMainForm main;
-    auto opener = NeighbourServices().OpenGridLogWindow;
-    NeighbourServices().OpenGridLogWindow = [&](const QString &name) -> QWidget * {
+    auto opener = LogviewSeam().OpenGridLogWindow;
+    LogviewSeam().OpenGridLogWindow = [&](const QString &name) -> QWidget * {
         if (name == QLatin1String("GridLog1"))
             throw std::runtime_error("kaputt");
         return opener(name);

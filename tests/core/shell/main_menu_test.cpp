@@ -8,7 +8,11 @@
 #include "core/shell/main_window.h"
 #include "core/shell/menu_targets.h"
 #include "core/widgets/messages.h"
-#include "core/seams/neighbour_services.h"
+#include "core/seams/convert_seam.h"
+#include "core/seams/logview_seam.h"
+#include "core/seams/map_seam.h"
+#include "core/seams/station_seam.h"
+#include "core/seams/not_available.h"
 #include "core/base/settings_file.h"
 #include "core/base/shell_values.h"
 #include "core/shell/startup.h"
@@ -144,7 +148,7 @@ TEST_F(MainMenu, PSKProgramAndPacketProgramItems)
 TEST_F(MainMenu, RotorEditTurnsTheRotorOnlyForANumber)
 {
     QStringList turns;
-    NeighbourServices().RotorTurnTo = [&](const QString &azimuth) { turns << azimuth; };
+    StationSeam().RotorTurnTo = [&](const QString &azimuth) { turns << azimuth; };
     TMainForm main;
     main.show();
     QLineEdit *edit = main.RotorEdit();
@@ -182,7 +186,7 @@ TEST_F(MainMenu, CommandsOfMissingSubsystemsSayItInTheStatusLine)
     EXPECT_TRUE(boxes.isEmpty());
 
     QString opened;
-    NeighbourServices().OpenGridLogWindow = [&](const QString &name) {
+    LogviewSeam().OpenGridLogWindow = [&](const QString &name) {
         opened = name;
         return nullptr;
     };
@@ -194,7 +198,7 @@ TEST_F(MainMenu, CommandsOfMissingSubsystemsSayItInTheStatusLine)
     EXPECT_EQ(opened, QStringLiteral("GridLog4"));
 
     // A failing command ends in the exception box and the window goes on.
-    NeighbourServices().OpenMapWindow = [](const QString &) { throw std::runtime_error("Karte kaputt"); };
+    MapSeam().OpenMapWindow = [](const QString &) { throw std::runtime_error("Karte kaputt"); };
     main.MenuAction(QStringLiteral("Landkarte1"))->trigger();
     EXPECT_EQ(boxes, QStringList{QStringLiteral("Karte kaputt")});
 }
@@ -204,9 +208,9 @@ TEST_F(MainMenu, ImportSubmenuIsDisabledWhileItsWizardRunsAndAfterAFailureEnable
     TMainForm main;
     QMenu *submenu = main.Menu(QStringLiteral("QSOsImportieren1"));
     bool enabledWhileRunning = true;
-    NeighbourServices().RunImportWizard = [&](TNeighbourServices::ImportKind kind) {
+    ConvertSeam().RunImportWizard = [&](TConvertSeam::ImportKind kind) {
         enabledWhileRunning = submenu->isEnabled();
-        if (kind == TNeighbourServices::ImportKind::Adif)
+        if (kind == TConvertSeam::ImportKind::Adif)
             throw std::runtime_error("ADIF defekt");
     };
     main.MenuAction(QStringLiteral("mnuADIF"))->trigger();
@@ -395,7 +399,7 @@ protected:
     {
         DataModuleTest::SetUp();
         ResetStartupServices();
-        ResetNeighbourServices();
+        ResetSeams();
         ResetMenuTargets();
         UnloadDictionary();
         ActiveFormCapabilities = 0;

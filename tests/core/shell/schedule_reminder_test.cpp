@@ -1,7 +1,8 @@
 #include "core/fixtures/log_db_fixture.h"
 #include "core/fixtures/shell_fixture.h"
 
-#include "core/seams/neighbour_services.h"
+#include "core/seams/cluster_seam.h"
+#include "core/seams/not_available.h"
 #include "core/shell/schedule_reminder.h"
 
 #include <QLabel>
@@ -20,7 +21,7 @@ protected:
     void SetUp() override
     {
         DataModuleTest::SetUp();
-        ResetNeighbourServices();
+        ResetSeams();
         OpenFixtureLog();
         ScheduleClock() = [this] { return now; };
         onModal = [this](QDialog &d) {
@@ -32,7 +33,7 @@ protected:
             headline = alert.Label1()->text();
             return answer;
         };
-        NeighbourServices().OpenScheduleWindow = [this](const QString &) { ++scheduleWindows; };
+        ClusterSeam().OpenScheduleWindow = [this](const QString &) { ++scheduleWindows; };
     }
     void TearDown() override
     {

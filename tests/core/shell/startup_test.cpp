@@ -3,7 +3,9 @@
 #include "core/base/base_definitions.h"
 #include "core/shell/main_window.h"
 #include "core/widgets/messages.h"
-#include "core/seams/neighbour_services.h"
+#include "core/seams/cluster_seam.h"
+#include "core/seams/qso_seam.h"
+#include "core/seams/station_seam.h"
 #include "core/base/settings_file.h"
 #include "core/base/shell_values.h"
 #include "core/widgets/splash_screen.h"
@@ -139,9 +141,9 @@ TEST_F(Startup, ExceptionInALaterStepIsShownAndTheProgramGoesOn)
     StartupServices().OpenLogDB = [&](const QString &n, bool) {
         return calls << QStringLiteral("log:") + n, true;
     };
-    NeighbourServices().LoadDXSoundSettings = [] { throw std::runtime_error("Sound folder missing"); };
+    ClusterSeam().LoadDXSoundSettings = [] { throw std::runtime_error("Sound folder missing"); };
     bool serversStarted = false;
-    NeighbourServices().TCPStartAutostartServers = [&] { serversStarted = true; };
+    ClusterSeam().TCPStartAutostartServers = [&] { serversStarted = true; };
     TMainForm main;
     ShowSplashScreen();
     tnk::messages::post(&main, MsgProgramCommand, 2, 0);
@@ -159,7 +161,7 @@ TEST_F(Startup, ClosingSavesLanguageDesktopSwitchAndWindowPosition)
 {
     int desktopSaves = 0;
     bool transFreed = false;
-    NeighbourServices().FreeTransControl = [&] { transFreed = true; };
+    StationSeam().FreeTransControl = [&] { transFreed = true; };
     {
         TMainForm main;
         main.SaveDesktopAtExit = true;
@@ -185,7 +187,7 @@ TEST_F(Startup, AnotherDatabaseRebuildsTheListsAndAsksForTheOwnStation)
     StartupServices().LogConnectionString = [&] { return connection; };
     StartupServices().RecreateBandModeLists = [&] { ++rebuilds; };
     StartupServices().LoadCurrentMyQTH = [] { return false; };
-    NeighbourServices().EditOwnStationConditions = [&] { ++ownStation; };
+    QsoSeam().EditOwnStationConditions = [&] { ++ownStation; };
     CheckDatabaseChanged();
     EXPECT_EQ(rebuilds, 1);
     EXPECT_EQ(ownStation, 1);
@@ -204,8 +206,8 @@ TEST_F(Startup, CommandCodesOfTheMainWindow)
     int icomRuns = 0;
     bool icom = false;
     StartupServices().ContinueWizard = [&](qintptr c) { wizard = c; };
-    NeighbourServices().IsICOMControl = [&] { return icom; };
-    NeighbourServices().TransExecuteNextFunction = [&] { ++icomRuns; };
+    StationSeam().IsICOMControl = [&] { return icom; };
+    StationSeam().TransExecuteNextFunction = [&] { ++icomRuns; };
     TMainForm main;
     tnk::messages::send(&main, MsgProgramCommand, 29, 4711);
     EXPECT_EQ(wizard, 4711);

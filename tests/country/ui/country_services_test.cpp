@@ -2,7 +2,8 @@
 
 #include "core/db/ado_connection.h"
 #include "core/base/dialog_hooks.h"
-#include "core/seams/neighbour_services.h"
+#include "core/seams/country_seam.h"
+#include "core/seams/not_available.h"
 #include "core/base/settings_file.h"
 #include "core/shell/startup.h"
 #include "country/country_db.h"
@@ -37,12 +38,12 @@ TEST(CountryServices, FirstStartOpensTheDeliveredDatabaseWithoutAsking)
     EXPECT_EQ(boxes, 0);
     EXPECT_EQ(SettingsIni().ReadString("COMMON", "CTRYDB"), delivered);
     // The delivered database names Antarctica by its primary prefix CE9; the upgrade asks for KC4.
-    EXPECT_FALSE(NeighbourServices().CountryHasKC4());
+    EXPECT_FALSE(CountrySeam().CountryHasKC4());
     GetCtryDBForm().MCtryDB->Execute("UPDATE DXCC_TAB SET DXCC_ABBR = 'KC4' WHERE DXCC_ABBR = 'CE9'");
-    EXPECT_TRUE(NeighbourServices().CountryHasKC4());
+    EXPECT_TRUE(CountrySeam().CountryHasKC4());
 
     DestroyCtryDBForm();
     ResetStartupServices();
-    ResetNeighbourServices();
+    ResetSeams();
     ResetSettingsIni();
 }

@@ -1,0 +1,41 @@
+#include "core/seams/logview_seam.h"
+
+#include "core/seams/seam_defaults.h"
+
+namespace {
+
+TLogviewSeam defaults()
+{
+    TLogviewSeam s;
+    const auto nothing = [] {};
+    using S = const QString &;
+
+    s.CreateStyledefDM = nothing;
+    s.OpenGridLogWindow = notAvailableAnswer<QWidget *, S>("Logbuch-Ansicht", nullptr);
+    s.ShowReportForm = notAvailable<QWidget *, S>("Berichte");
+    s.OpenGroupView = notAvailable<S>("Gruppen-Ansicht");
+    s.SelectQSOGroup = [](QString &name, int &id) {
+        ReportNotAvailable(QStringLiteral("QSO-Gruppen"));
+        name.clear();
+        id = -1;
+    };
+    s.ShowPrintZeroDialog = notAvailable("Null-Druck");
+    s.OpenCrossTableView = notAvailable<S>("Kreuztabelle");
+    s.AddTableToQueryModel = [](S) {};
+    s.ShowDataModelDialog = notAvailable("Datenmodell");
+    s.SetupQueryModel = [](S, S) {};
+    return s;
+}
+
+} // namespace
+
+TLogviewSeam &LogviewSeam()
+{
+    static TLogviewSeam seam = defaults();
+    return seam;
+}
+
+void ResetLogviewSeam()
+{
+    LogviewSeam() = defaults();
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+// What core/ (and the subsystems below it) call in log views, reports and printing: functions that subsystem
+// registers at start; until then each default does nothing, answers no, or says the feature
+// is not available.
+
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+struct TLogviewSeam {
+    std::function<void()> CreateStyledefDM;
+    std::function<QWidget *(const QString &windowName)> OpenGridLogWindow;
+    std::function<void(QWidget *caller, const QString &reportFile)> ShowReportForm;
+    std::function<void(const QString &windowName)> OpenGroupView;
+    // Empty name and -1 when cancelled.
+    std::function<void(QString &groupName, int &groupId)> SelectQSOGroup;
+    std::function<void()> ShowPrintZeroDialog;
+    std::function<void(const QString &windowName)> OpenCrossTableView;
+    std::function<void(const QString &tableName)> AddTableToQueryModel;
+    std::function<void()> ShowDataModelDialog; // the query builder's data model
+    // Set once when the database data module is made: the folder the query builder's data model
+    // offers first and the further date formats it reads (the short date format, then "dd.mm.yyyy,...").
+    std::function<void(const QString &defaultFolder, const QString &dateFormats)> SetupQueryModel;
+};
+
+TLogviewSeam &LogviewSeam();
+// Puts every function back to its default (tests).
+void ResetLogviewSeam();

@@ -1,0 +1,33 @@
+#include "core/seams/map_seam.h"
+
+#include "core/seams/seam_defaults.h"
+
+namespace {
+
+TMapSeam defaults()
+{
+    TMapSeam s;
+    const auto nothing = [] {};
+    using S = const QString &;
+
+    s.OpenMapWindow = notAvailable<S>("Weltkarte");
+    s.MapWindowExists = answer(false);
+    s.RedrawGrayLine = nothing;
+    s.OpenPropagationChart = notAvailable<S>("Ausbreitung");
+    s.PropagationChartExists = answer(false);
+    s.PropagationDateChanged = nothing;
+    return s;
+}
+
+} // namespace
+
+TMapSeam &MapSeam()
+{
+    static TMapSeam seam = defaults();
+    return seam;
+}
+
+void ResetMapSeam()
+{
+    MapSeam() = defaults();
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+// What core/ (and the subsystems below it) call in station control: functions that subsystem
+// registers at start; until then each default does nothing, answers no, or says the feature
+// is not available.
+
+#include <QString>
+#include <functional>
+
+struct TStationSeam {
+    std::function<void()> EnsureRotorControl; // creates the rotor control from [Rotor] Rotor_Type
+    std::function<bool()> RotorIsConnected;
+    std::function<void()> RotorStart;
+    std::function<void(const QString &azimuth)> RotorTurnTo;
+    std::function<void(QChar direction)> RotorTurnManual; // 'L' or 'R'
+    std::function<bool()> TransControlExists;
+    std::function<bool()> TransControlStart;
+    std::function<bool()> IsICOMControl;
+    std::function<void()> TransExecuteNextFunction;
+    std::function<void()> FreeTransControl;
+    std::function<void()> CloseTransceiverTrace;
+    std::function<bool()> DetectPSKProgram; // sets PSKProgramName when it finds one
+    std::function<bool(int program)> ShowCWInterfaceDialog;
+    std::function<void(int preselected)> ShowPSKSelectDialog;
+    std::function<bool()> ShowRotorSettingsDialog;
+    std::function<bool()> ShowTransceiverSettingsDialog;
+    std::function<void()> CreateRotorDisplay;
+    std::function<void()> OpenTransceiverWindow;
+    std::function<void()> OpenRelayWindow;
+};
+
+TStationSeam &StationSeam();
+// Puts every function back to its default (tests).
+void ResetStationSeam();

@@ -1,0 +1,50 @@
+#include "core/seams/stats_seam.h"
+
+#include "core/seams/seam_defaults.h"
+
+namespace {
+
+TStatsSeam defaults()
+{
+    TStatsSeam s;
+    const auto nothing = [] {};
+    using S = const QString &;
+
+    s.ShowStatImportDialog = notAvailable("Import Statistik");
+    s.ShowStatExportDialog = notAvailable("Export Statistik");
+    s.ShowStatDefinitionEditor = notAvailableAnswer("Statistik-Definitionen", false);
+    s.OpenStatWinForm = notAvailable<S>("Statistik");
+    s.OpenStatisticWinForm = notAvailable<S>("Statistik");
+    s.OpenQuickInfoWindow = notAvailable<S>("Schnell-Info");
+    s.ShowQuickView = notAvailable<S>("Statistik-Schnellansicht");
+    s.OpenStatQuickView = notAvailable<S>("Statistik-Schnellansicht");
+    s.OpenPivotWindow = notAvailable<S>("Kreuztabelle");
+    s.ShowActiveStatisticsDialog = notAvailable("Aktive Statistiken");
+    s.ShowStatConflictsDialog = notAvailable("Resolve Statistic Field Conflicts");
+    s.StatConflictsPending = answer(false);
+    s.OpenAwardAdministration = notAvailable("Diplom-Verwaltung");
+    s.AwardAdministrationGrid = answer<QWidget *>(nullptr);
+    s.ShowStatRepSelection = notAvailableAnswer<bool, int>("Statistik-Auswahl", false);
+    s.ShowStatisticColorDialog = notAvailable("Statistik-Farben");
+    s.FreeSTCheckStatList = nothing;
+    s.ReloadSTCheckStatList = nothing;
+    s.RunPivotWizard = notAvailable("Kreuztabellen-Assistent");
+    s.FreeInMemoryStatisticController = nothing;
+    s.MoveStandardStatisticTables = nothing;
+    s.RepairStandardStatisticField = nothing;
+    s.ResolveStatConflictsFromFile = nothing;
+    return s;
+}
+
+} // namespace
+
+TStatsSeam &StatsSeam()
+{
+    static TStatsSeam seam = defaults();
+    return seam;
+}
+
+void ResetStatsSeam()
+{
+    StatsSeam() = defaults();
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+// What core/ (and the subsystems below it) call in award statistics: functions that subsystem
+// registers at start; until then each default does nothing, answers no, or says the feature
+// is not available.
+
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+struct TStatsSeam {
+    std::function<void()> ShowStatImportDialog;
+    std::function<void()> ShowStatExportDialog;
+    std::function<bool()> ShowStatDefinitionEditor;
+    std::function<void(const QString &windowName)> OpenStatWinForm;
+    std::function<void(const QString &windowName)> OpenStatisticWinForm;
+    std::function<void(const QString &layoutName)> OpenQuickInfoWindow;
+    std::function<void(const QString &windowName)> ShowQuickView;
+    std::function<void(const QString &windowName)> OpenStatQuickView;
+    std::function<void(const QString &definitionName)> OpenPivotWindow;
+    std::function<void()> ShowActiveStatisticsDialog;
+    std::function<void()> ShowStatConflictsDialog;
+    std::function<bool()> StatConflictsPending;
+    std::function<void()> OpenAwardAdministration;
+    std::function<QWidget *()> AwardAdministrationGrid; // its QSO grid; nullptr while it is closed
+    std::function<bool(int mode)> ShowStatRepSelection;
+    std::function<void()> ShowStatisticColorDialog;
+    std::function<void()> FreeSTCheckStatList;
+    std::function<void()> ReloadSTCheckStatList;
+    std::function<void()> RunPivotWizard;
+    std::function<void()> FreeInMemoryStatisticController;
+    std::function<void()> MoveStandardStatisticTables;
+    std::function<void()> RepairStandardStatisticField;
+    std::function<void()> ResolveStatConflictsFromFile;
+};
+
+TStatsSeam &StatsSeam();
+// Puts every function back to its default (tests).
+void ResetStatsSeam();
