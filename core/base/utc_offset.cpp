@@ -1,13 +1,12 @@
 #include "core/base/utc_offset.h"
 
 #include "core/base/dialog_hooks.h"
+#include "core/base/program_values.h"
 #include "core/base/settings_file.h"
 #include "core/base/translate.h"
 
 #include <QDateTime>
 #include <cmath>
-
-double ProgramUtcOffset = 0.0;
 
 namespace {
 
@@ -58,5 +57,5 @@ void CheckQthUtcOffset(double qthOffset)
             ini.WriteInteger(common, QStringLiteral("TimeDiffofQTH"), qthRounded);
         }
     }
-    ProgramUtcOffset = ini.ReadBool(common, QStringLiteral("UseWindowsTimeDiff")) ? double(win) : qthOffset;
+    ProgramValues().ProgramUtcOffset = ini.ReadBool(common, QStringLiteral("UseWindowsTimeDiff")) ? double(win) : qthOffset;
 }

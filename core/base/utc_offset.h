@@ -5,8 +5,6 @@
 // ---------------------------------------------------------------------------
 // Time zone
 
-// The UTC offset (hours) of the program's local-time displays; set by CheckQthUtcOffset.
-extern double ProgramUtcOffset;
 // The computer's current offset of local time from UTC in whole hours (halves to even).
 qint32 WindowsUtcOffset();
 // Compares the computer's offset with the own QTH's, asks the operator once per new combination

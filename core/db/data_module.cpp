@@ -7,7 +7,7 @@
 #include "core/base/exceptions.h"
 #include "core/seams/logview_seam.h"
 #include "core/base/settings_file.h"
-#include "core/base/shell_values.h"
+#include "core/base/program_values.h"
 #include "core/db/stat_schema.h"
 #include "core/db/stored_queries.h"
 #include "core/base/translate.h"
@@ -125,7 +125,7 @@ TdbformP::TdbformP(QObject *parent) : QObject(parent)
     ScheduleState = -1;
     LogviewSeam().SetupQueryModel(
         ProgramDir() + QStringLiteral("Reports"),
-        (ShortDateFormatCopy.left(20) + QStringLiteral(",dd.mm.yyyy,mm/dd/yy,dd/mm/yyyy,mm.dd.yyyy"))
+        (ProgramValues().ShortDateFormatCopy.left(20) + QStringLiteral(",dd.mm.yyyy,mm/dd/yy,dd/mm/yyyy,mm.dd.yyyy"))
             .left(62));
 }
 
@@ -136,8 +136,8 @@ TdbformP::~TdbformP()
     } catch (const std::exception &) {
         // The program ends; nothing left to tell.
     }
-    if (InTransaction)
-        InTransaction = false;
+    if (LogDBState().InTransaction)
+        LogDBState().InTransaction = false;
 }
 
 TdbformP &DBForm()
@@ -157,14 +157,14 @@ void ResetDBForm()
 {
     delete ModulePointer().data();
     ModulePointer() = nullptr;
-    InTransaction = false;
-    FatalErrorRaised = false;
-    LastDBErrorText.clear();
-    LogDBConnectionString.clear();
-    LogDBFileName.clear();
-    CurrentMyQTHID = CurrentMyWCondID = CurrentMyEventID = 0;
-    MyLatitude = MyLongitude = 0.0;
-    MyQTHLocator.clear();
+    LogDBState().InTransaction = false;
+    LogDBState().FatalErrorRaised = false;
+    LogDBState().LastDBErrorText.clear();
+    LogDBState().LogDBConnectionString.clear();
+    LogDBState().LogDBFileName.clear();
+    LogDBState().CurrentMyQTHID = LogDBState().CurrentMyWCondID = LogDBState().CurrentMyEventID = 0;
+    LogDBState().MyLatitude = LogDBState().MyLongitude = 0.0;
+    LogDBState().MyQTHLocator.clear();
 }
 
 TZDQ_ADOConnection &MainConnection()
@@ -200,13 +200,13 @@ void TdbformP::RequireTable(TZDQ_ADOConnection &connection, QString &name, const
             FormatWithText(TranslateText(QStringLiteral("%s is not a correct DB - Type !")), name) +
             QStringLiteral("\n\n") + TranslateText(hint);
         const TMsgBox::StandardButton answer =
-            ShowMessageBox(MainWindowHandle, {TMsgBox::Critical, QString(), text,
+            ShowMessageBox(ProgramValues().MainWindowHandle, {TMsgBox::Critical, QString(), text,
                                               TMsgBox::Ok | TMsgBox::Cancel, TMsgBox::Ok});
         if (answer != TMsgBox::Ok)
             FatalError(TranslateText(QStringLiteral("Incorrect DB-Type")) + u' ' + name +
                        QStringLiteral(", ") +
                        FormatWithText(TranslateText(QStringLiteral("%s expected")), TranslateText(dbKind)));
-        name = ChooseFileName(MainWindowHandle, name, filter, false, title, folder);
+        name = ChooseFileName(ProgramValues().MainWindowHandle, name, filter, false, title, folder);
     }
 }
 
@@ -230,7 +230,7 @@ bool TdbformP::OpenLogDB(const QString &nameIn, bool ask)
     }
 
     if (ask || name.isEmpty() || !FileExists(name))
-        name = ChooseFileName(MainWindowHandle, current, filter, false, title, folder);
+        name = ChooseFileName(ProgramValues().MainWindowHandle, current, filter, false, title, folder);
 
     if (!MTNKDB->Connected() || !SameFile(name, current)) {
         if (!FileExists(name))
@@ -243,7 +243,7 @@ bool TdbformP::OpenLogDB(const QString &nameIn, bool ask)
         Connect();
         emit DatabaseNotifier().LogReconnected();
     }
-    LogDBConnectionString = MTNKDB->ConnectionString();
+    LogDBState().LogDBConnectionString = MTNKDB->ConnectionString();
     emit DatabaseNotifier().HintChanged();
     return MTNKDB->Connected();
 }
@@ -256,10 +256,10 @@ void TdbformP::Connect()
         HandleMissingProvider(std::current_exception());
     }
     // Kept whole: a cut path in the settings would lose the log at the next start.
-    LogDBFileName = MTNKDB->Database();
-    ShowProgressText(TranslateText(QStringLiteral("INITDB")) + QStringLiteral(" =") + LogDBFileName);
+    LogDBState().LogDBFileName = MTNKDB->Database();
+    ShowProgressText(TranslateText(QStringLiteral("INITDB")) + QStringLiteral(" =") + LogDBState().LogDBFileName);
     try {
-        SettingsIni().WriteString(QStringLiteral("COMMON"), QStringLiteral("LOGDB"), LogDBFileName);
+        SettingsIni().WriteString(QStringLiteral("COMMON"), QStringLiteral("LOGDB"), LogDBState().LogDBFileName);
     } catch (const std::exception &) {
         // A read-only settings file must not stop the log from opening.
     }
@@ -274,15 +274,15 @@ void TdbformP::Connect()
 
 void TdbformP::CloseLogDB()
 {
-    if (MTNKDB->Connected() && !FatalErrorRaised) {
+    if (MTNKDB->Connected() && !LogDBState().FatalErrorRaised) {
         SaveVersionCounters();
-        if (InTransaction) {
+        if (LogDBState().InTransaction) {
             // Whatever was left open is not to be kept half-done.
             try {
                 MTNKDB->Jet().rollback();
             } catch (const std::exception &) {
             }
-            InTransaction = false;
+            LogDBState().InTransaction = false;
         }
         MTNKDB->Close();
     }
@@ -304,7 +304,7 @@ bool TdbformP::OpenStatDB(const QString &nameIn, bool ask)
     const QString title = TranslateText(QStringLiteral("Statistic-DB"));
     const QString filter = QStringLiteral("Statistic-DB (*.MDB *.mdb)");
     if (ask || name.isEmpty() || !FileExists(name))
-        name = ChooseFileName(MainWindowHandle, current, filter, false, title, ProgramDir());
+        name = ChooseFileName(ProgramValues().MainWindowHandle, current, filter, false, title, ProgramDir());
 
     if (!MyStatDB->Connected() || !SameFile(name, current)) {
         if (!FileExists(name))
@@ -334,16 +334,16 @@ void TdbformP::ReadVersionIds()
         qint32 ids[3] = {0, 0, 0};
         for (int i = 0; i < 3 && i < fields.size(); ++i)
             ids[i] = StrToIntLoose(QString(fields.at(i)).remove(u'"'));
-        CurrentMyQTHID = ids[0];
-        CurrentMyWCondID = ids[1];
-        CurrentMyEventID = ids[2];
+        LogDBState().CurrentMyQTHID = ids[0];
+        LogDBState().CurrentMyWCondID = ids[1];
+        LogDBState().CurrentMyEventID = ids[2];
         return;
     }
     TTNKINI &ini = SettingsIni();
-    CurrentMyQTHID = ini.ReadInteger(QStringLiteral("COMMON"), QStringLiteral("My_Condition_ID"), 0);
-    CurrentMyWCondID =
+    LogDBState().CurrentMyQTHID = ini.ReadInteger(QStringLiteral("COMMON"), QStringLiteral("My_Condition_ID"), 0);
+    LogDBState().CurrentMyWCondID =
         ini.ReadInteger(QStringLiteral("COMMON"), QStringLiteral("My_working Condition_ID"), 0);
-    CurrentMyEventID = ini.ReadInteger(QStringLiteral("COMMON"), QStringLiteral("My_Event_ID"), 0);
+    LogDBState().CurrentMyEventID = ini.ReadInteger(QStringLiteral("COMMON"), QStringLiteral("My_Event_ID"), 0);
     InsertVersionRow(QStringLiteral("DBIDS"), QStringLiteral("0,0,0"));
     SaveVersionCounters();
 }
@@ -373,7 +373,7 @@ void TdbformP::ReadCompactCounter()
             QStringLiteral("Sie sollten daran denken, die Datenbank von Zeit zu Zeit zu komprimieren")) +
         QStringLiteral("\n\n") + TranslateText(QStringLiteral("Wollen Sie Dies jetzt tun ?"));
     const TMsgBox::StandardButton answer =
-        ShowMessageBox(MainWindowHandle, {TMsgBox::Warning, QString(), text,
+        ShowMessageBox(ProgramValues().MainWindowHandle, {TMsgBox::Warning, QString(), text,
                                           TMsgBox::Yes | TMsgBox::No, TMsgBox::Yes});
     if (answer != TMsgBox::Yes)
         return;
@@ -449,9 +449,9 @@ void FatalError(const QString &detail)
     QString text = TranslateText(QStringLiteral("An error occurred TARNWICK wird angehalten!"));
     if (!detail.isEmpty())
         text += QStringLiteral("\n\n") + detail;
-    ShowMessageBox(MainWindowHandle,
+    ShowMessageBox(ProgramValues().MainWindowHandle,
                    {TMsgBox::Warning, QString(), text, TMsgBox::Ok, TMsgBox::Ok});
-    FatalErrorRaised = true;
+    LogDBState().FatalErrorRaised = true;
     ProcessExit(999);
     // Only a test's exit hook returns; the caller must still not go on.
     throw TFatalExit(999);
@@ -469,36 +469,36 @@ QString ExplainDatabaseError(const std::exception &error, const QString &context
         message += u'\n' + QStringLiteral("   %1 Errorcode  %2, Errornumber %3")
                                .arg(db->message(), QString::number(code), QString::number(code & 0xff));
     }
-    LastDBErrorText = message;
+    LogDBState().LastDBErrorText = message;
     if (show)
-        ShowErrorMessage(message, MainWindowHandle);
+        ShowErrorMessage(message, ProgramValues().MainWindowHandle);
     return message;
 }
 
 void DBBeginTrans()
 {
-    if (InTransaction)
+    if (LogDBState().InTransaction)
         return;
     TZDQ_ADOConnection &connection = MainConnection();
     connection.Open();
     connection.Jet().beginTransaction();
-    InTransaction = true;
+    LogDBState().InTransaction = true;
 }
 
 void DBCommitTrans()
 {
-    if (!InTransaction)
+    if (!LogDBState().InTransaction)
         return;
     MainConnection().Jet().commit();
-    InTransaction = false;
+    LogDBState().InTransaction = false;
 }
 
 void DBRollbackTrans()
 {
-    if (!InTransaction)
+    if (!LogDBState().InTransaction)
         return;
     MainConnection().Jet().rollback();
-    InTransaction = false;
+    LogDBState().InTransaction = false;
 }
 
 void TransactionStartHook() {}
@@ -521,4 +521,15 @@ std::function<void(TdbformP &)> &CompactWizardHook()
 {
     static std::function<void(TdbformP &)> hook;
     return hook;
+}
+
+TLogDBState &LogDBState()
+{
+    static TLogDBState state;
+    return state;
+}
+
+void ResetLogDBState()
+{
+    LogDBState() = TLogDBState();
 }

@@ -21,19 +21,25 @@
 // ---------------------------------------------------------------------------
 // Process-wide values of the database unit
 
-inline QString LogDBConnectionString; // of the log connection after the last open
-inline QString LogDBFileName;         // the whole path
-inline QString LastDBErrorText;       // built by the last ExplainDatabaseError
-inline bool FatalErrorRaised = false;
-inline bool InTransaction = false;
+// What the program knows of the log database it works on.
+struct TLogDBState {
+    QString LogDBConnectionString; // of the log connection after the last open
+    QString LogDBFileName;         // the whole path
+    QString LastDBErrorText;       // built by the last ExplainDatabaseError
+    bool FatalErrorRaised = false;
+    bool InTransaction = false;
 
-// The current own station, working condition and event, and the own position.
-inline qint32 CurrentMyQTHID = 0;
-inline qint32 CurrentMyWCondID = 0;
-inline qint32 CurrentMyEventID = 0;
-inline double MyLatitude = 0.0;
-inline double MyLongitude = 0.0;
-inline QString MyQTHLocator; // at most 6 characters
+    // The current own station, working condition and event, and the own position.
+    qint32 CurrentMyQTHID = 0;
+    qint32 CurrentMyWCondID = 0;
+    qint32 CurrentMyEventID = 0;
+    double MyLatitude = 0.0;
+    double MyLongitude = 0.0;
+    QString MyQTHLocator; // at most 6 characters
+};
+TLogDBState &LogDBState();
+// Forgets every value (tests).
+void ResetLogDBState();
 
 // A table name listed here is a standard table of the log database (STCHECK is listed twice).
 inline const QString StandardTableNames = QStringLiteral(

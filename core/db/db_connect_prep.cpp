@@ -14,7 +14,7 @@
 #include "core/seams/country_seam.h"
 #include "core/seams/logview_seam.h"
 #include "core/db/qso_sort.h"
-#include "core/base/shell_values.h"
+#include "core/base/program_values.h"
 #include "core/base/translate.h"
 
 #include <QFile>
@@ -46,7 +46,7 @@ bool TUpdateDBVersion::CreateTempDB(const QString &fileName)
         ShowErrorMessage(
             FormatWithText(TranslateText(QStringLiteral("Die Datenbank %s konnte nicht errstellt werden")),
                            fileName),
-            MainWindowHandle);
+            ProgramValues().MainWindowHandle);
     }
     m_log.Open();
     return result;

@@ -13,7 +13,7 @@
 #include "core/seams/country_seam.h"
 #include "core/seams/stats_seam.h"
 #include "core/base/settings_file.h"
-#include "core/base/shell_values.h"
+#include "core/base/program_values.h"
 #include "core/db/sql_script.h"
 #include "core/db/stored_queries.h"
 #include "core/base/translate.h"
@@ -59,9 +59,9 @@ void TUpdateDBVersion::MigrateV4ToV5()
 {
     const QString oldName = m_log.Database();
     const QFileInfo info(oldName);
-    V5MigrationFolder = info.path();
-    V5TextDriverPrefix = QStringLiteral("[Text;Database=") + V5MigrationFolder + QStringLiteral(";HDR=YES].");
-    V5MigrationPrefix = info.completeBaseName() + QStringLiteral("V5Mig_");
+    UpgradeState().V5MigrationFolder = info.path();
+    UpgradeState().V5TextDriverPrefix = QStringLiteral("[Text;Database=") + UpgradeState().V5MigrationFolder + QStringLiteral(";HDR=YES].");
+    UpgradeState().V5MigrationPrefix = info.completeBaseName() + QStringLiteral("V5Mig_");
 
     const QString newName = CopyTargetName(QStringLiteral("_V5"));
     if (ShellCopyFile(oldName, newName) != 0) {
@@ -74,7 +74,7 @@ void TUpdateDBVersion::MigrateV4ToV5()
                 TranslateText(QStringLiteral("else press ABORT")),
             {oldName});
         AbortOnRequest(
-            ShowMessageBox(MainWindowHandle,
+            ShowMessageBox(ProgramValues().MainWindowHandle,
                            {TMsgBox::Critical, QString(), text,
                             TMsgBox::Ok | TMsgBox::Abort | TMsgBox::Ignore, TMsgBox::Abort}));
     } else {
@@ -84,17 +84,17 @@ void TUpdateDBVersion::MigrateV4ToV5()
                 TranslateText(QStringLiteral(
                     "for use with Version 5. Please do not open the DB %s with Tarnwick Version 4.")),
             {oldName, newName, newName});
-        ShowMessageBox(MainWindowHandle,
+        ShowMessageBox(ProgramValues().MainWindowHandle,
                        {TMsgBox::Warning, QString(), text, TMsgBox::Ok, TMsgBox::Ok});
         m_log.Close();
         m_log.SetDatabase(newName);
-        LogDBConnectionString = m_log.ConnectionString();
-        LogDBFileName = newName.left(80);
+        LogDBState().LogDBConnectionString = m_log.ConnectionString();
+        LogDBState().LogDBFileName = newName.left(80);
         SettingsIni().WriteString(QStringLiteral("COMMON"), QStringLiteral("LOGDB"), newName);
         m_log.Open();
         ReadVersion();
     }
-    if (VersionBelow(LogDBVersion, "0500")) {
+    if (VersionBelow(UpgradeState().LogDBVersion, "0500")) {
         const tnk::jet::Params params{{QStringLiteral("I"), oldName}};
         try {
             m_log.Execute(QStringLiteral("Insert into Version (ID,Info) values (\"OrigDB\", :I)"), params);
@@ -119,12 +119,12 @@ void TUpdateDBVersion::MakeSafetyCopy()
                                 "DB\r\npress IGNORE \r\nelse press ABORT")),
                             {name});
         AbortOnRequest(
-            ShowMessageBox(MainWindowHandle,
+            ShowMessageBox(ProgramValues().MainWindowHandle,
                            {TMsgBox::Critical, QString(), text,
                             TMsgBox::Ok | TMsgBox::Abort | TMsgBox::Ignore, TMsgBox::Abort}));
         return;
     }
-    ShowMessageBox(MainWindowHandle,
+    ShowMessageBox(ProgramValues().MainWindowHandle,
                    {TMsgBox::Warning, QString(),
                     TranslateText(QStringLiteral(
                         "TARNWICK erstellt eine Sicherheitskopie der existierenden Datenbank.")) +
@@ -140,7 +140,7 @@ void TUpdateDBVersion::ExportPrivateStatistics()
     // What the text driver would write for "SELECT ... INTO [Text;...]": a header and one quoted
     // line per statistic, read back by the statistic conflict resolution.
     const QString file =
-        QDir(V5MigrationFolder).filePath(V5MigrationPrefix + QStringLiteral("Stat_Fields.TXT"));
+        QDir(UpgradeState().V5MigrationFolder).filePath(UpgradeState().V5MigrationPrefix + QStringLiteral("Stat_Fields.TXT"));
     QFile::remove(file);
     try {
         tnk::jet::Query query =
@@ -404,7 +404,7 @@ void TUpdateDBVersion::MigrateToOwnStations()
     RunScriptLogged(UpgradeScripts::SetDatesToNull());
     RunScriptLogged(UpgradeScripts::Version510());
     MigrateMyConds();
-    if (LogDBVersion == QLatin1String("0500"))
+    if (UpgradeState().LogDBVersion == QLatin1String("0500"))
         StatsSeam().MoveStandardStatisticTables();
     else
         StatsSeam().ResolveStatConflictsFromFile();

@@ -7,7 +7,7 @@
 #include "core/seams/country_seam.h"
 #include "core/seams/stats_seam.h"
 #include "core/db/qso_sort.h"
-#include "core/base/shell_values.h"
+#include "core/base/program_values.h"
 #include "core/db/sql_script.h"
 #include "core/db/stored_queries.h"
 #include "core/base/translate.h"
@@ -28,9 +28,9 @@ TUpdateDBVersion::TUpdateDBVersion(TdbformP &module) : m_module(module), m_log(*
 
 void TUpdateDBVersion::ReadVersion()
 {
-    LogDBVersion.clear();
+    UpgradeState().LogDBVersion.clear();
     try {
-        LogDBVersion = m_log.Scalar(QStringLiteral("select Info from Version where ID = \"VERSION\""))
+        UpgradeState().LogDBVersion = m_log.Scalar(QStringLiteral("select Info from Version where ID = \"VERSION\""))
                            .toString()
                            .left(15);
     } catch (const std::exception &) {
@@ -86,7 +86,7 @@ void TUpdateDBVersion::UpgradeLogDB()
     bool preparing = false;
     try {
         m_errors.clear();
-        const QString &v = LogDBVersion;
+        const QString &v = UpgradeState().LogDBVersion;
         if (VersionBelow(v, "0460"))
             MigrateV4ToV5();
         else if (v == QLatin1String("0500"))
@@ -170,7 +170,7 @@ void TUpdateDBVersion::UpgradeLogDB()
         }
         if (m_replicated) {
             ShowMessageBox(
-                MainWindowHandle,
+                ProgramValues().MainWindowHandle,
                 {TMsgBox::Information, QString(),
                  TranslateText(QStringLiteral("This is a Replicate of the original Log Database")) +
                      QStringLiteral(", ") + TranslateText(QStringLiteral("it can not be migrated")) +
@@ -349,4 +349,15 @@ void RunLogDBUpgrade(TdbformP &module)
 {
     TUpdateDBVersion upgrade(module);
     upgrade.UpgradeLogDB();
+}
+
+TUpgradeState &UpgradeState()
+{
+    static TUpgradeState state;
+    return state;
+}
+
+void ResetUpgradeState()
+{
+    UpgradeState() = TUpgradeState();
 }

@@ -15,14 +15,18 @@
 class TdbformP;
 class TZDQ_ADOConnection;
 
-// The schema version read at connect (at most 15 characters); empty when the file has no VERSION row.
-inline QString LogDBVersion;
-
-// Recorded by the version-4 copy for the rest of the program run: the log file's folder, the
-// text-driver prefix of that folder and the name prefix of the migration files.
-inline QString V5MigrationFolder;
-inline QString V5TextDriverPrefix;
-inline QString V5MigrationPrefix;
+struct TUpgradeState {
+    // The schema version read at connect (at most 15 characters); empty when the file has no VERSION row.
+    QString LogDBVersion;
+    // Recorded by the version-4 copy for the rest of the program run: the log file's folder, the
+    // text-driver prefix of that folder and the name prefix of the migration files.
+    QString V5MigrationFolder;
+    QString V5TextDriverPrefix;
+    QString V5MigrationPrefix;
+};
+TUpgradeState &UpgradeState();
+// Forgets every value (tests).
+void ResetUpgradeState();
 
 // The error list's file in the program folder.
 inline const QString MigrationErrorFileName = QStringLiteral("TNK_DB_MigrationError.txt");

@@ -2,7 +2,7 @@
 
 #include "core/db/data_module.h"
 #include "core/base/exceptions.h"
-#include "core/base/shell_values.h"
+#include "core/base/program_values.h"
 
 #include <QDate>
 #include <QLocale>
@@ -166,8 +166,8 @@ QString QuotedNameList(const QString &value)
 
 QString ShortDateFormat()
 {
-    return ShortDateFormatCopy.isEmpty() ? QLocale::system().dateFormat(QLocale::ShortFormat)
-                                         : ShortDateFormatCopy;
+    return ProgramValues().ShortDateFormatCopy.isEmpty() ? QLocale::system().dateFormat(QLocale::ShortFormat)
+                                         : ProgramValues().ShortDateFormatCopy;
 }
 
 // A date in the short date format; the separators are not checked, one- and two-digit day and

@@ -4,7 +4,7 @@
 #include "core/base/dialog_hooks.h"
 #include "core/base/progress.h"
 #include "core/db/maintenance_texts.h"
-#include "core/base/shell_values.h"
+#include "core/base/program_values.h"
 #include "core/base/translate.h"
 
 
@@ -23,7 +23,7 @@ TMsgBox::StandardButton Box(TMsgBox::Icon icon, const QString &text,
         (buttons & TMsgBox::Yes)
             ? TMsgBox::Yes
             : ((buttons & TMsgBox::Ok) ? TMsgBox::Ok : TMsgBox::No);
-    return ShowMessageBox(MainWindowHandle, {icon, QString(), text, buttons, defaultButton});
+    return ShowMessageBox(ProgramValues().MainWindowHandle, {icon, QString(), text, buttons, defaultButton});
 }
 
 // A replica (or a file we may not change) refuses schema changes. A scratch table, not a column of
@@ -69,7 +69,7 @@ class OwnTransaction {
 public:
     OwnTransaction()
     {
-        if (InTransaction)
+        if (LogDBState().InTransaction)
             return;
         try {
             DBBeginTrans();
@@ -96,7 +96,7 @@ public:
         try {
             DBRollbackTrans();
         } catch (const std::exception &) {
-            InTransaction = false;
+            LogDBState().InTransaction = false;
         }
     }
 
@@ -110,7 +110,7 @@ TSortResult RewriteInDateTimeOrder(TZDQ_ADOConnection &connection, qint32 count)
 {
     OwnTransaction transaction;
     try {
-        if (!InTransaction)
+        if (!LogDBState().InTransaction)
             throw std::runtime_error("no transaction");
         connection.Execute(QStringLiteral(" SELECT * INTO LogbookTemp FROM Logbook ORDER BY L_Date, L_Time"));
     } catch (const std::exception &) {

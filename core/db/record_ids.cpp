@@ -305,7 +305,7 @@ void TdbformP::SaveVersionCounters()
         MTNKDB->Execute(
             QStringLiteral("Update Version set Info = :ws where ID =\"DBIDS\""),
             {{QStringLiteral("ws"),
-              QStringLiteral("%1,%2,%3").arg(CurrentMyQTHID).arg(CurrentMyWCondID).arg(CurrentMyEventID)}});
+              QStringLiteral("%1,%2,%3").arg(LogDBState().CurrentMyQTHID).arg(LogDBState().CurrentMyWCondID).arg(LogDBState().CurrentMyEventID)}});
     } catch (const std::exception &) {
     }
     try {
@@ -320,7 +320,7 @@ bool TdbformP::LoadCurrentMyQTH()
     const QString columns = QStringLiteral(
         "SELECT  My_Latitude,My_Longitude,My_QthLocator,My_QTHID,My_DefaultCondID,My_DefaultEventID ");
     tnk::jet::Query query = MTNKDB->OpenQuery(columns + QStringLiteral("from MyQTH where My_QTHID = :ID"),
-                                              {{QStringLiteral("ID"), QVariant(CurrentMyQTHID)}});
+                                              {{QStringLiteral("ID"), QVariant(LogDBState().CurrentMyQTHID)}});
     if (!query.next()) {
         query = MTNKDB->OpenQuery(columns + QStringLiteral("from MyQTH"));
         if (!query.next())
@@ -328,18 +328,18 @@ bool TdbformP::LoadCurrentMyQTH()
     }
     TTNKINI &ini = SettingsIni();
     const QString common = QStringLiteral("COMMON");
-    MyLatitude = query.value(0).toDouble();
-    MyLongitude = query.value(1).toDouble();
-    MyQTHLocator = query.value(2).toString().left(6);
-    CurrentMyQTHID = IntOf(query.value(3));
-    ini.WriteInteger(common, QStringLiteral("My_Condition_ID"), CurrentMyQTHID);
-    if (CurrentMyWCondID == 0 && !query.isNull(4)) {
-        CurrentMyWCondID = IntOf(query.value(4));
-        ini.WriteInteger(common, QStringLiteral("My_working Condition_ID"), CurrentMyWCondID);
+    LogDBState().MyLatitude = query.value(0).toDouble();
+    LogDBState().MyLongitude = query.value(1).toDouble();
+    LogDBState().MyQTHLocator = query.value(2).toString().left(6);
+    LogDBState().CurrentMyQTHID = IntOf(query.value(3));
+    ini.WriteInteger(common, QStringLiteral("My_Condition_ID"), LogDBState().CurrentMyQTHID);
+    if (LogDBState().CurrentMyWCondID == 0 && !query.isNull(4)) {
+        LogDBState().CurrentMyWCondID = IntOf(query.value(4));
+        ini.WriteInteger(common, QStringLiteral("My_working Condition_ID"), LogDBState().CurrentMyWCondID);
     }
-    if (CurrentMyEventID == 0 && !query.isNull(5)) {
-        CurrentMyEventID = IntOf(query.value(5));
-        ini.WriteInteger(common, QStringLiteral("My_Event_ID"), CurrentMyEventID);
+    if (LogDBState().CurrentMyEventID == 0 && !query.isNull(5)) {
+        LogDBState().CurrentMyEventID = IntOf(query.value(5));
+        ini.WriteInteger(common, QStringLiteral("My_Event_ID"), LogDBState().CurrentMyEventID);
     }
     return true;
 }

@@ -4,7 +4,7 @@
 #include "core/db/data_module.h"
 #include "core/db/db_catalogue.h"
 #include "core/base/dialog_hooks.h"
-#include "core/base/shell_values.h"
+#include "core/base/program_values.h"
 #include "core/base/translate.h"
 
 #include <QCoreApplication>
@@ -22,7 +22,7 @@ void AppendError(QStringList *errors, const QStringList &statement)
 {
     if (!errors)
         return;
-    errors->append(LastDBErrorText.split(u'\n'));
+    errors->append(LogDBState().LastDBErrorText.split(u'\n'));
     errors->append(QStringLiteral("SQL:"));
     errors->append(statement);
 }
@@ -152,7 +152,7 @@ bool ExecuteSQLScript(const QStringList &script, TZDQ_ADOConnection &connection,
                 if (name.isEmpty()) {
                     ShowInfoMessage(TranslateText(QStringLiteral(
                                         "View-Name fehlt, Querydef konnte nicht erstellt werden")),
-                                    MainWindowHandle);
+                                    ProgramValues().MainWindowHandle);
                 } else if (name.compare(QLatin1String("DROP"), Qt::CaseInsensitive) != 0) {
                     if (!catalog->ReplaceView(name, text))
                         catalog->CreateView(name, text);

@@ -6,7 +6,7 @@
 #include "core/widgets/dialog_presenter.h"
 #include "core/db/maintenance_texts.h"
 #include "core/base/settings_file.h"
-#include "core/base/shell_values.h"
+#include "core/base/program_values.h"
 #include "core/base/short_strings.h"
 #include "core/base/translate.h"
 
@@ -242,7 +242,7 @@ void TSaveDLG::Prepare(const QString &database, const QString &baseFolder)
 QString TSaveDLG::MakeUniqueArchiveName() const
 {
     const QString stem =
-        (CurrentCallSign + u'_').left(19) + CurrentDateTime().date().toString(QStringLiteral("yyyyMMdd"));
+        (ProgramValues().CurrentCallSign + u'_').left(19) + CurrentDateTime().date().toString(QStringLiteral("yyyyMMdd"));
     const QString folder = AddBackslash(QFileInfo(m_archiveName).path());
     const QDir dir(folder);
     for (int n = 0;; ++n) {
@@ -333,7 +333,7 @@ void TSaveDLG::SaveClick()
 
 void ShowBackupDialog(const QString &database, const QString &baseFolder)
 {
-    TSaveDLG dialog(MainWindowHandle);
+    TSaveDLG dialog(ProgramValues().MainWindowHandle);
     dialog.Prepare(database, baseFolder);
     ExecModalDialog(dialog);
 }

@@ -5,7 +5,7 @@
 #include "core/base/dialog_hooks.h"
 #include "core/widgets/dialog_presenter.h"
 #include "core/db/maintenance_texts.h"
-#include "core/base/shell_values.h"
+#include "core/base/program_values.h"
 #include "core/base/short_strings.h"
 #include "core/base/translate.h"
 
@@ -209,7 +209,7 @@ void TRestoreDLG::FileSearchClick()
 
 void ShowRestoreDialog(const QString &baseFolder)
 {
-    TRestoreDLG dialog(MainWindowHandle);
+    TRestoreDLG dialog(ProgramValues().MainWindowHandle);
     dialog.Prepare(baseFolder);
     ExecModalDialog(dialog);
 }

@@ -8,7 +8,7 @@
 #include "core/base/text_patterns.h"
 #include "core/base/connection_string_text.h"
 #include "core/db/maintenance_texts.h"
-#include "core/base/shell_values.h"
+#include "core/base/program_values.h"
 #include "core/base/translate.h"
 
 #include <QApplication>
@@ -120,8 +120,8 @@ bool TWIZComprForm1::ValidateFileName()
 
 void TWIZComprForm1::FormActivate()
 {
-    if (!ProgramClosing && m_fileName->text().isEmpty())
-        m_fileName->setText(GetConnStrValue(QStringLiteral("Data Source"), LogDBConnectionString));
+    if (!ProgramValues().ProgramClosing && m_fileName->text().isEmpty())
+        m_fileName->setText(GetConnStrValue(QStringLiteral("Data Source"), LogDBState().LogDBConnectionString));
 }
 
 void TWIZComprForm1::FwdBtnClick()
@@ -139,7 +139,7 @@ void TWIZComprForm1::FwdBtnClick()
 
 void ShowCompactWizard()
 {
-    TWIZComprForm1 page(MainWindowHandle);
+    TWIZComprForm1 page(ProgramValues().MainWindowHandle);
     page.FormActivate();
     ExecModalDialog(page);
 }

@@ -48,7 +48,7 @@ void ShowError(QWidget *parent, const QString &text)
 QString CurrentLogFile()
 {
     TConnectionStringPairs pairs;
-    pairs.SetConnectionString(LogDBConnectionString);
+    pairs.SetConnectionString(LogDBState().LogDBConnectionString);
     const QString file = pairs.ReadPair(QStringLiteral("Data Source"));
     return file.isEmpty() && DBFormExists() ? DBForm().MTNKDB->Database() : file;
 }

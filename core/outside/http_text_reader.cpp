@@ -2,7 +2,7 @@
 
 #include "core/base/dialog_hooks.h"
 #include "core/base/settings_file.h"
-#include "core/base/shell_values.h"
+#include "core/base/program_values.h"
 #include "core/base/translate.h"
 
 #include <QEventLoop>
@@ -419,7 +419,7 @@ void THttpTextReader::Execute()
 
 void THttpTextReader::ParseResponse()
 {
-    if (ProgramClosing)
+    if (ProgramValues().ProgramClosing)
         return;
     Lines.clear();
     if (ParseHtml)

@@ -1,4 +1,5 @@
 #include "core/shell/main_menu.h"
+#include "core/base/program_values.h"
 #include "core/seams/cluster_seam.h"
 #include "core/seams/convert_seam.h"
 #include "core/seams/country_seam.h"
@@ -559,7 +560,7 @@ void BuildMainMenu(TMainForm &form)
         f->OpenDesktop();
     });
     b.item(
-        tools, "DBZhlerneusetzen1", "DB-Zähler neu setzen", [] { DBCounterResetRequested = true; },
+        tools, "DBZhlerneusetzen1", "DB-Zähler neu setzen", [] { ProgramValues().DBCounterResetRequested = true; },
         "QSO und Rufzeichenzähler neu berechnen (erst nach Neustart gültig)");
     b.item(tools, "DBVebindungauffrischen1", "DB Vebindung auffrischen", [f] {
         f->CloseLogDB();

@@ -23,7 +23,7 @@
 #include "core/seams/stats_seam.h"
 #include "core/seams/not_available.h"
 #include "core/base/settings_file.h"
-#include "core/base/shell_values.h"
+#include "core/base/program_values.h"
 #include "core/base/short_strings.h"
 #include "core/widgets/splash_screen.h"
 #include "core/shell/startup.h"
@@ -110,8 +110,8 @@ TMainForm::~TMainForm()
     FormRegistry().Unregister(this);
     if (g_mainForm == this)
         g_mainForm = nullptr;
-    if (MainWindowHandle == this)
-        MainWindowHandle = nullptr;
+    if (ProgramValues().MainWindowHandle == this)
+        ProgramValues().MainWindowHandle = nullptr;
 }
 
 void TMainForm::buildToolPanel()
@@ -145,7 +145,7 @@ void TMainForm::buildToolPanel()
     m_internetBtn = button("InternetConnectStatus", "Disconnected", "");
     m_callbookBtn = button("inetCallbookButton", "Callbook", "");
     connect(m_callbookBtn, &QPushButton::clicked, this, [this] {
-        OpenExternalLink(QUrl(QString(InternetCallbookURL).replace(QLatin1String("%s"), CurrentCallSign)));
+        OpenExternalLink(QUrl(QString(InternetCallbookURL).replace(QLatin1String("%s"), ProgramValues().CurrentCallSign)));
     });
 
     m_rotorPanel = new QWidget(panel);
@@ -227,14 +227,14 @@ void TMainForm::FormCreate()
 {
     if (QAction *relay = MenuAction(QStringLiteral("RELAYD")))
         relay->setVisible(true);
-    MainWindowHandle = this;
+    ProgramValues().MainWindowHandle = this;
     const QString dir = ProgramDir();
     // The "INI" folder, the older version's settings file taken over, and the delivered files.
     PrepareProgramFolder();
 
-    ProgramVersion = QStringLiteral("5.6b");
+    ProgramValues().ProgramVersion = QStringLiteral("5.6b");
     Initialized = false;
-    ShortDateFormatCopy = QLocale().dateFormat(QLocale::ShortFormat).left(20);
+    ProgramValues().ShortDateFormatCopy = QLocale().dateFormat(QLocale::ShortFormat).left(20);
     SetDateFormats();
     ActiveFormChangeHook() = [this] { UpdateMenuItemsintern(); };
     NotAvailableReporter() = [this](const QString &text) { ShowHint(text); };
@@ -246,7 +246,7 @@ void TMainForm::FormCreate()
     QPalette red = m_secondStatusLine->palette();
     red.setColor(QPalette::WindowText, Qt::red);
     m_secondStatusLine->setPalette(red);
-    SecondStatusPanel = m_secondStatusLine;
+    ShellState().SecondStatusPanel = m_secondStatusLine;
 
     m_desktopIni = new TDeskTopINI(this);
     m_desktopIni->SetSection(QStringLiteral("Default"));
@@ -263,10 +263,10 @@ void TMainForm::FormCreate()
         a->setChecked(SaveDesktopAtExit);
 
     const QString zeroPrint = ini.ReadString(kCommon, QStringLiteral("ZeroPrint"));
-    PrintSlashedZero = false;
+    ProgramValues().PrintSlashedZero = false;
     if (!zeroPrint.isEmpty()) {
-        PrintSlashedZero = NthWord(1, zeroPrint, QStringLiteral(",")).trimmed() == QLatin1String("1");
-        SlashedZeroChar = StrToIntLoose(NthWord(2, zeroPrint, QStringLiteral(",")));
+        ProgramValues().PrintSlashedZero = NthWord(1, zeroPrint, QStringLiteral(",")).trimmed() == QLatin1String("1");
+        ProgramValues().SlashedZeroChar = StrToIntLoose(NthWord(2, zeroPrint, QStringLiteral(",")));
     }
 
     int language = ini.ReadInteger(kCommon, QStringLiteral("Language"), -1);
@@ -275,29 +275,29 @@ void TMainForm::FormCreate()
     TTKDictionary *dictionary = LoadDictionary(language, dir + QStringLiteral("TARNWIK5.MLD"));
     connect(dictionary, &TTKDictionary::LanguageChanged, this, &TMainForm::LanguageChanged,
             Qt::UniqueConnection);
-    LanguageName = dictionary->LanguageName().left(15);
+    ProgramValues().LanguageName = dictionary->LanguageName().left(15);
     TranslateWindow(this);
 
     const QString packet = QStringLiteral("Packet");
-    DXSoundSettings.Needed = ini.ReadString(packet, QStringLiteral("DX-Sound_Needed"));
-    DXSoundSettings.NeededFile = ini.ReadString(packet, QStringLiteral("DX-Sound_Needed_File"));
-    DXSoundSettings.New = ini.ReadString(packet, QStringLiteral("DX-Sound_New"));
-    DXSoundSettings.NewFile = ini.ReadString(packet, QStringLiteral("DX-Sound_New_File"));
-    DXSoundSettings.Worked = ini.ReadString(packet, QStringLiteral("DX-Sound_Worked"));
-    DXSoundSettings.WorkedFile = ini.ReadString(packet, QStringLiteral("DX-Sound_Worked_File"));
-    DXSoundSettings.All = ini.ReadString(packet, QStringLiteral("DX-Sound_All"));
-    DXSoundSettings.AllFile = ini.ReadString(packet, QStringLiteral("DX-Sound_All_File"));
-    DXSoundSettings.SoundPath = ini.ReadString(packet, QStringLiteral("SoundPath"));
-    if (!DXSoundSettings.SoundPath.isEmpty() && !DXSoundSettings.SoundPath.endsWith(QLatin1Char('/')))
-        DXSoundSettings.SoundPath += QLatin1Char('/');
+    ShellState().DXSoundSettings.Needed = ini.ReadString(packet, QStringLiteral("DX-Sound_Needed"));
+    ShellState().DXSoundSettings.NeededFile = ini.ReadString(packet, QStringLiteral("DX-Sound_Needed_File"));
+    ShellState().DXSoundSettings.New = ini.ReadString(packet, QStringLiteral("DX-Sound_New"));
+    ShellState().DXSoundSettings.NewFile = ini.ReadString(packet, QStringLiteral("DX-Sound_New_File"));
+    ShellState().DXSoundSettings.Worked = ini.ReadString(packet, QStringLiteral("DX-Sound_Worked"));
+    ShellState().DXSoundSettings.WorkedFile = ini.ReadString(packet, QStringLiteral("DX-Sound_Worked_File"));
+    ShellState().DXSoundSettings.All = ini.ReadString(packet, QStringLiteral("DX-Sound_All"));
+    ShellState().DXSoundSettings.AllFile = ini.ReadString(packet, QStringLiteral("DX-Sound_All_File"));
+    ShellState().DXSoundSettings.SoundPath = ini.ReadString(packet, QStringLiteral("SoundPath"));
+    if (!ShellState().DXSoundSettings.SoundPath.isEmpty() && !ShellState().DXSoundSettings.SoundPath.endsWith(QLatin1Char('/')))
+        ShellState().DXSoundSettings.SoundPath += QLatin1Char('/');
 
-    CWProgramFolder = ini.ReadString(QStringLiteral("CWType"), QStringLiteral("CWDIR"));
-    TrueTTYProgramFolder = ini.ReadString(QStringLiteral("TrueTTY"), QStringLiteral("CWDIR"));
+    ProgramValues().CWProgramFolder = ini.ReadString(QStringLiteral("CWType"), QStringLiteral("CWDIR"));
+    ProgramValues().TrueTTYProgramFolder = ini.ReadString(QStringLiteral("TrueTTY"), QStringLiteral("CWDIR"));
 
-    if (VUZCWMessageId == 0)
-        VUZCWMessageId = registerWindowMessage(QStringLiteral("VUZ_CW"));
-    if (CwTypeMessageId == 0)
-        CwTypeMessageId = registerWindowMessage(QStringLiteral("CwType_Message"));
+    if (ProgramValues().VUZCWMessageId == 0)
+        ProgramValues().VUZCWMessageId = registerWindowMessage(QStringLiteral("VUZ_CW"));
+    if (ProgramValues().CwTypeMessageId == 0)
+        ProgramValues().CwTypeMessageId = registerWindowMessage(QStringLiteral("CwType_Message"));
 
     if (StationSeam().DetectPSKProgram())
         ini.WriteString(kCommon, QStringLiteral("PSK"), PSKProgramName());
@@ -305,11 +305,11 @@ void TMainForm::FormCreate()
         PSKProgramName() = ini.ReadString(kCommon, QStringLiteral("PSK"));
     if (!PSKProgramName().isEmpty()) {
         const QString s = PSKProgramName();
-        PSKExchange.WarnforCall = ini.ReadBoolDef(s, QStringLiteral("WarnforCall"), PSKExchange.WarnforCall);
-        PSKExchange.SetName = ini.ReadBoolDef(s, QStringLiteral("SetName"), PSKExchange.SetName);
-        PSKExchange.SetCall = ini.ReadBoolDef(s, QStringLiteral("SetCall"), PSKExchange.SetCall);
-        PSKExchange.GetTXFromPSK =
-            ini.ReadBoolDef(s, QStringLiteral("GetTXFromPSK"), PSKExchange.GetTXFromPSK);
+        ProgramValues().PSKExchange.WarnforCall = ini.ReadBoolDef(s, QStringLiteral("WarnforCall"), ProgramValues().PSKExchange.WarnforCall);
+        ProgramValues().PSKExchange.SetName = ini.ReadBoolDef(s, QStringLiteral("SetName"), ProgramValues().PSKExchange.SetName);
+        ProgramValues().PSKExchange.SetCall = ini.ReadBoolDef(s, QStringLiteral("SetCall"), ProgramValues().PSKExchange.SetCall);
+        ProgramValues().PSKExchange.GetTXFromPSK =
+            ini.ReadBoolDef(s, QStringLiteral("GetTXFromPSK"), ProgramValues().PSKExchange.GetTXFromPSK);
     }
 
     RotorTypeSet = !ini.ReadString(QStringLiteral("Rotor"), QStringLiteral("Rotor_Type")).isEmpty();
@@ -318,7 +318,7 @@ void TMainForm::FormCreate()
     const int rotorLeft = ini.ReadInteger(QStringLiteral("Rotor"), QStringLiteral("Left"), 0);
     if (rotorLeft > 0)
         m_rotorPanel->move(rotorLeft, m_rotorPanel->y());
-    RotorAzimuthEdit = m_rotorEdit;
+    ShellState().RotorAzimuthEdit = m_rotorEdit;
     RotorAutoStart = ini.ReadBoolDef(QStringLiteral("Rotor"), QStringLiteral("AutoStart"), false);
     TransceiverAutoStart = ini.ReadBoolDef(QStringLiteral("Transceiver"), QStringLiteral("AutoStart"), false);
 }
@@ -328,7 +328,7 @@ void TMainForm::customEvent(QEvent *event)
     if (auto *m = tnk::messages::MessageEvent::from(event)) {
         if (m->message() == MsgProgramCommand)
             HandleCommandMessage(m->wParam(), m->lParam());
-        else if (CwTypeMessageId != 0 && m->message() == uint(CwTypeMessageId))
+        else if (ProgramValues().CwTypeMessageId != 0 && m->message() == uint(ProgramValues().CwTypeMessageId))
             BroadcastPostMessage(MsgCWProgram, m->wParam() & 0xFFFF, m->lParam());
         return;
     }
@@ -391,7 +391,7 @@ void TMainForm::DeferredStart()
     QApplication::processEvents();
     ReleaseSplashScreen();
     Initialized = true;
-    db.SetCtryLanguage(LanguageName);
+    db.SetCtryLanguage(ProgramValues().LanguageName);
     SetHelpFile(false);
     UpdateMenuItems();
     if (StatsSeam().StatConflictsPending())
@@ -413,8 +413,8 @@ void TMainForm::LanguageChanged()
     SetHelpFile(true);
     QslSeam().FreeQSLAction();
     if (TTKDictionary *d = Dictionary())
-        LanguageName = d->LanguageName().left(15);
-    StartupServices().SetCtryLanguage(LanguageName);
+        ProgramValues().LanguageName = d->LanguageName().left(15);
+    StartupServices().SetCtryLanguage(ProgramValues().LanguageName);
     menuBar()->update();
 }
 
@@ -444,8 +444,8 @@ void TMainForm::SetHelpFile(bool warn)
 void TMainForm::SetDateFormats()
 {
     // Qt takes its formats from the locale, which always has both; nothing to fill in.
-    if (ShortDateFormatCopy.isEmpty())
-        ShortDateFormatCopy = QStringLiteral("dd.MM.yyyy");
+    if (ProgramValues().ShortDateFormatCopy.isEmpty())
+        ProgramValues().ShortDateFormatCopy = QStringLiteral("dd.MM.yyyy");
 }
 
 void TMainForm::UpdateMenuItemsintern()
@@ -465,7 +465,7 @@ void TMainForm::UpdateMenuItemsintern()
         MenuAction(QString::fromLatin1(checked))->setChecked(true);
 
     const bool children = MdiChildCount() > 0;
-    const quint16 caps = ActiveFormCapabilities;
+    const quint16 caps = ProgramValues().ActiveFormCapabilities;
     auto enable = [this](const char *name, bool on) {
         if (QAction *a = MenuAction(QString::fromLatin1(name)))
             a->setEnabled(on);
@@ -509,7 +509,7 @@ void TMainForm::ShowHint(const QString &hint)
     const qint32 qsos = DBFormExists() ? DBForm().QSORowCount : 0;
     const qint32 calls = DBFormExists() ? DBForm().CallBookRowCount : 0;
     m_statusLine->setText(FormatPattern(TranslateText(QStringLiteral("NROFLOGRECS")),
-                                        {QString::number(qsos), QString::number(calls), LogDBFileName}) +
+                                        {QString::number(qsos), QString::number(calls), LogDBState().LogDBFileName}) +
                           QStringLiteral(" DB-Version=") + MenuTargets().LogDBVersion());
 }
 
@@ -605,14 +605,14 @@ void TMainForm::subWindowActivated()
         form->Activated();
         return;
     }
-    ActiveFormCapabilities = 0; // a window of no capabilities, or none at all
+    ProgramValues().ActiveFormCapabilities = 0; // a window of no capabilities, or none at all
     UpdateMenuItemsintern();
 }
 
 void TMainForm::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && !m_mdiArea->activeSubWindow()) {
-        ActiveFormCapabilities = 0;
+        ProgramValues().ActiveFormCapabilities = 0;
         UpdateMenuItemsintern();
     }
     QMainWindow::changeEvent(event);
@@ -620,7 +620,7 @@ void TMainForm::changeEvent(QEvent *event)
 
 bool TMainForm::FormCloseQuery()
 {
-    ProgramClosing = true;
+    ProgramValues().ProgramClosing = true;
     try {
         TTNKINI &ini = SettingsIni();
         ini.WriteInteger(kCommon, QStringLiteral("Language"), Dictionary() ? Dictionary()->Language() : -1);
@@ -634,7 +634,7 @@ bool TMainForm::FormCloseQuery()
 
 void TMainForm::FormClose()
 {
-    ProgramClosing = true;
+    ProgramValues().ProgramClosing = true;
         if (ClusterSeam().TCPControllerExists())
         ClusterSeam().TCPStopAllConnections();
     if (SaveDesktopAtExit) {
@@ -675,4 +675,10 @@ void TMainForm::FormDestroy()
         StationSeam().CloseTransceiverTrace();
     } catch (...) {
     }
+}
+
+TShellState &ShellState()
+{
+    static TShellState state;
+    return state;
 }

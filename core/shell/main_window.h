@@ -1,9 +1,12 @@
 #pragma once
 
-#include "core/base/shell_values.h"
+#include "core/base/program_values.h"
 #include "platform/messages/window_messages.h"
 
+#include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <functional>
 
@@ -21,7 +24,14 @@ struct TDXSoundSettings {
     QString Needed, NeededFile, New, NewFile, Worked, WorkedFile, All, AllFile;
     QString SoundPath;
 };
-inline TDXSoundSettings DXSoundSettings;
+
+// What the main window shares with the rest of the shell; its widgets are forgotten when they go.
+struct TShellState {
+    TDXSoundSettings DXSoundSettings;
+    QPointer<QLabel> SecondStatusPanel;
+    QPointer<QLineEdit> RotorAzimuthEdit;
+};
+TShellState &ShellState();
 
 // The MDI main window: the frame of every other window, with its menu, tool panel and status line.
 class TMainForm : public QMainWindow {

@@ -31,6 +31,3 @@ struct TMenuTargets {
 
 TMenuTargets &MenuTargets();
 void ResetMenuTargets();
-
-// Set by "DB-Zähler neu setzen": the counters are recomputed at the next start.
-inline bool DBCounterResetRequested = false;

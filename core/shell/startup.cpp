@@ -13,7 +13,7 @@
 #include "core/seams/qsl_seam.h"
 #include "core/seams/qso_seam.h"
 #include "core/seams/stats_seam.h"
-#include "core/base/shell_values.h"
+#include "core/base/program_values.h"
 #include "core/widgets/splash_screen.h"
 #include "core/base/translate.h"
 #include "platform/instance/single_instance.h"
@@ -41,7 +41,7 @@ TStartupServices defaults()
     s.StartInternetStatusCheck = [] {};
     s.ContinueWizard = [](qintptr) {};
     s.FatalError = [](const QString &detail) {
-        ShowMessageBox(MainWindowHandle, {TMsgBox::Critical, QStringLiteral("Fatal Error"), detail,
+        ShowMessageBox(ProgramValues().MainWindowHandle, {TMsgBox::Critical, QStringLiteral("Fatal Error"), detail,
                                           TMsgBox::Ok, TMsgBox::Ok});
         ProcessExit(999);
     };
@@ -98,7 +98,7 @@ void ShowProgramException(std::exception_ptr error)
     } catch (...) {
         text = QStringLiteral("Unbekannter Fehler");
     }
-    ShowErrorMessage(text, MainWindowHandle);
+    ShowErrorMessage(text, ProgramValues().MainWindowHandle);
 }
 
 void CheckDatabaseChanged()
@@ -111,7 +111,7 @@ void CheckDatabaseChanged()
     db.RecreateBandModeLists();
     StatsSeam().FreeSTCheckStatList();
     if (!db.LoadCurrentMyQTH()) {
-        ShowInfoMessage(TranslateText(QStringLiteral("NEEDMYCONDS")), MainWindowHandle);
+        ShowInfoMessage(TranslateText(QStringLiteral("NEEDMYCONDS")), ProgramValues().MainWindowHandle);
         QsoSeam().EditOwnStationConditions();
     }
     StatsSeam().ReloadSTCheckStatList();

@@ -2,7 +2,7 @@
 
 #include "core/base/dialog_hooks.h"
 #include "core/widgets/dialog_presenter.h"
-#include "core/base/shell_values.h"
+#include "core/base/program_values.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -16,7 +16,7 @@ TAboutDlg::TAboutDlg(QWidget *parent) : TBtnBottomDlg(parent)
     auto *product = new QLabel(QStringLiteral("TARNWICK"), Content());
     product->setObjectName(QStringLiteral("ProductName"));
     product->setFont(QFont(QStringLiteral("Arial"), 14, QFont::Bold));
-    const QString version = ProgramVersion.isEmpty() ? QStringLiteral("5.6b") : ProgramVersion;
+    const QString version = ProgramValues().ProgramVersion.isEmpty() ? QStringLiteral("5.6b") : ProgramValues().ProgramVersion;
     auto *versionLabel = new QLabel(QStringLiteral("Version %1").arg(version), Content());
     versionLabel->setObjectName(QStringLiteral("Version"));
     auto *purpose = new QLabel(QStringLiteral("Logbuch für Funkamateure"), Content());
@@ -31,7 +31,7 @@ TAboutDlg::TAboutDlg(QWidget *parent) : TBtnBottomDlg(parent)
 
 void ShowAboutBox(QWidget *parent)
 {
-    TAboutDlg dialog(parent ? parent : MainWindowHandle);
+    TAboutDlg dialog(parent ? parent : ProgramValues().MainWindowHandle);
     dialog.Translate();
     ExecModalDialog(dialog);
 }

@@ -3,7 +3,7 @@
 #include "core/base/base_definitions.h"
 #include "core/widgets/form_registry.h"
 #include "core/widgets/messages.h"
-#include "core/base/shell_values.h"
+#include "core/base/program_values.h"
 #include "core/base/translate.h"
 
 #include <QAbstractButton>
@@ -132,7 +132,7 @@ void TTNKFormBase::SetFormINI(TFormINI *ini)
 
 void TTNKFormBase::Activated()
 {
-    ActiveFormCapabilities = m_capabilities;
+    ProgramValues().ActiveFormCapabilities = m_capabilities;
     if (ActiveFormChangeHook())
         ActiveFormChangeHook()();
 }
@@ -174,7 +174,7 @@ void TTNKFormBase::changeEvent(QEvent *event)
 {
     // Top-level windows tell the main window themselves; MDI children are told by the MDI area.
     if (event->type() == QEvent::ActivationChange && isWindow() && isActiveWindow() &&
-        MainWindowHandle != this)
+        ProgramValues().MainWindowHandle != this)
         Activated();
     QDialog::changeEvent(event);
 }
@@ -244,7 +244,7 @@ void TChildForm::Loaded()
         return;
     hide();
     const QSize size = this->size();
-    QWidget *host = parentWidget() ? parentWidget() : MainWindowHandle;
+    QWidget *host = parentWidget() ? parentWidget() : ProgramValues().MainWindowHandle;
     setParent(host, Qt::Widget | Qt::FramelessWindowHint);
     setGeometry(0, 0, size.width(), size.height());
 }

@@ -1,7 +1,7 @@
 #include "core/widgets/confirm_dialogs.h"
 
 #include "core/base/dialog_hooks.h"
-#include "core/base/shell_values.h"
+#include "core/base/program_values.h"
 #include "core/base/translate.h"
 
 namespace {
@@ -13,7 +13,7 @@ bool confirm(const char *key, const char *nativeText, const QString &name)
     if (pattern == k || !pattern.contains(QLatin1String("%s")))
         pattern = QString::fromUtf8(nativeText); // no dictionary text: the program's own German one
     const QString text = QString(pattern).replace(QLatin1String("%s"), name.left(255));
-    return ShowMessageBox(MainWindowHandle, {TMsgBox::Question, QString(), text,
+    return ShowMessageBox(ProgramValues().MainWindowHandle, {TMsgBox::Question, QString(), text,
                                              TMsgBox::Yes | TMsgBox::No, TMsgBox::No}) ==
            TMsgBox::Yes;
 }

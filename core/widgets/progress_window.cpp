@@ -1,6 +1,6 @@
 #include "core/widgets/progress_window.h"
 
-#include "core/base/shell_values.h"
+#include "core/base/program_values.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -61,7 +61,7 @@ TGaugeForm *ShowProgressGauge(const QString &caption, const QString &counterText
     form->setWindowTitle(caption);
     form->Gauge()->setVisible(true);
     QMdiArea *area = nullptr;
-    if (auto *main = qobject_cast<QMainWindow *>(MainWindowHandle))
+    if (auto *main = qobject_cast<QMainWindow *>(ProgramValues().MainWindowHandle))
         area = qobject_cast<QMdiArea *>(main->centralWidget());
     if (area) {
         QMdiSubWindow *sub =

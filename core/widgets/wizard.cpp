@@ -3,7 +3,7 @@
 #include "core/base/dialog_hooks.h"
 #include "core/widgets/dialog_presenter.h"
 #include "core/widgets/messages.h"
-#include "core/base/shell_values.h"
+#include "core/base/program_values.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -179,6 +179,6 @@ void TWizardForm::ResumeWizard(int result)
     if (Controller == nullptr)
         return;
     Controller->PageResult = result;
-    tnk::messages::post(MainWindowHandle, MsgProgramCommand, 29,
+    tnk::messages::post(ProgramValues().MainWindowHandle, MsgProgramCommand, 29,
                         reinterpret_cast<tnk::messages::LParam>(Controller));
 }

@@ -1,3 +1,4 @@
+#include "core/base/program_values.h"
 #include "core/base/text_fields.h"
 #include "core/base/text_patterns.h"
 #include "core/base/connection_string_text.h"
@@ -490,7 +491,7 @@ TEST(GeneralUtilitiesTime, OperatorIsAskedOncePerCombination)
 
     CheckQthUtcOffset(0); // offsets agree: no question
     EXPECT_TRUE(asked.isEmpty());
-    EXPECT_DOUBLE_EQ(ProgramUtcOffset, 0);
+    EXPECT_DOUBLE_EQ(ProgramValues().ProgramUtcOffset, 0);
 
     CheckQthUtcOffset(2);
     ASSERT_EQ(asked.size(), 1);
@@ -498,7 +499,7 @@ TEST(GeneralUtilitiesTime, OperatorIsAskedOncePerCombination)
               "The Timedifference to UTC for the current QTH does not match the settings in Windows!\n\r"
               "Windows = 0, Current QTH = 2\n\r"
               "Press YES if you want to use the time difference defined in Windows.");
-    EXPECT_DOUBLE_EQ(ProgramUtcOffset, 0); // Yes: the computer's offset
+    EXPECT_DOUBLE_EQ(ProgramValues().ProgramUtcOffset, 0); // Yes: the computer's offset
     EXPECT_EQ(SettingsIni().ReadInteger("COMMON", "TimeDiffofQTH", -1), 2);
 
     CheckQthUtcOffset(2);
@@ -508,7 +509,7 @@ TEST(GeneralUtilitiesTime, OperatorIsAskedOncePerCombination)
     CheckQthUtcOffset(5.5);
     EXPECT_EQ(asked.size(), 2);
     EXPECT_TRUE(asked[1].contains("Current QTH = 6"));
-    EXPECT_DOUBLE_EQ(ProgramUtcOffset, 5.5); // No: the QTH's own offset, unrounded
+    EXPECT_DOUBLE_EQ(ProgramValues().ProgramUtcOffset, 5.5); // No: the QTH's own offset, unrounded
     CheckQthUtcOffset(5.5);
     EXPECT_EQ(asked.size(), 2);
     EXPECT_FALSE(SettingsIni().ReadBool("COMMON", "UseWindowsTimeDiff"));

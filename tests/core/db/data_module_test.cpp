@@ -7,7 +7,7 @@
 #include "core/seams/logview_seam.h"
 #include "core/seams/not_available.h"
 #include "core/base/settings_file.h"
-#include "core/base/shell_values.h"
+#include "core/base/program_values.h"
 #include "core/shell/startup.h"
 #include "core/db/stat_schema.h"
 #include "core/fixtures/log_db_fixture.h"
@@ -77,9 +77,9 @@ TEST_F(DataModule, FirstStartCreatesTheDatabasesAndInitializes)
     EXPECT_TRUE(module.MTNKDB->TableOrViewExists(QStringLiteral("QSO")));
     EXPECT_EQ(SettingsIni().ReadString(QStringLiteral("COMMON"), QStringLiteral("LOGDB")), logFile);
     EXPECT_EQ(SettingsIni().ReadString(QStringLiteral("COMMON"), QStringLiteral("STATDB")), statFile);
-    EXPECT_EQ(LogDBFileName, logFile);
-    EXPECT_EQ(LogDBConnectionString, module.MTNKDB->ConnectionString());
-    EXPECT_EQ(CurrentMyQTHID, 1); // the new log's own station
+    EXPECT_EQ(LogDBState().LogDBFileName, logFile);
+    EXPECT_EQ(LogDBState().LogDBConnectionString, module.MTNKDB->ConnectionString());
+    EXPECT_EQ(LogDBState().CurrentMyQTHID, 1); // the new log's own station
 }
 
 TEST_F(DataModule, LogFileWithoutLogbookAsksAndCancelEndsTheProgram)
@@ -95,7 +95,7 @@ TEST_F(DataModule, LogFileWithoutLogbookAsksAndCancelEndsTheProgram)
               QStringLiteral("An error occurred TARNWICK wird angehalten!\n\nIncorrect DB-Type ") + bad +
                   QStringLiteral(", TARNWICK-DB expected"));
     EXPECT_EQ(exitCodes, std::vector<int>{999});
-    EXPECT_TRUE(FatalErrorRaised);
+    EXPECT_TRUE(LogDBState().FatalErrorRaised);
     EXPECT_FALSE(DBForm().MTNKDB->Connected());
 }
 
@@ -161,7 +161,7 @@ TEST_F(DataModule, LongPathsAreKeptWhole)
     CreateLogFile(log);
     CreateNewStatDatabase(stat);
     EXPECT_TRUE(DBForm().OpenLogDB(log, false));
-    EXPECT_EQ(LogDBFileName, log);
+    EXPECT_EQ(LogDBState().LogDBFileName, log);
     EXPECT_EQ(SettingsIni().ReadString(QStringLiteral("COMMON"), QStringLiteral("LOGDB")), log);
     EXPECT_TRUE(DBForm().OpenStatDB(stat, false));
     EXPECT_TRUE(DBForm().OpenStatDB(stat, true)); // the dialog is cancelled: the open file stays
@@ -171,15 +171,15 @@ TEST_F(DataModule, LongPathsAreKeptWhole)
 
 TEST_F(DataModule, TheQueryModelGetsItsFolderAndDateFormatsWhenTheModuleIsMade)
 {
-    const QString saved = ShortDateFormatCopy;
-    ShortDateFormatCopy = QStringLiteral("dd.MM.yyyy");
+    const QString saved = ProgramValues().ShortDateFormatCopy;
+    ProgramValues().ShortDateFormatCopy = QStringLiteral("dd.MM.yyyy");
     QString folder, formats;
     LogviewSeam().SetupQueryModel = [&](const QString &f, const QString &d) {
         folder = f;
         formats = d;
     };
     DBForm();
-    ShortDateFormatCopy = saved;
+    ProgramValues().ShortDateFormatCopy = saved;
     EXPECT_EQ(folder, ProgramDir() + QStringLiteral("Reports"));
     EXPECT_EQ(formats, QStringLiteral("dd.MM.yyyy,dd.mm.yyyy,mm/dd/yy,dd/mm/yyyy,mm.dd.yyyy"));
 }
@@ -222,21 +222,21 @@ TEST_F(DataModule, DatabaseErrorTextHasContextMessageAndEngineLines)
         EXPECT_EQ(lines[2], QStringLiteral("DB-Error:"));
         EXPECT_TRUE(
             lines[3].startsWith(QStringLiteral("   ") + error.message() + QStringLiteral(" Errorcode  ")));
-        EXPECT_EQ(LastDBErrorText, lines.join(u'\n'));
+        EXPECT_EQ(LogDBState().LastDBErrorText, lines.join(u'\n'));
         EXPECT_TRUE(boxes.empty());
 
         ExplainDatabaseError(error, QString(), true);
-        EXPECT_TRUE(LastDBErrorText.startsWith(error.message() + QStringLiteral("\nDB-Error:")));
+        EXPECT_TRUE(LogDBState().LastDBErrorText.startsWith(error.message() + QStringLiteral("\nDB-Error:")));
         ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].text, LastDBErrorText);
+        EXPECT_EQ(boxes[0].text, LogDBState().LastDBErrorText);
     }
     ExplainDatabaseError(tnk::jet::DbError(QStringLiteral("near \"%2\": syntax error"), {}, 1), QString(),
                          false);
-    EXPECT_EQ(LastDBErrorText, QStringLiteral("near \"%2\": syntax error\nDB-Error:\n"
+    EXPECT_EQ(LogDBState().LastDBErrorText, QStringLiteral("near \"%2\": syntax error\nDB-Error:\n"
                                               "   near \"%2\": syntax error Errorcode  1, Errornumber 1"));
     // Not a database error: context and message only.
     ExplainDatabaseError(std::runtime_error("plain"), QStringLiteral("ctx"), false);
-    EXPECT_EQ(LastDBErrorText, QStringLiteral("ctx\nplain"));
+    EXPECT_EQ(LogDBState().LastDBErrorText, QStringLiteral("ctx\nplain"));
 }
 
 TEST_F(DataModule, TransactionGuardHasOneLevel)
@@ -248,9 +248,9 @@ TEST_F(DataModule, TransactionGuardHasOneLevel)
     Exec(QStringLiteral("INSERT INTO GRPNAME (GRPID, NAME) VALUES (1, \"a\")"));
     DBBeginTrans(); // absorbed
     Exec(QStringLiteral("INSERT INTO GRPNAME (GRPID, NAME) VALUES (2, \"b\")"));
-    EXPECT_TRUE(InTransaction);
+    EXPECT_TRUE(LogDBState().InTransaction);
     DBRollbackTrans();
-    EXPECT_FALSE(InTransaction);
+    EXPECT_FALSE(LogDBState().InTransaction);
     EXPECT_EQ(count(), before);
     DBRollbackTrans(); // nothing open: nothing happens
     DBCommitTrans();

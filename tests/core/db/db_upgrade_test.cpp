@@ -1,3 +1,4 @@
+#include "core/db/data_module.h"
 #include "core/db/db_upgrade.h"
 
 #include "core/seams/country_seam.h"
@@ -271,7 +272,7 @@ TEST_F(LogUpgrade, Version4FileIsCopiedToTheNextFreeName)
     Connect(logFile);
     const QString copy = home->file(QStringLiteral("MYLOG_V5-1.MDB"));
     EXPECT_EQ(Log().Database(), copy);
-    EXPECT_EQ(LogDBFileName, copy);
+    EXPECT_EQ(LogDBState().LogDBFileName, copy);
     EXPECT_EQ(SettingsIni().ReadString(QStringLiteral("COMMON"), QStringLiteral("LOGDB")), copy);
     ASSERT_FALSE(boxes.empty());
     EXPECT_TRUE(boxes.front().text.contains(copy)) << boxes.front().text.toStdString();
@@ -339,7 +340,7 @@ TEST_F(LogUpgrade, Version4DataIsMigrated)
     EXPECT_EQ(Scalar(QStringLiteral("select P_SUB_REGION from PQTH where P_QTHID = 2")).toString(),
               QStringLiteral("BY_MUC"));
     EXPECT_TRUE(home->readFile(QStringLiteral("MYLOGV5Mig_Stat_Fields.TXT")).contains("\"mine\""));
-    EXPECT_EQ(V5MigrationPrefix, QStringLiteral("MYLOGV5Mig_"));
+    EXPECT_EQ(UpgradeState().V5MigrationPrefix, QStringLiteral("MYLOGV5Mig_"));
 }
 
 TEST_F(LogUpgrade, ReplicaIsReportedAndKeepsItsVersion)

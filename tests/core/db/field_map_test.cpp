@@ -2,7 +2,7 @@
 
 #include "core/db/data_module.h"
 #include "core/base/exceptions.h"
-#include "core/base/shell_values.h"
+#include "core/base/program_values.h"
 #include "core/fixtures/log_db_fixture.h"
 
 using namespace tnk::test;
@@ -71,8 +71,8 @@ TEST(FieldNames, LookupFixedKeysAndTables)
 
 class QSOSelectionTest : public ::testing::Test {
 protected:
-    void SetUp() override { ShortDateFormatCopy = QStringLiteral("dd.MM.yyyy"); }
-    void TearDown() override { ShortDateFormatCopy.clear(); }
+    void SetUp() override { ProgramValues().ShortDateFormatCopy = QStringLiteral("dd.MM.yyyy"); }
+    void TearDown() override { ProgramValues().ShortDateFormatCopy.clear(); }
     QStringList lines;
     QStringList rejected;
 };

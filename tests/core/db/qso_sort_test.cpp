@@ -1,3 +1,4 @@
+#include "core/db/data_module.h"
 #include "core/widgets/progress_display.h"
 #include "core/db/qso_sort.h"
 
@@ -137,7 +138,7 @@ TEST_F(QsoSortTest, AFailureWhileCopyingBackLeavesTheLogAsItWas)
     EXPECT_EQ(Dump(), before);
     EXPECT_FALSE(HasCopyTable());
     EXPECT_EQ(SortCount(), QStringLiteral("7"));
-    EXPECT_FALSE(InTransaction);
+    EXPECT_FALSE(LogDBState().InTransaction);
     EXPECT_EQ(boxTexts().last(), MaintenanceText(QStringLiteral("LogbookSort04")));
 }
 
@@ -191,7 +192,7 @@ TEST_F(QsoSortTest, ResequencingNumbersTheQSOsInDateTimeOrder)
     EXPECT_EQ(Scalar(QStringLiteral("SELECT L_Incomplete FROM Logbook WHERE L_QSONR = 5")).toInt(), 2);
     // The counters were reloaded: the next QSO gets 26.
     EXPECT_EQ(DBForm().PeekQSOSeqNr(), 26);
-    EXPECT_FALSE(InTransaction);
+    EXPECT_FALSE(LogDBState().InTransaction);
 }
 
 TEST_F(QsoSortTest, ResequencingInsideACallersTransactionLeavesItToTheCaller)
@@ -199,7 +200,7 @@ TEST_F(QsoSortTest, ResequencingInsideACallersTransactionLeavesItToTheCaller)
     AddQSOs(3);
     DBBeginTrans();
     ResequenceQSOs(DBForm());
-    EXPECT_TRUE(InTransaction);
+    EXPECT_TRUE(LogDBState().InTransaction);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT max(L_QSOSeqNR) FROM Logbook")).toInt(), 3);
     DBRollbackTrans();
     EXPECT_EQ(Scalar(QStringLiteral("SELECT max(L_QSOSeqNR) FROM Logbook")).toInt(), 0);

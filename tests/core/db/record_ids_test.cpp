@@ -137,11 +137,11 @@ TEST_F(RecordIdsTest, VersionRowsAreReadAtConnectAndWrittenAtClose)
 
     Exec(QStringLiteral("Update Version set Info = '5,2' where ID = 'DBIDS'"));
     db().Connect();
-    EXPECT_EQ(CurrentMyQTHID, 5);
-    EXPECT_EQ(CurrentMyWCondID, 2);
-    EXPECT_EQ(CurrentMyEventID, 0);
+    EXPECT_EQ(LogDBState().CurrentMyQTHID, 5);
+    EXPECT_EQ(LogDBState().CurrentMyWCondID, 2);
+    EXPECT_EQ(LogDBState().CurrentMyEventID, 0);
 
-    CurrentMyEventID = 9;
+    LogDBState().CurrentMyEventID = 9;
     db().CompactCounter = 4;
     db().CloseLogDB();
     EXPECT_FALSE(db().MTNKDB->Connected());
@@ -158,7 +158,7 @@ TEST_F(RecordIdsTest, MissingDbidsRowComesFromTheSettings)
     SettingsIni().WriteInteger(QStringLiteral("COMMON"), QStringLiteral("My_working Condition_ID"), 3);
     SettingsIni().WriteInteger(QStringLiteral("COMMON"), QStringLiteral("My_Event_ID"), 4);
     db().Connect();
-    EXPECT_EQ(CurrentMyQTHID, 7);
+    EXPECT_EQ(LogDBState().CurrentMyQTHID, 7);
     EXPECT_EQ(Scalar(QStringLiteral("select Info from Version where ID = 'DBIDS'")).toString(),
               QStringLiteral("7,3,4"));
 }
@@ -198,15 +198,15 @@ TEST_F(RecordIdsTest, CurrentOwnStationFallsBackToTheFirst)
 {
     Exec(QStringLiteral("UPDATE MYQTH SET MY_LATITUDE = 48.5, MY_LONGITUDE = 9.25, MY_QTHLOCATOR = 'JN48QM', "
                         "My_DefaultCondID = 0, My_DefaultEventID = 0"));
-    CurrentMyQTHID = 99; // no longer there
-    CurrentMyWCondID = 0;
-    CurrentMyEventID = 3;
+    LogDBState().CurrentMyQTHID = 99; // no longer there
+    LogDBState().CurrentMyWCondID = 0;
+    LogDBState().CurrentMyEventID = 3;
     ASSERT_TRUE(db().LoadCurrentMyQTH());
-    EXPECT_EQ(CurrentMyQTHID, 1);
-    EXPECT_EQ(MyQTHLocator, QStringLiteral("JN48QM"));
-    EXPECT_DOUBLE_EQ(MyLatitude, 48.5);
-    EXPECT_DOUBLE_EQ(MyLongitude, 9.25);
-    EXPECT_EQ(CurrentMyEventID, 3); // kept: it was set
+    EXPECT_EQ(LogDBState().CurrentMyQTHID, 1);
+    EXPECT_EQ(LogDBState().MyQTHLocator, QStringLiteral("JN48QM"));
+    EXPECT_DOUBLE_EQ(LogDBState().MyLatitude, 48.5);
+    EXPECT_DOUBLE_EQ(LogDBState().MyLongitude, 9.25);
+    EXPECT_EQ(LogDBState().CurrentMyEventID, 3); // kept: it was set
     EXPECT_EQ(SettingsIni().ReadInteger(QStringLiteral("COMMON"), QStringLiteral("My_Condition_ID"), -1), 1);
 
     Exec(QStringLiteral("DELETE FROM MYQTH"));

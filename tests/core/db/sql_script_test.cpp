@@ -1,3 +1,4 @@
+#include "core/db/data_module.h"
 #include "core/db/sql_script.h"
 
 #include "core/db/ado_connection.h"
@@ -146,8 +147,8 @@ TEST_F(SqlScriptTest, FirstFailureStopsAndListsTheStatement)
                            QStringLiteral("(A) VALUES (1) ")}));
     // The operator saw the same text.
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes.front().text, LastDBErrorText);
-    EXPECT_TRUE(LastDBErrorText.contains(QStringLiteral("NO_SUCH_TABLE"), Qt::CaseInsensitive));
+    EXPECT_EQ(boxes.front().text, LogDBState().LastDBErrorText);
+    EXPECT_TRUE(LogDBState().LastDBErrorText.contains(QStringLiteral("NO_SUCH_TABLE"), Qt::CaseInsensitive));
 }
 
 TEST_F(SqlScriptTest, ExecQueryLoggedReportsWithoutABox)

@@ -6,7 +6,7 @@
 #include "core/base/dialog_hooks.h"
 #include "core/db/maintenance_texts.h"
 #include "core/base/settings_file.h"
-#include "core/base/shell_values.h"
+#include "core/base/program_values.h"
 #include "core/fixtures/log_db_fixture.h"
 #include "support/test_support.h"
 
@@ -31,7 +31,7 @@ protected:
     {
         ResetSettingsIni();
         DateTimeSimulation() = {true, QDateTime(QDate(2005, 3, 1), QTime(10, 0))};
-        CurrentCallSign = QStringLiteral("DL1ABC");
+        ProgramValues().CurrentCallSign = QStringLiteral("DL1ABC");
         m_hooks = std::make_unique<TDialogHookScope>([this](const TMessageBoxRequest &request) {
             boxes.push_back(request);
             if (answers.empty())
@@ -47,7 +47,7 @@ protected:
     {
         m_hooks.reset();
         DateTimeSimulation() = {};
-        CurrentCallSign.clear();
+        ProgramValues().CurrentCallSign.clear();
         ResetSettingsIni();
     }
 

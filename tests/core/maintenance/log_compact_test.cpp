@@ -128,7 +128,7 @@ TEST_F(LogCompactTest, AMissingFileKeepsThePageOpen)
 TEST_F(LogCompactTest, TheWizardOffersTheOpenLogAndRunsFromTheReminder)
 {
     const QString file = MakeGrownLog(QStringLiteral("MYLOG.MDB"));
-    LogDBConnectionString = QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + file;
+    LogDBState().LogDBConnectionString = QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + file;
     QString offered;
     onModal = [&](QDialog &dialog) {
         auto &page = static_cast<TWIZComprForm1 &>(dialog);
@@ -142,7 +142,7 @@ TEST_F(LogCompactTest, TheWizardOffersTheOpenLogAndRunsFromTheReminder)
     EXPECT_EQ(offered, file);
     EXPECT_TRUE(DBForm().LastCompactSucceeded);
     EXPECT_TRUE(QFileInfo::exists(home->file(QStringLiteral("MYLOG_BAK.MDB"))));
-    LogDBConnectionString.clear();
+    LogDBState().LogDBConnectionString.clear();
 }
 
 } // namespace

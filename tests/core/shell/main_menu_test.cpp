@@ -14,7 +14,7 @@
 #include "core/seams/station_seam.h"
 #include "core/seams/not_available.h"
 #include "core/base/settings_file.h"
-#include "core/base/shell_values.h"
+#include "core/base/program_values.h"
 #include "core/shell/startup.h"
 #include "core/base/translate.h"
 
@@ -82,7 +82,7 @@ TEST_F(MainMenu, EnablingFollowsTheChildrenAndTheActiveWindowsCapabilities)
     TMainForm main;
     main.show();
     main.Initialized = true;
-    ActiveFormCapabilities = fcOptions | fcPrint; // left over from a child that closed
+    ProgramValues().ActiveFormCapabilities = fcOptions | fcPrint; // left over from a child that closed
     main.UpdateMenuItemsintern();
     for (const char *name : {"FileCloseItem", "CutItem", "CopyItem", "PasteItem", "WindowTileItem",
                              "WindowArrangeItem", "WindowMinimizeItem", "WindowOptMnu"})
@@ -91,7 +91,7 @@ TEST_F(MainMenu, EnablingFollowsTheChildrenAndTheActiveWindowsCapabilities)
 
     auto *logView = new RecordingForm(11); // print, preview, open
     main.AddMdiChild(logView);
-    ASSERT_TRUE(waitFor([&] { return ActiveFormCapabilities == 11; }));
+    ASSERT_TRUE(waitFor([&] { return ProgramValues().ActiveFormCapabilities == 11; }));
     for (const char *name :
          {"Drucken", "Preview", "FileOpenItem", "FileCloseItem", "CutItem", "CopyItem", "PasteItem"})
         EXPECT_TRUE(enabled(main, name)) << name;
@@ -169,8 +169,8 @@ TEST_F(MainMenu, CWProgramMessageReachesEveryFormWithTheLowWord)
     auto *b = new RecordingForm();
     main.AddMdiChild(a);
     main.AddMdiChild(b);
-    ASSERT_NE(CwTypeMessageId, 0);
-    tnk::messages::post(&main, uint(CwTypeMessageId), (tnk::messages::WParam(1) << 16) | 7, 42);
+    ASSERT_NE(ProgramValues().CwTypeMessageId, 0);
+    tnk::messages::post(&main, uint(ProgramValues().CwTypeMessageId), (tnk::messages::WParam(1) << 16) | 7, 42);
     ASSERT_TRUE(waitFor([&] { return !a->received.isEmpty() && !b->received.isEmpty(); }));
     for (RecordingForm *form : {a, b}) {
         ASSERT_EQ(form->received.size(), 1);
@@ -402,7 +402,7 @@ protected:
         ResetSeams();
         ResetMenuTargets();
         UnloadDictionary();
-        ActiveFormCapabilities = 0;
+        ProgramValues().ActiveFormCapabilities = 0;
         OpenFixtureLog(true);
         SettingsIni().WriteString(QStringLiteral("COMMON"), QStringLiteral("LOGDB"), logFile);
         SettingsIni().WriteString(QStringLiteral("COMMON"), QStringLiteral("STATDB"), statFile);

@@ -1,7 +1,7 @@
 #include "core/fixtures/shell_fixture.h"
 
 #include "core/shell/main_window.h"
-#include "core/base/shell_values.h"
+#include "core/base/program_values.h"
 
 #include <QAction>
 #include <QDir>
@@ -19,10 +19,10 @@ TEST_F(MainWindow, ScreenshotWithMenuToolPanelAndStatusPanels)
     main.Initialized = true;
     main.UpdateMenuItemsintern();
     main.StatusLine()->setText(QStringLiteral("Bereit"));
-    SecondStatusPanel->setText(QStringLiteral("0 QSOs"));
+    ShellState().SecondStatusPanel->setText(QStringLiteral("0 QSOs"));
 
     EXPECT_EQ(main.windowTitle(), QStringLiteral("TARNWICK V5"));
-    EXPECT_EQ(MainWindowHandle, &main);
+    EXPECT_EQ(ProgramValues().MainWindowHandle, &main);
     EXPECT_TRUE(main.menuBar()->isVisible());
     QStringList menus;
     for (QAction *a : main.menuBar()->actions())
@@ -40,11 +40,11 @@ TEST_F(MainWindow, ScreenshotWithMenuToolPanelAndStatusPanels)
         EXPECT_TRUE(b->isVisible()) << name;
     }
     EXPECT_FALSE(main.RotorPanel()->isVisible()); // until the rotor control shows it
-    EXPECT_EQ(RotorAzimuthEdit, main.RotorEdit());
+    EXPECT_EQ(ShellState().RotorAzimuthEdit, main.RotorEdit());
     EXPECT_TRUE(main.findChild<QLabel *>(QStringLiteral("StatusLine"))->isVisible());
     QLabel *second = main.findChild<QLabel *>(QStringLiteral("SecondSatusLine"));
     EXPECT_TRUE(second->isVisible());
-    EXPECT_EQ(second, SecondStatusPanel);
+    EXPECT_EQ(second, ShellState().SecondStatusPanel);
     EXPECT_EQ(second->palette().color(QPalette::WindowText), QColor(Qt::red));
     EXPECT_TRUE(main.MenuAction(QStringLiteral("RELAYD"))->isVisible());
     EXPECT_FALSE(main.MenuAction(QStringLiteral("Drucken"))->isEnabled()); // no window: nothing to print

@@ -7,7 +7,7 @@
 #include "core/seams/qso_seam.h"
 #include "core/seams/station_seam.h"
 #include "core/base/settings_file.h"
-#include "core/base/shell_values.h"
+#include "core/base/program_values.h"
 #include "core/widgets/splash_screen.h"
 #include "core/shell/startup.h"
 #include "core/base/translate.h"
@@ -65,8 +65,8 @@ TEST_F(Startup, FirstStartCopiesTheOldSettingsFile)
     EXPECT_TRUE(QFileInfo::exists(home->file(QStringLiteral("TARNWIK5.INI"))));
     EXPECT_TRUE(QFileInfo(home->file(QStringLiteral("INI"))).isDir());
     EXPECT_TRUE(main.SaveDesktopAtExit);
-    EXPECT_TRUE(PrintSlashedZero);
-    EXPECT_EQ(SlashedZeroChar, 216);
+    EXPECT_TRUE(ProgramValues().PrintSlashedZero);
+    EXPECT_EQ(ProgramValues().SlashedZeroChar, 216);
 }
 
 TEST_F(Startup, ZeroPrintAndLanguageSettings)
@@ -86,16 +86,16 @@ TEST_F(Startup, ZeroPrintAndLanguageSettings)
                         QStringLiteral("[COMMON]\nZeroPrint=%1\nLanguage=%2\n")
                             .arg(QString::fromLatin1(c.zeroPrint), QString::fromLatin1(c.language))
                             .toUtf8());
-        PrintSlashedZero = !c.on;
+        ProgramValues().PrintSlashedZero = !c.on;
         TMainForm main;
-        EXPECT_EQ(PrintSlashedZero, c.on) << c.zeroPrint;
+        EXPECT_EQ(ProgramValues().PrintSlashedZero, c.on) << c.zeroPrint;
         if (c.on) {
-            EXPECT_EQ(SlashedZeroChar,
+            EXPECT_EQ(ProgramValues().SlashedZeroChar,
                       QString::fromLatin1(c.zeroPrint).section(QLatin1Char(','), 1).trimmed().toInt());
         }
         ASSERT_NE(Dictionary(), nullptr);
         EXPECT_EQ(Dictionary()->Language(), c.expectedLanguage) << c.language;
-        EXPECT_EQ(LanguageName, Dictionary()->LanguageName());
+        EXPECT_EQ(ProgramValues().LanguageName, Dictionary()->LanguageName());
     }
 }
 
@@ -167,9 +167,9 @@ TEST_F(Startup, ClosingSavesLanguageDesktopSwitchAndWindowPosition)
         main.SaveDesktopAtExit = true;
         main.SaveDesktop = [&] { ++desktopSaves; };
         main.close();
-        EXPECT_TRUE(ProgramClosing);
+        EXPECT_TRUE(ProgramValues().ProgramClosing);
     }
-    ProgramClosing = false;
+    ProgramValues().ProgramClosing = false;
     TTNKINI &ini = SettingsIni();
     EXPECT_EQ(ini.ReadString(QStringLiteral("COMMON"), QStringLiteral("SaveDeskTop")), QStringLiteral("1"));
     EXPECT_EQ(ini.ReadInteger(QStringLiteral("COMMON"), QStringLiteral("Language"), 7), -1);

@@ -7,7 +7,7 @@
 #include "core/shell/main_window.h"
 #include "core/widgets/messages.h"
 #include "core/widgets/progress_window.h"
-#include "core/base/shell_values.h"
+#include "core/base/program_values.h"
 #include "core/widgets/splash_screen.h"
 #include "core/base/translate.h"
 
@@ -178,20 +178,20 @@ TEST_F(BaseForms, ActivatedChildPublishesItsCapabilitiesToTheMainWindow)
     main.AddMdiChild(qso);
 
     main.MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(logView->parentWidget()));
-    EXPECT_EQ(ActiveFormCapabilities, fcPrint | fcPreview | fcOpen);
+    EXPECT_EQ(ProgramValues().ActiveFormCapabilities, fcPrint | fcPreview | fcOpen);
     EXPECT_TRUE(main.MenuAction(QStringLiteral("Drucken"))->isEnabled());
     EXPECT_TRUE(main.findChild<QPushButton *>(QStringLiteral("PrintBtn"))->isEnabled());
     EXPECT_TRUE(main.MenuAction(QStringLiteral("FileOpenItem"))->isEnabled());
     EXPECT_FALSE(main.MenuAction(QStringLiteral("WindowOptMnu"))->isEnabled());
 
     main.MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(qso->parentWidget()));
-    EXPECT_EQ(ActiveFormCapabilities, 384);
+    EXPECT_EQ(ProgramValues().ActiveFormCapabilities, 384);
     EXPECT_FALSE(main.MenuAction(QStringLiteral("Drucken"))->isEnabled());
     EXPECT_FALSE(main.findChild<QPushButton *>(QStringLiteral("PrintBtn"))->isEnabled());
     EXPECT_TRUE(main.MenuAction(QStringLiteral("WindowOptMnu"))->isEnabled());
 
     main.MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(logView->parentWidget()));
-    EXPECT_EQ(ActiveFormCapabilities, fcPrint | fcPreview | fcOpen); // again on every activation
+    EXPECT_EQ(ProgramValues().ActiveFormCapabilities, fcPrint | fcPreview | fcOpen); // again on every activation
 
     main.MdiArea()->closeAllSubWindows();
     QApplication::processEvents();
