@@ -7,8 +7,11 @@
 #include <QNetworkInterface>
 #include <QThread>
 
-std::atomic<int> InternetState{0};
-std::atomic<int> PreviousInternetState{0};
+TInternetStatus &InternetStatus()
+{
+    static TInternetStatus status;
+    return status;
+}
 
 namespace {
 
@@ -48,10 +51,10 @@ void runCheck()
         probe = probeHook;
     }
     const bool connected = probe ? probe() : systemSaysConnected();
-    const int before = InternetState.load();
+    const int before = InternetStatus().State.load();
     const int now = connected ? 1 : 2;
-    PreviousInternetState.store(before);
-    InternetState.store(now);
+    InternetStatus().Previous.store(before);
+    InternetStatus().State.store(now);
     if (now == before)
         return;
     QCoreApplication *app = QCoreApplication::instance();
@@ -87,7 +90,7 @@ void SetInternetStatusDisplay(InternetStatusDisplay display)
 
 bool StartInternetStatusCheck()
 {
-    const bool known = InternetState.load() == 1;
+    const bool known = InternetStatus().State.load() == 1;
     bool replaced;
     {
         QMutexLocker lock(&hooksLock);

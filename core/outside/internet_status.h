@@ -6,9 +6,12 @@
 #include <atomic>
 #include <functional>
 
-// 0 unknown (before the first check ended), 1 connected, 2 not connected.
-extern std::atomic<int> InternetState;
-extern std::atomic<int> PreviousInternetState;
+// The last two answers: 0 unknown (before the first check ended), 1 connected, 2 not connected.
+struct TInternetStatus {
+    std::atomic<int> State{0};
+    std::atomic<int> Previous{0};
+};
+TInternetStatus &InternetStatus();
 
 // Starts a check and returns at once whether the last known state is "connected"; the answer
 // describes the previous check.

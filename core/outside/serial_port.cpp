@@ -13,7 +13,11 @@
 #include <algorithm>
 #include <termios.h>
 
-bool SerialErrorReported = false;
+bool &SerialErrorReported()
+{
+    static bool reported = false;
+    return reported;
+}
 
 namespace {
 
@@ -340,6 +344,6 @@ void TTKComBase::ReportError(int code)
     ShowMessageBox(nullptr, box);
     if (m_port->isOpen())
         m_port->close();
-    SerialErrorReported = true;
+    SerialErrorReported() = true;
     m_errorReported = true;
 }

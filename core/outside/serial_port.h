@@ -13,7 +13,7 @@
 class QSerialPort;
 
 // Set whenever a port shows a serial error; the transceiver control reads and clears it.
-extern bool SerialErrorReported;
+bool &SerialErrorReported();
 
 // Error codes of the serial layer. The first three mean "port not available"; 1 to 8 are line errors;
 // other failures of the layer are SerialErrorBase minus the layer's error number.

@@ -213,7 +213,7 @@ void pushPath(IsamIndexFile &idx, int32_t page, int item)
 {
     if (idx.path.size() >= kMaxDepth) {
         idx.path.clear();
-        IsamStatus = IsamStatusReadBeyondEnd;
+        IsamState().Status = IsamStatusReadBeyondEnd;
         IsamFatalError(idx.data);
     }
     idx.path.push_back({page, item});
@@ -280,7 +280,7 @@ bool insertInto(IsamIndexFile &idx, int32_t pageNo, const Key &key, int32_t ref,
         return true;
     }
     if (depth >= kMaxDepth) {
-        IsamStatus = IsamStatusReadBeyondEnd;
+        IsamState().Status = IsamStatusReadBeyondEnd;
         IsamFatalError(idx.data);
     }
     int c;
@@ -297,7 +297,7 @@ bool insertInto(IsamIndexFile &idx, int32_t pageNo, const Key &key, int32_t ref,
         }
         c = hi;
         if (c < p.count && compareEntry(idx, key, ref, p.items[size_t(c + 1)]) == 0) {
-            IsamOK = false;
+            IsamState().OK = false;
             return false;
         }
         child = c == 0 ? p.firstPage : p.items[size_t(c)].pageRef;
@@ -347,7 +347,7 @@ void checkKeyLength(IsamIndexFile &index, const QString &name, int keyLength)
 {
     if (keyLength >= 1 && keyLength <= IsamMaxKeyLength)
         return;
-    IsamStatus = IsamStatusKeyTooLong;
+    IsamState().Status = IsamStatusKeyTooLong;
     index.data.name = name;
     IsamFatalError(index.data);
 }
@@ -364,9 +364,9 @@ void IsamCreateIndexFile(IsamIndexFile &index, const QString &name, int keyLengt
     checkKeyLength(index, name, keyLength);
     dropPages(index, false);
     tnk::isam::createFile(index.data, name, IsamPageSize(keyLength));
-    if (!IsamOK) {
-        if (IsamStatus == 0)
-            IsamStatus = IsamStatusWriteFailed;
+    if (!IsamState().OK) {
+        if (IsamState().Status == 0)
+            IsamState().Status = IsamStatusWriteFailed;
         IsamFatalError(index.data);
     }
     index.keyLength = keyLength;
@@ -401,7 +401,7 @@ void IsamCloseIndexFile(IsamIndexFile &index)
 void IsamAddKey(IsamIndexFile &index, int32_t dataRecord, const QByteArray &key)
 {
     index.path.clear();
-    IsamOK = true;
+    IsamState().OK = true;
     const Key k = makeKey(index, key);
     Item up;
     if (!insertInto(index, index.root, k, dataRecord, up, 0))
@@ -437,7 +437,7 @@ void IsamNextKey(IsamIndexFile &index, int32_t &dataRecord, QByteArray &key)
         index.path.pop_back();
     }
     if (index.path.empty()) {
-        IsamOK = false;
+        IsamState().OK = false;
         return;
     }
     auto &e = index.path.back();
@@ -445,7 +445,7 @@ void IsamNextKey(IsamIndexFile &index, int32_t &dataRecord, QByteArray &key)
     const Item &it = pageOf(fetch(index, e.page)).items[size_t(e.item)];
     dataRecord = it.dataRef;
     key = keyText(it);
-    IsamOK = true;
+    IsamState().OK = true;
 }
 
 void IsamFindKey(IsamIndexFile &index, int32_t &dataRecord, QByteArray &key)
@@ -454,8 +454,8 @@ void IsamFindKey(IsamIndexFile &index, int32_t &dataRecord, QByteArray &key)
     const QByteArray sought = key.left(index.keyLength);
     if (!index.duplicates) {
         int32_t ref = 0;
-        IsamOK = search(index, k, 0, ref);
-        if (IsamOK) {
+        IsamState().OK = search(index, k, 0, ref);
+        if (IsamState().OK) {
             dataRecord = ref;
             key = sought;
         }
@@ -467,11 +467,11 @@ void IsamFindKey(IsamIndexFile &index, int32_t &dataRecord, QByteArray &key)
     int32_t ref = 0;
     QByteArray found;
     IsamNextKey(index, ref, found);
-    if (IsamOK && found == sought) {
+    if (IsamState().OK && found == sought) {
         dataRecord = ref;
         key = found;
         return;
     }
     index.path = before;
-    IsamOK = false;
+    IsamState().OK = false;
 }

@@ -41,11 +41,11 @@ struct IsamIndexFile {
 void IsamCreateIndexFile(IsamIndexFile &index, const QString &name, int keyLength, bool duplicates);
 void IsamOpenIndexFile(IsamIndexFile &index, const QString &name, int keyLength, bool duplicates);
 void IsamCloseIndexFile(IsamIndexFile &index);
-// The key is cut to the key length. IsamOK is false (and nothing is added) for a key that exists,
+// The key is cut to the key length. IsamState().OK is false (and nothing is added) for a key that exists,
 // or with duplicates allowed, for the same key with the same record number.
 void IsamAddKey(IsamIndexFile &index, int32_t dataRecord, const QByteArray &key);
 // Exact search; with duplicates the first of the equal keys. A failed search leaves the position
 // just before the first greater key.
 void IsamFindKey(IsamIndexFile &index, int32_t &dataRecord, QByteArray &key);
-// The next key in key order (the first when there is no position); IsamOK is false at the end.
+// The next key in key order (the first when there is no position); IsamState().OK is false at the end.
 void IsamNextKey(IsamIndexFile &index, int32_t &dataRecord, QByteArray &key);

@@ -11,8 +11,11 @@
 #include <unistd.h>
 #include <vector>
 
-int IsamStatus = 0;
-bool IsamOK = true;
+TIsamState &IsamState()
+{
+    static TIsamState state;
+    return state;
+}
 
 namespace {
 
@@ -44,12 +47,12 @@ uint16_t getUInt16(const unsigned char *p)
     return static_cast<uint16_t>(p[0] | p[1] << 8);
 }
 
-// Reads or writes one whole record; leaves IsamStatus at 0, 100/101 or the system's error number.
+// Reads or writes one whole record; leaves IsamState().Status at 0, 100/101 or the system's error number.
 bool transfer(IsamDataFile &file, int32_t n, void *buffer, bool write, int length = 0)
 {
-    IsamStatus = 0;
+    IsamState().Status = 0;
     if (n < 0) {
-        IsamStatus = write ? IsamStatusWriteFailed : IsamStatusReadBeyondEnd;
+        IsamState().Status = write ? IsamStatusWriteFailed : IsamStatusReadBeyondEnd;
         return false;
     }
     const off_t offset = off_t(n) * file.recordSize;
@@ -62,11 +65,11 @@ bool transfer(IsamDataFile &file, int32_t n, void *buffer, bool write, int lengt
         if (r < 0) {
             if (errno == EINTR)
                 continue;
-            IsamStatus = errno;
+            IsamState().Status = errno;
             return false;
         }
         if (r == 0) {
-            IsamStatus = write ? IsamStatusWriteFailed : IsamStatusReadBeyondEnd;
+            IsamState().Status = write ? IsamStatusWriteFailed : IsamStatusReadBeyondEnd;
             return false;
         }
         done += size_t(r);
@@ -98,9 +101,9 @@ void closeFd(IsamDataFile &file)
 void checkDataRecordSize(IsamDataFile &file, const QString &name, int recordSize)
 {
     if (recordSize > IsamMaxRecordSize)
-        IsamStatus = IsamStatusRecordTooLarge;
+        IsamState().Status = IsamStatusRecordTooLarge;
     else if (recordSize < IsamMinRecordSize)
-        IsamStatus = IsamStatusRecordTooSmall;
+        IsamState().Status = IsamStatusRecordTooSmall;
     else
         return;
     file.name = name;
@@ -121,11 +124,11 @@ void createFile(IsamDataFile &file, const QString &name, int recordSize)
     closeFd(file);
     file.name = name;
     file.recordSize = recordSize;
-    IsamStatus = 0;
+    IsamState().Status = 0;
     const int fd = ::open(QFile::encodeName(name).constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
-        IsamStatus = errno;
-        IsamOK = false;
+        IsamState().Status = errno;
+        IsamState().OK = false;
         return;
     }
     file.fd = fd;
@@ -137,7 +140,7 @@ void createFile(IsamDataFile &file, const QString &name, int recordSize)
     file.lastWritten = 0;
     file.records = 1;
     writeHeader(file);
-    IsamOK = true;
+    IsamState().OK = true;
 }
 
 bool openFile(IsamDataFile &file, const QString &name, int recordSize, int sizeMismatchStatus)
@@ -145,17 +148,17 @@ bool openFile(IsamDataFile &file, const QString &name, int recordSize, int sizeM
     closeFd(file);
     file.name = name;
     file.recordSize = recordSize;
-    IsamStatus = 0;
+    IsamState().Status = 0;
     const int fd = ::open(QFile::encodeName(name).constData(), O_RDWR | O_CLOEXEC);
     if (fd < 0) {
-        IsamStatus = errno;
-        IsamOK = false;
+        IsamState().Status = errno;
+        IsamState().OK = false;
         return false;
     }
     file.fd = fd;
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
-        IsamStatus = errno;
+        IsamState().Status = errno;
         IsamFatalError(file);
     }
     // Only the header is read, so that a file of another record size still tells its size.
@@ -171,15 +174,15 @@ bool openFile(IsamDataFile &file, const QString &name, int recordSize, int sizeM
     file.lastWritten = getInt32(&rec[20]);
     file.records = static_cast<int32_t>(st.st_size / recordSize);
     if (file.signature != IsamClosedSignature) {
-        IsamStatus = IsamStatusNotClosed;
-        IsamOK = false;
+        IsamState().Status = IsamStatusNotClosed;
+        IsamState().OK = false;
         return false;
     }
     if (storedSize != recordSize) {
-        IsamStatus = sizeMismatchStatus;
+        IsamState().Status = sizeMismatchStatus;
         IsamFatalError(file);
     }
-    IsamOK = true;
+    IsamState().OK = true;
     return true;
 }
 
@@ -208,7 +211,7 @@ void IsamCreateDataFile(IsamDataFile &file, const QString &name, int recordSize)
 void IsamOpenDataFile(IsamDataFile &file, const QString &name, int recordSize)
 {
     if (name.isEmpty()) {
-        IsamOK = false;
+        IsamState().OK = false;
         return;
     }
     checkDataRecordSize(file, name, recordSize);
@@ -224,10 +227,10 @@ void IsamCloseDataFile(IsamDataFile &file)
     const int fd = file.fd;
     file.fd = -1;
     if (::close(fd) != 0) {
-        IsamStatus = errno;
+        IsamState().Status = errno;
         IsamFatalError(file);
     }
-    IsamStatus = 0;
+    IsamState().Status = 0;
 }
 
 void IsamReadRecord(IsamDataFile &file, int32_t n, void *buffer)
@@ -271,6 +274,6 @@ int32_t IsamUsedRecords(const IsamDataFile &file)
 void IsamFatalError(const IsamDataFile &file)
 {
     const QString text = TranslateText(QStringLiteral("FATALERROR")) + QLatin1Char(' ') + file.name.left(66) +
-                         QStringLiteral(" = ") + QString::number(IsamStatus);
+                         QStringLiteral(" = ") + QString::number(IsamState().Status);
     throw TNKException(text.left(80));
 }

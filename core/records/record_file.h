@@ -6,10 +6,13 @@
 #include <QString>
 #include <cstdint>
 
-// Status of the last engine operation (0 = no error; see the Isam status constants).
-extern int IsamStatus;
-// Result of the last open, find or step.
-extern bool IsamOK;
+// What the last engine operation left: its status (0 = no error; see the Isam status constants) and
+// the result of the last open, find or step.
+struct TIsamState {
+    int Status = 0;
+    bool OK = true;
+};
+TIsamState &IsamState();
 
 constexpr int IsamStatusReadBeyondEnd = 100;
 constexpr int IsamStatusWriteFailed = 101;
@@ -59,7 +62,7 @@ int32_t IsamAddRecord(IsamDataFile &file, const void *buffer);
 int32_t IsamFileLength(const IsamDataFile &file);
 int32_t IsamUsedRecords(const IsamDataFile &file);
 
-// Raises TNKException with the translated "FATALERROR", the file name and IsamStatus.
+// Raises TNKException with the translated "FATALERROR", the file name and IsamState().Status.
 [[noreturn]] void IsamFatalError(const IsamDataFile &file);
 
 namespace tnk::isam {

@@ -61,8 +61,8 @@ TEST(InternetStatus, ChecksOffTheMainThreadAndShowsChangesOnIt)
     EXPECT_FALSE(StartInternetStatusCheck()); // nothing known yet, even though online
     ASSERT_TRUE(waitForDisplays(seen, 1));
     EXPECT_EQ(seen.back(), 1);
-    EXPECT_EQ(InternetState.load(), 1);
-    EXPECT_EQ(PreviousInternetState.load(), 0);
+    EXPECT_EQ(InternetStatus().State.load(), 1);
+    EXPECT_EQ(InternetStatus().Previous.load(), 0);
 
     EXPECT_TRUE(StartInternetStatusCheck()); // no change: nothing shown
     ASSERT_TRUE(probed(2));
@@ -70,7 +70,7 @@ TEST(InternetStatus, ChecksOffTheMainThreadAndShowsChangesOnIt)
     EXPECT_TRUE(StartInternetStatusCheck());
     ASSERT_TRUE(waitForDisplays(seen, 2));
     EXPECT_EQ(seen, (std::vector<int>{1, 2}));
-    EXPECT_EQ(PreviousInternetState.load(), 1);
+    EXPECT_EQ(InternetStatus().Previous.load(), 1);
     EXPECT_FALSE(StartInternetStatusCheck());
     // let the last check answer before the hooks go
     EXPECT_TRUE(probed(4));

@@ -31,7 +31,7 @@ protected:
         device = QString::fromLocal8Bit(name);
         SettingsIni().WriteString("ComPorts", "COM7", device);
         SettingsIni().WriteInteger("TX-Test", "ComPort", 7);
-        SerialErrorReported = false;
+        SerialErrorReported() = false;
     }
     void TearDown() override
     {
@@ -157,7 +157,7 @@ TEST_F(SerialPortTest, SixthFailedSendReportsOnceAndCloses)
     EXPECT_TRUE(boxes[0].startsWith("COMPORTERROR"));
     EXPECT_FALSE(port.IsOpen());
     EXPECT_TRUE(port.IsFailed());
-    EXPECT_TRUE(SerialErrorReported);
+    EXPECT_TRUE(SerialErrorReported());
 
     EXPECT_FALSE(port.PutString("X"));
     EXPECT_TRUE(port.LastFailed());

@@ -50,7 +50,7 @@ std::vector<std::pair<QByteArray, int32_t>> walk(IsamIndexFile &idx)
     idx.path.clear();
     int32_t ref = 0;
     QByteArray key;
-    for (IsamNextKey(idx, ref, key); IsamOK; IsamNextKey(idx, ref, key))
+    for (IsamNextKey(idx, ref, key); IsamState().OK; IsamNextKey(idx, ref, key))
         out.emplace_back(key, ref);
     return out;
 }
@@ -79,13 +79,13 @@ TEST(BTreeIndex, PageSizeFollowsKeyLength)
         IsamCreateIndexFile(idx, home.file("K8.IDX"), 8, false);
         ADD_FAILURE() << "key length 8 accepted";
     } catch (const TNKException &) {
-        EXPECT_EQ(IsamStatus, 1002);
+        EXPECT_EQ(IsamState().Status, 1002);
     }
     try {
         IsamOpenIndexFile(idx, home.file("K3.IDX"), 4, false);
         ADD_FAILURE() << "page size mismatch accepted";
     } catch (const TNKException &) {
-        EXPECT_EQ(IsamStatus, 1004);
+        EXPECT_EQ(IsamState().Status, 1004);
     }
 }
 
@@ -98,7 +98,7 @@ TEST(BTreeIndex, FortyThreeKeysSplitTheRootIntoTwoLeaves)
     // descending order also exercises inserting in front of existing items
     for (int i = 42; i >= 0; --i) {
         IsamAddKey(idx, 1000 + i, key3(i));
-        ASSERT_TRUE(IsamOK) << i;
+        ASSERT_TRUE(IsamState().OK) << i;
     }
     IsamCloseIndexFile(idx);
 
@@ -129,11 +129,11 @@ TEST(BTreeIndex, UniqueKeysRejectASecondAdd)
     IsamIndexFile idx;
     IsamCreateIndexFile(idx, home.file("U.IDX"), 4, false);
     IsamAddKey(idx, 7, "DL1ABC");
-    EXPECT_TRUE(IsamOK);
+    EXPECT_TRUE(IsamState().OK);
     IsamAddKey(idx, 8, "DL1A");
-    EXPECT_FALSE(IsamOK);
+    EXPECT_FALSE(IsamState().OK);
     IsamAddKey(idx, 9, "DL1");
-    EXPECT_TRUE(IsamOK);
+    EXPECT_TRUE(IsamState().OK);
 
     const auto keys = walk(idx);
     ASSERT_EQ(keys.size(), 2u);
@@ -144,14 +144,14 @@ TEST(BTreeIndex, UniqueKeysRejectASecondAdd)
         int32_t ref = 0;
         QByteArray key = sought;
         IsamFindKey(idx, ref, key);
-        EXPECT_TRUE(IsamOK);
+        EXPECT_TRUE(IsamState().OK);
         EXPECT_EQ(ref, 7);
         EXPECT_EQ(key, "DL1A");
     }
     int32_t ref = -5;
     QByteArray key = "DL";
     IsamFindKey(idx, ref, key);
-    EXPECT_FALSE(IsamOK);
+    EXPECT_FALSE(IsamState().OK);
     EXPECT_EQ(ref, -5);
     IsamCloseIndexFile(idx);
 }
@@ -166,23 +166,23 @@ TEST(BTreeIndex, DuplicateKeysStepInRecordOrder)
         IsamAddKey(idx, 3, "DK");
         for (int32_t r : {5, 2, 9}) {
             IsamAddKey(idx, r, "DL");
-            EXPECT_TRUE(IsamOK);
+            EXPECT_TRUE(IsamState().OK);
         }
         IsamAddKey(idx, 5, "DL");
-        EXPECT_FALSE(IsamOK);
+        EXPECT_FALSE(IsamState().OK);
         IsamAddKey(idx, 1, "DM");
         IsamCloseIndexFile(idx);
     }
     IsamIndexFile idx;
     IsamOpenIndexFile(idx, name, 4, true);
-    ASSERT_TRUE(IsamOK);
+    ASSERT_TRUE(IsamState().OK);
     int32_t ref = 0;
     QByteArray key = "DL";
     IsamFindKey(idx, ref, key);
-    ASSERT_TRUE(IsamOK);
+    ASSERT_TRUE(IsamState().OK);
     EXPECT_EQ(ref, 2);
     std::vector<int32_t> refs{ref};
-    for (IsamNextKey(idx, ref, key); IsamOK && key == "DL"; IsamNextKey(idx, ref, key))
+    for (IsamNextKey(idx, ref, key); IsamState().OK && key == "DL"; IsamNextKey(idx, ref, key))
         refs.push_back(ref);
     EXPECT_EQ(refs, (std::vector<int32_t>{2, 5, 9}));
     EXPECT_EQ(key, "DM");
@@ -190,9 +190,9 @@ TEST(BTreeIndex, DuplicateKeysStepInRecordOrder)
     // a failed search stops just before the next greater key
     key = "DKA";
     IsamFindKey(idx, ref, key);
-    EXPECT_FALSE(IsamOK);
+    EXPECT_FALSE(IsamState().OK);
     IsamNextKey(idx, ref, key);
-    ASSERT_TRUE(IsamOK);
+    ASSERT_TRUE(IsamState().OK);
     EXPECT_EQ(key, "DL");
     EXPECT_EQ(ref, 2);
     IsamCloseIndexFile(idx);
@@ -209,8 +209,8 @@ TEST(BTreeIndex, IndexNeverClosedIsRefused)
     }
     IsamIndexFile idx;
     IsamOpenIndexFile(idx, name, 2, false);
-    EXPECT_FALSE(IsamOK);
-    EXPECT_EQ(IsamStatus, 2222);
+    EXPECT_FALSE(IsamState().OK);
+    EXPECT_EQ(IsamState().Status, 2222);
 }
 
 // Random adds, finds and walks against an ordered model, with far more pages than the cache holds and
@@ -242,7 +242,7 @@ TEST_P(BTreeModel, AgreesWithAnOrderedModel)
         if (op % 25000 == 24999) {
             IsamCloseIndexFile(idx);
             IsamOpenIndexFile(idx, name, k, dups);
-            ASSERT_TRUE(IsamOK);
+            ASSERT_TRUE(IsamState().OK);
         }
         const QByteArray key = randomKey();
         const QByteArray cut = key.left(k);
@@ -250,7 +250,7 @@ TEST_P(BTreeModel, AgreesWithAnOrderedModel)
         if (rng() % 3 != 0) {
             IsamAddKey(idx, ref, key);
             const bool expected = dups ? !model.count({cut, ref}) : !unique.count(cut);
-            ASSERT_EQ(IsamOK, expected) << op;
+            ASSERT_EQ(IsamState().OK, expected) << op;
             if (expected) {
                 model.insert({cut, ref});
                 unique.emplace(cut, ref);
@@ -262,7 +262,7 @@ TEST_P(BTreeModel, AgreesWithAnOrderedModel)
         IsamFindKey(idx, found, sought);
         const auto first = model.lower_bound({cut, INT32_MIN});
         const bool exists = dups ? first != model.end() && first->first == cut : unique.count(cut) > 0;
-        ASSERT_EQ(IsamOK, exists) << op;
+        ASSERT_EQ(IsamState().OK, exists) << op;
         if (exists) {
             ASSERT_EQ(found, dups ? first->second : unique[cut]) << op;
             ASSERT_EQ(sought, cut);
@@ -272,7 +272,7 @@ TEST_P(BTreeModel, AgreesWithAnOrderedModel)
         int32_t nref = 0;
         QByteArray nkey;
         IsamNextKey(idx, nref, nkey);
-        ASSERT_EQ(IsamOK, next != model.end()) << op;
+        ASSERT_EQ(IsamState().OK, next != model.end()) << op;
         if (next != model.end()) {
             ASSERT_EQ(nkey, next->first) << op;
             ASSERT_EQ(nref, next->second) << op;
@@ -280,7 +280,7 @@ TEST_P(BTreeModel, AgreesWithAnOrderedModel)
     }
     IsamCloseIndexFile(idx);
     IsamOpenIndexFile(idx, name, k, dups);
-    ASSERT_TRUE(IsamOK);
+    ASSERT_TRUE(IsamState().OK);
     const auto all = walk(idx);
     ASSERT_EQ(all.size(), model.size());
     EXPECT_TRUE(std::equal(all.begin(), all.end(), model.begin()));

@@ -24,13 +24,13 @@ void readIndex(const QString &name, int keyLength)
 {
     IsamIndexFile index;
     IsamOpenIndexFile(index, name, keyLength, true);
-    if (!IsamOK)
+    if (!IsamState().OK)
         return;
     int32_t record = 0;
     QByteArray key;
     for (int steps = 0; steps < 1000; ++steps) {
         IsamNextKey(index, record, key);
-        if (!IsamOK)
+        if (!IsamState().OK)
             break;
     }
     key = QByteArrayLiteral("DL");
@@ -41,7 +41,7 @@ void readData(const QString &name, int recordSize)
 {
     IsamDataFile file;
     IsamOpenDataFile(file, name, recordSize);
-    if (!IsamOK)
+    if (!IsamState().OK)
         return;
     QByteArray buffer(recordSize, '\0');
     const int32_t last = qMin<int32_t>(IsamFileLength(file), 1000);

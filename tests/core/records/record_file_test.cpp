@@ -31,7 +31,7 @@ template <class F> int fatalStatus(F &&call, QString *message = nullptr)
     } catch (const TNKException &e) {
         if (message)
             *message = e.Message();
-        return IsamStatus;
+        return IsamState().Status;
     }
     return -1;
 }
@@ -56,11 +56,11 @@ TEST(RecordFile, RecordSizeLimits)
         const QString name = home.file("S.DAT");
         EXPECT_EQ(fatalStatus([&] { IsamCreateDataFile(f, name, c.size); }), c.status);
         if (c.status < 0) {
-            EXPECT_TRUE(IsamOK);
+            EXPECT_TRUE(IsamState().OK);
             IsamCloseDataFile(f);
             EXPECT_EQ(QFile(name).size(), c.size);
             IsamOpenDataFile(f, name, c.size);
-            EXPECT_TRUE(IsamOK);
+            EXPECT_TRUE(IsamState().OK);
             IsamCloseDataFile(f);
         } else {
             EXPECT_EQ(fatalStatus([&] { IsamOpenDataFile(f, name, c.size); }), c.status);
@@ -86,7 +86,7 @@ TEST(RecordFile, HeaderAndRecordsOnDisk)
     {
         IsamDataFile f;
         IsamCreateDataFile(f, name, 32);
-        ASSERT_TRUE(IsamOK);
+        ASSERT_TRUE(IsamState().OK);
         EXPECT_EQ(IsamAddRecord(f, record(32, 'a').constData()), 1);
         EXPECT_EQ(IsamAddRecord(f, record(32, 'b').constData()), 2);
         EXPECT_EQ(IsamFileLength(f), 3);
@@ -110,7 +110,7 @@ TEST(RecordFile, HeaderAndRecordsOnDisk)
 
     IsamDataFile f;
     IsamOpenDataFile(f, name, 32);
-    ASSERT_TRUE(IsamOK);
+    ASSERT_TRUE(IsamState().OK);
     EXPECT_EQ(IsamFileLength(f), 3);
     QByteArray buffer(32, '\0');
     IsamReadRecord(f, 2, buffer.data());
@@ -123,13 +123,13 @@ TEST(RecordFile, OpenFailures)
 {
     tnk::test::TempHome home;
     IsamDataFile f;
-    IsamStatus = 0;
+    IsamState().Status = 0;
     IsamOpenDataFile(f, QString(), 32);
-    EXPECT_FALSE(IsamOK);
+    EXPECT_FALSE(IsamState().OK);
 
     IsamOpenDataFile(f, home.file("MISSING.DAT"), 32);
-    EXPECT_FALSE(IsamOK);
-    EXPECT_EQ(IsamStatus, ENOENT);
+    EXPECT_FALSE(IsamState().OK);
+    EXPECT_EQ(IsamState().Status, ENOENT);
 
     // created but never closed: the signature is missing
     const QString name = home.file("OPEN.DAT");
@@ -139,13 +139,13 @@ TEST(RecordFile, OpenFailures)
         IsamAddRecord(g, record(40, 'z').constData());
     }
     IsamOpenDataFile(f, name, 40);
-    EXPECT_FALSE(IsamOK);
-    EXPECT_EQ(IsamStatus, 2222);
+    EXPECT_FALSE(IsamState().OK);
+    EXPECT_EQ(IsamState().Status, 2222);
     EXPECT_TRUE(f.isOpen());
     IsamCloseDataFile(f);
 
     IsamOpenDataFile(f, name, 40);
-    ASSERT_TRUE(IsamOK);
+    ASSERT_TRUE(IsamState().OK);
     IsamCloseDataFile(f);
     EXPECT_EQ(fatalStatus([&] { IsamOpenDataFile(f, name, 48); }), 1003);
 }
@@ -168,7 +168,7 @@ TEST(RecordFile, AddTakesFreeRecordsOfAForeignFile)
 
     IsamDataFile f;
     IsamOpenDataFile(f, home.file("FOREIGN.DAT"), size);
-    ASSERT_TRUE(IsamOK);
+    ASSERT_TRUE(IsamState().OK);
     EXPECT_EQ(IsamUsedRecords(f), 2);
     EXPECT_EQ(IsamAddRecord(f, record(size, 'p').constData()), 3);
     EXPECT_EQ(IsamAddRecord(f, record(size, 'q').constData()), 1);
