@@ -2,8 +2,8 @@
 
 #include "core/db/data_module.h"
 #include "core/maintenance/callbook_upkeep.h"
-#include "core/maintenance/db_backup.h"
-#include "core/maintenance/db_restore.h"
+#include "core/maintenance/db_backup_dialog.h"
+#include "core/maintenance/db_restore_dialog.h"
 #include "core/db/db_upgrade.h"
 #include "core/maintenance/log_compact.h"
 #include "core/seams/neighbour_services.h"
