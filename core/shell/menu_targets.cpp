@@ -5,7 +5,7 @@
 #include "core/maintenance/db_backup_dialog.h"
 #include "core/maintenance/db_restore_dialog.h"
 #include "core/db/db_upgrade.h"
-#include "core/maintenance/log_compact.h"
+#include "core/maintenance/log_compact_dialog.h"
 #include "core/seams/neighbour_services.h"
 #include "core/maintenance/new_log_database.h"
 #include "core/db/qso_sort.h"
