@@ -7,7 +7,7 @@
 #include "core/db/db_upgrade.h"
 #include "core/maintenance/log_compact_dialog.h"
 #include "core/seams/neighbour_services.h"
-#include "core/maintenance/new_log_database.h"
+#include "core/maintenance/new_log_database_dialog.h"
 #include "core/db/qso_sort.h"
 
 namespace {
