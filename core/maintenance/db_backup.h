@@ -3,7 +3,7 @@
 // Backing up a database file into an archive (one file or numbered volumes), and the catalogue of
 // backups DBSAVES.INI from which the restore offers them again.
 
-#include "core/widgets/base_forms.h"
+#include "core/db/db_archive.h"
 
 #include <QDate>
 #include <QList>
@@ -11,17 +11,7 @@
 
 #include <memory>
 
-class QComboBox;
-class QDialog;
-class QGridLayout;
-class QGroupBox;
-class QHBoxLayout;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QProgressBar;
-class QPushButton;
-class QRadioButton;
+class QWidget;
 class TSpecialINI;
 
 // Types of a catalogue record.
@@ -65,70 +55,13 @@ QString DatabaseBackupName(const QString &database, bool cutAtFirstDot);
 // with `reason` as the first line). False when not agreed or not deleted.
 bool DeleteOlderCopy(const QString &reason, const QString &copy, QWidget *parent);
 
-// The panels of the backup and restore windows: the database with its description; the archive with
-// the choice of one file or volumes and the progress meter (its grid's row 1 has room at columns 2
-// and 3); and the bottom row with Close and Help, own buttons going in front.
-struct TBackupPanels {
-    QGroupBox *DBPanel;
-    QLineEdit *DBName;
-    QPushButton *DBSearch;
-    QPlainTextEdit *Description;
-    QGroupBox *FilePanel;
-    QGridLayout *FileLayout;
-    QLineEdit *FileName;
-    QPushButton *FileSearch;
-    QRadioButton *Single;
-    QRadioButton *Segmented;
-    QProgressBar *Meter;
-    QHBoxLayout *Buttons;
-};
-TBackupPanels BuildBackupPanels(QDialog *dialog, const QString &dbTitle);
+// The path of a new archive name in that folder, without extension: the call sign and the day, then
+// "_n" until no file of that name exists with any extension.
+QString UniqueArchiveName(const QString &folder);
 
-// The backup dialog.
-class TSaveDLG : public TTNKBaseForm {
-    Q_OBJECT
-public:
-    explicit TSaveDLG(QWidget *parent = nullptr);
-    ~TSaveDLG() override;
-
-    // Fills the dialog for that database file and program folder.
-    void Prepare(const QString &database, const QString &baseFolder);
-
-    // The path of a new archive name in the archive's folder, without extension.
-    QString MakeUniqueArchiveName() const;
-    // Segment controls, the archive name's extension and the archive settings after a change.
-    void ApplyArchiveSettings();
-
-    // The handlers.
-    void SaveClick();
-    void NewNameClick();
-    void DBSearchClick();
-    void FileSearchClick();
-
-    QString ArchiveName() const { return m_archiveName; }
-    qint64 SegmentSize() const { return m_segmentSize; }
-    QString CatalogueFile() const { return m_catalogueFile; }
-
-    QLineEdit *DBNameEdt() const { return m_panels.DBName; }
-    QPlainTextEdit *DescriptionEdt() const { return m_panels.Description; }
-    QLineEdit *FileNameEdt() const { return m_panels.FileName; }
-    QRadioButton *SingleBtn() const { return m_panels.Single; }
-    QRadioButton *SegmentedBtn() const { return m_panels.Segmented; }
-    QComboBox *SegBox() const { return m_segBox; }
-    QLabel *SegLabel() const { return m_segLabel; }
-    QProgressBar *Meter() const { return m_panels.Meter; }
-
-private:
-    TBackupPanels m_panels;
-    QString m_database;   // at most 200 characters
-    QString m_baseFolder; // the program folder, ending in "/"
-    QString m_archiveName;
-    QString m_catalogueFile;
-    qint64 m_segmentSize = 1440000;
-
-    QComboBox *m_segBox;
-    QLabel *m_segLabel;
-};
-
-// Shows the backup dialog modally.
-void ShowBackupDialog(const QString &database, const QString &baseFolder);
+// Writes the database into the archive (volumes of segmentSize bytes when above 0) and catalogues it
+// in catalogueFile under the day's next key; tells the operator the outcome. False when the database
+// is missing or the archive could not be written.
+bool BackupDatabaseFile(const QString &database, const QString &archive, qint64 segmentSize,
+                        const QString &description, const QString &catalogueFile,
+                        const TArchiveProgress &progress = {}, QWidget *parent = nullptr);

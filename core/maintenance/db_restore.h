@@ -3,60 +3,29 @@
 // Restoring a database file from a backup archive of the catalogue (or any ZIP or LHA archive), and
 // deleting backups with their archive files.
 
-#include "core/widgets/base_forms.h"
 #include "core/maintenance/db_backup.h"
 
-class QLineEdit;
-class QListWidget;
-class QPlainTextEdit;
-class QProgressBar;
-class QRadioButton;
+#include <QStringList>
 
-class TRestoreDLG : public TTNKBaseForm {
-    Q_OBJECT
-public:
-    explicit TRestoreDLG(QWidget *parent = nullptr);
-    ~TRestoreDLG() override;
+class QWidget;
 
-    // Fills the dialog from the catalogue of that program folder.
-    void Prepare(const QString &baseFolder);
-
-    void FillBackupList();
-    // Reads the record of the selected list item into the dialog.
-    void ShowSelectedBackup();
-    // Renames an existing database to its "_BAK" name (asking before an older copy is deleted);
-    // false when that did not happen.
-    bool MoveAsideExistingDB(const QString &database);
-
-    // The handlers.
-    void RestoreClick();
-    void DeleteBackupClick();
-    void DBSearchClick();
-    void FileSearchClick();
-
-    const TBackupRecord &Record() const { return m_record; }
-    bool Progressed() const { return m_progressed; }
-
-    QListWidget *BackupList() const { return m_list; }
-    QLineEdit *DBNameEdt() const { return m_panels.DBName; }
-    QPlainTextEdit *DescriptionEdt() const { return m_panels.Description; }
-    QLineEdit *FileNameEdt() const { return m_panels.FileName; }
-    QRadioButton *SingleBtn() const { return m_panels.Single; }
-    QRadioButton *SegmentedBtn() const { return m_panels.Segmented; }
-    QProgressBar *Meter() const { return m_panels.Meter; }
-
-private:
-    TBackupPanels m_panels;
-    QString m_baseFolder; // at most 200 characters, ending in "/"
-    QString m_catalogueFile;
-    TBackupRecord m_record;
-    bool m_progressed = false;
-
-    QListWidget *m_list;
-};
-
-// The list item of a catalogue record.
+// The list item of a catalogue record: its key in a column of kBackupKeyWidth, then the files.
+inline constexpr int kBackupKeyWidth = 18;
 QString BackupListItem(const TBackupRecord &record);
 
-// Shows the restore dialog modally.
-void ShowRestoreDialog(const QString &baseFolder);
+// The archive's own files: for a split one its numbered volumes.
+QStringList BackupArchiveFiles(const QString &archive, bool segmented);
+
+// Renames an existing database to its "_BAK" name (asking before an older copy is deleted); false
+// when that did not happen.
+bool MoveAsideDatabase(const QString &database, QWidget *parent = nullptr);
+
+enum class TRestoreOutcome { NoArchive, NotMovedAside, Failed, Restored };
+
+// Expands the archive (its volumes when segmented) into target, an existing target moved aside
+// first; tells the operator the outcome.
+TRestoreOutcome RestoreDatabaseFile(const QString &archive, bool segmented, const QString &target,
+                                    const TArchiveProgress &progress = {}, QWidget *parent = nullptr);
+
+// Deletes the backup's archive files and its catalogue record.
+void DeleteBackup(const QString &catalogueFile, const TBackupRecord &record, bool segmented);

@@ -3,36 +3,16 @@
 // Compacting a log database file: the compacted file takes the database's place, the file as it was
 // stays beside it as the "_BAK" copy.
 
-#include "core/widgets/wizard.h"
+#include <QString>
 
-class QLineEdit;
+#include <functional>
+
+class QWidget;
+
+// Shows the operator that the work goes on (true) and is over (false).
+using TBusyIndicator = std::function<void(bool busy)>;
 
 // Compacts the (closed) database file; asks before an older "_BAK" copy is deleted. True only when
 // the compacted file took the database's place; on every failure the database stays as it was.
-bool CompactLogDatabaseFile(const QString &database, QWidget *parent = nullptr);
-
-// The compacting page, shown by itself without a controller.
-class TWIZComprForm1 : public TWizardForm {
-    Q_OBJECT
-public:
-    explicit TWIZComprForm1(QWidget *parent = nullptr);
-
-    // Takes the double quotes out of the edit's text; true when the file exists.
-    bool ValidateFileName();
-    void FormActivate() override;
-
-    QLineEdit *FilenameEdit() const { return m_fileName; }
-    QString DatabaseName() const { return m_database; }
-    QString BackupName() const { return m_backup; }
-
-protected:
-    void FwdBtnClick() override;
-
-private:
-    QLineEdit *m_fileName;
-    QString m_database; // at most 255 characters each
-    QString m_backup;
-};
-
-// Shows the page modally; the data module's last-compact flag tells whether it compacted.
-void ShowCompactWizard();
+bool CompactLogDatabaseFile(const QString &database, QWidget *parent = nullptr,
+                            const TBusyIndicator &busy = {});

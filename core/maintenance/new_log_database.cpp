@@ -1,42 +1,28 @@
 #include "core/maintenance/new_log_database.h"
 
-#include "core/db/ado_connection.h"
 #include "core/base/base_definitions.h"
-#include "core/db/data_module.h"
 #include "core/base/dialog_hooks.h"
-#include "core/widgets/dialog_presenter.h"
 #include "core/base/exceptions.h"
+#include "core/base/logging.h"
+#include "core/base/short_strings.h"
+#include "core/base/translate.h"
+#include "core/db/ado_connection.h"
+#include "core/db/data_module.h"
 #include "core/db/field_map.h"
 #include "core/db/log_schema.h"
 #include "core/db/maintenance_texts.h"
-#include "core/seams/country_seam.h"
-#include "core/base/short_strings.h"
 #include "core/db/sql_script.h"
 #include "core/db/stored_queries.h"
-#include "core/base/translate.h"
+#include "core/seams/country_seam.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/jet_types.h"
 
-#include <QApplication>
-#include <QCheckBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QFont>
-#include <QGridLayout>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QPushButton>
 #include <QRegularExpression>
-#include <QToolButton>
-#include <QVBoxLayout>
 
 namespace {
 
-const QString kNewDBKey = QStringLiteral("NEWDB");
-const QString kHelpTopic = QStringLiteral("Database/Create a new Logbook Database.htm");
 // The schema the new file is attached under while tables are copied into it.
 const QString kNewDBSchema = QStringLiteral("tnk_newdb");
 
@@ -45,43 +31,17 @@ void ShowError(QWidget *parent, const QString &text)
     ShowMessageBox(parent, {TMsgBox::Critical, QString(), text, TMsgBox::Ok, TMsgBox::Ok});
 }
 
-QString CurrentLogFile()
-{
-    TConnectionStringPairs pairs;
-    pairs.SetConnectionString(LogDBState().LogDBConnectionString);
-    const QString file = pairs.ReadPair(QStringLiteral("Data Source"));
-    return file.isEmpty() && DBFormExists() ? DBForm().MTNKDB->Database() : file;
-}
-
 // Runs a seed script on the new file; a failure leaves the table empty and the creation goes on.
 void Seed(const QStringList &script, TZDQ_ADOConnection &connection)
 {
     try {
         ExecuteSQLScript(script, connection);
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+        qCWarning(lcCoreMaintenance) << "seeding the new log database:" << error.what();
     }
 }
 
 } // namespace
-
-// ---------------------------------------------------------------------------
-
-void TDBCreateWizardController::CreatePage(int index)
-{
-    TAbstractWizardCtrl::CreatePage(index);
-    if (index == 0)
-        Page = new TWizardCreateDB1;
-    else if (index == 1)
-        Page = new TWizardCreateDB2;
-}
-
-void RunNewLogDatabaseWizard()
-{
-    TDBCreateWizardController wizard;
-    wizard.Run(0);
-}
-
-// ---------------------------------------------------------------------------
 
 TDBCreateSQL::TDBCreateSQL() : NewDB(std::make_unique<TZDQ_ADOConnection>())
 {
@@ -128,7 +88,8 @@ bool TDBCreateSQL::CreateEmptyDatabase(const QString &fileName)
         QDir().mkpath(QFileInfo(fileName).absolutePath());
         tnk::jet::createDatabaseFile(fileName);
         ConnectNewDB(fileName);
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+        qCWarning(lcCoreMaintenance) << "creating" << fileName << "failed:" << error.what();
         ShowError(
             nullptr,
             FormatWithTexts(TranslateText(QStringLiteral("Die Datenbank %s konnte nicht errstellt werden")),
@@ -155,225 +116,18 @@ bool TDBCreateSQL::CreateLogDatabase(const QString &fileName)
     return true;
 }
 
-// ---------------------------------------------------------------------------
-
-TWizardCreateDB1::TWizardCreateDB1(QWidget *parent)
-    : TWizardForm(parent), FilenameEdit(new QLineEdit(Content())), BrowseBtn(new QToolButton(Content()))
-{
-    setObjectName(QStringLiteral("WizardCreateDB1"));
-    setWindowTitle(QStringLiteral("Neue TARNWICK Datenbank erstellen"));
-    SetHelpKeyword(kHelpTopic);
-    BackBtn()->hide();
-    FilenameEdit->setObjectName(QStringLiteral("FilenameEdit"));
-    BrowseBtn->setObjectName(QStringLiteral("FilenameEditBtn"));
-    BrowseBtn->setText(QStringLiteral("..."));
-    auto *prompt = new QLabel(
-        QStringLiteral("Bitte geben Sie den Namen für die Datenbank an, welche Sie erstellen wollen"));
-    prompt->setObjectName(QStringLiteral("Label1"));
-    prompt->setWordWrap(true);
-    auto *nameLabel = new QLabel(QStringLiteral("Datenbank Name:"));
-    nameLabel->setObjectName(QStringLiteral("Label2"));
-    auto *layout = new QGridLayout(Content());
-    layout->addWidget(prompt, 0, 0, 1, 3);
-    layout->addWidget(nameLabel, 1, 0);
-    layout->addWidget(FilenameEdit, 1, 1);
-    layout->addWidget(BrowseBtn, 1, 2);
-    layout->setRowStretch(2, 1);
-    connect(BrowseBtn, &QToolButton::clicked, this, &TWizardCreateDB1::Browse);
-}
-
-bool TWizardCreateDB1::ValidateFileName()
-{
-    QString name = FilenameEdit->text();
-    name.remove(u'"');
-    name = ForceFileExt(name, QStringLiteral("MDB"));
-    if (!name.contains(u'/'))
-        name = ProgramDir() + QStringLiteral("DB/") + name;
-    FilenameEdit->setText(name);
-    if (QFileInfo::exists(name)) {
-        ShowError(this, FormatWithTexts(TranslateText(QStringLiteral("Die Datenbank %s existiert bereits")),
-                                        {name}));
-        return false;
-    }
-    return true;
-}
-
-bool TWizardCreateDB1::FormCloseQuery(int result)
-{
-    if (result != wrCancel && !ValidateFileName())
-        return false;
-    if (Controller != nullptr)
-        Controller->SetValue(kNewDBKey, FilenameEdit->text());
-    return true;
-}
-
-void TWizardCreateDB1::FormActivate()
-{
-    if (Controller != nullptr)
-        FilenameEdit->setText(Controller->GetValue(kNewDBKey));
-}
-
-void TWizardCreateDB1::Browse()
-{
-    const QString current = FilenameEdit->text();
-    const QString folder =
-        current.isEmpty() ? ProgramDir() + QStringLiteral("DB") : QFileInfo(current).absolutePath();
-    QFileDialog dialog(this, QStringLiteral("TARNWICK DB"), folder, QStringLiteral("TARNWICK DB (*.MDB)"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("MDB"));
-    if (ExecModalDialog(dialog) == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-        FilenameEdit->setText(dialog.selectedFiles().constFirst());
-}
-
-// ---------------------------------------------------------------------------
-
-TWizardCreateDB2::TWizardCreateDB2(QWidget *parent)
-    : TWizardForm(parent), Label1(new QLabel(Content())), Label2(new QLabel(Content())),
-      BandCheck(new QCheckBox(QStringLiteral("Bänder"), Content())),
-      ModeCheck(new QCheckBox(QStringLiteral("Modes"), Content())),
-      MyQTHCheck(new QCheckBox(QStringLiteral("Eigene QTH's"), Content())),
-      StatCheck(new QCheckBox(QStringLiteral("Statistikdefinitionen"), Content())),
-      InfCheck(new QCheckBox(QStringLiteral("Informations-Tabellen"), Content())),
-      tableBox(new QListWidget(Content()))
-{
-    setObjectName(QStringLiteral("WizardCreateDB2"));
-    setWindowTitle(QStringLiteral("TARNWICK Datenbank wird erstellt"));
-    SetHelpKeyword(kHelpTopic);
-    resize(631, 339);
-    FwdBtn()->setText(QStringLiteral("&Fertigstellen"));
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label2->setObjectName(QStringLiteral("Label2"));
-    Label1->setWordWrap(true);
-    Label2->setWordWrap(true);
-    BandCheck->setObjectName(QStringLiteral("BandCheck"));
-    ModeCheck->setObjectName(QStringLiteral("ModeCheck"));
-    MyQTHCheck->setObjectName(QStringLiteral("MyQTHCheck"));
-    StatCheck->setObjectName(QStringLiteral("StatCheck"));
-    InfCheck->setObjectName(QStringLiteral("InfCheck"));
-    tableBox->setObjectName(QStringLiteral("tableBox"));
-    tableBox->setSortingEnabled(true);
-    tableBox->setSelectionMode(QAbstractItemView::MultiSelection);
-    tableBox->setToolTip(QStringLiteral("Tabellen, welche kopiert werden sollen markieren"));
-    auto *groups = new QLabel(QStringLiteral("Gruppen:"));
-    groups->setObjectName(QStringLiteral("Label3"));
-    auto *title = new QLabel(QStringLiteral("Tabellen"));
-    title->setObjectName(QStringLiteral("Label4"));
-    QFont bold = title->font();
-    bold.setBold(true);
-    title->setFont(bold);
-
-    auto *left = new QVBoxLayout;
-    left->addWidget(Label2);
-    left->addWidget(groups);
-    for (QCheckBox *box : {BandCheck, ModeCheck, MyQTHCheck, StatCheck, InfCheck}) {
-        left->addWidget(box);
-        connect(box, &QCheckBox::clicked, this, &TWizardCreateDB2::BandCheckClick);
-    }
-    left->addStretch(1);
-    left->addWidget(Label1);
-    auto *right = new QVBoxLayout;
-    right->addWidget(title);
-    right->addWidget(tableBox, 1);
-    auto *layout = new QHBoxLayout(Content());
-    layout->addLayout(left, 1);
-    layout->addLayout(right, 1);
-    connect(tableBox, &QListWidget::itemChanged, this, &TWizardCreateDB2::tableBoxStateChange);
-}
-
-void TWizardCreateDB2::FormActivate()
-{
-    const QString newFile = Controller != nullptr ? Controller->GetValue(kNewDBKey) : QString();
-    Label1->setText(
-        FormatWithTexts(TranslateText(QStringLiteral("Drücken Sie %s um die Datenbank %s zu erstellen")),
-                        {FwdBtn()->text(), newFile}));
-    Label2->setText(FormatWithTexts(
-        TranslateText(QStringLiteral("Wählen Sie die Tabellen, welche Sie von der "
-                                     "Datenbank %s in die neue Datenbank %s kopieren wollen")),
-        {CurrentLogFile(), newFile}));
-    QStringList names;
-    try {
-        GetTableNames(names, false);
-    } catch (const std::exception &) {
-        names.clear();
-    }
-    const QStringList left_out{QStringLiteral("VERSION"), QStringLiteral("STCHECK"),
-                               QStringLiteral("INF_DXCC")};
-    const QSignalBlocker blocker(tableBox);
-    tableBox->clear();
-    for (const QString &name : std::as_const(names)) {
-        const QString upper = name.toUpper();
-        if (left_out.contains(upper))
-            continue;
-        auto *item = new QListWidgetItem(upper, tableBox);
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Unchecked);
-    }
-}
-
-void TWizardCreateDB2::tableBoxStateChange(QListWidgetItem *item)
-{
-    item->setSelected(item->checkState() == Qt::Checked);
-}
-
-void TWizardCreateDB2::MarkGroup(const QStringList &names, bool on)
-{
-    for (const QString &name : names) {
-        for (QListWidgetItem *item : tableBox->findItems(name, Qt::MatchFixedString))
-            item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
-    }
-}
-
-void TWizardCreateDB2::MarkContaining(const QString &part, bool on)
-{
-    for (int i = 0; i < tableBox->count(); ++i) {
-        QListWidgetItem *item = tableBox->item(i);
-        if (item->text().contains(part, Qt::CaseInsensitive))
-            item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
-    }
-}
-
-void TWizardCreateDB2::BandCheckClick()
-{
-    MarkGroup({QStringLiteral("BANDS"), QStringLiteral("BANDPLAN"), QStringLiteral("REPBAND"),
-               QStringLiteral("REPBNAME")},
-              BandCheck->isChecked());
-    MarkGroup({QStringLiteral("MODES"), QStringLiteral("REPMODE"), QStringLiteral("REPMNAME")},
-              ModeCheck->isChecked());
-    MarkGroup({QStringLiteral("MYQTH"), QStringLiteral("WCONDS"), QStringLiteral("EVENTS")},
-              MyQTHCheck->isChecked());
-    MarkGroup({QStringLiteral("STAT"), QStringLiteral("STATREP")}, StatCheck->isChecked());
-    MarkContaining(QStringLiteral("INF_"), InfCheck->isChecked());
-}
-
-QStringList TWizardCreateDB2::SelectedTables() const
-{
-    QStringList names;
-    for (int i = 0; i < tableBox->count(); ++i) {
-        if (tableBox->item(i)->isSelected())
-            names.append(tableBox->item(i)->text());
-    }
-    return names;
-}
-
-bool TWizardCreateDB2::IsSelected(const QString &name) const
-{
-    const QList<QListWidgetItem *> items = tableBox->findItems(name, Qt::MatchFixedString);
-    return !items.isEmpty() && items.constFirst()->isSelected();
-}
-
-// Copies the selected tables into the new file, attached to the log connection under its own schema:
+// The new file is, attached to the log connection under its own schema:
 // the file's path reaches the engine as a bound value only.
-void TWizardCreateDB2::CopyTables(const QString &newFile, TZDQ_ADOConnection &newDB)
+void TDBCreateSQL::CopyTables(const QString &fileName, const QStringList &tables, QWidget *parent)
 {
     QStringList existing;
-    GetConnectionTableNames(&newDB, existing);
+    GetConnectionTableNames(NewDB.get(), existing);
     tnk::jet::Connection &log = MainConnection().Jet();
-    log.attach(newFile, kNewDBSchema);
+    log.attach(fileName, kNewDBSchema);
     static const QRegularExpression createHead(
         QStringLiteral("^\\s*CREATE\\s+TABLE\\s+(\"(?:[^\"]|\"\")+\"|\\[[^\\]]+\\]|`[^`]+`|[^\\s(]+)\\s*\\("),
         QRegularExpression::CaseInsensitiveOption);
-    for (const QString &entry : SelectedTables()) {
+    for (const QString &entry : tables) {
         const QString name = entry.left(80);
         const QString source = QStringLiteral("main.") + tnk::jet::quotedName(name);
         const QString target = kNewDBSchema + u'.' + tnk::jet::quotedName(name);
@@ -403,7 +157,7 @@ void TWizardCreateDB2::CopyTables(const QString &newFile, TZDQ_ADOConnection &ne
                                   QStringLiteral(" SELECT * FROM ") + source);
             }
         } catch (const std::exception &error) {
-            ShowError(this,
+            ShowError(parent,
                       FormatWithTexts(TranslateText(QStringLiteral(
                                           "Beim erstellen der Tabelle %s ist ein Fehler aufgetreten !")),
                                       {entry}) +
@@ -415,27 +169,16 @@ void TWizardCreateDB2::CopyTables(const QString &newFile, TZDQ_ADOConnection &ne
     log.detach(kNewDBSchema);
 }
 
-void TWizardCreateDB2::FwdBtnClick()
+bool TDBCreateSQL::CreateWithTables(const QString &fileName, const QStringList &tables, QWidget *parent)
 {
-    const QString newFile = Controller != nullptr ? Controller->GetValue(kNewDBKey) : QString();
-    Label1->setText(
-        FormatWithTexts(TranslateText(QStringLiteral("Die Datenbank %s wird erstellt")), {newFile}));
-    Label1->repaint();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct CursorBack {
-        ~CursorBack() { QApplication::restoreOverrideCursor(); }
-    } cursorBack;
-    {
-        TDBCreateSQL creation;
-        if (creation.CreateLogDatabase(newFile)) {
-            if (!IsSelected(QStringLiteral("Bands")))
-                Seed(InsertBandScript(), *creation.NewDB);
-            if (!IsSelected(QStringLiteral("Modes")))
-                Seed(InsertModeScript(), *creation.NewDB);
-            if (!IsSelected(QStringLiteral("MyQTH")))
-                Seed(InsertMyQTHScript(), *creation.NewDB);
-            CopyTables(newFile, *creation.NewDB);
-        }
-    }
-    done(wrOK);
+    if (!CreateLogDatabase(fileName))
+        return false;
+    if (!tables.contains(QStringLiteral("Bands"), Qt::CaseInsensitive))
+        Seed(InsertBandScript(), *NewDB);
+    if (!tables.contains(QStringLiteral("Modes"), Qt::CaseInsensitive))
+        Seed(InsertModeScript(), *NewDB);
+    if (!tables.contains(QStringLiteral("MyQTH"), Qt::CaseInsensitive))
+        Seed(InsertMyQTHScript(), *NewDB);
+    CopyTables(fileName, tables, parent);
+    return true;
 }

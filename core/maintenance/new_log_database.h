@@ -1,28 +1,16 @@
 #pragma once
 
-// Creating a new log database: a two-page wizard (the file name, then the tables of the current log
-// database to copy) and the creation itself (empty file, schema script, seeds, copied tables). The
-// current log database stays open.
-
-#include "core/widgets/wizard.h"
+// Creating a new log database: the empty file, schema script, seeds and the tables copied from the
+// current log database, which stays open. The wizard that asks for them is in
+// new_log_database_dialog.h.
 
 #include <QString>
 #include <QStringList>
 
 #include <memory>
 
-class QCheckBox;
-class QLabel;
-class QLineEdit;
-class QListWidget;
-class QListWidgetItem;
-class QToolButton;
+class QWidget;
 class TZDQ_ADOConnection;
-
-class TDBCreateWizardController : public TAbstractWizardCtrl {
-protected:
-    void CreatePage(int index) override;
-};
 
 // One creation: the connection to the new file and the steps that build it.
 class TDBCreateSQL {
@@ -38,59 +26,12 @@ public:
     // The file itself; asks before it overwrites one.
     bool CreateEmptyDatabase(const QString &fileName);
     void ConnectNewDB(const QString &fileName);
+    // The whole creation: the log database, the seeds of the groups not among the tables, then the
+    // tables copied from the current log database. False when the file could not be created.
+    bool CreateWithTables(const QString &fileName, const QStringList &tables, QWidget *parent = nullptr);
+    // Copies the tables (names of the current log database) into the new file; the first failing one
+    // is shown and ends the copying.
+    void CopyTables(const QString &fileName, const QStringList &tables, QWidget *parent = nullptr);
 
     std::unique_ptr<TZDQ_ADOConnection> NewDB;
 };
-
-// Page 1: the new file's name.
-class TWizardCreateDB1 : public TWizardForm {
-    Q_OBJECT
-public:
-    explicit TWizardCreateDB1(QWidget *parent = nullptr);
-
-    // Extension MDB, the program folder's DB/ when no folder is named; fails when the file exists.
-    bool ValidateFileName();
-    void FormActivate() override;
-    bool FormCloseQuery(int result) override;
-
-    QLineEdit *FilenameEdit;
-    QToolButton *BrowseBtn;
-
-private:
-    void Browse();
-};
-
-// Page 2: the tables to copy, then the creation.
-class TWizardCreateDB2 : public TWizardForm {
-    Q_OBJECT
-public:
-    explicit TWizardCreateDB2(QWidget *parent = nullptr);
-
-    void FormActivate() override;
-    // Handler of all five group boxes: marks the entries of every group from its box.
-    void BandCheckClick();
-    // The entries whose names are selected for copying, in list order.
-    QStringList SelectedTables() const;
-
-    QLabel *Label1; // status
-    QLabel *Label2; // information
-    QCheckBox *BandCheck;
-    QCheckBox *ModeCheck;
-    QCheckBox *MyQTHCheck;
-    QCheckBox *StatCheck;
-    QCheckBox *InfCheck;
-    QListWidget *tableBox;
-
-protected:
-    void FwdBtnClick() override;
-
-private:
-    void tableBoxStateChange(QListWidgetItem *item);
-    void MarkGroup(const QStringList &names, bool on);
-    void MarkContaining(const QString &part, bool on);
-    bool IsSelected(const QString &name) const;
-    void CopyTables(const QString &newFile, TZDQ_ADOConnection &newDB);
-};
-
-// The main menu's command: runs the wizard modally.
-void RunNewLogDatabaseWizard();

@@ -2,11 +2,11 @@
 
 #include "core/db/data_module.h"
 #include "core/maintenance/callbook_upkeep.h"
-#include "core/maintenance/db_backup.h"
-#include "core/maintenance/db_restore.h"
+#include "core/maintenance/db_backup_dialog.h"
+#include "core/maintenance/db_restore_dialog.h"
 #include "core/db/db_upgrade.h"
-#include "core/maintenance/log_compact.h"
-#include "core/maintenance/new_log_database.h"
+#include "core/maintenance/log_compact_dialog.h"
+#include "core/maintenance/new_log_database_dialog.h"
 #include "core/db/qso_sort.h"
 
 namespace {

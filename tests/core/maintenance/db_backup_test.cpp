@@ -1,8 +1,9 @@
 #include "core/maintenance/db_backup.h"
+#include "core/maintenance/db_backup_dialog.h"
 
 #include "core/base/base_definitions.h"
 #include "core/db/db_archive.h"
-#include "core/maintenance/db_restore.h"
+#include "core/maintenance/db_restore_dialog.h"
 #include "core/base/dialog_hooks.h"
 #include "core/db/maintenance_texts.h"
 #include "core/base/settings_file.h"
@@ -250,6 +251,41 @@ TEST_F(BackupTest, DeletingABackupRemovesItsVolumesAndRecordOnly)
     ASSERT_EQ(Catalogue().size(), 1);
     EXPECT_EQ(Catalogue()[0].CreateDate, QStringLiteral("2005/03/01 / 1"));
     EXPECT_EQ(dialog.BackupList()->count(), 1);
+}
+
+TEST_F(BackupTest, BackupRestoreAndDeletionRunWithoutAWindow)
+{
+    const QByteArray original = home.readFile(QStringLiteral("LOG.MDB"));
+    const QString catalogueFile = Folder() + QStringLiteral("DBSAVES.INI");
+    const QString archive = UniqueArchiveName(Folder() + QStringLiteral("DBSave")) + QStringLiteral(".001");
+    EXPECT_EQ(archive, Folder() + QStringLiteral("DBSave/DL1ABC_20050301.001"));
+    std::vector<int> written;
+    ASSERT_TRUE(BackupDatabaseFile(log, archive, 2000, QStringLiteral("split"), catalogueFile,
+                                   [&](int percent) { written.push_back(percent); }));
+    EXPECT_FALSE(written.empty());
+    ASSERT_GT(ArchiveVolumes(archive).size(), 1);
+    // Any extension of the name counts as taken.
+    EXPECT_EQ(UniqueArchiveName(Folder() + QStringLiteral("DBSave")),
+              Folder() + QStringLiteral("DBSave/DL1ABC_20050301_1"));
+    ASSERT_EQ(Catalogue().size(), 1);
+    const TBackupRecord record = Catalogue()[0];
+    EXPECT_EQ(record.Type, BackupTypeSegmented);
+    EXPECT_EQ(record.FileName, archive);
+
+    const QString copy = home.file(QStringLiteral("COPY.MDB"));
+    bool expanded = false;
+    EXPECT_EQ(RestoreDatabaseFile(archive, true, copy, [&](int) { expanded = true; }),
+              TRestoreOutcome::Restored);
+    EXPECT_TRUE(expanded);
+    EXPECT_EQ(home.readFile(QStringLiteral("COPY.MDB")), original);
+    EXPECT_EQ(LastBox(), FormatWithText(MaintenanceText(QStringLiteral("EXPANDOK")), copy));
+    EXPECT_EQ(RestoreDatabaseFile(home.file(QStringLiteral("NONE.ZIP")), false, copy),
+              TRestoreOutcome::NoArchive);
+
+    DeleteBackup(catalogueFile, record, true);
+    EXPECT_TRUE(ArchiveVolumes(archive).isEmpty());
+    EXPECT_TRUE(Catalogue().isEmpty());
+    EXPECT_EQ(home.readFile(QStringLiteral("COPY.MDB")), original);
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 #include "core/maintenance/log_compact.h"
+#include "core/maintenance/log_compact_dialog.h"
 
 #include "core/db/data_module.h"
 #include "core/maintenance/db_backup.h"
 #include "core/fixtures/log_db_fixture.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
@@ -110,6 +112,24 @@ TEST_F(LogCompactTest, AFailedSwapLeavesTheOriginalAndClearsTheFlag)
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes.back().text,
               QStringLiteral("Die Datenbank %1 konnte nicht komprimiert werden").arg(file));
+}
+
+TEST_F(LogCompactTest, TheBusyIndicatorEndsOnSuccessAndOnFailure)
+{
+    const QString file = MakeGrownLog(QStringLiteral("MYLOG.MDB"));
+    std::vector<bool> busy;
+    const auto record = [&](bool on) { busy.push_back(on); };
+    EXPECT_TRUE(CompactLogDatabaseFile(file, nullptr, record));
+    EXPECT_EQ(busy, (std::vector<bool>{true, false}));
+
+    QFile::remove(home->file(QStringLiteral("MYLOG_BAK.MDB")));
+    TZDQ_ADOConnection holder;
+    holder.SetDatabase(file);
+    holder.Open();
+    busy.clear();
+    EXPECT_FALSE(CompactLogDatabaseFile(file, nullptr, record));
+    holder.Close();
+    EXPECT_EQ(busy, (std::vector<bool>{true, false}));
 }
 
 TEST_F(LogCompactTest, AMissingFileKeepsThePageOpen)

@@ -1,6 +1,6 @@
 #include "core/db/ado_connection.h"
 #include "core/base/base_definitions.h"
-#include "core/maintenance/new_log_database.h"
+#include "core/maintenance/new_log_database_dialog.h"
 #include "core/fixtures/log_db_fixture.h"
 
 #include <QCheckBox>
@@ -199,6 +199,20 @@ TEST_F(NewLogDatabase, TheFirstFailingCopyEndsTheCopying)
     db.SetDatabase(file);
     db.Open();
     EXPECT_FALSE(db.TableOrViewExists("INF_OLD"));
+}
+
+TEST_F(NewLogDatabase, CreatesWithTablesWithoutTheWizard)
+{
+    Exec("INSERT INTO BANDS (BANDID, [BAND], LOW_FREQ, HIGH_FREQ) VALUES (19, '4m', 70000, 70500)");
+    const QString file = home->file("Direct.MDB");
+    TDBCreateSQL creation;
+    // The names come in the list's upper case; a copied group is not seeded as well.
+    EXPECT_TRUE(creation.CreateWithTables(file, {"BANDS", "MYQTH"}));
+    EXPECT_TRUE(boxes.empty()) << boxTexts().join('\n').toStdString();
+    EXPECT_EQ(NewScalar(file, "SELECT Count(*) FROM BANDS").toInt(), 19);
+    EXPECT_EQ(NewScalar(file, "SELECT Count(*) FROM MODES").toInt(), 12);
+    EXPECT_EQ(NewScalar(file, "SELECT Count(*) FROM MYQTH").toInt(),
+              Scalar("SELECT Count(*) FROM MYQTH").toInt());
 }
 
 TEST_F(NewLogDatabase, AnExistingTargetIsOverwrittenOnlyAfterYes)
