@@ -1,4 +1,5 @@
 #include "core/db/data_module.h"
+#include "core/base/logging.h"
 
 #include "core/base/progress.h"
 #include "core/db/db_upgrade.h"
@@ -280,7 +281,8 @@ void TdbformP::CloseLogDB()
             // Whatever was left open is not to be kept half-done.
             try {
                 MTNKDB->Jet().rollback();
-            } catch (const std::exception &) {
+            } catch (const std::exception &e) {
+                qCWarning(lcCoreDb) << "TdbformP::CloseLogDB:" << e.what();
             }
             LogDBState().InTransaction = false;
         }
@@ -315,7 +317,8 @@ bool TdbformP::OpenStatDB(const QString &nameIn, bool ask)
                      QStringLiteral("Statistic-DB"), ProgramDir(), title, filter);
         try {
             SettingsIni().WriteString(QStringLiteral("COMMON"), QStringLiteral("STATDB"), name);
-        } catch (const std::exception &) {
+        } catch (const std::exception &e) {
+            qCWarning(lcCoreDb) << "TdbformP::OpenStatDB:" << e.what();
         }
     }
     try {

@@ -1,4 +1,5 @@
 #include "core/db/db_catalogue.h"
+#include "core/base/logging.h"
 
 #include "core/base/dialog_hooks.h"
 
@@ -191,7 +192,8 @@ bool TADOXCatalog::CreateView(const QString &name, const QString &sql)
             Catalog()->createView(name, sql);
         else
             Catalog()->createProcedure(name, sql);
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        qCWarning(lcCoreDb) << "TADOXCatalog::CreateView:" << e.what();
         return false;
     }
     return true;

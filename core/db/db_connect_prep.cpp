@@ -3,6 +3,7 @@
 // cross tables and the tables offered by the query builder.
 
 #include "core/db/db_upgrade.h"
+#include "core/base/logging.h"
 
 #include "core/db/ado_connection.h"
 #include "core/base/base_definitions.h"
@@ -71,7 +72,8 @@ void TUpdateDBVersion::PrepareConnectedDB()
             try {
                 if (!temp.TableOrViewExists(QLatin1String(name)))
                     temp.Execute(QLatin1String(create));
-            } catch (const std::exception &) {
+            } catch (const std::exception &e) {
+                qCWarning(lcCoreDb) << "TUpdateDBVersion::PrepareConnectedDB:" << e.what();
             }
             LinkTempTable(QLatin1String(name));
         }
@@ -115,6 +117,7 @@ void TUpdateDBVersion::PrepareConnectedDB()
         for (const QString &table : variable)
             if (names.contains(table.toUpper()))
                 LogviewSeam().AddTableToQueryModel(table);
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        qCWarning(lcCoreDb) << "TUpdateDBVersion::PrepareConnectedDB:" << e.what();
     }
 }

@@ -2,6 +2,7 @@
 // schema: the copies made before, the version-5 tables, the own-station split and the report table.
 
 #include "core/db/db_upgrade.h"
+#include "core/base/logging.h"
 
 #include "core/db/ado_connection.h"
 #include "core/base/base_definitions.h"
@@ -98,10 +99,12 @@ void TUpdateDBVersion::MigrateV4ToV5()
         const tnk::jet::Params params{{QStringLiteral("I"), oldName}};
         try {
             m_log.Execute(QStringLiteral("Insert into Version (ID,Info) values (\"OrigDB\", :I)"), params);
-        } catch (const std::exception &) {
+        } catch (const std::exception &e) {
+            qCWarning(lcCoreDb) << "TUpdateDBVersion::MigrateV4ToV5:" << e.what();
             try {
                 m_log.Execute(QStringLiteral("Update Version set Info = :I where ID = \"OrigDB\""), params);
-            } catch (const std::exception &) {
+            } catch (const std::exception &e) {
+                qCWarning(lcCoreDb) << "TUpdateDBVersion::MigrateV4ToV5:" << e.what();
             }
         }
     }
@@ -157,7 +160,8 @@ void TUpdateDBVersion::ExportPrivateStatistics()
         while (query.next())
             stream << query.value(0).toString() << ',' << text(query.value(1)) << ',' << text(query.value(2))
                    << ',' << text(query.value(3)) << ',' << text(query.value(4)) << '\n';
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        qCWarning(lcCoreDb) << "TUpdateDBVersion::ExportPrivateStatistics:" << e.what();
     }
 }
 
@@ -173,7 +177,8 @@ void TUpdateDBVersion::RemoveOldStatistics()
     try {
         m_log.Execute(QStringLiteral("Delete From Priv_Stat where Name IN (") + marks.join(u',') + u')',
                       tnk::jet::Params::positional(values));
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        qCWarning(lcCoreDb) << "TUpdateDBVersion::RemoveOldStatistics:" << e.what();
     }
 }
 
@@ -474,7 +479,8 @@ void TUpdateDBVersion::UpdateAwardsAndSortRules()
         RunScriptLogged(UpgradeScripts::TNKGroups());
     try {
         m_log.Execute(QStringLiteral("Drop TABLE AWARD_CTRL"));
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        qCWarning(lcCoreDb) << "TUpdateDBVersion::UpdateAwardsAndSortRules:" << e.what();
     }
     UpdateStatRepColumns(QStringLiteral("STATREP"));
     RunScriptLogged(UpgradeScripts::CreateAwardTable());

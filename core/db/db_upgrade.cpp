@@ -1,4 +1,5 @@
 #include "core/db/db_upgrade.h"
+#include "core/base/logging.h"
 
 #include "core/db/ado_connection.h"
 #include "core/base/base_definitions.h"
@@ -53,7 +54,8 @@ bool TUpdateDBVersion::HasRow(const QString &sql)
     try {
         tnk::jet::Query query = m_log.OpenQuery(sql);
         return query.next();
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        qCWarning(lcCoreDb) << "TUpdateDBVersion::HasRow:" << e.what();
         return false;
     }
 }
@@ -111,7 +113,8 @@ void TUpdateDBVersion::UpgradeLogDB()
         if (v == QLatin1String("0311") || v == QLatin1String("0321")) {
             try {
                 RebuildLogBookIndexes();
-            } catch (const std::exception &) {
+            } catch (const std::exception &e) {
+                qCWarning(lcCoreDb) << "TUpdateDBVersion::UpgradeLogDB:" << e.what();
             }
         }
         if (VersionBelow(v, "0330"))
@@ -138,7 +141,8 @@ void TUpdateDBVersion::UpgradeLogDB()
                 for (const auto &[id, sql] : changed)
                     m_log.Execute(QStringLiteral("Update Stat set CheckSQL = :S where STATID = :I"),
                                   {{QStringLiteral("S"), sql}, {QStringLiteral("I"), id}});
-            } catch (const std::exception &) {
+            } catch (const std::exception &e) {
+                qCWarning(lcCoreDb) << "TUpdateDBVersion::UpgradeLogDB:" << e.what();
             }
         }
         if (VersionBelow(v, "0410")) {
@@ -146,7 +150,8 @@ void TUpdateDBVersion::UpgradeLogDB()
                 RunScriptLogged(UpgradeScripts::Version410());
                 RefreshJetCache(&m_log);
                 ResequenceQSOs(m_module);
-            } catch (const std::exception &) {
+            } catch (const std::exception &e) {
+                qCWarning(lcCoreDb) << "TUpdateDBVersion::UpgradeLogDB:" << e.what();
             }
         }
         if (VersionBelow(v, "0411"))
@@ -166,7 +171,8 @@ void TUpdateDBVersion::UpgradeLogDB()
         m_replicated = false;
         try {
             UpgradeStatDB();
-        } catch (const std::exception &) {
+        } catch (const std::exception &e) {
+            qCWarning(lcCoreDb) << "TUpdateDBVersion::UpgradeLogDB:" << e.what();
         }
         if (m_replicated) {
             ShowMessageBox(
@@ -207,7 +213,8 @@ void TUpdateDBVersion::UpgradeLogDB()
                 if (!m_log.Connected())
                     m_log.Open();
                 RefreshJetCache(&m_log);
-            } catch (const std::exception &) {
+            } catch (const std::exception &e) {
+                qCWarning(lcCoreDb) << "TUpdateDBVersion::UpgradeLogDB:" << e.what();
             }
         }
         ReloadStatistics();
@@ -234,12 +241,14 @@ void TUpdateDBVersion::FixCountryCE9()
             found = true;
             value = query.value(0).toString();
         }
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        qCWarning(lcCoreDb) << "TUpdateDBVersion::FixCountryCE9:" << e.what();
     }
     if (!found) {
         try {
             m_log.Execute(QStringLiteral("Insert into Version (ID,Info) values(\"COUNTRY\",\"0000\")"));
-        } catch (const std::exception &) {
+        } catch (const std::exception &e) {
+            qCWarning(lcCoreDb) << "TUpdateDBVersion::FixCountryCE9:" << e.what();
         }
     }
     if (value != QLatin1String("0000") || !CountrySeam().CountryHasKC4())
@@ -291,14 +300,16 @@ void TUpdateDBVersion::UpgradeStatDB()
     if (!myConds.isEmpty()) {
         try {
             RenameTable(m_log, myConds, QStringLiteral("MYCONDSO"));
-        } catch (const std::exception &) {
+        } catch (const std::exception &e) {
+            qCWarning(lcCoreDb) << "TUpdateDBVersion::UpgradeStatDB:" << e.what();
         }
     }
     const QString stat = localName("STAT");
     if (!stat.isEmpty()) {
         try {
             RenameTable(m_log, stat, QStringLiteral("PRIV_STAT"));
-        } catch (const std::exception &) {
+        } catch (const std::exception &e) {
+            qCWarning(lcCoreDb) << "TUpdateDBVersion::UpgradeStatDB:" << e.what();
             m_replicated = true;
             return;
         }
@@ -335,7 +346,8 @@ void LinkTableInto(TZDQ_ADOConnection &log, const QString &table, const QString 
         if (jet.tableExists(table))
             log.DeleteCatalogObject(table);
         log.CreateLinkedTable(sourceFile, table);
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        qCWarning(lcCoreDb) << "LinkTableInto:" << e.what();
     }
 }
 

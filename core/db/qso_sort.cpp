@@ -1,4 +1,5 @@
 #include "core/db/qso_sort.h"
+#include "core/base/logging.h"
 
 #include "core/db/data_module.h"
 #include "core/base/dialog_hooks.h"
@@ -35,7 +36,8 @@ bool LogIsWritable(TZDQ_ADOConnection &connection)
         connection.Execute(QStringLiteral("CREATE TABLE TNK_WriteTest (Test SmallInt)"));
         connection.Execute(QStringLiteral("DROP TABLE TNK_WriteTest"));
         return true;
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        qCWarning(lcCoreDb) << "LogIsWritable:" << e.what();
         return false;
     }
 }
@@ -52,13 +54,15 @@ qint32 StoredSortCount(TZDQ_ADOConnection &connection)
             const qint32 count = query.value(0).toString().trimmed().toInt(&ok);
             return ok ? count : -1;
         }
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        qCWarning(lcCoreDb) << "StoredSortCount:" << e.what();
         return -1;
     }
     try {
         connection.Execute(QStringLiteral("Insert into Version (ID, Info) values (:id, '0')"),
                            {{QStringLiteral("id"), kSortCountId}});
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        qCWarning(lcCoreDb) << "StoredSortCount:" << e.what();
     }
     return -1;
 }
@@ -74,7 +78,8 @@ public:
         try {
             DBBeginTrans();
             m_own = true;
-        } catch (const std::exception &) {
+        } catch (const std::exception &e) {
+            qCWarning(lcCoreDb) << "OwnTransaction:" << e.what();
         }
     }
     ~OwnTransaction() { Rollback(); }
@@ -95,7 +100,8 @@ public:
         m_own = false;
         try {
             DBRollbackTrans();
-        } catch (const std::exception &) {
+        } catch (const std::exception &e) {
+            qCWarning(lcCoreDb) << "OwnTransaction:" << e.what();
             LogDBState().InTransaction = false;
         }
     }
@@ -152,7 +158,8 @@ qint32 CountTableRows(TZDQ_ADOConnection &connection, const QString &tableName)
     try {
         const QVariant value = connection.Scalar(QStringLiteral("SELECT count(*) from ") + tableName);
         return value.isNull() ? 0 : value.toInt();
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        qCWarning(lcCoreDb) << "CountTableRows:" << e.what();
         return 0;
     }
 }
@@ -240,7 +247,8 @@ bool RecoverInterruptedSort(TZDQ_ADOConnection &connection)
         }
         connection.Execute(QStringLiteral("Drop Table LogbookTemp"));
         return true;
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        qCWarning(lcCoreDb) << "RecoverInterruptedSort:" << e.what();
         return false;
     }
 }
@@ -254,7 +262,8 @@ void ResequenceQSOs(TdbformP &module)
             connection.OpenQuery(QStringLiteral("SELECT L_qsonR FROM Logbook order by L_Date,L_Time"));
         while (rows.next())
             numbers.push_back(rows.value(0).toInt());
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        qCWarning(lcCoreDb) << "ResequenceQSOs:" << e.what();
     }
 
     const QString caption = TranslateText(QStringLiteral("Resequencing QSOs"));
@@ -268,7 +277,8 @@ void ResequenceQSOs(TdbformP &module)
             connection.Execute(
                 QStringLiteral("Update Logbook set L_QSOSeqNr = :SEQNR where L_qsonR = :QSONr"),
                 {{QStringLiteral("SEQNR"), seq}, {QStringLiteral("QSONr"), number}});
-        } catch (const std::exception &) {
+        } catch (const std::exception &e) {
+            qCWarning(lcCoreDb) << "ResequenceQSOs:" << e.what();
         }
         ++seq;
         if (seq % 10 == 1)
@@ -277,7 +287,8 @@ void ResequenceQSOs(TdbformP &module)
     try {
         connection.Execute(QStringLiteral(
             "Update Logbook set L_Incomplete = 0 where L_Incomplete is NULL or L_Incomplete  < 1"));
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        qCWarning(lcCoreDb) << "ResequenceQSOs:" << e.what();
     }
     try {
         transaction.Commit();

@@ -1,4 +1,5 @@
 #include "core/db/record_ids.h"
+#include "core/base/logging.h"
 
 #include "core/db/data_module.h"
 #include "core/base/exceptions.h"
@@ -306,12 +307,14 @@ void TdbformP::SaveVersionCounters()
             QStringLiteral("Update Version set Info = :ws where ID =\"DBIDS\""),
             {{QStringLiteral("ws"),
               QStringLiteral("%1,%2,%3").arg(LogDBState().CurrentMyQTHID).arg(LogDBState().CurrentMyWCondID).arg(LogDBState().CurrentMyEventID)}});
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        qCWarning(lcCoreDb) << "TdbformP::SaveVersionCounters:" << e.what();
     }
     try {
         MTNKDB->Execute(QStringLiteral("Update Version set Info = :ws where ID =\"COMPRESSCNT\""),
                         {{QStringLiteral("ws"), QVariant(CompactCounter)}});
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        qCWarning(lcCoreDb) << "TdbformP::SaveVersionCounters:" << e.what();
     }
 }
 
@@ -356,7 +359,8 @@ bool ReadIdList(TZDQ_ADOConnection &connection, const QString &sql,
         tnk::jet::Query query = connection.OpenQuery(sql);
         while (query.next())
             list->emplace_back(query.value(0).toString(), IntOf(query.value(1)));
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        qCWarning(lcCoreDb) << "ReadIdList:" << e.what();
         return false;
     }
     return true;

@@ -1,4 +1,5 @@
 #include "core/shell/main_window.h"
+#include "core/base/logging.h"
 
 #include "core/widgets/about_box.h"
 #include "core/base/base_definitions.h"
@@ -674,6 +675,7 @@ void TMainForm::FormDestroy()
         ClusterSeam().FreeInternetDXSpot();
         StationSeam().CloseTransceiverTrace();
     } catch (...) {
+        qCWarning(lcCoreShell) << "TMainForm::FormDestroy: unknown error";
     }
 }
 

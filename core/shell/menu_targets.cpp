@@ -1,4 +1,5 @@
 #include "core/shell/menu_targets.h"
+#include "core/base/logging.h"
 
 #include "core/db/data_module.h"
 #include "core/maintenance/callbook_upkeep.h"
@@ -19,7 +20,8 @@ QString readLogDBVersion()
         return DBForm()
             .MTNKDB->Scalar(QStringLiteral("SELECT INFO FROM VERSION WHERE ID = 'VERSION'"))
             .toString();
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        qCWarning(lcCoreShell) << "readLogDBVersion:" << e.what();
         return QString();
     }
 }
