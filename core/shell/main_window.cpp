@@ -540,7 +540,7 @@ void TMainForm::RotorEditExit()
     const int azimuth = m_rotorEdit->text().trimmed().toInt(&valid);
     if (!valid)
         return;
-        StationSeam().EnsureRotorControl();
+    StationSeam().EnsureRotorControl();
     StationSeam().RotorTurnTo(FormatLongPicture(QStringLiteral("@##"), azimuth));
 }
 
