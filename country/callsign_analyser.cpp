@@ -109,6 +109,13 @@ void TTKLogKey::analyse()
 
     const int analysed = std::min(count, AnalysedParts);
 
+    const auto partFollows = [&parts, analysed](int i) {
+        for (int j = i + 1; j < analysed; ++j)
+            if (!parts[j].text.isEmpty())
+                return true;
+        return false;
+    };
+
     // Classification.
     int prevCallLike = -1;
     for (int i = 0; i < analysed; ++i) {
@@ -140,8 +147,10 @@ void TTKLogKey::analyse()
                 part.code = 33;
             else if (t == QLatin1String("F") || t == QLatin1String("G") || t == QLatin1String("I"))
                 part.code = 26;
-            else
-                part.code = len == 1 ? 34 : 23;
+            else if (len == 1 && !(i == 0 && partFollows(0)))
+                part.code = 34;
+            else // a single letter before the call is a prefix, as "K/DL1ABC" is written
+                part.code = 23;
             continue;
         }
         if (part.lastDigit == 1) {
