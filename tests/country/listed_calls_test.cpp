@@ -134,4 +134,31 @@ TEST_F(ListedCalls, ExactCallsWithoutSlashResolveAsTheirEntrySays)
                                   << failed.join(QLatin1Char('\n')).toStdString();
 }
 
+TEST_F(ListedCalls, UnlistedFormsResolveByTheirParts)
+{
+    const struct {
+        const char *call;
+        const char *entity; // "" for none
+    } cases[] = {
+        // Fiji's island designators: the island only where the file lists the station.
+        {"3D2ABC/R", "3D2"},
+        {"3D2ABC/C", "3D2"},
+        {"3D2CR/C", "3D2/C"},
+        // A single letter before the call is the country's prefix.
+        {"K/DL1ABC", "K"},
+        {"W/DL1ABC", "K"},
+        {"R/DL1ABC", "UA"},
+        {"U/DL1ABC/P", "UA"},
+        // A maritime or aeronautical mobile that the file does not list has no country.
+        {"DL1ABC/MM", ""},
+        {"DL1ABC/AM", ""},
+    };
+    TTKCtryInfo &info = GetCtryInfo();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.call);
+        EXPECT_EQ(info.SetCall(QString::fromLatin1(c.call), qsoDate), *c.entity ? 1 : 0);
+        EXPECT_EQ(info.GetDXCCAbbr().toStdString(), c.entity);
+    }
+}
+
 } // namespace
