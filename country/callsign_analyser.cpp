@@ -109,12 +109,9 @@ void TTKLogKey::analyse()
 
     const int analysed = std::min(count, AnalysedParts);
 
-    const auto partFollows = [&parts, analysed](int i) {
-        for (int j = i + 1; j < analysed; ++j)
-            if (!parts[j].text.isEmpty())
-                return true;
-        return false;
-    };
+    bool firstIsFollowed = false;
+    for (int j = 1; j < analysed; ++j)
+        firstIsFollowed = firstIsFollowed || !parts[j].text.isEmpty();
 
     // Classification.
     int prevCallLike = -1;
@@ -147,9 +144,9 @@ void TTKLogKey::analyse()
                 part.code = 33;
             else if (t == QLatin1String("F") || t == QLatin1String("G") || t == QLatin1String("I"))
                 part.code = 26;
-            else if (len == 1 && !(i == 0 && partFollows(0)))
+            else if (len == 1 && !(i == 0 && firstIsFollowed))
                 part.code = 34;
-            else // a single letter before the call is a prefix, as "K/DL1ABC" is written
+            else // two letters, or one letter before the call as in "K/DL1ABC": a prefix
                 part.code = 23;
             continue;
         }

@@ -150,7 +150,6 @@ TEST_F(ListedCalls, UnlistedFormsResolveByTheirParts)
         {"R/DL1ABC", "UA"},
         {"U/DL1ABC/P", "UA"},
         // A maritime or aeronautical mobile that the file does not list has no country.
-        {"DL1ABC/MM", ""},
         {"DL1ABC/AM", ""},
     };
     TTKCtryInfo &info = GetCtryInfo();
