@@ -109,6 +109,10 @@ void TTKLogKey::analyse()
 
     const int analysed = std::min(count, AnalysedParts);
 
+    bool firstIsFollowed = false;
+    for (int j = 1; j < analysed; ++j)
+        firstIsFollowed = firstIsFollowed || !parts[j].text.isEmpty();
+
     // Classification.
     int prevCallLike = -1;
     for (int i = 0; i < analysed; ++i) {
@@ -140,8 +144,10 @@ void TTKLogKey::analyse()
                 part.code = 33;
             else if (t == QLatin1String("F") || t == QLatin1String("G") || t == QLatin1String("I"))
                 part.code = 26;
-            else
-                part.code = len == 1 ? 34 : 23;
+            else if (len == 1 && !(i == 0 && firstIsFollowed))
+                part.code = 34;
+            else // two letters, or one letter before the call as in "K/DL1ABC": a prefix
+                part.code = 23;
             continue;
         }
         if (part.lastDigit == 1) {

@@ -136,9 +136,27 @@ void TTKCtryInfo::ScanDXCC()
     m_bestInfoID = 0;
     m_currentDXCC = 0;
     m_currentRegion = 0;
-    if (m_countryCall.isEmpty())
+    if (!m_dxScan)
         return;
-    if (m_dxScan && m_dxScan->ScanCall(m_countryCall, m_qsoDate)) {
+    bool found = false;
+    if (m_countryCall.isEmpty()) {
+        // A maritime or aeronautical mobile has no country, unless the country file lists the call: then
+        // the call itself is its country call.
+        found = m_dxScan->ScanListedCall(m_qsoDate);
+        if (!found)
+            return;
+        m_countryCall = m_call;
+    } else {
+        found = m_dxScan->ScanCall(m_countryCall, m_qsoDate);
+        // A designator can make a country call that the database does not know ('3D2ABC/R' gives '3DR'):
+        // the call without it decides then.
+        if (!found && m_designator.size() == 1 && !m_baseCall.isEmpty() && m_baseCall != m_countryCall &&
+            m_dxScan->ScanCall(m_baseCall, m_qsoDate)) {
+            found = true;
+            m_countryCall = m_baseCall;
+        }
+    }
+    if (found) {
         m_dxScan->FirstCrossRef();
         m_bestInfoID = m_dxScan->BestCtryInfoID();
         for (int32_t id = m_dxScan->NextCrossRefTarget(); id != 0; id = m_dxScan->NextCrossRefTarget())

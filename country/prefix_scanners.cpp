@@ -45,6 +45,10 @@ APrefixScan::~APrefixScan() = default;
 void APrefixScan::Load()
 {
     LoadSlashPrefixes();
+    // Every scan looks up the call as entered: the list alone would be read line by line.
+    m_slashIndex.clear();
+    for (int i = 0; i < m_slashList.Count(); ++i)
+        m_slashIndex.insert(m_slashList.Strings(i).toUpper(), i);
     PrepareCandidateQuery();
     OpenCrossRef();
 }
@@ -169,14 +173,15 @@ void APrefixScan::slashLookup(bool &taken)
     const QString country = m_owner->CurrentCountryCall();
     const QString base = m_owner->CurrentBaseCall();
     const QString designator = m_owner->CurrentDesignator();
-    QStringList forms;
-    if (country != base)
-        forms = {m_owner->CurrentCall(), base + QLatin1Char('/') + country,
-                 country + QLatin1Char('/') + base};
-    else if (!designator.isEmpty())
-        forms = {base + QLatin1Char('/') + designator};
+    // The call as entered first: a listed station stays where the country file puts it, whatever its
+    // other parts say.
+    QStringList forms{m_owner->CurrentCall()};
+    if (!m_listedOnly && country != base)
+        forms << base + QLatin1Char('/') + country << country + QLatin1Char('/') + base;
+    else if (!m_listedOnly && !designator.isEmpty())
+        forms << base + QLatin1Char('/') + designator;
     for (const QString &form : forms) {
-        const int index = m_slashList.IndexOf(form);
+        const int index = m_slashIndex.value(form.toUpper(), -1);
         if (index >= 0) {
             taken = TakeSlashPrefix(index);
             return;
@@ -197,7 +202,7 @@ bool APrefixScan::Scan()
     int bestIndex = -1;
     bool taken = false;
     slashLookup(taken);
-    if (!taken) {
+    if (!taken && !m_listedOnly) {
         OpenCandidates();
         while (NextCandidate() == 0) {
             const Candidate &c = m_candidates[m_order[m_next - 1]];
@@ -240,6 +245,17 @@ bool TDXPrefixScan::ScanCall(const QString &call, double qsoDate)
     m_callBytes = m_call.toLatin1().toStdString();
     m_qsoDate = qsoDate;
     return Scan();
+}
+
+bool TDXPrefixScan::ScanListedCall(double qsoDate)
+{
+    m_call = m_owner->CurrentCall();
+    m_callBytes = m_call.toLatin1().toStdString();
+    m_qsoDate = qsoDate;
+    m_listedOnly = true;
+    const bool found = Scan();
+    m_listedOnly = false;
+    return found;
 }
 
 void TDXPrefixScan::LoadSlashPrefixes()

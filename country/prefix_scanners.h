@@ -8,6 +8,7 @@
 
 #include "core/base/base_definitions.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <cstdint>
@@ -97,6 +98,7 @@ protected:
     std::size_t m_crossPos = 0;
 
     TTKStringlist m_slashList;
+    QHash<QString, int> m_slashIndex; // upper-cased text to its line in m_slashList
 
     // Best argument and current candidate.
     int32_t m_bestID = 0;
@@ -114,6 +116,7 @@ protected:
     QString m_fromDate, m_toDate;
     int32_t m_currentID = 0;
     int32_t m_currentCtryInfoID = 0;
+    bool m_listedOnly = false; // a scan of the call as entered in the '/' list alone
 
 private:
     void slashLookup(bool &taken);
@@ -130,6 +133,8 @@ class TDXPrefixScan : public APrefixScan {
 public:
     explicit TDXPrefixScan(TTKCtryInfo *owner);
     bool ScanCall(const QString &call, double qsoDate);
+    // Only the '/' arguments, for the engine's call as entered: true when the call itself is listed.
+    bool ScanListedCall(double qsoDate);
     double QSODate() const { return m_qsoDate; }
 
 protected:

@@ -115,19 +115,21 @@ public:
         return info;
     }
 
-    void addArgument(const CtyPrefix &prefix, int ctryInfoID, int dxccID)
+    void addArgument(const CtyPrefix &prefix, int ctryInfoID, int dxccID, bool waeArea)
     {
         const QString mask = MaskOfPrefix(prefix);
-        // The WAE areas repeat calls that their DXCC entity lists too: the area's information wins.
+        // The WAE areas repeat calls that their DXCC entity lists too: the area's information wins,
+        // whichever of the two the file names first.
         const auto key = qMakePair(dxccID, mask);
         if (const auto known = m_argumentOf.constFind(key); known != m_argumentOf.constEnd()) {
-            m_db.execute(
-                QStringLiteral("UPDATE DXCC_Prefix_Tab SET CtryInfoID = :info WHERE DXCCRefID = :id"),
-                {{"info", ctryInfoID}, {"id", known.value()}});
+            if (waeArea || !known->second)
+                m_db.execute(
+                    QStringLiteral("UPDATE DXCC_Prefix_Tab SET CtryInfoID = :info WHERE DXCCRefID = :id"),
+                    {{"info", ctryInfoID}, {"id", known->first}});
             return;
         }
         const int refID = ++m_lastRefID;
-        m_argumentOf.insert(key, refID);
+        m_argumentOf.insert(key, qMakePair(refID, waeArea));
         m_db.execute(
             QStringLiteral("INSERT INTO DXCC_Prefix_Tab (DXCCRefID, CtryInfoID, DXCC_Pref_Str, First_Char, "
                            "From_date, To_date) VALUES (:id, :info, :mask, :first, :from, :to)"),
@@ -148,7 +150,7 @@ private:
     tnk::jet::Connection &m_db;
     int m_lastStrID = 0;
     int m_lastRefID = 0;
-    QHash<QPair<int, QString>, int> m_argumentOf;
+    QHash<QPair<int, QString>, QPair<int, bool>> m_argumentOf; // argument id, written by a WAE area
     std::map<decltype(Info().key()), int> m_infoIds;
 };
 
@@ -236,7 +238,7 @@ WriteStats WriteCountryData(const QList<CtyEntity> &entities, tnk::jet::Connecti
                 int infoID = w.infoRow(info);
                 if (infoID == baseInfoID)
                     infoID = 0;
-                w.addArgument(p, infoID, dxccID);
+                w.addArgument(p, infoID, dxccID, e.waeOnly);
             }
         }
         db.commit();
