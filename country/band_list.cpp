@@ -1,4 +1,5 @@
 #include "country/band_list.h"
+#include "country/logging.h"
 
 #include "core/db/data_module.h"
 #include "platform/jet/connection.h"
@@ -58,7 +59,8 @@ bool TTKBand::Load()
             }
         }
         Loaded = true;
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        qCWarning(lcCountry) << "TTKBand::Load:" << e.what();
         Loaded = false;
     }
     return Loaded;

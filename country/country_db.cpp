@@ -1,4 +1,5 @@
 #include "country/country_db.h"
+#include "country/logging.h"
 
 #include "core/db/ado_connection.h"
 #include "core/db/data_module.h"
@@ -10,7 +11,11 @@
 
 #include <QFileInfo>
 
-int32_t CtryLanguageID = 2;
+int32_t &CtryLanguageID()
+{
+    static int32_t id = 2;
+    return id;
+}
 
 std::function<bool()> &CtryMainInitializedHook()
 {
@@ -131,7 +136,8 @@ void TCtryDBFormP::ConnectionChanged()
         MCtryDB->Open();
     } catch (const tnk::jet::DbError &) {
         throw; // the engine's own error reaches the caller
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        qCWarning(lcCountry) << "TCtryDBFormP::ConnectionChanged:" << e.what();
     }
     SettingsIni().WriteString(QStringLiteral("COMMON"), QStringLiteral("CTRYDB"), MCtryDB->Database());
     m_dxccRefID = m_dxccID = m_countryRefID = m_ctryInfoID = m_regionID = m_strID = m_languageID = 0;
@@ -202,9 +208,9 @@ void TCtryDBFormP::SetCtryLanguage(const QString &languageName)
     const QVariant id = MCtryDB->Scalar(
         QStringLiteral("SELECT  ID FROM Language_Tab where [Language] Like :a or [Language] Like :b"),
         {{"a", pattern(languageName.left(3))}, {"b", pattern(dictionaryLanguage)}});
-    CtryLanguageID = id.isNull() ? 2 : id.toInt();
+    CtryLanguageID() = id.isNull() ? 2 : id.toInt();
     MCtryDB->Execute(QStringLiteral("Update Language_Tab set  [Language] = :l where ID = 0"),
-                     {{"l", QString::number(CtryLanguageID)}});
+                     {{"l", QString::number(CtryLanguageID())}});
 }
 
 bool TCtryDBFormP::HasKC4()

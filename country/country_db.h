@@ -12,7 +12,7 @@
 class TZDQ_ADOConnection;
 
 // The language id of every name read from the country database.
-extern int32_t CtryLanguageID;
+int32_t &CtryLanguageID();
 
 // Whether the main window has finished its start-up (language changes wait for it). Default: true.
 std::function<bool()> &CtryMainInitializedHook();
@@ -39,7 +39,7 @@ public:
     int32_t NextLanguageID();
     int32_t PeekNextLanguageID();
 
-    // Chooses CtryLanguageID for a user-interface language and stores it in language row 0.
+    // Chooses CtryLanguageID() for a user-interface language and stores it in language row 0.
     void SetCtryLanguage(const QString &languageName);
     bool HasKC4();
 

@@ -1,4 +1,5 @@
 #include "country/country_info.h"
+#include "country/logging.h"
 
 #include "core/db/ado_connection.h"
 #include "country/callsign_analyser.h"
@@ -58,7 +59,7 @@ TTKCtryInfo::TTKCtryInfo(QObject *owner) : QObject(owner)
             m_info.insert(q.value(0).toInt(), r);
         }
     }
-    const tnk::jet::Params languages{{"L1", CtryLanguageID}, {"L2", CtryLanguageID}};
+    const tnk::jet::Params languages{{"L1", CtryLanguageID()}, {"L2", CtryLanguageID()}};
     {
         tnk::jet::Query q = db.OpenQuery(
             QStringLiteral("select R.Region_abbr,R.Regionnr,N.Str,T.Str,R.DXCCID,R.CtryInfoID,R.RegionID \n"
@@ -410,7 +411,7 @@ void TTKContin::load()
         tnk::jet::Query q = db.OpenQuery(QStringLiteral("SELECT Str,  Continent_Abbr, ContinentID \n FROM "
                                                         "Continent_Tab, Ctry_str_Tab Where Continent_Name = "
                                                         "StrID and LanguageID = :l"),
-                                         {{"l", CtryLanguageID}});
+                                         {{"l", CtryLanguageID()}});
         QMap<QString, Row> sorted;
         while (q.next()) {
             Row r;
@@ -424,7 +425,8 @@ void TTKContin::load()
         }
         m_rows = sorted.values();
         m_loaded = true;
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        qCWarning(lcCountry) << "TTKContin::load:" << e.what();
         m_rows.clear();
         m_loaded = false;
     }

@@ -4,7 +4,11 @@
 #include <algorithm>
 #include <cmath>
 
-uint8_t CoordLocatorChoice = 0;
+uint8_t &CoordLocatorChoice()
+{
+    static uint8_t choice = 0;
+    return choice;
+}
 
 namespace {
 

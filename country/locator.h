@@ -8,7 +8,7 @@
 
 // The operator's standing answer to the coordinates/locator conflict dialog: 0 always ask, 1 always adjust
 // the locator to the coordinates, 2 always adjust the coordinates to the locator. Not saved.
-extern uint8_t CoordLocatorChoice;
+uint8_t &CoordLocatorChoice();
 
 void PositionToLocator(QString &locator, double longitude, double latitude);
 void LocatorOfPosition(QString &locator, double longitude, double latitude);

@@ -1,4 +1,5 @@
 #include "country/mode_list.h"
+#include "country/logging.h"
 
 #include "core/db/data_module.h"
 #include "platform/jet/connection.h"
@@ -78,7 +79,8 @@ bool TTKMode::Load()
                 Modes.AddObject(name, new TtnkID(RowInt(query.value(0))));
         }
         Loaded = true;
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        qCWarning(lcCountry) << "TTKMode::Load:" << e.what();
         Loaded = false;
     }
     return Loaded;

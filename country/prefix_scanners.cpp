@@ -1,4 +1,5 @@
 #include "country/prefix_scanners.h"
+#include "country/logging.h"
 
 #include "core/db/ado_connection.h"
 #include "country/country_db.h"
@@ -111,7 +112,8 @@ int APrefixScan::loadCrossRef(const char *sql)
         tnk::jet::Query q = GetCtryDBConnection().OpenQuery(QString::fromLatin1(sql));
         while (q.next())
             m_crossRef.emplace_back(q.value(1).toInt(), q.value(0).toInt());
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        qCWarning(lcCountry) << "APrefixScan::loadCrossRef:" << e.what();
         return 99999;
     }
     std::stable_sort(m_crossRef.begin(), m_crossRef.end(),
@@ -134,7 +136,8 @@ int APrefixScan::loadCandidates(const QString &sql,
             c.mask = c.maskText.toLatin1().toStdString();
             m_candidates.push_back(std::move(c));
         }
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        qCWarning(lcCountry) << "APrefixScan::loadCandidates:" << e.what();
         m_candidates.clear();
         return 99999;
     }
@@ -279,7 +282,8 @@ void TDXPrefixScan::LoadSlashPrefixes()
             record->ToDate = q.value(4).toDouble();
             m_slashList.AddObject(text, record);
         }
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        qCWarning(lcCountry) << "TDXPrefixScan::LoadSlashPrefixes:" << e.what();
     }
 }
 
@@ -381,7 +385,8 @@ void TCtryPrefixScan::LoadSlashPrefixes()
             record->CountryRefID = q.value(0).toInt();
             m_slashList.AddObject(text, record);
         }
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        qCWarning(lcCountry) << "TCtryPrefixScan::LoadSlashPrefixes:" << e.what();
     }
 }
 

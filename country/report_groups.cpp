@@ -1,4 +1,5 @@
 #include "country/report_groups.h"
+#include "country/logging.h"
 
 #include "core/db/data_module.h"
 #include "core/base/short_strings.h"
@@ -75,7 +76,8 @@ void TReportGroupSet::DeleteGroupMembers(qint32 repId)
     try {
         Log().Execute(QStringLiteral("Delete * from %1 where  RepID = :ID").arg(m_tables.MemberTable),
                       {{QStringLiteral("ID"), repId}});
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        qCWarning(lcCountry) << "TReportGroupSet::DeleteGroupMembers:" << e.what();
     }
 }
 
@@ -107,7 +109,8 @@ bool TReportGroupSet::AddGroup(const QString &name, qint32 &repId, bool keepId)
                           .arg(repId)
                           .arg(quoted(name)));
         return true;
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        qCWarning(lcCountry) << "TReportGroupSet::AddGroup:" << e.what();
         return false;
     }
 }
@@ -121,7 +124,8 @@ void TReportGroupSet::AddGroupMember(qint32 repId, qint32 itemId, const QString 
                           .arg(itemId)
                           .arg(quoted(op)));
         CrossTableDirty = true;
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        qCWarning(lcCountry) << "TReportGroupSet::AddGroupMember:" << e.what();
     }
 }
 
@@ -151,7 +155,9 @@ void TReportGroupSet::Ignored(const QString &sql)
 {
     try {
         Log().Execute(sql);
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        // the statement may fail by design (an index or table already gone)
+        qCDebug(lcCountry) << "ignored:" << e.what();
     }
 }
 
@@ -386,6 +392,7 @@ void CreateTableFromQuery(const QString &tableName, tnk::jet::Query &source)
         try {
             log.Execute(QStringLiteral("drop Table ") + tnk::jet::quotedName(tableName));
         } catch (const std::exception &) {
+            // no such table yet: nothing to drop
         }
         const int columns = source.columnCount();
         QStringList lines{QStringLiteral("create Table ") + tnk::jet::quotedName(tableName) + u'('};
@@ -400,7 +407,8 @@ void CreateTableFromQuery(const QString &tableName, tnk::jet::Query &source)
                      QStringLiteral("))"));
         try {
             log.Execute(lines.join(u' '));
-        } catch (const std::exception &) {
+        } catch (const std::exception &e) {
+            qCWarning(lcCountry) << "CreateTableFromQuery:" << e.what();
         }
         const QString insert = QStringLiteral("Insert Into ") + tnk::jet::quotedName(tableName) +
                                QStringLiteral(" Values (") + params.join(u',') + u')';
@@ -412,7 +420,8 @@ void CreateTableFromQuery(const QString &tableName, tnk::jet::Query &source)
             }
             try {
                 log.Execute(insert, values);
-            } catch (const std::exception &) {
+            } catch (const std::exception &e) {
+                qCWarning(lcCountry) << "CreateTableFromQuery:" << e.what();
             }
         }
     } catch (...) {

@@ -479,8 +479,8 @@ void TUpdateDBVersion::UpdateAwardsAndSortRules()
         RunScriptLogged(UpgradeScripts::TNKGroups());
     try {
         m_log.Execute(QStringLiteral("Drop TABLE AWARD_CTRL"));
-    } catch (const std::exception &e) {
-        qCWarning(lcCoreDb) << "TUpdateDBVersion::UpdateAwardsAndSortRules:" << e.what();
+    } catch (const std::exception &) {
+        // no such table yet: it is created next
     }
     UpdateStatRepColumns(QStringLiteral("STATREP"));
     RunScriptLogged(UpgradeScripts::CreateAwardTable());

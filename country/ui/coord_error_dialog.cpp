@@ -94,9 +94,9 @@ TCOORDErrForm::TCOORDErrForm(QWidget *parent) : TTNKDialogForm(parent)
     buttons->addWidget(CancelBtn);
     layout->addLayout(buttons);
 
-    if (CoordLocatorChoice == 1)
+    if (CoordLocatorChoice() == 1)
         QTHCheck->setChecked(true);
-    else if (CoordLocatorChoice == 2)
+    else if (CoordLocatorChoice() == 2)
         COORDCheck->setChecked(true);
     else
         MSGCheck->setChecked(true);
@@ -116,7 +116,7 @@ TCOORDErrForm::TCOORDErrForm(QWidget *parent) : TTNKDialogForm(parent)
         done(mrRetry);
     });
     connect(OKBtn, &QPushButton::clicked, this, [this] {
-        done(CoordLocatorChoice == 1 ? mrRetry : CoordLocatorChoice == 2 ? mrOK : mrCancel);
+        done(CoordLocatorChoice() == 1 ? mrRetry : CoordLocatorChoice() == 2 ? mrOK : mrCancel);
     });
     connect(CancelBtn, &QPushButton::clicked, this, [this] { done(mrCancel); });
 }
@@ -124,13 +124,13 @@ TCOORDErrForm::TCOORDErrForm(QWidget *parent) : TTNKDialogForm(parent)
 void TCOORDErrForm::recordChoice()
 {
     if (QTHCheck->isChecked()) {
-        CoordLocatorChoice = 1;
+        CoordLocatorChoice() = 1;
         OKBtn->setEnabled(true);
     } else if (COORDCheck->isChecked()) {
-        CoordLocatorChoice = 2;
+        CoordLocatorChoice() = 2;
         OKBtn->setEnabled(true);
     } else {
-        CoordLocatorChoice = 0;
+        CoordLocatorChoice() = 0;
         OKBtn->setEnabled(false);
     }
 }

@@ -23,7 +23,7 @@ protected:
         ResetSettingsIni();
         file = home.file("CTRY.MDB");
         tnk::test::WriteCountryFixture(file);
-        CtryLanguageID = 2;
+        CtryLanguageID() = 2;
         ASSERT_TRUE(GetCtryDBForm().OpenCTRYDB(file, false));
     }
     void TearDown() override
@@ -85,14 +85,14 @@ TEST_F(CountryEngine, LanguageOfTheCountryNames)
     TCtryDBFormP &form = GetCtryDBForm();
     TZDQ_ADOConnection &db = GetCtryDBConnection();
     form.SetCtryLanguage("English");
-    EXPECT_EQ(CtryLanguageID, 1);
+    EXPECT_EQ(CtryLanguageID(), 1);
     EXPECT_EQ(db.Scalar("SELECT [Language] FROM Language_Tab WHERE ID = 0").toString(), "1");
     form.SetCtryLanguage("Klingon");
-    EXPECT_EQ(CtryLanguageID, 2);
+    EXPECT_EQ(CtryLanguageID(), 2);
     EXPECT_EQ(db.Scalar("SELECT [Language] FROM Language_Tab WHERE ID = 0").toString(), "2");
     // A quote in the name stays a value.
     form.SetCtryLanguage("E\"n");
-    EXPECT_EQ(CtryLanguageID, 2);
+    EXPECT_EQ(CtryLanguageID(), 2);
 }
 
 TEST_F(CountryEngine, MissingFileAndWrongDatabaseEndTheProgram)

@@ -20,7 +20,7 @@ protected:
         ResetSettingsIni();
         const QString copy = home->file("VORAVI.VOZ");
         ASSERT_TRUE(QFile::copy(TNK_COUNTRY_DB, copy));
-        CtryLanguageID = 2;
+        CtryLanguageID() = 2;
         ASSERT_TRUE(GetCtryDBForm().OpenCTRYDB(copy, false));
     }
     static void TearDownTestSuite()

@@ -1,0 +1,3 @@
+#include "country/logging.h"
+
+Q_LOGGING_CATEGORY(lcCountry, "tnk.country")
