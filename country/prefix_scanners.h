@@ -6,7 +6,7 @@
 // The arguments, the '/' arguments and the cross references are read once into memory and kept until
 // Reset (the country-table window resets after every change), so that a scan touches no database.
 
-#include "core/base/base_definitions.h"
+#include "core/base/tk_lists.h"
 
 #include <QHash>
 #include <QObject>

@@ -4,7 +4,7 @@
 // "&" all needed) that statistics use instead of single items, and their cross table (BandXREF,
 // ModeXREF). The band list and the mode list each own one group set over their own tables.
 
-#include "core/base/base_definitions.h"
+#include "core/base/tk_lists.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "core/base/delivered_files.h"
 
-#include "core/base/base_definitions.h"
+#include "core/base/program_environment.h"
 
 #include <QDir>
 #include <QDirIterator>

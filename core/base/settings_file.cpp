@@ -1,6 +1,7 @@
 #include "core/base/settings_file.h"
 
-#include "core/base/base_definitions.h"
+#include "core/base/program_environment.h"
+#include "core/base/tk_lists.h"
 #include "core/base/text_fields.h"
 #include "core/base/short_strings.h"
 #include "platform/profile/profile_file.h"

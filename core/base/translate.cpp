@@ -1,6 +1,6 @@
 #include "core/base/translate.h"
 
-#include "core/base/base_definitions.h"
+#include "core/base/program_environment.h"
 
 #include <QFile>
 #include <memory>

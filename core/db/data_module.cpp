@@ -13,7 +13,7 @@
 #include "core/db/stored_queries.h"
 #include "core/base/translate.h"
 
-#include "core/base/base_definitions.h"
+#include "core/base/program_environment.h"
 #include "core/base/text_fields.h"
 #include "core/base/text_patterns.h"
 #include "core/db/log_schema.h"

@@ -5,7 +5,7 @@
 #include "core/base/logging.h"
 
 #include "core/db/ado_connection.h"
-#include "core/base/base_definitions.h"
+#include "core/base/program_environment.h"
 #include "core/db/data_module.h"
 #include "core/base/dialog_hooks.h"
 #include "core/base/process_exit.h"

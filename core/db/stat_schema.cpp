@@ -4,7 +4,7 @@
 #include "core/db/data_module.h"
 #include "core/db/db_catalogue.h"
 #include "core/db/log_schema.h"
-#include "core/db/record_ids.h"
+#include "core/db/lookup_domain.h"
 #include "core/db/sql_script.h"
 
 #include <QFile>

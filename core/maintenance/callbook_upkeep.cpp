@@ -1,6 +1,6 @@
 #include "core/maintenance/callbook_upkeep.h"
 
-#include "core/base/base_definitions.h"
+#include "core/base/program_environment.h"
 #include "core/base/progress.h"
 #include "core/db/data_module.h"
 #include "core/db/db_upgrade.h"

@@ -1,6 +1,6 @@
 #include "core/maintenance/db_backup.h"
 
-#include "core/base/base_definitions.h"
+#include "core/base/program_environment.h"
 #include "core/base/dialog_hooks.h"
 #include "core/base/logging.h"
 #include "core/base/settings_file.h"

@@ -1,6 +1,6 @@
 #include "core/maintenance/db_backup_dialog.h"
 
-#include "core/base/base_definitions.h"
+#include "core/base/program_environment.h"
 #include "core/base/dialog_hooks.h"
 #include "core/base/program_values.h"
 #include "core/base/short_strings.h"

@@ -1,6 +1,6 @@
 #include "core/maintenance/new_log_database_dialog.h"
 
-#include "core/base/base_definitions.h"
+#include "core/base/program_environment.h"
 #include "core/base/dialog_hooks.h"
 #include "core/base/logging.h"
 #include "core/base/short_strings.h"

@@ -1,6 +1,6 @@
 #include "core/shell/date_simulation.h"
 
-#include "core/base/base_definitions.h"
+#include "core/base/program_environment.h"
 #include "core/db/data_module.h"
 #include "core/shell/main_window.h"
 #include "core/seams/map_seam.h"

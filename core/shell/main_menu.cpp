@@ -11,7 +11,7 @@
 #include "core/seams/stats_seam.h"
 
 #include "core/widgets/about_box.h"
-#include "core/base/base_definitions.h"
+#include "core/base/program_environment.h"
 #include "core/db/data_module.h"
 #include "core/shell/date_simulation.h"
 #include "core/shell/desktop.h"

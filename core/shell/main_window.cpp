@@ -2,7 +2,7 @@
 #include "core/base/logging.h"
 
 #include "core/widgets/about_box.h"
-#include "core/base/base_definitions.h"
+#include "core/base/program_environment.h"
 #include "core/widgets/base_forms.h"
 #include "core/db/data_module.h"
 #include "core/base/delivered_files.h"

@@ -2,7 +2,7 @@
 
 #include "core/base/process_exit.h"
 
-#include "core/base/base_definitions.h"
+#include "core/base/program_environment.h"
 #include "core/base/dialog_hooks.h"
 #include "core/base/exceptions.h"
 #include "core/base/connection_string_text.h"

@@ -1,6 +1,6 @@
 #include "core/widgets/base_forms.h"
 
-#include "core/base/base_definitions.h"
+#include "core/base/program_environment.h"
 #include "core/widgets/form_registry.h"
 #include "core/widgets/messages.h"
 #include "core/base/program_values.h"

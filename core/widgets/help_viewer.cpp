@@ -1,6 +1,6 @@
 #include "core/widgets/help_viewer.h"
 
-#include "core/base/base_definitions.h"
+#include "core/base/program_environment.h"
 
 #include <QDesktopServices>
 #include <QDir>

@@ -1,5 +1,7 @@
 #include "core/widgets/wizard.h"
 
+#include "core/base/program_environment.h"
+
 #include "core/base/dialog_hooks.h"
 #include "core/widgets/dialog_presenter.h"
 #include "core/widgets/messages.h"

@@ -5,7 +5,7 @@
 // controller's name=value store. A page may stay open non-modally and resume the wizard later through
 // the main window (MsgProgramCommand code 29 with the controller as lParam).
 
-#include "core/base/base_definitions.h"
+#include "core/base/tk_lists.h"
 #include "core/widgets/base_forms.h"
 
 #include <QPointer>

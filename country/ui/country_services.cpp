@@ -1,6 +1,6 @@
 #include "country/ui/country_services.h"
 
-#include "core/base/base_definitions.h"
+#include "core/base/program_environment.h"
 #include "core/db/data_module.h"
 #include "core/shell/main_window.h"
 #include "core/seams/country_seam.h"

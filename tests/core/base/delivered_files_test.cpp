@@ -1,4 +1,4 @@
-#include "core/base/base_definitions.h"
+#include "core/base/program_environment.h"
 #include "core/base/delivered_files.h"
 #include "core/base/settings_file.h"
 #include "support/test_support.h"

@@ -1,5 +1,6 @@
 #include "core/widgets/window_pos.h"
-#include "core/base/base_definitions.h"
+#include "core/base/program_environment.h"
+#include "core/base/tk_lists.h"
 #include "core/base/settings_file.h"
 #include "platform/profile/profile_file.h"
 #include "support/test_support.h"

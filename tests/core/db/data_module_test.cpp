@@ -1,7 +1,7 @@
 #include "core/shell/core_services.h"
 #include "core/db/data_module.h"
 
-#include "core/base/base_definitions.h"
+#include "core/base/program_environment.h"
 #include "core/shell/main_window.h"
 #include "core/widgets/messages.h"
 #include "core/seams/logview_seam.h"

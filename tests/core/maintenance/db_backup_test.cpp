@@ -1,7 +1,7 @@
 #include "core/maintenance/db_backup.h"
 #include "core/maintenance/db_backup_dialog.h"
 
-#include "core/base/base_definitions.h"
+#include "core/base/program_environment.h"
 #include "core/db/db_archive.h"
 #include "core/maintenance/db_restore_dialog.h"
 #include "core/base/dialog_hooks.h"

@@ -1,5 +1,5 @@
 #include "core/db/ado_connection.h"
-#include "core/base/base_definitions.h"
+#include "core/base/program_environment.h"
 #include "core/maintenance/new_log_database_dialog.h"
 #include "core/fixtures/log_db_fixture.h"
 

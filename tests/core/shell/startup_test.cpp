@@ -1,6 +1,6 @@
 #include "core/fixtures/shell_fixture.h"
 
-#include "core/base/base_definitions.h"
+#include "core/base/program_environment.h"
 #include "core/shell/main_window.h"
 #include "core/widgets/messages.h"
 #include "core/seams/cluster_seam.h"

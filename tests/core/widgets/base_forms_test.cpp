@@ -1,7 +1,7 @@
 #include "core/fixtures/shell_fixture.h"
 
 #include "core/widgets/base_controls.h"
-#include "core/base/base_definitions.h"
+#include "core/base/program_environment.h"
 #include "core/widgets/base_forms.h"
 #include "core/widgets/help_viewer.h"
 #include "core/shell/main_window.h"

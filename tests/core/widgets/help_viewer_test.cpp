@@ -1,6 +1,6 @@
 #include "core/fixtures/shell_fixture.h"
 
-#include "core/base/base_definitions.h"
+#include "core/base/program_environment.h"
 #include "core/widgets/help_viewer.h"
 #include "core/shell/main_window.h"
 

@@ -1,6 +1,6 @@
 #include "core/db/data_module.h"
 #include "core/base/exceptions.h"
-#include "core/db/record_ids.h"
+#include "core/db/lookup_domain.h"
 #include "core/base/settings_file.h"
 #include "core/db/stat_schema.h"
 #include "core/fixtures/log_db_fixture.h"

@@ -1,7 +1,8 @@
 #pragma once
 
 // The program's constant vocabulary (the data module's string holder LookupDomain) and the limits of
-// the record identifiers. The counters themselves are operations of TdbformP (data_module.h).
+// the record identifiers. The counters themselves are operations of TdbformP (data_module.h,
+// record_counters.cpp).
 
 #include <QStringList>
 
