@@ -723,8 +723,8 @@ void TDataSet::Append()
 void TDataSet::FieldWritten(TField &field, const QVariant &value)
 {
     if (!IsEditing())
-        throw DataSetError(QStringLiteral("Field '%1': the data set is not in edit or insert state")
-                               .arg(field.m_name));
+        throw DataSetError(
+            QStringLiteral("Field '%1': the data set is not in edit or insert state").arg(field.m_name));
     if (field.ReadOnly())
         throw DataSetError(QStringLiteral("Field '%1' cannot be modified").arg(field.m_name));
     QVariant stored = toStored(value);
@@ -742,11 +742,12 @@ void TDataSet::FieldWritten(TField &field, const QVariant &value)
             bool ok = false;
             const double n = QString(text).replace(u',', u'.').toDouble(&ok);
             if (!ok)
-                throw DataSetError(QStringLiteral("'%1' is not a valid value for field '%2'")
-                                       .arg(text, field.m_name));
+                throw DataSetError(
+                    QStringLiteral("'%1' is not a valid value for field '%2'").arg(text, field.m_name));
             const bool whole = field.m_type != jet::JetType::Double && field.m_type != jet::JetType::Single &&
-                               field.m_type != jet::JetType::Numeric && field.m_type != jet::JetType::Currency &&
-                               !isDate(field.m_type) && field.m_type != jet::JetType::Unknown;
+                               field.m_type != jet::JetType::Numeric &&
+                               field.m_type != jet::JetType::Currency && !isDate(field.m_type) &&
+                               field.m_type != jet::JetType::Unknown;
             stored = whole ? QVariant(qlonglong(std::llround(n))) : QVariant(n);
         }
     }
@@ -804,10 +805,10 @@ void TDataSet::WriteRow()
         return;
     for (const QVariant &k : KeyValuesOf(old))
         params.add(k);
-    const int changed = m_connection->execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                                                  .arg(jet::quotedName(table), names.join(QStringLiteral(", ")),
-                                                       keyCondition(m_keyFields)),
-                                              params);
+    const int changed = m_connection->execute(
+        QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+            .arg(jet::quotedName(table), names.join(QStringLiteral(", ")), keyCondition(m_keyFields)),
+        params);
     if (changed == 0)
         throw DataSetError(QStringLiteral("Row cannot be located for updating"));
 }
@@ -879,8 +880,9 @@ void TDataSet::Delete()
     if (table.isEmpty() || m_keyFields.isEmpty())
         throw DataSetError(QStringLiteral("The data set has no table and key to delete from"));
     FetchAll();
-    m_connection->execute(QStringLiteral("DELETE FROM %1 WHERE %2").arg(jet::quotedName(table), keyCondition(m_keyFields)),
-                          jet::Params::positional(KeyValuesOf(m_rows[size_t(m_current)])));
+    m_connection->execute(
+        QStringLiteral("DELETE FROM %1 WHERE %2").arg(jet::quotedName(table), keyCondition(m_keyFields)),
+        jet::Params::positional(KeyValuesOf(m_rows[size_t(m_current)])));
     const int removed = m_current;
     m_rows.erase(m_rows.begin() + removed);
     if (!Quiet())

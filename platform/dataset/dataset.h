@@ -153,7 +153,7 @@ public:
     // ---- fields -------------------------------------------------------------------------------
     int FieldCount() const { return int(m_fields.size()); }
     TField &Field(int index) const;
-    TField *FindField(const QString &name) const; // case-insensitive; null when none
+    TField *FindField(const QString &name) const;   // case-insensitive; null when none
     TField &FieldByName(const QString &name) const; // throws DataSetError
 
     // ---- rows and moving ----------------------------------------------------------------------
@@ -289,9 +289,9 @@ private:
     bool m_eof = true;
     bool m_bof = true;
     DataSetState m_state = DataSetState::Inactive;
-    Row m_buffer;              // the record being edited or inserted
-    int m_insertAt = -1;       // where an inserted row goes
-    int m_beforeInsert = -1;   // the current row before Insert/Append
+    Row m_buffer;            // the record being edited or inserted
+    int m_insertAt = -1;     // where an inserted row goes
+    int m_beforeInsert = -1; // the current row before Insert/Append
     bool m_modified = false;
     int m_disableCount = 0;
     std::vector<std::pair<QPointer<QObject>, std::function<void()>>> m_updaters;

@@ -2,7 +2,8 @@
 
 namespace tnk::dataset {
 
-TDataSetModel::TDataSetModel(TDataSet *dataSet, QObject *parent) : QAbstractTableModel(parent), m_dataSet(dataSet)
+TDataSetModel::TDataSetModel(TDataSet *dataSet, QObject *parent)
+    : QAbstractTableModel(parent), m_dataSet(dataSet)
 {
     connect(dataSet, &TDataSet::DataSetReset, this, &TDataSetModel::Reset);
     connect(dataSet, &TDataSet::RowsFetched, this, [this](int first, int last) {
@@ -22,9 +23,8 @@ TDataSetModel::TDataSetModel(TDataSet *dataSet, QObject *parent) : QAbstractTabl
         --m_rows;
         endRemoveRows();
     });
-    connect(dataSet, &TDataSet::RowChanged, this, [this](int row) {
-        emit dataChanged(index(row, 0), index(row, std::max(0, columnCount() - 1)));
-    });
+    connect(dataSet, &TDataSet::RowChanged, this,
+            [this](int row) { emit dataChanged(index(row, 0), index(row, std::max(0, columnCount() - 1))); });
     ResolveColumns();
     m_rows = dataSet->Active() ? dataSet->FetchedCount() : 0;
 }

@@ -1,12 +1,12 @@
 #include "platform/dataset/widgets/binder.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTemporaryDir>
-#include <QApplication>
-#include <QKeyEvent>
 #include <QTimeEdit>
 #include <gtest/gtest.h>
 
@@ -29,7 +29,8 @@ protected:
     void SetUp() override
     {
         db.open(dir.filePath("b.mdb"), tnk::jet::OpenMode::CreateNew);
-        db.execute("CREATE TABLE ADDR (ADDRID INTEGER NOT NULL, ADD_NAME TEXT(20), CONSTRAINT A_PK PRIMARY KEY (ADDRID))");
+        db.execute("CREATE TABLE ADDR (ADDRID INTEGER NOT NULL, ADD_NAME TEXT(20), CONSTRAINT A_PK PRIMARY "
+                   "KEY (ADDRID))");
         db.execute("INSERT INTO ADDR VALUES (0, \"Home_Addr\")");
         db.execute("INSERT INTO ADDR VALUES (4, \"Club\")");
         db.execute("CREATE TABLE QTH (ID INTEGER NOT NULL, STATION TEXT(20), CALL TEXT(20), ADDRID INTEGER, "

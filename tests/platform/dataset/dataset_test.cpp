@@ -228,7 +228,8 @@ TEST(DataSetModel, ReadsOnlyItsFirstBatchUntilScrolled)
     db.execute("CREATE TABLE QSO (NR INTEGER NOT NULL, CALL TEXT(15), CONSTRAINT QSO_PK PRIMARY KEY (NR))");
     db.beginTransaction();
     for (int i = 1; i <= 10000; ++i)
-        db.execute("INSERT INTO QSO VALUES (?, ?)", tnk::jet::Params::positional({i, QString("DL%1").arg(i)}));
+        db.execute("INSERT INTO QSO VALUES (?, ?)",
+                   tnk::jet::Params::positional({i, QString("DL%1").arg(i)}));
     db.commit();
 
     TDataSet ds;
