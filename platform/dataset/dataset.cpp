@@ -1,0 +1,909 @@
+#include "platform/dataset/dataset.h"
+
+#include <QSet>
+
+#include <cmath>
+#include <utility>
+
+namespace tnk::dataset {
+
+namespace {
+
+QStringList splitNames(const QString &names)
+{
+    QStringList out;
+    for (const QString &part : names.split(u';', Qt::SkipEmptyParts))
+        if (const QString t = part.trimmed(); !t.isEmpty())
+            out << t;
+    return out;
+}
+
+bool isDate(jet::JetType type)
+{
+    return type == jet::JetType::DateTime;
+}
+
+bool isText(jet::JetType type)
+{
+    return type == jet::JetType::Text || type == jet::JetType::Memo;
+}
+
+// The value as the row stores it: dates as the Jet date number.
+QVariant toStored(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QDateTime)
+        return value.toDateTime().isValid() ? QVariant(jet::toJetDate(value.toDateTime())) : QVariant();
+    if (value.typeId() == QMetaType::QDate)
+        return value.toDate().isValid() ? QVariant(jet::toJetDate(value.toDate())) : QVariant();
+    if (value.typeId() == QMetaType::QTime)
+        return value.toTime().isValid() ? QVariant(jet::toJetTime(value.toTime())) : QVariant();
+    return value;
+}
+
+bool isNumber(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Bool:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool sameValue(const QVariant &stored, const QVariant &wanted, bool caseInsensitive)
+{
+    const QVariant a = toStored(stored);
+    const QVariant b = toStored(wanted);
+    if (a.isNull() || b.isNull())
+        return a.isNull() && b.isNull();
+    if (isNumber(a) && isNumber(b))
+        return a.toDouble() == b.toDouble();
+    if (isNumber(a) != isNumber(b)) {
+        bool ok = false;
+        const double n = (isNumber(a) ? b : a).toString().toDouble(&ok);
+        return ok && n == (isNumber(a) ? a : b).toDouble();
+    }
+    return a.toString().compare(b.toString(), caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0;
+}
+
+QString keyCondition(const QStringList &keys)
+{
+    QStringList parts;
+    for (const QString &k : keys)
+        parts << jet::quotedName(k) + QStringLiteral(" = ?");
+    return parts.join(QStringLiteral(" AND "));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// TField
+
+QVariant TField::Value() const
+{
+    const TDataSet &ds = *m_dataSet;
+    const QVariantList *row = ds.CurrentRow();
+    if (!row)
+        return {};
+    if (m_kind == FieldKind::Lookup)
+        return ds.LookupValue(*this, *row);
+    return ds.ColumnValue(*row, m_column);
+}
+
+void TField::SetValue(const QVariant &value)
+{
+    m_dataSet->FieldWritten(*this, value);
+}
+
+QString TField::AsString() const
+{
+    const QVariant v = Value();
+    if (v.isNull())
+        return {};
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+    return v.toString();
+}
+
+qint64 TField::AsInteger() const
+{
+    const QVariant v = Value();
+    if (v.typeId() == QMetaType::Double)
+        return qint64(std::llround(v.toDouble()));
+    return v.toLongLong();
+}
+
+double TField::AsFloat() const
+{
+    return Value().toDouble();
+}
+
+QDateTime TField::AsDateTime() const
+{
+    const QVariant v = Value();
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime();
+    if (isNumber(v))
+        return jet::fromJetDate(v.toDouble());
+    return {};
+}
+
+// ---------------------------------------------------------------------------------------------------
+// TDataSet: definition
+
+TDataSet::TDataSet(QObject *parent) : QObject(parent) {}
+
+TDataSet::~TDataSet()
+{
+    // The query holds a statement of the connection: give it back before anything else goes.
+    m_query.reset();
+}
+
+void TDataSet::SetTableName(const QString &table)
+{
+    RequireBrowse("SetTableName");
+    m_table = table;
+    m_sql.clear();
+}
+
+void TDataSet::SetSQL(const QString &jetSql, const jet::Params &params)
+{
+    if (Active())
+        throw DataSetError(QStringLiteral("SetSQL on an open data set"));
+    m_sql = jetSql;
+    m_params = params;
+    m_table.clear();
+}
+
+void TDataSet::SetMasterSource(TDataSet *master, const QString &masterFields, const QString &detailFields)
+{
+    if (m_master)
+        disconnect(m_master, nullptr, this, nullptr);
+    m_master = master;
+    m_masterFields = splitNames(masterFields);
+    m_detailFields = splitNames(detailFields);
+    if (m_masterFields.size() != m_detailFields.size())
+        throw DataSetError(QStringLiteral("Master and detail fields differ in number"));
+    if (master) {
+        connect(master, &TDataSet::RecordChanged, this, &TDataSet::MasterScrolled);
+        connect(master, &TDataSet::DataSetReset, this, &TDataSet::MasterScrolled);
+    }
+}
+
+void TDataSet::AddLookupField(const QString &name, const QString &keyField, TDataSet *lookupDataSet,
+                              const QString &lookupKeyField, const QString &resultField)
+{
+    if (Active())
+        throw DataSetError(QStringLiteral("AddLookupField on an open data set"));
+    m_lookups.push_back({name, keyField, lookupKeyField, resultField, lookupDataSet});
+}
+
+void TDataSet::SetFieldChangeHandler(const QString &field, std::function<void(TField &)> handler)
+{
+    m_changeHandlers.emplace_back(field, handler);
+    if (TField *f = FindField(field))
+        f->OnChange = std::move(handler);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Opening
+
+QString TDataSet::SelectText(jet::Params &params) const
+{
+    if (m_table.isEmpty()) {
+        if (m_master)
+            throw DataSetError(QStringLiteral("Master and detail need a table data set"));
+        params = m_params;
+        return m_sql;
+    }
+    QString sql = QStringLiteral("SELECT * FROM ") + jet::quotedName(m_table);
+    if (m_master) {
+        sql += QStringLiteral(" WHERE ") + keyCondition(m_detailFields);
+        for (const QVariant &v : m_masterValues)
+            params.add(v);
+    }
+    const QStringList order = splitNames(m_indexFields);
+    if (!order.isEmpty()) {
+        QStringList names;
+        for (const QString &f : order)
+            names << jet::quotedName(f);
+        sql += QStringLiteral(" ORDER BY ") + names.join(QStringLiteral(", "));
+    }
+    return sql;
+}
+
+void TDataSet::ReadMasterValues()
+{
+    m_masterValues.clear();
+    for (const QString &f : m_masterFields) {
+        const TField *field = m_master && m_master->Active() ? m_master->FindField(f) : nullptr;
+        m_masterValues << (field ? toStored(field->Value()) : QVariant());
+    }
+}
+
+void TDataSet::Open()
+{
+    if (Active())
+        return;
+    if (!m_connection)
+        throw DataSetError(QStringLiteral("The data set has no connection"));
+    if (m_master)
+        ReadMasterValues();
+    jet::Params params;
+    const QString sql = SelectText(params);
+    m_query = std::make_unique<jet::Query>(m_connection->query(sql, params));
+    m_columns = m_query->columns();
+    m_rows.clear();
+    m_allFetched = false;
+    BuildFields();
+    m_state = DataSetState::Browse;
+    m_current = -1;
+    FetchMore();
+    m_current = m_rows.empty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_rows.empty();
+    if (!Quiet()) {
+        emit DataSetReset();
+        emit StateChanged(m_state);
+        emit RecordChanged();
+    }
+    if (AfterScroll)
+        AfterScroll(*this);
+}
+
+void TDataSet::BuildFields()
+{
+    m_fields.clear();
+    std::vector<jet::ColumnInfo> info;
+    const QString update = UpdateTable();
+    if (!update.isEmpty())
+        info = m_connection->columns(update);
+    auto infoOf = [&](const QString &name) -> const jet::ColumnInfo * {
+        for (const jet::ColumnInfo &c : info)
+            if (c.name.compare(name, Qt::CaseInsensitive) == 0)
+                return &c;
+        return nullptr;
+    };
+    for (int i = 0; i < int(m_columns.size()); ++i) {
+        auto f = std::make_unique<TField>();
+        f->m_dataSet = this;
+        f->m_name = m_columns[size_t(i)].name;
+        f->m_type = m_columns[size_t(i)].type;
+        f->m_column = i;
+        f->m_index = i;
+        if (const jet::ColumnInfo *c = infoOf(f->m_name)) {
+            f->m_type = c->type;
+            f->m_size = c->type == jet::JetType::Text ? c->maxLength : 0;
+            f->m_required = c->required;
+        } else {
+            if (f->m_type == jet::JetType::Text)
+                f->m_size = jet::declaredLength(m_columns[size_t(i)].declaredType);
+            // Not a column of the table written to: shown, never written.
+            f->m_readOnly = !update.isEmpty();
+        }
+        m_fields.push_back(std::move(f));
+    }
+    for (int i = 0; i < int(m_lookups.size()); ++i) {
+        auto f = std::make_unique<TField>();
+        f->m_dataSet = this;
+        f->m_name = m_lookups[size_t(i)].name;
+        f->m_kind = FieldKind::Lookup;
+        f->m_lookup = i;
+        f->m_index = int(m_fields.size());
+        m_fields.push_back(std::move(f));
+    }
+    for (const auto &[name, handler] : m_changeHandlers)
+        if (TField *f = FindField(name))
+            f->OnChange = handler;
+    m_keyFields = splitNames(m_keyFieldsSet);
+    if (m_keyFields.isEmpty())
+        for (const jet::ColumnInfo &c : info)
+            if (c.primaryKey)
+                m_keyFields << c.name;
+}
+
+void TDataSet::Close()
+{
+    if (!Active())
+        return;
+    m_query.reset();
+    m_rows.clear();
+    m_buffer.clear();
+    m_fields.clear();
+    m_current = -1;
+    m_eof = m_bof = true;
+    m_modified = false;
+    m_state = DataSetState::Inactive;
+    if (!Quiet()) {
+        emit DataSetReset();
+        emit StateChanged(m_state);
+    }
+}
+
+void TDataSet::Refresh()
+{
+    RequireBrowse("Refresh");
+    const TBookmark mark = GetBookmark();
+    ++m_disableCount;
+    try {
+        Close();
+        Open();
+        if (mark.IsValid())
+            GotoBookmark(mark);
+    } catch (...) {
+        --m_disableCount;
+        throw;
+    }
+    --m_disableCount;
+    if (!Quiet()) {
+        emit DataSetReset();
+        emit StateChanged(m_state);
+        emit RecordChanged();
+    }
+}
+
+void TDataSet::MasterScrolled()
+{
+    if (!Active() || !m_master)
+        return;
+    const QVariantList before = m_masterValues;
+    ReadMasterValues();
+    if (before == m_masterValues && m_master->Active())
+        return;
+    // A detail follows its master: what was typed into it and not posted is dropped.
+    if (IsEditing())
+        Cancel();
+    Close();
+    Open();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Fields and rows
+
+TField &TDataSet::Field(int index) const
+{
+    if (index < 0 || index >= FieldCount())
+        throw DataSetError(QStringLiteral("Field index %1 out of range").arg(index));
+    return *m_fields[size_t(index)];
+}
+
+TField *TDataSet::FindField(const QString &name) const
+{
+    for (const auto &f : m_fields)
+        if (f->m_name.compare(name, Qt::CaseInsensitive) == 0)
+            return f.get();
+    return nullptr;
+}
+
+TField &TDataSet::FieldByName(const QString &name) const
+{
+    if (TField *f = FindField(name))
+        return *f;
+    throw DataSetError(QStringLiteral("Field '%1' not found").arg(name));
+}
+
+int TDataSet::ColumnOf(const QString &name) const
+{
+    const TField *f = FindField(name);
+    return f && f->m_kind == FieldKind::Data ? f->m_column : -1;
+}
+
+QVariant TDataSet::ColumnValue(const Row &row, int column) const
+{
+    if (column < 0 || column >= row.size())
+        return {};
+    const QVariant &v = row[column];
+    if (!v.isNull() && isDate(m_fields[size_t(column)]->m_type) && isNumber(v))
+        return jet::fromJetDate(v.toDouble());
+    return v;
+}
+
+QVariant TDataSet::LookupValue(const TField &field, const Row &row) const
+{
+    const LookupDef &def = m_lookups[size_t(field.m_lookup)];
+    TDataSet *other = def.dataSet;
+    const QVariant key = ColumnValue(row, ColumnOf(def.keyField));
+    if (!other || !other->Active() || key.isNull())
+        return {};
+    other->FetchAll();
+    const TField *k = other->FindField(def.lookupKeyField);
+    const TField *r = other->FindField(def.resultField);
+    if (!k || !r)
+        return {};
+    for (int i = 0; i < other->FetchedCount(); ++i)
+        if (sameValue(other->RowValue(i, k->m_index), key, false))
+            return other->RowValue(i, r->m_index);
+    return {};
+}
+
+QVariant TDataSet::RowValue(int row, int field) const
+{
+    if (row < 0 || row >= FetchedCount() || field < 0 || field >= FieldCount())
+        return {};
+    const TField &f = *m_fields[size_t(field)];
+    const Row &r = m_rows[size_t(row)];
+    return f.m_kind == FieldKind::Lookup ? LookupValue(f, r) : ColumnValue(r, f.m_column);
+}
+
+const TDataSet::Row *TDataSet::CurrentRow() const
+{
+    if (IsEditing())
+        return &m_buffer;
+    if (m_current >= 0 && m_current < FetchedCount())
+        return &m_rows[size_t(m_current)];
+    return nullptr;
+}
+
+int TDataSet::FetchMore(int rows)
+{
+    if (!m_query || m_allFetched)
+        return 0;
+    const int want = rows > 0 ? rows : m_batchSize;
+    const int first = FetchedCount();
+    int got = 0;
+    while (got < want && m_query->next()) {
+        m_rows.push_back(m_query->at(m_query->currentRow()));
+        ++got;
+    }
+    if (got < want) {
+        m_allFetched = true;
+        m_query.reset();
+    }
+    if (got > 0 && !Quiet())
+        emit RowsFetched(first, first + got - 1);
+    return got;
+}
+
+void TDataSet::FetchAll()
+{
+    while (!m_allFetched && m_query)
+        FetchMore(std::max(m_batchSize, 1000));
+    m_allFetched = true;
+}
+
+int TDataSet::RecordCount()
+{
+    FetchAll();
+    return FetchedCount();
+}
+
+bool TDataSet::IsEmpty()
+{
+    if (m_rows.empty())
+        FetchMore();
+    return m_rows.empty();
+}
+
+void TDataSet::RequireBrowse(const char *what) const
+{
+    if (IsEditing())
+        throw DataSetError(QStringLiteral("%1: the data set is being edited; post or cancel first")
+                               .arg(QString::fromLatin1(what)));
+}
+
+void TDataSet::SetCurrent(int row)
+{
+    const bool moved = row != m_current;
+    m_current = row;
+    if (moved) {
+        if (!Quiet())
+            emit RecordChanged();
+        if (AfterScroll)
+            AfterScroll(*this);
+    }
+}
+
+void TDataSet::First()
+{
+    RequireBrowse("First");
+    if (!Active())
+        return;
+    IsEmpty();
+    m_bof = true;
+    m_eof = m_rows.empty();
+    SetCurrent(m_rows.empty() ? -1 : 0);
+}
+
+void TDataSet::Last()
+{
+    RequireBrowse("Last");
+    if (!Active())
+        return;
+    FetchAll();
+    m_eof = true;
+    m_bof = m_rows.empty();
+    SetCurrent(FetchedCount() - 1);
+}
+
+void TDataSet::Next()
+{
+    RequireBrowse("Next");
+    if (!Active())
+        return;
+    if (m_current + 1 >= FetchedCount())
+        FetchMore();
+    m_bof = false;
+    if (m_current + 1 < FetchedCount()) {
+        m_eof = false;
+        SetCurrent(m_current + 1);
+    } else {
+        m_eof = true;
+    }
+}
+
+void TDataSet::Prior()
+{
+    RequireBrowse("Prior");
+    if (!Active())
+        return;
+    m_eof = false;
+    if (m_current > 0) {
+        m_bof = false;
+        SetCurrent(m_current - 1);
+    } else {
+        m_bof = true;
+    }
+}
+
+bool TDataSet::MoveTo(int row)
+{
+    RequireBrowse("MoveTo");
+    if (!Active() || row < 0)
+        return false;
+    while (row >= FetchedCount() && !m_allFetched)
+        FetchMore();
+    if (row >= FetchedCount())
+        return false;
+    m_bof = m_eof = false;
+    SetCurrent(row);
+    return true;
+}
+
+bool TDataSet::Locate(const QString &fields, const QVariantList &values, bool caseInsensitive)
+{
+    RequireBrowse("Locate");
+    const QStringList names = splitNames(fields);
+    if (!Active() || names.size() != values.size() || names.isEmpty())
+        return false;
+    std::vector<int> index;
+    for (const QString &n : names)
+        index.push_back(FieldByName(n).m_index);
+    for (int row = 0;; ++row) {
+        if (row >= FetchedCount() && FetchMore() == 0)
+            return false;
+        bool all = true;
+        for (size_t i = 0; i < index.size() && all; ++i)
+            all = sameValue(RowValue(row, index[i]), values[int(i)], caseInsensitive);
+        if (all) {
+            m_bof = m_eof = false;
+            SetCurrent(row);
+            return true;
+        }
+    }
+}
+
+void TDataSet::DisableControls()
+{
+    ++m_disableCount;
+}
+
+void TDataSet::EnableControls()
+{
+    if (m_disableCount > 0 && --m_disableCount == 0) {
+        emit DataSetReset();
+        emit StateChanged(m_state);
+        emit RecordChanged();
+    }
+}
+
+QVariantList TDataSet::KeyValuesOf(const Row &row) const
+{
+    QVariantList keys;
+    for (const QString &k : m_keyFields)
+        keys << row.value(ColumnOf(k));
+    return keys;
+}
+
+TBookmark TDataSet::GetBookmark() const
+{
+    TBookmark mark;
+    const Row *row = m_current >= 0 && m_current < FetchedCount() ? &m_rows[size_t(m_current)] : nullptr;
+    if (!row)
+        return mark;
+    mark.Row = m_current;
+    if (!m_keyFields.isEmpty())
+        mark.Keys = KeyValuesOf(*row);
+    return mark;
+}
+
+bool TDataSet::GotoBookmark(const TBookmark &bookmark)
+{
+    if (!bookmark.Keys.isEmpty() && !m_keyFields.isEmpty())
+        return Locate(m_keyFields.join(u';'), bookmark.Keys);
+    return bookmark.Row >= 0 && MoveTo(bookmark.Row);
+}
+
+bool TDataSet::BookmarkValid(const TBookmark &bookmark)
+{
+    if (!Active() || !bookmark.IsValid())
+        return false;
+    if (!bookmark.Keys.isEmpty() && !m_keyFields.isEmpty()) {
+        for (int row = 0;; ++row) {
+            if (row >= FetchedCount() && FetchMore() == 0)
+                return false;
+            if (KeyValuesOf(m_rows[size_t(row)]) == bookmark.Keys)
+                return true;
+        }
+    }
+    while (bookmark.Row >= FetchedCount() && FetchMore() > 0) {
+    }
+    return bookmark.Row < FetchedCount();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Editing
+
+void TDataSet::SetState(DataSetState state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    if (!Quiet())
+        emit StateChanged(state);
+}
+
+void TDataSet::EmitFieldsChanged()
+{
+    if (Quiet())
+        return;
+    for (int i = 0; i < FieldCount(); ++i)
+        emit FieldChanged(i);
+}
+
+void TDataSet::Edit()
+{
+    if (IsEditing())
+        return;
+    if (!Active())
+        throw DataSetError(QStringLiteral("Edit on a closed data set"));
+    if (m_readOnly)
+        throw DataSetError(QStringLiteral("Cannot modify a read-only data set"));
+    if (IsEmpty() || m_current < 0) {
+        Append();
+        return;
+    }
+    m_buffer = m_rows[size_t(m_current)];
+    m_modified = false;
+    SetState(DataSetState::Edit);
+}
+
+void TDataSet::Insert()
+{
+    if (!Active())
+        throw DataSetError(QStringLiteral("Insert on a closed data set"));
+    if (m_readOnly)
+        throw DataSetError(QStringLiteral("Cannot modify a read-only data set"));
+    if (IsEditing())
+        Post();
+    m_beforeInsert = m_current;
+    m_insertAt = m_current >= 0 ? m_current : 0;
+    m_buffer = Row();
+    for (size_t i = 0; i < m_columns.size(); ++i)
+        m_buffer << QVariant();
+    m_modified = false;
+    SetState(DataSetState::Insert);
+    if (!Quiet())
+        emit RecordChanged();
+    try {
+        if (OnNewRecord)
+            OnNewRecord(*this);
+    } catch (...) {
+        Cancel();
+        throw;
+    }
+    EmitFieldsChanged();
+}
+
+void TDataSet::Append()
+{
+    if (!Active())
+        throw DataSetError(QStringLiteral("Append on a closed data set"));
+    // A new row at the end: the end must be known first.
+    FetchAll();
+    Insert();
+    m_insertAt = FetchedCount();
+}
+
+void TDataSet::FieldWritten(TField &field, const QVariant &value)
+{
+    if (!IsEditing())
+        throw DataSetError(
+            QStringLiteral("Field '%1': the data set is not in edit or insert state").arg(field.m_name));
+    if (field.ReadOnly())
+        throw DataSetError(QStringLiteral("Field '%1' cannot be modified").arg(field.m_name));
+    QVariant stored = toStored(value);
+    if (!stored.isNull() && isText(field.m_type)) {
+        QString text = stored.toString();
+        if (field.m_size > 0 && text.size() > field.m_size)
+            text.truncate(field.m_size);
+        stored = text;
+    } else if (!stored.isNull() && stored.typeId() == QMetaType::QString && !isText(field.m_type)) {
+        // Text typed into a number field: an empty text is null, anything else must be a number.
+        const QString text = stored.toString().trimmed();
+        if (text.isEmpty()) {
+            stored = QVariant();
+        } else {
+            bool ok = false;
+            const double n = QString(text).replace(u',', u'.').toDouble(&ok);
+            if (!ok)
+                throw DataSetError(
+                    QStringLiteral("'%1' is not a valid value for field '%2'").arg(text, field.m_name));
+            const bool whole = field.m_type != jet::JetType::Double && field.m_type != jet::JetType::Single &&
+                               field.m_type != jet::JetType::Numeric &&
+                               field.m_type != jet::JetType::Currency && !isDate(field.m_type) &&
+                               field.m_type != jet::JetType::Unknown;
+            stored = whole ? QVariant(qlonglong(std::llround(n))) : QVariant(n);
+        }
+    }
+    QVariant &slot = m_buffer[field.m_column];
+    if (slot.isNull() == stored.isNull() && (stored.isNull() || sameValue(slot, stored, false)))
+        return;
+    slot = stored;
+    m_modified = true;
+    if (!Quiet())
+        emit FieldChanged(field.m_index);
+    if (field.OnChange)
+        field.OnChange(field);
+}
+
+void TDataSet::WriteRow()
+{
+    const QString table = UpdateTable();
+    if (table.isEmpty())
+        throw DataSetError(QStringLiteral("The data set has no table to write to"));
+    // A write beside an unfinished read could show the new row twice: read the rest first.
+    FetchAll();
+    QStringList names;
+    jet::Params params;
+    if (m_state == DataSetState::Insert) {
+        QStringList marks;
+        for (const auto &f : m_fields) {
+            if (f->m_kind != FieldKind::Data || f->m_readOnly || m_buffer[f->m_column].isNull())
+                continue;
+            names << jet::quotedName(f->m_name);
+            marks << QStringLiteral("?");
+            params.add(m_buffer[f->m_column]);
+        }
+        if (names.isEmpty())
+            throw DataSetError(QStringLiteral("Nothing to insert into %1").arg(table));
+        m_connection->execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                  .arg(jet::quotedName(table), names.join(QStringLiteral(", ")),
+                                       marks.join(QStringLiteral(", "))),
+                              params);
+        return;
+    }
+    if (m_keyFields.isEmpty())
+        throw DataSetError(QStringLiteral("%1 has no key fields to find the row by").arg(table));
+    const Row &old = m_rows[size_t(m_current)];
+    for (const auto &f : m_fields) {
+        if (f->m_kind != FieldKind::Data || f->m_readOnly)
+            continue;
+        const QVariant &now = m_buffer[f->m_column];
+        const QVariant &was = old[f->m_column];
+        if (now.isNull() == was.isNull() && (now.isNull() || sameValue(now, was, false)))
+            continue;
+        names << jet::quotedName(f->m_name) + QStringLiteral(" = ?");
+        params.add(now);
+    }
+    if (names.isEmpty())
+        return;
+    for (const QVariant &k : KeyValuesOf(old))
+        params.add(k);
+    const int changed = m_connection->execute(
+        QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+            .arg(jet::quotedName(table), names.join(QStringLiteral(", ")), keyCondition(m_keyFields)),
+        params);
+    if (changed == 0)
+        throw DataSetError(QStringLiteral("Row cannot be located for updating"));
+}
+
+void TDataSet::Post()
+{
+    if (!IsEditing())
+        return;
+    for (size_t i = 0; i < m_updaters.size(); ++i)
+        if (m_updaters[i].first)
+            m_updaters[i].second();
+    if (BeforePost)
+        BeforePost(*this);
+    WriteRow();
+    if (m_state == DataSetState::Insert) {
+        const int at = std::min(m_insertAt, FetchedCount());
+        m_rows.insert(m_rows.begin() + at, m_buffer);
+        m_current = at;
+        if (!Quiet())
+            emit RowInserted(at);
+    } else {
+        m_rows[size_t(m_current)] = m_buffer;
+        if (!Quiet())
+            emit RowChanged(m_current);
+    }
+    m_buffer.clear();
+    m_modified = false;
+    m_eof = m_bof = false;
+    SetState(DataSetState::Browse);
+    if (!Quiet())
+        emit RecordChanged();
+    if (AfterPost)
+        AfterPost(*this);
+}
+
+void TDataSet::Cancel()
+{
+    if (!IsEditing())
+        return;
+    const bool wasInsert = m_state == DataSetState::Insert;
+    m_buffer.clear();
+    m_modified = false;
+    SetState(DataSetState::Browse);
+    if (wasInsert) {
+        m_current = m_beforeInsert < FetchedCount() ? m_beforeInsert : FetchedCount() - 1;
+        if (!Quiet())
+            emit RecordChanged();
+    }
+    EmitFieldsChanged();
+}
+
+void TDataSet::Delete()
+{
+    if (!Active())
+        throw DataSetError(QStringLiteral("Delete on a closed data set"));
+    if (m_state == DataSetState::Insert) {
+        Cancel();
+        return;
+    }
+    if (m_readOnly)
+        throw DataSetError(QStringLiteral("Cannot modify a read-only data set"));
+    if (m_current < 0 || m_current >= FetchedCount())
+        throw DataSetError(QStringLiteral("Cannot delete from an empty data set"));
+    if (BeforeDelete)
+        BeforeDelete(*this);
+    if (m_state == DataSetState::Edit)
+        Cancel();
+    const QString table = UpdateTable();
+    if (table.isEmpty() || m_keyFields.isEmpty())
+        throw DataSetError(QStringLiteral("The data set has no table and key to delete from"));
+    FetchAll();
+    m_connection->execute(
+        QStringLiteral("DELETE FROM %1 WHERE %2").arg(jet::quotedName(table), keyCondition(m_keyFields)),
+        jet::Params::positional(KeyValuesOf(m_rows[size_t(m_current)])));
+    const int removed = m_current;
+    m_rows.erase(m_rows.begin() + removed);
+    if (!Quiet())
+        emit RowRemoved(removed);
+    m_current = -2; // forces the change signal below
+    SetCurrent(removed < FetchedCount() ? removed : FetchedCount() - 1);
+    m_eof = m_rows.empty();
+    if (AfterDelete)
+        AfterDelete(*this);
+}
+
+void TDataSet::AddRecordUpdater(QObject *owner, std::function<void()> updater)
+{
+    std::erase_if(m_updaters, [](const auto &u) { return u.first.isNull(); });
+    m_updaters.emplace_back(owner, std::move(updater));
+}
+
+void EditDataSource(QObject *dataSource)
+{
+    if (auto *ds = qobject_cast<TDataSet *>(dataSource); ds && ds->Active() && !ds->IsEditing())
+        ds->Edit();
+}
+
+} // namespace tnk::dataset

@@ -1,0 +1,304 @@
+#pragma once
+
+// The data set the windows are written against: the rows of a table or a query on a platform/jet
+// connection, one current record, the states browse/edit/insert, and the events around posting and
+// deleting. Rows are read from the engine in batches as they are asked for (a grid that scrolls, a
+// Locate that searches further), so that opening a large table costs one batch.
+//
+// Writes go back to one table (the table of a table data set, or the UpdateTable of a query) by its key
+// fields, always as bound parameters. An exception thrown by a before-event abandons the step and
+// leaves the state as it was; AfterPost and AfterDelete run once the row is written.
+//
+// Only the main thread uses a data set.
+
+#include "platform/jet/connection.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace tnk::dataset {
+
+class TDataSet;
+
+// A misuse of the data set (a write outside edit state, an unknown field, a missing key).
+class DataSetError : public std::runtime_error {
+public:
+    explicit DataSetError(const QString &message) : std::runtime_error(message.toStdString()) {}
+};
+
+enum class DataSetState { Inactive, Browse, Edit, Insert };
+
+enum class FieldKind {
+    Data,   // a column of the rows read
+    Lookup, // the result field of the row of another data set whose key equals this record's key field
+};
+
+// One field of the current record. Fields are owned by their data set and live until it is destroyed
+// or its field list is rebuilt by the next Open.
+class TField {
+public:
+    QString FieldName() const { return m_name; }
+    jet::JetType DataType() const { return m_type; }
+    // Characters of a text field; 0 for other types.
+    int Size() const { return m_size; }
+    bool Required() const { return m_required; }
+    bool ReadOnly() const { return m_readOnly || m_kind == FieldKind::Lookup; }
+    void SetReadOnly(bool value) { m_readOnly = value; }
+    FieldKind Kind() const { return m_kind; }
+    QString DisplayLabel() const { return m_label.isEmpty() ? m_name : m_label; }
+    void SetDisplayLabel(const QString &label) { m_label = label; }
+    int Index() const { return m_index; }
+    TDataSet &DataSet() const { return *m_dataSet; }
+
+    // The value in the current record (the edit buffer while editing): qlonglong, double, QString,
+    // QDateTime for date fields, or a null QVariant.
+    QVariant Value() const;
+    // Only in edit or insert state. Text is cut to Size(); a date field takes QDateTime, QDate or the
+    // Jet date number. Runs OnChange when the value differs.
+    void SetValue(const QVariant &value);
+    void Clear() { SetValue(QVariant()); }
+    bool IsNull() const { return Value().isNull(); }
+    QString AsString() const;
+    qint64 AsInteger() const;
+    double AsFloat() const;
+    QDateTime AsDateTime() const;
+
+    // The field-change event: runs after the value changed.
+    std::function<void(TField &)> OnChange;
+
+private:
+    friend class TDataSet;
+    TDataSet *m_dataSet = nullptr;
+    QString m_name;
+    QString m_label;
+    jet::JetType m_type = jet::JetType::Unknown;
+    FieldKind m_kind = FieldKind::Data;
+    int m_index = 0;
+    int m_column = -1; // column in the row values; -1 for a lookup field
+    int m_lookup = -1; // index of the lookup definition
+    int m_size = 0;
+    bool m_required = false;
+    bool m_readOnly = false;
+};
+
+// Where a record was: the key values of a data set with key fields (stable across a re-open), else
+// the row number.
+struct TBookmark {
+    QVariantList Keys;
+    int Row = -1;
+    bool IsValid() const { return !Keys.isEmpty() || Row >= 0; }
+};
+
+class TDataSet : public QObject {
+    Q_OBJECT
+public:
+    explicit TDataSet(QObject *parent = nullptr);
+    ~TDataSet() override;
+
+    // ---- definition (while closed) ------------------------------------------------------------
+    void SetConnection(jet::Connection *connection) { m_connection = connection; }
+    jet::Connection *Connection() const { return m_connection; }
+    // A table: every column, in the order of IndexFieldNames (";"-separated) when set. Its key fields
+    // come from the table's primary key.
+    void SetTableName(const QString &table);
+    QString TableName() const { return m_table; }
+    void SetIndexFieldNames(const QString &fields) { m_indexFields = fields; }
+    // A query (Jet SQL) with its parameters. Writes need UpdateTable and KeyFields.
+    void SetSQL(const QString &jetSql, const jet::Params &params = {});
+    QString SQL() const { return m_sql; }
+    void SetUpdateTable(const QString &table) { m_updateTable = table; }
+    QString UpdateTable() const { return m_updateTable.isEmpty() ? m_table : m_updateTable; }
+    // ";"-separated; overrides the primary key of a table.
+    void SetKeyFields(const QString &fields) { m_keyFieldsSet = fields; }
+    QStringList KeyFields() const { return m_keyFields; }
+    void SetReadOnly(bool value) { m_readOnly = value; }
+    bool ReadOnly() const { return m_readOnly; }
+    // Rows read from the engine per batch.
+    void SetBatchSize(int rows) { m_batchSize = rows > 0 ? rows : 1; }
+    int BatchSize() const { return m_batchSize; }
+
+    // Master and detail: while open, this data set shows only the rows whose detail fields equal the
+    // master's current master fields, and follows the master as it moves (";"-separated, same count).
+    void SetMasterSource(TDataSet *master, const QString &masterFields, const QString &detailFields);
+    TDataSet *Master() const { return m_master; }
+
+    // A lookup field shown after the data fields: the resultField of the lookup data set's row whose
+    // lookupKeyField equals this record's keyField. Defined while closed; kept across re-opens.
+    void AddLookupField(const QString &name, const QString &keyField, TDataSet *lookupDataSet,
+                        const QString &lookupKeyField, const QString &resultField);
+
+    // The field-change event of a field by name, kept across re-opens (fields are rebuilt by Open).
+    void SetFieldChangeHandler(const QString &field, std::function<void(TField &)> handler);
+
+    // ---- opening ------------------------------------------------------------------------------
+    // Throws jet::DbError.
+    void Open();
+    void Close();
+    void SetActive(bool value) { value ? Open() : Close(); }
+    bool Active() const { return m_state != DataSetState::Inactive; }
+    // Close and Open, then back on the record of the bookmark where it still exists.
+    void Refresh();
+    DataSetState State() const { return m_state; }
+    bool IsEditing() const { return m_state == DataSetState::Edit || m_state == DataSetState::Insert; }
+
+    // ---- fields -------------------------------------------------------------------------------
+    int FieldCount() const { return int(m_fields.size()); }
+    TField &Field(int index) const;
+    TField *FindField(const QString &name) const;   // case-insensitive; null when none
+    TField &FieldByName(const QString &name) const; // throws DataSetError
+
+    // ---- rows and moving ----------------------------------------------------------------------
+    // Rows read so far; every row once AllFetched.
+    int FetchedCount() const { return int(m_rows.size()); }
+    bool AllFetched() const { return m_allFetched; }
+    // Reads up to `rows` more rows (BatchSize when 0); returns how many came.
+    int FetchMore(int rows = 0);
+    void FetchAll();
+    // Every row (reads the rest).
+    int RecordCount();
+    bool IsEmpty();
+    // 0-based number of the current row; -1 when empty (or on the new row of an insert at the end).
+    int RecNo() const { return m_current; }
+    bool Eof() const { return m_eof; }
+    bool Bof() const { return m_bof; }
+    // Moving posts nothing: while editing, moving throws DataSetError (post or cancel first).
+    void First();
+    void Last();
+    void Next();
+    void Prior();
+    // Makes that row current (reads on as far as needed); false when there is no such row.
+    bool MoveTo(int row);
+    // The first row (from the first, reading on) whose fields equal the values; ";"-separated field
+    // names. Text compares without regard to case when asked. Current row unchanged when none.
+    bool Locate(const QString &fields, const QVariantList &values, bool caseInsensitive = false);
+    // The value of a field in a row without moving there (lookup fields are resolved).
+    QVariant RowValue(int row, int field) const;
+    // While controls are disabled the data set sends no signals; enabling them sends one reset.
+    void DisableControls();
+    void EnableControls();
+    bool ControlsDisabled() const { return m_disableCount > 0; }
+
+    TBookmark GetBookmark() const;
+    // False (current row unchanged) when the bookmarked row is gone.
+    bool GotoBookmark(const TBookmark &bookmark);
+    bool BookmarkValid(const TBookmark &bookmark);
+
+    // ---- editing ------------------------------------------------------------------------------
+    // Puts the current row into edit state (nothing while already editing). Throws DataSetError on a
+    // read-only or empty data set.
+    void Edit();
+    // A new row before the current one (Insert) or at the end (Append); OnNewRecord fills it.
+    void Insert();
+    void Append();
+    // BeforePost, the write, AfterPost. An exception from BeforePost or the write leaves the edit or
+    // insert state and the buffer as they were. Nothing happens in browse state.
+    void Post();
+    // Forgets the changes of the edit buffer; an inserted row disappears.
+    void Cancel();
+    // BeforeDelete, the delete, AfterDelete.
+    void Delete();
+    // Whether a field of the buffer differs from the row as read.
+    bool Modified() const { return m_modified; }
+
+    // Events (std::function so that an exception reaches the caller of Post or Delete).
+    std::function<void(TDataSet &)> BeforePost;
+    std::function<void(TDataSet &)> AfterPost;
+    std::function<void(TDataSet &)> BeforeDelete;
+    std::function<void(TDataSet &)> AfterDelete;
+    std::function<void(TDataSet &)> OnNewRecord;
+    // After the current record changed to another row (scroll), also after Open.
+    std::function<void(TDataSet &)> AfterScroll;
+
+    // Post runs these first, so that bound controls write what was typed into them to the fields; an
+    // exception (a text that is no number) abandons the post. Dropped when the owner is destroyed.
+    void AddRecordUpdater(QObject *owner, std::function<void()> updater);
+
+signals:
+    // Everything may have changed (opened, closed, refreshed, controls enabled again).
+    void DataSetReset();
+    // Rows [first, last] were read from the engine and appended.
+    void RowsFetched(int first, int last);
+    void RowInserted(int row);
+    void RowRemoved(int row);
+    void RowChanged(int row);
+    // The current record moved to another row (or to the new row).
+    void RecordChanged();
+    void StateChanged(tnk::dataset::DataSetState state);
+    // A field of the current record changed its value (by SetValue, Cancel or Post).
+    void FieldChanged(int field);
+
+private:
+    friend class TField;
+    using Row = QVariantList;
+
+    QString SelectText(jet::Params &params) const;
+    void BuildFields();
+    void ReadMasterValues();
+    void MasterScrolled();
+    int ColumnOf(const QString &name) const;
+    QVariant ColumnValue(const Row &row, int column) const;
+    QVariant LookupValue(const TField &field, const Row &row) const;
+    const Row *CurrentRow() const;
+    void SetCurrent(int row);
+    void SetState(DataSetState state);
+    void RequireBrowse(const char *what) const;
+    void FieldWritten(TField &field, const QVariant &value);
+    void WriteRow();
+    QVariantList KeyValuesOf(const Row &row) const;
+    void EmitFieldsChanged();
+    bool Quiet() const { return m_disableCount > 0; }
+
+    jet::Connection *m_connection = nullptr;
+    QString m_table;
+    QString m_indexFields;
+    QString m_sql;
+    jet::Params m_params;
+    QString m_updateTable;
+    QString m_keyFieldsSet;
+    QStringList m_keyFields;
+    bool m_readOnly = false;
+    int m_batchSize = 100;
+
+    QPointer<TDataSet> m_master;
+    QStringList m_masterFields;
+    QStringList m_detailFields;
+    QVariantList m_masterValues;
+
+    struct LookupDef {
+        QString name, keyField, lookupKeyField, resultField;
+        QPointer<TDataSet> dataSet;
+    };
+    std::vector<LookupDef> m_lookups;
+    std::vector<std::pair<QString, std::function<void(TField &)>>> m_changeHandlers;
+    std::vector<std::unique_ptr<TField>> m_fields;
+    std::vector<jet::ResultColumn> m_columns;
+
+    std::unique_ptr<jet::Query> m_query;
+    std::vector<Row> m_rows;
+    bool m_allFetched = false;
+    int m_current = -1;
+    bool m_eof = true;
+    bool m_bof = true;
+    DataSetState m_state = DataSetState::Inactive;
+    Row m_buffer;            // the record being edited or inserted
+    int m_insertAt = -1;     // where an inserted row goes
+    int m_beforeInsert = -1; // the current row before Insert/Append
+    bool m_modified = false;
+    int m_disableCount = 0;
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> m_updaters;
+};
+
+// The data set behind a control's "DataSource" property (the data set itself): into edit state unless
+// it is editing already. What the edit hook of the windows calls.
+void EditDataSource(QObject *dataSource);
+
+} // namespace tnk::dataset

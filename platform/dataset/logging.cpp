@@ -1,0 +1,3 @@
+#include "platform/dataset/logging.h"
+
+Q_LOGGING_CATEGORY(lcDataSet, "tnk.dataset")

@@ -1,0 +1,3 @@
+#include "qso/logging.h"
+
+Q_LOGGING_CATEGORY(lcQso, "tnk.qso")

@@ -1,0 +1,18 @@
+#include "qso/ui/qso_services.h"
+
+#include "core/seams/qso_seam.h"
+#include "core/widgets/form_messages.h"
+#include "core/widgets/messages.h"
+#include "platform/dataset/dataset.h"
+#include "platform/messages/window_messages.h"
+#include "qso/qso_groups.h"
+#include "qso/ui/own_station_dialog.h"
+
+void RegisterQsoServices()
+{
+    QsoSeam().EditOwnStationConditions = [] { EditOwnStationConditions(); };
+    QSOGroupMessageSender() = [](QObject *listener, qint32 groupId) {
+        tnk::messages::send(listener, MsgQSOGroupChanged, 0, groupId);
+    };
+    ControlDataSourceEditHook() = [](QObject *dataSource) { tnk::dataset::EditDataSource(dataSource); };
+}

@@ -1,0 +1,264 @@
+#include "platform/dataset/dataset.h"
+#include "platform/dataset/model.h"
+
+#include <QTableView>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace tnk::dataset;
+using tnk::jet::Connection;
+using tnk::jet::OpenMode;
+
+namespace {
+
+class DataSetTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        db.open(dir.filePath("t.mdb"), OpenMode::CreateNew);
+        db.execute("CREATE TABLE STATION (ID INTEGER NOT NULL, NAME TEXT(20), POWER INTEGER, SEEN DATETIME, "
+                   "CONSTRAINT STATION_PK PRIMARY KEY (ID))");
+        db.execute("INSERT INTO STATION (ID, NAME, POWER) VALUES (1, \"Home\", 100)");
+        db.execute("INSERT INTO STATION (ID, NAME, POWER) VALUES (2, \"Garden\", 5)");
+        db.execute("INSERT INTO STATION (ID, NAME, POWER) VALUES (3, \"Hill\", 50)");
+    }
+
+    void OpenStations(TDataSet &ds)
+    {
+        ds.SetConnection(&db);
+        ds.SetTableName("STATION");
+        ds.SetIndexFieldNames("ID");
+        ds.Open();
+    }
+
+    int Count(const QString &where = "1 = 1")
+    {
+        return db.scalar("SELECT count(*) FROM STATION WHERE " + where).toInt();
+    }
+
+    QTemporaryDir dir;
+    Connection db;
+};
+
+TEST_F(DataSetTest, InsertRunsNewRecordBeforePostWriteAndAfterPostInOrder)
+{
+    TDataSet ds;
+    OpenStations(ds);
+    QStringList steps;
+    ds.OnNewRecord = [&](TDataSet &d) {
+        steps << "new";
+        d.FieldByName("ID").SetValue(7);
+        d.FieldByName("POWER").SetValue(10);
+    };
+    ds.BeforePost = [&](TDataSet &) { steps << QString("before:%1").arg(Count("ID = 7")); };
+    ds.AfterPost = [&](TDataSet &) { steps << QString("after:%1").arg(Count("ID = 7")); };
+
+    ds.Append();
+    EXPECT_EQ(ds.State(), DataSetState::Insert);
+    EXPECT_EQ(ds.FieldByName("POWER").AsInteger(), 10);
+    ds.FieldByName("NAME").SetValue("Portable");
+    ds.Post();
+
+    EXPECT_EQ(steps, QStringList({"new", "before:0", "after:1"}));
+    EXPECT_EQ(ds.State(), DataSetState::Browse);
+    EXPECT_EQ(ds.FieldByName("NAME").AsString(), "Portable");
+    EXPECT_EQ(ds.RecNo(), 3);
+    EXPECT_EQ(db.scalar("SELECT NAME FROM STATION WHERE ID = 7").toString(), "Portable");
+}
+
+TEST_F(DataSetTest, ExceptionInBeforePostWritesNothingAndKeepsTheInsertState)
+{
+    TDataSet ds;
+    OpenStations(ds);
+    bool refuse = true;
+    int afterPosts = 0;
+    ds.BeforePost = [&](TDataSet &) {
+        if (refuse)
+            throw std::runtime_error("value is missing");
+    };
+    ds.AfterPost = [&](TDataSet &) { ++afterPosts; };
+    ds.Insert();
+    ds.FieldByName("ID").SetValue(9);
+    ds.FieldByName("NAME").SetValue("Boat");
+
+    EXPECT_THROW(ds.Post(), std::runtime_error);
+    EXPECT_EQ(ds.State(), DataSetState::Insert);
+    EXPECT_EQ(ds.FieldByName("NAME").AsString(), "Boat");
+    EXPECT_EQ(Count(), 3);
+    EXPECT_EQ(afterPosts, 0);
+
+    refuse = false;
+    ds.Post();
+    EXPECT_EQ(Count("ID = 9"), 1);
+    EXPECT_EQ(afterPosts, 1);
+}
+
+TEST_F(DataSetTest, CancelRestoresTheRowAndDropsANewOne)
+{
+    TDataSet ds;
+    OpenStations(ds);
+    ds.Next();
+    ds.Edit();
+    ds.FieldByName("NAME").SetValue("Changed");
+    EXPECT_TRUE(ds.Modified());
+    ds.Cancel();
+    EXPECT_EQ(ds.FieldByName("NAME").AsString(), "Garden");
+    EXPECT_EQ(db.scalar("SELECT NAME FROM STATION WHERE ID = 2").toString(), "Garden");
+
+    ds.Insert();
+    ds.FieldByName("ID").SetValue(8);
+    ds.Cancel();
+    EXPECT_EQ(ds.RecNo(), 1);
+    EXPECT_EQ(ds.FieldByName("ID").AsInteger(), 2);
+    EXPECT_EQ(ds.FetchedCount(), 3);
+    EXPECT_EQ(Count(), 3);
+}
+
+TEST_F(DataSetTest, EditWritesOnlyTheRowByItsKeyAndDeleteAsksFirst)
+{
+    TDataSet ds;
+    OpenStations(ds);
+    ASSERT_TRUE(ds.Locate("NAME", {"hill"}, true));
+    ds.Edit();
+    ds.FieldByName("POWER").SetValue("75");
+    ds.FieldByName("SEEN").SetValue(QDateTime(QDate(2024, 5, 1), QTime(12, 30)));
+    ds.Post();
+    EXPECT_EQ(db.scalar("SELECT POWER FROM STATION WHERE ID = 3").toInt(), 75);
+    EXPECT_EQ(Count("POWER = 75"), 1);
+    EXPECT_EQ(ds.FieldByName("SEEN").AsDateTime(), QDateTime(QDate(2024, 5, 1), QTime(12, 30)));
+
+    ds.BeforeDelete = [](TDataSet &) { throw std::runtime_error("still used"); };
+    EXPECT_THROW(ds.Delete(), std::runtime_error);
+    EXPECT_EQ(Count(), 3);
+    ds.BeforeDelete = nullptr;
+    ds.Delete();
+    EXPECT_EQ(Count(), 2);
+    EXPECT_EQ(ds.FetchedCount(), 2);
+    EXPECT_EQ(ds.FieldByName("ID").AsInteger(), 2); // the row before the last one deleted
+}
+
+TEST_F(DataSetTest, WritesOutsideEditStateAndNonNumbersAreRefused)
+{
+    TDataSet ds;
+    OpenStations(ds);
+    EXPECT_THROW(ds.FieldByName("NAME").SetValue("x"), DataSetError);
+    ds.Edit();
+    EXPECT_THROW(ds.FieldByName("POWER").SetValue("lots"), DataSetError);
+    EXPECT_THROW(ds.Next(), DataSetError);
+    ds.FieldByName("NAME").SetValue(QString(30, u'x'));
+    EXPECT_EQ(ds.FieldByName("NAME").AsString().size(), 20);
+}
+
+TEST_F(DataSetTest, LocateAndBookmarkFindTheRowAfterAReopen)
+{
+    TDataSet ds;
+    OpenStations(ds);
+    ASSERT_TRUE(ds.Locate("NAME;POWER", {"Hill", 50}));
+    const TBookmark mark = ds.GetBookmark();
+    EXPECT_FALSE(ds.Locate("NAME", {"hill"}));
+    EXPECT_EQ(ds.RecNo(), 2); // a failed Locate does not move
+
+    db.execute("INSERT INTO STATION (ID, NAME) VALUES (0, \"Zero\")"); // comes first by ID now
+    ds.Close();
+    ds.Open();
+    EXPECT_EQ(ds.FieldByName("ID").AsInteger(), 0);
+    ASSERT_TRUE(ds.BookmarkValid(mark));
+    ASSERT_TRUE(ds.GotoBookmark(mark));
+    EXPECT_EQ(ds.FieldByName("NAME").AsString(), "Hill");
+    EXPECT_EQ(ds.RecNo(), 3);
+
+    db.execute("DELETE FROM STATION WHERE ID = 3");
+    ds.Refresh();
+    EXPECT_FALSE(ds.BookmarkValid(mark));
+    EXPECT_FALSE(ds.GotoBookmark(mark));
+}
+
+TEST_F(DataSetTest, DetailFollowsMasterAndLookupFieldsShowTheOtherTable)
+{
+    db.execute("CREATE TABLE RIG (RIGID INTEGER NOT NULL, STATIONID INTEGER, RIG TEXT(20), "
+               "CONSTRAINT RIG_PK PRIMARY KEY (RIGID))");
+    db.execute("INSERT INTO RIG VALUES (1, 1, \"IC-7300\")");
+    db.execute("INSERT INTO RIG VALUES (2, 1, \"FT-817\")");
+    db.execute("INSERT INTO RIG VALUES (3, 3, \"KX2\")");
+    TDataSet stations;
+    OpenStations(stations);
+    TDataSet rigs;
+    rigs.SetConnection(&db);
+    rigs.SetTableName("RIG");
+    rigs.SetIndexFieldNames("RIGID");
+    rigs.SetMasterSource(&stations, "ID", "STATIONID");
+    rigs.AddLookupField("StationName", "STATIONID", &stations, "ID", "NAME");
+    rigs.Open();
+    EXPECT_EQ(rigs.RecordCount(), 2);
+    EXPECT_EQ(rigs.FieldByName("StationName").AsString(), "Home");
+    EXPECT_TRUE(rigs.FieldByName("StationName").ReadOnly());
+
+    stations.Next();
+    EXPECT_EQ(rigs.RecordCount(), 0);
+    stations.Next();
+    EXPECT_EQ(rigs.RecordCount(), 1);
+    EXPECT_EQ(rigs.FieldByName("RIG").AsString(), "KX2");
+    EXPECT_EQ(rigs.FieldByName("StationName").AsString(), "Hill");
+}
+
+TEST_F(DataSetTest, QueryWritesThroughItsUpdateTableOnly)
+{
+    TDataSet ds;
+    ds.SetConnection(&db);
+    ds.SetSQL("SELECT ID, NAME, POWER * 2 AS DOUBLED FROM STATION WHERE POWER > :p ORDER BY ID", {{"p", 10}});
+    ds.SetUpdateTable("STATION");
+    ds.Open();
+    EXPECT_EQ(ds.RecordCount(), 2);
+    EXPECT_EQ(ds.FieldByName("NAME").Size(), 20);
+    EXPECT_TRUE(ds.FieldByName("DOUBLED").ReadOnly());
+    ds.Last();
+    ds.Edit();
+    ds.FieldByName("NAME").SetValue("Summit");
+    ds.Post();
+    EXPECT_EQ(db.scalar("SELECT NAME FROM STATION WHERE ID = 3").toString(), "Summit");
+}
+
+TEST(DataSetModel, ReadsOnlyItsFirstBatchUntilScrolled)
+{
+    QTemporaryDir dir;
+    Connection db;
+    db.open(dir.filePath("big.mdb"), OpenMode::CreateNew);
+    db.execute("CREATE TABLE QSO (NR INTEGER NOT NULL, CALL TEXT(15), CONSTRAINT QSO_PK PRIMARY KEY (NR))");
+    db.beginTransaction();
+    for (int i = 1; i <= 10000; ++i)
+        db.execute("INSERT INTO QSO VALUES (?, ?)",
+                   tnk::jet::Params::positional({i, QString("DL%1").arg(i)}));
+    db.commit();
+
+    TDataSet ds;
+    ds.SetConnection(&db);
+    ds.SetTableName("QSO");
+    ds.SetIndexFieldNames("NR");
+    ds.SetBatchSize(50);
+    ds.Open();
+    TDataSetModel model(&ds);
+    QTableView view;
+    view.resize(400, 300);
+    view.setModel(&model);
+    view.show();
+
+    EXPECT_EQ(ds.FetchedCount(), 50);
+    EXPECT_FALSE(ds.AllFetched());
+    EXPECT_EQ(model.rowCount(), 50);
+    EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), "CALL");
+    EXPECT_EQ(model.data(model.index(49, 1)).toString(), "DL50");
+
+    view.scrollToBottom();
+    EXPECT_GT(ds.FetchedCount(), 50);
+    EXPECT_LT(ds.FetchedCount(), 10000);
+    EXPECT_EQ(model.rowCount(), ds.FetchedCount());
+
+    // Rows the data set reads for itself join the model too.
+    ASSERT_TRUE(ds.Locate("NR", {9999}));
+    EXPECT_EQ(model.rowCount(), ds.FetchedCount());
+    EXPECT_EQ(model.data(model.index(9998, 1)).toString(), "DL9999");
+}
+
+} // namespace
