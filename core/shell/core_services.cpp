@@ -3,7 +3,7 @@
 #include "core/db/data_module.h"
 #include "core/db/db_upgrade.h"
 #include "core/maintenance/callbook_upkeep.h"
-#include "core/maintenance/log_compact_dialog.h"
+#include "core/maintenance/ui/log_compact_dialog.h"
 #include "core/outside/internet_status.h"
 #include "core/shell/main_window.h"
 #include "core/shell/startup.h"

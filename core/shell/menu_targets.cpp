@@ -3,11 +3,11 @@
 
 #include "core/db/data_module.h"
 #include "core/maintenance/callbook_upkeep.h"
-#include "core/maintenance/db_backup_dialog.h"
-#include "core/maintenance/db_restore_dialog.h"
+#include "core/maintenance/ui/db_backup_dialog.h"
+#include "core/maintenance/ui/db_restore_dialog.h"
 #include "core/db/db_upgrade.h"
-#include "core/maintenance/log_compact_dialog.h"
-#include "core/maintenance/new_log_database_dialog.h"
+#include "core/maintenance/ui/log_compact_dialog.h"
+#include "core/maintenance/ui/new_log_database_dialog.h"
 #include "core/db/qso_sort.h"
 
 namespace {

@@ -26,7 +26,7 @@ GOOD = {
     "core/shell/c.cpp": '#include "core/db/b.h"\n#include <QMainWindow>\n',
     "country/d.cpp": '#include "core/db/b.h"\n',
     "country/ui/e.cpp": '#include "country/d.h"\n#include "core/shell/c.h"\n#include <QDialog>\n',
-    "core/maintenance/f_dialog.cpp": '#include "core/widgets/base_forms.h"\n#include <QDialog>\n',
+    "core/maintenance/ui/f_dialog.cpp": '#include "core/maintenance/f.h"\n#include "core/widgets/base_forms.h"\n#include <QDialog>\n',
     "launcher/main.cpp": '#include "launcher/launcher.h"\n',
     "tools/gen.cpp": '#include "platform/jet/connection.h"\n',
 }
@@ -45,7 +45,8 @@ class CheckLayersTest(unittest.TestCase):
             ("country/x.cpp", '#include "core/shell/main_window.h"\n', "country/x.cpp:1", "window header"),
             ("country/x.cpp", '#include "country/ui/y.h"\n', "country/x.cpp:1", "higher layer"),
             ("core/maintenance/x.cpp", "#include <QDialog>\n", "core/maintenance/x.cpp:1", "Qt Widgets"),
-            ("core/maintenance/x.cpp", '#include "core/maintenance/x_dialog.h"\n', "core/maintenance/x.cpp:1", "window header"),
+            ("core/maintenance/x.cpp", '#include "core/maintenance/ui/x_dialog.h"\n', "core/maintenance/x.cpp:1", "higher layer"),
+            ("core/maintenance/x.cpp", '#include "core/widgets/base_forms.h"\n', "core/maintenance/x.cpp:1", "higher layer"),
             ("qso/x.cpp", '#include "logview/y.h"\n', "qso/x.cpp:1", "higher layer"),
             ("launcher/x.cpp", '#include "core/base/a.h"\n', "launcher/x.cpp:1", "stands apart"),
         ]

@@ -1,9 +1,9 @@
 #include "core/maintenance/db_backup.h"
-#include "core/maintenance/db_backup_dialog.h"
+#include "core/maintenance/ui/db_backup_dialog.h"
 
 #include "core/base/program_environment.h"
 #include "core/db/db_archive.h"
-#include "core/maintenance/db_restore_dialog.h"
+#include "core/maintenance/ui/db_restore_dialog.h"
 #include "core/base/dialog_hooks.h"
 #include "core/db/maintenance_texts.h"
 #include "core/base/settings_file.h"

@@ -1,5 +1,5 @@
 #include "core/maintenance/log_compact.h"
-#include "core/maintenance/log_compact_dialog.h"
+#include "core/maintenance/ui/log_compact_dialog.h"
 
 #include "core/db/data_module.h"
 #include "core/maintenance/db_backup.h"

@@ -1,6 +1,6 @@
 #include "core/db/ado_connection.h"
 #include "core/base/program_environment.h"
-#include "core/maintenance/new_log_database_dialog.h"
+#include "core/maintenance/ui/new_log_database_dialog.h"
 #include "core/fixtures/log_db_fixture.h"
 
 #include <QCheckBox>

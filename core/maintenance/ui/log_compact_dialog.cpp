@@ -1,4 +1,4 @@
-#include "core/maintenance/log_compact_dialog.h"
+#include "core/maintenance/ui/log_compact_dialog.h"
 
 #include "core/base/connection_string_text.h"
 #include "core/base/dialog_hooks.h"

@@ -1,4 +1,4 @@
-#include "core/maintenance/db_backup_dialog.h"
+#include "core/maintenance/ui/db_backup_dialog.h"
 
 #include "core/base/program_environment.h"
 #include "core/base/dialog_hooks.h"

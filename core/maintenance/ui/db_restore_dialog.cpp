@@ -1,4 +1,4 @@
-#include "core/maintenance/db_restore_dialog.h"
+#include "core/maintenance/ui/db_restore_dialog.h"
 
 #include "core/base/dialog_hooks.h"
 #include "core/base/program_values.h"

@@ -1,4 +1,4 @@
-#include "core/maintenance/new_log_database_dialog.h"
+#include "core/maintenance/ui/new_log_database_dialog.h"
 
 #include "core/base/program_environment.h"
 #include "core/base/dialog_hooks.h"
