@@ -1,11 +1,13 @@
 #include "core/shell/core_services.h"
 #include "core/shell/startup.h"
 #include "country/ui/country_services.h"
+#include "station/ui/station_services.h"
 
 int main(int argc, char **argv)
 {
     // The one place where the subsystems are wired to each other, lowest first.
     RegisterCoreServices();
     RegisterCountryServices();
+    RegisterStationServices();
     return RunTarnwick(argc, argv);
 }
