@@ -199,11 +199,11 @@ void TTXICOM::ReceiveData()
             StopLink();
             return;
         }
-        receiveByte(quint8(c));
+        Receive(quint8(c));
     }
 }
 
-void TTXICOM::receiveByte(quint8 byte)
+void TTXICOM::Receive(quint8 byte)
 {
     switch (byte) {
     case 0xFC:

@@ -54,6 +54,8 @@ public:
     int QueueCount() const { return int(m_queue.size()); }
     void PollTick();
     void StopLink() override;
+    // Handles one received byte.
+    void Receive(quint8 byte);
 
 protected:
     struct Setup {
@@ -75,7 +77,6 @@ protected:
     QString AddressSection() const { return m_section; }
 
 private:
-    void receiveByte(quint8 byte);
     void sendMode(int position, quint8 filter);
     void readFrequencyStep();
     void readModeStep();
