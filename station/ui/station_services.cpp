@@ -11,7 +11,9 @@
 void RegisterStationServices()
 {
     TStationSeam &seam = StationSeam();
-    seam.TransControlExists = [] { return TransControlExists(); };
+    // The controller is made on first use (the base one at worst), so that the start-up's
+    // automatic start finds the driver the settings name.
+    seam.TransControlExists = [] { return GetTransControl() != nullptr; };
     // The start at start-up is the operator's: a missing port may offer the port dialog.
     seam.TransControlStart = [] { return GetTransControl()->Start(); };
     seam.IsICOMControl = [] { return IsICOMControl(); };
