@@ -2,6 +2,7 @@
 #include "core/shell/startup.h"
 #include "country/ui/country_services.h"
 #include "qso/ui/qso_services.h"
+#include "station/ui/station_services.h"
 
 int main(int argc, char **argv)
 {
@@ -9,5 +10,6 @@ int main(int argc, char **argv)
     RegisterCoreServices();
     RegisterCountryServices();
     RegisterQsoServices();
+    RegisterStationServices();
     return RunTarnwick(argc, argv);
 }

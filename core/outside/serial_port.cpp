@@ -178,7 +178,7 @@ bool TTKComBase::applyLineSettings()
     return ::tcsetattr(fd, TCSANOW, &tio) == 0;
 }
 
-void TTKComBase::Open()
+void TTKComBase::Open(bool offerDialog)
 {
     Close();
     LoadSettings();
@@ -204,7 +204,7 @@ void TTKComBase::Open()
             }
         }
         if (portNotAvailable(code)) {
-            if (!EditSettings())
+            if (!offerDialog || !EditSettings())
                 return;
             continue;
         }

@@ -65,7 +65,9 @@ public:
     void SaveSettings();
     // Shows the settings dialog; true when the operator confirmed.
     bool EditSettings();
-    void Open();
+    // A missing or busy device offers the settings dialog only when offerDialog is set; a driver
+    // that reopens by itself on every use passes false, so that no dialog comes per poll.
+    void Open(bool offerDialog = true);
     void Close();
     void SetActive(bool active);
     bool IsOpen() const;

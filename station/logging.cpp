@@ -1,0 +1,3 @@
+#include "station/logging.h"
+
+Q_LOGGING_CATEGORY(lcStation, "tnk.station")

@@ -1,0 +1,285 @@
+#include "station/trans_control.h"
+
+#include "core/base/settings_file.h"
+#include "core/base/short_strings.h"
+#include "core/outside/serial_port.h"
+#include "country/mode_list.h"
+#include "station/icom_driver.h"
+#include "station/kenwood_driver.h"
+#include "station/logging.h"
+#include "station/yaesu_driver.h"
+
+#include <QSerialPort>
+
+namespace {
+
+const QString kTransceiver = QStringLiteral("Transceiver");
+
+} // namespace
+
+bool ComStopped()
+{
+    return SerialErrorReported();
+}
+
+void SetComStopped(bool stopped)
+{
+    SerialErrorReported() = stopped;
+}
+
+// ---------------------------------------------------------------------------
+
+TTKTransControl::TTKTransControl(QObject *parent, bool withSettings) : QObject(parent)
+{
+    if (!withSettings || !EnsureSettingsIni())
+        return;
+    TTNKINI &ini = SettingsIni();
+    ShowonToolbar = ini.ReadBool(kTransceiver, QStringLiteral("ShowonToolbar"));
+    AutoStart = ini.ReadBool(kTransceiver, QStringLiteral("AutoStart"));
+    Option = ini.ReadString(kTransceiver, QStringLiteral("Option")).left(10);
+}
+
+TTKTransControl::~TTKTransControl() = default;
+
+int TTKTransControl::ModeIndex(const QString &list, const QString &mode)
+{
+    const QString wanted = mode.toUpper();
+    const bool cw = wanted == QLatin1String("CW");
+    for (int n = 1;; ++n) {
+        QString entry = NthWord(n, list, QStringLiteral(",")).left(10);
+        if (entry.isEmpty())
+            return 0;
+        if (cw)
+            entry = entry.left(2);
+        if (entry == wanted)
+            return n;
+    }
+}
+
+QString TTKTransControl::ModeListItem(QChar digit, const QString &list)
+{
+    const int n = digit.unicode() - '0';
+    return n >= 1 ? NthWord(n, list, QStringLiteral(",")) : QString();
+}
+
+bool TTKTransControl::EnsureStarted()
+{
+    if (!Started && !ComStopped() && !Starting) {
+        Starting = true;
+        m_quietStart = true;
+        try {
+            Start();
+        } catch (...) {
+            Starting = false;
+            m_quietStart = false;
+            throw;
+        }
+        Starting = false;
+        m_quietStart = false;
+    }
+    return Started && !ComStopped();
+}
+
+void TTKTransControl::SaveSettings()
+{
+    SettingsIni().WriteString(kTransceiver, QStringLiteral("Option"), Option);
+}
+
+void TTKTransControl::TuneToSpot(qint32 hz, const QString &call, const QString &comment)
+{
+    Q_UNUSED(call);
+    Q_UNUSED(comment);
+    const QString mode = BandPlanModeOf(hz);
+    if (!mode.isEmpty())
+        SetMode(mode);
+    SetQRG(hz);
+}
+
+void TTKTransControl::SetModeAndQRG(qint32 hz, const QString &mode)
+{
+    SetMode(mode);
+    SetQRG(hz);
+}
+
+// ---------------------------------------------------------------------------
+
+TTKTransComControl::TTKTransComControl(const QString &portSection, QObject *parent, bool withSettings)
+    : TTKTransControl(parent, withSettings), m_port(std::make_unique<TTKComBase>(portSection))
+{
+    // An unplugged device shows as a resource error; the next use reopens the port. The stop waits
+    // for the event loop, and spares a link opened anew meanwhile.
+    connect(&m_port->Port(), &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
+        if (error != QSerialPort::ResourceError)
+            return;
+        const int opening = m_openings;
+        QMetaObject::invokeMethod(
+            this,
+            [this, opening] {
+                if (m_port->IsOpen() && m_openings == opening)
+                    StopLink();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+TTKTransComControl::~TTKTransComControl() = default;
+
+bool TTKTransComControl::IsConnected()
+{
+    return m_port->IsOpen();
+}
+
+void TTKTransComControl::ShowPortDialog()
+{
+    m_port->EditSettings();
+}
+
+void TTKTransComControl::StopLink()
+{
+    m_port->Close();
+    Started = false;
+}
+
+bool TTKTransComControl::OpenPort()
+{
+    if (!m_port->IsOpen()) {
+        m_port->Open(!QuietStart());
+        if (m_port->IsOpen())
+            ++m_openings;
+    }
+    return m_port->IsOpen();
+}
+
+// ---------------------------------------------------------------------------
+
+QString BandPlanModeOf(qint32 hz)
+{
+    try {
+        TTKMode &modes = GetModeList();
+        if (!modes.Loaded)
+            return QString();
+        return modes.ModeOfQRG(hz / 1000);
+    } catch (const std::exception &e) {
+        qCWarning(lcStation) << "no band plan:" << e.what();
+        return QString();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The controller cell and the factory
+
+namespace {
+
+struct TControlCell {
+    std::unique_ptr<TTKTransControl> control;
+    bool inFactory = false;
+};
+
+TControlCell &cell()
+{
+    static TControlCell c;
+    return c;
+}
+
+std::unique_ptr<TTKTransControl> createFor(const QString &type)
+{
+    const QString t = type.toUpper();
+    if (t == QLatin1String("KENWOOD"))
+        return std::make_unique<TTXKenwood>();
+    if (t == QLatin1String("ICOM"))
+        return std::make_unique<TTXICOM>();
+    if (t == QLatin1String("YAESU747"))
+        return std::make_unique<TTXYAESU747>();
+    if (t == QLatin1String("YAESU757"))
+        return std::make_unique<TTXYAESU757>();
+    if (t == QLatin1String("YAESU847"))
+        return std::make_unique<TTXYAESU847>();
+    if (t == QLatin1String("YAESU897"))
+        return std::make_unique<TTXYAESU897>();
+    if (t == QLatin1String("YAESU890") || t == QLatin1String("YAESU900"))
+        return std::make_unique<TTXYAESU890>();
+    if (t == QLatin1String("YAESU920"))
+        return std::make_unique<TTXYAESU920>();
+    if (t == QLatin1String("YAESU1000"))
+        return std::make_unique<TTXYAESU1000>();
+    if (t == QLatin1String("YAESU990"))
+        return std::make_unique<TTXYAESU990>();
+    if (t == QLatin1String("YAESU1000MP"))
+        return std::make_unique<TTXYAESU1000MP>();
+    // The rig-program and PSK drivers ("TRXManager", "DDE", "HamRadioDeluxe", "PSK-TX") do not
+    // exist yet: those types give the base controller.
+    return nullptr;
+}
+
+void install(std::unique_ptr<TTKTransControl> control)
+{
+    TTransControlNotices &notices = TransControlNotices();
+    QObject::connect(control.get(), &TTKTransControl::Changed, &notices, &TTransControlNotices::Changed);
+    QObject::connect(control.get(), &TTKTransControl::QueueStepWanted, &notices,
+                     &TTransControlNotices::QueueStepWanted);
+    cell().control = std::move(control);
+}
+
+} // namespace
+
+bool RunTransControlFactory()
+{
+    TControlCell &c = cell();
+    if (c.inFactory)
+        return bool(c.control);
+    c.inFactory = true;
+    try {
+        QString type;
+        if (EnsureSettingsIni())
+            type = SettingsIni().ReadString(kTransceiver, QStringLiteral("Transceiver_Type")).left(40);
+        if (c.control && (c.control->TypeName != type || ComStopped()))
+            c.control.reset();
+        if (!ComStopped() && !c.control) {
+            if (auto made = createFor(type))
+                install(std::move(made));
+        }
+        if (!c.control) {
+            install(std::make_unique<TTKTransControl>());
+            type.clear();
+        }
+        c.control->TypeName = type;
+    } catch (...) {
+        c.inFactory = false;
+        throw;
+    }
+    c.inFactory = false;
+    return bool(c.control);
+}
+
+TTKTransControl *GetTransControl()
+{
+    if (!cell().control)
+        RunTransControlFactory();
+    return cell().control.get();
+}
+
+bool TransControlExists()
+{
+    return bool(cell().control);
+}
+
+void FreeTransControl()
+{
+    cell().control.reset();
+}
+
+bool IsICOMControl()
+{
+    return qobject_cast<TTXICOM *>(cell().control.get()) != nullptr;
+}
+
+bool IsTRXManagerControl()
+{
+    return false;
+}
+
+TTransControlNotices &TransControlNotices()
+{
+    static TTransControlNotices notices;
+    return notices;
+}
