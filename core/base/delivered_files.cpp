@@ -6,6 +6,9 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QUuid>
+#include <filesystem>
+#include <system_error>
 
 #ifndef TNK_GENERATED_DATA_DIR
 #define TNK_GENERATED_DATA_DIR ""
@@ -72,5 +75,27 @@ bool PrepareProgramFolder(QStringList *failed)
         return false;
     CopyOlderSettingsFile();
     CopyMissingDeliveredFiles(DeliveredDataDirs(), failed);
+    return true;
+}
+
+bool ProgramFolderWritable(QString *reason)
+{
+    const QString dir = ProgramDir();
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(dir.toStdString()), error);
+    if (error) {
+        if (reason)
+            *reason = QString::fromLocal8Bit(error.message());
+        return false;
+    }
+    // Only a real write tells: permissions, a read-only mount and the owner all have their say.
+    QFile probe(dir + QStringLiteral(".write-test-") + QUuid::createUuid().toString(QUuid::Id128));
+    if (!probe.open(QIODevice::WriteOnly)) {
+        if (reason)
+            *reason = probe.errorString();
+        return false;
+    }
+    probe.close();
+    probe.remove();
     return true;
 }

@@ -20,3 +20,7 @@ bool CopyOlderSettingsFile();
 // At start: creates the program folder and its "INI" folder, takes over the older version's
 // settings file, then copies the missing delivered files. False when the folder cannot be made.
 bool PrepareProgramFolder(QStringList *failed = nullptr);
+
+// Whether the program folder can be made and written; when not, *reason says why (the system's
+// words, e.g. "Permission denied").
+bool ProgramFolderWritable(QString *reason = nullptr);

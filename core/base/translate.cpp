@@ -107,12 +107,10 @@ QString TTKDictionary::LanguageName() const
 
 QString TTKDictionary::Translate(const QString &key) const
 {
-    if (m_language < 0)
-        return key;
     const auto it = m_entries.constFind(key);
     if (it == m_entries.cend())
         return key;
-    const QString text = it->value(m_language);
+    const QString text = it->value(m_language < 0 ? LanguageCount() : m_language);
     return text.isEmpty() ? key : text;
 }
 

@@ -9,7 +9,8 @@
 // names the languages (column 0 the native one), every further row holds a native text in column 0
 // and its translations in the columns after it. In a cell, "\n", "\t" and "\\" stand for a line
 // break, a tab and a backslash. Language -1 is the native language; language i (from 0) is the
-// column i + 1.
+// column i + 1. Where the code asks by a short key ("NROFLOGRECS") instead of the native text, the row
+// ends with one cell more than there are languages: the native text of that key.
 class TTKDictionary : public QObject {
     Q_OBJECT
 public:

@@ -203,11 +203,16 @@ void TdbformP::RequireTable(TZDQ_ADOConnection &connection, QString &name, const
         const TMsgBox::StandardButton answer =
             ShowMessageBox(ProgramValues().MainWindowHandle, {TMsgBox::Critical, QString(), text,
                                               TMsgBox::Ok | TMsgBox::Cancel, TMsgBox::Ok});
+        const QString refused = TranslateText(QStringLiteral("Incorrect DB-Type")) + u' ' + name +
+                                QStringLiteral(", ") +
+                                FormatWithText(TranslateText(QStringLiteral("%s expected")), TranslateText(dbKind));
         if (answer != TMsgBox::Ok)
-            FatalError(TranslateText(QStringLiteral("Incorrect DB-Type")) + u' ' + name +
-                       QStringLiteral(", ") +
-                       FormatWithText(TranslateText(QStringLiteral("%s expected")), TranslateText(dbKind)));
-        name = ChooseFileName(ProgramValues().MainWindowHandle, name, filter, false, title, folder);
+            FatalError(refused);
+        const QString chosen = ChooseFileName(ProgramValues().MainWindowHandle, name, filter, false, title, folder);
+        // A cancelled choice gives the same file back; asking again would never end.
+        if (chosen.isEmpty() || SameFile(chosen, name))
+            FatalError(refused);
+        name = chosen;
     }
 }
 

@@ -4,6 +4,7 @@
 #include "core/base/logging.h"
 #include "core/base/text_patterns.h"
 #include "core/base/translate.h"
+#include "core/db/ado_connection.h"
 #include "core/db/db_catalogue.h"
 #include "core/maintenance/db_backup.h"
 
@@ -51,6 +52,17 @@ bool CompactLogDatabaseFile(const QString &database, QWidget *parent, const TBus
                            database),
             parent);
         return false;
+    }
+    // The compacted file has no free pages left: its counter starts again, so that the next start
+    // does not ask for another compaction.
+    try {
+        TZDQ_ADOConnection connection;
+        connection.SetDatabase(database);
+        connection.Execute(QStringLiteral("Update Version set Info = '0' where ID = 'COMPRESSCNT'"));
+        connection.Close();
+    } catch (const std::exception &error) {
+        qCWarning(lcCoreMaintenance) << "resetting the compaction counter of" << database << "failed:"
+                                     << error.what();
     }
     return true;
 }

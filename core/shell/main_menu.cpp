@@ -301,7 +301,9 @@ void FillWindowList(TMainForm &form, QMenu *windowMenu)
     separator->setProperty("tnkWindowListEntry", true);
     int n = 0;
     for (QMdiSubWindow *sub : children) {
-        QAction *a = windowMenu->addAction(QStringLiteral("&%1 %2").arg(++n).arg(sub->windowTitle()));
+        // A title's own "&" is shown, not taken for a shortcut.
+        QAction *a = windowMenu->addAction(
+            QStringLiteral("&%1 %2").arg(++n).arg(QString(sub->windowTitle()).replace(u'&', QLatin1String("&&"))));
         a->setProperty("tnkWindowListEntry", true);
         a->setCheckable(true);
         a->setChecked(sub == form.MdiArea()->activeSubWindow());
@@ -566,7 +568,7 @@ void BuildMainMenu(TMainForm &form)
         f->CloseLogDB();
         f->OpenDesktop();
     });
-    b.item(tools, "Datetimesimulation", "Date & Time Simulation", [f] { ShowDateTimeSimulation(f); });
+    b.item(tools, "Datetimesimulation", "Date && Time Simulation", [f] { ShowDateTimeSimulation(f); });
     b.nothing(tools, "UpdateCtryDB", "Update Ctry-DB");
     QMenu *experts = b.sub(tools, "ForExpertsonly1", "For Experts only");
     b.item(experts, "OpenStatDB1", "Open Stat DB", [] { openStatDB(); });
@@ -610,7 +612,7 @@ void BuildMainMenu(TMainForm &form)
     QMenu *help = b.top("Hilfe1", "&Hilfe");
     b.item(help, "mnuHelpContents", "&Inhalt", [] {
         if (HtmlHelpViewer())
-            HtmlHelpViewer()->DisplayTopic(QStringLiteral("Overview/Introduction.htm"));
+            HtmlHelpViewer()->DisplayTableOfContents();
     });
     b.item(help, "V4Help", "New in Version 5", [] {
         if (HtmlHelpViewer())

@@ -39,6 +39,8 @@
 #include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMdiArea>
@@ -75,6 +77,28 @@ QString deliveredHelpFolder()
 #else
     return QString();
 #endif
+}
+
+// Qt's own buttons and dialogs follow the dictionary's language (Debian's Qt translations).
+void applyQtLanguage(const QString &languageName)
+{
+    static const QHash<QString, QString> codes{{QStringLiteral("Deutsch"), QStringLiteral("de")},
+                                               {QStringLiteral("English"), QStringLiteral("en")},
+                                               {QStringLiteral("Français"), QStringLiteral("fr")},
+                                               {QStringLiteral("Italiano"), QStringLiteral("it")},
+                                               {QStringLiteral("Español"), QStringLiteral("es")}};
+    QCoreApplication *app = QCoreApplication::instance();
+    const QLatin1String name("tnkQtTranslator");
+    delete app->findChild<QTranslator *>(name, Qt::FindDirectChildrenOnly);
+    const QString code = codes.value(languageName);
+    if (code.isEmpty() || code == QLatin1String("en"))
+        return; // Qt's own texts are English
+    auto *translator = new QTranslator(app);
+    translator->setObjectName(name);
+    if (translator->load(QStringLiteral("qtbase_") + code, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+    else
+        delete translator;
 }
 
 } // namespace
@@ -277,6 +301,7 @@ void TMainForm::FormCreate()
     connect(dictionary, &TTKDictionary::LanguageChanged, this, &TMainForm::LanguageChanged,
             Qt::UniqueConnection);
     ProgramValues().LanguageName = dictionary->LanguageName().left(15);
+    applyQtLanguage(ProgramValues().LanguageName);
     TranslateWindow(this);
 
     const QString packet = QStringLiteral("Packet");
@@ -381,6 +406,8 @@ void TMainForm::DeferredStart()
             db.StartInternetStatusCheck();
             ClusterSeam().LoadDXSoundSettings();
         }
+    } catch (const TFatalExit &) {
+        throw; // the fatal message was shown; the program is ending
     } catch (...) {
         error = std::current_exception();
     }
@@ -401,6 +428,7 @@ void TMainForm::DeferredStart()
     ClusterSeam().TCPStartAutostartServers();
     if (error)
         ShowProgramException(error);
+    emit Started();
 }
 
 void TMainForm::LanguageChanged()
@@ -415,6 +443,7 @@ void TMainForm::LanguageChanged()
     QslSeam().FreeQSLAction();
     if (TTKDictionary *d = Dictionary())
         ProgramValues().LanguageName = d->LanguageName().left(15);
+    applyQtLanguage(ProgramValues().LanguageName);
     StartupServices().SetCtryLanguage(ProgramValues().LanguageName);
     menuBar()->update();
 }

@@ -81,6 +81,10 @@ public:
     QWidget *RotorPanel() const { return m_rotorPanel; }
     QLineEdit *RotorEdit() const { return m_rotorEdit; }
 
+signals:
+    // The deferred start-up has opened the databases and released the splash screen.
+    void Started();
+
 protected:
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -16,10 +16,19 @@
 #include "core/base/program_values.h"
 #include "core/widgets/splash_screen.h"
 #include "core/base/translate.h"
+#include "core/base/settings_file.h"
+#include "core/base/delivered_files.h"
+#include "core/base/text_patterns.h"
+#include "core/widgets/dialog_presenter.h"
+#include "core/db/data_module.h"
 #include "platform/instance/single_instance.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
+#include <QLabel>
+#include <QPointer>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 
@@ -62,12 +71,98 @@ public:
     {
         try {
             return QApplication::notify(receiver, event);
+        } catch (const TFatalExit &) {
+            return false; // the fatal message was shown and the event loop told to end
         } catch (...) {
             ShowProgramException(std::current_exception());
             return false;
         }
     }
 };
+
+// For tests of the real program: TARNWICK_CLOSE_AFTER_START makes it print the status line once the
+// start-up is done (and save a picture of the main window to TARNWICK_SCREENSHOT, when set), then close
+// its main window as the close box would.
+void closeAfterStartWhenAsked(TMainForm *main)
+{
+    if (!qEnvironmentVariableIsSet("TARNWICK_CLOSE_AFTER_START"))
+        return;
+    QObject::connect(main, &TMainForm::Started, main, [main] {
+        QTimer::singleShot(0, main, [main] {
+            const QString picture = qEnvironmentVariable("TARNWICK_SCREENSHOT");
+            if (!picture.isEmpty())
+                main->grab().save(picture);
+            std::fprintf(stdout, "TARNWICK started: %s\n", qUtf8Printable(main->StatusLine()->text()));
+            std::fflush(stdout);
+            main->close();
+        });
+    });
+}
+
+// For tests of the real program: TARNWICK_TEST_ANSWERS answers every message box with its default
+// button and cancels every file dialog, printing what was asked.
+void answerQuestionsWhenAsked()
+{
+    if (!qEnvironmentVariableIsSet("TARNWICK_TEST_ANSWERS"))
+        return;
+    DialogPresenter().ShowMessageBox = [](QWidget *, const TMessageBoxRequest &request) {
+        std::fprintf(stdout, "TARNWICK message: %s\n", qUtf8Printable(request.text));
+        std::fflush(stdout);
+        if (request.defaultButton != TMsgBox::NoButton)
+            return request.defaultButton;
+        return (request.buttons & TMsgBox::Ok) ? TMsgBox::Ok : TMsgBox::Cancel;
+    };
+    DialogPresenter().ChooseFileName = [](QWidget *, const QString &current, const QString &, bool,
+                                          const QString &title, const QString &) {
+        std::fprintf(stdout, "TARNWICK file dialog: %s\n", qUtf8Printable(title));
+        std::fflush(stdout);
+        return current;
+    };
+}
+
+// A program folder that cannot be written ends the start with one message naming the folder and
+// why, in the language of the settings when they can be read.
+bool programFolderUsable()
+{
+    QString reason;
+    if (ProgramFolderWritable(&reason))
+        return true;
+    QString dictionary = ProgramDir() + QStringLiteral("TARNWIK5.MLD");
+    for (const QString &delivered : DeliveredDataDirs()) {
+        if (QFileInfo::exists(dictionary))
+            break;
+        dictionary = delivered + QStringLiteral("/TARNWIK5.MLD");
+    }
+    LoadDictionary(SettingsIni().ReadInteger(QStringLiteral("COMMON"), QStringLiteral("Language"), -1),
+                   dictionary);
+    try {
+        StartupServices().FatalError(
+            FormatPattern(TranslateText(QStringLiteral("Der Programmordner %s kann nicht beschrieben werden: %s")),
+                          {QDir::toNativeSeparators(ProgramDir()), reason}));
+    } catch (const TFatalExit &) {
+        // the message was shown; the caller ends the start
+    }
+    return false;
+}
+
+// The end of the program, in an order in which no object outlives one it uses: the windows, then the
+// objects of the subsystems above core, then the data module, the help viewer, the dictionary and
+// last the settings file. Everything here is gone before the static objects of the libraries below.
+void releaseProcessObjects()
+{
+    RemoveHtmlHelpViewer();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QList<QPointer<QWidget>> windows;
+    for (QWidget *window : QApplication::topLevelWidgets())
+        windows.append(window);
+    for (const QPointer<QWidget> &window : windows)
+        delete window.data();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    RunProcessEndReleases();
+    ResetDBForm();
+    UnloadDictionary();
+    ResetSettingsIni();
+}
 
 } // namespace
 
@@ -140,6 +235,11 @@ TProgramStart StartProgram(const QString &instanceKey)
         return start;
     }
     QApplication::setApplicationName(QStringLiteral("TARNWICK V5"));
+    answerQuestionsWhenAsked();
+    if (!programFolderUsable()) {
+        start.folderUnusable = true;
+        return start;
+    }
     InstallHtmlHelpViewer();
 
     auto *main = new TMainForm();
@@ -159,10 +259,24 @@ TProgramStart StartProgram(const QString &instanceKey)
 int RunTarnwick(int argc, char **argv)
 {
     TTNKApplication app(argc, argv);
-    TProgramStart start = StartProgram();
-    if (start.anotherInstanceRuns)
-        return 0;
-    const int code = app.exec();
-    RemoveHtmlHelpViewer();
-    return code;
+    // A fatal end leaves the event loop instead of the process, so that everything is released in
+    // order on the way out.
+    int fatalCode = 0;
+    ProcessExitHook() = [&fatalCode](int code) {
+        fatalCode = code;
+        QCoreApplication::exit(code);
+    };
+    int code = 0;
+    try {
+        TProgramStart start = StartProgram();
+        if (!start.anotherInstanceRuns && !start.folderUnusable && fatalCode == 0) {
+            closeAfterStartWhenAsked(start.mainForm);
+            code = app.exec();
+        }
+    } catch (const TFatalExit &) {
+        // ended before the event loop ran; the code is taken below
+    }
+    releaseProcessObjects();
+    ProcessExitHook() = nullptr;
+    return fatalCode != 0 ? fatalCode : code;
 }

@@ -54,6 +54,7 @@ struct TProgramStart {
     std::unique_ptr<tnk::instance::SingleInstance> instance;
     TMainForm *mainForm = nullptr; // none when another instance runs
     bool anotherInstanceRuns = false;
+    bool folderUnusable = false; // the program folder cannot be written; the fatal message was shown
     TProgramStart();
     ~TProgramStart();
     TProgramStart(TProgramStart &&) noexcept;

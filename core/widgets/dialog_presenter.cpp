@@ -2,6 +2,7 @@
 
 #include "core/widgets/com_port_dialog.h"
 #include "core/widgets/progress_display.h"
+#include "core/widgets/splash_screen.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -28,6 +29,7 @@ TMsgBox::StandardButton showBox(QWidget *parent, const TMessageBoxRequest &reque
                     QMessageBox::StandardButtons(request.buttons), parent);
     if (request.defaultButton != TMsgBox::NoButton)
         box.setDefaultButton(QMessageBox::StandardButton(request.defaultButton));
+    const TSplashAside aside;
     return TMsgBox::StandardButton(box.exec());
 }
 
@@ -40,6 +42,7 @@ QString chooseFile(QWidget *parent, const QString &current, const QString &filte
     dialog.setFileMode(forSaving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (!current.isEmpty())
         dialog.selectFile(current);
+    const TSplashAside aside;
     if (ExecModalDialog(dialog) == QDialog::Accepted) {
         const QStringList chosen = dialog.selectedFiles();
         if (!chosen.isEmpty() && !chosen.first().isEmpty())

@@ -39,8 +39,9 @@ Tsplashscreen::Tsplashscreen(QWidget *parent)
 {
     setObjectName(QStringLiteral("Tsplashscreen"));
     setWindowTitle(QStringLiteral("TARNWICK"));
-    setWindowFlag(Qt::WindowStaysOnTopHint);
-    auto *title = new QLabel(QStringLiteral("TARNWICK für Windows "), this);
+    // A title bar without buttons: the splash screen goes away by itself.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
+    auto *title = new QLabel(QStringLiteral("TARNWICK"), this);
     title->setObjectName(QStringLiteral("Label1"));
     QFont big(QStringLiteral("Arial"), 16, QFont::Bold);
     title->setFont(big);
@@ -123,4 +124,18 @@ void SplashProgressText(const QString &a, const QString &b, const QString &c)
 {
     if (g_splash)
         g_splash->ShowProgressText(a, b, c);
+}
+
+TSplashAside::TSplashAside()
+{
+    if (g_splash && g_splash->isVisible()) {
+        g_splash->hide();
+        m_hidden = true;
+    }
+}
+
+TSplashAside::~TSplashAside()
+{
+    if (m_hidden && g_splash)
+        g_splash->show();
 }

@@ -31,3 +31,16 @@ Tsplashscreen *ShowSplashScreen();
 void ReleaseSplashScreen();
 // ShowProgressText on the splash screen when it exists.
 void SplashProgressText(const QString &a, const QString &b = QString(), const QString &c = QString());
+
+// The splash screen stays on top; while a question of the start-up is open it steps aside, so that
+// nothing hides the question.
+class TSplashAside {
+public:
+    TSplashAside();
+    ~TSplashAside();
+    TSplashAside(const TSplashAside &) = delete;
+    TSplashAside &operator=(const TSplashAside &) = delete;
+
+private:
+    bool m_hidden = false;
+};

@@ -1,5 +1,6 @@
 #include "country/ui/country_services.h"
 
+#include "core/base/process_exit.h"
 #include "core/base/program_environment.h"
 #include "core/db/data_module.h"
 #include "core/shell/main_window.h"
@@ -34,6 +35,14 @@ void RegisterCountryServices()
         FreeBandList();
         FreeModeList();
     };
+    // Before the data module and the settings file go: the lists read the log, the engine the
+    // country database.
+    AtProcessEnd([] {
+        DestroyCtryInfo();
+        FreeBandList();
+        FreeModeList();
+        DestroyCtryDBForm();
+    });
     CtryMainInitializedHook() = [] {
         TMainForm *main = MainForm();
         return main == nullptr || main->Initialized;

@@ -95,6 +95,11 @@ bool TWizardCreateDB1::ValidateFileName()
 {
     QString name = FilenameEdit->text();
     name.remove(u'"');
+    if (QFileInfo(name.trimmed()).completeBaseName().trimmed().isEmpty()) {
+        ShowError(this, TranslateText(QStringLiteral(
+                            "Bitte geben Sie den Namen für die Datenbank an, welche Sie erstellen wollen")));
+        return false;
+    }
     name = ForceFileExt(name, QStringLiteral("MDB"));
     if (!name.contains(u'/'))
         name = ProgramDir() + QStringLiteral("DB/") + name;
@@ -278,7 +283,9 @@ void TWizardCreateDB2::FwdBtnClick()
     } cursorBack;
     {
         TDBCreateSQL creation;
-        creation.CreateWithTables(newFile, SelectedTables(), this);
+        if (creation.CreateWithTables(newFile, SelectedTables(), this))
+            ShowInfoMessage(
+                FormatWithTexts(TranslateText(QStringLiteral("Die neue Datenbank ist %s")), {newFile}), this);
     }
     done(wrOK);
 }

@@ -112,6 +112,27 @@ TEST_F(DataModule, OkOnAWrongFileLetsTheOperatorChooseAnother)
     EXPECT_TRUE(exitCodes.empty());
 }
 
+TEST_F(DataModule, CancelInTheFileDialogAfterAForeignFileEndsWithoutTouchingIt)
+{
+    const QString foreign = home->file(QStringLiteral("letter.mdb"));
+    const QByteArray letter = QByteArrayLiteral("Dear OM, thanks for the QSO on 20 m.\n");
+    {
+        QFile file(foreign);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(letter);
+    }
+    answers = {TMsgBox::Ok}; // choose another file, then cancel the file dialog
+    onModal = [](QDialog &) { return int(QDialog::Rejected); };
+    EXPECT_THROW(DBForm().OpenLogDB(foreign, false), TFatalExit);
+    EXPECT_EQ(exitCodes, std::vector<int>{999});
+    ASSERT_EQ(boxes.size(), 2u); // the question, then the fatal message; never the question again
+    EXPECT_TRUE(boxes[1].text.contains(QStringLiteral("Incorrect DB-Type")));
+    QFile file(foreign);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), letter);
+    EXPECT_EQ(QDir(home->path()).entryList({QStringLiteral("letter.mdb-*")}, QDir::Files), QStringList());
+}
+
 TEST_F(DataModule, TheOpenLogIsNotReopenedWhenTheDialogIsCancelled)
 {
     OpenFixtureLog();
@@ -272,7 +293,7 @@ TEST_F(DataModule, ASilentEngineIsFatalOtherConnectErrorsPassOn)
     DatabaseEngineCheckHook() = [] { return false; };
     EXPECT_THROW(module.Connect(), TFatalExit);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_TRUE(boxes[0].text.endsWith(QStringLiteral("\n\nnoProvider")));
+    EXPECT_TRUE(boxes[0].text.endsWith(QStringLiteral("\n\nDie Datenbank-Maschine antwortet nicht.")));
     EXPECT_EQ(exitCodes, std::vector<int>{999});
 }
 

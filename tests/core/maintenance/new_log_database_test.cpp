@@ -3,6 +3,7 @@
 #include "core/maintenance/ui/new_log_database_dialog.h"
 #include "core/fixtures/log_db_fixture.h"
 
+#include <QFileInfo>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -74,6 +75,19 @@ TEST_F(NewLogDatabase, TheFileNameGetsItsExtensionAndFolder)
     EXPECT_FALSE(page.ValidateFileName());
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes[0].text.contains(logFile));
+}
+
+TEST_F(NewLogDatabase, AnEmptyNameIsRefusedOnTheFirstPage)
+{
+    TWizardCreateDB1 page;
+    for (const QString typed : {"", "  ", "\"\"", ".MDB"}) {
+        boxes.clear();
+        page.FilenameEdit->setText(typed);
+        EXPECT_FALSE(page.ValidateFileName()) << typed.toStdString();
+        ASSERT_EQ(boxes.size(), 1u) << typed.toStdString();
+        EXPECT_EQ(boxes[0].text, "Bitte geben Sie den Namen für die Datenbank an, welche Sie erstellen wollen");
+    }
+    EXPECT_FALSE(QFileInfo::exists(ProgramDir() + "DB"));
 }
 
 TEST_F(NewLogDatabase, PagesOpenWithTheirNamedControls)
@@ -156,7 +170,9 @@ TEST_F(NewLogDatabase, CreatesTheFileAndCopiesTheTickedBandTables)
     EXPECT_EQ(NewScalar(file, "SELECT TXT FROM INF_OLD WHERE ID = 7").toString(), "seven");
     // The copy worked through an attachment that is gone again.
     EXPECT_EQ(Scalar("SELECT Count(*) FROM BANDS").toInt(), 19);
-    EXPECT_TRUE(boxes.empty()) << boxTexts().join('\n').toStdString();
+    // The only box says where the new file is.
+    ASSERT_EQ(boxes.size(), 1u) << boxTexts().join('\n').toStdString();
+    EXPECT_EQ(boxes[0].text, "Die neue Datenbank ist " + file);
 }
 
 TEST_F(NewLogDatabase, APathWithQuotesReachesTheEngineUnharmed)
@@ -174,7 +190,8 @@ TEST_F(NewLogDatabase, APathWithQuotesReachesTheEngineUnharmed)
     const QString file = QString(folder).remove('"') + "/Log'1.MDB";
     ASSERT_TRUE(QFile::exists(file));
     EXPECT_EQ(NewScalar(file, "SELECT MODE FROM MODES WHERE MODEID = 13").toString(), "JT65");
-    EXPECT_TRUE(boxes.empty()) << boxTexts().join('\n').toStdString();
+    ASSERT_EQ(boxes.size(), 1u) << boxTexts().join('\n').toStdString();
+    EXPECT_EQ(boxes[0].text, "Die neue Datenbank ist " + file);
 }
 
 TEST_F(NewLogDatabase, TheFirstFailingCopyEndsTheCopying)
@@ -193,8 +210,9 @@ TEST_F(NewLogDatabase, TheFirstFailingCopyEndsTheCopying)
     wizard.Run(0);
     const QString file = ProgramDir() + "DB/Broken.MDB";
     ASSERT_TRUE(QFile::exists(file));
-    ASSERT_EQ(boxes.size(), 1u);
+    ASSERT_EQ(boxes.size(), 2u); // the failed copy, then where the new file is
     EXPECT_TRUE(boxes[0].text.contains("EVENTS")) << boxes[0].text.toStdString();
+    EXPECT_EQ(boxes[1].text, "Die neue Datenbank ist " + file);
     TZDQ_ADOConnection db;
     db.SetDatabase(file);
     db.Open();

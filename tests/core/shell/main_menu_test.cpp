@@ -313,8 +313,8 @@ TEST_F(MainMenu, EveryItemHasItsCaptionAndName)
         {"ResequenceQSOs1", "Re-Sequence QSOs "},
         {"SortQSOsinDateTimeOrder1", "Sort QSO's in Date / Time Order"},
         {"DBZhlerneusetzen1", "DB-Zähler neu setzen"},
-        {"DBVebindungauffrischen1", "DB Vebindung auffrischen"},
-        {"Datetimesimulation", "Date & Time Simulation"},
+        {"DBVebindungauffrischen1", "DB Verbindung auffrischen"}, // the dictionary mends the caption
+        {"Datetimesimulation", "Date && Time Simulation"},       // shown with its "&"
         {"UpdateCtryDB", "Update Ctry-DB"},
         {"OpenStatDB1", "Open Stat DB"},
         {"ExecuteSQLScript1", "Execute SQL Script"},

@@ -111,7 +111,7 @@ TEST_F(Startup, FailedStatisticsDatabaseEndsWith999BeforeTheLogDatabase)
     tnk::messages::send(&main, MsgProgramCommand, 2, 0);
     EXPECT_EQ(exit.code, 999);
     ASSERT_EQ(boxes.size(), 1);
-    EXPECT_TRUE(boxes[0].contains(QStringLiteral("Intialization failed")));
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("Der Start ist fehlgeschlagen")));
     EXPECT_FALSE(logTouched);
     EXPECT_FALSE(main.Initialized);
     ReleaseSplashScreen();
