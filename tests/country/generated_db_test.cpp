@@ -1,5 +1,6 @@
 // Resolves real calls on the delivered country database built from the country file.
 
+#include "delivered_db_fixture.h"
 #include "core/db/ado_connection.h"
 #include "core/base/settings_file.h"
 #include "country/country_db.h"
@@ -12,27 +13,7 @@
 
 namespace {
 
-class GeneratedCountryDB : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        home = new tnk::test::TempHome;
-        ResetSettingsIni();
-        const QString copy = home->file("VORAVI.VOZ");
-        ASSERT_TRUE(QFile::copy(TNK_COUNTRY_DB, copy));
-        CtryLanguageID() = 2;
-        ASSERT_TRUE(GetCtryDBForm().OpenCTRYDB(copy, false));
-    }
-    static void TearDownTestSuite()
-    {
-        DestroyCtryDBForm();
-        ResetSettingsIni();
-        delete home;
-    }
-    static tnk::test::TempHome *home;
-};
-
-tnk::test::TempHome *GeneratedCountryDB::home = nullptr;
+class GeneratedCountryDB : public DeliveredCountryDBTest {};
 
 struct RealCall {
     const char *call;

@@ -1,6 +1,7 @@
 // The exact calls of the country file resolve to what their own entry says, on the delivered database
 // built from that file; and the call forms around them that the file does not list.
 
+#include "delivered_db_fixture.h"
 #include "core/base/settings_file.h"
 #include "country/callsign_analyser.h"
 #include "country/country_db.h"
@@ -19,28 +20,10 @@ namespace {
 
 using tnk::ctygen::CtyEntity;
 
-class ListedCalls : public ::testing::Test {
+class ListedCalls : public DeliveredCountryDBTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        home = new tnk::test::TempHome;
-        ResetSettingsIni();
-        const QString copy = home->file("VORAVI.VOZ");
-        ASSERT_TRUE(QFile::copy(TNK_COUNTRY_DB, copy));
-        CtryLanguageID() = 2;
-        ASSERT_TRUE(GetCtryDBForm().OpenCTRYDB(copy, false));
-    }
-    static void TearDownTestSuite()
-    {
-        DestroyCtryDBForm();
-        ResetSettingsIni();
-        delete home;
-    }
-    static tnk::test::TempHome *home;
     const QDate qsoDate{2023, 6, 1};
 };
-
-tnk::test::TempHome *ListedCalls::home = nullptr;
 
 struct Listed {
     QString entity; // abbreviation of the DXCC entity

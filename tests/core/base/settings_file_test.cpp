@@ -1,4 +1,5 @@
 #include "core/base/program_environment.h"
+#include "core/fixtures/settings_fixture.h"
 #include "core/base/tk_lists.h"
 #include "core/base/settings_file.h"
 #include "platform/profile/profile_file.h"
@@ -14,18 +15,7 @@ using tnk::test::TempHome;
 
 namespace {
 
-// A fresh program folder and a main settings object opened in it.
-class SettingsTest : public ::testing::Test {
-protected:
-    void SetUp() override { ResetSettingsIni(); }
-    void TearDown() override
-    {
-        ResetSettingsIni();
-        SettingsIniOverride().clear();
-        QLocale::setDefault(QLocale::c());
-    }
-    TempHome home;
-};
+class SettingsTest : public SettingsFolderTest {};
 
 class LocaleGuard {
 public:

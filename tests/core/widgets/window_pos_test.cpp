@@ -1,4 +1,5 @@
 #include "core/widgets/window_pos.h"
+#include "core/fixtures/settings_fixture.h"
 
 #include "core/base/settings_file.h"
 #include "support/test_support.h"
@@ -14,18 +15,7 @@ using tnk::test::TempHome;
 
 namespace {
 
-// A fresh program folder and a main settings object opened in it.
-class WindowPosTest : public ::testing::Test {
-protected:
-    void SetUp() override { ResetSettingsIni(); }
-    void TearDown() override
-    {
-        ResetSettingsIni();
-        SettingsIniOverride().clear();
-        QLocale::setDefault(QLocale::c());
-    }
-    TempHome home;
-};
+class WindowPosTest : public SettingsFolderTest {};
 
 } // namespace
 
