@@ -3,6 +3,7 @@
 
 #include "core/base/progress.h"
 #include "core/db/db_upgrade.h"
+#include "core/db/file_replace.h"
 #include "core/base/dialog_hooks.h"
 #include "core/base/process_exit.h"
 #include "core/base/exceptions.h"
@@ -216,6 +217,32 @@ void TdbformP::RequireTable(TZDQ_ADOConnection &connection, QString &name, const
     }
 }
 
+namespace {
+
+// A restore ended between moving the log aside and putting the new file in its place leaves the log
+// only under its "_BAK" name: the operator gets it back under the log's name.
+void OfferBackupCopy(const QString &name)
+{
+    const QString bak = DatabaseBackupName(name, false);
+    if (!QFileInfo::exists(bak))
+        return;
+    const QString question = FormatWithTexts(
+        TranslateText(QStringLiteral("Die Datenbank %s fehlt, aber ihre Sicherheitskopie %s ist vorhanden.")),
+        {name, bak}) + QStringLiteral("\r\n") +
+        TranslateText(QStringLiteral("Soll die Sicherheitskopie wieder unter dem Namen der Datenbank verwendet werden ?"));
+    if (!AskYesNo(question, ProgramValues().MainWindowHandle))
+        return;
+    QString error;
+    if (!RenameOver(bak, name, &error))
+        ShowErrorMessage(FormatWithTexts(TranslateText(QStringLiteral(
+                                             "Die Datenbank %s konnte nicht nach %s umbenannt werden")),
+                                         {bak, name}) +
+                             QStringLiteral(": ") + error,
+                         ProgramValues().MainWindowHandle);
+}
+
+} // namespace
+
 bool TdbformP::OpenLogDB(const QString &nameIn, bool ask)
 {
     const QString current = MTNKDB->Database();
@@ -233,6 +260,13 @@ bool TdbformP::OpenLogDB(const QString &nameIn, bool ask)
         if (!QFileInfo::exists(fallback))
             CreateDefaultLogDatabase(fallback);
         name = fallback;
+    }
+
+    if (!name.isEmpty()) {
+        RemoveRestoreLeftovers(name);
+        RemoveBackupLeftovers(ProgramDir() + QStringLiteral("DBSave"));
+        if (!FileExists(name))
+            OfferBackupCopy(name);
     }
 
     if (ask || name.isEmpty() || !FileExists(name))
@@ -270,9 +304,22 @@ void TdbformP::Connect()
         // A read-only settings file must not stop the log from opening.
     }
     ClearCounters();
-    ReadVersionIds();
+    // A version-4 file is copied by the upgrade before anything is written to it: the copy gets the
+    // missing row.
+    bool version4 = false;
+    try {
+        QString version;
+        version4 = !ReadVersionInfo(*MTNKDB, "VERSION", version) || VersionBelow(version.left(15), "0460");
+    } catch (const std::exception &) {
+        version4 = true; // no VERSION table: the upgrade starts from the oldest version
+    }
+    const bool idsMissing = !ReadVersionIds(!version4);
     if (const auto &upgrade = LogDBUpgradeHook())
         upgrade(*this);
+    if (idsMissing && version4) {
+        InsertVersionRow(QStringLiteral("DBIDS"), QStringLiteral("0,0,0"));
+        SaveVersionCounters();
+    }
     ReadCompactCounter();
     LoadCallBookCounters();
     LoadLogBookCounters();
@@ -334,7 +381,7 @@ bool TdbformP::OpenStatDB(const QString &nameIn, bool ask)
     return MyStatDB->Connected();
 }
 
-void TdbformP::ReadVersionIds()
+bool TdbformP::ReadVersionIds(bool insertMissing)
 {
     QString info;
     if (ReadVersionInfo(*MTNKDB, "DBIDS", info)) {
@@ -345,15 +392,18 @@ void TdbformP::ReadVersionIds()
         LogDBState().CurrentMyQTHID = ids[0];
         LogDBState().CurrentMyWCondID = ids[1];
         LogDBState().CurrentMyEventID = ids[2];
-        return;
+        return true;
     }
     TTNKINI &ini = SettingsIni();
     LogDBState().CurrentMyQTHID = ini.ReadInteger(QStringLiteral("COMMON"), QStringLiteral("My_Condition_ID"), 0);
     LogDBState().CurrentMyWCondID =
         ini.ReadInteger(QStringLiteral("COMMON"), QStringLiteral("My_working Condition_ID"), 0);
     LogDBState().CurrentMyEventID = ini.ReadInteger(QStringLiteral("COMMON"), QStringLiteral("My_Event_ID"), 0);
-    InsertVersionRow(QStringLiteral("DBIDS"), QStringLiteral("0,0,0"));
-    SaveVersionCounters();
+    if (insertMissing) {
+        InsertVersionRow(QStringLiteral("DBIDS"), QStringLiteral("0,0,0"));
+        SaveVersionCounters();
+    }
+    return false;
 }
 
 void TdbformP::InsertVersionRow(const QString &id, const QString &info)

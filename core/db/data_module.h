@@ -132,7 +132,8 @@ private:
     void RequireTable(TZDQ_ADOConnection &connection, QString &name, const QString &table,
                       const QString &hint, const QString &dbKind, const QString &folder, const QString &title,
                       const QString &filter);
-    void ReadVersionIds();
+    // True when the DBIDS row exists; a missing one is written when insertMissing.
+    bool ReadVersionIds(bool insertMissing);
     void ReadCompactCounter();
     // Inserts a VERSION row; errors are ignored.
     void InsertVersionRow(const QString &id, const QString &info);

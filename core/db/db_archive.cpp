@@ -1,5 +1,7 @@
 #include "core/db/db_archive.h"
 
+#include "core/db/file_replace.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,7 +11,9 @@
 #include <archive_entry.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <unistd.h>
 #include <vector>
@@ -36,11 +40,22 @@ QString LibarchiveMessage(archive *handle)
     return text ? QString::fromLocal8Bit(text) : QStringLiteral("archive error");
 }
 
-bool SyncAndClose(QFile &file)
+// Flushes and closes the file; on failure `error` says why (read before close(), which forgets it).
+bool SyncAndClose(QFile &file, QString *error)
 {
-    const bool ok = file.flush() && ::fsync(file.handle()) == 0;
+    bool ok = file.flush();
+    if (!ok) {
+        *error = file.errorString();
+    } else if (::fsync(file.handle()) != 0) {
+        ok = false;
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+    }
     file.close();
-    return ok && file.error() == QFile::NoError;
+    if (ok && file.error() != QFile::NoError) {
+        ok = false;
+        *error = file.errorString();
+    }
+    return ok;
 }
 
 // Receives the archive bytes and spreads them over the volume files (each under a temporary name
@@ -56,10 +71,8 @@ struct VolumeWriter {
 
     bool OpenNext()
     {
-        if (current.isOpen() && !SyncAndClose(current)) {
-            error = current.errorString();
+        if (current.isOpen() && !SyncAndClose(current, &error))
             return false;
-        }
         const int number = int(finals.size()) + 1;
         if (segmentSize > 0 && number > kMaxVolumes) {
             error = QStringLiteral("more than %1 volumes").arg(kMaxVolumes);
@@ -70,7 +83,7 @@ struct VolumeWriter {
         temps.append(final + QStringLiteral(".part"));
         current.setFileName(temps.last());
         inCurrent = 0;
-        if (!current.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        if (!current.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
             error = current.errorString();
             return false;
         }
@@ -85,10 +98,8 @@ struct VolumeWriter {
                     return false;
             }
             const qint64 room = segmentSize > 0 ? std::min(length, segmentSize - inCurrent) : length;
-            if (current.write(data, room) != room) {
-                error = current.errorString();
+            if (!WriteAll(current, data, room, &error))
                 return false;
-            }
             inCurrent += room;
             data += room;
             length -= room;
@@ -113,10 +124,8 @@ la_ssize_t WriteCallback(archive *, void *context, const void *buffer, size_t le
 int CloseCallback(archive *, void *context)
 {
     auto *writer = static_cast<VolumeWriter *>(context);
-    if (writer->current.isOpen() && !SyncAndClose(writer->current)) {
-        writer->error = writer->current.errorString();
+    if (writer->current.isOpen() && !SyncAndClose(writer->current, &writer->error))
         return ARCHIVE_FATAL;
-    }
     return ARCHIVE_OK;
 }
 
@@ -349,7 +358,7 @@ void ExpandFileArchive(const QStringList &volumes, const QString &preferredName,
 
     const QString temp = target + QStringLiteral(".part");
     QFile out(temp);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         throw TArchiveError(out.errorString());
     const auto fail = [&](const QString &message) {
         out.close();
@@ -364,16 +373,18 @@ void ExpandFileArchive(const QStringList &volumes, const QString &preferredName,
             break;
         if (got < 0)
             fail(LibarchiveMessage(handle.get()));
-        if (out.write(chunk.constData(), got) != got)
-            fail(out.errorString());
+        QString writeError;
+        if (!WriteAll(out, chunk.constData(), got, &writeError))
+            fail(writeError);
         done += got;
         if (progress && size > 0)
             progress(int(done * 100 / size));
     }
     if (size >= 0 && done != size)
         fail(QStringLiteral("The archive ends before its file does"));
-    if (!SyncAndClose(out))
-        fail(out.errorString());
+    QString closeError;
+    if (!SyncAndClose(out, &closeError))
+        fail(closeError);
     if (!ReplaceFile(temp, target))
         fail(QStringLiteral("%1 could not be written").arg(QDir::toNativeSeparators(target)));
     if (progress)

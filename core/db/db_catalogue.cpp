@@ -159,9 +159,10 @@ bool TADOXCatalog::CompactDatabase()
         engine.close();
         if (!SyncToDisk(temp, false))
             throw tnk::jet::DbError(QStringLiteral("The compacted copy could not be written to the disk."));
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
         QFile::remove(temp);
-        ShowErrorMessage(QStringLiteral("Error in compacting database.\nNo changes made."));
+        ShowErrorMessage(QStringLiteral("Error in compacting database.\nNo changes made.\n") +
+                         QString::fromStdString(error.what()));
         return false;
     }
     // rename() replaces the old file in one step: there is no moment without a database file.

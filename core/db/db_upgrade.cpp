@@ -13,7 +13,12 @@
 #include "core/db/stored_queries.h"
 #include "core/base/translate.h"
 
+#include "core/base/text_patterns.h"
+#include "core/db/file_replace.h"
+
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTextStream>
 
 bool VersionBelow(const QString &version, const char *threshold)
@@ -46,7 +51,10 @@ bool TUpdateDBVersion::RunLogged(const QString &sql)
 
 bool TUpdateDBVersion::RunScriptLogged(const QStringList &script)
 {
-    return ExecuteSQLScript(script, m_log, &m_errors);
+    // The next steps build on this one: going on would leave a file no later connect can open.
+    if (!ExecuteSQLScript(script, m_log, &m_errors))
+        throw tnk::jet::DbError(m_errors.join(u'\n'));
+    return true;
 }
 
 bool TUpdateDBVersion::HasRow(const QString &sql)
@@ -83,6 +91,89 @@ void TUpdateDBVersion::ReconnectLog()
     m_log.Open();
 }
 
+namespace {
+
+// The ladder works on a copy beside the log that takes the log's place in one step when every step
+// is done: a kill or a failed step leaves the log as it was, and the next connect starts over.
+class TLadderCopy {
+public:
+    explicit TLadderCopy(TZDQ_ADOConnection &log) : m_log(log) {}
+    ~TLadderCopy()
+    {
+        if (m_active)
+            Discard();
+    }
+
+    void Begin()
+    {
+        m_original = m_log.Database();
+        const QFileInfo info(m_original);
+        m_work = QDir(info.path()).filePath(info.completeBaseName() + QStringLiteral(".$up"));
+        RemoveWork();
+        m_log.Close();
+        QString error;
+        if (!CopyFileDurably(m_original, m_work, &error)) {
+            m_log.Open();
+            throw tnk::jet::DbError(
+                FormatWithTexts(
+                    TranslateText(QStringLiteral("Die Datenbank %s konnte nicht nach %s kopiert werden")),
+                    {m_original, m_work}) +
+                QStringLiteral(": ") + error);
+        }
+        m_log.SetDatabase(m_work);
+        m_log.Open();
+        m_active = true;
+    }
+
+    void Commit()
+    {
+        if (!m_active)
+            return;
+        m_log.Close();
+        m_active = false;
+        QString error;
+        const bool replaced = RenameOver(m_work, m_original, &error);
+        if (!replaced)
+            RemoveWork();
+        m_log.SetDatabase(m_original);
+        m_log.Open();
+        if (!replaced)
+            throw tnk::jet::DbError(
+                FormatWithTexts(TranslateText(QStringLiteral(
+                                    "Die Datenbank %s konnte nicht nach %s umbenannt werden")),
+                                {m_work, m_original}) +
+                QStringLiteral(": ") + error);
+    }
+
+private:
+    void Discard()
+    {
+        m_active = false;
+        m_log.Close();
+        RemoveWork();
+        m_log.SetDatabase(m_original);
+        try {
+            m_log.Open();
+        } catch (const std::exception &e) {
+            qCWarning(lcCoreDb) << "log not reopened after a failed upgrade:" << e.what();
+        }
+    }
+
+    // The journal too: a stale one would be played back into the next copy.
+    void RemoveWork()
+    {
+        for (const char *suffix : {"", "-journal", "-wal", "-shm"})
+            QFile::remove(m_work + QLatin1String(suffix));
+    }
+
+    TZDQ_ADOConnection &m_log;
+    QString m_original;
+    QString m_work;
+    bool m_active = false;
+};
+
+} // namespace
+
 void TUpdateDBVersion::UpgradeLogDB()
 {
     bool preparing = false;
@@ -93,6 +184,9 @@ void TUpdateDBVersion::UpgradeLogDB()
             MigrateV4ToV5();
         else if (v == QLatin1String("0500"))
             MakeSafetyCopy();
+        TLadderCopy ladder(m_log);
+        if (VersionBelow(v, "0503"))
+            ladder.Begin();
 
         if (VersionBelow(v, "0204"))
             RunScriptLogged(UpgradeScripts::Version2001());
@@ -184,6 +278,7 @@ void TUpdateDBVersion::UpgradeLogDB()
                      TranslateText(QStringLiteral("You should never use a replicate because it "
                                                   "can not be updated to a new version")),
                  TMsgBox::Ok, TMsgBox::Ok});
+            ladder.Commit();
             SaveErrors();
             ReloadStatistics();
             return;
@@ -195,6 +290,7 @@ void TUpdateDBVersion::UpgradeLogDB()
             MigrateToOwnStations();
         if (VersionBelow(v, "0503"))
             UpdateAwardsAndSortRules();
+        ladder.Commit();
 
         StatsSeam().RepairStandardStatisticField();
         FixCountryCE9();

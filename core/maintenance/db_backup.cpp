@@ -8,12 +8,14 @@
 #include "core/base/short_strings.h"
 #include "core/base/translate.h"
 #include "core/db/maintenance_texts.h"
+#include "platform/profile/profile_file.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace {
 
@@ -76,11 +78,12 @@ QString TBackupCatalogue::UniqueKey(const QDate &day) const
 void TBackupCatalogue::Add(const TBackupRecord &record)
 {
     const QString key = record.CreateDate.left(20);
-    // The paths are kept whole: a shortened one would name another file.
-    m_ini->WriteString(key, QStringLiteral("FileName"), record.FileName);
-    m_ini->WriteString(key, QStringLiteral("DBName"), record.DBName);
-    m_ini->WriteString(key, QStringLiteral("Description"), OneLine(record.Description, 80));
-    m_ini->WriteString(key, QStringLiteral("Type"), record.Type.left(10));
+    // The paths are kept whole: a shortened one would name another file. One write, so that the
+    // record is in the file whole or not at all.
+    m_ini->File().WriteEntries(key, {{QStringLiteral("FileName"), record.FileName.left(255)},
+                                     {QStringLiteral("DBName"), record.DBName.left(255)},
+                                     {QStringLiteral("Description"), OneLine(record.Description, 80)},
+                                     {QStringLiteral("Type"), record.Type.left(10)}});
 }
 
 void TBackupCatalogue::Remove(const QString &createDate)
@@ -90,13 +93,6 @@ void TBackupCatalogue::Remove(const QString &createDate)
 
 // ---------------------------------------------------------------------------------------------------
 // Helpers shared by the maintenance windows
-
-QString DatabaseBackupName(const QString &database, bool cutAtFirstDot)
-{
-    const QFileInfo info(database);
-    const QString stem = cutAtFirstDot ? info.baseName() : info.completeBaseName();
-    return info.path() + u'/' + stem + QStringLiteral("_BAK.MDB");
-}
 
 bool DeleteOlderCopy(const QString &reason, const QString &copy, QWidget *parent)
 {
@@ -141,6 +137,7 @@ bool BackupDatabaseFile(const QString &database, const QString &archive, qint64 
                                 TMsgBox::Ok, TMsgBox::Ok});
         return false;
     }
+    RemoveBackupLeftovers(QFileInfo(archive).absolutePath());
     try {
         QDir().mkpath(QFileInfo(archive).absolutePath());
         WriteFileArchive(database, archive, segmentSize, progress);
@@ -156,12 +153,26 @@ bool BackupDatabaseFile(const QString &database, const QString &archive, qint64 
     record.DBName = database;
     record.Description = description;
     record.Type = segmentSize > 0 ? BackupTypeSegmented : BackupTypeSingle;
-    ShowInfoMessage(FormatWithText(MaintenanceText(QStringLiteral("COMPOK")), database.left(80)), parent);
+    // Success is told only once the restore can find the backup again.
     try {
-        if (!record.CreateDate.isEmpty())
-            catalogue.Add(record);
+        if (record.CreateDate.isEmpty())
+            throw std::runtime_error("every key of the day is taken");
+        catalogue.Add(record);
+    } catch (const tnk::profile::WriteError &error) {
+        qCWarning(lcCoreMaintenance) << "backup not catalogued:" << archive << error.what();
+        ShowErrorMessage(FormatWithText(MaintenanceText(QStringLiteral("COMRERR")),
+                                        QString::fromStdString(error.what()) + QStringLiteral(": ") +
+                                            error.Reason() + u' '),
+                         parent);
+        return false;
     } catch (const std::exception &error) {
         qCWarning(lcCoreMaintenance) << "backup not catalogued:" << archive << error.what();
+        ShowErrorMessage(FormatWithText(MaintenanceText(QStringLiteral("COMRERR")),
+                                        catalogueFile + QStringLiteral(": ") +
+                                            QString::fromStdString(error.what()) + u' '),
+                         parent);
+        return false;
     }
+    ShowInfoMessage(FormatWithText(MaintenanceText(QStringLiteral("COMPOK")), database.left(80)), parent);
     return true;
 }

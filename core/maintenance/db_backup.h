@@ -4,6 +4,7 @@
 // backups DBSAVES.INI from which the restore offers them again.
 
 #include "core/db/db_archive.h"
+#include "core/db/file_replace.h"
 
 #include <QDate>
 #include <QList>
@@ -46,10 +47,6 @@ public:
 private:
     std::unique_ptr<TSpecialINI> m_ini;
 };
-
-// "_BAK" copy beside a database: its folder, the name cut at the first "." (cutAtFirstDot) or
-// without its last extension, then "_BAK.MDB".
-QString DatabaseBackupName(const QString &database, bool cutAtFirstDot);
 
 // Before a database gets a new "_BAK" copy, an older one is deleted, if the operator agrees (asked
 // with `reason` as the first line). False when not agreed or not deleted.

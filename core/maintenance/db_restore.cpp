@@ -73,21 +73,61 @@ TRestoreOutcome RestoreDatabaseFile(const QString &archive, bool segmented, cons
                                 TMsgBox::Ok, TMsgBox::Ok});
         return TRestoreOutcome::NoArchive;
     }
-    if (QFileInfo::exists(target) && !MoveAsideDatabase(target, parent)) {
+    RemoveRestoreLeftovers(target);
+    const bool replacing = QFileInfo::exists(target);
+    const QString bak = DatabaseBackupName(target, false);
+    // Asked before the expansion, but nothing is moved until the new file is complete.
+    if (replacing && QFileInfo::exists(bak) &&
+        !DeleteOlderCopy(TranslateText(QStringLiteral(
+                             "TARNWICK erstellt eine Sicherheitskopie der existierenden Datenbank.")),
+                         bak, parent)) {
         ShowErrorMessage(TranslateText(QStringLiteral("Operation aborted")), parent);
         return TRestoreOutcome::NotMovedAside;
     }
     bool progressed = false;
     const QStringList volumes = segmented ? ArchiveVolumes(archive) : QStringList{archive};
+    const QString staging = RestoreStagingName(target);
     try {
-        ExpandFileArchive(volumes, QFileInfo(target).fileName(), target, [&](int percent) {
+        ExpandFileArchive(volumes, QFileInfo(target).fileName(), staging, [&](int percent) {
             if (progress)
                 progress(percent);
             progressed = true;
         });
     } catch (const TArchiveError &error) {
+        RemoveRestoreLeftovers(target);
         ShowErrorMessage(FormatWithText(TranslateText(QStringLiteral("Fehler beim expandieren : %s")),
                                         error.Message() + u' '),
+                         parent);
+        return TRestoreOutcome::Failed;
+    }
+    // The current file gets its "_BAK" name as a second name first, so that the target's name never
+    // stands empty; where the file system has no second names it is renamed, which start-up repairs
+    // should the program end right then.
+    bool linked = false;
+    if (replacing) {
+        linked = LinkFile(target, bak);
+        QString error;
+        if (!linked && !RenameOver(target, bak, &error)) {
+            RemoveRestoreLeftovers(target);
+            ShowErrorMessage(FormatWithTexts(TranslateText(QStringLiteral(
+                                                 "Die Datenbank %s konnte nicht nach %s umbenannt werden")),
+                                             {target, bak}) +
+                                 QStringLiteral(": ") + error,
+                             parent);
+            return TRestoreOutcome::NotMovedAside;
+        }
+    }
+    QString error;
+    if (!RenameOver(staging, target, &error)) {
+        if (replacing && !linked) {
+            QString ignored;
+            RenameOver(bak, target, &ignored);
+        } else if (linked) {
+            QFile::remove(bak);
+        }
+        RemoveRestoreLeftovers(target);
+        ShowErrorMessage(FormatWithText(TranslateText(QStringLiteral("Fehler beim expandieren : %s")),
+                                        error + u' '),
                          parent);
         return TRestoreOutcome::Failed;
     }

@@ -25,12 +25,17 @@ bool CompactLogDatabaseFile(const QString &database, QWidget *parent, const TBus
         busy(true);
     // The copy is made before the database is touched; the compaction then replaces the database in
     // one step, so that no failure leaves it missing or half written.
-    if (!QFile::copy(database, backup)) {
+    // Written under a passing name first: a copy cut short never carries the "_BAK" name.
+    const QString partial = backup + QStringLiteral(".part");
+    QString error;
+    if (!CopyFileDurably(database, partial, &error) || !RenameOver(partial, backup, &error)) {
+        QFile::remove(partial);
         if (busy)
             busy(false);
         ShowErrorMessage(FormatWithTexts(TranslateText(QStringLiteral(
-                                             "Die Datenbank %s konnte nicht nach %s umbenannt werden")),
-                                         {database, backup}),
+                                             "Die Datenbank %s konnte nicht nach %s kopiert werden")),
+                                         {database, backup}) +
+                             QStringLiteral(": ") + error,
                          parent);
         return false;
     }

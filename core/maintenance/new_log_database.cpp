@@ -116,6 +116,16 @@ bool TDBCreateSQL::CreateLogDatabase(const QString &fileName)
     return true;
 }
 
+namespace {
+
+// The statements here are native SQLite text, whose quoting of names is the double quote.
+QString NativeName(const QString &name)
+{
+    return u'"' + QString(name).replace(u'"', QLatin1String("\"\"")) + u'"';
+}
+
+} // namespace
+
 // The new file is, attached to the log connection under its own schema:
 // the file's path reaches the engine as a bound value only.
 void TDBCreateSQL::CopyTables(const QString &fileName, const QStringList &tables, QWidget *parent)
@@ -129,8 +139,8 @@ void TDBCreateSQL::CopyTables(const QString &fileName, const QStringList &tables
         QRegularExpression::CaseInsensitiveOption);
     for (const QString &entry : tables) {
         const QString name = entry.left(80);
-        const QString source = QStringLiteral("main.") + tnk::jet::quotedName(name);
-        const QString target = kNewDBSchema + u'.' + tnk::jet::quotedName(name);
+        const QString source = QStringLiteral("main.") + NativeName(name);
+        const QString target = kNewDBSchema + u'.' + NativeName(name);
         try {
             if (!existing.contains(name, Qt::CaseInsensitive)) {
                 tnk::jet::Query definition = log.query(

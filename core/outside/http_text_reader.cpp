@@ -8,6 +8,8 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
 #include <QNetworkCookieJar>
@@ -19,6 +21,7 @@
 #include <QTextCodec>
 #include <QUrl>
 #include <algorithm>
+#include <cstring>
 #include <gumbo.h>
 #include <vector>
 
@@ -232,8 +235,119 @@ private:
 
 } // namespace
 
+namespace {
+
+bool IsNameByte(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == ':';
+}
+
+// Elements that never hold others, or that the parser closes by themselves when the next one
+// starts: neither makes the tree deeper.
+bool AddsNoDepth(const QByteArray &name)
+{
+    static const QSet<QByteArray> names{"area", "base", "br", "col", "embed", "hr", "img", "input",
+                                        "link", "meta", "param", "source", "track", "wbr", "p", "li",
+                                        "dt", "dd", "tr", "td", "th", "option", "optgroup", "thead",
+                                        "tbody", "tfoot", "colgroup", "rb", "rt", "rp", "rtc", "html",
+                                        "head", "body"};
+    return names.contains(name);
+}
+
+bool IsRawText(const QByteArray &name)
+{
+    static const QSet<QByteArray> names{"script", "style", "textarea", "title", "xmp", "iframe",
+                                        "noembed", "noframes"};
+    return names.contains(name);
+}
+
+// The deepest nesting of the page's elements as a parser would build it, in one pass; stops
+// counting past `limit`.
+int NestingDepth(const QByteArray &html, int limit)
+{
+    const char *p = html.constData();
+    const qsizetype n = html.size();
+    std::vector<QByteArray> open;
+    QHash<QByteArray, int> openCount;
+    int deepest = 0;
+    qsizetype i = 0;
+    const auto skipPast = [&](const char *end) {
+        const qsizetype at = html.indexOf(end, i);
+        i = at < 0 ? n : at + qsizetype(std::strlen(end));
+    };
+    while (i < n) {
+        if (p[i] != '<') {
+            ++i;
+            continue;
+        }
+        if (html.mid(i, 4) == "<!--") {
+            i += 4;
+            skipPast("-->");
+            continue;
+        }
+        const bool closing = i + 1 < n && p[i + 1] == '/';
+        qsizetype start = i + (closing ? 2 : 1);
+        qsizetype end = start;
+        while (end < n && IsNameByte(p[end]))
+            ++end;
+        if (end == start) {
+            ++i;
+            continue;
+        }
+        const QByteArray name = html.mid(start, end - start).toLower();
+        // The rest of the tag, with quoted values that may hold ">".
+        char quote = 0;
+        i = end;
+        while (i < n && (quote || p[i] != '>')) {
+            if (quote ? p[i] == quote : (p[i] == '"' || p[i] == '\''))
+                quote = quote ? 0 : p[i];
+            ++i;
+        }
+        const bool selfClosing = i > 0 && i < n && p[i - 1] == '/';
+        ++i;
+        if (closing) {
+            auto found = openCount.find(name);
+            if (found == openCount.end() || found.value() == 0)
+                continue;
+            while (!open.empty()) {
+                const QByteArray top = std::move(open.back());
+                open.pop_back();
+                --openCount[top];
+                if (top == name)
+                    break;
+            }
+            continue;
+        }
+        if (IsRawText(name)) {
+            skipPast(QByteArray("</" + name).constData());
+            continue;
+        }
+        if (selfClosing || AddsNoDepth(name))
+            continue;
+        open.push_back(name);
+        ++openCount[name];
+        deepest = std::max(deepest, int(open.size()));
+        if (deepest > limit)
+            break;
+    }
+    return deepest;
+}
+
+} // namespace
+
+QString HtmlRefusal(const QByteArray &html)
+{
+    if (html.size() > kMaxPageBytes)
+        return QStringLiteral("The page is larger than %1 bytes").arg(kMaxPageBytes);
+    if (NestingDepth(html, kMaxHtmlNesting) > kMaxHtmlNesting)
+        return QStringLiteral("The page nests its elements deeper than %1 levels").arg(kMaxHtmlNesting);
+    return QString();
+}
+
 QStringList HtmlTextLines(const QByteArray &html, const QByteArray &contentType, bool tables)
 {
+    if (!HtmlRefusal(html).isEmpty())
+        return {};
     const QByteArray utf8 = decodePage(html, contentType).toUtf8();
     GumboOutput *out = gumbo_parse_with_options(&kGumboDefaultOptions, utf8.constData(), size_t(utf8.size()));
     QStringList lines;
@@ -348,7 +462,8 @@ void THttpTextReader::PostFile(const QString &url, const QStringList &fields, co
 void THttpTextReader::LoadFromFile(const QString &fileName)
 {
     QFile f(fileName);
-    Response = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    // One byte past the bound is enough for the refusal.
+    Response = f.open(QIODevice::ReadOnly) ? f.read(kMaxPageBytes + 1) : QByteArray();
     ResponseContentType.clear();
     ParseResponse();
 }
@@ -391,6 +506,13 @@ void THttpTextReader::Execute()
     QNetworkReply *reply = send(URL);
     QEventLoop loop;
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    bool tooLarge = false;
+    connect(reply, &QNetworkReply::downloadProgress, &loop, [reply, &tooLarge](qint64 received, qint64 total) {
+        if (received > kMaxPageBytes || total > kMaxPageBytes) {
+            tooLarge = true;
+            reply->abort();
+        }
+    });
     if (!reply->isFinished())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -401,6 +523,11 @@ void THttpTextReader::Execute()
     const QString errorText = reply->errorString();
     reply->deleteLater();
 
+    if (tooLarge) {
+        Response.clear();
+        ReportError(0, QStringLiteral("The page is larger than %1 bytes").arg(kMaxPageBytes));
+        return;
+    }
     if (status >= 400) {
         ReportError(status, reason.isEmpty() ? errorText : reason);
         return;
@@ -422,8 +549,14 @@ void THttpTextReader::ParseResponse()
     if (ProgramValues().ProgramClosing)
         return;
     Lines.clear();
-    if (ParseHtml)
+    if (ParseHtml) {
+        const QString refusal = HtmlRefusal(Response);
+        if (!refusal.isEmpty()) {
+            ReportError(0, refusal);
+            return;
+        }
         Lines = HtmlTextLines(Response, ResponseContentType, m_tables);
+    }
     if (OnLinesReady)
         OnLinesReady(this);
 }

@@ -76,6 +76,13 @@ private:
     bool m_tables = false;
 };
 
-// The text runs of an HTML page, with cell prefixes when tables is on. The bytes are decoded by the
+// Pages beyond these bounds are refused before they are parsed: a hostile page could otherwise take
+// the parser's time and memory without end.
+inline constexpr qint64 kMaxPageBytes = 8 * 1024 * 1024;
+inline constexpr int kMaxHtmlNesting = 1000;
+// Why the page is refused (too large, nested too deep); empty when it may be parsed.
+QString HtmlRefusal(const QByteArray &html);
+
+// The text runs of an HTML page (none for a refused page), with cell prefixes when tables is on. The bytes are decoded by the
 // charset of contentType, else of the page's meta tag, else as UTF-8, else as Windows-1252.
 QStringList HtmlTextLines(const QByteArray &html, const QByteArray &contentType, bool tables);

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
+#include <QSaveFile>
 #include <cstring>
 #include <ctime>
 #include <sys/stat.h>
@@ -233,9 +234,9 @@ static std::shared_ptr<ProfileFile::Document> acquire(const QString &fileName)
     return doc;
 }
 
-WriteError::WriteError(const QString &fileName)
+WriteError::WriteError(const QString &fileName, const QString &reason)
     : std::runtime_error(QStringLiteral("Unable to write to %1").arg(fileName).toStdString()),
-      m_fileName(fileName)
+      m_fileName(fileName), m_reason(reason)
 {
 }
 
@@ -293,16 +294,15 @@ void ProfileFile::save(Document &doc)
         if (!info.absoluteDir().exists())
             QDir().mkpath(info.absolutePath());
     }
-    // Overwriting in place and cutting the rest is many times cheaper than truncating first.
-    QFile file(m_fileName);
-    const bool opened =
-        file.open(QIODevice::ReadWrite) || file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    const bool shorter = doc.stamp.exists && bytes.size() < qsizetype(doc.stamp.size);
-    if (!opened || file.write(bytes) != bytes.size() || (shorter && !file.resize(bytes.size()))) {
+    // A new file beside the old one, flushed and renamed over it: a kill or a full disk halfway
+    // leaves the old file whole.
+    QSaveFile file(m_fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
         doc.loaded = false; // the disk and the document may now differ
-        throw WriteError(m_fileName);
+        throw WriteError(m_fileName, reason);
     }
-    file.close();
     doc.content = std::move(bytes);
     doc.stamp = stampOf(doc.encodedPath);
 }
@@ -323,9 +323,22 @@ QString ProfileFile::ReadString(const QString &section, const QString &key, cons
 
 void ProfileFile::WriteString(const QString &section, const QString &key, const QString &value)
 {
+    WriteEntries(section, {{key, value}});
+}
+
+void ProfileFile::WriteEntries(const QString &section, const QList<QPair<QString, QString>> &entries)
+{
+    auto doc = document();
+    for (const auto &[key, value] : entries)
+        setEntry(*doc, section, key, value);
+    save(*doc);
+}
+
+void ProfileFile::setEntry(Document &docRef, const QString &section, const QString &key, const QString &value)
+{
     QString v = value;
     v.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    auto doc = document();
+    Document *doc = &docRef;
     const auto range = doc->sectionRange(section);
     const int i = doc->findKey(range, key);
     if (i >= 0) {
@@ -348,7 +361,6 @@ void ProfileFile::WriteString(const QString &section, const QString &key, const 
             doc->lines.append(std::move(entry));
         }
     }
-    save(*doc);
 }
 
 void ProfileFile::DeleteKey(const QString &section, const QString &key)

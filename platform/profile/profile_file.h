@@ -13,18 +13,22 @@ namespace tnk::profile {
 // A write that the file system refused; the message names the file.
 class WriteError : public std::runtime_error {
 public:
-    explicit WriteError(const QString &fileName);
+    WriteError(const QString &fileName, const QString &reason);
     QString FileName() const { return m_fileName; }
+    // What the file system said (full disk, no permission ...).
+    QString Reason() const { return m_reason; }
 
 private:
     QString m_fileName;
+    QString m_reason;
 };
 
 // A sectioned settings file with the semantics of the Windows profile functions:
 // - "[name]" opens a section; "key=value" lines are its entries; blanks around keys and values
 //   do not count; lines starting with ";" or "#" are comments and are never matched;
 // - section and key names match without regard to case, and the first occurrence wins;
-// - every read sees the file as it is on disk, every write reaches the file at once; comments,
+// - every read sees the file as it is on disk, every write reaches the file at once (a new file
+//   renamed over the old one, so that it is never seen half written); comments,
 //   blank lines, order and the bytes of untouched lines stay as they were;
 // - lines are read as UTF-8, or as Windows-1252 where their bytes are not valid UTF-8; written
 //   lines are UTF-8.
@@ -43,6 +47,8 @@ public:
     QString ReadString(const QString &section, const QString &key, const QString &def = QString()) const;
     // Line breaks in the value become blanks, so that a value cannot add lines to the file.
     void WriteString(const QString &section, const QString &key, const QString &value);
+    // Several entries of one section in one write: the file holds all of them or none.
+    void WriteEntries(const QString &section, const QList<QPair<QString, QString>> &entries);
     void DeleteKey(const QString &section, const QString &key);
     void EraseSection(const QString &section);
 
@@ -56,6 +62,7 @@ public:
 private:
     std::shared_ptr<Document> document() const;
     void save(Document &doc);
+    static void setEntry(Document &doc, const QString &section, const QString &key, const QString &value);
 
     QString m_fileName;
     std::shared_ptr<Document> m_doc;

@@ -9,6 +9,7 @@
 #include "core/base/settings_file.h"
 #include "core/base/program_values.h"
 #include "core/shell/startup.h"
+#include "core/db/file_replace.h"
 #include "core/db/stat_schema.h"
 #include "core/fixtures/log_db_fixture.h"
 #include "platform/messages/window_messages.h"
@@ -131,6 +132,34 @@ TEST_F(DataModule, CancelInTheFileDialogAfterAForeignFileEndsWithoutTouchingIt)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), letter);
     EXPECT_EQ(QDir(home->path()).entryList({QStringLiteral("letter.mdb-*")}, QDir::Files), QStringList());
+}
+
+// A restore ended between moving the log aside and putting the new one in leaves it as "_BAK" only;
+// a killed restore's unfinished file goes.
+TEST_F(DataModule, ALogLeftOnlyAsItsBakCopyIsOfferedByName)
+{
+    const QString log = home->file(QStringLiteral("MYLOG.MDB"));
+    const QString bak = home->file(QStringLiteral("MYLOG_BAK.MDB"));
+    CreateLogFile(bak);
+    home->writeFile(QStringLiteral("MYLOG.MDB.$rs.part"), "half");
+    answers = {TMsgBox::Yes};
+    EXPECT_TRUE(DBForm().OpenLogDB(log, false));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.contains(log) && boxes[0].text.contains(bak)) << boxes[0].text.toStdString();
+    EXPECT_EQ(DBForm().MTNKDB->Database(), log);
+    EXPECT_FALSE(QFileInfo::exists(bak));
+    EXPECT_FALSE(QFileInfo::exists(home->file(QStringLiteral("MYLOG.MDB.$rs.part"))));
+
+    // No keeps the copy and goes on as for any missing log.
+    DBForm().CloseLogDB();
+    const QString other = home->file(QStringLiteral("OTHER.MDB"));
+    CreateLogFile(DatabaseBackupName(other, false));
+    boxes.clear();
+    answers = {TMsgBox::No};
+    chooseInDialog(log);
+    EXPECT_TRUE(DBForm().OpenLogDB(other, false));
+    EXPECT_EQ(DBForm().MTNKDB->Database(), log);
+    EXPECT_TRUE(QFileInfo::exists(DatabaseBackupName(other, false)));
 }
 
 TEST_F(DataModule, TheOpenLogIsNotReopenedWhenTheDialogIsCancelled)

@@ -175,7 +175,11 @@ TEST_F(CatalogueDb, FailedCompactionLeavesTheFileUntouched)
     cat.SetDatabase(broken);
     EXPECT_FALSE(cat.CompactDatabase());
     ASSERT_EQ(boxes.texts.size(), 1);
-    EXPECT_EQ(boxes.texts.first(), QStringLiteral("Error in compacting database.\nNo changes made."));
+    // The engine's cause follows on the next line.
+    EXPECT_TRUE(
+        boxes.texts.first().startsWith(QStringLiteral("Error in compacting database.\nNo changes made.\n")));
+    EXPECT_TRUE(boxes.texts.first().contains(QStringLiteral("not a database")))
+        << boxes.texts.first().toStdString();
     EXPECT_EQ(home.readFile(QStringLiteral("broken.mdb")), QByteArray(4096, 'z'));
     EXPECT_FALSE(QFile::exists(home.file(QStringLiteral("broken.$mb"))));
 }

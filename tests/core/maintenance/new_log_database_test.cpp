@@ -233,6 +233,25 @@ TEST_F(NewLogDatabase, CreatesWithTablesWithoutTheWizard)
               Scalar("SELECT Count(*) FROM MYQTH").toInt());
 }
 
+TEST_F(NewLogDatabase, TableNamesWithQuoteCharactersAreCopied)
+{
+    for (const char *name : {"odd]name", "say \"hi\"", "[both]\""}) {
+        const QString quoted = u'"' + QString::fromUtf8(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
+        MainConnection().Jet().executeNative("CREATE TABLE " + quoted + " (X INTEGER)");
+        MainConnection().Jet().executeNative("INSERT INTO " + quoted + " VALUES (7)");
+    }
+    const QString file = home->file("Odd.MDB");
+    TDBCreateSQL creation;
+    EXPECT_TRUE(creation.CreateWithTables(file, {"odd]name", "say \"hi\"", "[both]\""}));
+    EXPECT_TRUE(boxes.empty()) << boxTexts().join('\n').toStdString();
+    for (const char *name : {"odd]name", "say \"hi\"", "[both]\""}) {
+        const QString quoted = u'"' + QString::fromUtf8(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
+        tnk::jet::Connection copy;
+        copy.open(file);
+        EXPECT_EQ(copy.scalar("SELECT X FROM " + quoted).toInt(), 7) << name;
+    }
+}
+
 TEST_F(NewLogDatabase, AnExistingTargetIsOverwrittenOnlyAfterYes)
 {
     const QString file = home->file("Target.MDB");

@@ -3,6 +3,7 @@
 #include "core/base/settings_file.h"
 #include "support/test_support.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QMap>
 #include <QSslCertificate>
@@ -12,6 +13,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -345,4 +347,64 @@ TEST_F(HttpTextReaderTest, RawResponseWithoutParsing)
     reader.Get(server.url("/raw"));
     EXPECT_EQ(seen, "ARRL report\n<eoh>");
     EXPECT_TRUE(reader.Lines.isEmpty());
+}
+
+// Pages that would take the parser's time and memory without end are refused with a message, at
+// once; a deep page within the bound still gives its text.
+TEST_F(HttpTextReaderTest, HostilePagesAreRefusedQuickly)
+{
+    QStringList errors;
+    int linesReady = 0;
+    reader.OnLinesReady = [&](THttpTextReader *) { ++linesReady; };
+    reader.OnError = [&](THttpTextReader *, const QString &message) {
+        errors << message;
+        return true;
+    };
+    struct Case {
+        const char *name;
+        QByteArray page;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"300 kB of unclosed tags", QByteArray("<div><b><i><span>").repeated(300 * 1024 / 17), true},
+        {"nesting just past the bound", QByteArray("<div>").repeated(kMaxHtmlNesting + 1) + "x", true},
+        {"closed nesting within the bound",
+         QByteArray("<div>").repeated(kMaxHtmlNesting) + "deep" + QByteArray("</div>").repeated(kMaxHtmlNesting),
+         false},
+        {"many unclosed paragraphs and cells",
+         "<table><tr>" + QByteArray("<td><p>c<br>").repeated(20000) + "</table>", false},
+        {"a page over the size bound", QByteArray(kMaxPageBytes + 1, 'x'), true},
+    };
+    for (const Case &test : cases) {
+        errors.clear();
+        linesReady = 0;
+        home.writeFile("page.html", test.page);
+        rusage before{};
+        getrusage(RUSAGE_SELF, &before);
+        QElapsedTimer clock;
+        clock.start();
+        reader.LoadFromFile(home.file("page.html"));
+        EXPECT_LT(clock.elapsed(), 1000) << test.name;
+        rusage after{};
+        getrusage(RUSAGE_SELF, &after);
+        EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 100 * 1024) << test.name; // kB
+        EXPECT_EQ(errors.size(), test.refused ? 1 : 0) << test.name;
+        EXPECT_EQ(linesReady, test.refused ? 0 : 1) << test.name;
+        EXPECT_EQ(reader.Lines.isEmpty(), test.refused) << test.name;
+    }
+}
+
+TEST_F(HttpTextReaderTest, APageOverTheSizeBoundIsNotDownloaded)
+{
+    server.pages["/huge"] = {"200 OK", "Content-Type: text/html\r\n", QByteArray(kMaxPageBytes + 4096, 'x')};
+    QStringList errors;
+    reader.OnError = [&](THttpTextReader *, const QString &message) {
+        errors << message;
+        return true;
+    };
+    reader.Lines = QStringList{"earlier"};
+    reader.Get(server.url("/huge"));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains(QString::number(kMaxPageBytes))) << errors[0].toStdString();
+    EXPECT_TRUE(reader.Response.isEmpty());
 }
