@@ -11,6 +11,9 @@
 
 #include <QFileInfo>
 
+using tnk::dataset::TDataSet;
+using tnk::dataset::TField;
+
 namespace {
 
 const QString kCallbookByCall = QStringLiteral("select * from CallBook where C_Call = :C");
@@ -27,105 +30,77 @@ QString TodaysDXCC(const QString &call)
     return CountrySeam().DXCCAbbrOfCall(call, CurrentDateTime().date());
 }
 
-void CompleteByCall(const QString &call)
+void CompleteByCall(TDataSet &callbook, const QString &call)
 {
-    tnk::jet::Query query = MainConnection().OpenQuery(kCallbookByCall, {{QStringLiteral("C"), call}});
-    if (!query.next()) {
+    OpenCallbookRows(callbook, kCallbookByCall, {{QStringLiteral("C"), call}});
+    if (callbook.IsEmpty())
         AddManagerCallbookRow(call);
-        return;
-    }
-    TCallbookRow row(query);
-    query.fetchAll();
-    CompleteCallbookRow(row, true);
+    else
+        CompleteCallbookRow(callbook, true);
+}
+
+QVariant ValueOf(const TDataSet &rows, const QString &column)
+{
+    const TField *field = rows.FindField(column);
+    return field ? field->Value() : QVariant();
+}
+
+void SetValueOf(TDataSet &rows, const QString &column, const QVariant &value)
+{
+    rows.Edit();
+    rows.FieldByName(column).SetValue(value);
 }
 
 } // namespace
 
 // ---------------------------------------------------------------------------
 
-TCallbookRow::TCallbookRow(const tnk::jet::Query &query, int row)
+void OpenCallbookRows(TDataSet &rows, const QString &jetSql, const tnk::jet::Params &params)
 {
-    for (int i = 0; i < query.columnCount(); ++i) {
-        m_columns.append(query.columnName(i));
-        m_values.append(row < 0 ? query.value(i) : query.value(row, i));
+    rows.Close();
+    rows.SetConnection(&MainConnection().Jet());
+    rows.SetSQL(jetSql, params);
+    rows.SetUpdateTable(QStringLiteral("CallBook"));
+    rows.SetKeyFields(QString());
+    rows.Open();
+    if (!rows.FindField(QStringLiteral("C_CALLID")) && rows.FindField(QStringLiteral("C_CALL"))) {
+        rows.Close();
+        rows.SetKeyFields(QStringLiteral("C_CALL"));
+        rows.Open();
     }
-}
-
-int TCallbookRow::IndexOf(const QString &column) const
-{
-    for (int i = 0; i < m_columns.size(); ++i) {
-        if (m_columns[i].compare(column, Qt::CaseInsensitive) == 0)
-            return i;
-    }
-    return -1;
-}
-
-QVariant TCallbookRow::Value(const QString &column) const
-{
-    const int index = IndexOf(column);
-    return index < 0 ? QVariant() : m_values[index];
-}
-
-void TCallbookRow::Set(const QString &column, const QVariant &value)
-{
-    const int index = IndexOf(column);
-    if (index < 0)
-        return;
-    m_values[index] = value;
-    if (!m_changed.contains(m_columns[index]))
-        m_changed.append(m_columns[index]);
-}
-
-void TCallbookRow::Post()
-{
-    if (m_changed.isEmpty())
-        return;
-    const bool byId = Has(QStringLiteral("C_CALLID"));
-    QStringList assignments;
-    tnk::jet::Params params;
-    for (int i = 0; i < m_changed.size(); ++i) {
-        const QString parameter = QStringLiteral("v%1").arg(i);
-        assignments.append(m_changed[i] + QStringLiteral(" = :") + parameter);
-        params.bind(parameter, Value(m_changed[i]));
-    }
-    params.bind(QStringLiteral("key"), Value(byId ? QStringLiteral("C_CALLID") : QStringLiteral("C_CALL")));
-    MainConnection().Execute(
-        QStringLiteral("UPDATE CallBook SET ") + assignments.join(QStringLiteral(", ")) +
-            (byId ? QStringLiteral(" WHERE C_CALLID = :key") : QStringLiteral(" WHERE C_CALL = :key")),
-        params);
-    m_changed.clear();
 }
 
 // ---------------------------------------------------------------------------
 
-void CompleteCallbookRow(TCallbookRow &row, bool markAsQSLManager)
+void CompleteCallbookRow(TDataSet &rows, bool markAsQSLManager)
 {
-    if (!row.Has(QStringLiteral("C_CALL")))
+    if (!rows.FindField(QStringLiteral("C_CALL")) || (rows.RecNo() < 0 && !rows.IsEditing()))
         return;
-    const QString call = row.Value(QStringLiteral("C_CALL")).toString();
+    const QString call = ValueOf(rows, QStringLiteral("C_CALL")).toString();
     QString dxcc;
-    const QVariant qthId = row.Value(QStringLiteral("C_QTHID"));
+    const QVariant qthId = ValueOf(rows, QStringLiteral("C_QTHID"));
     if (!qthId.isNull() && qthId.toLongLong() > 0) {
         dxcc = MainConnection()
                    .Scalar(QStringLiteral("select P_DXCC from PQTH where P_QTHID = :ID"),
                            {{QStringLiteral("ID"), qthId}})
                    .toString();
     }
-    if (row.Has(QStringLiteral("C_DXCC"))) {
-        const QString current = row.Value(QStringLiteral("C_DXCC")).toString().trimmed();
+    if (rows.FindField(QStringLiteral("C_DXCC"))) {
+        const QString current = ValueOf(rows, QStringLiteral("C_DXCC")).toString().trimmed();
         if (dxcc.isEmpty() && current.isEmpty())
             dxcc = TodaysDXCC(call);
         if (!dxcc.isEmpty() && dxcc != current)
-            row.Set(QStringLiteral("C_DXCC"), dxcc.left(6));
+            SetValueOf(rows, QStringLiteral("C_DXCC"), dxcc.left(6));
     }
-    if (row.Has(QStringLiteral("C_PrefixNR")) && row.Value(QStringLiteral("C_PrefixNR")).isNull())
-        row.Set(QStringLiteral("C_PrefixNR"), PrefixNumber(call));
-    if (markAsQSLManager && row.Has(QStringLiteral("C_IsQSLMgr"))) {
-        const QVariant mark = row.Value(QStringLiteral("C_IsQSLMgr"));
+    if (rows.FindField(QStringLiteral("C_PrefixNR")) && ValueOf(rows, QStringLiteral("C_PrefixNR")).isNull())
+        SetValueOf(rows, QStringLiteral("C_PrefixNR"), PrefixNumber(call));
+    if (markAsQSLManager && rows.FindField(QStringLiteral("C_IsQSLMgr"))) {
+        const QVariant mark = ValueOf(rows, QStringLiteral("C_IsQSLMgr"));
         if (mark.isNull() || mark.toString().trimmed() != QLatin1String("1"))
-            row.Set(QStringLiteral("C_IsQSLMgr"), QStringLiteral("1"));
+            SetValueOf(rows, QStringLiteral("C_IsQSLMgr"), QStringLiteral("1"));
     }
-    row.Post();
+    if (rows.IsEditing())
+        rows.Post();
 }
 
 void AddManagerCallbookRow(const QString &call)
@@ -143,7 +118,8 @@ void AddManagerCallbookRow(const QString &call)
 
 void EnsureQSLManagerEntry(const QString &call)
 {
-    CompleteByCall(call);
+    TDataSet callbook;
+    CompleteByCall(callbook, call);
 }
 
 void AddQSLManagerEntries()
@@ -153,11 +129,12 @@ void AddQSLManagerEntries()
         QStringLiteral("select  L_QSL_MGR from Logbook where L_QSL_MGR <> \"\" order by L_QSL_MGR"));
     const int rows = managers.fetchAll();
     TProgress progress(text, rows);
+    TDataSet callbook;
     QString previous;
     for (int i = 0; i < rows; ++i) {
         const QString call = managers.value(i, 0).toString();
         if (i == 0 || call.compare(previous, Qt::CaseInsensitive) != 0)
-            CompleteByCall(call);
+            CompleteByCall(callbook, call);
         previous = call;
         progress.Step();
     }
@@ -166,13 +143,12 @@ void AddQSLManagerEntries()
 void AddDXCCToCallbook()
 {
     const QString text = TranslateText(QStringLiteral("Adding DXCC to Callbook - Entries"));
-    tnk::jet::Query rows =
-        MainConnection().OpenQuery(QStringLiteral("select * from CallBook order by C_CallID"));
-    const int count = rows.fetchAll();
+    TDataSet rows;
+    OpenCallbookRows(rows, QStringLiteral("select * from CallBook order by C_CallID"));
+    const int count = rows.RecordCount();
     TProgress progress(text, count);
-    for (int i = 0; i < count; ++i) {
-        TCallbookRow row(rows, i);
-        CompleteCallbookRow(row, false);
+    for (int i = 0; i < count && rows.MoveTo(i); ++i) {
+        CompleteCallbookRow(rows, false);
         progress.Step();
     }
 }

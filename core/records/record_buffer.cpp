@@ -2,7 +2,7 @@
 
 #include "core/base/exceptions.h"
 
-void TRecordBuffer::SetDataSet(TRecordBufferDataSet *dataSet)
+void TRecordBuffer::SetDataSet(tnk::dataset::TDataSet *dataSet)
 {
     m_slots.clear();
     m_dataSet = dataSet;
@@ -11,7 +11,7 @@ void TRecordBuffer::SetDataSet(TRecordBufferDataSet *dataSet)
     const int n = dataSet->FieldCount();
     m_slots.reserve(size_t(n));
     for (int i = 0; i < n; ++i)
-        m_slots.push_back(dataSet->FieldValue(i));
+        m_slots.push_back(dataSet->Field(i).Value());
 }
 
 void TRecordBuffer::InsertFromBuffer()
@@ -29,8 +29,10 @@ void TRecordBuffer::InsertFromBuffer()
             m_dataSet->Cancel();
             throw TNKException(QStringLiteral("Buffer ist unvollständig"));
         }
-        // a null slot leaves the field at its new-record value
-        if (!m_slots[size_t(i)].isNull())
-            m_dataSet->SetFieldValue(i, m_slots[size_t(i)]);
+        // A null slot leaves the field at its new-record value; a look-up or read-only field follows
+        // from the fields that are written.
+        tnk::dataset::TField &field = m_dataSet->Field(i);
+        if (!m_slots[size_t(i)].isNull() && !field.ReadOnly())
+            field.SetValue(m_slots[size_t(i)]);
     }
 }

@@ -222,8 +222,10 @@ QWidget *TMyCondForm::BuildPage(int tag, const QString &title, const QString &li
         Edit(form, binder, QStringLiteral("MY_CALL"), QStringLiteral("Rufzeichen"), true);
         Edit(form, binder, QStringLiteral("MY_OPERATOR"), QStringLiteral("Operator"));
         Edit(form, binder, QStringLiteral("MY_QTHLOCATOR"), QStringLiteral("QTH-Lokator"), true);
-        Edit(form, binder, QStringLiteral("MY_LONGITUDE"), QStringLiteral("Länge"), false, 2);
-        Edit(form, binder, QStringLiteral("MY_LATITUDE"), QStringLiteral("Breite"), false, 2);
+        binder->SetEditPicture(Edit(form, binder, QStringLiteral("MY_LONGITUDE"), QStringLiteral("Länge")),
+                               QStringLiteral("####.##"));
+        binder->SetEditPicture(Edit(form, binder, QStringLiteral("MY_LATITUDE"), QStringLiteral("Breite")),
+                               QStringLiteral("###.##"));
         Edit(form, binder, QStringLiteral("MY_TIMEDIFF"), QStringLiteral("Zeitdifferenz zu UTC"));
         QLineEdit *lotw =
             Edit(form, binder, QStringLiteral("MY_LOTWSTATION"), QStringLiteral("LoTW Station"));

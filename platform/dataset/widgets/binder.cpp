@@ -9,7 +9,10 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRegularExpressionValidator>
 #include <QTimeEdit>
+
+#include <algorithm>
 
 namespace tnk::dataset {
 
@@ -186,6 +189,25 @@ void TDataBinder::FillLookup(Binding &b)
     combo->blockSignals(blocked);
 }
 
+void TDataBinder::SetEditPicture(QLineEdit *edit, const QString &picture)
+{
+    const qsizetype point = picture.indexOf(u'.');
+    const qsizetype places = point < 0 ? picture.size() : point;
+    const qsizetype decimals = point < 0 ? 0 : picture.size() - point - 1;
+    // The sign takes one of the digit places.
+    QString pattern =
+        QStringLiteral("(?:[-+]\\d{0,%1}|\\d{0,%2})").arg(std::max<qsizetype>(places - 1, 0)).arg(places);
+    if (decimals > 0)
+        pattern += QStringLiteral("(?:[.,]\\d{0,%1})?").arg(decimals);
+    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), edit));
+    for (Binding &b : m_bindings)
+        if (b.control == edit) {
+            b.picture = picture;
+            b.decimals = int(decimals);
+            Show(b);
+        }
+}
+
 void TDataBinder::SetControlReadOnly(QWidget *control, bool readOnly)
 {
     for (Binding &b : m_bindings)
@@ -280,8 +302,13 @@ void TDataBinder::Show(Binding &b)
     switch (b.kind) {
     case Kind::Edit: {
         auto *edit = static_cast<QLineEdit *>(b.control.data());
-        edit->setMaxLength(field && field->Size() > 0 ? field->Size() : 32767);
-        edit->setText(field ? shownText(*field, b.decimals) : QString());
+        const QString text = field ? shownText(*field, b.decimals) : QString();
+        if (!b.picture.isEmpty())
+            // A stored value wider than the picture is shown whole, not cut.
+            edit->setMaxLength(int(std::max(b.picture.size(), text.size())));
+        else
+            edit->setMaxLength(field && field->Size() > 0 ? field->Size() : 32767);
+        edit->setText(text);
         edit->setReadOnly(!editable);
         break;
     }

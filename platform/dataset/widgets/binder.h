@@ -50,6 +50,11 @@ public:
     void BindLookup(QComboBox *combo, const QString &field, TDataSet *lookup, const QString &lookupKeyField,
                     const QString &listField);
 
+    // A number picture for a bound edit: "#" a digit or the sign, one "." the decimal point (a ","
+    // is taken for it). The edit takes at most as many characters as the picture and shows the
+    // field with the picture's decimals.
+    void SetEditPicture(QLineEdit *edit, const QString &picture);
+
     // Shows the control's field without letting it be edited, whatever the field allows.
     void SetControlReadOnly(QWidget *control, bool readOnly);
 
@@ -70,6 +75,7 @@ private:
         QString field;
         bool upperCase = false;
         int decimals = -1;
+        QString picture;
         bool dirty = false;
         bool forceReadOnly = false;
         QPointer<TDataSet> lookup;

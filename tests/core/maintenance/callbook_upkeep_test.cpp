@@ -33,14 +33,14 @@ protected:
         ResetSeams();
         DataModuleTest::TearDown();
     }
-    void Complete(const QString &call, bool mark)
+    void Complete(const QString &call, bool mark, const QString &columns = "*")
     {
-        tnk::jet::Query q =
-            MainConnection().OpenQuery("SELECT * FROM CALLBOOK WHERE C_CALL = :C", {{"C", call}});
-        ASSERT_TRUE(q.next());
-        TCallbookRow row(q);
-        q.fetchAll();
-        CompleteCallbookRow(row, mark);
+        tnk::dataset::TDataSet rows;
+        OpenCallbookRows(rows, QString("SELECT %1 FROM CALLBOOK WHERE C_CALL = :C").arg(columns),
+                         {{"C", call}});
+        ASSERT_FALSE(rows.IsEmpty());
+        CompleteCallbookRow(rows, mark);
+        EXPECT_EQ(rows.State(), tnk::dataset::DataSetState::Browse);
     }
     QVariant Field(const QString &call, const QString &column)
     {
@@ -77,6 +77,14 @@ TEST_F(CallbookUpkeep, CompletingARowTakesTheWorkedQTHBeforeTheEngine)
 
     Complete("K1ABC", true);
     EXPECT_EQ(Field("K1ABC", "C_IsQSLMgr").toString(), "1");
+
+    // A statement without the key writes by the call, and what it does not read stays as it was.
+    Exec("INSERT INTO CALLBOOK (C_CALLID, C_CALL) VALUES (5, 'W2XY')");
+    Complete("W2XY", true, "C_CALL, C_PrefixNR, C_IsQSLMgr");
+    EXPECT_EQ(Field("W2XY", "C_PrefixNR").toInt(), 2);
+    EXPECT_EQ(Field("W2XY", "C_IsQSLMgr").toString(), "1");
+    EXPECT_TRUE(Field("W2XY", "C_DXCC").isNull());
+    EXPECT_EQ(dxccAsked.count("W2XY"), 0u);
 }
 
 TEST_F(CallbookUpkeep, AManagerOfManyQSOsIsHandledOnce)

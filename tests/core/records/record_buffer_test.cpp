@@ -2,107 +2,125 @@
 #include "core/records/record_buffer.h"
 
 #include <QDateTime>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <vector>
+
+#include <memory>
+
+using tnk::dataset::DataSetState;
+using tnk::dataset::TDataSet;
 
 namespace {
 
-// A table in memory with the states the buffer looks at.
-class MemoryDataSet : public TRecordBufferDataSet {
-public:
-    explicit MemoryDataSet(int fields) : fields(fields) {}
-    int FieldCount() const override { return fields; }
-    bool IsEmpty() const override { return rows.empty(); }
-    bool IsEditing() const override { return editing; }
-    QVariant FieldValue(int field) const override { return rows.at(current).at(size_t(field)); }
-    void SetFieldValue(int field, const QVariant &value) override
+// A small QSO table; a new record gets its call from OnNewRecord, and the band's name is looked up.
+class RecordBufferTest : public ::testing::Test {
+protected:
+    void SetUp() override
     {
-        rows.at(current).at(size_t(field)) = value;
+        db.open(dir.filePath("rb.mdb"), tnk::jet::OpenMode::CreateNew);
+        db.execute(
+            "CREATE TABLE BANDS (ID INTEGER NOT NULL, NAME TEXT(10), CONSTRAINT B_PK PRIMARY KEY (ID))");
+        db.execute("INSERT INTO BANDS VALUES (5, \"20m\")");
+        db.execute(
+            "CREATE TABLE Q (ID INTEGER NOT NULL, CALL TEXT(15), QRG DOUBLE, QSODATE DATETIME, NOTE MEMO, "
+            "BANDID INTEGER, CONSTRAINT Q_PK PRIMARY KEY (ID))");
+        bands.SetConnection(&db);
+        bands.SetTableName("BANDS");
+        bands.Open();
+        qsos = std::make_unique<TDataSet>();
+        qsos->SetConnection(&db);
+        qsos->SetTableName("Q");
+        qsos->SetIndexFieldNames("ID");
+        qsos->AddLookupField("BAND", "BANDID", &bands, "ID", "NAME");
+        qsos->OnNewRecord = [](TDataSet &ds) { ds.FieldByName("CALL").SetValue(QStringLiteral("new")); };
     }
-    void Insert() override
+    QString Thrown()
     {
-        rows.emplace_back(size_t(fields), QVariant());
-        rows.back().at(0) = QStringLiteral("new"); // a default of the new record
-        current = rows.size() - 1;
-        editing = true;
+        try {
+            buffer.InsertFromBuffer();
+        } catch (const TNKException &e) {
+            return e.Message();
+        }
+        return QString();
     }
-    void Cancel() override
+    void PostAs(int id)
     {
-        rows.pop_back();
-        current = rows.empty() ? 0 : rows.size() - 1;
-        editing = false;
+        qsos->FieldByName("ID").SetValue(id);
+        qsos->Post();
     }
 
-    int fields;
-    std::vector<std::vector<QVariant>> rows;
-    size_t current = 0;
-    bool editing = false;
+    QTemporaryDir dir;
+    tnk::jet::Connection db;
+    TDataSet bands;
+    std::unique_ptr<TDataSet> qsos;
+    TRecordBuffer buffer;
 };
 
-QString thrown(TRecordBuffer &buffer)
+TEST_F(RecordBufferTest, CopiesValuesAndLeavesNullFieldsAtTheirDefault)
 {
-    try {
-        buffer.InsertFromBuffer();
-    } catch (const TNKException &e) {
-        return e.Message();
-    }
-    return QString();
+    const QDateTime when(QDate(2024, 3, 1), QTime(12, 30));
+    db.execute("INSERT INTO Q (ID, CALL, QRG, QSODATE, BANDID) VALUES (1, \"DL1ABC\", 14025.5, #03/01/2024 "
+               "12:30:00#, 5)");
+    db.execute("INSERT INTO Q (ID, QRG, QSODATE, NOTE) VALUES (2, 7010, #03/01/2024 12:30:00#, \"memo\")");
+    qsos->Open();
+    buffer.SetDataSet(qsos.get());
+    EXPECT_TRUE(buffer.HasData());
+    // Later changes of the source do not reach the copy.
+    qsos->Edit();
+    qsos->FieldByName("QRG").SetValue(1.0);
+    qsos->Post();
+
+    buffer.InsertFromBuffer();
+    EXPECT_EQ(qsos->State(), DataSetState::Insert);
+    PostAs(3);
+    const auto value = [this](const char *field) { return qsos->FieldByName(field).Value(); };
+    EXPECT_EQ(value("CALL"), QVariant(QStringLiteral("DL1ABC")));
+    EXPECT_EQ(value("QRG").toDouble(), 14025.5);
+    EXPECT_EQ(value("QSODATE").toDateTime(), when);
+    EXPECT_TRUE(value("NOTE").isNull()); // the null memo stays empty
+    EXPECT_EQ(value("BAND").toString(), "20m");
+    EXPECT_EQ(db.scalar("SELECT BANDID FROM Q WHERE ID = 3").toInt(), 5);
+
+    // A null field keeps the new record's own value.
+    ASSERT_TRUE(qsos->Locate("ID", {2}));
+    buffer.SetDataSet(qsos.get());
+    buffer.InsertFromBuffer();
+    PostAs(4);
+    EXPECT_EQ(db.scalar("SELECT CALL FROM Q WHERE ID = 4").toString(), "new");
+    EXPECT_EQ(db.scalar("SELECT NOTE FROM Q WHERE ID = 4").toString(), "memo");
+    EXPECT_TRUE(db.scalar("SELECT BANDID FROM Q WHERE ID = 4").isNull());
+}
+
+TEST_F(RecordBufferTest, Refusals)
+{
+    EXPECT_EQ(Thrown(), "Keine Tabelle im Zugriff");
+
+    qsos->Open();
+    buffer.SetDataSet(qsos.get());
+    EXPECT_FALSE(buffer.HasData());
+    EXPECT_EQ(Thrown(), "Keine Daten im Buffer");
+    EXPECT_EQ(qsos->State(), DataSetState::Browse);
+
+    qsos->Close();
+    db.execute("INSERT INTO Q (ID, CALL) VALUES (1, \"DL1ABC\")");
+    qsos->Open();
+    buffer.SetDataSet(qsos.get());
+    qsos->Edit();
+    EXPECT_EQ(Thrown(), QString::fromUtf8("Tabelle darf weder im Editier- noch Einfügenmodus sein"));
+    qsos->Cancel();
+
+    // The table gained a field since the copy.
+    qsos->Close();
+    db.execute("ALTER TABLE Q ADD COLUMN RST TEXT(3)");
+    qsos->Open();
+    EXPECT_EQ(Thrown(), QString::fromUtf8("Buffer ist unvollständig"));
+    EXPECT_EQ(qsos->State(), DataSetState::Browse);
+    EXPECT_EQ(qsos->RecordCount(), 1);
+
+    // The data set went away.
+    qsos.reset();
+    EXPECT_EQ(buffer.DataSet(), nullptr);
+    EXPECT_EQ(Thrown(), "Keine Tabelle im Zugriff");
 }
 
 } // namespace
-
-TEST(RecordBuffer, CopiesValuesAndLeavesNullFieldsAtTheirDefault)
-{
-    MemoryDataSet ds(5);
-    const QDateTime when(QDate(2024, 3, 1), QTime(12, 30));
-    ds.rows.push_back({QStringLiteral("DL1ABC"), 14025.5, when, QVariant(), 599});
-    ds.rows.push_back({QVariant(), 7010.0, when, QStringLiteral("memo"), 579});
-    ds.current = 0;
-    TRecordBuffer buffer;
-    buffer.SetDataSet(&ds);
-    ds.rows[0][1] = 1.0; // later changes of the source do not reach the copy
-
-    buffer.InsertFromBuffer();
-    ASSERT_EQ(ds.rows.size(), 3u);
-    const auto &added = ds.rows.back();
-    EXPECT_EQ(added[0], QVariant(QStringLiteral("DL1ABC")));
-    EXPECT_EQ(added[1], QVariant(14025.5));
-    EXPECT_EQ(added[2], QVariant(when));
-    EXPECT_TRUE(added[3].isNull()); // the null memo stays empty
-    EXPECT_EQ(added[4], QVariant(599));
-
-    // a null field keeps the new record's own value
-    ds.editing = false;
-    ds.current = 1;
-    buffer.SetDataSet(&ds);
-    buffer.InsertFromBuffer();
-    EXPECT_EQ(ds.rows.back()[0], QVariant(QStringLiteral("new")));
-    EXPECT_EQ(ds.rows.back()[3], QVariant(QStringLiteral("memo")));
-}
-
-TEST(RecordBuffer, Refusals)
-{
-    TRecordBuffer buffer;
-    EXPECT_EQ(thrown(buffer), "Keine Tabelle im Zugriff");
-
-    MemoryDataSet empty(3);
-    buffer.SetDataSet(&empty);
-    EXPECT_FALSE(buffer.HasData());
-    EXPECT_EQ(thrown(buffer), "Keine Daten im Buffer");
-    EXPECT_TRUE(empty.rows.empty());
-
-    MemoryDataSet ds(2);
-    ds.rows.push_back({1, 2});
-    buffer.SetDataSet(&ds);
-    ds.editing = true;
-    EXPECT_EQ(thrown(buffer), QString::fromUtf8("Tabelle darf weder im Editier- noch Einfügenmodus sein"));
-    ds.editing = false;
-
-    // the data set gained a field since the copy
-    ds.fields = 3;
-    for (auto &row : ds.rows)
-        row.resize(3);
-    EXPECT_EQ(thrown(buffer), QString::fromUtf8("Buffer ist unvollständig"));
-    EXPECT_FALSE(ds.editing);
-    EXPECT_EQ(ds.rows.size(), 1u);
-}

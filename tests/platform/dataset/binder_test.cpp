@@ -122,4 +122,48 @@ TEST_F(BinderTest, TextThatIsNoNumberAbandonsThePost)
     EXPECT_EQ(db.scalar("SELECT WATTS FROM P").toInt(), 5);
 }
 
+TEST_F(BinderTest, ANumberPictureLimitsWhatCanBeTyped)
+{
+    db.execute("CREATE TABLE POS (ID INTEGER NOT NULL, LON DOUBLE, LAT DOUBLE, CONSTRAINT POS_PK PRIMARY KEY "
+               "(ID))");
+    db.execute("INSERT INTO POS VALUES (1, 8.5, 12345.678)");
+    TDataSet pos;
+    pos.SetConnection(&db);
+    pos.SetTableName("POS");
+    pos.Open();
+    QLineEdit lon;
+    QLineEdit lat;
+    TDataBinder binder(&pos);
+    binder.BindEdit(&lon, "LON");
+    binder.BindEdit(&lat, "LAT");
+    binder.SetEditPicture(&lon, "####.##");
+    binder.SetEditPicture(&lat, "###.##");
+    EXPECT_EQ(lon.maxLength(), 7);
+    EXPECT_EQ(lon.text(), "8.50");
+    EXPECT_EQ(lat.text(), "12345.68"); // wider than its picture: shown whole
+
+    struct Case {
+        QLineEdit *edit;
+        const char *typed;
+        const char *shown;
+    };
+    // The last of each edit is what is posted.
+    const Case cases[] = {
+        {&lon, "-180.005", "-180.00"}, {&lon, "12345", "1234"},   {&lon, "-1234", "-123"},
+        {&lon, "1a2b.c3", "12.3"},     {&lon, "+7,25", "+7,25"},  {&lat, "-90.5", "-90.5"},
+        {&lat, "1234.5", "123.5"},     {&lat, "47.555", "47.55"},
+    };
+    for (const Case &c : cases) {
+        c.edit->selectAll();
+        keyClicks(c.edit, c.typed);
+        EXPECT_EQ(c.edit->text(), c.shown) << c.typed;
+    }
+    binder.UpdateRecord();
+    pos.Post();
+    EXPECT_EQ(db.scalar("SELECT LON FROM POS").toDouble(), 7.25);
+    EXPECT_EQ(db.scalar("SELECT LAT FROM POS").toDouble(), 47.55);
+    EXPECT_EQ(lon.text(), "7.25");
+    EXPECT_EQ(lat.maxLength(), 6);
+}
+
 } // namespace

@@ -87,6 +87,14 @@ TEST_F(OwnStationWindow, NewQTHIsSavedWithItsLocatorAndShown)
         Click(form, "NewBtn");
         TypeInto(form, "MY_Station", "Alp");
         TypeInto(form, "MY_CALL", "hb9/dl1aa");
+        // The coordinates take no more than their pictures "####.##" and "###.##".
+        const QString tooWide[][3] = {{"MY_LONGITUDE", "-12345.678", "-123.67"},
+                                      {"MY_LATITUDE", "1234.567", "123.56"}};
+        for (const auto &[name, typed, shown] : tooWide) {
+            TypeInto(form, name, typed);
+            EXPECT_EQ(form->findChild<QLineEdit *>(name)->text(), shown);
+            EXPECT_EQ(form->findChild<QLineEdit *>(name)->maxLength(), shown.size());
+        }
         TypeInto(form, "MY_LONGITUDE", "8.5");
         TypeInto(form, "MY_LATITUDE", "47.5");
         auto *address = form->findChild<QComboBox *>("MY_ADDRID");
