@@ -107,8 +107,8 @@ Stamp stampOf(const QByteArray &encodedPath)
 
 QMutex &registryMutex()
 {
-    static QMutex mutex;
-    return mutex;
+    static auto *mutex = new QMutex; // outlives every settings object, as the registry does
+    return *mutex;
 }
 
 } // namespace
@@ -216,10 +216,12 @@ struct ProfileFile::Document {
 };
 
 // Every object on one path shares one parsed document.
+// Never destroyed: a settings object that lives until the process ends still leaves the registry at
+// its destruction, whatever order the process tears its objects down in.
 static QHash<QString, std::weak_ptr<ProfileFile::Document>> &registry()
 {
-    static QHash<QString, std::weak_ptr<ProfileFile::Document>> map;
-    return map;
+    static auto *map = new QHash<QString, std::weak_ptr<ProfileFile::Document>>;
+    return *map;
 }
 
 static std::shared_ptr<ProfileFile::Document> acquire(const QString &fileName)
