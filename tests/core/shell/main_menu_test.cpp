@@ -17,8 +17,12 @@
 #include "core/base/program_values.h"
 #include "core/shell/startup.h"
 #include "core/base/translate.h"
+#include "core/db/qso_sort.h"
+#include "core/maintenance/ui/log_compact_dialog.h"
 
 #include <QAction>
+#include <QDate>
+#include <QTime>
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
@@ -507,3 +511,43 @@ TEST_F(MainMenuOnLog, CompactingClosesTheLogAndReopensItAlsoAfterAFailure)
     EXPECT_EQ(SettingsIni().ReadString(QStringLiteral("DESKTOP_Default"), QStringLiteral("FormClass")),
               QStringLiteral("TMainForm"));
 }
+
+TEST_F(MainMenuOnLog, CompactingRightAfterASortDoesNotAskToCompactAgain)
+{
+    // Numbers rising while the dates fall: the log needs sorting.
+    for (int n = 1; n <= 5; ++n)
+        DBForm().MTNKDB->Execute(
+            QStringLiteral("INSERT INTO Logbook (L_CALLID, L_CALL, L_QSONR, L_CONDID, L_BANDID, L_MODEID, "
+                           "L_DATE, L_TIME, L_QSOSeqNR) VALUES (1, :call, :nr, 0, 5, 3, :d, :t, 0)"),
+            {{QStringLiteral("call"), QStringLiteral("DL%1ABC").arg(n)},
+             {QStringLiteral("nr"), n},
+             {QStringLiteral("d"), QDate(2005, 3, 10).addDays(-n)},
+             {QStringLiteral("t"), QTime(12, 0)}});
+    answers = {TMsgBox::Yes};
+    ASSERT_EQ(SortLogbookByDateTime(false), TSortResult::Sorted);
+    ASSERT_EQ(DBForm().CompactCounter, 26);
+    boxes.clear();
+
+    TMainForm main;
+    QStringList opened;
+    onModal = [&](QDialog &dialog) {
+        opened << dialog.objectName();
+        auto *page = qobject_cast<TWIZComprForm1 *>(&dialog);
+        if (!page)
+            return int(QDialog::Rejected);
+        page->FilenameEdit()->setText(logFile);
+        page->FwdBtn()->click();
+        return page->result();
+    };
+    main.MenuAction(QStringLiteral("HMnuDBComp"))->trigger();
+
+    EXPECT_EQ(opened, QStringList{QStringLiteral("WIZComprForm1")});
+    EXPECT_TRUE(DBForm().LastCompactSucceeded);
+    // The reopened log asked nothing: no reminder to compact.
+    EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(DBForm().MTNKDB->Connected());
+    EXPECT_EQ(DBForm().CompactCounter, 0);
+    EXPECT_EQ(Scalar(QStringLiteral("select Info from Version where ID = 'COMPRESSCNT'")).toString(),
+              QStringLiteral("0"));
+}
+
