@@ -22,6 +22,7 @@
 
 #include <QAction>
 #include <QDate>
+#include <QInputDialog>
 #include <QTime>
 #include <QApplication>
 #include <QDir>
@@ -551,3 +552,62 @@ TEST_F(MainMenuOnLog, CompactingRightAfterASortDoesNotAskToCompactAgain)
               QStringLiteral("0"));
 }
 
+TEST_F(MainMenuOnLog, ChoosingEnglishInTheLanguageItemSwitchesMenusAndStatusLineAndBack)
+{
+    TMainForm main;
+    main.ShowHint();
+    ASSERT_NE(Dictionary(), nullptr) << "the delivered dictionary is loaded at start";
+    QStringList offered;
+    QString choice;
+    onModal = [&](QDialog &dialog) {
+        auto *languages = qobject_cast<QInputDialog *>(&dialog);
+        if (!languages)
+            return int(QDialog::Rejected);
+        offered = languages->comboBoxItems();
+        languages->setTextValue(choice);
+        return int(QDialog::Accepted);
+    };
+    struct Item {
+        const char *name;
+        const char *german;
+        const char *english;
+    };
+    const Item items[] = {
+        {"File1Action", "&Datei", "&File"},
+        {"FileExitItem", "Be&enden", "E&xit"},
+        {"NewDBMnu", "Neue Logbuch-&DB erstellen", "Create new log &database"},
+        {"Language", "&Sprache", "&Language"},
+        {"Hilfe1Action", "&Hilfe", "&Help"},
+        {"mnuHelpContents", "&Inhalt", "&Contents"},
+    };
+    const QString logName = LogDBState().LogDBFileName;
+    const QString summary[] = {
+        QStringLiteral("%1 QSOs, %2 Rufzeichen in %3 DB-Version=0503"),
+        QStringLiteral("%1 QSOs, %2 calls in %3 DB-Version=0503"),
+    };
+    for (const bool english : {true, false}) {
+        choice = english ? QStringLiteral("English") : QStringLiteral("Deutsch");
+        const QString summaryText =
+            summary[english ? 1 : 0].arg(DBForm().QSORowCount).arg(DBForm().CallBookRowCount).arg(logName);
+        main.MenuAction(QStringLiteral("Language"))->trigger();
+        EXPECT_EQ(offered, (QStringList{QStringLiteral("Deutsch"), QStringLiteral("English")}));
+        EXPECT_EQ(ProgramValues().LanguageName, choice);
+        // The summary on show follows at once, not only at the next pointer move.
+        EXPECT_EQ(main.StatusLine()->text(), summaryText);
+        for (const Item &item : items) {
+            QAction *a = main.MenuAction(QString::fromLatin1(item.name));
+            ASSERT_NE(a, nullptr) << item.name;
+            EXPECT_EQ(a->text(), QString::fromUtf8(english ? item.english : item.german)) << item.name;
+        }
+        EXPECT_EQ(main.Menu(QStringLiteral("File1"))->title(),
+                  english ? QStringLiteral("&File") : QStringLiteral("&Datei"));
+        QStatusTipEvent hint(main.MenuAction(QStringLiteral("FileExitItem"))->statusTip());
+        QApplication::sendEvent(&main, &hint);
+        EXPECT_EQ(main.StatusLine()->text(),
+                  english ? QStringLiteral("Leave the application") : QStringLiteral("Anwendung beenden"));
+        QStatusTipEvent none{QString()};
+        QApplication::sendEvent(&main, &none);
+        EXPECT_EQ(main.StatusLine()->text(), summaryText);
+    }
+    UnloadDictionary();
+}
