@@ -434,6 +434,8 @@ void TMainForm::DeferredStart()
 void TMainForm::LanguageChanged()
 {
     TranslateWindow(this);
+    // The status line is written by code, not kept as a native text: it is written anew.
+    ShowHint();
     if (QMdiSubWindow *sub = m_mdiArea->activeSubWindow(); sub && sub->isMaximized()) {
         sub->showNormal();
         sub->showMaximized();

@@ -15,6 +15,8 @@ static_assert(int(TMsgBox::Yes) == int(QMessageBox::Yes) && int(TMsgBox::Cancel)
 
 int ExecModalDialog(QDialog &dialog)
 {
+    // Every question of the start-up comes through here: none may open under the splash screen.
+    const TSplashAside aside;
     if (ModalDialogHook())
         return ModalDialogHook()(dialog);
     return dialog.exec();
@@ -29,8 +31,7 @@ TMsgBox::StandardButton showBox(QWidget *parent, const TMessageBoxRequest &reque
                     QMessageBox::StandardButtons(request.buttons), parent);
     if (request.defaultButton != TMsgBox::NoButton)
         box.setDefaultButton(QMessageBox::StandardButton(request.defaultButton));
-    const TSplashAside aside;
-    return TMsgBox::StandardButton(box.exec());
+    return TMsgBox::StandardButton(ExecModalDialog(box));
 }
 
 QString chooseFile(QWidget *parent, const QString &current, const QString &filter, bool forSaving,
@@ -42,7 +43,6 @@ QString chooseFile(QWidget *parent, const QString &current, const QString &filte
     dialog.setFileMode(forSaving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (!current.isEmpty())
         dialog.selectFile(current);
-    const TSplashAside aside;
     if (ExecModalDialog(dialog) == QDialog::Accepted) {
         const QStringList chosen = dialog.selectedFiles();
         if (!chosen.isEmpty() && !chosen.first().isEmpty())

@@ -114,6 +114,41 @@ TEST_F(LogCompactTest, AFailedSwapLeavesTheOriginalAndClearsTheFlag)
               QStringLiteral("Die Datenbank %1 konnte nicht komprimiert werden").arg(file));
 }
 
+TEST_F(LogCompactTest, OnlyASuccessfulCompactionStartsTheCounterAgain)
+{
+    const QString file = MakeGrownLog(QStringLiteral("MYLOG.MDB"));
+    const auto counter = [&] {
+        tnk::jet::Connection db;
+        db.open(file);
+        return db.scalar(QStringLiteral("select Info from Version where ID = 'COMPRESSCNT'")).toString();
+    };
+    {
+        tnk::jet::Connection db;
+        db.open(file);
+        db.execute(QStringLiteral("Delete from Version where ID = 'COMPRESSCNT'"));
+        db.execute(QStringLiteral("Insert into Version (ID, Info) values ('COMPRESSCNT', '26')"));
+    }
+    ASSERT_EQ(counter(), QStringLiteral("26"));
+
+    // Refused while another connection holds the file: the reminder must come again.
+    {
+        TZDQ_ADOConnection holder;
+        holder.SetDatabase(file);
+        holder.Open();
+        EXPECT_FALSE(CompactLogDatabaseFile(file));
+        holder.Close();
+    }
+    EXPECT_EQ(counter(), QStringLiteral("26"));
+
+    EXPECT_TRUE(CompactLogDatabaseFile(file));
+    EXPECT_EQ(counter(), QStringLiteral("0"));
+    // The copy keeps the state before the compaction.
+    tnk::jet::Connection bak;
+    bak.open(home->file(QStringLiteral("MYLOG_BAK.MDB")));
+    EXPECT_EQ(bak.scalar(QStringLiteral("select Info from Version where ID = 'COMPRESSCNT'")).toString(),
+              QStringLiteral("26"));
+}
+
 TEST_F(LogCompactTest, TheBusyIndicatorEndsOnSuccessAndOnFailure)
 {
     const QString file = MakeGrownLog(QStringLiteral("MYLOG.MDB"));

@@ -17,8 +17,13 @@
 #include "core/base/program_values.h"
 #include "core/shell/startup.h"
 #include "core/base/translate.h"
+#include "core/db/qso_sort.h"
+#include "core/maintenance/ui/log_compact_dialog.h"
 
 #include <QAction>
+#include <QDate>
+#include <QInputDialog>
+#include <QTime>
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
@@ -506,4 +511,103 @@ TEST_F(MainMenuOnLog, CompactingClosesTheLogAndReopensItAlsoAfterAFailure)
     // Closing the log saved the standard desktop.
     EXPECT_EQ(SettingsIni().ReadString(QStringLiteral("DESKTOP_Default"), QStringLiteral("FormClass")),
               QStringLiteral("TMainForm"));
+}
+
+TEST_F(MainMenuOnLog, CompactingRightAfterASortDoesNotAskToCompactAgain)
+{
+    // Numbers rising while the dates fall: the log needs sorting.
+    for (int n = 1; n <= 5; ++n)
+        DBForm().MTNKDB->Execute(
+            QStringLiteral("INSERT INTO Logbook (L_CALLID, L_CALL, L_QSONR, L_CONDID, L_BANDID, L_MODEID, "
+                           "L_DATE, L_TIME, L_QSOSeqNR) VALUES (1, :call, :nr, 0, 5, 3, :d, :t, 0)"),
+            {{QStringLiteral("call"), QStringLiteral("DL%1ABC").arg(n)},
+             {QStringLiteral("nr"), n},
+             {QStringLiteral("d"), QDate(2005, 3, 10).addDays(-n)},
+             {QStringLiteral("t"), QTime(12, 0)}});
+    answers = {TMsgBox::Yes};
+    ASSERT_EQ(SortLogbookByDateTime(false), TSortResult::Sorted);
+    ASSERT_EQ(DBForm().CompactCounter, 26);
+    boxes.clear();
+
+    TMainForm main;
+    QStringList opened;
+    onModal = [&](QDialog &dialog) {
+        opened << dialog.objectName();
+        auto *page = qobject_cast<TWIZComprForm1 *>(&dialog);
+        if (!page)
+            return int(QDialog::Rejected);
+        page->FilenameEdit()->setText(logFile);
+        page->FwdBtn()->click();
+        return page->result();
+    };
+    main.MenuAction(QStringLiteral("HMnuDBComp"))->trigger();
+
+    EXPECT_EQ(opened, QStringList{QStringLiteral("WIZComprForm1")});
+    EXPECT_TRUE(DBForm().LastCompactSucceeded);
+    // The reopened log asked nothing: no reminder to compact.
+    EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(DBForm().MTNKDB->Connected());
+    EXPECT_EQ(DBForm().CompactCounter, 0);
+    EXPECT_EQ(Scalar(QStringLiteral("select Info from Version where ID = 'COMPRESSCNT'")).toString(),
+              QStringLiteral("0"));
+}
+
+TEST_F(MainMenuOnLog, ChoosingEnglishInTheLanguageItemSwitchesMenusAndStatusLineAndBack)
+{
+    TMainForm main;
+    main.ShowHint();
+    ASSERT_NE(Dictionary(), nullptr) << "the delivered dictionary is loaded at start";
+    QStringList offered;
+    QString choice;
+    onModal = [&](QDialog &dialog) {
+        auto *languages = qobject_cast<QInputDialog *>(&dialog);
+        if (!languages)
+            return int(QDialog::Rejected);
+        offered = languages->comboBoxItems();
+        languages->setTextValue(choice);
+        return int(QDialog::Accepted);
+    };
+    struct Item {
+        const char *name;
+        const char *german;
+        const char *english;
+    };
+    const Item items[] = {
+        {"File1Action", "&Datei", "&File"},
+        {"FileExitItem", "Be&enden", "E&xit"},
+        {"NewDBMnu", "Neue Logbuch-&DB erstellen", "Create new log &database"},
+        {"Language", "&Sprache", "&Language"},
+        {"Hilfe1Action", "&Hilfe", "&Help"},
+        {"mnuHelpContents", "&Inhalt", "&Contents"},
+    };
+    const QString logName = LogDBState().LogDBFileName;
+    const QString summary[] = {
+        QStringLiteral("%1 QSOs, %2 Rufzeichen in %3 DB-Version=0503"),
+        QStringLiteral("%1 QSOs, %2 calls in %3 DB-Version=0503"),
+    };
+    for (const bool english : {true, false}) {
+        choice = english ? QStringLiteral("English") : QStringLiteral("Deutsch");
+        const QString summaryText =
+            summary[english ? 1 : 0].arg(DBForm().QSORowCount).arg(DBForm().CallBookRowCount).arg(logName);
+        main.MenuAction(QStringLiteral("Language"))->trigger();
+        EXPECT_EQ(offered, (QStringList{QStringLiteral("Deutsch"), QStringLiteral("English")}));
+        EXPECT_EQ(ProgramValues().LanguageName, choice);
+        // The summary on show follows at once, not only at the next pointer move.
+        EXPECT_EQ(main.StatusLine()->text(), summaryText);
+        for (const Item &item : items) {
+            QAction *a = main.MenuAction(QString::fromLatin1(item.name));
+            ASSERT_NE(a, nullptr) << item.name;
+            EXPECT_EQ(a->text(), QString::fromUtf8(english ? item.english : item.german)) << item.name;
+        }
+        EXPECT_EQ(main.Menu(QStringLiteral("File1"))->title(),
+                  english ? QStringLiteral("&File") : QStringLiteral("&Datei"));
+        QStatusTipEvent hint(main.MenuAction(QStringLiteral("FileExitItem"))->statusTip());
+        QApplication::sendEvent(&main, &hint);
+        EXPECT_EQ(main.StatusLine()->text(),
+                  english ? QStringLiteral("Leave the application") : QStringLiteral("Anwendung beenden"));
+        QStatusTipEvent none{QString()};
+        QApplication::sendEvent(&main, &none);
+        EXPECT_EQ(main.StatusLine()->text(), summaryText);
+    }
+    UnloadDictionary();
 }
