@@ -1,4 +1,5 @@
 #include "core/shell/core_services.h"
+#include "convert/ui/convert_services.h"
 #include "core/shell/startup.h"
 #include "country/ui/country_services.h"
 #include "qso/ui/qso_services.h"
@@ -11,5 +12,6 @@ int main(int argc, char **argv)
     RegisterCountryServices();
     RegisterQsoServices();
     RegisterStationServices();
+    RegisterConvertServices();
     return RunTarnwick(argc, argv);
 }

@@ -1,0 +1,132 @@
+#include "convert/conv_data.h"
+
+#include "convert/conv_util.h"
+#include "core/base/settings_file.h"
+
+QString CutText(const QString &text, int length)
+{
+    if (text.size() <= length)
+        return text;
+    int units = 0;
+    for (int chars = 0; chars < length && units < text.size(); ++chars)
+        units += (text.at(units).isHighSurrogate() && units + 1 < text.size()) ? 2 : 1;
+    return text.left(units);
+}
+
+void TConvFields::Clear()
+{
+    CallbookNote.clear();
+    QSONote.clear();
+    Rec = TConvRecord();
+}
+
+// ---------------------------------------------------------------------------
+
+TDictionary::TDictionary(int buckets, int valueSize, bool caseSensitive)
+    : m_caseSensitive(caseSensitive), m_valueSize(valueSize)
+{
+    if (buckets > 16380) {
+        m_status = 1;
+        return;
+    }
+    if (valueSize != 1 && valueSize != 2 && valueSize != 4) {
+        m_status = 3;
+        return;
+    }
+    m_buckets.resize(size_t(buckets) + 1);
+}
+
+quint32 TDictionary::ElfHash(const QByteArray &key)
+{
+    quint32 h = 0;
+    for (const char c : key) {
+        h = (h << 4) + quint8(c);
+        const quint32 g = h & 0xF0000000u;
+        if (g != 0)
+            h ^= g >> 24;
+        h &= ~g;
+    }
+    return h;
+}
+
+QString TDictionary::KeyOf(const QString &name) const
+{
+    return m_caseSensitive ? name : name.toUpper();
+}
+
+void TDictionary::Add(const QString &name, qint32 value)
+{
+    if (m_buckets.size() < 2)
+        return;
+    const QString key = KeyOf(name);
+    const size_t bucket = ElfHash(key.toUtf8()) % (m_buckets.size() - 1);
+    m_buckets[bucket].emplace_back(key, value);
+}
+
+const TDictRec *TDictionary::Find(const QString &name) const
+{
+    if (m_buckets.size() < 2)
+        return nullptr;
+    const QString key = KeyOf(name);
+    const size_t bucket = ElfHash(key.toUtf8()) % (m_buckets.size() - 1);
+    for (const TDictRec &rec : m_buckets[bucket]) {
+        if (rec.Name == key)
+            return &rec;
+    }
+    return nullptr;
+}
+
+bool TDictionary::Lookup(const QString &name, qint32 &value) const
+{
+    const TDictRec *rec = Find(name);
+    if (!rec)
+        return false;
+    switch (m_valueSize) {
+    case 1:
+        value = quint8(rec->Value);
+        break;
+    case 2:
+        value = quint16(rec->Value);
+        break;
+    default:
+        value = rec->Value;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+
+std::function<bool(TConvData &, int)> &FieldAssignmentHook()
+{
+    static std::function<bool(TConvData &, int)> hook;
+    return hook;
+}
+
+TConvData::TConvData() : m_fields(std::make_unique<TConvFields>())
+{
+    GetConvUtil().AttachConverter(this);
+}
+
+TConvData::~TConvData()
+{
+    if (ConvUtilExists())
+        GetConvUtil().DetachConverter(this);
+}
+
+void TConvData::ShowFieldAssignment(int startPage)
+{
+    const std::function<bool(TConvData &, int)> &hook = FieldAssignmentHook();
+    if (!hook)
+        return;
+    GetConvUtil().Cancel = !hook(*this, startPage);
+}
+
+void TConvData::WriteOptions(TTNKINI &ini)
+{
+    ini.WriteBool(QStringLiteral("Formats"), QStringLiteral("QSLActionSend"), QSLActionSend);
+}
+
+void TConvData::ReadOptions(const TTNKINI &ini)
+{
+    QSLActionSend = ini.ReadBool(QStringLiteral("Formats"), QStringLiteral("QSLActionSend"));
+}

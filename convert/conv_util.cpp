@@ -1,0 +1,419 @@
+#include "convert/conv_util.h"
+
+#include "convert/logging.h"
+#include "core/base/settings_file.h"
+#include "core/base/translate.h"
+#include "core/db/data_module.h"
+#include "country/band_list.h"
+#include "country/mode_list.h"
+#include "platform/jet/jet_types.h"
+
+#include <QFileInfo>
+#include <QLocale>
+
+namespace {
+
+struct TNamedCode {
+    const char *Name;
+    ConvFieldCode Code;
+};
+
+// The base field names in registration order.
+std::vector<TNamedCode> BaseFieldNames()
+{
+    std::vector<TNamedCode> names = {{"C_NOTE", 6},     {"BAND", 9},   {"CALL", 10}, {"SUB_REGION", 11},
+                                     {"CONTINENT", 13}, {"WAZ", 15},   {"NAME", 50}, {"C_SP1", 51},
+                                     {"C_SP2", 52},     {"C_SP3", 53}, {"C_SP4", 54}};
+    static const char *const special[] = {"C_SP5",  "C_SP6",  "C_SP7",  "C_SP8",  "C_SP9", "C_SP10",
+                                          "C_SP11", "C_SP12", "C_SP13", "C_SP14", "C_SP15"};
+    for (int i = 0; i < 11; ++i)
+        names.push_back({special[i], ConvFieldCode(94 + i)});
+    for (const TNamedCode &n : std::initializer_list<TNamedCode>{{"DXCC", 16},
+                                                                 {"QRG", 17},
+                                                                 {"QTHLOCATOR", 18},
+                                                                 {"IOTA", 47},
+                                                                 {"ITU", 19},
+                                                                 {"AZIMUTH", 66},
+                                                                 {"QSL_ACTION", 55},
+                                                                 {"SPEZ", 56},
+                                                                 {"MODE", 20},
+                                                                 {"OPERATOR", 23},
+                                                                 {"L_NOTE", 22},
+                                                                 {"WPX", 24}})
+        names.push_back(n);
+    static const char *const award[] = {"P_DIPL_1",  "P_DIPL_2",  "P_DIPL_3",  "P_DIPL_4",  "P_DIPL_5",
+                                        "P_DIPL_6",  "P_DIPL_7",  "P_DIPL_8",  "P_DIPL_9",  "P_DIPL_10",
+                                        "P_DIPL_11", "P_DIPL_12", "P_DIPL_13", "P_DIPL_14", "P_DIPL_15"};
+    for (int i = 0; i < 15; ++i)
+        names.push_back({award[i], ConvFieldCode(i < 5 ? 61 + i : 84 + i - 5)});
+    for (const TNamedCode &n : std::initializer_list<TNamedCode>{{"LATITUDE", 59},
+                                                                 {"LONGITUDE", 60},
+                                                                 {"WAE", 57},
+                                                                 {"QSL_RCVD", 29},
+                                                                 {"QSL_SENT", 30},
+                                                                 {"QSL_MGR", 31},
+                                                                 {"QSO_DATE", 32},
+                                                                 {"QTH", 33},
+                                                                 {"RST_RCVD", 34},
+                                                                 {"RST_SENT", 35},
+                                                                 {"RSTR_NR", 39},
+                                                                 {"REGION", 40},
+                                                                 {"RSTS_NR", 41},
+                                                                 {"START_TIME", 44},
+                                                                 {"END_TIME", 43},
+                                                                 {"SAT_MODE", 37},
+                                                                 {"SAT_NAME", 38},
+                                                                 {"QSOSEQNr", 68},
+                                                                 {"INCOMPLETE", 69},
+                                                                 {"L_LOTW_Status", 71},
+                                                                 {"L_eQSL_Status", 72},
+                                                                 {"L_eQSL_RECEIVED", 73},
+                                                                 {"L_LOTW_RECEIVED", 74},
+                                                                 {"L_QSL_Send_date", 75},
+                                                                 {"L_QSL_RECEIVED_date", 76},
+                                                                 {"L_LOTW_Send_date", 77},
+                                                                 {"L_LOTW_RECEIVED_date", 78},
+                                                                 {"L_eQSL_Send_date", 79},
+                                                                 {"L_eQSL_RECEIVED_date", 80},
+                                                                 {"L_QSL_CardNr", 81}})
+        names.push_back(n);
+    return names;
+}
+
+std::unique_ptr<TTNKConvUtil> &Service()
+{
+    static std::unique_ptr<TTNKConvUtil> service;
+    return service;
+}
+
+QString DateText(double jetDate)
+{
+    if (jetDate <= 0)
+        return {};
+    return QLocale().toString(tnk::jet::jetDateToDate(jetDate), QLocale::ShortFormat);
+}
+
+QString TimeText(double jetTime)
+{
+    return QLocale().toString(tnk::jet::jetDateToTime(jetTime), QLocale::ShortFormat);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+QString FormatIOTARef(const QString &reference)
+{
+    const QString head = reference.left(2);
+    int start = reference.size();
+    while (start > 2 && reference.at(start - 1).isDigit())
+        --start;
+    return (head + QLatin1Char('-') + reference.mid(start)).toUpper();
+}
+
+void TQTHRow::Set(const QString &column, const QVariant &value)
+{
+    const QString key = column.toUpper();
+    Values.insert(key, value);
+    if (!Changed.contains(key))
+        Changed.append(key);
+}
+
+TTNKConvUtil &GetConvUtil()
+{
+    std::unique_ptr<TTNKConvUtil> &service = Service();
+    if (!service)
+        service = std::make_unique<TTNKConvUtil>();
+    return *service;
+}
+
+bool ConvUtilExists()
+{
+    return Service() != nullptr;
+}
+
+void FreeConvUtil()
+{
+    Service().reset();
+}
+
+TTNKConvUtil::TTNKConvUtil()
+{
+    for (const TNamedCode &n : BaseFieldNames()) {
+        const QString name = QString::fromLatin1(n.Name);
+        if (!FieldNames.contains(name, Qt::CaseInsensitive))
+            FieldNames.append(name);
+    }
+    FieldNames.sort(Qt::CaseInsensitive);
+    RegisterFieldNames();
+    SetTimeFormat({});
+    SetDateFormat({});
+}
+
+TTNKConvUtil::~TTNKConvUtil()
+{
+    if (m_inRun) {
+        try {
+            FinishRun();
+        } catch (const std::exception &error) {
+            qCWarning(lcConvert) << "closing the import's transaction failed:" << error.what();
+        }
+    }
+}
+
+bool TTNKConvUtil::RegisterFieldNames()
+{
+    m_dictionary = std::make_unique<TDictionary>(15, 1, false);
+    for (const TNamedCode &n : BaseFieldNames())
+        AddKeyword(QString::fromLatin1(n.Name), n.Code);
+    return false;
+}
+
+void TTNKConvUtil::AddKeyword(const QString &name, ConvFieldCode code)
+{
+    m_dictionary->Add(name.trimmed().left(40), code);
+}
+
+void TTNKConvUtil::ForEachFieldName(
+    const std::function<void(const QString &name, ConvFieldCode code)> &callback) const
+{
+    for (const TNamedCode &n : BaseFieldNames())
+        callback(QString::fromLatin1(n.Name), n.Code);
+}
+
+void TTNKConvUtil::DetachConverter(TConvData *converter)
+{
+    if (m_converter == converter)
+        m_converter = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// The field-assignment file
+
+QString TTNKConvUtil::AssignmentFileName() const
+{
+    return m_assignmentIni ? m_assignmentIni->GetFileName() : QString();
+}
+
+void TTNKConvUtil::OpenAssignmentFile(const QString &name)
+{
+    QString file = name.left(100);
+    // Names are told apart by case here: an extension "fld" in any case is kept as it is.
+    const QFileInfo info(file);
+    if (info.suffix().compare(QLatin1String("fld"), Qt::CaseInsensitive) != 0)
+        file = (info.suffix().isEmpty() ? file : file.left(file.size() - info.suffix().size() - 1)) +
+               QStringLiteral(".FLD");
+    if (m_assignmentIni && m_assignmentIni->GetFileName() == file)
+        return;
+    m_assignmentIni = std::make_unique<TSpecialINI>(file);
+}
+
+void TTNKConvUtil::LoadAssignment(const QString &name)
+{
+    OpenAssignmentFile(name);
+    if (m_converter)
+        m_converter->ReadOptions(*m_assignmentIni);
+    m_assignmentIni->ReadSectionValues(QStringLiteral("Fields"), &Fields);
+    m_assignmentIni->ReadSectionValues(QStringLiteral("Bands"), &Bands);
+    m_assignmentIni->ReadSectionValues(QStringLiteral("Modes"), &Modes);
+    m_assignmentIni->ReadSectionValues(QStringLiteral("QSL"), &QSL);
+    SetTimeFormat(m_assignmentIni->ReadString(QStringLiteral("Formats"), QStringLiteral("Time")));
+    SetDateFormat(m_assignmentIni->ReadString(QStringLiteral("Formats"), QStringLiteral("Date")));
+}
+
+void TTNKConvUtil::SaveAssignment(const QString &name)
+{
+    OpenAssignmentFile(name);
+    const auto write = [this](const QString &section, const QStringList &lines) {
+        m_assignmentIni->EraseSection(section);
+        m_assignmentIni->WriteStrings(section, lines);
+    };
+    write(QStringLiteral("Fields"), Fields);
+    write(QStringLiteral("Bands"), Bands);
+    write(QStringLiteral("Modes"), Modes);
+    write(QStringLiteral("QSL"), QSL);
+    if (!TimeFormat.isEmpty())
+        m_assignmentIni->WriteString(QStringLiteral("Formats"), QStringLiteral("Time"), TimeFormat);
+    if (!DateFormat.isEmpty())
+        m_assignmentIni->WriteString(QStringLiteral("Formats"), QStringLiteral("Date"), DateFormat);
+    if (m_converter)
+        m_converter->WriteOptions(*m_assignmentIni);
+}
+
+void TTNKConvUtil::SetTimeFormat(const QString &format)
+{
+    TimeFormat = format.isEmpty() ? QLocale().timeFormat(QLocale::ShortFormat) : format.left(20);
+}
+
+void TTNKConvUtil::SetDateFormat(const QString &format)
+{
+    DateFormat = format.isEmpty() ? QLocale().dateFormat(QLocale::ShortFormat) : format.left(20);
+}
+
+QString TTNKConvUtil::EntryOf(const QStringList &list, const QString &key)
+{
+    const QString wanted = key.trimmed();
+    for (const QString &line : list) {
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (eq >= 0 && line.left(eq).trimmed().compare(wanted, Qt::CaseInsensitive) == 0)
+            return line.mid(eq + 1);
+    }
+    return QString(); // null: no line
+}
+
+void TTNKConvUtil::SetEntry(QStringList &list, const QString &key, const QString &value)
+{
+    const QString wanted = key.trimmed();
+    for (QString &line : list) {
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (eq >= 0 && line.left(eq).trimmed().compare(wanted, Qt::CaseInsensitive) == 0) {
+            line = line.left(eq + 1) + value;
+            return;
+        }
+    }
+    list.append(wanted + QLatin1Char('=') + value);
+}
+
+QString TTNKConvUtil::AssignField(const QString &inputName)
+{
+    QString entry = EntryOf(Fields, inputName);
+    if (entry.isEmpty() || entry == QLatin1String("@")) {
+        if (entry.isNull())
+            Fields.append(inputName.trimmed() + QStringLiteral("= @"));
+        if (m_converter)
+            m_converter->ShowFieldAssignment(0);
+        entry = EntryOf(Fields, inputName);
+    }
+    return entry.left(40);
+}
+
+ConvFieldCode TTNKConvUtil::FieldCodeOf(const QString &inputName)
+{
+    qint32 code = 0;
+    if (m_dictionary->Lookup(EntryOf(Fields, inputName).trimmed(), code))
+        return ConvFieldCode(code);
+    if (m_dictionary->Lookup(AssignField(inputName).trimmed(), code))
+        return ConvFieldCode(code);
+    return ConvCode::NotAssigned;
+}
+
+qint32 TTNKConvUtil::AssignBand(const QString &bandText)
+{
+    const QString key = bandText.left(40);
+    QString entry = EntryOf(Bands, key);
+    if (entry.isNull()) {
+        SetEntry(Bands, key, QStringLiteral("@"));
+        if (m_converter)
+            m_converter->ShowFieldAssignment(2);
+        entry = EntryOf(Bands, key);
+    }
+    return GetBandList().BandIDOfName(entry.trimmed());
+}
+
+qint32 TTNKConvUtil::AssignMode(const QString &modeText)
+{
+    const QString key = modeText.left(40);
+    QString entry = EntryOf(Modes, key);
+    if (entry.isNull()) {
+        SetEntry(Modes, key, QStringLiteral("@"));
+        if (m_converter)
+            m_converter->ShowFieldAssignment(3);
+        entry = EntryOf(Modes, key);
+    }
+    return GetModeList().IDOfName(entry.trimmed());
+}
+
+QChar TTNKConvUtil::AssignQSL(const QString &value, QString &action, const QString &label)
+{
+    action.clear();
+    const QString key = value.trimmed().left(20);
+    if (key.isEmpty())
+        return QLatin1Char('0');
+    QString entry = EntryOf(QSL, key);
+    if (entry.isNull()) {
+        SetEntry(QSL, key, (QStringLiteral("@, ,") + label).left(45));
+        if (m_converter)
+            m_converter->ShowFieldAssignment(4);
+        entry = EntryOf(QSL, key);
+    }
+    const QStringList parts = entry.split(QLatin1Char(','));
+    const QString status = parts.value(0).trimmed().left(20);
+    action = parts.value(1).trimmed().left(20);
+    return status.isEmpty() ? QChar() : status.at(0);
+}
+
+// ---------------------------------------------------------------------------
+// Records
+
+void TTNKConvUtil::BeginRun()
+{
+    ReadCount = StoredCount = DuplicateCount = RejectedCount = 0;
+    m_sinceCommit = 0;
+    Cancel = false;
+    RecordValid = true;
+    RecordError.clear();
+    m_ownTransaction = !LogDBState().InTransaction;
+    if (m_ownTransaction)
+        DBBeginTrans();
+    m_inRun = true;
+}
+
+void TTNKConvUtil::FinishRun()
+{
+    m_inRun = false;
+    if (m_ownTransaction)
+        DBCommitTrans();
+    m_ownTransaction = false;
+}
+
+void TTNKConvUtil::AbortRun()
+{
+    // The failing record was rolled back to its savepoint; what was stored before it stays.
+    FinishRun();
+}
+
+void TTNKConvUtil::CommitBatch()
+{
+    if (!m_ownTransaction || ++m_sinceCommit < 100)
+        return;
+    m_sinceCommit = 0;
+    DBCommitTrans();
+    DBBeginTrans();
+}
+
+void TTNKConvUtil::InvalidateRecord(const QString &reason)
+{
+    RecordValid = false;
+    RecordError = reason.left(40);
+}
+
+void TTNKConvUtil::EndRecord()
+{
+    if (Cancel)
+        return;
+    ++ReadCount;
+    if (RecordValid) {
+        StoreQSO();
+    } else {
+        AddRecordError(RecordError);
+        ++RejectedCount;
+    }
+    if (m_converter)
+        m_converter->Fields().Clear();
+    RecordValid = true;
+    RecordError.clear();
+}
+
+void TTNKConvUtil::AddRecordError(const QString &message)
+{
+    QString line = message;
+    if (m_converter) {
+        const TConvRecord &r = m_converter->Fields().Rec;
+        line += QStringLiteral(": ") + r.Call + QStringLiteral(", ") + DateText(r.QSODate) +
+                QStringLiteral(", ") + TimeText(r.StartTime) + QStringLiteral(", ") + r.BandText +
+                QStringLiteral(", ") + r.ModeText;
+    }
+    ErrorLines.append(line);
+    if (OnErrorLine)
+        OnErrorLine(line);
+}

@@ -1,0 +1,152 @@
+#pragma once
+
+// The conversion service every import path shares: the dictionary of field names, the assignments of
+// a field-assignment file (*.Fld), the end of a record (store it or list why not), and the storing of
+// a converted QSO into CALLBOOK, PQTH and LOGBOOK.
+//
+// Storing runs inside one transaction of the log connection that is committed every 100 records; each
+// record is a savepoint of its own, so a failing record rolls back alone.
+
+#include "convert/conv_data.h"
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+class TTNKINI;
+class TSpecialINI;
+
+// The country defaults of the current call.
+struct TP_QTHRec {
+    QString WAE; // 10
+    qint32 WAZ = 0;
+    qint32 ITU = 0;
+    double TimeDiff = 0;
+    double Latitude = 0;
+    double Longitude = 0;
+    QString Continent; // 10
+    QString DXCC;      // 10
+    QString Region;    // 30
+    void Clear() { *this = TP_QTHRec(); }
+    // From the country engine's current entity; the region only when it has exactly one.
+    void FillFromCountry();
+};
+
+// One PQTH row as read or as it will be inserted; names in upper case.
+struct TQTHRow {
+    QMap<QString, QVariant> Values;
+    QStringList Changed;
+    bool IsNew = false;
+    QVariant Value(const QString &column) const { return Values.value(column.toUpper()); }
+    QString Text(const QString &column) const { return Value(column).toString(); }
+    double Number(const QString &column) const { return Value(column).toDouble(); }
+    void Set(const QString &column, const QVariant &value);
+};
+
+// An IOTA reference as "EU-005": the first two characters, "-", the digits that end it.
+QString FormatIOTARef(const QString &reference);
+
+class TTNKConvUtil {
+public:
+    TTNKConvUtil();
+    ~TTNKConvUtil();
+    TTNKConvUtil(const TTNKConvUtil &) = delete;
+    TTNKConvUtil &operator=(const TTNKConvUtil &) = delete;
+
+    // ---- names and codes ----------------------------------------------------------------------
+    // A new dictionary with every base field name. Returns false.
+    bool RegisterFieldNames();
+    void AddKeyword(const QString &name, ConvFieldCode code);
+    TDictionary &Dictionary() { return *m_dictionary; }
+    // The base field names with their codes, in registration order.
+    void ForEachFieldName(const std::function<void(const QString &name, ConvFieldCode code)> &callback) const;
+    // The base field names, sorted (what the assignment dialog offers).
+    QStringList FieldNames;
+
+    // ---- the field-assignment file ------------------------------------------------------------
+    QString AssignmentFileName() const;
+    void OpenAssignmentFile(const QString &name);
+    void LoadAssignment(const QString &name);
+    void SaveAssignment(const QString &name);
+    void SetTimeFormat(const QString &format);
+    void SetDateFormat(const QString &format);
+    QString TimeFormat;
+    QString DateFormat;
+    // "key=value" lines in file order.
+    QStringList Fields, Bands, Modes, QSL;
+    // The value of a key (matched without regard to case) as it stands; null when there is no line.
+    static QString EntryOf(const QStringList &list, const QString &key);
+    static void SetEntry(QStringList &list, const QString &key, const QString &value);
+
+    // The base field name assigned to an input field (asks once for a field met the first time).
+    QString AssignField(const QString &inputName);
+    ConvFieldCode FieldCodeOf(const QString &inputName);
+    // Band and mode ids of an input text; -1 when not assigned.
+    qint32 AssignBand(const QString &bandText);
+    qint32 AssignMode(const QString &modeText);
+    // The status character of an input QSL value ('0' for an empty one) and its action.
+    QChar AssignQSL(const QString &value, QString &action, const QString &label);
+
+    // ---- records ------------------------------------------------------------------------------
+    void AttachConverter(TConvData *converter) { m_converter = converter; }
+    void DetachConverter(TConvData *converter);
+    TConvData *Converter() const { return m_converter; }
+
+    // Starts a run: counters to 0, the transaction opened. FinishRun commits what is stored.
+    void BeginRun();
+    void FinishRun();
+    // A database error left the run: the failing record is already rolled back; commits the rest.
+    void AbortRun();
+
+    // The record is finished: stored when valid, else listed; then cleared.
+    void EndRecord();
+    // Marks the record as not to be stored, with its reason.
+    void InvalidateRecord(const QString &reason);
+    bool RecordValid = true;
+    QString RecordError; // 40
+    bool Cancel = false;
+    bool ApplyQSLRules = false; // the QSL rules are not part of the program yet: read, not applied
+
+    // Lists "message: call, date, time, band, mode".
+    void AddRecordError(const QString &message);
+    QStringList ErrorLines;
+    std::function<void(const QString &line)> OnErrorLine;
+    // Called with the record counter and the converter for every QSO about to be stored.
+    std::function<void(qint32 counter, TConvData &converter)> RecordEvent;
+
+    // Stores the current converter's record; false when it was not stored.
+    bool StoreQSO();
+
+    qint32 RecordCounter = 1;
+    // Counts of the run: read = stored + duplicates + rejected.
+    qint32 ReadCount = 0;
+    qint32 StoredCount = 0;
+    qint32 DuplicateCount = 0;
+    qint32 RejectedCount = 0;
+
+    // QTH rows of the record's call.
+    bool QTHMatches(const TQTHRow &row) const;
+
+private:
+    bool StoreQSOInner();
+    void FindOrCreateQTH(TQTHRow &row);
+    bool CopyQTHFields(TQTHRow &row) const;
+    void CommitBatch();
+
+    std::unique_ptr<TDictionary> m_dictionary;
+    std::unique_ptr<TSpecialINI> m_assignmentIni;
+    TConvData *m_converter = nullptr;
+    TP_QTHRec m_defaults;
+    bool m_ownTransaction = false;
+    bool m_inRun = false;
+    qint32 m_sinceCommit = 0;
+};
+
+// The single service, created on first use; FreeConvUtil drops it (the next use creates a new one).
+TTNKConvUtil &GetConvUtil();
+bool ConvUtilExists();
+void FreeConvUtil();

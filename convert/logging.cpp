@@ -1,0 +1,3 @@
+#include "convert/logging.h"
+
+Q_LOGGING_CATEGORY(lcConvert, "tnk.convert")

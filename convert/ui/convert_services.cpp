@@ -1,0 +1,15 @@
+#include "convert/ui/convert_services.h"
+
+#include "convert/ui/import_progress_window.h"
+#include "core/seams/convert_seam.h"
+#include "core/seams/not_available.h"
+
+void RegisterConvertServices()
+{
+    ConvertSeam().RunImportWizard = [](TConvertSeam::ImportKind kind) {
+        if (kind == TConvertSeam::ImportKind::Adif)
+            RunAdifImport();
+        else
+            ReportNotAvailable(QStringLiteral("Import"));
+    };
+}

@@ -1,0 +1,269 @@
+#include "convert_fixture.h"
+
+#include "core/db/data_module.h"
+#include "platform/jet/connection.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QByteArray kFirst = "<call:4>DL1A<qso_date:8>20240305<time_on:4>1407<band:3>20m<mode:2>CW<eor>";
+
+class FirstQSO : public ConvertTest, public ::testing::WithParamInterface<QByteArray> {};
+
+TEST_P(FirstQSO, StoresLogbookCallbookAndQTHRowsWithTheFirstKeys)
+{
+    Import(GetParam());
+    ASSERT_EQ(Int("SELECT Count(*) FROM LOGBOOK"), 1) << Util().ErrorLines.join('\n').toStdString();
+    tnk::jet::Query q = MainConnection().OpenQuery(
+        "SELECT L_QSONR, L_CALLID, L_QTHID, L_CALL, L_TIME, L_QRG, L_BANDID, L_MODEID, L_CONDID, L_MyQTHID, "
+        "L_MyCondID, L_MyEventID, L_DATE, L_QSOSeqNR FROM LOGBOOK");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 1);
+    EXPECT_EQ(q.value(1).toInt(), 1);
+    EXPECT_EQ(q.value(2).toInt(), 1);
+    EXPECT_EQ(q.value(3).toString(), "DL1A");
+    EXPECT_EQ(tnk::jet::jetDateToTime(q.value(4).toDouble()), QTime(14, 7));
+    EXPECT_EQ(q.value(5).toInt(), 14000);
+    EXPECT_EQ(q.value(6).toInt(), 5);
+    EXPECT_EQ(q.value(7).toInt(), 3);
+    EXPECT_EQ(q.value(8).toInt(), 1);
+    EXPECT_EQ(q.value(9).toInt(), 1);
+    EXPECT_EQ(q.value(10).toInt(), 2);
+    EXPECT_EQ(q.value(11).toInt(), 3);
+    EXPECT_EQ(tnk::jet::jetDateToDate(q.value(12).toDouble()), QDate(2024, 3, 5));
+    EXPECT_GT(q.value(13).toInt(), 0);
+    EXPECT_EQ(Text("SELECT C_CALL FROM CALLBOOK WHERE C_CALLID = 1"), "DL1A");
+    EXPECT_EQ(Text("SELECT C_DXCC FROM CALLBOOK WHERE C_CALLID = 1"), "DL");
+    EXPECT_EQ(Int("SELECT C_QTHID FROM CALLBOOK WHERE C_CALLID = 1"), 1);
+    EXPECT_EQ(Text("SELECT P_QTHNAME FROM PQTH WHERE P_QTHID = 1 AND P_CALLID = 1"), "HomeQTH");
+    EXPECT_EQ(Text("SELECT P_DXCC FROM PQTH WHERE P_QTHID = 1"), "DL");
+    EXPECT_EQ(Text("SELECT P_CONTINENT FROM PQTH WHERE P_QTHID = 1"), "EU");
+    EXPECT_EQ(Int("SELECT P_WAZ FROM PQTH WHERE P_QTHID = 1"), 14);
+    EXPECT_EQ(Util().ReadCount, 1);
+    EXPECT_EQ(Util().StoredCount, 1);
+    EXPECT_TRUE(Util().ErrorLines.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutHeaderTag, FirstQSO,
+                         ::testing::Values(QByteArray("<eoh>") + kFirst, kFirst,
+                                           QByteArray("Log of DL0XX\r\n<EOH>\r\n") + kFirst));
+
+TEST_F(ConvertTest, FieldValuesAreConverted)
+{
+    std::vector<TConvRecord> seen;
+    Util().RecordEvent = [&](qint32, TConvData &c) { seen.push_back(c.Fields().Rec); };
+    const QByteArray file = "<EOH>" + AdifRecord("DL1A", "20240305", "1000", "20m", "CW", "<FREQ:6>14.025") +
+                            AdifRecord("DL1A", "20240305", "1001", "20m", "CW", "<FREQ:5>14025") +
+                            AdifRecord("DL1A", "20240305", "1002", "20m", "CW", "<FREQ:3>999") +
+                            AdifRecord("DL1A", "20240305", "1003", "20m", "CW", "<FREQ:3>0.5") +
+                            AdifRecord("DL1A", "20240305", "1004", "14.2", "CW", "<FREQ:6>14.025") +
+                            AdifRecord("DL1A", "20240305", "1005", "20m", "CW",
+                                       "<QSL_SENT:1>1<QSL_RCVD:1>1<COMPLETE:1>y<IOTA:5>eu005<SRX:5>40000") +
+                            AdifRecord("DL1A", "20240305", "1006", "20m", "CW", "<IOTA:4>af-1<COMPLETE:1>Y") +
+                            AdifRecord("DL1A", "20240305", "1007", "20m", "CW", "<IOTA:6>OC-12A");
+    Import(file);
+    ASSERT_EQ(seen.size(), 8u) << Util().ErrorLines.join('\n').toStdString();
+    EXPECT_EQ(seen[0].QRG, 14025);
+    EXPECT_EQ(seen[1].QRG, 14025);
+    EXPECT_EQ(seen[2].QRG, 999);
+    EXPECT_EQ(seen[3].QRG, 500);
+    EXPECT_EQ(seen[4].BandID, 5);
+    EXPECT_EQ(seen[4].QRG, 14025);
+    EXPECT_EQ(seen[5].QSLSent, 0);
+    EXPECT_EQ(seen[5].QSLReceived, 1);
+    EXPECT_EQ(seen[5].Incomplete, 1);
+    EXPECT_EQ(seen[5].IOTA, "EU-005");
+    EXPECT_EQ(seen[5].RcvdNr, 40000);
+    EXPECT_EQ(seen[6].IOTA, "AF-1");
+    EXPECT_EQ(seen[6].Incomplete, 0);
+    EXPECT_EQ(seen[7].IOTA, "OC-");
+    // A frequency outside the record's band gives the band's lower edge; the serial is kept whole.
+    EXPECT_EQ(Int("SELECT L_QRG FROM LOGBOOK WHERE L_TIME = (SELECT Min(L_TIME) FROM LOGBOOK)"), 14025);
+    EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK WHERE L_QRG = 14000"), 5);
+    EXPECT_EQ(Int("SELECT L_RSTRNR FROM LOGBOOK WHERE L_Incomplete = 1"), 40000);
+}
+
+TEST_F(ConvertTest, DuplicatesAreListedAndNewQTHsGetFreeNames)
+{
+    Import("<EOH>" + kFirst);
+    Import("<EOH>" + kFirst + AdifRecord("DL1A", "20240305", "140659") +
+           AdifRecord("DL1A", "20240305", "140701"));
+    EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK"), 2);
+    ASSERT_EQ(Util().ErrorLines.size(), 2) << Util().ErrorLines.join('\n').toStdString();
+    for (const QString &line : Util().ErrorLines) {
+        EXPECT_TRUE(line.startsWith("DUPCALL: DL1A, ")) << line.toStdString();
+        EXPECT_TRUE(line.endsWith(", 20m, CW")) << line.toStdString();
+    }
+    EXPECT_EQ(Util().DuplicateCount, 2);
+
+    Import("<EOH>" + AdifRecord("DL1B", "20240305", "1000", "20m", "CW", AdifField("GRIDSQUARE", "JO31")) +
+           AdifRecord("DL1B", "20240305", "1001", "20m", "CW", AdifField("GRIDSQUARE", "JO40")) +
+           AdifRecord("DL1B", "20240305", "1002", "20m", "CW", AdifField("GRIDSQUARE", "JN58")) +
+           AdifRecord("DL1B", "20240305", "1003", "20m", "CW", AdifField("GRIDSQUARE", "JO40LL")));
+    tnk::jet::Query names = MainConnection().OpenQuery("SELECT P_QTHNAME FROM PQTH, CALLBOOK WHERE P_CALLID "
+                                                       "= C_CALLID AND C_CALL = 'DL1B' ORDER BY P_QTHID");
+    QStringList list;
+    while (names.next())
+        list << names.value(0).toString();
+    EXPECT_EQ(list, QStringList({"HomeQTH", "HomeQTH1", "HomeQTH2"}));
+    // JO40 is kept in its six-character form, which the fourth QSO then matches.
+    EXPECT_EQ(Text("SELECT P_QTHLOCATOR FROM PQTH WHERE P_QTHNAME = 'HomeQTH1'"), "JO40LL");
+}
+
+TEST_F(ConvertTest, BadRecordsAreListedAndTheNextOneIsStored)
+{
+    const QByteArray file = "<EOH>" + AdifRecord("DL1A", "20240230", "1000") +
+                            AdifRecord("DL1C", "20240301", "1000") +
+                            AdifRecord("DL1D", "20240301", "1000", "20m", "CW", "<APP_X_ID:3>a<b") +
+                            AdifRecord("DL1E", "20240301", "1000", "20m", "CW", "<APP_X_ID:3>a<b") +
+                            AdifRecord("DL1F", "20240301", "1000", "20m", "QQQ");
+    Import(file);
+    ASSERT_EQ(Util().ErrorLines.size(), 2) << Util().ErrorLines.join('\n').toStdString();
+    EXPECT_TRUE(Util().ErrorLines[0].startsWith("Invalid Date: DL1A")) << Util().ErrorLines[0].toStdString();
+    EXPECT_TRUE(Util().ErrorLines[1].startsWith("Invalid Mode: DL1F")) << Util().ErrorLines[1].toStdString();
+    EXPECT_EQ(Int("SELECT Count(*) FROM CALLBOOK WHERE C_CALL IN ('DL1A', 'DL1F')"), 0);
+    EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK"), 3);
+    EXPECT_TRUE(Util().Fields.contains("APP_X_ID= @")) << Util().Fields.join('|').toStdString();
+    // Field page once for the unknown tag, mode page once for the unknown mode.
+    EXPECT_EQ(asked, std::vector<int>({0, 3}));
+}
+
+TEST_F(ConvertTest, AssignmentsComeBackFromTheFileAndAreAskedAgainWhenOpen)
+{
+    int hookCalls = 0;
+    FieldAssignmentHook() = [&](TConvData &, int page) {
+        ++hookCalls;
+        if (page == 0)
+            TTNKConvUtil::SetEntry(GetConvUtil().Fields, "APP_X_QTH", "QTH");
+        return true;
+    };
+    Import("<EOH>" + AdifRecord("DL1A", "20240301", "1000", "20m", "CW", AdifField("APP_X_QTH", "Bonn")));
+    EXPECT_EQ(Text("SELECT P_QTH FROM PQTH"), "Bonn");
+    Util().SetEntry(Util().Fields, "APP_X_ID", " @");
+    const QString file = home->file("import.fld");
+    Util().SaveAssignment(file);
+    FreeConvUtil();
+    hookCalls = 0;
+    Util().LoadAssignment(file);
+    EXPECT_EQ(TTNKConvUtil::EntryOf(Util().Fields, "app_x_qth"), "QTH");
+    EXPECT_EQ(Util().FieldCodeOf("APP_X_QTH"), 33);
+    EXPECT_EQ(hookCalls, 0);
+    TConvADIF reader; // the unassigned field is asked about again after loading
+    EXPECT_EQ(Util().FieldCodeOf("APP_X_ID"), ConvCode::NotAssigned);
+    EXPECT_EQ(hookCalls, 1);
+}
+
+TEST_F(ConvertTest, HeaderEndsOnlyAtItsTagAndTruncatedEndsAreListed)
+{
+    struct Case {
+        QByteArray file;
+        int stored;
+        QString error;
+    };
+    const std::vector<Case> cases = {
+        {"Don't edit: eoh\r\n<PROGRAMID:4>Test<EOH>" + AdifRecord("DL1A", "20240301", "1000"), 1, {}},
+        {"Don't edit\r\n<PROGRAMID:5><EOH>" + AdifRecord("DL1A", "20240301", "1000"), 0, "Missing <EOH>"},
+        {"no header tag " + AdifRecord("DL1A", "20240301", "1000"), 0, "Missing <EOH>"},
+        {"<EOH>" + AdifRecord("DL1A", "20240301", "1000") + "<NAME:10>Jo", 1, "Truncated record"},
+        {"<EOH>" + AdifRecord("DL1A", "20240301", "1000") + AdifField("CALL", "DL1B") + "\r\n", 1,
+         "Truncated record"},
+        {"<EOH><123>text" + AdifRecord("DL1A", "20240301", "1000"), 1, {}},
+    };
+    for (const Case &c : cases) {
+        Exec("DELETE FROM LOGBOOK");
+        FreeConvUtil();
+        Import(c.file);
+        SCOPED_TRACE(c.file.toStdString());
+        EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK"), c.stored);
+        if (c.error.isEmpty()) {
+            EXPECT_TRUE(Util().ErrorLines.isEmpty()) << Util().ErrorLines.join('\n').toStdString();
+        } else {
+            ASSERT_EQ(Util().ErrorLines.size(), 1) << Util().ErrorLines.join('\n').toStdString();
+            EXPECT_TRUE(Util().ErrorLines[0].startsWith(c.error)) << Util().ErrorLines[0].toStdString();
+        }
+    }
+}
+
+TEST_F(ConvertTest, TextIsDecodedAndLengthsCountCharactersOrBytes)
+{
+    const QString koeln = QString::fromUtf8("Köln");
+    const QString cyrillic = QString(31, QChar(0x0416));
+    Import("<EOH><QTH:4>" + koeln.toUtf8() +
+           "<CALL:4>DL1A<QSO_DATE:8>20240301<TIME_ON:4>1000<BAND:3>20m<MODE:2>CW<EOR>" + "<QTH:5>" +
+           koeln.toUtf8() + "<CALL:4>DL1C<QSO_DATE:8>20240301<TIME_ON:4>1000<BAND:3>20m<MODE:2>CW<EOR>" +
+           "<NAME:31>" + cyrillic.toUtf8() + AdifRecord("DL1D", "20240301", "1000"));
+    EXPECT_EQ(Util().ErrorLines.join('\n'), QString());
+    tnk::jet::Query q =
+        MainConnection().OpenQuery("SELECT C_CALL, P_QTH FROM CALLBOOK, PQTH WHERE P_CALLID = "
+                                   "C_CALLID ORDER BY C_CALL");
+    QStringList rows;
+    while (q.next())
+        rows << q.value(0).toString() + "=" + q.value(1).toString();
+    EXPECT_EQ(rows, QStringList({"DL1A=" + koeln, "DL1C=" + koeln, "DL1D="}));
+    EXPECT_EQ(Text("SELECT C_OP_NAME FROM CALLBOOK WHERE C_CALL = 'DL1D'"), cyrillic.left(30));
+
+    QByteArray ansi =
+        "<EOH><QTH:4>Orl\xE9<CALL:4>DL1E<QSO_DATE:8>20240301<TIME_ON:4>1000<BAND:3>20m<MODE:2>CW<EOR>";
+    Import(ansi);
+    EXPECT_EQ(Text("SELECT P_QTH FROM PQTH, CALLBOOK WHERE P_CALLID = C_CALLID AND C_CALL = 'DL1E'"),
+              QString::fromUtf8("Orlé"));
+}
+
+TEST_F(ConvertTest, CountsAddUp)
+{
+    QByteArray file = "<EOH>";
+    for (int i = 0; i < 6; ++i)
+        file += AdifRecord(QStringLiteral("DL%1AA").arg(i + 1), "20240301", "1000");
+    file += AdifRecord("DL1AA", "20240301", "1000");               // duplicate
+    file += AdifRecord("DL7AA", "20241301", "1000");               // bad date
+    file += AdifRecord("DL8AA", "20240301", "1000", "20m", "XX");  // unassigned mode
+    file += AdifField("CALL", "DL9AA") + AdifField("BAND", "20m"); // no <EOR>
+    Import(file);
+    EXPECT_EQ(Util().ReadCount, 10);
+    EXPECT_EQ(Util().StoredCount, 6);
+    EXPECT_EQ(Util().DuplicateCount, 1);
+    EXPECT_EQ(Util().RejectedCount, 3);
+    EXPECT_EQ(Util().ErrorLines.size(), 4);
+    EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK"), 6);
+}
+
+TEST_F(ConvertTest, AFailingRecordRollsBackAloneAndEndsTheRun)
+{
+    Exec("CREATE TRIGGER fail120 BEFORE INSERT ON LOGBOOK WHEN NEW.L_CALL = 'DL120A' "
+         "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    QByteArray file = "<EOH>";
+    for (int i = 1; i <= 300; ++i)
+        file += AdifRecord(QStringLiteral("DL%1A").arg(i), "20240301", "1000");
+    EXPECT_ANY_THROW(Import(file));
+    EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK"), 119);
+    EXPECT_EQ(Int("SELECT Max(L_QSONR) FROM LOGBOOK"), 119);
+    EXPECT_EQ(Int("SELECT Count(*) FROM CALLBOOK"), 119); // the failing record's CALLBOOK row went too
+    EXPECT_EQ(Int("SELECT Count(*) FROM PQTH"), 119);
+    EXPECT_FALSE(MainConnection().Jet().inTransaction());
+    EXPECT_EQ(Text("PRAGMA integrity_check"), "ok");
+}
+
+TEST(ConvertNames, DictionaryKeepsTheFirstRegistrationInAnyCase)
+{
+    TDictionary dict(15, 1, false);
+    dict.Add("Name", 50);
+    dict.Add("NAME", 21);
+    qint32 code = 0;
+    ASSERT_TRUE(dict.Lookup("name", code));
+    EXPECT_EQ(code, 50);
+    EXPECT_FALSE(dict.Lookup("NAMES", code));
+    EXPECT_EQ(TDictionary(16381, 1, false).Status(), 1);
+    EXPECT_EQ(TDictionary(15, 3, false).Status(), 3);
+}
+
+TEST(ConvertNames, IOTAReferencesAreNormalised)
+{
+    const std::pair<QString, QString> cases[] = {{"eu005", "EU-005"}, {"EU-005", "EU-005"},
+                                                 {"af-1", "AF-1"},    {"OC-12A", "OC-"},
+                                                 {"", "-"},           {"12", "12-"}};
+    for (const auto &[in, out] : cases)
+        EXPECT_EQ(FormatIOTARef(in), out) << in.toStdString();
+}
+
+} // namespace
