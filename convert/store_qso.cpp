@@ -555,12 +555,10 @@ bool TTNKConvUtil::StoreQSOInner()
     ++module.QSORowCount;
 
     if (call.Text("C_DXCC").trimmed().isEmpty()) {
-        tnk::jet::Query query = db.OpenQuery(kCallbookByCall, {{QStringLiteral("Call"), r.BaseCall}});
-        if (query.next()) {
-            TCallbookRow row(query);
-            query.fetchAll();
-            CompleteCallbookRow(row, false);
-        }
+        tnk::dataset::TDataSet rows;
+        OpenCallbookRows(rows, kCallbookByCall, {{QStringLiteral("Call"), r.BaseCall}});
+        if (!rows.IsEmpty())
+            CompleteCallbookRow(rows, false);
     }
     if (!r.QSLMgr.isEmpty())
         EnsureQSLManagerEntry(r.QSLMgr);
