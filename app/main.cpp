@@ -1,3 +1,4 @@
+#include "cluster/ui/cluster_services.h"
 #include "core/shell/core_services.h"
 #include "core/shell/startup.h"
 #include "country/ui/country_services.h"
@@ -11,5 +12,6 @@ int main(int argc, char **argv)
     RegisterCountryServices();
     RegisterQsoServices();
     RegisterStationServices();
+    RegisterClusterServices();
     return RunTarnwick(argc, argv);
 }
