@@ -12,8 +12,8 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QScopeGuard>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QtEndian>
@@ -50,8 +50,8 @@ bool startProgram(const QString &program)
         exec.Execute();
         return true;
     } catch (const EAppExec &e) {
-        ShowErrorMessage(TranslateText(QStringLiteral("Error")) + QStringLiteral(": ") + program + QStringLiteral("\r\n") +
-                         e.Message());
+        ShowErrorMessage(TranslateText(QStringLiteral("Error")) + QStringLiteral(": ") + program +
+                         QStringLiteral("\r\n") + e.Message());
         return false;
     }
 }
@@ -302,9 +302,7 @@ void TPKAGWTCP::Open()
     m_toSkip = 0;
     m_pending.clear();
     QTcpSocket *s = m_socket.get();
-    connect(s, &QTcpSocket::connected, this, [this] {
-        m_socket->write(std::exchange(m_pending, {}));
-    });
+    connect(s, &QTcpSocket::connected, this, [this] { m_socket->write(std::exchange(m_pending, {})); });
     connect(s, &QTcpSocket::readyRead, this, &TPKAGWTCP::onReadyRead);
     connect(s, &QTcpSocket::errorOccurred, this, [this, s](QAbstractSocket::SocketError) {
         if (s->state() == QAbstractSocket::ConnectedState)
@@ -408,7 +406,8 @@ void TPKAGWTCP::SendFrame(QChar kindChar, const QString &text)
         RegisteredCall.clear();
         break;
     default:
-        WriteFrame(RadioPort, kindIn == 'D' && !IsConnected() ? 'U' : kindIn, data, ConnectedCall, GetMyCall());
+        WriteFrame(RadioPort, kindIn == 'D' && !IsConnected() ? 'U' : kindIn, data, ConnectedCall,
+                   GetMyCall());
         break;
     }
     NotifyFrame(u'W', text);
@@ -483,10 +482,12 @@ TPKAGW *GetAGWControl()
 bool StartAGWController()
 {
     if (!GetAGWControl()) {
-        const QString program = SettingsIni().ReadString(kPacket, QStringLiteral("AGW_PacketMonitor")).trimmed();
+        const QString program =
+            SettingsIni().ReadString(kPacket, QStringLiteral("AGW_PacketMonitor")).trimmed();
         if (program.isEmpty()) {
             ShowErrorMessage(
-                TranslateText(QStringLiteral("Location of Program %s not known, make sure that it is running"))
+                TranslateText(
+                    QStringLiteral("Location of Program %s not known, make sure that it is running"))
                     .replace(QStringLiteral("%s"), QStringLiteral("AGWPE")));
             return false;
         }
@@ -499,7 +500,8 @@ bool StartAGWController()
     if (!tcp) {
         // the engine's library exists only on the engine's own platform
         FreeCurrentPacketController();
-        ShowErrorMessage(QStringLiteral("AGWDLL32.DLL ") + TranslateText(QStringLiteral("could not be initialized")));
+        ShowErrorMessage(QStringLiteral("AGWDLL32.DLL ") +
+                         TranslateText(QStringLiteral("could not be initialized")));
         return false;
     }
     SetCurrentPacketController(std::make_unique<TPKAGWTCP>());
@@ -520,7 +522,8 @@ void StartAGWPacketProgram()
 {
     const QString program = SettingsIni().ReadString(kPacket, QStringLiteral("AGW_PacketProgram")).trimmed();
     if (program.isEmpty()) {
-        ShowInfoMessage(TranslateText(QStringLiteral("Location of Packet-Terminal-Program not known. Start it manually")));
+        ShowInfoMessage(TranslateText(
+            QStringLiteral("Location of Packet-Terminal-Program not known. Start it manually")));
         return;
     }
     startProgram(program);

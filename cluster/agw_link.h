@@ -76,7 +76,8 @@ public:
     void QueryPorts() override;
     void Disconnect() override;
     void Open();
-    void WriteFrame(int port, char kind, const QByteArray &data, const QString &callTo, const QString &callFrom);
+    void WriteFrame(int port, char kind, const QByteArray &data, const QString &callTo,
+                    const QString &callFrom);
     bool LinkUp() const;
 
     QString Host;

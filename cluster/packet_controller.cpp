@@ -82,7 +82,8 @@ bool SettingsFileExists()
 // ---------------------------------------------------------------------------
 // DDE client link
 
-TTKDDEClient::TTKDDEClient(QObject *owner) : TAPacketControler(owner), m_item(std::make_unique<TDdeClientItem>())
+TTKDDEClient::TTKDDEClient(QObject *owner)
+    : TAPacketControler(owner), m_item(std::make_unique<TDdeClientItem>())
 {
     NewConversation();
 }
@@ -254,7 +255,8 @@ void TDDEWINGeneric::GenericDataChanged(const QStringList &lines)
 
 bool StartGenericDDE()
 {
-    if (!CurrentPacketController() || CurrentPacketController()->metaObject() != &TDDEWINGeneric::staticMetaObject)
+    if (!CurrentPacketController() ||
+        CurrentPacketController()->metaObject() != &TDDEWINGeneric::staticMetaObject)
         SetCurrentPacketController(std::make_unique<TDDEWINGeneric>());
     TAPacketControler *c = CurrentPacketController();
     bool ok = c && c->ListReady;
@@ -349,7 +351,8 @@ bool TDDEWINPR::InitPacket()
     m_serverItem.reset();
     m_serverConv = std::make_unique<TDdeServerConv>(AppServer(), QStringLiteral("TNKPACKET"));
     m_serverItem = std::make_unique<TDdeServerItem>(*m_serverConv, QStringLiteral("PACKET"));
-    connect(m_serverItem.get(), &TDdeServerItem::PokeData, this, [this] { ProcessWinPRLines(m_serverItem->Lines); });
+    connect(m_serverItem.get(), &TDdeServerItem::PokeData, this,
+            [this] { ProcessWinPRLines(m_serverItem->Lines); });
     const QString app = m_conv->ServiceApplication;
     NewConversation();
     m_conv->ServiceApplication = app;
@@ -474,7 +477,8 @@ void TTKDDEServer::PokeReceived()
 
 void StartDDEServer()
 {
-    if (!CurrentPacketController() || CurrentPacketController()->metaObject() != &TTKDDEServer::staticMetaObject)
+    if (!CurrentPacketController() ||
+        CurrentPacketController()->metaObject() != &TTKDDEServer::staticMetaObject)
         SetCurrentPacketController(std::make_unique<TTKDDEServer>());
     if (CurrentPacketController()->ListReady)
         writePacketType(QStringLiteral("DX-Telnet"));

@@ -72,9 +72,9 @@ QString OwnCall()
     if (!logOpen())
         return QString();
     try {
-        const QVariant call = DBForm().MTNKDB->Jet().scalar(
-            QStringLiteral("SELECT MY_CALL FROM MYQTH WHERE MY_QTHID = :id"),
-            {{QStringLiteral("id"), LogDBState().CurrentMyQTHID}});
+        const QVariant call =
+            DBForm().MTNKDB->Jet().scalar(QStringLiteral("SELECT MY_CALL FROM MYQTH WHERE MY_QTHID = :id"),
+                                          {{QStringLiteral("id"), LogDBState().CurrentMyQTHID}});
         return call.toString().trimmed();
     } catch (const std::exception &e) {
         qCWarning(lcCluster) << "own call:" << e.what();

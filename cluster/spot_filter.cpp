@@ -71,7 +71,9 @@ bool StartDXClusterSource()
     QString type = SettingsIni().ReadString(QStringLiteral("Packet"), QStringLiteral("Packet_Type")).left(80);
     if (type.trimmed().isEmpty())
         type = QStringLiteral("None");
-    const auto is = [&type](const char *name) { return type.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; };
+    const auto is = [&type](const char *name) {
+        return type.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+    };
     const auto kindIs = [](const QMetaObject &meta) {
         return CurrentPacketController() && CurrentPacketController()->metaObject() == &meta;
     };
@@ -104,6 +106,7 @@ bool StartDXClusterSource()
     }
     result = StartInternetDXSpots(false) || result;
     if (!result)
-        ShowErrorMessage(TranslateText(QStringLiteral("No Packet-Program-Type selected, can not start DX-Cluster Function")));
+        ShowErrorMessage(TranslateText(
+            QStringLiteral("No Packet-Program-Type selected, can not start DX-Cluster Function")));
     return result;
 }

@@ -3,8 +3,8 @@
 // A DX spot window's view of the spot list: the numbers of the lines of one kind that pass its
 // band, mode and status filter, oldest first. Accepting a line is the moment it is announced.
 
-#include <QString>
 #include <QList>
+#include <QString>
 
 class TPkLine;
 

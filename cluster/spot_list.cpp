@@ -156,7 +156,8 @@ void TPkLine::ExtractIOTA()
         if (!number.isEmpty() && !number[0].isDigit())
             number = number.mid(1, 5);
         if (readsPositive(number, value)) {
-            IOTA = (candidate.left(2) + QLatin1Char('-') + PadLeftWith(QString::number(value), u'0', 3)).left(20);
+            IOTA = (candidate.left(2) + QLatin1Char('-') + PadLeftWith(QString::number(value), u'0', 3))
+                       .left(20);
             return;
         }
     }
@@ -445,8 +446,9 @@ TPkLine *TPKList::AddLine(std::unique_ptr<TPkLine> line)
     int looked = 0;
     for (auto it = lines.rbegin(); it != lines.rend() && looked < kDuplicateWindow; ++it, ++looked) {
         const TPkLine &old = **it;
-        const bool same = kind == 0 ? old.GetFrequency() == freq && old.GetDXCall() == call && old.GetTime() == time
-                                    : old.Text == line->Text;
+        const bool same = kind == 0
+                              ? old.GetFrequency() == freq && old.GetDXCall() == call && old.GetTime() == time
+                              : old.Text == line->Text;
         if (same)
             return nullptr;
     }

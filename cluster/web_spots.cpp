@@ -65,8 +65,8 @@ TInternetDXSpot::~TInternetDXSpot()
 
 QString TInternetDXSpot::SpotPageURL()
 {
-    return QStringLiteral("http://") + hostSetting("DXSpotHost", "www.dxsummit.fi") + QStringLiteral("/text/") +
-           QStringLiteral("dx25.html?");
+    return QStringLiteral("http://") + hostSetting("DXSpotHost", "www.dxsummit.fi") +
+           QStringLiteral("/text/") + QStringLiteral("dx25.html?");
 }
 
 void TInternetDXSpot::RestartPollTimer()
@@ -115,7 +115,8 @@ void TInternetDXSpot::onFinished(QNetworkReply *reply)
             m_reader->ReportError(status, reason.isEmpty() ? reply->errorString() : reason);
         } else if (error != QNetworkReply::NoError &&
                    !(error == QNetworkReply::RemoteHostClosedError && status > 0)) {
-            m_reader->ReportError(error < QNetworkReply::ContentAccessDenied ? int(error) : 0, reply->errorString());
+            m_reader->ReportError(error < QNetworkReply::ContentAccessDenied ? int(error) : 0,
+                                  reply->errorString());
         } else {
             m_reader->Response = reply->readAll().left(kMaxPage);
             m_reader->ResponseContentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();

@@ -185,7 +185,8 @@ TDdeServerConv *TDdeServer::findConv(const QString &topic) const
 TDdeServerItem *TDdeServer::findItem(const QString &topic, const QString &item) const
 {
     for (const auto &i : m_items)
-        if (i && i->Conversation() && sameName(i->Conversation()->Topic(), topic) && sameName(i->Name(), item))
+        if (i && i->Conversation() && sameName(i->Conversation()->Topic(), topic) &&
+            sameName(i->Name(), item))
             return i;
     return nullptr;
 }

@@ -43,9 +43,9 @@ void ClusterTest::SetUp()
     m_connections.push_back(QObject::connect(&n, &TClusterNotices::ProgramCommand, [this](int w, int l) {
         notices.push_back({2, w, l});
     }));
-    m_connections.push_back(QObject::connect(&n, &TClusterNotices::MonitorLine, [this](QChar k, const QString &t) {
-        monitor.emplace_back(k, t);
-    }));
+    m_connections.push_back(
+        QObject::connect(&n, &TClusterNotices::MonitorLine,
+                         [this](QChar k, const QString &t) { monitor.emplace_back(k, t); }));
 }
 
 void ClusterTest::TearDown()

@@ -10,8 +10,8 @@
 
 #include <QString>
 #include <map>
-#include <ostream>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -68,7 +68,8 @@ class ClusterTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
-    void WriteSetting(const QString &key, const QString &value, const QString &section = QStringLiteral("Packet"));
+    void WriteSetting(const QString &key, const QString &value,
+                      const QString &section = QStringLiteral("Packet"));
     // The spot list with the given capacity.
     TPKList &List(int capacity = 300);
 
@@ -90,8 +91,7 @@ private:
 namespace tnk::test {
 
 // Runs the event loop until the condition holds or three seconds have passed.
-template <typename F>
-bool WaitFor(F done)
+template <typename F> bool WaitFor(F done)
 {
     QElapsedTimer t;
     t.start();

@@ -51,13 +51,14 @@ TEST_F(DdeLinksTest, WinPRConnectsTheFlaggedChannelsAndTakesOnlyInfoAndMonitorPo
                          [&macros](const QStringList &l) { macros += l; });
     }
     ASSERT_TRUE(StartWinPR());
-    EXPECT_EQ(macros, (QStringList{"01 DDDE TARNWIK5", "01 CDDE TARNWIK5", "04 DDDE TARNWIK5", "04 CDDE TARNWIK5"}));
+    EXPECT_EQ(macros,
+              (QStringList{"01 DDDE TARNWIK5", "01 CDDE TARNWIK5", "04 DDDE TARNWIK5", "04 CDDE TARNWIK5"}));
     EXPECT_EQ(SettingsIni().ReadString(QStringLiteral("Packet"), QStringLiteral("Packet_Type")), "WinPR");
 
     ASSERT_TRUE(PokeProgram(QStringLiteral("01:XXXX ") + spot(QStringLiteral("XX1AA"))));
     EXPECT_EQ(GetPKList()->Count(0), 0);
-    ASSERT_TRUE(PokeProgram(QStringLiteral("01:INFO ") + spot(QStringLiteral("XX2BB")) + QStringLiteral("\r\n") +
-                            spot(QStringLiteral("XX3CC"))));
+    ASSERT_TRUE(PokeProgram(QStringLiteral("01:INFO ") + spot(QStringLiteral("XX2BB")) +
+                            QStringLiteral("\r\n") + spot(QStringLiteral("XX3CC"))));
     ASSERT_EQ(GetPKList()->Count(0), 2);
     EXPECT_EQ(GetPKList()->FindLine(0, 1)->GetDXCall(), "XX3CC");
 }
@@ -67,7 +68,8 @@ TEST_F(DdeLinksTest, WinPRWithoutFlagsUsesTheMonitorChannel)
     TDdeServer winpr(QStringLiteral("WINPR"));
     TDdeServerConv channel0(winpr, QStringLiteral("CHANNEL0"));
     QStringList macros;
-    QObject::connect(&channel0, &TDdeServerConv::ExecuteMacro, [&macros](const QStringList &l) { macros += l; });
+    QObject::connect(&channel0, &TDdeServerConv::ExecuteMacro,
+                     [&macros](const QStringList &l) { macros += l; });
     EXPECT_TRUE(StartWinPR());
     EXPECT_EQ(macros, (QStringList{"00 DDDE TARNWIK5", "00 CDDE TARNWIK5"}));
 }
@@ -140,7 +142,8 @@ TEST_F(DdeLinksTest, TelnetProgramWithEmptyTopicUsesWeb1AndKeepsIt)
 
 TEST_F(DdeLinksTest, ClientSectionKeepsTheProgramPath)
 {
-    WriteSetting(QStringLiteral("Prog_Path"), QStringLiteral("C:\\Prog\\Rot.exe"), QStringLiteral("Rotor-DDE"));
+    WriteSetting(QStringLiteral("Prog_Path"), QStringLiteral("C:\\Prog\\Rot.exe"),
+                 QStringLiteral("Rotor-DDE"));
     TTKDDEClient client;
     client.SetINISection(QStringLiteral("Rotor-DDE"));
     EXPECT_EQ(client.Conversation()->ServiceApplication, "C:\\Prog\\Rot");

@@ -11,7 +11,8 @@ const QString kSpot = QStringLiteral("DX de N0CALL:  14025.0  XX9XX  CQ EU5  123
 
 QString spot(int i)
 {
-    return QStringLiteral("DX DE A%1A: 7%2.0 B%1B CQ 1200Z").arg(i).arg(i % 1000, 3, 10, QLatin1Char('0')) + kBel;
+    return QStringLiteral("DX DE A%1A: 7%2.0 B%1B CQ 1200Z").arg(i).arg(i % 1000, 3, 10, QLatin1Char('0')) +
+           kBel;
 }
 
 class SpotListTest : public ClusterTest {};
@@ -30,8 +31,8 @@ TEST_F(SpotListTest, SpotIsStoredWithFieldsAndAnnouncedOnce)
     EXPECT_EQ(line->GetTime(), "1234");
     EXPECT_EQ(line->IOTA, "EU-005");
     EXPECT_EQ(line->BandID, 5);
-    EXPECT_EQ(line->GetDisplayText(),
-              QStringLiteral("N0CALL:    14025.0  XX9XX        CQ EU5") + QString(26, u' ') + QStringLiteral("1234"));
+    EXPECT_EQ(line->GetDisplayText(), QStringLiteral("N0CALL:    14025.0  XX9XX        CQ EU5") +
+                                          QString(26, u' ') + QStringLiteral("1234"));
     EXPECT_EQ(notices, (std::vector<TNotice>{{0, 0, 0}}));
 
     EXPECT_EQ(list.ProcessText(kSpot), nullptr);
@@ -62,7 +63,8 @@ TEST_F(SpotListTest, LineCreationSeparatesTimeAndReadsIOTA)
         EXPECT_EQ(line.Text, QString::fromLatin1(c.stored)) << c.text;
         EXPECT_EQ(line.IOTA, QString::fromLatin1(c.iota)) << c.text;
     }
-    EXPECT_EQ(TPkLine(1, QStringLiteral("TO ALL DE N0CALL: HELLO WORLD")).Text, "TO ALL DE N0CALL: HELLO WORLD");
+    EXPECT_EQ(TPkLine(1, QStringLiteral("TO ALL DE N0CALL: HELLO WORLD")).Text,
+              "TO ALL DE N0CALL: HELLO WORLD");
 }
 
 TEST_F(SpotListTest, ShortTextWaitsAndTimeEndsASpotWithoutBel)
@@ -83,8 +85,9 @@ TEST_F(SpotListTest, ShortTextWaitsAndTimeEndsASpotWithoutBel)
     EXPECT_EQ(line->GetComment(), "CQ CQ A LONGER COMMENT HERE");
     EXPECT_EQ(line->GetTime(), "1259");
     // "2561Z" is no time
-    EXPECT_EQ(list.ProcessText(QStringLiteral("DX de N0CALL: 21025.0 ZZ9ZZ CQ CQ a longer comment here 2561Z")),
-              nullptr);
+    EXPECT_EQ(
+        list.ProcessText(QStringLiteral("DX de N0CALL: 21025.0 ZZ9ZZ CQ CQ a longer comment here 2561Z")),
+        nullptr);
 }
 
 TEST_F(SpotListTest, EscapeSequenceSplitAcrossTextsVanishes)
@@ -95,7 +98,10 @@ TEST_F(SpotListTest, EscapeSequenceSplitAcrossTextsVanishes)
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->GetComment(), "CQ EU5");
     // an ESC not followed by "[" stays
-    EXPECT_EQ(list.StripEscapeSequences(QStringLiteral("A\x1b" "B")), QStringLiteral("A\x1b" "B"));
+    EXPECT_EQ(list.StripEscapeSequences(QStringLiteral("A\x1b"
+                                                       "B")),
+              QStringLiteral("A\x1b"
+                             "B"));
 }
 
 TEST_F(SpotListTest, PrefixTableOrderAndOwnCall)
@@ -208,8 +214,9 @@ TEST_F(SpotListTest, NoiseLongLinesAndFloodsStayBounded)
             EXPECT_LE(list.Count(k), 50);
     };
     // 1 MB of noise with the prefixes, BEL and ESC sprinkled in
-    const QStringList pieces = {QStringLiteral("DX DE "), QStringLiteral("TO ALL "), QStringLiteral("WWV DE "),
-                                kBel, QStringLiteral("\x1b["), QStringLiteral("1234Z")};
+    const QStringList pieces = {QStringLiteral("DX DE "),  QStringLiteral("TO ALL "),
+                                QStringLiteral("WWV DE "), kBel,
+                                QStringLiteral("\x1b["),   QStringLiteral("1234Z")};
     qint64 fed = 0;
     while (fed < 1'000'000) {
         QString chunk;

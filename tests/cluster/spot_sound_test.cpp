@@ -16,8 +16,8 @@ QByteArray wave(const QByteArray &samples)
 {
     QByteArray w = "RIFF....WAVEfmt ";
     QByteArray fmt(16, '\0');
-    fmt[0] = 1;  // PCM
-    fmt[2] = 1;  // mono
+    fmt[0] = 1; // PCM
+    fmt[2] = 1; // mono
     w += QByteArray("\x10\0\0\0", 4) + fmt + "data" + QByteArray(4, '\0') + samples;
     qToLittleEndian<quint32>(quint32(w.size() - 8), w.data() + 4);
     qToLittleEndian<quint32>(quint32(samples.size()), w.data() + 40);
@@ -58,8 +58,8 @@ protected:
     }
     TPkLine &Spot(const QString &call)
     {
-        TPkLine *line = List().ProcessText(QStringLiteral("DX de N0CALL:  14025.0  %1  CQ  1234Z").arg(call) +
-                                           QChar(7));
+        TPkLine *line =
+            List().ProcessText(QStringLiteral("DX de N0CALL:  14025.0  %1  CQ  1234Z").arg(call) + QChar(7));
         if (!line)
             throw std::runtime_error("no spot");
         return *line;

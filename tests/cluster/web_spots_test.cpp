@@ -27,10 +27,10 @@ public:
                     lastPath = request.split(' ').value(1);
                     if (mute)
                         return;
-                    QByteArray answer = "HTTP/1.1 " + QByteArray::number(status) +
-                                        (status == 200 ? " OK" : " Server Error") +
-                                        "\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
-                                        QByteArray::number(body.size()) + "\r\n\r\n" + body;
+                    QByteArray answer =
+                        "HTTP/1.1 " + QByteArray::number(status) + (status == 200 ? " OK" : " Server Error") +
+                        "\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
+                        QByteArray::number(body.size()) + "\r\n\r\n" + body;
                     s->write(answer);
                     s->disconnectFromHost();
                 });
@@ -55,7 +55,9 @@ public:
 
 QString pageLine(const QString &call, int minute)
 {
-    return QStringLiteral("N0CALL  14025.0  %1  CQ  12%2Z 12 Dec 2008").arg(call).arg(minute, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("N0CALL  14025.0  %1  CQ  12%2Z 12 Dec 2008")
+        .arg(call)
+        .arg(minute, 2, 10, QLatin1Char('0'));
 }
 
 class WebSpotsTest : public ClusterTest {

@@ -12,8 +12,7 @@ using namespace tnk::dde;
 namespace {
 
 // Runs the event loop until the condition holds or two seconds have passed.
-template <typename F>
-bool waitFor(F done)
+template <typename F> bool waitFor(F done)
 {
     QElapsedTimer t;
     t.start();
