@@ -1,5 +1,6 @@
-#include "core/shell/core_services.h"
+#include "cluster/ui/cluster_services.h"
 #include "convert/ui/convert_services.h"
+#include "core/shell/core_services.h"
 #include "core/shell/startup.h"
 #include "country/ui/country_services.h"
 #include "qso/ui/qso_services.h"
@@ -11,7 +12,8 @@ int main(int argc, char **argv)
     RegisterCoreServices();
     RegisterCountryServices();
     RegisterQsoServices();
-    RegisterStationServices();
     RegisterConvertServices();
+    RegisterStationServices();
+    RegisterClusterServices();
     return RunTarnwick(argc, argv);
 }

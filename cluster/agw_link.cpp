@@ -1,0 +1,530 @@
+#include "cluster/agw_link.h"
+
+#include "cluster/cluster_notices.h"
+#include "cluster/logging.h"
+#include "cluster/spot_check.h"
+#include "cluster/spot_list.h"
+#include "core/base/dialog_hooks.h"
+#include "core/base/settings_file.h"
+#include "core/base/translate.h"
+#include "core/db/data_module.h"
+#include "core/outside/app_exec.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QtEndian>
+
+namespace {
+
+const QString kPacket = QStringLiteral("Packet");
+const QString kNul = QString(QChar(0));
+
+QByteArray padCall(const QString &call)
+{
+    QByteArray b = call.toLatin1().left(10);
+    b.append(10 - b.size(), '\0');
+    return b;
+}
+
+QString callOf(const QByteArray &bytes)
+{
+    const qsizetype nul = bytes.indexOf('\0');
+    return QString::fromLatin1(nul < 0 ? bytes : bytes.left(nul));
+}
+
+bool startProgram(const QString &program)
+{
+    // the engine starts in its own folder; the logbook keeps its own
+    const QString here = QDir::currentPath();
+    const auto back = qScopeGuard([&here] { QDir::setCurrent(here); });
+    try {
+        TAppExec exec;
+        exec.ExeName = QFileInfo(program).fileName();
+        exec.SetExePath(QFileInfo(program).absolutePath());
+        exec.ChangeDir = true;
+        exec.Wait = false;
+        exec.Execute();
+        return true;
+    } catch (const EAppExec &e) {
+        ShowErrorMessage(TranslateText(QStringLiteral("Error")) + QStringLiteral(": ") + program +
+                         QStringLiteral("\r\n") + e.Message());
+        return false;
+    }
+}
+
+} // namespace
+
+QByteArray TAGWFrameHeader::Encode() const
+{
+    QByteArray h(Size, '\0');
+    h[0] = char(Port);
+    h[4] = Kind;
+    h[6] = char(PID);
+    h.replace(8, 10, padCall(CallFrom));
+    h.replace(18, 10, padCall(CallTo));
+    qToLittleEndian<quint32>(DataLen, h.data() + 28);
+    return h;
+}
+
+TAGWFrameHeader TAGWFrameHeader::Decode(const QByteArray &h)
+{
+    TAGWFrameHeader f;
+    if (h.size() < Size)
+        return f;
+    f.Port = quint8(h[0]);
+    f.Kind = h[4];
+    f.PID = quint8(h[6]);
+    f.CallFrom = callOf(h.mid(8, 10));
+    f.CallTo = callOf(h.mid(18, 10));
+    f.DataLen = qFromLittleEndian<quint32>(h.constData() + 28);
+    return f;
+}
+
+// ---------------------------------------------------------------------------
+
+TPKAGW::TPKAGW(QObject *owner) : TAPacketControler(owner) {}
+
+TPKAGW::~TPKAGW() = default;
+
+void TPKAGW::LoadSettings()
+{
+    TTNKINI &ini = SettingsIni();
+    SetMyCall(ini.ReadString(kPacket, QStringLiteral("My_Packet_Call")).trimmed());
+    if (GetMyCall().isEmpty())
+        SetMyCall(OwnCall());
+    ConnectString = ini.ReadString(kPacket, QStringLiteral("Packet_Connect_Call")).left(255);
+    ConnectAtStart = ini.ReadBool(kPacket, QStringLiteral("AGWConnectatStart"));
+    WatchMonitor = ini.ReadBool(kPacket, QStringLiteral("AGWWatchMonitor"));
+    RadioPort = std::max(0, ini.ReadInteger(kPacket, QStringLiteral("AGW_RadioPort"), 0));
+    ConnectedCall = kNul;
+}
+
+void TPKAGW::ConnectTo(const QString &connectString)
+{
+    if (IsConnected())
+        DisconnectCluster(true);
+    LastConnectString = connectString;
+    if (!connectString.isEmpty())
+        SendFrame(u'v', connectString);
+}
+
+void TPKAGW::DisconnectCluster(bool force)
+{
+    DisconnectRequested = true;
+    SendFrame(force ? u'x' : u'd', QString());
+}
+
+void TPKAGW::ParseConnectString(const QString &text, QString &target, QList<QByteArray> &digis)
+{
+    const QString s = text.toUpper();
+    digis.clear();
+    const qsizetype via = s.indexOf(QStringLiteral("VIA"));
+    if (via < 0) {
+        target = s.trimmed();
+        return;
+    }
+    target = s.left(via).trimmed();
+    const QString rest = s.mid(via + 3).trimmed();
+    QString run;
+    const auto take = [&] {
+        if (!run.isEmpty() && digis.size() < 8) {
+            QByteArray b = run.toLatin1();
+            if (b.size() < 10)
+                b.append(10 - b.size(), '\0');
+            digis.append(b.left(10));
+        }
+        run.clear();
+    };
+    for (const QChar c : rest) {
+        if (c == u'-' || (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z'))
+            run += c;
+        else
+            take();
+    }
+    take();
+}
+
+void TPKAGW::NotifyFrame(QChar kind, const QString &text)
+{
+    emit ClusterNotices().MonitorLine(kind, text);
+    if (kind == u'Z')
+        emit ClusterNotices().ProgramCommand(30, 0);
+}
+
+void TPKAGW::HandleFrame(const TAGWFrameHeader &header, const QByteArray &dataIn)
+{
+    QByteArray data = dataIn.left(kMaxData);
+    if (data.endsWith('\r'))
+        data.chop(1);
+    const qsizetype nul = data.indexOf('\0');
+    if (nul >= 0)
+        data.truncate(nul);
+    QString text = QString::fromLatin1(data);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    FrameLines = text.split(u'\n');
+    const QString first = FrameLines.value(0).toUpper();
+    const qsizetype station = first.indexOf(QStringLiteral("STATION"));
+    switch (header.Kind) {
+    case 'C':
+    case 'c':
+        if (station >= 0) {
+            ConnectedCall = first.mid(station + 7, 15).trimmed();
+            DisconnectRequested = false;
+            ConnectAtStart = false;
+            RetryCount = 0;
+        } else {
+            ConnectedCall = kNul;
+        }
+        NotifyFrame(u'Z', QString());
+        break;
+    case 'D':
+        ProcessData(header);
+        break;
+    case 'G':
+    case 'P':
+        PortList = FrameLines;
+        break;
+    case 'I':
+        if (!IsConnected() || WatchMonitor)
+            ProcessData(header);
+        break;
+    case 'd':
+        if (station >= 0) {
+            const QString call = first.mid(station + 7, 15).trimmed();
+            if (!call.isEmpty() && ConnectedCall.contains(call)) {
+                ConnectedCall = kNul;
+                RetryCount = 0;
+            }
+            NotifyFrame(u'Z', QString());
+        }
+        break;
+    default:
+        break;
+    }
+    for (const QString &line : std::as_const(FrameLines))
+        emit ClusterNotices().MonitorLine(QChar::fromLatin1(header.Kind), line);
+    AutoConnect();
+}
+
+void TPKAGW::ProcessData(const TAGWFrameHeader &header)
+{
+    TPKList *list = GetPKList();
+    if (!list)
+        return;
+    const QString key = header.CallFrom.isEmpty() ? QStringLiteral("Monitor") : header.CallFrom.left(10);
+    const QString prefix = key + QLatin1Char('=');
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < StationPartials.size(); ++i)
+        if (StationPartials[i].startsWith(prefix)) {
+            at = i;
+            break;
+        }
+    for (const QString &line : std::as_const(FrameLines)) {
+        try {
+            const QString partial = at >= 0 ? StationPartials[at].mid(prefix.size()) : QString();
+            const QString joined = partial + line;
+            const QString held = joined.mid(TPKList::kMaxText);
+            list->ProcessText(joined.left(TPKList::kMaxText));
+            const QString kept = prefix + (list->Partial + held).left(TPKList::kMaxText);
+            list->Partial.clear();
+            if (at >= 0) {
+                StationPartials[at] = kept;
+            } else {
+                // a flood of station names forgets the oldest partial lines
+                if (StationPartials.size() >= kMaxStations)
+                    StationPartials.removeFirst();
+                StationPartials.append(kept);
+                at = StationPartials.size() - 1;
+            }
+        } catch (const std::exception &e) {
+            qCWarning(lcCluster) << "packet line dropped:" << e.what();
+        }
+    }
+}
+
+void TPKAGW::AutoConnect()
+{
+    if (!ConnectAtStart || IsConnected() || DisconnectRequested || LastConnectString.isEmpty())
+        return;
+    if (RetryCount > 60 && RetryAttempts < 5) {
+        ConnectTo(LastConnectString);
+        RetryCount = 0;
+        ++RetryAttempts;
+    } else {
+        ++RetryCount;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// TCP transport
+
+TPKAGWTCP::TPKAGWTCP(QObject *owner) : TPKAGW(owner)
+{
+    TTNKINI &ini = SettingsIni();
+    Host = ini.ReadString(kPacket, QStringLiteral("TCPAdr"), QStringLiteral("Localhost")).trimmed();
+    if (Host.isEmpty())
+        Host = QStringLiteral("Localhost");
+    bool ok = false;
+    const uint port = ini.ReadString(kPacket, QStringLiteral("AGWPort")).trimmed().toUInt(&ok);
+    Port = ok && port > 0 && port < 65536 ? quint16(port) : 8000;
+}
+
+TPKAGWTCP::~TPKAGWTCP()
+{
+    if (m_socket && m_socket->state() == QAbstractSocket::ConnectedState) {
+        DisconnectCluster(true);
+        m_socket->flush();
+    }
+    if (m_socket) {
+        m_socket->disconnect(this);
+        m_socket->abort();
+    }
+}
+
+bool TPKAGWTCP::LinkUp() const
+{
+    return m_socket && m_socket->state() != QAbstractSocket::UnconnectedState;
+}
+
+void TPKAGWTCP::Open()
+{
+    if (LinkUp())
+        return;
+    m_socket = std::make_unique<QTcpSocket>();
+    m_socket->setReadBufferSize(kMaxFrame);
+    m_buffer.clear();
+    m_haveHeader = false;
+    m_toSkip = 0;
+    m_pending.clear();
+    QTcpSocket *s = m_socket.get();
+    connect(s, &QTcpSocket::connected, this, [this] { m_socket->write(std::exchange(m_pending, {})); });
+    connect(s, &QTcpSocket::readyRead, this, &TPKAGWTCP::onReadyRead);
+    connect(s, &QTcpSocket::errorOccurred, this, [this, s](QAbstractSocket::SocketError) {
+        if (s->state() == QAbstractSocket::ConnectedState)
+            return;
+        const QString text = s->errorString();
+        dropLink(text);
+        TMessageBoxRequest box;
+        box.icon = TMsgBox::Critical;
+        box.text = QStringLiteral("Error while connecting:\r") + text;
+        ShowMessageBox(nullptr, box);
+    });
+    connect(s, &QTcpSocket::disconnected, this, [this] { dropLink(QStringLiteral("closed by the engine")); });
+    s->connectToHost(Host, Port);
+    // the connection gets ten seconds; the caller does not wait for it
+    QTimer::singleShot(ConnectTimeoutMs, s, [s] {
+        if (s->state() != QAbstractSocket::ConnectedState)
+            s->abort();
+    });
+    WriteFrame(0, 'X', {}, QString(), GetMyCall());
+    RegisteredCall = GetMyCall();
+    if (WatchMonitor)
+        WriteFrame(0, 'm', {}, QString(), GetMyCall());
+}
+
+void TPKAGWTCP::dropLink(const QString &why)
+{
+    if (!m_socket)
+        return;
+    qCInfo(lcCluster) << "AGW link ends:" << why;
+    m_socket->disconnect(this);
+    m_socket->abort();
+    m_socket.release()->deleteLater();
+    m_pending.clear();
+    ConnectedCall = kNul;
+    RegisteredCall.clear();
+}
+
+void TPKAGWTCP::WriteFrame(int port, char kind, const QByteArray &data, const QString &callTo,
+                           const QString &callFrom)
+{
+    if (!LinkUp())
+        Open();
+    if (!m_socket)
+        return;
+    TAGWFrameHeader h;
+    h.Port = quint8(port);
+    h.Kind = kind;
+    h.CallFrom = callFrom;
+    h.CallTo = callTo;
+    h.DataLen = quint32(data.size());
+    const QByteArray frame = h.Encode() + data;
+    if (m_socket->state() == QAbstractSocket::ConnectedState)
+        m_socket->write(frame);
+    else if (m_pending.size() < qsizetype(kMaxFrame))
+        m_pending += frame;
+}
+
+void TPKAGWTCP::SendFrame(QChar kindChar, const QString &text)
+{
+    const char kindIn = char(kindChar.toLatin1());
+    QByteArray data = text.trimmed().toLatin1();
+    if (!data.isEmpty() && !data.endsWith('\r'))
+        data += '\r';
+    if (RegisteredCall.isEmpty()) {
+        WriteFrame(0, 'X', {}, QString(), GetMyCall());
+        RegisteredCall = GetMyCall();
+    }
+    switch (kindIn) {
+    case 'P':
+        WriteFrame(RadioPort, 'G', data, ConnectedCall, GetMyCall());
+        break;
+    case 'c':
+    case 'v': {
+        if (IsConnected()) {
+            ShowInfoMessage(TranslateText(QStringLiteral("already connected to ")) + ConnectedCall);
+            return;
+        }
+        QString target;
+        QList<QByteArray> digis;
+        ParseConnectString(text, target, digis);
+        if (digis.isEmpty()) {
+            WriteFrame(RadioPort, 'C', {}, target, GetMyCall());
+        } else {
+            QByteArray via(1, char(digis.size()));
+            for (const QByteArray &d : digis)
+                via += d;
+            WriteFrame(RadioPort, 'v', via, target, GetMyCall());
+        }
+        break;
+    }
+    case 'd':
+        WriteFrame(RadioPort, 'd', data, ConnectedCall, RegisteredCall);
+        // the engine's answer names the station; only a link that is up waits for it
+        if (IsConnected() && !ConnectedCall.startsWith(QStringLiteral("Disc=")))
+            ConnectedCall = QStringLiteral("Disc=") + ConnectedCall;
+        break;
+    case 'x':
+        WriteFrame(RadioPort, 'd', data, ConnectedCall, RegisteredCall);
+        WriteFrame(RadioPort, 'x', {}, QString(), RegisteredCall);
+        ConnectedCall = kNul;
+        RegisteredCall.clear();
+        break;
+    default:
+        WriteFrame(RadioPort, kindIn == 'D' && !IsConnected() ? 'U' : kindIn, data, ConnectedCall,
+                   GetMyCall());
+        break;
+    }
+    NotifyFrame(u'W', text);
+}
+
+void TPKAGWTCP::onReadyRead()
+{
+    QPointer<TPKAGWTCP> self(this);
+    while (self && m_socket && m_socket->bytesAvailable() > 0) {
+        if (!m_haveHeader) {
+            if (m_socket->bytesAvailable() < TAGWFrameHeader::Size)
+                return;
+            m_header = TAGWFrameHeader::Decode(m_socket->read(TAGWFrameHeader::Size));
+            if (m_header.DataLen > kMaxFrame) {
+                dropLink(QStringLiteral("frame of %1 bytes").arg(m_header.DataLen));
+                return;
+            }
+            m_haveHeader = true;
+            m_toSkip = m_header.DataLen;
+            m_data.clear();
+        }
+        if (m_toSkip > 0) {
+            const QByteArray part = m_socket->read(qint64(m_toSkip));
+            m_toSkip -= quint32(part.size());
+            // only the first bytes are kept; the rest of a long frame is read and dropped
+            m_data += part.left(kMaxData - m_data.size());
+        }
+        if (m_toSkip == 0) {
+            m_haveHeader = false;
+            const TAGWFrameHeader header = m_header;
+            const QByteArray data = std::exchange(m_data, {});
+            HandleFrame(header, data);
+        }
+    }
+}
+
+bool TPKAGWTCP::InitPacket()
+{
+    LoadSettings();
+    Open();
+    QueryPorts();
+    NotifyFrame(u'Z', QString());
+    return true;
+}
+
+void TPKAGWTCP::QueryPorts()
+{
+    SendFrame(u'G', QString());
+    // the engine gets half a second for its port list before the automatic connection
+    QTimer::singleShot(500, this, [this] {
+        if (ConnectAtStart && !ConnectString.isEmpty())
+            ConnectTo(ConnectString);
+    });
+}
+
+void TPKAGWTCP::Disconnect()
+{
+    SendFrame(u'd', QString());
+    if (m_socket)
+        m_socket->flush();
+    dropLink(QStringLiteral("disconnect"));
+    ConnectedCall = kNul;
+}
+
+// ---------------------------------------------------------------------------
+
+TPKAGW *GetAGWControl()
+{
+    return qobject_cast<TPKAGW *>(CurrentPacketController());
+}
+
+bool StartAGWController()
+{
+    if (!GetAGWControl()) {
+        const QString program =
+            SettingsIni().ReadString(kPacket, QStringLiteral("AGW_PacketMonitor")).trimmed();
+        if (program.isEmpty()) {
+            ShowErrorMessage(
+                TranslateText(
+                    QStringLiteral("Location of Program %s not known, make sure that it is running"))
+                    .replace(QStringLiteral("%s"), QStringLiteral("AGWPE")));
+            return false;
+        }
+        if (!startProgram(program))
+            return false;
+    }
+    const bool tcp = SettingsIni().ReadBool(kPacket, QStringLiteral("TCP"));
+    if (tcp && qobject_cast<TPKAGWTCP *>(CurrentPacketController()))
+        return true;
+    if (!tcp) {
+        // the engine's library exists only on the engine's own platform
+        FreeCurrentPacketController();
+        ShowErrorMessage(QStringLiteral("AGWDLL32.DLL ") +
+                         TranslateText(QStringLiteral("could not be initialized")));
+        return false;
+    }
+    SetCurrentPacketController(std::make_unique<TPKAGWTCP>());
+    QPointer<TAPacketControler> controller = CurrentPacketController();
+    // the engine gets five seconds to come up before the link starts; nothing waits for it
+    QTimer::singleShot(5000, controller, [controller] {
+        if (!controller || controller != CurrentPacketController())
+            return;
+        if (controller->InitPacket())
+            SettingsIni().WriteString(kPacket, QStringLiteral("Packet_Type"), QStringLiteral("PKTENG"));
+        else
+            ShowErrorMessage(TranslateText(QStringLiteral("NOPACKETCON")));
+    });
+    return true;
+}
+
+void StartAGWPacketProgram()
+{
+    const QString program = SettingsIni().ReadString(kPacket, QStringLiteral("AGW_PacketProgram")).trimmed();
+    if (program.isEmpty()) {
+        ShowInfoMessage(TranslateText(
+            QStringLiteral("Location of Packet-Terminal-Program not known. Start it manually")));
+        return;
+    }
+    startProgram(program);
+}

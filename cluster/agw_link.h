@@ -1,0 +1,106 @@
+#pragma once
+
+// The link to an AGW packet engine over its TCP interface: frames of a 36-byte header and data, the
+// connection to a DX cluster node, and the engine's traffic handed to the spot list per station.
+// The engine's peer sets each frame's length: 600 bytes of data are kept, the rest is read and
+// dropped, and a frame announcing more than 64 KB ends the link.
+
+#include "cluster/packet_controller.h"
+
+#include <QByteArray>
+#include <QPointer>
+#include <QStringList>
+
+class QTcpSocket;
+
+struct TAGWFrameHeader {
+    quint8 Port = 0;
+    char Kind = 0;
+    quint8 PID = 0;
+    QString CallFrom;
+    QString CallTo;
+    quint32 DataLen = 0;
+
+    static constexpr int Size = 36;
+    QByteArray Encode() const;
+    static TAGWFrameHeader Decode(const QByteArray &bytes);
+};
+
+class TPKAGW : public TAPacketControler {
+    Q_OBJECT
+public:
+    static constexpr int kMaxData = 600;
+    static constexpr quint32 kMaxFrame = 64 * 1024;
+    static constexpr int kMaxStations = 100;
+
+    explicit TPKAGW(QObject *owner = nullptr);
+    ~TPKAGW() override;
+
+    void LoadSettings();
+    bool IsConnected() const { return ConnectedCall != QString(QChar(0)); }
+    void ConnectTo(const QString &connectString);
+    void DisconnectCluster(bool force);
+    virtual void QueryPorts() {}
+    void HandleFrame(const TAGWFrameHeader &header, const QByteArray &data);
+    void ProcessData(const TAGWFrameHeader &header);
+    void NotifyFrame(QChar kind, const QString &text);
+    // Target and digipeaters (each NUL-padded to 10 bytes) of a connect string.
+    static void ParseConnectString(const QString &text, QString &target, QList<QByteArray> &digis);
+
+    QString ConnectString;
+    QStringList FrameLines;
+    QStringList StationPartials; // "station=partial"
+    bool ConnectAtStart = false;
+    bool WatchMonitor = false;
+    bool DisconnectRequested = false;
+    int RadioPort = 0;
+    int RetryCount = 0;
+    int RetryAttempts = 0;
+    QStringList PortList;
+    QString LastConnectString;
+    QString ConnectedCall = QString(QChar(0));
+    QString RegisteredCall;
+
+protected:
+    void AutoConnect();
+};
+
+class TPKAGWTCP : public TPKAGW {
+    Q_OBJECT
+public:
+    explicit TPKAGWTCP(QObject *owner = nullptr);
+    ~TPKAGWTCP() override;
+
+    bool InitPacket() override;
+    void SendFrame(QChar kind, const QString &text) override;
+    void QueryPorts() override;
+    void Disconnect() override;
+    void Open();
+    void WriteFrame(int port, char kind, const QByteArray &data, const QString &callTo,
+                    const QString &callFrom);
+    bool LinkUp() const;
+
+    QString Host;
+    quint16 Port = 8000;
+    int ConnectTimeoutMs = 10000;
+
+private:
+    void onReadyRead();
+    void dropLink(const QString &why);
+
+    std::unique_ptr<QTcpSocket> m_socket;
+    QByteArray m_pending; // frames written while the link comes up
+    QByteArray m_buffer;
+    TAGWFrameHeader m_header;
+    bool m_haveHeader = false;
+    quint32 m_toSkip = 0;
+    QByteArray m_data;
+    int m_connectTimer = -1;
+};
+
+// The current controller when it is an AGW link.
+TPKAGW *GetAGWControl();
+// Starts the engine program and the link; the link's start follows after the engine had time to
+// come up (a timer, the caller is not held).
+bool StartAGWController();
+void StartAGWPacketProgram();

@@ -1,0 +1,7 @@
+#include "cluster/cluster_notices.h"
+
+TClusterNotices &ClusterNotices()
+{
+    static TClusterNotices notices;
+    return notices;
+}

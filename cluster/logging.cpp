@@ -1,0 +1,3 @@
+#include "cluster/logging.h"
+
+Q_LOGGING_CATEGORY(lcCluster, "tnk.cluster")

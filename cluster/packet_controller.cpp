@@ -1,0 +1,490 @@
+#include "cluster/packet_controller.h"
+
+#include "cluster/logging.h"
+#include "cluster/product_name.h"
+#include "cluster/spot_list.h"
+#include "core/base/dialog_hooks.h"
+#include "core/base/settings_file.h"
+#include "core/base/short_strings.h"
+#include "core/base/translate.h"
+
+#include <QFileInfo>
+
+using namespace tnk::dde;
+
+namespace {
+
+const QString kPacket = QStringLiteral("Packet");
+
+std::unique_ptr<TAPacketControler> &current()
+{
+    static std::unique_ptr<TAPacketControler> c;
+    return c;
+}
+
+QString readPacket(const QString &key, int cut = 80)
+{
+    return SettingsIni().ReadString(kPacket, key).left(cut);
+}
+
+void writePacketType(const QString &type)
+{
+    SettingsIni().WriteString(kPacket, QStringLiteral("Packet_Type"), type);
+}
+
+void showNoConnection()
+{
+    ShowErrorMessage(TranslateText(QStringLiteral("NOPACKETCON")));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+TAPacketControler::TAPacketControler(QObject *owner) : QObject(owner)
+{
+    NrOfLines = SettingsIni().ReadInteger(kPacket, QStringLiteral("Nr_of_Lines"), 0);
+    ListReady = InitPKList(NrOfLines);
+}
+
+TAPacketControler::~TAPacketControler() = default;
+
+void TAPacketControler::SendFrame(QChar, const QString &) {}
+
+TPkLine *TAPacketControler::ReceiveText(const QString &text)
+{
+    TPKList *list = GetPKList();
+    return list ? list->ProcessText(text) : nullptr;
+}
+
+TAPacketControler *CurrentPacketController()
+{
+    return current().get();
+}
+
+void SetCurrentPacketController(std::unique_ptr<TAPacketControler> controller)
+{
+    // the old one goes first, so that it leaves the names and sockets it holds
+    current().reset();
+    current() = std::move(controller);
+}
+
+void FreeCurrentPacketController()
+{
+    current().reset();
+}
+
+bool SettingsFileExists()
+{
+    return QFileInfo::exists(SettingsIni().GetFileName());
+}
+
+// ---------------------------------------------------------------------------
+// DDE client link
+
+TTKDDEClient::TTKDDEClient(QObject *owner)
+    : TAPacketControler(owner), m_item(std::make_unique<TDdeClientItem>())
+{
+    NewConversation();
+}
+
+TTKDDEClient::~TTKDDEClient()
+{
+    m_item.reset();
+    m_conv.reset();
+}
+
+void TTKDDEClient::NewConversation()
+{
+    m_conv = std::make_unique<TDdeClientConv>();
+    m_conv->ManualConnect = true;
+    connect(m_conv.get(), &TDdeClientConv::Closed, this, [this] { ConversationClosed(); });
+    m_item->SetConversation(m_conv.get());
+}
+
+void TTKDDEClient::SetINISection(const QString &name)
+{
+    TAPacketControler::SetINISection(name);
+    LoadDDENames();
+}
+
+void TTKDDEClient::LoadDDENames()
+{
+    if (INISection.isEmpty() || !SettingsFileExists())
+        return;
+    TTNKINI &ini = SettingsIni();
+    const QString topic = ini.ReadString(INISection, QStringLiteral("Topic")).left(80);
+    const QString service = ini.ReadString(INISection, QStringLiteral("Service")).left(80);
+    const QString item = ini.ReadString(INISection, QStringLiteral("Item")).left(80);
+    if (!topic.isEmpty())
+        DDETopic = topic;
+    if (!service.isEmpty())
+        DDEService = service;
+    if (!item.isEmpty())
+        DDEItem = item;
+    const QString path = ini.ReadString(INISection, QStringLiteral("Prog_Path"));
+    if (!path.isEmpty())
+        SetServiceName(path);
+}
+
+QString TTKDDEClient::GetServiceName() const
+{
+    const QString app = m_conv ? m_conv->ServiceApplication : QString();
+    return app.isEmpty() ? QString() : ForceFileExt(app, QStringLiteral("EXE"));
+}
+
+void TTKDDEClient::SetServiceName(const QString &path)
+{
+    int dot = 0;
+    m_conv->ServiceApplication = HasFileExt(path, dot) ? path.left(dot - 1) : path;
+    if (!INISection.isEmpty() && SettingsFileExists())
+        SettingsIni().WriteString(INISection, QStringLiteral("Prog_Path"), path);
+}
+
+bool TTKDDEClient::Connect()
+{
+    if (Started)
+        return true;
+    m_conv->ManualConnect = true;
+    LoadDDENames();
+    m_item->SetConversation(m_conv.get());
+    m_item->SetItemName(DDEItem);
+    disconnect(m_item.get(), &TDdeClientItem::Changed, this, nullptr);
+    connect(m_item.get(), &TDdeClientItem::Changed, this, [this] { DataChanged(); });
+    bool ok = false;
+    for (int attempt = 0; attempt < 2 && !ok; ++attempt)
+        ok = m_conv->SetLink(DDEService, DDETopic) && m_conv->OpenLink();
+    m_item->SetItemName(DDEItem);
+    Started = ok;
+    return ok;
+}
+
+void TTKDDEClient::Disconnect()
+{
+    m_conv->CloseLink();
+    SaveSettings();
+    Started = false;
+}
+
+void TTKDDEClient::SaveSettings()
+{
+    if (INISection.isEmpty() || !SettingsFileExists())
+        return;
+    TTNKINI &ini = SettingsIni();
+    ini.WriteString(INISection, QStringLiteral("Topic"), DDETopic);
+    ini.WriteString(INISection, QStringLiteral("Service"), DDEService);
+    ini.WriteString(INISection, QStringLiteral("Item"), DDEItem);
+}
+
+void TTKDDEClient::DataChanged()
+{
+    if (m_item->Lines.isEmpty())
+        return;
+    if (OnDataChange)
+        OnDataChange(this, m_item->Lines);
+    Started = true;
+}
+
+bool TTKDDEClient::ExecuteMacro(const QString &text, bool wait)
+{
+    return m_conv->ExecuteMacro(text.left(255), wait);
+}
+
+bool TTKDDEClient::ExecuteMacroLines(const QStringList &lines, bool wait)
+{
+    return m_conv->ExecuteMacroLines(lines, wait);
+}
+
+bool TTKDDEClient::PokeData(const QString &text)
+{
+    return m_conv->PokeData(DDEItem, text.left(255));
+}
+
+// ---------------------------------------------------------------------------
+// Generic DDE packet program
+
+TDDEWINGeneric::TDDEWINGeneric(QObject *owner) : TTKDDEClient(owner)
+{
+    m_conv->FormatChars = true;
+    OnDataChange = [this](TTKDDEClient *, const QStringList &lines) { GenericDataChanged(lines); };
+}
+
+TDDEWINGeneric::~TDDEWINGeneric()
+{
+    if (FallbackConversation() == m_conv.get())
+        SetFallbackConversation(nullptr);
+}
+
+bool TDDEWINGeneric::InitPacket()
+{
+    m_conv->ManualConnect = true;
+    DDETopic = readPacket(QStringLiteral("Packet-Topic"));
+    DDEService = readPacket(QStringLiteral("Packet-Server"));
+    DDEItem = readPacket(QStringLiteral("Packet-Item"));
+    const QString prog = readPacket(QStringLiteral("Generic_Packet_Prog"));
+    if (!prog.isEmpty())
+        SetServiceName(prog);
+    return Connect();
+}
+
+void TDDEWINGeneric::ProcessQueue()
+{
+    for (const QString &line : std::as_const(m_queue)) {
+        try {
+            ReceiveText(line);
+        } catch (const std::exception &e) {
+            qCWarning(lcCluster) << "DDE line dropped:" << e.what();
+        }
+    }
+}
+
+void TDDEWINGeneric::GenericDataChanged(const QStringList &lines)
+{
+    m_queue += lines;
+    if (m_busy)
+        return; // the running handler takes these lines too
+    m_busy = true;
+    // the program repeated its last update
+    if (!m_queue.isEmpty() && m_queue.first() != LastFirstLine) {
+        LastFirstLine = m_queue.first().left(255);
+        ProcessQueue();
+    }
+    m_busy = false;
+    m_queue.clear();
+}
+
+bool StartGenericDDE()
+{
+    if (!CurrentPacketController() ||
+        CurrentPacketController()->metaObject() != &TDDEWINGeneric::staticMetaObject)
+        SetCurrentPacketController(std::make_unique<TDDEWINGeneric>());
+    TAPacketControler *c = CurrentPacketController();
+    bool ok = c && c->ListReady;
+    if (ok) {
+        ok = c->InitPacket();
+        if (!ok)
+            showNoConnection();
+    }
+    writePacketType(QStringLiteral("Generic"));
+    return ok;
+}
+
+// ---------------------------------------------------------------------------
+// WinPack
+
+TDDEWINPC::~TDDEWINPC()
+{
+    if (FallbackConversation() == m_conv.get())
+        SetFallbackConversation(nullptr);
+}
+
+bool TDDEWINPC::InitPacket()
+{
+    OnDataChange = [this](TTKDDEClient *, const QStringList &lines) { DDEDataChanged(lines); };
+    m_conv->ManualConnect = true;
+    SetFallbackConversation(m_conv.get());
+    DDEService = QStringLiteral("Packet");
+    DDETopic = QStringLiteral("WinpDDE");
+    DDEItem = QStringLiteral("labDDE2");
+    const QString prog = readPacket(QStringLiteral("WINPacket_Program"));
+    if (!prog.isEmpty())
+        SetServiceName(prog);
+    return Connect();
+}
+
+void TDDEWINPC::DDEDataChanged(const QStringList &lines)
+{
+    if (lines.isEmpty())
+        return;
+    const QString marker = lines.first().left(1);
+    // the first character marks the update; WinPack repeats an update with the same mark
+    if (marker == LastFirstLine)
+        return;
+    LastFirstLine = marker;
+    m_queue.append(lines.first().mid(1, 254));
+    m_queue += lines.mid(1);
+    if (m_busy)
+        return;
+    m_busy = true;
+    ProcessQueue();
+    m_busy = false;
+    m_queue.clear();
+}
+
+bool TDDEWINPC::StartPACKET()
+{
+    if (!CurrentPacketController() || CurrentPacketController()->metaObject() != &TDDEWINPC::staticMetaObject)
+        SetCurrentPacketController(std::make_unique<TDDEWINPC>());
+    TAPacketControler *c = CurrentPacketController();
+    bool ok = c->ListReady;
+    if (ok) {
+        ok = c->InitPacket();
+        if (!ok)
+            showNoConnection();
+    }
+    writePacketType(QStringLiteral("WinPack"));
+    return ok;
+}
+
+// ---------------------------------------------------------------------------
+// WinPR
+
+TDDEWINPR::TDDEWINPR(QObject *owner) : TDDEWINGeneric(owner)
+{
+    InitPacket();
+    Channels = readPacket(QStringLiteral("WINPR-CH"), 20);
+    const QString prog = readPacket(QStringLiteral("WinPR_Program"), 255);
+    if (!prog.isEmpty())
+        SetServiceName(prog);
+}
+
+TDDEWINPR::~TDDEWINPR()
+{
+    m_conv->CloseLink();
+    m_serverItem.reset();
+    m_serverConv.reset();
+}
+
+bool TDDEWINPR::InitPacket()
+{
+    SetAppServerName(ProductName());
+    m_serverItem.reset();
+    m_serverConv = std::make_unique<TDdeServerConv>(AppServer(), QStringLiteral("TNKPACKET"));
+    m_serverItem = std::make_unique<TDdeServerItem>(*m_serverConv, QStringLiteral("PACKET"));
+    connect(m_serverItem.get(), &TDdeServerItem::PokeData, this,
+            [this] { ProcessWinPRLines(m_serverItem->Lines); });
+    const QString app = m_conv->ServiceApplication;
+    NewConversation();
+    m_conv->ServiceApplication = app;
+    return true;
+}
+
+QString TDDEWINPR::ChannelFlag(int n) const
+{
+    if (n < 0 || n > 10 || Channels.size() < n + 1)
+        return QStringLiteral("0");
+    return Channels.mid(n, 1);
+}
+
+bool TDDEWINPR::SendChannelCommand(int n, const QString &command)
+{
+    const QString shortForm = QString::number(n);
+    const QString twoDigits = PadLeftWith(shortForm, u'0', 2);
+    // the platform starts no program, so the folder of WinPR is not needed here
+    bool open = false;
+    if (m_conv->SetLink(QStringLiteral("WINPR"), QStringLiteral("CHANNEL") + shortForm))
+        for (int attempt = 0; attempt < 2 && !open; ++attempt)
+            open = m_conv->OpenLink();
+    if (!open)
+        return false;
+    return ExecuteMacro(twoDigits + QLatin1Char(' ') + command + QLatin1Char(' ') + ProductName(), false);
+}
+
+bool TDDEWINPR::ConnectChannels()
+{
+    bool any = false, flagged = false;
+    for (int n = 0; n <= 10; ++n) {
+        if (ChannelFlag(n) != QLatin1String("1"))
+            continue;
+        flagged = true;
+        SendChannelCommand(n, QStringLiteral("DDDE"));
+        any = SendChannelCommand(n, QStringLiteral("CDDE")) || any;
+    }
+    if (!flagged) {
+        SendChannelCommand(0, QStringLiteral("DDDE"));
+        any = SendChannelCommand(0, QStringLiteral("CDDE"));
+    }
+    return any;
+}
+
+void TDDEWINPR::Disconnect()
+{
+    for (int n = 0; n <= 10; ++n)
+        if (ChannelFlag(n) == QLatin1String("1"))
+            SendChannelCommand(n, QStringLiteral("DDDE"));
+}
+
+void TDDEWINPR::ProcessWinPRLines(const QStringList &lines)
+{
+    if (lines.isEmpty())
+        return;
+    const QString tag = lines.first().mid(3, 4);
+    if (tag != QLatin1String("INFO") && tag != QLatin1String("MONI"))
+        return;
+    ReceiveText(lines.first().mid(8));
+    for (qsizetype i = 1; i < lines.size(); ++i)
+        ReceiveText(lines[i]);
+}
+
+bool StartWinPR()
+{
+    if (!CurrentPacketController() || CurrentPacketController()->metaObject() != &TDDEWINPR::staticMetaObject)
+        SetCurrentPacketController(std::make_unique<TDDEWINPR>());
+    auto *c = static_cast<TDDEWINPR *>(CurrentPacketController());
+    if (!c->ListReady)
+        return false;
+    const QString prog = readPacket(QStringLiteral("WinPR_Program"), 255);
+    if (!prog.isEmpty())
+        c->SetServiceName(prog);
+    const bool ok = c->ConnectChannels();
+    if (!ok)
+        showNoConnection();
+    writePacketType(QStringLiteral("WinPR"));
+    return ok;
+}
+
+// ---------------------------------------------------------------------------
+// Telnet program as DDE partner
+
+TTKDDEServer::TTKDDEServer(QObject *owner) : TTKDDEClient(owner)
+{
+    InitPacket();
+}
+
+TTKDDEServer::~TTKDDEServer()
+{
+    try {
+        SettingsIni().WriteString(kPacket, QStringLiteral("Topic"), DDETopic);
+    } catch (const std::exception &e) {
+        qCWarning(lcCluster) << "DX-Telnet topic not kept:" << e.what();
+    }
+    if (FallbackConversation() == m_conv.get())
+        SetFallbackConversation(nullptr);
+}
+
+bool TTKDDEServer::InitPacket()
+{
+    SetAppServerName(ProductName());
+    m_serverItem.reset();
+    m_serverConv = std::make_unique<TDdeServerConv>(AppServer(), QStringLiteral("TNKPACKET"));
+    m_serverItem = std::make_unique<TDdeServerItem>(*m_serverConv, QStringLiteral("PACKET"));
+    connect(m_serverItem.get(), &TDdeServerItem::PokeData, this, [this] { PokeReceived(); });
+    m_conv->ManualConnect = true;
+    SetFallbackConversation(m_conv.get());
+    DDETopic = readPacket(QStringLiteral("Topic"));
+    if (DDETopic.isEmpty())
+        DDETopic = QStringLiteral("WEB:1");
+    DDEService = QStringLiteral("DXTELNET");
+    DDEItem = QStringLiteral("Textin");
+    return Connect();
+}
+
+void TTKDDEServer::PokeReceived()
+{
+    if (TPKList *list = GetPKList())
+        list->ProcessText(m_serverItem->Text().left(255));
+}
+
+void StartDDEServer()
+{
+    if (!CurrentPacketController() ||
+        CurrentPacketController()->metaObject() != &TTKDDEServer::staticMetaObject)
+        SetCurrentPacketController(std::make_unique<TTKDDEServer>());
+    if (CurrentPacketController()->ListReady)
+        writePacketType(QStringLiteral("DX-Telnet"));
+}
+
+TTKDDEServer *GetDDEServerControl()
+{
+    return qobject_cast<TTKDDEServer *>(CurrentPacketController());
+}

@@ -1,0 +1,6 @@
+#include "cluster/product_name.h"
+
+QString ProductName()
+{
+    return QStringLiteral("TARNWIK5");
+}

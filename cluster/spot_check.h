@@ -1,0 +1,70 @@
+#pragma once
+
+// The statistic check a stored spot goes through, and where a spot's band and mode come from.
+// The award statistics provide the real check; until they do, the default check is ready and
+// reports no statuses, so that the spot list exists.
+
+#include <QDate>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// One statistic's status of a spot: 0 not needed, 1 new, 2 needed, 3 worked, 4 confirmed.
+struct TSpotStatus {
+    std::int32_t StatID = 0;
+    std::uint8_t Status = 0;
+};
+
+class TSpotCheck {
+public:
+    virtual ~TSpotCheck() = default;
+
+    // It obtained its working slot.
+    virtual bool Ready() const = 0;
+    virtual void Clear() = 0;
+    virtual void SetBandID(qint32 bandId) = 0;
+    virtual void SetModeID(qint32 modeId) = 0;
+    virtual void SetIOTA(const QString &iota) = 0;
+    virtual void LocateCall(const QString &call, const QDate &date) = 0;
+    virtual QString DXCC() const = 0;
+    virtual QString IOTA() const = 0;
+    virtual std::vector<TSpotStatus> QuickStatusList() = 0;
+
+    // The band and the log mode's id of a frequency in kHz (0 and -1 when none).
+    virtual qint32 BandIDOfQRG(qint32 kHz) = 0;
+    virtual qint32 ModeIDOfQRG(qint32 kHz) = 0;
+};
+
+// Ready, no statuses; band and mode from the band list and band plan of the open log.
+class TDefaultSpotCheck : public TSpotCheck {
+public:
+    bool Ready() const override { return true; }
+    void Clear() override;
+    void SetBandID(qint32 bandId) override { m_band = bandId; }
+    void SetModeID(qint32 modeId) override { m_mode = modeId; }
+    void SetIOTA(const QString &iota) override { m_iota = iota; }
+    void LocateCall(const QString &, const QDate &) override {}
+    QString DXCC() const override { return QString(); }
+    QString IOTA() const override { return m_iota; }
+    std::vector<TSpotStatus> QuickStatusList() override { return {}; }
+    qint32 BandIDOfQRG(qint32 kHz) override;
+    qint32 ModeIDOfQRG(qint32 kHz) override;
+
+private:
+    qint32 m_band = 0;
+    qint32 m_mode = 0;
+    QString m_iota;
+};
+
+using TSpotCheckFactory = std::function<std::unique_ptr<TSpotCheck>()>;
+// Replaces how the spot list makes its check; an empty function brings back the default.
+void SetSpotCheckFactory(TSpotCheckFactory factory);
+std::unique_ptr<TSpotCheck> MakeSpotCheck();
+
+// The station's own call, the fourth prefix of the cluster lines: MY_CALL of the current own QTH;
+// empty without an open log. Tests replace it (an empty function brings back the default).
+void SetOwnCallSource(std::function<QString()> source);
+QString OwnCall();

@@ -1,0 +1,513 @@
+#include "cluster/spot_list.h"
+
+#include "cluster/cluster_notices.h"
+#include "cluster/logging.h"
+#include "core/base/settings_file.h"
+#include "core/base/short_strings.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+const QString kDelims = QStringLiteral(" :");
+constexpr QChar kBel(7);
+constexpr QChar kEsc(27);
+constexpr int kDuplicateWindow = 30;
+constexpr int kPasses = 6;
+
+struct TListOwner {
+    std::unique_ptr<TPKList> list;
+};
+
+TListOwner &owner()
+{
+    static TListOwner o;
+    return o;
+}
+
+bool isBlankOrControl(QChar c)
+{
+    return c.unicode() <= 32;
+}
+
+QString trimControl(const QString &s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && isBlankOrControl(s[b]))
+        ++b;
+    while (e > b && isBlankOrControl(s[e - 1]))
+        --e;
+    return s.mid(b, e - b);
+}
+
+// The two characters at i (0-based) lie between lo and hi, compared as text.
+bool twoBetween(const QString &s, qsizetype i, const char *lo, const char *hi)
+{
+    if (i < 0 || i + 2 > s.size())
+        return false;
+    const QString two = s.mid(i, 2);
+    return two >= QLatin1String(lo) && two <= QLatin1String(hi);
+}
+
+bool readsPositive(const QString &text, qint32 &value)
+{
+    return StrToLongChecked(text, value) && value > 0;
+}
+
+} // namespace
+
+QChar StatusChar(int status)
+{
+    static const char chars[] = ".!-WC";
+    return status >= 0 && status <= 4 ? QChar(QLatin1Char(chars[status])) : QChar(u'.');
+}
+
+// ---------------------------------------------------------------------------
+// TPkLine
+
+TPkLine::TPkLine(int kind, const QString &textIn)
+{
+    QString text = textIn.left(TPKList::kMaxText);
+    // a time glued to its comment ends the spot: cut after the rightmost "Z" near the end
+    const qsizetype len = text.size();
+    for (qsizetype i = len - 1; i >= std::max<qsizetype>(0, len - 11); --i) {
+        if (text[i] == u'Z') {
+            text.truncate(i + 1);
+            break;
+        }
+    }
+    // "CQ1234Z" becomes "CQ 1234Z"; only a time ending in "Z" is separated, so that other texts
+    // keep their words whole
+    if (text.size() > 5 && text.endsWith(u'Z')) {
+        const qsizetype n = text.size();
+        qsizetype i = n - 6;
+        while (i < n - 4 && text[i] != u' ' && !text[i].isDigit())
+            ++i;
+        if (text[i].isDigit())
+            text.insert(i, u' ');
+    }
+    Text = text.trimmed();
+    Kind = kind;
+    IOTA.clear();
+    if (Kind == 0)
+        ExtractIOTA();
+}
+
+QString TPkLine::GetSpotter() const
+{
+    return NthWord(1, Text, kDelims).left(20);
+}
+
+QString TPkLine::GetFrequency() const
+{
+    return NthWord(2, Text, kDelims).left(20);
+}
+
+QString TPkLine::GetDXCall() const
+{
+    return NthWord(3, Text, kDelims).left(20);
+}
+
+QString TPkLine::GetTime() const
+{
+    const int n = CountWords(Text, kDelims);
+    return n > 0 ? UpperStr(NthWord(n, Text, kDelims)).left(4) : QString();
+}
+
+QString TPkLine::GetComment() const
+{
+    const int n = CountWords(Text, kDelims);
+    const int from = WordStart(4, Text, kDelims);
+    const int to = WordStart(n, Text, kDelims);
+    if (from == 0 || to <= from)
+        return QString();
+    return Text.mid(from - 1, to - from).trimmed().left(50);
+}
+
+QString TPkLine::GetDisplayText() const
+{
+    return PadRight(GetSpotter() + QLatin1Char(':'), 9) + PadLeft(GetFrequency(), 9) + QStringLiteral("  ") +
+           PadRight(GetDXCall(), 13) + PadRight(GetComment(), 32) + GetTime();
+}
+
+void TPkLine::ExtractIOTA()
+{
+    const QString comment = UpperStr(GetComment());
+    if (comment.size() <= 2)
+        return;
+    static const QStringList continents = {QStringLiteral("EU"), QStringLiteral("AS"), QStringLiteral("AN"),
+                                           QStringLiteral("AF"), QStringLiteral("NA"), QStringLiteral("OC"),
+                                           QStringLiteral("SA")};
+    const int words = CountWords(comment, kDelims);
+    for (int w = 1; w <= words; ++w) {
+        QString candidate = NthWord(w, comment, kDelims);
+        if (candidate.isEmpty())
+            break;
+        if (!continents.contains(candidate.left(2)))
+            continue;
+        qint32 value = 0;
+        if (candidate.size() == 2) {
+            const QString next = NthWord(w + 1, comment, kDelims);
+            if (readsPositive(next, value))
+                candidate += QLatin1Char('-') + next;
+        }
+        QString number = candidate.mid(2, 15);
+        if (!number.isEmpty() && !number[0].isDigit())
+            number = number.mid(1, 5);
+        if (readsPositive(number, value)) {
+            IOTA = (candidate.left(2) + QLatin1Char('-') + PadLeftWith(QString::number(value), u'0', 3))
+                       .left(20);
+            return;
+        }
+    }
+}
+
+bool TPkLine::CheckStatus()
+{
+    TPKList *list = owner().list.get();
+    TSpotCheck *check = list ? list->Check() : nullptr;
+    if (Kind != 0 || !check)
+        return false;
+    check->Clear();
+    QString freq = GetFrequency();
+    const qsizetype dot = freq.indexOf(u'.');
+    if (dot >= 0)
+        freq.truncate(dot);
+    qint32 kHz = 0;
+    if (!StrToLongChecked(freq, kHz))
+        kHz = 0;
+    BandID = check->BandIDOfQRG(kHz);
+    check->SetBandID(BandID);
+    ModeID = check->ModeIDOfQRG(kHz);
+    check->SetModeID(ModeID);
+    check->SetIOTA(IOTA);
+    check->LocateCall(GetDXCall(), QDate::currentDate());
+    StatusList = check->QuickStatusList();
+    if (IOTA.isEmpty())
+        IOTA = check->IOTA().left(20);
+    DXCC = check->DXCC().left(20);
+    return true;
+}
+
+int TPkLine::FindStat(qint32 statId) const
+{
+    if (!StatusList)
+        return -1;
+    for (size_t i = 0; i < StatusList->size(); ++i)
+        if ((*StatusList)[i].StatID == statId)
+            return int(i);
+    return -1;
+}
+
+int TPkLine::GetStatStatus(qint32 statId)
+{
+    int i = FindStat(statId);
+    if (i < 0) {
+        CheckStatus();
+        i = FindStat(statId);
+    }
+    return i < 0 ? 0 : (*StatusList)[size_t(i)].Status;
+}
+
+int TPkLine::GetBestStatus(const QString &statIds)
+{
+    if (!StatusList)
+        return 4;
+    int best = 4;
+    const auto take = [&best](int status) {
+        if (status > 0 && status < best)
+            best = status;
+    };
+    if (!statIds.trimmed().isEmpty()) {
+        const int n = CountWords(statIds, QStringLiteral(", "));
+        for (int w = 1; w <= n; ++w) {
+            bool ok = false;
+            const qint32 id = NthWord(w, statIds, QStringLiteral(", ")).toInt(&ok);
+            if (ok)
+                take(GetStatStatus(id));
+        }
+    } else {
+        for (const TSpotStatus &s : *StatusList)
+            take(s.Status);
+    }
+    return best;
+}
+
+QChar TPkLine::GetStatusChar(qint32 statId)
+{
+    return StatusChar(GetStatStatus(statId));
+}
+
+// ---------------------------------------------------------------------------
+// TPKList
+
+TPKList::TPKList(int capacity, std::unique_ptr<TSpotCheck> check) : m_check(std::move(check))
+{
+    SetCapacity(capacity);
+    m_prefixes = {QStringLiteral("DX DE "), QStringLiteral("TO ALL "), QStringLiteral("WWV DE "), QString()};
+}
+
+TPKList::~TPKList() = default;
+
+void TPKList::SetOwnCallPrefix(const QString &call)
+{
+    m_prefixes[3] = UpperStr(call.trimmed()).left(20);
+}
+
+void TPKList::SetCapacity(int n)
+{
+    m_capacity = n < 20 ? 300 : n;
+    for (int kind = 0; kind < 3; ++kind)
+        while (int(m_lines[size_t(kind)].size()) > m_capacity)
+            dropOldest(kind);
+}
+
+int TPKList::Count(int kind) const
+{
+    return kind >= 0 && kind < 3 ? int(m_lines[size_t(kind)].size()) : 0;
+}
+
+TPkLine *TPKList::LineAtIndex(int kind, int index) const
+{
+    if (index < 0 || index >= Count(kind))
+        return nullptr;
+    return m_lines[size_t(kind)][size_t(index)].get();
+}
+
+qint32 TPKList::GetFirstNumber(int kind) const
+{
+    return kind >= 0 && kind < 3 ? m_firstNumber[size_t(kind)] : 0;
+}
+
+void TPKList::SetFirstNumber(int kind, qint32 number)
+{
+    if (kind >= 0 && kind < 3)
+        m_firstNumber[size_t(kind)] = number;
+}
+
+qint32 TPKList::GetNextNumber(int kind) const
+{
+    return kind >= 0 && kind < 3 ? m_nextNumber[size_t(kind)] : 0;
+}
+
+void TPKList::dropOldest(int kind)
+{
+    auto &lines = m_lines[size_t(kind)];
+    if (lines.empty())
+        return;
+    lines.pop_front();
+    if (!lines.empty())
+        m_firstNumber[size_t(kind)] = lines.front()->Number;
+}
+
+int TPKList::ClassifyLine(const QString &text, int &pos, int &length) const
+{
+    for (int i = 0; i < 4; ++i) {
+        const QString &prefix = m_prefixes[size_t(i)];
+        if (prefix.isEmpty())
+            continue;
+        const qsizetype at = text.indexOf(prefix);
+        if (at >= 0) {
+            pos = int(at);
+            length = int(prefix.size());
+            return i;
+        }
+    }
+    pos = -1;
+    length = 0;
+    return 4;
+}
+
+QString TPKList::StripEscapeSequences(const QString &text)
+{
+    static const QString enders = QStringLiteral("ABCDHJKRfmnpsu");
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        switch (m_escState) {
+        case 0:
+            if (c == kEsc)
+                m_escState = 1;
+            else
+                out += c;
+            break;
+        case 1:
+            if (c == u'[') {
+                m_escState = 2;
+            } else {
+                out += kEsc;
+                out += c;
+                m_escState = 0;
+            }
+            break;
+        default:
+            if (enders.contains(c))
+                m_escState = 0;
+            break;
+        }
+    }
+    return out;
+}
+
+TPkLine *TPKList::ProcessText(const QString &received)
+{
+    TPkLine *result = nullptr;
+    const QString text = StripEscapeSequences(received.left(kMaxText));
+    try {
+        // the result is the line of the last pass that made one; a duplicate makes none
+        for (int pass = 0; pass < kPasses; ++pass) {
+            QString work = Partial + (pass == 0 ? text : QString());
+            if (work.size() > kMaxText) {
+                Overflow = work.mid(kMaxText, kMaxText);
+                work.truncate(kMaxText);
+            } else {
+                Overflow.clear();
+            }
+            if (work.size() < 20) {
+                Partial = work;
+                break;
+            }
+            work = UpperStr(work);
+            Partial.clear();
+            int pos = 0, plen = 0;
+            const int kind = ClassifyLine(work, pos, plen);
+            if (kind >= 3) {
+                Partial = work.right(9);
+                break;
+            }
+            work.remove(0, pos);
+            const qsizetype room = kMaxText - work.size();
+            work += Overflow.left(room);
+            Overflow = Overflow.mid(room);
+
+            QString lineText;
+            if (kind == 0) {
+                qsizetype end = work.indexOf(kBel);
+                if (end < 0 && work.size() > 60) {
+                    // a time "hhmmZ" within the last eleven characters ends the spot
+                    const qsizetype n = work.size();
+                    for (qsizetype j = n - 11; j < n; ++j) {
+                        if (work[j] == u'Z' && twoBetween(work, j - 4, "00", "24") &&
+                            twoBetween(work, j - 2, "00", "59")) {
+                            end = j;
+                            break;
+                        }
+                    }
+                }
+                if (end < 0) {
+                    if (work.size() >= kMaxText) {
+                        // a spot that fills the whole working text can never end: drop it, so that
+                        // the following text is not stuck behind it for good
+                        Partial = (work.right(9) + Overflow).left(kMaxText);
+                        Overflow.clear();
+                        continue;
+                    }
+                    Partial = work;
+                    break;
+                }
+                if (end >= 7)
+                    lineText = work.mid(5, end - 5);
+            } else {
+                lineText = work.left(80);
+            }
+
+            work.remove(0, plen - 1);
+            int next = 0, nlen = 0;
+            const int nextKind = ClassifyLine(work, next, nlen);
+            if (nextKind <= 2) {
+                Partial = work.mid(next);
+                lineText = work.left(next);
+            } else {
+                Partial = work.right(9);
+            }
+
+            lineText = trimControl(lineText);
+            while (lineText.endsWith(kBel))
+                lineText.chop(1);
+            auto line = std::make_unique<TPkLine>(kind, lineText);
+            Partial = (Partial + Overflow).left(kMaxText);
+            Overflow.clear();
+            result = AddLine(std::move(line));
+        }
+    } catch (const std::exception &e) {
+        qCWarning(lcCluster) << "cluster text dropped:" << e.what();
+    }
+    return result;
+}
+
+TPkLine *TPKList::AddLine(std::unique_ptr<TPkLine> line)
+{
+    if (!line || line->Kind < 0 || line->Kind > 2)
+        return nullptr;
+    const int kind = line->Kind;
+    auto &lines = m_lines[size_t(kind)];
+    const QString freq = line->GetFrequency(), call = line->GetDXCall(), time = line->GetTime();
+    int looked = 0;
+    for (auto it = lines.rbegin(); it != lines.rend() && looked < kDuplicateWindow; ++it, ++looked) {
+        const TPkLine &old = **it;
+        const bool same = kind == 0
+                              ? old.GetFrequency() == freq && old.GetDXCall() == call && old.GetTime() == time
+                              : old.Text == line->Text;
+        if (same)
+            return nullptr;
+    }
+    while (int(lines.size()) >= m_capacity)
+        dropOldest(kind);
+    qint32 &next = m_nextNumber[size_t(kind)];
+    line->Number = next;
+    TPkLine *stored = line.get();
+    lines.push_back(std::move(line));
+    if (lines.size() == 1)
+        m_firstNumber[size_t(kind)] = stored->Number;
+    stored->CheckStatus();
+    next = next == std::numeric_limits<qint32>::max() ? 0 : next + 1;
+    emit ClusterNotices().SpotLinePosted(kind, stored->Number);
+    return stored;
+}
+
+TPkLine *TPKList::FindLine(int kind, qint32 number) const
+{
+    if (kind < 0 || kind > 2 || number < 0)
+        return nullptr;
+    const auto &lines = m_lines[size_t(kind)];
+    if (lines.empty())
+        return nullptr;
+    qint64 i = qint64(number) - lines.front()->Number;
+    const qint64 n = qint64(lines.size());
+    // numbers are consecutive, so the first guess hits; the steps only mend a gap
+    for (qint64 steps = 0; steps <= n && i >= 0 && i < n; ++steps) {
+        const qint32 at = lines[size_t(i)]->Number;
+        if (at == number)
+            return lines[size_t(i)].get();
+        i += number < at ? -1 : 1;
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+
+bool InitPKList(int capacity)
+{
+    TListOwner &o = owner();
+    if (!o.list) {
+        std::unique_ptr<TSpotCheck> check = MakeSpotCheck();
+        if (!check || !check->Ready())
+            return false;
+        o.list = std::make_unique<TPKList>(capacity, std::move(check));
+        o.list->SetOwnCallPrefix(OwnCall());
+    }
+    return true;
+}
+
+TPKList *GetPKList()
+{
+    if (!owner().list)
+        InitPKList(SettingsIni().ReadInteger(QStringLiteral("Packet"), QStringLiteral("Nr_of_Lines"), 0));
+    return owner().list.get();
+}
+
+void FreePKList()
+{
+    owner().list.reset();
+}

@@ -1,0 +1,111 @@
+#pragma once
+
+// The shared store of cluster lines: every source's raw text is split, classified and kept in three
+// bounded lists (DX spots, "TO ALL" announcements, WWV bulletins). Cluster text comes from strangers:
+// every text held here is cut to a fixed length and every list to its capacity.
+
+#include "cluster/spot_check.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class TPKList;
+
+class TPkLine {
+public:
+    // kind 0 DX spot, 1 announcement, 2 WWV bulletin; the text is cut to 255 characters.
+    TPkLine(int kind, const QString &text);
+
+    QString Text;
+    int Kind = 0;
+    qint32 Number = 0;
+    qint32 BandID = 0;
+    qint32 ModeID = 0;
+    QString DXCC;
+    QString IOTA;
+    bool SoundPlayed = false;
+    // Empty until the statistic check ran.
+    std::optional<std::vector<TSpotStatus>> StatusList;
+
+    QString GetSpotter() const;
+    QString GetFrequency() const;
+    QString GetDXCall() const;
+    QString GetComment() const;
+    QString GetTime() const;
+    QString GetDisplayText() const;
+
+    // Runs the spot list's statistic check on a DX spot; false for other kinds or without a check.
+    bool CheckStatus();
+    int GetStatStatus(qint32 statId);
+    // The lowest non-zero status over the comma list (every entry when the list is empty); 4 when none.
+    int GetBestStatus(const QString &statIds);
+    QChar GetStatusChar(qint32 statId);
+    // 0-based index of the statistic in the status list, -1 when absent.
+    int FindStat(qint32 statId) const;
+
+    void ExtractIOTA();
+};
+
+// The display character of a status: ".", "!", "-", "W", "C"; above 4 ".".
+QChar StatusChar(int status);
+
+class TPKList {
+public:
+    static constexpr int kMaxText = 255;
+
+    TPKList(int capacity, std::unique_ptr<TSpotCheck> check);
+    ~TPKList();
+    TPKList(const TPKList &) = delete;
+    TPKList &operator=(const TPKList &) = delete;
+
+    // Splits the text (at most 255 characters are taken) into lines and stores them; the line stored
+    // by the last pass, nullptr when that pass stored none.
+    TPkLine *ProcessText(const QString &text);
+    // Takes the line; stores it, or frees it as a duplicate (then nullptr).
+    TPkLine *AddLine(std::unique_ptr<TPkLine> line);
+    TPkLine *FindLine(int kind, qint32 number) const;
+    qint32 GetFirstNumber(int kind) const;
+    void SetFirstNumber(int kind, qint32 number);
+    qint32 GetNextNumber(int kind) const;
+    // Under 20 means 300. Lines beyond the new capacity leave at once, oldest first.
+    void SetCapacity(int n);
+    int Capacity() const { return m_capacity; }
+    int Count(int kind) const;
+    TPkLine *LineAtIndex(int kind, int index) const;
+
+    TSpotCheck *Check() const { return m_check.get(); }
+    // The own call as the prefix table holds it (upper case; empty is no prefix).
+    QString OwnCallPrefix() const { return m_prefixes[3]; }
+    void SetOwnCallPrefix(const QString &call);
+
+    QString Partial;  // at most 255
+    QString Overflow; // at most 255
+
+    // 0..3 the prefix found, 4 none; pos is 0-based.
+    int ClassifyLine(const QString &text, int &pos, int &length) const;
+    QString StripEscapeSequences(const QString &text);
+
+private:
+    void dropOldest(int kind);
+
+    int m_capacity = 300;
+    std::array<std::deque<std::unique_ptr<TPkLine>>, 3> m_lines;
+    std::array<qint32, 3> m_nextNumber{0, 0, 0};
+    std::array<qint32, 3> m_firstNumber{0, 0, 0};
+    std::array<QString, 4> m_prefixes;
+    int m_escState = 0;
+    std::unique_ptr<TSpotCheck> m_check;
+};
+
+// The spot list; created on first use with [Packet] "Nr_of_Lines". nullptr when the statistic check
+// is not ready.
+TPKList *GetPKList();
+// Creates the check and the list when missing; true when the list exists.
+bool InitPKList(int capacity);
+void FreePKList();

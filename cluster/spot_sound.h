@@ -1,0 +1,51 @@
+#pragma once
+
+// Sound announcements of accepted spots: a wave file per status class and spoken pieces (the call
+// letter by letter, the DXCC prefix, the band) joined from one wave file per character or word in
+// the sound folder. Piece names are built from the spot's text: only A-Z, 0-9 and the named pieces
+// are used, and only files inside the sound folder are read.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+class TPkLine;
+
+struct TDXSoundSettings {
+    QString NewFlags, NewFile, NeededFlags, NeededFile, WorkedFlags, WorkedFile, AllFlags, AllFile;
+    QString SoundPath; // ends in "/"
+};
+
+void LoadDXSoundSettings();
+TDXSoundSettings &DXSoundSettings();
+
+// Where the data chunk of a wave file starts, and its length; false when none is found.
+bool FindWaveData(const QByteArray &wave, qsizetype &dataStart, quint32 &dataSize);
+// One wave of the pieces: the first whole, the others' data chunks appended, sizes mended.
+QByteArray JoinWaves(const QList<QByteArray> &pieces);
+
+class TTKSound {
+public:
+    static constexpr int MaxEntries = 50;
+
+    // The names of the piece files of a spoken text (without folder and extension).
+    static QStringList PieceNames(const QString &text);
+    QByteArray CreateSoundFile(const QString &text) const;
+    QByteArray LoadSoundFile(const QString &name) const;
+    void AddTKString(const QString &text);
+    void AddTKFile(const QString &name);
+    void PlaySoundSequence();
+    void PlayTKString(const QString &text);
+    void PlayTKFile(const QString &name);
+    // "S=text" or "F=name" per queued piece.
+    QStringList Entries() const { return m_entries; }
+
+private:
+    QStringList m_entries;
+    QList<QByteArray> m_sounds;
+};
+
+TTKSound &GetSound();
+void ResetSound();
+// Announces a spot once.
+void PlaySpotSound(TPkLine &line);

@@ -1,0 +1,171 @@
+#include "cluster_fixture.h"
+
+#include "cluster/agw_link.h"
+#include "core/base/dialog_hooks.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtEndian>
+
+using namespace tnk::test;
+
+namespace {
+
+struct TSeenFrame {
+    TAGWFrameHeader header;
+    QByteArray data;
+};
+
+// An AGW engine on 127.0.0.1: records the frames it gets and sends what the test gives it.
+class TFakeEngine {
+public:
+    TFakeEngine()
+    {
+        server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server, &QTcpServer::newConnection, [this] {
+            peer = server.nextPendingConnection();
+            QObject::connect(peer, &QTcpSocket::readyRead, [this] { read(); });
+        });
+    }
+    void read()
+    {
+        buffer += peer->readAll();
+        while (buffer.size() >= TAGWFrameHeader::Size) {
+            const TAGWFrameHeader h = TAGWFrameHeader::Decode(buffer.left(TAGWFrameHeader::Size));
+            if (buffer.size() < qsizetype(TAGWFrameHeader::Size + h.DataLen))
+                return;
+            frames.push_back({h, buffer.mid(TAGWFrameHeader::Size, h.DataLen)});
+            buffer.remove(0, TAGWFrameHeader::Size + h.DataLen);
+        }
+    }
+    void send(char kind, const QString &from, const QByteArray &data)
+    {
+        TAGWFrameHeader h;
+        h.Kind = kind;
+        h.CallFrom = from;
+        h.DataLen = quint32(data.size());
+        peer->write(h.Encode() + data);
+    }
+    std::vector<char> kinds() const
+    {
+        std::vector<char> k;
+        for (const auto &f : frames)
+            k.push_back(f.header.Kind);
+        return k;
+    }
+
+    QTcpServer server;
+    QTcpSocket *peer = nullptr;
+    QByteArray buffer;
+    std::vector<TSeenFrame> frames;
+};
+
+class AgwLinkTest : public ClusterTest {
+protected:
+    void SetUp() override
+    {
+        ClusterTest::SetUp();
+        WriteSetting(QStringLiteral("TCPAdr"), QStringLiteral("127.0.0.1"));
+        WriteSetting(QStringLiteral("AGWPort"), QString::number(engine.server.serverPort()));
+        WriteSetting(QStringLiteral("My_Packet_Call"), QStringLiteral("DL1ABC"));
+        List();
+        agw = std::make_unique<TPKAGWTCP>();
+        agw->InitPacket();
+        ASSERT_TRUE(WaitFor([&] { return engine.frames.size() >= 2; }));
+        engine.frames.clear();
+    }
+    void TearDown() override
+    {
+        agw.reset();
+        ClusterTest::TearDown();
+    }
+    void Connected(const QString &call)
+    {
+        engine.send('C', call, "*** CONNECTED With Station " + call.toLatin1() + "\r");
+        ASSERT_TRUE(WaitFor([&] { return agw->IsConnected(); }));
+    }
+
+    TFakeEngine engine;
+    std::unique_ptr<TPKAGWTCP> agw;
+    std::vector<QString> boxes;
+    TDialogHookScope hook{[this](const TMessageBoxRequest &r) {
+        boxes.push_back(r.text);
+        return TMsgBox::Ok;
+    }};
+};
+
+TEST_F(AgwLinkTest, ConnectViaDigipeatersGoesAsOneVFrame)
+{
+    agw->ConnectTo(QStringLiteral("xx1nod via xx1dg xx2dg"));
+    ASSERT_TRUE(WaitFor([&] { return !engine.frames.empty(); }));
+    const TSeenFrame &f = engine.frames[0];
+    EXPECT_EQ(f.header.Kind, 'v');
+    EXPECT_EQ(f.header.CallTo, "XX1NOD");
+    EXPECT_EQ(f.header.CallFrom, "DL1ABC");
+    ASSERT_EQ(f.data.size(), 21);
+    EXPECT_EQ(f.data[0], 2);
+    EXPECT_EQ(f.data.mid(1, 10), QByteArray("XX1DG\0\0\0\0\0", 10));
+    EXPECT_EQ(f.data.mid(11, 10), QByteArray("XX2DG\0\0\0\0\0", 10));
+}
+
+TEST_F(AgwLinkTest, UnconnectedDataGoesUnprotoAndASecondConnectSendsNothing)
+{
+    agw->SendFrame(u'D', QStringLiteral("sh/dx"));
+    ASSERT_TRUE(WaitFor([&] { return !engine.frames.empty(); }));
+    EXPECT_EQ(engine.frames[0].header.Kind, 'U');
+    EXPECT_EQ(engine.frames[0].data, "sh/dx\r");
+
+    Connected(QStringLiteral("XX1NOD"));
+    EXPECT_EQ(notices.back(), (TNotice{2, 30, 0}));
+    engine.frames.clear();
+    agw->SendFrame(u'c', QStringLiteral("XX2NOD"));
+    agw->SendFrame(u'D', QStringLiteral("sh/dx"));
+    ASSERT_TRUE(WaitFor([&] { return !engine.frames.empty(); }));
+    ASSERT_EQ(engine.kinds(), std::vector<char>{'D'}); // the connect sent nothing
+    EXPECT_EQ(engine.frames[0].header.CallTo, "XX1NOD");
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back(), "already connected to XX1NOD");
+
+    engine.send('d', QStringLiteral("XX1NOD"), "*** DISCONNECTED From Station XX1NOD\r");
+    EXPECT_TRUE(WaitFor([&] { return !agw->IsConnected(); }));
+}
+
+TEST_F(AgwLinkTest, InterleavedStationsJoinTheirOwnLines)
+{
+    engine.send('I', QStringLiteral("STA1"), "DX de S1: 14025.0 XX1AA CQ\r");
+    engine.send('I', QStringLiteral("STA2"), "DX de S2:  7005.0 YY2BB QRZ\r");
+    engine.send('I', QStringLiteral("STA1"), " EU5 1234Z\a\r");
+    engine.send('I', QStringLiteral("STA2"), " UP 1235Z\a\r");
+    TPKList *list = GetPKList();
+    ASSERT_TRUE(WaitFor([&] { return list->Count(0) == 2; }));
+    EXPECT_EQ(list->FindLine(0, 0)->Text, "S1: 14025.0 XX1AA CQ EU5 1234Z");
+    EXPECT_EQ(list->FindLine(0, 0)->IOTA, "EU-005");
+    EXPECT_EQ(list->FindLine(0, 1)->Text, "S2:  7005.0 YY2BB QRZ UP 1235Z");
+}
+
+TEST_F(AgwLinkTest, LongFramesAreCutAndHugeLengthsDropTheLink)
+{
+    // 2000 bytes announced and sent: 600 are kept, the link stays
+    engine.send('G', QString(), QByteArray(2000, 'P'));
+    ASSERT_TRUE(WaitFor([&] { return !agw->PortList.isEmpty(); }));
+    EXPECT_EQ(agw->PortList.first().size(), 600);
+    EXPECT_TRUE(agw->LinkUp());
+
+    QByteArray header = TAGWFrameHeader{}.Encode();
+    header[4] = 'D';
+    qToLittleEndian<quint32>(0xFFFFFFFFu, header.data() + 28);
+    engine.peer->write(header);
+    EXPECT_TRUE(WaitFor([&] { return !agw->LinkUp(); }));
+}
+
+TEST_F(AgwLinkTest, MissingEngineLibraryFailsAtOnce)
+{
+    WriteSetting(QStringLiteral("AGW_PacketMonitor"), QStringLiteral("/bin/true"));
+    WriteSetting(QStringLiteral("TCP"), QStringLiteral("0"));
+    EXPECT_FALSE(StartAGWController());
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_TRUE(boxes.back().startsWith(QStringLiteral("AGWDLL32.DLL ")));
+    EXPECT_EQ(GetAGWControl(), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,28 @@
+// libFuzzer target: cluster text from strangers through the spot list's splitter.
+#include "cluster/spot_list.h"
+
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static const bool ready = [] {
+        SetOwnCallSource([] { return QStringLiteral("N0CALL"); });
+        return InitPKList(20);
+    }();
+    TPKList *list = ready ? GetPKList() : nullptr;
+    if (!list)
+        return 0;
+    // each input is several received texts of at most 255 characters
+    const QString text = QString::fromLatin1(reinterpret_cast<const char *>(data), qsizetype(size));
+    for (qsizetype at = 0; at < text.size(); at += 255) {
+        list->ProcessText(text.mid(at, 255));
+        if (list->Partial.size() > 255 || list->Overflow.size() > 255 || list->Count(0) > 20 ||
+            list->Count(1) > 20 || list->Count(2) > 20)
+            std::abort();
+    }
+    return 0;
+}

@@ -1,0 +1,255 @@
+#include "cluster_fixture.h"
+
+#include <QRandomGenerator>
+
+using namespace tnk::test;
+
+namespace {
+
+const QString kBel = QString(QChar(7));
+const QString kSpot = QStringLiteral("DX de N0CALL:  14025.0  XX9XX  CQ EU5  1234Z") + kBel;
+
+QString spot(int i)
+{
+    return QStringLiteral("DX DE A%1A: 7%2.0 B%1B CQ 1200Z").arg(i).arg(i % 1000, 3, 10, QLatin1Char('0')) +
+           kBel;
+}
+
+class SpotListTest : public ClusterTest {};
+
+TEST_F(SpotListTest, SpotIsStoredWithFieldsAndAnnouncedOnce)
+{
+    TPKList &list = List();
+    TPkLine *line = list.ProcessText(kSpot);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->Kind, 0);
+    EXPECT_EQ(line->Number, 0);
+    EXPECT_EQ(line->GetSpotter(), "N0CALL");
+    EXPECT_EQ(line->GetFrequency(), "14025.0");
+    EXPECT_EQ(line->GetDXCall(), "XX9XX");
+    EXPECT_EQ(line->GetComment(), "CQ EU5");
+    EXPECT_EQ(line->GetTime(), "1234");
+    EXPECT_EQ(line->IOTA, "EU-005");
+    EXPECT_EQ(line->BandID, 5);
+    EXPECT_EQ(line->GetDisplayText(), QStringLiteral("N0CALL:    14025.0  XX9XX        CQ EU5") +
+                                          QString(26, u' ') + QStringLiteral("1234"));
+    EXPECT_EQ(notices, (std::vector<TNotice>{{0, 0, 0}}));
+
+    EXPECT_EQ(list.ProcessText(kSpot), nullptr);
+    EXPECT_EQ(list.Count(0), 1);
+    EXPECT_EQ(list.GetNextNumber(0), 1);
+    EXPECT_EQ(notices.size(), 1u);
+}
+
+TEST_F(SpotListTest, LineCreationSeparatesTimeAndReadsIOTA)
+{
+    struct Case {
+        const char *text;
+        const char *stored;
+        const char *iota;
+    } cases[] = {
+        {"N0CALL: 14025.0 XX9XX CQ1234Z", "N0CALL: 14025.0 XX9XX CQ 1234Z", ""},
+        {"N0CALL: 14025.0 XX9XX EU 5 1234Z", "N0CALL: 14025.0 XX9XX EU 5 1234Z", "EU-005"},
+        {"N0CALL: 14025.0 XX9XX EU-5 1234Z", "N0CALL: 14025.0 XX9XX EU-5 1234Z", "EU-005"},
+        {"N0CALL: 14025.0 XX9XX EU-005 1234Z", "N0CALL: 14025.0 XX9XX EU-005 1234Z", "EU-005"},
+        {"N0CALL: 14025.0 XX9XX IOTA NA-1234 1234Z", "N0CALL: 14025.0 XX9XX IOTA NA-1234 1234Z", "NA-1234"},
+        {"N0CALL: 14025.0 XX9XX EUROPE EU 1234Z", "N0CALL: 14025.0 XX9XX EUROPE EU 1234Z", ""},
+        // the text after the time goes; a word without a time keeps its letters together
+        {"N0CALL: 14025.0 XX9XX UP 2 1234Z 12 DEC", "N0CALL: 14025.0 XX9XX UP 2 1234Z", ""},
+        {"N0CALL: 14025.0 XX9XX QSX UP2", "N0CALL: 14025.0 XX9XX QSX UP2", ""},
+    };
+    for (const Case &c : cases) {
+        TPkLine line(0, QString::fromLatin1(c.text));
+        EXPECT_EQ(line.Text, QString::fromLatin1(c.stored)) << c.text;
+        EXPECT_EQ(line.IOTA, QString::fromLatin1(c.iota)) << c.text;
+    }
+    EXPECT_EQ(TPkLine(1, QStringLiteral("TO ALL DE N0CALL: HELLO WORLD")).Text,
+              "TO ALL DE N0CALL: HELLO WORLD");
+}
+
+TEST_F(SpotListTest, ShortTextWaitsAndTimeEndsASpotWithoutBel)
+{
+    TPKList &list = List();
+    EXPECT_EQ(list.ProcessText(QStringLiteral("DX de N0CALL: 14")), nullptr);
+    EXPECT_EQ(list.Partial, "DX de N0CALL: 14");
+    // no BEL: a valid time ends the spot only once the text is longer than 60 characters
+    EXPECT_EQ(list.ProcessText(QStringLiteral("025.0 XX9XX CQ 1234Z")), nullptr);
+    EXPECT_EQ(list.Count(0), 0);
+    TPkLine *line = list.ProcessText(kBel);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->GetDXCall(), "XX9XX");
+    EXPECT_EQ(line->GetTime(), "1234");
+
+    line = list.ProcessText(QStringLiteral("DX de N0CALL: 21025.0 YY9YY CQ CQ a longer comment here 1259Z"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->GetComment(), "CQ CQ A LONGER COMMENT HERE");
+    EXPECT_EQ(line->GetTime(), "1259");
+    // "2561Z" is no time
+    EXPECT_EQ(
+        list.ProcessText(QStringLiteral("DX de N0CALL: 21025.0 ZZ9ZZ CQ CQ a longer comment here 2561Z")),
+        nullptr);
+}
+
+TEST_F(SpotListTest, EscapeSequenceSplitAcrossTextsVanishes)
+{
+    TPKList &list = List();
+    list.ProcessText(QStringLiteral("DX de N0CALL:  14025.0  XX9XX  CQ\x1b["));
+    TPkLine *line = list.ProcessText(QStringLiteral("0m EU5  1234Z") + kBel);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->GetComment(), "CQ EU5");
+    // an ESC not followed by "[" stays
+    EXPECT_EQ(list.StripEscapeSequences(QStringLiteral("A\x1b"
+                                                       "B")),
+              QStringLiteral("A\x1b"
+                             "B"));
+}
+
+TEST_F(SpotListTest, PrefixTableOrderAndOwnCall)
+{
+    TPKList &list = List();
+    TPkLine *line = list.ProcessText(QStringLiteral("TO ALL DE N0CALL: QRV 6M ") + kSpot);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->Kind, 0);
+    EXPECT_EQ(list.Count(1), 0);
+    EXPECT_EQ(list.Count(0), 1);
+
+    // an announcement alone is stored with its prefix, cut to 80
+    line = list.ProcessText(QStringLiteral("TO ALL DE N0CALL: QRV 6M FROM JO62 TONIGHT") + kBel);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->Kind, 1);
+    EXPECT_EQ(line->Text, "TO ALL DE N0CALL: QRV 6M FROM JO62 TONIGHT");
+}
+
+TEST_F(SpotListTest, OwnCallTextStoresNothing)
+{
+    ownCall = QStringLiteral("dl1abc");
+    TPKList &list = List();
+    EXPECT_EQ(list.OwnCallPrefix(), "DL1ABC");
+    EXPECT_EQ(list.ProcessText(QStringLiteral("DL1ABC DE XX9XX: PSE QSL VIA BURO 73")), nullptr);
+    EXPECT_EQ(list.Partial, "A BURO 73"); // the last 9 characters
+    EXPECT_EQ(list.Count(0) + list.Count(1) + list.Count(2), 0);
+}
+
+TEST_F(SpotListTest, SevenSpotsInOneTextStoreSixTheRestWaits)
+{
+    TPKList &list = List();
+    QString text;
+    for (int i = 1; i <= 7; ++i)
+        text += spot(i);
+    ASSERT_LE(text.size(), 255);
+    list.ProcessText(text);
+    EXPECT_EQ(list.Count(0), 6);
+    EXPECT_TRUE(list.Partial.startsWith(QStringLiteral("DX DE A7A")));
+    list.ProcessText(QStringLiteral(" "));
+    EXPECT_EQ(list.Count(0), 7);
+}
+
+TEST_F(SpotListTest, CapacityDropsOldestAndFindLineFollowsNumbers)
+{
+    TPKList &list = List(20);
+    for (int i = 0; i < 21; ++i)
+        ASSERT_NE(list.ProcessText(spot(i)), nullptr) << i;
+    EXPECT_EQ(list.Count(0), 20);
+    EXPECT_EQ(list.GetFirstNumber(0), 1);
+    EXPECT_EQ(list.FindLine(0, 0), nullptr);
+    ASSERT_NE(list.FindLine(0, 20), nullptr);
+    EXPECT_EQ(list.FindLine(0, 20)->GetDXCall(), "B20B");
+    EXPECT_EQ(list.FindLine(0, 7)->Number, 7);
+    EXPECT_EQ(list.FindLine(0, 21), nullptr);
+    EXPECT_EQ(list.FindLine(0, -1), nullptr);
+    EXPECT_EQ(list.FindLine(1, 0), nullptr);
+
+    list.SetCapacity(10);
+    EXPECT_EQ(list.Capacity(), 300);
+    list.SetCapacity(25);
+    EXPECT_EQ(list.Count(0), 20);
+}
+
+TEST_F(SpotListTest, SettingBelowTwentyGivesThreeHundredAndNoReadyCheckNoList)
+{
+    WriteSetting(QStringLiteral("Nr_of_Lines"), QStringLiteral("10"));
+    ASSERT_NE(GetPKList(), nullptr);
+    EXPECT_EQ(GetPKList()->Capacity(), 300);
+    FreePKList();
+    check->ready = false;
+    EXPECT_EQ(GetPKList(), nullptr);
+    EXPECT_FALSE(InitPKList(300));
+}
+
+TEST_F(SpotListTest, StatusesFromTheCheck)
+{
+    check->statuses[QStringLiteral("XX9XX")] = {{7, 3}, {8, 2}, {9, 0}};
+    check->statuses[QStringLiteral("YY0YY")] = {{7, 0}, {8, 0}};
+    check->dxcc[QStringLiteral("XX9XX")] = QStringLiteral("XX9");
+    TPKList &list = List();
+    TPkLine *line = list.ProcessText(kSpot);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->DXCC, "XX9");
+    EXPECT_EQ(line->GetBestStatus(QString()), 2);
+    EXPECT_EQ(line->GetBestStatus(QStringLiteral("7")), 3);
+    EXPECT_EQ(line->GetBestStatus(QStringLiteral("7,9")), 3);
+    EXPECT_EQ(line->GetStatusChar(7), 'W');
+    EXPECT_EQ(line->GetStatusChar(9), '.');
+    const int before = check->checks;
+    EXPECT_EQ(line->GetStatStatus(42), 0); // a statistic missing from the list runs the check again
+    EXPECT_EQ(check->checks, before + 1);
+
+    TPkLine *none = list.ProcessText(QStringLiteral("DX de N0CALL:  14025.0  YY0YY  CQ  1234Z") + kBel);
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(none->GetBestStatus(QString()), 4);
+    TPkLine unchecked(1, QStringLiteral("TO ALL DE X: HI"));
+    EXPECT_FALSE(unchecked.CheckStatus());
+    EXPECT_EQ(unchecked.GetBestStatus(QString()), 4);
+}
+
+// Strangers' text: noise, endless lines and floods stay within the fixed limits.
+TEST_F(SpotListTest, NoiseLongLinesAndFloodsStayBounded)
+{
+    TPKList &list = List(50);
+    QRandomGenerator rng(4711);
+    const auto bounded = [&list] {
+        EXPECT_LE(list.Partial.size(), 255);
+        EXPECT_LE(list.Overflow.size(), 255);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_LE(list.Count(k), 50);
+    };
+    // 1 MB of noise with the prefixes, BEL and ESC sprinkled in
+    const QStringList pieces = {QStringLiteral("DX DE "),  QStringLiteral("TO ALL "),
+                                QStringLiteral("WWV DE "), kBel,
+                                QStringLiteral("\x1b["),   QStringLiteral("1234Z")};
+    qint64 fed = 0;
+    while (fed < 1'000'000) {
+        QString chunk;
+        const int n = int(rng.bounded(1, 300));
+        for (int i = 0; i < n; ++i) {
+            if (rng.bounded(20) == 0)
+                chunk += pieces[int(rng.bounded(pieces.size()))];
+            else
+                chunk += QChar(ushort(rng.bounded(1, 256)));
+        }
+        fed += chunk.size();
+        list.ProcessText(chunk);
+        ASSERT_LE(list.Partial.size(), 255);
+        ASSERT_LE(list.Overflow.size(), 255);
+    }
+    bounded();
+
+    // a 100,000-character spot line without end, then a good spot must still come through
+    QString longLine = QStringLiteral("DX DE N0CALL: 14025.0 XX9XX ") + QString(100'000, u'A');
+    for (qsizetype at = 0; at < longLine.size(); at += 255)
+        list.ProcessText(longLine.mid(at, 255));
+    bounded();
+    list.ProcessText(kBel);
+    TPkLine *after = nullptr;
+    for (int i = 0; i < 3 && !after; ++i)
+        after = list.ProcessText(QStringLiteral("DX de Z1ZZ:  7011.0  QQ1QQ  CQ  0001Z") + kBel);
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->GetDXCall(), "QQ1QQ");
+
+    for (int i = 0; i < 10'000; ++i)
+        list.ProcessText(spot(i));
+    bounded();
+    EXPECT_EQ(list.Count(0), 50);
+}
+
+} // namespace
