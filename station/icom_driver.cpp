@@ -23,7 +23,8 @@ bool isBcd(quint8 b)
 } // namespace
 
 TTXICOM::TTXICOM(QObject *parent)
-    : TTXICOM(parent, Setup{QStringLiteral("TX-ICOM"), true, 1200, 0, QStringLiteral("ICOM Trace Start")})
+    : TTXICOM(parent, Setup{QStringLiteral("TX-ICOM"), true, 1200, 0, QStringLiteral("ICOM Trace Start"),
+                            QStringLiteral("TNKComTrace.txt")})
 {
 }
 
@@ -48,6 +49,8 @@ TTXICOM::TTXICOM(QObject *parent, const Setup &setup)
     const int stored = ini.ReadInteger(m_section, kAddressKey, 0);
     Address = quint8(stored > 127 || stored < 0 ? setup.addressAbove127 : stored);
     AddressKnown = Address != 0 && !ini.ReadBoolDef(kTransceiver, QStringLiteral("ScanforTXAddr"), true);
+    if (TraceOn)
+        Port().SetTrace(true, setup.comTraceFile);
     if (TraceOn && !setup.traceStart.isEmpty()) {
         TraceLine(setup.traceStart);
         TraceLog().TimeStamps = true;

@@ -64,6 +64,7 @@ protected:
         int baud;
         quint8 addressAbove127; // what a stored address above 127 becomes
         QString traceStart;     // the first trace line
+        QString comTraceFile;   // the port's own trace in the program folder
     };
     TTXICOM(QObject *parent, const Setup &setup);
 

@@ -3,7 +3,12 @@
 #include "core/outside/serial_port.h"
 #include "station/trace_log.h"
 
-TRLYICOM::TRLYICOM(QObject *parent) : TTXICOM(parent, Setup{QStringLiteral("RLY-ICOM"), false, 1200, 127, {}})
+namespace {
+const QString kComTraceFile = QStringLiteral("RLYLComTrace.txt");
+}
+
+TRLYICOM::TRLYICOM(QObject *parent)
+    : TTXICOM(parent, Setup{QStringLiteral("RLY-ICOM"), false, 1200, 127, {}, kComTraceFile})
 {
     AddressKnown = true;
     ModeList = QStringLiteral("LSB,USB,AM,CW,FSK,FM,W-FM");
@@ -39,6 +44,7 @@ void TRLYICOM::ReceiveData()
 void TRLYICOM::Settrace(bool on)
 {
     TraceOn = on;
+    Port().SetTrace(on, kComTraceFile);
     if (on) {
         TraceLine(QStringLiteral("RLY Trace Start"));
         TraceLog().TimeStamps = true;

@@ -22,6 +22,7 @@ void TTraceLog::Open()
             qCWarning(lcStation) << "trace file not opened:" << m_file.errorString();
         TimeStamps = true;
     }
+    emit Opened();
     TraceLine(QStringLiteral("Trace Started"));
 }
 

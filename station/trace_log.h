@@ -31,6 +31,8 @@ public:
     const QStringList &Lines() const { return m_lines; }
 
 signals:
+    // The trace was opened: the window that shows it is wanted.
+    void Opened();
     void LineAdded(const QString &line);
     void Cleared();
 

@@ -136,6 +136,8 @@ void TTKTransComControl::ShowPortDialog()
 
 void TTKTransComControl::StopLink()
 {
+    if (TraceOn && m_port->Tracing() && !m_port->DumpTrace())
+        qCWarning(lcStation) << "port trace not written";
     m_port->Close();
     Started = false;
 }

@@ -8,6 +8,7 @@
 #include "station/station_time.h"
 #include "station/trace_log.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -102,6 +103,7 @@ TTXYAESU::TTXYAESU(const Model &model, QObject *parent)
     Port().LoadSettings();
     Port().CharDelay = model.charDelay;
     if (TraceOn) {
+        Port().SetTrace(true, QStringLiteral("TNKComTrace.txt"));
         TraceLine(QStringLiteral("TXYaesu Trace Start"));
         TraceLog().TimeStamps = true;
     }
@@ -150,10 +152,20 @@ void TTXYAESU::RequestStatus()
     if (Busy)
         return;
     if (m_model.statusWaits) {
-        // This model's reply comes in parts: it is collected until the buffer is full.
-        if (Waiting)
+        // This model may answer with its whole memory block, seconds long at 4800 baud: no
+        // request while it still comes. Once the line has been quiet for a second the reply is
+        // over, however long it was, and the next one fills the buffer from its start.
+        const qint64 now = StationTime().Now();
+        const bool lineQuiet = now - std::max(LastByte, LastStatus) >= 1000;
+        if (Waiting && !lineQuiet) {
+            // the bytes still coming are a status block, whatever was sent meanwhile
+            ExpectedLength = StatusCommand.replyLength;
             return;
+        }
+        if (lineQuiet)
+            Received = 0;
         Waiting = true;
+        LastStatus = now;
     } else {
         Port().FlushInBuffer();
         Received = 0;
@@ -296,11 +308,18 @@ void TTXYAESU::receiveData()
 
 void TTXYAESU::Receive(quint8 byte)
 {
+    LastByte = StationTime().Now();
     if (Received < BufferSize)
         Buffer[Received++] = char(byte);
     if (Received == ExpectedLength) {
-        if (TraceOn)
+        if (TraceOn) {
+            // the reply as characters; what would break the line or the file shows as "."
+            QString text;
+            for (char c : Buffer.left(Received))
+                text += c >= 0x20 && c < 0x7F ? QChar(QLatin1Char(c)) : QChar(QLatin1Char('.'));
+            TraceLine(QStringLiteral("Read CH : ") + text);
             TraceHex(QStringLiteral("Read Hex:"), Buffer.left(Received));
+        }
         if (decodeStatus()) {
             ReportChange();
             LastReply = StationTime().Now();

@@ -37,6 +37,8 @@ public:
     int Misses = 0;
     bool Busy = false;
     bool Waiting = false;
+    qint64 LastByte = 0;   // time the last byte came in
+    qint64 LastStatus = 0; // time the last status request went out
     int PollTimer = -1;
 
     bool IsConnected() override;

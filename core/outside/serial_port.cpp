@@ -2,12 +2,14 @@
 
 #include "core/base/dialog_hooks.h"
 #include "core/base/logging.h"
+#include "core/base/program_environment.h"
 #include "core/base/text_patterns.h"
 #include "core/base/settings_file.h"
 #include "core/base/translate.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QSerialPort>
 #include <QThread>
 #include <algorithm>
@@ -54,6 +56,8 @@ TTKComBase::TTKComBase(const QString &section, QObject *parent)
 
 TTKComBase::~TTKComBase()
 {
+    if (m_tracing && !DumpTrace())
+        qCWarning(lcCoreOutside) << "port trace not written:" << m_traceFile;
     if (m_port->isOpen())
         m_port->close();
 }
@@ -262,6 +266,7 @@ bool TTKComBase::PutString(const QByteArray &text)
     }
     m_port->clearError();
     auto send = [this](const QByteArray &bytes) {
+        traceBytes('T', bytes);
         if (m_port->write(bytes) != bytes.size())
             return false;
         // time for the bytes at the line's speed, with room for a slow device
@@ -306,6 +311,7 @@ char TTKComBase::GetChar()
     m_port->clearError();
     char c = ' ';
     if (m_port->getChar(&c)) {
+        traceBytes('R', QByteArray(1, c));
         m_errorCount = 0;
         m_errorReported = false;
         return c;
@@ -346,4 +352,60 @@ void TTKComBase::ReportError(int code)
         m_port->close();
     SerialErrorReported() = true;
     m_errorReported = true;
+}
+
+void TTKComBase::SetTrace(bool on, const QString &fileName, int maxEntries)
+{
+    if (!on) {
+        if (m_tracing && !DumpTrace())
+            qCWarning(lcCoreOutside) << "port trace not written:" << m_traceFile;
+        m_tracing = false;
+        m_trace.clear();
+        return;
+    }
+    m_tracing = true;
+    if (!fileName.isEmpty())
+        m_traceFile = fileName;
+    m_traceMax = std::max(maxEntries, 1);
+}
+
+void TTKComBase::traceBytes(char direction, const QByteArray &bytes)
+{
+    if (!m_tracing)
+        return;
+    for (char b : bytes) {
+        m_trace += direction;
+        m_trace += b;
+    }
+    const qsizetype over = m_trace.size() - 2 * qsizetype(m_traceMax);
+    if (over > 0)
+        m_trace.remove(0, over);
+}
+
+bool TTKComBase::DumpTrace()
+{
+    if (m_traceFile.isEmpty())
+        return false;
+    // One line per run of one direction, at most 16 bytes a line.
+    QByteArray text;
+    char direction = 0;
+    int inLine = 0;
+    for (qsizetype i = 0; i + 1 < m_trace.size(); i += 2) {
+        if (m_trace[i] != direction || inLine == 16) {
+            if (direction)
+                text += '\n';
+            direction = m_trace[i];
+            text += direction == 'T' ? "Sent:" : "Recv:";
+            inLine = 0;
+        }
+        text += ' ' + QByteArray(1, m_trace[i + 1]).toHex().toUpper();
+        ++inLine;
+    }
+    if (direction)
+        text += '\n';
+    QSaveFile out(ProgramDir() + m_traceFile);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Text))
+        return false;
+    out.write(text);
+    return out.commit();
 }

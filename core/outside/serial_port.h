@@ -83,6 +83,13 @@ public:
     void FlushInBuffer();
     void ReportError(int code);
 
+    // The port's own trace: every byte sent and received, the latest maxEntries kept, written in
+    // hex to fileName in the program folder by DumpTrace. Switching it off writes it out first.
+    void SetTrace(bool on, const QString &fileName = QString(), int maxEntries = 32760);
+    bool Tracing() const { return m_tracing; }
+    // Writes the kept entries (the file is replaced); false when it could not be written.
+    bool DumpTrace();
+
 signals:
     // Characters arrived; count is the number waiting in the input buffer.
     void DataAvailable(int count);
@@ -91,6 +98,7 @@ private:
     int errorCode() const;
     bool applyLineSettings();
     void serialFailure(int code, bool reading);
+    void traceBytes(char direction, const QByteArray &bytes);
 
     std::unique_ptr<QSerialPort> m_port;
     QString m_section;
@@ -98,6 +106,10 @@ private:
     quint16 m_errorCount = 0;
     bool m_errorReported = false;
     bool m_lastFailed = false;
+    bool m_tracing = false;
+    QString m_traceFile;
+    int m_traceMax = 0;
+    QByteArray m_trace; // pairs of direction ('T' sent, 'R' received) and byte
 };
 
 // Lets the operator edit the settings; true when confirmed. Installed by the windows library (the

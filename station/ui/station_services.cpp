@@ -4,9 +4,9 @@
 #include "core/seams/station_seam.h"
 #include "core/widgets/form_messages.h"
 #include "core/widgets/messages.h"
-#include "station/trace_log.h"
 #include "station/trans_control.h"
 #include "station/ui/relay_window.h"
+#include "station/ui/trace_window.h"
 
 void RegisterStationServices()
 {
@@ -22,8 +22,9 @@ void RegisterStationServices()
             GetTransControl()->ExecuteNextFunction();
     };
     seam.FreeTransControl = [] { FreeTransControl(); };
-    seam.CloseTransceiverTrace = [] { TraceLog().Close(); };
+    seam.CloseTransceiverTrace = [] { CloseTraceWindow(); };
     seam.OpenRelayWindow = [] { OpenRelayWindow(); };
+    ConnectTraceWindow();
 
     TTransControlNotices &notices = TransControlNotices();
     QObject::connect(&notices, &TTransControlNotices::Changed, &notices,

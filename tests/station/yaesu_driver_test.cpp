@@ -1,9 +1,12 @@
 #include "station_fixture.h"
 
 #include "core/base/settings_file.h"
+#include "core/outside/serial_port.h"
+#include "station/trace_log.h"
 #include "station/yaesu_driver.h"
 
 #include <QRandomGenerator>
+#include <algorithm>
 
 using namespace tnk::test;
 
@@ -174,4 +177,77 @@ TEST_F(YaesuTest, SilentRadioIsAskedEveryTenSecondsAfterElevenMissedTicks)
     radio->Take();
     clock->Advance(2000);
     EXPECT_FALSE(radio->Take().isEmpty());
+}
+
+// The FT-990 answers a status request either with a 16-byte status or with its whole
+// 1492-byte memory block; the driver sends no request while a block still comes.
+TEST_F(YaesuTest, Ft990ReadsEveryReplyShortOrWhole)
+{
+    auto d = started<TTXYAESU990>();
+    EXPECT_EQ(radio->Take(), Hex("00 00 00 00 0E  00 00 00 02 10"));
+    const QByteArray at14025 = block(16, {{1, 0x15}, {2, 0x66}, {3, 0x84}, {7, 0x03}});
+    const QByteArray at7050 = block(16, {{1, 0x0A}, {2, 0xC1}, {3, 0xE8}, {7, 0x00}});
+
+    // short replies: each one is read, not only the first
+    radio->Write(at14025);
+    ASSERT_TRUE(ProcessUntil([&] { return changes == 1; }));
+    EXPECT_EQ(d->GetQRG(), 14025000);
+    clock->Advance(3000);
+    EXPECT_EQ(radio->Take(), Hex("00 00 00 02 10"));
+    radio->Write(at7050);
+    ASSERT_TRUE(ProcessUntil([&] { return changes == 2; }));
+    EXPECT_EQ(d->GetQRG(), 7050000);
+    EXPECT_EQ(d->GetModeText(), "LSB");
+    EXPECT_EQ(d->Misses, 0);
+
+    // a whole block: read from its first 16 bytes; no request goes out while the rest comes
+    clock->Advance(3000);
+    EXPECT_EQ(radio->Take(), Hex("00 00 00 02 10"));
+    QByteArray whole = at14025 + QByteArray(1492 - 16, '\x55');
+    radio->Write(whole.left(700));
+    ASSERT_TRUE(ProcessUntil([&] { return d->Received == 700; }));
+    EXPECT_EQ(changes, 3);
+    EXPECT_EQ(d->GetQRG(), 14025000);
+    d->SetQRG(21074000);
+    EXPECT_EQ(radio->Take(), Hex("00 74 10 02 0A")); // no status request after it
+    clock->Advance(500);
+    radio->Write(whole.mid(700));
+    ASSERT_TRUE(ProcessUntil([&] { return !d->Waiting; }));
+    EXPECT_EQ(d->Received, 0);
+    EXPECT_EQ(changes, 3); // nothing in the block's rest was taken for a status
+
+    clock->Advance(3000);
+    EXPECT_EQ(radio->Take(), Hex("00 00 00 02 10"));
+    radio->Write(block(16, {{1, 0x20}, {2, 0x28}, {3, 0x08}, {7, 0x01}}) + QByteArray(1492 - 16, '\x55'));
+    ASSERT_TRUE(ProcessUntil([&] { return changes == 4 && !d->Waiting; }));
+    EXPECT_EQ(d->GetQRG(), 21074000);
+    EXPECT_EQ(d->GetModeText(), "USB");
+}
+
+TEST_F(YaesuTest, TraceShowsTheReplyAndThePortKeepsItsOwn)
+{
+    SettingsIni().WriteBool("Transceiver", "TraceOn", true);
+    auto d = started<TTXYAESU890>();
+    EXPECT_TRUE(d->Port().Tracing());
+    radio->Write(block(19, {{0, 'O'}, {1, 'K'}, {2, 0x15}, {3, 0x68}, {4, 0x78}, {7, 0x02}}));
+    ASSERT_TRUE(ProcessUntil([&] { return changes > 0; }));
+    const QStringList lines = TraceLog().Lines();
+    auto traced = [&](const QString &text) {
+        return std::any_of(lines.begin(), lines.end(), [&](const QString &l) { return l.endsWith(text); });
+    };
+    EXPECT_TRUE(traced("TXYaesu Trace Start"));
+    EXPECT_TRUE(traced("Send:  0000000210"));
+    EXPECT_TRUE(traced("Read CH : OK.hx.............."));
+    EXPECT_TRUE(traced("Read Hex: 4F4B1568780000020000000000000000000000"));
+    EXPECT_TRUE(traced("GRGStr : 14030000, ModeStr : CW"));
+
+    // a failed send stops the link and writes the port's trace out
+    radio->Unplug();
+    d->SetQRG(14025000);
+    EXPECT_FALSE(d->IsConnected());
+    const QString comTrace = QString::fromLatin1(home.readFile("TNKComTrace.txt"));
+    EXPECT_TRUE(comTrace.startsWith("Sent: 00 00 00 02 10\n"
+                                    "Recv: 4F 4B 15 68 78 00 00 02 00 00 00 00 00 00 00 00\n"
+                                    "Recv: 00 00 00\n"))
+        << comTrace.toStdString();
 }

@@ -134,6 +134,49 @@ TEST_F(SerialPortTest, ReceivesWhatTheDeviceSends)
     EXPECT_FALSE(port.LastFailed());
 }
 
+TEST_F(SerialPortTest, TraceKeepsTheLatestBytesBothWays)
+{
+    auto exchange = [&](TTKComBase &port) {
+        ASSERT_TRUE(port.PutString("FA;"));
+        QByteArray sent;
+        for (const Read &r : receive(3, 2000))
+            sent += r.bytes;
+        ASSERT_EQ(sent, "FA;");
+        ASSERT_EQ(::write(master, "OK;", 3), 3);
+        QByteArray got;
+        for (int i = 0; i < 3; ++i) {
+            if (!port.CharReady())
+                port.Port().waitForReadyRead(500);
+            got += port.GetChar();
+        }
+        ASSERT_EQ(got, "OK;");
+    };
+    {
+        TTKComBase port("TX-Test");
+        port.Open();
+        ASSERT_TRUE(port.IsOpen());
+        exchange(port); // before the trace: not kept
+        port.SetTrace(true, "TestComTrace.txt");
+        EXPECT_TRUE(port.Tracing());
+        exchange(port);
+        port.SetTrace(false); // written out when switched off
+        EXPECT_FALSE(port.Tracing());
+        EXPECT_EQ(home.readFile("TestComTrace.txt"), "Sent: 46 41 3B\nRecv: 4F 4B 3B\n");
+        exchange(port); // after it: not kept
+        EXPECT_TRUE(port.DumpTrace());
+        EXPECT_EQ(home.readFile("TestComTrace.txt"), "");
+    }
+    {
+        // at most maxEntries bytes are kept, the oldest go; the port writes its trace when freed
+        TTKComBase port("TX-Test");
+        port.Open();
+        port.SetTrace(true, "TestComTrace.txt", 4);
+        exchange(port);
+        exchange(port);
+    }
+    EXPECT_EQ(home.readFile("TestComTrace.txt"), "Sent: 3B\nRecv: 4F 4B 3B\n");
+}
+
 TEST_F(SerialPortTest, SixthFailedSendReportsOnceAndCloses)
 {
     std::vector<QString> boxes;

@@ -107,6 +107,22 @@ TEST_F(RelayWindowTest, PassesTheTransceiversFrequencyOn)
     EXPECT_EQ(RelayWindow(), nullptr);
 }
 
+TEST_F(RelayWindowTest, TraceCheckTracesTheRelayPort)
+{
+    open();
+    control<QLineEdit>("AddressEdit")->setText("88");
+    control<QCheckBox>("TraceCheck")->click();
+    EXPECT_TRUE(window->Driver()->Port().Tracing());
+    control<QPushButton>("StartButton")->click();
+    rigReports("FE FE E0 58 00 00 50 02 14 00 FD", 14025000);
+    EXPECT_EQ(radio->Take(), Hex("FE FE 58 E0 00 00 50 02 14 00 FD"));
+    EXPECT_TRUE(TraceLog().Lines().join('\n').contains("RLY Trace Start"));
+
+    control<QCheckBox>("TraceCheck")->click(); // off: the port's trace is written out
+    EXPECT_FALSE(window->Driver()->Port().Tracing());
+    EXPECT_EQ(home.readFile("RLYLComTrace.txt"), "Sent: FE FE 58 E0 00 00 50 02 14 00 FD\n");
+}
+
 TEST_F(RelayWindowTest, Screenshot)
 {
     open();
