@@ -45,6 +45,14 @@ TCallBookController *CallBookController()
     return CallBookState().Controller.get();
 }
 
+TCDCallData &MapCallData()
+{
+    auto &record = CallBookState().MapCallData;
+    if (!record)
+        record = std::make_unique<TCDCallData>();
+    return *record;
+}
+
 qint32 &CallbookFillMask()
 {
     return CallBookState().FillMask;

@@ -142,12 +142,16 @@ struct TCallBookState {
     // Makes the CD book of a type; the default knows "HAMCALL" (the RACB book is not built yet).
     std::function<std::unique_ptr<TCDCallBook>(const QString &cdType)> MakeCDBook;
     std::function<std::unique_ptr<TCDCallBook>()> MakeInternetBook;
+    // The world map's coordinate look-up.
+    std::unique_ptr<TCDCallData> MapCallData;
 };
 TCallBookState &CallBookState();
 // Frees the controller and restores the defaults (program end, tests).
 void ResetCallBookState();
 
 TCallBookController *CallBookController();
+// The record of the world map's look-ups, made on first use and kept until the program ends.
+TCDCallData &MapCallData();
 qint32 &CallbookFillMask();
 
 // Creates, updates or frees the controller as [Callbook-CD] describes.

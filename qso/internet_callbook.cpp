@@ -217,8 +217,7 @@ TInternetCallBook::TInternetCallBook() : m_reader(std::make_unique<THttpTextRead
         RequestError(message);
         return true;
     };
-    m_reader->SetProxyServer(SettingsIni().ReadString(QStringLiteral("Internet"), QStringLiteral("Proxy")));
-    m_reader->SetProxyPort(SettingsIni().ReadString(QStringLiteral("Internet"), QStringLiteral("ProxyPort")));
+    // the reader takes the proxy of [Internet] itself
     FirstService = setting(QStringLiteral("FirstInternetCB"), QStringLiteral("HAMCALL"));
     m_userName = setting(QStringLiteral("HAMCALL_UserName"));
     m_password = CallbookPassword();
