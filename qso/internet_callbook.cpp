@@ -264,11 +264,14 @@ bool TInternetCallBook::LookUp(const QString &call, TCDCallData &record)
     m_record = &record;
     if (!StartInternetStatusCheck()) {
         record.Call = TranslateText(QStringLiteral("Not Connected"));
+        m_record = nullptr;
         record.FireFieldsAvailable();
         return false;
     }
-    if (call.isEmpty())
+    if (call.isEmpty()) {
+        m_record = nullptr;
         return false;
+    }
     LogKey().SetCall(call);
     QString key = LogKey().BaseCall;
     if (key.isEmpty())
@@ -277,6 +280,8 @@ bool TInternetCallBook::LookUp(const QString &call, TCDCallData &record)
     record.Found = true;
     m_secondTried = false;
     Fetch(CallBookState().InternetTemplate1, m_queriedCall);
+    // every event of the look-up has run; the record is the caller's again
+    m_record = nullptr;
     return record.Found;
 }
 
