@@ -1,10 +1,12 @@
 #include "qso/ui/qso_services.h"
 
+#include "core/base/process_exit.h"
 #include "core/seams/qso_seam.h"
 #include "core/widgets/form_messages.h"
 #include "core/widgets/messages.h"
 #include "platform/dataset/dataset.h"
 #include "platform/messages/window_messages.h"
+#include "qso/callbook.h"
 #include "qso/qso_groups.h"
 #include "qso/ui/own_station_dialog.h"
 
@@ -15,4 +17,6 @@ void RegisterQsoServices()
         tnk::messages::send(listener, MsgQSOGroupChanged, 0, groupId);
     };
     ControlDataSourceEditHook() = [](QObject *dataSource) { tnk::dataset::EditDataSource(dataSource); };
+    // the callbooks (with their readers and libraries) go before core's objects
+    AtProcessEnd([] { ResetCallBookState(); });
 }
