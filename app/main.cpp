@@ -1,6 +1,7 @@
 #include "core/shell/core_services.h"
 #include "core/shell/startup.h"
 #include "country/ui/country_services.h"
+#include "logview/ui/logview_services.h"
 #include "qso/ui/qso_services.h"
 #include "station/ui/station_services.h"
 
@@ -11,5 +12,6 @@ int main(int argc, char **argv)
     RegisterCountryServices();
     RegisterQsoServices();
     RegisterStationServices();
+    RegisterLogviewServices();
     return RunTarnwick(argc, argv);
 }
