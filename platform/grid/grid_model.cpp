@@ -807,7 +807,7 @@ QVariant TGridModel::data(const QModelIndex &index, int role) const
         const TGridColumn &g = m_columns[size_t(n->GroupColumn)];
         const QString footer = FooterText(n);
         return g.Caption + QStringLiteral(" : ") + n->GroupValue.toString() +
-               (footer.isEmpty() ? QString() : u' ' + footer);
+               (footer.isEmpty() || footer.startsWith(u' ') ? footer : u' ' + footer);
     }
     const TGridColumn &c = m_columns[size_t(column)];
     const QVariant v = NodeValue(n, column);

@@ -64,7 +64,7 @@ TEST_F(GridModelTest, TwoLevelGroupingCountsRowsInEveryFooter)
     const QModelIndex top = model.index(0, 0);
     EXPECT_EQ(model.rowCount(top), 3);
     EXPECT_EQ(model.parent(model.index(1, 0, top)), top);
-    EXPECT_TRUE(model.data(top).toString().startsWith("BAND : 20M (n = 4)"));
+    EXPECT_EQ(model.data(top).toString(), "BAND : 20M (n = 4)");
 }
 
 TEST_F(GridModelTest, CriteriaTreeFiltersLoadedRows)
