@@ -888,7 +888,7 @@ bool TsrwReport::LoadFromFile(const QString &fileName)
     }
     QString text = DecodeAnsi(file.readAll());
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    Lines = text.split(u'\n');
+    Lines = text.isEmpty() ? QStringList() : text.split(u'\n');
     if (!Lines.isEmpty() && Lines.last().isEmpty() && text.endsWith(u'\n'))
         Lines.removeLast();
     return LoadFromLines(fileName);
