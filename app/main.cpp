@@ -3,6 +3,7 @@
 #include "core/shell/core_services.h"
 #include "core/shell/startup.h"
 #include "country/ui/country_services.h"
+#include "logview/ui/logview_services.h"
 #include "qso/ui/qso_services.h"
 #include "station/ui/station_services.h"
 
@@ -12,6 +13,7 @@ int main(int argc, char **argv)
     RegisterCoreServices();
     RegisterCountryServices();
     RegisterQsoServices();
+    RegisterLogviewServices();
     RegisterConvertServices();
     RegisterStationServices();
     RegisterClusterServices();

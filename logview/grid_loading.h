@@ -1,0 +1,44 @@
+#pragma once
+
+// Loading a report or query definition into a log grid: run (or choose) the definition, rebuild the
+// grid's columns from the result, status flags as check boxes, the QSO count in the footer, and one
+// layout file per definition and window class.
+
+#include "logview/report.h"
+#include "platform/grid/grid_model.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace tnk::logview {
+
+// What a log view shows: the definition, the data set it runs into, the class of its window.
+struct TGridDefinition {
+    TsrwReport Report;
+    dataset::TDataSet DataSet;
+    QString OwnerClassName = QStringLiteral("TGridLogWindow");
+    jet::Connection *Connection = nullptr; // the log; MainConnection() when null
+};
+
+enum TLoadMode { lmRunStored = 0, lmChooseFile = 1, lmEditInDialog = 2 };
+
+// <folder>/<name up to the first ".">_<window class>.RPL; ProgramDir + "Default" without a file.
+QString GridLayoutFileName(const TGridDefinition &definition);
+// Clears the ungrouped columns' sorting and the filter, then writes the layout; errors are dropped.
+void SaveGridLayout(grid::TGridModel &grid, const TGridDefinition &definition);
+// Loads the definition's file when given (an empty name keeps the definition) and runs its query
+// into the data set. False after a message when it cannot.
+bool ExecuteDefinition(TGridDefinition &definition, const QString &fileName);
+// Rebuilds the grid from the definition's result; fieldMap (when given) gets "FIELD=TABLE.COLUMN".
+bool LoadReportIntoGrid(grid::TGridModel &grid, TGridDefinition &definition, int mode,
+                        QStringList *fieldMap = nullptr);
+bool ChooseAndLoadQueryFile(TGridDefinition &definition);
+void MakeStatusCheckColumn(const QString &sourceName, grid::TGridModel &grid, TGridDefinition &definition);
+
+int CountNodeLeaves(const grid::TGridNode *node);
+int CountGridRecords(const grid::TGridModel &grid);
+// The next data row from the node in display order (neighbourStep) or through the whole tree.
+grid::TGridNode *FindEdgeLeaf(const grid::TGridModel &grid, grid::TGridNode *node, bool backwards,
+                              bool neighbourStep);
+
+} // namespace tnk::logview

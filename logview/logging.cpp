@@ -1,0 +1,3 @@
+#include "logview/logging.h"
+
+Q_LOGGING_CATEGORY(lcLogview, "tnk.logview")

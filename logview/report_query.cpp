@@ -1,0 +1,295 @@
+#include "logview/report_query.h"
+
+#include "platform/jet/connection.h"
+#include "platform/jet/jet_types.h"
+
+#include <QRegularExpression>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <map>
+
+namespace tnk::logview {
+
+using jet::quotedName;
+
+void TspqQueryValue::SetHidden(bool hidden)
+{
+    const QString rest = Show.mid(Show.startsWith(QLatin1String("spqHide")) ? 7 : 7);
+    Show = (hidden ? QStringLiteral("spqHide") : QStringLiteral("spqShow")) + rest;
+}
+
+QString QuoteReservedFieldName(const QString &name)
+{
+    const QString t = name.trimmed();
+    for (const char *word : {"Note", "Band", "Action"})
+        if (t.compare(QLatin1String(word), Qt::CaseInsensitive) == 0)
+            return u'[' + t + u']';
+    return t;
+}
+
+namespace {
+
+QString Expr(const TspqQueryValue &v)
+{
+    if (v.Expression.startsWith(u'$')) {
+        const QString e = v.Expression.mid(1).trimmed();
+        if (e.isEmpty() || e.contains(u';'))
+            throw QueryError(QStringLiteral("Error: The expression of %1 is not valid").arg(v.ValueAlias));
+        return e;
+    }
+    if (v.Expression.trimmed().isEmpty())
+        throw QueryError(QStringLiteral("Error: The value %1 has no column").arg(v.ValueAlias));
+    const QString column = quotedName(v.Expression.trimmed());
+    return v.TableAlias.isEmpty() ? column : quotedName(v.TableAlias) + u'.' + column;
+}
+
+QString Aggregate(const TspqQueryValue &v, const QString &expr)
+{
+    static const std::map<QString, QString> functions = {
+        {"Sum", "Sum"}, {"Count", "Count"}, {"Min", "Min"}, {"Max", "Max"},
+        {"Average", "Avg"}, {"First", "First"}, {"Last", "Last"}};
+    const QString kind = v.Show.mid(7); // after spqShow / spqHide
+    const auto it = functions.find(kind);
+    return it == functions.end() ? expr : it->second + u'(' + expr + u')';
+}
+
+// One literal of a criterion: a number, a #date#, or a text (quotes around it are the operator's).
+QString Literal(const QString &raw)
+{
+    const QString t = raw.trimmed();
+    static const QRegularExpression number(QStringLiteral("^-?\\d+(\\.\\d+)?$"));
+    static const QRegularExpression date(
+        QStringLiteral("^#\\d{1,2}/\\d{1,2}/\\d{4}( \\d{1,2}:\\d{2}(:\\d{2})?)?#$"));
+    if (number.match(t).hasMatch() || date.match(t).hasMatch())
+        return t;
+    if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 ||
+        t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+        return t;
+    if (t.size() >= 2 && (t.front() == u'\'' || t.front() == u'"') && t.back() == t.front())
+        return jet::quoted(t.mid(1, t.size() - 2).replace(QString(2, t.front()), QString(t.front())));
+    return jet::quoted(t);
+}
+
+QString Condition(const QString &expr, const TspqQueryFilter &f)
+{
+    static const std::map<QString, QString> simple = {
+        {"spqFilterEqual", "="}, {"spqFilterGT", ">"}, {"spqFilterGE", ">="}, {"spqFilterLT", "<"},
+        {"spqFilterLE", "<="}, {"spqFilterNotEqual", "<>"}, {"spqFilterLike", "Like"},
+        {"spqFilterNotLike", "Not Like"}};
+    if (const auto it = simple.find(f.Operator); it != simple.end()) {
+        if (f.Filter.trimmed().compare(QLatin1String("Null"), Qt::CaseInsensitive) == 0)
+            return expr + (f.Operator == QLatin1String("spqFilterNotEqual") ? QStringLiteral(" Is Not Null")
+                                                                          : QStringLiteral(" Is Null"));
+        return expr + u' ' + it->second + u' ' + Literal(f.Filter);
+    }
+    if (f.Operator == QLatin1String("spqFilterBetween") || f.Operator == QLatin1String("spqFilterNotBetween")) {
+        static const QRegularExpression andWord(QStringLiteral("\\s+and\\s+"),
+                                                QRegularExpression::CaseInsensitiveOption);
+        const QStringList bounds = f.Filter.split(andWord);
+        if (bounds.size() != 2)
+            throw QueryError(QStringLiteral("Error: \"%1\" is not a range").arg(f.Filter));
+        return expr + (f.Operator == QLatin1String("spqFilterNotBetween") ? QStringLiteral(" Not Between ")
+                                                                        : QStringLiteral(" Between ")) +
+               Literal(bounds[0]) + QStringLiteral(" And ") + Literal(bounds[1]);
+    }
+    if (f.Operator == QLatin1String("spqFilterSubSelect")) {
+        const QString sub = f.Filter.trimmed();
+        if (!sub.startsWith(QLatin1String("select"), Qt::CaseInsensitive) || sub.contains(u';'))
+            throw QueryError(QStringLiteral("Error: \"%1\" is not a sub-select").arg(f.Filter));
+        return expr + QStringLiteral(" In (") + sub + u')';
+    }
+    throw QueryError(QStringLiteral("Error: Unknown criterion %1").arg(f.Operator));
+}
+
+QString JoinOperator(const QString &op)
+{
+    static const std::map<QString, QString> ops = {{"spqJoinEqual", "="}, {"spqJoinGT", ">"},
+                                                   {"spqJoinGE", ">="}, {"spqJoinLT", "<"},
+                                                   {"spqJoinLE", "<="}, {"spqJoinNotEqual", "<>"}};
+    const auto it = ops.find(op);
+    return it == ops.end() ? QStringLiteral("=") : it->second;
+}
+
+QString FromClause(const TspqQuery &query, jet::Connection &connection)
+{
+    std::map<QString, QString> refs; // upper alias -> table reference
+    QStringList aliases;
+    for (const TspqQueryTable &t : query.Tables) {
+        const QString name = t.TableName.trimmed();
+        if (name.isEmpty() || !connection.tableOrViewExists(name))
+            throw QueryError(QStringLiteral("Error: The table \"%1\" is not in the database").arg(t.TableName));
+        const QString alias = t.TableAlias.isEmpty() ? name : t.TableAlias;
+        QString ref = quotedName(name);
+        if (alias.compare(name, Qt::CaseInsensitive) != 0)
+            ref += QStringLiteral(" AS ") + quotedName(alias);
+        refs[alias.toUpper()] = ref;
+        aliases << alias;
+    }
+    std::vector<const TspqJoin *> joins;
+    for (const TspqJoin &j : query.Joins)
+        joins.push_back(&j);
+    std::stable_sort(joins.begin(), joins.end(),
+                     [](const TspqJoin *a, const TspqJoin *b) { return a->Sequence < b->Sequence; });
+
+    // Chains of joined tables; a table in no join stands alone.
+    struct Chain {
+        QString text;
+        QStringList members; // upper aliases
+    };
+    std::vector<Chain> chains;
+    auto chainOf = [&](const QString &alias) -> int {
+        for (size_t c = 0; c < chains.size(); ++c)
+            if (chains[c].members.contains(alias.toUpper()))
+                return int(c);
+        return -1;
+    };
+    auto refOf = [&](const QString &alias) {
+        const auto it = refs.find(alias.toUpper());
+        if (it == refs.end())
+            throw QueryError(QStringLiteral("Error: The join names the unknown table %1").arg(alias));
+        return it->second;
+    };
+    for (const TspqJoin *j : joins) {
+        QString on;
+        for (const TspqJoinField &f : j->Fields) {
+            if (!on.isEmpty())
+                on += QStringLiteral(" AND ");
+            on += quotedName(j->LeftTableAlias) + u'.' + quotedName(f.LeftFieldAlias) + u' ' +
+                  JoinOperator(f.JoinOper) + u' ' + quotedName(j->RightTableAlias) + u'.' +
+                  quotedName(f.RightFieldAlias);
+        }
+        if (on.isEmpty())
+            continue;
+        QString type = j->JoinType == QLatin1String("spqJoinLeft")    ? QStringLiteral("LEFT JOIN")
+                       : j->JoinType == QLatin1String("spqJoinRight") ? QStringLiteral("RIGHT JOIN")
+                                                                       : QStringLiteral("INNER JOIN");
+        int lc = chainOf(j->LeftTableAlias), rc = chainOf(j->RightTableAlias);
+        if (lc >= 0 && lc == rc) {
+            // Both sides joined already: the condition narrows the last join of the chain.
+            chains[size_t(lc)].text = u'(' + chains[size_t(lc)].text + u')';
+            chains[size_t(lc)].text.replace(chains[size_t(lc)].text.size() - 1, 1, QStringLiteral(" AND ") + on + u')');
+            continue;
+        }
+        if (lc < 0 && rc < 0) {
+            chains.push_back({refOf(j->LeftTableAlias), {j->LeftTableAlias.toUpper()}});
+            lc = int(chains.size()) - 1;
+        }
+        if (lc < 0) {
+            // The right side is in a chain: join the left table to it, mirrored.
+            if (type == QLatin1String("LEFT JOIN"))
+                type = QStringLiteral("RIGHT JOIN");
+            else if (type == QLatin1String("RIGHT JOIN"))
+                type = QStringLiteral("LEFT JOIN");
+            Chain &c = chains[size_t(rc)];
+            c.text = u'(' + c.text + QStringLiteral(") ") + type + u' ' + refOf(j->LeftTableAlias) +
+                     QStringLiteral(" ON ") + on;
+            c.members << j->LeftTableAlias.toUpper();
+            continue;
+        }
+        Chain &c = chains[size_t(lc)];
+        QString right = refOf(j->RightTableAlias);
+        if (rc >= 0) { // two chains meet
+            right = u'(' + chains[size_t(rc)].text + u')';
+            c.members += chains[size_t(rc)].members;
+        } else {
+            c.members << j->RightTableAlias.toUpper();
+        }
+        c.text = (c.members.size() > 2 ? u'(' + c.text + u')' : c.text) + u' ' + type + u' ' + right +
+                 QStringLiteral(" ON ") + on;
+        if (rc >= 0)
+            chains.erase(chains.begin() + rc);
+    }
+    QStringList parts;
+    for (const Chain &c : chains)
+        parts << c.text;
+    for (const QString &alias : aliases)
+        if (chainOf(alias) < 0)
+            parts << refs[alias.toUpper()];
+    return parts.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+QString BuildQuerySQL(const TspqQuery &query, jet::Connection &connection)
+{
+    if (query.Tables.empty())
+        throw QueryError(QStringLiteral("Error: The query has no tables"));
+    QStringList select, groupBy, orderBy;
+    std::map<int, QStringList> rows;
+    bool aggregated = false;
+    for (const TspqQueryValue &v : query.Values)
+        aggregated = aggregated || v.Aggregated();
+    for (const TspqQueryValue &v : query.Values) {
+        const QString expr = Expr(v);
+        const QString out = v.Aggregated() ? Aggregate(v, expr) : expr;
+        if (!v.Hidden())
+            select << out + (v.ValueAlias.isEmpty() ? QString() : QStringLiteral(" AS ") + quotedName(v.ValueAlias));
+        if (aggregated && (v.Grouped() || (!v.Aggregated() && !v.Hidden())))
+            groupBy << expr;
+        if (v.Sort == QLatin1String("spqSortAscending"))
+            orderBy << out;
+        else if (v.Sort == QLatin1String("spqSortDescending"))
+            orderBy << out + QStringLiteral(" DESC");
+        for (const TspqQueryFilter &f : v.Filters)
+            rows[f.Position] << Condition(v.Aggregated() ? out : expr, f);
+    }
+    if (select.isEmpty())
+        throw QueryError(QStringLiteral("Error: The query shows no values"));
+    QString sql = QStringLiteral("SELECT ") + (query.IsDistinct ? QStringLiteral("DISTINCT ") : QString()) +
+                  select.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + FromClause(query, connection);
+    QStringList where;
+    for (const auto &[position, conditions] : rows)
+        where << u'(' + conditions.join(QStringLiteral(" AND ")) + u')';
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" OR "));
+    if (!groupBy.isEmpty())
+        sql += QStringLiteral(" GROUP BY ") + groupBy.join(QStringLiteral(", "));
+    if (!orderBy.isEmpty())
+        sql += QStringLiteral(" ORDER BY ") + orderBy.join(QStringLiteral(", "));
+    return sql;
+}
+
+bool IsReadOnlyStatement(jet::Connection &connection, const QString &jetSql)
+{
+    QString native;
+    try {
+        native = connection.translate(jetSql);
+    } catch (const std::exception &) {
+        return false; // what the translator refuses is not run either
+    }
+    if (!connection.handle())
+        return false;
+    const QByteArray text = native.toUtf8();
+    sqlite3_stmt *statement = nullptr;
+    const char *tail = nullptr;
+    const int rc = sqlite3_prepare_v2(connection.handle(), text.constData(), int(text.size()), &statement, &tail);
+    bool ok = rc == SQLITE_OK && statement && sqlite3_stmt_readonly(statement);
+    if (ok && tail) {
+        // One statement only: nothing but blanks and a final ";" may follow.
+        for (const char *p = tail; *p; ++p)
+            if (!isspace(static_cast<unsigned char>(*p)) && *p != ';')
+                ok = false;
+    }
+    sqlite3_finalize(statement);
+    return ok;
+}
+
+void RunQuery(const TspqQuery &query, jet::Connection &connection, dataset::TDataSet &dataSet)
+{
+    const QString sql = BuildQuerySQL(query, connection);
+    if (!IsReadOnlyStatement(connection, sql))
+        throw QueryError(QStringLiteral("Error: The query is not a plain select: ") + sql);
+    dataSet.Close();
+    dataSet.SetConnection(&connection);
+    dataSet.SetSQL(sql);
+    dataSet.SetReadOnly(true);
+    dataSet.Open();
+    for (const TspqQueryValue &v : query.Values)
+        if (!v.Hidden() && !v.ValueAlias.isEmpty())
+            if (dataset::TField *f = dataSet.FindField(v.ValueAlias))
+                f->SetDisplayLabel(v.ValueAlias);
+}
+
+} // namespace tnk::logview

@@ -1,0 +1,845 @@
+#include "platform/grid/grid_model.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QTextStream>
+
+#include <algorithm>
+#include <map>
+
+namespace tnk::grid {
+
+using dataset::TDataSet;
+
+QString KeyText(const QVariant &value)
+{
+    if (value.isNull())
+        return {};
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return QStringLiteral("i") + QString::number(value.toLongLong());
+    case QMetaType::Double:
+        return QStringLiteral("d") + QString::number(value.toDouble(), 'g', 17);
+    default:
+        return QStringLiteral("s") + value.toString();
+    }
+}
+
+TGridModel::TGridModel(QObject *parent) : QAbstractItemModel(parent) {}
+
+TGridModel::~TGridModel()
+{
+    for (auto &c : m_links)
+        disconnect(c);
+}
+
+void TGridModel::SetDataSet(TDataSet *dataSet)
+{
+    for (auto &c : m_links)
+        disconnect(c);
+    m_links.clear();
+    beginResetModel();
+    m_dataSet = dataSet;
+    m_top.clear();
+    m_keys.clear();
+    m_selected.clear();
+    m_focused = nullptr;
+    m_dataRows = 0;
+    m_fieldCache.clear();
+    endResetModel();
+    if (!dataSet)
+        return;
+    m_links.push_back(connect(dataSet, &TDataSet::RowsFetched, this, &TGridModel::RowsArrived));
+    m_links.push_back(connect(dataSet, &TDataSet::DataSetReset, this, [this] {
+        m_fieldCache.clear();
+        if (m_mode == TGridMode::Partial)
+            Rebuild();
+    }));
+}
+
+void TGridModel::SetMode(TGridMode mode)
+{
+    m_mode = mode;
+}
+
+// ---- columns -------------------------------------------------------------------------------------
+
+void TGridModel::CreateDefaultColumns()
+{
+    if (!m_dataSet || !m_dataSet->Active())
+        return;
+    for (int i = 0; i < m_dataSet->FieldCount(); ++i) {
+        const dataset::TField &f = m_dataSet->Field(i);
+        TGridColumn c;
+        c.FieldName = f.FieldName();
+        c.Caption = f.DisplayLabel();
+        c.Tag = ColumnCount() + 1;
+        AddColumn(c);
+    }
+}
+
+int TGridModel::AddColumn(const TGridColumn &column)
+{
+    beginResetModel();
+    m_columns.push_back(column);
+    m_fieldCache.clear();
+    endResetModel();
+    emit ColumnsChanged();
+    return ColumnCount() - 1;
+}
+
+void TGridModel::RemoveColumn(int index)
+{
+    if (index < 0 || index >= ColumnCount())
+        return;
+    beginResetModel();
+    m_columns.erase(m_columns.begin() + index);
+    m_fieldCache.clear();
+    for (auto &item : m_footer)
+        if (item.Column == index)
+            item.Column = -1;
+        else if (item.Column > index)
+            --item.Column;
+    endResetModel();
+    emit ColumnsChanged();
+}
+
+void TGridModel::MoveColumn(int from, int to)
+{
+    if (from < 0 || from >= ColumnCount() || to < 0 || to >= ColumnCount() || from == to)
+        return;
+    beginResetModel();
+    TGridColumn c = m_columns[size_t(from)];
+    m_columns.erase(m_columns.begin() + from);
+    m_columns.insert(m_columns.begin() + to, c);
+    m_fieldCache.clear();
+    for (auto &item : m_footer) {
+        if (item.Column == from)
+            item.Column = to;
+        else if (from < to && item.Column > from && item.Column <= to)
+            --item.Column;
+        else if (from > to && item.Column >= to && item.Column < from)
+            ++item.Column;
+    }
+    endResetModel();
+    emit ColumnsChanged();
+}
+
+void TGridModel::ClearColumns()
+{
+    beginResetModel();
+    m_columns.clear();
+    m_footer.clear();
+    m_fieldCache.clear();
+    endResetModel();
+    emit ColumnsChanged();
+}
+
+int TGridModel::FindColumnByField(const QString &fieldName) const
+{
+    for (int i = 0; i < ColumnCount(); ++i)
+        if (m_columns[size_t(i)].FieldName.compare(fieldName, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+int TGridModel::FindColumnByName(const QString &name) const
+{
+    for (int i = 0; i < ColumnCount(); ++i)
+        if (m_columns[size_t(i)].Name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+int TGridModel::FieldOf(int column) const
+{
+    if (column < 0 || column >= ColumnCount() || !m_dataSet || !m_dataSet->Active())
+        return -1;
+    if (m_fieldCache.size() != m_columns.size()) {
+        m_fieldCache.assign(m_columns.size(), -1);
+        for (size_t i = 0; i < m_columns.size(); ++i)
+            if (const dataset::TField *f = m_dataSet->FindField(m_columns[i].FieldName))
+                m_fieldCache[i] = f->Index();
+    }
+    return m_fieldCache[size_t(column)];
+}
+
+// ---- grouping, sorting, filter -------------------------------------------------------------------
+
+void TGridModel::SetGrouping(const QList<int> &columns)
+{
+    for (auto &c : m_columns)
+        c.GroupIndex = -1;
+    int level = 0;
+    for (int column : columns)
+        if (column >= 0 && column < ColumnCount())
+            m_columns[size_t(column)].GroupIndex = level++;
+}
+
+QList<int> TGridModel::Grouping() const
+{
+    std::vector<std::pair<int, int>> levels;
+    for (int i = 0; i < ColumnCount(); ++i)
+        if (m_columns[size_t(i)].GroupIndex >= 0)
+            levels.emplace_back(m_columns[size_t(i)].GroupIndex, i);
+    std::sort(levels.begin(), levels.end());
+    QList<int> result;
+    for (auto &l : levels)
+        result << l.second;
+    return result;
+}
+
+void TGridModel::ClearGrouping()
+{
+    SetGrouping({});
+}
+
+void TGridModel::SortBy(int column, Qt::SortOrder order, bool add)
+{
+    if (column < 0 || column >= ColumnCount())
+        return;
+    int next = 0;
+    for (auto &c : m_columns) {
+        if (!add)
+            c.SortIndex = -1;
+        next = std::max(next, c.SortIndex + 1);
+    }
+    TGridColumn &c = m_columns[size_t(column)];
+    if (c.SortIndex < 0)
+        c.SortIndex = next;
+    c.SortOrder = order;
+}
+
+void TGridModel::ClearSorting(bool ungroupedOnly)
+{
+    for (auto &c : m_columns)
+        if (!ungroupedOnly || c.GroupIndex < 0)
+            c.SortIndex = -1;
+}
+
+QString TGridModel::FilterText() const
+{
+    return m_filter.DisplayText([this](int column) {
+        return column >= 0 && column < ColumnCount() ? m_columns[size_t(column)].Caption : QString();
+    });
+}
+
+QVariantList TGridModel::ColumnValues(int column) const
+{
+    QVariantList values;
+    const int field = FieldOf(column);
+    if (field < 0)
+        return values;
+    QHash<QString, bool> seen;
+    for (int r = 0; r < m_dataSet->FetchedCount(); ++r) {
+        const QVariant v = m_dataSet->RowValue(r, field);
+        if (v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty()))
+            continue;
+        const QString k = KeyText(v).toUpper();
+        if (!seen.contains(k)) {
+            seen.insert(k, true);
+            values << v;
+        }
+    }
+    std::sort(values.begin(), values.end(),
+              [](const QVariant &a, const QVariant &b) { return CompareGridValues(a, b) < 0; });
+    return values;
+}
+
+// ---- footer --------------------------------------------------------------------------------------
+
+QVariant TGridModel::SummaryValue(const TGridNode *node, const TFooterItem &item) const
+{
+    if (item.Kind == TSummaryKind::None)
+        return {};
+    if (item.Kind == TSummaryKind::Count)
+        return node ? node->RecordCount : m_dataRows;
+    const int field = FieldOf(item.Column);
+    if (field < 0)
+        return {};
+    double sum = 0;
+    std::function<void(const TGridNode *)> add = [&](const TGridNode *n) {
+        if (!n->IsGroup())
+            sum += m_dataSet->RowValue(n->Row, field).toDouble();
+        for (const auto &c : n->Children)
+            add(c.get());
+    };
+    if (node)
+        add(node);
+    else
+        for (const auto &t : m_top)
+            add(t.get());
+    return sum;
+}
+
+QString TGridModel::FooterText(const TGridNode *node) const
+{
+    QString text;
+    for (const TFooterItem &item : m_footer) {
+        const QVariant v = SummaryValue(node, item);
+        if (item.Kind == TSummaryKind::None)
+            continue;
+        QString value = v.typeId() == QMetaType::Double && v.toDouble() != double(qint64(v.toDouble()))
+                            ? QString::number(v.toDouble(), 'f', 2)
+                            : QString::number(v.toLongLong());
+        text += item.Prefix + value + item.Suffix;
+    }
+    return text;
+}
+
+// ---- building ------------------------------------------------------------------------------------
+
+void TGridModel::ClearRows()
+{
+    beginResetModel();
+    m_top.clear();
+    m_keys.clear();
+    m_selected.clear();
+    m_focused = nullptr;
+    m_topRow = -1;
+    m_dataRows = 0;
+    endResetModel();
+}
+
+void TGridModel::Rebuild()
+{
+    beginResetModel();
+    m_top.clear();
+    m_keys.clear();
+    m_selected.clear();
+    m_focused = nullptr;
+    m_topRow = -1;
+    m_dataRows = 0;
+    m_fieldCache.clear();
+    if (!m_dataSet || !m_dataSet->Active()) {
+        endResetModel();
+        return;
+    }
+    if (m_mode == TGridMode::Partial) {
+        // Rows as read so far, in the query's order: grouping, sorting and filtering are the SQL's.
+        for (int r = 0; r < m_dataSet->FetchedCount(); ++r) {
+            auto node = std::make_unique<TGridNode>();
+            node->Row = r;
+            node->RecordCount = 1;
+            node->IndexInParent = int(m_top.size());
+            m_top.push_back(std::move(node));
+        }
+        m_dataRows = int(m_top.size());
+        IndexKeys();
+        endResetModel();
+        return;
+    }
+
+    m_dataSet->FetchAll();
+    const int rows = m_dataSet->FetchedCount();
+    const QList<int> groups = Grouping();
+    std::vector<std::pair<int, int>> sortKeys; // (sort index, column)
+    for (int i = 0; i < ColumnCount(); ++i)
+        if (m_columns[size_t(i)].SortIndex >= 0 && m_columns[size_t(i)].GroupIndex < 0)
+            sortKeys.emplace_back(m_columns[size_t(i)].SortIndex, i);
+    std::sort(sortKeys.begin(), sortKeys.end());
+
+    // The keys of every row, read once: the group columns, then the sort columns.
+    std::vector<int> keyColumns(groups.begin(), groups.end());
+    std::vector<bool> descending;
+    for (int g : groups)
+        descending.push_back(m_columns[size_t(g)].SortIndex >= 0 &&
+                             m_columns[size_t(g)].SortOrder == Qt::DescendingOrder);
+    for (auto &s : sortKeys) {
+        keyColumns.push_back(s.second);
+        descending.push_back(m_columns[size_t(s.second)].SortOrder == Qt::DescendingOrder);
+    }
+    std::vector<int> keyFields;
+    for (int c : keyColumns)
+        keyFields.push_back(FieldOf(c));
+    const size_t nk = keyFields.size();
+
+    std::vector<int> order;
+    order.reserve(size_t(rows));
+    const bool filtering = !m_filter.IsEmpty();
+    for (int r = 0; r < rows; ++r) {
+        if (filtering && !m_filter.Matches([&](int column) {
+                const int f = FieldOf(column);
+                return f < 0 ? QVariant() : m_dataSet->RowValue(r, f);
+            }))
+            continue;
+        order.push_back(r);
+    }
+    std::vector<QVariant> keys(order.size() * nk);
+    for (size_t i = 0; i < order.size(); ++i)
+        for (size_t k = 0; k < nk; ++k)
+            keys[i * nk + k] = keyFields[k] < 0 ? QVariant() : m_dataSet->RowValue(order[i], keyFields[k]);
+    std::vector<size_t> perm(order.size());
+    for (size_t i = 0; i < perm.size(); ++i)
+        perm[i] = i;
+    if (nk > 0)
+        std::stable_sort(perm.begin(), perm.end(), [&](size_t a, size_t b) {
+            for (size_t k = 0; k < nk; ++k) {
+                const int c = CompareGridValues(keys[a * nk + k], keys[b * nk + k]);
+                if (c != 0)
+                    return descending[k] ? c > 0 : c < 0;
+            }
+            return false;
+        });
+
+    const size_t ng = size_t(groups.size());
+    std::vector<TGridNode *> open(ng, nullptr);
+    auto append = [this](TGridNode *parent, std::unique_ptr<TGridNode> node) {
+        auto &list = parent ? parent->Children : m_top;
+        node->Parent = parent;
+        node->Level = parent ? parent->Level + 1 : 0;
+        node->IndexInParent = int(list.size());
+        list.push_back(std::move(node));
+        return list.back().get();
+    };
+    for (size_t p : perm) {
+        size_t level = 0;
+        // The first level whose value differs starts new groups from there down.
+        while (level < ng && open[level] &&
+               CompareGridValues(open[level]->GroupValue, keys[p * nk + level]) == 0)
+            ++level;
+        for (size_t l = level; l < ng; ++l) {
+            auto group = std::make_unique<TGridNode>();
+            group->GroupColumn = groups[int(l)];
+            group->GroupValue = keys[p * nk + l];
+            open[l] = append(l == 0 ? nullptr : open[l - 1], std::move(group));
+        }
+        auto leaf = std::make_unique<TGridNode>();
+        leaf->Row = order[p];
+        leaf->RecordCount = 1;
+        append(ng ? open[ng - 1] : nullptr, std::move(leaf));
+        for (size_t l = 0; l < ng; ++l)
+            ++open[l]->RecordCount;
+        ++m_dataRows;
+    }
+    IndexKeys();
+    endResetModel();
+}
+
+void TGridModel::IndexKeys()
+{
+    m_keys.clear();
+    if (m_keyField.isEmpty() || !m_dataSet)
+        return;
+    const dataset::TField *f = m_dataSet->FindField(m_keyField);
+    if (!f)
+        return;
+    const int field = f->Index();
+    std::function<void(TGridNode *)> walk = [&](TGridNode *n) {
+        if (!n->IsGroup()) {
+            const QString k = KeyText(m_dataSet->RowValue(n->Row, field));
+            if (!m_keys.contains(k))
+                m_keys.insert(k, n);
+        }
+        for (auto &c : n->Children)
+            walk(c.get());
+    };
+    for (auto &t : m_top)
+        walk(t.get());
+}
+
+void TGridModel::RowsArrived(int first, int last)
+{
+    if (m_mode != TGridMode::Partial || first != int(m_top.size()))
+        return;
+    beginInsertRows({}, first, last);
+    const dataset::TField *key = m_keyField.isEmpty() ? nullptr : m_dataSet->FindField(m_keyField);
+    for (int r = first; r <= last; ++r) {
+        auto node = std::make_unique<TGridNode>();
+        node->Row = r;
+        node->RecordCount = 1;
+        node->IndexInParent = int(m_top.size());
+        if (key) {
+            const QString k = KeyText(m_dataSet->RowValue(r, key->Index()));
+            if (!m_keys.contains(k))
+                m_keys.insert(k, node.get());
+        }
+        m_top.push_back(std::move(node));
+    }
+    m_dataRows = int(m_top.size());
+    endInsertRows();
+}
+
+// ---- nodes ---------------------------------------------------------------------------------------
+
+QVariant TGridModel::NodeValue(const TGridNode *node, int column) const
+{
+    if (!node)
+        return {};
+    if (node->IsGroup())
+        return column == node->GroupColumn ? node->GroupValue : QVariant();
+    const int field = FieldOf(column);
+    return field < 0 ? QVariant() : m_dataSet->RowValue(node->Row, field);
+}
+
+QVariant TGridModel::KeyValue(const TGridNode *node) const
+{
+    if (!node)
+        return {};
+    if (node->IsGroup())
+        return node->GroupValue;
+    const dataset::TField *f = m_dataSet ? m_dataSet->FindField(m_keyField) : nullptr;
+    return f ? m_dataSet->RowValue(node->Row, f->Index()) : QVariant();
+}
+
+TGridNode *TGridModel::FindNodeByKey(const QVariant &value) const
+{
+    return m_keys.value(KeyText(value), nullptr);
+}
+
+TGridNode *TGridModel::NodeOf(const QModelIndex &index) const
+{
+    return index.isValid() ? static_cast<TGridNode *>(index.internalPointer()) : nullptr;
+}
+
+QModelIndex TGridModel::IndexOf(const TGridNode *node, int column) const
+{
+    return node ? createIndex(node->IndexInParent, column, const_cast<TGridNode *>(node)) : QModelIndex();
+}
+
+// ---- view state ----------------------------------------------------------------------------------
+
+void TGridModel::Changed()
+{
+    if (m_updating > 0)
+        m_pendingChange = true;
+    else
+        emit ViewStateChanged();
+}
+
+void TGridModel::EndUpdate()
+{
+    if (m_updating > 0 && --m_updating == 0 && m_pendingChange) {
+        m_pendingChange = false;
+        emit ViewStateChanged();
+    }
+}
+
+void TGridModel::SetExpanded(TGridNode *node, bool expanded)
+{
+    if (node && node->HasChildren() && node->Expanded != expanded) {
+        node->Expanded = expanded;
+        Changed();
+    }
+}
+
+void TGridModel::CollapseAll()
+{
+    std::function<void(TGridNode *)> walk = [&](TGridNode *n) {
+        n->Expanded = false;
+        for (auto &c : n->Children)
+            walk(c.get());
+    };
+    for (auto &t : m_top)
+        walk(t.get());
+    Changed();
+}
+
+void TGridModel::ExpandAll()
+{
+    std::function<void(TGridNode *)> walk = [&](TGridNode *n) {
+        n->Expanded = n->HasChildren();
+        for (auto &c : n->Children)
+            walk(c.get());
+    };
+    for (auto &t : m_top)
+        walk(t.get());
+    Changed();
+}
+
+int TGridModel::AbsoluteVisibleIndex(const TGridNode *node) const
+{
+    if (!node)
+        return -1;
+    for (const TGridNode *p = node->Parent; p; p = p->Parent)
+        if (!p->Expanded)
+            return -1;
+    int index = 0;
+    bool found = false;
+    std::function<void(const TGridNode *)> walk = [&](const TGridNode *n) {
+        if (found)
+            return;
+        if (n == node) {
+            found = true;
+            return;
+        }
+        ++index;
+        if (n->Expanded)
+            for (const auto &c : n->Children)
+                walk(c.get());
+    };
+    for (const auto &t : m_top)
+        walk(t.get());
+    return found ? index : -1;
+}
+
+TGridNode *TGridModel::VisibleNode(int index) const
+{
+    if (index < 0)
+        return nullptr;
+    int i = 0;
+    TGridNode *result = nullptr;
+    std::function<void(TGridNode *)> walk = [&](TGridNode *n) {
+        if (result)
+            return;
+        if (i++ == index) {
+            result = n;
+            return;
+        }
+        if (n->Expanded)
+            for (auto &c : n->Children)
+                walk(c.get());
+    };
+    for (auto &t : m_top)
+        walk(t.get());
+    return result;
+}
+
+int TGridModel::VisibleCount() const
+{
+    int count = 0;
+    std::function<void(const TGridNode *)> walk = [&](const TGridNode *n) {
+        ++count;
+        if (n->Expanded)
+            for (const auto &c : n->Children)
+                walk(c.get());
+    };
+    for (const auto &t : m_top)
+        walk(t.get());
+    return count;
+}
+
+void TGridModel::SetTopRow(int row)
+{
+    const int count = VisibleCount();
+    row = std::clamp(row, count ? 0 : -1, count - 1);
+    if (row != m_topRow) {
+        m_topRow = row;
+        Changed();
+    }
+}
+
+void TGridModel::SetFocusedNode(TGridNode *node)
+{
+    if (node != m_focused) {
+        m_focused = node;
+        Changed();
+    }
+}
+
+void TGridModel::SetFocusedColumn(int column)
+{
+    if (column >= 0 && column < ColumnCount() && column != m_focusedColumn) {
+        m_focusedColumn = column;
+        Changed();
+    }
+}
+
+void TGridModel::SetSelected(TGridNode *node, bool selected)
+{
+    if (!node || node->Selected == selected)
+        return;
+    node->Selected = selected;
+    if (selected)
+        m_selected.push_back(node);
+    else
+        m_selected.erase(std::remove(m_selected.begin(), m_selected.end(), node), m_selected.end());
+    Changed();
+}
+
+void TGridModel::ClearSelection()
+{
+    for (TGridNode *n : m_selected)
+        n->Selected = false;
+    m_selected.clear();
+    Changed();
+}
+
+// ---- layout files --------------------------------------------------------------------------------
+
+namespace {
+
+QString Escaped(QString text)
+{
+    return text.replace(u'\\', QStringLiteral("\\\\")).replace(u'\n', QStringLiteral("\\n")).replace(u'\r', QStringLiteral("\\r"));
+}
+
+QString Unescaped(const QString &text)
+{
+    QString out;
+    for (int i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\\' && i + 1 < text.size()) {
+            const QChar c = text[++i];
+            out += c == u'n' ? QChar(u'\n') : c == u'r' ? QChar(u'\r') : c;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+bool TGridModel::SaveLayout(const QString &fileName) const
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+        return false;
+    QTextStream out(&file);
+    out << "[Grid]\nColumnCount=" << ColumnCount() << "\nKeyField=" << Escaped(m_keyField) << "\n";
+    for (int i = 0; i < ColumnCount(); ++i) {
+        const TGridColumn &c = m_columns[size_t(i)];
+        out << "\n[Column" << i << "]\n"
+            << "FieldName=" << Escaped(c.FieldName) << "\nName=" << Escaped(c.Name)
+            << "\nCaption=" << Escaped(c.Caption) << "\nWidth=" << c.Width << "\nVisible=" << int(c.Visible)
+            << "\nSortIndex=" << c.SortIndex << "\nSortOrder=" << int(c.SortOrder)
+            << "\nGroupIndex=" << c.GroupIndex << "\n";
+    }
+    return file.commit();
+}
+
+bool TGridModel::LoadLayout(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    std::map<QString, std::map<QString, QString>> sections;
+    std::vector<QString> order;
+    QString section;
+    QTextStream in(&file);
+    while (!in.atEnd()) {
+        const QString line = in.readLine().trimmed();
+        if (line.isEmpty() || line.startsWith(u';'))
+            continue;
+        if (line.startsWith(u'[') && line.endsWith(u']')) {
+            section = line.mid(1, line.size() - 2).toLower();
+            if (!sections.count(section))
+                order.push_back(section);
+            sections[section];
+            continue;
+        }
+        const int eq = line.indexOf(u'=');
+        if (eq > 0 && !section.isEmpty()) {
+            const QString key = line.left(eq).trimmed().toLower();
+            if (!sections[section].count(key)) // the first occurrence wins
+                sections[section][key] = Unescaped(line.mid(eq + 1));
+        }
+    }
+    const int count = sections[QStringLiteral("grid")][QStringLiteral("columncount")].toInt();
+    if (count <= 0)
+        return true;
+    beginResetModel();
+    // Footer items follow their column's field.
+    std::vector<QString> footerFields;
+    for (const auto &item : m_footer)
+        footerFields.push_back(item.Column >= 0 && item.Column < ColumnCount() ? m_columns[size_t(item.Column)].FieldName
+                                                                             : QString());
+    int place = 0;
+    for (int i = 0; i < count; ++i) {
+        auto &s = sections[QStringLiteral("column%1").arg(i)];
+        const int at = FindColumnByField(s[QStringLiteral("fieldname")]);
+        if (at < place) // unknown, or named twice
+            continue;
+        TGridColumn c = m_columns[size_t(at)];
+        if (s.count(QStringLiteral("caption")))
+            c.Caption = s[QStringLiteral("caption")];
+        bool ok = false;
+        if (const int w = s[QStringLiteral("width")].toInt(&ok); ok && w > 0)
+            c.Width = w;
+        if (s.count(QStringLiteral("visible")))
+            c.Visible = s[QStringLiteral("visible")].toInt() != 0;
+        c.SortIndex = s.count(QStringLiteral("sortindex")) ? s[QStringLiteral("sortindex")].toInt() : -1;
+        c.SortOrder = s[QStringLiteral("sortorder")].toInt() == 1 ? Qt::DescendingOrder : Qt::AscendingOrder;
+        c.GroupIndex = s.count(QStringLiteral("groupindex")) ? s[QStringLiteral("groupindex")].toInt() : -1;
+        m_columns.erase(m_columns.begin() + at);
+        m_columns.insert(m_columns.begin() + place, c);
+        ++place;
+    }
+    for (size_t i = 0; i < m_footer.size(); ++i)
+        if (!footerFields[i].isEmpty())
+            m_footer[i].Column = FindColumnByField(footerFields[i]);
+    m_fieldCache.clear();
+    endResetModel();
+    emit ColumnsChanged();
+    return true;
+}
+
+// ---- QAbstractItemModel --------------------------------------------------------------------------
+
+QModelIndex TGridModel::index(int row, int column, const QModelIndex &parent) const
+{
+    const auto &list = parent.isValid() ? NodeOf(parent)->Children : m_top;
+    if (row < 0 || row >= int(list.size()) || column < 0 || column >= ColumnCount())
+        return {};
+    return createIndex(row, column, list[size_t(row)].get());
+}
+
+QModelIndex TGridModel::parent(const QModelIndex &child) const
+{
+    const TGridNode *n = NodeOf(child);
+    return n && n->Parent ? IndexOf(n->Parent) : QModelIndex();
+}
+
+int TGridModel::rowCount(const QModelIndex &parent) const
+{
+    if (parent.column() > 0)
+        return 0;
+    return int(parent.isValid() ? NodeOf(parent)->Children.size() : m_top.size());
+}
+
+int TGridModel::columnCount(const QModelIndex &) const
+{
+    return ColumnCount();
+}
+
+QVariant TGridModel::data(const QModelIndex &index, int role) const
+{
+    const TGridNode *n = NodeOf(index);
+    if (!n)
+        return {};
+    const int column = index.column();
+    if (n->IsGroup()) {
+        if (role != Qt::DisplayRole || column != 0)
+            return {};
+        const TGridColumn &g = m_columns[size_t(n->GroupColumn)];
+        const QString footer = FooterText(n);
+        return g.Caption + QStringLiteral(" : ") + n->GroupValue.toString() +
+               (footer.isEmpty() || footer.startsWith(u' ') ? footer : u' ' + footer);
+    }
+    const TGridColumn &c = m_columns[size_t(column)];
+    const QVariant v = NodeValue(n, column);
+    if (c.Kind == TColumnKind::Check) {
+        if (role == Qt::CheckStateRole)
+            return v.toString() == c.CheckedValue ? Qt::Checked : Qt::Unchecked;
+        return {};
+    }
+    if (role == Qt::DisplayRole || role == Qt::EditRole)
+        return v;
+    return {};
+}
+
+QVariant TGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount())
+        return {};
+    if (role == Qt::DisplayRole)
+        return m_columns[size_t(section)].Caption;
+    return {};
+}
+
+bool TGridModel::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && m_mode == TGridMode::Partial && m_dataSet && m_dataSet->Active() &&
+           !m_dataSet->AllFetched();
+}
+
+void TGridModel::fetchMore(const QModelIndex &parent)
+{
+    if (canFetchMore(parent))
+        m_dataSet->FetchMore(); // RowsArrived adds the nodes
+}
+
+} // namespace tnk::grid

@@ -1,0 +1,215 @@
+#pragma once
+
+// The grid of the log views over a data set: columns bound to fields, rows grouped by columns into
+// group nodes with footer summaries, a multi-column sort, a filter kept as a criteria tree, and the
+// view state a keeper or a view needs (expanded, selected and focused nodes, top row, focused column).
+//
+// Load-all mode reads every row and groups, sorts and filters them itself. Partial mode shows the rows
+// as the data set reads them in batches (fetchMore as the view scrolls); it neither groups nor filters:
+// its owner turns the filter into SQL and re-runs the query.
+//
+// The model holds no widget: a view mirrors the state kept here and sets RedrawHook to switch its own
+// drawing off and on.
+
+#include "platform/dataset/dataset.h"
+#include "platform/grid/criteria.h"
+
+#include <QAbstractItemModel>
+#include <QHash>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace tnk::grid {
+
+enum class TGridMode { LoadAll, Partial };
+enum class TColumnKind { Text, Check };
+enum class TSummaryKind { None, Count, Sum };
+
+struct TGridColumn {
+    QString Name; // component name of the column
+    QString FieldName;
+    QString Caption;
+    int Width = 64;
+    bool Visible = true;
+    int Tag = 0;
+    TColumnKind Kind = TColumnKind::Text;
+    QString CheckedValue = QStringLiteral("1");
+    QString UncheckedValue = QStringLiteral("0");
+    int SortIndex = -1; // position in the multi-column sort, -1 unsorted
+    Qt::SortOrder SortOrder = Qt::AscendingOrder;
+    int GroupIndex = -1; // grouping level, -1 not grouped
+};
+
+// One summary of the footer: of a column, with text around the value.
+struct TFooterItem {
+    int Column = -1;
+    TSummaryKind Kind = TSummaryKind::None;
+    QString Prefix;
+    QString Suffix;
+    int FieldWidth = 0; // right-aligned in so many characters ("#######" = 7, blanks dropped)
+};
+
+struct TGridNode {
+    TGridNode *Parent = nullptr;
+    std::vector<std::unique_ptr<TGridNode>> Children;
+    int Row = -1;         // row of the data set; -1 for a group node
+    int GroupColumn = -1; // the column a group node groups by
+    QVariant GroupValue;
+    int Level = 0;
+    int IndexInParent = 0;
+    int RecordCount = 0; // data rows at and below the node
+    bool Expanded = false;
+    bool Selected = false;
+
+    bool IsGroup() const { return Row < 0; }
+    bool HasChildren() const { return !Children.empty(); }
+};
+
+class TGridModel : public QAbstractItemModel {
+    Q_OBJECT
+public:
+    explicit TGridModel(QObject *parent = nullptr);
+    ~TGridModel() override;
+
+    // ---- source and columns -------------------------------------------------------------------
+    void SetDataSet(dataset::TDataSet *dataSet);
+    dataset::TDataSet *DataSet() const { return m_dataSet; }
+    void SetMode(TGridMode mode);
+    TGridMode Mode() const { return m_mode; }
+    // The field whose value identifies a data row across a re-run (L_QSONR in the log views).
+    void SetKeyFieldName(const QString &name) { m_keyField = name; }
+    QString KeyFieldName() const { return m_keyField; }
+
+    int ColumnCount() const { return int(m_columns.size()); }
+    TGridColumn &Column(int index) { return m_columns.at(size_t(index)); }
+    const TGridColumn &Column(int index) const { return m_columns.at(size_t(index)); }
+    // One column per field of the open data set, in field order.
+    void CreateDefaultColumns();
+    int AddColumn(const TGridColumn &column);
+    void RemoveColumn(int index);
+    void MoveColumn(int from, int to);
+    void ClearColumns();
+    int FindColumnByField(const QString &fieldName) const; // -1 when none
+    int FindColumnByName(const QString &name) const;
+
+    // ---- grouping, sorting, filter ------------------------------------------------------------
+    // Groups by the columns in order (outermost first); replaces the grouping.
+    void SetGrouping(const QList<int> &columns);
+    QList<int> Grouping() const;
+    void ClearGrouping();
+    // Sorts by one column; with `add` the column joins the sort after those there are.
+    void SortBy(int column, Qt::SortOrder order, bool add = false);
+    // Removes the sorting of every column, or of the ungrouped ones only.
+    void ClearSorting(bool ungroupedOnly = false);
+    TCriteriaList &Filter() { return m_filter; }
+    const TCriteriaList &Filter() const { return m_filter; }
+    void ClearFilter() { m_filter.Clear(); }
+    // The filter bar's text.
+    QString FilterText() const;
+    // Distinct values of a column for its filter drop-down (sorted); "(Blanks)" and "(NonBlanks)"
+    // are the view's.
+    QVariantList ColumnValues(int column) const;
+
+    std::vector<TFooterItem> &Footer() { return m_footer; }
+    QVariant SummaryValue(const TGridNode *node, const TFooterItem &item) const; // node null: all rows
+    QString FooterText(const TGridNode *node) const;                           // node null: all rows
+
+    // Reads (load-all: every row) and builds the nodes again from the data set. The view state is
+    // dropped: nodes collapsed, nothing selected or focused.
+    void Rebuild();
+    // Drops rows and nodes (the data set stays as it is).
+    void ClearRows();
+
+    // ---- nodes --------------------------------------------------------------------------------
+    const std::vector<std::unique_ptr<TGridNode>> &TopNodes() const { return m_top; }
+    int DataRowCount() const { return m_dataRows; }
+    QVariant NodeValue(const TGridNode *node, int column) const;
+    QVariant KeyValue(const TGridNode *node) const; // a group node: its group value
+    // The data node whose key value equals the value; null when none.
+    TGridNode *FindNodeByKey(const QVariant &value) const;
+    TGridNode *NodeOf(const QModelIndex &index) const;
+    QModelIndex IndexOf(const TGridNode *node, int column = 0) const;
+
+    // ---- view state ---------------------------------------------------------------------------
+    void SetExpanded(TGridNode *node, bool expanded);
+    void CollapseAll();
+    void ExpandAll();
+    // Index of the node among the displayed rows (children of expanded nodes); -1 when hidden.
+    int AbsoluteVisibleIndex(const TGridNode *node) const;
+    TGridNode *VisibleNode(int index) const;
+    int VisibleCount() const;
+    int TopRow() const { return m_topRow; }
+    void SetTopRow(int row);
+    TGridNode *FocusedNode() const { return m_focused; }
+    void SetFocusedNode(TGridNode *node);
+    int FocusedColumn() const { return m_focusedColumn; }
+    void SetFocusedColumn(int column);
+    std::vector<TGridNode *> SelectedNodes() const { return m_selected; }
+    void SetSelected(TGridNode *node, bool selected);
+    void ClearSelection();
+    // Busy while a cell is edited, a column dragged or sized; a keeper leaves a busy grid alone.
+    bool IsIdle() const { return m_busy == 0; }
+    void SetBusy(bool busy) { m_busy += busy ? 1 : -1; }
+    void BeginUpdate() { ++m_updating; }
+    void EndUpdate();
+    bool Updating() const { return m_updating > 0; }
+    // Set by a view: false switches its drawing off, true on again with a full repaint.
+    std::function<void(bool)> RedrawHook;
+
+    // ---- layout files -------------------------------------------------------------------------
+    // Columns (order, captions, widths, visibility), sorting and grouping in an INI-style text file.
+    bool SaveLayout(const QString &fileName) const;
+    // Applies a layout to the columns of the same fields; columns not named stay where they are.
+    bool LoadLayout(const QString &fileName);
+
+    // ---- QAbstractItemModel -------------------------------------------------------------------
+    QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex &child) const override;
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
+
+signals:
+    // Expansion, selection, focus or top row changed (the view follows).
+    void ViewStateChanged();
+    void ColumnsChanged();
+
+private:
+    int FieldOf(int column) const;
+    void RowsArrived(int first, int last);
+    void IndexKeys();
+    void Dropped(TGridNode *node);
+    void Changed();
+
+    QPointer<dataset::TDataSet> m_dataSet;
+    std::vector<QMetaObject::Connection> m_links;
+    TGridMode m_mode = TGridMode::LoadAll;
+    QString m_keyField;
+    std::vector<TGridColumn> m_columns;
+    mutable std::vector<int> m_fieldCache;
+    TCriteriaList m_filter;
+    std::vector<TFooterItem> m_footer;
+
+    std::vector<std::unique_ptr<TGridNode>> m_top;
+    QHash<QString, TGridNode *> m_keys;
+    int m_dataRows = 0;
+
+    int m_topRow = -1;
+    TGridNode *m_focused = nullptr;
+    int m_focusedColumn = 0;
+    std::vector<TGridNode *> m_selected;
+    int m_busy = 0;
+    int m_updating = 0;
+    bool m_pendingChange = false;
+};
+
+// The text of a key for look-up tables: kind and value, so that 7 and "7" stay apart.
+QString KeyText(const QVariant &value);
+
+} // namespace tnk::grid

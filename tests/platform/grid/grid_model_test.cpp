@@ -1,0 +1,182 @@
+#include "grid_fixture.h"
+#include "platform/grid/grid_model.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace tnk::grid;
+using tnk::dataset::TDataSet;
+
+namespace {
+
+class GridModelTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        tnk::test::CreateGridLog(db, dir.filePath("g.mdb"),
+                                 {"1,DL1AA,20M,CW,1", "2,G3BB,40M,SSB,0", "3,F5CC,20M,SSB,0", "4,OK1DD,20M,CW,1",
+                                  "5,I2EE,40M,CW,0", "6,ON4FF,20M,,1"});
+        tnk::test::OpenGridLog(ds, db);
+        model.SetKeyFieldName("NR");
+        model.SetDataSet(&ds);
+        model.CreateDefaultColumns();
+    }
+
+    QStringList Calls(const TGridNode *parent = nullptr)
+    {
+        QStringList calls;
+        const auto &list = parent ? parent->Children : model.TopNodes();
+        for (const auto &n : list)
+            calls << model.NodeValue(n.get(), model.FindColumnByField("CALL")).toString();
+        return calls;
+    }
+
+    QTemporaryDir dir;
+    tnk::jet::Connection db;
+    TDataSet ds;
+    TGridModel model;
+};
+
+TEST_F(GridModelTest, TwoLevelGroupingCountsRowsInEveryFooter)
+{
+    const int band = model.FindColumnByField("BAND"), mode = model.FindColumnByField("MODE");
+    model.SetGrouping({band, mode});
+    model.Footer().push_back({model.FindColumnByField("NR"), TSummaryKind::Count, " (n = ", ")", 0});
+    model.Rebuild();
+
+    ASSERT_EQ(model.TopNodes().size(), 2u);
+    const TGridNode *m20 = model.TopNodes()[0].get();
+    EXPECT_EQ(m20->GroupValue.toString(), "20M");
+    EXPECT_EQ(m20->RecordCount, 4);
+    // Null mode sorts first, then CW, SSB.
+    ASSERT_EQ(m20->Children.size(), 3u);
+    EXPECT_TRUE(m20->Children[0]->GroupValue.isNull());
+    EXPECT_EQ(m20->Children[1]->GroupValue.toString(), "CW");
+    EXPECT_EQ(m20->Children[1]->RecordCount, 2);
+    EXPECT_EQ(Calls(m20->Children[1].get()), QStringList({"DL1AA", "OK1DD"}));
+    EXPECT_EQ(m20->Children[1]->Children[0]->Level, 2);
+    EXPECT_EQ(model.FooterText(m20), " (n = 4)");
+    EXPECT_EQ(model.FooterText(nullptr), " (n = 6)");
+    EXPECT_EQ(model.TopNodes()[1]->RecordCount, 2);
+    EXPECT_EQ(model.DataRowCount(), 6);
+
+    // The Qt model shows the same tree.
+    const QModelIndex top = model.index(0, 0);
+    EXPECT_EQ(model.rowCount(top), 3);
+    EXPECT_EQ(model.parent(model.index(1, 0, top)), top);
+    EXPECT_EQ(model.data(top).toString(), "BAND : 20M (n = 4)");
+}
+
+TEST_F(GridModelTest, CriteriaTreeFiltersLoadedRows)
+{
+    const int band = model.FindColumnByField("BAND"), mode = model.FindColumnByField("MODE");
+    // (BAND = '20m' or MODE = 'cw') and not MODE is null: text compares without regard to case.
+    TCriteriaList &either = model.Filter().AddList(TBoolOperator::Or);
+    either.AddCriterion(band, "BAND", TCriteriaOperator::Equal, "20m");
+    either.AddCriterion(mode, "MODE", TCriteriaOperator::Equal, "cw");
+    model.Filter().AddCriterion(mode, "MODE", TCriteriaOperator::IsNull, {}, true);
+    model.Rebuild();
+    EXPECT_EQ(Calls(), QStringList({"DL1AA", "F5CC", "OK1DD", "I2EE"}));
+    EXPECT_EQ(model.FilterText(), "(BAND = '20m' or MODE = 'cw') and not MODE Is Null");
+
+    model.ClearFilter();
+    model.Filter().AddCriterion(model.FindColumnByField("NR"), "NR", TCriteriaOperator::Greater, 4);
+    model.Filter().AddCriterion(model.FindColumnByField("NR"), "NR", TCriteriaOperator::LessEqual, 5);
+    model.Rebuild();
+    EXPECT_EQ(Calls(), QStringList({"I2EE"}));
+}
+
+TEST_F(GridModelTest, MultiSortAndDescendingGroups)
+{
+    const int band = model.FindColumnByField("BAND"), mode = model.FindColumnByField("MODE");
+    model.SortBy(mode, Qt::DescendingOrder);
+    model.SortBy(model.FindColumnByField("CALL"), Qt::AscendingOrder, true);
+    model.Rebuild();
+    EXPECT_EQ(Calls(), QStringList({"F5CC", "G3BB", "DL1AA", "I2EE", "OK1DD", "ON4FF"}));
+
+    model.ClearSorting();
+    model.SetGrouping({band});
+    model.SortBy(band, Qt::DescendingOrder);
+    model.Rebuild();
+    EXPECT_EQ(model.TopNodes()[0]->GroupValue.toString(), "40M");
+}
+
+TEST_F(GridModelTest, LayoutRoundTripRestoresOrderWidthsSortAndGrouping)
+{
+    const QString file = dir.filePath("layout.RPL");
+    model.MoveColumn(model.FindColumnByField("CALL"), 0);
+    model.Column(0).Width = 123;
+    model.Column(0).Caption = "Call sign";
+    model.Column(model.FindColumnByField("QSL")).Visible = false;
+    model.SetGrouping({model.FindColumnByField("BAND")});
+    model.SortBy(model.FindColumnByField("NR"), Qt::DescendingOrder);
+    ASSERT_TRUE(model.SaveLayout(file));
+
+    TGridModel other;
+    other.SetDataSet(&ds);
+    other.CreateDefaultColumns();
+    other.Footer().push_back({other.FindColumnByField("NR"), TSummaryKind::Count, {}, {}, 0});
+    ASSERT_TRUE(other.LoadLayout(file));
+    QStringList fields;
+    for (int i = 0; i < other.ColumnCount(); ++i)
+        fields << other.Column(i).FieldName;
+    EXPECT_EQ(fields, QStringList({"CALL", "NR", "BAND", "MODE", "QSL"}));
+    EXPECT_EQ(other.Column(0).Width, 123);
+    EXPECT_EQ(other.Column(0).Caption, "Call sign");
+    EXPECT_FALSE(other.Column(4).Visible);
+    EXPECT_EQ(other.Grouping(), QList<int>({2}));
+    EXPECT_EQ(other.Column(1).SortOrder, Qt::DescendingOrder);
+    EXPECT_EQ(other.Footer()[0].Column, 1); // followed its column
+    other.Rebuild();
+    EXPECT_EQ(other.NodeValue(other.TopNodes()[0]->Children[0].get(), 0).toString(), "ON4FF");
+
+    EXPECT_FALSE(other.LoadLayout(dir.filePath("missing.RPL")));
+}
+
+TEST_F(GridModelTest, PartialModeReadsBatchesAsTheViewAsks)
+{
+    TDataSet lazy;
+    tnk::test::OpenGridLog(lazy, db, 2);
+    TGridModel partial;
+    partial.SetMode(TGridMode::Partial);
+    partial.SetKeyFieldName("NR");
+    partial.SetDataSet(&lazy);
+    partial.CreateDefaultColumns();
+    partial.SetGrouping({partial.FindColumnByField("BAND")}); // ignored: the SQL groups in this mode
+    partial.Rebuild();
+    EXPECT_EQ(partial.rowCount(), 2);
+    EXPECT_FALSE(lazy.AllFetched());
+    EXPECT_EQ(partial.FindNodeByKey(qlonglong(5)), nullptr);
+    ASSERT_TRUE(partial.canFetchMore({}));
+    partial.fetchMore({});
+    EXPECT_EQ(partial.rowCount(), 4);
+    partial.fetchMore({});
+    partial.fetchMore({});
+    EXPECT_EQ(partial.rowCount(), 6);
+    EXPECT_FALSE(partial.canFetchMore({}));
+    ASSERT_NE(partial.FindNodeByKey(qlonglong(5)), nullptr);
+    EXPECT_EQ(partial.FindNodeByKey(qlonglong(5))->Row, 4);
+    EXPECT_EQ(partial.FindNodeByKey(QString("5")), nullptr); // kinds stay apart
+}
+
+TEST_F(GridModelTest, VisibleIndexFollowsExpansionAndCheckColumnsShowStates)
+{
+    model.SetGrouping({model.FindColumnByField("BAND")});
+    model.Rebuild();
+    TGridNode *m20 = model.TopNodes()[0].get();
+    TGridNode *m40 = model.TopNodes()[1].get();
+    EXPECT_EQ(model.VisibleCount(), 2);
+    EXPECT_EQ(model.AbsoluteVisibleIndex(m20->Children[0].get()), -1);
+    model.SetExpanded(m20, true);
+    EXPECT_EQ(model.VisibleCount(), 6);
+    EXPECT_EQ(model.AbsoluteVisibleIndex(m40), 5);
+    EXPECT_EQ(model.VisibleNode(2), m20->Children[1].get());
+
+    const int qsl = model.FindColumnByField("QSL");
+    model.Column(qsl).Kind = TColumnKind::Check;
+    const QModelIndex cell = model.index(0, qsl, model.IndexOf(m20));
+    EXPECT_EQ(model.data(cell, Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_FALSE(model.data(cell, Qt::DisplayRole).isValid());
+}
+
+} // namespace
