@@ -1,6 +1,5 @@
 #include "core/base/connection_string_text.h"
 
-
 // ---------------------------------------------------------------------------
 // Connection strings
 

@@ -1,13 +1,13 @@
 #include "core/base/settings_file.h"
 
 #include "core/base/program_environment.h"
-#include "core/base/tk_lists.h"
-#include "core/base/text_fields.h"
 #include "core/base/short_strings.h"
+#include "core/base/text_fields.h"
+#include "core/base/tk_lists.h"
 #include "platform/profile/profile_file.h"
 
-#include <QGuiApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLocale>
 #include <QPalette>
 #include <cmath>

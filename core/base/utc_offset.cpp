@@ -57,5 +57,6 @@ void CheckQthUtcOffset(double qthOffset)
             ini.WriteInteger(common, QStringLiteral("TimeDiffofQTH"), qthRounded);
         }
     }
-    ProgramValues().ProgramUtcOffset = ini.ReadBool(common, QStringLiteral("UseWindowsTimeDiff")) ? double(win) : qthOffset;
+    ProgramValues().ProgramUtcOffset =
+        ini.ReadBool(common, QStringLiteral("UseWindowsTimeDiff")) ? double(win) : qthOffset;
 }

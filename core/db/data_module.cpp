@@ -1,18 +1,18 @@
 #include "core/db/data_module.h"
 #include "core/base/logging.h"
 
+#include "core/base/dialog_hooks.h"
+#include "core/base/exceptions.h"
+#include "core/base/process_exit.h"
+#include "core/base/program_values.h"
 #include "core/base/progress.h"
+#include "core/base/settings_file.h"
+#include "core/base/translate.h"
 #include "core/db/db_upgrade.h"
 #include "core/db/file_replace.h"
-#include "core/base/dialog_hooks.h"
-#include "core/base/process_exit.h"
-#include "core/base/exceptions.h"
-#include "core/seams/logview_seam.h"
-#include "core/base/settings_file.h"
-#include "core/base/program_values.h"
 #include "core/db/stat_schema.h"
 #include "core/db/stored_queries.h"
-#include "core/base/translate.h"
+#include "core/seams/logview_seam.h"
 
 #include "core/base/program_environment.h"
 #include "core/base/text_fields.h"
@@ -125,10 +125,10 @@ TdbformP::TdbformP(QObject *parent) : QObject(parent)
     SetupConnection(*TempDB, cmUnknown);
     TempDB->SetDatabase(ProgramDir() + TempDBName);
     ScheduleState = -1;
-    LogviewSeam().SetupQueryModel(
-        ProgramDir() + QStringLiteral("Reports"),
-        (ProgramValues().ShortDateFormatCopy.left(20) + QStringLiteral(",dd.mm.yyyy,mm/dd/yy,dd/mm/yyyy,mm.dd.yyyy"))
-            .left(62));
+    LogviewSeam().SetupQueryModel(ProgramDir() + QStringLiteral("Reports"),
+                                  (ProgramValues().ShortDateFormatCopy.left(20) +
+                                   QStringLiteral(",dd.mm.yyyy,mm/dd/yy,dd/mm/yyyy,mm.dd.yyyy"))
+                                      .left(62));
 }
 
 TdbformP::~TdbformP()
@@ -202,14 +202,15 @@ void TdbformP::RequireTable(TZDQ_ADOConnection &connection, QString &name, const
             FormatWithText(TranslateText(QStringLiteral("%s is not a correct DB - Type !")), name) +
             QStringLiteral("\n\n") + TranslateText(hint);
         const TMsgBox::StandardButton answer =
-            ShowMessageBox(ProgramValues().MainWindowHandle, {TMsgBox::Critical, QString(), text,
-                                              TMsgBox::Ok | TMsgBox::Cancel, TMsgBox::Ok});
-        const QString refused = TranslateText(QStringLiteral("Incorrect DB-Type")) + u' ' + name +
-                                QStringLiteral(", ") +
-                                FormatWithText(TranslateText(QStringLiteral("%s expected")), TranslateText(dbKind));
+            ShowMessageBox(ProgramValues().MainWindowHandle,
+                           {TMsgBox::Critical, QString(), text, TMsgBox::Ok | TMsgBox::Cancel, TMsgBox::Ok});
+        const QString refused =
+            TranslateText(QStringLiteral("Incorrect DB-Type")) + u' ' + name + QStringLiteral(", ") +
+            FormatWithText(TranslateText(QStringLiteral("%s expected")), TranslateText(dbKind));
         if (answer != TMsgBox::Ok)
             FatalError(refused);
-        const QString chosen = ChooseFileName(ProgramValues().MainWindowHandle, name, filter, false, title, folder);
+        const QString chosen =
+            ChooseFileName(ProgramValues().MainWindowHandle, name, filter, false, title, folder);
         // A cancelled choice gives the same file back; asking again would never end.
         if (chosen.isEmpty() || SameFile(chosen, name))
             FatalError(refused);
@@ -226,10 +227,13 @@ void OfferBackupCopy(const QString &name)
     const QString bak = DatabaseBackupName(name, false);
     if (!QFileInfo::exists(bak))
         return;
-    const QString question = FormatWithTexts(
-        TranslateText(QStringLiteral("Die Datenbank %s fehlt, aber ihre Sicherheitskopie %s ist vorhanden.")),
-        {name, bak}) + QStringLiteral("\r\n") +
-        TranslateText(QStringLiteral("Soll die Sicherheitskopie wieder unter dem Namen der Datenbank verwendet werden ?"));
+    const QString question =
+        FormatWithTexts(TranslateText(QStringLiteral(
+                            "Die Datenbank %s fehlt, aber ihre Sicherheitskopie %s ist vorhanden.")),
+                        {name, bak}) +
+        QStringLiteral("\r\n") +
+        TranslateText(QStringLiteral(
+            "Soll die Sicherheitskopie wieder unter dem Namen der Datenbank verwendet werden ?"));
     if (!AskYesNo(question, ProgramValues().MainWindowHandle))
         return;
     QString error;
@@ -297,9 +301,11 @@ void TdbformP::Connect()
     }
     // Kept whole: a cut path in the settings would lose the log at the next start.
     LogDBState().LogDBFileName = MTNKDB->Database();
-    ShowProgressText(TranslateText(QStringLiteral("INITDB")) + QStringLiteral(" =") + LogDBState().LogDBFileName);
+    ShowProgressText(TranslateText(QStringLiteral("INITDB")) + QStringLiteral(" =") +
+                     LogDBState().LogDBFileName);
     try {
-        SettingsIni().WriteString(QStringLiteral("COMMON"), QStringLiteral("LOGDB"), LogDBState().LogDBFileName);
+        SettingsIni().WriteString(QStringLiteral("COMMON"), QStringLiteral("LOGDB"),
+                                  LogDBState().LogDBFileName);
     } catch (const std::exception &) {
         // A read-only settings file must not stop the log from opening.
     }
@@ -395,10 +401,12 @@ bool TdbformP::ReadVersionIds(bool insertMissing)
         return true;
     }
     TTNKINI &ini = SettingsIni();
-    LogDBState().CurrentMyQTHID = ini.ReadInteger(QStringLiteral("COMMON"), QStringLiteral("My_Condition_ID"), 0);
+    LogDBState().CurrentMyQTHID =
+        ini.ReadInteger(QStringLiteral("COMMON"), QStringLiteral("My_Condition_ID"), 0);
     LogDBState().CurrentMyWCondID =
         ini.ReadInteger(QStringLiteral("COMMON"), QStringLiteral("My_working Condition_ID"), 0);
-    LogDBState().CurrentMyEventID = ini.ReadInteger(QStringLiteral("COMMON"), QStringLiteral("My_Event_ID"), 0);
+    LogDBState().CurrentMyEventID =
+        ini.ReadInteger(QStringLiteral("COMMON"), QStringLiteral("My_Event_ID"), 0);
     if (insertMissing) {
         InsertVersionRow(QStringLiteral("DBIDS"), QStringLiteral("0,0,0"));
         SaveVersionCounters();
@@ -431,8 +439,8 @@ void TdbformP::ReadCompactCounter()
             QStringLiteral("Sie sollten daran denken, die Datenbank von Zeit zu Zeit zu komprimieren")) +
         QStringLiteral("\n\n") + TranslateText(QStringLiteral("Wollen Sie Dies jetzt tun ?"));
     const TMsgBox::StandardButton answer =
-        ShowMessageBox(ProgramValues().MainWindowHandle, {TMsgBox::Warning, QString(), text,
-                                          TMsgBox::Yes | TMsgBox::No, TMsgBox::Yes});
+        ShowMessageBox(ProgramValues().MainWindowHandle,
+                       {TMsgBox::Warning, QString(), text, TMsgBox::Yes | TMsgBox::No, TMsgBox::Yes});
     if (answer != TMsgBox::Yes)
         return;
     MTNKDB->Close();

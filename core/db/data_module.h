@@ -5,8 +5,8 @@
 // uses to reach the databases (opening, the fatal exit, the database error text, the transaction
 // guard).
 
-#include "core/db/ado_connection.h"
 #include "core/base/timer_pool.h"
+#include "core/db/ado_connection.h"
 
 #include <QObject>
 #include <QString>

@@ -1,23 +1,23 @@
 // The steps of the upgrade that turn a version-4 or early version-5 log database into the current
 // schema: the copies made before, the version-5 tables, the own-station split and the report table.
 
-#include "core/db/db_upgrade.h"
 #include "core/base/logging.h"
+#include "core/db/db_upgrade.h"
 
-#include "core/db/ado_connection.h"
-#include "core/base/program_environment.h"
-#include "core/db/data_module.h"
 #include "core/base/dialog_hooks.h"
-#include "core/base/process_exit.h"
-#include "core/base/text_patterns.h"
 #include "core/base/file_operations.h"
-#include "core/seams/country_seam.h"
-#include "core/seams/stats_seam.h"
-#include "core/base/settings_file.h"
+#include "core/base/process_exit.h"
+#include "core/base/program_environment.h"
 #include "core/base/program_values.h"
+#include "core/base/settings_file.h"
+#include "core/base/text_patterns.h"
+#include "core/base/translate.h"
+#include "core/db/ado_connection.h"
+#include "core/db/data_module.h"
 #include "core/db/sql_script.h"
 #include "core/db/stored_queries.h"
-#include "core/base/translate.h"
+#include "core/seams/country_seam.h"
+#include "core/seams/stats_seam.h"
 
 #include <QDir>
 #include <QFile>
@@ -61,7 +61,8 @@ void TUpdateDBVersion::MigrateV4ToV5()
     const QString oldName = m_log.Database();
     const QFileInfo info(oldName);
     UpgradeState().V5MigrationFolder = info.path();
-    UpgradeState().V5TextDriverPrefix = QStringLiteral("[Text;Database=") + UpgradeState().V5MigrationFolder + QStringLiteral(";HDR=YES].");
+    UpgradeState().V5TextDriverPrefix =
+        QStringLiteral("[Text;Database=") + UpgradeState().V5MigrationFolder + QStringLiteral(";HDR=YES].");
     UpgradeState().V5MigrationPrefix = info.completeBaseName() + QStringLiteral("V5Mig_");
 
     const QString newName = CopyTargetName(QStringLiteral("_V5"));
@@ -74,10 +75,9 @@ void TUpdateDBVersion::MigrateV4ToV5()
                                "DB\r\npress IGNORE \r\n") +
                 TranslateText(QStringLiteral("else press ABORT")),
             {oldName});
-        AbortOnRequest(
-            ShowMessageBox(ProgramValues().MainWindowHandle,
-                           {TMsgBox::Critical, QString(), text,
-                            TMsgBox::Ok | TMsgBox::Abort | TMsgBox::Ignore, TMsgBox::Abort}));
+        AbortOnRequest(ShowMessageBox(ProgramValues().MainWindowHandle,
+                                      {TMsgBox::Critical, QString(), text,
+                                       TMsgBox::Ok | TMsgBox::Abort | TMsgBox::Ignore, TMsgBox::Abort}));
     } else {
         const QString text = FormatWithTexts(
             TranslateText(QStringLiteral("Your Version 4 DB:")) + QStringLiteral("\r\n\r\n  %s\r\n\r\n") +
@@ -121,10 +121,9 @@ void TUpdateDBVersion::MakeSafetyCopy()
                                 "save it manually !\r\n\r\nIf you have already made a save copy of your "
                                 "DB\r\npress IGNORE \r\nelse press ABORT")),
                             {name});
-        AbortOnRequest(
-            ShowMessageBox(ProgramValues().MainWindowHandle,
-                           {TMsgBox::Critical, QString(), text,
-                            TMsgBox::Ok | TMsgBox::Abort | TMsgBox::Ignore, TMsgBox::Abort}));
+        AbortOnRequest(ShowMessageBox(ProgramValues().MainWindowHandle,
+                                      {TMsgBox::Critical, QString(), text,
+                                       TMsgBox::Ok | TMsgBox::Abort | TMsgBox::Ignore, TMsgBox::Abort}));
         return;
     }
     ShowMessageBox(ProgramValues().MainWindowHandle,
@@ -142,8 +141,8 @@ void TUpdateDBVersion::ExportPrivateStatistics()
 {
     // What the text driver would write for "SELECT ... INTO [Text;...]": a header and one quoted
     // line per statistic, read back by the statistic conflict resolution.
-    const QString file =
-        QDir(UpgradeState().V5MigrationFolder).filePath(UpgradeState().V5MigrationPrefix + QStringLiteral("Stat_Fields.TXT"));
+    const QString file = QDir(UpgradeState().V5MigrationFolder)
+                             .filePath(UpgradeState().V5MigrationPrefix + QStringLiteral("Stat_Fields.TXT"));
     QFile::remove(file);
     try {
         tnk::jet::Query query =
@@ -466,11 +465,10 @@ void TUpdateDBVersion::UpdateStatRepColumns(const QString &table)
         return list.join(u',');
     };
     for (const Report &report : reports)
-        connection.Execute(
-            QStringLiteral("update %1 set BANDS = :B, MODES = :M where RepID = :I").arg(table),
-            {{QStringLiteral("B"), names(report.bands, CountrySeam().BandGroupNameOfRepID)},
-             {QStringLiteral("M"), names(report.modes, CountrySeam().ModeGroupNameOfRepID)},
-             {QStringLiteral("I"), report.id}});
+        connection.Execute(QStringLiteral("update %1 set BANDS = :B, MODES = :M where RepID = :I").arg(table),
+                           {{QStringLiteral("B"), names(report.bands, CountrySeam().BandGroupNameOfRepID)},
+                            {QStringLiteral("M"), names(report.modes, CountrySeam().ModeGroupNameOfRepID)},
+                            {QStringLiteral("I"), report.id}});
 }
 
 void TUpdateDBVersion::UpdateAwardsAndSortRules()

@@ -1,17 +1,17 @@
 #include "core/db/db_upgrade.h"
 #include "core/base/logging.h"
 
-#include "core/db/ado_connection.h"
-#include "core/base/program_environment.h"
-#include "core/db/data_module.h"
 #include "core/base/dialog_hooks.h"
-#include "core/seams/country_seam.h"
-#include "core/seams/stats_seam.h"
-#include "core/db/qso_sort.h"
+#include "core/base/program_environment.h"
 #include "core/base/program_values.h"
+#include "core/base/translate.h"
+#include "core/db/ado_connection.h"
+#include "core/db/data_module.h"
+#include "core/db/qso_sort.h"
 #include "core/db/sql_script.h"
 #include "core/db/stored_queries.h"
-#include "core/base/translate.h"
+#include "core/seams/country_seam.h"
+#include "core/seams/stats_seam.h"
 
 #include "core/base/text_patterns.h"
 #include "core/db/file_replace.h"
@@ -36,9 +36,10 @@ void TUpdateDBVersion::ReadVersion()
 {
     UpgradeState().LogDBVersion.clear();
     try {
-        UpgradeState().LogDBVersion = m_log.Scalar(QStringLiteral("select Info from Version where ID = \"VERSION\""))
-                           .toString()
-                           .left(15);
+        UpgradeState().LogDBVersion =
+            m_log.Scalar(QStringLiteral("select Info from Version where ID = \"VERSION\""))
+                .toString()
+                .left(15);
     } catch (const std::exception &) {
         // No readable row is below every threshold.
     }
@@ -139,9 +140,9 @@ public:
         m_log.Open();
         if (!replaced)
             throw tnk::jet::DbError(
-                FormatWithTexts(TranslateText(QStringLiteral(
-                                    "Die Datenbank %s konnte nicht nach %s umbenannt werden")),
-                                {m_work, m_original}) +
+                FormatWithTexts(
+                    TranslateText(QStringLiteral("Die Datenbank %s konnte nicht nach %s umbenannt werden")),
+                    {m_work, m_original}) +
                 QStringLiteral(": ") + error);
     }
 

@@ -1,8 +1,8 @@
 #include "core/db/field_map.h"
 
-#include "core/db/data_module.h"
 #include "core/base/exceptions.h"
 #include "core/base/program_values.h"
+#include "core/db/data_module.h"
 
 #include <QDate>
 #include <QLocale>
@@ -167,7 +167,7 @@ QString QuotedNameList(const QString &value)
 QString ShortDateFormat()
 {
     return ProgramValues().ShortDateFormatCopy.isEmpty() ? QLocale::system().dateFormat(QLocale::ShortFormat)
-                                         : ProgramValues().ShortDateFormatCopy;
+                                                         : ProgramValues().ShortDateFormatCopy;
 }
 
 // A date in the short date format; the separators are not checked, one- and two-digit day and

@@ -1,13 +1,12 @@
 #include "core/db/qso_sort.h"
 #include "core/base/logging.h"
 
-#include "core/db/data_module.h"
 #include "core/base/dialog_hooks.h"
-#include "core/base/progress.h"
-#include "core/db/maintenance_texts.h"
 #include "core/base/program_values.h"
+#include "core/base/progress.h"
 #include "core/base/translate.h"
-
+#include "core/db/data_module.h"
+#include "core/db/maintenance_texts.h"
 
 namespace {
 
@@ -17,13 +16,10 @@ const QString kSortCountId = QStringLiteral("Sortcount");
 const QString kCopyBack =
     QStringLiteral("Insert Into Logbook SELECT *  FROM LogbookTemp ORDER BY L_Date, L_Time");
 
-TMsgBox::StandardButton Box(TMsgBox::Icon icon, const QString &text,
-                                TMsgBox::StandardButtons buttons)
+TMsgBox::StandardButton Box(TMsgBox::Icon icon, const QString &text, TMsgBox::StandardButtons buttons)
 {
     const TMsgBox::StandardButton defaultButton =
-        (buttons & TMsgBox::Yes)
-            ? TMsgBox::Yes
-            : ((buttons & TMsgBox::Ok) ? TMsgBox::Ok : TMsgBox::No);
+        (buttons & TMsgBox::Yes) ? TMsgBox::Yes : ((buttons & TMsgBox::Ok) ? TMsgBox::Ok : TMsgBox::No);
     return ShowMessageBox(ProgramValues().MainWindowHandle, {icon, QString(), text, buttons, defaultButton});
 }
 
@@ -214,8 +210,8 @@ TSortResult SortLogbookByDateTime(bool automatic)
         g_sortHintGiven = true;
         return TSortResult::NotSorted;
     }
-    if (Box(TMsgBox::Warning, MaintenanceText(QStringLiteral("LogbookSort01")),
-            TMsgBox::Yes | TMsgBox::No) != TMsgBox::Yes)
+    if (Box(TMsgBox::Warning, MaintenanceText(QStringLiteral("LogbookSort01")), TMsgBox::Yes | TMsgBox::No) !=
+        TMsgBox::Yes)
         return TSortResult::NotSorted;
     return RewriteInDateTimeOrder(connection, count);
 }

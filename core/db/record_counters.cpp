@@ -1,9 +1,9 @@
-#include "core/db/lookup_domain.h"
 #include "core/base/logging.h"
+#include "core/db/lookup_domain.h"
 
-#include "core/db/data_module.h"
 #include "core/base/exceptions.h"
 #include "core/base/settings_file.h"
+#include "core/db/data_module.h"
 
 #include <QRegularExpression>
 
@@ -273,10 +273,11 @@ void TdbformP::SaveVersionCounters()
     if (!MTNKDB->Connected())
         return;
     try {
-        MTNKDB->Execute(
-            QStringLiteral("Update Version set Info = :ws where ID =\"DBIDS\""),
-            {{QStringLiteral("ws"),
-              QStringLiteral("%1,%2,%3").arg(LogDBState().CurrentMyQTHID).arg(LogDBState().CurrentMyWCondID).arg(LogDBState().CurrentMyEventID)}});
+        MTNKDB->Execute(QStringLiteral("Update Version set Info = :ws where ID =\"DBIDS\""),
+                        {{QStringLiteral("ws"), QStringLiteral("%1,%2,%3")
+                                                    .arg(LogDBState().CurrentMyQTHID)
+                                                    .arg(LogDBState().CurrentMyWCondID)
+                                                    .arg(LogDBState().CurrentMyEventID)}});
     } catch (const std::exception &e) {
         qCWarning(lcCoreDb) << "TdbformP::SaveVersionCounters:" << e.what();
     }
@@ -292,8 +293,9 @@ bool TdbformP::LoadCurrentMyQTH()
 {
     const QString columns = QStringLiteral(
         "SELECT  My_Latitude,My_Longitude,My_QthLocator,My_QTHID,My_DefaultCondID,My_DefaultEventID ");
-    tnk::jet::Query query = MTNKDB->OpenQuery(columns + QStringLiteral("from MyQTH where My_QTHID = :ID"),
-                                              {{QStringLiteral("ID"), QVariant(LogDBState().CurrentMyQTHID)}});
+    tnk::jet::Query query =
+        MTNKDB->OpenQuery(columns + QStringLiteral("from MyQTH where My_QTHID = :ID"),
+                          {{QStringLiteral("ID"), QVariant(LogDBState().CurrentMyQTHID)}});
     if (!query.next()) {
         query = MTNKDB->OpenQuery(columns + QStringLiteral("from MyQTH"));
         if (!query.next())

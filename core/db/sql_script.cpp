@@ -1,11 +1,11 @@
 #include "core/db/sql_script.h"
 
-#include "core/db/ado_connection.h"
-#include "core/db/data_module.h"
-#include "core/db/db_catalogue.h"
 #include "core/base/dialog_hooks.h"
 #include "core/base/program_values.h"
 #include "core/base/translate.h"
+#include "core/db/ado_connection.h"
+#include "core/db/data_module.h"
+#include "core/db/db_catalogue.h"
 
 #include <QCoreApplication>
 

@@ -2,11 +2,11 @@
 
 #include "core/base/program_environment.h"
 #include "core/base/progress.h"
+#include "core/base/translate.h"
 #include "core/db/data_module.h"
 #include "core/db/db_upgrade.h"
-#include "core/seams/country_seam.h"
 #include "core/maintenance/new_log_database.h"
-#include "core/base/translate.h"
+#include "core/seams/country_seam.h"
 #include "platform/jet/connection.h"
 
 #include <QFileInfo>

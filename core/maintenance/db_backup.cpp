@@ -1,10 +1,10 @@
 #include "core/maintenance/db_backup.h"
 
-#include "core/base/program_environment.h"
 #include "core/base/dialog_hooks.h"
 #include "core/base/logging.h"
-#include "core/base/settings_file.h"
+#include "core/base/program_environment.h"
 #include "core/base/program_values.h"
+#include "core/base/settings_file.h"
 #include "core/base/short_strings.h"
 #include "core/base/translate.h"
 #include "core/db/maintenance_texts.h"
@@ -115,8 +115,8 @@ bool DeleteOlderCopy(const QString &reason, const QString &copy, QWidget *parent
 
 QString UniqueArchiveName(const QString &folder)
 {
-    const QString stem =
-        (ProgramValues().CurrentCallSign + u'_').left(19) + CurrentDateTime().date().toString(QStringLiteral("yyyyMMdd"));
+    const QString stem = (ProgramValues().CurrentCallSign + u'_').left(19) +
+                         CurrentDateTime().date().toString(QStringLiteral("yyyyMMdd"));
     const QString path = AddBackslash(folder);
     const QDir dir(path);
     for (int n = 0;; ++n) {

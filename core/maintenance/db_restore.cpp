@@ -1,7 +1,7 @@
 #include "core/maintenance/db_restore.h"
 
-#include "core/base/program_environment.h"
 #include "core/base/dialog_hooks.h"
+#include "core/base/program_environment.h"
 #include "core/base/short_strings.h"
 #include "core/base/translate.h"
 #include "core/db/maintenance_texts.h"
@@ -126,9 +126,9 @@ TRestoreOutcome RestoreDatabaseFile(const QString &archive, bool segmented, cons
             QFile::remove(bak);
         }
         RemoveRestoreLeftovers(target);
-        ShowErrorMessage(FormatWithText(TranslateText(QStringLiteral("Fehler beim expandieren : %s")),
-                                        error + u' '),
-                         parent);
+        ShowErrorMessage(
+            FormatWithText(TranslateText(QStringLiteral("Fehler beim expandieren : %s")), error + u' '),
+            parent);
         return TRestoreOutcome::Failed;
     }
     if (progressed)

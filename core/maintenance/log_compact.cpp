@@ -66,8 +66,8 @@ bool CompactLogDatabaseFile(const QString &database, QWidget *parent, const TBus
         connection.Execute(QStringLiteral("Update Version set Info = '0' where ID = 'COMPRESSCNT'"));
         connection.Close();
     } catch (const std::exception &error) {
-        qCWarning(lcCoreMaintenance) << "resetting the compaction counter of" << database << "failed:"
-                                     << error.what();
+        qCWarning(lcCoreMaintenance) << "resetting the compaction counter of" << database
+                                     << "failed:" << error.what();
     }
     return true;
 }

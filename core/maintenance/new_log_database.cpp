@@ -1,9 +1,9 @@
 #include "core/maintenance/new_log_database.h"
 
-#include "core/base/program_environment.h"
 #include "core/base/dialog_hooks.h"
 #include "core/base/exceptions.h"
 #include "core/base/logging.h"
+#include "core/base/program_environment.h"
 #include "core/base/short_strings.h"
 #include "core/base/translate.h"
 #include "core/db/ado_connection.h"
@@ -70,9 +70,8 @@ bool TDBCreateSQL::CreateEmptyDatabase(const QString &fileName)
             u'\n' +
             TranslateText(
                 QStringLiteral("Die bestehenden Daten werden überschrieben. Wollen Sie weiterfahren ?"));
-        if (ShowMessageBox(nullptr, {TMsgBox::Question, QString(), question,
-                                     TMsgBox::Yes | TMsgBox::No, TMsgBox::No}) !=
-            TMsgBox::Yes)
+        if (ShowMessageBox(nullptr, {TMsgBox::Question, QString(), question, TMsgBox::Yes | TMsgBox::No,
+                                     TMsgBox::No}) != TMsgBox::Yes)
             return false;
         // A file the program holds open cannot be deleted (this system would unlink it regardless).
         const bool inUse = TZDQ_ADOConnection::FindOpenConnection(fileName) != nullptr;

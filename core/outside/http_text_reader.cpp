@@ -1,15 +1,14 @@
 #include "core/outside/http_text_reader.h"
 
 #include "core/base/dialog_hooks.h"
-#include "core/base/settings_file.h"
 #include "core/base/program_values.h"
+#include "core/base/settings_file.h"
 #include "core/base/translate.h"
 
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSet>
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
 #include <QNetworkCookieJar>
@@ -17,6 +16,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringDecoder>
 #include <QTextCodec>
 #include <QUrl>
@@ -246,18 +246,18 @@ bool IsNameByte(char c)
 // starts: neither makes the tree deeper.
 bool AddsNoDepth(const QByteArray &name)
 {
-    static const QSet<QByteArray> names{"area", "base", "br", "col", "embed", "hr", "img", "input",
-                                        "link", "meta", "param", "source", "track", "wbr", "p", "li",
-                                        "dt", "dd", "tr", "td", "th", "option", "optgroup", "thead",
-                                        "tbody", "tfoot", "colgroup", "rb", "rt", "rp", "rtc", "html",
-                                        "head", "body"};
+    static const QSet<QByteArray> names{"area",   "base",     "br",    "col",   "embed",  "hr",       "img",
+                                        "input",  "link",     "meta",  "param", "source", "track",    "wbr",
+                                        "p",      "li",       "dt",    "dd",    "tr",     "td",       "th",
+                                        "option", "optgroup", "thead", "tbody", "tfoot",  "colgroup", "rb",
+                                        "rt",     "rp",       "rtc",   "html",  "head",   "body"};
     return names.contains(name);
 }
 
 bool IsRawText(const QByteArray &name)
 {
-    static const QSet<QByteArray> names{"script", "style", "textarea", "title", "xmp", "iframe",
-                                        "noembed", "noframes"};
+    static const QSet<QByteArray> names{"script", "style",  "textarea", "title",
+                                        "xmp",    "iframe", "noembed",  "noframes"};
     return names.contains(name);
 }
 
@@ -507,12 +507,13 @@ void THttpTextReader::Execute()
     QEventLoop loop;
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     bool tooLarge = false;
-    connect(reply, &QNetworkReply::downloadProgress, &loop, [reply, &tooLarge](qint64 received, qint64 total) {
-        if (received > kMaxPageBytes || total > kMaxPageBytes) {
-            tooLarge = true;
-            reply->abort();
-        }
-    });
+    connect(reply, &QNetworkReply::downloadProgress, &loop,
+            [reply, &tooLarge](qint64 received, qint64 total) {
+                if (received > kMaxPageBytes || total > kMaxPageBytes) {
+                    tooLarge = true;
+                    reply->abort();
+                }
+            });
     if (!reply->isFinished())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

@@ -3,8 +3,8 @@
 #include "core/base/dialog_hooks.h"
 #include "core/base/logging.h"
 #include "core/base/program_environment.h"
-#include "core/base/text_patterns.h"
 #include "core/base/settings_file.h"
+#include "core/base/text_patterns.h"
 #include "core/base/translate.h"
 
 #include <QElapsedTimer>

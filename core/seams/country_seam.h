@@ -1,8 +1,8 @@
 #pragma once
 
-// What core/ (and the subsystems below it) call in country resolution and reference data: functions that subsystem
-// registers at start; until then each default does nothing, answers no, or says the feature
-// is not available.
+// What core/ (and the subsystems below it) call in country resolution and reference data: functions that
+// subsystem registers at start; until then each default does nothing, answers no, or says the feature is not
+// available.
 
 #include <QDate>
 #include <QString>

@@ -1,15 +1,15 @@
 #include "core/seams/not_available.h"
 
 #include "core/base/dialog_hooks.h"
-#include "core/seams/qso_seam.h"
-#include "core/seams/logview_seam.h"
-#include "core/seams/stats_seam.h"
-#include "core/seams/qsl_seam.h"
-#include "core/seams/convert_seam.h"
-#include "core/seams/station_seam.h"
 #include "core/seams/cluster_seam.h"
+#include "core/seams/convert_seam.h"
 #include "core/seams/country_seam.h"
+#include "core/seams/logview_seam.h"
 #include "core/seams/map_seam.h"
+#include "core/seams/qsl_seam.h"
+#include "core/seams/qso_seam.h"
+#include "core/seams/station_seam.h"
+#include "core/seams/stats_seam.h"
 
 std::function<void(const QString &text)> &NotAvailableReporter()
 {

@@ -1,12 +1,12 @@
 #include "core/shell/date_simulation.h"
 
 #include "core/base/program_environment.h"
-#include "core/db/data_module.h"
-#include "core/shell/main_window.h"
-#include "core/seams/map_seam.h"
 #include "core/base/settings_file.h"
-#include "core/widgets/window_pos.h"
 #include "core/base/translate.h"
+#include "core/db/data_module.h"
+#include "core/seams/map_seam.h"
+#include "core/shell/main_window.h"
+#include "core/widgets/window_pos.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -224,7 +224,7 @@ void TDTSimulationForm::Apply()
     const QLocale locale;
     m_label->setText(locale.toString(m_simulated.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
                      m_simulated.time().toString(QStringLiteral("HH:mm:ss")));
-        if (MapSeam().MapWindowExists())
+    if (MapSeam().MapWindowExists())
         MapSeam().RedrawGrayLine();
     const QDate day = CurrentDateTime().date();
     if (MapSeam().PropagationChartExists() && day != m_chartDay) {

@@ -7,14 +7,14 @@
 #include "core/seams/station_seam.h"
 #include "core/seams/stats_seam.h"
 
-#include "core/widgets/form_registry.h"
-#include "core/widgets/form_messages.h"
-#include "core/shell/main_window.h"
-#include "core/widgets/messages.h"
-#include "core/widgets/property_sets.h"
-#include "core/shell/schedule_reminder.h"
 #include "core/base/settings_file.h"
 #include "core/base/translate.h"
+#include "core/shell/main_window.h"
+#include "core/shell/schedule_reminder.h"
+#include "core/widgets/form_messages.h"
+#include "core/widgets/form_registry.h"
+#include "core/widgets/messages.h"
+#include "core/widgets/property_sets.h"
 #include "core/widgets/window_settings.h"
 
 #include <QApplication>
@@ -33,23 +33,29 @@ const QHash<QString, Opener> &openers()
 {
     static const QHash<QString, Opener> table = [] {
         QHash<QString, Opener> t;
-        t.insert(QStringLiteral("TGRIDLOGWINDOW"), [](const QString &s) { LogviewSeam().OpenGridLogWindow(s); });
+        t.insert(QStringLiteral("TGRIDLOGWINDOW"),
+                 [](const QString &s) { LogviewSeam().OpenGridLogWindow(s); });
         t.insert(QStringLiteral("TPIVOTWINDOW"), [](const QString &s) { StatsSeam().OpenPivotWindow(s); });
         t.insert(QStringLiteral("TQSOEDIT"), [](const QString &s) { QsoSeam().OpenQSOEntryWindow(s); });
         t.insert(QStringLiteral("TQUICKIFORM"), [](const QString &s) { StatsSeam().OpenQuickInfoWindow(s); });
         t.insert(QStringLiteral("TSTATWINFORM"), [](const QString &s) { StatsSeam().OpenStatWinForm(s); });
         t.insert(QStringLiteral("TDXDEFORM"), [](const QString &s) { ClusterSeam().OpenDXSpotWindow(s); });
-        t.insert(QStringLiteral("TPACKETWINDOW"), [](const QString &s) { ClusterSeam().OpenPacketWindowNamed(s); });
-        t.insert(QStringLiteral("TCDCALLBOOKFORM"), [](const QString &s) { QsoSeam().OpenCallBookWindow(s); });
-        t.insert(QStringLiteral("TQSLMANAGERFORM"), [](const QString &s) { QslSeam().ShowQSLManagerWindow(s); });
+        t.insert(QStringLiteral("TPACKETWINDOW"),
+                 [](const QString &s) { ClusterSeam().OpenPacketWindowNamed(s); });
+        t.insert(QStringLiteral("TCDCALLBOOKFORM"),
+                 [](const QString &s) { QsoSeam().OpenCallBookWindow(s); });
+        t.insert(QStringLiteral("TQSLMANAGERFORM"),
+                 [](const QString &s) { QslSeam().ShowQSLManagerWindow(s); });
         t.insert(QStringLiteral("TQSLEINGANG_NEW"),
                  [](const QString &s) { QslSeam().ShowQSLReceivedWindow(s); });
-        t.insert(QStringLiteral("TSCHEDWINDOW"), [](const QString &s) { ClusterSeam().OpenScheduleWindow(s); });
+        t.insert(QStringLiteral("TSCHEDWINDOW"),
+                 [](const QString &s) { ClusterSeam().OpenScheduleWindow(s); });
         t.insert(QStringLiteral("TPPCHARTFORM"), [](const QString &s) { MapSeam().OpenPropagationChart(s); });
         t.insert(QStringLiteral("TGROUPVIEW"), [](const QString &s) { LogviewSeam().OpenGroupView(s); });
         t.insert(QStringLiteral("TMAPFORM"), [](const QString &s) { MapSeam().OpenMapWindow(s); });
         t.insert(QStringLiteral("TTXFORM"), [](const QString &) { StationSeam().OpenTransceiverWindow(); });
-        t.insert(QStringLiteral("TQUICKVIEWFORM"), [](const QString &s) { StatsSeam().OpenStatQuickView(s); });
+        t.insert(QStringLiteral("TQUICKVIEWFORM"),
+                 [](const QString &s) { StatsSeam().OpenStatQuickView(s); });
         t.insert(QStringLiteral("TTELNETSERVERWND"),
                  [](const QString &) { ClusterSeam().OpenTelnetControlWindow(); });
         return t;

@@ -10,26 +10,26 @@
 #include "core/seams/station_seam.h"
 #include "core/seams/stats_seam.h"
 
-#include "core/widgets/about_box.h"
-#include "core/base/program_environment.h"
-#include "core/db/data_module.h"
-#include "core/shell/date_simulation.h"
-#include "core/shell/desktop.h"
-#include "core/base/dialog_hooks.h"
-#include "core/widgets/dialog_presenter.h"
 #include "core/base/connection_string_text.h"
-#include "core/widgets/form_messages.h"
-#include "core/widgets/help_viewer.h"
-#include "core/shell/main_window.h"
-#include "core/shell/menu_targets.h"
-#include "core/widgets/messages.h"
+#include "core/base/dialog_hooks.h"
+#include "core/base/program_environment.h"
+#include "core/base/settings_file.h"
+#include "core/base/translate.h"
+#include "core/db/data_module.h"
+#include "core/db/sql_script.h"
 #include "core/seams/convert_seam.h"
 #include "core/seams/stats_seam.h"
-#include "core/widgets/property_sets.h"
-#include "core/base/settings_file.h"
-#include "core/db/sql_script.h"
+#include "core/shell/date_simulation.h"
+#include "core/shell/desktop.h"
+#include "core/shell/main_window.h"
+#include "core/shell/menu_targets.h"
 #include "core/shell/startup.h"
-#include "core/base/translate.h"
+#include "core/widgets/about_box.h"
+#include "core/widgets/dialog_presenter.h"
+#include "core/widgets/form_messages.h"
+#include "core/widgets/help_viewer.h"
+#include "core/widgets/messages.h"
+#include "core/widgets/property_sets.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -302,8 +302,8 @@ void FillWindowList(TMainForm &form, QMenu *windowMenu)
     int n = 0;
     for (QMdiSubWindow *sub : children) {
         // A title's own "&" is shown, not taken for a shortcut.
-        QAction *a = windowMenu->addAction(
-            QStringLiteral("&%1 %2").arg(++n).arg(QString(sub->windowTitle()).replace(u'&', QLatin1String("&&"))));
+        QAction *a = windowMenu->addAction(QStringLiteral("&%1 %2").arg(++n).arg(
+            QString(sub->windowTitle()).replace(u'&', QLatin1String("&&"))));
         a->setProperty("tnkWindowListEntry", true);
         a->setCheckable(true);
         a->setChecked(sub == form.MdiArea()->activeSubWindow());
@@ -395,7 +395,8 @@ void BuildMainMenu(TMainForm &form)
     b.item(edit, "BandplanMnu", "Bandplan  ändern", [] { CountrySeam().ShowBandPlanEditor(); });
     b.item(edit, "ModeMnu", "&Mode addieren / ändern", [] { CountrySeam().ShowModeEditor(); });
     b.item(edit, "Lnderdatenbank1", "Länderdatenbank", [] { CountrySeam().OpenCountryTableWindow(); });
-    b.item(edit, "StatsitikDefMnu", "&Statistiken definieren ", [] { StatsSeam().ShowStatDefinitionEditor(); });
+    b.item(edit, "StatsitikDefMnu", "&Statistiken definieren ",
+           [] { StatsSeam().ShowStatDefinitionEditor(); });
     b.item(edit, "EditSortRules1", "Edit Sort Rules", [] { QslSeam().OpenSortRuleEditor(); });
     b.item(edit, "EditQSLPseTnx1", "Edit QSL Pse/Tnx", [] { QslSeam().ShowQSLTextDialog(); });
     edit->addSeparator();
@@ -424,29 +425,33 @@ void BuildMainMenu(TMainForm &form)
         nullptr, ctrl(Qt::Key_L));
     b.item(
         view, "ShoeLogviewDlg", "Logbuch Ansicht Auswahl",
-        [] { LogviewSeam().OpenGridLogWindow(QStringLiteral("Standard_LogView")); }, nullptr, ctrl(Qt::Key_W));
+        [] { LogviewSeam().OpenGridLogWindow(QStringLiteral("Standard_LogView")); }, nullptr,
+        ctrl(Qt::Key_W));
     b.item(
         view, "SQLWindowMnu", "Berichte", [] { LogviewSeam().ShowReportForm(nullptr, QString()); }, nullptr,
         ctrl(Qt::Key_R));
     b.item(
-        view, "QSOGroupMnu", "QSO-Gruppe", [] { LogviewSeam().OpenGroupView(QString()); }, nullptr, ctrl(Qt::Key_G));
+        view, "QSOGroupMnu", "QSO-Gruppe", [] { LogviewSeam().OpenGroupView(QString()); }, nullptr,
+        ctrl(Qt::Key_G));
     b.item(
         view, "CDCallbookMnu", "CD-Callbook", [] { QsoSeam().OpenCallBookWindow(QString()); }, nullptr,
         ctrl(Qt::Key_B));
     b.item(
         view, "QSLManagerMnu", "&QSL Manager ", [] { QslSeam().ShowQSLManagerWindow(QString()); }, nullptr,
         ctrl(Qt::Key_M));
-    b.item(view, "TermineSchedules1", "Termine / Schedules", [] { ClusterSeam().OpenScheduleWindow(QString()); });
+    b.item(view, "TermineSchedules1", "Termine / Schedules",
+           [] { ClusterSeam().OpenScheduleWindow(QString()); });
     view->addSeparator();
     b.item(
         view, "SatisticMnu", "&Statistik", [] { StatsSeam().OpenStatWinForm(QString()); }, nullptr,
         ctrl(Qt::Key_S));
     b.item(
-        view, "StatistikQuickView1", "Statistik-Quick-View", [] { StatsSeam().ShowQuickView(QString()); }, nullptr,
-        ctrl(Qt::Key_U));
+        view, "StatistikQuickView1", "Statistik-Quick-View", [] { StatsSeam().ShowQuickView(QString()); },
+        nullptr, ctrl(Qt::Key_U));
     b.item(
-        view, "QuickInformationen1", "Statistik-Q&uick-Infos", [] { StatsSeam().OpenQuickInfoWindow(QString()); },
-        nullptr, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_V));
+        view, "QuickInformationen1", "Statistik-Q&uick-Infos",
+        [] { StatsSeam().OpenQuickInfoWindow(QString()); }, nullptr,
+        QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_V));
     b.item(view, "AusbreitungsVorhersage1", "Propagation Prediction",
            [] { MapSeam().OpenPropagationChart(QString()); });
     b.item(
@@ -467,7 +472,8 @@ void BuildMainMenu(TMainForm &form)
     b.item(
         view, "RotorInterfaceviewmnu", "Rotor-Interface", [] { StationSeam().CreateRotorDisplay(); },
         "Rotor-Interface in Fenster anzeigen");
-    b.item(view, "TransceiverInterface1", "Transceiver-Interface", [] { StationSeam().OpenTransceiverWindow(); });
+    b.item(view, "TransceiverInterface1", "Transceiver-Interface",
+           [] { StationSeam().OpenTransceiverWindow(); });
     b.item(
         view, "Landkarte1", "Landkarte", [] { MapSeam().OpenMapWindow(QString()); }, "Landkarte anzeigen");
 
@@ -485,15 +491,17 @@ void BuildMainMenu(TMainForm &form)
     b.item(options, "TransceiverInterface2", "Transceiver-Interface",
            [] { StationSeam().ShowTransceiverSettingsDialog(); });
     QMenu *cw = b.sub(options, "CWInterface1", "CW-Interface");
-    b.item(cw, "CWInterfaceCWType1", "CW-Interface (CWType) ", [] { StationSeam().ShowCWInterfaceDialog(3); });
+    b.item(cw, "CWInterfaceCWType1", "CW-Interface (CWType) ",
+           [] { StationSeam().ShowCWInterfaceDialog(3); });
     b.item(cw, "CWInterfaceCWGet1", "CW-Interface (CWGet) ", [] { StationSeam().ShowCWInterfaceDialog(1); });
     QMenu *psk = b.sub(options, "PSKInterface1", "PSK-Interface");
     auto *radio = new QActionGroup(psk);
     radio->setObjectName(QStringLiteral("PSKRadioGroup101"));
     radio->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
-    for (QAction *a : {b.item(psk, "HamScopeItem", "HamScope", [] { StationSeam().ShowPSKSelectDialog(1); }),
-                       b.item(psk, "MixWmnu", "MixW", [] { StationSeam().ShowPSKSelectDialog(2); }),
-                       b.item(psk, "TrueTTYItem", "TrueTTY", [] { StationSeam().ShowCWInterfaceDialog(2); })}) {
+    for (QAction *a :
+         {b.item(psk, "HamScopeItem", "HamScope", [] { StationSeam().ShowPSKSelectDialog(1); }),
+          b.item(psk, "MixWmnu", "MixW", [] { StationSeam().ShowPSKSelectDialog(2); }),
+          b.item(psk, "TrueTTYItem", "TrueTTY", [] { StationSeam().ShowCWInterfaceDialog(2); })}) {
         a->setCheckable(true);
         radio->addAction(a);
     }
@@ -517,7 +525,8 @@ void BuildMainMenu(TMainForm &form)
     saveAtExit->setCheckable(true);
     b.item(options, "Oberflchespeichern1", "Oberfläche speichern...", [f] { SaveDesktopMnuClick(*f); });
     b.item(options, "NeueOberflcheLaden1", "Neue Oberfläche Laden...", [f] { loadDeskTopMnuClick(*f); });
-    b.item(options, "ActiveStatistics1", "Active Statistics", [] { StatsSeam().ShowActiveStatisticsDialog(); });
+    b.item(options, "ActiveStatistics1", "Active Statistics",
+           [] { StatsSeam().ShowActiveStatisticsDialog(); });
 
     // ---- Assistenten
     QMenu *wizards = b.top("Hmnuassist", "Assistenten");
@@ -540,7 +549,8 @@ void BuildMainMenu(TMainForm &form)
     b.item(info, "Erstellen1", "Erstellen / Löschen", [] { CountrySeam().ShowInfoTableCreate(); });
     b.item(info, "Bearbeiten1", "Export / Import / Edit", [] { CountrySeam().ShowInfoTableEdit(); });
     b.nothing(info, "DXCCInfTaberstellen1", "DXCC Inf-Tab erstellen");
-    b.item(info, "InfoTabellenzuweisen1", "Info-Tabellen zuweisen", [] { CountrySeam().ShowInfoFieldsDialog(); });
+    b.item(info, "InfoTabellenzuweisen1", "Info-Tabellen zuweisen",
+           [] { CountrySeam().ShowInfoFieldsDialog(); });
     b.item(tools, "UpdateQSOsforCallSignbasedStatistics1", "Update QSO's for Call Sign based Statistics",
            [] { CountrySeam().ShowUpdateFromInfoDialog(); });
     b.item(
@@ -562,7 +572,8 @@ void BuildMainMenu(TMainForm &form)
         f->OpenDesktop();
     });
     b.item(
-        tools, "DBZhlerneusetzen1", "DB-Zähler neu setzen", [] { ProgramValues().DBCounterResetRequested = true; },
+        tools, "DBZhlerneusetzen1", "DB-Zähler neu setzen",
+        [] { ProgramValues().DBCounterResetRequested = true; },
         "QSO und Rufzeichenzähler neu berechnen (erst nach Neustart gültig)");
     b.item(tools, "DBVebindungauffrischen1", "DB Vebindung auffrischen", [f] {
         f->CloseLogDB();
@@ -586,10 +597,12 @@ void BuildMainMenu(TMainForm &form)
     // ---- New Functions
     QMenu *newFunctions = b.top("Neu1", "New Functions");
     b.item(newFunctions, "estStatistic1", "Statistic", [] { StatsSeam().OpenStatisticWinForm(QString()); });
-    b.item(newFunctions, "TestAwardMnu", "Award Administration", [] { StatsSeam().OpenAwardAdministration(); });
+    b.item(newFunctions, "TestAwardMnu", "Award Administration",
+           [] { StatsSeam().OpenAwardAdministration(); });
     b.item(newFunctions, "CreateModifyAward1", "Create / Modify Award Definitions",
            [] { StatsSeam().ShowStatRepSelection(2); });
-    b.item(newFunctions, "estStatisticColor1", "Statistic Colors", [] { StatsSeam().ShowStatisticColorDialog(); });
+    b.item(newFunctions, "estStatisticColor1", "Statistic Colors",
+           [] { StatsSeam().ShowStatisticColorDialog(); });
     b.hidden(newFunctions, "ExportAward1", "Export Award", [] {
         if (QWidget *grid = StatsSeam().AwardAdministrationGrid())
             ConvertSeam().ExportGrid(grid);

@@ -1,34 +1,34 @@
 #include "core/shell/main_window.h"
 #include "core/base/logging.h"
 
-#include "core/widgets/about_box.h"
-#include "core/base/program_environment.h"
-#include "core/widgets/base_forms.h"
-#include "core/db/data_module.h"
 #include "core/base/delivered_files.h"
-#include "core/shell/desktop.h"
 #include "core/base/dialog_hooks.h"
-#include "core/widgets/form_registry.h"
+#include "core/base/program_environment.h"
+#include "core/base/program_values.h"
+#include "core/base/settings_file.h"
+#include "core/base/short_strings.h"
 #include "core/base/text_fields.h"
 #include "core/base/text_patterns.h"
-#include "core/widgets/form_messages.h"
-#include "core/widgets/help_viewer.h"
+#include "core/base/translate.h"
+#include "core/db/data_module.h"
 #include "core/outside/internet_status.h"
-#include "core/shell/main_menu.h"
-#include "core/shell/menu_targets.h"
-#include "core/widgets/messages.h"
 #include "core/seams/cluster_seam.h"
+#include "core/seams/not_available.h"
 #include "core/seams/qsl_seam.h"
 #include "core/seams/qso_seam.h"
 #include "core/seams/station_seam.h"
 #include "core/seams/stats_seam.h"
-#include "core/seams/not_available.h"
-#include "core/base/settings_file.h"
-#include "core/base/program_values.h"
-#include "core/base/short_strings.h"
-#include "core/widgets/splash_screen.h"
+#include "core/shell/desktop.h"
+#include "core/shell/main_menu.h"
+#include "core/shell/menu_targets.h"
 #include "core/shell/startup.h"
-#include "core/base/translate.h"
+#include "core/widgets/about_box.h"
+#include "core/widgets/base_forms.h"
+#include "core/widgets/form_messages.h"
+#include "core/widgets/form_registry.h"
+#include "core/widgets/help_viewer.h"
+#include "core/widgets/messages.h"
+#include "core/widgets/splash_screen.h"
 #include "core/widgets/window_settings.h"
 
 #include <QAction>
@@ -40,7 +40,6 @@
 #include <QHash>
 #include <QLabel>
 #include <QLibraryInfo>
-#include <QTranslator>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMdiArea>
@@ -52,6 +51,7 @@
 #include <QStatusTipEvent>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTranslator>
 
 namespace {
 
@@ -95,7 +95,8 @@ void applyQtLanguage(const QString &languageName)
         return; // Qt's own texts are English
     auto *translator = new QTranslator(app);
     translator->setObjectName(name);
-    if (translator->load(QStringLiteral("qtbase_") + code, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    if (translator->load(QStringLiteral("qtbase_") + code,
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(translator);
     else
         delete translator;
@@ -170,7 +171,8 @@ void TMainForm::buildToolPanel()
     m_internetBtn = button("InternetConnectStatus", "Disconnected", "");
     m_callbookBtn = button("inetCallbookButton", "Callbook", "");
     connect(m_callbookBtn, &QPushButton::clicked, this, [this] {
-        OpenExternalLink(QUrl(QString(InternetCallbookURL).replace(QLatin1String("%s"), ProgramValues().CurrentCallSign)));
+        OpenExternalLink(
+            QUrl(QString(InternetCallbookURL).replace(QLatin1String("%s"), ProgramValues().CurrentCallSign)));
     });
 
     m_rotorPanel = new QWidget(panel);
@@ -290,7 +292,8 @@ void TMainForm::FormCreate()
     const QString zeroPrint = ini.ReadString(kCommon, QStringLiteral("ZeroPrint"));
     ProgramValues().PrintSlashedZero = false;
     if (!zeroPrint.isEmpty()) {
-        ProgramValues().PrintSlashedZero = NthWord(1, zeroPrint, QStringLiteral(",")).trimmed() == QLatin1String("1");
+        ProgramValues().PrintSlashedZero =
+            NthWord(1, zeroPrint, QStringLiteral(",")).trimmed() == QLatin1String("1");
         ProgramValues().SlashedZeroChar = StrToIntLoose(NthWord(2, zeroPrint, QStringLiteral(",")));
     }
 
@@ -314,7 +317,8 @@ void TMainForm::FormCreate()
     ShellState().DXSoundSettings.All = ini.ReadString(packet, QStringLiteral("DX-Sound_All"));
     ShellState().DXSoundSettings.AllFile = ini.ReadString(packet, QStringLiteral("DX-Sound_All_File"));
     ShellState().DXSoundSettings.SoundPath = ini.ReadString(packet, QStringLiteral("SoundPath"));
-    if (!ShellState().DXSoundSettings.SoundPath.isEmpty() && !ShellState().DXSoundSettings.SoundPath.endsWith(QLatin1Char('/')))
+    if (!ShellState().DXSoundSettings.SoundPath.isEmpty() &&
+        !ShellState().DXSoundSettings.SoundPath.endsWith(QLatin1Char('/')))
         ShellState().DXSoundSettings.SoundPath += QLatin1Char('/');
 
     ProgramValues().CWProgramFolder = ini.ReadString(QStringLiteral("CWType"), QStringLiteral("CWDIR"));
@@ -331,9 +335,12 @@ void TMainForm::FormCreate()
         PSKProgramName() = ini.ReadString(kCommon, QStringLiteral("PSK"));
     if (!PSKProgramName().isEmpty()) {
         const QString s = PSKProgramName();
-        ProgramValues().PSKExchange.WarnforCall = ini.ReadBoolDef(s, QStringLiteral("WarnforCall"), ProgramValues().PSKExchange.WarnforCall);
-        ProgramValues().PSKExchange.SetName = ini.ReadBoolDef(s, QStringLiteral("SetName"), ProgramValues().PSKExchange.SetName);
-        ProgramValues().PSKExchange.SetCall = ini.ReadBoolDef(s, QStringLiteral("SetCall"), ProgramValues().PSKExchange.SetCall);
+        ProgramValues().PSKExchange.WarnforCall =
+            ini.ReadBoolDef(s, QStringLiteral("WarnforCall"), ProgramValues().PSKExchange.WarnforCall);
+        ProgramValues().PSKExchange.SetName =
+            ini.ReadBoolDef(s, QStringLiteral("SetName"), ProgramValues().PSKExchange.SetName);
+        ProgramValues().PSKExchange.SetCall =
+            ini.ReadBoolDef(s, QStringLiteral("SetCall"), ProgramValues().PSKExchange.SetCall);
         ProgramValues().PSKExchange.GetTXFromPSK =
             ini.ReadBoolDef(s, QStringLiteral("GetTXFromPSK"), ProgramValues().PSKExchange.GetTXFromPSK);
     }
@@ -354,7 +361,8 @@ void TMainForm::customEvent(QEvent *event)
     if (auto *m = tnk::messages::MessageEvent::from(event)) {
         if (m->message() == MsgProgramCommand)
             HandleCommandMessage(m->wParam(), m->lParam());
-        else if (ProgramValues().CwTypeMessageId != 0 && m->message() == uint(ProgramValues().CwTypeMessageId))
+        else if (ProgramValues().CwTypeMessageId != 0 &&
+                 m->message() == uint(ProgramValues().CwTypeMessageId))
             BroadcastPostMessage(MsgCWProgram, m->wParam() & 0xFFFF, m->lParam());
         return;
     }
@@ -375,7 +383,7 @@ void TMainForm::HandleCommandMessage(tnk::messages::WParam code, tnk::messages::
 void TMainForm::DeferredStart()
 {
     TStartupServices &db = StartupServices();
-        TTNKINI &ini = SettingsIni();
+    TTNKINI &ini = SettingsIni();
     bool outcome = false;
     std::exception_ptr error;
     try {
@@ -540,9 +548,10 @@ void TMainForm::ShowHint(const QString &hint)
     }
     const qint32 qsos = DBFormExists() ? DBForm().QSORowCount : 0;
     const qint32 calls = DBFormExists() ? DBForm().CallBookRowCount : 0;
-    m_statusLine->setText(FormatPattern(TranslateText(QStringLiteral("NROFLOGRECS")),
-                                        {QString::number(qsos), QString::number(calls), LogDBState().LogDBFileName}) +
-                          QStringLiteral(" DB-Version=") + MenuTargets().LogDBVersion());
+    m_statusLine->setText(
+        FormatPattern(TranslateText(QStringLiteral("NROFLOGRECS")),
+                      {QString::number(qsos), QString::number(calls), LogDBState().LogDBFileName}) +
+        QStringLiteral(" DB-Version=") + MenuTargets().LogDBVersion());
 }
 
 void TMainForm::CloseLogDB()
@@ -667,7 +676,7 @@ bool TMainForm::FormCloseQuery()
 void TMainForm::FormClose()
 {
     ProgramValues().ProgramClosing = true;
-        if (ClusterSeam().TCPControllerExists())
+    if (ClusterSeam().TCPControllerExists())
         ClusterSeam().TCPStopAllConnections();
     if (SaveDesktopAtExit) {
         m_desktopIni->SetSection(QStringLiteral("Default"));

@@ -2,13 +2,13 @@
 #include "core/base/logging.h"
 
 #include "core/db/data_module.h"
+#include "core/db/db_upgrade.h"
+#include "core/db/qso_sort.h"
 #include "core/maintenance/callbook_upkeep.h"
 #include "core/maintenance/ui/db_backup_dialog.h"
 #include "core/maintenance/ui/db_restore_dialog.h"
-#include "core/db/db_upgrade.h"
 #include "core/maintenance/ui/log_compact_dialog.h"
 #include "core/maintenance/ui/new_log_database_dialog.h"
-#include "core/db/qso_sort.h"
 
 namespace {
 

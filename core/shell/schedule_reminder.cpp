@@ -1,11 +1,11 @@
 #include "core/shell/schedule_reminder.h"
 
-#include "core/db/data_module.h"
 #include "core/base/dialog_hooks.h"
-#include "core/widgets/dialog_presenter.h"
+#include "core/base/translate.h"
+#include "core/db/data_module.h"
 #include "core/seams/cluster_seam.h"
 #include "core/shell/startup.h"
-#include "core/base/translate.h"
+#include "core/widgets/dialog_presenter.h"
 #include "platform/jet/jet_types.h"
 
 #include <QApplication>

@@ -2,25 +2,25 @@
 
 #include "core/base/process_exit.h"
 
-#include "core/base/program_environment.h"
+#include "core/base/connection_string_text.h"
+#include "core/base/delivered_files.h"
 #include "core/base/dialog_hooks.h"
 #include "core/base/exceptions.h"
-#include "core/base/connection_string_text.h"
-#include "core/widgets/help_viewer.h"
-#include "core/shell/main_window.h"
-#include "core/widgets/messages.h"
+#include "core/base/program_environment.h"
+#include "core/base/program_values.h"
+#include "core/base/settings_file.h"
+#include "core/base/text_patterns.h"
+#include "core/base/translate.h"
+#include "core/db/data_module.h"
 #include "core/seams/logview_seam.h"
 #include "core/seams/qsl_seam.h"
 #include "core/seams/qso_seam.h"
 #include "core/seams/stats_seam.h"
-#include "core/base/program_values.h"
-#include "core/widgets/splash_screen.h"
-#include "core/base/translate.h"
-#include "core/base/settings_file.h"
-#include "core/base/delivered_files.h"
-#include "core/base/text_patterns.h"
+#include "core/shell/main_window.h"
 #include "core/widgets/dialog_presenter.h"
-#include "core/db/data_module.h"
+#include "core/widgets/help_viewer.h"
+#include "core/widgets/messages.h"
+#include "core/widgets/splash_screen.h"
 #include "platform/instance/single_instance.h"
 
 #include <QApplication>
@@ -50,8 +50,8 @@ TStartupServices defaults()
     s.StartInternetStatusCheck = [] {};
     s.ContinueWizard = [](qintptr) {};
     s.FatalError = [](const QString &detail) {
-        ShowMessageBox(ProgramValues().MainWindowHandle, {TMsgBox::Critical, QStringLiteral("Fatal Error"), detail,
-                                          TMsgBox::Ok, TMsgBox::Ok});
+        ShowMessageBox(ProgramValues().MainWindowHandle,
+                       {TMsgBox::Critical, QStringLiteral("Fatal Error"), detail, TMsgBox::Ok, TMsgBox::Ok});
         ProcessExit(999);
     };
     return s;
@@ -136,9 +136,9 @@ bool programFolderUsable()
     LoadDictionary(SettingsIni().ReadInteger(QStringLiteral("COMMON"), QStringLiteral("Language"), -1),
                    dictionary);
     try {
-        StartupServices().FatalError(
-            FormatPattern(TranslateText(QStringLiteral("Der Programmordner %s kann nicht beschrieben werden: %s")),
-                          {QDir::toNativeSeparators(ProgramDir()), reason}));
+        StartupServices().FatalError(FormatPattern(
+            TranslateText(QStringLiteral("Der Programmordner %s kann nicht beschrieben werden: %s")),
+            {QDir::toNativeSeparators(ProgramDir()), reason}));
     } catch (const TFatalExit &) {
         // the message was shown; the caller ends the start
     }
@@ -199,7 +199,7 @@ void ShowProgramException(std::exception_ptr error)
 void CheckDatabaseChanged()
 {
     TStartupServices &db = StartupServices();
-        const QString source = GetConnStrValue(QStringLiteral("Data Source"), db.LogConnectionString()).left(80);
+    const QString source = GetConnStrValue(QStringLiteral("Data Source"), db.LogConnectionString()).left(80);
     QString &remembered = rememberedDataSource();
     if (!remembered.isNull() && remembered.compare(source, Qt::CaseInsensitive) == 0)
         return;

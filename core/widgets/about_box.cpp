@@ -1,8 +1,8 @@
 #include "core/widgets/about_box.h"
 
 #include "core/base/dialog_hooks.h"
-#include "core/widgets/dialog_presenter.h"
 #include "core/base/program_values.h"
+#include "core/widgets/dialog_presenter.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -16,7 +16,8 @@ TAboutDlg::TAboutDlg(QWidget *parent) : TBtnBottomDlg(parent)
     auto *product = new QLabel(QStringLiteral("TARNWICK"), Content());
     product->setObjectName(QStringLiteral("ProductName"));
     product->setFont(QFont(QStringLiteral("Arial"), 14, QFont::Bold));
-    const QString version = ProgramValues().ProgramVersion.isEmpty() ? QStringLiteral("5.6b") : ProgramValues().ProgramVersion;
+    const QString version =
+        ProgramValues().ProgramVersion.isEmpty() ? QStringLiteral("5.6b") : ProgramValues().ProgramVersion;
     auto *versionLabel = new QLabel(QStringLiteral("Version %1").arg(version), Content());
     versionLabel->setObjectName(QStringLiteral("Version"));
     auto *purpose = new QLabel(QStringLiteral("Logbuch für Funkamateure"), Content());

@@ -1,10 +1,10 @@
 #include "core/widgets/base_forms.h"
 
 #include "core/base/program_environment.h"
-#include "core/widgets/form_registry.h"
-#include "core/widgets/messages.h"
 #include "core/base/program_values.h"
 #include "core/base/translate.h"
+#include "core/widgets/form_registry.h"
+#include "core/widgets/messages.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -13,8 +13,8 @@ bool confirm(const char *key, const char *nativeText, const QString &name)
     if (pattern == k || !pattern.contains(QLatin1String("%s")))
         pattern = QString::fromUtf8(nativeText); // no dictionary text: the program's own German one
     const QString text = QString(pattern).replace(QLatin1String("%s"), name.left(255));
-    return ShowMessageBox(ProgramValues().MainWindowHandle, {TMsgBox::Question, QString(), text,
-                                             TMsgBox::Yes | TMsgBox::No, TMsgBox::No}) ==
+    return ShowMessageBox(ProgramValues().MainWindowHandle,
+                          {TMsgBox::Question, QString(), text, TMsgBox::Yes | TMsgBox::No, TMsgBox::No}) ==
            TMsgBox::Yes;
 }
 

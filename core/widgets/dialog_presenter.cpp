@@ -10,7 +10,8 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
-static_assert(int(TMsgBox::Yes) == int(QMessageBox::Yes) && int(TMsgBox::Cancel) == int(QMessageBox::Cancel) &&
+static_assert(int(TMsgBox::Yes) == int(QMessageBox::Yes) &&
+              int(TMsgBox::Cancel) == int(QMessageBox::Cancel) &&
               int(TMsgBox::Critical) == int(QMessageBox::Critical));
 
 int ExecModalDialog(QDialog &dialog)

@@ -1,12 +1,12 @@
 #include "core/widgets/property_sets.h"
 
 #include "core/base/dialog_hooks.h"
+#include "core/base/settings_file.h"
+#include "core/base/translate.h"
 #include "core/widgets/dialog_presenter.h"
 #include "core/widgets/form_registry.h"
 #include "core/widgets/messages.h"
-#include "core/base/settings_file.h"
 #include "core/widgets/window_pos.h"
-#include "core/base/translate.h"
 #include "core/widgets/window_settings.h"
 
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "core/widgets/window_pos.h"
 
-#include "core/base/text_fields.h"
 #include "core/base/short_strings.h"
+#include "core/base/text_fields.h"
 
 #include <QEvent>
 #include <QMdiSubWindow>

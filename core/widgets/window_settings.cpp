@@ -1,8 +1,8 @@
 #include "core/widgets/window_settings.h"
 
 #include "core/base/exceptions.h"
-#include "core/base/text_fields.h"
 #include "core/base/settings_file.h"
+#include "core/base/text_fields.h"
 #include "core/widgets/window_pos.h"
 
 #include <QWidget>

@@ -3,9 +3,9 @@
 #include "core/base/program_environment.h"
 
 #include "core/base/dialog_hooks.h"
+#include "core/base/program_values.h"
 #include "core/widgets/dialog_presenter.h"
 #include "core/widgets/messages.h"
-#include "core/base/program_values.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -41,6 +41,9 @@ QByteArray TempHome::readFile(const QString &name) const
     return f.readAll();
 }
 
-QString sourceDir() { return QStringLiteral(TNK_TEST_SOURCE_DIR); }
+QString sourceDir()
+{
+    return QStringLiteral(TNK_TEST_SOURCE_DIR);
+}
 
 } // namespace tnk::test

@@ -1,7 +1,7 @@
 #include "core/maintenance/ui/db_backup_dialog.h"
 
-#include "core/base/program_environment.h"
 #include "core/base/dialog_hooks.h"
+#include "core/base/program_environment.h"
 #include "core/base/program_values.h"
 #include "core/base/short_strings.h"
 #include "core/db/maintenance_texts.h"

@@ -2,8 +2,8 @@
 
 // The restore window: the catalogue's backups, the one chosen, and where it goes.
 
-#include "core/maintenance/ui/db_backup_dialog.h"
 #include "core/maintenance/db_restore.h"
+#include "core/maintenance/ui/db_backup_dialog.h"
 #include "core/widgets/base_forms.h"
 
 class QLineEdit;

@@ -76,7 +76,8 @@ bool TWIZComprForm1::ValidateFileName()
 void TWIZComprForm1::FormActivate()
 {
     if (!ProgramValues().ProgramClosing && m_fileName->text().isEmpty())
-        m_fileName->setText(GetConnStrValue(QStringLiteral("Data Source"), LogDBState().LogDBConnectionString));
+        m_fileName->setText(
+            GetConnStrValue(QStringLiteral("Data Source"), LogDBState().LogDBConnectionString));
 }
 
 void TWIZComprForm1::FwdBtnClick()

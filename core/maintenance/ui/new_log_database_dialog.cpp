@@ -1,8 +1,8 @@
 #include "core/maintenance/ui/new_log_database_dialog.h"
 
-#include "core/base/program_environment.h"
 #include "core/base/dialog_hooks.h"
 #include "core/base/logging.h"
+#include "core/base/program_environment.h"
 #include "core/base/short_strings.h"
 #include "core/base/text_patterns.h"
 #include "core/base/translate.h"

@@ -1,16 +1,16 @@
-#include "core/base/program_values.h"
-#include "core/base/text_fields.h"
-#include "core/base/text_patterns.h"
 #include "core/base/connection_string_text.h"
 #include "core/base/file_operations.h"
-#include "core/base/sql_text.h"
-#include "core/base/utc_offset.h"
 #include "core/base/flags_and_colours.h"
+#include "core/base/program_values.h"
+#include "core/base/sql_text.h"
+#include "core/base/text_fields.h"
+#include "core/base/text_patterns.h"
+#include "core/base/utc_offset.h"
 
-#include "core/db/ado_connection.h"
 #include "core/base/dialog_hooks.h"
 #include "core/base/exceptions.h"
 #include "core/base/settings_file.h"
+#include "core/db/ado_connection.h"
 #include "support/test_support.h"
 
 #include <QCoreApplication>

@@ -1,5 +1,5 @@
-#include "core/base/program_environment.h"
 #include "core/base/delivered_files.h"
+#include "core/base/program_environment.h"
 #include "core/base/settings_file.h"
 #include "support/test_support.h"
 

@@ -1,7 +1,7 @@
 #include "core/base/program_environment.h"
-#include "core/fixtures/settings_fixture.h"
-#include "core/base/tk_lists.h"
 #include "core/base/settings_file.h"
+#include "core/base/tk_lists.h"
+#include "core/fixtures/settings_fixture.h"
 #include "platform/profile/profile_file.h"
 #include "support/test_support.h"
 

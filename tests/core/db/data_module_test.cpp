@@ -1,17 +1,17 @@
-#include "core/shell/core_services.h"
 #include "core/db/data_module.h"
+#include "core/shell/core_services.h"
 
 #include "core/base/program_environment.h"
-#include "core/shell/main_window.h"
-#include "core/widgets/messages.h"
-#include "core/seams/logview_seam.h"
-#include "core/seams/not_available.h"
-#include "core/base/settings_file.h"
 #include "core/base/program_values.h"
-#include "core/shell/startup.h"
+#include "core/base/settings_file.h"
 #include "core/db/file_replace.h"
 #include "core/db/stat_schema.h"
 #include "core/fixtures/log_db_fixture.h"
+#include "core/seams/logview_seam.h"
+#include "core/seams/not_available.h"
+#include "core/shell/main_window.h"
+#include "core/shell/startup.h"
+#include "core/widgets/messages.h"
 #include "platform/messages/window_messages.h"
 
 #include <QCoreApplication>
@@ -282,8 +282,9 @@ TEST_F(DataModule, DatabaseErrorTextHasContextMessageAndEngineLines)
     }
     ExplainDatabaseError(tnk::jet::DbError(QStringLiteral("near \"%2\": syntax error"), {}, 1), QString(),
                          false);
-    EXPECT_EQ(LogDBState().LastDBErrorText, QStringLiteral("near \"%2\": syntax error\nDB-Error:\n"
-                                              "   near \"%2\": syntax error Errorcode  1, Errornumber 1"));
+    EXPECT_EQ(LogDBState().LastDBErrorText,
+              QStringLiteral("near \"%2\": syntax error\nDB-Error:\n"
+                             "   near \"%2\": syntax error Errorcode  1, Errornumber 1"));
     // Not a database error: context and message only.
     ExplainDatabaseError(std::runtime_error("plain"), QStringLiteral("ctx"), false);
     EXPECT_EQ(LogDBState().LastDBErrorText, QStringLiteral("ctx\nplain"));

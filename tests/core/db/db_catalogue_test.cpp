@@ -1,5 +1,5 @@
-#include "core/db/db_catalogue.h"
 #include "core/base/dialog_hooks.h"
+#include "core/db/db_catalogue.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,13 +1,13 @@
 #include "core/db/data_module.h"
 #include "core/db/db_upgrade.h"
 
-#include "core/seams/country_seam.h"
-#include "core/seams/logview_seam.h"
-#include "core/seams/stats_seam.h"
-#include "core/seams/not_available.h"
 #include "core/base/settings_file.h"
 #include "core/db/stat_schema.h"
 #include "core/fixtures/log_db_fixture.h"
+#include "core/seams/country_seam.h"
+#include "core/seams/logview_seam.h"
+#include "core/seams/not_available.h"
+#include "core/seams/stats_seam.h"
 
 #include <QDir>
 #include <QFile>
@@ -316,9 +316,7 @@ TEST_F(LogUpgrade, ReportBandsAndModesBecomeGroupNames)
     CountrySeam().BandGroupNameOfRepID = [](int id) {
         return id == 1 ? QStringLiteral("160m") : id == 3 ? QStringLiteral("40m") : QString();
     };
-    CountrySeam().ModeGroupNameOfRepID = [](int id) {
-        return id == 2 ? QStringLiteral("CW") : QString();
-    };
+    CountrySeam().ModeGroupNameOfRepID = [](int id) { return id == 2 ? QStringLiteral("CW") : QString(); };
     const QString converted = home->file(QStringLiteral("C.MDB"));
     const QString done = home->file(QStringLiteral("D.MDB"));
     for (const QString &file : {converted, done}) {

@@ -1,8 +1,8 @@
 #include "core/db/field_map.h"
 
-#include "core/db/data_module.h"
 #include "core/base/exceptions.h"
 #include "core/base/program_values.h"
+#include "core/db/data_module.h"
 #include "core/fixtures/log_db_fixture.h"
 
 using namespace tnk::test;

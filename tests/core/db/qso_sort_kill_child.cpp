@@ -1,8 +1,8 @@
 // Sorts the log database named on the command line, answering every question with Yes. The kill test
 // ends this process at random moments of the sort.
 
-#include "core/db/data_module.h"
 #include "core/base/dialog_hooks.h"
+#include "core/db/data_module.h"
 #include "core/db/qso_sort.h"
 
 #include <QCoreApplication>

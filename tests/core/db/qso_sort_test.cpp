@@ -1,10 +1,10 @@
 #include "core/db/data_module.h"
-#include "core/widgets/progress_display.h"
 #include "core/db/qso_sort.h"
+#include "core/widgets/progress_display.h"
 
 #include "core/db/maintenance_texts.h"
-#include "core/widgets/splash_screen.h"
 #include "core/fixtures/log_db_fixture.h"
+#include "core/widgets/splash_screen.h"
 
 #include <QDate>
 #include <QProgressBar>

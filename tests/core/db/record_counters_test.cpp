@@ -1,7 +1,7 @@
-#include "core/db/data_module.h"
 #include "core/base/exceptions.h"
-#include "core/db/lookup_domain.h"
 #include "core/base/settings_file.h"
+#include "core/db/data_module.h"
+#include "core/db/lookup_domain.h"
 #include "core/db/stat_schema.h"
 #include "core/fixtures/log_db_fixture.h"
 

@@ -4,7 +4,6 @@
 #include "core/db/ado_connection.h"
 #include "core/fixtures/log_db_fixture.h"
 
-
 using namespace tnk::test;
 
 namespace {

@@ -1,8 +1,8 @@
+#include "core/fixtures/log_db_fixture.h"
 #include "core/maintenance/callbook_upkeep.h"
 #include "core/seams/country_seam.h"
 #include "core/seams/not_available.h"
 #include "core/widgets/progress_window.h"
-#include "core/fixtures/log_db_fixture.h"
 #include "platform/jet/connection.h"
 
 #include <QDate>

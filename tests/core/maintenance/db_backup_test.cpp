@@ -1,14 +1,14 @@
 #include "core/maintenance/db_backup.h"
 #include "core/maintenance/ui/db_backup_dialog.h"
 
-#include "core/base/program_environment.h"
-#include "core/db/db_archive.h"
-#include "core/maintenance/ui/db_restore_dialog.h"
 #include "core/base/dialog_hooks.h"
-#include "core/db/maintenance_texts.h"
-#include "core/base/settings_file.h"
+#include "core/base/program_environment.h"
 #include "core/base/program_values.h"
+#include "core/base/settings_file.h"
+#include "core/db/db_archive.h"
+#include "core/db/maintenance_texts.h"
 #include "core/fixtures/log_db_fixture.h"
+#include "core/maintenance/ui/db_restore_dialog.h"
 #include "support/test_support.h"
 
 #include <QComboBox>

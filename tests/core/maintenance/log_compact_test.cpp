@@ -2,8 +2,8 @@
 #include "core/maintenance/ui/log_compact_dialog.h"
 
 #include "core/db/data_module.h"
-#include "core/maintenance/db_backup.h"
 #include "core/fixtures/log_db_fixture.h"
+#include "core/maintenance/db_backup.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -183,7 +183,8 @@ TEST_F(LogCompactTest, AMissingFileKeepsThePageOpen)
 TEST_F(LogCompactTest, TheWizardOffersTheOpenLogAndRunsFromTheReminder)
 {
     const QString file = MakeGrownLog(QStringLiteral("MYLOG.MDB"));
-    LogDBState().LogDBConnectionString = QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + file;
+    LogDBState().LogDBConnectionString =
+        QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + file;
     QString offered;
     onModal = [&](QDialog &dialog) {
         auto &page = static_cast<TWIZComprForm1 &>(dialog);

@@ -1,12 +1,12 @@
-#include "core/db/ado_connection.h"
 #include "core/base/program_environment.h"
-#include "core/maintenance/ui/new_log_database_dialog.h"
+#include "core/db/ado_connection.h"
 #include "core/fixtures/log_db_fixture.h"
+#include "core/maintenance/ui/new_log_database_dialog.h"
 
-#include <QFileInfo>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -85,7 +85,8 @@ TEST_F(NewLogDatabase, AnEmptyNameIsRefusedOnTheFirstPage)
         page.FilenameEdit->setText(typed);
         EXPECT_FALSE(page.ValidateFileName()) << typed.toStdString();
         ASSERT_EQ(boxes.size(), 1u) << typed.toStdString();
-        EXPECT_EQ(boxes[0].text, "Bitte geben Sie den Namen für die Datenbank an, welche Sie erstellen wollen");
+        EXPECT_EQ(boxes[0].text,
+                  "Bitte geben Sie den Namen für die Datenbank an, welche Sie erstellen wollen");
     }
     EXPECT_FALSE(QFileInfo::exists(ProgramDir() + "DB"));
 }

@@ -1,6 +1,6 @@
 #include "core/base/dialog_hooks.h"
-#include "core/outside/http_text_reader.h"
 #include "core/base/settings_file.h"
+#include "core/outside/http_text_reader.h"
 #include "support/test_support.h"
 
 #include <QElapsedTimer>
@@ -369,7 +369,8 @@ TEST_F(HttpTextReaderTest, HostilePagesAreRefusedQuickly)
         {"300 kB of unclosed tags", QByteArray("<div><b><i><span>").repeated(300 * 1024 / 17), true},
         {"nesting just past the bound", QByteArray("<div>").repeated(kMaxHtmlNesting + 1) + "x", true},
         {"closed nesting within the bound",
-         QByteArray("<div>").repeated(kMaxHtmlNesting) + "deep" + QByteArray("</div>").repeated(kMaxHtmlNesting),
+         QByteArray("<div>").repeated(kMaxHtmlNesting) + "deep" +
+             QByteArray("</div>").repeated(kMaxHtmlNesting),
          false},
         {"many unclosed paragraphs and cells",
          "<table><tr>" + QByteArray("<td><p>c<br>").repeated(20000) + "</table>", false},

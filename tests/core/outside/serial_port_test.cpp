@@ -1,14 +1,14 @@
-#include "core/widgets/com_port_dialog.h"
 #include "core/base/dialog_hooks.h"
-#include "core/outside/serial_port.h"
 #include "core/base/settings_file.h"
+#include "core/outside/serial_port.h"
+#include "core/widgets/com_port_dialog.h"
 #include "support/test_support.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QSerialPort>
 #include <chrono>
-#include <QDialog>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>

@@ -1,5 +1,5 @@
-#include "core/records/btree_index.h"
 #include "core/base/exceptions.h"
+#include "core/records/btree_index.h"
 #include "support/test_support.h"
 
 #include <QFile>

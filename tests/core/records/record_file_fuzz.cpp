@@ -1,8 +1,8 @@
 // Record and index files of the older version are read from disk as they are: a damaged file may be
 // refused, never read out of bounds. The first input byte picks the key length (index) or record
 // size (data file); the rest is the file.
-#include "core/records/btree_index.h"
 #include "core/base/exceptions.h"
+#include "core/records/btree_index.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -59,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString name = writeFile(dir, data + 1, size - 1);
     try {
         if (data[0] & 0x80)
-            readData(name, IsamMinRecordSize + (data[0] & 0x7f) % (IsamMaxRecordSize - IsamMinRecordSize + 1));
+            readData(name,
+                     IsamMinRecordSize + (data[0] & 0x7f) % (IsamMaxRecordSize - IsamMinRecordSize + 1));
         else
             readIndex(name, 1 + data[0] % IsamMaxKeyLength);
     } catch (const TNKException &) {

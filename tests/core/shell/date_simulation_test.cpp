@@ -2,9 +2,9 @@
 
 #include "core/base/program_environment.h"
 #include "core/db/data_module.h"
+#include "core/seams/map_seam.h"
 #include "core/shell/date_simulation.h"
 #include "core/shell/main_window.h"
-#include "core/seams/map_seam.h"
 
 #include <QAction>
 #include <QDateEdit>

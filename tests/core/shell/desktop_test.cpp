@@ -1,12 +1,12 @@
 #include "core/fixtures/shell_fixture.h"
 
-#include "core/widgets/base_forms.h"
-#include "core/shell/desktop.h"
-#include "core/shell/main_window.h"
+#include "core/base/settings_file.h"
 #include "core/seams/cluster_seam.h"
 #include "core/seams/logview_seam.h"
+#include "core/shell/desktop.h"
+#include "core/shell/main_window.h"
+#include "core/widgets/base_forms.h"
 #include "core/widgets/property_sets.h"
-#include "core/base/settings_file.h"
 #include "core/widgets/window_settings.h"
 
 #include <QLineEdit>

@@ -2,30 +2,29 @@
 #include "core/fixtures/shell_fixture.h"
 
 #include "core/base/program_environment.h"
-#include "core/widgets/base_forms.h"
-#include "core/shell/date_simulation.h"
-#include "core/widgets/help_viewer.h"
-#include "core/shell/main_window.h"
-#include "core/shell/menu_targets.h"
-#include "core/widgets/messages.h"
-#include "core/seams/convert_seam.h"
-#include "core/seams/logview_seam.h"
-#include "core/seams/map_seam.h"
-#include "core/seams/station_seam.h"
-#include "core/seams/not_available.h"
-#include "core/base/settings_file.h"
 #include "core/base/program_values.h"
-#include "core/shell/startup.h"
+#include "core/base/settings_file.h"
 #include "core/base/translate.h"
 #include "core/db/qso_sort.h"
 #include "core/maintenance/ui/log_compact_dialog.h"
+#include "core/seams/convert_seam.h"
+#include "core/seams/logview_seam.h"
+#include "core/seams/map_seam.h"
+#include "core/seams/not_available.h"
+#include "core/seams/station_seam.h"
+#include "core/shell/date_simulation.h"
+#include "core/shell/main_window.h"
+#include "core/shell/menu_targets.h"
+#include "core/shell/startup.h"
+#include "core/widgets/base_forms.h"
+#include "core/widgets/help_viewer.h"
+#include "core/widgets/messages.h"
 
 #include <QAction>
-#include <QDate>
-#include <QInputDialog>
-#include <QTime>
 #include <QApplication>
+#include <QDate>
 #include <QDir>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,6 +35,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStatusTipEvent>
+#include <QTime>
 
 namespace {
 
@@ -175,7 +175,8 @@ TEST_F(MainMenu, CWProgramMessageReachesEveryFormWithTheLowWord)
     main.AddMdiChild(a);
     main.AddMdiChild(b);
     ASSERT_NE(ProgramValues().CwTypeMessageId, 0);
-    tnk::messages::post(&main, uint(ProgramValues().CwTypeMessageId), (tnk::messages::WParam(1) << 16) | 7, 42);
+    tnk::messages::post(&main, uint(ProgramValues().CwTypeMessageId), (tnk::messages::WParam(1) << 16) | 7,
+                        42);
     ASSERT_TRUE(waitFor([&] { return !a->received.isEmpty() && !b->received.isEmpty(); }));
     for (RecordingForm *form : {a, b}) {
         ASSERT_EQ(form->received.size(), 1);
@@ -319,7 +320,7 @@ TEST_F(MainMenu, EveryItemHasItsCaptionAndName)
         {"SortQSOsinDateTimeOrder1", "Sort QSO's in Date / Time Order"},
         {"DBZhlerneusetzen1", "DB-Zähler neu setzen"},
         {"DBVebindungauffrischen1", "DB Verbindung auffrischen"}, // the dictionary mends the caption
-        {"Datetimesimulation", "Date && Time Simulation"},       // shown with its "&"
+        {"Datetimesimulation", "Date && Time Simulation"},        // shown with its "&"
         {"UpdateCtryDB", "Update Ctry-DB"},
         {"OpenStatDB1", "Open Stat DB"},
         {"ExecuteSQLScript1", "Execute SQL Script"},

@@ -1,7 +1,7 @@
 #include "core/fixtures/shell_fixture.h"
 
-#include "core/shell/main_window.h"
 #include "core/base/program_values.h"
+#include "core/shell/main_window.h"
 
 #include <QAction>
 #include <QDir>

@@ -1,16 +1,16 @@
 #include "core/fixtures/shell_fixture.h"
 
 #include "core/base/program_environment.h"
-#include "core/shell/main_window.h"
-#include "core/widgets/messages.h"
+#include "core/base/program_values.h"
+#include "core/base/settings_file.h"
+#include "core/base/translate.h"
 #include "core/seams/cluster_seam.h"
 #include "core/seams/qso_seam.h"
 #include "core/seams/station_seam.h"
-#include "core/base/settings_file.h"
-#include "core/base/program_values.h"
-#include "core/widgets/splash_screen.h"
+#include "core/shell/main_window.h"
 #include "core/shell/startup.h"
-#include "core/base/translate.h"
+#include "core/widgets/messages.h"
+#include "core/widgets/splash_screen.h"
 #include "platform/instance/single_instance.h"
 
 #include <QApplication>

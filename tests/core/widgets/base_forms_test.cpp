@@ -1,15 +1,15 @@
 #include "core/fixtures/shell_fixture.h"
 
-#include "core/widgets/base_controls.h"
 #include "core/base/program_environment.h"
+#include "core/base/program_values.h"
+#include "core/base/translate.h"
+#include "core/shell/main_window.h"
+#include "core/widgets/base_controls.h"
 #include "core/widgets/base_forms.h"
 #include "core/widgets/help_viewer.h"
-#include "core/shell/main_window.h"
 #include "core/widgets/messages.h"
 #include "core/widgets/progress_window.h"
-#include "core/base/program_values.h"
 #include "core/widgets/splash_screen.h"
-#include "core/base/translate.h"
 
 #include <QAction>
 #include <QApplication>
@@ -191,7 +191,8 @@ TEST_F(BaseForms, ActivatedChildPublishesItsCapabilitiesToTheMainWindow)
     EXPECT_TRUE(main.MenuAction(QStringLiteral("WindowOptMnu"))->isEnabled());
 
     main.MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(logView->parentWidget()));
-    EXPECT_EQ(ProgramValues().ActiveFormCapabilities, fcPrint | fcPreview | fcOpen); // again on every activation
+    EXPECT_EQ(ProgramValues().ActiveFormCapabilities,
+              fcPrint | fcPreview | fcOpen); // again on every activation
 
     main.MdiArea()->closeAllSubWindows();
     QApplication::processEvents();

@@ -1,8 +1,8 @@
 #include "core/fixtures/shell_fixture.h"
 
 #include "core/base/program_environment.h"
-#include "core/widgets/help_viewer.h"
 #include "core/shell/main_window.h"
+#include "core/widgets/help_viewer.h"
 
 #include <QTextBrowser>
 

@@ -1,11 +1,11 @@
 #include "core/fixtures/shell_fixture.h"
 
+#include "core/base/settings_file.h"
+#include "core/shell/main_window.h"
 #include "core/widgets/base_forms.h"
 #include "core/widgets/confirm_dialogs.h"
 #include "core/widgets/form_registry.h"
-#include "core/shell/main_window.h"
 #include "core/widgets/property_sets.h"
-#include "core/base/settings_file.h"
 #include "core/widgets/window_settings.h"
 
 #include <QLineEdit>

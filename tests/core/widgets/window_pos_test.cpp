@@ -1,5 +1,5 @@
-#include "core/widgets/window_pos.h"
 #include "core/fixtures/settings_fixture.h"
+#include "core/widgets/window_pos.h"
 
 #include "core/base/settings_file.h"
 #include "support/test_support.h"

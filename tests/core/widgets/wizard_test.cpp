@@ -1,9 +1,9 @@
+#include "core/fixtures/shell_fixture.h"
 #include "core/shell/core_services.h"
 #include "core/shell/main_window.h"
-#include "core/widgets/messages.h"
 #include "core/shell/startup.h"
+#include "core/widgets/messages.h"
 #include "core/widgets/wizard.h"
-#include "core/fixtures/shell_fixture.h"
 
 #include <QPushButton>
 #include <gtest/gtest.h>
