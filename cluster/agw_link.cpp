@@ -22,6 +22,8 @@ namespace {
 
 const QString kPacket = QStringLiteral("Packet");
 const QString kNul = QString(QChar(0));
+// how long the engine gets to come up before the link starts
+constexpr int kEngineWaitMs = 5000;
 
 QByteArray padCall(const QString &call)
 {
@@ -86,7 +88,11 @@ TAGWFrameHeader TAGWFrameHeader::Decode(const QByteArray &h)
 
 // ---------------------------------------------------------------------------
 
-TPKAGW::TPKAGW(QObject *owner) : TAPacketControler(owner) {}
+TPKAGW::TPKAGW(QObject *owner) : TAPacketControler(owner)
+{
+    m_engineWait.setSingleShot(true);
+    connect(&m_engineWait, &QTimer::timeout, this, &TPKAGW::EndEngineWait);
+}
 
 TPKAGW::~TPKAGW() = default;
 
@@ -146,6 +152,25 @@ void TPKAGW::ParseConnectString(const QString &text, QString &target, QList<QByt
             take();
     }
     take();
+}
+
+void TPKAGW::BeginEngineWait(int ms)
+{
+    m_engineWait.start(ms);
+    emit ClusterNotices().EngineWaitStarted(this);
+}
+
+void TPKAGW::EndEngineWait()
+{
+    m_engineWait.stop();
+    QPointer<TPKAGW> self(this);
+    emit EngineWaitEnded();
+    if (!self || self != CurrentPacketController())
+        return;
+    if (InitPacket())
+        SettingsIni().WriteString(kPacket, QStringLiteral("Packet_Type"), QStringLiteral("PKTENG"));
+    else
+        ShowErrorMessage(TranslateText(QStringLiteral("NOPACKETCON")));
 }
 
 void TPKAGW::NotifyFrame(QChar kind, const QString &text)
@@ -505,16 +530,7 @@ bool StartAGWController()
         return false;
     }
     SetCurrentPacketController(std::make_unique<TPKAGWTCP>());
-    QPointer<TAPacketControler> controller = CurrentPacketController();
-    // the engine gets five seconds to come up before the link starts; nothing waits for it
-    QTimer::singleShot(5000, controller, [controller] {
-        if (!controller || controller != CurrentPacketController())
-            return;
-        if (controller->InitPacket())
-            SettingsIni().WriteString(kPacket, QStringLiteral("Packet_Type"), QStringLiteral("PKTENG"));
-        else
-            ShowErrorMessage(TranslateText(QStringLiteral("NOPACKETCON")));
-    });
+    GetAGWControl()->BeginEngineWait(kEngineWaitMs);
     return true;
 }
 

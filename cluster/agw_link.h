@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QPointer>
 #include <QStringList>
+#include <QTimer>
 
 class QTcpSocket;
 
@@ -47,6 +48,13 @@ public:
     // Target and digipeaters (each NUL-padded to 10 bytes) of a connect string.
     static void ParseConnectString(const QString &text, QString &target, QList<QByteArray> &digis);
 
+    // The engine gets time to come up before the link starts (InitPacket); nothing waits for it.
+    // The wait window follows EngineWaitStarted (of the cluster notices) and EngineWaitEnded.
+    void BeginEngineWait(int ms);
+    bool EngineWaiting() const { return m_engineWait.isActive(); }
+    // The wait is over: EngineWaitEnded, then the link starts.
+    void EndEngineWait();
+
     QString ConnectString;
     QStringList FrameLines;
     QStringList StationPartials; // "station=partial"
@@ -61,8 +69,14 @@ public:
     QString ConnectedCall = QString(QChar(0));
     QString RegisteredCall;
 
+signals:
+    void EngineWaitEnded();
+
 protected:
     void AutoConnect();
+
+private:
+    QTimer m_engineWait;
 };
 
 class TPKAGWTCP : public TPKAGW {

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+class TPKAGW;
+
 class TClusterNotices : public QObject {
     Q_OBJECT
 public:
@@ -20,6 +22,8 @@ signals:
     void ProgramCommand(int wParam, int lParam);
     // A line for the packet monitor with the frame's kind letter.
     void MonitorLine(QChar kind, const QString &text);
+    // The AGW link waits for its engine to come up; the link's EngineWaitEnded ends the wait.
+    void EngineWaitStarted(TPKAGW *link);
 };
 
 TClusterNotices &ClusterNotices();

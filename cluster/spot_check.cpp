@@ -4,6 +4,7 @@
 #include "core/db/data_module.h"
 #include "country/band_list.h"
 #include "country/mode_list.h"
+#include "qso/own_station.h"
 
 namespace {
 
@@ -80,4 +81,10 @@ QString OwnCall()
         qCWarning(lcCluster) << "own call:" << e.what();
         return QString();
     }
+}
+
+TOwnStationKey CurrentOwnStationKey()
+{
+    const TLogDBState &state = LogDBState();
+    return {state.LogDBFileName, state.CurrentMyQTHID, OwnQTHChangeCount()};
 }

@@ -68,3 +68,13 @@ std::unique_ptr<TSpotCheck> MakeSpotCheck();
 // empty without an open log. Tests replace it (an empty function brings back the default).
 void SetOwnCallSource(std::function<QString()> source);
 QString OwnCall();
+
+// What the own call depends on: the log, its current own QTH, and the times an own QTH was made
+// current. Cheap to take; a different key means the own call is to be read again.
+struct TOwnStationKey {
+    QString LogFile;
+    qint32 QTHID = 0;
+    quint64 Changes = 0;
+    bool operator==(const TOwnStationKey &) const = default;
+};
+TOwnStationKey CurrentOwnStationKey();

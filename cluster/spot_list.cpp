@@ -253,6 +253,13 @@ TPKList::~TPKList() = default;
 void TPKList::SetOwnCallPrefix(const QString &call)
 {
     m_prefixes[3] = UpperStr(call.trimmed()).left(20);
+    m_ownStation = CurrentOwnStationKey();
+}
+
+void TPKList::followOwnStation()
+{
+    if (CurrentOwnStationKey() != m_ownStation)
+        SetOwnCallPrefix(OwnCall());
 }
 
 void TPKList::SetCapacity(int n)
@@ -352,6 +359,7 @@ QString TPKList::StripEscapeSequences(const QString &text)
 
 TPkLine *TPKList::ProcessText(const QString &received)
 {
+    followOwnStation();
     TPkLine *result = nullptr;
     const QString text = StripEscapeSequences(received.left(kMaxText));
     try {

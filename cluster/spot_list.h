@@ -80,7 +80,8 @@ public:
     TPkLine *LineAtIndex(int kind, int index) const;
 
     TSpotCheck *Check() const { return m_check.get(); }
-    // The own call as the prefix table holds it (upper case; empty is no prefix).
+    // The own call as the prefix table holds it (upper case; empty is no prefix). It is kept until the
+    // current own station changes; the next text then reads it again.
     QString OwnCallPrefix() const { return m_prefixes[3]; }
     void SetOwnCallPrefix(const QString &call);
 
@@ -93,12 +94,14 @@ public:
 
 private:
     void dropOldest(int kind);
+    void followOwnStation();
 
     int m_capacity = 300;
     std::array<std::deque<std::unique_ptr<TPkLine>>, 3> m_lines;
     std::array<qint32, 3> m_nextNumber{0, 0, 0};
     std::array<qint32, 3> m_firstNumber{0, 0, 0};
     std::array<QString, 4> m_prefixes;
+    TOwnStationKey m_ownStation;
     int m_escState = 0;
     std::unique_ptr<TSpotCheck> m_check;
 };

@@ -55,6 +55,12 @@ QString LocatorOf(double longitude, double latitude)
     return locator;
 }
 
+quint64 &ownQTHChanges()
+{
+    static quint64 changes = 0;
+    return changes;
+}
+
 } // namespace
 
 void MakeOwnQTHCurrent(qint32 qthId, double longitude, double latitude, const QString &locator,
@@ -65,7 +71,13 @@ void MakeOwnQTHCurrent(qint32 qthId, double longitude, double latitude, const QS
     state.MyLongitude = longitude;
     state.MyLatitude = latitude;
     state.MyQTHLocator = locator.left(6);
+    ++ownQTHChanges();
     CheckQthUtcOffset(timeDiff);
+}
+
+quint64 OwnQTHChangeCount()
+{
+    return ownQTHChanges();
 }
 
 // ---------------------------------------------------------------------------------------------------

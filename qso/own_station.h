@@ -25,6 +25,9 @@ enum TOwnStationPage : int { PageQTH = 1, PageConditions = 2, PageEvents = 3, Pa
 // offset.
 void MakeOwnQTHCurrent(qint32 qthId, double longitude, double latitude, const QString &locator,
                        double timeDiff);
+// How often an own QTH was made current, the same one again included (its call may have changed):
+// who keeps something of the current own station reads it again when this changes.
+quint64 OwnQTHChangeCount();
 
 // What the coordinates/locator conflict dialog shows; it answers 1 (the coordinates follow the
 // locator), 4 (the locator follows the coordinates) or 2 (cancel).

@@ -3,10 +3,25 @@
 #include "cluster/agw_link.h"
 #include "cluster/cluster_notices.h"
 #include "cluster/spot_sound.h"
+#include "cluster/ui/agw_init_msg.h"
 #include "cluster/web_spots.h"
 #include "core/seams/cluster_seam.h"
 #include "core/widgets/form_messages.h"
 #include "core/widgets/messages.h"
+
+#include <memory>
+
+namespace {
+
+// Holds the connections to the notices; a second registration replaces them instead of doubling
+// every message.
+std::unique_ptr<QObject> &relay()
+{
+    static std::unique_ptr<QObject> r;
+    return r;
+}
+
+} // namespace
 
 void RegisterClusterServices()
 {
@@ -15,11 +30,15 @@ void RegisterClusterServices()
     seam.StartAGWPacketProgram = [] { StartAGWPacketProgram(); };
     seam.FreeInternetDXSpot = [] { FreeInternetDXSpot(); };
 
+    relay() = std::make_unique<QObject>();
+    QObject *context = relay().get();
     TClusterNotices &notices = ClusterNotices();
-    QObject::connect(&notices, &TClusterNotices::SpotLinePosted, &notices,
+    QObject::connect(&notices, &TClusterNotices::SpotLinePosted, context,
                      [](int w, int l) { BroadcastPostMessage(MsgSpotLine, w, l); });
-    QObject::connect(&notices, &TClusterNotices::SpotLineSent, &notices,
+    QObject::connect(&notices, &TClusterNotices::SpotLineSent, context,
                      [](int w, int l) { BroadcastSendMessage(MsgSpotLine, w, l); });
-    QObject::connect(&notices, &TClusterNotices::ProgramCommand, &notices,
+    QObject::connect(&notices, &TClusterNotices::ProgramCommand, context,
                      [](int w, int l) { BroadcastPostMessage(MsgProgramCommand, w, l); });
+    QObject::connect(&notices, &TClusterNotices::EngineWaitStarted, context,
+                     [](TPKAGW *link) { TAGWInitMsg::ShowFor(link); });
 }

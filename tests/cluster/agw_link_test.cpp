@@ -7,6 +7,8 @@
 #include <QTcpSocket>
 #include <QtEndian>
 
+#include <algorithm>
+
 using namespace tnk::test;
 
 namespace {
@@ -85,6 +87,13 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return agw->IsConnected(); }));
     }
 
+    // Every frame the link wrote before has reached the engine.
+    bool Synced()
+    {
+        agw->SendFrame(u'U', QStringLiteral("sync"));
+        return WaitFor([&] { return !engine.frames.empty() && engine.frames.back().data == "sync\r"; });
+    }
+
     TFakeEngine engine;
     std::unique_ptr<TPKAGWTCP> agw;
     std::vector<QString> boxes;
@@ -141,6 +150,92 @@ TEST_F(AgwLinkTest, InterleavedStationsJoinTheirOwnLines)
     EXPECT_EQ(list->FindLine(0, 0)->Text, "S1: 14025.0 XX1AA CQ EU5 1234Z");
     EXPECT_EQ(list->FindLine(0, 0)->IOTA, "EU-005");
     EXPECT_EQ(list->FindLine(0, 1)->Text, "S2:  7005.0 YY2BB QRZ UP 1235Z");
+}
+
+TEST_F(AgwLinkTest, MonitoredFramesWhileConnectedOnlyWhenWatched)
+{
+    Connected(QStringLiteral("XX1NOD"));
+    TPKList *list = GetPKList();
+    engine.send('I', QStringLiteral("STA1"), "DX de S1: 14025.0 XX1AA CQ 1234Z\a\r");
+    engine.send('D', QStringLiteral("XX1NOD"), "DX de S2: 7005.0 YY2BB CQ 1235Z\a\r");
+    ASSERT_TRUE(WaitFor([&] { return list->Count(0) == 1; }));
+    EXPECT_EQ(list->FindLine(0, 0)->GetDXCall(), "YY2BB"); // the monitored spot was left out
+
+    agw->WatchMonitor = true;
+    engine.send('I', QStringLiteral("STA1"), "DX de S1: 14025.0 XX1AA CQ 1234Z\a\r");
+    ASSERT_TRUE(WaitFor([&] { return list->Count(0) == 2; }));
+    EXPECT_EQ(list->FindLine(0, 1)->GetDXCall(), "XX1AA");
+
+    // the setting also asks the engine for the monitored frames
+    WriteSetting(QStringLiteral("AGWWatchMonitor"), QStringLiteral("1"));
+    engine.frames.clear();
+    TPKAGWTCP watching;
+    watching.InitPacket();
+    EXPECT_TRUE(watching.WatchMonitor);
+    ASSERT_TRUE(WaitFor([&] { return engine.frames.size() >= 3; }));
+    EXPECT_EQ(engine.kinds(), (std::vector<char>{'X', 'm', 'G'}));
+}
+
+TEST_F(AgwLinkTest, UnansweredAutomaticConnectIsRenewedEverySixtySecondFrameFiveTimes)
+{
+    agw->ConnectAtStart = true;
+    agw->ConnectTo(QStringLiteral("XX1NOD"));
+    ASSERT_TRUE(WaitFor([&] { return engine.frames.size() == 1; }));
+    engine.frames.clear();
+    int handled = 0;
+    const auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i)
+            engine.send('T', QStringLiteral("STA1"), "heard\r");
+        handled += n;
+        return WaitFor([&] {
+            return std::count(monitor.begin(), monitor.end(),
+                              std::pair{QChar(u'T'), QStringLiteral("heard")}) == handled;
+        });
+    };
+    const auto connects = [&] {
+        return std::count_if(engine.frames.begin(), engine.frames.end(), [](const TSeenFrame &f) {
+            return f.header.Kind == 'C' && f.header.CallTo == "XX1NOD";
+        });
+    };
+    ASSERT_TRUE(frames(61) && Synced());
+    EXPECT_EQ(connects(), 0);
+    ASSERT_TRUE(frames(1) && Synced());
+    EXPECT_EQ(connects(), 1);
+    ASSERT_TRUE(frames(61) && Synced());
+    EXPECT_EQ(connects(), 1);
+    ASSERT_TRUE(frames(62 * 4) && Synced());
+    EXPECT_EQ(connects(), 5);
+    ASSERT_TRUE(frames(62 * 2) && Synced()); // five renewed attempts are all
+    EXPECT_EQ(connects(), 5);
+    EXPECT_EQ(agw->RetryAttempts, 5);
+}
+
+TEST_F(AgwLinkTest, EstablishedOrDroppedByTheOperatorTheAutomaticConnectStops)
+{
+    const auto connects = [&] {
+        return std::count_if(engine.frames.begin(), engine.frames.end(),
+                             [](const TSeenFrame &f) { return f.header.Kind == 'C'; });
+    };
+    const auto frames = [&](int n) {
+        const size_t before = monitor.size();
+        for (int i = 0; i < n; ++i)
+            engine.send('T', QStringLiteral("STA1"), "heard\r");
+        return WaitFor([&] { return monitor.size() >= before + size_t(n); });
+    };
+    agw->ConnectAtStart = true;
+    agw->ConnectTo(QStringLiteral("XX1NOD"));
+    Connected(QStringLiteral("XX1NOD"));
+    EXPECT_FALSE(agw->ConnectAtStart);
+    engine.send('d', QStringLiteral("XX1NOD"), "*** DISCONNECTED From Station XX1NOD\r");
+    ASSERT_TRUE(WaitFor([&] { return !agw->IsConnected(); }));
+    ASSERT_TRUE(frames(130) && Synced());
+    EXPECT_EQ(connects(), 1);
+
+    // armed again, the operator's disconnect ends it as well
+    agw->ConnectAtStart = true;
+    agw->DisconnectCluster(false);
+    ASSERT_TRUE(frames(130) && Synced());
+    EXPECT_EQ(connects(), 1);
 }
 
 TEST_F(AgwLinkTest, LongFramesAreCutAndHugeLengthsDropTheLink)

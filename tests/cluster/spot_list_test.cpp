@@ -1,5 +1,9 @@
 #include "cluster_fixture.h"
 
+#include "core/base/utc_offset.h"
+#include "core/db/data_module.h"
+#include "qso/own_station.h"
+
 #include <QRandomGenerator>
 
 using namespace tnk::test;
@@ -128,6 +132,40 @@ TEST_F(SpotListTest, OwnCallTextStoresNothing)
     EXPECT_EQ(list.ProcessText(QStringLiteral("DL1ABC DE XX9XX: PSE QSL VIA BURO 73")), nullptr);
     EXPECT_EQ(list.Partial, "A BURO 73"); // the last 9 characters
     EXPECT_EQ(list.Count(0) + list.Count(1) + list.Count(2), 0);
+}
+
+TEST_F(SpotListTest, OwnCallFollowsTheCurrentOwnStation)
+{
+    const auto aboutMe = [](const char *call) {
+        return QStringLiteral("%1 DE XX9XX: PSE QSL VIA BURO 73").arg(QLatin1String(call));
+    };
+    const auto stored = [](TPKList &list) { return list.Count(0) + list.Count(1) + list.Count(2); };
+    ownCall = QStringLiteral("DL1ABC");
+    LogDBState().CurrentMyQTHID = 1;
+    TPKList &list = List();
+    ownCall = QStringLiteral("DL2XYZ"); // renamed, but nobody made a QTH current yet
+    EXPECT_EQ(list.ProcessText(aboutMe("DL1ABC")), nullptr);
+    EXPECT_EQ(list.OwnCallPrefix(), "DL1ABC");
+
+    // another own QTH became current (as opening a log sets it)
+    LogDBState().CurrentMyQTHID = 2;
+    list.Partial.clear();
+    EXPECT_EQ(list.ProcessText(aboutMe("DL2XYZ")), nullptr);
+    EXPECT_EQ(list.OwnCallPrefix(), "DL2XYZ");
+    EXPECT_EQ(stored(list), 0);
+
+    // the same QTH taken again after its call was edited
+    ownCall = QStringLiteral("DL3QQQ");
+    MakeOwnQTHCurrent(2, 0, 0, QString(), double(WindowsUtcOffset()));
+    list.Partial.clear();
+    EXPECT_EQ(list.ProcessText(aboutMe("DL3QQQ")), nullptr);
+    EXPECT_EQ(list.OwnCallPrefix(), "DL3QQQ");
+
+    // the old call is a stranger's now: the spot that names it is stored
+    list.Partial.clear();
+    ASSERT_NE(list.ProcessText(QStringLiteral("DX de DL2XYZ:  14025.0  XX9XX  CQ  1234Z") + kBel), nullptr);
+    EXPECT_EQ(stored(list), 1);
+    ResetLogDBState();
 }
 
 TEST_F(SpotListTest, SevenSpotsInOneTextStoreSixTheRestWaits)

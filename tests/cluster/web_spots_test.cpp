@@ -111,6 +111,38 @@ TEST_F(WebSpotsTest, FirstPollDeliversAllButTheOldestLaterPollsOnlyNewLines)
     EXPECT_EQ(reader->LastLine, QStringLiteral("N0CALL  14025.0  EE5EE  CQ  1205Z 12 Dec "));
 }
 
+TEST_F(WebSpotsTest, PageWithoutTheLastLineDeliversAllButItsOldestAndHeldSpotsStayOnce)
+{
+    web.setPage({pageLine(QStringLiteral("CC3CC"), 3), pageLine(QStringLiteral("BB2BB"), 2),
+                 pageLine(QStringLiteral("AA1AA"), 1)});
+    ASSERT_TRUE(StartInternetDXSpots(true));
+    TInternetDXSpot *reader = InternetDXSpot();
+    TPKList *list = GetPKList();
+    ASSERT_TRUE(WaitFor([&] { return !reader->Fetching; }));
+    ASSERT_EQ(list->Count(0), 2);
+    notices.clear();
+
+    // the newest spot delivered (CC3CC) was taken off the page meanwhile
+    web.setPage({pageLine(QStringLiteral("EE5EE"), 5), pageLine(QStringLiteral("DD4DD"), 4),
+                 pageLine(QStringLiteral("BB2BB"), 2), pageLine(QStringLiteral("AA1AA"), 1)});
+    reader->Poll();
+    ASSERT_TRUE(WaitFor([&] { return !reader->Fetching; }));
+    ASSERT_EQ(list->Count(0), 4);
+    EXPECT_EQ(list->FindLine(0, 2)->GetDXCall(), "DD4DD");
+    EXPECT_EQ(list->FindLine(0, 3)->GetDXCall(), "EE5EE");
+    EXPECT_EQ(notices, (std::vector<TNotice>{{0, 0, 2}, {0, 0, 3}})); // BB2BB again took no number
+    EXPECT_EQ(reader->LastLine, QStringLiteral("N0CALL  14025.0  EE5EE  CQ  1205Z 12 Dec "));
+
+    // moved on entirely: the page's oldest spot is not delivered
+    web.setPage({pageLine(QStringLiteral("HH8HH"), 8), pageLine(QStringLiteral("GG7GG"), 7),
+                 pageLine(QStringLiteral("FF6FF"), 6)});
+    reader->Poll();
+    ASSERT_TRUE(WaitFor([&] { return !reader->Fetching; }));
+    ASSERT_EQ(list->Count(0), 6);
+    EXPECT_EQ(list->FindLine(0, 4)->GetDXCall(), "GG7GG");
+    EXPECT_EQ(list->FindLine(0, 5)->GetDXCall(), "HH8HH");
+}
+
 TEST_F(WebSpotsTest, ServerErrorIsSentToTheWindows)
 {
     web.status = 500;
