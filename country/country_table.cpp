@@ -13,6 +13,7 @@
 
 using tnk::dataset::DataSetState;
 using tnk::dataset::TDataSet;
+using tnk::dataset::TField;
 
 namespace {
 
@@ -176,7 +177,7 @@ TCountryTable::~TCountryTable()
     DXCCQuery.AfterScroll = nullptr;
 }
 
-using tnk::dataset::TField;
+
 
 bool TCountryTable::AskSaveChanges()
 {
@@ -372,14 +373,15 @@ void TCountryTable::DropDesignation(bool dxccName, const QString &text, int32_t 
 
 bool TCountryTable::SaveEntity()
 {
-    if (EditDXCCID != 0 && currentInt("ctryinfoid") < 1) {
+    const bool withoutInfo = EditDXCCID != 0 && currentInt("ctryinfoid") < 1;
+    if (withoutInfo) {
         NewCtryInfoMarker = -1;
         if (!ctryinfo.IsEditing() && ctryinfo.RecNo() >= 0)
             ctryinfo.Edit();
     }
     if (UpdateInfoRecord)
         UpdateInfoRecord();
-    if (!ctryinfo.IsEditing() && !Entity.AnyModified() && !DXCCNameDropped && NewCtryInfoMarker != -1)
+    if (!ctryinfo.IsEditing() && !Entity.AnyModified() && !DXCCNameDropped && !withoutInfo)
         return false;
     try {
         const int32_t infoID = SaveCtryInfo();

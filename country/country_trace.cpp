@@ -264,6 +264,11 @@ void TTKCtryInfoT::SetRegionTraceGrid(TTraceTable *grid)
         static_cast<TCtryPrefixScanT *>(m_regionScan)->SetGrid(grid);
 }
 
+double TTKCtryInfoT::StoredTimeDiff()
+{
+    return LocateCtryInfo() ? m_infoAt->timeDiff : 0.0;
+}
+
 void TTKCtryInfoT::ScanDXCC()
 {
     // Both grids start afresh, also when the call reaches no region scan.

@@ -98,6 +98,8 @@ public:
     void CreateScanners() override;
     void SetDXCCTraceGrid(TTraceTable *grid);
     void SetRegionTraceGrid(TTraceTable *grid);
+    // The time difference as stored, with its fraction (the engine's own answer is whole hours).
+    double StoredTimeDiff();
 
 protected:
     void ScanDXCC() override;

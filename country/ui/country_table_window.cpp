@@ -618,7 +618,7 @@ void TCtryTabForm::ShowTraceCtryInfo()
     m_trWAE->setText(m_traceEngine->GetWAE());
     m_trLongitude->setText(QString::number(m_traceEngine->GetLongitude()));
     m_trContinent->setText(m_traceEngine->GetContinentName());
-    m_trTimeDiff->setText(QString::number(std::round(m_traceEngine->GetTimeDiff() * 100) / 100));
+    m_trTimeDiff->setText(QString::number(std::round(m_traceEngine->StoredTimeDiff() * 100) / 100));
     m_trLatitude->setText(QString::number(m_traceEngine->GetLatitude()));
 }
 

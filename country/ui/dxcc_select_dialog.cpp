@@ -1,6 +1,7 @@
 #include "country/ui/dxcc_select_dialog.h"
 
 #include "core/base/translate.h"
+#include "core/db/ado_connection.h"
 #include "core/widgets/dialog_presenter.h"
 #include "country/country_db.h"
 #include "platform/dataset/model.h"

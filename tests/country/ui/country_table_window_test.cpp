@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDateEdit>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
@@ -209,9 +210,10 @@ TEST_F(CountryWindowTest, TheTranslationDialogCopiesIntoEmptyOrAllLanguages)
     bool all = false;
     TDialogHookScope hooks({}, [&](QDialog &dialog) {
         auto *text = control<QLineEdit>(&dialog, "DBEdit1");
-        EXPECT_EQ(text->text(), "Hawaii");
+        EXPECT_EQ(text->text(), all ? "Hawai'i" : "Hawaii");
         EXPECT_EQ(control<QLabel>(&dialog, "DBText1")->text(), "Deutsch");
         type(text, "Hawai'i");
+        control<QPushButton>(&dialog, "SaveStrBtn")->click();
         control<QPushButton>(&dialog, all ? "CopyAllBtn" : "CopyBtn")->click();
         control<QPushButton>(&dialog, "OKBtn")->click();
         return dialog.result();
