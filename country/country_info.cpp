@@ -474,3 +474,12 @@ void RecreateContinentList()
 {
     continents() = std::make_unique<TTKContin>();
 }
+
+QStringList TTKContin::Abbreviations()
+{
+    load();
+    QStringList list;
+    for (const Row &row : m_rows)
+        list << row.abbr;
+    return list;
+}

@@ -9,6 +9,7 @@
 #include <QMap>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 class TDXPrefixScan;
@@ -132,6 +133,8 @@ public:
     QString AbbrOfID(int32_t continentID);
     bool Loaded() const { return m_loaded; }
     int Count() const { return int(m_rows.size()); }
+    // Every abbreviation, in abbreviation order.
+    QStringList Abbreviations();
 
 private:
     void load();

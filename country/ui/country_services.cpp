@@ -11,6 +11,7 @@
 #include "country/country_db.h"
 
 #include "country/country_info.h"
+#include "country/ui/country_table_window.h"
 #include "country/mode_list.h"
 #include <QFileInfo>
 
@@ -61,6 +62,7 @@ void RegisterCountryServices()
     };
     CountrySeam().BandGroupNameOfRepID = [](int repId) { return GetBandList().GroupNameOfRepID(repId); };
     CountrySeam().ModeGroupNameOfRepID = [](int repId) { return GetModeList().GroupNameOfRepID(repId); };
+    CountrySeam().OpenCountryTableWindow = [] { OpenCountryTableWindow(); };
     CountrySeam().CountryHasKC4 = [] { return GetCtryDBForm().HasKC4(); };
     CountrySeam().DXCCAbbrOfCall = [](const QString &call, const QDate &date) {
         TTKCtryInfo &info = GetCtryInfo();

@@ -319,6 +319,7 @@ void TDataSet::Close()
     m_current = -1;
     m_eof = m_bof = true;
     m_modified = false;
+    ClearFieldModified();
     m_state = DataSetState::Inactive;
     if (!Quiet()) {
         emit DataSetReset();
@@ -680,6 +681,7 @@ void TDataSet::Edit()
     }
     m_buffer = m_rows[size_t(m_current)];
     m_modified = false;
+    ClearFieldModified();
     SetState(DataSetState::Edit);
 }
 
@@ -697,6 +699,7 @@ void TDataSet::Insert()
     for (size_t i = 0; i < m_columns.size(); ++i)
         m_buffer << QVariant();
     m_modified = false;
+    ClearFieldModified();
     SetState(DataSetState::Insert);
     if (!Quiet())
         emit RecordChanged();
@@ -756,10 +759,17 @@ void TDataSet::FieldWritten(TField &field, const QVariant &value)
         return;
     slot = stored;
     m_modified = true;
+    field.m_modified = true;
     if (!Quiet())
         emit FieldChanged(field.m_index);
     if (field.OnChange)
         field.OnChange(field);
+}
+
+void TDataSet::ClearFieldModified()
+{
+    for (auto &f : m_fields)
+        f->m_modified = false;
 }
 
 void TDataSet::WriteRow()
@@ -836,6 +846,7 @@ void TDataSet::Post()
     }
     m_buffer.clear();
     m_modified = false;
+    ClearFieldModified();
     m_eof = m_bof = false;
     SetState(DataSetState::Browse);
     if (!Quiet())
@@ -851,6 +862,7 @@ void TDataSet::Cancel()
     const bool wasInsert = m_state == DataSetState::Insert;
     m_buffer.clear();
     m_modified = false;
+    ClearFieldModified();
     SetState(DataSetState::Browse);
     if (wasInsert) {
         m_current = m_beforeInsert < FetchedCount() ? m_beforeInsert : FetchedCount() - 1;

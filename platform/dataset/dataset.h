@@ -66,6 +66,8 @@ public:
     // Jet date number. Runs OnChange when the value differs.
     void SetValue(const QVariant &value);
     void Clear() { SetValue(QVariant()); }
+    // Whether the value was changed since the record went into edit or insert state.
+    bool Modified() const { return m_modified; }
     bool IsNull() const { return Value().isNull(); }
     QString AsString() const;
     qint64 AsInteger() const;
@@ -88,6 +90,7 @@ private:
     int m_size = 0;
     bool m_required = false;
     bool m_readOnly = false;
+    bool m_modified = false;
 };
 
 // Where a record was: the key values of a data set with key fields (stable across a re-open), else
@@ -253,6 +256,7 @@ private:
     void RequireBrowse(const char *what) const;
     void FieldWritten(TField &field, const QVariant &value);
     void WriteRow();
+    void ClearFieldModified();
     QVariantList KeyValuesOf(const Row &row) const;
     void EmitFieldsChanged();
     bool Quiet() const { return m_disableCount > 0; }

@@ -116,6 +116,25 @@ TEST_F(DataSetTest, CancelRestoresTheRowAndDropsANewOne)
     EXPECT_EQ(Count(), 3);
 }
 
+TEST_F(DataSetTest, EachFieldTellsWhetherItWasChangedInThisEdit)
+{
+    TDataSet ds;
+    OpenStations(ds);
+    ds.Edit();
+    ds.FieldByName("NAME").SetValue("Home"); // the same value is no change
+    ds.FieldByName("POWER").SetValue(99);
+    EXPECT_FALSE(ds.FieldByName("NAME").Modified());
+    EXPECT_TRUE(ds.FieldByName("POWER").Modified());
+    ds.Post();
+    EXPECT_FALSE(ds.FieldByName("POWER").Modified());
+    ds.Edit();
+    ds.FieldByName("NAME").SetValue("Moved");
+    ds.Cancel();
+    EXPECT_FALSE(ds.FieldByName("NAME").Modified());
+    ds.Insert();
+    EXPECT_FALSE(ds.FieldByName("ID").Modified());
+}
+
 TEST_F(DataSetTest, EditWritesOnlyTheRowByItsKeyAndDeleteAsksFirst)
 {
     TDataSet ds;

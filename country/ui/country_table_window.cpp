@@ -1,0 +1,688 @@
+#include "country/ui/country_table_window.h"
+
+#include "core/base/translate.h"
+#include "core/db/ado_connection.h"
+#include "core/shell/main_window.h"
+#include "core/widgets/window_settings.h"
+#include "country/country_db.h"
+#include "country/country_info.h"
+#include "country/ui/dxcc_select_dialog.h"
+#include "country/ui/language_editor.h"
+#include "country/ui/translation_dialog.h"
+#include "platform/dataset/model.h"
+#include "platform/dataset/widgets/binder.h"
+
+#include <QCloseEvent>
+#include <cmath>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using tnk::dataset::TBookmark;
+using tnk::dataset::TDataSet;
+
+namespace {
+
+QPointer<TCtryTabForm> &windowCell()
+{
+    static QPointer<TCtryTabForm> cell;
+    return cell;
+}
+
+const char *const pageCaptions[] = {"DXCC-Definitionen", "DXCC-Suchargumente", "Regions-Definitionen",
+                                    "Regionen-Suchargumente", "Test"};
+
+QLineEdit *namedEdit(QWidget *parent, const char *name, const QString &hint = QString())
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setToolTip(hint);
+    return edit;
+}
+
+QPushButton *namedButton(QWidget *parent, const char *name, const QString &caption, const QString &hint)
+{
+    auto *button = new QPushButton(caption, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setToolTip(hint);
+    return button;
+}
+
+} // namespace
+
+TCtryTabForm::TCtryTabForm(QWidget *parent) : TTNKBaseForm(parent), m_table(this)
+{
+    setObjectName(QStringLiteral("CtryTabForm"));
+    setWindowTitle(QStringLiteral("Unterhalt der Ländertabelle"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    SetFormINI(new TFormINI(this));
+
+    auto *layout = new QVBoxLayout(this);
+    auto *menu = new QMenuBar(this);
+    QMenu *functions = menu->addMenu(QStringLiteral("&Funktionen"));
+    QAction *language = functions->addAction(QStringLiteral("Sprache addieren / ändern"));
+    language->setObjectName(QStringLiteral("Spracheaddierenndern1"));
+    layout->setMenuBar(menu);
+
+    auto *toolbar = new QHBoxLayout;
+    auto *close = new QToolButton(this);
+    close->setObjectName(QStringLiteral("SpeedButton1"));
+    close->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+    auto *insertBtn = namedButton(this, "DBInsertBtn", QStringLiteral("Neu"), QStringLiteral("Datensatz einfügen"));
+    auto *deleteBtn = namedButton(this, "DBDeleteBtn", QStringLiteral("Löschen"), QStringLiteral("Datensatz löschen"));
+    auto *editBtn = namedButton(this, "DBEditBtn", QStringLiteral("Bearbeiten"), QStringLiteral("Datensatz bearbeiten"));
+    auto *postBtn = namedButton(this, "DBPostBtn", QStringLiteral("Speichern"), QStringLiteral("Datensatz speichern"));
+    m_dxccLabel = new QLabel(QStringLiteral("DXCC :"), this);
+    m_dxccLabel->setObjectName(QStringLiteral("DxccLabel"));
+    m_selDxcc = namedEdit(this, "SelDxcc", QStringLiteral("ausgewähltes DXCC"));
+    m_selDxcc->setReadOnly(true);
+    m_dxccSearchBtn = namedButton(this, "DxccSearchBtn", QStringLiteral("Suchen"), QStringLiteral("DXCC auswählen"));
+    for (QWidget *w : {static_cast<QWidget *>(close), static_cast<QWidget *>(insertBtn),
+                       static_cast<QWidget *>(deleteBtn), static_cast<QWidget *>(editBtn),
+                       static_cast<QWidget *>(postBtn), static_cast<QWidget *>(m_dxccLabel),
+                       static_cast<QWidget *>(m_selDxcc), m_dxccSearchBtn})
+        toolbar->addWidget(w);
+    toolbar->addStretch();
+    layout->addLayout(toolbar);
+
+    m_notebook = new QStackedWidget(this);
+    m_notebook->setObjectName(QStringLiteral("notebook"));
+    m_notebook->addWidget(buildEntitiesPage());
+    for (int page = 1; page <= 3; ++page) {
+        // These pages come with the search-argument and region editors.
+        auto *placeholder = new QLabel(TranslateText(QStringLiteral("nicht verfügbar")), this);
+        placeholder->setObjectName(QStringLiteral("Page%1").arg(page));
+        placeholder->setAlignment(Qt::AlignCenter);
+        m_notebook->addWidget(placeholder);
+    }
+    m_notebook->addWidget(buildTestPage());
+    layout->addWidget(m_notebook, 1);
+    m_strPanel = buildStrPanel();
+    m_infoPanel = buildInfoPanel();
+    auto *panels = new QHBoxLayout;
+    panels->addWidget(m_strPanel, 1);
+    panels->addWidget(m_infoPanel, 1);
+    layout->addLayout(panels);
+    m_tabSet = new QTabBar(this);
+    m_tabSet->setObjectName(QStringLiteral("TabSet"));
+    m_tabSet->setShape(QTabBar::RoundedSouth);
+    m_tabSet->setExpanding(false);
+    for (const char *caption : pageCaptions)
+        m_tabSet->addTab(QString::fromUtf8(caption));
+    layout->addWidget(m_tabSet);
+    resize(820, 600);
+
+    connect(close, &QToolButton::clicked, this, &QWidget::close);
+    connect(insertBtn, &QPushButton::clicked, this, &TCtryTabForm::DBInsertBtnClick);
+    connect(deleteBtn, &QPushButton::clicked, this, &TCtryTabForm::DBDeleteBtnClick);
+    connect(postBtn, &QPushButton::clicked, this, &TCtryTabForm::DBPostBtnClick);
+    connect(static_cast<QPushButton *>(m_dxccSearchBtn), &QPushButton::clicked, this,
+            &TCtryTabForm::SelectDXCCwithDialog);
+    connect(language, &QAction::triggered, this, [] { ShowLanguageEditor(); });
+
+    m_table.EntityShown = [this] { showEntityFields(); };
+    m_table.SelectionChanged = [this] { showSelection(); };
+    m_table.UpdateInfoRecord = [this] { m_infoBinder->UpdateRecord(); };
+
+    m_table.StrSearchChange(QString());
+    ShowSelectedDXCC(false);
+    m_tabSet->setCurrentIndex(TCountryTable::TestPage);
+    ShowPage(TCountryTable::TestPage);
+    m_creating = false;
+    m_traceEngine = std::make_unique<TTKCtryInfoT>();
+    m_traceEngine->CreateScanners();
+    m_traceEngine->SetRegionTraceGrid(&m_regionTrace);
+    m_traceEngine->SetDXCCTraceGrid(&m_dxccTrace);
+    fillTraceGrid(m_dxccTraceGrid, m_dxccTrace);
+    fillTraceGrid(m_regTraceGrid, m_regionTrace);
+    m_trDate->setDate(QDate::currentDate());
+    m_continentBox->addItems(GetContinentList().Abbreviations());
+    m_table.ctryinfo.Open();
+    connect(m_tabSet, &QTabBar::currentChanged, this, &TCtryTabForm::ShowPage);
+}
+
+TCtryTabForm::~TCtryTabForm()
+{
+    m_table.Closing = true;
+    if (windowCell() == this)
+        windowCell() = nullptr;
+}
+
+QWidget *TCtryTabForm::buildEntitiesPage()
+{
+    auto *page = new QWidget(this);
+    page->setObjectName(QStringLiteral("DXCCPage"));
+    auto *layout = new QHBoxLayout(page);
+    auto *left = new QVBoxLayout;
+    m_dxccSearch = namedEdit(page, "DXCCSearch");
+    left->addWidget(new QLabel(QStringLiteral("Suchargument"), page));
+    left->addWidget(m_dxccSearch);
+    m_dxccGrid = new QTableView(page);
+    m_dxccGrid->setObjectName(QStringLiteral("dxccgrid"));
+    m_dxccGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_dxccGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_dxccGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    auto *model = new tnk::dataset::TDataSetModel(&m_table.DXCCQuery, this);
+    model->SetFieldNames(QStringLiteral("DXCC_Abbr;DXCC_Str;Country_Str;deleted;ctryinfoid;DXCCID;DXCC_Code"));
+    m_dxccGrid->setModel(model);
+    left->addWidget(m_dxccGrid, 1);
+    layout->addLayout(left, 2);
+
+    auto *panel = new QWidget(page);
+    panel->setObjectName(QStringLiteral("DXCCPanel"));
+    auto *form = new QFormLayout(panel);
+    m_abbr = namedEdit(panel, "DXCCABBREDIT");
+    m_abbr->setMaxLength(10);
+    m_dxccName = namedEdit(panel, "DXCCNAMEEdit");
+    m_ctryName = namedEdit(panel, "DXCCCtryNameEdit");
+    m_deleted = namedEdit(panel, "DXCCDeleteEdit");
+    m_deleted->setMaxLength(1);
+    m_adif = namedEdit(panel, "AdifEdit");
+    m_adif->setMaxLength(4);
+    m_adif->setValidator(new QIntValidator(0, 9999, m_adif));
+    form->addRow(QStringLiteral("Abkürzung:"), m_abbr);
+    form->addRow(QStringLiteral("DXCC-Bezeichnung:"), m_dxccName);
+    form->addRow(QStringLiteral("Landes-Bezeichnung:"), m_ctryName);
+    form->addRow(QStringLiteral("Deleted:"), m_deleted);
+    form->addRow(QStringLiteral("ADIF:"), m_adif);
+    layout->addWidget(panel, 1);
+    for (QLineEdit *upper : {m_dxccSearch, m_abbr, m_deleted})
+        connect(upper, &QLineEdit::textEdited, upper, [upper](const QString &text) {
+            const int pos = upper->cursorPosition();
+            upper->setText(text.toUpper());
+            upper->setCursorPosition(pos);
+        });
+    connect(m_dxccSearch, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (m_table.Page == TCountryTable::EntitiesPage)
+            m_table.DXCCSearch(text);
+    });
+    connect(m_dxccGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) {
+                if (current.isValid() && current.row() != m_table.DXCCQuery.RecNo())
+                    m_table.DXCCQuery.MoveTo(current.row());
+            });
+    return page;
+}
+
+QWidget *TCtryTabForm::buildStrPanel()
+{
+    auto *panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("StrPanel"));
+    auto *layout = new QVBoxLayout(panel);
+    auto *row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("Suchbegriff:"), panel));
+    m_strSearch = namedEdit(panel, "StrSearch", QStringLiteral("Suchbegriff für Bezeichnungen"));
+    row->addWidget(m_strSearch);
+    auto *save = namedButton(panel, "SaveStrBtn", QStringLiteral("Ändern"), QStringLiteral("Geänderte Bezeichnung speichern"));
+    row->addWidget(save);
+    layout->addLayout(row);
+    layout->addWidget(new QLabel(QStringLiteral("Verfügbare Bezeichnungen:"), panel));
+    m_strGrid = new QTableView(panel);
+    m_strGrid->setObjectName(QStringLiteral("strgrid"));
+    m_strGrid->setToolTip(QStringLiteral("Verfügbare Bezeichnungen zur Auswahl (Drag)"));
+    m_strGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_strGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    auto *model = new tnk::dataset::TDataSetModel(&m_table.ctrystr, this);
+    model->SetFieldNames(QStringLiteral("str"));
+    m_strGrid->setModel(model);
+    m_strGrid->installEventFilter(this);
+    layout->addWidget(m_strGrid, 1);
+    connect(m_strSearch, &QLineEdit::textChanged, this, [this](const QString &text) { m_table.StrSearchChange(text); });
+    connect(m_strGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) {
+                if (current.isValid())
+                    m_table.ctrystr.MoveTo(current.row());
+            });
+    // Double-clicking a designation puts it into the focused name field, as dropping it there does.
+    connect(m_strGrid, &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
+        if (!index.isValid() || !m_table.ctrystr.MoveTo(index.row()))
+            return;
+        const QString text = m_table.ctrystr.FieldByName(QStringLiteral("str")).AsString();
+        const int32_t id = int32_t(m_table.ctrystr.FieldByName(QStringLiteral("strid")).AsInteger());
+        const bool dxccName = !m_ctryName->hasFocus();
+        readEntityFields();
+        m_table.DropDesignation(dxccName, text, id);
+        showEntityFields();
+    });
+    connect(save, &QPushButton::clicked, this, &TCtryTabForm::SaveStrBtnClick);
+    return panel;
+}
+
+QWidget *TCtryTabForm::buildInfoPanel()
+{
+    auto *panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("ctrypanel"));
+    auto *form = new QFormLayout(panel);
+    m_infoBinder = new tnk::dataset::TDataBinder(&m_table.ctryinfo, this);
+    const auto bound = [&](const char *name, const char *field, const QString &label, const QString &hint,
+                           const QString &picture = QString(), bool upper = false) {
+        QLineEdit *edit = namedEdit(panel, name, hint);
+        m_infoBinder->BindEdit(edit, QString::fromLatin1(field), upper);
+        if (!picture.isEmpty())
+            m_infoBinder->SetEditPicture(edit, picture);
+        form->addRow(label, edit);
+    };
+    bound("CtriITU", "ITU", QStringLiteral("ITU:"), QStringLiteral("ITU Zone für DXCC/Region"));
+    bound("CTRIWAZ", "WAZ", QStringLiteral("WAZ:"), QStringLiteral("WAZ Zone für DXCC/Region"));
+    bound("CTRIWAE", "WAE", QStringLiteral("WAE:"), QStringLiteral("WAE Bezeichung für DXCC/Region"), QString(), true);
+    bound("CTRILongitude", "LONGITUDE", QStringLiteral("Länge:"), QStringLiteral("geographische Länge für DXCC/Region"),
+          QStringLiteral("####.###"));
+    bound("CTRILatitude", "LATITUDE", QStringLiteral("Breite:"), QStringLiteral("geographische Breite für DXCC/Region"),
+          QStringLiteral("###.###"));
+    bound("CTRITimeDIFF", "TIMEDIFF", QStringLiteral("Zeitdiff:"), QStringLiteral("Zeitdifferenz zu GMT für DXCC/Region"),
+          QStringLiteral("##.##"));
+    m_continentBox = new QComboBox(panel);
+    m_continentBox->setObjectName(QStringLiteral("continentbox"));
+    form->addRow(QStringLiteral("Kontinent:"), m_continentBox);
+    m_ctryLink = new QLabel(panel);
+    m_ctryLink->setObjectName(QStringLiteral("CtryLinkPanel"));
+    m_ctryLink->setToolTip(QStringLiteral("Länderinformation, welche für diesen Suchbegrff verwendet wird"));
+    form->addRow(m_ctryLink);
+    connect(m_continentBox, &QComboBox::currentTextChanged, this,
+            [this](const QString &abbr) { m_table.ContinentAbbr = abbr; });
+    const auto showContinent = [this] {
+        const QVariant id = m_table.ctryinfo.Active() && m_table.ctryinfo.RecNo() >= 0
+                                ? m_table.ctryinfo.FieldByName(QStringLiteral("CONTINENTID")).Value()
+                                : QVariant();
+        const QString abbr = id.isNull() ? QString() : GetContinentList().AbbrOfID(id.toInt());
+        m_continentBox->setCurrentIndex(m_continentBox->findText(abbr));
+    };
+    connect(&m_table.ctryinfo, &TDataSet::RecordChanged, this, showContinent);
+    connect(&m_table.ctryinfo, &TDataSet::DataSetReset, this, showContinent);
+    return panel;
+}
+
+QWidget *TCtryTabForm::buildTestPage()
+{
+    auto *page = new QWidget(this);
+    page->setObjectName(QStringLiteral("TestPage"));
+    auto *layout = new QVBoxLayout(page);
+    auto *top = new QHBoxLayout;
+    auto *input = new QFormLayout;
+    m_trCall = namedEdit(page, "TRCalledit");
+    m_trCall->installEventFilter(this);
+    m_trDate = new QDateEdit(page);
+    m_trDate->setObjectName(QStringLiteral("TRDateEdit"));
+    m_trDate->setCalendarPopup(true);
+    m_trDate->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    input->addRow(QStringLiteral("Rufzeichen:"), m_trCall);
+    input->addRow(QStringLiteral("Datum:"), m_trDate);
+    const auto readOnly = [page](const char *name) {
+        QLineEdit *edit = namedEdit(page, name);
+        edit->setReadOnly(true);
+        return edit;
+    };
+    m_trITU = readOnly("TRITU");
+    m_trWAZ = readOnly("TRWAZ");
+    m_trWAE = readOnly("TRWAE");
+    m_trTimeDiff = readOnly("TRTimeDiff");
+    m_trLongitude = readOnly("TRLongitude");
+    m_trLatitude = readOnly("TRLatitude");
+    m_trContinent = readOnly("TRContinent");
+    input->addRow(QStringLiteral("ITU:"), m_trITU);
+    input->addRow(QStringLiteral("WAZ:"), m_trWAZ);
+    input->addRow(QStringLiteral("WAE:"), m_trWAE);
+    input->addRow(QStringLiteral("Zeitdiff:"), m_trTimeDiff);
+    input->addRow(QStringLiteral("Länge:"), m_trLongitude);
+    input->addRow(QStringLiteral("Breite:"), m_trLatitude);
+    input->addRow(QStringLiteral("Kontinent:"), m_trContinent);
+    top->addLayout(input);
+    const auto list = [&](const char *countName, const char *boxName, const QString &caption, QLabel *&count,
+                          QListWidget *&box) {
+        auto *column = new QVBoxLayout;
+        auto *head = new QHBoxLayout;
+        head->addWidget(new QLabel(caption, page));
+        count = new QLabel(page);
+        count->setObjectName(QString::fromLatin1(countName));
+        head->addWidget(count);
+        head->addStretch();
+        column->addLayout(head);
+        box = new QListWidget(page);
+        box->setObjectName(QString::fromLatin1(boxName));
+        column->addWidget(box);
+        top->addLayout(column, 1);
+    };
+    list("TRNrDXCC", "TRDXCCBox", QStringLiteral("DXCC(s):"), m_trNrDXCC, m_trDXCCBox);
+    list("TRNrReg", "TRRegBox", QStringLiteral("Region(en):"), m_trNrReg, m_trRegBox);
+    layout->addLayout(top);
+    auto *traces = new QTabWidget(page);
+    traces->setObjectName(QStringLiteral("TraceTabs"));
+    m_dxccTraceGrid = new QTableWidget(page);
+    m_dxccTraceGrid->setObjectName(QStringLiteral("DXCCTraceGrid"));
+    m_regTraceGrid = new QTableWidget(page);
+    m_regTraceGrid->setObjectName(QStringLiteral("RegTraceGrid"));
+    for (QTableWidget *grid : {m_dxccTraceGrid, m_regTraceGrid}) {
+        grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        grid->verticalHeader()->hide();
+        grid->verticalHeader()->setDefaultSectionSize(18);
+    }
+    traces->addTab(m_dxccTraceGrid, QStringLiteral("&DXCC-Trace"));
+    traces->addTab(m_regTraceGrid, QStringLiteral("&Regionen-Trace"));
+    layout->addWidget(traces, 1);
+
+    connect(m_trDXCCBox, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row < 0 || !m_traceEngine)
+            return;
+        m_traceEngine->SelectDXCC(int16_t(row));
+        ShowTraceRegions();
+    });
+    connect(m_trRegBox, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row < 0 || !m_traceEngine)
+            return;
+        m_traceEngine->SelectRegion(int16_t(row));
+        ShowTraceCtryInfo();
+    });
+    return page;
+}
+
+void TCtryTabForm::ShowSelectedDXCC(bool visible)
+{
+    m_dxccLabel->setVisible(visible);
+    m_dxccSearchBtn->setVisible(visible);
+    m_selDxcc->setVisible(visible);
+}
+
+void TCtryTabForm::ShowPage(int page)
+{
+    if (m_tabSet->currentIndex() != page) {
+        m_tabSet->setCurrentIndex(page); // comes back here through the tab bar's signal
+        if (!m_creating)
+            return;
+    }
+    m_notebook->setCurrentIndex(page);
+    m_table.Page = page;
+    switch (page) {
+    case TCountryTable::EntitiesPage: {
+        m_table.TrackDXCCID = 0;
+        ShowSelectedDXCC(false);
+        m_strPanel->show();
+        m_infoPanel->show();
+        m_table.PrepareDXCCQuery();
+        m_table.SelectedDXCCID = 0;
+        m_table.SelectedDXCCAbbr.clear();
+        m_table.DXCCSearch(m_dxccSearch->text());
+        if (!m_dxccSearch->text().isEmpty())
+            m_table.TrackDXCCID = -1;
+        m_table.EntityRowChanged();
+        m_table.TrackDXCCID = m_table.DXCCQuery.RecNo() >= 0
+                                  ? int32_t(m_table.DXCCQuery.FieldByName(QStringLiteral("DXCCID")).AsInteger())
+                                  : 0;
+        if (!m_creating)
+            m_dxccSearch->setFocus();
+        break;
+    }
+    case TCountryTable::ArgumentsPage:
+        m_table.TrackDXCCID = 0;
+        ShowSelectedDXCC(false);
+        m_strPanel->hide();
+        m_infoPanel->show();
+        break;
+    case TCountryTable::RegionsPage:
+    case TCountryTable::RegionArgsPage:
+        ShowSelectedDXCC(true);
+        m_strPanel->setVisible(page == TCountryTable::RegionsPage);
+        m_infoPanel->setVisible(page == TCountryTable::RegionsPage);
+        if (m_table.SelectedDXCCID == 0)
+            SelectDXCCwithDialog();
+        else
+            showSelection();
+        break;
+    default:
+        ShowSelectedDXCC(false);
+        m_strPanel->hide();
+        m_infoPanel->hide();
+        if (m_traceEngine)
+            m_traceEngine->ResetScanners();
+        if (!m_creating)
+            m_trCall->setFocus();
+        break;
+    }
+}
+
+void TCtryTabForm::SelectDXCCwithDialog()
+{
+    ShowDXCCSelectionDialog(m_table.SelectedDXCCID, m_table.SelectedDXCCAbbr);
+    showSelection();
+}
+
+void TCtryTabForm::showSelection()
+{
+    m_selDxcc->setText(m_table.SelectedDXCCAbbr.toUpper());
+}
+
+void TCtryTabForm::showEntityFields()
+{
+    const TEntityEdit &e = m_table.Entity;
+    m_abbr->setText(e.abbr);
+    m_dxccName->setText(e.dxccName);
+    m_ctryName->setText(e.countryName);
+    m_deleted->setText(e.deleted);
+    m_adif->setText(e.adif);
+    m_abbr->setModified(e.abbrModified);
+    m_dxccName->setModified(e.dxccNameModified);
+    m_ctryName->setModified(e.countryNameModified);
+    m_deleted->setModified(e.deletedModified);
+    m_adif->setModified(e.adifModified);
+    m_ctryLink->setText(m_table.CtryLinkText);
+    if (m_table.DXCCQuery.RecNo() >= 0 && m_dxccGrid->currentIndex().row() != m_table.DXCCQuery.RecNo())
+        m_dxccGrid->setCurrentIndex(m_dxccGrid->model()->index(m_table.DXCCQuery.RecNo(), 0));
+}
+
+void TCtryTabForm::readEntityFields()
+{
+    TEntityEdit &e = m_table.Entity;
+    e.abbr = m_abbr->text();
+    e.dxccName = m_dxccName->text();
+    e.countryName = m_ctryName->text();
+    e.deleted = m_deleted->text();
+    e.adif = m_adif->text();
+    e.abbrModified = m_abbr->isModified();
+    e.dxccNameModified = m_dxccName->isModified();
+    e.countryNameModified = m_ctryName->isModified();
+    e.deletedModified = m_deleted->isModified();
+    e.adifModified = m_adif->isModified();
+}
+
+void TCtryTabForm::DBInsertBtnClick()
+{
+    if (m_table.Page != TCountryTable::EntitiesPage)
+        return;
+    m_table.NewEntity();
+    m_abbr->setFocus();
+}
+
+void TCtryTabForm::DBPostBtnClick()
+{
+    if (m_table.Page != TCountryTable::EntitiesPage)
+        return;
+    readEntityFields();
+    if (m_table.SaveEntity()) {
+        const QSignalBlocker quiet(m_dxccSearch);
+        m_dxccSearch->setText(m_table.DXCCSearchText);
+        m_table.EntityRowChanged();
+    }
+}
+
+void TCtryTabForm::DBDeleteBtnClick()
+{
+    if (m_table.Page != TCountryTable::EntitiesPage)
+        return;
+    if (m_table.DeleteEntity())
+        m_table.EntityRowChanged();
+}
+
+void TCtryTabForm::SaveStrBtnClick()
+{
+    const TDataSet &list = m_table.ctrystr;
+    if (list.RecNo() < 0)
+        return;
+    const int32_t strID = int32_t(list.FieldByName(QStringLiteral("strid")).AsInteger());
+    ShowTranslationDialog(strID, this);
+    m_table.StrSearchChange(m_strSearch->text());
+    m_table.ctrystr.Locate(QStringLiteral("strid"), {strID});
+    if (m_table.Page == TCountryTable::EntitiesPage) {
+        const TBookmark mark = m_table.DXCCQuery.GetBookmark();
+        m_table.DXCCSearch(m_table.DXCCSearchText);
+        m_table.DXCCQuery.GotoBookmark(mark);
+    }
+}
+
+void TCtryTabForm::fillTraceGrid(QTableWidget *view, const TTraceTable &table)
+{
+    view->setColumnCount(table.ColumnCount());
+    QStringList header;
+    for (int c = 0; c < table.ColumnCount(); ++c)
+        header << table.Cell(c, 0);
+    view->setHorizontalHeaderLabels(header);
+    const int rows = std::max(0, table.RowCount() - 1);
+    view->setRowCount(rows);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < table.ColumnCount(); ++c)
+            view->setItem(r, c, new QTableWidgetItem(table.Cell(c, r + 1)));
+}
+
+void TCtryTabForm::TRCalleditExit()
+{
+    const QString call = m_trCall->text().left(25);
+    if (call == m_lastTraceCall)
+        return;
+    m_lastTraceCall = call;
+    RunTrace();
+}
+
+void TCtryTabForm::RunTrace()
+{
+    if (!m_traceEngine)
+        return;
+    const int n = m_traceEngine->SetCall(m_trCall->text(), m_trDate->date());
+    fillTraceGrid(m_dxccTraceGrid, m_dxccTrace);
+    fillTraceGrid(m_regTraceGrid, m_regionTrace);
+    {
+        const QSignalBlocker quiet(m_trDXCCBox);
+        m_trDXCCBox->clear();
+        if (m_traceEngine->FirstDXCC()) {
+            do {
+                m_trDXCCBox->addItem(QStringList{m_traceEngine->GetDXCCAbbr(), m_traceEngine->GetDXCCName(),
+                                                 m_traceEngine->GetDeleted(), m_traceEngine->GetCountryName()}
+                                         .join(u','));
+            } while (m_traceEngine->NextDXCC());
+            m_trDXCCBox->setCurrentRow(0);
+        }
+    }
+    m_trNrDXCC->setText(QString::number(n));
+    m_traceEngine->FirstDXCC();
+    ShowTraceRegions();
+    fillTraceGrid(m_regTraceGrid, m_regionTrace);
+}
+
+void TCtryTabForm::ShowTraceRegions()
+{
+    {
+        const QSignalBlocker quiet(m_trRegBox);
+        m_trRegBox->clear();
+        if (m_traceEngine->FirstRegion()) {
+            do {
+                m_trRegBox->addItem(QStringList{m_traceEngine->GetRegionAbbr(), m_traceEngine->GetRegionName(),
+                                                QString::number(m_traceEngine->GetRegionNr()),
+                                                m_traceEngine->GetRegionType()}
+                                        .join(u','));
+            } while (m_traceEngine->NextRegion());
+            m_trRegBox->setCurrentRow(0);
+        }
+    }
+    m_trNrReg->setText(QString::number(m_traceEngine->RegionCount()));
+    m_traceEngine->FirstRegion();
+    ShowTraceCtryInfo();
+}
+
+void TCtryTabForm::ShowTraceCtryInfo()
+{
+    m_trITU->setText(QString::number(m_traceEngine->GetITU()));
+    m_trWAZ->setText(QString::number(m_traceEngine->GetWAZ()));
+    m_trWAE->setText(m_traceEngine->GetWAE());
+    m_trLongitude->setText(QString::number(m_traceEngine->GetLongitude()));
+    m_trContinent->setText(m_traceEngine->GetContinentName());
+    m_trTimeDiff->setText(QString::number(std::round(m_traceEngine->StoredTimeDiff() * 100) / 100));
+    m_trLatitude->setText(QString::number(m_traceEngine->GetLatitude()));
+}
+
+bool TCtryTabForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_trCall) {
+        if (event->type() == QEvent::FocusOut)
+            TRCalleditExit();
+        else if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                TRCalleditExit();
+                return true;
+            }
+        }
+    } else if (watched == m_strGrid && event->type() == QEvent::FocusIn) {
+        if (m_table.StrListStale)
+            m_table.StrSearchChange(m_strSearch->text());
+        m_table.StrListStale = false;
+    }
+    return TTNKBaseForm::eventFilter(watched, event);
+}
+
+void TCtryTabForm::showEvent(QShowEvent *event)
+{
+    TTNKBaseForm::showEvent(event);
+    if (m_positioned)
+        return;
+    m_positioned = true;
+    FormINI()->RestoreWindowPos(this);
+    setWindowTitle(windowTitle() + QStringLiteral(" (") + GetCtryDBConnection().Database() + u')');
+}
+
+void TCtryTabForm::closeEvent(QCloseEvent *event)
+{
+    m_table.Closing = true;
+    FormINI()->StoreWindowPos(this);
+    FormINI()->WriteIni();
+    m_table.DXCCQuery.Close();
+    m_table.ctryinfo.Close();
+    m_table.ctrystr.Close();
+    // The program's engine keeps the country tables in memory: it starts afresh on the edited data.
+    DestroyCtryInfo();
+    TTNKBaseForm::closeEvent(event);
+}
+
+TCtryTabForm *CountryTableWindow()
+{
+    return windowCell();
+}
+
+TCtryTabForm *OpenCountryTableWindow()
+{
+    if (TCtryTabForm *window = windowCell()) {
+        window->show();
+        window->raise();
+        window->activateWindow();
+        return window;
+    }
+    auto *window = new TCtryTabForm;
+    windowCell() = window;
+    if (TMainForm *main = MainForm())
+        main->AddMdiChild(window);
+    else
+        window->show();
+    return window;
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+// The maintenance window of the country database: entities, designations, country information and
+// the test page that traces a call through the scanners.
+
+#include "core/widgets/base_forms.h"
+#include "country/country_table.h"
+#include "country/country_trace.h"
+
+#include <memory>
+
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QStackedWidget;
+class QTabBar;
+class QTableView;
+class QTableWidget;
+class QWidget;
+
+namespace tnk::dataset {
+class TDataBinder;
+}
+
+class TCtryTabForm : public TTNKBaseForm {
+    Q_OBJECT
+public:
+    explicit TCtryTabForm(QWidget *parent = nullptr);
+    ~TCtryTabForm() override;
+
+    TCountryTable &Table() { return m_table; }
+    void ShowPage(int page);
+    int CurrentPage() const { return m_table.Page; }
+    void SelectDXCCwithDialog();
+    void RunTrace();
+    QString LastTraceCall() const { return m_lastTraceCall; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QWidget *buildEntitiesPage();
+    QWidget *buildTestPage();
+    QWidget *buildStrPanel();
+    QWidget *buildInfoPanel();
+    void ShowSelectedDXCC(bool visible);
+    void showEntityFields();
+    void showSelection();
+    void readEntityFields();
+    void TRCalleditExit();
+    void ShowTraceRegions();
+    void ShowTraceCtryInfo();
+    void fillTraceGrid(QTableWidget *view, const TTraceTable &table);
+    void DBInsertBtnClick();
+    void DBDeleteBtnClick();
+    void DBPostBtnClick();
+    void SaveStrBtnClick();
+
+    TCountryTable m_table;
+    std::unique_ptr<TTKCtryInfoT> m_traceEngine;
+    TTraceTable m_dxccTrace{9};
+    TTraceTable m_regionTrace{7};
+    QString m_lastTraceCall;
+    bool m_creating = true;
+    bool m_positioned = false;
+
+    QTabBar *m_tabSet;
+    QStackedWidget *m_notebook;
+    QWidget *m_strPanel;
+    QWidget *m_infoPanel;
+    QLabel *m_dxccLabel;
+    QLineEdit *m_selDxcc;
+    QWidget *m_dxccSearchBtn;
+    QLineEdit *m_dxccSearch, *m_abbr, *m_dxccName, *m_ctryName, *m_deleted, *m_adif;
+    QTableView *m_dxccGrid;
+    QLineEdit *m_strSearch;
+    QTableView *m_strGrid;
+    QComboBox *m_continentBox;
+    QLabel *m_ctryLink;
+    tnk::dataset::TDataBinder *m_infoBinder;
+    QLineEdit *m_trCall;
+    QDateEdit *m_trDate;
+    QLabel *m_trNrDXCC, *m_trNrReg;
+    QListWidget *m_trDXCCBox, *m_trRegBox;
+    QLineEdit *m_trITU, *m_trWAZ, *m_trWAE, *m_trTimeDiff, *m_trLongitude, *m_trLatitude, *m_trContinent;
+    QTableWidget *m_dxccTraceGrid, *m_regTraceGrid;
+};
+
+// Brings the window to the front, or creates it.
+TCtryTabForm *OpenCountryTableWindow();
+TCtryTabForm *CountryTableWindow();

@@ -1,0 +1,280 @@
+// The country table window and its dialogs, driven offscreen through their named controls.
+
+#include "country/ui/country_table_window.h"
+#include "country/ui/dxcc_select_dialog.h"
+#include "country/ui/language_editor.h"
+#include "country/ui/translation_dialog.h"
+#include "country/country_fixture.h"
+
+#include "core/base/dialog_hooks.h"
+#include "core/base/settings_file.h"
+#include "core/db/ado_connection.h"
+#include "core/seams/country_seam.h"
+#include "core/seams/not_available.h"
+#include "country/country_db.h"
+#include "country/ui/country_services.h"
+#include "support/test_support.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTableView>
+#include <QTableWidget>
+#include <gtest/gtest.h>
+
+using namespace tnk::test;
+
+namespace {
+
+template <class T> T *control(QWidget *window, const char *name)
+{
+    T *c = window ? window->findChild<T *>(name) : nullptr;
+    EXPECT_NE(c, nullptr) << name;
+    return c;
+}
+
+// What typing does: the text, the modified flag and the edit signal.
+void type(QLineEdit *edit, const QString &text)
+{
+    edit->setText(text);
+    edit->setModified(true);
+    emit edit->textEdited(text);
+}
+
+void pressEnter(QWidget *edit)
+{
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(edit, &key);
+}
+
+class CountryWindowTest : public ::testing::Test {
+protected:
+    void open(const QString &file)
+    {
+        ResetSettingsIni();
+        CtryLanguageID() = 2;
+        ASSERT_TRUE(GetCtryDBForm().OpenCTRYDB(file, false));
+    }
+    void SetUp() override
+    {
+        WriteCountryFixture(home.file("ctry.mdb"), true);
+        open(home.file("ctry.mdb"));
+    }
+    void TearDown() override
+    {
+        if (TCtryTabForm *window = CountryTableWindow())
+            window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        delete DXCCSelectionDialog();
+        ResetSeams();
+        DestroyCtryDBForm();
+        ResetSettingsIni();
+    }
+    void trace(TCtryTabForm *window, const QString &call)
+    {
+        auto *edit = control<QLineEdit>(window, "TRCalledit");
+        edit->setText(call);
+        pressEnter(edit);
+    }
+    TempHome home;
+};
+
+} // namespace
+
+TEST_F(CountryWindowTest, TheMenuShowsOneWindowOnTheTestPageNamingItsDatabase)
+{
+    RegisterCountryServices();
+    CountrySeam().OpenCountryTableWindow();
+    TCtryTabForm *window = CountryTableWindow();
+    ASSERT_NE(window, nullptr);
+    CountrySeam().OpenCountryTableWindow();
+    EXPECT_EQ(CountryTableWindow(), window);
+    EXPECT_EQ(window->CurrentPage(), TCountryTable::TestPage);
+    EXPECT_EQ(control<QTabBar>(window, "TabSet")->currentIndex(), 4);
+    EXPECT_EQ(control<QTabBar>(window, "TabSet")->tabText(0), "DXCC-Definitionen");
+    EXPECT_TRUE(window->windowTitle().endsWith("(" + home.file("ctry.mdb") + ")")) << window->windowTitle().toStdString();
+
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(CountryTableWindow(), nullptr);
+    CountrySeam().OpenCountryTableWindow();
+    EXPECT_NE(CountryTableWindow(), nullptr);
+}
+
+TEST_F(CountryWindowTest, TheRegionPagesAskForAnEntityAndTakeTheRowCurrentWhenTheDialogCloses)
+{
+    TCtryTabForm *window = OpenCountryTableWindow();
+    QStringList listed;
+    int asked = 0;
+    TDialogHookScope hooks({}, [&](QDialog &dialog) {
+        ++asked;
+        auto *tabs = control<QTabBar>(&dialog, "TabSet1");
+        EXPECT_EQ(tabs->count(), 37);
+        tabs->setCurrentIndex(tabs->count() - 36 + ('K' - 'A'));
+        auto *grid = control<QTableView>(&dialog, "DBGrid1");
+        for (int row = 0; row < grid->model()->rowCount(); ++row)
+            listed << grid->model()->index(row, 0).data().toString();
+        grid->setCurrentIndex(grid->model()->index(1, 0));
+        return int(QDialog::Rejected); // the close box
+    });
+    control<QTabBar>(window, "TabSet")->setCurrentIndex(2);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(listed, QStringList({"K", "KH6"}));
+    EXPECT_EQ(control<QLineEdit>(window, "SelDxcc")->text(), "KH6");
+    EXPECT_EQ(window->Table().SelectedDXCCID, 3);
+    // the selection stays: the next region page asks nothing
+    control<QTabBar>(window, "TabSet")->setCurrentIndex(3);
+    EXPECT_EQ(asked, 1);
+}
+
+TEST_F(CountryWindowTest, TheTestPageTracesEachNewCallOnceAndShowsTheChosenEntity)
+{
+    TCtryTabForm *window = OpenCountryTableWindow();
+    trace(window, "XX1ABC");
+    auto *entities = control<QListWidget>(window, "TRDXCCBox");
+    ASSERT_EQ(entities->count(), 2);
+    EXPECT_TRUE(entities->item(0)->text().startsWith("OLDLAND,Altland,N,"));
+    EXPECT_EQ(control<QLabel>(window, "TRNrDXCC")->text(), "2");
+    EXPECT_EQ(control<QLineEdit>(window, "TRTimeDiff")->text(), "5.5");
+    entities->setCurrentRow(1);
+    EXPECT_EQ(control<QLineEdit>(window, "TRTimeDiff")->text(), "4.5");
+    auto *grid = control<QTableWidget>(window, "DXCCTraceGrid");
+    ASSERT_EQ(grid->rowCount(), 3);
+    EXPECT_EQ(grid->item(0, 0)->text(), "XX*");
+    EXPECT_EQ(grid->item(1, 0)->text(), "");
+
+    trace(window, "W1ABC/KH6");
+    ASSERT_EQ(grid->rowCount(), 1);
+    EXPECT_EQ(grid->item(0, 2)->text(), "1");
+    // the same call again does not trace, whatever the date
+    grid->setRowCount(0);
+    control<QDateEdit>(window, "TRDateEdit")->setDate(QDate(1990, 1, 1));
+    trace(window, "W1ABC/KH6");
+    EXPECT_EQ(grid->rowCount(), 0);
+    // nor after the page was opened again
+    control<QTabBar>(window, "TabSet")->setCurrentIndex(0);
+    control<QTabBar>(window, "TabSet")->setCurrentIndex(4);
+    trace(window, "W1ABC/KH6");
+    EXPECT_EQ(grid->rowCount(), 0);
+}
+
+TEST_F(CountryWindowTest, TheEntitiesPageSearchesSavesAndDeletes)
+{
+    TCtryTabForm *window = OpenCountryTableWindow();
+    QStringList asked;
+    TDialogHookScope hooks([&](const TMessageBoxRequest &r) {
+        asked << r.text;
+        return TMsgBox::Yes;
+    });
+    control<QTabBar>(window, "TabSet")->setCurrentIndex(0);
+    control<QLineEdit>(window, "DXCCSearch")->setText("O");
+    auto *grid = control<QTableView>(window, "dxccgrid");
+    ASSERT_EQ(grid->model()->rowCount(), 2);
+    EXPECT_EQ(control<QLineEdit>(window, "DXCCABBREDIT")->text(), "OLDLAND");
+    EXPECT_EQ(control<QLabel>(window, "CtryLinkPanel")->text(), "DXCC:OLDLAND");
+    EXPECT_EQ(control<QLineEdit>(window, "CTRITimeDIFF")->text(), "5.50");
+
+    // a changed name of the entity in place of its designation
+    auto *name = control<QLineEdit>(window, "DXCCNAMEEdit");
+    type(name, "Altes Land");
+    control<QPushButton>(window, "DBPostBtn")->click();
+    EXPECT_EQ(GetCtryDBConnection().Scalar("select Str from Ctry_Str_Tab where StrID = 14 and LanguageID = 2").toString(),
+              "Altes Land");
+
+    control<QLineEdit>(window, "DXCCSearch")->setText("O");
+    grid->setCurrentIndex(grid->model()->index(0, 0));
+    control<QPushButton>(window, "DBDeleteBtn")->click();
+    EXPECT_TRUE(asked.last().contains("OLDLAND"));
+    EXPECT_TRUE(GetCtryDBConnection().Scalar("select DXCCID from DXCC_Tab where DXCC_Abbr = 'OLDLAND'").isNull());
+    EXPECT_EQ(grid->model()->rowCount(), 1);
+}
+
+TEST_F(CountryWindowTest, TheTranslationDialogCopiesIntoEmptyOrAllLanguages)
+{
+    TCtryTabForm *window = OpenCountryTableWindow();
+    control<QTabBar>(window, "TabSet")->setCurrentIndex(0);
+    control<QLineEdit>(window, "StrSearch")->setText("Hawaii");
+    auto *list = control<QTableView>(window, "strgrid");
+    ASSERT_EQ(list->model()->rowCount(), 1);
+    list->setCurrentIndex(list->model()->index(0, 0));
+    GetCtryDBConnection().Execute("update Ctry_Str_Tab set Str = '' where StrID = 13 and LanguageID = 1");
+    bool all = false;
+    TDialogHookScope hooks({}, [&](QDialog &dialog) {
+        auto *text = control<QLineEdit>(&dialog, "DBEdit1");
+        EXPECT_EQ(text->text(), all ? "Hawai'i" : "Hawaii");
+        EXPECT_EQ(control<QLabel>(&dialog, "DBText1")->text(), "Deutsch");
+        type(text, "Hawai'i");
+        control<QPushButton>(&dialog, "SaveStrBtn")->click();
+        control<QPushButton>(&dialog, all ? "CopyAllBtn" : "CopyBtn")->click();
+        control<QPushButton>(&dialog, "OKBtn")->click();
+        return dialog.result();
+    });
+    control<QPushButton>(window, "SaveStrBtn")->click();
+    const auto text = [](int language) {
+        return GetCtryDBConnection()
+            .Scalar("select Str from Ctry_Str_Tab where StrID = 13 and LanguageID = :l", {{"l", language}})
+            .toString();
+    };
+    EXPECT_EQ(text(1), "Hawai'i");
+    EXPECT_EQ(text(2), "Hawai'i");
+    EXPECT_EQ(text(3), "Hawai'i");
+    GetCtryDBConnection().Execute("update Ctry_Str_Tab set Str = 'Hawaii (en)' where StrID = 13 and LanguageID = 1");
+    control<QLineEdit>(window, "StrSearch")->setText("Hawai");
+    list->setCurrentIndex(list->model()->index(0, 0));
+    all = true;
+    control<QPushButton>(window, "SaveStrBtn")->click();
+    EXPECT_EQ(text(1), "Hawai'i");
+}
+
+TEST_F(CountryWindowTest, TheLanguageEditorAddsWithTheNextIdAndDeletingKeepsTheTexts)
+{
+    TCtryTabForm *window = OpenCountryTableWindow();
+    TDialogHookScope hooks({}, [&](QDialog &dialog) {
+        control<QPushButton>(&dialog, "NewBtn")->click();
+        auto *edit = control<QLineEdit>(&dialog, "LanguageEdit");
+        type(edit, "Francais");
+        control<QPushButton>(&dialog, "SaveBtn")->click();
+        control<QPushButton>(&dialog, "OKBtn")->click();
+        return dialog.result();
+    });
+    QAction *action = window->findChild<QAction *>("Spracheaddierenndern1");
+    ASSERT_NE(action, nullptr);
+    action->trigger();
+    EXPECT_EQ(GetCtryDBConnection().Scalar("select ID from Language_Tab where [Language] = 'Francais'").toInt(), 3);
+
+    TDialogHookScope remove({}, [&](QDialog &dialog) {
+        auto *grid = control<QTableView>(&dialog, "DBGrid1");
+        grid->setCurrentIndex(grid->model()->index(1, 0)); // English
+        control<QPushButton>(&dialog, "DeleteBtn")->click();
+        return int(QDialog::Accepted);
+    });
+    action->trigger();
+    EXPECT_TRUE(GetCtryDBConnection().Scalar("select ID from Language_Tab where ID = 1").isNull());
+    EXPECT_GT(GetCtryDBConnection().Scalar("select count(*) from Ctry_Str_Tab where LanguageID = 1").toInt(), 0);
+}
+
+TEST_F(CountryWindowTest, ScreenshotOfTheTestPageOnTheDeliveredDatabase)
+{
+    DestroyCtryDBForm();
+    const QString copy = home.file("VORAVI.VOZ");
+    ASSERT_TRUE(QFile::copy(TNK_COUNTRY_DB, copy));
+    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+    open(copy);
+    TCtryTabForm *window = OpenCountryTableWindow();
+    window->resize(1000, 640);
+    trace(window, "DL1ABC");
+    EXPECT_GT(control<QTableWidget>(window, "DXCCTraceGrid")->rowCount(), 2);
+    EXPECT_TRUE(control<QListWidget>(window, "TRDXCCBox")->item(0)->text().startsWith("DL,"));
+    const QString file = QCoreApplication::applicationDirPath() + "/country_table_test_page.png";
+    ASSERT_TRUE(window->grab().save(file));
+    EXPECT_GT(QFile(file).size(), 10000);
+}
