@@ -144,6 +144,8 @@ private:
     bool m_ownTransaction = false;
     bool m_inRun = false;
     qint32 m_sinceCommit = 0;
+    // Upper-case column names of the call-book and QTH queries.
+    QStringList m_callColumns, m_qthColumns;
 };
 
 // The single service, created on first use; FreeConvUtil drops it (the next use creates a new one).

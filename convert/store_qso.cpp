@@ -1,9 +1,11 @@
 #include "convert/conv_util.h"
 
 #include "convert/logging.h"
+#include "core/base/program_environment.h"
 #include "core/base/translate.h"
 #include "core/db/data_module.h"
 #include "core/maintenance/callbook_upkeep.h"
+#include "core/seams/country_seam.h"
 #include "country/band_list.h"
 #include "country/callsign_analyser.h"
 #include "country/country_info.h"
@@ -17,9 +19,19 @@
 
 namespace {
 
-const QString kCallbookByCall = QStringLiteral("select * from CallBook  where C_Call = :Call");
-const QString kQTHsOfCall =
-    QStringLiteral("SELECT * FROM PQTH PQTH WHERE ( PQTH.P_CALLID = :callid ) ORDER BY PQTH.P_QTHNAME");
+// The call-book columns the import reads or completes.
+const QString kCallbookByCall = QStringLiteral(
+    "select C_CALLID, C_OP_NAME, C_QTHID, C_NOTE, C_DXCC, C_PrefixNR, C_SP1, C_SP2, C_SP3, C_SP4, C_SP5, "
+    "C_SP6, C_SP7, C_SP8, C_SP9, C_SP10, C_SP11, C_SP12, C_SP13, C_SP14, C_SP15 from CallBook where "
+    "C_Call = :Call");
+// What CompleteCallbookRow reads and may write.
+const QString kCallbookToComplete =
+    QStringLiteral("select C_CALLID, C_CALL, C_QTHID, C_DXCC, C_PrefixNR from CallBook where C_Call = :Call");
+const QString kQTHsOfCall = QStringLiteral(
+    "SELECT P_QTHID, P_QTHNAME, P_CALLID, P_REGION, P_CONTINENT, P_DXCC, P_WPX, P_WAE, P_WAZ, P_ITU, "
+    "P_TIMEDIFF, P_LATITUDE, P_LONGITUDE, P_QTHLOCATOR, P_SUB_REGION, P_IOTA, P_QTH, P_DIPL_1, P_DIPL_2, "
+    "P_DIPL_3, P_DIPL_4, P_DIPL_5, P_DIPL_6, P_DIPL_7, P_DIPL_8, P_DIPL_9, P_DIPL_10, P_DIPL_11, "
+    "P_DIPL_12, P_DIPL_13, P_DIPL_14, P_DIPL_15 FROM PQTH WHERE P_CALLID = :callid ORDER BY P_QTHNAME");
 const QString kDuplicateTest = QStringLiteral(
     "select L_QSONR from Logbook WHERE L_CallID = :CallID and L_Date = :date and L_Time >= :time and "
     "L_Time <= :time1 and L_BandID = :band and L_ModeID = :mode");
@@ -38,19 +50,26 @@ QVariant DateOrNull(double date)
     return date > 0 ? QVariant(date) : QVariant();
 }
 
+// The upper-case names of a query's columns; the statement texts are fixed, so they are read once.
+const QStringList &UpperColumnNames(const tnk::jet::Query &query, QStringList &cache)
+{
+    if (cache.size() != query.columnCount()) {
+        cache.clear();
+        for (int c = 0; c < query.columnCount(); ++c)
+            cache.append(query.columnName(c).toUpper());
+    }
+    return cache;
+}
+
 // Inserts a row of named column values.
 void InsertRow(const QString &table, const QStringList &columns, const QVariantList &values)
 {
-    QStringList marks;
-    tnk::jet::Params params;
-    for (int i = 0; i < columns.size(); ++i) {
-        marks.append(QStringLiteral(":p%1").arg(i));
-        params.bind(QStringLiteral("p%1").arg(i), values.at(i));
-    }
-    MainConnection().Execute(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") +
-                                 columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
-                                 marks.join(QStringLiteral(", ")) + QLatin1Char(')'),
-                             params);
+    QString sql = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") +
+                  columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (?");
+    for (int i = 1; i < columns.size(); ++i)
+        sql += QStringLiteral(", ?");
+    sql += QLatin1Char(')');
+    MainConnection().Execute(sql, tnk::jet::Params::positional(values));
 }
 
 // Writes the changed columns (names of the table's own, never outside text) of one row.
@@ -59,17 +78,17 @@ void UpdateRow(const QString &table, const QString &keyColumn, const QVariant &k
 {
     if (columns.isEmpty())
         return;
-    QStringList assignments;
+    QString sql = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ");
     tnk::jet::Params params;
     for (int i = 0; i < columns.size(); ++i) {
-        assignments.append(columns[i] + QStringLiteral(" = :v%1").arg(i));
-        params.bind(QStringLiteral("v%1").arg(i), valueOf(columns[i]));
+        if (i > 0)
+            sql += QStringLiteral(", ");
+        sql += columns[i] + QStringLiteral(" = ?");
+        params.add(valueOf(columns[i]));
     }
-    params.bind(QStringLiteral("key"), key);
-    MainConnection().Execute(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") +
-                                 assignments.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") +
-                                 keyColumn + QStringLiteral(" = :key"),
-                             params);
+    sql += QStringLiteral(" WHERE ") + keyColumn + QStringLiteral(" = ?");
+    params.add(key);
+    MainConnection().Execute(sql, params);
 }
 
 QString Award(int i)
@@ -96,12 +115,32 @@ struct TCallRow {
     }
 };
 
+// Savepoint statements go through the connection's statement cache: prepared once per run.
+// CompleteCallbookRow opens a data set over CALLBOOK. With the prefix number written, all it can add
+// to a row without a DXCC is the DXCC of the row's QTH or today's country of the call: the import calls
+// it only when there is one.
+bool CallbookDXCCFound(const TCallRow &call, const TQTHRow &qth, qint32 qthId, const QString &baseCall)
+{
+    const qint64 home = call.Value(QStringLiteral("C_QTHID")).toLongLong();
+    if (home > 0) {
+        const QString dxcc = home == qthId
+                                 ? qth.Text(QStringLiteral("P_DXCC"))
+                                 : MainConnection()
+                                       .Scalar(QStringLiteral("select P_DXCC from PQTH where P_QTHID = :ID"),
+                                               {{QStringLiteral("ID"), home}})
+                                       .toString();
+        if (!dxcc.isEmpty())
+            return true;
+    }
+    return !CountrySeam().DXCCAbbrOfCall(baseCall, CurrentDateTime().date()).isEmpty();
+}
+
 class TSavepoint {
 public:
-    TSavepoint() { MainConnection().Jet().executeNative(QStringLiteral("SAVEPOINT conv_record")); }
+    TSavepoint() { MainConnection().Execute(QStringLiteral("SAVEPOINT conv_record")); }
     void Release()
     {
-        MainConnection().Jet().executeNative(QStringLiteral("RELEASE conv_record"));
+        MainConnection().Execute(QStringLiteral("RELEASE conv_record"));
         m_done = true;
     }
     ~TSavepoint()
@@ -109,9 +148,9 @@ public:
         if (m_done)
             return;
         try {
-            tnk::jet::Connection &jet = MainConnection().Jet();
-            jet.executeNative(QStringLiteral("ROLLBACK TO conv_record"));
-            jet.executeNative(QStringLiteral("RELEASE conv_record"));
+            TZDQ_ADOConnection &db = MainConnection();
+            db.Execute(QStringLiteral("ROLLBACK TO conv_record"));
+            db.Execute(QStringLiteral("RELEASE conv_record"));
         } catch (const std::exception &error) {
             qCWarning(lcConvert) << "rolling a record back failed:" << error.what();
         }
@@ -214,8 +253,9 @@ void TTNKConvUtil::FindOrCreateQTH(TQTHRow &row)
     QStringList names;
     while (query.next()) {
         TQTHRow candidate;
-        for (int c = 0; c < query.columnCount(); ++c)
-            candidate.Values.insert(query.columnName(c).toUpper(), query.value(c));
+        const QStringList &columns = UpperColumnNames(query, m_qthColumns);
+        for (int c = 0; c < columns.size(); ++c)
+            candidate.Values.insert(columns[c], query.value(c));
         names.append(candidate.Text(QStringLiteral("P_QTHNAME")));
         r.QTHID = candidate.Value(QStringLiteral("P_QTHID")).toInt();
         if (QTHMatches(candidate)) {
@@ -324,8 +364,9 @@ bool TTNKConvUtil::StoreQSOInner()
     {
         tnk::jet::Query query = db.OpenQuery(kCallbookByCall, {{QStringLiteral("Call"), r.BaseCall}});
         if (query.next()) {
-            for (int c = 0; c < query.columnCount(); ++c)
-                call.Values.insert(query.columnName(c).toUpper(), query.value(c));
+            const QStringList &columns = UpperColumnNames(query, m_callColumns);
+            for (int c = 0; c < columns.size(); ++c)
+                call.Values.insert(columns[c], query.value(c));
         } else {
             newCall = true;
         }
@@ -554,9 +595,9 @@ bool TTNKConvUtil::StoreQSOInner()
     InsertRow(QStringLiteral("LOGBOOK"), columns, values);
     ++module.QSORowCount;
 
-    if (call.Text("C_DXCC").trimmed().isEmpty()) {
+    if (call.Text("C_DXCC").trimmed().isEmpty() && CallbookDXCCFound(call, qth, r.QTHID, r.BaseCall)) {
         tnk::dataset::TDataSet rows;
-        OpenCallbookRows(rows, kCallbookByCall, {{QStringLiteral("Call"), r.BaseCall}});
+        OpenCallbookRows(rows, kCallbookToComplete, {{QStringLiteral("Call"), r.BaseCall}});
         if (!rows.IsEmpty())
             CompleteCallbookRow(rows, false);
     }
