@@ -91,14 +91,25 @@ void UpdateRow(const QString &table, const QString &keyColumn, const QVariant &k
     MainConnection().Execute(sql, params);
 }
 
-QString Award(int i)
+// Column names built once: the import asks for them 30 times a record.
+QStringList NumberedNames(const char *prefix)
 {
-    return QStringLiteral("P_DIPL_%1").arg(i + 1);
+    QStringList names;
+    for (int i = 1; i <= 15; ++i)
+        names.append(QLatin1String(prefix) + QString::number(i));
+    return names;
 }
 
-QString Special(int i)
+const QString &Award(int i)
 {
-    return QStringLiteral("C_SP%1").arg(i + 1);
+    static const QStringList names = NumberedNames("P_DIPL_");
+    return names[i];
+}
+
+const QString &Special(int i)
+{
+    static const QStringList names = NumberedNames("C_SP");
+    return names[i];
 }
 
 // The CALLBOOK row of the QSO: its values and what changed.
