@@ -1,6 +1,7 @@
 #include "convert/conv_util.h"
 
 #include "convert/logging.h"
+#include "convert/native_select.h"
 #include "core/base/program_environment.h"
 #include "core/base/translate.h"
 #include "core/db/data_module.h"
@@ -19,22 +20,9 @@
 
 namespace {
 
-// The call-book columns the import reads or completes.
-const QString kCallbookByCall = QStringLiteral(
-    "select C_CALLID, C_OP_NAME, C_QTHID, C_NOTE, C_DXCC, C_PrefixNR, C_SP1, C_SP2, C_SP3, C_SP4, C_SP5, "
-    "C_SP6, C_SP7, C_SP8, C_SP9, C_SP10, C_SP11, C_SP12, C_SP13, C_SP14, C_SP15 from CallBook where "
-    "C_Call = :Call");
 // What CompleteCallbookRow reads and may write.
 const QString kCallbookToComplete =
     QStringLiteral("select C_CALLID, C_CALL, C_QTHID, C_DXCC, C_PrefixNR from CallBook where C_Call = :Call");
-const QString kQTHsOfCall = QStringLiteral(
-    "SELECT P_QTHID, P_QTHNAME, P_CALLID, P_REGION, P_CONTINENT, P_DXCC, P_WPX, P_WAE, P_WAZ, P_ITU, "
-    "P_TIMEDIFF, P_LATITUDE, P_LONGITUDE, P_QTHLOCATOR, P_SUB_REGION, P_IOTA, P_QTH, P_DIPL_1, P_DIPL_2, "
-    "P_DIPL_3, P_DIPL_4, P_DIPL_5, P_DIPL_6, P_DIPL_7, P_DIPL_8, P_DIPL_9, P_DIPL_10, P_DIPL_11, "
-    "P_DIPL_12, P_DIPL_13, P_DIPL_14, P_DIPL_15 FROM PQTH WHERE P_CALLID = :callid ORDER BY P_QTHNAME");
-const QString kDuplicateTest = QStringLiteral(
-    "select L_QSONR from Logbook WHERE L_CallID = :CallID and L_Date = :date and L_Time >= :time and "
-    "L_Time <= :time1 and L_BandID = :band and L_ModeID = :mode");
 
 const double kSecond = 1.0 / 86400.0;
 // Times written elsewhere may differ from ours in the last bits of the day fraction.
@@ -48,17 +36,6 @@ QVariant TextOrNull(const QString &text)
 QVariant DateOrNull(double date)
 {
     return date > 0 ? QVariant(date) : QVariant();
-}
-
-// The upper-case names of a query's columns; the statement texts are fixed, so they are read once.
-const QStringList &UpperColumnNames(const tnk::jet::Query &query, QStringList &cache)
-{
-    if (cache.size() != query.columnCount()) {
-        cache.clear();
-        for (int c = 0; c < query.columnCount(); ++c)
-            cache.append(query.columnName(c).toUpper());
-    }
-    return cache;
 }
 
 // Inserts a row of named column values.
@@ -260,25 +237,26 @@ bool TTNKConvUtil::CopyQTHFields(TQTHRow &row) const
 void TTNKConvUtil::FindOrCreateQTH(TQTHRow &row)
 {
     TConvRecord &r = m_converter->Fields().Rec;
-    tnk::jet::Query query = MainConnection().OpenQuery(kQTHsOfCall, {{QStringLiteral("callid"), r.CallID}});
     QStringList names;
-    while (query.next()) {
+    bool found = false;
+    m_qthsOfCall->Run({r.CallID}, [&](sqlite3_stmt *) {
         TQTHRow candidate;
-        const QStringList &columns = UpperColumnNames(query, m_qthColumns);
-        for (int c = 0; c < columns.size(); ++c)
-            candidate.Values.insert(columns[c], query.value(c));
+        m_qthsOfCall->ReadRow(candidate.Values);
         names.append(candidate.Text(QStringLiteral("P_QTHNAME")));
         r.QTHID = candidate.Value(QStringLiteral("P_QTHID")).toInt();
-        if (QTHMatches(candidate)) {
-            CopyQTHFields(candidate);
-            row = candidate;
-            r.QTHName = CutText(row.Text(QStringLiteral("P_QTHNAME")), 20);
-            r.Locator = CutText(row.Text(QStringLiteral("P_QTHLOCATOR")), 6);
-            r.Longitude = row.Number(QStringLiteral("P_LONGITUDE"));
-            r.Latitude = row.Number(QStringLiteral("P_LATITUDE"));
-            return;
-        }
-    }
+        if (!QTHMatches(candidate))
+            return true;
+        CopyQTHFields(candidate);
+        row = candidate;
+        r.QTHName = CutText(row.Text(QStringLiteral("P_QTHNAME")), 20);
+        r.Locator = CutText(row.Text(QStringLiteral("P_QTHLOCATOR")), 6);
+        r.Longitude = row.Number(QStringLiteral("P_LONGITUDE"));
+        r.Latitude = row.Number(QStringLiteral("P_LATITUDE"));
+        found = true;
+        return false;
+    });
+    if (found)
+        return;
     // None fits: a new QTH under a name the call does not use yet.
     QString name = r.QTHName;
     const auto taken = [&names](const QString &n) { return names.contains(n, Qt::CaseInsensitive); };
@@ -329,7 +307,6 @@ bool TTNKConvUtil::StoreQSOInner()
     TConvData &converter = *m_converter;
     TConvFields &fields = converter.Fields();
     TConvRecord &r = fields.Rec;
-    TZDQ_ADOConnection &db = MainConnection();
     TdbformP &module = DBForm();
     const auto reject = [&](const QString &key) {
         AddRecordError(TranslateText(key));
@@ -371,17 +348,11 @@ bool TTNKConvUtil::StoreQSOInner()
 
     // The worked station's call-book row; a known station may already have this QSO.
     TCallRow call;
-    bool newCall = false;
-    {
-        tnk::jet::Query query = db.OpenQuery(kCallbookByCall, {{QStringLiteral("Call"), r.BaseCall}});
-        if (query.next()) {
-            const QStringList &columns = UpperColumnNames(query, m_callColumns);
-            for (int c = 0; c < columns.size(); ++c)
-                call.Values.insert(columns[c], query.value(c));
-        } else {
-            newCall = true;
-        }
-    }
+    m_callbookByCall->Run({r.BaseCall}, [&](sqlite3_stmt *) {
+        m_callbookByCall->ReadRow(call.Values);
+        return false;
+    });
+    const bool newCall = call.Values.isEmpty();
     const qint64 startMs = qint64(std::floor(r.StartTime * 86400.0 + 1e-6)) * 1000;
     const double startTime = double(startMs) / 86400000.0;
     if (newCall) {
@@ -401,14 +372,14 @@ bool TTNKConvUtil::StoreQSOInner()
         for (int i = 0; i < columns.size(); ++i)
             call.Values.insert(columns[i].toUpper(), values[i]);
     } else {
-        tnk::jet::Query dup =
-            db.OpenQuery(kDuplicateTest, {{QStringLiteral("CallID"), call.Value("C_CALLID")},
-                                          {QStringLiteral("date"), r.QSODate},
-                                          {QStringLiteral("time"), startTime - kTimeSlack},
-                                          {QStringLiteral("time1"), startTime + kSecond + kTimeSlack},
-                                          {QStringLiteral("band"), r.BandID},
-                                          {QStringLiteral("mode"), r.ModeID}});
-        if (dup.next()) {
+        bool duplicate = false;
+        m_duplicateTest->Run({call.Value("C_CALLID"), r.QSODate, startTime - kTimeSlack,
+                              startTime + kSecond + kTimeSlack, r.BandID, r.ModeID},
+                             [&](sqlite3_stmt *) {
+                                 duplicate = true;
+                                 return false;
+                             });
+        if (duplicate) {
             AddRecordError(TranslateText(QStringLiteral("DUPCALL")));
             ++DuplicateCount;
             return false;
