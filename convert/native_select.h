@@ -30,7 +30,8 @@ public:
         m_db = nullptr;
         m_upperNames.clear();
     }
-    // Binds the values in order and calls row() for each row until it returns false.
+    // Binds the values in order (null, double, text, else an integer) and calls row() for each row
+    // until it returns false.
     void Run(std::initializer_list<QVariant> values, const std::function<bool(sqlite3_stmt *)> &row)
     {
         sqlite3 *db = MainConnection().Jet().handle();
@@ -42,6 +43,7 @@ public:
             for (int c = 0; c < sqlite3_column_count(m_stmt); ++c)
                 m_upperNames.append(QString::fromUtf8(sqlite3_column_name(m_stmt, c)).toUpper());
         }
+        sqlite3_reset(m_stmt); // a row callback that threw left it on a row
         int index = 0;
         for (const QVariant &v : values) {
             ++index;

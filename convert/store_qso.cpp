@@ -103,7 +103,6 @@ struct TCallRow {
     }
 };
 
-// Savepoint statements go through the connection's statement cache: prepared once per run.
 // CompleteCallbookRow opens a data set over CALLBOOK. With the prefix number written, all it can add
 // to a row without a DXCC is the DXCC of the row's QTH or today's country of the call: the import calls
 // it only when there is one.
@@ -123,6 +122,7 @@ bool CallbookDXCCFound(const TCallRow &call, const TQTHRow &qth, qint32 qthId, c
     return !CountrySeam().DXCCAbbrOfCall(baseCall, CurrentDateTime().date()).isEmpty();
 }
 
+// Savepoint statements go through the connection's statement cache: prepared once.
 class TSavepoint {
 public:
     TSavepoint() { MainConnection().Execute(QStringLiteral("SAVEPOINT conv_record")); }
