@@ -15,16 +15,10 @@
 
 #include <QDate>
 #include <QFile>
-#include <QStringDecoder>
 
 #include <cmath>
 
 namespace {
-
-int Utf8Length(char32_t c)
-{
-    return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
-}
 
 bool IsIdentChar(char32_t c)
 {
@@ -41,23 +35,79 @@ struct TNamedCode {
 // ---------------------------------------------------------------------------
 // Tag scanner
 
+namespace {
+
+// Decodes UTF-8 into code points with the number of bytes each one came from; a byte that starts no
+// valid sequence becomes U+FFFD of width 1, so that byte counts stay those of the file. False when
+// there was such a byte.
+bool DecodeUtf8(const QByteArray &bytes, qsizetype from, QList<uint> &text, QList<quint8> &widths)
+{
+    const auto *b = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const qsizetype size = bytes.size();
+    text.reserve(size - from);
+    widths.reserve(size - from);
+    qsizetype i = from;
+    bool allValid = true;
+    while (i < size) {
+        const unsigned char lead = b[i];
+        int n = 0;
+        uint c = 0;
+        uint least = 0;
+        if (lead < 0x80) {
+            n = 1;
+            c = lead;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            n = 2;
+            c = lead & 0x1F;
+            least = 0x80;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            n = 3;
+            c = lead & 0x0F;
+            least = 0x800;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            n = 4;
+            c = lead & 0x07;
+            least = 0x10000;
+        }
+        bool valid = n > 0 && i + n <= size;
+        for (int k = 1; valid && k < n; ++k) {
+            if ((b[i + k] & 0xC0) != 0x80)
+                valid = false;
+            else
+                c = (c << 6) | (b[i + k] & 0x3F);
+        }
+        if (valid && (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)))
+            valid = false;
+        if (!valid) {
+            c = 0xFFFD;
+            n = 1;
+            allValid = false;
+        }
+        text.append(c);
+        widths.append(quint8(n));
+        i += n;
+    }
+    return allValid;
+}
+
+} // namespace
+
 void TTagScanner::SetBytes(const QByteArray &bytes)
 {
-    QString text;
-    m_utf8 = false;
+    m_text.clear();
+    m_widths.clear();
     if (bytes.startsWith("\xEF\xBB\xBF")) {
         m_utf8 = true;
-        text = QString::fromUtf8(bytes.mid(3));
+        DecodeUtf8(bytes, 3, m_text, m_widths);
         m_bytesRead = 3;
     } else {
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        text = decoder(bytes);
-        m_utf8 = !decoder.hasError();
-        if (!m_utf8)
-            text = tnk::profile::DecodeWindows1252(bytes);
+        m_utf8 = DecodeUtf8(bytes, 0, m_text, m_widths);
+        if (!m_utf8) {
+            m_widths.clear();
+            m_text = tnk::profile::DecodeWindows1252(bytes).toUcs4();
+        }
         m_bytesRead = 0;
     }
-    m_text = text.toUcs4();
     m_totalBytes = bytes.size();
     m_pos = 0;
     m_eof = false;
@@ -79,7 +129,7 @@ void TTagScanner::Advance(qsizetype count)
     const qsizetype end = std::min(m_text.size(), m_pos + count);
     if (m_utf8) {
         for (qsizetype i = m_pos; i < end; ++i)
-            m_bytesRead += Utf8Length(char32_t(m_text[i]));
+            m_bytesRead += m_widths[i];
     } else {
         m_bytesRead += end - m_pos;
     }
@@ -152,7 +202,7 @@ qsizetype TTagScanner::CharsForBytes(qint32 bytes) const
     qint64 sum = 0;
     qsizetype n = 0;
     while (sum < bytes && m_pos + n < m_text.size())
-        sum += Utf8Length(char32_t(m_text[m_pos + n++]));
+        sum += m_widths[m_pos + n++];
     return sum == bytes ? n : -1;
 }
 

@@ -71,6 +71,7 @@ private:
     void ReadValue(Tag &tag);
 
     QList<uint> m_text;
+    QList<quint8> m_widths; // UTF-8 bytes of each character of m_text (UTF-8 files only)
     qsizetype m_pos = 0;
     bool m_eof = false;
     bool m_utf8 = false;

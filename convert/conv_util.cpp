@@ -1,6 +1,7 @@
 #include "convert/conv_util.h"
 
 #include "convert/logging.h"
+#include "convert/native_select.h"
 #include "core/base/settings_file.h"
 #include "core/base/translate.h"
 #include "core/db/data_module.h"
@@ -138,6 +139,20 @@ void FreeConvUtil()
 }
 
 TTNKConvUtil::TTNKConvUtil()
+    : m_callbookByCall(std::make_unique<TNativeSelect>(
+          "SELECT C_CALLID, C_OP_NAME, C_QTHID, C_NOTE, C_DXCC, C_PrefixNR, C_SP1, C_SP2, C_SP3, C_SP4, "
+          "C_SP5, C_SP6, C_SP7, C_SP8, C_SP9, C_SP10, C_SP11, C_SP12, C_SP13, C_SP14, C_SP15 FROM CALLBOOK "
+          "WHERE C_CALL = ?")),
+      m_qthsOfCall(std::make_unique<TNativeSelect>(
+          "SELECT P_QTHID, P_QTHNAME, P_CALLID, P_REGION, P_CONTINENT, P_DXCC, P_WPX, P_WAE, P_WAZ, P_ITU, "
+          "P_TIMEDIFF, P_LATITUDE, P_LONGITUDE, P_QTHLOCATOR, P_SUB_REGION, P_IOTA, P_QTH, P_DIPL_1, "
+          "P_DIPL_2, P_DIPL_3, P_DIPL_4, P_DIPL_5, P_DIPL_6, P_DIPL_7, P_DIPL_8, P_DIPL_9, P_DIPL_10, "
+          "P_DIPL_11, P_DIPL_12, P_DIPL_13, P_DIPL_14, P_DIPL_15 FROM PQTH WHERE P_CALLID = ? ORDER BY "
+          "P_QTHNAME")),
+      // Within the second that follows the start; times written elsewhere may differ in the last bits.
+      m_duplicateTest(std::make_unique<TNativeSelect>(
+          "SELECT L_QSONR FROM LOGBOOK WHERE L_CALLID = ? AND L_DATE = ? AND L_TIME >= ? AND L_TIME <= ? "
+          "AND L_BANDID = ? AND L_MODEID = ? LIMIT 1"))
 {
     for (const TNamedCode &n : BaseFieldNames()) {
         const QString name = QString::fromLatin1(n.Name);
@@ -361,6 +376,9 @@ void TTNKConvUtil::BeginRun()
 void TTNKConvUtil::FinishRun()
 {
     m_inRun = false;
+    m_callbookByCall->Reset();
+    m_qthsOfCall->Reset();
+    m_duplicateTest->Reset();
     if (m_ownTransaction)
         DBCommitTrans();
     m_ownTransaction = false;

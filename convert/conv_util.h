@@ -19,6 +19,7 @@
 
 class TTNKINI;
 class TSpecialINI;
+class TNativeSelect;
 
 // The country defaults of the current call.
 struct TP_QTHRec {
@@ -144,6 +145,8 @@ private:
     bool m_ownTransaction = false;
     bool m_inRun = false;
     qint32 m_sinceCommit = 0;
+    // The reads of every record, prepared once.
+    std::unique_ptr<TNativeSelect> m_callbookByCall, m_qthsOfCall, m_duplicateTest;
 };
 
 // The single service, created on first use; FreeConvUtil drops it (the next use creates a new one).

@@ -1,9 +1,12 @@
 #include "convert/conv_util.h"
 
 #include "convert/logging.h"
+#include "convert/native_select.h"
+#include "core/base/program_environment.h"
 #include "core/base/translate.h"
 #include "core/db/data_module.h"
 #include "core/maintenance/callbook_upkeep.h"
+#include "core/seams/country_seam.h"
 #include "country/band_list.h"
 #include "country/callsign_analyser.h"
 #include "country/country_info.h"
@@ -17,12 +20,9 @@
 
 namespace {
 
-const QString kCallbookByCall = QStringLiteral("select * from CallBook  where C_Call = :Call");
-const QString kQTHsOfCall =
-    QStringLiteral("SELECT * FROM PQTH PQTH WHERE ( PQTH.P_CALLID = :callid ) ORDER BY PQTH.P_QTHNAME");
-const QString kDuplicateTest = QStringLiteral(
-    "select L_QSONR from Logbook WHERE L_CallID = :CallID and L_Date = :date and L_Time >= :time and "
-    "L_Time <= :time1 and L_BandID = :band and L_ModeID = :mode");
+// What CompleteCallbookRow reads and may write.
+const QString kCallbookToComplete =
+    QStringLiteral("select C_CALLID, C_CALL, C_QTHID, C_DXCC, C_PrefixNR from CallBook where C_Call = :Call");
 
 const double kSecond = 1.0 / 86400.0;
 // Times written elsewhere may differ from ours in the last bits of the day fraction.
@@ -41,16 +41,12 @@ QVariant DateOrNull(double date)
 // Inserts a row of named column values.
 void InsertRow(const QString &table, const QStringList &columns, const QVariantList &values)
 {
-    QStringList marks;
-    tnk::jet::Params params;
-    for (int i = 0; i < columns.size(); ++i) {
-        marks.append(QStringLiteral(":p%1").arg(i));
-        params.bind(QStringLiteral("p%1").arg(i), values.at(i));
-    }
-    MainConnection().Execute(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") +
-                                 columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
-                                 marks.join(QStringLiteral(", ")) + QLatin1Char(')'),
-                             params);
+    QString sql = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") +
+                  columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (?");
+    for (int i = 1; i < columns.size(); ++i)
+        sql += QStringLiteral(", ?");
+    sql += QLatin1Char(')');
+    MainConnection().Execute(sql, tnk::jet::Params::positional(values));
 }
 
 // Writes the changed columns (names of the table's own, never outside text) of one row.
@@ -59,27 +55,38 @@ void UpdateRow(const QString &table, const QString &keyColumn, const QVariant &k
 {
     if (columns.isEmpty())
         return;
-    QStringList assignments;
+    QString sql = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ");
     tnk::jet::Params params;
     for (int i = 0; i < columns.size(); ++i) {
-        assignments.append(columns[i] + QStringLiteral(" = :v%1").arg(i));
-        params.bind(QStringLiteral("v%1").arg(i), valueOf(columns[i]));
+        if (i > 0)
+            sql += QStringLiteral(", ");
+        sql += columns[i] + QStringLiteral(" = ?");
+        params.add(valueOf(columns[i]));
     }
-    params.bind(QStringLiteral("key"), key);
-    MainConnection().Execute(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") +
-                                 assignments.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") +
-                                 keyColumn + QStringLiteral(" = :key"),
-                             params);
+    sql += QStringLiteral(" WHERE ") + keyColumn + QStringLiteral(" = ?");
+    params.add(key);
+    MainConnection().Execute(sql, params);
 }
 
-QString Award(int i)
+// Column names built once: the import asks for them 30 times a record.
+QStringList NumberedNames(const char *prefix)
 {
-    return QStringLiteral("P_DIPL_%1").arg(i + 1);
+    QStringList names;
+    for (int i = 1; i <= 15; ++i)
+        names.append(QLatin1String(prefix) + QString::number(i));
+    return names;
 }
 
-QString Special(int i)
+const QString &Award(int i)
 {
-    return QStringLiteral("C_SP%1").arg(i + 1);
+    static const QStringList names = NumberedNames("P_DIPL_");
+    return names[i];
+}
+
+const QString &Special(int i)
+{
+    static const QStringList names = NumberedNames("C_SP");
+    return names[i];
 }
 
 // The CALLBOOK row of the QSO: its values and what changed.
@@ -96,12 +103,32 @@ struct TCallRow {
     }
 };
 
+// CompleteCallbookRow opens a data set over CALLBOOK. With the prefix number written, all it can add
+// to a row without a DXCC is the DXCC of the row's QTH or today's country of the call: the import calls
+// it only when there is one.
+bool CallbookDXCCFound(const TCallRow &call, const TQTHRow &qth, qint32 qthId, const QString &baseCall)
+{
+    const qint64 home = call.Value(QStringLiteral("C_QTHID")).toLongLong();
+    if (home > 0) {
+        const QString dxcc = home == qthId
+                                 ? qth.Text(QStringLiteral("P_DXCC"))
+                                 : MainConnection()
+                                       .Scalar(QStringLiteral("select P_DXCC from PQTH where P_QTHID = :ID"),
+                                               {{QStringLiteral("ID"), home}})
+                                       .toString();
+        if (!dxcc.isEmpty())
+            return true;
+    }
+    return !CountrySeam().DXCCAbbrOfCall(baseCall, CurrentDateTime().date()).isEmpty();
+}
+
+// Savepoint statements go through the connection's statement cache: prepared once.
 class TSavepoint {
 public:
-    TSavepoint() { MainConnection().Jet().executeNative(QStringLiteral("SAVEPOINT conv_record")); }
+    TSavepoint() { MainConnection().Execute(QStringLiteral("SAVEPOINT conv_record")); }
     void Release()
     {
-        MainConnection().Jet().executeNative(QStringLiteral("RELEASE conv_record"));
+        MainConnection().Execute(QStringLiteral("RELEASE conv_record"));
         m_done = true;
     }
     ~TSavepoint()
@@ -109,9 +136,9 @@ public:
         if (m_done)
             return;
         try {
-            tnk::jet::Connection &jet = MainConnection().Jet();
-            jet.executeNative(QStringLiteral("ROLLBACK TO conv_record"));
-            jet.executeNative(QStringLiteral("RELEASE conv_record"));
+            TZDQ_ADOConnection &db = MainConnection();
+            db.Execute(QStringLiteral("ROLLBACK TO conv_record"));
+            db.Execute(QStringLiteral("RELEASE conv_record"));
         } catch (const std::exception &error) {
             qCWarning(lcConvert) << "rolling a record back failed:" << error.what();
         }
@@ -210,24 +237,26 @@ bool TTNKConvUtil::CopyQTHFields(TQTHRow &row) const
 void TTNKConvUtil::FindOrCreateQTH(TQTHRow &row)
 {
     TConvRecord &r = m_converter->Fields().Rec;
-    tnk::jet::Query query = MainConnection().OpenQuery(kQTHsOfCall, {{QStringLiteral("callid"), r.CallID}});
     QStringList names;
-    while (query.next()) {
+    bool found = false;
+    m_qthsOfCall->Run({r.CallID}, [&](sqlite3_stmt *) {
         TQTHRow candidate;
-        for (int c = 0; c < query.columnCount(); ++c)
-            candidate.Values.insert(query.columnName(c).toUpper(), query.value(c));
+        m_qthsOfCall->ReadRow(candidate.Values);
         names.append(candidate.Text(QStringLiteral("P_QTHNAME")));
         r.QTHID = candidate.Value(QStringLiteral("P_QTHID")).toInt();
-        if (QTHMatches(candidate)) {
-            CopyQTHFields(candidate);
-            row = candidate;
-            r.QTHName = CutText(row.Text(QStringLiteral("P_QTHNAME")), 20);
-            r.Locator = CutText(row.Text(QStringLiteral("P_QTHLOCATOR")), 6);
-            r.Longitude = row.Number(QStringLiteral("P_LONGITUDE"));
-            r.Latitude = row.Number(QStringLiteral("P_LATITUDE"));
-            return;
-        }
-    }
+        if (!QTHMatches(candidate))
+            return true;
+        CopyQTHFields(candidate);
+        row = candidate;
+        r.QTHName = CutText(row.Text(QStringLiteral("P_QTHNAME")), 20);
+        r.Locator = CutText(row.Text(QStringLiteral("P_QTHLOCATOR")), 6);
+        r.Longitude = row.Number(QStringLiteral("P_LONGITUDE"));
+        r.Latitude = row.Number(QStringLiteral("P_LATITUDE"));
+        found = true;
+        return false;
+    });
+    if (found)
+        return;
     // None fits: a new QTH under a name the call does not use yet.
     QString name = r.QTHName;
     const auto taken = [&names](const QString &n) { return names.contains(n, Qt::CaseInsensitive); };
@@ -278,7 +307,6 @@ bool TTNKConvUtil::StoreQSOInner()
     TConvData &converter = *m_converter;
     TConvFields &fields = converter.Fields();
     TConvRecord &r = fields.Rec;
-    TZDQ_ADOConnection &db = MainConnection();
     TdbformP &module = DBForm();
     const auto reject = [&](const QString &key) {
         AddRecordError(TranslateText(key));
@@ -320,16 +348,11 @@ bool TTNKConvUtil::StoreQSOInner()
 
     // The worked station's call-book row; a known station may already have this QSO.
     TCallRow call;
-    bool newCall = false;
-    {
-        tnk::jet::Query query = db.OpenQuery(kCallbookByCall, {{QStringLiteral("Call"), r.BaseCall}});
-        if (query.next()) {
-            for (int c = 0; c < query.columnCount(); ++c)
-                call.Values.insert(query.columnName(c).toUpper(), query.value(c));
-        } else {
-            newCall = true;
-        }
-    }
+    m_callbookByCall->Run({r.BaseCall}, [&](sqlite3_stmt *) {
+        m_callbookByCall->ReadRow(call.Values);
+        return false;
+    });
+    const bool newCall = call.Values.isEmpty();
     const qint64 startMs = qint64(std::floor(r.StartTime * 86400.0 + 1e-6)) * 1000;
     const double startTime = double(startMs) / 86400000.0;
     if (newCall) {
@@ -349,14 +372,14 @@ bool TTNKConvUtil::StoreQSOInner()
         for (int i = 0; i < columns.size(); ++i)
             call.Values.insert(columns[i].toUpper(), values[i]);
     } else {
-        tnk::jet::Query dup =
-            db.OpenQuery(kDuplicateTest, {{QStringLiteral("CallID"), call.Value("C_CALLID")},
-                                          {QStringLiteral("date"), r.QSODate},
-                                          {QStringLiteral("time"), startTime - kTimeSlack},
-                                          {QStringLiteral("time1"), startTime + kSecond + kTimeSlack},
-                                          {QStringLiteral("band"), r.BandID},
-                                          {QStringLiteral("mode"), r.ModeID}});
-        if (dup.next()) {
+        bool duplicate = false;
+        m_duplicateTest->Run({call.Value("C_CALLID"), r.QSODate, startTime - kTimeSlack,
+                              startTime + kSecond + kTimeSlack, r.BandID, r.ModeID},
+                             [&](sqlite3_stmt *) {
+                                 duplicate = true;
+                                 return false;
+                             });
+        if (duplicate) {
             AddRecordError(TranslateText(QStringLiteral("DUPCALL")));
             ++DuplicateCount;
             return false;
@@ -554,9 +577,9 @@ bool TTNKConvUtil::StoreQSOInner()
     InsertRow(QStringLiteral("LOGBOOK"), columns, values);
     ++module.QSORowCount;
 
-    if (call.Text("C_DXCC").trimmed().isEmpty()) {
+    if (call.Text("C_DXCC").trimmed().isEmpty() && CallbookDXCCFound(call, qth, r.QTHID, r.BaseCall)) {
         tnk::dataset::TDataSet rows;
-        OpenCallbookRows(rows, kCallbookByCall, {{QStringLiteral("Call"), r.BaseCall}});
+        OpenCallbookRows(rows, kCallbookToComplete, {{QStringLiteral("Call"), r.BaseCall}});
         if (!rows.IsEmpty())
             CompleteCallbookRow(rows, false);
     }

@@ -1,5 +1,6 @@
 #include "convert_fixture.h"
 
+#include "convert/adif_reader.h"
 #include "core/db/data_module.h"
 #include "platform/jet/connection.h"
 
@@ -242,6 +243,42 @@ TEST_F(ConvertTest, AFailingRecordRollsBackAloneAndEndsTheRun)
     EXPECT_EQ(Int("SELECT Count(*) FROM PQTH"), 119);
     EXPECT_FALSE(MainConnection().Jet().inTransaction());
     EXPECT_EQ(Text("PRAGMA integrity_check"), "ok");
+}
+
+TEST(AdifScanner, BytesReadFollowTheFileThroughInvalidUtf8)
+{
+    // A file with a byte-order mark is read as UTF-8 even where a byte starts no valid sequence: that
+    // byte is one replacement character, and the count of bytes read never passes the file's size.
+    const std::pair<QByteArray, QString> cases[] = {
+        {"\xEF\xBB\xBF<QTH:3>a\xB9"
+         "b<EOR>",
+         QString::fromUtf8("a\uFFFD"
+                           "b")},
+        {"\xEF\xBB\xBF<QTH:2>\xE2\x82<EOR>", QString::fromUtf8("\uFFFD\uFFFD")},
+        {"\xEF\xBB\xBF<QTH:5>K\xC3\xB6ln<EOR>", QString::fromUtf8("K\u00F6ln")},
+        {"\xEF\xBB\xBF<QTH:4>\xF0\x9F\x93\xBB<EOR>", QString::fromUtf8("\U0001F4FB")},
+        {"<QTH:3>a\xB9"
+         "b<EOR>",
+         QString::fromUtf8("a\u00B9"
+                           "b")},
+    };
+    for (const auto &[bytes, qth] : cases) {
+        TTagScanner scanner;
+        scanner.CodeOf = [](const QString &name) {
+            return name.compare("EOR", Qt::CaseInsensitive) == 0 ? ConvCode::EndRecord : ConvCode::Unknown;
+        };
+        scanner.SetBytes(bytes);
+        ASSERT_TRUE(scanner.SkipHeader());
+        scanner.NextToken();
+        TTagScanner::Tag tag;
+        ASSERT_EQ(scanner.ReadTag(tag), TTagScanner::Field) << bytes.toHex().toStdString();
+        EXPECT_EQ(tag.Lines.join('\n'), qth) << bytes.toHex().toStdString();
+        EXPECT_LE(scanner.BytesRead(), scanner.TotalBytes());
+        EXPECT_EQ(scanner.ReadTag(tag), TTagScanner::EndOfRecord);
+        while (!scanner.Eof())
+            scanner.NextToken();
+        EXPECT_EQ(scanner.BytesRead(), scanner.TotalBytes()) << bytes.toHex().toStdString();
+    }
 }
 
 TEST(ConvertNames, DictionaryKeepsTheFirstRegistrationInAnyCase)
