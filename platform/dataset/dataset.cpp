@@ -40,7 +40,33 @@ QVariant toStored(const QVariant &value)
     return value;
 }
 
-bool isNumber(const QVariant &v)
+bool sameValue(const QVariant &stored, const QVariant &wanted, bool caseInsensitive)
+{
+    const QVariant a = toStored(stored);
+    const QVariant b = toStored(wanted);
+    if (a.isNull() || b.isNull())
+        return a.isNull() && b.isNull();
+    if (IsNumericValue(a) && IsNumericValue(b))
+        return a.toDouble() == b.toDouble();
+    if (IsNumericValue(a) != IsNumericValue(b)) {
+        bool ok = false;
+        const double n = (IsNumericValue(a) ? b : a).toString().toDouble(&ok);
+        return ok && n == (IsNumericValue(a) ? a : b).toDouble();
+    }
+    return a.toString().compare(b.toString(), caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0;
+}
+
+QString keyCondition(const QStringList &keys)
+{
+    QStringList parts;
+    for (const QString &k : keys)
+        parts << jet::quotedName(k) + QStringLiteral(" = ?");
+    return parts.join(QStringLiteral(" AND "));
+}
+
+} // namespace
+
+bool IsNumericValue(const QVariant &v)
 {
     switch (v.typeId()) {
     case QMetaType::Int:
@@ -55,32 +81,6 @@ bool isNumber(const QVariant &v)
         return false;
     }
 }
-
-bool sameValue(const QVariant &stored, const QVariant &wanted, bool caseInsensitive)
-{
-    const QVariant a = toStored(stored);
-    const QVariant b = toStored(wanted);
-    if (a.isNull() || b.isNull())
-        return a.isNull() && b.isNull();
-    if (isNumber(a) && isNumber(b))
-        return a.toDouble() == b.toDouble();
-    if (isNumber(a) != isNumber(b)) {
-        bool ok = false;
-        const double n = (isNumber(a) ? b : a).toString().toDouble(&ok);
-        return ok && n == (isNumber(a) ? a : b).toDouble();
-    }
-    return a.toString().compare(b.toString(), caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0;
-}
-
-QString keyCondition(const QStringList &keys)
-{
-    QStringList parts;
-    for (const QString &k : keys)
-        parts << jet::quotedName(k) + QStringLiteral(" = ?");
-    return parts.join(QStringLiteral(" AND "));
-}
-
-} // namespace
 
 // ---------------------------------------------------------------------------------------------------
 // TField
@@ -129,7 +129,7 @@ QDateTime TField::AsDateTime() const
     const QVariant v = Value();
     if (v.typeId() == QMetaType::QDateTime)
         return v.toDateTime();
-    if (isNumber(v))
+    if (IsNumericValue(v))
         return jet::fromJetDate(v.toDouble());
     return {};
 }
@@ -400,7 +400,7 @@ QVariant TDataSet::ColumnValue(const Row &row, int column) const
     if (column < 0 || column >= row.size())
         return {};
     const QVariant &v = row[column];
-    if (!v.isNull() && isDate(m_fields[size_t(column)]->m_type) && isNumber(v))
+    if (!v.isNull() && isDate(m_fields[size_t(column)]->m_type) && IsNumericValue(v))
         return jet::fromJetDate(v.toDouble());
     return v;
 }

@@ -27,6 +27,9 @@
 
 namespace tnk::dataset {
 
+// Whether a value holds a number (the integer and floating types, and booleans), not text.
+bool IsNumericValue(const QVariant &value);
+
 class TDataSet;
 
 // A misuse of the data set (a write outside edit state, an unknown field, a missing key).

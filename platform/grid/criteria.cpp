@@ -1,26 +1,12 @@
 #include "platform/grid/criteria.h"
 
+#include "platform/dataset/dataset.h"
+
 #include <QDateTime>
 
 namespace tnk::grid {
 
 namespace {
-
-bool IsNumber(const QVariant &v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Bool:
-        return true;
-    default:
-        return false;
-    }
-}
 
 bool IsBlank(const QVariant &v)
 {
@@ -38,7 +24,7 @@ int CompareGridValues(const QVariant &a, const QVariant &b)
         const auto x = a.toDateTime(), y = b.toDateTime();
         return x < y ? -1 : (y < x ? 1 : 0);
     }
-    if (IsNumber(a) && IsNumber(b)) {
+    if (tnk::dataset::IsNumericValue(a) && tnk::dataset::IsNumericValue(b)) {
         if (a.typeId() != QMetaType::Double && b.typeId() != QMetaType::Double) {
             const qlonglong x = a.toLongLong(), y = b.toLongLong();
             return x < y ? -1 : (y < x ? 1 : 0);
@@ -46,7 +32,7 @@ int CompareGridValues(const QVariant &a, const QVariant &b)
         const double x = a.toDouble(), y = b.toDouble();
         return x < y ? -1 : (y < x ? 1 : 0);
     }
-    if (IsNumber(a) != IsNumber(b)) {
+    if (tnk::dataset::IsNumericValue(a) != tnk::dataset::IsNumericValue(b)) {
         // A number typed into the filter against a text column, or the reverse: compare as numbers
         // when both read as one.
         bool ok1 = false, ok2 = false;
@@ -96,12 +82,23 @@ bool TCriteriaList::Matches(const std::function<QVariant(int column)> &valueOf) 
             } else {
                 const int cmp = CompareGridValues(v, c.Value);
                 switch (c.Operator) {
-                case TCriteriaOperator::Equal: hit = cmp == 0; break;
-                case TCriteriaOperator::Greater: hit = cmp > 0; break;
-                case TCriteriaOperator::Less: hit = cmp < 0; break;
-                case TCriteriaOperator::GreaterEqual: hit = cmp >= 0; break;
-                case TCriteriaOperator::LessEqual: hit = cmp <= 0; break;
-                default: hit = false;
+                case TCriteriaOperator::Equal:
+                    hit = cmp == 0;
+                    break;
+                case TCriteriaOperator::Greater:
+                    hit = cmp > 0;
+                    break;
+                case TCriteriaOperator::Less:
+                    hit = cmp < 0;
+                    break;
+                case TCriteriaOperator::GreaterEqual:
+                    hit = cmp >= 0;
+                    break;
+                case TCriteriaOperator::LessEqual:
+                    hit = cmp <= 0;
+                    break;
+                default:
+                    hit = false;
                 }
             }
             if (c.Not)
@@ -132,12 +129,12 @@ QString TCriteriaList::DisplayText(const std::function<QString(int column)> &cap
         QString text = (c.Not ? QStringLiteral("not ") : QString()) + captionOf(c.Column) + u' ' +
                        QLatin1String(ops[int(c.Operator)]);
         if (c.Operator != TCriteriaOperator::IsNull)
-            text += IsNumber(c.Value) ? u' ' + c.Value.toString()
-                                      : QStringLiteral(" '") + c.Value.toString() + u'\'';
+            text += tnk::dataset::IsNumericValue(c.Value) ? u' ' + c.Value.toString()
+                                                          : QStringLiteral(" '") + c.Value.toString() + u'\'';
         parts << text;
     }
-    const QString joined = parts.join(BoolOperator == TBoolOperator::And ? QStringLiteral(" and ")
-                                                                          : QStringLiteral(" or "));
+    const QString joined =
+        parts.join(BoolOperator == TBoolOperator::And ? QStringLiteral(" and ") : QStringLiteral(" or "));
     return Not ? QStringLiteral("not (") + joined + u')' : joined;
 }
 
