@@ -1,6 +1,7 @@
 #include "platform/jet/connection.h"
 
 #include "platform/jet/jet_functions.h"
+#include "platform/jet/jet_text.h"
 #include "platform/jet/translator.h"
 
 #include <QFileInfo>
@@ -124,6 +125,38 @@ QStringList splitTopLevel(const QString &text)
     return parts;
 }
 
+// A bound value that a typed column takes as it is (the common case of a bulk insert): no conversion.
+bool storesAsIs(const QVariant &v, const ParameterTarget &target)
+{
+    const int t = v.typeId();
+    switch (target.type) {
+    case JetType::Text:
+        return t == QMetaType::QString && v.toString().size() <= target.length;
+    case JetType::Byte:
+    case JetType::SmallInt:
+    case JetType::Integer:
+    case JetType::Counter: {
+        if (t != QMetaType::Int && t != QMetaType::LongLong)
+            return false;
+        const qlonglong i = v.toLongLong();
+        return target.type == JetType::Byte       ? i >= 0 && i <= 255
+               : target.type == JetType::SmallInt ? i >= -32768 && i <= 32767
+                                                  : i >= -2147483648LL && i <= 2147483647LL;
+    }
+    case JetType::DateTime:
+        return t == QMetaType::QDateTime || t == QMetaType::QDate || t == QMetaType::QTime ||
+               t == QMetaType::Double || t == QMetaType::Int || t == QMetaType::LongLong;
+    case JetType::Single:
+    case JetType::Double:
+    case JetType::Numeric:
+        return t == QMetaType::Double || t == QMetaType::Int || t == QMetaType::LongLong;
+    case JetType::YesNo:
+        return t == QMetaType::Bool;
+    default:
+        return false;
+    }
+}
+
 // First name of a column definition, unquoted.
 QString leadingName(const QString &def)
 {
@@ -168,6 +201,8 @@ struct CachedStatement {
     // parameter name (lower case, without its prefix) → parameter indexes; filled on first bind
     QHash<QString, std::vector<int>> parameterIndexes;
     bool parametersRead = false;
+    // parameter index → the typed column its value is written into (converted when bound)
+    std::vector<std::pair<int, ParameterTarget>> targets;
     ~CachedStatement()
     {
         if (stmt)
@@ -392,6 +427,29 @@ struct Connection::Impl {
     std::map<QString, QString> aliasOfSource; // canonical source path → attached schema
     int nextAlias = 1;
 
+    // What the translator learns of the tables (see SchemaLookup): the catalogue's names read once,
+    // columns per table on demand; forgotten at every change of the schema.
+    struct KnownObject {
+        QString schema;
+        bool view = false;
+    };
+    bool objectsRead = false;
+    QHash<QString, KnownObject> objects; // lower-case name → where it lives
+    QHash<QString, TableShape> shapes;   // lower-case name → shape
+    SchemaLookup lookup;
+
+    void schemaChanged()
+    {
+        objectsRead = false;
+        objects.clear();
+        shapes.clear();
+    }
+    static TableShape shapeOf(Connection &c, const QString &name);
+    static Translation translate(Connection &c, const QString &jetSql, const QStringList &params = {});
+    static void setTargets(Connection &c, CachedStatement &s, const Translation &tr);
+    static void guardNulls(Connection &c, const NullGuard &guard, const QString &jetSql);
+    static void dropNullGuard(Connection &c, const QString &index);
+
     static std::vector<QVariantList> rows(Connection &c, const QString &sql, const Params &params = {});
     static void rebuildColumn(Connection &c, const AlterColumnParts &p, const QString &jetSql);
     static QString transformSql(Connection &c, const TransformParts &p, const Params &params);
@@ -418,6 +476,106 @@ std::vector<QVariantList> Connection::Impl::rows(Connection &c, const QString &s
     return result;
 }
 
+TableShape Connection::Impl::shapeOf(Connection &c, const QString &name)
+{
+    Impl &self = *c.m_impl;
+    if (!c.m_db)
+        return {}; // a closed connection knows no tables: the text alone is translated
+    const QString key = name.toLower();
+    const auto cached = self.shapes.constFind(key);
+    if (cached != self.shapes.constEnd())
+        return *cached;
+    if (!self.objectsRead) {
+        self.objectsRead = true;
+        for (const QVariantList &r : rows(
+                 c,
+                 QStringLiteral("SELECT name, type FROM main.sqlite_master WHERE type IN ('table', 'view')")))
+            self.objects.insert(r[0].toString().toLower(),
+                                {QStringLiteral("main"), r[1].toString() == QLatin1String("view")});
+        for (const QVariantList &r :
+             rows(c, QStringLiteral("SELECT name FROM temp.sqlite_master WHERE type = 'view'")))
+            if (!self.objects.contains(r[0].toString().toLower()))
+                self.objects.insert(r[0].toString().toLower(), {QStringLiteral("temp"), true});
+        if (self.objects.contains(QString::fromLatin1(kLinkTable).toLower())) {
+            for (const QVariantList &r : rows(c, QStringLiteral("SELECT Name, Source FROM MSysTnkLinks"))) {
+                const auto it = self.aliasOfSource.find(QFileInfo(r[1].toString()).absoluteFilePath());
+                if (it != self.aliasOfSource.end() && !self.objects.contains(r[0].toString().toLower()))
+                    self.objects.insert(r[0].toString().toLower(), {it->second, false});
+            }
+        }
+    }
+    TableShape shape;
+    const auto object = self.objects.constFind(key);
+    if (object != self.objects.constEnd()) {
+        shape.exists = true;
+        shape.view = object->view;
+        for (const QVariantList &r :
+             rows(c, QStringLiteral("SELECT name, type FROM pragma_table_info(?1, ?2)"),
+                  Params::positional({name, object->schema})))
+            shape.columns.emplace_back(r[0].toString(), jetDeclaredType(r[1].toString()));
+    }
+    self.shapes.insert(key, shape);
+    return shape;
+}
+
+Translation Connection::Impl::translate(Connection &c, const QString &jetSql, const QStringList &params)
+{
+    if (!c.m_impl->lookup)
+        c.m_impl->lookup = [&c](const QString &name) { return shapeOf(c, name); };
+    return translateJet(jetSql, params, c.m_impl->lookup);
+}
+
+void Connection::Impl::setTargets(Connection &, CachedStatement &s, const Translation &tr)
+{
+    s.targets.clear();
+    for (auto it = tr.parameterTargets.constBegin(); it != tr.parameterTargets.constEnd(); ++it) {
+        const QByteArray name = (QLatin1Char(':') + it.key()).toUtf8();
+        const int index = sqlite3_bind_parameter_index(s.stmt, name.constData());
+        if (index > 0)
+            s.targets.emplace_back(index, it.value());
+    }
+}
+
+namespace {
+QString guardTriggerName(const QString &index, const char *suffix)
+{
+    return QStringLiteral("tnk_nn_") + index + QString::fromLatin1(suffix);
+}
+const char *const kNullInIndex = "Index or primary key cannot contain a Null value.";
+} // namespace
+
+// CREATE INDEX ... WITH PRIMARY | DISALLOW NULL: the rows there are must have values, and two triggers
+// refuse Nulls from then on (SQLite's indexes take them).
+void Connection::Impl::guardNulls(Connection &c, const NullGuard &guard, const QString &jetSql)
+{
+    QStringList isNull, columns;
+    for (const QString &column : guard.columns) {
+        isNull << QStringLiteral("NEW.") + sqlName(column) + QStringLiteral(" IS NULL");
+        columns << sqlName(column);
+    }
+    QStringList existing;
+    for (const QString &column : guard.columns)
+        existing << sqlName(column) + QStringLiteral(" IS NULL");
+    if (!rows(c, QStringLiteral("SELECT 1 FROM ") + sqlName(guard.table) + QStringLiteral(" WHERE ") +
+                     existing.join(QStringLiteral(" OR ")) + QStringLiteral(" LIMIT 1"))
+             .empty())
+        throw DbError(QString::fromLatin1(kNullInIndex), jetSql);
+    const QString when = QStringLiteral(" WHEN ") + isNull.join(QStringLiteral(" OR ")) +
+                         QStringLiteral(" BEGIN SELECT RAISE(ABORT, ") +
+                         sqlString(QString::fromLatin1(kNullInIndex)) + QStringLiteral("); END");
+    c.executeNative(QStringLiteral("CREATE TRIGGER ") + sqlName(guardTriggerName(guard.index, "_i")) +
+                    QStringLiteral(" BEFORE INSERT ON ") + sqlName(guard.table) + when);
+    c.executeNative(QStringLiteral("CREATE TRIGGER ") + sqlName(guardTriggerName(guard.index, "_u")) +
+                    QStringLiteral(" BEFORE UPDATE OF ") + columns.join(QStringLiteral(", ")) +
+                    QStringLiteral(" ON ") + sqlName(guard.table) + when);
+}
+
+void Connection::Impl::dropNullGuard(Connection &c, const QString &index)
+{
+    c.executeNative(QStringLiteral("DROP TRIGGER IF EXISTS ") + sqlName(guardTriggerName(index, "_i")));
+    c.executeNative(QStringLiteral("DROP TRIGGER IF EXISTS ") + sqlName(guardTriggerName(index, "_u")));
+}
+
 Connection::Connection() : m_cache(std::make_unique<StatementCache>()), m_impl(std::make_unique<Impl>()) {}
 
 Connection::~Connection()
@@ -430,6 +588,7 @@ void createDatabaseFile(const QString &fileName)
     Connection c;
     c.open(fileName, OpenMode::CreateNew);
     c.executeNative(QStringLiteral("PRAGMA user_version = 0"));
+    c.optimize();
     c.close();
 }
 
@@ -504,12 +663,27 @@ void Connection::open(const QString &fileName, OpenMode mode)
             q.fetchAll();
             for (int r = 0; r < q.rowCount(); ++r) {
                 try {
-                    const Translation tr = translateJet(q.value(r, 1).toString());
+                    const Translation tr = Impl::translate(*this, q.value(r, 1).toString());
                     executeNative(QStringLiteral("CREATE TEMP VIEW ") + sqlName(q.value(r, 0).toString()) +
                                   QStringLiteral(" AS ") + tr.sql);
                 } catch (const DbError &) {
                     // a query that no longer translates stays in the registry; running it reports why
                 }
+            }
+        }
+        m_impl->schemaChanged();
+        // a file that never had the planner's statistics gets them now (files made here have them)
+        if (mode == OpenMode::OpenExisting || mode == OpenMode::OpenOrCreate) {
+            if (Impl::rows(*this,
+                           QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE name = 'sqlite_stat1'"))
+                    .empty()) {
+                sqlite3_busy_timeout(m_db, 0); // a file busy elsewhere is not waited for
+                try {
+                    optimize();
+                } catch (const DbError &) {
+                    // a file busy elsewhere: the statistics only speed queries up and come at close
+                }
+                sqlite3_busy_timeout(m_db, 5000);
             }
         }
     } catch (...) {
@@ -522,6 +696,12 @@ void Connection::close()
 {
     if (!m_db)
         return;
+    if (!m_readOnly && !m_inTransaction) {
+        // the planner's statistics of the tables this session's queries used, where they are missing or
+        // old (SQLite's advice for every close); a failure (a busy file) loses nothing
+        sqlite3_busy_timeout(m_db, 0);
+        sqlite3_exec(m_db, "PRAGMA optimize", nullptr, nullptr, nullptr);
+    }
     // statements still held by live queries keep the handle until they are finalised
     StatementCache *cache = m_cache.get();
     cache->orphan(std::move(m_cache));
@@ -556,13 +736,14 @@ std::unique_ptr<CachedStatement> Connection::prepare(const QString &jetSql)
     ensureOpen();
     if (auto s = m_cache->take(jetSql))
         return s;
-    const Translation tr = translateJet(jetSql);
+    const Translation tr = Impl::translate(*this, jetSql);
     if (tr.kind != StatementKind::Plain && tr.kind != StatementKind::CreateTable &&
         tr.kind != StatementKind::DropIndex)
         return nullptr;
     if (!tr.attachFile.isEmpty())
         return nullptr;
     auto s = prepareNative(tr.sql);
+    Impl::setTargets(*this, *s, tr);
     s->key = jetSql;
     return s;
 }
@@ -572,8 +753,21 @@ void Connection::bindAll(CachedStatement &statement, const Params &params)
     sqlite3_stmt *stmt = statement.stmt;
     const int count = sqlite3_bind_parameter_count(stmt);
     std::vector<bool> bound(size_t(count) + 1, false);
-    auto bindOne = [&](int index, const QVariant &v) {
+    auto bindOne = [&](int index, const QVariant &given) {
         int rc = SQLITE_OK;
+        QVariant v = given;
+        for (const auto &[targetIndex, target] : statement.targets) {
+            if (targetIndex != index)
+                continue;
+            if (storesAsIs(given, target))
+                break;
+            try {
+                v = jetStoreValue(given, target.type, target.length, target.column);
+            } catch (const DbError &e) {
+                throw DbError(e.message(), statement.key.isEmpty() ? statement.sql : statement.key);
+            }
+            break;
+        }
         if (!v.isValid() || v.isNull()) {
             rc = sqlite3_bind_null(stmt, index);
         } else {
@@ -655,6 +849,12 @@ void Connection::bindAll(CachedStatement &statement, const Params &params)
 
 void Connection::executeNative(const QString &sqliteSql)
 {
+    static const QRegularExpression ddl(QStringLiteral("^\\s*(CREATE|ALTER|DROP|ATTACH|DETACH)\\b"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    if (ddl.match(sqliteSql).hasMatch()) {
+        m_impl->schemaChanged();
+        m_cache->clear();
+    }
     auto s = prepareNative(sqliteSql);
     int rc;
     while ((rc = sqlite3_step(s->stmt)) == SQLITE_ROW) {
@@ -765,15 +965,17 @@ int Connection::execute(const QString &jetSql, const Params &params)
         break;
     }
 
-    const Translation tr = translateJet(jetSql);
+    const Translation tr = Impl::translate(*this, jetSql);
     const int before = sqlite3_total_changes(m_db);
     // prepared statements keep the column list they were made with: a schema change drops them
     static const QRegularExpression ddl(QStringLiteral("^\\s*(CREATE|ALTER|DROP)\\b"),
                                         QRegularExpression::CaseInsensitiveOption);
     if (tr.kind != StatementKind::Plain || ddl.match(tr.sql).hasMatch())
         m_cache->clear();
-    auto runPlain = [&](const QString &sql) {
+    auto runPlain = [&](const QString &sql, const Translation *translation = nullptr) {
         auto s = prepareNative(sql);
+        if (translation)
+            Impl::setTargets(*this, *s, *translation);
         bindAll(*s, params);
         int rc;
         while ((rc = sqlite3_step(s->stmt)) == SQLITE_ROW) {
@@ -796,7 +998,26 @@ int Connection::execute(const QString &jetSql, const Params &params)
             detach(QString::fromLatin1(kInSchema));
             break;
         }
+        if (!tr.nullGuard.index.isEmpty()) {
+            const bool ownTransaction = !m_inTransaction;
+            if (ownTransaction)
+                executeNative(QStringLiteral("SAVEPOINT tnk_null_guard"));
+            try {
+                Impl::guardNulls(*this, tr.nullGuard, jetSql);
+                runPlain(tr.sql);
+                if (ownTransaction)
+                    executeNative(QStringLiteral("RELEASE tnk_null_guard"));
+            } catch (...) {
+                if (ownTransaction)
+                    sqlite3_exec(m_db, "ROLLBACK TO tnk_null_guard; RELEASE tnk_null_guard", nullptr, nullptr,
+                                 nullptr);
+                m_impl->schemaChanged();
+                throw;
+            }
+            break;
+        }
         auto s = prepareNative(tr.sql);
+        Impl::setTargets(*this, *s, tr);
         if (!ddl.match(tr.sql).hasMatch())
             s->key = jetSql;
         bindAll(*s, params);
@@ -809,6 +1030,10 @@ int Connection::execute(const QString &jetSql, const Params &params)
             throw DbError(message, jetSql, code);
         }
         m_cache->give(std::move(s));
+        if (ddl.match(tr.sql).hasMatch())
+            m_impl->schemaChanged();
+        if (!tr.droppedIndex.isEmpty())
+            Impl::dropNullGuard(*this, tr.droppedIndex);
         break;
     }
     case StatementKind::SelectInto: {
@@ -866,7 +1091,7 @@ int Connection::execute(const QString &jetSql, const Params &params)
                 if (!type.isEmpty())
                     def += QLatin1Char(' ') + type;
                 if (jt == JetType::Text || jt == JetType::Memo)
-                    def += QStringLiteral(" COLLATE NOCASE");
+                    def += QStringLiteral(" COLLATE ") + QLatin1String(kTextCollation);
                 defs << def;
             }
             s.reset();
@@ -899,10 +1124,10 @@ int Connection::execute(const QString &jetSql, const Params &params)
         Impl::rebuildColumn(*this, tr.alterColumn, jetSql);
         return 0;
     case StatementKind::Parameters: {
-        const Translation inner = translateJet(tr.parameters.statement, tr.parameters.names);
+        const Translation inner = Impl::translate(*this, tr.parameters.statement, tr.parameters.names);
         if (inner.kind != StatementKind::Plain)
             throw DbError(QStringLiteral("This kind of statement cannot take PARAMETERS"), jetSql);
-        runPlain(inner.sql);
+        runPlain(inner.sql, &inner);
         break;
     }
     case StatementKind::Transform:
@@ -919,7 +1144,7 @@ Query Connection::query(const QString &jetSql, const Params &params)
     ensureOpen();
     std::unique_ptr<CachedStatement> s = m_cache->take(jetSql);
     if (!s) {
-        const Translation tr = translateJet(jetSql);
+        const Translation tr = Impl::translate(*this, jetSql);
         QString sql;
         switch (tr.kind) {
         case StatementKind::Plain:
@@ -931,7 +1156,7 @@ Query Connection::query(const QString &jetSql, const Params &params)
             sql = Impl::transformSql(*this, tr.transform, params);
             break;
         case StatementKind::Parameters: {
-            const Translation inner = translateJet(tr.parameters.statement, tr.parameters.names);
+            const Translation inner = Impl::translate(*this, tr.parameters.statement, tr.parameters.names);
             if (inner.kind != StatementKind::Plain)
                 throw DbError(QStringLiteral("This kind of statement cannot take PARAMETERS"), jetSql);
             sql = inner.sql;
@@ -1030,7 +1255,7 @@ QString Connection::Impl::transformSql(Connection &c, const TransformParts &p, c
 
 QString Connection::translate(const QString &jetSql)
 {
-    const Translation tr = translateJet(jetSql);
+    const Translation tr = Impl::translate(*this, jetSql);
     switch (tr.kind) {
     case StatementKind::Transform:
         ensureOpen();
@@ -1040,7 +1265,7 @@ QString Connection::translate(const QString &jetSql)
     case StatementKind::AlterColumn:
         return tr.alterColumn.newDefinition;
     case StatementKind::Parameters:
-        return translateJet(tr.parameters.statement, tr.parameters.names).sql;
+        return Impl::translate(*this, tr.parameters.statement, tr.parameters.names).sql;
     default:
         return tr.sql;
     }
@@ -1329,6 +1554,7 @@ void Connection::createLink(const QString &sourceFile, const QString &table)
     Impl::ensureRegistry(*this, kLinkTable);
     Impl::rows(*this, QStringLiteral("INSERT INTO MSysTnkLinks (Name, Source) VALUES (?1, ?2)"),
                Params::positional({table, canonical}));
+    m_impl->schemaChanged();
 }
 
 bool Connection::dropLink(const QString &table)
@@ -1338,6 +1564,7 @@ bool Connection::dropLink(const QString &table)
         return false;
     Impl::rows(*this, QStringLiteral("DELETE FROM MSysTnkLinks WHERE Name = ?1"),
                Params::positional({table}));
+    m_impl->schemaChanged();
     const bool stillUsed = !Impl::rows(*this, QStringLiteral("SELECT 1 FROM MSysTnkLinks WHERE Source = ?1"),
                                        Params::positional({source}))
                                 .empty();
@@ -1355,6 +1582,7 @@ void Connection::attach(const QString &fileName, const QString &alias)
     ensureOpen();
     auto s = prepareNative(QStringLiteral("ATTACH DATABASE ?1 AS ") + sqlName(alias));
     bindAll(*s, Params::positional({fileName}));
+    m_impl->schemaChanged();
     if (sqlite3_step(s->stmt) != SQLITE_DONE)
         fail(QStringLiteral("Cannot attach '%1'").arg(fileName));
 }
@@ -1372,7 +1600,7 @@ void Connection::detach(const QString &alias)
 // table supplies ([Fromdate] in a select is a parameter to Jet).
 void Connection::Impl::storeQuery(Connection &c, const QString &name, const QString &jetText, bool replace)
 {
-    Translation tr = translateJet(jetText);
+    Translation tr = translate(c, jetText);
     QStringList implicitParams;
     bool procedure = tr.kind == StatementKind::Parameters;
     if (tr.kind == StatementKind::Plain && !procedure) {
@@ -1392,7 +1620,7 @@ void Connection::Impl::storeQuery(Connection &c, const QString &name, const QStr
             if (!jetText.contains(QLatin1Char('[') + missing + QLatin1Char(']'), Qt::CaseInsensitive))
                 break;
             implicitParams << missing;
-            tr = translateJet(jetText, implicitParams);
+            tr = translate(c, jetText, implicitParams);
         }
         procedure = !implicitParams.isEmpty();
     } else if (tr.kind != StatementKind::Parameters) {
@@ -1498,7 +1726,7 @@ QStringList Connection::procedureParameters(const QString &name) const
     const auto r = Impl::rows(const_cast<Connection &>(*this),
                               QStringLiteral("SELECT JetText, Params FROM MSysTnkQueries WHERE Name = ?1"),
                               Params::positional({name}));
-    const Translation tr = translateJet(r.front()[0].toString());
+    const Translation tr = Impl::translate(const_cast<Connection &>(*this), r.front()[0].toString());
     if (tr.kind == StatementKind::Parameters)
         return tr.parameters.names;
     const QString implicit = r.front()[1].toString();
@@ -1516,12 +1744,13 @@ Query Connection::runProcedure(const QString &name, const Params &params)
     }
     const QString text = procedureText(name);
     const QStringList names = procedureParameters(name);
-    Translation tr = translateJet(text);
+    Translation tr = Impl::translate(*this, text);
     const QString statement = tr.kind == StatementKind::Parameters ? tr.parameters.statement : text;
-    const Translation inner = translateJet(statement, names);
+    const Translation inner = Impl::translate(*this, statement, names);
     if (inner.kind != StatementKind::Plain)
         throw DbError(QStringLiteral("This kind of stored procedure cannot be run"), text);
     auto s = prepareNative(inner.sql);
+    Impl::setTargets(*this, *s, inner);
     bindAll(*s, params);
     Query q;
     q.m_sql = text;
@@ -1600,11 +1829,13 @@ void Connection::Impl::rebuildColumn(Connection &c, const AlterColumnParts &p, c
     for (const QVariantList &r :
          rows(c, QStringLiteral("SELECT name FROM pragma_table_info(?1)"), Params::positional({table})))
         columnNames << sqlName(r.front().toString());
-    QStringList indexSql;
-    for (const QVariantList &r : rows(c,
-                                      QStringLiteral("SELECT sql FROM main.sqlite_master WHERE type = "
-                                                     "'index' AND tbl_name = ?1 AND sql IS NOT NULL"),
-                                      Params::positional({table})))
+    QStringList indexSql; // and the triggers that guard indexes against Nulls
+    for (const QVariantList &r :
+         rows(c,
+              QStringLiteral("SELECT sql FROM main.sqlite_master WHERE type IN "
+                             "('index', 'trigger') AND tbl_name = ?1 AND sql IS NOT NULL "
+                             "ORDER BY type = 'trigger'"),
+              Params::positional({table})))
         indexSql << r.front().toString();
     const QString temp = QStringLiteral("tnk_rebuild_") + QString::number(quintptr(&c), 16);
     const bool ownTransaction = !c.m_inTransaction;
@@ -1632,6 +1863,17 @@ void Connection::Impl::rebuildColumn(Connection &c, const AlterColumnParts &p, c
         throw;
     }
     c.executeNative(QStringLiteral("PRAGMA legacy_alter_table = OFF"));
+}
+
+void Connection::optimize()
+{
+    ensureOpen();
+    if (m_readOnly)
+        return;
+    // every index read in full (some 50 ms on a log of 100,000 QSOs): a sample (analysis_limit) gives
+    // each index of a table its own row count, and SQLite 3.40 then scans a whole table through an index
+    m_cache->clear();
+    executeNative(QStringLiteral("ANALYZE"));
 }
 
 void Connection::compactInto(const QString &targetFile)

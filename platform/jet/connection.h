@@ -7,6 +7,10 @@
 // translation and one prepare. Values from outside reach SQL as bound parameters (Params) or through
 // quoted() (jet_types.h), never spliced in any other way.
 //
+// Texts compare as Jet compares them (jet_text.h): text columns made here carry the collation JETTEXT,
+// which every connection registers when it opens a file; columns of older files keep COLLATE NOCASE and
+// go on working (without case folding beyond ASCII).
+//
 // Only the main thread uses a connection.
 
 #include "platform/jet/jet_types.h"
@@ -32,7 +36,10 @@ struct CachedStatement;
 
 // Parameters of one statement: named (":call" in the text; give the name with or without the colon)
 // and/or positional ("?" in the text, bound in order). A QDateTime, QDate or QTime binds as the Jet date
-// number, a bool as Jet's -1/0, a null or invalid QVariant as NULL, a QByteArray as a blob.
+// number, a bool as Jet's -1/0, a null or invalid QVariant as NULL, a QByteArray as a blob. A value that
+// an INSERT or UPDATE writes into a typed column is converted or refused as Jet does (jetStoreValue in
+// jet_functions.h): a text too long for its field, a number that does not fit, a text that is no date
+// for a date field throw DbError naming the field.
 class Params {
 public:
     Params() = default;
@@ -220,6 +227,13 @@ public:
     // this file has none of that name).
     void attach(const QString &fileName, const QString &alias);
     void detach(const QString &alias);
+
+    // Brings the query planner's statistics up to date (ANALYZE: some 50 ms on a log of 100,000 QSOs), so
+    // that a look-up by call uses the call index and not the band's. Callers run it after bulk changes:
+    // an import, a sort or resequencing, an upgrade, a restore. The connection runs it itself on a file
+    // it creates and on an existing file that never had statistics, and runs SQLite's PRAGMA optimize
+    // (statistics of the tables the session used, where missing or old) at close.
+    void optimize();
 
     // Writes a compacted copy of the open database to targetFile (which must not exist). The caller
     // swaps the files after closing.

@@ -1,8 +1,10 @@
 #include "platform/jet/jet_functions.h"
 
+#include "platform/jet/jet_text.h"
 #include "platform/jet/jet_types.h"
 
 #include <QDateTime>
+#include <QLocale>
 #include <QRegularExpression>
 
 #include <sqlite3.h>
@@ -28,6 +30,16 @@ bool isNumber(sqlite3_value *v)
 }
 
 QString text(sqlite3_value *v);
+QString dateText(double jetDate);
+
+// A value that is a date (a date column in a text context, the result of a date function) carries this
+// subtype from one function to the next, so that it prints as a date where Jet prints it as text.
+constexpr unsigned int kDateSubtype = 'D';
+
+bool isDateValue(sqlite3_value *v)
+{
+    return sqlite3_value_subtype(v) == kDateSubtype && isNumber(v);
+}
 
 QString numberToText(double d)
 {
@@ -38,6 +50,8 @@ QString numberToText(double d)
 
 QString text(sqlite3_value *v)
 {
+    if (isDateValue(v))
+        return dateText(sqlite3_value_double(v));
     switch (sqlite3_value_type(v)) {
     case SQLITE_INTEGER:
         return QString::number(sqlite3_value_int64(v));
@@ -51,9 +65,51 @@ QString text(sqlite3_value *v)
     }
 }
 
+// "&H1F" and "&O17" as Val reads them: up to 16 bits a signed Integer, up to 32 bits a signed Long.
+bool radixValue(const QString &s, double &out)
+{
+    int i = 0;
+    while (i < s.size() && (s[i] == QLatin1Char(' ') || s[i] == QLatin1Char('\t')))
+        ++i;
+    if (i + 1 >= s.size() || s[i] != QLatin1Char('&'))
+        return false;
+    const QChar kind = s[i + 1].toUpper();
+    int base = 0;
+    if (kind == QLatin1Char('H'))
+        base = 16;
+    else if (kind == QLatin1Char('O'))
+        base = 8;
+    else
+        return false;
+    quint64 value = 0;
+    int digits = 0;
+    for (int k = i + 2; k < s.size(); ++k) {
+        const int d =
+            s[k].isDigit() ? s[k].digitValue()
+            : (base == 16 && s[k].toUpper() >= QLatin1Char('A') && s[k].toUpper() <= QLatin1Char('F'))
+                ? s[k].toUpper().unicode() - 'A' + 10
+                : -1;
+        if (d < 0 || d >= base)
+            break;
+        value = value * quint64(base) + quint64(d);
+        if (++digits > 22)
+            break;
+    }
+    if (value <= 0xFFFF)
+        out = double(qint16(quint16(value)));
+    else if (value <= 0xFFFFFFFFULL)
+        out = double(qint32(quint32(value)));
+    else
+        out = double(value);
+    return true;
+}
+
 // Jet's Val(): the leading number of a text, blanks ignored; 0 when none.
 double valOf(const QString &s)
 {
+    double radix = 0;
+    if (radixValue(s, radix))
+        return radix;
     QString digits;
     bool seenDigit = false, seenDot = false, seenExp = false;
     for (int i = 0; i < s.size(); ++i) {
@@ -126,6 +182,18 @@ void resultNumber(sqlite3_context *ctx, double d)
 void error(sqlite3_context *ctx, const char *message)
 {
     sqlite3_result_error(ctx, message, -1);
+}
+
+void error(sqlite3_context *ctx, const QString &message)
+{
+    const QByteArray b = message.toUtf8();
+    sqlite3_result_error(ctx, b.constData(), int(b.size()));
+}
+
+void resultDate(sqlite3_context *ctx, double d)
+{
+    sqlite3_result_double(ctx, d);
+    sqlite3_result_subtype(ctx, kDateSubtype);
 }
 
 // A value as a Jet date number (numbers stand; texts are parsed); false when no date.
@@ -390,7 +458,7 @@ void fnCdate(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     double d = 0;
     if (!dateOf(argv[0], d))
         return error(ctx, "Data type mismatch in criteria expression.");
-    sqlite3_result_double(ctx, d);
+    resultDate(ctx, d);
 }
 
 void fnInt(sqlite3_context *ctx, int argc, sqlite3_value **argv)
@@ -523,6 +591,129 @@ void fnReplace(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     resultText(ctx, s);
 }
 
+// Switch(condition1, value1, condition2, value2, ...): the value of the first true condition, else Null.
+void fnSwitch(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (argc == 0 || argc % 2 != 0)
+        return error(ctx, "Invalid procedure call or argument");
+    for (int k = 0; k + 1 < argc; k += 2)
+        if (truthy(argv[k]))
+            return sqlite3_result_value(ctx, argv[k + 1]);
+    sqlite3_result_null(ctx);
+}
+
+// Choose(index, value1, value2, ...): the value at the index rounded to a whole number; Null outside.
+void fnChoose(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (argc < 2)
+        return error(ctx, "Invalid procedure call or argument");
+    if (isNull(argv[0]))
+        return sqlite3_result_null(ctx);
+    double d = 0;
+    if (!convertibleNumber(argv[0], d))
+        return error(ctx, "Data type mismatch in criteria expression.");
+    const double index = roundHalfEven(d);
+    if (index < 1 || index > argc - 1)
+        return sqlite3_result_null(ctx);
+    sqlite3_result_value(ctx, argv[int(index)]);
+}
+
+// A date column's value in a text context (the translator wraps it): the number, marked as a date.
+void fnDt(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    sqlite3_result_value(ctx, argv[0]);
+    if (isNumber(argv[0]))
+        sqlite3_result_subtype(ctx, kDateSubtype);
+}
+
+// LIKE where SQLite's own does not give Jet's answer: letters beyond ASCII, character lists.
+void fnLike(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    ANY_NULL_RETURNS_NULL(2);
+    bool valid = true;
+    const bool match = jetLike(text(argv[0]), text(argv[1]), valid);
+    if (!valid)
+        return error(ctx, "Invalid pattern string");
+    sqlite3_result_int(ctx, match ? 1 : 0);
+}
+
+QVariant variantOf(sqlite3_value *v)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_value_int64(v)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_value_double(v));
+    case SQLITE_TEXT:
+        return QVariant(text(v));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char *>(sqlite3_value_blob(v)), sqlite3_value_bytes(v)));
+    default:
+        return {};
+    }
+}
+
+// jet_put(value, Jet type, length, column): a value written into a typed column, as Jet converts it
+// (see jetStoreValue); the common cases pass straight through.
+void fnPut(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    sqlite3_value *v = argv[0];
+    const auto type = JetType(sqlite3_value_int(argv[1]));
+    const int length = sqlite3_value_int(argv[2]);
+    const int vt = sqlite3_value_type(v);
+    switch (type) {
+    case JetType::Text:
+        if (vt == SQLITE_NULL || (vt == SQLITE_TEXT && sqlite3_value_bytes(v) <= length))
+            return sqlite3_result_value(ctx, v);
+        break;
+    case JetType::Byte:
+    case JetType::SmallInt:
+    case JetType::Integer:
+    case JetType::Counter:
+        if (vt == SQLITE_NULL)
+            return sqlite3_result_null(ctx);
+        if (vt == SQLITE_INTEGER) {
+            const qint64 i = sqlite3_value_int64(v);
+            const bool fits = type == JetType::Byte       ? i >= 0 && i <= 255
+                              : type == JetType::SmallInt ? i >= -32768 && i <= 32767
+                                                          : i >= -2147483648LL && i <= 2147483647LL;
+            if (fits)
+                return sqlite3_result_int64(ctx, i);
+        }
+        break;
+    case JetType::DateTime:
+    case JetType::Single:
+    case JetType::Double:
+    case JetType::Numeric:
+        if (vt == SQLITE_NULL || vt == SQLITE_INTEGER || vt == SQLITE_FLOAT)
+            return sqlite3_result_value(ctx, v);
+        break;
+    case JetType::YesNo:
+        if (vt == SQLITE_INTEGER && (sqlite3_value_int64(v) == 0 || sqlite3_value_int64(v) == -1))
+            return sqlite3_result_value(ctx, v);
+        break;
+    default:
+        return sqlite3_result_value(ctx, v);
+    }
+    try {
+        const QVariant out = jetStoreValue(variantOf(v), type, length, text(argv[3]));
+        switch (out.typeId()) {
+        case QMetaType::LongLong:
+            return sqlite3_result_int64(ctx, out.toLongLong());
+        case QMetaType::Double:
+            return sqlite3_result_double(ctx, out.toDouble());
+        case QMetaType::QString:
+            return resultText(ctx, out.toString());
+        default:
+            if (out.isNull())
+                return sqlite3_result_null(ctx);
+            return sqlite3_result_value(ctx, v);
+        }
+    } catch (const DbError &e) {
+        error(ctx, e.message());
+    }
+}
+
 // ---- operators ----------------------------------------------------------------------------------------
 
 // Jet's "+": adds numbers, joins texts, Null when either side is Null.
@@ -577,6 +768,33 @@ void fnPow(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     ANY_NULL_RETURNS_NULL(2);
     sqlite3_result_double(ctx, std::pow(number(argv[0]), number(argv[1])));
+}
+
+// Jet's "/": floating-point division whatever the operands ("7 / 2" is 3.5); "\\" divides integers.
+void fnDiv(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    ANY_NULL_RETURNS_NULL(2);
+    double a = 0, b = 0;
+    if (!convertibleNumber(argv[0], a) || !convertibleNumber(argv[1], b))
+        return error(ctx, "Data type mismatch in criteria expression.");
+    if (b == 0)
+        return error(ctx, "Division by zero");
+    sqlite3_result_double(ctx, a / b);
+}
+
+// Jet's XOR: bitwise on numbers, so True (-1) XOR False (0) is True. A comparison of the engine gives 1
+// for true; where both sides are truth values (-1, 0, 1) and one is Jet's -1, they count as booleans.
+void fnXor(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    ANY_NULL_RETURNS_NULL(2);
+    double a = 0, b = 0;
+    if (!convertibleNumber(argv[0], a) || !convertibleNumber(argv[1], b))
+        return error(ctx, "Data type mismatch in criteria expression.");
+    const qint64 x = qint64(roundHalfEven(a)), y = qint64(roundHalfEven(b));
+    const bool truthValues = x >= -1 && x <= 1 && y >= -1 && y <= 1;
+    if (truthValues && (x == -1 || y == -1))
+        return sqlite3_result_int(ctx, (x != 0) != (y != 0) ? -1 : 0);
+    sqlite3_result_int64(ctx, x ^ y);
 }
 
 // ---- dates --------------------------------------------------------------------------------------------
@@ -650,7 +868,7 @@ void fnDateValue(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     double d = 0;
     if (!dateOf(argv[0], d))
         return error(ctx, "Data type mismatch in criteria expression.");
-    sqlite3_result_double(ctx, toJetDate(jetDateToDate(d)));
+    resultDate(ctx, toJetDate(jetDateToDate(d)));
 }
 
 void fnTimeValue(sqlite3_context *ctx, int argc, sqlite3_value **argv)
@@ -659,7 +877,7 @@ void fnTimeValue(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     double d = 0;
     if (!dateOf(argv[0], d))
         return error(ctx, "Data type mismatch in criteria expression.");
-    sqlite3_result_double(ctx, toJetTime(jetDateToTime(d)));
+    resultDate(ctx, toJetTime(jetDateToTime(d)));
 }
 
 void fnDateSerial(sqlite3_context *ctx, int argc, sqlite3_value **argv)
@@ -677,29 +895,29 @@ void fnDateSerial(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     date = date.addDays(day - 1);
     if (!date.isValid())
         return error(ctx, "Invalid procedure call or argument");
-    sqlite3_result_double(ctx, toJetDate(date));
+    resultDate(ctx, toJetDate(date));
 }
 
 void fnTimeSerial(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     ANY_NULL_RETURNS_NULL(3);
     const double seconds = number(argv[0]) * 3600 + number(argv[1]) * 60 + number(argv[2]);
-    sqlite3_result_double(ctx, seconds / 86400.0);
+    resultDate(ctx, seconds / 86400.0);
 }
 
 void fnNow(sqlite3_context *ctx, int, sqlite3_value **)
 {
-    sqlite3_result_double(ctx, toJetDate(QDateTime::currentDateTime()));
+    resultDate(ctx, toJetDate(QDateTime::currentDateTime()));
 }
 
 void fnDate(sqlite3_context *ctx, int, sqlite3_value **)
 {
-    sqlite3_result_double(ctx, toJetDate(QDate::currentDate()));
+    resultDate(ctx, toJetDate(QDate::currentDate()));
 }
 
 void fnTime(sqlite3_context *ctx, int, sqlite3_value **)
 {
-    sqlite3_result_double(ctx, toJetTime(QTime::currentTime()));
+    resultDate(ctx, toJetTime(QTime::currentTime()));
 }
 
 enum class Interval { Year, Quarter, Month, DayOfYear, Day, Weekday, Week, Hour, Minute, Second, Bad };
@@ -769,7 +987,7 @@ void fnDateAdd(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     case Interval::Bad:
         return error(ctx, "Invalid procedure call or argument");
     }
-    sqlite3_result_double(ctx, toJetDate(dt));
+    resultDate(ctx, toJetDate(dt));
 }
 
 // DateDiff counts the interval boundaries between the two dates, as Jet does.
@@ -887,7 +1105,10 @@ void fnFormat(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         v = text(argv[0]);
         break;
     }
-    resultText(ctx, jetFormat(v, argc > 1 && !isNull(argv[1]) ? text(argv[1]) : QString()));
+    const QString format = argc > 1 && !isNull(argv[1]) ? text(argv[1]) : QString();
+    if (format.isEmpty() && isDateValue(argv[0]))
+        return resultText(ctx, dateText(sqlite3_value_double(argv[0])));
+    resultText(ctx, jetFormat(v, format));
 }
 
 // ---- aggregates ---------------------------------------------------------------------------------------
@@ -1040,6 +1261,11 @@ QString formatDate(double d, const QString &fmt)
     return out;
 }
 
+QString dateText(double jetDate)
+{
+    return formatDate(jetDate, QStringLiteral("general date"));
+}
+
 bool isDateFormat(const QString &fmt)
 {
     const QString lower = fmt.trimmed().toLower();
@@ -1140,6 +1366,13 @@ QString jetFormat(const QVariant &value, const QString &format)
             return numberToText(value.toDouble());
         return value.toString();
     }
+    const QString trimmedFormat = format.trimmed();
+    if (trimmedFormat == QLatin1String(">") || trimmedFormat == QLatin1String("<")) {
+        // text formats: ">" all upper case, "<" all lower case
+        const QString s =
+            value.typeId() == QMetaType::Double ? numberToText(value.toDouble()) : value.toString();
+        return trimmedFormat == QLatin1String(">") ? s.toUpper() : s.toLower();
+    }
     double d = 0;
     if (numeric)
         d = value.toDouble();
@@ -1151,6 +1384,129 @@ QString jetFormat(const QVariant &value, const QString &format)
     if (isDateFormat(format))
         return formatDate(d, format);
     return formatNumber(d, format);
+}
+
+QVariant jetStoreValue(const QVariant &value, JetType type, int length, const QString &column)
+{
+    const bool isNullValue = !value.isValid() || value.isNull();
+    if (isNullValue)
+        return type == JetType::YesNo ? QVariant(0LL) : QVariant();
+    const int vt = value.typeId();
+    const bool isDate = vt == QMetaType::QDateTime || vt == QMetaType::QDate || vt == QMetaType::QTime;
+    auto dateNumber = [&]() {
+        return vt == QMetaType::QDateTime ? toJetDate(value.toDateTime())
+               : vt == QMetaType::QDate   ? toJetDate(value.toDate())
+                                          : toJetTime(value.toTime());
+    };
+    auto mismatch = [&]() {
+        return DbError(QStringLiteral("Data type mismatch: the value '%1' does not fit the field '%2'.")
+                           .arg(value.toString(), column));
+    };
+    // the value as a number: numbers and truth values stand, texts are read as Jet reads them
+    auto numeric = [&](double &d) {
+        if (vt == QMetaType::Bool) {
+            d = value.toBool() ? -1 : 0;
+            return true;
+        }
+        if (isDate) {
+            d = dateNumber();
+            return true;
+        }
+        if (vt == QMetaType::QString) {
+            const QString s = value.toString().trimmed();
+            if (textToNumber(s, d))
+                return true;
+            if (s.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0) {
+                d = -1;
+                return true;
+            }
+            if (s.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0) {
+                d = 0;
+                return true;
+            }
+            return false;
+        }
+        bool ok = false;
+        d = value.toDouble(&ok);
+        return ok;
+    };
+    switch (type) {
+    case JetType::Text:
+    case JetType::Memo: {
+        const QString s = isDate                    ? dateText(dateNumber())
+                          : vt == QMetaType::Double ? numberToText(value.toDouble())
+                          : vt == QMetaType::Bool   ? QString::number(value.toBool() ? -1 : 0)
+                                                    : value.toString();
+        if (type == JetType::Text && length > 0 && s.size() > length)
+            throw DbError(QStringLiteral("The field '%1' is too small to accept the amount of data you "
+                                         "attempted to add (%2 characters, %3 allowed).")
+                              .arg(column)
+                              .arg(s.size())
+                              .arg(length));
+        if (isDate || vt == QMetaType::Bool)
+            return s;
+        return value;
+    }
+    case JetType::DateTime: {
+        if (isDate)
+            return dateNumber();
+        double d = 0;
+        if (vt == QMetaType::QString) {
+            if (parseJetDateText(value.toString(), d) || textToNumber(value.toString(), d))
+                return d;
+            throw mismatch();
+        }
+        if (!numeric(d))
+            throw mismatch();
+        return d;
+    }
+    case JetType::Byte:
+    case JetType::SmallInt:
+    case JetType::Integer:
+    case JetType::Counter: {
+        double d = 0;
+        if (!numeric(d))
+            throw mismatch();
+        d = roundHalfEven(d);
+        const double low = type == JetType::Byte ? 0 : type == JetType::SmallInt ? -32768 : -2147483648.0;
+        const double high = type == JetType::Byte ? 255 : type == JetType::SmallInt ? 32767 : 2147483647.0;
+        if (!(d >= low && d <= high))
+            throw DbError(QStringLiteral("Overflow: the value '%1' does not fit the field '%2'.")
+                              .arg(value.toString(), column));
+        return qlonglong(d);
+    }
+    case JetType::YesNo: {
+        if (vt == QMetaType::QString) {
+            const QString s = value.toString().trimmed().toLower();
+            if (s == QLatin1String("yes") || s == QLatin1String("on"))
+                return -1LL;
+            if (s == QLatin1String("no") || s == QLatin1String("off"))
+                return 0LL;
+        }
+        double d = 0;
+        if (!numeric(d))
+            throw mismatch();
+        return d != 0 ? -1LL : 0LL;
+    }
+    case JetType::Currency: {
+        double d = 0;
+        if (!numeric(d))
+            throw mismatch();
+        return roundHalfEven(d * 10000.0) / 10000.0;
+    }
+    case JetType::Single:
+    case JetType::Double:
+    case JetType::Numeric: {
+        if (vt == QMetaType::LongLong || vt == QMetaType::Int || vt == QMetaType::Double)
+            return value;
+        double d = 0;
+        if (!numeric(d))
+            throw mismatch();
+        return d;
+    }
+    default:
+        return value;
+    }
 }
 
 bool parseJetDateText(const QString &textIn, double &jetDate)
@@ -1301,11 +1657,24 @@ void registerJetFunctions(sqlite3 *db)
         {"jet_datepart", 3, fnDatePart, true},
         {"jet_format", 1, fnFormat, true},
         {"jet_format", 2, fnFormat, true},
+        {"jet_div", 2, fnDiv, true},
+        {"jet_xor", 2, fnXor, true},
+        {"jet_switch", -1, fnSwitch, true},
+        {"jet_choose", -1, fnChoose, true},
+        {"jet_dt", 1, fnDt, true},
+        {"jet_like", 2, fnLike, true},
+        {"jet_put", 4, fnPut, true},
     };
+#ifdef SQLITE_RESULT_SUBTYPE
+    constexpr int subtypeFlags = SQLITE_SUBTYPE | SQLITE_RESULT_SUBTYPE;
+#else
+    constexpr int subtypeFlags = SQLITE_SUBTYPE;
+#endif
     for (const Entry &e : entries)
         sqlite3_create_function_v2(db, e.name, e.args,
-                                   SQLITE_UTF8 | (e.deterministic ? SQLITE_DETERMINISTIC : 0), nullptr, e.fn,
-                                   nullptr, nullptr, nullptr);
+                                   SQLITE_UTF8 | subtypeFlags | (e.deterministic ? SQLITE_DETERMINISTIC : 0),
+                                   nullptr, e.fn, nullptr, nullptr, nullptr);
+    registerJetCollation(db);
     sqlite3_create_function_v2(db, "jet_first", 1, SQLITE_UTF8, nullptr, nullptr, firstStep, keptFinal,
                                nullptr);
     sqlite3_create_function_v2(db, "jet_last", 1, SQLITE_UTF8, nullptr, nullptr, lastStep, keptFinal,

@@ -2,10 +2,14 @@
 
 // Translation of Jet SQL (Microsoft Access SQL) into SQLite SQL, statement by statement.
 
+#include "platform/jet/jet_types.h"
+
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace tnk::jet {
@@ -51,6 +55,30 @@ struct ParametersParts {
     QString statement; // the Jet statement after the declaration (untranslated)
 };
 
+// What the translator may know of a table or view that a statement names (from the connection).
+struct TableShape {
+    bool exists = false;
+    bool view = false;                                // a view or stored query: no rowid
+    std::vector<std::pair<QString, QString>> columns; // name, declared Jet type word ("VARCHAR(15)")
+};
+// Looks a table up by name (case-insensitive); a shape with exists false for an unknown name.
+using SchemaLookup = std::function<TableShape(const QString &name)>;
+
+// The column a bound parameter is written into: the value is converted as Jet converts it
+// (jetStoreValue) when it is bound.
+struct ParameterTarget {
+    QString column;
+    JetType type = JetType::Unknown;
+    int length = 0;
+};
+
+// CREATE INDEX ... WITH PRIMARY | DISALLOW NULL: the index refuses Nulls.
+struct NullGuard {
+    QString index;
+    QString table;
+    QStringList columns;
+};
+
 struct Translation {
     StatementKind kind = StatementKind::Plain;
     QString sql; // SQLite text for Plain, CreateTable, DropIndex
@@ -60,13 +88,26 @@ struct Translation {
     SelectIntoParts selectInto;
     AlterColumnParts alterColumn;
     ParametersParts parameters;
+    // named parameters (the SQLite name without ':', as written) that are values of typed columns
+    QHash<QString, ParameterTarget> parameterTargets;
+    NullGuard nullGuard;  // index empty when none
+    QString droppedIndex; // DROP INDEX i ON t, ALTER TABLE t DROP CONSTRAINT i: the index name
 };
+
+// The collation of text-valued expressions (jet_text.h): the translator appends "COLLATE JETTEXT" to
+// function results and concatenations that may be texts, so that Jet's case-insensitive comparison holds
+// where no text column is an operand (GROUP BY Left(L_CALL, 2), DISTINCT, UNION, IN lists). Where such
+// an expression is compared with a plain column, the column's collation decides (and its index serves).
 
 // Translates one Jet statement. Throws DbError on text the translator cannot read (an unterminated
 // literal, a TRANSFORM without PIVOT).
-// parameterNames: bracketed names that are parameters of a stored procedure ([Fromdate] becomes
+// parameterNames: names that are parameters of a stored procedure ([Fromdate] and Fromdate become
 // :Fromdate).
-Translation translateJet(const QString &jetSql, const QStringList &parameterNames = {});
+// schema: the tables of the connection. With it the translator also converts values written into typed
+// columns (INSERT, UPDATE), prints date columns as dates in text contexts, and resolves DISTINCTROW and
+// UPDATE/DELETE over joins; without it those statements are translated as far as the text alone allows.
+Translation translateJet(const QString &jetSql, const QStringList &parameterNames = {},
+                         const SchemaLookup &schema = {});
 
 inline constexpr const char *kInSchema = "tnk_in";
 

@@ -235,10 +235,11 @@ TEST_F(AdoConnectionDb, ColumnListMapsTypes)
 TEST_F(AdoConnectionDb, ParametersAreBoundNotSpliced)
 {
     const QString hostile = QStringLiteral("O'Brien\"; DROP TABLE Plain; --");
-    c.Execute(QStringLiteral("INSERT INTO Kinds (REQ_INT, T) VALUES (1, :t)"),
+    // a memo: the hostile text is longer than T's 15 characters, which Jet refuses
+    c.Execute(QStringLiteral("INSERT INTO Kinds (REQ_INT, M) VALUES (1, :t)"),
               tnk::jet::Params{{QStringLiteral("t"), hostile}});
     EXPECT_EQ(
-        c.Scalar(QStringLiteral("SELECT T FROM Kinds WHERE REQ_INT = ?"), tnk::jet::Params::positional({1}))
+        c.Scalar(QStringLiteral("SELECT M FROM Kinds WHERE REQ_INT = ?"), tnk::jet::Params::positional({1}))
             .toString(),
         hostile);
     EXPECT_TRUE(c.TableOrViewExists(QStringLiteral("Plain")));

@@ -86,7 +86,7 @@ TEST_F(SqlScriptTest, RunsStatementsSplitOverLinesAndAfterComments)
         QStringLiteral("INSERT INTO X (ID, NAME) /* the second"),
         QStringLiteral("   one; still a comment */ VALUES (2, \"b\");"),
         QStringLiteral("/* note */ DELETE FROM X WHERE ID = 1;"),
-        QStringLiteral("INSERT INTO X (ID, NAME) VALUES (3, \"no semicolon at the end\")"),
+        QStringLiteral("INSERT INTO X (ID, NAME) VALUES (3, \"no semicolon\")"), // NAME takes 20
     };
     QStringList errors;
     ASSERT_TRUE(ExecuteSQLScript(script, connection, &errors)) << errors.join(u'\n').toStdString();

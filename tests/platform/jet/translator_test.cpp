@@ -84,8 +84,9 @@ const QueryCase kQueries[] = {
     {"SELECT Year(L_DATE), Month(L_DATE), Day(L_DATE), Hour(L_TIME), Minute(L_TIME) FROM LOGBOOK WHERE "
      "L_QSONR = 3",
      "2002,4,1,8,5"},
+    // a truth value shown as a value is Jet's -1
     {"SELECT ((HOUR(LOGBOOK.L_TIME)  = 14 and Minute(LOGBOOK.L_TIME) = 30)) FROM LOGBOOK WHERE L_QSONR = 1",
-     "1"},
+     "-1"},
     {"SELECT Format(L_DATE, \"yyyy-mm-dd\"), Format(L_TIME, \"hh:nn\"), Format(L_QRG, \"000000\") FROM "
      "LOGBOOK "
      "WHERE L_QSONR = 2",
