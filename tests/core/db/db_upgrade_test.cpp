@@ -184,7 +184,15 @@ TEST_F(LogUpgrade, Version4FileIsCopiedToTheNextFreeName)
 {
     MakeOldLog(logFile, QStringLiteral("0413"));
     home->writeFile(QStringLiteral("MYLOG_V5.MDB"), "not mine");
+    const auto bytesOf = [](const QString &file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray originalBytes = bytesOf(logFile);
+    ASSERT_FALSE(originalBytes.isEmpty());
     Connect(logFile);
+    // Nothing is written to the original: the counters' row goes into the copy.
+    EXPECT_EQ(bytesOf(logFile), originalBytes);
     const QString copy = home->file(QStringLiteral("MYLOG_V5-1.MDB"));
     EXPECT_EQ(Log().Database(), copy);
     EXPECT_EQ(LogDBState().LogDBFileName, copy);
