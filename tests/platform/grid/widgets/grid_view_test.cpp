@@ -104,6 +104,15 @@ TEST_F(GridViewTest, ViewShowsTheModelsStateAndWritesTheOperatorsBack)
     view->setColumnWidth(call, 133);
     EXPECT_EQ(model.Column(call).Width, 133);
 
+    // A dragged column moves in the model; the header shows the model's order again.
+    view->GridHeader()->moveSection(0, 2);
+    EXPECT_EQ(model.Column(2).FieldName, "NR");
+    EXPECT_EQ(model.Column(0).FieldName, "CALL");
+    EXPECT_EQ(model.data(model.IndexOf(Group("20M"))).toString().left(10), "BAND : 20M");
+    EXPECT_EQ(view->GridHeader()->logicalIndexAt(view->GridHeader()->sectionViewportPosition(2) + 1), 2);
+    view->GridHeader()->moveSection(2, 0);
+    ASSERT_EQ(model.Column(call).FieldName, "CALL");
+
     // Clicking a header sorts by it; a second click turns the order.
     auto *header = view->GridHeader();
     emit header->sectionClicked(call);
