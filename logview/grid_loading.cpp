@@ -101,14 +101,28 @@ bool ExecuteDefinition(TGridDefinition &definition, const QString &fileName)
     return true;
 }
 
+TGridLoadingHooks &GridLoadingHooks()
+{
+    static TGridLoadingHooks hooks;
+    return hooks;
+}
+
+void ResetGridLoadingHooks()
+{
+    GridLoadingHooks() = TGridLoadingHooks();
+}
+
 bool ChooseAndLoadQueryFile(TGridDefinition &definition)
 {
     TsrwReport &report = definition.Report;
     const bool isQuery = report.Kind == 0;
-    const QString folder = ProgramDir() + (isQuery ? QStringLiteral("Queries") : QStringLiteral("Reports"));
-    const QString chosen = ChooseFileName(nullptr, report.FileName,
-                                          QStringLiteral("Reports and queries (*.RPT *.SPQ)|*.RPT;*.SPQ"), false,
-                                          QString(), folder);
+    const QString folder = ProgramDir() + (isQuery ? QStringLiteral("Queries/") : QStringLiteral("Reports/"));
+    const QString chosen =
+        GridLoadingHooks().ChooseDefinitionFile
+            ? GridLoadingHooks().ChooseDefinitionFile(folder)
+            : ChooseFileName(nullptr, report.FileName,
+                             QStringLiteral("Reports and queries (*.RPT *.SPQ)|*.RPT;*.SPQ"), false, QString(),
+                             folder);
     if (!chosen.isEmpty())
         report.FileName = chosen;
     const QString file = report.FileName;
@@ -117,6 +131,7 @@ bool ChooseAndLoadQueryFile(TGridDefinition &definition)
 
     TsrwReport read;
     read.FileName = file;
+    read.LoadOldReportFile = report.LoadOldReportFile;
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly)) {
         TMessageBoxRequest request;
@@ -126,15 +141,33 @@ bool ChooseAndLoadQueryFile(TGridDefinition &definition)
         return false;
     }
     QString text = DecodeAnsi(in.readAll());
+    in.close();
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     read.Lines = text.split(u'\n');
     const bool older = read.Lines.isEmpty() || !read.Lines.first().toUpper().contains(QLatin1String("OBJECT"));
-    read.LoadFromLines(file);
+    const bool readOk = read.LoadFromLines(file);
     report.Assign(read);
     report.FileName = file;
-    if (older)
-        read.SaveToFile(file); // converted to the current format
+    // Converted to the current format; a file the older reader could not read stays as it is.
+    if (older && readOk && !read.SaveToFile(file))
+        qCWarning(lcLogview) << "report not converted:" << file;
     return ExecuteDefinition(definition, QString());
+}
+
+bool EditQueryInDialog(TGridDefinition &definition)
+{
+    TsrwReport &report = definition.Report;
+    const QString remembered = report.FileName;
+    const bool reportFile = remembered.endsWith(QLatin1String(".RPT"), Qt::CaseInsensitive);
+    const QString edited = reportFile ? QString() : remembered;
+    if (GridLoadingHooks().EditQuery)
+        GridLoadingHooks().EditQuery(report, edited);
+    else
+        ReportNotAvailable(QStringLiteral("Query dialog"));
+    const bool ok = ExecuteDefinition(definition, edited);
+    if (reportFile)
+        report.FileName = remembered;
+    return ok;
 }
 
 void MakeStatusCheckColumn(const QString &sourceName, TGridModel &grid, TGridDefinition &definition)
@@ -178,9 +211,7 @@ bool LoadReportIntoGrid(TGridModel &grid, TGridDefinition &definition, int mode,
         ok = ChooseAndLoadQueryFile(definition);
         break;
     case lmEditInDialog:
-        // The query dialog is not built in yet: say so and run the definition as it is.
-        ReportNotAvailable(QStringLiteral("Query dialog"));
-        ok = ExecuteDefinition(definition, QString());
+        ok = EditQueryInDialog(definition);
         break;
     default:
         ok = ExecuteDefinition(definition, report.FileName);

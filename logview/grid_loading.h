@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace tnk::logview {
 
 // What a log view shows: the definition, the data set it runs into, the class of its window.
@@ -22,6 +24,18 @@ struct TGridDefinition {
 
 enum TLoadMode { lmRunStored = 0, lmChooseFile = 1, lmEditInDialog = 2 };
 
+// The windows the loaders open, set by the log views' windows library.
+struct TGridLoadingHooks {
+    // The report or query file the operator opens, starting in folder (with a trailing "/"); empty
+    // when cancelled. Unset: the plain file dialog.
+    std::function<QString(const QString &folder)> ChooseDefinitionFile;
+    // Edits the definition in the query dialog (with its file, or none for a report file). Unset: says
+    // the dialog is not available.
+    std::function<void(TsrwReport &definition, const QString &fileName)> EditQuery;
+};
+TGridLoadingHooks &GridLoadingHooks();
+void ResetGridLoadingHooks();
+
 // <folder>/<name up to the first ".">_<window class>.RPL; ProgramDir + "Default" without a file.
 QString GridLayoutFileName(const TGridDefinition &definition);
 // Clears the ungrouped columns' sorting and the filter, then writes the layout; errors are dropped.
@@ -32,7 +46,11 @@ bool ExecuteDefinition(TGridDefinition &definition, const QString &fileName);
 // Rebuilds the grid from the definition's result; fieldMap (when given) gets "FIELD=TABLE.COLUMN".
 bool LoadReportIntoGrid(grid::TGridModel &grid, TGridDefinition &definition, int mode,
                         QStringList *fieldMap = nullptr);
+// Lets the operator choose a file (the Queries folder for a query, Reports for a report) and runs it;
+// cancelling runs the current definition. A report file in an older format is converted when read.
 bool ChooseAndLoadQueryFile(TGridDefinition &definition);
+// Edits the definition in the query dialog and runs it; a report file keeps its name.
+bool EditQueryInDialog(TGridDefinition &definition);
 void MakeStatusCheckColumn(const QString &sourceName, grid::TGridModel &grid, TGridDefinition &definition);
 
 int CountNodeLeaves(const grid::TGridNode *node);

@@ -2,7 +2,12 @@
 
 #include "core/db/data_module.h"
 #include "core/seams/logview_seam.h"
+#include "core/widgets/dialog_presenter.h"
+#include "logview/grid_loading.h"
 #include "logview/query_model.h"
+#include "logview/ui/open_report_dialog.h"
+
+#include <QApplication>
 
 void RegisterLogviewServices()
 {
@@ -15,5 +20,9 @@ void RegisterLogviewServices()
         TZDQ_ADOConnection &log = MainConnection();
         if (log.Connected())
             tnk::logview::TNKDataModel().AddTableFromConnection(log.Jet(), table);
+    };
+    tnk::logview::GridLoadingHooks().ChooseDefinitionFile = [](const QString &folder) {
+        TOpenReportDLG dialog(folder, QApplication::activeWindow());
+        return ExecModalDialog(dialog) == QDialog::Accepted ? dialog.GetFileName() : QString();
     };
 }

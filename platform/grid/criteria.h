@@ -31,7 +31,7 @@ struct TCriteriaList {
     std::vector<TCriteriaItem> Items;
 
     bool IsEmpty() const { return Items.empty(); }
-    void Clear() { Items.clear(), Not = false, BoolOperator = TBoolOperator::And; }
+    void Clear();
     TCriterion &AddCriterion(int column, const QString &field, TCriteriaOperator op, const QVariant &value,
                              bool negate = false);
     TCriteriaList &AddList(TBoolOperator op, bool negate = false);
@@ -46,6 +46,12 @@ struct TCriteriaItem {
     TCriterion Criterion;
     TCriteriaList List;
 };
+
+// Here, where the item type is complete (clang instantiates clear() at its use).
+inline void TCriteriaList::Clear()
+{
+    Items.clear(), Not = false, BoolOperator = TBoolOperator::And;
+}
 
 // Jet's ordering for grid values: null first, numbers by value, text without regard to case.
 int CompareGridValues(const QVariant &a, const QVariant &b);

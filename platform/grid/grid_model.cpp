@@ -116,14 +116,30 @@ void TGridModel::MoveColumn(int from, int to)
     m_columns.erase(m_columns.begin() + from);
     m_columns.insert(m_columns.begin() + to, c);
     m_fieldCache.clear();
-    for (auto &item : m_footer) {
-        if (item.Column == from)
-            item.Column = to;
-        else if (from < to && item.Column > from && item.Column <= to)
-            --item.Column;
-        else if (from > to && item.Column >= to && item.Column < from)
-            ++item.Column;
-    }
+    // Everything that names a column by its index follows the move: footers, group rows, the filter.
+    auto moved = [from, to](int &column) {
+        if (column == from)
+            column = to;
+        else if (from < to && column > from && column <= to)
+            --column;
+        else if (from > to && column >= to && column < from)
+            ++column;
+    };
+    for (auto &item : m_footer)
+        moved(item.Column);
+    std::function<void(TGridNode *)> walk = [&](TGridNode *n) {
+        if (n->IsGroup())
+            moved(n->GroupColumn);
+        for (auto &c : n->Children)
+            walk(c.get());
+    };
+    for (auto &t : m_top)
+        walk(t.get());
+    std::function<void(TCriteriaList &)> criteria = [&](TCriteriaList &list) {
+        for (TCriteriaItem &item : list.Items)
+            item.IsList ? criteria(item.List) : moved(item.Criterion.Column);
+    };
+    criteria(m_filter);
     endResetModel();
     emit ColumnsChanged();
 }

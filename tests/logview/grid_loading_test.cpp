@@ -21,6 +21,27 @@ protected:
                      .arg(nr)
                      .arg(nr == 2 ? 1 : 0));
         QDir().mkpath(ProgramDir() + "Reports");
+        QDir().mkpath(ProgramDir() + "Queries");
+    }
+    void TearDown() override
+    {
+        ResetGridLoadingHooks();
+        DataModuleTest::TearDown();
+    }
+
+    // A query of number and call, restricted to one QSO number when given.
+    static TsrwReport CallQuery(int only = 0)
+    {
+        TsrwReport r;
+        r.Kind = 0;
+        r.Query.Tables = {{"Qso", "QSO"}};
+        TspqQueryValue nr, call;
+        nr.ValueAlias = "L_QSONR", nr.TableAlias = "Qso", nr.Expression = "L_QSONR";
+        call.ValueAlias = "Call", call.TableAlias = "Qso", call.Expression = "L_CALL";
+        if (only)
+            nr.Filters = {{1, "spqFilterEqual", QString::number(only)}};
+        r.Query.Values = {nr, call};
+        return r;
     }
 
     // Reports/Confirmed DXCC.RPT: number, call and QSL sent under the alias QSLS.
@@ -114,6 +135,113 @@ TEST_F(GridLoadingTest, WithoutQSONumberNoCountAndMissingFileRunsTheDefinition)
     EXPECT_TRUE(definition.Report.FileName.isEmpty());
     EXPECT_EQ(grid.FooterText(nullptr), "");
     EXPECT_EQ(grid.DataRowCount(), 3);
+}
+
+TEST_F(GridLoadingTest, ChoosingAFileStartsInTheKindsFolderAndCancelReRunsTheDefinition)
+{
+    TsrwReport chosenQuery = CallQuery(2);
+    const QString queryFile = ProgramDir() + "Queries/Second.SPQ";
+    ASSERT_TRUE(chosenQuery.SaveToFile(queryFile));
+    QStringList folders;
+    QString answer = queryFile;
+    GridLoadingHooks().ChooseDefinitionFile = [&](const QString &folder) {
+        folders << folder;
+        return answer;
+    };
+
+    TGridDefinition definition;
+    definition.Report = CallQuery(); // a query without a file
+    tnk::grid::TGridModel grid;
+    ASSERT_TRUE(LoadReportIntoGrid(grid, definition, lmChooseFile));
+    EXPECT_EQ(definition.Report.FileName, queryFile);
+    EXPECT_EQ(grid.DataRowCount(), 1);
+    // The definition shown before is kept in its layout file before it is replaced.
+    EXPECT_TRUE(QFile::exists(ProgramDir() + "Default_TGridLogWindow.RPL"));
+
+    answer.clear(); // cancelled: the chosen file runs again
+    ASSERT_TRUE(LoadReportIntoGrid(grid, definition, lmChooseFile));
+    EXPECT_EQ(definition.Report.FileName, queryFile);
+    EXPECT_EQ(grid.DataRowCount(), 1);
+
+    TGridDefinition report;
+    report.Report.Kind = 1;
+    report.Report.Query = CallQuery().Query;
+    ASSERT_TRUE(LoadReportIntoGrid(grid, report, lmChooseFile));
+    EXPECT_EQ(grid.DataRowCount(), 3);
+    EXPECT_EQ(folders, QStringList({ProgramDir() + "Queries/", ProgramDir() + "Queries/", ProgramDir() + "Reports/"}));
+}
+
+TEST_F(GridLoadingTest, AnOldReportFileIsConvertedOnlyWhenTheOlderReaderReadsIt)
+{
+    const QString file = ProgramDir() + "Reports/Old.RPT";
+    const QByteArray oldText = "TNK3 report\r\nQSO list\r\n";
+    auto writeOld = [&] {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(oldText);
+    };
+    auto firstLine = [&] {
+        QFile in(file);
+        return in.open(QIODevice::ReadOnly) ? QString::fromLatin1(in.readLine()).trimmed() : QString();
+    };
+    writeOld();
+    GridLoadingHooks().ChooseDefinitionFile = [&](const QString &) { return file; };
+
+    // No older reader yet: the file must survive untouched.
+    TGridDefinition unread;
+    unread.Report.Kind = 1;
+    tnk::grid::TGridModel grid;
+    LoadReportIntoGrid(grid, unread, lmChooseFile);
+    QFile kept(file);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), oldText);
+    kept.close();
+
+    TGridDefinition definition;
+    definition.Report.Kind = 1;
+    QStringList seen;
+    definition.Report.LoadOldReportFile = [&](TsrwReport &r, const QString &name) {
+        seen << name;
+        r.Query = CallQuery().Query;
+        return true;
+    };
+    ASSERT_TRUE(LoadReportIntoGrid(grid, definition, lmChooseFile));
+    EXPECT_EQ(seen, QStringList{file});
+    EXPECT_EQ(grid.DataRowCount(), 3);
+    EXPECT_TRUE(firstLine().startsWith("object", Qt::CaseInsensitive)) << firstLine().toStdString();
+    TsrwReport converted;
+    ASSERT_TRUE(converted.LoadFromFile(file));
+    EXPECT_EQ(converted.Query.Values.size(), 2u);
+}
+
+TEST_F(GridLoadingTest, EditingAQueryFileKeepsItsNameAndAReportFileIsEditedWithoutIt)
+{
+    const QString queryFile = ProgramDir() + "Queries/Calls.SPQ";
+    ASSERT_TRUE(CallQuery(3).SaveToFile(queryFile));
+    const QString reportFile = ProgramDir() + "Reports/Calls.RPT";
+    ASSERT_TRUE(CallQuery().SaveToFile(reportFile));
+    QStringList edited;
+    GridLoadingHooks().EditQuery = [&](TsrwReport &r, const QString &name) {
+        edited << name;
+        if (name.isEmpty())
+            r.Query.Values[0].Filters = {{1, "spqFilterLE", "2"}}; // the operator narrows the query
+    };
+
+    TGridDefinition query;
+    query.Report.FileName = queryFile;
+    tnk::grid::TGridModel grid;
+    ASSERT_TRUE(LoadReportIntoGrid(grid, query, lmEditInDialog));
+    EXPECT_EQ(grid.DataRowCount(), 1);
+    EXPECT_EQ(query.Report.FileName, queryFile);
+
+    TGridDefinition report;
+    report.Report.Kind = 1;
+    ASSERT_TRUE(report.Report.LoadFromFile(reportFile));
+    report.Report.FileName = reportFile;
+    ASSERT_TRUE(LoadReportIntoGrid(grid, report, lmEditInDialog));
+    EXPECT_EQ(grid.DataRowCount(), 2); // the edit runs, not the file
+    EXPECT_EQ(report.Report.FileName, reportFile);
+    EXPECT_EQ(edited, QStringList({queryFile, QString()}));
 }
 
 } // namespace

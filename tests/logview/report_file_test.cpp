@@ -2,7 +2,9 @@
 #include "logview/report.h"
 #include "support/test_support.h"
 
+#include <QDir>
 #include <QFile>
+#include <QImage>
 #include <gtest/gtest.h>
 
 using namespace tnk::logview;
@@ -204,6 +206,81 @@ TEST_F(ReportFileTest, AssignDropsRichMemosAndBarcodes)
     copy.Assign(source);
     ASSERT_EQ(copy.ObjectCount(), 2);
     EXPECT_EQ(copy.Objects(1)->Type, spqObjectCircle);
+}
+
+TEST_F(ReportFileTest, AddImageTakesTheBitmapsSizeOrRefusesMissingFiles)
+{
+    const QString folder = home.path() + "/pictures";
+    QDir().mkpath(folder);
+    QImage picture(7, 5, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const QString bmp = folder + "/logo.bmp";
+    ASSERT_TRUE(picture.save(bmp, "BMP"));
+    QFile broken(folder + "/broken.bmp");
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("not a bitmap");
+    broken.close();
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(folder); // where a bare name is looked for
+
+    QString chooserAnswer;
+    DialogPresenter().ChooseFileName = [&](QWidget *, const QString &, const QString &filter, bool,
+                                           const QString &title, const QString &) {
+        EXPECT_EQ(title, "Select Image");
+        EXPECT_EQ(filter, "Bitmap Images (*.BMP)|*.BMP|All Files (*.*)|*.*");
+        return chooserAnswer;
+    };
+
+    struct Case {
+        const char *what;
+        QString file;
+        QString chosen;
+        int index; // -1: refused
+        QSize size;
+        QString imageFile;
+        QString box;
+    };
+    const Case cases[] = {
+        {"none gives an empty image of the box", "<none>", {}, 0, {40, 30}, {}, {}},
+        {"a bitmap sets the size", bmp, {}, 1, {7, 5}, bmp, {}},
+        {"a moved file is found by its bare name", "/nowhere/logo.bmp", {}, 2, {7, 5}, "logo.bmp", {}},
+        {"a missing file is refused", "/nowhere/gone.bmp", {}, -1, {}, {}, "Error: Cannot find /nowhere/gone.bmp."},
+        {"a broken bitmap keeps the box", folder + "/broken.bmp", {}, 3, {40, 30}, {},
+         "Bitmap image is not valid"},
+        {"a blank name asks for the file", " ", bmp, 4, {7, 5}, bmp, {}},
+        {"a cancelled choice adds nothing", "", {}, -1, {}, {}, {}},
+    };
+    TsrwReport r;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes.clear();
+        chooserAnswer = c.chosen;
+        const int index = r.AddImage("Logo", c.file, 40, 30, 12, 24);
+        EXPECT_EQ(index, c.index);
+        EXPECT_EQ(boxes.value(0), c.box);
+        if (index < 0)
+            continue;
+        const TspqObject *o = r.Objects(index);
+        EXPECT_EQ(o->Type, spqObjectImage);
+        EXPECT_EQ(QSize(o->Width, o->Height), c.size);
+        EXPECT_EQ(QPoint(o->Left, o->Top), QPoint(24, 12));
+        EXPECT_EQ(o->ImageFile, c.imageFile);
+        EXPECT_EQ(o->Image.isEmpty(), c.imageFile.isEmpty());
+    }
+    EXPECT_EQ(r.ObjectCount(), 5);
+    DialogPresenter().ChooseFileName = nullptr;
+    QDir::setCurrent(previous);
+
+    // The bitmap travels in the file and reads back the same.
+    const QString file = home.path() + "/image.RPT";
+    ASSERT_TRUE(r.SaveToFile(file));
+    TsrwReport back;
+    ASSERT_TRUE(back.LoadFromFile(file));
+    ASSERT_EQ(back.ObjectCount(), 5);
+    EXPECT_EQ(*back.Objects(1), *r.Objects(1));
+    QImage read;
+    ASSERT_TRUE(read.loadFromData(back.Objects(1)->Image));
+    EXPECT_EQ(read.pixelColor(3, 2), QColor(Qt::red));
 }
 
 } // namespace

@@ -179,4 +179,17 @@ TEST_F(GridModelTest, VisibleIndexFollowsExpansionAndCheckColumnsShowStates)
     EXPECT_FALSE(model.data(cell, Qt::DisplayRole).isValid());
 }
 
+TEST_F(GridModelTest, MovingAColumnKeepsGroupRowsAndFilterOnTheirColumn)
+{
+    const int band = model.FindColumnByField("BAND");
+    model.SetGrouping({band});
+    model.Filter().AddCriterion(band, "BAND", TCriteriaOperator::Equal, "40M");
+    model.Rebuild();
+    model.MoveColumn(band, 0);
+    EXPECT_EQ(model.data(model.IndexOf(model.TopNodes()[0].get())).toString().left(10), "BAND : 40M");
+    EXPECT_EQ(model.FilterText(), "BAND = '40M'");
+    model.Rebuild();
+    EXPECT_EQ(model.DataRowCount(), 2);
+}
+
 } // namespace

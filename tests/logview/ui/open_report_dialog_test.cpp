@@ -1,0 +1,128 @@
+#include "core/base/program_environment.h"
+#include "core/fixtures/log_db_fixture.h"
+#include "core/seams/not_available.h"
+#include "core/widgets/dialog_presenter.h"
+#include "logview/grid_loading.h"
+#include "logview/ui/logview_services.h"
+#include "logview/ui/open_report_dialog.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using namespace tnk::logview;
+
+namespace {
+
+class OpenReportDialogTest : public tnk::test::DataModuleTest {
+protected:
+    void SetUp() override
+    {
+        DataModuleTest::SetUp();
+        reports = ProgramDir() + "Reports/";
+        for (const char *folder : {"Awards", "bulletins", "Contest/2024"})
+            QDir().mkpath(reports + folder);
+        for (const char *file : {"b.spq", "A.RPT", "notes.txt", "Awards/Generic Award QSO List.rpt"})
+            Touch(reports + file);
+    }
+    void TearDown() override
+    {
+        ResetGridLoadingHooks();
+        ResetSeams();
+        DataModuleTest::TearDown();
+    }
+
+    static void Touch(const QString &file)
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    static QStringList Texts(const QTreeWidget *tree, const QTreeWidgetItem *parent, int column)
+    {
+        QStringList texts;
+        const int count = parent ? parent->childCount() : tree->topLevelItemCount();
+        for (int i = 0; i < count; ++i)
+            texts << (parent ? parent->child(i) : tree->topLevelItem(i))->text(column);
+        return texts;
+    }
+
+    QString reports;
+};
+
+TEST_F(OpenReportDialogTest, ListsTheBaseFoldersTreeAndItsReportsAndQueries)
+{
+    TOpenReportDLG dialog(reports);
+    EXPECT_EQ(dialog.windowTitle(), "Open TARNWICK Report or Query");
+    auto *drives = dialog.findChild<QComboBox *>("DriveBox");
+    auto *folders = dialog.findChild<QTreeWidget *>("DirectoryTree");
+    auto *files = dialog.findChild<QTreeWidget *>("ReportList");
+    ASSERT_TRUE(drives && folders && files);
+    EXPECT_EQ(drives->itemText(0), reports);
+    EXPECT_EQ(drives->itemText(1), "/");
+
+    ASSERT_EQ(folders->topLevelItemCount(), 1);
+    QTreeWidgetItem *root = folders->topLevelItem(0);
+    EXPECT_EQ(root->text(0), "Reports");
+    EXPECT_EQ(root->text(1), "IniFolder");
+    EXPECT_EQ(Texts(folders, root, 0), QStringList({"Awards", "bulletins", "Contest"}));
+    EXPECT_EQ(Texts(files, nullptr, 0), QStringList({"A.RPT", "b.spq"}));
+    EXPECT_EQ(Texts(files, nullptr, 1), QStringList({"RPT", "SPQ"}));
+    EXPECT_EQ(dialog.GetFileName(), ""); // no file focused yet
+
+    // Sub-folders are read when opened; a folder's path leaves the root's name out.
+    QTreeWidgetItem *contest = root->child(2);
+    EXPECT_EQ(contest->childCount(), 0);
+    contest->setExpanded(true);
+    EXPECT_EQ(Texts(folders, contest, 0), QStringList{"2024"});
+    EXPECT_EQ(dialog.FolderPath(contest->child(0)), reports + "Contest/2024/");
+
+    folders->setCurrentItem(root->child(0));
+    ASSERT_EQ(Texts(files, nullptr, 0), QStringList{"Generic Award QSO List.rpt"});
+    files->setCurrentItem(files->topLevelItem(0));
+    EXPECT_EQ(dialog.GetFileName(), reports + "Awards/Generic Award QSO List.rpt");
+
+    // Another drive entry lists its folders at the top.
+    drives->setCurrentIndex(1);
+    EXPECT_GT(folders->topLevelItemCount(), 1);
+    EXPECT_NE(folders->topLevelItem(0)->text(1), "IniFolder");
+}
+
+TEST_F(OpenReportDialogTest, LoadingWithTheChooserOpensTheDialogInTheKindsFolder)
+{
+    OpenFixtureLog();
+    RegisterLogviewServices();
+    TsrwReport saved;
+    saved.Kind = 0;
+    saved.Query.Tables = {{"Qso", "QSO"}};
+    TspqQueryValue nr;
+    nr.ValueAlias = "L_QSONR", nr.TableAlias = "Qso", nr.Expression = "L_QSONR";
+    saved.Query.Values = {nr};
+    const QString queries = ProgramDir() + "Queries/";
+    QDir().mkpath(queries);
+    ASSERT_TRUE(saved.SaveToFile(queries + "Numbers.SPQ"));
+    Exec("INSERT INTO LOGBOOK (L_QSONR, L_CALL, L_CALLID, L_CONDID, L_BANDID, L_MODEID) "
+         "VALUES (1, 'DL1AA', 1, 0, 1, 1)");
+
+    QString listed;
+    TDialogHookScope scope({}, [&](QDialog &d) {
+        auto *files = d.findChild<QTreeWidget *>("ReportList");
+        if (!files || files->topLevelItemCount() == 0)
+            return int(QDialog::Rejected);
+        listed = files->topLevelItem(0)->text(0);
+        // The operator double clicks the file.
+        files->setCurrentItem(files->topLevelItem(0));
+        emit files->itemDoubleClicked(files->topLevelItem(0), 0);
+        return d.result();
+    });
+    TGridDefinition definition;
+    definition.Report.Kind = 0;
+    tnk::grid::TGridModel grid;
+    ASSERT_TRUE(LoadReportIntoGrid(grid, definition, lmChooseFile));
+    EXPECT_EQ(listed, "Numbers.SPQ");
+    EXPECT_EQ(definition.Report.FileName, queries + "Numbers.SPQ");
+    EXPECT_EQ(grid.DataRowCount(), 1);
+}
+
+} // namespace

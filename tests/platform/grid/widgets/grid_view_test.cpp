@@ -1,0 +1,239 @@
+#include "../grid_fixture.h"
+#include "platform/grid/widgets/grid_view.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace tnk::grid;
+
+namespace {
+
+// A left click as the operator makes it.
+void Click(QWidget *widget, const QPoint &at)
+{
+    const QPointF local(at), global(widget->mapToGlobal(at));
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, {});
+    QApplication::sendEvent(widget, &release);
+}
+
+class GridViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        tnk::test::CreateGridLog(db, dir.filePath("g.mdb"),
+                                 {"1,DL1AA,20M,CW,1", "2,G3BB,40M,SSB,0", "3,F5CC,20M,SSB,0",
+                                  "4,OK1DD,20M,CW,1", "5,VERYLONGCALL/MM,40M,CW,0", "6,ON4FF,20M,,1"});
+        tnk::test::OpenGridLog(ds, db);
+        model.SetKeyFieldName("NR");
+        model.SetDataSet(&ds);
+        model.CreateDefaultColumns();
+        model.Column(model.FindColumnByField("QSL")).Kind = TColumnKind::Check;
+        band = model.FindColumnByField("BAND");
+        call = model.FindColumnByField("CALL");
+        model.SetGrouping({band});
+        model.Rebuild();
+        control.resize(420, 260);
+        control.SetGridModel(&model);
+        control.show();
+        QApplication::processEvents();
+    }
+
+    template <class T> T *Child(const char *name)
+    {
+        T *w = control.findChild<T *>(QLatin1String(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+
+    TGridNode *Group(const QString &value)
+    {
+        for (const auto &t : model.TopNodes())
+            if (t->GroupValue.toString() == value)
+                return t.get();
+        return nullptr;
+    }
+
+    QTemporaryDir dir;
+    tnk::jet::Connection db;
+    tnk::dataset::TDataSet ds;
+    TGridModel model;
+    TGridControl control;
+    int band = -1;
+    int call = -1;
+};
+
+TEST_F(GridViewTest, ViewShowsTheModelsStateAndWritesTheOperatorsBack)
+{
+    auto *view = Child<TGridView>("GridView");
+    TGridNode *twenty = Group("20M");
+    ASSERT_NE(twenty, nullptr);
+    const QModelIndex twentyIndex = model.IndexOf(twenty);
+    EXPECT_TRUE(view->isFirstColumnSpanned(twentyIndex.row(), QModelIndex()));
+
+    // Model to view: what a keeper restores shows.
+    TGridNode *row = twenty->Children[2].get();
+    model.BeginUpdate();
+    model.SetExpanded(twenty, true);
+    model.SetFocusedNode(row);
+    model.SetFocusedColumn(call);
+    model.SetSelected(row, true);
+    model.EndUpdate();
+    EXPECT_TRUE(view->isExpanded(twentyIndex));
+    EXPECT_EQ(view->currentIndex(), model.IndexOf(row, call));
+    EXPECT_TRUE(view->selectionModel()->isRowSelected(row->IndexInParent, twentyIndex));
+
+    // View to model: what the operator does is kept by the model.
+    view->collapse(twentyIndex);
+    EXPECT_FALSE(twenty->Expanded);
+    view->expand(twentyIndex);
+    TGridNode *other = twenty->Children[0].get();
+    view->selectionModel()->setCurrentIndex(model.IndexOf(other, band),
+                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    EXPECT_EQ(model.FocusedNode(), other);
+    EXPECT_EQ(model.FocusedColumn(), band);
+    ASSERT_EQ(model.SelectedNodes().size(), 1u);
+    EXPECT_EQ(model.SelectedNodes().front(), other);
+
+    view->setColumnWidth(call, 133);
+    EXPECT_EQ(model.Column(call).Width, 133);
+
+    // A dragged column moves in the model; the header shows the model's order again.
+    view->GridHeader()->moveSection(0, 2);
+    EXPECT_EQ(model.Column(2).FieldName, "NR");
+    EXPECT_EQ(model.Column(0).FieldName, "CALL");
+    EXPECT_EQ(model.data(model.IndexOf(Group("20M"))).toString().left(10), "BAND : 20M");
+    EXPECT_EQ(view->GridHeader()->logicalIndexAt(view->GridHeader()->sectionViewportPosition(2) + 1), 2);
+    view->GridHeader()->moveSection(2, 0);
+    ASSERT_EQ(model.Column(call).FieldName, "CALL");
+
+    // Clicking a header sorts by it; a second click turns the order.
+    auto *header = view->GridHeader();
+    emit header->sectionClicked(call);
+    EXPECT_EQ(model.Column(call).SortIndex, 0);
+    emit header->sectionClicked(call);
+    EXPECT_EQ(model.Column(call).SortOrder, Qt::DescendingOrder);
+    EXPECT_EQ(header->sortIndicatorSection(), call);
+    EXPECT_EQ(model.NodeValue(Group("20M")->Children[0].get(), call).toString(), "ON4FF");
+
+    // A loader switches the drawing off while it rebuilds.
+    ASSERT_TRUE(model.RedrawHook);
+    model.RedrawHook(false);
+    EXPECT_FALSE(view->updatesEnabled());
+    model.RedrawHook(true);
+    EXPECT_TRUE(view->updatesEnabled());
+}
+
+TEST_F(GridViewTest, TopRowFollowsScrollingBothWays)
+{
+    model.ExpandAll();
+    auto *view = Child<TGridView>("GridView");
+    control.resize(420, 90);
+    QApplication::processEvents();
+    model.SetTopRow(2);
+    EXPECT_EQ(model.AbsoluteVisibleIndex(model.NodeOf(view->indexAt(QPoint(0, 0)))), 2);
+    view->scrollToTop();
+    EXPECT_EQ(model.TopRow(), 0);
+}
+
+TEST_F(GridViewTest, FilterBarShowsTheCriteriaAndClearsThem)
+{
+    auto *bar = Child<TGridFilterBar>("FilterBar");
+    EXPECT_TRUE(bar->isHidden());
+    TCriteriaList &either = model.Filter().AddList(TBoolOperator::Or);
+    either.AddCriterion(call, "CALL", TCriteriaOperator::Equal, "DL1AA");
+    either.AddCriterion(call, "CALL", TCriteriaOperator::Equal, "G3BB");
+    model.Rebuild();
+    EXPECT_FALSE(bar->isHidden());
+    EXPECT_EQ(Child<QLabel>("FilterText")->text(), "(CALL = 'DL1AA' or CALL = 'G3BB')");
+    EXPECT_EQ(model.DataRowCount(), 2);
+
+    auto *clear = Child<QToolButton>("ClearFilter");
+    Click(clear, clear->rect().center());
+    EXPECT_TRUE(model.Filter().IsEmpty());
+    EXPECT_EQ(model.DataRowCount(), 6);
+    EXPECT_TRUE(bar->isHidden());
+}
+
+TEST_F(GridViewTest, BestFitMeasuresEveryRowAndTheCaption)
+{
+    auto *view = Child<TGridView>("GridView");
+    // The long call sits in a collapsed group: best fit still counts it.
+    ASSERT_FALSE(Group("40M")->Expanded);
+    const QFontMetrics metrics(view->font());
+    view->BestFit(call);
+    const int fitted = view->columnWidth(call);
+    const int text = metrics.horizontalAdvance("VERYLONGCALL/MM");
+    EXPECT_GE(fitted, text);
+    EXPECT_LT(fitted, text + 40);
+    EXPECT_EQ(model.Column(call).Width, fitted);
+
+    // A column of short values is as wide as its caption.
+    model.Column(band).Caption = "Band of the QSO";
+    view->BestFit(band);
+    EXPECT_GE(view->columnWidth(band), metrics.horizontalAdvance("Band of the QSO"));
+}
+
+// The bounding box of the caption's dark pixels in a header section.
+QRect Ink(const QImage &image, const QRect &section)
+{
+    QRect box;
+    for (int y = section.top(); y <= section.bottom(); ++y)
+        for (int x = section.left() + 1; x < section.right() - 1; ++x)
+            if (qGray(image.pixel(x, y)) < 100)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+TEST_F(GridViewTest, HeaderTurnsItsCaptionsUpright)
+{
+    auto *view = Child<TGridView>("GridView");
+    auto *header = view->GridHeader();
+    model.Column(call).Caption = "Callsign of station";
+    view->setColumnWidth(call, 160);
+    QApplication::processEvents();
+    auto section = [&] {
+        return QRect(header->sectionViewportPosition(call), 0, header->sectionSize(call), header->height());
+    };
+    const QRect level = Ink(header->grab().toImage(), section());
+    ASSERT_TRUE(level.isValid());
+    EXPECT_GT(level.width(), level.height());
+
+    header->SetTextRotation(90);
+    QApplication::processEvents();
+    EXPECT_GE(header->height(), QFontMetrics(header->font()).horizontalAdvance("Callsign of station"));
+    const QRect upright = Ink(header->grab().toImage(), section());
+    ASSERT_TRUE(upright.isValid());
+    EXPECT_GT(upright.height(), upright.width());
+    EXPECT_GT(upright.height(), level.width() / 2);
+}
+
+TEST_F(GridViewTest, Screenshot)
+{
+    TCriteriaList &either = model.Filter().AddList(TBoolOperator::Or);
+    either.AddCriterion(band, "BAND", TCriteriaOperator::Equal, "20M");
+    either.AddCriterion(band, "BAND", TCriteriaOperator::Equal, "40M");
+    model.Footer().push_back({0, TSummaryKind::Count, " (Nr. of QSO's = ", ")", 7});
+    model.Rebuild();
+    model.SetExpanded(Group("20M"), true);
+    control.View()->GridHeader()->SetTextRotation(90);
+    control.View()->BestFitAll();
+    control.resize(460, 320);
+    QApplication::processEvents();
+    EXPECT_EQ(Child<QLabel>("GridFooter")->text(), "(Nr. of QSO's = 6)");
+
+    const QString folder = QStringLiteral(TNK_TEST_BINARY_DIR "/platform/grid/widgets");
+    QDir().mkpath(folder);
+    const QImage shot = control.grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    ASSERT_TRUE(shot.save(folder + "/grid_control.png"));
+    EXPECT_EQ(QImage(folder + "/grid_control.png").size(), shot.size());
+}
+
+} // namespace
