@@ -2,6 +2,7 @@
 
 #include "platform/jet/jet_functions.h"
 #include "platform/jet/jet_text.h"
+#include "platform/jet/logging.h"
 #include "platform/jet/translator.h"
 
 #include <QFileInfo>
@@ -12,6 +13,8 @@
 #include <sqlite3.h>
 
 #include <map>
+
+Q_LOGGING_CATEGORY(lcJet, "tnk.jet")
 
 namespace tnk::jet {
 
@@ -666,8 +669,10 @@ void Connection::open(const QString &fileName, OpenMode mode)
                     const Translation tr = Impl::translate(*this, q.value(r, 1).toString());
                     executeNative(QStringLiteral("CREATE TEMP VIEW ") + sqlName(q.value(r, 0).toString()) +
                                   QStringLiteral(" AS ") + tr.sql);
-                } catch (const DbError &) {
-                    // a query that no longer translates stays in the registry; running it reports why
+                } catch (const DbError &e) {
+                    // the query stays in the registry (running it reports why); the log opens without it
+                    qCWarning(lcJet).noquote() << QStringLiteral("Stored query '%1' skipped: %2")
+                                                      .arg(q.value(r, 0).toString(), e.message());
                 }
             }
         }
@@ -1600,7 +1605,12 @@ void Connection::detach(const QString &alias)
 // table supplies ([Fromdate] in a select is a parameter to Jet).
 void Connection::Impl::storeQuery(Connection &c, const QString &name, const QString &jetText, bool replace)
 {
-    Translation tr = translate(c, jetText);
+    Translation tr;
+    try {
+        tr = translate(c, jetText);
+    } catch (const DbError &e) {
+        throw DbError(QStringLiteral("Query '%1': %2").arg(name, e.message()), e.sql(), e.code());
+    }
     QStringList implicitParams;
     bool procedure = tr.kind == StatementKind::Parameters;
     if (tr.kind == StatementKind::Plain && !procedure) {

@@ -35,7 +35,7 @@ enum class T {
 
 struct Tok {
     T type = T::Op;
-    QString text; // as written (for groups: the inner source text)
+    QString text; // as written (for a group holding no group: the inner source text)
     QString out;  // SQLite text
     bool space = false;
     int pos = 0;            // offset in the source
@@ -353,7 +353,10 @@ Toks nest(const Toks &flat, size_t &i, bool inner, const QString &source)
             ++i;
             g.inner = nest(flat, i, true, source);
             g.end = i > 0 ? flat[i - 1].end : t.end;
-            g.text = source.mid(t.end, (i > 0 ? flat[i - 1].pos : t.end) - t.end);
+            // only a group without groups inside is read as text (a type's "(15)"): copying every
+            // level's text would cost the square of the depth
+            if (std::none_of(g.inner.begin(), g.inner.end(), [](const Tok &k) { return k.type == T::Group; }))
+                g.text = source.mid(t.end, (i > 0 ? flat[i - 1].pos : t.end) - t.end);
             result.push_back(std::move(g));
             continue;
         }
@@ -371,8 +374,24 @@ Toks nest(const Toks &flat, size_t &i, bool inner, const QString &source)
     return result;
 }
 
+// Refuses parentheses nested deeper than kMaxNesting before the recursive work that follows on them
+// (one pass, so that a crafted text costs no more than its length).
+void checkNesting(const Toks &flat, const QString &source)
+{
+    int depth = 0;
+    for (const Tok &t : flat) {
+        if (t.type == T::LParen && ++depth > kMaxNesting)
+            throw DbError(QStringLiteral("Query too complex: parentheses nested more than %1 levels deep")
+                              .arg(kMaxNesting),
+                          source.left(200));
+        if (t.type == T::RParen && depth > 0)
+            --depth;
+    }
+}
+
 Toks nest(const Toks &flat, const QString &source)
 {
+    checkNesting(flat, source);
     size_t i = 0;
     return nest(flat, i, false, source);
 }
@@ -925,7 +944,8 @@ void translateGroups(Toks &toks, const Ctx &ctx, const std::vector<Cx> &segCx)
             const Cx cx = t.seg >= 0 && size_t(t.seg) < segCx.size() ? segCx[size_t(t.seg)] : Cx::Neutral;
             lv.cx = cx == Cx::Condition && !standsAsCondition(toks, i) ? Cx::Value : cx;
         }
-        t.out = QLatin1Char('(') + finishLevel(t.inner, ctx, lv) + QLatin1Char(')');
+        t.out = QLatin1Char('(') + finishLevel(std::move(t.inner), ctx, lv) + QLatin1Char(')');
+        t.inner.clear(); // moved: each level hands its tokens down once instead of copying them
     }
 }
 

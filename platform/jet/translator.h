@@ -99,8 +99,11 @@ struct Translation {
 // where no text column is an operand (GROUP BY Left(L_CALL, 2), DISTINCT, UNION, IN lists). Where such
 // an expression is compared with a plain column, the column's collation decides (and its index serves).
 
+// The deepest nesting of parentheses the translator accepts; a deeper text is refused with DbError.
+inline constexpr int kMaxNesting = 1000;
+
 // Translates one Jet statement. Throws DbError on text the translator cannot read (an unterminated
-// literal, a TRANSFORM without PIVOT).
+// literal, a TRANSFORM without PIVOT, parentheses nested deeper than kMaxNesting).
 // parameterNames: names that are parameters of a stored procedure ([Fromdate] and Fromdate become
 // :Fromdate).
 // schema: the tables of the connection. With it the translator also converts values written into typed

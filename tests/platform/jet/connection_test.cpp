@@ -5,6 +5,7 @@
 
 #include "support/test_support.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -314,6 +315,30 @@ TEST_F(JetConnection, StoredQueriesAndProcedures)
     EXPECT_TRUE(db.viewNames().isEmpty());
     EXPECT_FALSE(db.localTableNames().contains(QStringLiteral("MSysTnkQueries")));
     EXPECT_TRUE(db.objectNames(ObjectKind::SystemTable).contains(QStringLiteral("MSysTnkQueries")));
+}
+
+TEST_F(JetConnection, TooDeepStoredQueryIsRefusedAndSkippedAtOpen)
+{
+    const QString deep = QStringLiteral("SELECT ") + QString(100000, QLatin1Char('(')) + QStringLiteral("1") +
+                         QString(100000, QLatin1Char(')')) + QStringLiteral(" AS X");
+    try {
+        db.createView(QStringLiteral("Deep"), deep);
+        ADD_FAILURE() << "a 100 kB nesting was stored";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("'Deep'"))) << e.message().toStdString();
+    }
+    // one written by another program: the log still opens, the other queries with it
+    db.createView(QStringLiteral("Calls"), QStringLiteral("SELECT L_CALL FROM LOGBOOK WHERE L_QSONR = 2"));
+    db.executeNative(QStringLiteral("INSERT INTO MSysTnkQueries (Name, Kind, JetText, Params) "
+                                    "VALUES ('Deep', 'V', '") +
+                     deep + QStringLiteral("', '')"));
+    db.close();
+    QElapsedTimer timer;
+    timer.start();
+    db.open(path);
+    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_THROW(rowsText(db, QStringLiteral("SELECT * FROM Deep")), DbError);
+    EXPECT_EQ(rowsText(db, QStringLiteral("SELECT Count(*) FROM Calls")), QStringLiteral("1"));
 }
 
 TEST_F(JetConnection, CounterColumnsNumberNewRows)

@@ -6,6 +6,7 @@
 #include "platform/jet/translator.h"
 #include "support/test_support.h"
 
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 using namespace tnk::jet;
@@ -236,6 +237,27 @@ TEST(JetTranslator, RejectsUnreadableText)
     EXPECT_THROW(translateJet(QStringLiteral("SELECT * FROM X WHERE D = #13/45/2001#")), DbError);
     EXPECT_THROW(translateJet(QStringLiteral("SELECT (1 FROM X")), DbError);
     EXPECT_THROW(translateJet(QStringLiteral("TRANSFORM Count(*) SELECT A FROM X GROUP BY A")), DbError);
+}
+
+TEST(JetTranslator, RefusesDeepNestingQuickly)
+{
+    const auto nested = [](int depth) {
+        return QStringLiteral("SELECT ") + QString(depth, QLatin1Char('(')) + QStringLiteral("1") +
+               QString(depth, QLatin1Char(')')) + QStringLiteral(" AS X");
+    };
+    EXPECT_EQ(translateJet(nested(kMaxNesting)).kind, StatementKind::Plain);
+    for (const QString &text : {nested(kMaxNesting + 1), nested(100000),
+                                QStringLiteral("SELECT ") + QString(100000, QLatin1Char('('))}) {
+        QElapsedTimer timer;
+        timer.start();
+        try {
+            translateJet(text);
+            ADD_FAILURE() << "accepted a nesting of " << text.size() << " characters";
+        } catch (const DbError &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("nested"))) << e.message().toStdString();
+        }
+        EXPECT_LT(timer.elapsed(), 1000);
+    }
 }
 
 } // namespace
