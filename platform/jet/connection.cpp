@@ -20,6 +20,42 @@ namespace tnk::jet {
 
 namespace {
 
+// A source column's declared type as it may stand in a CREATE TABLE: type words and an optional size.
+// A declared type is the source file's text, and anything more (a constraint, a default) is dropped, so
+// that a crafted schema cannot add to the new table.
+QString plainTypeName(const QString &declared)
+{
+    static const QRegularExpression plain(QStringLiteral(
+        "^\\s*([A-Za-z]+(?:\\s+[A-Za-z]+)?)\\s*(\\(\\s*\\d{1,5}\\s*(?:,\\s*\\d{1,3}\\s*)?\\))?\\s*$"));
+    static const QStringList words{
+        QStringLiteral("ALPHANUMERIC"), QStringLiteral("AUTOINCREMENT"), QStringLiteral("BINARY"),
+        QStringLiteral("BIT"),          QStringLiteral("BLOB"),          QStringLiteral("BOOLEAN"),
+        QStringLiteral("BYTE"),         QStringLiteral("CHAR"),          QStringLiteral("CHARACTER"),
+        QStringLiteral("COUNTER"),      QStringLiteral("CURRENCY"),      QStringLiteral("DATE"),
+        QStringLiteral("DATETIME"),     QStringLiteral("DEC"),           QStringLiteral("DECIMAL"),
+        QStringLiteral("DOUBLE"),       QStringLiteral("FLOAT"),         QStringLiteral("GUID"),
+        QStringLiteral("IEEEDOUBLE"),   QStringLiteral("IEEESINGLE"),    QStringLiteral("IMAGE"),
+        QStringLiteral("INT"),          QStringLiteral("INTEGER"),       QStringLiteral("LOGICAL"),
+        QStringLiteral("LONG"),         QStringLiteral("LONGBINARY"),    QStringLiteral("LONGCHAR"),
+        QStringLiteral("LONGTEXT"),     QStringLiteral("MEMO"),          QStringLiteral("MONEY"),
+        QStringLiteral("NCHAR"),        QStringLiteral("NOTE"),          QStringLiteral("NTEXT"),
+        QStringLiteral("NUMBER"),       QStringLiteral("NUMERIC"),       QStringLiteral("NVARCHAR"),
+        QStringLiteral("OLEOBJECT"),    QStringLiteral("REAL"),          QStringLiteral("SHORT"),
+        QStringLiteral("SINGLE"),       QStringLiteral("SMALLINT"),      QStringLiteral("STRING"),
+        QStringLiteral("TEXT"),         QStringLiteral("TIME"),          QStringLiteral("TIMESTAMP"),
+        QStringLiteral("TINYINT"),      QStringLiteral("VARBINARY"),     QStringLiteral("VARCHAR"),
+        QStringLiteral("YESNO")};
+    const QRegularExpressionMatch m = plain.match(declared);
+    if (!m.hasMatch())
+        return QString();
+    const QStringList parts = m.captured(1).split(QRegularExpression(QStringLiteral("\\s+")));
+    for (const QString &part : parts) {
+        if (!words.contains(part, Qt::CaseInsensitive))
+            return QString();
+    }
+    return parts.join(QLatin1Char(' ')).toUpper() + m.captured(2).remove(QLatin1Char(' '));
+}
+
 const char *const kLinkTable = "MSysTnkLinks";
 const char *const kQueryTable = "MSysTnkQueries";
 constexpr int kCacheLimit = 200;
@@ -1091,6 +1127,7 @@ int Connection::execute(const QString &jetSql, const Params &params)
                 }
                 if (type.contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive))
                     type = QStringLiteral("INTEGER");
+                type = plainTypeName(type);
                 const JetType jt = jetTypeOf(type);
                 QString def = sqlName(unique);
                 if (!type.isEmpty())

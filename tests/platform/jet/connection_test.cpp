@@ -254,6 +254,19 @@ TEST_F(JetConnection, AlterColumnRebuildKeepsRowsIndexesAndCase)
     EXPECT_FALSE(db.columnExists(QStringLiteral("CALLBOOK"), QStringLiteral("C_SP1")));
 }
 
+// A declared type comes from the source file: only its type words and size reach the new table.
+TEST_F(JetConnection, SelectIntoCopiesNoConstraintHiddenInADeclaredType)
+{
+    db.executeNative(
+        QStringLiteral("CREATE TABLE Crafted (A [INTEGER NOT NULL CHECK (A < 0)], B VARCHAR(15))"));
+    db.executeNative(QStringLiteral("INSERT INTO Crafted VALUES (-1, 'x')"));
+    EXPECT_EQ(db.execute(QStringLiteral("SELECT * INTO CraftedCopy FROM Crafted")), 1);
+    db.execute(QStringLiteral("INSERT INTO CraftedCopy (A, B) VALUES (5, 'y')")); // no CHECK came along
+    EXPECT_EQ(rowsText(db, QStringLiteral("SELECT A FROM CraftedCopy ORDER BY A")), QStringLiteral("-1 / 5"));
+    EXPECT_THROW(db.execute(QStringLiteral("INSERT INTO CraftedCopy (A, B) VALUES (6, '0123456789abcdef')")),
+                 DbError); // the plain VARCHAR(15) keeps its size
+}
+
 TEST_F(JetConnection, SelectIntoCopiesTypesAndRows)
 {
     EXPECT_EQ(db.execute(QStringLiteral("SELECT * INTO LogCopy FROM LOGBOOK WHERE L_BANDID = 5")), 2);
