@@ -6,6 +6,7 @@
 #include "logview/ui/logview_services.h"
 #include "qso/ui/qso_services.h"
 #include "station/ui/station_services.h"
+#include "stats/ui/stats_services.h"
 
 int main(int argc, char **argv)
 {
@@ -17,5 +18,6 @@ int main(int argc, char **argv)
     RegisterConvertServices();
     RegisterStationServices();
     RegisterClusterServices();
+    RegisterStatsServices();
     return RunTarnwick(argc, argv);
 }

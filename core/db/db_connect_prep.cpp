@@ -11,6 +11,7 @@
 #include "core/db/db_catalogue.h"
 #include "core/base/dialog_hooks.h"
 #include "core/db/field_map.h"
+#include "core/db/log_schema.h"
 #include "core/base/text_patterns.h"
 #include "core/seams/country_seam.h"
 #include "core/seams/logview_seam.h"
@@ -58,6 +59,30 @@ void TUpdateDBVersion::LinkTempTable(const QString &name)
     LinkTableInto(m_log, name, ProgramDir() + TempDBName);
 }
 
+namespace {
+
+// An STCHECK without the special fields is made anew as a new log has it: it holds only the working
+// rows of the statistic checkers, which take theirs again.
+void RecreateOldSTCheck(TZDQ_ADOConnection &log)
+{
+    try {
+        const QString table = QStringLiteral("STCHECK");
+        if (!log.Jet().tableExists(table) || log.ColumnExists(table, QStringLiteral("L_SPEZ")))
+            return;
+        for (const QString &statement : ScriptStatements(CreateLogDBScript())) {
+            if (statement.startsWith(QLatin1String("CREATE TABLE STCHECK "), Qt::CaseInsensitive)) {
+                log.Execute(QStringLiteral("Drop TABLE STCHECK"));
+                log.Execute(statement);
+                return;
+            }
+        }
+    } catch (const std::exception &e) {
+        qCWarning(lcCoreDb) << "RecreateOldSTCheck:" << e.what();
+    }
+}
+
+} // namespace
+
 void TUpdateDBVersion::PrepareConnectedDB()
 {
     if (CreateTempDB(ProgramDir() + TempDBName)) {
@@ -79,6 +104,7 @@ void TUpdateDBVersion::PrepareConnectedDB()
         }
     }
 
+    RecreateOldSTCheck(m_log);
     RefreshJetCache(&m_log);
     QStringList names;
     GetTableNames(names, true);

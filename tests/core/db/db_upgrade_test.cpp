@@ -434,3 +434,22 @@ TEST_F(LogUpgrade, ExceptionEndsTheUpgradeAfterSavingTheErrorList)
 }
 
 } // namespace
+
+TEST_F(LogUpgrade, AnSTCheckWithoutTheSpecialFieldsIsMadeAnewAtConnect)
+{
+    CreateLogFile(logFile);
+    ExecOn(logFile, {QStringLiteral("Drop TABLE STCHECK"),
+                     QStringLiteral("CREATE TABLE STCHECK (ID INTEGER NOT NULL, P_DXCC VARCHAR(6), "
+                                    "CONSTRAINT STCHECK_PK PRIMARY KEY (ID))"),
+                     QStringLiteral("INSERT INTO STCHECK (ID, P_DXCC) VALUES (1, 'DL')")});
+    Connect(logFile);
+    for (const char *column : {"L_SPEZ", "L_SAT_MODE", "L_SAT_NAME", "P_DIPL_1", "P_DIPL_15", "C_SP1", "C_SP15"})
+        EXPECT_TRUE(Log().ColumnExists(QStringLiteral("STCHECK"), QLatin1String(column))) << column;
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM STCHECK")).toInt(), 0);
+
+    // A current one keeps its rows.
+    Exec(QStringLiteral("INSERT INTO STCHECK (ID, L_SPEZ) VALUES (1, 'X')"));
+    DBForm().CloseLogDB();
+    Connect(logFile);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM STCHECK")).toInt(), 1);
+}

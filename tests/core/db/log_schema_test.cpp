@@ -49,7 +49,7 @@ const std::vector<TableShape> &LogTables()
         {"RNDNAME", 2, {"R_RoundNameID"}, {}},
         {"RNDQSO", 2, {"R_RNDID", "R_CALLID"}, {"R_CALLID", "R_RNDID"}},
         {"SORTRULE", 6, {"RuleID"}, {"RuleType"}},
-        {"STCHECK", 21, {"ID"}, {"ID"}},
+        {"STCHECK", 54, {"ID"}, {"ID"}},
     };
     return tables;
 }

@@ -163,6 +163,9 @@ TEST_F(StoredQueriesTest, SmallerQueries)
     EXPECT_EQ(column(QStringLiteral("SELECT MY_CONTEST FROM MyConds")), QStringList{"No Event"});
     EXPECT_TRUE(column(QStringLiteral("SELECT ID FROM VersionCheck04")).contains(QStringLiteral("VERSION")));
 
+    // Without the delivered definitions.
+    Exec(QStringLiteral("DELETE FROM STD_STAT"));
+    Exec(QStringLiteral("DELETE FROM STD_STATREP"));
     Exec(QStringLiteral("INSERT INTO PRIV_STAT (STATID, NAME, FIELD) VALUES (1, \"Mine\", \"P_DXCC\")"));
     Exec(QStringLiteral("INSERT INTO STD_STAT (STATID, NAME, FIELD) VALUES (1000001, \"DXCC\", \"P_DXCC\")"));
     EXPECT_EQ(column(QStringLiteral("SELECT NAME FROM Stat ORDER BY STATID")), (QStringList{"Mine", "DXCC"}));

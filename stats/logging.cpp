@@ -1,0 +1,3 @@
+#include "stats/logging.h"
+
+Q_LOGGING_CATEGORY(lcStats, "tnk.stats")

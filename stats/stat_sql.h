@@ -1,0 +1,107 @@
+#pragma once
+
+// The SQL of one statistic over the whole log: its check SQL taken apart, the key field's table and
+// alias, and the named pieces (key, QSL value, FROM lines, conditions, joins) from which the key-count
+// and key-per-QSO statements are put together. Also the small services of the statistic tables:
+// the per-statistic key tables, the next STATID, the default displayed statistics.
+//
+// Check SQL and names come from definitions that travel in exchange files: a whole statement is only
+// handed out when it is one statement that reads (callers that assemble their own from the pieces
+// check theirs with tnk::logview::IsReadOnlyStatement).
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+class TGenSQLHelper {
+public:
+    struct TableEntry {
+        QString Name;
+        QString Alias;
+        bool Joined = false;
+    };
+
+    // Inputs.
+    qint32 StatID = 0;
+    QString QTHList;   // comma list of own-QTH ids; empty: all
+    QString EventList; // comma list of event ids; empty: all
+
+    // False when the statistic's tables cannot be joined or anything fails.
+    bool Analyse();
+
+    QString KeyExpression(const QString &alias) const;
+    QString QSLStatusExpression() const;
+    // The standard conditions, each line prefixed by the separator, which becomes " and " after the first.
+    QStringList ConditionLines(QString &separator) const;
+    // Empty for a table without a join rule (after telling the operator).
+    QString JoinCondition(const QString &alias, const QString &table) const;
+    QString TableOfField(const QString &field);
+
+    // The key-count statement: S_Key, S_BandID, S_MODEID, S_QSLR, S_NrQSO per key, band and mode.
+    QStringList StatisticStatement() const;
+    // One row per counted QSO with its key: S_Key, L_QSONr, L_QTHID, L_CallID.
+    QStringList KeyStatement() const;
+
+    // Results of Analyse.
+    QString StatType;
+    bool FieldIsText = true;
+    bool FieldIsNumeric = false;
+    std::vector<TableEntry> TableList;
+    QString ViewAlias;
+    QString ViewName;
+    QString FromPrefix;
+    QStringList WhereLines;
+    bool HasWhere = false;
+    bool HasJoins = false;
+    bool HasNotNull = false;
+    bool HasNotEmpty = false;
+    QString StatTableName;
+    QString StatTableAlias;
+    QString LogbookAlias;
+    QString KeyExpr;
+    QString QSLSum;
+    QStringList FromLines;
+    QString QTHFilter;
+    QString EventFilter;
+    QString NotNullFilter;
+    QString NotEmptyFilter;
+    QStringList JoinLines;
+    QString Separator;
+
+private:
+    bool analyse();
+    void parseFromClause(QString text);
+    void parseFromList(const QString &text);
+    QString rewriteWhereLine(const QString &line);
+    void addTable(const QString &name, const QString &alias, bool joined);
+    int indexOfTable(const QString &name) const;
+    void buildFromLines();
+    void buildFilters();
+    bool buildJoinLines();
+
+    QString m_field; // trimmed FIELD
+    qint32 m_keyStart = 0;
+    qint32 m_keyLength = 0;
+    bool m_lotw = false;
+    bool m_eqsl = false;
+    QStringList m_lines; // the stored check SQL, upper case
+    int m_fromLine = -1;
+    int m_whereLine = -1;
+};
+
+// The key-count statement of a statistic (own QTHs of a report when given); false: no statement.
+bool BuildStatisticSQL(qint32 statID, QStringList &lines, const QString &qthList = QString());
+bool BuildStatisticKeySQL(qint32 statID, QStringList &lines);
+
+bool StatTableExists(const QString &name);
+// The key table (S_Key, S_QSONR) of a variable statistic. False when a statement fails or the name
+// belongs to another table.
+bool CreateStatKeyTable(const QString &name, bool dropFirst);
+// Drops a key table: never a table of the schema, and only one of exactly the key table's columns.
+bool DropStatKeyTable(const QString &name);
+// The STATID for a new definition of Priv_Stat (from 1) or STD_Stat (from 1000000); -1 for another table.
+qint32 NextStatID(const QString &table);
+// The STATIDs of the "D" statistics in list order, comma-separated.
+QString DisplayedStatisticIDs();
+bool SameIDList(const QString &a, const QString &b);

@@ -1,0 +1,26 @@
+#include "stats/ui/stats_services.h"
+
+#include "core/base/process_exit.h"
+#include "core/seams/stats_seam.h"
+#include "stats/logging.h"
+#include "stats/stat_check.h"
+#include "stats/stat_definitions.h"
+
+void RegisterStatsServices()
+{
+    StatsSeam().FreeSTCheckStatList = [] { FreeSTCheckStatList(); };
+    StatsSeam().ReloadSTCheckStatList = [] {
+        try {
+            ReloadSTCheckStatList();
+        } catch (const std::exception &e) {
+            // The next use of the list loads it again and meets the error there.
+            qCWarning(lcStats) << "ReloadSTCheckStatList:" << e.what();
+            FreeSTCheckStatList();
+        }
+    };
+    // The checker and the list go before the database connections.
+    AtProcessEnd([] {
+        FreeSTCheck();
+        FreeSTCheckStatList();
+    });
+}

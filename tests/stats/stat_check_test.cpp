@@ -1,0 +1,142 @@
+#include "stats/stat_check.h"
+#include "stats/stats_fixture.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using tnk::test::StatDef;
+
+class StatCheck : public tnk::test::StatsTest {};
+
+TEST_F(StatCheck, RowsAreTakenLowestFirstAndGivenBack)
+{
+    std::vector<std::unique_ptr<TSTCheck>> checks;
+    for (int i = 0; i < 3; ++i)
+        checks.push_back(std::make_unique<TSTCheck>());
+    EXPECT_EQ(checks[0]->GetCheckRowID(), 1);
+    EXPECT_TRUE(checks[0]->Ready());
+    EXPECT_EQ(Scalar("SELECT count(*) FROM STCHECK WHERE ID = 1").toInt(), 1);
+    checks[2].reset();
+    checks[2] = std::make_unique<TSTCheck>();
+    EXPECT_EQ(checks[2]->GetCheckRowID(), 3);
+    while (checks.size() < 255)
+        checks.push_back(std::make_unique<TSTCheck>());
+    EXPECT_TRUE(checks.back()->Ready());
+    EXPECT_EQ(checks.back()->GetCheckRowID(), 255);
+    TSTCheck extra;
+    EXPECT_FALSE(extra.Ready());
+    EXPECT_EQ(extra.GetCheckRowID(), 0);
+}
+
+TEST_F(StatCheck, SimpleChecksCompareNumbersAsNumbersAndCutTheKey)
+{
+    AddStat({1, "Zone", "P_WAZ", "PQTH", "SELECT * FROM STATFLDS WHERE P_WAZ < 10"});
+    StatDef square{2, "Square", "P_QTHLOCATOR", "PQTH", "SELECT * FROM STATFLDS WHERE P_QTHLOCATOR = 'JN'"};
+    square.keyStart = 1;
+    square.keyLength = 2;
+    AddStat(square);
+    AddStat({3, "DL or F", "P_DXCC", "PQTH", "SELECT * FROM STATFLDS WHERE P_DXCC IN ('dl','F')"});
+    AddStat({4, "Islands", "P_IOTA", "PQTH", "SELECT * FROM STATFLDS WHERE P_IOTA LIKE 'EU_0%'"});
+    AddStat({5, "Club", "P_DIPL_1", "PQTH", "SELECT * FROM STATFLDS WHERE P_DIPL_1 = 'X'"});
+
+    struct Case {
+        qint32 id;
+        std::function<void(TSTCheck &)> set;
+        bool applies;
+    };
+    const Case cases[] = {
+        {1, [](TSTCheck &c) { c.SetWAZ(9); }, true},
+        {1, [](TSTCheck &c) { c.SetWAZ(14); }, false},
+        {2, [](TSTCheck &c) { c.SetLocator("JN47"); }, true},
+        {2, [](TSTCheck &c) { c.SetLocator("JO40"); }, false},
+        {3, [](TSTCheck &c) { c.SetDXCC("DL"); }, true},
+        {3, [](TSTCheck &c) { c.SetDXCC("f"); }, true},
+        {3, [](TSTCheck &c) { c.SetDXCC("OK"); }, false},
+        {4, [](TSTCheck &c) { c.SetIOTA("EU-105"); }, false},
+        {4, [](TSTCheck &c) { c.SetIOTA("EUX012"); }, true},
+        {5, [](TSTCheck &c) { c.SetSpecialField("P_DIPL_1", "x"); }, true},
+        {5, [](TSTCheck &c) { c.SetSpecialField("P_DIPL_2", "X"); }, false},
+    };
+    for (const Case &c : cases) {
+        TSTCheck check;
+        c.set(check);
+        ASSERT_EQ(check.FindStatByID(c.id), c.id);
+        EXPECT_FALSE(check.StatSimpleCheck().isEmpty());
+        EXPECT_EQ(check.StatApplies(), c.applies) << "statistic " << c.id;
+    }
+}
+
+TEST_F(StatCheck, OtherChecksRunOnTheCheckersOwnRow)
+{
+    AddStat(
+        {1, "Club DL", "P_DXCC", "PQTH", "SELECT * FROM STATFLDS WHERE P_DIPL_1 = 'X' AND P_DXCC = 'DL'"});
+    AddStat({2, "DL or F", "P_DXCC", "PQTH", "SELECT * FROM STATFLDS WHERE P_DXCC = 'DL' OR P_DXCC = 'F'"});
+    AddStat({3, "Whole degrees", "P_DXCC", "PQTH",
+             "SELECT * FROM STATFLDS WHERE P_LATITUDE = 48 AND P_LONGITUDE = 9"});
+    AddStat({4, "Broken", "P_DXCC", "PQTH", "SELECT * FROM STATFLDS WHERE P_DXCC = 'DL' AND P_WAZ = 14 +"});
+    AddStat({5, "Writes", "P_DXCC", "PQTH",
+             "SELECT * FROM STATFLDS WHERE P_DXCC = 'DL' AND P_WAZ = 14; DELETE FROM LOGBOOK"});
+
+    TSTCheck dl, other;
+    dl.SetDXCC("DL");
+    dl.SetWAZ(14);
+    other.SetDXCC("OK");
+    ASSERT_EQ(dl.FindStatByID(1), 1);
+    EXPECT_TRUE(dl.StatSimpleCheck().isEmpty());
+    EXPECT_FALSE(dl.StatApplies());
+    // The special field's write alone makes the row new.
+    dl.SetSpecialField("P_DIPL_1", "X");
+    EXPECT_TRUE(dl.Changed());
+    EXPECT_TRUE(dl.StatApplies());
+    EXPECT_FALSE(dl.Changed());
+    EXPECT_EQ(Scalar(QString("SELECT P_DIPL_1 FROM STCHECK WHERE ID = %1").arg(dl.GetCheckRowID())), "X");
+
+    // Another checker's row never answers for this one, whatever the check's ORs.
+    ASSERT_EQ(other.FindStatByID(2), 2);
+    EXPECT_FALSE(other.StatApplies());
+    ASSERT_EQ(dl.FindStatByID(2), 2);
+    EXPECT_TRUE(dl.StatApplies());
+
+    dl.SetLatitude(47.5);
+    dl.SetLongitude(9.4);
+    ASSERT_EQ(dl.FindStatByID(3), 3);
+    EXPECT_TRUE(dl.StatApplies());
+    EXPECT_EQ(Scalar(QString("SELECT P_LATITUDE FROM STCHECK WHERE ID = %1").arg(dl.GetCheckRowID())).toInt(),
+              48);
+
+    for (qint32 id : {4, 5}) {
+        ASSERT_EQ(dl.FindStatByID(id), id);
+        EXPECT_FALSE(dl.StatApplies()) << id;
+    }
+    EXPECT_EQ(Scalar("SELECT count(*) FROM STCHECK").toInt(), 2);
+}
+
+TEST_F(StatCheck, FieldValuesAreUpperCaseTextsWithFixedDecimals)
+{
+    TSTCheck check;
+    check.SetAzimuth(45);
+    check.SetLatitude(-33.25);
+    check.SetCall("dl1abc/p");
+    check.SetSpecialField("P_DIPL_7", "seven");
+    check.SetSpecialField("P_DIPL_6", "six");
+    check.SetMyQTHID(3);
+    EXPECT_EQ(check.FieldValue("L_AZIMUTH"), "     45.00");
+    EXPECT_EQ(check.FieldValue("P_LATITUDE"), "    -33.25");
+    EXPECT_EQ(check.FieldValue(" l_call "), "DL1ABC/P");
+    EXPECT_EQ(check.FieldValue("P_DIPL_7"), "SEVEN");
+    EXPECT_EQ(check.FieldValue("P_DIPL_6"), "SIX");
+    EXPECT_EQ(check.FieldValue("L_CONDID"), "3");
+    EXPECT_EQ(check.FieldValue("S_KEY"), "");
+    EXPECT_EQ(check.FieldCode("C_SP15"), 53);
+    EXPECT_EQ(check.FieldCode("P_DIPL_6"), 33);
+    EXPECT_EQ(check.FieldCode("L_DATE"), 0);
+    check.Clear();
+    EXPECT_FALSE(check.Changed());
+    EXPECT_EQ(check.FieldValue("P_DIPL_7"), "");
+    EXPECT_EQ(check.TimeDiff, 99);
+}
+
+} // namespace
