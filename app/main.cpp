@@ -15,9 +15,9 @@ int main(int argc, char **argv)
     RegisterCountryServices();
     RegisterQsoServices();
     RegisterLogviewServices();
+    RegisterStatsServices();
     RegisterConvertServices();
     RegisterStationServices();
     RegisterClusterServices();
-    RegisterStatsServices();
     return RunTarnwick(argc, argv);
 }
