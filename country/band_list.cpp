@@ -207,6 +207,11 @@ TTKBand &GetBandList()
     return *instance;
 }
 
+bool BandListExists()
+{
+    return BandListInstance() != nullptr;
+}
+
 void FreeBandList()
 {
     BandListInstance().reset();

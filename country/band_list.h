@@ -62,5 +62,7 @@ private:
 
 // The process-wide band list, created and loaded on first use.
 TTKBand &GetBandList();
+// Whether it was created, without creating it.
+bool BandListExists();
 // Frees it (the next GetBandList creates a new one).
 void FreeBandList();

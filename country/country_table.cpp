@@ -11,6 +11,8 @@
 
 #include <QSet>
 
+#include <cmath>
+
 using tnk::dataset::DataSetState;
 using tnk::dataset::TDataSet;
 using tnk::dataset::TField;
@@ -32,6 +34,40 @@ bool askYesNoText(const QString &text)
 }
 
 const char *const infoFields[] = {"ITU", "WAZ", "WAE", "LONGITUDE", "LATITUDE", "TIMEDIFF"};
+
+// What an information row may hold: a number outside its range refuses the post, as a field that
+// cannot take the value does; latitude and time difference keep only the decimals they are shown with.
+struct TInfoLimit {
+    const char *field;
+    double low, high;
+    int decimals; // -1: as typed
+};
+const TInfoLimit infoLimits[] = {{"ITU", -32768, 32767, 0},
+                                 {"WAZ", -32768, 32767, 0},
+                                 {"LONGITUDE", -360, 360, -1},
+                                 {"LATITUDE", -90, 90, 3},
+                                 {"TIMEDIFF", -24, 24, 2}};
+
+void checkInfoLimits(TDataSet &ds)
+{
+    for (const TInfoLimit &limit : infoLimits) {
+        TField &field = ds.FieldByName(QString::fromLatin1(limit.field));
+        if (field.IsNull())
+            continue;
+        const double value = field.AsFloat();
+        if (value < limit.low || value > limit.high)
+            throw tnk::dataset::DataSetError(
+                QStringLiteral("'%1' is not a valid value for field '%2'. The allowed range is %3 to %4")
+                    .arg(QString::number(value), field.FieldName(), QString::number(limit.low),
+                         QString::number(limit.high)));
+        if (limit.decimals > 0) {
+            const double scale = std::pow(10.0, limit.decimals);
+            const double rounded = std::round(value * scale) / scale;
+            if (rounded != value)
+                field.SetValue(rounded);
+        }
+    }
+}
 
 } // namespace
 
@@ -167,6 +203,7 @@ TCountryTable::TCountryTable(QObject *parent) : QObject(parent)
             ds.Cancel();
             throw TNKException(QStringLiteral("Ctry-Info_Table: Automatic Insert prevented."));
         }
+        checkInfoLimits(ds);
     };
     DXCCQuery.AfterScroll = [this](TDataSet &) { EntityRowChanged(); };
 }

@@ -6,6 +6,8 @@
 #include "country/country_info.h"
 #include "country/mask_matcher.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 namespace {
@@ -264,6 +266,8 @@ bool TDXPrefixScan::ScanListedCall(double qsoDate)
 void TDXPrefixScan::LoadSlashPrefixes()
 {
     m_slashList.Clear();
+    // The first of texts equal but for case is kept; a set spares a search of the list per row.
+    QSet<QString> seen;
     try {
         tnk::jet::Query q = GetCtryDBConnection().OpenQuery(QStringLiteral(
             "SELECT DXCCRefID, CtryinfoID, DXCC_Pref_Str,From_date, To_date FROM DXCC_Prefix_Tab\n"
@@ -273,8 +277,10 @@ void TDXPrefixScan::LoadSlashPrefixes()
             if (q.isNull(3) || q.isNull(4))
                 break;
             const QString text = q.value(2).toString();
-            if (m_slashList.IndexOf(text) >= 0)
+            const QString key = text.toCaseFolded();
+            if (seen.contains(key))
                 continue;
+            seen.insert(key);
             auto *record = new TDXCCPrefixRecord;
             record->DXCCRefID = q.value(0).toInt();
             record->CtryInfoID = q.value(1).toInt();
@@ -373,14 +379,18 @@ bool TCtryPrefixScan::ScanCall(const QString &call, int32_t dxccID)
 void TCtryPrefixScan::LoadSlashPrefixes()
 {
     m_slashList.Clear();
+    // The first of texts equal but for case is kept; a set spares a search of the list per row.
+    QSet<QString> seen;
     try {
         tnk::jet::Query q = GetCtryDBConnection().OpenQuery(QStringLiteral(
             "SELECT CountryRefID, Ctry_Pref_Str FROM Ctry_prefix_Tab \nWHERE Ctry_PREF_STR Like "
             "'%/%'\n order by ctry_Pref_Str"));
         while (q.next()) {
             const QString text = q.value(1).toString();
-            if (m_slashList.IndexOf(text) >= 0)
+            const QString key = text.toCaseFolded();
+            if (seen.contains(key))
                 continue;
+            seen.insert(key);
             auto *record = new TCtrtyPrefixRecord;
             record->CountryRefID = q.value(0).toInt();
             m_slashList.AddObject(text, record);

@@ -4,6 +4,7 @@
 #include "core/db/ado_connection.h"
 #include "core/db/data_module.h"
 #include "core/widgets/dialog_presenter.h"
+#include "country/band_list.h"
 #include "country/country_db.h"
 #include "platform/dataset/model.h"
 #include "platform/dataset/widgets/binder.h"
@@ -115,6 +116,11 @@ TaddlangForm::TaddlangForm(QWidget *parent) : TTNKDialogForm(parent)
 
 void ShowLanguageEditor()
 {
-    TaddlangForm editor;
-    ExecModalDialog(editor);
+    {
+        TaddlangForm editor;
+        ExecModalDialog(editor);
+    }
+    // Only a band list already in use is re-read; none is created for it.
+    if (BandListExists())
+        GetBandList().Reload();
 }

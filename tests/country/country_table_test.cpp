@@ -188,6 +188,78 @@ TEST_F(CountryTableTest, NewEntitiesStartWithNAndAdifZeroAndSavingWritesTheRows)
     EXPECT_FALSE(table.SaveEntity());
 }
 
+TEST_F(CountryTableTest, InformationOutsideItsLimitsIsRefusedAndDecimalsAreCut)
+{
+    struct Case {
+        const char *field;
+        QVariant typed;
+        bool refused;
+        double stored;
+    };
+    const Case cases[] = {
+        {"LONGITUDE", 360.0, false, 360.0},
+        {"LONGITUDE", -360.0, false, -360.0},
+        {"LONGITUDE", 360.001, true, 0},
+        {"LONGITUDE", "-400", true, 0},
+        {"LONGITUDE", 12.34567, false, 12.34567},
+        {"LATITUDE", -90.0, false, -90.0},
+        {"LATITUDE", 90.5, true, 0},
+        {"LATITUDE", 51.23456, false, 51.235},
+        {"TIMEDIFF", 24.0, false, 24.0},
+        {"TIMEDIFF", -24.01, true, 0},
+        {"TIMEDIFF", 5.754, false, 5.75},
+        {"ITU", 32767, false, 32767},
+        {"ITU", 40000, true, 0},
+        {"WAZ", -32769, true, 0},
+    };
+    TCountryTable table;
+    table.ctryinfo.Open();
+    ASSERT_TRUE(table.ctryinfo.Locate("CTRYINFOID", {5}));
+    for (const Case &c : cases) {
+        const std::string name = std::string(c.field) + " " + c.typed.toString().toStdString();
+        const QVariant before =
+            scalar(QStringLiteral("select %1 from Ctry_Info_Tab where CtryInfoID = 5").arg(c.field));
+        table.ctryinfo.Edit();
+        table.ctryinfo.FieldByName(c.field).SetValue(c.typed);
+        if (c.refused) {
+            try {
+                table.ctryinfo.Post();
+                ADD_FAILURE() << name << " was stored";
+            } catch (const tnk::dataset::DataSetError &e) {
+                EXPECT_TRUE(QString::fromUtf8(e.what()).contains("allowed range")) << e.what();
+            }
+            // the row stays in editing, so that the operator can correct it
+            EXPECT_TRUE(table.ctryinfo.IsEditing()) << name;
+            table.ctryinfo.Cancel();
+            EXPECT_EQ(
+                scalar(QStringLiteral("select %1 from Ctry_Info_Tab where CtryInfoID = 5").arg(c.field)),
+                before)
+                << name;
+        } else {
+            EXPECT_NO_THROW(table.ctryinfo.Post()) << name;
+            EXPECT_DOUBLE_EQ(
+                scalar(QStringLiteral("select %1 from Ctry_Info_Tab where CtryInfoID = 5").arg(c.field))
+                    .toDouble(),
+                c.stored)
+                << name;
+        }
+    }
+
+    // an entity saved with a longitude out of range writes no information row
+    Answering yes(TMsgBox::Yes);
+    table.Page = TCountryTable::EntitiesPage;
+    table.PrepareDXCCQuery();
+    table.DXCCSearch("");
+    table.NewEntity();
+    table.Entity.abbr = "ZZ";
+    table.Entity.abbrModified = true;
+    table.ctryinfo.FieldByName("LONGITUDE").SetValue(500.0);
+    const int infos = count("Ctry_Info_Tab");
+    EXPECT_FALSE(table.SaveEntity());
+    EXPECT_EQ(count("Ctry_Info_Tab"), infos);
+    EXPECT_EQ(count("DXCC_Tab", "DXCC_Abbr = 'ZZ'"), 0);
+}
+
 TEST_F(CountryTableTest, TracingListsEveryCandidateTargetAndTheResult)
 {
     TTraceTable dxcc(9), regions(7);

@@ -11,6 +11,7 @@
 #include "core/db/ado_connection.h"
 #include "core/seams/country_seam.h"
 #include "core/seams/not_available.h"
+#include "country/band_list.h"
 #include "country/country_db.h"
 #include "country/ui/country_services.h"
 #include "support/test_support.h"
@@ -260,6 +261,23 @@ TEST_F(CountryWindowTest, TheLanguageEditorAddsWithTheNextIdAndDeletingKeepsTheT
     action->trigger();
     EXPECT_TRUE(GetCtryDBConnection().Scalar("select ID from Language_Tab where ID = 1").isNull());
     EXPECT_GT(GetCtryDBConnection().Scalar("select count(*) from Ctry_Str_Tab where LanguageID = 1").toInt(), 0);
+}
+
+TEST_F(CountryWindowTest, ClosingTheLanguageEditorReloadsOnlyABandListInUse)
+{
+    TDialogHookScope close({}, [](QDialog &dialog) {
+        control<QPushButton>(&dialog, "CancelBtn")->click();
+        return dialog.result();
+    });
+    FreeBandList();
+    ShowLanguageEditor();
+    EXPECT_FALSE(BandListExists());
+
+    const qint32 loads = GetBandList().LoadCount;
+    ASSERT_TRUE(BandListExists());
+    ShowLanguageEditor();
+    EXPECT_EQ(GetBandList().LoadCount, loads + 1);
+    FreeBandList();
 }
 
 TEST_F(CountryWindowTest, ScreenshotOfTheTestPageOnTheDeliveredDatabase)
