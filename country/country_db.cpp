@@ -1,12 +1,12 @@
 #include "country/country_db.h"
 #include "country/logging.h"
 
-#include "core/db/ado_connection.h"
-#include "core/db/data_module.h"
 #include "core/base/dialog_hooks.h"
 #include "core/base/exceptions.h"
 #include "core/base/settings_file.h"
 #include "core/base/translate.h"
+#include "core/db/ado_connection.h"
+#include "core/db/data_module.h"
 #include "country/country_info.h"
 
 #include <QFileInfo>

@@ -92,14 +92,17 @@ int32_t StoreDesignation(const QString &text, int32_t strID)
     if (text.isEmpty())
         return 0;
     TZDQ_ADOConnection &db = GetCtryDBConnection();
-    if (strID != 0 && !askYesNoText(TranslateText(QStringLiteral("MSG03")).replace(QStringLiteral("%s"), u'\r' + text + u'\r')))
+    if (strID != 0 &&
+        !askYesNoText(
+            TranslateText(QStringLiteral("MSG03")).replace(QStringLiteral("%s"), u'\r' + text + u'\r')))
         strID = 0;
     if (strID != 0) {
         db.Execute(QStringLiteral("update Ctry_Str_Tab set STR= :S where Strid= :ID and LanguageID = :L1"),
                    {{"S", text}, {"ID", strID}, {"L1", CtryLanguageID()}});
         return strID;
     }
-    const QVariant found = db.Scalar(QStringLiteral("select STRID from Ctry_Str_Tab where Str = :S"), {{"S", text}});
+    const QVariant found =
+        db.Scalar(QStringLiteral("select STRID from Ctry_Str_Tab where Str = :S"), {{"S", text}});
     if (!found.isNull())
         return found.toInt();
     TCtryDBFormP &form = GetCtryDBForm();
@@ -117,7 +120,8 @@ void CopyDesignationText(int32_t strID, int32_t ownLanguage, const QString &text
     QHash<int32_t, QString> existing;
     {
         tnk::jet::Query q = db.OpenQuery(
-            QStringLiteral("select LANGUAGEID, STR from CTRY_STR_TAB where STRID = :STRID order by LANGUAGEID"),
+            QStringLiteral(
+                "select LANGUAGEID, STR from CTRY_STR_TAB where STRID = :STRID order by LANGUAGEID"),
             {{"STRID", strID}});
         while (q.next())
             existing.insert(q.value(0).toInt(), q.value(1).toString());
@@ -128,11 +132,13 @@ void CopyDesignationText(int32_t strID, int32_t ownLanguage, const QString &text
             continue;
         const auto row = existing.constFind(language);
         if (row == existing.cend())
-            db.Execute(QStringLiteral("insert into CTRY_STR_TAB (STRID, LANGUAGEID, STR) values (:S, :L, :T)"),
-                       {{"S", strID}, {"L", language}, {"T", text}});
+            db.Execute(
+                QStringLiteral("insert into CTRY_STR_TAB (STRID, LANGUAGEID, STR) values (:S, :L, :T)"),
+                {{"S", strID}, {"L", language}, {"T", text}});
         else if (all || row->isEmpty())
-            db.Execute(QStringLiteral("update CTRY_STR_TAB set STR = :T where STRID = :S and LANGUAGEID = :L"),
-                       {{"S", strID}, {"L", language}, {"T", text}});
+            db.Execute(
+                QStringLiteral("update CTRY_STR_TAB set STR = :T where STRID = :S and LANGUAGEID = :L"),
+                {{"S", strID}, {"L", language}, {"T", text}});
     }
 }
 
@@ -141,9 +147,9 @@ void DeleteEntityRows(int32_t dxccID)
     tnk::jet::Connection &db = ctryJet();
     const tnk::jet::Params id{{"DXID", dxccID}};
     // The arguments that stand for this entity alone.
-    const QString soleArgs = QStringLiteral(
-        "(select R.DXCCRefID from DXCCREF R where R.DXCCID = :DXID and "
-        "(select count(*) from DXCCREF R1 where R1.DXCCRefID = R.DXCCRefID) = 1)");
+    const QString soleArgs =
+        QStringLiteral("(select R.DXCCRefID from DXCCREF R where R.DXCCID = :DXID and "
+                       "(select count(*) from DXCCREF R1 where R1.DXCCRefID = R.DXCCRefID) = 1)");
     QSet<int32_t> infoRows; // candidates, deleted below when nothing refers to them any more
     const auto collect = [&](const QString &sql) {
         tnk::jet::Query q = db.query(sql, id);
@@ -165,11 +171,10 @@ void DeleteEntityRows(int32_t dxccID)
         db.execute(QStringLiteral("delete from Region_Info_Tab where DXCCID = :DXID"), id);
         db.execute(QStringLiteral("delete from DXCC_Tab where DXCCID = :DXID"), id);
         for (int32_t info : infoRows)
-            db.execute(QStringLiteral(
-                           "delete from Ctry_Info_Tab where CtryInfoID = :I "
-                           "and not exists (select 1 from DXCC_Tab where CtryInfoID = :I) "
-                           "and not exists (select 1 from DXCC_Prefix_Tab where CtryInfoID = :I) "
-                           "and not exists (select 1 from Region_Info_Tab where CtryInfoID = :I)"),
+            db.execute(QStringLiteral("delete from Ctry_Info_Tab where CtryInfoID = :I "
+                                      "and not exists (select 1 from DXCC_Tab where CtryInfoID = :I) "
+                                      "and not exists (select 1 from DXCC_Prefix_Tab where CtryInfoID = :I) "
+                                      "and not exists (select 1 from Region_Info_Tab where CtryInfoID = :I)"),
                        {{"I", info}});
         db.commit();
     } catch (...) {
@@ -214,8 +219,6 @@ TCountryTable::~TCountryTable()
     DXCCQuery.AfterScroll = nullptr;
 }
 
-
-
 bool TCountryTable::AskSaveChanges()
 {
     return askYesNoText(TranslateText(QStringLiteral("Aenderung noch nicht gespeichert ! Speichern ?")));
@@ -246,9 +249,9 @@ void TCountryTable::DXCCSearch(const QString &text)
     if (DXCCQuery.SQL().isEmpty())
         PrepareDXCCQuery();
     DXCCQuery.Close();
-    DXCCQuery.SetSQL(DXCCQuery.SQL(), {{"L1", CtryLanguageID()},
-                                       {"L2", CtryLanguageID()},
-                                       {"sSearch", MakeLikePattern(DXCCSearchText)}});
+    DXCCQuery.SetSQL(
+        DXCCQuery.SQL(),
+        {{"L1", CtryLanguageID()}, {"L2", CtryLanguageID()}, {"sSearch", MakeLikePattern(DXCCSearchText)}});
     DXCCQuery.Open();
 }
 
@@ -376,7 +379,8 @@ int32_t TCountryTable::SaveCtryInfo()
         ctryinfo.Post();
     }
     NewCtryInfoMarker = 0;
-    return ctryinfo.RecNo() >= 0 ? int32_t(ctryinfo.FieldByName(QStringLiteral("CTRYINFOID")).AsInteger()) : 0;
+    return ctryinfo.RecNo() >= 0 ? int32_t(ctryinfo.FieldByName(QStringLiteral("CTRYINFOID")).AsInteger())
+                                 : 0;
 }
 
 void TCountryTable::NewEntity()
@@ -435,10 +439,10 @@ bool TCountryTable::SaveEntity()
         const bool isNew = EditDXCCID == 0;
         if (isNew)
             EditDXCCID = GetCtryDBForm().NextDXCCID();
-        const tnk::jet::Params params{{"DXName", DXCCNameStrID}, {"CTName", CountryNameStrID},
-                                      {"DXAbbr", Entity.abbr.toUpper()}, {"Del", Entity.deleted},
-                                      {"CtryInfoID", infoID},           {"DXCC_Code", Entity.adif.toInt()},
-                                      {"DXID", EditDXCCID}};
+        const tnk::jet::Params params{
+            {"DXName", DXCCNameStrID}, {"CTName", CountryNameStrID}, {"DXAbbr", Entity.abbr.toUpper()},
+            {"Del", Entity.deleted},   {"CtryInfoID", infoID},       {"DXCC_Code", Entity.adif.toInt()},
+            {"DXID", EditDXCCID}};
         TZDQ_ADOConnection &db = GetCtryDBConnection();
         if (!isNew)
             db.Execute(QStringLiteral("update DXCC_Tab set DXCC_Name= :DXName,Country_Name= :CTName,"
@@ -446,10 +450,11 @@ bool TCountryTable::SaveEntity()
                                       "DXCC_Code= :DXCC_Code where DXCCID= :DXID"),
                        params);
         else
-            db.Execute(QStringLiteral("insert into DXCC_Tab(DXCC_Name,Country_Name,DXCC_Abbr,Deleted,CTRYINFOID,"
-                                      "DXCC_Code,DXCCID) values (:DXName,:CTName,:DXAbbr,:Del,:CtryInfoID,"
-                                      ":DXCC_Code,:DXID)"),
-                       params);
+            db.Execute(
+                QStringLiteral("insert into DXCC_Tab(DXCC_Name,Country_Name,DXCC_Abbr,Deleted,CTRYINFOID,"
+                               "DXCC_Code,DXCCID) values (:DXName,:CTName,:DXAbbr,:Del,:CtryInfoID,"
+                               ":DXCC_Code,:DXID)"),
+                params);
         const int32_t saved = EditDXCCID;
         DXCCSearch(Entity.abbr.left(1));
         DXCCQuery.Locate(QStringLiteral("DXCCID"), {saved});

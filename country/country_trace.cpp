@@ -70,7 +70,8 @@ void TDXPrefixScanT::SetGrid(TTraceTable *grid)
         return;
     grid->SetHeader({TraceText(1), TraceText(2), TraceText(3), QStringLiteral("DXCC"),
                      QStringLiteral("DXCC_") + TraceText(4), TraceText(5) + u' ' + TraceText(6),
-                     TraceText(5) + u' ' + TraceText(7), QStringLiteral("Del."), TraceText(8) + u'-' + TraceText(4)});
+                     TraceText(5) + u' ' + TraceText(7), QStringLiteral("Del."),
+                     TraceText(8) + u'-' + TraceText(4)});
 }
 
 void TDXPrefixScanT::TraceBegin()
@@ -86,8 +87,8 @@ void TDXPrefixScanT::TraceBegin()
                        "and D.country_name = s1.Strid  and s1.LanguageID = :L2"),
         {{"L1", CtryLanguageID()}, {"L2", CtryLanguageID()}});
     while (q.next())
-        m_names.insert(q.value(4).toInt(), {q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
-                                            q.value(3).toString()});
+        m_names.insert(q.value(4).toInt(), {q.value(0).toString(), q.value(1).toString(),
+                                            q.value(2).toString(), q.value(3).toString()});
 }
 
 void TDXPrefixScanT::traceRow(int32_t target)
@@ -180,8 +181,8 @@ void TCtryPrefixScanT::TraceBegin()
                        "and R.RegionType=T.StrID  and T.LanguageID = :L2"),
         {{"L1", CtryLanguageID()}, {"L2", CtryLanguageID()}});
     while (q.next())
-        m_names.insert(q.value(4).toInt(), {q.value(0).toString(), q.value(2).toString(), q.value(3).toString(),
-                                            QString::number(q.value(1).toInt())});
+        m_names.insert(q.value(4).toInt(), {q.value(0).toString(), q.value(2).toString(),
+                                            q.value(3).toString(), QString::number(q.value(1).toInt())});
 }
 
 void TCtryPrefixScanT::traceRow(int32_t target)

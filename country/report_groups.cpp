@@ -1,8 +1,8 @@
 #include "country/report_groups.h"
 #include "country/logging.h"
 
-#include "core/db/data_module.h"
 #include "core/base/short_strings.h"
+#include "core/db/data_module.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/jet_types.h"
 

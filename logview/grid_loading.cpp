@@ -31,8 +31,9 @@ jet::Connection &LogOf(TGridDefinition &definition)
 QString SourceColumn(const TGridDefinition &definition, const QString &field)
 {
     for (const TspqQueryValue &v : definition.Report.Query.Values)
-        if (!v.Hidden() && (v.ValueAlias.compare(field, Qt::CaseInsensitive) == 0 ||
-                            (v.ValueAlias.isEmpty() && v.Expression.compare(field, Qt::CaseInsensitive) == 0)))
+        if (!v.Hidden() &&
+            (v.ValueAlias.compare(field, Qt::CaseInsensitive) == 0 ||
+             (v.ValueAlias.isEmpty() && v.Expression.compare(field, Qt::CaseInsensitive) == 0)))
             return v.Expression.startsWith(u'$') ? field : v.Expression;
     return field;
 }
@@ -121,8 +122,8 @@ bool ChooseAndLoadQueryFile(TGridDefinition &definition)
         GridLoadingHooks().ChooseDefinitionFile
             ? GridLoadingHooks().ChooseDefinitionFile(folder)
             : ChooseFileName(nullptr, report.FileName,
-                             QStringLiteral("Reports and queries (*.RPT *.SPQ)|*.RPT;*.SPQ"), false, QString(),
-                             folder);
+                             QStringLiteral("Reports and queries (*.RPT *.SPQ)|*.RPT;*.SPQ"), false,
+                             QString(), folder);
     if (!chosen.isEmpty())
         report.FileName = chosen;
     const QString file = report.FileName;
@@ -144,7 +145,8 @@ bool ChooseAndLoadQueryFile(TGridDefinition &definition)
     in.close();
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     read.Lines = text.split(u'\n');
-    const bool older = read.Lines.isEmpty() || !read.Lines.first().toUpper().contains(QLatin1String("OBJECT"));
+    const bool older =
+        read.Lines.isEmpty() || !read.Lines.first().toUpper().contains(QLatin1String("OBJECT"));
     const bool readOk = read.LoadFromLines(file);
     report.Assign(read);
     report.FileName = file;
@@ -175,7 +177,8 @@ void MakeStatusCheckColumn(const QString &sourceName, TGridModel &grid, TGridDef
     int column = grid.FindColumnByField(sourceName);
     if (column < 0)
         for (int i = 0; i < grid.ColumnCount(); ++i)
-            if (SourceColumn(definition, grid.Column(i).FieldName).compare(sourceName, Qt::CaseInsensitive) == 0) {
+            if (SourceColumn(definition, grid.Column(i).FieldName).compare(sourceName, Qt::CaseInsensitive) ==
+                0) {
                 column = i;
                 break;
             }
@@ -247,7 +250,8 @@ bool LoadReportIntoGrid(TGridModel &grid, TGridDefinition &definition, int mode,
         grid.Footer().clear();
         if (numberColumn >= 0)
             grid.Footer().push_back({numberColumn, grid::TSummaryKind::Count,
-                                     TranslateText(QStringLiteral(" (Nr. of QSO's = ")), QStringLiteral(")"), 7});
+                                     TranslateText(QStringLiteral(" (Nr. of QSO's = ")), QStringLiteral(")"),
+                                     7});
         if (grid.ColumnCount() > 0)
             grid.Footer().push_back({0, grid::TSummaryKind::None, {}, {}, 0});
         grid.SetKeyFieldName(numberColumn >= 0 ? grid.Column(numberColumn).FieldName : QString());

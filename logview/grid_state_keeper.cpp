@@ -40,8 +40,8 @@ TdxTreeListRefresher::~TdxTreeListRefresher()
         Slot() = nullptr;
 }
 
-TdxTreeListRefresher *TdxTreeListRefresher::AccessInstance(int request,
-                                                           const std::function<TdxTreeListRefresher *()> &make)
+TdxTreeListRefresher *
+TdxTreeListRefresher::AccessInstance(int request, const std::function<TdxTreeListRefresher *()> &make)
 {
     switch (request) {
     case 0:
@@ -54,7 +54,8 @@ TdxTreeListRefresher *TdxTreeListRefresher::AccessInstance(int request,
         Slot() = nullptr;
         return nullptr;
     default:
-        throw std::invalid_argument(QStringLiteral("Illegal request %1 in AccessInstance").arg(request).toStdString());
+        throw std::invalid_argument(
+            QStringLiteral("Illegal request %1 in AccessInstance").arg(request).toStdString());
     }
 }
 
@@ -179,7 +180,8 @@ TGridNode *TdxDBGridRefresher::FindNode(const TNodeId &id) const
     return node;
 }
 
-void TdxDBGridRefresher::RefreshGrid(grid::TGridModel *grid, const std::function<void(grid::TGridModel &)> &procedure)
+void TdxDBGridRefresher::RefreshGrid(grid::TGridModel *grid,
+                                     const std::function<void(grid::TGridModel &)> &procedure)
 {
     if (grid)
         m_grid = grid;

@@ -231,8 +231,9 @@ private:
         if (c == u'-' || c == u'+' || c.isDigit()) {
             const int start = i++;
             bool real = false;
-            while (i < s.size() && (s[i].isDigit() || s[i] == u'.' || s[i] == u'e' || s[i] == u'E' ||
-                                    ((s[i] == u'-' || s[i] == u'+') && (s[i - 1] == u'e' || s[i - 1] == u'E')))) {
+            while (i < s.size() &&
+                   (s[i].isDigit() || s[i] == u'.' || s[i] == u'e' || s[i] == u'E' ||
+                    ((s[i] == u'-' || s[i] == u'+') && (s[i - 1] == u'e' || s[i - 1] == u'E')))) {
                 real = real || !s[i].isDigit();
                 ++i;
             }
@@ -292,16 +293,27 @@ void Write(const TObjectClause &clause, int depth, QStringList &out)
 {
     const QString pad(depth * 2, u' ');
     out << pad + QStringLiteral("object ") +
-               (clause.Name.isEmpty() ? clause.ClassName : clause.Name + QStringLiteral(": ") + clause.ClassName);
+               (clause.Name.isEmpty() ? clause.ClassName
+                                      : clause.Name + QStringLiteral(": ") + clause.ClassName);
     const QString inner = pad + QStringLiteral("  ");
     for (const auto &[name, v] : clause.Props) {
         const QString head = inner + name + QStringLiteral(" = ");
         switch (v.ValueKind) {
-        case TPropValue::Integer: out << head + QString::number(v.Int); break;
-        case TPropValue::Float: out << head + FloatText(v.Real); break;
-        case TPropValue::String: out << head + QuoteString(v.Text); break;
-        case TPropValue::Ident: out << head + v.Text; break;
-        case TPropValue::Set: out << head + u'[' + v.Items.join(QStringLiteral(", ")) + u']'; break;
+        case TPropValue::Integer:
+            out << head + QString::number(v.Int);
+            break;
+        case TPropValue::Float:
+            out << head + FloatText(v.Real);
+            break;
+        case TPropValue::String:
+            out << head + QuoteString(v.Text);
+            break;
+        case TPropValue::Ident:
+            out << head + v.Text;
+            break;
+        case TPropValue::Set:
+            out << head + u'[' + v.Items.join(QStringLiteral(", ")) + u']';
+            break;
         case TPropValue::StringList:
             if (v.Items.isEmpty()) {
                 out << head + QStringLiteral("()");
@@ -309,7 +321,8 @@ void Write(const TObjectClause &clause, int depth, QStringList &out)
             }
             out << head + u'(';
             for (int k = 0; k < v.Items.size(); ++k)
-                out << inner + QStringLiteral("  ") + QuoteString(v.Items[k]) + (k + 1 == v.Items.size() ? QStringLiteral(")") : QString());
+                out << inner + QStringLiteral("  ") + QuoteString(v.Items[k]) +
+                           (k + 1 == v.Items.size() ? QStringLiteral(")") : QString());
             break;
         case TPropValue::Binary: {
             out << head + u'{';

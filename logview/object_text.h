@@ -36,14 +36,55 @@ struct TPropValue {
     QStringList Items; // Set, StringList
     QByteArray Bytes;  // Binary
 
-    static TPropValue Of(qint64 v) { TPropValue p; p.Int = v; return p; }
-    static TPropValue OfFloat(double v) { TPropValue p; p.ValueKind = Float; p.Real = v; return p; }
-    static TPropValue OfString(const QString &v) { TPropValue p; p.ValueKind = String; p.Text = v; return p; }
-    static TPropValue OfIdent(const QString &v) { TPropValue p; p.ValueKind = Ident; p.Text = v; return p; }
+    static TPropValue Of(qint64 v)
+    {
+        TPropValue p;
+        p.Int = v;
+        return p;
+    }
+    static TPropValue OfFloat(double v)
+    {
+        TPropValue p;
+        p.ValueKind = Float;
+        p.Real = v;
+        return p;
+    }
+    static TPropValue OfString(const QString &v)
+    {
+        TPropValue p;
+        p.ValueKind = String;
+        p.Text = v;
+        return p;
+    }
+    static TPropValue OfIdent(const QString &v)
+    {
+        TPropValue p;
+        p.ValueKind = Ident;
+        p.Text = v;
+        return p;
+    }
     static TPropValue OfBool(bool v) { return OfIdent(v ? QStringLiteral("True") : QStringLiteral("False")); }
-    static TPropValue OfSet(const QStringList &v) { TPropValue p; p.ValueKind = Set; p.Items = v; return p; }
-    static TPropValue OfList(const QStringList &v) { TPropValue p; p.ValueKind = StringList; p.Items = v; return p; }
-    static TPropValue OfBytes(const QByteArray &v) { TPropValue p; p.ValueKind = Binary; p.Bytes = v; return p; }
+    static TPropValue OfSet(const QStringList &v)
+    {
+        TPropValue p;
+        p.ValueKind = Set;
+        p.Items = v;
+        return p;
+    }
+    static TPropValue OfList(const QStringList &v)
+    {
+        TPropValue p;
+        p.ValueKind = StringList;
+        p.Items = v;
+        return p;
+    }
+    static TPropValue OfBytes(const QByteArray &v)
+    {
+        TPropValue p;
+        p.ValueKind = Binary;
+        p.Bytes = v;
+        return p;
+    }
 
     double ToDouble() const { return ValueKind == Float ? Real : double(Int); }
     bool ToBool() const { return Text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0; }

@@ -81,7 +81,9 @@ void RestrictEveryRow(TspqQuery &query, const QString &tableAlias, const QString
     TspqQueryValue &v = query.Values[size_t(index)];
     v.SetHidden(true);
     v.Filters.clear();
-    auto put = [&](int row) { v.Filters.push_back({row, QStringLiteral("spqFilterEqual"), QString::number(value)}); };
+    auto put = [&](int row) {
+        v.Filters.push_back({row, QStringLiteral("spqFilterEqual"), QString::number(value)});
+    };
     if (used.isEmpty()) {
         put(1);
         return;

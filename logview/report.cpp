@@ -2,11 +2,11 @@
 
 #include "core/base/dialog_hooks.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
-#include <QBuffer>
 #include <QSaveFile>
 #include <QScreen>
 
@@ -89,14 +89,19 @@ int PartnerSlot(int slot)
 QString TspqObject::ClassName() const
 {
     switch (Type) {
-    case spqObjectLabel: return QStringLiteral("TspqLabel");
-    case spqObjectMemo: return QStringLiteral("TspqMemo");
-    case spqObjectImage: return QStringLiteral("TspqImage");
+    case spqObjectLabel:
+        return QStringLiteral("TspqLabel");
+    case spqObjectMemo:
+        return QStringLiteral("TspqMemo");
+    case spqObjectImage:
+        return QStringLiteral("TspqImage");
     case spqObjectRectangle:
     case spqObjectCircle:
     case spqObjectHorzLine:
-    case spqObjectVertLine: return QStringLiteral("TspqShape");
-    default: return {};
+    case spqObjectVertLine:
+        return QStringLiteral("TspqShape");
+    default:
+        return {};
     }
 }
 
@@ -148,7 +153,8 @@ int TsrwReport::AddSection(TSectionKind kind, TSectionEnd end, const QString &gr
     }
     const bool group = kind == skGroup;
     if (!group && !groupField.trimmed().isEmpty()) {
-        ErrorBox(QStringLiteral("Error: The Report, Page and Detail sections do not use the Group Field value."));
+        ErrorBox(
+            QStringLiteral("Error: The Report, Page and Detail sections do not use the Group Field value."));
         return -1;
     }
     if (group && groupField.trimmed().isEmpty()) {
@@ -157,12 +163,22 @@ int TsrwReport::AddSection(TSectionKind kind, TSectionEnd end, const QString &gr
     }
     int low = 0, high = 0;
     switch (kind) {
-    case skReport: low = high = end == seHeader ? 0 : 27; break;
-    case skPage: low = high = end == seHeader ? 1 : 28; break;
-    case skGroup: low = end == seHeader ? 2 : 17, high = end == seHeader ? 11 : 26; break;
-    case skDetail: low = 12, high = 16; break;
+    case skReport:
+        low = high = end == seHeader ? 0 : 27;
+        break;
+    case skPage:
+        low = high = end == seHeader ? 1 : 28;
+        break;
+    case skGroup:
+        low = end == seHeader ? 2 : 17, high = end == seHeader ? 11 : 26;
+        break;
+    case skDetail:
+        low = 12, high = 16;
+        break;
     }
-    auto sameField = [&](const TspqSection &s) { return s.GroupField.compare(groupField, Qt::CaseInsensitive) == 0; };
+    auto sameField = [&](const TspqSection &s) {
+        return s.GroupField.compare(groupField, Qt::CaseInsensitive) == 0;
+    };
 
     int slot = -1;
     bool decided = false;
@@ -196,11 +212,14 @@ int TsrwReport::AddSection(TSectionKind kind, TSectionEnd end, const QString &gr
     }
     if (slot < 0) {
         static const char *const kinds[] = {"Report", "Page", "Group", "Detail"};
-        const QString endWord = kind == skDetail ? QStringLiteral("Section")
-                                                 : (end == seHeader ? QStringLiteral("Header") : QStringLiteral("Footer"));
-        ErrorBox(QStringLiteral("Error: The maximum number of ") + QLatin1String(kinds[kind]) + u' ' + endWord + u's' +
+        const QString endWord = kind == skDetail
+                                    ? QStringLiteral("Section")
+                                    : (end == seHeader ? QStringLiteral("Header") : QStringLiteral("Footer"));
+        ErrorBox(QStringLiteral("Error: The maximum number of ") + QLatin1String(kinds[kind]) + u' ' +
+                 endWord + u's' +
                  (group ? QStringLiteral(" for the [") + groupField + QStringLiteral("] field") : QString()) +
-                 QStringLiteral(" already exist. ") + QStringLiteral("\r\r") + QStringLiteral("This section was not added."));
+                 QStringLiteral(" already exist. ") + QStringLiteral("\r\r") +
+                 QStringLiteral("This section was not added."));
         return -1;
     }
     quint16 position = U16(height);
@@ -237,7 +256,8 @@ void TsrwReport::ClearSections(bool addDefaults)
     AddSection(skReport, seFooter, {}, 100 * ppi / 96);
 }
 
-int TsrwReport::AddLabel(const QString &name, const QString &caption, int width, int height, int top, int left)
+int TsrwReport::AddLabel(const QString &name, const QString &caption, int width, int height, int top,
+                         int left)
 {
     TspqObject o;
     o.Name = name;
@@ -248,7 +268,8 @@ int TsrwReport::AddLabel(const QString &name, const QString &caption, int width,
     return ObjectCount() - 1;
 }
 
-int TsrwReport::AddMemo(const QString &name, const QStringList &lines, int width, int height, int top, int left)
+int TsrwReport::AddMemo(const QString &name, const QStringList &lines, int width, int height, int top,
+                        int left)
 {
     const int i = AddLabel(name, {}, width, height, top, left);
     m_objects[size_t(i)].Type = spqObjectMemo;
@@ -281,12 +302,13 @@ int TsrwReport::AddLine(const QString &name, int left, int width, int height, in
     return AddShape(name, left, width < height ? spqObjectVertLine : spqObjectHorzLine, width, height, top);
 }
 
-int TsrwReport::AddImage(const QString &name, const QString &fileName, int width, int height, int top, int left)
+int TsrwReport::AddImage(const QString &name, const QString &fileName, int width, int height, int top,
+                         int left)
 {
     QString file = fileName;
     if (file.trimmed().isEmpty()) {
-        file = ChooseFileName(nullptr, {}, QStringLiteral("Bitmap Images (*.BMP)|*.BMP|All Files (*.*)|*.*"), false,
-                              QStringLiteral("Select Image"));
+        file = ChooseFileName(nullptr, {}, QStringLiteral("Bitmap Images (*.BMP)|*.BMP|All Files (*.*)|*.*"),
+                              false, QStringLiteral("Select Image"));
         if (file.isEmpty() || !QFileInfo::exists(file))
             return -1;
     }
@@ -410,18 +432,39 @@ QString ColorText(const TPropValue &v)
 class Props {
 public:
     explicit Props(const TObjectClause &c) : m_clause(c) {}
-    void Text(const char *name, QString &out) { m_handlers.emplace_back(name, [&out](const TPropValue &v) { out = v.Text; }); }
-    void Color(const char *name, QString &out) { m_handlers.emplace_back(name, [&out](const TPropValue &v) { out = ColorText(v); }); }
-    void Int(const char *name, int &out) { m_handlers.emplace_back(name, [&out](const TPropValue &v) { out = int(v.Int); }); }
-    void Real(const char *name, double &out) { m_handlers.emplace_back(name, [&out](const TPropValue &v) { out = v.ToDouble(); }); }
-    void Bool(const char *name, bool &out) { m_handlers.emplace_back(name, [&out](const TPropValue &v) { out = v.ToBool(); }); }
-    void List(const char *name, QStringList &out) { m_handlers.emplace_back(name, [&out](const TPropValue &v) { out = v.Items; }); }
-    void Bytes(const char *name, QByteArray &out) { m_handlers.emplace_back(name, [&out](const TPropValue &v) { out = v.Bytes; }); }
-    void Font(const QString &prefix, TspqFont &f)
+    void Text(const char *name, QString &out)
     {
-        m_fonts.emplace_back(prefix, &f);
+        m_handlers.emplace_back(name, [&out](const TPropValue &v) { out = v.Text; });
     }
-    void Ignore(const char *name) { m_handlers.emplace_back(name, [](const TPropValue &) {}); }
+    void Color(const char *name, QString &out)
+    {
+        m_handlers.emplace_back(name, [&out](const TPropValue &v) { out = ColorText(v); });
+    }
+    void Int(const char *name, int &out)
+    {
+        m_handlers.emplace_back(name, [&out](const TPropValue &v) { out = int(v.Int); });
+    }
+    void Real(const char *name, double &out)
+    {
+        m_handlers.emplace_back(name, [&out](const TPropValue &v) { out = v.ToDouble(); });
+    }
+    void Bool(const char *name, bool &out)
+    {
+        m_handlers.emplace_back(name, [&out](const TPropValue &v) { out = v.ToBool(); });
+    }
+    void List(const char *name, QStringList &out)
+    {
+        m_handlers.emplace_back(name, [&out](const TPropValue &v) { out = v.Items; });
+    }
+    void Bytes(const char *name, QByteArray &out)
+    {
+        m_handlers.emplace_back(name, [&out](const TPropValue &v) { out = v.Bytes; });
+    }
+    void Font(const QString &prefix, TspqFont &f) { m_fonts.emplace_back(prefix, &f); }
+    void Ignore(const char *name)
+    {
+        m_handlers.emplace_back(name, [](const TPropValue &) {});
+    }
     void Apply()
     {
         for (const auto &[name, value] : m_clause.Props) {
@@ -720,11 +763,11 @@ TObjectClause TsrwReport::ToObjectText() const
             oc.Set(QStringLiteral("Pen.Width"), TPropValue::Of(o.PenWidth));
             oc.Set(QStringLiteral("Brush.Color"), TPropValue::OfIdent(o.BrushColor));
             oc.Set(QStringLiteral("Brush.Style"), TPropValue::OfIdent(o.BrushStyle));
-            oc.Set(QStringLiteral("ObjectType"), TPropValue::OfIdent(
-                                                     QStringList{"spqObjectLabel", "spqObjectMemo", "spqObjectRichMemo",
-                                                                 "spqObjectRectangle", "spqObjectCircle",
-                                                                 "spqObjectHorzLine", "spqObjectVertLine",
-                                                                 "spqObjectImage", "spqObjectBarcode"}[o.Type]));
+            oc.Set(QStringLiteral("ObjectType"),
+                   TPropValue::OfIdent(QStringList{"spqObjectLabel", "spqObjectMemo", "spqObjectRichMemo",
+                                                   "spqObjectRectangle", "spqObjectCircle",
+                                                   "spqObjectHorzLine", "spqObjectVertLine", "spqObjectImage",
+                                                   "spqObjectBarcode"}[o.Type]));
         }
         c.Children.push_back(oc);
     }
@@ -770,7 +813,8 @@ void TsrwReport::FromObjectText(const TObjectClause &clause)
             sp.Apply();
             TspqSection *slot = Sections(s.SectionIndex);
             if (!slot)
-                throw ObjectTextError(QStringLiteral("Error: Section index %1 out of range").arg(s.SectionIndex));
+                throw ObjectTextError(
+                    QStringLiteral("Error: Section index %1 out of range").arg(s.SectionIndex));
             s.Kind = slot->Kind;
             s.End = slot->End;
             s.Active = true;
@@ -781,8 +825,8 @@ void TsrwReport::FromObjectText(const TObjectClause &clause)
                               cls.compare(QLatin1String("TspqImage"), Qt::CaseInsensitive) == 0)) {
             TspqObject o;
             const QString lower = cls.toLower();
-            o.Type = lower == QLatin1String("tspqlabel")  ? spqObjectLabel
-                     : lower == QLatin1String("tspqmemo") ? spqObjectMemo
+            o.Type = lower == QLatin1String("tspqlabel")   ? spqObjectLabel
+                     : lower == QLatin1String("tspqmemo")  ? spqObjectMemo
                      : lower == QLatin1String("tspqimage") ? spqObjectImage
                                                            : spqObjectRectangle;
             QString objectType;
@@ -808,9 +852,9 @@ void TsrwReport::FromObjectText(const TObjectClause &clause)
             op.Bool("Transparent", o.Transparent);
             op.Apply();
             if (!objectType.isEmpty()) {
-                static const QStringList types{"spqObjectLabel",    "spqObjectMemo",     "spqObjectRichMemo",
-                                               "spqObjectRectangle", "spqObjectCircle",   "spqObjectHorzLine",
-                                               "spqObjectVertLine",  "spqObjectImage",    "spqObjectBarcode"};
+                static const QStringList types{"spqObjectLabel",     "spqObjectMemo",   "spqObjectRichMemo",
+                                               "spqObjectRectangle", "spqObjectCircle", "spqObjectHorzLine",
+                                               "spqObjectVertLine",  "spqObjectImage",  "spqObjectBarcode"};
                 const int t = int(types.indexOf(objectType));
                 if (t < 0)
                     throw ObjectTextError(QStringLiteral("Error: Invalid property value %1").arg(objectType));
@@ -829,8 +873,8 @@ QStringList TsrwReport::SaveToLines() const
 {
     QStringList out;
     bool beforeQuery = true;
-    static const char *const sizes[] = {"Page.MarginBottom", "Page.MarginLeft", "Page.MarginRight",
-                                        "Page.MarginTop", "Page.PageHeight", "Page.PageWidth",
+    static const char *const sizes[] = {"Page.MarginBottom",   "Page.MarginLeft",   "Page.MarginRight",
+                                        "Page.MarginTop",      "Page.PageHeight",   "Page.PageWidth",
                                         "Labels.GutterAcross", "Labels.GutterDown", "Labels.LabelHeight",
                                         "Labels.LabelWidth"};
     for (QString line : WriteObjectText(ToObjectText())) {

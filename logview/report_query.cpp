@@ -48,7 +48,7 @@ QString Expr(const TspqQueryValue &v)
 QString Aggregate(const TspqQueryValue &v, const QString &expr)
 {
     static const std::map<QString, QString> functions = {
-        {"Sum", "Sum"}, {"Count", "Count"}, {"Min", "Min"}, {"Max", "Max"},
+        {"Sum", "Sum"},     {"Count", "Count"}, {"Min", "Min"},  {"Max", "Max"},
         {"Average", "Avg"}, {"First", "First"}, {"Last", "Last"}};
     const QString kind = v.Show.mid(7); // after spqShow / spqHide
     const auto it = functions.find(kind);
@@ -75,23 +75,26 @@ QString Literal(const QString &raw)
 QString Condition(const QString &expr, const TspqQueryFilter &f)
 {
     static const std::map<QString, QString> simple = {
-        {"spqFilterEqual", "="}, {"spqFilterGT", ">"}, {"spqFilterGE", ">="}, {"spqFilterLT", "<"},
-        {"spqFilterLE", "<="}, {"spqFilterNotEqual", "<>"}, {"spqFilterLike", "Like"},
-        {"spqFilterNotLike", "Not Like"}};
+        {"spqFilterEqual", "="},   {"spqFilterGT", ">"},
+        {"spqFilterGE", ">="},     {"spqFilterLT", "<"},
+        {"spqFilterLE", "<="},     {"spqFilterNotEqual", "<>"},
+        {"spqFilterLike", "Like"}, {"spqFilterNotLike", "Not Like"}};
     if (const auto it = simple.find(f.Operator); it != simple.end()) {
         if (f.Filter.trimmed().compare(QLatin1String("Null"), Qt::CaseInsensitive) == 0)
             return expr + (f.Operator == QLatin1String("spqFilterNotEqual") ? QStringLiteral(" Is Not Null")
-                                                                          : QStringLiteral(" Is Null"));
+                                                                            : QStringLiteral(" Is Null"));
         return expr + u' ' + it->second + u' ' + Literal(f.Filter);
     }
-    if (f.Operator == QLatin1String("spqFilterBetween") || f.Operator == QLatin1String("spqFilterNotBetween")) {
+    if (f.Operator == QLatin1String("spqFilterBetween") ||
+        f.Operator == QLatin1String("spqFilterNotBetween")) {
         static const QRegularExpression andWord(QStringLiteral("\\s+and\\s+"),
                                                 QRegularExpression::CaseInsensitiveOption);
         const QStringList bounds = f.Filter.split(andWord);
         if (bounds.size() != 2)
             throw QueryError(QStringLiteral("Error: \"%1\" is not a range").arg(f.Filter));
-        return expr + (f.Operator == QLatin1String("spqFilterNotBetween") ? QStringLiteral(" Not Between ")
-                                                                        : QStringLiteral(" Between ")) +
+        return expr +
+               (f.Operator == QLatin1String("spqFilterNotBetween") ? QStringLiteral(" Not Between ")
+                                                                   : QStringLiteral(" Between ")) +
                Literal(bounds[0]) + QStringLiteral(" And ") + Literal(bounds[1]);
     }
     if (f.Operator == QLatin1String("spqFilterSubSelect")) {
@@ -106,8 +109,8 @@ QString Condition(const QString &expr, const TspqQueryFilter &f)
 QString JoinOperator(const QString &op)
 {
     static const std::map<QString, QString> ops = {{"spqJoinEqual", "="}, {"spqJoinGT", ">"},
-                                                   {"spqJoinGE", ">="}, {"spqJoinLT", "<"},
-                                                   {"spqJoinLE", "<="}, {"spqJoinNotEqual", "<>"}};
+                                                   {"spqJoinGE", ">="},   {"spqJoinLT", "<"},
+                                                   {"spqJoinLE", "<="},   {"spqJoinNotEqual", "<>"}};
     const auto it = ops.find(op);
     return it == ops.end() ? QStringLiteral("=") : it->second;
 }
@@ -119,7 +122,8 @@ QString FromClause(const TspqQuery &query, jet::Connection &connection)
     for (const TspqQueryTable &t : query.Tables) {
         const QString name = t.TableName.trimmed();
         if (name.isEmpty() || !connection.tableOrViewExists(name))
-            throw QueryError(QStringLiteral("Error: The table \"%1\" is not in the database").arg(t.TableName));
+            throw QueryError(
+                QStringLiteral("Error: The table \"%1\" is not in the database").arg(t.TableName));
         const QString alias = t.TableAlias.isEmpty() ? name : t.TableAlias;
         QString ref = quotedName(name);
         if (alias.compare(name, Qt::CaseInsensitive) != 0)
@@ -164,12 +168,13 @@ QString FromClause(const TspqQuery &query, jet::Connection &connection)
             continue;
         QString type = j->JoinType == QLatin1String("spqJoinLeft")    ? QStringLiteral("LEFT JOIN")
                        : j->JoinType == QLatin1String("spqJoinRight") ? QStringLiteral("RIGHT JOIN")
-                                                                       : QStringLiteral("INNER JOIN");
+                                                                      : QStringLiteral("INNER JOIN");
         int lc = chainOf(j->LeftTableAlias), rc = chainOf(j->RightTableAlias);
         if (lc >= 0 && lc == rc) {
             // Both sides joined already: the condition narrows the last join of the chain.
             chains[size_t(lc)].text = u'(' + chains[size_t(lc)].text + u')';
-            chains[size_t(lc)].text.replace(chains[size_t(lc)].text.size() - 1, 1, QStringLiteral(" AND ") + on + u')');
+            chains[size_t(lc)].text.replace(chains[size_t(lc)].text.size() - 1, 1,
+                                            QStringLiteral(" AND ") + on + u')');
             continue;
         }
         if (lc < 0 && rc < 0) {
@@ -225,7 +230,8 @@ QString BuildQuerySQL(const TspqQuery &query, jet::Connection &connection)
         const QString expr = Expr(v);
         const QString out = v.Aggregated() ? Aggregate(v, expr) : expr;
         if (!v.Hidden())
-            select << out + (v.ValueAlias.isEmpty() ? QString() : QStringLiteral(" AS ") + quotedName(v.ValueAlias));
+            select << out + (v.ValueAlias.isEmpty() ? QString()
+                                                    : QStringLiteral(" AS ") + quotedName(v.ValueAlias));
         if (aggregated && (v.Grouped() || (!v.Aggregated() && !v.Hidden())))
             groupBy << expr;
         if (v.Sort == QLatin1String("spqSortAscending"))
@@ -238,7 +244,8 @@ QString BuildQuerySQL(const TspqQuery &query, jet::Connection &connection)
     if (select.isEmpty())
         throw QueryError(QStringLiteral("Error: The query shows no values"));
     QString sql = QStringLiteral("SELECT ") + (query.IsDistinct ? QStringLiteral("DISTINCT ") : QString()) +
-                  select.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + FromClause(query, connection);
+                  select.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
+                  FromClause(query, connection);
     QStringList where;
     for (const auto &[position, conditions] : rows)
         where << u'(' + conditions.join(QStringLiteral(" AND ")) + u')';
@@ -264,7 +271,8 @@ bool IsReadOnlyStatement(jet::Connection &connection, const QString &jetSql)
     const QByteArray text = native.toUtf8();
     sqlite3_stmt *statement = nullptr;
     const char *tail = nullptr;
-    const int rc = sqlite3_prepare_v2(connection.handle(), text.constData(), int(text.size()), &statement, &tail);
+    const int rc =
+        sqlite3_prepare_v2(connection.handle(), text.constData(), int(text.size()), &statement, &tail);
     bool ok = rc == SQLITE_OK && statement && sqlite3_stmt_readonly(statement);
     if (ok && tail) {
         // One statement only: nothing but blanks and a final ";" may follow.

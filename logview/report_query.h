@@ -66,8 +66,14 @@ struct TspqQueryValue {
     std::vector<TspqQueryFilter> Filters;
 
     bool Hidden() const { return Show.startsWith(QLatin1String("spqHide")); }
-    bool Grouped() const { return Show == QLatin1String("spqShowGroup") || Show == QLatin1String("spqHideGroup"); }
-    bool Aggregated() const { return Show != QLatin1String("spqShow") && Show != QLatin1String("spqHide") && !Grouped(); }
+    bool Grouped() const
+    {
+        return Show == QLatin1String("spqShowGroup") || Show == QLatin1String("spqHideGroup");
+    }
+    bool Aggregated() const
+    {
+        return Show != QLatin1String("spqShow") && Show != QLatin1String("spqHide") && !Grouped();
+    }
     void SetHidden(bool hidden);
     bool operator==(const TspqQueryValue &) const = default;
 };

@@ -2,22 +2,22 @@
 // with its two work tables linked into the log, the repair of an interrupted sort, the band and mode
 // cross tables and the tables offered by the query builder.
 
-#include "core/db/db_upgrade.h"
 #include "core/base/logging.h"
+#include "core/db/db_upgrade.h"
 
-#include "core/db/ado_connection.h"
+#include "core/base/dialog_hooks.h"
 #include "core/base/program_environment.h"
+#include "core/base/program_values.h"
+#include "core/base/text_patterns.h"
+#include "core/base/translate.h"
+#include "core/db/ado_connection.h"
 #include "core/db/data_module.h"
 #include "core/db/db_catalogue.h"
-#include "core/base/dialog_hooks.h"
 #include "core/db/field_map.h"
 #include "core/db/log_schema.h"
-#include "core/base/text_patterns.h"
+#include "core/db/qso_sort.h"
 #include "core/seams/country_seam.h"
 #include "core/seams/logview_seam.h"
-#include "core/db/qso_sort.h"
-#include "core/base/program_values.h"
-#include "core/base/translate.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -115,7 +115,7 @@ void TUpdateDBVersion::PrepareConnectedDB()
             m_module.CompactCounter = 26;
     }
 
-        for (const char *table : {"GRPTemp", "QSLTemp", "AWARD_CTRL", "QSLCardSort", "DXCC_Tab"})
+    for (const char *table : {"GRPTemp", "QSLTemp", "AWARD_CTRL", "QSLCardSort", "DXCC_Tab"})
         LogviewSeam().AddTableToQueryModel(QLatin1String(table));
     for (const QString &name : names) {
         for (const char *part : {"INF_", "V_", "AWD_", "QSODXCC"}) {

@@ -3,16 +3,16 @@
 #include "core/base/process_exit.h"
 #include "core/base/program_environment.h"
 #include "core/db/data_module.h"
-#include "core/shell/main_window.h"
 #include "core/seams/country_seam.h"
+#include "core/shell/main_window.h"
 #include "core/shell/startup.h"
 #include "country/band_list.h"
 #include "country/callsign_analyser.h"
 #include "country/country_db.h"
 
 #include "country/country_info.h"
-#include "country/ui/country_table_window.h"
 #include "country/mode_list.h"
+#include "country/ui/country_table_window.h"
 #include <QFileInfo>
 
 void RegisterCountryServices()
@@ -49,7 +49,7 @@ void RegisterCountryServices()
         return main == nullptr || main->Initialized;
     };
 
-        // The creation of a log database and the preparation at connect mark the cross table missing.
+    // The creation of a log database and the preparation at connect mark the cross table missing.
     CountrySeam().RebuildBandGroups = [](bool crossTableMissing) {
         TTKBand &bands = GetBandList();
         bands.CrossTableDirty = bands.CrossTableDirty || crossTableMissing;

@@ -13,7 +13,6 @@
 #include "platform/dataset/widgets/binder.h"
 
 #include <QCloseEvent>
-#include <cmath>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFormLayout>
@@ -33,6 +32,7 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cmath>
 
 using tnk::dataset::TBookmark;
 using tnk::dataset::TDataSet;
@@ -84,19 +84,24 @@ TCtryTabForm::TCtryTabForm(QWidget *parent) : TTNKBaseForm(parent), m_table(this
     auto *close = new QToolButton(this);
     close->setObjectName(QStringLiteral("SpeedButton1"));
     close->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
-    auto *insertBtn = namedButton(this, "DBInsertBtn", QStringLiteral("Neu"), QStringLiteral("Datensatz einfügen"));
-    auto *deleteBtn = namedButton(this, "DBDeleteBtn", QStringLiteral("Löschen"), QStringLiteral("Datensatz löschen"));
-    auto *editBtn = namedButton(this, "DBEditBtn", QStringLiteral("Bearbeiten"), QStringLiteral("Datensatz bearbeiten"));
-    auto *postBtn = namedButton(this, "DBPostBtn", QStringLiteral("Speichern"), QStringLiteral("Datensatz speichern"));
+    auto *insertBtn =
+        namedButton(this, "DBInsertBtn", QStringLiteral("Neu"), QStringLiteral("Datensatz einfügen"));
+    auto *deleteBtn =
+        namedButton(this, "DBDeleteBtn", QStringLiteral("Löschen"), QStringLiteral("Datensatz löschen"));
+    auto *editBtn =
+        namedButton(this, "DBEditBtn", QStringLiteral("Bearbeiten"), QStringLiteral("Datensatz bearbeiten"));
+    auto *postBtn =
+        namedButton(this, "DBPostBtn", QStringLiteral("Speichern"), QStringLiteral("Datensatz speichern"));
     m_dxccLabel = new QLabel(QStringLiteral("DXCC :"), this);
     m_dxccLabel->setObjectName(QStringLiteral("DxccLabel"));
     m_selDxcc = namedEdit(this, "SelDxcc", QStringLiteral("ausgewähltes DXCC"));
     m_selDxcc->setReadOnly(true);
-    m_dxccSearchBtn = namedButton(this, "DxccSearchBtn", QStringLiteral("Suchen"), QStringLiteral("DXCC auswählen"));
-    for (QWidget *w : {static_cast<QWidget *>(close), static_cast<QWidget *>(insertBtn),
-                       static_cast<QWidget *>(deleteBtn), static_cast<QWidget *>(editBtn),
-                       static_cast<QWidget *>(postBtn), static_cast<QWidget *>(m_dxccLabel),
-                       static_cast<QWidget *>(m_selDxcc), m_dxccSearchBtn})
+    m_dxccSearchBtn =
+        namedButton(this, "DxccSearchBtn", QStringLiteral("Suchen"), QStringLiteral("DXCC auswählen"));
+    for (QWidget *w :
+         {static_cast<QWidget *>(close), static_cast<QWidget *>(insertBtn), static_cast<QWidget *>(deleteBtn),
+          static_cast<QWidget *>(editBtn), static_cast<QWidget *>(postBtn),
+          static_cast<QWidget *>(m_dxccLabel), static_cast<QWidget *>(m_selDxcc), m_dxccSearchBtn})
         toolbar->addWidget(w);
     toolbar->addStretch();
     layout->addLayout(toolbar);
@@ -179,7 +184,8 @@ QWidget *TCtryTabForm::buildEntitiesPage()
     m_dxccGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_dxccGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     auto *model = new tnk::dataset::TDataSetModel(&m_table.DXCCQuery, this);
-    model->SetFieldNames(QStringLiteral("DXCC_Abbr;DXCC_Str;Country_Str;deleted;ctryinfoid;DXCCID;DXCC_Code"));
+    model->SetFieldNames(
+        QStringLiteral("DXCC_Abbr;DXCC_Str;Country_Str;deleted;ctryinfoid;DXCCID;DXCC_Code"));
     m_dxccGrid->setModel(model);
     left->addWidget(m_dxccGrid, 1);
     layout->addLayout(left, 2);
@@ -229,7 +235,8 @@ QWidget *TCtryTabForm::buildStrPanel()
     row->addWidget(new QLabel(QStringLiteral("Suchbegriff:"), panel));
     m_strSearch = namedEdit(panel, "StrSearch", QStringLiteral("Suchbegriff für Bezeichnungen"));
     row->addWidget(m_strSearch);
-    auto *save = namedButton(panel, "SaveStrBtn", QStringLiteral("Ändern"), QStringLiteral("Geänderte Bezeichnung speichern"));
+    auto *save = namedButton(panel, "SaveStrBtn", QStringLiteral("Ändern"),
+                             QStringLiteral("Geänderte Bezeichnung speichern"));
     row->addWidget(save);
     layout->addLayout(row);
     layout->addWidget(new QLabel(QStringLiteral("Verfügbare Bezeichnungen:"), panel));
@@ -243,7 +250,8 @@ QWidget *TCtryTabForm::buildStrPanel()
     m_strGrid->setModel(model);
     m_strGrid->installEventFilter(this);
     layout->addWidget(m_strGrid, 1);
-    connect(m_strSearch, &QLineEdit::textChanged, this, [this](const QString &text) { m_table.StrSearchChange(text); });
+    connect(m_strSearch, &QLineEdit::textChanged, this,
+            [this](const QString &text) { m_table.StrSearchChange(text); });
     connect(m_strGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) {
                 if (current.isValid())
@@ -280,13 +288,14 @@ QWidget *TCtryTabForm::buildInfoPanel()
     };
     bound("CtriITU", "ITU", QStringLiteral("ITU:"), QStringLiteral("ITU Zone für DXCC/Region"));
     bound("CTRIWAZ", "WAZ", QStringLiteral("WAZ:"), QStringLiteral("WAZ Zone für DXCC/Region"));
-    bound("CTRIWAE", "WAE", QStringLiteral("WAE:"), QStringLiteral("WAE Bezeichung für DXCC/Region"), QString(), true);
-    bound("CTRILongitude", "LONGITUDE", QStringLiteral("Länge:"), QStringLiteral("geographische Länge für DXCC/Region"),
-          QStringLiteral("####.###"));
-    bound("CTRILatitude", "LATITUDE", QStringLiteral("Breite:"), QStringLiteral("geographische Breite für DXCC/Region"),
-          QStringLiteral("###.###"));
-    bound("CTRITimeDIFF", "TIMEDIFF", QStringLiteral("Zeitdiff:"), QStringLiteral("Zeitdifferenz zu GMT für DXCC/Region"),
-          QStringLiteral("##.##"));
+    bound("CTRIWAE", "WAE", QStringLiteral("WAE:"), QStringLiteral("WAE Bezeichung für DXCC/Region"),
+          QString(), true);
+    bound("CTRILongitude", "LONGITUDE", QStringLiteral("Länge:"),
+          QStringLiteral("geographische Länge für DXCC/Region"), QStringLiteral("####.###"));
+    bound("CTRILatitude", "LATITUDE", QStringLiteral("Breite:"),
+          QStringLiteral("geographische Breite für DXCC/Region"), QStringLiteral("###.###"));
+    bound("CTRITimeDIFF", "TIMEDIFF", QStringLiteral("Zeitdiff:"),
+          QStringLiteral("Zeitdifferenz zu GMT für DXCC/Region"), QStringLiteral("##.##"));
     m_continentBox = new QComboBox(panel);
     m_continentBox->setObjectName(QStringLiteral("continentbox"));
     form->addRow(QStringLiteral("Kontinent:"), m_continentBox);
@@ -420,9 +429,10 @@ void TCtryTabForm::ShowPage(int page)
         if (!m_dxccSearch->text().isEmpty())
             m_table.TrackDXCCID = -1;
         m_table.EntityRowChanged();
-        m_table.TrackDXCCID = m_table.DXCCQuery.RecNo() >= 0
-                                  ? int32_t(m_table.DXCCQuery.FieldByName(QStringLiteral("DXCCID")).AsInteger())
-                                  : 0;
+        m_table.TrackDXCCID =
+            m_table.DXCCQuery.RecNo() >= 0
+                ? int32_t(m_table.DXCCQuery.FieldByName(QStringLiteral("DXCCID")).AsInteger())
+                : 0;
         if (!m_creating)
             m_dxccSearch->setFocus();
         break;
@@ -598,10 +608,10 @@ void TCtryTabForm::ShowTraceRegions()
         m_trRegBox->clear();
         if (m_traceEngine->FirstRegion()) {
             do {
-                m_trRegBox->addItem(QStringList{m_traceEngine->GetRegionAbbr(), m_traceEngine->GetRegionName(),
-                                                QString::number(m_traceEngine->GetRegionNr()),
-                                                m_traceEngine->GetRegionType()}
-                                        .join(u','));
+                m_trRegBox->addItem(
+                    QStringList{m_traceEngine->GetRegionAbbr(), m_traceEngine->GetRegionName(),
+                                QString::number(m_traceEngine->GetRegionNr()), m_traceEngine->GetRegionType()}
+                        .join(u','));
             } while (m_traceEngine->NextRegion());
             m_trRegBox->setCurrentRow(0);
         }

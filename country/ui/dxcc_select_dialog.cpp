@@ -28,8 +28,10 @@ TDXCCSelDlg::TDXCCSelDlg(QWidget *parent) : TTNKDialogForm(parent)
     DXCCSelDlgQuery.SetConnection(&GetCtryDBConnection().Jet());
     DXCCSelDlgQuery.SetReadOnly(true);
     DXCCSelDlgQuery.SetSQL(QStringLiteral(
-        "select \n  D.DXCC_Abbr, \n  S.Str AS DXCC_Str,\n  S1.Str AS Country_Str, \n  deleted,\n  ctryinfoid,\n"
-        "  DXCCID,\n  DXCC_Name,\n  Country_name\nfrom \n  DXCC_Tab D,\n  ctry_str_tab s,\n  ctry_str_tab S1\n"
+        "select \n  D.DXCC_Abbr, \n  S.Str AS DXCC_Str,\n  S1.Str AS Country_Str, \n  deleted,\n  "
+        "ctryinfoid,\n"
+        "  DXCCID,\n  DXCC_Name,\n  Country_name\nfrom \n  DXCC_Tab D,\n  ctry_str_tab s,\n  ctry_str_tab "
+        "S1\n"
         "where\n  D.Dxcc_name =S.strid and  S.LanguageID = :L1 and\n"
         "  D.country_name = s1.Strid and S1.LanguageID = :L2 and\n  ucase(D.DXCC_abbr) like :sSearch\n"
         "order by D.DXCC_Abbr "));

@@ -66,10 +66,11 @@ TaddlangForm::TaddlangForm(QWidget *parent) : TTNKDialogForm(parent)
     layout->addLayout(buttons);
     resize(420, 360);
 
-    connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex &current) {
-        if (current.isValid() && !LangTab.IsEditing())
-            LangTab.MoveTo(current.row());
-    });
+    connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) {
+                if (current.isValid() && !LangTab.IsEditing())
+                    LangTab.MoveTo(current.row());
+            });
     // What fails is told; the row stays as it was typed.
     const auto guarded = [this](const std::function<void()> &step) {
         try {
@@ -99,7 +100,8 @@ TaddlangForm::TaddlangForm(QWidget *parent) : TTNKDialogForm(parent)
             LangTab.Delete();
         });
     });
-    connect(refresh, &QPushButton::clicked, this, [this, guarded] { guarded([this] { LangTab.Refresh(); }); });
+    connect(refresh, &QPushButton::clicked, this,
+            [this, guarded] { guarded([this] { LangTab.Refresh(); }); });
     connect(cancel, &QPushButton::clicked, this, [this] {
         if (LangTab.IsEditing())
             LangTab.Cancel();

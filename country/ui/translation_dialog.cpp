@@ -83,10 +83,13 @@ TStrChDLG::TStrChDLG(int32_t startStrID, QWidget *parent) : TTNKDialogForm(paren
         buttons->addWidget(b);
         return b;
     };
-    QPushButton *save = button("SaveStrBtn", QStringLiteral("Ändern"), QStringLiteral("Geänderte Bezeichnung speichern"));
-    QPushButton *copy = button("CopyBtn", QStringLiteral("Kopieren"),
-                               QStringLiteral("Text in alle Sprachen, welche keine Bezeichnung enthalten  kopieren"));
-    QPushButton *copyAll = button("CopyAllBtn", QStringLiteral("Alle kopieren"), QStringLiteral("Text in alle Sprachen, kopieren"));
+    QPushButton *save =
+        button("SaveStrBtn", QStringLiteral("Ändern"), QStringLiteral("Geänderte Bezeichnung speichern"));
+    QPushButton *copy =
+        button("CopyBtn", QStringLiteral("Kopieren"),
+               QStringLiteral("Text in alle Sprachen, welche keine Bezeichnung enthalten  kopieren"));
+    QPushButton *copyAll = button("CopyAllBtn", QStringLiteral("Alle kopieren"),
+                                  QStringLiteral("Text in alle Sprachen, kopieren"));
     buttons->addStretch();
     QPushButton *ok = button("OKBtn", QStringLiteral("OK"), QString());
     QPushButton *cancel = button("CancelBtn", QStringLiteral("Abbrechen"), QString());
@@ -126,11 +129,13 @@ TStrChDLG::TStrChDLG(int32_t startStrID, QWidget *parent) : TTNKDialogForm(paren
 
 void TStrChDLG::openTexts()
 {
-    const int32_t strID = StrTab.RecNo() >= 0 ? int32_t(StrTab.FieldByName(QStringLiteral("STRID")).AsInteger()) : 0;
+    const int32_t strID =
+        StrTab.RecNo() >= 0 ? int32_t(StrTab.FieldByName(QStringLiteral("STRID")).AsInteger()) : 0;
     StrQuery.Close();
-    StrQuery.SetSQL(QStringLiteral("select [Language],str,StrID,LanguageID from Ctry_str_Tab,Language_Tab\n"
-                                   " where   CTRY_STR_TAB.STRID =:STRID AND\nID = LanguageID order by StrID,[Language]"),
-                    {{"STRID", strID}});
+    StrQuery.SetSQL(
+        QStringLiteral("select [Language],str,StrID,LanguageID from Ctry_str_Tab,Language_Tab\n"
+                       " where   CTRY_STR_TAB.STRID =:STRID AND\nID = LanguageID order by StrID,[Language]"),
+        {{"STRID", strID}});
     StrQuery.Open();
     selectLanguage(CtryLanguageID());
     openDetail();
@@ -149,9 +154,10 @@ void TStrChDLG::openDetail()
         detTab.Cancel();
     const bool row = StrQuery.RecNo() >= 0;
     detTab.Close();
-    detTab.SetSQL(QStringLiteral("select * from CTRY_STR_TAB where \nSTRID = :STRID and \nLANGUAGEID = :LANGUAGEID"),
-                  {{"STRID", row ? StrQuery.FieldByName(QStringLiteral("STRID")).Value() : QVariant(0)},
-                   {"LANGUAGEID", row ? StrQuery.FieldByName(QStringLiteral("LANGUAGEID")).Value() : QVariant(0)}});
+    detTab.SetSQL(
+        QStringLiteral("select * from CTRY_STR_TAB where \nSTRID = :STRID and \nLANGUAGEID = :LANGUAGEID"),
+        {{"STRID", row ? StrQuery.FieldByName(QStringLiteral("STRID")).Value() : QVariant(0)},
+         {"LANGUAGEID", row ? StrQuery.FieldByName(QStringLiteral("LANGUAGEID")).Value() : QVariant(0)}});
     detTab.Open();
     m_language->setText(row ? StrQuery.FieldByName(QStringLiteral("LANGUAGE")).AsString() : QString());
 }

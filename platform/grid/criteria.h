@@ -12,7 +12,14 @@
 
 namespace tnk::grid {
 
-enum class TCriteriaOperator { IsNull = 0, Equal = 1, Greater = 2, Less = 3, GreaterEqual = 4, LessEqual = 5 };
+enum class TCriteriaOperator {
+    IsNull = 0,
+    Equal = 1,
+    Greater = 2,
+    Less = 3,
+    GreaterEqual = 4,
+    LessEqual = 5
+};
 enum class TBoolOperator { And, Or };
 
 struct TCriterion {

@@ -680,7 +680,9 @@ namespace {
 
 QString Escaped(QString text)
 {
-    return text.replace(u'\\', QStringLiteral("\\\\")).replace(u'\n', QStringLiteral("\\n")).replace(u'\r', QStringLiteral("\\r"));
+    return text.replace(u'\\', QStringLiteral("\\\\"))
+        .replace(u'\n', QStringLiteral("\\n"))
+        .replace(u'\r', QStringLiteral("\\r"));
 }
 
 QString Unescaped(const QString &text)
@@ -751,8 +753,9 @@ bool TGridModel::LoadLayout(const QString &fileName)
     // Footer items follow their column's field.
     std::vector<QString> footerFields;
     for (const auto &item : m_footer)
-        footerFields.push_back(item.Column >= 0 && item.Column < ColumnCount() ? m_columns[size_t(item.Column)].FieldName
-                                                                             : QString());
+        footerFields.push_back(item.Column >= 0 && item.Column < ColumnCount()
+                                   ? m_columns[size_t(item.Column)].FieldName
+                                   : QString());
     int place = 0;
     for (int i = 0; i < count; ++i) {
         auto &s = sections[QStringLiteral("column%1").arg(i)];

@@ -115,7 +115,7 @@ public:
 
     std::vector<TFooterItem> &Footer() { return m_footer; }
     QVariant SummaryValue(const TGridNode *node, const TFooterItem &item) const; // node null: all rows
-    QString FooterText(const TGridNode *node) const;                           // node null: all rows
+    QString FooterText(const TGridNode *node) const;                             // node null: all rows
 
     // Reads (load-all: every row) and builds the nodes again from the data set. The view state is
     // dropped: nodes collapsed, nothing selected or focused.

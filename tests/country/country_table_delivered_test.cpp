@@ -15,9 +15,9 @@
 
 namespace {
 
-const char *const tables[] = {"Language_Tab",  "Ctry_Str_Tab",    "Continent_Tab",   "DXCC_Tab",
-                              "DXCC_Prefix_Tab", "DXCCREF",       "Region_Info_Tab", "Ctry_Prefix_Tab",
-                              "RegionREF",     "Ctry_Info_Tab"};
+const char *const tables[] = {"Language_Tab",    "Ctry_Str_Tab", "Continent_Tab",   "DXCC_Tab",
+                              "DXCC_Prefix_Tab", "DXCCREF",      "Region_Info_Tab", "Ctry_Prefix_Tab",
+                              "RegionREF",       "Ctry_Info_Tab"};
 
 // Every row of every table, each as one line of its values.
 QMap<QString, QSet<QString>> snapshot()
@@ -72,9 +72,10 @@ TEST(DeliveredCountryTable, DeletingKChangesOnlyKsOwnRowsAndSurvivesARestart)
     ASSERT_GT(k, 0);
     const int unreferencedBefore = unreferencedInfoRows();
     // K's own rows: the arguments that stand for K alone and every link of K
-    const QSet<int> ownArgs = ids(QStringLiteral("select R.DXCCRefID from DXCCREF R where R.DXCCID = %1 and "
-                                                 "(select count(*) from DXCCREF R1 where R1.DXCCRefID = R.DXCCRefID) = 1")
-                                      .arg(k));
+    const QSet<int> ownArgs =
+        ids(QStringLiteral("select R.DXCCRefID from DXCCREF R where R.DXCCID = %1 and "
+                           "(select count(*) from DXCCREF R1 where R1.DXCCRefID = R.DXCCRefID) = 1")
+                .arg(k));
     ASSERT_GT(ownArgs.size(), 1000);
     const auto before = snapshot();
 

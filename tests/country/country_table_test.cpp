@@ -56,8 +56,8 @@ struct Answering {
 
 TEST(MakeLikePattern, TurnsSearchTextsIntoPatterns)
 {
-    const std::pair<QString, QString> cases[] = {
-        {"", "_%"}, {"DL", "DL%"}, {"D?", "D_%"}, {"*A", "%A%"}, {"A%", "A%"}, {"D L", "D_L%"}, {"*", "%"}};
+    const std::pair<QString, QString> cases[] = {{"", "_%"},   {"DL", "DL%"},   {"D?", "D_%"}, {"*A", "%A%"},
+                                                 {"A%", "A%"}, {"D L", "D_L%"}, {"*", "%"}};
     for (const auto &[text, pattern] : cases)
         EXPECT_EQ(MakeLikePattern(text), pattern) << text.toStdString();
     EXPECT_EQ(MakeLikePattern(QString(300, 'A')).size(), 255);
@@ -83,12 +83,15 @@ TEST_F(CountryTableTest, DesignationsAreReusedWrittenForEveryLanguageOrChangedIn
     // No: the typed name becomes a designation of its own; the old one and its users stay
     EXPECT_EQ(StoreDesignation("Neuland", 11), 23);
     EXPECT_EQ(no.asked.size(), 1);
-    EXPECT_EQ(scalar("select Str from Ctry_Str_Tab where StrID = 11 and LanguageID = 2").toString(), "Deutschland");
+    EXPECT_EQ(scalar("select Str from Ctry_Str_Tab where StrID = 11 and LanguageID = 2").toString(),
+              "Deutschland");
 
     Answering yes(TMsgBox::Yes);
     EXPECT_EQ(StoreDesignation("Bundesrepublik", 11), 11);
-    EXPECT_EQ(scalar("select Str from Ctry_Str_Tab where StrID = 11 and LanguageID = 2").toString(), "Bundesrepublik");
-    EXPECT_EQ(scalar("select Str from Ctry_Str_Tab where StrID = 11 and LanguageID = 1").toString(), "Deutschland (en)");
+    EXPECT_EQ(scalar("select Str from Ctry_Str_Tab where StrID = 11 and LanguageID = 2").toString(),
+              "Bundesrepublik");
+    EXPECT_EQ(scalar("select Str from Ctry_Str_Tab where StrID = 11 and LanguageID = 1").toString(),
+              "Deutschland (en)");
 }
 
 TEST_F(CountryTableTest, CopyingFillsEmptyOrMissingLanguagesAndCopyAllEveryOne)
@@ -98,8 +101,10 @@ TEST_F(CountryTableTest, CopyingFillsEmptyOrMissingLanguagesAndCopyAllEveryOne)
     CopyDesignationText(15, 2, "Anderland", false);
     // ids 1 to 3: the empty and the missing one are filled
     EXPECT_EQ(count("Ctry_Str_Tab", "StrID = 14 and Str = 'Altland'"), 3);
-    EXPECT_EQ(scalar("select Str from Ctry_Str_Tab where StrID = 15 and LanguageID = 1").toString(), "Anderland (en)");
-    EXPECT_EQ(scalar("select Str from Ctry_Str_Tab where StrID = 15 and LanguageID = 3").toString(), "Anderland");
+    EXPECT_EQ(scalar("select Str from Ctry_Str_Tab where StrID = 15 and LanguageID = 1").toString(),
+              "Anderland (en)");
+    EXPECT_EQ(scalar("select Str from Ctry_Str_Tab where StrID = 15 and LanguageID = 3").toString(),
+              "Anderland");
     CopyDesignationText(15, 2, "Anderland", true);
     EXPECT_EQ(count("Ctry_Str_Tab", "StrID = 15 and Str = 'Anderland'"), 3);
     EXPECT_EQ(count("Ctry_Str_Tab", "StrID = 15"), 3);
@@ -168,7 +173,8 @@ TEST_F(CountryTableTest, NewEntitiesStartWithNAndAdifZeroAndSavingWritesTheRows)
     EXPECT_EQ(scalar("select Deleted from DXCC_Tab where DXCC_Abbr = 'ZZ'").toString(), "N");
     EXPECT_EQ(scalar("select DXCCID from DXCC_Tab where DXCC_Abbr = 'ZZ'").toInt(), 42);
     EXPECT_EQ(scalar("select I.TimeDiff from DXCC_Tab D, Ctry_Info_Tab I where D.DXCC_Abbr = 'ZZ' "
-                     "and I.CtryInfoID = D.CtryInfoID").toDouble(),
+                     "and I.CtryInfoID = D.CtryInfoID")
+                  .toDouble(),
               2.5);
     // the list shows the entities of the first letter, on the saved one
     EXPECT_EQ(table.DXCCSearchText, "Z");

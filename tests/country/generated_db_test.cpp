@@ -1,10 +1,10 @@
 // Resolves real calls on the delivered country database built from the country file.
 
-#include "delivered_db_fixture.h"
-#include "core/db/ado_connection.h"
 #include "core/base/settings_file.h"
+#include "core/db/ado_connection.h"
 #include "country/country_db.h"
 #include "country/country_info.h"
+#include "delivered_db_fixture.h"
 #include "support/test_support.h"
 
 #include <QDate>

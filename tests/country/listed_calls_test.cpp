@@ -1,12 +1,12 @@
 // The exact calls of the country file resolve to what their own entry says, on the delivered database
 // built from that file; and the call forms around them that the file does not list.
 
-#include "delivered_db_fixture.h"
 #include "core/base/settings_file.h"
 #include "country/callsign_analyser.h"
 #include "country/country_db.h"
 #include "country/country_info.h"
 #include "country/prefix_scanners.h"
+#include "delivered_db_fixture.h"
 #include "support/test_support.h"
 #include "tools/cty_file.h"
 

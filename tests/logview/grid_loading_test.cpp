@@ -50,7 +50,8 @@ protected:
         TsrwReport r;
         r.Query.Tables = {{"Qso", "QSO"}};
         TspqQueryValue nr, call, sent;
-        nr.ValueAlias = "L_QSONR", nr.TableAlias = "Qso", nr.Expression = "L_QSONR", nr.Sort = "spqSortAscending";
+        nr.ValueAlias = "L_QSONR", nr.TableAlias = "Qso", nr.Expression = "L_QSONR",
+        nr.Sort = "spqSortAscending";
         call.ValueAlias = "Call", call.TableAlias = "Qso", call.Expression = "L_CALL";
         sent.ValueAlias = "QSLS", sent.TableAlias = "Qso", sent.Expression = "L_QSL_SEND";
         r.Query.Values = {nr, call, sent};
@@ -168,7 +169,8 @@ TEST_F(GridLoadingTest, ChoosingAFileStartsInTheKindsFolderAndCancelReRunsTheDef
     report.Report.Query = CallQuery().Query;
     ASSERT_TRUE(LoadReportIntoGrid(grid, report, lmChooseFile));
     EXPECT_EQ(grid.DataRowCount(), 3);
-    EXPECT_EQ(folders, QStringList({ProgramDir() + "Queries/", ProgramDir() + "Queries/", ProgramDir() + "Reports/"}));
+    EXPECT_EQ(folders,
+              QStringList({ProgramDir() + "Queries/", ProgramDir() + "Queries/", ProgramDir() + "Reports/"}));
 }
 
 TEST_F(GridLoadingTest, AnOldReportFileIsConvertedOnlyWhenTheOlderReaderReadsIt)

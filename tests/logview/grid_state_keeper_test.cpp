@@ -107,7 +107,8 @@ TEST_F(KeeperTest, ExpandedGroupComesBackAndEmptyGridRunsTheQueryOnly)
 
     db.execute("DELETE FROM LOG");
     int runs = 0;
-    keeper.RefreshGrid(&grid, [&](TGridModel &g) { ++runs, g.DataSet()->Close(), g.DataSet()->Open(), g.Rebuild(); });
+    keeper.RefreshGrid(
+        &grid, [&](TGridModel &g) { ++runs, g.DataSet()->Close(), g.DataSet()->Open(), g.Rebuild(); });
     keeper.RefreshGrid(&grid, [&](TGridModel &) { ++runs; });
     EXPECT_EQ(runs, 2);
 

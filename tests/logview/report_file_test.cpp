@@ -143,10 +143,10 @@ TEST_F(ReportFileTest, ReadAtAnotherResolutionScalesHalvesToEven)
     TsrwReport back;
     ASSERT_TRUE(back.LoadFromFile(home.file("r.RPT")));
     const TspqObject &o = *back.Objects(0);
-    EXPECT_EQ(o.Width, 2);  // 2.5
-    EXPECT_EQ(o.Height, 8); // 7.5
-    EXPECT_EQ(o.Top, 12);   // 12.5
-    EXPECT_EQ(o.Left, 4);   // 3.75
+    EXPECT_EQ(o.Width, 2);         // 2.5
+    EXPECT_EQ(o.Height, 8);        // 7.5
+    EXPECT_EQ(o.Top, 12);          // 12.5
+    EXPECT_EQ(o.Left, 4);          // 3.75
     EXPECT_EQ(o.Font.Height, -16); // -16.25
     EXPECT_EQ(back.Sections(0)->Position, 8);
     EXPECT_EQ(back.PixelsPerInch, 120);
@@ -160,11 +160,13 @@ TEST_F(ReportFileTest, SectionRulesTakePartnerSlotsAndRefuseExtras)
     // The header of an existing footer's field takes its partner slot.
     EXPECT_EQ(r.AddSection(skGroup, seHeader, "mode", 30), 3);
     EXPECT_EQ(r.AddSection(skGroup, seHeader, "MODE", 30), -1);
-    EXPECT_EQ(boxes.last(), "Error: The maximum number of Group Headers for the [MODE] field already exist. \r\r"
-                            "This section was not added.");
+    EXPECT_EQ(boxes.last(),
+              "Error: The maximum number of Group Headers for the [MODE] field already exist. \r\r"
+              "This section was not added.");
     EXPECT_EQ(r.AddSection(skReport, seHeader, {}, 100), 0);
     EXPECT_EQ(r.AddSection(skReport, seHeader, {}, 100), -1);
-    EXPECT_EQ(boxes.last(), "Error: The maximum number of Report Headers already exist. \r\rThis section was not added.");
+    EXPECT_EQ(boxes.last(),
+              "Error: The maximum number of Report Headers already exist. \r\rThis section was not added.");
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(r.AddSection(skDetail, seHeader, {}, 10), 12 + i);
     EXPECT_EQ(r.AddSection(skDetail, seHeader, {}, 10), -1);
@@ -244,8 +246,19 @@ TEST_F(ReportFileTest, AddImageTakesTheBitmapsSizeOrRefusesMissingFiles)
         {"none gives an empty image of the box", "<none>", {}, 0, {40, 30}, {}, {}},
         {"a bitmap sets the size", bmp, {}, 1, {7, 5}, bmp, {}},
         {"a moved file is found by its bare name", "/nowhere/logo.bmp", {}, 2, {7, 5}, "logo.bmp", {}},
-        {"a missing file is refused", "/nowhere/gone.bmp", {}, -1, {}, {}, "Error: Cannot find /nowhere/gone.bmp."},
-        {"a broken bitmap keeps the box", folder + "/broken.bmp", {}, 3, {40, 30}, {},
+        {"a missing file is refused",
+         "/nowhere/gone.bmp",
+         {},
+         -1,
+         {},
+         {},
+         "Error: Cannot find /nowhere/gone.bmp."},
+        {"a broken bitmap keeps the box",
+         folder + "/broken.bmp",
+         {},
+         3,
+         {40, 30},
+         {},
          "Bitmap image is not valid"},
         {"a blank name asks for the file", " ", bmp, 4, {7, 5}, bmp, {}},
         {"a cancelled choice adds nothing", "", {}, -1, {}, {}, {}},

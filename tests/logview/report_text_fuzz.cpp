@@ -7,7 +7,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QString text = tnk::logview::DecodeAnsi(QByteArray(reinterpret_cast<const char *>(data), int(size)));
+    const QString text =
+        tnk::logview::DecodeAnsi(QByteArray(reinterpret_cast<const char *>(data), int(size)));
     try {
         const tnk::logview::TObjectClause clause = tnk::logview::ParseObjectText(text);
         tnk::logview::TsrwReport report;

@@ -443,7 +443,8 @@ TEST_F(LogUpgrade, AnSTCheckWithoutTheSpecialFieldsIsMadeAnewAtConnect)
                                     "CONSTRAINT STCHECK_PK PRIMARY KEY (ID))"),
                      QStringLiteral("INSERT INTO STCHECK (ID, P_DXCC) VALUES (1, 'DL')")});
     Connect(logFile);
-    for (const char *column : {"L_SPEZ", "L_SAT_MODE", "L_SAT_NAME", "P_DIPL_1", "P_DIPL_15", "C_SP1", "C_SP15"})
+    for (const char *column :
+         {"L_SPEZ", "L_SAT_MODE", "L_SAT_NAME", "P_DIPL_1", "P_DIPL_15", "C_SP1", "C_SP15"})
         EXPECT_TRUE(Log().ColumnExists(QStringLiteral("STCHECK"), QLatin1String(column))) << column;
     EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM STCHECK")).toInt(), 0);
 

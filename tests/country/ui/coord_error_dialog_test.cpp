@@ -1,5 +1,5 @@
-#include "country/ui/coord_error_dialog.h"
 #include "country/locator.h"
+#include "country/ui/coord_error_dialog.h"
 
 #include <QPushButton>
 #include <QRadioButton>

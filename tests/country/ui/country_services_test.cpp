@@ -1,10 +1,10 @@
 // What the start-up reaches of country resolution through the registered services.
 
-#include "core/db/ado_connection.h"
 #include "core/base/dialog_hooks.h"
+#include "core/base/settings_file.h"
+#include "core/db/ado_connection.h"
 #include "core/seams/country_seam.h"
 #include "core/seams/not_available.h"
-#include "core/base/settings_file.h"
 #include "core/shell/startup.h"
 #include "country/country_db.h"
 #include "country/ui/country_services.h"

@@ -1,10 +1,10 @@
 // The country table window and its dialogs, driven offscreen through their named controls.
 
+#include "country/country_fixture.h"
 #include "country/ui/country_table_window.h"
 #include "country/ui/dxcc_select_dialog.h"
 #include "country/ui/language_editor.h"
 #include "country/ui/translation_dialog.h"
-#include "country/country_fixture.h"
 
 #include "core/base/dialog_hooks.h"
 #include "core/base/settings_file.h"
@@ -102,7 +102,8 @@ TEST_F(CountryWindowTest, TheMenuShowsOneWindowOnTheTestPageNamingItsDatabase)
     EXPECT_EQ(window->CurrentPage(), TCountryTable::TestPage);
     EXPECT_EQ(control<QTabBar>(window, "TabSet")->currentIndex(), 4);
     EXPECT_EQ(control<QTabBar>(window, "TabSet")->tabText(0), "DXCC-Definitionen");
-    EXPECT_TRUE(window->windowTitle().endsWith("(" + home.file("ctry.mdb") + ")")) << window->windowTitle().toStdString();
+    EXPECT_TRUE(window->windowTitle().endsWith("(" + home.file("ctry.mdb") + ")"))
+        << window->windowTitle().toStdString();
 
     window->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -188,14 +189,17 @@ TEST_F(CountryWindowTest, TheEntitiesPageSearchesSavesAndDeletes)
     auto *name = control<QLineEdit>(window, "DXCCNAMEEdit");
     type(name, "Altes Land");
     control<QPushButton>(window, "DBPostBtn")->click();
-    EXPECT_EQ(GetCtryDBConnection().Scalar("select Str from Ctry_Str_Tab where StrID = 14 and LanguageID = 2").toString(),
+    EXPECT_EQ(GetCtryDBConnection()
+                  .Scalar("select Str from Ctry_Str_Tab where StrID = 14 and LanguageID = 2")
+                  .toString(),
               "Altes Land");
 
     control<QLineEdit>(window, "DXCCSearch")->setText("O");
     grid->setCurrentIndex(grid->model()->index(0, 0));
     control<QPushButton>(window, "DBDeleteBtn")->click();
     EXPECT_TRUE(asked.last().contains("OLDLAND"));
-    EXPECT_TRUE(GetCtryDBConnection().Scalar("select DXCCID from DXCC_Tab where DXCC_Abbr = 'OLDLAND'").isNull());
+    EXPECT_TRUE(
+        GetCtryDBConnection().Scalar("select DXCCID from DXCC_Tab where DXCC_Abbr = 'OLDLAND'").isNull());
     EXPECT_EQ(grid->model()->rowCount(), 1);
 }
 
@@ -228,7 +232,8 @@ TEST_F(CountryWindowTest, TheTranslationDialogCopiesIntoEmptyOrAllLanguages)
     EXPECT_EQ(text(1), "Hawai'i");
     EXPECT_EQ(text(2), "Hawai'i");
     EXPECT_EQ(text(3), "Hawai'i");
-    GetCtryDBConnection().Execute("update Ctry_Str_Tab set Str = 'Hawaii (en)' where StrID = 13 and LanguageID = 1");
+    GetCtryDBConnection().Execute(
+        "update Ctry_Str_Tab set Str = 'Hawaii (en)' where StrID = 13 and LanguageID = 1");
     control<QLineEdit>(window, "StrSearch")->setText("Hawai");
     list->setCurrentIndex(list->model()->index(0, 0));
     all = true;
@@ -250,7 +255,8 @@ TEST_F(CountryWindowTest, TheLanguageEditorAddsWithTheNextIdAndDeletingKeepsTheT
     QAction *action = window->findChild<QAction *>("Spracheaddierenndern1");
     ASSERT_NE(action, nullptr);
     action->trigger();
-    EXPECT_EQ(GetCtryDBConnection().Scalar("select ID from Language_Tab where [Language] = 'Francais'").toInt(), 3);
+    EXPECT_EQ(
+        GetCtryDBConnection().Scalar("select ID from Language_Tab where [Language] = 'Francais'").toInt(), 3);
 
     TDialogHookScope remove({}, [&](QDialog &dialog) {
         auto *grid = control<QTableView>(&dialog, "DBGrid1");
@@ -260,7 +266,8 @@ TEST_F(CountryWindowTest, TheLanguageEditorAddsWithTheNextIdAndDeletingKeepsTheT
     });
     action->trigger();
     EXPECT_TRUE(GetCtryDBConnection().Scalar("select ID from Language_Tab where ID = 1").isNull());
-    EXPECT_GT(GetCtryDBConnection().Scalar("select count(*) from Ctry_Str_Tab where LanguageID = 1").toInt(), 0);
+    EXPECT_GT(GetCtryDBConnection().Scalar("select count(*) from Ctry_Str_Tab where LanguageID = 1").toInt(),
+              0);
 }
 
 TEST_F(CountryWindowTest, ClosingTheLanguageEditorReloadsOnlyABandListInUse)

@@ -10,8 +10,9 @@ void CreateGridLog(jet::Connection &db, const QString &file, const QStringList &
     db.beginTransaction();
     for (const QString &row : rows) {
         const QStringList v = row.split(u',');
-        db.execute("INSERT INTO LOG (NR, CALL, BAND, MODE, QSL) VALUES (?, ?, ?, ?, ?)",
-                   jet::Params::positional({v[0].toInt(), v[1], v[2], v[3].isEmpty() ? QVariant() : v[3], v[4]}));
+        db.execute(
+            "INSERT INTO LOG (NR, CALL, BAND, MODE, QSL) VALUES (?, ?, ?, ?, ?)",
+            jet::Params::positional({v[0].toInt(), v[1], v[2], v[3].isEmpty() ? QVariant() : v[3], v[4]}));
     }
     db.commit();
 }

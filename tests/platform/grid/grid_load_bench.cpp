@@ -16,7 +16,12 @@ void LoadAllGrouped(benchmark::State &state)
     const char *modes[] = {"CW", "SSB", "FM", "RTTY", "FT8", "PSK31"};
     QStringList rows;
     for (int i = 1; i <= 100000; ++i)
-        rows << QStringLiteral("%1,DL%2AB,%3,%4,%5").arg(i).arg(i % 9973).arg(bands[(i * 7) % 10]).arg(modes[(i * 13) % 6]).arg(i % 2);
+        rows << QStringLiteral("%1,DL%2AB,%3,%4,%5")
+                    .arg(i)
+                    .arg(i % 9973)
+                    .arg(bands[(i * 7) % 10])
+                    .arg(modes[(i * 13) % 6])
+                    .arg(i % 2);
     tnk::test::CreateGridLog(db, dir.filePath("b.mdb"), rows);
     for (auto _ : state) {
         tnk::dataset::TDataSet ds;
