@@ -135,22 +135,32 @@ void TDXPrefixScanT::TraceCandidate()
     m_bestID = best;
 }
 
+namespace {
+
+// The last row of a trace: the best argument found, or that none matched. Both scanners end alike.
+void writeTraceResult(TTraceTable *grid, int32_t bestID, int bestReach, const QString &bestMask)
+{
+    if (!grid)
+        return;
+    const int last = grid->RowCount() - 1;
+    if (bestID != 0) {
+        grid->SetCell(2, last, QString::number(bestReach));
+        grid->SetCell(0, last, bestMask);
+        grid->SetCell(3, last, QStringLiteral("==========>"));
+        grid->SetCell(4, last, QStringLiteral("=====> ") + TraceText(10) + QStringLiteral(" <====== "));
+    } else {
+        grid->SetCell(2, last, QString());
+        grid->SetCell(0, last, TraceText(12) + QStringLiteral(" ===>"));
+        grid->SetCell(3, last, QString());
+        grid->SetCell(4, last, TraceText(11));
+    }
+}
+
+} // namespace
+
 void TDXPrefixScanT::TraceEnd()
 {
-    if (!m_grid)
-        return;
-    const int last = m_grid->RowCount() - 1;
-    if (m_bestID != 0) {
-        m_grid->SetCell(2, last, QString::number(m_bestReach));
-        m_grid->SetCell(0, last, m_bestMask);
-        m_grid->SetCell(3, last, QStringLiteral("==========>"));
-        m_grid->SetCell(4, last, QStringLiteral("=====> ") + TraceText(10) + QStringLiteral(" <====== "));
-    } else {
-        m_grid->SetCell(2, last, QString());
-        m_grid->SetCell(0, last, TraceText(12) + QStringLiteral(" ===>"));
-        m_grid->SetCell(3, last, QString());
-        m_grid->SetCell(4, last, TraceText(11));
-    }
+    writeTraceResult(m_grid, m_bestID, m_bestReach, m_bestMask);
 }
 
 // ---------------------------------------------------------------------------
@@ -227,20 +237,7 @@ void TCtryPrefixScanT::TraceCandidate()
 
 void TCtryPrefixScanT::TraceEnd()
 {
-    if (!m_grid)
-        return;
-    const int last = m_grid->RowCount() - 1;
-    if (m_bestID != 0) {
-        m_grid->SetCell(2, last, QString::number(m_bestReach));
-        m_grid->SetCell(0, last, m_bestMask);
-        m_grid->SetCell(3, last, QStringLiteral("==========>"));
-        m_grid->SetCell(4, last, QStringLiteral("=====> ") + TraceText(10) + QStringLiteral(" <====== "));
-    } else {
-        m_grid->SetCell(2, last, QString());
-        m_grid->SetCell(0, last, TraceText(12) + QStringLiteral(" ===>"));
-        m_grid->SetCell(3, last, QString());
-        m_grid->SetCell(4, last, TraceText(11));
-    }
+    writeTraceResult(m_grid, m_bestID, m_bestReach, m_bestMask);
 }
 
 // ---------------------------------------------------------------------------
