@@ -1,8 +1,10 @@
 #include "support/test_support.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <stdexcept>
 
 namespace tnk::test {
@@ -44,6 +46,19 @@ QByteArray TempHome::readFile(const QString &name) const
 QString sourceDir()
 {
     return QStringLiteral(TNK_TEST_SOURCE_DIR);
+}
+
+KillResult KillAfter(QProcess &child, qint64 nanos)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.nsecsElapsed() < nanos && child.state() == QProcess::Running) {
+    }
+    KillResult result;
+    result.wasRunning = child.state() == QProcess::Running;
+    child.kill();
+    result.finished = child.waitForFinished(10000);
+    return result;
 }
 
 } // namespace tnk::test

@@ -2,6 +2,9 @@
 
 #include <QString>
 #include <QTemporaryDir>
+#include <QtGlobal>
+
+class QProcess;
 
 namespace tnk::test {
 
@@ -27,5 +30,13 @@ private:
 
 // Folder of the test sources (fixtures live beside the tests).
 QString sourceDir();
+
+// Kills a child process `nanos` after this call, or sooner when it ends by itself: a busy wait, so that
+// the kill lands at the chosen moment without sleeping. Then waits for it to go.
+struct KillResult {
+    bool wasRunning = false; // the kill met a running process
+    bool finished = false;   // it went within ten seconds
+};
+KillResult KillAfter(QProcess &child, qint64 nanos);
 
 } // namespace tnk::test

@@ -108,14 +108,9 @@ TEST_F(UpgradeKill, AKilledUpgradeIsDoneByTheNextConnectWithEveryQSO)
         ASSERT_TRUE(fresh());
         QProcess child;
         ASSERT_TRUE(StartUpgrade(child, logFile, statFile)) << "run " << run;
-        const qint64 killAt = moment(random);
-        clock.restart();
-        while (clock.nsecsElapsed() < killAt && child.state() == QProcess::Running) {
-        }
-        const bool running = child.state() == QProcess::Running;
-        child.kill();
-        ASSERT_TRUE(child.waitForFinished(10000));
-        if (running && !child.readAllStandardOutput().contains("upgraded"))
+        const tnk::test::KillResult kill = tnk::test::KillAfter(child, moment(random));
+        ASSERT_TRUE(kill.finished);
+        if (kill.wasRunning && !child.readAllStandardOutput().contains("upgraded"))
             ++killedWhileUpgrading;
 
         DBForm().MTNKDB->SetDatabase(logFile);

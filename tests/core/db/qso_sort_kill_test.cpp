@@ -96,14 +96,9 @@ TEST(QsoSortKill, AKilledSortLeavesEveryQSOInASoundLog)
     for (int run = 0; run < 24; ++run) {
         QProcess child;
         ASSERT_TRUE(StartSort(child, file)) << "run " << run;
-        const qint64 killAt = moment(random);
-        clock.restart();
-        while (clock.nsecsElapsed() < killAt && child.state() == QProcess::Running) {
-        }
-        const bool stillSorting = child.state() == QProcess::Running;
-        child.kill();
-        ASSERT_TRUE(child.waitForFinished(10000));
-        if (stillSorting && !child.readAllStandardOutput().contains("sorted"))
+        const tnk::test::KillResult kill = tnk::test::KillAfter(child, moment(random));
+        ASSERT_TRUE(kill.finished);
+        if (kill.wasRunning && !child.readAllStandardOutput().contains("sorted"))
             ++killedWhileSorting;
 
         const LogState state = Inspect(file);

@@ -107,14 +107,9 @@ TEST_F(RestoreKill, AKilledRestoreLeavesOneOfTheTwoLogsWhole)
         ASSERT_TRUE(fresh());
         QProcess child;
         ASSERT_TRUE(StartRestore(child, archive, logFile)) << "run " << run;
-        const qint64 killAt = moment(random);
-        clock.restart();
-        while (clock.nsecsElapsed() < killAt && child.state() == QProcess::Running) {
-        }
-        const bool running = child.state() == QProcess::Running;
-        child.kill();
-        ASSERT_TRUE(child.waitForFinished(10000));
-        if (running && !child.readAllStandardOutput().contains("restored"))
+        const tnk::test::KillResult kill = tnk::test::KillAfter(child, moment(random));
+        ASSERT_TRUE(kill.finished);
+        if (kill.wasRunning && !child.readAllStandardOutput().contains("restored"))
             ++killedWhileRestoring;
 
         // As at start: the log opens under its name, and what a killed restore left goes.

@@ -4,7 +4,6 @@
 #include "platform/profile/profile_file.h"
 #include "support/test_support.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 
@@ -42,14 +41,9 @@ TEST(ProfileFileKill, AKilledWriteLeavesTheOldOrTheNewFile)
         ASSERT_TRUE(child.waitForStarted(10000));
         while (!child.canReadLine())
             ASSERT_TRUE(child.waitForReadyRead(10000));
-        const qint64 killAt = moment(random);
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.nsecsElapsed() < killAt && child.state() == QProcess::Running) {
-        }
-        ASSERT_EQ(child.state(), QProcess::Running) << child.readAllStandardError().toStdString();
-        child.kill();
-        ASSERT_TRUE(child.waitForFinished(10000));
+        const tnk::test::KillResult kill = tnk::test::KillAfter(child, moment(random));
+        ASSERT_TRUE(kill.wasRunning) << child.readAllStandardError().toStdString();
+        ASSERT_TRUE(kill.finished);
 
         const QByteArray after = home.readFile(QStringLiteral("TARNWIK5.INI"));
         if (after != longFile && after != shortFile)
