@@ -29,6 +29,11 @@ TStationSeam defaults()
     s.CreateRotorDisplay = notAvailable("Rotor");
     s.OpenTransceiverWindow = notAvailable("Transceiver");
     s.OpenRelayWindow = notAvailable("Relais-Transceiver");
+    s.TransEnsureStarted = answer(false);
+    s.TransGetQRG = answer<qint32>(0);
+    s.TransGetLogMode = answer(QString());
+    s.IsTRXManagerControl = answer(false);
+    s.PSKGetFrequency = answer<double, QString *>(0.0);
     return s;
 }
 

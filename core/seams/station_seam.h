@@ -27,6 +27,13 @@ struct TStationSeam {
     std::function<void()> CreateRotorDisplay;
     std::function<void()> OpenTransceiverWindow;
     std::function<void()> OpenRelayWindow;
+    // What the QSO entry takes from the station: the transceiver's frequency (Hz, 0 unknown) and log
+    // mode once its link runs, and the PSK program's frequency (kHz, 0 unknown) with its mode.
+    std::function<bool()> TransEnsureStarted;
+    std::function<qint32()> TransGetQRG;
+    std::function<QString()> TransGetLogMode;
+    std::function<bool()> IsTRXManagerControl;
+    std::function<double(QString *mode)> PSKGetFrequency;
 };
 
 TStationSeam &StationSeam();

@@ -24,6 +24,10 @@ void RegisterStationServices()
     seam.FreeTransControl = [] { FreeTransControl(); };
     seam.CloseTransceiverTrace = [] { CloseTraceWindow(); };
     seam.OpenRelayWindow = [] { OpenRelayWindow(); };
+    seam.TransEnsureStarted = [] { return GetTransControl()->EnsureStarted(); };
+    seam.TransGetQRG = [] { return GetTransControl()->GetQRG(); };
+    seam.TransGetLogMode = [] { return GetTransControl()->GetLogMode().left(20); };
+    seam.IsTRXManagerControl = [] { return IsTRXManagerControl(); };
     ConnectTraceWindow();
 
     TTransControlNotices &notices = TransControlNotices();

@@ -1,0 +1,318 @@
+#pragma once
+
+// The rules of the QSO entry window, apart from its form so that they run headless: the data sets of
+// the QSO being entered or edited, its call-book row and its worked QTH; the mode of the entry; the
+// options from the window's settings; the defaults of a new QSO; the hand-over of the transceiver's
+// frequency and mode; the input rules of call, band, mode and reports; and the choice of the worked
+// QTH. The form binds its controls to the data sets and shows the lists kept here.
+
+#include "platform/dataset/dataset.h"
+#include "qso/qso_entry_services.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TTKCtryInfo;
+
+enum TQSOEntryMode : quint8 { QSOModeNone = 0, QSOModeNew = 1, QSOModeEdit = 2, QSOModeDelete = 3 };
+
+// How a worked QTH comes to be chosen; 0 and 1 make an empty new QTH, 2 to 4 a copy of the current.
+enum TQTHChoice : int {
+    QTHByProgram = 0,
+    QTHForNewCall = 1,
+    QTHNameTyped = 2,
+    QTHForChangedValues = 3,
+    QTHForCorrectedCall = 4
+};
+
+// Bits of P_SOURCEIND: the country values the operator overrode.
+enum TQTHOverride : qint32 {
+    OverRegion = 1,
+    OverDXCC = 2,
+    OverContinent = 4,
+    OverWAE = 8,
+    OverWAZ = 16,
+    OverITU = 32,
+    OverTimeDiff = 64,
+    OverLongitude = 128,
+    OverLatitude = 256
+};
+
+// The worked QTH's values when it was last chosen; the save compares against them.
+struct TQTHSnapshot {
+    QString IOTA;
+    QString DXCC;
+    QString Region;
+    QString SubRegion;
+    QString Locator;      // upper case, for the change test
+    QString LocatorShown; // the value last shown
+    double Longitude = 0;
+    double Latitude = 0;
+    QString QTH;
+};
+
+// An entry of a list the form shows, with the row id it stands for.
+struct TListEntry {
+    QString Text;
+    qint32 Id = 0;
+};
+
+// The options of the window, each under its settings key.
+struct TQSOEntryOptions {
+    bool DupCheck = false;
+    bool ModeMakesQSODup = false;
+    bool DupCheckMsg = true;
+    bool RealTime = true;
+    bool AutoNumberRSTS = false;
+    bool AutoUpdateMap = false;
+    bool AccessCD = true;
+    bool UTCTime = true;
+    bool NoTXMode = false;
+    bool AutoMode = false;
+    bool SATMode = false;
+    bool WarnOnNewQTHNeeded = false;
+    qint32 ColorofFirstQSO = 0;
+};
+
+class TQSOEntry : public QObject {
+    Q_OBJECT
+public:
+    // The data sets on the log connection; nothing is opened yet.
+    explicit TQSOEntry(QObject *parent = nullptr);
+    ~TQSOEntry() override;
+
+    tnk::dataset::TDataSet &LogBook() { return *m_logBook; }
+    tnk::dataset::TDataSet &CallBook() { return *m_callBook; }
+    tnk::dataset::TDataSet &PQTH() { return *m_pqth; }
+    tnk::dataset::TDataSet &PQTHLIST() { return *m_pqthList; }
+    tnk::dataset::TDataSet &PrevQSO() { return *m_prevQSO; }
+
+    // ---- settings ---------------------------------------------------------------------------
+    // The section's name=value lines: the form hands in its window settings' lines, so that one
+    // store is written; without them the entry keeps its own, read from and written to the settings
+    // file.
+    void UseSettingsValues(QStringList *values) { m_values = values ? values : &m_ownValues; }
+    // Reads the section (empty: "QSO_Edit") into the entry's own lines; the section is "QSO_Edit"
+    // afterwards.
+    void LoadSettingsSection(const QString &section);
+    // Reads the options and values of the window, as creating it does.
+    void ReadSettings();
+    // Stores the options and values into the lines (command 100 and closing).
+    void SaveWindowSettings();
+    // Writes the lines of the entry's own store to the settings file's section "QSO_Edit".
+    void WriteSettingsSection();
+    QString SettingsValue(const QString &name) const;
+    void SetSettingsValue(const QString &name, const QString &value);
+    QString Section() const { return m_section; }
+
+    // ---- mode and data sets -----------------------------------------------------------------
+    void SetQSOMode(TQSOEntryMode mode);
+    void EnterNewMode(bool on);
+    void EnterEditMode(bool on);
+    void EnterDeleteMode(bool on);
+    bool IsNewMode() const { return QSOMode == QSOModeNew; }
+    bool IsEditMode() const { return QSOMode == QSOModeEdit; }
+    bool IsDeleteMode() const { return QSOMode == QSOModeDelete; }
+    void EditLogBook();
+    void EditCallBook();
+    void EditPQTH();
+
+    // The deferred start, run by the first mode switch; returns the notebook page to show first.
+    int InitializeForm();
+    void ApplyQSOMode();
+    // Back to an empty entry (in new mode, or with force).
+    void ResetEntry(bool force);
+    // False (after "EQnoQSO", LogBook closed) when the QSO is gone; throws TNKException when its
+    // call-book row is missing outside delete mode.
+    bool LoadQSO(qint32 qsoNr);
+    void RememberLoadedQSO();
+    void ApplyNewQSODefaults();
+    // The caption from the own station, the mode and an extra text.
+    QString Caption(const QString &extra = QString());
+    void UpdateCaption(const QString &extra = QString());
+
+    void SetRealTime(bool on);
+    void SetEndTimeRunning(bool on);
+    // Local time, or with UTCTime the computer clock less ProgramUtcOffset (never the simulated clock).
+    void CurrentQSODateTime(QDate &date, QTime &time) const;
+    void TakeCurrentTime();
+    // The transceiver's (or the PSK program's) frequency and mode into a new QSO; the frequency in Hz,
+    // 0 when none was taken.
+    qint32 TakeRigFrequency();
+    // A spot's call and frequency text (kHz) into the new QSO.
+    void TakeSpot(const QString &call, const QString &frequencyText);
+
+    // ---- input rules ------------------------------------------------------------------------
+    // Throws TNKInputError "QSOEING: Call is not valid" when the call is not accepted.
+    void ValidateCall(const QString &call);
+    // Both report fields fitted to the mode; a field named in skipField (L_RSTR or L_RSTS, the one
+    // the operator is in) is left alone.
+    void NormalizeRSTs(const QString &modeName, const QString &skipField = QString());
+    // Leaving the band box on the entry of that name (empty: nothing chosen).
+    void BandBoxLeft(const QString &bandName);
+    // Leaving the mode box on the entry of that name.
+    void ModeBoxLeft(const QString &modeName);
+    // The band id of L_QRG, or L_BANDID when the QRG lies in no band.
+    qint32 BandOfQRG();
+    void AnalyseCall(const QString &call);
+    // The number of candidate entities of CurrentCall on L_DATE (0 without country engine).
+    int CountryLookup();
+
+    // ---- worked QTH -------------------------------------------------------------------------
+    void ReloadStationQTHs();
+    void FillQTHLists();
+    void ChooseQTH(const QString &name, int kind);
+    void ChooseQTHByName(const QString &name, int kind);
+    void SelectQTH(qint32 qthId);
+    void CreateQTH(const QString &name, int kind);
+    qint32 FindSameQTH();
+    void TakeQTHSnapshot();
+    void FillDXCCList(const QString &dxccToSelect);
+    void FillRegionList();
+    qint32 UpdateOverrideBits(qint32 bits);
+    void UpdateSourceInd();
+    void StoreRegionAbbr(const QString &text);
+    // Writes the engine's values into the columns whose override bit is clear, each only when it
+    // differs.
+    void ApplyCountryValues(qint32 overrideBits);
+    // The reaction to a changed P_QTHNAME (the name typed); the QTH-name list's pick is ChooseQTH
+    // with kind 0.
+    void QTHNameChanged();
+    static bool TextsDiffer(const QString &a, const QString &b);
+    static int IndexOfRegionKey(const QString &text, const QStringList &list);
+
+    // ---- state --------------------------------------------------------------------------------
+    TQSOEntryMode QSOMode = QSOModeNone;
+    qint32 QSONrToLoad = 0;
+    QString CurrentCall;
+    QString BaseCall;
+    qint16 CtryCandidates = 0;
+    QDateTime CtryLookupDate;
+    bool BaseCallIsCountryCall = false;
+    qint32 CallPrefixNr = 0;
+    qint32 LastBandID = 1;
+    qint32 LastModeID = 9;
+    QDate LastQSODate;
+    QTime LastQSOTime;
+    QTime LastEndTime; // invalid: none yet
+    QString SatModeUsed;
+    QString SatName;
+    QString LastRSTR = QStringLiteral("59");
+    QString LastRSTS = QStringLiteral("59");
+    QString DefaultRSTR = QStringLiteral("599");
+    QString DefaultRSTS = QStringLiteral("599");
+    qint32 LastRSTSNr = 0;
+    qint32 LastQRG = 0;
+    qint32 AcceptedQRG = 0;
+    qint32 AcceptedBandID = 0;
+    qint32 OldCallID = 0;
+    qint32 OldQTHID = 0;
+    qint32 OldQSLReceived = 0;
+    qint32 OldQSLSent = 0;
+    qint32 OldBandID = 0;
+    qint32 OldModeID = 0;
+    QDateTime OldDate;
+    QDateTime OldTime;
+    QString OldDXCC;
+    TQTHSnapshot QTHSnapshot;
+    std::unique_ptr<TEntryStatCheck> StatCheck;
+    qint32 TickTimer = -1;
+    QDate LastTickDate;
+    bool InputRejected = false;
+    bool LogChanged = false;
+    bool FirstQSO = false;
+    bool FromRound = false;
+    bool RoundEntry = false;
+    bool EndTimeRunning = false;
+    int PrevQSOCount = 0;
+    int NotebookPage = 0;
+    TQSOEntryOptions Options;
+
+    // Re-entry and phase flags.
+    bool Initialized = false;
+    bool Closing = false;
+    bool ReloadPending = false;
+    bool DataReady = false;
+    bool Updating = false;
+    bool Posting = false;
+    bool SettingDefaults = false;
+    bool RigModeSetting = false;
+    bool QRGChecking = false;
+    bool QTHChoosing = false;
+    bool QTHCreating = false;
+    bool QTHCopying = false;
+    bool QTHNameChanging = false;
+
+    // The lists the form shows.
+    std::vector<TListEntry> QTHNameList; // P_QTHNAME of the station's QTHs
+    std::vector<TListEntry> QTHList;     // P_QTH of the same rows
+    QStringList DXCCList;
+    int DXCCIndex = -1;
+    QStringList RegionList; // "abbreviation=name"
+    int RegionIndex = -1;
+    QString CountryName;
+    bool TRXManagerButtonVisible = false;
+
+    // What is not built here yet: the call-changed reaction (posted after L_CALL changed outside
+    // Updating), the offer to save unsaved changes, the save, and the band/QRG check. Each does
+    // nothing until it is set.
+    std::function<void()> CallChanged;
+    std::function<void()> AskSaveChanges;
+    std::function<void()> SaveQSO;
+    std::function<void(bool raiseWhenInvalid)> BandQRGCheck;
+    // The country engine, or none (the default takes the program's engine once the country database
+    // is open).
+    std::function<TTKCtryInfo *()> CountryEngine;
+    // The operator's answer to the QTH-name question (default: the dialog hooks' Yes/No box).
+    std::function<bool(const QString &text)> Confirm;
+
+signals:
+    void CaptionChanged(const QString &caption);
+    // The form moves the focus to its first entry field.
+    void FocusFirstEntry();
+    // The form focuses the call field (a call was refused).
+    void FocusCallField();
+    // The read-only and colour state of the date and time fields may have changed.
+    void TimeEditingChanged();
+    // The entry was reset or loaded: the form shows band, mode and the lists again.
+    void EntryReloaded();
+    void QTHListsChanged();
+    void SaveEnabled(bool on);
+
+private:
+    void BuildDataSets();
+    void NewLogBookRow(tnk::dataset::TDataSet &ds);
+    void CallFieldChanged();
+    void PQTHBeforePost(tnk::dataset::TDataSet &ds);
+    void QTHNameFieldChanged();
+    TTKCtryInfo *Engine();
+    bool ReadBool(const QString &name, bool def) const;
+    qint32 ReadInteger(const QString &name, qint32 def) const;
+    void WriteBool(const QString &name, bool value);
+    void WriteInteger(const QString &name, qint32 value);
+    QVariant Value(tnk::dataset::TDataSet &ds, const char *field) const;
+    void Set(tnk::dataset::TDataSet &ds, const char *field, const QVariant &value);
+
+    tnk::dataset::TDataSet *m_logBook;
+    tnk::dataset::TDataSet *m_callBook;
+    tnk::dataset::TDataSet *m_pqth;
+    tnk::dataset::TDataSet *m_pqthList;
+    tnk::dataset::TDataSet *m_prevQSO;
+    QStringList m_ownValues;
+    QStringList *m_values = &m_ownValues;
+    QString m_section = QStringLiteral("QSO_Edit");
+};
+
+// The base call of the call the QSO entry analysed last (at most 10 characters): the main window's
+// internet-callbook button looks it up.
+QString &InternetCallbookCall();
+
+// The QSO list select over the stored query QSO (the previous QSOs and the new-QSO list use it).
+QString BuildQSOListSelect();
