@@ -9,10 +9,12 @@
 #include "qso/callbook.h"
 #include "qso/qso_groups.h"
 #include "qso/ui/own_station_dialog.h"
+#include "qso/ui/qso_edit.h"
 
 void RegisterQsoServices()
 {
     QsoSeam().EditOwnStationConditions = [] { EditOwnStationConditions(); };
+    QsoSeam().OpenQSOEntryWindow = [](const QString &configName) { OpenQSOEntryWindow(configName); };
     QSOGroupMessageSender() = [](QObject *listener, qint32 groupId) {
         tnk::messages::send(listener, MsgQSOGroupChanged, 0, groupId);
     };

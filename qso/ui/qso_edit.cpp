@@ -1,0 +1,494 @@
+#include "qso/ui/qso_edit.h"
+
+#include "core/base/dialog_hooks.h"
+#include "core/base/translate.h"
+#include "core/shell/main_window.h"
+#include "core/widgets/messages.h"
+#include "core/widgets/window_settings.h"
+#include "country/band_list.h"
+#include "country/mode_list.h"
+#include "platform/dataset/widgets/binder.h"
+#include "platform/messages/window_messages.h"
+#include "qso/logging.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTimeEdit>
+
+using tnk::dataset::TDataBinder;
+
+namespace {
+
+QPointer<TQSOEdit> &windowCell()
+{
+    static QPointer<TQSOEdit> window;
+    return window;
+}
+
+QString S(const char *text)
+{
+    return QString::fromLatin1(text);
+}
+
+} // namespace
+
+QString &QSOEditSectionName()
+{
+    static QString name;
+    return name;
+}
+
+TQSOEdit::TQSOEdit(QWidget *parent) : TTNKBaseForm(parent)
+{
+    setObjectName(S("TQSOEdit"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    m_entry = new TQSOEntry(this);
+    m_settings = new TFormINI(this);
+    const QString section = QSOEditSectionName().left(80);
+    m_settings->SetSection(section.isEmpty() ? S("QSO_Edit") : section);
+    m_settings->SetGroup(S("EDITQSO"));
+    SetFormINI(m_settings);
+    m_settings->ReadIni();
+    m_settings->SetSection(S("QSO_Edit"));
+    m_entry->UseSettingsValues(&m_settings->Values());
+    m_entry->ReadSettings();
+    BuildControls();
+    RefreshBandModeLists();
+
+    connect(m_entry, &TQSOEntry::CaptionChanged, this, &QWidget::setWindowTitle);
+    connect(m_entry, &TQSOEntry::FocusFirstEntry, this, &TQSOEdit::FocusFirstEntry);
+    connect(m_entry, &TQSOEntry::FocusCallField, this, [this] { m_call->setFocus(); });
+    connect(m_entry, &TQSOEntry::EntryReloaded, this, &TQSOEdit::ShowBandAndMode);
+    connect(m_entry, &TQSOEntry::TimeEditingChanged, this, &TQSOEdit::ShowTimeEditing);
+    connect(m_entry, &TQSOEntry::SaveEnabled, m_save, &QWidget::setEnabled);
+    m_entry->CallChanged = [this] {
+        // Call handling is not built yet; the call stays as typed.
+        qCDebug(lcQso) << "call changed:" << m_entry->LogBook().FieldByName(S("L_CALL")).AsString();
+    };
+    tnk::messages::post(this, MsgProgramCommand, 2, 0);
+}
+
+TQSOEdit::~TQSOEdit()
+{
+    m_entry->Closing = true;
+    if (windowCell() == this)
+        windowCell() = nullptr;
+}
+
+void TQSOEdit::BuildControls()
+{
+    auto *grid = new QFormLayout(this);
+    const auto line = [this](const char *name) {
+        auto *edit = new QLineEdit(this);
+        edit->setObjectName(S(name));
+        edit->installEventFilter(this);
+        return edit;
+    };
+    m_call = line("LCallEdit");
+    m_band = new QComboBox(this);
+    m_band->setObjectName(S("LBandEdit"));
+    m_band->installEventFilter(this);
+    m_mode = new QComboBox(this);
+    m_mode->setObjectName(S("LModeEdit"));
+    m_mode->installEventFilter(this);
+    m_rstr = line("LRSTREdit");
+    m_rsts = line("LRSTSEdit");
+    m_qrg = line("LQRGEdit");
+    QLineEdit *op = line("LOperatorEdit");
+    m_date = new QDateEdit(this);
+    m_date->setObjectName(S("LDateEdit"));
+    m_date->installEventFilter(this);
+    m_start = new QTimeEdit(this);
+    m_start->setObjectName(S("LStartEdit"));
+    m_start->setDisplayFormat(S("HH.mm.ss"));
+    m_start->installEventFilter(this);
+    m_end = new QTimeEdit(this);
+    m_end->setObjectName(S("LEndEdit"));
+    m_end->setDisplayFormat(S("HH.mm.ss"));
+    m_end->installEventFilter(this);
+    QLineEdit *qthName = line("PQTHNameEdit");
+    QLineEdit *qth = line("PQTHEdit");
+    m_save = new QPushButton(S("Speichern"), this);
+    m_save->setObjectName(S("SaveBtn"));
+
+    grid->addRow(S("Rufzeichen"), m_call);
+    grid->addRow(S("Band"), m_band);
+    grid->addRow(S("Mode"), m_mode);
+    grid->addRow(S("QRG"), m_qrg);
+    grid->addRow(S("RST empf."), m_rstr);
+    grid->addRow(S("RST ges."), m_rsts);
+    grid->addRow(S("Datum"), m_date);
+    grid->addRow(S("Beginn"), m_start);
+    grid->addRow(S("Ende"), m_end);
+    grid->addRow(S("Name"), op);
+    grid->addRow(S("QTH-Name"), qthName);
+    grid->addRow(S("QTH"), qth);
+    grid->addRow(m_save);
+
+    m_logBinder = new TDataBinder(&m_entry->LogBook(), this);
+    m_logBinder->BindEdit(m_call, S("L_CALL"), true);
+    m_logBinder->BindEdit(m_rstr, S("L_RSTR"));
+    m_logBinder->BindEdit(m_rsts, S("L_RSTS"));
+    m_logBinder->BindEdit(m_qrg, S("L_QRG"));
+    m_logBinder->BindEdit(op, S("L_OPERATOR"));
+    m_logBinder->BindDateTime(m_date, S("L_DATE"));
+    m_logBinder->BindDateTime(m_start, S("L_TIME"));
+    m_logBinder->BindDateTime(m_end, S("L_DURATION"));
+    m_logBinder->OnError = [](const QString &message) { ShowErrorMessage(message); };
+    m_qthBinder = new TDataBinder(&m_entry->PQTH(), this);
+    m_qthBinder->BindEdit(qthName, S("P_QTHNAME"));
+    m_qthBinder->BindEdit(qth, S("P_QTH"));
+    m_qthBinder->OnError = [](const QString &message) { ShowErrorMessage(message); };
+
+    connect(m_save, &QPushButton::clicked, this,
+            [this] { tnk::messages::post(this, MsgProgramCommand, 1005, 0); });
+    setTabOrder(m_call, m_band);
+    setTabOrder(m_band, m_mode);
+    setTabOrder(m_mode, m_qrg);
+    setTabOrder(m_qrg, m_rstr);
+    setTabOrder(m_rstr, m_rsts);
+}
+
+QWidget *TQSOEdit::FirstEntryControl() const
+{
+    return m_call;
+}
+
+void TQSOEdit::FocusFirstEntry()
+{
+    if (QWidget *first = FirstEntryControl())
+        first->setFocus();
+}
+
+void TQSOEdit::RefreshBandModeLists()
+{
+    TTKBand &bands = GetBandList();
+    if (bands.Bands.Count() != m_bandListCount) {
+        m_band->clear();
+        for (int i = 0; i < bands.Bands.Count(); ++i)
+            m_band->addItem(bands.Bands.Strings(i));
+        m_bandListCount = bands.Bands.Count();
+    }
+    TTKMode &modes = GetModeList();
+    if (modes.Modes.Count() != m_modeListCount) {
+        m_mode->clear();
+        for (int i = 0; i < modes.Modes.Count(); ++i)
+            m_mode->addItem(modes.Modes.Strings(i));
+        m_modeListCount = modes.Modes.Count();
+    }
+}
+
+void TQSOEdit::ShowBandAndMode()
+{
+    TQSOEntry &e = *m_entry;
+    if (!e.LogBook().Active())
+        return;
+    const auto id = [&e](const char *field) { return qint32(e.LogBook().FieldByName(S(field)).AsInteger()); };
+    m_mode->setCurrentIndex(GetModeList().IndexOfID(id("L_MODEID")));
+    m_band->setCurrentIndex(GetBandList().IndexOfID(id("L_BANDID")));
+}
+
+void TQSOEdit::ShowTimeEditing()
+{
+    const TQSOEntry &e = *m_entry;
+    const bool clockRuns = e.IsNewMode() && e.Options.RealTime;
+    m_date->setReadOnly(clockRuns);
+    if (clockRuns) {
+        m_end->setReadOnly(true);
+    } else {
+        m_start->setReadOnly(false);
+        if (e.EndTimeRunning)
+            m_end->setReadOnly(false);
+    }
+    m_start->setStyleSheet(e.Options.RealTime ? S("background: yellow") : QString());
+    m_end->setStyleSheet(e.EndTimeRunning || !e.Options.RealTime ? QString() : S("color: red"));
+}
+
+void TQSOEdit::WritePending()
+{
+    try {
+        if (m_entry->LogBook().IsEditing())
+            m_logBinder->UpdateRecord();
+        if (m_entry->PQTH().IsEditing())
+            m_qthBinder->UpdateRecord();
+    } catch (const std::exception &e) {
+        ShowErrorMessage(QString::fromUtf8(e.what()));
+    }
+}
+
+void TQSOEdit::HandleProgramCommand(tnk::messages::WParam code, tnk::messages::LParam lParam)
+{
+    TQSOEntry &e = *m_entry;
+    switch (code) {
+    case 23:
+        e.TakeRigFrequency();
+        break;
+    case 1002:
+        m_mode->showPopup();
+        break;
+    case 1003:
+        m_band->showPopup();
+        break;
+    case 1004:
+        if (e.CallChanged)
+            e.CallChanged();
+        break;
+    case 1005:
+        focusNextChild();
+        QCoreApplication::processEvents();
+        WritePending();
+        if (e.SaveQSO)
+            e.SaveQSO();
+        break;
+    case 1007:
+        QCoreApplication::processEvents();
+        e.ResetEntry(false);
+        break;
+    default:
+        TTNKBaseForm::HandleProgramCommand(code, lParam);
+    }
+}
+
+void TQSOEdit::StoreProperties()
+{
+    m_entry->SaveWindowSettings();
+}
+
+bool TQSOEdit::PreviewKey(QObject *control, QKeyEvent *event)
+{
+    TQSOEntry &e = *m_entry;
+    const bool box = control == m_band || control == m_mode;
+    switch (event->key()) {
+    case Qt::Key_F10:
+        tnk::messages::post(this, MsgProgramCommand, 1005, 0);
+        return true;
+    case Qt::Key_Escape:
+        WritePending();
+        if (e.IsNewMode())
+            e.ResetEntry(true);
+        else
+            e.EnterNewMode(true);
+        m_logBinder->Refresh();
+        m_qthBinder->Refresh();
+        return true;
+    case Qt::Key_F8:
+        WritePending();
+        e.TakeCurrentTime();
+        return true;
+    case Qt::Key_F9:
+        e.SetEndTimeRunning(!e.EndTimeRunning);
+        return true;
+    case Qt::Key_Tab:
+        if (!box || (event->modifiers() & Qt::ControlModifier))
+            return false;
+        [[fallthrough]];
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        focusNextChild();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TQSOEdit::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && PreviewKey(watched, static_cast<QKeyEvent *>(event)))
+        return true;
+    if (event->type() == QEvent::FocusOut && m_entry->LogBook().IsEditing()) {
+        if (watched == m_band)
+            m_entry->BandBoxLeft(m_band->currentText());
+        else if (watched == m_mode)
+            m_entry->ModeBoxLeft(m_mode->currentText());
+        if (watched == m_band || watched == m_mode) {
+            m_logBinder->Refresh();
+            ShowBandAndMode();
+        }
+    }
+    return TTNKBaseForm::eventFilter(watched, event);
+}
+
+void TQSOEdit::keyPressEvent(QKeyEvent *event)
+{
+    if (!PreviewKey(this, event))
+        TTNKBaseForm::keyPressEvent(event);
+}
+
+void TQSOEdit::closeEvent(QCloseEvent *event)
+{
+    TQSOEntry &e = *m_entry;
+    e.Closing = true;
+    try {
+        if (e.AskSaveChanges)
+            e.AskSaveChanges();
+    } catch (const std::exception &ex) {
+        // Closing always goes on; what could not be saved was reported by the save.
+        qCWarning(lcQso) << "saving on close:" << ex.what();
+    }
+    e.SaveWindowSettings();
+    m_settings->StoreWindowPos(this);
+    m_settings->WriteIni();
+    event->accept();
+    TTNKBaseForm::closeEvent(event);
+}
+
+// ---- entry points -----------------------------------------------------------------------------
+
+TQSOEdit *QSOEditWindow()
+{
+    return windowCell();
+}
+
+bool CreateQSOEditForm()
+{
+    if (windowCell())
+        return true;
+    try {
+        auto *window = new TQSOEdit;
+        windowCell() = window;
+        if (TMainForm *main = MainForm())
+            main->AddMdiChild(window);
+        window->Entry().EnterNewMode(true);
+        QCoreApplication::processEvents();
+        return true;
+    } catch (const std::exception &e) {
+        qCWarning(lcQso) << "QSO entry window:" << e.what();
+        if (TQSOEdit *window = windowCell()) {
+            if (auto *sub = qobject_cast<QMdiSubWindow *>(window->parentWidget()))
+                delete sub;
+            else
+                delete window;
+        }
+        ShowErrorMessage(TranslateText(S("EQCreatWnd")));
+        return false;
+    }
+}
+
+TQSOEdit *QSOEditForm()
+{
+    CreateQSOEditForm();
+    return windowCell();
+}
+
+namespace {
+
+void ShowWindow(TQSOEdit *window)
+{
+    if (!window->Entry().DataReady)
+        return;
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(window->parentWidget())) {
+        sub->showNormal();
+        if (sub->mdiArea())
+            sub->mdiArea()->setActiveSubWindow(sub);
+    } else {
+        window->show();
+        window->raise();
+        window->activateWindow();
+    }
+}
+
+bool OpenNew(const QString &sectionName)
+{
+    QSOEditSectionName() = sectionName.isEmpty() ? S("QSO_Edit") : sectionName.left(80);
+    if (!CreateQSOEditForm())
+        return false;
+    TQSOEntry &e = windowCell()->Entry();
+    e.ReloadPending = true;
+    e.EnterNewMode(true);
+    return true;
+}
+
+} // namespace
+
+bool OpenQSOEntryWindow(const QString &sectionName)
+{
+    if (!OpenNew(sectionName))
+        return false;
+    ShowWindow(windowCell());
+    return true;
+}
+
+bool NewQSOFromSpot(const QString &call, const QString &frequencyText)
+{
+    if (!OpenNew(QString()))
+        return false;
+    TQSOEdit *window = windowCell();
+    window->Entry().TakeSpot(call.left(20), frequencyText.left(20));
+    window->ShowBandAndMode();
+    ShowWindow(window);
+    return true;
+}
+
+bool OpenQSOFromRound(const QString &call, qint32 qsoNr)
+{
+    if (!OpenNew(QString()))
+        return false;
+    TQSOEdit *window = windowCell();
+    TQSOEntry &e = window->Entry();
+    e.SetRealTime(true);
+    e.RoundEntry = true;
+    if (qsoNr <= 0) {
+        e.EditLogBook();
+        e.LogBook().FieldByName(S("L_CALL")).SetValue(call.left(20));
+    } else {
+        e.ReloadPending = true;
+        e.QSONrToLoad = qsoNr;
+        e.EnterEditMode(true);
+        e.EditLogBook();
+        window->FocusFirstEntry();
+    }
+    ShowWindow(window);
+    return true;
+}
+
+bool EditQSO(qint32 qsoNr)
+{
+    QPointer<QMdiSubWindow> previous;
+    if (TMainForm *main = MainForm())
+        previous = main->MdiArea()->activeSubWindow();
+    const bool existed = windowCell() != nullptr;
+    if (!CreateQSOEditForm())
+        return false;
+    QPointer<TQSOEdit> window = windowCell();
+    try {
+        TQSOEntry &e = window->Entry();
+        e.ReloadPending = true;
+        e.QSONrToLoad = qsoNr;
+        e.EnterEditMode(true);
+        window->FocusFirstEntry();
+        ShowWindow(window);
+        return true;
+    } catch (const std::exception &ex) {
+        qCWarning(lcQso) << "QSO" << qsoNr << "not opened:" << ex.what();
+    }
+    if (window) {
+        if (existed) {
+            TQSOEntry &e = window->Entry();
+            e.QSOMode = QSOModeNew;
+            e.ResetEntry(true);
+            e.UpdateCaption();
+        } else {
+            window->Entry().Closing = true;
+            auto *sub = qobject_cast<QMdiSubWindow *>(window->parentWidget());
+            if (sub)
+                delete sub;
+            else
+                delete window.data();
+        }
+    }
+    if (previous && previous->mdiArea()) {
+        previous->show();
+        previous->mdiArea()->setActiveSubWindow(previous);
+    }
+    return false;
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+// The QSO entry window: a thin form over TQSOEntry (qso/qso_entry.h), which holds the rules. At most
+// one window exists; it is made by the entry points below and freed when it closes.
+
+#include "core/widgets/base_forms.h"
+#include "qso/qso_entry.h"
+
+#include <QPointer>
+
+class QComboBox;
+class QDateEdit;
+class QLineEdit;
+class QPushButton;
+class QTimeEdit;
+class TFormINI;
+
+namespace tnk::dataset {
+class TDataBinder;
+}
+
+class TQSOEdit : public TTNKBaseForm {
+    Q_OBJECT
+public:
+    explicit TQSOEdit(QWidget *parent = nullptr);
+    ~TQSOEdit() override;
+
+    TQSOEntry &Entry() { return *m_entry; }
+    TFormINI *FormSettings() const { return m_settings; }
+    // The entry field first in the operator's order.
+    QWidget *FirstEntryControl() const;
+    void FocusFirstEntry();
+    // The band and mode boxes select the entries of L_BANDID and L_MODEID.
+    void ShowBandAndMode();
+    // Refills the boxes when the band or mode list changed size.
+    void RefreshBandModeLists();
+
+protected:
+    void HandleProgramCommand(tnk::messages::WParam code, tnk::messages::LParam lParam) override;
+    void StoreProperties() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void BuildControls();
+    // A key of the window's preview; true when handled.
+    bool PreviewKey(QObject *control, QKeyEvent *event);
+    void ShowTimeEditing();
+    void WritePending();
+
+    TQSOEntry *m_entry;
+    TFormINI *m_settings;
+    tnk::dataset::TDataBinder *m_logBinder = nullptr;
+    tnk::dataset::TDataBinder *m_qthBinder = nullptr;
+    QLineEdit *m_call = nullptr;
+    QComboBox *m_band = nullptr;
+    QComboBox *m_mode = nullptr;
+    QLineEdit *m_rstr = nullptr;
+    QLineEdit *m_rsts = nullptr;
+    QLineEdit *m_qrg = nullptr;
+    QDateEdit *m_date = nullptr;
+    QTimeEdit *m_start = nullptr;
+    QTimeEdit *m_end = nullptr;
+    QPushButton *m_save = nullptr;
+    int m_bandListCount = 0;
+    int m_modeListCount = 0;
+};
+
+// The section the next window reads its settings from ("QSO_Edit" when empty; at most 80 characters).
+QString &QSOEditSectionName();
+// The open window, or none.
+TQSOEdit *QSOEditWindow();
+// True when the window exists; otherwise makes it (as an MDI child of the main window when there is
+// one) in new mode. "EQCreatWnd" and false when that fails.
+bool CreateQSOEditForm();
+// CreateQSOEditForm, then the window (none when it could not be made).
+TQSOEdit *QSOEditForm();
+// The main menu and the desktop: the window on an empty new QSO; false when it could not be made.
+bool OpenQSOEntryWindow(const QString &sectionName);
+// The DX spot window: a new QSO with the spot's call and frequency (kHz text).
+bool NewQSOFromSpot(const QString &call, const QString &frequencyText);
+// Log views and statistics windows: the stored QSO in edit mode. On failure a window that existed
+// returns to an empty new QSO, one made for this call is freed, and the previously active MDI child
+// comes back.
+bool EditQSO(qint32 qsoNr);
+// The round window: a new QSO of the call (qsoNr 0 or less) or the stored QSO, the end time following
+// the clock.
+bool OpenQSOFromRound(const QString &call, qint32 qsoNr);
