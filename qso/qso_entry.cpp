@@ -2,6 +2,7 @@
 
 #include "core/base/dialog_hooks.h"
 #include "core/base/exceptions.h"
+#include "core/base/program_environment.h"
 #include "core/base/program_values.h"
 #include "core/base/settings_file.h"
 #include "core/base/translate.h"
@@ -17,7 +18,11 @@
 #include "qso/logging.h"
 #include "qso/qso_input_rules.h"
 
+#include <QDir>
+#include <QFile>
 #include <QMetaObject>
+#include <QRegularExpression>
+#include <QTextStream>
 
 using tnk::dataset::DataSetState;
 using tnk::dataset::TDataSet;
@@ -57,6 +62,44 @@ class TQSONotLoaded : public TNKException {
 public:
     explicit TQSONotLoaded(qint32 nr) : TNKException(QStringLiteral("QSO %1 not loaded").arg(nr)) {}
 };
+
+// A file of the program folder whose name matches without regard to case; the name itself when none.
+QString ProgramFile(const QString &name)
+{
+    const QDir dir(ProgramDir());
+    const QStringList found =
+        dir.entryList(QDir::Files)
+            .filter(QRegularExpression(QStringLiteral("^%1$").arg(QRegularExpression::escape(name)),
+                                       QRegularExpression::CaseInsensitiveOption));
+    return dir.filePath(found.isEmpty() ? name : found.first());
+}
+
+QStringList ReadLines(const QString &name)
+{
+    QStringList lines;
+    QFile file(ProgramFile(name));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return lines;
+    QTextStream in(&file);
+    while (!in.atEnd()) {
+        const QString line = in.readLine().trimmed();
+        if (!line.isEmpty() && !lines.contains(line))
+            lines.append(line);
+    }
+    return lines;
+}
+
+void WriteLines(const QString &name, const QStringList &lines)
+{
+    QFile file(ProgramFile(name));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+        qCWarning(lcQso) << "cannot write" << file.fileName();
+        return;
+    }
+    QTextStream out(&file);
+    for (const QString &line : lines)
+        out << line << '\n';
+}
 
 QDateTime TimeValue(const QTime &time)
 {
@@ -326,6 +369,7 @@ void TQSOEntry::SaveWindowSettings()
     WriteBool(S("AutoUpdateMap"), Options.AutoUpdateMap);
     WriteBool(S("AccessCD"), Options.AccessCD);
     WriteInteger(S("NotebookPage"), NotebookPage);
+    SaveSatelliteLists();
     // The satellite panel closes as if the satellite mode were off; the option keeps its value.
     SatModeUsed.clear();
     SatName.clear();
@@ -344,6 +388,32 @@ void TQSOEntry::WriteSettingsSection()
         if (eq > 0)
             SettingsIni().WriteString(kSection, line.left(eq), line.mid(eq + 1));
     }
+}
+
+void TQSOEntry::LoadSatelliteLists()
+{
+    const auto fill = [](const QString &file, const char *column) {
+        QStringList list = ReadLines(file);
+        tnk::jet::Query q = MainConnection().OpenQuery(
+            S("SELECT DISTINCT %1 FROM LOGBOOK WHERE %1 IS NOT NULL").arg(S(column)));
+        while (q.next()) {
+            const QString value = q.value(0).toString().trimmed();
+            if (!value.isEmpty() && !list.contains(value, Qt::CaseInsensitive))
+                list.append(value);
+        }
+        return list;
+    };
+    SatModeList = fill(S("SatModes.Txt"), "L_SAT_Mode");
+    SatNameList = fill(S("SatNames.Txt"), "L_SAT_NAME");
+    SatListsLoaded = true;
+}
+
+void TQSOEntry::SaveSatelliteLists()
+{
+    if (!SatListsLoaded)
+        return;
+    WriteLines(S("SatModes.Txt"), SatModeList);
+    WriteLines(S("SatNames.Txt"), SatNameList);
 }
 
 // ---- mode and data sets ---------------------------------------------------------------------

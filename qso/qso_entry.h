@@ -112,6 +112,15 @@ public:
     void SetSettingsValue(const QString &name, const QString &value);
     QString Section() const { return m_section; }
 
+    // The satellite mode and name lists: the files "SatModes.Txt" and "SatNames.Txt" of the program
+    // folder (found without regard to case), then the values of the log not in them yet.
+    void LoadSatelliteLists();
+    // Writes both lists back (to the file found, else under its own name) once they were loaded.
+    void SaveSatelliteLists();
+    QStringList SatModeList;
+    QStringList SatNameList;
+    bool SatListsLoaded = false;
+
     // ---- mode and data sets -----------------------------------------------------------------
     void SetQSOMode(TQSOEntryMode mode);
     void EnterNewMode(bool on);

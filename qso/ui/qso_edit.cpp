@@ -61,6 +61,7 @@ TQSOEdit::TQSOEdit(QWidget *parent) : TTNKBaseForm(parent)
     m_settings->ReadIni();
     m_settings->SetSection(S("QSO_Edit"));
     m_entry->UseSettingsValues(&m_settings->Values());
+    m_entry->LoadSatelliteLists();
     m_entry->ReadSettings();
     BuildControls();
     RefreshBandModeLists();

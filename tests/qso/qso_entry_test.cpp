@@ -8,6 +8,8 @@
 #include "qso_entry_fixture.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 namespace {
@@ -84,6 +86,28 @@ TEST_F(QsoEntry, SettingsAreReadAndWrittenUnderTheirKeys)
     QStringList lines;
     SettingsIni().ReadSectionValues("QSO_Edit", &lines);
     EXPECT_EQ(lines.filter("satmode=", Qt::CaseInsensitive).size(), 1) << lines.join('|').toStdString();
+}
+
+TEST_F(QsoEntry, SatelliteListsComeFromTheFilesWhateverTheirCaseAndTheLog)
+{
+    {
+        QFile file(home->file("SATMODES.TXT"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("U/V\nV/U\n");
+    }
+    StoreQSO(7, "DL1ABC", 3);
+    Exec("UPDATE LOGBOOK SET L_SAT_Mode = 'L/S', L_SAT_NAME = 'AO-7' WHERE L_QSONR = 7");
+    TQSOEntry &e = OpenEntry();
+    e.LoadSatelliteLists();
+    EXPECT_EQ(e.SatModeList, (QStringList{"U/V", "V/U", "L/S"}));
+    EXPECT_EQ(e.SatNameList, QStringList{"AO-7"});
+    e.SatModeList.append("S/X");
+    e.SaveSatelliteLists();
+    QFile file(home->file("SATMODES.TXT"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "U/V\nV/U\nL/S\nS/X\n");
+    EXPECT_FALSE(QFileInfo::exists(home->file("SatModes.Txt")));
+    EXPECT_TRUE(QFileInfo::exists(home->file("SatNames.Txt")));
 }
 
 TEST_F(QsoEntry, NewQSODefaultsFollowTheLastQSO)
