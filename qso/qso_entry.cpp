@@ -48,7 +48,6 @@ class TFlagScope {
 public:
     explicit TFlagScope(bool &flag, bool value = true) : m_flag(flag), m_old(flag) { m_flag = value; }
     ~TFlagScope() { m_flag = m_old; }
-    void RestoreTo(bool value) { m_old = value; }
     TFlagScope(const TFlagScope &) = delete;
     TFlagScope &operator=(const TFlagScope &) = delete;
 
@@ -523,12 +522,12 @@ void TQSOEntry::ApplyQSOMode()
     if (IsDeleteMode())
         return;
     if (ReloadPending) {
-        Updating = true;
         // Both flags end with the reload, also when it fails.
-        TFlagScope updating(Updating, true);
-        TFlagScope reload(ReloadPending, true);
-        updating.RestoreTo(false);
-        reload.RestoreTo(false);
+        struct TReloadEnd {
+            TQSOEntry &entry;
+            ~TReloadEnd() { entry.Updating = entry.ReloadPending = false; }
+        } reloadEnd{*this};
+        Updating = true;
         DataReady = false;
         if (m_logBook->IsEditing())
             m_logBook->Cancel();
