@@ -232,7 +232,15 @@ void TCountryTable::OpenArgumentsPage()
         ArgListBusy = false;
     }
     PrepareDXCCQuery();
-    DXCCSearch(SelectedDXCCAbbr);
+    // The entity's first argument is shown by the refresh below, once.
+    m_inRowChange = true;
+    try {
+        DXCCSearch(SelectedDXCCAbbr);
+    } catch (...) {
+        m_inRowChange = false;
+        throw;
+    }
+    m_inRowChange = false;
     TrackDXCCID = currentInt("DXCCID");
     if (!dxprxTable.Active())
         openArgument(0);

@@ -20,6 +20,7 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -224,11 +225,13 @@ TEST_F(BandEditorTest, GroupChangesAreAskedWhenMovingOnAndWrittenByTheirSaveButt
     click(&form, "GroupSaveBtn");
     ASSERT_EQ(asked.size(), 1);
     EXPECT_EQ(asked[0], "Other already exists ! Please select an unique name.");
-    EXPECT_EQ(MainConnection().Scalar("select Name from RepBName where RepID = :R", {{"R", mine}}).toString(), "Mine");
+    EXPECT_EQ(MainConnection().Scalar("select Name from RepBName where RepID = :R", {{"R", mine}}).toString(),
+              "Mine");
     EXPECT_EQ(control<QLineEdit>(&form, "NameEdit")->text(), "Mine");
     type(control<QLineEdit>(&form, "NameEdit"), "Mine2");
     click(&form, "GroupSaveBtn");
-    EXPECT_EQ(MainConnection().Scalar("select Name from RepBName where RepID = :R", {{"R", mine}}).toString(), "Mine2");
+    EXPECT_EQ(MainConnection().Scalar("select Name from RepBName where RepID = :R", {{"R", mine}}).toString(),
+              "Mine2");
 
     // a new group takes the checked bands; the shown one keeps its name
     click(&form, "GroupNewBtn");
@@ -352,4 +355,16 @@ TEST_F(BandEditorTest, TheConflictDialogAnswersAndRemembersOnlyWhenAskedToAlways
         EXPECT_EQ(QRGBandChoice(), c.after) << c.press;
     }
     ResetQRGBandChoice();
+}
+
+TEST_F(BandEditorTest, ScreenshotOfTheGroupPage)
+{
+    TBandModeForm form(TBandModeEditor::BandKind);
+    form.resize(640, 480);
+    control<QTabWidget>(&form, "PageControl1")->setCurrentIndex(1);
+    ASSERT_TRUE(pickRow(control<QTableView>(&form, "NameGrid"), "Mine"));
+    ASSERT_EQ(checkItem(&form, "17m")->checkState(), Qt::Checked);
+    const QString file = QCoreApplication::applicationDirPath() + "/band_editor_group_page.png";
+    ASSERT_TRUE(form.grab().save(file));
+    EXPECT_GT(QFile(file).size(), 5000);
 }

@@ -448,3 +448,15 @@ TEST_F(RegionPageTest, DeletingARegionTakesTheArgumentsServingItAloneAndLeavesSh
     EXPECT_EQ(count("RegionREF", "RegionID = " + QString::number(nrw)), 0);
     EXPECT_EQ(count("DXCC_Tab", "DXCCID = 1"), 1);
 }
+
+TEST_F(SearchArgumentPageTest, ScreenshotOfTheArgumentsPageWithTwoChosenEntities)
+{
+    TCtryTabForm *window = openPage(1);
+    window->resize(1000, 640);
+    choose(window, "OLD");
+    choose(window, "OTH");
+    ASSERT_EQ(control<QListWidget>(window, "DXprxSelStrBox")->count(), 1);
+    const QString file = QCoreApplication::applicationDirPath() + "/country_table_arguments_page.png";
+    ASSERT_TRUE(window->grab().save(file));
+    EXPECT_GT(QFile(file).size(), 10000);
+}
