@@ -211,12 +211,17 @@ TCountryTable::TCountryTable(QObject *parent) : QObject(parent)
         checkInfoLimits(ds);
     };
     DXCCQuery.AfterScroll = [this](TDataSet &) { EntityRowChanged(); };
+    setupArgumentSets();
+    setupRegionSets();
 }
 
 TCountryTable::~TCountryTable()
 {
     Closing = true;
     DXCCQuery.AfterScroll = nullptr;
+    AllDXPRXStrQUery.AfterScroll = nullptr;
+    Region.AfterScroll = nullptr;
+    AllRegprxStr.AfterScroll = nullptr;
 }
 
 bool TCountryTable::AskSaveChanges()
@@ -299,6 +304,12 @@ void TCountryTable::EntityRowChanged()
         ShowCtryInfoLink();
         if (EntityShown)
             EntityShown();
+    } else if (Page == ArgumentsPage && hasRow) {
+        try {
+            ShowFirstArgOfDXCC();
+        } catch (const std::exception &e) {
+            qCWarning(lcCountry) << "showing the entity's first argument failed:" << e.what();
+        }
     }
     if (TrackDXCCID != 0 && hasRow && currentInt("DXCCID") != TrackDXCCID) {
         SelectedDXCCID = currentInt("DXCCID");
@@ -329,6 +340,51 @@ void TCountryTable::ShowCtryInfoLink()
         } else {
             label = QStringLiteral("DXCC:") + DXCCQuery.FieldByName(QStringLiteral("DXCC_Abbr")).AsString();
         }
+    } else if (Page == ArgumentsPage) {
+        const int32_t ref = EditedArgRefID();
+        id = ref != 0 ? int32_t(dxprxTable.FieldByName(QStringLiteral("CTRYINFOID")).AsInteger()) : 0;
+        TZDQ_ADOConnection &db = GetCtryDBConnection();
+        if (id > 0 && db.Scalar(QStringLiteral("select CtryInfoID from Ctry_Info_Tab where CtryInfoID = :I"),
+                                {{"I", id}})
+                          .isNull()) {
+            // The row it pointed to is gone: the argument takes its entity's information again.
+            try {
+                dxprxTable.Edit();
+                dxprxTable.FieldByName(QStringLiteral("CTRYINFOID")).SetValue(0);
+                SuppressArgPost = true;
+                postArgument();
+            } catch (const std::exception &e) {
+                qCWarning(lcCountry) << "dropping a missing information link failed:" << e.what();
+                if (dxprxTable.IsEditing())
+                    dxprxTable.Cancel();
+            }
+            SuppressArgPost = false;
+            id = 0;
+        } else if (id > 0) {
+            label =
+                QStringLiteral("PRX:") + dxprxTable.FieldByName(QStringLiteral("DXCC_PREF_STR")).AsString();
+        }
+        if (id < 1 && ref != 0) {
+            tnk::jet::Query q =
+                db.OpenQuery(QStringLiteral("select D.CtryInfoID, D.DXCC_Abbr from DXCCREF R, "
+                                            "DXCC_Tab D Where R.DXCCRefID = :refID and "
+                                            "R.DXCCID = D.DXCCID"),
+                             {{"refID", ref}});
+            if (q.next()) {
+                id = q.value(0).isNull() ? 0 : q.value(0).toInt();
+                if (id < 1) {
+                    label = TranslateText(QStringLiteral("NOCTRYI"));
+                    ShowInfoMessage(TranslateText(QStringLiteral("MSG10")));
+                } else {
+                    label = QStringLiteral("DXCC:") + q.value(1).toString();
+                }
+            }
+        }
+    } else if (Page == RegionsPage) {
+        id = regionInt("CtryInfoID");
+        label = id < 1
+                    ? TranslateText(QStringLiteral("NOCTRYI"))
+                    : QStringLiteral("Reg:") + Region.FieldByName(QStringLiteral("Region_abbr")).AsString();
     }
     // The information of an existing row is written anew when saved, since other entities, regions
     // or arguments may share the row.

@@ -6,6 +6,8 @@
 
 #include "platform/dataset/dataset.h"
 
+#include <QDate>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <cstdint>
@@ -29,6 +31,28 @@ void CopyDesignationText(int32_t strID, int32_t ownLanguage, const QString &text
 // information rows of these that nothing else refers to. One transaction: all or nothing.
 void DeleteEntityRows(int32_t dxccID);
 
+// One item of a choice list: its text and the id it stands for.
+struct TChoiceItem {
+    QString text;
+    int32_t id = 0;
+    bool operator==(const TChoiceItem &other) const = default;
+};
+using TChoiceList = QList<TChoiceItem>;
+
+// Appends the item unless one of the same text is there already; true when appended.
+bool AddUniqueItem(TChoiceList &list, const QString &text, int32_t id);
+// Removes the items at these positions.
+void RemoveItems(TChoiceList &list, QList<int> rows);
+
+// The search arguments linked to exactly the chosen entities (DXCCREF), as (mask, DXCCREFID) sorted
+// by mask; empty for no entity.
+TChoiceList ArgumentsOfExactly(const QList<int32_t> &dxccIDs);
+// The region search arguments of the entity linked to exactly the chosen regions (RegionREF).
+TChoiceList RegionArgumentsOfExactly(int32_t dxccID, const QList<int32_t> &regionIDs);
+
+// Deletes the information row unless an entity, a region or a search argument still refers to it.
+void DeleteUnusedCtryInfo(int32_t ctryInfoID);
+
 // The texts of the entity being edited, with whether the operator changed each.
 struct TEntityEdit {
     QString abbr, dxccName, countryName, deleted, adif;
@@ -40,6 +64,13 @@ struct TEntityEdit {
     }
 };
 
+// The texts of the region being edited (page 2).
+struct TRegionEdit {
+    QString abbr, nr, name, type;
+    bool abbrModified = false, nrModified = false, nameModified = false, typeModified = false;
+    bool AnyModified() const { return abbrModified || nrModified || nameModified || typeModified; }
+};
+
 class TCountryTable : public QObject {
     Q_OBJECT
 public:
@@ -49,9 +80,14 @@ public:
     ~TCountryTable() override;
 
     // Data sets on the country connection.
-    tnk::dataset::TDataSet DXCCQuery; // the entity list
-    tnk::dataset::TDataSet ctryinfo;  // table CTRY_INFO_TAB
-    tnk::dataset::TDataSet ctrystr;   // the designation list
+    tnk::dataset::TDataSet DXCCQuery;        // the entity list
+    tnk::dataset::TDataSet ctryinfo;         // table CTRY_INFO_TAB
+    tnk::dataset::TDataSet ctrystr;          // the designation list
+    tnk::dataset::TDataSet AllDXPRXStrQUery; // every DXCC search argument
+    tnk::dataset::TDataSet dxprxTable;       // the DXCC search argument being edited
+    tnk::dataset::TDataSet Region;           // the regions of the selected entity
+    tnk::dataset::TDataSet AllRegprxStr;     // the region search arguments of the selected entity
+    tnk::dataset::TDataSet CtryPrefix;       // the region search argument being edited
 
     int Page = TestPage;
     int32_t SelectedDXCCID = 0;
@@ -97,13 +133,92 @@ public:
     bool AskSaveChanges();
     bool AskDeleteEntry(const QString &name);
 
+    // ---- DXCC search arguments (page 1) ------------------------------------------------------
+    TChoiceList ChosenDXCC;       // the entities the edited argument is to stand for
+    TChoiceList ArgsOfChosenDXCC; // the arguments standing for exactly those, sorted
+    bool ArgListBusy = false;
+    bool SuppressArgPost = false;
+    const QDate DefaultFromDate{1900, 1, 1};
+    const QDate DefaultToDate{2999, 12, 31};
+
+    // Empties both lists, opens the argument list and the edited argument, refreshes.
+    void OpenArgumentsPage();
+    // The argument list moved: the edited argument follows it.
+    void ArgumentRowChanged();
+    void GotoDXCCArg(int32_t dxccRefID);
+    void ShowFirstArgOfDXCC();
+    void PositionDXCCArgList(int32_t dxccRefID);
+    // The entities of the edited argument become the chosen list.
+    void DXCCForArg();
+    void IncludeCurrentDXCC();
+    void RemoveChosenDXCC(const QList<int> &rows);
+    void RemoveAllChosenDXCC();
+    void FillArgsOfChosenDXCC();
+    // An argument of ArgsOfChosenDXCC was picked: the lists move to it.
+    void PickArgOfChosenDXCC(int index);
+    void RefreshDXCCArgs();
+    void NewArgument();
+    // False when nothing was saved (refused, declined or failed).
+    bool SaveArgument();
+    bool DeleteArgument();
+    int32_t EditedArgRefID() const;
+
+    // ---- regions and region search arguments (pages 2 and 3) ---------------------------------
+    TRegionEdit RegionFields;
+    int32_t EditRegionID = 0, RegionNameStrID = 0, RegionTypeStrID = 0;
+    bool RegionNameDropped = false;
+    TChoiceList ChosenRegions;
+    TChoiceList ArgsOfChosenRegions;
+
+    void PrepareRegionQuery();
+    // Opens the regions and region search arguments of SelectedDXCCID.
+    void OpenRegionsOfSelected();
+    void OpenRegionArgsPage();
+    void RegionRowChanged();
+    void ShowFirstArgOfRegion();
+    void PositionRegionArgList(int32_t countryRefID);
+    void RegionArgRowChanged();
+    void GotoRegionArg(int32_t countryRefID);
+    void RegionsForArg();
+    void IncludeCurrentRegion();
+    void RemoveChosenRegions(const QList<int> &rows);
+    void RemoveAllChosenRegions();
+    void FillArgsOfChosenRegions();
+    void PickArgOfChosenRegions(int index);
+    void RefreshRegionArgs();
+    void DropRegionDesignation(bool typeField, const QString &text, int32_t strID);
+    void NewRegion();
+    bool SaveRegion();
+    bool DeleteRegion();
+    void NewRegionArg();
+    void EditRegionArg();
+    bool SaveRegionArg();
+    bool DeleteRegionArg();
+    int32_t EditedRegionArgRefID() const;
+
     // Told after the entity fields or the selection changed, so that the window shows them.
     std::function<void()> EntityShown;
     std::function<void()> SelectionChanged;
+    // Told after the choice lists or the edited argument or region changed.
+    std::function<void()> ArgumentsShown;
+    std::function<void()> RegionShown;
     // Writes what the controls hold into the information row before it is saved.
     std::function<void()> UpdateInfoRecord;
 
 private:
     int32_t currentInt(const char *field) const;
+    int32_t regionInt(const char *field) const;
+    void setupArgumentSets();
+    void setupRegionSets();
+    void openArgument(int32_t dxccRefID);
+    void openRegionArg(int32_t countryRefID);
+    // Posts the edited argument with its links in one transaction; throws on failure, with the
+    // database and the data sets as they were before.
+    void postArgument(const std::function<void()> &before = {});
+    void postRegionArg();
+    void argumentsShown();
+    void regionShown();
     bool m_inRowChange = false;
+    bool m_inRegionChange = false;
+    bool m_inRegionArgChange = false;
 };

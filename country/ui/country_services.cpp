@@ -12,6 +12,8 @@
 
 #include "country/country_info.h"
 #include "country/mode_list.h"
+#include "country/ui/band_mode_editor_form.h"
+#include "country/ui/band_plan_form.h"
 #include "country/ui/country_table_window.h"
 #include <QFileInfo>
 
@@ -63,6 +65,9 @@ void RegisterCountryServices()
     CountrySeam().BandGroupNameOfRepID = [](int repId) { return GetBandList().GroupNameOfRepID(repId); };
     CountrySeam().ModeGroupNameOfRepID = [](int repId) { return GetModeList().GroupNameOfRepID(repId); };
     CountrySeam().OpenCountryTableWindow = [] { OpenCountryTableWindow(); };
+    CountrySeam().ShowBandEditor = ShowBandEditor;
+    CountrySeam().ShowModeEditor = ShowModeEditor;
+    CountrySeam().ShowBandPlanEditor = ShowBandPlanEditor;
     CountrySeam().CountryHasKC4 = [] { return GetCtryDBForm().HasKC4(); };
     CountrySeam().DXCCAbbrOfCall = [](const QString &call, const QDate &date) {
         TTKCtryInfo &info = GetCtryInfo();

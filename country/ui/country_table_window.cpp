@@ -1,8 +1,10 @@
 #include "country/ui/country_table_window.h"
 
+#include "core/base/dialog_hooks.h"
 #include "core/base/translate.h"
 #include "core/db/ado_connection.h"
 #include "core/shell/main_window.h"
+#include "core/widgets/base_controls.h"
 #include "core/widgets/window_settings.h"
 #include "country/country_db.h"
 #include "country/country_info.h"
@@ -18,6 +20,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIntValidator>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -62,6 +65,55 @@ QPushButton *namedButton(QWidget *parent, const char *name, const QString &capti
     button->setObjectName(QString::fromLatin1(name));
     button->setToolTip(hint);
     return button;
+}
+
+QListWidget *choiceBox(QWidget *parent, const char *name, const QString &hint, bool multi)
+{
+    auto *box = new QListWidget(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setToolTip(hint);
+    box->setSelectionMode(multi ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+    return box;
+}
+
+// The list shows the items in their order; the rows stand for the same positions in the list.
+void fillBox(QListWidget *box, const TChoiceList &items)
+{
+    const QSignalBlocker quiet(box);
+    box->clear();
+    QStringList texts;
+    texts.reserve(items.size());
+    for (const TChoiceItem &item : items)
+        texts << item.text;
+    box->addItems(texts);
+}
+
+QList<int> selectedRows(const QListWidget *box)
+{
+    QList<int> rows;
+    for (const QModelIndex &index : box->selectionModel()->selectedIndexes())
+        rows << index.row();
+    return rows;
+}
+
+void upperCaseTyping(QLineEdit *edit)
+{
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString &text) {
+        const int pos = edit->cursorPosition();
+        edit->setText(text.toUpper());
+        edit->setModified(true);
+        edit->setCursorPosition(pos);
+    });
+}
+
+QVBoxLayout *titled(QBoxLayout *into, QWidget *parent, const QString &title, QWidget *content,
+                    int stretch = 1)
+{
+    auto *column = new QVBoxLayout;
+    column->addWidget(new QLabel(title, parent));
+    column->addWidget(content, 1);
+    into->addLayout(column, stretch);
+    return column;
 }
 
 } // namespace
@@ -109,13 +161,9 @@ TCtryTabForm::TCtryTabForm(QWidget *parent) : TTNKBaseForm(parent), m_table(this
     m_notebook = new QStackedWidget(this);
     m_notebook->setObjectName(QStringLiteral("notebook"));
     m_notebook->addWidget(buildEntitiesPage());
-    for (int page = 1; page <= 3; ++page) {
-        // These pages come with the search-argument and region editors.
-        auto *placeholder = new QLabel(TranslateText(QStringLiteral("nicht verfügbar")), this);
-        placeholder->setObjectName(QStringLiteral("Page%1").arg(page));
-        placeholder->setAlignment(Qt::AlignCenter);
-        m_notebook->addWidget(placeholder);
-    }
+    m_notebook->addWidget(buildArgumentsPage());
+    m_notebook->addWidget(buildRegionsPage());
+    m_notebook->addWidget(buildRegionArgsPage());
     m_notebook->addWidget(buildTestPage());
     layout->addWidget(m_notebook, 1);
     m_strPanel = buildStrPanel();
@@ -136,6 +184,10 @@ TCtryTabForm::TCtryTabForm(QWidget *parent) : TTNKBaseForm(parent), m_table(this
     connect(close, &QToolButton::clicked, this, &QWidget::close);
     connect(insertBtn, &QPushButton::clicked, this, &TCtryTabForm::DBInsertBtnClick);
     connect(deleteBtn, &QPushButton::clicked, this, &TCtryTabForm::DBDeleteBtnClick);
+    connect(editBtn, &QPushButton::clicked, this, [this] {
+        if (m_table.Page == TCountryTable::RegionArgsPage)
+            m_table.EditRegionArg();
+    });
     connect(postBtn, &QPushButton::clicked, this, &TCtryTabForm::DBPostBtnClick);
     connect(static_cast<QPushButton *>(m_dxccSearchBtn), &QPushButton::clicked, this,
             &TCtryTabForm::SelectDXCCwithDialog);
@@ -144,6 +196,8 @@ TCtryTabForm::TCtryTabForm(QWidget *parent) : TTNKBaseForm(parent), m_table(this
     m_table.EntityShown = [this] { showEntityFields(); };
     m_table.SelectionChanged = [this] { showSelection(); };
     m_table.UpdateInfoRecord = [this] { m_infoBinder->UpdateRecord(); };
+    m_table.ArgumentsShown = [this] { showArguments(); };
+    m_table.RegionShown = [this] { showRegion(); };
 
     m_table.StrSearchChange(QString());
     ShowSelectedDXCC(false);
@@ -165,6 +219,8 @@ TCtryTabForm::TCtryTabForm(QWidget *parent) : TTNKBaseForm(parent), m_table(this
 TCtryTabForm::~TCtryTabForm()
 {
     m_table.Closing = true;
+    m_table.ArgumentsShown = nullptr;
+    m_table.RegionShown = nullptr;
     if (windowCell() == this)
         windowCell() = nullptr;
 }
@@ -263,6 +319,12 @@ QWidget *TCtryTabForm::buildStrPanel()
             return;
         const QString text = m_table.ctrystr.FieldByName(QStringLiteral("str")).AsString();
         const int32_t id = int32_t(m_table.ctrystr.FieldByName(QStringLiteral("strid")).AsInteger());
+        if (m_table.Page == TCountryTable::RegionsPage) {
+            readRegionFields();
+            m_table.DropRegionDesignation(m_regTyp->hasFocus(), text, id);
+            showRegionFields();
+            return;
+        }
         const bool dxccName = !m_ctryName->hasFocus();
         readEntityFields();
         m_table.DropDesignation(dxccName, text, id);
@@ -437,21 +499,36 @@ void TCtryTabForm::ShowPage(int page)
             m_dxccSearch->setFocus();
         break;
     }
-    case TCountryTable::ArgumentsPage:
+    case TCountryTable::ArgumentsPage: {
         m_table.TrackDXCCID = 0;
         ShowSelectedDXCC(false);
         m_strPanel->hide();
         m_infoPanel->show();
+        {
+            const QSignalBlocker quiet(m_dxccSearch1);
+            m_dxccSearch1->setText(m_table.SelectedDXCCAbbr);
+        }
+        m_table.OpenArgumentsPage();
+        showArguments();
+        if (!m_creating)
+            m_dxccSearch1->setFocus();
         break;
+    }
     case TCountryTable::RegionsPage:
     case TCountryTable::RegionArgsPage:
         ShowSelectedDXCC(true);
         m_strPanel->setVisible(page == TCountryTable::RegionsPage);
         m_infoPanel->setVisible(page == TCountryTable::RegionsPage);
+        if (page == TCountryTable::RegionArgsPage)
+            m_table.OpenRegionArgsPage();
+        m_table.PrepareRegionQuery();
         if (m_table.SelectedDXCCID == 0)
             SelectDXCCwithDialog();
-        else
+        else {
             showSelection();
+            m_table.OpenRegionsOfSelected();
+        }
+        showRegion();
         break;
     default:
         ShowSelectedDXCC(false);
@@ -469,6 +546,8 @@ void TCtryTabForm::SelectDXCCwithDialog()
 {
     ShowDXCCSelectionDialog(m_table.SelectedDXCCID, m_table.SelectedDXCCAbbr);
     showSelection();
+    m_table.OpenRegionsOfSelected();
+    showRegion();
 }
 
 void TCtryTabForm::showSelection()
@@ -511,14 +590,46 @@ void TCtryTabForm::readEntityFields()
 
 void TCtryTabForm::DBInsertBtnClick()
 {
-    if (m_table.Page != TCountryTable::EntitiesPage)
+    switch (m_table.Page) {
+    case TCountryTable::ArgumentsPage:
+        m_table.NewArgument();
+        m_dxprxStrEdit->setFocus();
         return;
-    m_table.NewEntity();
-    m_abbr->setFocus();
+    case TCountryTable::RegionsPage:
+        m_table.NewRegion();
+        m_regAbbr->setFocus();
+        return;
+    case TCountryTable::RegionArgsPage:
+        m_table.NewRegionArg();
+        m_regPrxStrEdit->setFocus();
+        return;
+    case TCountryTable::EntitiesPage:
+        m_table.NewEntity();
+        m_abbr->setFocus();
+        return;
+    default:
+        return;
+    }
 }
 
 void TCtryTabForm::DBPostBtnClick()
 {
+    if (m_table.Page == TCountryTable::ArgumentsPage) {
+        m_table.SaveArgument();
+        showArguments();
+        return;
+    }
+    if (m_table.Page == TCountryTable::RegionsPage) {
+        readRegionFields();
+        m_table.SaveRegion();
+        showRegion();
+        return;
+    }
+    if (m_table.Page == TCountryTable::RegionArgsPage) {
+        m_table.SaveRegionArg();
+        showRegion();
+        return;
+    }
     if (m_table.Page != TCountryTable::EntitiesPage)
         return;
     readEntityFields();
@@ -531,6 +642,21 @@ void TCtryTabForm::DBPostBtnClick()
 
 void TCtryTabForm::DBDeleteBtnClick()
 {
+    if (m_table.Page == TCountryTable::ArgumentsPage) {
+        m_table.DeleteArgument();
+        showArguments();
+        return;
+    }
+    if (m_table.Page == TCountryTable::RegionsPage) {
+        m_table.DeleteRegion();
+        showRegion();
+        return;
+    }
+    if (m_table.Page == TCountryTable::RegionArgsPage) {
+        m_table.DeleteRegionArg();
+        showRegion();
+        return;
+    }
     if (m_table.Page != TCountryTable::EntitiesPage)
         return;
     if (m_table.DeleteEntity())
@@ -644,6 +770,13 @@ bool TCtryTabForm::eventFilter(QObject *watched, QEvent *event)
                 return true;
             }
         }
+    } else if ((watched == m_selDXBox || watched == m_regPrxSelBox) && event->type() == QEvent::KeyPress &&
+               static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete) {
+        if (watched == m_selDXBox)
+            m_table.RemoveChosenDXCC(selectedRows(m_selDXBox));
+        else
+            m_table.RemoveChosenRegions(selectedRows(m_regPrxSelBox));
+        return true;
     } else if (watched == m_strGrid && event->type() == QEvent::FocusIn) {
         if (m_table.StrListStale)
             m_table.StrSearchChange(m_strSearch->text());
@@ -670,6 +803,11 @@ void TCtryTabForm::closeEvent(QCloseEvent *event)
     m_table.DXCCQuery.Close();
     m_table.ctryinfo.Close();
     m_table.ctrystr.Close();
+    m_table.Region.Close();
+    m_table.AllDXPRXStrQUery.Close();
+    m_table.AllRegprxStr.Close();
+    m_table.dxprxTable.Close();
+    m_table.CtryPrefix.Close();
     // The program's engine keeps the country tables in memory: it starts afresh on the edited data.
     DestroyCtryInfo();
     TTNKBaseForm::closeEvent(event);
@@ -695,4 +833,283 @@ TCtryTabForm *OpenCountryTableWindow()
     else
         window->show();
     return window;
+}
+
+// ---- search arguments and regions ------------------------------------------------------------
+
+QTableView *TCtryTabForm::followingGrid(QWidget *parent, const char *name, TDataSet &ds,
+                                        const QString &fields)
+{
+    auto *grid = new QTableView(parent);
+    grid->setObjectName(QString::fromLatin1(name));
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->verticalHeader()->hide();
+    grid->verticalHeader()->setDefaultSectionSize(18);
+    auto *model = new tnk::dataset::TDataSetModel(&ds, grid);
+    model->SetFieldNames(fields);
+    grid->setModel(model);
+    // The model resolves its columns when the data set opens.
+    connect(&ds, &TDataSet::DataSetReset, grid, [model, fields] { model->SetFieldNames(fields); });
+    connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [&ds](const QModelIndex &current) {
+                if (!current.isValid() || current.row() == ds.RecNo() || ds.IsEditing())
+                    return;
+                try {
+                    ds.MoveTo(current.row());
+                } catch (const std::exception &e) {
+                    ShowErrorMessage(QString::fromStdString(e.what()));
+                }
+            });
+    const auto follow = [grid, &ds] {
+        const int row = ds.Active() ? ds.RecNo() : -1;
+        if (row < 0 || row >= grid->model()->rowCount() || grid->currentIndex().row() == row)
+            return;
+        const QSignalBlocker quiet(grid->selectionModel());
+        grid->setCurrentIndex(grid->model()->index(row, 0));
+    };
+    connect(&ds, &TDataSet::RecordChanged, grid, follow);
+    connect(&ds, &TDataSet::DataSetReset, grid, follow);
+    return grid;
+}
+
+QWidget *TCtryTabForm::buildArgumentsPage()
+{
+    auto *page = new QWidget(this);
+    page->setObjectName(QStringLiteral("DXPrxPage"));
+    auto *layout = new QVBoxLayout(page);
+    auto *top = new QHBoxLayout;
+
+    auto *entities = new QVBoxLayout;
+    m_dxccSearch1 = namedEdit(page, "DXCCSearch1", QStringLiteral("Suchbegriff für DXCC's"));
+    upperCaseTyping(m_dxccSearch1);
+    entities->addWidget(m_dxccSearch1);
+    m_dxPrxDXGrid =
+        followingGrid(page, "DXprxDXGrid", m_table.DXCCQuery, QStringLiteral("DXCC_Abbr;DXCC_Str;deleted"));
+    m_dxPrxDXGrid->setToolTip(
+        QStringLiteral("Verfügbare DXCC's, mit Angaben Im Suchbegriff kann gesucht weden"));
+    entities->addWidget(m_dxPrxDXGrid, 1);
+    top->addLayout(entities, 3);
+
+    auto *buttons = new QVBoxLayout;
+    m_includeOneBtn =
+        namedButton(page, "IncludeoneBtndx", QStringLiteral(">"), QStringLiteral("gewähltes DXCC einfügen"));
+    m_remSelBtn =
+        namedButton(page, "remselBtndx", QStringLiteral("<"), QStringLiteral("gewähltes DXCC entfernen"));
+    m_remAllBtn =
+        namedButton(page, "RemAllBtndx", QStringLiteral("<<"), QStringLiteral("alle DXCC's entfernen"));
+    auto *forArg =
+        namedButton(page, "DXCCforArgBtn", QStringLiteral("DXCC -> Arg."),
+                    QStringLiteral("DXCC's anzeigen, welche mit dem gewählten Suchbegriff verbunden sind"));
+    buttons->addStretch();
+    for (QPushButton *b : {m_includeOneBtn, m_remSelBtn, m_remAllBtn, forArg})
+        buttons->addWidget(b);
+    buttons->addStretch();
+    m_remSelBtn->setEnabled(false);
+    m_remAllBtn->setEnabled(false);
+    top->addLayout(buttons);
+
+    m_selDXBox = choiceBox(
+        page, "dxprxselDXbox",
+        QStringLiteral("DXCC's, welche dem Suchargument im Bearbeitungsfeld zugeordnet werden sollen"), true);
+    m_selDXBox->installEventFilter(this);
+    titled(top, page, QStringLiteral("Gewählte DXCC's"), m_selDXBox, 2);
+    m_selStrBox = new TMyListBox(page);
+    m_selStrBox->setObjectName(QStringLiteral("DXprxSelStrBox"));
+    m_selStrBox->setToolTip(
+        QStringLiteral("Suchargumente, welchen die DXCC's  in 'Gewählte DXCCs'  zugeordnet sind"));
+    titled(top, page, QStringLiteral("Suchargumente für gewählte DXCC's"), m_selStrBox, 2);
+    layout->addLayout(top, 1);
+
+    auto *bottom = new QHBoxLayout;
+    m_dxPrxAllGrid = followingGrid(page, "dxPrxAllGrid", m_table.AllDXPRXStrQUery,
+                                   QStringLiteral("DXCC_Pref_Str;From_Date;To_date"));
+    titled(bottom, page, QStringLiteral("Verfügbare Suchargumente"), m_dxPrxAllGrid, 2);
+    auto *edit = new QWidget(page);
+    auto *form = new QFormLayout(edit);
+    auto *binder = new tnk::dataset::TDataBinder(&m_table.dxprxTable, this);
+    m_dxprxStrEdit = namedEdit(edit, "DXPRXSTREDIT",
+                               QStringLiteral("Bearbeitungsfeld für Suchargument, 'DXCC->Arg.' drücken. um "
+                                              "zugeordnete DXCC's anzuzeigen"));
+    binder->BindEdit(m_dxprxStrEdit, QStringLiteral("DXCC_PREF_STR"), true);
+    const auto dateEdit = [&](const char *name, const char *field, const QString &hint) {
+        auto *date = new QDateEdit(edit);
+        date->setObjectName(QString::fromLatin1(name));
+        date->setToolTip(hint);
+        date->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+        date->setCalendarPopup(true);
+        binder->BindDateTime(date, QString::fromLatin1(field));
+        return date;
+    };
+    m_dxprxFrom = dateEdit("dxprxfromEdit", "FROM_DATE", QStringLiteral("Begin der Gültigkeit"));
+    m_dxprxTo = dateEdit("dxprxtoedit", "TO_DATE", QStringLiteral("Ende der Gültigkeit"));
+    form->addRow(QStringLiteral("Suchargument:"), m_dxprxStrEdit);
+    form->addRow(QStringLiteral("von:"), m_dxprxFrom);
+    form->addRow(QStringLiteral("bis:"), m_dxprxTo);
+    bottom->addWidget(edit, 1);
+    layout->addLayout(bottom, 1);
+
+    connect(m_dxccSearch1, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (m_table.Page == TCountryTable::ArgumentsPage)
+            m_table.DXCCSearch(text);
+    });
+    connect(m_includeOneBtn, &QPushButton::clicked, this, [this] { m_table.IncludeCurrentDXCC(); });
+    connect(m_remSelBtn, &QPushButton::clicked, this,
+            [this] { m_table.RemoveChosenDXCC(selectedRows(m_selDXBox)); });
+    connect(m_remAllBtn, &QPushButton::clicked, this, [this] { m_table.RemoveAllChosenDXCC(); });
+    connect(forArg, &QPushButton::clicked, this, [this] { m_table.DXCCForArg(); });
+    const auto pick = [this](QListWidgetItem *item) {
+        m_table.PickArgOfChosenDXCC(item ? m_selStrBox->row(item) : -1);
+    };
+    connect(m_selStrBox, &QListWidget::itemClicked, this, pick);
+    connect(m_selStrBox, &QListWidget::itemDoubleClicked, this, pick);
+    return page;
+}
+
+QWidget *TCtryTabForm::buildRegionsPage()
+{
+    auto *page = new QWidget(this);
+    page->setObjectName(QStringLiteral("RegionPage"));
+    auto *layout = new QHBoxLayout(page);
+    m_regionGrid = followingGrid(page, "RegionGrid", m_table.Region,
+                                 QStringLiteral("Region_abbr;Region_Str;Type_Str;CtryInfoID"));
+    m_regionGrid->setToolTip(QStringLiteral("Verfügbare Regionen für gewähltes DXCC"));
+    layout->addWidget(m_regionGrid, 2);
+    auto *panel = new QWidget(page);
+    panel->setObjectName(QStringLiteral("Panel1"));
+    auto *form = new QFormLayout(panel);
+    m_regAbbr = namedEdit(panel, "RegAbbrEdit");
+    m_regAbbr->setMaxLength(10);
+    upperCaseTyping(m_regAbbr);
+    m_regNr = namedEdit(panel, "RegNrEdit", QStringLiteral("Bearbeitungsfeld für Regions-Nummer"));
+    m_regNr->setMaxLength(4);
+    m_regNr->setValidator(new QIntValidator(0, 9999, m_regNr));
+    m_regName = namedEdit(panel, "RegNameEdit");
+    m_regName->setMaxLength(80);
+    m_regTyp = namedEdit(panel, "RegTypEdit");
+    m_regTyp->setMaxLength(80);
+    form->addRow(QStringLiteral("Regions-Abkürzung:"), m_regAbbr);
+    form->addRow(QStringLiteral("Regions-Nummer:"), m_regNr);
+    form->addRow(QStringLiteral("Regions-Bezeichnung:"), m_regName);
+    form->addRow(QStringLiteral("Regions-Art:"), m_regTyp);
+    layout->addWidget(panel, 1);
+    return page;
+}
+
+QWidget *TCtryTabForm::buildRegionArgsPage()
+{
+    auto *page = new QWidget(this);
+    page->setObjectName(QStringLiteral("RegPrxPage"));
+    auto *layout = new QVBoxLayout(page);
+    auto *top = new QHBoxLayout;
+    m_regprxGrid =
+        followingGrid(page, "RegprxGrid", m_table.Region, QStringLiteral("Region_abbr;Region_Str;Type_Str"));
+    m_regprxGrid->setToolTip(QStringLiteral("Verfügbare Regionen für gewähltes DXCC"));
+    top->addWidget(m_regprxGrid, 3);
+    auto *buttons = new QVBoxLayout;
+    m_insertOneBtnReg =
+        namedButton(page, "InsertOneBtnReg", QStringLiteral(">"), QStringLiteral("gewählte Region einfügen"));
+    m_remSelBtnReg =
+        namedButton(page, "RemSelBtnREG", QStringLiteral("<"), QStringLiteral("gewählte Region entfernen"));
+    m_remAllBtnReg =
+        namedButton(page, "RemAllBtnReg", QStringLiteral("<<"), QStringLiteral("alle Regionen entfernen"));
+    auto *forArg =
+        namedButton(page, "RegForArgBtn", QStringLiteral("Reg -> Arg."),
+                    QStringLiteral("Regionen anzeigen, welche mit dem gewählten Suchbegriff verbunden sind"));
+    buttons->addStretch();
+    for (QPushButton *b : {m_insertOneBtnReg, m_remSelBtnReg, m_remAllBtnReg, forArg})
+        buttons->addWidget(b);
+    buttons->addStretch();
+    m_remSelBtnReg->setEnabled(false);
+    m_remAllBtnReg->setEnabled(false);
+    top->addLayout(buttons);
+    m_regPrxSelBox =
+        choiceBox(page, "RegPrxSelBox",
+                  QStringLiteral("Regionen, welche dem Suchargument im Bearbeitungsfeld zugeordnet "
+                                 "werden sollen"),
+                  true);
+    m_regPrxSelBox->installEventFilter(this);
+    titled(top, page, QStringLiteral("gewählte Regionen"), m_regPrxSelBox, 2);
+    m_regPrxSelStrBox = new TMyListBox(page);
+    m_regPrxSelStrBox->setObjectName(QStringLiteral("RegPrxSelStrBox"));
+    m_regPrxSelStrBox->setToolTip(
+        QStringLiteral("Suchargumente, welchen die Regionen  in 'Gewählte Regionen'  zugeordnet sind"));
+    titled(top, page, QStringLiteral("Suchargumente für gewählte Regionen"), m_regPrxSelStrBox, 2);
+    layout->addLayout(top, 1);
+
+    auto *bottom = new QHBoxLayout;
+    m_regPrxStrGrid =
+        followingGrid(page, "RegPrxStrGrid", m_table.AllRegprxStr, QStringLiteral("Ctry_pref_str"));
+    m_regPrxStrGrid->setToolTip(QStringLiteral("Verfügbare Suchargumente für Regionen des gewählten DXCC"));
+    titled(bottom, page, QStringLiteral("Verfügbare Suchargumente"), m_regPrxStrGrid, 2);
+    auto *edit = new QWidget(page);
+    auto *form = new QFormLayout(edit);
+    auto *binder = new tnk::dataset::TDataBinder(&m_table.CtryPrefix, this);
+    m_regPrxStrEdit = namedEdit(edit, "RegPrxStrEdit",
+                                QStringLiteral("Bearbeitungsfeld für Suchargument, 'REG->Arg.' drücken. um "
+                                               "zugeordnete Regionen anzuzeigen"));
+    binder->BindEdit(m_regPrxStrEdit, QStringLiteral("CTRY_PREF_STR"), true);
+    form->addRow(QStringLiteral("Präfixargument:"), m_regPrxStrEdit);
+    bottom->addWidget(edit, 1);
+    layout->addLayout(bottom, 1);
+
+    connect(m_insertOneBtnReg, &QPushButton::clicked, this, [this] { m_table.IncludeCurrentRegion(); });
+    connect(m_remSelBtnReg, &QPushButton::clicked, this,
+            [this] { m_table.RemoveChosenRegions(selectedRows(m_regPrxSelBox)); });
+    connect(m_remAllBtnReg, &QPushButton::clicked, this, [this] { m_table.RemoveAllChosenRegions(); });
+    connect(forArg, &QPushButton::clicked, this, [this] { m_table.RegionsForArg(); });
+    const auto pick = [this](QListWidgetItem *item) {
+        m_table.PickArgOfChosenRegions(item ? m_regPrxSelStrBox->row(item) : -1);
+    };
+    connect(m_regPrxSelStrBox, &QListWidget::itemClicked, this, pick);
+    connect(m_regPrxSelStrBox, &QListWidget::itemDoubleClicked, this, pick);
+    return page;
+}
+
+void TCtryTabForm::showArguments()
+{
+    fillBox(m_selDXBox, m_table.ChosenDXCC);
+    fillBox(m_selStrBox, m_table.ArgsOfChosenDXCC);
+    m_includeOneBtn->setEnabled(m_table.DXCCQuery.Active() && m_table.DXCCQuery.RecNo() >= 0);
+    m_remSelBtn->setEnabled(!m_table.ChosenDXCC.isEmpty());
+    m_remAllBtn->setEnabled(!m_table.ChosenDXCC.isEmpty());
+    m_ctryLink->setText(m_table.CtryLinkText);
+}
+
+void TCtryTabForm::showRegion()
+{
+    showRegionFields();
+    fillBox(m_regPrxSelBox, m_table.ChosenRegions);
+    fillBox(m_regPrxSelStrBox, m_table.ArgsOfChosenRegions);
+    m_insertOneBtnReg->setEnabled(m_table.Region.Active() && m_table.Region.RecNo() >= 0);
+    m_remSelBtnReg->setEnabled(!m_table.ChosenRegions.isEmpty());
+    m_remAllBtnReg->setEnabled(!m_table.ChosenRegions.isEmpty());
+    m_ctryLink->setText(m_table.CtryLinkText);
+}
+
+void TCtryTabForm::showRegionFields()
+{
+    const TRegionEdit &r = m_table.RegionFields;
+    const std::pair<QLineEdit *, std::pair<QString, bool>> fields[] = {{m_regAbbr, {r.abbr, r.abbrModified}},
+                                                                       {m_regNr, {r.nr, r.nrModified}},
+                                                                       {m_regName, {r.name, r.nameModified}},
+                                                                       {m_regTyp, {r.type, r.typeModified}}};
+    for (const auto &[edit, value] : fields) {
+        edit->setText(value.first);
+        edit->setModified(value.second);
+    }
+}
+
+void TCtryTabForm::readRegionFields()
+{
+    TRegionEdit &r = m_table.RegionFields;
+    r.abbr = m_regAbbr->text();
+    r.nr = m_regNr->text();
+    r.name = m_regName->text();
+    r.type = m_regTyp->text();
+    r.abbrModified = m_regAbbr->isModified();
+    r.nrModified = m_regNr->isModified();
+    r.nameModified = m_regName->isModified();
+    r.typeModified = m_regTyp->isModified();
 }

@@ -14,6 +14,7 @@ class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QPushButton;
 class QStackedWidget;
 class QTabBar;
 class QTableView;
@@ -44,6 +45,16 @@ protected:
 
 private:
     QWidget *buildEntitiesPage();
+    QWidget *buildArgumentsPage();
+    QWidget *buildRegionsPage();
+    QWidget *buildRegionArgsPage();
+    // A grid over a data set: the view's current row and the data set's follow each other.
+    QTableView *followingGrid(QWidget *parent, const char *name, tnk::dataset::TDataSet &ds,
+                              const QString &fields);
+    void showArguments();
+    void showRegion();
+    void showRegionFields();
+    void readRegionFields();
     QWidget *buildTestPage();
     QWidget *buildStrPanel();
     QWidget *buildInfoPanel();
@@ -88,6 +99,17 @@ private:
     QListWidget *m_trDXCCBox, *m_trRegBox;
     QLineEdit *m_trITU, *m_trWAZ, *m_trWAE, *m_trTimeDiff, *m_trLongitude, *m_trLatitude, *m_trContinent;
     QTableWidget *m_dxccTraceGrid, *m_regTraceGrid;
+    // Page 1.
+    QLineEdit *m_dxccSearch1, *m_dxprxStrEdit;
+    QDateEdit *m_dxprxFrom, *m_dxprxTo;
+    QTableView *m_dxPrxDXGrid, *m_dxPrxAllGrid;
+    QListWidget *m_selDXBox, *m_selStrBox;
+    QPushButton *m_includeOneBtn, *m_remSelBtn, *m_remAllBtn;
+    // Pages 2 and 3.
+    QTableView *m_regionGrid, *m_regprxGrid, *m_regPrxStrGrid;
+    QLineEdit *m_regAbbr, *m_regNr, *m_regName, *m_regTyp, *m_regPrxStrEdit;
+    QListWidget *m_regPrxSelBox, *m_regPrxSelStrBox;
+    QPushButton *m_insertOneBtnReg, *m_remSelBtnReg, *m_remAllBtnReg;
 };
 
 // Brings the window to the front, or creates it.

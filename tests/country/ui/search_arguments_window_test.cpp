@@ -1,0 +1,462 @@
+// The search-argument and region pages of the country table window, driven through their named
+// controls on the small fixture and on a copy of the delivered database.
+
+#include "country/country_fixture.h"
+#include "country/ui/country_table_window.h"
+#include "country/ui/dxcc_select_dialog.h"
+
+#include "core/base/dialog_hooks.h"
+#include "core/base/settings_file.h"
+#include "core/db/ado_connection.h"
+#include "country/country_db.h"
+#include "country/country_info.h"
+#include "support/test_support.h"
+
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTableView>
+#include <gtest/gtest.h>
+
+using namespace tnk::test;
+
+namespace {
+
+template <class T> T *control(QWidget *window, const char *name)
+{
+    T *c = window ? window->findChild<T *>(name) : nullptr;
+    EXPECT_NE(c, nullptr) << name;
+    return c;
+}
+
+void type(QLineEdit *edit, const QString &text)
+{
+    edit->setText(text);
+    edit->setModified(true);
+    emit edit->textEdited(text);
+}
+
+QStringList items(QListWidget *box)
+{
+    QStringList texts;
+    for (int i = 0; i < box->count(); ++i)
+        texts << box->item(i)->text();
+    return texts;
+}
+
+QVariant scalar(const QString &sql, const tnk::jet::Params &params = {})
+{
+    return GetCtryDBConnection().Scalar(sql, params);
+}
+
+int count(const QString &table, const QString &where)
+{
+    return scalar("select count(*) from " + table + " where " + where).toInt();
+}
+
+// The entity ids an argument is linked to, ordered.
+QList<int> linksOf(int ref)
+{
+    QList<int> ids;
+    tnk::jet::Query q = GetCtryDBConnection().OpenQuery(
+        "select DXCCID from DXCCREF where DXCCRefID = :R order by DXCCID", {{"R", ref}});
+    while (q.next())
+        ids << q.value(0).toInt();
+    return ids;
+}
+
+class SearchArgumentPageTest : public ::testing::Test {
+protected:
+    void open(const QString &file)
+    {
+        ResetSettingsIni();
+        CtryLanguageID() = 2;
+        ASSERT_TRUE(GetCtryDBForm().OpenCTRYDB(file, false));
+    }
+    void SetUp() override
+    {
+        WriteCountryFixture(home.file("ctry.mdb"), true);
+        open(home.file("ctry.mdb"));
+    }
+    void TearDown() override
+    {
+        closeWindow();
+        delete DXCCSelectionDialog();
+        DestroyCtryInfo();
+        DestroyCtryDBForm();
+        ResetSettingsIni();
+    }
+    void closeWindow()
+    {
+        if (TCtryTabForm *window = CountryTableWindow())
+            window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    TCtryTabForm *openPage(int page)
+    {
+        TCtryTabForm *window = OpenCountryTableWindow();
+        control<QTabBar>(window, "TabSet")->setCurrentIndex(page);
+        return window;
+    }
+    // Filters the entity list of page 1 and adds its first row to the chosen entities.
+    void choose(TCtryTabForm *window, const QString &abbr)
+    {
+        control<QLineEdit>(window, "DXCCSearch1")->setText(abbr);
+        control<QPushButton>(window, "IncludeoneBtndx")->click();
+    }
+    void click(TCtryTabForm *window, const char *name) { control<QPushButton>(window, name)->click(); }
+    // Answers every box with `answer` and keeps the texts.
+    QStringList asked;
+    TMsgBox::StandardButton answer = TMsgBox::Yes;
+    TDialogHookScope hooks{[this](const TMessageBoxRequest &r) {
+        asked << r.text;
+        return answer;
+    }};
+    TempHome home;
+};
+
+} // namespace
+
+TEST_F(SearchArgumentPageTest, TheChosenEntitiesListExactlyTheArgumentsLinkedToThemAll)
+{
+    TCtryTabForm *window = openPage(1);
+    auto *chosen = control<QListWidget>(window, "dxprxselDXbox");
+    auto *listed = control<QListWidget>(window, "DXprxSelStrBox");
+    EXPECT_FALSE(control<QPushButton>(window, "RemAllBtndx")->isEnabled());
+    choose(window, "OLD");
+    choose(window, "OTH");
+    EXPECT_EQ(items(chosen), QStringList({"OLDLAND, Altland", "OTHER, Anderland"}));
+    EXPECT_EQ(items(listed), QStringList({"XX*"}));
+    EXPECT_TRUE(control<QPushButton>(window, "RemAllBtndx")->isEnabled());
+
+    // the same entity twice stays once; removing the first leaves OTHER alone
+    choose(window, "OTH");
+    EXPECT_EQ(chosen->count(), 2);
+    chosen->item(0)->setSelected(true);
+    click(window, "remselBtndx");
+    EXPECT_EQ(items(chosen), QStringList({"OTHER, Anderland"}));
+    EXPECT_EQ(items(listed), QStringList({"O*"}));
+
+    // picking a listed argument makes it the one edited, with its entity's information
+    listed->setCurrentRow(0);
+    emit listed->itemClicked(listed->item(0));
+    EXPECT_EQ(control<QLineEdit>(window, "DXPRXSTREDIT")->text(), "O*");
+    EXPECT_EQ(control<QLabel>(window, "CtryLinkPanel")->text(), "DXCC:OTHER");
+    EXPECT_EQ(control<QLineEdit>(window, "CTRITimeDIFF")->text(), "4.50");
+
+    click(window, "RemAllBtndx");
+    EXPECT_EQ(chosen->count(), 0);
+    EXPECT_EQ(listed->count(), 0);
+}
+
+TEST_F(SearchArgumentPageTest, SavingAnUnchangedArgumentAsksAndRewritesItsLinksFromTheChosenList)
+{
+    TCtryTabForm *window = openPage(1);
+    control<QLineEdit>(window, "DXCCSearch1")->setText("K");
+    // the entity's first argument is the one edited
+    EXPECT_EQ(control<QLineEdit>(window, "DXPRXSTREDIT")->text(), "K*");
+    click(window, "DXCCforArgBtn");
+    EXPECT_EQ(items(control<QListWidget>(window, "dxprxselDXbox")), QStringList({"K, Vereinigte Staaten"}));
+    // moving to KH6 moves the edited argument along; the chosen list stays
+    auto *entities = control<QTableView>(window, "DXprxDXGrid");
+    entities->setCurrentIndex(entities->model()->index(1, 0));
+    EXPECT_EQ(control<QLineEdit>(window, "DXPRXSTREDIT")->text(), "KH6*");
+    click(window, "IncludeoneBtndx");
+    auto *all = control<QTableView>(window, "dxPrxAllGrid");
+    for (int row = 0; row < all->model()->rowCount(); ++row)
+        if (all->model()->index(row, 0).data().toString() == "K*")
+            all->setCurrentIndex(all->model()->index(row, 0));
+    EXPECT_EQ(control<QLineEdit>(window, "DXPRXSTREDIT")->text(), "K*");
+    EXPECT_TRUE(asked.isEmpty());
+
+    answer = TMsgBox::No;
+    click(window, "DBPostBtn");
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].startsWith("MSG05"));
+    EXPECT_EQ(linksOf(3), QList<int>({2}));
+
+    answer = TMsgBox::Yes;
+    click(window, "DBPostBtn");
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_EQ(linksOf(3), QList<int>({2, 3}));
+    EXPECT_EQ(linksOf(4), QList<int>({3}));
+    EXPECT_EQ(scalar("select DXCC_Pref_Str from DXCC_Prefix_Tab where DXCCRefID = 3").toString(), "K*");
+    EXPECT_EQ(items(control<QListWidget>(window, "DXprxSelStrBox")), QStringList({"K*"}));
+}
+
+TEST_F(SearchArgumentPageTest, DeletingAnArgumentTakesItsLinksAndOwnInformationButNoEntity)
+{
+    TCtryTabForm *window = openPage(1);
+    auto *all = control<QTableView>(window, "dxPrxAllGrid");
+    ASSERT_EQ(all->model()->index(0, 0).data().toString(), "DL#@@@");
+    all->setCurrentIndex(all->model()->index(0, 0));
+    EXPECT_EQ(control<QLineEdit>(window, "DXPRXSTREDIT")->text(), "DL#@@@");
+    EXPECT_EQ(control<QLabel>(window, "CtryLinkPanel")->text(), "PRX:DL#@@@");
+    click(window, "DBDeleteBtn");
+    EXPECT_TRUE(asked.last().contains("DL#@@@"));
+    EXPECT_EQ(count("DXCC_Prefix_Tab", "DXCCRefID = 2"), 0);
+    EXPECT_EQ(count("DXCCREF", "DXCCRefID = 2"), 0);
+    EXPECT_EQ(count("Ctry_Info_Tab", "CtryInfoID = 4"), 0);
+    EXPECT_EQ(count("DXCC_Tab", "DXCCID = 1"), 1);
+    EXPECT_EQ(count("Ctry_Info_Tab", "CtryInfoID = 1"), 1);
+    EXPECT_EQ(count("DXCCREF", "DXCCRefID = 1"), 1);
+}
+
+TEST_F(SearchArgumentPageTest, AnInformationRowSharedWithAnEntityStaysWhenItsArgumentGoes)
+{
+    GetCtryDBConnection().Execute("update DXCC_Prefix_Tab set CtryInfoID = 5 where DXCCRefID = 6");
+    TCtryTabForm *window = openPage(1);
+    control<QLineEdit>(window, "DXCCSearch1")->setText("OLD");
+    EXPECT_EQ(control<QLineEdit>(window, "DXPRXSTREDIT")->text(), "OLD*");
+    click(window, "DBDeleteBtn");
+    EXPECT_EQ(count("DXCC_Prefix_Tab", "DXCCRefID = 6"), 0);
+    EXPECT_EQ(count("Ctry_Info_Tab", "CtryInfoID = 5"), 1);
+}
+
+TEST_F(SearchArgumentPageTest, AnArgumentWhoseInformationRowIsGoneShowsItsEntitysAndLosesTheLink)
+{
+    GetCtryDBConnection().Execute("update DXCC_Prefix_Tab set CtryInfoID = 99 where DXCCRefID = 6");
+    TCtryTabForm *window = openPage(1);
+    control<QLineEdit>(window, "DXCCSearch1")->setText("OLD");
+    EXPECT_EQ(control<QLineEdit>(window, "DXPRXSTREDIT")->text(), "OLD*");
+    EXPECT_EQ(control<QLabel>(window, "CtryLinkPanel")->text(), "DXCC:OLDLAND");
+    EXPECT_EQ(control<QLineEdit>(window, "CTRITimeDIFF")->text(), "5.50");
+    EXPECT_EQ(scalar("select CtryInfoID from DXCC_Prefix_Tab where DXCCRefID = 6").toInt(), 0);
+    // the links stay as they were
+    EXPECT_EQ(linksOf(6), QList<int>({4}));
+    EXPECT_TRUE(asked.isEmpty());
+}
+
+TEST_F(SearchArgumentPageTest, ANewArgumentOnTheDeliveredDatabaseResolvesAfterClosingAndAfterARestart)
+{
+    closeWindow();
+    DestroyCtryDBForm();
+    const QString copy = home.file("VORAVI.VOZ");
+    ASSERT_TRUE(QFile::copy(TNK_COUNTRY_DB, copy));
+    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+    open(copy);
+    const int arguments = count("DXCC_Prefix_Tab", "1 = 1");
+    const int links = count("DXCCREF", "1 = 1");
+    EXPECT_NE(GetCtryInfo().SetCall("QZ1ABC", QDate::currentDate()), 1);
+
+    TCtryTabForm *window = openPage(1);
+    control<QLineEdit>(window, "DXCCSearch1")->setText("DL");
+    auto *entities = control<QTableView>(window, "DXprxDXGrid");
+    ASSERT_EQ(entities->model()->index(entities->currentIndex().row(), 0).data().toString(), "DL");
+    click(window, "IncludeoneBtndx");
+    click(window, "DBInsertBtn");
+    EXPECT_EQ(control<QDateEdit>(window, "dxprxfromEdit")->date(), QDate(1900, 1, 1));
+    EXPECT_EQ(control<QDateEdit>(window, "dxprxtoedit")->date(), QDate(2999, 12, 31));
+    EXPECT_EQ(control<QDateEdit>(window, "dxprxtoedit")->text(), "31/12/2999");
+    type(control<QLineEdit>(window, "DXPRXSTREDIT"), "qz1*");
+    EXPECT_EQ(control<QLineEdit>(window, "DXPRXSTREDIT")->text(), "QZ1*");
+    click(window, "DBPostBtn");
+    EXPECT_TRUE(asked.isEmpty()); // a new argument is saved unasked
+    EXPECT_EQ(count("DXCC_Prefix_Tab", "1 = 1"), arguments + 1);
+    EXPECT_EQ(count("DXCCREF", "1 = 1"), links + 1);
+    const QVariant ref = scalar("select DXCCRefID from DXCC_Prefix_Tab where DXCC_Pref_Str = 'QZ1*'");
+    ASSERT_FALSE(ref.isNull());
+    EXPECT_EQ(scalar("select D.DXCC_Abbr from DXCCREF R, DXCC_Tab D where R.DXCCID = D.DXCCID and "
+                     "R.DXCCRefID = :R",
+                     {{"R", ref}})
+                  .toString(),
+              "DL");
+    EXPECT_EQ(scalar("select First_Char from DXCC_Prefix_Tab where DXCCRefID = :R", {{"R", ref}}).toString(),
+              "Q");
+    EXPECT_EQ(scalar("select Year(To_Date) from DXCC_Prefix_Tab where DXCCRefID = :R", {{"R", ref}}).toInt(),
+              2999);
+
+    // nothing chosen: the warning, and nothing written
+    click(window, "RemAllBtndx");
+    click(window, "DBInsertBtn");
+    type(control<QLineEdit>(window, "DXPRXSTREDIT"), "QZ2*");
+    click(window, "DBPostBtn");
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].startsWith("MSG04"));
+    EXPECT_EQ(count("DXCC_Prefix_Tab", "1 = 1"), arguments + 1);
+
+    // an empty mask is refused and its row cancelled
+    click(window, "IncludeoneBtndx");
+    click(window, "DBInsertBtn");
+    click(window, "DBPostBtn");
+    EXPECT_EQ(window->Table().dxprxTable.State(), tnk::dataset::DataSetState::Browse);
+    EXPECT_EQ(count("DXCC_Prefix_Tab", "1 = 1"), arguments + 1);
+    EXPECT_EQ(count("DXCCREF", "1 = 1"), links + 1);
+
+    closeWindow();
+    ASSERT_EQ(GetCtryInfo().SetCall("QZ1ABC", QDate::currentDate()), 1);
+    EXPECT_EQ(GetCtryInfo().GetDXCCAbbr(), "DL");
+    DestroyCtryInfo();
+    DestroyCtryDBForm();
+    open(copy);
+    ASSERT_EQ(GetCtryInfo().SetCall("QZ1ABC", QDate(1950, 6, 1)), 1);
+    EXPECT_EQ(GetCtryInfo().GetDXCCAbbr(), "DL");
+}
+
+// ---- regions -----------------------------------------------------------------------------------
+
+class RegionPageTest : public SearchArgumentPageTest {
+protected:
+    // Page 2 with DL selected through the selection dialog.
+    TCtryTabForm *openRegions()
+    {
+        int dialogs = 0;
+        TDialogHookScope pick(
+            [this](const TMessageBoxRequest &r) {
+                asked << r.text;
+                return answer;
+            },
+            [&](QDialog &dialog) {
+                ++dialogs;
+                auto *tabs = control<QTabBar>(&dialog, "TabSet1");
+                tabs->setCurrentIndex(tabs->count() - 36 + ('D' - 'A'));
+                auto *grid = control<QTableView>(&dialog, "DBGrid1");
+                grid->setCurrentIndex(grid->model()->index(0, 0));
+                return int(QDialog::Accepted);
+            });
+        TCtryTabForm *window = openPage(2);
+        EXPECT_EQ(dialogs, 1);
+        EXPECT_EQ(control<QLineEdit>(window, "SelDxcc")->text(), "DL");
+        return window;
+    }
+    void newRegion(TCtryTabForm *window, const QString &abbr, const QString &name, const QString &nr = {})
+    {
+        click(window, "DBInsertBtn");
+        type(control<QLineEdit>(window, "RegAbbrEdit"), abbr);
+        type(control<QLineEdit>(window, "RegNameEdit"), name);
+        type(control<QLineEdit>(window, "RegTypEdit"), "Bundesland");
+        if (!nr.isEmpty())
+            type(control<QLineEdit>(window, "RegNrEdit"), nr);
+        click(window, "DBPostBtn");
+    }
+    int regionID(const QString &abbr)
+    {
+        return scalar("select RegionID from Region_Info_Tab where Region_Abbr = :A", {{"A", abbr}}).toInt();
+    }
+    void regionArgument(int ref, const QString &mask, QList<int> regions)
+    {
+        GetCtryDBConnection().Execute("insert into Ctry_Prefix_Tab values (:R, 1, :M, :F)",
+                                      {{"R", ref}, {"M", mask}, {"F", mask.left(1)}});
+        for (int region : regions)
+            GetCtryDBConnection().Execute("insert into RegionREF values (:R, :G)",
+                                          {{"R", ref}, {"G", region}});
+    }
+    // Chooses the regions by abbreviation on page 3.
+    void chooseRegions(TCtryTabForm *window, const QStringList &abbrs)
+    {
+        auto *grid = control<QTableView>(window, "RegprxGrid");
+        for (const QString &abbr : abbrs)
+            for (int row = 0; row < grid->model()->rowCount(); ++row)
+                if (grid->model()->index(row, 0).data().toString() == abbr) {
+                    grid->setCurrentIndex(grid->model()->index(row, 0));
+                    click(window, "InsertOneBtnReg");
+                }
+    }
+};
+
+TEST_F(RegionPageTest, RegionsAreSavedWithNumberZeroAndListedOnlyForExactlyTheChosenSet)
+{
+    TCtryTabForm *window = openRegions();
+    auto *grid = control<QTableView>(window, "RegionGrid");
+    EXPECT_EQ(grid->model()->rowCount(), 1); // NRW
+    newRegion(window, "a", "Alpha");
+    newRegion(window, "B", "Beta", "12");
+    newRegion(window, "C", "Gamma");
+    EXPECT_EQ(grid->model()->rowCount(), 4);
+    EXPECT_EQ(scalar("select RegionNr from Region_Info_Tab where Region_Abbr = 'A'").toInt(), 0);
+    EXPECT_EQ(scalar("select RegionNr from Region_Info_Tab where Region_Abbr = 'B'").toInt(), 12);
+    EXPECT_EQ(scalar("select DXCCID from Region_Info_Tab where Region_Abbr = 'C'").toInt(), 1);
+    EXPECT_EQ(control<QLineEdit>(window, "RegAbbrEdit")->text(), "C");
+    const int a = regionID("A"), b = regionID("B"), c = regionID("C");
+    regionArgument(10, "RAB*", {a, b});
+    regionArgument(11, "RAC*", {a, c});
+    regionArgument(12, "RA*", {a});
+
+    control<QTabBar>(window, "TabSet")->setCurrentIndex(3);
+    auto *listed = control<QListWidget>(window, "RegPrxSelStrBox");
+    chooseRegions(window, {"A", "B"});
+    EXPECT_EQ(items(control<QListWidget>(window, "RegPrxSelBox")),
+              QStringList({"A, Alpha, 0", "B, Beta, 12"}));
+    EXPECT_EQ(items(listed), QStringList({"RAB*"}));
+    click(window, "RemAllBtnReg");
+    chooseRegions(window, {"A"});
+    EXPECT_EQ(items(listed), QStringList({"RA*"}));
+
+    // a region argument made on the page, linked to B and C
+    click(window, "RemAllBtnReg");
+    chooseRegions(window, {"B", "C"});
+    click(window, "DBInsertBtn");
+    type(control<QLineEdit>(window, "RegPrxStrEdit"), "rbc*");
+    click(window, "DBPostBtn");
+    const QVariant made = scalar("select CountryRefID from Ctry_Prefix_Tab where Ctry_Pref_Str = 'RBC*'");
+    ASSERT_FALSE(made.isNull());
+    EXPECT_EQ(scalar("select DXCCID from Ctry_Prefix_Tab where CountryRefID = :R", {{"R", made}}).toInt(), 1);
+    EXPECT_EQ(count("RegionREF", "CountryRefID = " + made.toString()), 2);
+    EXPECT_EQ(items(listed), QStringList({"RBC*"}));
+
+    // nothing chosen: the warning, and nothing written
+    click(window, "RemAllBtnReg");
+    const int rows = count("Ctry_Prefix_Tab", "1 = 1");
+    click(window, "DBInsertBtn");
+    type(control<QLineEdit>(window, "RegPrxStrEdit"), "RX*");
+    click(window, "DBPostBtn");
+    EXPECT_TRUE(asked.last().startsWith("MSG04"));
+    EXPECT_EQ(count("Ctry_Prefix_Tab", "1 = 1"), rows);
+}
+
+TEST_F(RegionPageTest, DeletingARegionTakesTheArgumentsServingItAloneAndLeavesSharedRows)
+{
+    TCtryTabForm *window = openRegions();
+    newRegion(window, "B", "Beta");
+    newRegion(window, "C", "Gamma");
+    const int b = regionID("B"), c = regionID("C"), nrw = regionID("NRW");
+    regionArgument(10, "RBC*", {b, c});
+    regionArgument(11, "RC*", {c});
+    // C shares its entity's information row
+    GetCtryDBConnection().Execute("update Region_Info_Tab set CtryInfoID = 1 where Region_Abbr = 'C'");
+    control<QTabBar>(window, "TabSet")->setCurrentIndex(3);
+    control<QTabBar>(window, "TabSet")->setCurrentIndex(2);
+
+    auto *grid = control<QTableView>(window, "RegionGrid");
+    ASSERT_EQ(grid->model()->index(1, 0).data().toString(), "C");
+    grid->setCurrentIndex(grid->model()->index(1, 0));
+    EXPECT_EQ(control<QLabel>(window, "CtryLinkPanel")->text(), "Reg:C");
+    click(window, "DBDeleteBtn");
+    EXPECT_TRUE(asked.last().contains("C"));
+    EXPECT_EQ(regionID("C"), 0);
+    EXPECT_EQ(count("Ctry_Prefix_Tab", "CountryRefID = 11"), 0);
+    EXPECT_EQ(count("RegionREF", "CountryRefID = 11"), 0);
+    EXPECT_EQ(count("Ctry_Prefix_Tab", "CountryRefID = 10"), 1);
+    EXPECT_EQ(count("RegionREF", "CountryRefID = 10 and RegionID = " + QString::number(b)), 1);
+    EXPECT_EQ(count("RegionREF", "RegionID = " + QString::number(c)), 0);
+    EXPECT_EQ(count("Ctry_Info_Tab", "CtryInfoID = 1"), 1);
+
+    // NRW's information row is its own: it goes with the region, as do its argument and link
+    for (int row = 0; row < grid->model()->rowCount(); ++row)
+        if (grid->model()->index(row, 0).data().toString() == "NRW")
+            grid->setCurrentIndex(grid->model()->index(row, 0));
+    EXPECT_EQ(control<QLineEdit>(window, "RegAbbrEdit")->text(), "NRW");
+    click(window, "DBDeleteBtn");
+    EXPECT_EQ(regionID("NRW"), 0);
+    EXPECT_EQ(count("Ctry_Info_Tab", "CtryInfoID = 7"), 0);
+    EXPECT_EQ(count("Ctry_Prefix_Tab", "CountryRefID = 1"), 0);
+    EXPECT_EQ(count("RegionREF", "RegionID = " + QString::number(nrw)), 0);
+    EXPECT_EQ(count("DXCC_Tab", "DXCCID = 1"), 1);
+}
+
+TEST_F(SearchArgumentPageTest, ScreenshotOfTheArgumentsPageWithTwoChosenEntities)
+{
+    TCtryTabForm *window = openPage(1);
+    window->resize(1000, 640);
+    choose(window, "OLD");
+    choose(window, "OTH");
+    ASSERT_EQ(control<QListWidget>(window, "DXprxSelStrBox")->count(), 1);
+    const QString file = QCoreApplication::applicationDirPath() + "/country_table_arguments_page.png";
+    ASSERT_TRUE(window->grab().save(file));
+    EXPECT_GT(QFile(file).size(), 10000);
+}
