@@ -61,6 +61,8 @@ private:
     tnk::logview::TReportRun &m_bound;
     tnk::logview::TReportRun &m_copy;
     QString m_fileName;
+    tnk::logview::TsrwPreview m_preview;
+    tnk::dataset::TDataSet m_sqlData;
     QTabWidget *m_pages;
     QPlainTextEdit *m_queryText;
     QPlainTextEdit *m_layoutText;
@@ -68,8 +70,6 @@ private:
     QTableView *m_sqlGrid;
     QTableView *m_records;
     TReportPreviewView *m_previewView;
-    tnk::logview::TsrwPreview m_preview;
-    tnk::dataset::TDataSet m_sqlData;
     QWidget *m_exportBtn;
     QWidget *m_printBtn;
     QWidget *m_saveBtn;
