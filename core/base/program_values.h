@@ -33,7 +33,7 @@ struct TProgramValues {
     QString LanguageName;        // at most 15 characters
     QString ShortDateFormatCopy; // at most 20 characters
     bool PrintSlashedZero = false;
-    int SlashedZeroChar = 0; // a character code
+    int SlashedZeroChar = 216; // a character code (Ø)
     QString CWProgramFolder;
     QString TrueTTYProgramFolder;
     bool ProgramClosing = false;

@@ -5,7 +5,11 @@
 #include "core/widgets/dialog_presenter.h"
 #include "logview/grid_loading.h"
 #include "logview/query_model.h"
+#include "logview/report_preview.h"
 #include "logview/ui/open_report_dialog.h"
+#include "logview/ui/print_zero_dialog.h"
+#include "logview/ui/report_preview_view.h"
+#include "logview/ui/report_window.h"
 
 #include <QApplication>
 
@@ -21,6 +25,12 @@ void RegisterLogviewServices()
         if (log.Connected())
             tnk::logview::TNKDataModel().AddTableFromConnection(log.Jet(), table);
     };
+    seam.ShowReportForm = [](QWidget *caller, const QString &reportFile) {
+        ShowReportForm(caller, reportFile);
+    };
+    seam.ShowPrintZeroDialog = [] { ShowPrintZeroDialog(); };
+    tnk::logview::PreviewPrinter() = PrintPreviewPages;
+    tnk::logview::ReportMessageWindow() = ShowReportMessageList;
     tnk::logview::GridLoadingHooks().ChooseDefinitionFile = [](const QString &folder) {
         TOpenReportDLG dialog(folder, QApplication::activeWindow());
         return ExecModalDialog(dialog) == QDialog::Accepted ? dialog.GetFileName() : QString();
