@@ -636,10 +636,10 @@ bool TStatisticInfoTabUtility::LoadRows()
     WriteSchemaFromLayout(SourceFile, true);
     if (ImportFromText(QString(), true))
         return true;
-    return LoadLinesOneByOne(fields);
+    return LoadRowsLineByLine(fields);
 }
 
-bool TStatisticInfoTabUtility::LoadLinesOneByOne(int fieldCount)
+bool TStatisticInfoTabUtility::LoadRowsLineByLine(int fieldCount)
 {
     ErrorList.clear();
     SQLList.clear();

@@ -77,6 +77,9 @@ public:
     bool CreateAndLoad();
     bool ExecuteCreate();
     bool LoadRows();
+    // The slow path of LoadRows: the table emptied, then each line inserted on its own, a repeated key
+    // reported and skipped; any other failing line undoes the load.
+    bool LoadRowsLineByLine(int fieldCount);
     bool ExportToText(const QString &fileName);
     bool ImportFromText(const QString &fileName, bool fromLoader);
 
@@ -92,7 +95,6 @@ private:
     // The delimiter of the layout's "DelChar" ("Tab" is the tab character); hasDelimiter false without
     // a DelChar line.
     QChar LayoutDelimiter(bool &hasDelimiter) const;
-    bool LoadLinesOneByOne(int fieldCount);
 
     bool m_useStatDB = false;
     std::unique_ptr<TSpecialINI> m_schemaIni;
