@@ -137,6 +137,47 @@ bool IsInfoColumnType(const QString &type)
     return types.contains(type.toUpper());
 }
 
+QString NormalizeInfoFieldName(const QString &name)
+{
+    QString out;
+    for (const QChar c : name.trimmed())
+        if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'[' ||
+            c == u']')
+            out.append(c);
+    const QString upper = out.toUpper();
+    if (upper == QLatin1String("NOTE") || upper == QLatin1String("BAND") || upper == QLatin1String("ACTION"))
+        out = u'[' + out + u']';
+    return out;
+}
+
+const QStringList &InfoFieldNames()
+{
+    static const QStringList names = [] {
+        QStringList list;
+        for (int i = 1; i <= 15; ++i)
+            list.append(QStringLiteral("C_SP") + QString::number(i));
+        list.append(QStringLiteral("L_SPEZ"));
+        for (int i = 1; i <= 15; ++i)
+            list.append(QStringLiteral("P_DIPL_") + QString::number(i));
+        list << QStringLiteral("P_DXCC") << QStringLiteral("P_IOTA") << QStringLiteral("P_REGION")
+             << QStringLiteral("P_SUB_REGION");
+        return list;
+    }();
+    return names;
+}
+
+QString AssignedInfoTable(const QString &field)
+{
+    const QString table = SettingsIni().ReadString(QStringLiteral("InfoTables"), field).trimmed();
+    if (table.isEmpty())
+        return QString();
+    if (!IsInfoTableName(table)) {
+        qCWarning(lcCountry) << "Settings assign" << table << "to" << field << "- no information table name";
+        return QString();
+    }
+    return table.toUpper();
+}
+
 void SplitKeyValue(const QString &line, QString &key, QString &value)
 {
     const qsizetype eq = line.indexOf(u'=');

@@ -32,6 +32,18 @@ bool IsInfoColumnName(const QString &name);
 // A type word the statement builder takes: Char, Varchar, Date, Integer, Smallint, Float, Decimal, Numeric.
 bool IsInfoColumnType(const QString &type);
 
+// A column name as the creation window stores it: trimmed, only ASCII letters, digits, "[" and "]"
+// kept; "NOTE", "BAND" and "ACTION" (any case), which the engine reserves, in brackets.
+QString NormalizeInfoFieldName(const QString &name);
+
+// The fields an information table can be assigned to, in the order of the assignment window: the 15
+// call-book special fields, the QSO's special field, the 15 award fields of the worked QTH and four
+// more of its fields.
+const QStringList &InfoFieldNames();
+// The table assigned to a field in the settings section "InfoTables" when it is a proper information
+// table name (upper case); empty otherwise (a name that is no information table is logged).
+QString AssignedInfoTable(const QString &field);
+
 class TStatisticInfoTabUtility {
 public:
     TStatisticInfoTabUtility();

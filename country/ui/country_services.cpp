@@ -13,6 +13,10 @@
 #include "country/country_info.h"
 #include "country/mode_list.h"
 #include "country/ui/country_table_window.h"
+#include "country/ui/info_fields_dialog.h"
+#include "country/ui/info_table_create.h"
+#include "country/ui/info_table_editor.h"
+#include "country/ui/info_update_dialog.h"
 #include <QFileInfo>
 
 void RegisterCountryServices()
@@ -63,6 +67,10 @@ void RegisterCountryServices()
     CountrySeam().BandGroupNameOfRepID = [](int repId) { return GetBandList().GroupNameOfRepID(repId); };
     CountrySeam().ModeGroupNameOfRepID = [](int repId) { return GetModeList().GroupNameOfRepID(repId); };
     CountrySeam().OpenCountryTableWindow = [] { OpenCountryTableWindow(); };
+    CountrySeam().ShowInfoTableCreate = [] { ShowInfoTableCreate(); };
+    CountrySeam().ShowInfoTableEdit = [] { ShowInfoTableEdit(); };
+    CountrySeam().ShowInfoFieldsDialog = [] { ShowInfoFieldsDialog(); };
+    CountrySeam().ShowUpdateFromInfoDialog = [] { ShowUpdateFromInfoDialog(); };
     CountrySeam().CountryHasKC4 = [] { return GetCtryDBForm().HasKC4(); };
     CountrySeam().DXCCAbbrOfCall = [](const QString &call, const QDate &date) {
         TTKCtryInfo &info = GetCtryInfo();
