@@ -35,7 +35,10 @@ QString writeIslands(const QString &folder, int lines)
 {
     QByteArray text;
     for (int i = 0; i < lines; ++i)
-        text += QStringLiteral("\"IS-%1\";\"Island %1 with a longer name\";%2\r\n").arg(i, 6, 10, QChar(u'0')).arg(i % 97).toUtf8();
+        text += QStringLiteral("\"IS-%1\";\"Island %1 with a longer name\";%2\r\n")
+                    .arg(i, 6, 10, QChar(u'0'))
+                    .arg(i % 97)
+                    .toUtf8();
     const QString file = folder + QStringLiteral("/islands.txt");
     QFile f(file);
     f.open(QIODevice::WriteOnly);
@@ -64,7 +67,8 @@ void BM_LoadWholeFile(benchmark::State &state)
         if (!u.LoadRows())
             state.SkipWithError("load failed");
     }
-    state.counters["rows"] = MainConnection().Scalar(QStringLiteral("SELECT COUNT(*) FROM INF_ISLANDS")).toInt();
+    state.counters["rows"] =
+        MainConnection().Scalar(QStringLiteral("SELECT COUNT(*) FROM INF_ISLANDS")).toInt();
 }
 BENCHMARK(BM_LoadWholeFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -78,7 +82,8 @@ void BM_LoadLineByLine(benchmark::State &state)
         if (!u.LoadRowsLineByLine(3))
             state.SkipWithError("load failed");
     }
-    state.counters["rows"] = MainConnection().Scalar(QStringLiteral("SELECT COUNT(*) FROM INF_ISLANDS")).toInt();
+    state.counters["rows"] =
+        MainConnection().Scalar(QStringLiteral("SELECT COUNT(*) FROM INF_ISLANDS")).toInt();
 }
 BENCHMARK(BM_LoadLineByLine)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -93,10 +98,12 @@ void BM_UpdateQSOsFromTable(benchmark::State &state)
                   tnk::jet::Params::positional({QStringLiteral("DL%1M").arg(i), QString::number(i)}));
     // Every other QSO is with a member.
     for (int i = 1; i <= 100000; ++i)
-        c.Execute(QStringLiteral("Insert into LOGBOOK (L_CALLID, L_CALL, L_QSONR, L_CONDID, L_BANDID, L_MODEID) "
-                                 "values (?, ?, ?, 0, 1, 1)"),
-                  tnk::jet::Params::positional(
-                      {i % 20000, i % 2 ? QStringLiteral("DL%1M").arg(i % 5000) : QStringLiteral("G%1X").arg(i), i}));
+        c.Execute(
+            QStringLiteral("Insert into LOGBOOK (L_CALLID, L_CALL, L_QSONR, L_CONDID, L_BANDID, L_MODEID) "
+                           "values (?, ?, ?, 0, 1, 1)"),
+            tnk::jet::Params::positional(
+                {i % 20000, i % 2 ? QStringLiteral("DL%1M").arg(i % 5000) : QStringLiteral("G%1X").arg(i),
+                 i}));
     DBCommitTrans();
     c.Jet().optimize();
     TInfoStatistic s;
