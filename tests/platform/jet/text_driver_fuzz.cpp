@@ -1,5 +1,5 @@
-// Data files and Schema.ini sections come from outside: any bytes must decode, split and parse
-// without a crash, and a line split and joined again must keep its field count.
+// Data files and Schema.ini sections come from outside: any bytes must decode, split into at least
+// one field and parse as a section without a crash.
 #include "platform/jet/text_driver.h"
 
 #include <cstddef>
