@@ -15,6 +15,10 @@
 #include "country/ui/band_mode_editor_form.h"
 #include "country/ui/band_plan_form.h"
 #include "country/ui/country_table_window.h"
+#include "country/ui/info_fields_dialog.h"
+#include "country/ui/info_table_create.h"
+#include "country/ui/info_table_editor.h"
+#include "country/ui/info_update_dialog.h"
 #include <QFileInfo>
 
 void RegisterCountryServices()
@@ -68,6 +72,10 @@ void RegisterCountryServices()
     CountrySeam().ShowBandEditor = ShowBandEditor;
     CountrySeam().ShowModeEditor = ShowModeEditor;
     CountrySeam().ShowBandPlanEditor = ShowBandPlanEditor;
+    CountrySeam().ShowInfoTableCreate = [] { ShowInfoTableCreate(); };
+    CountrySeam().ShowInfoTableEdit = [] { ShowInfoTableEdit(); };
+    CountrySeam().ShowInfoFieldsDialog = [] { ShowInfoFieldsDialog(); };
+    CountrySeam().ShowUpdateFromInfoDialog = [] { ShowUpdateFromInfoDialog(); };
     CountrySeam().CountryHasKC4 = [] { return GetCtryDBForm().HasKC4(); };
     CountrySeam().DXCCAbbrOfCall = [](const QString &call, const QDate &date) {
         TTKCtryInfo &info = GetCtryInfo();

@@ -1,0 +1,35 @@
+#pragma once
+
+// The window in which the operator assigns an information table to QSO, call-book and worked-QTH
+// fields; the assignment lives in the settings section "InfoTables", written when the window closes.
+
+#include "core/widgets/base_forms.h"
+
+class QComboBox;
+class QTableWidget;
+
+class TInfoFldsDlg : public TTNKBaseForm {
+    Q_OBJECT
+public:
+    explicit TInfoFldsDlg(QWidget *parent = nullptr);
+    ~TInfoFldsDlg() override;
+
+    // The grid into the window's in-memory settings (an empty table removes the field's key).
+    void CopyGridToSettings();
+
+protected:
+    void StoreProperties() override { CopyGridToSettings(); }
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void PlaceTableBox(int row);
+    void TableBoxLeft();
+
+    QTableWidget *m_grid;
+    QComboBox *m_tables;
+    int m_row = -1;
+};
+
+// Shows the window, creating it when none exists.
+TInfoFldsDlg *ShowInfoFieldsDialog();

@@ -1,0 +1,326 @@
+// The information-table windows driven offscreen through their named controls: creation, editor,
+// field assignment, viewer and the update of call-based statistics.
+
+#include "core/base/settings_file.h"
+#include "core/fixtures/log_db_fixture.h"
+#include "country/ui/info_fields_dialog.h"
+#include "country/ui/info_table_create.h"
+#include "country/ui/info_table_editor.h"
+#include "country/ui/info_update_dialog.h"
+#include "country/ui/info_viewer.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using tnk::test::DataModuleTest;
+
+namespace {
+
+template <class T> T *control(QWidget *window, const char *name)
+{
+    T *c = window ? window->findChild<T *>(QString::fromLatin1(name)) : nullptr;
+    EXPECT_NE(c, nullptr) << name;
+    return c;
+}
+
+void typeInto(QLineEdit *edit, const QString &text)
+{
+    edit->setText(text);
+    edit->setModified(true);
+    emit edit->editingFinished();
+}
+
+class InfoWindowTest : public DataModuleTest {
+protected:
+    void SetUp() override
+    {
+        DataModuleTest::SetUp();
+        OpenFixtureLog(true);
+        data = home->file(QStringLiteral("Data"));
+        QDir().mkpath(data);
+    }
+    void TearDown() override
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<TTNKFormBase *>(w))
+                w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        DataModuleTest::TearDown();
+    }
+    void write(const QString &name, const QByteArray &bytes)
+    {
+        QFile f(data + u'/' + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QString data;
+};
+
+QString cell(QTableWidget *grid, int row, int column)
+{
+    return grid->item(row, column) ? grid->item(row, column)->text() : QString();
+}
+
+} // namespace
+
+TEST_F(InfoWindowTest, CreationWindowAsANewUserTriesIt)
+{
+    TInfoTableCreate *w = ShowInfoTableCreate();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(ShowInfoTableCreate(), w) << "one creation window at a time";
+    auto *table = control<QComboBox>(w, "TabnameBox");
+    auto *grid = control<QTableWidget>(w, "FldGrid");
+    table->setEditText(QStringLiteral("IOTA"));
+    emit table->lineEdit()->editingFinished();
+    EXPECT_EQ(table->currentText(), QStringLiteral("INF_IOTA"));
+    EXPECT_EQ(w->Utility().TableName, QStringLiteral("INF_IOTA"));
+
+    // Names as typed, and the defaults of a row that is left half filled.
+    const char *typed[] = {"IOTA", "my note", "note", "Rem_1"};
+    for (int r = 1; r <= 4; ++r) {
+        grid->setCurrentCell(r, 1);
+        grid->item(r, 1)->setText(QString::fromUtf8(typed[r - 1]));
+    }
+    grid->item(1, 2)->setText(QStringLiteral("Varchar"));
+    grid->item(1, 3)->setText(QStringLiteral("10"));
+    grid->setCurrentCell(5, 1);
+    EXPECT_EQ(cell(grid, 2, 1), QStringLiteral("mynote"));
+    EXPECT_EQ(cell(grid, 3, 1), QStringLiteral("[note]"));
+    EXPECT_EQ(cell(grid, 4, 1), QStringLiteral("Rem1"));
+    EXPECT_EQ(cell(grid, 2, 2) + cell(grid, 2, 3) + cell(grid, 2, 4), QStringLiteral("Char00"));
+
+    write(QStringLiteral("iota.txt"), "EU-005;Great Britain's;x;y\r\n");
+    typeInto(control<QLineEdit>(w, "SourceEdt"), data + QStringLiteral("/iota.txt"));
+    control<QLineEdit>(w, "KeyFldEdt")->setText(QStringLiteral("1"));
+    control<QComboBox>(w, "DelCharBox")->setEditText(QStringLiteral(";"));
+    for (int r = 2; r <= 4; ++r) {
+        grid->item(r, 2)->setText(QStringLiteral("Varchar"));
+        grid->item(r, 3)->setText(QStringLiteral("40"));
+    }
+    control<QPushButton>(w, "SQLBtn")->click();
+    auto *memo = control<QPlainTextEdit>(w, "MemoView");
+    EXPECT_FALSE(memo->isHidden());
+    EXPECT_TRUE(memo->toPlainText().startsWith(
+        QStringLiteral("Create Table INF_IOTA (\n    IOTA  Varchar(10) NOT NULL\n"
+                       "    ,mynote  Varchar(40)\n    ,[note]  Varchar(40)")))
+        << memo->toPlainText().toStdString();
+    QFile layout(data + QStringLiteral("/iota.LOT"));
+    ASSERT_TRUE(layout.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(layout.readAll().contains("Field3=[note],Varchar,40,0\r\n"));
+
+    control<QPushButton>(w, "CreateBtn")->click();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_TRUE(boxes.back().text.startsWith(QStringLiteral("INFOLOADOK")))
+        << boxes.back().text.toStdString();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT [note] FROM INF_IOTA WHERE IOTA = \"EU-005\"")).toString(),
+              QStringLiteral("x"));
+
+    // Removing a table that is not there only says so.
+    table->setEditText(QStringLiteral("INF_NONE"));
+    emit table->lineEdit()->editingFinished();
+    EXPECT_FALSE(control<QPushButton>(w, "DeleteTabBtn")->isEnabled());
+    w->DeleteTable();
+    EXPECT_EQ(boxes.back().text, QStringLiteral("Die Tabelle INF_NONE existiert nicht !"));
+    EXPECT_EQ(boxes.back().buttons, TMsgBox::Ok);
+}
+
+TEST_F(InfoWindowTest, LayoutFileFillsTheGridAndTheScreenshotShowsIt)
+{
+    write(QStringLiteral("dok.txt"), "A01;Aachen\r\n");
+    write(QStringLiteral("dok.LOT"), "Table=INF_DOK\r\nKeyField=1\r\nDelChar=;\r\nField1=DOK,Varchar,3,0\r\n"
+                                     "Field2=Name,Varchar,40,0\r\nField25=Extra,Integer,0,0\r\n");
+    TInfoTableCreate *w = ShowInfoTableCreate();
+    typeInto(control<QLineEdit>(w, "SourceEdt"), data + QStringLiteral("/dok.txt"));
+    auto *grid = control<QTableWidget>(w, "FldGrid");
+    EXPECT_EQ(grid->rowCount(), 26);
+    EXPECT_EQ(cell(grid, 25, 1) + u',' + cell(grid, 25, 2), QStringLiteral("Extra,Integer"));
+    EXPECT_EQ(cell(grid, 2, 1), QStringLiteral("Name"));
+    EXPECT_EQ(control<QComboBox>(w, "TabnameBox")->currentText(), QStringLiteral("INF_DOK"));
+    EXPECT_EQ(control<QLineEdit>(w, "KeyFldEdt")->text(), QStringLiteral("1"));
+    EXPECT_EQ(control<QComboBox>(w, "DelCharBox")->currentText(), QStringLiteral(";"));
+
+    // A second file asks before the layout is replaced.
+    answers = {TMsgBox::No};
+    typeInto(control<QLineEdit>(w, "SourceEdt"), data + QStringLiteral("/dok.txt"));
+    EXPECT_EQ(boxes.back().text, QStringLiteral("INFORELOAD"));
+    EXPECT_EQ(grid->rowCount(), 26);
+
+    w->resize(594, 389);
+    const QImage shot = w->grab().toImage();
+    const QString file = QStringLiteral(TNK_TEST_BINARY_DIR "/info_table_create.png");
+    ASSERT_TRUE(shot.save(file));
+    EXPECT_GT(QFile(file).size(), 2000);
+    EXPECT_GT(shot.width(), 500);
+}
+
+TEST_F(InfoWindowTest, EditorImportsExportsAndEditsAKeylessTable)
+{
+    Exec(QStringLiteral("Create Table INF_IOTA (IOTA Varchar(10) NOT NULL, Name Varchar(60), "
+                        "CONSTRAINT PK_INF_IOTA PRIMARY KEY (IOTA))"));
+    Exec(QStringLiteral("Create Table INF_DOK (DOK Varchar(3), Name Varchar(40))"));
+    Exec(QStringLiteral("Insert into INF_DOK values (\"A01\", \"Aachen\")"));
+    write(QStringLiteral("INF_IOTA.txt"), "EU-005;Великобритания\r\nAF-001;Agalega\r\n");
+    write(QStringLiteral("INF_IOTA.LOT"), "Table=INF_IOTA\r\nKeyField=1\r\nDelChar=;\r\nField1=IOTA,Varchar,"
+                                          "10,0\r\nField2=Name,Varchar,60,0\r\n");
+
+    TInfoEditDlg *w = ShowInfoTableEdit(QStringLiteral("Default"));
+    QCoreApplication::sendPostedEvents(w);
+    auto *tables = control<QComboBox>(w, "TabnameBox");
+    EXPECT_GE(tables->findText(QStringLiteral("INF_DOK")), 0);
+    w->OpenInfoTable(QStringLiteral("INF_DOK"));
+    EXPECT_EQ(w->INFTable().RecordCount(), 1);
+
+    // A table without a key is edited through the grid all the same.
+    QAbstractItemModel *model = control<QTableView>(w, "InfGrid")->model();
+    EXPECT_EQ(model->columnCount(), 2);
+    EXPECT_TRUE(model->setData(model->index(0, 1), QStringLiteral("Aix"), Qt::EditRole));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT Name FROM INF_DOK")).toString(), QStringLiteral("Aix"));
+
+    control<QLineEdit>(w, "ImpFileEdit")->setText(data + QStringLiteral("/INF_IOTA.txt"));
+    answers = {TMsgBox::Yes};
+    control<QPushButton>(w, "ImportBtn")->click();
+    ASSERT_GE(boxes.size(), 2u);
+    const QString question = boxes[boxes.size() - 2].text;
+    EXPECT_TRUE(question.contains(data + QStringLiteral("/INF_IOTA.txt")) &&
+                question.contains(QStringLiteral("INF_IOTA")) && question.contains(QStringLiteral("INF_DOK")))
+        << question.toStdString();
+    EXPECT_EQ(w->CurrentTable(), QStringLiteral("INF_IOTA"));
+    EXPECT_EQ(tables->currentText(), QStringLiteral("INF_IOTA"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT Name FROM INF_IOTA WHERE IOTA = \"EU-005\"")).toString(),
+              QStringLiteral("Великобритания"));
+    EXPECT_EQ(w->INFTable().RecordCount(), 2);
+
+    control<QLineEdit>(w, "DirectoryEdit")->setText(home->file(QStringLiteral("Out")));
+    control<QPushButton>(w, "ExportBtn")->click();
+    EXPECT_TRUE(QFile::exists(home->file(QStringLiteral("Out/INF_IOTA.txt"))));
+    EXPECT_TRUE(QFile::exists(home->file(QStringLiteral("Out/INF_IOTA.LOT"))));
+    EXPECT_TRUE(boxes.back().text.contains(QStringLiteral("successfully exported")));
+}
+
+TEST_F(InfoWindowTest, ClearedAssignmentLosesItsKeyAtClosing)
+{
+    Exec(QStringLiteral("Create Table INF_CLUB (CALL Varchar(15), NR Varchar(10))"));
+    SettingsIni().WriteString(QStringLiteral("InfoTables"), QStringLiteral("C_SP1"),
+                              QStringLiteral("INF_CLUB"));
+    SettingsIni().WriteString(QStringLiteral("InfoTables"), QStringLiteral("P_IOTA"),
+                              QStringLiteral("INF_CLUB"));
+    TInfoFldsDlg *w = ShowInfoFieldsDialog();
+    auto *grid = control<QTableWidget>(w, "FldGrid");
+    ASSERT_EQ(grid->rowCount(), 35);
+    EXPECT_EQ(cell(grid, 0, 0) + u'=' + cell(grid, 0, 1), QStringLiteral("C_SP1=INF_CLUB"));
+    auto *box = control<QComboBox>(w, "TableBox");
+    EXPECT_EQ(box->itemText(0), QString());
+    const int club = box->findText(QStringLiteral("INF_CLUB"));
+    EXPECT_GT(club, 0);
+
+    grid->setCurrentCell(0, 1);
+    EXPECT_TRUE(box->isVisible());
+    box->setCurrentIndex(0);
+    emit box->activated(0);
+    grid->setCurrentCell(15, 1); // L_SPEZ
+    box->setCurrentIndex(club);
+    emit box->activated(club);
+    control<QPushButton>(w, "OKBtn")->click();
+    EXPECT_FALSE(SettingsIni().ValueExists(QStringLiteral("InfoTables"), QStringLiteral("C_SP1")));
+    EXPECT_EQ(SettingsIni().ReadString(QStringLiteral("InfoTables"), QStringLiteral("L_SPEZ")),
+              QStringLiteral("INF_CLUB"));
+    EXPECT_EQ(SettingsIni().ReadString(QStringLiteral("InfoTables"), QStringLiteral("P_IOTA")),
+              QStringLiteral("INF_CLUB"));
+}
+
+TEST_F(InfoWindowTest, ViewerFindsTheCallAndHandsThePickBack)
+{
+    Exec(QStringLiteral("Create Table INF_CLUB (CALL Varchar(15), NR Varchar(10))"));
+    for (const char *row :
+         {"\"DK0AA\", \"1\"", "\"DL1ABC/P\", \"2\"", "\"DL1ABC\", \"3\"", "\"G3XYZ\", \"4\""})
+        Exec(QStringLiteral("Insert into INF_CLUB values (%1)").arg(QLatin1String(row)));
+
+    QLineEdit edit;
+    edit.setText(QStringLiteral(" dl1abc"));
+    {
+        TInfoShowWin viewer(QStringLiteral("INF_CLUB"), &edit);
+        viewer.Prepare();
+        EXPECT_EQ(viewer.Grid()->currentIndex().row(), 1);
+        EXPECT_EQ(control<QLineEdit>(&viewer, "SearchEdt")->text(), QStringLiteral("DL1ABC"));
+        // Typing searches on; a text no row starts with leaves the last row current.
+        control<QLineEdit>(&viewer, "SearchEdt")->setText(QStringLiteral("G"));
+        EXPECT_EQ(viewer.Grid()->currentIndex().row(), 3);
+        control<QLineEdit>(&viewer, "SearchEdt")->setText(QStringLiteral("DL1ABCDEFGHIJ"));
+        EXPECT_EQ(viewer.Grid()->currentIndex().row(), 3);
+        viewer.Search(0, QStringLiteral("DL1ABC"));
+        control<QPushButton>(&viewer, "CopyBtn")->click();
+        EXPECT_TRUE(viewer.Pasted());
+    }
+    EXPECT_EQ(edit.text(), QStringLiteral("DL1ABC/P"));
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("DL1ABC/P"));
+
+    QComboBox combo;
+    combo.setEditable(true);
+    {
+        TInfoShowWin viewer(QStringLiteral("INF_CLUB"), &combo);
+        viewer.Prepare();
+        EXPECT_EQ(viewer.Grid()->currentIndex().row(), 0) << "an empty field searches nothing";
+        viewer.Grid()->setCurrentIndex(viewer.Grid()->model()->index(3, 1));
+        viewer.Pick();
+        EXPECT_FALSE(viewer.Pasted());
+    }
+    EXPECT_EQ(combo.currentText(), QStringLiteral("4"));
+
+    // A tree cell without a value searches the second column with the fallback.
+    QTreeWidget tree;
+    auto *node = new QTreeWidgetItem(&tree, {QStringLiteral("x"), QString()});
+    {
+        TInfoShowWin viewer(QStringLiteral("INF_CLUB"), node, 1, QStringLiteral("g3xyz"),
+                            QStringLiteral("NR;CALL"));
+        viewer.Prepare();
+        EXPECT_EQ(viewer.Grid()->currentIndex().row(), 3);
+        EXPECT_EQ(viewer.Grid()->currentIndex().column(), 0);
+        viewer.Pick();
+    }
+    EXPECT_EQ(node->text(1), QStringLiteral("G3XYZ"));
+
+    // A field without an assignment is told; a name from the settings that is no table opens nothing.
+    QLineEdit unassigned;
+    unassigned.setObjectName(QStringLiteral("CallEdit"));
+    unassigned.setProperty("DataField", QStringLiteral("C_SP2"));
+    ShowInfoTableForControl(QString(), &unassigned);
+    EXPECT_TRUE(boxes.back().text.startsWith(QStringLiteral("NOINFOTABLE")))
+        << boxes.back().text.toStdString();
+    SettingsIni().WriteString(QStringLiteral("InfoTables"), QStringLiteral("C_SP2"),
+                              QStringLiteral("INF_CLUB; DROP TABLE LOGBOOK"));
+    ShowInfoTableForControl(QString(), &unassigned);
+    EXPECT_TRUE(boxes.back().text.startsWith(QStringLiteral("NOINFOTABLE")));
+}
+
+TEST_F(InfoWindowTest, UpdateDialogRunsTheChosenStatistic)
+{
+    MainConnection().CreateLinkedTable(statFile, QStringLiteral("STD_STAT"));
+    Exec(QStringLiteral("Create Table INF_CLUB (CALL Varchar(15), NR Varchar(10))"));
+    Exec(QStringLiteral("Insert into INF_CLUB values (\"DL1ABC\", \"101\")"));
+    Exec(
+        QStringLiteral("Insert into LOGBOOK (L_CALLID, L_CALL, L_QSONR, L_CONDID, L_BANDID, L_MODEID) values "
+                       "(1, \"DL1ABC\", 1, 0, 1, 1)"));
+    Exec(QStringLiteral(
+        "Insert into PRIV_STAT (STATID, NAME, FIELD, DBTABLE, STATTYPE, STATSTATUS, DESCTABLE, "
+        "DESCKEY, DESCCALL) values (1, \"Club\", \"L_SPEZ\", \"Logbook\", \"D\", 1, \"INF_CLUB\", "
+        "\"NR\", \"CALL\")"));
+    TUpdtfromInfodlg dialog;
+    auto *grid = control<QTableWidget>(&dialog, "StatGrid");
+    ASSERT_EQ(grid->rowCount(), 1);
+    EXPECT_EQ(cell(grid, 0, 0) + u'/' + cell(grid, 0, 1), QStringLiteral("INF_CLUB/Club"));
+    control<QPushButton>(&dialog, "UpdateBtn")->click();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT L_SPEZ FROM LOGBOOK")).toString(), QStringLiteral("101"));
+    EXPECT_EQ(control<QProgressBar>(&dialog, "ProgressBar1")->value(), 1);
+}
