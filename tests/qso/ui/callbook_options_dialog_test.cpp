@@ -100,6 +100,9 @@ protected:
         return QsoSeam().ShowCallBookOptions();
     }
     QString ini(const char *section, const char *key) { return SettingsIni().ReadString(section, key); }
+    // outlives the sources, which are freed after the test
+    QStringList sourceLog;
+
     QByteArray iniBytes()
     {
         QFile f(SettingsIni().GetFileName());
@@ -226,7 +229,7 @@ TEST_F(CallbookOptionsTest, OKRebuildsTheCallbooksQuietly)
 {
     SettingsIni().WriteString("Callbook-CD", "CDType", "None");
     SettingsIni().WriteString("QSL_Manager", "QSLMGRType", "MGRLS");
-    QStringList log;
+    QStringList &log = sourceLog;
     QSLManagerState().Controller = std::make_unique<TQSLMBaseController>();
     QSLManagerState().Controller->Sources.push_back(std::make_unique<NotedSource>(&log));
     QSLManagerState().MakeSource = [&log](const QString &word) -> std::unique_ptr<TQSLMBase> {
