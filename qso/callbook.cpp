@@ -8,6 +8,7 @@
 #include "qso/hamcall_book.h"
 #include "qso/internet_callbook.h"
 #include "qso/logging.h"
+#include "qso/racb_callbook.h"
 
 #include <exception>
 
@@ -21,6 +22,8 @@ TCallBookState defaults()
     s.MakeCDBook = [](const QString &cdType) -> std::unique_ptr<TCDCallBook> {
         if (cdType.compare(QLatin1String("HAMCALL"), Qt::CaseInsensitive) == 0)
             return std::make_unique<THamCallBook>();
+        if (cdType.compare(QLatin1String("RACB"), Qt::CaseInsensitive) == 0)
+            return std::make_unique<TRACBCallBook>();
         return nullptr;
     };
     s.MakeInternetBook = [] { return std::make_unique<TInternetCallBook>(); };

@@ -139,7 +139,7 @@ struct TCallBookState {
     // The internet callbook's first and fallback URL templates.
     QString InternetTemplate1;
     QString InternetTemplate2;
-    // Makes the CD book of a type; the default knows "HAMCALL" (the RACB book is not built yet).
+    // Makes the CD book of a type; the default knows "RACB" and "HAMCALL".
     std::function<std::unique_ptr<TCDCallBook>(const QString &cdType)> MakeCDBook;
     std::function<std::unique_ptr<TCDCallBook>()> MakeInternetBook;
     // The world map's coordinate look-up.

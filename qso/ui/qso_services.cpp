@@ -7,18 +7,26 @@
 #include "platform/dataset/dataset.h"
 #include "platform/messages/window_messages.h"
 #include "qso/callbook.h"
+#include "qso/qsl_manager_sources.h"
 #include "qso/qso_groups.h"
+#include "qso/ui/callbook_options_dialog.h"
 #include "qso/ui/own_station_dialog.h"
+#include "qso/ui/qsl_index_progress.h"
 #include "qso/ui/qso_edit.h"
 
 void RegisterQsoServices()
 {
     QsoSeam().EditOwnStationConditions = [] { EditOwnStationConditions(); };
     QsoSeam().OpenQSOEntryWindow = [](const QString &configName) { OpenQSOEntryWindow(configName); };
+    QsoSeam().ShowCallBookOptions = [] { return ShowCallBookOptions(); };
+    QSLManagerState().MakeIndexProgress = [] { return std::make_unique<TQSLMCreateIXForm>(); };
     QSOGroupMessageSender() = [](QObject *listener, qint32 groupId) {
         tnk::messages::send(listener, MsgQSOGroupChanged, 0, groupId);
     };
     ControlDataSourceEditHook() = [](QObject *dataSource) { tnk::dataset::EditDataSource(dataSource); };
     // the callbooks (with their readers and libraries) go before core's objects
-    AtProcessEnd([] { ResetCallBookState(); });
+    AtProcessEnd([] {
+        ResetQSLManagerState();
+        ResetCallBookState();
+    });
 }

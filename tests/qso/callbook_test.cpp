@@ -283,8 +283,8 @@ TEST_F(CallbookTest, EnsureCallBookWithoutABookAsksForOptionsThenComplains)
         ++optionsShown;
         return 2; // cancelled
     };
-    // the RACB book is not built yet: this type makes no book
-    SettingsIni().WriteString("Callbook-CD", "CDType", "RACB");
+    // a type that no book answers to
+    SettingsIni().WriteString("Callbook-CD", "CDType", "QRZCD");
     EnsureCallBook(true);
     EXPECT_EQ(CallBookController(), nullptr);
     EXPECT_EQ(optionsShown, 1);
