@@ -61,4 +61,30 @@ KillResult KillAfter(QProcess &child, qint64 nanos)
     return result;
 }
 
+KillMoments::KillMoments(qint64 workNanos, quint64 seed)
+    : m_whole(qMax<qint64>(workNanos, 1)), m_bound(m_whole), m_state(seed)
+{
+}
+
+qint64 KillMoments::next()
+{
+    // splitmix64: the same moments for the same seed on every standard library
+    m_state += 0x9E3779B97F4A7C15ull;
+    quint64 z = m_state;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z ^= z >> 31;
+    return qint64(z % quint64(m_bound + 1));
+}
+
+void KillMoments::report(bool metTheWork)
+{
+    if (metTheWork) {
+        ++m_hits;
+        m_bound = qMin(m_whole, m_bound + m_bound / 4);
+    } else {
+        m_bound = qMax<qint64>(m_bound / 2, 1000);
+    }
+}
+
 } // namespace tnk::test

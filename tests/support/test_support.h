@@ -39,4 +39,25 @@ struct KillResult {
 };
 KillResult KillAfter(QProcess &child, qint64 nanos);
 
+// Kill moments for a kill test, drawn within a whole run's length. A kill that came after the child had
+// done its work shrinks the range and one that met the work widens it again (never past the whole
+// length), so that most kills land while the child works whatever the machine's load does meanwhile.
+class KillMoments {
+public:
+    KillMoments(qint64 workNanos, quint64 seed);
+    qint64 next();
+    void report(bool metTheWork);
+    int hits() const { return m_hits; }
+    // A kill test runs until it has this many hits or this many runs.
+    static constexpr int kWantedHits = 12;
+    static constexpr int kMaxRuns = 60;
+    bool done(int runs) const { return m_hits >= kWantedHits || runs >= kMaxRuns; }
+
+private:
+    qint64 m_whole;
+    qint64 m_bound;
+    quint64 m_state;
+    int m_hits = 0;
+};
+
 } // namespace tnk::test

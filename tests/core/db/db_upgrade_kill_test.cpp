@@ -101,17 +101,14 @@ TEST_F(UpgradeKill, AKilledUpgradeIsDoneByTheNextConnectWithEveryQSO)
     const qint64 upgradeNanos = clock.nsecsElapsed();
     ASSERT_EQ(whole.exitCode(), 0) << whole.readAllStandardError().toStdString();
 
-    std::mt19937_64 random(503);
-    std::uniform_int_distribution<qint64> moment(0, upgradeNanos * 3 / 4);
-    int killedWhileUpgrading = 0;
-    for (int run = 0; run < 20; ++run) {
+    tnk::test::KillMoments moments(upgradeNanos, 503);
+    for (int run = 0; !moments.done(run); ++run) {
         ASSERT_TRUE(fresh());
         QProcess child;
         ASSERT_TRUE(StartUpgrade(child, logFile, statFile)) << "run " << run;
-        const tnk::test::KillResult kill = tnk::test::KillAfter(child, moment(random));
+        const tnk::test::KillResult kill = tnk::test::KillAfter(child, moments.next());
         ASSERT_TRUE(kill.finished);
-        if (kill.wasRunning && !child.readAllStandardOutput().contains("upgraded"))
-            ++killedWhileUpgrading;
+        moments.report(kill.wasRunning && !child.readAllStandardOutput().contains("upgraded"));
 
         DBForm().MTNKDB->SetDatabase(logFile);
         ASSERT_NO_THROW(DBForm().Connect()) << "run " << run;
@@ -128,7 +125,7 @@ TEST_F(UpgradeKill, AKilledUpgradeIsDoneByTheNextConnectWithEveryQSO)
         DBForm().CloseLogDB();
     }
     // Enough kills must have hit a running upgrade, or the test proved nothing.
-    EXPECT_GE(killedWhileUpgrading, 8);
+    EXPECT_GE(moments.hits(), 8);
 }
 
 } // namespace

@@ -89,17 +89,13 @@ TEST(QsoSortKill, AKilledSortLeavesEveryQSOInASoundLog)
     const qint64 sortNanos = clock.nsecsElapsed();
     ASSERT_EQ(whole.exitCode(), 0) << whole.readAllStandardError().toStdString();
 
-    std::mt19937_64 random(8);
-    // Kills fall within the first part of a sort's length, so that a faster run still meets them.
-    std::uniform_int_distribution<qint64> moment(0, sortNanos * 3 / 4);
-    int killedWhileSorting = 0;
-    for (int run = 0; run < 24; ++run) {
+    tnk::test::KillMoments moments(sortNanos, 8);
+    for (int run = 0; !moments.done(run); ++run) {
         QProcess child;
         ASSERT_TRUE(StartSort(child, file)) << "run " << run;
-        const tnk::test::KillResult kill = tnk::test::KillAfter(child, moment(random));
+        const tnk::test::KillResult kill = tnk::test::KillAfter(child, moments.next());
         ASSERT_TRUE(kill.finished);
-        if (kill.wasRunning && !child.readAllStandardOutput().contains("sorted"))
-            ++killedWhileSorting;
+        moments.report(kill.wasRunning && !child.readAllStandardOutput().contains("sorted"));
 
         const LogState state = Inspect(file);
         EXPECT_EQ(state.integrity, QStringLiteral("ok")) << "run " << run;
@@ -107,9 +103,8 @@ TEST(QsoSortKill, AKilledSortLeavesEveryQSOInASoundLog)
         EXPECT_EQ(state.numberSum, numberSum) << "run " << run;
         EXPECT_FALSE(state.copyTableLeft) << "run " << run;
     }
-    // Enough kills must have hit a running sort, or the test proved nothing (the machine's load moves
-    // the share).
-    EXPECT_GE(killedWhileSorting, 8);
+    // Enough kills must have hit a running sort, or the test proved nothing.
+    EXPECT_GE(moments.hits(), 8);
 }
 
 } // namespace

@@ -99,18 +99,15 @@ TEST_F(RestoreKill, AKilledRestoreLeavesOneOfTheTwoLogsWhole)
     ASSERT_EQ(whole.exitCode(), 0) << whole.readAllStandardError().toStdString();
     EXPECT_EQ(Inspect(logFile, &integrity), restored);
 
-    std::mt19937_64 random(116);
-    std::uniform_int_distribution<qint64> moment(0, restoreNanos);
-    int killedWhileRestoring = 0;
+    tnk::test::KillMoments moments(restoreNanos, 116);
     defaultAnswer = TMsgBox::Yes; // the start offers a log left only as its "_BAK" copy
-    for (int run = 0; run < 24; ++run) {
+    for (int run = 0; !moments.done(run); ++run) {
         ASSERT_TRUE(fresh());
         QProcess child;
         ASSERT_TRUE(StartRestore(child, archive, logFile)) << "run " << run;
-        const tnk::test::KillResult kill = tnk::test::KillAfter(child, moment(random));
+        const tnk::test::KillResult kill = tnk::test::KillAfter(child, moments.next());
         ASSERT_TRUE(kill.finished);
-        if (kill.wasRunning && !child.readAllStandardOutput().contains("restored"))
-            ++killedWhileRestoring;
+        moments.report(kill.wasRunning && !child.readAllStandardOutput().contains("restored"));
 
         // As at start: the log opens under its name, and what a killed restore left goes.
         ASSERT_TRUE(DBForm().OpenLogDB(logFile, false)) << "run " << run;
@@ -122,7 +119,7 @@ TEST_F(RestoreKill, AKilledRestoreLeavesOneOfTheTwoLogsWhole)
         EXPECT_EQ(integrity, QStringLiteral("ok")) << "run " << run;
         EXPECT_TRUE(state == before || state == restored) << "run " << run << ": " << state.count;
     }
-    EXPECT_GE(killedWhileRestoring, 8);
+    EXPECT_GE(moments.hits(), 8);
 }
 
 } // namespace
