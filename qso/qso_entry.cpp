@@ -172,8 +172,7 @@ TQSOEntry::TQSOEntry(QObject *parent) : QObject(parent)
 
 TQSOEntry::~TQSOEntry()
 {
-    if (TickTimer > 0)
-        CommonTimerPool().Remove(TickTimer);
+    StopTickTimer();
 }
 
 void TQSOEntry::BuildDataSets()
@@ -189,6 +188,7 @@ void TQSOEntry::BuildDataSets()
     m_logBook->SetKeyFields(S("L_QSONR"));
     m_logBook->OnNewRecord = [this](TDataSet &ds) { NewLogBookRow(ds); };
     m_logBook->SetFieldChangeHandler(S("L_CALL"), [this](TField &) { CallFieldChanged(); });
+    m_logBook->SetFieldChangeHandler(S("L_MODEID"), [this](TField &) { ModeFieldChanged(); });
 
     m_callBook = make();
     m_callBook->SetUpdateTable(S("CALLBOOK"));
@@ -230,6 +230,15 @@ void TQSOEntry::CallFieldChanged()
                 CallChanged();
         },
         Qt::QueuedConnection);
+}
+
+void TQSOEntry::ModeFieldChanged()
+{
+    // Reports follow the mode, however it changed (box, transceiver, spot, band plan); the report
+    // the operator is typing is left alone.
+    const QString name = GetModeList().NameOfID(IdOf(Value(*m_logBook, "L_MODEID")));
+    if (!name.isEmpty())
+        NormalizeRSTs(name, ActiveDataField ? ActiveDataField() : QString());
 }
 
 TTKCtryInfo *TQSOEntry::Engine()
@@ -407,6 +416,19 @@ void TQSOEntry::LoadSatelliteLists()
     SatListsLoaded = true;
 }
 
+void TQSOEntry::ReadStartValues()
+{
+    try {
+        DBForm().ReadConstants(S("LOTWSTATUS"), LoTWStatusList);
+        DBForm().ReadConstants(S("eQSLSTATUS"), eQSLStatusList);
+    } catch (const std::exception &e) {
+        // The lists only offer choices; the status fields still take what is typed.
+        qCWarning(lcQso) << "LoTW and eQSL status lists:" << e.what();
+    }
+    if (EnsureSettingsIni())
+        CallbookFillMask() = SettingsIni().ReadInteger(S("QSL_Manager"), S("QSOFields"), 0);
+}
+
 void TQSOEntry::SaveSatelliteLists()
 {
     if (!SatListsLoaded)
@@ -441,13 +463,10 @@ void TQSOEntry::EnterEditMode(bool on)
     if (AskSaveChanges)
         AskSaveChanges();
     SetQSOMode(QSOModeEdit);
-    if (StatCheck) {
-        StatCheck->SetCall(Value(*m_logBook, "L_CALL").toString());
-        StatCheck->SetModeID(IdOf(Value(*m_logBook, "L_MODEID")));
-        StatCheck->SetBandID(IdOf(Value(*m_logBook, "L_BANDID")));
-        StatCheck->SetQRG(IdOf(Value(*m_logBook, "L_QRG")));
+    // The keys the QSO counts under now, so that the save can take them out of the statistics.
+    LoadStatCheck(StatCheck.get());
+    if (StatCheck)
         StatCheck->RememberOldKeys(OldQTHID);
-    }
 }
 
 void TQSOEntry::EnterDeleteMode(bool on)
@@ -487,6 +506,7 @@ int TQSOEntry::InitializeForm()
         LastQSODate = QDate::currentDate();
         LastQSOTime = QTime(0, 0);
     }
+    NewQSOFromDate = NewQSOToDate = LastQSODate;
     TickTimer = -1;
     if (!StatCheck)
         StatCheck = QsoEntryServices().MakeStatCheck();
@@ -507,6 +527,9 @@ int TQSOEntry::InitializeForm()
     m_pqthList->Close();
     m_pqthList->SetSQL(S("select * ") + S(" from PQTH where P_CallID > 0 and P_CallID = :CallID"),
                        {{S("CallID"), 0}});
+
+    ContinentList = GetContinentList().Abbreviations();
+    QSLActionList = QsoEntryServices().QSLActionNames();
 
     NotebookPage = ReadInteger(S("NotebookPage"), 0);
     if (NotebookPage > 7 || NotebookPage < 0)
@@ -730,21 +753,32 @@ void TQSOEntry::TakeCurrentTime()
     CurrentQSODateTime(date, time);
     Set(*m_logBook, "L_TIME", TimeValue(time));
     Set(*m_logBook, "L_DATE", QDateTime(date, QTime(0, 0)));
-    if (TickTimer > 0)
+    if (NewQSOToDate.isValid() && NewQSOToDate < date) {
+        NewQSOToDate = date;
+        emit NewQSOListChanged();
+    }
+    StopTickTimer();
+    if (IsNewMode())
+        TickTimer = CommonTimerPool().Add([this] { Tick(); }, 1000);
+}
+
+void TQSOEntry::Tick()
+{
+    const bool endFollowsClock = RoundEntry || (Options.RealTime && IsNewMode() && EndTimeRunning);
+    if (!endFollowsClock || !m_logBook->IsEditing() ||
+        m_logBook->FieldByName(S("L_CALL")).AsString().trimmed().isEmpty())
+        return;
+    QDate today;
+    QTime now;
+    CurrentQSODateTime(today, now);
+    m_logBook->FieldByName(S("L_DURATION")).SetValue(TimeValue(now));
+}
+
+void TQSOEntry::StopTickTimer()
+{
+    if (TickTimer >= 0)
         CommonTimerPool().Remove(TickTimer);
     TickTimer = -1;
-    if (IsNewMode()) {
-        TickTimer = CommonTimerPool().Add(
-            [this] {
-                QDate today;
-                QTime now;
-                CurrentQSODateTime(today, now);
-                LastTickDate = today;
-                if ((EndTimeRunning || RoundEntry) && m_logBook->IsEditing())
-                    m_logBook->FieldByName(S("L_DURATION")).SetValue(TimeValue(now));
-            },
-            1000);
-    }
 }
 
 qint32 TQSOEntry::TakeRigFrequency()

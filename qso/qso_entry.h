@@ -117,6 +117,9 @@ public:
     void LoadSatelliteLists();
     // Writes both lists back (to the file found, else under its own name) once they were loaded.
     void SaveSatelliteLists();
+    // The LoTW and eQSL status lists (log constants "LOTWSTATUS", "eQSLSTATUS") and the callbook
+    // fill mask ([QSL_Manager] "QSOFields"), read as the window is made.
+    void ReadStartValues();
     QStringList SatModeList;
     QStringList SatNameList;
     bool SatListsLoaded = false;
@@ -152,6 +155,10 @@ public:
     // Local time, or with UTCTime the computer clock less ProgramUtcOffset (never the simulated clock).
     void CurrentQSODateTime(QDate &date, QTime &time) const;
     void TakeCurrentTime();
+    // The one-second tick: the end time follows the clock for a round QSO, or a new QSO in real time
+    // whose end time runs, once a call is typed.
+    void Tick();
+    void StopTickTimer();
     // The transceiver's (or the PSK program's) frequency and mode into a new QSO; the frequency in Hz,
     // 0 when none was taken.
     qint32 TakeRigFrequency();
@@ -196,6 +203,28 @@ public:
     void QTHNameChanged();
     static bool TextsDiffer(const QString &a, const QString &b);
     static int IndexOfRegionKey(const QString &text, const QStringList &list);
+    // What the region and DXCC boxes show: the chosen list entry, else the worked QTH's value.
+    QString RegionBoxText();
+    QString DXCCBoxText();
+
+    // ---- statistics, information tables, rotor ----------------------------------------------
+    // Hands the QSO being entered to a statistic check; nothing without one or while posting.
+    void LoadStatCheck(TEntryStatCheck *check);
+    // The QSO and call-book values; the worked QTH's values.
+    void LoadStatCheckQSO(TEntryStatCheck &check);
+    void LoadStatCheckQTH(TEntryStatCheck &check);
+    // One QSO change into the in-memory statistics (kinds as TEntryStatCheck::UpdateQuickStatistics);
+    // without a statistic check "STUpdtErr" and nothing is counted.
+    void UpdateStatistics(int kind, qint32 qslStatus, qint32 qthId);
+    // After the QSO row was written: counts it unless it is incomplete, then refreshes the quick views.
+    void UpdateStatisticsAfterSave();
+    // The information table of the first statistic that counts the QSO and whose field is that data
+    // field (any case); empty when none.
+    QString InfoTableOfField(const QString &dataField);
+    // The same for the data field of the window's active control.
+    QString InfoTableOfActiveField();
+    // Turns the antenna to the QSO's heading, when a rotor is configured and the heading is known.
+    void TurnRotor(bool longPath);
 
     // ---- state --------------------------------------------------------------------------------
     TQSOEntryMode QSOMode = QSOModeNone;
@@ -241,6 +270,9 @@ public:
     bool RoundEntry = false;
     bool EndTimeRunning = false;
     int PrevQSOCount = 0;
+    // The date range of the new-QSO list.
+    QDate NewQSOFromDate;
+    QDate NewQSOToDate;
     int NotebookPage = 0;
     TQSOEntryOptions Options;
 
@@ -268,6 +300,10 @@ public:
     int RegionIndex = -1;
     QString CountryName;
     bool TRXManagerButtonVisible = false;
+    QStringList LoTWStatusList;
+    QStringList eQSLStatusList;
+    QStringList QSLActionList;
+    QStringList ContinentList;
 
     // What is not built here yet: the call-changed reaction (posted after L_CALL changed outside
     // Updating), the offer to save unsaved changes, the save, and the band/QRG check. Each does
@@ -281,6 +317,8 @@ public:
     std::function<TTKCtryInfo *()> CountryEngine;
     // The operator's answer to the QTH-name question (default: the dialog hooks' Yes/No box).
     std::function<bool(const QString &text)> Confirm;
+    // The data field of the window's active control (empty headless, or for a control without one).
+    std::function<QString()> ActiveDataField;
 
 signals:
     void CaptionChanged(const QString &caption);
@@ -294,11 +332,14 @@ signals:
     void EntryReloaded();
     void QTHListsChanged();
     void SaveEnabled(bool on);
+    // The new-QSO list's date range moved; the list is read again.
+    void NewQSOListChanged();
 
 private:
     void BuildDataSets();
     void NewLogBookRow(tnk::dataset::TDataSet &ds);
     void CallFieldChanged();
+    void ModeFieldChanged();
     void PQTHBeforePost(tnk::dataset::TDataSet &ds);
     void QTHNameFieldChanged();
     TTKCtryInfo *Engine();
