@@ -206,6 +206,8 @@ void TQSOEntry::BuildDataSets()
     m_pqthList->SetReadOnly(true);
     m_prevQSO = make();
     m_prevQSO->SetReadOnly(true);
+    m_callBookIDQuery = make();
+    m_callBookIDQuery->SetReadOnly(true);
 }
 
 void TQSOEntry::NewLogBookRow(TDataSet &ds)
@@ -511,10 +513,25 @@ int TQSOEntry::InitializeForm()
     if (!StatCheck)
         StatCheck = QsoEntryServices().MakeStatCheck();
     EnsureCallBook(true);
+    if (!CallData) {
+        CallData = std::make_unique<TCDCallData>();
+        CallData->Interactive = true;
+        CallData->SetFieldsEvent([this](TCDCallData *record) {
+            if (CallbookFieldsArrived)
+                CallbookFieldsArrived(record);
+        });
+        CallData->OnStatus = [this](TCDCallBook *sender) {
+            if (ShowCallbookStatus)
+                ShowCallbookStatus(sender);
+        };
+    }
 
     m_callBook->Close();
     m_callBook->SetSQL(S("select * from CallBook where C_CallID = :CallID and C_Callid > 0"),
                        {{S("CallID"), -1}});
+    m_callBookIDQuery->Close();
+    m_callBookIDQuery->SetSQL(S("select C_CallID from CallBook where C_Call = :Call and C_Callid > 0"),
+                              {{S("Call"), QString()}});
     m_logBook->Close();
     m_logBook->SetSQL(S("select * from LogBook where L_QSONr = :QSONr"), {{S("QSONr"), 1}});
     m_logBook->Open();
@@ -608,6 +625,8 @@ void TQSOEntry::ResetEntry(bool force)
         CountryName.clear();
         SetEndTimeRunning(true);
     }
+    if (CallData)
+        CallData->Clear();
     AnalyseCall(Value(*m_logBook, "L_CALL").toString().toUpper());
     if (Initialized)
         emit FocusFirstEntry();

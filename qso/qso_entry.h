@@ -19,6 +19,8 @@
 #include <memory>
 #include <vector>
 
+class TCDCallBook;
+class TCDCallData;
 class TTKCtryInfo;
 
 enum TQSOEntryMode : quint8 { QSOModeNone = 0, QSOModeNew = 1, QSOModeEdit = 2, QSOModeDelete = 3 };
@@ -93,6 +95,8 @@ public:
     tnk::dataset::TDataSet &PQTH() { return *m_pqth; }
     tnk::dataset::TDataSet &PQTHLIST() { return *m_pqthList; }
     tnk::dataset::TDataSet &PrevQSO() { return *m_prevQSO; }
+    // The call id of a base call (rows with an id of 0 or less are never found).
+    tnk::dataset::TDataSet &CallBookIDQuery() { return *m_callBookIDQuery; }
 
     // ---- settings ---------------------------------------------------------------------------
     // The section's name=value lines: the form hands in its window settings' lines, so that one
@@ -261,6 +265,8 @@ public:
     QString OldDXCC;
     TQTHSnapshot QTHSnapshot;
     std::unique_ptr<TEntryStatCheck> StatCheck;
+    // The window's callbook look-up record, made by the deferred start.
+    std::unique_ptr<TCDCallData> CallData;
     qint32 TickTimer = -1;
     QDate LastTickDate;
     bool InputRejected = false;
@@ -312,6 +318,9 @@ public:
     std::function<void()> AskSaveChanges;
     std::function<void()> SaveQSO;
     std::function<void(bool raiseWhenInvalid)> BandQRGCheck;
+    // The callbook panel's reaction to a look-up's fields, and the look-up's status line.
+    std::function<void(TCDCallData *record)> CallbookFieldsArrived;
+    std::function<void(TCDCallBook *sender)> ShowCallbookStatus;
     // The country engine, or none (the default takes the program's engine once the country database
     // is open).
     std::function<TTKCtryInfo *()> CountryEngine;
@@ -355,6 +364,7 @@ private:
     tnk::dataset::TDataSet *m_pqth;
     tnk::dataset::TDataSet *m_pqthList;
     tnk::dataset::TDataSet *m_prevQSO;
+    tnk::dataset::TDataSet *m_callBookIDQuery;
     QStringList m_ownValues;
     QStringList *m_values = &m_ownValues;
     QString m_section = QStringLiteral("QSO_Edit");

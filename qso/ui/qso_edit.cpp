@@ -443,6 +443,8 @@ bool CreateQSOEditForm()
         windowCell() = window;
         if (TMainForm *main = MainForm())
             main->AddMdiChild(window);
+        // Once the window sits in its MDI frame, so that the frame takes the stored place.
+        window->FormSettings()->RestoreWindowPos(window);
         window->Entry().EnterNewMode(true);
         QCoreApplication::processEvents();
         return true;

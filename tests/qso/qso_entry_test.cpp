@@ -4,6 +4,7 @@
 #include "core/db/data_module.h"
 #include "core/seams/station_seam.h"
 #include "country/callsign_analyser.h"
+#include "qso/callbook.h"
 #include "qso/qso_input_rules.h"
 #include "qso_entry_fixture.h"
 
@@ -437,6 +438,35 @@ TEST_F(QsoEntry, TickWritesTheEndTimeOnlyWhileItRuns)
     QTime now;
     e.CurrentQSODateTime(date, now);
     EXPECT_LE(std::abs(L("L_DURATION").toDateTime().time().secsTo(now)), 2);
+}
+
+TEST_F(QsoEntry, CallIdQueryAndLookUpRecordOfTheEntry)
+{
+    StoreQSO(7, "DL1ABC", 3);
+    Exec("INSERT INTO CALLBOOK (C_CALLID, C_CALL) VALUES (0, 'DL2XYZ')");
+    TQSOEntry &e = OpenEntry();
+    tnk::dataset::TDataSet &ids = e.CallBookIDQuery();
+    const auto idOf = [&ids](const char *call) {
+        ids.Close();
+        ids.SetSQL(ids.SQL(), {{"Call", call}});
+        ids.Open();
+        return ids.IsEmpty() ? -1 : ids.FieldByName("C_CALLID").AsInteger();
+    };
+    EXPECT_EQ(idOf("DL1ABC"), 3);
+    EXPECT_EQ(idOf("DL2XYZ"), -1);
+
+    ASSERT_NE(e.CallData, nullptr);
+    EXPECT_TRUE(e.CallData->Interactive);
+    int fields = 0, statuses = 0;
+    e.CallbookFieldsArrived = [&](TCDCallData *record) { fields += record == e.CallData.get(); };
+    e.ShowCallbookStatus = [&](TCDCallBook *) { ++statuses; };
+    e.CallData->FireFieldsAvailable();
+    e.CallData->FireStatus(nullptr);
+    EXPECT_EQ(fields, 1);
+    EXPECT_EQ(statuses, 1);
+    e.CallData->Call = QStringLiteral("DL1ABC");
+    e.ResetEntry(true);
+    EXPECT_TRUE(e.CallData->Call.isEmpty());
 }
 
 TEST_F(QsoEntry, CaptionNamesModeAndOwnStation)

@@ -221,4 +221,24 @@ TEST_F(QsoEditWindow, EditQSOFailuresRestoreTheWindows)
     EXPECT_EQ(QSOEditWindow(), nullptr);
 }
 
+TEST_F(QsoEditWindow, TheWindowComesBackWhereItWasClosed)
+{
+    TMainForm main;
+    ASSERT_TRUE(OpenQSOEntryWindow(QString()));
+    QPointer<TQSOEdit> window = QSOEditWindow();
+    auto *sub = qobject_cast<QMdiSubWindow *>(window->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    sub->setGeometry(30, 40, 480, 560);
+    const QRect placed = sub->geometry();
+    sub->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+
+    ASSERT_TRUE(OpenQSOEntryWindow(QString()));
+    auto *again = qobject_cast<QMdiSubWindow *>(QSOEditWindow()->parentWidget());
+    ASSERT_NE(again, nullptr);
+    again->show();
+    EXPECT_EQ(again->geometry(), placed);
+}
+
 } // namespace
