@@ -172,8 +172,7 @@ TQSOEntry::TQSOEntry(QObject *parent) : QObject(parent)
 
 TQSOEntry::~TQSOEntry()
 {
-    if (TickTimer > 0)
-        CommonTimerPool().Remove(TickTimer);
+    StopTickTimer();
 }
 
 void TQSOEntry::BuildDataSets()
@@ -189,6 +188,7 @@ void TQSOEntry::BuildDataSets()
     m_logBook->SetKeyFields(S("L_QSONR"));
     m_logBook->OnNewRecord = [this](TDataSet &ds) { NewLogBookRow(ds); };
     m_logBook->SetFieldChangeHandler(S("L_CALL"), [this](TField &) { CallFieldChanged(); });
+    m_logBook->SetFieldChangeHandler(S("L_MODEID"), [this](TField &) { ModeFieldChanged(); });
 
     m_callBook = make();
     m_callBook->SetUpdateTable(S("CALLBOOK"));
@@ -206,6 +206,8 @@ void TQSOEntry::BuildDataSets()
     m_pqthList->SetReadOnly(true);
     m_prevQSO = make();
     m_prevQSO->SetReadOnly(true);
+    m_callBookIDQuery = make();
+    m_callBookIDQuery->SetReadOnly(true);
 }
 
 void TQSOEntry::NewLogBookRow(TDataSet &ds)
@@ -230,6 +232,15 @@ void TQSOEntry::CallFieldChanged()
                 CallChanged();
         },
         Qt::QueuedConnection);
+}
+
+void TQSOEntry::ModeFieldChanged()
+{
+    // Reports follow the mode, however it changed (box, transceiver, spot, band plan); the report
+    // the operator is typing is left alone.
+    const QString name = GetModeList().NameOfID(IdOf(Value(*m_logBook, "L_MODEID")));
+    if (!name.isEmpty())
+        NormalizeRSTs(name, ActiveDataField ? ActiveDataField() : QString());
 }
 
 TTKCtryInfo *TQSOEntry::Engine()
@@ -407,6 +418,19 @@ void TQSOEntry::LoadSatelliteLists()
     SatListsLoaded = true;
 }
 
+void TQSOEntry::ReadStartValues()
+{
+    try {
+        DBForm().ReadConstants(S("LOTWSTATUS"), LoTWStatusList);
+        DBForm().ReadConstants(S("eQSLSTATUS"), eQSLStatusList);
+    } catch (const std::exception &e) {
+        // The lists only offer choices; the status fields still take what is typed.
+        qCWarning(lcQso) << "LoTW and eQSL status lists:" << e.what();
+    }
+    if (EnsureSettingsIni())
+        CallbookFillMask() = SettingsIni().ReadInteger(S("QSL_Manager"), S("QSOFields"), 0);
+}
+
 void TQSOEntry::SaveSatelliteLists()
 {
     if (!SatListsLoaded)
@@ -441,13 +465,10 @@ void TQSOEntry::EnterEditMode(bool on)
     if (AskSaveChanges)
         AskSaveChanges();
     SetQSOMode(QSOModeEdit);
-    if (StatCheck) {
-        StatCheck->SetCall(Value(*m_logBook, "L_CALL").toString());
-        StatCheck->SetModeID(IdOf(Value(*m_logBook, "L_MODEID")));
-        StatCheck->SetBandID(IdOf(Value(*m_logBook, "L_BANDID")));
-        StatCheck->SetQRG(IdOf(Value(*m_logBook, "L_QRG")));
+    // The keys the QSO counts under now, so that the save can take them out of the statistics.
+    LoadStatCheck(StatCheck.get());
+    if (StatCheck)
         StatCheck->RememberOldKeys(OldQTHID);
-    }
 }
 
 void TQSOEntry::EnterDeleteMode(bool on)
@@ -487,14 +508,30 @@ int TQSOEntry::InitializeForm()
         LastQSODate = QDate::currentDate();
         LastQSOTime = QTime(0, 0);
     }
+    NewQSOFromDate = NewQSOToDate = LastQSODate;
     TickTimer = -1;
     if (!StatCheck)
         StatCheck = QsoEntryServices().MakeStatCheck();
     EnsureCallBook(true);
+    if (!CallData) {
+        CallData = std::make_unique<TCDCallData>();
+        CallData->Interactive = true;
+        CallData->SetFieldsEvent([this](TCDCallData *record) {
+            if (CallbookFieldsArrived)
+                CallbookFieldsArrived(record);
+        });
+        CallData->OnStatus = [this](TCDCallBook *sender) {
+            if (ShowCallbookStatus)
+                ShowCallbookStatus(sender);
+        };
+    }
 
     m_callBook->Close();
     m_callBook->SetSQL(S("select * from CallBook where C_CallID = :CallID and C_Callid > 0"),
                        {{S("CallID"), -1}});
+    m_callBookIDQuery->Close();
+    m_callBookIDQuery->SetSQL(S("select C_CallID from CallBook where C_Call = :Call and C_Callid > 0"),
+                              {{S("Call"), QString()}});
     m_logBook->Close();
     m_logBook->SetSQL(S("select * from LogBook where L_QSONr = :QSONr"), {{S("QSONr"), 1}});
     m_logBook->Open();
@@ -507,6 +544,9 @@ int TQSOEntry::InitializeForm()
     m_pqthList->Close();
     m_pqthList->SetSQL(S("select * ") + S(" from PQTH where P_CallID > 0 and P_CallID = :CallID"),
                        {{S("CallID"), 0}});
+
+    ContinentList = GetContinentList().Abbreviations();
+    QSLActionList = QsoEntryServices().QSLActionNames();
 
     NotebookPage = ReadInteger(S("NotebookPage"), 0);
     if (NotebookPage > 7 || NotebookPage < 0)
@@ -585,6 +625,8 @@ void TQSOEntry::ResetEntry(bool force)
         CountryName.clear();
         SetEndTimeRunning(true);
     }
+    if (CallData)
+        CallData->Clear();
     AnalyseCall(Value(*m_logBook, "L_CALL").toString().toUpper());
     if (Initialized)
         emit FocusFirstEntry();
@@ -730,21 +772,32 @@ void TQSOEntry::TakeCurrentTime()
     CurrentQSODateTime(date, time);
     Set(*m_logBook, "L_TIME", TimeValue(time));
     Set(*m_logBook, "L_DATE", QDateTime(date, QTime(0, 0)));
-    if (TickTimer > 0)
+    if (NewQSOToDate.isValid() && NewQSOToDate < date) {
+        NewQSOToDate = date;
+        emit NewQSOListChanged();
+    }
+    StopTickTimer();
+    if (IsNewMode())
+        TickTimer = CommonTimerPool().Add([this] { Tick(); }, 1000);
+}
+
+void TQSOEntry::Tick()
+{
+    const bool endFollowsClock = RoundEntry || (Options.RealTime && IsNewMode() && EndTimeRunning);
+    if (!endFollowsClock || !m_logBook->IsEditing() ||
+        m_logBook->FieldByName(S("L_CALL")).AsString().trimmed().isEmpty())
+        return;
+    QDate today;
+    QTime now;
+    CurrentQSODateTime(today, now);
+    m_logBook->FieldByName(S("L_DURATION")).SetValue(TimeValue(now));
+}
+
+void TQSOEntry::StopTickTimer()
+{
+    if (TickTimer >= 0)
         CommonTimerPool().Remove(TickTimer);
     TickTimer = -1;
-    if (IsNewMode()) {
-        TickTimer = CommonTimerPool().Add(
-            [this] {
-                QDate today;
-                QTime now;
-                CurrentQSODateTime(today, now);
-                LastTickDate = today;
-                if ((EndTimeRunning || RoundEntry) && m_logBook->IsEditing())
-                    m_logBook->FieldByName(S("L_DURATION")).SetValue(TimeValue(now));
-            },
-            1000);
-    }
 }
 
 qint32 TQSOEntry::TakeRigFrequency()

@@ -19,6 +19,8 @@
 #include <memory>
 #include <vector>
 
+class TCDCallBook;
+class TCDCallData;
 class TTKCtryInfo;
 
 enum TQSOEntryMode : quint8 { QSOModeNone = 0, QSOModeNew = 1, QSOModeEdit = 2, QSOModeDelete = 3 };
@@ -93,6 +95,8 @@ public:
     tnk::dataset::TDataSet &PQTH() { return *m_pqth; }
     tnk::dataset::TDataSet &PQTHLIST() { return *m_pqthList; }
     tnk::dataset::TDataSet &PrevQSO() { return *m_prevQSO; }
+    // The call id of a base call (rows with an id of 0 or less are never found).
+    tnk::dataset::TDataSet &CallBookIDQuery() { return *m_callBookIDQuery; }
 
     // ---- settings ---------------------------------------------------------------------------
     // The section's name=value lines: the form hands in its window settings' lines, so that one
@@ -117,6 +121,9 @@ public:
     void LoadSatelliteLists();
     // Writes both lists back (to the file found, else under its own name) once they were loaded.
     void SaveSatelliteLists();
+    // The LoTW and eQSL status lists (log constants "LOTWSTATUS", "eQSLSTATUS") and the callbook
+    // fill mask ([QSL_Manager] "QSOFields"), read as the window is made.
+    void ReadStartValues();
     QStringList SatModeList;
     QStringList SatNameList;
     bool SatListsLoaded = false;
@@ -152,6 +159,10 @@ public:
     // Local time, or with UTCTime the computer clock less ProgramUtcOffset (never the simulated clock).
     void CurrentQSODateTime(QDate &date, QTime &time) const;
     void TakeCurrentTime();
+    // The one-second tick: the end time follows the clock for a round QSO, or a new QSO in real time
+    // whose end time runs, once a call is typed.
+    void Tick();
+    void StopTickTimer();
     // The transceiver's (or the PSK program's) frequency and mode into a new QSO; the frequency in Hz,
     // 0 when none was taken.
     qint32 TakeRigFrequency();
@@ -196,6 +207,28 @@ public:
     void QTHNameChanged();
     static bool TextsDiffer(const QString &a, const QString &b);
     static int IndexOfRegionKey(const QString &text, const QStringList &list);
+    // What the region and DXCC boxes show: the chosen list entry, else the worked QTH's value.
+    QString RegionBoxText();
+    QString DXCCBoxText();
+
+    // ---- statistics, information tables, rotor ----------------------------------------------
+    // Hands the QSO being entered to a statistic check; nothing without one or while posting.
+    void LoadStatCheck(TEntryStatCheck *check);
+    // The QSO and call-book values; the worked QTH's values.
+    void LoadStatCheckQSO(TEntryStatCheck &check);
+    void LoadStatCheckQTH(TEntryStatCheck &check);
+    // One QSO change into the in-memory statistics (kinds as TEntryStatCheck::UpdateQuickStatistics);
+    // without a statistic check "STUpdtErr" and nothing is counted.
+    void UpdateStatistics(int kind, qint32 qslStatus, qint32 qthId);
+    // After the QSO row was written: counts it unless it is incomplete, then refreshes the quick views.
+    void UpdateStatisticsAfterSave();
+    // The information table of the first statistic that counts the QSO and whose field is that data
+    // field (any case); empty when none.
+    QString InfoTableOfField(const QString &dataField);
+    // The same for the data field of the window's active control.
+    QString InfoTableOfActiveField();
+    // Turns the antenna to the QSO's heading, when a rotor is configured and the heading is known.
+    void TurnRotor(bool longPath);
 
     // ---- state --------------------------------------------------------------------------------
     TQSOEntryMode QSOMode = QSOModeNone;
@@ -232,6 +265,8 @@ public:
     QString OldDXCC;
     TQTHSnapshot QTHSnapshot;
     std::unique_ptr<TEntryStatCheck> StatCheck;
+    // The window's callbook look-up record, made by the deferred start.
+    std::unique_ptr<TCDCallData> CallData;
     qint32 TickTimer = -1;
     QDate LastTickDate;
     bool InputRejected = false;
@@ -241,6 +276,9 @@ public:
     bool RoundEntry = false;
     bool EndTimeRunning = false;
     int PrevQSOCount = 0;
+    // The date range of the new-QSO list.
+    QDate NewQSOFromDate;
+    QDate NewQSOToDate;
     int NotebookPage = 0;
     TQSOEntryOptions Options;
 
@@ -268,6 +306,10 @@ public:
     int RegionIndex = -1;
     QString CountryName;
     bool TRXManagerButtonVisible = false;
+    QStringList LoTWStatusList;
+    QStringList eQSLStatusList;
+    QStringList QSLActionList;
+    QStringList ContinentList;
 
     // What is not built here yet: the call-changed reaction (posted after L_CALL changed outside
     // Updating), the offer to save unsaved changes, the save, and the band/QRG check. Each does
@@ -276,11 +318,16 @@ public:
     std::function<void()> AskSaveChanges;
     std::function<void()> SaveQSO;
     std::function<void(bool raiseWhenInvalid)> BandQRGCheck;
+    // The callbook panel's reaction to a look-up's fields, and the look-up's status line.
+    std::function<void(TCDCallData *record)> CallbookFieldsArrived;
+    std::function<void(TCDCallBook *sender)> ShowCallbookStatus;
     // The country engine, or none (the default takes the program's engine once the country database
     // is open).
     std::function<TTKCtryInfo *()> CountryEngine;
     // The operator's answer to the QTH-name question (default: the dialog hooks' Yes/No box).
     std::function<bool(const QString &text)> Confirm;
+    // The data field of the window's active control (empty headless, or for a control without one).
+    std::function<QString()> ActiveDataField;
 
 signals:
     void CaptionChanged(const QString &caption);
@@ -294,11 +341,14 @@ signals:
     void EntryReloaded();
     void QTHListsChanged();
     void SaveEnabled(bool on);
+    // The new-QSO list's date range moved; the list is read again.
+    void NewQSOListChanged();
 
 private:
     void BuildDataSets();
     void NewLogBookRow(tnk::dataset::TDataSet &ds);
     void CallFieldChanged();
+    void ModeFieldChanged();
     void PQTHBeforePost(tnk::dataset::TDataSet &ds);
     void QTHNameFieldChanged();
     TTKCtryInfo *Engine();
@@ -314,6 +364,7 @@ private:
     tnk::dataset::TDataSet *m_pqth;
     tnk::dataset::TDataSet *m_pqthList;
     tnk::dataset::TDataSet *m_prevQSO;
+    tnk::dataset::TDataSet *m_callBookIDQuery;
     QStringList m_ownValues;
     QStringList *m_values = &m_ownValues;
     QString m_section = QStringLiteral("QSO_Edit");

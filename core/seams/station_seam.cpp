@@ -34,6 +34,7 @@ TStationSeam defaults()
     s.TransGetLogMode = answer(QString());
     s.IsTRXManagerControl = answer(false);
     s.PSKGetFrequency = answer<double, QString *>(0.0);
+    s.RotorTurnHeading = [](S, bool) {};
     return s;
 }
 

@@ -34,6 +34,8 @@ struct TStationSeam {
     std::function<QString()> TransGetLogMode;
     std::function<bool()> IsTRXManagerControl;
     std::function<double(QString *mode)> PSKGetFrequency;
+    // Turns the antenna to a heading (whole degrees as decimal text), the long way round when asked.
+    std::function<void(const QString &heading, bool longPath)> RotorTurnHeading;
 };
 
 TStationSeam &StationSeam();

@@ -11,6 +11,8 @@
 #include "platform/messages/window_messages.h"
 #include "qso/logging.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -62,6 +64,7 @@ TQSOEdit::TQSOEdit(QWidget *parent) : TTNKBaseForm(parent)
     m_settings->SetSection(S("QSO_Edit"));
     m_entry->UseSettingsValues(&m_settings->Values());
     m_entry->LoadSatelliteLists();
+    m_entry->ReadStartValues();
     m_entry->ReadSettings();
     BuildControls();
     RefreshBandModeLists();
@@ -72,6 +75,16 @@ TQSOEdit::TQSOEdit(QWidget *parent) : TTNKBaseForm(parent)
     connect(m_entry, &TQSOEntry::EntryReloaded, this, &TQSOEdit::ShowBandAndMode);
     connect(m_entry, &TQSOEntry::TimeEditingChanged, this, &TQSOEdit::ShowTimeEditing);
     connect(m_entry, &TQSOEntry::SaveEnabled, m_save, &QWidget::setEnabled);
+    m_entry->ActiveDataField = [this] {
+        QWidget *focused = QApplication::focusWidget();
+        return focused && isAncestorOf(focused) ? focused->property("DataField").toString() : QString();
+    };
+    connect(&m_entry->LogBook(), &tnk::dataset::TDataSet::FieldChanged, this, [this](int field) {
+        const QString name = m_entry->LogBook().Field(field).FieldName();
+        if (name.compare(S("L_BANDID"), Qt::CaseInsensitive) == 0 ||
+            name.compare(S("L_MODEID"), Qt::CaseInsensitive) == 0)
+            ShowBandAndMode();
+    });
     m_entry->CallChanged = [this] {
         // Call handling is not built yet; the call stays as typed.
         qCDebug(lcQso) << "call changed:" << m_entry->LogBook().FieldByName(S("L_CALL")).AsString();
@@ -119,8 +132,29 @@ void TQSOEdit::BuildControls()
     m_end->installEventFilter(this);
     QLineEdit *qthName = line("PQTHNameEdit");
     QLineEdit *qth = line("PQTHEdit");
+    m_locator = line("PQTHLOKATOREdit");
+    m_azimuth = line("PAzimuthEdit");
     m_save = new QPushButton(S("Speichern"), this);
     m_save->setObjectName(S("SaveBtn"));
+    auto *turn = new QPushButton(S("Antenne drehen"), this);
+    turn->setObjectName(S("SpeedButton1"));
+    connect(turn, &QPushButton::clicked, this, [this] { m_entry->TurnRotor(false); });
+    const auto menuItem = [this](const char *name, const char *text, bool longPath) {
+        auto *action = new QAction(S(text), this);
+        action->setObjectName(S(name));
+        connect(action, &QAction::triggered, this, [this, longPath] { m_entry->TurnRotor(longPath); });
+        addAction(action);
+    };
+    menuItem("TurnSPMnu", "Antenne drehen (kurzer Weg)", false);
+    menuItem("TurnLPMnu", "Antenne drehen (langer Weg)", true);
+    auto *options = new QAction(S("&Optionen"), this);
+    options->setObjectName(S("OptionMnu"));
+    connect(options, &QAction::triggered, this, [this] {
+        if (ShowOptions)
+            ShowOptions();
+    });
+    addAction(options);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
 
     grid->addRow(S("Rufzeichen"), m_call);
     grid->addRow(S("Band"), m_band);
@@ -134,7 +168,9 @@ void TQSOEdit::BuildControls()
     grid->addRow(S("Name"), op);
     grid->addRow(S("QTH-Name"), qthName);
     grid->addRow(S("QTH"), qth);
-    grid->addRow(m_save);
+    grid->addRow(S("QTH-Lokator"), m_locator);
+    grid->addRow(S("Richtung"), m_azimuth);
+    grid->addRow(m_save, turn);
 
     m_logBinder = new TDataBinder(&m_entry->LogBook(), this);
     m_logBinder->BindEdit(m_call, S("L_CALL"), true);
@@ -145,10 +181,12 @@ void TQSOEdit::BuildControls()
     m_logBinder->BindDateTime(m_date, S("L_DATE"));
     m_logBinder->BindDateTime(m_start, S("L_TIME"));
     m_logBinder->BindDateTime(m_end, S("L_DURATION"));
+    m_logBinder->BindEdit(m_azimuth, S("L_AZIMUTH"), false, 0);
     m_logBinder->OnError = [](const QString &message) { ShowErrorMessage(message); };
     m_qthBinder = new TDataBinder(&m_entry->PQTH(), this);
     m_qthBinder->BindEdit(qthName, S("P_QTHNAME"));
     m_qthBinder->BindEdit(qth, S("P_QTH"));
+    m_qthBinder->BindEdit(m_locator, S("P_QTHLOCATOR"), true);
     m_qthBinder->OnError = [](const QString &message) { ShowErrorMessage(message); };
 
     connect(m_save, &QPushButton::clicked, this,
@@ -197,6 +235,30 @@ void TQSOEdit::ShowBandAndMode()
     const auto id = [&e](const char *field) { return qint32(e.LogBook().FieldByName(S(field)).AsInteger()); };
     m_mode->setCurrentIndex(GetModeList().IndexOfID(id("L_MODEID")));
     m_band->setCurrentIndex(GetBandList().IndexOfID(id("L_BANDID")));
+}
+
+QString TQSOEdit::ControlDataField(QWidget *control)
+{
+    if (!control)
+        return {};
+    const QString field = control->property("DataField").toString().left(100);
+    auto *ds = qobject_cast<tnk::dataset::TDataSet *>(control->property("DataSource").value<QObject *>());
+    if (!field.isEmpty() && ds && ds->Active() && !ds->IsEditing()) {
+        try {
+            ds->Edit();
+        } catch (const std::exception &e) {
+            // The field is still named; only its row stays as it was.
+            qCInfo(lcQso) << "no edit state for" << field << e.what();
+        }
+    }
+    return field;
+}
+
+QString TQSOEdit::InfoTableOfActiveField()
+{
+    QWidget *focused = QApplication::focusWidget();
+    return m_entry->InfoTableOfField(focused && isAncestorOf(focused) ? ControlDataField(focused)
+                                                                      : QString());
 }
 
 void TQSOEdit::ShowTimeEditing()
@@ -251,6 +313,10 @@ void TQSOEdit::HandleProgramCommand(tnk::messages::WParam code, tnk::messages::L
         if (e.SaveQSO)
             e.SaveQSO();
         break;
+    case 1006:
+        ShowErrorMessage(TranslateText(S("EQInvQTHL")), this);
+        m_locator->setFocus();
+        break;
     case 1007:
         QCoreApplication::processEvents();
         e.ResetEntry(false);
@@ -258,6 +324,12 @@ void TQSOEdit::HandleProgramCommand(tnk::messages::WParam code, tnk::messages::L
     default:
         TTNKBaseForm::HandleProgramCommand(code, lParam);
     }
+}
+
+void TQSOEdit::HandleMessage(tnk::messages::MessageEvent &message)
+{
+    if (message.message() == MsgActiveFormCommand && message.wParam() == 9 && ShowOptions)
+        ShowOptions();
 }
 
 void TQSOEdit::StoreProperties()
@@ -269,9 +341,16 @@ bool TQSOEdit::PreviewKey(QObject *control, QKeyEvent *event)
 {
     TQSOEntry &e = *m_entry;
     const bool box = control == m_band || control == m_mode;
+    if (event->key() == Qt::Key_I && (event->modifiers() & Qt::ControlModifier)) {
+        if (ShowInfoForActiveControl)
+            ShowInfoForActiveControl();
+        return true;
+    }
     switch (event->key()) {
     case Qt::Key_F10:
+        // The save comes once the key has moved on, so that the field left is written first.
         tnk::messages::post(this, MsgProgramCommand, 1005, 0);
+        focusNextChild();
         return true;
     case Qt::Key_Escape:
         WritePending();
@@ -306,6 +385,11 @@ bool TQSOEdit::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress && PreviewKey(watched, static_cast<QKeyEvent *>(event)))
         return true;
+    if (event->type() == QEvent::MouseButtonDblClick && watched == m_start) {
+        WritePending();
+        m_entry->TakeCurrentTime();
+        return true;
+    }
     if (event->type() == QEvent::FocusOut && m_entry->LogBook().IsEditing()) {
         if (watched == m_band)
             m_entry->BandBoxLeft(m_band->currentText());
@@ -359,6 +443,8 @@ bool CreateQSOEditForm()
         windowCell() = window;
         if (TMainForm *main = MainForm())
             main->AddMdiChild(window);
+        // Once the window sits in its MDI frame, so that the frame takes the stored place.
+        window->FormSettings()->RestoreWindowPos(window);
         window->Entry().EnterNewMode(true);
         QCoreApplication::processEvents();
         return true;

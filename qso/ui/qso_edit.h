@@ -8,6 +8,8 @@
 
 #include <QPointer>
 
+#include <functional>
+
 class QComboBox;
 class QDateEdit;
 class QLineEdit;
@@ -34,9 +36,20 @@ public:
     void ShowBandAndMode();
     // Refills the boxes when the band or mode list changed size.
     void RefreshBandModeLists();
+    // The data field of a bound control (empty for any other); the control's data set goes into edit
+    // state, as asking a control for its field always did.
+    QString ControlDataField(QWidget *control);
+    // The information table of the statistic that counts the active control's field.
+    QString InfoTableOfActiveField();
+
+    // Not built here: the information window of the active control's award field (Ctrl+I) and the
+    // options of the entry (the main menu's window options). Each does nothing until it is set.
+    std::function<void()> ShowInfoForActiveControl;
+    std::function<void()> ShowOptions;
 
 protected:
     void HandleProgramCommand(tnk::messages::WParam code, tnk::messages::LParam lParam) override;
+    void HandleMessage(tnk::messages::MessageEvent &message) override;
     void StoreProperties() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -63,6 +76,8 @@ private:
     QTimeEdit *m_start = nullptr;
     QTimeEdit *m_end = nullptr;
     QPushButton *m_save = nullptr;
+    QLineEdit *m_azimuth = nullptr;
+    QLineEdit *m_locator = nullptr;
     int m_bandListCount = 0;
     int m_modeListCount = 0;
 };

@@ -4,6 +4,7 @@
 #include "core/db/data_module.h"
 #include "core/seams/station_seam.h"
 #include "country/callsign_analyser.h"
+#include "qso/callbook.h"
 #include "qso/qso_input_rules.h"
 #include "qso_entry_fixture.h"
 
@@ -11,6 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+
+using tnk::dataset::TField;
 
 namespace {
 
@@ -353,6 +356,117 @@ TEST_F(QsoEntry, NormalizingLeavesTheFieldBeingTypedAlone)
     e.NormalizeRSTs("CW", "L_RSTS");
     EXPECT_EQ(L("L_RSTR").toString(), "579");
     EXPECT_EQ(L("L_RSTS").toString(), "57");
+}
+
+TEST_F(QsoEntry, ReportsFollowEveryModeChangeExceptTheOneBeingTyped)
+{
+    TQSOEntry &e = OpenEntry(); // SSB: 59 and 59
+    TField &mode = e.LogBook().FieldByName("L_MODEID");
+    mode.SetValue(3); // CW
+    EXPECT_EQ(L("L_RSTR").toString(), "599");
+    EXPECT_EQ(L("L_RSTS").toString(), "599");
+    mode.SetValue(9);
+    EXPECT_EQ(L("L_RSTS").toString(), "59");
+
+    e.ActiveDataField = [] { return QStringLiteral("L_RSTS"); };
+    e.LogBook().FieldByName("L_RSTS").SetValue("5");
+    mode.SetValue(8); // RTTY
+    EXPECT_EQ(L("L_RSTR").toString(), "599");
+    EXPECT_EQ(L("L_RSTS").toString(), "5");
+
+    // A spot on a CW frequency gives a CW QSO with CW reports.
+    e.ActiveDataField = nullptr;
+    e.ResetEntry(true);
+    e.TakeSpot("DL1ABC", "14025.7");
+    EXPECT_EQ(L("L_MODEID").toInt(), 3);
+    EXPECT_EQ(L("L_RSTR").toString(), "599");
+    EXPECT_EQ(L("L_RSTS").toString(), "599");
+}
+
+TEST_F(QsoEntry, TakingTheTimeRestartsOneTickTimerAndMovesTheNewQSOList)
+{
+    TQSOEntry &e = OpenEntry();
+    const int timers = CommonTimerPool().Count();
+    const int first = e.TickTimer;
+    ASSERT_TRUE(CommonTimerPool().Contains(first));
+    EXPECT_EQ(CommonTimerPool().Interval(first), 1000);
+    EXPECT_EQ(e.NewQSOToDate, L("L_DATE").toDateTime().date());
+
+    int moved = 0;
+    QObject::connect(&e, &TQSOEntry::NewQSOListChanged, [&] { ++moved; });
+    e.NewQSOToDate = QDate(2020, 1, 1);
+    e.TakeCurrentTime();
+    EXPECT_EQ(moved, 1);
+    EXPECT_EQ(e.NewQSOToDate, L("L_DATE").toDateTime().date());
+    EXPECT_FALSE(CommonTimerPool().Contains(first));
+    EXPECT_EQ(CommonTimerPool().Count(), timers);
+    e.TakeCurrentTime(); // the list already reaches today
+    EXPECT_EQ(moved, 1);
+
+    e.StopTickTimer();
+    EXPECT_EQ(e.TickTimer, -1);
+    EXPECT_EQ(CommonTimerPool().Count(), timers - 1);
+    e.SetRealTime(false);
+    e.TakeCurrentTime();
+    EXPECT_EQ(e.TickTimer, -1);
+}
+
+TEST_F(QsoEntry, TickWritesTheEndTimeOnlyWhileItRuns)
+{
+    TQSOEntry &e = OpenEntry();
+    const QDateTime stale(QDate(1899, 12, 30), QTime(1, 2, 3));
+    const struct {
+        bool round, realTime, running;
+        const char *call;
+        bool written;
+    } cases[] = {
+        {false, true, true, "DL1ABC", true},   {false, true, false, "DL1ABC", false},
+        {false, false, true, "DL1ABC", false}, {false, true, true, "  ", false},
+        {true, false, false, "DL1ABC", true},
+    };
+    for (const auto &c : cases) {
+        e.RoundEntry = c.round;
+        e.Options.RealTime = c.realTime;
+        e.EndTimeRunning = c.running;
+        e.LogBook().FieldByName("L_CALL").SetValue(c.call);
+        e.LogBook().FieldByName("L_DURATION").SetValue(stale);
+        e.Tick();
+        EXPECT_EQ(L("L_DURATION").toDateTime() != stale, c.written)
+            << c.round << c.realTime << c.running << c.call;
+    }
+    QDate date;
+    QTime now;
+    e.CurrentQSODateTime(date, now);
+    EXPECT_LE(std::abs(L("L_DURATION").toDateTime().time().secsTo(now)), 2);
+}
+
+TEST_F(QsoEntry, CallIdQueryAndLookUpRecordOfTheEntry)
+{
+    StoreQSO(7, "DL1ABC", 3);
+    Exec("INSERT INTO CALLBOOK (C_CALLID, C_CALL) VALUES (0, 'DL2XYZ')");
+    TQSOEntry &e = OpenEntry();
+    tnk::dataset::TDataSet &ids = e.CallBookIDQuery();
+    const auto idOf = [&ids](const char *call) {
+        ids.Close();
+        ids.SetSQL(ids.SQL(), {{"Call", call}});
+        ids.Open();
+        return ids.IsEmpty() ? -1 : ids.FieldByName("C_CALLID").AsInteger();
+    };
+    EXPECT_EQ(idOf("DL1ABC"), 3);
+    EXPECT_EQ(idOf("DL2XYZ"), -1);
+
+    ASSERT_NE(e.CallData, nullptr);
+    EXPECT_TRUE(e.CallData->Interactive);
+    int fields = 0, statuses = 0;
+    e.CallbookFieldsArrived = [&](TCDCallData *record) { fields += record == e.CallData.get(); };
+    e.ShowCallbookStatus = [&](TCDCallBook *) { ++statuses; };
+    e.CallData->FireFieldsAvailable();
+    e.CallData->FireStatus(nullptr);
+    EXPECT_EQ(fields, 1);
+    EXPECT_EQ(statuses, 1);
+    e.CallData->Call = QStringLiteral("DL1ABC");
+    e.ResetEntry(true);
+    EXPECT_TRUE(e.CallData->Call.isEmpty());
 }
 
 TEST_F(QsoEntry, CaptionNamesModeAndOwnStation)

@@ -1,8 +1,12 @@
 #include "qso/qso_entry_fixture.h"
 
+#include "core/base/settings_file.h"
+#include "core/seams/station_seam.h"
 #include "core/shell/main_window.h"
+#include "core/widgets/messages.h"
 #include "qso/ui/qso_edit.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -11,6 +15,8 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -88,6 +94,80 @@ TEST_F(QsoEditWindow, KeysDriveTheEntryThroughItsNamedControls)
     EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join(" | ").toStdString();
 }
 
+// One statistic, counted, over the call.
+class CallStatCheck : public TEntryStatCheck {
+public:
+    int FirstStat() override { return m_at = 0; }
+    int NextStat() override { return m_at = -1; }
+    QString StatField() const override { return "L_CALL"; }
+    QString StatDescTable() const override { return "CallInfo"; }
+    bool StatApplies() override { return true; }
+
+private:
+    int m_at = -1;
+};
+
+TEST_F(QsoEditWindow, ShortcutsButtonsAndMenuReachTheirCommands)
+{
+    ASSERT_TRUE(OpenQSOEntryWindow(QString()));
+    TQSOEdit *window = QSOEditWindow();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    TQSOEntry &e = window->Entry();
+    auto *call = Control<QLineEdit>(window, "LCallEdit");
+    auto *rstr = Control<QLineEdit>(window, "LRSTREdit");
+
+    // Ctrl+I asks for the information of the active field, which finds its statistic's table.
+    e.StatCheck = std::make_unique<CallStatCheck>();
+    int infos = 0;
+    window->ShowInfoForActiveControl = [&] { ++infos; };
+    call->setFocus();
+    QKeyEvent ctrlI(QEvent::KeyPress, Qt::Key_I, Qt::ControlModifier, "\t");
+    QApplication::sendEvent(call, &ctrlI);
+    EXPECT_EQ(infos, 1);
+    EXPECT_TRUE(call->text().isEmpty());
+    EXPECT_EQ(window->InfoTableOfActiveField(), "CallInfo");
+    rstr->setFocus();
+    EXPECT_EQ(window->InfoTableOfActiveField(), "");
+
+    // F10 moves on and saves once the key has been handled.
+    int saves = 0;
+    e.SaveQSO = [&] { ++saves; };
+    call->setFocus();
+    KeyClick(call, Qt::Key_F10);
+    EXPECT_NE(QApplication::focusWidget(), call);
+    EXPECT_EQ(saves, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(saves, 1);
+
+    // A double click on the start time takes the clock.
+    e.LogBook().FieldByName("L_TIME").SetValue(QDateTime(QDate(1899, 12, 30), QTime(0, 0)));
+    auto *start = Control<QWidget>(window, "LStartEdit");
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+    QApplication::sendEvent(start, &dbl);
+    EXPECT_NE(e.LogBook().FieldByName("L_TIME").AsDateTime().time(), QTime(0, 0));
+
+    // The antenna button turns short path, the menu item long path.
+    QStringList turns;
+    StationSeam().RotorTurnHeading = [&](const QString &heading, bool longPath) {
+        turns << heading + (longPath ? " LP" : " SP");
+    };
+    SettingsIni().WriteString("Rotor", "Rotor_Type", "GS232");
+    e.LogBook().FieldByName("L_AZIMUTH").SetValue(45.5);
+    Control<QPushButton>(window, "SpeedButton1")->click();
+    Control<QAction>(window, "TurnLPMnu")->trigger();
+    EXPECT_EQ(turns, (QStringList{"45 SP", "45 LP"}));
+
+    // The main menu's window options.
+    int options = 0;
+    window->ShowOptions = [&] { ++options; };
+    tnk::messages::send(window, MsgActiveFormCommand, 9, 0);
+    Control<QAction>(window, "OptionMnu")->trigger();
+    EXPECT_EQ(options, 2);
+    EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join(" | ").toStdString();
+}
+
 TEST_F(QsoEditWindow, ScreenshotOfANewQSO)
 {
     ASSERT_TRUE(NewQSOFromSpot("DL1ABC", "14025.7"));
@@ -96,7 +176,9 @@ TEST_F(QsoEditWindow, ScreenshotOfANewQSO)
     EXPECT_EQ(Control<QLineEdit>(window, "LQRGEdit")->text(), "14026");
     EXPECT_EQ(Control<QComboBox>(window, "LBandEdit")->currentText(), "20m");
     EXPECT_EQ(Control<QComboBox>(window, "LModeEdit")->currentText(), "CW");
-    EXPECT_EQ(Control<QLineEdit>(window, "LRSTSEdit")->text(), "59"); // defaults fitted to SSB before
+    // The defaults were fitted to SSB; the spot's CW fits them again.
+    EXPECT_EQ(Control<QLineEdit>(window, "LRSTREdit")->text(), "599");
+    EXPECT_EQ(Control<QLineEdit>(window, "LRSTSEdit")->text(), "599");
     window->resize(420, 520);
     const QString folder = QStringLiteral(TNK_TEST_BINARY_DIR) + "/qso";
     QDir().mkpath(folder);
@@ -137,6 +219,26 @@ TEST_F(QsoEditWindow, EditQSOFailuresRestoreTheWindows)
     EXPECT_EQ(main.MdiArea()->activeSubWindow(), window->parentWidget());
     delete window->parentWidget();
     EXPECT_EQ(QSOEditWindow(), nullptr);
+}
+
+TEST_F(QsoEditWindow, TheWindowComesBackWhereItWasClosed)
+{
+    TMainForm main;
+    ASSERT_TRUE(OpenQSOEntryWindow(QString()));
+    QPointer<TQSOEdit> window = QSOEditWindow();
+    auto *sub = qobject_cast<QMdiSubWindow *>(window->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    sub->setGeometry(30, 40, 480, 560);
+    const QRect placed = sub->geometry();
+    sub->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+
+    ASSERT_TRUE(OpenQSOEntryWindow(QString()));
+    auto *again = qobject_cast<QMdiSubWindow *>(QSOEditWindow()->parentWidget());
+    ASSERT_NE(again, nullptr);
+    again->show();
+    EXPECT_EQ(again->geometry(), placed);
 }
 
 } // namespace
