@@ -313,7 +313,8 @@ TEST_F(ReportRunTest, PictureFieldsFillTheirObjectsBoxAndStoredTextsPrintAsLines
     QBuffer buffer(&png);
     ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
     ASSERT_TRUE(red.save(&buffer, "PNG"));
-    const QString rtf = "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 Arial;}}\\pard Gr\\'fc\\'dfe\\par 73\\par}";
+    const QString rtf =
+        "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 Arial;}}\\pard Gr\\'fc\\'dfe\\par 73\\par}";
     db.execute("INSERT INTO QSOS (NR, Call, Photo, Scan, Note) VALUES (1, 'DL1AA', :p, :s, :n)",
                {{"p", png}, {"s", QByteArray("\x01\x02 no picture here")}, {"n", rtf}});
     // A blob of text without a declared kind prints its lines.
@@ -347,7 +348,9 @@ TEST_F(ReportRunTest, PictureFieldsFillTheirObjectsBoxAndStoredTextsPrintAsLines
 
 TEST_F(ReportRunTest, QueryParametersAreAskedBeforeTheRunAndBoundNotSpliced)
 {
-    AddRows({{"DL1AA", "", "20m", 10}, {"DL2AA", "", "20m", 20}, {"DL3AA", "", "40m", 30},
+    AddRows({{"DL1AA", "", "20m", 10},
+             {"DL2AA", "", "20m", 20},
+             {"DL3AA", "", "40m", 30},
              {"DL4AA", "", "20m", 40}});
     SetQuery(report, {"NR", "Call", "Band", "Freq"}, {"NR"});
     for (TspqQueryValue &v : report.Query.Values) {
