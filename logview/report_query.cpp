@@ -55,10 +55,28 @@ QString Aggregate(const TspqQueryValue &v, const QString &expr)
     return it == functions.end() ? expr : it->second + u'(' + expr + u')';
 }
 
-// One literal of a criterion: a number, a #date#, or a text (quotes around it are the operator's).
+// A criterion ":Name" asks its value when the query runs.
+QString ParameterName(const QString &raw)
+{
+    static const QRegularExpression parameter(QStringLiteral("^:([A-Za-z_][A-Za-z0-9_]*)$"));
+    const QRegularExpressionMatch m = parameter.match(raw.trimmed());
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+const QRegularExpression &BetweenAnd()
+{
+    static const QRegularExpression andWord(QStringLiteral("\\s+and\\s+"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return andWord;
+}
+
+// One literal of a criterion: a parameter, a number, a #date#, or a text (quotes around it are the
+// operator's).
 QString Literal(const QString &raw)
 {
     const QString t = raw.trimmed();
+    if (const QString name = ParameterName(t); !name.isEmpty())
+        return u':' + name.toLower(); // bound when the query opens, never written into the text
     static const QRegularExpression number(QStringLiteral("^-?\\d+(\\.\\d+)?$"));
     static const QRegularExpression date(
         QStringLiteral("^#\\d{1,2}/\\d{1,2}/\\d{4}( \\d{1,2}:\\d{2}(:\\d{2})?)?#$"));
@@ -87,9 +105,7 @@ QString Condition(const QString &expr, const TspqQueryFilter &f)
     }
     if (f.Operator == QLatin1String("spqFilterBetween") ||
         f.Operator == QLatin1String("spqFilterNotBetween")) {
-        static const QRegularExpression andWord(QStringLiteral("\\s+and\\s+"),
-                                                QRegularExpression::CaseInsensitiveOption);
-        const QStringList bounds = f.Filter.split(andWord);
+        const QStringList bounds = f.Filter.split(BetweenAnd());
         if (bounds.size() != 2)
             throw QueryError(QStringLiteral("Error: \"%1\" is not a range").arg(f.Filter));
         return expr +
@@ -258,6 +274,29 @@ QString BuildQuerySQL(const TspqQuery &query, jet::Connection &connection)
     return sql;
 }
 
+QStringList QueryParameterNames(const TspqQuery &query)
+{
+    QStringList names;
+    auto add = [&names](const QString &raw) {
+        const QString name = ParameterName(raw);
+        if (!name.isEmpty() && !names.contains(name, Qt::CaseInsensitive))
+            names << name;
+    };
+    for (const TspqQueryValue &v : query.Values)
+        for (const TspqQueryFilter &f : v.Filters) {
+            if (f.Operator == QLatin1String("spqFilterSubSelect"))
+                continue;
+            if (f.Operator == QLatin1String("spqFilterBetween") ||
+                f.Operator == QLatin1String("spqFilterNotBetween")) {
+                for (const QString &bound : f.Filter.split(BetweenAnd()))
+                    add(bound);
+            } else {
+                add(f.Filter);
+            }
+        }
+    return names;
+}
+
 bool IsReadOnlyStatement(jet::Connection &connection, const QString &jetSql)
 {
     QString native;
@@ -284,14 +323,23 @@ bool IsReadOnlyStatement(jet::Connection &connection, const QString &jetSql)
     return ok;
 }
 
-void RunQuery(const TspqQuery &query, jet::Connection &connection, dataset::TDataSet &dataSet)
+void RunQuery(const TspqQuery &query, jet::Connection &connection, dataset::TDataSet &dataSet,
+              const QVariantMap &parameters)
 {
     const QString sql = BuildQuerySQL(query, connection);
     if (!IsReadOnlyStatement(connection, sql))
         throw QueryError(QStringLiteral("Error: The query is not a plain select: ") + sql);
+    jet::Params params;
+    for (const QString &name : QueryParameterNames(query)) {
+        QVariant value;
+        for (auto it = parameters.begin(); it != parameters.end(); ++it)
+            if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+                value = it.value();
+        params.bind(name.toLower(), value);
+    }
     dataSet.Close();
     dataSet.SetConnection(&connection);
-    dataSet.SetSQL(sql);
+    dataSet.SetSQL(sql, params);
     dataSet.SetReadOnly(true);
     dataSet.Open();
     for (const TspqQueryValue &v : query.Values)

@@ -11,6 +11,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <stdexcept>
 #include <vector>
@@ -97,9 +98,14 @@ QString QuoteReservedFieldName(const QString &name);
 // connection, a criterion that is no single value, and a query without tables or shown values.
 QString BuildQuerySQL(const TspqQuery &query, jet::Connection &connection);
 
+// The query's parameters: criteria written ":Name", each name once, in the order of the values.
+QStringList QueryParameterNames(const TspqQuery &query);
+
 // Opens the data set on the query's SQL when the engine judges the statement read-only; each result
-// column gets the display label of its value. Throws QueryError (or jet::DbError).
-void RunQuery(const TspqQuery &query, jet::Connection &connection, dataset::TDataSet &dataSet);
+// column gets the display label of its value. Parameters are bound by name (case ignored; a missing
+// one is Null). Throws QueryError (or jet::DbError).
+void RunQuery(const TspqQuery &query, jet::Connection &connection, dataset::TDataSet &dataSet,
+              const QVariantMap &parameters = {});
 
 // Whether the Jet SQL is one statement that changes nothing (the engine's own judgement).
 bool IsReadOnlyStatement(jet::Connection &connection, const QString &jetSql);

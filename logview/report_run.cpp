@@ -180,23 +180,49 @@ bool TReportRun::RunQueryPart(const QString &fileName)
         m_report.OnAfterReportLoaded(m_report);
     }
     try {
-        RunQuery(m_report.Query, Connection ? *Connection : MainConnection().Jet(), *DataQuery);
+        if (!AskParameters())
+            return false;
+        RunQuery(m_report.Query, Connection ? *Connection : MainConnection().Jet(), *DataQuery, ParamValues);
     } catch (const std::exception &e) {
         ErrorBox(QString::fromUtf8(e.what()));
         return false;
     }
     m_texts.SetDataSet(DataQuery);
     m_texts.ColumnFormats.clear();
+    m_texts.ColumnDataTypes.clear();
     for (int i = 0; i < DataQuery->FieldCount(); ++i) {
-        QString format;
+        QString format, type;
         for (const TspqQueryValue &v : m_report.Query.Values)
             if (!v.Hidden() &&
-                v.ValueAlias.compare(DataQuery->Field(i).DisplayLabel(), Qt::CaseInsensitive) == 0)
+                v.ValueAlias.compare(DataQuery->Field(i).DisplayLabel(), Qt::CaseInsensitive) == 0) {
                 format = v.Format;
+                type = v.DataType;
+            }
         m_texts.ColumnFormats << format;
+        m_texts.ColumnDataTypes << type;
     }
     if (OnAfterQuery)
         OnAfterQuery(*this);
+    return true;
+}
+
+bool TReportRun::AskParameters()
+{
+    const QStringList names = QueryParameterNames(m_report.Query);
+    if (names.isEmpty())
+        return true;
+    if (OnBeforeParams)
+        OnBeforeParams(*this);
+    if (DisplayParams) {
+        if (!QueryParamsPrompt()) {
+            ErrorBox(QStringLiteral("Error: The query parameters cannot be asked for here."));
+            return false;
+        }
+        if (!QueryParamsPrompt()(names, ParamValues))
+            return false; // cancelled: nothing runs
+    }
+    if (OnAfterParams)
+        OnAfterParams(*this);
     return true;
 }
 
@@ -687,9 +713,18 @@ void TReportRun::DrawText(const TspqObject &o, int index)
         lines.erase(std::remove_if(lines.begin(), lines.end(),
                                    [](const QString &l) { return l.trimmed().isEmpty(); }),
                     lines.end());
+    const QRect box(o.Left + m_xOffset, o.Top + m_yOffset, o.Width, o.Height);
+    // Picture fields fill the object's box; the laying-out pass draws none.
+    if (!m_layoutPass && Preview)
+        for (const QImage &image : m_texts.Pictures()) {
+            TPreviewRecord picture;
+            picture.Type = TPreviewRecord::Picture;
+            picture.Box = box;
+            picture.Image = image;
+            Preview->Add(std::move(picture));
+        }
     if (lines.isEmpty())
         return;
-    const QRect box(o.Left + m_xOffset, o.Top + m_yOffset, o.Width, o.Height);
     TPreviewRecord r;
     r.Type = TPreviewRecord::TextLine;
     r.Alignment = o.Alignment == QLatin1String("taRightJustify") ? Qt::AlignRight
@@ -965,6 +1000,12 @@ int TReportRun::Export(const QString &fileName, int kind)
         return 0;
     }
     return Preview->Export(fileName);
+}
+
+TQueryParamsPrompt &QueryParamsPrompt()
+{
+    static TQueryParamsPrompt prompt;
+    return prompt;
 }
 
 } // namespace tnk::logview

@@ -8,6 +8,7 @@
 #include "logview/report_text.h"
 
 #include <QFont>
+#include <QVariantMap>
 
 #include <array>
 #include <functional>
@@ -28,6 +29,12 @@ public:
     // The first label of the first sheet (1-based).
     int FirstLabelColumn = 1;
     int FirstLabelRow = 1;
+    // Ask the operator for the query's parameters before it runs; their values, by name.
+    bool DisplayParams = false;
+    QVariantMap ParamValues;
+
+    std::function<void(TReportRun &)> OnBeforeParams;
+    std::function<void(TReportRun &)> OnAfterParams;
 
     std::function<void(TReportRun &)> OnAfterQuery;
     std::function<void(TReportRun &)> OnBeforeReport;
@@ -61,6 +68,7 @@ private:
     };
 
     bool RunQueryPart(const QString &fileName);
+    bool AskParameters();
     void RunPages();
     void RunLabels();
     void RunLabelSections();
@@ -117,5 +125,10 @@ private:
     TspqFont m_currentFont;
     bool m_hasFont = false;
 };
+
+// Asks the operator for the values of a query's parameters: the names in order, the values last
+// used (to show) and answered. False when the operator cancels. Set by the windows library.
+using TQueryParamsPrompt = std::function<bool(const QStringList &names, QVariantMap &values)>;
+TQueryParamsPrompt &QueryParamsPrompt();
 
 } // namespace tnk::logview

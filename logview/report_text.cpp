@@ -2,10 +2,14 @@
 
 #include "core/base/program_values.h"
 #include "logview/object_text.h"
+#include "logview/rtf_text.h"
 
+#include <QBuffer>
 #include <QFontMetrics>
+#include <QImageReader>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QTextLayout>
 
 #include <cmath>
@@ -61,6 +65,31 @@ TTotalKind KindOfType(jet::JetType type)
     default:
         return TTotalKind::None;
     }
+}
+
+// Data types of picture fields, and of blobs that hold text.
+bool IsPictureDataType(const QString &type)
+{
+    for (const char *t : {"ftGraphic", "ftParadoxOle", "ftDBaseOle", "ftTypedBinary"})
+        if (type.compare(QLatin1String(t), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+bool IsTextBlobDataType(const QString &type)
+{
+    for (const char *t : {"ftMemo", "ftFmtMemo", "ftBlob", "ftWideMemo"})
+        if (type.compare(QLatin1String(t), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// The text a blob stores: UTF-8 where its bytes are valid UTF-8, else the Windows code page.
+QString StoredBytesText(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8.decode(bytes);
+    return utf8.hasError() ? DecodeAnsi(bytes) : text;
 }
 
 QChar SlashedZero()
@@ -277,12 +306,48 @@ QString TReportTexts::FieldText(int field) const
     return text;
 }
 
+TReportTexts::FieldShape TReportTexts::ShapeOf(int field) const
+{
+    if (!m_dataSet || field < 0 || field >= m_dataSet->FieldCount())
+        return FieldShape::Plain;
+    const QString declared = ColumnDataTypes.value(field);
+    if (IsPictureDataType(declared))
+        return FieldShape::Picture;
+    const dataset::TField &f = m_dataSet->Field(field);
+    if (f.DataType() == jet::JetType::Memo || IsTextBlobDataType(declared))
+        return FieldShape::Lines;
+    if (f.DataType() != jet::JetType::Binary && f.Value().typeId() != QMetaType::QByteArray)
+        return FieldShape::Plain;
+    // A blob without a declared kind is a picture when its bytes are one.
+    QByteArray bytes = f.Value().toByteArray();
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return QImageReader::imageFormat(&buffer).isEmpty() ? FieldShape::Lines : FieldShape::Picture;
+}
+
+bool TReportTexts::FieldPicture(int field, QImage &image, QString &error) const
+{
+    image = QImage();
+    const QVariant v = m_dataSet->Field(field).Value();
+    if (v.isNull())
+        return true;
+    QByteArray bytes = v.toByteArray();
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    if (reader.read(&image))
+        return true;
+    error = reader.errorString();
+    return false;
+}
+
 bool TReportTexts::FieldHasData(int field) const
 {
     if (!m_dataSet || field < 0 || field >= m_dataSet->FieldCount())
         return false;
     const dataset::TField &f = m_dataSet->Field(field);
-    if (f.IsNull() || f.DataType() == jet::JetType::Binary || f.DataType() == jet::JetType::Memo)
+    if (f.IsNull() || f.DataType() == jet::JetType::Binary || f.DataType() == jet::JetType::Memo ||
+        ShapeOf(field) != FieldShape::Plain)
         return false;
     return !FieldText(field).trimmed().isEmpty();
 }
@@ -437,6 +502,7 @@ bool TReportTexts::ExpandText(const TParsedText &text, bool memo, const QFont &f
                               QStringList &lines)
 {
     lines.clear();
+    m_pictures.clear();
     bool wrap = memo;
     QString current;
     auto append = [&](const QString &piece) {
@@ -459,19 +525,36 @@ bool TReportTexts::ExpandText(const TParsedText &text, bool memo, const QFont &f
             append(text.Lines.value(t.Line).mid(t.Start, t.Length));
             break;
         case ttField:
-            if (m_dataSet && t.Field < m_dataSet->FieldCount() &&
-                m_dataSet->Field(t.Field).DataType() == jet::JetType::Memo) {
-                QString content = m_dataSet->Field(t.Field).AsString();
-                content.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
-                const QStringList parts = content.split(u'\n');
-                append(parts.first());
+            switch (ShapeOf(t.Field)) {
+            case FieldShape::Lines: {
+                // A stored text spills its lines: the first ends the current line.
+                const dataset::TField &f = m_dataSet->Field(t.Field);
+                const QVariant v = f.Value();
+                const QString content =
+                    v.typeId() == QMetaType::QByteArray ? StoredBytesText(v.toByteArray()) : f.AsString();
+                const QStringList parts = StoredTextLines(content);
+                append(parts.value(0));
                 lines << current;
                 for (int p = 1; p < parts.size(); ++p)
                     lines << parts[p];
                 current.clear();
                 wrap = true;
-            } else {
+                break;
+            }
+            case FieldShape::Picture: {
+                QImage image;
+                QString error;
+                if (FieldPicture(t.Field, image, error)) {
+                    if (!image.isNull())
+                        m_pictures.push_back(image);
+                } else {
+                    append(QStringLiteral("#Error: ") + error);
+                }
+                break;
+            }
+            case FieldShape::Plain:
                 append(FieldText(t.Field));
+                break;
             }
             break;
         case ttIsDataStart: {

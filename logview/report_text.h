@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QFont>
+#include <QImage>
 #include <QString>
 #include <QStringList>
 
@@ -78,6 +79,8 @@ public:
     dataset::TDataSet *DataSet() const { return m_dataSet; }
     // Display formats by result column ("#,##0.00", "dd.mm.yyyy"); missing entries mean none.
     QStringList ColumnFormats;
+    // The query values' data types by result column ("ftGraphic", "ftMemo"); empty where unknown.
+    QStringList ColumnDataTypes;
     QString DateFormat = QStringLiteral("dd.MM.yyyy");
     QString TimeFormat = QStringLiteral("hh:mm:ss");
 
@@ -98,6 +101,8 @@ public:
     // Fills lines with the text for the current record; returns whether the lines were word-wrapped
     // to width - 6 pixels with the font (memos always, labels once a memo field spilt lines).
     bool ExpandText(const TParsedText &text, bool memo, const QFont &font, int width, QStringList &lines);
+    // The pictures of picture fields met by the last ExpandText, for the object's box.
+    const std::vector<QImage> &Pictures() const { return m_pictures; }
     QString FunctionValueText(int code, int field) const;
     // The display text of a column in the current record, zeros slashed when the switch is on.
     QString FieldText(int field) const;
@@ -120,9 +125,15 @@ private:
     QString NumberText(double value, int field) const;
     QString DateText(const QDateTime &value, int field) const;
     bool FieldHasData(int field) const;
+    enum class FieldShape { Plain, Lines, Picture };
+    // How a column prints: as its display text, as the lines of a stored text, or as a picture.
+    FieldShape ShapeOf(int field) const;
+    // The picture of a picture field; false with the reader's message when its bytes are none.
+    bool FieldPicture(int field, QImage &image, QString &error) const;
 
     dataset::TDataSet *m_dataSet = nullptr;
     std::vector<Column> m_columns;
+    std::vector<QImage> m_pictures;
 };
 
 // Delphi display formats: "#,##0.00" numbers and "dd.mm.yyyy hh:nn" dates.

@@ -6,8 +6,10 @@
 #include "logview/grid_loading.h"
 #include "logview/query_model.h"
 #include "logview/report_preview.h"
+#include "logview/report_run.h"
 #include "logview/ui/open_report_dialog.h"
 #include "logview/ui/print_zero_dialog.h"
+#include "logview/ui/query_params_dialog.h"
 #include "logview/ui/report_preview_view.h"
 #include "logview/ui/report_window.h"
 
@@ -31,6 +33,7 @@ void RegisterLogviewServices()
     seam.ShowPrintZeroDialog = [] { ShowPrintZeroDialog(); };
     tnk::logview::PreviewPrinter() = PrintPreviewPages;
     tnk::logview::ReportMessageWindow() = ShowReportMessageList;
+    tnk::logview::QueryParamsPrompt() = AskQueryParams;
     tnk::logview::GridLoadingHooks().ChooseDefinitionFile = [](const QString &folder) {
         TOpenReportDLG dialog(folder, QApplication::activeWindow());
         return ExecModalDialog(dialog) == QDialog::Accepted ? dialog.GetFileName() : QString();

@@ -1,8 +1,8 @@
 #include "logview/ui/report_dialog.h"
 
 #include "core/base/dialog_hooks.h"
-#include "core/base/program_values.h"
 #include "core/db/data_module.h"
+#include "core/shell/main_window.h"
 #include "core/widgets/dialog_presenter.h"
 #include "logview/report_query.h"
 #include "logview/ui/report_preview_view.h"
@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
@@ -233,6 +235,18 @@ bool TsrwReportWindow::Save()
     return true;
 }
 
+bool TsrwReportWindow::event(QEvent *event)
+{
+    // An MDI child hears of its activation from its frame's state instead.
+    if (isWindow()) {
+        if (event->type() == QEvent::WindowActivate && OnActivate)
+            OnActivate();
+        else if (event->type() == QEvent::WindowDeactivate && OnDeactivate)
+            OnDeactivate();
+    }
+    return TTNKBaseForm::event(event);
+}
+
 void TsrwReportWindow::closeEvent(QCloseEvent *event)
 {
     if (OnClose)
@@ -290,6 +304,10 @@ bool TsrwReportDialog::Execute(const QString &fileName)
     TReportRun &bound = *Report;
     m_copyRun->DataQuery = bound.DataQuery;
     m_copyRun->Connection = bound.Connection;
+    m_copyRun->DisplayParams = bound.DisplayParams;
+    m_copyRun->ParamValues = bound.ParamValues;
+    m_copyRun->OnBeforeParams = bound.OnBeforeParams;
+    m_copyRun->OnAfterParams = bound.OnAfterParams;
     m_copyRun->OnAfterQuery = bound.OnAfterQuery;
     m_copyRun->OnBeforeReport = bound.OnBeforeReport;
     m_copyRun->OnAfterReport = bound.OnAfterReport;
@@ -311,10 +329,8 @@ bool TsrwReportDialog::Execute(const QString &fileName)
         m_copy->ClearSections(true);
 
     try {
-        if (!m_window) {
-            QWidget *parent = WindowStyle == srwStyleChild ? ProgramValues().MainWindowHandle : nullptr;
-            m_window = new TsrwReportWindow(bound, *m_copyRun, parent);
-        }
+        if (!m_window)
+            m_window = new TsrwReportWindow(bound, *m_copyRun);
         m_window->SetSwitches(EnableExport, EnablePrint, EnableSave);
         m_window->SetFileName(fileName);
         m_window->setWindowTitle(WindowCaption);
@@ -326,12 +342,23 @@ bool TsrwReportDialog::Execute(const QString &fileName)
             pages->setTabVisible(i, visible[i]);
         if (m_open) {
             m_window->show();
-            m_window->raise();
+            if (auto *frame = qobject_cast<QMdiSubWindow *>(m_window->parentWidget()))
+                frame->mdiArea()->setActiveSubWindow(frame);
+            else
+                m_window->raise();
             return true;
         }
         const int tab = WindowTab <= srwTabCode ? int(WindowTab) : 3;
         pages->setCurrentIndex(visible[tab] ? tab : 0);
         m_window->OnClose = [this] { CloseDialog(); };
+        m_window->OnActivate = [this] {
+            if (OnWindowActivate)
+                OnWindowActivate();
+        };
+        m_window->OnDeactivate = [this] {
+            if (OnWindowDeactivate)
+                OnWindowDeactivate();
+        };
         m_window->setWindowState(m_windowState);
         if (WindowLeft != -1 && WindowTop != -1)
             m_window->move(WindowLeft, WindowTop);
@@ -342,6 +369,21 @@ bool TsrwReportDialog::Execute(const QString &fileName)
             ExecModalDialog(*m_window);
             if (m_open)
                 CloseDialog();
+        } else if (TMainForm *main = MainForm(); WindowStyle == srwStyleChild && main) {
+            // Qt has no menu merging: the child keeps its commands on its own pages.
+            main->AddMdiChild(m_window);
+            if (auto *frame = qobject_cast<QMdiSubWindow *>(m_window->parentWidget()))
+                connect(frame, &QMdiSubWindow::windowStateChanged, m_window,
+                        [window = m_window](Qt::WindowStates before, Qt::WindowStates now) {
+                            const bool was = before & Qt::WindowActive, is = now & Qt::WindowActive;
+                            if (!was && is && window->OnActivate)
+                                window->OnActivate();
+                            else if (was && !is && window->OnDeactivate)
+                                window->OnDeactivate();
+                        });
+            // Adding it made it the active child before anyone listened.
+            if (m_window->OnActivate && main->MdiArea()->activeSubWindow() == m_window->parentWidget())
+                m_window->OnActivate();
         } else {
             m_window->show();
         }
@@ -372,8 +414,14 @@ void TsrwReportDialog::CloseDialog()
     m_open = false;
     if (m_window) {
         m_window->OnClose = nullptr;
+        m_window->OnActivate = nullptr;
+        m_window->OnDeactivate = nullptr;
         m_window->hide();
-        m_window->deleteLater();
+        // An MDI child goes with its frame.
+        if (auto *frame = qobject_cast<QMdiSubWindow *>(m_window->parentWidget()))
+            frame->deleteLater();
+        else
+            m_window->deleteLater();
         m_window = nullptr;
     }
     if (m_copyRun)

@@ -53,9 +53,12 @@ public:
     bool Save();
 
     std::function<void()> OnClose;
+    // The window (or its MDI frame) became the active window, or stopped being it.
+    std::function<void()> OnActivate, OnDeactivate;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     tnk::logview::TReportRun &m_bound;

@@ -153,6 +153,7 @@ TTNKReportForm::TTNKReportForm(QWidget *parent)
 
     m_run.DataQuery = &m_data;
     m_run.Preview = &m_preview;
+    m_run.DisplayParams = true;
     m_report.OnAfterReportLoaded = [this](TsrwReport &r) { AfterReportLoaded(r); };
     m_run.OnBeforeReport = [this](TReportRun &run) { BeforeReport(run); };
     m_reportDialog->Report = &m_run;

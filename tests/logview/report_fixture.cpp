@@ -13,7 +13,7 @@ void ReportDbTest::SetUp()
     home = std::make_unique<TempHome>();
     db.open(home->file("reports.mdb"), jet::OpenMode::OpenOrCreate);
     db.execute("CREATE TABLE QSOS (NR COUNTER, Call VARCHAR(15), QTH VARCHAR(30), Band VARCHAR(10), "
-               "Freq INTEGER, Note MEMO, Wide VARCHAR(255))");
+               "Freq INTEGER, Note MEMO, Wide VARCHAR(255), Photo LONGBINARY, Scan LONGBINARY)");
     m_hooks = std::make_unique<TDialogHookScope>([this](const TMessageBoxRequest &r) {
         boxes << r.text;
         return TMsgBox::Ok;

@@ -1,5 +1,6 @@
 #include "report_fixture.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
@@ -303,3 +304,101 @@ TEST_F(ReportRunTest, LabelSheetWithSectionsPrintsThePageHeaderInEveryCell)
 }
 
 } // namespace
+
+TEST_F(ReportRunTest, PictureFieldsFillTheirObjectsBoxAndStoredTextsPrintAsLines)
+{
+    QImage red(8, 6, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(red.save(&buffer, "PNG"));
+    const QString rtf =
+        "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 Arial;}}\\pard Gr\\'fc\\'dfe\\par 73\\par}";
+    db.execute("INSERT INTO QSOS (NR, Call, Photo, Scan, Note) VALUES (1, 'DL1AA', :p, :s, :n)",
+               {{"p", png}, {"s", QByteArray("\x01\x02 no picture here")}, {"n", rtf}});
+    // A blob of text without a declared kind prints its lines.
+    db.execute("INSERT INTO QSOS (NR, Call, Photo, Note) VALUES (2, 'DL2BB', :p, 'plain')",
+               {{"p", QByteArray("first\r\nsecond")}});
+    SetQuery(report, {"NR", "Call", "Photo", "Scan", "Note"}, {"NR"});
+    for (TspqQueryValue &v : report.Query.Values)
+        if (v.ValueAlias == "Scan")
+            v.DataType = "ftGraphic"; // declared a picture: its bytes must be one
+    Section(skDetail, seHeader, "", 100);
+    report.AddLabel("Photo", "[Photo]", 200, 40, 2, 10);
+    report.AddLabel("Scan", "Scan: [Scan]", 400, 20, 2, 60);
+    report.AddMemo("Note", {"[Note]"}, 200, 40, 30, 60);
+    ASSERT_TRUE(run->Execute(""));
+    ASSERT_EQ(preview.PageCount(), 1);
+
+    const auto pictures = PageRecords(0, TPreviewRecord::Picture);
+    ASSERT_EQ(pictures.size(), 1u);
+    EXPECT_EQ(pictures[0].Box, QRect(10, 2, 200, 40));
+    EXPECT_EQ(pictures[0].Image.size(), QSize(8, 6));
+    EXPECT_EQ(QColor(pictures[0].Image.pixel(3, 3)), QColor(Qt::red));
+
+    // A picture prints no text (the label's line stays blank); a stored text ends its line first.
+    const QStringList texts = PageTexts(0);
+    ASSERT_EQ(texts.size(), 9) << texts.join('|').toStdString();
+    EXPECT_EQ(texts[0], "");
+    EXPECT_TRUE(texts[1].startsWith("Scan: #Error: ")) << texts[1].toStdString();
+    EXPECT_GT(texts[1].size(), QString("Scan: #Error: ").size()); // the reader's message follows
+    EXPECT_EQ(texts.mid(2), QStringList({"Grüße", "73", "first", "second", "Scan: ", "plain", ""}));
+}
+
+TEST_F(ReportRunTest, QueryParametersAreAskedBeforeTheRunAndBoundNotSpliced)
+{
+    AddRows({{"DL1AA", "", "20m", 10},
+             {"DL2AA", "", "20m", 20},
+             {"DL3AA", "", "40m", 30},
+             {"DL4AA", "", "20m", 40}});
+    SetQuery(report, {"NR", "Call", "Band", "Freq"}, {"NR"});
+    for (TspqQueryValue &v : report.Query.Values) {
+        if (v.ValueAlias == "Band")
+            v.Filters = {{1, "spqFilterEqual", ":Band"}};
+        if (v.ValueAlias == "Freq")
+            v.Filters = {{1, "spqFilterBetween", ":Low and :High"}, {2, "spqFilterEqual", ":band"}};
+    }
+    Section(skDetail, seHeader, "[Call]");
+    FixSectionTops();
+    EXPECT_EQ(QueryParameterNames(report.Query), QStringList({"Band", "Low", "High"}));
+
+    QStringList asked;
+    QVariantMap answers;
+    bool accept = true;
+    QueryParamsPrompt() = [&](const QStringList &names, QVariantMap &values) {
+        asked = names;
+        if (accept)
+            for (auto it = answers.begin(); it != answers.end(); ++it)
+                values[it.key()] = it.value();
+        return accept;
+    };
+    run->DisplayParams = true;
+    answers = {{"Band", "20m"}, {"Low", "15"}, {"High", "45"}};
+    ASSERT_TRUE(run->Execute(""));
+    EXPECT_EQ(asked, QStringList({"Band", "Low", "High"}));
+    EXPECT_EQ(AllTexts(), QStringList({"DL2AA", "DL4AA"}));
+    EXPECT_FALSE(data.SQL().contains("20m")) << data.SQL().toStdString();
+
+    // A value that would change the statement if it were written into it finds nothing.
+    answers = {{"Band", "20m' OR 'x'='x"}, {"Low", "0"}, {"High", "99"}};
+    ASSERT_TRUE(run->Execute(""));
+    EXPECT_EQ(AllTexts(), QStringList({""})); // the one pass over an empty result
+
+    // Cancel runs nothing.
+    accept = false;
+    data.Close();
+    EXPECT_FALSE(run->Execute(""));
+    EXPECT_FALSE(data.Active());
+    EXPECT_EQ(preview.PageCount(), 0);
+
+    // Without prompting the values set beforehand are used, and nobody is asked.
+    asked.clear();
+    run->DisplayParams = false;
+    run->ParamValues = {{"BAND", "40m"}, {"low", 0}, {"high", 100}};
+    ASSERT_TRUE(run->Execute(""));
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_EQ(AllTexts(), QStringList({"DL3AA"}));
+    QueryParamsPrompt() = {};
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+}

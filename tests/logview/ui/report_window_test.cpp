@@ -2,9 +2,12 @@
 #include "core/base/program_values.h"
 #include "core/base/settings_file.h"
 #include "core/fixtures/log_db_fixture.h"
+#include "core/shell/main_window.h"
 #include "logview/report_preview.h"
 #include "logview/ui/print_zero_dialog.h"
+#include "logview/ui/query_params_dialog.h"
 #include "logview/ui/report_dialog.h"
+#include "logview/ui/report_preview_view.h"
 #include "logview/ui/report_window.h"
 
 #include <QCheckBox>
@@ -14,9 +17,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableView>
 #include <gtest/gtest.h>
@@ -48,6 +57,7 @@ protected:
         if (TTNKReportForm *form = SharedReportForm())
             delete form;
         PreviewPrinter() = {};
+        QueryParamsPrompt() = {};
         ProgramValues().PrintSlashedZero = false;
         ProgramValues().SlashedZeroChar = 216;
         ResetScreenPixelsPerInch();
@@ -55,16 +65,19 @@ protected:
     }
 
     // A report over LOGBOOK: number (sorted) and call, a page header and one label a QSO.
-    QString WriteReport(const QString &name, const QString &detail)
+    QString WriteReport(const QString &name, const QString &detail, int detailHeight = 20,
+                        const QString &callCriterion = {})
     {
         TsrwReport r;
         r.Query.Tables = {{"Qso", "LOGBOOK"}};
         TspqQueryValue nr, call;
         nr.ValueAlias = "Nr", nr.TableAlias = "Qso", nr.Expression = "L_QSONR", nr.Sort = "spqSortAscending";
         call.ValueAlias = "Call", call.TableAlias = "Qso", call.Expression = "L_CALL", call.Position = 1;
+        if (!callCriterion.isEmpty())
+            call.Filters = {{1, "spqFilterEqual", callCriterion}};
         r.Query.Values = {nr, call};
         r.AddSection(skPage, seHeader, {}, 30);
-        r.AddSection(skDetail, seHeader, {}, 20);
+        r.AddSection(skDetail, seHeader, {}, detailHeight);
         r.AddLabel("Head", "Calls", 300, 20, 0, 10);
         r.AddLabel("Line", detail, 300, 18, 30, 10);
         const QString file = ProgramDir() + "Reports/" + name;
@@ -281,6 +294,151 @@ TEST_F(ReportWindowTest, SlashedZeroDialogKeepsCharacterAndNumberTogetherAndTheN
     TTNKReportForm *form = SharedReportForm();
     ASSERT_EQ(form->Preview().PageCount(), 1);
     EXPECT_EQ(Texts(form->Preview(), 0).value(2), QString("0 DL") + QChar(0xD8) + "ABC");
+}
+
+TEST_F(ReportWindowTest, ViewingAsksTheQueryParametersAndCancelRunsNothing)
+{
+    QueryParamsPrompt() = AskQueryParams; // as the registration installs it
+    const QString file = WriteReport("ByCall.RPT", "[Call]", 20, ":Call");
+    QStringList shown;
+    onModal = [&](QDialog &d) {
+        auto *edit = d.findChild<QLineEdit *>("ParamCall");
+        if (!edit)
+            return int(QDialog::Rejected);
+        shown << edit->text();
+        edit->setText("dk3cc' or 'a'='a");
+        return int(QDialog::Accepted);
+    };
+    ShowReportForm(nullptr, QString());
+    TTNKReportForm *form = SharedReportForm();
+    form->SetReportName(file);
+    Click(form, "ViewBtn");
+    ASSERT_EQ(form->Preview().PageCount(), 1);
+    EXPECT_EQ(Texts(form->Preview(), 0), QStringList({"Calls", ""})); // the value is no SQL
+
+    onModal = [&](QDialog &d) {
+        auto *edit = d.findChild<QLineEdit *>("ParamCall");
+        shown << edit->text();
+        edit->setText("dk3cc");
+        return int(QDialog::Accepted);
+    };
+    Click(form, "ViewBtn");
+    EXPECT_EQ(Texts(form->Preview(), 0), QStringList({"Calls", "DK3CC"}));
+    EXPECT_EQ(shown, QStringList({"", "dk3cc' or 'a'='a"})); // the last answer is offered again
+
+    onModal = [&](QDialog &) { return int(QDialog::Rejected); };
+    Click(form, "ViewBtn");
+    EXPECT_EQ(form->Preview().PageCount(), 0);
+    Click(form, "PrintBtn"); // views again first, and the operator cancels again
+    EXPECT_EQ(form->Preview().PageCount(), 0);
+    EXPECT_TRUE(boxTexts().contains("There are no QSOs to print !")) << boxTexts().join('\n').toStdString();
+}
+
+TEST_F(ReportWindowTest, PrintButtonPrintsThePagesOnThePrinterTheDialogSetsUp)
+{
+    const QString pdfinfo = QStandardPaths::findExecutable("pdfinfo");
+    const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
+    ASSERT_FALSE(pdfinfo.isEmpty() || pdftotext.isEmpty()) << "poppler-utils is installed by scripts/setup";
+    auto run = [](const QString &program, const QStringList &args) {
+        QProcess p;
+        p.start(program, args);
+        EXPECT_TRUE(p.waitForFinished(60000));
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+    PreviewPrinter() = PrintPreviewPages; // as the registration installs it
+    // Details of 400 pixels: two on the first page, the third on the second.
+    const QString file = WriteReport("Tall.RPT", "[Call]", 400);
+    ShowReportForm(nullptr, file);
+    TTNKReportForm *form = SharedReportForm();
+    ASSERT_EQ(form->Preview().PageCount(), 2) << boxTexts().join('\n').toStdString();
+
+    // The operator prints to a PDF file, first everything, then only page 2.
+    const QString all = home->file("all.pdf"), second = home->file("second.pdf");
+    QString target;
+    bool onlySecond = false;
+    onModal = [&](QDialog &d) {
+        auto *dialog = qobject_cast<QPrintDialog *>(&d);
+        EXPECT_TRUE(dialog);
+        if (!dialog)
+            return int(QDialog::Rejected);
+        EXPECT_EQ(dialog->minPage(), 1);
+        EXPECT_EQ(dialog->maxPage(), 2);
+        QPrinter *printer = dialog->printer();
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(target);
+        if (onlySecond) {
+            printer->setPrintRange(QPrinter::PageRange);
+            printer->setFromTo(2, 2);
+        }
+        return int(QDialog::Accepted);
+    };
+    target = all;
+    Click(form, "PrintBtn");
+    target = second, onlySecond = true;
+    Click(form, "PrintBtn");
+    EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('\n').toStdString();
+
+    EXPECT_TRUE(run(pdfinfo, {all}).contains(QRegularExpression("Pages:\\s+2\\n")));
+    EXPECT_TRUE(run(pdfinfo, {all}).contains(QRegularExpression("Page size:\\s+612 x 792 pts")));
+    const QString page1 = run(pdftotext, {"-f", "1", "-l", "1", all, "-"});
+    EXPECT_TRUE(page1.contains("DL1AA") && page1.contains("DL0ABC") && !page1.contains("DK3CC"))
+        << page1.toStdString();
+    EXPECT_TRUE(run(pdfinfo, {second}).contains(QRegularExpression("Pages:\\s+1\\n")));
+    const QString only = run(pdftotext, {second, "-"});
+    EXPECT_TRUE(only.contains("DK3CC") && !only.contains("DL1AA")) << only.toStdString();
+
+    // Cancelled in the dialog: the operator hears so and nothing is written.
+    onModal = [](QDialog &) { return int(QDialog::Rejected); };
+    Click(form, "PrintBtn");
+    EXPECT_EQ(boxTexts(), QStringList({"Print canceled by User"}));
+}
+
+TEST_F(ReportWindowTest, ReportDialogAsMdiChildPassesItsActivationOn)
+{
+    TMainForm main;
+    main.Initialized = true;
+    main.show();
+    TsrwReport report;
+    TReportRun bound(report);
+    tnk::dataset::TDataSet data;
+    bound.DataQuery = &data;
+    TsrwReportDialog dialog;
+    dialog.Report = &bound;
+    dialog.WindowStyle = srwStyleChild;
+    QStringList events;
+    dialog.OnWindowActivate = [&] { events << "activate"; };
+    dialog.OnWindowDeactivate = [&] { events << "deactivate"; };
+    int closed = 0;
+    dialog.OnAfterExecute = [&] { ++closed; };
+
+    ASSERT_TRUE(dialog.Execute(QString()));
+    EXPECT_TRUE(dialog.IsOpen()); // a child does not wait for its end
+    auto *frame = qobject_cast<QMdiSubWindow *>(dialog.Window()->parentWidget());
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(main.MdiChildCount(), 1);
+    EXPECT_EQ(events, QStringList({"activate"}));
+
+    auto *other = new QWidget;
+    main.AddMdiChild(other);
+    EXPECT_EQ(events, QStringList({"activate", "deactivate"}));
+    main.MdiArea()->setActiveSubWindow(frame);
+    EXPECT_EQ(events, QStringList({"activate", "deactivate", "activate"}));
+
+    // Executing again while open brings the same window forward.
+    main.MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(other->parentWidget()));
+    TsrwReportWindow *window = dialog.Window();
+    ASSERT_TRUE(dialog.Execute(QString()));
+    EXPECT_EQ(dialog.Window(), window);
+    EXPECT_EQ(main.MdiArea()->activeSubWindow(), frame);
+
+    window->close();
+    EXPECT_FALSE(dialog.IsOpen());
+    EXPECT_EQ(closed, 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(main.MdiChildCount(), 1); // the frame went with the window
+    EXPECT_EQ(dialog.WorkingCopy(), nullptr);
+    main.MdiArea()->closeAllSubWindows(); // the main window does not outlive open children
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace
