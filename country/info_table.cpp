@@ -534,13 +534,13 @@ void TStatisticInfoTabUtility::WriteSchemaFromLayout(const QString &fileName, bo
     }
 }
 
-bool TStatisticInfoTabUtility::DropTable()
+bool TStatisticInfoTabUtility::RunOnTable(const QString &statementHead)
 {
     if (!CheckTableName())
         return false;
     TTableTransaction transaction(Connection());
     try {
-        Connection().Execute(QStringLiteral("Drop Table ") + tnk::jet::quotedName(TableName.trimmed()));
+        Connection().Execute(statementHead + tnk::jet::quotedName(TableName.trimmed()));
         transaction.Commit();
         return true;
     } catch (const std::exception &e) {
@@ -550,20 +550,14 @@ bool TStatisticInfoTabUtility::DropTable()
     }
 }
 
+bool TStatisticInfoTabUtility::DropTable()
+{
+    return RunOnTable(QStringLiteral("Drop Table "));
+}
+
 bool TStatisticInfoTabUtility::EmptyTable()
 {
-    if (!CheckTableName())
-        return false;
-    TTableTransaction transaction(Connection());
-    try {
-        Connection().Execute(QStringLiteral("Delete * from ") + tnk::jet::quotedName(TableName.trimmed()));
-        transaction.Commit();
-        return true;
-    } catch (const std::exception &e) {
-        LogDBError(e);
-        transaction.Rollback();
-        return false;
-    }
+    return RunOnTable(QStringLiteral("Delete * from "));
 }
 
 bool TStatisticInfoTabUtility::OpenTable() const

@@ -103,6 +103,8 @@ public:
     bool HasLayoutKey(const QString &key) const;
 
 private:
+    // Runs "<statementHead><quoted table name>" in one transaction on the table's connection.
+    bool RunOnTable(const QString &statementHead);
     bool CheckTableName();
     // The delimiter of the layout's "DelChar" ("Tab" is the tab character); hasDelimiter false without
     // a DelChar line.
