@@ -669,13 +669,20 @@ void TCtryTabForm::SaveStrBtnClick()
     if (list.RecNo() < 0)
         return;
     const int32_t strID = int32_t(list.FieldByName(QStringLiteral("strid")).AsInteger());
-    ShowTranslationDialog(strID, this);
-    m_table.StrSearchChange(m_strSearch->text());
-    m_table.ctrystr.Locate(QStringLiteral("strid"), {strID});
+    try {
+        ShowTranslationDialog(strID, this);
+        m_table.StrSearchChange(m_strSearch->text());
+        m_table.ctrystr.Locate(QStringLiteral("strid"), {strID});
+    } catch (const std::exception &e) {
+        ShowErrorMessage(QString::fromStdString(e.what()));
+    }
+    // The names may have changed in the lists that show them.
     if (m_table.Page == TCountryTable::EntitiesPage) {
         const TBookmark mark = m_table.DXCCQuery.GetBookmark();
         m_table.DXCCSearch(m_table.DXCCSearchText);
         m_table.DXCCQuery.GotoBookmark(mark);
+    } else if (m_table.Page == TCountryTable::RegionsPage) {
+        m_table.ReopenRegions();
     }
 }
 
