@@ -185,15 +185,39 @@ bool TBandModeEditor::DeleteRow()
 {
     if (!Table.Active() || (Table.RecNo() < 0 && !Table.IsEditing()))
         return false;
+    if (Table.State() == DataSetState::Insert) {
+        Table.Cancel();
+        return true;
+    }
+    // The row and the groups that had it go together: its id is given out again, and the next new
+    // band (mode) must not find itself in the groups of the one deleted.
+    tnk::jet::Connection &db = MainConnection().Jet();
+    bool deleted = false;
+    db.beginTransaction();
     try {
         Table.Delete();
-        return true;
+        deleted = true;
+        groups().DropGroupsOfMissingItems();
+        db.commit();
     } catch (const std::exception &e) {
+        db.rollback();
         if (!dynamic_cast<const TNKException *>(&e))
             ShowErrorMessage(QString::fromStdString(e.what()));
         qCInfo(lcCountry) << "delete refused:" << e.what();
+        if (deleted) {
+            // The rollback brought the row back: the table and the lists read it again.
+            Table.Refresh();
+            reloadList();
+            groups().ReloadGroupNames();
+            FillCheckList();
+            ShowMembers();
+        }
         return false;
     }
+    const qint32 shown = CurrentRepID();
+    reopenNames(shown);
+    SelectGroup();
+    return true;
 }
 
 void TBandModeEditor::RefreshTable()

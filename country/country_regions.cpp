@@ -336,6 +336,24 @@ void TCountryTable::RefreshRegionArgs()
     FillArgsOfChosenRegions();
 }
 
+void TCountryTable::ReopenRegions()
+{
+    if (!Region.Active())
+        return;
+    const int32_t current = regionInt("RegionID");
+    m_inRegionChange = true;
+    try {
+        Region.Close();
+        Region.Open();
+        Region.Locate(QStringLiteral("RegionID"), {current});
+    } catch (...) {
+        m_inRegionChange = false;
+        throw;
+    }
+    m_inRegionChange = false;
+    RegionRowChanged();
+}
+
 void TCountryTable::DropRegionDesignation(bool typeField, const QString &text, int32_t strID)
 {
     if (typeField) {

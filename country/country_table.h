@@ -186,6 +186,8 @@ public:
     void FillArgsOfChosenRegions();
     void PickArgOfChosenRegions(int index);
     void RefreshRegionArgs();
+    // Reads the regions again and returns to the one that was current, so that changed names show.
+    void ReopenRegions();
     void DropRegionDesignation(bool typeField, const QString &text, int32_t strID);
     void NewRegion();
     bool SaveRegion();

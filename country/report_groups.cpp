@@ -202,16 +202,29 @@ void TReportGroupSet::DropTemporaryIds()
 
 // A group that lost a member item loses its whole membership; then rows without keys, then groups
 // without members.
-void TReportGroupSet::DropOrphans()
+void TReportGroupSet::DropOrphans(bool passErrors)
 {
     const TReportGroupTables &t = m_tables;
-    Ignored(QStringLiteral("DELETE * FROM %1 WHERE RepID in (SELECT %1.RepID FROM %2 RIGHT JOIN %1 ON "
-                           "%2.%3 = %1.ID WHERE  %2.%3 is NULL)")
-                .arg(t.MemberTable, t.ItemTable, t.ItemIdColumn));
-    Ignored(QStringLiteral("DELETE * FROM %1 WHERE %1.RepID is Null or  %1.ID is Null").arg(t.MemberTable));
-    Ignored(QStringLiteral("DELETE * FROM %1 WHERE %1.RepID in (SELECT %1.REPID FROM %1 LEFT JOIN %2 ON "
-                           "%1.REPID = %2.REPID where  %2.REPID is Null)")
-                .arg(t.NameTable, t.MemberTable));
+    const QString statements[] = {
+        QStringLiteral("DELETE * FROM %1 WHERE RepID in (SELECT %1.RepID FROM %2 RIGHT JOIN %1 ON "
+                       "%2.%3 = %1.ID WHERE  %2.%3 is NULL)")
+            .arg(t.MemberTable, t.ItemTable, t.ItemIdColumn),
+        QStringLiteral("DELETE * FROM %1 WHERE %1.RepID is Null or  %1.ID is Null").arg(t.MemberTable),
+        QStringLiteral("DELETE * FROM %1 WHERE %1.RepID in (SELECT %1.REPID FROM %1 LEFT JOIN %2 ON "
+                       "%1.REPID = %2.REPID where  %2.REPID is Null)")
+            .arg(t.NameTable, t.MemberTable)};
+    for (const QString &sql : statements) {
+        if (passErrors)
+            Log().Execute(sql);
+        else
+            Ignored(sql);
+    }
+}
+
+void TReportGroupSet::DropGroupsOfMissingItems()
+{
+    DropOrphans(true);
+    ReloadGroupNames();
 }
 
 void TReportGroupSet::MakeSingleItemGroups(qint32 &highestId)

@@ -73,6 +73,10 @@ public:
 
     // Repairs, renumbers and completes the groups; rebuilds the cross table when asked and dirty.
     void RebuildGroups(bool buildCrossTable);
+    // Drops, whole, every group with a member whose item is gone, and the groups left without members,
+    // as the rebuild does; errors pass on. Run when an item is deleted: its id may be given to the next
+    // new item, which must not inherit the groups of the deleted one.
+    void DropGroupsOfMissingItems();
 
 protected:
     // What the rebuild needs of the list that owns the groups.
@@ -89,7 +93,7 @@ private:
     void Rename(const QString &sql);
     bool MemberExists(qint32 repId, qint32 itemId);
     void DropTemporaryIds();
-    void DropOrphans();
+    void DropOrphans(bool passErrors = false);
     void MakeSingleItemGroups(qint32 &highestId);
     void MakeDefaultGroups();
     void RenumberTemporaryIds();

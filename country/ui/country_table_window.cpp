@@ -17,6 +17,8 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -26,6 +28,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -67,9 +70,8 @@ QPushButton *namedButton(QWidget *parent, const char *name, const QString &capti
     return button;
 }
 
-QListWidget *choiceBox(QWidget *parent, const char *name, const QString &hint, bool multi)
+QListWidget *choiceBox(QListWidget *box, const char *name, const QString &hint, bool multi)
 {
-    auto *box = new QListWidget(parent);
     box->setObjectName(QString::fromLatin1(name));
     box->setToolTip(hint);
     box->setSelectionMode(multi ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
@@ -115,6 +117,118 @@ QVBoxLayout *titled(QBoxLayout *into, QWidget *parent, const QString &title, QWi
     into->addLayout(column, stretch);
     return column;
 }
+
+// A grid row on its way to a choice list: the grid's name and the row, so that a list takes rows
+// only from the grid it is meant for.
+const QString gridRowMime = QStringLiteral("application/x-tarnwick-grid-row");
+
+// The grids of the pages: captions for their columns, dates as the pages show them, and a row as
+// the payload of a drag.
+class TPageGridModel : public tnk::dataset::TDataSetModel {
+public:
+    TPageGridModel(TDataSet *ds, QObject *parent) : tnk::dataset::TDataSetModel(ds, parent) {}
+
+    QHash<QString, QString> Captions; // by upper-cased field name
+    QString DragSource;               // empty: the rows cannot be dragged
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && DataSet()) {
+            const int field = FieldOfColumn(section);
+            if (field >= 0) {
+                const auto caption = Captions.constFind(DataSet()->Field(field).FieldName().toUpper());
+                if (caption != Captions.constEnd())
+                    return *caption;
+            }
+        }
+        return tnk::dataset::TDataSetModel::headerData(section, orientation, role);
+    }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role == Qt::DisplayRole) {
+            const QVariant value = tnk::dataset::TDataSetModel::data(index, Qt::EditRole);
+            if (value.typeId() == QMetaType::QDateTime)
+                return value.toDateTime().date().toString(QStringLiteral("dd/MM/yyyy"));
+        }
+        return tnk::dataset::TDataSetModel::data(index, role);
+    }
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        Qt::ItemFlags f = tnk::dataset::TDataSetModel::flags(index);
+        if (index.isValid() && !DragSource.isEmpty())
+            f |= Qt::ItemIsDragEnabled;
+        return f;
+    }
+    QStringList mimeTypes() const override { return {gridRowMime}; }
+    QMimeData *mimeData(const QModelIndexList &indexes) const override
+    {
+        if (DragSource.isEmpty() || indexes.isEmpty())
+            return nullptr;
+        auto *payload = new QMimeData;
+        payload->setData(gridRowMime, (DragSource + u'\n' + QString::number(indexes.first().row())).toUtf8());
+        return payload;
+    }
+};
+
+// The row a payload carries when it comes from the named grid; -1 otherwise.
+int droppedRow(const QMimeData *payload, const QString &source)
+{
+    if (!payload || !payload->hasFormat(gridRowMime))
+        return -1;
+    const QStringList parts = QString::fromUtf8(payload->data(gridRowMime)).split(u'\n');
+    bool ok = false;
+    const int row = parts.size() == 2 && parts[0] == source ? parts[1].toInt(&ok) : -1;
+    return ok && row >= 0 ? row : -1;
+}
+
+// The region columns of pages 2 and 3.
+const QString regionColumns =
+    QStringLiteral("Region_abbr=Regions-Abkürzung:;Region_Str=Regions-Bezeichnung:;Type_Str=Regions-Art");
+
+// The grid's rows can be dragged onto a choice list; the payload names the grid.
+void dragRows(QTableView *grid)
+{
+    static_cast<TPageGridModel *>(grid->model())->DragSource = grid->objectName();
+    grid->setDragEnabled(true);
+    grid->setDragDropMode(QAbstractItemView::DragOnly);
+    grid->setDefaultDropAction(Qt::CopyAction);
+}
+
+// A choice list that takes the rows dragged from one grid.
+class TChoiceDropBox : public QListWidget {
+public:
+    TChoiceDropBox(QWidget *parent, QString source) : QListWidget(parent), m_source(std::move(source))
+    {
+        setDragDropMode(QAbstractItemView::DropOnly);
+        viewport()->setAcceptDrops(true);
+    }
+    std::function<void(int row)> Dropped;
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override { judge(event); }
+    void dragMoveEvent(QDragMoveEvent *event) override { judge(event); }
+    void dropEvent(QDropEvent *event) override
+    {
+        const int row = droppedRow(event->mimeData(), m_source);
+        if (row < 0) {
+            event->ignore();
+            return;
+        }
+        event->acceptProposedAction();
+        if (Dropped)
+            Dropped(row);
+    }
+
+private:
+    void judge(QDragMoveEvent *event)
+    {
+        if (droppedRow(event->mimeData(), m_source) >= 0)
+            event->acceptProposedAction();
+        else
+            event->ignore();
+    }
+    QString m_source;
+};
 
 } // namespace
 
@@ -669,13 +783,20 @@ void TCtryTabForm::SaveStrBtnClick()
     if (list.RecNo() < 0)
         return;
     const int32_t strID = int32_t(list.FieldByName(QStringLiteral("strid")).AsInteger());
-    ShowTranslationDialog(strID, this);
-    m_table.StrSearchChange(m_strSearch->text());
-    m_table.ctrystr.Locate(QStringLiteral("strid"), {strID});
+    try {
+        ShowTranslationDialog(strID, this);
+        m_table.StrSearchChange(m_strSearch->text());
+        m_table.ctrystr.Locate(QStringLiteral("strid"), {strID});
+    } catch (const std::exception &e) {
+        ShowErrorMessage(QString::fromStdString(e.what()));
+    }
+    // The names may have changed in the lists that show them.
     if (m_table.Page == TCountryTable::EntitiesPage) {
         const TBookmark mark = m_table.DXCCQuery.GetBookmark();
         m_table.DXCCSearch(m_table.DXCCSearchText);
         m_table.DXCCQuery.GotoBookmark(mark);
+    } else if (m_table.Page == TCountryTable::RegionsPage) {
+        m_table.ReopenRegions();
     }
 }
 
@@ -847,11 +968,20 @@ QTableView *TCtryTabForm::followingGrid(QWidget *parent, const char *name, TData
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->verticalHeader()->hide();
     grid->verticalHeader()->setDefaultSectionSize(18);
-    auto *model = new tnk::dataset::TDataSetModel(&ds, grid);
-    model->SetFieldNames(fields);
+    // "FIELD=Caption;FIELD": the fields shown, some with their caption.
+    auto *model = new TPageGridModel(&ds, grid);
+    QStringList names;
+    for (const QString &item : fields.split(u';', Qt::SkipEmptyParts)) {
+        const qsizetype equals = item.indexOf(u'=');
+        names << item.left(equals).trimmed();
+        if (equals >= 0)
+            model->Captions.insert(names.last().toUpper(), item.mid(equals + 1));
+    }
+    const QString shown = names.join(u';');
+    model->SetFieldNames(shown);
     grid->setModel(model);
     // The model resolves its columns when the data set opens.
-    connect(&ds, &TDataSet::DataSetReset, grid, [model, fields] { model->SetFieldNames(fields); });
+    connect(&ds, &TDataSet::DataSetReset, grid, [model, shown] { model->SetFieldNames(shown); });
     connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [&ds](const QModelIndex &current) {
                 if (!current.isValid() || current.row() == ds.RecNo() || ds.IsEditing())
@@ -886,7 +1016,9 @@ QWidget *TCtryTabForm::buildArgumentsPage()
     upperCaseTyping(m_dxccSearch1);
     entities->addWidget(m_dxccSearch1);
     m_dxPrxDXGrid =
-        followingGrid(page, "DXprxDXGrid", m_table.DXCCQuery, QStringLiteral("DXCC_Abbr;DXCC_Str;deleted"));
+        followingGrid(page, "DXprxDXGrid", m_table.DXCCQuery,
+                      QStringLiteral("DXCC_Abbr=DXCC Abkürzung;DXCC_Str=DXCC-Bezeichnung;deleted"));
+    dragRows(m_dxPrxDXGrid);
     m_dxPrxDXGrid->setToolTip(
         QStringLiteral("Verfügbare DXCC's, mit Angaben Im Suchbegriff kann gesucht weden"));
     entities->addWidget(m_dxPrxDXGrid, 1);
@@ -910,10 +1042,19 @@ QWidget *TCtryTabForm::buildArgumentsPage()
     m_remAllBtn->setEnabled(false);
     top->addLayout(buttons);
 
+    auto *selDXBox = new TChoiceDropBox(page, m_dxPrxDXGrid->objectName());
     m_selDXBox = choiceBox(
-        page, "dxprxselDXbox",
+        selDXBox, "dxprxselDXbox",
         QStringLiteral("DXCC's, welche dem Suchargument im Bearbeitungsfeld zugeordnet werden sollen"), true);
     m_selDXBox->installEventFilter(this);
+    // A row dropped from the entity grid is added as the button adds the current one; the drag
+    // started on it, so it is made current first.
+    selDXBox->Dropped = [this](int row) {
+        TDataSet &entities = m_table.DXCCQuery;
+        if (entities.Active() && row != entities.RecNo() && !entities.MoveTo(row))
+            return;
+        m_table.IncludeCurrentDXCC();
+    };
     titled(top, page, QStringLiteral("Gewählte DXCC's"), m_selDXBox, 2);
     m_selStrBox = new TMyListBox(page);
     m_selStrBox->setObjectName(QStringLiteral("DXprxSelStrBox"));
@@ -923,8 +1064,9 @@ QWidget *TCtryTabForm::buildArgumentsPage()
     layout->addLayout(top, 1);
 
     auto *bottom = new QHBoxLayout;
-    m_dxPrxAllGrid = followingGrid(page, "dxPrxAllGrid", m_table.AllDXPRXStrQUery,
-                                   QStringLiteral("DXCC_Pref_Str;From_Date;To_date"));
+    m_dxPrxAllGrid =
+        followingGrid(page, "dxPrxAllGrid", m_table.AllDXPRXStrQUery,
+                      QStringLiteral("DXCC_Pref_Str=Suchargument:;From_Date=Gültig von;To_date=Gültig bis"));
     titled(bottom, page, QStringLiteral("Verfügbare Suchargumente"), m_dxPrxAllGrid, 2);
     auto *edit = new QWidget(page);
     auto *form = new QFormLayout(edit);
@@ -972,8 +1114,8 @@ QWidget *TCtryTabForm::buildRegionsPage()
     auto *page = new QWidget(this);
     page->setObjectName(QStringLiteral("RegionPage"));
     auto *layout = new QHBoxLayout(page);
-    m_regionGrid = followingGrid(page, "RegionGrid", m_table.Region,
-                                 QStringLiteral("Region_abbr;Region_Str;Type_Str;CtryInfoID"));
+    m_regionGrid =
+        followingGrid(page, "RegionGrid", m_table.Region, regionColumns + QStringLiteral(";CtryInfoID"));
     m_regionGrid->setToolTip(QStringLiteral("Verfügbare Regionen für gewähltes DXCC"));
     layout->addWidget(m_regionGrid, 2);
     auto *panel = new QWidget(page);
@@ -1003,8 +1145,8 @@ QWidget *TCtryTabForm::buildRegionArgsPage()
     page->setObjectName(QStringLiteral("RegPrxPage"));
     auto *layout = new QVBoxLayout(page);
     auto *top = new QHBoxLayout;
-    m_regprxGrid =
-        followingGrid(page, "RegprxGrid", m_table.Region, QStringLiteral("Region_abbr;Region_Str;Type_Str"));
+    m_regprxGrid = followingGrid(page, "RegprxGrid", m_table.Region, regionColumns);
+    dragRows(m_regprxGrid);
     m_regprxGrid->setToolTip(QStringLiteral("Verfügbare Regionen für gewähltes DXCC"));
     top->addWidget(m_regprxGrid, 3);
     auto *buttons = new QVBoxLayout;
@@ -1024,12 +1166,19 @@ QWidget *TCtryTabForm::buildRegionArgsPage()
     m_remSelBtnReg->setEnabled(false);
     m_remAllBtnReg->setEnabled(false);
     top->addLayout(buttons);
+    auto *regPrxSelBox = new TChoiceDropBox(page, m_regprxGrid->objectName());
     m_regPrxSelBox =
-        choiceBox(page, "RegPrxSelBox",
+        choiceBox(regPrxSelBox, "RegPrxSelBox",
                   QStringLiteral("Regionen, welche dem Suchargument im Bearbeitungsfeld zugeordnet "
                                  "werden sollen"),
                   true);
     m_regPrxSelBox->installEventFilter(this);
+    regPrxSelBox->Dropped = [this](int row) {
+        TDataSet &regions = m_table.Region;
+        if (regions.Active() && row != regions.RecNo() && !regions.MoveTo(row))
+            return;
+        m_table.IncludeCurrentRegion();
+    };
     titled(top, page, QStringLiteral("gewählte Regionen"), m_regPrxSelBox, 2);
     m_regPrxSelStrBox = new TMyListBox(page);
     m_regPrxSelStrBox->setObjectName(QStringLiteral("RegPrxSelStrBox"));
@@ -1039,8 +1188,8 @@ QWidget *TCtryTabForm::buildRegionArgsPage()
     layout->addLayout(top, 1);
 
     auto *bottom = new QHBoxLayout;
-    m_regPrxStrGrid =
-        followingGrid(page, "RegPrxStrGrid", m_table.AllRegprxStr, QStringLiteral("Ctry_pref_str"));
+    m_regPrxStrGrid = followingGrid(page, "RegPrxStrGrid", m_table.AllRegprxStr,
+                                    QStringLiteral("Ctry_pref_str=Suchargument:"));
     m_regPrxStrGrid->setToolTip(QStringLiteral("Verfügbare Suchargumente für Regionen des gewählten DXCC"));
     titled(bottom, page, QStringLiteral("Verfügbare Suchargumente"), m_regPrxStrGrid, 2);
     auto *edit = new QWidget(page);

@@ -183,6 +183,56 @@ TEST_F(BandEditorTest, BandRowsAreCheckedANewBandJoinsItsGroupsAndABandInUseStay
     EXPECT_EQ(GetBandList().BandIDOfName("5m"), 18);
 }
 
+TEST_F(BandEditorTest, ANewBandGivenTheIdOfADeletedOneInheritsNoneOfItsGroups)
+{
+    // 1.25cm has the highest id, which the next new band gets again
+    Exec("INSERT INTO REPBNAME VALUES (92, 'Top')");
+    Exec("INSERT INTO REPBAND VALUES (92, 2, '|')");
+    Exec("INSERT INTO REPBAND VALUES (92, 18, '|')");
+    RegisterCountryServices();
+    TDialogHookScope modal(
+        [this](const TMessageBoxRequest &r) {
+            asked << r.text;
+            return answer;
+        },
+        [&](QDialog &form) {
+            EXPECT_TRUE(pickRow(control<QTableView>(&form, "DBGrid1"), "1.25cm"));
+            click(&form, "DeleteBtn");
+            EXPECT_EQ(Scalar("select count(*) from BANDS where BANDID = 18").toInt(), 0);
+            // the groups that had it go with it, before the id can be given out again
+            EXPECT_EQ(Scalar("select count(*) from RepBand where ID = 18").toInt(), 0);
+            EXPECT_TRUE(Scalar("select RepID from RepBName where Name = 'Top'").isNull());
+            EXPECT_TRUE(Scalar("select RepID from RepBName where Name = '1.25cm'").isNull());
+            EXPECT_EQ(Members("Mine"), "4&,6&");
+
+            click(&form, "NewBtn");
+            type(control<QLineEdit>(&form, "BandEdit"), "5m");
+            type(control<QLineEdit>(&form, "LowFreqEdit"), "60000");
+            type(control<QLineEdit>(&form, "HighFreqEdit"), "60100");
+            click(&form, "SaveBtn");
+            EXPECT_EQ(control<QLineEdit>(&form, "IDEdit")->text(), "18");
+            click(&form, "OKBtn");
+            return form.result();
+        });
+    CountrySeam().ShowBandEditor();
+    EXPECT_TRUE(asked.isEmpty()) << asked.join('|').toStdString();
+    EXPECT_EQ(Members("5m"), "18|");
+    EXPECT_TRUE(Members("ALLBands").split(',').contains("18|"));
+    // the new band is in its own group and in ALLBands, nowhere else
+    EXPECT_EQ(Scalar("select count(*) from RepBand where ID = 18").toInt(), 2);
+    EXPECT_TRUE(Scalar("select RepID from RepBName where Name = '1.25cm'").isNull());
+    EXPECT_TRUE(Scalar("select RepID from RepBName where Name = 'Top'").isNull());
+    EXPECT_EQ(Members("Mine"), "4&,6&");
+    // a band in use is still refused, and its groups stay
+    Exec("INSERT INTO LOGBOOK (L_QSONR, L_CALLID, L_CALL, L_CONDID, L_BANDID, L_MODEID) "
+         "VALUES (1, 1, 'DL1ABC', 0, 18, 3)");
+    TBandModeForm form(TBandModeEditor::BandKind);
+    ASSERT_TRUE(pickRow(control<QTableView>(&form, "DBGrid1"), "5m"));
+    click(&form, "DeleteBtn");
+    EXPECT_EQ(Scalar("select count(*) from BANDS where BANDID = 18").toInt(), 1);
+    EXPECT_EQ(Scalar("select count(*) from RepBand where ID = 18").toInt(), 2);
+}
+
 TEST_F(BandEditorTest, GroupChangesAreAskedWhenMovingOnAndWrittenByTheirSaveButton)
 {
     TBandModeForm form(TBandModeEditor::BandKind);

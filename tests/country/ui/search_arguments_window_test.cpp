@@ -14,14 +14,19 @@
 
 #include <QCoreApplication>
 #include <QDateEdit>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTableView>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using namespace tnk::test;
 
@@ -46,6 +51,31 @@ QStringList items(QListWidget *box)
     QStringList texts;
     for (int i = 0; i < box->count(); ++i)
         texts << box->item(i)->text();
+    return texts;
+}
+
+// Drags the grid's row onto the list the way the grid's own drag does: the payload its model builds
+// for the row, offered to the list and, when taken, dropped; whether the list took it.
+bool dragRow(QTableView *grid, int row, QListWidget *list)
+{
+    const std::unique_ptr<QMimeData> payload(grid->model()->mimeData({grid->model()->index(row, 0)}));
+    if (!payload)
+        return false;
+    const QPoint at = list->viewport()->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, payload.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(list->viewport(), &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(at), Qt::CopyAction, payload.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(list->viewport(), &drop);
+    return drop.isAccepted();
+}
+
+QStringList headers(QTableView *grid)
+{
+    QStringList texts;
+    for (int c = 0; c < grid->model()->columnCount(); ++c)
+        texts << grid->model()->headerData(c, Qt::Horizontal).toString();
     return texts;
 }
 
@@ -152,6 +182,47 @@ TEST_F(SearchArgumentPageTest, TheChosenEntitiesListExactlyTheArgumentsLinkedToT
     click(window, "RemAllBtndx");
     EXPECT_EQ(chosen->count(), 0);
     EXPECT_EQ(listed->count(), 0);
+}
+
+TEST_F(SearchArgumentPageTest, EntityRowsDroppedOnTheChosenListAreAddedOnceAndOtherRowsAreRefused)
+{
+    TCtryTabForm *window = openPage(1);
+    control<QLineEdit>(window, "DXCCSearch1")->setText("O");
+    auto *entities = control<QTableView>(window, "DXprxDXGrid");
+    auto *chosen = control<QListWidget>(window, "dxprxselDXbox");
+    ASSERT_EQ(entities->model()->rowCount(), 2);
+    ASSERT_EQ(entities->currentIndex().row(), 0);
+
+    // the dragged row, not the current one, is added
+    EXPECT_TRUE(dragRow(entities, 1, chosen));
+    EXPECT_EQ(items(chosen), QStringList({"OTHER, Anderland"}));
+    EXPECT_EQ(items(control<QListWidget>(window, "DXprxSelStrBox")), QStringList({"O*"}));
+    EXPECT_TRUE(control<QPushButton>(window, "RemAllBtndx")->isEnabled());
+    EXPECT_TRUE(dragRow(entities, 0, chosen));
+    EXPECT_TRUE(dragRow(entities, 0, chosen));
+    EXPECT_EQ(items(chosen), QStringList({"OTHER, Anderland", "OLDLAND, Altland"}));
+    EXPECT_EQ(items(control<QListWidget>(window, "DXprxSelStrBox")), QStringList({"XX*"}));
+
+    // the argument grid is no drag source, and only the chosen list takes entity rows
+    EXPECT_FALSE(dragRow(control<QTableView>(window, "dxPrxAllGrid"), 0, chosen));
+    EXPECT_FALSE(dragRow(entities, 0, control<QListWidget>(window, "DXprxSelStrBox")));
+    EXPECT_EQ(chosen->count(), 2);
+}
+
+TEST_F(SearchArgumentPageTest, TheGridsOfTheArgumentsPageShowCaptionsAndDatesAsDayMonthYear)
+{
+    TCtryTabForm *window = openPage(1);
+    auto *all = control<QTableView>(window, "dxPrxAllGrid");
+    EXPECT_EQ(headers(all), QStringList({"Suchargument:", "Gültig von", "Gültig bis"}));
+    EXPECT_EQ(headers(control<QTableView>(window, "DXprxDXGrid")).mid(0, 2),
+              QStringList({"DXCC Abkürzung", "DXCC-Bezeichnung"}));
+    int old = -1;
+    for (int row = 0; row < all->model()->rowCount(); ++row)
+        if (all->model()->index(row, 0).data().toString() == "OLD*")
+            old = row;
+    ASSERT_GE(old, 0);
+    EXPECT_EQ(all->model()->index(old, 1).data().toString(), "01/01/1900");
+    EXPECT_EQ(all->model()->index(old, 2).data().toString(), "31/12/2000");
 }
 
 TEST_F(SearchArgumentPageTest, SavingAnUnchangedArgumentAsksAndRewritesItsLinksFromTheChosenList)
@@ -447,6 +518,63 @@ TEST_F(RegionPageTest, DeletingARegionTakesTheArgumentsServingItAloneAndLeavesSh
     EXPECT_EQ(count("Ctry_Prefix_Tab", "CountryRefID = 1"), 0);
     EXPECT_EQ(count("RegionREF", "RegionID = " + QString::number(nrw)), 0);
     EXPECT_EQ(count("DXCC_Tab", "DXCCID = 1"), 1);
+}
+
+TEST_F(RegionPageTest, RegionRowsDroppedOnTheChosenListAreAddedAndEntityRowsAreRefused)
+{
+    TCtryTabForm *window = openRegions();
+    newRegion(window, "B", "Beta", "7");
+    // through page 1, so that the entity grid holds DL
+    control<QTabBar>(window, "TabSet")->setCurrentIndex(1);
+    control<QTabBar>(window, "TabSet")->setCurrentIndex(3);
+    auto *regions = control<QTableView>(window, "RegprxGrid");
+    auto *chosen = control<QListWidget>(window, "RegPrxSelBox");
+    EXPECT_EQ(headers(regions), QStringList({"Regions-Abkürzung:", "Regions-Bezeichnung:", "Regions-Art"}));
+    EXPECT_EQ(headers(control<QTableView>(window, "RegPrxStrGrid")), QStringList({"Suchargument:"}));
+    ASSERT_EQ(regions->model()->rowCount(), 2);
+    ASSERT_EQ(regions->model()->index(1, 0).data().toString(), "NRW");
+
+    EXPECT_TRUE(dragRow(regions, 1, chosen));
+    EXPECT_EQ(items(chosen), QStringList({"NRW, Nordrhein-Westfalen, 5"}));
+    EXPECT_EQ(items(control<QListWidget>(window, "RegPrxSelStrBox")), QStringList({"DL1*"}));
+    EXPECT_TRUE(control<QPushButton>(window, "RemAllBtnReg")->isEnabled());
+    EXPECT_TRUE(dragRow(regions, 0, chosen));
+    EXPECT_EQ(items(chosen), QStringList({"B, Beta, 7", "NRW, Nordrhein-Westfalen, 5"}));
+
+    // each chosen list takes the rows of its own grid only
+    auto *entities = control<QTableView>(window, "DXprxDXGrid");
+    ASSERT_GT(entities->model()->rowCount(), 0);
+    EXPECT_FALSE(dragRow(entities, 0, chosen));
+    EXPECT_FALSE(dragRow(regions, 0, control<QListWidget>(window, "dxprxselDXbox")));
+    EXPECT_EQ(chosen->count(), 2);
+    EXPECT_EQ(control<QListWidget>(window, "dxprxselDXbox")->count(), 0);
+}
+
+TEST_F(RegionPageTest, ANameChangedInTheTranslationDialogShowsInTheRegionListAtTheSameRegion)
+{
+    TCtryTabForm *window = openRegions();
+    newRegion(window, "A", "Alpha");
+    auto *grid = control<QTableView>(window, "RegionGrid");
+    ASSERT_EQ(grid->model()->index(1, 0).data().toString(), "NRW");
+    grid->setCurrentIndex(grid->model()->index(1, 0));
+    control<QLineEdit>(window, "StrSearch")->setText("Nordrhein");
+    auto *names = control<QTableView>(window, "strgrid");
+    ASSERT_EQ(names->model()->rowCount(), 1);
+    names->setCurrentIndex(names->model()->index(0, 0));
+    int dialogs = 0;
+    TDialogHookScope translate({}, [&](QDialog &dialog) {
+        ++dialogs;
+        type(control<QLineEdit>(&dialog, "DBEdit1"), "NRW-Land");
+        control<QPushButton>(&dialog, "SaveStrBtn")->click();
+        control<QPushButton>(&dialog, "OKBtn")->click();
+        return dialog.result();
+    });
+    click(window, "SaveStrBtn");
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(grid->model()->index(1, 1).data().toString(), "NRW-Land");
+    EXPECT_EQ(grid->currentIndex().row(), 1);
+    EXPECT_EQ(control<QLineEdit>(window, "RegAbbrEdit")->text(), "NRW");
+    EXPECT_EQ(control<QLineEdit>(window, "RegNameEdit")->text(), "NRW-Land");
 }
 
 TEST_F(SearchArgumentPageTest, ScreenshotOfTheArgumentsPageWithTwoChosenEntities)
