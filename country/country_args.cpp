@@ -2,6 +2,7 @@
 // it stands for, and the arguments of a chosen set of entities.
 
 #include "country/country_table.h"
+#include "country/country_table_support.h"
 
 #include "core/base/dialog_hooks.h"
 #include "core/base/exceptions.h"
@@ -11,19 +12,17 @@
 #include "country/country_db.h"
 #include "country/logging.h"
 
+#include <QScopedValueRollback>
+
 #include <QSet>
 
 #include <algorithm>
 
 using tnk::dataset::DataSetState;
 using tnk::dataset::TDataSet;
+using namespace ctry_table;
 
 namespace {
-
-tnk::jet::Connection &ctryJet()
-{
-    return GetCtryDBConnection().Jet();
-}
 
 // "in(1,2,3)": the ids are numbers, so the list can stand in the text.
 QString inList(const QList<int32_t> &ids)
@@ -49,18 +48,6 @@ TChoiceList distinctSorted(tnk::jet::Query &q)
         return QString::compare(a.text, b.text, Qt::CaseInsensitive) < 0;
     });
     return list;
-}
-
-QString withText(const char *key, const char *argumentKey)
-{
-    return TranslateText(QString::fromLatin1(key))
-        .replace(QStringLiteral("%s"), TranslateText(QString::fromLatin1(argumentKey)));
-}
-
-bool askYesNoText(const QString &text)
-{
-    return ShowMessageBox(nullptr, {TMsgBox::Question, QString(), text, TMsgBox::Yes | TMsgBox::No,
-                                    TMsgBox::NoButton}) == TMsgBox::Yes;
 }
 
 const QString argumentSQL = QStringLiteral(
@@ -222,25 +209,15 @@ void TCountryTable::OpenArgumentsPage()
     ChosenDXCC.clear();
     ArgsOfChosenDXCC.clear();
     if (!AllDXPRXStrQUery.Active()) {
-        ArgListBusy = true;
-        try {
-            AllDXPRXStrQUery.Open();
-        } catch (...) {
-            ArgListBusy = false;
-            throw;
-        }
-        ArgListBusy = false;
+        const QScopedValueRollback<bool> busy(ArgListBusy, true);
+        AllDXPRXStrQUery.Open();
     }
     PrepareDXCCQuery();
     // The entity's first argument is shown by the refresh below, once.
-    m_inRowChange = true;
-    try {
+    {
+        const QScopedValueRollback<bool> busy(m_inRowChange, true);
         DXCCSearch(SelectedDXCCAbbr);
-    } catch (...) {
-        m_inRowChange = false;
-        throw;
     }
-    m_inRowChange = false;
     TrackDXCCID = currentInt("DXCCID");
     if (!dxprxTable.Active())
         openArgument(0);
@@ -355,10 +332,7 @@ void TCountryTable::RemoveAllChosenDXCC()
 
 void TCountryTable::FillArgsOfChosenDXCC()
 {
-    QList<int32_t> ids;
-    for (const TChoiceItem &item : ChosenDXCC)
-        ids << item.id;
-    ArgsOfChosenDXCC = ArgumentsOfExactly(ids);
+    ArgsOfChosenDXCC = ArgumentsOfExactly(idsOf(ChosenDXCC));
     argumentsShown();
 }
 
@@ -370,15 +344,11 @@ void TCountryTable::PickArgOfChosenDXCC(int index)
 
 void TCountryTable::RefreshDXCCArgs()
 {
-    ArgListBusy = true;
-    try {
+    {
+        const QScopedValueRollback<bool> busy(ArgListBusy, true);
         AllDXPRXStrQUery.Close();
         AllDXPRXStrQUery.Open();
-    } catch (...) {
-        ArgListBusy = false;
-        throw;
     }
-    ArgListBusy = false;
     ShowFirstArgOfDXCC();
     FillArgsOfChosenDXCC();
 }

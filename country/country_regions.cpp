@@ -1,6 +1,7 @@
 // The regions of the selected entity and their search arguments in the country table window.
 
 #include "country/country_table.h"
+#include "country/country_table_support.h"
 
 #include "core/base/dialog_hooks.h"
 #include "core/base/exceptions.h"
@@ -10,39 +11,18 @@
 #include "country/country_db.h"
 #include "country/logging.h"
 
+#include <QScopedValueRollback>
+
 #include <algorithm>
 
 using tnk::dataset::DataSetState;
 using tnk::dataset::TDataSet;
+using namespace ctry_table;
 
 namespace {
 
-tnk::jet::Connection &ctryJet()
-{
-    return GetCtryDBConnection().Jet();
-}
-
-QString withText(const char *key, const char *argumentKey)
-{
-    return TranslateText(QString::fromLatin1(key))
-        .replace(QStringLiteral("%s"), TranslateText(QString::fromLatin1(argumentKey)));
-}
-
-bool askYesNoText(const QString &text)
-{
-    return ShowMessageBox(nullptr, {TMsgBox::Question, QString(), text, TMsgBox::Yes | TMsgBox::No,
-                                    TMsgBox::NoButton}) == TMsgBox::Yes;
-}
-
 const QString regionArgSQL = QStringLiteral(
     "select COUNTRYREFID, DXCCID, CTRY_PREF_STR, FIRST_CHAR from CTRY_PREFIX_TAB where COUNTRYREFID = :ID");
-
-void sortByText(TChoiceList &list)
-{
-    std::stable_sort(list.begin(), list.end(), [](const TChoiceItem &a, const TChoiceItem &b) {
-        return QString::compare(a.text, b.text, Qt::CaseInsensitive) < 0;
-    });
-}
 
 } // namespace
 
@@ -141,19 +121,15 @@ void TCountryTable::OpenRegionsOfSelected()
 {
     if (Region.SQL().isEmpty())
         PrepareRegionQuery();
-    m_inRegionArgChange = true;
-    try {
+    {
+        const QScopedValueRollback<bool> busy(m_inRegionArgChange, true);
         Region.Close();
         AllRegprxStr.Close();
         AllRegprxStr.SetSQL(QStringLiteral("select CountryRefID, Ctry_pref_str from CTRY_Prefix_tab "
                                            "where DXCCID = :DXsearch order by Ctry_pref_str"),
                             {{"DXsearch", SelectedDXCCID}});
         AllRegprxStr.Open();
-    } catch (...) {
-        m_inRegionArgChange = false;
-        throw;
     }
-    m_inRegionArgChange = false;
     Region.SetSQL(Region.SQL(),
                   {{"L1", CtryLanguageID()}, {"L2", CtryLanguageID()}, {"DXCCID", SelectedDXCCID}});
     Region.Open();
@@ -304,10 +280,7 @@ void TCountryTable::RemoveAllChosenRegions()
 
 void TCountryTable::FillArgsOfChosenRegions()
 {
-    QList<int32_t> ids;
-    for (const TChoiceItem &item : ChosenRegions)
-        ids << item.id;
-    ArgsOfChosenRegions = RegionArgumentsOfExactly(SelectedDXCCID, ids);
+    ArgsOfChosenRegions = RegionArgumentsOfExactly(SelectedDXCCID, idsOf(ChosenRegions));
     regionShown();
 }
 
@@ -323,15 +296,11 @@ void TCountryTable::PickArgOfChosenRegions(int index)
 
 void TCountryTable::RefreshRegionArgs()
 {
-    m_inRegionArgChange = true;
-    try {
+    {
+        const QScopedValueRollback<bool> busy(m_inRegionArgChange, true);
         AllRegprxStr.Close();
         AllRegprxStr.Open();
-    } catch (...) {
-        m_inRegionArgChange = false;
-        throw;
     }
-    m_inRegionArgChange = false;
     ShowFirstArgOfRegion();
     FillArgsOfChosenRegions();
 }
@@ -341,16 +310,12 @@ void TCountryTable::ReopenRegions()
     if (!Region.Active())
         return;
     const int32_t current = regionInt("RegionID");
-    m_inRegionChange = true;
-    try {
+    {
+        const QScopedValueRollback<bool> busy(m_inRegionChange, true);
         Region.Close();
         Region.Open();
         Region.Locate(QStringLiteral("RegionID"), {current});
-    } catch (...) {
-        m_inRegionChange = false;
-        throw;
     }
-    m_inRegionChange = false;
     RegionRowChanged();
 }
 
@@ -429,16 +394,12 @@ bool TCountryTable::SaveRegion()
         StrListStale = true;
     }
     const int32_t saved = EditRegionID;
-    m_inRegionChange = true;
-    try {
+    {
+        const QScopedValueRollback<bool> busy(m_inRegionChange, true);
         Region.Close();
         Region.Open();
         Region.Locate(QStringLiteral("RegionID"), {saved});
-    } catch (...) {
-        m_inRegionChange = false;
-        throw;
     }
-    m_inRegionChange = false;
     RegionRowChanged();
     return true;
 }

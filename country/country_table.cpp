@@ -1,4 +1,5 @@
 #include "country/country_table.h"
+#include "country/country_table_support.h"
 
 #include "core/base/dialog_hooks.h"
 #include "core/base/exceptions.h"
@@ -15,23 +16,10 @@
 
 using tnk::dataset::DataSetState;
 using tnk::dataset::TDataSet;
+using namespace ctry_table;
 using tnk::dataset::TField;
 
 namespace {
-
-tnk::jet::Connection &ctryJet()
-{
-    return GetCtryDBConnection().Jet();
-}
-
-bool askYesNoText(const QString &text)
-{
-    TMessageBoxRequest request;
-    request.icon = TMsgBox::Question;
-    request.text = text;
-    request.buttons = TMsgBox::Yes | TMsgBox::No;
-    return ShowMessageBox(nullptr, request) == TMsgBox::Yes;
-}
 
 const char *const infoFields[] = {"ITU", "WAZ", "WAE", "LONGITUDE", "LATITUDE", "TIMEDIFF"};
 
