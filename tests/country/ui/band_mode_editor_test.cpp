@@ -3,6 +3,7 @@
 
 #include "country/ui/band_mode_editor_form.h"
 #include "country/ui/band_plan_form.h"
+#include "support/widget_probe.h"
 
 #include "core/base/dialog_hooks.h"
 #include "core/base/settings_file.h"
@@ -31,21 +32,9 @@
 
 #include <memory>
 
+using namespace tnk::test;
+
 namespace {
-
-template <class T> T *control(QWidget *window, const char *name)
-{
-    T *c = window ? window->findChild<T *>(name) : nullptr;
-    EXPECT_NE(c, nullptr) << name;
-    return c;
-}
-
-void type(QLineEdit *edit, const QString &text)
-{
-    edit->setText(text);
-    edit->setModified(true);
-    emit edit->textEdited(text);
-}
 
 void click(QWidget *window, const char *name)
 {

@@ -5,6 +5,7 @@
 #include "country/ui/dxcc_select_dialog.h"
 #include "country/ui/language_editor.h"
 #include "country/ui/translation_dialog.h"
+#include "support/widget_probe.h"
 
 #include "core/base/dialog_hooks.h"
 #include "core/base/settings_file.h"
@@ -35,21 +36,6 @@
 using namespace tnk::test;
 
 namespace {
-
-template <class T> T *control(QWidget *window, const char *name)
-{
-    T *c = window ? window->findChild<T *>(name) : nullptr;
-    EXPECT_NE(c, nullptr) << name;
-    return c;
-}
-
-// What typing does: the text, the modified flag and the edit signal.
-void type(QLineEdit *edit, const QString &text)
-{
-    edit->setText(text);
-    edit->setModified(true);
-    emit edit->textEdited(text);
-}
 
 void pressEnter(QWidget *edit)
 {

@@ -8,6 +8,7 @@
 #include "country/ui/info_table_editor.h"
 #include "country/ui/info_update_dialog.h"
 #include "country/ui/info_viewer.h"
+#include "support/widget_probe.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -26,14 +27,9 @@
 
 using tnk::test::DataModuleTest;
 
-namespace {
+using namespace tnk::test;
 
-template <class T> T *control(QWidget *window, const char *name)
-{
-    T *c = window ? window->findChild<T *>(QString::fromLatin1(name)) : nullptr;
-    EXPECT_NE(c, nullptr) << name;
-    return c;
-}
+namespace {
 
 void typeInto(QLineEdit *edit, const QString &text)
 {

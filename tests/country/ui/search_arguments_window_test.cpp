@@ -4,6 +4,7 @@
 #include "country/country_fixture.h"
 #include "country/ui/country_table_window.h"
 #include "country/ui/dxcc_select_dialog.h"
+#include "support/widget_probe.h"
 
 #include "core/base/dialog_hooks.h"
 #include "core/base/settings_file.h"
@@ -31,20 +32,6 @@
 using namespace tnk::test;
 
 namespace {
-
-template <class T> T *control(QWidget *window, const char *name)
-{
-    T *c = window ? window->findChild<T *>(name) : nullptr;
-    EXPECT_NE(c, nullptr) << name;
-    return c;
-}
-
-void type(QLineEdit *edit, const QString &text)
-{
-    edit->setText(text);
-    edit->setModified(true);
-    emit edit->textEdited(text);
-}
 
 QStringList items(QListWidget *box)
 {
