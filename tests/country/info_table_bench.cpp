@@ -124,12 +124,3 @@ void BM_UpdateQSOsFromTable(benchmark::State &state)
 BENCHMARK(BM_UpdateQSOsFromTable)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

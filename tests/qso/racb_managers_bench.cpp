@@ -45,5 +45,3 @@ void BM_IndexManagerFile(benchmark::State &state)
 BENCHMARK(BM_IndexManagerFile)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
-
-BENCHMARK_MAIN();

@@ -41,11 +41,3 @@ void LoadAllGrouped(benchmark::State &state)
 BENCHMARK(LoadAllGrouped)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}

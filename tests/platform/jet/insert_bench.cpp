@@ -202,5 +202,3 @@ void BM_Optimize100k(benchmark::State &state)
 BENCHMARK(BM_Optimize100k)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-BENCHMARK_MAIN();

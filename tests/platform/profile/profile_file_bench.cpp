@@ -36,5 +36,3 @@ void BM_ReadOneKey(benchmark::State &state)
 BENCHMARK(BM_ReadOneKey);
 
 } // namespace
-
-BENCHMARK_MAIN();
