@@ -109,6 +109,14 @@ TMainForm *MainForm()
     return g_mainForm;
 }
 
+void ShowAsMdiChild(QWidget *form)
+{
+    if (TMainForm *main = MainForm())
+        main->AddMdiChild(form);
+    else
+        form->show();
+}
+
 TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
 {
     g_mainForm = this;

@@ -117,3 +117,5 @@ private:
 
 // The main window while it exists.
 TMainForm *MainForm();
+// Shows a window in the main window's MDI area, or free when there is no main window (tests, tools).
+void ShowAsMdiChild(QWidget *form);

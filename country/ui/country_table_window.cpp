@@ -949,10 +949,7 @@ TCtryTabForm *OpenCountryTableWindow()
     }
     auto *window = new TCtryTabForm;
     windowCell() = window;
-    if (TMainForm *main = MainForm())
-        main->AddMdiChild(window);
-    else
-        window->show();
+    ShowAsMdiChild(window);
     return window;
 }
 

@@ -142,9 +142,6 @@ TInfoFldsDlg *ShowInfoFieldsDialog()
     auto *window = new TInfoFldsDlg;
     window->setAttribute(Qt::WA_DeleteOnClose);
     windowCell() = window;
-    if (TMainForm *main = MainForm())
-        main->AddMdiChild(window);
-    else
-        window->show();
+    ShowAsMdiChild(window);
     return window;
 }

@@ -476,9 +476,6 @@ TInfoTableCreate *ShowInfoTableCreate()
     auto *window = new TInfoTableCreate;
     window->setAttribute(Qt::WA_DeleteOnClose);
     windowCell() = window;
-    if (TMainForm *main = MainForm())
-        main->AddMdiChild(window);
-    else
-        window->show();
+    ShowAsMdiChild(window);
     return window;
 }

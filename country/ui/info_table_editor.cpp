@@ -356,9 +356,6 @@ TInfoEditDlg *ShowInfoTableEdit(const QString &propertySetIn)
         return nullptr;
     auto *window = new TInfoEditDlg(set);
     window->setAttribute(Qt::WA_DeleteOnClose);
-    if (TMainForm *main = MainForm())
-        main->AddMdiChild(window);
-    else
-        window->show();
+    ShowAsMdiChild(window);
     return window;
 }

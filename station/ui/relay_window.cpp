@@ -155,10 +155,7 @@ void OpenRelayWindow()
         return;
     auto *window = new TTXRELAYD;
     relayCell() = window;
-    if (TMainForm *main = MainForm())
-        main->AddMdiChild(window);
-    else
-        window->show();
+    ShowAsMdiChild(window);
 }
 
 TTXRELAYD *RelayWindow()

@@ -77,10 +77,7 @@ TTraceForm *OpenTraceWindow()
         return traceFormCell();
     auto *window = new TTraceForm;
     traceFormCell() = window;
-    if (TMainForm *main = MainForm())
-        main->AddMdiChild(window);
-    else
-        window->show();
+    ShowAsMdiChild(window);
     return window;
 }
 
