@@ -592,7 +592,7 @@ void TCallBookViewForm::Load()
     if (m_grid.ColumnCount() == 0) {
         m_grid.CreateDefaultColumns();
         const int group = m_grid.FindColumnByField(S("IsQSLMgr"));
-        m_grid.Column(group).SortOrder = Qt::DescendingOrder;
+        m_grid.SortBy(group, Qt::DescendingOrder); // "Yes" first
         m_grid.SetGrouping({group});
         m_grid.SortBy(m_grid.FindColumnByField(S("Call")), Qt::AscendingOrder, true);
         m_grid.Column(m_grid.FindColumnByField(S("C_CALLID"))).Visible = false;
