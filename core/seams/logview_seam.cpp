@@ -24,6 +24,7 @@ TLogviewSeam defaults()
     s.AddTableToQueryModel = [](S) {};
     s.ShowDataModelDialog = notAvailable("Datenmodell");
     s.SetupQueryModel = [](S, S) {};
+    s.EditGridStyles = notAvailable<QWidget *>("Stil");
     return s;
 }
 

@@ -23,6 +23,8 @@ struct TLogviewSeam {
     // Set once when the database data module is made: the folder the query builder's data model
     // offers first and the further date formats it reads (the short date format, then "dd.mm.yyyy,...").
     std::function<void(const QString &defaultFolder, const QString &dateFormats)> SetupQueryModel;
+    // The style dialog of the log views for a grid, then the view style file is written.
+    std::function<void(QWidget *grid)> EditGridStyles;
 };
 
 TLogviewSeam &LogviewSeam();

@@ -19,6 +19,9 @@ TQslSeam defaults()
     s.RunQSLPrintWizard = notAvailable("QSL-Druck");
     s.OpenSortRuleEditor = notAvailable("Sortierregeln");
     s.ShowQSLTextDialog = notAvailable("QSL-Texte");
+    s.SearchQSLManagerCall = [](S) {};
+    s.ShowQSLManagerCalls = notAvailable<S>("QSL-Manager");
+    s.AddQSLAction = [](S) {};
     return s;
 }
 

@@ -17,6 +17,12 @@ struct TQslSeam {
     std::function<void()> RunQSLPrintWizard;
     std::function<void()> OpenSortRuleEditor;
     std::function<void()> ShowQSLTextDialog;
+    // The open QSL-manager window searches the call; nothing while it is not open.
+    std::function<void(const QString &call)> SearchQSLManagerCall;
+    // The calls whose QSL manager the call is.
+    std::function<void(const QString &call)> ShowQSLManagerCalls;
+    // Adds an action (at most 10 characters) to the QSL actions and saves them.
+    std::function<void(const QString &action)> AddQSLAction;
 };
 
 TQslSeam &QslSeam();

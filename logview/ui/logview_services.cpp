@@ -1,8 +1,13 @@
 #include "logview/ui/logview_services.h"
 
+#include "core/base/program_environment.h"
+#include "core/base/program_values.h"
+#include "core/base/settings_file.h"
+#include "core/base/short_strings.h"
 #include "core/db/data_module.h"
 #include "core/seams/logview_seam.h"
 #include "core/widgets/dialog_presenter.h"
+#include "core/widgets/help_viewer.h"
 #include "logview/grid_loading.h"
 #include "logview/query_model.h"
 #include "logview/report_preview.h"
@@ -10,8 +15,10 @@
 #include "logview/ui/open_report_dialog.h"
 #include "logview/ui/print_zero_dialog.h"
 #include "logview/ui/query_params_dialog.h"
+#include "logview/ui/qso_group_dialog.h"
 #include "logview/ui/report_preview_view.h"
 #include "logview/ui/report_window.h"
+#include "platform/grid/widgets/db_grid.h"
 
 #include <QApplication>
 
@@ -31,6 +38,26 @@ void RegisterLogviewServices()
         ShowReportForm(caller, reportFile);
     };
     seam.ShowPrintZeroDialog = [] { ShowPrintZeroDialog(); };
+    seam.SelectQSOGroup = [](QString &groupName, int &groupId) {
+        qint32 id = -1;
+        SelectQSOGroup(groupName, id);
+        groupId = id;
+    };
+    tnk::grid::TDBGridEnvironment &grid = tnk::grid::DBGridEnvironment();
+    grid.LanguageName = [] { return ProgramValues().LanguageName; };
+    grid.LayoutFolder = [] { return ProgramDir() + QStringLiteral("Reports/"); };
+    grid.FontText = [](const QFont &font, const QColor &color) { return FontToString(font, color); };
+    grid.ReadFontText = [](const QString &text, QFont &font, QColor &color) {
+        if (text.isEmpty() || CountWords(text, QStringLiteral(",")) != 6)
+            return false;
+        FontFromString(text, font, &color);
+        return true;
+    };
+    grid.ShowHelp = [](int context) {
+        if (THtmlHelpViewer *viewer = HtmlHelpViewer())
+            viewer->DisplayHelpByContext(context, QString());
+    };
+    grid.RunDialog = [](QDialog &dialog) { return ExecModalDialog(dialog); };
     tnk::logview::PreviewPrinter() = PrintPreviewPages;
     tnk::logview::ReportMessageWindow() = ShowReportMessageList;
     tnk::logview::QueryParamsPrompt() = AskQueryParams;

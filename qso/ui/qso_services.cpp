@@ -10,6 +10,7 @@
 #include "qso/qsl_manager_sources.h"
 #include "qso/qso_groups.h"
 #include "qso/ui/callbook_options_dialog.h"
+#include "qso/ui/callbook_windows.h"
 #include "qso/ui/own_station_dialog.h"
 #include "qso/ui/qsl_index_progress.h"
 #include "qso/ui/qso_edit.h"
@@ -19,6 +20,8 @@ void RegisterQsoServices()
     QsoSeam().EditOwnStationConditions = [] { EditOwnStationConditions(); };
     QsoSeam().OpenQSOEntryWindow = [](const QString &configName) { OpenQSOEntryWindow(configName); };
     QsoSeam().ShowCallBookOptions = [] { return ShowCallBookOptions(); };
+    QsoSeam().OpenCallBookWindow = [](const QString &settingsName) { OpenCallBookWindow(settingsName); };
+    QsoSeam().OpenCallBookView = [] { OpenCallBookView(); };
     QSLManagerState().MakeIndexProgress = [] { return std::make_unique<TQSLMCreateIXForm>(); };
     QSOGroupMessageSender() = [](QObject *listener, qint32 groupId) {
         tnk::messages::send(listener, MsgQSOGroupChanged, 0, groupId);
