@@ -7,6 +7,7 @@
 #include "core/db/data_module.h"
 #include "country/band_list.h"
 #include "country/mode_list.h"
+#include "platform/jet/connection.h"
 #include "platform/jet/jet_types.h"
 
 #include <QFileInfo>
@@ -368,8 +369,10 @@ void TTNKConvUtil::BeginRun()
     RecordValid = true;
     RecordError.clear();
     m_ownTransaction = !LogDBState().InTransaction;
-    if (m_ownTransaction)
+    if (m_ownTransaction) {
+        UseWriteAheadLog(true);
         DBBeginTrans();
+    }
     m_inRun = true;
 }
 
@@ -379,9 +382,32 @@ void TTNKConvUtil::FinishRun()
     m_callbookByCall->Reset();
     m_qthsOfCall->Reset();
     m_duplicateTest->Reset();
-    if (m_ownTransaction)
+    if (m_ownTransaction) {
         DBCommitTrans();
+        UseWriteAheadLog(false);
+    }
     m_ownTransaction = false;
+}
+
+void TTNKConvUtil::UseWriteAheadLog(bool on)
+{
+    // A run commits every 100 records. With the write-ahead log a commit is one append to the log file
+    // and one flush of it, where the rollback journal creates, flushes and deletes a file and flushes
+    // the database as well. Synchronous stays FULL: a committed QSO is on the disk. Outside a run the
+    // log keeps its rollback journal, so that a copy of the one database file is the whole log.
+    try {
+        MainConnection().Open();
+        tnk::jet::Connection &jet = MainConnection().Jet();
+        if (on) {
+            jet.executeNative(QStringLiteral("PRAGMA main.synchronous = FULL"));
+            jet.executeNative(QStringLiteral("PRAGMA main.journal_mode = WAL"));
+        } else {
+            jet.executeNative(QStringLiteral("PRAGMA main.journal_mode = DELETE"));
+        }
+    } catch (const std::exception &error) {
+        // Either journal keeps every commit; only the speed of the run differs.
+        qCWarning(lcConvert) << "switching the journal of the log failed:" << error.what();
+    }
 }
 
 void TTNKConvUtil::AbortRun()

@@ -137,6 +137,7 @@ private:
     void FindOrCreateQTH(TQTHRow &row);
     bool CopyQTHFields(TQTHRow &row) const;
     void CommitBatch();
+    void UseWriteAheadLog(bool on);
 
     std::unique_ptr<TDictionary> m_dictionary;
     std::unique_ptr<TSpecialINI> m_assignmentIni;

@@ -4,6 +4,8 @@
 #include "core/db/data_module.h"
 #include "platform/jet/connection.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -243,6 +245,24 @@ TEST_F(ConvertTest, AFailingRecordRollsBackAloneAndEndsTheRun)
     EXPECT_EQ(Int("SELECT Count(*) FROM PQTH"), 119);
     EXPECT_FALSE(MainConnection().Jet().inTransaction());
     EXPECT_EQ(Text("PRAGMA integrity_check"), "ok");
+}
+
+TEST_F(ConvertTest, AfterARunTheDatabaseFileAloneHoldsTheLog)
+{
+    QByteArray file = "<EOH>";
+    for (int i = 1; i <= 3; ++i)
+        file += AdifRecord(QStringLiteral("DL%1A").arg(i), "20240301", "1000");
+    Import(file);
+    ASSERT_EQ(Util().StoredCount, 3);
+    const QString log = MainConnection().Jet().fileName();
+    EXPECT_FALSE(QFile::exists(log + "-wal"));
+    // What a backup copies while the log is open.
+    const QString copy = home->file("COPY.MDB");
+    ASSERT_TRUE(QFile::copy(log, copy));
+    tnk::jet::Connection c;
+    c.open(copy, tnk::jet::OpenMode::ReadOnly);
+    EXPECT_EQ(c.scalar("SELECT Count(*) FROM LOGBOOK").toInt(), 3);
+    EXPECT_EQ(c.scalar("SELECT Count(*) FROM PQTH").toInt(), 3);
 }
 
 TEST(AdifScanner, BytesReadFollowTheFileThroughInvalidUtf8)
