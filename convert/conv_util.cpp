@@ -113,14 +113,6 @@ QString FormatIOTARef(const QString &reference)
     return (head + QLatin1Char('-') + reference.mid(start)).toUpper();
 }
 
-void TQTHRow::Set(const QString &column, const QVariant &value)
-{
-    const QString key = column.toUpper();
-    Values.insert(key, value);
-    if (!Changed.contains(key))
-        Changed.append(key);
-}
-
 TTNKConvUtil &GetConvUtil()
 {
     std::unique_ptr<TTNKConvUtil> &service = Service();
@@ -140,21 +132,8 @@ void FreeConvUtil()
 }
 
 TTNKConvUtil::TTNKConvUtil()
-    : m_callbookByCall(std::make_unique<TNativeSelect>(
-          "SELECT C_CALLID, C_OP_NAME, C_QTHID, C_NOTE, C_DXCC, C_PrefixNR, C_SP1, C_SP2, C_SP3, C_SP4, "
-          "C_SP5, C_SP6, C_SP7, C_SP8, C_SP9, C_SP10, C_SP11, C_SP12, C_SP13, C_SP14, C_SP15 FROM CALLBOOK "
-          "WHERE C_CALL = ?")),
-      m_qthsOfCall(std::make_unique<TNativeSelect>(
-          "SELECT P_QTHID, P_QTHNAME, P_CALLID, P_REGION, P_CONTINENT, P_DXCC, P_WPX, P_WAE, P_WAZ, P_ITU, "
-          "P_TIMEDIFF, P_LATITUDE, P_LONGITUDE, P_QTHLOCATOR, P_SUB_REGION, P_IOTA, P_QTH, P_DIPL_1, "
-          "P_DIPL_2, P_DIPL_3, P_DIPL_4, P_DIPL_5, P_DIPL_6, P_DIPL_7, P_DIPL_8, P_DIPL_9, P_DIPL_10, "
-          "P_DIPL_11, P_DIPL_12, P_DIPL_13, P_DIPL_14, P_DIPL_15 FROM PQTH WHERE P_CALLID = ? ORDER BY "
-          "P_QTHNAME")),
-      // Within the second that follows the start; times written elsewhere may differ in the last bits.
-      m_duplicateTest(std::make_unique<TNativeSelect>(
-          "SELECT L_QSONR FROM LOGBOOK WHERE L_CALLID = ? AND L_DATE = ? AND L_TIME >= ? AND L_TIME <= ? "
-          "AND L_BANDID = ? AND L_MODEID = ? LIMIT 1"))
 {
+    CreateReads();
     for (const TNamedCode &n : BaseFieldNames()) {
         const QString name = QString::fromLatin1(n.Name);
         if (!FieldNames.contains(name, Qt::CaseInsensitive))
@@ -379,14 +358,25 @@ void TTNKConvUtil::BeginRun()
 void TTNKConvUtil::FinishRun()
 {
     m_inRun = false;
-    m_callbookByCall->Reset();
-    m_qthsOfCall->Reset();
-    m_duplicateTest->Reset();
-    if (m_ownTransaction) {
-        DBCommitTrans();
-        UseWriteAheadLog(false);
-    }
+    ResetReads();
+    if (!m_ownTransaction)
+        return;
     m_ownTransaction = false;
+    try {
+        DBCommitTrans();
+    } catch (...) {
+        // A commit the disk refused, or a batch the engine rolled back itself: the batch is given up,
+        // the batches before it stay committed.
+        try {
+            DBRollbackTrans();
+        } catch (const std::exception &error) {
+            qCWarning(lcConvert) << "the import's open batch was already rolled back:" << error.what();
+        }
+        LogDBState().InTransaction = MainConnection().Jet().inTransaction();
+        UseWriteAheadLog(false);
+        throw;
+    }
+    UseWriteAheadLog(false);
 }
 
 void TTNKConvUtil::UseWriteAheadLog(bool on)
@@ -395,13 +385,20 @@ void TTNKConvUtil::UseWriteAheadLog(bool on)
     // and one flush of it, where the rollback journal creates, flushes and deletes a file and flushes
     // the database as well. Synchronous stays FULL: a committed QSO is on the disk. Outside a run the
     // log keeps its rollback journal, so that a copy of the one database file is the whole log.
+    // The pages of a run go back into the database file at its end or every 64 MB, not every 4 MB:
+    // each batch rewrites the same index pages. The savepoint of every record keeps its pages in
+    // memory rather than in a temporary file.
     try {
         MainConnection().Open();
         tnk::jet::Connection &jet = MainConnection().Jet();
         if (on) {
             jet.executeNative(QStringLiteral("PRAGMA main.synchronous = FULL"));
             jet.executeNative(QStringLiteral("PRAGMA main.journal_mode = WAL"));
+            jet.executeNative(QStringLiteral("PRAGMA main.wal_autocheckpoint = 16000"));
+            jet.executeNative(QStringLiteral("PRAGMA temp_store = MEMORY"));
         } else {
+            jet.executeNative(QStringLiteral("PRAGMA temp_store = DEFAULT"));
+            jet.executeNative(QStringLiteral("PRAGMA main.wal_autocheckpoint = 1000"));
             jet.executeNative(QStringLiteral("PRAGMA main.journal_mode = DELETE"));
         }
     } catch (const std::exception &error) {
@@ -413,7 +410,11 @@ void TTNKConvUtil::UseWriteAheadLog(bool on)
 void TTNKConvUtil::AbortRun()
 {
     // The failing record was rolled back to its savepoint; what was stored before it stays.
-    FinishRun();
+    try {
+        FinishRun();
+    } catch (const std::exception &error) {
+        qCWarning(lcConvert) << "ending the import after its error failed:" << error.what();
+    }
 }
 
 void TTNKConvUtil::CommitBatch()

@@ -9,11 +9,13 @@
 
 #include "convert/conv_data.h"
 
-#include <QMap>
+#include <QElapsedTimer>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -37,15 +39,43 @@ struct TP_QTHRec {
     void FillFromCountry();
 };
 
-// One PQTH row as read or as it will be inserted; names in upper case.
+// One PQTH row as read or as it will be inserted: the columns of Column, the import's reads in that
+// order.
 struct TQTHRow {
-    QMap<QString, QVariant> Values;
-    QStringList Changed;
+    enum Column : int {
+        QTHID,
+        QTHName,
+        CallID,
+        Region,
+        Continent,
+        DXCC,
+        WPX,
+        WAE,
+        WAZ,
+        ITU,
+        TimeDiff,
+        Latitude,
+        Longitude,
+        Locator,
+        SubRegion,
+        IOTA,
+        QTH,
+        Award1,
+        SourceInd = Award1 + 15, // written, never read
+        ColumnCount
+    };
+    static const QString &Name(int column);
+    std::array<QVariant, ColumnCount> Values;
+    quint64 Changed = 0; // bit per column
     bool IsNew = false;
-    QVariant Value(const QString &column) const { return Values.value(column.toUpper()); }
-    QString Text(const QString &column) const { return Value(column).toString(); }
-    double Number(const QString &column) const { return Value(column).toDouble(); }
-    void Set(const QString &column, const QVariant &value);
+    const QVariant &Value(int column) const { return Values[size_t(column)]; }
+    QString Text(int column) const { return Value(column).toString(); }
+    double Number(int column) const { return Value(column).toDouble(); }
+    void Set(int column, const QVariant &value)
+    {
+        Values[size_t(column)] = value;
+        Changed |= quint64(1) << column;
+    }
 };
 
 // An IOTA reference as "EU-005": the first two characters, "-", the digits that end it.
@@ -133,7 +163,10 @@ public:
     bool QTHMatches(const TQTHRow &row) const;
 
 private:
+    void CreateReads();
+    void ResetReads();
     bool StoreQSOInner();
+    bool CallbookDXCCFound(const QVariant &homeQTH, const TQTHRow &qth, const QString &baseCall);
     void FindOrCreateQTH(TQTHRow &row);
     bool CopyQTHFields(TQTHRow &row) const;
     void CommitBatch();
@@ -147,7 +180,10 @@ private:
     bool m_inRun = false;
     qint32 m_sinceCommit = 0;
     // The reads of every record, prepared once.
-    std::unique_ptr<TNativeSelect> m_callbookByCall, m_qthsOfCall, m_duplicateTest;
+    std::unique_ptr<TNativeSelect> m_callbookByCall, m_qthsOfCall, m_duplicateTest, m_dxccOfQTH;
+    // Today's country of a base call, asked once a run.
+    QHash<QString, bool> m_callHasCountry;
+    QElapsedTimer m_sinceEvents;
 };
 
 // The single service, created on first use; FreeConvUtil drops it (the next use creates a new one).

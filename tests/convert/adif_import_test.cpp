@@ -231,28 +231,53 @@ TEST_F(ConvertTest, CountsAddUp)
     EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK"), 6);
 }
 
-TEST_F(ConvertTest, AFailingRecordRollsBackAloneAndEndsTheRun)
+QByteArray NumberedRecords(int count)
+{
+    QByteArray file = "<EOH>";
+    for (int i = 1; i <= count; ++i)
+        file += AdifRecord(QStringLiteral("DL%1A").arg(i), "20240301", "1000");
+    return file;
+}
+
+TEST_F(ConvertTest, ARecordTheDatabaseRefusesIsRejectedAloneAndTheRunGoesOn)
 {
     Exec("CREATE TRIGGER fail120 BEFORE INSERT ON LOGBOOK WHEN NEW.L_CALL = 'DL120A' "
          "BEGIN SELECT RAISE(ABORT, 'refused'); END");
-    QByteArray file = "<EOH>";
-    for (int i = 1; i <= 300; ++i)
-        file += AdifRecord(QStringLiteral("DL%1A").arg(i), "20240301", "1000");
-    EXPECT_ANY_THROW(Import(file));
-    EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK"), 119);
-    EXPECT_EQ(Int("SELECT Max(L_QSONR) FROM LOGBOOK"), 119);
-    EXPECT_EQ(Int("SELECT Count(*) FROM CALLBOOK"), 119); // the failing record's CALLBOOK row went too
-    EXPECT_EQ(Int("SELECT Count(*) FROM PQTH"), 119);
+    Import(NumberedRecords(300));
+    EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK"), 299);
+    // The refused record's CALLBOOK and PQTH rows went with it.
+    EXPECT_EQ(Int("SELECT Count(*) FROM CALLBOOK WHERE C_CALL = 'DL120A'"), 0);
+    EXPECT_EQ(Int("SELECT Count(*) FROM CALLBOOK"), 299);
+    EXPECT_EQ(Int("SELECT Count(*) FROM PQTH"), 299);
+    EXPECT_EQ(Util().ReadCount, 300);
+    EXPECT_EQ(Util().StoredCount, 299);
+    EXPECT_EQ(Util().RejectedCount, 1);
+    ASSERT_EQ(Util().ErrorLines.size(), 1);
+    EXPECT_TRUE(Util().ErrorLines[0].startsWith("refused: DL120A")) << Util().ErrorLines[0].toStdString();
     EXPECT_FALSE(MainConnection().Jet().inTransaction());
     EXPECT_EQ(Text("PRAGMA integrity_check"), "ok");
 }
 
+TEST_F(ConvertTest, AFullDiskEndsTheRunAndKeepsWhatWasCommitted)
+{
+    const int pages = Int("PRAGMA main.page_count");
+    Exec(QStringLiteral("PRAGMA main.max_page_count = %1").arg(pages + 12));
+    EXPECT_ANY_THROW(Import(NumberedRecords(3000)));
+    const int stored = Int("SELECT Count(*) FROM LOGBOOK");
+    EXPECT_GT(stored, 0);
+    EXPECT_LT(Util().ReadCount, 3000);
+    EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK WHERE L_CALLID NOT IN (SELECT C_CALLID FROM CALLBOOK) "
+                  "OR L_QTHID NOT IN (SELECT P_QTHID FROM PQTH)"),
+              0);
+    EXPECT_FALSE(MainConnection().Jet().inTransaction());
+    EXPECT_FALSE(LogDBState().InTransaction);
+    EXPECT_EQ(Text("PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(Text("PRAGMA main.journal_mode"), "delete");
+}
+
 TEST_F(ConvertTest, AfterARunTheDatabaseFileAloneHoldsTheLog)
 {
-    QByteArray file = "<EOH>";
-    for (int i = 1; i <= 3; ++i)
-        file += AdifRecord(QStringLiteral("DL%1A").arg(i), "20240301", "1000");
-    Import(file);
+    Import(NumberedRecords(3));
     ASSERT_EQ(Util().StoredCount, 3);
     const QString log = MainConnection().Jet().fileName();
     EXPECT_FALSE(QFile::exists(log + "-wal"));
