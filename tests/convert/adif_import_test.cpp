@@ -2,6 +2,7 @@
 
 #include "convert/adif_reader.h"
 #include "core/db/data_module.h"
+#include "core/db/db_upgrade.h"
 #include "platform/jet/connection.h"
 
 #include <QFile>
@@ -256,6 +257,37 @@ TEST_F(ConvertTest, ARecordTheDatabaseRefusesIsRejectedAloneAndTheRunGoesOn)
     EXPECT_TRUE(Util().ErrorLines[0].startsWith("refused: DL120A")) << Util().ErrorLines[0].toStdString();
     EXPECT_FALSE(MainConnection().Jet().inTransaction());
     EXPECT_EQ(Text("PRAGMA integrity_check"), "ok");
+}
+
+TEST_F(ConvertTest, OlderLogsKeepSerialsAboveSmallIntegersOnceConnected)
+{
+    // A log from before the serial columns were long integers.
+    Exec("ALTER TABLE LOGBOOK ALTER COLUMN L_RSTRNR SMALLINT");
+    Exec("ALTER TABLE LOGBOOK ALTER COLUMN L_RSTSNR SMALLINT");
+    const QByteArray file = "<EOH>" + AdifRecord("DL1A", "20240301", "1000", "20m", "CW", "<SRX:5>40000") +
+                            AdifRecord("DL1B", "20240301", "1000", "20m", "CW", "<STX:6>-40000") +
+                            AdifRecord("DL1C", "20240301", "1000", "20m", "CW", "<SRX:3>599");
+    Import(file);
+    // The column refuses what it cannot hold: that record gets its line, the others are stored.
+    EXPECT_EQ(Util().StoredCount, 1);
+    EXPECT_EQ(Util().RejectedCount, 2);
+    ASSERT_EQ(Util().ErrorLines.size(), 2);
+    EXPECT_TRUE(Util().ErrorLines[0].startsWith("Overflow")) << Util().ErrorLines[0].toStdString();
+    EXPECT_TRUE(Util().ErrorLines[0].contains("DL1A")) << Util().ErrorLines[0].toStdString();
+
+    MainConnection().Close();
+    LogDBUpgradeHook() = RunLogDBUpgrade;
+    DBForm().Connect();
+    Util().ErrorLines.clear();
+    Import(file); // the same file again adds what was refused
+    EXPECT_EQ(Util().StoredCount, 2);
+    ASSERT_EQ(Util().ErrorLines.size(), 1);
+    EXPECT_TRUE(Util().ErrorLines[0].startsWith("DUPCALL: DL1C")) << Util().ErrorLines[0].toStdString();
+    EXPECT_EQ(Int("SELECT L_RSTRNR FROM LOGBOOK WHERE L_CALL = 'DL1A'"), 40000);
+    EXPECT_EQ(Int("SELECT L_RSTSNR FROM LOGBOOK WHERE L_CALL = 'DL1B'"), -40000);
+    EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK"), 3);
+    for (const char *index : {"LOGBOOK_CALL", "LOGBOOK_DATETIME", "LOGBOOK_L_CALLID"})
+        EXPECT_TRUE(MainConnection().Jet().indexNames("LOGBOOK").contains(index)) << index;
 }
 
 TEST_F(ConvertTest, AFullDiskEndsTheRunAndKeepsWhatWasCommitted)
