@@ -381,28 +381,38 @@ void TTNKConvUtil::FinishRun()
 
 void TTNKConvUtil::UseWriteAheadLog(bool on)
 {
-    // A run commits every 100 records. With the write-ahead log a commit is one append to the log file
-    // and one flush of it, where the rollback journal creates, flushes and deletes a file and flushes
-    // the database as well. Synchronous stays FULL: a committed QSO is on the disk. Outside a run the
-    // log keeps its rollback journal, so that a copy of the one database file is the whole log.
-    // The pages of a run go back into the database file at its end or every 64 MB, not every 4 MB:
-    // each batch rewrites the same index pages. The savepoint of every record keeps its pages in
-    // memory rather than in a temporary file.
+    // A run commits every 100 records. On the write-ahead log a commit is one append to the log file,
+    // where the rollback journal creates, flushes and deletes a file and flushes the database too.
+    // During the run the appends are not flushed one by one: a power cut can take back the batches
+    // since the last checkpoint, never more and never a row from before the run (that was flushed
+    // under the journal), and the log stays whole. What it takes back is still in the file being
+    // read, and reading it again adds exactly those QSOs (the others are duplicates). The end of every
+    // run (finished, cancelled or failed) moves the pages into the database file with flushes, before
+    // the summary is shown; the progress window keeps the operator from logging QSOs meanwhile.
+    // Outside a run the log keeps its rollback journal and full flushes, so that the one database file
+    // is the whole log for its copies. The pages go back into the file every 64 MB, not every 4 MB:
+    // each batch rewrites the same index pages. The savepoint of every record stays in memory.
     try {
         MainConnection().Open();
         tnk::jet::Connection &jet = MainConnection().Jet();
         if (on) {
-            jet.executeNative(QStringLiteral("PRAGMA main.synchronous = FULL"));
             jet.executeNative(QStringLiteral("PRAGMA main.journal_mode = WAL"));
+            jet.executeNative(QStringLiteral("PRAGMA main.synchronous = NORMAL"));
             jet.executeNative(QStringLiteral("PRAGMA main.wal_autocheckpoint = 16000"));
             jet.executeNative(QStringLiteral("PRAGMA temp_store = MEMORY"));
-        } else {
-            jet.executeNative(QStringLiteral("PRAGMA temp_store = DEFAULT"));
-            jet.executeNative(QStringLiteral("PRAGMA main.wal_autocheckpoint = 1000"));
+            return;
+        }
+        jet.executeNative(QStringLiteral("PRAGMA main.synchronous = FULL"));
+        jet.executeNative(QStringLiteral("PRAGMA temp_store = DEFAULT"));
+        jet.executeNative(QStringLiteral("PRAGMA main.wal_autocheckpoint = 1000"));
+        try {
             jet.executeNative(QStringLiteral("PRAGMA main.journal_mode = DELETE"));
+        } catch (const std::exception &error) {
+            // Another program holds the file: the log stays on the write-ahead log, flushed now.
+            qCWarning(lcConvert) << "the log stays on the write-ahead log:" << error.what();
+            jet.executeNative(QStringLiteral("PRAGMA main.wal_checkpoint(FULL)"));
         }
     } catch (const std::exception &error) {
-        // Either journal keeps every commit; only the speed of the run differs.
         qCWarning(lcConvert) << "switching the journal of the log failed:" << error.what();
     }
 }
