@@ -434,6 +434,15 @@ void TTNKConvUtil::CommitBatch()
     m_sinceCommit = 0;
     DBCommitTrans();
     DBBeginTrans();
+    // Between two batches another program may have written to the file.
+    qint64 version = -1;
+    TNativeSelect(QStringLiteral("PRAGMA main.data_version")).Run({}, [&version](sqlite3_stmt *stmt) {
+        version = sqlite3_column_int64(stmt, 0);
+        return false;
+    });
+    if (version != m_run.DataVersion)
+        m_run.Clear();
+    m_run.DataVersion = version;
 }
 
 void TTNKConvUtil::InvalidateRecord(const QString &reason)

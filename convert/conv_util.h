@@ -18,6 +18,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class TTNKINI;
 class TSpecialINI;
@@ -75,6 +76,45 @@ struct TQTHRow {
     {
         Values[size_t(column)] = value;
         Changed |= quint64(1) << column;
+    }
+};
+
+// The CALLBOOK row of a QSO: the columns of Column, the import's read in that order.
+struct TCallRow {
+    enum Column : int { CallID, OpName, QTHID, Note, DXCC, PrefixNr, Special1, ColumnCount = Special1 + 15 };
+    static const QString &Name(int column);
+    std::array<QVariant, ColumnCount> Values;
+    quint64 Changed = 0;
+    const QVariant &Value(int column) const { return Values[size_t(column)]; }
+    QString Text(int column) const { return Value(column).toString(); }
+    void Set(int column, const QVariant &value)
+    {
+        Values[size_t(column)] = value;
+        Changed |= quint64(1) << column;
+    }
+};
+
+// The CALLBOOK and PQTH rows a run read or wrote, and the QSOs of the calls it created, kept while
+// nothing but the run writes to the log (the connection's count of changed rows and the file's data
+// version tell).
+struct TRunCache {
+    struct QSOKey {
+        double Date = 0;
+        double Time = 0;
+        qint32 Band = 0;
+        qint32 Mode = 0;
+    };
+    QHash<QString, std::array<QVariant, TCallRow::ColumnCount>> Calls; // by upper-case base call
+    QHash<qint32, std::vector<TQTHRow>> QTHs;                          // by call id, in name order
+    QHash<qint32, std::vector<QSOKey>> QSOs;                           // by id of a call the run created
+    qint64 Changes = -1;
+    qint64 DataVersion = -1;
+    void Clear()
+    {
+        Calls.clear();
+        QTHs.clear();
+        QSOs.clear();
+        Changes = -1;
     }
 };
 
@@ -167,7 +207,9 @@ private:
     void ResetReads();
     bool StoreQSOInner();
     bool CallbookDXCCFound(const QVariant &homeQTH, const TQTHRow &qth, const QString &baseCall);
-    void FindOrCreateQTH(TQTHRow &row);
+    // The matching QTH of the record's call, or a new one; `index` is its place among the cached
+    // rows of the call (-1 for a new one).
+    void FindOrCreateQTH(TQTHRow &row, int &index);
     bool CopyQTHFields(TQTHRow &row) const;
     void CommitBatch();
     void UseWriteAheadLog(bool on);
@@ -183,6 +225,9 @@ private:
     std::unique_ptr<TNativeSelect> m_callbookByCall, m_qthsOfCall, m_duplicateTest, m_dxccOfQTH;
     // Today's country of a base call, asked once a run.
     QHash<QString, bool> m_callHasCountry;
+    TRunCache m_run;
+    void CheckRunCache();
+    void NoteOwnChanges();
     QElapsedTimer m_sinceEvents;
 };
 

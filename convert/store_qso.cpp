@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -71,26 +72,6 @@ bool IsChanged(quint64 changed, int column)
 {
     return (changed & (quint64(1) << column)) != 0;
 }
-
-// The CALLBOOK row of the QSO: the columns of Column, the import's read in that order.
-struct TCallRow {
-    enum Column : int { CallID, OpName, QTHID, Note, DXCC, PrefixNr, Special1, ColumnCount = Special1 + 15 };
-    static const QString &Name(int column)
-    {
-        static const QStringList names =
-            ColumnNames({"C_CALLID", "C_OP_NAME", "C_QTHID", "C_NOTE", "C_DXCC", "C_PrefixNR"}, "C_SP", 15);
-        return names[column];
-    }
-    std::array<QVariant, ColumnCount> Values;
-    quint64 Changed = 0;
-    const QVariant &Value(int column) const { return Values[size_t(column)]; }
-    QString Text(int column) const { return Value(column).toString(); }
-    void Set(int column, const QVariant &value)
-    {
-        Values[size_t(column)] = value;
-        Changed |= quint64(1) << column;
-    }
-};
 
 // Writes the changed columns of one row.
 template <typename Row>
@@ -233,6 +214,13 @@ private:
 
 } // namespace
 
+const QString &TCallRow::Name(int column)
+{
+    static const QStringList names =
+        ColumnNames({"C_CALLID", "C_OP_NAME", "C_QTHID", "C_NOTE", "C_DXCC", "C_PrefixNR"}, "C_SP", 15);
+    return names[column];
+}
+
 const QString &TQTHRow::Name(int column)
 {
     static const QStringList names = [] {
@@ -272,6 +260,7 @@ void TTNKConvUtil::ResetReads()
          {m_callbookByCall.get(), m_qthsOfCall.get(), m_duplicateTest.get(), m_dxccOfQTH.get()})
         read->Reset();
     m_callHasCountry.clear();
+    m_run = TRunCache();
 }
 
 void TP_QTHRec::FillFromCountry()
@@ -357,32 +346,41 @@ bool TTNKConvUtil::CopyQTHFields(TQTHRow &row) const
     return copied;
 }
 
-void TTNKConvUtil::FindOrCreateQTH(TQTHRow &row)
+void TTNKConvUtil::FindOrCreateQTH(TQTHRow &row, int &index)
 {
     TConvRecord &r = m_converter->Fields().Rec;
-    QStringList names;
-    bool found = false;
-    m_qthsOfCall->Run({r.CallID}, [&](sqlite3_stmt *) {
-        TQTHRow candidate;
-        m_qthsOfCall->ReadRow(candidate.Values);
-        names.append(candidate.Text(TQTHRow::QTHName));
+    auto cached = m_run.QTHs.find(r.CallID);
+    if (cached == m_run.QTHs.end()) {
+        std::vector<TQTHRow> rows;
+        m_qthsOfCall->Run({r.CallID}, [&](sqlite3_stmt *) {
+            rows.emplace_back();
+            m_qthsOfCall->ReadRow(rows.back().Values);
+            return true;
+        });
+        cached = m_run.QTHs.insert(r.CallID, std::move(rows));
+    }
+    const std::vector<TQTHRow> &rows = *cached;
+    for (index = 0; index < int(rows.size()); ++index) {
+        const TQTHRow &candidate = rows[size_t(index)];
         r.QTHID = candidate.Value(TQTHRow::QTHID).toInt();
         if (!QTHMatches(candidate))
-            return true;
-        CopyQTHFields(candidate);
+            continue;
         row = candidate;
+        CopyQTHFields(row);
         r.QTHName = CutText(row.Text(TQTHRow::QTHName), 20);
         r.Locator = CutText(row.Text(TQTHRow::Locator), 6);
         r.Longitude = row.Number(TQTHRow::Longitude);
         r.Latitude = row.Number(TQTHRow::Latitude);
-        found = true;
-        return false;
-    });
-    if (found)
         return;
+    }
+    index = -1;
     // None fits: a new QTH under a name the call does not use yet.
+    const auto taken = [&rows](const QString &n) {
+        return std::any_of(rows.begin(), rows.end(), [&n](const TQTHRow &row) {
+            return row.Text(TQTHRow::QTHName).compare(n, Qt::CaseInsensitive) == 0;
+        });
+    };
     QString name = r.QTHName;
-    const auto taken = [&names](const QString &n) { return names.contains(n, Qt::CaseInsensitive); };
     if (taken(name)) {
         int suffix = 1;
         while (taken(r.QTHName + QString::number(suffix)))
@@ -401,6 +399,20 @@ void TTNKConvUtil::FindOrCreateQTH(TQTHRow &row)
     row.Set(TQTHRow::QTHID, r.QTHID);
 }
 
+void TTNKConvUtil::CheckRunCache()
+{
+    if (m_run.Changes != sqlite3_total_changes64(MainConnection().Jet().handle()))
+        m_run.Clear();
+    // A long run keeps a bounded number of rows.
+    if (m_run.Calls.size() > 20000 || m_run.QTHs.size() > 20000)
+        m_run.Clear();
+}
+
+void TTNKConvUtil::NoteOwnChanges()
+{
+    m_run.Changes = sqlite3_total_changes64(MainConnection().Jet().handle());
+}
+
 bool TTNKConvUtil::StoreQSO()
 {
     if (!m_converter)
@@ -409,14 +421,18 @@ bool TTNKConvUtil::StoreQSO()
     {
         TSavepoint savepoint;
         try {
+            CheckRunCache();
             stored = StoreQSOInner();
             savepoint.Release();
+            NoteOwnChanges();
         } catch (const tnk::jet::DbError &error) {
+            m_run.Clear();
             ++RejectedCount;
             AddRecordError(error.message());
             if (!RefusesTheRecord(error))
                 throw;
         } catch (const std::exception &error) {
+            m_run.Clear();
             ++RejectedCount;
             AddRecordError(QString::fromUtf8(error.what()));
             throw;
@@ -507,11 +523,17 @@ bool TTNKConvUtil::StoreQSOInner()
     // The worked station's call-book row; a known station may already have this QSO.
     TCallRow call;
     bool newCall = true;
-    m_callbookByCall->Run({r.BaseCall}, [&](sqlite3_stmt *) {
-        m_callbookByCall->ReadRow(call.Values);
+    const QString callKey = r.BaseCall.toUpper();
+    if (const auto cached = m_run.Calls.constFind(callKey); cached != m_run.Calls.constEnd()) {
+        call.Values = *cached;
         newCall = false;
-        return false;
-    });
+    } else {
+        m_callbookByCall->Run({r.BaseCall}, [&](sqlite3_stmt *) {
+            m_callbookByCall->ReadRow(call.Values);
+            newCall = false;
+            return false;
+        });
+    }
     const qint64 startMs = qint64(std::floor(r.StartTime * 86400.0 + 1e-6)) * 1000;
     const double startTime = double(startMs) / 86400000.0;
     if (newCall) {
@@ -529,14 +551,26 @@ bool TTNKConvUtil::StoreQSOInner()
         }
         MainConnection().Execute(CallbookInsert(), tnk::jet::Params::positional(values));
         ++module.CallBookRowCount;
+        // A call the run created has no rows but the run's.
+        m_run.QSOs.insert(call.Value(TCallRow::CallID).toInt(), {});
+        m_run.QTHs.insert(call.Value(TCallRow::CallID).toInt(), {});
     } else {
         bool duplicate = false;
-        m_duplicateTest->Run({call.Value(TCallRow::CallID), r.QSODate, startTime - kTimeSlack,
-                              startTime + kSecond + kTimeSlack, r.BandID, r.ModeID},
-                             [&](sqlite3_stmt *) {
-                                 duplicate = true;
-                                 return false;
-                             });
+        const double from = startTime - kTimeSlack;
+        const double to = startTime + kSecond + kTimeSlack;
+        if (const auto known = m_run.QSOs.constFind(call.Value(TCallRow::CallID).toInt());
+            known != m_run.QSOs.constEnd()) {
+            duplicate = std::any_of(known->begin(), known->end(), [&](const TRunCache::QSOKey &q) {
+                return q.Date == r.QSODate && q.Time >= from && q.Time <= to && q.Band == r.BandID &&
+                       q.Mode == r.ModeID;
+            });
+        } else {
+            m_duplicateTest->Run({call.Value(TCallRow::CallID), r.QSODate, from, to, r.BandID, r.ModeID},
+                                 [&](sqlite3_stmt *) {
+                                     duplicate = true;
+                                     return false;
+                                 });
+        }
         if (duplicate) {
             AddRecordError(TranslateText(QStringLiteral("DUPCALL")));
             ++DuplicateCount;
@@ -594,7 +628,8 @@ bool TTNKConvUtil::StoreQSOInner()
     r.QTHName = CutText(key.QTHName, 20);
 
     TQTHRow qth;
-    FindOrCreateQTH(qth);
+    int qthIndex = -1;
+    FindOrCreateQTH(qth, qthIndex);
 
     // Distance and bearing from the own station.
     double partnerLon = 0;
@@ -623,6 +658,15 @@ bool TTNKConvUtil::StoreQSOInner()
         InsertRow(QStringLiteral("PQTH"), qth);
     else
         UpdateRow(QStringLiteral("PQTH"), QStringLiteral("P_QTHID"), r.QTHID, qth);
+    std::vector<TQTHRow> &qths = m_run.QTHs[r.CallID];
+    qth.IsNew = false;
+    qth.Changed = 0;
+    if (qthIndex >= 0)
+        qths[size_t(qthIndex)] = qth;
+    else if (qths.empty())
+        qths.push_back(qth);
+    else // where it sorts among the others is the database's to tell
+        m_run.QTHs.remove(r.CallID);
 
     // Finish the call-book row; the insert of a new call wrote its prefix number.
     if (qth.Text(TQTHRow::QTHName) == QLatin1String("HomeQTH") && call.Value(TCallRow::QTHID).toInt() == 0)
@@ -633,6 +677,7 @@ bool TTNKConvUtil::StoreQSOInner()
     if (storedPrefix.isNull() || storedPrefix.toInt() != prefixNumber)
         call.Set(TCallRow::PrefixNr, prefixNumber);
     UpdateRow(QStringLiteral("CALLBOOK"), QStringLiteral("C_CALLID"), callId, call);
+    m_run.Calls.insert(callKey, call.Values);
 
     // The QSO.
     const qint32 seqNr = r.QSOSeqNr != 0 ? r.QSOSeqNr : module.NextQSOSeqNr();
@@ -680,6 +725,8 @@ bool TTNKConvUtil::StoreQSOInner()
                                                    distance,
                                                    azimuth}));
     ++module.QSORowCount;
+    if (const auto created = m_run.QSOs.find(callId); created != m_run.QSOs.end())
+        created->push_back({r.QSODate, startTime, r.BandID, r.ModeID});
 
     // CompleteCallbookRow opens a data set over CALLBOOK. With the prefix number written, all it can add
     // to a row without a DXCC is the DXCC of the row's QTH or today's country of the call: it runs only
@@ -690,8 +737,13 @@ bool TTNKConvUtil::StoreQSOInner()
         OpenCallbookRows(rows, kCallbookToComplete, {{QStringLiteral("Call"), r.BaseCall}});
         if (!rows.IsEmpty())
             CompleteCallbookRow(rows, false);
+        m_run.Calls.remove(callKey);
     }
-    if (!r.QSLMgr.isEmpty())
+    if (!r.QSLMgr.isEmpty()) {
+        const qint64 before = sqlite3_total_changes64(MainConnection().Jet().handle());
         EnsureQSLManagerEntry(r.QSLMgr);
+        if (sqlite3_total_changes64(MainConnection().Jet().handle()) != before)
+            m_run.Calls.clear();
+    }
     return true;
 }

@@ -115,6 +115,27 @@ TEST_F(ConvertTest, DuplicatesAreListedAndNewQTHsGetFreeNames)
     EXPECT_EQ(Text("SELECT P_QTHLOCATOR FROM PQTH WHERE P_QTHNAME = 'HomeQTH1'"), "JO40LL");
 }
 
+TEST_F(ConvertTest, ARowChangedByOthersDuringTheRunIsReadAgain)
+{
+    // The question about an unknown field comes between two records; the answer changes DL1A's QTH.
+    FieldAssignmentHook() = [this](TConvData &, int) {
+        Exec("UPDATE PQTH SET P_QTH = 'Bonn' WHERE P_CALLID = (SELECT C_CALLID FROM CALLBOOK WHERE "
+             "C_CALL = 'DL1A')");
+        return true;
+    };
+    Import("<EOH>" + AdifRecord("DL1A", "20240301", "1000") +
+           AdifRecord("DL1C", "20240301", "1000", "20m", "CW", AdifField("APP_X_ID", "x")) +
+           AdifRecord("DL1A", "20240301", "1100", "20m", "CW", AdifField("QTH", "Koeln")));
+    ASSERT_EQ(Util().StoredCount, 3) << Util().ErrorLines.join('\n').toStdString();
+    tnk::jet::Query q =
+        MainConnection().OpenQuery("SELECT P_QTHNAME, P_QTH FROM PQTH, CALLBOOK WHERE "
+                                   "P_CALLID = C_CALLID AND C_CALL = 'DL1A' ORDER BY P_QTHID");
+    QStringList rows;
+    while (q.next())
+        rows << q.value(0).toString() + "=" + q.value(1).toString();
+    EXPECT_EQ(rows, QStringList({"HomeQTH=Bonn", "HomeQTH1=Koeln"}));
+}
+
 TEST_F(ConvertTest, BadRecordsAreListedAndTheNextOneIsStored)
 {
     const QByteArray file = "<EOH>" + AdifRecord("DL1A", "20240230", "1000") +
