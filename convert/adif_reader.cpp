@@ -227,6 +227,7 @@ void TTagScanner::ReadValue(Tag &tag)
         }
     }
     QString line;
+    line.reserve(count);
     for (qsizetype i = 0; i < count; ++i) {
         const char32_t c = char32_t(m_text[m_pos + i]);
         if (c == '\r' || c == '\n') {
@@ -234,8 +235,11 @@ void TTagScanner::ReadValue(Tag &tag)
                 continue; // the LF of a CR LF
             tag.Lines.append(line);
             line.clear();
+        } else if (QChar::requiresSurrogates(c)) {
+            line += QChar(QChar::highSurrogate(c));
+            line += QChar(QChar::lowSurrogate(c));
         } else {
-            line += QString::fromUcs4(&c, 1);
+            line += QChar(char16_t(c));
         }
     }
     if (!line.isEmpty())

@@ -7,6 +7,7 @@
 #include "core/db/data_module.h"
 #include "country/band_list.h"
 #include "country/mode_list.h"
+#include "platform/jet/connection.h"
 #include "platform/jet/jet_types.h"
 
 #include <QFileInfo>
@@ -112,14 +113,6 @@ QString FormatIOTARef(const QString &reference)
     return (head + QLatin1Char('-') + reference.mid(start)).toUpper();
 }
 
-void TQTHRow::Set(const QString &column, const QVariant &value)
-{
-    const QString key = column.toUpper();
-    Values.insert(key, value);
-    if (!Changed.contains(key))
-        Changed.append(key);
-}
-
 TTNKConvUtil &GetConvUtil()
 {
     std::unique_ptr<TTNKConvUtil> &service = Service();
@@ -139,21 +132,8 @@ void FreeConvUtil()
 }
 
 TTNKConvUtil::TTNKConvUtil()
-    : m_callbookByCall(std::make_unique<TNativeSelect>(
-          "SELECT C_CALLID, C_OP_NAME, C_QTHID, C_NOTE, C_DXCC, C_PrefixNR, C_SP1, C_SP2, C_SP3, C_SP4, "
-          "C_SP5, C_SP6, C_SP7, C_SP8, C_SP9, C_SP10, C_SP11, C_SP12, C_SP13, C_SP14, C_SP15 FROM CALLBOOK "
-          "WHERE C_CALL = ?")),
-      m_qthsOfCall(std::make_unique<TNativeSelect>(
-          "SELECT P_QTHID, P_QTHNAME, P_CALLID, P_REGION, P_CONTINENT, P_DXCC, P_WPX, P_WAE, P_WAZ, P_ITU, "
-          "P_TIMEDIFF, P_LATITUDE, P_LONGITUDE, P_QTHLOCATOR, P_SUB_REGION, P_IOTA, P_QTH, P_DIPL_1, "
-          "P_DIPL_2, P_DIPL_3, P_DIPL_4, P_DIPL_5, P_DIPL_6, P_DIPL_7, P_DIPL_8, P_DIPL_9, P_DIPL_10, "
-          "P_DIPL_11, P_DIPL_12, P_DIPL_13, P_DIPL_14, P_DIPL_15 FROM PQTH WHERE P_CALLID = ? ORDER BY "
-          "P_QTHNAME")),
-      // Within the second that follows the start; times written elsewhere may differ in the last bits.
-      m_duplicateTest(std::make_unique<TNativeSelect>(
-          "SELECT L_QSONR FROM LOGBOOK WHERE L_CALLID = ? AND L_DATE = ? AND L_TIME >= ? AND L_TIME <= ? "
-          "AND L_BANDID = ? AND L_MODEID = ? LIMIT 1"))
 {
+    CreateReads();
     for (const TNamedCode &n : BaseFieldNames()) {
         const QString name = QString::fromLatin1(n.Name);
         if (!FieldNames.contains(name, Qt::CaseInsensitive))
@@ -368,26 +348,83 @@ void TTNKConvUtil::BeginRun()
     RecordValid = true;
     RecordError.clear();
     m_ownTransaction = !LogDBState().InTransaction;
-    if (m_ownTransaction)
+    if (m_ownTransaction) {
+        UseWriteAheadLog(true);
         DBBeginTrans();
+    }
     m_inRun = true;
 }
 
 void TTNKConvUtil::FinishRun()
 {
     m_inRun = false;
-    m_callbookByCall->Reset();
-    m_qthsOfCall->Reset();
-    m_duplicateTest->Reset();
-    if (m_ownTransaction)
-        DBCommitTrans();
+    ResetReads();
+    if (!m_ownTransaction)
+        return;
     m_ownTransaction = false;
+    try {
+        DBCommitTrans();
+    } catch (...) {
+        // A commit the disk refused, or a batch the engine rolled back itself: the batch is given up,
+        // the batches before it stay committed.
+        try {
+            DBRollbackTrans();
+        } catch (const std::exception &error) {
+            qCWarning(lcConvert) << "the import's open batch was already rolled back:" << error.what();
+        }
+        LogDBState().InTransaction = MainConnection().Jet().inTransaction();
+        UseWriteAheadLog(false);
+        throw;
+    }
+    UseWriteAheadLog(false);
+}
+
+void TTNKConvUtil::UseWriteAheadLog(bool on)
+{
+    // A run commits every 100 records. On the write-ahead log a commit is one append to the log file,
+    // where the rollback journal creates, flushes and deletes a file and flushes the database too.
+    // During the run the appends are not flushed one by one: a power cut can take back the batches
+    // since the last checkpoint, never more and never a row from before the run (that was flushed
+    // under the journal), and the log stays whole. What it takes back is still in the file being
+    // read, and reading it again adds exactly those QSOs (the others are duplicates). The end of every
+    // run (finished, cancelled or failed) moves the pages into the database file with flushes, before
+    // the summary is shown; the progress window keeps the operator from logging QSOs meanwhile.
+    // Outside a run the log keeps its rollback journal and full flushes, so that the one database file
+    // is the whole log for its copies. The pages go back into the file every 64 MB, not every 4 MB:
+    // each batch rewrites the same index pages. The savepoint of every record stays in memory.
+    try {
+        MainConnection().Open();
+        tnk::jet::Connection &jet = MainConnection().Jet();
+        if (on) {
+            jet.executeNative(QStringLiteral("PRAGMA main.journal_mode = WAL"));
+            jet.executeNative(QStringLiteral("PRAGMA main.synchronous = NORMAL"));
+            jet.executeNative(QStringLiteral("PRAGMA main.wal_autocheckpoint = 16000"));
+            jet.executeNative(QStringLiteral("PRAGMA temp_store = MEMORY"));
+            return;
+        }
+        jet.executeNative(QStringLiteral("PRAGMA main.synchronous = FULL"));
+        jet.executeNative(QStringLiteral("PRAGMA temp_store = DEFAULT"));
+        jet.executeNative(QStringLiteral("PRAGMA main.wal_autocheckpoint = 1000"));
+        try {
+            jet.executeNative(QStringLiteral("PRAGMA main.journal_mode = DELETE"));
+        } catch (const std::exception &error) {
+            // Another program holds the file: the log stays on the write-ahead log, flushed now.
+            qCWarning(lcConvert) << "the log stays on the write-ahead log:" << error.what();
+            jet.executeNative(QStringLiteral("PRAGMA main.wal_checkpoint(FULL)"));
+        }
+    } catch (const std::exception &error) {
+        qCWarning(lcConvert) << "switching the journal of the log failed:" << error.what();
+    }
 }
 
 void TTNKConvUtil::AbortRun()
 {
     // The failing record was rolled back to its savepoint; what was stored before it stays.
-    FinishRun();
+    try {
+        FinishRun();
+    } catch (const std::exception &error) {
+        qCWarning(lcConvert) << "ending the import after its error failed:" << error.what();
+    }
 }
 
 void TTNKConvUtil::CommitBatch()
@@ -397,6 +434,15 @@ void TTNKConvUtil::CommitBatch()
     m_sinceCommit = 0;
     DBCommitTrans();
     DBBeginTrans();
+    // Between two batches another program may have written to the file.
+    qint64 version = -1;
+    TNativeSelect(QStringLiteral("PRAGMA main.data_version")).Run({}, [&version](sqlite3_stmt *stmt) {
+        version = sqlite3_column_int64(stmt, 0);
+        return false;
+    });
+    if (version != m_run.DataVersion)
+        m_run.Clear();
+    m_run.DataVersion = version;
 }
 
 void TTNKConvUtil::InvalidateRecord(const QString &reason)

@@ -9,13 +9,16 @@
 
 #include "convert/conv_data.h"
 
-#include <QMap>
+#include <QElapsedTimer>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
+#include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class TTNKINI;
 class TSpecialINI;
@@ -37,15 +40,82 @@ struct TP_QTHRec {
     void FillFromCountry();
 };
 
-// One PQTH row as read or as it will be inserted; names in upper case.
+// One PQTH row as read or as it will be inserted: the columns of Column, the import's reads in that
+// order.
 struct TQTHRow {
-    QMap<QString, QVariant> Values;
-    QStringList Changed;
+    enum Column : int {
+        QTHID,
+        QTHName,
+        CallID,
+        Region,
+        Continent,
+        DXCC,
+        WPX,
+        WAE,
+        WAZ,
+        ITU,
+        TimeDiff,
+        Latitude,
+        Longitude,
+        Locator,
+        SubRegion,
+        IOTA,
+        QTH,
+        Award1,
+        SourceInd = Award1 + 15, // written, never read
+        ColumnCount
+    };
+    static const QString &Name(int column);
+    std::array<QVariant, ColumnCount> Values;
+    quint64 Changed = 0; // bit per column
     bool IsNew = false;
-    QVariant Value(const QString &column) const { return Values.value(column.toUpper()); }
-    QString Text(const QString &column) const { return Value(column).toString(); }
-    double Number(const QString &column) const { return Value(column).toDouble(); }
-    void Set(const QString &column, const QVariant &value);
+    const QVariant &Value(int column) const { return Values[size_t(column)]; }
+    QString Text(int column) const { return Value(column).toString(); }
+    double Number(int column) const { return Value(column).toDouble(); }
+    void Set(int column, const QVariant &value)
+    {
+        Values[size_t(column)] = value;
+        Changed |= quint64(1) << column;
+    }
+};
+
+// The CALLBOOK row of a QSO: the columns of Column, the import's read in that order.
+struct TCallRow {
+    enum Column : int { CallID, OpName, QTHID, Note, DXCC, PrefixNr, Special1, ColumnCount = Special1 + 15 };
+    static const QString &Name(int column);
+    std::array<QVariant, ColumnCount> Values;
+    quint64 Changed = 0;
+    const QVariant &Value(int column) const { return Values[size_t(column)]; }
+    QString Text(int column) const { return Value(column).toString(); }
+    void Set(int column, const QVariant &value)
+    {
+        Values[size_t(column)] = value;
+        Changed |= quint64(1) << column;
+    }
+};
+
+// The CALLBOOK and PQTH rows a run read or wrote, and the QSOs of the calls it created, kept while
+// nothing but the run writes to the log (the connection's count of changed rows and the file's data
+// version tell).
+struct TRunCache {
+    struct QSOKey {
+        double Date = 0;
+        double Time = 0;
+        qint32 Band = 0;
+        qint32 Mode = 0;
+    };
+    QHash<QString, std::array<QVariant, TCallRow::ColumnCount>> Calls; // by upper-case base call
+    QHash<qint32, std::vector<TQTHRow>> QTHs;                          // by call id, in name order
+    QHash<qint32, std::vector<QSOKey>> QSOs;                           // by id of a call the run created
+    qint64 Changes = -1;
+    qint64 DataVersion = -1;
+    void Clear()
+    {
+        Calls.clear();
+        QTHs.clear();
+        QSOs.clear();
+        Changes = -1;
+    }
 };
 
 // An IOTA reference as "EU-005": the first two characters, "-", the digits that end it.
@@ -133,10 +203,16 @@ public:
     bool QTHMatches(const TQTHRow &row) const;
 
 private:
+    void CreateReads();
+    void ResetReads();
     bool StoreQSOInner();
-    void FindOrCreateQTH(TQTHRow &row);
+    bool CallbookDXCCFound(const QVariant &homeQTH, const TQTHRow &qth, const QString &baseCall);
+    // The matching QTH of the record's call, or a new one; `index` is its place among the cached
+    // rows of the call (-1 for a new one).
+    void FindOrCreateQTH(TQTHRow &row, int &index);
     bool CopyQTHFields(TQTHRow &row) const;
     void CommitBatch();
+    void UseWriteAheadLog(bool on);
 
     std::unique_ptr<TDictionary> m_dictionary;
     std::unique_ptr<TSpecialINI> m_assignmentIni;
@@ -146,7 +222,13 @@ private:
     bool m_inRun = false;
     qint32 m_sinceCommit = 0;
     // The reads of every record, prepared once.
-    std::unique_ptr<TNativeSelect> m_callbookByCall, m_qthsOfCall, m_duplicateTest;
+    std::unique_ptr<TNativeSelect> m_callbookByCall, m_qthsOfCall, m_duplicateTest, m_dxccOfQTH;
+    // Today's country of a base call, asked once a run.
+    QHash<QString, bool> m_callHasCountry;
+    TRunCache m_run;
+    void CheckRunCache();
+    void NoteOwnChanges();
+    QElapsedTimer m_sinceEvents;
 };
 
 // The single service, created on first use; FreeConvUtil drops it (the next use creates a new one).

@@ -3,11 +3,11 @@
 #include "core/db/data_module.h"
 #include "platform/jet/connection.h"
 
-#include <QMap>
 #include <QString>
-#include <QStringList>
 #include <QVariant>
 
+#include <algorithm>
+#include <array>
 #include <functional>
 #include <initializer_list>
 #include <sqlite3.h>
@@ -17,7 +17,7 @@
 // texts are SQLite's; text columns compare without case through their declared collation.
 class TNativeSelect {
 public:
-    explicit TNativeSelect(const char *sql) : m_sql(sql) {}
+    explicit TNativeSelect(const QString &sql) : m_sql(sql.toUtf8()) {}
     ~TNativeSelect() { Reset(); }
     TNativeSelect(const TNativeSelect &) = delete;
     TNativeSelect &operator=(const TNativeSelect &) = delete;
@@ -28,7 +28,6 @@ public:
             sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
         m_db = nullptr;
-        m_upperNames.clear();
     }
     // Binds the values in order (null, double, text, else an integer) and calls row() for each row
     // until it returns false.
@@ -37,11 +36,9 @@ public:
         sqlite3 *db = MainConnection().Jet().handle();
         if (db != m_db) {
             Reset();
-            if (sqlite3_prepare_v2(db, m_sql, -1, &m_stmt, nullptr) != SQLITE_OK)
+            if (sqlite3_prepare_v2(db, m_sql.constData(), int(m_sql.size()), &m_stmt, nullptr) != SQLITE_OK)
                 Fail(db);
             m_db = db;
-            for (int c = 0; c < sqlite3_column_count(m_stmt); ++c)
-                m_upperNames.append(QString::fromUtf8(sqlite3_column_name(m_stmt, c)).toUpper());
         }
         sqlite3_reset(m_stmt); // a row callback that threw left it on a row
         int index = 0;
@@ -88,11 +85,12 @@ public:
             return QVariant();
         }
     }
-    // The current row into values under the upper-case column names.
-    void ReadRow(QMap<QString, QVariant> &values) const
+    // The current row's columns in their order.
+    template <size_t N> void ReadRow(std::array<QVariant, N> &values) const
     {
-        for (int c = 0; c < m_upperNames.size(); ++c)
-            values.insert(m_upperNames[c], Value(m_stmt, c));
+        const int count = std::min(int(N), sqlite3_column_count(m_stmt));
+        for (int c = 0; c < count; ++c)
+            values[size_t(c)] = Value(m_stmt, c);
     }
 
 private:
@@ -102,8 +100,7 @@ private:
                                 sqlite3_extended_errcode(db));
     }
 
-    const char *m_sql;
+    QByteArray m_sql;
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_stmt = nullptr;
-    QStringList m_upperNames;
 };

@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -38,88 +39,151 @@ QVariant DateOrNull(double date)
     return date > 0 ? QVariant(date) : QVariant();
 }
 
-// Inserts a row of named column values.
-void InsertRow(const QString &table, const QStringList &columns, const QVariantList &values)
+// Names of the table's own columns, never outside text: the numbered ones follow the fixed ones.
+QStringList ColumnNames(std::initializer_list<const char *> fixed, const char *numbered = nullptr,
+                        int count = 0)
+{
+    QStringList names;
+    for (const char *name : fixed)
+        names.append(QLatin1String(name));
+    for (int i = 1; i <= count; ++i)
+        names.append(QLatin1String(numbered) + QString::number(i));
+    return names;
+}
+
+// The SQL of a row's insert: a parameter for each column, in that order.
+QString InsertText(const QString &table, const QStringList &columns)
 {
     QString sql = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") +
                   columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (?");
     for (int i = 1; i < columns.size(); ++i)
         sql += QStringLiteral(", ?");
     sql += QLatin1Char(')');
-    MainConnection().Execute(sql, tnk::jet::Params::positional(values));
+    return sql;
 }
 
-// Writes the changed columns (names of the table's own, never outside text) of one row.
-void UpdateRow(const QString &table, const QString &keyColumn, const QVariant &key,
-               const QStringList &columns, const std::function<QVariant(const QString &)> &valueOf)
+QString SelectText(const QStringList &columns, int count, const char *rest)
 {
-    if (columns.isEmpty())
+    return QStringLiteral("SELECT ") + columns.mid(0, count).join(QStringLiteral(", ")) + QLatin1Char(' ') +
+           QLatin1String(rest);
+}
+
+bool IsChanged(quint64 changed, int column)
+{
+    return (changed & (quint64(1) << column)) != 0;
+}
+
+// Writes the changed columns of one row.
+template <typename Row>
+void UpdateRow(const QString &table, const QString &keyColumn, const QVariant &key, const Row &row)
+{
+    if (row.Changed == 0)
         return;
     QString sql = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ");
     tnk::jet::Params params;
-    for (int i = 0; i < columns.size(); ++i) {
-        if (i > 0)
+    for (int c = 0; c < int(row.Values.size()); ++c) {
+        if (!IsChanged(row.Changed, c))
+            continue;
+        if (!params.isEmpty())
             sql += QStringLiteral(", ");
-        sql += columns[i] + QStringLiteral(" = ?");
-        params.add(valueOf(columns[i]));
+        sql += Row::Name(c) + QStringLiteral(" = ?");
+        params.add(row.Value(c));
     }
     sql += QStringLiteral(" WHERE ") + keyColumn + QStringLiteral(" = ?");
     params.add(key);
     MainConnection().Execute(sql, params);
 }
 
-// Column names built once: the import asks for them 30 times a record.
-QStringList NumberedNames(const char *prefix)
+// Inserts the changed columns of a new row.
+template <typename Row> void InsertRow(const QString &table, const Row &row)
 {
-    QStringList names;
-    for (int i = 1; i <= 15; ++i)
-        names.append(QLatin1String(prefix) + QString::number(i));
-    return names;
-}
-
-const QString &Award(int i)
-{
-    static const QStringList names = NumberedNames("P_DIPL_");
-    return names[i];
-}
-
-const QString &Special(int i)
-{
-    static const QStringList names = NumberedNames("C_SP");
-    return names[i];
-}
-
-// The CALLBOOK row of the QSO: its values and what changed.
-struct TCallRow {
-    QMap<QString, QVariant> Values;
-    QStringList Changed;
-    QVariant Value(const QString &c) const { return Values.value(c.toUpper()); }
-    QString Text(const QString &c) const { return Value(c).toString(); }
-    void Set(const QString &c, const QVariant &v)
-    {
-        Values.insert(c.toUpper(), v);
-        if (!Changed.contains(c.toUpper()))
-            Changed.append(c.toUpper());
+    QStringList columns;
+    QVariantList values;
+    for (int c = 0; c < int(row.Values.size()); ++c) {
+        if (IsChanged(row.Changed, c)) {
+            columns.append(Row::Name(c));
+            values.append(row.Value(c));
+        }
     }
-};
+    MainConnection().Execute(InsertText(table, columns), tnk::jet::Params::positional(values));
+}
 
-// CompleteCallbookRow opens a data set over CALLBOOK. With the prefix number written, all it can add
-// to a row without a DXCC is the DXCC of the row's QTH or today's country of the call: the import calls
-// it only when there is one.
-bool CallbookDXCCFound(const TCallRow &call, const TQTHRow &qth, qint32 qthId, const QString &baseCall)
+// The insert of a new call: C_CALL, then the columns up to the prefix number, then the special fields.
+const QString &CallbookInsert()
 {
-    const qint64 home = call.Value(QStringLiteral("C_QTHID")).toLongLong();
-    if (home > 0) {
-        const QString dxcc = home == qthId
-                                 ? qth.Text(QStringLiteral("P_DXCC"))
-                                 : MainConnection()
-                                       .Scalar(QStringLiteral("select P_DXCC from PQTH where P_QTHID = :ID"),
-                                               {{QStringLiteral("ID"), home}})
-                                       .toString();
-        if (!dxcc.isEmpty())
-            return true;
+    static const QString sql = [] {
+        QStringList columns = {QStringLiteral("C_CALL")};
+        for (int c = 0; c < TCallRow::ColumnCount; ++c) {
+            if (c != TCallRow::QTHID && c != TCallRow::DXCC)
+                columns.append(TCallRow::Name(c));
+        }
+        return InsertText(QStringLiteral("CALLBOOK"), columns);
+    }();
+    return sql;
+}
+
+const QString &LogbookInsert()
+{
+    static const QString sql = InsertText(QStringLiteral("LOGBOOK"), ColumnNames({"L_QSONR",
+                                                                                  "L_CALLID",
+                                                                                  "L_DATE",
+                                                                                  "L_TIME",
+                                                                                  "L_MODEID",
+                                                                                  "L_QRG",
+                                                                                  "L_BANDID",
+                                                                                  "L_DURATION",
+                                                                                  "L_CALL",
+                                                                                  "L_QSL_RECEIVED",
+                                                                                  "L_QSL_SEND",
+                                                                                  "L_RSTR",
+                                                                                  "L_RSTS",
+                                                                                  "L_RSTRNR",
+                                                                                  "L_RSTSNR",
+                                                                                  "L_QSL_ACTION",
+                                                                                  "L_QSL_CardNr",
+                                                                                  "L_LOTW_Status",
+                                                                                  "L_eQSL_Status",
+                                                                                  "L_eQSL_RECEIVED",
+                                                                                  "L_LOTW_RECEIVED",
+                                                                                  "L_QSL_Send_date",
+                                                                                  "L_QSL_RECEIVED_date",
+                                                                                  "L_LOTW_Send_date",
+                                                                                  "L_LOTW_RECEIVED_date",
+                                                                                  "L_eQSL_Send_date",
+                                                                                  "L_eQSL_RECEIVED_date",
+                                                                                  "L_OPERATOR",
+                                                                                  "L_NOTE",
+                                                                                  "L_QSL_MGR",
+                                                                                  "L_QSOSEQNR",
+                                                                                  "L_Incomplete",
+                                                                                  "L_SAT_MODE",
+                                                                                  "L_SAT_NAME",
+                                                                                  "L_SPEZ",
+                                                                                  "L_QTHID",
+                                                                                  "L_MyQTHID",
+                                                                                  "L_MyCondID",
+                                                                                  "L_MyEventID",
+                                                                                  "L_CONDID",
+                                                                                  "L_DISTANZ",
+                                                                                  "L_AZIMUTH"}));
+    return sql;
+}
+
+// A refusal of the record's values (a constraint, a value the column does not take, a trigger) rejects
+// that record alone; a fault of the database itself (disk, file, lock, memory) ends the run.
+bool RefusesTheRecord(const tnk::jet::DbError &error)
+{
+    switch (error.code() & 0xff) {
+    case SQLITE_OK: // our own conversion of a value
+    case SQLITE_ERROR:
+    case SQLITE_TOOBIG:
+    case SQLITE_CONSTRAINT:
+    case SQLITE_MISMATCH:
+    case SQLITE_RANGE:
+        return true;
+    default:
+        return false;
     }
-    return !CountrySeam().DXCCAbbrOfCall(baseCall, CurrentDateTime().date()).isEmpty();
 }
 
 // Savepoint statements go through the connection's statement cache: prepared once.
@@ -150,6 +214,55 @@ private:
 
 } // namespace
 
+const QString &TCallRow::Name(int column)
+{
+    static const QStringList names =
+        ColumnNames({"C_CALLID", "C_OP_NAME", "C_QTHID", "C_NOTE", "C_DXCC", "C_PrefixNR"}, "C_SP", 15);
+    return names[column];
+}
+
+const QString &TQTHRow::Name(int column)
+{
+    static const QStringList names = [] {
+        QStringList n = ColumnNames({"P_QTHID", "P_QTHNAME", "P_CALLID", "P_REGION", "P_CONTINENT", "P_DXCC",
+                                     "P_WPX", "P_WAE", "P_WAZ", "P_ITU", "P_TIMEDIFF", "P_LATITUDE",
+                                     "P_LONGITUDE", "P_QTHLOCATOR", "P_SUB_REGION", "P_IOTA", "P_QTH"},
+                                    "P_DIPL_", 15);
+        n.append(QStringLiteral("P_SOURCEIND"));
+        return n;
+    }();
+    return names[column];
+}
+
+void TTNKConvUtil::CreateReads()
+{
+    QStringList callColumns;
+    for (int c = 0; c < TCallRow::ColumnCount; ++c)
+        callColumns.append(TCallRow::Name(c));
+    m_callbookByCall = std::make_unique<TNativeSelect>(
+        SelectText(callColumns, TCallRow::ColumnCount, "FROM CALLBOOK WHERE C_CALL = ?"));
+    QStringList qthColumns;
+    for (int c = 0; c < TQTHRow::ColumnCount; ++c)
+        qthColumns.append(TQTHRow::Name(c));
+    m_qthsOfCall = std::make_unique<TNativeSelect>(
+        SelectText(qthColumns, TQTHRow::SourceInd, "FROM PQTH WHERE P_CALLID = ? ORDER BY P_QTHNAME"));
+    // Within the second that follows the start; times written elsewhere may differ in the last bits.
+    m_duplicateTest = std::make_unique<TNativeSelect>(
+        QStringLiteral("SELECT L_QSONR FROM LOGBOOK WHERE L_CALLID = ? AND L_DATE = ? AND L_TIME >= ? AND "
+                       "L_TIME <= ? AND L_BANDID = ? AND L_MODEID = ? LIMIT 1"));
+    m_dxccOfQTH =
+        std::make_unique<TNativeSelect>(QStringLiteral("SELECT P_DXCC FROM PQTH WHERE P_QTHID = ?"));
+}
+
+void TTNKConvUtil::ResetReads()
+{
+    for (TNativeSelect *read :
+         {m_callbookByCall.get(), m_qthsOfCall.get(), m_duplicateTest.get(), m_dxccOfQTH.get()})
+        read->Reset();
+    m_callHasCountry.clear();
+    m_run = TRunCache();
+}
+
 void TP_QTHRec::FillFromCountry()
 {
     TTKCtryInfo &info = GetCtryInfo();
@@ -169,30 +282,29 @@ bool TTNKConvUtil::QTHMatches(const TQTHRow &row) const
 {
     const TConvRecord &r = m_converter->Fields().Rec;
     for (int i = 0; i < 15; ++i) {
-        if (row.Text(Award(i)) != r.Award[size_t(i)])
+        if (row.Text(TQTHRow::Award1 + i) != r.Award[size_t(i)])
             return false;
     }
-    const std::pair<const char *, const QString *> texts[] = {{"P_IOTA", &r.IOTA},
-                                                              {"P_CONTINENT", &r.Continent},
-                                                              {"P_SUB_REGION", &r.SubRegion},
-                                                              {"P_DXCC", &r.DXCC},
-                                                              {"P_QTHLOCATOR", &r.Locator},
-                                                              {"P_REGION", &r.Region},
-                                                              {"P_WAE", &r.WAE},
-                                                              {"P_WPX", &r.WPX}};
+    const std::pair<int, const QString *> texts[] = {{TQTHRow::IOTA, &r.IOTA},
+                                                     {TQTHRow::Continent, &r.Continent},
+                                                     {TQTHRow::SubRegion, &r.SubRegion},
+                                                     {TQTHRow::DXCC, &r.DXCC},
+                                                     {TQTHRow::Locator, &r.Locator},
+                                                     {TQTHRow::Region, &r.Region},
+                                                     {TQTHRow::WAE, &r.WAE},
+                                                     {TQTHRow::WPX, &r.WPX}};
     for (const auto &[column, value] : texts) {
-        const QString stored = row.Text(QString::fromLatin1(column));
+        const QString stored = row.Text(column);
         if (!stored.isEmpty() && !value->isEmpty() && stored != *value)
             return false;
     }
     const auto differs = [](double a, double b) { return a != 0 && b != 0 && a != b; };
-    if (differs(row.Number(QStringLiteral("P_ITU")), r.ITU) ||
-        differs(row.Number(QStringLiteral("P_WAZ")), r.WAZ))
+    if (differs(row.Number(TQTHRow::ITU), r.ITU) || differs(row.Number(TQTHRow::WAZ), r.WAZ))
         return false;
-    if (differs(row.Number(QStringLiteral("P_LATITUDE")), r.Latitude) ||
-        differs(row.Number(QStringLiteral("P_LONGITUDE")), r.Longitude))
+    if (differs(row.Number(TQTHRow::Latitude), r.Latitude) ||
+        differs(row.Number(TQTHRow::Longitude), r.Longitude))
         return false;
-    const QString qth = row.Text(QStringLiteral("P_QTH"));
+    const QString qth = row.Text(TQTHRow::QTH);
     return qth.isEmpty() || qth == r.QTH || r.QTH.isEmpty();
 }
 
@@ -200,66 +312,75 @@ bool TTNKConvUtil::CopyQTHFields(TQTHRow &row) const
 {
     const TConvRecord &r = m_converter->Fields().Rec;
     bool copied = false;
-    const auto text = [&](const QString &column, const QString &value) {
+    const auto text = [&](int column, const QString &value) {
         if (value.isEmpty())
             return;
         if (row.IsNew || row.Text(column) != value)
             row.Set(column, value);
         copied = true;
     };
-    const auto number = [&](const QString &column, double value) {
+    const auto number = [&](int column, double value) {
         if (value == 0)
             return;
         if (row.IsNew || row.Number(column) != value)
             row.Set(column, value);
         copied = true;
     };
-    text(QStringLiteral("P_CONTINENT"), r.Continent);
+    text(TQTHRow::Continent, r.Continent);
     for (int i = 0; i < 15; ++i)
-        text(Award(i), r.Award[size_t(i)]);
-    text(QStringLiteral("P_DXCC"), r.DXCC);
+        text(TQTHRow::Award1 + i, r.Award[size_t(i)]);
+    text(TQTHRow::DXCC, r.DXCC);
     if (!r.IOTA.isEmpty())
-        text(QStringLiteral("P_IOTA"), CutText(FormatIOTARef(r.IOTA), 10));
-    text(QStringLiteral("P_QTHLOCATOR"), r.Locator.trimmed());
-    text(QStringLiteral("P_QTH"), r.QTH);
-    text(QStringLiteral("P_REGION"), r.Region);
-    text(QStringLiteral("P_SUB_REGION"), r.SubRegion);
-    text(QStringLiteral("P_WAE"), r.WAE);
-    text(QStringLiteral("P_WPX"), r.WPX);
-    number(QStringLiteral("P_ITU"), r.ITU);
-    number(QStringLiteral("P_WAZ"), r.WAZ);
-    number(QStringLiteral("P_LATITUDE"), r.Latitude);
-    number(QStringLiteral("P_LONGITUDE"), r.Longitude);
-    number(QStringLiteral("P_TIMEDIFF"), r.TimeDiff);
+        text(TQTHRow::IOTA, CutText(FormatIOTARef(r.IOTA), 10));
+    text(TQTHRow::Locator, r.Locator.trimmed());
+    text(TQTHRow::QTH, r.QTH);
+    text(TQTHRow::Region, r.Region);
+    text(TQTHRow::SubRegion, r.SubRegion);
+    text(TQTHRow::WAE, r.WAE);
+    text(TQTHRow::WPX, r.WPX);
+    number(TQTHRow::ITU, r.ITU);
+    number(TQTHRow::WAZ, r.WAZ);
+    number(TQTHRow::Latitude, r.Latitude);
+    number(TQTHRow::Longitude, r.Longitude);
+    number(TQTHRow::TimeDiff, r.TimeDiff);
     return copied;
 }
 
-void TTNKConvUtil::FindOrCreateQTH(TQTHRow &row)
+void TTNKConvUtil::FindOrCreateQTH(TQTHRow &row, int &index)
 {
     TConvRecord &r = m_converter->Fields().Rec;
-    QStringList names;
-    bool found = false;
-    m_qthsOfCall->Run({r.CallID}, [&](sqlite3_stmt *) {
-        TQTHRow candidate;
-        m_qthsOfCall->ReadRow(candidate.Values);
-        names.append(candidate.Text(QStringLiteral("P_QTHNAME")));
-        r.QTHID = candidate.Value(QStringLiteral("P_QTHID")).toInt();
-        if (!QTHMatches(candidate))
+    auto cached = m_run.QTHs.find(r.CallID);
+    if (cached == m_run.QTHs.end()) {
+        std::vector<TQTHRow> rows;
+        m_qthsOfCall->Run({r.CallID}, [&](sqlite3_stmt *) {
+            rows.emplace_back();
+            m_qthsOfCall->ReadRow(rows.back().Values);
             return true;
-        CopyQTHFields(candidate);
+        });
+        cached = m_run.QTHs.insert(r.CallID, std::move(rows));
+    }
+    const std::vector<TQTHRow> &rows = *cached;
+    for (index = 0; index < int(rows.size()); ++index) {
+        const TQTHRow &candidate = rows[size_t(index)];
+        r.QTHID = candidate.Value(TQTHRow::QTHID).toInt();
+        if (!QTHMatches(candidate))
+            continue;
         row = candidate;
-        r.QTHName = CutText(row.Text(QStringLiteral("P_QTHNAME")), 20);
-        r.Locator = CutText(row.Text(QStringLiteral("P_QTHLOCATOR")), 6);
-        r.Longitude = row.Number(QStringLiteral("P_LONGITUDE"));
-        r.Latitude = row.Number(QStringLiteral("P_LATITUDE"));
-        found = true;
-        return false;
-    });
-    if (found)
+        CopyQTHFields(row);
+        r.QTHName = CutText(row.Text(TQTHRow::QTHName), 20);
+        r.Locator = CutText(row.Text(TQTHRow::Locator), 6);
+        r.Longitude = row.Number(TQTHRow::Longitude);
+        r.Latitude = row.Number(TQTHRow::Latitude);
         return;
+    }
+    index = -1;
     // None fits: a new QTH under a name the call does not use yet.
+    const auto taken = [&rows](const QString &n) {
+        return std::any_of(rows.begin(), rows.end(), [&n](const TQTHRow &row) {
+            return row.Text(TQTHRow::QTHName).compare(n, Qt::CaseInsensitive) == 0;
+        });
+    };
     QString name = r.QTHName;
-    const auto taken = [&names](const QString &n) { return names.contains(n, Qt::CaseInsensitive); };
     if (taken(name)) {
         int suffix = 1;
         while (taken(r.QTHName + QString::number(suffix)))
@@ -270,39 +391,92 @@ void TTNKConvUtil::FindOrCreateQTH(TQTHRow &row)
     row = TQTHRow();
     row.IsNew = true;
     CopyQTHFields(row);
-    row.Set(QStringLiteral("P_QTHNAME"), r.QTHName);
-    row.Set(QStringLiteral("P_CALLID"), r.CallID);
+    row.Set(TQTHRow::QTHName, r.QTHName);
+    row.Set(TQTHRow::CallID, r.CallID);
     if (r.SourceInd != 0)
-        row.Set(QStringLiteral("P_SOURCEIND"), r.SourceInd);
+        row.Set(TQTHRow::SourceInd, r.SourceInd);
     r.QTHID = DBForm().NextQTHID();
-    row.Set(QStringLiteral("P_QTHID"), r.QTHID);
+    row.Set(TQTHRow::QTHID, r.QTHID);
+}
+
+void TTNKConvUtil::CheckRunCache()
+{
+    if (m_run.Changes != sqlite3_total_changes64(MainConnection().Jet().handle()))
+        m_run.Clear();
+    // A long run keeps a bounded number of rows.
+    if (m_run.Calls.size() > 20000 || m_run.QTHs.size() > 20000)
+        m_run.Clear();
+}
+
+void TTNKConvUtil::NoteOwnChanges()
+{
+    m_run.Changes = sqlite3_total_changes64(MainConnection().Jet().handle());
 }
 
 bool TTNKConvUtil::StoreQSO()
 {
     if (!m_converter)
         return false;
-    TSavepoint savepoint;
     bool stored = false;
-    try {
-        stored = StoreQSOInner();
-        savepoint.Release();
-    } catch (const std::exception &error) {
-        ++RejectedCount;
-        AddRecordError(QString::fromUtf8(error.what()));
-        throw;
+    {
+        TSavepoint savepoint;
+        try {
+            CheckRunCache();
+            stored = StoreQSOInner();
+            savepoint.Release();
+            NoteOwnChanges();
+        } catch (const tnk::jet::DbError &error) {
+            m_run.Clear();
+            ++RejectedCount;
+            AddRecordError(error.message());
+            if (!RefusesTheRecord(error))
+                throw;
+        } catch (const std::exception &error) {
+            m_run.Clear();
+            ++RejectedCount;
+            AddRecordError(QString::fromUtf8(error.what()));
+            throw;
+        }
     }
     if (stored) {
         ++StoredCount;
         CommitBatch();
     }
-    QCoreApplication::processEvents();
+    // The window's buttons are answered between records; asking the event loop after every record
+    // would cost more than storing it.
+    if (!m_sinceEvents.isValid() || m_sinceEvents.hasExpired(20)) {
+        QCoreApplication::processEvents();
+        m_sinceEvents.start();
+    }
     return stored;
+}
+
+bool TTNKConvUtil::CallbookDXCCFound(const QVariant &homeQTH, const TQTHRow &qth, const QString &baseCall)
+{
+    const qint64 home = homeQTH.toLongLong();
+    if (home > 0) {
+        QString dxcc;
+        if (home == qth.Value(TQTHRow::QTHID).toLongLong()) {
+            dxcc = qth.Text(TQTHRow::DXCC);
+        } else {
+            m_dxccOfQTH->Run({home}, [&](sqlite3_stmt *stmt) {
+                dxcc = TNativeSelect::Value(stmt, 0).toString();
+                return false;
+            });
+        }
+        if (!dxcc.isEmpty())
+            return true;
+    }
+    // Today's country of a call does not change during a run.
+    auto known = m_callHasCountry.constFind(baseCall);
+    if (known == m_callHasCountry.constEnd())
+        known = m_callHasCountry.insert(
+            baseCall, !CountrySeam().DXCCAbbrOfCall(baseCall, CurrentDateTime().date()).isEmpty());
+    return *known;
 }
 
 bool TTNKConvUtil::StoreQSOInner()
 {
-    QCoreApplication::processEvents();
     ++RecordCounter;
     TConvData &converter = *m_converter;
     TConvFields &fields = converter.Fields();
@@ -348,59 +522,77 @@ bool TTNKConvUtil::StoreQSOInner()
 
     // The worked station's call-book row; a known station may already have this QSO.
     TCallRow call;
-    m_callbookByCall->Run({r.BaseCall}, [&](sqlite3_stmt *) {
-        m_callbookByCall->ReadRow(call.Values);
-        return false;
-    });
-    const bool newCall = call.Values.isEmpty();
+    bool newCall = true;
+    const QString callKey = r.BaseCall.toUpper();
+    if (const auto cached = m_run.Calls.constFind(callKey); cached != m_run.Calls.constEnd()) {
+        call.Values = *cached;
+        newCall = false;
+    } else {
+        m_callbookByCall->Run({r.BaseCall}, [&](sqlite3_stmt *) {
+            m_callbookByCall->ReadRow(call.Values);
+            newCall = false;
+            return false;
+        });
+    }
     const qint64 startMs = qint64(std::floor(r.StartTime * 86400.0 + 1e-6)) * 1000;
     const double startTime = double(startMs) / 86400000.0;
     if (newCall) {
         const QString opName = !r.OpName.isEmpty() ? r.OpName : r.Operator;
-        const qint32 callId = module.NextCallID();
-        QStringList columns = {QStringLiteral("C_CALLID"), QStringLiteral("C_CALL"),
-                               QStringLiteral("C_OP_NAME"), QStringLiteral("C_NOTE"),
-                               QStringLiteral("C_PrefixNR")};
-        QVariantList values = {callId, r.BaseCall, TextOrNull(CutText(opName, 30)),
-                               TextOrNull(fields.CallbookNote.join(QStringLiteral("\r\n"))), prefixNumber};
-        for (int i = 0; i < 15; ++i) {
-            columns.append(Special(i));
-            values.append(TextOrNull(r.Special[size_t(i)]));
+        call.Values[TCallRow::CallID] = module.NextCallID();
+        call.Values[TCallRow::OpName] = TextOrNull(CutText(opName, 30));
+        call.Values[TCallRow::Note] = TextOrNull(fields.CallbookNote.join(QStringLiteral("\r\n")));
+        call.Values[TCallRow::PrefixNr] = prefixNumber;
+        for (int i = 0; i < 15; ++i)
+            call.Values[size_t(TCallRow::Special1 + i)] = TextOrNull(r.Special[size_t(i)]);
+        QVariantList values = {r.BaseCall};
+        for (int c = 0; c < TCallRow::ColumnCount; ++c) {
+            if (c != TCallRow::QTHID && c != TCallRow::DXCC)
+                values.append(call.Value(c));
         }
-        InsertRow(QStringLiteral("CALLBOOK"), columns, values);
+        MainConnection().Execute(CallbookInsert(), tnk::jet::Params::positional(values));
         ++module.CallBookRowCount;
-        for (int i = 0; i < columns.size(); ++i)
-            call.Values.insert(columns[i].toUpper(), values[i]);
+        // A call the run created has no rows but the run's.
+        m_run.QSOs.insert(call.Value(TCallRow::CallID).toInt(), {});
+        m_run.QTHs.insert(call.Value(TCallRow::CallID).toInt(), {});
     } else {
         bool duplicate = false;
-        m_duplicateTest->Run({call.Value("C_CALLID"), r.QSODate, startTime - kTimeSlack,
-                              startTime + kSecond + kTimeSlack, r.BandID, r.ModeID},
-                             [&](sqlite3_stmt *) {
-                                 duplicate = true;
-                                 return false;
-                             });
+        const double from = startTime - kTimeSlack;
+        const double to = startTime + kSecond + kTimeSlack;
+        if (const auto known = m_run.QSOs.constFind(call.Value(TCallRow::CallID).toInt());
+            known != m_run.QSOs.constEnd()) {
+            duplicate = std::any_of(known->begin(), known->end(), [&](const TRunCache::QSOKey &q) {
+                return q.Date == r.QSODate && q.Time >= from && q.Time <= to && q.Band == r.BandID &&
+                       q.Mode == r.ModeID;
+            });
+        } else {
+            m_duplicateTest->Run({call.Value(TCallRow::CallID), r.QSODate, from, to, r.BandID, r.ModeID},
+                                 [&](sqlite3_stmt *) {
+                                     duplicate = true;
+                                     return false;
+                                 });
+        }
         if (duplicate) {
             AddRecordError(TranslateText(QStringLiteral("DUPCALL")));
             ++DuplicateCount;
             return false;
         }
         // Complete the known row.
-        if (call.Text("C_OP_NAME").isEmpty() && (!r.OpName.isEmpty() || !r.Operator.isEmpty()))
-            call.Set(QStringLiteral("C_OP_NAME"), CutText(!r.OpName.isEmpty() ? r.OpName : r.Operator, 30));
+        if (call.Text(TCallRow::OpName).isEmpty() && (!r.OpName.isEmpty() || !r.Operator.isEmpty()))
+            call.Set(TCallRow::OpName, CutText(!r.OpName.isEmpty() ? r.OpName : r.Operator, 30));
         for (int i = 0; i < 15; ++i) {
-            if (call.Text(Special(i)).isEmpty() && !r.Special[size_t(i)].isEmpty())
-                call.Set(Special(i), r.Special[size_t(i)]);
+            if (call.Text(TCallRow::Special1 + i).isEmpty() && !r.Special[size_t(i)].isEmpty())
+                call.Set(TCallRow::Special1 + i, r.Special[size_t(i)]);
         }
         if (!fields.CallbookNote.isEmpty()) {
-            QString note = call.Text("C_NOTE");
+            QString note = call.Text(TCallRow::Note);
             if (!note.isEmpty())
                 note += QStringLiteral("\r\n");
-            call.Set(QStringLiteral("C_NOTE"), note + fields.CallbookNote.join(QStringLiteral("\r\n")));
+            call.Set(TCallRow::Note, note + fields.CallbookNote.join(QStringLiteral("\r\n")));
         }
     }
     if (r.Operator.isEmpty())
-        r.Operator = CutText(call.Text("C_OP_NAME"), 30);
-    const qint32 callId = call.Value("C_CALLID").toInt();
+        r.Operator = CutText(call.Text(TCallRow::OpName), 30);
+    const qint32 callId = call.Value(TCallRow::CallID).toInt();
 
     // The QSO's own values.
     qint32 qrg = bands.BandIDOfQRG(r.QRG) == r.BandID ? r.QRG : 0;
@@ -436,24 +628,25 @@ bool TTNKConvUtil::StoreQSOInner()
     r.QTHName = CutText(key.QTHName, 20);
 
     TQTHRow qth;
-    FindOrCreateQTH(qth);
+    int qthIndex = -1;
+    FindOrCreateQTH(qth, qthIndex);
 
     // Distance and bearing from the own station.
     double partnerLon = 0;
     double partnerLat = 0;
-    const QString locator = qth.Text(QStringLiteral("P_QTHLOCATOR")).trimmed();
+    const QString locator = qth.Text(TQTHRow::Locator).trimmed();
     if (!locator.isEmpty()) {
         LocatorToPosition(locator, partnerLon, partnerLat);
         if (partnerLon != 0 || partnerLat != 0) {
             QString normal;
             PositionToLocator(normal, partnerLon, partnerLat);
-            if (normal != qth.Text(QStringLiteral("P_QTHLOCATOR")))
-                qth.Set(QStringLiteral("P_QTHLOCATOR"), normal.left(6));
+            if (normal != qth.Text(TQTHRow::Locator))
+                qth.Set(TQTHRow::Locator, normal.left(6));
         }
     }
     if (partnerLon == 0 && partnerLat == 0) {
-        partnerLon = qth.Number(QStringLiteral("P_LONGITUDE"));
-        partnerLat = qth.Number(QStringLiteral("P_LATITUDE"));
+        partnerLon = qth.Number(TQTHRow::Longitude);
+        partnerLat = qth.Number(TQTHRow::Latitude);
     }
     int distance = 0;
     double azimuth = 0;
@@ -461,129 +654,96 @@ bool TTNKConvUtil::StoreQSOInner()
     if ((partnerLon != 0 || partnerLat != 0) && (own.MyLongitude != 0 || own.MyLatitude != 0))
         DistanceAndBearing(distance, azimuth, partnerLon, partnerLat, own.MyLongitude, own.MyLatitude);
 
-    if (qth.IsNew) {
-        InsertRow(QStringLiteral("PQTH"), qth.Changed, [&] {
-            QVariantList v;
-            for (const QString &c : qth.Changed)
-                v.append(qth.Value(c));
-            return v;
-        }());
-    } else {
-        UpdateRow(QStringLiteral("PQTH"), QStringLiteral("P_QTHID"), r.QTHID, qth.Changed,
-                  [&](const QString &c) { return qth.Value(c); });
-    }
+    if (qth.IsNew)
+        InsertRow(QStringLiteral("PQTH"), qth);
+    else
+        UpdateRow(QStringLiteral("PQTH"), QStringLiteral("P_QTHID"), r.QTHID, qth);
+    std::vector<TQTHRow> &qths = m_run.QTHs[r.CallID];
+    qth.IsNew = false;
+    qth.Changed = 0;
+    if (qthIndex >= 0)
+        qths[size_t(qthIndex)] = qth;
+    else if (qths.empty())
+        qths.push_back(qth);
+    else // where it sorts among the others is the database's to tell
+        m_run.QTHs.remove(r.CallID);
 
-    // Finish the call-book row.
-    if (qth.Text(QStringLiteral("P_QTHNAME")) == QLatin1String("HomeQTH") &&
-        call.Value("C_QTHID").toInt() == 0)
-        call.Set(QStringLiteral("C_QTHID"), r.QTHID);
-    if (baseCallCountry && call.Text("C_DXCC").trimmed().isEmpty() && !r.DXCC.isEmpty())
-        call.Set(QStringLiteral("C_DXCC"), r.DXCC);
-    if (call.Value("C_PrefixNR").isNull() || call.Value("C_PrefixNR").toInt() != prefixNumber)
-        call.Set(QStringLiteral("C_PrefixNR"), prefixNumber);
-    if (newCall) {
-        // Columns the insert already wrote need no second write.
-        call.Changed.removeIf([](const QString &c) { return c == QLatin1String("C_PREFIXNR"); });
-    }
-    UpdateRow(QStringLiteral("CALLBOOK"), QStringLiteral("C_CALLID"), callId, call.Changed,
-              [&](const QString &c) { return call.Value(c); });
+    // Finish the call-book row; the insert of a new call wrote its prefix number.
+    if (qth.Text(TQTHRow::QTHName) == QLatin1String("HomeQTH") && call.Value(TCallRow::QTHID).toInt() == 0)
+        call.Set(TCallRow::QTHID, r.QTHID);
+    if (baseCallCountry && call.Text(TCallRow::DXCC).trimmed().isEmpty() && !r.DXCC.isEmpty())
+        call.Set(TCallRow::DXCC, r.DXCC);
+    const QVariant &storedPrefix = call.Value(TCallRow::PrefixNr);
+    if (storedPrefix.isNull() || storedPrefix.toInt() != prefixNumber)
+        call.Set(TCallRow::PrefixNr, prefixNumber);
+    UpdateRow(QStringLiteral("CALLBOOK"), QStringLiteral("C_CALLID"), callId, call);
+    m_run.Calls.insert(callKey, call.Values);
 
     // The QSO.
     const qint32 seqNr = r.QSOSeqNr != 0 ? r.QSOSeqNr : module.NextQSOSeqNr();
-    QStringList columns = {"L_QSONR",
-                           "L_CALLID",
-                           "L_DATE",
-                           "L_TIME",
-                           "L_MODEID",
-                           "L_QRG",
-                           "L_BANDID",
-                           "L_DURATION",
-                           "L_CALL",
-                           "L_QSL_RECEIVED",
-                           "L_QSL_SEND",
-                           "L_RSTR",
-                           "L_RSTS",
-                           "L_RSTRNR",
-                           "L_RSTSNR",
-                           "L_QSL_ACTION",
-                           "L_QSL_CardNr",
-                           "L_LOTW_Status",
-                           "L_eQSL_Status",
-                           "L_eQSL_RECEIVED",
-                           "L_LOTW_RECEIVED",
-                           "L_QSL_Send_date",
-                           "L_QSL_RECEIVED_date",
-                           "L_LOTW_Send_date",
-                           "L_LOTW_RECEIVED_date",
-                           "L_eQSL_Send_date",
-                           "L_eQSL_RECEIVED_date",
-                           "L_OPERATOR",
-                           "L_NOTE",
-                           "L_QSL_MGR",
-                           "L_QSOSEQNR",
-                           "L_Incomplete",
-                           "L_SAT_MODE",
-                           "L_SAT_NAME",
-                           "L_SPEZ",
-                           "L_QTHID",
-                           "L_MyQTHID",
-                           "L_MyCondID",
-                           "L_MyEventID",
-                           "L_CONDID",
-                           "L_DISTANZ",
-                           "L_AZIMUTH"};
-    const QVariantList values = {module.NextQSONr(),
-                                 callId,
-                                 DateOrNull(r.QSODate),
-                                 startTime,
-                                 r.ModeID,
-                                 qrg,
-                                 r.BandID,
-                                 r.EndTime != 0 ? r.EndTime : startTime,
-                                 r.Call,
-                                 r.QSLReceived,
-                                 r.QSLSent,
-                                 TextOrNull(r.RSTRcvd),
-                                 TextOrNull(r.RSTSent),
-                                 r.RcvdNr,
-                                 r.SentNr,
-                                 TextOrNull(r.QSLAction),
-                                 r.QSLCardNr,
-                                 TextOrNull(r.LotwStatus),
-                                 TextOrNull(r.EqslStatus),
-                                 r.EqslReceived,
-                                 r.LotwReceived,
-                                 DateOrNull(r.QSLSentDate),
-                                 DateOrNull(r.QSLReceivedDate),
-                                 DateOrNull(r.LotwSentDate),
-                                 DateOrNull(r.LotwReceivedDate),
-                                 DateOrNull(r.EqslSentDate),
-                                 DateOrNull(r.EqslReceivedDate),
-                                 TextOrNull(r.Operator),
-                                 TextOrNull(fields.QSONote.join(QStringLiteral("\r\n"))),
-                                 TextOrNull(r.QSLMgr),
-                                 seqNr,
-                                 r.Incomplete,
-                                 TextOrNull(r.SatMode),
-                                 TextOrNull(r.SatName),
-                                 TextOrNull(r.Spez),
-                                 r.QTHID,
-                                 converter.OwnQTHID,
-                                 converter.OwnCondID,
-                                 converter.OwnEventID,
-                                 1,
-                                 distance,
-                                 azimuth};
-    InsertRow(QStringLiteral("LOGBOOK"), columns, values);
+    MainConnection().Execute(LogbookInsert(), tnk::jet::Params::positional(
+                                                  {module.NextQSONr(),
+                                                   callId,
+                                                   DateOrNull(r.QSODate),
+                                                   startTime,
+                                                   r.ModeID,
+                                                   qrg,
+                                                   r.BandID,
+                                                   r.EndTime != 0 ? r.EndTime : startTime,
+                                                   r.Call,
+                                                   r.QSLReceived,
+                                                   r.QSLSent,
+                                                   TextOrNull(r.RSTRcvd),
+                                                   TextOrNull(r.RSTSent),
+                                                   r.RcvdNr,
+                                                   r.SentNr,
+                                                   TextOrNull(r.QSLAction),
+                                                   r.QSLCardNr,
+                                                   TextOrNull(r.LotwStatus),
+                                                   TextOrNull(r.EqslStatus),
+                                                   r.EqslReceived,
+                                                   r.LotwReceived,
+                                                   DateOrNull(r.QSLSentDate),
+                                                   DateOrNull(r.QSLReceivedDate),
+                                                   DateOrNull(r.LotwSentDate),
+                                                   DateOrNull(r.LotwReceivedDate),
+                                                   DateOrNull(r.EqslSentDate),
+                                                   DateOrNull(r.EqslReceivedDate),
+                                                   TextOrNull(r.Operator),
+                                                   TextOrNull(fields.QSONote.join(QStringLiteral("\r\n"))),
+                                                   TextOrNull(r.QSLMgr),
+                                                   seqNr,
+                                                   r.Incomplete,
+                                                   TextOrNull(r.SatMode),
+                                                   TextOrNull(r.SatName),
+                                                   TextOrNull(r.Spez),
+                                                   r.QTHID,
+                                                   converter.OwnQTHID,
+                                                   converter.OwnCondID,
+                                                   converter.OwnEventID,
+                                                   1,
+                                                   distance,
+                                                   azimuth}));
     ++module.QSORowCount;
+    if (const auto created = m_run.QSOs.find(callId); created != m_run.QSOs.end())
+        created->push_back({r.QSODate, startTime, r.BandID, r.ModeID});
 
-    if (call.Text("C_DXCC").trimmed().isEmpty() && CallbookDXCCFound(call, qth, r.QTHID, r.BaseCall)) {
+    // CompleteCallbookRow opens a data set over CALLBOOK. With the prefix number written, all it can add
+    // to a row without a DXCC is the DXCC of the row's QTH or today's country of the call: it runs only
+    // when there is one.
+    if (call.Text(TCallRow::DXCC).trimmed().isEmpty() &&
+        CallbookDXCCFound(call.Value(TCallRow::QTHID), qth, r.BaseCall)) {
         tnk::dataset::TDataSet rows;
         OpenCallbookRows(rows, kCallbookToComplete, {{QStringLiteral("Call"), r.BaseCall}});
         if (!rows.IsEmpty())
             CompleteCallbookRow(rows, false);
+        m_run.Calls.remove(callKey);
     }
-    if (!r.QSLMgr.isEmpty())
+    if (!r.QSLMgr.isEmpty()) {
+        const qint64 before = sqlite3_total_changes64(MainConnection().Jet().handle());
         EnsureQSLManagerEntry(r.QSLMgr);
+        if (sqlite3_total_changes64(MainConnection().Jet().handle()) != before)
+            m_run.Calls.clear();
+    }
     return true;
 }

@@ -18,6 +18,9 @@ TImportProgressWindow::TImportProgressWindow(std::unique_ptr<TConvADIF> reader, 
     : TTNKDialogForm(parent), m_reader(std::move(reader))
 {
     setObjectName(QStringLiteral("ConvProgressForm"));
+    // The run holds the log's transaction and flushes its batches only at its end: nothing else is
+    // logged meanwhile.
+    setWindowModality(Qt::ApplicationModal);
     setWindowTitle(m_reader ? m_reader->GetTitle() : QString());
     auto *layout = new QVBoxLayout(this);
     m_bar = new QProgressBar(this);

@@ -81,6 +81,22 @@ void RecreateOldSTCheck(TZDQ_ADOConnection &log)
     }
 }
 
+// Logs made before the serial columns were long integers keep contest serials above 32767 once the two
+// columns are widened (the table is rebuilt once).
+void WidenSerialColumns(TZDQ_ADOConnection &log)
+{
+    try {
+        for (const tnk::jet::ColumnInfo &column : log.Jet().columns(QStringLiteral("LOGBOOK"))) {
+            const bool serial = column.name.compare(QLatin1String("L_RSTSNR"), Qt::CaseInsensitive) == 0 ||
+                                column.name.compare(QLatin1String("L_RSTRNR"), Qt::CaseInsensitive) == 0;
+            if (serial && column.type == tnk::jet::JetType::SmallInt)
+                log.Execute(QStringLiteral("ALTER TABLE LOGBOOK ALTER COLUMN %1 INTEGER").arg(column.name));
+        }
+    } catch (const std::exception &e) {
+        qCWarning(lcCoreDb) << "WidenSerialColumns:" << e.what();
+    }
+}
+
 } // namespace
 
 void TUpdateDBVersion::PrepareConnectedDB()
@@ -105,6 +121,7 @@ void TUpdateDBVersion::PrepareConnectedDB()
     }
 
     RecreateOldSTCheck(m_log);
+    WidenSerialColumns(m_log);
     RefreshJetCache(&m_log);
     QStringList names;
     GetTableNames(names, true);

@@ -675,6 +675,22 @@ void Connection::open(const QString &fileName, OpenMode mode)
         sqlite3_busy_timeout(m_db, 5000);
         // reading the schema proves the file is a database
         executeNative(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        // A bulk write switches to the write-ahead log for its run; a file a run left so (the program
+        // ended during it) takes its committed pages back and returns to the rollback journal, which
+        // copies of the one file rely on.
+        if (!m_readOnly) {
+            try {
+                const auto journal = Impl::rows(*this, QStringLiteral("PRAGMA main.journal_mode"));
+                if (!journal.empty() && journal.front().value(0).toString().compare(QLatin1String("wal"),
+                                                                                    Qt::CaseInsensitive) == 0)
+                    executeNative(QStringLiteral("PRAGMA main.journal_mode = DELETE"));
+            } catch (const DbError &e) {
+                // another program has the file open: it stays in the write-ahead log, which keeps
+                // every commit
+                qCWarning(lcJet).noquote()
+                    << QStringLiteral("Journal of '%1' unchanged: %2").arg(fileName, e.message());
+            }
+        }
         registerJetFunctions(m_db);
         // links: attach each source file once
         if (tableExists(QString::fromLatin1(kLinkTable))) {

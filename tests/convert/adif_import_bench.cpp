@@ -1,5 +1,6 @@
-// Imports a generated 50,000-QSO ADIF file into an empty log, end to end, and beside it inserts the
-// same LOGBOOK rows with one prepared statement in one transaction.
+// Imports a generated 50,000-QSO ADIF file into an empty log, end to end, and beside it inserts
+// LOGBOOK rows with one prepared statement in one transaction: 13 columns of made-up rows, and the
+// very rows the import stores (every column, read back from an imported log).
 
 #include "convert/adif_reader.h"
 #include "convert/conv_util.h"
@@ -130,6 +131,59 @@ void BM_PlainLogbookInsert50k(benchmark::State &state)
     }
 }
 BENCHMARK(BM_PlainLogbookInsert50k)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+// The LOGBOOK rows an import of the generated file stores, with the statement that inserts them.
+struct TImportedRows {
+    QString Insert;
+    std::vector<QVariantList> Rows;
+};
+
+const TImportedRows &ImportedRows()
+{
+    static const TImportedRows rows = [] {
+        TImportedRows result;
+        TBenchLog log;
+        {
+            TConvADIF reader;
+            reader.OwnQTHID = 1;
+            reader.ConvertBytes(GeneratedFile());
+        }
+        QStringList columns;
+        for (const tnk::jet::ColumnInfo &column : MainConnection().Jet().columns("LOGBOOK"))
+            columns << column.name;
+        result.Insert = "INSERT INTO LOGBOOK (" + columns.join(", ") + ") VALUES (?" +
+                        QString(", ?").repeated(columns.size() - 1) + ")";
+        tnk::jet::Query q = MainConnection().OpenQuery("SELECT " + columns.join(", ") + " FROM LOGBOOK");
+        while (q.next()) {
+            QVariantList row;
+            for (int c = 0; c < columns.size(); ++c)
+                row << q.value(c);
+            result.Rows.push_back(row);
+        }
+        return result;
+    }();
+    return rows;
+}
+
+void BM_ImportedLogbookRowsInsert50k(benchmark::State &state)
+{
+    const TImportedRows &imported = ImportedRows();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto log = std::make_unique<TBenchLog>();
+        state.ResumeTiming();
+        tnk::jet::Connection &jet = MainConnection().Jet();
+        jet.beginTransaction();
+        for (const QVariantList &row : imported.Rows)
+            jet.execute(imported.Insert, tnk::jet::Params::positional(row));
+        jet.commit();
+        state.PauseTiming();
+        state.counters["rows"] = double(imported.Rows.size());
+        log.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ImportedLogbookRowsInsert50k)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 } // namespace
 

@@ -2,7 +2,10 @@
 
 #include "convert/adif_reader.h"
 #include "core/db/data_module.h"
+#include "core/db/db_upgrade.h"
 #include "platform/jet/connection.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -110,6 +113,27 @@ TEST_F(ConvertTest, DuplicatesAreListedAndNewQTHsGetFreeNames)
     EXPECT_EQ(list, QStringList({"HomeQTH", "HomeQTH1", "HomeQTH2"}));
     // JO40 is kept in its six-character form, which the fourth QSO then matches.
     EXPECT_EQ(Text("SELECT P_QTHLOCATOR FROM PQTH WHERE P_QTHNAME = 'HomeQTH1'"), "JO40LL");
+}
+
+TEST_F(ConvertTest, ARowChangedByOthersDuringTheRunIsReadAgain)
+{
+    // The question about an unknown field comes between two records; the answer changes DL1A's QTH.
+    FieldAssignmentHook() = [this](TConvData &, int) {
+        Exec("UPDATE PQTH SET P_QTH = 'Bonn' WHERE P_CALLID = (SELECT C_CALLID FROM CALLBOOK WHERE "
+             "C_CALL = 'DL1A')");
+        return true;
+    };
+    Import("<EOH>" + AdifRecord("DL1A", "20240301", "1000") +
+           AdifRecord("DL1C", "20240301", "1000", "20m", "CW", AdifField("APP_X_ID", "x")) +
+           AdifRecord("DL1A", "20240301", "1100", "20m", "CW", AdifField("QTH", "Koeln")));
+    ASSERT_EQ(Util().StoredCount, 3) << Util().ErrorLines.join('\n').toStdString();
+    tnk::jet::Query q =
+        MainConnection().OpenQuery("SELECT P_QTHNAME, P_QTH FROM PQTH, CALLBOOK WHERE "
+                                   "P_CALLID = C_CALLID AND C_CALL = 'DL1A' ORDER BY P_QTHID");
+    QStringList rows;
+    while (q.next())
+        rows << q.value(0).toString() + "=" + q.value(1).toString();
+    EXPECT_EQ(rows, QStringList({"HomeQTH=Bonn", "HomeQTH1=Koeln"}));
 }
 
 TEST_F(ConvertTest, BadRecordsAreListedAndTheNextOneIsStored)
@@ -229,20 +253,94 @@ TEST_F(ConvertTest, CountsAddUp)
     EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK"), 6);
 }
 
-TEST_F(ConvertTest, AFailingRecordRollsBackAloneAndEndsTheRun)
+QByteArray NumberedRecords(int count)
+{
+    QByteArray file = "<EOH>";
+    for (int i = 1; i <= count; ++i)
+        file += AdifRecord(QStringLiteral("DL%1A").arg(i), "20240301", "1000");
+    return file;
+}
+
+TEST_F(ConvertTest, ARecordTheDatabaseRefusesIsRejectedAloneAndTheRunGoesOn)
 {
     Exec("CREATE TRIGGER fail120 BEFORE INSERT ON LOGBOOK WHEN NEW.L_CALL = 'DL120A' "
          "BEGIN SELECT RAISE(ABORT, 'refused'); END");
-    QByteArray file = "<EOH>";
-    for (int i = 1; i <= 300; ++i)
-        file += AdifRecord(QStringLiteral("DL%1A").arg(i), "20240301", "1000");
-    EXPECT_ANY_THROW(Import(file));
-    EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK"), 119);
-    EXPECT_EQ(Int("SELECT Max(L_QSONR) FROM LOGBOOK"), 119);
-    EXPECT_EQ(Int("SELECT Count(*) FROM CALLBOOK"), 119); // the failing record's CALLBOOK row went too
-    EXPECT_EQ(Int("SELECT Count(*) FROM PQTH"), 119);
+    Import(NumberedRecords(300));
+    EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK"), 299);
+    // The refused record's CALLBOOK and PQTH rows went with it.
+    EXPECT_EQ(Int("SELECT Count(*) FROM CALLBOOK WHERE C_CALL = 'DL120A'"), 0);
+    EXPECT_EQ(Int("SELECT Count(*) FROM CALLBOOK"), 299);
+    EXPECT_EQ(Int("SELECT Count(*) FROM PQTH"), 299);
+    EXPECT_EQ(Util().ReadCount, 300);
+    EXPECT_EQ(Util().StoredCount, 299);
+    EXPECT_EQ(Util().RejectedCount, 1);
+    ASSERT_EQ(Util().ErrorLines.size(), 1);
+    EXPECT_TRUE(Util().ErrorLines[0].startsWith("refused: DL120A")) << Util().ErrorLines[0].toStdString();
     EXPECT_FALSE(MainConnection().Jet().inTransaction());
     EXPECT_EQ(Text("PRAGMA integrity_check"), "ok");
+}
+
+TEST_F(ConvertTest, OlderLogsKeepSerialsAboveSmallIntegersOnceConnected)
+{
+    // A log from before the serial columns were long integers.
+    Exec("ALTER TABLE LOGBOOK ALTER COLUMN L_RSTRNR SMALLINT");
+    Exec("ALTER TABLE LOGBOOK ALTER COLUMN L_RSTSNR SMALLINT");
+    const QByteArray file = "<EOH>" + AdifRecord("DL1A", "20240301", "1000", "20m", "CW", "<SRX:5>40000") +
+                            AdifRecord("DL1B", "20240301", "1000", "20m", "CW", "<STX:6>-40000") +
+                            AdifRecord("DL1C", "20240301", "1000", "20m", "CW", "<SRX:3>599");
+    Import(file);
+    // The column refuses what it cannot hold: that record gets its line, the others are stored.
+    EXPECT_EQ(Util().StoredCount, 1);
+    EXPECT_EQ(Util().RejectedCount, 2);
+    ASSERT_EQ(Util().ErrorLines.size(), 2);
+    EXPECT_TRUE(Util().ErrorLines[0].startsWith("Overflow")) << Util().ErrorLines[0].toStdString();
+    EXPECT_TRUE(Util().ErrorLines[0].contains("DL1A")) << Util().ErrorLines[0].toStdString();
+
+    MainConnection().Close();
+    LogDBUpgradeHook() = RunLogDBUpgrade;
+    DBForm().Connect();
+    Util().ErrorLines.clear();
+    Import(file); // the same file again adds what was refused
+    EXPECT_EQ(Util().StoredCount, 2);
+    ASSERT_EQ(Util().ErrorLines.size(), 1);
+    EXPECT_TRUE(Util().ErrorLines[0].startsWith("DUPCALL: DL1C")) << Util().ErrorLines[0].toStdString();
+    EXPECT_EQ(Int("SELECT L_RSTRNR FROM LOGBOOK WHERE L_CALL = 'DL1A'"), 40000);
+    EXPECT_EQ(Int("SELECT L_RSTSNR FROM LOGBOOK WHERE L_CALL = 'DL1B'"), -40000);
+    EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK"), 3);
+    for (const char *index : {"LOGBOOK_CALL", "LOGBOOK_DATETIME", "LOGBOOK_L_CALLID"})
+        EXPECT_TRUE(MainConnection().Jet().indexNames("LOGBOOK").contains(index)) << index;
+}
+
+TEST_F(ConvertTest, AFullDiskEndsTheRunAndKeepsWhatWasCommitted)
+{
+    const int pages = Int("PRAGMA main.page_count");
+    Exec(QStringLiteral("PRAGMA main.max_page_count = %1").arg(pages + 12));
+    EXPECT_ANY_THROW(Import(NumberedRecords(3000)));
+    const int stored = Int("SELECT Count(*) FROM LOGBOOK");
+    EXPECT_GT(stored, 0);
+    EXPECT_LT(Util().ReadCount, 3000);
+    EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK WHERE L_CALLID NOT IN (SELECT C_CALLID FROM CALLBOOK) "
+                  "OR L_QTHID NOT IN (SELECT P_QTHID FROM PQTH)"),
+              0);
+    EXPECT_FALSE(MainConnection().Jet().inTransaction());
+    EXPECT_FALSE(LogDBState().InTransaction);
+    EXPECT_EQ(Text("PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(Text("PRAGMA main.journal_mode"), "delete");
+}
+
+TEST_F(ConvertTest, AfterARunTheDatabaseFileAloneHoldsTheLog)
+{
+    Import(NumberedRecords(3));
+    ASSERT_EQ(Util().StoredCount, 3);
+    const QString log = MainConnection().Jet().fileName();
+    EXPECT_FALSE(QFile::exists(log + "-wal"));
+    // What a backup copies while the log is open.
+    const QString copy = home->file("COPY.MDB");
+    ASSERT_TRUE(QFile::copy(log, copy));
+    tnk::jet::Connection c;
+    c.open(copy, tnk::jet::OpenMode::ReadOnly);
+    EXPECT_EQ(c.scalar("SELECT Count(*) FROM LOGBOOK").toInt(), 3);
+    EXPECT_EQ(c.scalar("SELECT Count(*) FROM PQTH").toInt(), 3);
 }
 
 TEST(AdifScanner, BytesReadFollowTheFileThroughInvalidUtf8)

@@ -39,12 +39,15 @@ TEST_F(ImportWindow, CancelStopsReadingAndKeepsCompleteQSOs)
     reader->InputFile = WriteFile(300);
     TImportProgressWindow window(std::move(reader));
     window.show();
+    QWidget *modal = nullptr;
     QObject::connect(&window, &TImportProgressWindow::RecordShown, [&](int record) {
+        modal = QApplication::activeModalWidget();
         if (record == 150)
             window.findChild<QPushButton *>("ConvCancelBtn")->click();
     });
     window.Run();
     EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK"), 150);
+    EXPECT_EQ(modal, &window); // no other window takes input during the run
     EXPECT_EQ(window.findChild<QLabel *>("ConvRecordLabel")->text(), "150");
     EXPECT_EQ(window.findChild<QLabel *>("ConvCallLabel")->text(), "DL150A");
     EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK WHERE L_CALLID NOT IN (SELECT C_CALLID FROM CALLBOOK) "

@@ -377,6 +377,28 @@ TEST_F(JetConnection, CompactWritesACopyThatOpens)
     EXPECT_EQ(c.localTableNames(), db.localTableNames());
 }
 
+TEST_F(JetConnection, AFileLeftInTheWriteAheadLogOpensWithItsCommitsInTheJournal)
+{
+    db.executeNative(QStringLiteral("PRAGMA main.journal_mode = WAL"));
+    db.execute(QStringLiteral("Delete * from LOGBOOK WHERE L_QSONR > 2"));
+    // The files as a program that ended during its run leaves them: the commit is in the log file only.
+    const QString left = home.file(QStringLiteral("LEFT.MDB"));
+    ASSERT_TRUE(QFile::copy(path, left));
+    ASSERT_TRUE(QFile::copy(path + QStringLiteral("-wal"), left + QStringLiteral("-wal")));
+    {
+        Connection c;
+        c.open(left);
+        EXPECT_EQ(c.scalar(QStringLiteral("SELECT Count(*) FROM LOGBOOK")).toInt(), 2);
+        EXPECT_EQ(c.scalar(QStringLiteral("PRAGMA main.journal_mode")).toString(), QStringLiteral("delete"));
+        EXPECT_FALSE(QFile::exists(left + QStringLiteral("-wal")));
+    }
+    const QString copy = home.file(QStringLiteral("COPY.MDB"));
+    ASSERT_TRUE(QFile::copy(left, copy));
+    Connection c;
+    c.open(copy, OpenMode::ReadOnly);
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT Count(*) FROM LOGBOOK")).toInt(), 2);
+}
+
 TEST(JetDates, ConvertAsJetCounts)
 {
     EXPECT_DOUBLE_EQ(toJetDate(QDateTime(QDate(2001, 3, 15), QTime(12, 0))), 36965.5);
