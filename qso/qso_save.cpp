@@ -320,6 +320,10 @@ void TQSOEntry::LogBookBeforePost(TDataSet &lb)
                                      {{S("QID"), qthId}, {S("CID"), callId}});
         Set(lb, "L_CALLID", callId);
 
+        // The QSO number first: on an empty log the counter reads the log's numbers, the sequence
+        // counter among them, and would undo a sequence number raised below.
+        if (lb.State() == DataSetState::Insert)
+            Set(lb, "L_QSONR", DBForm().NextQSONr());
         if (IsNewMode()) {
             LastBandID = IdOf(Value(lb, "L_BANDID"));
             LastModeID = IdOf(Value(lb, "L_MODEID"));
@@ -340,8 +344,6 @@ void TQSOEntry::LogBookBeforePost(TDataSet &lb)
             else if (seq > next)
                 DBForm().SetQSOSeqNr(seq);
         }
-        if (lb.State() == DataSetState::Insert)
-            Set(lb, "L_QSONR", DBForm().NextQSONr());
         if (IdOf(Value(lb, "L_QSONR")) < 1)
             throw TNKException(S("Database may be corrupted: Logbook L_QSONR is < 1"));
     } catch (const TNKInputError &) {
