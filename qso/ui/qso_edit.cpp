@@ -1,11 +1,11 @@
 #include "qso/ui/qso_edit.h"
 
 #include "core/base/dialog_hooks.h"
+#include "core/base/settings_file.h"
 #include "core/base/text_patterns.h"
 #include "core/base/translate.h"
-#include "core/shell/main_window.h"
-#include "core/base/settings_file.h"
 #include "core/db/data_module.h"
+#include "core/shell/main_window.h"
 #include "core/widgets/dialog_presenter.h"
 #include "core/widgets/form_messages.h"
 #include "core/widgets/messages.h"
@@ -33,7 +33,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
-#include <QHeaderView>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -114,7 +113,8 @@ TQSOEdit::TQSOEdit(QWidget *parent) : TTNKBaseForm(parent)
     connect(m_entry, &TQSOEntry::QSLPanelChanged, this, &TQSOEdit::ShowQSLPanel);
     connect(m_entry, &TQSOEntry::LocalTimeChanged, m_locTime, &QLabel::setText);
     connect(m_entry, &TQSOEntry::PrevQSOsChanged, this, [this] {
-        m_prevCount->setText(FormatPattern(TranslateText(S("NROFSELREC")), {QString::number(m_entry->PrevQSOCount)}));
+        m_prevCount->setText(
+            FormatPattern(TranslateText(S("NROFSELREC")), {QString::number(m_entry->PrevQSOCount)}));
     });
     connect(m_entry, &TQSOEntry::OwnStationIdsShown, this, [this](qint32 qth, qint32 cond, qint32 event) {
         if (m_ownConditions)
@@ -334,8 +334,8 @@ void TQSOEdit::BuildPages()
 {
     m_notebook = new QTabWidget(this);
     m_notebook->setObjectName(S("NoteBook"));
-    const char *const captions[] = {"&QTH",         "S&tation", "&Früh. QSO's", "QSL-&Inf.", "Noti&z",
-                                    "&Eig. QTH",    "C&D-CBk",  "Ne&ue QSO's",  "&V-Stat.",  "QSL-Mgr. "};
+    const char *const captions[] = {"&QTH",      "S&tation", "&Früh. QSO's", "QSL-&Inf.", "Noti&z",
+                                    "&Eig. QTH", "C&D-CBk",  "Ne&ue QSO's",  "&V-Stat.",  "QSL-Mgr. "};
     QWidget *pages[10];
     for (int i = 0; i < 10; ++i) {
         pages[i] = new QWidget(m_notebook);
@@ -458,12 +458,13 @@ void TQSOEdit::ShowQSLPanel()
             m_qslGrid->setItem(r, c, new QTableWidgetItem(e.QSLGridRows[r][c]));
     for (int i = 0; i < 4; ++i)
         m_qslBoxes[i]->setChecked(e.QSLBoxChecked(i));
-    const QString action = e.LogBook().Active() ? e.LogBook().FieldByName(S("L_QSL_ACTION")).AsString() : QString();
+    const QString action =
+        e.LogBook().Active() ? e.LogBook().FieldByName(S("L_QSL_ACTION")).AsString() : QString();
     m_qslAction->clear();
     m_qslAction->addItems(e.QSLActionList);
     m_qslAction->setCurrentText(action);
-    m_notebook->setTabVisible(
-        9, e.LogBook().Active() && !e.LogBook().FieldByName(S("L_QSL_MGR")).AsString().isEmpty());
+    m_notebook->setTabVisible(9, e.LogBook().Active() &&
+                                     !e.LogBook().FieldByName(S("L_QSL_MGR")).AsString().isEmpty());
 }
 
 void TQSOEdit::ShowCallColor(qint32 color)

@@ -19,7 +19,8 @@ protected:
     void Stored(int nr, const QString &call, int callId, int qthId = 0)
     {
         StoreQSO(nr, call, callId, qthId);
-        Exec(QString("UPDATE LOGBOOK SET L_DATE = #05/01/2024#, L_TIME = #12:00:00# WHERE L_QSONR = %1").arg(nr));
+        Exec(QString("UPDATE LOGBOOK SET L_DATE = #05/01/2024#, L_TIME = #12:00:00# WHERE L_QSONR = %1")
+                 .arg(nr));
     }
     void TearDown() override
     {
@@ -125,10 +126,11 @@ TEST_F(QsoSave, AFailedQSOWriteLeavesNoRowsAndTheEntryForTheNextSave)
     MainConnection().Jet().executeNative("DROP TRIGGER refuse_qso");
     e.SaveQSO();
     ASSERT_EQ(changes.size(), 1u);
-    EXPECT_EQ(Int("SELECT COUNT(*) FROM LOGBOOK L INNER JOIN CALLBOOK C ON L.L_CALLID = C.C_CALLID INNER JOIN "
-                  "PQTH P ON L.L_QTHID = P.P_QTHID WHERE P.P_CALLID = C.C_CALLID AND L.L_CALL = 'DL1ABC' "
-                  "AND C.C_CALL = 'DL1ABC' AND L.L_RSTR = '57'"),
-              1);
+    EXPECT_EQ(
+        Int("SELECT COUNT(*) FROM LOGBOOK L INNER JOIN CALLBOOK C ON L.L_CALLID = C.C_CALLID INNER JOIN "
+            "PQTH P ON L.L_QTHID = P.P_QTHID WHERE P.P_CALLID = C.C_CALLID AND L.L_CALL = 'DL1ABC' "
+            "AND C.C_CALL = 'DL1ABC' AND L.L_RSTR = '57'"),
+        1);
     EXPECT_EQ(Int("SELECT COUNT(*) FROM CALLBOOK"), 1);
     EXPECT_EQ(Int("SELECT COUNT(*) FROM PQTH"), 1);
 }
@@ -264,8 +266,8 @@ TEST_F(QsoSave, DuplicatesCountOnlyWithinTheCurrentEvent)
         bool modeCounts;
         qint32 color;
     } cases[] = {
-        {nullptr, nullptr, false, red},     // no bounds: the earlier QSO on the band counts
-        {nullptr, nullptr, true, 0},        // ... but not in another mode when the mode counts
+        {nullptr, nullptr, false, red}, // no bounds: the earlier QSO on the band counts
+        {nullptr, nullptr, true, 0},    // ... but not in another mode when the mode counts
         {"#01/01/2024#", "#12/31/2024#", false, untouched}, // now is outside the event: no check
         {"#06/01/2024#", nullptr, false, 0},                // the QSO lies before the event
         {"#05/01/2024 11:00:00#", nullptr, false, red},
@@ -450,7 +452,8 @@ TEST_F(QsoSave, LeavingTheOwnConditionsPageAssignsTheCurrentOwnStation)
     Exec("INSERT INTO MYQTH (MY_QTHID, MY_Station, MY_CALL) VALUES (2, 'Portable', 'DL0AA/P')");
     Exec("INSERT INTO Events (MY_EVENTID, MY_EVENT) VALUES (4, 'Field Day')");
     std::vector<qint32> shown;
-    QObject::connect(&e, &TQSOEntry::OwnStationIdsShown, [&](qint32 q, qint32, qint32) { shown.push_back(q); });
+    QObject::connect(&e, &TQSOEntry::OwnStationIdsShown,
+                     [&](qint32 q, qint32, qint32) { shown.push_back(q); });
     e.OwnConditionsPageEntered();
     EXPECT_EQ(shown, std::vector<qint32>{1});
     LogDBState().CurrentMyQTHID = 2; // picked on the page
