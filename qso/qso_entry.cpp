@@ -17,11 +17,10 @@
 #include "qso/callbook.h"
 #include "qso/logging.h"
 #include "qso/qso_input_rules.h"
+#include "qso/satellite_lists.h"
 
-#include <QDir>
 #include <QFile>
 #include <QMetaObject>
-#include <QRegularExpression>
 #include <QTextStream>
 
 using tnk::dataset::DataSetState;
@@ -62,35 +61,9 @@ public:
     explicit TQSONotLoaded(qint32 nr) : TNKException(QStringLiteral("QSO %1 not loaded").arg(nr)) {}
 };
 
-// A file of the program folder whose name matches without regard to case; the name itself when none.
-QString ProgramFile(const QString &name)
-{
-    const QDir dir(ProgramDir());
-    const QStringList found =
-        dir.entryList(QDir::Files)
-            .filter(QRegularExpression(QStringLiteral("^%1$").arg(QRegularExpression::escape(name)),
-                                       QRegularExpression::CaseInsensitiveOption));
-    return dir.filePath(found.isEmpty() ? name : found.first());
-}
-
-QStringList ReadLines(const QString &name)
-{
-    QStringList lines;
-    QFile file(ProgramFile(name));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return lines;
-    QTextStream in(&file);
-    while (!in.atEnd()) {
-        const QString line = in.readLine().trimmed();
-        if (!line.isEmpty() && !lines.contains(line))
-            lines.append(line);
-    }
-    return lines;
-}
-
 void WriteLines(const QString &name, const QStringList &lines)
 {
-    QFile file(ProgramFile(name));
+    QFile file(ProgramFolderFile(name));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
         qCWarning(lcQso) << "cannot write" << file.fileName();
         return;
@@ -167,6 +140,10 @@ TQSOEntry::TQSOEntry(QObject *parent) : QObject(parent)
         }
     };
     Confirm = [](const QString &text) { return AskYesNo(text); };
+    CallChanged = [this] { ReactToCallChange(); };
+    AskSaveChanges = [this] { OfferToSaveChanges(); };
+    SaveQSO = [this] { SaveEntry(); };
+    BandQRGCheck = [this](bool raiseWhenInvalid) { CheckBandAndQRG(raiseWhenInvalid); };
     LastTickDate = QDate::currentDate();
 }
 
@@ -189,11 +166,21 @@ void TQSOEntry::BuildDataSets()
     m_logBook->OnNewRecord = [this](TDataSet &ds) { NewLogBookRow(ds); };
     m_logBook->SetFieldChangeHandler(S("L_CALL"), [this](TField &) { CallFieldChanged(); });
     m_logBook->SetFieldChangeHandler(S("L_MODEID"), [this](TField &) { ModeFieldChanged(); });
+    m_logBook->SetFieldChangeHandler(S("L_BANDID"), [this](TField &) { QSLActionBaseChanged(); });
+    for (const char *field : {"L_Incomplete", "L_QSL_MGR"})
+        m_logBook->SetFieldChangeHandler(S(field), [this](TField &) {
+            if (!SettingDefaults)
+                ProposeQSLAction();
+        });
+    m_logBook->SetFieldChangeHandler(S("L_QSL_ACTION"), [this](TField &) { QSLActionFieldChanged(); });
+    m_logBook->BeforePost = [this](TDataSet &ds) { LogBookBeforePost(ds); };
+    m_logBook->AfterPost = [this](TDataSet &ds) { LogBookAfterPost(ds); };
 
     m_callBook = make();
     m_callBook->SetUpdateTable(S("CALLBOOK"));
     m_callBook->SetKeyFields(S("C_CALLID"));
     m_callBook->OnNewRecord = [](TDataSet &ds) { ds.FieldByName(S("C_CALLID")).SetValue(-1); };
+    m_callBook->BeforePost = [this](TDataSet &ds) { CallBookBeforePost(ds); };
 
     m_pqth = make();
     m_pqth->SetTableName(S("PQTH"));
@@ -241,6 +228,7 @@ void TQSOEntry::ModeFieldChanged()
     const QString name = GetModeList().NameOfID(IdOf(Value(*m_logBook, "L_MODEID")));
     if (!name.isEmpty())
         NormalizeRSTs(name, ActiveDataField ? ActiveDataField() : QString());
+    QSLActionBaseChanged();
 }
 
 TTKCtryInfo *TQSOEntry::Engine()
@@ -402,19 +390,8 @@ void TQSOEntry::WriteSettingsSection()
 
 void TQSOEntry::LoadSatelliteLists()
 {
-    const auto fill = [](const QString &file, const char *column) {
-        QStringList list = ReadLines(file);
-        tnk::jet::Query q = MainConnection().OpenQuery(
-            S("SELECT DISTINCT %1 FROM LOGBOOK WHERE %1 IS NOT NULL").arg(S(column)));
-        while (q.next()) {
-            const QString value = q.value(0).toString().trimmed();
-            if (!value.isEmpty() && !list.contains(value, Qt::CaseInsensitive))
-                list.append(value);
-        }
-        return list;
-    };
-    SatModeList = fill(S("SatModes.Txt"), "L_SAT_Mode");
-    SatNameList = fill(S("SatNames.Txt"), "L_SAT_NAME");
+    LoadSatModeList(SatModeList);
+    LoadSatNameList(SatNameList);
     SatListsLoaded = true;
 }
 
@@ -623,6 +600,7 @@ void TQSOEntry::ResetEntry(bool force)
         RegionList.clear();
         RegionIndex = -1;
         CountryName.clear();
+        SetCallFontColor(0);
         SetEndTimeRunning(true);
     }
     if (CallData)
@@ -681,6 +659,8 @@ void TQSOEntry::RememberLoadedQSO()
 void TQSOEntry::ApplyNewQSODefaults()
 {
     TFlagScope defaults(SettingDefaults);
+    ProposedQSLAction.clear();
+    QSLActionByOperator = false;
     TDataSet &lb = *m_logBook;
     TTKBand &bands = GetBandList();
     TTKMode &modes = GetModeList();
@@ -783,14 +763,37 @@ void TQSOEntry::TakeCurrentTime()
 
 void TQSOEntry::Tick()
 {
+    if (CWProgramAwaited && !CWProgramAnswered && ++CWProbeSeconds > 2) {
+        CWProgramAwaited = false;
+        if (StartCWProgram)
+            StartCWProgram();
+    }
+    emit LocalTimeChanged(LocalTimeText());
+    const QDate today = QDate::currentDate();
+    if (today > LastTickDate) {
+        if (CheckSchedules)
+            CheckSchedules();
+        LastTickDate = today;
+    }
     const bool endFollowsClock = RoundEntry || (Options.RealTime && IsNewMode() && EndTimeRunning);
     if (!endFollowsClock || !m_logBook->IsEditing() ||
         m_logBook->FieldByName(S("L_CALL")).AsString().trimmed().isEmpty())
         return;
-    QDate today;
+    QDate date;
     QTime now;
-    CurrentQSODateTime(today, now);
+    CurrentQSODateTime(date, now);
     m_logBook->FieldByName(S("L_DURATION")).SetValue(TimeValue(now));
+}
+
+QString TQSOEntry::LocalTimeText()
+{
+    const double programOffset = ProgramValues().ProgramUtcOffset;
+    double offset = programOffset;
+    if (m_logBook->Active() && !m_logBook->FieldByName(S("L_CALL")).AsString().trimmed().isEmpty())
+        offset = Value(*m_pqth, "P_TIMEDIFF").toDouble();
+    const QDateTime shown =
+        QDateTime::currentDateTime().addMSecs(qint64((offset - programOffset) * 3600.0 * 1000.0));
+    return shown.time().toString(S("hh:mm:ss"));
 }
 
 void TQSOEntry::StopTickTimer()
@@ -896,7 +899,6 @@ void TQSOEntry::BandBoxLeft(const QString &bandName)
         }
     }
     if (BandQRGCheck) {
-        TFlagScope checking(QRGChecking);
         try {
             BandQRGCheck(false);
         } catch (const std::exception &e) {

@@ -11,6 +11,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -211,6 +212,67 @@ public:
     QString RegionBoxText();
     QString DXCCBoxText();
 
+    // ---- call handling ----------------------------------------------------------------------
+    // The reaction to a changed call (the default of CallChanged).
+    void ReactToCallChange();
+    // The defaults a typed call brings: kind 1 a new call, 4 a corrected call.
+    void NewCallDefaults(int kind);
+    // Finds the call-book row of BaseCall or starts a new one.
+    void PrepareCallBookRow();
+    // Marks the call red when the station was worked on the band (and mode) within the current event.
+    void DuplicateCheck();
+    // Fills the DXCC choice of the call-book row.
+    void FillCallbookDXCCList();
+    void ClearInfoBoxes();
+    void RefreshPrevQSOs();
+    void RefreshInfoPanes();
+    // Counts of the log; 0 on any error.
+    qint32 CountQSOsOfCall(qint32 callId);
+    qint32 CountQSOsOfCallAtQTH(qint32 callId, qint32 qthId);
+    qint32 CountUsesOfQTH(qint32 callId, qint32 qthId);
+    // The id of a base call's call-book row, -1 when it has none.
+    qint32 LookUpCallId(const QString &baseCall);
+
+    // ---- saving and deleting ----------------------------------------------------------------
+    // The save (the default of SaveQSO): the call-book, QTH and QSO rows are written in one
+    // transaction; a failure rolls all three back and leaves the entry as it was.
+    void SaveEntry();
+    // The offer to save unsaved changes (the default of AskSaveChanges).
+    void OfferToSaveChanges();
+    // True when the entry has a call and anything not yet written.
+    bool HasUnsavedChanges();
+    // The band/QRG check (the default of BandQRGCheck); raises TNKInputError when asked and refused.
+    void CheckBandAndQRG(bool raiseWhenInvalid);
+    // Deletes the call-book row and the QTH when no QSO uses them any more.
+    void RemoveOrphanRows(qint32 callId, qint32 qthId, bool ownTransaction);
+    // One QSO in a transaction of its own; false (after "EQDFail") when it could not be deleted.
+    bool DeleteOneQSO(qint32 qsoNr);
+
+    // ---- QSL page, own conditions and the tick ----------------------------------------------
+    // A click on one of the QSL boxes: 0 paper QSL received, 1 paper QSL sent, 2 LoTW received,
+    // 3 eQSL received.
+    void QSLBoxClicked(int box, bool checked);
+    // The state of the four boxes as the QSO holds it.
+    bool QSLBoxChecked(int box);
+    void ProposeQSLAction();
+    // A value the QSL rules depend on changed (band, mode).
+    void QSLActionBaseChanged();
+    // The operator chose an action in the QSL-action box.
+    void QSLActionChosen(const QString &action);
+    // The header text and rows of the QSL page.
+    void FillQSLInfoPanel();
+    QString QSLGridHeader;
+    QList<QStringList> QSLGridRows;
+    // Aligns the QSO's own ids and the current own station: from the current selection, or from the
+    // QSO's ids.
+    enum TOwnStationSource { FromCurrentSelection, FromQSO };
+    void SyncOwnStation(TOwnStationSource source);
+    // Page 5 entered and left.
+    void OwnConditionsPageEntered();
+    void OwnConditionsPageLeft();
+    // The partner's local time while a call is entered, the own local time otherwise.
+    QString LocalTimeText();
+
     // ---- statistics, information tables, rotor ----------------------------------------------
     // Hands the QSO being entered to a statistic check; nothing without one or while posting.
     void LoadStatCheck(TEntryStatCheck *check);
@@ -296,6 +358,19 @@ public:
     bool QTHCreating = false;
     bool QTHCopying = false;
     bool QTHNameChanging = false;
+    bool OpeningOwnStation = false;
+    bool ProposingQSLAction = false;
+
+    // The call field's font colour (a Windows colour value): ColorofFirstQSO, red for a duplicate.
+    qint32 CallFontColor = 0;
+    QString ProposedQSLAction;
+    bool QSLActionByOperator = false;
+    bool QSLRulesChanged = false;
+    // The CW program link's probe: counted by the tick until the program answers.
+    bool CWProgramAwaited = false;
+    bool CWProgramAnswered = false;
+    int CWProbeSeconds = 0;
+    bool CallFromPSK = false;
 
     // The lists the form shows.
     std::vector<TListEntry> QTHNameList; // P_QTHNAME of the station's QTHs
@@ -303,6 +378,9 @@ public:
     QStringList DXCCList;
     int DXCCIndex = -1;
     QStringList RegionList; // "abbreviation=name"
+    // The DXCC choice of the call-book row.
+    QStringList CallbookDXCCList;
+    int CallbookDXCCIndex = -1;
     int RegionIndex = -1;
     QString CountryName;
     bool TRXManagerButtonVisible = false;
@@ -311,13 +389,27 @@ public:
     QStringList QSLActionList;
     QStringList ContinentList;
 
-    // What is not built here yet: the call-changed reaction (posted after L_CALL changed outside
-    // Updating), the offer to save unsaved changes, the save, and the band/QRG check. Each does
-    // nothing until it is set.
+    // The call-changed reaction (posted after L_CALL changed outside Updating), the offer to save
+    // unsaved changes, the save, and the band/QRG check; each starts as the method of this class.
     std::function<void()> CallChanged;
     std::function<void()> AskSaveChanges;
     std::function<void()> SaveQSO;
     std::function<void(bool raiseWhenInvalid)> BandQRGCheck;
+    // The unsaved-QSO dialog: 4 save the previous QSO, 6 new QSO with empty fields, 1 new QSO keeping
+    // the typed fields, 5 correct the call (unset: 1).
+    std::function<int()> AskUnsavedQSO;
+    // The band/QRG conflict dialog: 1 the band follows the QRG, 4 the QRG follows the band, anything
+    // else cancels (unset: cancel).
+    std::function<int()> AskBandQRGConflict;
+    // The warning sound of a duplicate.
+    std::function<void()> Beep;
+    // The QSL-manager editor saves its row when it shows a call other than the one given.
+    std::function<void(const QString &callBookCall)> SaveQSLManagerRow;
+    // The own-station dialog, when no own station exists yet.
+    std::function<void()> EditOwnStationConditions;
+    // Starts the CW program once its link stayed silent; the daily schedule check.
+    std::function<void()> StartCWProgram;
+    std::function<void()> CheckSchedules;
     // The callbook panel's reaction to a look-up's fields, and the look-up's status line.
     std::function<void(TCDCallData *record)> CallbookFieldsArrived;
     std::function<void(TCDCallBook *sender)> ShowCallbookStatus;
@@ -343,6 +435,20 @@ signals:
     void SaveEnabled(bool on);
     // The new-QSO list's date range moved; the list is read again.
     void NewQSOListChanged();
+    // A QSO was saved (kind 1 new, 2 edited, 7 from the round window) or deleted (kind 3).
+    void QSOChanged(uint kind, qint32 qsoNr);
+    // One QSO of a deletion is gone.
+    void QSODeleted(qint32 qsoNr);
+    void CallColorChanged(qint32 color);
+    // The form focuses the control of that data field.
+    void FocusField(const QString &field);
+    // The previous QSOs were read again; the QSL page was filled.
+    void PrevQSOsChanged();
+    void QSLPanelChanged();
+    // The own-conditions page shows these ids (QTH, working conditions, event).
+    void OwnStationIdsShown(qint32 qthId, qint32 condId, qint32 eventId);
+    // The local-time panel's text, every second.
+    void LocalTimeChanged(const QString &text);
 
 private:
     void BuildDataSets();
@@ -350,6 +456,14 @@ private:
     void CallFieldChanged();
     void ModeFieldChanged();
     void PQTHBeforePost(tnk::dataset::TDataSet &ds);
+    void LogBookBeforePost(tnk::dataset::TDataSet &ds);
+    void LogBookAfterPost(tnk::dataset::TDataSet &ds);
+    void CallBookBeforePost(tnk::dataset::TDataSet &ds);
+    void ChangeCallOfStoredQSO();
+    // False when the operator cancelled the save at the QTH question.
+    bool ResolveChangedQTH();
+    void QSLActionFieldChanged();
+    void SetCallFontColor(qint32 color);
     void QTHNameFieldChanged();
     TTKCtryInfo *Engine();
     bool ReadBool(const QString &name, bool def) const;

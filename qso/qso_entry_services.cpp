@@ -11,6 +11,12 @@ TQsoEntryServices defaults()
     s.QSLActionNames = [] { return QStringList(); };
     s.SaveQSLRules = [] {};
     s.ClearQSLInfoCache = [] {};
+    s.CheckWorked = [](qint32, qint32, qint32, qint32, qint32) { return TQSLWorkedCheck(); };
+    s.QSLRuleAction = [](const QString &, bool) { return QString(); };
+    s.AddQSLAction = [](const QString &) {};
+    s.QSLGridRows = [](qint32, const QString &) { return QList<QStringList>(); };
+    s.VarStatSaveQSO = [](qint32) {};
+    s.VarStatDeleteQSO = [](qint32) {};
     return s;
 }
 

@@ -5,6 +5,7 @@
 // recording fakes). Transceiver, rotor and PSK program go through StationSeam().
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -72,6 +73,13 @@ public:
     }
 };
 
+// What the QSL information knows of a station: a first QSO, a new band, a new band and mode.
+struct TQSLWorkedCheck {
+    bool FirstQSO = false;
+    bool NewBand = false;
+    bool NewBandMode = false;
+};
+
 struct TQsoEntryServices {
     // A further statistic check for the window (created once per window).
     std::function<std::unique_ptr<TEntryStatCheck>()> MakeStatCheck;
@@ -84,6 +92,17 @@ struct TQsoEntryServices {
     std::function<void()> SaveQSLRules;
     // Forgets the QSL information's last worked check.
     std::function<void()> ClearQSLInfoCache;
+    // Whether the station was worked: call id, band id, mode id, worked QTH id, own QTH id.
+    std::function<TQSLWorkedCheck(qint32, qint32, qint32, qint32, qint32)> CheckWorked;
+    // The action of a QSL rule ("normal", "First", "Band", "Mode"), with or without QSL manager.
+    std::function<QString(const QString &rule, bool withManager)> QSLRuleAction;
+    // Adds an action to the QSL-action list (which is saved).
+    std::function<void(const QString &action)> AddQSLAction;
+    // The rows of the QSL page's grid for a call id, restricted to a DXCC (empty: none).
+    std::function<QList<QStringList>(qint32 callId, const QString &dxcc)> QSLGridRows;
+    // The variable statistics take a saved QSO's values, or drop a deleted QSO.
+    std::function<void(qint32 qsoNr)> VarStatSaveQSO;
+    std::function<void(qint32 qsoNr)> VarStatDeleteQSO;
 };
 
 TQsoEntryServices &QsoEntryServices();

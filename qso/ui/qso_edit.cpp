@@ -1,18 +1,28 @@
 #include "qso/ui/qso_edit.h"
 
 #include "core/base/dialog_hooks.h"
+#include "core/base/settings_file.h"
+#include "core/base/text_patterns.h"
 #include "core/base/translate.h"
+#include "core/db/data_module.h"
 #include "core/shell/main_window.h"
+#include "core/widgets/dialog_presenter.h"
+#include "core/widgets/form_messages.h"
 #include "core/widgets/messages.h"
 #include "core/widgets/window_settings.h"
 #include "country/band_list.h"
 #include "country/mode_list.h"
+#include "country/ui/band_plan_form.h"
 #include "platform/dataset/widgets/binder.h"
 #include "platform/messages/window_messages.h"
 #include "qso/logging.h"
+#include "qso/ui/delete_progress_form.h"
+#include "qso/ui/own_station_selector.h"
+#include "qso/ui/unsaved_qso_dialog.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -24,8 +34,12 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QTimeEdit>
+#include <QVBoxLayout>
 
 using tnk::dataset::TDataBinder;
 
@@ -85,10 +99,32 @@ TQSOEdit::TQSOEdit(QWidget *parent) : TTNKBaseForm(parent)
             name.compare(S("L_MODEID"), Qt::CaseInsensitive) == 0)
             ShowBandAndMode();
     });
-    m_entry->CallChanged = [this] {
-        // Call handling is not built yet; the call stays as typed.
-        qCDebug(lcQso) << "call changed:" << m_entry->LogBook().FieldByName(S("L_CALL")).AsString();
+    m_entry->AskUnsavedQSO = [] { return AskUnsavedQSOQuestion(); };
+    m_entry->AskBandQRGConflict = [] {
+        TQRGBandForm dialog;
+        const int result = ExecModalDialog(dialog);
+        return result == QDialog::Accepted ? 1 : result == QRGBandRetry ? 4 : 2;
     };
+    m_entry->Beep = [] { QApplication::beep(); };
+    connect(m_entry, &TQSOEntry::QSOChanged, this,
+            [](uint kind, qint32 nr) { BroadcastSendMessage(MsgQSOChanged, kind, nr); });
+    connect(m_entry, &TQSOEntry::CallColorChanged, this, &TQSOEdit::ShowCallColor);
+    connect(m_entry, &TQSOEntry::FocusField, this, &TQSOEdit::FocusDataField);
+    connect(m_entry, &TQSOEntry::QSLPanelChanged, this, &TQSOEdit::ShowQSLPanel);
+    connect(m_entry, &TQSOEntry::LocalTimeChanged, m_locTime, &QLabel::setText);
+    connect(m_entry, &TQSOEntry::PrevQSOsChanged, this, [this] {
+        m_prevCount->setText(
+            FormatPattern(TranslateText(S("NROFSELREC")), {QString::number(m_entry->PrevQSOCount)}));
+    });
+    connect(m_entry, &TQSOEntry::OwnStationIdsShown, this, [this](qint32 qth, qint32 cond, qint32 event) {
+        if (m_ownConditions)
+            m_ownConditions->SelectIds(qth, cond, event);
+    });
+    // The visible page follows every new or loaded QSO.
+    connect(m_entry, &TQSOEntry::EntryReloaded, this, [this] {
+        if (!m_entry->Updating)
+            RefreshCurrentPage();
+    });
     tnk::messages::post(this, MsgProgramCommand, 2, 0);
 }
 
@@ -171,6 +207,9 @@ void TQSOEdit::BuildControls()
     grid->addRow(S("QTH-Lokator"), m_locator);
     grid->addRow(S("Richtung"), m_azimuth);
     grid->addRow(m_save, turn);
+    m_locTime = new QLabel(this);
+    m_locTime->setObjectName(S("LocTime"));
+    grid->addRow(S("Ortszeit"), m_locTime);
 
     m_logBinder = new TDataBinder(&m_entry->LogBook(), this);
     m_logBinder->BindEdit(m_call, S("L_CALL"), true);
@@ -196,6 +235,8 @@ void TQSOEdit::BuildControls()
     setTabOrder(m_mode, m_qrg);
     setTabOrder(m_qrg, m_rstr);
     setTabOrder(m_rstr, m_rsts);
+    BuildPages();
+    grid->addRow(m_notebook);
 }
 
 QWidget *TQSOEdit::FirstEntryControl() const
@@ -287,6 +328,159 @@ void TQSOEdit::WritePending()
     } catch (const std::exception &e) {
         ShowErrorMessage(QString::fromUtf8(e.what()));
     }
+}
+
+void TQSOEdit::BuildPages()
+{
+    m_notebook = new QTabWidget(this);
+    m_notebook->setObjectName(S("NoteBook"));
+    const char *const captions[] = {"&QTH",      "S&tation", "&Früh. QSO's", "QSL-&Inf.", "Noti&z",
+                                    "&Eig. QTH", "C&D-CBk",  "Ne&ue QSO's",  "&V-Stat.",  "QSL-Mgr. "};
+    QWidget *pages[10];
+    for (int i = 0; i < 10; ++i) {
+        pages[i] = new QWidget(m_notebook);
+        pages[i]->setObjectName(QStringLiteral("Page%1").arg(i));
+        m_notebook->addTab(pages[i], QString::fromUtf8(captions[i]));
+    }
+    // The tabs of the variable statistics and the QSL manager show only when there is something.
+    m_notebook->setTabVisible(8, false);
+    m_notebook->setTabVisible(9, false);
+
+    auto *prev = new QVBoxLayout(pages[2]);
+    m_prevCount = new QLabel(pages[2]);
+    m_prevCount->setObjectName(S("PrevQSOCountLabel"));
+    prev->addWidget(m_prevCount);
+
+    auto *qsl = new QGridLayout(pages[3]);
+    m_qslHeader = new QLabel(pages[3]);
+    m_qslHeader->setObjectName(S("QSLInfoHeader"));
+    qsl->addWidget(m_qslHeader, 0, 0, 1, 4);
+    m_qslGrid = new QTableWidget(pages[3]);
+    m_qslGrid->setObjectName(S("QSLInfoGrid"));
+    m_qslGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    qsl->addWidget(m_qslGrid, 1, 0, 1, 4);
+    const struct {
+        const char *name, *group, *caption;
+    } boxes[] = {{"QSLRCHeckBox", "QSL", "erhalten"},
+                 {"QSLSCheckBox", "QSL", "geschickt"},
+                 {"LOTWRecvdCheckBox", "LoTW", "erhalten"},
+                 {"eQSLRecvdCheckBox", "eQSL", "erhalten"}};
+    for (int i = 0; i < 4; ++i) {
+        auto *box = new QCheckBox(S(boxes[i].group) + u' ' + S(boxes[i].caption), pages[3]);
+        box->setObjectName(S(boxes[i].name));
+        qsl->addWidget(box, 2, i);
+        m_qslBoxes[i] = box;
+        connect(box, &QCheckBox::clicked, this, [this, i](bool checked) {
+            m_entry->QSLBoxClicked(i, checked);
+            m_logBinder->Refresh();
+        });
+    }
+    m_qslAction = new QComboBox(pages[3]);
+    m_qslAction->setObjectName(S("LQSLActionEdit"));
+    m_qslAction->setEditable(true);
+    qsl->addWidget(new QLabel(S("QSL-Aktion"), pages[3]), 3, 0);
+    qsl->addWidget(m_qslAction, 3, 1, 1, 3);
+    connect(m_qslAction, &QComboBox::activated, this,
+            [this](int index) { m_entry->QSLActionChosen(m_qslAction->itemText(index)); });
+
+    auto *note = new QVBoxLayout(pages[4]);
+    auto *noteEdit = new QPlainTextEdit(pages[4]);
+    noteEdit->setObjectName(S("LNoteEdit"));
+    note->addWidget(noteEdit);
+    m_logBinder->BindMemo(noteEdit, S("L_NOTE"));
+
+    auto *own = new QVBoxLayout(pages[5]);
+    m_ownPanel = new QWidget(pages[5]);
+    m_ownPanel->setObjectName(S("mycondspanel"));
+    own->addWidget(m_ownPanel);
+
+    connect(m_notebook, &QTabWidget::currentChanged, this, [this] { NoteBookPageChanged(); });
+}
+
+void TQSOEdit::NoteBookPageChanged()
+{
+    if (m_tabSyncing)
+        return;
+    m_tabSyncing = true;
+    TQSOEntry &e = *m_entry;
+    const int page = m_notebook->currentIndex();
+    if (m_forcePageRefresh || page != m_shownPage) {
+        // Leaving the own-conditions page puts the QSO under what was picked there.
+        if (m_shownPage == 5 && page != 5)
+            e.OwnConditionsPageLeft();
+        m_shownPage = page;
+        e.NotebookPage = page;
+        switch (page) {
+        case 3:
+            e.FillQSLInfoPanel();
+            break;
+        case 5:
+            if (!m_ownConditions) {
+                m_ownConditions = new TMyCondselectForm(MainConnection().Jet(), m_ownPanel);
+                m_ownConditions->setWindowTitle(S("Select the current Working Conditions "));
+                m_ownConditions->setWindowFlags(Qt::Widget);
+                auto *layout = new QVBoxLayout(m_ownPanel);
+                layout->setContentsMargins(0, 0, 0, 0);
+                layout->addWidget(m_ownConditions);
+                m_ownConditions->show();
+            }
+            e.OwnConditionsPageEntered();
+            break;
+        case 7:
+            emit e.NewQSOListChanged();
+            break;
+        default:
+            break;
+        }
+    }
+    m_tabSyncing = false;
+    m_forcePageRefresh = false;
+}
+
+void TQSOEdit::RefreshCurrentPage()
+{
+    m_forcePageRefresh = true;
+    NoteBookPageChanged();
+}
+
+void TQSOEdit::ShowQSLPanel()
+{
+    TQSOEntry &e = *m_entry;
+    m_qslHeader->setText(e.QSLGridHeader);
+    m_qslGrid->clear();
+    m_qslGrid->setRowCount(int(e.QSLGridRows.size()));
+    int columns = 0;
+    for (const QStringList &row : e.QSLGridRows)
+        columns = std::max(columns, int(row.size()));
+    m_qslGrid->setColumnCount(columns);
+    for (int r = 0; r < e.QSLGridRows.size(); ++r)
+        for (int c = 0; c < e.QSLGridRows[r].size(); ++c)
+            m_qslGrid->setItem(r, c, new QTableWidgetItem(e.QSLGridRows[r][c]));
+    for (int i = 0; i < 4; ++i)
+        m_qslBoxes[i]->setChecked(e.QSLBoxChecked(i));
+    const QString action =
+        e.LogBook().Active() ? e.LogBook().FieldByName(S("L_QSL_ACTION")).AsString() : QString();
+    m_qslAction->clear();
+    m_qslAction->addItems(e.QSLActionList);
+    m_qslAction->setCurrentText(action);
+    m_notebook->setTabVisible(9, e.LogBook().Active() &&
+                                     !e.LogBook().FieldByName(S("L_QSL_MGR")).AsString().isEmpty());
+}
+
+void TQSOEdit::ShowCallColor(qint32 color)
+{
+    QPalette palette = m_call->palette();
+    palette.setColor(QPalette::Text, TColorToQColor(color));
+    m_call->setPalette(palette);
+}
+
+void TQSOEdit::FocusDataField(const QString &field)
+{
+    for (QWidget *control : findChildren<QWidget *>())
+        if (control->property("DataField").toString().compare(field, Qt::CaseInsensitive) == 0) {
+            control->setFocus();
+            return;
+        }
 }
 
 void TQSOEdit::HandleProgramCommand(tnk::messages::WParam code, tnk::messages::LParam lParam)
@@ -420,6 +614,8 @@ void TQSOEdit::closeEvent(QCloseEvent *event)
         // Closing always goes on; what could not be saved was reported by the save.
         qCWarning(lcQso) << "saving on close:" << ex.what();
     }
+    if (e.QSLRulesChanged)
+        QsoEntryServices().SaveQSLRules();
     e.SaveWindowSettings();
     m_settings->StoreWindowPos(this);
     m_settings->WriteIni();
@@ -578,4 +774,67 @@ bool EditQSO(qint32 qsoNr)
         previous->mdiArea()->setActiveSubWindow(previous);
     }
     return false;
+}
+
+bool DeleteQSOs(qint32 qsoNr, const QStringList &list)
+{
+    const int count = list.isEmpty() ? 1 : int(list.size());
+    const QString warning = FormatPattern(TranslateText(S("UPDELWARN")) + S("\r"), {QString::number(count)}) +
+                            TranslateText(S("UPCONT"));
+    if (!AskYesNo(warning))
+        return false;
+    QPointer<QMdiSubWindow> previous;
+    if (TMainForm *main = MainForm())
+        previous = main->MdiArea()->activeSubWindow();
+    const bool existed = windowCell() != nullptr;
+    if (!CreateQSOEditForm())
+        return false;
+    QPointer<TQSOEdit> window = windowCell();
+    TQSOEntry &e = window->Entry();
+    if (e.AskSaveChanges)
+        e.AskSaveChanges();
+    e.ResetEntry(true);
+    if (!existed) {
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(window->parentWidget()))
+            sub->showMinimized();
+    }
+    e.EnterDeleteMode(true);
+    qint32 reported = qsoNr;
+    if (!list.isEmpty()) {
+        reported = list.first().trimmed().toInt();
+        for (tnk::dataset::TDataSet *ds : {&e.LogBook(), &e.CallBook(), &e.PQTH()})
+            ds->DisableControls();
+        {
+            TDeleteProgressForm progress;
+            progress.QSOList = &list;
+            ExecModalDialog(progress);
+        }
+        if (window) {
+            try {
+                window->Entry().ResetEntry(true);
+            } catch (const std::exception &ex) {
+                // The data sets are opened again below in any case.
+                qCWarning(lcQso) << "entry after the deletion:" << ex.what();
+            }
+            for (tnk::dataset::TDataSet *ds : {&e.LogBook(), &e.CallBook(), &e.PQTH()})
+                ds->EnableControls();
+        }
+    } else {
+        e.DeleteOneQSO(qsoNr);
+    }
+    if (!window)
+        return true;
+    for (tnk::dataset::TDataSet *ds : {&e.LogBook(), &e.CallBook(), &e.PQTH()}) {
+        if (ds->IsEditing())
+            ds->Cancel();
+        ds->Close();
+        ds->Open();
+    }
+    BroadcastSendMessage(MsgQSOChanged, QSOsDeleted, reported);
+    e.EnterNewMode(true);
+    if (previous && previous->mdiArea() && previous->widget() != window) {
+        previous->show();
+        previous->mdiArea()->setActiveSubWindow(previous);
+    }
+    return true;
 }

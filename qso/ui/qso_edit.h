@@ -10,12 +10,17 @@
 
 #include <functional>
 
+class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTabWidget;
+class QTableWidget;
 class QTimeEdit;
 class TFormINI;
+class TMyCondselectForm;
 
 namespace tnk::dataset {
 class TDataBinder;
@@ -47,6 +52,13 @@ public:
     std::function<void()> ShowInfoForActiveControl;
     std::function<void()> ShowOptions;
 
+    // The notebook's page change (tab row and notebook); RefreshCurrentPage runs it even when the page
+    // is shown already.
+    void NoteBookPageChanged();
+    void RefreshCurrentPage();
+    // The QSL page's controls show the entry's QSL state.
+    void ShowQSLPanel();
+
 protected:
     void HandleProgramCommand(tnk::messages::WParam code, tnk::messages::LParam lParam) override;
     void HandleMessage(tnk::messages::MessageEvent &message) override;
@@ -61,6 +73,9 @@ private:
     bool PreviewKey(QObject *control, QKeyEvent *event);
     void ShowTimeEditing();
     void WritePending();
+    void BuildPages();
+    void ShowCallColor(qint32 color);
+    void FocusDataField(const QString &field);
 
     TQSOEntry *m_entry;
     TFormINI *m_settings;
@@ -78,6 +93,18 @@ private:
     QPushButton *m_save = nullptr;
     QLineEdit *m_azimuth = nullptr;
     QLineEdit *m_locator = nullptr;
+    QTabWidget *m_notebook = nullptr;
+    QCheckBox *m_qslBoxes[4] = {};
+    QComboBox *m_qslAction = nullptr;
+    QTableWidget *m_qslGrid = nullptr;
+    QLabel *m_qslHeader = nullptr;
+    QLabel *m_prevCount = nullptr;
+    QLabel *m_locTime = nullptr;
+    QWidget *m_ownPanel = nullptr;
+    QPointer<TMyCondselectForm> m_ownConditions;
+    int m_shownPage = 0;
+    bool m_tabSyncing = false;
+    bool m_forcePageRefresh = false;
     int m_bandListCount = 0;
     int m_modeListCount = 0;
 };
@@ -99,6 +126,10 @@ bool NewQSOFromSpot(const QString &call, const QString &frequencyText);
 // returns to an empty new QSO, one made for this call is freed, and the previously active MDI child
 // comes back.
 bool EditQSO(qint32 qsoNr);
+// Log views and statistics windows: deletes one QSO (list empty) or the listed QSO numbers after a
+// Yes/No warning, through the QSO entry window (made when needed), and tells every form once with the
+// first number. False when the operator said No or the window could not be made.
+bool DeleteQSOs(qint32 qsoNr, const QStringList &list = QStringList());
 // The round window: a new QSO of the call (qsoNr 0 or less) or the stored QSO, the end time following
 // the clock.
 bool OpenQSOFromRound(const QString &call, qint32 qsoNr);

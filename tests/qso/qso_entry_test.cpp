@@ -96,19 +96,25 @@ TEST_F(QsoEntry, SatelliteListsComeFromTheFilesWhateverTheirCaseAndTheLog)
     {
         QFile file(home->file("SATMODES.TXT"));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("U/V\nV/U\n");
+        file.write("V/U\nU/V\nu/v\n");
     }
     StoreQSO(7, "DL1ABC", 3);
+    StoreQSO(8, "DL2ABC", 4);
     Exec("UPDATE LOGBOOK SET L_SAT_Mode = 'L/S', L_SAT_NAME = 'AO-7' WHERE L_QSONR = 7");
+    Exec("UPDATE LOGBOOK SET L_SAT_Mode = 'v/u' WHERE L_QSONR = 8");
     TQSOEntry &e = OpenEntry();
     e.LoadSatelliteLists();
-    EXPECT_EQ(e.SatModeList, (QStringList{"U/V", "V/U", "L/S"}));
-    EXPECT_EQ(e.SatNameList, QStringList{"AO-7"});
+    // Sorted, each value once whatever its case.
+    EXPECT_EQ(e.SatModeList, (QStringList{"L/S", "U/V", "V/U"}));
+    // Without "SatNames.Txt" the log's names are not offered either.
+    EXPECT_EQ(e.SatNameList, QStringList{});
     e.SatModeList.append("S/X");
     e.SaveSatelliteLists();
     QFile file(home->file("SATMODES.TXT"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), "U/V\nV/U\nL/S\nS/X\n");
+    EXPECT_EQ(file.readAll(), "L/S\nU/V\nV/U\nS/X\n");
+    e.LoadSatelliteLists();
+    EXPECT_EQ(e.SatModeList, (QStringList{"L/S", "S/X", "U/V", "V/U"}));
     EXPECT_FALSE(QFileInfo::exists(home->file("SatModes.Txt")));
     EXPECT_TRUE(QFileInfo::exists(home->file("SatNames.Txt")));
 }

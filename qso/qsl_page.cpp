@@ -1,0 +1,229 @@
+// The QSL page of the QSO entry (the four received/sent boxes, the proposal of the QSL action by the
+// QSL rules, the grid of the station's QSL state) and the own conditions the QSO is logged under.
+
+#include "core/base/dialog_hooks.h"
+#include "core/base/translate.h"
+#include "core/base/utc_offset.h"
+#include "core/db/data_module.h"
+#include "qso/logging.h"
+#include "qso/qso_entry.h"
+
+#include <QMetaObject>
+
+using tnk::dataset::TDataSet;
+
+namespace {
+
+QString S(const char *text)
+{
+    return QString::fromLatin1(text);
+}
+
+qint32 IdOf(const QVariant &value)
+{
+    return value.isNull() ? 0 : qint32(value.toLongLong());
+}
+
+struct TQSLBox {
+    const char *Flag;
+    const char *Date;
+};
+// Paper QSL received and sent, LoTW received, eQSL received.
+const TQSLBox kQSLBoxes[] = {{"L_QSL_RECEIVED", "L_QSL_RECEIVED_date"},
+                             {"L_QSL_SEND", "L_QSL_Send_date"},
+                             {"L_LOTW_RECEIVED", "L_LOTW_RECEIVED_date"},
+                             {"L_eQSL_RECEIVED", "L_eQSL_RECEIVED_date"}};
+
+const char *const kRules[] = {"normal", "First", "Band", "Mode"};
+
+// One row of an own-station table: the row of that id, else the first row; false when the table is
+// empty.
+bool OwnRow(const QString &table, const QString &idField, qint32 id, QVariantMap &row)
+{
+    for (const bool byId : {true, false}) {
+        tnk::jet::Query q =
+            byId ? MainConnection().OpenQuery(S("SELECT * FROM %1 WHERE %2 = :ID").arg(table, idField),
+                                              {{S("ID"), id}})
+                 : MainConnection().OpenQuery(S("SELECT * FROM %1 ORDER BY %2").arg(table, idField));
+        if (q.next()) {
+            for (int i = 0; i < q.columnCount(); ++i)
+                row.insert(q.columnName(i).toUpper(), q.value(i));
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool TQSOEntry::QSLBoxChecked(int box)
+{
+    return box >= 0 && box < 4 && IdOf(Value(LogBook(), kQSLBoxes[box].Flag)) > 0;
+}
+
+void TQSOEntry::QSLBoxClicked(int box, bool checked)
+{
+    if (box < 0 || box >= 4 || !LogBook().Active())
+        return;
+    const TQSLBox &b = kQSLBoxes[box];
+    if ((checked ? 1 : 0) == IdOf(Value(LogBook(), b.Flag)))
+        return;
+    EditLogBook();
+    Set(LogBook(), b.Flag, checked ? 1 : 0);
+    // The computer's date, without the UTC correction.
+    Set(LogBook(), b.Date, checked ? QVariant(QDateTime(QDate::currentDate(), QTime(0, 0))) : QVariant());
+}
+
+void TQSOEntry::ProposeQSLAction()
+{
+    TDataSet &lb = LogBook();
+    if (!IsNewMode() || !lb.IsEditing())
+        return;
+    TQsoEntryServices &services = QsoEntryServices();
+    QString proposal;
+    if (IdOf(Value(lb, "L_Incomplete")) < 1) {
+        int state = 1;
+        if (FirstQSO) {
+            state = 2;
+            services.ClearQSLInfoCache();
+        } else {
+            const TQSLWorkedCheck worked = services.CheckWorked(
+                IdOf(Value(CallBook(), "C_CALLID")), IdOf(Value(lb, "L_BANDID")), IdOf(Value(lb, "L_MODEID")),
+                IdOf(Value(PQTH(), "P_QTHID")), LogDBState().CurrentMyQTHID);
+            state = worked.FirstQSO ? 2 : worked.NewBand ? 3 : worked.NewBandMode ? 4 : 1;
+        }
+        const QString rule = S(kRules[state - 1]);
+        const QString manager = Value(lb, "L_QSL_MGR").toString();
+        if (!manager.isEmpty()) {
+            proposal = services.QSLRuleAction(rule, true);
+            if (CallBook().Active() && Value(CallBook(), "C_QSL_MGR").toString().isEmpty()) {
+                EditCallBook();
+                Set(CallBook(), "C_QSL_MGR", manager);
+            }
+        } else {
+            proposal = services.QSLRuleAction(rule, false);
+        }
+    } else {
+        proposal = services.QSLRuleAction(S("normal"), false);
+    }
+    proposal = proposal.left(10);
+    // A value that did not come from the window stays.
+    if (QSLActionByOperator)
+        return;
+    if (!ProposedQSLAction.isEmpty() &&
+        Value(lb, "L_QSL_ACTION").toString().compare(ProposedQSLAction, Qt::CaseInsensitive) != 0)
+        return;
+    {
+        const bool was = ProposingQSLAction;
+        ProposingQSLAction = true;
+        Set(lb, "L_QSL_ACTION", proposal);
+        ProposingQSLAction = was;
+    }
+    ProposedQSLAction = proposal;
+}
+
+void TQSOEntry::QSLActionBaseChanged()
+{
+    if (!SettingDefaults)
+        ProposeQSLAction();
+}
+
+void TQSOEntry::QSLActionChosen(const QString &action)
+{
+    QSLActionByOperator = true;
+    Set(LogBook(), "L_QSL_ACTION", action.left(10));
+}
+
+void TQSOEntry::QSLActionFieldChanged()
+{
+    if (SettingDefaults || ProposingQSLAction || Updating)
+        return;
+    const QString action = Value(LogBook(), "L_QSL_ACTION").toString().left(10);
+    if (action.isEmpty())
+        return;
+    QSLRulesChanged = true;
+    QsoEntryServices().AddQSLAction(action);
+    QSLActionList = QsoEntryServices().QSLActionNames();
+}
+
+void TQSOEntry::FillQSLInfoPanel()
+{
+    if (!CurrentCall.isEmpty()) {
+        QSLGridHeader = TranslateText(S("EQQSLIH")) + u' ' + Value(CallBook(), "C_CALL").toString();
+        ProposeQSLAction();
+    }
+    const qint32 callId = IdOf(Value(CallBook(), "C_CALLID"));
+    QSLGridRows = callId > 0 ? QsoEntryServices().QSLGridRows(callId, DXCCBoxText().trimmed().toUpper())
+                             : QsoEntryServices().QSLGridRows(-1, QString());
+    QSLActionList = QsoEntryServices().QSLActionNames();
+    emit QSLPanelChanged();
+}
+
+// ---- own conditions -------------------------------------------------------------------------
+
+void TQSOEntry::SyncOwnStation(TOwnStationSource source)
+{
+    if (OpeningOwnStation || Closing)
+        return;
+    OpeningOwnStation = true;
+    struct TEnd {
+        bool &flag;
+        ~TEnd() { flag = false; }
+    } end{OpeningOwnStation};
+    TLogDBState &own = LogDBState();
+    qint32 qthId = own.CurrentMyQTHID, condId = own.CurrentMyWCondID, eventId = own.CurrentMyEventID;
+    if (source == FromQSO && LogBook().Active()) {
+        qthId = IdOf(Value(LogBook(), "L_MyQTHID"));
+        condId = IdOf(Value(LogBook(), "L_MyCondID"));
+        eventId = IdOf(Value(LogBook(), "L_MyEventID"));
+    }
+    emit OwnStationIdsShown(qthId, condId, eventId);
+    QVariantMap qth, cond, event;
+    const bool stationExists =
+        OwnRow(S("MYQTH"), S("MY_QTHID"), qthId, qth) &&
+        (IdOf(qth.value(S("MY_QTHID"))) > 1 || !qth.value(S("MY_CALL")).toString().isEmpty());
+    if (!stationExists) {
+        ShowInfoMessage(TranslateText(S("NEEDMYCONDS")));
+        if (EditOwnStationConditions) {
+            EditOwnStationConditions();
+            // Once the window's current event has returned, as the posted command did.
+            QMetaObject::invokeMethod(
+                this, [this] { SyncOwnStation(FromCurrentSelection); }, Qt::QueuedConnection);
+        }
+        return;
+    }
+    OwnRow(S("Events"), S("MY_EVENTID"), eventId, event);
+    OwnRow(S("WCONDS"), S("MY_WCONDID"), condId, cond);
+    const qint32 myQth = IdOf(qth.value(S("MY_QTHID")));
+    const qint32 myCond = IdOf(cond.value(S("MY_WCONDID")));
+    const qint32 myEvent = IdOf(event.value(S("MY_EVENTID")));
+    if (IsNewMode()) {
+        own.MyLongitude = qth.value(S("MY_LONGITUDE")).toDouble();
+        own.MyLatitude = qth.value(S("MY_LATITUDE")).toDouble();
+        own.MyQTHLocator = qth.value(S("MY_QTHLOCATOR")).toString().left(6);
+        own.CurrentMyQTHID = myQth;
+        own.CurrentMyEventID = myEvent;
+        own.CurrentMyWCondID = myCond;
+        CheckQthUtcOffset(qth.value(S("MY_TIMEDIFF")).toDouble());
+    }
+    TDataSet &lb = LogBook();
+    if (lb.Active() && (IdOf(Value(lb, "L_MyQTHID")) != myQth || IdOf(Value(lb, "L_MyCondID")) != myCond ||
+                        IdOf(Value(lb, "L_MyEventID")) != myEvent)) {
+        EditLogBook();
+        Set(lb, "L_MyQTHID", myQth);
+        Set(lb, "L_MyCondID", myCond);
+        Set(lb, "L_MyEventID", myEvent);
+    }
+    UpdateCaption();
+}
+
+void TQSOEntry::OwnConditionsPageEntered()
+{
+    SyncOwnStation(CurrentCall.isEmpty() ? FromCurrentSelection : FromQSO);
+}
+
+void TQSOEntry::OwnConditionsPageLeft()
+{
+    // What the operator picked on the page is the current own station by now.
+    SyncOwnStation(FromCurrentSelection);
+}

@@ -1,0 +1,200 @@
+#include "qso/qso_entry_fixture.h"
+
+#include "core/db/data_module.h"
+#include "core/widgets/base_forms.h"
+#include "core/widgets/messages.h"
+#include "qso/ui/delete_progress_form.h"
+#include "qso/ui/qso_edit.h"
+#include "qso/ui/unsaved_qso_dialog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+void KeyClick(QWidget *target, int key, const QString &text = QString())
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &release);
+}
+
+void KeyClicks(QWidget *target, const QString &text)
+{
+    for (QChar c : text)
+        KeyClick(target, QKeySequence(QString(c).toUpper())[0].key(), QString(c));
+}
+
+// A form that records the QSO-changed messages every form is sent.
+class ChangeRecorder : public TTNKBaseForm {
+public:
+    QStringList Log;
+
+protected:
+    void HandleMessage(tnk::messages::MessageEvent &m) override
+    {
+        if (m.message() == MsgQSOChanged)
+            Log << QStringLiteral("%1:%2").arg(m.wParam()).arg(m.lParam());
+    }
+};
+
+class QsoSaveWindow : public QsoEntryTest {
+protected:
+    void TearDown() override
+    {
+        delete QSOEditWindow();
+        QsoEntryTest::TearDown();
+    }
+    TQSOEdit *Open()
+    {
+        EXPECT_TRUE(OpenQSOEntryWindow(QString()));
+        TQSOEdit *window = QSOEditWindow();
+        window->activateWindow();
+        QApplication::setActiveWindow(window);
+        return window;
+    }
+    template <class W> W *Control(QWidget *window, const char *name)
+    {
+        W *control = window->findChild<W *>(name);
+        EXPECT_NE(control, nullptr) << name;
+        return control;
+    }
+    void TypeCall(TQSOEdit *window, const QString &call)
+    {
+        auto *edit = Control<QLineEdit>(window, "LCallEdit");
+        edit->setFocus();
+        edit->selectAll();
+        KeyClick(edit, Qt::Key_Delete);
+        KeyClicks(edit, call);
+        KeyClick(edit, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+    }
+    QString L(TQSOEdit *window, const char *field)
+    {
+        return window->Entry().LogBook().FieldByName(field).AsString();
+    }
+};
+
+TEST_F(QsoSaveWindow, OperatorTypesACallSavesWithF10AndLeavesWithEsc)
+{
+    ChangeRecorder recorder;
+    TQSOEdit *window = Open();
+    TypeCall(window, "dl1abc");
+    EXPECT_EQ(L(window, "L_CALL"), "DL1ABC");
+    EXPECT_EQ(Control<QLineEdit>(window, "PQTHNameEdit")->text(), "HomeQTH");
+    KeyClick(Control<QLineEdit>(window, "LRSTREdit"), Qt::Key_F10);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join(" | ").toStdString();
+    EXPECT_EQ(Int("SELECT COUNT(*) FROM LOGBOOK WHERE L_CALL = 'DL1ABC' AND L_QSONR = 1"), 1);
+    EXPECT_EQ(recorder.Log, QStringList{"1:1"});
+    // The window is on the next, empty QSO.
+    EXPECT_TRUE(Control<QLineEdit>(window, "LCallEdit")->text().isEmpty());
+
+    TypeCall(window, "dl2xyz");
+    KeyClick(Control<QLineEdit>(window, "LCallEdit"), Qt::Key_Escape);
+    EXPECT_TRUE(Control<QLineEdit>(window, "LCallEdit")->text().isEmpty());
+    EXPECT_EQ(Int("SELECT COUNT(*) FROM LOGBOOK"), 1);
+}
+
+TEST_F(QsoSaveWindow, QuestionsAreAnsweredInTheirDialogs)
+{
+    TQSOEdit *window = Open();
+    QStringList dialogs;
+    onModal = [&](QDialog &d) {
+        dialogs << d.objectName();
+        const char *button = qobject_cast<TUnsavedQSODialog *>(&d) ? "CorrectBtn" : "AbbruchBtn";
+        d.findChild<QPushButton *>(button)->click();
+        return d.result();
+    };
+    TypeCall(window, "DL1ABC");
+    window->Entry().EditLogBook();
+    window->Entry().LogBook().FieldByName("L_RSTR").SetValue("57");
+    const QString date = L(window, "L_DATE"), time = L(window, "L_TIME");
+    TypeCall(window, "DL1ABD");
+    EXPECT_EQ(dialogs, QStringList{"UnsavedQSODialog"});
+    EXPECT_EQ(L(window, "L_CALL"), "DL1ABD");
+    EXPECT_EQ(L(window, "L_RSTR"), "57");
+    EXPECT_EQ(L(window, "L_DATE"), date);
+    EXPECT_EQ(L(window, "L_TIME"), time);
+
+    // Band and QRG both changed and disagreeing: "Abbruch" keeps everything unwritten. (The focus is
+    // away from the band box, whose leaving would check them already.)
+    Control<QLineEdit>(window, "LRSTREdit")->setFocus();
+    window->Entry().AcceptedBandID = 5;
+    window->Entry().AcceptedQRG = 14025;
+    window->Entry().LogBook().FieldByName("L_BANDID").SetValue(3);
+    window->Entry().LogBook().FieldByName("L_QRG").SetValue(21100);
+    KeyClick(Control<QLineEdit>(window, "LRSTREdit"), Qt::Key_F10);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs, (QStringList{"UnsavedQSODialog", "QRGBandForm"}));
+    EXPECT_EQ(Int("SELECT COUNT(*) FROM LOGBOOK"), 0);
+    EXPECT_EQ(L(window, "L_CALL"), "DL1ABD");
+}
+
+TEST_F(QsoSaveWindow, AListOfQSOsIsDeletedInOrderUntilCancelled)
+{
+    for (int nr = 1; nr <= 6; ++nr)
+        StoreQSO(nr, QStringLiteral("DL%1AA").arg(nr), nr);
+    ChangeRecorder recorder;
+    TQSOEdit *window = Open();
+    defaultAnswer = TMsgBox::Yes;
+    QStringList steps;
+    QObject::connect(&window->Entry(), &TQSOEntry::QSODeleted, [&](qint32 nr) {
+        QString label;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *form = qobject_cast<TDeleteProgressForm *>(w))
+                label = form->RecLab->text();
+        steps << QStringLiteral("%1 %2").arg(label).arg(nr);
+    });
+    bool cancel = false;
+    onModal = [&](QDialog &d) {
+        auto &form = dynamic_cast<TDeleteProgressForm &>(d);
+        if (cancel)
+            QMetaObject::invokeMethod(form.CancelBtn, "click", Qt::QueuedConnection);
+        form.RunDeletion();
+        return d.result();
+    };
+    ASSERT_TRUE(DeleteQSOs(0, {"3", "1", "2"}));
+    EXPECT_EQ(steps, (QStringList{"Deleting QSO 0 3", "Deleting QSO 1 1", "Deleting QSO 2 2"}));
+    EXPECT_EQ(Int("SELECT COUNT(*) FROM LOGBOOK WHERE L_QSONR <= 3"), 0);
+    EXPECT_EQ(recorder.Log, QStringList{"3:3"});
+    EXPECT_TRUE(window->Entry().IsNewMode());
+
+    steps.clear();
+    cancel = true;
+    ASSERT_TRUE(DeleteQSOs(0, {"4", "5", "6"}));
+    EXPECT_EQ(steps, QStringList{"Deleting QSO 0 4"});
+    EXPECT_EQ(Int("SELECT COUNT(*) FROM LOGBOOK WHERE L_QSONR IN (5, 6)"), 2);
+    EXPECT_EQ(recorder.Log, (QStringList{"3:3", "3:4"}));
+}
+
+TEST_F(QsoSaveWindow, QSLPageScreenshot)
+{
+    TQSOEdit *window = Open();
+    TypeCall(window, "DL1ABC");
+    auto *notebook = Control<QTabWidget>(window, "NoteBook");
+    notebook->setCurrentIndex(3);
+    auto *received = Control<QCheckBox>(window, "QSLRCHeckBox");
+    received->click();
+    EXPECT_EQ(window->Entry().LogBook().FieldByName("L_QSL_RECEIVED").AsInteger(), 1);
+    EXPECT_EQ(window->Entry().LogBook().FieldByName("L_QSL_RECEIVED_date").AsDateTime().date(),
+              QDate::currentDate());
+    window->resize(460, 720);
+    const QString folder = QStringLiteral(TNK_TEST_BINARY_DIR) + "/qso";
+    QDir().mkpath(folder);
+    const QString png = folder + "/qso_entry_qsl_page.png";
+    EXPECT_TRUE(window->grab().save(png));
+    EXPECT_GT(QFileInfo(png).size(), 1000);
+}
+
+} // namespace
