@@ -100,7 +100,8 @@ namespace {
 QStringList translatedLiterals(const QString &root)
 {
     QStringList keys;
-    for (const char *folder : {"core", "country", "app"}) {
+    for (const char *folder : {"core", "country", "qso", "logview", "stats", "qsl", "convert", "station",
+                               "cluster", "map", "app"}) {
         QDirIterator it(root + u'/' + QLatin1String(folder), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
                         QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {

@@ -1,3 +1,4 @@
+#include "core/base/translate.h"
 #include "qso/qso_entry_fixture.h"
 
 #include "core/base/settings_file.h"
@@ -200,7 +201,7 @@ TEST_F(QsoEditWindow, EditQSOFailuresRestoreTheWindows)
     // A window made for a QSO that is gone is freed again; the other child comes back.
     EXPECT_FALSE(EditQSO(99));
     EXPECT_EQ(QSOEditWindow(), nullptr);
-    EXPECT_EQ(boxTexts(), QStringList{"EQnoQSO"});
+    EXPECT_EQ(boxTexts(), QStringList{TranslateText("EQnoQSO")});
     EXPECT_EQ(main.MdiArea()->activeSubWindow(), otherSub);
     EXPECT_EQ(main.MdiChildCount(), 1);
 
