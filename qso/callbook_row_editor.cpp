@@ -46,7 +46,6 @@ TCallBookRowEditor::TCallBookRowEditor(QObject *parent) : QObject(parent)
         m_inserting = false;
     };
     m_pqth.SetConnection(jet);
-    m_pqth.SetTableName(S("PQTH"));
     m_pqth.SetReadOnly(true);
 
     m_callData.Interactive = true;
@@ -92,18 +91,28 @@ void TCallBookRowEditor::SetCall(const QString &call)
 void TCallBookRowEditor::OpenRow()
 {
     m_callBook.Open();
-    if (!m_pqth.Active())
-        m_pqth.Open();
     if (m_callBook.IsEmpty()) {
         InsertRow();
         LookUpAddress();
     }
+    OpenQthList();
     FillDxccList();
     if (ManagerRole && !IsQSLManager()) {
         m_callBook.Edit();
         m_callBook.FieldByName(S("C_IsQSLMgr")).SetValue(S("1"));
     }
     emit RowShown();
+}
+
+void TCallBookRowEditor::OpenQthList()
+{
+    // the station's own QTHs, and the home QTH even when another station's row holds it
+    m_pqth.Close();
+    m_pqth.SetSQL(S("SELECT P_QTHID, P_QTHNAME, P_QTH FROM PQTH WHERE P_QTHID > 0 AND "
+                    "(P_CALLID = :callid OR P_QTHID = :qthid) ORDER BY P_QTH, P_QTHNAME"),
+                  tnk::jet::Params{{S("callid"), m_callBook.FieldByName(S("C_CALLID")).Value()},
+                                   {S("qthid"), m_callBook.FieldByName(S("C_QTHID")).Value()}});
+    m_pqth.Open();
 }
 
 void TCallBookRowEditor::InsertRow()

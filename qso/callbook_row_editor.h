@@ -21,6 +21,7 @@ public:
     ~TCallBookRowEditor() override;
 
     tnk::dataset::TDataSet &CallBook() { return m_callBook; }
+    // The worked station's QTHs (P_QTHID, P_QTHNAME, P_QTH) by P_QTH, with the row's home QTH among them.
     tnk::dataset::TDataSet &PqthList() { return m_pqth; }
     TCDCallData &CallData() { return m_callData; }
 
@@ -28,6 +29,7 @@ public:
     // one, looked up in the callbooks, when there is none).
     void SetCall(const QString &call);
     void OpenRow();
+    void OpenQthList();
     // A new row for the current call (not yet written: C_CALLID -1).
     void InsertRow();
     // The callbooks are asked for the current call; the result fills the row (not saved).

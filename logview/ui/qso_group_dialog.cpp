@@ -18,6 +18,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -70,6 +71,12 @@ TqsoGrpDLG::TqsoGrpDLG(QWidget *parent) : TTNKBaseForm(parent)
 
     NameEdit = Edit(QStringLiteral("NameEdit"), QStringLiteral("Name der QSO-Gruppe"), this);
     NameEdit->setMaxLength(20);
+    NameWarning = new QLabel(QStringLiteral("Bitte einen Namen eingeben"), this);
+    NameWarning->setObjectName(QStringLiteral("NameWarning"));
+    QPalette warning = NameWarning->palette();
+    warning.setColor(QPalette::WindowText, Qt::red);
+    NameWarning->setPalette(warning);
+    NameWarning->hide();
     DescriptionEdit = Edit(QStringLiteral("DescriptionEdit"),
                            QStringLiteral("genaue Beschreibung des QSO-Gruppeninhalts"), this);
     GroupNrEdit = Edit(QStringLiteral("GroupNrEdit"),
@@ -96,7 +103,10 @@ TqsoGrpDLG::TqsoGrpDLG(QWidget *parent) : TTNKBaseForm(parent)
     CancelBtn = Button(QStringLiteral("CancelBtn"), QStringLiteral("Abbrechen"), this);
 
     auto *form = new QFormLayout;
-    form->addRow(QStringLiteral("Name:"), NameEdit);
+    auto *nameRow = new QHBoxLayout;
+    nameRow->addWidget(NameEdit, 1);
+    nameRow->addWidget(NameWarning);
+    form->addRow(QStringLiteral("Name:"), nameRow);
     form->addRow(QStringLiteral("Beschreibung:"), DescriptionEdit);
     form->addRow(QStringLiteral("Gruppen-Nummer:"), GroupNrEdit);
     form->addRow(QStringLiteral("Datum:"), DateEdit);
@@ -128,6 +138,8 @@ TqsoGrpDLG::TqsoGrpDLG(QWidget *parent) : TTNKBaseForm(parent)
     });
     connect(&m_groups, &TDataSet::FieldChanged, this, [this] { ShowDate(); });
     connect(&m_groups, &TDataSet::DataSetReset, this, [this] { ShowDate(); });
+    connect(&m_groups, &TDataSet::StateChanged, this, &TqsoGrpDLG::ShowNameWarning);
+    connect(NameEdit, &QLineEdit::textChanged, this, &TqsoGrpDLG::ShowNameWarning);
     connect(Grid, &QTableView::clicked, this, [this](const QModelIndex &index) {
         if (index.row() == m_groups.RecNo())
             return;
@@ -164,6 +176,11 @@ void TqsoGrpDLG::ShowDate()
     DateEdit->setText(created && !created->IsNull() && (m_groups.RecNo() >= 0 || m_groups.IsEditing())
                           ? created->AsDateTime().date().toString(QStringLiteral("dd/MM/yyyy"))
                           : QString());
+}
+
+void TqsoGrpDLG::ShowNameWarning()
+{
+    NameWarning->setVisible(m_groups.IsEditing() && NameEdit->text().trimmed().isEmpty());
 }
 
 qint32 TqsoGrpDLG::NextGroupNumber()

@@ -6,6 +6,7 @@
 #include "core/widgets/base_forms.h"
 #include "platform/dataset/dataset.h"
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableView;
@@ -32,6 +33,8 @@ public:
     bool DeleteGroup();
 
     QLineEdit *NameEdit;
+    // Shown while a new or changed group has no name: a warning that holds nothing up.
+    QLabel *NameWarning;
     QLineEdit *DescriptionEdit;
     QLineEdit *GroupNrEdit;
     QLineEdit *DateEdit;
@@ -52,6 +55,7 @@ protected:
 private:
     qint32 NextGroupNumber();
     void ShowDate();
+    void ShowNameWarning();
 
     tnk::dataset::TDataSet m_groups;
     tnk::dataset::TDataBinder *m_binder = nullptr;

@@ -1,6 +1,7 @@
 #include "qso/ui/callbook_windows.h"
 
 #include "core/base/dialog_hooks.h"
+#include "core/base/settings_file.h"
 #include "core/base/translate.h"
 #include "core/db/data_module.h"
 #include "core/seams/logview_seam.h"
@@ -8,28 +9,33 @@
 #include "core/shell/main_window.h"
 #include "core/widgets/confirm_dialogs.h"
 #include "core/widgets/messages.h"
+#include "core/widgets/window_pos.h"
 #include "core/widgets/window_settings.h"
 #include "platform/dataset/widgets/binder.h"
 #include "platform/grid/widgets/grid_view.h"
 #include "platform/messages/window_messages.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QToolBar>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 using tnk::dataset::TDataSet;
@@ -81,6 +87,28 @@ void Raise(QWidget *window)
     frame->raise();
     window->show();
     window->activateWindow();
+}
+
+// The free editor's colours, as Windows colour numbers (0x00BBGGRR).
+constexpr qint32 kEditColor = 16247513;
+constexpr qint32 kHotColor = 16749885;
+constexpr qint32 kPanelColor = 15451300;
+
+QString ColorName(qint32 color)
+{
+    return TColorToQColor(color).name();
+}
+
+QString FreeEditorStyle()
+{
+    const QString edit = ColorName(kEditColor);
+    return S("TCallBookEditForm, #BasePanel, #Bottompanel, #NotePage, #AddressPage "
+             "{ background-color: %1; }\n"
+             "QLineEdit, QComboBox, QTextEdit { background-color: %2; }\n"
+             "QPushButton { background-color: %2; border: 1px solid %3; border-radius: 2px; "
+             "padding: 3px 10px; }\n"
+             "QPushButton:hover, QPushButton:pressed { background-color: %3; }")
+        .arg(ColorName(kPanelColor), edit, ColorName(kHotColor));
 }
 
 } // namespace
@@ -177,6 +205,7 @@ TCDCallBookform::TCDCallBookform(const QString &settingsName, QWidget *parent) :
     connect(StopBtn, &QPushButton::clicked, this, &TCDCallBookform::Stop);
     connect(ShowQSLManager, &QPushButton::clicked, this, &TCDCallBookform::SearchQSLManager);
     m_ini->RestoreWindowPos(this);
+    FontFromString(m_ini->GetValue(S("FormFont")), this);
     CallEdit->setFocus();
 }
 
@@ -339,6 +368,17 @@ TCallBookEditForm::TCallBookEditForm(bool free, QWidget *parent)
     CALLBOOKOPNameEdit = Edit(S("CALLBOOKOPNameEdit"), BasePanel);
     CallQTHBox = new QComboBox(BasePanel);
     CallQTHBox->setObjectName(S("CallQTHBox"));
+    // a two-column list: the QTH's name, and the place
+    auto *qthModel = new QStandardItemModel(0, 2, CallQTHBox);
+    qthModel->setHorizontalHeaderLabels({S("QTH - Name"), S("QTH")});
+    CallQTHBox->setModel(qthModel);
+    auto *qthView = new QTreeView(CallQTHBox);
+    qthView->setObjectName(S("CallQTHList"));
+    qthView->setRootIsDecorated(false);
+    qthView->setItemsExpandable(false);
+    qthView->setAllColumnsShowFocus(true);
+    qthView->setMinimumWidth(260);
+    CallQTHBox->setView(qthView);
     CallBookQSLMgrEdit = Edit(S("CallBookQSLMgrEdit"), BasePanel);
     CBDXCCBOX = new QComboBox(BasePanel);
     CBDXCCBOX->setObjectName(S("CBDXCCBOX"));
@@ -353,10 +393,12 @@ TCallBookEditForm::TCallBookEditForm(bool free, QWidget *parent)
     PageControl = new QTabWidget(BasePanel);
     PageControl->setObjectName(S("PageControl"));
     auto *notePage = new QWidget;
+    notePage->setObjectName(S("NotePage"));
     CallBookMemoEdit = new QTextEdit(notePage);
     CallBookMemoEdit->setObjectName(S("CallBookMemoEdit"));
     (new QVBoxLayout(notePage))->addWidget(CallBookMemoEdit);
     auto *addressPage = new QWidget;
+    addressPage->setObjectName(S("AddressPage"));
     CBNameEdit = Edit(S("CBNameEdit"), addressPage);
     CBStreetEdit = Edit(S("CBStreetEdit"), addressPage);
     CBZIPEdit = Edit(S("CBZIPEdit"), addressPage);
@@ -412,6 +454,8 @@ TCallBookEditForm::TCallBookEditForm(bool free, QWidget *parent)
     m_binder->BindEdit(CallBookCallEdit, S("C_CALL"), true);
     m_binder->BindEdit(CALLBOOKOPNameEdit, S("C_OP_NAME"));
     m_binder->BindLookup(CallQTHBox, S("C_QTHID"), &m_editor->PqthList(), S("P_QTHID"), S("P_QTHNAME"));
+    // after the binder has refilled the names
+    connect(&m_editor->PqthList(), &TDataSet::DataSetReset, this, &TCallBookEditForm::FillQthColumn);
     m_binder->BindEdit(CallBookQSLMgrEdit, S("C_QSL_MGR"), true);
     m_binder->BindEdit(CBNameEdit, S("C_AddrName"));
     m_binder->BindEdit(CBStreetEdit, S("C_STREET"));
@@ -437,13 +481,33 @@ TCallBookEditForm::TCallBookEditForm(bool free, QWidget *parent)
     connect(ResetBtn, &QPushButton::clicked, this, [this] { m_editor->ResetRow(); });
     connect(ShowCallBtn, &QPushButton::clicked, this,
             [this] { QslSeam().ShowQSLManagerCalls(m_editor->CurrentCall()); });
-    if (free)
+    if (free) {
         m_ini->RestoreWindowPos(this);
+        setStyleSheet(FreeEditorStyle());
+    }
     Loaded();
     RowShown();
 }
 
 TCallBookEditForm::~TCallBookEditForm() = default;
+
+void TCallBookEditForm::FillQthColumn()
+{
+    TDataSet &list = m_editor->PqthList();
+    QHash<qint64, QString> places;
+    const tnk::dataset::TField *key = list.Active() ? list.FindField(S("P_QTHID")) : nullptr;
+    const tnk::dataset::TField *place = list.Active() ? list.FindField(S("P_QTH")) : nullptr;
+    if (key && place) {
+        list.FetchAll();
+        for (int row = 0; row < list.FetchedCount(); ++row)
+            places.insert(list.RowValue(row, key->Index()).toLongLong(),
+                          list.RowValue(row, place->Index()).toString());
+    }
+    auto *model = qobject_cast<QStandardItemModel *>(CallQTHBox->model());
+    for (int row = 0; model && row < model->rowCount(); ++row)
+        model->setItem(row, 1,
+                       new QStandardItem(places.value(model->item(row, 0)->data(Qt::UserRole).toLongLong())));
+}
 
 void TCallBookEditForm::RowShown()
 {
@@ -550,6 +614,8 @@ TCallBookViewForm::TCallBookViewForm(QWidget *parent) : TTNKBaseForm(parent)
     m_control->View()->setToolTip(S("Double-Click to edit Callbook Entry"));
     m_control->View()->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_control->View()->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_control->View()->installEventFilter(this);
+    m_search = new tnk::grid::TGridIncSearch(&m_grid, this);
     auto *bars = new QHBoxLayout;
     bars->addWidget(top);
     bars->addWidget(functions);
@@ -636,6 +702,43 @@ void TCallBookViewForm::RefreshRecord()
         back = back->Children.front().get();
     m_grid.SetFocusedNode(back);
     m_control->View()->SyncFromModel();
+}
+
+bool TCallBookViewForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_control->View() && event->type() == QEvent::KeyPress &&
+        SearchKey(*static_cast<QKeyEvent *>(event)))
+        return true;
+    return TTNKBaseForm::eventFilter(watched, event);
+}
+
+bool TCallBookViewForm::SearchKey(const QKeyEvent &key)
+{
+    tnk::grid::TGridView *view = m_control->View();
+    const Qt::KeyboardModifiers mods = key.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    const bool searching = m_search->Active() && m_grid.FocusedNode() && m_search->Column() >= 0;
+    bool found = false;
+    if (searching && mods == Qt::ControlModifier && (key.key() == Qt::Key_Down || key.key() == Qt::Key_Up))
+        found = m_search->FindNext(key.key() == Qt::Key_Down);
+    else if (searching && mods == Qt::NoModifier && key.key() == Qt::Key_Backspace)
+        m_search->Backspace();
+    else if (searching && mods == Qt::NoModifier && key.key() == Qt::Key_Escape)
+        m_search->Clear();
+    else if (mods == Qt::NoModifier && !key.text().isEmpty() && key.text().at(0).isPrint()) {
+        int column = view->currentIndex().isValid() ? view->currentIndex().column() : -1;
+        if (column < 0 || !m_grid.Column(column).Visible || m_grid.Column(column).GroupIndex >= 0)
+            column = m_grid.FindColumnByField(S("Call"));
+        m_search->SetColumn(column);
+        found = m_search->Type(key.text());
+        if (!found)
+            QApplication::beep();
+    } else {
+        m_search->Clear();
+        return false; // the view moves as usual
+    }
+    if (found)
+        view->scrollTo(view->currentIndex());
+    return true;
 }
 
 void TCallBookViewForm::closeEvent(QCloseEvent *event)

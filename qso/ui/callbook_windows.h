@@ -6,6 +6,7 @@
 
 #include "core/widgets/base_forms.h"
 #include "platform/dataset/dataset.h"
+#include "platform/grid/grid_inc_search.h"
 #include "platform/grid/grid_model.h"
 #include "qso/callbook.h"
 #include "qso/callbook_row_editor.h"
@@ -15,6 +16,7 @@
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -120,6 +122,7 @@ protected:
 
 private:
     void RowShown();
+    void FillQthColumn();
 
     TCallBookRowEditor *m_editor;
     tnk::dataset::TDataBinder *m_binder;
@@ -151,15 +154,21 @@ public:
     QAction *CollapseAction;
     QAction *StyleAction;
 
+    tnk::grid::TGridIncSearch &IncSearch() { return *m_search; }
+
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void Load();
+    // Typing in the grid searches the focused column (the Call column when that is grouped or hidden).
+    bool SearchKey(const QKeyEvent &key);
 
     tnk::dataset::TDataSet m_query;
     tnk::grid::TGridModel m_grid;
     tnk::grid::TGridControl *m_control;
+    tnk::grid::TGridIncSearch *m_search;
     TFormINI *m_ini;
 };
 

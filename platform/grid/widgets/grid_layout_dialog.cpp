@@ -259,8 +259,10 @@ void TGridlayoutDlg::ShowPage()
     const TField *field = m_grid->DataSet() ? m_grid->DataSet()->FindField(column->FieldName) : nullptr;
     FieldEdit->setText(WithoutDotAndDegree(LayoutKey(column->FieldName)));
     FieldEdit->setFont(column->Font);
+    ShowColors(FieldEdit, column->Color, column->FontColor);
     TitleEdit->setText(WithoutDotAndDegree(column->Title));
     TitleEdit->setFont(column->TitleFont);
+    ShowColors(TitleEdit, column->TitleColor, column->TitleFontColor);
     const bool takesFormat = field && FieldTakesFormat(*field);
     FormatEdit->setEnabled(takesFormat);
     FormatEdit->setText(takesFormat ? column->DisplayFormat : QString());
@@ -269,6 +271,17 @@ void TGridlayoutDlg::ShowPage()
                               : column->Alignment & Qt::AlignRight ? 2
                                                                    : 1);
     m_shownField = column->FieldName;
+}
+
+void TGridlayoutDlg::ShowColors(QLineEdit *edit, const QColor &background, const QColor &text)
+{
+    // an invalid colour is the grid's own: the dialog's is shown, not the last column's
+    QPalette colors = palette();
+    if (background.isValid())
+        colors.setColor(QPalette::Base, background);
+    if (text.isValid())
+        colors.setColor(QPalette::Text, text);
+    edit->setPalette(colors);
 }
 
 void TGridlayoutDlg::WriteBack()

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QStringList>
 
+class QColor;
 class QComboBox;
 class QLineEdit;
 class QListWidget;
@@ -47,6 +48,7 @@ private:
     void CurrentChanged();
     void ShowPage();
     void WriteBack();
+    void ShowColors(QLineEdit *edit, const QColor &background, const QColor &text);
     TDBGridColumn *ColumnOf(const QListWidgetItem *item) const;
     QList<TDBGridColumn *> SelectedColumns() const;
     void ChooseFont(bool title);

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDate>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -162,6 +163,31 @@ TEST_F(GroupDialogTest, NewAsksToSaveTheChangedRowAndDoubleClickChooses)
     EXPECT_EQ(Scalar("SELECT NAME FROM GRPNAME WHERE GRPID = 1").toString(), "ALPHA2");
     EXPECT_EQ(name, "BETA");
     EXPECT_EQ(id, 2);
+}
+
+TEST_F(GroupDialogTest, EmptyNameWarnsWhileTypingWithoutHoldingTheOperator)
+{
+    AddGroup(1, "ALPHA");
+    bool warnedOnNew = false;
+    const auto [name, id] = Select([&](TqsoGrpDLG &d) {
+        EXPECT_FALSE(d.NameWarning->isVisibleTo(&d)); // browsing a named group
+        Type(d.NameEdit, "");
+        EXPECT_TRUE(d.NameWarning->isVisibleTo(&d));
+        Type(d.DescriptionEdit, "weiter"); // the next field takes input
+        EXPECT_EQ(d.DescriptionEdit->text(), "weiter");
+        Type(d.NameEdit, "b");
+        EXPECT_FALSE(d.NameWarning->isVisibleTo(&d));
+        d.CancelRowBtn->click();
+        EXPECT_EQ(d.NameEdit->text(), "ALPHA");
+        EXPECT_FALSE(d.NameWarning->isVisibleTo(&d));
+        d.NewBtn->click();
+        warnedOnNew = d.NameWarning->isVisibleTo(&d);
+        d.CancelBtn->click();
+    });
+    EXPECT_TRUE(warnedOnNew);
+    EXPECT_TRUE(boxes.empty()); // a warning, no box
+    EXPECT_EQ(id, -1);
+    EXPECT_EQ(Scalar("SELECT NAME FROM GRPNAME WHERE GRPID = 1").toString(), "ALPHA");
 }
 
 } // namespace

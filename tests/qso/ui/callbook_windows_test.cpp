@@ -1,5 +1,6 @@
 #include "qso/qso_fixture.h"
 
+#include "core/base/settings_file.h"
 #include "core/base/translate.h"
 #include "core/db/data_module.h"
 #include "core/widgets/messages.h"
@@ -11,14 +12,17 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QHeaderView>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QTreeView>
 
 #include <functional>
 #include <utility>
@@ -279,6 +283,128 @@ TEST_F(CallbookWindowTest, ViewListsManagersFirstAndOpensTheEditor)
     grid.SetFocusedNode(grid.FindNodeByKey(7));
     view->RefreshAction->trigger();
     EXPECT_EQ(view->FocusedCall(), "AA1A");
+}
+
+// The colour at a point of a widget as drawn.
+QColor PixelAt(QWidget *w, int x, int y)
+{
+    return w->grab().toImage().pixelColor(x, y);
+}
+
+TEST_F(CallbookWindowTest, FreeEditorWearsItsOwnColoursAndTheEmbeddedOneItsHosts)
+{
+    TCallBookEditForm *editor = FreeEditor("DL1ABC");
+    editor->resize(560, 340);
+    editor->show();
+    QCoreApplication::processEvents();
+    const QColor edit = TColorToQColor(16247513), hot = TColorToQColor(16749885),
+                 panel = TColorToQColor(15451300);
+    QLineEdit *name = editor->CALLBOOKOPNameEdit;
+    EXPECT_EQ(PixelAt(name, name->width() - 6, name->height() / 2), edit);
+    QPushButton *save = editor->SaveBtn;
+    EXPECT_EQ(PixelAt(save, 4, save->height() / 2), edit);
+    save->setDown(true);
+    EXPECT_EQ(PixelAt(save, 4, save->height() / 2), hot);
+    save->setDown(false);
+    EXPECT_EQ(PixelAt(editor->Bottompanel, 2, 2), panel);
+
+    std::unique_ptr<TCallBookEditForm> embedded(CreateCallBookEditor());
+    embedded->SetCall("DL1ABC");
+    embedded->resize(560, 340);
+    embedded->show();
+    QCoreApplication::processEvents();
+    QLineEdit *other = embedded->CALLBOOKOPNameEdit;
+    EXPECT_NE(PixelAt(other, other->width() - 6, other->height() / 2), edit);
+}
+
+TEST_F(CallbookWindowTest, HomeQthListShowsTheStationsQthsWithNameAndPlace)
+{
+    Exec("INSERT INTO PQTH (P_QTHID, P_CALLID, P_QTHNAME, P_QTH) VALUES (11, 5, 'Heim', 'Berlin')");
+    Exec("INSERT INTO PQTH (P_QTHID, P_CALLID, P_QTHNAME, P_QTH) VALUES (12, 5, 'Urlaub', 'Ahlbeck')");
+    Exec("INSERT INTO PQTH (P_QTHID, P_CALLID, P_QTHNAME, P_QTH) VALUES (13, 6, 'Club', 'Valencia')");
+    Exec("UPDATE CALLBOOK SET C_QTHID = 12 WHERE C_CALLID = 5");
+    TCallBookEditForm *editor = FreeEditor("DL1ABC");
+    QComboBox *box = editor->CallQTHBox;
+    auto *model = qobject_cast<QStandardItemModel *>(box->model());
+    ASSERT_NE(model, nullptr);
+    ASSERT_EQ(model->rowCount(), 2); // another station's QTH is not offered
+    EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), "QTH - Name");
+    EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), "QTH");
+    EXPECT_EQ(model->item(0, 0)->text(), "Urlaub"); // by place
+    EXPECT_EQ(model->item(0, 1)->text(), "Ahlbeck");
+    EXPECT_EQ(model->item(1, 1)->text(), "Berlin");
+    EXPECT_EQ(box->currentText(), "Urlaub");
+    auto *list = qobject_cast<QTreeView *>(box->view());
+    ASSERT_NE(list, nullptr);
+    EXPECT_FALSE(list->isHeaderHidden());
+
+    box->setCurrentIndex(1);
+    emit box->activated(1);
+    editor->SaveBtn->click();
+    EXPECT_EQ(Int("SELECT C_QTHID FROM CALLBOOK WHERE C_CALLID = 5"), 11);
+
+    // the other station's row: its own QTH only; a new call: none
+    editor->SetCall("EA5XX");
+    ASSERT_EQ(model->rowCount(), 1);
+    EXPECT_EQ(model->item(0, 1)->text(), "Valencia");
+    editor->SetCall("W9XYZ");
+    EXPECT_EQ(model->rowCount(), 0);
+}
+
+TEST_F(CallbookWindowTest, LookUpWindowTakesItsFontAndCaptionFromItsSettings)
+{
+    const QFont font("DejaVu Serif", 15, QFont::Bold);
+    SettingsIni().WriteString("Contest", "FormFont", FontToString(font));
+    SettingsIni().WriteString("CDCallBook", "Contest", "Contest look-up");
+    OpenCallBookWindow("Contest");
+    TCDCallBookform *window = CallBookWindows().LookUp;
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), "Contest look-up");
+    EXPECT_EQ(FontToString(window->font()), FontToString(font));
+    EXPECT_TRUE(window->close());
+    // written under the window's "Default" section, from where the next window reads it
+    EXPECT_EQ(SettingsIni().ReadString("TCDCallBookform_Default", "FormFont"), FontToString(font));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    OpenCallBookWindow(QString());
+    EXPECT_TRUE(CallBookWindows().LookUp->font().bold());
+}
+
+void TypeInto(QWidget *w, const QString &text, Qt::Key key = Qt::Key_unknown,
+              Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    QKeyEvent press(QEvent::KeyPress, key, mods, text);
+    QApplication::sendEvent(w, &press);
+}
+
+TEST_F(CallbookWindowTest, TypingInTheViewFindsTheCallAndTheEditorOpensIt)
+{
+    OpenCallBookView();
+    TCallBookViewForm *view = CallBookWindows().View;
+    tnk::grid::TGridModel &grid = view->Grid();
+    QWidget *keys = view->GridControl()->View();
+    grid.CollapseAll();
+    TypeInto(keys, "d");
+    TypeInto(keys, "l");
+    EXPECT_EQ(view->FocusedCall(), "DL1ABC"); // inside the closed "No" group
+    EXPECT_TRUE(grid.TopNodes()[1]->Expanded);
+    TypeInto(keys, "Q"); // nothing starts with "DLQ"
+    EXPECT_EQ(view->IncSearch().Text(), "dl");
+    EXPECT_EQ(view->FocusedCall(), "DL1ABC");
+
+    TypeInto(keys, QString(), Qt::Key_Escape);
+    EXPECT_FALSE(view->IncSearch().Active());
+    TypeInto(keys, "a");
+    EXPECT_EQ(view->FocusedCall(), "AA1A");
+    view->EditAction->trigger();
+    ASSERT_TRUE(CallBookWindows().FreeEditor);
+    EXPECT_EQ(CallBookWindows().FreeEditor->CALLBOOKOPNameEdit->text(), "Al");
+
+    // a focused data column is searched in place of the call
+    const int op = grid.FindColumnByField("Operator");
+    grid.SetFocusedColumn(op);
+    TypeInto(keys, "p");
+    EXPECT_EQ(view->IncSearch().Column(), op);
+    EXPECT_EQ(view->FocusedCall(), "EA5XX"); // Pepe
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 #include "platform/grid/widgets/db_grid.h"
 #include "platform/grid/widgets/grid_layout_dialog.h"
 
+#include <QColorDialog>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFontDialog>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
@@ -267,6 +269,131 @@ TEST_F(DBGridTest, SeveralSelectedEntriesShowTheFontAndColourPageOnly)
     EXPECT_TRUE(dlg.findChild<QPushButton *>("FieldFontBtn")->isEnabled());
     dlg.accept(); // nothing written back for several entries
     EXPECT_EQ(g->ColumnAt(0).Title, "NR");
+}
+
+// Answers the layout dialog's font and colour choosers as the operator does: picks and presses OK, or
+// cancels.
+struct FakeChooser {
+    QFont font;
+    QColor color;
+    bool accept = true;
+    int runs = 0;
+
+    void Install()
+    {
+        grid::DBGridEnvironment().RunDialog = [this](QDialog &d) {
+            ++runs;
+            if (!accept) {
+                d.reject();
+                return int(QDialog::Rejected);
+            }
+            if (auto *f = qobject_cast<QFontDialog *>(&d))
+                f->setCurrentFont(font);
+            else if (auto *c = qobject_cast<QColorDialog *>(&d))
+                c->setCurrentColor(color);
+            else
+                ADD_FAILURE() << "unexpected dialog";
+            d.accept();
+            return int(QDialog::Accepted);
+        };
+    }
+};
+
+QPushButton *Btn(QWidget &dlg, const char *name)
+{
+    auto *b = dlg.findChild<QPushButton *>(name);
+    EXPECT_NE(b, nullptr) << name;
+    return b;
+}
+
+TEST_F(DBGridTest, FontAndColourButtonsDressTheColumnTheGridAndTheEdits)
+{
+    auto g = MakeGrid("-");
+    ds.Open();
+    FakeChooser chooser;
+    chooser.Install();
+    grid::TGridlayoutDlg dlg(g.get());
+    ASSERT_EQ(dlg.ShownList->selectedItems().size(), 1);
+    ASSERT_EQ(dlg.ShownList->item(0)->text(), "NR");
+
+    // families the machine has, so that the chooser keeps what is picked
+    chooser.font = QFont("DejaVu Serif", 15, QFont::Bold);
+    Btn(dlg, "FieldFontBtn")->click();
+    EXPECT_TRUE(g->ColumnAt(0).Font.bold());
+    EXPECT_EQ(g->ColumnAt(0).Font.pointSize(), 15);
+    EXPECT_EQ(g->ColumnAt(0).Font.family(), "DejaVu Serif");
+    EXPECT_TRUE(g->font().bold()); // the grid as a whole
+    EXPECT_TRUE(dlg.FieldEdit->font().bold());
+    EXPECT_FALSE(g->ColumnAt(0).TitleFont.bold());
+    EXPECT_FALSE(g->ColumnAt(1).Font.bold());
+
+    chooser.font = QFont("DejaVu Sans", 11, QFont::Normal, true);
+    Btn(dlg, "TitleFontBtn")->click();
+    EXPECT_TRUE(g->ColumnAt(0).TitleFont.italic());
+    EXPECT_TRUE(g->horizontalHeader()->font().italic());
+    EXPECT_TRUE(g->ColumnAt(0).Font.bold()); // the field's font stays
+
+    chooser.color = QColor(255, 0, 0);
+    Btn(dlg, "FieldColorBtn")->click();
+    chooser.color = QColor(255, 255, 0);
+    Btn(dlg, "TitleColorBtn")->click();
+    EXPECT_EQ(g->ColumnAt(0).Color, QColor(255, 0, 0));
+    EXPECT_EQ(g->ColumnAt(0).TitleColor, QColor(255, 255, 0));
+    EXPECT_EQ(dlg.FieldEdit->palette().color(QPalette::Base), QColor(255, 0, 0));
+    EXPECT_EQ(g->model()->data(g->model()->index(0, 0), Qt::BackgroundRole).value<QColor>(),
+              QColor(255, 0, 0));
+    EXPECT_EQ(g->model()->headerData(0, Qt::Horizontal, Qt::BackgroundRole).value<QColor>(),
+              QColor(255, 255, 0));
+    EXPECT_EQ(chooser.runs, 4);
+
+    // the next column shows its own font and colour, not those of the one before
+    dlg.ShownList->clearSelection();
+    dlg.ShownList->item(1)->setSelected(true);
+    EXPECT_FALSE(dlg.FieldEdit->font().bold());
+    EXPECT_NE(dlg.FieldEdit->palette().color(QPalette::Base), QColor(255, 0, 0));
+    EXPECT_NE(dlg.TitleEdit->palette().color(QPalette::Base), QColor(255, 255, 0));
+
+    // a cancelled chooser changes nothing
+    chooser.accept = false;
+    chooser.color = QColor(0, 0, 255);
+    Btn(dlg, "FieldColorBtn")->click();
+    EXPECT_EQ(chooser.runs, 5);
+    EXPECT_FALSE(g->ColumnAt(1).Color.isValid());
+
+    Btn(dlg, "OKBtn")->click();
+    EXPECT_TRUE(g->ColumnAt(0).Font.bold()); // not undone by writing the page back
+    EXPECT_EQ(g->ColumnAt(0).Color, QColor(255, 0, 0));
+    g->CollectLayout();
+    // field 1 is the column colour (0x00BBGGRR), field 4 the title colour
+    const QString line = g->Layout().Description("NR");
+    EXPECT_TRUE(line.startsWith("255,")) << line.toStdString();
+    EXPECT_TRUE(line.contains(",65535,")) << line.toStdString();
+}
+
+TEST_F(DBGridTest, SeveralSelectedColumnsAllTakeTheChosenFontAndColour)
+{
+    auto g = MakeGrid("-");
+    ds.Open();
+    FakeChooser chooser;
+    chooser.Install();
+    grid::TGridlayoutDlg dlg(g.get());
+    dlg.ShownList->item(1)->setSelected(true);
+    dlg.ShownList->item(3)->setSelected(true);
+    ASSERT_EQ(dlg.ShownList->selectedItems().size(), 3);
+    chooser.font = QFont("DejaVu Sans", 10, QFont::Bold);
+    chooser.color = QColor(0, 128, 0);
+    Btn(dlg, "FieldFontBtn")->click();
+    Btn(dlg, "TitleColorBtn")->click();
+    for (int p : {0, 1, 3}) {
+        EXPECT_TRUE(g->ColumnAt(p).Font.bold()) << p;
+        EXPECT_EQ(g->ColumnAt(p).TitleColor, QColor(0, 128, 0)) << p;
+    }
+    for (int p : {2, 4}) {
+        EXPECT_FALSE(g->ColumnAt(p).Font.bold()) << p;
+        EXPECT_FALSE(g->ColumnAt(p).TitleColor.isValid()) << p;
+    }
+    dlg.accept();
+    EXPECT_TRUE(g->ColumnAt(3).Font.bold());
 }
 
 } // namespace
