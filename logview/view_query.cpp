@@ -158,6 +158,7 @@ bool TViewQuery::NeedsRebuild(bool queryOpen) const
     auto differs = [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) != 0; };
     return differs(SelectionCond, AppliedSelectionCond) || differs(FilterCond, AppliedFilterCond) ||
            differs(AdditionalCond, AppliedAdditionalCond) || differs(GroupByClause, AppliedGroupByClause) ||
+           differs(GroupAggregate, AppliedGroupAggregate) ||
            (!OrderBy.isEmpty() && differs(OrderBy == u'$' ? QString() : OrderBy, AppliedOrderBy));
 }
 
@@ -165,6 +166,7 @@ QStringList TViewQuery::Compose(const std::function<bool(const QString &table)> 
 {
     AppliedSelectionCond = SelectionCond;
     AppliedGroupByClause = GroupByClause;
+    AppliedGroupAggregate = GroupAggregate;
     AppliedAdditionalCond = AdditionalCond;
     AppliedFilterCond = FilterCond;
     if (!OrderBy.isEmpty()) {

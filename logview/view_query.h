@@ -44,7 +44,8 @@ public:
     QString OrderBy, AppliedOrderBy;
     QString OrderSetting;   // the stored order ("Orderby")
     QString GroupAggregate; // "First" or "Last" while the first/last of each group is shown
-    QString CurrentWhere;   // the condition last inserted
+    QString AppliedGroupAggregate;
+    QString CurrentWhere; // the condition last inserted
 
     // Upper-case select expressions with their table, one per grid column: tag n is entry n - 1.
     QStringList FieldExprs;

@@ -29,7 +29,7 @@ namespace {
 const char *const kTabStyle = "QTabBar::tab { height: 17px; padding: 0 4px; color: black; }"
                               "QTabBar::tab:selected { background: red; color: white; }";
 
-const char *const kSelectionKeys[] = {"BandList", "ModeList", "QTHList", "ActionList",
+const char *const kSelectionKeys[] = {"BandList", "ModeList", "QTHList",  "ActionList",
                                       "QSLRecvd", "QSLSend",  "FromDate", "ToDate"};
 
 QTabBar *MakeTabs(QWidget *parent, const char *name)
@@ -125,10 +125,10 @@ bool TGridLogWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == FieldTabs && event->type() == QEvent::MouseButtonPress) {
         const auto *mouse = static_cast<QMouseEvent *>(event);
-        // A click on the manual tab while it is chosen runs the wizard again; the click that chose it
-        // runs it through the tab change.
-        const bool again = !ManualSelectionRunning && FieldTabs->currentIndex() == 0 &&
-                           FieldTabs->tabAt(mouse->position().toPoint()) == 0;
+        // A click on the manual tab while it is chosen runs the wizard again. The press comes before
+        // the tab bar changes its tab, so the click that chose the tab runs it only through the change.
+        const bool again =
+            FieldTabs->currentIndex() == 0 && FieldTabs->tabAt(mouse->position().toPoint()) == 0;
         ManualSelectionRunning = false;
         if (again)
             BuildValueRows(0, true);
@@ -163,7 +163,8 @@ void TGridLogWindow::LoadView(int mode)
 void TGridLogWindow::SaveSettings()
 {
     Settings()->WriteBool(QStringLiteral("UseSelectionTabs"), TabsBtn->isChecked());
-    SettingsIni().WriteString(QStringLiteral("COMMON"), QStringLiteral("Last_Log_View"), Settings()->GetSection());
+    SettingsIni().WriteString(QStringLiteral("COMMON"), QStringLiteral("Last_Log_View"),
+                              Settings()->GetSection());
     TLogViewWindow::SaveSettings();
 }
 
@@ -185,7 +186,8 @@ void TGridLogWindow::AfterViewLoaded()
 
 void TGridLogWindow::RebuildFieldRow()
 {
-    const QString remembered = FieldTabs->currentIndex() >= 0 ? FieldTabs->tabText(FieldTabs->currentIndex()) : QString();
+    const QString remembered =
+        FieldTabs->currentIndex() >= 0 ? FieldTabs->tabText(FieldTabs->currentIndex()) : QString();
     QStringList texts{TranslateText(QStringLiteral("Manual"))};
     tnk::grid::TGridModel &grid = Grid();
     for (int i = 0; i < grid.ColumnCount(); ++i) {
@@ -222,7 +224,8 @@ void TGridLogWindow::BuildValueRows(int index, bool apply)
         return;
     SelectionFieldName = FieldTabs->tabText(index).left(32);
     SelectionField = index == 0 ? QString() : FieldOfTab(SelectionFieldName);
-    const tnk::dataset::TField *field = SelectionField.isEmpty() ? nullptr : TabQuery().FindField(SelectionField);
+    const tnk::dataset::TField *field =
+        SelectionField.isEmpty() ? nullptr : TabQuery().FindField(SelectionField);
     const TTabRows rows = field ? TabRowsOf(field->DataType()) : TTabRows::Text;
     YearPanel->setVisible(false);
     SelectTab1->setVisible(false);
@@ -287,10 +290,11 @@ void TGridLogWindow::ApplySelection()
                 if (SelectionMode == 0) {
                     condition = TextTabCondition(column, value);
                 } else {
-                    const QString magnitude = YearTab->currentIndex() >= 0 ? YearTab->tabText(YearTab->currentIndex())
-                                                                          : QString();
-                    const QString digit = MonthTab->currentIndex() >= 0 ? MonthTab->tabText(MonthTab->currentIndex())
-                                                                       : QString();
+                    const QString magnitude =
+                        YearTab->currentIndex() >= 0 ? YearTab->tabText(YearTab->currentIndex()) : QString();
+                    const QString digit = MonthTab->currentIndex() >= 0
+                                              ? MonthTab->tabText(MonthTab->currentIndex())
+                                              : QString();
                     if (magnitude.isEmpty() || magnitude == u'*')
                         SelectTab(MonthTab, 0);
                     condition = NumberTabCondition(column, magnitude, digit);

@@ -22,7 +22,7 @@ public:
     QTabBar *MonthTab; // the leading digit
     QTabBar *YearTab;  // the magnitude
 
-    int SelectionMode = 0; // 0 text rows, 1 number rows
+    int SelectionMode = 0;  // 0 text rows, 1 number rows
     QString SelectionField; // the field of the chosen tab; empty for the manual tab
     QString SelectionFieldName;
     bool Busy = false;

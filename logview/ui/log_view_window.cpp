@@ -88,12 +88,13 @@ TLogViewWindow::TLogViewWindow(QWidget *parent) : TTNKBaseForm(parent)
             &QToolButton::clicked, this, [] { ReportNotAvailable(QStringLiteral("Export")); });
     connect(AddButton(m_toolBar, "EditBtn", QStringLiteral("Ed"), QStringLiteral("Gewählten Eintrag ändern")),
             &QToolButton::clicked, this, &TLogViewWindow::EditClick);
-    connect(AddButton(m_toolBar, "DeleteBtn", QStringLiteral("Del"), QStringLiteral("Gewählten Eintrag löschen")),
-            &QToolButton::clicked, this, [this] {
-                const qint32 nr = CurrentQSONr();
-                if (nr > 0)
-                    DeleteQSOs(nr, nullptr);
-            });
+    connect(
+        AddButton(m_toolBar, "DeleteBtn", QStringLiteral("Del"), QStringLiteral("Gewählten Eintrag löschen")),
+        &QToolButton::clicked, this, [this] {
+            const qint32 nr = CurrentQSONr();
+            if (nr > 0)
+                DeleteQSOs(nr, nullptr);
+        });
     connect(AddButton(m_toolBar, "PrintBtn", QStringLiteral("Pr"), QStringLiteral("Rapport drucken")),
             &QToolButton::clicked, this, [] { ReportNotAvailable(QStringLiteral("Drucken")); });
     connect(AddButton(m_toolBar, "QuickInfoBtn", QStringLiteral("QI"),
@@ -112,9 +113,11 @@ TLogViewWindow::TLogViewWindow(QWidget *parent) : TTNKBaseForm(parent)
     m_firstInfoLab = new QLabel(m_toolBar);
     m_firstInfoLab->setObjectName(QStringLiteral("FirstInfoLab"));
     m_toolBar->addWidget(m_firstInfoLab)->setVisible(false);
-    m_callbookBtn = AddButton(m_toolBar, "CallbookBtn", QStringLiteral("CB"), QStringLiteral("Edit Callbook Entry"));
+    m_callbookBtn =
+        AddButton(m_toolBar, "CallbookBtn", QStringLiteral("CB"), QStringLiteral("Edit Callbook Entry"));
     connect(m_callbookBtn, &QToolButton::clicked, this, &TLogViewWindow::CallbookClick);
-    m_noteBtn = AddButton(m_toolBar, "NoteBtn", QStringLiteral("Note"), QStringLiteral("Bemerkung (Notize) anzeigen "));
+    m_noteBtn = AddButton(m_toolBar, "NoteBtn", QStringLiteral("Note"),
+                          QStringLiteral("Bemerkung (Notize) anzeigen "));
     connect(m_noteBtn, &QToolButton::clicked, this, &TLogViewWindow::ShowNote);
     auto *spacer = new QWidget(m_toolBar);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -131,7 +134,8 @@ TLogViewWindow::TLogViewWindow(QWidget *parent) : TTNKBaseForm(parent)
     m_groupBarBtn->setObjectName(QStringLiteral("GroupBarBtn"));
     m_groupBarBtn->setToolTip(QStringLiteral("Gruppen-Leiste anzeigen / verstecken"));
     m_groupBarBtn->setVisible(false);
-    connect(m_groupBarBtn, &QPushButton::clicked, this, [] { ReportNotAvailable(QStringLiteral("Gruppen-Leiste")); });
+    connect(m_groupBarBtn, &QPushButton::clicked, this,
+            [] { ReportNotAvailable(QStringLiteral("Gruppen-Leiste")); });
 
     m_control = new tnk::grid::TGridControl(this);
     m_control->setObjectName(QStringLiteral("TabGrid"));
@@ -355,12 +359,16 @@ void TLogViewWindow::FillFieldExprs()
         for (const TspqQueryValue &v : m_definition.Report.Query.Values) {
             if (v.Hidden())
                 continue;
-            const bool named = v.ValueAlias.isEmpty() ? v.Expression.compare(c.FieldName, Qt::CaseInsensitive) == 0
-                                                      : v.ValueAlias.compare(c.FieldName, Qt::CaseInsensitive) == 0;
+            const bool named = v.ValueAlias.isEmpty()
+                                   ? v.Expression.compare(c.FieldName, Qt::CaseInsensitive) == 0
+                                   : v.ValueAlias.compare(c.FieldName, Qt::CaseInsensitive) == 0;
             if (!named)
                 continue;
-            const QString column = v.Expression.startsWith(u'$') ? v.Expression.mid(1).trimmed() : v.Expression;
-            expr = (v.TableAlias.isEmpty() || v.Expression.startsWith(u'$') ? QString() : v.TableAlias + u'.') + column;
+            const QString column =
+                v.Expression.startsWith(u'$') ? v.Expression.mid(1).trimmed() : v.Expression;
+            expr =
+                (v.TableAlias.isEmpty() || v.Expression.startsWith(u'$') ? QString() : v.TableAlias + u'.') +
+                column;
             break;
         }
         exprs[c.Tag - 1] = (expr.isEmpty() ? c.FieldName : expr).toUpper();
@@ -535,15 +543,13 @@ void TLogViewWindow::UpdateStatusText()
 {
     if (RefreshNeeded)
         m_statusText = TranslateText(QStringLiteral("TQRefresh"));
-    else if (RecordCount != 0)
-    {
+    else if (RecordCount != 0) {
         m_statusText = TranslateText(QStringLiteral("NROFSELREC"));
         if (m_statusText.contains(QLatin1String("%d")))
             m_statusText.replace(QLatin1String("%d"), QString::number(RecordCount));
         else
             m_statusText += u' ' + QString::number(RecordCount);
-    }
-    else
+    } else
         m_statusText.clear();
     if (isActiveWindow())
         if (QLabel *line = ShellState().SecondStatusPanel)
@@ -722,7 +728,9 @@ void TLogViewWindow::FilterChanged()
     }
     TFilterColumns columns;
     columns.FieldExprs = m_query.FieldExprs;
-    columns.TagOf = [this](int column) { return column >= 0 && column < m_grid.ColumnCount() ? m_grid.Column(column).Tag : 0; };
+    columns.TagOf = [this](int column) {
+        return column >= 0 && column < m_grid.ColumnCount() ? m_grid.Column(column).Tag : 0;
+    };
     m_query.FilterCond = FilterToSQL(m_grid.Filter(), columns);
     RebuildQuery();
 }
@@ -748,7 +756,8 @@ QVariantList TLogViewWindow::FilterValues(int column)
     if (!known)
         return values;
     const QString column_ = tnk::jet::quotedName(table) + u'.' + tnk::jet::quotedName(field);
-    QString sql = QStringLiteral("SELECT DISTINCT ") + column_ + QStringLiteral(" FROM ") + tnk::jet::quotedName(table);
+    QString sql =
+        QStringLiteral("SELECT DISTINCT ") + column_ + QStringLiteral(" FROM ") + tnk::jet::quotedName(table);
     if (!m_query.CurrentWhere.isEmpty())
         sql += QStringLiteral(" WHERE ") + m_query.CurrentWhere;
     sql += QStringLiteral(" ORDER BY ") + column_;
@@ -788,7 +797,8 @@ void TLogViewWindow::HeaderMenu(const QPoint &at)
     const QVariantList values = FilterValues(column);
     for (int i = 0; i < values.size() && i < 200; ++i) {
         const QVariant v = values[i];
-        menu.addAction(v.toString(), this, [apply, v] { apply(tnk::grid::TCriteriaOperator::Equal, v, false); });
+        menu.addAction(v.toString(), this,
+                       [apply, v] { apply(tnk::grid::TCriteriaOperator::Equal, v, false); });
     }
     menu.exec(m_control->View()->header()->mapToGlobal(at));
 }
@@ -842,7 +852,8 @@ void TLogViewWindow::ColumnClick(int column, Qt::KeyboardModifiers modifiers)
 int TLogViewWindow::CompareColumn(int column, const QVariant &a, const QVariant &b) const
 {
     if (column >= 0 && column < m_grid.ColumnCount() &&
-        TViewQuery::FieldNameOfExpr(m_query.FieldExprOfTag(m_grid.Column(column).Tag)) == QLatin1String("BAND")) {
+        TViewQuery::FieldNameOfExpr(m_query.FieldExprOfTag(m_grid.Column(column).Tag)) ==
+            QLatin1String("BAND")) {
         const double x = LeadingNumber(a.toString()), y = LeadingNumber(b.toString());
         return x < y ? -1 : (x > y ? 1 : 0);
     }
@@ -891,7 +902,8 @@ void TLogViewWindow::FirstOfGroupClick(bool down)
         return;
     }
     const int focused = m_grid.FocusedColumn();
-    if (focused < 0 || focused >= m_grid.ColumnCount() || m_query.FieldExprOfTag(m_grid.Column(focused).Tag).isEmpty()) {
+    if (focused < 0 || focused >= m_grid.ColumnCount() ||
+        m_query.FieldExprOfTag(m_grid.Column(focused).Tag).isEmpty()) {
         m_firstBtn->setChecked(false);
         return;
     }
@@ -952,7 +964,8 @@ void TLogViewWindow::ShowNote()
         return;
     TMemoDlg dialog(this);
     dialog.SetLines(m_grid.NodeValue(node, column).toString().split(u'\n'));
-    dialog.setWindowTitle(TranslateText(QStringLiteral("L_NOTE")) + QStringLiteral(": ") + m_grid.Column(column).Caption);
+    dialog.setWindowTitle(TranslateText(QStringLiteral("L_NOTE")) + QStringLiteral(": ") +
+                          m_grid.Column(column).Caption);
     ExecModalDialog(dialog);
 }
 
