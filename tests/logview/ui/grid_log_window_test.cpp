@@ -4,10 +4,12 @@
 #include "core/seams/stats_seam.h"
 #include "core/widgets/messages.h"
 #include "logview/ui/grid_log_window.h"
+#include "platform/grid/widgets/grid_view.h"
 #include "support/widget_probe.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QImage>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTabBar>
@@ -372,6 +374,39 @@ TEST_F(GridLogWindowTest, NavigationButtonsMoveTheFocus)
     EXPECT_EQ(window->CurrentQSONr(), 1);
     tnk::test::control<QToolButton>(window, "NavFirst")->click();
     EXPECT_EQ(window->CurrentQSONr(), 4);
+}
+
+TEST_F(GridLogWindowTest, ScreenshotGroupedByBandWithTabs)
+{
+    const char *calls[] = {"DL1AA", "K1ABC", "9A1X", "KA2Y", "OH2BH", "G3XYZ", "JA1NUT", "VK2DX"};
+    for (int i = 0; i < 8; ++i)
+        AddQSO(i + 1, calls[i], 1 + i % 3, i % 3 == 0 ? 1820 : (i % 3 == 1 ? 3510 : 7010),
+               QString("01/%1/2020").arg(10 + i, 2, 10, QChar('0')), "10:00");
+    Open("MyView");
+    QTabBar *fields = tnk::test::control<QTabBar>(window, "FieldTabs");
+    ASSERT_TRUE(fields);
+    for (int i = 0; i < fields->count(); ++i)
+        if (fields->tabText(i) == "L_CALL")
+            fields->setCurrentIndex(i);
+    tnk::grid::TGridModel &g = window->Grid();
+    g.SetGrouping({ColumnOf("BAND")});
+    window->LoadAllRecords();
+    g.ExpandAll();
+    window->resize(820, 420);
+    window->GridControl()->View()->SyncFromModel();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(fields->isVisible());
+    EXPECT_TRUE(tnk::test::control<QTabBar>(window, "SelectTab1")->isVisible());
+    ASSERT_EQ(g.TopNodes().size(), 3u);
+    EXPECT_EQ(g.TopNodes()[0]->GroupValue.toString(), "40m");
+
+    const QString folder = QStringLiteral(TNK_TEST_BINARY_DIR) + "/logview";
+    QDir().mkpath(folder);
+    const QString png = folder + "/table_view_grouped.png";
+    const QImage shot = window->grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    ASSERT_TRUE(shot.save(png));
+    EXPECT_EQ(QImage(png).size(), shot.size());
 }
 
 } // namespace
