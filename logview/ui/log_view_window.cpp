@@ -441,7 +441,8 @@ void TLogViewWindow::Requery(bool force)
         keeper.Refresh(&m_grid);
         if (!ds.Active())
             ReopenQuery();
-        RecordCount = ds.AllFetched() ? ds.FetchedCount() : ds.FetchedCount();
+        // The rows read so far: counting them all would read them all.
+        RecordCount = ds.FetchedCount();
         m_progress->setValue(qMin(m_progress->maximum(), CountGridRecords(m_grid)));
         UpdateLoadAllButton();
         SetRefreshNeeded(false);

@@ -2,8 +2,8 @@
 // filter, and reading every row in load-all mode.
 
 #include "core/base/dialog_hooks.h"
-#include "core/fixtures/log_db_fixture.h"
 #include "core/db/data_module.h"
+#include "core/fixtures/log_db_fixture.h"
 #include "logview/ui/grid_log_window.h"
 
 #include <QCoreApplication>
@@ -80,19 +80,16 @@ void BM_RequeryAfterFilter(benchmark::State &state)
     TGridLogWindow *window = OpenGridLogWindow("Bench");
     QCoreApplication::processEvents();
     tnk::grid::TGridModel &g = window->Grid();
-    const int manager = g.FindColumnByField("L_QSL_MGR") >= 0 ? g.FindColumnByField("L_QSL_MGR")
-                                                              : g.FindColumnByField("L_CALL");
     bool on = false;
     for (auto _ : state) {
         g.Filter().Clear();
         on = !on;
         if (on)
-            g.Filter().AddCriterion(g.FindColumnByField("L_CALL"), "L_CALL", tnk::grid::TCriteriaOperator::Equal,
-                                    "DL7ABC");
+            g.Filter().AddCriterion(g.FindColumnByField("L_CALL"), "L_CALL",
+                                    tnk::grid::TCriteriaOperator::Equal, "DL7ABC");
         window->FilterChanged();
         benchmark::DoNotOptimize(g.TopNodes().size());
     }
-    Q_UNUSED(manager);
     delete window;
 }
 
