@@ -16,6 +16,7 @@ TMapSeam defaults()
     s.OpenPropagationChart = notAvailable<S>("Ausbreitung");
     s.PropagationChartExists = answer(false);
     s.PropagationDateChanged = nothing;
+    s.ShowQSOOnMap = [](qint32) {};
     return s;
 }
 

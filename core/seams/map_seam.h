@@ -15,6 +15,8 @@ struct TMapSeam {
     std::function<bool()> PropagationChartExists;
     // The chart takes CurrentDateTime as its date and recomputes.
     std::function<void()> PropagationDateChanged;
+    // Shows one logged QSO on the open map: the own station, the partner and the path.
+    std::function<void(qint32 qsoNr)> ShowQSOOnMap;
 };
 
 TMapSeam &MapSeam();

@@ -33,6 +33,8 @@ TStatsSeam defaults()
     s.MoveStandardStatisticTables = nothing;
     s.RepairStandardStatisticField = nothing;
     s.ResolveStatConflictsFromFile = nothing;
+    s.LoadQuickViewQSO = [](qint32) {};
+    s.RunQSOSelectionWizard = notAvailableAnswer<int, QStringList &, S, S>("QSO-Auswahl", 2);
     return s;
 }
 

@@ -5,6 +5,7 @@
 // is not available.
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QWidget;
@@ -33,6 +34,12 @@ struct TStatsSeam {
     std::function<void()> MoveStandardStatisticTables;
     std::function<void()> RepairStandardStatisticField;
     std::function<void()> ResolveStatConflictsFromFile;
+    // The quick views show the statistics of one logged QSO.
+    std::function<void(qint32 qsoNr)> LoadQuickViewQSO;
+    // The QSO selection wizard over the name=value list (BandList, ModeList, QTHList, ActionList,
+    // QSLRecvd, QSLSend, FromDate, ToDate), which it reads and writes; its result, 2 when cancelled.
+    std::function<int(QStringList &values, const QString &title, const QString &subTitle)>
+        RunQSOSelectionWizard;
 };
 
 TStatsSeam &StatsSeam();

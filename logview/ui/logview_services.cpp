@@ -12,6 +12,7 @@
 #include "logview/query_model.h"
 #include "logview/report_preview.h"
 #include "logview/report_run.h"
+#include "logview/ui/grid_log_window.h"
 #include "logview/ui/open_report_dialog.h"
 #include "logview/ui/print_zero_dialog.h"
 #include "logview/ui/query_params_dialog.h"
@@ -38,6 +39,7 @@ void RegisterLogviewServices()
         ShowReportForm(caller, reportFile);
     };
     seam.ShowPrintZeroDialog = [] { ShowPrintZeroDialog(); };
+    seam.OpenGridLogWindow = [](const QString &windowName) -> QWidget * { return OpenGridLogWindow(windowName); };
     seam.SelectQSOGroup = [](QString &groupName, int &groupId) {
         qint32 id = -1;
         SelectQSOGroup(groupName, id);

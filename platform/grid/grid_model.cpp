@@ -394,7 +394,8 @@ void TGridModel::Rebuild()
     if (nk > 0)
         std::stable_sort(perm.begin(), perm.end(), [&](size_t a, size_t b) {
             for (size_t k = 0; k < nk; ++k) {
-                const int c = CompareGridValues(keys[a * nk + k], keys[b * nk + k]);
+                const int c = CompareHook ? CompareHook(keyColumns[k], keys[a * nk + k], keys[b * nk + k])
+                                          : CompareGridValues(keys[a * nk + k], keys[b * nk + k]);
                 if (c != 0)
                     return descending[k] ? c > 0 : c < 0;
             }

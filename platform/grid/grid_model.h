@@ -158,6 +158,8 @@ public:
     bool Updating() const { return m_updating > 0; }
     // Set by a view: false switches its drawing off, true on again with a full repaint.
     std::function<void(bool)> RedrawHook;
+    // Set by an owner that orders a column its own way (load-all mode): below 0, 0 or above 0.
+    std::function<int(int column, const QVariant &a, const QVariant &b)> CompareHook;
 
     // ---- layout files -------------------------------------------------------------------------
     // Columns (order, captions, widths, visibility), sorting and grouping in an INI-style text file.

@@ -1,0 +1,1002 @@
+#include "logview/ui/log_view_window.h"
+
+#include "core/base/dialog_hooks.h"
+#include "core/base/program_environment.h"
+#include "core/base/translate.h"
+#include "core/db/data_module.h"
+#include "core/seams/map_seam.h"
+#include "core/seams/not_available.h"
+#include "core/seams/stats_seam.h"
+#include "core/shell/main_window.h"
+#include "core/widgets/dialog_presenter.h"
+#include "core/widgets/form_messages.h"
+#include "core/widgets/memo_dialog.h"
+#include "core/widgets/messages.h"
+#include "core/widgets/window_settings.h"
+#include "logview/default_view.h"
+#include "logview/filter_sql.h"
+#include "logview/grid_state_keeper.h"
+#include "logview/logging.h"
+#include "logview/query_rewrite.h"
+#include "logview/ui/value_pickers.h"
+#include "platform/grid/widgets/grid_view.h"
+#include "platform/jet/jet_types.h"
+#include "qso/qso_groups.h"
+#include "qso/ui/callbook_windows.h"
+#include "qso/ui/qso_edit.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace tnk::logview;
+using tnk::grid::TGridMode;
+using tnk::grid::TGridNode;
+
+namespace {
+
+enum Command : tnk::messages::WParam {
+    CmdDeferredInit = 2,
+    CmdPopupMenu = 9,
+    CmdStoreProperties = 100,
+    CmdCancelledLoad = 1001,
+    CmdDateTimeSort = 1002,
+};
+
+QToolButton *AddButton(QToolBar *bar, const char *name, const QString &text, const QString &hint)
+{
+    auto *b = new QToolButton(bar);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setText(text);
+    b->setToolTip(hint);
+    b->setAutoRaise(true);
+    bar->addWidget(b);
+    return b;
+}
+
+} // namespace
+
+TLogViewWindow::TLogViewWindow(QWidget *parent) : TTNKBaseForm(parent)
+{
+    setObjectName(QStringLiteral("TLogViewWindow"));
+    setWindowTitle(QStringLiteral("Base Log View"));
+    resize(760, 480);
+
+    m_toolBar = new QToolBar(this);
+    m_toolBar->setObjectName(QStringLiteral("ToolBar"));
+    connect(AddButton(m_toolBar, "CloseBtn", QStringLiteral("X"), QStringLiteral("Fenster schliessen")),
+            &QToolButton::clicked, this, &QWidget::close);
+    connect(AddButton(m_toolBar, "NewDefBtn", QStringLiteral("Neu"),
+                      QStringLiteral("Neue Definitionen für die Auswahl und Anzeige aus einer Datei laden")),
+            &QToolButton::clicked, this, [this] { LoadView(lmChooseFile); });
+    connect(AddButton(m_toolBar, "ChangeDefBtn", QStringLiteral("Def"),
+                      QStringLiteral("Definitionen für die Auswahl und Anzeige ändern")),
+            &QToolButton::clicked, this, [this] { LoadView(lmEditInDialog); });
+    connect(AddButton(m_toolBar, "RefreshBtn", QStringLiteral("R"), QStringLiteral("Liste auffrischen")),
+            &QToolButton::clicked, this, [this] { Requery(true); });
+    connect(AddButton(m_toolBar, "ExportBtn", QStringLiteral("Exp"),
+                      QStringLiteral("Daten in eine externe Datei exportieren")),
+            &QToolButton::clicked, this, [] { ReportNotAvailable(QStringLiteral("Export")); });
+    connect(AddButton(m_toolBar, "EditBtn", QStringLiteral("Ed"), QStringLiteral("Gewählten Eintrag ändern")),
+            &QToolButton::clicked, this, &TLogViewWindow::EditClick);
+    connect(
+        AddButton(m_toolBar, "DeleteBtn", QStringLiteral("Del"), QStringLiteral("Gewählten Eintrag löschen")),
+        &QToolButton::clicked, this, [this] {
+            const qint32 nr = CurrentQSONr();
+            if (nr > 0)
+                DeleteQSOs(nr, nullptr);
+        });
+    connect(AddButton(m_toolBar, "PrintBtn", QStringLiteral("Pr"), QStringLiteral("Rapport drucken")),
+            &QToolButton::clicked, this, [] { ReportNotAvailable(QStringLiteral("Drucken")); });
+    connect(AddButton(m_toolBar, "QuickInfoBtn", QStringLiteral("QI"),
+                      QStringLiteral("Statistik Quickinformationen anzeigen (Ctrl-V)")),
+            &QToolButton::clicked, this, &TLogViewWindow::QuickInfoClick);
+    connect(AddButton(m_toolBar, "MapBtn", QStringLiteral("Map"), QStringLiteral("Landkarte anzeigen")),
+            &QToolButton::clicked, this, &TLogViewWindow::MapClick);
+    connect(AddButton(m_toolBar, "ExpandBtn", QStringLiteral("+"), QStringLiteral("Expand all Nodes")),
+            &QToolButton::clicked, this, [this] { m_grid.ExpandAll(); });
+    connect(AddButton(m_toolBar, "CollapseBtn", QStringLiteral("-"), QStringLiteral("Collaps All Nodes")),
+            &QToolButton::clicked, this, [this] { m_grid.CollapseAll(); });
+    m_firstBtn = AddButton(m_toolBar, "FindfirstBtn", QStringLiteral("1st"),
+                           QStringLiteral("Select First / Last QSO of a Group"));
+    m_firstBtn->setCheckable(true);
+    connect(m_firstBtn, &QToolButton::clicked, this, &TLogViewWindow::FirstOfGroupClick);
+    m_firstInfoLab = new QLabel(m_toolBar);
+    m_firstInfoLab->setObjectName(QStringLiteral("FirstInfoLab"));
+    m_toolBar->addWidget(m_firstInfoLab)->setVisible(false);
+    m_callbookBtn =
+        AddButton(m_toolBar, "CallbookBtn", QStringLiteral("CB"), QStringLiteral("Edit Callbook Entry"));
+    connect(m_callbookBtn, &QToolButton::clicked, this, &TLogViewWindow::CallbookClick);
+    m_noteBtn = AddButton(m_toolBar, "NoteBtn", QStringLiteral("Note"),
+                          QStringLiteral("Bemerkung (Notize) anzeigen "));
+    connect(m_noteBtn, &QToolButton::clicked, this, &TLogViewWindow::ShowNote);
+    auto *spacer = new QWidget(m_toolBar);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_toolBar->addWidget(spacer);
+    connect(AddButton(m_toolBar, "NavFirst", QStringLiteral("|<"), QString()), &QToolButton::clicked, this,
+            [this] { MoveFocus(0); });
+    connect(AddButton(m_toolBar, "NavLast", QStringLiteral(">|"), QString()), &QToolButton::clicked, this,
+            [this] { MoveFocus(3); });
+    for (QAction *a : m_toolBar->actions())
+        if (auto *w = m_toolBar->widgetForAction(a); w == m_noteBtn)
+            a->setVisible(false);
+
+    m_groupBarBtn = new QPushButton(QStringLiteral("Gruppe"), this);
+    m_groupBarBtn->setObjectName(QStringLiteral("GroupBarBtn"));
+    m_groupBarBtn->setToolTip(QStringLiteral("Gruppen-Leiste anzeigen / verstecken"));
+    m_groupBarBtn->setVisible(false);
+    connect(m_groupBarBtn, &QPushButton::clicked, this,
+            [] { ReportNotAvailable(QStringLiteral("Gruppen-Leiste")); });
+
+    m_control = new tnk::grid::TGridControl(this);
+    m_control->setObjectName(QStringLiteral("TabGrid"));
+    m_control->SetGridModel(&m_grid);
+    tnk::grid::TGridView *view = m_control->View();
+    // Sorting by a header is the view's: in partial mode it becomes the statement's order.
+    disconnect(view->header(), &QHeaderView::sectionClicked, view, nullptr);
+    connect(view->header(), &QHeaderView::sectionClicked, this,
+            [this](int section) { ColumnClick(section, QApplication::keyboardModifiers()); });
+    view->header()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view->header(), &QHeaderView::customContextMenuRequested, this, &TLogViewWindow::HeaderMenu);
+    connect(view, &QTreeView::doubleClicked, this, &TLogViewWindow::EditClick);
+    if (auto *clear = m_control->findChild<QToolButton *>(QStringLiteral("ClearFilter")))
+        connect(clear, &QToolButton::clicked, this, &TLogViewWindow::FilterChanged);
+    connect(&m_grid, &QAbstractItemModel::modelReset, this, &TLogViewWindow::UpdateFilterStatus);
+    connect(&m_grid, &tnk::grid::TGridModel::ViewStateChanged, this, [this] {
+        if (m_grid.FocusedNode())
+            UpdateQuickInfo(false);
+        const int column = m_grid.FocusedColumn();
+        const TGridNode *node = m_grid.FocusedNode();
+        bool note = false;
+        if (node && !node->IsGroup() && column >= 0 && column < m_grid.ColumnCount())
+            if (const auto *f = TabQuery().FindField(m_grid.Column(column).FieldName))
+                note = f->DataType() == tnk::jet::JetType::Memo &&
+                       !m_grid.NodeValue(node, column).toString().trimmed().isEmpty();
+        for (QAction *a : m_toolBar->actions())
+            if (m_toolBar->widgetForAction(a) == m_noteBtn)
+                a->setVisible(note);
+    });
+    m_grid.CompareHook = [this](int column, const QVariant &a, const QVariant &b) {
+        return CompareColumn(column, a, b);
+    };
+
+    m_loadPanel = new QWidget(this);
+    m_loadPanel->setObjectName(QStringLiteral("LoadPanel"));
+    m_progress = new QProgressBar(m_loadPanel);
+    m_progress->setObjectName(QStringLiteral("LoadProgress"));
+    m_loadAllBtn = new QPushButton(QStringLiteral("Load all Records"), m_loadPanel);
+    m_loadAllBtn->setObjectName(QStringLiteral("LoadAllBtn"));
+    m_cancelLoadBtn = new QPushButton(QStringLiteral("Cancel Load"), m_loadPanel);
+    m_cancelLoadBtn->setObjectName(QStringLiteral("CancelLoadbtn"));
+    auto *load = new QHBoxLayout(m_loadPanel);
+    load->setContentsMargins(2, 1, 2, 1);
+    load->addWidget(m_progress, 1);
+    load->addWidget(m_loadAllBtn);
+    load->addWidget(m_cancelLoadBtn);
+    connect(m_loadAllBtn, &QPushButton::clicked, this, [this] { LoadAllRecords(); });
+    connect(m_cancelLoadBtn, &QPushButton::clicked, this, [this] { CancelLoad = true; });
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *top = new QHBoxLayout;
+    top->addWidget(m_toolBar, 1);
+    top->addWidget(m_groupBarBtn);
+    layout->addLayout(top);
+    layout->addWidget(m_control, 1);
+    m_bottom = new QVBoxLayout;
+    m_bottom->setSpacing(0);
+    layout->addLayout(m_bottom);
+    layout->addWidget(m_loadPanel);
+    m_loadPanel->setVisible(false);
+    SetCapabilities(11);
+}
+
+TLogViewWindow::~TLogViewWindow()
+{
+    m_grid.CompareHook = nullptr;
+    TdxDBGridRefresher &keeper = TdxDBGridRefresher::Instance();
+    if (keeper.Grid() == &m_grid) {
+        keeper.SetGrid(nullptr);
+        keeper.OnRefresh = nullptr;
+    }
+}
+
+void TLogViewWindow::Create()
+{
+    Initialising = true;
+    m_ini = new TFormINI(this);
+    m_ini->SetSection(SectionName);
+    m_ini->SetGroup(SettingsGroup);
+    m_ini->ReadIni();
+    Description = m_ini->Getdescription();
+    m_ini->RestoreWindowPos(this);
+    SetFormINI(m_ini);
+    // The named section is read; what the window writes goes to its class's default section.
+    if (!OwnSection)
+        m_ini->SetSection(QStringLiteral("Default"));
+    if (SourceGroupID == 0)
+        SourceGroupID = m_ini->ReadInteger(QStringLiteral("QSOGroup_ID"), 0);
+    m_query.OrderSetting = m_ini->ReadString(QStringLiteral("Orderby"), QString()).left(80);
+    SetFileName(m_ini->ReadString(QStringLiteral("File_Name"), QString()));
+    UpdateCaption();
+    AutoRefresh = m_ini->ReadBool(QStringLiteral("RefreshAutomatic"), false);
+    AutoBestFit = m_ini->ReadBool(QStringLiteral("BestFitforGrid"), true);
+    AutoQuickInfo = m_ini->ReadBool(QStringLiteral("UpadteQuickInfo"), true);
+
+    m_definition.Report.Assign(DefaultLogViewDefinition());
+    m_definition.Report.OnAfterReportLoaded = [this](TsrwReport &report) {
+        RewriteQueryForGroup(report.Query, SourceGroupID);
+        EnsureQSONumberColumn(report.Query);
+    };
+    tnk::messages::post(this, MsgProgramCommand, CmdDeferredInit);
+}
+
+QString TLogViewWindow::GetWindowKindName() const
+{
+    return TranslateText(QStringLiteral("View"));
+}
+
+void TLogViewWindow::HandleProgramCommand(tnk::messages::WParam code, tnk::messages::LParam lParam)
+{
+    Q_UNUSED(lParam);
+    HandleCommandMessage(code);
+}
+
+void TLogViewWindow::HandleCommandMessage(tnk::messages::WParam code)
+{
+    switch (code) {
+    case CmdDeferredInit:
+        Initialising = false;
+        if (SectionName.compare(QLatin1String("Standard_LogView"), Qt::CaseInsensitive) == 0) {
+            LoadView(lmChooseFile);
+        } else {
+            m_definition.Report.FileName = ReportFileName;
+            LoadView(lmRunStored);
+        }
+        m_ini->WriteString(QStringLiteral("File_Name"), ReportFileName);
+        if (m_ini->GetValue(QStringLiteral("FormFont")).size() > 0) {
+            QFont font = this->font();
+            setFont(m_ini->ReadFont(QStringLiteral("FormFont"), font));
+        }
+        break;
+    case CmdPopupMenu:
+        break;
+    case CmdStoreProperties:
+        SaveSettings();
+        break;
+    case CmdCancelledLoad:
+        m_grid.ClearGrouping();
+        Requery(true);
+        break;
+    case CmdDateTimeSort:
+        break;
+    default:
+        break;
+    }
+}
+
+void TLogViewWindow::HandleMessage(tnk::messages::MessageEvent &message)
+{
+    if (message.message() == MsgQSOChanged) {
+        if (AutoRefresh)
+            Requery(true);
+        else
+            SetRefreshNeeded(true);
+    } else if (message.message() == MsgActiveFormCommand) {
+        if (message.wParam() == 4)
+            LoadView(lmChooseFile);
+        else if (message.wParam() == 3 || message.wParam() == 5)
+            ReportNotAvailable(QStringLiteral("Drucken"));
+    }
+}
+
+// ---- loading ---------------------------------------------------------------------------------------
+
+void TLogViewWindow::LoadView(int mode)
+{
+    StartLoadProgress(DBForm().QSORowCount);
+    if (mode != lmEditInDialog)
+        TabQuery().DisableControls();
+    Loading = true;
+    BeforeRequery();
+    bool ok = false;
+    try {
+        ok = LoadReportIntoGrid(m_grid, m_definition, mode);
+    } catch (const std::exception &e) {
+        qCWarning(lcLogview) << "view not loaded:" << e.what();
+    }
+    Loading = false;
+    if (mode != lmEditInDialog)
+        TabQuery().EnableControls();
+    SetFileName(m_definition.Report.FileName);
+    if (ok)
+        AfterQuery();
+    if (!m_grid.TopNodes().empty())
+        MoveFocus(0);
+    AfterViewLoaded();
+    Translate();
+    UpdateStatusText();
+    SetRefreshNeeded(false);
+    if (AutoBestFit)
+        m_control->View()->BestFitAll();
+    FindCallField();
+}
+
+// The definition wrote its statement: it becomes the base of the view's own.
+void TLogViewWindow::AfterQuery()
+{
+    for (QAction *a : m_toolBar->actions())
+        if (m_toolBar->widgetForAction(a) == m_firstInfoLab)
+            a->setVisible(false);
+    m_firstBtn->setChecked(false);
+    m_query.SetBase(TabQuery().SQL());
+    FillFieldExprs();
+    // The definition's own run stands for nothing applied yet.
+    TabQuery().Close();
+    RebuildQuery();
+}
+
+void TLogViewWindow::FillFieldExprs()
+{
+    QStringList exprs;
+    for (int i = 0; i < m_grid.ColumnCount(); ++i) {
+        const tnk::grid::TGridColumn &c = m_grid.Column(i);
+        if (c.Tag <= 0)
+            continue;
+        while (exprs.size() < c.Tag)
+            exprs << QString();
+        QString expr;
+        for (const TspqQueryValue &v : m_definition.Report.Query.Values) {
+            if (v.Hidden())
+                continue;
+            const bool named = v.ValueAlias.isEmpty()
+                                   ? v.Expression.compare(c.FieldName, Qt::CaseInsensitive) == 0
+                                   : v.ValueAlias.compare(c.FieldName, Qt::CaseInsensitive) == 0;
+            if (!named)
+                continue;
+            const QString column =
+                v.Expression.startsWith(u'$') ? v.Expression.mid(1).trimmed() : v.Expression;
+            expr =
+                (v.TableAlias.isEmpty() || v.Expression.startsWith(u'$') ? QString() : v.TableAlias + u'.') +
+                column;
+            break;
+        }
+        exprs[c.Tag - 1] = (expr.isEmpty() ? c.FieldName : expr).toUpper();
+    }
+    m_query.FieldExprs = exprs;
+}
+
+bool TLogViewWindow::HasDateColumns(const QString &table)
+{
+    tnk::jet::Connection *db = TabQuery().Connection();
+    if (!db || !db->tableOrViewExists(table))
+        return false;
+    bool date = false, time = false;
+    for (const tnk::jet::ColumnInfo &c : db->columns(table)) {
+        date = date || c.name.compare(QLatin1String("L_DATE"), Qt::CaseInsensitive) == 0;
+        time = time || c.name.compare(QLatin1String("L_TIME"), Qt::CaseInsensitive) == 0;
+    }
+    return date && time;
+}
+
+void TLogViewWindow::RebuildQuery()
+{
+    if (!m_query.NeedsRebuild(TabQuery().Active()))
+        return;
+    if (m_query.FieldExprs.isEmpty())
+        FillFieldExprs();
+    m_composed = m_query.Compose([this](const QString &table) { return HasDateColumns(table); });
+    UpdateFilterStatus();
+    QFile out(ProgramDir() + QStringLiteral("Tabedsql.sql"));
+    if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        out.write(m_composed.join(QStringLiteral("\r\n")).toUtf8());
+    else
+        qCWarning(lcLogview) << "statement not written:" << out.fileName();
+    Requery(true);
+}
+
+void TLogViewWindow::ReopenQuery()
+{
+    tnk::dataset::TDataSet &ds = TabQuery();
+    ds.Close();
+    const QString sql = m_composed.join(u'\n');
+    tnk::jet::Connection *db = ds.Connection();
+    // The statement holds the operator's filter and selection: it runs only as one plain select.
+    if (!db || !IsReadOnlyStatement(*db, sql))
+        throw QueryError(QStringLiteral("Error: The query is not a plain select: ") + sql);
+    ds.SetSQL(sql);
+    ds.SetReadOnly(true);
+    ++m_runs;
+    ds.Open();
+    if (m_grid.Mode() == TGridMode::LoadAll)
+        m_grid.Rebuild();
+    FindCallField();
+}
+
+void TLogViewWindow::Requery(bool force)
+{
+    tnk::dataset::TDataSet &ds = TabQuery();
+    if (Loading || m_composed.isEmpty())
+        return;
+    if (ds.Active() && !force && !RefreshNeeded)
+        return;
+    const qint32 focused = ds.Active() ? CurrentQSONr(true) : -1;
+    Loading = true;
+    StartLoadProgress(DBForm().QSORowCount);
+    BeforeRequery();
+    UpdateFilterStatus();
+    try {
+        TdxDBGridRefresher &keeper = TdxDBGridRefresher::Instance();
+        keeper.OnRefresh = [this](TdxDBGridRefresher &) { ReopenQuery(); };
+        keeper.Refresh(&m_grid);
+        if (!ds.Active())
+            ReopenQuery();
+        // The rows read so far: counting them all would read them all.
+        RecordCount = ds.FetchedCount();
+        m_progress->setValue(qMin(m_progress->maximum(), CountGridRecords(m_grid)));
+        UpdateLoadAllButton();
+        SetRefreshNeeded(false);
+        UpdateStatusText();
+    } catch (const std::exception &e) {
+        TMessageBoxRequest request;
+        request.icon = TMsgBox::Critical;
+        request.text = QString::fromUtf8(e.what());
+        ShowMessageBox(this, request);
+    }
+    Loading = false;
+    if (focused < 1)
+        MoveFocus(0);
+    else
+        FocusQSO(focused);
+    if (AutoBestFit)
+        m_control->View()->BestFitAll();
+}
+
+void TLogViewWindow::FocusQSO(qint32 qsoNr)
+{
+    TGridNode *node = m_grid.FindNodeByKey(QVariant(qlonglong(qsoNr)));
+    if (!node && TabQuery().Active() && !m_grid.KeyFieldName().isEmpty() &&
+        TabQuery().Locate(m_grid.KeyFieldName(), {qlonglong(qsoNr)}))
+        node = m_grid.FindNodeByKey(QVariant(qlonglong(qsoNr))); // the rows read on meanwhile
+    if (node)
+        m_grid.SetFocusedNode(node);
+}
+
+void TLogViewWindow::BeforeRequery()
+{
+    m_grid.SetMode(TGridMode::Partial);
+}
+
+void TLogViewWindow::StartLoadProgress(int maximum)
+{
+    m_progressMax = maximum < 0 ? 100 : qMax(1, maximum);
+    CancelLoad = false;
+    m_progress->setRange(0, m_progressMax);
+    m_progress->setValue(1);
+}
+
+void TLogViewWindow::LoadAllRecords()
+{
+    tnk::dataset::TDataSet &ds = TabQuery();
+    if (!ds.Active() || Loading)
+        return;
+    StartLoadProgress(DBForm().QSORowCount);
+    m_loadPanel->setVisible(true);
+    Loading = true;
+    ds.DisableControls();
+    const int step = qMax(50, m_progressMax / 50);
+    while (!ds.AllFetched()) {
+        ds.FetchMore(step);
+        m_progress->setValue(qMin(m_progressMax, ds.FetchedCount()));
+        emit LoadProgress(ds.FetchedCount());
+        QApplication::processEvents();
+        if (CancelLoad) {
+            // The grid stays partial; the grouping goes and the list is read again.
+            CancelLoad = false;
+            ds.EnableControls();
+            Loading = false;
+            BeforeRequery();
+            tnk::messages::post(this, MsgProgramCommand, CmdCancelledLoad);
+            UpdateLoadAllButton();
+            return;
+        }
+    }
+    m_grid.SetMode(TGridMode::LoadAll);
+    ds.EnableControls();
+    m_grid.Rebuild();
+    Loading = false;
+    RecordCount = ds.FetchedCount();
+    UpdateLoadAllButton();
+    UpdateStatusText();
+}
+
+void TLogViewWindow::UpdateLoadAllButton()
+{
+    if (m_grid.Mode() == TGridMode::LoadAll) {
+        m_loadAllBtn->setText(TranslateText(QStringLiteral("All loaded")));
+        m_progress->setValue(qMin(m_progress->maximum(), CountGridRecords(m_grid)));
+        m_loadPanel->setVisible(false);
+    } else {
+        m_loadAllBtn->setText(TranslateText(QStringLiteral("Load all Records")));
+        m_loadPanel->setVisible(TabQuery().Active() && !TabQuery().AllFetched());
+    }
+}
+
+// ---- state -----------------------------------------------------------------------------------------
+
+void TLogViewWindow::SetRefreshNeeded(bool needed)
+{
+    RefreshNeeded = needed;
+    UpdateStatusText();
+}
+
+void TLogViewWindow::UpdateStatusText()
+{
+    if (RefreshNeeded)
+        m_statusText = TranslateText(QStringLiteral("TQRefresh"));
+    else if (RecordCount != 0) {
+        m_statusText = TranslateText(QStringLiteral("NROFSELREC"));
+        if (m_statusText.contains(QLatin1String("%d")))
+            m_statusText.replace(QLatin1String("%d"), QString::number(RecordCount));
+        else
+            m_statusText += u' ' + QString::number(RecordCount);
+    } else
+        m_statusText.clear();
+    if (isActiveWindow())
+        if (QLabel *line = ShellState().SecondStatusPanel)
+            line->setText(m_statusText);
+}
+
+void TLogViewWindow::UpdateCaption()
+{
+    QString source;
+    if (SourceGroupID != 0) {
+        const QString name = QSOGroups().GetGroupName(SourceGroupID);
+        if (name.isEmpty())
+            SourceGroupID = 0;
+        else
+            source = TranslateText(QStringLiteral("QSOGROUP")) + u' ' + name;
+    }
+    if (SourceGroupID == 0)
+        source = TranslateText(QStringLiteral("LOGDB"));
+    QString caption = GetWindowKindName() + QStringLiteral(": ") + source + QStringLiteral(", [") +
+                      ReportFileName.section(u'/', -1) + QStringLiteral("] ");
+    if (!Description.isEmpty())
+        caption += QStringLiteral("/ ") + Description;
+    setWindowTitle(caption);
+}
+
+void TLogViewWindow::SetFileName(const QString &name)
+{
+    // Kept as written: file names on this system are case-sensitive.
+    if (name.compare(ReportFileName, Qt::CaseInsensitive) == 0 && name.size() == ReportFileName.size())
+        return;
+    ReportFileName = name;
+    if (m_ini)
+        m_ini->WriteString(QStringLiteral("File_Name"), name);
+    UpdateCaption();
+}
+
+qint32 TLogViewWindow::CurrentQSONr(bool quiet)
+{
+    qint32 nr = -1;
+    if (const TGridNode *node = m_grid.FocusedNode(); node && !node->IsGroup())
+        nr = qint32(m_grid.KeyValue(node).toLongLong());
+    if (nr <= 0 && TabQuery().Active())
+        if (const auto *f = TabQuery().FindField(QStringLiteral("L_QSONR")); f && TabQuery().RecNo() >= 0)
+            nr = qint32(f->AsInteger());
+    if (nr <= 0)
+        nr = -1;
+    if (nr < 0 && !quiet) {
+        TMessageBoxRequest request;
+        request.text = TranslateText(QStringLiteral("GWnoQSONr"));
+        ShowMessageBox(this, request);
+    }
+    return nr;
+}
+
+void TLogViewWindow::MoveFocus(int kind)
+{
+    TGridNode *node = nullptr;
+    if (m_grid.Mode() == TGridMode::LoadAll || !TabQuery().Active()) {
+        const auto &top = m_grid.TopNodes();
+        if (top.empty())
+            return;
+        if (kind == 0 || kind == 3) {
+            node = (kind == 0 ? top.front() : top.back()).get();
+            while (node->HasChildren())
+                node = (kind == 0 ? node->Children.front() : node->Children.back()).get();
+        } else if (m_grid.FocusedNode()) {
+            node = FindEdgeLeaf(m_grid, m_grid.FocusedNode(), kind == 1, false);
+        }
+    } else {
+        tnk::dataset::TDataSet &ds = TabQuery();
+        const int current = m_grid.FocusedNode() ? m_grid.FocusedNode()->Row : -1;
+        int row = 0;
+        if (kind == 3) {
+            ds.FetchAll();
+            row = ds.FetchedCount() - 1;
+        } else if (kind == 1) {
+            row = qMax(0, current - 1);
+        } else if (kind == 2) {
+            row = current + 1;
+            if (row >= ds.FetchedCount())
+                ds.FetchMore();
+        }
+        if (row >= 0 && row < int(m_grid.TopNodes().size()))
+            node = m_grid.TopNodes()[size_t(row)].get();
+    }
+    if (node) {
+        m_grid.SetFocusedNode(node);
+        m_control->View()->setFocus();
+    }
+}
+
+void TLogViewWindow::FindCallField()
+{
+    m_callField.clear();
+    for (const char *name : {"L_CALL", "C_CALL"}) {
+        for (int i = 0; i < m_grid.ColumnCount() && m_callField.isEmpty(); ++i) {
+            const tnk::grid::TGridColumn &c = m_grid.Column(i);
+            if (c.FieldName.compare(QLatin1String(name), Qt::CaseInsensitive) == 0 ||
+                c.Caption.compare(QLatin1String(name), Qt::CaseInsensitive) == 0 ||
+                TViewQuery::FieldNameOfExpr(m_query.FieldExprOfTag(c.Tag)) == QLatin1String(name))
+                m_callField = c.FieldName;
+        }
+        if (!m_callField.isEmpty())
+            break;
+    }
+    for (QAction *a : m_toolBar->actions())
+        if (m_toolBar->widgetForAction(a) == m_callbookBtn)
+            a->setVisible(!m_callField.isEmpty());
+}
+
+void TLogViewWindow::UpdateQuickInfo(bool force)
+{
+    if (Loading || !(AutoQuickInfo || force))
+        return;
+    const qint32 nr = CurrentQSONr(true);
+    if (nr > 0)
+        StatsSeam().LoadQuickViewQSO(nr);
+}
+
+void TLogViewWindow::SaveSettings()
+{
+    m_ini->WriteBool(QStringLiteral("UpadteQuickInfo"), AutoQuickInfo);
+    m_ini->WriteBool(QStringLiteral("BestFitforGrid"), AutoBestFit);
+    m_ini->WriteBool(QStringLiteral("RefreshAutomatic"), AutoRefresh);
+    m_ini->WriteString(QStringLiteral("Orderby"), m_query.OrderSetting);
+    m_ini->WriteIni();
+}
+
+void TLogViewWindow::DeleteQSOs(qint32 qsoNr, const QList<qint32> *numbers)
+{
+    Q_UNUSED(qsoNr);
+    Q_UNUSED(numbers);
+    ReportNotAvailable(QStringLiteral("QSOs löschen"));
+}
+
+// ---- filter ----------------------------------------------------------------------------------------
+
+QString TLogViewWindow::FilterBarText() const
+{
+    QString text = m_grid.FilterText();
+    QString separator = text.isEmpty() ? QString() : QStringLiteral(" and ");
+    if (!m_query.BaseWhere.isEmpty()) {
+        text = m_query.BaseWhere + separator + text;
+        separator = QStringLiteral(" and ");
+    }
+    if (!m_query.AppliedSelectionCond.isEmpty()) {
+        text += separator + m_query.AppliedSelectionCond;
+        separator = QStringLiteral(" and ");
+    }
+    if (!m_query.AppliedAdditionalCond.isEmpty())
+        text += separator + m_query.AppliedAdditionalCond;
+    return text.trimmed();
+}
+
+void TLogViewWindow::UpdateFilterStatus()
+{
+    tnk::grid::TGridFilterBar *bar = m_control->FilterBar();
+    const bool show = !m_query.AppliedSelectionCond.isEmpty() || !m_query.AppliedAdditionalCond.isEmpty() ||
+                      !m_query.BaseWhere.isEmpty() || !m_query.AppliedFilterCond.isEmpty() ||
+                      !m_grid.Filter().IsEmpty();
+    if (auto *label = bar->findChild<QLabel *>(QStringLiteral("FilterText")))
+        label->setText(FilterBarText());
+    bar->setVisible(show);
+}
+
+void TLogViewWindow::FilterChanged()
+{
+    if (Loading || CancelLoad || m_query.BaseSQL.isEmpty())
+        return;
+    if (m_grid.Mode() == TGridMode::LoadAll) {
+        m_query.FilterCond.clear();
+        m_grid.Rebuild();
+        if (m_grid.Filter().IsEmpty() && !m_query.AppliedSelectionCond.isEmpty())
+            RebuildQuery();
+        return;
+    }
+    TFilterColumns columns;
+    columns.FieldExprs = m_query.FieldExprs;
+    columns.TagOf = [this](int column) {
+        return column >= 0 && column < m_grid.ColumnCount() ? m_grid.Column(column).Tag : 0;
+    };
+    m_query.FilterCond = FilterToSQL(m_grid.Filter(), columns);
+    RebuildQuery();
+}
+
+QVariantList TLogViewWindow::FilterValues(int column)
+{
+    QVariantList values;
+    if (column < 0 || column >= m_grid.ColumnCount())
+        return values;
+    const QString expression = m_query.FieldExprOfTag(m_grid.Column(column).Tag);
+    tnk::jet::Connection *db = TabQuery().Connection();
+    if (expression.isEmpty() || !db)
+        return values;
+    QString table, field;
+    TViewQuery::SplitFieldExpr(expression, table, field);
+    table.remove(u'[').remove(u']');
+    // The names come from a definition file: only a column of a table or view of the log is read.
+    if (table.isEmpty() || !db->tableOrViewExists(table))
+        return values;
+    bool known = false;
+    for (const tnk::jet::ColumnInfo &c : db->columns(table))
+        known = known || c.name.compare(field, Qt::CaseInsensitive) == 0;
+    if (!known)
+        return values;
+    const QString column_ = tnk::jet::quotedName(table) + u'.' + tnk::jet::quotedName(field);
+    QString sql =
+        QStringLiteral("SELECT DISTINCT ") + column_ + QStringLiteral(" FROM ") + tnk::jet::quotedName(table);
+    if (!m_query.CurrentWhere.isEmpty())
+        sql += QStringLiteral(" WHERE ") + m_query.CurrentWhere;
+    sql += QStringLiteral(" ORDER BY ") + column_;
+    try {
+        if (!IsReadOnlyStatement(*db, sql))
+            return values;
+        tnk::jet::Query q = db->query(sql);
+        while (q.next())
+            values << q.value(0);
+    } catch (const std::exception &e) {
+        qCWarning(lcLogview) << "filter values not read:" << e.what();
+    }
+    return values;
+}
+
+void TLogViewWindow::HeaderMenu(const QPoint &at)
+{
+    const int column = m_control->View()->header()->logicalIndexAt(at);
+    if (column < 0)
+        return;
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("FilterMenu"));
+    const QString field = m_grid.Column(column).FieldName;
+    auto apply = [this, column, field](tnk::grid::TCriteriaOperator op, const QVariant &value, bool negate) {
+        m_grid.Filter().Clear();
+        m_grid.Filter().AddCriterion(column, field, op, value, negate);
+        FilterChanged();
+    };
+    menu.addAction(QStringLiteral("(All)"), this, [this] {
+        m_grid.Filter().Clear();
+        FilterChanged();
+    });
+    menu.addAction(QStringLiteral("(Blanks)"), this,
+                   [apply] { apply(tnk::grid::TCriteriaOperator::IsNull, {}, false); });
+    menu.addAction(QStringLiteral("(NonBlanks)"), this,
+                   [apply] { apply(tnk::grid::TCriteriaOperator::IsNull, {}, true); });
+    const QVariantList values = FilterValues(column);
+    for (int i = 0; i < values.size() && i < 200; ++i) {
+        const QVariant v = values[i];
+        menu.addAction(v.toString(), this,
+                       [apply, v] { apply(tnk::grid::TCriteriaOperator::Equal, v, false); });
+    }
+    menu.exec(m_control->View()->header()->mapToGlobal(at));
+}
+
+// ---- order -----------------------------------------------------------------------------------------
+
+void TLogViewWindow::ColumnClick(int column, Qt::KeyboardModifiers modifiers)
+{
+    if (column < 0 || column >= m_grid.ColumnCount())
+        return;
+    tnk::grid::TGridColumn &c = m_grid.Column(column);
+    const bool multi = modifiers.testFlag(Qt::ShiftModifier);
+    const bool remove = modifiers.testFlag(Qt::ControlModifier);
+    if (m_grid.Mode() == TGridMode::LoadAll) {
+        const Qt::SortOrder order =
+            c.SortIndex >= 0 && c.SortOrder == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+        m_grid.SortBy(column, order, multi);
+        m_grid.Rebuild();
+        return;
+    }
+    m_query.OrderBy.clear();
+    if (const auto *f = TabQuery().FindField(c.FieldName))
+        if (f->Kind() == tnk::dataset::FieldKind::Lookup || f->DataType() == tnk::jet::JetType::Memo ||
+            f->DataType() == tnk::jet::JetType::Binary)
+            return;
+    const bool wasAscending = c.SortIndex >= 0 && c.SortOrder == Qt::AscendingOrder;
+    if (!multi)
+        for (int i = 0; i < m_grid.ColumnCount(); ++i)
+            if (i != column)
+                m_grid.Column(i).SortIndex = -1;
+    if (remove)
+        c.SortIndex = -1;
+    else
+        m_grid.SortBy(column, wasAscending ? Qt::DescendingOrder : Qt::AscendingOrder, true);
+    std::vector<std::pair<int, int>> sorted;
+    for (int i = 0; i < m_grid.ColumnCount(); ++i)
+        if (m_grid.Column(i).SortIndex >= 0)
+            sorted.emplace_back(m_grid.Column(i).SortIndex, i);
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<std::pair<QString, bool>> terms;
+    for (const auto &[index, i] : sorted)
+        terms.emplace_back(m_query.FieldExprOfTag(m_grid.Column(i).Tag),
+                           m_grid.Column(i).SortOrder == Qt::DescendingOrder);
+    m_query.OrderBy = m_query.OrderOfSortedColumns(terms);
+    m_query.OrderSetting = m_query.OrderBy.left(80);
+    if (m_query.OrderBy.isEmpty())
+        m_query.OrderBy = QStringLiteral("$");
+    RebuildQuery();
+}
+
+int TLogViewWindow::CompareColumn(int column, const QVariant &a, const QVariant &b) const
+{
+    if (column >= 0 && column < m_grid.ColumnCount() &&
+        TViewQuery::FieldNameOfExpr(m_query.FieldExprOfTag(m_grid.Column(column).Tag)) ==
+            QLatin1String("BAND")) {
+        const double x = LeadingNumber(a.toString()), y = LeadingNumber(b.toString());
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    return tnk::grid::CompareGridValues(a, b);
+}
+
+void TLogViewWindow::SetFirstOfGroup(const QList<int> &tags, bool first)
+{
+    QStringList list;
+    bool complete = !tags.isEmpty();
+    for (int tag : tags) {
+        const QString expr = m_query.FieldExprOfTag(tag).trimmed();
+        if (expr.isEmpty()) {
+            complete = false;
+            break;
+        }
+        list << QuoteReservedFieldName(expr);
+    }
+    for (QAction *a : m_toolBar->actions())
+        if (m_toolBar->widgetForAction(a) == m_firstInfoLab)
+            a->setVisible(!tags.isEmpty());
+    if (tags.isEmpty()) {
+        m_query.OrderBy.clear();
+        m_query.GroupAggregate.clear();
+        m_query.GroupByClause.clear();
+        m_firstBtn->setChecked(false);
+        RebuildQuery();
+        return;
+    }
+    m_firstInfoLab->setText(TranslateText(QStringLiteral("First by : ")) + list.join(u','));
+    if (!complete)
+        return;
+    m_firstBtn->setChecked(true);
+    m_query.GroupAggregate = first ? QStringLiteral("First") : QStringLiteral("Last");
+    m_query.GroupByClause = QStringLiteral(" group by ") + list.join(u',') + u' ';
+    m_query.OrderBy = list.first();
+    m_query.SelectionCond = m_query.AppliedSelectionCond;
+    m_grid.ClearSorting();
+    RebuildQuery();
+}
+
+void TLogViewWindow::FirstOfGroupClick(bool down)
+{
+    if (!down) {
+        SetFirstOfGroup({}, true);
+        return;
+    }
+    const int focused = m_grid.FocusedColumn();
+    if (focused < 0 || focused >= m_grid.ColumnCount() ||
+        m_query.FieldExprOfTag(m_grid.Column(focused).Tag).isEmpty()) {
+        m_firstBtn->setChecked(false);
+        return;
+    }
+    TSelGroupFieldsDialog dialog(this);
+    for (int i = 0; i < m_grid.ColumnCount(); ++i)
+        dialog.AddField(m_grid.Column(i).Caption, m_grid.Column(i).Tag);
+    dialog.SelectField(m_grid.Column(focused).Tag);
+    if (ExecModalDialog(dialog) == QDialog::Accepted) {
+        SetFirstOfGroup(dialog.GroupTags(), dialog.FirstChosen());
+    } else {
+        m_firstBtn->setChecked(false);
+        m_firstInfoLab->setText(TranslateText(QStringLiteral("First by : ")));
+    }
+}
+
+// ---- row actions -----------------------------------------------------------------------------------
+
+void TLogViewWindow::EditClick()
+{
+    const qint32 nr = CurrentQSONr();
+    if (nr > 0)
+        EditQSO(nr);
+}
+
+void TLogViewWindow::MapClick()
+{
+    const qint32 nr = CurrentQSONr();
+    if (nr <= 0)
+        return;
+    MapSeam().OpenMapWindow(QString());
+    if (MapSeam().MapWindowExists())
+        MapSeam().ShowQSOOnMap(nr);
+}
+
+void TLogViewWindow::QuickInfoClick()
+{
+    StatsSeam().OpenQuickInfoWindow(QString());
+    UpdateQuickInfo(true);
+}
+
+void TLogViewWindow::CallbookClick()
+{
+    if (m_callField.isEmpty() || !TabQuery().Active())
+        return;
+    const TGridNode *node = m_grid.FocusedNode();
+    const int column = m_grid.FindColumnByField(m_callField);
+    if (!node || node->IsGroup() || column < 0)
+        return;
+    if (TCallBookEditForm *form = ShowCallBookEditWindow())
+        form->SetCall(m_grid.NodeValue(node, column).toString());
+}
+
+void TLogViewWindow::ShowNote()
+{
+    const TGridNode *node = m_grid.FocusedNode();
+    const int column = m_grid.FocusedColumn();
+    if (!node || node->IsGroup() || column < 0 || column >= m_grid.ColumnCount())
+        return;
+    TMemoDlg dialog(this);
+    dialog.SetLines(m_grid.NodeValue(node, column).toString().split(u'\n'));
+    dialog.setWindowTitle(TranslateText(QStringLiteral("L_NOTE")) + QStringLiteral(": ") +
+                          m_grid.Column(column).Caption);
+    ExecModalDialog(dialog);
+}
+
+// ---- window events ---------------------------------------------------------------------------------
+
+void TLogViewWindow::closeEvent(QCloseEvent *event)
+{
+    SaveGridLayout(m_grid, m_definition);
+    SaveSettings();
+    TTNKBaseForm::closeEvent(event);
+}
+
+void TLogViewWindow::changeEvent(QEvent *event)
+{
+    TTNKBaseForm::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange)
+        return;
+    if (isActiveWindow()) {
+        UpdateStatusText();
+        UpdateQuickInfo(false);
+    } else if (QLabel *line = ShellState().SecondStatusPanel) {
+        line->clear();
+    }
+}
+
+void TLogViewWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->modifiers().testFlag(Qt::ControlModifier) && event->key() == Qt::Key_V) {
+        QuickInfoClick();
+        return;
+    }
+    TTNKBaseForm::keyPressEvent(event);
+}

@@ -1,0 +1,160 @@
+#pragma once
+
+// The base of the windows that show QSOs of the log as a list: a report or query definition run into
+// a grid, re-run with the view's own conditions, filter, grouping and order (TViewQuery), following
+// QSOs saved elsewhere, and the row actions of its toolbar.
+//
+// The grid runs in partial mode (rows read as it scrolls; sort and filter go to SQL) or in load-all
+// mode (every row read; the grid groups, sorts and filters itself).
+
+#include "core/widgets/base_forms.h"
+#include "logview/grid_loading.h"
+#include "logview/view_query.h"
+
+#include <QPointer>
+#include <QStringList>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QToolBar;
+class QToolButton;
+class QVBoxLayout;
+class QWidget;
+
+namespace tnk::grid {
+class TGridControl;
+}
+
+class TLogViewWindow : public TTNKBaseForm {
+    Q_OBJECT
+public:
+    explicit TLogViewWindow(QWidget *parent = nullptr);
+    ~TLogViewWindow() override;
+
+    // Set by the creator before Create().
+    QString SectionName;
+    QString SettingsGroup;
+    bool OwnSection = false;
+    qint32 SourceGroupID = 0;
+    // The creation code: settings, the definition, then code 2 is posted to the window.
+    void Create();
+
+    bool Initialising = true;
+    bool RefreshNeeded = false;
+    bool Loading = false;
+    bool AutoQuickInfo = true;
+    bool AutoRefresh = false;
+    bool AutoBestFit = true;
+    bool CancelLoad = false;
+    qint32 TargetGroupID = 0;
+    qint32 RecordCount = 0;
+    QString ReportFileName;
+    QString Description;
+    QString WizardReportName;
+
+    virtual void SaveSettings();
+    // 0 run the stored file, 1 let the operator choose one, 2 edit it in the query dialog.
+    virtual void LoadView(int mode);
+    virtual void BeforeRequery();
+    virtual void HandleCommandMessage(tnk::messages::WParam code);
+    virtual void DeleteQSOs(qint32 qsoNr, const QList<qint32> *numbers);
+    virtual void AfterViewLoaded() {}
+    virtual QString GetWindowKindName() const;
+    virtual void LoadAllRecords();
+    virtual void Requery(bool force);
+
+    // Composes the statement from the query parts and runs it when a part changed.
+    void RebuildQuery();
+    void SetRefreshNeeded(bool needed);
+    // The QSO number of the focused row; negative (after a message unless quiet) when there is none.
+    qint32 CurrentQSONr(bool quiet = false);
+    void UpdateStatusText();
+    QString StatusText() const { return m_statusText; }
+    void UpdateCaption();
+    void SetFileName(const QString &name);
+    QString GetFileName() const { return ReportFileName; }
+    // 0 first, 1 previous, 2 next, 3 last.
+    void MoveFocus(int kind);
+    void UpdateQuickInfo(bool force);
+    void UpdateFilterStatus();
+    QString FilterBarText() const;
+
+    // A header click in partial mode: the order follows the sorted columns (Shift adds a column,
+    // Ctrl removes one).
+    void ColumnClick(int column, Qt::KeyboardModifiers modifiers);
+    // The grid's filter changed.
+    void FilterChanged();
+    // The values a column's filter drop-down offers: the distinct values within the current
+    // conditions; empty for an expression whose table the log does not have.
+    QVariantList FilterValues(int column);
+    // Shows the first (or last) QSO of each group of the columns (by tag, in order); an empty list
+    // ends it. The label beside the button shows what was built.
+    void SetFirstOfGroup(const QList<int> &tags, bool first);
+
+    tnk::logview::TViewQuery &Query() { return m_query; }
+    tnk::grid::TGridModel &Grid() { return m_grid; }
+    tnk::dataset::TDataSet &TabQuery() { return m_definition.DataSet; }
+    tnk::logview::TGridDefinition &Definition() { return m_definition; }
+    TFormINI *Settings() const { return m_ini; }
+    tnk::grid::TGridControl *GridControl() const { return m_control; }
+    // The statement last composed.
+    QStringList ComposedSQL() const { return m_composed; }
+    int QueryRuns() const { return m_runs; }
+
+signals:
+    // Rows read while loading all (the test and the progress bar follow it).
+    void LoadProgress(int rows);
+
+protected:
+    void HandleProgramCommand(tnk::messages::WParam code, tnk::messages::LParam lParam) override;
+    void HandleMessage(tnk::messages::MessageEvent &message) override;
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+    // Where a subclass puts rows under the grid.
+    QVBoxLayout *BottomLayout() const { return m_bottom; }
+    QToolBar *ToolBar() const { return m_toolBar; }
+    QPushButton *GroupBarButton() const { return m_groupBarBtn; }
+
+private:
+    void ReopenQuery();
+    void AfterQuery();
+    void FillFieldExprs();
+    void StartLoadProgress(int maximum);
+    void UpdateLoadAllButton();
+    void FindCallField();
+    void FocusQSO(qint32 qsoNr);
+    bool HasDateColumns(const QString &table);
+    void ShowNote();
+    void EditClick();
+    void MapClick();
+    void QuickInfoClick();
+    void CallbookClick();
+    void FirstOfGroupClick(bool down);
+    void HeaderMenu(const QPoint &at);
+    int CompareColumn(int column, const QVariant &a, const QVariant &b) const;
+
+    tnk::logview::TGridDefinition m_definition;
+    tnk::grid::TGridModel m_grid;
+    tnk::logview::TViewQuery m_query;
+    TFormINI *m_ini = nullptr;
+    tnk::grid::TGridControl *m_control = nullptr;
+    QToolBar *m_toolBar = nullptr;
+    QVBoxLayout *m_bottom = nullptr;
+    QWidget *m_loadPanel = nullptr;
+    QProgressBar *m_progress = nullptr;
+    QPushButton *m_loadAllBtn = nullptr;
+    QPushButton *m_cancelLoadBtn = nullptr;
+    QPushButton *m_groupBarBtn = nullptr;
+    QToolButton *m_callbookBtn = nullptr;
+    QToolButton *m_noteBtn = nullptr;
+    QToolButton *m_firstBtn = nullptr;
+    QLabel *m_firstInfoLab = nullptr;
+    QString m_callField;
+    QString m_statusText;
+    QStringList m_composed;
+    int m_runs = 0;
+    int m_progressMax = 100;
+};

@@ -1,0 +1,412 @@
+#include "core/base/program_environment.h"
+#include "core/base/settings_file.h"
+#include "core/fixtures/log_db_fixture.h"
+#include "core/seams/stats_seam.h"
+#include "core/widgets/messages.h"
+#include "logview/ui/grid_log_window.h"
+#include "platform/grid/widgets/grid_view.h"
+#include "support/widget_probe.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTabBar>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace tnk::logview;
+using tnk::grid::TCriteriaOperator;
+using tnk::grid::TGridMode;
+
+namespace {
+
+// A left click on a tab as the mouse gives it.
+void ClickTab(QTabBar *bar, int index)
+{
+    const QPointF at = bar->tabRect(index).center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, bar->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(bar, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, bar->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(bar, &release);
+}
+
+class GridLogWindowTest : public tnk::test::DataModuleTest {
+protected:
+    void SetUp() override
+    {
+        DataModuleTest::SetUp();
+        OpenFixtureLog();
+        QDir().mkpath(ProgramDir() + "Reports");
+        QDir().mkpath(ProgramDir() + "Queries");
+    }
+    void TearDown() override
+    {
+        delete window.data();
+        ResetGridLoadingHooks();
+        ResetStatsSeam();
+        DataModuleTest::TearDown();
+    }
+
+    // A QSO on band id (1 160m, 2 80m, 3 40m ...) at the frequency, on that day and minute.
+    void AddQSO(int nr, const QString &call, int band, int qrg, const QString &day, const QString &time,
+                const QString &manager = {})
+    {
+        Exec(QString(
+                 "INSERT INTO LOGBOOK (L_QSONR, L_CALL, L_CALLID, L_CONDID, L_BANDID, L_MODEID, L_QRG, "
+                 "L_DATE, L_TIME, L_QSL_MGR) VALUES (%1, '%2', 1, 0, %3, 1, %4, #%5#, #12/30/1899 %6#, %7)")
+                 .arg(nr)
+                 .arg(call)
+                 .arg(band)
+                 .arg(qrg)
+                 .arg(day, time,
+                      manager.isEmpty() ? "Null" : "'" + QString(manager).replace("'", "''") + "'"));
+    }
+    void AddSomeQSOs()
+    {
+        AddQSO(1, "DL1AA", 3, 7010, "01/10/2020", "10:00");
+        AddQSO(2, "K1ABC", 2, 3510, "01/12/2020", "10:00");
+        AddQSO(3, "9A1X", 1, 1820, "01/11/2020", "10:00");
+        AddQSO(4, "KA2Y", 3, 7020, "01/13/2020", "09:00");
+    }
+
+    TGridLogWindow *Open(const QString &name)
+    {
+        window = OpenGridLogWindow(name);
+        QCoreApplication::processEvents(); // the deferred initialisation
+        return window;
+    }
+    // The values of a column in the grid's row order (partial mode: the rows read).
+    QStringList Column(const QString &field)
+    {
+        QStringList out;
+        tnk::grid::TGridModel &g = window->Grid();
+        const int c = g.FindColumnByField(field);
+        EXPECT_GE(c, 0) << field.toStdString();
+        window->TabQuery().FetchAll();
+        for (const auto &n : g.TopNodes())
+            out << g.NodeValue(n.get(), c).toString();
+        return out;
+    }
+    int ColumnOf(const QString &field) { return window->Grid().FindColumnByField(field); }
+    QString OrderLine() { return window->ComposedSQL().last(); }
+    QString Statement() { return window->ComposedSQL().join('\n'); }
+
+    QPointer<TGridLogWindow> window;
+};
+
+TEST_F(GridLogWindowTest, OrderFollowsHeaderClicksAndAnUnchangedRebuildRunsNothing)
+{
+    AddSomeQSOs();
+    Open("MyView");
+    EXPECT_EQ(OrderLine(), "Order by L_DATE  Desc,L_TIME  Desc");
+    EXPECT_EQ(Column("L_CALL"), QStringList({"KA2Y", "K1ABC", "9A1X", "DL1AA"}));
+
+    window->ColumnClick(ColumnOf("L_CALL"), Qt::NoModifier);
+    EXPECT_EQ(OrderLine(), "Order by L_CALL ,L_DATE  Desc,L_TIME  Desc");
+    EXPECT_EQ(Column("L_CALL"), QStringList({"9A1X", "DL1AA", "K1ABC", "KA2Y"}));
+    window->ColumnClick(ColumnOf("L_CALL"), Qt::NoModifier);
+    EXPECT_EQ(Column("L_CALL"), QStringList({"KA2Y", "K1ABC", "DL1AA", "9A1X"}));
+
+    const int runs = window->QueryRuns();
+    window->RebuildQuery();
+    window->RebuildQuery();
+    EXPECT_EQ(window->QueryRuns(), runs);
+
+    // The band sorts by frequency, not by its name.
+    window->ColumnClick(ColumnOf("BAND"), Qt::NoModifier);
+    EXPECT_EQ(OrderLine(), "Order by Int(L_QRG / 1000) ,L_DATE  Desc,L_TIME  Desc");
+    EXPECT_EQ(Column("BAND"), QStringList({"160m", "80m", "40m", "40m"}));
+
+    // The stored order opens the next window of the class.
+    window->close();
+    EXPECT_EQ(SettingsIni().ReadString("TGridLogWindow_Default", "Orderby", ""), "BAND");
+    // The menu's last view opens the section the window wrote.
+    Open(SettingsIni().ReadString("COMMON", "Last_Log_View", ""));
+    EXPECT_EQ(OrderLine(), "Order by Int(L_QRG / 1000) ,L_DATE  Desc,L_TIME  Desc");
+    window->Grid().SortBy(ColumnOf("BAND"), Qt::AscendingOrder);
+
+    // Ctrl on the only sorted column: no order of its own, and none stored.
+    window->ColumnClick(ColumnOf("BAND"), Qt::ControlModifier);
+    EXPECT_EQ(OrderLine(), "Order by L_DATE  Desc,L_TIME  Desc");
+    EXPECT_EQ(window->Query().OrderSetting, "");
+    window->close();
+    EXPECT_EQ(SettingsIni().ReadString("TGridLogWindow_Default", "Orderby", ""), "");
+    EXPECT_EQ(SettingsIni().ReadString("COMMON", "Last_Log_View", ""), "TGridLogWindow_Default");
+}
+
+TEST_F(GridLogWindowTest, FilterRunsAsSQLWithQuotesAndLongOrLists)
+{
+    AddSomeQSOs();
+    AddQSO(5, "W1AW", 3, 7030, "01/14/2020", "10:00", R"(A"B)");
+    QStringList many;
+    for (int i = 0; i < 40; ++i) {
+        AddQSO(100 + i, QString("OH%1LONG").arg(i), 3, 7000, "02/01/2020", "10:00");
+        many << QString("OH%1LONG").arg(i);
+    }
+    Open("MyView");
+    tnk::grid::TGridModel &g = window->Grid();
+    g.Filter().AddCriterion(ColumnOf("L_QSL_MGR"), "L_QSL_MGR", TCriteriaOperator::Equal, R"(A"B)");
+    window->FilterChanged();
+    EXPECT_EQ(Column("L_CALL"), QStringList({"W1AW"}));
+
+    g.Filter().Clear();
+    auto &either = g.Filter().AddList(tnk::grid::TBoolOperator::Or);
+    for (const QString &call : many)
+        either.AddCriterion(ColumnOf("L_CALL"), "L_CALL", TCriteriaOperator::Equal, call);
+    window->FilterChanged();
+    EXPECT_GT(window->Query().AppliedFilterCond.size(), 255);
+    EXPECT_EQ(Column("L_CALL").size(), 40);
+    EXPECT_TRUE(boxes.empty());
+
+    // The drop-down offers what the conditions leave.
+    const QVariantList values = window->FilterValues(ColumnOf("L_CALL"));
+    EXPECT_EQ(values.size(), 40);
+    EXPECT_EQ(values.first().toString(), "OH0LONG");
+    // An expression naming a table the log does not have: no list.
+    window->Query().FieldExprs[window->Grid().Column(ColumnOf("L_CALL")).Tag - 1] = "NOSUCH.L_CALL";
+    EXPECT_TRUE(window->FilterValues(ColumnOf("L_CALL")).isEmpty());
+    window->Query().FieldExprs[window->Grid().Column(ColumnOf("L_CALL")).Tag - 1] = "LOGBOOK.NOSUCH";
+    EXPECT_TRUE(window->FilterValues(ColumnOf("L_CALL")).isEmpty());
+}
+
+TEST_F(GridLogWindowTest, FirstOfGroupGivesTheEarliestQSOEvenWhenStoredOutOfOrder)
+{
+    // Stored newest first on 40m.
+    AddQSO(1, "LATE", 3, 7010, "03/01/2021", "10:00");
+    AddQSO(2, "EARLY", 3, 7010, "01/01/2019", "10:00");
+    AddQSO(3, "MIDDLE", 3, 7010, "06/01/2020", "10:00");
+    AddQSO(4, "ONLY80", 2, 3510, "06/01/2020", "10:00");
+    Open("MyView");
+    const int bandTag = window->Grid().Column(ColumnOf("BAND")).Tag;
+    window->SetFirstOfGroup({bandTag}, true);
+    EXPECT_TRUE(Statement().contains("group by QSO.BAND")) << Statement().toStdString();
+    QStringList calls = Column("L_CALL");
+    calls.sort();
+    EXPECT_EQ(calls, QStringList({"EARLY", "ONLY80"}));
+    window->SetFirstOfGroup({bandTag}, false);
+    calls = Column("L_CALL");
+    calls.sort();
+    EXPECT_EQ(calls, QStringList({"LATE", "ONLY80"}));
+    window->SetFirstOfGroup({}, true);
+    EXPECT_EQ(Column("L_CALL").size(), 4);
+}
+
+TEST_F(GridLogWindowTest, QSOsSavedElsewhereMarkTheListStaleOrRequeryIt)
+{
+    AddSomeQSOs();
+    Open("MyView");
+    AddQSO(9, "NEW1", 3, 7010, "05/01/2020", "10:00");
+    tnk::messages::send(window, MsgQSOChanged, QSONewSaved, 9);
+    EXPECT_EQ(Column("L_CALL").size(), 4);
+    EXPECT_EQ(window->StatusText(), "TQRefresh");
+
+    window->AutoRefresh = true;
+    window->Requery(true);
+    window->MoveFocus(3);
+    EXPECT_EQ(window->CurrentQSONr(), 1);
+    AddQSO(10, "NEW2", 3, 7010, "06/01/2020", "10:00");
+    tnk::messages::send(window, MsgQSOChanged, QSONewSaved, 10);
+    EXPECT_EQ(Column("L_CALL").first(), "NEW2");
+    EXPECT_EQ(window->CurrentQSONr(), 1);
+    EXPECT_NE(window->StatusText(), "TQRefresh");
+}
+
+TEST_F(GridLogWindowTest, StandardViewAsksForADefinitionOtherNamesRunTheirFile)
+{
+    int asked = 0;
+    GridLoadingHooks().ChooseDefinitionFile = [&](const QString &) {
+        ++asked;
+        return QString();
+    };
+    Open("Standard_LogView");
+    EXPECT_EQ(asked, 1);
+    delete window.data();
+
+    TsrwReport calls;
+    calls.Kind = 0;
+    calls.Query.Tables = {{"QSO", "QSO"}};
+    TspqQueryValue call;
+    call.ValueAlias = call.Expression = "L_CALL", call.TableAlias = "QSO";
+    calls.Query.Values = {call};
+    const QString file = ProgramDir() + "Queries/Calls.SPQ";
+    ASSERT_TRUE(calls.SaveToFile(file));
+    SettingsIni().WriteString("MyView", "File_Name", file);
+    Open("MyView");
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(window->GetFileName(), file);
+    EXPECT_GE(ColumnOf("L_CALL"), 0);
+    EXPECT_LT(ColumnOf("BAND"), 0);
+}
+
+TEST_F(GridLogWindowTest, TabsNarrowTheListByOneColumn)
+{
+    AddSomeQSOs();
+    Open("MyView");
+    QTabBar *fields = tnk::test::control<QTabBar>(window, "FieldTabs");
+    QTabBar *values = tnk::test::control<QTabBar>(window, "SelectTab1");
+    ASSERT_TRUE(fields && values);
+    EXPECT_TRUE(tnk::test::control<QToolButton>(window, "TabsBtn")->isChecked());
+    EXPECT_EQ(fields->tabText(0), "Manual");
+    int callTab = -1, qrgTab = -1;
+    for (int i = 0; i < fields->count(); ++i) {
+        EXPECT_NE(fields->tabText(i), "L_DATE");
+        EXPECT_NE(fields->tabText(i), "L_NOTE");
+        if (fields->tabText(i) == "L_CALL")
+            callTab = i;
+        if (fields->tabText(i) == "L_QRG")
+            qrgTab = i;
+    }
+    ASSERT_GT(callTab, 0);
+    fields->setCurrentIndex(callTab);
+    values->setCurrentIndex(values->count() - 1 - 25 + 10); // "K"
+    ASSERT_EQ(values->tabText(values->currentIndex()), "K");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Statement().contains(R"(L_CALL LIKE "K%")")) << Statement().toStdString();
+    // The call is a key column: the view orders by it while no order is stored.
+    EXPECT_EQ(Column("L_CALL"), QStringList({"K1ABC", "KA2Y"}));
+    EXPECT_TRUE(window->FilterBarText().contains(R"(L_CALL LIKE "K%")"));
+    values->setCurrentIndex(1); // "0-9"
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Column("L_CALL"), QStringList({"9A1X"}));
+    values->setCurrentIndex(0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Column("L_CALL").size(), 4);
+
+    ASSERT_GT(qrgTab, 0);
+    fields->setCurrentIndex(qrgTab);
+    QTabBar *magnitude = tnk::test::control<QTabBar>(window, "YearTab");
+    QTabBar *digit = tnk::test::control<QTabBar>(window, "MonthTab");
+    EXPECT_TRUE(magnitude->isVisible());
+    EXPECT_FALSE(values->isVisible());
+    magnitude->setCurrentIndex(magnitude->count() - 5); // "1000"
+    digit->setCurrentIndex(8);                          // "7..."
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Statement().contains("L_QRG BETWEEN 7000 and 7999"));
+    EXPECT_EQ(Column("L_CALL"), QStringList({"DL1AA", "KA2Y"}));
+
+    // The manual tab: the wizard's bands become the condition; each click on the chosen tab runs it.
+    int wizards = 0;
+    StatsSeam().RunQSOSelectionWizard = [&](QStringList &v, const QString &, const QString &) {
+        ++wizards;
+        v << "BandList=3,5";
+        return 1;
+    };
+    fields->setCurrentIndex(0);
+    EXPECT_EQ(wizards, 1);
+    EXPECT_TRUE(Statement().contains("L_BandID in (3,5)")) << Statement().toStdString();
+    EXPECT_EQ(Column("L_CALL"), QStringList({"DL1AA", "KA2Y"}));
+    ClickTab(fields, 0);
+    EXPECT_EQ(wizards, 2);
+
+    // Hiding the rows keeps the condition.
+    tnk::test::control<QToolButton>(window, "TabsBtn")->click();
+    EXPECT_FALSE(fields->isVisible());
+    EXPECT_EQ(Column("L_CALL").size(), 2);
+}
+
+TEST_F(GridLogWindowTest, ViewWithoutSelectableColumnsHasOnlyTheManualTab)
+{
+    // Neither a QSO nor a LOGBOOK view: no QSO number column is added.
+    Exec("CREATE VIEW DATESONLY AS SELECT L_DATE, L_TIME, L_NOTE FROM LOGBOOK");
+    TsrwReport dates;
+    dates.Kind = 0;
+    dates.Query.Tables = {{"D", "DATESONLY"}};
+    TspqQueryValue d, t, n;
+    d.ValueAlias = d.Expression = "L_DATE", d.TableAlias = "D";
+    t.ValueAlias = t.Expression = "L_TIME", t.TableAlias = "D";
+    n.ValueAlias = n.Expression = "L_NOTE", n.TableAlias = "D";
+    dates.Query.Values = {d, t, n};
+    const QString file = ProgramDir() + "Queries/Dates.SPQ";
+    ASSERT_TRUE(dates.SaveToFile(file));
+    SettingsIni().WriteString("Dates", "File_Name", file);
+    AddSomeQSOs();
+    Open("Dates");
+    QTabBar *fields = tnk::test::control<QTabBar>(window, "FieldTabs");
+    ASSERT_TRUE(fields);
+    EXPECT_EQ(fields->count(), 1);
+    EXPECT_EQ(fields->tabText(0), "Manual");
+}
+
+TEST_F(GridLogWindowTest, LoadAllSortsBandsByNumberAndCancelGoesBackToPartial)
+{
+    // Enough rows that the view's own scrolling has not read them all.
+    for (int i = 0; i < 900; ++i)
+        AddQSO(i + 1, QString("DL%1X").arg(i), 1 + i % 3, 1820, "01/10/2020", "10:00");
+    Open("MyView");
+    tnk::grid::TGridModel &g = window->Grid();
+    g.SetGrouping({ColumnOf("BAND")});
+    window->LoadAllRecords();
+    ASSERT_EQ(g.Mode(), TGridMode::LoadAll);
+    ASSERT_EQ(g.TopNodes().size(), 3u);
+    EXPECT_EQ(g.TopNodes()[0]->GroupValue.toString(), "40m");
+    EXPECT_EQ(g.TopNodes()[1]->GroupValue.toString(), "80m");
+    EXPECT_EQ(g.TopNodes()[2]->GroupValue.toString(), "160m");
+    EXPECT_EQ(window->RecordCount, 900);
+
+    delete window.data();
+    Open("MyView");
+    tnk::grid::TGridModel &h = window->Grid();
+    h.SetGrouping({ColumnOf("BAND")});
+    QPushButton *cancel = tnk::test::control<QPushButton>(window, "CancelLoadbtn");
+    int batches = 0;
+    QObject::connect(window, &TLogViewWindow::LoadProgress, cancel, [&] {
+        if (++batches == 1)
+            cancel->click();
+    });
+    const int runs = window->QueryRuns();
+    window->LoadAllRecords();
+    EXPECT_EQ(batches, 1);
+    QCoreApplication::processEvents(); // the posted re-run
+    EXPECT_EQ(h.Mode(), TGridMode::Partial);
+    EXPECT_TRUE(h.Grouping().isEmpty());
+    EXPECT_GT(window->QueryRuns(), runs);
+}
+
+TEST_F(GridLogWindowTest, NavigationButtonsMoveTheFocus)
+{
+    AddSomeQSOs();
+    Open("MyView");
+    tnk::test::control<QToolButton>(window, "NavLast")->click();
+    EXPECT_EQ(window->CurrentQSONr(), 1);
+    tnk::test::control<QToolButton>(window, "NavFirst")->click();
+    EXPECT_EQ(window->CurrentQSONr(), 4);
+}
+
+TEST_F(GridLogWindowTest, ScreenshotGroupedByBandWithTabs)
+{
+    const char *calls[] = {"DL1AA", "K1ABC", "9A1X", "KA2Y", "OH2BH", "G3XYZ", "JA1NUT", "VK2DX"};
+    for (int i = 0; i < 8; ++i)
+        AddQSO(i + 1, calls[i], 1 + i % 3, i % 3 == 0 ? 1820 : (i % 3 == 1 ? 3510 : 7010),
+               QString("01/%1/2020").arg(10 + i, 2, 10, QChar('0')), "10:00");
+    Open("MyView");
+    QTabBar *fields = tnk::test::control<QTabBar>(window, "FieldTabs");
+    ASSERT_TRUE(fields);
+    for (int i = 0; i < fields->count(); ++i)
+        if (fields->tabText(i) == "L_CALL")
+            fields->setCurrentIndex(i);
+    tnk::grid::TGridModel &g = window->Grid();
+    g.SetGrouping({ColumnOf("BAND")});
+    window->LoadAllRecords();
+    g.ExpandAll();
+    window->resize(820, 420);
+    window->GridControl()->View()->SyncFromModel();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(fields->isVisible());
+    EXPECT_TRUE(tnk::test::control<QTabBar>(window, "SelectTab1")->isVisible());
+    ASSERT_EQ(g.TopNodes().size(), 3u);
+    EXPECT_EQ(g.TopNodes()[0]->GroupValue.toString(), "40m");
+
+    const QString folder = QStringLiteral(TNK_TEST_BINARY_DIR) + "/logview";
+    QDir().mkpath(folder);
+    const QString png = folder + "/table_view_grouped.png";
+    const QImage shot = window->grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    ASSERT_TRUE(shot.save(png));
+    EXPECT_EQ(QImage(png).size(), shot.size());
+}
+
+} // namespace
