@@ -16,6 +16,23 @@ DbError::DbError(const QString &message, const QString &sql, int code)
 {
 }
 
+bool isNumberType(JetType type)
+{
+    switch (type) {
+    case JetType::Byte:
+    case JetType::SmallInt:
+    case JetType::Integer:
+    case JetType::Counter:
+    case JetType::Single:
+    case JetType::Double:
+    case JetType::Numeric:
+    case JetType::Currency:
+        return true;
+    default:
+        return false;
+    }
+}
+
 JetType jetTypeOf(const QString &declaredType)
 {
     const QString word = declaredType.trimmed()

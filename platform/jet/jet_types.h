@@ -47,6 +47,9 @@ enum class JetType {
     Guid,     // GUID
 };
 
+// A number column: the integer types, the floating types, Numeric and Currency.
+bool isNumberType(JetType type);
+
 // Type of a declared Jet type word ("VARCHAR(15)" gives Text); Unknown for words Jet has not.
 JetType jetTypeOf(const QString &declaredType);
 // Length in parentheses of a declared type ("VARCHAR(15)" gives 15), 0 when none. TEXT without a

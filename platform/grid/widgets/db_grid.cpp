@@ -170,20 +170,7 @@ QColor ColorFromNumberText(const QString &text)
 
 bool FieldTakesFormat(const TField &field)
 {
-    switch (field.DataType()) {
-    case JetType::Byte:
-    case JetType::SmallInt:
-    case JetType::Integer:
-    case JetType::Counter:
-    case JetType::Single:
-    case JetType::Double:
-    case JetType::Numeric:
-    case JetType::Currency:
-    case JetType::DateTime:
-        return true;
-    default:
-        return false;
-    }
+    return tnk::jet::isNumberType(field.DataType()) || field.DataType() == JetType::DateTime;
 }
 
 QString FormatFieldValue(const QVariant &value, const QString &format)
@@ -531,8 +518,7 @@ void TTKDBGrid::RebuildColumns()
         column.TitleFont = header->font();
         column.Width = header->defaultSectionSize();
         // numbers stand right, as the fields of the class library show them
-        column.Alignment =
-            FieldTakesFormat(field) && field.DataType() != JetType::DateTime ? Qt::AlignRight : Qt::AlignLeft;
+        column.Alignment = tnk::jet::isNumberType(field.DataType()) ? Qt::AlignRight : Qt::AlignLeft;
         m_columns.push_back(column);
     }
 }
