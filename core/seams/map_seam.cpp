@@ -16,6 +16,9 @@ TMapSeam defaults()
     s.OpenPropagationChart = notAvailable<S>("Ausbreitung");
     s.PropagationChartExists = answer(false);
     s.PropagationDateChanged = nothing;
+    s.ShowStationOnMap = [](const QString &, int, double, double) {};
+    s.ShowQSOPathOnMap = [](const QString &, double, double, double, double) {};
+    s.SetPropagationPartner = [](const QString &, int, double, double, double) {};
     return s;
 }
 
