@@ -406,8 +406,10 @@ void TQSOEntry::RefreshPrevQSOs()
 
 void TQSOEntry::RefreshInfoPanes()
 {
-    if (Updating)
+    // The panes wait for the country values being applied.
+    if (Updating || CountryApplying)
         return;
+    RefreshStatPrompts();
     LoadStatCheck(StatCheck.get());
     QsoEntryServices().RefreshQuickViews();
     AnalyseCall(Value(LogBook(), "L_CALL").toString().toUpper());
@@ -418,4 +420,5 @@ void TQSOEntry::RefreshInfoPanes()
         if (!region.isEmpty())
             engine->SelectRegionByAbbr(region);
     }
+    UpdateMap(false);
 }

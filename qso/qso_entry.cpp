@@ -145,6 +145,7 @@ TQSOEntry::TQSOEntry(QObject *parent) : QObject(parent)
     SaveQSO = [this] { SaveEntry(); };
     BandQRGCheck = [this](bool raiseWhenInvalid) { CheckBandAndQRG(raiseWhenInvalid); };
     LastTickDate = QDate::currentDate();
+    InitStatTrees();
 }
 
 TQSOEntry::~TQSOEntry()
@@ -166,12 +167,12 @@ void TQSOEntry::BuildDataSets()
     m_logBook->OnNewRecord = [this](TDataSet &ds) { NewLogBookRow(ds); };
     m_logBook->SetFieldChangeHandler(S("L_CALL"), [this](TField &) { CallFieldChanged(); });
     m_logBook->SetFieldChangeHandler(S("L_MODEID"), [this](TField &) { ModeFieldChanged(); });
-    m_logBook->SetFieldChangeHandler(S("L_BANDID"), [this](TField &) { QSLActionBaseChanged(); });
-    for (const char *field : {"L_Incomplete", "L_QSL_MGR"})
-        m_logBook->SetFieldChangeHandler(S(field), [this](TField &) {
-            if (!SettingDefaults)
-                ProposeQSLAction();
-        });
+    m_logBook->SetFieldChangeHandler(S("L_BANDID"), [this](TField &) { BandFieldChanged(); });
+    m_logBook->SetFieldChangeHandler(S("L_QRG"), [this](TField &) { QRGFieldChanged(); });
+    m_logBook->SetFieldChangeHandler(S("L_DATE"), [this](TField &) { DateFieldChanged(); });
+    m_logBook->SetFieldChangeHandler(S("L_TIME"), [this](TField &) { TimeFieldChanged(); });
+    m_logBook->SetFieldChangeHandler(S("L_Incomplete"), [this](TField &) { IncompleteFieldChanged(); });
+    m_logBook->SetFieldChangeHandler(S("L_QSL_MGR"), [this](TField &) { QSLManagerFieldChanged(); });
     m_logBook->SetFieldChangeHandler(S("L_QSL_ACTION"), [this](TField &) { QSLActionFieldChanged(); });
     m_logBook->BeforePost = [this](TDataSet &ds) { LogBookBeforePost(ds); };
     m_logBook->AfterPost = [this](TDataSet &ds) { LogBookAfterPost(ds); };
@@ -181,6 +182,7 @@ void TQSOEntry::BuildDataSets()
     m_callBook->SetKeyFields(S("C_CALLID"));
     m_callBook->OnNewRecord = [](TDataSet &ds) { ds.FieldByName(S("C_CALLID")).SetValue(-1); };
     m_callBook->BeforePost = [this](TDataSet &ds) { CallBookBeforePost(ds); };
+    m_callBook->SetFieldChangeHandler(S("C_QSL_MGR"), [this](TField &) { CallBookManagerChanged(); });
 
     m_pqth = make();
     m_pqth->SetTableName(S("PQTH"));
@@ -188,6 +190,19 @@ void TQSOEntry::BuildDataSets()
     m_pqth->BeforePost = [this](TDataSet &ds) { PQTHBeforePost(ds); };
     m_pqth->OnNewRecord = [](TDataSet &ds) { ds.FieldByName(S("P_QTHID")).SetValue(-1); };
     m_pqth->SetFieldChangeHandler(S("P_QTHNAME"), [this](TField &) { QTHNameFieldChanged(); });
+    m_pqth->SetFieldChangeHandler(S("P_QTH"), [this](TField &) { QTHTextFieldChanged(); });
+    m_pqth->SetFieldChangeHandler(S("P_DXCC"), [this](TField &) { DXCCFieldChanged(); });
+    m_pqth->SetFieldChangeHandler(S("P_REGION"), [this](TField &) { RegionFieldChanged(); });
+    m_pqth->SetFieldChangeHandler(S("P_WPX"), [this](TField &) { UpperCaseField(*m_pqth, "P_WPX"); });
+    m_pqth->SetFieldChangeHandler(S("P_WAE"), [this](TField &) { UpperCaseField(*m_pqth, "P_WAE"); });
+    for (const char *field : {"P_LATITUDE", "P_LONGITUDE", "P_QTHLOCATOR"})
+        m_pqth->SetFieldChangeHandler(S(field), [this](TField &) { DistBaseChanged(); });
+    for (TDataSet *ds : {m_logBook, m_callBook, m_pqth})
+        connect(ds, &TDataSet::FieldChanged, this, [this, ds](int field) {
+            // Outside edit state the whole record changed (opened, posted, cancelled): no field did.
+            if (ds->IsEditing())
+                DataChanged(ds->Field(field).FieldName());
+        });
 
     m_pqthList = make();
     m_pqthList->SetReadOnly(true);
@@ -219,16 +234,6 @@ void TQSOEntry::CallFieldChanged()
                 CallChanged();
         },
         Qt::QueuedConnection);
-}
-
-void TQSOEntry::ModeFieldChanged()
-{
-    // Reports follow the mode, however it changed (box, transceiver, spot, band plan); the report
-    // the operator is typing is left alone.
-    const QString name = GetModeList().NameOfID(IdOf(Value(*m_logBook, "L_MODEID")));
-    if (!name.isEmpty())
-        NormalizeRSTs(name, ActiveDataField ? ActiveDataField() : QString());
-    QSLActionBaseChanged();
 }
 
 TTKCtryInfo *TQSOEntry::Engine()
@@ -487,8 +492,10 @@ int TQSOEntry::InitializeForm()
     }
     NewQSOFromDate = NewQSOToDate = LastQSODate;
     TickTimer = -1;
-    if (!StatCheck)
+    if (!StatCheck) {
         StatCheck = QsoEntryServices().MakeStatCheck();
+        InitStatTrees();
+    }
     EnsureCallBook(true);
     if (!CallData) {
         CallData = std::make_unique<TCDCallData>();
@@ -605,6 +612,7 @@ void TQSOEntry::ResetEntry(bool force)
     }
     if (CallData)
         CallData->Clear();
+    ResetStatPrompts();
     AnalyseCall(Value(*m_logBook, "L_CALL").toString().toUpper());
     if (Initialized)
         emit FocusFirstEntry();

@@ -61,6 +61,29 @@ struct TQTHSnapshot {
     QString QTH;
 };
 
+// What the coordinates/locator conflict dialog shows: the locator's centre, the coordinates, the
+// locator and the locator of the coordinates.
+struct TCoordMismatch {
+    double LocatorLongitude = 0;
+    double LocatorLatitude = 0;
+    double Longitude = 0;
+    double Latitude = 0;
+    QString Locator;
+    QString ComputedLocator;
+};
+
+// One award reference of the two trees: fifteen for the station (C_SP1..C_SP15) and fifteen for the
+// worked QTH (P_DIPL_1..P_DIPL_15).
+struct TStatNode {
+    QString Prompt;
+    QString Value;
+    int FieldCode = 0;
+    QString InitValue; // upper case: the row's value when the tree was filled
+    int PromptID = 0;  // the reference's number, 1 to 15
+    QString InfoTable;
+    QString DescKey; // the viewer's columns, ";"-separated
+};
+
 // An entry of a list the form shows, with the row id it stands for.
 struct TListEntry {
     QString Text;
@@ -292,6 +315,88 @@ public:
     // Turns the antenna to the QSO's heading, when a rotor is configured and the heading is known.
     void TurnRotor(bool longPath);
 
+    // ---- field reactions ------------------------------------------------------------------------
+    // A stored QSO whose key data changed loses its LoTW and eQSL states (nothing in new mode).
+    void ResetConfirmations();
+    // The long-path values from L_DISTANZ and L_AZIMUTH.
+    void UpdateLongPath();
+    // True for an empty text or a readable position; otherwise InvalidLocator is sent.
+    bool CheckLocatorText(const QString &text);
+    // The error of a locator typed into the worked QTH's locator field (empty when it is fine) and its
+    // code.
+    QString LocatorInputError(const QString &text, int &code);
+    // The error of a typed date ("dd.mm.yyyy"), empty when it is a date.
+    static QString DateInputError(const QString &text);
+    // Leaving the start time: an untouched end time takes it.
+    void StartTimeLeft();
+    // A pick in the QTH box (QTHList's index).
+    void QTHBoxClicked(int index);
+    // The incomplete box was clicked.
+    void IncompleteBoxClicked(bool checked);
+    // A key in the DXCC box: its change compares against the DXCC as it was before.
+    void DXCCBoxKeyPressed();
+    // A field of one of the three rows changed (the quick views, the statistic check, the
+    // confirmations of a stored QSO).
+    void DataChanged(const QString &field);
+
+    // ---- country, region and coordinates ----------------------------------------------------------
+    // Copies the engine's values into the worked QTH for every field whose override bit is clear.
+    void ApplyCountryData(qint32 overrideBits);
+    // L_DISTANZ, L_AZIMUTH and the propagation partner from the partner's and the own position.
+    void ComputeDistanceAndHeading();
+    // Makes coordinates and locator agree; answers 0 ask (or the policy), 1 the locator follows, 2 the
+    // coordinates follow. False when the locator is unreadable or the operator cancelled.
+    bool CheckCoordinates(int defaultAnswer);
+    bool CheckCoordinatesByPolicy();
+    // Coordinates or locator of the worked QTH changed.
+    void DistBaseChanged();
+    // The DXCC box was chosen or left with this text.
+    void DXCCBoxChanged(const QString &text);
+    // The region box was chosen or left with this text.
+    void RegionBoxChanged(const QString &text);
+    // The locator of the worked QTH's coordinates.
+    void LocatorFromCoordinates();
+    bool CountryApplying = false;
+    bool CoordChecking = false;
+    QString DXCCBeforeKey;
+    double LongPathDistance = 0;
+    double LongPathHeading = 0;
+    int QTHIndex = -1; // the QTH box's choice in QTHList
+    // The coordinates/locator conflict dialog: 1 the coordinates follow the locator, 4 the locator
+    // follows the coordinates, anything else cancels (unset: cancel).
+    std::function<int(const TCoordMismatch &)> AskCoordMismatch;
+
+    // ---- award reference trees and statistic prompts ----------------------------------------------
+    enum TStatTreeKind { StationTree = 0, QTHTree = 1 };
+    // Fifteen nodes per tree, in reference order.
+    std::vector<TStatNode> StatNodes[2];
+    QString SpezialLabel;
+    QString DiplomLabel;
+    void InitStatTrees();
+    void FillStatTrees(bool clear);
+    // The node of a field code (station tree first); none when no node has it.
+    TStatNode *FindStatNode(int code, int *tree = nullptr);
+    // The row and field a field code stands for; false for a code without field.
+    bool FieldOfStatCode(int code, tnk::dataset::TDataSet *&dataSet, QString &field);
+    // Fills an empty reference from a description table (a row whose key column holds the key value).
+    void SetStatValue(const QString &table, int code, const QString &keyValue, const QString &keyColumn,
+                      const QString &resultColumn);
+    void StoreStatTrees();
+    // One node's changed value into its row, then the data-change reaction for its field.
+    void ApplyStatNode(int tree, int index);
+    // The first QTH reference changed from a value it had; its value.
+    bool ChangedQTHStatValue(QString &value);
+    // The information table of a node: its statistic's, else the "InfoTables" entry of its field.
+    QString InfoTableOfNode(int tree, int index);
+    // The order of two prompts: statistics' prompts alphabetically, then the default prompts by number.
+    int CompareStatPrompts(const QString &a, const QString &b) const;
+    // The captions of the labels of P_REGION, P_SUB_REGION, P_IOTA and L_SPEZ.
+    QString StatLabels[4];
+    void ResetStatPrompts();
+    void RefreshStatPrompts();
+    // The own station and the path to the partner on the world map.
+    void UpdateMap(bool force);
+
     // ---- state --------------------------------------------------------------------------------
     TQSOEntryMode QSOMode = QSOModeNone;
     qint32 QSONrToLoad = 0;
@@ -449,12 +554,43 @@ signals:
     void OwnStationIdsShown(qint32 qthId, qint32 condId, qint32 eventId);
     // The local-time panel's text, every second.
     void LocalTimeChanged(const QString &text);
+    // The form reports an unreadable locator (command 1006).
+    void InvalidLocator();
+    void LongPathChanged();
+    // The incomplete box shows this state.
+    void IncompleteShown(bool checked);
+    // The QSL-manager page follows L_QSL_MGR.
+    void QSLManagerChanged();
+    // Prompts, labels or values of the award trees changed.
+    void StatTreesChanged();
+    void StatLabelsChanged();
 
 private:
     void BuildDataSets();
     void NewLogBookRow(tnk::dataset::TDataSet &ds);
     void CallFieldChanged();
     void ModeFieldChanged();
+    void QRGFieldChanged();
+    void BandFieldChanged();
+    void DateFieldChanged();
+    void TimeFieldChanged();
+    void QSLManagerFieldChanged();
+    void CallBookManagerChanged();
+    void IncompleteFieldChanged();
+    void QTHTextFieldChanged();
+    void DXCCFieldChanged();
+    void RegionFieldChanged();
+    void UpperCaseField(tnk::dataset::TDataSet &ds, const char *field);
+    // Runs the band/QRG check and drops its refusal: the save checks again.
+    void CheckBandAndQRGQuietly(const char *where);
+    // MY_CALL, MY_LONGITUDE and MY_LATITUDE of the current own QTH.
+    void OwnPosition(QString &call, double &longitude, double &latitude);
+    bool m_dxccBoxChanging = false;
+    bool m_dxccFieldChanging = false;
+    bool m_regionBoxChanging = false;
+    bool m_regionFieldChanging = false;
+    bool m_fieldChangeGuard = false;
+    bool m_refreshingPrompts = false;
     void PQTHBeforePost(tnk::dataset::TDataSet &ds);
     void LogBookBeforePost(tnk::dataset::TDataSet &ds);
     void LogBookAfterPost(tnk::dataset::TDataSet &ds);

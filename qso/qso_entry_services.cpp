@@ -2,11 +2,36 @@
 
 namespace {
 
+// The QSO fields the entry window shows by code, at their place in the statistic check's list.
+int EntryFieldCode(const QString &field)
+{
+    const QString f = field.trimmed().toUpper();
+    static const QHash<QString, int> fixed = {{QStringLiteral("P_REGION"), 7},
+                                              {QStringLiteral("P_SUB_REGION"), 17},
+                                              {QStringLiteral("P_IOTA"), 18},
+                                              {QStringLiteral("L_SPEZ"), 20}};
+    if (fixed.contains(f))
+        return fixed.value(f);
+    bool isNumber = false;
+    if (f.startsWith(QLatin1String("P_DIPL_"))) {
+        const int n = f.mid(7).toInt(&isNumber);
+        if (isNumber && n >= 1 && n <= 15)
+            return n <= 5 ? 20 + n : 27 + n;
+    } else if (f.startsWith(QLatin1String("C_SP"))) {
+        const int n = f.mid(4).toInt(&isNumber);
+        if (isNumber && n >= 1 && n <= 15)
+            return n <= 4 ? 25 + n : 38 + n;
+    }
+    return 0;
+}
+
 TQsoEntryServices defaults()
 {
     TQsoEntryServices s;
     s.MakeStatCheck = [] { return std::make_unique<TEntryStatCheck>(); };
     s.RefreshQuickViews = [] {};
+    s.ProgramStatCheck = []() -> TEntryStatCheck * { return nullptr; };
+    s.QuickViewFieldChanged = [](const QString &) {};
     s.VariableStatisticCount = [] { return 0; };
     s.QSLActionNames = [] { return QStringList(); };
     s.SaveQSLRules = [] {};
@@ -17,6 +42,13 @@ TQsoEntryServices defaults()
     s.QSLGridRows = [](qint32, const QString &) { return QList<QStringList>(); };
     s.VarStatSaveQSO = [](qint32) {};
     s.VarStatDeleteQSO = [](qint32) {};
+    s.VarStatListClear = [] {};
+    s.VarStatListAdd = [](const QString &) {};
+    s.VarStatShowStatistics = [](const QString &) {};
+    s.QSLActions = []() -> TEntryQSLActions & {
+        static TEntryQSLActions memoryOnly;
+        return memoryOnly;
+    };
     return s;
 }
 
@@ -31,4 +63,9 @@ TQsoEntryServices &QsoEntryServices()
 void ResetQsoEntryServices()
 {
     QsoEntryServices() = defaults();
+}
+
+int TEntryStatCheck::FieldCode(const QString &field) const
+{
+    return EntryFieldCode(field);
 }

@@ -5,6 +5,7 @@
 // recording fakes). Transceiver, rotor and PSK program go through StationSeam().
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -61,6 +62,21 @@ public:
     virtual QString StatField() const { return {}; }
     virtual QString StatDescTable() const { return {}; }
     virtual bool StatApplies() { return false; }
+    // The rest of the current statistic's definition: its name and prompt, its type letter ("V" a
+    // variable statistic, "S" one that never names a field), the code of its field, whether it is
+    // active, its status bits (bit 0: keys found through the call sign) and the columns of its
+    // description table (the key shown, and the call column the key is found by).
+    virtual QString StatName() const { return {}; }
+    virtual QString StatPrompt() const { return {}; }
+    virtual QString StatType() const { return {}; }
+    virtual int StatFieldCode() const { return 0; }
+    virtual bool StatActive() const { return false; }
+    virtual qint32 StatStatus() const { return 0; }
+    virtual QString StatDescKey() const { return {}; }
+    virtual QString StatDescCall() const { return {}; }
+    // The code of a QSO field in the check's field list, 0 when unknown. The default knows the
+    // fields the entry window shows by code.
+    virtual int FieldCode(const QString &field) const;
 
     virtual void RememberOldKeys(qint32 qthId) { Q_UNUSED(qthId); }
     virtual void RememberNewKeys(qint32 qthId) { Q_UNUSED(qthId); }
@@ -80,11 +96,50 @@ struct TQSLWorkedCheck {
     bool NewBandMode = false;
 };
 
+// The QSL action names and the eight QSL rules, kept by the QSL management; the entry's options
+// dialog edits them in place. The default keeps them in memory only.
+class TEntryQSLActions {
+public:
+    virtual ~TEntryQSLActions() = default;
+    // Reads the names (settings and the log) and "QSLbyQTH" again.
+    virtual void LoadActions() {}
+    virtual QStringList Actions() const { return m_actions; }
+    // Cut to 10 characters, added unless present.
+    virtual void AddAction(const QString &action)
+    {
+        if (!action.isEmpty() && !m_actions.contains(action.left(10)))
+            m_actions.append(action.left(10));
+    }
+    virtual void DeleteAction(const QString &action) { m_actions.removeAll(action); }
+    // Rules "First", "Band", "Mode" and "normal", each without and with QSL manager.
+    virtual QString Rule(const QString &rule, bool withManager) const
+    {
+        return m_rules.value(rule.toLower() + (withManager ? u'1' : u'0'));
+    }
+    virtual void SetRule(const QString &rule, bool withManager, const QString &action)
+    {
+        m_rules.insert(rule.toLower() + (withManager ? u'1' : u'0'), action.left(10));
+    }
+    virtual bool QSLbyQTH() const { return m_byQTH; }
+    virtual void SetQSLbyQTH(bool on) { m_byQTH = on; }
+    // Writes the rules, "QSLbyQTH" and the action list.
+    virtual void SaveRules() {}
+
+private:
+    QStringList m_actions;
+    QHash<QString, QString> m_rules;
+    bool m_byQTH = false;
+};
+
 struct TQsoEntryServices {
     // A further statistic check for the window (created once per window).
     std::function<std::unique_ptr<TEntryStatCheck>()> MakeStatCheck;
     // Re-evaluates every statistic quick view and the quick-information window.
     std::function<void()> RefreshQuickViews;
+    // The program-wide statistic check the quick views read (none: nothing is handed over), and the
+    // quick views told that a field of the entry changed.
+    std::function<TEntryStatCheck *()> ProgramStatCheck;
+    std::function<void(const QString &field)> QuickViewFieldChanged;
     // How many variable statistics are defined (the variable-statistics page shows only with some).
     std::function<int()> VariableStatisticCount;
     // The QSL action names the QSL-action list offers, and the saving of the QSL rules.
@@ -103,6 +158,13 @@ struct TQsoEntryServices {
     // The variable statistics take a saved QSO's values, or drop a deleted QSO.
     std::function<void(qint32 qsoNr)> VarStatSaveQSO;
     std::function<void(qint32 qsoNr)> VarStatDeleteQSO;
+    // The list of variable statistics that apply to the QSO: emptied, a statistic added by name; and
+    // the variable-statistics editor showing the statistics of a call (empty: none).
+    std::function<void()> VarStatListClear;
+    std::function<void(const QString &statName)> VarStatListAdd;
+    std::function<void(const QString &call)> VarStatShowStatistics;
+    // The QSL actions and rules the options dialog edits.
+    std::function<TEntryQSLActions &()> QSLActions;
 };
 
 TQsoEntryServices &QsoEntryServices();

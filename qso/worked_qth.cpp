@@ -370,6 +370,14 @@ void TQSOEntry::ApplyCountryValues(qint32 overrideBits)
     // Without a current entity there are no country values to apply.
     if (!engine || engine->GetDXCCID() <= 0)
         return;
+    // The field reactions wait until every value is in.
+    const bool wasApplying = CountryApplying;
+    CountryApplying = true;
+    struct TEnd {
+        bool &flag;
+        bool old;
+        ~TEnd() { flag = old; }
+    } end{CountryApplying, wasApplying};
     TDataSet &pqth = PQTH();
     const auto apply = [&](const char *field, qint32 bit, const QVariant &value) {
         if (overrideBits & bit)

@@ -17,6 +17,9 @@ TMapSeam defaults()
     s.PropagationChartExists = answer(false);
     s.PropagationDateChanged = nothing;
     s.ShowQSOOnMap = [](qint32) {};
+    s.ShowStationOnMap = [](const QString &, int, double, double) {};
+    s.ShowQSOPathOnMap = [](const QString &, double, double, double, double) {};
+    s.SetPropagationPartner = [](const QString &, int, double, double, double) {};
     return s;
 }
 

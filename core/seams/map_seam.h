@@ -17,6 +17,16 @@ struct TMapSeam {
     std::function<void()> PropagationDateChanged;
     // Shows one logged QSO on the open map: the own station, the partner and the path.
     std::function<void(qint32 qsoNr)> ShowQSOOnMap;
+    // A station marker (kind 51: the own station) and a QSO's partner with the path to the own station;
+    // both do nothing while the map window is closed.
+    std::function<void(const QString &call, int kind, double longitude, double latitude)> ShowStationOnMap;
+    std::function<void(const QString &call, double longitude, double latitude, double ownLongitude,
+                       double ownLatitude)>
+        ShowQSOPathOnMap;
+    // The propagation prediction's partner station: call, time difference in whole hours, date (0: now),
+    // latitude and longitude.
+    std::function<void(const QString &call, int timeDiff, double date, double latitude, double longitude)>
+        SetPropagationPartner;
 };
 
 TMapSeam &MapSeam();

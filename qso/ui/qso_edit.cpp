@@ -11,13 +11,16 @@
 #include "core/widgets/messages.h"
 #include "core/widgets/window_settings.h"
 #include "country/band_list.h"
+#include "country/locator.h"
 #include "country/mode_list.h"
 #include "country/ui/band_plan_form.h"
+#include "country/ui/coord_error_dialog.h"
 #include "platform/dataset/widgets/binder.h"
 #include "platform/messages/window_messages.h"
 #include "qso/logging.h"
 #include "qso/ui/delete_progress_form.h"
 #include "qso/ui/own_station_selector.h"
+#include "qso/ui/qso_options_dialog.h"
 #include "qso/ui/unsaved_qso_dialog.h"
 
 #include <QAction>
@@ -39,6 +42,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimeEdit>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 using tnk::dataset::TDataBinder;
@@ -120,6 +124,30 @@ TQSOEdit::TQSOEdit(QWidget *parent) : TTNKBaseForm(parent)
         if (m_ownConditions)
             m_ownConditions->SelectIds(qth, cond, event);
     });
+    // A typed call fills the lists inside its reaction, which ends by reloading the entry.
+    connect(m_entry, &TQSOEntry::QTHListsChanged, this, &TQSOEdit::ShowCountryLists);
+    connect(m_entry, &TQSOEntry::EntryReloaded, this, &TQSOEdit::ShowCountryLists);
+    connect(m_entry, &TQSOEntry::StatTreesChanged, this, &TQSOEdit::ShowStatTrees);
+    connect(m_entry, &TQSOEntry::StatLabelsChanged, this, &TQSOEdit::ShowStatLabels);
+    connect(m_entry, &TQSOEntry::LongPathChanged, this, [this] {
+        m_longPath->setText(S("%1 km / %2°").arg(m_entry->LongPathDistance).arg(m_entry->LongPathHeading));
+    });
+    connect(m_entry, &TQSOEntry::InvalidLocator, this,
+            [this] { tnk::messages::post(this, MsgProgramCommand, 1006, 0); });
+    m_entry->AskCoordMismatch = [this](const TCoordMismatch &m) {
+        TCOORDErrForm dialog(this);
+        const auto number = [](double v) { return QString::asprintf("%5.2f", v); };
+        dialog.LongMust->setText(number(m.LocatorLongitude));
+        dialog.LatMust->setText(number(m.LocatorLatitude));
+        dialog.LongAct->setText(number(m.Longitude));
+        dialog.LatAct->setText(number(m.Latitude));
+        dialog.QTHLAct->setText(m.Locator);
+        dialog.QTHLmust->setText(m.ComputedLocator);
+        return ExecModalDialog(dialog);
+    };
+    ShowInfoForActiveControl = [this] { ShowInfoForFocusedControl(); };
+    ShowOptions = [this] { EditQSOEntryOptions(*m_entry, this); };
+    ShowStatTrees();
     // The visible page follows every new or loaded QSO.
     connect(m_entry, &TQSOEntry::EntryReloaded, this, [this] {
         if (!m_entry->Updating)
@@ -345,6 +373,9 @@ void TQSOEdit::BuildPages()
     // The tabs of the variable statistics and the QSL manager show only when there is something.
     m_notebook->setTabVisible(8, false);
     m_notebook->setTabVisible(9, false);
+
+    BuildQTHPage(pages[0]);
+    BuildStationPage(pages[1]);
 
     auto *prev = new QVBoxLayout(pages[2]);
     m_prevCount = new QLabel(pages[2]);
@@ -577,12 +608,61 @@ bool TQSOEdit::PreviewKey(QObject *control, QKeyEvent *event)
 
 bool TQSOEdit::eventFilter(QObject *watched, QEvent *event)
 {
+    TQSOEntry &e = *m_entry;
+    const bool inDXCCBox = watched == m_dxccBox || (m_dxccBox && watched == m_dxccBox->lineEdit());
+    const bool inRegionBox = watched == m_regionBox || (m_regionBox && watched == m_regionBox->lineEdit());
+    if (event->type() == QEvent::KeyPress && inDXCCBox)
+        e.DXCCBoxKeyPressed();
     if (event->type() == QEvent::KeyPress && PreviewKey(watched, static_cast<QKeyEvent *>(event)))
         return true;
-    if (event->type() == QEvent::MouseButtonDblClick && watched == m_start) {
-        WritePending();
-        m_entry->TakeCurrentTime();
-        return true;
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        const QString field = watched->property("DataField").toString();
+        if (watched == m_start) {
+            WritePending();
+            e.TakeCurrentTime();
+            return true;
+        }
+        if (watched == m_end) {
+            e.SetEndTimeRunning(!e.EndTimeRunning);
+            return true;
+        }
+        if (watched == m_locator) {
+            WritePending();
+            e.LocatorFromCoordinates();
+            return true;
+        }
+        if (field == QLatin1String("P_LONGITUDE") || field == QLatin1String("P_LATITUDE")) {
+            WritePending();
+            e.ComputeDistanceAndHeading();
+            return true;
+        }
+        for (const char *info : {"P_SUB_REGION", "P_WAE", "P_WPX", "P_IOTA", "L_SPEZ"})
+            if (field == QLatin1String(info)) {
+                ShowInfoForFocusedControl();
+                return true;
+            }
+        if (inDXCCBox || inRegionBox) {
+            ShowInfoForFocusedControl();
+            return true;
+        }
+    }
+    if (event->type() == QEvent::FocusOut &&
+        static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason) {
+        if (watched == m_locator && !LocatorLeft())
+            return true;
+        if (watched == m_start && e.LogBook().IsEditing()) {
+            WritePending();
+            e.StartTimeLeft();
+        }
+        if (watched == m_dxccBox && e.PQTH().Active() &&
+            m_dxccBox->currentText().compare(e.DXCCBoxText(), Qt::CaseInsensitive) != 0) {
+            e.EditPQTH();
+            e.DXCCBoxChanged(m_dxccBox->currentText());
+        }
+        if (watched == m_regionBox && e.PQTH().Active() && m_regionBox->currentText() != e.RegionBoxText()) {
+            e.RegionBoxChanged(m_regionBox->currentText());
+            m_regionBox->setEditText(m_regionBox->currentText().toUpper());
+        }
     }
     if (event->type() == QEvent::FocusOut && m_entry->LogBook().IsEditing()) {
         if (watched == m_band)

@@ -19,6 +19,8 @@ class QPushButton;
 class QTabWidget;
 class QTableWidget;
 class QTimeEdit;
+class QTreeWidget;
+class QTreeWidgetItem;
 class TFormINI;
 class TMyCondselectForm;
 
@@ -58,6 +60,15 @@ public:
     void RefreshCurrentPage();
     // The QSL page's controls show the entry's QSL state.
     void ShowQSLPanel();
+    // The QTH page's boxes show the country lists; the award trees and labels their prompts.
+    void ShowCountryLists();
+    void ShowStatTrees();
+    void ShowStatLabels();
+    // A double click on a node of a tree (0 the station's, 1 the QTH's): its information table, then its
+    // value into its row.
+    void StatTreeDoubleClicked(int tree, QTreeWidgetItem *item);
+    // The information table of the focused field or tree node (Ctrl+I, the page's button).
+    void ShowInfoForFocusedControl();
 
 protected:
     void HandleProgramCommand(tnk::messages::WParam code, tnk::messages::LParam lParam) override;
@@ -76,6 +87,11 @@ private:
     void BuildPages();
     void ShowCallColor(qint32 color);
     void FocusDataField(const QString &field);
+    void BuildQTHPage(QWidget *page);
+    void BuildStationPage(QWidget *page);
+    QTreeWidget *MakeStatTree(QWidget *page, const char *name, int tree);
+    // The worked QTH's locator as it is left: false (the error shown) when it is no position.
+    bool LocatorLeft();
 
     TQSOEntry *m_entry;
     TFormINI *m_settings;
@@ -102,6 +118,13 @@ private:
     QLabel *m_locTime = nullptr;
     QWidget *m_ownPanel = nullptr;
     QPointer<TMyCondselectForm> m_ownConditions;
+    QComboBox *m_dxccBox = nullptr;
+    QComboBox *m_regionBox = nullptr;
+    QLabel *m_countryName = nullptr;
+    QLabel *m_statLabels[4] = {};
+    QLabel *m_longPath = nullptr;
+    QTreeWidget *m_statTrees[2] = {};
+    bool m_showingTrees = false;
     int m_shownPage = 0;
     bool m_tabSyncing = false;
     bool m_forcePageRefresh = false;

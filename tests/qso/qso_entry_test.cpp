@@ -338,16 +338,18 @@ TEST_F(QsoEntry, LeavingTheBandBoxAlwaysChecksAndRemembersTheBand)
         ++checks;
         throw TNKException("cancelled");
     };
+    // A changed band is checked at once, and again when the box is left.
     e.LogBook().FieldByName("L_BANDID").SetValue(5);
+    EXPECT_EQ(checks, 1);
     ASSERT_EQ(e.LastBandID, 1);
     EXPECT_NO_THROW(e.BandBoxLeft("20m"));
-    EXPECT_EQ(checks, 1);
+    EXPECT_EQ(checks, 2);
     EXPECT_EQ(e.LastBandID, 5);
 
     e.BandBoxLeft("40m");
     EXPECT_EQ(L("L_BANDID").toInt(), 3);
     EXPECT_EQ(e.LastBandID, 3);
-    EXPECT_EQ(checks, 2);
+    EXPECT_EQ(checks, 4);
 
     e.ModeBoxLeft("CW");
     EXPECT_EQ(L("L_MODEID").toInt(), 3);

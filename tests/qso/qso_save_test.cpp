@@ -156,6 +156,13 @@ TEST_F(QsoSave, SequenceNumberAndFrequencyOfASavedQSO)
 TEST_F(QsoSave, BandAndQRGThatDisagree)
 {
     TQSOEntry &e = Open();
+    // Both values at once, as a transceiver gives them: the check runs only when asked below.
+    const auto SetBandAndQRG = [this](TQSOEntry &entry, qint32 band, qint32 qrg) {
+        entry.QRGChecking = true;
+        SetL("L_BANDID", band);
+        SetL("L_QRG", qrg);
+        entry.QRGChecking = false;
+    };
     int asked = 0;
     e.AskBandQRGConflict = [&] {
         ++asked;
@@ -172,8 +179,7 @@ TEST_F(QsoSave, BandAndQRGThatDisagree)
     for (const auto &c : cases) {
         e.AcceptedBandID = c.acceptedBand;
         e.AcceptedQRG = c.acceptedQRG;
-        SetL("L_BANDID", c.band);
-        SetL("L_QRG", c.qrg);
+        SetBandAndQRG(e, c.band, c.qrg);
         e.BandQRGCheck(true);
         EXPECT_EQ(L("L_BANDID").toInt(), c.band_after) << c.band << " " << c.qrg;
         EXPECT_EQ(L("L_QRG").toInt(), c.qrg_after) << c.band << " " << c.qrg;
@@ -186,8 +192,7 @@ TEST_F(QsoSave, BandAndQRGThatDisagree)
     Type("DL1ABC");
     e.AcceptedBandID = 5;
     e.AcceptedQRG = 14025;
-    SetL("L_BANDID", 3);
-    SetL("L_QRG", 21100);
+    SetBandAndQRG(e, 3, 21100);
     e.SaveQSO();
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(e.InputRejected);
@@ -195,8 +200,7 @@ TEST_F(QsoSave, BandAndQRGThatDisagree)
     EXPECT_EQ(Int("SELECT COUNT(*) FROM LOGBOOK") + Int("SELECT COUNT(*) FROM CALLBOOK"), 0);
     EXPECT_EQ(L("L_CALL").toString(), "DL1ABC");
     try {
-        SetL("L_BANDID", 5);
-        SetL("L_QRG", 28100);
+        SetBandAndQRG(e, 5, 28100);
         e.BandQRGCheck(true);
         FAIL() << "accepted";
     } catch (const TNKInputError &ex) {
@@ -204,8 +208,7 @@ TEST_F(QsoSave, BandAndQRGThatDisagree)
     }
     // A policy chosen in the dialog answers without asking.
     QRGBandChoice() = 2;
-    SetL("L_BANDID", 3);
-    SetL("L_QRG", 21100);
+    SetBandAndQRG(e, 3, 21100);
     e.BandQRGCheck(true);
     EXPECT_EQ(L("L_BANDID").toInt(), 7);
     EXPECT_EQ(asked, 2);

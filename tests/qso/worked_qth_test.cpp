@@ -139,17 +139,19 @@ TEST_F(WorkedQTH, UnknownRegionStaysListedAndStored)
 
 TEST_F(WorkedQTH, HandSetDXCCSurvivesReappliedCountryValues)
 {
-    SetP("P_DXCC", "K");
+    entry->EditPQTH();
+    entry->DXCCBoxChanged("k");
+    EXPECT_EQ(P("P_SOURCEIND").toInt() & OverDXCC, OverDXCC);
+    // The zone is left to the engine.
+    SetP("P_SOURCEIND", P("P_SOURCEIND").toInt() & ~OverWAZ);
     SetP("P_WAZ", 0);
-    entry->UpdateSourceInd();
-    const int bits = P("P_SOURCEIND").toInt();
-    EXPECT_EQ(bits & OverDXCC, OverDXCC);
-    EXPECT_EQ(bits & OverWAZ, 0);
 
+    const int engineZone = GetCtryInfo().GetWAZ();
+    ASSERT_NE(engineZone, 0);
     entry->CreateQTH("/P2", QTHForCorrectedCall);
     EXPECT_EQ(P("P_QTHID").toInt(), -1);
     EXPECT_EQ(P("P_DXCC").toString(), "K");
-    EXPECT_EQ(P("P_WAZ").toInt(), 15); // re-applied from the engine
+    EXPECT_EQ(P("P_WAZ").toInt(), engineZone); // re-applied from the engine
     EXPECT_EQ(P("P_SOURCEIND").toInt() & OverDXCC, OverDXCC);
     EXPECT_EQ(entry->DXCCList, (QStringList{"DL", "K"}));
 

@@ -128,12 +128,15 @@ TEST_F(QsoSaveWindow, QuestionsAreAnsweredInTheirDialogs)
     EXPECT_EQ(L(window, "L_TIME"), time);
 
     // Band and QRG both changed and disagreeing: "Abbruch" keeps everything unwritten. (The focus is
-    // away from the band box, whose leaving would check them already.)
+    // away from the band box, whose leaving would check them already; both arrive at once, as a
+    // transceiver gives them, so that the check of each change waits for the save.)
     Control<QLineEdit>(window, "LRSTREdit")->setFocus();
     window->Entry().AcceptedBandID = 5;
     window->Entry().AcceptedQRG = 14025;
+    window->Entry().QRGChecking = true;
     window->Entry().LogBook().FieldByName("L_BANDID").SetValue(3);
     window->Entry().LogBook().FieldByName("L_QRG").SetValue(21100);
+    window->Entry().QRGChecking = false;
     KeyClick(Control<QLineEdit>(window, "LRSTREdit"), Qt::Key_F10);
     QCoreApplication::processEvents();
     EXPECT_EQ(dialogs, (QStringList{"UnsavedQSODialog", "QRGBandForm"}));

@@ -1,0 +1,248 @@
+// The QTH and station pages of the QSO entry window: the worked QTH's country, region and coordinate
+// fields with their boxes, the labels the award statistics name, and the two award reference trees.
+
+#include "core/base/dialog_hooks.h"
+#include "country/ui/info_viewer.h"
+#include "platform/dataset/widgets/binder.h"
+#include "qso/ui/qso_edit.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QString S(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+// A tree row sorted as the entry orders prompts: statistics' prompts first, the default ones by number.
+class TStatTreeItem : public QTreeWidgetItem {
+public:
+    TStatTreeItem(QTreeWidget *tree, const TQSOEntry &entry) : QTreeWidgetItem(tree), m_entry(entry) {}
+    bool operator<(const QTreeWidgetItem &other) const override
+    {
+        return m_entry.CompareStatPrompts(text(0), other.text(0)) < 0;
+    }
+
+private:
+    const TQSOEntry &m_entry;
+};
+
+const char *const kLabelNames[4] = {"Region", "Sub_region", "IOTA", "Spez"};
+
+} // namespace
+
+QTreeWidget *TQSOEdit::MakeStatTree(QWidget *page, const char *name, int tree)
+{
+    auto *view = new QTreeWidget(page);
+    view->setObjectName(S(name));
+    view->setColumnCount(2);
+    view->setHeaderLabels({S("Statistic"), S("Value")});
+    view->setRootIsDecorated(false);
+    view->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    view->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    for (int i = 0; i < int(m_entry->StatNodes[tree].size()); ++i) {
+        auto *item = new TStatTreeItem(view, *m_entry);
+        item->setData(0, Qt::UserRole, i);
+        item->setFlags(item->flags() | Qt::ItemIsEditable);
+    }
+    view->setSortingEnabled(true);
+    view->sortItems(0, Qt::AscendingOrder);
+    connect(view, &QTreeWidget::itemChanged, this, [this, tree](QTreeWidgetItem *item, int column) {
+        if (m_showingTrees || column != 1)
+            return;
+        const int index = item->data(0, Qt::UserRole).toInt();
+        m_entry->StatNodes[tree][size_t(index)].Value = item->text(1);
+        m_entry->ApplyStatNode(tree, index);
+    });
+    connect(view, &QTreeWidget::itemDoubleClicked, this,
+            [this, tree](QTreeWidgetItem *item) { StatTreeDoubleClicked(tree, item); });
+    m_statTrees[tree] = view;
+    return view;
+}
+
+void TQSOEdit::BuildQTHPage(QWidget *page)
+{
+    auto *grid = new QGridLayout(page);
+    const auto label = [page](const char *text) { return new QLabel(S(text), page); };
+    const auto edit = [this, page](const char *name, tnk::dataset::TDataBinder *binder, const char *field,
+                                   bool upper = false) {
+        auto *e = new QLineEdit(page);
+        e->setObjectName(S(name));
+        e->installEventFilter(this);
+        binder->BindEdit(e, S(field), upper);
+        return e;
+    };
+    m_dxccBox = new QComboBox(page);
+    m_dxccBox->setObjectName(S("PDXCCBox"));
+    m_dxccBox->setEditable(true);
+    m_dxccBox->setInsertPolicy(QComboBox::NoInsert);
+    m_dxccBox->installEventFilter(this);
+    m_dxccBox->lineEdit()->installEventFilter(this);
+    m_regionBox = new QComboBox(page);
+    m_regionBox->setObjectName(S("PregBox"));
+    m_regionBox->setEditable(true);
+    m_regionBox->setInsertPolicy(QComboBox::NoInsert);
+    m_regionBox->installEventFilter(this);
+    m_regionBox->lineEdit()->installEventFilter(this);
+    m_countryName = new QLabel(page);
+    m_countryName->setObjectName(S("CountryNameLabel"));
+    for (int i = 0; i < 4; ++i) {
+        m_statLabels[i] = new QLabel(page);
+        m_statLabels[i]->setObjectName(S(kLabelNames[i]));
+    }
+    int row = 0;
+    grid->addWidget(label("DXCC:"), row, 0);
+    grid->addWidget(m_dxccBox, row, 1);
+    grid->addWidget(m_countryName, row++, 2, 1, 2);
+    grid->addWidget(m_statLabels[0], row, 0);
+    grid->addWidget(m_regionBox, row, 1);
+    grid->addWidget(m_statLabels[1], row, 2);
+    grid->addWidget(edit("PSubRegionEdit", m_qthBinder, "P_SUB_REGION", true), row++, 3);
+    grid->addWidget(m_statLabels[2], row, 0);
+    grid->addWidget(edit("PIOTAEdit", m_qthBinder, "P_IOTA", true), row, 1);
+    grid->addWidget(m_statLabels[3], row, 2);
+    grid->addWidget(edit("LSpezEdit", m_logBinder, "L_SPEZ"), row++, 3);
+    grid->addWidget(label("Kontinent:"), row, 0);
+    grid->addWidget(edit("PContinentEdit", m_qthBinder, "P_CONTINENT", true), row, 1);
+    grid->addWidget(label("WPX:"), row, 2);
+    grid->addWidget(edit("PWPXEdit", m_qthBinder, "P_WPX", true), row++, 3);
+    grid->addWidget(label("WAZ:"), row, 0);
+    grid->addWidget(edit("PWAZEdit", m_qthBinder, "P_WAZ"), row, 1);
+    grid->addWidget(label("ITU:"), row, 2);
+    grid->addWidget(edit("PITUEdit", m_qthBinder, "P_ITU"), row++, 3);
+    grid->addWidget(label("WAE:"), row, 0);
+    grid->addWidget(edit("PWAEEdit", m_qthBinder, "P_WAE", true), row, 1);
+    grid->addWidget(label("Zeitdiff.:"), row, 2);
+    grid->addWidget(edit("PTimeDiffEdit", m_qthBinder, "P_TIMEDIFF"), row++, 3);
+    grid->addWidget(label("Länge:"), row, 0);
+    grid->addWidget(edit("PLongitudeEdit", m_qthBinder, "P_LONGITUDE"), row, 1);
+    grid->addWidget(label("Breite:"), row, 2);
+    grid->addWidget(edit("PLatitudeEdit", m_qthBinder, "P_LATITUDE"), row++, 3);
+    grid->addWidget(label("Distanz:"), row, 0);
+    grid->addWidget(edit("LDistanzEdit", m_logBinder, "L_DISTANZ"), row, 1);
+    m_longPath = new QLabel(page);
+    m_longPath->setObjectName(S("LongPathLabel"));
+    grid->addWidget(m_longPath, row++, 2, 1, 2);
+    grid->addWidget(MakeStatTree(page, "QTHStatTree", TQSOEntry::QTHTree), row++, 0, 1, 4);
+    auto *info = new QPushButton(S("Informations-Tabelle anzeigen"), page);
+    info->setObjectName(S("InfoTabBtn"));
+    info->setFocusPolicy(Qt::NoFocus);
+    connect(info, &QPushButton::clicked, this, &TQSOEdit::ShowInfoForFocusedControl);
+    grid->addWidget(info, row++, 0, 1, 4);
+
+    connect(m_dxccBox, &QComboBox::activated, this, [this](int index) {
+        m_entry->EditPQTH();
+        m_entry->DXCCBoxChanged(m_dxccBox->itemText(index));
+    });
+    connect(m_dxccBox->lineEdit(), &QLineEdit::textEdited, this, [this](const QString &text) {
+        if (text != text.toUpper())
+            m_dxccBox->lineEdit()->setText(text.toUpper());
+    });
+    connect(m_regionBox, &QComboBox::activated, this,
+            [this](int index) { m_entry->RegionBoxChanged(m_regionBox->itemText(index)); });
+    connect(m_regionBox->lineEdit(), &QLineEdit::textEdited, this, [this](const QString &text) {
+        if (text != text.toUpper())
+            m_regionBox->lineEdit()->setText(text.toUpper());
+    });
+}
+
+void TQSOEdit::BuildStationPage(QWidget *page)
+{
+    auto *layout = new QVBoxLayout(page);
+    layout->addWidget(MakeStatTree(page, "StationStatTree", TQSOEntry::StationTree));
+}
+
+void TQSOEdit::ShowCountryLists()
+{
+    TQSOEntry &e = *m_entry;
+    const auto fill = [](QComboBox *box, const QStringList &items, int index, const QString &text) {
+        const QSignalBlocker block(box);
+        box->clear();
+        box->addItems(items);
+        box->setCurrentIndex(index);
+        if (index < 0)
+            box->setEditText(text);
+    };
+    fill(m_dxccBox, e.DXCCList, e.DXCCIndex, e.DXCCBoxText());
+    fill(m_regionBox, e.RegionList, e.RegionIndex, e.RegionBoxText());
+    m_countryName->setText(e.CountryName);
+}
+
+void TQSOEdit::ShowStatTrees()
+{
+    m_showingTrees = true;
+    for (int tree = 0; tree < 2; ++tree) {
+        QTreeWidget *view = m_statTrees[tree];
+        if (!view)
+            continue;
+        // Sorting waits until every row has its prompt.
+        view->setSortingEnabled(false);
+        for (int i = 0; i < view->topLevelItemCount(); ++i) {
+            QTreeWidgetItem *item = view->topLevelItem(i);
+            const TStatNode &node = m_entry->StatNodes[tree][size_t(item->data(0, Qt::UserRole).toInt())];
+            item->setText(0, node.Prompt);
+            item->setText(1, node.Value);
+        }
+        view->setSortingEnabled(true);
+        view->sortItems(0, Qt::AscendingOrder);
+    }
+    m_showingTrees = false;
+}
+
+void TQSOEdit::ShowStatLabels()
+{
+    for (int i = 0; i < 4; ++i)
+        m_statLabels[i]->setText(m_entry->StatLabels[i]);
+}
+
+void TQSOEdit::StatTreeDoubleClicked(int tree, QTreeWidgetItem *item)
+{
+    if (!item)
+        return;
+    const int index = item->data(0, Qt::UserRole).toInt();
+    TStatNode &node = m_entry->StatNodes[tree][size_t(index)];
+    m_showingTrees = true;
+    ShowInfoTableForNode(m_entry->InfoTableOfNode(tree, index), item, 1, m_entry->BaseCall, node.DescKey);
+    m_showingTrees = false;
+    node.Value = item->text(1);
+    m_entry->ApplyStatNode(tree, index);
+}
+
+void TQSOEdit::ShowInfoForFocusedControl()
+{
+    QWidget *focused = QApplication::focusWidget();
+    for (int tree = 0; tree < 2; ++tree)
+        if (focused && focused == m_statTrees[tree]) {
+            StatTreeDoubleClicked(tree, m_statTrees[tree]->currentItem());
+            return;
+        }
+    if (!focused || !isAncestorOf(focused))
+        return;
+    ShowInfoTableForControl(InfoTableOfActiveField(), focused);
+    // A DXCC picked from the table takes effect.
+    if (focused == m_dxccBox || focused == m_dxccBox->lineEdit()) {
+        m_entry->EditPQTH();
+        m_entry->DXCCBoxChanged(m_dxccBox->currentText());
+    }
+}
+
+bool TQSOEdit::LocatorLeft()
+{
+    int code = 0;
+    const QString error = m_entry->LocatorInputError(m_locator->text(), code);
+    if (error.isEmpty())
+        return true;
+    ShowErrorMessage(error, this);
+    m_locator->setFocus();
+    return false;
+}

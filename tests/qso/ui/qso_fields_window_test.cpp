@@ -1,0 +1,324 @@
+#include "qso/qso_entry_fixture.h"
+
+#include "core/base/settings_file.h"
+#include "core/db/data_module.h"
+#include "country/country_db.h"
+#include "country/country_info.h"
+#include "country/locator.h"
+#include "country/ui/coord_error_dialog.h"
+#include "country_fixture.h"
+#include "qso/ui/qso_edit.h"
+#include "qso/ui/qso_options_dialog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+void KeyClick(QWidget *target, int key, const QString &text = QString())
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &release);
+}
+
+template <class W> W *Control(QWidget *window, const char *name)
+{
+    W *control = window ? window->findChild<W *>(name) : nullptr;
+    EXPECT_NE(control, nullptr) << name;
+    return control;
+}
+
+// A statistic check that knows one statistic: P_REGION with the prompt "Provinz".
+class ProvinceCheck : public TEntryStatCheck {
+public:
+    int FirstStat() override { return 0; }
+    int NextStat() override { return -1; }
+    QString StatName() const override { return "Provinces"; }
+    QString StatPrompt() const override { return "Provinz"; }
+    QString StatType() const override { return "A"; }
+    QString StatField() const override { return "P_REGION"; }
+    int StatFieldCode() const override { return 7; }
+    bool StatActive() const override { return true; }
+    bool StatApplies() override { return true; }
+};
+
+// The window on the fixture log with the small country database (DL1ABC: DL, region NRW).
+class QsoFieldsWindow : public QsoEntryTest {
+protected:
+    void SetUp() override
+    {
+        QsoEntryTest::SetUp();
+        const QString ctry = home->file("CTRY.MDB");
+        tnk::test::WriteCountryFixture(ctry);
+        CtryLanguageID() = 2;
+        ASSERT_TRUE(GetCtryDBForm().OpenCTRYDB(ctry, false));
+        CoordLocatorChoice() = 0;
+        QsoEntryServices().MakeStatCheck = [] { return std::make_unique<ProvinceCheck>(); };
+        onModal = [this](QDialog &dialog) {
+            modals << dialog.windowTitle();
+            return answerModal ? answerModal(dialog) : int(QDialog::Rejected);
+        };
+    }
+    void TearDown() override
+    {
+        delete QSOEditWindow();
+        DestroyCtryInfo();
+        DestroyCtryDBForm();
+        QsoEntryTest::TearDown();
+    }
+    TQSOEdit *Open()
+    {
+        EXPECT_TRUE(OpenQSOEntryWindow(QString()));
+        TQSOEdit *window = QSOEditWindow();
+        window->activateWindow();
+        QApplication::setActiveWindow(window);
+        return window;
+    }
+    void TypeCall(TQSOEdit *window, const QString &call)
+    {
+        auto *edit = Control<QLineEdit>(window, "LCallEdit");
+        edit->setFocus();
+        edit->setText(call);
+        edit->setModified(true);
+        emit edit->textEdited(call);
+        KeyClick(edit, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+    }
+
+    QStringList modals;
+    std::function<int(QDialog &)> answerModal;
+};
+
+TEST_F(QsoFieldsWindow, QTHPageOfADLCall)
+{
+    TQSOEdit *window = Open();
+    TypeCall(window, "DL1ABC");
+    auto *notebook = Control<QTabWidget>(window, "NoteBook");
+    notebook->setCurrentIndex(0);
+    EXPECT_EQ(Control<QComboBox>(window, "PDXCCBox")->currentText(), "DL");
+    EXPECT_EQ(Control<QLabel>(window, "CountryNameLabel")->text(), "Deutschland");
+    auto *region = Control<QComboBox>(window, "PregBox");
+    EXPECT_EQ(region->currentText(), "NRW");
+    EXPECT_EQ(region->itemText(0), "NRW=Nordrhein-Westfalen");
+    EXPECT_EQ(Control<QLineEdit>(window, "PContinentEdit")->text(), "EU");
+    EXPECT_EQ(Control<QLineEdit>(window, "PWAZEdit")->text(), "15");
+    // The statistic on P_REGION names the region's label.
+    EXPECT_EQ(Control<QLabel>(window, "Region")->text(), "Provinz:");
+    EXPECT_EQ(Control<QLabel>(window, "IOTA")->text(), "IOTA:");
+    auto *tree = Control<QTreeWidget>(window, "QTHStatTree");
+    ASSERT_EQ(tree->topLevelItemCount(), 15);
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), "Diplom 1");
+    EXPECT_EQ(tree->topLevelItem(8)->text(0), "Diplom 9");
+    EXPECT_EQ(tree->topLevelItem(9)->text(0), "Diplom 10");
+
+    window->resize(520, 760);
+    const QString folder = QStringLiteral(TNK_TEST_BINARY_DIR) + "/qso";
+    QDir().mkpath(folder);
+    const QString png = folder + "/qso_entry_qth_page.png";
+    EXPECT_TRUE(window->grab().save(png));
+    EXPECT_GT(QFileInfo(png).size(), 1000);
+}
+
+TEST_F(QsoFieldsWindow, CoordinateMismatchAsksAndAbbruchKeepsBoth)
+{
+    TQSOEdit *window = Open();
+    TQSOEntry &e = window->Entry();
+    TypeCall(window, "DL1ABC");
+    answerModal = [](QDialog &dialog) {
+        auto *form = dynamic_cast<TCOORDErrForm *>(&dialog);
+        EXPECT_NE(form, nullptr);
+        if (!form)
+            return int(QDialog::Rejected);
+        EXPECT_EQ(form->QTHLAct->text(), "JN58TD");
+        EXPECT_EQ(form->LongAct->text(), "13.40");
+        form->CancelBtn->click();
+        return form->result();
+    };
+    // Coordinates and locator arrive together, as a callbook fills them.
+    e.EditPQTH();
+    e.Updating = true;
+    e.PQTH().FieldByName("P_LONGITUDE").SetValue(13.4);
+    e.PQTH().FieldByName("P_LATITUDE").SetValue(52.5);
+    e.PQTH().FieldByName("P_QTHLOCATOR").SetValue("JN58TD");
+    e.Updating = false;
+    modals.clear();
+    EXPECT_FALSE(e.CheckCoordinatesByPolicy());
+    EXPECT_TRUE(modals.contains("Warnung !"));
+    EXPECT_EQ(e.PQTH().FieldByName("P_QTHLOCATOR").AsString(), "JN58TD");
+    EXPECT_EQ(e.PQTH().FieldByName("P_LONGITUDE").AsFloat(), 13.4);
+}
+
+TEST_F(QsoFieldsWindow, DoubleClickWithoutInformationTableStillWritesTheValue)
+{
+    TQSOEdit *window = Open();
+    TypeCall(window, "DL1ABC");
+    Control<QTabWidget>(window, "NoteBook")->setCurrentIndex(1);
+    auto *tree = Control<QTreeWidget>(window, "StationStatTree");
+    QTreeWidgetItem *third = nullptr;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        if (tree->topLevelItem(i)->text(0) == "Spezial 3")
+            third = tree->topLevelItem(i);
+    ASSERT_NE(third, nullptr);
+    window->Entry().StatNodes[TQSOEntry::StationTree][2].Value = "G21";
+    third->treeWidget()->blockSignals(true);
+    third->setText(1, "G21");
+    third->treeWidget()->blockSignals(false);
+    modals.clear();
+    const QPoint at = tree->visualItemRect(third).center();
+    for (QEvent::Type type :
+         {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick}) {
+        QMouseEvent mouse(type, at, tree->viewport()->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(tree->viewport(), &mouse);
+    }
+    EXPECT_TRUE(modals.isEmpty());
+    EXPECT_EQ(window->Entry().CallBook().FieldByName("C_SP3").AsString(), "G21");
+}
+
+TEST_F(QsoFieldsWindow, OptionsTakenOnlyAfterOKWithCompletedReports)
+{
+    TQSOEdit *window = Open();
+    TQSOEntry &e = window->Entry();
+    const TQSOEntryOptions before = e.Options;
+    const QString rstr = e.DefaultRSTR;
+    answerModal = [](QDialog &dialog) {
+        Control<QCheckBox>(&dialog, "AutoModeCheck")->click();
+        Control<QCheckBox>(&dialog, "UTCTimeCheck")->click();
+        Control<QLineEdit>(&dialog, "RSTSEdit")->setText("57");
+        Control<QPushButton>(&dialog, "CancelBtn")->click();
+        return dialog.result();
+    };
+    window->ShowOptions();
+    EXPECT_EQ(e.Options.AutoMode, before.AutoMode);
+    EXPECT_EQ(e.Options.UTCTime, before.UTCTime);
+    EXPECT_EQ(e.DefaultRSTS, "599");
+
+    answerModal = [](QDialog &dialog) {
+        Control<QCheckBox>(&dialog, "AutoModeCheck")->click();
+        Control<QLineEdit>(&dialog, "RSTSEdit")->setText("57");
+        Control<QPushButton>(&dialog, "OKBtn")->click();
+        return dialog.result();
+    };
+    window->ShowOptions();
+    EXPECT_EQ(modals.last(), "Optionen für die QSO-Erfassung");
+    EXPECT_EQ(e.Options.AutoMode, !before.AutoMode);
+    EXPECT_EQ(e.Options.UTCTime, before.UTCTime);
+    EXPECT_EQ(e.DefaultRSTS, "579");
+    EXPECT_EQ(e.DefaultRSTR, rstr);
+}
+
+TEST_F(QsoFieldsWindow, DuplicateControlsFollowTheirSwitchAndKeepTheirState)
+{
+    TEditQSOOptionDlg dialog;
+    dialog.SetDupCheck(true);
+    dialog.SetModeMakesQSODup(true);
+    dialog.SetDupCheckMsg(false);
+    auto *mode = Control<QCheckBox>(&dialog, "ModeMakesQSODupCheck");
+    auto *msg = Control<QRadioButton>(&dialog, "DupMsgRadio");
+    auto *color = Control<QRadioButton>(&dialog, "DupColorRadio");
+    EXPECT_TRUE(mode->isEnabled() && msg->isEnabled() && color->isEnabled());
+    Control<QCheckBox>(&dialog, "DupCheckBox")->click();
+    EXPECT_FALSE(dialog.DupCheck());
+    EXPECT_FALSE(mode->isEnabled() || msg->isEnabled() || color->isEnabled());
+    EXPECT_TRUE(mode->isChecked());
+    EXPECT_TRUE(color->isChecked());
+    EXPECT_FALSE(dialog.DupCheckMsg());
+}
+
+// QSL actions as the QSL management keeps them: the log's QSOs carry "BURO" and bring it back.
+class LogActions : public TEntryQSLActions {
+public:
+    void LoadActions() override
+    {
+        for (const QString &used : {QStringLiteral("BURO")})
+            if (!TEntryQSLActions::Actions().contains(used))
+                TEntryQSLActions::AddAction(used);
+    }
+    void SaveRules() override { ++saved; }
+    int saved = 0;
+};
+
+TEST_F(QsoFieldsWindow, ActionsAndRulesAreKeptEvenOnCancel)
+{
+    LogActions actions;
+    actions.AddAction("DIREKT");
+    actions.SetRule("First", false, "DIREKT");
+    QsoEntryServices().QSLActions = [&actions]() -> TEntryQSLActions & { return actions; };
+    TEditQSOOptionDlg dialog;
+    auto *list = Control<QListWidget>(&dialog, "ActionList");
+    EXPECT_EQ(Control<QComboBox>(&dialog, "RuleFirst0")->currentText(), "DIREKT");
+    const auto select = [list](const QString &text) {
+        const auto found = list->findItems(text, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << text.toStdString();
+        list->setCurrentItem(found.first());
+    };
+    select("BURO");
+    Control<QPushButton>(&dialog, "DeleteBtn")->click();
+    EXPECT_EQ(boxTexts(), QStringList{"QSODelete"});
+    EXPECT_EQ(list->findItems("BURO", Qt::MatchExactly).size(), 1);
+    select("DIREKT");
+    Control<QPushButton>(&dialog, "DeleteBtn")->click();
+    EXPECT_TRUE(list->findItems("DIREKT", Qt::MatchExactly).isEmpty());
+    EXPECT_EQ(boxes.size(), 1u);
+
+    Control<QLineEdit>(&dialog, "ActionEdit")->setText("VIA MGR 123");
+    Control<QPushButton>(&dialog, "NewBtn")->click();
+    EXPECT_TRUE(actions.Actions().contains("VIA MGR 12"));
+    Control<QComboBox>(&dialog, "RuleBand1")->setCurrentText("BURO");
+    dialog.reject();
+    EXPECT_EQ(actions.saved, 1);
+    EXPECT_EQ(actions.Rule("Band", true), "BURO");
+}
+
+TEST_F(QsoFieldsWindow, EntryOrderMovesByButtonsAndByDragging)
+{
+    TEditQSOOptionDlg dialog;
+    dialog.SetEntryOrder({{"Rufzeichen:", 1}, {"QTH:", 3}, {"Mode:", 4}, {"Band:", 5}});
+    dialog.resize(500, 400);
+    Control<QTabWidget>(&dialog, "PageControl")->setCurrentIndex(3);
+    dialog.show();
+    auto *list = Control<QListWidget>(&dialog, "TabOrderBox");
+    auto *up = Control<QPushButton>(&dialog, "TabUpBtn");
+    auto *down = Control<QPushButton>(&dialog, "TabDnBtn");
+    list->setCurrentRow(2);
+    up->click();
+    EXPECT_EQ(dialog.EntryOrder(), (QList<int>{1, 4, 3, 5}));
+    EXPECT_EQ(list->currentRow(), 1);
+    list->setCurrentRow(3);
+    down->click(); // the last stays last
+    list->setCurrentRow(0);
+    up->click(); // the first stays first
+    EXPECT_EQ(dialog.EntryOrder(), (QList<int>{1, 4, 3, 5}));
+    down->click();
+    EXPECT_EQ(dialog.EntryOrder(), (QList<int>{4, 1, 3, 5}));
+
+    // The selected item dropped onto the last one takes its place.
+    list->setCurrentRow(0);
+    auto *order = dynamic_cast<TTabOrderList *>(list);
+    ASSERT_NE(order, nullptr);
+    const auto drop = [order](const QPoint &at) { return order->DropAt(at); };
+    EXPECT_TRUE(drop(list->visualItemRect(list->item(3)).center()));
+    EXPECT_EQ(dialog.EntryOrder(), (QList<int>{1, 3, 5, 4}));
+    // Dropped below the items: nothing moves.
+    const int below = list->visualItemRect(list->item(3)).bottom() + 4;
+    ASSERT_LT(below, list->viewport()->height());
+    EXPECT_FALSE(drop(QPoint(5, below)));
+    EXPECT_EQ(dialog.EntryOrder(), (QList<int>{1, 3, 5, 4}));
+    dialog.reject();
+}
+
+} // namespace
