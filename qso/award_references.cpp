@@ -10,17 +10,15 @@
 #include "core/seams/map_seam.h"
 #include "country/locator.h"
 #include "platform/jet/jet_types.h"
+#include "qso/entry_support.h"
 #include "qso/logging.h"
 #include "qso/qso_entry.h"
 
 using tnk::dataset::TDataSet;
 
-namespace {
+using qso_support::S;
 
-QString S(const char *text)
-{
-    return QString::fromLatin1(text);
-}
+namespace {
 
 const char *const kTreePrefix[2] = {"C_SP", "P_DIPL_"};
 

@@ -11,23 +11,17 @@
 #include "country/country_info.h"
 #include "platform/jet/jet_types.h"
 #include "qso/callbook.h"
+#include "qso/entry_support.h"
 #include "qso/logging.h"
 #include "qso/qso_entry.h"
 
 using tnk::dataset::DataSetState;
 using tnk::dataset::TDataSet;
 
+using qso_support::IdOf;
+using qso_support::S;
+
 namespace {
-
-QString S(const char *text)
-{
-    return QString::fromLatin1(text);
-}
-
-qint32 IdOf(const QVariant &value)
-{
-    return value.isNull() ? 0 : qint32(value.toLongLong());
-}
 
 constexpr qint32 kRed = 0x0000FF; // a Windows colour value: blue, green, red from the high byte down
 constexpr qint32 kBlack = 0;

@@ -1,4 +1,5 @@
 #include "qso/callbook_row_editor.h"
+#include "qso/entry_support.h"
 
 #include "core/base/exceptions.h"
 #include "core/base/translate.h"
@@ -14,14 +15,11 @@
 using tnk::dataset::DataSetState;
 using tnk::dataset::TDataSet;
 
+using qso_support::S;
+
 namespace {
 
 const QString kCallbook = QStringLiteral("Callbook");
-
-QString S(const char *text)
-{
-    return QString::fromLatin1(text);
-}
 
 } // namespace
 

@@ -8,6 +8,7 @@
 #include "country/country_info.h"
 #include "country/locator.h"
 #include "platform/jet/jet_types.h"
+#include "qso/entry_support.h"
 #include "qso/logging.h"
 #include "qso/qso_entry.h"
 
@@ -16,17 +17,10 @@
 using tnk::dataset::TDataSet;
 using tnk::dataset::TField;
 
+using qso_support::IdOf;
+using qso_support::S;
+
 namespace {
-
-QString S(const char *text)
-{
-    return QString::fromLatin1(text);
-}
-
-qint32 IdOf(const QVariant &value)
-{
-    return value.isNull() ? 0 : qint32(value.toLongLong());
-}
 
 class TFlagScope {
 public:

@@ -7,6 +7,7 @@
 #include "country/locator.h"
 #include "country/mode_list.h"
 #include "platform/jet/jet_types.h"
+#include "qso/entry_support.h"
 #include "qso/logging.h"
 #include "qso/qso_entry.h"
 
@@ -14,17 +15,10 @@
 
 using tnk::dataset::TDataSet;
 
+using qso_support::IdOf;
+using qso_support::S;
+
 namespace {
-
-QString S(const char *text)
-{
-    return QString::fromLatin1(text);
-}
-
-qint32 IdOf(const QVariant &value)
-{
-    return value.isNull() ? 0 : qint32(value.toLongLong());
-}
 
 // Clears a flag when the scope ends, also by an exception.
 class TFlagScope {

@@ -1,4 +1,5 @@
 #include "qso/own_station.h"
+#include "qso/entry_support.h"
 
 #include "core/base/dialog_hooks.h"
 #include "core/base/exceptions.h"
@@ -13,6 +14,9 @@
 using tnk::dataset::DataSetState;
 using tnk::dataset::TDataSet;
 using tnk::dataset::TField;
+
+using qso_support::IdOf;
+using qso_support::S;
 
 namespace {
 
@@ -30,16 +34,6 @@ const char *const kUseCount[4] = {"Select count(L_MyQTHID) from LogBook where L_
                                   "Select count(L_MyCondID) from LogBook where L_MyCondID = :ID",
                                   "Select count(L_MyEventID) from LogBook where L_MyEventID = :ID",
                                   "Select count(My_AddrID) from MyConds where My_Addrid = :ID"};
-
-QString S(const char *text)
-{
-    return QString::fromLatin1(text);
-}
-
-qint32 IdOf(const QVariant &value)
-{
-    return value.isNull() ? 0 : qint32(value.toLongLong());
-}
 
 int Index(int page)
 {

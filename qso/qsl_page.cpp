@@ -5,6 +5,7 @@
 #include "core/base/translate.h"
 #include "core/base/utc_offset.h"
 #include "core/db/data_module.h"
+#include "qso/entry_support.h"
 #include "qso/logging.h"
 #include "qso/qso_entry.h"
 
@@ -12,17 +13,10 @@
 
 using tnk::dataset::TDataSet;
 
+using qso_support::IdOf;
+using qso_support::S;
+
 namespace {
-
-QString S(const char *text)
-{
-    return QString::fromLatin1(text);
-}
-
-qint32 IdOf(const QVariant &value)
-{
-    return value.isNull() ? 0 : qint32(value.toLongLong());
-}
 
 struct TQSLBox {
     const char *Flag;

@@ -1,4 +1,5 @@
 #include "qso/qso_entry.h"
+#include "qso/entry_support.h"
 
 #include "core/base/dialog_hooks.h"
 #include "core/base/exceptions.h"
@@ -27,20 +28,13 @@ using tnk::dataset::DataSetState;
 using tnk::dataset::TDataSet;
 using tnk::dataset::TField;
 
+using qso_support::IdOf;
+using qso_support::S;
+
 namespace {
 
 const QString kSection = QStringLiteral("QSO_Edit");
 const QDate kJetDay0(1899, 12, 30);
-
-QString S(const char *text)
-{
-    return QString::fromLatin1(text);
-}
-
-qint32 IdOf(const QVariant &value)
-{
-    return value.isNull() ? 0 : qint32(value.toLongLong());
-}
 
 // Clears a flag when the scope ends, also by an exception.
 class TFlagScope {

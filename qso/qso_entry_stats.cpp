@@ -6,25 +6,15 @@
 #include "core/base/text_patterns.h"
 #include "core/base/translate.h"
 #include "core/seams/station_seam.h"
+#include "qso/entry_support.h"
 #include "qso/qso_entry.h"
 
 #include <cmath>
 
 using tnk::dataset::TDataSet;
 
-namespace {
-
-QString S(const char *text)
-{
-    return QString::fromLatin1(text);
-}
-
-qint32 IdOf(const QVariant &value)
-{
-    return value.isNull() ? 0 : qint32(value.toLongLong());
-}
-
-} // namespace
+using qso_support::IdOf;
+using qso_support::S;
 
 QString TQSOEntry::RegionBoxText()
 {

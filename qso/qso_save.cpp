@@ -11,6 +11,7 @@
 #include "country/band_plan_editor.h"
 #include "country/callsign_analyser.h"
 #include "platform/jet/jet_types.h"
+#include "qso/entry_support.h"
 #include "qso/logging.h"
 #include "qso/qso_entry.h"
 
@@ -19,17 +20,10 @@
 using tnk::dataset::DataSetState;
 using tnk::dataset::TDataSet;
 
+using qso_support::IdOf;
+using qso_support::S;
+
 namespace {
-
-QString S(const char *text)
-{
-    return QString::fromLatin1(text);
-}
-
-qint32 IdOf(const QVariant &value)
-{
-    return value.isNull() ? 0 : qint32(value.toLongLong());
-}
 
 // A data set as it stood before a save: its state, its buffer and the key of its row.
 struct TRowState {

@@ -7,6 +7,7 @@
 #include "core/db/data_module.h"
 #include "country/callsign_analyser.h"
 #include "country/country_info.h"
+#include "qso/entry_support.h"
 #include "qso/logging.h"
 #include "qso/qso_entry.h"
 
@@ -16,17 +17,10 @@ using tnk::dataset::DataSetState;
 using tnk::dataset::TDataSet;
 using tnk::dataset::TField;
 
+using qso_support::IdOf;
+using qso_support::S;
+
 namespace {
-
-QString S(const char *text)
-{
-    return QString::fromLatin1(text);
-}
-
-qint32 IdOf(const QVariant &value)
-{
-    return value.isNull() ? 0 : qint32(value.toLongLong());
-}
 
 const char *const kSameQTHFields[] = {
     "P_IOTA",   "P_DXCC",    "P_REGION",  "P_SUB_REGION", "P_QTHLOCATOR", "P_DIPL_1",  "P_DIPL_2",
