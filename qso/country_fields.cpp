@@ -12,6 +12,7 @@
 #include "qso/logging.h"
 #include "qso/qso_entry.h"
 
+#include <QScopedValueRollback>
 #include <cmath>
 
 using tnk::dataset::TDataSet;
@@ -21,18 +22,6 @@ using qso_support::IdOf;
 using qso_support::S;
 
 namespace {
-
-class TFlagScope {
-public:
-    explicit TFlagScope(bool &flag) : m_flag(flag), m_old(flag) { m_flag = true; }
-    ~TFlagScope() { m_flag = m_old; }
-    TFlagScope(const TFlagScope &) = delete;
-    TFlagScope &operator=(const TFlagScope &) = delete;
-
-private:
-    bool &m_flag;
-    bool m_old;
-};
 
 bool Same(double a, double b)
 {
@@ -47,8 +36,8 @@ void TQSOEntry::ApplyCountryData(qint32 overrideBits)
     if (!engine || (CtryCandidates == 0 && engine->GetDXCCID() <= 0) || !PQTH().Active())
         return;
     {
-        TFlagScope applying(CountryApplying);
-        TFlagScope creating(QTHCreating);
+        const QScopedValueRollback<bool> applying(CountryApplying, true);
+        const QScopedValueRollback<bool> creating(QTHCreating, true);
         TDataSet &pqth = PQTH();
         const auto text = [&](const char *field, qint32 bit, const QString &value) {
             if (!(overrideBits & bit) && Value(pqth, field).toString() != value) {
@@ -150,7 +139,7 @@ bool TQSOEntry::CheckCoordinates(int defaultAnswer)
 {
     if (QTHCreating || Updating || CoordChecking || !PQTH().Active())
         return true;
-    TFlagScope checking(CoordChecking);
+    const QScopedValueRollback<bool> checking(CoordChecking, true);
     TDataSet &pqth = PQTH();
     bool result = true;
     const double longitude = Value(pqth, "P_LONGITUDE").toDouble();
@@ -217,7 +206,7 @@ void TQSOEntry::DXCCBoxChanged(const QString &boxText)
     TDataSet &pqth = PQTH();
     if (!pqth.IsEditing() || m_dxccBoxChanging)
         return;
-    TFlagScope changing(m_dxccBoxChanging);
+    const QScopedValueRollback<bool> changing(m_dxccBoxChanging, true);
     const QString text = boxText.toUpper();
     if (text != DXCCBeforeKey) {
         Set(pqth, "P_DXCC", text);
@@ -248,7 +237,7 @@ void TQSOEntry::DXCCFieldChanged()
 {
     if (m_dxccFieldChanging)
         return;
-    TFlagScope changing(m_dxccFieldChanging);
+    const QScopedValueRollback<bool> changing(m_dxccFieldChanging, true);
     TDataSet &pqth = PQTH();
     const QString dxcc = Value(pqth, "P_DXCC").toString();
     if (pqth.IsEditing() && dxcc != dxcc.toUpper())
@@ -270,7 +259,7 @@ void TQSOEntry::RegionBoxChanged(const QString &text)
 {
     if (m_regionBoxChanging || !PQTH().Active())
         return;
-    TFlagScope changing(m_regionBoxChanging);
+    const QScopedValueRollback<bool> changing(m_regionBoxChanging, true);
     TDataSet &pqth = PQTH();
     EditPQTH();
     StoreRegionAbbr(text);
@@ -297,7 +286,7 @@ void TQSOEntry::RegionFieldChanged()
 {
     if (m_regionFieldChanging)
         return;
-    TFlagScope changing(m_regionFieldChanging);
+    const QScopedValueRollback<bool> changing(m_regionFieldChanging, true);
     StoreRegionAbbr(Value(PQTH(), "P_REGION").toString());
     if (!QTHCreating)
         RefreshInfoPanes();

@@ -12,6 +12,7 @@
 #include "qso/qso_entry.h"
 
 #include <QDate>
+#include <QScopedValueRollback>
 
 using tnk::dataset::TDataSet;
 
@@ -19,19 +20,6 @@ using qso_support::IdOf;
 using qso_support::S;
 
 namespace {
-
-// Clears a flag when the scope ends, also by an exception.
-class TFlagScope {
-public:
-    explicit TFlagScope(bool &flag) : m_flag(flag), m_old(flag) { m_flag = true; }
-    ~TFlagScope() { m_flag = m_old; }
-    TFlagScope(const TFlagScope &) = delete;
-    TFlagScope &operator=(const TFlagScope &) = delete;
-
-private:
-    bool &m_flag;
-    bool m_old;
-};
 
 // The fields whose change voids the LoTW and eQSL states of a stored QSO.
 bool IsConfirmationKey(const QString &field)
@@ -139,7 +127,7 @@ void TQSOEntry::QRGFieldChanged()
     // The program's own defaults and the transceiver's values come consistent; the save checks again.
     if (RigModeSetting || SettingDefaults)
         return;
-    TFlagScope setting(RigModeSetting);
+    const QScopedValueRollback<bool> setting(RigModeSetting, true);
     const qint32 remembered = AcceptedQRG;
     CheckBandAndQRGQuietly("QRG change:");
     const qint32 qrg = IdOf(Value(LogBook(), "L_QRG"));
@@ -248,7 +236,7 @@ void TQSOEntry::QTHTextFieldChanged()
 {
     if (QTHCopying)
         return;
-    TFlagScope copying(QTHCopying);
+    const QScopedValueRollback<bool> copying(QTHCopying, true);
     TDataSet &pqth = PQTH();
     QString text = Value(pqth, "P_QTH").toString();
     if (!text.trimmed().isEmpty() && text.at(0).toUpper() != text.at(0)) {
@@ -287,7 +275,7 @@ void TQSOEntry::UpperCaseField(TDataSet &ds, const char *field)
 {
     if (m_fieldChangeGuard || !ds.IsEditing())
         return;
-    TFlagScope guard(m_fieldChangeGuard);
+    const QScopedValueRollback<bool> guard(m_fieldChangeGuard, true);
     const QString text = Value(ds, field).toString();
     if (text != text.toUpper())
         Set(ds, field, text.toUpper());

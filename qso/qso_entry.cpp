@@ -22,6 +22,7 @@
 
 #include <QFile>
 #include <QMetaObject>
+#include <QScopedValueRollback>
 #include <QTextStream>
 
 using tnk::dataset::DataSetState;
@@ -660,7 +661,7 @@ void TQSOEntry::RememberLoadedQSO()
 
 void TQSOEntry::ApplyNewQSODefaults()
 {
-    TFlagScope defaults(SettingDefaults);
+    const QScopedValueRollback<bool> defaults(SettingDefaults, true);
     ProposedQSLAction.clear();
     QSLActionByOperator = false;
     TDataSet &lb = *m_logBook;
@@ -828,7 +829,7 @@ qint32 TQSOEntry::TakeRigFrequency()
     if (hz <= 0)
         return 0;
     if (!Options.NoTXMode) {
-        TFlagScope setting(RigModeSetting);
+        const QScopedValueRollback<bool> setting(RigModeSetting, true);
         TTKMode &modes = GetModeList();
         qint32 id = modes.IDOfName(mode);
         if (id <= 0) {

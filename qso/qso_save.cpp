@@ -16,6 +16,7 @@
 #include "qso/qso_entry.h"
 
 #include <QCoreApplication>
+#include <QScopedValueRollback>
 
 using tnk::dataset::DataSetState;
 using tnk::dataset::TDataSet;
@@ -73,19 +74,6 @@ void Restore(TDataSet &ds, const TRowState &s, const char *keyField)
                 f.SetValue(s.Values[i]);
         }
 }
-
-// Marks the end of a flag's phase, also by an exception.
-class TFlagScope {
-public:
-    explicit TFlagScope(bool &flag) : m_flag(flag), m_old(flag) { m_flag = true; }
-    ~TFlagScope() { m_flag = m_old; }
-    TFlagScope(const TFlagScope &) = delete;
-    TFlagScope &operator=(const TFlagScope &) = delete;
-
-private:
-    bool &m_flag;
-    bool m_old;
-};
 
 void ReportSaveError(const std::exception &error)
 {
@@ -224,8 +212,8 @@ void TQSOEntry::SaveEntry()
             InputRejected = true;
         } else {
             failed = true;
-            TFlagScope updating(Updating);
-            TFlagScope defaults(SettingDefaults);
+            const QScopedValueRollback<bool> updating(Updating, true);
+            const QScopedValueRollback<bool> defaults(SettingDefaults, true);
             try {
                 Restore(lb, logRow, "L_QSONR");
                 Restore(CallBook(), callRow, "C_CALLID");
