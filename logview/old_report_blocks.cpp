@@ -12,33 +12,113 @@ namespace {
 
 // The object and property words of the old report writer, in its numbering (word index = number - 1).
 constexpr std::array<const char *, 23> kObjectWords{
-    "BARCODE", "DATABASE", "DATE",    "DECIMAL", "FIELD",   "FONT",   "GLOBAL",
-    "TITLE",   "IMAGE",    "JOIN",    "LABEL",   "LINE",    "PAGE",   "FILTER",
-    "REPORT",  "SECTION",  "SHAPE",   "SHAZAM REPORT WIZARD", "TABLE", "SUBTITLE",
-    "FOOTER",  "RECORD",   "MEMO"};
+    "BARCODE", "DATABASE", "DATE",   "DECIMAL", "FIELD", "FONT",
+    "GLOBAL",  "TITLE",    "IMAGE",  "JOIN",    "LABEL", "LINE",
+    "PAGE",    "FILTER",   "REPORT", "SECTION", "SHAPE", "SHAZAM REPORT WIZARD",
+    "TABLE",   "SUBTITLE", "FOOTER", "RECORD",  "MEMO"};
 
-constexpr std::array<const char *, 102> kPropertyWords{
-    "Across",         "Active",         "Alias",          "Alignment",      "FontBold",
-    "Bottom",         "Color",          "Count",          "DatabaseName",   "DateFormat",
-    "DateSeparator",  "DecimalSeparator", "Description",  "Distinct",       "Down",
-    "FileVersion",    "Filter",         "Footer",         "Format",         "Header",
-    "Height",         "Horizontal",     "FontItalic",     "Left",           "Length",
-    "Lookup",         "Name",           "Password",       "PixelsPerInch",  "ProductVersion",
-    "Right",          "Separator",      "Show",           "FontSize",       "Sort",
-    "FontStrikeOut",  "SubTitle",       "Caption",        "Top",            "Type",
-    "FontUnderline",  "Verticle",       "Width",          "PaperType",      "PaperHeight",
-    "PaperWidth",     "PaperOrientation", "MarginTop",    "MarginBottom",   "MarginRight",
-    "MarginLeft",     "LabelsActive",   "LabelsAcross",   "LabelsDown",     "LabelsGapHorz",
-    "LabelsGapVert",  "LabelsHeight",   "LabelsWidth",    "FieldAlias",     "TableAlias",
-    "FieldExpr",      "FilterDisplay1", "FilterDisplay2", "FilterDisplay3", "FilterDisplay4",
-    "FilterDisplay5", "FieldName",      "DataType",       "FilterValues1",  "FilterValues2",
-    "FilterValues3",  "FilterValues4",  "FilterValues5",  "TotalMode",      "LeftTable",
-    "LeftField",      "JoinOperator",   "RightTable",     "RightField",     "JoinType",
-    "Index",          "Field",          "Section",        "Mode",           "KeepGroup",
-    "NewPage",        "NewPageNo",      "Transparent",    "FontName",       "FontColor",
-    "BrushColor",     "BrushStyle",     "PenColor",       "PenMode",        "PenStyle",
-    "PenWidth",       "FileName",       "ProductRevision", "TableName",     "PrintSection",
-    "Memo",           "DataModel"};
+constexpr std::array<const char *, 102> kPropertyWords{"Across",
+                                                       "Active",
+                                                       "Alias",
+                                                       "Alignment",
+                                                       "FontBold",
+                                                       "Bottom",
+                                                       "Color",
+                                                       "Count",
+                                                       "DatabaseName",
+                                                       "DateFormat",
+                                                       "DateSeparator",
+                                                       "DecimalSeparator",
+                                                       "Description",
+                                                       "Distinct",
+                                                       "Down",
+                                                       "FileVersion",
+                                                       "Filter",
+                                                       "Footer",
+                                                       "Format",
+                                                       "Header",
+                                                       "Height",
+                                                       "Horizontal",
+                                                       "FontItalic",
+                                                       "Left",
+                                                       "Length",
+                                                       "Lookup",
+                                                       "Name",
+                                                       "Password",
+                                                       "PixelsPerInch",
+                                                       "ProductVersion",
+                                                       "Right",
+                                                       "Separator",
+                                                       "Show",
+                                                       "FontSize",
+                                                       "Sort",
+                                                       "FontStrikeOut",
+                                                       "SubTitle",
+                                                       "Caption",
+                                                       "Top",
+                                                       "Type",
+                                                       "FontUnderline",
+                                                       "Verticle",
+                                                       "Width",
+                                                       "PaperType",
+                                                       "PaperHeight",
+                                                       "PaperWidth",
+                                                       "PaperOrientation",
+                                                       "MarginTop",
+                                                       "MarginBottom",
+                                                       "MarginRight",
+                                                       "MarginLeft",
+                                                       "LabelsActive",
+                                                       "LabelsAcross",
+                                                       "LabelsDown",
+                                                       "LabelsGapHorz",
+                                                       "LabelsGapVert",
+                                                       "LabelsHeight",
+                                                       "LabelsWidth",
+                                                       "FieldAlias",
+                                                       "TableAlias",
+                                                       "FieldExpr",
+                                                       "FilterDisplay1",
+                                                       "FilterDisplay2",
+                                                       "FilterDisplay3",
+                                                       "FilterDisplay4",
+                                                       "FilterDisplay5",
+                                                       "FieldName",
+                                                       "DataType",
+                                                       "FilterValues1",
+                                                       "FilterValues2",
+                                                       "FilterValues3",
+                                                       "FilterValues4",
+                                                       "FilterValues5",
+                                                       "TotalMode",
+                                                       "LeftTable",
+                                                       "LeftField",
+                                                       "JoinOperator",
+                                                       "RightTable",
+                                                       "RightField",
+                                                       "JoinType",
+                                                       "Index",
+                                                       "Field",
+                                                       "Section",
+                                                       "Mode",
+                                                       "KeepGroup",
+                                                       "NewPage",
+                                                       "NewPageNo",
+                                                       "Transparent",
+                                                       "FontName",
+                                                       "FontColor",
+                                                       "BrushColor",
+                                                       "BrushStyle",
+                                                       "PenColor",
+                                                       "PenMode",
+                                                       "PenStyle",
+                                                       "PenWidth",
+                                                       "FileName",
+                                                       "ProductRevision",
+                                                       "TableName",
+                                                       "PrintSection",
+                                                       "Memo",
+                                                       "DataModel"};
 
 constexpr int kPropertySlots = 25;
 
@@ -147,14 +227,15 @@ public:
         else if (w == QLatin1String("LABEL") || w == QLatin1String("MEMO"))
             Text(b);
         else if (w == QLatin1String("LINE"))
-            Pen(b, *r.Objects(r.AddLine(b.Text("Name"), Pos("Left"), Pos("Width"), Pos("Height"), Pos("Top"))));
+            Pen(b,
+                *r.Objects(r.AddLine(b.Text("Name"), Pos("Left"), Pos("Width"), Pos("Height"), Pos("Top"))));
         else if (w == QLatin1String("SHAPE"))
             Shape(b);
         else if (w == QLatin1String("IMAGE")) {
             // A blank name would ask for a file in the middle of the conversion.
             const QString file = b.Text("FileName");
-            r.AddImage(b.Text("Name"), file.trimmed().isEmpty() ? QStringLiteral("<none>") : file, Pos("Width"),
-                       Pos("Height"), Pos("Top"), Pos("Left"));
+            r.AddImage(b.Text("Name"), file.trimmed().isEmpty() ? QStringLiteral("<none>") : file,
+                       Pos("Width"), Pos("Height"), Pos("Top"), Pos("Left"));
         }
         return true;
     }
@@ -183,7 +264,8 @@ private:
             QString shown = QString::number(m_version, 'f', 2);
             if (shown.startsWith(QLatin1String("0.")))
                 shown.remove(0, 1);
-            ErrorBox(QStringLiteral("Error: Cannot open a version ") + shown + QStringLiteral(" report file format."));
+            ErrorBox(QStringLiteral("Error: Cannot open a version ") + shown +
+                     QStringLiteral(" report file format."));
             return false;
         }
         if (m_version >= 3.5 - 1e-9 && m_revision >= u'M')
@@ -198,8 +280,8 @@ private:
             p.PageSize = size;
         p.PageHeight = b.Inch("PaperHeight");
         p.PageWidth = b.Inch("PaperWidth");
-        p.PageOrientation =
-            b.Int("PaperOrientation") == 1 ? QStringLiteral("spqPageLandscape") : QStringLiteral("spqPagePortrait");
+        p.PageOrientation = b.Int("PaperOrientation") == 1 ? QStringLiteral("spqPageLandscape")
+                                                           : QStringLiteral("spqPagePortrait");
         p.MarginTop = b.Inch("MarginTop");
         p.MarginBottom = b.Inch("MarginBottom");
         p.MarginLeft = b.Inch("MarginLeft");
@@ -221,8 +303,8 @@ private:
         if (b.Find("FontSize"))
             font.Height = FontHeight(b.Int("FontSize"));
         font.Color = b.Color("FontColor", font.Color);
-        font.Style =
-            FontStyleFlags(b.Switch("FontBold"), b.Switch("FontItalic"), b.Switch("FontUnderline"), b.Switch("FontStrikeOut"));
+        font.Style = FontStyleFlags(b.Switch("FontBold"), b.Switch("FontItalic"), b.Switch("FontUnderline"),
+                                    b.Switch("FontStrikeOut"));
     }
 
     void Caption(const Block &b, QString &caption, TspqFont &font) const
@@ -243,16 +325,15 @@ private:
 
     void Filter(const Block &b)
     {
-        const int index =
-            AddQueryValue(r.Query, b.Text("TableAlias"), RenameOldQsoNumber(b.Text("FieldExpr")), b.Text("FieldAlias"));
+        const int index = AddQueryValue(r.Query, b.Text("TableAlias"),
+                                        RenameOldQsoNumber(b.Text("FieldExpr")), b.Text("FieldAlias"));
         if (index < 0)
             return;
         TspqQueryValue &v = r.Query.Values[size_t(index)];
         const QString show = b.Text("Show");
-        static constexpr std::array<const char *, 10> totals{"spqShow",        "spqShowGroup", "spqHide",
-                                                             "spqShowSum",     "spqShowCount", "spqShowAverage",
-                                                             "spqShowMin",     "spqShowMax",   "spqShowFirst",
-                                                             "spqShowLast"};
+        static constexpr std::array<const char *, 10> totals{
+            "spqShow",        "spqShowGroup", "spqHide",    "spqShowSum",   "spqShowCount",
+            "spqShowAverage", "spqShowMin",   "spqShowMax", "spqShowFirst", "spqShowLast"};
         const int total = b.Int("Show");
         v.Show = show == QLatin1String("First")  ? QStringLiteral("spqShowFirst")
                  : show == QLatin1String("Last") ? QStringLiteral("spqShowLast")
@@ -325,10 +406,11 @@ private:
 
     void Text(const Block &b)
     {
-        const int i = b.Word == QLatin1String("LABEL")
-                          ? r.AddLabel(b.Text("Name"), b.Texts.value(0), Pos("Width"), Pos("Height"), Pos("Top"),
-                                       Pos("Left"))
-                          : r.AddMemo(b.Text("Name"), b.Texts, Pos("Width"), Pos("Height"), Pos("Top"), Pos("Left"));
+        const int i =
+            b.Word == QLatin1String("LABEL")
+                ? r.AddLabel(b.Text("Name"), b.Texts.value(0), Pos("Width"), Pos("Height"), Pos("Top"),
+                             Pos("Left"))
+                : r.AddMemo(b.Text("Name"), b.Texts, Pos("Width"), Pos("Height"), Pos("Top"), Pos("Left"));
         TspqObject &o = *r.Objects(i);
         o.Alignment = Alignment(b);
         o.Color = b.Color("Color", o.Color);
@@ -340,11 +422,13 @@ private:
         const int type = b.Int("Type");
         if (type != spqObjectRectangle && type != spqObjectCircle)
             return;
-        TspqObject &o = *r.Objects(type == spqObjectRectangle
-                                       ? r.AddRectangle(b.Text("Name"), Pos("Left"), Pos("Width"), Pos("Height"), Pos("Top"))
-                                       : r.AddCircle(b.Text("Name"), Pos("Left"), Pos("Width"), Pos("Height"), Pos("Top")));
+        TspqObject &o = *r.Objects(
+            type == spqObjectRectangle
+                ? r.AddRectangle(b.Text("Name"), Pos("Left"), Pos("Width"), Pos("Height"), Pos("Top"))
+                : r.AddCircle(b.Text("Name"), Pos("Left"), Pos("Width"), Pos("Height"), Pos("Top")));
         o.BrushColor = b.Color("BrushColor", o.BrushColor);
-        if (const QString style = BrushStyleName(b.Int("BrushStyle")); b.Find("BrushStyle") && !style.isEmpty())
+        if (const QString style = BrushStyleName(b.Int("BrushStyle"));
+            b.Find("BrushStyle") && !style.isEmpty())
             o.BrushStyle = style;
         Pen(b, o);
     }

@@ -4,6 +4,7 @@
 #include "logview/old_report_common.h"
 #include "logview/query_model.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tnk::logview {
@@ -63,7 +64,8 @@ int ToResolution(int value, int to, int from)
 
 int FontHeight(int points)
 {
-    return -int(std::nearbyint(double(points) * ScreenPixelsPerInch() / 72));
+    const double pixels = std::nearbyint(double(points) * ScreenPixelsPerInch() / 72);
+    return -int(std::clamp(pixels, -32767.0, 32767.0)); // a file's nonsense size stays a number
 }
 
 QStringList FontStyleFlags(bool bold, bool italic, bool underline, bool strikeOut)
@@ -108,8 +110,8 @@ template <size_t N> QString NameAt(const std::array<const char *, N> &names, int
 QString FilterOperatorName(int index)
 {
     static constexpr std::array<const char *, 11> names{
-        "spqFilterEqual", "spqFilterBetween",  "spqFilterGT",         "spqFilterGE",
-        "spqFilterLT",    "spqFilterLE",       "spqFilterLike",       "spqFilterNotEqual",
+        "spqFilterEqual",      "spqFilterBetween", "spqFilterGT",       "spqFilterGE",
+        "spqFilterLT",         "spqFilterLE",      "spqFilterLike",     "spqFilterNotEqual",
         "spqFilterNotBetween", "spqFilterNotLike", "spqFilterSubSelect"};
     return NameAt(names, index);
 }
@@ -124,13 +126,13 @@ QString JoinOperatorName(int index)
 QString FieldTypeName(int index)
 {
     static constexpr std::array<const char *, 38> names{
-        "ftUnknown",  "ftString",     "ftSmallint",   "ftInteger",  "ftWord",      "ftBoolean",
-        "ftFloat",    "ftCurrency",   "ftBCD",        "ftDate",     "ftTime",      "ftDateTime",
-        "ftBytes",    "ftVarBytes",   "ftAutoInc",    "ftBlob",     "ftMemo",      "ftGraphic",
-        "ftFmtMemo",  "ftParadoxOle", "ftDBaseOle",   "ftTypedBinary", "ftCursor", "ftFixedChar",
-        "ftWideString", "ftLargeint", "ftADT",        "ftArray",    "ftReference", "ftDataSet",
-        "ftOraBlob",  "ftOraClob",    "ftVariant",    "ftInterface", "ftIDispatch", "ftGuid",
-        "ftTimeStamp", "ftFMTBcd"};
+        "ftUnknown",    "ftString",     "ftSmallint", "ftInteger",     "ftWord",      "ftBoolean",
+        "ftFloat",      "ftCurrency",   "ftBCD",      "ftDate",        "ftTime",      "ftDateTime",
+        "ftBytes",      "ftVarBytes",   "ftAutoInc",  "ftBlob",        "ftMemo",      "ftGraphic",
+        "ftFmtMemo",    "ftParadoxOle", "ftDBaseOle", "ftTypedBinary", "ftCursor",    "ftFixedChar",
+        "ftWideString", "ftLargeint",   "ftADT",      "ftArray",       "ftReference", "ftDataSet",
+        "ftOraBlob",    "ftOraClob",    "ftVariant",  "ftInterface",   "ftIDispatch", "ftGuid",
+        "ftTimeStamp",  "ftFMTBcd"};
     return NameAt(names, index);
 }
 
@@ -142,8 +144,8 @@ QString AlignmentName(int index)
 
 QString PageSizeName(int index)
 {
-    static constexpr std::array<const char *, 8> names{"spqPageCustom", "spqPageLetter", "spqPageLegal",
-                                                       "spqPageTabloid", "spqPageA3",   "spqPageA4",
+    static constexpr std::array<const char *, 8> names{"spqPageCustom",  "spqPageLetter", "spqPageLegal",
+                                                       "spqPageTabloid", "spqPageA3",     "spqPageA4",
                                                        "spqPageA5",      "spqPageMini"};
     return NameAt(names, index);
 }
@@ -157,9 +159,9 @@ QString PenStyleName(int index)
 
 QString BrushStyleName(int index)
 {
-    static constexpr std::array<const char *, 8> names{"bsSolid",     "bsClear",     "bsHorizontal",
-                                                       "bsVertical",  "bsFDiagonal", "bsBDiagonal",
-                                                       "bsCross",     "bsDiagCross"};
+    static constexpr std::array<const char *, 8> names{"bsSolid",    "bsClear",     "bsHorizontal",
+                                                       "bsVertical", "bsFDiagonal", "bsBDiagonal",
+                                                       "bsCross",    "bsDiagCross"};
     return NameAt(names, index);
 }
 
@@ -176,7 +178,8 @@ void SectionKindFromCode(int code, TSectionKind &kind, TSectionEnd &end)
                                                    {skGroup, seFooter},
                                                    {skReport, seFooter},
                                                    {skPage, seFooter}}};
-    const KindEnd ke = code >= 0 && code < int(kinds.size()) ? kinds[size_t(code)] : KindEnd{skReport, seHeader};
+    const KindEnd ke =
+        code >= 0 && code < int(kinds.size()) ? kinds[size_t(code)] : KindEnd{skReport, seHeader};
     kind = ke.kind;
     end = ke.end;
 }
@@ -197,8 +200,8 @@ void SetValueFilter(TspqQueryValue &value, int row, const QString &text)
             values << fields[i];
     // Today's criteria hold one value, or a range as "low And high".
     const bool range = op == QLatin1String("spqFilterBetween") || op == QLatin1String("spqFilterNotBetween");
-    QString filter = range && values.size() >= 2 ? values[0] + QStringLiteral(" And ") + values[1]
-                                                 : values.join(u'|');
+    QString filter =
+        range && values.size() >= 2 ? values[0] + QStringLiteral(" And ") + values[1] : values.join(u'|');
     if (op == QLatin1String("spqFilterLike")) {
         if (const qsizetype amp = filter.indexOf(u'&'); amp >= 0)
             filter[amp] = u'%';
@@ -228,8 +231,9 @@ QString ResolveOldTableName(const QString &name)
 
 QString RenameOldQsoNumber(const QString &field)
 {
-    return field.trimmed().compare(QLatin1String("QSONR"), Qt::CaseInsensitive) == 0 ? QStringLiteral("L_QSONR")
-                                                                                      : field;
+    return field.trimmed().compare(QLatin1String("QSONR"), Qt::CaseInsensitive) == 0
+               ? QStringLiteral("L_QSONR")
+               : field;
 }
 
 int AddQueryTable(TspqQuery &query, const QString &tableName, const QString &alias)
@@ -280,7 +284,8 @@ int FindQueryJoin(const TspqQuery &query, const QString &leftAlias, const QStrin
     return -1;
 }
 
-int AddQueryJoin(TspqQuery &query, const QString &leftAlias, const QString &joinType, const QString &rightAlias)
+int AddQueryJoin(TspqQuery &query, const QString &leftAlias, const QString &joinType,
+                 const QString &rightAlias)
 {
     TspqJoin join;
     join.LeftTableAlias = leftAlias;
@@ -425,8 +430,11 @@ private:
         else if (name == QLatin1String("PageWidth"))
             p.PageWidth = Inches(value);
         else if (name == QLatin1String("PageOrient")) {
-            const int o = value == QLatin1String("P") ? 0 : value == QLatin1String("L") ? 1 : StrictInt(value);
-            p.PageOrientation = o == 1 ? QStringLiteral("spqPageLandscape") : QStringLiteral("spqPagePortrait");
+            const int o = value == QLatin1String("P")   ? 0
+                          : value == QLatin1String("L") ? 1
+                                                        : StrictInt(value);
+            p.PageOrientation =
+                o == 1 ? QStringLiteral("spqPageLandscape") : QStringLiteral("spqPagePortrait");
         } else if (name == QLatin1String("PageTop"))
             p.MarginTop = Inches(value);
         else if (name == QLatin1String("PageBottom"))
@@ -498,9 +506,11 @@ private:
         QString sort = f[5];
         if (sort.contains(QLatin1String("Group")))
             sort = sort.left(3);
-        v.Sort = sort == QLatin1String("A-Z") || sort == QLatin1String("1-9")   ? QStringLiteral("spqSortAscending")
-                 : sort == QLatin1String("Z-A") || sort == QLatin1String("9-1") ? QStringLiteral("spqSortDescending")
-                                                                                : QStringLiteral("spqSortNone");
+        v.Sort = sort == QLatin1String("A-Z") || sort == QLatin1String("1-9")
+                     ? QStringLiteral("spqSortAscending")
+                 : sort == QLatin1String("Z-A") || sort == QLatin1String("9-1")
+                     ? QStringLiteral("spqSortDescending")
+                     : QStringLiteral("spqSortNone");
         // A word in the data-type field (wider than a type number) pushes every later field on by one.
         const int shift = f[13].size() > 2 ? 1 : 0;
         v.DataType = FieldTypeName(StrictInt(f[13 + shift]));
@@ -520,7 +530,8 @@ private:
         const QString left = f[1], right = f[3];
         const QString leftTable = left.section(u'.', 0, 0), leftField = left.section(u'.', 1);
         const QString rightTable = right.section(u'.', 0, 0), rightField = right.section(u'.', 1);
-        const QString op = f[2] == QLatin1String("Equals") ? JoinOperatorName(0) : JoinOperatorName(StrictInt(f[2]));
+        const QString op =
+            f[2] == QLatin1String("Equals") ? JoinOperatorName(0) : JoinOperatorName(StrictInt(f[2]));
         if (op.isEmpty())
             throw ConvertError(QStringLiteral("Error: Unknown join operator %1").arg(f[2]));
         const QString type = f[4] == QLatin1String("PU")   ? QStringLiteral("spqJoinLeft")
@@ -597,14 +608,18 @@ private:
             break;
         case 7:
             // A blank name would ask for a file in the middle of the conversion.
-            r.AddImage(name, f[7].trimmed().isEmpty() ? QStringLiteral("<none>") : f[7], width, height, top, left);
+            r.AddImage(name, f[7].trimmed().isEmpty() ? QStringLiteral("<none>") : f[7], width, height, top,
+                       left);
             break;
         default:
             break;
         }
     }
 
-    static QString Named(const QString &name, const QString &fallback) { return name.isEmpty() ? fallback : name; }
+    static QString Named(const QString &name, const QString &fallback)
+    {
+        return name.isEmpty() ? fallback : name;
+    }
 
     static void Pen(TspqObject &o, const Fields &f, int first)
     {
@@ -638,7 +653,8 @@ bool ConvertSectionFile(TsrwReport &report, const QString &fileName)
     const qsizetype eq = second.indexOf(u'=');
     const QString version = eq < 0 ? QString() : second.mid(eq + 1).left(5);
     if (version > QLatin1String("3.1")) {
-        ErrorBox(QStringLiteral("ERROR: This is a version ") + version + QStringLiteral(" report file format.") +
+        ErrorBox(QStringLiteral("ERROR: This is a version ") + version +
+                 QStringLiteral(" report file format.") +
                  QStringLiteral("  You need a later version to open this file."));
         return false;
     }

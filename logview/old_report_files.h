@@ -51,7 +51,8 @@ int AddQueryTable(TspqQuery &query, const QString &tableName, const QString &ali
 int AddQueryValue(TspqQuery &query, const QString &tableAlias, const QString &expression,
                   const QString &valueAlias);
 int FindQueryJoin(const TspqQuery &query, const QString &leftAlias, const QString &rightAlias);
-int AddQueryJoin(TspqQuery &query, const QString &leftAlias, const QString &joinType, const QString &rightAlias);
+int AddQueryJoin(TspqQuery &query, const QString &leftAlias, const QString &joinType,
+                 const QString &rightAlias);
 void AddQueryJoinField(TspqJoin &join, const QString &leftField, const QString &joinOper,
                        const QString &rightField);
 // The field alias the data model gives a field of one of its tables; the name itself when none.

@@ -19,7 +19,8 @@ QString CheckedItemTexts(const QListWidget *box, bool quote, const QString &sepa
 QString CheckedItemTags(const QListWidget *box, const QString &separator);
 // Unchecks all, then checks the first item of each listed tag; with move the n-th listed becomes the
 // n-th item. Parts without an item are skipped.
-void CheckItemsByTags(QListWidget *box, const QString &text, bool move, const QString &separator = QStringLiteral(","));
+void CheckItemsByTags(QListWidget *box, const QString &text, bool move,
+                      const QString &separator = QStringLiteral(","));
 // The same by text (without regard to case); strip removes double quotes and blanks around each part.
-void CheckItemsByTexts(QListWidget *box, const QString &text, bool strip, const QString &separator = QStringLiteral(","),
-                       bool move = false);
+void CheckItemsByTexts(QListWidget *box, const QString &text, bool strip,
+                       const QString &separator = QStringLiteral(","), bool move = false);

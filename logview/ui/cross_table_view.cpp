@@ -97,10 +97,13 @@ QString TTestWindowForm::FilterCondition(const tnk::grid::TGridModel &grid)
     tnk::logview::TFilterColumns columns;
     for (int i = 0; i < grid.ColumnCount(); ++i) {
         const QString field = grid.Column(i).FieldName;
-        columns.FieldExprs << (field.compare(QLatin1String("BAND"), Qt::CaseInsensitive) == 0 ? QStringLiteral("[Band]")
-                                                                                              : field);
+        columns.FieldExprs << (field.compare(QLatin1String("BAND"), Qt::CaseInsensitive) == 0
+                                   ? QStringLiteral("[Band]")
+                                   : field);
     }
-    columns.TagOf = [&grid](int column) { return column >= 0 && column < grid.ColumnCount() ? column + 1 : 0; };
+    columns.TagOf = [&grid](int column) {
+        return column >= 0 && column < grid.ColumnCount() ? column + 1 : 0;
+    };
     // Criteria the window made itself (before it had columns) name their field only.
     tnk::grid::TCriteriaList filter = grid.Filter();
     std::function<void(tnk::grid::TCriteriaList &)> bracket = [&](tnk::grid::TCriteriaList &list) {
@@ -182,10 +185,11 @@ void TTestWindowForm::HeaderMenu(const QPoint &at)
     const tnk::grid::TGridNode *node = m_grid.FocusedNode();
     const QVariant value = node ? m_grid.NodeValue(node, column) : QVariant();
     if (node && !value.isNull()) {
-        menu.addAction(TranslateText(QStringLiteral("Nur diesen Wert zeigen")), this, [this, column, field, value] {
-            m_grid.Filter().AddCriterion(column, field, TCriteriaOperator::Equal, value);
-            FilterChanged();
-        });
+        menu.addAction(TranslateText(QStringLiteral("Nur diesen Wert zeigen")), this,
+                       [this, column, field, value] {
+                           m_grid.Filter().AddCriterion(column, field, TCriteriaOperator::Equal, value);
+                           FilterChanged();
+                       });
     }
     menu.addAction(TranslateText(QStringLiteral("Filter löschen")), this, [this] {
         m_grid.Filter().Clear();

@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size == 0)
         return 0;
     static TDialogHookScope quiet([](const TMessageBoxRequest &) { return TMsgBox::Ok; });
-    QString text = tnk::logview::DecodeAnsi(QByteArray(reinterpret_cast<const char *>(data + 1), int(size - 1)));
+    QString text =
+        tnk::logview::DecodeAnsi(QByteArray(reinterpret_cast<const char *>(data + 1), int(size - 1)));
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     switch (data[0] % 3) {
     case 1:

@@ -268,7 +268,8 @@ TEST_F(OldReportFilesTest, SectionFormatRefusals)
     };
     const Case cases[] = {
         {0, "[OTHER REPORT FILE]", "The file you have selected is not a valid report file."},
-        {1, "Version=3.2", "ERROR: This is a version 3.2 report file format.  You need a later version to open this file."},
+        {1, "Version=3.2",
+         "ERROR: This is a version 3.2 report file format.  You need a later version to open this file."},
         {3, "[SETTING]", "The SETTINGS section is invalid or not found."},
     };
     for (const Case &c : cases) {

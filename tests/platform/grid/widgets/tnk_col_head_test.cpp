@@ -18,14 +18,19 @@ TEST(TNKColHeadTest, TextOffsetByAlignmentAndWidth)
     };
     // margin 2, text height 13
     const Case cases[] = {
-        {Qt::AlignLeft | Qt::AlignTop, 40, 15},     {Qt::AlignLeft | Qt::AlignVCenter, 40, 15},
-        {Qt::AlignRight | Qt::AlignBottom, 40, 38}, {Qt::AlignCenter, 40, 26},
-        {Qt::AlignHCenter | Qt::AlignTop, 40, 26},  {Qt::AlignLeft, 14, 13},
-        {Qt::AlignRight, 14, 13},                   {Qt::AlignCenter, 10, 15},
+        {Qt::AlignLeft | Qt::AlignTop, 40, 15},
+        {Qt::AlignLeft | Qt::AlignVCenter, 40, 15},
+        {Qt::AlignRight | Qt::AlignBottom, 40, 38},
+        {Qt::AlignCenter, 40, 26},
+        {Qt::AlignHCenter | Qt::AlignTop, 40, 26},
+        {Qt::AlignLeft, 14, 13},
+        {Qt::AlignRight, 14, 13},
+        {Qt::AlignCenter, 10, 15},
         {Qt::AlignLeft, 13, 15},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(ColHeadTextOffset(c.alignment, 2, 13, c.width), c.offset) << c.width << " " << int(c.alignment);
+        EXPECT_EQ(ColHeadTextOffset(c.alignment, 2, 13, c.width), c.offset)
+            << c.width << " " << int(c.alignment);
 }
 
 // The caption is drawn turned: its ink lies in the text-height band left of the offset, not beside it.
