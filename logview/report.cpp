@@ -1,6 +1,7 @@
 #include "logview/report.h"
 
 #include "core/base/dialog_hooks.h"
+#include "logview/old_report_files.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -108,6 +109,7 @@ QString TspqObject::ClassName() const
 TsrwReport::TsrwReport()
 {
     PixelsPerInch = ScreenPixelsPerInch();
+    LoadOldReportFile = &tnk::logview::LoadOldReportFile;
     for (int s = 0; s < kSectionCount; ++s) {
         TspqSection &sec = m_sections[size_t(s)];
         sec.SectionIndex = s;

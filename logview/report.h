@@ -131,7 +131,7 @@ public:
     QStringList Lines;
     // After every attempt of LoadFromLines to read a definition, whether it succeeded or not.
     std::function<void(TsrwReport &)> OnAfterReportLoaded;
-    // Older report formats; answers false until their reader is there.
+    // Older report formats (set to the converter of both by the constructor).
     std::function<bool(TsrwReport &, const QString &fileName)> LoadOldReportFile;
 
     // ---- sections and objects -----------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "logview/query_model.h"
 #include "logview/report_preview.h"
 #include "logview/report_run.h"
+#include "logview/ui/cross_table_view.h"
 #include "logview/ui/grid_log_window.h"
 #include "logview/ui/open_report_dialog.h"
 #include "logview/ui/print_zero_dialog.h"
@@ -40,6 +41,7 @@ void RegisterLogviewServices()
     };
     seam.ShowPrintZeroDialog = [] { ShowPrintZeroDialog(); };
     seam.OpenGridLogWindow = [](const QString &windowName) -> QWidget * { return OpenGridLogWindow(windowName); };
+    seam.OpenCrossTableView = [](const QString &windowName) { OpenCrossTableView(windowName); };
     seam.SelectQSOGroup = [](QString &groupName, int &groupId) {
         qint32 id = -1;
         SelectQSOGroup(groupName, id);

@@ -1,0 +1,221 @@
+#include "logview/ui/cross_table_view.h"
+
+#include "core/base/dialog_hooks.h"
+#include "core/base/translate.h"
+#include "core/db/data_module.h"
+#include "core/shell/main_window.h"
+#include "core/widgets/property_sets.h"
+#include "core/widgets/window_settings.h"
+#include "logview/filter_sql.h"
+#include "logview/report_query.h"
+#include "platform/grid/widgets/grid_view.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using tnk::grid::TCriteriaOperator;
+using tnk::grid::TGridMode;
+
+namespace {
+
+const QString kGroup = QStringLiteral("TestVIEW");
+
+// The columns that lead; the others follow in the stored query's order.
+const char *const kLeadingColumns[] = {"L_CALL",         "L_DATE",     "L_TIME",  "BAND",       "MODE",
+                                       "L_QSL_RECEIVED", "L_QSL_SEND", "L_QSONR", "L_DURATION", "C_CALL"};
+
+} // namespace
+
+TTestWindowForm::TTestWindowForm(const QString &windowName, QWidget *parent) : TTNKBaseForm(parent)
+{
+    setObjectName(QStringLiteral("TTestWindowForm"));
+    setWindowTitle(QStringLiteral("Kreuz-Tabellen Ansicht"));
+    setProperty("HelpKeyword", QStringLiteral("Pivot Tables.htm"));
+
+    m_query.setObjectName(QStringLiteral("QSOQuery"));
+    m_query.SetReadOnly(true);
+    m_grid.SetMode(TGridMode::Partial);
+    m_grid.SetKeyFieldName(QStringLiteral("L_QSONR"));
+
+    m_control = new tnk::grid::TGridControl(this);
+    m_control->setObjectName(QStringLiteral("cxGrid1"));
+    m_control->SetGridModel(&m_grid);
+    tnk::grid::TGridView *view = m_control->View();
+    view->header()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view->header(), &QHeaderView::customContextMenuRequested, this, &TTestWindowForm::HeaderMenu);
+    if (auto *clear = m_control->findChild<QToolButton *>(QStringLiteral("ClearFilter")))
+        connect(clear, &QToolButton::clicked, this, &TTestWindowForm::FilterChanged);
+
+    m_closeBtn = new QPushButton(QStringLiteral("Fenster schliessen"), this);
+    m_closeBtn->setObjectName(QStringLiteral("CloseBtn"));
+    connect(m_closeBtn, &QPushButton::clicked, this, &QWidget::close);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_closeBtn);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_control, 1);
+    layout->addLayout(buttons);
+
+    // The chosen section gives the settings; what the window writes goes to its default section.
+    m_ini = new TFormINI(this);
+    m_ini->SetGroup(kGroup);
+    m_ini->SetSection(windowName);
+    m_ini->ReadIni();
+    m_ini->Setdescription(m_ini->Getdescription());
+    m_ini->SetSection(QStringLiteral("Default"));
+    m_ini->RestoreWindowPos(this);
+    SetFormINI(m_ini);
+
+    m_grid.SetDataSet(&m_query);
+    if (MainConnection().Connected())
+        m_query.SetConnection(&MainConnection().Jet());
+    m_sql = QStringList{InitialSQL()};
+    // The first screen shows 80 m and 40 m; the filter says so.
+    tnk::grid::TCriteriaList &bands = m_grid.Filter().AddList(tnk::grid::TBoolOperator::Or);
+    bands.AddCriterion(-1, QStringLiteral("BAND"), TCriteriaOperator::Equal, QStringLiteral("80m"));
+    bands.AddCriterion(-1, QStringLiteral("BAND"), TCriteriaOperator::Equal, QStringLiteral("40m"));
+    OpenQuery();
+}
+
+TTestWindowForm::~TTestWindowForm()
+{
+    m_grid.SetDataSet(nullptr);
+}
+
+QString TTestWindowForm::InitialSQL()
+{
+    return QStringLiteral("select * from QSO WHERE ([Band] IN ('80m', '40m'))");
+}
+
+QString TTestWindowForm::FilterCondition(const tnk::grid::TGridModel &grid)
+{
+    tnk::logview::TFilterColumns columns;
+    for (int i = 0; i < grid.ColumnCount(); ++i) {
+        const QString field = grid.Column(i).FieldName;
+        columns.FieldExprs << (field.compare(QLatin1String("BAND"), Qt::CaseInsensitive) == 0
+                                   ? QStringLiteral("[Band]")
+                                   : field);
+    }
+    columns.TagOf = [&grid](int column) {
+        return column >= 0 && column < grid.ColumnCount() ? column + 1 : 0;
+    };
+    // Criteria the window made itself (before it had columns) name their field only.
+    tnk::grid::TCriteriaList filter = grid.Filter();
+    std::function<void(tnk::grid::TCriteriaList &)> bracket = [&](tnk::grid::TCriteriaList &list) {
+        for (tnk::grid::TCriteriaItem &item : list.Items) {
+            if (item.IsList)
+                bracket(item.List);
+            else if (item.Criterion.Column < 0 &&
+                     item.Criterion.FieldName.compare(QLatin1String("BAND"), Qt::CaseInsensitive) == 0)
+                item.Criterion.FieldName = QStringLiteral("[Band]");
+        }
+    };
+    bracket(filter);
+    return tnk::logview::FilterToSQL(filter, columns);
+}
+
+void TTestWindowForm::FilterChanged()
+{
+    m_control->setEnabled(false);
+    m_query.Close();
+    m_sql = QStringList{QStringLiteral("select * from QSO ")};
+    if (const QString condition = FilterCondition(m_grid); !condition.isEmpty())
+        m_sql << QStringLiteral("WHERE ") + condition;
+    OpenQuery();
+    m_control->setEnabled(true);
+}
+
+void TTestWindowForm::OpenQuery()
+{
+    const QString sql = m_sql.join(u'\n');
+    try {
+        tnk::jet::Connection *db = m_query.Connection();
+        // The condition holds the operator's values: it runs only as one plain select.
+        if (!db || !tnk::logview::IsReadOnlyStatement(*db, sql))
+            throw tnk::logview::QueryError(QStringLiteral("Error: The query is not a plain select: ") + sql);
+        m_query.SetSQL(sql);
+        m_query.Open();
+    } catch (const std::exception &e) {
+        m_query.Close();
+        m_grid.Rebuild();
+        ShowErrorMessage(QString::fromUtf8(e.what()), this);
+        return;
+    }
+    if (m_grid.ColumnCount() == 0)
+        ArrangeColumns();
+    m_grid.Rebuild();
+}
+
+void TTestWindowForm::ArrangeColumns()
+{
+    m_grid.CreateDefaultColumns();
+    int to = 0;
+    for (const char *name : kLeadingColumns) {
+        const int from = m_grid.FindColumnByField(QLatin1String(name));
+        if (from >= 0)
+            m_grid.MoveColumn(from, to++);
+    }
+    for (int i = 0; i < m_grid.ColumnCount(); ++i)
+        m_grid.Column(i).Tag = i + 1;
+    // The window's own criteria now get their columns.
+    std::function<void(tnk::grid::TCriteriaList &)> bind = [&](tnk::grid::TCriteriaList &list) {
+        for (tnk::grid::TCriteriaItem &item : list.Items) {
+            if (item.IsList)
+                bind(item.List);
+            else if (item.Criterion.Column < 0)
+                item.Criterion.Column = m_grid.FindColumnByField(item.Criterion.FieldName);
+        }
+    };
+    bind(m_grid.Filter());
+}
+
+void TTestWindowForm::HeaderMenu(const QPoint &at)
+{
+    tnk::grid::TGridView *view = m_control->View();
+    const int column = view->header()->logicalIndexAt(at);
+    if (column < 0 || column >= m_grid.ColumnCount())
+        return;
+    const QString field = m_grid.Column(column).FieldName;
+    QMenu menu(this);
+    const tnk::grid::TGridNode *node = m_grid.FocusedNode();
+    const QVariant value = node ? m_grid.NodeValue(node, column) : QVariant();
+    if (node && !value.isNull()) {
+        menu.addAction(TranslateText(QStringLiteral("Nur diesen Wert zeigen")), this,
+                       [this, column, field, value] {
+                           m_grid.Filter().AddCriterion(column, field, TCriteriaOperator::Equal, value);
+                           FilterChanged();
+                       });
+    }
+    menu.addAction(TranslateText(QStringLiteral("Filter löschen")), this, [this] {
+        m_grid.Filter().Clear();
+        FilterChanged();
+    });
+    menu.exec(view->header()->mapToGlobal(at));
+}
+
+void TTestWindowForm::closeEvent(QCloseEvent *event)
+{
+    m_ini->WriteIni();
+    TTNKBaseForm::closeEvent(event);
+}
+
+TTestWindowForm *OpenCrossTableView(const QString &windowName)
+{
+    QString name = windowName.left(80);
+    if (name.isEmpty()) {
+        name = ChooseWindowPropertySet(kGroup, TranslateText(QStringLiteral("SELFORM")));
+        if (name.isEmpty())
+            name = QStringLiteral("Default");
+    }
+    if (name == WindowCancelled)
+        return nullptr;
+    auto *window = new TTestWindowForm(name);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    ShowAsMdiChild(window);
+    return window;
+}
