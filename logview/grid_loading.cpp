@@ -6,6 +6,7 @@
 #include "core/db/data_module.h"
 #include "core/seams/not_available.h"
 #include "logview/logging.h"
+#include "logview/report_run.h"
 
 #include <QDir>
 #include <QFile>
@@ -90,8 +91,20 @@ bool ExecuteDefinition(TGridDefinition &definition, const QString &fileName)
     } else if (report.OnAfterReportLoaded) {
         report.OnAfterReportLoaded(report);
     }
+    const QStringList names = QueryParameterNames(report.Query);
+    if (!names.isEmpty()) {
+        if (!QueryParamsPrompt()) {
+            TMessageBoxRequest request;
+            request.icon = TMsgBox::Critical;
+            request.text = QStringLiteral("Error: The query parameters cannot be asked for here.");
+            ShowMessageBox(nullptr, request);
+            return false;
+        }
+        if (!QueryParamsPrompt()(names, definition.ParamValues))
+            return false; // cancelled: nothing runs
+    }
     try {
-        RunQuery(report.Query, LogOf(definition), definition.DataSet);
+        RunQuery(report.Query, LogOf(definition), definition.DataSet, definition.ParamValues);
     } catch (const std::exception &e) {
         TMessageBoxRequest request;
         request.icon = TMsgBox::Critical;
@@ -100,6 +113,19 @@ bool ExecuteDefinition(TGridDefinition &definition, const QString &fileName)
         return false;
     }
     return true;
+}
+
+jet::Params DefinitionParams(const TGridDefinition &definition)
+{
+    jet::Params params;
+    for (const QString &name : QueryParameterNames(definition.Report.Query)) {
+        QVariant value;
+        for (auto it = definition.ParamValues.begin(); it != definition.ParamValues.end(); ++it)
+            if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+                value = it.value();
+        params.bind(name.toLower(), value);
+    }
+    return params;
 }
 
 TGridLoadingHooks &GridLoadingHooks()

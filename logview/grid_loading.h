@@ -20,6 +20,8 @@ struct TGridDefinition {
     dataset::TDataSet DataSet;
     QString OwnerClassName = QStringLiteral("TGridLogWindow");
     jet::Connection *Connection = nullptr; // the log; MainConnection() when null
+    // The values of the definition's ":Name" parameters as last given: every re-run binds them again.
+    QVariantMap ParamValues;
 };
 
 enum TLoadMode { lmRunStored = 0, lmChooseFile = 1, lmEditInDialog = 2 };
@@ -41,8 +43,11 @@ QString GridLayoutFileName(const TGridDefinition &definition);
 // Clears the ungrouped columns' sorting and the filter, then writes the layout; errors are dropped.
 void SaveGridLayout(grid::TGridModel &grid, const TGridDefinition &definition);
 // Loads the definition's file when given (an empty name keeps the definition) and runs its query
-// into the data set. False after a message when it cannot.
+// into the data set. A query with parameters asks for their values first (QueryParamsPrompt, showing
+// the values last given); cancelling runs nothing. False after a message when it cannot.
 bool ExecuteDefinition(TGridDefinition &definition, const QString &fileName);
+// The definition's parameters bound to their kept values (a value not given is Null).
+jet::Params DefinitionParams(const TGridDefinition &definition);
 // Rebuilds the grid from the definition's result; fieldMap (when given) gets "FIELD=TABLE.COLUMN".
 bool LoadReportIntoGrid(grid::TGridModel &grid, TGridDefinition &definition, int mode,
                         QStringList *fieldMap = nullptr);

@@ -3,6 +3,7 @@
 // The query builder's data model: the tables, fields and joins every report and query is built
 // over, the tables added when a log is opened, and the model's settings.
 
+#include "logview/field_formats.h"
 #include "platform/jet/connection.h"
 
 #include <QString>
@@ -35,6 +36,8 @@ public:
 
     QString DefaultFolder;
     QString DateFormats;
+    // The formats of values without one of their own; empty ones follow the system.
+    TDisplayFormats DisplayFormats;
     QString DefaultExtensions = QStringLiteral("spq;rpt");
     QString LastError;
 

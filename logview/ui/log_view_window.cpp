@@ -4,6 +4,7 @@
 #include "core/base/program_environment.h"
 #include "core/base/translate.h"
 #include "core/db/data_module.h"
+#include "core/db/field_map.h"
 #include "core/seams/map_seam.h"
 #include "core/seams/not_available.h"
 #include "core/seams/stats_seam.h"
@@ -17,6 +18,7 @@
 #include "logview/filter_sql.h"
 #include "logview/grid_state_keeper.h"
 #include "logview/logging.h"
+#include "logview/query_model.h"
 #include "logview/query_rewrite.h"
 #include "logview/ui/value_pickers.h"
 #include "platform/grid/widgets/grid_view.h"
@@ -148,6 +150,10 @@ TLogViewWindow::TLogViewWindow(QWidget *parent) : TTNKBaseForm(parent)
     view->header()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(view->header(), &QHeaderView::customContextMenuRequested, this, &TLogViewWindow::HeaderMenu);
     connect(view, &QTreeView::doubleClicked, this, &TLogViewWindow::EditClick);
+    // A right click on the rows: the window's menu (the header has the filter's own).
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view, &QWidget::customContextMenuRequested, this,
+            [this, view](const QPoint &at) { ShowPopupMenu(view->viewport()->mapToGlobal(at)); });
     if (auto *clear = m_control->findChild<QToolButton *>(QStringLiteral("ClearFilter")))
         connect(clear, &QToolButton::clicked, this, &TLogViewWindow::FilterChanged);
     connect(&m_grid, &QAbstractItemModel::modelReset, this, &TLogViewWindow::UpdateFilterStatus);
@@ -168,6 +174,7 @@ TLogViewWindow::TLogViewWindow(QWidget *parent) : TTNKBaseForm(parent)
     m_grid.CompareHook = [this](int column, const QVariant &a, const QVariant &b) {
         return CompareColumn(column, a, b);
     };
+    m_grid.DisplayTextHook = [this](int column, const QVariant &value) { return ShownText(column, value); };
 
     m_loadPanel = new QWidget(this);
     m_loadPanel->setObjectName(QStringLiteral("LoadPanel"));
@@ -199,11 +206,80 @@ TLogViewWindow::TLogViewWindow(QWidget *parent) : TTNKBaseForm(parent)
     layout->addWidget(m_loadPanel);
     m_loadPanel->setVisible(false);
     SetCapabilities(11);
+    BuildPopupMenu();
+    if (TTKDictionary *dictionary = Dictionary())
+        connect(dictionary, &TTKDictionary::LanguageChanged, this, [this] { RetranslateOwnTexts(false); });
+}
+
+void TLogViewWindow::RetranslateOwnTexts(bool newColumns)
+{
+    if (newColumns)
+        m_nativeCaptions.clear();
+    for (int i = 0; i < m_grid.ColumnCount(); ++i) {
+        tnk::grid::TGridColumn &c = m_grid.Column(i);
+        auto it = m_nativeCaptions.find(c.FieldName);
+        if (it == m_nativeCaptions.end())
+            it = m_nativeCaptions.insert(c.FieldName, c.Caption);
+        c.Caption = TranslateText(*it);
+    }
+    if (m_grid.ColumnCount() > 0)
+        emit m_grid.headerDataChanged(Qt::Horizontal, 0, m_grid.ColumnCount() - 1);
+    UpdateCaption();
+    UpdateLoadAllButton();
+}
+
+void TLogViewWindow::BuildPopupMenu()
+{
+    m_popup = new QMenu(this);
+    m_popup->setObjectName(QStringLiteral("PopupMenu"));
+    m_popup->setToolTipsVisible(true);
+    auto add = [this](const char *name, const QString &text, const std::function<void(bool)> &run) {
+        QAction *a = m_popup->addAction(text);
+        a->setObjectName(QString::fromLatin1(name));
+        connect(a, &QAction::triggered, this, run);
+        return a;
+    };
+    add("EditMnu", QStringLiteral("Gewählten Eintrag ändern"), [this](bool) { EditClick(); });
+    add("RefreshMnu", QStringLiteral("Liste auffrischen"), [this](bool) { Requery(true); });
+    add("ChangeDefMnu", QStringLiteral("&Auswahl/Definitionen ändern"),
+        [this](bool) { LoadView(lmEditInDialog); });
+    add("NewDefMnu", QStringLiteral("Neue Definitionen Laden"), [this](bool) { LoadView(lmChooseFile); });
+    m_popup->addSeparator();
+    add("ExpandMnu", QStringLiteral("Expand all Nodes"), [this](bool) { m_grid.ExpandAll(); });
+    add("CollapseMnu", QStringLiteral("Collaps All Nodes"), [this](bool) { m_grid.CollapseAll(); });
+    m_popup->addSeparator();
+    QAction *bestFit = add("BestFitMnu", QStringLiteral("Apply Best Fit automatically"), [this](bool on) {
+        AutoBestFit = on;
+        if (on)
+            m_control->View()->BestFitAll();
+    });
+    QAction *quickInfo = add("QuickInfoMnu", QStringLiteral("Quick-Stati. automatisch nachführen"),
+                             [this](bool on) { AutoQuickInfo = on; });
+    QAction *refresh = add("AutoRefreshMnu", QStringLiteral("Refresh View automatically"),
+                           [this](bool on) { AutoRefresh = on; });
+    refresh->setToolTip(
+        QStringLiteral("Refresh the view if a QSO is changed. Attention! may degrade the performance"));
+    for (QAction *a : {bestFit, quickInfo, refresh})
+        a->setCheckable(true);
+    m_popup->addSeparator();
+    add("CloseMnu", QStringLiteral("Fenster schliessen"), [this](bool) { close(); });
+    // The switches are members a caller may set: the items show them as they are.
+    connect(m_popup, &QMenu::aboutToShow, this, [this, bestFit, quickInfo, refresh] {
+        bestFit->setChecked(AutoBestFit);
+        quickInfo->setChecked(AutoQuickInfo);
+        refresh->setChecked(AutoRefresh);
+    });
+}
+
+void TLogViewWindow::ShowPopupMenu(const QPoint &globalPos)
+{
+    m_popup->popup(globalPos);
 }
 
 TLogViewWindow::~TLogViewWindow()
 {
     m_grid.CompareHook = nullptr;
+    m_grid.DisplayTextHook = nullptr;
     TdxDBGridRefresher &keeper = TdxDBGridRefresher::Instance();
     if (keeper.Grid() == &m_grid) {
         keeper.SetGrid(nullptr);
@@ -270,6 +346,7 @@ void TLogViewWindow::HandleCommandMessage(tnk::messages::WParam code)
         }
         break;
     case CmdPopupMenu:
+        ShowPopupMenu(mapToGlobal(QPoint(10, 105)));
         break;
     case CmdStoreProperties:
         SaveSettings();
@@ -279,6 +356,7 @@ void TLogViewWindow::HandleCommandMessage(tnk::messages::WParam code)
         Requery(true);
         break;
     case CmdDateTimeSort:
+        DateTimeSort(true);
         break;
     default:
         break;
@@ -324,7 +402,15 @@ void TLogViewWindow::LoadView(int mode)
     if (!m_grid.TopNodes().empty())
         MoveFocus(0);
     AfterViewLoaded();
+    // New column titles are translated too; meanwhile the grid neither reads nor paints.
+    TabQuery().DisableControls();
+    if (m_grid.RedrawHook)
+        m_grid.RedrawHook(false);
     Translate();
+    RetranslateOwnTexts(true);
+    if (m_grid.RedrawHook)
+        m_grid.RedrawHook(true);
+    TabQuery().EnableControls();
     UpdateStatusText();
     SetRefreshNeeded(false);
     if (AutoBestFit)
@@ -414,13 +500,40 @@ void TLogViewWindow::ReopenQuery()
     // The statement holds the operator's filter and selection: it runs only as one plain select.
     if (!db || !IsReadOnlyStatement(*db, sql))
         throw QueryError(QStringLiteral("Error: The query is not a plain select: ") + sql);
-    ds.SetSQL(sql);
+    // The data set does not give its parameters back: the definition keeps their values.
+    ds.SetSQL(sql, DefinitionParams(m_definition));
     ds.SetReadOnly(true);
     ++m_runs;
     ds.Open();
+    ApplyFieldFormats();
     if (m_grid.Mode() == TGridMode::LoadAll)
         m_grid.Rebuild();
     FindCallField();
+}
+
+void TLogViewWindow::ApplyFieldFormats()
+{
+    tnk::dataset::TDataSet &ds = TabQuery();
+    ds.DisableControls();
+    m_displayFormats = ResolvedDisplayFormats(TNKDataModel().DisplayFormats);
+    m_fieldFormats.clear();
+    for (int i = 0; i < ds.FieldCount(); ++i) {
+        tnk::dataset::TField &f = ds.Field(i);
+        const TFieldFormat format =
+            ResolveFieldFormat(m_definition.Report.Query, f.FieldName(), f.DataType(), m_displayFormats);
+        if (!format.Caption.isEmpty())
+            f.SetDisplayLabel(format.Caption);
+        m_fieldFormats.insert(f.FieldName().toUpper(), format);
+    }
+    ds.EnableControls();
+}
+
+QString TLogViewWindow::ShownText(int column, const QVariant &value) const
+{
+    if (column < 0 || column >= m_grid.ColumnCount())
+        return value.toString();
+    const auto it = m_fieldFormats.constFind(m_grid.Column(column).FieldName.toUpper());
+    return it == m_fieldFormats.constEnd() ? value.toString() : FormatFieldText(value, *it, m_displayFormats);
 }
 
 void TLogViewWindow::Requery(bool force)
@@ -798,7 +911,7 @@ void TLogViewWindow::HeaderMenu(const QPoint &at)
     const QVariantList values = FilterValues(column);
     for (int i = 0; i < values.size() && i < 200; ++i) {
         const QVariant v = values[i];
-        menu.addAction(v.toString(), this,
+        menu.addAction(ShownText(column, v), this,
                        [apply, v] { apply(tnk::grid::TCriteriaOperator::Equal, v, false); });
     }
     menu.exec(m_control->View()->header()->mapToGlobal(at));
@@ -818,6 +931,7 @@ void TLogViewWindow::ColumnClick(int column, Qt::KeyboardModifiers modifiers)
             c.SortIndex >= 0 && c.SortOrder == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
         m_grid.SortBy(column, order, multi);
         m_grid.Rebuild();
+        ColumnSorting(column);
         return;
     }
     m_query.OrderBy.clear();
@@ -834,6 +948,13 @@ void TLogViewWindow::ColumnClick(int column, Qt::KeyboardModifiers modifiers)
         c.SortIndex = -1;
     else
         m_grid.SortBy(column, wasAscending ? Qt::DescendingOrder : Qt::AscendingOrder, true);
+    SortColumn = column;
+    OrderBySortedColumns();
+    ColumnSorting(column);
+}
+
+void TLogViewWindow::OrderBySortedColumns()
+{
     std::vector<std::pair<int, int>> sorted;
     for (int i = 0; i < m_grid.ColumnCount(); ++i)
         if (m_grid.Column(i).SortIndex >= 0)
@@ -848,6 +969,61 @@ void TLogViewWindow::ColumnClick(int column, Qt::KeyboardModifiers modifiers)
     if (m_query.OrderBy.isEmpty())
         m_query.OrderBy = QStringLiteral("$");
     RebuildQuery();
+}
+
+void TLogViewWindow::ColumnSorting(int column)
+{
+    SortColumn = column;
+    if (column < 0 || column >= m_grid.ColumnCount())
+        return;
+    QStringList map;
+    BuildQueryFieldMap(m_query.BaseSQL.join(u' '), 0, map);
+    for (const QString &entry : map)
+        if (entry.section(u'=', 0, 0) == QLatin1String("YEAR") &&
+            entry.section(u'=', 1).compare(m_grid.Column(column).FieldName, Qt::CaseInsensitive) == 0) {
+            // After the grid has finished its own sorting.
+            tnk::messages::post(this, MsgProgramCommand, CmdDateTimeSort);
+            return;
+        }
+}
+
+void TLogViewWindow::DateTimeSort(bool reset)
+{
+    QStringList map;
+    BuildQueryFieldMap(m_query.BaseSQL.join(u' '), 0, map);
+    auto columnOf = [&](const char *key) {
+        for (const QString &entry : map)
+            if (entry.section(u'=', 0, 0) == QLatin1String(key))
+                return m_grid.FindColumnByField(entry.section(u'=', 1));
+        return -1;
+    };
+    const int year = columnOf("YEAR");
+    if (reset)
+        m_grid.BeginUpdate();
+    // The state of the column being sorted, else of the year column: an unsorted one unsorts them all.
+    const int from = SortColumn >= 0 && SortColumn < m_grid.ColumnCount() ? SortColumn : year;
+    const bool sorted = from < 0 || m_grid.Column(from).SortIndex >= 0;
+    const Qt::SortOrder direction = from < 0 ? Qt::AscendingOrder : m_grid.Column(from).SortOrder;
+    if (reset)
+        m_grid.ClearSorting();
+    for (const int c : {year, columnOf("MONTH"), columnOf("DAY"), columnOf("L_TIME")}) {
+        if (c < 0)
+            continue;
+        if (sorted)
+            m_grid.SortBy(c, direction, true);
+        else
+            m_grid.Column(c).SortIndex = -1;
+    }
+    if (reset)
+        m_grid.EndUpdate();
+    if (m_grid.Mode() == TGridMode::LoadAll)
+        m_grid.Rebuild();
+    else
+        OrderBySortedColumns();
+    if (reset) {
+        MoveFocus(0);
+        SortColumn = -1;
+    }
 }
 
 int TLogViewWindow::CompareColumn(int column, const QVariant &a, const QVariant &b) const

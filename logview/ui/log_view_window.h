@@ -8,13 +8,16 @@
 // mode (every row read; the grid groups, sorts and filters itself).
 
 #include "core/widgets/base_forms.h"
+#include "logview/field_formats.h"
 #include "logview/grid_loading.h"
 #include "logview/view_query.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QStringList>
 
 class QLabel;
+class QMenu;
 class QProgressBar;
 class QPushButton;
 class QToolBar;
@@ -83,6 +86,17 @@ public:
     // A header click in partial mode: the order follows the sorted columns (Shift adds a column,
     // Ctrl removes one).
     void ColumnClick(int column, Qt::KeyboardModifiers modifiers);
+    // The grid sorted by a column: the year column sorts month, day and time with it (posted).
+    void ColumnSorting(int column);
+    // The year, month, day and time columns of the view sort together, in the direction of the column
+    // being sorted (else of the year column). With reset the other columns lose their sorting.
+    void DateTimeSort(bool reset);
+    // The column whose header was clicked or is being sorted; -1 none.
+    int SortColumn = -1;
+    // The window's popup menu at a point of the screen.
+    void ShowPopupMenu(const QPoint &globalPos);
+    QMenu *PopupMenu() const { return m_popup; }
+
     // The grid's filter changed.
     void FilterChanged();
     // The values a column's filter drop-down offers: the distinct values within the current
@@ -98,6 +112,10 @@ public:
     tnk::logview::TGridDefinition &Definition() { return m_definition; }
     TFormINI *Settings() const { return m_ini; }
     tnk::grid::TGridControl *GridControl() const { return m_control; }
+    // Each field's caption and display format from the definition, else by its kind.
+    void ApplyFieldFormats();
+    // The text the grid shows for a value of the column.
+    QString ShownText(int column, const QVariant &value) const;
     // The statement last composed.
     QStringList ComposedSQL() const { return m_composed; }
     int QueryRuns() const { return m_runs; }
@@ -134,6 +152,12 @@ private:
     void CallbookClick();
     void FirstOfGroupClick(bool down);
     void HeaderMenu(const QPoint &at);
+    void BuildPopupMenu();
+    // The texts the window composes itself (caption, column titles, the load button) from their
+    // native parts: the translator would give them back as they were when it first saw them.
+    void RetranslateOwnTexts(bool newColumns);
+    // Partial mode: the statement's order follows the grid's sorted columns.
+    void OrderBySortedColumns();
     int CompareColumn(int column, const QVariant &a, const QVariant &b) const;
 
     tnk::logview::TGridDefinition m_definition;
@@ -149,9 +173,13 @@ private:
     QPushButton *m_cancelLoadBtn = nullptr;
     QPushButton *m_groupBarBtn = nullptr;
     QToolButton *m_callbookBtn = nullptr;
+    QMenu *m_popup = nullptr;
     QToolButton *m_noteBtn = nullptr;
     QToolButton *m_firstBtn = nullptr;
     QLabel *m_firstInfoLab = nullptr;
+    QHash<QString, tnk::logview::TFieldFormat> m_fieldFormats; // by upper-case field name
+    tnk::logview::TDisplayFormats m_displayFormats;
+    QHash<QString, QString> m_nativeCaptions; // column titles by field name, as the view gave them
     QString m_callField;
     QString m_statusText;
     QStringList m_composed;

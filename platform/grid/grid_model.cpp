@@ -826,7 +826,7 @@ QVariant TGridModel::data(const QModelIndex &index, int role) const
             return {};
         const TGridColumn &g = m_columns[size_t(n->GroupColumn)];
         const QString footer = FooterText(n);
-        return g.Caption + QStringLiteral(" : ") + n->GroupValue.toString() +
+        return g.Caption + QStringLiteral(" : ") + DisplayText(n->GroupColumn, n->GroupValue) +
                (footer.isEmpty() || footer.startsWith(u' ') ? footer : u' ' + footer);
     }
     const TGridColumn &c = m_columns[size_t(column)];
@@ -836,9 +836,16 @@ QVariant TGridModel::data(const QModelIndex &index, int role) const
             return v.toString() == c.CheckedValue ? Qt::Checked : Qt::Unchecked;
         return {};
     }
+    if (role == Qt::DisplayRole && DisplayTextHook)
+        return DisplayTextHook(column, v);
     if (role == Qt::DisplayRole || role == Qt::EditRole)
         return v;
     return {};
+}
+
+QString TGridModel::DisplayText(int column, const QVariant &value) const
+{
+    return DisplayTextHook ? DisplayTextHook(column, value) : value.toString();
 }
 
 QVariant TGridModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -160,6 +160,10 @@ public:
     std::function<void(bool)> RedrawHook;
     // Set by an owner that orders a column its own way (load-all mode): below 0, 0 or above 0.
     std::function<int(int column, const QVariant &a, const QVariant &b)> CompareHook;
+    // Set by an owner that shows a column's values in display formats of its own: the text shown.
+    std::function<QString(int column, const QVariant &value)> DisplayTextHook;
+    // The text shown for a value of the column (DisplayTextHook, else the value as text).
+    QString DisplayText(int column, const QVariant &value) const;
 
     // ---- layout files -------------------------------------------------------------------------
     // Columns (order, captions, widths, visibility), sorting and grouping in an INI-style text file.

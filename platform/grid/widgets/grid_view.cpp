@@ -323,7 +323,8 @@ int TGridView::BestFitWidth(int column) const
     ForEachNode(*m_model, [&](TGridNode *n) {
         if (n->IsGroup())
             return;
-        int w = metrics.horizontalAdvance(m_model->NodeValue(n, column).toString()) + margin;
+        int w =
+            metrics.horizontalAdvance(m_model->DisplayText(column, m_model->NodeValue(n, column))) + margin;
         if (column == 0 && header()->logicalIndexAt(0) == 0)
             w += indentation() * (n->Level + (rootIsDecorated() ? 1 : 0));
         width = std::max(width, w);

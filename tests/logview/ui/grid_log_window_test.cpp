@@ -1,18 +1,26 @@
 #include "core/base/program_environment.h"
+#include "core/base/program_values.h"
 #include "core/base/settings_file.h"
+#include "core/base/translate.h"
 #include "core/fixtures/log_db_fixture.h"
 #include "core/seams/stats_seam.h"
 #include "core/widgets/messages.h"
+#include "logview/query_model.h"
+#include "logview/report_run.h"
 #include "logview/ui/grid_log_window.h"
 #include "platform/grid/widgets/grid_view.h"
 #include "support/widget_probe.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QImage>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTextEdit>
+#include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -48,6 +56,9 @@ protected:
         delete window.data();
         ResetGridLoadingHooks();
         ResetStatsSeam();
+        ResetTNKDataModel();
+        QueryParamsPrompt() = nullptr;
+        ResetProgramValues();
         DataModuleTest::TearDown();
     }
 
@@ -92,8 +103,37 @@ protected:
         return out;
     }
     int ColumnOf(const QString &field) { return window->Grid().FindColumnByField(field); }
+    // The text the grid view shows in a cell of a top-level row.
+    QString Shown(int row, const QString &field)
+    {
+        QAbstractItemModel *m = window->GridControl()->View()->model();
+        return m->data(m->index(row, ColumnOf(field))).toString();
+    }
     QString OrderLine() { return window->ComposedSQL().last(); }
     QString Statement() { return window->ComposedSQL().join('\n'); }
+
+    // A query file of these values over the stored query QSO, run by the window of that name.
+    void WriteView(const QString &name, const std::vector<TspqQueryValue> &values)
+    {
+        TsrwReport definition;
+        definition.Kind = 0;
+        definition.Query.Tables = {{"QSO", "QSO"}};
+        definition.Query.Values = values;
+        const QString file = ProgramDir() + "Queries/" + name + ".SPQ";
+        ASSERT_TRUE(definition.SaveToFile(file));
+        SettingsIni().WriteString(name, "File_Name", file);
+    }
+    static TspqQueryValue Value(const QString &alias, const QString &expression)
+    {
+        TspqQueryValue v;
+        v.ValueAlias = alias, v.Expression = expression, v.TableAlias = "QSO";
+        return v;
+    }
+    bool Sorted(const QString &field, Qt::SortOrder order)
+    {
+        const tnk::grid::TGridColumn &c = window->Grid().Column(ColumnOf(field));
+        return c.SortIndex >= 0 && c.SortOrder == order;
+    }
 
     QPointer<TGridLogWindow> window;
 };
@@ -136,6 +176,180 @@ TEST_F(GridLogWindowTest, OrderFollowsHeaderClicksAndAnUnchangedRebuildRunsNothi
     window->close();
     EXPECT_EQ(SettingsIni().ReadString("TGridLogWindow_Default", "Orderby", ""), "");
     EXPECT_EQ(SettingsIni().ReadString("COMMON", "Last_Log_View", ""), "TGridLogWindow_Default");
+}
+
+TEST_F(GridLogWindowTest, CellsShowDatesAsDatesAndTimesAsTimes)
+{
+    AddSomeQSOs();
+    ProgramValues().ShortDateFormatCopy = "dd.MM.yyyy";
+    TNKDataModel().DisplayFormats.Time = "hh:nn";
+    Open("MyView");
+    EXPECT_EQ(Shown(0, "L_CALL"), "KA2Y");
+    EXPECT_EQ(Shown(0, "L_DATE"), "13.01.2020");
+    EXPECT_EQ(Shown(0, "L_TIME"), "09:00");
+    EXPECT_EQ(Shown(0, "L_QRG"), "7020");
+    // Group rows show their value the same way.
+    tnk::grid::TGridModel &g = window->Grid();
+    g.SetGrouping({ColumnOf("L_DATE")});
+    window->LoadAllRecords();
+    ASSERT_EQ(g.TopNodes().size(), 4u);
+    QAbstractItemModel *m = window->GridControl()->View()->model();
+    EXPECT_TRUE(m->data(m->index(0, 0)).toString().contains(": 10.01.2020"))
+        << m->data(m->index(0, 0)).toString().toStdString();
+}
+
+TEST_F(GridLogWindowTest, TheYearColumnSortsMonthDayAndTimeWithIt)
+{
+    AddQSO(1, "A", 3, 7010, "03/05/2020", "10:00");
+    AddQSO(2, "B", 3, 7010, "12/31/2019", "23:00");
+    AddQSO(3, "C", 3, 7010, "03/05/2020", "08:00");
+    AddQSO(4, "D", 3, 7010, "01/20/2020", "12:00");
+    WriteView("Years",
+              {Value("L_CALL", "L_CALL"), Value("QYEAR", "$Year(L_DATE)"), Value("QMONTH", "$Month(L_DATE)"),
+               Value("QDAY", "$Day(L_DATE)"), Value("L_TIME", "L_TIME")});
+    Open("Years");
+    // Partial mode: the order goes to the statement.
+    window->ColumnClick(ColumnOf("QYEAR"), Qt::NoModifier);
+    QCoreApplication::processEvents(); // the posted sorting of the date columns
+    for (const char *field : {"QYEAR", "QMONTH", "QDAY", "L_TIME"})
+        EXPECT_TRUE(Sorted(field, Qt::AscendingOrder)) << field;
+    EXPECT_EQ(Column("L_CALL"), QStringList({"B", "D", "C", "A"}));
+    window->ColumnClick(ColumnOf("QYEAR"), Qt::NoModifier);
+    QCoreApplication::processEvents();
+    for (const char *field : {"QYEAR", "QMONTH", "QDAY", "L_TIME"})
+        EXPECT_TRUE(Sorted(field, Qt::DescendingOrder)) << field;
+    EXPECT_EQ(Column("L_CALL"), QStringList({"A", "C", "D", "B"}));
+    // Ctrl on the year column takes the sorting off all four.
+    window->ColumnClick(ColumnOf("QYEAR"), Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    for (const char *field : {"QYEAR", "QMONTH", "QDAY", "L_TIME"})
+        EXPECT_EQ(window->Grid().Column(ColumnOf(field)).SortIndex, -1) << field;
+
+    // Load-all mode: the grid sorts its rows itself.
+    window->LoadAllRecords();
+    window->ColumnClick(ColumnOf("QYEAR"), Qt::NoModifier);
+    QCoreApplication::processEvents();
+    QStringList calls;
+    for (const auto &n : window->Grid().TopNodes())
+        calls << window->Grid().NodeValue(n.get(), ColumnOf("L_CALL")).toString();
+    EXPECT_EQ(calls, QStringList({"B", "D", "C", "A"}));
+}
+
+TEST_F(GridLogWindowTest, PopupMenuSwitchesTheAutomaticRefresh)
+{
+    AddSomeQSOs();
+    Open("MyView");
+    tnk::messages::send(window, MsgProgramCommand, 9);
+    QMenu *menu = window->PopupMenu();
+    ASSERT_TRUE(menu);
+    EXPECT_TRUE(menu->isVisible());
+    QAction *refresh = menu->findChild<QAction *>("AutoRefreshMnu");
+    ASSERT_TRUE(refresh);
+    EXPECT_FALSE(refresh->isChecked());
+    refresh->trigger();
+    EXPECT_TRUE(window->AutoRefresh);
+    menu->close();
+    AddQSO(9, "NEW1", 3, 7010, "05/01/2020", "10:00");
+    tnk::messages::send(window, MsgQSOChanged, QSONewSaved, 9);
+    EXPECT_EQ(Column("L_CALL").first(), "NEW1");
+    window->close();
+    EXPECT_TRUE(SettingsIni().ReadBool("TGridLogWindow_Default", "RefreshAutomatic"));
+}
+
+TEST_F(GridLogWindowTest, ParameterValuesHoldForEveryRerun)
+{
+    AddSomeQSOs();
+    TspqQueryValue call = Value("L_CALL", "L_CALL");
+    call.Filters = {{1, "spqFilterEqual", ":Call"}};
+    WriteView("ByCall", {call, Value("L_DATE", "L_DATE"), Value("L_TIME", "L_TIME")});
+    int asked = 0;
+    QueryParamsPrompt() = [&](const QStringList &names, QVariantMap &values) {
+        ++asked;
+        EXPECT_EQ(names, QStringList({"Call"}));
+        values["Call"] = "K1ABC";
+        return true;
+    };
+    Open("ByCall");
+    EXPECT_EQ(Column("L_CALL"), QStringList({"K1ABC"}));
+    window->ColumnClick(ColumnOf("L_CALL"), Qt::NoModifier);
+    window->Requery(true);
+    EXPECT_EQ(Column("L_CALL"), QStringList({"K1ABC"}));
+    EXPECT_TRUE(boxes.empty()) << boxTexts().join("\n").toStdString();
+    EXPECT_EQ(asked, 1);
+
+    // A new load asks again, offering the value last given; cancelling runs nothing.
+    const int runs = window->QueryRuns();
+    QueryParamsPrompt() = [&](const QStringList &, QVariantMap &values) {
+        EXPECT_EQ(values.value("Call").toString(), "K1ABC");
+        return false;
+    };
+    window->LoadView(lmRunStored);
+    EXPECT_EQ(window->QueryRuns(), runs);
+}
+
+TEST_F(GridLogWindowTest, NoteButtonShowsTheFocusedNoteInTheNoteDialog)
+{
+    AddSomeQSOs();
+    Exec("UPDATE LOGBOOK SET L_NOTE = 'QSL via bureau\nsecond line' WHERE L_QSONR = 4");
+    Open("MyView");
+    QToolButton *note = tnk::test::control<QToolButton>(window, "NoteBtn");
+    QToolBar *bar = tnk::test::control<QToolBar>(window, "ToolBar");
+    ASSERT_TRUE(note && bar);
+    // The button's place in the tool bar (a narrow window moves it into the bar's overflow).
+    QAction *noteItem = nullptr;
+    for (QAction *a : bar->actions())
+        if (bar->widgetForAction(a) == note)
+            noteItem = a;
+    ASSERT_TRUE(noteItem);
+    tnk::grid::TGridModel &g = window->Grid();
+    g.SetFocusedColumn(ColumnOf("L_CALL"));
+    EXPECT_FALSE(noteItem->isVisible());
+    g.SetFocusedColumn(ColumnOf("L_NOTE"));
+    ASSERT_EQ(window->CurrentQSONr(), 4);
+    EXPECT_TRUE(noteItem->isVisible());
+
+    QString caption, text;
+    onModal = [&](QDialog &dialog) {
+        caption = dialog.windowTitle();
+        if (QTextEdit *memo = tnk::test::control<QTextEdit>(&dialog, "Memo"))
+            text = memo->toPlainText();
+        return int(QDialog::Accepted);
+    };
+    note->click();
+    EXPECT_EQ(caption, "L_NOTE: L_NOTE");
+    EXPECT_EQ(text, "QSL via bureau\nsecond line");
+
+    // A row whose note is empty has no button.
+    window->MoveFocus(2);
+    EXPECT_EQ(window->CurrentQSONr(), 2);
+    EXPECT_FALSE(noteItem->isVisible());
+}
+
+TEST_F(GridLogWindowTest, ALoadNamesItsFileInTheCaptionAndTranslatesTheColumnTitles)
+{
+    AddSomeQSOs();
+    const QString words = ProgramDir() + "WORDS.MLD";
+    QFile file(words);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Deutsch\tEnglish\nL_CALL\tCall sign\n");
+    file.close();
+    LoadDictionary(0, words);
+    WriteView("Calls", {Value("L_CALL", "L_CALL"), Value("L_DATE", "L_DATE")});
+    Open("MyView");
+    GridLoadingHooks().ChooseDefinitionFile = [&](const QString &) {
+        return ProgramDir() + "Queries/Calls.SPQ";
+    };
+    window->LoadView(lmChooseFile);
+    EXPECT_TRUE(window->windowTitle().contains("[Calls.SPQ]")) << window->windowTitle().toStdString();
+    QAbstractItemModel *m = window->GridControl()->View()->model();
+    EXPECT_EQ(m->headerData(ColumnOf("L_CALL"), Qt::Horizontal).toString(), "Call sign");
+    EXPECT_EQ(m->headerData(ColumnOf("L_DATE"), Qt::Horizontal).toString(), "L_DATE");
+    // Back to the native language: the titles and the caption follow.
+    Dictionary()->SetLanguage(-1);
+    EXPECT_EQ(m->headerData(ColumnOf("L_CALL"), Qt::Horizontal).toString(), "L_CALL");
+    EXPECT_TRUE(window->windowTitle().contains("[Calls.SPQ]")) << window->windowTitle().toStdString();
+    delete window.data();
+    UnloadDictionary();
 }
 
 TEST_F(GridLogWindowTest, FilterRunsAsSQLWithQuotesAndLongOrLists)
