@@ -659,8 +659,7 @@ void TQSOEntry::RememberLoadedQSO()
 void TQSOEntry::ApplyNewQSODefaults()
 {
     TFlagScope defaults(SettingDefaults);
-    ProposedQSLAction.clear();
-    QSLActionByOperator = false;
+    QSLProposer().NewQSO();
     TDataSet &lb = *m_logBook;
     TTKBand &bands = GetBandList();
     TTKMode &modes = GetModeList();
