@@ -5,6 +5,8 @@
 #include "qsl/qsl_action.h"
 #include "qsl/qsl_info.h"
 #include "qsl/qsl_proposal.h"
+#include "qsl/ui/qsl_text_dialog.h"
+#include "qsl/ui/sort_rule_editor.h"
 #include "qso/qso_entry_services.h"
 
 void RegisterQslServices()
@@ -13,6 +15,8 @@ void RegisterQslServices()
     seam.CreateQSLInfo = [] { CreateQSLInfo(); };
     seam.FreeQSLAction = [] { FreeQSLAction(); };
     seam.AddQSLAction = [](const QString &action) { GetQSLAction().AddAction(action); };
+    seam.ShowQSLTextDialog = [] { ShowQSLTextDialog(); };
+    seam.OpenSortRuleEditor = [] { OpenSortRuleEditor(); };
 
     TQsoEntryServices &entry = QsoEntryServices();
     entry.QSLActionNames = [] { return GetQSLAction().Actions; };
