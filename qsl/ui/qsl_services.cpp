@@ -5,6 +5,7 @@
 #include "qsl/qsl_action.h"
 #include "qsl/qsl_info.h"
 #include "qsl/qsl_proposal.h"
+#include "qsl/ui/qsl_print_wizard.h"
 #include "qsl/ui/qsl_text_dialog.h"
 #include "qsl/ui/sort_rule_editor.h"
 #include "qso/qso_entry_services.h"
@@ -17,6 +18,7 @@ void RegisterQslServices()
     seam.AddQSLAction = [](const QString &action) { GetQSLAction().AddAction(action); };
     seam.ShowQSLTextDialog = [] { ShowQSLTextDialog(); };
     seam.OpenSortRuleEditor = [] { OpenSortRuleEditor(); };
+    seam.RunQSLPrintWizard = [] { RunQSLPrintWizard(); };
 
     TQsoEntryServices &entry = QsoEntryServices();
     entry.QSLActionNames = [] { return GetQSLAction().Actions; };
