@@ -4,6 +4,7 @@
 #include "core/shell/startup.h"
 #include "country/ui/country_services.h"
 #include "logview/ui/logview_services.h"
+#include "qsl/ui/qsl_services.h"
 #include "qso/ui/qso_services.h"
 #include "station/ui/station_services.h"
 #include "stats/ui/stats_services.h"
@@ -16,6 +17,7 @@ int main(int argc, char **argv)
     RegisterQsoServices();
     RegisterLogviewServices();
     RegisterStatsServices();
+    RegisterQslServices();
     RegisterConvertServices();
     RegisterStationServices();
     RegisterClusterServices();

@@ -28,8 +28,6 @@ const TQSLBox kQSLBoxes[] = {{"L_QSL_RECEIVED", "L_QSL_RECEIVED_date"},
                              {"L_LOTW_RECEIVED", "L_LOTW_RECEIVED_date"},
                              {"L_eQSL_RECEIVED", "L_eQSL_RECEIVED_date"}};
 
-const char *const kRules[] = {"normal", "First", "Band", "Mode"};
-
 // One row of an own-station table: the row of that id, else the first row; false when the table is
 // empty.
 bool OwnRow(const QString &table, const QString &idField, qint32 id, QVariantMap &row)
@@ -68,52 +66,40 @@ void TQSOEntry::QSLBoxClicked(int box, bool checked)
     Set(LogBook(), b.Date, checked ? QVariant(QDateTime(QDate::currentDate(), QTime(0, 0))) : QVariant());
 }
 
+TQSLActionProposer &TQSOEntry::QSLProposer()
+{
+    if (!m_qslProposer)
+        m_qslProposer = QsoEntryServices().MakeQSLProposer();
+    return *m_qslProposer;
+}
+
 void TQSOEntry::ProposeQSLAction()
 {
     TDataSet &lb = LogBook();
     if (!IsNewMode() || !lb.IsEditing())
         return;
-    TQsoEntryServices &services = QsoEntryServices();
-    QString proposal;
-    if (IdOf(Value(lb, "L_Incomplete")) < 1) {
-        int state = 1;
-        if (FirstQSO) {
-            state = 2;
-            services.ClearQSLInfoCache();
-        } else {
-            const TQSLWorkedCheck worked = services.CheckWorked(
-                IdOf(Value(CallBook(), "C_CALLID")), IdOf(Value(lb, "L_BANDID")), IdOf(Value(lb, "L_MODEID")),
-                IdOf(Value(PQTH(), "P_QTHID")), LogDBState().CurrentMyQTHID);
-            state = worked.FirstQSO ? 2 : worked.NewBand ? 3 : worked.NewBandMode ? 4 : 1;
-        }
-        const QString rule = S(kRules[state - 1]);
-        const QString manager = Value(lb, "L_QSL_MGR").toString();
-        if (!manager.isEmpty()) {
-            proposal = services.QSLRuleAction(rule, true);
-            if (CallBook().Active() && Value(CallBook(), "C_QSL_MGR").toString().isEmpty()) {
-                EditCallBook();
-                Set(CallBook(), "C_QSL_MGR", manager);
-            }
-        } else {
-            proposal = services.QSLRuleAction(rule, false);
-        }
-    } else {
-        proposal = services.QSLRuleAction(S("normal"), false);
+    TQSLProposalInput input;
+    input.Incomplete = IdOf(Value(lb, "L_Incomplete")) > 0;
+    input.FirstQSO = FirstQSO;
+    input.CallID = IdOf(Value(CallBook(), "C_CALLID"));
+    input.BandID = IdOf(Value(lb, "L_BANDID"));
+    input.ModeID = IdOf(Value(lb, "L_MODEID"));
+    input.MyQTHID = LogDBState().CurrentMyQTHID;
+    input.PartnerQTHID = IdOf(Value(PQTH(), "P_QTHID"));
+    input.Manager = Value(lb, "L_QSL_MGR").toString();
+    input.CallbookManager = CallBook().Active() ? Value(CallBook(), "C_QSL_MGR").toString() : QString();
+    input.Action = Value(lb, "L_QSL_ACTION").toString();
+    const TQSLProposal proposal = QSLProposer().Propose(input);
+    if (proposal.SetCallbookManager && CallBook().Active()) {
+        EditCallBook();
+        Set(CallBook(), "C_QSL_MGR", input.Manager);
     }
-    proposal = proposal.left(10);
-    // A value that did not come from the window stays.
-    if (QSLActionByOperator)
+    if (!proposal.WriteAction)
         return;
-    if (!ProposedQSLAction.isEmpty() &&
-        Value(lb, "L_QSL_ACTION").toString().compare(ProposedQSLAction, Qt::CaseInsensitive) != 0)
-        return;
-    {
-        const bool was = ProposingQSLAction;
-        ProposingQSLAction = true;
-        Set(lb, "L_QSL_ACTION", proposal);
-        ProposingQSLAction = was;
-    }
-    ProposedQSLAction = proposal;
+    const bool was = ProposingQSLAction;
+    ProposingQSLAction = true;
+    Set(lb, "L_QSL_ACTION", proposal.Action);
+    ProposingQSLAction = was;
 }
 
 void TQSOEntry::QSLActionBaseChanged()
@@ -124,7 +110,7 @@ void TQSOEntry::QSLActionBaseChanged()
 
 void TQSOEntry::QSLActionChosen(const QString &action)
 {
-    QSLActionByOperator = true;
+    QSLProposer().OperatorChose();
     Set(LogBook(), "L_QSL_ACTION", action.left(10));
 }
 

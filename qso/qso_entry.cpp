@@ -662,8 +662,7 @@ void TQSOEntry::RememberLoadedQSO()
 void TQSOEntry::ApplyNewQSODefaults()
 {
     const QScopedValueRollback<bool> defaults(SettingDefaults, true);
-    ProposedQSLAction.clear();
-    QSLActionByOperator = false;
+    QSLProposer().NewQSO();
     TDataSet &lb = *m_logBook;
     TTKBand &bands = GetBandList();
     TTKMode &modes = GetModeList();

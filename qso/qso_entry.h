@@ -468,13 +468,14 @@ public:
 
     // The call field's font colour (a Windows colour value): ColorofFirstQSO, red for a duplicate.
     qint32 CallFontColor = 0;
-    QString ProposedQSLAction;
-    bool QSLActionByOperator = false;
+    // Proposes the QSL action of each new QSO; made on first use.
+    TQSLActionProposer &QSLProposer();
     bool QSLRulesChanged = false;
     // The CW program link's probe: counted by the tick until the program answers.
     bool CWProgramAwaited = false;
     bool CWProgramAnswered = false;
     int CWProbeSeconds = 0;
+    std::unique_ptr<TQSLActionProposer> m_qslProposer;
     bool CallFromPSK = false;
 
     // The lists the form shows.

@@ -35,9 +35,7 @@ TQsoEntryServices defaults()
     s.VariableStatisticCount = [] { return 0; };
     s.QSLActionNames = [] { return QStringList(); };
     s.SaveQSLRules = [] {};
-    s.ClearQSLInfoCache = [] {};
-    s.CheckWorked = [](qint32, qint32, qint32, qint32, qint32) { return TQSLWorkedCheck(); };
-    s.QSLRuleAction = [](const QString &, bool) { return QString(); };
+    s.MakeQSLProposer = [] { return std::make_unique<TQSLActionProposer>(); };
     s.AddQSLAction = [](const QString &) {};
     s.QSLGridRows = [](qint32, const QString &) { return QList<QStringList>(); };
     s.VarStatSaveQSO = [](qint32) {};

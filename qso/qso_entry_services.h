@@ -89,11 +89,38 @@ public:
     }
 };
 
-// What the QSL information knows of a station: a first QSO, a new band, a new band and mode.
-struct TQSLWorkedCheck {
-    bool FirstQSO = false;
-    bool NewBand = false;
-    bool NewBandMode = false;
+// The QSO being entered as the proposal of its QSL action sees it.
+struct TQSLProposalInput {
+    bool Incomplete = false;
+    bool FirstQSO = false; // the window knows the station is new (no call-book row, no QSO at its QTH)
+    qint32 CallID = 0;
+    qint32 BandID = 0;
+    qint32 ModeID = 0;
+    qint32 MyQTHID = 0;
+    qint32 PartnerQTHID = 0;
+    QString Manager;         // L_QSL_MGR
+    QString CallbookManager; // C_QSL_MGR
+    QString Action;          // L_QSL_ACTION as it stands
+};
+
+struct TQSLProposal {
+    bool WriteAction = false; // L_QSL_ACTION := Action (an empty one too)
+    QString Action;
+    bool SetCallbookManager = false; // C_QSL_MGR := the QSO's manager
+};
+
+// Proposes the QSL action of one new QSO after another; it remembers its last proposal and whether the
+// operator chose an action himself. The default proposes nothing.
+class TQSLActionProposer {
+public:
+    virtual ~TQSLActionProposer() = default;
+    virtual void NewQSO() {}
+    virtual void OperatorChose() {}
+    virtual TQSLProposal Propose(const TQSLProposalInput &input)
+    {
+        Q_UNUSED(input);
+        return {};
+    }
 };
 
 // The QSL action names and the eight QSL rules, kept by the QSL management; the entry's options
@@ -145,12 +172,8 @@ struct TQsoEntryServices {
     // The QSL action names the QSL-action list offers, and the saving of the QSL rules.
     std::function<QStringList()> QSLActionNames;
     std::function<void()> SaveQSLRules;
-    // Forgets the QSL information's last worked check.
-    std::function<void()> ClearQSLInfoCache;
-    // Whether the station was worked: call id, band id, mode id, worked QTH id, own QTH id.
-    std::function<TQSLWorkedCheck(qint32, qint32, qint32, qint32, qint32)> CheckWorked;
-    // The action of a QSL rule ("normal", "First", "Band", "Mode"), with or without QSL manager.
-    std::function<QString(const QString &rule, bool withManager)> QSLRuleAction;
+    // The window's proposer of the QSL action (created once per window).
+    std::function<std::unique_ptr<TQSLActionProposer>()> MakeQSLProposer;
     // Adds an action to the QSL-action list (which is saved).
     std::function<void(const QString &action)> AddQSLAction;
     // The rows of the QSL page's grid for a call id, restricted to a DXCC (empty: none).

@@ -25,6 +25,8 @@ TLogviewSeam defaults()
     s.ShowDataModelDialog = notAvailable("Datenmodell");
     s.SetupQueryModel = [](S, S) {};
     s.EditGridStyles = notAvailable<QWidget *>("Stil");
+    s.CreateNumberedGroupView = notAvailableAnswer<QWidget *, int, bool>("Gruppen-Ansicht", nullptr);
+    s.RunLogViewCommand = notAvailable<QWidget *, int, S>("Gruppen-Ansicht");
     return s;
 }
 

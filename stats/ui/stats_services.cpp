@@ -5,10 +5,14 @@
 #include "stats/logging.h"
 #include "stats/stat_check.h"
 #include "stats/stat_definitions.h"
+#include "stats/ui/qso_selection_page.h"
 
 void RegisterStatsServices()
 {
     StatsSeam().FreeSTCheckStatList = [] { FreeSTCheckStatList(); };
+    StatsSeam().RunQSOSelectionWizard = [](QStringList &values, const QString &title, const QString &info) {
+        return RunQSOSelectionWizard(values, title, info);
+    };
     StatsSeam().ReloadSTCheckStatList = [] {
         try {
             ReloadSTCheckStatList();

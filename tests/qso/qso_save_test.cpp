@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -387,13 +388,29 @@ TEST_F(QsoSave, DeletingOneQSOAndAFailedDeletion)
     EXPECT_EQ(deleted, std::vector<qint32>{7});
 }
 
+// Records what the window hands the proposal of the QSL action and answers as told.
+struct ScriptedProposer : TQSLActionProposer {
+    struct Log {
+        std::vector<TQSLProposalInput> inputs;
+        TQSLProposal answer;
+        int newQSOs = 0;
+        int chosen = 0;
+    };
+    explicit ScriptedProposer(Log &log) : log(log) {}
+    void NewQSO() override { ++log.newQSOs; }
+    void OperatorChose() override { ++log.chosen; }
+    TQSLProposal Propose(const TQSLProposalInput &input) override
+    {
+        log.inputs.push_back(input);
+        return log.answer;
+    }
+    Log &log;
+};
+
 TEST_F(QsoSave, QSLBoxesAndTheProposedAction)
 {
-    QsoEntryServices().QSLRuleAction = [](const QString &rule, bool manager) {
-        return rule + (manager ? "+M" : "");
-    };
-    TQSLWorkedCheck worked;
-    QsoEntryServices().CheckWorked = [&](qint32, qint32, qint32, qint32, qint32) { return worked; };
+    ScriptedProposer::Log log;
+    QsoEntryServices().MakeQSLProposer = [&] { return std::make_unique<ScriptedProposer>(log); };
     QStringList added;
     QsoEntryServices().AddQSLAction = [&](const QString &a) { added << a; };
     TQSOEntry &e = Open();
@@ -411,34 +428,43 @@ TEST_F(QsoSave, QSLBoxesAndTheProposedAction)
     EXPECT_EQ(L("L_eQSL_RECEIVED").toInt(), 1);
     EXPECT_EQ(L("L_eQSL_RECEIVED_date").toDateTime().date(), QDate::currentDate());
 
+    // The window hands over what it knows of the new call and writes what the proposal says.
+    log.answer = {true, "First", false};
+    LogDBState().CurrentMyQTHID = 4;
     Type("DL1ABC");
+    ASSERT_FALSE(log.inputs.empty());
+    EXPECT_TRUE(log.inputs.back().FirstQSO);
+    EXPECT_EQ(log.inputs.back().MyQTHID, 4);
     EXPECT_EQ(L("L_QSL_ACTION").toString(), "First");
+    log.answer = {true, "First+M", true};
     SetL("L_QSL_MGR", "dl9mgr");
+    EXPECT_EQ(log.inputs.back().Manager, "dl9mgr");
+    EXPECT_EQ(log.inputs.back().Action, "First");
     EXPECT_EQ(L("L_QSL_ACTION").toString(), "First+M");
     EXPECT_EQ(C("C_QSL_MGR").toString(), "dl9mgr");
+    log.answer = {true, "normal", false};
     SetL("L_Incomplete", 1);
+    EXPECT_TRUE(log.inputs.back().Incomplete);
     EXPECT_EQ(L("L_QSL_ACTION").toString(), "normal");
-    SetL("L_Incomplete", 0);
-    e.FirstQSO = false;
-    worked.NewBand = true;
+    // Nothing to write: the field stays; band and mode changes ask again.
+    log.answer = {false, "Band", false};
+    const size_t asked = log.inputs.size();
     SetL("L_BANDID", 7);
-    EXPECT_EQ(L("L_QSL_ACTION").toString(), "Band+M");
+    EXPECT_EQ(log.inputs.size(), asked + 1);
+    EXPECT_EQ(log.inputs.back().BandID, 7);
+    EXPECT_EQ(L("L_QSL_ACTION").toString(), "normal");
     EXPECT_TRUE(added.isEmpty());
 
-    // The operator's choice stays whatever band and mode do.
+    // The operator's choice is the proposal's to know; the name joins the action list.
     e.QSLActionChosen("DIRECT");
+    EXPECT_EQ(log.chosen, 1);
     EXPECT_EQ(added, QStringList{"DIRECT"});
     EXPECT_TRUE(e.QSLRulesChanged);
-    worked = {};
-    SetL("L_BANDID", 5);
-    SetL("L_MODEID", 3);
     EXPECT_EQ(L("L_QSL_ACTION").toString(), "DIRECT");
-    // So does a value typed into the field.
+    // A new QSO starts the proposal afresh.
+    const int fresh = log.newQSOs;
     e.ResetEntry(true);
-    Type("DL2XYZ");
-    SetL("L_QSL_ACTION", "BUREAU");
-    SetL("L_BANDID", 7);
-    EXPECT_EQ(L("L_QSL_ACTION").toString(), "BUREAU");
+    EXPECT_EQ(log.newQSOs, fresh + 1);
 }
 
 TEST_F(QsoSave, LeavingTheOwnConditionsPageAssignsTheCurrentOwnStation)

@@ -1,0 +1,3 @@
+#include "qsl/logging.h"
+
+Q_LOGGING_CATEGORY(lcQsl, "tnk.qsl")

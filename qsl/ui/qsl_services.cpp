@@ -1,0 +1,37 @@
+#include "qsl/ui/qsl_services.h"
+
+#include "core/base/process_exit.h"
+#include "core/seams/qsl_seam.h"
+#include "qsl/qsl_action.h"
+#include "qsl/qsl_info.h"
+#include "qsl/qsl_proposal.h"
+#include "qsl/ui/qsl_print_wizard.h"
+#include "qsl/ui/qsl_text_dialog.h"
+#include "qsl/ui/sort_rule_editor.h"
+#include "qso/qso_entry_services.h"
+
+void RegisterQslServices()
+{
+    TQslSeam &seam = QslSeam();
+    seam.CreateQSLInfo = [] { CreateQSLInfo(); };
+    seam.FreeQSLAction = [] { FreeQSLAction(); };
+    seam.AddQSLAction = [](const QString &action) { GetQSLAction().AddAction(action); };
+    seam.ShowQSLTextDialog = [] { ShowQSLTextDialog(); };
+    seam.OpenSortRuleEditor = [] { OpenSortRuleEditor(); };
+    seam.RunQSLPrintWizard = [] { RunQSLPrintWizard(); };
+
+    TQsoEntryServices &entry = QsoEntryServices();
+    entry.QSLActionNames = [] { return GetQSLAction().Actions; };
+    entry.SaveQSLRules = [] { GetQSLAction().SaveRules(); };
+    entry.AddQSLAction = [](const QString &action) { GetQSLAction().AddAction(action); };
+    entry.MakeQSLProposer = [] { return std::make_unique<TQSLActionProposal>(); };
+    entry.QSLGridRows = [](qint32 callId, const QString &dxcc) {
+        return QSLInfo().FillQSLGrid(callId, dxcc).Cells;
+    };
+
+    // The actions and rules are saved before the database connections go.
+    AtProcessEnd([] {
+        FreeQSLAction();
+        ResetQSLInfo();
+    });
+}
