@@ -279,8 +279,8 @@ void TQSOEdit::BuildControls()
         if (now == m_band)
             tnk::messages::post(this, MsgProgramCommand, 1003, 0);
     });
-    m_entryFields = {m_call,  m_band, m_qrg,   m_rstr, m_rsts,    op,       m_date,
-                     m_start, m_end,  qthName, qth,    m_locator, m_azimuth};
+    m_entryFields = {m_call,  m_band, m_qrg,   m_rstr, m_rsts,   op,        m_date,
+                     m_start, m_end,  qthName, qth,    m_qthBox, m_locator, m_azimuth};
     connect(m_save, &QPushButton::clicked, this,
             [this] { tnk::messages::post(this, MsgProgramCommand, 1005, 0); });
     setTabOrder(m_call, m_band);
