@@ -226,7 +226,10 @@ void TQSOEntry::ResetStatPrompts()
     for (int i = 0; i < 4; ++i)
         StatLabels[i] = TranslateText(S(kLabelKeys[i]));
     QsoEntryServices().VarStatListClear();
-    QsoEntryServices().VarStatShowStatistics(QString());
+    if (VarStats) {
+        VarStats->ShowStatistics(QString());
+        emit VarStatsChanged(false);
+    }
     FillStatTrees(true);
     emit StatLabelsChanged();
 }
@@ -313,4 +316,17 @@ void TQSOEntry::UpdateMap(bool force)
     OwnPosition(ownCall, ownLongitude, ownLatitude);
     MapSeam().ShowStationOnMap(ownCall, 51, ownLongitude, ownLatitude);
     MapSeam().ShowQSOPathOnMap(call, longitude, latitude, ownLongitude, ownLatitude);
+}
+
+void TQSOEntry::ShowVariableStatistics(qint32 qsoNr)
+{
+    if (QsoEntryServices().VarStatNames().isEmpty()) {
+        emit VarStatsChanged(false);
+        return;
+    }
+    if (!VarStats)
+        VarStats = std::make_unique<TVarStatPage>();
+    VarStats->ShowStatistics(BaseCall);
+    VarStats->LoadQSO(qsoNr);
+    emit VarStatsChanged(true);
 }

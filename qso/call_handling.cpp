@@ -404,6 +404,7 @@ void TQSOEntry::RefreshInfoPanes()
     if (Updating || CountryApplying)
         return;
     RefreshStatPrompts();
+    ShowVariableStatistics(IdOf(Value(LogBook(), "L_QSONR")));
     LoadStatCheck(StatCheck.get());
     QsoEntryServices().RefreshQuickViews();
     AnalyseCall(Value(LogBook(), "L_CALL").toString().toUpper());

@@ -8,6 +8,7 @@
 
 #include "platform/dataset/dataset.h"
 #include "qso/qso_entry_services.h"
+#include "qso/variable_stat_page.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -396,6 +397,10 @@ public:
     void RefreshStatPrompts();
     // The own station and the path to the partner on the world map.
     void UpdateMap(bool force);
+    // The variable-statistics page: hidden while no variable statistic applies; otherwise made on
+    // first use, with the rows of BaseCall and the keys of the QSO.
+    void ShowVariableStatistics(qint32 qsoNr);
+    std::unique_ptr<TVarStatPage> VarStats;
 
     // ---- state --------------------------------------------------------------------------------
     TQSOEntryMode QSOMode = QSOModeNone;
@@ -565,6 +570,8 @@ signals:
     // Prompts, labels or values of the award trees changed.
     void StatTreesChanged();
     void StatLabelsChanged();
+    // The variable-statistics page is shown (with the rows of VarStats) or hidden.
+    void VarStatsChanged(bool shown);
 
 private:
     void BuildDataSets();

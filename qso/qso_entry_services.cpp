@@ -32,17 +32,18 @@ TQsoEntryServices defaults()
     s.RefreshQuickViews = [] {};
     s.ProgramStatCheck = []() -> TEntryStatCheck * { return nullptr; };
     s.QuickViewFieldChanged = [](const QString &) {};
-    s.VariableStatisticCount = [] { return 0; };
     s.QSLActionNames = [] { return QStringList(); };
     s.SaveQSLRules = [] {};
     s.MakeQSLProposer = [] { return std::make_unique<TQSLActionProposer>(); };
     s.AddQSLAction = [](const QString &) {};
     s.QSLGridRows = [](qint32, const QString &) { return QList<QStringList>(); };
-    s.VarStatSaveQSO = [](qint32) {};
     s.VarStatDeleteQSO = [](qint32) {};
     s.VarStatListClear = [] {};
     s.VarStatListAdd = [](const QString &) {};
-    s.VarStatShowStatistics = [](const QString &) {};
+    s.VarStatNames = [] { return QStringList(); };
+    s.VarStatKeyOfQSO = [](qint32, const QString &) { return std::optional<QString>(); };
+    s.VarStatSetKey = [](qint32, const QString &, const QString &) {};
+    s.VarStatKeyByCall = [](const QString &, const QString &) { return QString(); };
     s.QSLActions = []() -> TEntryQSLActions & {
         static TEntryQSLActions memoryOnly;
         return memoryOnly;

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 // The window's own statistic check: it holds the QSO being entered, answers which statistics count
 // it, and feeds saved changes into the in-memory statistics. The default holds nothing, knows no
@@ -167,8 +168,6 @@ struct TQsoEntryServices {
     // quick views told that a field of the entry changed.
     std::function<TEntryStatCheck *()> ProgramStatCheck;
     std::function<void(const QString &field)> QuickViewFieldChanged;
-    // How many variable statistics are defined (the variable-statistics page shows only with some).
-    std::function<int()> VariableStatisticCount;
     // The QSL action names the QSL-action list offers, and the saving of the QSL rules.
     std::function<QStringList()> QSLActionNames;
     std::function<void()> SaveQSLRules;
@@ -178,14 +177,19 @@ struct TQsoEntryServices {
     std::function<void(const QString &action)> AddQSLAction;
     // The rows of the QSL page's grid for a call id, restricted to a DXCC (empty: none).
     std::function<QList<QStringList>(qint32 callId, const QString &dxcc)> QSLGridRows;
-    // The variable statistics take a saved QSO's values, or drop a deleted QSO.
-    std::function<void(qint32 qsoNr)> VarStatSaveQSO;
+    // The variable statistics drop a deleted QSO's keys.
     std::function<void(qint32 qsoNr)> VarStatDeleteQSO;
-    // The list of variable statistics that apply to the QSO: emptied, a statistic added by name; and
-    // the variable-statistics editor showing the statistics of a call (empty: none).
+    // The list of variable statistics that apply to the QSO: emptied, a statistic added by name, and
+    // the names in the list's order (the variable-statistics page shows one row for each).
     std::function<void()> VarStatListClear;
     std::function<void(const QString &statName)> VarStatListAdd;
-    std::function<void(const QString &call)> VarStatShowStatistics;
+    std::function<QStringList()> VarStatNames;
+    // A statistic's stored key of a QSO (none when the QSO has no row for it), the key written (an
+    // empty one removes the row), and the key its description table gives a call (empty unless the
+    // statistic finds its keys through the call sign).
+    std::function<std::optional<QString>(qint32 qsoNr, const QString &statName)> VarStatKeyOfQSO;
+    std::function<void(qint32 qsoNr, const QString &statName, const QString &key)> VarStatSetKey;
+    std::function<QString(const QString &call, const QString &statName)> VarStatKeyByCall;
     // The QSL actions and rules the options dialog edits.
     std::function<TEntryQSLActions &()> QSLActions;
 };

@@ -379,7 +379,8 @@ void TQSOEntry::LogBookAfterPost(TDataSet &lb)
     // The rows are written; the statistic check may take the QSO now.
     Posting = false;
     UpdateStatisticsAfterSave();
-    QsoEntryServices().VarStatSaveQSO(IdOf(Value(lb, "L_QSONR")));
+    if (VarStats)
+        VarStats->SaveQSO(IdOf(Value(lb, "L_QSONR")));
     LogChanged = true;
     if (NotebookPage == 7)
         emit NewQSOListChanged();

@@ -22,6 +22,11 @@ QString unescapeCell(const QString &cell)
                 ++i;
                 continue;
             }
+            if (n == QLatin1Char('r')) {
+                out += QLatin1Char('\r');
+                ++i;
+                continue;
+            }
             if (n == QLatin1Char('t')) {
                 out += QLatin1Char('\t');
                 ++i;

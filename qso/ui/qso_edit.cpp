@@ -126,9 +126,12 @@ TQSOEdit::TQSOEdit(QWidget *parent) : TTNKBaseForm(parent)
     });
     // A typed call fills the lists inside its reaction, which ends by reloading the entry.
     connect(m_entry, &TQSOEntry::QTHListsChanged, this, &TQSOEdit::ShowCountryLists);
+    connect(m_entry, &TQSOEntry::QTHListsChanged, this, &TQSOEdit::ShowQTHBox);
+    connect(m_entry, &TQSOEntry::EntryReloaded, this, &TQSOEdit::ShowQTHBox);
     connect(m_entry, &TQSOEntry::EntryReloaded, this, &TQSOEdit::ShowCountryLists);
     connect(m_entry, &TQSOEntry::StatTreesChanged, this, &TQSOEdit::ShowStatTrees);
     connect(m_entry, &TQSOEntry::StatLabelsChanged, this, &TQSOEdit::ShowStatLabels);
+    connect(m_entry, &TQSOEntry::VarStatsChanged, this, &TQSOEdit::ShowVarStats);
     connect(m_entry, &TQSOEntry::LongPathChanged, this, [this] {
         m_longPath->setText(S("%1 km / %2°").arg(m_entry->LongPathDistance).arg(m_entry->LongPathHeading));
     });
@@ -195,7 +198,14 @@ void TQSOEdit::BuildControls()
     m_end->setDisplayFormat(S("HH.mm.ss"));
     m_end->installEventFilter(this);
     QLineEdit *qthName = line("PQTHNameEdit");
-    QLineEdit *qth = line("PQTHEdit");
+    m_qthBox = new QComboBox(this);
+    m_qthBox->setObjectName(S("QTHBox"));
+    m_qthBox->setEditable(true);
+    m_qthBox->setInsertPolicy(QComboBox::NoInsert);
+    m_qthBox->installEventFilter(this);
+    QLineEdit *qth = m_qthBox->lineEdit();
+    qth->setObjectName(S("PQTHEdit"));
+    qth->installEventFilter(this);
     m_locator = line("PQTHLOKATOREdit");
     m_azimuth = line("PAzimuthEdit");
     m_save = new QPushButton(S("Speichern"), this);
@@ -231,7 +241,7 @@ void TQSOEdit::BuildControls()
     grid->addRow(S("Ende"), m_end);
     grid->addRow(S("Name"), op);
     grid->addRow(S("QTH-Name"), qthName);
-    grid->addRow(S("QTH"), qth);
+    grid->addRow(S("QTH"), m_qthBox);
     grid->addRow(S("QTH-Lokator"), m_locator);
     grid->addRow(S("Richtung"), m_azimuth);
     grid->addRow(m_save, turn);
@@ -256,6 +266,21 @@ void TQSOEdit::BuildControls()
     m_qthBinder->BindEdit(m_locator, S("P_QTHLOCATOR"), true);
     m_qthBinder->OnError = [](const QString &message) { ShowErrorMessage(message); };
 
+    connect(m_qthBox, &QComboBox::activated, this, [this](int index) {
+        WritePending();
+        m_entry->QTHBoxClicked(index);
+        ShowQTHBox();
+    });
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+        // A field that takes the focus because the page holding it was hidden was not entered.
+        if (!now || !m_entryFields.contains(now) || (old && !old->isVisible()))
+            return;
+        m_focusAfterPageChange = now;
+        if (now == m_band)
+            tnk::messages::post(this, MsgProgramCommand, 1003, 0);
+    });
+    m_entryFields = {m_call,  m_band, m_qrg,   m_rstr, m_rsts,   op,        m_date,
+                     m_start, m_end,  qthName, qth,    m_qthBox, m_locator, m_azimuth};
     connect(m_save, &QPushButton::clicked, this,
             [this] { tnk::messages::post(this, MsgProgramCommand, 1005, 0); });
     setTabOrder(m_call, m_band);
@@ -376,6 +401,7 @@ void TQSOEdit::BuildPages()
 
     BuildQTHPage(pages[0]);
     BuildStationPage(pages[1]);
+    BuildVarStatPage(pages[8]);
 
     auto *prev = new QVBoxLayout(pages[2]);
     m_prevCount = new QLabel(pages[2]);
@@ -464,6 +490,8 @@ void TQSOEdit::NoteBookPageChanged()
             break;
         }
     }
+    if (m_focusAfterPageChange)
+        m_focusAfterPageChange->setFocus();
     m_tabSyncing = false;
     m_forcePageRefresh = false;
 }
@@ -525,7 +553,9 @@ void TQSOEdit::HandleProgramCommand(tnk::messages::WParam code, tnk::messages::L
         m_mode->showPopup();
         break;
     case 1003:
-        m_band->showPopup();
+        // Posted on entering the band box; once the operator has moved on, the list stays shut.
+        if (QApplication::focusWidget() == m_band)
+            m_band->showPopup();
         break;
     case 1004:
         if (e.CallChanged)

@@ -64,6 +64,10 @@ public:
     void ShowCountryLists();
     void ShowStatTrees();
     void ShowStatLabels();
+    // The QTH box lists the station's QTHs.
+    void ShowQTHBox();
+    // The variable-statistics tab and its grid follow the entry's rows.
+    void ShowVarStats(bool shown);
     // A double click on a node of a tree (0 the station's, 1 the QTH's): its information table, then its
     // value into its row.
     void StatTreeDoubleClicked(int tree, QTreeWidgetItem *item);
@@ -90,6 +94,7 @@ private:
     void BuildQTHPage(QWidget *page);
     void BuildStationPage(QWidget *page);
     QTreeWidget *MakeStatTree(QWidget *page, const char *name, int tree);
+    void BuildVarStatPage(QWidget *page);
     // The worked QTH's locator as it is left: false (the error shown) when it is no position.
     bool LocatorLeft();
 
@@ -124,6 +129,13 @@ private:
     QLabel *m_statLabels[4] = {};
     QLabel *m_longPath = nullptr;
     QTreeWidget *m_statTrees[2] = {};
+    QTableWidget *m_varStatGrid = nullptr;
+    bool m_showingVarStats = false;
+    // The entry field last entered: a page change gives it the focus back.
+    QPointer<QWidget> m_focusAfterPageChange;
+    QComboBox *m_qthBox = nullptr;
+    // The entry fields whose entering is remembered for the page change.
+    QList<QWidget *> m_entryFields;
     bool m_showingTrees = false;
     int m_shownPage = 0;
     bool m_tabSyncing = false;

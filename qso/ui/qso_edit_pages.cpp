@@ -2,6 +2,7 @@
 // fields with their boxes, the labels the award statistics name, and the two award reference trees.
 
 #include "core/base/dialog_hooks.h"
+#include "core/base/translate.h"
 #include "country/ui/info_viewer.h"
 #include "platform/dataset/widgets/binder.h"
 #include "qso/ui/qso_edit.h"
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -94,6 +96,9 @@ void TQSOEdit::BuildQTHPage(QWidget *page)
     m_regionBox->setInsertPolicy(QComboBox::NoInsert);
     m_regionBox->installEventFilter(this);
     m_regionBox->lineEdit()->installEventFilter(this);
+    // The box keeps its narrow place; its list opens wide enough for "abbreviation=name".
+    m_regionBox->setMaximumWidth(114);
+    m_regionBox->view()->setMinimumWidth(213);
     m_countryName = new QLabel(page);
     m_countryName->setObjectName(S("CountryNameLabel"));
     for (int i = 0; i < 4; ++i) {
@@ -245,4 +250,55 @@ bool TQSOEdit::LocatorLeft()
     ShowErrorMessage(error, this);
     m_locator->setFocus();
     return false;
+}
+
+void TQSOEdit::BuildVarStatPage(QWidget *page)
+{
+    auto *layout = new QVBoxLayout(page);
+    m_varStatGrid = new QTableWidget(0, 2, page);
+    m_varStatGrid->setObjectName(S("StatGrid"));
+    m_varStatGrid->setHorizontalHeaderLabels({TranslateText(S("STATNAME")), TranslateText(S("VALUE"))});
+    m_varStatGrid->horizontalHeader()->setStretchLastSection(true);
+    m_varStatGrid->verticalHeader()->hide();
+    m_varStatGrid->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    layout->addWidget(m_varStatGrid);
+    connect(m_varStatGrid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {
+        if (m_showingVarStats || item->column() != 1 || !m_entry->VarStats)
+            return;
+        m_entry->VarStats->SetValue(item->row(), item->text());
+    });
+}
+
+void TQSOEdit::ShowVarStats(bool shown)
+{
+    m_notebook->setTabVisible(8, shown);
+    m_showingVarStats = true;
+    const std::vector<TVarStatPage::TRow> rows =
+        m_entry->VarStats ? m_entry->VarStats->Rows() : std::vector<TVarStatPage::TRow>();
+    m_varStatGrid->setRowCount(int(rows.size()));
+    for (int r = 0; r < int(rows.size()); ++r) {
+        auto *name = new QTableWidgetItem(rows[size_t(r)].Name);
+        name->setFlags(name->flags() & ~Qt::ItemIsEditable);
+        m_varStatGrid->setItem(r, 0, name);
+        m_varStatGrid->setItem(r, 1, new QTableWidgetItem(rows[size_t(r)].Value));
+    }
+    m_showingVarStats = false;
+}
+
+void TQSOEdit::ShowQTHBox()
+{
+    TQSOEntry &e = *m_entry;
+    const QSignalBlocker block(m_qthBox);
+    QLineEdit *edit = m_qthBox->lineEdit();
+    // What the operator is typing stays; otherwise the box shows the worked QTH.
+    const bool typing = edit->isModified();
+    const QString text =
+        typing || !e.PQTH().Active() ? edit->text() : e.PQTH().FieldByName(S("P_QTH")).AsString();
+    const qint32 id = e.PQTH().Active() ? qint32(e.PQTH().FieldByName(S("P_QTHID")).AsInteger()) : 0;
+    m_qthBox->clear();
+    for (const TListEntry &item : e.QTHList)
+        m_qthBox->addItem(item.Text, item.Id);
+    m_qthBox->setCurrentIndex(typing ? -1 : m_qthBox->findData(id));
+    m_qthBox->setEditText(text);
+    edit->setModified(typing);
 }

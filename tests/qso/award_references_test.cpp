@@ -1,8 +1,10 @@
 #include "core/base/settings_file.h"
+#include "core/base/translate.h"
 #include "core/db/data_module.h"
 #include "core/seams/map_seam.h"
 #include "qso/qso_entry_services.h"
 #include "qso_entry_fixture.h"
+#include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -246,6 +248,14 @@ TEST_F(AwardReferences, TwoStatisticsOnOneFieldWarnOnEveryRefresh)
         boxes[0].text,
         "Statistic Second is reusing the field  'P_REGION' which is already used by an \r\nother statistic.");
     EXPECT_EQ(e.StatLabels[0], "Erste:");
+
+    // The delivered dictionary knows the text, line break and all.
+    LoadDictionary(0, tnk::test::sourceDir() + "/../data/TARNWIK5.MLD");
+    e.RefreshStatPrompts();
+    UnloadDictionary();
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes[2].text,
+              "Statistic Second reuses the field 'P_REGION', which another statistic already uses.");
 }
 
 TEST_F(AwardReferences, TheMapShowsAQSOOnlyWithACall)

@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -54,6 +55,21 @@ public:
     int StatFieldCode() const override { return 7; }
     bool StatActive() const override { return true; }
     bool StatApplies() override { return true; }
+};
+
+// A check whose one statistic is a variable statistic, counting the QSO while `applies` says so.
+class DOKCheck : public TEntryStatCheck {
+public:
+    explicit DOKCheck(const bool *applies) : m_applies(applies) {}
+    int FirstStat() override { return 0; }
+    int NextStat() override { return -1; }
+    QString StatName() const override { return "DOK"; }
+    QString StatType() const override { return "V"; }
+    bool StatActive() const override { return true; }
+    bool StatApplies() override { return *m_applies; }
+
+private:
+    const bool *m_applies;
 };
 
 // The window on the fixture log with the small country database (DL1ABC: DL, region NRW).
@@ -319,6 +335,97 @@ TEST_F(QsoFieldsWindow, EntryOrderMovesByButtonsAndByDragging)
     EXPECT_FALSE(drop(QPoint(5, below)));
     EXPECT_EQ(dialog.EntryOrder(), (QList<int>{1, 3, 5, 4}));
     dialog.reject();
+}
+
+TEST_F(QsoFieldsWindow, VariableStatisticsPageProposesTakesEditsAndSavesTheKey)
+{
+    bool applies = true;
+    QStringList list, written;
+    TQsoEntryServices &s = QsoEntryServices();
+    s.MakeStatCheck = [&applies] { return std::make_unique<DOKCheck>(&applies); };
+    s.VarStatListClear = [&list] { list.clear(); };
+    s.VarStatListAdd = [&list](const QString &name) { list << name; };
+    s.VarStatNames = [&list] { return list; };
+    s.VarStatKeyByCall = [](const QString &call, const QString &) {
+        return call == "DL1ABC" ? QString("G21") : QString();
+    };
+    s.VarStatSetKey = [&written](qint32 nr, const QString &name, const QString &key) {
+        written << QString("%1/%2=%3").arg(nr).arg(name, key);
+    };
+    TQSOEdit *window = Open();
+    auto *notebook = Control<QTabWidget>(window, "NoteBook");
+    auto *grid = Control<QTableWidget>(window, "StatGrid");
+    TypeCall(window, "DL1ABC");
+    ASSERT_TRUE(notebook->isTabVisible(8));
+    ASSERT_EQ(grid->rowCount(), 1);
+    EXPECT_EQ(grid->item(0, 0)->text(), "DOK");
+    EXPECT_FALSE(grid->item(0, 0)->flags() & Qt::ItemIsEditable);
+    EXPECT_EQ(grid->item(0, 1)->text(), "G21");
+
+    grid->item(0, 1)->setText("G22");
+    KeyClick(Control<QLineEdit>(window, "LRSTREdit"), Qt::Key_F10);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(written, QStringList{"1/DOK=G22"}) << modals.join(" | ").toStdString();
+    // The next, empty QSO proposes nothing.
+    for (int row = 0; row < grid->rowCount(); ++row)
+        EXPECT_EQ(grid->item(row, 1)->text(), "") << row;
+
+    // A QSO that no variable statistic counts has no such page.
+    applies = false;
+    TypeCall(window, "DK2XY");
+    EXPECT_FALSE(notebook->isTabVisible(8));
+}
+
+TEST_F(QsoFieldsWindow, EnteredFieldsComeBackAfterAPageChangeAndBoxesOpenWide)
+{
+    TQSOEdit *window = Open();
+    TypeCall(window, "DL1ABC");
+    // The Tab out of the call entered the band box, whose list dropped down.
+    auto *band = Control<QComboBox>(window, "LBandEdit");
+    EXPECT_TRUE(band->view()->isVisible());
+    band->hidePopup();
+
+    auto *rsts = Control<QLineEdit>(window, "LRSTSEdit");
+    rsts->setFocus();
+    auto *notebook = Control<QTabWidget>(window, "NoteBook");
+    notebook->setCurrentIndex(1);
+    EXPECT_EQ(QApplication::focusWidget(), rsts);
+    auto *tree = Control<QTreeWidget>(window, "StationStatTree");
+    tree->setFocus();
+    notebook->setCurrentIndex(0);
+    EXPECT_EQ(QApplication::focusWidget(), rsts) << QApplication::focusWidget()->objectName().toStdString() << " " << QApplication::focusWidget()->metaObject()->className();
+
+    // A band box left before its posted command came keeps its list shut.
+    band->setFocus();
+    rsts->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(band->view()->isVisible());
+
+    // The narrow region box drops a list wide enough for "abbreviation=name".
+    auto *region = Control<QComboBox>(window, "PregBox");
+    EXPECT_LE(region->width(), 114);
+    region->showPopup();
+    EXPECT_GE(region->view()->width(), 213);
+    region->hidePopup();
+}
+
+TEST_F(QsoFieldsWindow, QTHBoxListsTheStationsQTHsAndAPickSwitchesToIt)
+{
+    StoreQSO(7, "DL1ABC", 3, 10);
+    Exec("INSERT INTO PQTH (P_QTHID, P_CALLID, P_QTHNAME, P_QTH) VALUES (10, 3, 'HomeQTH', 'Bonn')");
+    Exec("INSERT INTO PQTH (P_QTHID, P_CALLID, P_QTHNAME, P_QTH) VALUES (11, 3, '/P', 'Eifel')");
+    ASSERT_TRUE(EditQSO(7));
+    TQSOEdit *window = QSOEditWindow();
+    auto *box = Control<QComboBox>(window, "QTHBox");
+    ASSERT_EQ(box->count(), 2);
+    EXPECT_EQ(box->currentText(), "Bonn");
+    const int eifel = box->findText("Eifel");
+    ASSERT_GE(eifel, 0);
+    box->setCurrentIndex(eifel);
+    emit box->activated(eifel);
+    EXPECT_EQ(window->Entry().PQTH().FieldByName("P_QTHID").AsInteger(), 11);
+    EXPECT_EQ(Control<QLineEdit>(window, "PQTHNameEdit")->text(), "/P");
+    EXPECT_EQ(box->currentText(), "Eifel");
 }
 
 } // namespace
