@@ -42,6 +42,14 @@ struct TP_QTHRec {
     void FillFromCountry();
 };
 
+// A column's text: a null value is an empty text, a number its digits.
+inline QString ColumnText(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QString)
+        return *static_cast<const QString *>(value.constData());
+    return value.isNull() ? QString() : value.toString();
+}
+
 // One PQTH row as read or as it will be inserted: the columns of Column, the import's reads in that
 // order.
 struct TQTHRow {
@@ -72,7 +80,7 @@ struct TQTHRow {
     quint64 Changed = 0; // bit per column
     bool IsNew = false;
     const QVariant &Value(int column) const { return Values[size_t(column)]; }
-    QString Text(int column) const { return Value(column).toString(); }
+    QString Text(int column) const { return ColumnText(Value(column)); }
     double Number(int column) const { return Value(column).toDouble(); }
     void Set(int column, const QVariant &value)
     {
@@ -88,7 +96,7 @@ struct TCallRow {
     std::array<QVariant, ColumnCount> Values;
     quint64 Changed = 0;
     const QVariant &Value(int column) const { return Values[size_t(column)]; }
-    QString Text(int column) const { return Value(column).toString(); }
+    QString Text(int column) const { return ColumnText(Value(column)); }
     void Set(int column, const QVariant &value)
     {
         Values[size_t(column)] = value;

@@ -33,6 +33,7 @@ public:
 
     void Reset()
     {
+        m_started = false;
         if (m_stmt)
             sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
@@ -40,15 +41,15 @@ public:
     }
 
     // ---- binding by position (1-based), then Exec or Run -------------------------------------------
-    void BindNull(int index) { Check(sqlite3_bind_null(Prepared(), index)); }
-    void BindInt(int index, qint64 value) { Check(sqlite3_bind_int64(Prepared(), index, value)); }
-    void BindDouble(int index, double value) { Check(sqlite3_bind_double(Prepared(), index, value)); }
+    void BindNull(int index) { Check(sqlite3_bind_null(Statement(), index)); }
+    void BindInt(int index, qint64 value) { Check(sqlite3_bind_int64(Statement(), index, value)); }
+    void BindDouble(int index, double value) { Check(sqlite3_bind_double(Statement(), index, value)); }
     // An empty text is bound as an empty text, as the Jet layer binds it.
     void BindText(int index, const QString &value)
     {
         m_texts.push_back(value.toUtf8());
         const QByteArray &text = m_texts.back();
-        Check(sqlite3_bind_text(Prepared(), index, text.constData(), int(text.size()), SQLITE_STATIC));
+        Check(sqlite3_bind_text(Statement(), index, text.constData(), int(text.size()), SQLITE_STATIC));
     }
     void BindTextOrNull(int index, const QString &value)
     {
@@ -80,7 +81,7 @@ public:
     // Runs a statement that returns no rows with the values bound.
     void Exec()
     {
-        sqlite3_stmt *stmt = Prepared();
+        sqlite3_stmt *stmt = Statement();
         int rc;
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         }
@@ -90,7 +91,8 @@ public:
     // Binds the values in order and calls row() for each row until it returns false.
     void Run(std::initializer_list<QVariant> values, const std::function<bool(sqlite3_stmt *)> &row)
     {
-        sqlite3_stmt *stmt = Prepared();
+        m_started = false; // a row callback that threw left it started
+        sqlite3_stmt *stmt = Statement();
         sqlite3_reset(stmt); // a row callback that threw left it on a row
         int index = 0;
         for (const QVariant &v : values)
@@ -129,6 +131,15 @@ public:
     }
 
 private:
+    // The statement of this execution: the handle is asked for once, by its first binding.
+    sqlite3_stmt *Statement()
+    {
+        if (!m_started) {
+            Prepared();
+            m_started = true;
+        }
+        return m_stmt;
+    }
     // The statement on the log's current handle, prepared when the handle is new.
     sqlite3_stmt *Prepared()
     {
@@ -149,11 +160,14 @@ private:
     }
     void Check(int rc)
     {
-        if (rc != SQLITE_OK)
+        if (rc != SQLITE_OK) {
+            m_started = false;
             Fail(m_db);
+        }
     }
     void Finish(int rc)
     {
+        m_started = false;
         // The message is read before the reset, which may set another.
         const bool failed = rc != SQLITE_DONE;
         if (failed) {
@@ -178,5 +192,6 @@ private:
     QByteArray m_sql;
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_stmt = nullptr;
+    bool m_started = false;
     std::vector<QByteArray> m_texts; // bound without a copy until the statement ran
 };
