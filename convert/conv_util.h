@@ -238,7 +238,8 @@ private:
     std::map<std::pair<int, quint64>, std::unique_ptr<TNativeStatement>> m_rowWrites;
     template <typename Row> void InsertRow(int kind, const QString &table, const Row &row);
     template <typename Row>
-    void UpdateRow(int kind, const QString &table, const QString &keyColumn, const QVariant &key, const Row &row);
+    void UpdateRow(int kind, const QString &table, const QString &keyColumn, const QVariant &key,
+                   const Row &row);
     // Today's country of a base call, asked once a run.
     QHash<QString, bool> m_callHasCountry;
     TRunCache m_run;

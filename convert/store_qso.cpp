@@ -218,11 +218,11 @@ void TTNKConvUtil::UpdateRow(int kind, const QString &table, const QString &keyC
             if (IsChanged(row.Changed, c))
                 assignments.append(Row::Name(c) + QStringLiteral(" = ?"));
         }
-        statement = std::make_unique<TNativeStatement>(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") +
-                                                           assignments.join(QStringLiteral(", ")) +
-                                                           QStringLiteral(" WHERE ") + keyColumn +
-                                                           QStringLiteral(" = ?"),
-                                                       TNativeStatement::Jet);
+        statement = std::make_unique<TNativeStatement>(
+            QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") +
+                assignments.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + keyColumn +
+                QStringLiteral(" = ?"),
+            TNativeStatement::Jet);
     }
     int index = 0;
     for (int c = 0; c < int(row.Values.size()); ++c) {
@@ -714,7 +714,9 @@ bool TTNKConvUtil::StoreQSOInner()
     const auto real = [&insert, &index](double value) { insert.BindDouble(++index, value); };
     const auto date = [&insert, &index](double value) { insert.BindDateOrNull(++index, value); };
     const auto text = [&insert, &index](const QString &value) { insert.BindText(++index, value); };
-    const auto textOrNull = [&insert, &index](const QString &value) { insert.BindTextOrNull(++index, value); };
+    const auto textOrNull = [&insert, &index](const QString &value) {
+        insert.BindTextOrNull(++index, value);
+    };
     number(module.NextQSONr());
     number(callId);
     date(r.QSODate);
