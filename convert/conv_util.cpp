@@ -391,8 +391,7 @@ void TTNKConvUtil::UseWriteAheadLog(bool on)
     // the summary is shown; the progress window keeps the operator from logging QSOs meanwhile.
     // Outside a run the log keeps its rollback journal and full flushes, so that the one database file
     // is the whole log for its copies. The pages go back into the file every 64 MB, not every 4 MB:
-    // each batch rewrites the same index pages. The savepoint of every record stays in memory, in one
-    // block of the engine's statement journal (see the Jet connection), not a block per kilobyte.
+    // each batch rewrites the same index pages. The savepoint of every record stays in memory.
     try {
         MainConnection().Open();
         tnk::jet::Connection &jet = MainConnection().Jet();
@@ -400,9 +399,11 @@ void TTNKConvUtil::UseWriteAheadLog(bool on)
             jet.executeNative(QStringLiteral("PRAGMA main.journal_mode = WAL"));
             jet.executeNative(QStringLiteral("PRAGMA main.synchronous = NORMAL"));
             jet.executeNative(QStringLiteral("PRAGMA main.wal_autocheckpoint = 16000"));
+            jet.executeNative(QStringLiteral("PRAGMA temp_store = MEMORY"));
             return;
         }
         jet.executeNative(QStringLiteral("PRAGMA main.synchronous = FULL"));
+        jet.executeNative(QStringLiteral("PRAGMA temp_store = DEFAULT"));
         jet.executeNative(QStringLiteral("PRAGMA main.wal_autocheckpoint = 1000"));
         try {
             jet.executeNative(QStringLiteral("PRAGMA main.journal_mode = DELETE"));

@@ -659,10 +659,6 @@ void Connection::open(const QString &fileName, OpenMode mode)
     // allocation of the engine. Only possible before its first use; refused (and harmless) after.
     static const int noMemoryStatistics = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     Q_UNUSED(noMemoryStatistics);
-    // A statement's or savepoint's journal is kept in one block of memory up to 256 KB (64 KB by
-    // default: a savepoint over a few tables' index pages went to a temporary file).
-    static const int statementJournalInMemory = sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, 256 * 1024);
-    Q_UNUSED(statementJournalInMemory);
     sqlite3 *db = nullptr;
     const int rc = sqlite3_open_v2(fileName.toUtf8().constData(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
