@@ -44,19 +44,26 @@ bool DecodeUtf8(const QByteArray &bytes, qsizetype from, QList<uint> &text, QLis
 {
     const auto *b = reinterpret_cast<const unsigned char *>(bytes.constData());
     const qsizetype size = bytes.size();
-    text.reserve(size - from);
-    widths.reserve(size - from);
+    // Written through pointers and cut to length at the end: a file has no more characters than bytes.
+    text.resize(size - from);
+    widths.resize(size - from);
+    uint *out = text.data();
+    quint8 *width = widths.data();
+    qsizetype count = 0;
     qsizetype i = from;
     bool allValid = true;
     while (i < size) {
         const unsigned char lead = b[i];
+        if (lead < 0x80) {
+            out[count] = lead;
+            width[count++] = 1;
+            ++i;
+            continue;
+        }
         int n = 0;
         uint c = 0;
         uint least = 0;
-        if (lead < 0x80) {
-            n = 1;
-            c = lead;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
+        if (lead >= 0xC2 && lead <= 0xDF) {
             n = 2;
             c = lead & 0x1F;
             least = 0x80;
@@ -83,10 +90,12 @@ bool DecodeUtf8(const QByteArray &bytes, qsizetype from, QList<uint> &text, QLis
             n = 1;
             allValid = false;
         }
-        text.append(c);
-        widths.append(quint8(n));
+        out[count] = c;
+        width[count++] = quint8(n);
         i += n;
     }
+    text.resize(count);
+    widths.resize(count);
     return allValid;
 }
 
@@ -161,8 +170,7 @@ void TTagScanner::NextToken()
                     break;
                 }
             }
-            for (qsizetype i = 0; i < std::min<qsizetype>(n, 255); ++i)
-                Token += QChar(char16_t(Peek(i)));
+            SetToken(n);
             Advance(n);
             Class = Number;
             Code = ConvCode::Literal;
@@ -172,8 +180,7 @@ void TTagScanner::NextToken()
             qsizetype n = 0;
             while (IsIdentChar(Peek(n)))
                 ++n;
-            for (qsizetype i = 0; i < std::min<qsizetype>(n, 255); ++i)
-                Token += QChar(char16_t(Peek(i)));
+            SetToken(n);
             Advance(n);
             Class = Identifier;
             Code = CodeOf ? CodeOf(Token) : ConvCode::Unknown;
@@ -188,6 +195,16 @@ void TTagScanner::NextToken()
         }
         Advance(1); // any other character is no token
     }
+}
+
+void TTagScanner::SetToken(qsizetype length)
+{
+    // Digits, letters, '.' and '_': one UTF-16 unit each.
+    const qsizetype n = std::min<qsizetype>(length, 255);
+    Token.resize(n);
+    QChar *out = Token.data();
+    for (qsizetype i = 0; i < n; ++i)
+        out[i] = QChar(char16_t(m_text[m_pos + i]));
 }
 
 bool TTagScanner::BoundaryAt(qsizetype pos) const
@@ -226,24 +243,22 @@ void TTagScanner::ReadValue(Tag &tag)
             count = available;
         }
     }
-    QString line;
-    line.reserve(count);
+    // A line ends at CR, LF or CR LF.
+    const char32_t *text = reinterpret_cast<const char32_t *>(m_text.constData()) + m_pos;
+    qsizetype start = 0;
     for (qsizetype i = 0; i < count; ++i) {
-        const char32_t c = char32_t(m_text[m_pos + i]);
-        if (c == '\r' || c == '\n') {
-            if (c == '\n' && i > 0 && m_text[m_pos + i - 1] == '\r')
-                continue; // the LF of a CR LF
-            tag.Lines.append(line);
-            line.clear();
-        } else if (QChar::requiresSurrogates(c)) {
-            line += QChar(QChar::highSurrogate(c));
-            line += QChar(QChar::lowSurrogate(c));
-        } else {
-            line += QChar(char16_t(c));
+        const char32_t c = text[i];
+        if (c != '\r' && c != '\n')
+            continue;
+        if (c == '\n' && i > 0 && text[i - 1] == '\r') {
+            start = i + 1; // the LF of a CR LF
+            continue;
         }
+        tag.Lines.append(QString::fromUcs4(text + start, i - start));
+        start = i + 1;
     }
-    if (!line.isEmpty())
-        tag.Lines.append(line);
+    if (count > start)
+        tag.Lines.append(QString::fromUcs4(text + start, count - start));
     Advance(count);
 }
 

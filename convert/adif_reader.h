@@ -65,6 +65,8 @@ private:
         return m_pos + offset < m_text.size() ? char32_t(m_text[m_pos + offset]) : 0;
     }
     void Advance(qsizetype count);
+    // The token: `length` characters from the current one, at most 255.
+    void SetToken(qsizetype length);
     bool BoundaryAt(qsizetype pos) const;
     // How many characters from m_pos make `bytes` UTF-8 bytes; -1 when none does.
     qsizetype CharsForBytes(qint32 bytes) const;

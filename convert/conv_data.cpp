@@ -67,6 +67,40 @@ const TDictRec *TDictionary::Find(const QString &name) const
 {
     if (m_buckets.size() < 2)
         return nullptr;
+    // Names of files are ASCII: hashed and compared as their upper case without a copy.
+    quint32 h = 0;
+    bool ascii = true;
+    for (const QChar ch : name) {
+        char16_t c = ch.unicode();
+        if (c >= 0x80) {
+            ascii = false;
+            break;
+        }
+        if (!m_caseSensitive && c >= 'a' && c <= 'z')
+            c = char16_t(c - 'a' + 'A');
+        h = (h << 4) + quint8(c);
+        const quint32 g = h & 0xF0000000u;
+        if (g != 0)
+            h ^= g >> 24;
+        h &= ~g;
+    }
+    if (ascii) {
+        for (const TDictRec &rec : m_buckets[h % (m_buckets.size() - 1)]) {
+            if (rec.Name.size() != name.size())
+                continue;
+            qsizetype i = 0;
+            for (; i < name.size(); ++i) {
+                char16_t c = name.at(i).unicode();
+                if (!m_caseSensitive && c >= 'a' && c <= 'z')
+                    c = char16_t(c - 'a' + 'A');
+                if (rec.Name.at(i).unicode() != c)
+                    break;
+            }
+            if (i == name.size())
+                return &rec;
+        }
+        return nullptr;
+    }
     const QString key = KeyOf(name);
     const size_t bucket = ElfHash(key.toUtf8()) % (m_buckets.size() - 1);
     for (const TDictRec &rec : m_buckets[bucket]) {

@@ -1,7 +1,7 @@
 #include "convert/conv_util.h"
 
 #include "convert/logging.h"
-#include "convert/native_select.h"
+#include "convert/native_statement.h"
 #include "core/base/settings_file.h"
 #include "core/base/translate.h"
 #include "core/db/data_module.h"
@@ -133,7 +133,7 @@ void FreeConvUtil()
 
 TTNKConvUtil::TTNKConvUtil()
 {
-    CreateReads();
+    CreateStatements();
     for (const TNamedCode &n : BaseFieldNames()) {
         const QString name = QString::fromLatin1(n.Name);
         if (!FieldNames.contains(name, Qt::CaseInsensitive))
@@ -358,7 +358,7 @@ void TTNKConvUtil::BeginRun()
 void TTNKConvUtil::FinishRun()
 {
     m_inRun = false;
-    ResetReads();
+    ResetStatements();
     if (!m_ownTransaction)
         return;
     m_ownTransaction = false;
@@ -436,7 +436,7 @@ void TTNKConvUtil::CommitBatch()
     DBBeginTrans();
     // Between two batches another program may have written to the file.
     qint64 version = -1;
-    TNativeSelect(QStringLiteral("PRAGMA main.data_version")).Run({}, [&version](sqlite3_stmt *stmt) {
+    TNativeStatement(QStringLiteral("PRAGMA main.data_version")).Run({}, [&version](sqlite3_stmt *stmt) {
         version = sqlite3_column_int64(stmt, 0);
         return false;
     });

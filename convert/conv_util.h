@@ -17,12 +17,14 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class TTNKINI;
 class TSpecialINI;
-class TNativeSelect;
+class TNativeStatement;
 
 // The country defaults of the current call.
 struct TP_QTHRec {
@@ -39,6 +41,14 @@ struct TP_QTHRec {
     // From the country engine's current entity; the region only when it has exactly one.
     void FillFromCountry();
 };
+
+// A column's text: a null value is an empty text, a number its digits.
+inline QString ColumnText(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QString)
+        return *static_cast<const QString *>(value.constData());
+    return value.isNull() ? QString() : value.toString();
+}
 
 // One PQTH row as read or as it will be inserted: the columns of Column, the import's reads in that
 // order.
@@ -70,7 +80,7 @@ struct TQTHRow {
     quint64 Changed = 0; // bit per column
     bool IsNew = false;
     const QVariant &Value(int column) const { return Values[size_t(column)]; }
-    QString Text(int column) const { return Value(column).toString(); }
+    QString Text(int column) const { return ColumnText(Value(column)); }
     double Number(int column) const { return Value(column).toDouble(); }
     void Set(int column, const QVariant &value)
     {
@@ -86,7 +96,7 @@ struct TCallRow {
     std::array<QVariant, ColumnCount> Values;
     quint64 Changed = 0;
     const QVariant &Value(int column) const { return Values[size_t(column)]; }
-    QString Text(int column) const { return Value(column).toString(); }
+    QString Text(int column) const { return ColumnText(Value(column)); }
     void Set(int column, const QVariant &value)
     {
         Values[size_t(column)] = value;
@@ -203,8 +213,8 @@ public:
     bool QTHMatches(const TQTHRow &row) const;
 
 private:
-    void CreateReads();
-    void ResetReads();
+    void CreateStatements();
+    void ResetStatements();
     bool StoreQSOInner();
     bool CallbookDXCCFound(const QVariant &homeQTH, const TQTHRow &qth, const QString &baseCall);
     // The matching QTH of the record's call, or a new one; `index` is its place among the cached
@@ -221,8 +231,15 @@ private:
     bool m_ownTransaction = false;
     bool m_inRun = false;
     qint32 m_sinceCommit = 0;
-    // The reads of every record, prepared once.
-    std::unique_ptr<TNativeSelect> m_callbookByCall, m_qthsOfCall, m_duplicateTest, m_dxccOfQTH;
+    // The reads and writes of every record, prepared once a run.
+    std::unique_ptr<TNativeStatement> m_callbookByCall, m_qthsOfCall, m_duplicateTest, m_dxccOfQTH;
+    std::unique_ptr<TNativeStatement> m_insertCall, m_insertQSO, m_savepoint, m_release, m_rollbackTo;
+    // Inserts and updates of the changed columns of a row, by kind and the bits of those columns.
+    std::map<std::pair<int, quint64>, std::unique_ptr<TNativeStatement>> m_rowWrites;
+    template <typename Row> void InsertRow(int kind, const QString &table, const Row &row);
+    template <typename Row>
+    void UpdateRow(int kind, const QString &table, const QString &keyColumn, const QVariant &key,
+                   const Row &row);
     // Today's country of a base call, asked once a run.
     QHash<QString, bool> m_callHasCountry;
     TRunCache m_run;

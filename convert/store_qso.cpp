@@ -1,7 +1,7 @@
 #include "convert/conv_util.h"
 
 #include "convert/logging.h"
-#include "convert/native_select.h"
+#include "convert/native_statement.h"
 #include "core/base/program_environment.h"
 #include "core/base/translate.h"
 #include "core/db/data_module.h"
@@ -32,11 +32,6 @@ const double kTimeSlack = 1e-8;
 QVariant TextOrNull(const QString &text)
 {
     return text.isEmpty() ? QVariant() : QVariant(text);
-}
-
-QVariant DateOrNull(double date)
-{
-    return date > 0 ? QVariant(date) : QVariant();
 }
 
 // Names of the table's own columns, never outside text: the numbered ones follow the fixed ones.
@@ -73,40 +68,8 @@ bool IsChanged(quint64 changed, int column)
     return (changed & (quint64(1) << column)) != 0;
 }
 
-// Writes the changed columns of one row.
-template <typename Row>
-void UpdateRow(const QString &table, const QString &keyColumn, const QVariant &key, const Row &row)
-{
-    if (row.Changed == 0)
-        return;
-    QString sql = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ");
-    tnk::jet::Params params;
-    for (int c = 0; c < int(row.Values.size()); ++c) {
-        if (!IsChanged(row.Changed, c))
-            continue;
-        if (!params.isEmpty())
-            sql += QStringLiteral(", ");
-        sql += Row::Name(c) + QStringLiteral(" = ?");
-        params.add(row.Value(c));
-    }
-    sql += QStringLiteral(" WHERE ") + keyColumn + QStringLiteral(" = ?");
-    params.add(key);
-    MainConnection().Execute(sql, params);
-}
-
-// Inserts the changed columns of a new row.
-template <typename Row> void InsertRow(const QString &table, const Row &row)
-{
-    QStringList columns;
-    QVariantList values;
-    for (int c = 0; c < int(row.Values.size()); ++c) {
-        if (IsChanged(row.Changed, c)) {
-            columns.append(Row::Name(c));
-            values.append(row.Value(c));
-        }
-    }
-    MainConnection().Execute(InsertText(table, columns), tnk::jet::Params::positional(values));
-}
+// The kinds of row writes whose statements are kept by their columns.
+enum TRowWriteKind : int { InsertQTH, UpdateQTH, UpdateCall };
 
 // The insert of a new call: C_CALL, then the columns up to the prefix number, then the special fields.
 const QString &CallbookInsert()
@@ -186,13 +149,17 @@ bool RefusesTheRecord(const tnk::jet::DbError &error)
     }
 }
 
-// Savepoint statements go through the connection's statement cache: prepared once.
+// A record's savepoint; its statements are prepared once a run.
 class TSavepoint {
 public:
-    TSavepoint() { MainConnection().Execute(QStringLiteral("SAVEPOINT conv_record")); }
+    TSavepoint(TNativeStatement &begin, TNativeStatement &release, TNativeStatement &rollbackTo)
+        : m_release(release), m_rollbackTo(rollbackTo)
+    {
+        begin.Exec();
+    }
     void Release()
     {
-        MainConnection().Execute(QStringLiteral("RELEASE conv_record"));
+        m_release.Exec();
         m_done = true;
     }
     ~TSavepoint()
@@ -200,15 +167,18 @@ public:
         if (m_done)
             return;
         try {
-            TZDQ_ADOConnection &db = MainConnection();
-            db.Execute(QStringLiteral("ROLLBACK TO conv_record"));
-            db.Execute(QStringLiteral("RELEASE conv_record"));
+            m_rollbackTo.Exec();
+            m_release.Exec();
         } catch (const std::exception &error) {
             qCWarning(lcConvert) << "rolling a record back failed:" << error.what();
         }
     }
+    TSavepoint(const TSavepoint &) = delete;
+    TSavepoint &operator=(const TSavepoint &) = delete;
 
 private:
+    TNativeStatement &m_release;
+    TNativeStatement &m_rollbackTo;
     bool m_done = false;
 };
 
@@ -234,31 +204,87 @@ const QString &TQTHRow::Name(int column)
     return names[column];
 }
 
-void TTNKConvUtil::CreateReads()
+// Writes the changed columns of one row.
+template <typename Row>
+void TTNKConvUtil::UpdateRow(int kind, const QString &table, const QString &keyColumn, const QVariant &key,
+                             const Row &row)
+{
+    if (row.Changed == 0)
+        return;
+    std::unique_ptr<TNativeStatement> &statement = m_rowWrites[{kind, row.Changed}];
+    if (!statement) {
+        QStringList assignments;
+        for (int c = 0; c < int(row.Values.size()); ++c) {
+            if (IsChanged(row.Changed, c))
+                assignments.append(Row::Name(c) + QStringLiteral(" = ?"));
+        }
+        statement = std::make_unique<TNativeStatement>(
+            QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") +
+                assignments.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + keyColumn +
+                QStringLiteral(" = ?"),
+            TNativeStatement::Jet);
+    }
+    int index = 0;
+    for (int c = 0; c < int(row.Values.size()); ++c) {
+        if (IsChanged(row.Changed, c))
+            statement->Bind(++index, row.Value(c));
+    }
+    statement->Bind(++index, key);
+    statement->Exec();
+}
+
+// Inserts the changed columns of a new row.
+template <typename Row> void TTNKConvUtil::InsertRow(int kind, const QString &table, const Row &row)
+{
+    std::unique_ptr<TNativeStatement> &statement = m_rowWrites[{kind, row.Changed}];
+    if (!statement) {
+        QStringList columns;
+        for (int c = 0; c < int(row.Values.size()); ++c) {
+            if (IsChanged(row.Changed, c))
+                columns.append(Row::Name(c));
+        }
+        statement = std::make_unique<TNativeStatement>(InsertText(table, columns), TNativeStatement::Jet);
+    }
+    int index = 0;
+    for (int c = 0; c < int(row.Values.size()); ++c) {
+        if (IsChanged(row.Changed, c))
+            statement->Bind(++index, row.Value(c));
+    }
+    statement->Exec();
+}
+
+void TTNKConvUtil::CreateStatements()
 {
     QStringList callColumns;
     for (int c = 0; c < TCallRow::ColumnCount; ++c)
         callColumns.append(TCallRow::Name(c));
-    m_callbookByCall = std::make_unique<TNativeSelect>(
+    m_callbookByCall = std::make_unique<TNativeStatement>(
         SelectText(callColumns, TCallRow::ColumnCount, "FROM CALLBOOK WHERE C_CALL = ?"));
     QStringList qthColumns;
     for (int c = 0; c < TQTHRow::ColumnCount; ++c)
         qthColumns.append(TQTHRow::Name(c));
-    m_qthsOfCall = std::make_unique<TNativeSelect>(
+    m_qthsOfCall = std::make_unique<TNativeStatement>(
         SelectText(qthColumns, TQTHRow::SourceInd, "FROM PQTH WHERE P_CALLID = ? ORDER BY P_QTHNAME"));
     // Within the second that follows the start; times written elsewhere may differ in the last bits.
-    m_duplicateTest = std::make_unique<TNativeSelect>(
+    m_duplicateTest = std::make_unique<TNativeStatement>(
         QStringLiteral("SELECT L_QSONR FROM LOGBOOK WHERE L_CALLID = ? AND L_DATE = ? AND L_TIME >= ? AND "
                        "L_TIME <= ? AND L_BANDID = ? AND L_MODEID = ? LIMIT 1"));
     m_dxccOfQTH =
-        std::make_unique<TNativeSelect>(QStringLiteral("SELECT P_DXCC FROM PQTH WHERE P_QTHID = ?"));
+        std::make_unique<TNativeStatement>(QStringLiteral("SELECT P_DXCC FROM PQTH WHERE P_QTHID = ?"));
+    m_insertCall = std::make_unique<TNativeStatement>(CallbookInsert(), TNativeStatement::Jet);
+    m_insertQSO = std::make_unique<TNativeStatement>(LogbookInsert(), TNativeStatement::Jet);
+    m_savepoint = std::make_unique<TNativeStatement>(QStringLiteral("SAVEPOINT conv_record"));
+    m_release = std::make_unique<TNativeStatement>(QStringLiteral("RELEASE conv_record"));
+    m_rollbackTo = std::make_unique<TNativeStatement>(QStringLiteral("ROLLBACK TO conv_record"));
 }
 
-void TTNKConvUtil::ResetReads()
+void TTNKConvUtil::ResetStatements()
 {
-    for (TNativeSelect *read :
-         {m_callbookByCall.get(), m_qthsOfCall.get(), m_duplicateTest.get(), m_dxccOfQTH.get()})
-        read->Reset();
+    for (TNativeStatement *statement :
+         {m_callbookByCall.get(), m_qthsOfCall.get(), m_duplicateTest.get(), m_dxccOfQTH.get(),
+          m_insertCall.get(), m_insertQSO.get(), m_savepoint.get(), m_release.get(), m_rollbackTo.get()})
+        statement->Reset();
+    m_rowWrites.clear();
     m_callHasCountry.clear();
     m_run = TRunCache();
 }
@@ -419,7 +445,7 @@ bool TTNKConvUtil::StoreQSO()
         return false;
     bool stored = false;
     {
-        TSavepoint savepoint;
+        TSavepoint savepoint(*m_savepoint, *m_release, *m_rollbackTo);
         try {
             CheckRunCache();
             stored = StoreQSOInner();
@@ -460,7 +486,7 @@ bool TTNKConvUtil::CallbookDXCCFound(const QVariant &homeQTH, const TQTHRow &qth
             dxcc = qth.Text(TQTHRow::DXCC);
         } else {
             m_dxccOfQTH->Run({home}, [&](sqlite3_stmt *stmt) {
-                dxcc = TNativeSelect::Value(stmt, 0).toString();
+                dxcc = TNativeStatement::Value(stmt, 0).toString();
                 return false;
             });
         }
@@ -544,12 +570,13 @@ bool TTNKConvUtil::StoreQSOInner()
         call.Values[TCallRow::PrefixNr] = prefixNumber;
         for (int i = 0; i < 15; ++i)
             call.Values[size_t(TCallRow::Special1 + i)] = TextOrNull(r.Special[size_t(i)]);
-        QVariantList values = {r.BaseCall};
+        int index = 0;
+        m_insertCall->BindText(++index, r.BaseCall);
         for (int c = 0; c < TCallRow::ColumnCount; ++c) {
             if (c != TCallRow::QTHID && c != TCallRow::DXCC)
-                values.append(call.Value(c));
+                m_insertCall->Bind(++index, call.Value(c));
         }
-        MainConnection().Execute(CallbookInsert(), tnk::jet::Params::positional(values));
+        m_insertCall->Exec();
         ++module.CallBookRowCount;
         // A call the run created has no rows but the run's.
         m_run.QSOs.insert(call.Value(TCallRow::CallID).toInt(), {});
@@ -655,9 +682,9 @@ bool TTNKConvUtil::StoreQSOInner()
         DistanceAndBearing(distance, azimuth, partnerLon, partnerLat, own.MyLongitude, own.MyLatitude);
 
     if (qth.IsNew)
-        InsertRow(QStringLiteral("PQTH"), qth);
+        InsertRow(InsertQTH, QStringLiteral("PQTH"), qth);
     else
-        UpdateRow(QStringLiteral("PQTH"), QStringLiteral("P_QTHID"), r.QTHID, qth);
+        UpdateRow(UpdateQTH, QStringLiteral("PQTH"), QStringLiteral("P_QTHID"), r.QTHID, qth);
     std::vector<TQTHRow> &qths = m_run.QTHs[r.CallID];
     qth.IsNew = false;
     qth.Changed = 0;
@@ -676,54 +703,63 @@ bool TTNKConvUtil::StoreQSOInner()
     const QVariant &storedPrefix = call.Value(TCallRow::PrefixNr);
     if (storedPrefix.isNull() || storedPrefix.toInt() != prefixNumber)
         call.Set(TCallRow::PrefixNr, prefixNumber);
-    UpdateRow(QStringLiteral("CALLBOOK"), QStringLiteral("C_CALLID"), callId, call);
+    UpdateRow(UpdateCall, QStringLiteral("CALLBOOK"), QStringLiteral("C_CALLID"), callId, call);
     m_run.Calls.insert(callKey, call.Values);
 
     // The QSO.
     const qint32 seqNr = r.QSOSeqNr != 0 ? r.QSOSeqNr : module.NextQSOSeqNr();
-    MainConnection().Execute(LogbookInsert(), tnk::jet::Params::positional(
-                                                  {module.NextQSONr(),
-                                                   callId,
-                                                   DateOrNull(r.QSODate),
-                                                   startTime,
-                                                   r.ModeID,
-                                                   qrg,
-                                                   r.BandID,
-                                                   r.EndTime != 0 ? r.EndTime : startTime,
-                                                   r.Call,
-                                                   r.QSLReceived,
-                                                   r.QSLSent,
-                                                   TextOrNull(r.RSTRcvd),
-                                                   TextOrNull(r.RSTSent),
-                                                   r.RcvdNr,
-                                                   r.SentNr,
-                                                   TextOrNull(r.QSLAction),
-                                                   r.QSLCardNr,
-                                                   TextOrNull(r.LotwStatus),
-                                                   TextOrNull(r.EqslStatus),
-                                                   r.EqslReceived,
-                                                   r.LotwReceived,
-                                                   DateOrNull(r.QSLSentDate),
-                                                   DateOrNull(r.QSLReceivedDate),
-                                                   DateOrNull(r.LotwSentDate),
-                                                   DateOrNull(r.LotwReceivedDate),
-                                                   DateOrNull(r.EqslSentDate),
-                                                   DateOrNull(r.EqslReceivedDate),
-                                                   TextOrNull(r.Operator),
-                                                   TextOrNull(fields.QSONote.join(QStringLiteral("\r\n"))),
-                                                   TextOrNull(r.QSLMgr),
-                                                   seqNr,
-                                                   r.Incomplete,
-                                                   TextOrNull(r.SatMode),
-                                                   TextOrNull(r.SatName),
-                                                   TextOrNull(r.Spez),
-                                                   r.QTHID,
-                                                   converter.OwnQTHID,
-                                                   converter.OwnCondID,
-                                                   converter.OwnEventID,
-                                                   1,
-                                                   distance,
-                                                   azimuth}));
+    TNativeStatement &insert = *m_insertQSO;
+    int index = 0;
+    const auto number = [&insert, &index](qint64 value) { insert.BindInt(++index, value); };
+    const auto real = [&insert, &index](double value) { insert.BindDouble(++index, value); };
+    const auto date = [&insert, &index](double value) { insert.BindDateOrNull(++index, value); };
+    const auto text = [&insert, &index](const QString &value) { insert.BindText(++index, value); };
+    const auto textOrNull = [&insert, &index](const QString &value) {
+        insert.BindTextOrNull(++index, value);
+    };
+    number(module.NextQSONr());
+    number(callId);
+    date(r.QSODate);
+    real(startTime);
+    number(r.ModeID);
+    number(qrg);
+    number(r.BandID);
+    real(r.EndTime != 0 ? r.EndTime : startTime);
+    text(r.Call);
+    number(r.QSLReceived);
+    number(r.QSLSent);
+    textOrNull(r.RSTRcvd);
+    textOrNull(r.RSTSent);
+    number(r.RcvdNr);
+    number(r.SentNr);
+    textOrNull(r.QSLAction);
+    number(r.QSLCardNr);
+    textOrNull(r.LotwStatus);
+    textOrNull(r.EqslStatus);
+    number(r.EqslReceived);
+    number(r.LotwReceived);
+    date(r.QSLSentDate);
+    date(r.QSLReceivedDate);
+    date(r.LotwSentDate);
+    date(r.LotwReceivedDate);
+    date(r.EqslSentDate);
+    date(r.EqslReceivedDate);
+    textOrNull(r.Operator);
+    textOrNull(fields.QSONote.join(QStringLiteral("\r\n")));
+    textOrNull(r.QSLMgr);
+    number(seqNr);
+    number(r.Incomplete);
+    textOrNull(r.SatMode);
+    textOrNull(r.SatName);
+    textOrNull(r.Spez);
+    number(r.QTHID);
+    number(converter.OwnQTHID);
+    number(converter.OwnCondID);
+    number(converter.OwnEventID);
+    number(1);
+    number(distance);
+    real(azimuth);
+    insert.Exec();
     ++module.QSORowCount;
     if (const auto created = m_run.QSOs.find(callId); created != m_run.QSOs.end())
         created->push_back({r.QSODate, startTime, r.BandID, r.ModeID});

@@ -655,6 +655,10 @@ void Connection::open(const QString &fileName, OpenMode mode)
     int flags = mode == OpenMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     if (mode == OpenMode::OpenOrCreate || mode == OpenMode::CreateNew)
         flags |= SQLITE_OPEN_CREATE;
+    // No memory statistics: nothing reads them, and keeping them takes a global lock around every
+    // allocation of the engine. Only possible before its first use; refused (and harmless) after.
+    static const int noMemoryStatistics = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    Q_UNUSED(noMemoryStatistics);
     sqlite3 *db = nullptr;
     const int rc = sqlite3_open_v2(fileName.toUtf8().constData(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {

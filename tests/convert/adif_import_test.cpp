@@ -359,6 +359,9 @@ TEST(AdifScanner, BytesReadFollowTheFileThroughInvalidUtf8)
          "b<EOR>",
          QString::fromUtf8("a\u00B9"
                            "b")},
+        // Lines end at CR LF, CR or LF; a break at the end adds no line.
+        {"<NOTE:9>a\r\nb\rc\n\nd<EOR>", "a\nb\nc\n\nd"},
+        {"<NOTE:4>ab\r\n<EOR>", "ab"},
     };
     for (const auto &[bytes, qth] : cases) {
         TTagScanner scanner;
@@ -388,6 +391,10 @@ TEST(ConvertNames, DictionaryKeepsTheFirstRegistrationInAnyCase)
     ASSERT_TRUE(dict.Lookup("name", code));
     EXPECT_EQ(code, 50);
     EXPECT_FALSE(dict.Lookup("NAMES", code));
+    EXPECT_FALSE(dict.Lookup("NAM", code));
+    dict.Add(QString::fromUtf8("Größe"), 7);
+    ASSERT_TRUE(dict.Lookup(QString::fromUtf8("GRÖSSE"), code));
+    EXPECT_EQ(code, 7);
     EXPECT_EQ(TDictionary(16381, 1, false).Status(), 1);
     EXPECT_EQ(TDictionary(15, 3, false).Status(), 3);
 }

@@ -1,0 +1,197 @@
+#pragma once
+
+#include "core/db/data_module.h"
+#include "platform/jet/connection.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <initializer_list>
+#include <sqlite3.h>
+#include <vector>
+
+// A statement of our own on the log's SQLite handle, prepared once and kept for the run: the import's
+// reads and writes per record skip the Jet layer's statement cache (a look-up by the whole text), its
+// QVariant binding and the column description it builds for every query it opens.
+//
+// A native text is SQLite's; text columns compare without case through their declared collation. A
+// Jet text is translated once, when prepared: its "?" values keep the Jet conversion of the column
+// they are written into (a text too long, a number that does not fit are refused as Jet refuses them).
+class TNativeStatement {
+public:
+    enum TDialect { Native, Jet };
+    explicit TNativeStatement(const QString &sql, TDialect dialect = Native) : m_text(sql), m_dialect(dialect)
+    {
+    }
+    ~TNativeStatement() { Reset(); }
+    TNativeStatement(const TNativeStatement &) = delete;
+    TNativeStatement &operator=(const TNativeStatement &) = delete;
+
+    void Reset()
+    {
+        m_started = false;
+        if (m_stmt)
+            sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+        m_db = nullptr;
+    }
+
+    // ---- binding by position (1-based), then Exec or Run -------------------------------------------
+    void BindNull(int index) { Check(sqlite3_bind_null(Statement(), index)); }
+    void BindInt(int index, qint64 value) { Check(sqlite3_bind_int64(Statement(), index, value)); }
+    void BindDouble(int index, double value) { Check(sqlite3_bind_double(Statement(), index, value)); }
+    // An empty text is bound as an empty text, as the Jet layer binds it.
+    void BindText(int index, const QString &value)
+    {
+        m_texts.push_back(value.toUtf8());
+        const QByteArray &text = m_texts.back();
+        Check(sqlite3_bind_text(Statement(), index, text.constData(), int(text.size()), SQLITE_STATIC));
+    }
+    void BindTextOrNull(int index, const QString &value)
+    {
+        if (value.isEmpty())
+            BindNull(index);
+        else
+            BindText(index, value);
+    }
+    void BindDateOrNull(int index, double date)
+    {
+        if (date > 0)
+            BindDouble(index, date);
+        else
+            BindNull(index);
+    }
+    // Null, double, text, else an integer.
+    void Bind(int index, const QVariant &v)
+    {
+        if (v.isNull())
+            BindNull(index);
+        else if (v.typeId() == QMetaType::Double)
+            BindDouble(index, v.toDouble());
+        else if (v.typeId() == QMetaType::QString)
+            BindText(index, v.toString());
+        else
+            BindInt(index, v.toLongLong());
+    }
+
+    // Runs a statement that returns no rows with the values bound.
+    void Exec()
+    {
+        sqlite3_stmt *stmt = Statement();
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        }
+        Finish(rc);
+    }
+
+    // Binds the values in order and calls row() for each row until it returns false.
+    void Run(std::initializer_list<QVariant> values, const std::function<bool(sqlite3_stmt *)> &row)
+    {
+        m_started = false; // a row callback that threw left it started
+        sqlite3_stmt *stmt = Statement();
+        sqlite3_reset(stmt); // a row callback that threw left it on a row
+        int index = 0;
+        for (const QVariant &v : values)
+            Bind(++index, v);
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            if (!row(stmt)) {
+                rc = SQLITE_DONE;
+                break;
+            }
+        }
+        Finish(rc);
+    }
+
+    static QVariant Value(sqlite3_stmt *stmt, int column)
+    {
+        switch (sqlite3_column_type(stmt, column)) {
+        case SQLITE_INTEGER:
+            return QVariant(qlonglong(sqlite3_column_int64(stmt, column)));
+        case SQLITE_FLOAT:
+            return QVariant(sqlite3_column_double(stmt, column));
+        case SQLITE_TEXT:
+            return QVariant(
+                QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, column)),
+                                  sqlite3_column_bytes(stmt, column)));
+        default:
+            return QVariant();
+        }
+    }
+    // The current row's columns in their order.
+    template <size_t N> void ReadRow(std::array<QVariant, N> &values) const
+    {
+        const int count = std::min(int(N), sqlite3_column_count(m_stmt));
+        for (int c = 0; c < count; ++c)
+            values[size_t(c)] = Value(m_stmt, c);
+    }
+
+private:
+    // The statement of this execution: the handle is asked for once, by its first binding.
+    sqlite3_stmt *Statement()
+    {
+        if (!m_started) {
+            Prepared();
+            m_started = true;
+        }
+        return m_stmt;
+    }
+    // The statement on the log's current handle, prepared when the handle is new.
+    sqlite3_stmt *Prepared()
+    {
+        sqlite3 *db = MainConnection().Jet().handle();
+        if (db == m_db && m_stmt)
+            return m_stmt;
+        Reset();
+        if (!db)
+            throw tnk::jet::DbError(QStringLiteral("The log is not open"), m_text, SQLITE_MISUSE);
+        // Translated again for every handle: another file may type its columns differently.
+        m_sql = (m_dialect == Jet ? MainConnection().Jet().translate(m_text) : m_text).toUtf8();
+        if (sqlite3_prepare_v2(db, m_sql.constData(), int(m_sql.size()), &m_stmt, nullptr) != SQLITE_OK) {
+            m_stmt = nullptr;
+            Fail(db);
+        }
+        m_db = db;
+        return m_stmt;
+    }
+    void Check(int rc)
+    {
+        if (rc != SQLITE_OK) {
+            m_started = false;
+            Fail(m_db);
+        }
+    }
+    void Finish(int rc)
+    {
+        m_started = false;
+        // The message is read before the reset, which may set another.
+        const bool failed = rc != SQLITE_DONE;
+        if (failed) {
+            const tnk::jet::DbError error = Error(m_db);
+            sqlite3_reset(m_stmt);
+            sqlite3_clear_bindings(m_stmt);
+            m_texts.clear();
+            throw error;
+        }
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+        m_texts.clear();
+    }
+    tnk::jet::DbError Error(sqlite3 *db) const
+    {
+        return tnk::jet::DbError(QString::fromUtf8(sqlite3_errmsg(db)), m_text, sqlite3_extended_errcode(db));
+    }
+    [[noreturn]] void Fail(sqlite3 *db) const { throw Error(db); }
+
+    QString m_text;
+    TDialect m_dialect;
+    QByteArray m_sql;
+    sqlite3 *m_db = nullptr;
+    sqlite3_stmt *m_stmt = nullptr;
+    bool m_started = false;
+    std::vector<QByteArray> m_texts; // bound without a copy until the statement ran
+};
