@@ -212,6 +212,12 @@ void TTNKConvUtil::LoadAssignment(const QString &name)
     m_assignmentIni->ReadSectionValues(QStringLiteral("Bands"), &Bands);
     m_assignmentIni->ReadSectionValues(QStringLiteral("Modes"), &Modes);
     m_assignmentIni->ReadSectionValues(QStringLiteral("QSL"), &QSL);
+    ApplyQSLRules = false;
+    for (const QString &entry : std::as_const(QSL)) {
+        const qsizetype eq = entry.indexOf(u'=');
+        if (eq > 0 && entry.left(eq).trimmed().compare(QLatin1String("$QSLRule"), Qt::CaseInsensitive) == 0)
+            ApplyQSLRules = entry.mid(eq + 1).trimmed() == QLatin1String("1");
+    }
     SetTimeFormat(m_assignmentIni->ReadString(QStringLiteral("Formats"), QStringLiteral("Time")));
     SetDateFormat(m_assignmentIni->ReadString(QStringLiteral("Formats"), QStringLiteral("Date")));
 }

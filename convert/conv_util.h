@@ -190,7 +190,7 @@ public:
     bool RecordValid = true;
     QString RecordError; // 40
     bool Cancel = false;
-    bool ApplyQSLRules = false; // the QSL rules are not part of the program yet: read, not applied
+    bool ApplyQSLRules = false; // [QSL] "$QSLRule" of the assignment file: the rules propose QSL actions
 
     // Lists "message: call, date, time, band, mode".
     void AddRecordError(const QString &message);

@@ -1,4 +1,6 @@
 #include "convert/conv_util.h"
+#include "qsl/qsl_info.h"
+#include "qsl/qsl_proposal.h"
 
 #include "convert/logging.h"
 #include "convert/native_statement.h"
@@ -706,6 +708,21 @@ bool TTNKConvUtil::StoreQSOInner()
     UpdateRow(UpdateCall, QStringLiteral("CALLBOOK"), QStringLiteral("C_CALLID"), callId, call);
     m_run.Calls.insert(callKey, call.Values);
 
+    // A complete QSO takes the action the operator's QSL rules give; the partner's QTH id is not known
+    // to them yet.
+    if (ApplyQSLRules && r.Incomplete == 0) {
+        TQSLProposalInput rule;
+        rule.FirstQSO = newCall;
+        rule.CallID = callId;
+        rule.BandID = r.BandID;
+        rule.ModeID = r.ModeID;
+        rule.MyQTHID = converter.OwnQTHID;
+        rule.Manager = r.QSLMgr;
+        const QString action = TQSLActionProposal::RuleActionFor(rule);
+        if (!action.isEmpty())
+            r.QSLAction = action.left(10);
+    }
+
     // The QSO.
     const qint32 seqNr = r.QSOSeqNr != 0 ? r.QSOSeqNr : module.NextQSOSeqNr();
     TNativeStatement &insert = *m_insertQSO;
@@ -761,6 +778,9 @@ bool TTNKConvUtil::StoreQSOInner()
     real(azimuth);
     insert.Exec();
     ++module.QSORowCount;
+    // The rules' knowledge of the call's QSOs is stale once this one is stored.
+    if (ApplyQSLRules)
+        QSLInfo().ClearCache();
     if (const auto created = m_run.QSOs.find(callId); created != m_run.QSOs.end())
         created->push_back({r.QSODate, startTime, r.BandID, r.ModeID});
 

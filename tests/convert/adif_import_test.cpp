@@ -1,9 +1,12 @@
 #include "convert_fixture.h"
 
 #include "convert/adif_reader.h"
+#include "core/base/settings_file.h"
 #include "core/db/data_module.h"
 #include "core/db/db_upgrade.h"
 #include "platform/jet/connection.h"
+#include "qsl/qsl_action.h"
+#include "qsl/qsl_info.h"
 
 #include <QFile>
 
@@ -86,6 +89,44 @@ TEST_F(ConvertTest, FieldValuesAreConverted)
     EXPECT_EQ(Int("SELECT L_QRG FROM LOGBOOK WHERE L_TIME = (SELECT Min(L_TIME) FROM LOGBOOK)"), 14025);
     EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK WHERE L_QRG = 14000"), 5);
     EXPECT_EQ(Int("SELECT L_RSTRNR FROM LOGBOOK WHERE L_Incomplete = 1"), 40000);
+}
+
+TEST_F(ConvertTest, TheQSLRulesGiveTheActionOfCompleteQSOsWhenTheAssignmentAsksForThem)
+{
+    FreeQSLAction();
+    SettingsIni().WriteString("QSLRules", "First", "FA,FM");
+    SettingsIni().WriteString("QSLRules", "Band", "BA,BM");
+    SettingsIni().WriteString("QSLRules", "Mode", "MA,MM");
+    SettingsIni().WriteString("QSLRules", "normal", "NA,NM");
+    ResetQSLInfo();
+    const QString file = home->file("rules.fld");
+    Util().QSL = QStringList{"$QSLRule=1"};
+    Util().SaveAssignment(file);
+    Util().QSL.clear();
+    Util().LoadAssignment(file);
+    ASSERT_TRUE(Util().ApplyQSLRules);
+
+    Import("<EOH>" + AdifRecord("DL1A", "20240305", "1000", "20m", "CW") +
+           AdifRecord("DL1A", "20240305", "1010", "20m", "CW") +
+           AdifRecord("DL1A", "20240305", "1020", "40m", "CW") +
+           AdifRecord("DL1A", "20240305", "1030", "40m", "SSB") +
+           AdifRecord("DL1A", "20240305", "1040", "40m", "SSB", AdifField("QSL_VIA", "DL9MGR")) +
+           AdifRecord("DL1A", "20240305", "1050", "15m", "SSB", AdifField("COMPLETE", "N")));
+    ASSERT_TRUE(Util().ErrorLines.isEmpty()) << Util().ErrorLines.join('\n').toStdString();
+    tnk::jet::Query rows =
+        MainConnection().OpenQuery("SELECT L_QSL_ACTION FROM LOGBOOK WHERE L_CALL = 'DL1A' ORDER BY L_TIME");
+    QStringList actions;
+    while (rows.next())
+        actions << rows.value(0).toString();
+    // first QSO, same band and mode, new band, new mode, a managed QSO, an incomplete one left alone
+    EXPECT_EQ(actions, QStringList({"FA", "NA", "BA", "MA", "NM", ""}));
+
+    Util().QSL = QStringList{"$QSLRule=0"};
+    Util().SaveAssignment(file);
+    Util().LoadAssignment(file);
+    EXPECT_FALSE(Util().ApplyQSLRules);
+    Import("<EOH>" + AdifRecord("DL2B", "20240305", "1100", "20m", "CW"));
+    EXPECT_EQ(Text("SELECT L_QSL_ACTION FROM LOGBOOK WHERE L_CALL = 'DL2B'"), "");
 }
 
 TEST_F(ConvertTest, DuplicatesAreListedAndNewQTHsGetFreeNames)
