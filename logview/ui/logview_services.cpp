@@ -20,6 +20,7 @@
 #include "logview/ui/qso_group_dialog.h"
 #include "logview/ui/report_preview_view.h"
 #include "logview/ui/report_window.h"
+#include "logview/ui/styledef_dm.h"
 #include "logview/ui/styles_handler_form.h"
 #include "logview/ui/view_styles.h"
 #include "platform/grid/widgets/db_grid.h"
@@ -50,6 +51,7 @@ void RegisterLogviewServices()
         SelectQSOGroup(groupName, id);
         groupId = id;
     };
+    seam.CreateStyledefDM = [] { CreateStyledefDM(); };
     seam.EditGridStyles = [](QWidget *grid) {
         ShowStylesHandler(grid);
         auto *view = qobject_cast<QAbstractItemView *>(grid);

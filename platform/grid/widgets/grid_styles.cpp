@@ -1,6 +1,8 @@
 #include "platform/grid/widgets/grid_styles.h"
 
 #include <QAbstractItemView>
+#include <QChildEvent>
+#include <QEvent>
 #include <QHeaderView>
 #include <QPalette>
 #include <QTreeView>
@@ -150,15 +152,32 @@ TStyleSheet standardSheet(TSheetKind kind, const QString &caption, int header, i
     return sheet;
 }
 
-// Holds the view's sheet and look and feel; a child of the view, so it goes with it.
+std::optional<TEditorStyle> &editorStyle()
+{
+    static std::optional<TEditorStyle> style;
+    return style;
+}
+
+// Holds the view's sheet and look and feel; a child of the view, so it goes with it. It also gives
+// the editors that open on the view's viewport the default editor style.
 class TViewStyleHolder : public QObject {
 public:
-    explicit TViewStyleHolder(QObject *parent) : QObject(parent)
+    explicit TViewStyleHolder(QAbstractItemView *view) : QObject(view)
     {
         setObjectName(QStringLiteral("tnkViewStyle"));
+        view->viewport()->installEventFilter(this);
     }
     std::optional<TStyleSheet> Sheet;
     TLookAndFeel Look;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::ChildPolished && editorStyle())
+            if (auto *editor = qobject_cast<QWidget *>(static_cast<QChildEvent *>(event)->child()))
+                ApplyEditorStyle(editor, *editorStyle());
+        return QObject::eventFilter(watched, event);
+    }
 };
 
 TViewStyleHolder *holder(const QAbstractItemView *view, bool create)
@@ -387,6 +406,36 @@ void SetViewLookAndFeel(QAbstractItemView *view, const TLookAndFeel &look)
         view->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         view->setLineWidth(2);
         break;
+    }
+}
+
+const TEditorStyle *DefaultEditorStyle()
+{
+    return editorStyle() ? &*editorStyle() : nullptr;
+}
+
+void SetDefaultEditorStyle(const std::optional<TEditorStyle> &style)
+{
+    editorStyle() = style;
+}
+
+void ApplyEditorStyle(QWidget *editor, const TEditorStyle &style)
+{
+    if (!editor)
+        return;
+    if (!editor->testAttribute(Qt::WA_SetPalette)) {
+        QPalette palette = editor->palette();
+        setRole(palette, QPalette::Base, style.Color);
+        setRole(palette, QPalette::Text, style.TextColor);
+        setRole(palette, QPalette::Shadow, style.BorderColor);
+        editor->setPalette(palette);
+    }
+    if (!editor->testAttribute(Qt::WA_SetFont))
+        editor->setFont(style.Font);
+    if (auto *frame = qobject_cast<QFrame *>(editor); frame && !style.Look.Native) {
+        // Ultra flat: one plain line in the border colour.
+        frame->setFrameStyle(QFrame::Box | QFrame::Plain);
+        frame->setLineWidth(1);
     }
 }
 

@@ -15,6 +15,7 @@
 #include <optional>
 
 class QAbstractItemView;
+class QWidget;
 
 namespace tnk::grid {
 
@@ -73,5 +74,18 @@ struct TLookAndFeel {
 };
 TLookAndFeel ViewLookAndFeel(const QAbstractItemView *view);
 void SetViewLookAndFeel(QAbstractItemView *view, const TLookAndFeel &look);
+
+// The look of the in-place editors that open in a styled view: what an editor has not set itself
+// (its palette, its font) comes from the default editor style while one is set.
+struct TEditorStyle {
+    QColor BorderColor;
+    QColor Color;
+    QFont Font;
+    QColor TextColor;
+    TLookAndFeel Look;
+};
+const TEditorStyle *DefaultEditorStyle(); // nullptr while none is set
+void SetDefaultEditorStyle(const std::optional<TEditorStyle> &style);
+void ApplyEditorStyle(QWidget *editor, const TEditorStyle &style);
 
 } // namespace tnk::grid

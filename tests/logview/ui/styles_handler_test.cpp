@@ -4,6 +4,7 @@
 #include "core/base/settings_file.h"
 #include "core/seams/logview_seam.h"
 #include "logview/ui/logview_services.h"
+#include "logview/ui/styledef_dm.h"
 #include "logview/ui/view_styles.h"
 #include "support/test_support.h"
 #include "support/widget_probe.h"
@@ -16,6 +17,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
@@ -329,6 +331,46 @@ TEST(ViewStyles, StandardSheetHasItsColours)
     EXPECT_EQ(all.Captions(TSheetKind::Card).size(), 34);
     EXPECT_TRUE(all.Captions(TSheetKind::BandedTable).contains("StatisticView"));
     EXPECT_FALSE(all.Captions(TSheetKind::Table).contains("StatisticView"));
+}
+
+TEST(ViewStyles, EditorsWithoutAStyleOfTheirOwnTakeTheDefault)
+{
+    StyledGrid grid;
+    grid.view.show();
+    const QModelIndex cell = grid.model.index(1, 0);
+    auto openEditor = [&] {
+        grid.view.edit(cell);
+        QCoreApplication::processEvents();
+        return grid.view.viewport()->findChild<QLineEdit *>();
+    };
+
+    SetViewStyleSheet(&grid.view, predefined("Brick"));
+    QLineEdit *plain = openEditor(); // no default yet: the editor shows the view's look
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->palette().color(QPalette::Base), predefined("Brick").Styles.value("Content").Color);
+    QMetaObject::invokeMethod(&grid.view, "closeEditor", Q_ARG(QWidget *, plain),
+                              Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(grid.view.viewport()->findChild<QLineEdit *>(), nullptr);
+
+    CreateStyledefDM();
+    QLineEdit *editor = openEditor();
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->palette().color(QPalette::Base), ColorFromBgr(16247513));
+    EXPECT_EQ(editor->font().family(), "Arial");
+    EXPECT_EQ(editor->font().pointSize(), 8);
+
+    // An editor that brings its own palette and font keeps them.
+    QLineEdit own;
+    QPalette red = own.palette();
+    red.setColor(QPalette::Base, Qt::red);
+    own.setPalette(red);
+    own.setFont(QFont("DejaVu Sans", 12));
+    ApplyEditorStyle(&own, *DefaultEditorStyle());
+    EXPECT_EQ(own.palette().color(QPalette::Base), QColor(Qt::red));
+    EXPECT_EQ(own.font().pointSize(), 12);
+    FreeStyledefDM();
+    EXPECT_EQ(DefaultEditorStyle(), nullptr);
 }
 
 TEST(ViewStyles, ScreenshotOfTheDialogBesideAStyledGrid)
