@@ -153,10 +153,14 @@ void TStylesHandlerForm::Prepare(QWidget *grid)
         m_kind = sheet->Kind;
         m_current = *sheet;
     } else {
-        // A grid without a sheet of its own: its look is the plain one, which an empty sheet gives.
-        m_current = TStyleSheet{};
-        m_current.Caption =
-            m_view && !m_view->objectName().isEmpty() ? m_view->objectName() : QStringLiteral("Grid");
+        // A grid without a sheet of its own: "Current" gives back the look it shows now.
+        m_current = StyleSheetFromView(m_view);
+        // It is kept under the view's name, else its window's, when the caller saves it.
+        m_current.Caption = m_view ? m_view->objectName() : QString();
+        if (m_current.Caption.isEmpty() && m_view)
+            m_current.Caption = m_view->window()->objectName();
+        if (m_current.Caption.isEmpty())
+            m_current.Caption = QStringLiteral("Grid");
     }
     m_predefined = PredefinedStyleSheets();
     m_predefined.Sheets << ReadStyleFile(ViewStylesFile(), m_kind);

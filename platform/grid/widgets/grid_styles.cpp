@@ -347,6 +347,36 @@ bool ReadStyleSheetEntries(const QMap<QString, QString> &entries, TStyleSheet &s
     return true;
 }
 
+TStyleSheet StyleSheetFromView(const QAbstractItemView *view, TSheetKind kind)
+{
+    TStyleSheet sheet;
+    sheet.Kind = kind;
+    if (!view)
+        return sheet;
+    const QPalette p = view->palette();
+    const QColor even =
+        view->alternatingRowColors() ? p.color(QPalette::AlternateBase) : p.color(QPalette::Base);
+    sheet.Styles.insert(QStringLiteral("Background"),
+                        TViewStyle{p.color(QPalette::Window), QColor(), std::nullopt});
+    for (const char *name : {"Content", "ContentOdd"})
+        sheet.Styles.insert(QString::fromLatin1(name),
+                            TViewStyle{p.color(QPalette::Base), p.color(QPalette::Text), view->font()});
+    sheet.Styles.insert(QStringLiteral("ContentEven"),
+                        TViewStyle{even, p.color(QPalette::Text), view->font()});
+    sheet.Styles.insert(QStringLiteral("Selection"),
+                        TViewStyle{p.color(QPalette::Active, QPalette::Highlight),
+                                   p.color(QPalette::Active, QPalette::HighlightedText), view->font()});
+    sheet.Styles.insert(QStringLiteral("Inactive"),
+                        TViewStyle{p.color(QPalette::Inactive, QPalette::Highlight), QColor(), std::nullopt});
+    if (auto *tree = qobject_cast<const QTreeView *>(view)) {
+        const QPalette h = tree->header()->palette();
+        sheet.Styles.insert(
+            QStringLiteral("Header"),
+            TViewStyle{h.color(QPalette::Button), h.color(QPalette::ButtonText), tree->header()->font()});
+    }
+    return sheet;
+}
+
 const TStyleSheet *ViewStyleSheet(const QAbstractItemView *view)
 {
     TViewStyleHolder *h = holder(view, false);

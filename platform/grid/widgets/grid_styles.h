@@ -60,6 +60,8 @@ bool ReadStyleSheetEntries(const QMap<QString, QString> &entries, TStyleSheet &s
 
 // The sheet a view uses, or nullptr when it has none.
 const TStyleSheet *ViewStyleSheet(const QAbstractItemView *view);
+// The look a view shows now, as a sheet of the kind (for a view that has no sheet yet).
+TStyleSheet StyleSheetFromView(const QAbstractItemView *view, TSheetKind kind = TSheetKind::Table);
 // Gives the view its own copy of the sheet and shows it.
 void SetViewStyleSheet(QAbstractItemView *view, const TStyleSheet &sheet);
 // Copies the styles of a sheet into the view's sheet (its caption stays) and shows them; a view

@@ -163,24 +163,39 @@ TEST_F(StylesHandlerTest, DeleteTakesOnlyTheSelectedSheet)
 
 TEST_F(StylesHandlerTest, CurrentGivesBackTheLookTheGridOpenedWith)
 {
-    const TLook before = lookOf(grid.view);
-    TStylesHandlerForm form;
-    form.Prepare(&grid.view);
-    EXPECT_EQ(lookOf(grid.view), before); // opening changes nothing
+    // A grid with a sheet of its own, and one whose window only set a font and a body colour.
+    StyledGrid plain;
+    plain.view.findChild<QObject *>("tnkViewStyle")->deleteLater();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    plain.view.setPalette(QPalette());
+    plain.view.header()->setPalette(QPalette());
+    plain.view.setFont(QFont("DejaVu Serif", 13));
+    QPalette body = plain.view.palette();
+    body.setColor(QPalette::Base, QColor(250, 240, 200));
+    plain.view.setPalette(body);
+    ASSERT_EQ(ViewStyleSheet(&plain.view), nullptr);
 
-    control<QRadioButton>(&form, "ModePredefined")->click();
-    auto *list = control<QListWidget>(&form, "PredefinedList");
-    selectRow(list, "Brick");
-    const TLook brick = lookOf(grid.view);
-    EXPECT_NE(brick, before);
-    EXPECT_EQ(brick.headerButton, predefined("Brick").Styles.value("Header").Color);
-    selectRow(list, "High Contrast Black (large)");
-    EXPECT_NE(lookOf(grid.view), brick);
+    for (QTreeView *view : {&grid.view, &plain.view}) {
+        SCOPED_TRACE(ViewStyleSheet(view) ? "with a sheet" : "without a sheet");
+        const TLook before = lookOf(*view);
+        TStylesHandlerForm form;
+        form.Prepare(view);
+        EXPECT_EQ(lookOf(*view), before); // opening changes nothing
 
-    control<QRadioButton>(&form, "ModeCurrent")->click();
-    EXPECT_EQ(lookOf(grid.view), before);
-    ASSERT_TRUE(ViewStyleSheet(&grid.view));
-    EXPECT_EQ(ViewStyleSheet(&grid.view)->Caption, "CallbookGrid"); // the window's own name stays
+        control<QRadioButton>(&form, "ModePredefined")->click();
+        auto *list = control<QListWidget>(&form, "PredefinedList");
+        selectRow(list, "Brick");
+        const TLook brick = lookOf(*view);
+        EXPECT_NE(brick, before);
+        EXPECT_EQ(brick.headerButton, predefined("Brick").Styles.value("Header").Color);
+        selectRow(list, "High Contrast Black (large)");
+        EXPECT_NE(lookOf(*view), brick);
+
+        control<QRadioButton>(&form, "ModeCurrent")->click();
+        EXPECT_EQ(lookOf(*view), before);
+    }
+    EXPECT_EQ(ViewStyleSheet(&grid.view)->Caption, "CallbookGrid");  // the window's own name stays
+    EXPECT_EQ(ViewStyleSheet(&plain.view)->Caption, "CallbookGrid"); // named after the view
 }
 
 TEST_F(StylesHandlerTest, EditorChangesTheCurrentSheet)
