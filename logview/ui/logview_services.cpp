@@ -20,8 +20,12 @@
 #include "logview/ui/qso_group_dialog.h"
 #include "logview/ui/report_preview_view.h"
 #include "logview/ui/report_window.h"
+#include "logview/ui/styledef_dm.h"
+#include "logview/ui/styles_handler_form.h"
+#include "logview/ui/view_styles.h"
 #include "platform/grid/widgets/db_grid.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 
 void RegisterLogviewServices()
@@ -46,6 +50,18 @@ void RegisterLogviewServices()
         qint32 id = -1;
         SelectQSOGroup(groupName, id);
         groupId = id;
+    };
+    seam.CreateStyledefDM = [] { CreateStyledefDM(); };
+    seam.EditGridStyles = [](QWidget *grid) {
+        ShowStylesHandler(grid);
+        auto *view = qobject_cast<QAbstractItemView *>(grid);
+        if (!view && grid)
+            view = grid->findChild<QAbstractItemView *>();
+        if (const tnk::grid::TStyleSheet *sheet = tnk::grid::ViewStyleSheet(view)) {
+            tnk::grid::TStyleRepository kept;
+            kept.Sheets << *sheet;
+            SaveViewStyles(kept);
+        }
     };
     tnk::grid::TDBGridEnvironment &grid = tnk::grid::DBGridEnvironment();
     grid.LanguageName = [] { return ProgramValues().LanguageName; };

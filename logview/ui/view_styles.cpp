@@ -1,0 +1,94 @@
+#include "logview/ui/view_styles.h"
+
+#include "core/base/program_environment.h"
+#include "core/base/settings_file.h"
+#include "logview/logging.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+using namespace tnk::grid;
+
+namespace {
+
+QMap<QString, QString> sectionEntries(const TTNKINI &ini, const QString &section)
+{
+    QMap<QString, QString> entries;
+    for (const QString &key : ini.ReadSection(section))
+        entries.insert(key, ini.ReadString(section, key));
+    return entries;
+}
+
+void writeSheet(TTNKINI &ini, const QString &section, const TStyleSheet &sheet)
+{
+    ini.EraseSection(section);
+    for (const auto &[key, value] : StyleSheetEntries(sheet))
+        ini.WriteString(section, key, value);
+}
+
+} // namespace
+
+QString ViewStylesFile()
+{
+    return ProgramDir() + QStringLiteral("TNKViewStyles.STY");
+}
+
+QString UserStylesFile()
+{
+    return ProgramDir() + QStringLiteral("INI/TNKUserStyles.STY");
+}
+
+QList<TStyleSheet> ReadStyleFile(const QString &fileName, TSheetKind kind)
+{
+    QList<TStyleSheet> sheets;
+    if (!QFile::exists(fileName))
+        return sheets;
+    const TSpecialINI ini(fileName);
+    for (const QString &section : ini.ReadSections()) {
+        const QMap<QString, QString> entries = sectionEntries(ini, section);
+        TStyleSheet sheet;
+        sheet.Kind = kind;
+        sheet.Caption = entries.value(QStringLiteral("Caption"), section);
+        if (ReadStyleSheetEntries(entries, sheet))
+            sheets << sheet;
+    }
+    return sheets;
+}
+
+void WriteStyleFile(const QString &fileName, const QList<TStyleSheet> &sheets)
+{
+    QFile::remove(fileName);
+    QDir().mkpath(QFileInfo(fileName).absolutePath());
+    {
+        // An empty list still leaves the file, so the next dialog finds no older sheets.
+        QFile empty(fileName);
+        if (!empty.open(QIODevice::WriteOnly))
+            qCWarning(lcLogview) << "cannot write" << fileName;
+    }
+    TSpecialINI ini(fileName);
+    QStringList used;
+    for (const TStyleSheet &sheet : sheets) {
+        QString section = sheet.Caption.isEmpty() ? QStringLiteral("Sheet") : sheet.Caption;
+        for (int n = 2; used.contains(section, Qt::CaseInsensitive); ++n)
+            section = sheet.Caption + QStringLiteral(" #%1").arg(n);
+        used << section;
+        writeSheet(ini, section, sheet);
+    }
+}
+
+void LoadViewStyles(TStyleRepository &repository, TSheetKind kind)
+{
+    const QList<TStyleSheet> loaded = ReadStyleFile(ViewStylesFile(), kind);
+    for (TStyleSheet &sheet : repository.Sheets)
+        for (const TStyleSheet &stored : loaded)
+            if (stored.Caption.compare(sheet.Caption, Qt::CaseInsensitive) == 0)
+                sheet.Styles = stored.Styles;
+}
+
+void SaveViewStyles(const TStyleRepository &repository)
+{
+    TSpecialINI ini(ViewStylesFile());
+    for (const TStyleSheet &sheet : repository.Sheets)
+        writeSheet(ini, sheet.Caption, sheet);
+}
