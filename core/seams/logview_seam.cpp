@@ -25,6 +25,7 @@ TLogviewSeam defaults()
     s.ShowDataModelDialog = notAvailable("Datenmodell");
     s.SetupQueryModel = [](S, S) {};
     s.EditGridStyles = notAvailable<QWidget *>("Stil");
+    s.LoadGridStyles = [](QWidget *) {};
     s.CreateNumberedGroupView = notAvailableAnswer<QWidget *, int, bool>("Gruppen-Ansicht", nullptr);
     s.RunLogViewCommand = notAvailable<QWidget *, int, S>("Gruppen-Ansicht");
     return s;

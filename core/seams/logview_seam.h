@@ -25,6 +25,8 @@ struct TLogviewSeam {
     std::function<void(const QString &defaultFolder, const QString &dateFormats)> SetupQueryModel;
     // The style dialog of the log views for a grid, then the view style file is written.
     std::function<void(QWidget *grid)> EditGridStyles;
+    // A new window's grid takes back the styles last kept for it in the view style file.
+    std::function<void(QWidget *grid)> LoadGridStyles;
     // A group view over the QSOs of a group (settings section "Groupview" + id); nullptr when none.
     std::function<QWidget *(int groupId, bool groupChoice)> CreateNumberedGroupView;
     // A command of a log view with a report file: 3 print all, 26 print the selected QSOs, 24 QSL sent

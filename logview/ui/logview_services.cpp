@@ -16,8 +16,8 @@
 #include "logview/ui/grid_log_window.h"
 #include "logview/ui/open_report_dialog.h"
 #include "logview/ui/print_zero_dialog.h"
-#include "logview/ui/query_params_dialog.h"
 #include "logview/ui/qso_group_dialog.h"
+#include "logview/ui/query_params_dialog.h"
 #include "logview/ui/report_preview_view.h"
 #include "logview/ui/report_window.h"
 #include "logview/ui/styledef_dm.h"
@@ -44,7 +44,9 @@ void RegisterLogviewServices()
         ShowReportForm(caller, reportFile);
     };
     seam.ShowPrintZeroDialog = [] { ShowPrintZeroDialog(); };
-    seam.OpenGridLogWindow = [](const QString &windowName) -> QWidget * { return OpenGridLogWindow(windowName); };
+    seam.OpenGridLogWindow = [](const QString &windowName) -> QWidget * {
+        return OpenGridLogWindow(windowName);
+    };
     seam.OpenCrossTableView = [](const QString &windowName) { OpenCrossTableView(windowName); };
     seam.SelectQSOGroup = [](QString &groupName, int &groupId) {
         qint32 id = -1;
@@ -62,6 +64,20 @@ void RegisterLogviewServices()
             kept.Sheets << *sheet;
             SaveViewStyles(kept);
         }
+    };
+    seam.LoadGridStyles = [](QWidget *grid) {
+        auto *view = qobject_cast<QAbstractItemView *>(grid);
+        if (!view && grid)
+            view = grid->findChild<QAbstractItemView *>();
+        if (!view)
+            return;
+        tnk::grid::TStyleRepository kept;
+        const tnk::grid::TStyleSheet *own = tnk::grid::ViewStyleSheet(view);
+        kept.Sheets << (own ? *own : tnk::grid::StyleSheetFromView(view));
+        const tnk::grid::TStyleSheet before = kept.Sheets.front();
+        LoadViewStyles(kept, before.Kind);
+        if (!(kept.Sheets.front() == before))
+            tnk::grid::SetViewStyleSheet(view, kept.Sheets.front());
     };
     tnk::grid::TDBGridEnvironment &grid = tnk::grid::DBGridEnvironment();
     grid.LanguageName = [] { return ProgramValues().LanguageName; };

@@ -638,6 +638,7 @@ TCallBookViewForm::TCallBookViewForm(QWidget *parent) : TTNKBaseForm(parent)
     });
     connect(StyleAction, &QAction::triggered, this,
             [this] { LogviewSeam().EditGridStyles(m_control->View()); });
+    LogviewSeam().LoadGridStyles(m_control->View());
     connect(m_control->View(), &QAbstractItemView::doubleClicked, this, [this] { EditEntry(); });
     connect(m_control->View(), &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
         QMenu menu(this);

@@ -312,15 +312,14 @@ TEST(ViewStyles, TheSeamRunsTheDialogAndKeepsTheGridsStyle)
         return int(QDialog::Accepted);
     });
     LogviewSeam().EditGridStyles(&grid.view);
-    ResetLogviewSeam();
 
     ASSERT_TRUE(QFile::exists(home.file("TNKViewStyles.STY")));
     ASSERT_TRUE(QFile::exists(home.file("INI/TNKUserStyles.STY")));
+    // The window made next takes its grid's kept styles through the seam, as a window does when made.
     StyledGrid next;
-    TStyleRepository kept;
-    kept.Sheets << *ViewStyleSheet(&next.view);
-    LoadViewStyles(kept, TSheetKind::Table);
-    SetViewStyleSheet(&next.view, kept.Sheets[0]);
+    EXPECT_NE(lookOf(next.view), lookOf(grid.view));
+    LogviewSeam().LoadGridStyles(&next.view);
+    ResetLogviewSeam();
     EXPECT_EQ(lookOf(next.view), lookOf(grid.view));
     EXPECT_EQ(next.view.palette().color(QPalette::Base), predefined("Spruce").Styles.value("Content").Color);
 }
