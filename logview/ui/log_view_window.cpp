@@ -87,7 +87,7 @@ TLogViewWindow::TLogViewWindow(QWidget *parent) : TTNKBaseForm(parent)
             &QToolButton::clicked, this, [this] { Requery(true); });
     connect(AddButton(m_toolBar, "ExportBtn", QStringLiteral("Exp"),
                       QStringLiteral("Daten in eine externe Datei exportieren")),
-            &QToolButton::clicked, this, [] { ReportNotAvailable(QStringLiteral("Export")); });
+            &QToolButton::clicked, this, &TLogViewWindow::MnuExportClick);
     connect(AddButton(m_toolBar, "EditBtn", QStringLiteral("Ed"), QStringLiteral("Gewählten Eintrag ändern")),
             &QToolButton::clicked, this, &TLogViewWindow::EditClick);
     connect(
@@ -261,6 +261,7 @@ void TLogViewWindow::BuildPopupMenu()
         QStringLiteral("Refresh the view if a QSO is changed. Attention! may degrade the performance"));
     for (QAction *a : {bestFit, quickInfo, refresh})
         a->setCheckable(true);
+    AddChosenQSOsMenus();
     m_popup->addSeparator();
     add("CloseMnu", QStringLiteral("Fenster schliessen"), [this](bool) { close(); });
     // The switches are members a caller may set: the items show them as they are.
@@ -792,12 +793,6 @@ void TLogViewWindow::SaveSettings()
     m_ini->WriteIni();
 }
 
-void TLogViewWindow::DeleteQSOs(qint32 qsoNr, const QList<qint32> *numbers)
-{
-    Q_UNUSED(qsoNr);
-    Q_UNUSED(numbers);
-    ReportNotAvailable(QStringLiteral("QSOs löschen"));
-}
 
 // ---- filter ----------------------------------------------------------------------------------------
 

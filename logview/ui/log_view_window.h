@@ -106,6 +106,28 @@ public:
     // ends it. The label beside the button shows what was built.
     void SetFirstOfGroup(const QList<int> &tags, bool first);
 
+    // ---- the chosen QSOs: the selected rows (else the focused one) or all rows ---------------------
+    // The chosen QSO numbers, sorted, each once; false when nothing is selected and no QSO is focused.
+    bool FillTempList(QStringList &list, bool all);
+    // The same into the temporary selection (GRPTemp).
+    bool FillTempGroup(bool all);
+    // One column (the focused one) of the chosen QSOs set to one value.
+    void BulkChange(bool all);
+    void DeleteSelection(bool all);
+    void SetQSLSent(bool all);
+    // Each QSO of the list into the target group, one notification at the end; stops at the first
+    // entry that fails.
+    void AddListToGroup(const QStringList &list);
+    void AddGrpBtnClick();
+    void AddAllGrpBtnClick();
+    // The view shows the whole log / the group the operator chooses (Cancel keeps what it shows).
+    void LogbooksrcClick();
+    void HMnuGroupSrcClick();
+    // Every row loaded, the chosen ones selected, then the grid goes to the export.
+    void MnuExportClick();
+    // The report window over the chosen QSOs.
+    void PrintReport(bool all);
+
     tnk::logview::TViewQuery &Query() { return m_query; }
     tnk::grid::TGridModel &Grid() { return m_grid; }
     tnk::dataset::TDataSet &TabQuery() { return m_definition.DataSet; }
@@ -153,6 +175,8 @@ private:
     void FirstOfGroupClick(bool down);
     void HeaderMenu(const QPoint &at);
     void BuildPopupMenu();
+    void AddChosenQSOsMenus();
+    void SetSourceGroup(qint32 groupId);
     // The texts the window composes itself (caption, column titles, the load button) from their
     // native parts: the translator would give them back as they were when it first saw them.
     void RetranslateOwnTexts(bool newColumns);
