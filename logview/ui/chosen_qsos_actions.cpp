@@ -10,6 +10,7 @@
 #include "logview/chosen_qsos.h"
 #include "logview/default_view.h"
 #include "logview/logging.h"
+#include "logview/ui/group_view.h"
 #include "logview/ui/log_view_window.h"
 #include "logview/ui/qso_group_dialog.h"
 #include "logview/ui/report_window.h"
@@ -18,8 +19,12 @@
 #include "qso/qso_groups.h"
 #include "qso/ui/qso_edit.h"
 
+#include <QComboBox>
+#include <QHBoxLayout>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <set>
 
 using namespace tnk::logview;
@@ -279,8 +284,11 @@ void TLogViewWindow::AddChosenQSOsMenus()
     };
     menu->addSeparator();
     QMenu *source = menu->addMenu(QStringLiteral("QSO-Quelle..."));
+    source->menuAction()->setObjectName(QStringLiteral("SourceMnu"));
     add(source, "LogbooksrcMnu", QStringLiteral("Logbuch"), [this] { LogbooksrcClick(); });
     add(source, "GroupSrcMnu", QStringLiteral("Gruppe ..."), [this] { HMnuGroupSrcClick(); });
+    add(menu, "ChangeDestGrpMnu", QStringLiteral("QSO-Gruppe erstellen..."),
+        [this] { ChangeDestGrpClick(); });
     add(menu, "ExportMnu", QStringLiteral("Daten e&xportieren..."), [this] { MnuExportClick(); });
     QMenu *print = menu->addMenu(QStringLiteral("&Bericht drucken"));
     add(print, "PrintSelectedMnu", QStringLiteral("Ausgewählte QSO's drucken"), [this] {
@@ -290,6 +298,7 @@ void TLogViewWindow::AddChosenQSOsMenus()
         PrintReport(true);
     })->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
     QMenu *del = menu->addMenu(QStringLiteral("Löschen"));
+    del->setObjectName(QStringLiteral("DeleteMenu"));
     add(del, "DeleteSelectedMnu", QStringLiteral("Ausgewählte QSO's löschen"),
         [this] { DeleteSelection(false); });
     add(del, "DeleteAllMnu", QStringLiteral("Alle QSO's löschen"), [this] { DeleteSelection(true); });
@@ -302,4 +311,112 @@ void TLogViewWindow::AddChosenQSOsMenus()
         [this] { SetQSLSent(false); });
     add(qsl, "QSLAllMnu", QStringLiteral("QSL-Send Indikator für alle QSO's setzen"),
         [this] { SetQSLSent(true); });
+}
+
+// ---- the group bar --------------------------------------------------------------------------------
+
+void TLogViewWindow::BuildGroupBar()
+{
+    m_groupBar = new QWidget(this);
+    m_groupBar->setObjectName(QStringLiteral("GroupBar"));
+    auto *row = new QHBoxLayout(m_groupBar);
+    row->setContentsMargins(2, 2, 2, 2);
+    auto *label = new QLabel(QStringLiteral("Ziel-Gruppe:"), m_groupBar);
+    label->setObjectName(QStringLiteral("GroupLabel"));
+    m_grpName = new QComboBox(m_groupBar);
+    m_grpName->setObjectName(QStringLiteral("GrpName"));
+    m_grpName->setMinimumContentsLength(20);
+    m_grpId = new QLabel(m_groupBar);
+    m_grpId->setObjectName(QStringLiteral("GrpID"));
+    auto button = [this, row](const char *name, const QString &text, const QString &hint) {
+        auto *b = new QPushButton(text, m_groupBar);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setToolTip(hint);
+        row->addWidget(b);
+        return b;
+    };
+    row->addWidget(label);
+    row->addWidget(m_grpName);
+    row->addWidget(m_grpId);
+    connect(button("AddGrpBtn", QStringLiteral("Gruppe"),
+                   QStringLiteral("Selektiertes QSO zur Ziel-Gruppe addieren")),
+            &QPushButton::clicked, this, [this] { AddGrpBtnClick(); });
+    connect(button("AddAllGrpBtn", QStringLiteral("Gruppe"),
+                   QStringLiteral("Alle QSO's zur Ziel-Gruppe addieren")),
+            &QPushButton::clicked, this, [this] { AddAllGrpBtnClick(); });
+    connect(button("ChangeDestGrpBtn", QStringLiteral("Neue Gr."), QStringLiteral("QSO-Gruppe erstellen...")),
+            &QPushButton::clicked, this, [this] { ChangeDestGrpClick(); });
+    connect(button("ShowGroupButton", QStringLiteral("Show Group"), QString()), &QPushButton::clicked, this,
+            [this] { ShowGroupButtonClick(); });
+    row->addStretch(1);
+    connect(m_grpName, &QComboBox::activated, this, [this] { GrpNameChange(); });
+    m_groupBar->setVisible(false);
+}
+
+// Group names and ids are data: the window's translation must find them as they are now.
+void TLogViewWindow::ShowGroupId(qint32 id)
+{
+    m_grpId->setText(QString::number(id));
+    m_grpId->setProperty("tnkNative_text", m_grpId->text());
+}
+
+qint32 TLogViewWindow::SelectedGroupId() const
+{
+    return m_grpName->currentIndex() >= 0 ? m_grpName->currentData().toInt() : 0;
+}
+
+void TLogViewWindow::ChangeDestGrpClick()
+{
+    QString name;
+    qint32 id = -1;
+    SelectQSOGroup(name, id);
+    if (id < 0 || name.isEmpty())
+        return;
+    TargetGroupID = id;
+    m_groupBar->setVisible(TargetGroupID != 0);
+    FillGroupList();
+}
+
+void TLogViewWindow::GroupButtonClick()
+{
+    m_groupBar->setVisible(!m_groupBar->isVisibleTo(this));
+    FillGroupList();
+}
+
+void TLogViewWindow::FillGroupList()
+{
+    if (!m_groupBar->isVisibleTo(this))
+        return;
+    TGroupList groups;
+    QSOGroups().ListGroups(&groups, true);
+    FillingGroupList = true;
+    m_grpName->clear();
+    int selected = groups.empty() ? -1 : 0;
+    for (const auto &[name, id] : groups) {
+        if (id == TargetGroupID)
+            selected = m_grpName->count();
+        m_grpName->addItem(name, id);
+    }
+    m_grpName->setCurrentIndex(selected);
+    QStringList names;
+    for (int i = 0; i < m_grpName->count(); ++i)
+        names << m_grpName->itemText(i);
+    m_grpName->setProperty("tnkNative_items", names);
+    FillingGroupList = false;
+    GrpNameChange();
+}
+
+void TLogViewWindow::GrpNameChange()
+{
+    if (m_grpName->currentIndex() < 0)
+        return;
+    TargetGroupID = SelectedGroupId();
+    m_groupBar->setVisible(TargetGroupID != 0);
+    ShowGroupId(TargetGroupID);
+}
+
+void TLogViewWindow::ShowGroupButtonClick()
+{
+    if (TargetGroupID != 0)
+        CreateGroupView(TargetGroupID, true);
 }

@@ -136,8 +136,8 @@ TLogViewWindow::TLogViewWindow(QWidget *parent) : TTNKBaseForm(parent)
     m_groupBarBtn->setObjectName(QStringLiteral("GroupBarBtn"));
     m_groupBarBtn->setToolTip(QStringLiteral("Gruppen-Leiste anzeigen / verstecken"));
     m_groupBarBtn->setVisible(false);
-    connect(m_groupBarBtn, &QPushButton::clicked, this,
-            [] { ReportNotAvailable(QStringLiteral("Gruppen-Leiste")); });
+    connect(m_groupBarBtn, &QPushButton::clicked, this, [this] { GroupButtonClick(); });
+    BuildGroupBar();
 
     m_control = new tnk::grid::TGridControl(this);
     m_control->setObjectName(QStringLiteral("TabGrid"));
@@ -199,6 +199,7 @@ TLogViewWindow::TLogViewWindow(QWidget *parent) : TTNKBaseForm(parent)
     top->addWidget(m_toolBar, 1);
     top->addWidget(m_groupBarBtn);
     layout->addLayout(top);
+    layout->addWidget(m_groupBar);
     layout->addWidget(m_control, 1);
     m_bottom = new QVBoxLayout;
     m_bottom->setSpacing(0);
@@ -374,7 +375,9 @@ void TLogViewWindow::HandleMessage(tnk::messages::MessageEvent &message)
     } else if (message.message() == MsgActiveFormCommand) {
         if (message.wParam() == 4)
             LoadView(lmChooseFile);
-        else if (message.wParam() == 3 || message.wParam() == 5)
+        else if (message.wParam() == 3)
+            PrintReport(true);
+        else if (message.wParam() == 5)
             ReportNotAvailable(QStringLiteral("Drucken"));
     }
 }
@@ -792,7 +795,6 @@ void TLogViewWindow::SaveSettings()
     m_ini->WriteString(QStringLiteral("Orderby"), m_query.OrderSetting);
     m_ini->WriteIni();
 }
-
 
 // ---- filter ----------------------------------------------------------------------------------------
 

@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QStringList>
 
+class QComboBox;
 class QLabel;
 class QMenu;
 class QProgressBar;
@@ -128,6 +129,17 @@ public:
     // The report window over the chosen QSOs.
     void PrintReport(bool all);
 
+    // ---- the group bar ------------------------------------------------------------------------------
+    // The target group is chosen in the group dialog; the bar shows when it is not 0.
+    void ChangeDestGrpClick();
+    void GroupButtonClick();
+    // The bar's combo lists the groups (with the QSL print selection) and selects the target group.
+    void FillGroupList();
+    // The operator picked an entry of the bar's combo.
+    virtual void GrpNameChange();
+    void ShowGroupButtonClick();
+    QWidget *GroupBar() const { return m_groupBar; }
+
     tnk::logview::TViewQuery &Query() { return m_query; }
     tnk::grid::TGridModel &Grid() { return m_grid; }
     tnk::dataset::TDataSet &TabQuery() { return m_definition.DataSet; }
@@ -157,6 +169,12 @@ protected:
     QVBoxLayout *BottomLayout() const { return m_bottom; }
     QToolBar *ToolBar() const { return m_toolBar; }
     QPushButton *GroupBarButton() const { return m_groupBarBtn; }
+    QComboBox *GroupCombo() const { return m_grpName; }
+    QLabel *GroupIdLabel() const { return m_grpId; }
+    // The group id of the combo's selected entry; 0 when none.
+    qint32 SelectedGroupId() const;
+    void ShowGroupId(qint32 id);
+    bool FillingGroupList = false;
 
 private:
     void ReopenQuery();
@@ -176,6 +194,7 @@ private:
     void HeaderMenu(const QPoint &at);
     void BuildPopupMenu();
     void AddChosenQSOsMenus();
+    void BuildGroupBar();
     void SetSourceGroup(qint32 groupId);
     // The texts the window composes itself (caption, column titles, the load button) from their
     // native parts: the translator would give them back as they were when it first saw them.
@@ -196,6 +215,9 @@ private:
     QPushButton *m_loadAllBtn = nullptr;
     QPushButton *m_cancelLoadBtn = nullptr;
     QPushButton *m_groupBarBtn = nullptr;
+    QWidget *m_groupBar = nullptr;
+    QComboBox *m_grpName = nullptr;
+    QLabel *m_grpId = nullptr;
     QToolButton *m_callbookBtn = nullptr;
     QMenu *m_popup = nullptr;
     QToolButton *m_noteBtn = nullptr;
