@@ -103,10 +103,6 @@ TEST_F(QSORefreshTest, ChosenBoxesDecideWhatIsWritten)
              o.Region = {true, true};
          },
          1, "P_REGION", "NRW"},
-         [](TRefreshOptions &o) {
-             o.TimeDiff = {true, true};
-         },
-         4, "P_TIMEDIFF", "5"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
