@@ -13,6 +13,7 @@
 #include "logview/ui/group_view.h"
 #include "logview/ui/log_view_window.h"
 #include "logview/ui/qso_group_dialog.h"
+#include "logview/ui/refresh_dialog.h"
 #include "logview/ui/report_window.h"
 #include "logview/ui/value_pickers.h"
 #include "platform/grid/widgets/grid_view.h"
@@ -267,6 +268,16 @@ void TLogViewWindow::MnuExportClick()
         ReportNotAvailable(QStringLiteral("Export"));
 }
 
+void TLogViewWindow::RefreshFromCountryTable(bool selected, qint32 qsoNr)
+{
+    QStringList list;
+    if (qsoNr != 0)
+        list << QString::number(qsoNr);
+    else
+        FillTempList(list, !selected);
+    RefreshQSOs(list, this);
+}
+
 void TLogViewWindow::PrintReport(bool all)
 {
     if (FillTempGroup(all))
@@ -309,6 +320,12 @@ void TLogViewWindow::AddChosenQSOsMenus()
     QMenu *qsl = menu->addMenu(QStringLiteral("QSL-Send Indikator setzen"));
     add(qsl, "QSLSelectedMnu", QStringLiteral("QSL-Send Indikator für ausgewählte QSO's setzen"),
         [this] { SetQSLSent(false); });
+    QMenu *refresh = menu->addMenu(QStringLiteral("QSO's von Ländertabelle / Callbuch CD nachführen"));
+    refresh->menuAction()->setObjectName(QStringLiteral("RefreshCountryMnu"));
+    add(refresh, "RefreshSelectedMnu", QStringLiteral("Ausgewählte QSO's nachführen"),
+        [this] { RefreshFromCountryTable(true, 0); });
+    add(refresh, "RefreshAllMnu", QStringLiteral("Alle QSO's nachführen"),
+        [this] { RefreshFromCountryTable(false, 0); });
     add(qsl, "QSLAllMnu", QStringLiteral("QSL-Send Indikator für alle QSO's setzen"),
         [this] { SetQSLSent(true); });
 }

@@ -53,7 +53,8 @@ TGroupView::TGroupView(QWidget *parent) : TLogViewWindow(parent)
         if (auto *b = GroupBar()->findChild<QPushButton *>(QString::fromLatin1(name)))
             b->setVisible(false);
     QMenu *menu = PopupMenu();
-    for (const char *name : {"SourceMnu", "ChangeDestGrpMnu", "DeleteAllMnu", "QuickInfoMnu"})
+    for (const char *name :
+         {"SourceMnu", "ChangeDestGrpMnu", "DeleteAllMnu", "QuickInfoMnu", "RefreshCountryMnu"})
         if (auto *a = menu->findChild<QAction *>(QString::fromLatin1(name)))
             a->setVisible(false);
     if (auto *a = menu->findChild<QAction *>(QStringLiteral("DeleteSelectedMnu")))

@@ -126,6 +126,8 @@ public:
     void HMnuGroupSrcClick();
     // Every row loaded, the chosen ones selected, then the grid goes to the export.
     void MnuExportClick();
+    // The refresh dialog over the QSO (when not 0), else the selected or all QSOs.
+    void RefreshFromCountryTable(bool selected, qint32 qsoNr);
     // The report window over the chosen QSOs.
     void PrintReport(bool all);
 
