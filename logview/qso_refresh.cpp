@@ -109,6 +109,25 @@ bool TRefreshOptions::Any() const
 
 int TQSORefresher::Run(const QStringList &qsoNumbers)
 {
+    // Written in batches: one commit per QSO would wait for the disk each time. What was posted before
+    // a stop or an error is committed all the same.
+    const bool batches = !Log().inTransaction();
+    if (batches)
+        Log().beginTransaction();
+    try {
+        const int done = RunQSOs(qsoNumbers);
+        if (batches)
+            Log().commit();
+        return done;
+    } catch (...) {
+        if (batches && Log().inTransaction())
+            Log().commit();
+        throw;
+    }
+}
+
+int TQSORefresher::RunQSOs(const QStringList &qsoNumbers)
+{
     const TRefreshOptions &o = Options;
     TRow qso, callbook, qth;
     TCDCallData record;
@@ -260,6 +279,10 @@ int TQSORefresher::Run(const QStringList &qsoNumbers)
         qth.Post();
         callbook.Post();
         ++done;
+        if (done % 500 == 0 && Log().inTransaction()) {
+            Log().commit();
+            Log().beginTransaction();
+        }
     }
     return done;
 }

@@ -43,6 +43,9 @@ public:
 
     // Refreshes the QSOs in list order; the number of QSOs refreshed. Throws on a database error.
     int Run(const QStringList &qsoNumbers);
+
+private:
+    int RunQSOs(const QStringList &qsoNumbers);
 };
 
 // A value counts as empty: blank text, a number 0, null.
