@@ -10,6 +10,7 @@
 #include "logview/chosen_qsos.h"
 #include "logview/default_view.h"
 #include "logview/logging.h"
+#include "logview/ui/grid_printing.h"
 #include "logview/ui/group_view.h"
 #include "logview/ui/log_view_window.h"
 #include "logview/ui/qso_group_dialog.h"
@@ -25,6 +26,8 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <set>
 
@@ -278,6 +281,23 @@ void TLogViewWindow::RefreshFromCountryTable(bool selected, qint32 qsoNr)
     RefreshQSOs(list, this);
 }
 
+void TLogViewWindow::MnuPrtTabClick(bool always)
+{
+    if (m_printPreview && !always)
+        return;
+    const QString file = GridPrintStylesFile();
+    const TGridPrintSettings settings = LoadGridPrintSettings(file);
+    SaveGridPrintSettings(settings, file);
+    QPrinter printer(QPrinter::HighResolution);
+    SetupPrinter(printer, settings);
+    QPrintPreviewDialog preview(&printer, this);
+    preview.setObjectName(QStringLiteral("GridPrintPreview"));
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
+            [this, &settings](QPrinter *target) { PrintGrid(*target, Grid(), settings); });
+    m_printPreview = &preview;
+    ExecModalDialog(preview);
+}
+
 void TLogViewWindow::PrintReport(bool all)
 {
     if (FillTempGroup(all))
@@ -308,6 +328,7 @@ void TLogViewWindow::AddChosenQSOsMenus()
     add(print, "PrintAllMnu", QStringLiteral("Alle QSO's drucken"), [this] {
         PrintReport(true);
     })->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
+    add(menu, "PrintTableMnu", QStringLiteral("&Tabelle Drucken"), [this] { MnuPrtTabClick(); });
     QMenu *del = menu->addMenu(QStringLiteral("Löschen"));
     del->setObjectName(QStringLiteral("DeleteMenu"));
     add(del, "DeleteSelectedMnu", QStringLiteral("Ausgewählte QSO's löschen"),

@@ -98,7 +98,7 @@ TLogViewWindow::TLogViewWindow(QWidget *parent) : TTNKBaseForm(parent)
                 DeleteQSOs(nr, nullptr);
         });
     connect(AddButton(m_toolBar, "PrintBtn", QStringLiteral("Pr"), QStringLiteral("Rapport drucken")),
-            &QToolButton::clicked, this, [] { ReportNotAvailable(QStringLiteral("Drucken")); });
+            &QToolButton::clicked, this, [this] { MnuPrtTabClick(); });
     connect(AddButton(m_toolBar, "QuickInfoBtn", QStringLiteral("QI"),
                       QStringLiteral("Statistik Quickinformationen anzeigen (Ctrl-V)")),
             &QToolButton::clicked, this, &TLogViewWindow::QuickInfoClick);
@@ -378,7 +378,7 @@ void TLogViewWindow::HandleMessage(tnk::messages::MessageEvent &message)
         else if (message.wParam() == 3)
             PrintReport(true);
         else if (message.wParam() == 5)
-            ReportNotAvailable(QStringLiteral("Drucken"));
+            MnuPrtTabClick(true);
     }
 }
 

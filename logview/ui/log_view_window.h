@@ -17,6 +17,7 @@
 #include <QStringList>
 
 class QComboBox;
+class QDialog;
 class QLabel;
 class QMenu;
 class QProgressBar;
@@ -128,6 +129,8 @@ public:
     void MnuExportClick();
     // The refresh dialog over the QSO (when not 0), else the selected or all QSOs.
     void RefreshFromCountryTable(bool selected, qint32 qsoNr);
+    // The print preview of the grid (modal); unless always, not while one is open.
+    void MnuPrtTabClick(bool always = false);
     // The report window over the chosen QSOs.
     void PrintReport(bool all);
 
@@ -218,6 +221,7 @@ private:
     QPushButton *m_cancelLoadBtn = nullptr;
     QPushButton *m_groupBarBtn = nullptr;
     QWidget *m_groupBar = nullptr;
+    QPointer<QDialog> m_printPreview;
     QComboBox *m_grpName = nullptr;
     QLabel *m_grpId = nullptr;
     QToolButton *m_callbookBtn = nullptr;
