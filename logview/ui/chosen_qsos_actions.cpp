@@ -241,8 +241,8 @@ void TLogViewWindow::HMnuGroupSrcClick()
     QString name;
     qint32 id = -1;
     SelectQSOGroup(name, id);
-    // A cancelled choice keeps what the view shows.
-    if (id < 0 || name.isEmpty())
+    // A cancelled choice keeps what the view shows; an unsaved group shows nothing.
+    if (id <= 0 || QSOGroups().GetGroupName(id).isEmpty())
         return;
     SetSourceGroup(id);
 }
@@ -408,7 +408,8 @@ void TLogViewWindow::ChangeDestGrpClick()
     QString name;
     qint32 id = -1;
     SelectQSOGroup(name, id);
-    if (id < 0 || name.isEmpty())
+    // Only a saved group takes QSOs: an id the dialog did not store has no name row.
+    if (id <= 0 || QSOGroups().GetGroupName(id).isEmpty())
         return;
     TargetGroupID = id;
     m_groupBar->setVisible(TargetGroupID != 0);
