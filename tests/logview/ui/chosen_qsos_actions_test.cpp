@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -65,7 +66,7 @@ protected:
     }
 
     // A view of number and call over the stored query QSO.
-    TGridLogWindow *Open()
+    TGridLogWindow *Open(bool withDistance = false)
     {
         TsrwReport definition;
         definition.Kind = 0;
@@ -74,6 +75,11 @@ protected:
         nr.ValueAlias = "L_QSONR", nr.Expression = "L_QSONR", nr.TableAlias = "QSO";
         call.ValueAlias = "L_CALL", call.Expression = "L_CALL", call.TableAlias = "QSO";
         definition.Query.Values = {nr, call};
+        if (withDistance) {
+            TspqQueryValue distance;
+            distance.ValueAlias = distance.Expression = "L_DISTANZ", distance.TableAlias = "QSO";
+            definition.Query.Values.push_back(distance);
+        }
         const QString file = ProgramDir() + "Queries/Chosen.SPQ";
         EXPECT_TRUE(definition.SaveToFile(file));
         SettingsIni().WriteString("Chosen", "File_Name", file);
@@ -227,6 +233,42 @@ TEST_F(ChosenQSOsWindowTest, ExportLoadsAllRowsWithOnlyTheChosenSelected)
     EXPECT_EQ(exported, QList<int>({3, 17, 30}));
     EXPECT_EQ(window->Grid().Mode(), TGridMode::LoadAll);
     EXPECT_EQ(rows, 40);
+}
+
+TEST_F(ChosenQSOsWindowTest, BulkChangeOfTheFocusedColumnLeavesTheViewStale)
+{
+    AddQSOs(3);
+    Open(true);
+    const int column = window->Grid().FindColumnByField("L_DISTANZ");
+    ASSERT_GE(column, 0);
+    window->Grid().SetFocusedColumn(column);
+    Select({1, 2});
+    QString title;
+    onModal = [&title](QDialog &d) {
+        auto *box = d.findChild<QLineEdit *>();
+        title = d.windowTitle();
+        EXPECT_NE(box, nullptr);
+        if (box)
+            box->setText("42");
+        d.accept();
+        return d.result();
+    };
+    answers = {TMsgBox::Yes};
+    window->BulkChange(false);
+    EXPECT_FALSE(title.isEmpty());
+    EXPECT_EQ(Scalar("select count(*) from LOGBOOK where L_DISTANZ = 42").toInt(), 2);
+    EXPECT_TRUE(window->RefreshNeeded);
+    EXPECT_EQ(window->StatusText(), TranslateText("TQRefresh"));
+
+    // The chosen QSOs were deleted elsewhere: nothing to change, and the view is stale all the same.
+    window->Requery(true);
+    ASSERT_FALSE(window->RefreshNeeded);
+    Exec("DELETE FROM LOGBOOK WHERE L_QSONR IN (1, 2)");
+    Select({1, 2});
+    boxes.clear();
+    window->BulkChange(false);
+    EXPECT_EQ(boxTexts(), QStringList{TranslateText("UPNOREC")});
+    EXPECT_TRUE(window->RefreshNeeded);
 }
 
 } // namespace
