@@ -87,7 +87,7 @@ TLogViewWindow::TLogViewWindow(QWidget *parent) : TTNKBaseForm(parent)
             &QToolButton::clicked, this, [this] { Requery(true); });
     connect(AddButton(m_toolBar, "ExportBtn", QStringLiteral("Exp"),
                       QStringLiteral("Daten in eine externe Datei exportieren")),
-            &QToolButton::clicked, this, [] { ReportNotAvailable(QStringLiteral("Export")); });
+            &QToolButton::clicked, this, &TLogViewWindow::MnuExportClick);
     connect(AddButton(m_toolBar, "EditBtn", QStringLiteral("Ed"), QStringLiteral("Gewählten Eintrag ändern")),
             &QToolButton::clicked, this, &TLogViewWindow::EditClick);
     connect(
@@ -98,7 +98,7 @@ TLogViewWindow::TLogViewWindow(QWidget *parent) : TTNKBaseForm(parent)
                 DeleteQSOs(nr, nullptr);
         });
     connect(AddButton(m_toolBar, "PrintBtn", QStringLiteral("Pr"), QStringLiteral("Rapport drucken")),
-            &QToolButton::clicked, this, [] { ReportNotAvailable(QStringLiteral("Drucken")); });
+            &QToolButton::clicked, this, [this] { MnuPrtTabClick(); });
     connect(AddButton(m_toolBar, "QuickInfoBtn", QStringLiteral("QI"),
                       QStringLiteral("Statistik Quickinformationen anzeigen (Ctrl-V)")),
             &QToolButton::clicked, this, &TLogViewWindow::QuickInfoClick);
@@ -136,8 +136,8 @@ TLogViewWindow::TLogViewWindow(QWidget *parent) : TTNKBaseForm(parent)
     m_groupBarBtn->setObjectName(QStringLiteral("GroupBarBtn"));
     m_groupBarBtn->setToolTip(QStringLiteral("Gruppen-Leiste anzeigen / verstecken"));
     m_groupBarBtn->setVisible(false);
-    connect(m_groupBarBtn, &QPushButton::clicked, this,
-            [] { ReportNotAvailable(QStringLiteral("Gruppen-Leiste")); });
+    connect(m_groupBarBtn, &QPushButton::clicked, this, [this] { GroupButtonClick(); });
+    BuildGroupBar();
 
     m_control = new tnk::grid::TGridControl(this);
     m_control->setObjectName(QStringLiteral("TabGrid"));
@@ -199,6 +199,7 @@ TLogViewWindow::TLogViewWindow(QWidget *parent) : TTNKBaseForm(parent)
     top->addWidget(m_toolBar, 1);
     top->addWidget(m_groupBarBtn);
     layout->addLayout(top);
+    layout->addWidget(m_groupBar);
     layout->addWidget(m_control, 1);
     m_bottom = new QVBoxLayout;
     m_bottom->setSpacing(0);
@@ -261,6 +262,7 @@ void TLogViewWindow::BuildPopupMenu()
         QStringLiteral("Refresh the view if a QSO is changed. Attention! may degrade the performance"));
     for (QAction *a : {bestFit, quickInfo, refresh})
         a->setCheckable(true);
+    AddChosenQSOsMenus();
     m_popup->addSeparator();
     add("CloseMnu", QStringLiteral("Fenster schliessen"), [this](bool) { close(); });
     // The switches are members a caller may set: the items show them as they are.
@@ -373,8 +375,10 @@ void TLogViewWindow::HandleMessage(tnk::messages::MessageEvent &message)
     } else if (message.message() == MsgActiveFormCommand) {
         if (message.wParam() == 4)
             LoadView(lmChooseFile);
-        else if (message.wParam() == 3 || message.wParam() == 5)
-            ReportNotAvailable(QStringLiteral("Drucken"));
+        else if (message.wParam() == 3)
+            PrintReport(true);
+        else if (message.wParam() == 5)
+            MnuPrtTabClick(true);
     }
 }
 
@@ -790,13 +794,6 @@ void TLogViewWindow::SaveSettings()
     m_ini->WriteBool(QStringLiteral("RefreshAutomatic"), AutoRefresh);
     m_ini->WriteString(QStringLiteral("Orderby"), m_query.OrderSetting);
     m_ini->WriteIni();
-}
-
-void TLogViewWindow::DeleteQSOs(qint32 qsoNr, const QList<qint32> *numbers)
-{
-    Q_UNUSED(qsoNr);
-    Q_UNUSED(numbers);
-    ReportNotAvailable(QStringLiteral("QSOs löschen"));
 }
 
 // ---- filter ----------------------------------------------------------------------------------------

@@ -16,6 +16,8 @@
 #include <QPointer>
 #include <QStringList>
 
+class QComboBox;
+class QDialog;
 class QLabel;
 class QMenu;
 class QProgressBar;
@@ -106,6 +108,43 @@ public:
     // ends it. The label beside the button shows what was built.
     void SetFirstOfGroup(const QList<int> &tags, bool first);
 
+    // ---- the chosen QSOs: the selected rows (else the focused one) or all rows ---------------------
+    // The chosen QSO numbers, sorted, each once; false when nothing is selected and no QSO is focused.
+    bool FillTempList(QStringList &list, bool all);
+    // The same into the temporary selection (GRPTemp).
+    bool FillTempGroup(bool all);
+    // One column (the focused one) of the chosen QSOs set to one value.
+    void BulkChange(bool all);
+    void DeleteSelection(bool all);
+    void SetQSLSent(bool all);
+    // Each QSO of the list into the target group, one notification at the end; stops at the first
+    // entry that fails.
+    void AddListToGroup(const QStringList &list);
+    void AddGrpBtnClick();
+    void AddAllGrpBtnClick();
+    // The view shows the whole log / the group the operator chooses (Cancel keeps what it shows).
+    void LogbooksrcClick();
+    void HMnuGroupSrcClick();
+    // Every row loaded, the chosen ones selected, then the grid goes to the export.
+    void MnuExportClick();
+    // The refresh dialog over the QSO (when not 0), else the selected or all QSOs.
+    void RefreshFromCountryTable(bool selected, qint32 qsoNr);
+    // The print preview of the grid (modal); unless always, not while one is open.
+    void MnuPrtTabClick(bool always = false);
+    // The report window over the chosen QSOs.
+    void PrintReport(bool all);
+
+    // ---- the group bar ------------------------------------------------------------------------------
+    // The target group is chosen in the group dialog; the bar shows when it is not 0.
+    void ChangeDestGrpClick();
+    void GroupButtonClick();
+    // The bar's combo lists the groups (with the QSL print selection) and selects the target group.
+    void FillGroupList();
+    // The operator picked an entry of the bar's combo.
+    virtual void GrpNameChange();
+    void ShowGroupButtonClick();
+    QWidget *GroupBar() const { return m_groupBar; }
+
     tnk::logview::TViewQuery &Query() { return m_query; }
     tnk::grid::TGridModel &Grid() { return m_grid; }
     tnk::dataset::TDataSet &TabQuery() { return m_definition.DataSet; }
@@ -135,6 +174,12 @@ protected:
     QVBoxLayout *BottomLayout() const { return m_bottom; }
     QToolBar *ToolBar() const { return m_toolBar; }
     QPushButton *GroupBarButton() const { return m_groupBarBtn; }
+    QComboBox *GroupCombo() const { return m_grpName; }
+    QLabel *GroupIdLabel() const { return m_grpId; }
+    // The group id of the combo's selected entry; 0 when none.
+    qint32 SelectedGroupId() const;
+    void ShowGroupId(qint32 id);
+    bool FillingGroupList = false;
 
 private:
     void ReopenQuery();
@@ -153,6 +198,9 @@ private:
     void FirstOfGroupClick(bool down);
     void HeaderMenu(const QPoint &at);
     void BuildPopupMenu();
+    void AddChosenQSOsMenus();
+    void BuildGroupBar();
+    void SetSourceGroup(qint32 groupId);
     // The texts the window composes itself (caption, column titles, the load button) from their
     // native parts: the translator would give them back as they were when it first saw them.
     void RetranslateOwnTexts(bool newColumns);
@@ -172,6 +220,10 @@ private:
     QPushButton *m_loadAllBtn = nullptr;
     QPushButton *m_cancelLoadBtn = nullptr;
     QPushButton *m_groupBarBtn = nullptr;
+    QWidget *m_groupBar = nullptr;
+    QPointer<QDialog> m_printPreview;
+    QComboBox *m_grpName = nullptr;
+    QLabel *m_grpId = nullptr;
     QToolButton *m_callbookBtn = nullptr;
     QMenu *m_popup = nullptr;
     QToolButton *m_noteBtn = nullptr;

@@ -14,6 +14,7 @@
 #include "logview/report_run.h"
 #include "logview/ui/cross_table_view.h"
 #include "logview/ui/grid_log_window.h"
+#include "logview/ui/group_view.h"
 #include "logview/ui/open_report_dialog.h"
 #include "logview/ui/print_zero_dialog.h"
 #include "logview/ui/qso_group_dialog.h"
@@ -47,6 +48,7 @@ void RegisterLogviewServices()
     seam.OpenGridLogWindow = [](const QString &windowName) -> QWidget * {
         return OpenGridLogWindow(windowName);
     };
+    seam.OpenGroupView = [](const QString &windowName) { OpenGroupView(windowName); };
     seam.OpenCrossTableView = [](const QString &windowName) { OpenCrossTableView(windowName); };
     seam.SelectQSOGroup = [](QString &groupName, int &groupId) {
         qint32 id = -1;

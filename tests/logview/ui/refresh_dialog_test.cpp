@@ -1,0 +1,103 @@
+#include "core/db/data_module.h"
+#include "core/fixtures/log_db_fixture.h"
+#include "country/country_db.h"
+#include "country_fixture.h"
+#include "logview/ui/refresh_dialog.h"
+#include "qso/callbook.h"
+
+#include <QCheckBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+// DL1ABC on a home QTH with zone 14; XX1A may be OLDLAND or OTHER and is stored as OTHER.
+class RefreshDialogTest : public tnk::test::DataModuleTest {
+protected:
+    void SetUp() override
+    {
+        DataModuleTest::SetUp();
+        OpenFixtureLog();
+        const QString ctry = home->file("CTRY.MDB");
+        tnk::test::WriteCountryFixture(ctry);
+        CtryLanguageID() = 2;
+        ASSERT_TRUE(GetCtryDBForm().OpenCTRYDB(ctry, false));
+        int nr = 0;
+        for (const char *call : {"DL1ABC", "XX1A"}) {
+            ++nr;
+            Exec(QString("INSERT INTO CALLBOOK (C_CALLID, C_CALL, C_OP_NAME) VALUES (%1, '%2', '')")
+                     .arg(nr)
+                     .arg(call));
+            Exec(QString("INSERT INTO PQTH (P_QTHID, P_CALLID, P_QTHNAME, P_WAZ, P_DXCC, P_CONTINENT) VALUES "
+                         "(%1, %1, "
+                         "'HomeQTH', 14, '%2', '')")
+                     .arg(nr)
+                     .arg(nr == 1 ? "DL" : "OTHER"));
+            Exec(QString(
+                     "INSERT INTO LOGBOOK (L_QSONR, L_CALL, L_CALLID, L_CONDID, L_BANDID, L_MODEID, L_QTHID, "
+                     "L_DATE) VALUES (%1, '%2', %1, 0, 1, 1, %1, #06/01/1999#)")
+                     .arg(nr)
+                     .arg(call));
+        }
+        form.QSOList = {"1", "2"};
+        form.LookUp = [](const QString &, TCDCallData &) { return false; };
+    }
+    void Check(const char *name) { form.findChild<QCheckBox *>(name)->setChecked(true); }
+    void Click(const char *name) { form.findChild<QPushButton *>(name)->click(); }
+    QString Qth(int nr, const char *column)
+    {
+        return Scalar(QString("select %1 from PQTH where P_QTHID = %2").arg(column).arg(nr)).toString();
+    }
+
+    TRefreshForm form;
+};
+
+TEST_F(RefreshDialogTest, NoBoxSaysSoAndStaysOpen)
+{
+    form.show();
+    Click("RefreshBtn");
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(form.result(), 0);
+    EXPECT_EQ(form.Refreshed(), 0);
+}
+
+TEST_F(RefreshDialogTest, BoxesChooseTheColumnsAndReplace)
+{
+    Check("ContinentB");
+    Check("WAZB"); // replace off: zone 14 stays
+    Click("RefreshBtn");
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(Qth(1, "P_CONTINENT"), "EU");
+    EXPECT_EQ(Qth(1, "P_WAZ"), "14");
+}
+
+TEST_F(RefreshDialogTest, TwoEntitiesOpenTheChoiceWithThePresentOneAndCancelKeepsIt)
+{
+    QString selected, title;
+    int entries = 0;
+    onModal = [&](QDialog &d) {
+        auto *choice = dynamic_cast<TDXCCListDlg *>(&d);
+        EXPECT_NE(choice, nullptr);
+        if (!choice)
+            return int(QDialog::Rejected);
+        title = choice->windowTitle();
+        entries = choice->List->count();
+        selected = choice->Chosen();
+        choice->reject();
+        return choice->result();
+    };
+    Check("DXCCB");
+    Check("DXCCRA");
+    Check("WAZB");
+    Check("WAZRA");
+    Click("RefreshBtn");
+    EXPECT_EQ(title, "DXCC Auswahl");
+    EXPECT_EQ(entries, 2);
+    EXPECT_EQ(selected, "OTHER");
+    EXPECT_EQ(Qth(2, "P_DXCC"), "OTHER");
+    EXPECT_EQ(Qth(2, "P_WAZ"), "2"); // OTHER's zone, not OLDLAND's 1
+    EXPECT_EQ(Qth(1, "P_WAZ"), "15");
+}
+
+} // namespace
