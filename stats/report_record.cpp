@@ -8,6 +8,8 @@
 #include "country/band_list.h"
 #include "country/mode_list.h"
 #include "stats/logging.h"
+#include "stats/report_list.h"
+#include "stats/stat_sql.h"
 
 #include <QStringList>
 
@@ -339,6 +341,21 @@ TStatisticDataModule::TStatisticDataModule()
     CurrentReport.Clear();
     AllowStandardTableUpdate =
         SettingsIni().ReadBool(QStringLiteral("COMMON"), QStringLiteral("AllowStandardTableUpdate"));
+}
+
+bool TStatisticDataModule::FillReportList(TStatReportList *list)
+{
+    if (!list)
+        return false;
+    try {
+        list->SQL.clear();
+        if (!BuildStatisticSQL(list->StatID, list->SQL, list->MyQTHs))
+            return false;
+        return list->LoadFromSQL(list->SQL);
+    } catch (const std::exception &e) {
+        ErrorBox(QString::fromLocal8Bit(e.what()));
+        return false;
+    }
 }
 
 TStatisticDataModule &GetStatisticDataModule()

@@ -80,6 +80,8 @@ inline bool IsValidIndex(int index)
 }
 } // namespace TStatusCodes
 
+class TStatReportList;
+
 class TStatisticDataModule {
 public:
     TStatisticDataModule();
@@ -90,6 +92,9 @@ public:
     TStatisticReportRecord CurrentReport;
     // Standard reports may be changed and deleted in place (settings COMMON/AllowStandardTableUpdate).
     bool AllowStandardTableUpdate = false;
+
+    // Loads the list's keys from the log: its statistic, filtered on its own-QTH list.
+    bool FillReportList(TStatReportList *list);
 };
 
 TStatisticDataModule &GetStatisticDataModule();
