@@ -1,3 +1,4 @@
+#include "stats/entry_stat_check.h"
 #include "stats/in_memory_statistics.h"
 #include "stats/report_record.h"
 #include "stats/stat_check.h"
@@ -92,6 +93,27 @@ TEST_F(InMemory, QsosChangeTheHeldReportsWithoutReadingTheLog)
     EXPECT_EQ(Status("DL", kBand), TCellStatus::Confirmed);
     ASSERT_TRUE(UpdateQuickStatistics(Qso("DL", kBand), 6, -1, 1));
     EXPECT_EQ(Status("DL", kBand), TCellStatus::Worked);
+}
+
+TEST_F(InMemory, TheEntryWindowsCheckFeedsTheHeldReports)
+{
+    GetInMemoryStatisticController().Prepare("1", "");
+    TEntrySTCheck entry;
+    entry.Clear();
+    entry.SetRegion("BY=Bayern");
+    EXPECT_EQ(entry.Region(), "BY");
+    entry.SetDXCC("VK");
+    entry.SetBandID(kOtherBand);
+    entry.SetModeID(kMode);
+    entry.SetMyQTHID(1);
+    entry.UpdateQuickStatistics(1, 0, 1);
+    EXPECT_EQ(Status("VK", kOtherBand), TCellStatus::Worked);
+    entry.RememberOldKeys(1);
+    entry.SetDXCC("ZL");
+    entry.UpdateQuickStatistics(4, 0, 1);
+    entry.UpdateQuickStatistics(5, 0, 1);
+    EXPECT_EQ(Status("VK", kOtherBand), TCellStatus::New);
+    EXPECT_EQ(Status("ZL", kOtherBand), TCellStatus::Worked);
 }
 
 TEST_F(InMemory, StatisticsThatDoNotApplyGiveZeroAndTheListEndsAtAGap)
