@@ -341,6 +341,16 @@ TStatisticDataModule::TStatisticDataModule()
     CurrentReport.Clear();
     AllowStandardTableUpdate =
         SettingsIni().ReadBool(QStringLiteral("COMMON"), QStringLiteral("AllowStandardTableUpdate"));
+    ViewProperties.ReadSettings();
+}
+
+TStatisticDataModule::~TStatisticDataModule()
+{
+    try {
+        ViewProperties.WriteSettings();
+    } catch (const std::exception &e) {
+        qCWarning(lcStats) << "statistic view properties not saved:" << e.what();
+    }
 }
 
 bool TStatisticDataModule::FillReportList(TStatReportList *list)

@@ -5,6 +5,7 @@
 // nine statistic status codes every statistic view draws.
 
 #include "core/base/tk_lists.h"
+#include "stats/view_properties.h"
 
 #include <QString>
 
@@ -85,6 +86,7 @@ class TStatReportList;
 class TStatisticDataModule {
 public:
     TStatisticDataModule();
+    ~TStatisticDataModule();
     TStatisticDataModule(const TStatisticDataModule &) = delete;
     TStatisticDataModule &operator=(const TStatisticDataModule &) = delete;
 
@@ -92,6 +94,8 @@ public:
     TStatisticReportRecord CurrentReport;
     // Standard reports may be changed and deleted in place (settings COMMON/AllowStandardTableUpdate).
     bool AllowStandardTableUpdate = false;
+    // How the status codes are drawn; read at creation, written back at the end.
+    TStatisticViewPropertieList ViewProperties;
 
     // Loads the list's keys from the log: its statistic, filtered on its own-QTH list.
     bool FillReportList(TStatReportList *list);
