@@ -9,6 +9,7 @@
 #include "stats/stat_check.h"
 #include "stats/stat_definitions.h"
 #include "stats/ui/qso_selection_page.h"
+#include "stats/ui/statistic_color_dialog.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ TEntryStatCheck *ProgramEntryCheck()
 void RegisterStatsServices()
 {
     StatsSeam().FreeInMemoryStatisticController = [] { FreeInMemoryStatisticController(); };
+    StatsSeam().ShowStatisticColorDialog = [] { ShowStatisticColorDialog(); };
     QsoEntryServices().MakeStatCheck = []() -> std::unique_ptr<TEntryStatCheck> {
         return std::make_unique<TEntrySTCheck>();
     };
