@@ -87,6 +87,7 @@ void TQSLReceivedMarks::Recheck(qint32 qsoNr, int shownReceived)
     if (!q.next())
         return;
     TSTCheck &c = *m_check;
+    c.Clear();
     c.SetCall(Text(q, "L_CALL"));
     c.QSODate = q.dateTime(q.columnIndex(QStringLiteral("L_DATE")));
     c.SetModeID(Int(q, "L_MODEID"));

@@ -105,6 +105,7 @@ TEST_F(ReceivedMarks, SentCardsAndEmptyActionsAreLeftAlone)
     // Without the partner's QTH row no statistic changes.
     ASSERT_TRUE(marks.MarkReceived(3, true, {}));
     EXPECT_EQ(Confirmation("VK"), -1); // a change would have added the key
+    EXPECT_EQ(Confirmation("DL"), 1);
 }
 
 } // namespace
