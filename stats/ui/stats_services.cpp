@@ -2,13 +2,40 @@
 
 #include "core/base/process_exit.h"
 #include "core/seams/stats_seam.h"
+#include "qso/qso_entry_services.h"
+#include "stats/entry_stat_check.h"
+#include "stats/in_memory_statistics.h"
 #include "stats/logging.h"
 #include "stats/stat_check.h"
 #include "stats/stat_definitions.h"
 #include "stats/ui/qso_selection_page.h"
+#include "stats/ui/statistic_color_dialog.h"
+
+namespace {
+
+// The entry's view of the process-wide checker, made again when that checker was replaced.
+TEntryStatCheck *ProgramEntryCheck()
+{
+    static TSTCheck *target = nullptr;
+    static std::unique_ptr<TEntrySTCheck> adapter;
+    TSTCheck &check = GetSTCheck();
+    if (!adapter || target != &check) {
+        adapter = std::make_unique<TEntrySTCheck>(&check);
+        target = &check;
+    }
+    return adapter.get();
+}
+
+} // namespace
 
 void RegisterStatsServices()
 {
+    StatsSeam().FreeInMemoryStatisticController = [] { FreeInMemoryStatisticController(); };
+    StatsSeam().ShowStatisticColorDialog = [] { ShowStatisticColorDialog(); };
+    QsoEntryServices().MakeStatCheck = []() -> std::unique_ptr<TEntryStatCheck> {
+        return std::make_unique<TEntrySTCheck>();
+    };
+    QsoEntryServices().ProgramStatCheck = [] { return ProgramEntryCheck(); };
     StatsSeam().FreeSTCheckStatList = [] { FreeSTCheckStatList(); };
     StatsSeam().RunQSOSelectionWizard = [](QStringList &values, const QString &title, const QString &info) {
         return RunQSOSelectionWizard(values, title, info);
@@ -24,6 +51,7 @@ void RegisterStatsServices()
     };
     // The checker and the list go before the database connections.
     AtProcessEnd([] {
+        FreeInMemoryStatisticController();
         FreeSTCheck();
         FreeSTCheckStatList();
     });

@@ -1,0 +1,320 @@
+#include "stats/in_memory_statistics.h"
+
+#include "core/base/dialog_hooks.h"
+#include "core/base/program_values.h"
+#include "core/base/settings_file.h"
+#include "core/base/text_fields.h"
+#include "core/base/translate.h"
+#include "core/db/data_module.h"
+#include "core/seams/stats_seam.h"
+#include "country/band_list.h"
+#include "stats/logging.h"
+#include "stats/report_record.h"
+#include "stats/stat_check.h"
+
+#include <QHash>
+
+#include <exception>
+
+namespace {
+
+struct TStatKeys {
+    QString OldKey;
+    QString NewKey;
+};
+
+struct TInMemoryState {
+    TinMemoryStatisticController inMemory;
+    TStQuickViewController quickViews;
+    QHash<QString, TStatKeys> keys; // by upper-case statistic NAME
+};
+
+std::unique_ptr<TInMemoryState> &StateSlot()
+{
+    static std::unique_ptr<TInMemoryState> state;
+    return state;
+}
+
+TInMemoryState &State()
+{
+    auto &slot = StateSlot();
+    if (!slot)
+        slot = std::make_unique<TInMemoryState>();
+    return *slot;
+}
+
+bool QthListHolds(const QString &list, qint32 qthID)
+{
+    const QStringList ids = list.split(u',', Qt::SkipEmptyParts);
+    if (ids.isEmpty())
+        return true;
+    for (const QString &id : ids)
+        if (StrToIntLoose(id) == qthID)
+            return true;
+    return false;
+}
+
+qint32 AllModesGroup()
+{
+    tnk::jet::Query q =
+        MainConnection().OpenQuery(QStringLiteral(" select Repid, Name from RepMName where Name = :name"),
+                                   {{"name", QStringLiteral("ALLModes")}});
+    return q.next() ? RowInt(q.value(0)) : 0;
+}
+
+qint32 CheckInt(const TSTCheck &check, const char *field)
+{
+    return StrToIntLoose(check.FieldValue(QString::fromLatin1(field)));
+}
+
+void Remember(TSTCheck &check, qint32 qthID, bool oldKey)
+{
+    Q_UNUSED(qthID); // every held report of the statistic shares one remembered key
+    auto &state = State();
+    const TinMemoryStatisticController &c = state.inMemory;
+    for (int i = 0; i < c.Count(); ++i) {
+        const TStatReportList *report = c.Report(i);
+        if (!report || check.FindStatByID(report->StatID) < 0 || !check.StatApplies())
+            continue;
+        TStatKeys &keys = state.keys[check.StatName().toUpper()];
+        (oldKey ? keys.OldKey : keys.NewKey) = check.FieldValue(check.StatField()).left(40);
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+TinMemoryStatisticItem *TinMemoryStatisticController::ItemByStatID(qint32 statID) const
+{
+    for (const auto &item : m_items)
+        if (item->Report && item->Report->StatID == statID)
+            return item.get();
+    return nullptr;
+}
+
+TinMemoryStatisticItem *TinMemoryStatisticController::NextItemInList(int &position,
+                                                                     const QString &statIDs) const
+{
+    ++position;
+    const QStringList ids = statIDs.split(u',');
+    if (position < 1 || position > ids.size())
+        return nullptr;
+    bool ok = false;
+    const qint32 id = ids.at(position - 1).trimmed().toInt(&ok);
+    return ok ? ItemByStatID(id) : nullptr;
+}
+
+TStatReportList *TinMemoryStatisticController::NextReportInList(int &position, const QString &statIDs) const
+{
+    TinMemoryStatisticItem *item = NextItemInList(position, statIDs);
+    return item ? item->Report.get() : nullptr;
+}
+
+void TinMemoryStatisticController::Prepare(const QString &statIDs, const QString &qthList)
+{
+    TSTCheck &check = GetSTCheck();
+    for (const QString &entry : statIDs.split(u',', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const qint32 id = entry.trimmed().toInt(&ok);
+        if (!ok || check.FindStatByID(id) < 0)
+            continue;
+        for (auto it = m_items.begin(); it != m_items.end(); ++it)
+            if ((*it)->Report && (*it)->Report->StatID == id && (*it)->Report->MyQTHs != qthList) {
+                m_items.erase(it);
+                break;
+            }
+        if (ItemByStatID(id))
+            continue;
+        auto report = std::make_unique<TStatReportList>();
+        report->MyQTHs = qthList;
+        report->ReportName = check.StatName();
+        if (!report->SetStatistic(id, check.StatName()))
+            continue;
+        report->LayoutName = QStringLiteral("Standard");
+        report->Title = QStringLiteral("Report for DX Messages");
+        report->BandGroups =
+            TStatReportList::LoadGroups(GetBandList().SingleBandGroupRepIDs(), QStringLiteral("Band"));
+        const qint32 allModes = AllModesGroup();
+        report->ModeGroups =
+            allModes > 0 ? TStatReportList::LoadGroups(QString::number(allModes), QStringLiteral("Mode"))
+                         : TStatGroupList{};
+        GetStatisticDataModule().FillReportList(report.get());
+        auto item = std::make_unique<TinMemoryStatisticItem>();
+        item->Report = std::move(report);
+        m_items.push_back(std::move(item));
+    }
+}
+
+void TStQuickViewController::RegisterView(QObject *window, std::unique_ptr<TStatReportList> report)
+{
+    if (!report || GetSTCheck().FindStatByID(report->StatID) < 0)
+        return;
+    TStQuickViewWindowItem *item = ItemOfWindow(window);
+    if (!item) {
+        auto made = std::make_unique<TStQuickViewWindowItem>();
+        item = made.get();
+        m_items.push_back(std::move(made));
+    }
+    item->Window = window;
+    item->StatID = report->StatID;
+    item->Field = GetSTCheck().StatField();
+    item->LastKey.clear();
+    item->Report = std::move(report);
+}
+
+void TStQuickViewController::UnregisterView(QObject *window)
+{
+    for (auto it = m_items.begin(); it != m_items.end(); ++it)
+        if (auto *item = dynamic_cast<TStQuickViewWindowItem *>(it->get()); item && item->Window == window) {
+            m_items.erase(it);
+            return;
+        }
+}
+
+TStQuickViewWindowItem *TStQuickViewController::ItemOfWindow(QObject *window) const
+{
+    for (const auto &i : m_items)
+        if (auto *item = dynamic_cast<TStQuickViewWindowItem *>(i.get()); item && item->Window == window)
+            return item;
+    return nullptr;
+}
+
+TinMemoryStatisticController &GetInMemoryStatisticController()
+{
+    return State().inMemory;
+}
+
+TStQuickViewController &GetStQuickViewController()
+{
+    return State().quickViews;
+}
+
+void FreeInMemoryStatisticController()
+{
+    StateSlot().reset();
+}
+
+// ---------------------------------------------------------------------------
+
+std::vector<TQuickStatus> QuickStatusList(TSTCheck &check)
+{
+    std::vector<TQuickStatus> block;
+    const TinMemoryStatisticController &c = GetInMemoryStatisticController();
+    const qint32 band = CheckInt(check, "L_BANDID");
+    const qint32 mode = CheckInt(check, "L_MODEID");
+    for (int i = 0; i < c.Count(); ++i) {
+        TStatReportList *report = c.Report(i);
+        if (!report)
+            continue;
+        const bool known = check.FindStatByID(report->StatID) >= 0;
+        TQuickStatus entry{report->StatID, 0};
+        if (!known || check.StatApplies()) {
+            report->EvaluateKey(check.FieldValue(report->KeyField));
+            const int column = report->FindGroupColumn(band, mode);
+            const int row = std::max(report->FindGroupRow(band, mode), 1);
+            if (column > 0)
+                entry.Status = quint8(report->KeyCellStatus(row, column));
+        }
+        block.push_back(entry);
+    }
+    return block;
+}
+
+bool UpdateQuickStatistics(TSTCheck &check, int kind, qint32 qslStatus, qint32 qthID)
+{
+    const qint32 remembered = check.StatID();
+    const qint32 band = CheckInt(check, "L_BANDID");
+    const qint32 mode = CheckInt(check, "L_MODEID");
+    const qint32 qsoDelta = (kind == 1 || kind == 5) ? 1 : ((kind == 3 || kind == 4) ? -1 : 0);
+    QString table;
+    try {
+        for (const TinMemoryStatisticController *c :
+             {&GetInMemoryStatisticController(),
+              static_cast<TinMemoryStatisticController *>(&GetStQuickViewController())}) {
+            for (int i = 0; i < c->Count(); ++i) {
+                TStatReportList *report = c->Report(i);
+                if (!report || !QthListHolds(report->MyQTHs, qthID))
+                    continue;
+                if (check.FindStatByID(report->StatID) < 0 || !check.StatApplies())
+                    continue;
+                table = check.StatTable();
+                QString key = check.FieldValue(check.StatField()).left(40);
+                qint32 s = qslStatus;
+                if (kind == 3)
+                    s = -s;
+                if (kind == 4) {
+                    s = -s;
+                    key = RememberedOldKey(check.StatName());
+                    if (key.isEmpty())
+                        continue;
+                }
+                report->AddQSOEntry(key, band, s, mode, qsoDelta);
+            }
+        }
+    } catch (const std::exception &e) {
+        qCWarning(lcStats) << "in-memory statistics not updated:" << e.what();
+        QString text = TranslateText(QStringLiteral("STUpdErr"));
+        ShowErrorMessage(text.replace(QLatin1String("%s"), table));
+        if (remembered > 0)
+            check.FindStatByID(remembered);
+        return false;
+    }
+    if (remembered > 0)
+        check.FindStatByID(remembered);
+    return true;
+}
+
+void RememberOldKeys(TSTCheck &check, qint32 qthID)
+{
+    Remember(check, qthID, true);
+}
+
+void RememberNewKeys(TSTCheck &check, qint32 qthID)
+{
+    Remember(check, qthID, false);
+}
+
+QString RememberedOldKey(const QString &statName)
+{
+    const auto &keys = State().keys;
+    const auto it = keys.constFind(statName.toUpper());
+    return it == keys.constEnd() ? QString() : it->OldKey;
+}
+
+// ---------------------------------------------------------------------------
+
+bool LoadWindowStatisticReport(const QString &section)
+{
+    TStatisticReportRecord &record = GetStatisticDataModule().CurrentReport;
+    record.Clear();
+    try {
+        if (!section.isEmpty() && section != QLatin1String("$$WCancel$$")) {
+            const QStringList stat =
+                SettingsIni().ReadString(section, QStringLiteral("Statistic")).split(u',');
+            record.CurrentStatName = stat.value(0);
+            TSTCheck &check = GetSTCheck();
+            const qint32 id = StrToIntLoose(stat.value(1));
+            bool found = id > 0 && check.FindStatByID(id) >= 0;
+            if (!found)
+                found = check.FindStatByName(stat.value(0));
+            if (found) {
+                record.CurrentStatID = check.StatID();
+                record.CurrentStatName = check.StatName();
+            }
+            const QStringList rep = SettingsIni().ReadString(section, QStringLiteral("Report")).split(u',');
+            record.Name = rep.value(0);
+            if (!rep.value(1).isEmpty())
+                record.RepID = StrToIntLoose(rep.value(1));
+            record.SetStandard(rep.value(2) == QLatin1String("STD"));
+            // A plain report keeps the statistic set above; a missing one clears the record.
+            record.Load();
+        }
+        if (record.CurrentStatID > 0 && record.RepID != 0)
+            return true;
+        return StatsSeam().ShowStatRepSelection && StatsSeam().ShowStatRepSelection(0);
+    } catch (const std::exception &e) {
+        qCWarning(lcStats) << "window statistic report not loaded:" << e.what();
+        return false;
+    }
+}

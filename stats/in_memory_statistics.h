@@ -1,0 +1,88 @@
+#pragma once
+
+// Reports held in memory so that spots and the quick views tell at once whether a key is new, needed,
+// worked or confirmed on a band: each is read from the log once and then kept current QSO by QSO,
+// without touching the database.
+
+#include "stats/report_list.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class TSTCheck;
+
+class TinMemoryStatisticItem {
+public:
+    virtual ~TinMemoryStatisticItem() = default;
+    std::unique_ptr<TStatReportList> Report;
+};
+
+class TinMemoryStatisticController {
+public:
+    virtual ~TinMemoryStatisticController() = default;
+
+    // Holds a report for every listed statistic that exists, built for the own-QTH list; reports built
+    // for another list are read again.
+    void Prepare(const QString &statIDs, const QString &qthList);
+
+    int Count() const { return int(m_items.size()); }
+    TinMemoryStatisticItem &Item(int index) const { return *m_items.at(size_t(index)); }
+    TStatReportList *Report(int index) const { return Item(index).Report.get(); }
+    TinMemoryStatisticItem *ItemByStatID(qint32 statID) const;
+    // The report of the STATID at position + 1 of the comma list (position is advanced); none past the
+    // end, at an entry that is no number or for a statistic without report.
+    TStatReportList *NextReportInList(int &position, const QString &statIDs) const;
+    TinMemoryStatisticItem *NextItemInList(int &position, const QString &statIDs) const;
+
+protected:
+    std::vector<std::unique_ptr<TinMemoryStatisticItem>> m_items;
+};
+
+// One open quick-view window with its report.
+class TStQuickViewWindowItem : public TinMemoryStatisticItem {
+public:
+    QPointer<QObject> Window;
+    qint32 StatID = 0;
+    QString Field;
+    QString LastKey;
+    qint32 LastBandID = 0;
+    qint32 LastModeID = 0;
+};
+
+class TStQuickViewController : public TinMemoryStatisticController {
+public:
+    // The window's report now belongs to its item.
+    void RegisterView(QObject *window, std::unique_ptr<TStatReportList> report);
+    void UnregisterView(QObject *window);
+    TStQuickViewWindowItem *ItemOfWindow(QObject *window) const;
+};
+
+TinMemoryStatisticController &GetInMemoryStatisticController();
+TStQuickViewController &GetStQuickViewController();
+// Both controllers and the remembered keys go (program end, another log, tests).
+void FreeInMemoryStatisticController();
+
+// One entry of a spot's quick status: the statistic and the cell status of its key on the spot's band
+// (0 when the statistic does not apply or the band lies outside the report).
+struct TQuickStatus {
+    qint32 StatID = 0;
+    quint8 Status = 0;
+};
+std::vector<TQuickStatus> QuickStatusList(TSTCheck &check);
+
+// Kinds: 1 new QSO saved, 3 before a QSO is deleted, 4 an edited QSO's old key taken away, 5 an edited
+// QSO saved, 6 a QSL received mark changed. Only reports whose own-QTH list is empty or holds qthID
+// change.
+bool UpdateQuickStatistics(TSTCheck &check, int kind, qint32 qslStatus, qint32 qthID);
+void RememberOldKeys(TSTCheck &check, qint32 qthID);
+void RememberNewKeys(TSTCheck &check, qint32 qthID);
+// The remembered key of a statistic (by NAME, ignoring case).
+QString RememberedOldKey(const QString &statName);
+
+// Fills the data module's current report from a window's settings section ("Statistic" and "Report");
+// without a usable statistic and report the report selection decides.
+bool LoadWindowStatisticReport(const QString &section);

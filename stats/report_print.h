@@ -1,0 +1,30 @@
+#pragma once
+
+// Paints a statistic report as a detail table (a row of status characters per key) or a total table
+// (worked, confirmed and needed per band and mode group), page after page, on any paint device.
+
+#include <QColor>
+#include <QDateTime>
+#include <QSize>
+
+#include <functional>
+
+class QPainter;
+class QPagedPaintDevice;
+class TStatReportList;
+
+struct TReportPage {
+    QSize size;    // page size in device pixels
+    int dpiX = 96; // device pixels per inch
+    int dpiY = 96;
+    QColor fontColor = Qt::black;
+    QDateTime printed = QDateTime::currentDateTime();
+    // Starts the next page; false stops the printout.
+    std::function<bool()> newPage;
+};
+
+// The number of pages painted.
+int PaintStatReport(const TStatReportList &list, bool totals, QPainter &painter, const TReportPage &page);
+// Both forms onto a paged device (PDF writer, printer); pages numbered from 1.
+int PrintStatReport(const TStatReportList &list, bool totals, QPagedPaintDevice &device,
+                    const QColor &fontColor = Qt::black);
