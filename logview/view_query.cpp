@@ -9,42 +9,12 @@ namespace tnk::logview {
 
 namespace {
 
-// The pieces of a text between its commas outside brackets and quotes, with where each starts.
-std::vector<std::pair<int, QString>> SplitTopLevel(const QString &text)
-{
-    std::vector<std::pair<int, QString>> out;
-    int depth = 0, start = 0;
-    QChar quote;
-    for (int i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-            continue;
-        }
-        if (c == u'"' || c == u'\'')
-            quote = c;
-        else if (c == u'[')
-            quote = u']';
-        else if (c == u'(')
-            ++depth;
-        else if (c == u')')
-            --depth;
-        else if (c == u',' && depth == 0) {
-            out.emplace_back(start, text.mid(start, i - start));
-            start = i + 1;
-        }
-    }
-    out.emplace_back(start, text.mid(start));
-    return out;
-}
-
-// Position of a keyword outside brackets and quotes, as a whole word; -1 when none.
-int FindTopLevelWord(const QString &text, const QString &word, int from = 0)
+// Calls visit(i) for each character of the text from `from` on that stands outside brackets and quotes;
+// visit returns false to stop.
+template <class Visit> void ScanTopLevel(const QString &text, int from, Visit visit)
 {
     int depth = 0;
     QChar quote;
-    const QString upper = text.toUpper();
     for (int i = from; i < text.size(); ++i) {
         const QChar c = text[i];
         if (!quote.isNull()) {
@@ -60,13 +30,46 @@ int FindTopLevelWord(const QString &text, const QString &word, int from = 0)
             ++depth;
         else if (c == u')')
             --depth;
-        else if (depth == 0 && upper.mid(i, word.size()) == word &&
-                 (i == 0 || !(upper[i - 1].isLetterOrNumber() || upper[i - 1] == u'_')) &&
-                 (i + word.size() >= upper.size() ||
-                  !(upper[i + word.size()].isLetterOrNumber() || upper[i + word.size()] == u'_')))
-            return i;
+        else if (depth == 0 && !visit(i))
+            return;
     }
-    return -1;
+}
+
+// The pieces of a text between its commas outside brackets and quotes, with where each starts.
+std::vector<std::pair<int, QString>> SplitTopLevel(const QString &text)
+{
+    std::vector<std::pair<int, QString>> out;
+    int start = 0;
+    ScanTopLevel(text, 0, [&](int i) {
+        if (text[i] == u',') {
+            out.emplace_back(start, text.mid(start, i - start));
+            start = i + 1;
+        }
+        return true;
+    });
+    out.emplace_back(start, text.mid(start));
+    return out;
+}
+
+bool IsWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_';
+}
+
+// Position of a keyword outside brackets and quotes, as a whole word; -1 when none.
+int FindTopLevelWord(const QString &text, const QString &word, int from = 0)
+{
+    const QString upper = text.toUpper();
+    int found = -1;
+    ScanTopLevel(text, from, [&](int i) {
+        if (upper.mid(i, word.size()) == word && (i == 0 || !IsWordChar(upper[i - 1])) &&
+            (i + word.size() >= upper.size() || !IsWordChar(upper[i + word.size()]))) {
+            found = i;
+            return false;
+        }
+        return true;
+    });
+    return found;
 }
 
 QString Parenthesised(const QString &condition)
