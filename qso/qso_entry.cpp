@@ -496,6 +496,7 @@ int TQSOEntry::InitializeForm()
         CallData = std::make_unique<TCDCallData>();
         CallData->Interactive = true;
         CallData->SetFieldsEvent([this](TCDCallData *record) {
+            CallbookFieldsAvailable();
             if (CallbookFieldsArrived)
                 CallbookFieldsArrived(record);
         });
@@ -607,6 +608,7 @@ void TQSOEntry::ResetEntry(bool force)
     }
     if (CallData)
         CallData->Clear();
+    CallbookFilledFields = 0;
     ResetStatPrompts();
     AnalyseCall(Value(*m_logBook, "L_CALL").toString().toUpper());
     if (Initialized)

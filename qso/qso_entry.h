@@ -36,6 +36,17 @@ enum TQTHChoice : int {
     QTHForCorrectedCall = 4
 };
 
+// The fields a callbook fill wrote.
+enum TCallbookFill : qint32 {
+    FilledOpName = 8,
+    FilledQTH = 16,
+    FilledRegion = 32,
+    FilledSubRegion = 64,
+    FilledTimeDiff = 128,
+    FilledPosition = 256,
+    FilledOperator = 512
+};
+
 // Bits of P_SOURCEIND: the country values the operator overrode.
 enum TQTHOverride : qint32 {
     OverRegion = 1,
@@ -439,6 +450,20 @@ public:
     std::unique_ptr<TEntryStatCheck> StatCheck;
     // The window's callbook look-up record, made by the deferred start.
     std::unique_ptr<TCDCallData> CallData;
+    // The running callbook fill may overwrite fields that already hold a value.
+    bool CallbookOverwrite = false;
+    // What the last callbook fill wrote (TCallbookFill bits), so that the next fill takes it back first.
+    qint32 CallbookFilledFields = 0;
+    // Looks L_CALL up in the callbook; its result arrives through CallbookFieldsAvailable.
+    void StartCallbookLookUp(bool overwrite);
+    // The look-up's result: taken over at once when the fill mask says so.
+    void CallbookFieldsAvailable();
+    // Copies the callbook's result into the call-book row, the QSO and the worked QTH. A result of
+    // another call than BaseCall counts only with CallbookOverwrite.
+    void FillFromCallbook();
+    // "Ergänzen" (empty fields only) and "Übernehmen" (overwrite).
+    void CompleteFromCallbook();
+    void OverwriteFromCallbook();
     qint32 TickTimer = -1;
     QDate LastTickDate;
     bool InputRejected = false;
