@@ -203,6 +203,8 @@ void TQSOEntry::BuildDataSets()
     m_pqthList->SetReadOnly(true);
     m_prevQSO = make();
     m_prevQSO->SetReadOnly(true);
+    m_newQSOQuery = make();
+    m_newQSOQuery->SetReadOnly(true);
     m_callBookIDQuery = make();
     m_callBookIDQuery->SetReadOnly(true);
 }

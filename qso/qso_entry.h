@@ -131,6 +131,14 @@ public:
     tnk::dataset::TDataSet &PQTH() { return *m_pqth; }
     tnk::dataset::TDataSet &PQTHLIST() { return *m_pqthList; }
     tnk::dataset::TDataSet &PrevQSO() { return *m_prevQSO; }
+    // The QSOs entered between NewQSOFromDate and NewQSOToDate, newest first.
+    tnk::dataset::TDataSet &NewQSOQuery() { return *m_newQSOQuery; }
+    // Runs the new-QSO query for the date range (not while it runs already).
+    void FillNewQSOList();
+    // Entering the list's page and after a save: runs it when the log changed or it is closed.
+    void RefreshNewQSOList();
+    bool NewQSOListFilling = false;
+    int NewQSOCount = 0;
     // The call id of a base call (rows with an id of 0 or less are never found).
     tnk::dataset::TDataSet &CallBookIDQuery() { return *m_callBookIDQuery; }
 
@@ -571,6 +579,8 @@ signals:
     void SaveEnabled(bool on);
     // The new-QSO list's date range moved; the list is read again.
     void NewQSOListChanged();
+    // The new-QSO query was run.
+    void NewQSOListFilled();
     // A QSO was saved (kind 1 new, 2 edited, 7 from the round window) or deleted (kind 3).
     void QSOChanged(uint kind, qint32 qsoNr);
     // One QSO of a deletion is gone.
@@ -647,6 +657,7 @@ private:
     tnk::dataset::TDataSet *m_pqth;
     tnk::dataset::TDataSet *m_pqthList;
     tnk::dataset::TDataSet *m_prevQSO;
+    tnk::dataset::TDataSet *m_newQSOQuery;
     tnk::dataset::TDataSet *m_callBookIDQuery;
     QStringList m_ownValues;
     QStringList *m_values = &m_ownValues;
@@ -659,3 +670,5 @@ QString &InternetCallbookCall();
 
 // The QSO list select over the stored query QSO (the previous QSOs and the new-QSO list use it).
 QString BuildQSOListSelect();
+// The QSO number of a list's current row ("L_QSONR", else "QSONR"); -1 when there is none.
+qint32 QSONumberOfRow(tnk::dataset::TDataSet &list);
