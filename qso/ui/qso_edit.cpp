@@ -543,6 +543,8 @@ void TQSOEdit::BuildPages()
     m_prevCount = new QLabel(pages[2]);
     m_prevCount->setObjectName(S("PrevQSOCountLabel"));
     prev->addWidget(m_prevCount);
+    BuildListPage(pages[2], false);
+    BuildListPage(pages[7], true);
 
     auto *qsl = new QGridLayout(pages[3]);
     m_qslHeader = new QLabel(pages[3]);
@@ -620,7 +622,7 @@ void TQSOEdit::NoteBookPageChanged()
             e.OwnConditionsPageEntered();
             break;
         case 7:
-            emit e.NewQSOListChanged();
+            e.RefreshNewQSOList();
             break;
         default:
             break;

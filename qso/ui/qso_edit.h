@@ -18,6 +18,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
+class QTableView;
 class QTableWidget;
 class QTimeEdit;
 class QTreeWidget;
@@ -112,6 +113,12 @@ private:
     void BuildStationPage(QWidget *page);
     QTreeWidget *MakeStatTree(QWidget *page, const char *name, int tree);
     void BuildVarStatPage(QWidget *page);
+    // The previous-QSO and new-QSO pages: a grid and the buttons Edit, Delete and Note.
+    void BuildListPage(QWidget *page, bool newList);
+    void ListButton(bool newList, int action);
+    void ShowNewQSOCount();
+    // The note of a list's current row in the memo dialog.
+    void ShowQSONote(tnk::dataset::TDataSet &list);
     // The worked QTH's locator as it is left: false (the error shown) when it is no position.
     bool LocatorLeft();
 
@@ -160,6 +167,10 @@ private:
     int m_bandListCount = 0;
     int m_modeListCount = 0;
     QHash<QWidget *, int> m_tabPositions;
+    QTableView *m_listGrids[2] = {};
+    QDateEdit *m_newFrom = nullptr;
+    QDateEdit *m_newTo = nullptr;
+    QLabel *m_newCount = nullptr;
     QPointer<QWidget> m_firstEntry;
     bool m_firstShowDone = false;
 };
