@@ -545,6 +545,7 @@ void TQSOEdit::BuildPages()
     prev->addWidget(m_prevCount);
     BuildListPage(pages[2], false);
     BuildListPage(pages[7], true);
+    BuildCallbookPage(pages[6]);
 
     auto *qsl = new QGridLayout(pages[3]);
     m_qslHeader = new QLabel(pages[3]);
@@ -620,6 +621,9 @@ void TQSOEdit::NoteBookPageChanged()
                 m_ownConditions->show();
             }
             e.OwnConditionsPageEntered();
+            break;
+        case 6:
+            CDCallBookPanelEnter();
             break;
         case 7:
             e.RefreshNewQSOList();

@@ -115,6 +115,11 @@ private:
     void BuildVarStatPage(QWidget *page);
     // The previous-QSO and new-QSO pages: a grid and the buttons Edit, Delete and Note.
     void BuildListPage(QWidget *page, bool newList);
+    // The callbook page: what the callbook knows about the station, and its four buttons.
+    void BuildCallbookPage(QWidget *page);
+    void CDCallBookPanelEnter();
+    void FillCDCallBookPanelFields();
+    void StartCallbookAccess();
     void ListButton(bool newList, int action);
     void ShowNewQSOCount();
     // The note of a list's current row in the memo dialog.
@@ -171,6 +176,7 @@ private:
     QDateEdit *m_newFrom = nullptr;
     QDateEdit *m_newTo = nullptr;
     QLabel *m_newCount = nullptr;
+    QWidget *m_callbookPage = nullptr;
     QPointer<QWidget> m_firstEntry;
     bool m_firstShowDone = false;
 };

@@ -2,12 +2,18 @@
 #include "core/base/translate.h"
 #include "core/db/data_module.h"
 #include "core/widgets/memo_dialog.h"
+#include "qso/callbook.h"
 #include "qso/qso_entry_fixture.h"
 #include "qso/ui/qso_edit.h"
 
 #include <QApplication>
 #include <QDateEdit>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -102,6 +108,97 @@ TEST_F(QsoListsWindow, NewQSOListShowsTheRangeAndDeletesFromIt)
     EXPECT_EQ(boxTexts().size(), boxes);
     EXPECT_TRUE(noteCaption.isEmpty());
     EXPECT_TRUE(window->Entry().IsNewMode());
+}
+
+// A callbook source that knows one station.
+class OneStationBook : public TCDCallBook {
+public:
+    bool LookUp(const QString &asked, TCDCallData &record) override
+    {
+        ++lookUps;
+        const QString call = asked; // the record's own LastCall may be what was asked
+        record.Clear();
+        record.LastCall = call;
+        record.QueriedCall = call;
+        if (call == "W1AW") {
+            record.Call = call;
+            record.FirstName = QStringLiteral("Hiram");
+            record.FamilyName = QStringLiteral("Maxim");
+            record.Address = QStringLiteral("225 Main Street\nNewington");
+            record.City = QStringLiteral("Newington");
+            record.State = QStringLiteral("CT");
+            record.TimeZone = -5;
+            record.Found = true;
+        }
+        record.FireFieldsAvailable();
+        return record.Found;
+    }
+    int lookUps = 0;
+};
+
+TEST_F(QsoListsWindow, CallbookPageShowsTheStationAndTakesItOver)
+{
+    ASSERT_TRUE(OpenQSOEntryWindow(QString()));
+    TQSOEdit *window = QSOEditWindow();
+    TQSOEntry &e = window->Entry();
+    auto *page = Control<QWidget>(window, "Page6");
+    auto *notebook = Control<QTabWidget>(window, "NoteBook");
+
+    // Without a source the page offers Start only.
+    CallBookState().Controller.reset();
+    notebook->setCurrentIndex(6);
+    EXPECT_FALSE(Control<QWidget>(page, "NoCDLab")->isHidden());
+    EXPECT_FALSE(Control<QWidget>(page, "StartCDBtn")->isHidden());
+    EXPECT_TRUE(Control<QWidget>(page, "FillCDBtn")->isHidden());
+
+    auto controller = std::make_unique<TCallBookController>();
+    auto book = std::make_unique<OneStationBook>();
+    book->Ready = true;
+    OneStationBook *source = book.get();
+    controller->CDBook = std::move(book);
+    CallBookState().Controller = std::move(controller);
+    CallbookFillMask() = 2 | 8 | 128;
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    auto *call = Control<QLineEdit>(window, "LCallEdit");
+    call->setFocus();
+    for (QChar c : QString("W1AW")) {
+        QKeyEvent press(QEvent::KeyPress, QKeySequence(QString(c))[0].key(), Qt::NoModifier, QString(c));
+        QApplication::sendEvent(call, &press);
+    }
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, "\t");
+    QApplication::sendEvent(call, &tab);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(e.BaseCall, "W1AW");
+    notebook->setCurrentIndex(0);
+    notebook->setCurrentIndex(6);
+    EXPECT_EQ(source->lookUps, 1);
+    EXPECT_TRUE(Control<QWidget>(page, "NoCDLab")->isHidden());
+    EXPECT_FALSE(Control<QWidget>(page, "FillCDBtn")->isHidden());
+    EXPECT_EQ(Control<QLabel>(page, "StateTxt")->text(), "CT");
+    EXPECT_EQ(Control<QLabel>(page, "TimeZoneTxt")->text(), "-5");
+    EXPECT_EQ(Control<QPlainTextEdit>(page, "QTHName")->toPlainText(), "225 Main Street\nNewington");
+    // Bit 1 is off: nothing was taken over until a button says so.
+    EXPECT_TRUE(e.CallBook().FieldByName("C_OP_NAME").AsString().isEmpty());
+    Control<QPushButton>(page, "CopyCDBtn")->click();
+    EXPECT_EQ(e.CallBook().FieldByName("C_OP_NAME").AsString(), "Hiram Maxim");
+    EXPECT_EQ(e.PQTH().FieldByName("P_TIMEDIFF").AsFloat(), 5);
+
+    // Entering the page again for the same station asks nothing; Stop leaves the buttons while a source
+    // exists.
+    notebook->setCurrentIndex(0);
+    notebook->setCurrentIndex(6);
+    EXPECT_EQ(source->lookUps, 1);
+    Control<QPushButton>(page, "StopCDBtn")->click();
+    EXPECT_FALSE(e.Options.AccessCD);
+    EXPECT_FALSE(Control<QWidget>(page, "StopCDBtn")->isHidden());
+
+    window->resize(520, 720);
+    const QString folder = QStringLiteral(TNK_TEST_BINARY_DIR) + "/qso";
+    QDir().mkpath(folder);
+    const QString png = folder + "/qso_entry_callbook_page.png";
+    EXPECT_TRUE(window->grab().save(png));
+    EXPECT_GT(QFileInfo(png).size(), 1000);
 }
 
 } // namespace
