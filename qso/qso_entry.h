@@ -462,6 +462,11 @@ public:
     bool CallbookOverwrite = false;
     // What the last callbook fill wrote (TCallbookFill bits), so that the next fill takes it back first.
     qint32 CallbookFilledFields = 0;
+    // The frequency a spot of this station is announced on (kHz, one decimal, always "."): the rig's,
+    // else the PSK program's, else the QSO's, else the low end of its band.
+    QString DXAnnounceFrequency();
+    // The cluster's announcement dialog with the call field and that frequency.
+    void AnnounceDX();
     // Looks L_CALL up in the callbook; its result arrives through CallbookFieldsAvailable.
     void StartCallbookLookUp(bool overwrite);
     // The look-up's result: taken over at once when the fill mask says so.

@@ -1,5 +1,9 @@
-// The two QSO lists of the entry: the station's previous QSOs and the QSOs entered in a date range.
+// The two QSO lists of the entry (the station's previous QSOs and the QSOs entered in a date range) and
+// the frequency a spot of the station is announced on.
 
+#include "core/seams/cluster_seam.h"
+#include "core/seams/station_seam.h"
+#include "country/band_list.h"
 #include "platform/dataset/dataset.h"
 #include "qso/entry_support.h"
 #include "qso/logging.h"
@@ -48,4 +52,30 @@ void TQSOEntry::RefreshNewQSOList()
     if (LogChanged || !NewQSOQuery().Active())
         FillNewQSOList();
     LogChanged = false;
+}
+
+QString TQSOEntry::DXAnnounceFrequency()
+{
+    TStationSeam &station = StationSeam();
+    double kHz = 0;
+    if (station.TransControlExists() && station.TransEnsureStarted())
+        kHz = station.TransGetQRG() / 1000.0;
+    if (kHz <= 0) {
+        QString mode;
+        kHz = station.PSKGetFrequency(&mode);
+    }
+    if (kHz <= 0) {
+        TDataSet &lb = LogBook();
+        kHz = Value(lb, "L_QRG").toDouble();
+        if (kHz <= 0)
+            kHz = GetBandList().LowFreqOfID(IdOf(Value(lb, "L_BANDID")));
+    }
+    // Not the system's number format: the cluster expects a point whatever the locale.
+    return QString::number(kHz, 'f', 1);
+}
+
+void TQSOEntry::AnnounceDX()
+{
+    const QString frequency = DXAnnounceFrequency();
+    ClusterSeam().ShowDXAnnounceDialog(Value(LogBook(), "L_CALL").toString().trimmed(), frequency);
 }

@@ -257,6 +257,15 @@ void TQSOEdit::BuildControls()
     grid->addRow(S("QTH-Lokator"), m_locator);
     grid->addRow(S("Richtung"), m_azimuth);
     grid->addRow(m_save, turn);
+    auto *announce = new QPushButton(S("Make a DX-Announcement"), this);
+    announce->setObjectName(S("DXAnBtn"));
+    connect(announce, &QPushButton::clicked, this, [this] {
+        // A QSO being edited announces what was typed.
+        if (!m_entry->IsNewMode())
+            WritePending();
+        m_entry->AnnounceDX();
+    });
+    grid->addRow(announce);
     m_locTime = new QLabel(this);
     m_locTime->setObjectName(S("LocTime"));
     grid->addRow(S("Ortszeit"), m_locTime);

@@ -1,4 +1,7 @@
 #include "core/db/data_module.h"
+#include "core/seams/cluster_seam.h"
+#include "core/seams/station_seam.h"
+#include "country/band_list.h"
 #include "qso_entry_fixture.h"
 
 #include <QDateTime>
@@ -52,6 +55,39 @@ TEST_F(QsoLists, NewQSOListHoldsTheRangeNewestFirst)
     e.FillNewQSOList();
     EXPECT_EQ(e.NewQSOCount, 0);
     EXPECT_EQ(QSONumberOfRow(list), -1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(QsoLists, DXAnnouncementTakesTheRigThenTheQSOThenTheBandWithAPoint)
+{
+    TQSOEntry &e = OpenEntry();
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    TStationSeam &station = StationSeam();
+    station.TransControlExists = [] { return true; };
+    station.TransEnsureStarted = [] { return true; };
+    station.TransGetQRG = [] { return qint32(14025500); };
+    QStringList announced;
+    ClusterSeam().ShowDXAnnounceDialog = [&](const QString &call, const QString &kHz) {
+        announced << call + " " + kHz;
+    };
+    e.LogBook().FieldByName("L_CALL").SetValue("DL1ABC");
+    e.AnnounceDX();
+    EXPECT_EQ(announced, QStringList{"DL1ABC 14025.5"});
+
+    station.TransControlExists = [] { return false; };
+    e.LogBook().FieldByName("L_QRG").SetValue(7012.25);
+    EXPECT_EQ(e.DXAnnounceFrequency(), "7012.3");
+    e.LogBook().FieldByName("L_QRG").SetValue(0);
+    e.LogBook().FieldByName("L_BANDID").SetValue(5);
+    const qint32 low = GetBandList().LowFreqOfID(5);
+    EXPECT_GT(low, 0);
+    EXPECT_EQ(e.DXAnnounceFrequency(), QString::number(low) + ".0");
+    QLocale::setDefault(previous);
+    ResetClusterSeam();
 }
 
 } // namespace
