@@ -203,6 +203,8 @@ void TQSOEntry::BuildDataSets()
     m_pqthList->SetReadOnly(true);
     m_prevQSO = make();
     m_prevQSO->SetReadOnly(true);
+    m_newQSOQuery = make();
+    m_newQSOQuery->SetReadOnly(true);
     m_callBookIDQuery = make();
     m_callBookIDQuery->SetReadOnly(true);
 }
@@ -496,6 +498,7 @@ int TQSOEntry::InitializeForm()
         CallData = std::make_unique<TCDCallData>();
         CallData->Interactive = true;
         CallData->SetFieldsEvent([this](TCDCallData *record) {
+            CallbookFieldsAvailable();
             if (CallbookFieldsArrived)
                 CallbookFieldsArrived(record);
         });
@@ -607,6 +610,7 @@ void TQSOEntry::ResetEntry(bool force)
     }
     if (CallData)
         CallData->Clear();
+    CallbookFilledFields = 0;
     ResetStatPrompts();
     AnalyseCall(Value(*m_logBook, "L_CALL").toString().toUpper());
     if (Initialized)

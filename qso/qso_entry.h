@@ -36,6 +36,17 @@ enum TQTHChoice : int {
     QTHForCorrectedCall = 4
 };
 
+// The fields a callbook fill wrote.
+enum TCallbookFill : qint32 {
+    FilledOpName = 8,
+    FilledQTH = 16,
+    FilledRegion = 32,
+    FilledSubRegion = 64,
+    FilledTimeDiff = 128,
+    FilledPosition = 256,
+    FilledOperator = 512
+};
+
 // Bits of P_SOURCEIND: the country values the operator overrode.
 enum TQTHOverride : qint32 {
     OverRegion = 1,
@@ -120,6 +131,14 @@ public:
     tnk::dataset::TDataSet &PQTH() { return *m_pqth; }
     tnk::dataset::TDataSet &PQTHLIST() { return *m_pqthList; }
     tnk::dataset::TDataSet &PrevQSO() { return *m_prevQSO; }
+    // The QSOs entered between NewQSOFromDate and NewQSOToDate, newest first.
+    tnk::dataset::TDataSet &NewQSOQuery() { return *m_newQSOQuery; }
+    // Runs the new-QSO query for the date range (not while it runs already).
+    void FillNewQSOList();
+    // Entering the list's page and after a save: runs it when the log changed or it is closed.
+    void RefreshNewQSOList();
+    bool NewQSOListFilling = false;
+    int NewQSOCount = 0;
     // The call id of a base call (rows with an id of 0 or less are never found).
     tnk::dataset::TDataSet &CallBookIDQuery() { return *m_callBookIDQuery; }
 
@@ -439,6 +458,25 @@ public:
     std::unique_ptr<TEntryStatCheck> StatCheck;
     // The window's callbook look-up record, made by the deferred start.
     std::unique_ptr<TCDCallData> CallData;
+    // The running callbook fill may overwrite fields that already hold a value.
+    bool CallbookOverwrite = false;
+    // What the last callbook fill wrote (TCallbookFill bits), so that the next fill takes it back first.
+    qint32 CallbookFilledFields = 0;
+    // The frequency a spot of this station is announced on (kHz, one decimal, always "."): the rig's,
+    // else the PSK program's, else the QSO's, else the low end of its band.
+    QString DXAnnounceFrequency();
+    // The cluster's announcement dialog with the call field and that frequency.
+    void AnnounceDX();
+    // Looks L_CALL up in the callbook; its result arrives through CallbookFieldsAvailable.
+    void StartCallbookLookUp(bool overwrite);
+    // The look-up's result: taken over at once when the fill mask says so.
+    void CallbookFieldsAvailable();
+    // Copies the callbook's result into the call-book row, the QSO and the worked QTH. A result of
+    // another call than BaseCall counts only with CallbookOverwrite.
+    void FillFromCallbook();
+    // "Ergänzen" (empty fields only) and "Übernehmen" (overwrite).
+    void CompleteFromCallbook();
+    void OverwriteFromCallbook();
     qint32 TickTimer = -1;
     QDate LastTickDate;
     bool InputRejected = false;
@@ -546,6 +584,8 @@ signals:
     void SaveEnabled(bool on);
     // The new-QSO list's date range moved; the list is read again.
     void NewQSOListChanged();
+    // The new-QSO query was run.
+    void NewQSOListFilled();
     // A QSO was saved (kind 1 new, 2 edited, 7 from the round window) or deleted (kind 3).
     void QSOChanged(uint kind, qint32 qsoNr);
     // One QSO of a deletion is gone.
@@ -622,6 +662,7 @@ private:
     tnk::dataset::TDataSet *m_pqth;
     tnk::dataset::TDataSet *m_pqthList;
     tnk::dataset::TDataSet *m_prevQSO;
+    tnk::dataset::TDataSet *m_newQSOQuery;
     tnk::dataset::TDataSet *m_callBookIDQuery;
     QStringList m_ownValues;
     QStringList *m_values = &m_ownValues;
@@ -634,3 +675,5 @@ QString &InternetCallbookCall();
 
 // The QSO list select over the stored query QSO (the previous QSOs and the new-QSO list use it).
 QString BuildQSOListSelect();
+// The QSO number of a list's current row ("L_QSONR", else "QSONR"); -1 when there is none.
+qint32 QSONumberOfRow(tnk::dataset::TDataSet &list);

@@ -22,6 +22,7 @@ TClusterSeam defaults()
     s.ShowPacketSettingsDialog = notAvailableAnswer<bool, bool>("Packet", false);
     s.StartAGWPacketProgram = notAvailable("Packet-Programm");
     s.FreeInternetDXSpot = nothing;
+    s.ShowDXAnnounceDialog = notAvailable<S, S>("DX-Announcement");
     return s;
 }
 

@@ -20,6 +20,8 @@ struct TClusterSeam {
     std::function<bool(bool soundOnly)> ShowPacketSettingsDialog;
     std::function<void()> StartAGWPacketProgram;
     std::function<void()> FreeInternetDXSpot;
+    // The modal "Make a DX-Announcement" dialog with call and frequency (kHz text, "." as separator).
+    std::function<void(const QString &call, const QString &frequencyKHz)> ShowDXAnnounceDialog;
 };
 
 TClusterSeam &ClusterSeam();

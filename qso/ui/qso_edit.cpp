@@ -1,7 +1,9 @@
 #include "qso/ui/qso_edit.h"
 
 #include "core/base/dialog_hooks.h"
+#include "core/base/program_values.h"
 #include "core/base/settings_file.h"
+#include "core/base/text_fields.h"
 #include "core/base/text_patterns.h"
 #include "core/base/translate.h"
 #include "core/db/data_module.h"
@@ -45,6 +47,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using tnk::dataset::TDataBinder;
 
 namespace {
@@ -72,6 +76,8 @@ TQSOEdit::TQSOEdit(QWidget *parent) : TTNKBaseForm(parent)
 {
     setObjectName(S("TQSOEdit"));
     setAttribute(Qt::WA_DeleteOnClose);
+    // Of the main window's file commands only the window options apply to the entry.
+    SetCapabilities(fcOptions);
     m_entry = new TQSOEntry(this);
     m_settings = new TFormINI(this);
     const QString section = QSOEditSectionName().left(80);
@@ -149,7 +155,13 @@ TQSOEdit::TQSOEdit(QWidget *parent) : TTNKBaseForm(parent)
         return ExecModalDialog(dialog);
     };
     ShowInfoForActiveControl = [this] { ShowInfoForFocusedControl(); };
-    ShowOptions = [this] { EditQSOEntryOptions(*m_entry, this); };
+    ShowOptions = [this] {
+        QList<int> order;
+        if (EditQSOEntryOptions(*m_entry, this, ListTabOrder(), &order)) {
+            ApplyEntryOrder(order);
+            SaveTabOrder();
+        }
+    };
     ShowStatTrees();
     // The visible page follows every new or loaded QSO.
     connect(m_entry, &TQSOEntry::EntryReloaded, this, [this] {
@@ -245,6 +257,15 @@ void TQSOEdit::BuildControls()
     grid->addRow(S("QTH-Lokator"), m_locator);
     grid->addRow(S("Richtung"), m_azimuth);
     grid->addRow(m_save, turn);
+    auto *announce = new QPushButton(S("Make a DX-Announcement"), this);
+    announce->setObjectName(S("DXAnBtn"));
+    connect(announce, &QPushButton::clicked, this, [this] {
+        // A QSO being edited announces what was typed.
+        if (!m_entry->IsNewMode())
+            WritePending();
+        m_entry->AnnounceDX();
+    });
+    grid->addRow(announce);
     m_locTime = new QLabel(this);
     m_locTime->setObjectName(S("LocTime"));
     grid->addRow(S("Ortszeit"), m_locTime);
@@ -283,18 +304,142 @@ void TQSOEdit::BuildControls()
                      m_start, m_end,  qthName, qth,    m_qthBox, m_locator, m_azimuth};
     connect(m_save, &QPushButton::clicked, this,
             [this] { tnk::messages::post(this, MsgProgramCommand, 1005, 0); });
-    setTabOrder(m_call, m_band);
-    setTabOrder(m_band, m_mode);
-    setTabOrder(m_mode, m_qrg);
-    setTabOrder(m_qrg, m_rstr);
-    setTabOrder(m_rstr, m_rsts);
+    // The form's own order until the operator sets one.
+    const QList<QWidget *> defaultOrder = {m_call, m_band,  m_mode, m_qrg, m_rstr,   m_rsts,
+                                           m_date, m_start, m_end,  op,    m_qthBox, m_locator};
+    for (int i = 0; i < defaultOrder.size(); ++i)
+        m_tabPositions[defaultOrder[i]] = i;
+    ApplyTabPositions();
     BuildPages();
     grid->addRow(m_notebook);
 }
 
 QWidget *TQSOEdit::FirstEntryControl() const
 {
-    return m_call;
+    return m_firstEntry ? m_firstEntry.data() : m_call;
+}
+
+QWidget *TQSOEdit::EntryFieldControl(int n) const
+{
+    switch (n) {
+    case 1:
+        return m_call;
+    case 2:
+        return findChild<QLineEdit *>(S("LOperatorEdit"));
+    case 3:
+        return m_qthBox;
+    case 4:
+        return m_mode;
+    case 5:
+        return m_band;
+    case 6:
+        return m_rstr;
+    case 8:
+        return m_rsts;
+    case 10:
+        return m_locator;
+    case 11:
+        return m_start;
+    case 12:
+        return m_qrg;
+    case 13:
+        return m_end;
+    case 14:
+        return m_date;
+    default:
+        // 7 and 9, the serial numbers of the reports, have no field in this window.
+        return nullptr;
+    }
+}
+
+QString TQSOEdit::EntryFieldCaption(int n) const
+{
+    if (n == 7 || n == 9)
+        return (EntryFieldCaption(n - 1) + S("-") + TranslateText(S("Nr: "))).left(40);
+    QWidget *control = EntryFieldControl(n);
+    auto *form = qobject_cast<QFormLayout *>(layout());
+    auto *label = control && form ? qobject_cast<QLabel *>(form->labelForField(control)) : nullptr;
+    return label ? label->text().left(40) : QString();
+}
+
+int TQSOEdit::TabPosition(QWidget *control) const
+{
+    return m_tabPositions.value(control, 9999);
+}
+
+QList<QPair<QString, int>> TQSOEdit::ListTabOrder() const
+{
+    QList<QPair<QString, int>> fields;
+    QList<int> positions;
+    for (int n = 1; n <= 14; ++n) {
+        QWidget *control = EntryFieldControl(n);
+        if (!control)
+            continue;
+        const int position = TabPosition(control);
+        int at = 0;
+        while (at < positions.size() && positions[at] <= position)
+            ++at;
+        positions.insert(at, position);
+        fields.insert(at, {EntryFieldCaption(n).left(80).trimmed(), n});
+    }
+    return fields;
+}
+
+void TQSOEdit::ApplyEntryOrder(const QList<int> &numbers)
+{
+    int position = 0;
+    for (int n : numbers)
+        if (QWidget *control = EntryFieldControl(n))
+            m_tabPositions[control] = position++;
+    ApplyTabPositions();
+}
+
+void TQSOEdit::ApplyTabPositions()
+{
+    QList<QPair<int, QWidget *>> chain;
+    for (int n = 1; n <= 14; ++n)
+        if (QWidget *control = EntryFieldControl(n))
+            chain.append({TabPosition(control), control});
+    std::stable_sort(chain.begin(), chain.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (int i = 1; i < chain.size(); ++i)
+        setTabOrder(chain[i - 1].second, chain[i].second);
+    m_firstEntry = nullptr;
+    if (!chain.isEmpty() && chain.first().first < 9999)
+        m_firstEntry = chain.first().second;
+}
+
+void TQSOEdit::ReadTabOrder()
+{
+    const QStringList parts = m_settings->ReadString(S("TABORDER"), QString()).split(QLatin1Char(','));
+    for (int n = 1; n <= 14; ++n) {
+        QWidget *control = EntryFieldControl(n);
+        if (control && n <= parts.size() && !parts[n - 1].trimmed().isEmpty())
+            m_tabPositions[control] = StrToIntLoose(parts[n - 1]);
+    }
+    ApplyTabPositions();
+}
+
+void TQSOEdit::SaveTabOrder()
+{
+    QStringList parts;
+    for (int n = 1; n <= 14; ++n) {
+        QWidget *control = EntryFieldControl(n);
+        parts.append(QString::number(control ? TabPosition(control) : 14));
+    }
+    m_settings->WriteString(S("TABORDER"), parts.join(QLatin1Char(',')));
+}
+
+void TQSOEdit::showEvent(QShowEvent *event)
+{
+    TTNKBaseForm::showEvent(event);
+    if (!m_firstShowDone) {
+        ShowBandAndMode();
+        QFont font = this->font();
+        setFont(m_settings->ReadFont(S("FormFont"), font));
+    }
+    m_firstShowDone = true;
+    ReadTabOrder();
 }
 
 void TQSOEdit::FocusFirstEntry()
@@ -407,6 +552,9 @@ void TQSOEdit::BuildPages()
     m_prevCount = new QLabel(pages[2]);
     m_prevCount->setObjectName(S("PrevQSOCountLabel"));
     prev->addWidget(m_prevCount);
+    BuildListPage(pages[2], false);
+    BuildListPage(pages[7], true);
+    BuildCallbookPage(pages[6]);
 
     auto *qsl = new QGridLayout(pages[3]);
     m_qslHeader = new QLabel(pages[3]);
@@ -483,8 +631,11 @@ void TQSOEdit::NoteBookPageChanged()
             }
             e.OwnConditionsPageEntered();
             break;
+        case 6:
+            CDCallBookPanelEnter();
+            break;
         case 7:
-            emit e.NewQSOListChanged();
+            e.RefreshNewQSOList();
             break;
         default:
             break;
@@ -567,6 +718,8 @@ void TQSOEdit::HandleProgramCommand(tnk::messages::WParam code, tnk::messages::L
         WritePending();
         if (e.SaveQSO)
             e.SaveQSO();
+        if (!e.InputRejected)
+            FocusFirstEntry();
         break;
     case 1006:
         ShowErrorMessage(TranslateText(S("EQInvQTHL")), this);

@@ -6,6 +6,7 @@
 #include "core/widgets/base_forms.h"
 #include "qso/qso_entry.h"
 
+#include <QHash>
 #include <QPointer>
 
 #include <functional>
@@ -17,6 +18,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
+class QTableView;
 class QTableWidget;
 class QTimeEdit;
 class QTreeWidget;
@@ -38,6 +40,19 @@ public:
     TFormINI *FormSettings() const { return m_settings; }
     // The entry field first in the operator's order.
     QWidget *FirstEntryControl() const;
+    // The entry fields by number (1 call, 2 name, 3 QTH, 4 mode, 5 band, 6 RST received, 7 its number,
+    // 8 RST sent, 9 its number, 10 locator, 11 start, 12 QRG, 13 end, 14 date): none for a number
+    // outside 1..14 or a field this window does not have.
+    QWidget *EntryFieldControl(int n) const;
+    QString EntryFieldCaption(int n) const;
+    int TabPosition(QWidget *control) const;
+    // The existing entry fields as caption and number, in the order of their tab positions.
+    QList<QPair<QString, int>> ListTabOrder() const;
+    // The numbers in the operator's order become tab positions 0, 1, ...
+    void ApplyEntryOrder(const QList<int> &numbers);
+    // "TABORDER" of the window's settings: one position per field number, comma-separated.
+    void ReadTabOrder();
+    void SaveTabOrder();
     void FocusFirstEntry();
     // The band and mode boxes select the entries of L_BANDID and L_MODEID.
     void ShowBandAndMode();
@@ -80,10 +95,13 @@ protected:
     void StoreProperties() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
     void BuildControls();
+    // The focus chain follows the tab positions.
+    void ApplyTabPositions();
     // A key of the window's preview; true when handled.
     bool PreviewKey(QObject *control, QKeyEvent *event);
     void ShowTimeEditing();
@@ -95,6 +113,17 @@ private:
     void BuildStationPage(QWidget *page);
     QTreeWidget *MakeStatTree(QWidget *page, const char *name, int tree);
     void BuildVarStatPage(QWidget *page);
+    // The previous-QSO and new-QSO pages: a grid and the buttons Edit, Delete and Note.
+    void BuildListPage(QWidget *page, bool newList);
+    // The callbook page: what the callbook knows about the station, and its four buttons.
+    void BuildCallbookPage(QWidget *page);
+    void CDCallBookPanelEnter();
+    void FillCDCallBookPanelFields();
+    void StartCallbookAccess();
+    void ListButton(bool newList, int action);
+    void ShowNewQSOCount();
+    // The note of a list's current row in the memo dialog.
+    void ShowQSONote(tnk::dataset::TDataSet &list);
     // The worked QTH's locator as it is left: false (the error shown) when it is no position.
     bool LocatorLeft();
 
@@ -142,6 +171,14 @@ private:
     bool m_forcePageRefresh = false;
     int m_bandListCount = 0;
     int m_modeListCount = 0;
+    QHash<QWidget *, int> m_tabPositions;
+    QTableView *m_listGrids[2] = {};
+    QDateEdit *m_newFrom = nullptr;
+    QDateEdit *m_newTo = nullptr;
+    QLabel *m_newCount = nullptr;
+    QWidget *m_callbookPage = nullptr;
+    QPointer<QWidget> m_firstEntry;
+    bool m_firstShowDone = false;
 };
 
 // The section the next window reads its settings from ("QSO_Edit" when empty; at most 80 characters).

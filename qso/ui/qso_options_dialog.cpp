@@ -461,9 +461,11 @@ QList<int> TEditQSOOptionDlg::EntryOrder() const
 
 // ---- the window's options command ---------------------------------------------------------------
 
-void EditQSOEntryOptions(TQSOEntry &entry, QWidget *parent)
+bool EditQSOEntryOptions(TQSOEntry &entry, QWidget *parent, const QList<QPair<QString, int>> &entryOrder,
+                         QList<int> *newOrder)
 {
     TQSOEntryOptions &o = entry.Options;
+    bool accepted = false;
     {
         TEditQSOOptionDlg dialog(parent);
         dialog.SetUTCTime(o.UTCTime);
@@ -479,9 +481,11 @@ void EditQSOEntryOptions(TQSOEntry &entry, QWidget *parent)
         dialog.SetWarnOnNewQTHNeeded(o.WarnOnNewQTHNeeded);
         dialog.SetReports(entry.DefaultRSTS, entry.DefaultRSTR);
         dialog.SetColorofFirstQSO(o.ColorofFirstQSO);
-        // The window keeps no entry order of its own yet: the list stays empty, the call field first.
-        dialog.SetEntryOrder({});
+        dialog.SetEntryOrder(entryOrder);
         if (ExecModalDialog(dialog) == QDialog::Accepted) {
+            accepted = true;
+            if (newOrder)
+                *newOrder = dialog.EntryOrder();
             entry.SetRealTime(dialog.RealTime());
             o.WarnOnNewQTHNeeded = dialog.WarnOnNewQTHNeeded();
             o.UTCTime = dialog.UTCTime();
@@ -500,4 +504,5 @@ void EditQSOEntryOptions(TQSOEntry &entry, QWidget *parent)
     }
     // The start field's colour follows the real-time option, also after Cancel.
     emit entry.TimeEditingChanged();
+    return accepted;
 }

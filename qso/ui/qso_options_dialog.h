@@ -115,5 +115,7 @@ private:
 };
 
 // The window's options command: the dialog filled from the entry, its values taken back after OK.
-// The QSL rules and actions are kept whatever the answer.
-void EditQSOEntryOptions(TQSOEntry &entry, QWidget *parent = nullptr);
+// The QSL rules and actions are kept whatever the answer. entryOrder fills the entry-order page;
+// after OK newOrder (when given) receives the field numbers as the operator left them. True after OK.
+bool EditQSOEntryOptions(TQSOEntry &entry, QWidget *parent = nullptr,
+                         const QList<QPair<QString, int>> &entryOrder = {}, QList<int> *newOrder = nullptr);

@@ -1,10 +1,12 @@
 #include "core/base/translate.h"
 #include "qso/qso_entry_fixture.h"
 
+#include "core/base/program_values.h"
 #include "core/base/settings_file.h"
 #include "core/seams/station_seam.h"
 #include "core/shell/main_window.h"
 #include "core/widgets/messages.h"
+#include "core/widgets/window_settings.h"
 #include "qso/ui/qso_edit.h"
 
 #include <QAction>
@@ -243,3 +245,69 @@ TEST_F(QsoEditWindow, TheWindowComesBackWhereItWasClosed)
 }
 
 } // namespace
+
+TEST_F(QsoEditWindow, TheOperatorsEntryOrderDecidesTheFirstFieldAndTheTabChain)
+{
+    ASSERT_TRUE(OpenQSOEntryWindow(QString()));
+    TQSOEdit *window = QSOEditWindow();
+    auto *call = Control<QWidget>(window, "LCallEdit");
+    auto *date = Control<QWidget>(window, "LDateEdit");
+    auto *band = Control<QWidget>(window, "LBandEdit");
+    auto *mode = Control<QWidget>(window, "LModeEdit");
+    EXPECT_EQ(window->FirstEntryControl(), call);
+    // The next field in the chain, past the parts of a compound field such as the date edit.
+    const auto next = [](QWidget *field) {
+        QWidget *w = field->nextInFocusChain();
+        while (field->isAncestorOf(w))
+            w = w->nextInFocusChain();
+        return w;
+    };
+
+    // Fields 7 and 9 have no control here; their caption still names the report they number.
+    EXPECT_EQ(window->EntryFieldControl(0), nullptr);
+    EXPECT_EQ(window->EntryFieldControl(7), nullptr);
+    EXPECT_EQ(window->EntryFieldControl(15), nullptr);
+    EXPECT_EQ(window->EntryFieldCaption(7), window->EntryFieldCaption(6) + "-" + TranslateText("Nr: "));
+
+    // Date first, band second; an empty or missing part leaves a field where it was.
+    // The order is read each time the window is shown.
+    window->FormSettings()->WriteString("TABORDER", "5,,,,1,,,,,,,,, 0");
+    window->hide();
+    window->show();
+    EXPECT_EQ(window->FirstEntryControl(), date);
+    EXPECT_EQ(next(date), band);
+    const auto listed = window->ListTabOrder();
+    ASSERT_GE(listed.size(), 3);
+    EXPECT_EQ(listed[0].second, 14);
+    EXPECT_EQ(listed[1].second, 5);
+    EXPECT_EQ(listed[0].first, window->EntryFieldCaption(14));
+
+    // The order as the options dialog hands it back; missing fields are written as 14.
+    window->ApplyEntryOrder({4, 1, 14, 5, 6, 8, 12, 11, 13, 2, 3, 10});
+    window->SaveTabOrder();
+    EXPECT_EQ(window->FormSettings()->ReadString("TABORDER", ""), "1,9,10,0,3,4,14,5,14,11,7,6,8,2");
+    EXPECT_EQ(window->FirstEntryControl(), mode);
+    EXPECT_EQ(next(mode), call);
+
+    // An accepted save puts the cursor on the first field; a rejected one leaves it where the save put it.
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    TQSOEntry &e = window->Entry();
+    auto *qrg = Control<QWidget>(window, "LQRGEdit");
+    e.SaveQSO = [&] {
+        e.InputRejected = true;
+        qrg->setFocus();
+    };
+    Control<QPushButton>(window, "SaveBtn")->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), qrg);
+    e.SaveQSO = [&] { e.InputRejected = false; };
+    Control<QPushButton>(window, "SaveBtn")->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), mode);
+
+    // Activation leaves only the window options among the main window's file commands.
+    ProgramValues().ActiveFormCapabilities = 0xFF;
+    window->Activated();
+    EXPECT_EQ(ProgramValues().ActiveFormCapabilities, fcOptions);
+}

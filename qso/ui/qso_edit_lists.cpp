@@ -1,0 +1,161 @@
+// The QSO entry window's two list pages: the station's previous QSOs and the QSOs of a date range.
+
+#include "core/base/text_patterns.h"
+#include "core/base/translate.h"
+#include "core/widgets/dialog_presenter.h"
+#include "core/widgets/memo_dialog.h"
+#include "platform/dataset/dataset.h"
+#include "platform/dataset/model.h"
+#include "qso/logging.h"
+#include "qso/ui/qso_edit.h"
+
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLayout>
+#include <QPushButton>
+#include <QTableView>
+
+using tnk::dataset::TDataSet;
+using tnk::dataset::TField;
+
+namespace {
+
+QString S(const char *text)
+{
+    return QString::fromLatin1(text);
+}
+
+// A list field by its column name or by the alias the list select gives it.
+TField *ListField(TDataSet &list, const char *name, const char *alias)
+{
+    TField *field = list.FindField(S(name));
+    return field ? field : list.FindField(S(alias));
+}
+
+enum { ListEdit, ListDelete, ListNote };
+
+} // namespace
+
+void TQSOEdit::BuildListPage(QWidget *page, bool newList)
+{
+    TDataSet &list = newList ? m_entry->NewQSOQuery() : m_entry->PrevQSO();
+    auto *layout = page->layout() ? qobject_cast<QVBoxLayout *>(page->layout()) : new QVBoxLayout(page);
+    if (newList) {
+        auto *range = new QHBoxLayout;
+        m_newFrom = new QDateEdit(page);
+        m_newFrom->setObjectName(S("NewQSOFrom"));
+        m_newTo = new QDateEdit(page);
+        m_newTo->setObjectName(S("NewQSOto"));
+        m_newCount = new QLabel(page);
+        m_newCount->setObjectName(S("NewQSONrRecsLab"));
+        range->addWidget(m_newFrom);
+        range->addWidget(m_newTo);
+        range->addWidget(m_newCount, 1);
+        layout->addLayout(range);
+        const auto showDates = [this] {
+            const bool was = m_entry->NewQSOListFilling;
+            m_entry->NewQSOListFilling = true;
+            m_newFrom->setDate(m_entry->NewQSOFromDate);
+            m_newTo->setDate(m_entry->NewQSOToDate);
+            m_entry->NewQSOListFilling = was;
+        };
+        showDates();
+        connect(m_entry, &TQSOEntry::NewQSOListChanged, this, showDates);
+        connect(m_entry, &TQSOEntry::EntryReloaded, this, showDates);
+        connect(m_entry, &TQSOEntry::NewQSOListFilled, this, &TQSOEdit::ShowNewQSOCount);
+        // Leaving either date field runs the list for the new range.
+        for (QDateEdit *edit : {m_newFrom, m_newTo})
+            connect(edit, &QDateEdit::editingFinished, this, [this] {
+                if (m_entry->NewQSOListFilling)
+                    return;
+                m_entry->NewQSOFromDate = m_newFrom->date();
+                m_entry->NewQSOToDate = m_newTo->date();
+                m_entry->FillNewQSOList();
+            });
+    }
+    auto *grid = new QTableView(page);
+    grid->setObjectName(S(newList ? "NewQSOGrid" : "PrevQSOGrid"));
+    grid->setModel(new tnk::dataset::TDataSetModel(&list, grid));
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->verticalHeader()->hide();
+    m_listGrids[newList ? 1 : 0] = grid;
+    layout->addWidget(grid, 1);
+    connect(grid, &QTableView::doubleClicked, this, [this, newList] { ListButton(newList, ListEdit); });
+
+    auto *buttons = new QHBoxLayout;
+    const struct {
+        const char *prevName, *newName, *caption;
+        int action;
+    } defs[] = {{"PrevQSOEditBtn", "NewQSOsEditBtn", "Ändern", ListEdit},
+                {"PrevQSODeleteBtn", "NewQSODeleteBtn", "Löschen", ListDelete},
+                {"PrevQSOShowNoteBtn", "NewQSOShowNoteBtn", "Bemerkung (Notize) anzeigen ", ListNote}};
+    for (const auto &d : defs) {
+        auto *button = new QPushButton(QString::fromUtf8(d.caption), page);
+        button->setObjectName(S(newList ? d.newName : d.prevName));
+        const int action = d.action;
+        connect(button, &QPushButton::clicked, this,
+                [this, newList, action] { ListButton(newList, action); });
+        buttons->addWidget(button);
+    }
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+}
+
+void TQSOEdit::ShowNewQSOCount()
+{
+    m_newCount->setText(
+        FormatPattern(TranslateText(S("NROFSELREC")), {QString::number(m_entry->NewQSOCount)}));
+}
+
+void TQSOEdit::ListButton(bool newList, int action)
+{
+    TDataSet &list = newList ? m_entry->NewQSOQuery() : m_entry->PrevQSO();
+    QTableView *grid = m_listGrids[newList ? 1 : 0];
+    // The grid's current row is the list's current row.
+    if (grid->currentIndex().isValid() && list.Active())
+        list.MoveTo(grid->currentIndex().row());
+    const qint32 nr = QSONumberOfRow(list);
+    switch (action) {
+    case ListEdit:
+        if (nr > 0)
+            EditQSO(nr);
+        break;
+    case ListDelete:
+        if (nr > 0) {
+            DeleteQSOs(nr);
+            m_entry->EnterNewMode(true);
+            if (newList)
+                m_entry->FillNewQSOList();
+        }
+        break;
+    default:
+        ShowQSONote(list);
+    }
+}
+
+void TQSOEdit::ShowQSONote(TDataSet &list)
+{
+    try {
+        if (!list.Active() || list.IsEmpty() || list.RecNo() < 0)
+            return;
+        TField *note = ListField(list, "L_Note", "Bemerkung");
+        if (!note)
+            return;
+        TMemoDlg dialog(this);
+        dialog.setObjectName(S("Note"));
+        dialog.SetLines(note->AsString().split(u'\n'));
+        QString caption = TranslateText(S("MEMOVIEW")).left(80);
+        if (TField *call = ListField(list, "L_Call", "Rufzeichen"))
+            caption = (caption + u' ' + call->AsString()).left(80);
+        if (TField *date = ListField(list, "L_DATE", "QSODate"))
+            caption = (caption + S(" / ") + date->AsString()).left(80);
+        dialog.setWindowTitle(caption);
+        ExecModalDialog(dialog);
+    } catch (const std::exception &e) {
+        // The note is only shown; nothing was changed.
+        qCInfo(lcQso) << "note not shown:" << e.what();
+    }
+}

@@ -1,0 +1,204 @@
+#include "core/base/text_patterns.h"
+#include "core/base/translate.h"
+#include "core/db/data_module.h"
+#include "core/widgets/memo_dialog.h"
+#include "qso/callbook.h"
+#include "qso/qso_entry_fixture.h"
+#include "qso/ui/qso_edit.h"
+
+#include <QApplication>
+#include <QDateEdit>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTextEdit>
+#include <gtest/gtest.h>
+
+namespace {
+
+class QsoListsWindow : public QsoEntryTest {
+protected:
+    void TearDown() override
+    {
+        delete QSOEditWindow();
+        QsoEntryTest::TearDown();
+    }
+    template <class W> W *Control(QWidget *window, const char *name)
+    {
+        W *control = window->findChild<W *>(name);
+        EXPECT_NE(control, nullptr) << name;
+        return control;
+    }
+    void Store(int nr, const QDate &date, int minutes, const char *note)
+    {
+        MainConnection().Execute(
+            "INSERT INTO LOGBOOK (L_QSONR, L_CALLID, L_CALL, L_QTHID, L_CONDID, L_BANDID, L_MODEID, L_DATE, "
+            "L_TIME, L_NOTE) VALUES (:nr, 0, :call, 0, 0, 5, 3, :d, :t, :note)",
+            {{"nr", nr},
+             {"call", QStringLiteral("DL%1AA").arg(nr)},
+             {"d", QDateTime(date, QTime(0, 0))},
+             {"t", QDateTime(QDate(1899, 12, 30), QTime(0, 0).addSecs(minutes * 60))},
+             {"note", note}});
+    }
+    QStringList Calls(QTableView *grid)
+    {
+        QStringList calls;
+        for (int row = 0; row < grid->model()->rowCount(); ++row)
+            calls << grid->model()->index(row, 0).data().toString();
+        return calls;
+    }
+};
+
+TEST_F(QsoListsWindow, NewQSOListShowsTheRangeAndDeletesFromIt)
+{
+    Store(1, {2005, 2, 28}, 600, "");
+    Store(2, {2005, 3, 1}, 60, "first of March");
+    Store(3, {2005, 3, 31}, 1380, "");
+    Store(4, {2005, 3, 15}, 720, "");
+    ASSERT_TRUE(OpenQSOEntryWindow(QString()));
+    TQSOEdit *window = QSOEditWindow();
+    auto *from = Control<QDateEdit>(window, "NewQSOFrom");
+    auto *to = Control<QDateEdit>(window, "NewQSOto");
+    auto *grid = Control<QTableView>(window, "NewQSOGrid");
+    Control<QTabWidget>(window, "NoteBook")->setCurrentIndex(7);
+    from->setDate(QDate(2005, 3, 1));
+    to->setDate(QDate(2005, 3, 31));
+    emit to->editingFinished();
+    EXPECT_EQ(Calls(grid), (QStringList{"DL3AA", "DL4AA", "DL2AA"}));
+    EXPECT_EQ(Control<QLabel>(window, "NewQSONrRecsLab")->text(),
+              FormatPattern(TranslateText("NROFSELREC"), {"3"}));
+
+    // The note of the focused row, captioned with call and date.
+    grid->setCurrentIndex(grid->model()->index(2, 0));
+    QString noteCaption, noteText;
+    onModal = [&](QDialog &d) {
+        auto &memo = dynamic_cast<TMemoDlg &>(d);
+        noteCaption = memo.windowTitle();
+        noteText = memo.Memo()->toPlainText();
+        return int(QDialog::Accepted);
+    };
+    Control<QPushButton>(window, "NewQSOShowNoteBtn")->click();
+    EXPECT_TRUE(noteCaption.startsWith(TranslateText("MEMOVIEW") + " DL2AA / ")) << noteCaption.toStdString();
+    EXPECT_EQ(noteText, "first of March");
+
+    // Deleting the focused row refreshes the list and leaves the window in new mode.
+    defaultAnswer = TMsgBox::Yes;
+    grid->setCurrentIndex(grid->model()->index(1, 0));
+    Control<QPushButton>(window, "NewQSODeleteBtn")->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Calls(grid), (QStringList{"DL3AA", "DL2AA"}));
+    EXPECT_TRUE(window->Entry().IsNewMode());
+    EXPECT_EQ(Int("SELECT COUNT(*) FROM LOGBOOK WHERE L_QSONR = 4"), 0);
+
+    // An empty list's buttons do nothing.
+    from->setDate(QDate(2006, 1, 1));
+    to->setDate(QDate(2006, 1, 1));
+    emit from->editingFinished();
+    ASSERT_EQ(grid->model()->rowCount(), 0);
+    const int boxes = boxTexts().size();
+    noteCaption.clear();
+    for (const char *name : {"NewQSOsEditBtn", "NewQSODeleteBtn", "NewQSOShowNoteBtn"})
+        Control<QPushButton>(window, name)->click();
+    EXPECT_EQ(boxTexts().size(), boxes);
+    EXPECT_TRUE(noteCaption.isEmpty());
+    EXPECT_TRUE(window->Entry().IsNewMode());
+}
+
+// A callbook source that knows one station.
+class OneStationBook : public TCDCallBook {
+public:
+    bool LookUp(const QString &asked, TCDCallData &record) override
+    {
+        ++lookUps;
+        const QString call = asked; // the record's own LastCall may be what was asked
+        record.Clear();
+        record.LastCall = call;
+        record.QueriedCall = call;
+        if (call == "W1AW") {
+            record.Call = call;
+            record.FirstName = QStringLiteral("Hiram");
+            record.FamilyName = QStringLiteral("Maxim");
+            record.Address = QStringLiteral("225 Main Street\nNewington");
+            record.City = QStringLiteral("Newington");
+            record.State = QStringLiteral("CT");
+            record.TimeZone = -5;
+            record.Found = true;
+        }
+        record.FireFieldsAvailable();
+        return record.Found;
+    }
+    int lookUps = 0;
+};
+
+TEST_F(QsoListsWindow, CallbookPageShowsTheStationAndTakesItOver)
+{
+    ASSERT_TRUE(OpenQSOEntryWindow(QString()));
+    TQSOEdit *window = QSOEditWindow();
+    TQSOEntry &e = window->Entry();
+    auto *page = Control<QWidget>(window, "Page6");
+    auto *notebook = Control<QTabWidget>(window, "NoteBook");
+
+    // Without a source the page offers Start only.
+    CallBookState().Controller.reset();
+    notebook->setCurrentIndex(6);
+    EXPECT_FALSE(Control<QWidget>(page, "NoCDLab")->isHidden());
+    EXPECT_FALSE(Control<QWidget>(page, "StartCDBtn")->isHidden());
+    EXPECT_TRUE(Control<QWidget>(page, "FillCDBtn")->isHidden());
+
+    auto controller = std::make_unique<TCallBookController>();
+    auto book = std::make_unique<OneStationBook>();
+    book->Ready = true;
+    OneStationBook *source = book.get();
+    controller->CDBook = std::move(book);
+    CallBookState().Controller = std::move(controller);
+    CallbookFillMask() = 2 | 8 | 128;
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    auto *call = Control<QLineEdit>(window, "LCallEdit");
+    call->setFocus();
+    for (QChar c : QString("W1AW")) {
+        QKeyEvent press(QEvent::KeyPress, QKeySequence(QString(c))[0].key(), Qt::NoModifier, QString(c));
+        QApplication::sendEvent(call, &press);
+    }
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, "\t");
+    QApplication::sendEvent(call, &tab);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(e.BaseCall, "W1AW");
+    notebook->setCurrentIndex(0);
+    notebook->setCurrentIndex(6);
+    EXPECT_EQ(source->lookUps, 1);
+    EXPECT_TRUE(Control<QWidget>(page, "NoCDLab")->isHidden());
+    EXPECT_FALSE(Control<QWidget>(page, "FillCDBtn")->isHidden());
+    EXPECT_EQ(Control<QLabel>(page, "StateTxt")->text(), "CT");
+    EXPECT_EQ(Control<QLabel>(page, "TimeZoneTxt")->text(), "-5");
+    EXPECT_EQ(Control<QPlainTextEdit>(page, "QTHName")->toPlainText(), "225 Main Street\nNewington");
+    // Bit 1 is off: nothing was taken over until a button says so.
+    EXPECT_TRUE(e.CallBook().FieldByName("C_OP_NAME").AsString().isEmpty());
+    Control<QPushButton>(page, "CopyCDBtn")->click();
+    EXPECT_EQ(e.CallBook().FieldByName("C_OP_NAME").AsString(), "Hiram Maxim");
+    EXPECT_EQ(e.PQTH().FieldByName("P_TIMEDIFF").AsFloat(), 5);
+
+    // Entering the page again for the same station asks nothing; Stop leaves the buttons while a source
+    // exists.
+    notebook->setCurrentIndex(0);
+    notebook->setCurrentIndex(6);
+    EXPECT_EQ(source->lookUps, 1);
+    Control<QPushButton>(page, "StopCDBtn")->click();
+    EXPECT_FALSE(e.Options.AccessCD);
+    EXPECT_FALSE(Control<QWidget>(page, "StopCDBtn")->isHidden());
+
+    window->resize(520, 720);
+    const QString folder = QStringLiteral(TNK_TEST_BINARY_DIR) + "/qso";
+    QDir().mkpath(folder);
+    const QString png = folder + "/qso_entry_callbook_page.png";
+    EXPECT_TRUE(window->grab().save(png));
+    EXPECT_GT(QFileInfo(png).size(), 1000);
+}
+
+} // namespace
