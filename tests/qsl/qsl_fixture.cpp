@@ -13,8 +13,9 @@ void QslTest::SetUp()
     OpenFixtureLog();
     // The program links these from its temporary database.
     for (const char *table : {"GRPTemp", "QSLTemp"})
-        Exec(QStringLiteral("CREATE TABLE %1 (GQSONR INTEGER NOT NULL, CONSTRAINT %1_PK PRIMARY KEY (GQSONR))")
-                 .arg(QString::fromLatin1(table)));
+        Exec(
+            QStringLiteral("CREATE TABLE %1 (GQSONR INTEGER NOT NULL, CONSTRAINT %1_PK PRIMARY KEY (GQSONR))")
+                .arg(QString::fromLatin1(table)));
     FreeQSLAction();
     ResetQSLInfo();
     FreeBandList();

@@ -393,7 +393,9 @@ TEST_F(QsoFieldsWindow, EnteredFieldsComeBackAfterAPageChangeAndBoxesOpenWide)
     auto *tree = Control<QTreeWidget>(window, "StationStatTree");
     tree->setFocus();
     notebook->setCurrentIndex(0);
-    EXPECT_EQ(QApplication::focusWidget(), rsts) << QApplication::focusWidget()->objectName().toStdString() << " " << QApplication::focusWidget()->metaObject()->className();
+    EXPECT_EQ(QApplication::focusWidget(), rsts)
+        << QApplication::focusWidget()->objectName().toStdString() << " "
+        << QApplication::focusWidget()->metaObject()->className();
 
     // A band box left before its posted command came keeps its list shut.
     band->setFocus();
