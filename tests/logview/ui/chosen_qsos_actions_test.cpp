@@ -14,6 +14,7 @@
 #include "logview/ui/value_pickers.h"
 #include "platform/grid/widgets/grid_view.h"
 #include "qso/qso_groups.h"
+#include "qso/ui/delete_progress_form.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -121,6 +122,23 @@ TEST_F(ChosenQSOsWindowTest, DeleteHandsTheSelectionOverAndRerunsTheView)
     EXPECT_TRUE(boxes.back().text.startsWith(TranslateText("UPDELWARN")));
     EXPECT_EQ(Scalar("select count(*) from LOGBOOK").toInt(), 5);
     EXPECT_GT(window->QueryRuns(), runs);
+
+    // Yes: the QSO window deletes exactly the selected QSOs, and the view shows the others.
+    Exec("INSERT INTO CALLBOOK (C_CALLID, C_CALL) VALUES (1, 'DL1AA')");
+    Select({2, 3, 5});
+    answers = {TMsgBox::Yes};
+    onModal = [](QDialog &d) {
+        auto *progress = dynamic_cast<TDeleteProgressForm *>(&d);
+        EXPECT_NE(progress, nullptr);
+        if (!progress)
+            return int(QDialog::Rejected);
+        progress->RunDeletion();
+        return d.result();
+    };
+    window->DeleteSelection(false);
+    EXPECT_EQ(Scalar("select count(*) from LOGBOOK").toInt(), 2);
+    EXPECT_EQ(Scalar("select count(*) from LOGBOOK where L_QSONR in (1, 4)").toInt(), 2);
+    EXPECT_EQ(Shown(), (QList<int>{1, 4}));
 }
 
 TEST_F(ChosenQSOsWindowTest, QSLSentForAllMarksEveryQSOOfTheView)
@@ -189,6 +207,33 @@ TEST_F(ChosenQSOsWindowTest, GroupSourceShowsTheGroupAndCancelKeepsTheView)
     window->LogbooksrcClick();
     EXPECT_EQ(window->Settings()->ReadInteger("QSOGroup_ID", 99), 0);
     EXPECT_EQ(Shown(), QList<int>({1, 2, 3, 4}));
+}
+
+TEST_F(ChosenQSOsWindowTest, AGroupIdWithoutItsNameRowIsNeitherSourceNorTarget)
+{
+    AddQSOs(2);
+    AddGroup(7, "SEVEN");
+    Exec("INSERT INTO QSOGRP (GQSONR, QGRPID) VALUES (2, 7)");
+    Open();
+    // The dialog hands back group 7, whose name row is gone by then.
+    onModal = [this](QDialog &d) {
+        auto *dialog = qobject_cast<TqsoGrpDLG *>(&d);
+        EXPECT_NE(dialog, nullptr);
+        if (!dialog)
+            return int(QDialog::Rejected);
+        EXPECT_TRUE(dialog->Groups().Locate("GRPID", {7}));
+        dialog->OKBtn->click();
+        Exec("DELETE FROM GRPNAME WHERE GRPID = 7");
+        return d.result();
+    };
+    window->HMnuGroupSrcClick();
+    EXPECT_EQ(window->SourceGroupID, 0);
+    EXPECT_EQ(window->Settings()->ReadInteger("QSOGroup_ID", 99), 99);
+    EXPECT_EQ(Shown(), QList<int>({1, 2}));
+
+    AddGroup(7, "SEVEN");
+    window->ChangeDestGrpClick();
+    EXPECT_EQ(window->TargetGroupID, 0);
 }
 
 TEST_F(ChosenQSOsWindowTest, AddingToTheTargetGroupTellsOnceAndStopsAtABadEntry)
