@@ -2,6 +2,9 @@
 
 // Reaching a window's named controls from a test, and typing into them as the operator does.
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -22,6 +25,22 @@ inline void type(QLineEdit *edit, const QString &text)
     edit->setText(text);
     edit->setModified(true);
     emit edit->textEdited(text);
+}
+
+// A key pressed and released on the control.
+inline void KeyClick(QWidget *target, int key, const QString &text = QString())
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &release);
+}
+
+// Each character of the text typed as a key.
+inline void KeyClicks(QWidget *target, const QString &text)
+{
+    for (QChar c : text)
+        KeyClick(target, QKeySequence(QString(c).toUpper())[0].key(), QString(c));
 }
 
 } // namespace tnk::test

@@ -1,5 +1,6 @@
 #include "core/base/translate.h"
 #include "qso/qso_entry_fixture.h"
+#include "support/widget_probe.h"
 
 #include "core/base/program_values.h"
 #include "core/base/settings_file.h"
@@ -22,21 +23,10 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+using tnk::test::KeyClick;
+using tnk::test::KeyClicks;
+
 namespace {
-
-void KeyClick(QWidget *target, int key, const QString &text = QString())
-{
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QApplication::sendEvent(target, &release);
-}
-
-void KeyClicks(QWidget *target, const QString &text)
-{
-    for (QChar c : text)
-        KeyClick(target, QKeySequence(QString(c).toUpper())[0].key(), QString(c));
-}
 
 class QsoEditWindow : public QsoEntryTest {
 protected:

@@ -1,4 +1,5 @@
 #include "qso/qso_entry_fixture.h"
+#include "support/widget_probe.h"
 
 #include "core/base/settings_file.h"
 #include "core/db/data_module.h"
@@ -26,15 +27,10 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
-namespace {
+using tnk::test::KeyClick;
+using tnk::test::KeyClicks;
 
-void KeyClick(QWidget *target, int key, const QString &text = QString())
-{
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QApplication::sendEvent(target, &release);
-}
+namespace {
 
 template <class W> W *Control(QWidget *window, const char *name)
 {

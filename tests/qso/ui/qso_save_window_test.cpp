@@ -1,4 +1,5 @@
 #include "qso/qso_entry_fixture.h"
+#include "support/widget_probe.h"
 
 #include "core/db/data_module.h"
 #include "core/widgets/base_forms.h"
@@ -19,21 +20,10 @@
 #include <QTabWidget>
 #include <gtest/gtest.h>
 
+using tnk::test::KeyClick;
+using tnk::test::KeyClicks;
+
 namespace {
-
-void KeyClick(QWidget *target, int key, const QString &text = QString())
-{
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QApplication::sendEvent(target, &release);
-}
-
-void KeyClicks(QWidget *target, const QString &text)
-{
-    for (QChar c : text)
-        KeyClick(target, QKeySequence(QString(c).toUpper())[0].key(), QString(c));
-}
 
 // A form that records the QSO-changed messages every form is sent.
 class ChangeRecorder : public TTNKBaseForm {
