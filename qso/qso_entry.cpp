@@ -37,19 +37,6 @@ namespace {
 const QString kSection = QStringLiteral("QSO_Edit");
 const QDate kJetDay0(1899, 12, 30);
 
-// Clears a flag when the scope ends, also by an exception.
-class TFlagScope {
-public:
-    explicit TFlagScope(bool &flag, bool value = true) : m_flag(flag), m_old(flag) { m_flag = value; }
-    ~TFlagScope() { m_flag = m_old; }
-    TFlagScope(const TFlagScope &) = delete;
-    TFlagScope &operator=(const TFlagScope &) = delete;
-
-private:
-    bool &m_flag;
-    bool m_old;
-};
-
 // The QSO could not be loaded; the operator has been told already.
 class TQSONotLoaded : public TNKException {
 public:
