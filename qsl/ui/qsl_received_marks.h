@@ -27,11 +27,13 @@ public:
                       const QDate &today = QDate::currentDate());
     bool MarkSent(qint32 qsoNr, bool sent, const TQSLReceivedRules &rules,
                   const QDate &today = QDate::currentDate());
+    // Feeds the QSO's received mark, measured against the one last shown, into the statistics (an
+    // edit that leaves the mark as shown changes nothing there).
+    void Recheck(qint32 qsoNr, int shownReceived);
 
 private:
     bool Mark(qint32 qsoNr, bool on, bool receivedMark, const TQSLReceivedRules &rules, const QDate &today);
     void ApplyRules(qint32 qsoNr, const TQSLReceivedRules &rules);
-    void Recheck(qint32 qsoNr, int shownReceived);
 
     std::unique_ptr<TSTCheck> m_check;
 };

@@ -6,6 +6,7 @@
 #include "qsl/qsl_info.h"
 #include "qsl/qsl_proposal.h"
 #include "qsl/ui/qsl_print_wizard.h"
+#include "qsl/ui/qsl_received_window.h"
 #include "qsl/ui/qsl_text_dialog.h"
 #include "qsl/ui/sort_rule_editor.h"
 #include "qso/qso_entry_services.h"
@@ -19,6 +20,7 @@ void RegisterQslServices()
     seam.ShowQSLTextDialog = [] { ShowQSLTextDialog(); };
     seam.OpenSortRuleEditor = [] { OpenSortRuleEditor(); };
     seam.RunQSLPrintWizard = [] { RunQSLPrintWizard(); };
+    seam.ShowQSLReceivedWindow = [](const QString &configName) { ShowQSLReceivedWindow(configName); };
 
     TQsoEntryServices &entry = QsoEntryServices();
     entry.QSLActionNames = [] { return GetQSLAction().Actions; };

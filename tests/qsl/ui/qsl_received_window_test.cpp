@@ -1,0 +1,299 @@
+#include "qsl/qsl_fixture.h"
+#include "qsl/ui/qsl_received_window.h"
+
+#include "core/base/program_environment.h"
+#include "core/seams/not_available.h"
+#include "core/widgets/window_settings.h"
+#include "country/band_list.h"
+#include "country/mode_list.h"
+#include "logview/query_model.h"
+#include "platform/grid/widgets/grid_view.h"
+#include "platform/jet/jet_types.h"
+#include "qsl/qsl_action.h"
+#include "qso/qso_groups.h"
+#include "stats/in_memory_statistics.h"
+#include "stats/report_record.h"
+#include "stats/stat_check.h"
+#include "stats/stat_definitions.h"
+#include "support/widget_probe.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QLineEdit>
+#include <gtest/gtest.h>
+
+namespace {
+
+using tnk::test::control;
+using tnk::test::QslQso;
+
+// Four QSOs in call order DL1AA (4), DL1ZZ (3), DL2XY (1), F5AB (2); QSO 3 has no partner QTH row.
+// The DXCC statistic is held in memory; group 1 is named.
+class ReceivedWindow : public tnk::test::QslTest {
+protected:
+    void SetUp() override
+    {
+        DataModuleTest::SetUp();
+        OpenFixtureLog(true);
+        for (const char *table : {"STD_STAT", "STD_STATREP"})
+            MainConnection().Jet().createLink(statFile, QString::fromLatin1(table));
+        Exec("DELETE FROM STD_STAT");
+        for (const char *table : {"GRPTemp", "QSLTemp"})
+            Exec(QString("CREATE TABLE %1 (GQSONR INTEGER NOT NULL, CONSTRAINT %1_PK PRIMARY KEY (GQSONR))")
+                     .arg(table));
+        FreeQSLAction();
+        FreeBandList();
+        FreeModeList();
+        FreeSTCheck();
+        FreeSTCheckStatList();
+        ResetSTCheckRows();
+        FreeInMemoryStatisticController();
+        GetBandList().RebuildGroups(false);
+        GetModeList().RebuildGroups(false);
+        Exec("INSERT INTO PRIV_STAT (STATID, NAME, FIELD, DBTABLE, STATTYPE) VALUES (1, 'DXCC', 'P_DXCC', "
+             "'PQTH', 'M')");
+        AddQso(QslQso(1).Dxcc("DL"));
+        AddQso(QslQso(2).Dxcc("F").Sent());
+        AddQso(QslQso(3).Dxcc("VK").Qth(99));
+        Exec("DELETE FROM PQTH WHERE P_QTHID = 99");
+        AddQso(QslQso(4).Dxcc("OE"));
+        const char *calls[] = {"DL2XY", "F5AB", "DL1ZZ", "DL1AA"};
+        for (int nr = 1; nr <= 4; ++nr)
+            Exec(QString("UPDATE LOGBOOK SET L_CALL = '%1' WHERE L_QSONR = %2").arg(calls[nr - 1]).arg(nr));
+        Exec("INSERT INTO GRPNAME (GRPID, NAME, DESCRIPTION, CREATED) VALUES (1, 'Reply cards', '', "
+             "#01/02/2020#)");
+        GetQSLAction().AddAction("Reply");
+        GetInMemoryStatisticController().Prepare("1", "");
+        ASSERT_EQ(GetInMemoryStatisticController().Count(), 1);
+    }
+    void TearDown() override
+    {
+        if (TQSLEINGANG_New *w = QSLReceivedWindow())
+            delete w;
+        ResetSeams();
+        tnk::logview::ResetTNKDataModel();
+        ResetQSOGroups();
+        FreeInMemoryStatisticController();
+        FreeStatisticDataModule();
+        FreeSTCheck();
+        FreeSTCheckStatList();
+        ResetSTCheckRows();
+        QslTest::TearDown();
+    }
+
+    TQSLEINGANG_New *Open()
+    {
+        window = ShowQSLReceivedWindow(QString());
+        QCoreApplication::processEvents();
+        return window;
+    }
+    QLineEdit *SearchEdit() { return control<QLineEdit>(window, "SearchEdit"); }
+    // Types into the search field as the operator does, then lets the posted refocus run.
+    void TypeSearch(const QString &text)
+    {
+        SearchEdit()->clear();
+        tnk::test::KeyClicks(SearchEdit(), text);
+        QCoreApplication::processEvents();
+    }
+    void Key(int key)
+    {
+        tnk::test::KeyClick(SearchEdit(), key);
+        QCoreApplication::processEvents();
+    }
+    int Confirmation(const QString &key)
+    {
+        const TStatReportList *r = GetInMemoryStatisticController().Report(0);
+        const int i = r->FindKey(key);
+        return i < 0 ? -1 : r->KeyAt(i).entries.at(0).confirmation;
+    }
+    QDate Day(int nr, const char *field)
+    {
+        const QVariant v = Field(nr, field);
+        return v.isNull() ? QDate() : tnk::jet::jetDateToDate(v.toDouble());
+    }
+    QVariant Field(int nr, const char *field)
+    {
+        return Scalar(QString("SELECT %1 FROM LOGBOOK WHERE L_QSONR = %2").arg(field).arg(nr));
+    }
+    int InGroup(int nr)
+    {
+        return Scalar(QString("SELECT COUNT(*) FROM QSOGrp WHERE GQSONR = %1").arg(nr)).toInt();
+    }
+    void SetRules(bool setAction, const QString &action, bool addToGroup)
+    {
+        control<QCheckBox>(window, "ConfirmBox")->setChecked(setAction);
+        auto *actions = control<QComboBox>(window, "ConfirmActionCombo");
+        actions->setCurrentIndex(actions->findText(action));
+        control<QCheckBox>(window, "AddToGroupBox")->setChecked(addToGroup);
+    }
+
+    TQSLEINGANG_New *window = nullptr;
+};
+
+TEST_F(ReceivedWindow, OpensOnceOrderedByCallWithTheCardColumns)
+{
+    Open();
+    EXPECT_EQ(ShowQSLReceivedWindow("other"), window);
+    EXPECT_EQ(window->Settings()->GetSection(), "RegisterQSL_New");
+    QStringList captions;
+    for (int i = 0; i < window->Grid().ColumnCount(); ++i)
+        captions << window->Grid().Column(i).Caption;
+    ASSERT_GE(captions.size(), 25);
+    EXPECT_EQ(captions.mid(0, 9), QStringList({"Rufzeichen", "Operator", "Jahr", "Monat", "Tag", "Band",
+                                               "Mode", "Qslr", "Qsls"}));
+    EXPECT_TRUE(captions.contains("QTH-Lokator"));
+    EXPECT_EQ(captions.value(24), "Continent");
+    QStringList calls;
+    window->TabQuery().FetchAll();
+    for (const auto &node : window->Grid().TopNodes())
+        calls << window->Grid().NodeValue(node.get(), 0).toString();
+    EXPECT_EQ(calls, QStringList({"DL1AA", "DL1ZZ", "DL2XY", "F5AB"}));
+    // Month and day with two digits.
+    const tnk::grid::TGridNode *first = window->Grid().TopNodes().front().get();
+    EXPECT_EQ(window->Grid().NodeValue(first, 3).toString(), "05");
+    EXPECT_EQ(window->Grid().NodeValue(first, 4).toString(), "01");
+    EXPECT_EQ(window->SearchFieldName, window->Grid().Column(0).FieldName);
+}
+
+TEST_F(ReceivedWindow, TypingACallGoesToItsFirstQSOInCallOrder)
+{
+    Open();
+    const struct {
+        const char *typed;
+        int qso;
+    } cases[] = {{"dl1", 4}, {"DL1Z", 3}, {"f", 2}, {"q", 2} /* no match: stays */, {"dl2", 1}};
+    for (const auto &c : cases) {
+        TypeSearch(c.typed);
+        EXPECT_EQ(window->CurrentQSONr(true), c.qso) << c.typed;
+        // The edit fields follow the focused QSO.
+        EXPECT_EQ(window->CurrentQSO().FieldByName("L_QSONR").AsInteger(), c.qso) << c.typed;
+    }
+    EXPECT_EQ(control<QLineEdit>(window, "LCallEdit")->text(), "DL2XY");
+}
+
+TEST_F(ReceivedWindow, F5MarksOnceAndUntickingTakesTheCardBack)
+{
+    Open();
+    SetRules(true, "Reply", true);
+    TypeSearch("dl2");
+    ASSERT_EQ(window->CurrentQSONr(true), 1);
+    Key(Qt::Key_F5);
+    EXPECT_EQ(Field(1, "L_QSL_RECEIVED").toInt(), 1);
+    EXPECT_EQ(Day(1, "L_QSL_Received_date"), QDate::currentDate());
+    EXPECT_TRUE(control<QCheckBox>(window, "ReceivedBox")->isChecked());
+    EXPECT_EQ(Confirmation("DL"), 1); // the held report's cell is confirmed at once
+    EXPECT_EQ(Field(1, "L_QSL_ACTION").toString(), "Reply");
+    EXPECT_EQ(InGroup(1), 1);
+    EXPECT_EQ(control<QComboBox>(window, "LQslActionCombo")->currentText(), "Reply");
+
+    // Again: nothing is written (the older date stays).
+    Exec("UPDATE LOGBOOK SET L_QSL_Received_date = #01/01/2020# WHERE L_QSONR = 1");
+    Key(Qt::Key_F5);
+    EXPECT_EQ(Day(1, "L_QSL_Received_date"), QDate(2020, 1, 1));
+    EXPECT_EQ(Confirmation("DL"), 1);
+
+    // Clearing is done with the mouse.
+    control<QCheckBox>(window, "ReceivedBox")->click();
+    EXPECT_EQ(Field(1, "L_QSL_RECEIVED").toInt(), 0);
+    EXPECT_TRUE(Field(1, "L_QSL_Received_date").isNull());
+    EXPECT_EQ(Confirmation("DL"), 0);
+    EXPECT_EQ(InGroup(1), 0);
+    // F6 marks the card sent.
+    Key(Qt::Key_F6);
+    EXPECT_EQ(Field(1, "L_QSL_SEND").toInt(), 1);
+    EXPECT_EQ(Day(1, "L_QSL_Send_date"), QDate::currentDate());
+}
+
+TEST_F(ReceivedWindow, ReplyRulesApplyOnlyToUnansweredCards)
+{
+    Open();
+    Exec("UPDATE LOGBOOK SET L_QSL_ACTION = 'Keep' WHERE L_QSONR IN (2, 4)");
+    Exec("INSERT INTO QSOGrp (GQSONR, QGRPID) VALUES (2, 1)");
+    const struct {
+        const char *call;
+        int qso;
+        const char *action;
+        bool setAction;
+        const char *wantAction;
+        int wantInGroup;
+    } cases[] = {
+        {"F5", 2, "Reply", true, "Keep", 0}, // card already sent: untouched, out of the group
+        {"DL1A", 4, "", true, "Keep", 1},    // an empty action leaves it
+        {"DL2", 1, "Reply", false, "", 1},   // the action rule off
+    };
+    for (const auto &c : cases) {
+        SetRules(c.setAction, c.action, true);
+        TypeSearch(c.call);
+        ASSERT_EQ(window->CurrentQSONr(true), c.qso) << c.call;
+        Key(Qt::Key_F5);
+        EXPECT_EQ(Field(c.qso, "L_QSL_RECEIVED").toInt(), 1) << c.call;
+        EXPECT_EQ(Field(c.qso, "L_QSL_ACTION").toString(), c.wantAction) << c.call;
+        EXPECT_EQ(InGroup(c.qso), c.wantInGroup) << c.call;
+    }
+}
+
+TEST_F(ReceivedWindow, WithoutAPartnerQTHNoStatisticChanges)
+{
+    Open();
+    TypeSearch("DL1Z");
+    ASSERT_EQ(window->CurrentQSONr(true), 3);
+    Key(Qt::Key_F5);
+    EXPECT_EQ(Field(3, "L_QSL_RECEIVED").toInt(), 1);
+    EXPECT_EQ(Confirmation("VK"), -1); // a change would have added the key
+    EXPECT_EQ(Confirmation("DL"), 0);
+}
+
+TEST_F(ReceivedWindow, AnEditedBandIsSavedWhenTheQSOIsLeftAndCountsNoCard)
+{
+    Open();
+    TypeSearch("DL2");
+    auto *band = control<QComboBox>(window, "BandCombo");
+    EXPECT_EQ(band->currentText(), "20m");
+    const int at = band->findText("40m");
+    ASSERT_GE(at, 0);
+    band->setCurrentIndex(at);
+    emit band->textActivated("40m");
+    EXPECT_TRUE(window->CurrentQSO().IsEditing());
+    TypeSearch("F5");
+    EXPECT_EQ(Field(1, "L_BANDID").toInt(), GetBandList().BandIDOfName("40m"));
+    EXPECT_EQ(Confirmation("DL"), 0);
+    EXPECT_TRUE(window->RefreshNeeded);
+}
+
+TEST_F(ReceivedWindow, RulesAreKeptInTheWindowSection)
+{
+    Open();
+    SetRules(false, "Reply", true);
+    control<QCheckBox>(window, "AutoRefreshBox")->setChecked(true);
+    window->close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QSLReceivedWindow(), nullptr);
+    Open();
+    EXPECT_FALSE(control<QCheckBox>(window, "ConfirmBox")->isChecked());
+    EXPECT_EQ(control<QComboBox>(window, "ConfirmActionCombo")->currentText(), "Reply");
+    EXPECT_TRUE(control<QCheckBox>(window, "AddToGroupBox")->isChecked());
+    EXPECT_EQ(control<QComboBox>(window, "QSLGroupCombo")->currentText(), "Reply cards");
+    EXPECT_TRUE(control<QCheckBox>(window, "AutoRefreshBox")->isChecked());
+}
+
+TEST_F(ReceivedWindow, Screenshot)
+{
+    Open();
+    TypeSearch("dl1");
+    window->resize(860, 560);
+    window->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(control<QLineEdit>(window, "LCallEdit")->text(), "DL1AA");
+    const QString folder = QStringLiteral(TNK_TEST_BINARY_DIR) + "/qsl";
+    QDir().mkpath(folder);
+    const QString png = folder + "/qsl_received_window.png";
+    const QImage shot = window->grab().toImage();
+    ASSERT_TRUE(shot.save(png));
+    EXPECT_GT(QFileInfo(png).size(), 1000);
+}
+
+} // namespace
