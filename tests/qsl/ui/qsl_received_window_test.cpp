@@ -23,7 +23,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <gtest/gtest.h>
 
 namespace {
@@ -175,6 +177,68 @@ TEST_F(ReceivedWindow, TypingACallGoesToItsFirstQSOInCallOrder)
     EXPECT_EQ(control<QLineEdit>(window, "LCallEdit")->text(), "DL2XY");
 }
 
+TEST_F(ReceivedWindow, ArrowKeysInTheSearchFieldMoveTheGridAndRefillIt)
+{
+    Open();
+    TypeSearch("dl1");
+    ASSERT_EQ(window->CurrentQSONr(true), 4);
+    const struct {
+        int key;
+        int qso;
+        const char *shown;
+    } cases[] = {{Qt::Key_Down, 3, "DL1ZZ"},
+                 {Qt::Key_Down, 1, "DL2XY"},
+                 {Qt::Key_PageDown, 1, "DL2XY"}, // the page keys move nothing
+                 {Qt::Key_Up, 3, "DL1ZZ"}};
+    for (const auto &c : cases) {
+        Key(c.key);
+        EXPECT_EQ(window->CurrentQSONr(true), c.qso) << c.shown;
+        EXPECT_EQ(SearchEdit()->text(), c.shown);
+        EXPECT_EQ(SearchEdit()->selectedText(), c.shown); // ready to be typed over
+    }
+}
+
+TEST_F(ReceivedWindow, TheFocusedColumnCanBecomeTheSearchColumn)
+{
+    Open();
+    int dxcc = -1;
+    for (int i = 0; i < window->Grid().ColumnCount(); ++i)
+        if (window->Grid().Column(i).Caption == "Dxcc")
+            dxcc = i;
+    ASSERT_GE(dxcc, 0);
+    window->Grid().SetFocusedColumn(dxcc);
+    QAction *item = window->PopupMenu()->findChild<QAction *>("SetSearchFieldMnu");
+    ASSERT_NE(item, nullptr);
+    emit window->PopupMenu()->aboutToShow();
+    EXPECT_EQ(item->text(), "Set Search-Field to: Dxcc");
+    item->trigger();
+    EXPECT_EQ(control<QLabel>(window, "SearchColumnLabel")->text(), "Dxcc");
+    TypeSearch("o");
+    EXPECT_EQ(window->CurrentQSONr(true), 4); // DL1AA in OE
+}
+
+TEST_F(ReceivedWindow, ADoubleClickConfirmsAndAutomaticRefreshShowsTheMark)
+{
+    Open();
+    control<QCheckBox>(window, "AutoRefreshBox")->setChecked(true);
+    TypeSearch("DL2");
+    emit window->GridControl()->View()->doubleClicked(QModelIndex());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Field(1, "L_QSL_RECEIVED").toInt(), 1);
+    EXPECT_EQ(Confirmation("DL"), 1);
+    // The view is re-read only as the operator moves on.
+    EXPECT_TRUE(window->RefreshNeeded);
+    const int runs = window->QueryRuns();
+    TypeSearch("F5");
+    EXPECT_FALSE(window->RefreshNeeded);
+    EXPECT_GT(window->QueryRuns(), runs);
+    EXPECT_EQ(window->CurrentQSONr(true), 2);
+    tnk::grid::TGridModel &grid = window->Grid();
+    const tnk::grid::TGridNode *dl2 = grid.FindNodeByKey(QVariant(qlonglong(1)));
+    ASSERT_NE(dl2, nullptr);
+    EXPECT_EQ(grid.NodeValue(dl2, 7).toInt(), 1); // "Qslr"
+}
+
 TEST_F(ReceivedWindow, F5MarksOnceAndUntickingTakesTheCardBack)
 {
     Open();
@@ -262,6 +326,26 @@ TEST_F(ReceivedWindow, AnEditedBandIsSavedWhenTheQSOIsLeftAndCountsNoCard)
     EXPECT_EQ(Field(1, "L_BANDID").toInt(), GetBandList().BandIDOfName("40m"));
     EXPECT_EQ(Confirmation("DL"), 0);
     EXPECT_TRUE(window->RefreshNeeded);
+}
+
+TEST_F(ReceivedWindow, AFailingSaveLeavesTheCardUnmarkedAndTheEditPending)
+{
+    Open();
+    SetRules(true, "Reply", true);
+    TypeSearch("DL2");
+    auto *band = control<QComboBox>(window, "BandCombo");
+    emit band->textActivated("40m");
+    ASSERT_TRUE(window->CurrentQSO().IsEditing());
+    MainConnection().Jet().executeNative(
+        "CREATE TRIGGER NoWrites BEFORE UPDATE ON LOGBOOK BEGIN SELECT RAISE(ABORT, 'read only'); END");
+    const size_t shown = boxes.size();
+    Key(Qt::Key_F5);
+    EXPECT_GT(boxes.size(), shown); // the database error
+    EXPECT_FALSE(control<QCheckBox>(window, "ReceivedBox")->isChecked());
+    EXPECT_TRUE(window->CurrentQSO().IsEditing());
+    EXPECT_EQ(Field(1, "L_QSL_RECEIVED").toInt(), 0);
+    EXPECT_EQ(InGroup(1), 0);
+    EXPECT_EQ(Confirmation("DL"), 0);
 }
 
 TEST_F(ReceivedWindow, RulesAreKeptInTheWindowSection)
