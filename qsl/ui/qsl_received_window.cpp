@@ -452,10 +452,20 @@ void TQSLEINGANG_New::Search(const QString &text)
             return; // nothing matches: the grid stays where it was
         if (!ds.RowValue(row, f->Index()).toString().startsWith(text, Qt::CaseInsensitive))
             continue;
-        if (tnk::grid::TGridNode *node = Grid().FindNodeByKey(ds.RowValue(row, key->Index())))
+        if (tnk::grid::TGridNode *node = Grid().FindNodeByKey(ds.RowValue(row, key->Index()))) {
             Grid().SetFocusedNode(node);
+            MarkFocusedRow();
+        }
         return;
     }
+}
+
+void TQSLEINGANG_New::MarkFocusedRow()
+{
+    // The row the search or a key moved to is the one shown: the operator sees it without the focus.
+    Grid().ClearSelection();
+    if (tnk::grid::TGridNode *node = Grid().FocusedNode())
+        Grid().SetSelected(node, true);
 }
 
 void TQSLEINGANG_New::OpenDetailQueries(qint32 qsoNr)
@@ -603,6 +613,7 @@ void TQSLEINGANG_New::Refocus(tnk::messages::WParam code)
             MoveFocus(1);
         else if (m_pendingKey == Qt::Key_Down)
             MoveFocus(2);
+        MarkFocusedRow();
         m_pendingKey = 0;
         SelectAllOnRefocus = true;
     }

@@ -80,6 +80,7 @@ private:
     void Refocus(tnk::messages::WParam code);
     void BandOrModePicked(bool band, const QString &name);
     void FillGroupPickList();
+    void MarkFocusedRow();
 
     tnk::dataset::TDataSet m_qso;
     tnk::dataset::TDataSet m_partner;

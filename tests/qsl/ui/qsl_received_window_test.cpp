@@ -173,6 +173,10 @@ TEST_F(ReceivedWindow, TypingACallGoesToItsFirstQSOInCallOrder)
         EXPECT_EQ(window->CurrentQSONr(true), c.qso) << c.typed;
         // The edit fields follow the focused QSO.
         EXPECT_EQ(window->CurrentQSO().FieldByName("L_QSONR").AsInteger(), c.qso) << c.typed;
+        // The row moved to is marked in the grid.
+        const auto selected = window->Grid().SelectedNodes();
+        ASSERT_EQ(selected.size(), 1u) << c.typed;
+        EXPECT_EQ(window->Grid().KeyValue(selected.front()).toInt(), c.qso) << c.typed;
     }
     EXPECT_EQ(control<QLineEdit>(window, "LCallEdit")->text(), "DL2XY");
 }
