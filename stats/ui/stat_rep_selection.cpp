@@ -1,6 +1,7 @@
 #include "stats/ui/stat_rep_selection.h"
 
 #include "core/base/dialog_hooks.h"
+#include "core/base/program_environment.h"
 #include "core/base/translate.h"
 #include "core/db/data_module.h"
 #include "core/widgets/dialog_presenter.h"
@@ -12,8 +13,10 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStandardItemModel>
@@ -177,6 +180,9 @@ TStatRepEingabe::TStatRepEingabe(QWidget *parent) : QDialog(parent)
     panelLayout->setContentsMargins(0, 0, 0, 0);
     main->addWidget(m_reportPanel, 2);
 
+    auto *help = new QShortcut(QKeySequence::HelpContents, this);
+    connect(help, &QShortcut::activated, this,
+            [] { ShowHelpTopic(QStringLiteral("Statistics/Statistic Views.htm")); });
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_pages, &QTabWidget::currentChanged, this, [this] { PageChanged(); });

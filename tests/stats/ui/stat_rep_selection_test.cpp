@@ -291,6 +291,19 @@ TEST_F(StatRepSelection, ReportTabTakesTheStatisticFromItsGridAndTheEditedLists)
     EXPECT_EQ(current.Layout, TStatLayout::BandMode);
 }
 
+TEST_F(StatRepSelection, AnUnreadableDefinitionTableIsToldAndShowsNoDialog)
+{
+    Exec("DROP TABLE STATREP");
+    bool shown = false;
+    onModal = [&shown](QDialog &) {
+        shown = true;
+        return int(QDialog::Accepted);
+    };
+    EXPECT_FALSE(ShowStatRepSelection(1));
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(boxTexts(), QStringList({"SRCreatWnd"}));
+}
+
 TEST_F(StatRepSelection, IsTheRegisteredSelection)
 {
     RegisterStatsServices();
