@@ -60,6 +60,17 @@ std::vector<std::pair<QString, int>> GroupLines(TReportGroupSet &groups)
     return lines;
 }
 
+// An empty list checks nothing: it must not read as the id 0 ("No Event").
+void CheckTags(QListWidget *box, const QString &ids)
+{
+    if (ids.trimmed().isEmpty()) {
+        for (int i = 0; i < box->count(); ++i)
+            box->item(i)->setCheckState(Qt::Unchecked);
+        return;
+    }
+    CheckItemsByTags(box, ids, false);
+}
+
 std::vector<std::pair<QString, int>> Lines(const std::vector<std::pair<QString, qint32>> &list)
 {
     return {list.begin(), list.end()};
@@ -108,13 +119,15 @@ TStatRepDefChildForm::TStatRepDefChildForm(QWidget *parent) : QWidget(parent)
     lists->addWidget(Titled(TranslateText(QStringLiteral("Bands")), m_bands), 0, 1);
     lists->addWidget(Titled(TranslateText(QStringLiteral("Events")), m_events), 1, 0);
     lists->addWidget(Titled(TranslateText(QStringLiteral("Eigene QTH's")), m_qths), 1, 1);
+    lists->setRowStretch(0, 2);
+    lists->setRowStretch(1, 1);
     main->addLayout(lists, 1);
 
     auto *options = new QGroupBox(TranslateText(QStringLiteral("Anzeige Optionen")), this);
-    auto *optionsLayout = new QHBoxLayout(options);
+    auto *optionsLayout = new QVBoxLayout(options);
     auto *einteilung = new QGroupBox(TranslateText(QStringLiteral("Einteilung")), options);
     einteilung->setObjectName(QStringLiteral("EinteilungGroup"));
-    auto *einteilungLayout = new QVBoxLayout(einteilung);
+    auto *einteilungLayout = new QHBoxLayout(einteilung);
     m_einteilung = new QButtonGroup(this);
     auto *bandMode = new QRadioButton(TranslateText(QStringLiteral("Band / Mode")), einteilung);
     bandMode->setObjectName(QStringLiteral("BandModeRadio"));
@@ -141,7 +154,7 @@ TStatRepDefChildForm::TStatRepDefChildForm(QWidget *parent) : QWidget(parent)
     for (const auto &b : boxes) {
         auto *box = new QCheckBox(TranslateText(QString::fromUtf8(b.text)), anzeige);
         box->setObjectName(QString::fromLatin1(b.name));
-        anzeigeLayout->addWidget(box, n % 3, n / 3);
+        anzeigeLayout->addWidget(box, n % 2, n / 2);
         ++n;
         m_layoutBoxes.emplace_back(box, b.bit);
         const qint32 bit = b.bit;
@@ -229,8 +242,8 @@ void TStatRepDefChildForm::ShowRecord()
         FillLists();
     CheckItemsByTexts(m_bands, EditRecord.Bands, true, QStringLiteral(","), true);
     CheckItemsByTexts(m_modes, EditRecord.Modes, true, QStringLiteral(","), true);
-    CheckItemsByTags(m_qths, EditRecord.MyQTHs, false);
-    CheckItemsByTags(m_events, EditRecord.Events, false);
+    CheckTags(m_qths, EditRecord.MyQTHs);
+    CheckTags(m_events, EditRecord.Events);
     m_name->setText(EditRecord.Name);
     m_description->setText(EditRecord.Description);
     RestoreStatBox();

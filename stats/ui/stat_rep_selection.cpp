@@ -2,6 +2,7 @@
 
 #include "core/base/dialog_hooks.h"
 #include "core/base/program_environment.h"
+#include "core/base/program_values.h"
 #include "core/base/translate.h"
 #include "core/db/data_module.h"
 #include "core/widgets/dialog_presenter.h"
@@ -362,7 +363,8 @@ bool ShowStatRepSelection(int mode)
 {
     std::unique_ptr<TStatRepEingabe> dialog;
     try {
-        dialog = std::make_unique<TStatRepEingabe>();
+        // Centred on the main window.
+        dialog = std::make_unique<TStatRepEingabe>(ProgramValues().MainWindowHandle);
         dialog->SetUp(mode);
     } catch (const std::exception &e) {
         qCWarning(lcStats) << "statistic selection:" << e.what();

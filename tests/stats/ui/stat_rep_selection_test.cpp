@@ -289,6 +289,9 @@ TEST_F(StatRepSelection, ReportTabTakesTheStatisticFromItsGridAndTheEditedLists)
     EXPECT_EQ(current.CurrentStatName, "WAZ");
     EXPECT_EQ(current.Bands, "\"40m\",\"20m\"");
     EXPECT_EQ(current.Layout, TStatLayout::BandMode);
+    // Without events or QTHs none is checked, not the event with id 0.
+    EXPECT_EQ(current.Events, "");
+    EXPECT_EQ(current.MyQTHs, "");
 }
 
 TEST_F(StatRepSelection, AnUnreadableDefinitionTableIsToldAndShowsNoDialog)
