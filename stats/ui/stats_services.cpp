@@ -9,6 +9,7 @@
 #include "stats/stat_check.h"
 #include "stats/stat_definitions.h"
 #include "stats/ui/qso_selection_page.h"
+#include "stats/ui/stat_rep_selection.h"
 #include "stats/ui/statistic_color_dialog.h"
 
 namespace {
@@ -32,6 +33,7 @@ void RegisterStatsServices()
 {
     StatsSeam().FreeInMemoryStatisticController = [] { FreeInMemoryStatisticController(); };
     StatsSeam().ShowStatisticColorDialog = [] { ShowStatisticColorDialog(); };
+    StatsSeam().ShowStatRepSelection = [](int mode) { return ShowStatRepSelection(mode); };
     QsoEntryServices().MakeStatCheck = []() -> std::unique_ptr<TEntryStatCheck> {
         return std::make_unique<TEntrySTCheck>();
     };

@@ -1,0 +1,317 @@
+#include "stats/ui/stat_rep_selection.h"
+
+#include "core/db/data_module.h"
+#include "core/fixtures/log_db_fixture.h"
+#include "core/seams/stats_seam.h"
+#include "country/band_list.h"
+#include "country/mode_list.h"
+#include "qso/qso_entry_services.h"
+#include "stats/report_record.h"
+#include "stats/stat_check.h"
+#include "stats/stat_definitions.h"
+#include "stats/ui/stat_rep_editor.h"
+#include "stats/ui/stats_services.h"
+#include "support/widget_probe.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using tnk::test::control;
+
+// Two statistics, a private and a standard award and a plain report; band and mode groups built.
+class StatRepSelection : public tnk::test::DataModuleTest {
+protected:
+    void SetUp() override
+    {
+        DataModuleTest::SetUp();
+        FreeSTCheck();
+        FreeSTCheckStatList();
+        FreeStatisticDataModule();
+        OpenFixtureLog(true);
+        for (const char *table : {"STD_STAT", "STD_STATREP"})
+            MainConnection().Jet().createLink(statFile, QString::fromLatin1(table));
+        for (const char *table : {"STD_STAT", "PRIV_STAT", "STD_STATREP", "STATREP"})
+            Exec(QStringLiteral("DELETE FROM %1").arg(QString::fromLatin1(table)));
+        Exec("INSERT INTO PRIV_STAT (STATID, NAME, FIELD, DBTABLE, STATTYPE, Description) "
+             "VALUES (5, 'DXCC', 'P_DXCC', 'PQTH', 'M', 'Entities')");
+        Exec("INSERT INTO PRIV_STAT (STATID, NAME, FIELD, DBTABLE, STATTYPE) VALUES (6, 'WAZ', 'P_CQZ', "
+             "'PQTH', 'M')");
+        Exec("INSERT INTO MYQTH (MY_QTHID, MY_Station, MY_CALL) VALUES (3, 'Portable', 'DL0AA/P')");
+        GetBandList().RebuildGroups(false);
+        GetModeList().RebuildGroups(false);
+        Exec("INSERT INTO STATREP (REPID, NAME, DESCRIPTION, BANDS, MODES, MYQTHS, LAYOUT, StatID) VALUES "
+             "(1, 'My DXCC', 'mixed', '\"40m\",\"20m\"', '\"CW\"', '3', 13, 5)");
+        Exec("INSERT INTO STATREP (REPID, NAME, BANDS, MODES, LAYOUT, StatID) VALUES "
+             "(2, 'Plain', '\"20m\"', '\"CW\"', 2, 0)");
+        Exec("INSERT INTO STD_STATREP (REPID, NAME, BANDS, MODES, LAYOUT, StatID) VALUES "
+             "(1000001, 'Std WAZ', '\"20m\"', '\"SSB\"', 1, 6)");
+    }
+    void TearDown() override
+    {
+        FreeStatisticDataModule();
+        FreeSTCheck();
+        FreeSTCheckStatList();
+        FreeBandList();
+        FreeModeList();
+        ResetStatsSeam();
+        ResetQsoEntryServices();
+        DataModuleTest::TearDown();
+    }
+    // The rows of a grouped view: "group/name".
+    static QStringList Rows(QTreeView *view)
+    {
+        QStringList rows;
+        const QAbstractItemModel *m = view->model();
+        for (int g = 0; g < m->rowCount(); ++g) {
+            const QModelIndex group = m->index(g, 0);
+            for (int r = 0; r < m->rowCount(group); ++r)
+                rows << group.data().toString() + "/" + m->index(r, 0, group).data().toString();
+        }
+        return rows;
+    }
+    static void Focus(QTreeView *view, const QString &name)
+    {
+        const QModelIndexList found = view->model()->match(view->model()->index(0, 0), Qt::DisplayRole, name,
+                                                           1, Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_EQ(found.size(), 1) << name.toStdString();
+        view->setCurrentIndex(found.first());
+    }
+    static QStringList Checked(QListWidget *box)
+    {
+        QStringList texts;
+        for (int i = 0; i < box->count(); ++i)
+            if (box->item(i)->checkState() == Qt::Checked)
+                texts << box->item(i)->text();
+        return texts;
+    }
+    static void Choose(QComboBox *box, const QString &text)
+    {
+        const int index = box->findText(text);
+        ASSERT_GE(index, 0) << text.toStdString();
+        box->setCurrentIndex(index);
+        emit box->activated(index);
+    }
+    qint32 Count(const QString &table) { return Scalar("SELECT Count(*) FROM " + table).toInt(); }
+};
+
+TEST_F(StatRepSelection, AwardChoiceShowsOnlyAwardsAndLandsInCurrentReportEvenOnCancel)
+{
+    for (const bool accept : {true, false}) {
+        SCOPED_TRACE(accept);
+        FreeStatisticDataModule();
+        onModal = [accept](QDialog &d) {
+            auto *pages = control<QTabWidget>(&d, "SelectionPage");
+            EXPECT_EQ(pages->count(), 1);
+            EXPECT_EQ(pages->currentWidget()->objectName(), "AwardTabSheet");
+            EXPECT_TRUE(control<QWidget>(&d, "Reportpanel")->isHidden());
+            EXPECT_EQ(d.findChild<TStatRepDefChildForm *>(), nullptr);
+            EXPECT_EQ(d.windowTitle(), "Select Award");
+            auto *view = control<QTreeView>(&d, "AwardView");
+            EXPECT_EQ(Rows(view), QStringList({"Private/My DXCC", "Standard/Std WAZ"}));
+            EXPECT_EQ(control<QLabel>(&d, "AwardCount")->text(), "2");
+            // The first award is focused and loaded at once.
+            EXPECT_EQ(GetStatisticDataModule().CurrentReport.Name, "My DXCC");
+            Focus(view, "Std WAZ");
+            if (accept)
+                d.accept();
+            else
+                d.reject();
+            return d.result();
+        };
+        EXPECT_EQ(ShowStatRepSelection(1), accept);
+        const TStatisticReportRecord &current = GetStatisticDataModule().CurrentReport;
+        EXPECT_EQ(current.RepID, 1000001);
+        EXPECT_TRUE(current.IsStandard);
+        EXPECT_EQ(current.StatID, 6);
+        EXPECT_EQ(current.CurrentStatID, 6);
+        EXPECT_EQ(current.Bands, "\"20m\"");
+    }
+}
+
+TEST_F(StatRepSelection, ChangingTheStatisticOfAnAwardAsksOnlyOnceQSOsAreSelected)
+{
+    const struct {
+        int highest; // -1: no control row of the award
+        TMsgBox::StandardButton answer;
+        bool asked;
+        const char *word;
+        qint32 statAfter;
+    } cases[] = {
+        {-1, TMsgBox::Yes, false, "", 6},        {9, TMsgBox::No, false, "", 6},
+        {10, TMsgBox::No, true, "Selected", 5},  {11, TMsgBox::Cancel, true, "Submitted", 5},
+        {12, TMsgBox::Yes, true, "Accepted", 6},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.highest);
+        Exec("DELETE FROM AWARD_CTRL WHERE A_REPID = 1");
+        if (c.highest >= 0) {
+            Exec("INSERT INTO AWARD_CTRL (A_REPID, A_QSONR, A_STATUS) VALUES (1, 1, 8)");
+            Exec(QStringLiteral("INSERT INTO AWARD_CTRL (A_REPID, A_QSONR, A_STATUS) VALUES (1, 2, %1)")
+                     .arg(c.highest));
+        }
+        // Another award's accepted QSOs do not count.
+        Exec("DELETE FROM AWARD_CTRL WHERE A_REPID = 9");
+        Exec("INSERT INTO AWARD_CTRL (A_REPID, A_QSONR, A_STATUS) VALUES (9, 1, 12)");
+        boxes.clear();
+        answers = {c.answer};
+        onModal = [&c](QDialog &d) {
+            auto *editor = d.findChild<TStatRepDefChildForm *>();
+            EXPECT_NE(editor, nullptr);
+            if (!editor)
+                return int(QDialog::Rejected);
+            EXPECT_EQ(control<QTabWidget>(&d, "SelectionPage")->count(), 1);
+            EXPECT_EQ(d.windowTitle(), "Create / Modify Award");
+            EXPECT_EQ(control<QLabel>(&d, "MainTitelLabel")->text(), "Award-Definition");
+            auto *stat = control<QComboBox>(&d, "statBox");
+            EXPECT_FALSE(stat->isHidden());
+            EXPECT_EQ(stat->currentText(), "DXCC");
+            Choose(stat, "WAZ");
+            // A refused change puts the box back.
+            EXPECT_EQ(stat->currentText(), c.statAfter == 5 ? "DXCC" : "WAZ");
+            EXPECT_EQ(control<QPushButton>(&d, "SaveBtn")->isEnabled(), c.statAfter == 6);
+            return int(QDialog::Accepted);
+        };
+        EXPECT_TRUE(ShowStatRepSelection(2));
+        ASSERT_EQ(boxes.size(), c.asked ? 1u : 0u);
+        if (c.asked) {
+            EXPECT_EQ(boxes[0].buttons, TMsgBox::Yes | TMsgBox::No | TMsgBox::Cancel);
+            EXPECT_EQ(boxes[0].icon, TMsgBox::Warning);
+            EXPECT_TRUE(
+                boxes[0].text.startsWith(QStringLiteral("You have already QSOs %1 for this award!\n\n")
+                                             .arg(QString::fromLatin1(c.word))))
+                << boxes[0].text.toStdString();
+        }
+        const TStatisticReportRecord &current = GetStatisticDataModule().CurrentReport;
+        EXPECT_EQ(current.StatID, c.statAfter);
+        EXPECT_EQ(current.CurrentStatID, c.statAfter);
+        // Nothing is written until saved.
+        EXPECT_EQ(Scalar("SELECT StatID FROM STATREP WHERE REPID = 1").toInt(), 5);
+    }
+}
+
+TEST_F(StatRepSelection, NewKeepsTheShownFieldsAndSavingNeedsAName)
+{
+    onModal = [this](QDialog &d) {
+        auto *name = control<QLineEdit>(&d, "RepNameEdt");
+        EXPECT_EQ(name->text(), "My DXCC");
+        auto *save = control<QPushButton>(&d, "SaveBtn");
+        EXPECT_FALSE(save->isEnabled());
+        control<QPushButton>(&d, "NewBtn")->click();
+        EXPECT_EQ(name->text(), "");
+        EXPECT_EQ(control<QLineEdit>(&d, "DescriptionEdt")->text(), "mixed");
+        // The groups keep the order of the text, the QTH its mark.
+        const QStringList bands = Checked(control<QListWidget>(&d, "Bandbox"));
+        EXPECT_EQ(bands, QStringList({"40m", "20m"}));
+        EXPECT_EQ(control<QListWidget>(&d, "Bandbox")->item(0)->text(), "40m");
+        EXPECT_EQ(Checked(control<QListWidget>(&d, "QTHBox")), QStringList({"Portable"}));
+        EXPECT_EQ(control<QComboBox>(&d, "statBox")->currentText(), "DXCC");
+        EXPECT_TRUE(control<QCheckBox>(&d, "DetailCheck")->isChecked());
+        EXPECT_TRUE(control<QCheckBox>(&d, "TotalCheck")->isChecked());
+        EXPECT_FALSE(control<QCheckBox>(&d, "NeededCheck")->isChecked());
+
+        for (const QString &blank : {QString("   "), QString()}) {
+            tnk::test::type(name, blank);
+            save->click();
+        }
+        EXPECT_EQ(boxTexts(), QStringList(2, "Please enter a name for this Report!"));
+        EXPECT_EQ(Count("STATREP"), 2);
+
+        tnk::test::type(name, "My DXCC 2");
+        control<QCheckBox>(&d, "NeededCheck")->click();
+        EXPECT_TRUE(save->isEnabled());
+        save->click();
+        EXPECT_EQ(boxTexts().size(), 2);
+        // The new award is the grid's focused row.
+        auto *view = control<QTreeView>(&d, "AwardView");
+        EXPECT_EQ(view->currentIndex().data().toString(), "My DXCC 2");
+        EXPECT_EQ(control<QLabel>(&d, "AwardCount")->text(), "3");
+        return int(QDialog::Accepted);
+    };
+    EXPECT_TRUE(ShowStatRepSelection(2));
+    EXPECT_EQ(Count("STATREP"), 3);
+    auto row = MainConnection().OpenQuery("SELECT REPID, DESCRIPTION, BANDS, MODES, MYQTHS, LAYOUT, StatID "
+                                          "FROM STATREP WHERE NAME = 'My DXCC 2'");
+    ASSERT_TRUE(row.next());
+    EXPECT_EQ(row.value(0).toInt(), 3);
+    EXPECT_EQ(row.value(1).toString(), "mixed");
+    EXPECT_EQ(row.value(2).toString(), "\"40m\",\"20m\"");
+    EXPECT_EQ(row.value(3).toString(), "\"CW\"");
+    EXPECT_EQ(row.value(4).toString(), "3");
+    EXPECT_EQ(row.value(5).toInt(), 13 | TStatLayout::Needed);
+    EXPECT_EQ(row.value(6).toInt(), 5);
+    // The original is untouched.
+    EXPECT_EQ(Scalar("SELECT LAYOUT FROM STATREP WHERE REPID = 1").toInt(), 13);
+    EXPECT_EQ(GetStatisticDataModule().CurrentReport.RepID, 3);
+}
+
+TEST_F(StatRepSelection, ReportTabTakesTheStatisticFromItsGridAndTheEditedLists)
+{
+    onModal = [](QDialog &d) {
+        EXPECT_EQ(d.windowTitle(), "Select Statistic / Award");
+        auto *pages = control<QTabWidget>(&d, "SelectionPage");
+        EXPECT_EQ(pages->count(), 2);
+        pages->setCurrentWidget(control<QWidget>(&d, "StatisticTabSheet"));
+        EXPECT_EQ(control<QLabel>(&d, "MainTitelLabel")->text(), "Statistic Report-Definition");
+        EXPECT_TRUE(control<QComboBox>(&d, "statBox")->isHidden());
+        EXPECT_EQ(Rows(control<QTreeView>(&d, "ReportView")), QStringList({"Private/Plain"}));
+        EXPECT_EQ(Rows(control<QTreeView>(&d, "StatView")), QStringList({"Private/DXCC", "Private/WAZ"}));
+        EXPECT_EQ(control<QLineEdit>(&d, "RepNameEdt")->text(), "Plain");
+        EXPECT_TRUE(control<QWidget>(&d, "ModeBandRadio")->property("checked").toBool());
+        Focus(control<QTreeView>(&d, "StatView"), "WAZ");
+        // 40m moved to the front and checked, the mode/band order switched to band/mode.
+        auto *bands = control<QListWidget>(&d, "Bandbox");
+        auto *forty = bands->findItems("40m", Qt::MatchExactly).value(0);
+        EXPECT_NE(forty, nullptr);
+        if (forty) {
+            bands->model()->moveRow(QModelIndex(), bands->row(forty), QModelIndex(), 0);
+            forty->setCheckState(Qt::Checked);
+        }
+        EXPECT_TRUE(control<QPushButton>(&d, "SaveBtn")->isEnabled());
+        control<QRadioButton>(&d, "BandModeRadio")->click();
+        return int(QDialog::Rejected);
+    };
+    EXPECT_FALSE(ShowStatRepSelection(0));
+    const TStatisticReportRecord &current = GetStatisticDataModule().CurrentReport;
+    EXPECT_EQ(current.RepID, 2);
+    EXPECT_EQ(current.StatID, 0);
+    EXPECT_EQ(current.CurrentStatID, 6);
+    EXPECT_EQ(current.CurrentStatName, "WAZ");
+    EXPECT_EQ(current.Bands, "\"40m\",\"20m\"");
+    EXPECT_EQ(current.Layout, TStatLayout::BandMode);
+    // Without events or QTHs none is checked, not the event with id 0.
+    EXPECT_EQ(current.Events, "");
+    EXPECT_EQ(current.MyQTHs, "");
+}
+
+TEST_F(StatRepSelection, AnUnreadableDefinitionTableIsToldAndShowsNoDialog)
+{
+    Exec("DROP TABLE STATREP");
+    bool shown = false;
+    onModal = [&shown](QDialog &) {
+        shown = true;
+        return int(QDialog::Accepted);
+    };
+    EXPECT_FALSE(ShowStatRepSelection(1));
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(boxTexts(), QStringList({"SRCreatWnd"}));
+}
+
+TEST_F(StatRepSelection, IsTheRegisteredSelection)
+{
+    RegisterStatsServices();
+    onModal = [](QDialog &d) { return d.objectName() == "StatRepEingabe" ? int(QDialog::Accepted) : 0; };
+    EXPECT_TRUE(StatsSeam().ShowStatRepSelection(1));
+}
+
+} // namespace
