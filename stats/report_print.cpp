@@ -1,7 +1,11 @@
 #include "stats/report_print.h"
 
 #include "core/base/translate.h"
+#include "stats/print_presets.h"
 #include "stats/report_list.h"
+
+#include <QBuffer>
+#include <QPdfWriter>
 
 #include <QFontMetrics>
 #include <QLocale>
@@ -269,4 +273,66 @@ int PrintStatReport(const TStatReportList &list, bool totals, QPagedPaintDevice 
     const int pages = PaintStatReport(list, totals, painter, page);
     painter.end();
     return pages;
+}
+
+namespace {
+
+// pages: the page count the headers name (0 while it is being counted).
+int PrintWithPreset(const TStatReportList &list, bool totals, QPagedPaintDevice &device,
+                    const TPrintPreset &preset, const QDateTime &printed, int pages)
+{
+    QPageLayout layout = preset.Page.Layout();
+    // The header lies inside the top margin: the whole paper is painted, the margins kept by hand.
+    layout.setMode(QPageLayout::FullPageMode);
+    if (!device.setPageLayout(layout))
+        return 0;
+    QPainter painter;
+    if (!painter.begin(&device))
+        return 0;
+    const int resolution = device.logicalDpiY();
+    const QRect full = layout.fullRectPixels(resolution);
+    const QMargins margins = layout.marginsPixels(resolution);
+    TReportPage page;
+    page.size = full.marginsRemoved(margins).size();
+    page.dpiX = device.logicalDpiX();
+    page.dpiY = resolution;
+    page.fontColor = preset.ContentTextColor;
+    page.printed = printed;
+    int pageNo = 1;
+    const auto header = [&] {
+        painter.save();
+        painter.resetTransform();
+        PaintPageHeader(painter, preset.Page, resolution, printed, pageNo, pages, preset.ContentTextColor);
+        painter.restore();
+    };
+    header();
+    painter.translate(margins.left(), margins.top());
+    page.newPage = [&] {
+        if (!device.newPage())
+            return false;
+        ++pageNo;
+        header();
+        return true;
+    };
+    const int painted = PaintStatReport(list, totals, painter, page);
+    painter.end();
+    return painted;
+}
+
+} // namespace
+
+int PrintStatReport(const TStatReportList &list, bool totals, QPagedPaintDevice &device,
+                    const TPrintPreset &preset, const QDateTime &printed)
+{
+    int pages = 0;
+    const QString fields = preset.Page.HeaderLeft + preset.Page.HeaderRight;
+    if (fields.contains(QStringLiteral("[Pages #]"))) {
+        // A dry run at the same resolution counts the pages.
+        QBuffer scratch;
+        scratch.open(QIODevice::WriteOnly);
+        QPdfWriter counter(&scratch);
+        counter.setResolution(device.logicalDpiY());
+        pages = PrintWithPreset(list, totals, counter, preset, printed, 0);
+    }
+    return PrintWithPreset(list, totals, device, preset, printed, pages);
 }

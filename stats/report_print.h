@@ -12,6 +12,7 @@
 class QPainter;
 class QPagedPaintDevice;
 class TStatReportList;
+struct TPrintPreset;
 
 struct TReportPage {
     QSize size;    // page size in device pixels
@@ -28,3 +29,7 @@ int PaintStatReport(const TStatReportList &list, bool totals, QPainter &painter,
 // Both forms onto a paged device (PDF writer, printer); pages numbered from 1.
 int PrintStatReport(const TStatReportList &list, bool totals, QPagedPaintDevice &device,
                     const QColor &fontColor = Qt::black);
+// One form with a print preset: the preset's paper, orientation and margins on the device, its text
+// colour, and its page header (date, time, page of pages) above the top margin of every page.
+int PrintStatReport(const TStatReportList &list, bool totals, QPagedPaintDevice &device,
+                    const TPrintPreset &preset, const QDateTime &printed = QDateTime::currentDateTime());
