@@ -1,6 +1,7 @@
 #include "stats/ui/stats_services.h"
 
 #include "core/base/process_exit.h"
+#include "core/shell/main_window.h"
 #include "core/seams/stats_seam.h"
 #include "qso/qso_entry_services.h"
 #include "stats/entry_stat_check.h"
@@ -8,8 +9,13 @@
 #include "stats/logging.h"
 #include "stats/stat_check.h"
 #include "stats/stat_definitions.h"
+#include "stats/status_line.h"
 #include "stats/ui/qso_selection_page.h"
 #include "stats/ui/statistic_color_dialog.h"
+
+#include <QGuiApplication>
+
+#include <memory>
 
 namespace {
 
@@ -48,6 +54,23 @@ void RegisterStatsServices()
             qCWarning(lcStats) << "ReloadSTCheckStatList:" << e.what();
             FreeSTCheckStatList();
         }
+    };
+    auto waitCursor = std::make_shared<bool>(false);
+    StatStatusLine().Show = [waitCursor](const QString &text) {
+        if (!*waitCursor)
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        *waitCursor = true;
+        if (TMainForm *main = MainForm()) {
+            main->ShowHint(text);
+            main->StatusLine()->repaint();
+        }
+    };
+    StatStatusLine().Restore = [waitCursor] {
+        if (*waitCursor)
+            QGuiApplication::restoreOverrideCursor();
+        *waitCursor = false;
+        if (TMainForm *main = MainForm())
+            main->ShowHint();
     };
     // The checker and the list go before the database connections.
     AtProcessEnd([] {
