@@ -1,8 +1,8 @@
 #include "stats/ui/stats_services.h"
 
 #include "core/base/process_exit.h"
-#include "core/shell/main_window.h"
 #include "core/seams/stats_seam.h"
+#include "core/shell/main_window.h"
 #include "qso/qso_entry_services.h"
 #include "stats/entry_stat_check.h"
 #include "stats/in_memory_statistics.h"
