@@ -34,7 +34,7 @@ public:
         m_rowH = m_fm.height() + m_pad;
         m_pageNoW = m_fm.horizontalAdvance(TranslateText(QStringLiteral("PAGE")) + QStringLiteral(" 0000"));
         p.setFont(m_font);
-        p.setPen(QPen(page.fontColor, 1));
+        TextPen(page.fontColor);
     }
 
     int Detail();
@@ -45,12 +45,32 @@ private:
     int Width(const QString &t) const { return m_fm.horizontalAdvance(t); }
     void Title();
     bool NextLine(int height, const std::function<void()> &header);
-    void Rule(int y) { m_p.drawLine(m_left, y, m_edge, y); }
+    void Rule(int y)
+    {
+        LinePen();
+        m_p.drawLine(m_left, y, m_edge, y);
+        TextPen(m_text);
+    }
     void Verticals(int y0, int y1, const std::vector<int> &xs)
     {
+        LinePen();
         for (int x : xs)
             m_p.drawLine(x, y0, x, y1);
         m_p.drawLine(m_edge, y0, m_edge, y1);
+        TextPen(m_text);
+    }
+    void LinePen() { m_p.setPen(QPen(m_page.lineColor.isValid() ? m_page.lineColor : m_page.fontColor, 1)); }
+    void TextPen(const QColor &color)
+    {
+        m_text = color;
+        m_p.setPen(QPen(color, 1));
+    }
+    // The header lines' background and text colour from here on.
+    void HeaderBand(int y0, int height)
+    {
+        if (m_page.headerColor.isValid())
+            m_p.fillRect(QRect(m_left, y0, m_edge - m_left, height), m_page.headerColor);
+        TextPen(m_page.headerTextColor.isValid() ? m_page.headerTextColor : m_page.fontColor);
     }
     void Bold(bool on)
     {
@@ -65,6 +85,7 @@ private:
     QFont m_font;
     QFontMetrics m_fm;
     int m_u = 0, m_g = 0, m_left = 0, m_top = 0, m_bottom = 0, m_right = 0, m_pad = 0, m_h = 0, m_rowH = 0;
+    QColor m_text;
     int m_pageNoW = 0, m_keyW = 0, m_cellW = 0, m_edge = 0, m_y = 0, m_pageNo = 0;
     bool m_stopped = false;
 };
@@ -73,6 +94,7 @@ void TReportPainter::Title()
 {
     ++m_pageNo;
     m_y = m_top;
+    TextPen(m_page.fontColor);
     Bold(true);
     const QString pageText =
         TranslateText(QStringLiteral("Page")) + u' ' + QStringLiteral("%1").arg(m_pageNo, 4);
@@ -135,6 +157,8 @@ int TReportPainter::Detail()
         Rule(m_y);
         Bold(true);
         const int y0 = m_y;
+        HeaderBand(y0, m_h + m_pad + innerH + m_pad);
+        Rule(m_y);
         for (int o = 0; o * innerCount < lastCol; ++o) {
             const int first = o * innerCount + 1;
             const int last = std::min(lastCol, first + innerCount - 1);
@@ -153,6 +177,7 @@ int TReportPainter::Detail()
         m_y += innerH + m_pad;
         Rule(m_y);
         Verticals(y0, m_y, xs);
+        TextPen(m_page.fontColor);
     };
     header();
     for (int r = 1; r <= m_list.RowCount(); ++r) {
@@ -207,6 +232,8 @@ int TReportPainter::Totals()
         Title();
         Rule(m_y);
         const int y0 = m_y;
+        HeaderBand(y0, m_h + m_pad + m_rowH);
+        Rule(m_y);
         Bold(true);
         for (int m = 0; m < groups; ++m) {
             const int first = m * per + 1;
@@ -226,6 +253,7 @@ int TReportPainter::Totals()
         m_y += m_rowH;
         Rule(m_y);
         Verticals(y0, m_y, xs);
+        TextPen(m_page.fontColor);
     };
     header();
     const int lines = int(bands.size()) + 1;
@@ -297,6 +325,9 @@ int PrintWithPreset(const TStatReportList &list, bool totals, QPagedPaintDevice 
     page.dpiX = device.logicalDpiX();
     page.dpiY = resolution;
     page.fontColor = preset.ContentTextColor;
+    page.lineColor = preset.GridLineColor;
+    page.headerColor = preset.HeaderColor;
+    page.headerTextColor = preset.HeaderTextColor;
     page.printed = printed;
     int pageNo = 1;
     const auto header = [&] {
@@ -326,7 +357,8 @@ int PrintStatReport(const TStatReportList &list, bool totals, QPagedPaintDevice 
 {
     int pages = 0;
     const QString fields = preset.Page.HeaderLeft + preset.Page.HeaderRight;
-    if (fields.contains(QStringLiteral("[Pages #]"))) {
+    // "[Pages #]" alone or within "[Page # of Pages #]".
+    if (fields.contains(QStringLiteral("Pages #]"))) {
         // A dry run at the same resolution counts the pages.
         QBuffer scratch;
         scratch.open(QIODevice::WriteOnly);

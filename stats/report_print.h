@@ -19,6 +19,10 @@ struct TReportPage {
     int dpiX = 96; // device pixels per inch
     int dpiY = 96;
     QColor fontColor = Qt::black;
+    // Invalid: lines in the font colour, header lines unfilled, header text in the font colour.
+    QColor lineColor;
+    QColor headerColor;
+    QColor headerTextColor;
     QDateTime printed = QDateTime::currentDateTime();
     // Starts the next page; false stops the printout.
     std::function<bool()> newPage;

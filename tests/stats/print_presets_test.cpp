@@ -139,6 +139,18 @@ QImage Render(const QString &pdf, int pageNo, const QString &prefix)
     return QImage(prefix + ".png");
 }
 
+QString PdfText(const QString &pdf)
+{
+    const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
+    if (pdftotext.isEmpty())
+        return QString();
+    QProcess p;
+    p.start(pdftotext, {"-layout", pdf, "-"});
+    if (!p.waitForFinished(60000))
+        return QString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
 TEST_F(PrintPresets, PageStyleReachesThePdf)
 {
     TStatReportList list;
@@ -156,30 +168,45 @@ TEST_F(PrintPresets, PageStyleReachesThePdf)
     preset.Page.PaperSize = QPageSize::Letter;
     preset.Page.Orientation = QPageLayout::Landscape;
     preset.Page.Margins = QMarginsF(40, 30, 10, 10); // mm
-    preset.Page.HeaderLeft = "[Page # of Pages #]";
+    preset.Page.HeaderLeft = "[Date Printed]";
+    preset.HeaderColor = QColor(0, 0, 255);
+    preset.HeaderTextColor = Qt::white;
+    preset.GridLineColor = QColor(255, 0, 0);
     const QString pdf = home.file("styled.pdf");
+    const QDateTime printed(QDate(2026, 7, 14), QTime(18, 30));
     int pages = 0;
     {
         QPdfWriter writer(pdf);
         writer.setResolution(150);
-        pages = PrintStatReport(list, false, writer, preset);
+        pages = PrintStatReport(list, false, writer, preset, printed);
     }
     ASSERT_GE(pages, 2);
     const QImage page = Render(pdf, 1, home.file("styled1"));
     ASSERT_FALSE(page.isNull()) << "pdftoppm (poppler-utils) is installed by scripts/setup";
     EXPECT_EQ(page.size(), QSize(792, 612)); // letter, landscape
     const int left = int(40 * 72 / 25.4), top = int(30 * 72 / 25.4), header = int(6.35 * 72 / 25.4);
-    int headerInk = 0, bodyInk = 0;
+    int headerInk = 0, bodyInk = 0, blue = 0, red = 0;
     for (int y = 0; y < page.height(); ++y)
         for (int x = 0; x < page.width(); ++x) {
+            const QColor c = page.pixelColor(x, y);
+            blue += c.blue() > 200 && c.red() < 60 && c.green() < 60;
+            red += c.red() > 200 && c.blue() < 60 && c.green() < 60;
             if (qGray(page.pixel(x, y)) > 160)
                 continue;
             ASSERT_GE(x, left - 1) << y;
             ASSERT_GE(y, header - 1) << x;
             (y < top ? headerInk : bodyInk) += 1;
         }
-    EXPECT_GT(headerInk, 20); // "1 of N" above the top margin
+    EXPECT_GT(headerInk, 20); // the page header above the top margin
     EXPECT_GT(bodyInk, 1000);
+    // The preset's colours: filled header lines, red rules.
+    EXPECT_GT(blue, 500);
+    EXPECT_GT(red, 200);
+    // Every page names the page count of the dry run.
+    const QString text = PdfText(pdf);
+    for (int n = 1; n <= pages; ++n)
+        EXPECT_TRUE(text.contains(QString("Page %1 of %2").arg(n).arg(pages))) << n;
+    EXPECT_TRUE(text.contains(QLocale().toString(printed.date(), QLocale::ShortFormat)));
     // Both passes agree: the last page exists, one more does not.
     EXPECT_FALSE(Render(pdf, pages, home.file("last")).isNull());
     EXPECT_TRUE(Render(pdf, pages + 1, home.file("beyond")).isNull());
