@@ -1,8 +1,10 @@
 #include "stats/report_print.h"
 
+#include "core/base/settings_file.h"
 #include "core/base/translate.h"
 #include "stats/print_presets.h"
 #include "stats/report_list.h"
+#include "stats/view_properties.h"
 
 #include <QBuffer>
 #include <QPdfWriter>
@@ -188,9 +190,17 @@ int TReportPainter::Detail()
             m_p.drawText(QRect(m_left + m_u / 4 + widestKey + m_g, m_y, widestDesc + m_g, m_rowH),
                          Qt::AlignLeft | Qt::AlignVCenter, m_list.RowDescription(r));
         Bold(false);
-        for (int c = 1; c <= lastCol; ++c)
-            m_p.drawText(QRect(ColX(c), m_y, m_cellW, m_rowH), Qt::AlignCenter,
-                         QString(m_list.CellChar(r, c)));
+        for (int c = 1; c <= lastCol; ++c) {
+            const QRect cell(ColX(c), m_y, m_cellW, m_rowH);
+            if (m_page.cellColors) {
+                const auto [background, text] = m_page.cellColors(m_list.CellStatus(r, c));
+                if (background.isValid())
+                    m_p.fillRect(cell, background);
+                TextPen(text.isValid() ? text : m_page.fontColor);
+            }
+            m_p.drawText(cell, Qt::AlignCenter, QString(m_list.CellChar(r, c)));
+        }
+        TextPen(m_page.fontColor);
         Verticals(m_y, m_y + m_rowH, xs);
         m_y += m_rowH;
         Rule(m_y);
@@ -307,7 +317,8 @@ namespace {
 
 // pages: the page count the headers name (0 while it is being counted).
 int PrintWithPreset(const TStatReportList &list, bool totals, QPagedPaintDevice &device,
-                    const TPrintPreset &preset, const QDateTime &printed, int pages)
+                    const TPrintPreset &preset, const QDateTime &printed, int pages,
+                    const TStatisticViewPropertieList *view)
 {
     QPageLayout layout = preset.Page.Layout();
     // The header lies inside the top margin: the whole paper is painted, the margins kept by hand.
@@ -329,6 +340,14 @@ int PrintWithPreset(const TStatReportList &list, bool totals, QPagedPaintDevice 
     page.headerColor = preset.HeaderColor;
     page.headerTextColor = preset.HeaderTextColor;
     page.printed = printed;
+    if (view && view->UseColor)
+        page.cellColors = [view](int status) -> std::pair<QColor, QColor> {
+            if (status < TCellStatus::Needed)
+                return {};
+            // The view's status index of a cell: needed, worked, confirmed by card.
+            const int index = status == TCellStatus::Worked ? 1 : (status == TCellStatus::Confirmed ? 2 : 0);
+            return {TColorToQColor(view->Color(index)), view->FontColor(index)};
+        };
     int pageNo = 1;
     const auto header = [&] {
         painter.save();
@@ -353,7 +372,8 @@ int PrintWithPreset(const TStatReportList &list, bool totals, QPagedPaintDevice 
 } // namespace
 
 int PrintStatReport(const TStatReportList &list, bool totals, QPagedPaintDevice &device,
-                    const TPrintPreset &preset, const QDateTime &printed)
+                    const TPrintPreset &preset, const QDateTime &printed,
+                    const TStatisticViewPropertieList *view)
 {
     int pages = 0;
     const QString fields = preset.Page.HeaderLeft + preset.Page.HeaderRight;
@@ -364,7 +384,7 @@ int PrintStatReport(const TStatReportList &list, bool totals, QPagedPaintDevice 
         scratch.open(QIODevice::WriteOnly);
         QPdfWriter counter(&scratch);
         counter.setResolution(device.logicalDpiY());
-        pages = PrintWithPreset(list, totals, counter, preset, printed, 0);
+        pages = PrintWithPreset(list, totals, counter, preset, printed, 0, view);
     }
-    return PrintWithPreset(list, totals, device, preset, printed, pages);
+    return PrintWithPreset(list, totals, device, preset, printed, pages, view);
 }

@@ -4,6 +4,7 @@
 #include "stats/logging.h"
 #include "stats/print_presets.h"
 #include "stats/report_print.h"
+#include "stats/report_record.h"
 
 #include <QPrintDialog>
 #include <QPrinter>
@@ -25,7 +26,8 @@ bool PrintStatReportList(const TStatReportList &list, bool totals, QWidget *wind
     chosen.Page.Orientation = taken.orientation();
     if (window)
         chosen.ContentTextColor = window->palette().color(QPalette::WindowText);
-    if (PrintStatReport(list, totals, printer, chosen) > 0)
+    if (PrintStatReport(list, totals, printer, chosen, QDateTime::currentDateTime(),
+                        &GetStatisticDataModule().ViewProperties) > 0)
         return true;
     qCWarning(lcStats) << "the statistic report was not printed on" << printer.printerName();
     return false;

@@ -1,6 +1,7 @@
 #include "stats/print_presets.h"
 #include "stats/report_list.h"
 #include "stats/report_print.h"
+#include "stats/view_properties.h"
 
 #include "platform/profile/profile_file.h"
 #include "support/test_support.h"
@@ -210,6 +211,47 @@ TEST_F(PrintPresets, PageStyleReachesThePdf)
     // Both passes agree: the last page exists, one more does not.
     EXPECT_FALSE(Render(pdf, pages, home.file("last")).isNull());
     EXPECT_TRUE(Render(pdf, pages + 1, home.file("beyond")).isNull());
+}
+
+TEST_F(PrintPresets, StatusColoursOnlyWhenTheViewSaysSo)
+{
+    TStatReportList list;
+    list.StatName = "DXCC";
+    list.Layout = 1 | 4;
+    list.BandGroups = {Group("20m", 7)};
+    list.ModeGroups = {Group("CW", 1)};
+    for (int k = 0; k < 10; ++k)
+        list.AddQSOEntry(QString("K%1").arg(k), 7, k < 4 ? 1 : 0, 1, 1); // 4 confirmed, 6 worked
+    list.Build();
+    TStatisticViewPropertieList view;
+    view.SetColor(1, 0x00FF00); // worked: green
+    view.SetColor(2, 0xFF0000); // confirmed by card: blue (0x00BBGGRR)
+    view.SetFont(1, view.Font(1), Qt::white);
+    const TPrintPreset preset = *GetPrintStyleDM().Find("Simple");
+    const auto count = [&](bool useColor, const QString &name) {
+        view.UseColor = useColor;
+        const QString pdf = home.file(name + ".pdf");
+        {
+            QPdfWriter writer(pdf);
+            writer.setResolution(150);
+            PrintStatReport(list, false, writer, preset, QDateTime(), &view);
+        }
+        const QImage page = Render(pdf, 1, home.file(name));
+        int green = 0, blue = 0;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x) {
+                const QColor c = page.pixelColor(x, y);
+                green += c.green() > 200 && c.red() < 60 && c.blue() < 60;
+                blue += c.blue() > 200 && c.red() < 60 && c.green() < 60;
+            }
+        return std::pair(green, blue);
+    };
+    const auto [plainGreen, plainBlue] = count(false, "plain");
+    EXPECT_EQ(plainGreen + plainBlue, 0);
+    const auto [green, blue] = count(true, "coloured");
+    EXPECT_GT(green, 6 * 20);
+    EXPECT_GT(blue, 4 * 20);
+    EXPECT_GT(green, blue); // six worked cells, four confirmed
 }
 
 } // namespace
