@@ -7,6 +7,7 @@
 #include "stats/entry_stat_check.h"
 #include "stats/in_memory_statistics.h"
 #include "stats/logging.h"
+#include "stats/report_record.h"
 #include "stats/stat_check.h"
 #include "stats/stat_definitions.h"
 #include "stats/status_line.h"
@@ -75,6 +76,8 @@ void RegisterStatsServices()
     // The checker and the list go before the database connections.
     AtProcessEnd([] {
         FreeInMemoryStatisticController();
+        // Its view properties are written back while the settings file is still there.
+        FreeStatisticDataModule();
         FreeSTCheck();
         FreeSTCheckStatList();
     });

@@ -1,8 +1,10 @@
 #include "stats/print_presets.h"
 #include "stats/report_list.h"
+#include "stats/report_record.h"
 #include "stats/ui/report_list_print.h"
 
 #include "core/base/dialog_hooks.h"
+#include "core/base/settings_file.h"
 #include "support/test_support.h"
 
 #include <QFile>
@@ -44,6 +46,8 @@ class PrintEntry : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        ResetSettingsIni();
+        FreeStatisticDataModule();
         FreePrintStyleDM();
         list.StatName = "DXCC";
         list.ReportName = "All";
@@ -54,7 +58,12 @@ protected:
             list.AddQSOEntry(QString("K%1").arg(k, 3, 10, QChar('0')), 7, k % 2, 1, 1);
         list.Build();
     }
-    void TearDown() override { FreePrintStyleDM(); }
+    void TearDown() override
+    {
+        FreePrintStyleDM();
+        FreeStatisticDataModule();
+        ResetSettingsIni();
+    }
 
     // Prints with the dialog answered by answer (which may change the printer).
     bool Print(bool totals, const std::function<int(QPrintDialog &)> &answer,

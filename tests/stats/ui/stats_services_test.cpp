@@ -1,6 +1,9 @@
+#include "stats/report_record.h"
 #include "stats/status_line.h"
 #include "stats/ui/stats_services.h"
 
+#include "core/base/process_exit.h"
+#include "core/base/settings_file.h"
 #include "core/fixtures/shell_fixture.h"
 #include "core/seams/not_available.h"
 #include "core/shell/main_window.h"
@@ -43,6 +46,17 @@ TEST_F(StatsServices, LongWorkShowsInTheStatusLineWithTheWaitCursor)
     EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::IBeamCursor);
     QGuiApplication::restoreOverrideCursor();
     EXPECT_FALSE(QGuiApplication::overrideCursor());
+}
+
+TEST_F(StatsServices, TheViewPropertiesAreWrittenAtTheEndWhileTheSettingsFileIsThere)
+{
+    ResetSettingsIni();
+    FreeStatisticDataModule();
+    RegisterStatsServices();
+    GetStatisticDataModule().ViewProperties.SetText(2, "QSL");
+    RunProcessEndReleases();
+    EXPECT_EQ(SettingsIni().ReadString("StatisticProperties", "Text_2"), "QSL");
+    ResetSettingsIni();
 }
 
 } // namespace
