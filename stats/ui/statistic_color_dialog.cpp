@@ -87,6 +87,13 @@ TStatisticColorDLG::TStatisticColorDLG(QWidget *parent) : QDialog(parent)
     m_sampleImage = new QLabel(this);
     m_sampleImage->setObjectName(QStringLiteral("SampleImage"));
     m_sampleImage->setFixedSize(20, 20);
+    m_selected = new QLabel(this);
+    m_selected->setObjectName(QStringLiteral("SelectedStatus"));
+    m_sampleText = new QLabel(this);
+    m_sampleText->setObjectName(QStringLiteral("SampleText"));
+    m_sampleText->setAlignment(Qt::AlignCenter);
+    m_sampleText->setAutoFillBackground(true);
+    m_sampleText->setMinimumWidth(40);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->setObjectName(QStringLiteral("Buttons"));
 
@@ -101,8 +108,10 @@ TStatisticColorDLG::TStatisticColorDLG(QWidget *parent) : QDialog(parent)
     edits->addWidget(m_colWidth, 3, 1);
     edits->addWidget(new QLabel(TranslateText(QStringLiteral("Standard Images")), this), 4, 0);
     edits->addWidget(m_standardImages, 4, 1);
-    edits->addWidget(m_sampleImage, 5, 0);
-    edits->addWidget(loadImage, 5, 1);
+    edits->addWidget(m_selected, 5, 0);
+    edits->addWidget(m_sampleText, 5, 1);
+    edits->addWidget(m_sampleImage, 6, 0);
+    edits->addWidget(loadImage, 6, 1);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_grid);
     layout->addLayout(edits);
@@ -146,14 +155,22 @@ void TStatisticColorDLG::Refresh()
         m_grid->setItem(row, 1, text);
         m_grid->setItem(row, 2, image);
     }
-    ShowImage(RowIndex(m_grid->currentRow()));
+    ShowSamples(m_grid->currentRow());
 }
 
-void TStatisticColorDLG::ShowImage(int index)
+void TStatisticColorDLG::ShowSamples(int row)
 {
-    if (!TStatisticViewPropertieList::IsValidIndex(index))
+    const int index = RowIndex(row);
+    if (index < 0)
         return;
     m_sampleImage->setPixmap(QPixmap::fromImage(m_images[size_t(index)]));
+    m_selected->setText(TranslateText(QString::fromLatin1(kRows[row].description)));
+    m_sampleText->setText(m_copy.Text(index));
+    m_sampleText->setFont(m_copy.Font(index));
+    QPalette palette = m_sampleText->palette();
+    palette.setColor(QPalette::Window, TColorToQColor(m_copy.Color(index)));
+    palette.setColor(QPalette::WindowText, m_copy.FontColor(index));
+    m_sampleText->setPalette(palette);
     m_standardImages->setCurrentIndex(
         m_copy.ImageIndex(index) < m_standardImages->count() ? m_copy.ImageIndex(index) : -1);
 }
@@ -198,7 +215,7 @@ void TStatisticColorDLG::ShowRow(int row)
     const int index = RowIndex(row);
     if (index >= 0)
         m_text->setText(m_copy.Text(index));
-    ShowImage(index);
+    ShowSamples(row);
 }
 
 void TStatisticColorDLG::ChooseColor()
@@ -206,7 +223,11 @@ void TStatisticColorDLG::ChooseColor()
     const int index = RowIndex(m_grid->currentRow());
     if (index < 0)
         return;
-    const QColor chosen = QColorDialog::getColor(TColorToQColor(m_copy.Color(index)), this);
+    QColorDialog dialog(TColorToQColor(m_copy.Color(index)), this);
+    dialog.setObjectName(QStringLiteral("ColorDialog"));
+    if (ExecModalDialog(dialog) != QDialog::Accepted)
+        return;
+    const QColor chosen = dialog.currentColor();
     if (!chosen.isValid())
         return;
     m_copy.SetColor(index, QColorToTColor(chosen));
@@ -218,10 +239,11 @@ void TStatisticColorDLG::ChooseFont()
     const int index = RowIndex(m_grid->currentRow());
     if (index < 0)
         return;
-    bool ok = false;
-    const QFont chosen = QFontDialog::getFont(&ok, m_copy.Font(index), this);
-    if (!ok)
+    QFontDialog dialog(m_copy.Font(index), this);
+    dialog.setObjectName(QStringLiteral("FontDialog"));
+    if (ExecModalDialog(dialog) != QDialog::Accepted)
         return;
+    const QFont chosen = dialog.currentFont();
     m_copy.SetFont(index, chosen, m_copy.FontColor(index));
     Refresh();
 }

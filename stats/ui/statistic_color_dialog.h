@@ -36,7 +36,8 @@ private:
     void Refresh();
     void ChooseColor();
     void ChooseFont();
-    void ShowImage(int index);
+    // "Selected Item": description, text sample and image of a grid row.
+    void ShowSamples(int row);
     void ChooseStandardImage(int position);
     void LoadImageFile();
 
@@ -44,6 +45,8 @@ private:
     std::array<QImage, TStatisticViewPropertieList::Count> m_images;
     QComboBox *m_standardImages = nullptr;
     QLabel *m_sampleImage = nullptr;
+    QLabel *m_sampleText = nullptr;
+    QLabel *m_selected = nullptr;
     QTableWidget *m_grid = nullptr;
     QCheckBox *m_useText = nullptr;
     QCheckBox *m_useColor = nullptr;

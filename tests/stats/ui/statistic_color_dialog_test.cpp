@@ -8,8 +8,10 @@
 #include "support/widget_probe.h"
 
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QDialog>
+#include <QFontDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -144,6 +146,50 @@ TEST_F(ColorDialog, ImagesChosenFromTheSetOrAFile)
     FreeStatisticDataModule();
     EXPECT_EQ(GetStatisticDataModule().StatisticImageList[1], TStatusImages::Selection(5));
     EXPECT_EQ(GetStatisticDataModule().StatisticImageList[2].pixelColor(8, 8), QColor(Qt::red));
+}
+
+TEST_F(ColorDialog, ColourAndFontOfARowAndBlackMeaningTheDefault)
+{
+    QColor nextColor;
+    TDialogHookScope scope({}, [&](QDialog &d) {
+        if (auto *color = qobject_cast<QColorDialog *>(&d)) {
+            color->setCurrentColor(nextColor);
+            return int(QDialog::Accepted);
+        }
+        if (auto *font = qobject_cast<QFontDialog *>(&d)) {
+            QFont f = font->currentFont();
+            f.setPointSize(14);
+            font->setCurrentFont(f);
+            return int(QDialog::Accepted);
+        }
+        auto *grid = control<QTableWidget>(&d, "Grid");
+        auto *sample = control<QLabel>(&d, "SampleText");
+        if (!grid || !sample)
+            return int(QDialog::Rejected);
+        grid->setCurrentCell(1, 0); // Worked
+        nextColor = QColor(0, 255, 0);
+        control<QPushButton>(&d, "ColorButton")->click();
+        control<QPushButton>(&d, "FontButton")->click();
+        EXPECT_EQ(grid->item(1, 1)->background().color(), QColor(0, 255, 0));
+        EXPECT_EQ(sample->palette().color(QPalette::Window), QColor(0, 255, 0));
+        EXPECT_EQ(sample->font().pointSize(), 14);
+        EXPECT_EQ(sample->text(), "W");
+        grid->setCurrentCell(4, 0);
+        EXPECT_EQ(control<QLabel>(&d, "SelectedStatus")->text(), "Confirmed by Card and electronically");
+        nextColor = Qt::black;
+        control<QPushButton>(&d, "ColorButton")->click();
+        d.accept();
+        return d.result();
+    });
+    ShowStatisticColorDialog();
+    const TStatisticViewPropertieList &live = GetStatisticDataModule().ViewProperties;
+    EXPECT_EQ(live.Color(1), 0x00FF00);
+    EXPECT_EQ(live.Font(1).pointSize(), 14);
+    EXPECT_EQ(live.Font(2).pointSize(), 8);
+    // Black cannot be kept: it is the default colour again, also in the settings.
+    EXPECT_EQ(live.Color(4), TStatisticViewPropertieList::DefaultColor(4));
+    EXPECT_EQ(SettingsIni().ReadInteger("StatisticProperties", "Color_4"),
+              TStatisticViewPropertieList::DefaultColor(4));
 }
 
 } // namespace
