@@ -1,7 +1,6 @@
 #include "stats/print_presets.h"
 
 #include "core/base/program_environment.h"
-#include "core/base/settings_file.h"
 #include "platform/profile/profile_file.h"
 #include "stats/logging.h"
 
@@ -11,7 +10,7 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 
-#include <exception>
+#include <algorithm>
 #include <memory>
 
 namespace {
