@@ -4,6 +4,7 @@
 #include "core/base/program_values.h"
 #include "core/base/settings_file.h"
 #include "core/base/text_fields.h"
+#include "core/base/text_patterns.h"
 #include "core/base/translate.h"
 #include "core/db/data_module.h"
 #include "core/seams/stats_seam.h"
@@ -11,6 +12,7 @@
 #include "stats/logging.h"
 #include "stats/report_record.h"
 #include "stats/stat_check.h"
+#include "stats/status_line.h"
 
 #include <QHash>
 
@@ -114,6 +116,7 @@ TStatReportList *TinMemoryStatisticController::NextReportInList(int &position, c
 void TinMemoryStatisticController::Prepare(const QString &statIDs, const QString &qthList)
 {
     TSTCheck &check = GetSTCheck();
+    TStatusLineScope status;
     for (const QString &entry : statIDs.split(u',', Qt::SkipEmptyParts)) {
         bool ok = false;
         const qint32 id = entry.trimmed().toInt(&ok);
@@ -126,6 +129,7 @@ void TinMemoryStatisticController::Prepare(const QString &statIDs, const QString
             }
         if (ItemByStatID(id))
             continue;
+        status.Show(FormatPattern(TranslateText(QStringLiteral("CALCSTAT")), {check.StatName()}));
         auto report = std::make_unique<TStatReportList>();
         report->MyQTHs = qthList;
         report->ReportName = check.StatName();

@@ -1,7 +1,13 @@
 #include "stats/report_print.h"
 
+#include "core/base/settings_file.h"
 #include "core/base/translate.h"
+#include "stats/print_presets.h"
 #include "stats/report_list.h"
+#include "stats/view_properties.h"
+
+#include <QBuffer>
+#include <QPdfWriter>
 
 #include <QFontMetrics>
 #include <QLocale>
@@ -30,7 +36,7 @@ public:
         m_rowH = m_fm.height() + m_pad;
         m_pageNoW = m_fm.horizontalAdvance(TranslateText(QStringLiteral("PAGE")) + QStringLiteral(" 0000"));
         p.setFont(m_font);
-        p.setPen(QPen(page.fontColor, 1));
+        TextPen(page.fontColor);
     }
 
     int Detail();
@@ -41,12 +47,32 @@ private:
     int Width(const QString &t) const { return m_fm.horizontalAdvance(t); }
     void Title();
     bool NextLine(int height, const std::function<void()> &header);
-    void Rule(int y) { m_p.drawLine(m_left, y, m_edge, y); }
+    void Rule(int y)
+    {
+        LinePen();
+        m_p.drawLine(m_left, y, m_edge, y);
+        TextPen(m_text);
+    }
     void Verticals(int y0, int y1, const std::vector<int> &xs)
     {
+        LinePen();
         for (int x : xs)
             m_p.drawLine(x, y0, x, y1);
         m_p.drawLine(m_edge, y0, m_edge, y1);
+        TextPen(m_text);
+    }
+    void LinePen() { m_p.setPen(QPen(m_page.lineColor.isValid() ? m_page.lineColor : m_page.fontColor, 1)); }
+    void TextPen(const QColor &color)
+    {
+        m_text = color;
+        m_p.setPen(QPen(color, 1));
+    }
+    // The header lines' background and text colour from here on.
+    void HeaderBand(int y0, int height)
+    {
+        if (m_page.headerColor.isValid())
+            m_p.fillRect(QRect(m_left, y0, m_edge - m_left, height), m_page.headerColor);
+        TextPen(m_page.headerTextColor.isValid() ? m_page.headerTextColor : m_page.fontColor);
     }
     void Bold(bool on)
     {
@@ -61,6 +87,7 @@ private:
     QFont m_font;
     QFontMetrics m_fm;
     int m_u = 0, m_g = 0, m_left = 0, m_top = 0, m_bottom = 0, m_right = 0, m_pad = 0, m_h = 0, m_rowH = 0;
+    QColor m_text;
     int m_pageNoW = 0, m_keyW = 0, m_cellW = 0, m_edge = 0, m_y = 0, m_pageNo = 0;
     bool m_stopped = false;
 };
@@ -69,6 +96,7 @@ void TReportPainter::Title()
 {
     ++m_pageNo;
     m_y = m_top;
+    TextPen(m_page.fontColor);
     Bold(true);
     const QString pageText =
         TranslateText(QStringLiteral("Page")) + u' ' + QStringLiteral("%1").arg(m_pageNo, 4);
@@ -131,6 +159,8 @@ int TReportPainter::Detail()
         Rule(m_y);
         Bold(true);
         const int y0 = m_y;
+        HeaderBand(y0, m_h + m_pad + innerH + m_pad);
+        Rule(m_y);
         for (int o = 0; o * innerCount < lastCol; ++o) {
             const int first = o * innerCount + 1;
             const int last = std::min(lastCol, first + innerCount - 1);
@@ -149,6 +179,7 @@ int TReportPainter::Detail()
         m_y += innerH + m_pad;
         Rule(m_y);
         Verticals(y0, m_y, xs);
+        TextPen(m_page.fontColor);
     };
     header();
     for (int r = 1; r <= m_list.RowCount(); ++r) {
@@ -159,9 +190,17 @@ int TReportPainter::Detail()
             m_p.drawText(QRect(m_left + m_u / 4 + widestKey + m_g, m_y, widestDesc + m_g, m_rowH),
                          Qt::AlignLeft | Qt::AlignVCenter, m_list.RowDescription(r));
         Bold(false);
-        for (int c = 1; c <= lastCol; ++c)
-            m_p.drawText(QRect(ColX(c), m_y, m_cellW, m_rowH), Qt::AlignCenter,
-                         QString(m_list.CellChar(r, c)));
+        for (int c = 1; c <= lastCol; ++c) {
+            const QRect cell(ColX(c), m_y, m_cellW, m_rowH);
+            if (m_page.cellColors) {
+                const auto [background, text] = m_page.cellColors(m_list.CellStatus(r, c));
+                if (background.isValid())
+                    m_p.fillRect(cell, background);
+                TextPen(text.isValid() ? text : m_page.fontColor);
+            }
+            m_p.drawText(cell, Qt::AlignCenter, QString(m_list.CellChar(r, c)));
+        }
+        TextPen(m_page.fontColor);
         Verticals(m_y, m_y + m_rowH, xs);
         m_y += m_rowH;
         Rule(m_y);
@@ -203,6 +242,8 @@ int TReportPainter::Totals()
         Title();
         Rule(m_y);
         const int y0 = m_y;
+        HeaderBand(y0, m_h + m_pad + m_rowH);
+        Rule(m_y);
         Bold(true);
         for (int m = 0; m < groups; ++m) {
             const int first = m * per + 1;
@@ -222,6 +263,7 @@ int TReportPainter::Totals()
         m_y += m_rowH;
         Rule(m_y);
         Verticals(y0, m_y, xs);
+        TextPen(m_page.fontColor);
     };
     header();
     const int lines = int(bands.size()) + 1;
@@ -269,4 +311,80 @@ int PrintStatReport(const TStatReportList &list, bool totals, QPagedPaintDevice 
     const int pages = PaintStatReport(list, totals, painter, page);
     painter.end();
     return pages;
+}
+
+namespace {
+
+// pages: the page count the headers name (0 while it is being counted).
+int PrintWithPreset(const TStatReportList &list, bool totals, QPagedPaintDevice &device,
+                    const TPrintPreset &preset, const QDateTime &printed, int pages,
+                    const TStatisticViewPropertieList *view)
+{
+    QPageLayout layout = preset.Page.Layout();
+    // The header lies inside the top margin: the whole paper is painted, the margins kept by hand.
+    layout.setMode(QPageLayout::FullPageMode);
+    if (!device.setPageLayout(layout))
+        return 0;
+    QPainter painter;
+    if (!painter.begin(&device))
+        return 0;
+    const int resolution = device.logicalDpiY();
+    const QRect full = layout.fullRectPixels(resolution);
+    const QMargins margins = layout.marginsPixels(resolution);
+    TReportPage page;
+    page.size = full.marginsRemoved(margins).size();
+    page.dpiX = device.logicalDpiX();
+    page.dpiY = resolution;
+    page.fontColor = preset.ContentTextColor;
+    page.lineColor = preset.GridLineColor;
+    page.headerColor = preset.HeaderColor;
+    page.headerTextColor = preset.HeaderTextColor;
+    page.printed = printed;
+    if (view && view->UseColor)
+        page.cellColors = [view](int status) -> std::pair<QColor, QColor> {
+            if (status < TCellStatus::Needed)
+                return {};
+            // The view's status index of a cell: needed, worked, confirmed by card.
+            const int index = status == TCellStatus::Worked ? 1 : (status == TCellStatus::Confirmed ? 2 : 0);
+            return {TColorToQColor(view->Color(index)), view->FontColor(index)};
+        };
+    int pageNo = 1;
+    const auto header = [&] {
+        painter.save();
+        painter.resetTransform();
+        PaintPageHeader(painter, preset.Page, resolution, printed, pageNo, pages, preset.ContentTextColor);
+        painter.restore();
+    };
+    header();
+    painter.translate(margins.left(), margins.top());
+    page.newPage = [&] {
+        if (!device.newPage())
+            return false;
+        ++pageNo;
+        header();
+        return true;
+    };
+    const int painted = PaintStatReport(list, totals, painter, page);
+    painter.end();
+    return painted;
+}
+
+} // namespace
+
+int PrintStatReport(const TStatReportList &list, bool totals, QPagedPaintDevice &device,
+                    const TPrintPreset &preset, const QDateTime &printed,
+                    const TStatisticViewPropertieList *view)
+{
+    int pages = 0;
+    const QString fields = preset.Page.HeaderLeft + preset.Page.HeaderRight;
+    // "[Pages #]" alone or within "[Page # of Pages #]".
+    if (fields.contains(QStringLiteral("Pages #]"))) {
+        // A dry run at the same resolution counts the pages.
+        QBuffer scratch;
+        scratch.open(QIODevice::WriteOnly);
+        QPdfWriter counter(&scratch);
+        counter.setResolution(device.logicalDpiY());
+        pages = PrintWithPreset(list, totals, counter, preset, printed, 0, view);
+    }
+    return PrintWithPreset(list, totals, device, preset, printed, pages, view);
 }

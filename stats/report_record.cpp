@@ -10,6 +10,7 @@
 #include "stats/logging.h"
 #include "stats/report_list.h"
 #include "stats/stat_sql.h"
+#include "stats/status_images.h"
 
 #include <QStringList>
 
@@ -342,6 +343,11 @@ TStatisticDataModule::TStatisticDataModule()
     AllowStandardTableUpdate =
         SettingsIni().ReadBool(QStringLiteral("COMMON"), QStringLiteral("AllowStandardTableUpdate"));
     ViewProperties.ReadSettings();
+    for (int i = 0; i < TStatusImages::SelectionCount; ++i)
+        StatisticImageSelectionList.push_back(TStatusImages::Selection(i));
+    for (int i = 0; i < TStatusCodes::Count; ++i)
+        StatisticImageList[size_t(i)] = TStatusImages::Designed(i);
+    ViewProperties.LoadImages(StatisticImageList, StatisticImageSelectionList);
 }
 
 TStatisticDataModule::~TStatisticDataModule()

@@ -9,7 +9,9 @@
 
 #include <QString>
 
+#include <array>
 #include <functional>
+#include <vector>
 
 // LAYOUT bits of a report.
 namespace TStatLayout {
@@ -96,6 +98,9 @@ public:
     bool AllowStandardTableUpdate = false;
     // How the status codes are drawn; read at creation, written back at the end.
     TStatisticViewPropertieList ViewProperties;
+    // The image of each status index in force, and the images the operator may choose from.
+    std::array<QImage, TStatusCodes::Count> StatisticImageList;
+    std::vector<QImage> StatisticImageSelectionList;
 
     // Loads the list's keys from the log: its statistic, filtered on its own-QTH list.
     bool FillReportList(TStatReportList *list);

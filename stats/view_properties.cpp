@@ -3,6 +3,8 @@
 #include "core/base/settings_file.h"
 #include "stats/report_record.h"
 
+#include <QFileInfo>
+
 namespace {
 
 const QString kSection = QStringLiteral("StatisticProperties");
@@ -131,5 +133,23 @@ void TStatisticViewPropertieList::WriteSettings() const
         ini.WriteString(kSection, Key("Font_", i), FontToString(p.Font, p.FontColor));
         ini.WriteString(kSection, Key("Text_", i), Text(i));
         ini.WriteInteger(kSection, Key("Color_", i), Color(i));
+    }
+}
+
+void TStatisticViewPropertieList::LoadImages(std::array<QImage, 9> &images,
+                                             const std::vector<QImage> &selection) const
+{
+    for (int i = 0; i < Count; ++i) {
+        const TStatisticViewProperty &p = m_items[size_t(i)];
+        const QFileInfo file(p.ImageFile);
+        if (p.ImageFile.isEmpty() || !file.isFile()) {
+            if (p.ImageIndex >= 0 && size_t(p.ImageIndex) < selection.size())
+                images[size_t(i)] = selection[size_t(p.ImageIndex)];
+            continue;
+        }
+        const bool bitmap = file.suffix().compare(QStringLiteral("bmp"), Qt::CaseInsensitive) == 0;
+        QImage loaded;
+        if (loaded.load(p.ImageFile, bitmap ? "BMP" : "ICO"))
+            images[size_t(i)] = loaded;
     }
 }

@@ -5,9 +5,11 @@
 
 #include <QColor>
 #include <QFont>
+#include <QImage>
 #include <QString>
 
 #include <array>
+#include <vector>
 
 struct TStatisticViewProperty {
     qint32 ImageIndex = -1; // choosable image, -1 none
@@ -42,6 +44,10 @@ public:
     void Assign(const TStatisticViewPropertieList &source) { *this = source; }
     void ReadSettings();
     void WriteSettings() const;
+    // Puts the images in force into images: an existing image file (".bmp" read as bitmap, anything
+    // else as icon), else the chosen image of selection; without either the image stays. A file that
+    // does not load is skipped.
+    void LoadImages(std::array<QImage, 9> &images, const std::vector<QImage> &selection) const;
 
     static QString DefaultText(int index);
     static qint32 DefaultColor(int index);

@@ -8,12 +8,15 @@
 
 #include <QCheckBox>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QFontDialog>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -44,12 +47,15 @@ TStatisticColorDLG::TStatisticColorDLG(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("StatisticColorDLG"));
     setWindowTitle(TranslateText(QStringLiteral("StatisticColorDLG")));
-    m_copy.Assign(GetStatisticDataModule().ViewProperties);
+    TStatisticDataModule &dm = GetStatisticDataModule();
+    m_copy.Assign(dm.ViewProperties);
+    m_images = dm.StatisticImageList;
 
-    m_grid = new QTableWidget(int(std::size(kRows)), 2, this);
+    m_grid = new QTableWidget(int(std::size(kRows)), 3, this);
     m_grid->setObjectName(QStringLiteral("Grid"));
-    m_grid->setHorizontalHeaderLabels(
-        {TranslateText(QStringLiteral("Status")), TranslateText(QStringLiteral("Text"))});
+    m_grid->setHorizontalHeaderLabels({TranslateText(QStringLiteral("Status")),
+                                       TranslateText(QStringLiteral("Text")),
+                                       TranslateText(QStringLiteral("Image"))});
     m_grid->verticalHeader()->hide();
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -71,6 +77,23 @@ TStatisticColorDLG::TStatisticColorDLG(QWidget *parent) : QDialog(parent)
     color->setObjectName(QStringLiteral("ColorButton"));
     auto *font = new QPushButton(TranslateText(QStringLiteral("Font")), this);
     font->setObjectName(QStringLiteral("FontButton"));
+    m_standardImages = new QComboBox(this);
+    m_standardImages->setObjectName(QStringLiteral("StandardImages"));
+    for (size_t i = 0; i < dm.StatisticImageSelectionList.size(); ++i)
+        m_standardImages->addItem(QIcon(QPixmap::fromImage(dm.StatisticImageSelectionList[i])), QString(),
+                                  int(i));
+    auto *loadImage = new QPushButton(TranslateText(QStringLiteral("Load from file")), this);
+    loadImage->setObjectName(QStringLiteral("LoadImage"));
+    m_sampleImage = new QLabel(this);
+    m_sampleImage->setObjectName(QStringLiteral("SampleImage"));
+    m_sampleImage->setFixedSize(20, 20);
+    m_selected = new QLabel(this);
+    m_selected->setObjectName(QStringLiteral("SelectedStatus"));
+    m_sampleText = new QLabel(this);
+    m_sampleText->setObjectName(QStringLiteral("SampleText"));
+    m_sampleText->setAlignment(Qt::AlignCenter);
+    m_sampleText->setAutoFillBackground(true);
+    m_sampleText->setMinimumWidth(40);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->setObjectName(QStringLiteral("Buttons"));
 
@@ -83,6 +106,12 @@ TStatisticColorDLG::TStatisticColorDLG(QWidget *parent) : QDialog(parent)
     edits->addWidget(m_useColor, 2, 1);
     edits->addWidget(new QLabel(TranslateText(QStringLiteral("Column Witdh")), this), 3, 0);
     edits->addWidget(m_colWidth, 3, 1);
+    edits->addWidget(new QLabel(TranslateText(QStringLiteral("Standard Images")), this), 4, 0);
+    edits->addWidget(m_standardImages, 4, 1);
+    edits->addWidget(m_selected, 5, 0);
+    edits->addWidget(m_sampleText, 5, 1);
+    edits->addWidget(m_sampleImage, 6, 0);
+    edits->addWidget(loadImage, 6, 1);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_grid);
     layout->addLayout(edits);
@@ -97,6 +126,8 @@ TStatisticColorDLG::TStatisticColorDLG(QWidget *parent) : QDialog(parent)
     });
     connect(color, &QPushButton::clicked, this, &TStatisticColorDLG::ChooseColor);
     connect(font, &QPushButton::clicked, this, &TStatisticColorDLG::ChooseFont);
+    connect(m_standardImages, &QComboBox::activated, this, &TStatisticColorDLG::ChooseStandardImage);
+    connect(loadImage, &QPushButton::clicked, this, &TStatisticColorDLG::LoadImageFile);
     Refresh();
     m_grid->setCurrentCell(0, 0);
 }
@@ -118,9 +149,65 @@ void TStatisticColorDLG::Refresh()
         text->setFont(m_copy.Font(index));
         text->setForeground(m_copy.FontColor(index));
         text->setBackground(TColorToQColor(m_copy.Color(index)));
+        auto *image = new QTableWidgetItem;
+        image->setData(Qt::DecorationRole, QPixmap::fromImage(m_images[size_t(index)]));
         m_grid->setItem(row, 0, status);
         m_grid->setItem(row, 1, text);
+        m_grid->setItem(row, 2, image);
     }
+    ShowSamples(m_grid->currentRow());
+}
+
+void TStatisticColorDLG::ShowSamples(int row)
+{
+    const int index = RowIndex(row);
+    if (index < 0)
+        return;
+    m_sampleImage->setPixmap(QPixmap::fromImage(m_images[size_t(index)]));
+    m_selected->setText(TranslateText(QString::fromLatin1(kRows[row].description)));
+    m_sampleText->setText(m_copy.Text(index));
+    m_sampleText->setFont(m_copy.Font(index));
+    QPalette palette = m_sampleText->palette();
+    palette.setColor(QPalette::Window, TColorToQColor(m_copy.Color(index)));
+    palette.setColor(QPalette::WindowText, m_copy.FontColor(index));
+    m_sampleText->setPalette(palette);
+    m_standardImages->setCurrentIndex(
+        m_copy.ImageIndex(index) < m_standardImages->count() ? m_copy.ImageIndex(index) : -1);
+}
+
+void TStatisticColorDLG::ChooseStandardImage(int position)
+{
+    const int index = RowIndex(m_grid->currentRow());
+    const auto &selection = GetStatisticDataModule().StatisticImageSelectionList;
+    if (index < 0 || position < 0 || size_t(position) >= selection.size())
+        return;
+    m_images[size_t(index)] = selection[size_t(position)];
+    m_copy.SetImageIndex(index, position);
+    // A file would win over the choice at the next start.
+    m_copy.SetImageFile(index, QString());
+    Refresh();
+}
+
+void TStatisticColorDLG::LoadImageFile()
+{
+    const int index = RowIndex(m_grid->currentRow());
+    if (index < 0)
+        return;
+    const QString file = ChooseFileName(this, m_copy.ImageFile(index),
+                                        QStringLiteral("Images (*.bmp *.BMP);;Icons (*.ico *.ICO)"), false,
+                                        TranslateText(QStringLiteral("Load from file")));
+    if (file.isEmpty())
+        return;
+    const bool bitmap = QFileInfo(file).suffix().compare(QStringLiteral("bmp"), Qt::CaseInsensitive) == 0;
+    QImage loaded;
+    if (!loaded.load(file, bitmap ? "BMP" : "ICO")) {
+        ShowErrorMessage(
+            TranslateText(QStringLiteral("Image could not be loaded")) + QStringLiteral(": ") + file, this);
+        return;
+    }
+    m_images[size_t(index)] = loaded;
+    m_copy.SetImageFile(index, file);
+    Refresh();
 }
 
 void TStatisticColorDLG::ShowRow(int row)
@@ -128,6 +215,7 @@ void TStatisticColorDLG::ShowRow(int row)
     const int index = RowIndex(row);
     if (index >= 0)
         m_text->setText(m_copy.Text(index));
+    ShowSamples(row);
 }
 
 void TStatisticColorDLG::ChooseColor()
@@ -135,7 +223,11 @@ void TStatisticColorDLG::ChooseColor()
     const int index = RowIndex(m_grid->currentRow());
     if (index < 0)
         return;
-    const QColor chosen = QColorDialog::getColor(TColorToQColor(m_copy.Color(index)), this);
+    QColorDialog dialog(TColorToQColor(m_copy.Color(index)), this);
+    dialog.setObjectName(QStringLiteral("ColorDialog"));
+    if (ExecModalDialog(dialog) != QDialog::Accepted)
+        return;
+    const QColor chosen = dialog.currentColor();
     if (!chosen.isValid())
         return;
     m_copy.SetColor(index, QColorToTColor(chosen));
@@ -147,10 +239,11 @@ void TStatisticColorDLG::ChooseFont()
     const int index = RowIndex(m_grid->currentRow());
     if (index < 0)
         return;
-    bool ok = false;
-    const QFont chosen = QFontDialog::getFont(&ok, m_copy.Font(index), this);
-    if (!ok)
+    QFontDialog dialog(m_copy.Font(index), this);
+    dialog.setObjectName(QStringLiteral("FontDialog"));
+    if (ExecModalDialog(dialog) != QDialog::Accepted)
         return;
+    const QFont chosen = dialog.currentFont();
     m_copy.SetFont(index, chosen, m_copy.FontColor(index));
     Refresh();
 }
@@ -162,6 +255,7 @@ void TStatisticColorDLG::accept()
     m_copy.ColWidth = m_colWidth->value();
     TStatisticViewPropertieList &live = GetStatisticDataModule().ViewProperties;
     live.Assign(m_copy);
+    GetStatisticDataModule().StatisticImageList = m_images;
     try {
         live.WriteSettings();
     } catch (const std::exception &e) {

@@ -2,15 +2,22 @@
 
 #include "core/base/process_exit.h"
 #include "core/seams/stats_seam.h"
+#include "core/shell/main_window.h"
 #include "qso/qso_entry_services.h"
 #include "stats/entry_stat_check.h"
 #include "stats/in_memory_statistics.h"
 #include "stats/logging.h"
+#include "stats/report_record.h"
 #include "stats/stat_check.h"
 #include "stats/stat_definitions.h"
+#include "stats/status_line.h"
 #include "stats/ui/qso_selection_page.h"
 #include "stats/ui/stat_rep_selection.h"
 #include "stats/ui/statistic_color_dialog.h"
+
+#include <QGuiApplication>
+
+#include <memory>
 
 namespace {
 
@@ -51,9 +58,28 @@ void RegisterStatsServices()
             FreeSTCheckStatList();
         }
     };
+    auto waitCursor = std::make_shared<bool>(false);
+    StatStatusLine().Show = [waitCursor](const QString &text) {
+        if (!*waitCursor)
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        *waitCursor = true;
+        if (TMainForm *main = MainForm()) {
+            main->ShowHint(text);
+            main->StatusLine()->repaint();
+        }
+    };
+    StatStatusLine().Restore = [waitCursor] {
+        if (*waitCursor)
+            QGuiApplication::restoreOverrideCursor();
+        *waitCursor = false;
+        if (TMainForm *main = MainForm())
+            main->ShowHint();
+    };
     // The checker and the list go before the database connections.
     AtProcessEnd([] {
         FreeInMemoryStatisticController();
+        // Its view properties are written back while the settings file is still there.
+        FreeStatisticDataModule();
         FreeSTCheck();
         FreeSTCheckStatList();
     });

@@ -3,11 +3,14 @@
 #include "stats/report_record.h"
 #include "stats/stat_check.h"
 #include "stats/stats_fixture.h"
+#include "stats/status_line.h"
 
 #include "core/base/settings_file.h"
+#include "core/base/translate.h"
 #include "core/seams/stats_seam.h"
 #include "country/band_list.h"
 #include "country/mode_list.h"
+#include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +42,7 @@ protected:
         FreeBandList();
         FreeModeList();
         ResetStatsSeam();
+        StatStatusLine() = {};
         StatsTest::TearDown();
     }
     // The checker holding a QSO (or spot) of dxcc on band.
@@ -61,6 +65,28 @@ protected:
         return -1;
     }
 };
+
+TEST_F(InMemory, StatusLineNamesEachStatisticWhileItIsRead)
+{
+    QStringList shown;
+    int restored = 0;
+    StatStatusLine().Show = [&](const QString &text) {
+        shown << text + "|" + QString::number(GetInMemoryStatisticController().Count());
+    };
+    StatStatusLine().Restore = [&] { ++restored; };
+    LoadDictionary(0, tnk::test::sourceDir() + "/../data/TARNWIK5.MLD");
+    GetInMemoryStatisticController().Prepare("1,99,2", "1");
+    UnloadDictionary();
+    // Shown before each report is read, with the count of reports held so far.
+    EXPECT_EQ(shown,
+              QStringList({"Calculating statistic DXCC ...|0", "Calculating statistic DL only ...|1"}));
+    EXPECT_EQ(restored, 1);
+    // Held reports are not read again: the line stays as it is.
+    shown.clear();
+    GetInMemoryStatisticController().Prepare("1,2", "1");
+    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_EQ(restored, 1);
+}
 
 TEST_F(InMemory, QsosChangeTheHeldReportsWithoutReadingTheLog)
 {
