@@ -13,6 +13,7 @@
 #include "core/seams/stats_seam.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/widgets/binder.h"
+#include "platform/grid/widgets/db_grid.h"
 #include "qso/logging.h"
 #include "qso/qso_groups.h"
 #include "qso/ui/qso_edit.h"
@@ -184,6 +185,12 @@ void TQSOEdit::BuildPanels(QFormLayout *form)
             connect(action, &QAction::triggered, this, [this, run, newList] { (this->*run)(newList); });
             grid->addAction(action);
         }
+        if (auto *dbGrid = qobject_cast<tnk::grid::TTKDBGrid *>(grid)) {
+            auto *layout = new QAction(S("Layout anpassen"), grid);
+            layout->setObjectName(S(newList ? "MenuItem1" : "prevgridlayoutmnu"));
+            connect(layout, &QAction::triggered, dbGrid, &tnk::grid::TTKDBGrid::CustomizeLayout);
+            grid->addAction(layout);
+        }
     }
 
     // The earlier-QSO and note tabs are marked while they hold something.
@@ -334,12 +341,18 @@ void TQSOEdit::PrintSelectedOfList(bool newList)
                 return;
             QSOGroups().SetTempSelectionToQSO(nr);
         } else {
+            // The grid follows the list's row; the operator's marks are put back afterwards.
+            QList<int> rows;
             std::vector<tnk::dataset::TBookmark> bookmarks;
             for (const QModelIndex &index : marked) {
+                rows.append(index.row());
                 list.MoveTo(index.row());
                 bookmarks.push_back(list.GetBookmark());
             }
             QSOGroups().SelectBookmarksToTemp(bookmarks, list, S("L_qsonr"));
+            for (int row : rows)
+                grid->selectionModel()->select(grid->model()->index(row, 0),
+                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
         }
     } catch (const std::exception &ex) {
         ShowErrorMessage(QString::fromUtf8(ex.what()), this);

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <gtest/gtest.h>
@@ -169,9 +170,11 @@ TEST_F(QsoPanelsWindow, PrintCommandsFillTheTemporarySelection)
     EXPECT_EQ(TempSelection(), QStringList{"1"});
     EXPECT_EQ(reports, 1);
 
+    grid->selectionModel()->select(row(0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     grid->selectionModel()->select(row(1), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     control<QAction>(window, "MnuQSOPrtNew")->trigger();
     EXPECT_EQ(TempSelection(), (QStringList{"2", "3"}));
+    EXPECT_EQ(grid->selectionModel()->selectedRows().size(), 2);
     control<QAction>(window, "MnuPrtRepNew")->trigger();
     EXPECT_EQ(TempSelection(), (QStringList{"1", "2", "3"}));
     EXPECT_EQ(reports, 3);
@@ -209,6 +212,15 @@ TEST_F(QsoPanelsWindow, ActivationPublishesThisWindowsStation)
     EXPECT_EQ(ProgramValues().ActiveFormCapabilities, fcOptions);
     EXPECT_EQ(InternetCallbookCall(), window->Entry().BaseCall.left(10));
     EXPECT_FALSE(InternetCallbookCall().isEmpty());
+
+    // The note tab is marked while the QSO has a note.
+    QTabBar *tabs = control<QTabWidget>(window, "NoteBook")->tabBar();
+    EXPECT_NE(tabs->tabTextColor(4), QColor(Qt::red));
+    window->Entry().EditLogBook();
+    window->Entry().LogBook().FieldByName("L_NOTE").SetValue("QSL via bureau");
+    EXPECT_EQ(tabs->tabTextColor(4), QColor(Qt::red));
+    window->Entry().LogBook().FieldByName("L_NOTE").SetValue(QString());
+    EXPECT_NE(tabs->tabTextColor(4), QColor(Qt::red));
 }
 
 } // namespace
