@@ -3,6 +3,7 @@
 // page tabs' marks, and what activating the window does.
 
 #include "core/base/dialog_hooks.h"
+#include "core/base/program_environment.h"
 #include "core/base/program_values.h"
 #include "core/base/translate.h"
 #include "core/seams/convert_seam.h"
@@ -137,6 +138,11 @@ void TQSOEdit::BuildPanels(QFormLayout *form)
         connect(button, &QPushButton::clicked, action, &QAction::trigger);
         round->addWidget(button);
     }
+    auto *help = new QPushButton(S("Hilfe"), m_roundPanel);
+    help->setObjectName(S("RoundHelpBtn"));
+    connect(help, &QPushButton::clicked, this,
+            [] { ShowHelpTopic(S("Features/Round Table QSO Support.htm")); });
+    round->addWidget(help);
     form->addRow(m_roundPanel);
 
     // The tool buttons of the map and the quick information.

@@ -1,5 +1,6 @@
 #include "qso/ui/qso_round_window.h"
 
+#include "core/base/program_environment.h"
 #include "core/base/translate.h"
 #include "core/db/data_module.h"
 #include "core/shell/main_window.h"
@@ -76,6 +77,11 @@ TRoundQSO::TRoundQSO(QWidget *parent) : TTNKBaseForm(parent)
     for (QAction *a : {Action("NewRound", "New Round", "Create a new template for a QSO Round"),
                        Action("DelRoundAct", "Delete Round", "Delete the currently selected Round")})
         top->addWidget(ButtonOf(a, this));
+    auto *help = new QPushButton(S("Hilfe"), this);
+    help->setObjectName(S("HelpBtn"));
+    connect(help, &QPushButton::clicked, this,
+            [] { ShowHelpTopic(S("Features/Round Table QSO Support.htm")); });
+    top->addWidget(help);
     layout->addLayout(top);
 
     auto *splitter = new QSplitter(Qt::Horizontal, this);

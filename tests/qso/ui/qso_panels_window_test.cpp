@@ -3,7 +3,9 @@
 #include "core/db/data_module.h"
 #include "core/seams/convert_seam.h"
 #include "core/seams/logview_seam.h"
+#include "core/seams/map_seam.h"
 #include "core/seams/qso_seam.h"
+#include "core/seams/stats_seam.h"
 #include "qso/qso_entry_fixture.h"
 #include "qso/ui/qso_edit.h"
 #include "qso/ui/qso_round_window.h"
@@ -17,6 +19,7 @@
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -35,6 +38,8 @@ protected:
         ResetQsoSeam();
         ResetLogviewSeam();
         ResetConvertSeam();
+        ResetMapSeam();
+        ResetStatsSeam();
         QsoEntryTest::TearDown();
     }
     TQSOEdit *Open()
@@ -221,6 +226,17 @@ TEST_F(QsoPanelsWindow, ActivationPublishesThisWindowsStation)
     EXPECT_EQ(tabs->tabTextColor(4), QColor(Qt::red));
     window->Entry().LogBook().FieldByName("L_NOTE").SetValue(QString());
     EXPECT_NE(tabs->tabTextColor(4), QColor(Qt::red));
+}
+
+TEST_F(QsoPanelsWindow, ToolButtonsOpenTheMapAndTheQuickInformation)
+{
+    QStringList calls;
+    MapSeam().OpenMapWindow = [&calls](const QString &name) { calls.append("map:" + name); };
+    StatsSeam().OpenQuickInfoWindow = [&calls](const QString &name) { calls.append("quick:" + name); };
+    TQSOEdit *window = Open();
+    control<QPushButton>(window, "Mapbtn")->click();
+    control<QPushButton>(window, "QuickIbtn")->click();
+    EXPECT_EQ(calls, (QStringList{"map:", "quick:"}));
 }
 
 } // namespace
