@@ -6,6 +6,7 @@
 #include "core/seams/map_seam.h"
 #include "core/seams/qso_seam.h"
 #include "core/seams/stats_seam.h"
+#include "core/shell/main_window.h"
 #include "qso/qso_entry_fixture.h"
 #include "qso/ui/qso_edit.h"
 #include "qso/ui/qso_round_window.h"
@@ -19,6 +20,8 @@
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -237,6 +240,24 @@ TEST_F(QsoPanelsWindow, ToolButtonsOpenTheMapAndTheQuickInformation)
     control<QPushButton>(window, "Mapbtn")->click();
     control<QPushButton>(window, "QuickIbtn")->click();
     EXPECT_EQ(calls, (QStringList{"map:", "quick:"}));
+}
+
+TEST_F(QsoPanelsWindow, ActivationInTheMainWindowsArea)
+{
+    TMainForm main;
+    auto *other = new QWidget;
+    main.AddMdiChild(other);
+    QMdiSubWindow *otherSub = main.MdiArea()->activeSubWindow();
+    TQSOEdit *window = Open();
+    auto *sub = qobject_cast<QMdiSubWindow *>(window->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    window->Entry().EditLogBook();
+    window->Entry().LogBook().FieldByName("L_CALL").SetValue("DL7XYZ/P");
+    QCoreApplication::processEvents();
+    main.MdiArea()->setActiveSubWindow(otherSub);
+    InternetCallbookCall() = "OTHER";
+    main.MdiArea()->setActiveSubWindow(sub);
+    EXPECT_EQ(InternetCallbookCall(), "DL7XYZ");
 }
 
 } // namespace
