@@ -97,7 +97,6 @@ TRoundQSO::TRoundQSO(QWidget *parent) : TTNKBaseForm(parent)
     m_activeGrid->setColumnCount(5);
     m_activeGrid->setHorizontalHeaderLabels({QString(), TranslateText(S("Call")), TranslateText(S("Name")),
                                              TranslateText(S("Time on")), TranslateText(S("Last Active"))});
-    m_activeGrid->verticalHeader()->setSectionsMovable(true);
     activeLayout->addWidget(m_activeGrid, 1);
     auto *activeButtons = new QHBoxLayout;
     for (QAction *a : {Action("OnAirAct", "On Air", "Set Station as currently on Air (dbl.-click)"),
