@@ -157,9 +157,12 @@ TQSOEdit::TQSOEdit(QWidget *parent) : TTNKBaseForm(parent)
     ShowInfoForActiveControl = [this] { ShowInfoForFocusedControl(); };
     ShowOptions = [this] {
         QList<int> order;
+        const bool satMode = m_entry->Options.SATMode;
         if (EditQSOEntryOptions(*m_entry, this, ListTabOrder(), &order)) {
             ApplyEntryOrder(order);
             SaveTabOrder();
+            if (m_entry->Options.SATMode != satMode)
+                ApplySatMode();
         }
     };
     ShowStatTrees();
@@ -311,7 +314,7 @@ void TQSOEdit::BuildControls()
         m_tabPositions[defaultOrder[i]] = i;
     ApplyTabPositions();
     BuildPages();
-    grid->addRow(m_notebook);
+    BuildPanels(grid);
 }
 
 QWidget *TQSOEdit::FirstEntryControl() const
@@ -902,6 +905,12 @@ bool CreateQSOEditForm()
         windowCell() = window;
         if (TMainForm *main = MainForm())
             main->AddMdiChild(window);
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(window->parentWidget()))
+            QObject::connect(sub, &QMdiSubWindow::windowStateChanged, window,
+                             [window](Qt::WindowStates before, Qt::WindowStates now) {
+                                 if ((now & Qt::WindowActive) && !(before & Qt::WindowActive))
+                                     window->WindowActivated();
+                             });
         // Once the window sits in its MDI frame, so that the frame takes the stored place.
         window->FormSettings()->RestoreWindowPos(window);
         window->Entry().EnterNewMode(true);

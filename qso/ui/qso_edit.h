@@ -89,6 +89,30 @@ public:
     // The information table of the focused field or tree node (Ctrl+I, the page's button).
     void ShowInfoForFocusedControl();
 
+    // ---- panels below the notebook, satellite fields, round actions, print and export --------------
+    // Shows or hides the satellite panel by the satellite option; with it off, a QSO being entered or
+    // edited loses its satellite values.
+    void ApplySatMode();
+    // Shows the round panel and the CW panel as their flags say, and fits the window's height.
+    void ArrangePanels();
+    bool RoundPanelShown = false;
+    bool CWPanelShown = false;
+    // F4: round support on or off; switching it on opens the round window unless it is open.
+    void SwapRoundSupport();
+    // F7 "Join Round", F6 "Next Station", F5 "Previous Station": nothing without the round window.
+    void AddToRound();
+    void NextRoundStation();
+    void PreviousRoundStation();
+    // The report window on the temporary selection: the QSO being edited; a list's marked rows (its
+    // current row when fewer than two are marked); every row of a list. Export hands a list's grid on.
+    void PrintQSO();
+    void PrintSelectedOfList(bool newList);
+    void PrintAllOfList(bool newList);
+    void ExportList(bool newList);
+    // What activating the window does: the main window's commands, the TRX-Manager button, the band and
+    // mode lists, the statistic check, the tab row and the internet-callbook call.
+    void WindowActivated();
+
 protected:
     void HandleProgramCommand(tnk::messages::WParam code, tnk::messages::LParam lParam) override;
     void HandleMessage(tnk::messages::MessageEvent &message) override;
@@ -100,6 +124,11 @@ protected:
 
 private:
     void BuildControls();
+    // The satellite panel above the notebook and the round panel below it.
+    void BuildPanels(class QFormLayout *form);
+    // A satellite field was written: its trimmed value joins the box's list.
+    void SatFieldChanged(const char *field);
+    void changeEvent(QEvent *event) override;
     // The focus chain follows the tab positions.
     void ApplyTabPositions();
     // A key of the window's preview; true when handled.
@@ -179,6 +208,13 @@ private:
     QWidget *m_callbookPage = nullptr;
     QPointer<QWidget> m_firstEntry;
     bool m_firstShowDone = false;
+    QWidget *m_satPanel = nullptr;
+    QWidget *m_roundPanel = nullptr;
+    QComboBox *m_satMode = nullptr;
+    QComboBox *m_satName = nullptr;
+    QCheckBox *m_incomplete = nullptr;
+    bool m_arrangingPanels = false;
+    bool m_satFieldGuard = false;
 };
 
 // The section the next window reads its settings from ("QSO_Edit" when empty; at most 80 characters).

@@ -6,6 +6,7 @@
 #include "core/widgets/memo_dialog.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/model.h"
+#include "platform/grid/widgets/db_grid.h"
 #include "qso/logging.h"
 #include "qso/ui/qso_edit.h"
 
@@ -75,9 +76,9 @@ void TQSOEdit::BuildListPage(QWidget *page, bool newList)
                 m_entry->FillNewQSOList();
             });
     }
-    auto *grid = new QTableView(page);
+    auto *grid = new tnk::grid::TTKDBGrid(page);
     grid->setObjectName(S(newList ? "NewQSOGrid" : "PrevQSOGrid"));
-    grid->setModel(new tnk::dataset::TDataSetModel(&list, grid));
+    grid->SetDataSet(&list);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->verticalHeader()->hide();

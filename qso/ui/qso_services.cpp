@@ -14,11 +14,13 @@
 #include "qso/ui/own_station_dialog.h"
 #include "qso/ui/qsl_index_progress.h"
 #include "qso/ui/qso_edit.h"
+#include "qso/ui/qso_round_window.h"
 
 void RegisterQsoServices()
 {
     QsoSeam().EditOwnStationConditions = [] { EditOwnStationConditions(); };
     QsoSeam().OpenQSOEntryWindow = [](const QString &configName) { OpenQSOEntryWindow(configName); };
+    QsoSeam().ShowQSORoundWindow = [] { ShowQSORoundWindow(); };
     QsoSeam().ShowCallBookOptions = [] { return ShowCallBookOptions(); };
     QsoSeam().OpenCallBookWindow = [](const QString &settingsName) { OpenCallBookWindow(settingsName); };
     QsoSeam().OpenCallBookView = [] { OpenCallBookView(); };

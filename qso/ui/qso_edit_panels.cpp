@@ -1,0 +1,413 @@
+// The QSO entry window's panels below its notebook (satellite fields, round support), the round
+// actions, printing and export of the QSO and its lists, the map and quick-information buttons, the
+// page tabs' marks, and what activating the window does.
+
+#include "core/base/dialog_hooks.h"
+#include "core/base/program_environment.h"
+#include "core/base/program_values.h"
+#include "core/base/translate.h"
+#include "core/seams/convert_seam.h"
+#include "core/seams/logview_seam.h"
+#include "core/seams/map_seam.h"
+#include "core/seams/qso_seam.h"
+#include "core/seams/station_seam.h"
+#include "core/seams/stats_seam.h"
+#include "platform/dataset/dataset.h"
+#include "platform/dataset/widgets/binder.h"
+#include "platform/grid/widgets/db_grid.h"
+#include "qso/logging.h"
+#include "qso/qso_groups.h"
+#include "qso/ui/qso_edit.h"
+#include "qso/ui/qso_round_window.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+
+#include <algorithm>
+
+using tnk::dataset::TDataSet;
+
+namespace {
+
+QString S(const char *text)
+{
+    return QString::fromLatin1(text);
+}
+
+} // namespace
+
+void TQSOEdit::BuildPanels(QFormLayout *form)
+{
+    TQSOEntry &e = *m_entry;
+    // Satellite mode and name, and the incomplete mark, above the notebook.
+    m_satPanel = new QWidget(this);
+    m_satPanel->setObjectName(S("SatPanel"));
+    auto *sat = new QHBoxLayout(m_satPanel);
+    sat->setContentsMargins(0, 0, 0, 0);
+    const auto satBox = [this](const char *name) {
+        auto *box = new QComboBox(m_satPanel);
+        box->setObjectName(S(name));
+        box->setEditable(true);
+        box->setInsertPolicy(QComboBox::NoInsert);
+        box->lineEdit()->setObjectName(S(name) + S("Text"));
+        box->installEventFilter(this);
+        return box;
+    };
+    m_satMode = satBox("LSatModeEdit");
+    m_satName = satBox("LSatNameEdit");
+    m_satMode->addItems(e.SatModeList.isEmpty()
+                            ? QStringList{S("Mode A"), S("Mode B"), S("Mode J"), S("Mode K"), S("Mode L"),
+                                          S("Mode S"), S("Mode T")}
+                            : e.SatModeList);
+    if (e.SatModeList.isEmpty())
+        for (int i = 0; i < m_satMode->count(); ++i)
+            e.SatModeList.append(m_satMode->itemText(i));
+    m_satName->addItems(e.SatNameList);
+    m_incomplete = new QCheckBox(S("Incomplete"), m_satPanel);
+    m_incomplete->setObjectName(S("IncompleteCheck"));
+    m_incomplete->setToolTip(S("Check if the QSO could not be completed"));
+    sat->addWidget(new QLabel(S("Sat-Mode"), m_satPanel));
+    sat->addWidget(m_satMode, 1);
+    sat->addWidget(new QLabel(S("Satellit"), m_satPanel));
+    sat->addWidget(m_satName, 1);
+    sat->addWidget(m_incomplete);
+    m_logBinder->BindEdit(m_satMode->lineEdit(), S("L_SAT_Mode"));
+    m_logBinder->BindEdit(m_satName->lineEdit(), S("L_SAT_NAME"));
+    for (QComboBox *box : {m_satMode, m_satName})
+        connect(box, &QComboBox::activated, this, [this] { WritePending(); });
+    connect(m_incomplete, &QCheckBox::clicked, this,
+            [this](bool checked) { m_entry->IncompleteBoxClicked(checked); });
+    connect(&e, &TQSOEntry::IncompleteShown, m_incomplete, &QCheckBox::setChecked);
+    connect(&e.LogBook(), &TDataSet::FieldChanged, this, [this](int field) {
+        const QString name = m_entry->LogBook().Field(field).FieldName();
+        if (name.compare(S("L_SAT_Mode"), Qt::CaseInsensitive) == 0)
+            SatFieldChanged("L_SAT_Mode");
+        else if (name.compare(S("L_SAT_NAME"), Qt::CaseInsensitive) == 0)
+            SatFieldChanged("L_SAT_NAME");
+    });
+    form->addRow(m_satPanel);
+    form->addRow(m_notebook);
+
+    // Round support: the turn is passed from here while the round window runs the net.
+    m_roundPanel = new QWidget(this);
+    m_roundPanel->setObjectName(S("RoundQSOPanel"));
+    auto *round = new QHBoxLayout(m_roundPanel);
+    round->setContentsMargins(0, 0, 0, 0);
+    round->addWidget(new QLabel(S("QSO Round T"), m_roundPanel));
+    const auto roundAction = [this](const char *name, const char *caption, const char *hint, Qt::Key key,
+                                    void (TQSOEdit::*slot)()) {
+        auto *action = new QAction(S(caption), this);
+        action->setObjectName(S(name));
+        action->setToolTip(S(hint));
+        action->setShortcut(QKeySequence(key));
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        connect(action, &QAction::triggered, this, slot);
+        addAction(action);
+        return action;
+    };
+    roundAction("SwapRoundSupAct", "Round QSO Support", "Activate / deactivate Round QSO Support (F4)",
+                Qt::Key_F4, &TQSOEdit::SwapRoundSupport);
+    const struct {
+        const char *action, *button, *caption, *hint;
+        Qt::Key key;
+        void (TQSOEdit::*slot)();
+    } buttons[] = {
+        {"AddToRoundAct", "JoinRoundBtn", "Join Round", "Add Station to the current Round (F7)", Qt::Key_F7,
+         &TQSOEdit::AddToRound},
+        {"NextStationAct", "NextStationBtn", "Next Station", "Next Station (F6)", Qt::Key_F6,
+         &TQSOEdit::NextRoundStation},
+        {"PreviousStationAct", "PrevStationBtn", "Previous Station", "Previous Station (F5)", Qt::Key_F5,
+         &TQSOEdit::PreviousRoundStation},
+    };
+    for (const auto &b : buttons) {
+        QAction *action = roundAction(b.action, b.caption, b.hint, b.key, b.slot);
+        auto *button = new QPushButton(S(b.caption), m_roundPanel);
+        button->setObjectName(S(b.button));
+        button->setToolTip(action->toolTip());
+        connect(button, &QPushButton::clicked, action, &QAction::trigger);
+        round->addWidget(button);
+    }
+    auto *help = new QPushButton(S("Hilfe"), m_roundPanel);
+    help->setObjectName(S("RoundHelpBtn"));
+    connect(help, &QPushButton::clicked, this,
+            [] { ShowHelpTopic(S("Features/Round Table QSO Support.htm")); });
+    round->addWidget(help);
+    form->addRow(m_roundPanel);
+
+    // The tool buttons of the map and the quick information.
+    auto *tools = new QHBoxLayout;
+    auto *map = new QPushButton(S("Weltkarte anzeigen"), this);
+    map->setObjectName(S("Mapbtn"));
+    connect(map, &QPushButton::clicked, this, [this] {
+        if (MapSeam().OpenMapWindow)
+            MapSeam().OpenMapWindow(QString());
+        m_entry->UpdateMap(true);
+    });
+    auto *quick = new QPushButton(S("Statistik Quickinformationen anzeigen / auffrischen (Ctrl-V)"), this);
+    quick->setObjectName(S("QuickIbtn"));
+    connect(quick, &QPushButton::clicked, this, [this] {
+        if (StatsSeam().OpenQuickInfoWindow)
+            StatsSeam().OpenQuickInfoWindow(QString());
+        m_entry->LoadStatCheck(m_entry->StatCheck.get());
+    });
+    tools->addWidget(map);
+    tools->addWidget(quick);
+    form->addRow(tools);
+
+    // Printing the QSO, and the lists' own commands.
+    auto *print = new QAction(S("QSO Drucken"), this);
+    print->setObjectName(S("MnuQSOPrt"));
+    print->setToolTip(S("aktuelles QSO drucken"));
+    print->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    print->setShortcutContext(Qt::WidgetShortcut);
+    connect(print, &QAction::triggered, this, &TQSOEdit::PrintQSO);
+    addAction(print);
+    for (bool newList : {false, true}) {
+        QTableView *grid = m_listGrids[newList ? 1 : 0];
+        grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        grid->setContextMenuPolicy(Qt::ActionsContextMenu);
+        const struct {
+            const char *prevName, *newName, *caption;
+            void (TQSOEdit::*run)(bool);
+        } items[] = {
+            {"MnuQSOPrtPrev", "MnuQSOPrtNew", "Ausgewählte QSO's drucken", &TQSOEdit::PrintSelectedOfList},
+            {"MnuPrtRepPrev", "MnuPrtRepNew", "Alle QSO's drucken", &TQSOEdit::PrintAllOfList},
+            {"PrevExportMnu", "NewExportMnu", "Export", &TQSOEdit::ExportList}};
+        for (const auto &item : items) {
+            auto *action = new QAction(QString::fromUtf8(item.caption), grid);
+            action->setObjectName(S(newList ? item.newName : item.prevName));
+            const auto run = item.run;
+            connect(action, &QAction::triggered, this, [this, run, newList] { (this->*run)(newList); });
+            grid->addAction(action);
+        }
+        if (auto *dbGrid = qobject_cast<tnk::grid::TTKDBGrid *>(grid)) {
+            auto *layout = new QAction(S("Layout anpassen"), grid);
+            layout->setObjectName(S(newList ? "MenuItem1" : "prevgridlayoutmnu"));
+            connect(layout, &QAction::triggered, dbGrid, &tnk::grid::TTKDBGrid::CustomizeLayout);
+            grid->addAction(layout);
+        }
+    }
+
+    // The earlier-QSO and note tabs are marked while they hold something.
+    const auto markTabs = [this] {
+        QTabBar *tabs = m_notebook->tabBar();
+        const bool note =
+            m_entry->LogBook().Active() && !m_entry->LogBook().FieldByName(S("L_NOTE")).AsString().isEmpty();
+        tabs->setTabTextColor(2, m_entry->PrevQSOCount > 0 ? QColor(Qt::red) : QColor());
+        tabs->setTabTextColor(4, note ? QColor(Qt::red) : QColor());
+    };
+    connect(&e, &TQSOEntry::PrevQSOsChanged, this, markTabs);
+    connect(&e, &TQSOEntry::EntryReloaded, this, markTabs);
+    connect(&e.LogBook(), &TDataSet::FieldChanged, this, [this, markTabs](int field) {
+        if (m_entry->LogBook().Field(field).FieldName().compare(S("L_NOTE"), Qt::CaseInsensitive) == 0)
+            markTabs();
+    });
+
+    ApplySatMode();
+}
+
+void TQSOEdit::SatFieldChanged(const char *field)
+{
+    if (m_satFieldGuard)
+        return;
+    m_satFieldGuard = true;
+    const bool modeField = qstrcmp(field, "L_SAT_Mode") == 0;
+    QComboBox *box = modeField ? m_satMode : m_satName;
+    QStringList &list = modeField ? m_entry->SatModeList : m_entry->SatNameList;
+    const QString value = m_entry->LogBook().FieldByName(S(field)).AsString().trimmed();
+    if (value.isEmpty()) {
+        box->setEditText(QString());
+    } else if (!list.contains(value, Qt::CaseInsensitive)) {
+        list.append(value);
+        box->addItem(value);
+    }
+    m_satFieldGuard = false;
+}
+
+void TQSOEdit::ApplySatMode()
+{
+    TQSOEntry &e = *m_entry;
+    const bool on = e.Options.SATMode;
+    m_satMode->setEnabled(on);
+    m_satName->setEnabled(on);
+    m_satPanel->setVisible(on);
+    if (on) {
+        e.SatModeUsed = e.SettingsValue(S("SatModeUsed")).left(40);
+        e.SatName = e.SettingsValue(S("SatName")).left(40);
+    } else {
+        e.SatModeUsed.clear();
+        e.SatName.clear();
+        if (e.LogBook().Active() && e.LogBook().IsEditing()) {
+            e.LogBook().FieldByName(S("L_SAT_Mode")).SetValue(QString());
+            e.LogBook().FieldByName(S("L_SAT_NAME")).SetValue(QString());
+            m_logBinder->Refresh();
+        }
+    }
+    ArrangePanels();
+}
+
+void TQSOEdit::ArrangePanels()
+{
+    m_arrangingPanels = true;
+    m_roundPanel->setVisible(RoundPanelShown);
+    if (auto *cw = findChild<QWidget *>(S("CWTypePanel")))
+        cw->setVisible(CWPanelShown);
+    // The window grows and shrinks by the panels; the notebook keeps its height.
+    if (layout())
+        layout()->activate();
+    QWidget *frame = parentWidget() && !isWindow() ? parentWidget() : this;
+    const int wanted = sizeHint().height();
+    if (isVisible() && wanted > 0)
+        frame->resize(frame->width(), frame->height() - height() + wanted);
+    m_arrangingPanels = false;
+}
+
+// ---- round support --------------------------------------------------------------------------------
+
+void TQSOEdit::SwapRoundSupport()
+{
+    RoundPanelShown = !RoundPanelShown;
+    if (RoundPanelShown && !RoundWindow() && QsoSeam().ShowQSORoundWindow)
+        QsoSeam().ShowQSORoundWindow();
+    ArrangePanels();
+}
+
+void TQSOEdit::AddToRound()
+{
+    if (!RoundWindow())
+        return;
+    WritePending();
+    m_entry->FromRound = true;
+    if (m_entry->SaveQSO)
+        m_entry->SaveQSO();
+}
+
+void TQSOEdit::NextRoundStation()
+{
+    if (TRoundQSO *round = RoundWindow())
+        round->Round().NextStation();
+}
+
+void TQSOEdit::PreviousRoundStation()
+{
+    if (TRoundQSO *round = RoundWindow())
+        round->Round().PreviousStation();
+}
+
+// ---- printing and export --------------------------------------------------------------------------
+
+namespace {
+
+void ShowReport(QWidget *caller)
+{
+    if (LogviewSeam().ShowReportForm)
+        LogviewSeam().ShowReportForm(caller, QString());
+}
+
+} // namespace
+
+void TQSOEdit::PrintQSO()
+{
+    if (!m_entry->IsEditMode() || m_entry->QSONrToLoad <= 0)
+        return;
+    try {
+        QSOGroups().SetTempSelectionToQSO(m_entry->QSONrToLoad);
+    } catch (const std::exception &ex) {
+        ShowErrorMessage(QString::fromUtf8(ex.what()), this);
+        return;
+    }
+    ShowReport(this);
+}
+
+void TQSOEdit::PrintSelectedOfList(bool newList)
+{
+    TDataSet &list = newList ? m_entry->NewQSOQuery() : m_entry->PrevQSO();
+    QTableView *grid = m_listGrids[newList ? 1 : 0];
+    if (!list.Active())
+        return;
+    const QModelIndexList marked = grid->selectionModel()->selectedRows();
+    try {
+        if (marked.size() < 2) {
+            // With one row marked the focused row is printed.
+            if (grid->currentIndex().isValid())
+                list.MoveTo(grid->currentIndex().row());
+            const qint32 nr = QSONumberOfRow(list);
+            if (nr <= 0)
+                return;
+            QSOGroups().SetTempSelectionToQSO(nr);
+        } else {
+            // The grid follows the list's row; the operator's marks are put back afterwards.
+            QList<int> rows;
+            std::vector<tnk::dataset::TBookmark> bookmarks;
+            for (const QModelIndex &index : marked) {
+                rows.append(index.row());
+                list.MoveTo(index.row());
+                bookmarks.push_back(list.GetBookmark());
+            }
+            QSOGroups().SelectBookmarksToTemp(bookmarks, list, S("L_qsonr"));
+            for (int row : rows)
+                grid->selectionModel()->select(grid->model()->index(row, 0),
+                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+    } catch (const std::exception &ex) {
+        ShowErrorMessage(QString::fromUtf8(ex.what()), this);
+        return;
+    }
+    ShowReport(this);
+}
+
+void TQSOEdit::PrintAllOfList(bool newList)
+{
+    TDataSet &list = newList ? m_entry->NewQSOQuery() : m_entry->PrevQSO();
+    if (!list.Active())
+        return;
+    try {
+        QSOGroups().SelectAllToTemp(list, S("L_qsonr"));
+    } catch (const std::exception &ex) {
+        ShowErrorMessage(QString::fromUtf8(ex.what()), this);
+        return;
+    }
+    ShowReport(this);
+}
+
+void TQSOEdit::ExportList(bool newList)
+{
+    if (ConvertSeam().ExportGrid)
+        ConvertSeam().ExportGrid(m_listGrids[newList ? 1 : 0]);
+}
+
+// ---- activation -----------------------------------------------------------------------------------
+
+void TQSOEdit::WindowActivated()
+{
+    TQSOEntry &e = *m_entry;
+    // Of the main window's file commands only the window options apply here.
+    SetCapabilities(fcOptions);
+    Activated();
+    e.TRXManagerButtonVisible = StationSeam().IsTRXManagerControl && StationSeam().IsTRXManagerControl();
+    RefreshBandModeLists();
+    if (!m_call->text().trimmed().isEmpty())
+        e.LoadStatCheck(e.StatCheck.get());
+    const int page = m_notebook->currentIndex();
+    if (page < 0 || page >= m_notebook->count())
+        m_notebook->setCurrentIndex(0);
+    InternetCallbookCall() = e.BaseCall.left(10);
+}
+
+void TQSOEdit::changeEvent(QEvent *event)
+{
+    TTNKBaseForm::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_notebook)
+        WindowActivated();
+}

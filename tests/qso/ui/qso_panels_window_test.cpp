@@ -1,0 +1,263 @@
+#include "core/base/program_environment.h"
+#include "core/base/program_values.h"
+#include "core/db/data_module.h"
+#include "core/seams/convert_seam.h"
+#include "core/seams/logview_seam.h"
+#include "core/seams/map_seam.h"
+#include "core/seams/qso_seam.h"
+#include "core/seams/stats_seam.h"
+#include "core/shell/main_window.h"
+#include "qso/qso_entry_fixture.h"
+#include "qso/ui/qso_edit.h"
+#include "qso/ui/qso_round_window.h"
+#include "support/widget_probe.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <gtest/gtest.h>
+
+using tnk::test::control;
+
+namespace {
+
+class QsoPanelsWindow : public QsoEntryTest {
+protected:
+    void TearDown() override
+    {
+        delete RoundWindow();
+        delete QSOEditWindow();
+        ResetQsoSeam();
+        ResetLogviewSeam();
+        ResetConvertSeam();
+        ResetMapSeam();
+        ResetStatsSeam();
+        QsoEntryTest::TearDown();
+    }
+    TQSOEdit *Open()
+    {
+        EXPECT_TRUE(OpenQSOEntryWindow(QString()));
+        return QSOEditWindow();
+    }
+    QString Field(TQSOEdit *window, const char *name)
+    {
+        return window->Entry().LogBook().FieldByName(name).AsString();
+    }
+    QStringList TempSelection()
+    {
+        QStringList numbers;
+        tnk::jet::Query q = MainConnection().OpenQuery("SELECT GQSONR FROM GRPTemp ORDER BY GQSONR");
+        while (q.next())
+            numbers.append(q.value(0).toString());
+        return numbers;
+    }
+};
+
+TEST_F(QsoPanelsWindow, SatelliteFieldsFollowTheOption)
+{
+    TQSOEdit *window = Open();
+    TQSOEntry &e = window->Entry();
+    auto *panel = control<QWidget>(window, "SatPanel");
+    auto *mode = control<QComboBox>(window, "LSatModeEdit");
+    EXPECT_FALSE(panel->isVisibleTo(window));
+    EXPECT_FALSE(mode->isEnabled());
+    EXPECT_EQ(mode->itemText(0), "Mode A");
+
+    // Switched on, the stored values wait for the next new QSO.
+    e.SetSettingsValue("SatModeUsed", "Mode B");
+    e.SetSettingsValue("SatName", "AO-7");
+    e.Options.SATMode = true;
+    window->ApplySatMode();
+    EXPECT_TRUE(panel->isVisibleTo(window));
+    EXPECT_TRUE(mode->isEnabled());
+    EXPECT_EQ(e.SatModeUsed, "Mode B");
+    EXPECT_EQ(Field(window, "L_SAT_Mode"), "");
+    e.ResetEntry(true);
+    EXPECT_EQ(Field(window, "L_SAT_Mode"), "Mode B");
+    EXPECT_EQ(Field(window, "L_SAT_NAME"), "AO-7");
+
+    // A typed mode that is new joins the list, once.
+    QLineEdit *text = mode->lineEdit();
+    const int items = mode->count();
+    for (int i = 0; i < 2; ++i) {
+        tnk::test::type(text, "Mode U/V ");
+        emit text->editingFinished();
+    }
+    EXPECT_EQ(Field(window, "L_SAT_Mode"), "Mode U/V ");
+    EXPECT_EQ(mode->count(), items + 1);
+    EXPECT_TRUE(e.SatModeList.contains("Mode U/V"));
+
+    // Switched off, the new QSO loses its satellite values and the stored ones are forgotten.
+    e.Options.SATMode = false;
+    window->ApplySatMode();
+    EXPECT_EQ(Field(window, "L_SAT_Mode"), "");
+    EXPECT_EQ(Field(window, "L_SAT_NAME"), "");
+    EXPECT_TRUE(e.SatModeUsed.isEmpty());
+    EXPECT_FALSE(panel->isVisibleTo(window));
+
+    // The list reaches its file when the window closes.
+    window->close();
+    QCoreApplication::processEvents();
+    QFile file(ProgramDir() + "/SatModes.Txt");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    EXPECT_TRUE(lines.contains("Mode U/V")) << lines.join(",").toStdString();
+    EXPECT_TRUE(lines.contains("Mode A"));
+}
+
+TEST_F(QsoPanelsWindow, RoundSupportOpensOneRoundWindow)
+{
+    int opened = 0;
+    QsoSeam().ShowQSORoundWindow = [&opened] {
+        ++opened;
+        ShowQSORoundWindow();
+    };
+    TQSOEdit *window = Open();
+    auto *panel = control<QWidget>(window, "RoundQSOPanel");
+    EXPECT_FALSE(panel->isVisibleTo(window));
+    // Without a round window the round buttons do nothing.
+    control<QAction>(window, "AddToRoundAct")->trigger();
+    control<QAction>(window, "NextStationAct")->trigger();
+    EXPECT_EQ(Int("SELECT COUNT(*) FROM LOGBOOK"), 0);
+
+    control<QAction>(window, "SwapRoundSupAct")->trigger();
+    EXPECT_TRUE(window->RoundPanelShown);
+    EXPECT_TRUE(panel->isVisibleTo(window));
+    ASSERT_NE(RoundWindow(), nullptr);
+    control<QAction>(window, "SwapRoundSupAct")->trigger();
+    EXPECT_FALSE(panel->isVisibleTo(window));
+    control<QAction>(window, "SwapRoundSupAct")->trigger();
+    EXPECT_TRUE(panel->isVisibleTo(window));
+    EXPECT_EQ(opened, 1);
+}
+
+TEST_F(QsoPanelsWindow, PrintCommandsFillTheTemporarySelection)
+{
+    MainConnection().Execute("INSERT INTO CALLBOOK (C_CALLID, C_CALL) VALUES (9, 'DL9AA')");
+    for (int nr = 1; nr <= 3; ++nr)
+        MainConnection().Execute(
+            "INSERT INTO LOGBOOK (L_QSONR, L_CALLID, L_CALL, L_QTHID, L_CONDID, L_BANDID, "
+            "L_MODEID, L_DATE, L_TIME) VALUES (:nr, 9, :call, 0, 0, 5, 3, :d, :t)",
+            {{"nr", nr},
+             {"call", "DL9AA"},
+             {"d", QDateTime(QDate(2005, 3, nr), QTime(0, 0))},
+             {"t", QDateTime(QDate(1899, 12, 30), QTime(10, 0))}});
+    int reports = 0;
+    LogviewSeam().ShowReportForm = [&reports](QWidget *, const QString &) { ++reports; };
+    QWidget *exported = nullptr;
+    ConvertSeam().ExportGrid = [&exported](QWidget *grid) { exported = grid; };
+    TQSOEdit *window = Open();
+    auto *grid = control<QTableView>(window, "NewQSOGrid");
+    control<QTabWidget>(window, "NoteBook")->setCurrentIndex(7);
+    control<QDateEdit>(window, "NewQSOFrom")->setDate(QDate(2005, 3, 1));
+    auto *to = control<QDateEdit>(window, "NewQSOto");
+    to->setDate(QDate(2005, 3, 31));
+    emit to->editingFinished();
+    ASSERT_EQ(grid->model()->rowCount(), 3); // newest first: 3, 2, 1
+
+    // The QSO itself prints only while it is edited.
+    control<QAction>(window, "MnuQSOPrt")->trigger();
+    EXPECT_EQ(reports, 0);
+
+    // One marked row: the focused row is printed.
+    const auto row = [grid](int r) { return grid->model()->index(r, 0); };
+    grid->selectionModel()->select(row(0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    grid->selectionModel()->setCurrentIndex(row(2), QItemSelectionModel::NoUpdate);
+    control<QAction>(window, "MnuQSOPrtNew")->trigger();
+    EXPECT_EQ(TempSelection(), QStringList{"1"});
+    EXPECT_EQ(reports, 1);
+
+    grid->selectionModel()->select(row(0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    grid->selectionModel()->select(row(1), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    control<QAction>(window, "MnuQSOPrtNew")->trigger();
+    EXPECT_EQ(TempSelection(), (QStringList{"2", "3"}));
+    EXPECT_EQ(grid->selectionModel()->selectedRows().size(), 2);
+    control<QAction>(window, "MnuPrtRepNew")->trigger();
+    EXPECT_EQ(TempSelection(), (QStringList{"1", "2", "3"}));
+    EXPECT_EQ(reports, 3);
+    control<QAction>(window, "NewExportMnu")->trigger();
+    EXPECT_EQ(exported, grid);
+
+    // An empty previous-QSO list prints nothing.
+    control<QAction>(window, "MnuQSOPrtPrev")->trigger();
+    EXPECT_EQ(reports, 3);
+
+    ASSERT_TRUE(EditQSO(2));
+    control<QAction>(window, "MnuQSOPrt")->trigger();
+    EXPECT_EQ(TempSelection(), QStringList{"2"});
+    EXPECT_EQ(reports, 4);
+}
+
+TEST_F(QsoPanelsWindow, ActivationPublishesThisWindowsStation)
+{
+    TQSOEdit *window = Open();
+    window->show();
+    auto *call = control<QLineEdit>(window, "LCallEdit");
+    tnk::test::type(call, "PA/DL1ABC");
+    emit call->editingFinished();
+    QCoreApplication::processEvents();
+    // Another window is active first; then the entry window is activated.
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    QCoreApplication::processEvents();
+    InternetCallbookCall() = "OTHER";
+    ProgramValues().ActiveFormCapabilities = 0xFF;
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ProgramValues().ActiveFormCapabilities, fcOptions);
+    EXPECT_EQ(InternetCallbookCall(), window->Entry().BaseCall.left(10));
+    EXPECT_FALSE(InternetCallbookCall().isEmpty());
+
+    // The note tab is marked while the QSO has a note.
+    QTabBar *tabs = control<QTabWidget>(window, "NoteBook")->tabBar();
+    EXPECT_NE(tabs->tabTextColor(4), QColor(Qt::red));
+    window->Entry().EditLogBook();
+    window->Entry().LogBook().FieldByName("L_NOTE").SetValue("QSL via bureau");
+    EXPECT_EQ(tabs->tabTextColor(4), QColor(Qt::red));
+    window->Entry().LogBook().FieldByName("L_NOTE").SetValue(QString());
+    EXPECT_NE(tabs->tabTextColor(4), QColor(Qt::red));
+}
+
+TEST_F(QsoPanelsWindow, ToolButtonsOpenTheMapAndTheQuickInformation)
+{
+    QStringList calls;
+    MapSeam().OpenMapWindow = [&calls](const QString &name) { calls.append("map:" + name); };
+    StatsSeam().OpenQuickInfoWindow = [&calls](const QString &name) { calls.append("quick:" + name); };
+    TQSOEdit *window = Open();
+    control<QPushButton>(window, "Mapbtn")->click();
+    control<QPushButton>(window, "QuickIbtn")->click();
+    EXPECT_EQ(calls, (QStringList{"map:", "quick:"}));
+}
+
+TEST_F(QsoPanelsWindow, ActivationInTheMainWindowsArea)
+{
+    TMainForm main;
+    auto *other = new QWidget;
+    main.AddMdiChild(other);
+    QMdiSubWindow *otherSub = main.MdiArea()->activeSubWindow();
+    TQSOEdit *window = Open();
+    auto *sub = qobject_cast<QMdiSubWindow *>(window->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    window->Entry().EditLogBook();
+    window->Entry().LogBook().FieldByName("L_CALL").SetValue("DL7XYZ/P");
+    QCoreApplication::processEvents();
+    main.MdiArea()->setActiveSubWindow(otherSub);
+    InternetCallbookCall() = "OTHER";
+    main.MdiArea()->setActiveSubWindow(sub);
+    EXPECT_EQ(InternetCallbookCall(), "DL7XYZ");
+}
+
+} // namespace
