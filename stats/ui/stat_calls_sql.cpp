@@ -28,14 +28,16 @@ qsizetype WordAt(const QString &text, const QString &word)
 
 bool EndsWithConnective(const QString &condition)
 {
-    static const QRegularExpression re(QStringLiteral("(^|\\W)(AND|OR)$"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression re(QStringLiteral("(^|\\W)(AND|OR)$"),
+                                       QRegularExpression::CaseInsensitiveOption);
     return re.match(condition.trimmed()).hasMatch();
 }
 
 // The leading AND or OR and the blanks after it; empty when none.
 QString LeadingConnective(const QString &condition)
 {
-    static const QRegularExpression re(QStringLiteral("^(AND|OR)\\b\\s*"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression re(QStringLiteral("^(AND|OR)\\b\\s*"),
+                                       QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = re.match(condition);
     return m.hasMatch() ? m.captured(0) : QString();
 }
@@ -86,8 +88,8 @@ bool BuildStatCallsSQL(const TStatCallsRequest &request, TStatCallsQuery &query)
     }
 
     // Every table but the ones the list joins itself.
-    const QStringList own = {QStringLiteral("LOGBOOK"), QStringLiteral("PQTH"), QStringLiteral("MODES"),
-                             QStringLiteral("BANDS"), QStringLiteral("QSLINFO"), keyTable.toUpper()};
+    const QStringList own = {QStringLiteral("LOGBOOK"), QStringLiteral("PQTH"),    QStringLiteral("MODES"),
+                             QStringLiteral("BANDS"),   QStringLiteral("QSLINFO"), keyTable.toUpper()};
     QString kept;
     for (const QString &element : tableText.split(u',')) {
         const QStringList parts = element.simplified().split(u' ', Qt::SkipEmptyParts);
@@ -144,8 +146,8 @@ bool BuildStatCallsSQL(const TStatCallsRequest &request, TStatCallsQuery &query)
     const bool like = pattern.contains(u'%') || pattern.contains(u'_');
     if (like && !pattern.endsWith(u'%'))
         pattern += u'%';
-    lines << QStringLiteral(" and UCase(%1) %2 :%3").arg(keyColumn, like ? QStringLiteral("Like") : QStringLiteral("="),
-                                                          kKeyParam);
+    lines << QStringLiteral(" and UCase(%1) %2 :%3")
+                 .arg(keyColumn, like ? QStringLiteral("Like") : QStringLiteral("="), kKeyParam);
     query.Params.bind(kKeyParam, pattern);
     if (!request.BandIDs.trimmed().isEmpty())
         lines << QStringLiteral(" and L_BandID in (%1)").arg(request.BandIDs.trimmed());

@@ -103,10 +103,11 @@ TStatQSOListForm::TStatQSOListForm(const QString &section, QWidget *parent) : TT
     m_deleteBtn = MakeButton(this, "DeleteBtn", QStringLiteral("Löschen"));
     m_printBtn = MakeButton(this, "PrintBtn", QStringLiteral("Ausgewählte QSO's drucken"));
     m_addToGroupBtn = MakeButton(this, "AddToGroupBtn", QStringLiteral("QSO zur Gruppe addieren"));
-    m_printSelectedAction = MakeAction(m_grid, "PrintSelectedAction", QStringLiteral("Ausgewählte QSO's drucken"),
-                                       QKeySequence(Qt::CTRL | Qt::Key_Q));
-    m_printAllAction =
-        MakeAction(m_grid, "PrintAllAction", QStringLiteral("Alle QSO's drucken"), QKeySequence(Qt::CTRL | Qt::Key_P));
+    m_printSelectedAction =
+        MakeAction(m_grid, "PrintSelectedAction", QStringLiteral("Ausgewählte QSO's drucken"),
+                   QKeySequence(Qt::CTRL | Qt::Key_Q));
+    m_printAllAction = MakeAction(m_grid, "PrintAllAction", QStringLiteral("Alle QSO's drucken"),
+                                  QKeySequence(Qt::CTRL | Qt::Key_P));
     m_layoutAction = MakeAction(m_grid, "LayoutAction", QStringLiteral("Layout anpassen"));
 
     auto *bar = new QHBoxLayout;
@@ -207,8 +208,8 @@ TStatCalls::TStatCalls(QWidget *parent) : TStatQSOListForm(QStringLiteral("StatC
     connect(m_layoutAction, &QAction::triggered, m_grid, &TTKDBGrid::CustomizeLayout);
 }
 
-bool TStatCalls::Fill(const QString &keyTable, const TStatReportList &list, const QString &keyPattern, int mode,
-                      const QString &title, const QString &modeIds, const QString &bandIds)
+bool TStatCalls::Fill(const QString &keyTable, const TStatReportList &list, const QString &keyPattern,
+                      int mode, const QString &title, const QString &modeIds, const QString &bandIds)
 {
     m_reportSQL = list.SQL;
     m_query.Close();
@@ -265,18 +266,30 @@ void TStatCalls::ArrangeColumns()
         const char *format;
     };
     static const Column columns[] = {
-        {"L_CALL", "Rufzeichen", ""},   {"Band", "Band", ""},
-        {"Mode", "Mode", ""},           {"L_DATE", "Datum", "dd.mm.yyyy"},
-        {"L_Time", "Start", "hh:nn"},   {"L_DURATION", "End", "hh:nn"},
-        {"L_OPERATOR", "Operator", ""}, {"L_QRG", "QRG", ""},
-        {"L_QSL_RECEIVED", "QSLR", ""}, {"L_QSL_SEND", "QSLS", ""},
-        {"L_RSTR", "RSTR", ""},         {"L_RSTS", "RSTS", ""},
-        {"L_QSONR", "L_QSONR", ""},     {"P_DXCC", "DXCC", ""},
-        {"P_CONTINENT", "Kontinent", ""}, {"P_IOTA", "IOTA", ""},
-        {"P_ITU", "ITU", ""},           {"P_QTHLOCATOR", "QTH-Lokator", ""},
-        {"P_QTH", "QTH", ""},           {"P_WAE", "WAE", ""},
-        {"P_WAZ", "WAZ", ""},           {"P_WPX", "P_WPX", ""},
-        {"L_LOTW_RECEIVED", "LOTW", ""}, {"L_QSL_ACTION", "L_QSL_ACTION", ""},
+        {"L_CALL", "Rufzeichen", ""},
+        {"Band", "Band", ""},
+        {"Mode", "Mode", ""},
+        {"L_DATE", "Datum", "dd.mm.yyyy"},
+        {"L_Time", "Start", "hh:nn"},
+        {"L_DURATION", "End", "hh:nn"},
+        {"L_OPERATOR", "Operator", ""},
+        {"L_QRG", "QRG", ""},
+        {"L_QSL_RECEIVED", "QSLR", ""},
+        {"L_QSL_SEND", "QSLS", ""},
+        {"L_RSTR", "RSTR", ""},
+        {"L_RSTS", "RSTS", ""},
+        {"L_QSONR", "L_QSONR", ""},
+        {"P_DXCC", "DXCC", ""},
+        {"P_CONTINENT", "Kontinent", ""},
+        {"P_IOTA", "IOTA", ""},
+        {"P_ITU", "ITU", ""},
+        {"P_QTHLOCATOR", "QTH-Lokator", ""},
+        {"P_QTH", "QTH", ""},
+        {"P_WAE", "WAE", ""},
+        {"P_WAZ", "WAZ", ""},
+        {"P_WPX", "P_WPX", ""},
+        {"L_LOTW_RECEIVED", "LOTW", ""},
+        {"L_QSL_ACTION", "L_QSL_ACTION", ""},
         {"L_QSL_MGR", "L_QSL_MGR", ""},
     };
     int to = 0;
@@ -313,6 +326,20 @@ QList<int> TStatCalls::MarkedRows() const
             rows << index.row();
     std::sort(rows.begin(), rows.end());
     return rows;
+}
+
+void TStatCalls::RestoreMarks(const QList<int> &rows, int current)
+{
+    QAbstractItemModel *model = m_grid->model();
+    QItemSelectionModel *marks = m_grid->selectionModel();
+    if (!model || !marks)
+        return;
+    if (current >= 0 && current < model->rowCount())
+        m_grid->setCurrentIndex(model->index(current, 0));
+    marks->clearSelection();
+    for (int row : rows)
+        if (row < model->rowCount())
+            marks->select(model->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
 std::vector<TBookmark> TStatCalls::MarkedBookmarks() const
@@ -354,7 +381,11 @@ void TStatCalls::PrintSelectedClick()
             return;
         QSOGroups().SetTempSelectionToQSO(nr);
     } else {
+        // Walking the rows resets the grid: the marks are put back.
+        const QList<int> rows = MarkedRows();
+        const int current = m_grid->currentIndex().row();
         QSOGroups().SelectBookmarksToTemp(MarkedBookmarks(), m_query, QStringLiteral("L_QSONR"));
+        RestoreMarks(rows, current);
     }
     LogviewSeam().ShowReportForm(this, QString());
 }
@@ -363,12 +394,15 @@ void TStatCalls::PrintAllClick()
 {
     if (!m_query.Active())
         return;
+    const QList<int> rows = MarkedRows();
+    const int current = m_grid->currentIndex().row();
     try {
         QSOGroups().SelectAllToTemp(m_query, QStringLiteral("L_QSONR"));
     } catch (const std::exception &e) {
         // The rows inserted before the failing one make the selection.
         qCWarning(lcStats) << "QSO list of a cell:" << e.what();
     }
+    RestoreMarks(rows, current);
     LogviewSeam().ShowReportForm(this, QString());
 }
 
@@ -379,7 +413,10 @@ void TStatCalls::AddToGroupClick()
         if (nr >= 1 && m_groupId >= 1)
             QSOGroups().AddQSO(nr, m_groupId);
     } else if (m_groupId >= 1) {
+        const QList<int> rows = MarkedRows();
+        const int current = m_grid->currentIndex().row();
         QSOGroups().AddBookmarksToGroup(m_groupId, MarkedBookmarks(), QStringLiteral("L_QSONR"), m_query);
+        RestoreMarks(rows, current);
     }
 }
 
@@ -428,8 +465,8 @@ bool TStatCellQSOForm::Fill(const QStringList &sqlLines, const QString &title)
 
 // ---------------------------------------------------------------------------------------------------
 
-void ShowStatCellQSOs(const QString &keyTable, const TStatReportList &list, const QString &keyPattern, int mode,
-                      const QString &title, const QString &modeIds, const QString &bandIds)
+void ShowStatCellQSOs(const QString &keyTable, const TStatReportList &list, const QString &keyPattern,
+                      int mode, const QString &title, const QString &modeIds, const QString &bandIds)
 {
     QPointer<TStatCalls> &window = StatCallsInstance();
     const bool made = !window;

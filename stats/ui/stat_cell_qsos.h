@@ -88,6 +88,7 @@ public:
 private:
     void ArrangeColumns();
     std::vector<tnk::dataset::TBookmark> MarkedBookmarks() const;
+    void RestoreMarks(const QList<int> &rows, int current);
 
     QStringList m_reportSQL;
 };
@@ -107,8 +108,8 @@ private:
 // The QSOs of one cell: key table of a variable statistic (else empty), the report list with its SQL,
 // the key or key pattern, mode (-1 needed cell: nothing listed; 1 confirmed cell; 0 other), title, the
 // cell's mode ids and band ids. The statement is kept in "Statcall.sql" of the program folder.
-void ShowStatCellQSOs(const QString &keyTable, const TStatReportList &list, const QString &keyPattern, int mode,
-                      const QString &title, const QString &modeIds, const QString &bandIds);
+void ShowStatCellQSOs(const QString &keyTable, const TStatReportList &list, const QString &keyPattern,
+                      int mode, const QString &title, const QString &modeIds, const QString &bandIds);
 // The ready query of a cell. A statement that fails or would change anything leaves the window as it was.
 void ShowCellQSOList(const QStringList &sqlLines, const QString &title);
 

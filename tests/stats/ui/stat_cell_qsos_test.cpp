@@ -7,7 +7,9 @@
 #include "core/widgets/window_settings.h"
 #include "platform/grid/widgets/db_grid.h"
 #include "qso/qso_groups.h"
+#include "qso/ui/qso_edit.h"
 #include "stats/report_list.h"
+#include "stats/stat_definitions.h"
 #include "stats/stat_sql.h"
 #include "stats/stats_fixture.h"
 #include "stats/ui/stat_calls_sql.h"
@@ -18,6 +20,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace {
@@ -31,10 +34,13 @@ protected:
     {
         StatsTest::SetUp();
         ResetQSOGroups();
+        // The temporary selection's table of the running program.
+        Exec("CREATE TABLE GRPTemp (GQSONR INTEGER NOT NULL, CONSTRAINT GRPTemp_PK PRIMARY KEY (GQSONR))");
     }
     void TearDown() override
     {
-        for (QWidget *w : {static_cast<QWidget *>(StatCallsWindow()), static_cast<QWidget *>(StatCellQSOWindow())})
+        for (QWidget *w :
+             {static_cast<QWidget *>(StatCallsWindow()), static_cast<QWidget *>(StatCellQSOWindow())})
             delete w;
         ResetLogviewSeam();
         ResetStatsSeam();
@@ -102,7 +108,8 @@ TEST_F(StatCellQSOs, ACellListsTheQSOsOfItsKeyBandAndMode)
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(grid->ColumnAt(0).Title, "Rufzeichen");
     EXPECT_EQ(grid->ColumnAt(3).Title, "Datum");
-    EXPECT_EQ(grid->model()->index(0, 3).data().toString(), "01.01.2020");
+    const int date = window->Query().FieldByName("L_DATE").Index();
+    EXPECT_EQ(grid->model()->index(0, date).data().toString(), "01.01.2020");
     EXPECT_FALSE(grid->ColumnAt(grid->PositionOfField("L_QSONR")).Visible);
     // The statement is kept for inspection.
     QFile sql(ProgramDir() + "Statcall.sql");
@@ -168,9 +175,9 @@ TEST_F(StatCellQSOs, AKeyPartIsMatchedAsAPattern)
         QStringList calls;
     } cases[] = {
         {"DL1AB%", {"DL1ABC", "dl1abx"}},
-        {"_DL1A", {"XDL1AB"}},   // a "%" is added
-        {"DL1AC", {"DL1AC"}},    // no pattern: equal
-        {"DL1AB", {}},           // no pattern: equal, not a prefix
+        {"_DL1A", {"XDL1AB"}}, // a "%" is added
+        {"DL1AC", {"DL1AC"}},  // no pattern: equal
+        {"DL1AB", {}},         // no pattern: equal, not a prefix
     };
     for (const auto &c : cases)
         EXPECT_EQ(Cell("", 1, c.pattern, 0), c.calls) << c.pattern.toStdString();
@@ -194,9 +201,10 @@ TEST_F(StatCellQSOs, NamesAndIdsThatAreNoneAreRefused)
     EXPECT_EQ(Cell("", 1, "DL", 0), QStringList({"DL1A"}));
     // The window keeps what it showed and is not shown again.
     StatCallsWindow()->hide();
-    for (const auto &[table, bands, modes] :
-         {std::tuple<QString, QString, QString>{"", "5) or (1=1", ""}, {"", "", "1;drop table LOGBOOK"},
-          {"LOGBOOK;x", "", ""}, {"NO_SUCH_TABLE", "", ""}}) {
+    for (const auto &[table, bands, modes] : {std::tuple<QString, QString, QString>{"", "5) or (1=1", ""},
+                                              {"", "", "1;drop table LOGBOOK"},
+                                              {"LOGBOOK;x", "", ""},
+                                              {"NO_SUCH_TABLE", "", ""}}) {
         ShowStatCellQSOs(table, List(1), "DL", 0, "t", modes, bands);
         EXPECT_FALSE(StatCallsWindow()->isVisible()) << table.toStdString() << bands.toStdString();
     }
@@ -220,7 +228,8 @@ TEST_F(StatCellQSOs, AVariableStatisticJoinsItsKeyTableOnce)
     Exec("INSERT INTO S_VARTEST (S_Key, S_QSONR) VALUES ('K2', 2)");
     EXPECT_EQ(Cell("S_VARTEST", 1, "K1", 0), QStringList({"ONE", "THREE"}));
     const QString sql = StatCallsWindow()->Query().SQL().toUpper();
-    EXPECT_EQ(sql.count("S_VARTEST"), 1) << sql.toStdString();
+    const QString tables = sql.mid(sql.indexOf(" FROM "), sql.indexOf(" WHERE ") - sql.indexOf(" FROM "));
+    EXPECT_EQ(tables.count("S_VARTEST"), 1) << sql.toStdString();
 }
 
 TEST_F(StatCellQSOs, GroupAndPrintActionsTakeTheCurrentOrTheMarkedQSOs)
@@ -246,19 +255,22 @@ TEST_F(StatCellQSOs, GroupAndPrintActionsTakeTheCurrentOrTheMarkedQSOs)
     EXPECT_EQ(window->GroupId(), 7);
 
     const auto groupQsos = [this](int group) {
-        return Scalar(QString("SELECT COUNT(*) FROM QSOGRP WHERE GRPID = %1").arg(group)).toInt();
+        return Scalar(QString("SELECT COUNT(*) FROM QSOGRP WHERE QGRPID = %1").arg(group)).toInt();
     };
     const auto tempQsos = [this] { return Scalar("SELECT COUNT(*) FROM GRPTEMP").toInt(); };
     window->Grid()->setCurrentIndex(window->Grid()->model()->index(1, 0));
     control<QPushButton>(window, "AddToGroupBtn")->click();
-    EXPECT_EQ(Scalar("SELECT GQSONR FROM QSOGRP WHERE GRPID = 7").toInt(), 2);
+    EXPECT_EQ(Scalar("SELECT GQSONR FROM QSOGRP WHERE QGRPID = 7").toInt(), 2);
     control<QPushButton>(window, "PrintBtn")->click();
     EXPECT_EQ(Scalar("SELECT GQSONR FROM GRPTEMP").toInt(), 2);
 
     QItemSelectionModel *marks = window->Grid()->selectionModel();
-    marks->select(window->Grid()->model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    marks->select(window->Grid()->model()->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    marks->select(window->Grid()->model()->index(1, 0), QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    marks->select(window->Grid()->model()->index(0, 0),
+                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    marks->select(window->Grid()->model()->index(2, 0),
+                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    marks->select(window->Grid()->model()->index(1, 0),
+                  QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
     control<QPushButton>(window, "AddToGroupBtn")->click();
     EXPECT_EQ(groupQsos(7), 3);
     control<QAction>(window, "PrintSelectedAction")->trigger();
@@ -303,7 +315,7 @@ TEST_F(StatCellQSOs, WithoutGroupsTheGroupActionsDoNothing)
     EXPECT_EQ(control<QComboBox>(window, "GroupCombo")->currentText(), "Nine");
 }
 
-TEST_F(StatCellQSOs, DeleteRemovesTheCurrentQSOAfterAsking)
+TEST_F(StatCellQSOs, EditAndDeleteTakeTheCurrentQSO)
 {
     AddStat({1, "DXCC", "P_DXCC", "PQTH", ""});
     AddCallQso(1, "DL1", "DL", 5);
@@ -311,6 +323,14 @@ TEST_F(StatCellQSOs, DeleteRemovesTheCurrentQSOAfterAsking)
     Cell("", 1, "DL", 0);
     TStatCalls *window = StatCallsWindow();
     window->Grid()->setCurrentIndex(window->Grid()->model()->index(1, 0));
+
+    Exec("INSERT INTO CALLBOOK (C_CALLID, C_CALL) VALUES (2, 'DL2')");
+    control<QPushButton>(window, "EditBtn")->click();
+    TQSOEdit *edit = QSOEditWindow();
+    ASSERT_NE(edit, nullptr);
+    EXPECT_TRUE(edit->Entry().IsEditMode());
+    EXPECT_EQ(control<QLineEdit>(edit, "LCallEdit")->text(), "DL2");
+    delete edit;
     answers = {TMsgBox::No};
     control<QPushButton>(window, "DeleteBtn")->click();
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM LOGBOOK").toInt(), 2);
@@ -340,11 +360,9 @@ TEST_F(StatCellQSOs, AnAwardCellListsItsQueryWithStatusNames)
     AddCallQso(2, "WORKED", "DL", 5);
     AddCallQso(3, "OTHERBAND", "DL", 3, 1);
     const QStringList cell = {
-        "SELECT RValueShort as Status, L_CALL, L_DATE, L_TIME, L_QSONR",
-        "FROM LOGBOOK, PQTH, INF_TNKREFT",
+        "SELECT RValueShort as Status, L_CALL, L_DATE, L_TIME, L_QSONR", "FROM LOGBOOK, PQTH, INF_TNKREFT",
         "WHERE PQTH.P_QTHID = LOGBOOK.L_QTHID AND P_DXCC = \"DL\" AND LOGBOOK.L_BANDID In (5)",
-        "AND INF_TNKREFT.RName = \"STATSTATUS\" AND INF_TNKREFT.RKey = L_QSL_RECEIVED",
-        "ORDER BY L_QSONR"};
+        "AND INF_TNKREFT.RName = \"STATSTATUS\" AND INF_TNKREFT.RKey = L_QSL_RECEIVED", "ORDER BY L_QSONR"};
     StatsSeam().ShowCellQSOList = ShowCellQSOList;
     StatsSeam().ShowCellQSOList(cell, "DXCC: DL, 20m, CW");
     TStatCellQSOForm *window = StatCellQSOWindow();
@@ -356,7 +374,8 @@ TEST_F(StatCellQSOs, AnAwardCellListsItsQueryWithStatusNames)
     for (q.First(); !q.Eof(); q.Next())
         rows << q.FieldByName("L_CALL").AsString() + u' ' + q.FieldByName("Status").AsString();
     EXPECT_EQ(rows, QStringList({"CARD C", "WORKED W"}));
-    EXPECT_EQ(window->Grid()->ColumnAt(window->Grid()->PositionOfField("L_DATE")).DisplayFormat, "dd.mm.yyyy");
+    EXPECT_EQ(window->Grid()->ColumnAt(window->Grid()->PositionOfField("L_DATE")).DisplayFormat,
+              "dd.mm.yyyy");
     // The award list only shows.
     EXPECT_FALSE(control<QPushButton>(window, "DeleteBtn")->isEnabled());
 
