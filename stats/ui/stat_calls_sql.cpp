@@ -115,14 +115,15 @@ bool BuildStatCallsSQL(const TStatCallsRequest &request, TStatCallsQuery &query)
     else
         lines << QStringLiteral(" where ");
 
+    // A check's condition may span lines inside brackets: no AND after "(" or before ")".
     const auto addCondition = [&](QString condition) {
         const QString lead = LeadingConnective(condition);
         if (open && !lead.isEmpty())
             condition = condition.mid(lead.size());
-        else if (!open && lead.isEmpty())
+        else if (!open && lead.isEmpty() && !condition.startsWith(u')'))
             condition = QStringLiteral(" AND ") + condition;
         lines << condition;
-        open = EndsWithConnective(condition);
+        open = EndsWithConnective(condition) || condition.endsWith(u'(');
     };
     if (!firstCondition.isEmpty())
         addCondition(firstCondition);

@@ -63,14 +63,21 @@ QAction *MakeAction(QWidget *parent, const char *name, const QString &text, cons
     return action;
 }
 
-// The statement runs only when it is one plain select.
-void OpenReadOnly(tnk::dataset::TDataSet &query, const QString &sql, const tnk::jet::Params &params = {})
+// The statement runs only when it is one plain select; one that does not compile fails here too, before
+// the list is touched.
+void CheckReadOnly(tnk::dataset::TDataSet &query, const QString &sql)
 {
     tnk::jet::Connection *db = query.Connection();
     if (!db)
         throw std::runtime_error("no log database");
     if (!tnk::logview::IsReadOnlyStatement(*db, sql))
         throw std::runtime_error("not a plain select");
+}
+
+void OpenReadOnly(tnk::dataset::TDataSet &query, const QString &sql, const tnk::jet::Params &params = {})
+{
+    CheckReadOnly(query, sql);
+    query.Close();
     query.SetSQL(sql, params);
     query.Open();
 }
@@ -436,13 +443,8 @@ bool TStatCellQSOForm::Fill(const QStringList &sqlLines, const QString &title)
 {
     setWindowTitle(TranslateText(QStringLiteral("QSOs for :")) + u' ' + title);
     const QString sql = sqlLines.join(u'\n');
-    tnk::dataset::TDataSet probe;
-    probe.SetConnection(m_query.Connection());
     try {
         // A statement that fails leaves the list as it was.
-        OpenReadOnly(probe, sql);
-        probe.Close();
-        m_query.Close();
         OpenReadOnly(m_query, sql);
     } catch (const std::exception &e) {
         qCWarning(lcStats) << "QSO list of an award cell:" << e.what();

@@ -122,6 +122,31 @@ TEST_F(StatCellQSOs, ACellListsTheQSOsOfItsKeyBandAndMode)
     EXPECT_EQ(ListedCalls(window), QStringList({"F1D"}));
 }
 
+// The statistic's check and the tables the list does not join itself come along.
+TEST_F(StatCellQSOs, TheStatisticsCheckAndTablesStayInTheList)
+{
+    AddStat({1, "DL or OK", "P_DXCC", "PQTH",
+             "SELECT * FROM STATFLDS WHERE STATFLDS.P_DXCC = 'DL' OR STATFLDS.P_DXCC = 'OK'"});
+    AddStat({2, "Manager", "C_QSL_MGR", "CALLBOOK", ""});
+    AddCallQso(1, "DL1", "DL", 5);
+    AddCallQso(2, "OK2", "OK", 5);
+    AddCallQso(3, "F3", "F", 5);
+    AddCallQso(4, "DL4", "DL", 5);
+    Exec("UPDATE LOGBOOK SET L_Incomplete = 1 WHERE L_QSONR = 4");
+    for (const auto &[id, call, manager] :
+         {std::tuple<int, const char *, const char *>{1, "DL1", "W1M"}, {2, "OK2", "w1m"}, {3, "F3", "F5M"}})
+        MainConnection().Execute("INSERT INTO CALLBOOK (C_CALLID, C_CALL, C_QSL_MGR) VALUES (:id, :c, :m)",
+                                 {{"id", id}, {"c", call}, {"m", manager}});
+
+    const auto statement = [] {
+        QFile file(ProgramDir() + "Statcall.sql");
+        return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+    };
+    EXPECT_EQ(Cell("", 1, "DL", 0), QStringList({"DL1"})) << statement();
+    EXPECT_EQ(Cell("", 1, "F", 0), QStringList());
+    EXPECT_EQ(Cell("", 2, "W1M", 0), QStringList({"DL1", "OK2"})) << statement();
+}
+
 TEST_F(StatCellQSOs, ANeededCellListsNothing)
 {
     AddStat({1, "DXCC", "P_DXCC", "PQTH", ""});
