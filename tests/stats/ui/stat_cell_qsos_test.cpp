@@ -366,7 +366,7 @@ TEST_F(StatCellQSOs, EditAndDeleteTakeTheCurrentQSO)
     EXPECT_EQ(ListedCalls(window), QStringList({"DL1"}));
 }
 
-TEST_F(StatCellQSOs, TheSettingsSectionKeepsCaptionAndPosition)
+TEST_F(StatCellQSOs, EachWindowKeepsItsPositionInItsSection)
 {
     AddStat({1, "DXCC", "P_DXCC", "PQTH", ""});
     AddCallQso(1, "DL1", "DL", 5);
@@ -375,6 +375,13 @@ TEST_F(StatCellQSOs, TheSettingsSectionKeepsCaptionAndPosition)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(StatCallsWindow(), nullptr);
     EXPECT_FALSE(SettingsIni().ReadString("StatCall", "WindowPos").isEmpty());
+    EXPECT_TRUE(SettingsIni().ReadString("StatCellQSOs", "WindowPos").isEmpty());
+
+    ShowCellQSOList({"SELECT L_CALL FROM LOGBOOK"}, "t");
+    StatCellQSOWindow()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(StatCellQSOWindow(), nullptr);
+    EXPECT_FALSE(SettingsIni().ReadString("StatCellQSOs", "WindowPos").isEmpty());
 }
 
 // The award window's list: a ready statement of one cell, with the status names of the statistics database.
@@ -384,10 +391,17 @@ TEST_F(StatCellQSOs, AnAwardCellListsItsQueryWithStatusNames)
     AddCallQso(1, "CARD", "DL", 5, 1);
     AddCallQso(2, "WORKED", "DL", 5);
     AddCallQso(3, "OTHERBAND", "DL", 3, 1);
-    const QStringList cell = {
-        "SELECT RValueShort as Status, L_CALL, L_DATE, L_TIME, L_QSONR", "FROM LOGBOOK, PQTH, INF_TNKREFT",
-        "WHERE PQTH.P_QTHID = LOGBOOK.L_QTHID AND P_DXCC = \"DL\" AND LOGBOOK.L_BANDID In (5)",
-        "AND INF_TNKREFT.RName = \"STATSTATUS\" AND INF_TNKREFT.RKey = L_QSL_RECEIVED", "ORDER BY L_QSONR"};
+    // Shaped as the award engine writes a cell: the cell's QSOs with their status in a derived table,
+    // the stored query QSO for the columns, the status names joined.
+    const QStringList cell = {"SELECT Status_Name as Status, L_CALL, L_DATE , L_TIME, QSO.L_QSONR",
+                              "FROM ([SELECT L_QSONR AS L1_QSONR, IIf(L_QSL_RECEIVED > 0, 1, 0) AS S_Status",
+                              "  FROM LOGBOOK, PQTH WHERE PQTH.P_QTHID = LOGBOOK.L_QTHID AND P_DXCC = 'DL'",
+                              "  AND LOGBOOK.L_BANDID In (5)]. AS q1 ",
+                              " INNER JOIN QSO ON Q1.L1_QSONR = QSO.L_QSONR)",
+                              " LEFT JOIN [select RKey,RValueshort as Status_name from ",
+                              " INF_TNKREFT where INF_TNKREFT.RName=\"STATSTATUS\"].",
+                              " AS I1 ON Q1.S_Status = I1.RKey",
+                              "ORDER BY QSO.L_QSONR"};
     StatsSeam().ShowCellQSOList = ShowCellQSOList;
     StatsSeam().ShowCellQSOList(cell, "DXCC: DL, 20m, CW");
     TStatCellQSOForm *window = StatCellQSOWindow();
