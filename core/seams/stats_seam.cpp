@@ -35,6 +35,8 @@ TStatsSeam defaults()
     s.ResolveStatConflictsFromFile = nothing;
     s.LoadQuickViewQSO = [](qint32) {};
     s.RunQSOSelectionWizard = notAvailableAnswer<int, QStringList &, S, S>("QSO-Auswahl", 2);
+    s.ShowStatCellQSOs = notAvailable<S, const TStatReportList &, S, int, S, S, S>("Statistik-QSOs");
+    s.ShowCellQSOList = notAvailable<const QStringList &, S>("Statistik-QSOs");
     return s;
 }
 

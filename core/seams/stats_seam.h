@@ -9,6 +9,7 @@
 #include <functional>
 
 class QWidget;
+class TStatReportList;
 
 struct TStatsSeam {
     std::function<void()> ShowStatImportDialog;
@@ -40,6 +41,14 @@ struct TStatsSeam {
     // QSLRecvd, QSLSend, FromDate, ToDate), which it reads and writes; its result, 2 when cancelled.
     std::function<int(QStringList &values, const QString &title, const QString &subTitle)>
         RunQSOSelectionWizard;
+    // The QSOs behind one cell of a statistic table: key table (variable statistics), the report list
+    // holding the report SQL, key pattern, mode (-1 needed, 1 confirmed, 0 other), title, mode ids,
+    // band ids.
+    std::function<void(const QString &keyTable, const TStatReportList &list, const QString &keyPattern, int mode,
+                       const QString &title, const QString &modeIds, const QString &bandIds)>
+        ShowStatCellQSOs;
+    // The QSOs of a ready cell query of the award statistic window.
+    std::function<void(const QStringList &sqlLines, const QString &title)> ShowCellQSOList;
 };
 
 TStatsSeam &StatsSeam();

@@ -12,6 +12,7 @@
 #include "stats/stat_definitions.h"
 #include "stats/status_line.h"
 #include "stats/ui/qso_selection_page.h"
+#include "stats/ui/stat_cell_qsos.h"
 #include "stats/ui/stat_rep_selection.h"
 #include "stats/ui/statistic_color_dialog.h"
 
@@ -46,6 +47,8 @@ void RegisterStatsServices()
     };
     QsoEntryServices().ProgramStatCheck = [] { return ProgramEntryCheck(); };
     StatsSeam().FreeSTCheckStatList = [] { FreeSTCheckStatList(); };
+    StatsSeam().ShowStatCellQSOs = ShowStatCellQSOs;
+    StatsSeam().ShowCellQSOList = ShowCellQSOList;
     StatsSeam().RunQSOSelectionWizard = [](QStringList &values, const QString &title, const QString &info) {
         return RunQSOSelectionWizard(values, title, info);
     };
