@@ -1,6 +1,10 @@
 #include "qso/cw_program_link.h"
 
+#include "core/base/program_environment.h"
 #include "qso/logging.h"
+
+#include <QDir>
+#include <QStandardPaths>
 
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -37,7 +41,11 @@ bool parseMessage(const QByteArray &line, quint32 &wParam, qint64 &lParam)
 
 QString CWProgramSocketName()
 {
-    return QStringLiteral("tarnwick-cw-link");
+    // The user's own runtime folder, where no other user can put a socket of that name first.
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty())
+        folder = ProgramDir();
+    return QDir(folder).filePath(QStringLiteral("tarnwick-cw-link"));
 }
 
 TLocalSocketCWLink::TLocalSocketCWLink(const QString &socketName, QObject *parent)
@@ -45,12 +53,18 @@ TLocalSocketCWLink::TLocalSocketCWLink(const QString &socketName, QObject *paren
 {
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     connect(m_server, &QLocalServer::newConnection, this, &TLocalSocketCWLink::Accept);
-    if (!m_server->listen(socketName)) {
-        // A socket file left by a program that ended without closing it.
-        QLocalServer::removeServer(socketName);
-        if (!m_server->listen(socketName))
-            qCWarning(lcQso) << "CW program link: cannot listen on" << socketName << m_server->errorString();
+    // A running logbook keeps its link; a socket file it left behind when it ended is taken over.
+    QLocalSocket probe;
+    probe.connectToServer(socketName);
+    if (probe.waitForConnected(200)) {
+        probe.abort();
+        qCWarning(lcQso) << "CW program link: another logbook holds" << socketName;
+        return;
     }
+    QLocalServer::removeServer(socketName);
+    if (m_server->listen(socketName))
+        return;
+    qCWarning(lcQso) << "CW program link: cannot listen on" << socketName << m_server->errorString();
 }
 
 TLocalSocketCWLink::~TLocalSocketCWLink() = default;

@@ -29,7 +29,7 @@ signals:
     void MessageReceived(quint32 wParam, qint64 lParam);
 };
 
-// The name of the local socket of the CW/RTTY link (in the user's runtime folder).
+// The path of the local socket of the CW/RTTY link (in the user's runtime folder).
 QString CWProgramSocketName();
 
 class TLocalSocketCWLink : public TCWProgramLink {

@@ -1,6 +1,7 @@
 #include "qso/cw_program_link.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QLocalSocket>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -68,6 +69,30 @@ TEST_F(LocalSocketLink, APeerThatSendsNoLinesIsDropped)
     program.flush();
     EXPECT_TRUE(ProcessUntil([this] { return program.state() == QLocalSocket::UnconnectedState; }));
     EXPECT_TRUE(received.empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST(LocalSocketLinkName, ALiveLinkIsNotTakenOverAndALeftSocketIs)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString name = dir.filePath("cw");
+    {
+        TLocalSocketCWLink first(name);
+        ASSERT_TRUE(first.Listening());
+        TLocalSocketCWLink second(name);
+        EXPECT_FALSE(second.Listening());
+        EXPECT_TRUE(first.Listening());
+    }
+    // A socket file without a server behind it.
+    QFile left(name);
+    ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+    left.close();
+    TLocalSocketCWLink third(name);
+    EXPECT_TRUE(third.Listening());
 }
 
 } // namespace
