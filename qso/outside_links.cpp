@@ -60,6 +60,7 @@ TQSOLinks::TQSOLinks(TQSOEntry &entry, QObject *parent) : QObject(parent), m_ent
             LocatorFromProgram = false;
     });
     m_entry.StartCWProgram = [this] { StartCWProgram(); };
+    connect(&m_entry, &TQSOEntry::OwnStationTaken, this, &TQSOLinks::TakeOwnStation);
 }
 
 TQSOLinks::~TQSOLinks() = default;
@@ -296,16 +297,28 @@ void TQSOLinks::WriteQSOToCWExchange()
     const auto text = [&log](const char *field) {
         return log.Active() ? log.FieldByName(S(field)).AsString() : QString();
     };
+    QList<QPair<QString, QString>> entries = {{S("Call"), text("L_CALL")}, {S("Name"), text("L_OPERATOR")},
+                                              {S("RSTS"), text("L_RSTS")}, {S("RSTSNR"), text("L_RSTSNR")},
+                                              {S("RSTR"), text("L_RSTR")}, {S("RSTRNR"), text("L_RSTRNR")}};
+    entries += m_ownStation;
     try {
-        m_exchange->WriteEntries(S("TNKQSO"), {{S("Call"), text("L_CALL")},
-                                               {S("Name"), text("L_OPERATOR")},
-                                               {S("RSTS"), text("L_RSTS")},
-                                               {S("RSTSNR"), text("L_RSTSNR")},
-                                               {S("RSTR"), text("L_RSTR")},
-                                               {S("RSTRNR"), text("L_RSTRNR")}});
+        m_exchange->WriteEntries(S("TNKQSO"), entries);
     } catch (const tnk::profile::WriteError &e) {
         ShowErrorMessage(QString::fromUtf8(e.what()));
     }
+}
+
+void TQSOLinks::TakeOwnStation(const QVariantMap &qth, const QVariantMap &conditions)
+{
+    const auto text = [](const QVariantMap &row, const char *column) {
+        return row.value(S(column)).toString();
+    };
+    m_ownStation = {
+        {S("MyCall"), text(qth, "MY_CALL")},         {S("MyName"), text(qth, "MY_OPERATOR")},
+        {S("MyQTH"), text(qth, "MY_QTH")},           {S("MyQTHLocator"), text(qth, "MY_QTHLOCATOR")},
+        {S("MyRig"), text(conditions, "MY_RIG")},    {S("MyAntenna"), text(conditions, "MY_ANTENNA")},
+        {S("MyPower"), text(conditions, "MY_POWER")}};
+    WriteQSOToCWExchange();
 }
 
 void TQSOLinks::WriteProgramSettings(const QString &iniName, const QString &section)

@@ -5,8 +5,11 @@
 // TNK_CWTYPE.INI and its commands, the PSK and TRX-Manager buttons and the QSL-manager search.
 // Headless: the form shows the state kept here and calls the methods for its buttons.
 
+#include <QList>
 #include <QObject>
+#include <QPair>
 #include <QString>
+#include <QVariantMap>
 
 #include <functional>
 #include <memory>
@@ -55,6 +58,8 @@ public:
     void SendCWCommand(int command);
     void OpenCWExchangeFile();
     void WriteQSOToCWExchange();
+    // The own station a new QSO took, for the program's macros (written with the QSO).
+    void TakeOwnStation(const QVariantMap &qth, const QVariantMap &conditions);
     // Starts the panel's program from its folder (the entry's tick runs it after three silent
     // seconds).
     void StartCWProgram();
@@ -113,4 +118,5 @@ private:
 
     TQSOEntry &m_entry;
     std::unique_ptr<tnk::profile::ProfileFile> m_exchange;
+    QList<QPair<QString, QString>> m_ownStation;
 };

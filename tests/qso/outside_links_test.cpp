@@ -2,6 +2,7 @@
 #include "core/base/program_values.h"
 #include "core/base/settings_file.h"
 #include "core/base/translate.h"
+#include "core/db/data_module.h"
 #include "core/outside/app_exec.h"
 #include "core/seams/qsl_seam.h"
 #include "core/seams/station_seam.h"
@@ -406,6 +407,34 @@ TEST_F(CWProgramLinks, AMacroWritesTheQSOBeforeItsNumber)
     l.TXBtnClick(true);
     l.PauseBtnClick(false);
     EXPECT_EQ(loopback.link.Sent.mid(1), (QList<int>{7, 111, 100}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CWProgramLinks, TheOwnStationANewQSOTakesGoesToTheProgram)
+{
+    Exec(
+        "UPDATE MYQTH SET MY_CALL = 'DL0TNK', MY_OPERATOR = 'Tom', MY_QTH = 'Bonn', MY_QTHLOCATOR = 'JO30RR' "
+        "WHERE MY_QTHID = 1");
+    Exec("UPDATE WCONDS SET MY_RIG = 'IC-7300', MY_ANTENNA = 'Dipol', MY_POWER = 100 WHERE MY_WCONDID = 0");
+    LogDBState().CurrentMyQTHID = 1;
+    LogDBState().CurrentMyWCondID = 0;
+    TQSOLinks &l = Open();
+    // Without a program nothing is written.
+    entry->SyncOwnStation(TQSOEntry::FromCurrentSelection);
+    EXPECT_FALSE(QFile::exists(Exchange()));
+
+    l.CWTypeButtonClick(false);
+    Add("DL1ABC", 2);
+    entry->SyncOwnStation(TQSOEntry::FromCurrentSelection);
+    ProfileFile exchange(Exchange());
+    QStringList values;
+    for (const char *key :
+         {"Call", "MyCall", "MyName", "MyQTH", "MyQTHLocator", "MyRig", "MyAntenna", "MyPower"})
+        values << exchange.ReadString("TNKQSO", key);
+    EXPECT_EQ(values, (QStringList{"DL1ABC", "DL0TNK", "Tom", "Bonn", "JO30RR", "IC-7300", "Dipol", "100"}));
 }
 
 } // namespace
