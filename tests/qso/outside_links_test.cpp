@@ -438,3 +438,37 @@ TEST_F(CWProgramLinks, TheOwnStationANewQSOTakesGoesToTheProgram)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CWProgramLinks, ThePSKButtonWithAnotherProgramLinksTheRTTYProgram)
+{
+    QTemporaryDir rtty;
+    ASSERT_TRUE(rtty.isValid());
+    ProgramValues().TrueTTYProgramFolder = rtty.path();
+    SettingsIni().WriteString("COMMON", "PSK", "TrueTTY");
+    {
+        QFile ini(rtty.filePath("truetty.INI"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[RTTY]\nBaud=45\n");
+    }
+    TQSOLinks &l = Open();
+    l.CWTypeButtonClick(true);
+    EXPECT_TRUE(l.CWPanelIsRTTY);
+    EXPECT_EQ(l.PanelLabel, "TrueTTY");
+    EXPECT_EQ(l.PSKButtonImage, PSKImageOther);
+    EXPECT_EQ(ProfileFile(rtty.filePath("truetty.INI")).ReadString("RTTY", "ExternIniSection"), "TNKQSO");
+    EXPECT_FALSE(QFile::exists(folder.filePath("CWType.ini")));
+    for (int i = 0; i < 3; ++i)
+        entry->Tick();
+    ASSERT_EQ(boxTexts().size(), 1);
+    EXPECT_TRUE(boxTexts().front().startsWith(TranslateText("Error") + ": TRUETTY.EXE\n"));
+
+    // Switching to the CW program starts a new probe.
+    l.CWTypeButtonClick(false);
+    EXPECT_FALSE(l.CWPanelIsRTTY);
+    EXPECT_TRUE(l.CWPanelShown);
+    EXPECT_EQ(loopback.link.Sent, (QList<int>{110, 110}));
+}
+
+} // namespace
