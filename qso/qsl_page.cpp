@@ -185,6 +185,7 @@ void TQSOEntry::SyncOwnStation(TOwnStationSource source)
         own.CurrentMyEventID = myEvent;
         own.CurrentMyWCondID = myCond;
         CheckQthUtcOffset(qth.value(S("MY_TIMEDIFF")).toDouble());
+        emit OwnStationTaken(qth, cond);
     }
     TDataSet &lb = LogBook();
     if (lb.Active() && (IdOf(Value(lb, "L_MyQTHID")) != myQth || IdOf(Value(lb, "L_MyCondID")) != myCond ||

@@ -598,6 +598,8 @@ signals:
     void QSLPanelChanged();
     // The own-conditions page shows these ids (QTH, working conditions, event).
     void OwnStationIdsShown(qint32 qthId, qint32 condId, qint32 eventId);
+    // A new QSO took the current own station: its MYQTH and WCONDS rows.
+    void OwnStationTaken(const QVariantMap &qth, const QVariantMap &conditions);
     // The local-time panel's text, every second.
     void LocalTimeChanged(const QString &text);
     // The form reports an unreadable locator (command 1006).

@@ -34,6 +34,10 @@ TStationSeam defaults()
     s.TransGetLogMode = answer(QString());
     s.IsTRXManagerControl = answer(false);
     s.PSKGetFrequency = answer<double, QString *>(0.0);
+    s.PSKCheckConnected = answer(false);
+    s.PSKSendCall = [](S) {};
+    s.PSKSendName = [](S) {};
+    s.TransGetRemoteCall = answer(QString());
     s.RotorTurnHeading = [](S, bool) {};
     return s;
 }

@@ -34,6 +34,12 @@ struct TStationSeam {
     std::function<QString()> TransGetLogMode;
     std::function<bool()> IsTRXManagerControl;
     std::function<double(QString *mode)> PSKGetFrequency;
+    // The PSK program's link (connected when needed), and the call and name handed to it; the call
+    // shown in TRX-Manager.
+    std::function<bool()> PSKCheckConnected;
+    std::function<void(const QString &call)> PSKSendCall;
+    std::function<void(const QString &name)> PSKSendName;
+    std::function<QString()> TransGetRemoteCall;
     // Turns the antenna to a heading (whole degrees as decimal text), the long way round when asked.
     std::function<void(const QString &heading, bool longPath)> RotorTurnHeading;
 };

@@ -20,6 +20,7 @@
 #include "platform/dataset/widgets/binder.h"
 #include "platform/messages/window_messages.h"
 #include "qso/logging.h"
+#include "qso/outside_links.h"
 #include "qso/ui/delete_progress_form.h"
 #include "qso/ui/own_station_selector.h"
 #include "qso/ui/qso_options_dialog.h"
@@ -269,6 +270,7 @@ void TQSOEdit::BuildControls()
         m_entry->AnnounceDX();
     });
     grid->addRow(announce);
+    BuildLinkControls(grid);
     m_locTime = new QLabel(this);
     m_locTime->setObjectName(S("LocTime"));
     grid->addRow(S("Ortszeit"), m_locTime);
@@ -699,6 +701,8 @@ void TQSOEdit::FocusDataField(const QString &field)
 void TQSOEdit::HandleProgramCommand(tnk::messages::WParam code, tnk::messages::LParam lParam)
 {
     TQSOEntry &e = *m_entry;
+    if (code == 2)
+        m_links->UpdatePSKButton();
     switch (code) {
     case 23:
         e.TakeRigFrequency();
@@ -741,6 +745,8 @@ void TQSOEdit::HandleMessage(tnk::messages::MessageEvent &message)
 {
     if (message.message() == MsgActiveFormCommand && message.wParam() == 9 && ShowOptions)
         ShowOptions();
+    else if (message.message() == MsgCWProgram)
+        m_links->CWProgramMessage(quint32(message.wParam() & 0xFFFF), message.lParam());
 }
 
 void TQSOEdit::StoreProperties()

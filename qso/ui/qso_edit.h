@@ -14,6 +14,7 @@
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -25,6 +26,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class TFormINI;
 class TMyCondselectForm;
+class TQSOLinks;
 
 namespace tnk::dataset {
 class TDataBinder;
@@ -37,6 +39,11 @@ public:
     ~TQSOEdit() override;
 
     TQSOEntry &Entry() { return *m_entry; }
+    TQSOLinks &Links() { return *m_links; }
+    // The entry of the PSK programs: a value (at most 255 characters) by its field code.
+    void AddlogField(const QString &value, int code);
+    // The QSL-manager window's manager into the QSO.
+    void SetQSLManager(const QString &managerCall);
     TFormINI *FormSettings() const { return m_settings; }
     // The entry field first in the operator's order.
     QWidget *FirstEntryControl() const;
@@ -129,6 +136,8 @@ private:
     // A satellite field was written: its trimmed value joins the box's list.
     void SatFieldChanged(const char *field);
     void changeEvent(QEvent *event) override;
+    // The CW and PSK buttons, the CW/RTTY panel, the TRX-Manager and QSL-manager buttons.
+    void BuildLinkControls(QFormLayout *grid);
     // The focus chain follows the tab positions.
     void ApplyTabPositions();
     // A key of the window's preview; true when handled.
@@ -157,6 +166,7 @@ private:
     bool LocatorLeft();
 
     TQSOEntry *m_entry;
+    TQSOLinks *m_links = nullptr;
     TFormINI *m_settings;
     tnk::dataset::TDataBinder *m_logBinder = nullptr;
     tnk::dataset::TDataBinder *m_qthBinder = nullptr;

@@ -1,0 +1,132 @@
+// The QSO entry window's links to the programs beside it: the CW and PSK buttons with the CW/RTTY
+// panel, the TRX-Manager call, the QSL-manager search, and the entry PSK programs fill the QSO through.
+
+#include "core/widgets/form_messages.h"
+#include "core/widgets/messages.h"
+#include "platform/messages/window_messages.h"
+#include "qso/outside_links.h"
+#include "qso/ui/qso_edit.h"
+
+#include <QAction>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+
+namespace {
+
+QString S(const char *text)
+{
+    return QString::fromLatin1(text);
+}
+
+// What the PSK button shows for its image number.
+const char *const pskButtonTexts[] = {"RTTY", "HamScope", "PSK", "MixW"};
+
+} // namespace
+
+void TQSOEdit::AddlogField(const QString &value, int code)
+{
+    m_links->AddlogField(value.left(255), code);
+}
+
+void TQSOEdit::SetQSLManager(const QString &managerCall)
+{
+    m_links->SetQSLManager(managerCall);
+}
+
+void TQSOEdit::BuildLinkControls(QFormLayout *grid)
+{
+    m_links = new TQSOLinks(*m_entry, this);
+    TQSOLinks &links = *m_links;
+    links.StoreTyped = [this] { WritePending(); };
+
+    const auto button = [this](QWidget *parent, const char *name, const char *text, const char *hint) {
+        auto *b = new QPushButton(S(text), parent);
+        b->setObjectName(S(name));
+        b->setToolTip(S(hint));
+        return b;
+    };
+    auto *row = new QWidget(this);
+    row->setObjectName(S("LinkButtons"));
+    auto *rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    QPushButton *cw = button(row, "CWTypeButton", "CW", "Activate / deactivate CWType Buttons");
+    QPushButton *psk = button(row, "PSKButton", "PSK", "Activate the PSK Program");
+    QPushButton *trx = button(row, "TRXMgrCallBtn", "TX-Mgr", "Copy Call from TRX-Manager");
+    QPushButton *qslMgr = button(row, "ShowQSLManager", "Search QSL-Manager....",
+                                 "Search the QSL Managers and display result in the QSL-Manager View");
+    for (QPushButton *b : {cw, psk, trx, qslMgr})
+        rowLayout->addWidget(b);
+    grid->addRow(row);
+    trx->setVisible(m_entry->TRXManagerButtonVisible);
+
+    auto *panel = new QWidget(this);
+    panel->setObjectName(S("CWPanel"));
+    auto *panelLayout = new QHBoxLayout(panel);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    auto *label = new QLabel(panel);
+    label->setObjectName(S("CWLabelBtn"));
+    QPushButton *tx = button(panel, "TXBtn", "TX", "Start / Stop TX");
+    QPushButton *pause = button(panel, "PauseBtn", "Pause", "Pause TX");
+    tx->setCheckable(true);
+    pause->setCheckable(true);
+    auto *macros = new QListWidget(panel);
+    macros->setObjectName(S("CWMacroBox"));
+    macros->setToolTip(S("Double-Click to send the selected Macro"));
+    for (int i = 0; i <= 32; ++i)
+        macros->addItem(S("Macro %1").arg(i));
+    panelLayout->addWidget(label);
+    panelLayout->addWidget(tx);
+    panelLayout->addWidget(pause);
+    panelLayout->addWidget(macros);
+    for (int n = 1; n <= 12; ++n) {
+        auto *action = new QAction(QString::number(n), this);
+        action->setObjectName(S("CWMacro%1").arg(n));
+        action->setToolTip(S("Send  Macro %1").arg(n));
+        action->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key(Qt::Key_F1 + n - 1)));
+        action->setData(n);
+        connect(action, &QAction::triggered, this,
+                [this, action] { m_links->SendMacro(action->data().toInt()); });
+        addAction(action);
+        QPushButton *b = button(panel, "", "", "");
+        b->setObjectName(S("CWMacroBtn%1").arg(n));
+        b->setText(QString::number(n));
+        b->setToolTip(action->toolTip());
+        connect(b, &QPushButton::clicked, action, &QAction::trigger);
+        panelLayout->addWidget(b);
+    }
+    grid->addRow(panel);
+    panel->setVisible(false);
+
+    connect(cw, &QPushButton::clicked, this, [this] { m_links->CWTypeButtonClick(false); });
+    connect(psk, &QPushButton::clicked, this, [this] { m_links->CWTypeButtonClick(true); });
+    connect(trx, &QPushButton::clicked, this, [this] { m_links->TRXMgrCallBtnClick(); });
+    connect(qslMgr, &QPushButton::clicked, this, [this] { m_links->ShowQSLManagerClick(); });
+    connect(tx, &QPushButton::clicked, this, [this](bool down) { m_links->TXBtnClick(down); });
+    connect(pause, &QPushButton::clicked, this, [this](bool down) { m_links->PauseBtnClick(down); });
+    connect(macros, &QListWidget::itemDoubleClicked, this,
+            [this, macros](QListWidgetItem *item) { m_links->SendMacro(macros->row(item)); });
+
+    connect(&links, &TQSOLinks::PanelChanged, this, [this, panel, label, macros] {
+        panel->setVisible(m_links->CWPanelShown);
+        label->setText(m_links->PanelLabel);
+        macros->setCurrentRow(m_links->MacroIndex);
+    });
+    connect(&links, &TQSOLinks::TXChanged, tx, &QPushButton::setChecked);
+    connect(&links, &TQSOLinks::PauseChanged, pause, &QPushButton::setChecked);
+    connect(&links, &TQSOLinks::PSKButtonChanged, psk,
+            [psk](int image) { psk->setText(S(pskButtonTexts[qBound(0, image, 3)])); });
+    connect(&links, &TQSOLinks::CountryTextChanged, this, [this](const QString &text) {
+        if (m_countryName)
+            m_countryName->setText(text);
+    });
+    connect(&links, &TQSOLinks::FrequencyChanged, this,
+            [] { BroadcastPostMessage(MsgProgramCommand, 23, 0); });
+    connect(&links, &TQSOLinks::SaveRequested, this,
+            [this] { tnk::messages::post(this, MsgProgramCommand, 1005, 0); });
+    connect(m_entry, &TQSOEntry::EntryReloaded, trx,
+            [this, trx] { trx->setVisible(m_entry->TRXManagerButtonVisible); });
+    links.UpdatePSKButton();
+}

@@ -1,0 +1,105 @@
+#include "core/base/program_environment.h"
+#include "core/base/program_values.h"
+#include "core/db/data_module.h"
+#include "platform/profile/profile_file.h"
+#include "qso/cw_link_fixture.h"
+#include "qso/outside_links.h"
+#include "qso/qso_entry_fixture.h"
+#include "qso/ui/qso_edit.h"
+#include "support/widget_probe.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using tnk::profile::ProfileFile;
+using tnk::test::control;
+
+class QsoLinksWindow : public QsoEntryTest {
+protected:
+    void SetUp() override
+    {
+        QsoEntryTest::SetUp();
+        ASSERT_TRUE(folder.isValid());
+        ProgramValues().CWProgramFolder = folder.path();
+        ProgramValues().PSKExchange.WarnforCall = false;
+        ASSERT_TRUE(OpenQSOEntryWindow(QString()));
+        window = QSOEditWindow();
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        delete QSOEditWindow();
+        QsoEntryTest::TearDown();
+    }
+    QString Exchange() const { return QDir(ProgramDir()).filePath("TNK_CWTYPE.INI"); }
+
+    TLoopbackCWLinkScope loopback;
+    QTemporaryDir folder;
+    TQSOEdit *window = nullptr;
+};
+
+TEST_F(QsoLinksWindow, CWPanelTalksToTheProgramThroughTheLink)
+{
+    auto *panel = control<QWidget>(window, "CWPanel");
+    ASSERT_TRUE(panel);
+    EXPECT_FALSE(panel->isVisibleTo(window));
+    control<QPushButton>(window, "CWTypeButton")->click();
+    EXPECT_EQ(loopback.link.Sent, QList<int>{110});
+    EXPECT_TRUE(panel->isVisibleTo(window));
+    EXPECT_EQ(control<QLabel>(window, "CWLabelBtn")->text(), "CwType");
+    EXPECT_EQ(control<QListWidget>(window, "CWMacroBox")->currentRow(), 0);
+
+    // The program answers: transmitting, then a QSO it decoded.
+    loopback.link.Answer(111, 0);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(control<QPushButton>(window, "TXBtn")->isChecked());
+    ProfileFile(Exchange()).WriteEntries("QSO", {{"Call", "DL3ABC"}, {"Name", "Fritz"}});
+    loopback.link.Answer(131, CWCall | CWName);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(control<QLineEdit>(window, "LCallEdit")->text(), "DL3ABC");
+    EXPECT_EQ(control<QLineEdit>(window, "LOperatorEdit")->text(), "Fritz");
+
+    // A macro sends what was typed, even before it was stored.
+    tnk::test::type(control<QLineEdit>(window, "LOperatorEdit"), "Franz");
+    QString sentName;
+    loopback.link.OnCommand = [&](int) { sentName = ProfileFile(Exchange()).ReadString("TNKQSO", "Name"); };
+    window->findChild<QAction *>("CWMacro3")->trigger();
+    EXPECT_EQ(loopback.link.Sent.last(), 3);
+    EXPECT_EQ(sentName, "Franz");
+    auto *macros = control<QListWidget>(window, "CWMacroBox");
+    emit macros->itemDoubleClicked(macros->item(32));
+    EXPECT_EQ(loopback.link.Sent.last(), 32);
+
+    control<QPushButton>(window, "PauseBtn")->click();
+    EXPECT_EQ(loopback.link.Sent.last(), 101);
+    control<QPushButton>(window, "CWTypeButton")->click();
+    EXPECT_FALSE(panel->isVisibleTo(window));
+}
+
+TEST_F(QsoLinksWindow, PSKProgramValuesReachTheFieldsAndItsCommandSaves)
+{
+    window->AddlogField("DL1ABC", 2);
+    QCoreApplication::processEvents();
+    window->AddlogField("Fritz", 4);
+    window->AddlogField("JO40AA", 12);
+    EXPECT_EQ(control<QLineEdit>(window, "LCallEdit")->text(), "DL1ABC");
+    EXPECT_EQ(control<QLineEdit>(window, "LOperatorEdit")->text(), "Fritz");
+    EXPECT_EQ(control<QLineEdit>(window, "PQTHLOKATOREdit")->text(), "JO40AA");
+
+    const int before = Int("SELECT COUNT(*) FROM LOGBOOK");
+    window->AddlogField("Log it", 21);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Int("SELECT COUNT(*) FROM LOGBOOK"), before + 1) << boxTexts().join("|").toStdString();
+    EXPECT_EQ(Text("SELECT L_OPERATOR FROM LOGBOOK WHERE L_CALL = 'DL1ABC'"), "Fritz");
+}
+
+} // namespace
