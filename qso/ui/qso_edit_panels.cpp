@@ -396,6 +396,8 @@ void TQSOEdit::WindowActivated()
     SetCapabilities(fcOptions);
     Activated();
     e.TRXManagerButtonVisible = StationSeam().IsTRXManagerControl && StationSeam().IsTRXManagerControl();
+    if (auto *trx = findChild<QPushButton *>(QStringLiteral("TRXMgrCallBtn")))
+        trx->setVisible(e.TRXManagerButtonVisible);
     RefreshBandModeLists();
     if (!m_call->text().trimmed().isEmpty())
         e.LoadStatCheck(e.StatCheck.get());

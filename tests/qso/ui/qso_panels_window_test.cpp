@@ -5,6 +5,7 @@
 #include "core/seams/logview_seam.h"
 #include "core/seams/map_seam.h"
 #include "core/seams/qso_seam.h"
+#include "core/seams/station_seam.h"
 #include "core/seams/stats_seam.h"
 #include "core/shell/main_window.h"
 #include "qso/qso_entry_fixture.h"
@@ -256,8 +257,17 @@ TEST_F(QsoPanelsWindow, ActivationInTheMainWindowsArea)
     QCoreApplication::processEvents();
     main.MdiArea()->setActiveSubWindow(otherSub);
     InternetCallbookCall() = "OTHER";
+    bool trxManager = true;
+    StationSeam().IsTRXManagerControl = [&trxManager] { return trxManager; };
     main.MdiArea()->setActiveSubWindow(sub);
     EXPECT_EQ(InternetCallbookCall(), "DL7XYZ");
+    // The TRX-Manager button follows the transceiver setting at each activation.
+    auto *trx = control<QPushButton>(window, "TRXMgrCallBtn");
+    EXPECT_FALSE(trx->isHidden());
+    trxManager = false;
+    main.MdiArea()->setActiveSubWindow(otherSub);
+    main.MdiArea()->setActiveSubWindow(sub);
+    EXPECT_TRUE(trx->isHidden());
 }
 
 } // namespace
