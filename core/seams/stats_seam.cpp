@@ -35,6 +35,7 @@ TStatsSeam defaults()
     s.ResolveStatConflictsFromFile = nothing;
     s.LoadQuickViewQSO = [](qint32) {};
     s.RunQSOSelectionWizard = notAvailableAnswer<int, QStringList &, S, S>("QSO-Auswahl", 2);
+    s.ShowCellQSOList = notAvailable<const QStringList &, S>("QSOs der Statistik-Zelle");
     return s;
 }
 

@@ -40,6 +40,8 @@ struct TStatsSeam {
     // QSLRecvd, QSLSend, FromDate, ToDate), which it reads and writes; its result, 2 when cancelled.
     std::function<int(QStringList &values, const QString &title, const QString &subTitle)>
         RunQSOSelectionWizard;
+    // The QSOs behind one statistic cell: the statement's lines and the window's title.
+    std::function<void(const QStringList &sqlLines, const QString &title)> ShowCellQSOList;
 };
 
 TStatsSeam &StatsSeam();
