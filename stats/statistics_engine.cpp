@@ -24,6 +24,9 @@
 
 namespace {
 
+// Band columns above this id are not read from the cross tab.
+constexpr int kMaxPivotBand = 50;
+
 tnk::jet::Connection &LogJet()
 {
     return MainConnection().Jet();
@@ -132,6 +135,21 @@ QString MemberIDs(TReportGroupSet &groups, qint32 repId)
     for (const qint32 id : IdsOf(groups.GroupMemberIDs(repId)))
         ids << QString::number(id);
     return ids.isEmpty() ? QStringLiteral("NULL") : ids.join(u',');
+}
+
+// The bands the loader reads, named in the pivot: the inner statement then runs once, not a second
+// time for the pivot values.
+QString PivotBandList()
+{
+    TTKBand &bands = GetBandList();
+    QStringList ids;
+    for (int i = 0; i < bands.Bands.Count(); ++i) {
+        const TBandRec *band = bands.Bands.ObjectAs<TBandRec>(i);
+        const qint32 id = band ? band->BandID : 0;
+        if (id >= 1 && id <= kMaxPivotBand)
+            ids << QString::number(id);
+    }
+    return ids.isEmpty() ? QString() : QStringLiteral(" IN (") + ids.join(u',') + u')';
 }
 
 } // namespace
@@ -250,20 +268,14 @@ void TInMemoryStatisticReport::BuildStatements()
     const QString dbJoin =
         award && dbJoinable && IsPlainSqlName(dbTable) ? helper.JoinCondition(dbTable, dbTable) : QString();
 
+    // The description table is not joined here: against every key, band and mode row of a large log
+    // that join costs more than the rest of the statement. Its descriptions and delete marks are laid
+    // onto the loaded keys afterwards (LoadDescriptions), with the same outcome.
     QStringList &m = MainStatement;
-    m << QStringLiteral("TRANSFORM Max(s1.S_QSLStatus)") << QStringLiteral("SELECT Stat_Key");
-    if (desc.hasDescription)
-        m << QStringLiteral(",First(I_Description) as Description");
-    m << QStringLiteral(",S_RepModeID") << QStringLiteral("FROM ");
-    m << QStringLiteral("[SELECT S_Key  AS Stat_Key, S_BandID, S_RepModeID, S_QSLStatus ");
-    if (desc.usable) {
-        if (desc.hasDescription)
-            m << u',' + desc.field + QStringLiteral(" as I_Description");
-        m << QStringLiteral("FROM ") << QStringLiteral("(select * From ") + desc.table
-          << QStringLiteral(") as ") + desc.table << QStringLiteral("RIGHT JOIN ");
-    } else {
-        m << QStringLiteral("FROM ");
-    }
+    m << QStringLiteral("TRANSFORM Max(s1.S_QSLStatus)") << QStringLiteral("SELECT Stat_Key")
+      << QStringLiteral(",S_RepModeID") << QStringLiteral("FROM ")
+      << QStringLiteral("[SELECT S_Key  AS Stat_Key, S_BandID, S_RepModeID, S_QSLStatus ")
+      << QStringLiteral("FROM ");
     if (award) {
         // The award QSOs are keyed as the statistic keys them; the stat table is named by itself there.
         const QString awardKey = typeV ? key : helper.KeyExpression(dbTable);
@@ -308,13 +320,17 @@ void TInMemoryStatisticReport::BuildStatements()
     m << QStringLiteral(") AS S2");
     const QString deletedFilter = desc.table + u'.' + desc.deleted + QStringLiteral(" = 'N' or ") +
                                   desc.table + u'.' + desc.deleted + QStringLiteral(" is Null");
+    m_descriptionQuery.clear();
     if (desc.usable) {
-        m << QStringLiteral("ON ") + desc.table + u'.' + desc.key + QStringLiteral(" = S2.S_Key ");
-        if (desc.hasDeleted && !ShowDeleted)
-            m << QStringLiteral("WHERE (") + deletedFilter + u')';
+        m_descriptionQuery = QStringLiteral("SELECT ") + desc.key + QStringLiteral(" AS D_Key, ") +
+                             (desc.hasDescription ? desc.field : QStringLiteral("NULL")) +
+                             QStringLiteral(" AS D_Text, ") +
+                             (desc.hasDeleted ? desc.deleted : QStringLiteral("NULL")) +
+                             QStringLiteral(" AS D_Deleted FROM ") + desc.table;
+        m_descriptionDeletes = desc.hasDeleted && !ShowDeleted;
     }
-    m << QStringLiteral("ORDER BY S_key") << QStringLiteral("]. AS s1")
-      << QStringLiteral("GROUP BY Stat_Key, S_RepModeID") << QStringLiteral("PIVOT S_BandID");
+    m << QStringLiteral("]. AS s1") << QStringLiteral("GROUP BY Stat_Key, S_RepModeID")
+      << QStringLiteral("PIVOT S_BandID") + PivotBandList();
 
     if (desc.usable) {
         QStringList &n = NeededStatement;
@@ -332,7 +348,9 @@ void TInMemoryStatisticReport::BuildStatements()
         if (!helper.EventFilter.isEmpty())
             n << QStringLiteral("and  ") + helper.EventFilter;
         AppendJoinLines(n, helper.JoinLines, QStringLiteral("And "));
-        n << QStringLiteral(") as P1")
+        // One row per key: the join below only asks whether a key was worked, and against every QSO
+        // it would cost seconds on a large log.
+        n << QStringLiteral("GROUP BY ") + key << QStringLiteral(") as P1")
           << QStringLiteral("RIGHT JOIN ") + desc.table + QStringLiteral(" ON P1.S_Key = ") + desc.table +
                  u'.' + desc.key
           << QStringLiteral("WHERE (((P1.S_Key) Is Null)) ");
@@ -406,6 +424,7 @@ bool TInMemoryStatisticReport::Calculate()
             GetBandList().ListUserGroups(&userGroups);
             ColumnCount = GetBandList().MaxRepID() + 1;
             Clear();
+            LoadDescriptions();
             LoadCrossTabFrom(query, userGroups);
         } catch (const std::exception &e) {
             qCWarning(lcStats) << "statistic not computed:" << StatName << e.what();
@@ -481,11 +500,10 @@ void TInMemoryStatisticReport::CountStatus(qint32 mode, int column, int status)
 void TInMemoryStatisticReport::LoadCrossTabFrom(tnk::jet::Query &query, const QStringList &userGroups)
 {
     const int keyColumn = query.columnIndex(QStringLiteral("Stat_Key"));
-    const int descColumn = query.columnIndex(QStringLiteral("Description"));
     const int modeColumn = query.columnIndex(QStringLiteral("S_RepModeID"));
     // Band column "0" is the band "Invalid": never read.
     std::vector<std::pair<int, int>> bandColumns; // (band id, column)
-    for (int band = 1; band <= 50; ++band)
+    for (int band = 1; band <= kMaxPivotBand; ++band)
         if (const int column = query.columnIndex(QString::number(band)); column >= 0)
             bandColumns.emplace_back(band, column);
     if (keyColumn < 0 || modeColumn < 0 || bandColumns.empty())
@@ -511,21 +529,26 @@ void TInMemoryStatisticReport::LoadCrossTabFrom(tnk::jet::Query &query, const QS
 
     TStatisticReportItem *item = nullptr;
     QString previous;
+    bool started = false;
     while (query.next()) {
         const QString key = query.value(keyColumn).toString().trimmed();
-        if (!key.isEmpty() && (item == nullptr || key != previous)) {
+        if (!key.isEmpty() && (!started || key != previous)) {
+            started = true;
             previous = key;
-            auto found = m_items.find(key);
-            if (found == m_items.end()) {
-                auto created = std::make_unique<TStatisticReportItem>();
-                if (descColumn >= 0)
-                    created->Description = query.value(descColumn).toString();
-                found = m_items.emplace(key, std::move(created)).first;
+            item = nullptr;
+            if (m_deletedKeys.count(key) == 0) {
+                auto found = m_items.find(key);
+                if (found == m_items.end()) {
+                    auto created = std::make_unique<TStatisticReportItem>();
+                    if (const auto text = m_descriptions.find(key); text != m_descriptions.end())
+                        created->Description = text->second;
+                    found = m_items.emplace(key, std::move(created)).first;
+                }
+                item = found->second.get();
             }
-            item = found->second.get();
         }
         if (item == nullptr)
-            continue; // a first row without key
+            continue; // a first row without key, or a key marked deleted
         const QString modeText = query.value(modeColumn).toString().trimmed();
         if (modeText.isEmpty())
             continue;
@@ -565,6 +588,28 @@ void TInMemoryStatisticReport::LoadCrossTabFrom(tnk::jet::Query &query, const QS
         }
         item->Modes.insert_or_assign(mode, std::move(statuses));
     }
+}
+
+void TInMemoryStatisticReport::LoadDescriptions()
+{
+    m_descriptions = DescriptionMap(KeyLess{IntegerKeys});
+    m_deletedKeys = KeySet(KeyLess{IntegerKeys});
+    if (m_descriptionQuery.isEmpty())
+        return;
+    tnk::jet::Query query = LogJet().query(m_descriptionQuery);
+    // A key takes the first description of a row not marked deleted; a key whose rows are all marked
+    // deleted is left out, unless deleted keys are shown.
+    while (query.next()) {
+        const QString key = query.value(0).toString().trimmed();
+        const QVariant mark = query.value(2);
+        if (m_descriptionDeletes && !mark.isNull() &&
+            mark.toString().compare(QLatin1String("N"), Qt::CaseInsensitive) != 0)
+            m_deletedKeys.insert(key);
+        else
+            m_descriptions.emplace(key, query.value(1).toString());
+    }
+    for (const auto &[key, text] : m_descriptions)
+        m_deletedKeys.erase(key);
 }
 
 void TInMemoryStatisticReport::LoadNeeded()

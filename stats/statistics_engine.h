@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 class TStatisticReportRecord;
@@ -125,6 +126,7 @@ private:
     void BuildStatements();
     void Clear();
     void LoadCrossTabFrom(tnk::jet::Query &query, const QStringList &userGroups);
+    void LoadDescriptions();
     void LoadNeeded();
     void CountStatus(qint32 mode, int column, int status);
     void IndexRows();
@@ -132,6 +134,12 @@ private:
     const TotalsMap *TotalsOf(int tier) const;
 
     TStatisticController *m_owner = nullptr;
+    QString m_descriptionQuery;
+    bool m_descriptionDeletes = false;
+    using DescriptionMap = std::map<QString, QString, KeyLess>;
+    using KeySet = std::set<QString, KeyLess>;
+    DescriptionMap m_descriptions{KeyLess{}};
+    KeySet m_deletedKeys{KeyLess{}};
     ItemMap m_items;
     std::vector<std::pair<const QString *, TStatisticReportItem *>> m_rows;
     TotalsMap m_worked, m_confirmed, m_selected, m_submitted, m_accepted;

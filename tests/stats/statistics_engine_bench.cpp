@@ -36,6 +36,7 @@ public:
                                      {{"k", QString("D%1").arg(e)},
                                       {"t", QString("Entity %1").arg(e)},
                                       {"d", e % 50 == 0 ? "Y" : "N"}});
+        // Every entity on every band and mode, as on a log of years.
         for (int nr = 1; nr <= qsos; ++nr) {
             MainConnection().Execute("INSERT INTO PQTH (P_QTHID, P_CALLID, P_DXCC) VALUES (:nr, :nr, :dxcc)",
                                      {{"nr", nr}, {"dxcc", QString("D%1").arg(nr % kEntities)}});
@@ -44,8 +45,8 @@ public:
                 "L_MyQTHID, L_Incomplete, L_QSL_RECEIVED, L_LOTW_RECEIVED, L_eQSL_RECEIVED) "
                 "VALUES (:nr, 'X', :nr, :nr, 0, :band, :mode, 1, 0, :card, :lotw, 0)",
                 {{"nr", nr},
-                 {"band", 1 + nr % 10},
-                 {"mode", 1 + nr % 6},
+                 {"band", 1 + (nr / kEntities) % 10},
+                 {"mode", 1 + (nr / (10 * kEntities)) % 6},
                  {"card", nr % 4 == 0 ? 1 : 0},
                  {"lotw", nr % 7 == 0 ? 1 : 0}});
         }

@@ -104,16 +104,21 @@ TEST_F(Engine, ComputesCellsTotalsAndNeededKeysOfAPlainReport)
     AddQso(1, "DL", k20m, kCW, 1, 0, 1);
     AddQso(2, "DL", k40m, kCW);
     AddQso(3, "OK", k40m, kCW, 1, 1); // incomplete: never counted
+    Describe("EA", "Spain", "Y");
+    AddQso(4, "ea", k20m, kCW); // worked, but its key is marked deleted
+    AddQso(5, "VK", k20m, kCW); // worked, without description
 
     TInMemoryStatisticReport report(Definition());
     ASSERT_TRUE(report.Calculate());
-    EXPECT_EQ(Keys(report), QStringList({"DL", "F"}));
+    EXPECT_EQ(Keys(report), QStringList({"DL", "F", "VK"}));
     EXPECT_EQ(Cell(report, "DL", k20m), "1");
     EXPECT_EQ(Cell(report, "DL", k40m), "0");
     EXPECT_EQ(Cell(report, "DL", 1), "-1");
     EXPECT_EQ(report.Description(Row(report, "DL")), "Germany");
     EXPECT_EQ(report.Description(Row(report, "F")), "France");
-    EXPECT_EQ(report.Total(kCWGroup, TStatTotalKind::Worked, k20m), 1);
+    EXPECT_EQ(report.Description(Row(report, "VK")), "");
+    // A key marked deleted counts nowhere.
+    EXPECT_EQ(report.Total(kCWGroup, TStatTotalKind::Worked, k20m), 2);
     EXPECT_EQ(report.Total(kCWGroup, TStatTotalKind::Worked, k40m), 1);
     EXPECT_EQ(report.Total(kCWGroup, TStatTotalKind::Confirmed, k20m), 1);
     EXPECT_EQ(report.Total(kCWGroup, TStatTotalKind::Confirmed, k40m), 0);
@@ -131,7 +136,9 @@ TEST_F(Engine, ComputesCellsTotalsAndNeededKeysOfAPlainReport)
     withDeleted.Layout = TStatLayout::Deleted;
     TInMemoryStatisticReport all(withDeleted);
     ASSERT_TRUE(all.Calculate());
-    EXPECT_EQ(Keys(all), QStringList({"DL", "F", "Z"}));
+    EXPECT_EQ(Keys(all), QStringList({"DL", "EA", "F", "VK", "Z"}));
+    EXPECT_EQ(all.Description(Row(all, "EA")), "Spain");
+    EXPECT_EQ(all.Total(kCWGroup, TStatTotalKind::Worked, k20m), 3);
 }
 
 TEST_F(Engine, EveryDescribedKeyIsNeededWithoutQsos)
