@@ -1,6 +1,7 @@
 #include "stats/ui/stats_services.h"
 
 #include "core/base/process_exit.h"
+#include "core/base/program_values.h"
 #include "core/seams/stats_seam.h"
 #include "qso/qso_entry_services.h"
 #include "stats/entry_stat_check.h"
@@ -8,8 +9,13 @@
 #include "stats/logging.h"
 #include "stats/stat_check.h"
 #include "stats/stat_definitions.h"
+#include "stats/statistics_engine.h"
 #include "stats/ui/qso_selection_page.h"
 #include "stats/ui/statistic_color_dialog.h"
+#include "stats/ui/statistic_window.h"
+
+#include <QMainWindow>
+#include <QStatusBar>
 
 namespace {
 
@@ -49,9 +55,15 @@ void RegisterStatsServices()
             FreeSTCheckStatList();
         }
     };
+    StatsSeam().OpenStatisticWinForm = [](const QString &section) { OpenStatisticWinForm(section); };
+    GetStatisticController().OnStatusText = [](const QString &text) {
+        if (auto *main = qobject_cast<QMainWindow *>(ProgramValues().MainWindowHandle))
+            main->statusBar()->showMessage(text);
+    };
     // The checker and the list go before the database connections.
     AtProcessEnd([] {
         FreeInMemoryStatisticController();
+        FreeStatisticController();
         FreeSTCheck();
         FreeSTCheckStatList();
     });
