@@ -409,9 +409,11 @@ bool TInMemoryStatisticReport::Calculate()
             owner->OnStatusText(text);
     };
     status(TranslateText(QStringLiteral("CALCSTAT")).replace(QLatin1String("%s"), StatName));
+    emit AboutToChange();
     try {
         BuildStatements();
     } catch (...) {
+        emit Changed();
         status(QString());
         throw;
     }
@@ -439,6 +441,7 @@ bool TInMemoryStatisticReport::Calculate()
         if (result)
             IndexRows();
     }
+    emit Changed();
     status(QString());
     return result;
 }

@@ -5,6 +5,7 @@
 // tiers and the keys of the description table never worked. Equal windows share one computed report
 // through the process-wide cache.
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -62,10 +63,11 @@ struct TStatisticReportItem {
     std::map<qint32, TStatisticBandStatus> Modes;
 };
 
-class TInMemoryStatisticReport {
+class TInMemoryStatisticReport : public QObject {
+    Q_OBJECT
 public:
     explicit TInMemoryStatisticReport(const TStatisticReportRecord &definition);
-    ~TInMemoryStatisticReport();
+    ~TInMemoryStatisticReport() override;
     TInMemoryStatisticReport(const TInMemoryStatisticReport &) = delete;
     TInMemoryStatisticReport &operator=(const TInMemoryStatisticReport &) = delete;
 
@@ -113,6 +115,11 @@ public:
     QStringList NeededStatement;
     QStringList CellSQLHead;
     QStringList CellSQLTail;
+
+signals:
+    // Around every recalculation, so that each window showing the report follows it.
+    void AboutToChange();
+    void Changed();
 
 private:
     friend class TStatisticController;

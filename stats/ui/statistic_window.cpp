@@ -314,6 +314,16 @@ TStatisticWinForm::TStatisticWinForm(bool standAlone, QWidget *parent) : TChildF
     panel->addWidget(m_totalGrid);
     layout->addWidget(m_basePanel);
 
+    connect(m_report, &TInMemoryStatisticReport::AboutToChange, this, [this] {
+        m_statModel->BeginReset();
+        m_totalModel->BeginReset();
+    });
+    connect(m_report, &TInMemoryStatisticReport::Changed, this, [this] {
+        m_totalModel->EndReset();
+        m_statModel->EndReset();
+        m_filter->Refilter();
+    });
+
     BuildTotalGrid();
     BuildStatusGrid();
     connect(m_tabs, &QTabBar::currentChanged, this, &TStatisticWinForm::TabChanged);
@@ -399,19 +409,12 @@ void TStatisticWinForm::Recalculate()
 void TStatisticWinForm::RefreshStatistic()
 {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    m_statModel->BeginReset();
-    m_totalModel->BeginReset();
     try {
-        m_report->Calculate();
+        m_report->Calculate(); // the grids of every window on the report follow its signals
     } catch (const std::exception &e) {
         qCWarning(lcStats) << "statistic not recalculated:" << e.what();
     }
-    m_totalModel->EndReset();
-    m_statModel->EndReset();
-    m_filter->Refilter();
     QGuiApplication::restoreOverrideCursor();
-    m_statGrid->viewport()->update();
-    m_totalGrid->viewport()->update();
 }
 
 void TStatisticWinForm::ChangeColors()

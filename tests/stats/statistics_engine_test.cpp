@@ -17,7 +17,7 @@ namespace {
 
 using tnk::test::StatDef;
 
-constexpr qint32 k20m = 5, k40m = 3, kCW = 3;
+constexpr qint32 k20m = 5, k40m = 3, k15m = 7, kCW = 3;
 // Report groups of the fixture: a mode group of CW alone, and user band groups with high ids.
 constexpr qint32 kCWGroup = 60, kAnyGroup = 130, kAllGroup = 131;
 
@@ -105,8 +105,8 @@ TEST_F(Engine, ComputesCellsTotalsAndNeededKeysOfAPlainReport)
     AddQso(2, "DL", k40m, kCW);
     AddQso(3, "OK", k40m, kCW, 1, 1); // incomplete: never counted
     Describe("EA", "Spain", "Y");
-    AddQso(4, "ea", k20m, kCW); // worked, but its key is marked deleted
-    AddQso(5, "VK", k20m, kCW); // worked, without description
+    AddQso(4, "ea", k15m, kCW); // worked, but its key is marked deleted
+    AddQso(5, "VK", k15m, kCW); // worked, without description
 
     TInMemoryStatisticReport report(Definition());
     ASSERT_TRUE(report.Calculate());
@@ -117,12 +117,12 @@ TEST_F(Engine, ComputesCellsTotalsAndNeededKeysOfAPlainReport)
     EXPECT_EQ(report.Description(Row(report, "DL")), "Germany");
     EXPECT_EQ(report.Description(Row(report, "F")), "France");
     EXPECT_EQ(report.Description(Row(report, "VK")), "");
-    // A key marked deleted counts nowhere.
-    EXPECT_EQ(report.Total(kCWGroup, TStatTotalKind::Worked, k20m), 2);
+    EXPECT_EQ(report.Total(kCWGroup, TStatTotalKind::Worked, k20m), 1);
     EXPECT_EQ(report.Total(kCWGroup, TStatTotalKind::Worked, k40m), 1);
     EXPECT_EQ(report.Total(kCWGroup, TStatTotalKind::Confirmed, k20m), 1);
     EXPECT_EQ(report.Total(kCWGroup, TStatTotalKind::Confirmed, k40m), 0);
     EXPECT_EQ(report.Total(kCWGroup, 5, k20m), 1) << "tiers 2 to 7 read the confirmed counts";
+    EXPECT_EQ(report.Total(kCWGroup, TStatTotalKind::Worked, k15m), 1) << "a key marked deleted counts nowhere";
     EXPECT_EQ(report.Total(kCWGroup, 9, k20m), 0);
 
     const QString bands = QString("%1,%2").arg(k20m).arg(k40m);
@@ -138,7 +138,7 @@ TEST_F(Engine, ComputesCellsTotalsAndNeededKeysOfAPlainReport)
     ASSERT_TRUE(all.Calculate());
     EXPECT_EQ(Keys(all), QStringList({"DL", "EA", "F", "VK", "Z"}));
     EXPECT_EQ(all.Description(Row(all, "EA")), "Spain");
-    EXPECT_EQ(all.Total(kCWGroup, TStatTotalKind::Worked, k20m), 3);
+    EXPECT_EQ(all.Total(kCWGroup, TStatTotalKind::Worked, k15m), 2);
 }
 
 TEST_F(Engine, EveryDescribedKeyIsNeededWithoutQsos)

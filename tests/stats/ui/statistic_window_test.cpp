@@ -12,6 +12,7 @@
 #include "country/mode_list.h"
 #include "support/widget_probe.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QImage>
@@ -159,6 +160,20 @@ TEST_F(StatWindow, TotalsShowTwoTiersForAReportAndFiveForAnAward)
     EXPECT_EQ(awardTotals->index(0, 4).data().toInt(), 1);
     EXPECT_EQ(awardTotals->index(0, 5).data().toInt(), 0);
     EXPECT_EQ(award->Report(), Open(7)->Report()) << "equal windows share the report";
+}
+
+TEST_F(StatWindow, RefreshingOneWindowUpdatesEveryWindowOnTheReport)
+{
+    TStatisticWinForm *first = Open(4);
+    TStatisticWinForm *second = Open(4);
+    ASSERT_EQ(first->Report(), second->Report());
+    auto *grid = control<QTableView>(second, "StatGrid");
+    auto *totals = control<QTableView>(second, "TotalGrid")->model();
+    ASSERT_EQ(Keys(grid), QStringList({"DL"}));
+    AddQso(3, "F", k20m, kCW);
+    control<QAction>(first, "actRefresh")->trigger();
+    EXPECT_EQ(Keys(grid), QStringList({"DL", "F"}));
+    EXPECT_EQ(totals->index(0, 1).data().toInt(), 2);
 }
 
 TEST_F(StatWindow, DoubleClickListsTheQsosOfTheCell)
