@@ -176,7 +176,8 @@ TEST_F(Engine, BrokenStatisticKeepsThePreviousContent)
     ASSERT_TRUE(report.Calculate());
     ASSERT_EQ(report.Count(), 1);
     // The statement is built but cannot run.
-    Exec("UPDATE PRIV_STAT SET FIELD = 'P_NOSUCH' WHERE STATID = 1");
+    Exec("UPDATE PRIV_STAT SET CHECKSQL = 'SELECT * FROM STATFLDS WHERE STATFLDS.P_NOSUCH = ''DL''' "
+         "WHERE STATID = 1");
     FreeSTCheck();
     FreeSTCheckStatList();
     EXPECT_FALSE(report.Calculate());
