@@ -122,7 +122,8 @@ TEST_F(Engine, ComputesCellsTotalsAndNeededKeysOfAPlainReport)
     EXPECT_EQ(report.Total(kCWGroup, TStatTotalKind::Confirmed, k20m), 1);
     EXPECT_EQ(report.Total(kCWGroup, TStatTotalKind::Confirmed, k40m), 0);
     EXPECT_EQ(report.Total(kCWGroup, 5, k20m), 1) << "tiers 2 to 7 read the confirmed counts";
-    EXPECT_EQ(report.Total(kCWGroup, TStatTotalKind::Worked, k15m), 1) << "a key marked deleted counts nowhere";
+    EXPECT_EQ(report.Total(kCWGroup, TStatTotalKind::Worked, k15m), 1)
+        << "a key marked deleted counts nowhere";
     EXPECT_EQ(report.Total(kCWGroup, 9, k20m), 0);
 
     const QString bands = QString("%1,%2").arg(k20m).arg(k40m);
