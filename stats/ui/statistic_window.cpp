@@ -324,6 +324,12 @@ TStatisticWinForm::TStatisticWinForm(bool standAlone, QWidget *parent) : TChildF
         m_filter->Refilter();
     });
 
+    // The grids' popup menu offers the toolbar's commands.
+    for (QTableView *grid : {m_statGrid, m_totalGrid}) {
+        grid->setContextMenuPolicy(Qt::ActionsContextMenu);
+        grid->addActions(m_bar->actions());
+    }
+
     BuildTotalGrid();
     BuildStatusGrid();
     connect(m_tabs, &QTabBar::currentChanged, this, &TStatisticWinForm::TabChanged);
