@@ -314,6 +314,15 @@ TStatisticWinForm::TStatisticWinForm(bool standAlone, QWidget *parent) : TChildF
     panel->addWidget(m_totalGrid);
     layout->addWidget(m_basePanel);
 
+    connect(m_report, &QObject::destroyed, this, [this] {
+        m_statModel->BeginReset();
+        m_totalModel->BeginReset();
+        m_statModel->Report = nullptr;
+        m_filter->Report = nullptr;
+        m_totalModel->Report = nullptr;
+        m_totalModel->EndReset();
+        m_statModel->EndReset();
+    });
     connect(m_report, &TInMemoryStatisticReport::AboutToChange, this, [this] {
         m_statModel->BeginReset();
         m_totalModel->BeginReset();
@@ -357,8 +366,9 @@ void TStatisticWinForm::BuildTotalGrid()
     m_totalModel->Rows.clear();
     for (const Group &band : Groups(m_definition, true))
         m_totalModel->Rows.push_back({band.name, band.id});
-    m_totalModel->SumRowID = m_report->ColumnCount;
-    m_totalModel->Rows.push_back({TranslateText(QStringLiteral("Total all Bands")), m_report->ColumnCount});
+    const qint32 sumRow = m_report ? m_report->ColumnCount : 0;
+    m_totalModel->SumRowID = sumRow;
+    m_totalModel->Rows.push_back({TranslateText(QStringLiteral("Total all Bands")), sumRow});
     m_totalModel->Columns.clear();
     std::vector<std::pair<int, QString>> tiers = {
         {TStatTotalKind::Worked, TranslateText(QStringLiteral("Worked"))},
@@ -414,6 +424,8 @@ void TStatisticWinForm::Recalculate()
 
 void TStatisticWinForm::RefreshStatistic()
 {
+    if (!m_report)
+        return;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         m_report->Calculate(); // the grids of every window on the report follow its signals
@@ -472,7 +484,7 @@ void TStatisticWinForm::Print(bool preview)
 
 void TStatisticWinForm::ShowCellQSOs(const QModelIndex &index)
 {
-    if (!index.isValid())
+    if (!index.isValid() || !m_report)
         return;
     const QModelIndex source = m_filter->mapToSource(index);
     if (source.column() < 2)
@@ -491,6 +503,8 @@ void TStatisticWinForm::StoreProperties()
     m_settings->SetValue(QStringLiteral("Report"),
                          m_definition.Name + u',' + QString::number(m_definition.RepID) + u',' +
                              (m_definition.IsStandard ? QStringLiteral("STD") : QStringLiteral("PRIV")));
+    if (!m_report)
+        return;
     m_settings->SetValue(QStringLiteral("Statistic"),
                          m_report->StatName + u',' + QString::number(m_report->StatID));
 }

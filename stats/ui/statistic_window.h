@@ -7,9 +7,11 @@
 
 #include "core/widgets/base_forms.h"
 #include "stats/report_record.h"
+#include "stats/statistics_engine.h"
 
 #include <QAbstractTableModel>
 #include <QHeaderView>
+#include <QPointer>
 #include <QSortFilterProxyModel>
 
 #include <vector>
@@ -18,7 +20,6 @@ class QPagedPaintDevice;
 class QTabBar;
 class QTableView;
 class QToolBar;
-class TInMemoryStatisticReport;
 
 // The caption of a column's outer group (the upper header line).
 constexpr int kBandCaptionRole = Qt::UserRole + 1;
@@ -149,7 +150,8 @@ private:
     void Print(bool preview);
 
     TStatisticReportRecord m_definition;
-    TInMemoryStatisticReport *m_report = nullptr;
+    // Gone only when the whole cache is freed (program end, another log).
+    QPointer<TInMemoryStatisticReport> m_report;
     QString m_bandIDs;
     QString m_modeIDs;
     QStringList m_cellSQL;

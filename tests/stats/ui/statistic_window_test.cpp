@@ -176,6 +176,18 @@ TEST_F(StatWindow, RefreshingOneWindowUpdatesEveryWindowOnTheReport)
     EXPECT_EQ(totals->index(0, 1).data().toInt(), 2);
 }
 
+TEST_F(StatWindow, FreeingTheCacheEmptiesAnOpenWindow)
+{
+    TStatisticWinForm *w = Open(4);
+    auto *grid = control<QTableView>(w, "StatGrid");
+    ASSERT_EQ(grid->model()->rowCount(), 1);
+    FreeStatisticController();
+    EXPECT_EQ(w->Report(), nullptr);
+    EXPECT_EQ(grid->model()->rowCount(), 0);
+    control<QAction>(w, "actRefresh")->trigger();
+    windows.clear();
+}
+
 TEST_F(StatWindow, DoubleClickListsTheQsosOfTheCell)
 {
     QStringList lines;
