@@ -19,6 +19,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QPixmap>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -58,6 +59,18 @@ std::vector<Group> Groups(const TStatisticReportRecord &definition, bool bands)
     return groups;
 }
 
+// The image of a status code: the operator's image file, else a swatch in the code's default colour.
+QPixmap StatusImage(int statusIndex)
+{
+    const QString file = ViewProperties().ImageFile(statusIndex);
+    QPixmap image;
+    if (!file.isEmpty() && image.load(file))
+        return image.scaled(12, 12, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    image = QPixmap(12, 12);
+    image.fill(BGRColor(TStatisticViewPropertieList::DefaultColor(statusIndex)));
+    return image;
+}
+
 } // namespace
 
 // ---- models ----------------------------------------------------------------------------------------
@@ -89,7 +102,11 @@ QVariant TStatRepModel::data(const QModelIndex &index, int role) const
     const int statusIndex = TStatisticViewPropertieList::StatusIndex(value);
     switch (role) {
     case Qt::DisplayRole:
-        return UseText ? ViewProperties().Text(statusIndex) : text;
+        return UseText ? ViewProperties().Text(statusIndex) : QString();
+    case Qt::DecorationRole:
+        if (UseText)
+            return {};
+        return StatusImage(statusIndex);
     case kStatusValueRole:
         return value;
     case Qt::TextAlignmentRole:

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QImage>
 #include <QPdfWriter>
+#include <QPixmap>
 #include <QPointer>
 #include <QTabBar>
 #include <QTableView>
@@ -227,7 +228,11 @@ TEST_F(StatWindow, SwitchingTextModeRebuildsKeepingKeyWidths)
     GetStatisticDataModule().ViewProperties.UseText = false;
     w->RefreshDisplayMode();
     EXPECT_FALSE(w->UsesText());
-    EXPECT_EQ(grid->model()->index(0, cell20).data().toString(), "1");
+    // Images in place of texts: the card's colour.
+    const QModelIndex index = grid->model()->index(0, cell20);
+    EXPECT_EQ(index.data().toString(), "");
+    EXPECT_EQ(index.data(Qt::DecorationRole).value<QPixmap>().toImage().pixelColor(5, 5),
+              QColor(0xFF, 0xFF, 0xBB));
     EXPECT_EQ(grid->columnWidth(0), 123);
     EXPECT_EQ(grid->columnWidth(1), 77);
 }
