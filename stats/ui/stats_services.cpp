@@ -10,11 +10,13 @@
 #include "stats/report_record.h"
 #include "stats/stat_check.h"
 #include "stats/stat_definitions.h"
+#include "stats/statistics_engine.h"
 #include "stats/status_line.h"
 #include "stats/ui/qso_selection_page.h"
 #include "stats/ui/stat_cell_qsos.h"
 #include "stats/ui/stat_rep_selection.h"
 #include "stats/ui/statistic_color_dialog.h"
+#include "stats/ui/statistic_window.h"
 
 #include <QGuiApplication>
 
@@ -78,11 +80,13 @@ void RegisterStatsServices()
         if (TMainForm *main = MainForm())
             main->ShowHint();
     };
+    StatsSeam().OpenStatisticWinForm = [](const QString &section) { OpenStatisticWinForm(section); };
     // The checker and the list go before the database connections.
     AtProcessEnd([] {
         FreeInMemoryStatisticController();
         // Its view properties are written back while the settings file is still there.
         FreeStatisticDataModule();
+        FreeStatisticController();
         FreeSTCheck();
         FreeSTCheckStatList();
     });

@@ -1,0 +1,342 @@
+#include "stats/statistics_engine.h"
+
+#include "stats/report_record.h"
+#include "stats/stat_check.h"
+#include "stats/stat_definitions.h"
+#include "stats/stat_sql.h"
+#include "stats/stats_fixture.h"
+
+#include "country/band_list.h"
+#include "country/mode_list.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+using tnk::test::StatDef;
+
+constexpr qint32 k20m = 5, k40m = 3, k15m = 7, kCW = 3;
+// Report groups of the fixture: a mode group of CW alone, and user band groups with high ids.
+constexpr qint32 kCWGroup = 60, kAnyGroup = 130, kAllGroup = 131;
+
+class Engine : public tnk::test::StatsTest {
+protected:
+    void SetUp() override
+    {
+        StatsTest::SetUp();
+        FreeStatisticController();
+        FreeBandList();
+        FreeModeList();
+        MainConnection().Jet().createLink(statFile, QStringLiteral("INF_TNKREFT"));
+        GetBandList().RebuildGroups(false);
+        GetModeList().RebuildGroups(false);
+        AddGroup(GetModeList(), "CW only", kCWGroup, {kCW}, "|");
+        AddGroup(GetBandList(), "20+40 any", kAnyGroup, {k20m, k40m}, "|");
+        AddGroup(GetBandList(), "20+40 all", kAllGroup, {k20m, k40m}, "&");
+        AddStat({1, "DXCC", "P_DXCC", "PQTH", "", "M", 0, 0, 1});
+        Exec("CREATE TABLE DXDESC (DKEY VARCHAR(10), DTEXT VARCHAR(40), DELETED VARCHAR(1))");
+        Exec("UPDATE PRIV_STAT SET DESCTABLE = 'DXDESC', DESCKEY = 'dkey', DESCFIELD = 'DText' WHERE STATID "
+             "= 1");
+    }
+    void TearDown() override
+    {
+        FreeStatisticController();
+        FreeBandList();
+        FreeModeList();
+        StatsTest::TearDown();
+    }
+    static void AddGroup(TReportGroupSet &set, const QString &name, qint32 id,
+                         std::initializer_list<qint32> members, const QString &op)
+    {
+        qint32 repId = id;
+        ASSERT_TRUE(set.AddGroup(name, repId, true));
+        ASSERT_EQ(repId, id);
+        for (const qint32 member : members)
+            set.AddGroupMember(id, member, op);
+    }
+    void Describe(const QString &key, const QString &text, const QString &deleted = "N")
+    {
+        MainConnection().Execute("INSERT INTO DXDESC (DKEY, DTEXT, DELETED) VALUES (:k, :t, :d)",
+                                 {{"k", key}, {"t", text}, {"d", deleted}});
+    }
+    void Award(int qso, int status, int award = 7)
+    {
+        MainConnection().Execute("INSERT INTO AWARD_CTRL (A_REPID, A_QSONR, A_STATUS) VALUES (:r, :q, :s)",
+                                 {{"r", award}, {"q", qso}, {"s", status}});
+    }
+    static TStatisticReportRecord Definition(qint32 statID = 1, qint32 awardID = 0, const QString &qths = {})
+    {
+        TStatisticReportRecord def;
+        def.RepID = awardID > 0 ? awardID : 0;
+        def.StatID = awardID > 0 ? statID : 0;
+        def.CurrentStatID = statID;
+        def.MyQTHs = qths;
+        return def;
+    }
+    static int Row(const TInMemoryStatisticReport &report, const QString &key)
+    {
+        for (int row = 0; row < report.Count(); ++row)
+            if (report.KeyText(row) == key)
+                return row;
+        return -1;
+    }
+    static QStringList Keys(const TInMemoryStatisticReport &report)
+    {
+        QStringList keys;
+        for (int row = 0; row < report.Count(); ++row)
+            keys << report.KeyText(row);
+        return keys;
+    }
+    static QString Cell(const TInMemoryStatisticReport &report, const QString &key, qint32 band,
+                        qint32 mode = kCWGroup)
+    {
+        return report.CellStatusText(Row(report, key), mode, band);
+    }
+};
+
+TEST_F(Engine, ComputesCellsTotalsAndNeededKeysOfAPlainReport)
+{
+    Describe("DL", "Germany");
+    Describe("F", "France");
+    Describe("Z", "Gone", "Y");
+    AddQso(1, "DL", k20m, kCW, 1, 0, 1);
+    AddQso(2, "DL", k40m, kCW);
+    AddQso(3, "OK", k40m, kCW, 1, 1); // incomplete: never counted
+    Describe("EA", "Spain", "Y");
+    AddQso(4, "ea", k15m, kCW); // worked, but its key is marked deleted
+    AddQso(5, "VK", k15m, kCW); // worked, without description
+
+    TInMemoryStatisticReport report(Definition());
+    ASSERT_TRUE(report.Calculate());
+    EXPECT_EQ(Keys(report), QStringList({"DL", "F", "VK"}));
+    EXPECT_EQ(Cell(report, "DL", k20m), "1");
+    EXPECT_EQ(Cell(report, "DL", k40m), "0");
+    EXPECT_EQ(Cell(report, "DL", 1), "-1");
+    EXPECT_EQ(report.Description(Row(report, "DL")), "Germany");
+    EXPECT_EQ(report.Description(Row(report, "F")), "France");
+    EXPECT_EQ(report.Description(Row(report, "VK")), "");
+    EXPECT_EQ(report.Total(kCWGroup, TStatTotalKind::Worked, k20m), 1);
+    EXPECT_EQ(report.Total(kCWGroup, TStatTotalKind::Worked, k40m), 1);
+    EXPECT_EQ(report.Total(kCWGroup, TStatTotalKind::Confirmed, k20m), 1);
+    EXPECT_EQ(report.Total(kCWGroup, TStatTotalKind::Confirmed, k40m), 0);
+    EXPECT_EQ(report.Total(kCWGroup, 5, k20m), 1) << "tiers 2 to 7 read the confirmed counts";
+    EXPECT_EQ(report.Total(kCWGroup, TStatTotalKind::Worked, k15m), 1)
+        << "a key marked deleted counts nowhere";
+    EXPECT_EQ(report.Total(kCWGroup, 9, k20m), 0);
+
+    const QString bands = QString("%1,%2").arg(k20m).arg(k40m);
+    EXPECT_FALSE(report.RowIsNeeded(Row(report, "DL"), bands, QString::number(kCWGroup)));
+    EXPECT_TRUE(report.RowIsNeeded(Row(report, "DL"), "1,2", QString::number(kCWGroup)));
+    EXPECT_TRUE(report.RowIsNeeded(Row(report, "F"), bands, QString::number(kCWGroup)));
+    EXPECT_EQ(Cell(report, "F", k20m), "") << "a needed key has no mode lines";
+
+    // Deleted keys come back when asked for.
+    TStatisticReportRecord withDeleted = Definition();
+    withDeleted.Layout = TStatLayout::Deleted;
+    TInMemoryStatisticReport all(withDeleted);
+    ASSERT_TRUE(all.Calculate());
+    EXPECT_EQ(Keys(all), QStringList({"DL", "EA", "F", "VK", "Z"}));
+    EXPECT_EQ(all.Description(Row(all, "EA")), "Spain");
+    EXPECT_EQ(all.Total(kCWGroup, TStatTotalKind::Worked, k15m), 2);
+}
+
+TEST_F(Engine, EveryDescribedKeyIsNeededWithoutQsos)
+{
+    Describe("DL", "Germany");
+    Describe("F", "France");
+    TInMemoryStatisticReport report(Definition());
+    report.Calculate();
+    ASSERT_EQ(Keys(report), QStringList({"DL", "F"}));
+    for (int row = 0; row < report.Count(); ++row)
+        EXPECT_TRUE(report.RowIsNeeded(row, QString::number(k20m), QString::number(kCWGroup)));
+}
+
+TEST_F(Engine, IntegerKeysSortAsNumbersAndStatisticZeroComputesNothing)
+{
+    AddStat({2, "WAZ", "P_WAZ", "PQTH", ""});
+    for (int nr : {1, 2, 3})
+        AddQso(nr, "DL", k20m, kCW);
+    Exec("UPDATE PQTH SET P_WAZ = 10 WHERE P_QTHID = 1");
+    Exec("UPDATE PQTH SET P_WAZ = 9 WHERE P_QTHID = 2");
+    Exec("UPDATE PQTH SET P_WAZ = 14 WHERE P_QTHID = 3");
+    TInMemoryStatisticReport report(Definition(2));
+    ASSERT_TRUE(report.Calculate());
+    EXPECT_EQ(Keys(report), QStringList({"9", "10", "14"}));
+
+    TInMemoryStatisticReport none(Definition(0));
+    EXPECT_FALSE(none.Calculate());
+    EXPECT_EQ(none.Count(), 0);
+}
+
+TEST_F(Engine, BrokenStatisticKeepsThePreviousContent)
+{
+    AddQso(1, "DL", k20m, kCW);
+    TInMemoryStatisticReport report(Definition());
+    ASSERT_TRUE(report.Calculate());
+    ASSERT_EQ(report.Count(), 1);
+    // The statement is built but cannot run.
+    Exec("UPDATE PRIV_STAT SET CHECKSQL = 'SELECT * FROM STATFLDS WHERE STATFLDS.P_NOSUCH = ''DL''' "
+         "WHERE STATID = 1");
+    FreeSTCheck();
+    FreeSTCheckStatList();
+    EXPECT_FALSE(report.Calculate());
+    EXPECT_EQ(Keys(report), QStringList({"DL"}));
+}
+
+struct GroupCase {
+    const char *name;
+    struct Qso {
+        int band;
+        int card;
+        int lotw;
+        int award; // -1 none
+    };
+    std::vector<Qso> qsos;
+    qint32 column;
+    const char *status;
+    // Worked, confirmed, selected, submitted, accepted of that column.
+    std::array<int, 5> totals;
+};
+
+class Groups : public Engine, public ::testing::WithParamInterface<GroupCase> {};
+
+TEST_P(Groups, CellStatusAndTiers)
+{
+    const GroupCase &c = GetParam();
+    int nr = 0;
+    for (const GroupCase::Qso &q : c.qsos) {
+        AddQso(++nr, "DL", q.band, kCW, 1, 0, q.card, q.lotw);
+        if (q.award >= 0)
+            Award(nr, q.award);
+    }
+    TInMemoryStatisticReport report(Definition(1, 7));
+    ASSERT_TRUE(report.Calculate());
+    EXPECT_EQ(Cell(report, "DL", c.column), c.status);
+    const int tiers[] = {TStatTotalKind::Worked, TStatTotalKind::Confirmed, TStatTotalKind::Selected,
+                         TStatTotalKind::Submitted, TStatTotalKind::Accepted};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(report.Total(kCWGroup, tiers[i], c.column), c.totals[size_t(i)]) << "tier " << tiers[i];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engine, Groups,
+    ::testing::Values(
+        GroupCase{
+            "AnyMemberTakesTheBest", {{k20m, 0, 0, 10}, {k40m, 0, 0, 11}}, kAnyGroup, "11", {1, 1, 1, 1, 0}},
+        GroupCase{"AllMembersNeedEveryBand", {{k20m, 1, 0, -1}}, kAllGroup, "-1", {0, 0, 0, 0, 0}},
+        GroupCase{
+            "AllMembersTakeTheLowest", {{k20m, 1, 0, -1}, {k40m, 1, 1, -1}}, kAllGroup, "1", {1, 1, 0, 0, 0}},
+        GroupCase{"RejectedCellCountsNowhere", {{k20m, 0, 0, 8}}, k20m, "8", {0, 0, 0, 0, 0}},
+        GroupCase{"RejectedBandIsLeftOutOfAGroup",
+                  {{k20m, 0, 0, 8}, {k40m, 1, 0, -1}},
+                  kAnyGroup,
+                  "1",
+                  {1, 1, 0, 0, 0}},
+        GroupCase{"AwardStatusAboveQslWins", {{k20m, 1, 1, 12}}, k20m, "12", {1, 1, 1, 1, 1}},
+        GroupCase{
+            "QslStatusAboveAwardWins", {{k20m, 1, 1, -1}, {k20m, 0, 0, 0}}, k20m, "3", {1, 1, 0, 0, 0}}),
+    [](const ::testing::TestParamInfo<GroupCase> &info) { return std::string(info.param.name); });
+
+TEST_F(Engine, AwardOfAnotherIdDoesNotCount)
+{
+    AddQso(1, "DL", k20m, kCW);
+    Award(1, 12, 99);
+    TInMemoryStatisticReport report(Definition(1, 7));
+    ASSERT_TRUE(report.Calculate());
+    EXPECT_EQ(Cell(report, "DL", k20m), "0");
+}
+
+TEST_F(Engine, EqualWindowsShareOneReportUntilTheLastLetsGo)
+{
+    AddQso(1, "DL", k20m, kCW);
+    TStatisticController &cache = GetStatisticController();
+    TInMemoryStatisticReport *a = cache.AcquireReport(Definition(1, 0, "1,3"));
+    TInMemoryStatisticReport *b = cache.AcquireReport(Definition(1, 0, "3, 1"));
+    TInMemoryStatisticReport *award = cache.AcquireReport(Definition(1, 7, "1,3"));
+    TStatisticReportRecord deleted = Definition(1, 0, "1,3");
+    deleted.Layout = TStatLayout::Deleted;
+    TInMemoryStatisticReport *withDeleted = cache.AcquireReport(deleted);
+    TStatisticReportRecord events = Definition(1, 0, "1,3");
+    events.Events = "4";
+    TInMemoryStatisticReport *withEvents = cache.AcquireReport(events);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(a->RefCount, 2);
+    EXPECT_EQ((std::set<void *>{a, award, withDeleted, withEvents}.size()), 4u);
+    EXPECT_EQ(cache.Count(), 4);
+    EXPECT_EQ(a->Count(), 1) << "computed when first acquired";
+
+    a->Release();
+    EXPECT_EQ(cache.Count(), 4);
+    b->Release();
+    EXPECT_EQ(cache.Count(), 3);
+    for (TInMemoryStatisticReport *r : {award, withDeleted, withEvents})
+        r->Release();
+    EXPECT_EQ(cache.Count(), 0);
+}
+
+TEST(StatIdLists, CompareAsSetsOfIds)
+{
+    EXPECT_TRUE(SameStatIDList("1,3", "3, 1"));
+    EXPECT_TRUE(SameStatIDList("1,3,3", "03,1"));
+    EXPECT_TRUE(SameStatIDList("", ""));
+    EXPECT_FALSE(SameStatIDList("", "1"));
+    EXPECT_FALSE(SameStatIDList("1,3", "1"));
+}
+
+class Cells : public Engine {
+protected:
+    // Status name and QSO number of each row of the cell statement.
+    std::vector<std::pair<QString, int>> Run(const TInMemoryStatisticReport &report, qint32 band,
+                                             const QString &key)
+    {
+        QStringList lines;
+        report.BuildCellQSOSelect(lines, band, key, kCWGroup);
+        tnk::jet::Query query = MainConnection().Jet().query(lines.join(u'\n'));
+        std::vector<std::pair<QString, int>> rows;
+        while (query.next())
+            rows.emplace_back(query.value("Status").toString(), query.value("L_QSONR").toInt());
+        std::sort(rows.begin(), rows.end(), [](const auto &x, const auto &y) { return x.second < y.second; });
+        return rows;
+    }
+};
+
+TEST_F(Cells, ListExactlyTheQsosOfTheCell)
+{
+    const QString key = QStringLiteral("O'B\"X");
+    AddQso(1, key, k20m, kCW, 1, 0, 1);
+    AddQso(2, key, k20m, kCW, 1, 0, 0, 1);
+    AddQso(3, key, k40m, kCW);
+    AddQso(4, "DL", k20m, kCW);
+    AddQso(5, key, k20m, 1); // AM: not in the CW group
+    TInMemoryStatisticReport report(Definition());
+    ASSERT_TRUE(report.Calculate());
+    EXPECT_EQ(Cell(report, key, k20m), "3");
+    using Rows = std::vector<std::pair<QString, int>>;
+    EXPECT_EQ(Run(report, k20m, key), (Rows{{"C", 1}, {"L", 2}}));
+    EXPECT_EQ(Run(report, kAnyGroup, key), (Rows{{"C", 1}, {"L", 2}, {"W", 3}}));
+    EXPECT_EQ(Run(report, k20m, "DL\" OR \"1\"=\"1"), Rows{});
+
+    Award(2, 11);
+    TInMemoryStatisticReport award(Definition(1, 7));
+    ASSERT_TRUE(award.Calculate());
+    EXPECT_EQ(Run(award, k20m, key), (Rows{{"C", 1}, {"E", 2}}));
+}
+
+TEST_F(Cells, VariableStatisticJoinsItsKeyTable)
+{
+    ASSERT_TRUE(CreateStatKeyTable("SK_TEST", true));
+    AddStat({3, "Keys", "S_Key", "SK_TEST", "", "V"});
+    for (int nr : {1, 2, 3})
+        AddQso(nr, "DL", k20m, kCW);
+    Exec("INSERT INTO SK_TEST (S_Key, S_QSONR) VALUES ('A', 1)");
+    Exec("INSERT INTO SK_TEST (S_Key, S_QSONR) VALUES ('B', 2)");
+    TInMemoryStatisticReport report(Definition(3));
+    ASSERT_TRUE(report.Calculate());
+    EXPECT_EQ(Keys(report), QStringList({"A", "B"}));
+    using Rows = std::vector<std::pair<QString, int>>;
+    EXPECT_EQ(Run(report, k20m, "A"), (Rows{{"W", 1}}));
+}
+
+} // namespace
