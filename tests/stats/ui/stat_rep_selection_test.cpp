@@ -363,10 +363,13 @@ TEST_F(StatRepSelection, OnlyOneSelectionIsOpenAtATime)
 {
     int shown = 0;
     onModal = [&shown](QDialog &d) {
-        ++shown;
+        if (++shown > 1)
+            return int(QDialog::Accepted); // a second dialog: the test fails below, without recursing
         EXPECT_EQ(StatRepSelectionDialog(), &d);
         // A second request while this one is open shows nothing new and counts as cancelled.
         EXPECT_FALSE(ShowStatRepSelection(1));
+        EXPECT_EQ(shown, 1);
+        EXPECT_EQ(StatRepSelectionDialog(), &d);
         return int(QDialog::Accepted);
     };
     EXPECT_TRUE(ShowStatRepSelection(2));
