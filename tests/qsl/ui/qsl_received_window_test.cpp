@@ -298,18 +298,22 @@ TEST_F(ReceivedWindow, AfterAFilterDropDownTheGridNotTheSearchFieldHasTheFocus)
     TypeSearch("dl2");
     ASSERT_EQ(window->focusWidget(), SearchEdit());
     tnk::grid::TGridView *view = window->GridControl()->View();
-    bool dropped = false;
-    QTimer::singleShot(0, window, [this, &dropped] {
-        if (auto *menu = window->findChild<QMenu *>("FilterMenu")) {
-            dropped = true;
-            menu->close();
-        }
-    });
-    emit view->header()->customContextMenuRequested(QPoint(view->header()->sectionPosition(0) + 2, 2));
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(dropped);
-    EXPECT_EQ(window->focusWidget(), view);
-    EXPECT_FALSE(window->FilterDropDownUsed);
+    // The second time the grid has the focus already.
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        bool dropped = false;
+        QTimer::singleShot(0, window, [this, &dropped] {
+            if (auto *menu = window->findChild<QMenu *>("FilterMenu")) {
+                dropped = true;
+                menu->close();
+            }
+        });
+        emit view->header()->customContextMenuRequested(QPoint(view->header()->sectionPosition(0) + 2, 2));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(dropped);
+        EXPECT_EQ(window->focusWidget(), view);
+        EXPECT_FALSE(window->FilterDropDownUsed);
+    }
     // The mark holds for that one refocus: the next one hands the focus back to the search field.
     Key(Qt::Key_F5);
     EXPECT_EQ(Field(1, "L_QSL_RECEIVED").toInt(), 1);
