@@ -33,6 +33,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimeEdit>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 using tnk::dataset::TDataBinder;
@@ -153,8 +154,14 @@ TQSLEINGANG_New::TQSLEINGANG_New(QWidget *parent) : TLogViewWindow(parent)
     // search field, gets the focus.
     connect(GridControl()->View()->header(), &QHeaderView::customContextMenuRequested, this, [this] {
         FilterDropDownUsed = true;
-        GridControl()->View()->setFocus();
+        tnk::grid::TGridView *view = GridControl()->View();
+        const bool hadFocus = view->hasFocus();
+        view->setFocus();
+        // Gaining the focus posts the refocus that clears the mark; without that, post it here.
+        if (hadFocus || !view->hasFocus())
+            tnk::messages::post(this, MsgProgramCommand, CmdRefocus);
     });
+    connect(&Grid(), &QAbstractItemModel::modelReset, this, [this] { ShowGroupPanel(); });
     connect(&Grid(), &tnk::grid::TGridModel::ViewStateChanged, this, [this] {
         if (Initialising || Loading || CurrentQSONr(true) == m_currentNr)
             return;
@@ -164,14 +171,32 @@ TQSLEINGANG_New::TQSLEINGANG_New(QWidget *parent) : TLogViewWindow(parent)
         tnk::messages::post(this, MsgProgramCommand, CmdRefocus);
     });
 
+    // The window has no menu of its own: the item is in the grid's pop-up menu and on the toolbar.
     m_searchMenu = PopupMenu()->addAction(TranslateText(S("Set Search-Field to:")));
     m_searchMenu->setObjectName(QStringLiteral("SetSearchFieldMnu"));
+    ToolBar()->addAction(m_searchMenu);
     connect(m_searchMenu, &QAction::triggered, this, [this] { SetSearchColumn(Grid().FocusedColumn()); });
-    connect(PopupMenu(), &QMenu::aboutToShow, this, [this] {
-        const int c = Grid().FocusedColumn();
-        const QString caption = c >= 0 && c < Grid().ColumnCount() ? Grid().Column(c).Caption : QString();
-        m_searchMenu->setText(TranslateText(S("Set Search-Field to:")) + u' ' + caption);
-    });
+    connect(PopupMenu(), &QMenu::aboutToShow, this, [this] { UpdateSearchMenuText(); });
+    connect(&Grid(), &tnk::grid::TGridModel::ViewStateChanged, this, [this] { UpdateSearchMenuText(); });
+}
+
+void TQSLEINGANG_New::UpdateSearchMenuText()
+{
+    const int c = Grid().FocusedColumn();
+    const QString caption = c >= 0 && c < Grid().ColumnCount() ? Grid().Column(c).Caption : QString();
+    m_searchMenu->setText(TranslateText(S("Set Search-Field to:")) + u' ' + caption);
+}
+
+void TQSLEINGANG_New::ShowGroupPanel()
+{
+    // Only a grid that reads every row builds groups.
+    QStringList captions;
+    if (Grid().Mode() == tnk::grid::TGridMode::LoadAll)
+        for (int column : Grid().Grouping())
+            captions << Grid().Column(column).Caption;
+    QLabel *panel = GridControl()->GroupPanel();
+    panel->setText(captions.join(QStringLiteral(" > ")));
+    panel->setVisible(!captions.isEmpty());
 }
 
 TQSLEINGANG_New::~TQSLEINGANG_New() = default;
@@ -447,6 +472,24 @@ void TQSLEINGANG_New::Search(const QString &text)
     const tnk::dataset::TField *key = ds.Active() ? ds.FindField(QStringLiteral("L_QSONR")) : nullptr;
     if (text.isEmpty() || !f || !key)
         return;
+    // While the grid moves, its footer is hidden and it paints nothing.
+    struct Quiet {
+        tnk::grid::TGridModel &grid;
+        QLabel *footer;
+        bool footerShown;
+        Quiet(tnk::grid::TGridModel &g, QLabel *f) : grid(g), footer(f), footerShown(!f->isHidden())
+        {
+            footer->hide();
+            if (grid.RedrawHook)
+                grid.RedrawHook(false);
+        }
+        ~Quiet()
+        {
+            if (grid.RedrawHook)
+                grid.RedrawHook(true);
+            footer->setVisible(footerShown);
+        }
+    } quiet(Grid(), GridControl()->Footer());
     for (int row = 0;; ++row) {
         if (row >= ds.FetchedCount() && (ds.AllFetched() || ds.FetchMore() == 0))
             return; // nothing matches: the grid stays where it was

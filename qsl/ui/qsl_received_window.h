@@ -80,6 +80,9 @@ private:
     void Refocus(tnk::messages::WParam code);
     void BandOrModePicked(bool band, const QString &name);
     void FillGroupPickList();
+    void UpdateSearchMenuText();
+    // The grid's group panel shows while the grid is grouped.
+    void ShowGroupPanel();
     void MarkFocusedRow();
 
     tnk::dataset::TDataSet m_qso;

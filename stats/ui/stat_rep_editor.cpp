@@ -24,15 +24,33 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
 
+// Two columns read row by row; the cells follow the list's width.
+class TTwoColumnList : public QListWidget {
+public:
+    using QListWidget::QListWidget;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QListWidget::resizeEvent(event);
+        const int row = count() > 0 ? sizeHintForRow(0) : fontMetrics().height() + 4;
+        setGridSize(QSize(std::max(1, viewport()->width() / 2), std::max(row, fontMetrics().height() + 4)));
+    }
+};
+
 QListWidget *CheckList(QWidget *parent, const char *name, bool ordered)
 {
-    auto *box = new QListWidget(parent);
+    QListWidget *box = ordered ? new TTwoColumnList(parent) : new QListWidget(parent);
     box->setObjectName(QString::fromLatin1(name));
     if (ordered) {
+        box->setFlow(QListView::LeftToRight);
+        box->setWrapping(true);
+        box->setResizeMode(QListView::Adjust);
         box->setDragDropMode(QAbstractItemView::InternalMove);
         box->setDefaultDropAction(Qt::MoveAction);
         box->setToolTip(

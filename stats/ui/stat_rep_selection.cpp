@@ -11,16 +11,20 @@
 #include "stats/report_record.h"
 #include "stats/ui/stat_rep_editor.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeySequence>
 #include <QLabel>
+#include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -32,6 +36,7 @@ namespace {
 
 constexpr int kIdRole = Qt::UserRole + 1;
 constexpr int kKindRole = Qt::UserRole + 2;
+constexpr int kPreviewRole = Qt::UserRole + 3;
 constexpr int kLeftWidth = 244;
 constexpr int kPanelWidth = 366;
 
@@ -64,7 +69,9 @@ QLabel *CountLabel(QWidget *parent, const char *name)
 }
 
 // Rows of the statement under one group row per rkind, in the statement's order; the number of rows.
-int Fill(QStandardItemModel *model, const QString &sql, const QString &idColumn, bool withDescription)
+// A group caption is put before the kind in the group rows.
+int Fill(QStandardItemModel *model, const QString &sql, const QString &idColumn, bool withDescription,
+         const QString &groupCaption = QString())
 {
     const QStringList headers = model->property("captions").toStringList();
     model->clear();
@@ -76,7 +83,9 @@ int Fill(QStandardItemModel *model, const QString &sql, const QString &idColumn,
     while (q.next()) {
         const int kind = RowInt(q.value(QStringLiteral("rkind")));
         if (!group || kind != groupKind) {
-            group = new QStandardItem(KindName(kind));
+            group = new QStandardItem(groupCaption.isEmpty()
+                                          ? KindName(kind)
+                                          : groupCaption + QStringLiteral(": ") + KindName(kind));
             group->setData(kind, kKindRole);
             group->setSelectable(false);
             QList<QStandardItem *> row{group};
@@ -88,16 +97,81 @@ int Fill(QStandardItemModel *model, const QString &sql, const QString &idColumn,
         auto *item = new QStandardItem(q.value(QStringLiteral("Name")).toString());
         item->setData(RowInt(q.value(idColumn)), kIdRole);
         item->setData(kind, kKindRole);
-        QList<QStandardItem *> row{item};
         if (withDescription) {
-            auto *description = new QStandardItem(q.value(QStringLiteral("Description")).toString());
-            description->setToolTip(description->text());
-            row << description;
+            const QString description = q.value(QStringLiteral("Description")).toString().trimmed();
+            item->setData(description, kPreviewRole);
+            item->setToolTip(description);
         }
-        group->appendRow(row);
+        group->appendRow(item);
         ++rows;
     }
     return rows;
+}
+
+// A row with a preview text gets a second line under its own, in a smaller, paler font.
+class TPreviewDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        if (!Preview(index).isEmpty())
+            size.rheight() += QFontMetrics(PreviewFont(option)).height() + 2;
+        return size;
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QString preview = Preview(index);
+        if (preview.isEmpty()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        const QFont font = PreviewFont(option);
+        const int previewHeight = QFontMetrics(font).height() + 2;
+        // The whole cell is one row for selection and focus; the name keeps the upper part.
+        QStyleOptionViewItem full = option;
+        initStyleOption(&full, index);
+        full.text.clear();
+        const QWidget *widget = option.widget;
+        QStyle *style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &full, painter, widget);
+        QStyleOptionViewItem top = option;
+        initStyleOption(&top, index);
+        top.rect.setHeight(option.rect.height() - previewHeight);
+        top.state &= ~QStyle::State_HasFocus;
+        top.backgroundBrush = Qt::NoBrush;
+        style->drawControl(QStyle::CE_ItemViewItem, &top, painter, widget);
+        const bool selected = option.state & QStyle::State_Selected;
+        const QColor colour =
+            option.palette.color(selected ? QPalette::HighlightedText : QPalette::PlaceholderText);
+        const QRect line(option.rect.left() + 8, option.rect.bottom() - previewHeight + 1,
+                         option.rect.width() - 12, previewHeight);
+        painter->save();
+        painter->setFont(font);
+        painter->setPen(colour);
+        painter->drawText(line, Qt::AlignLeft | Qt::AlignVCenter,
+                          QFontMetrics(font).elidedText(preview, Qt::ElideRight, line.width()));
+        painter->restore();
+    }
+
+private:
+    static QString Preview(const QModelIndex &index) { return index.data(kPreviewRole).toString(); }
+    static QFont PreviewFont(const QStyleOptionViewItem &option)
+    {
+        QFont font = option.font;
+        if (font.pointSizeF() > 0)
+            font.setPointSizeF(font.pointSizeF() * 0.9);
+        font.setItalic(true);
+        return font;
+    }
+};
+
+QPointer<TStatRepEingabe> &OpenSelection()
+{
+    static QPointer<TStatRepEingabe> dialog;
+    return dialog;
 }
 
 bool IsDataRow(const QModelIndex &index)
@@ -128,8 +202,7 @@ TStatRepEingabe::TStatRepEingabe(QWidget *parent) : QDialog(parent)
     m_awards->setProperty("captions",
                           QStringList{TranslateText(QStringLiteral("Select Favorite / Award Definition"))});
     m_stats = new QStandardItemModel(this);
-    m_stats->setProperty("captions", QStringList{TranslateText(QStringLiteral("Select a Statistic")),
-                                                 TranslateText(QStringLiteral("Description"))});
+    m_stats->setProperty("captions", QStringList{TranslateText(QStringLiteral("Select a Statistic"))});
     m_reports = new QStandardItemModel(this);
     m_reports->setProperty("captions", QStringList{TranslateText(QStringLiteral("Select Report"))});
 
@@ -150,6 +223,9 @@ TStatRepEingabe::TStatRepEingabe(QWidget *parent) : QDialog(parent)
     auto *statBoxLayout = new QVBoxLayout(statBox);
     statBoxLayout->setContentsMargins(0, 0, 0, 0);
     m_statView = GroupedView(statBox, "StatView", m_stats);
+    // Rows with a description are taller.
+    m_statView->setUniformRowHeights(false);
+    m_statView->setItemDelegate(new TPreviewDelegate(m_statView));
     m_statCount = CountLabel(statBox, "StatCount");
     statBoxLayout->addWidget(m_statView, 1);
     statBoxLayout->addWidget(m_statCount);
@@ -269,7 +345,7 @@ void TStatRepEingabe::OpenReports()
                             "select repid,name, 2 as rkind from STD_statrep  where Statid  < 1 or StatID is "
                             "Null "
                             "order by rkind,name"),
-             QStringLiteral("RepID"), false);
+             QStringLiteral("RepID"), false, TranslateText(QStringLiteral("Report Type")));
     m_reportCount->setText(QString::number(rows));
 }
 
@@ -359,12 +435,24 @@ void TStatRepEingabe::FormClose()
     GetStatisticDataModule().CurrentReport.Assign(&m_editor->EditRecord);
 }
 
+TStatRepEingabe *StatRepSelectionDialog()
+{
+    return OpenSelection().data();
+}
+
 bool ShowStatRepSelection(int mode)
 {
+    // One at a time: a second request brings the open one forward and counts as cancelled.
+    if (TStatRepEingabe *open = OpenSelection()) {
+        open->raise();
+        open->activateWindow();
+        return false;
+    }
     std::unique_ptr<TStatRepEingabe> dialog;
     try {
         // Centred on the main window.
         dialog = std::make_unique<TStatRepEingabe>(ProgramValues().MainWindowHandle);
+        OpenSelection() = dialog.get();
         dialog->SetUp(mode);
     } catch (const std::exception &e) {
         qCWarning(lcStats) << "statistic selection:" << e.what();

@@ -58,5 +58,8 @@ private:
     bool m_closed = false;
 };
 
-// Shows the dialog modally in that mode; true unless it was cancelled.
+// Shows the dialog modally in that mode; true unless it was cancelled. While one is open, another
+// call brings it forward and returns false.
 bool ShowStatRepSelection(int mode);
+// The open dialog; null when none.
+TStatRepEingabe *StatRepSelectionDialog();

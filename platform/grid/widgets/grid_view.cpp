@@ -404,14 +404,17 @@ void TGridFilterBar::ClearFilter()
 
 TGridControl::TGridControl(QWidget *parent)
     : QWidget(parent), m_view(new TGridView(this)), m_filterBar(new TGridFilterBar(this)),
-      m_footer(new QLabel(this))
+      m_footer(new QLabel(this)), m_groupPanel(new QLabel(this))
 {
     setObjectName(QStringLiteral("GridControl"));
+    m_groupPanel->setObjectName(QStringLiteral("GroupPanel"));
+    m_groupPanel->setVisible(false);
     m_footer->setObjectName(QStringLiteral("GridFooter"));
     m_footer->setTextFormat(Qt::PlainText);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    layout->addWidget(m_groupPanel);
     layout->addWidget(m_view, 1);
     layout->addWidget(m_footer);
     layout->addWidget(m_filterBar);

@@ -105,6 +105,9 @@ public:
     void SetGridModel(TGridModel *model);
     TGridView *View() const { return m_view; }
     TGridFilterBar *FilterBar() const { return m_filterBar; }
+    QLabel *Footer() const { return m_footer; }
+    // Above the rows; hidden until its owner shows it.
+    QLabel *GroupPanel() const { return m_groupPanel; }
 
 private:
     void RefreshFooter();
@@ -114,6 +117,7 @@ private:
     TGridView *m_view = nullptr;
     TGridFilterBar *m_filterBar = nullptr;
     QLabel *m_footer = nullptr;
+    QLabel *m_groupPanel = nullptr;
 };
 
 } // namespace tnk::grid

@@ -26,6 +26,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -219,6 +222,102 @@ TEST_F(ReceivedWindow, TheFocusedColumnCanBecomeTheSearchColumn)
     EXPECT_EQ(control<QLabel>(window, "SearchColumnLabel")->text(), "Dxcc");
     TypeSearch("o");
     EXPECT_EQ(window->CurrentQSONr(true), 4); // DL1AA in OE
+
+    // The toolbar carries the same item; its text follows the focused column.
+    auto *bar = control<QToolBar>(window, "ToolBar");
+    ASSERT_NE(bar, nullptr);
+    auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(item));
+    ASSERT_NE(button, nullptr);
+    window->Grid().SetFocusedColumn(0);
+    EXPECT_EQ(button->text(), "Set Search-Field to: Rufzeichen");
+    button->click();
+    EXPECT_EQ(control<QLabel>(window, "SearchColumnLabel")->text(), "Rufzeichen");
+    TypeSearch("f");
+    EXPECT_EQ(window->CurrentQSONr(true), 2);
+}
+
+TEST_F(ReceivedWindow, WhileTheSearchMovesTheGridItsFooterIsHiddenAndNothingIsPainted)
+{
+    Open();
+    tnk::grid::TGridView *view = window->GridControl()->View();
+    QLabel *footer = window->GridControl()->Footer();
+    ASSERT_FALSE(footer->isHidden());
+    EXPECT_FALSE(footer->text().isEmpty());
+    const struct {
+        const char *typed;
+        int qso;
+        bool moves;
+    } cases[] = {{"F5", 2, true}, {"Q", 2, false}, {"DL1Z", 3, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        int moves = 0;
+        bool painted = false, footerShown = false;
+        const auto link = QObject::connect(&window->Grid(), &tnk::grid::TGridModel::ViewStateChanged, [&] {
+            ++moves;
+            painted = painted || view->updatesEnabled();
+            footerShown = footerShown || !footer->isHidden();
+        });
+        window->Search(c.typed);
+        QObject::disconnect(link);
+        EXPECT_EQ(window->CurrentQSONr(true), c.qso);
+        EXPECT_EQ(moves > 0, c.moves);
+        EXPECT_FALSE(painted);
+        EXPECT_FALSE(footerShown);
+        // Afterwards both are back.
+        EXPECT_TRUE(view->updatesEnabled());
+        EXPECT_FALSE(footer->isHidden());
+    }
+}
+
+TEST_F(ReceivedWindow, TheGroupPanelShowsOnlyWhileTheGridIsGrouped)
+{
+    Open();
+    QLabel *panel = window->GridControl()->GroupPanel();
+    EXPECT_TRUE(panel->isHidden());
+    tnk::grid::TGridModel &grid = window->Grid();
+    const int band = grid.FindColumnByField(grid.Column(5).FieldName);
+    ASSERT_EQ(grid.Column(band).Caption, "Band");
+    grid.SetGrouping({band, band + 1});
+    // A grid that reads its rows in batches builds no groups.
+    grid.Rebuild();
+    EXPECT_TRUE(panel->isHidden());
+    window->LoadAllRecords();
+    ASSERT_EQ(grid.Mode(), tnk::grid::TGridMode::LoadAll);
+    EXPECT_FALSE(panel->isHidden());
+    EXPECT_EQ(panel->text(), "Band > Mode");
+    grid.ClearGrouping();
+    grid.Rebuild();
+    EXPECT_TRUE(panel->isHidden());
+}
+
+TEST_F(ReceivedWindow, AfterAFilterDropDownTheGridNotTheSearchFieldHasTheFocus)
+{
+    Open();
+    window->activateWindow();
+    QCoreApplication::processEvents();
+    TypeSearch("dl2");
+    ASSERT_EQ(window->focusWidget(), SearchEdit());
+    tnk::grid::TGridView *view = window->GridControl()->View();
+    // The second time the grid has the focus already.
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        bool dropped = false;
+        QTimer::singleShot(0, window, [this, &dropped] {
+            if (auto *menu = window->findChild<QMenu *>("FilterMenu")) {
+                dropped = true;
+                menu->close();
+            }
+        });
+        emit view->header()->customContextMenuRequested(QPoint(view->header()->sectionPosition(0) + 2, 2));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(dropped);
+        EXPECT_EQ(window->focusWidget(), view);
+        EXPECT_FALSE(window->FilterDropDownUsed);
+    }
+    // The mark holds for that one refocus: the next one hands the focus back to the search field.
+    Key(Qt::Key_F5);
+    EXPECT_EQ(Field(1, "L_QSL_RECEIVED").toInt(), 1);
+    EXPECT_EQ(window->focusWidget(), SearchEdit());
 }
 
 TEST_F(ReceivedWindow, ADoubleClickConfirmsAndAutomaticRefreshShowsTheMark)

@@ -15,7 +15,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialog>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -264,7 +266,7 @@ TEST_F(StatRepSelection, ReportTabTakesTheStatisticFromItsGridAndTheEditedLists)
         pages->setCurrentWidget(control<QWidget>(&d, "StatisticTabSheet"));
         EXPECT_EQ(control<QLabel>(&d, "MainTitelLabel")->text(), "Statistic Report-Definition");
         EXPECT_TRUE(control<QComboBox>(&d, "statBox")->isHidden());
-        EXPECT_EQ(Rows(control<QTreeView>(&d, "ReportView")), QStringList({"Private/Plain"}));
+        EXPECT_EQ(Rows(control<QTreeView>(&d, "ReportView")), QStringList({"Report Type: Private/Plain"}));
         EXPECT_EQ(Rows(control<QTreeView>(&d, "StatView")), QStringList({"Private/DXCC", "Private/WAZ"}));
         EXPECT_EQ(control<QLineEdit>(&d, "RepNameEdt")->text(), "Plain");
         EXPECT_TRUE(control<QWidget>(&d, "ModeBandRadio")->property("checked").toBool());
@@ -292,6 +294,136 @@ TEST_F(StatRepSelection, ReportTabTakesTheStatisticFromItsGridAndTheEditedLists)
     // Without events or QTHs none is checked, not the event with id 0.
     EXPECT_EQ(current.Events, "");
     EXPECT_EQ(current.MyQTHs, "");
+}
+
+TEST_F(StatRepSelection, BandAndModeGroupsAreListedInTwoColumnsRowByRow)
+{
+    onModal = [](QDialog &d) {
+        d.resize(618, 556);
+        d.show();
+        QCoreApplication::processEvents();
+        for (const char *name : {"Bandbox", "ModeBox"}) {
+            SCOPED_TRACE(name);
+            auto *box = control<QListWidget>(&d, name);
+            if (!box)
+                continue;
+            EXPECT_GE(box->count(), 3);
+            if (box->count() < 3)
+                continue;
+            const QRect first = box->visualItemRect(box->item(0));
+            const QRect second = box->visualItemRect(box->item(1));
+            const QRect third = box->visualItemRect(box->item(2));
+            EXPECT_EQ(second.top(), first.top());
+            EXPECT_GE(second.left(), first.right());
+            EXPECT_EQ(third.left(), first.left());
+            EXPECT_GE(third.top(), first.bottom());
+            // The second column starts half-way: the cells share the list's width.
+            EXPECT_GE(second.left(), box->viewport()->width() / 2 - 1);
+        }
+        return int(QDialog::Accepted);
+    };
+    EXPECT_TRUE(ShowStatRepSelection(2));
+}
+
+TEST_F(StatRepSelection, AStatisticsDescriptionIsAPreviewLineUnderItsName)
+{
+    onModal = [](QDialog &d) {
+        d.resize(618, 556);
+        d.show();
+        auto *pages = control<QTabWidget>(&d, "SelectionPage");
+        pages->setCurrentWidget(control<QWidget>(&d, "StatisticTabSheet"));
+        QCoreApplication::processEvents();
+        auto *view = control<QTreeView>(&d, "StatView");
+        EXPECT_EQ(view->model()->columnCount(), 1);
+        const QModelIndex group = view->model()->index(0, 0);
+        const QModelIndex dxcc = view->model()->index(0, 0, group);
+        const QModelIndex waz = view->model()->index(1, 0, group);
+        EXPECT_EQ(dxcc.data().toString(), "DXCC");
+        EXPECT_EQ(waz.data().toString(), "WAZ");
+        const QRect withPreview = view->visualRect(dxcc);
+        const QRect without = view->visualRect(waz);
+        EXPECT_GT(withPreview.height(), without.height());
+        // The preview line is drawn: the lower part of the taller row is not blank.
+        const QImage shot = view->viewport()->grab().toImage();
+        const QRect lower(withPreview.left() + 8, withPreview.top() + without.height(),
+                          std::min(withPreview.width(), 60) - 8, withPreview.height() - without.height());
+        const QRgb blank = shot.pixel(lower.right(), lower.bottom());
+        bool drawn = false;
+        for (int y = lower.top(); y <= lower.bottom() && !drawn; ++y)
+            for (int x = lower.left(); x <= lower.right() && !drawn; ++x)
+                drawn = shot.pixel(x, y) != blank;
+        EXPECT_TRUE(drawn);
+        EXPECT_EQ(dxcc.data(Qt::ToolTipRole).toString(), "Entities");
+        return int(QDialog::Rejected);
+    };
+    EXPECT_FALSE(ShowStatRepSelection(0));
+}
+
+TEST_F(StatRepSelection, OnlyOneSelectionIsOpenAtATime)
+{
+    int shown = 0;
+    onModal = [&shown](QDialog &d) {
+        if (++shown > 1)
+            return int(QDialog::Accepted); // a second dialog: the test fails below, without recursing
+        EXPECT_EQ(StatRepSelectionDialog(), &d);
+        // A second request while this one is open shows nothing new and counts as cancelled.
+        EXPECT_FALSE(ShowStatRepSelection(1));
+        EXPECT_EQ(shown, 1);
+        EXPECT_EQ(StatRepSelectionDialog(), &d);
+        return int(QDialog::Accepted);
+    };
+    EXPECT_TRUE(ShowStatRepSelection(2));
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(StatRepSelectionDialog(), nullptr);
+    // Once closed, the next one opens.
+    EXPECT_TRUE(ShowStatRepSelection(1));
+    EXPECT_EQ(shown, 2);
+}
+
+TEST_F(StatRepSelection, DeleteAsksFirstAndStandardDefinitionsNeedTheAllowance)
+{
+    const struct {
+        const char *name;
+        bool allow;
+        TMsgBox::StandardButton answer;
+        const char *table;
+        bool remains;
+        const char *refused; // the error instead of the question
+    } cases[] = {
+        {"My DXCC", false, TMsgBox::No, "STATREP", true, nullptr},
+        {"Std WAZ", false, TMsgBox::Yes, "STD_STATREP", true,
+         "You are not allowed to delete standard Reports!"},
+        {"My DXCC", false, TMsgBox::Yes, "STATREP", false, nullptr},
+        {"Std WAZ", true, TMsgBox::Yes, "STD_STATREP", false, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name + std::string(c.allow ? " allowed" : ""));
+        GetStatisticDataModule().AllowStandardTableUpdate = c.allow;
+        boxes.clear();
+        answers = {c.answer};
+        onModal = [&c](QDialog &d) {
+            EXPECT_EQ(control<QCheckBox>(&d, "STDCheckBox")->isHidden(), !c.allow);
+            auto *view = control<QTreeView>(&d, "AwardView");
+            Focus(view, c.name);
+            EXPECT_EQ(control<QLineEdit>(&d, "RepNameEdt")->text(), c.name);
+            control<QPushButton>(&d, "DeleteBtn")->click();
+            // The grid is read again.
+            EXPECT_EQ(Rows(view).join(',').contains(c.name), c.remains);
+            return int(QDialog::Rejected);
+        };
+        ShowStatRepSelection(2);
+        ASSERT_EQ(boxes.size(), 1u);
+        if (c.refused) {
+            EXPECT_EQ(boxes[0].text, c.refused);
+        } else {
+            EXPECT_EQ(boxes[0].buttons, TMsgBox::Yes | TMsgBox::No);
+            EXPECT_TRUE(boxes[0].text.contains(c.name)) << boxes[0].text.toStdString();
+        }
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT Count(*) FROM %1 WHERE NAME = '%2'")
+                             .arg(QString::fromLatin1(c.table), QString::fromLatin1(c.name)))
+                      .toInt(),
+                  c.remains ? 1 : 0);
+    }
 }
 
 TEST_F(StatRepSelection, AnUnreadableDefinitionTableIsToldAndShowsNoDialog)
