@@ -442,6 +442,12 @@ void TQSOEdit::showEvent(QShowEvent *event)
         ShowBandAndMode();
         QFont font = this->font();
         setFont(m_settings->ReadFont(S("FormFont"), font));
+        // The stored height is that of a window without the satellite panel.
+        if (m_satPanel && !m_satPanel->isHidden() && !m_settings->GetValue(S("WindowPos")).isEmpty()) {
+            QWidget *frame = parentWidget() && !isWindow() ? parentWidget() : this;
+            const int spacing = layout() ? std::max(0, layout()->spacing()) : 0;
+            frame->resize(frame->width(), frame->height() + m_satPanel->sizeHint().height() + spacing);
+        }
     }
     m_firstShowDone = true;
     ReadTabOrder();
@@ -889,6 +895,13 @@ void TQSOEdit::closeEvent(QCloseEvent *event)
     if (e.QSLRulesChanged)
         QsoEntryServices().SaveQSLRules();
     e.SaveWindowSettings();
+    // The stored layout is that of a window without its optional panels: the next window opens
+    // without them.
+    RoundPanelShown = false;
+    m_links->CWPanelShown = false;
+    if (m_satPanel)
+        m_satPanel->hide();
+    ArrangePanels();
     m_settings->StoreWindowPos(this);
     m_settings->WriteIni();
     event->accept();

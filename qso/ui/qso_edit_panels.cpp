@@ -16,6 +16,7 @@
 #include "platform/dataset/widgets/binder.h"
 #include "platform/grid/widgets/db_grid.h"
 #include "qso/logging.h"
+#include "qso/outside_links.h"
 #include "qso/qso_groups.h"
 #include "qso/ui/qso_edit.h"
 #include "qso/ui/qso_round_window.h"
@@ -261,8 +262,8 @@ void TQSOEdit::ArrangePanels()
 {
     m_arrangingPanels = true;
     m_roundPanel->setVisible(RoundPanelShown);
-    if (auto *cw = findChild<QWidget *>(S("CWTypePanel")))
-        cw->setVisible(CWPanelShown);
+    if (m_cwPanel)
+        m_cwPanel->setVisible(m_links && m_links->CWPanelShown);
     // The window grows and shrinks by the panels; the notebook keeps its height.
     if (layout())
         layout()->activate();
