@@ -43,6 +43,12 @@ namespace {
 
 class QsoPanelsWindow : public QsoEntryTest {
 protected:
+    void SetUp() override
+    {
+        QsoEntryTest::SetUp();
+        // The lists' grids keep their layouts in the test's home, not in the working folder.
+        tnk::grid::DBGridEnvironment().LayoutFolder = [] { return ProgramDir() + "/"; };
+    }
     void TearDown() override
     {
         delete RoundWindow();
@@ -270,7 +276,6 @@ TEST_F(QsoPanelsWindow, LayoutCommandOfEachListOpensItsGridsLayoutDialog)
             shown.append(d.parentWidget()->objectName());
         return int(QDialog::Rejected);
     };
-    tnk::grid::DBGridEnvironment().LayoutFolder = [] { return ProgramDir() + "/"; };
     TQSOEdit *window = Open();
     control<QAction>(window, "MenuItem1")->trigger();
     control<QAction>(window, "prevgridlayoutmnu")->trigger();
