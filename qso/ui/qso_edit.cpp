@@ -442,12 +442,11 @@ void TQSOEdit::showEvent(QShowEvent *event)
         ShowBandAndMode();
         QFont font = this->font();
         setFont(m_settings->ReadFont(S("FormFont"), font));
-        // The stored height is that of a window without the satellite panel.
-        if (m_satPanel && !m_satPanel->isHidden() && !m_settings->GetValue(S("WindowPos")).isEmpty()) {
-            QWidget *frame = parentWidget() && !isWindow() ? parentWidget() : this;
-            const int spacing = layout() ? std::max(0, layout()->spacing()) : 0;
-            frame->resize(frame->width(), frame->height() + m_satPanel->sizeHint().height() + spacing);
-        }
+        // A stored height is that of a window without its optional panels; a window without one was
+        // sized with the panels it shows.
+        if (m_settings->GetValue(S("WindowPos")).isEmpty())
+            m_arrangedPanelsHeight = PanelsHeight();
+        ArrangePanels();
     }
     m_firstShowDone = true;
     ReadTabOrder();

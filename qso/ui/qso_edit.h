@@ -225,6 +225,9 @@ private:
     QComboBox *m_satName = nullptr;
     QCheckBox *m_incomplete = nullptr;
     bool m_arrangingPanels = false;
+    // What the shown optional panels took of the window's height when they were last arranged.
+    int m_arrangedPanelsHeight = 0;
+    int PanelsHeight() const;
     bool m_satFieldGuard = false;
 };
 

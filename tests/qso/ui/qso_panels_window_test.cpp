@@ -168,18 +168,25 @@ TEST_F(QsoPanelsWindow, TheWindowClosesWithoutItsPanelsAndTheNextOneOpensWithout
     window->resize(460, window->height());
     window->show();
     QCoreApplication::processEvents();
-    window->ArrangePanels();
+    // The operator makes the window taller: the panels come and go without undoing that.
+    window->resize(460, window->height() + 120);
     const int plainHeight = window->height();
 
     window->Entry().Options.SATMode = true;
     window->ApplySatMode();
     control<QAction>(window, "SwapRoundSupAct")->trigger();
+    const int withRound = window->height();
+    control<QAction>(window, "SwapRoundSupAct")->trigger();
+    const int withSatellite = window->height();
+    EXPECT_GT(withSatellite, plainHeight);
+    EXPECT_GT(withRound, withSatellite);
+    control<QAction>(window, "SwapRoundSupAct")->trigger();
+    EXPECT_EQ(window->height(), withRound);
     control<QPushButton>(window, "CWTypeButton")->click();
     ASSERT_TRUE(window->Links().CWPanelShown);
     EXPECT_TRUE(control<QWidget>(window, "CWTypePanel")->isVisibleTo(window));
     QCoreApplication::processEvents();
-    // The window grew by its panels.
-    EXPECT_GT(window->height(), plainHeight);
+    EXPECT_GT(window->height(), withRound);
     tnk::test::type(control<QLineEdit>(window, "LCallEdit"), "DL1ABC");
     window->Entry().LogBook().FieldByName("L_SAT_Mode").SetValue("Mode B");
     window->Entry().LogBook().FieldByName("L_SAT_NAME").SetValue("AO-7");
