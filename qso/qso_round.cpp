@@ -369,6 +369,24 @@ void TQSORound::DeleteAllActive()
     UpdateOnAirMarks();
 }
 
+void TQSORound::MoveActive(int from, int before)
+{
+    const int count = int(Active.size());
+    if (from < 1 || from > count || before < 1 || before > count + 1 || before == from || before == from + 1)
+        return;
+    const int to = before > from ? before - 1 : before; // the row it ends up in
+    const TRoundStation station = Active[from - 1];
+    Active.erase(Active.begin() + (from - 1));
+    Active.insert(Active.begin() + (to - 1), station);
+    if (ActiveRow == from)
+        ActiveRow = to;
+    else if (from < ActiveRow && ActiveRow <= to)
+        --ActiveRow;
+    else if (to <= ActiveRow && ActiveRow < from)
+        ++ActiveRow;
+    emit ActiveShown();
+}
+
 void TQSORound::DeleteActive(int row)
 {
     if (row < 1 || row > int(Active.size()))

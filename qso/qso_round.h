@@ -82,6 +82,9 @@ public:
     void NextStation();
     void PreviousStation();
     void DeleteAllActive();
+    // The operator's order of the net: the station of row `from` goes before row `before` (one past the
+    // last row puts it last). The current row stays with the station that had it.
+    void MoveActive(int from, int before);
     void DeleteActive(int row);
     void AddActiveToMembers(int row);
     void AddAllActiveToMembers();

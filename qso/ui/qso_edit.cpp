@@ -442,6 +442,11 @@ void TQSOEdit::showEvent(QShowEvent *event)
         ShowBandAndMode();
         QFont font = this->font();
         setFont(m_settings->ReadFont(S("FormFont"), font));
+        // A stored height is that of a window without its optional panels; a window without one was
+        // sized with the panels it shows.
+        if (m_settings->GetValue(S("WindowPos")).isEmpty())
+            m_arrangedPanelsHeight = PanelsHeight();
+        ArrangePanels();
     }
     m_firstShowDone = true;
     ReadTabOrder();
@@ -889,6 +894,13 @@ void TQSOEdit::closeEvent(QCloseEvent *event)
     if (e.QSLRulesChanged)
         QsoEntryServices().SaveQSLRules();
     e.SaveWindowSettings();
+    // The stored layout is that of a window without its optional panels: the next window opens
+    // without them.
+    RoundPanelShown = false;
+    m_links->CWPanelShown = false;
+    if (m_satPanel)
+        m_satPanel->hide();
+    ArrangePanels();
     m_settings->StoreWindowPos(this);
     m_settings->WriteIni();
     event->accept();

@@ -100,10 +100,10 @@ public:
     // Shows or hides the satellite panel by the satellite option; with it off, a QSO being entered or
     // edited loses its satellite values.
     void ApplySatMode();
-    // Shows the round panel and the CW panel as their flags say, and fits the window's height.
+    // Shows the round panel and the CW panel as their flags say (the CW panel's flag is the links'),
+    // and fits the window's height.
     void ArrangePanels();
     bool RoundPanelShown = false;
-    bool CWPanelShown = false;
     // F4: round support on or off; switching it on opens the round window unless it is open.
     void SwapRoundSupport();
     // F7 "Join Round", F6 "Next Station", F5 "Previous Station": nothing without the round window.
@@ -220,10 +220,14 @@ private:
     bool m_firstShowDone = false;
     QWidget *m_satPanel = nullptr;
     QWidget *m_roundPanel = nullptr;
+    QWidget *m_cwPanel = nullptr;
     QComboBox *m_satMode = nullptr;
     QComboBox *m_satName = nullptr;
     QCheckBox *m_incomplete = nullptr;
     bool m_arrangingPanels = false;
+    // What the shown optional panels took of the window's height when they were last arranged.
+    int m_arrangedPanelsHeight = 0;
+    int PanelsHeight() const;
     bool m_satFieldGuard = false;
 };
 

@@ -10,8 +10,12 @@
 #include <QAction>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
 #include <QPushButton>
 
 namespace {
@@ -21,8 +25,53 @@ QString S(const char *text)
     return QString::fromLatin1(text);
 }
 
-// What the PSK button shows for its image number.
+// The program the PSK button stands for, by its image number (TPSKButtonImage).
 const char *const pskButtonTexts[] = {"RTTY", "HamScope", "PSK", "MixW"};
+
+// The PSK button's images, drawn here: the RTTY program's two-tone keying, HamScope's scope trace, a
+// grey phase-reversal sign while no program is chosen, and MixW's mixed signals.
+QIcon PSKButtonIcon(int image)
+{
+    constexpr int size = 20;
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor backgrounds[] = {QColor(0, 96, 160), QColor(0, 120, 60), QColor(150, 150, 150),
+                                  QColor(170, 60, 20)};
+    p.setPen(Qt::NoPen);
+    p.setBrush(backgrounds[qBound(0, image, 3)]);
+    p.drawRoundedRect(QRectF(0.5, 0.5, size - 1, size - 1), 3, 3);
+    p.setPen(QPen(Qt::white, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    switch (image) {
+    case PSKImageOther: { // mark and space
+        const QPointF keying[] = {{3, 13}, {6, 13}, {6, 7}, {10, 7}, {10, 13}, {13, 13}, {13, 7}, {17, 7}};
+        p.drawPolyline(keying, 8);
+        break;
+    }
+    case PSKImageHamScope: { // a trace on a graticule
+        p.drawLine(QPointF(3, 10), QPointF(17, 10));
+        QPainterPath trace(QPointF(3, 10));
+        trace.cubicTo(QPointF(6, 2), QPointF(8, 2), QPointF(10, 10));
+        trace.cubicTo(QPointF(12, 18), QPointF(14, 18), QPointF(17, 10));
+        p.drawPath(trace);
+        break;
+    }
+    case PSKImageMixW: // bars of several signals
+        for (int i = 0; i < 4; ++i) {
+            const qreal x = 4 + i * 4;
+            p.drawLine(QPointF(x, 16), QPointF(x, 16 - (i % 2 ? 10 : 6)));
+        }
+        break;
+    default: { // a phase reversal between two carriers
+        p.drawEllipse(QPointF(10, 10), 6, 6);
+        p.drawLine(QPointF(10, 4), QPointF(10, 16));
+        break;
+    }
+    }
+    return QIcon(pixmap);
+}
 
 } // namespace
 
@@ -63,7 +112,8 @@ void TQSOEdit::BuildLinkControls(QFormLayout *grid)
     trx->setVisible(m_entry->TRXManagerButtonVisible);
 
     auto *panel = new QWidget(this);
-    panel->setObjectName(S("CWPanel"));
+    panel->setObjectName(S("CWTypePanel"));
+    m_cwPanel = panel;
     auto *panelLayout = new QHBoxLayout(panel);
     panelLayout->setContentsMargins(0, 0, 0, 0);
     auto *label = new QLabel(panel);
@@ -109,15 +159,23 @@ void TQSOEdit::BuildLinkControls(QFormLayout *grid)
     connect(macros, &QListWidget::itemDoubleClicked, this,
             [this, macros](QListWidgetItem *item) { m_links->SendMacro(macros->row(item)); });
 
-    connect(&links, &TQSOLinks::PanelChanged, this, [this, panel, label, macros] {
-        panel->setVisible(m_links->CWPanelShown);
+    connect(&links, &TQSOLinks::PanelChanged, this, [this, label, macros] {
         label->setText(m_links->PanelLabel);
         macros->setCurrentRow(m_links->MacroIndex);
+        ArrangePanels();
     });
     connect(&links, &TQSOLinks::TXChanged, tx, &QPushButton::setChecked);
     connect(&links, &TQSOLinks::PauseChanged, pause, &QPushButton::setChecked);
-    connect(&links, &TQSOLinks::PSKButtonChanged, psk,
-            [psk](int image) { psk->setText(S(pskButtonTexts[qBound(0, image, 3)])); });
+    psk->setText(QString());
+    psk->setIconSize(QSize(20, 20));
+    const auto showPSKImage = [psk](int image) {
+        const QString program = S(pskButtonTexts[qBound(0, image, 3)]);
+        psk->setIcon(PSKButtonIcon(image));
+        psk->setAccessibleName(program);
+        psk->setToolTip(S("Activate the PSK Program") + S(" (") + program + S(")"));
+    };
+    showPSKImage(links.PSKButtonImage < 0 ? PSKImageNone : links.PSKButtonImage);
+    connect(&links, &TQSOLinks::PSKButtonChanged, psk, showPSKImage);
     connect(&links, &TQSOLinks::CountryTextChanged, this, [this](const QString &text) {
         if (m_countryName)
             m_countryName->setText(text);

@@ -16,6 +16,7 @@
 #include "platform/dataset/widgets/binder.h"
 #include "platform/grid/widgets/db_grid.h"
 #include "qso/logging.h"
+#include "qso/outside_links.h"
 #include "qso/qso_groups.h"
 #include "qso/ui/qso_edit.h"
 #include "qso/ui/qso_round_window.h"
@@ -257,19 +258,34 @@ void TQSOEdit::ApplySatMode()
     ArrangePanels();
 }
 
+int TQSOEdit::PanelsHeight() const
+{
+    const int spacing = layout() ? std::max(0, layout()->spacing()) : 0;
+    int height = 0;
+    for (QWidget *panel : {m_satPanel, m_roundPanel, m_cwPanel})
+        if (panel && !panel->isHidden())
+            height += panel->sizeHint().height() + spacing;
+    return height;
+}
+
 void TQSOEdit::ArrangePanels()
 {
     m_arrangingPanels = true;
     m_roundPanel->setVisible(RoundPanelShown);
-    if (auto *cw = findChild<QWidget *>(S("CWTypePanel")))
-        cw->setVisible(CWPanelShown);
-    // The window grows and shrinks by the panels; the notebook keeps its height.
-    if (layout())
-        layout()->activate();
-    QWidget *frame = parentWidget() && !isWindow() ? parentWidget() : this;
-    const int wanted = sizeHint().height();
-    if (isVisible() && wanted > 0)
-        frame->resize(frame->width(), frame->height() - height() + wanted);
+    if (m_cwPanel)
+        m_cwPanel->setVisible(m_links && m_links->CWPanelShown);
+    // The window grows and shrinks by the panels; the notebook keeps the height the operator gave it.
+    // A window not shown yet takes its height when it is shown.
+    if (isVisible()) {
+        // The window's minimum follows the panels now, not those shown before.
+        if (layout())
+            layout()->activate();
+        const int panels = PanelsHeight();
+        QWidget *frame = parentWidget() && !isWindow() ? parentWidget() : this;
+        if (panels != m_arrangedPanelsHeight)
+            frame->resize(frame->width(), frame->height() + panels - m_arrangedPanelsHeight);
+        m_arrangedPanelsHeight = panels;
+    }
     m_arrangingPanels = false;
 }
 

@@ -16,6 +16,8 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDataStream>
+#include <QDropEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
@@ -23,6 +25,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTableView>
@@ -50,6 +53,67 @@ QToolButton *ButtonOf(QAction *action, QWidget *parent)
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     return button;
 }
+
+// The active list: the operator drags a station to its place in the net. A drop reaches the round
+// through the model, which hands the dragged row and the row it goes before (grid rows from 0) on.
+class TActiveStationGrid : public TTKStringGrid {
+public:
+    using TTKStringGrid::TTKStringGrid;
+    std::function<void(int from, int before)> RowMoved;
+
+protected:
+    Qt::DropActions supportedDropActions() const override { return Qt::MoveAction; }
+
+    bool dropMimeData(int row, int column, const QMimeData *data, Qt::DropAction action) override
+    {
+        Q_UNUSED(column);
+        const QString format = QStringLiteral("application/x-qabstractitemmodeldatalist");
+        if (action != Qt::MoveAction || !RowMoved || !data || !data->hasFormat(format))
+            return false;
+        QByteArray encoded = data->data(format);
+        QDataStream stream(&encoded, QIODevice::ReadOnly);
+        int from = -1;
+        while (!stream.atEnd()) {
+            int r = -1;
+            int c = -1;
+            QMap<int, QVariant> values;
+            stream >> r >> c >> values;
+            if (stream.status() != QDataStream::Ok || (from >= 0 && r != from))
+                return false; // one station at a time
+            from = r;
+        }
+        if (from < 0 || from >= rowCount())
+            return false;
+        RowMoved(from, row < 0 || row > rowCount() ? rowCount() : row);
+        return true;
+    }
+
+    void dropEvent(QDropEvent *event) override
+    {
+        if (event->source() != this) {
+            event->ignore();
+            return;
+        }
+        const QModelIndex target = indexAt(event->position().toPoint());
+        int before = rowCount();
+        if (target.isValid()) {
+            before = target.row();
+            const DropIndicatorPosition where = dropIndicatorPosition();
+            if (where == BelowItem || (where == OnItem && currentRow() < target.row()))
+                ++before;
+        }
+        if (model()->dropMimeData(event->mimeData(), Qt::MoveAction, before, 0, QModelIndex())) {
+            // The rows are in place already: the drag must not remove the source row.
+            event->setDropAction(Qt::CopyAction);
+            event->accept();
+        } else {
+            event->ignore();
+        }
+        stopAutoScroll();
+        setState(NoState);
+        viewport()->update();
+    }
+};
 
 constexpr int kActiveWidths[] = {12, 80, 110, 70, 70};
 constexpr int kMemberWidths[] = {12, 55, 80, 110};
@@ -92,8 +156,16 @@ TRoundQSO::TRoundQSO(QWidget *parent) : TTNKBaseForm(parent)
     auto *activePanel = new QWidget(splitter);
     auto *activeLayout = new QVBoxLayout(activePanel);
     activeLayout->setContentsMargins(0, 0, 0, 0);
-    m_activeGrid = new TTKStringGrid(activePanel);
+    auto *activeGrid = new TActiveStationGrid(activePanel);
+    m_activeGrid = activeGrid;
     m_activeGrid->setObjectName(S("ActiveGrid"));
+    m_activeGrid->setDragEnabled(true);
+    m_activeGrid->setAcceptDrops(true);
+    m_activeGrid->setDropIndicatorShown(true);
+    m_activeGrid->setDragDropOverwriteMode(false);
+    m_activeGrid->setDragDropMode(QAbstractItemView::InternalMove);
+    m_activeGrid->setDefaultDropAction(Qt::MoveAction);
+    activeGrid->RowMoved = [this](int from, int before) { m_round->MoveActive(from + 1, before + 1); };
     m_activeGrid->setColumnCount(5);
     m_activeGrid->setHorizontalHeaderLabels({QString(), TranslateText(S("Call")), TranslateText(S("Name")),
                                              TranslateText(S("Time on")), TranslateText(S("Last Active"))});

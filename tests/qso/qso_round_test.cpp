@@ -3,8 +3,11 @@
 
 #include "core/base/translate.h"
 #include "core/db/data_module.h"
+#include "support/test_support.h"
 
 #include <QDateTime>
+#include <QFile>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
@@ -214,6 +217,38 @@ TEST_F(QsoRoundTest, TheTurnGoesRoundTheActiveStations)
         EXPECT_FALSE(m.On);
 }
 
+TEST_F(QsoRoundTest, TheOperatorReordersTheNetAndTheTurnStaysWithItsStation)
+{
+    // Rows A B C D with the turn on the station in row `current`; row `from` goes before row `before`.
+    const struct {
+        int from, before, current;
+        const char *order;
+        int currentAfter;
+    } cases[] = {
+        {1, 5, 1, "BCDA", 4}, // to the end, carrying the turn
+        {4, 1, 2, "DABC", 3}, // to the top: the station with the turn moves down a row
+        {2, 4, 3, "ACBD", 2}, // down past the station with the turn
+        {3, 2, 4, "ACBD", 4}, // a move that does not cross the turn
+        {2, 2, 2, "ABCD", 2}, // onto itself
+        {2, 3, 2, "ABCD", 2}, // just below itself is where it is
+        {0, 2, 1, "ABCD", 1}, // outside the list
+        {2, 6, 1, "ABCD", 1},
+    };
+    for (const auto &c : cases) {
+        round.Active.clear();
+        for (const char *call : {"A", "B", "C", "D"}) {
+            TRoundStation s;
+            s.Call = call;
+            s.CallId = call[0];
+            round.Active.push_back(s);
+        }
+        round.ActiveRow = c.current;
+        round.MoveActive(c.from, c.before);
+        EXPECT_EQ(ActiveCalls().join(""), c.order) << c.from << "->" << c.before;
+        EXPECT_EQ(round.ActiveRow, c.currentAfter) << c.from << "->" << c.before;
+    }
+}
+
 TEST_F(QsoRoundTest, OnlyAQSOSavedFromTheRoundAddsAStation)
 {
     StoreQSO(21, 2, "DL2AA", "Fritz", QTime(9, 0), QTime(9, 3));
@@ -252,6 +287,38 @@ TEST_F(QsoRoundTest, DeletingARoundNeedsYes)
     EXPECT_TRUE(round.Rounds.empty());
     EXPECT_EQ(boxes.back().text,
               TranslateText("Are you sure, thatyou want to delete the QSO-Round :") + "\n\n   Old  ?");
+}
+
+TEST(QsoRoundTexts, TheRoundAndLinkTextsHaveGermanAndEnglishRows)
+{
+    TTKDictionary dictionary;
+    ASSERT_TRUE(dictionary.LoadFromFile(tnk::test::sourceDir() + "/../data/TARNWIK5.MLD"));
+    static const QRegularExpression literal(
+        QStringLiteral(R"re(TranslateText\(S\("((?:[^"\\]|\\.)*)"\)\))re"));
+    QStringList missing;
+    int keys = 0;
+    for (const char *file : {"qso/qso_round.cpp", "qso/ui/qso_round_window.cpp", "qso/outside_links.cpp",
+                             "qso/ui/qso_edit_links.cpp", "qso/ui/qso_edit_panels.cpp"}) {
+        QFile source(tnk::test::sourceDir() + "/../" + file);
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly)) << file;
+        const QString text = QString::fromUtf8(source.readAll());
+        for (const QRegularExpressionMatch &m : literal.globalMatch(text)) {
+            const QString key = m.captured(1).replace(QLatin1String("\\\""), QLatin1String("\""));
+            ++keys;
+            dictionary.SetLanguage(-1);
+            const QString german = dictionary.Translate(key);
+            dictionary.SetLanguage(0);
+            const QString english = dictionary.Translate(key);
+            // A German text equal to the key is fine for words German shares ("Name").
+            if (english.isEmpty() || german.isEmpty() || (german == key && english == key && key != "Name"))
+                missing.append(key);
+        }
+    }
+    EXPECT_GE(keys, 12); // the scan finds the texts at all
+    EXPECT_TRUE(missing.isEmpty()) << missing.join(" | ").toStdString();
+    // Each round text has its own rows, not only the key echoed back.
+    dictionary.SetLanguage(-1);
+    EXPECT_EQ(dictionary.Translate("Member List was changed !"), "Die Mitgliederliste wurde geändert!");
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -49,7 +51,7 @@ protected:
 
 TEST_F(QsoLinksWindow, CWPanelTalksToTheProgramThroughTheLink)
 {
-    auto *panel = control<QWidget>(window, "CWPanel");
+    auto *panel = control<QWidget>(window, "CWTypePanel");
     ASSERT_TRUE(panel);
     EXPECT_FALSE(panel->isVisibleTo(window));
     control<QPushButton>(window, "CWTypeButton")->click();
@@ -100,6 +102,34 @@ TEST_F(QsoLinksWindow, PSKProgramValuesReachTheFieldsAndItsCommandSaves)
     QCoreApplication::processEvents();
     EXPECT_EQ(Int("SELECT COUNT(*) FROM LOGBOOK"), before + 1) << boxTexts().join("|").toStdString();
     EXPECT_EQ(Text("SELECT L_OPERATOR FROM LOGBOOK WHERE L_CALL = 'DL1ABC'"), "Fritz");
+}
+
+TEST_F(QsoLinksWindow, ThePSKButtonShowsTheImageOfItsProgram)
+{
+    auto *psk = control<QPushButton>(window, "PSKButton");
+    const auto image = [psk] { return psk->icon().pixmap(QSize(20, 20)).toImage(); };
+    // No program chosen yet: an image, no text.
+    EXPECT_FALSE(psk->icon().isNull());
+    EXPECT_TRUE(psk->text().isEmpty());
+    EXPECT_EQ(psk->accessibleName(), "PSK");
+    QList<QImage> seen{image()};
+    const struct {
+        const char *program, *shown;
+    } programs[] = {{"HamScope", "HamScope"}, {"MixW", "MixW"}, {"TrueTTY", "RTTY"}};
+    for (const auto &p : programs) {
+        PSKProgramName() = p.program;
+        window->Links().UpdatePSKButton();
+        EXPECT_EQ(psk->accessibleName(), p.shown);
+        EXPECT_TRUE(psk->toolTip().contains(p.shown)) << psk->toolTip().toStdString();
+        const QImage now = image();
+        EXPECT_FALSE(now.isNull());
+        EXPECT_FALSE(seen.contains(now)) << p.program << " looks like another program";
+        seen.append(now);
+    }
+    // Back to no program: its own image again.
+    PSKProgramName().clear();
+    window->Links().UpdatePSKButton();
+    EXPECT_EQ(image(), seen.first());
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "core/base/program_environment.h"
 #include "core/base/program_values.h"
+#include "core/base/settings_file.h"
 #include "core/db/data_module.h"
 #include "core/seams/convert_seam.h"
 #include "core/seams/logview_seam.h"
@@ -8,6 +9,10 @@
 #include "core/seams/station_seam.h"
 #include "core/seams/stats_seam.h"
 #include "core/shell/main_window.h"
+#include "platform/grid/widgets/db_grid.h"
+#include "platform/grid/widgets/grid_layout_dialog.h"
+#include "qso/cw_link_fixture.h"
+#include "qso/outside_links.h"
 #include "qso/qso_entry_fixture.h"
 #include "qso/ui/qso_edit.h"
 #include "qso/ui/qso_round_window.h"
@@ -18,7 +23,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -27,6 +34,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using tnk::test::control;
@@ -35,6 +43,12 @@ namespace {
 
 class QsoPanelsWindow : public QsoEntryTest {
 protected:
+    void SetUp() override
+    {
+        QsoEntryTest::SetUp();
+        // The lists' grids keep their layouts in the test's home, not in the working folder.
+        tnk::grid::DBGridEnvironment().LayoutFolder = [] { return ProgramDir() + "/"; };
+    }
     void TearDown() override
     {
         delete RoundWindow();
@@ -44,6 +58,7 @@ protected:
         ResetConvertSeam();
         ResetMapSeam();
         ResetStatsSeam();
+        tnk::grid::ResetDBGridEnvironment();
         QsoEntryTest::TearDown();
     }
     TQSOEdit *Open()
@@ -143,6 +158,66 @@ TEST_F(QsoPanelsWindow, RoundSupportOpensOneRoundWindow)
     EXPECT_EQ(opened, 1);
 }
 
+TEST_F(QsoPanelsWindow, TheWindowClosesWithoutItsPanelsAndTheNextOneOpensWithout)
+{
+    QsoSeam().ShowQSORoundWindow = [] {};
+    TLoopbackCWLinkScope loopback;
+    QTemporaryDir cwFolder;
+    ProgramValues().CWProgramFolder = cwFolder.path();
+    TQSOEdit *window = Open();
+    window->resize(460, window->height());
+    window->show();
+    QCoreApplication::processEvents();
+    // The operator makes the window taller: the panels come and go without undoing that.
+    window->resize(460, window->height() + 120);
+    const int plainHeight = window->height();
+
+    window->Entry().Options.SATMode = true;
+    window->ApplySatMode();
+    control<QAction>(window, "SwapRoundSupAct")->trigger();
+    const int withRound = window->height();
+    control<QAction>(window, "SwapRoundSupAct")->trigger();
+    const int withSatellite = window->height();
+    EXPECT_GT(withSatellite, plainHeight);
+    EXPECT_GT(withRound, withSatellite);
+    control<QAction>(window, "SwapRoundSupAct")->trigger();
+    EXPECT_EQ(window->height(), withRound);
+    control<QPushButton>(window, "CWTypeButton")->click();
+    ASSERT_TRUE(window->Links().CWPanelShown);
+    EXPECT_TRUE(control<QWidget>(window, "CWTypePanel")->isVisibleTo(window));
+    QCoreApplication::processEvents();
+    EXPECT_GT(window->height(), withRound);
+    tnk::test::type(control<QLineEdit>(window, "LCallEdit"), "DL1ABC");
+    window->Entry().LogBook().FieldByName("L_SAT_Mode").SetValue("Mode B");
+    window->Entry().LogBook().FieldByName("L_SAT_NAME").SetValue("AO-7");
+    const QString folder = QStringLiteral(TNK_TEST_BINARY_DIR) + "/qso";
+    QDir().mkpath(folder);
+    const QString png = folder + "/qso_entry_panels.png";
+    EXPECT_TRUE(window->grab().save(png));
+    EXPECT_GT(QFileInfo(png).size(), 1000);
+
+    // Closing clears both flags and stores the height of the window without its optional panels; the
+    // satellite option itself is kept, and its panel adds to the stored height again.
+    window->Entry().ResetEntry(true);
+    window->close();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QSOEditWindow(), nullptr);
+    const QStringList stored = SettingsIni().ReadString("QSO_Edit", "WindowPos").split(',');
+    ASSERT_GE(stored.size(), 2);
+    EXPECT_EQ(stored[1].toInt(), plainHeight);
+
+    TQSOEdit *next = Open();
+    next->show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(next->RoundPanelShown);
+    EXPECT_FALSE(next->Links().CWPanelShown);
+    EXPECT_FALSE(control<QWidget>(next, "RoundQSOPanel")->isVisibleTo(next));
+    EXPECT_FALSE(control<QWidget>(next, "CWTypePanel")->isVisibleTo(next));
+    EXPECT_TRUE(next->Entry().Options.SATMode);
+    EXPECT_TRUE(control<QWidget>(next, "SatPanel")->isVisibleTo(next));
+    EXPECT_GT(next->height(), plainHeight);
+}
+
 TEST_F(QsoPanelsWindow, PrintCommandsFillTheTemporarySelection)
 {
     MainConnection().Execute("INSERT INTO CALLBOOK (C_CALLID, C_CALL) VALUES (9, 'DL9AA')");
@@ -198,6 +273,20 @@ TEST_F(QsoPanelsWindow, PrintCommandsFillTheTemporarySelection)
     control<QAction>(window, "MnuQSOPrt")->trigger();
     EXPECT_EQ(TempSelection(), QStringList{"2"});
     EXPECT_EQ(reports, 4);
+}
+
+TEST_F(QsoPanelsWindow, LayoutCommandOfEachListOpensItsGridsLayoutDialog)
+{
+    QStringList shown;
+    tnk::grid::DBGridEnvironment().RunDialog = [&shown](QDialog &d) {
+        if (qobject_cast<tnk::grid::TGridlayoutDlg *>(&d) && d.parentWidget())
+            shown.append(d.parentWidget()->objectName());
+        return int(QDialog::Rejected);
+    };
+    TQSOEdit *window = Open();
+    control<QAction>(window, "MenuItem1")->trigger();
+    control<QAction>(window, "prevgridlayoutmnu")->trigger();
+    EXPECT_EQ(shown, (QStringList{"NewQSOGrid", "PrevQSOGrid"}));
 }
 
 TEST_F(QsoPanelsWindow, ActivationPublishesThisWindowsStation)

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -172,6 +173,46 @@ TEST_F(RoundWindowTest, AQSOSavedFromTheEntryJoinsTheNet)
     EXPECT_EQ(active->Cell(0, 1), "DL2BB");
     EXPECT_EQ(active->CellObject(0, 2).toInt(), saved);
     EXPECT_FALSE(active->Cell(0, 3).isEmpty()) << active->Cell(0, 4).toStdString();
+}
+
+TEST_F(RoundWindowTest, AStationIsDraggedToItsPlaceInTheNet)
+{
+    ShowQSORoundWindow();
+    TRoundQSO *window = RoundWindow();
+    ASSERT_NE(window, nullptr);
+    auto *members = control<TTKStringGrid>(window, "MemberGrid");
+    auto *active = control<TTKStringGrid>(window, "ActiveGrid");
+    const char *const calls[] = {"DL1AA", "DL2BB", "DK3CC"};
+    for (int i = 0; i < 3; ++i) {
+        window->Round().AddMember(i + 1, calls[i], QString());
+        members->setCurrentCell(i, 2);
+        Trigger(window, "JoinAct");
+    }
+    ASSERT_EQ(Column(active, 1), (QStringList{"DL1AA", "DL2BB", "DK3CC"}));
+    EXPECT_EQ(active->dragDropMode(), QAbstractItemView::InternalMove);
+
+    // What a drag of a row carries, dropped where the view puts it: the round's order follows, and the
+    // turn stays with the station that has it.
+    QAbstractItemModel *model = active->model();
+    const auto drag = [model](int row) {
+        return model->mimeData({model->index(row, 1), model->index(row, 2)});
+    };
+    active->setCurrentCell(1, 1); // DL2BB has the turn
+    std::unique_ptr<QMimeData> last(drag(2));
+    EXPECT_TRUE(model->dropMimeData(last.get(), Qt::MoveAction, 0, 0, QModelIndex()));
+    EXPECT_EQ(Column(active, 1), (QStringList{"DK3CC", "DL1AA", "DL2BB"}));
+    EXPECT_EQ(active->CellObject(0, 1).toInt(), 3);
+    EXPECT_EQ(active->currentRow(), 2);
+    Trigger(window, "NextStatAct");
+    EXPECT_EQ(QSOEditWindow()->Entry().LogBook().FieldByName("L_CALL").AsString(), "DK3CC");
+
+    std::unique_ptr<QMimeData> first(drag(0));
+    EXPECT_TRUE(model->dropMimeData(first.get(), Qt::MoveAction, 3, 0, QModelIndex()));
+    EXPECT_EQ(Column(active, 1), (QStringList{"DL1AA", "DL2BB", "DK3CC"}));
+    // Only a move is taken; a copy would leave a station twice in the net.
+    std::unique_ptr<QMimeData> copy(drag(0));
+    EXPECT_FALSE(model->dropMimeData(copy.get(), Qt::CopyAction, 3, 0, QModelIndex()));
+    EXPECT_EQ(Column(active, 1), (QStringList{"DL1AA", "DL2BB", "DK3CC"}));
 }
 
 } // namespace
