@@ -17,6 +17,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPushButton>
+#include <QToolButton>
 
 namespace {
 
@@ -73,6 +74,23 @@ QIcon PSKButtonIcon(int image)
     return QIcon(pixmap);
 }
 
+// The CW button's image: a dit and a dah.
+QIcon CWButtonIcon()
+{
+    constexpr int size = 20;
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(60, 60, 60));
+    p.drawRoundedRect(QRectF(0.5, 0.5, size - 1, size - 1), 3, 3);
+    p.setBrush(Qt::white);
+    p.drawEllipse(QPointF(5, 10), 2, 2);
+    p.drawRoundedRect(QRectF(9, 8, 8, 4), 2, 2);
+    return QIcon(pixmap);
+}
+
 } // namespace
 
 void TQSOEdit::AddlogField(const QString &value, int code)
@@ -116,8 +134,13 @@ void TQSOEdit::BuildLinkControls(QFormLayout *grid)
     m_cwPanel = panel;
     auto *panelLayout = new QHBoxLayout(panel);
     panelLayout->setContentsMargins(0, 0, 0, 0);
-    auto *label = new QLabel(panel);
+    // The panel's label shows which program it drives, with that button's image.
+    auto *label = new QToolButton(panel);
     label->setObjectName(S("CWLabelBtn"));
+    label->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    label->setAutoRaise(true);
+    label->setFocusPolicy(Qt::NoFocus);
+    cw->setIcon(CWButtonIcon());
     QPushButton *tx = button(panel, "TXBtn", "TX", "Start / Stop TX");
     QPushButton *pause = button(panel, "PauseBtn", "Pause", "Pause TX");
     tx->setCheckable(true);
@@ -159,8 +182,9 @@ void TQSOEdit::BuildLinkControls(QFormLayout *grid)
     connect(macros, &QListWidget::itemDoubleClicked, this,
             [this, macros](QListWidgetItem *item) { m_links->SendMacro(macros->row(item)); });
 
-    connect(&links, &TQSOLinks::PanelChanged, this, [this, label, macros] {
+    connect(&links, &TQSOLinks::PanelChanged, this, [this, label, macros, cw, psk] {
         label->setText(m_links->PanelLabel);
+        label->setIcon(m_links->CWPanelIsRTTY ? psk->icon() : cw->icon());
         macros->setCurrentRow(m_links->MacroIndex);
         ArrangePanels();
     });

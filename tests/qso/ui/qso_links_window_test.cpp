@@ -13,11 +13,11 @@
 #include <QDir>
 #include <QIcon>
 #include <QImage>
-#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -57,7 +57,13 @@ TEST_F(QsoLinksWindow, CWPanelTalksToTheProgramThroughTheLink)
     control<QPushButton>(window, "CWTypeButton")->click();
     EXPECT_EQ(loopback.link.Sent, QList<int>{110});
     EXPECT_TRUE(panel->isVisibleTo(window));
-    EXPECT_EQ(control<QLabel>(window, "CWLabelBtn")->text(), "CwType");
+    auto *label = control<QToolButton>(window, "CWLabelBtn");
+    const auto imageOf = [](const QIcon &icon) { return icon.pixmap(QSize(20, 20)).toImage(); };
+    auto *cw = control<QPushButton>(window, "CWTypeButton");
+    auto *psk = control<QPushButton>(window, "PSKButton");
+    EXPECT_EQ(label->text(), "CwType");
+    EXPECT_FALSE(label->icon().isNull());
+    EXPECT_EQ(imageOf(label->icon()), imageOf(cw->icon()));
     EXPECT_EQ(control<QListWidget>(window, "CWMacroBox")->currentRow(), 0);
 
     // The program answers: transmitting, then a QSO it decoded.
@@ -83,8 +89,16 @@ TEST_F(QsoLinksWindow, CWPanelTalksToTheProgramThroughTheLink)
 
     control<QPushButton>(window, "PauseBtn")->click();
     EXPECT_EQ(loopback.link.Sent.last(), 101);
-    control<QPushButton>(window, "CWTypeButton")->click();
+    cw->click();
     EXPECT_FALSE(panel->isVisibleTo(window));
+
+    // The RTTY program: its name and the PSK button's image.
+    PSKProgramName() = "TrueTTY";
+    psk->click();
+    EXPECT_TRUE(panel->isVisibleTo(window));
+    EXPECT_EQ(label->text(), "TrueTTY");
+    EXPECT_EQ(imageOf(label->icon()), imageOf(psk->icon()));
+    EXPECT_NE(imageOf(label->icon()), imageOf(cw->icon()));
 }
 
 TEST_F(QsoLinksWindow, PSKProgramValuesReachTheFieldsAndItsCommandSaves)
