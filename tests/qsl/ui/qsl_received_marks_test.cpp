@@ -1,5 +1,5 @@
-#include "qsl/qsl_fixture.h"
 #include "qsl/ui/qsl_received_marks.h"
+#include "qsl/ui/qsl_statistic_fixture.h"
 
 #include "country/band_list.h"
 #include "country/mode_list.h"
@@ -14,44 +14,12 @@ namespace {
 
 using tnk::test::QslQso;
 
-class ReceivedMarks : public tnk::test::QslTest {
+class ReceivedMarks : public tnk::test::QslStatisticTest {
 protected:
     void SetUp() override
     {
-        // The QSL fixture's log, with the statistics database linked in.
-        DataModuleTest::SetUp();
-        OpenFixtureLog(true);
-        for (const char *table : {"STD_STAT", "STD_STATREP"})
-            MainConnection().Jet().createLink(statFile, QString::fromLatin1(table));
-        Exec("DELETE FROM STD_STAT");
-        for (const char *table : {"GRPTemp", "QSLTemp"})
-            Exec(QString("CREATE TABLE %1 (GQSONR INTEGER NOT NULL, CONSTRAINT %1_PK PRIMARY KEY (GQSONR))")
-                     .arg(table));
-        FreeBandList();
-        FreeModeList();
-        FreeSTCheck();
-        FreeSTCheckStatList();
-        ResetSTCheckRows();
-        FreeInMemoryStatisticController();
-        GetBandList().RebuildGroups(false);
-        GetModeList().RebuildGroups(false);
-        Exec("INSERT INTO PRIV_STAT (STATID, NAME, FIELD, DBTABLE, STATTYPE) VALUES (1, 'DXCC', 'P_DXCC', "
-             "'PQTH', 'M')");
-        AddQso(QslQso(1).Dxcc("DL"));
-        AddQso(QslQso(2).Dxcc("F").Sent());
-        AddQso(QslQso(3).Dxcc("VK").Qth(99)); // no partner QTH row below
-        Exec("DELETE FROM PQTH WHERE P_QTHID = 99");
-        GetInMemoryStatisticController().Prepare("1", "");
-        ASSERT_EQ(GetInMemoryStatisticController().Count(), 1);
-    }
-    void TearDown() override
-    {
-        FreeInMemoryStatisticController();
-        FreeStatisticDataModule();
-        FreeSTCheck();
-        FreeSTCheckStatList();
-        ResetSTCheckRows();
-        QslTest::TearDown();
+        QslStatisticTest::SetUp();
+        PrepareStatistic();
     }
     int Confirmation(const QString &key)
     {

@@ -1,5 +1,5 @@
-#include "qsl/qsl_fixture.h"
 #include "qsl/ui/qsl_received_window.h"
+#include "qsl/ui/qsl_statistic_fixture.h"
 
 #include "core/base/program_environment.h"
 #include "core/seams/not_available.h"
@@ -38,33 +38,11 @@ using tnk::test::QslQso;
 
 // Four QSOs in call order DL1AA (4), DL1ZZ (3), DL2XY (1), F5AB (2); QSO 3 has no partner QTH row.
 // The DXCC statistic is held in memory; group 1 is named.
-class ReceivedWindow : public tnk::test::QslTest {
+class ReceivedWindow : public tnk::test::QslStatisticTest {
 protected:
     void SetUp() override
     {
-        DataModuleTest::SetUp();
-        OpenFixtureLog(true);
-        for (const char *table : {"STD_STAT", "STD_STATREP"})
-            MainConnection().Jet().createLink(statFile, QString::fromLatin1(table));
-        Exec("DELETE FROM STD_STAT");
-        for (const char *table : {"GRPTemp", "QSLTemp"})
-            Exec(QString("CREATE TABLE %1 (GQSONR INTEGER NOT NULL, CONSTRAINT %1_PK PRIMARY KEY (GQSONR))")
-                     .arg(table));
-        FreeQSLAction();
-        FreeBandList();
-        FreeModeList();
-        FreeSTCheck();
-        FreeSTCheckStatList();
-        ResetSTCheckRows();
-        FreeInMemoryStatisticController();
-        GetBandList().RebuildGroups(false);
-        GetModeList().RebuildGroups(false);
-        Exec("INSERT INTO PRIV_STAT (STATID, NAME, FIELD, DBTABLE, STATTYPE) VALUES (1, 'DXCC', 'P_DXCC', "
-             "'PQTH', 'M')");
-        AddQso(QslQso(1).Dxcc("DL"));
-        AddQso(QslQso(2).Dxcc("F").Sent());
-        AddQso(QslQso(3).Dxcc("VK").Qth(99));
-        Exec("DELETE FROM PQTH WHERE P_QTHID = 99");
+        QslStatisticTest::SetUp();
         AddQso(QslQso(4).Dxcc("OE"));
         const char *calls[] = {"DL2XY", "F5AB", "DL1ZZ", "DL1AA"};
         for (int nr = 1; nr <= 4; ++nr)
@@ -72,8 +50,7 @@ protected:
         Exec("INSERT INTO GRPNAME (GRPID, NAME, DESCRIPTION, CREATED) VALUES (1, 'Reply cards', '', "
              "#01/02/2020#)");
         GetQSLAction().AddAction("Reply");
-        GetInMemoryStatisticController().Prepare("1", "");
-        ASSERT_EQ(GetInMemoryStatisticController().Count(), 1);
+        PrepareStatistic();
     }
     void TearDown() override
     {
@@ -82,12 +59,7 @@ protected:
         ResetSeams();
         tnk::logview::ResetTNKDataModel();
         ResetQSOGroups();
-        FreeInMemoryStatisticController();
-        FreeStatisticDataModule();
-        FreeSTCheck();
-        FreeSTCheckStatList();
-        ResetSTCheckRows();
-        QslTest::TearDown();
+        QslStatisticTest::TearDown();
     }
 
     TQSLEINGANG_New *Open()

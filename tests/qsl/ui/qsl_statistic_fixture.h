@@ -1,0 +1,64 @@
+#pragma once
+
+#include "qsl/qsl_fixture.h"
+
+#include "country/band_list.h"
+#include "country/mode_list.h"
+#include "qsl/qsl_action.h"
+#include "stats/in_memory_statistics.h"
+#include "stats/report_record.h"
+#include "stats/stat_check.h"
+#include "stats/stat_definitions.h"
+
+#include <gtest/gtest.h>
+
+namespace tnk::test {
+
+// The QSL fixture's log with the statistics database linked in and a DXCC statistic: QSO 1 (DL),
+// QSO 2 (F, card sent) and QSO 3 (VK) without its partner QTH row. Tests add their own QSOs, then
+// PrepareStatistic() holds the statistic in memory.
+class QslStatisticTest : public QslTest {
+protected:
+    void SetUp() override
+    {
+        DataModuleTest::SetUp();
+        OpenFixtureLog(true);
+        for (const char *table : {"STD_STAT", "STD_STATREP"})
+            MainConnection().Jet().createLink(statFile, QString::fromLatin1(table));
+        Exec("DELETE FROM STD_STAT");
+        for (const char *table : {"GRPTemp", "QSLTemp"})
+            Exec(QString("CREATE TABLE %1 (GQSONR INTEGER NOT NULL, CONSTRAINT %1_PK PRIMARY KEY (GQSONR))")
+                     .arg(table));
+        FreeQSLAction();
+        FreeBandList();
+        FreeModeList();
+        FreeSTCheck();
+        FreeSTCheckStatList();
+        ResetSTCheckRows();
+        FreeInMemoryStatisticController();
+        GetBandList().RebuildGroups(false);
+        GetModeList().RebuildGroups(false);
+        Exec("INSERT INTO PRIV_STAT (STATID, NAME, FIELD, DBTABLE, STATTYPE) VALUES (1, 'DXCC', 'P_DXCC', "
+             "'PQTH', 'M')");
+        AddQso(QslQso(1).Dxcc("DL"));
+        AddQso(QslQso(2).Dxcc("F").Sent());
+        AddQso(QslQso(3).Dxcc("VK").Qth(99));
+        Exec("DELETE FROM PQTH WHERE P_QTHID = 99");
+    }
+    void PrepareStatistic()
+    {
+        GetInMemoryStatisticController().Prepare("1", "");
+        ASSERT_EQ(GetInMemoryStatisticController().Count(), 1);
+    }
+    void TearDown() override
+    {
+        FreeInMemoryStatisticController();
+        FreeStatisticDataModule();
+        FreeSTCheck();
+        FreeSTCheckStatList();
+        ResetSTCheckRows();
+        QslTest::TearDown();
+    }
+};
+
+} // namespace tnk::test
