@@ -23,7 +23,6 @@
 #include <QFormLayout>
 #include <QGuiApplication>
 #include <QLineEdit>
-#include <QPageSetupDialog>
 #include <QPainter>
 #include <QPixmap>
 #include <QPrintDialog>
@@ -628,17 +627,8 @@ void TStatisticWinForm::PageSetup()
 {
     TPrintLink &link = CurrentLink();
     TPageStyle page = link.Effective().Page;
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageLayout(page.Layout());
-    QPageSetupDialog dialog(&printer, this);
-    dialog.setObjectName(QStringLiteral("PageSetup"));
-    if (ExecModalDialog(dialog) != QDialog::Accepted)
+    if (!ShowPageSetupDialog(page, this))
         return;
-    const QPageLayout taken = printer.pageLayout();
-    if (taken.pageSize().id() != QPageSize::Custom)
-        page.PaperSize = taken.pageSize().id();
-    page.Orientation = taken.orientation();
-    page.Margins = taken.margins(QPageLayout::Millimeter);
     link.Page = page;
     try {
         link.Save();

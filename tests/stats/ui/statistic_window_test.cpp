@@ -19,9 +19,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QImage>
 #include <QLineEdit>
-#include <QPageSetupDialog>
 #include <QPdfWriter>
 #include <QPixmap>
 #include <QPointer>
@@ -483,10 +483,15 @@ TEST_F(StatWindow, PageSetupAndDesignerBelongToTheTabsPrintout)
 {
     TStatisticWinForm *w = Open(4);
     TDialogHookScope scope({}, [&](QDialog &dialog) {
-        if (auto *setup = qobject_cast<QPageSetupDialog *>(&dialog))
-            setup->printer()->setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait,
-                                                        QMarginsF(10, 11, 12, 13), QPageLayout::Millimeter));
-        else if (auto *preset = dialog.findChild<QComboBox *>("LinkPreset"))
+        if (dialog.objectName() == "PageSetup") {
+            auto *paper = dialog.findChild<QComboBox *>("Paper");
+            paper->setCurrentIndex(paper->findData(int(QPageSize::Letter)));
+            auto *orientation = dialog.findChild<QComboBox *>("Orientation");
+            orientation->setCurrentIndex(orientation->findData(int(QPageLayout::Portrait)));
+            const char *margins[] = {"MarginLeft", "MarginTop", "MarginRight", "MarginBottom"};
+            for (int i = 0; i < 4; ++i)
+                dialog.findChild<QDoubleSpinBox *>(margins[i])->setValue(10 + i);
+        } else if (auto *preset = dialog.findChild<QComboBox *>("LinkPreset"))
             preset->setCurrentIndex(preset->findData(QStringLiteral("Brick")));
         return int(QDialog::Accepted);
     });
