@@ -23,6 +23,7 @@
 #include <QFormLayout>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPixmap>
 #include <QPrintDialog>
@@ -291,19 +292,27 @@ TStatisticWinForm::TStatisticWinForm(bool standAlone, QWidget *parent) : TChildF
     layout->setContentsMargins(0, 0, 0, 0);
     m_bar = new QToolBar(QStringLiteral("Main Menu"), this);
     m_bar->setObjectName(QStringLiteral("StatBarManager"));
-    const auto action = [this](const char *name, const QString &text, auto slot) {
-        QAction *a = m_bar->addAction(text);
+    // The window's commands under "&Funktionen", the printing ones also as buttons.
+    auto *functions = new QMenu(QStringLiteral("&Funktionen"), this);
+    functions->setObjectName(QStringLiteral("FunctionsMenu"));
+    m_bar->addAction(functions->menuAction());
+    const auto action = [this, functions](const char *name, const QString &text, bool button, auto slot) {
+        QAction *a = functions->addAction(text);
         a->setObjectName(QString::fromLatin1(name));
         connect(a, &QAction::triggered, this, slot);
+        if (button)
+            m_bar->addAction(a);
+        return a;
     };
-    action("actRefresh", QStringLiteral("Statistik auffrischen"), [this] { RefreshStatistic(); });
-    action("actColors", QStringLiteral("Farben"), [this] { ChangeColors(); });
-    action("actStyle", QStringLiteral("Style"), [this] { EditGridStyle(); });
-    action("actPrint", QStringLiteral("Print"), [this] { Print(false); });
-    action("actPreview", QStringLiteral("Print Preview"), [this] { Print(true); });
-    action("actPrintDesigner", QStringLiteral("Print Designer"), [this] { DesignPrint(); });
-    action("actPageSetup", QStringLiteral("Page Setup"), [this] { PageSetup(); });
-    action("actPrintStyles", QStringLiteral("Print Styles"), [this] { EditPrintStyles(); });
+    action("actRefresh", QStringLiteral("Statistik auffrischen"), false, [this] { RefreshStatistic(); });
+    action("actColors", QStringLiteral("Farben"), false, [this] { ChangeColors(); });
+    action("actStyle", QStringLiteral("Style"), false, [this] { EditGridStyle(); });
+    functions->addSeparator();
+    action("actPrint", QStringLiteral("Print"), true, [this] { Print(false); });
+    action("actPreview", QStringLiteral("Print Preview"), true, [this] { Print(true); });
+    action("actPrintDesigner", QStringLiteral("Print Designer"), false, [this] { DesignPrint(); });
+    action("actPageSetup", QStringLiteral("Page Setup"), false, [this] { PageSetup(); });
+    action("actPrintStyles", QStringLiteral("Print Styles"), false, [this] { EditPrintStyles(); });
     layout->addWidget(m_bar);
     m_statLink = TPrintLink::Open(QStringLiteral("AwardQSOPrintStyles.INI"));
     m_totalLink = TPrintLink::Open(QStringLiteral("AWDSelectPrintStyles.INI"));
@@ -374,10 +383,10 @@ TStatisticWinForm::TStatisticWinForm(bool standAlone, QWidget *parent) : TChildF
         m_filter->Refilter();
     });
 
-    // The grids' popup menu offers the toolbar's commands.
+    // The grids' popup menu offers the window's commands.
     for (QTableView *grid : {m_statGrid, m_totalGrid}) {
         grid->setContextMenuPolicy(Qt::ActionsContextMenu);
-        grid->addActions(m_bar->actions());
+        grid->addActions(functions->actions());
     }
 
     // The grids' own style sheets, as the operator last kept them.
