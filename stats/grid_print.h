@@ -38,6 +38,7 @@ struct TGridPage {
     int EndRow = 0;
 };
 
+// Reads the model while it lays out and paints: the model must outlive the printer.
 class TGridPrinter {
 public:
     TGridPrinter(const QAbstractItemModel &model, const TPrintPreset &preset, TGridPrintOptions options);

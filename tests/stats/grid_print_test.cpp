@@ -133,4 +133,15 @@ TEST(GridPrint, WideGridsShrinkToThePageWidth)
     EXPECT_NE(QColor(target.pixel(395, 5)), QColor(Qt::magenta)) << "the last column reaches the page edge";
 }
 
+TEST(GridPrint, StatusImagesPrintInPlaceOfTexts)
+{
+    const auto model = Grid(1);
+    QImage green(12, 12, QImage::Format_RGB32);
+    green.fill(Qt::green);
+    model->setData(model->index(0, 2), green, Qt::DecorationRole);
+    TGridPrinter printer(*model, Plain(), {{60, 40, 40, 40}});
+    const QImage page = Paint(printer, QSize(400, 300), QSize(400, 300));
+    EXPECT_EQ(CountPixels(page, Qt::green), 12 * 12);
+}
+
 } // namespace
