@@ -64,6 +64,8 @@ constexpr BuiltIn kBuiltIns[] = {
 const QString kStatisticView = QStringLiteral("StatisticView");
 const QString kSettings = QStringLiteral("Settings");
 const QString kSheet = QStringLiteral("Sheet");
+const QString kLink = QStringLiteral("Link");
+const QString kLinkPage = QStringLiteral("LinkPage");
 
 std::vector<TPrintPreset> BuiltInPresets()
 {
@@ -113,6 +115,43 @@ QColor ReadColor(const tnk::profile::ProfileFile &f, const QString &section, con
 {
     const QColor color = QColor::fromString(f.ReadString(section, key));
     return color.isValid() ? color : def;
+}
+
+void ReadPageStyle(const tnk::profile::ProfileFile &f, const QString &section, TPageStyle &s)
+{
+    s.Name = f.ReadString(section, QStringLiteral("PageStyle"), s.Name);
+    s.PaperSize = PaperOfKey(f.ReadString(section, QStringLiteral("Paper"), PaperKey(s.PaperSize)));
+    s.Orientation = f.ReadString(section, QStringLiteral("Orientation"))
+                                .compare(QStringLiteral("Portrait"), Qt::CaseInsensitive) == 0
+                        ? QPageLayout::Portrait
+                        : QPageLayout::Landscape;
+    s.Margins = QMarginsF(ReadMM(f, section, QStringLiteral("MarginLeft"), s.Margins.left()),
+                          ReadMM(f, section, QStringLiteral("MarginTop"), s.Margins.top()),
+                          ReadMM(f, section, QStringLiteral("MarginRight"), s.Margins.right()),
+                          ReadMM(f, section, QStringLiteral("MarginBottom"), s.Margins.bottom()));
+    s.Header = ReadMM(f, section, QStringLiteral("Header"), s.Header);
+    s.Footer = ReadMM(f, section, QStringLiteral("Footer"), s.Footer);
+    if (auto v = f.Value(section, QStringLiteral("HeaderLeft")))
+        s.HeaderLeft = *v;
+    if (auto v = f.Value(section, QStringLiteral("HeaderRight")))
+        s.HeaderRight = *v;
+}
+
+QList<QPair<QString, QString>> PageStyleEntries(const TPageStyle &s)
+{
+    return {{QStringLiteral("PageStyle"), s.Name},
+            {QStringLiteral("Paper"), PaperKey(s.PaperSize)},
+            {QStringLiteral("Orientation"), s.Orientation == QPageLayout::Portrait
+                                                ? QStringLiteral("Portrait")
+                                                : QStringLiteral("Landscape")},
+            {QStringLiteral("MarginLeft"), Number(s.Margins.left())},
+            {QStringLiteral("MarginTop"), Number(s.Margins.top())},
+            {QStringLiteral("MarginRight"), Number(s.Margins.right())},
+            {QStringLiteral("MarginBottom"), Number(s.Margins.bottom())},
+            {QStringLiteral("Header"), Number(s.Header)},
+            {QStringLiteral("Footer"), Number(s.Footer)},
+            {QStringLiteral("HeaderLeft"), s.HeaderLeft},
+            {QStringLiteral("HeaderRight"), s.HeaderRight}};
 }
 
 std::unique_ptr<TPrintStyleDM> &Instance()
@@ -237,23 +276,7 @@ void TPrintStyleDM::Load()
         const int size = f.ReadString(section, QStringLiteral("FontSize")).toInt(&ok);
         if (ok && size > 0 && size < 100)
             p.FontSize = size;
-        TPageStyle &s = p.Page;
-        s.Name = f.ReadString(section, QStringLiteral("PageStyle"), s.Name);
-        s.PaperSize = PaperOfKey(f.ReadString(section, QStringLiteral("Paper"), PaperKey(s.PaperSize)));
-        s.Orientation = f.ReadString(section, QStringLiteral("Orientation"))
-                                    .compare(QStringLiteral("Portrait"), Qt::CaseInsensitive) == 0
-                            ? QPageLayout::Portrait
-                            : QPageLayout::Landscape;
-        s.Margins = QMarginsF(ReadMM(f, section, QStringLiteral("MarginLeft"), s.Margins.left()),
-                              ReadMM(f, section, QStringLiteral("MarginTop"), s.Margins.top()),
-                              ReadMM(f, section, QStringLiteral("MarginRight"), s.Margins.right()),
-                              ReadMM(f, section, QStringLiteral("MarginBottom"), s.Margins.bottom()));
-        s.Header = ReadMM(f, section, QStringLiteral("Header"), s.Header);
-        s.Footer = ReadMM(f, section, QStringLiteral("Footer"), s.Footer);
-        if (auto v = f.Value(section, QStringLiteral("HeaderLeft")))
-            s.HeaderLeft = *v;
-        if (auto v = f.Value(section, QStringLiteral("HeaderRight")))
-            s.HeaderRight = *v;
+        ReadPageStyle(f, section, p.Page);
         bool replaced = false;
         for (TPrintPreset &existing : m_presets)
             if (existing.Name.compare(p.Name, Qt::CaseInsensitive) == 0) {
@@ -279,29 +302,17 @@ void TPrintStyleDM::Save() const
             f.EraseSection(section);
     int n = 0;
     for (const TPrintPreset *p : UserStyleSheets()) {
-        const TPageStyle &s = p->Page;
         const auto color = [](const QColor &c) { return c.name(QColor::HexRgb); };
-        f.WriteEntries(kSheet + QString::number(++n),
-                       {{QStringLiteral("Name"), p->Name},
-                        {QStringLiteral("HeaderColor"), color(p->HeaderColor)},
-                        {QStringLiteral("HeaderTextColor"), color(p->HeaderTextColor)},
-                        {QStringLiteral("ContentColor"), color(p->ContentColor)},
-                        {QStringLiteral("ContentTextColor"), color(p->ContentTextColor)},
-                        {QStringLiteral("GridLineColor"), color(p->GridLineColor)},
-                        {QStringLiteral("FontSize"), QString::number(p->FontSize)},
-                        {QStringLiteral("PageStyle"), s.Name},
-                        {QStringLiteral("Paper"), PaperKey(s.PaperSize)},
-                        {QStringLiteral("Orientation"), s.Orientation == QPageLayout::Portrait
-                                                            ? QStringLiteral("Portrait")
-                                                            : QStringLiteral("Landscape")},
-                        {QStringLiteral("MarginLeft"), Number(s.Margins.left())},
-                        {QStringLiteral("MarginTop"), Number(s.Margins.top())},
-                        {QStringLiteral("MarginRight"), Number(s.Margins.right())},
-                        {QStringLiteral("MarginBottom"), Number(s.Margins.bottom())},
-                        {QStringLiteral("Header"), Number(s.Header)},
-                        {QStringLiteral("Footer"), Number(s.Footer)},
-                        {QStringLiteral("HeaderLeft"), s.HeaderLeft},
-                        {QStringLiteral("HeaderRight"), s.HeaderRight}});
+        QList<QPair<QString, QString>> entries = {
+            {QStringLiteral("Name"), p->Name},
+            {QStringLiteral("HeaderColor"), color(p->HeaderColor)},
+            {QStringLiteral("HeaderTextColor"), color(p->HeaderTextColor)},
+            {QStringLiteral("ContentColor"), color(p->ContentColor)},
+            {QStringLiteral("ContentTextColor"), color(p->ContentTextColor)},
+            {QStringLiteral("GridLineColor"), color(p->GridLineColor)},
+            {QStringLiteral("FontSize"), QString::number(p->FontSize)}};
+        entries << PageStyleEntries(p->Page);
+        f.WriteEntries(kSheet + QString::number(++n), entries);
     }
     f.WriteString(kSettings, QStringLiteral("Current"), m_current);
 }
@@ -316,6 +327,41 @@ TPrintStyleDM &GetPrintStyleDM()
 void FreePrintStyleDM()
 {
     Instance().reset();
+}
+
+TPrintLink TPrintLink::Open(const QString &fileName)
+{
+    TPrintLink link;
+    link.StorageFile = ProgramDir() + QStringLiteral("INI/") + fileName;
+    if (!QFileInfo::exists(link.StorageFile))
+        return link;
+    const tnk::profile::ProfileFile f(link.StorageFile);
+    link.PresetName = f.ReadString(kLink, QStringLiteral("Preset")).trimmed();
+    if (f.SectionExists(kLinkPage)) {
+        link.Page = TPageStyle();
+        ReadPageStyle(f, kLinkPage, *link.Page);
+    }
+    return link;
+}
+
+void TPrintLink::Save() const
+{
+    QDir().mkpath(QFileInfo(StorageFile).absolutePath());
+    tnk::profile::ProfileFile f(StorageFile);
+    f.WriteString(kLink, QStringLiteral("Preset"), PresetName);
+    f.EraseSection(kLinkPage);
+    if (Page)
+        f.WriteEntries(kLinkPage, PageStyleEntries(*Page));
+}
+
+TPrintPreset TPrintLink::Effective() const
+{
+    const TPrintStyleDM &dm = GetPrintStyleDM();
+    const TPrintPreset *found = PresetName.isEmpty() ? nullptr : dm.Find(PresetName);
+    TPrintPreset preset = found ? *found : dm.Current();
+    if (Page)
+        preset.Page = *Page;
+    return preset;
 }
 
 void ApplyPageStyle(const TPageStyle &style, QPagedPaintDevice &device)

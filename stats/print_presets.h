@@ -14,6 +14,7 @@
 #include <QPageSize>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 class QPagedPaintDevice;
@@ -78,6 +79,24 @@ private:
     void Load();
     std::vector<TPrintPreset> m_presets;
     QString m_current;
+};
+
+// One printout of a window (a grid of it) with its own storage file in the folder INI of the program
+// folder: the preset chosen for it and the page set up for it.
+struct TPrintLink {
+    QString StorageFile;
+    // Empty: the chosen preset of GetPrintStyleDM.
+    QString PresetName;
+    // None: the preset's page style.
+    std::optional<TPageStyle> Page;
+
+    // ProgramDir()/INI/<fileName>, read when it exists.
+    static TPrintLink Open(const QString &fileName);
+    // Throws tnk::profile::WriteError.
+    void Save() const;
+    // The preset to print with: the chosen one (the data module's when the name is unknown) on the
+    // page set up for the link.
+    TPrintPreset Effective() const;
 };
 
 TPrintStyleDM &GetPrintStyleDM();

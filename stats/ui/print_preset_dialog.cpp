@@ -175,3 +175,70 @@ bool ShowPrintPresetDialog(QWidget *parent)
     TPrintPresetDialog dialog(parent);
     return ExecModalDialog(dialog) == QDialog::Accepted;
 }
+
+TPageSetupDialog::TPageSetupDialog(const TPageStyle &page, QWidget *parent) : QDialog(parent), m_page(page)
+{
+    setObjectName(QStringLiteral("PageSetup"));
+    setWindowTitle(TranslateText(QStringLiteral("Page Setup")));
+    m_paper = new QComboBox(this);
+    m_paper->setObjectName(QStringLiteral("Paper"));
+    for (QPageSize::PageSizeId id : kPapers)
+        m_paper->addItem(QPageSize::name(id), int(id));
+    if (m_paper->findData(int(page.PaperSize)) < 0)
+        m_paper->addItem(QPageSize::name(page.PaperSize), int(page.PaperSize));
+    m_paper->setCurrentIndex(m_paper->findData(int(page.PaperSize)));
+    m_orientation = new QComboBox(this);
+    m_orientation->setObjectName(QStringLiteral("Orientation"));
+    m_orientation->addItem(TranslateText(QStringLiteral("Portrait")), int(QPageLayout::Portrait));
+    m_orientation->addItem(TranslateText(QStringLiteral("Landscape")), int(QPageLayout::Landscape));
+    m_orientation->setCurrentIndex(m_orientation->findData(int(page.Orientation)));
+    auto *margins = new QHBoxLayout;
+    const double values[] = {page.Margins.left(), page.Margins.top(), page.Margins.right(),
+                             page.Margins.bottom()};
+    for (int i = 0; i < 4; ++i) {
+        m_margins[i] = new QDoubleSpinBox(this);
+        m_margins[i]->setObjectName(QString::fromLatin1(kMarginNames[i]));
+        m_margins[i]->setRange(0, 100);
+        m_margins[i]->setDecimals(2);
+        m_margins[i]->setSuffix(QStringLiteral(" mm"));
+        m_margins[i]->setValue(values[i]);
+        margins->addWidget(m_margins[i]);
+    }
+    m_headerLeft = new QLineEdit(page.HeaderLeft, this);
+    m_headerLeft->setObjectName(QStringLiteral("HeaderLeft"));
+    m_headerRight = new QLineEdit(page.HeaderRight, this);
+    m_headerRight->setObjectName(QStringLiteral("HeaderRight"));
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto *form = new QFormLayout;
+    form->addRow(TranslateText(QStringLiteral("Paper")), m_paper);
+    form->addRow(TranslateText(QStringLiteral("Orientation")), m_orientation);
+    form->addRow(TranslateText(QStringLiteral("Margins")), margins);
+    form->addRow(TranslateText(QStringLiteral("Header left")), m_headerLeft);
+    form->addRow(TranslateText(QStringLiteral("Header right")), m_headerRight);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+}
+
+TPageStyle TPageSetupDialog::Page() const
+{
+    TPageStyle page = m_page;
+    page.PaperSize = QPageSize::PageSizeId(m_paper->currentData().toInt());
+    page.Orientation = QPageLayout::Orientation(m_orientation->currentData().toInt());
+    page.Margins =
+        QMarginsF(m_margins[0]->value(), m_margins[1]->value(), m_margins[2]->value(), m_margins[3]->value());
+    page.HeaderLeft = m_headerLeft->text();
+    page.HeaderRight = m_headerRight->text();
+    return page;
+}
+
+bool ShowPageSetupDialog(TPageStyle &page, QWidget *parent)
+{
+    TPageSetupDialog dialog(page, parent);
+    if (ExecModalDialog(dialog) != QDialog::Accepted)
+        return false;
+    page = dialog.Page();
+    return true;
+}

@@ -38,3 +38,23 @@ private:
 
 // Shows the dialog modally; true when it was closed with OK.
 bool ShowPrintPresetDialog(QWidget *parent = nullptr);
+
+// The page of one printout: paper, orientation, margins and header texts.
+class TPageSetupDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit TPageSetupDialog(const TPageStyle &page, QWidget *parent = nullptr);
+    // The page as the fields show it.
+    TPageStyle Page() const;
+
+private:
+    TPageStyle m_page;
+    QComboBox *m_paper = nullptr;
+    QComboBox *m_orientation = nullptr;
+    QDoubleSpinBox *m_margins[4] = {};
+    QLineEdit *m_headerLeft = nullptr;
+    QLineEdit *m_headerRight = nullptr;
+};
+
+// Shows the dialog modally; on OK the page takes the fields and the result is true.
+bool ShowPageSetupDialog(TPageStyle &page, QWidget *parent = nullptr);

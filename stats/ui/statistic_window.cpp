@@ -8,16 +8,22 @@
 #include "core/widgets/window_settings.h"
 #include "country/band_list.h"
 #include "country/mode_list.h"
+#include "logview/ui/styles_handler_form.h"
+#include "logview/ui/view_styles.h"
 #include "stats/in_memory_statistics.h"
 #include "stats/logging.h"
-#include "stats/report_list.h"
-#include "stats/report_print.h"
 #include "stats/statistics_engine.h"
+#include "stats/ui/print_preset_dialog.h"
 #include "stats/ui/statistic_color_dialog.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
 #include <QGuiApplication>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPixmap>
 #include <QPrintDialog>
@@ -116,6 +122,10 @@ QVariant TStatRepModel::data(const QModelIndex &index, int role) const
         if (UseText && ViewProperties().FontColor(statusIndex).isValid())
             return ViewProperties().FontColor(statusIndex);
         return {};
+    case Qt::FontRole:
+        if (UseText)
+            return ViewProperties().Font(statusIndex);
+        return {};
     default:
         return {};
     }
@@ -194,6 +204,9 @@ bool TStatRowFilter::filterAcceptsRow(int sourceRow, const QModelIndex &) const
 {
     if (!Report)
         return !ShowNeeded;
+    if (!FilterText.isEmpty() && !Report->KeyText(sourceRow).contains(FilterText, Qt::CaseInsensitive) &&
+        !Report->Description(sourceRow).contains(FilterText, Qt::CaseInsensitive))
+        return false;
     return Report->RowIsNeeded(sourceRow, BandIDs, ModeIDs) == ShowNeeded;
 }
 
@@ -279,16 +292,30 @@ TStatisticWinForm::TStatisticWinForm(bool standAlone, QWidget *parent) : TChildF
     layout->setContentsMargins(0, 0, 0, 0);
     m_bar = new QToolBar(QStringLiteral("Main Menu"), this);
     m_bar->setObjectName(QStringLiteral("StatBarManager"));
-    const auto action = [this](const char *name, const QString &text, auto slot) {
-        QAction *a = m_bar->addAction(text);
+    // The window's commands under "&Funktionen", the printing ones also as buttons.
+    auto *functions = new QMenu(QStringLiteral("&Funktionen"), this);
+    functions->setObjectName(QStringLiteral("FunctionsMenu"));
+    m_bar->addAction(functions->menuAction());
+    const auto action = [this, functions](const char *name, const QString &text, bool button, auto slot) {
+        QAction *a = functions->addAction(text);
         a->setObjectName(QString::fromLatin1(name));
         connect(a, &QAction::triggered, this, slot);
+        if (button)
+            m_bar->addAction(a);
+        return a;
     };
-    action("actRefresh", QStringLiteral("Statistik auffrischen"), [this] { RefreshStatistic(); });
-    action("actColors", QStringLiteral("Farben"), [this] { ChangeColors(); });
-    action("actPrint", QStringLiteral("Print"), [this] { Print(false); });
-    action("actPreview", QStringLiteral("Print Preview"), [this] { Print(true); });
+    action("actRefresh", QStringLiteral("Statistik auffrischen"), false, [this] { RefreshStatistic(); });
+    action("actColors", QStringLiteral("Farben"), false, [this] { ChangeColors(); });
+    action("actStyle", QStringLiteral("Style"), false, [this] { EditGridStyle(); });
+    functions->addSeparator();
+    action("actPrint", QStringLiteral("Print"), true, [this] { Print(false); });
+    action("actPreview", QStringLiteral("Print Preview"), true, [this] { Print(true); });
+    action("actPrintDesigner", QStringLiteral("Print Designer"), false, [this] { DesignPrint(); });
+    action("actPageSetup", QStringLiteral("Page Setup"), false, [this] { PageSetup(); });
+    action("actPrintStyles", QStringLiteral("Print Styles"), false, [this] { EditPrintStyles(); });
     layout->addWidget(m_bar);
+    m_statLink = TPrintLink::Open(QStringLiteral("AwardQSOPrintStyles.INI"));
+    m_totalLink = TPrintLink::Open(QStringLiteral("AWDSelectPrintStyles.INI"));
 
     m_basePanel = new QWidget(this);
     m_basePanel->setObjectName(QStringLiteral("BasePanel"));
@@ -300,6 +327,11 @@ TStatisticWinForm::TStatisticWinForm(bool standAlone, QWidget *parent) : TChildF
     m_tabs->addTab(QStringLiteral("Needed"));
     m_tabs->addTab(QStringLiteral("Totals"));
     panel->addWidget(m_tabs);
+    m_filterBar = new QLineEdit(m_basePanel);
+    m_filterBar->setObjectName(QStringLiteral("FilterBar"));
+    m_filterBar->setPlaceholderText(TranslateText(QStringLiteral("Filter")));
+    m_filterBar->setClearButtonEnabled(true);
+    panel->addWidget(m_filterBar);
 
     m_statGrid = new QTableView(m_basePanel);
     m_statGrid->setObjectName(QStringLiteral("StatGrid"));
@@ -314,6 +346,10 @@ TStatisticWinForm::TStatisticWinForm(bool standAlone, QWidget *parent) : TChildF
     m_filter->ModeIDs = m_modeIDs;
     m_filter->setSourceModel(m_statModel);
     m_statGrid->setModel(m_filter);
+    connect(m_filterBar, &QLineEdit::textChanged, this, [this](const QString &text) {
+        m_filter->FilterText = text.trimmed();
+        m_filter->Refilter();
+    });
     connect(m_statGrid, &QTableView::doubleClicked, this, &TStatisticWinForm::ShowCellQSOs);
     panel->addWidget(m_statGrid);
 
@@ -347,10 +383,30 @@ TStatisticWinForm::TStatisticWinForm(bool standAlone, QWidget *parent) : TChildF
         m_filter->Refilter();
     });
 
-    // The grids' popup menu offers the toolbar's commands.
+    // The grids' popup menu offers the window's commands.
     for (QTableView *grid : {m_statGrid, m_totalGrid}) {
         grid->setContextMenuPolicy(Qt::ActionsContextMenu);
-        grid->addActions(m_bar->actions());
+        grid->addActions(functions->actions());
+    }
+
+    // The grids' own style sheets, as the operator last kept them.
+    const tnk::grid::TStyleRepository predefined = tnk::grid::PredefinedStyleSheets();
+    for (const auto &[grid, caption] : {std::pair{m_statGrid, QStringLiteral("StatisticView")},
+                                        std::pair{m_totalGrid, QStringLiteral("StatisticTotal")}}) {
+        tnk::grid::TStyleRepository kept;
+        for (const tnk::grid::TStyleSheet &sheet : predefined.Sheets)
+            if (sheet.Caption == QStringLiteral("StatisticView") &&
+                sheet.Kind == tnk::grid::TSheetKind::BandedTable)
+                kept.Sheets << sheet;
+        if (kept.Sheets.isEmpty())
+            kept.Sheets << tnk::grid::StyleSheetFromView(grid, tnk::grid::TSheetKind::BandedTable);
+        kept.Sheets.front().Caption = caption;
+        try {
+            LoadViewStyles(kept, tnk::grid::TSheetKind::BandedTable);
+        } catch (const std::exception &e) {
+            qCWarning(lcStats) << "grid styles not read:" << e.what();
+        }
+        tnk::grid::SetViewStyleSheet(grid, kept.Sheets.front());
     }
 
     BuildTotalGrid();
@@ -428,7 +484,18 @@ void TStatisticWinForm::TabChanged(int tab)
         m_filter->Refilter();
     }
     m_statGrid->setVisible(!totals);
+    m_filterBar->setVisible(!totals);
     m_totalGrid->setVisible(totals);
+}
+
+QTableView *TStatisticWinForm::CurrentGrid() const
+{
+    return m_tabs->currentIndex() == 2 ? m_totalGrid : m_statGrid;
+}
+
+TPrintLink &TStatisticWinForm::CurrentLink()
+{
+    return m_tabs->currentIndex() == 2 ? m_totalLink : m_statLink;
 }
 
 void TStatisticWinForm::Recalculate()
@@ -440,13 +507,12 @@ void TStatisticWinForm::RefreshStatistic()
 {
     if (!m_report)
         return;
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    // The calculation shows its status text and the wait cursor itself.
     try {
         m_report->Calculate(); // the grids of every window on the report follow its signals
     } catch (const std::exception &e) {
         qCWarning(lcStats) << "statistic not recalculated:" << e.what();
     }
-    QGuiApplication::restoreOverrideCursor();
 }
 
 void TStatisticWinForm::ChangeColors()
@@ -470,30 +536,119 @@ void TStatisticWinForm::RefreshDisplayMode()
     m_statGrid->setColumnWidth(1, descriptionWidth);
 }
 
+int TStatisticWinForm::PrintTab(QPagedPaintDevice &device, const TPrintPreset &preset)
+{
+    const bool totals = m_tabs->currentIndex() == 2;
+    QTableView *grid = CurrentGrid();
+    TGridPrintOptions options;
+    for (int column = 0; column < grid->model()->columnCount(); ++column)
+        options.ColumnWidths.push_back(grid->isColumnHidden(column) ? 0 : grid->columnWidth(column));
+    // Status cells print their property text; in its colours only when the operator asks for them.
+    options.CellColors = !totals && m_useText && ViewProperties().UseColor;
+    return PrintGrid(*grid->model(), device, preset, options);
+}
+
 int TStatisticWinForm::PrintCurrentTab(QPagedPaintDevice &device)
 {
-    TStatReportList list;
-    list.SetStatistic(m_definition.CurrentStatID, m_definition.CurrentStatName);
-    list.SetReport(m_definition);
-    if (!GetStatisticDataModule().FillReportList(&list))
-        return 0;
-    list.Build();
-    return PrintStatReport(list, m_tabs->currentIndex() == 2, device);
+    return PrintTab(device, CurrentLink().Effective());
 }
 
 void TStatisticWinForm::Print(bool preview)
 {
-    QPrinter printer;
+    TPrintPreset preset = CurrentLink().Effective();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(preset.Page.Layout());
     if (preview) {
         QPrintPreviewDialog dialog(&printer, this);
-        connect(&dialog, &QPrintPreviewDialog::paintRequested, this,
-                [this](QPrinter *target) { PrintCurrentTab(*target); });
+        dialog.setObjectName(QStringLiteral("PrintPreview"));
+        connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this, &preset](QPrinter *target) {
+            TPrintPreset shown = preset;
+            shown.Page.PaperSize = target->pageLayout().pageSize().id();
+            shown.Page.Orientation = target->pageLayout().orientation();
+            PrintTab(*target, shown);
+        });
         ExecModalDialog(dialog);
         return;
     }
     QPrintDialog dialog(&printer, this);
-    if (ExecModalDialog(dialog) == QDialog::Accepted)
-        PrintCurrentTab(printer);
+    dialog.setObjectName(QStringLiteral("PrintDialog"));
+    if (ExecModalDialog(dialog) != QDialog::Accepted)
+        return;
+    // The operator's choice of paper and orientation in the dialog wins.
+    const QPageLayout taken = printer.pageLayout();
+    if (taken.pageSize().id() != QPageSize::Custom)
+        preset.Page.PaperSize = taken.pageSize().id();
+    preset.Page.Orientation = taken.orientation();
+    if (PrintTab(printer, preset) == 0)
+        qCWarning(lcStats) << "the statistic was not printed on" << printer.printerName();
+}
+
+void TStatisticWinForm::EditGridStyle()
+{
+    QTableView *grid = CurrentGrid();
+    ShowStylesHandler(grid);
+    if (const tnk::grid::TStyleSheet *sheet = tnk::grid::ViewStyleSheet(grid)) {
+        tnk::grid::TStyleRepository kept;
+        kept.Sheets << *sheet;
+        try {
+            SaveViewStyles(kept);
+        } catch (const std::exception &e) {
+            ShowErrorMessage(QString::fromUtf8(e.what()));
+        }
+    }
+}
+
+void TStatisticWinForm::DesignPrint()
+{
+    TPrintLink &link = CurrentLink();
+    QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("PrintDesigner"));
+    dialog.setWindowTitle(TranslateText(QStringLiteral("Print Designer")));
+    auto *presets = new QComboBox(&dialog);
+    presets->setObjectName(QStringLiteral("LinkPreset"));
+    // The first entry follows the print style chosen for every printout.
+    presets->addItem(TranslateText(QStringLiteral("Print Styles")) + QStringLiteral(": ") +
+                         GetPrintStyleDM().Current().Name,
+                     QString());
+    for (const TPrintPreset &p : GetPrintStyleDM().Presets())
+        presets->addItem(p.Name, p.Name);
+    const int shown = link.PresetName.isEmpty()
+                          ? 0
+                          : presets->findData(link.PresetName, Qt::UserRole, Qt::MatchFixedString);
+    presets->setCurrentIndex(std::max(0, shown));
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto *form = new QFormLayout(&dialog);
+    form->addRow(TranslateText(QStringLiteral("Style")), presets);
+    form->addRow(buttons);
+    if (ExecModalDialog(dialog) != QDialog::Accepted)
+        return;
+    link.PresetName = presets->currentData().toString();
+    try {
+        link.Save();
+    } catch (const std::exception &e) {
+        ShowErrorMessage(QString::fromUtf8(e.what()));
+    }
+}
+
+void TStatisticWinForm::PageSetup()
+{
+    TPrintLink &link = CurrentLink();
+    TPageStyle page = link.Effective().Page;
+    if (!ShowPageSetupDialog(page, this))
+        return;
+    link.Page = page;
+    try {
+        link.Save();
+    } catch (const std::exception &e) {
+        ShowErrorMessage(QString::fromUtf8(e.what()));
+    }
+}
+
+void TStatisticWinForm::EditPrintStyles()
+{
+    ShowPrintPresetDialog(this);
 }
 
 void TStatisticWinForm::ShowCellQSOs(const QModelIndex &index)

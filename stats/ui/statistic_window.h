@@ -6,6 +6,8 @@
 // other window of an equal definition.
 
 #include "core/widgets/base_forms.h"
+#include "stats/grid_print.h"
+#include "stats/print_presets.h"
 #include "stats/report_record.h"
 #include "stats/statistics_engine.h"
 
@@ -16,15 +18,11 @@
 
 #include <vector>
 
+class QLineEdit;
 class QPagedPaintDevice;
 class QTabBar;
 class QTableView;
 class QToolBar;
-
-// The caption of a column's outer group (the upper header line).
-constexpr int kBandCaptionRole = Qt::UserRole + 1;
-// The status value of a cell (-1 none) for painting and tests.
-constexpr int kStatusValueRole = Qt::UserRole + 2;
 
 class TStatRepModel : public QAbstractTableModel {
     Q_OBJECT
@@ -82,7 +80,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 };
 
-// Rows of the "Worked" tab or of the "Needed" tab.
+// Rows of the "Worked" tab or of the "Needed" tab, of those whose key or description holds the
+// filter text (any case).
 class TStatRowFilter : public QSortFilterProxyModel {
     Q_OBJECT
 public:
@@ -91,6 +90,7 @@ public:
     QString BandIDs;
     QString ModeIDs;
     bool ShowNeeded = false;
+    QString FilterText;
     void Refilter() { invalidateFilter(); }
 
 protected:
@@ -123,6 +123,8 @@ public:
     QTableView *StatGrid() const { return m_statGrid; }
     QTableView *TotalGrid() const { return m_totalGrid; }
     QTabBar *TabControl() const { return m_tabs; }
+    // The grid the current tab shows.
+    QTableView *CurrentGrid() const;
     const QStringList &CellSQL() const { return m_cellSQL; }
 
     void Recalculate();
@@ -133,8 +135,19 @@ public:
     // Rebuilds both grids when the view properties' text switch changed, keeping the key and
     // description widths.
     void RefreshDisplayMode();
-    // Prints the report of the current tab (detail or totals) onto the device.
+    // Prints the grid of the current tab, as it shows its rows, onto the device with the print
+    // style of its link; the number of pages.
     int PrintCurrentTab(QPagedPaintDevice &device);
+    // The printout of the current tab: the status grid's for "Worked" and "Needed", else the totals'.
+    TPrintLink &CurrentLink();
+    // "Style": the style dialog of the current tab's grid.
+    void EditGridStyle();
+    // "Print Designer": the print style of the current tab's printout.
+    void DesignPrint();
+    // "Page Setup": the page of the current tab's printout.
+    void PageSetup();
+    // "Print Styles": the print styles to choose from.
+    void EditPrintStyles();
     // The cell-QSO list of a cell of the status grid (view index).
     void ShowCellQSOs(const QModelIndex &index);
 
@@ -148,6 +161,7 @@ private:
     void BuildStatusGrid();
     void TabChanged(int tab);
     void Print(bool preview);
+    int PrintTab(QPagedPaintDevice &device, const TPrintPreset &preset);
 
     TStatisticReportRecord m_definition;
     // Gone only when the whole cache is freed (program end, another log).
@@ -158,10 +172,13 @@ private:
     bool m_useText = true;
     bool m_isAward = false;
     TFormINI *m_settings = nullptr;
+    TPrintLink m_statLink;
+    TPrintLink m_totalLink;
 
     QWidget *m_basePanel = nullptr;
     QTabBar *m_tabs = nullptr;
     QToolBar *m_bar = nullptr;
+    QLineEdit *m_filterBar = nullptr;
     QTableView *m_statGrid = nullptr;
     QTableView *m_totalGrid = nullptr;
     TStatRepModel *m_statModel = nullptr;

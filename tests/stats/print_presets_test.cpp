@@ -254,4 +254,36 @@ TEST_F(PrintPresets, StatusColoursOnlyWhenTheViewSaysSo)
     EXPECT_GT(green, blue); // six worked cells, four confirmed
 }
 
+TEST_F(PrintPresets, ALinkKeepsItsOwnPresetAndPage)
+{
+    GetPrintStyleDM().SetCurrent("Slate");
+    TPrintLink fresh = TPrintLink::Open("AwardQSOPrintStyles.INI");
+    EXPECT_EQ(fresh.StorageFile, home.file("INI/AwardQSOPrintStyles.INI"));
+    EXPECT_EQ(fresh.Effective().Name, "Slate") << "without a choice of its own: the chosen preset";
+
+    fresh.PresetName = "Brick";
+    TPageStyle letter;
+    letter.PaperSize = QPageSize::Letter;
+    letter.Orientation = QPageLayout::Portrait;
+    letter.Margins = QMarginsF(5, 6, 7, 8);
+    fresh.Page = letter;
+    fresh.Save();
+
+    const TPrintLink again = TPrintLink::Open("AwardQSOPrintStyles.INI");
+    EXPECT_EQ(again.PresetName, "Brick");
+    ASSERT_TRUE(again.Page);
+    EXPECT_EQ(*again.Page, letter);
+    const TPrintPreset effective = again.Effective();
+    EXPECT_EQ(effective.Name, "Brick");
+    EXPECT_EQ(effective.HeaderColor, GetPrintStyleDM().Find("Brick")->HeaderColor);
+    EXPECT_EQ(effective.Page, letter);
+    EXPECT_FALSE(TPrintLink::Open("AWDSelectPrintStyles.INI").Page) << "each link has its own file";
+
+    // A preset removed since falls back to the chosen one; the page stays the link's.
+    TPrintLink gone = again;
+    gone.PresetName = "Removed meanwhile";
+    EXPECT_EQ(gone.Effective().Name, "Slate");
+    EXPECT_EQ(gone.Effective().Page, letter);
+}
+
 } // namespace

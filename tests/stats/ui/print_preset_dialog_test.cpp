@@ -128,4 +128,36 @@ TEST_F(PresetDialog, ChoosingOnlyAddsNothingAndOwnPresetsCanGo)
     EXPECT_EQ(GetPrintStyleDM().Current().Name, "Rose (large)");
 }
 
+TEST_F(PresetDialog, PageSetupChangesThePageOnlyOnOk)
+{
+    TPageStyle page;
+    page.Name = "Kept";
+    const auto edit = [](QDialog &dialog) {
+        EXPECT_EQ(dialog.objectName(), "PageSetup");
+        auto *paper = control<QComboBox>(&dialog, "Paper");
+        paper->setCurrentIndex(paper->findData(int(QPageSize::A5)));
+        auto *orientation = control<QComboBox>(&dialog, "Orientation");
+        orientation->setCurrentIndex(orientation->findData(int(QPageLayout::Portrait)));
+        control<QDoubleSpinBox>(&dialog, "MarginTop")->setValue(20);
+        control<QLineEdit>(&dialog, "HeaderRight")->setText("[Page #]");
+    };
+    const auto run = [&](bool ok) {
+        TDialogHookScope scope({}, [&](QDialog &dialog) {
+            EXPECT_EQ(control<QDoubleSpinBox>(&dialog, "MarginLeft")->value(), page.Margins.left());
+            edit(dialog);
+            return int(ok ? QDialog::Accepted : QDialog::Rejected);
+        });
+        return ShowPageSetupDialog(page);
+    };
+    EXPECT_FALSE(run(false));
+    EXPECT_EQ(page, TPageStyle{.Name = "Kept"});
+    ASSERT_TRUE(run(true));
+    EXPECT_EQ(page.PaperSize, QPageSize::A5);
+    EXPECT_EQ(page.Orientation, QPageLayout::Portrait);
+    EXPECT_EQ(page.Margins, QMarginsF(12.7, 20, 12.7, 12.7));
+    EXPECT_EQ(page.HeaderRight, "[Page #]");
+    EXPECT_EQ(page.HeaderLeft, TPageStyle().HeaderLeft);
+    EXPECT_EQ(page.Name, "Kept");
+}
+
 } // namespace

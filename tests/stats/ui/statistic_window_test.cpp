@@ -1,10 +1,13 @@
 #include "stats/ui/statistic_window.h"
 
 #include "stats/in_memory_statistics.h"
+#include "stats/print_presets.h"
 #include "stats/report_record.h"
 #include "stats/statistics_engine.h"
 #include "stats/stats_fixture.h"
+#include "stats/status_line.h"
 
+#include "core/base/dialog_hooks.h"
 #include "core/base/program_environment.h"
 #include "core/base/settings_file.h"
 #include "core/seams/stats_seam.h"
@@ -14,11 +17,17 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QImage>
+#include <QLineEdit>
 #include <QPdfWriter>
 #include <QPixmap>
 #include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
 #include <QTabBar>
 #include <QTableView>
 
@@ -63,6 +72,8 @@ protected:
     void TearDown() override
     {
         windows.clear();
+        StatStatusLine() = {};
+        FreePrintStyleDM();
         FreeStatisticController();
         FreeStatisticDataModule();
         FreeBandList();
@@ -111,6 +122,20 @@ protected:
         for (int c = 0; c < model->columnCount(); ++c)
             texts << model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
         return texts;
+    }
+    // The text pdftotext reads from a printout, and its first page as an image.
+    static QString PdfText(const QString &pdf)
+    {
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        return p.waitForFinished(60000) ? QString::fromUtf8(p.readAllStandardOutput()) : QString();
+    }
+    static QImage PdfImage(const QString &pdf)
+    {
+        QProcess p;
+        p.start(QStringLiteral("pdftoppm"),
+                {"-r", "50", "-f", "1", "-l", "1", "-singlefile", "-png", pdf, pdf});
+        return p.waitForFinished(60000) && p.exitCode() == 0 ? QImage(pdf + ".png") : QImage();
     }
     std::vector<std::unique_ptr<TStatisticWinForm>> windows;
 };
@@ -294,6 +319,203 @@ TEST_F(StatWindow, WorkedTabOfAnAwardRendersAndPrints)
 
     QPdfWriter pdf(ProgramDir() + "award.pdf");
     EXPECT_GE(w->PrintCurrentTab(pdf), 1);
+}
+
+TEST_F(StatWindow, AnAwardWindowToEmbedRecalculatesOnRequest)
+{
+    TStatisticReportRecord definition;
+    definition.RepID = 7;
+    ASSERT_TRUE(definition.Load());
+    definition.CurrentStatID = 1;
+    definition.CurrentStatName = "DXCC";
+    GetStatisticDataModule().CurrentReport.Clear();
+    windows.emplace_back(CreateAwardStatisticWindow(definition));
+    TStatisticWinForm *w = windows.back().get();
+    EXPECT_FALSE(w->RunsAsFreeWindow);
+    EXPECT_EQ(GetStatisticDataModule().CurrentReport.RepID, 7);
+    EXPECT_EQ(w->Definition().RepID, 7);
+    EXPECT_TRUE(w->IsAward());
+    auto *grid = control<QTableView>(w, "StatGrid");
+    auto *totals = control<QTableView>(w, "TotalGrid")->model();
+    ASSERT_EQ(Keys(grid), QStringList({"DL"}));
+
+    AddQso(3, "F", k20m, kCW);
+    EXPECT_EQ(Keys(grid), QStringList({"DL"})) << "QSO changes wait for a recalculation";
+    w->Recalculate();
+    EXPECT_EQ(Keys(grid), QStringList({"DL", "F"}));
+    EXPECT_EQ(totals->index(0, 1).data().toInt(), 2);
+}
+
+TEST_F(StatWindow, CalculatingShowsTheStatusTextOnceAndNoCursorOfItsOwn)
+{
+    int shown = 0, restored = 0;
+    bool cursorBefore = false;
+    StatStatusLine().Show = [&](const QString &) {
+        ++shown;
+        cursorBefore = cursorBefore || QGuiApplication::overrideCursor();
+    };
+    StatStatusLine().Restore = [&] { ++restored; };
+    TStatisticWinForm *w = Open(4);
+    EXPECT_EQ(shown, 1) << "the first calculation as the window opens";
+    Open(4);
+    EXPECT_EQ(shown, 1) << "an equal window shares the computed report";
+    control<QAction>(w, "actRefresh")->trigger();
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(restored, 2);
+    EXPECT_FALSE(cursorBefore);
+    EXPECT_FALSE(QGuiApplication::overrideCursor());
+}
+
+TEST_F(StatWindow, FilterBarNarrowsTheRowsOfBothTabs)
+{
+    Exec("INSERT INTO DXDESC (DKEY, DTEXT) VALUES ('I', 'Italy')");
+    AddQso(3, "I", k40m, kCW);
+    TStatisticWinForm *w = Open(4);
+    auto *filter = control<QLineEdit>(w, "FilterBar");
+    auto *tabs = control<QTabBar>(w, "TabControl");
+    auto *grid = control<QTableView>(w, "StatGrid");
+    ASSERT_TRUE(filter && tabs && grid);
+    const struct {
+        const char *text;
+        int tab;
+        QStringList keys;
+    } cases[] = {
+        {"", 0, {"DL", "I"}}, {"GERM", 0, {"DL"}}, {"i", 0, {"I"}}, {"fra", 1, {"F"}}, {"germ", 1, {}},
+    };
+    for (const auto &c : cases) {
+        tabs->setCurrentIndex(c.tab);
+        tnk::test::type(filter, QString::fromLatin1(c.text));
+        EXPECT_EQ(Keys(grid), c.keys) << c.text << " on tab " << c.tab;
+    }
+    tabs->setCurrentIndex(2);
+    EXPECT_FALSE(filter->isVisibleTo(w));
+}
+
+TEST_F(StatWindow, StatusCellsTakeThePropertyFontAndColours)
+{
+    TStatisticViewPropertieList &view = GetStatisticDataModule().ViewProperties;
+    QFont font(QStringLiteral("Arial"), 14);
+    font.setBold(true);
+    view.SetFont(2, font, Qt::blue);
+    view.SetColor(2, 0x0000FF);
+    TStatisticWinForm *w = Open(4);
+    auto *grid = control<QTableView>(w, "StatGrid");
+    const QModelIndex cell = grid->model()->index(0, Column(grid->model(), "20m", "CW only"));
+    ASSERT_EQ(cell.data().toString(), "C");
+    const QFont shown = cell.data(Qt::FontRole).value<QFont>();
+    EXPECT_EQ(shown.pointSize(), 14);
+    EXPECT_TRUE(shown.bold());
+    EXPECT_EQ(cell.data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::blue));
+    EXPECT_EQ(cell.data(Qt::BackgroundRole).value<QColor>(), QColor(Qt::red));
+    EXPECT_FALSE(grid->model()->index(0, 0).data(Qt::FontRole).isValid()) << "the key keeps the grid's font";
+}
+
+TEST_F(StatWindow, PrintoutShowsTheTabsRowsInPropertyTextsAndColoursWhenAsked)
+{
+    TStatisticViewPropertieList &view = GetStatisticDataModule().ViewProperties;
+    view.SetText(2, "QSL");
+    view.SetColor(2, 0xFF0000); // blue, written blue-green-red
+    TStatisticWinForm *w = Open(4);
+    auto *tabs = control<QTabBar>(w, "TabControl");
+    const auto print = [&](const QString &name) {
+        const QString file = ProgramDir() + name + ".pdf";
+        QPdfWriter pdf(file);
+        EXPECT_EQ(w->PrintCurrentTab(pdf), 1);
+        return file;
+    };
+    const auto blue = [](const QImage &page) {
+        int n = 0;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x) {
+                const QColor c = page.pixelColor(x, y);
+                n += c.blue() > 200 && c.red() < 60 && c.green() < 60;
+            }
+        return n;
+    };
+
+    view.UseColor = false;
+    const QString plain = print("worked");
+    const QString text = PdfText(plain);
+    for (const char *shown : {"DL", "Germany", "QSL", "20+40", "CW only"})
+        EXPECT_TRUE(text.contains(shown)) << shown;
+    EXPECT_FALSE(text.contains("France")) << "the needed key is not on the Worked tab";
+    EXPECT_EQ(blue(PdfImage(plain)), 0);
+
+    view.UseColor = true;
+    EXPECT_GT(blue(PdfImage(print("coloured"))), 10);
+
+    tabs->setCurrentIndex(1);
+    EXPECT_TRUE(PdfText(print("needed")).contains("France"));
+    tabs->setCurrentIndex(2);
+    const QString totals = PdfText(print("totals"));
+    EXPECT_TRUE(totals.contains("Total all Bands") && totals.contains("Worked")) << totals.toStdString();
+}
+
+TEST_F(StatWindow, PrintCommandsReachTheirDialogs)
+{
+    TStatisticWinForm *w = Open(4);
+    const QString pdf = ProgramDir() + "printed.pdf";
+    QStringList asked;
+    TDialogHookScope scope({}, [&](QDialog &dialog) {
+        asked << dialog.objectName();
+        if (auto *print = qobject_cast<QPrintDialog *>(&dialog)) {
+            print->printer()->setOutputFormat(QPrinter::PdfFormat);
+            print->printer()->setOutputFileName(pdf);
+            return int(QDialog::Accepted);
+        }
+        return int(QDialog::Rejected);
+    });
+    const struct {
+        const char *action;
+        const char *dialog;
+    } cases[] = {{"actStyle", "StylesHandlerForm"}, {"actPrintStyles", "PrintPresetDialog"},
+                 {"actPageSetup", "PageSetup"},     {"actPrintDesigner", "PrintDesigner"},
+                 {"actPreview", "PrintPreview"},    {"actPrint", "PrintDialog"}};
+    for (const auto &c : cases) {
+        asked.clear();
+        control<QAction>(w, c.action)->trigger();
+        EXPECT_EQ(asked, QStringList({c.dialog})) << c.action;
+    }
+    EXPECT_TRUE(PdfText(pdf).contains("Germany"));
+}
+
+TEST_F(StatWindow, PageSetupAndDesignerBelongToTheTabsPrintout)
+{
+    TStatisticWinForm *w = Open(4);
+    TDialogHookScope scope({}, [&](QDialog &dialog) {
+        if (dialog.objectName() == "PageSetup") {
+            auto *paper = dialog.findChild<QComboBox *>("Paper");
+            paper->setCurrentIndex(paper->findData(int(QPageSize::Letter)));
+            auto *orientation = dialog.findChild<QComboBox *>("Orientation");
+            orientation->setCurrentIndex(orientation->findData(int(QPageLayout::Portrait)));
+            const char *margins[] = {"MarginLeft", "MarginTop", "MarginRight", "MarginBottom"};
+            for (int i = 0; i < 4; ++i)
+                dialog.findChild<QDoubleSpinBox *>(margins[i])->setValue(10 + i);
+        } else if (auto *preset = dialog.findChild<QComboBox *>("LinkPreset"))
+            preset->setCurrentIndex(preset->findData(QStringLiteral("Brick")));
+        return int(QDialog::Accepted);
+    });
+    control<QAction>(w, "actPageSetup")->trigger();
+    control<QAction>(w, "actPrintDesigner")->trigger();
+
+    const auto printed = [&](const QString &name) {
+        QPdfWriter pdf(ProgramDir() + name + ".pdf");
+        EXPECT_EQ(w->PrintCurrentTab(pdf), 1);
+        return pdf.pageLayout();
+    };
+    const QPageLayout worked = printed("worked");
+    EXPECT_EQ(worked.pageSize().id(), QPageSize::Letter);
+    EXPECT_EQ(worked.orientation(), QPageLayout::Portrait);
+    control<QTabBar>(w, "TabControl")->setCurrentIndex(2);
+    const QPageLayout totals = printed("totals");
+    EXPECT_EQ(totals.pageSize().id(), QPageSize::A4) << "the totals keep a page of their own";
+    EXPECT_EQ(totals.orientation(), QPageLayout::Landscape);
+    EXPECT_EQ(w->CurrentLink().Effective().Name, "StatisticView");
+
+    TStatisticWinForm *later = Open(4);
+    EXPECT_EQ(later->CurrentLink().PresetName, "Brick");
+    ASSERT_TRUE(later->CurrentLink().Page);
+    EXPECT_EQ(later->CurrentLink().Page->Margins, QMarginsF(10, 11, 12, 13));
 }
 
 } // namespace
