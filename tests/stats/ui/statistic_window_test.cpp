@@ -13,6 +13,7 @@
 #include "core/seams/stats_seam.h"
 #include "country/band_list.h"
 #include "country/mode_list.h"
+#include "stats/ui/stat_cell_qsos.h"
 #include "support/widget_probe.h"
 
 #include <QAction>
@@ -238,6 +239,25 @@ TEST_F(StatWindow, DoubleClickListsTheQsosOfTheCell)
     lines.clear();
     emit grid->doubleClicked(grid->model()->index(0, 0));
     EXPECT_TRUE(lines.isEmpty()) << "the key column has no QSO list";
+}
+
+TEST_F(StatWindow, DoubleClickOpensTheCellsQsoList)
+{
+    StatsSeam().ShowCellQSOList = ShowCellQSOList;
+    TStatisticWinForm *w = Open(4);
+    auto *grid = control<QTableView>(w, "StatGrid");
+    ASSERT_TRUE(grid);
+    emit grid->doubleClicked(grid->model()->index(0, Column(grid->model(), "20+40", "CW only")));
+    TStatCellQSOForm *list = StatCellQSOWindow();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->windowTitle(), "QSOs for : DL, Band=20+40,Mode=CW only");
+    QStringList found;
+    tnk::dataset::TDataSet &q = list->Query();
+    for (q.First(); !q.Eof(); q.Next())
+        found << q.FieldByName("L_QSONR").AsString() + u'=' + q.FieldByName("Status").AsString();
+    found.sort();
+    EXPECT_EQ(found, QStringList({"1=C", "2=W"}));
+    delete list;
 }
 
 TEST_F(StatWindow, SwitchingTextModeRebuildsKeepingKeyWidths)
