@@ -10,8 +10,26 @@
 
 class QComboBox;
 class QDoubleSpinBox;
+class QFormLayout;
 class QLineEdit;
 class QPushButton;
+
+// The fields of a page style, as both dialogs below show them.
+class TPageStyleFields {
+public:
+    // Makes the fields as children of owner and adds their rows to form.
+    void Build(QWidget *owner, QFormLayout *form);
+    void Show(const TPageStyle &page);
+    // The page with the fields' values; what the fields do not show stays as in page.
+    TPageStyle Read(TPageStyle page) const;
+
+private:
+    QComboBox *m_paper = nullptr;
+    QComboBox *m_orientation = nullptr;
+    QDoubleSpinBox *m_margins[4] = {};
+    QLineEdit *m_headerLeft = nullptr;
+    QLineEdit *m_headerRight = nullptr;
+};
 
 class TPrintPresetDialog : public QDialog {
     Q_OBJECT
@@ -27,11 +45,7 @@ private:
     void RemovePreset();
 
     QComboBox *m_presets = nullptr;
-    QComboBox *m_paper = nullptr;
-    QComboBox *m_orientation = nullptr;
-    QDoubleSpinBox *m_margins[4] = {};
-    QLineEdit *m_headerLeft = nullptr;
-    QLineEdit *m_headerRight = nullptr;
+    TPageStyleFields m_page;
     QLineEdit *m_name = nullptr;
     QPushButton *m_remove = nullptr;
 };
@@ -49,11 +63,7 @@ public:
 
 private:
     TPageStyle m_page;
-    QComboBox *m_paper = nullptr;
-    QComboBox *m_orientation = nullptr;
-    QDoubleSpinBox *m_margins[4] = {};
-    QLineEdit *m_headerLeft = nullptr;
-    QLineEdit *m_headerRight = nullptr;
+    TPageStyleFields m_fields;
 };
 
 // Shows the dialog modally; on OK the page takes the fields and the result is true.
