@@ -4,8 +4,8 @@
 // a field-assignment file (*.Fld), the end of a record (store it or list why not), and the storing of
 // a converted QSO into CALLBOOK, PQTH and LOGBOOK.
 //
-// Storing runs inside one transaction of the log connection that is committed every 100 records; each
-// record is a savepoint of its own, so a failing record rolls back alone.
+// Storing runs inside one transaction of the log connection that is committed every 100 records; a
+// record that writes more than one row is a savepoint of its own, so a failing record rolls back alone.
 
 #include "convert/conv_data.h"
 
@@ -216,6 +216,12 @@ private:
     void CreateStatements();
     void ResetStatements();
     bool StoreQSOInner();
+    // Before each write of a record; `more` tells that others follow it.
+    void BeforeWrite(bool more);
+    // Takes back the writes of a record that did not finish.
+    void RollBackRecord();
+    bool m_recordWritten = false;
+    bool m_recordSavepoint = false;
     bool CallbookDXCCFound(const QVariant &homeQTH, const TQTHRow &qth, const QString &baseCall);
     // The matching QTH of the record's call, or a new one; `index` is its place among the cached
     // rows of the call (-1 for a new one).

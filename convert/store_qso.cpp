@@ -151,39 +151,6 @@ bool RefusesTheRecord(const tnk::jet::DbError &error)
     }
 }
 
-// A record's savepoint; its statements are prepared once a run.
-class TSavepoint {
-public:
-    TSavepoint(TNativeStatement &begin, TNativeStatement &release, TNativeStatement &rollbackTo)
-        : m_release(release), m_rollbackTo(rollbackTo)
-    {
-        begin.Exec();
-    }
-    void Release()
-    {
-        m_release.Exec();
-        m_done = true;
-    }
-    ~TSavepoint()
-    {
-        if (m_done)
-            return;
-        try {
-            m_rollbackTo.Exec();
-            m_release.Exec();
-        } catch (const std::exception &error) {
-            qCWarning(lcConvert) << "rolling a record back failed:" << error.what();
-        }
-    }
-    TSavepoint(const TSavepoint &) = delete;
-    TSavepoint &operator=(const TSavepoint &) = delete;
-
-private:
-    TNativeStatement &m_release;
-    TNativeStatement &m_rollbackTo;
-    bool m_done = false;
-};
-
 } // namespace
 
 const QString &TCallRow::Name(int column)
@@ -213,6 +180,7 @@ void TTNKConvUtil::UpdateRow(int kind, const QString &table, const QString &keyC
 {
     if (row.Changed == 0)
         return;
+    BeforeWrite(true);
     std::unique_ptr<TNativeStatement> &statement = m_rowWrites[{kind, row.Changed}];
     if (!statement) {
         QStringList assignments;
@@ -238,6 +206,7 @@ void TTNKConvUtil::UpdateRow(int kind, const QString &table, const QString &keyC
 // Inserts the changed columns of a new row.
 template <typename Row> void TTNKConvUtil::InsertRow(int kind, const QString &table, const Row &row)
 {
+    BeforeWrite(true);
     std::unique_ptr<TNativeStatement> &statement = m_rowWrites[{kind, row.Changed}];
     if (!statement) {
         QStringList columns;
@@ -447,11 +416,19 @@ bool TTNKConvUtil::StoreQSO()
         return false;
     bool stored = false;
     {
-        TSavepoint savepoint(*m_savepoint, *m_release, *m_rollbackTo);
+        // Whatever leaves the record takes its writes back.
+        struct TRollBack {
+            TTNKConvUtil &Util;
+            ~TRollBack() { Util.RollBackRecord(); }
+        } rollBack{*this};
+        m_recordWritten = false;
         try {
             CheckRunCache();
             stored = StoreQSOInner();
-            savepoint.Release();
+            if (m_recordSavepoint) {
+                m_release->Exec();
+                m_recordSavepoint = false;
+            }
             NoteOwnChanges();
         } catch (const tnk::jet::DbError &error) {
             m_run.Clear();
@@ -477,6 +454,31 @@ bool TTNKConvUtil::StoreQSO()
         m_sinceEvents.start();
     }
     return stored;
+}
+
+void TTNKConvUtil::BeforeWrite(bool more)
+{
+    // A statement is atomic by itself: a record that writes one row needs no savepoint. The first of
+    // several writes opens one, so that a failing later one takes the earlier ones back.
+    Q_ASSERT(!m_recordWritten || m_recordSavepoint);
+    if (more && !m_recordSavepoint && !m_recordWritten) {
+        m_savepoint->Exec();
+        m_recordSavepoint = true;
+    }
+    m_recordWritten = true;
+}
+
+void TTNKConvUtil::RollBackRecord()
+{
+    if (!m_recordSavepoint)
+        return;
+    m_recordSavepoint = false;
+    try {
+        m_rollbackTo->Exec();
+        m_release->Exec();
+    } catch (const std::exception &error) {
+        qCWarning(lcConvert) << "rolling a record back failed:" << error.what();
+    }
 }
 
 bool TTNKConvUtil::CallbookDXCCFound(const QVariant &homeQTH, const TQTHRow &qth, const QString &baseCall)
@@ -578,6 +580,7 @@ bool TTNKConvUtil::StoreQSOInner()
             if (c != TCallRow::QTHID && c != TCallRow::DXCC)
                 m_insertCall->Bind(++index, call.Value(c));
         }
+        BeforeWrite(true);
         m_insertCall->Exec();
         ++module.CallBookRowCount;
         // A call the run created has no rows but the run's.
@@ -723,6 +726,12 @@ bool TTNKConvUtil::StoreQSOInner()
             r.QSLAction = action.left(10);
     }
 
+    // CompleteCallbookRow opens a data set over CALLBOOK. With the prefix number written, all it can add
+    // to a row without a DXCC is the DXCC of the row's QTH or today's country of the call: it runs only
+    // when there is one.
+    const bool completeCallbook = call.Text(TCallRow::DXCC).trimmed().isEmpty() &&
+                                  CallbookDXCCFound(call.Value(TCallRow::QTHID), qth, r.BaseCall);
+
     // The QSO.
     const qint32 seqNr = r.QSOSeqNr != 0 ? r.QSOSeqNr : module.NextQSOSeqNr();
     TNativeStatement &insert = *m_insertQSO;
@@ -776,6 +785,7 @@ bool TTNKConvUtil::StoreQSOInner()
     number(1);
     number(distance);
     real(azimuth);
+    BeforeWrite(completeCallbook || !r.QSLMgr.isEmpty());
     insert.Exec();
     ++module.QSORowCount;
     // The rules' knowledge of the call's QSOs is stale once this one is stored.
@@ -784,11 +794,7 @@ bool TTNKConvUtil::StoreQSOInner()
     if (const auto created = m_run.QSOs.find(callId); created != m_run.QSOs.end())
         created->push_back({r.QSODate, startTime, r.BandID, r.ModeID});
 
-    // CompleteCallbookRow opens a data set over CALLBOOK. With the prefix number written, all it can add
-    // to a row without a DXCC is the DXCC of the row's QTH or today's country of the call: it runs only
-    // when there is one.
-    if (call.Text(TCallRow::DXCC).trimmed().isEmpty() &&
-        CallbookDXCCFound(call.Value(TCallRow::QTHID), qth, r.BaseCall)) {
+    if (completeCallbook) {
         tnk::dataset::TDataSet rows;
         OpenCallbookRows(rows, kCallbookToComplete, {{QStringLiteral("Call"), r.BaseCall}});
         if (!rows.IsEmpty())

@@ -321,6 +321,36 @@ TEST_F(ConvertTest, ARecordTheDatabaseRefusesIsRejectedAloneAndTheRunGoesOn)
     EXPECT_EQ(Text("PRAGMA integrity_check"), "ok");
 }
 
+TEST_F(ConvertTest, ARefusedQSOOfAKnownCallTakesBackTheQTHRowsItWrote)
+{
+    Exec("CREATE TRIGGER refuse111 BEFORE INSERT ON LOGBOOK WHEN NEW.L_RSTS = '111' "
+         "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    const QByteArray refused = AdifField("RST_SENT", "111");
+    Import("<EOH>" + AdifRecord("DL1A", "20240301", "1000", "20m", "CW", AdifField("GRIDSQUARE", "JO31")) +
+           // updates the QTH, then refused
+           AdifRecord("DL1A", "20240301", "1100", "20m", "CW", AdifField("QTH", "Bonn") + refused) +
+           // a new QTH, then refused
+           AdifRecord("DL1A", "20240301", "1200", "20m", "CW", AdifField("GRIDSQUARE", "JO40") + refused) +
+           // the QSO row alone, refused
+           AdifRecord("DL1A", "20240301", "1300", "20m", "CW", refused) +
+           AdifRecord("DL1A", "20240301", "1400", "20m", "CW", AdifField("GRIDSQUARE", "JO40")));
+    EXPECT_EQ(Util().StoredCount, 2);
+    EXPECT_EQ(Util().RejectedCount, 3);
+    ASSERT_EQ(Util().ErrorLines.size(), 3) << Util().ErrorLines.join('\n').toStdString();
+    for (const QString &line : std::as_const(Util().ErrorLines))
+        EXPECT_TRUE(line.startsWith("refused: DL1A")) << line.toStdString();
+    EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK"), 2);
+    EXPECT_EQ(Int("SELECT Count(*) FROM CALLBOOK"), 1);
+    tnk::jet::Query q =
+        MainConnection().OpenQuery("SELECT P_QTHNAME, P_QTHLOCATOR, P_QTH FROM PQTH ORDER BY P_QTHID");
+    QStringList rows;
+    while (q.next())
+        rows << q.value(0).toString() + "|" + q.value(1).toString() + "|" + q.value(2).toString();
+    EXPECT_EQ(rows, QStringList({"HomeQTH|JO31LL|", "HomeQTH1|JO40LL|"}));
+    EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK WHERE L_QTHID NOT IN (SELECT P_QTHID FROM PQTH)"), 0);
+    EXPECT_EQ(Text("PRAGMA integrity_check"), "ok");
+}
+
 TEST_F(ConvertTest, OlderLogsKeepSerialsAboveSmallIntegersOnceConnected)
 {
     // A log from before the serial columns were long integers.
