@@ -25,6 +25,25 @@ bool IsIdentChar(char32_t c)
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
 }
 
+// A character that starts an identifier token (a digit starts a number).
+bool IsIdentStart(char32_t c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+
+// Characters below U+10000 are one UTF-16 unit each: copied without the general conversion.
+QString FromCodePoints(const char32_t *text, qsizetype count)
+{
+    QString result(count, Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(result.data());
+    for (qsizetype i = 0; i < count; ++i) {
+        if (text[i] > 0xFFFF)
+            return QString::fromUcs4(text, count);
+        out[i] = char16_t(text[i]);
+    }
+    return result;
+}
+
 struct TNamedCode {
     const char *Name;
     ConvFieldCode Code;
@@ -187,7 +206,11 @@ void TTagScanner::NextToken()
             return;
         }
         if (c == '<' || c == '>' || c == ':') {
-            Token = QChar(char16_t(c));
+            // Shared texts: a token of its own for every tag would cost more than the tag.
+            static const QString open = QStringLiteral("<");
+            static const QString close = QStringLiteral(">");
+            static const QString colon = QStringLiteral(":");
+            Token = c == '<' ? open : c == '>' ? close : colon;
             Advance(1);
             Class = Special;
             Code = c == '<' ? ConvCode::TagOpen : c == '>' ? ConvCode::TagClose : ConvCode::Colon;
@@ -254,11 +277,11 @@ void TTagScanner::ReadValue(Tag &tag)
             start = i + 1; // the LF of a CR LF
             continue;
         }
-        tag.Lines.append(QString::fromUcs4(text + start, i - start));
+        tag.Lines.append(FromCodePoints(text + start, i - start));
         start = i + 1;
     }
     if (count > start)
-        tag.Lines.append(QString::fromUcs4(text + start, count - start));
+        tag.Lines.append(FromCodePoints(text + start, count - start));
     Advance(count);
 }
 
@@ -280,9 +303,71 @@ bool TTagScanner::SkipHeader()
     return false;
 }
 
+bool TTagScanner::ReadPlainTag(Tag &tag, TagKind &kind)
+{
+    // "<NAME:LEN>", "<NAME:LEN:TYPE>" and "<EOR>" without blanks, read as the tokens would read them.
+    const qsizetype size = m_text.size();
+    const uint *t = m_text.constData();
+    const qsizetype name = m_pos;
+    if (name >= size || !IsIdentStart(t[name]))
+        return false;
+    qsizetype at = name;
+    while (at < size && IsIdentChar(t[at]))
+        ++at;
+    if (at - name > 100 || at >= size || (t[at] != ':' && t[at] != '>'))
+        return false;
+    QString nameText(at - name, Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(nameText.data());
+    for (qsizetype i = name; i < at; ++i)
+        out[i - name] = char16_t(t[i]);
+    const ConvFieldCode code = CodeOf ? CodeOf(nameText) : ConvCode::Unknown;
+    if (code == ConvCode::EndRecord || code == ConvCode::EndHeader) {
+        Advance(at - m_pos);
+        NextToken();
+        kind = code == ConvCode::EndRecord ? EndOfRecord : EndOfHeader;
+        return true;
+    }
+    if (t[at] != ':')
+        return false;
+    const qsizetype digits = ++at;
+    qint32 length = 0;
+    while (at < size && at - digits < 9 && t[at] >= '0' && t[at] <= '9')
+        length = length * 10 + qint32(t[at++] - '0');
+    if (at == digits || at >= size)
+        return false;
+    QString type;
+    if (t[at] == ':') {
+        const qsizetype from = ++at;
+        if (at >= size || !IsIdentStart(t[at]))
+            return false;
+        while (at < size && IsIdentChar(t[at]))
+            ++at;
+        if (at - from > 255)
+            return false;
+        type =
+            FromCodePoints(reinterpret_cast<const char32_t *>(t) + from, std::min<qsizetype>(at - from, 5));
+        if (at >= size)
+            return false;
+    }
+    if (t[at] != '>')
+        return false;
+    tag.Code = code;
+    tag.Name = std::move(nameText);
+    tag.Length = length;
+    tag.Type = std::move(type);
+    Advance(at + 1 - m_pos);
+    ReadValue(tag);
+    NextToken();
+    kind = Field;
+    return true;
+}
+
 TTagScanner::TagKind TTagScanner::ReadTag(Tag &tag)
 {
     tag = Tag();
+    TagKind kind = NoName;
+    if (ReadPlainTag(tag, kind))
+        return kind;
     NextToken();
     const QString name = Token;
     if (Class == Identifier && Code == ConvCode::EndRecord) {

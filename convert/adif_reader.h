@@ -71,6 +71,8 @@ private:
     // How many characters from m_pos make `bytes` UTF-8 bytes; -1 when none does.
     qsizetype CharsForBytes(qint32 bytes) const;
     void ReadValue(Tag &tag);
+    // The usual forms of a tag in one pass; false, with nothing read, for any other.
+    bool ReadPlainTag(Tag &tag, TagKind &kind);
 
     QList<uint> m_text;
     QList<quint8> m_widths; // UTF-8 bytes of each character of m_text (UTF-8 files only)

@@ -453,6 +453,52 @@ TEST(AdifScanner, BytesReadFollowTheFileThroughInvalidUtf8)
     }
 }
 
+TEST(AdifScanner, TagsReadTheSameInTheirUsualAndTheirSpacedForms)
+{
+    struct TCase {
+        QByteArray Text;
+        QString Name;
+        qint32 Length;
+        QString Type;
+        QString Value;
+    };
+    const QString longName(101, u'N');
+    const TCase cases[] = {
+        {"<CALL:4>DL1A", "CALL", 4, "", "DL1A"},
+        {"< CALL : 4 >DL1A", "CALL", 4, "", "DL1A"},
+        {"<call:0004>DL1A", "call", 4, "", "DL1A"},
+        {"<QSO_DATE:8:D>20240305", "QSO_DATE", 8, "D", "20240305"},
+        {"<QSO_DATE:8:Dates>20240305", "QSO_DATE", 8, "Dates", "20240305"},
+        {"<QSO_DATE:8:DateOf>20240305", "QSO_DATE", 8, "DateO", "20240305"},
+        {"<QSO_DATE:8: D >20240305", "QSO_DATE", 8, "D", "20240305"},
+        {"<APP_X_ID:3>a<b", "APP_X_ID", 3, "", "a<b"},
+        {"<" + longName.toLatin1() + ":2>ab", longName.left(100), 2, "", "ab"},
+        {"<QTH:5>K\xC3\xB6ln", "QTH", 5, "", QString::fromUtf8("K\u00F6ln")},
+    };
+    for (const TCase &c : cases) {
+        TTagScanner scanner;
+        scanner.CodeOf = [](const QString &name) {
+            return name.compare("EOR", Qt::CaseInsensitive) == 0 ? ConvCode::EndRecord : ConvCode::Unknown;
+        };
+        for (const QByteArray &end : {QByteArray("<EOR>"), QByteArray("<eor:0>")}) {
+            scanner.SetBytes(c.Text + end);
+            ASSERT_TRUE(scanner.SkipHeader());
+            scanner.NextToken();
+            TTagScanner::Tag tag;
+            ASSERT_EQ(scanner.ReadTag(tag), TTagScanner::Field) << c.Text.toStdString();
+            EXPECT_EQ(tag.Name, c.Name) << c.Text.toStdString();
+            EXPECT_EQ(tag.Length, c.Length) << c.Text.toStdString();
+            EXPECT_EQ(tag.Type, c.Type) << c.Text.toStdString();
+            EXPECT_EQ(tag.Lines.join('\n'), c.Value) << c.Text.toStdString();
+            EXPECT_FALSE(tag.Truncated);
+            EXPECT_EQ(scanner.ReadTag(tag), TTagScanner::EndOfRecord) << c.Text.toStdString();
+            while (!scanner.Eof())
+                scanner.NextToken();
+            EXPECT_EQ(scanner.BytesRead(), scanner.TotalBytes()) << c.Text.toStdString();
+        }
+    }
+}
+
 TEST(ConvertNames, DictionaryKeepsTheFirstRegistrationInAnyCase)
 {
     TDictionary dict(15, 1, false);
