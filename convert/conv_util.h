@@ -238,7 +238,8 @@ private:
     bool m_inRun = false;
     qint32 m_sinceCommit = 0;
     // The reads and writes of every record, prepared once a run.
-    std::unique_ptr<TNativeStatement> m_callbookByCall, m_qthsOfCall, m_duplicateTest, m_dxccOfQTH;
+    std::unique_ptr<TNativeStatement> m_callbookByCall, m_qthsOfCall, m_qthPlace, m_duplicateTest,
+        m_dxccOfQTH;
     std::unique_ptr<TNativeStatement> m_insertCall, m_insertQSO, m_savepoint, m_release, m_rollbackTo;
     // Inserts and updates of the changed columns of a row, by kind and the bits of those columns.
     std::map<std::pair<int, quint64>, std::unique_ptr<TNativeStatement>> m_rowWrites;

@@ -242,6 +242,10 @@ void TTNKConvUtil::CreateStatements()
                        "L_TIME <= ? AND L_BANDID = ? AND L_MODEID = ? LIMIT 1"));
     m_dxccOfQTH =
         std::make_unique<TNativeStatement>(QStringLiteral("SELECT P_DXCC FROM PQTH WHERE P_QTHID = ?"));
+    // The rows of a call, those its order puts before a name, and those of that name.
+    m_qthPlace = std::make_unique<TNativeStatement>(
+        QStringLiteral("SELECT count(*), coalesce(sum(P_QTHNAME IS NULL OR P_QTHNAME < ?2), 0), "
+                       "coalesce(sum(P_QTHNAME = ?2), 0) FROM PQTH WHERE P_CALLID = ?1"));
     m_insertCall = std::make_unique<TNativeStatement>(CallbookInsert(), TNativeStatement::Jet);
     m_insertQSO = std::make_unique<TNativeStatement>(LogbookInsert(), TNativeStatement::Jet);
     m_savepoint = std::make_unique<TNativeStatement>(QStringLiteral("SAVEPOINT conv_record"));
@@ -252,8 +256,9 @@ void TTNKConvUtil::CreateStatements()
 void TTNKConvUtil::ResetStatements()
 {
     for (TNativeStatement *statement :
-         {m_callbookByCall.get(), m_qthsOfCall.get(), m_duplicateTest.get(), m_dxccOfQTH.get(),
-          m_insertCall.get(), m_insertQSO.get(), m_savepoint.get(), m_release.get(), m_rollbackTo.get()})
+         {m_callbookByCall.get(), m_qthsOfCall.get(), m_qthPlace.get(), m_duplicateTest.get(),
+          m_dxccOfQTH.get(), m_insertCall.get(), m_insertQSO.get(), m_savepoint.get(), m_release.get(),
+          m_rollbackTo.get()})
         statement->Reset();
     m_rowWrites.clear();
     m_callHasCountry.clear();
@@ -691,14 +696,32 @@ bool TTNKConvUtil::StoreQSOInner()
     else
         UpdateRow(UpdateQTH, QStringLiteral("PQTH"), QStringLiteral("P_QTHID"), r.QTHID, qth);
     std::vector<TQTHRow> &qths = m_run.QTHs[r.CallID];
+    const bool inserted = qth.IsNew;
     qth.IsNew = false;
     qth.Changed = 0;
-    if (qthIndex >= 0)
+    if (qthIndex >= 0) {
         qths[size_t(qthIndex)] = qth;
-    else if (qths.empty())
+    } else if (qths.empty()) {
         qths.push_back(qth);
-    else // where it sorts among the others is the database's to tell
-        m_run.QTHs.remove(r.CallID);
+    } else {
+        // Where the new row sorts among the others is the database's to tell: its collation orders
+        // the names.
+        qint64 total = -1;
+        qint64 before = -1;
+        qint64 same = -1;
+        if (inserted && !r.QTHName.isEmpty()) {
+            m_qthPlace->Run({r.CallID, r.QTHName}, [&](sqlite3_stmt *stmt) {
+                total = sqlite3_column_int64(stmt, 0);
+                before = sqlite3_column_int64(stmt, 1);
+                same = sqlite3_column_int64(stmt, 2);
+                return false;
+            });
+        }
+        if (same == 1 && total == qint64(qths.size()) + 1 && before >= 0 && before < total)
+            qths.insert(qths.begin() + before, qth);
+        else
+            m_run.QTHs.remove(r.CallID);
+    }
 
     // Finish the call-book row; the insert of a new call wrote its prefix number.
     if (qth.Text(TQTHRow::QTHName) == QLatin1String("HomeQTH") && call.Value(TCallRow::QTHID).toInt() == 0)

@@ -156,6 +156,27 @@ TEST_F(ConvertTest, DuplicatesAreListedAndNewQTHsGetFreeNames)
     EXPECT_EQ(Text("SELECT P_QTHLOCATOR FROM PQTH WHERE P_QTHNAME = 'HomeQTH1'"), "JO40LL");
 }
 
+TEST_F(ConvertTest, AQSOTakesTheFirstFittingQTHInNameOrder)
+{
+    // Eleven QTHs: HomeQTH2 and HomeQTH10 without an IOTA, the others on EU-001.
+    QByteArray file = "<EOH>";
+    const char *const locators[] = {"JO30", "JO31", "JO32", "JO33", "JO34", "JO35",
+                                    "JO36", "JO37", "JO38", "JO39", "JO40"};
+    for (int i = 0; i < 11; ++i) {
+        const QByteArray iota = i == 2 || i == 10 ? QByteArray() : AdifField("IOTA", "EU-001");
+        file += AdifRecord("DL1A", "20240301", QStringLiteral("10%1").arg(i, 2, 10, QLatin1Char('0')), "20m",
+                           "CW", AdifField("GRIDSQUARE", locators[i]) + iota);
+    }
+    // Fits HomeQTH2 and HomeQTH10; the names sort HomeQTH10 first.
+    file += AdifRecord("DL1A", "20240301", "1100", "20m", "CW", AdifField("IOTA", "AF-001"));
+    Import(file);
+    ASSERT_EQ(Util().StoredCount, 12) << Util().ErrorLines.join('\n').toStdString();
+    EXPECT_EQ(Int("SELECT Count(*) FROM PQTH"), 11);
+    EXPECT_EQ(Text("SELECT P_QTHNAME FROM PQTH, LOGBOOK WHERE P_QTHID = L_QTHID AND L_TIME > 0.458"),
+              "HomeQTH10");
+    EXPECT_EQ(Text("SELECT P_IOTA FROM PQTH WHERE P_QTHNAME = 'HomeQTH10'"), "AF-001");
+}
+
 TEST_F(ConvertTest, ARowChangedByOthersDuringTheRunIsReadAgain)
 {
     // The question about an unknown field comes between two records; the answer changes DL1A's QTH.
