@@ -8,6 +8,7 @@
 // record that writes more than one row is a savepoint of its own, so a failing record rolls back alone.
 
 #include "convert/conv_data.h"
+#include "country/callsign_analyser.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -249,6 +250,19 @@ private:
                    const Row &row);
     // Today's country of a base call, asked once a run.
     QHash<QString, bool> m_callHasCountry;
+    // The analysis of a call and its country defaults, kept for the QSO dates that give the same.
+    struct TCallAnalysis {
+        TTKLogKey Key;
+        bool CountryKnown = false;
+        double SameFrom = 0;
+        double SameTo = 0;
+        bool OneEntity = false;
+        TP_QTHRec Defaults;
+    };
+    QHash<QString, TCallAnalysis> m_analyses; // by the call as written, upper-cased
+    TCallAnalysis &AnalyseCall(const QString &call);
+    // Fills m_defaults for the record's call and date.
+    void CountryDefaults(TCallAnalysis &analysis, const QString &call, double qsoDate);
     TRunCache m_run;
     void CheckRunCache();
     void NoteOwnChanges();

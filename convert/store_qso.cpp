@@ -262,6 +262,7 @@ void TTNKConvUtil::ResetStatements()
         statement->Reset();
     m_rowWrites.clear();
     m_callHasCountry.clear();
+    m_analyses.clear();
     m_run = TRunCache();
 }
 
@@ -486,6 +487,42 @@ void TTNKConvUtil::RollBackRecord()
     }
 }
 
+TTNKConvUtil::TCallAnalysis &TTNKConvUtil::AnalyseCall(const QString &call)
+{
+    TTKLogKey &key = LogKey();
+    key.WarnOnSet = false;
+    key.WarnOnCheck = false;
+    const QString upper = call.toUpper();
+    auto known = m_analyses.find(upper);
+    if (known != m_analyses.end()) {
+        // The analyser stands on the call, as if it had analysed it again.
+        key = known->Key;
+        return *known;
+    }
+    if (m_analyses.size() > 20000)
+        m_analyses.clear();
+    key.SetCall(call);
+    TCallAnalysis analysis;
+    analysis.Key = key;
+    return *m_analyses.insert(upper, analysis);
+}
+
+void TTNKConvUtil::CountryDefaults(TCallAnalysis &analysis, const QString &call, double qsoDate)
+{
+    if (!analysis.CountryKnown || qsoDate == 0 || qsoDate < analysis.SameFrom || qsoDate > analysis.SameTo) {
+        TTKCtryInfo &info = GetCtryInfo();
+        analysis.Defaults.Clear();
+        analysis.OneEntity = info.SetCall(call, qsoDate) == 1;
+        if (analysis.OneEntity)
+            analysis.Defaults.FillFromCountry();
+        // A date of 0 is today's, which changes at midnight.
+        analysis.CountryKnown = qsoDate != 0;
+        analysis.SameFrom = info.SameResultFrom();
+        analysis.SameTo = info.SameResultTo();
+    }
+    m_defaults = analysis.Defaults;
+}
+
 bool TTNKConvUtil::CallbookDXCCFound(const QVariant &homeQTH, const TQTHRow &qth, const QString &baseCall)
 {
     const qint64 home = homeQTH.toLongLong();
@@ -524,10 +561,8 @@ bool TTNKConvUtil::StoreQSOInner()
     };
 
     // The call.
-    TTKLogKey &key = LogKey();
-    key.WarnOnSet = false;
-    key.WarnOnCheck = false;
-    key.SetCall(r.Call);
+    TCallAnalysis &analysis = AnalyseCall(r.Call);
+    const TTKLogKey &key = analysis.Key;
     r.BaseCall = CutText(key.BaseCall, 15);
     const bool baseCallCountry = key.IsBaseCallCountry();
     if (r.BaseCall.isEmpty())
@@ -639,10 +674,8 @@ bool TTNKConvUtil::StoreQSOInner()
         RecordEvent(RecordCounter, converter);
 
     // Country defaults for what the input left open.
-    m_defaults.Clear();
     r.CallID = callId;
-    if (GetCtryInfo().SetCall(r.Call, r.QSODate) == 1)
-        m_defaults.FillFromCountry();
+    CountryDefaults(analysis, r.Call, r.QSODate);
     if (r.Region.isEmpty())
         r.Region = CutText(m_defaults.Region, 30);
     if (r.DXCC.trimmed().isEmpty())

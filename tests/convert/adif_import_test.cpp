@@ -177,6 +177,20 @@ TEST_F(ConvertTest, AQSOTakesTheFirstFittingQTHInNameOrder)
     EXPECT_EQ(Text("SELECT P_IOTA FROM PQTH WHERE P_QTHNAME = 'HomeQTH10'"), "AF-001");
 }
 
+TEST_F(ConvertTest, TheCountryOfACallFollowsTheQSODate)
+{
+    // "OLD*" is Oldland up to 2000-12-31, then "O*" makes it another entity.
+    Import("<EOH>" + AdifRecord("OLD1A", "20001231", "1000") + AdifRecord("OLD1A", "20010101", "1000") +
+           AdifRecord("OLD1A", "20001230", "1000") + AdifRecord("OLD1A", "20010102", "1000"));
+    ASSERT_EQ(Util().StoredCount, 4) << Util().ErrorLines.join('\n').toStdString();
+    tnk::jet::Query q = MainConnection().OpenQuery(
+        "SELECT P_DXCC, P_ITU FROM LOGBOOK, PQTH WHERE L_QTHID = P_QTHID ORDER BY L_QSONR");
+    QStringList rows;
+    while (q.next())
+        rows << q.value(0).toString() + "/" + q.value(1).toString();
+    EXPECT_EQ(rows, QStringList({"OLDLAN/1", "OTHER/2", "OLDLAN/1", "OTHER/2"})); // DXCC cut to 6
+}
+
 TEST_F(ConvertTest, ARowChangedByOthersDuringTheRunIsReadAgain)
 {
     // The question about an unknown field comes between two records; the answer changes DL1A's QTH.
