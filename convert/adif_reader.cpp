@@ -618,13 +618,33 @@ void TConvADIF::EndRecord()
     ++RecordCount;
 }
 
+namespace {
+
+// The number of `count` ASCII digits from `from`; -1 when one of them is no digit.
+int DigitsValue(const QString &text, qsizetype from, qsizetype count)
+{
+    int value = 0;
+    for (qsizetype i = from; i < from + count; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+} // namespace
+
 double TConvADIF::ParseDate(const QString &value, bool markInvalid)
 {
-    const QString text = value.trimmed();
+    // "yyyymmdd" as every file writes it, without the copies of the general form.
+    const int plain = value.size() == 8 ? DigitsValue(value, 0, 8) : -1;
+    const QString text = plain >= 0 ? value : value.trimmed();
     if (text.isEmpty())
         return 0;
-    const QDate date(StrToIntLoose(text.mid(0, 4)), StrToIntLoose(text.mid(4, 2)),
-                     StrToIntLoose(text.mid(6, 2)));
+    const QDate date = plain >= 0 ? QDate(plain / 10000, plain / 100 % 100, plain % 100)
+                                  : QDate(StrToIntLoose(text.mid(0, 4)), StrToIntLoose(text.mid(4, 2)),
+                                          StrToIntLoose(text.mid(6, 2)));
     if (date.isValid() && date.year() >= 100 && date.year() <= 9999)
         return tnk::jet::toJetDate(date);
     TTNKConvUtil &util = GetConvUtil();
@@ -637,6 +657,17 @@ double TConvADIF::ParseDate(const QString &value, bool markInvalid)
 
 bool TConvADIF::ParseTime(const QString &value, double &time)
 {
+    if (value.size() == 4 || value.size() == 6) {
+        const int plain = DigitsValue(value, 0, value.size());
+        if (plain >= 0) {
+            const int hhmmss = value.size() == 4 ? plain * 100 : plain;
+            const QTime parsed(hhmmss / 10000, hhmmss / 100 % 100, hhmmss % 100);
+            if (!parsed.isValid())
+                return false;
+            time = double(parsed.msecsSinceStartOfDay()) / 86400000.0;
+            return true;
+        }
+    }
     bool okH = false;
     bool okM = false;
     bool okS = true;

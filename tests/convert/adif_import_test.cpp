@@ -5,6 +5,7 @@
 #include "core/db/data_module.h"
 #include "core/db/db_upgrade.h"
 #include "platform/jet/connection.h"
+#include "platform/jet/jet_types.h"
 #include "qsl/qsl_action.h"
 #include "qsl/qsl_info.h"
 
@@ -228,6 +229,33 @@ TEST_F(ConvertTest, BadRecordsAreListedAndTheNextOneIsStored)
     EXPECT_TRUE(Util().Fields.contains("APP_X_ID= @")) << Util().Fields.join('|').toStdString();
     // Field page once for the unknown tag, mode page once for the unknown mode.
     EXPECT_EQ(asked, std::vector<int>({0, 3}));
+}
+
+TEST_F(ConvertTest, DatesAndTimesInTheirPlainAndOtherForms)
+{
+    TConvADIF reader;
+    const std::pair<QString, QDate> dates[] = {
+        {"20240305", QDate(2024, 3, 5)}, {" 20240305 ", QDate(2024, 3, 5)},
+        {"20240230", QDate()},           {"2024030", QDate()},
+        {"2024x305", QDate()},           {"00991231", QDate()},
+    };
+    for (const auto &[text, date] : dates) {
+        const double parsed = reader.ParseDate(text, false);
+        EXPECT_EQ(parsed, date.isValid() ? tnk::jet::toJetDate(date) : 0.0) << text.toStdString();
+    }
+    const std::pair<QString, QTime> times[] = {
+        {"1407", QTime(14, 7)},     {"140659", QTime(14, 6, 59)},
+        {"14075", QTime(14, 7, 5)}, {"2400", QTime()},
+        {"1460", QTime()},          {"14:07", QTime()},
+        {"0000", QTime(0, 0, 0)},   {"235959", QTime(23, 59, 59)},
+    };
+    for (const auto &[text, time] : times) {
+        double parsed = -1;
+        EXPECT_EQ(TConvADIF::ParseTime(text, parsed), time.isValid()) << text.toStdString();
+        if (time.isValid()) {
+            EXPECT_EQ(parsed, time.msecsSinceStartOfDay() / 86400000.0) << text.toStdString();
+        }
+    }
 }
 
 TEST_F(ConvertTest, AssignmentsComeBackFromTheFileAndAreAskedAgainWhenOpen)
