@@ -364,7 +364,13 @@ bool TTagScanner::ReadPlainTag(Tag &tag, TagKind &kind)
 
 TTagScanner::TagKind TTagScanner::ReadTag(Tag &tag)
 {
-    tag = Tag();
+    // Field by field: the list of lines keeps its storage from tag to tag.
+    tag.Name.clear();
+    tag.Code = 0;
+    tag.Length = 0;
+    tag.Type.clear();
+    tag.Lines.clear();
+    tag.Truncated = false;
     TagKind kind = NoName;
     if (ReadPlainTag(tag, kind))
         return kind;

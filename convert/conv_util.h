@@ -12,6 +12,7 @@
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -260,6 +261,8 @@ private:
         TP_QTHRec Defaults;
     };
     QHash<QString, TCallAnalysis> m_analyses; // by the call as written, upper-cased
+    QHash<qint32, qint32> m_bandLowFreq;      // the bands of the run's QSOs and their lowest kHz
+    QSet<qint32> m_knownModes;
     TCallAnalysis &AnalyseCall(const QString &call);
     // Fills m_defaults for the record's call and date.
     void CountryDefaults(TCallAnalysis &analysis, const QString &call, double qsoDate);

@@ -263,6 +263,8 @@ void TTNKConvUtil::ResetStatements()
     m_rowWrites.clear();
     m_callHasCountry.clear();
     m_analyses.clear();
+    m_bandLowFreq.clear();
+    m_knownModes.clear();
     m_run = TRunCache();
 }
 
@@ -573,7 +575,8 @@ bool TTNKConvUtil::StoreQSOInner()
 
     // Band and mode.
     TTKBand &bands = GetBandList();
-    if (r.BandID == 0 || bands.IndexOfID(r.BandID) < 0) {
+    // The lists do not change during a run: a band or mode once found is known.
+    if (r.BandID == 0 || (!m_bandLowFreq.contains(r.BandID) && bands.IndexOfID(r.BandID) < 0)) {
         bool ok = false;
         const double qrg = r.BandText.trimmed().toDouble(&ok);
         r.BandID = ok && qrg > 0 ? bands.BandIDOfQRG(qint32(qrg)) : 0;
@@ -583,7 +586,7 @@ bool TTNKConvUtil::StoreQSOInner()
             return reject(QStringLiteral("Bandangabe Fehlt"));
     }
     TTKMode &modes = GetModeList();
-    if (r.ModeID == 0 || modes.IndexOfID(r.ModeID) < 0) {
+    if (r.ModeID == 0 || (!m_knownModes.contains(r.ModeID) && modes.IndexOfID(r.ModeID) < 0)) {
         if (!r.ModeText.isEmpty())
             r.ModeID = AssignMode(r.ModeText);
         if (r.ModeID <= 0)
@@ -594,9 +597,11 @@ bool TTNKConvUtil::StoreQSOInner()
     TCallRow call;
     bool newCall = true;
     const QString callKey = r.BaseCall.toUpper();
+    bool callCached = false;
     if (const auto cached = m_run.Calls.constFind(callKey); cached != m_run.Calls.constEnd()) {
         call.Values = *cached;
         newCall = false;
+        callCached = true;
     } else {
         m_callbookByCall->Run({r.BaseCall}, [&](sqlite3_stmt *) {
             m_callbookByCall->ReadRow(call.Values);
@@ -667,9 +672,13 @@ bool TTNKConvUtil::StoreQSOInner()
     const qint32 callId = call.Value(TCallRow::CallID).toInt();
 
     // The QSO's own values.
-    qint32 qrg = bands.BandIDOfQRG(r.QRG) == r.BandID ? r.QRG : 0;
+    m_knownModes.insert(r.ModeID);
+    auto lowFreq = m_bandLowFreq.constFind(r.BandID);
+    if (lowFreq == m_bandLowFreq.constEnd())
+        lowFreq = m_bandLowFreq.insert(r.BandID, bands.LowFreqOfID(r.BandID));
+    qint32 qrg = r.QRG != 0 && bands.BandIDOfQRG(r.QRG) == r.BandID ? r.QRG : 0;
     if (qrg == 0)
-        qrg = bands.LowFreqOfID(r.BandID);
+        qrg = *lowFreq;
     if (RecordEvent)
         RecordEvent(RecordCounter, converter);
 
@@ -730,10 +739,12 @@ bool TTNKConvUtil::StoreQSOInner()
         UpdateRow(UpdateQTH, QStringLiteral("PQTH"), QStringLiteral("P_QTHID"), r.QTHID, qth);
     std::vector<TQTHRow> &qths = m_run.QTHs[r.CallID];
     const bool inserted = qth.IsNew;
+    const bool qthChanged = qth.Changed != 0;
     qth.IsNew = false;
     qth.Changed = 0;
     if (qthIndex >= 0) {
-        qths[size_t(qthIndex)] = qth;
+        if (qthChanged)
+            qths[size_t(qthIndex)] = qth;
     } else if (qths.empty()) {
         qths.push_back(qth);
     } else {
@@ -765,7 +776,8 @@ bool TTNKConvUtil::StoreQSOInner()
     if (storedPrefix.isNull() || storedPrefix.toInt() != prefixNumber)
         call.Set(TCallRow::PrefixNr, prefixNumber);
     UpdateRow(UpdateCall, QStringLiteral("CALLBOOK"), QStringLiteral("C_CALLID"), callId, call);
-    m_run.Calls.insert(callKey, call.Values);
+    if (!callCached || call.Changed != 0)
+        m_run.Calls.insert(callKey, call.Values);
 
     // A complete QSO takes the action the operator's QSL rules give; the partner's QTH id is not known
     // to them yet.
