@@ -218,12 +218,20 @@ private:
     void CreateStatements();
     void ResetStatements();
     bool StoreQSOInner();
-    // Before each write of a record; `more` tells that others follow it.
-    void BeforeWrite(bool more);
+    // What a record wrote before its QSO row, to be taken back when a later write fails; a savepoint
+    // covers what follows the QSO row.
+    struct TRecordUndo {
+        qint32 InsertedCall = 0;
+        qint32 InsertedQTH = 0;
+        qint32 UpdatedCall = 0;
+        TCallRow CallBefore; // the changed columns' values before
+        qint32 UpdatedQTH = 0;
+        TQTHRow QTHBefore;
+        bool Savepoint = false;
+    };
+    TRecordUndo m_undo;
     // Takes back the writes of a record that did not finish.
     void RollBackRecord();
-    bool m_recordWritten = false;
-    bool m_recordSavepoint = false;
     bool CallbookDXCCFound(const QVariant &homeQTH, const TQTHRow &qth, const QString &baseCall);
     // The matching QTH of the record's call, or a new one; `index` is its place among the cached
     // rows of the call (-1 for a new one).
@@ -243,6 +251,7 @@ private:
     std::unique_ptr<TNativeStatement> m_callbookByCall, m_qthsOfCall, m_qthPlace, m_duplicateTest,
         m_dxccOfQTH;
     std::unique_ptr<TNativeStatement> m_insertCall, m_insertQSO, m_savepoint, m_release, m_rollbackTo;
+    std::unique_ptr<TNativeStatement> m_deleteCall, m_deleteQTH;
     // Inserts and updates of the changed columns of a row, by kind and the bits of those columns.
     std::map<std::pair<int, quint64>, std::unique_ptr<TNativeStatement>> m_rowWrites;
     template <typename Row> void InsertRow(int kind, const QString &table, const Row &row);

@@ -180,7 +180,6 @@ void TTNKConvUtil::UpdateRow(int kind, const QString &table, const QString &keyC
 {
     if (row.Changed == 0)
         return;
-    BeforeWrite(true);
     std::unique_ptr<TNativeStatement> &statement = m_rowWrites[{kind, row.Changed}];
     if (!statement) {
         QStringList assignments;
@@ -206,7 +205,6 @@ void TTNKConvUtil::UpdateRow(int kind, const QString &table, const QString &keyC
 // Inserts the changed columns of a new row.
 template <typename Row> void TTNKConvUtil::InsertRow(int kind, const QString &table, const Row &row)
 {
-    BeforeWrite(true);
     std::unique_ptr<TNativeStatement> &statement = m_rowWrites[{kind, row.Changed}];
     if (!statement) {
         QStringList columns;
@@ -251,6 +249,9 @@ void TTNKConvUtil::CreateStatements()
     m_savepoint = std::make_unique<TNativeStatement>(QStringLiteral("SAVEPOINT conv_record"));
     m_release = std::make_unique<TNativeStatement>(QStringLiteral("RELEASE conv_record"));
     m_rollbackTo = std::make_unique<TNativeStatement>(QStringLiteral("ROLLBACK TO conv_record"));
+    m_deleteCall =
+        std::make_unique<TNativeStatement>(QStringLiteral("DELETE FROM CALLBOOK WHERE C_CALLID = ?"));
+    m_deleteQTH = std::make_unique<TNativeStatement>(QStringLiteral("DELETE FROM PQTH WHERE P_QTHID = ?"));
 }
 
 void TTNKConvUtil::ResetStatements()
@@ -258,7 +259,7 @@ void TTNKConvUtil::ResetStatements()
     for (TNativeStatement *statement :
          {m_callbookByCall.get(), m_qthsOfCall.get(), m_qthPlace.get(), m_duplicateTest.get(),
           m_dxccOfQTH.get(), m_insertCall.get(), m_insertQSO.get(), m_savepoint.get(), m_release.get(),
-          m_rollbackTo.get()})
+          m_rollbackTo.get(), m_deleteCall.get(), m_deleteQTH.get()})
         statement->Reset();
     m_rowWrites.clear();
     m_callHasCountry.clear();
@@ -429,14 +430,15 @@ bool TTNKConvUtil::StoreQSO()
             TTNKConvUtil &Util;
             ~TRollBack() { Util.RollBackRecord(); }
         } rollBack{*this};
-        m_recordWritten = false;
+        m_undo = TRecordUndo();
         try {
             CheckRunCache();
             stored = StoreQSOInner();
-            if (m_recordSavepoint) {
+            if (m_undo.Savepoint) {
                 m_release->Exec();
-                m_recordSavepoint = false;
+                m_undo.Savepoint = false;
             }
+            m_undo = TRecordUndo();
             NoteOwnChanges();
         } catch (const tnk::jet::DbError &error) {
             m_run.Clear();
@@ -464,28 +466,32 @@ bool TTNKConvUtil::StoreQSO()
     return stored;
 }
 
-void TTNKConvUtil::BeforeWrite(bool more)
-{
-    // A statement is atomic by itself: a record that writes one row needs no savepoint. The first of
-    // several writes opens one, so that a failing later one takes the earlier ones back.
-    Q_ASSERT(!m_recordWritten || m_recordSavepoint);
-    if (more && !m_recordSavepoint && !m_recordWritten) {
-        m_savepoint->Exec();
-        m_recordSavepoint = true;
-    }
-    m_recordWritten = true;
-}
-
 void TTNKConvUtil::RollBackRecord()
 {
-    if (!m_recordSavepoint)
-        return;
-    m_recordSavepoint = false;
+    // A statement is atomic by itself; the rows a record wrote before the failing one are taken back
+    // by hand, newest first: a savepoint for every record would cost as much as its rows.
+    TRecordUndo undo = std::move(m_undo);
+    m_undo = TRecordUndo();
     try {
-        m_rollbackTo->Exec();
-        m_release->Exec();
+        if (undo.Savepoint) {
+            m_rollbackTo->Exec();
+            m_release->Exec();
+        }
+        if (undo.UpdatedCall != 0)
+            UpdateRow(UpdateCall, QStringLiteral("CALLBOOK"), QStringLiteral("C_CALLID"), undo.UpdatedCall,
+                      undo.CallBefore);
+        if (undo.UpdatedQTH != 0)
+            UpdateRow(UpdateQTH, QStringLiteral("PQTH"), QStringLiteral("P_QTHID"), undo.UpdatedQTH,
+                      undo.QTHBefore);
+        if (undo.InsertedQTH != 0)
+            m_deleteQTH->Run({undo.InsertedQTH}, [](sqlite3_stmt *) { return false; });
+        if (undo.InsertedCall != 0) {
+            m_deleteCall->Run({undo.InsertedCall}, [](sqlite3_stmt *) { return false; });
+            --DBForm().CallBookRowCount;
+        }
     } catch (const std::exception &error) {
-        qCWarning(lcConvert) << "rolling a record back failed:" << error.what();
+        // The record's QSO row was not written: what stays are call-book or QTH rows without a QSO.
+        qCWarning(lcConvert) << "taking back the rows of a refused record failed:" << error.what();
     }
 }
 
@@ -608,6 +614,11 @@ bool TTNKConvUtil::StoreQSOInner()
             newCall = false;
             return false;
         });
+        // Kept as read: what a failing record restores.
+        if (!newCall) {
+            m_run.Calls.insert(callKey, call.Values);
+            callCached = true;
+        }
     }
     const qint64 startMs = qint64(std::floor(r.StartTime * 86400.0 + 1e-6)) * 1000;
     const double startTime = double(startMs) / 86400000.0;
@@ -625,8 +636,8 @@ bool TTNKConvUtil::StoreQSOInner()
             if (c != TCallRow::QTHID && c != TCallRow::DXCC)
                 m_insertCall->Bind(++index, call.Value(c));
         }
-        BeforeWrite(true);
         m_insertCall->Exec();
+        m_undo.InsertedCall = call.Value(TCallRow::CallID).toInt();
         ++module.CallBookRowCount;
         // A call the run created has no rows but the run's.
         m_run.QSOs.insert(call.Value(TCallRow::CallID).toInt(), {});
@@ -733,11 +744,17 @@ bool TTNKConvUtil::StoreQSOInner()
     if ((partnerLon != 0 || partnerLat != 0) && (own.MyLongitude != 0 || own.MyLatitude != 0))
         DistanceAndBearing(distance, azimuth, partnerLon, partnerLat, own.MyLongitude, own.MyLatitude);
 
-    if (qth.IsNew)
-        InsertRow(InsertQTH, QStringLiteral("PQTH"), qth);
-    else
-        UpdateRow(UpdateQTH, QStringLiteral("PQTH"), QStringLiteral("P_QTHID"), r.QTHID, qth);
     std::vector<TQTHRow> &qths = m_run.QTHs[r.CallID];
+    if (qth.IsNew) {
+        InsertRow(InsertQTH, QStringLiteral("PQTH"), qth);
+        m_undo.InsertedQTH = r.QTHID;
+    } else if (qth.Changed != 0) {
+        TQTHRow before = qths[size_t(qthIndex)];
+        before.Changed = qth.Changed;
+        UpdateRow(UpdateQTH, QStringLiteral("PQTH"), QStringLiteral("P_QTHID"), r.QTHID, qth);
+        m_undo.QTHBefore = std::move(before);
+        m_undo.UpdatedQTH = r.QTHID;
+    }
     const bool inserted = qth.IsNew;
     const bool qthChanged = qth.Changed != 0;
     qth.IsNew = false;
@@ -775,7 +792,18 @@ bool TTNKConvUtil::StoreQSOInner()
     const QVariant &storedPrefix = call.Value(TCallRow::PrefixNr);
     if (storedPrefix.isNull() || storedPrefix.toInt() != prefixNumber)
         call.Set(TCallRow::PrefixNr, prefixNumber);
-    UpdateRow(UpdateCall, QStringLiteral("CALLBOOK"), QStringLiteral("C_CALLID"), callId, call);
+    if (call.Changed != 0) {
+        TCallRow before;
+        if (!newCall) {
+            before.Values = m_run.Calls.value(callKey);
+            before.Changed = call.Changed;
+        }
+        UpdateRow(UpdateCall, QStringLiteral("CALLBOOK"), QStringLiteral("C_CALLID"), callId, call);
+        if (!newCall) { // a new row goes as a whole
+            m_undo.CallBefore = std::move(before);
+            m_undo.UpdatedCall = callId;
+        }
+    }
     if (!callCached || call.Changed != 0)
         m_run.Calls.insert(callKey, call.Values);
 
@@ -853,7 +881,11 @@ bool TTNKConvUtil::StoreQSOInner()
     number(1);
     number(distance);
     real(azimuth);
-    BeforeWrite(completeCallbook || !r.QSLMgr.isEmpty());
+    // What may follow the QSO's row writes rows of its own: a savepoint takes those back.
+    if (completeCallbook || !r.QSLMgr.isEmpty()) {
+        m_savepoint->Exec();
+        m_undo.Savepoint = true;
+    }
     insert.Exec();
     ++module.QSORowCount;
     // The rules' knowledge of the call's QSOs is stale once this one is stored.

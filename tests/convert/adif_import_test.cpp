@@ -396,14 +396,17 @@ TEST_F(ConvertTest, ARefusedQSOOfAKnownCallTakesBackTheQTHRowsItWrote)
            AdifRecord("DL1A", "20240301", "1200", "20m", "CW", AdifField("GRIDSQUARE", "JO40") + refused) +
            // the QSO row alone, refused
            AdifRecord("DL1A", "20240301", "1300", "20m", "CW", refused) +
+           // completes the call-book row, then refused
+           AdifRecord("DL1A", "20240301", "1330", "20m", "CW", AdifField("NAME", "Bob") + refused) +
            AdifRecord("DL1A", "20240301", "1400", "20m", "CW", AdifField("GRIDSQUARE", "JO40")));
     EXPECT_EQ(Util().StoredCount, 2);
-    EXPECT_EQ(Util().RejectedCount, 3);
-    ASSERT_EQ(Util().ErrorLines.size(), 3) << Util().ErrorLines.join('\n').toStdString();
+    EXPECT_EQ(Util().RejectedCount, 4);
+    ASSERT_EQ(Util().ErrorLines.size(), 4) << Util().ErrorLines.join('\n').toStdString();
     for (const QString &line : std::as_const(Util().ErrorLines))
         EXPECT_TRUE(line.startsWith("refused: DL1A")) << line.toStdString();
     EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK"), 2);
     EXPECT_EQ(Int("SELECT Count(*) FROM CALLBOOK"), 1);
+    EXPECT_EQ(Text("SELECT C_OP_NAME FROM CALLBOOK"), "");
     tnk::jet::Query q =
         MainConnection().OpenQuery("SELECT P_QTHNAME, P_QTHLOCATOR, P_QTH FROM PQTH ORDER BY P_QTHID");
     QStringList rows;
@@ -412,6 +415,22 @@ TEST_F(ConvertTest, ARefusedQSOOfAKnownCallTakesBackTheQTHRowsItWrote)
     EXPECT_EQ(rows, QStringList({"HomeQTH|JO31LL|", "HomeQTH1|JO40LL|"}));
     EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK WHERE L_QTHID NOT IN (SELECT P_QTHID FROM PQTH)"), 0);
     EXPECT_EQ(Text("PRAGMA integrity_check"), "ok");
+}
+
+TEST_F(ConvertTest, AFailureAfterTheQSORowTakesBackTheWholeRecord)
+{
+    // The manager's call-book row is written after the QSO's row.
+    Exec("CREATE TRIGGER refuseManager BEFORE INSERT ON CALLBOOK WHEN NEW.C_CALL = 'DL9MGR' "
+         "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    Import("<EOH>" + AdifRecord("DL1X", "20240301", "1000", "20m", "CW", AdifField("QSL_VIA", "DL9MGR")) +
+           AdifRecord("DL1Y", "20240301", "1000"));
+    EXPECT_EQ(Util().StoredCount, 1);
+    EXPECT_EQ(Util().RejectedCount, 1);
+    ASSERT_EQ(Util().ErrorLines.size(), 1);
+    EXPECT_TRUE(Util().ErrorLines[0].startsWith("refused: DL1X")) << Util().ErrorLines[0].toStdString();
+    EXPECT_EQ(Text("SELECT L_CALL FROM LOGBOOK"), "DL1Y");
+    EXPECT_EQ(Text("SELECT C_CALL FROM CALLBOOK"), "DL1Y");
+    EXPECT_EQ(Int("SELECT Count(*) FROM PQTH"), 1);
 }
 
 TEST_F(ConvertTest, OlderLogsKeepSerialsAboveSmallIntegersOnceConnected)
