@@ -228,6 +228,16 @@ private:
         qint32 UpdatedQTH = 0;
         TQTHRow QTHBefore;
         bool Savepoint = false;
+        // The rows before are read only under their ids: they are left as they are.
+        void Clear()
+        {
+            InsertedCall = InsertedQTH = UpdatedCall = UpdatedQTH = 0;
+            Savepoint = false;
+        }
+        bool Empty() const
+        {
+            return InsertedCall == 0 && InsertedQTH == 0 && UpdatedCall == 0 && UpdatedQTH == 0 && !Savepoint;
+        }
     };
     TRecordUndo m_undo;
     // Takes back the writes of a record that did not finish.

@@ -430,7 +430,7 @@ bool TTNKConvUtil::StoreQSO()
             TTNKConvUtil &Util;
             ~TRollBack() { Util.RollBackRecord(); }
         } rollBack{*this};
-        m_undo = TRecordUndo();
+        m_undo.Clear();
         try {
             CheckRunCache();
             stored = StoreQSOInner();
@@ -438,7 +438,7 @@ bool TTNKConvUtil::StoreQSO()
                 m_release->Exec();
                 m_undo.Savepoint = false;
             }
-            m_undo = TRecordUndo();
+            m_undo.Clear();
             NoteOwnChanges();
         } catch (const tnk::jet::DbError &error) {
             m_run.Clear();
@@ -470,8 +470,10 @@ void TTNKConvUtil::RollBackRecord()
 {
     // A statement is atomic by itself; the rows a record wrote before the failing one are taken back
     // by hand, newest first: a savepoint for every record would cost as much as its rows.
+    if (m_undo.Empty())
+        return;
     TRecordUndo undo = std::move(m_undo);
-    m_undo = TRecordUndo();
+    m_undo.Clear();
     try {
         if (undo.Savepoint) {
             m_rollbackTo->Exec();
