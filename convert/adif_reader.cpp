@@ -427,9 +427,20 @@ TConvADIF::TConvADIF()
 {
     LoadDXCCList();
     RegisterKeywords();
-    m_scanner.CodeOf = [](const QString &name) {
+    // A file repeats a few names: their codes are kept while the dictionary stays as it is.
+    m_scanner.CodeOf = [this](const QString &name) {
+        const TDictionary &dictionary = GetConvUtil().Dictionary();
+        if (dictionary.Stamp() != m_codesStamp) {
+            m_codes.clear();
+            m_codesStamp = dictionary.Stamp();
+        }
+        if (const auto known = m_codes.constFind(name); known != m_codes.constEnd())
+            return *known;
         qint32 code = 0;
-        return GetConvUtil().Dictionary().Lookup(name, code) ? ConvFieldCode(code) : ConvCode::Unknown;
+        const ConvFieldCode result = dictionary.Lookup(name, code) ? ConvFieldCode(code) : ConvCode::Unknown;
+        if (m_codes.size() < 1000)
+            m_codes.insert(name, result);
+        return result;
     };
 }
 

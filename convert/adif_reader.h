@@ -119,7 +119,9 @@ private:
     void LoadDXCCList();
 
     TTagScanner m_scanner;
-    QHash<qint32, QString> m_dxcc; // entity code to abbreviation
+    QHash<qint32, QString> m_dxcc;         // entity code to abbreviation
+    QHash<QString, ConvFieldCode> m_codes; // tag names met, with their codes
+    quint64 m_codesStamp = 0;
     bool m_fieldsInRecord = false;
 };
 
