@@ -138,6 +138,7 @@ void TTagScanner::SetBytes(const QByteArray &bytes)
     }
     m_totalBytes = bytes.size();
     m_pos = 0;
+    m_countedPos = 0;
     m_eof = false;
     Token.clear();
     Class = NoToken;
@@ -154,14 +155,23 @@ void TTagScanner::OpenFile(const QString &fileName)
 
 void TTagScanner::Advance(qsizetype count)
 {
-    const qsizetype end = std::min(m_text.size(), m_pos + count);
-    if (m_utf8) {
-        for (qsizetype i = m_pos; i < end; ++i)
-            m_bytesRead += m_widths[i];
+    m_pos = std::min(m_text.size(), m_pos + count);
+}
+
+qint64 TTagScanner::BytesRead() const
+{
+    // Counted when asked: the widths of the characters passed since the last question.
+    if (m_utf8 && !m_widths.isEmpty()) {
+        const quint8 *width = m_widths.constData();
+        qint64 sum = 0;
+        for (qsizetype i = m_countedPos; i < m_pos; ++i)
+            sum += width[i];
+        m_bytesRead += sum;
     } else {
-        m_bytesRead += end - m_pos;
+        m_bytesRead += m_pos - m_countedPos;
     }
-    m_pos = end;
+    m_countedPos = m_pos;
+    return m_bytesRead;
 }
 
 void TTagScanner::NextToken()

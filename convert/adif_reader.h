@@ -55,7 +55,7 @@ public:
     TagKind ReadTag(Tag &tag);
 
     bool Utf8() const { return m_utf8; }
-    qint64 BytesRead() const { return m_bytesRead; }
+    qint64 BytesRead() const;
     qint64 TotalBytes() const { return m_totalBytes; }
 
 private:
@@ -79,7 +79,8 @@ private:
     qsizetype m_pos = 0;
     bool m_eof = false;
     bool m_utf8 = false;
-    qint64 m_bytesRead = 0;
+    mutable qint64 m_bytesRead = 0;
+    mutable qsizetype m_countedPos = 0; // where m_bytesRead was counted to
     qint64 m_totalBytes = 0;
 };
 

@@ -499,16 +499,13 @@ void TTNKConvUtil::RollBackRecord()
 
 TTNKConvUtil::TCallAnalysis &TTNKConvUtil::AnalyseCall(const QString &call)
 {
+    const QString upper = call.toUpper();
+    auto known = m_analyses.find(upper);
+    if (known != m_analyses.end())
+        return *known;
     TTKLogKey &key = LogKey();
     key.WarnOnSet = false;
     key.WarnOnCheck = false;
-    const QString upper = call.toUpper();
-    auto known = m_analyses.find(upper);
-    if (known != m_analyses.end()) {
-        // The analyser stands on the call, as if it had analysed it again.
-        key = known->Key;
-        return *known;
-    }
     if (m_analyses.size() > 20000)
         m_analyses.clear();
     key.SetCall(call);
