@@ -16,6 +16,7 @@
 #include <QDate>
 #include <QFile>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -68,6 +69,16 @@ bool DecodeUtf8(const QByteArray &bytes, qsizetype from, QList<uint> &text, QLis
     widths.resize(size - from);
     uint *out = text.data();
     quint8 *width = widths.data();
+    // Most files are ASCII throughout: copied in one pass.
+    bool ascii = true;
+    for (qsizetype k = from; k < size && ascii; ++k)
+        ascii = b[k] < 0x80;
+    if (ascii) {
+        for (qsizetype k = from; k < size; ++k)
+            out[k - from] = b[k];
+        std::fill(width, width + (size - from), quint8(1));
+        return true;
+    }
     qsizetype count = 0;
     qsizetype i = from;
     bool allValid = true;
