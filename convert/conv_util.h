@@ -5,7 +5,8 @@
 // a converted QSO into CALLBOOK, PQTH and LOGBOOK.
 //
 // Storing runs inside one transaction of the log connection that is committed every 100 records; a
-// record that writes more than one row is a savepoint of its own, so a failing record rolls back alone.
+// failing record leaves nothing behind: the rows it wrote before are taken back, and the rest of the
+// batch stays.
 
 #include "convert/conv_data.h"
 #include "country/callsign_analyser.h"
