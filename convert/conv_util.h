@@ -53,6 +53,21 @@ inline QString ColumnText(const QVariant &value)
     return value.isNull() ? QString() : value.toString();
 }
 
+// A column's text against a text, without a copy of a stored text.
+inline bool ColumnTextIs(const QVariant &value, const QString &text)
+{
+    if (value.typeId() == QMetaType::QString)
+        return *static_cast<const QString *>(value.constData()) == text;
+    return ColumnText(value) == text;
+}
+
+inline bool ColumnTextEmpty(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QString)
+        return static_cast<const QString *>(value.constData())->isEmpty();
+    return ColumnText(value).isEmpty();
+}
+
 // One PQTH row as read or as it will be inserted: the columns of Column, the import's reads in that
 // order.
 struct TQTHRow {

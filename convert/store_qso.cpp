@@ -288,7 +288,7 @@ bool TTNKConvUtil::QTHMatches(const TQTHRow &row) const
 {
     const TConvRecord &r = m_converter->Fields().Rec;
     for (int i = 0; i < 15; ++i) {
-        if (row.Text(TQTHRow::Award1 + i) != r.Award[size_t(i)])
+        if (!ColumnTextIs(row.Value(TQTHRow::Award1 + i), r.Award[size_t(i)]))
             return false;
     }
     const std::pair<int, const QString *> texts[] = {{TQTHRow::IOTA, &r.IOTA},
@@ -300,8 +300,8 @@ bool TTNKConvUtil::QTHMatches(const TQTHRow &row) const
                                                      {TQTHRow::WAE, &r.WAE},
                                                      {TQTHRow::WPX, &r.WPX}};
     for (const auto &[column, value] : texts) {
-        const QString stored = row.Text(column);
-        if (!stored.isEmpty() && !value->isEmpty() && stored != *value)
+        const QVariant &stored = row.Value(column);
+        if (!value->isEmpty() && !ColumnTextEmpty(stored) && !ColumnTextIs(stored, *value))
             return false;
     }
     const auto differs = [](double a, double b) { return a != 0 && b != 0 && a != b; };
@@ -310,8 +310,8 @@ bool TTNKConvUtil::QTHMatches(const TQTHRow &row) const
     if (differs(row.Number(TQTHRow::Latitude), r.Latitude) ||
         differs(row.Number(TQTHRow::Longitude), r.Longitude))
         return false;
-    const QString qth = row.Text(TQTHRow::QTH);
-    return qth.isEmpty() || qth == r.QTH || r.QTH.isEmpty();
+    const QVariant &qth = row.Value(TQTHRow::QTH);
+    return r.QTH.isEmpty() || ColumnTextEmpty(qth) || ColumnTextIs(qth, r.QTH);
 }
 
 bool TTNKConvUtil::CopyQTHFields(TQTHRow &row) const
@@ -321,7 +321,7 @@ bool TTNKConvUtil::CopyQTHFields(TQTHRow &row) const
     const auto text = [&](int column, const QString &value) {
         if (value.isEmpty())
             return;
-        if (row.IsNew || row.Text(column) != value)
+        if (row.IsNew || !ColumnTextIs(row.Value(column), value))
             row.Set(column, value);
         copied = true;
     };
