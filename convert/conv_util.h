@@ -260,8 +260,8 @@ private:
     void RollBackRecord();
     bool CallbookDXCCFound(const QVariant &homeQTH, const TQTHRow &qth, const QString &baseCall);
     // The matching QTH of the record's call, or a new one; `index` is its place among the cached
-    // rows of the call (-1 for a new one).
-    void FindOrCreateQTH(TQTHRow &row, int &index);
+    // rows of the call (-1 for a new one), which it returns.
+    std::vector<TQTHRow> &FindOrCreateQTH(TQTHRow &row, int &index);
     bool CopyQTHFields(TQTHRow &row) const;
     void CommitBatch();
     void UseWriteAheadLog(bool on);
@@ -277,7 +277,7 @@ private:
     std::unique_ptr<TNativeStatement> m_callbookByCall, m_qthsOfCall, m_qthPlace, m_duplicateTest,
         m_dxccOfQTH;
     std::unique_ptr<TNativeStatement> m_insertCall, m_insertQSO, m_savepoint, m_release, m_rollbackTo;
-    std::unique_ptr<TNativeStatement> m_deleteCall, m_deleteQTH;
+    std::unique_ptr<TNativeStatement> m_deleteCall, m_deleteQTH, m_dataVersion;
     // Inserts and updates of the changed columns of a row, by kind and the bits of those columns.
     std::map<std::pair<int, quint64>, std::unique_ptr<TNativeStatement>> m_rowWrites;
     template <typename Row> void InsertRow(int kind, const QString &table, const Row &row);

@@ -252,6 +252,7 @@ void TTNKConvUtil::CreateStatements()
     m_deleteCall =
         std::make_unique<TNativeStatement>(QStringLiteral("DELETE FROM CALLBOOK WHERE C_CALLID = ?"));
     m_deleteQTH = std::make_unique<TNativeStatement>(QStringLiteral("DELETE FROM PQTH WHERE P_QTHID = ?"));
+    m_dataVersion = std::make_unique<TNativeStatement>(QStringLiteral("PRAGMA main.data_version"));
 }
 
 void TTNKConvUtil::ResetStatements()
@@ -259,7 +260,7 @@ void TTNKConvUtil::ResetStatements()
     for (TNativeStatement *statement :
          {m_callbookByCall.get(), m_qthsOfCall.get(), m_qthPlace.get(), m_duplicateTest.get(),
           m_dxccOfQTH.get(), m_insertCall.get(), m_insertQSO.get(), m_savepoint.get(), m_release.get(),
-          m_rollbackTo.get(), m_deleteCall.get(), m_deleteQTH.get()})
+          m_rollbackTo.get(), m_deleteCall.get(), m_deleteQTH.get(), m_dataVersion.get()})
         statement->Reset();
     m_rowWrites.clear();
     m_callHasCountry.clear();
@@ -352,7 +353,7 @@ bool TTNKConvUtil::CopyQTHFields(TQTHRow &row) const
     return copied;
 }
 
-void TTNKConvUtil::FindOrCreateQTH(TQTHRow &row, int &index)
+std::vector<TQTHRow> &TTNKConvUtil::FindOrCreateQTH(TQTHRow &row, int &index)
 {
     TConvRecord &r = m_converter->Fields().Rec;
     auto cached = m_run.QTHs.find(r.CallID);
@@ -365,7 +366,7 @@ void TTNKConvUtil::FindOrCreateQTH(TQTHRow &row, int &index)
         });
         cached = m_run.QTHs.insert(r.CallID, std::move(rows));
     }
-    const std::vector<TQTHRow> &rows = *cached;
+    std::vector<TQTHRow> &rows = *cached;
     for (index = 0; index < int(rows.size()); ++index) {
         const TQTHRow &candidate = rows[size_t(index)];
         r.QTHID = candidate.Value(TQTHRow::QTHID).toInt();
@@ -377,7 +378,7 @@ void TTNKConvUtil::FindOrCreateQTH(TQTHRow &row, int &index)
         r.Locator = CutText(row.Text(TQTHRow::Locator), 6);
         r.Longitude = row.Number(TQTHRow::Longitude);
         r.Latitude = row.Number(TQTHRow::Latitude);
-        return;
+        return rows;
     }
     index = -1;
     // None fits: a new QTH under a name the call does not use yet.
@@ -403,6 +404,7 @@ void TTNKConvUtil::FindOrCreateQTH(TQTHRow &row, int &index)
         row.Set(TQTHRow::SourceInd, r.SourceInd);
     r.QTHID = DBForm().NextQTHID();
     row.Set(TQTHRow::QTHID, r.QTHID);
+    return rows;
 }
 
 void TTNKConvUtil::CheckRunCache()
@@ -718,7 +720,7 @@ bool TTNKConvUtil::StoreQSOInner()
 
     TQTHRow qth;
     int qthIndex = -1;
-    FindOrCreateQTH(qth, qthIndex);
+    std::vector<TQTHRow> &qths = FindOrCreateQTH(qth, qthIndex);
 
     // Distance and bearing from the own station.
     double partnerLon = 0;
@@ -743,7 +745,6 @@ bool TTNKConvUtil::StoreQSOInner()
     if ((partnerLon != 0 || partnerLat != 0) && (own.MyLongitude != 0 || own.MyLatitude != 0))
         DistanceAndBearing(distance, azimuth, partnerLon, partnerLat, own.MyLongitude, own.MyLatitude);
 
-    std::vector<TQTHRow> &qths = m_run.QTHs[r.CallID];
     if (qth.IsNew) {
         InsertRow(InsertQTH, QStringLiteral("PQTH"), qth);
         m_undo.InsertedQTH = r.QTHID;
