@@ -16,6 +16,7 @@
 #include <QDate>
 #include <QFile>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -23,6 +24,25 @@ namespace {
 bool IsIdentChar(char32_t c)
 {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+
+// A character that starts an identifier token (a digit starts a number).
+bool IsIdentStart(char32_t c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+
+// Characters below U+10000 are one UTF-16 unit each: copied without the general conversion.
+QString FromCodePoints(const char32_t *text, qsizetype count)
+{
+    QString result(count, Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(result.data());
+    for (qsizetype i = 0; i < count; ++i) {
+        if (text[i] > 0xFFFF)
+            return QString::fromUcs4(text, count);
+        out[i] = char16_t(text[i]);
+    }
+    return result;
 }
 
 struct TNamedCode {
@@ -49,6 +69,16 @@ bool DecodeUtf8(const QByteArray &bytes, qsizetype from, QList<uint> &text, QLis
     widths.resize(size - from);
     uint *out = text.data();
     quint8 *width = widths.data();
+    // Most files are ASCII throughout: copied in one pass.
+    bool ascii = true;
+    for (qsizetype k = from; k < size && ascii; ++k)
+        ascii = b[k] < 0x80;
+    if (ascii) {
+        for (qsizetype k = from; k < size; ++k)
+            out[k - from] = b[k];
+        std::fill(width, width + (size - from), quint8(1));
+        return true;
+    }
     qsizetype count = 0;
     qsizetype i = from;
     bool allValid = true;
@@ -119,6 +149,7 @@ void TTagScanner::SetBytes(const QByteArray &bytes)
     }
     m_totalBytes = bytes.size();
     m_pos = 0;
+    m_countedPos = 0;
     m_eof = false;
     Token.clear();
     Class = NoToken;
@@ -135,14 +166,23 @@ void TTagScanner::OpenFile(const QString &fileName)
 
 void TTagScanner::Advance(qsizetype count)
 {
-    const qsizetype end = std::min(m_text.size(), m_pos + count);
-    if (m_utf8) {
-        for (qsizetype i = m_pos; i < end; ++i)
-            m_bytesRead += m_widths[i];
+    m_pos = std::min(m_text.size(), m_pos + count);
+}
+
+qint64 TTagScanner::BytesRead() const
+{
+    // Counted when asked: the widths of the characters passed since the last question.
+    if (m_utf8 && !m_widths.isEmpty()) {
+        const quint8 *width = m_widths.constData();
+        qint64 sum = 0;
+        for (qsizetype i = m_countedPos; i < m_pos; ++i)
+            sum += width[i];
+        m_bytesRead += sum;
     } else {
-        m_bytesRead += end - m_pos;
+        m_bytesRead += m_pos - m_countedPos;
     }
-    m_pos = end;
+    m_countedPos = m_pos;
+    return m_bytesRead;
 }
 
 void TTagScanner::NextToken()
@@ -187,7 +227,11 @@ void TTagScanner::NextToken()
             return;
         }
         if (c == '<' || c == '>' || c == ':') {
-            Token = QChar(char16_t(c));
+            // Shared texts: a token of its own for every tag would cost more than the tag.
+            static const QString open = QStringLiteral("<");
+            static const QString close = QStringLiteral(">");
+            static const QString colon = QStringLiteral(":");
+            Token = c == '<' ? open : c == '>' ? close : colon;
             Advance(1);
             Class = Special;
             Code = c == '<' ? ConvCode::TagOpen : c == '>' ? ConvCode::TagClose : ConvCode::Colon;
@@ -254,11 +298,11 @@ void TTagScanner::ReadValue(Tag &tag)
             start = i + 1; // the LF of a CR LF
             continue;
         }
-        tag.Lines.append(QString::fromUcs4(text + start, i - start));
+        tag.Lines.append(FromCodePoints(text + start, i - start));
         start = i + 1;
     }
     if (count > start)
-        tag.Lines.append(QString::fromUcs4(text + start, count - start));
+        tag.Lines.append(FromCodePoints(text + start, count - start));
     Advance(count);
 }
 
@@ -280,9 +324,77 @@ bool TTagScanner::SkipHeader()
     return false;
 }
 
+bool TTagScanner::ReadPlainTag(Tag &tag, TagKind &kind)
+{
+    // "<NAME:LEN>", "<NAME:LEN:TYPE>" and "<EOR>" without blanks, read as the tokens would read them.
+    const qsizetype size = m_text.size();
+    const uint *t = m_text.constData();
+    const qsizetype name = m_pos;
+    if (name >= size || !IsIdentStart(t[name]))
+        return false;
+    qsizetype at = name;
+    while (at < size && IsIdentChar(t[at]))
+        ++at;
+    if (at - name > 100 || at >= size || (t[at] != ':' && t[at] != '>'))
+        return false;
+    QString nameText(at - name, Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(nameText.data());
+    for (qsizetype i = name; i < at; ++i)
+        out[i - name] = char16_t(t[i]);
+    const ConvFieldCode code = CodeOf ? CodeOf(nameText) : ConvCode::Unknown;
+    if (code == ConvCode::EndRecord || code == ConvCode::EndHeader) {
+        Advance(at - m_pos);
+        NextToken();
+        kind = code == ConvCode::EndRecord ? EndOfRecord : EndOfHeader;
+        return true;
+    }
+    if (t[at] != ':')
+        return false;
+    const qsizetype digits = ++at;
+    qint32 length = 0;
+    while (at < size && at - digits < 9 && t[at] >= '0' && t[at] <= '9')
+        length = length * 10 + qint32(t[at++] - '0');
+    if (at == digits || at >= size)
+        return false;
+    QString type;
+    if (t[at] == ':') {
+        const qsizetype from = ++at;
+        if (at >= size || !IsIdentStart(t[at]))
+            return false;
+        while (at < size && IsIdentChar(t[at]))
+            ++at;
+        if (at - from > 255)
+            return false;
+        type =
+            FromCodePoints(reinterpret_cast<const char32_t *>(t) + from, std::min<qsizetype>(at - from, 5));
+        if (at >= size)
+            return false;
+    }
+    if (t[at] != '>')
+        return false;
+    tag.Code = code;
+    tag.Name = std::move(nameText);
+    tag.Length = length;
+    tag.Type = std::move(type);
+    Advance(at + 1 - m_pos);
+    ReadValue(tag);
+    NextToken();
+    kind = Field;
+    return true;
+}
+
 TTagScanner::TagKind TTagScanner::ReadTag(Tag &tag)
 {
-    tag = Tag();
+    // Field by field: the list of lines keeps its storage from tag to tag.
+    tag.Name.clear();
+    tag.Code = 0;
+    tag.Length = 0;
+    tag.Type.clear();
+    tag.Lines.clear();
+    tag.Truncated = false;
+    TagKind kind = NoName;
+    if (ReadPlainTag(tag, kind))
+        return kind;
     NextToken();
     const QString name = Token;
     if (Class == Identifier && Code == ConvCode::EndRecord) {
@@ -336,9 +448,20 @@ TConvADIF::TConvADIF()
 {
     LoadDXCCList();
     RegisterKeywords();
-    m_scanner.CodeOf = [](const QString &name) {
+    // A file repeats a few names: their codes are kept while the dictionary stays as it is.
+    m_scanner.CodeOf = [this](const QString &name) {
+        const TDictionary &dictionary = GetConvUtil().Dictionary();
+        if (dictionary.Stamp() != m_codesStamp) {
+            m_codes.clear();
+            m_codesStamp = dictionary.Stamp();
+        }
+        if (const auto known = m_codes.constFind(name); known != m_codes.constEnd())
+            return *known;
         qint32 code = 0;
-        return GetConvUtil().Dictionary().Lookup(name, code) ? ConvFieldCode(code) : ConvCode::Unknown;
+        const ConvFieldCode result = dictionary.Lookup(name, code) ? ConvFieldCode(code) : ConvCode::Unknown;
+        if (m_codes.size() < 1000)
+            m_codes.insert(name, result);
+        return result;
     };
 }
 
@@ -533,13 +656,33 @@ void TConvADIF::EndRecord()
     ++RecordCount;
 }
 
+namespace {
+
+// The number of `count` ASCII digits from `from`; -1 when one of them is no digit.
+int DigitsValue(const QString &text, qsizetype from, qsizetype count)
+{
+    int value = 0;
+    for (qsizetype i = from; i < from + count; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+} // namespace
+
 double TConvADIF::ParseDate(const QString &value, bool markInvalid)
 {
-    const QString text = value.trimmed();
+    // "yyyymmdd" as every file writes it, without the copies of the general form.
+    const int plain = value.size() == 8 ? DigitsValue(value, 0, 8) : -1;
+    const QString text = plain >= 0 ? value : value.trimmed();
     if (text.isEmpty())
         return 0;
-    const QDate date(StrToIntLoose(text.mid(0, 4)), StrToIntLoose(text.mid(4, 2)),
-                     StrToIntLoose(text.mid(6, 2)));
+    const QDate date = plain >= 0 ? QDate(plain / 10000, plain / 100 % 100, plain % 100)
+                                  : QDate(StrToIntLoose(text.mid(0, 4)), StrToIntLoose(text.mid(4, 2)),
+                                          StrToIntLoose(text.mid(6, 2)));
     if (date.isValid() && date.year() >= 100 && date.year() <= 9999)
         return tnk::jet::toJetDate(date);
     TTNKConvUtil &util = GetConvUtil();
@@ -552,6 +695,17 @@ double TConvADIF::ParseDate(const QString &value, bool markInvalid)
 
 bool TConvADIF::ParseTime(const QString &value, double &time)
 {
+    if (value.size() == 4 || value.size() == 6) {
+        const int plain = DigitsValue(value, 0, value.size());
+        if (plain >= 0) {
+            const int hhmmss = value.size() == 4 ? plain * 100 : plain;
+            const QTime parsed(hhmmss / 10000, hhmmss / 100 % 100, hhmmss % 100);
+            if (!parsed.isValid())
+                return false;
+            time = double(parsed.msecsSinceStartOfDay()) / 86400000.0;
+            return true;
+        }
+    }
     bool okH = false;
     bool okM = false;
     bool okS = true;

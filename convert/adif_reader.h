@@ -55,7 +55,7 @@ public:
     TagKind ReadTag(Tag &tag);
 
     bool Utf8() const { return m_utf8; }
-    qint64 BytesRead() const { return m_bytesRead; }
+    qint64 BytesRead() const;
     qint64 TotalBytes() const { return m_totalBytes; }
 
 private:
@@ -71,13 +71,16 @@ private:
     // How many characters from m_pos make `bytes` UTF-8 bytes; -1 when none does.
     qsizetype CharsForBytes(qint32 bytes) const;
     void ReadValue(Tag &tag);
+    // The usual forms of a tag in one pass; false, with nothing read, for any other.
+    bool ReadPlainTag(Tag &tag, TagKind &kind);
 
     QList<uint> m_text;
     QList<quint8> m_widths; // UTF-8 bytes of each character of m_text (UTF-8 files only)
     qsizetype m_pos = 0;
     bool m_eof = false;
     bool m_utf8 = false;
-    qint64 m_bytesRead = 0;
+    mutable qint64 m_bytesRead = 0;
+    mutable qsizetype m_countedPos = 0; // where m_bytesRead was counted to
     qint64 m_totalBytes = 0;
 };
 
@@ -117,7 +120,9 @@ private:
     void LoadDXCCList();
 
     TTagScanner m_scanner;
-    QHash<qint32, QString> m_dxcc; // entity code to abbreviation
+    QHash<qint32, QString> m_dxcc;         // entity code to abbreviation
+    QHash<QString, ConvFieldCode> m_codes; // tag names met, with their codes
+    quint64 m_codesStamp = 0;
     bool m_fieldsInRecord = false;
 };
 

@@ -3,6 +3,8 @@
 #include "convert/conv_util.h"
 #include "core/base/settings_file.h"
 
+#include <atomic>
+
 QString CutText(const QString &text, int length)
 {
     if (text.size() <= length)
@@ -54,8 +56,15 @@ QString TDictionary::KeyOf(const QString &name) const
     return m_caseSensitive ? name : name.toUpper();
 }
 
+quint64 TDictionary::NextStamp()
+{
+    static std::atomic<quint64> stamp{0};
+    return ++stamp;
+}
+
 void TDictionary::Add(const QString &name, qint32 value)
 {
+    m_stamp = NextStamp();
     if (m_buckets.size() < 2)
         return;
     const QString key = KeyOf(name);

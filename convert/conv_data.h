@@ -124,9 +124,13 @@ public:
     const TDictRec *Find(const QString &name) const;
     bool Lookup(const QString &name, qint32 &value) const;
     static quint32 ElfHash(const QByteArray &key);
+    // Different for every dictionary and after every Add: what a copy of its answers is valid for.
+    quint64 Stamp() const { return m_stamp; }
 
 private:
     QString KeyOf(const QString &name) const;
+    static quint64 NextStamp();
+    quint64 m_stamp = NextStamp();
     int m_status = 0;
     bool m_caseSensitive = false;
     int m_valueSize = 1;

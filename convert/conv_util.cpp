@@ -442,7 +442,7 @@ void TTNKConvUtil::CommitBatch()
     DBBeginTrans();
     // Between two batches another program may have written to the file.
     qint64 version = -1;
-    TNativeStatement(QStringLiteral("PRAGMA main.data_version")).Run({}, [&version](sqlite3_stmt *stmt) {
+    m_dataVersion->Run({}, [&version](sqlite3_stmt *stmt) {
         version = sqlite3_column_int64(stmt, 0);
         return false;
     });

@@ -4,13 +4,16 @@
 // a field-assignment file (*.Fld), the end of a record (store it or list why not), and the storing of
 // a converted QSO into CALLBOOK, PQTH and LOGBOOK.
 //
-// Storing runs inside one transaction of the log connection that is committed every 100 records; each
-// record is a savepoint of its own, so a failing record rolls back alone.
+// Storing runs inside one transaction of the log connection that is committed every 100 records; a
+// failing record leaves nothing behind: the rows it wrote before are taken back, and the rest of the
+// batch stays.
 
 #include "convert/conv_data.h"
+#include "country/callsign_analyser.h"
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -48,6 +51,21 @@ inline QString ColumnText(const QVariant &value)
     if (value.typeId() == QMetaType::QString)
         return *static_cast<const QString *>(value.constData());
     return value.isNull() ? QString() : value.toString();
+}
+
+// A column's text against a text, without a copy of a stored text.
+inline bool ColumnTextIs(const QVariant &value, const QString &text)
+{
+    if (value.typeId() == QMetaType::QString)
+        return *static_cast<const QString *>(value.constData()) == text;
+    return ColumnText(value) == text;
+}
+
+inline bool ColumnTextEmpty(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QString)
+        return static_cast<const QString *>(value.constData())->isEmpty();
+    return ColumnText(value).isEmpty();
 }
 
 // One PQTH row as read or as it will be inserted: the columns of Column, the import's reads in that
@@ -216,10 +234,34 @@ private:
     void CreateStatements();
     void ResetStatements();
     bool StoreQSOInner();
+    // What a record wrote before its QSO row, to be taken back when a later write fails; a savepoint
+    // covers what follows the QSO row.
+    struct TRecordUndo {
+        qint32 InsertedCall = 0;
+        qint32 InsertedQTH = 0;
+        qint32 UpdatedCall = 0;
+        TCallRow CallBefore; // the changed columns' values before
+        qint32 UpdatedQTH = 0;
+        TQTHRow QTHBefore;
+        bool Savepoint = false;
+        // The rows before are read only under their ids: they are left as they are.
+        void Clear()
+        {
+            InsertedCall = InsertedQTH = UpdatedCall = UpdatedQTH = 0;
+            Savepoint = false;
+        }
+        bool Empty() const
+        {
+            return InsertedCall == 0 && InsertedQTH == 0 && UpdatedCall == 0 && UpdatedQTH == 0 && !Savepoint;
+        }
+    };
+    TRecordUndo m_undo;
+    // Takes back the writes of a record that did not finish.
+    void RollBackRecord();
     bool CallbookDXCCFound(const QVariant &homeQTH, const TQTHRow &qth, const QString &baseCall);
     // The matching QTH of the record's call, or a new one; `index` is its place among the cached
-    // rows of the call (-1 for a new one).
-    void FindOrCreateQTH(TQTHRow &row, int &index);
+    // rows of the call (-1 for a new one), which it returns.
+    std::vector<TQTHRow> &FindOrCreateQTH(TQTHRow &row, int &index);
     bool CopyQTHFields(TQTHRow &row) const;
     void CommitBatch();
     void UseWriteAheadLog(bool on);
@@ -232,8 +274,10 @@ private:
     bool m_inRun = false;
     qint32 m_sinceCommit = 0;
     // The reads and writes of every record, prepared once a run.
-    std::unique_ptr<TNativeStatement> m_callbookByCall, m_qthsOfCall, m_duplicateTest, m_dxccOfQTH;
+    std::unique_ptr<TNativeStatement> m_callbookByCall, m_qthsOfCall, m_qthPlace, m_duplicateTest,
+        m_dxccOfQTH;
     std::unique_ptr<TNativeStatement> m_insertCall, m_insertQSO, m_savepoint, m_release, m_rollbackTo;
+    std::unique_ptr<TNativeStatement> m_deleteCall, m_deleteQTH, m_dataVersion;
     // Inserts and updates of the changed columns of a row, by kind and the bits of those columns.
     std::map<std::pair<int, quint64>, std::unique_ptr<TNativeStatement>> m_rowWrites;
     template <typename Row> void InsertRow(int kind, const QString &table, const Row &row);
@@ -242,6 +286,21 @@ private:
                    const Row &row);
     // Today's country of a base call, asked once a run.
     QHash<QString, bool> m_callHasCountry;
+    // The analysis of a call and its country defaults, kept for the QSO dates that give the same.
+    struct TCallAnalysis {
+        TTKLogKey Key;
+        bool CountryKnown = false;
+        double SameFrom = 0;
+        double SameTo = 0;
+        bool OneEntity = false;
+        TP_QTHRec Defaults;
+    };
+    QHash<QString, TCallAnalysis> m_analyses; // by the call as written, upper-cased
+    QHash<qint32, qint32> m_bandLowFreq;      // the bands of the run's QSOs and their lowest kHz
+    QSet<qint32> m_knownModes;
+    TCallAnalysis &AnalyseCall(const QString &call);
+    // Fills m_defaults for the record's call and date.
+    void CountryDefaults(TCallAnalysis &analysis, const QString &call, double qsoDate);
     TRunCache m_run;
     void CheckRunCache();
     void NoteOwnChanges();

@@ -44,12 +44,28 @@ public:
     void BindNull(int index) { Check(sqlite3_bind_null(Statement(), index)); }
     void BindInt(int index, qint64 value) { Check(sqlite3_bind_int64(Statement(), index, value)); }
     void BindDouble(int index, double value) { Check(sqlite3_bind_double(Statement(), index, value)); }
-    // An empty text is bound as an empty text, as the Jet layer binds it.
+    // An empty text is bound as an empty text, as the Jet layer binds it. The buffers of one execution
+    // serve the next: an ASCII text is copied into them without an allocation.
     void BindText(int index, const QString &value)
     {
-        m_texts.push_back(value.toUtf8());
-        const QByteArray &text = m_texts.back();
-        Check(sqlite3_bind_text(Statement(), index, text.constData(), int(text.size()), SQLITE_STATIC));
+        sqlite3_stmt *stmt = Statement();
+        if (m_textCount == m_texts.size())
+            m_texts.emplace_back();
+        QByteArray &text = m_texts[m_textCount++];
+        const qsizetype size = value.size();
+        const char16_t *unit = reinterpret_cast<const char16_t *>(value.constData());
+        qsizetype ascii = 0;
+        while (ascii < size && unit[ascii] < 0x80)
+            ++ascii;
+        if (ascii == size) {
+            text.resize(size);
+            char *out = text.data();
+            for (qsizetype i = 0; i < size; ++i)
+                out[i] = char(unit[i]);
+        } else {
+            text = value.toUtf8();
+        }
+        Check(sqlite3_bind_text(stmt, index, text.constData(), int(text.size()), SQLITE_STATIC));
     }
     void BindTextOrNull(int index, const QString &value)
     {
@@ -137,6 +153,7 @@ private:
         if (!m_started) {
             Prepared();
             m_started = true;
+            m_textCount = 0;
         }
         return m_stmt;
     }
@@ -174,12 +191,10 @@ private:
             const tnk::jet::DbError error = Error(m_db);
             sqlite3_reset(m_stmt);
             sqlite3_clear_bindings(m_stmt);
-            m_texts.clear();
             throw error;
         }
         sqlite3_reset(m_stmt);
         sqlite3_clear_bindings(m_stmt);
-        m_texts.clear();
     }
     tnk::jet::DbError Error(sqlite3 *db) const
     {
@@ -194,4 +209,5 @@ private:
     sqlite3_stmt *m_stmt = nullptr;
     bool m_started = false;
     std::vector<QByteArray> m_texts; // bound without a copy until the statement ran
+    size_t m_textCount = 0;          // of m_texts, those bound in this execution
 };

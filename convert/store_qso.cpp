@@ -151,39 +151,6 @@ bool RefusesTheRecord(const tnk::jet::DbError &error)
     }
 }
 
-// A record's savepoint; its statements are prepared once a run.
-class TSavepoint {
-public:
-    TSavepoint(TNativeStatement &begin, TNativeStatement &release, TNativeStatement &rollbackTo)
-        : m_release(release), m_rollbackTo(rollbackTo)
-    {
-        begin.Exec();
-    }
-    void Release()
-    {
-        m_release.Exec();
-        m_done = true;
-    }
-    ~TSavepoint()
-    {
-        if (m_done)
-            return;
-        try {
-            m_rollbackTo.Exec();
-            m_release.Exec();
-        } catch (const std::exception &error) {
-            qCWarning(lcConvert) << "rolling a record back failed:" << error.what();
-        }
-    }
-    TSavepoint(const TSavepoint &) = delete;
-    TSavepoint &operator=(const TSavepoint &) = delete;
-
-private:
-    TNativeStatement &m_release;
-    TNativeStatement &m_rollbackTo;
-    bool m_done = false;
-};
-
 } // namespace
 
 const QString &TCallRow::Name(int column)
@@ -273,21 +240,33 @@ void TTNKConvUtil::CreateStatements()
                        "L_TIME <= ? AND L_BANDID = ? AND L_MODEID = ? LIMIT 1"));
     m_dxccOfQTH =
         std::make_unique<TNativeStatement>(QStringLiteral("SELECT P_DXCC FROM PQTH WHERE P_QTHID = ?"));
+    // The rows of a call, those its order puts before a name, and those of that name.
+    m_qthPlace = std::make_unique<TNativeStatement>(
+        QStringLiteral("SELECT count(*), coalesce(sum(P_QTHNAME IS NULL OR P_QTHNAME < ?2), 0), "
+                       "coalesce(sum(P_QTHNAME = ?2), 0) FROM PQTH WHERE P_CALLID = ?1"));
     m_insertCall = std::make_unique<TNativeStatement>(CallbookInsert(), TNativeStatement::Jet);
     m_insertQSO = std::make_unique<TNativeStatement>(LogbookInsert(), TNativeStatement::Jet);
     m_savepoint = std::make_unique<TNativeStatement>(QStringLiteral("SAVEPOINT conv_record"));
     m_release = std::make_unique<TNativeStatement>(QStringLiteral("RELEASE conv_record"));
     m_rollbackTo = std::make_unique<TNativeStatement>(QStringLiteral("ROLLBACK TO conv_record"));
+    m_deleteCall =
+        std::make_unique<TNativeStatement>(QStringLiteral("DELETE FROM CALLBOOK WHERE C_CALLID = ?"));
+    m_deleteQTH = std::make_unique<TNativeStatement>(QStringLiteral("DELETE FROM PQTH WHERE P_QTHID = ?"));
+    m_dataVersion = std::make_unique<TNativeStatement>(QStringLiteral("PRAGMA main.data_version"));
 }
 
 void TTNKConvUtil::ResetStatements()
 {
     for (TNativeStatement *statement :
-         {m_callbookByCall.get(), m_qthsOfCall.get(), m_duplicateTest.get(), m_dxccOfQTH.get(),
-          m_insertCall.get(), m_insertQSO.get(), m_savepoint.get(), m_release.get(), m_rollbackTo.get()})
+         {m_callbookByCall.get(), m_qthsOfCall.get(), m_qthPlace.get(), m_duplicateTest.get(),
+          m_dxccOfQTH.get(), m_insertCall.get(), m_insertQSO.get(), m_savepoint.get(), m_release.get(),
+          m_rollbackTo.get(), m_deleteCall.get(), m_deleteQTH.get(), m_dataVersion.get()})
         statement->Reset();
     m_rowWrites.clear();
     m_callHasCountry.clear();
+    m_analyses.clear();
+    m_bandLowFreq.clear();
+    m_knownModes.clear();
     m_run = TRunCache();
 }
 
@@ -310,7 +289,7 @@ bool TTNKConvUtil::QTHMatches(const TQTHRow &row) const
 {
     const TConvRecord &r = m_converter->Fields().Rec;
     for (int i = 0; i < 15; ++i) {
-        if (row.Text(TQTHRow::Award1 + i) != r.Award[size_t(i)])
+        if (!ColumnTextIs(row.Value(TQTHRow::Award1 + i), r.Award[size_t(i)]))
             return false;
     }
     const std::pair<int, const QString *> texts[] = {{TQTHRow::IOTA, &r.IOTA},
@@ -322,8 +301,8 @@ bool TTNKConvUtil::QTHMatches(const TQTHRow &row) const
                                                      {TQTHRow::WAE, &r.WAE},
                                                      {TQTHRow::WPX, &r.WPX}};
     for (const auto &[column, value] : texts) {
-        const QString stored = row.Text(column);
-        if (!stored.isEmpty() && !value->isEmpty() && stored != *value)
+        const QVariant &stored = row.Value(column);
+        if (!value->isEmpty() && !ColumnTextEmpty(stored) && !ColumnTextIs(stored, *value))
             return false;
     }
     const auto differs = [](double a, double b) { return a != 0 && b != 0 && a != b; };
@@ -332,8 +311,8 @@ bool TTNKConvUtil::QTHMatches(const TQTHRow &row) const
     if (differs(row.Number(TQTHRow::Latitude), r.Latitude) ||
         differs(row.Number(TQTHRow::Longitude), r.Longitude))
         return false;
-    const QString qth = row.Text(TQTHRow::QTH);
-    return qth.isEmpty() || qth == r.QTH || r.QTH.isEmpty();
+    const QVariant &qth = row.Value(TQTHRow::QTH);
+    return r.QTH.isEmpty() || ColumnTextEmpty(qth) || ColumnTextIs(qth, r.QTH);
 }
 
 bool TTNKConvUtil::CopyQTHFields(TQTHRow &row) const
@@ -343,7 +322,7 @@ bool TTNKConvUtil::CopyQTHFields(TQTHRow &row) const
     const auto text = [&](int column, const QString &value) {
         if (value.isEmpty())
             return;
-        if (row.IsNew || row.Text(column) != value)
+        if (row.IsNew || !ColumnTextIs(row.Value(column), value))
             row.Set(column, value);
         copied = true;
     };
@@ -374,7 +353,7 @@ bool TTNKConvUtil::CopyQTHFields(TQTHRow &row) const
     return copied;
 }
 
-void TTNKConvUtil::FindOrCreateQTH(TQTHRow &row, int &index)
+std::vector<TQTHRow> &TTNKConvUtil::FindOrCreateQTH(TQTHRow &row, int &index)
 {
     TConvRecord &r = m_converter->Fields().Rec;
     auto cached = m_run.QTHs.find(r.CallID);
@@ -387,7 +366,7 @@ void TTNKConvUtil::FindOrCreateQTH(TQTHRow &row, int &index)
         });
         cached = m_run.QTHs.insert(r.CallID, std::move(rows));
     }
-    const std::vector<TQTHRow> &rows = *cached;
+    std::vector<TQTHRow> &rows = *cached;
     for (index = 0; index < int(rows.size()); ++index) {
         const TQTHRow &candidate = rows[size_t(index)];
         r.QTHID = candidate.Value(TQTHRow::QTHID).toInt();
@@ -399,7 +378,7 @@ void TTNKConvUtil::FindOrCreateQTH(TQTHRow &row, int &index)
         r.Locator = CutText(row.Text(TQTHRow::Locator), 6);
         r.Longitude = row.Number(TQTHRow::Longitude);
         r.Latitude = row.Number(TQTHRow::Latitude);
-        return;
+        return rows;
     }
     index = -1;
     // None fits: a new QTH under a name the call does not use yet.
@@ -425,6 +404,7 @@ void TTNKConvUtil::FindOrCreateQTH(TQTHRow &row, int &index)
         row.Set(TQTHRow::SourceInd, r.SourceInd);
     r.QTHID = DBForm().NextQTHID();
     row.Set(TQTHRow::QTHID, r.QTHID);
+    return rows;
 }
 
 void TTNKConvUtil::CheckRunCache()
@@ -447,11 +427,20 @@ bool TTNKConvUtil::StoreQSO()
         return false;
     bool stored = false;
     {
-        TSavepoint savepoint(*m_savepoint, *m_release, *m_rollbackTo);
+        // Whatever leaves the record takes its writes back.
+        struct TRollBack {
+            TTNKConvUtil &Util;
+            ~TRollBack() { Util.RollBackRecord(); }
+        } rollBack{*this};
+        m_undo.Clear();
         try {
             CheckRunCache();
             stored = StoreQSOInner();
-            savepoint.Release();
+            if (m_undo.Savepoint) {
+                m_release->Exec();
+                m_undo.Savepoint = false;
+            }
+            m_undo.Clear();
             NoteOwnChanges();
         } catch (const tnk::jet::DbError &error) {
             m_run.Clear();
@@ -477,6 +466,70 @@ bool TTNKConvUtil::StoreQSO()
         m_sinceEvents.start();
     }
     return stored;
+}
+
+void TTNKConvUtil::RollBackRecord()
+{
+    // A statement is atomic by itself; the rows a record wrote before the failing one are taken back
+    // by hand, newest first: a savepoint for every record would cost as much as its rows.
+    if (m_undo.Empty())
+        return;
+    TRecordUndo undo = std::move(m_undo);
+    m_undo.Clear();
+    try {
+        if (undo.Savepoint) {
+            m_rollbackTo->Exec();
+            m_release->Exec();
+        }
+        if (undo.UpdatedCall != 0)
+            UpdateRow(UpdateCall, QStringLiteral("CALLBOOK"), QStringLiteral("C_CALLID"), undo.UpdatedCall,
+                      undo.CallBefore);
+        if (undo.UpdatedQTH != 0)
+            UpdateRow(UpdateQTH, QStringLiteral("PQTH"), QStringLiteral("P_QTHID"), undo.UpdatedQTH,
+                      undo.QTHBefore);
+        if (undo.InsertedQTH != 0)
+            m_deleteQTH->Run({undo.InsertedQTH}, [](sqlite3_stmt *) { return false; });
+        if (undo.InsertedCall != 0) {
+            m_deleteCall->Run({undo.InsertedCall}, [](sqlite3_stmt *) { return false; });
+            --DBForm().CallBookRowCount;
+        }
+    } catch (const std::exception &error) {
+        // The record's QSO row was not written: what stays are call-book or QTH rows without a QSO.
+        qCWarning(lcConvert) << "taking back the rows of a refused record failed:" << error.what();
+    }
+}
+
+TTNKConvUtil::TCallAnalysis &TTNKConvUtil::AnalyseCall(const QString &call)
+{
+    const QString upper = call.toUpper();
+    auto known = m_analyses.find(upper);
+    if (known != m_analyses.end())
+        return *known;
+    TTKLogKey &key = LogKey();
+    key.WarnOnSet = false;
+    key.WarnOnCheck = false;
+    if (m_analyses.size() > 20000)
+        m_analyses.clear();
+    key.SetCall(call);
+    TCallAnalysis analysis;
+    analysis.Key = key;
+    return *m_analyses.insert(upper, analysis);
+}
+
+void TTNKConvUtil::CountryDefaults(TCallAnalysis &analysis, const QString &call, double qsoDate)
+{
+    if (!analysis.CountryKnown || qsoDate == 0 || qsoDate < analysis.SameFrom || qsoDate > analysis.SameTo) {
+        TTKCtryInfo &info = GetCtryInfo();
+        analysis.Defaults.Clear();
+        analysis.OneEntity = info.SetCall(call, qsoDate) == 1;
+        if (analysis.OneEntity)
+            analysis.Defaults.FillFromCountry();
+        // A date of 0 is today's, which changes at midnight.
+        analysis.CountryKnown = qsoDate != 0;
+        analysis.SameFrom = info.SameResultFrom();
+        analysis.SameTo = info.SameResultTo();
+    }
+    m_defaults = analysis.Defaults;
 }
 
 bool TTNKConvUtil::CallbookDXCCFound(const QVariant &homeQTH, const TQTHRow &qth, const QString &baseCall)
@@ -517,10 +570,8 @@ bool TTNKConvUtil::StoreQSOInner()
     };
 
     // The call.
-    TTKLogKey &key = LogKey();
-    key.WarnOnSet = false;
-    key.WarnOnCheck = false;
-    key.SetCall(r.Call);
+    TCallAnalysis &analysis = AnalyseCall(r.Call);
+    const TTKLogKey &key = analysis.Key;
     r.BaseCall = CutText(key.BaseCall, 15);
     const bool baseCallCountry = key.IsBaseCallCountry();
     if (r.BaseCall.isEmpty())
@@ -531,7 +582,8 @@ bool TTNKConvUtil::StoreQSOInner()
 
     // Band and mode.
     TTKBand &bands = GetBandList();
-    if (r.BandID == 0 || bands.IndexOfID(r.BandID) < 0) {
+    // The lists do not change during a run: a band or mode once found is known.
+    if (r.BandID == 0 || (!m_bandLowFreq.contains(r.BandID) && bands.IndexOfID(r.BandID) < 0)) {
         bool ok = false;
         const double qrg = r.BandText.trimmed().toDouble(&ok);
         r.BandID = ok && qrg > 0 ? bands.BandIDOfQRG(qint32(qrg)) : 0;
@@ -541,7 +593,7 @@ bool TTNKConvUtil::StoreQSOInner()
             return reject(QStringLiteral("Bandangabe Fehlt"));
     }
     TTKMode &modes = GetModeList();
-    if (r.ModeID == 0 || modes.IndexOfID(r.ModeID) < 0) {
+    if (r.ModeID == 0 || (!m_knownModes.contains(r.ModeID) && modes.IndexOfID(r.ModeID) < 0)) {
         if (!r.ModeText.isEmpty())
             r.ModeID = AssignMode(r.ModeText);
         if (r.ModeID <= 0)
@@ -552,15 +604,22 @@ bool TTNKConvUtil::StoreQSOInner()
     TCallRow call;
     bool newCall = true;
     const QString callKey = r.BaseCall.toUpper();
+    bool callCached = false;
     if (const auto cached = m_run.Calls.constFind(callKey); cached != m_run.Calls.constEnd()) {
         call.Values = *cached;
         newCall = false;
+        callCached = true;
     } else {
         m_callbookByCall->Run({r.BaseCall}, [&](sqlite3_stmt *) {
             m_callbookByCall->ReadRow(call.Values);
             newCall = false;
             return false;
         });
+        // Kept as read: what a failing record restores.
+        if (!newCall) {
+            m_run.Calls.insert(callKey, call.Values);
+            callCached = true;
+        }
     }
     const qint64 startMs = qint64(std::floor(r.StartTime * 86400.0 + 1e-6)) * 1000;
     const double startTime = double(startMs) / 86400000.0;
@@ -579,6 +638,7 @@ bool TTNKConvUtil::StoreQSOInner()
                 m_insertCall->Bind(++index, call.Value(c));
         }
         m_insertCall->Exec();
+        m_undo.InsertedCall = call.Value(TCallRow::CallID).toInt();
         ++module.CallBookRowCount;
         // A call the run created has no rows but the run's.
         m_run.QSOs.insert(call.Value(TCallRow::CallID).toInt(), {});
@@ -624,17 +684,19 @@ bool TTNKConvUtil::StoreQSOInner()
     const qint32 callId = call.Value(TCallRow::CallID).toInt();
 
     // The QSO's own values.
-    qint32 qrg = bands.BandIDOfQRG(r.QRG) == r.BandID ? r.QRG : 0;
+    m_knownModes.insert(r.ModeID);
+    auto lowFreq = m_bandLowFreq.constFind(r.BandID);
+    if (lowFreq == m_bandLowFreq.constEnd())
+        lowFreq = m_bandLowFreq.insert(r.BandID, bands.LowFreqOfID(r.BandID));
+    qint32 qrg = r.QRG != 0 && bands.BandIDOfQRG(r.QRG) == r.BandID ? r.QRG : 0;
     if (qrg == 0)
-        qrg = bands.LowFreqOfID(r.BandID);
+        qrg = *lowFreq;
     if (RecordEvent)
         RecordEvent(RecordCounter, converter);
 
     // Country defaults for what the input left open.
-    m_defaults.Clear();
     r.CallID = callId;
-    if (GetCtryInfo().SetCall(r.Call, r.QSODate) == 1)
-        m_defaults.FillFromCountry();
+    CountryDefaults(analysis, r.Call, r.QSODate);
     if (r.Region.isEmpty())
         r.Region = CutText(m_defaults.Region, 30);
     if (r.DXCC.trimmed().isEmpty())
@@ -658,7 +720,7 @@ bool TTNKConvUtil::StoreQSOInner()
 
     TQTHRow qth;
     int qthIndex = -1;
-    FindOrCreateQTH(qth, qthIndex);
+    std::vector<TQTHRow> &qths = FindOrCreateQTH(qth, qthIndex);
 
     // Distance and bearing from the own station.
     double partnerLon = 0;
@@ -683,19 +745,44 @@ bool TTNKConvUtil::StoreQSOInner()
     if ((partnerLon != 0 || partnerLat != 0) && (own.MyLongitude != 0 || own.MyLatitude != 0))
         DistanceAndBearing(distance, azimuth, partnerLon, partnerLat, own.MyLongitude, own.MyLatitude);
 
-    if (qth.IsNew)
+    if (qth.IsNew) {
         InsertRow(InsertQTH, QStringLiteral("PQTH"), qth);
-    else
+        m_undo.InsertedQTH = r.QTHID;
+    } else if (qth.Changed != 0) {
+        TQTHRow before = qths[size_t(qthIndex)];
+        before.Changed = qth.Changed;
         UpdateRow(UpdateQTH, QStringLiteral("PQTH"), QStringLiteral("P_QTHID"), r.QTHID, qth);
-    std::vector<TQTHRow> &qths = m_run.QTHs[r.CallID];
+        m_undo.QTHBefore = std::move(before);
+        m_undo.UpdatedQTH = r.QTHID;
+    }
+    const bool inserted = qth.IsNew;
+    const bool qthChanged = qth.Changed != 0;
     qth.IsNew = false;
     qth.Changed = 0;
-    if (qthIndex >= 0)
-        qths[size_t(qthIndex)] = qth;
-    else if (qths.empty())
+    if (qthIndex >= 0) {
+        if (qthChanged)
+            qths[size_t(qthIndex)] = qth;
+    } else if (qths.empty()) {
         qths.push_back(qth);
-    else // where it sorts among the others is the database's to tell
-        m_run.QTHs.remove(r.CallID);
+    } else {
+        // Where the new row sorts among the others is the database's to tell: its collation orders
+        // the names.
+        qint64 total = -1;
+        qint64 before = -1;
+        qint64 same = -1;
+        if (inserted && !r.QTHName.isEmpty()) {
+            m_qthPlace->Run({r.CallID, r.QTHName}, [&](sqlite3_stmt *stmt) {
+                total = sqlite3_column_int64(stmt, 0);
+                before = sqlite3_column_int64(stmt, 1);
+                same = sqlite3_column_int64(stmt, 2);
+                return false;
+            });
+        }
+        if (same == 1 && total == qint64(qths.size()) + 1 && before >= 0 && before < total)
+            qths.insert(qths.begin() + before, qth);
+        else
+            m_run.QTHs.remove(r.CallID);
+    }
 
     // Finish the call-book row; the insert of a new call wrote its prefix number.
     if (qth.Text(TQTHRow::QTHName) == QLatin1String("HomeQTH") && call.Value(TCallRow::QTHID).toInt() == 0)
@@ -705,8 +792,20 @@ bool TTNKConvUtil::StoreQSOInner()
     const QVariant &storedPrefix = call.Value(TCallRow::PrefixNr);
     if (storedPrefix.isNull() || storedPrefix.toInt() != prefixNumber)
         call.Set(TCallRow::PrefixNr, prefixNumber);
-    UpdateRow(UpdateCall, QStringLiteral("CALLBOOK"), QStringLiteral("C_CALLID"), callId, call);
-    m_run.Calls.insert(callKey, call.Values);
+    if (call.Changed != 0) {
+        TCallRow before;
+        if (!newCall) {
+            before.Values = m_run.Calls.value(callKey);
+            before.Changed = call.Changed;
+        }
+        UpdateRow(UpdateCall, QStringLiteral("CALLBOOK"), QStringLiteral("C_CALLID"), callId, call);
+        if (!newCall) { // a new row goes as a whole
+            m_undo.CallBefore = std::move(before);
+            m_undo.UpdatedCall = callId;
+        }
+    }
+    if (!callCached || call.Changed != 0)
+        m_run.Calls.insert(callKey, call.Values);
 
     // A complete QSO takes the action the operator's QSL rules give; the partner's QTH id is not known
     // to them yet.
@@ -722,6 +821,12 @@ bool TTNKConvUtil::StoreQSOInner()
         if (!action.isEmpty())
             r.QSLAction = action.left(10);
     }
+
+    // CompleteCallbookRow opens a data set over CALLBOOK. With the prefix number written, all it can add
+    // to a row without a DXCC is the DXCC of the row's QTH or today's country of the call: it runs only
+    // when there is one.
+    const bool completeCallbook = call.Text(TCallRow::DXCC).trimmed().isEmpty() &&
+                                  CallbookDXCCFound(call.Value(TCallRow::QTHID), qth, r.BaseCall);
 
     // The QSO.
     const qint32 seqNr = r.QSOSeqNr != 0 ? r.QSOSeqNr : module.NextQSOSeqNr();
@@ -776,6 +881,11 @@ bool TTNKConvUtil::StoreQSOInner()
     number(1);
     number(distance);
     real(azimuth);
+    // What may follow the QSO's row writes rows of its own: a savepoint takes those back.
+    if (completeCallbook || !r.QSLMgr.isEmpty()) {
+        m_savepoint->Exec();
+        m_undo.Savepoint = true;
+    }
     insert.Exec();
     ++module.QSORowCount;
     // The rules' knowledge of the call's QSOs is stale once this one is stored.
@@ -784,11 +894,7 @@ bool TTNKConvUtil::StoreQSOInner()
     if (const auto created = m_run.QSOs.find(callId); created != m_run.QSOs.end())
         created->push_back({r.QSODate, startTime, r.BandID, r.ModeID});
 
-    // CompleteCallbookRow opens a data set over CALLBOOK. With the prefix number written, all it can add
-    // to a row without a DXCC is the DXCC of the row's QTH or today's country of the call: it runs only
-    // when there is one.
-    if (call.Text(TCallRow::DXCC).trimmed().isEmpty() &&
-        CallbookDXCCFound(call.Value(TCallRow::QTHID), qth, r.BaseCall)) {
+    if (completeCallbook) {
         tnk::dataset::TDataSet rows;
         OpenCallbookRows(rows, kCallbookToComplete, {{QStringLiteral("Call"), r.BaseCall}});
         if (!rows.IsEmpty())

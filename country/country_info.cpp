@@ -6,7 +6,9 @@
 #include "country/country_db.h"
 #include "country/prefix_scanners.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -124,6 +126,7 @@ int16_t TTKCtryInfo::SetCall(const QString &call, double qsoDate)
         m_designator = key.Designator;
         m_countryCall = key.GetCountryCall();
         m_scanned = true;
+        m_sameFrom = m_sameTo = qsoDate;
         ScanDXCC();
     }
     FirstDXCC();
@@ -139,22 +142,31 @@ void TTKCtryInfo::ScanDXCC()
     m_currentRegion = 0;
     if (!m_dxScan)
         return;
+    m_sameFrom = std::numeric_limits<double>::lowest();
+    m_sameTo = std::numeric_limits<double>::max();
+    const auto noteDates = [this] {
+        m_sameFrom = std::max(m_sameFrom, m_dxScan->SameFrom());
+        m_sameTo = std::min(m_sameTo, m_dxScan->SameTo());
+    };
     bool found = false;
     if (m_countryCall.isEmpty()) {
         // A maritime or aeronautical mobile has no country, unless the country file lists the call: then
         // the call itself is its country call.
         found = m_dxScan->ScanListedCall(m_qsoDate);
+        noteDates();
         if (!found)
             return;
         m_countryCall = m_call;
     } else {
         found = m_dxScan->ScanCall(m_countryCall, m_qsoDate);
+        noteDates();
         // A designator can make a country call that the database does not know ('3D2ABC/R' gives '3DR'):
         // the call without it decides then.
-        if (!found && m_designator.size() == 1 && !m_baseCall.isEmpty() && m_baseCall != m_countryCall &&
-            m_dxScan->ScanCall(m_baseCall, m_qsoDate)) {
-            found = true;
-            m_countryCall = m_baseCall;
+        if (!found && m_designator.size() == 1 && !m_baseCall.isEmpty() && m_baseCall != m_countryCall) {
+            found = m_dxScan->ScanCall(m_baseCall, m_qsoDate);
+            noteDates();
+            if (found)
+                m_countryCall = m_baseCall;
         }
     }
     if (found) {

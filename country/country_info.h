@@ -72,6 +72,9 @@ public:
     QString CurrentBaseCall() const { return m_baseCall; }
     QString CurrentDesignator() const { return m_designator; }
     double CurrentQSODate() const { return m_qsoDate; }
+    // The QSO dates around the current one for which the same call gives the same entities.
+    double SameResultFrom() const { return m_sameFrom; }
+    double SameResultTo() const { return m_sameTo; }
     int32_t BestArgumentCtryInfoID() const { return m_bestInfoID; }
     TDXPrefixScan *DXScanner() const { return m_dxScan; }
     TCtryPrefixScan *RegionScanner() const { return m_regionScan; }
@@ -102,6 +105,8 @@ protected:
 
     QString m_call, m_countryCall, m_designator, m_baseCall;
     double m_qsoDate = -1;
+    double m_sameFrom = -1;
+    double m_sameTo = -1;
     bool m_scanned = false;
     int32_t m_bestInfoID = 0;
     int32_t m_currentDXCC = 0;

@@ -1,4 +1,5 @@
 #include "country/prefix_scanners.h"
+
 #include "country/logging.h"
 
 #include "core/db/ado_connection.h"
@@ -9,6 +10,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -244,11 +247,30 @@ TDXPrefixScan::TDXPrefixScan(TTKCtryInfo *owner) : APrefixScan(owner)
     Load();
 }
 
+void APrefixScan::ResetDateRange()
+{
+    m_sameFrom = std::numeric_limits<double>::lowest();
+    m_sameTo = std::numeric_limits<double>::max();
+}
+
+void APrefixScan::NoteDateRange(double from, double to, double date)
+{
+    if (date < from) {
+        m_sameTo = std::min(m_sameTo, std::nextafter(from, std::numeric_limits<double>::lowest()));
+    } else if (date > to) {
+        m_sameFrom = std::max(m_sameFrom, std::nextafter(to, std::numeric_limits<double>::max()));
+    } else {
+        m_sameFrom = std::max(m_sameFrom, from);
+        m_sameTo = std::min(m_sameTo, to);
+    }
+}
+
 bool TDXPrefixScan::ScanCall(const QString &call, double qsoDate)
 {
     m_call = call.toUpper().left(20);
     m_callBytes = m_call.toLatin1().toStdString();
     m_qsoDate = qsoDate;
+    ResetDateRange();
     return Scan();
 }
 
@@ -257,6 +279,7 @@ bool TDXPrefixScan::ScanListedCall(double qsoDate)
     m_call = m_owner->CurrentCall();
     m_callBytes = m_call.toLatin1().toStdString();
     m_qsoDate = qsoDate;
+    ResetDateRange();
     m_listedOnly = true;
     const bool found = Scan();
     m_listedOnly = false;
@@ -327,6 +350,7 @@ int TDXPrefixScan::NextCandidate()
     m_mask.clear();
     while (m_next < m_order.size()) {
         const Candidate &c = m_candidates[m_order[m_next++]];
+        NoteDateRange(c.fromDate, c.toDate, m_qsoDate);
         if (c.fromDate > m_qsoDate || c.toDate < m_qsoDate)
             continue;
         m_currentID = c.id;
@@ -344,6 +368,8 @@ int TDXPrefixScan::NextCandidate()
 bool TDXPrefixScan::TakeSlashPrefix(int index)
 {
     const auto *record = m_slashList.ObjectAs<TDXCCPrefixRecord>(index);
+    if (record)
+        NoteDateRange(record->FromDate, record->ToDate, m_qsoDate);
     if (!record || m_qsoDate < record->FromDate || m_qsoDate > record->ToDate)
         return false;
     m_bestReach = 1;

@@ -55,6 +55,10 @@ public:
     QString BestMask() const { return m_bestMask; }
     QString Call() const { return m_call; }
     bool Trace = false;
+    // The dates around the last scan's date that give the same result: every argument the scan looked
+    // at is inside or outside its date range for them alike.
+    double SameFrom() const { return m_sameFrom; }
+    double SameTo() const { return m_sameTo; }
 
 protected:
     virtual void TraceBegin() {}
@@ -116,6 +120,12 @@ protected:
     QString m_fromDate, m_toDate;
     int32_t m_currentID = 0;
     int32_t m_currentCtryInfoID = 0;
+    double m_sameFrom = 0;
+    double m_sameTo = 0;
+    // Narrows SameFrom/SameTo to the dates for which an argument valid from `from` to `to` is taken
+    // or left as it is for `date`.
+    void NoteDateRange(double from, double to, double date);
+    void ResetDateRange();
     bool m_listedOnly = false; // a scan of the call as entered in the '/' list alone
 
 private:

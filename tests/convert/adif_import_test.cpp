@@ -5,6 +5,7 @@
 #include "core/db/data_module.h"
 #include "core/db/db_upgrade.h"
 #include "platform/jet/connection.h"
+#include "platform/jet/jet_types.h"
 #include "qsl/qsl_action.h"
 #include "qsl/qsl_info.h"
 
@@ -156,6 +157,41 @@ TEST_F(ConvertTest, DuplicatesAreListedAndNewQTHsGetFreeNames)
     EXPECT_EQ(Text("SELECT P_QTHLOCATOR FROM PQTH WHERE P_QTHNAME = 'HomeQTH1'"), "JO40LL");
 }
 
+TEST_F(ConvertTest, AQSOTakesTheFirstFittingQTHInNameOrder)
+{
+    // Eleven QTHs: HomeQTH2 and HomeQTH10 without an IOTA, the others on EU-001.
+    QByteArray file = "<EOH>";
+    const char *const locators[] = {"JO30", "JO31", "JO32", "JO33", "JO34", "JO35",
+                                    "JO36", "JO37", "JO38", "JO39", "JO40"};
+    for (int i = 0; i < 11; ++i) {
+        const QByteArray iota = i == 2 || i == 10 ? QByteArray() : AdifField("IOTA", "EU-001");
+        file += AdifRecord("DL1A", "20240301", QStringLiteral("10%1").arg(i, 2, 10, QLatin1Char('0')), "20m",
+                           "CW", AdifField("GRIDSQUARE", locators[i]) + iota);
+    }
+    // Fits HomeQTH2 and HomeQTH10; the names sort HomeQTH10 first.
+    file += AdifRecord("DL1A", "20240301", "1100", "20m", "CW", AdifField("IOTA", "AF-001"));
+    Import(file);
+    ASSERT_EQ(Util().StoredCount, 12) << Util().ErrorLines.join('\n').toStdString();
+    EXPECT_EQ(Int("SELECT Count(*) FROM PQTH"), 11);
+    EXPECT_EQ(Text("SELECT P_QTHNAME FROM PQTH, LOGBOOK WHERE P_QTHID = L_QTHID AND L_TIME > 0.458"),
+              "HomeQTH10");
+    EXPECT_EQ(Text("SELECT P_IOTA FROM PQTH WHERE P_QTHNAME = 'HomeQTH10'"), "AF-001");
+}
+
+TEST_F(ConvertTest, TheCountryOfACallFollowsTheQSODate)
+{
+    // "OLD*" is Oldland up to 2000-12-31, then "O*" makes it another entity.
+    Import("<EOH>" + AdifRecord("OLD1A", "20001231", "1000") + AdifRecord("OLD1A", "20010101", "1000") +
+           AdifRecord("OLD1A", "20001230", "1000") + AdifRecord("OLD1A", "20010102", "1000"));
+    ASSERT_EQ(Util().StoredCount, 4) << Util().ErrorLines.join('\n').toStdString();
+    tnk::jet::Query q = MainConnection().OpenQuery(
+        "SELECT P_DXCC, P_ITU FROM LOGBOOK, PQTH WHERE L_QTHID = P_QTHID ORDER BY L_QSONR");
+    QStringList rows;
+    while (q.next())
+        rows << q.value(0).toString() + "/" + q.value(1).toString();
+    EXPECT_EQ(rows, QStringList({"OLDLAN/1", "OTHER/2", "OLDLAN/1", "OTHER/2"})); // DXCC cut to 6
+}
+
 TEST_F(ConvertTest, ARowChangedByOthersDuringTheRunIsReadAgain)
 {
     // The question about an unknown field comes between two records; the answer changes DL1A's QTH.
@@ -193,6 +229,33 @@ TEST_F(ConvertTest, BadRecordsAreListedAndTheNextOneIsStored)
     EXPECT_TRUE(Util().Fields.contains("APP_X_ID= @")) << Util().Fields.join('|').toStdString();
     // Field page once for the unknown tag, mode page once for the unknown mode.
     EXPECT_EQ(asked, std::vector<int>({0, 3}));
+}
+
+TEST_F(ConvertTest, DatesAndTimesInTheirPlainAndOtherForms)
+{
+    TConvADIF reader;
+    const std::pair<QString, QDate> dates[] = {
+        {"20240305", QDate(2024, 3, 5)}, {" 20240305 ", QDate(2024, 3, 5)},
+        {"20240230", QDate()},           {"2024030", QDate()},
+        {"2024x305", QDate()},           {"00991231", QDate()},
+    };
+    for (const auto &[text, date] : dates) {
+        const double parsed = reader.ParseDate(text, false);
+        EXPECT_EQ(parsed, date.isValid() ? tnk::jet::toJetDate(date) : 0.0) << text.toStdString();
+    }
+    const std::pair<QString, QTime> times[] = {
+        {"1407", QTime(14, 7)},     {"140659", QTime(14, 6, 59)},
+        {"14075", QTime(14, 7, 5)}, {"2400", QTime()},
+        {"1460", QTime()},          {"14:07", QTime()},
+        {"0000", QTime(0, 0, 0)},   {"235959", QTime(23, 59, 59)},
+    };
+    for (const auto &[text, time] : times) {
+        double parsed = -1;
+        EXPECT_EQ(TConvADIF::ParseTime(text, parsed), time.isValid()) << text.toStdString();
+        if (time.isValid()) {
+            EXPECT_EQ(parsed, time.msecsSinceStartOfDay() / 86400000.0) << text.toStdString();
+        }
+    }
 }
 
 TEST_F(ConvertTest, AssignmentsComeBackFromTheFileAndAreAskedAgainWhenOpen)
@@ -321,6 +384,55 @@ TEST_F(ConvertTest, ARecordTheDatabaseRefusesIsRejectedAloneAndTheRunGoesOn)
     EXPECT_EQ(Text("PRAGMA integrity_check"), "ok");
 }
 
+TEST_F(ConvertTest, ARefusedQSOOfAKnownCallTakesBackTheQTHRowsItWrote)
+{
+    Exec("CREATE TRIGGER refuse111 BEFORE INSERT ON LOGBOOK WHEN NEW.L_RSTS = '111' "
+         "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    const QByteArray refused = AdifField("RST_SENT", "111");
+    Import("<EOH>" + AdifRecord("DL1A", "20240301", "1000", "20m", "CW", AdifField("GRIDSQUARE", "JO31")) +
+           // updates the QTH, then refused
+           AdifRecord("DL1A", "20240301", "1100", "20m", "CW", AdifField("QTH", "Bonn") + refused) +
+           // a new QTH, then refused
+           AdifRecord("DL1A", "20240301", "1200", "20m", "CW", AdifField("GRIDSQUARE", "JO40") + refused) +
+           // the QSO row alone, refused
+           AdifRecord("DL1A", "20240301", "1300", "20m", "CW", refused) +
+           // completes the call-book row, then refused
+           AdifRecord("DL1A", "20240301", "1330", "20m", "CW", AdifField("NAME", "Bob") + refused) +
+           AdifRecord("DL1A", "20240301", "1400", "20m", "CW", AdifField("GRIDSQUARE", "JO40")));
+    EXPECT_EQ(Util().StoredCount, 2);
+    EXPECT_EQ(Util().RejectedCount, 4);
+    ASSERT_EQ(Util().ErrorLines.size(), 4) << Util().ErrorLines.join('\n').toStdString();
+    for (const QString &line : std::as_const(Util().ErrorLines))
+        EXPECT_TRUE(line.startsWith("refused: DL1A")) << line.toStdString();
+    EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK"), 2);
+    EXPECT_EQ(Int("SELECT Count(*) FROM CALLBOOK"), 1);
+    EXPECT_EQ(Text("SELECT C_OP_NAME FROM CALLBOOK"), "");
+    tnk::jet::Query q =
+        MainConnection().OpenQuery("SELECT P_QTHNAME, P_QTHLOCATOR, P_QTH FROM PQTH ORDER BY P_QTHID");
+    QStringList rows;
+    while (q.next())
+        rows << q.value(0).toString() + "|" + q.value(1).toString() + "|" + q.value(2).toString();
+    EXPECT_EQ(rows, QStringList({"HomeQTH|JO31LL|", "HomeQTH1|JO40LL|"}));
+    EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK WHERE L_QTHID NOT IN (SELECT P_QTHID FROM PQTH)"), 0);
+    EXPECT_EQ(Text("PRAGMA integrity_check"), "ok");
+}
+
+TEST_F(ConvertTest, AFailureAfterTheQSORowTakesBackTheWholeRecord)
+{
+    // The manager's call-book row is written after the QSO's row.
+    Exec("CREATE TRIGGER refuseManager BEFORE INSERT ON CALLBOOK WHEN NEW.C_CALL = 'DL9MGR' "
+         "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    Import("<EOH>" + AdifRecord("DL1X", "20240301", "1000", "20m", "CW", AdifField("QSL_VIA", "DL9MGR")) +
+           AdifRecord("DL1Y", "20240301", "1000"));
+    EXPECT_EQ(Util().StoredCount, 1);
+    EXPECT_EQ(Util().RejectedCount, 1);
+    ASSERT_EQ(Util().ErrorLines.size(), 1);
+    EXPECT_TRUE(Util().ErrorLines[0].startsWith("refused: DL1X")) << Util().ErrorLines[0].toStdString();
+    EXPECT_EQ(Text("SELECT L_CALL FROM LOGBOOK"), "DL1Y");
+    EXPECT_EQ(Text("SELECT C_CALL FROM CALLBOOK"), "DL1Y");
+    EXPECT_EQ(Int("SELECT Count(*) FROM PQTH"), 1);
+}
+
 TEST_F(ConvertTest, OlderLogsKeepSerialsAboveSmallIntegersOnceConnected)
 {
     // A log from before the serial columns were long integers.
@@ -420,6 +532,52 @@ TEST(AdifScanner, BytesReadFollowTheFileThroughInvalidUtf8)
         while (!scanner.Eof())
             scanner.NextToken();
         EXPECT_EQ(scanner.BytesRead(), scanner.TotalBytes()) << bytes.toHex().toStdString();
+    }
+}
+
+TEST(AdifScanner, TagsReadTheSameInTheirUsualAndTheirSpacedForms)
+{
+    struct TCase {
+        QByteArray Text;
+        QString Name;
+        qint32 Length;
+        QString Type;
+        QString Value;
+    };
+    const QString longName(101, u'N');
+    const TCase cases[] = {
+        {"<CALL:4>DL1A", "CALL", 4, "", "DL1A"},
+        {"< CALL : 4 >DL1A", "CALL", 4, "", "DL1A"},
+        {"<call:0004>DL1A", "call", 4, "", "DL1A"},
+        {"<QSO_DATE:8:D>20240305", "QSO_DATE", 8, "D", "20240305"},
+        {"<QSO_DATE:8:Dates>20240305", "QSO_DATE", 8, "Dates", "20240305"},
+        {"<QSO_DATE:8:DateOf>20240305", "QSO_DATE", 8, "DateO", "20240305"},
+        {"<QSO_DATE:8: D >20240305", "QSO_DATE", 8, "D", "20240305"},
+        {"<APP_X_ID:3>a<b", "APP_X_ID", 3, "", "a<b"},
+        {"<" + longName.toLatin1() + ":2>ab", longName.left(100), 2, "", "ab"},
+        {"<QTH:5>K\xC3\xB6ln", "QTH", 5, "", QString::fromUtf8("K\u00F6ln")},
+    };
+    for (const TCase &c : cases) {
+        TTagScanner scanner;
+        scanner.CodeOf = [](const QString &name) {
+            return name.compare("EOR", Qt::CaseInsensitive) == 0 ? ConvCode::EndRecord : ConvCode::Unknown;
+        };
+        for (const QByteArray &end : {QByteArray("<EOR>"), QByteArray("<eor:0>")}) {
+            scanner.SetBytes(c.Text + end);
+            ASSERT_TRUE(scanner.SkipHeader());
+            scanner.NextToken();
+            TTagScanner::Tag tag;
+            ASSERT_EQ(scanner.ReadTag(tag), TTagScanner::Field) << c.Text.toStdString();
+            EXPECT_EQ(tag.Name, c.Name) << c.Text.toStdString();
+            EXPECT_EQ(tag.Length, c.Length) << c.Text.toStdString();
+            EXPECT_EQ(tag.Type, c.Type) << c.Text.toStdString();
+            EXPECT_EQ(tag.Lines.join('\n'), c.Value) << c.Text.toStdString();
+            EXPECT_FALSE(tag.Truncated);
+            EXPECT_EQ(scanner.ReadTag(tag), TTagScanner::EndOfRecord) << c.Text.toStdString();
+            while (!scanner.Eof())
+                scanner.NextToken();
+            EXPECT_EQ(scanner.BytesRead(), scanner.TotalBytes()) << c.Text.toStdString();
+        }
     }
 }
 

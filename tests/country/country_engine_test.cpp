@@ -8,10 +8,12 @@
 #include "country/country_info.h"
 #include "country/prefix_scanners.h"
 #include "country_fixture.h"
+#include "platform/jet/jet_types.h"
 #include "support/test_support.h"
 
 #include <QDate>
 #include <QFile>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -188,6 +190,25 @@ TEST_F(CountryEngine, ValidityDatesOfArguments)
     EXPECT_EQ(info.GetDXCCAbbr(), "OLDLAND"); // its last day still counts
     ASSERT_EQ(info.SetCall("OLD1A", QDate(2001, 1, 1)), 1);
     EXPECT_EQ(info.GetDXCCAbbr(), "OTHER");
+}
+
+TEST_F(CountryEngine, AResultTellsTheDatesThatGiveTheSame)
+{
+    // "OLD*" holds up to 2000-12-31; from the next day "O*" decides, up to the end of its range.
+    TTKCtryInfo &info = GetCtryInfo();
+    const double lastOld = tnk::jet::toJetDate(QDate(2000, 12, 31));
+    const double end = tnk::jet::toJetDate(QDate(2999, 12, 31));
+    ASSERT_EQ(info.SetCall("OLD1A", QDate(1990, 6, 1)), 1);
+    EXPECT_EQ(info.SameResultFrom(), tnk::jet::toJetDate(QDate(1900, 1, 1)));
+    EXPECT_EQ(info.SameResultTo(), lastOld);
+    ASSERT_EQ(info.SetCall("OLD1A", QDate(2001, 1, 1)), 1);
+    EXPECT_GT(info.SameResultFrom(), lastOld);
+    EXPECT_LE(info.SameResultFrom(), lastOld + 1);
+    EXPECT_EQ(info.SameResultTo(), end);
+    // Before every argument of the call: no entity, up to the first day of the arguments.
+    ASSERT_EQ(info.SetCall("OLD1A", QDate(1850, 1, 1)), 0);
+    EXPECT_LT(info.SameResultTo(), tnk::jet::toJetDate(QDate(1900, 1, 1)));
+    EXPECT_GE(info.SameResultTo(), tnk::jet::toJetDate(QDate(1899, 12, 31)));
 }
 
 TEST_F(CountryEngine, ArgumentLinkedToTwoEntities)
