@@ -270,19 +270,13 @@ void TGridPrinter::PaintPage(QPainter &painter, int page) const
 int PrintGrid(const QAbstractItemModel &model, QPagedPaintDevice &device, const TPrintPreset &preset,
               const TGridPrintOptions &options)
 {
-    QPageLayout layout = preset.Page.Layout();
-    // The header texts lie inside the top margin: the whole paper is painted, the margins kept by hand.
-    layout.setMode(QPageLayout::FullPageMode);
-    if (!device.setPageLayout(layout))
-        return 0;
     QPainter painter;
-    if (!painter.begin(&device))
+    QRect content;
+    int resolution = 0;
+    if (!BeginStylePage(preset.Page, device, painter, content, resolution))
         return 0;
-    const int resolution = device.logicalDpiY();
-    const QRect full = layout.fullRectPixels(resolution);
-    const QMargins margins = layout.marginsPixels(resolution);
     TGridPrinter printer(model, preset, options);
-    printer.Layout(full.marginsRemoved(margins).size(), device);
+    printer.Layout(content.size(), device);
     const int pages = int(printer.Pages().size());
     int printed = 0;
     for (int page = 1; page <= pages; ++page) {
@@ -291,7 +285,7 @@ int PrintGrid(const QAbstractItemModel &model, QPagedPaintDevice &device, const 
         PaintPageHeader(painter, preset.Page, resolution, options.Printed, page, pages,
                         preset.ContentTextColor);
         painter.save();
-        painter.translate(margins.left(), margins.top());
+        painter.translate(content.topLeft());
         printer.PaintPage(painter, page);
         painter.restore();
         ++printed;

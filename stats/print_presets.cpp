@@ -370,6 +370,18 @@ void ApplyPageStyle(const TPageStyle &style, QPagedPaintDevice &device)
         qCWarning(lcStats) << "page style" << style.Name << "not taken by the device";
 }
 
+bool BeginStylePage(const TPageStyle &style, QPagedPaintDevice &device, QPainter &painter, QRect &content,
+                    int &resolution)
+{
+    QPageLayout layout = style.Layout();
+    layout.setMode(QPageLayout::FullPageMode);
+    if (!device.setPageLayout(layout) || !painter.begin(&device))
+        return false;
+    resolution = device.logicalDpiY();
+    content = layout.fullRectPixels(resolution).marginsRemoved(layout.marginsPixels(resolution));
+    return true;
+}
+
 QString ExpandPageFields(const QString &text, const QDateTime &printed, int page, int pages)
 {
     const QLocale locale;

@@ -105,6 +105,11 @@ void FreePrintStyleDM();
 
 // Gives the device the style's paper, orientation and margins.
 void ApplyPageStyle(const TPageStyle &style, QPagedPaintDevice &device);
+// Sets the style's page on the device with the whole paper paintable (the header lies inside the top
+// margin) and begins painting. content: the paper less the margins, in device pixels; resolution: the
+// device's pixels per inch. False when the device refuses the page or the painter.
+bool BeginStylePage(const TPageStyle &style, QPagedPaintDevice &device, QPainter &painter, QRect &content,
+                    int &resolution);
 // A header text with its fields filled in.
 QString ExpandPageFields(const QString &text, const QDateTime &printed, int page, int pages);
 // Writes the style's header texts above the top margin. The painter works in the device's pixels with

@@ -320,19 +320,13 @@ int PrintWithPreset(const TStatReportList &list, bool totals, QPagedPaintDevice 
                     const TPrintPreset &preset, const QDateTime &printed, int pages,
                     const TStatisticViewPropertieList *view)
 {
-    QPageLayout layout = preset.Page.Layout();
-    // The header lies inside the top margin: the whole paper is painted, the margins kept by hand.
-    layout.setMode(QPageLayout::FullPageMode);
-    if (!device.setPageLayout(layout))
-        return 0;
     QPainter painter;
-    if (!painter.begin(&device))
+    QRect content;
+    int resolution = 0;
+    if (!BeginStylePage(preset.Page, device, painter, content, resolution))
         return 0;
-    const int resolution = device.logicalDpiY();
-    const QRect full = layout.fullRectPixels(resolution);
-    const QMargins margins = layout.marginsPixels(resolution);
     TReportPage page;
-    page.size = full.marginsRemoved(margins).size();
+    page.size = content.size();
     page.dpiX = device.logicalDpiX();
     page.dpiY = resolution;
     page.fontColor = preset.ContentTextColor;
@@ -356,7 +350,7 @@ int PrintWithPreset(const TStatReportList &list, bool totals, QPagedPaintDevice 
         painter.restore();
     };
     header();
-    painter.translate(margins.left(), margins.top());
+    painter.translate(content.topLeft());
     page.newPage = [&] {
         if (!device.newPage())
             return false;
