@@ -114,12 +114,9 @@ void TGridPrinter::Layout(QSize page, const QPaintDevice &device)
     }
     // An outer caption wider than its columns widens the last of them.
     for (size_t i = 0; i < m_columns.size();) {
-        const QString outer = m_model.headerData(m_columns[i], Qt::Horizontal, kBandCaptionRole).toString();
-        size_t next = i + 1;
-        int span = m_widths[i];
-        while (!outer.isEmpty() && next < m_columns.size() &&
-               m_model.headerData(m_columns[next], Qt::Horizontal, kBandCaptionRole).toString() == outer)
-            span += m_widths[next++];
+        QString outer;
+        int span = 0;
+        const size_t next = OuterRun(i, outer, span);
         const int missing = outer.isEmpty() ? 0 : caption.horizontalAdvance(outer) + 2 * pad - span;
         if (missing > 0) {
             m_widths[next - 1] += missing;
@@ -160,6 +157,17 @@ void TGridPrinter::Layout(QSize page, const QPaintDevice &device)
     m_pages.push_back(current);
 }
 
+size_t TGridPrinter::OuterRun(size_t i, QString &outer, int &span) const
+{
+    outer = m_model.headerData(m_columns[i], Qt::Horizontal, kBandCaptionRole).toString();
+    size_t next = i + 1;
+    span = m_widths[i];
+    while (!outer.isEmpty() && next < m_columns.size() &&
+           m_model.headerData(m_columns[next], Qt::Horizontal, kBandCaptionRole).toString() == outer)
+        span += m_widths[next++];
+    return next;
+}
+
 int TGridPrinter::HeaderHeight() const
 {
     return m_twoLines ? m_lineHeight + m_captionHeight : m_captionHeight;
@@ -184,12 +192,9 @@ void TGridPrinter::PaintPage(QPainter &painter, int page) const
     painter.setFont(bold);
     int x = 0;
     for (size_t i = 0; i < m_columns.size();) {
-        const QString outer = m_model.headerData(m_columns[i], Qt::Horizontal, kBandCaptionRole).toString();
-        size_t next = i + 1;
-        int span = m_widths[i];
-        while (!outer.isEmpty() && next < m_columns.size() &&
-               m_model.headerData(m_columns[next], Qt::Horizontal, kBandCaptionRole).toString() == outer)
-            span += m_widths[next++];
+        QString outer;
+        int span = 0;
+        const size_t next = OuterRun(i, outer, span);
         if (m_twoLines && !outer.isEmpty()) {
             const QRect band(x, 0, span, line);
             painter.fillRect(band, m_preset.HeaderColor);

@@ -53,6 +53,8 @@ public:
 
 private:
     int HeaderHeight() const;
+    // The run of printed columns from i under one outer caption: its end, its caption and its width.
+    size_t OuterRun(size_t i, QString &outer, int &span) const;
     QFont BaseFont() const;
     const QAbstractItemModel &m_model;
     TPrintPreset m_preset;
