@@ -1,3 +1,4 @@
+#include "core/base/dialog_hooks.h"
 #include "logview/old_report_common.h"
 #include "logview/old_report_files.h"
 
@@ -264,8 +265,8 @@ private:
             QString shown = QString::number(m_version, 'f', 2);
             if (shown.startsWith(QLatin1String("0.")))
                 shown.remove(0, 1);
-            ErrorBox(QStringLiteral("Error: Cannot open a version ") + shown +
-                     QStringLiteral(" report file format."));
+            ShowErrorMessage(QStringLiteral("Error: Cannot open a version ") + shown +
+                             QStringLiteral(" report file format."));
             return false;
         }
         if (m_version >= 3.5 - 1e-9 && m_revision >= u'M')
@@ -503,7 +504,7 @@ bool ConvertBlockFile(TsrwReport &report)
             }
         }
     } catch (const std::exception &e) {
-        ErrorBox(QString::fromUtf8(e.what()));
+        ShowErrorMessage(QString::fromUtf8(e.what()));
         ok = false;
     }
     report.Lines.clear();

@@ -15,9 +15,6 @@ public:
     explicit ConvertError(const QString &message) : std::runtime_error(message.toStdString()) {}
 };
 
-void ErrorBox(const QString &text);
-void InfoBox(const QString &text);
-
 // A whole integer (decimal or $hex); anything else throws.
 int StrictInt(const QString &text);
 // A decimal number with "." or "," as separator; anything else throws.

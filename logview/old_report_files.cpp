@@ -11,22 +11,6 @@ namespace tnk::logview {
 
 namespace oldfmt {
 
-void ErrorBox(const QString &text)
-{
-    TMessageBoxRequest request;
-    request.icon = TMsgBox::Critical;
-    request.text = text;
-    ShowMessageBox(nullptr, request);
-}
-
-void InfoBox(const QString &text)
-{
-    TMessageBoxRequest request;
-    request.icon = TMsgBox::Information;
-    request.text = text;
-    ShowMessageBox(nullptr, request);
-}
-
 int StrictInt(const QString &text)
 {
     const QString t = text.trimmed();
@@ -646,20 +630,20 @@ bool ConvertSectionFile(TsrwReport &report, const QString &fileName)
     for (const char *word : TOldReportHeaders::Words)
         known = known || first == u'[' + QLatin1String(word) + u']';
     if (!known) {
-        InfoBox(QStringLiteral("The file you have selected is not a valid report file."));
+        ShowInfoMessage(QStringLiteral("The file you have selected is not a valid report file."));
         return false;
     }
     const QString second = lines.value(1);
     const qsizetype eq = second.indexOf(u'=');
     const QString version = eq < 0 ? QString() : second.mid(eq + 1).left(5);
     if (version > QLatin1String("3.1")) {
-        ErrorBox(QStringLiteral("ERROR: This is a version ") + version +
-                 QStringLiteral(" report file format.") +
-                 QStringLiteral("  You need a later version to open this file."));
+        ShowErrorMessage(QStringLiteral("ERROR: This is a version ") + version +
+                         QStringLiteral(" report file format.") +
+                         QStringLiteral("  You need a later version to open this file."));
         return false;
     }
     if (lines.value(3) != QLatin1String(kSectionHeaders[sSettings])) {
-        InfoBox(QStringLiteral("The SETTINGS section is invalid or not found."));
+        ShowInfoMessage(QStringLiteral("The SETTINGS section is invalid or not found."));
         return false;
     }
     try {
@@ -676,7 +660,7 @@ bool ConvertSectionFile(TsrwReport &report, const QString &fileName)
             reader.Read(Section(section), line);
         }
     } catch (const std::exception &e) {
-        ErrorBox(QString::fromUtf8(e.what()));
+        ShowErrorMessage(QString::fromUtf8(e.what()));
         return false;
     }
     return true;

@@ -24,22 +24,6 @@ std::optional<int> &ScreenPpiOverride()
     return value;
 }
 
-void ErrorBox(const QString &text)
-{
-    TMessageBoxRequest request;
-    request.icon = TMsgBox::Critical;
-    request.text = text;
-    ShowMessageBox(nullptr, request);
-}
-
-void InfoBox(const QString &text)
-{
-    TMessageBoxRequest request;
-    request.icon = TMsgBox::Information;
-    request.text = text;
-    ShowMessageBox(nullptr, request);
-}
-
 int Scaled(int value, int to, int from)
 {
     return int(std::nearbyint(double(value) * to / from)); // the default rounding: halves to even
@@ -150,17 +134,17 @@ const TspqObject *TsrwReport::Objects(int index) const
 int TsrwReport::AddSection(TSectionKind kind, TSectionEnd end, const QString &groupField, int height)
 {
     if (kind == skDetail && end == seFooter) {
-        ErrorBox(QStringLiteral("Error: Detail sections cannot have footers."));
+        ShowErrorMessage(QStringLiteral("Error: Detail sections cannot have footers."));
         return -1;
     }
     const bool group = kind == skGroup;
     if (!group && !groupField.trimmed().isEmpty()) {
-        ErrorBox(
+        ShowErrorMessage(
             QStringLiteral("Error: The Report, Page and Detail sections do not use the Group Field value."));
         return -1;
     }
     if (group && groupField.trimmed().isEmpty()) {
-        ErrorBox(QStringLiteral("Error: Group sections require a Group Field value."));
+        ShowErrorMessage(QStringLiteral("Error: Group sections require a Group Field value."));
         return -1;
     }
     int low = 0, high = 0;
@@ -217,11 +201,12 @@ int TsrwReport::AddSection(TSectionKind kind, TSectionEnd end, const QString &gr
         const QString endWord = kind == skDetail
                                     ? QStringLiteral("Section")
                                     : (end == seHeader ? QStringLiteral("Header") : QStringLiteral("Footer"));
-        ErrorBox(QStringLiteral("Error: The maximum number of ") + QLatin1String(kinds[kind]) + u' ' +
-                 endWord + u's' +
-                 (group ? QStringLiteral(" for the [") + groupField + QStringLiteral("] field") : QString()) +
-                 QStringLiteral(" already exist. ") + QStringLiteral("\r\r") +
-                 QStringLiteral("This section was not added."));
+        ShowErrorMessage(
+            QStringLiteral("Error: The maximum number of ") + QLatin1String(kinds[kind]) + u' ' + endWord +
+            u's' +
+            (group ? QStringLiteral(" for the [") + groupField + QStringLiteral("] field") : QString()) +
+            QStringLiteral(" already exist. ") + QStringLiteral("\r\r") +
+            QStringLiteral("This section was not added."));
         return -1;
     }
     quint16 position = U16(height);
@@ -317,7 +302,7 @@ int TsrwReport::AddImage(const QString &name, const QString &fileName, int width
     if (file != QLatin1String("<none>") && !QFileInfo::exists(file)) {
         const QString bare = QFileInfo(file).fileName();
         if (!QFileInfo::exists(bare)) {
-            ErrorBox(QStringLiteral("Error: Cannot find ") + file + u'.');
+            ShowErrorMessage(QStringLiteral("Error: Cannot find ") + file + u'.');
             return -1;
         }
         file = bare;
@@ -329,7 +314,7 @@ int TsrwReport::AddImage(const QString &name, const QString &fileName, int width
     if (file != QLatin1String("<none>")) {
         QImage image(file);
         if (image.isNull()) {
-            ErrorBox(QStringLiteral("Bitmap image is not valid"));
+            ShowErrorMessage(QStringLiteral("Bitmap image is not valid"));
         } else {
             QBuffer buffer(&o.Image);
             buffer.open(QIODevice::WriteOnly);
@@ -907,12 +892,12 @@ bool TsrwReport::SaveToFile(const QString &fileName)
     Lines = SaveToLines();
     QSaveFile file(name);
     if (!file.open(QIODevice::WriteOnly)) {
-        InfoBox(file.errorString());
+        ShowInfoMessage(file.errorString());
         return false;
     }
     file.write(EncodeAnsi(Lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
     if (!file.commit()) {
-        InfoBox(file.errorString());
+        ShowInfoMessage(file.errorString());
         return false;
     }
     FileName = name;
@@ -924,12 +909,12 @@ bool TsrwReport::LoadFromFile(const QString &fileName)
     if (fileName.trimmed().isEmpty())
         return false;
     if (!QFileInfo::exists(fileName)) {
-        ErrorBox(QStringLiteral("Error: The ") + fileName + QStringLiteral(" file does not exist"));
+        ShowErrorMessage(QStringLiteral("Error: The ") + fileName + QStringLiteral(" file does not exist"));
         return false;
     }
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
-        InfoBox(file.errorString());
+        ShowInfoMessage(file.errorString());
         return false;
     }
     QString text = DecodeAnsi(file.readAll());
@@ -949,7 +934,7 @@ bool TsrwReport::LoadFromLines(const QString &fileName)
     if (Lines.isEmpty())
         return false;
     if (Lines.first().isEmpty()) {
-        ErrorBox(QStringLiteral("Error: The first line of the report is blank"));
+        ShowErrorMessage(QStringLiteral("Error: The first line of the report is blank"));
         return false;
     }
     const QString &first = Lines.first();
@@ -972,7 +957,7 @@ bool TsrwReport::LoadFromLines(const QString &fileName)
         }
         ok = true;
     } catch (const std::exception &e) {
-        ErrorBox(QString::fromUtf8(e.what()));
+        ShowErrorMessage(QString::fromUtf8(e.what()));
     }
     if (OnAfterReportLoaded)
         OnAfterReportLoaded(*this);

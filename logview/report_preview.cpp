@@ -11,18 +11,6 @@
 
 namespace tnk::logview {
 
-namespace {
-
-void ErrorBox(const QString &text)
-{
-    TMessageBoxRequest request;
-    request.icon = TMsgBox::Critical;
-    request.text = text;
-    ShowMessageBox(nullptr, request);
-}
-
-} // namespace
-
 TsrwPreview::TsrwPreview(QObject *parent) : QObject(parent) {}
 
 void TsrwPreview::Clear()
@@ -161,7 +149,7 @@ bool TsrwPreview::WritePdf(const QString &fileName, int first, int last) const
 int TsrwPreview::Export(const QString &fileName)
 {
     if (PageCount() == 0) {
-        ErrorBox(QStringLiteral("Error: There is no report in the preview to export"));
+        ShowErrorMessage(QStringLiteral("Error: There is no report in the preview to export"));
         return 0;
     }
     QString name = fileName;
@@ -176,7 +164,7 @@ int TsrwPreview::Export(const QString &fileName)
 bool TsrwPreview::Print(bool showDialog, int first, int last)
 {
     if (!PreviewPrinter()) {
-        ErrorBox(QStringLiteral("Printing is not available."));
+        ShowErrorMessage(QStringLiteral("Printing is not available."));
         return false;
     }
     return PreviewPrinter()(*this, showDialog, first, last);

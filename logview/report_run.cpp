@@ -19,14 +19,6 @@ namespace {
 const QString kMarker = QStringLiteral("~!@#");
 const QString kTooTall = QStringLiteral("Error: The sections are too tall to fit on a page.");
 
-void ErrorBox(const QString &text)
-{
-    TMessageBoxRequest request;
-    request.icon = TMsgBox::Critical;
-    request.text = text;
-    ShowMessageBox(nullptr, request);
-}
-
 // An hourglass while the run works, when there is a screen to show it on.
 class BusyCursor {
 public:
@@ -168,7 +160,7 @@ void TReportRun::ParseObjectTexts()
 bool TReportRun::RunQueryPart(const QString &fileName)
 {
     if (!DataQuery) {
-        ErrorBox(
+        ShowErrorMessage(
             QStringLiteral("Error: The TsrwReport.DataQuery property must be assigned to execute a report."));
         return false;
     }
@@ -184,7 +176,7 @@ bool TReportRun::RunQueryPart(const QString &fileName)
             return false;
         RunQuery(m_report.Query, Connection ? *Connection : MainConnection().Jet(), *DataQuery, ParamValues);
     } catch (const std::exception &e) {
-        ErrorBox(QString::fromUtf8(e.what()));
+        ShowErrorMessage(QString::fromUtf8(e.what()));
         return false;
     }
     m_texts.SetDataSet(DataQuery);
@@ -215,7 +207,7 @@ bool TReportRun::AskParameters()
         OnBeforeParams(*this);
     if (DisplayParams) {
         if (!QueryParamsPrompt()) {
-            ErrorBox(QStringLiteral("Error: The query parameters cannot be asked for here."));
+            ShowErrorMessage(QStringLiteral("Error: The query parameters cannot be asked for here."));
             return false;
         }
         if (!QueryParamsPrompt()(names, ParamValues))
@@ -320,8 +312,8 @@ bool TReportRun::PrepareLayout()
                     break;
                 }
             if (run.GroupColumn < 0) {
-                ErrorBox(QStringLiteral("Error: The [") + sec.GroupField +
-                         QStringLiteral("] group section field does not exist in the query result"));
+                ShowErrorMessage(QStringLiteral("Error: The [") + sec.GroupField +
+                                 QStringLiteral("] group section field does not exist in the query result"));
                 return false;
             }
         }
@@ -439,7 +431,7 @@ void TReportRun::RunPages()
             }
             if (!Exhausted() && !m_progressOnPage) {
                 // Nothing but headers fit: every further page would be the same.
-                ErrorBox(kTooTall);
+                ShowErrorMessage(kTooTall);
                 m_stopped = true;
                 break;
             }
@@ -469,7 +461,7 @@ void TReportRun::RecordLoop()
         PrintSection(12, m_recordNo);
         if (m_pageFull) {
             if (m_detailsOnPage == 0) {
-                ErrorBox(kTooTall);
+                ShowErrorMessage(kTooTall);
                 DataQuery->Last();
                 m_forcedEnd = true;
             }
@@ -963,7 +955,7 @@ void TReportRun::RunLabelSections()
         if (Preview->CancelRequested())
             break;
         if (!Exhausted() && !m_progressOnPage) {
-            ErrorBox(kTooTall);
+            ShowErrorMessage(kTooTall);
             break;
         }
         if (Exhausted()) {
