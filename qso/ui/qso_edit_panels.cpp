@@ -411,7 +411,7 @@ void TQSOEdit::WindowActivated()
     // Of the main window's file commands only the window options apply here.
     SetCapabilities(fcOptions);
     Activated();
-    e.TRXManagerButtonVisible = StationSeam().IsTRXManagerControl && StationSeam().IsTRXManagerControl();
+    e.TRXManagerButtonVisible = StationSeam().IsTRXManagerControl();
     if (auto *trx = findChild<QPushButton *>(QStringLiteral("TRXMgrCallBtn")))
         trx->setVisible(e.TRXManagerButtonVisible);
     RefreshBandModeLists();
