@@ -262,7 +262,14 @@ private:
     // The matching QTH of the record's call, or a new one; `index` is its place among the cached
     // rows of the call (-1 for a new one), which it returns.
     std::vector<TQTHRow> &FindOrCreateQTH(TQTHRow &row, int &index);
-    bool CopyQTHFields(TQTHRow &row) const;
+    // The record's locator and IOTA reference in the forms a QTH row keeps them.
+    struct TQTHForms {
+        QString Locator;
+        QString IOTA;
+    };
+    TQTHForms StoredForms() const;
+    bool QTHMatches(const TQTHRow &row, const TQTHForms &forms) const;
+    bool CopyQTHFields(TQTHRow &row, const TQTHForms &forms) const;
     void CommitBatch();
     void UseWriteAheadLog(bool on);
 

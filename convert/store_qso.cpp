@@ -65,6 +65,22 @@ QString SelectText(const QStringList &columns, int count, const char *rest)
            QLatin1String(rest);
 }
 
+// A locator in the form a QTH row keeps it: the six characters of its centre, when it has one.
+QString StoredLocatorForm(const QString &locator)
+{
+    const QString trimmed = locator.trimmed();
+    if (trimmed.isEmpty())
+        return trimmed;
+    double longitude = 0;
+    double latitude = 0;
+    LocatorToPosition(trimmed, longitude, latitude);
+    if (longitude == 0 && latitude == 0)
+        return trimmed;
+    QString normal;
+    PositionToLocator(normal, longitude, latitude);
+    return normal.left(6);
+}
+
 bool IsChanged(quint64 changed, int column)
 {
     return (changed & (quint64(1) << column)) != 0;
@@ -285,7 +301,25 @@ void TP_QTHRec::FillFromCountry()
         Region = info.GetRegionAbbr().left(30);
 }
 
+TTNKConvUtil::TQTHForms TTNKConvUtil::StoredForms() const
+{
+    const TConvRecord &r = m_converter->Fields().Rec;
+    TQTHForms forms;
+    forms.Locator = StoredLocatorForm(r.Locator);
+    if (!r.IOTA.isEmpty())
+        forms.IOTA = CutText(FormatIOTARef(r.IOTA), 10);
+    return forms;
+}
+
 bool TTNKConvUtil::QTHMatches(const TQTHRow &row) const
+{
+    return QTHMatches(row, StoredForms());
+}
+
+// A row keeps the locator and the IOTA reference in their normal forms: the record's value fits the
+// row as it came and in the form the row would keep it, else the same place would get a new QTH row
+// with every QSO.
+bool TTNKConvUtil::QTHMatches(const TQTHRow &row, const TQTHForms &forms) const
 {
     const TConvRecord &r = m_converter->Fields().Rec;
     for (int i = 0; i < 15; ++i) {
@@ -302,7 +336,12 @@ bool TTNKConvUtil::QTHMatches(const TQTHRow &row) const
                                                      {TQTHRow::WPX, &r.WPX}};
     for (const auto &[column, value] : texts) {
         const QVariant &stored = row.Value(column);
-        if (!value->isEmpty() && !ColumnTextEmpty(stored) && !ColumnTextIs(stored, *value))
+        if (value->isEmpty() || ColumnTextEmpty(stored) || ColumnTextIs(stored, *value))
+            continue;
+        const QString *form = column == TQTHRow::Locator ? &forms.Locator
+                              : column == TQTHRow::IOTA  ? &forms.IOTA
+                                                         : nullptr;
+        if (!form || !ColumnTextIs(stored, *form))
             return false;
     }
     const auto differs = [](double a, double b) { return a != 0 && b != 0 && a != b; };
@@ -315,7 +354,7 @@ bool TTNKConvUtil::QTHMatches(const TQTHRow &row) const
     return r.QTH.isEmpty() || ColumnTextEmpty(qth) || ColumnTextIs(qth, r.QTH);
 }
 
-bool TTNKConvUtil::CopyQTHFields(TQTHRow &row) const
+bool TTNKConvUtil::CopyQTHFields(TQTHRow &row, const TQTHForms &forms) const
 {
     const TConvRecord &r = m_converter->Fields().Rec;
     bool copied = false;
@@ -325,6 +364,13 @@ bool TTNKConvUtil::CopyQTHFields(TQTHRow &row) const
         if (row.IsNew || !ColumnTextIs(row.Value(column), value))
             row.Set(column, value);
         copied = true;
+    };
+    // a value the row already keeps in its normal form stays as it is
+    const auto normalText = [&](int column, const QString &value, const QString &form) {
+        if (!row.IsNew && !value.isEmpty() && ColumnTextIs(row.Value(column), form))
+            copied = true;
+        else
+            text(column, value);
     };
     const auto number = [&](int column, double value) {
         if (value == 0)
@@ -337,9 +383,8 @@ bool TTNKConvUtil::CopyQTHFields(TQTHRow &row) const
     for (int i = 0; i < 15; ++i)
         text(TQTHRow::Award1 + i, r.Award[size_t(i)]);
     text(TQTHRow::DXCC, r.DXCC);
-    if (!r.IOTA.isEmpty())
-        text(TQTHRow::IOTA, CutText(FormatIOTARef(r.IOTA), 10));
-    text(TQTHRow::Locator, r.Locator.trimmed());
+    normalText(TQTHRow::IOTA, forms.IOTA, forms.IOTA);
+    normalText(TQTHRow::Locator, r.Locator.trimmed(), forms.Locator);
     text(TQTHRow::QTH, r.QTH);
     text(TQTHRow::Region, r.Region);
     text(TQTHRow::SubRegion, r.SubRegion);
@@ -367,13 +412,14 @@ std::vector<TQTHRow> &TTNKConvUtil::FindOrCreateQTH(TQTHRow &row, int &index)
         cached = m_run.QTHs.insert(r.CallID, std::move(rows));
     }
     std::vector<TQTHRow> &rows = *cached;
+    const TQTHForms forms = StoredForms();
     for (index = 0; index < int(rows.size()); ++index) {
         const TQTHRow &candidate = rows[size_t(index)];
         r.QTHID = candidate.Value(TQTHRow::QTHID).toInt();
-        if (!QTHMatches(candidate))
+        if (!QTHMatches(candidate, forms))
             continue;
         row = candidate;
-        CopyQTHFields(row);
+        CopyQTHFields(row, forms);
         r.QTHName = CutText(row.Text(TQTHRow::QTHName), 20);
         r.Locator = CutText(row.Text(TQTHRow::Locator), 6);
         r.Longitude = row.Number(TQTHRow::Longitude);
@@ -397,7 +443,7 @@ std::vector<TQTHRow> &TTNKConvUtil::FindOrCreateQTH(TQTHRow &row, int &index)
     r.QTHName = CutText(name, 20);
     row = TQTHRow();
     row.IsNew = true;
-    CopyQTHFields(row);
+    CopyQTHFields(row, forms);
     row.Set(TQTHRow::QTHName, r.QTHName);
     row.Set(TQTHRow::CallID, r.CallID);
     if (r.SourceInd != 0)

@@ -157,6 +157,30 @@ TEST_F(ConvertTest, DuplicatesAreListedAndNewQTHsGetFreeNames)
     EXPECT_EQ(Text("SELECT P_QTHLOCATOR FROM PQTH WHERE P_QTHNAME = 'HomeQTH1'"), "JO40LL");
 }
 
+TEST_F(ConvertTest, APlaceGivenAgainInItsShortFormKeepsItsQTHRow)
+{
+    // The row keeps JO31 as JO31LL; the same square again, and its centre, fit that row. A row a user
+    // wrote with a four-character locator still fits that text as it stands.
+    Exec("INSERT INTO CALLBOOK (C_CALLID, C_CALL) VALUES (50, 'DL2X')");
+    Exec("INSERT INTO PQTH (P_QTHID, P_CALLID, P_QTHNAME, P_QTHLOCATOR) VALUES (70, 50, 'HomeQTH', 'JN58')");
+    Import("<EOH>" + AdifRecord("DL1C", "20240305", "1000", "20m", "CW", AdifField("GRIDSQUARE", "JO31")) +
+           AdifRecord("DL1C", "20240305", "1001", "20m", "CW", AdifField("GRIDSQUARE", "jo31 ")) +
+           AdifRecord("DL1C", "20240305", "1002", "20m", "CW", AdifField("GRIDSQUARE", "JO31LL")) +
+           AdifRecord("DL1C", "20240305", "1003", "20m", "CW", AdifField("GRIDSQUARE", "JO31AA")) +
+           AdifRecord("DL2X", "20240305", "1000", "20m", "CW", AdifField("GRIDSQUARE", "JN58")));
+    ASSERT_EQ(Util().StoredCount, 5) << Util().ErrorLines.join('\n').toStdString();
+    tnk::jet::Query q = MainConnection().OpenQuery(
+        "SELECT C_CALL, P_QTHNAME, P_QTHLOCATOR, (SELECT Count(*) FROM LOGBOOK WHERE L_QTHID = P_QTHID) "
+        "FROM PQTH, CALLBOOK WHERE P_CALLID = C_CALLID ORDER BY P_QTHID");
+    QStringList rows;
+    while (q.next())
+        rows << QStringList({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                             q.value(3).toString()})
+                    .join('|');
+    EXPECT_EQ(rows,
+              QStringList({"DL2X|HomeQTH|JN58LL|1", "DL1C|HomeQTH|JO31LL|3", "DL1C|HomeQTH1|JO31AA|1"}));
+}
+
 TEST_F(ConvertTest, AQSOTakesTheFirstFittingQTHInNameOrder)
 {
     // Eleven QTHs: HomeQTH2 and HomeQTH10 without an IOTA, the others on EU-001.
