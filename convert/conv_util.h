@@ -19,6 +19,7 @@
 #include <QVariant>
 
 #include <array>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -124,24 +125,44 @@ struct TCallRow {
 
 // The CALLBOOK and PQTH rows a run read or wrote, and the QSOs of the calls it created, kept while
 // nothing but the run writes to the log (the connection's count of changed rows and the file's data
-// version tell).
-struct TRunCache {
+// version tell). One entry per worked station holds all of it, so that a record finds it at once.
+struct TRunCall {
     struct QSOKey {
         double Date = 0;
         double Time = 0;
         qint32 Band = 0;
         qint32 Mode = 0;
     };
-    QHash<QString, std::array<QVariant, TCallRow::ColumnCount>> Calls; // by upper-case base call
-    QHash<qint32, std::vector<TQTHRow>> QTHs;                          // by call id, in name order
-    QHash<qint32, std::vector<QSOKey>> QSOs;                           // by id of a call the run created
+    std::array<QVariant, TCallRow::ColumnCount> Values; // the row as stored, while ValuesOf is current
+    quint64 ValuesOf = 0;
+    bool QTHsKnown = false;
+    std::vector<TQTHRow> QTHs; // in name order
+    bool Created = false;      // the run created the call: QSOs are all of its QSOs
+    std::vector<QSOKey> QSOs;
+};
+
+struct TRunCache {
+    std::deque<TRunCall> Entries;
+    QHash<QString, TRunCall *> Calls; // by upper-case base call
+    // Raised when the entries are dropped; entries stamped with an older one are gone.
+    quint64 Generation = 1;
+    // Raised when call-book rows may have changed behind the entries' values.
+    quint64 ValuesGeneration = 1;
     qint64 Changes = -1;
     qint64 DataVersion = -1;
+    TRunCall *Find(const QString &callKey) const { return Calls.value(callKey); }
+    TRunCall &Add(const QString &callKey)
+    {
+        TRunCall &entry = Entries.emplace_back();
+        Calls.insert(callKey, &entry);
+        return entry;
+    }
     void Clear()
     {
         Calls.clear();
-        QTHs.clear();
-        QSOs.clear();
+        Entries.clear();
+        ++Generation;
+        ++ValuesGeneration;
         Changes = -1;
     }
 };
@@ -231,6 +252,19 @@ public:
     bool QTHMatches(const TQTHRow &row) const;
 
 private:
+    // The analysis of a call and its country defaults, kept for the QSO dates that give the same.
+    struct TCallAnalysis {
+        TTKLogKey Key;
+        bool CountryKnown = false;
+        double SameFrom = 0;
+        double SameTo = 0;
+        bool OneEntity = false;
+        TP_QTHRec Defaults;
+        int HasCountryToday = -1; // of the base call: today's country does not change during a run
+        // The run's entry of the base call, while its generation is the run cache's.
+        TRunCall *Run = nullptr;
+        quint64 RunGeneration = 0;
+    };
     void CreateStatements();
     void ResetStatements();
     bool StoreQSOInner();
@@ -258,10 +292,10 @@ private:
     TRecordUndo m_undo;
     // Takes back the writes of a record that did not finish.
     void RollBackRecord();
-    bool CallbookDXCCFound(const QVariant &homeQTH, const TQTHRow &qth, const QString &baseCall);
+    bool CallbookDXCCFound(const QVariant &homeQTH, const TQTHRow &qth, TCallAnalysis &analysis);
     // The matching QTH of the record's call, or a new one; `index` is its place among the cached
     // rows of the call (-1 for a new one), which it returns.
-    std::vector<TQTHRow> &FindOrCreateQTH(TQTHRow &row, int &index);
+    std::vector<TQTHRow> &FindOrCreateQTH(TRunCall &entry, TQTHRow &row, int &index);
     // The record's locator and IOTA reference in the forms a QTH row keeps them.
     struct TQTHForms {
         QString Locator;
@@ -291,19 +325,9 @@ private:
     template <typename Row>
     void UpdateRow(int kind, const QString &table, const QString &keyColumn, const QVariant &key,
                    const Row &row);
-    // Today's country of a base call, asked once a run.
-    QHash<QString, bool> m_callHasCountry;
-    // The analysis of a call and its country defaults, kept for the QSO dates that give the same.
-    struct TCallAnalysis {
-        TTKLogKey Key;
-        bool CountryKnown = false;
-        double SameFrom = 0;
-        double SameTo = 0;
-        bool OneEntity = false;
-        TP_QTHRec Defaults;
-    };
-    QHash<QString, TCallAnalysis> m_analyses; // by the call as written, upper-cased
-    QHash<qint32, qint32> m_bandLowFreq;      // the bands of the run's QSOs and their lowest kHz
+    std::deque<TCallAnalysis> m_analysisStore;
+    QHash<QString, TCallAnalysis *> m_analyses; // by the call as written
+    QHash<qint32, qint32> m_bandLowFreq;        // the bands of the run's QSOs and their lowest kHz
     QSet<qint32> m_knownModes;
     TCallAnalysis &AnalyseCall(const QString &call);
     // Fills m_defaults for the record's call and date.

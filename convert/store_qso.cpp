@@ -279,11 +279,12 @@ void TTNKConvUtil::ResetStatements()
           m_rollbackTo.get(), m_deleteCall.get(), m_deleteQTH.get(), m_dataVersion.get()})
         statement->Reset();
     m_rowWrites.clear();
-    m_callHasCountry.clear();
     m_analyses.clear();
+    m_analysisStore.clear();
     m_bandLowFreq.clear();
     m_knownModes.clear();
-    m_run = TRunCache();
+    m_run.Clear();
+    m_run.DataVersion = -1;
 }
 
 void TP_QTHRec::FillFromCountry()
@@ -398,20 +399,19 @@ bool TTNKConvUtil::CopyQTHFields(TQTHRow &row, const TQTHForms &forms) const
     return copied;
 }
 
-std::vector<TQTHRow> &TTNKConvUtil::FindOrCreateQTH(TQTHRow &row, int &index)
+std::vector<TQTHRow> &TTNKConvUtil::FindOrCreateQTH(TRunCall &entry, TQTHRow &row, int &index)
 {
     TConvRecord &r = m_converter->Fields().Rec;
-    auto cached = m_run.QTHs.find(r.CallID);
-    if (cached == m_run.QTHs.end()) {
-        std::vector<TQTHRow> rows;
+    std::vector<TQTHRow> &rows = entry.QTHs;
+    if (!entry.QTHsKnown) {
+        rows.clear();
         m_qthsOfCall->Run({r.CallID}, [&](sqlite3_stmt *) {
             rows.emplace_back();
             m_qthsOfCall->ReadRow(rows.back().Values);
             return true;
         });
-        cached = m_run.QTHs.insert(r.CallID, std::move(rows));
+        entry.QTHsKnown = true;
     }
-    std::vector<TQTHRow> &rows = *cached;
     const TQTHForms forms = StoredForms();
     for (index = 0; index < int(rows.size()); ++index) {
         const TQTHRow &candidate = rows[size_t(index)];
@@ -458,7 +458,7 @@ void TTNKConvUtil::CheckRunCache()
     if (m_run.Changes != sqlite3_total_changes64(MainConnection().Jet().handle()))
         m_run.Clear();
     // A long run keeps a bounded number of rows.
-    if (m_run.Calls.size() > 20000 || m_run.QTHs.size() > 20000)
+    if (m_run.Calls.size() > 20000)
         m_run.Clear();
 }
 
@@ -547,19 +547,20 @@ void TTNKConvUtil::RollBackRecord()
 
 TTNKConvUtil::TCallAnalysis &TTNKConvUtil::AnalyseCall(const QString &call)
 {
-    const QString upper = call.toUpper();
-    auto known = m_analyses.find(upper);
-    if (known != m_analyses.end())
+    if (TCallAnalysis *known = m_analyses.value(call))
         return *known;
     TTKLogKey &key = LogKey();
     key.WarnOnSet = false;
     key.WarnOnCheck = false;
-    if (m_analyses.size() > 20000)
+    if (m_analyses.size() > 20000) {
         m_analyses.clear();
+        m_analysisStore.clear();
+    }
     key.SetCall(call);
-    TCallAnalysis analysis;
+    TCallAnalysis &analysis = m_analysisStore.emplace_back();
     analysis.Key = key;
-    return *m_analyses.insert(upper, analysis);
+    m_analyses.insert(call, &analysis);
+    return analysis;
 }
 
 void TTNKConvUtil::CountryDefaults(TCallAnalysis &analysis, const QString &call, double qsoDate)
@@ -578,7 +579,7 @@ void TTNKConvUtil::CountryDefaults(TCallAnalysis &analysis, const QString &call,
     m_defaults = analysis.Defaults;
 }
 
-bool TTNKConvUtil::CallbookDXCCFound(const QVariant &homeQTH, const TQTHRow &qth, const QString &baseCall)
+bool TTNKConvUtil::CallbookDXCCFound(const QVariant &homeQTH, const TQTHRow &qth, TCallAnalysis &analysis)
 {
     const qint64 home = homeQTH.toLongLong();
     if (home > 0) {
@@ -594,12 +595,12 @@ bool TTNKConvUtil::CallbookDXCCFound(const QVariant &homeQTH, const TQTHRow &qth
         if (!dxcc.isEmpty())
             return true;
     }
-    // Today's country of a call does not change during a run.
-    auto known = m_callHasCountry.constFind(baseCall);
-    if (known == m_callHasCountry.constEnd())
-        known = m_callHasCountry.insert(
-            baseCall, !CountrySeam().DXCCAbbrOfCall(baseCall, CurrentDateTime().date()).isEmpty());
-    return *known;
+    if (analysis.HasCountryToday < 0) {
+        const QString baseCall = CutText(analysis.Key.BaseCall, 15);
+        analysis.HasCountryToday =
+            CountrySeam().DXCCAbbrOfCall(baseCall, CurrentDateTime().date()).isEmpty() ? 0 : 1;
+    }
+    return analysis.HasCountryToday == 1;
 }
 
 bool TTNKConvUtil::StoreQSOInner()
@@ -648,23 +649,31 @@ bool TTNKConvUtil::StoreQSOInner()
 
     // The worked station's call-book row; a known station may already have this QSO.
     TCallRow call;
-    bool newCall = true;
-    const QString callKey = r.BaseCall.toUpper();
-    bool callCached = false;
-    if (const auto cached = m_run.Calls.constFind(callKey); cached != m_run.Calls.constEnd()) {
-        call.Values = *cached;
-        newCall = false;
-        callCached = true;
+    bool newCall = false;
+    TRunCall *entry = analysis.RunGeneration == m_run.Generation ? analysis.Run : nullptr;
+    if (!entry) {
+        const QString callKey = r.BaseCall.toUpper();
+        entry = m_run.Find(callKey);
+        if (!entry)
+            entry = &m_run.Add(callKey);
+        analysis.Run = entry;
+        analysis.RunGeneration = m_run.Generation;
+    }
+    if (entry->ValuesOf == m_run.ValuesGeneration) {
+        call.Values = entry->Values;
     } else {
+        newCall = true;
         m_callbookByCall->Run({r.BaseCall}, [&](sqlite3_stmt *) {
             m_callbookByCall->ReadRow(call.Values);
             newCall = false;
             return false;
         });
-        // Kept as read: what a failing record restores.
-        if (!newCall) {
-            m_run.Calls.insert(callKey, call.Values);
-            callCached = true;
+        if (newCall) {
+            *entry = TRunCall();
+        } else {
+            // Kept as read: what a failing record restores.
+            entry->Values = call.Values;
+            entry->ValuesOf = m_run.ValuesGeneration;
         }
     }
     const qint64 startMs = qint64(std::floor(r.StartTime * 86400.0 + 1e-6)) * 1000;
@@ -687,15 +696,14 @@ bool TTNKConvUtil::StoreQSOInner()
         m_undo.InsertedCall = call.Value(TCallRow::CallID).toInt();
         ++module.CallBookRowCount;
         // A call the run created has no rows but the run's.
-        m_run.QSOs.insert(call.Value(TCallRow::CallID).toInt(), {});
-        m_run.QTHs.insert(call.Value(TCallRow::CallID).toInt(), {});
+        entry->Created = true;
+        entry->QTHsKnown = true;
     } else {
         bool duplicate = false;
         const double from = startTime - kTimeSlack;
         const double to = startTime + kSecond + kTimeSlack;
-        if (const auto known = m_run.QSOs.constFind(call.Value(TCallRow::CallID).toInt());
-            known != m_run.QSOs.constEnd()) {
-            duplicate = std::any_of(known->begin(), known->end(), [&](const TRunCache::QSOKey &q) {
+        if (entry->Created) {
+            duplicate = std::any_of(entry->QSOs.begin(), entry->QSOs.end(), [&](const TRunCall::QSOKey &q) {
                 return q.Date == r.QSODate && q.Time >= from && q.Time <= to && q.Band == r.BandID &&
                        q.Mode == r.ModeID;
             });
@@ -766,7 +774,7 @@ bool TTNKConvUtil::StoreQSOInner()
 
     TQTHRow qth;
     int qthIndex = -1;
-    std::vector<TQTHRow> &qths = FindOrCreateQTH(qth, qthIndex);
+    std::vector<TQTHRow> &qths = FindOrCreateQTH(*entry, qth, qthIndex);
 
     // Distance and bearing from the own station.
     double partnerLon = 0;
@@ -827,7 +835,7 @@ bool TTNKConvUtil::StoreQSOInner()
         if (same == 1 && total == qint64(qths.size()) + 1 && before >= 0 && before < total)
             qths.insert(qths.begin() + before, qth);
         else
-            m_run.QTHs.remove(r.CallID);
+            entry->QTHsKnown = false;
     }
 
     // Finish the call-book row; the insert of a new call wrote its prefix number.
@@ -841,7 +849,7 @@ bool TTNKConvUtil::StoreQSOInner()
     if (call.Changed != 0) {
         TCallRow before;
         if (!newCall) {
-            before.Values = m_run.Calls.value(callKey);
+            before.Values = entry->Values;
             before.Changed = call.Changed;
         }
         UpdateRow(UpdateCall, QStringLiteral("CALLBOOK"), QStringLiteral("C_CALLID"), callId, call);
@@ -850,8 +858,10 @@ bool TTNKConvUtil::StoreQSOInner()
             m_undo.UpdatedCall = callId;
         }
     }
-    if (!callCached || call.Changed != 0)
-        m_run.Calls.insert(callKey, call.Values);
+    if (newCall || call.Changed != 0) {
+        entry->Values = call.Values;
+        entry->ValuesOf = m_run.ValuesGeneration;
+    }
 
     // A complete QSO takes the action the operator's QSL rules give; the partner's QTH id is not known
     // to them yet.
@@ -872,7 +882,7 @@ bool TTNKConvUtil::StoreQSOInner()
     // to a row without a DXCC is the DXCC of the row's QTH or today's country of the call: it runs only
     // when there is one.
     const bool completeCallbook = call.Text(TCallRow::DXCC).trimmed().isEmpty() &&
-                                  CallbookDXCCFound(call.Value(TCallRow::QTHID), qth, r.BaseCall);
+                                  CallbookDXCCFound(call.Value(TCallRow::QTHID), qth, analysis);
 
     // The QSO.
     const qint32 seqNr = r.QSOSeqNr != 0 ? r.QSOSeqNr : module.NextQSOSeqNr();
@@ -937,21 +947,21 @@ bool TTNKConvUtil::StoreQSOInner()
     // The rules' knowledge of the call's QSOs is stale once this one is stored.
     if (ApplyQSLRules)
         QSLInfo().ClearCache();
-    if (const auto created = m_run.QSOs.find(callId); created != m_run.QSOs.end())
-        created->push_back({r.QSODate, startTime, r.BandID, r.ModeID});
+    if (entry->Created)
+        entry->QSOs.push_back({r.QSODate, startTime, r.BandID, r.ModeID});
 
     if (completeCallbook) {
         tnk::dataset::TDataSet rows;
         OpenCallbookRows(rows, kCallbookToComplete, {{QStringLiteral("Call"), r.BaseCall}});
         if (!rows.IsEmpty())
             CompleteCallbookRow(rows, false);
-        m_run.Calls.remove(callKey);
+        entry->ValuesOf = 0;
     }
     if (!r.QSLMgr.isEmpty()) {
         const qint64 before = sqlite3_total_changes64(MainConnection().Jet().handle());
         EnsureQSLManagerEntry(r.QSLMgr);
         if (sqlite3_total_changes64(MainConnection().Jet().handle()) != before)
-            m_run.Calls.clear();
+            ++m_run.ValuesGeneration;
     }
     return true;
 }
