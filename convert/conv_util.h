@@ -11,6 +11,7 @@
 #include "convert/conv_data.h"
 #include "country/callsign_analyser.h"
 
+#include <QDate>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QSet>
@@ -98,13 +99,19 @@ struct TQTHRow {
     std::array<QVariant, ColumnCount> Values;
     quint64 Changed = 0; // bit per column
     bool IsNew = false;
+    TQTHRow *SaveTo = nullptr; // keeps the values before the first change of each column
     const QVariant &Value(int column) const { return Values[size_t(column)]; }
     QString Text(int column) const { return ColumnText(Value(column)); }
     double Number(int column) const { return Value(column).toDouble(); }
     void Set(int column, const QVariant &value)
     {
+        const quint64 bit = quint64(1) << column;
+        if (SaveTo && (Changed & bit) == 0) {
+            SaveTo->Values[size_t(column)] = Values[size_t(column)];
+            SaveTo->Changed |= bit;
+        }
         Values[size_t(column)] = value;
-        Changed |= quint64(1) << column;
+        Changed |= bit;
     }
 };
 
@@ -114,12 +121,18 @@ struct TCallRow {
     static const QString &Name(int column);
     std::array<QVariant, ColumnCount> Values;
     quint64 Changed = 0;
+    TCallRow *SaveTo = nullptr; // keeps the values before the first change of each column
     const QVariant &Value(int column) const { return Values[size_t(column)]; }
     QString Text(int column) const { return ColumnText(Value(column)); }
     void Set(int column, const QVariant &value)
     {
+        const quint64 bit = quint64(1) << column;
+        if (SaveTo && (Changed & bit) == 0) {
+            SaveTo->Values[size_t(column)] = Values[size_t(column)];
+            SaveTo->Changed |= bit;
+        }
         Values[size_t(column)] = value;
-        Changed |= quint64(1) << column;
+        Changed |= bit;
     }
 };
 
@@ -133,7 +146,7 @@ struct TRunCall {
         qint32 Band = 0;
         qint32 Mode = 0;
     };
-    std::array<QVariant, TCallRow::ColumnCount> Values; // the row as stored, while ValuesOf is current
+    TCallRow Row; // as stored, while ValuesOf is current; a record changes it in place
     quint64 ValuesOf = 0;
     bool QTHsKnown = false;
     std::vector<TQTHRow> QTHs; // in name order
@@ -278,10 +291,11 @@ private:
         qint32 UpdatedQTH = 0;
         TQTHRow QTHBefore;
         bool Savepoint = false;
-        // The rows before are read only under their ids: they are left as they are.
+        // The rows before are read only under their ids and their changed columns.
         void Clear()
         {
             InsertedCall = InsertedQTH = UpdatedCall = UpdatedQTH = 0;
+            CallBefore.Changed = QTHBefore.Changed = 0;
             Savepoint = false;
         }
         bool Empty() const
@@ -293,9 +307,11 @@ private:
     // Takes back the writes of a record that did not finish.
     void RollBackRecord();
     bool CallbookDXCCFound(const QVariant &homeQTH, const TQTHRow &qth, TCallAnalysis &analysis);
-    // The matching QTH of the record's call, or a new one; `index` is its place among the cached
-    // rows of the call (-1 for a new one), which it returns.
-    std::vector<TQTHRow> &FindOrCreateQTH(TRunCall &entry, TQTHRow &row, int &index);
+    QDate Today();
+    QDate m_today;
+    // The matching QTH row of the record's call, changed in place, or `fresh` filled as a new one;
+    // `index` is its place among the call's rows (-1 for a new one).
+    TQTHRow &FindOrCreateQTH(TRunCall &entry, TQTHRow &fresh, int &index);
     // The record's locator and IOTA reference in the forms a QTH row keeps them.
     struct TQTHForms {
         QString Locator;

@@ -281,6 +281,7 @@ void TTNKConvUtil::ResetStatements()
     m_rowWrites.clear();
     m_analyses.clear();
     m_analysisStore.clear();
+    m_today = QDate();
     m_bandLowFreq.clear();
     m_knownModes.clear();
     m_run.Clear();
@@ -399,7 +400,7 @@ bool TTNKConvUtil::CopyQTHFields(TQTHRow &row, const TQTHForms &forms) const
     return copied;
 }
 
-std::vector<TQTHRow> &TTNKConvUtil::FindOrCreateQTH(TRunCall &entry, TQTHRow &row, int &index)
+TQTHRow &TTNKConvUtil::FindOrCreateQTH(TRunCall &entry, TQTHRow &fresh, int &index)
 {
     TConvRecord &r = m_converter->Fields().Rec;
     std::vector<TQTHRow> &rows = entry.QTHs;
@@ -414,17 +415,19 @@ std::vector<TQTHRow> &TTNKConvUtil::FindOrCreateQTH(TRunCall &entry, TQTHRow &ro
     }
     const TQTHForms forms = StoredForms();
     for (index = 0; index < int(rows.size()); ++index) {
-        const TQTHRow &candidate = rows[size_t(index)];
-        r.QTHID = candidate.Value(TQTHRow::QTHID).toInt();
-        if (!QTHMatches(candidate, forms))
+        TQTHRow &row = rows[size_t(index)];
+        if (!QTHMatches(row, forms))
             continue;
-        row = candidate;
+        r.QTHID = row.Value(TQTHRow::QTHID).toInt();
+        // Changed where it is kept; the values before go to the record's undo.
+        row.Changed = 0;
+        row.SaveTo = &m_undo.QTHBefore;
         CopyQTHFields(row, forms);
         r.QTHName = CutText(row.Text(TQTHRow::QTHName), 20);
         r.Locator = CutText(row.Text(TQTHRow::Locator), 6);
         r.Longitude = row.Number(TQTHRow::Longitude);
         r.Latitude = row.Number(TQTHRow::Latitude);
-        return rows;
+        return row;
     }
     index = -1;
     // None fits: a new QTH under a name the call does not use yet.
@@ -441,7 +444,7 @@ std::vector<TQTHRow> &TTNKConvUtil::FindOrCreateQTH(TRunCall &entry, TQTHRow &ro
         name = r.QTHName + QString::number(suffix);
     }
     r.QTHName = CutText(name, 20);
-    row = TQTHRow();
+    TQTHRow &row = fresh;
     row.IsNew = true;
     CopyQTHFields(row, forms);
     row.Set(TQTHRow::QTHName, r.QTHName);
@@ -450,7 +453,7 @@ std::vector<TQTHRow> &TTNKConvUtil::FindOrCreateQTH(TRunCall &entry, TQTHRow &ro
         row.Set(TQTHRow::SourceInd, r.SourceInd);
     r.QTHID = DBForm().NextQTHID();
     row.Set(TQTHRow::QTHID, r.QTHID);
-    return rows;
+    return row;
 }
 
 void TTNKConvUtil::CheckRunCache()
@@ -579,6 +582,14 @@ void TTNKConvUtil::CountryDefaults(TCallAnalysis &analysis, const QString &call,
     m_defaults = analysis.Defaults;
 }
 
+// Asking the clock costs more than a record: once a run.
+QDate TTNKConvUtil::Today()
+{
+    if (!m_today.isValid())
+        m_today = CurrentDateTime().date();
+    return m_today;
+}
+
 bool TTNKConvUtil::CallbookDXCCFound(const QVariant &homeQTH, const TQTHRow &qth, TCallAnalysis &analysis)
 {
     const qint64 home = homeQTH.toLongLong();
@@ -597,8 +608,7 @@ bool TTNKConvUtil::CallbookDXCCFound(const QVariant &homeQTH, const TQTHRow &qth
     }
     if (analysis.HasCountryToday < 0) {
         const QString baseCall = CutText(analysis.Key.BaseCall, 15);
-        analysis.HasCountryToday =
-            CountrySeam().DXCCAbbrOfCall(baseCall, CurrentDateTime().date()).isEmpty() ? 0 : 1;
+        analysis.HasCountryToday = CountrySeam().DXCCAbbrOfCall(baseCall, Today()).isEmpty() ? 0 : 1;
     }
     return analysis.HasCountryToday == 1;
 }
@@ -648,7 +658,6 @@ bool TTNKConvUtil::StoreQSOInner()
     }
 
     // The worked station's call-book row; a known station may already have this QSO.
-    TCallRow call;
     bool newCall = false;
     TRunCall *entry = analysis.RunGeneration == m_run.Generation ? analysis.Run : nullptr;
     if (!entry) {
@@ -659,23 +668,22 @@ bool TTNKConvUtil::StoreQSOInner()
         analysis.Run = entry;
         analysis.RunGeneration = m_run.Generation;
     }
-    if (entry->ValuesOf == m_run.ValuesGeneration) {
-        call.Values = entry->Values;
-    } else {
+    if (entry->ValuesOf != m_run.ValuesGeneration) {
         newCall = true;
         m_callbookByCall->Run({r.BaseCall}, [&](sqlite3_stmt *) {
-            m_callbookByCall->ReadRow(call.Values);
+            m_callbookByCall->ReadRow(entry->Row.Values);
             newCall = false;
             return false;
         });
-        if (newCall) {
+        if (newCall)
             *entry = TRunCall();
-        } else {
-            // Kept as read: what a failing record restores.
-            entry->Values = call.Values;
+        else
             entry->ValuesOf = m_run.ValuesGeneration;
-        }
     }
+    // Changed where it is kept; the values before a change of a known row go to the record's undo.
+    TCallRow &call = entry->Row;
+    call.Changed = 0;
+    call.SaveTo = newCall ? nullptr : &m_undo.CallBefore;
     const qint64 startMs = qint64(std::floor(r.StartTime * 86400.0 + 1e-6)) * 1000;
     const double startTime = double(startMs) / 86400000.0;
     if (newCall) {
@@ -720,10 +728,10 @@ bool TTNKConvUtil::StoreQSOInner()
             return false;
         }
         // Complete the known row.
-        if (call.Text(TCallRow::OpName).isEmpty() && (!r.OpName.isEmpty() || !r.Operator.isEmpty()))
+        if (ColumnTextEmpty(call.Value(TCallRow::OpName)) && (!r.OpName.isEmpty() || !r.Operator.isEmpty()))
             call.Set(TCallRow::OpName, CutText(!r.OpName.isEmpty() ? r.OpName : r.Operator, 30));
         for (int i = 0; i < 15; ++i) {
-            if (call.Text(TCallRow::Special1 + i).isEmpty() && !r.Special[size_t(i)].isEmpty())
+            if (!r.Special[size_t(i)].isEmpty() && ColumnTextEmpty(call.Value(TCallRow::Special1 + i)))
                 call.Set(TCallRow::Special1 + i, r.Special[size_t(i)]);
         }
         if (!fields.CallbookNote.isEmpty()) {
@@ -772,9 +780,10 @@ bool TTNKConvUtil::StoreQSOInner()
     }
     r.QTHName = CutText(key.QTHName, 20);
 
-    TQTHRow qth;
+    TQTHRow fresh;
     int qthIndex = -1;
-    std::vector<TQTHRow> &qths = FindOrCreateQTH(*entry, qth, qthIndex);
+    TQTHRow &qth = FindOrCreateQTH(*entry, fresh, qthIndex);
+    std::vector<TQTHRow> &qths = entry->QTHs;
 
     // Distance and bearing from the own station.
     double partnerLon = 0;
@@ -803,19 +812,15 @@ bool TTNKConvUtil::StoreQSOInner()
         InsertRow(InsertQTH, QStringLiteral("PQTH"), qth);
         m_undo.InsertedQTH = r.QTHID;
     } else if (qth.Changed != 0) {
-        TQTHRow before = qths[size_t(qthIndex)];
-        before.Changed = qth.Changed;
         UpdateRow(UpdateQTH, QStringLiteral("PQTH"), QStringLiteral("P_QTHID"), r.QTHID, qth);
-        m_undo.QTHBefore = std::move(before);
         m_undo.UpdatedQTH = r.QTHID;
     }
     const bool inserted = qth.IsNew;
-    const bool qthChanged = qth.Changed != 0;
     qth.IsNew = false;
     qth.Changed = 0;
+    qth.SaveTo = nullptr;
     if (qthIndex >= 0) {
-        if (qthChanged)
-            qths[size_t(qthIndex)] = qth;
+        // changed where it is kept
     } else if (qths.empty()) {
         qths.push_back(qth);
     } else {
@@ -847,21 +852,13 @@ bool TTNKConvUtil::StoreQSOInner()
     if (storedPrefix.isNull() || storedPrefix.toInt() != prefixNumber)
         call.Set(TCallRow::PrefixNr, prefixNumber);
     if (call.Changed != 0) {
-        TCallRow before;
-        if (!newCall) {
-            before.Values = entry->Values;
-            before.Changed = call.Changed;
-        }
         UpdateRow(UpdateCall, QStringLiteral("CALLBOOK"), QStringLiteral("C_CALLID"), callId, call);
-        if (!newCall) { // a new row goes as a whole
-            m_undo.CallBefore = std::move(before);
+        if (!newCall) // a new row goes as a whole
             m_undo.UpdatedCall = callId;
-        }
     }
-    if (newCall || call.Changed != 0) {
-        entry->Values = call.Values;
-        entry->ValuesOf = m_run.ValuesGeneration;
-    }
+    call.Changed = 0;
+    call.SaveTo = nullptr;
+    entry->ValuesOf = m_run.ValuesGeneration;
 
     // A complete QSO takes the action the operator's QSL rules give; the partner's QTH id is not known
     // to them yet.
