@@ -9,7 +9,6 @@
 // batch stays.
 
 #include "convert/conv_data.h"
-#include "country/callsign_analyser.h"
 
 #include <QDate>
 #include <QElapsedTimer>
@@ -267,7 +266,11 @@ public:
 private:
     // The analysis of a call and its country defaults, kept for the QSO dates that give the same.
     struct TCallAnalysis {
-        TTKLogKey Key;
+        QString BaseCall; // 15
+        bool BaseCallCountry = false;
+        qint32 PrefixNumber = 0;
+        QString WPX;     // 6
+        QString QTHName; // 20
         bool CountryKnown = false;
         double SameFrom = 0;
         double SameTo = 0;
@@ -326,7 +329,6 @@ private:
     std::unique_ptr<TDictionary> m_dictionary;
     std::unique_ptr<TSpecialINI> m_assignmentIni;
     TConvData *m_converter = nullptr;
-    TP_QTHRec m_defaults;
     bool m_ownTransaction = false;
     bool m_inRun = false;
     qint32 m_sinceCommit = 0;

@@ -561,7 +561,13 @@ TTNKConvUtil::TCallAnalysis &TTNKConvUtil::AnalyseCall(const QString &call)
     }
     key.SetCall(call);
     TCallAnalysis &analysis = m_analysisStore.emplace_back();
-    analysis.Key = key;
+    analysis.BaseCall = CutText(key.BaseCall, 15);
+    analysis.BaseCallCountry = key.IsBaseCallCountry();
+    bool numeric = false;
+    const qint32 prefixNr = key.PrefixNr.toInt(&numeric);
+    analysis.PrefixNumber = numeric ? prefixNr : 0;
+    analysis.WPX = CutText(key.WPXPrefix, 6);
+    analysis.QTHName = CutText(key.QTHName, 20);
     m_analyses.insert(call, &analysis);
     return analysis;
 }
@@ -572,14 +578,20 @@ void TTNKConvUtil::CountryDefaults(TCallAnalysis &analysis, const QString &call,
         TTKCtryInfo &info = GetCtryInfo();
         analysis.Defaults.Clear();
         analysis.OneEntity = info.SetCall(call, qsoDate) == 1;
-        if (analysis.OneEntity)
-            analysis.Defaults.FillFromCountry();
+        if (analysis.OneEntity) {
+            TP_QTHRec &defaults = analysis.Defaults;
+            defaults.FillFromCountry();
+            // in the lengths of the record's fields
+            defaults.Region = CutText(defaults.Region, 30);
+            defaults.DXCC = CutText(defaults.DXCC, 6);
+            defaults.WAE = CutText(defaults.WAE, 8);
+            defaults.Continent = CutText(defaults.Continent, 5);
+        }
         // A date of 0 is today's, which changes at midnight.
         analysis.CountryKnown = qsoDate != 0;
         analysis.SameFrom = info.SameResultFrom();
         analysis.SameTo = info.SameResultTo();
     }
-    m_defaults = analysis.Defaults;
 }
 
 // Asking the clock costs more than a record: once a run.
@@ -607,8 +619,7 @@ bool TTNKConvUtil::CallbookDXCCFound(const QVariant &homeQTH, const TQTHRow &qth
             return true;
     }
     if (analysis.HasCountryToday < 0) {
-        const QString baseCall = CutText(analysis.Key.BaseCall, 15);
-        analysis.HasCountryToday = CountrySeam().DXCCAbbrOfCall(baseCall, Today()).isEmpty() ? 0 : 1;
+        analysis.HasCountryToday = CountrySeam().DXCCAbbrOfCall(analysis.BaseCall, Today()).isEmpty() ? 0 : 1;
     }
     return analysis.HasCountryToday == 1;
 }
@@ -628,14 +639,11 @@ bool TTNKConvUtil::StoreQSOInner()
 
     // The call.
     TCallAnalysis &analysis = AnalyseCall(r.Call);
-    const TTKLogKey &key = analysis.Key;
-    r.BaseCall = CutText(key.BaseCall, 15);
-    const bool baseCallCountry = key.IsBaseCallCountry();
+    r.BaseCall = analysis.BaseCall;
+    const bool baseCallCountry = analysis.BaseCallCountry;
     if (r.BaseCall.isEmpty())
         return reject(QStringLiteral("invCall"));
-    bool numeric = false;
-    const qint32 prefixNr = key.PrefixNr.toInt(&numeric);
-    const qint32 prefixNumber = numeric ? prefixNr : 0;
+    const qint32 prefixNumber = analysis.PrefixNumber;
 
     // Band and mode.
     TTKBand &bands = GetBandList();
@@ -759,26 +767,27 @@ bool TTNKConvUtil::StoreQSOInner()
     // Country defaults for what the input left open.
     r.CallID = callId;
     CountryDefaults(analysis, r.Call, r.QSODate);
+    const TP_QTHRec &defaults = analysis.Defaults;
     if (r.Region.isEmpty())
-        r.Region = CutText(m_defaults.Region, 30);
+        r.Region = defaults.Region;
     if (r.DXCC.trimmed().isEmpty())
-        r.DXCC = CutText(m_defaults.DXCC, 6);
+        r.DXCC = defaults.DXCC;
     if (r.WAZ == 0)
-        r.WAZ = m_defaults.WAZ;
+        r.WAZ = defaults.WAZ;
     if (r.WAE.isEmpty())
-        r.WAE = CutText(m_defaults.WAE, 8);
+        r.WAE = defaults.WAE;
     if (r.ITU == 0)
-        r.ITU = m_defaults.ITU;
+        r.ITU = defaults.ITU;
     if (r.TimeDiff == 0)
-        r.TimeDiff = m_defaults.TimeDiff;
+        r.TimeDiff = defaults.TimeDiff;
     if (r.Continent.isEmpty())
-        r.Continent = CutText(m_defaults.Continent, 5);
-    r.WPX = CutText(key.WPXPrefix, 6);
+        r.Continent = defaults.Continent;
+    r.WPX = analysis.WPX;
     if (r.Locator.isEmpty() && r.Latitude == 0 && r.Longitude == 0) {
-        r.Latitude = m_defaults.Latitude;
-        r.Longitude = m_defaults.Longitude;
+        r.Latitude = defaults.Latitude;
+        r.Longitude = defaults.Longitude;
     }
-    r.QTHName = CutText(key.QTHName, 20);
+    r.QTHName = analysis.QTHName;
 
     TQTHRow fresh;
     int qthIndex = -1;
