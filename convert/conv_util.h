@@ -46,27 +46,50 @@ struct TP_QTHRec {
     void FillFromCountry();
 };
 
+// The type of a column's value, read without a call: the import asks it for every column of every
+// row it compares. 0 for a null value.
+inline int ColumnTypeId(const QVariant &value)
+{
+    return value.data_ptr().typeInterface() ? value.data_ptr().typeId() : 0;
+}
+
 // A column's text: a null value is an empty text, a number its digits.
 inline QString ColumnText(const QVariant &value)
 {
-    if (value.typeId() == QMetaType::QString)
+    const int type = ColumnTypeId(value);
+    if (type == QMetaType::QString)
         return *static_cast<const QString *>(value.constData());
-    return value.isNull() ? QString() : value.toString();
+    return type == 0 || value.isNull() ? QString() : value.toString();
 }
 
 // A column's text against a text, without a copy of a stored text.
 inline bool ColumnTextIs(const QVariant &value, const QString &text)
 {
-    if (value.typeId() == QMetaType::QString)
+    const int type = ColumnTypeId(value);
+    if (type == QMetaType::QString)
         return *static_cast<const QString *>(value.constData()) == text;
+    if (type == 0)
+        return text.isEmpty();
     return ColumnText(value) == text;
 }
 
 inline bool ColumnTextEmpty(const QVariant &value)
 {
-    if (value.typeId() == QMetaType::QString)
+    const int type = ColumnTypeId(value);
+    if (type == QMetaType::QString)
         return static_cast<const QString *>(value.constData())->isEmpty();
-    return ColumnText(value).isEmpty();
+    return type == 0 || ColumnText(value).isEmpty();
+}
+
+// A column's number: 0 for a null value.
+inline double ColumnNumber(const QVariant &value)
+{
+    const int type = ColumnTypeId(value);
+    if (type == QMetaType::Double)
+        return *static_cast<const double *>(value.constData());
+    if (type == QMetaType::LongLong)
+        return double(*static_cast<const qlonglong *>(value.constData()));
+    return type == 0 ? 0 : value.toDouble();
 }
 
 // One PQTH row as read or as it will be inserted: the columns of Column, the import's reads in that
@@ -101,7 +124,7 @@ struct TQTHRow {
     TQTHRow *SaveTo = nullptr; // keeps the values before the first change of each column
     const QVariant &Value(int column) const { return Values[size_t(column)]; }
     QString Text(int column) const { return ColumnText(Value(column)); }
-    double Number(int column) const { return Value(column).toDouble(); }
+    double Number(int column) const { return ColumnNumber(Value(column)); }
     void Set(int column, const QVariant &value)
     {
         const quint64 bit = quint64(1) << column;
