@@ -338,6 +338,7 @@ private:
     // The matching QTH row of the record's call, changed in place, or `fresh` filled as a new one;
     // `index` is its place among the call's rows (-1 for a new one).
     TQTHRow &FindOrCreateQTH(TRunCall &entry, TQTHRow &fresh, int &index);
+    TQTHRow m_newQTH; // the record's new QTH row, kept between records for its storage
     // The record's locator and IOTA reference in the forms a QTH row keeps them.
     struct TQTHForms {
         QString Locator;

@@ -444,6 +444,7 @@ TQTHRow &TTNKConvUtil::FindOrCreateQTH(TRunCall &entry, TQTHRow &fresh, int &ind
         name = r.QTHName + QString::number(suffix);
     }
     r.QTHName = CutText(name, 20);
+    fresh = TQTHRow();
     TQTHRow &row = fresh;
     row.IsNew = true;
     CopyQTHFields(row, forms);
@@ -789,7 +790,7 @@ bool TTNKConvUtil::StoreQSOInner()
     }
     r.QTHName = analysis.QTHName;
 
-    TQTHRow fresh;
+    TQTHRow &fresh = m_newQTH;
     int qthIndex = -1;
     TQTHRow &qth = FindOrCreateQTH(*entry, fresh, qthIndex);
     std::vector<TQTHRow> &qths = entry->QTHs;
