@@ -92,6 +92,19 @@ inline double ColumnNumber(const QVariant &value)
     return type == 0 ? 0 : value.toDouble();
 }
 
+// Sets a column of a row and marks it changed; the first change of a column keeps the value before
+// in the row's SaveTo, when it has one.
+template <typename Row> void SetColumn(Row &row, int column, const QVariant &value)
+{
+    const quint64 bit = quint64(1) << column;
+    if (row.SaveTo && (row.Changed & bit) == 0) {
+        row.SaveTo->Values[size_t(column)] = row.Values[size_t(column)];
+        row.SaveTo->Changed |= bit;
+    }
+    row.Values[size_t(column)] = value;
+    row.Changed |= bit;
+}
+
 // One PQTH row as read or as it will be inserted: the columns of Column, the import's reads in that
 // order.
 struct TQTHRow {
@@ -125,16 +138,7 @@ struct TQTHRow {
     const QVariant &Value(int column) const { return Values[size_t(column)]; }
     QString Text(int column) const { return ColumnText(Value(column)); }
     double Number(int column) const { return ColumnNumber(Value(column)); }
-    void Set(int column, const QVariant &value)
-    {
-        const quint64 bit = quint64(1) << column;
-        if (SaveTo && (Changed & bit) == 0) {
-            SaveTo->Values[size_t(column)] = Values[size_t(column)];
-            SaveTo->Changed |= bit;
-        }
-        Values[size_t(column)] = value;
-        Changed |= bit;
-    }
+    void Set(int column, const QVariant &value) { SetColumn(*this, column, value); }
 };
 
 // The CALLBOOK row of a QSO: the columns of Column, the import's read in that order.
@@ -146,16 +150,7 @@ struct TCallRow {
     TCallRow *SaveTo = nullptr; // keeps the values before the first change of each column
     const QVariant &Value(int column) const { return Values[size_t(column)]; }
     QString Text(int column) const { return ColumnText(Value(column)); }
-    void Set(int column, const QVariant &value)
-    {
-        const quint64 bit = quint64(1) << column;
-        if (SaveTo && (Changed & bit) == 0) {
-            SaveTo->Values[size_t(column)] = Values[size_t(column)];
-            SaveTo->Changed |= bit;
-        }
-        Values[size_t(column)] = value;
-        Changed |= bit;
-    }
+    void Set(int column, const QVariant &value) { SetColumn(*this, column, value); }
 };
 
 // The CALLBOOK and PQTH rows a run read or wrote, and the QSOs of the calls it created, kept while
