@@ -65,6 +65,19 @@ QString SelectText(const QStringList &columns, int count, const char *rest)
            QLatin1String(rest);
 }
 
+// The normal form of a locator (the locator of its centre) and that centre; empty and (0, 0) when the
+// text is no locator.
+QString NormalLocator(const QString &locator, double &longitude, double &latitude)
+{
+    longitude = latitude = 0;
+    LocatorToPosition(locator, longitude, latitude);
+    if (longitude == 0 && latitude == 0)
+        return QString();
+    QString normal;
+    PositionToLocator(normal, longitude, latitude);
+    return normal;
+}
+
 // A locator in the form a QTH row keeps it: the six characters of its centre, when it has one.
 QString StoredLocatorForm(const QString &locator)
 {
@@ -73,12 +86,8 @@ QString StoredLocatorForm(const QString &locator)
         return trimmed;
     double longitude = 0;
     double latitude = 0;
-    LocatorToPosition(trimmed, longitude, latitude);
-    if (longitude == 0 && latitude == 0)
-        return trimmed;
-    QString normal;
-    PositionToLocator(normal, longitude, latitude);
-    return normal.left(6);
+    const QString normal = NormalLocator(trimmed, longitude, latitude);
+    return normal.isEmpty() ? trimmed : normal.left(6);
 }
 
 bool IsChanged(quint64 changed, int column)
@@ -800,13 +809,9 @@ bool TTNKConvUtil::StoreQSOInner()
     double partnerLat = 0;
     const QString locator = qth.Text(TQTHRow::Locator).trimmed();
     if (!locator.isEmpty()) {
-        LocatorToPosition(locator, partnerLon, partnerLat);
-        if (partnerLon != 0 || partnerLat != 0) {
-            QString normal;
-            PositionToLocator(normal, partnerLon, partnerLat);
-            if (normal != qth.Text(TQTHRow::Locator))
-                qth.Set(TQTHRow::Locator, normal.left(6));
-        }
+        const QString normal = NormalLocator(locator, partnerLon, partnerLat);
+        if (!normal.isEmpty() && normal != qth.Text(TQTHRow::Locator))
+            qth.Set(TQTHRow::Locator, normal.left(6));
     }
     if (partnerLon == 0 && partnerLat == 0) {
         partnerLon = qth.Number(TQTHRow::Longitude);
