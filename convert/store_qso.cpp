@@ -376,13 +376,6 @@ bool TTNKConvUtil::CopyQTHFields(TQTHRow &row, const TQTHForms &forms) const
             row.Set(column, value);
         copied = true;
     };
-    // a value the row already keeps in its normal form stays as it is
-    const auto normalText = [&](int column, const QString &value, const QString &form) {
-        if (!row.IsNew && !value.isEmpty() && ColumnTextIs(row.Value(column), form))
-            copied = true;
-        else
-            text(column, value);
-    };
     const auto number = [&](int column, double value) {
         if (value == 0)
             return;
@@ -394,8 +387,13 @@ bool TTNKConvUtil::CopyQTHFields(TQTHRow &row, const TQTHForms &forms) const
     for (int i = 0; i < 15; ++i)
         text(TQTHRow::Award1 + i, r.Award[size_t(i)]);
     text(TQTHRow::DXCC, r.DXCC);
-    normalText(TQTHRow::IOTA, forms.IOTA, forms.IOTA);
-    normalText(TQTHRow::Locator, r.Locator.trimmed(), forms.Locator);
+    text(TQTHRow::IOTA, forms.IOTA);
+    // a locator the row already keeps in its normal form stays as it is
+    const QString locator = r.Locator.trimmed();
+    if (!row.IsNew && !locator.isEmpty() && ColumnTextIs(row.Value(TQTHRow::Locator), forms.Locator))
+        copied = true;
+    else
+        text(TQTHRow::Locator, locator);
     text(TQTHRow::QTH, r.QTH);
     text(TQTHRow::Region, r.Region);
     text(TQTHRow::SubRegion, r.SubRegion);
