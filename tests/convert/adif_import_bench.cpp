@@ -18,6 +18,8 @@
 #include <QApplication>
 #include <benchmark/benchmark.h>
 
+#include <stdexcept>
+
 namespace {
 
 constexpr int kQSOs = 50000;
@@ -60,9 +62,8 @@ struct TBenchLog {
         tnk::test::CreateLogFile(home.file("TKLOG.MDB"));
         DBForm().MTNKDB->SetDatabase(home.file("TKLOG.MDB"));
         DBForm().Connect();
-        tnk::test::WriteCountryFixture(home.file("CTRY.MDB"));
-        CtryLanguageID() = 2;
-        GetCtryDBForm().OpenCTRYDB(home.file("CTRY.MDB"), false);
+        if (!tnk::test::OpenCountryFixture(home.file("CTRY.MDB")))
+            throw std::runtime_error("no country database");
         FreeBandList();
         FreeModeList();
         DestroyCtryInfo();

@@ -13,9 +13,7 @@ void ConvertTest::SetUp()
     FreeConvUtil();
     OpenFixtureLog();
     const QString country = home->file(QStringLiteral("CTRY.MDB"));
-    tnk::test::WriteCountryFixture(country);
-    CtryLanguageID() = 2;
-    ASSERT_TRUE(GetCtryDBForm().OpenCTRYDB(country, false));
+    ASSERT_TRUE(tnk::test::OpenCountryFixture(country));
     FreeBandList();
     FreeModeList();
     DestroyCtryInfo();

@@ -24,9 +24,7 @@ protected:
     {
         ResetSettingsIni();
         file = home.file("CTRY.MDB");
-        tnk::test::WriteCountryFixture(file);
-        CtryLanguageID() = 2;
-        ASSERT_TRUE(GetCtryDBForm().OpenCTRYDB(file, false));
+        ASSERT_TRUE(tnk::test::OpenCountryFixture(file));
     }
     void TearDown() override
     {

@@ -1,5 +1,6 @@
 #include "country_fixture.h"
 
+#include "country/country_db.h"
 #include "platform/jet/connection.h"
 #include "tools/country_schema.h"
 
@@ -88,6 +89,13 @@ void WriteCountryFixture(const QString &fileName, bool withLanguageRow0)
     db.execute("INSERT INTO Ctry_Prefix_Tab VALUES (1, 1, 'DL1*', 'D')");
     db.execute("INSERT INTO RegionREF VALUES (1, 1)");
     db.close();
+}
+
+bool OpenCountryFixture(const QString &fileName, bool withLanguageRow0)
+{
+    WriteCountryFixture(fileName, withLanguageRow0);
+    CtryLanguageID() = 2;
+    return GetCtryDBForm().OpenCTRYDB(fileName, false);
 }
 
 } // namespace tnk::test

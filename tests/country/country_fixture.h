@@ -13,4 +13,7 @@ namespace tnk::test {
 // languages 1 English and 2 Deutsch, without row 0 when withLanguageRow0 is false.
 void WriteCountryFixture(const QString &fileName, bool withLanguageRow0 = false);
 
+// Writes that database and opens it as the program's country database, its texts in German (language 2).
+bool OpenCountryFixture(const QString &fileName, bool withLanguageRow0 = false);
+
 } // namespace tnk::test

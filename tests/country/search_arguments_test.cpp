@@ -19,9 +19,7 @@ protected:
     void SetUp() override
     {
         ResetSettingsIni();
-        WriteCountryFixture(home.file("ctry.mdb"), true);
-        CtryLanguageID() = 2;
-        ASSERT_TRUE(GetCtryDBForm().OpenCTRYDB(home.file("ctry.mdb"), false));
+        ASSERT_TRUE(tnk::test::OpenCountryFixture(home.file("ctry.mdb"), true));
     }
     void TearDown() override
     {

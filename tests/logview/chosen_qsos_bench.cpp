@@ -66,10 +66,7 @@ void BM_RefreshTenThousandFromTheCountryTable(benchmark::State &state)
 {
     tnk::test::TempHome home;
     const QStringList numbers = OpenLog(home, 10000);
-    const QString ctry = home.file("CTRY.MDB");
-    tnk::test::WriteCountryFixture(ctry);
-    CtryLanguageID() = 2;
-    if (!GetCtryDBForm().OpenCTRYDB(ctry, false))
+    if (!tnk::test::OpenCountryFixture(home.file("CTRY.MDB")))
         state.SkipWithError("no country database");
     TQSORefresher refresher;
     refresher.Options.Continent = {true, true};

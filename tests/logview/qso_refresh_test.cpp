@@ -20,10 +20,7 @@ protected:
     {
         DataModuleTest::SetUp();
         OpenFixtureLog();
-        const QString ctry = home->file("CTRY.MDB");
-        tnk::test::WriteCountryFixture(ctry);
-        CtryLanguageID() = 2;
-        ASSERT_TRUE(GetCtryDBForm().OpenCTRYDB(ctry, false));
+        ASSERT_TRUE(tnk::test::OpenCountryFixture(home->file("CTRY.MDB")));
         // QSO nr on QTH nr of station nr.
         AddQSO(1, "DL1ABC", "HomeQTH", "14", "DL", "");
         AddQSO(2, "DL1XYZ/P", "HomeQTH", "0", "DL", "");

@@ -16,10 +16,7 @@ protected:
     void SetUp() override
     {
         QsoEntryTest::SetUp();
-        const QString ctry = home->file("CTRY.MDB");
-        tnk::test::WriteCountryFixture(ctry);
-        CtryLanguageID() = 2;
-        ASSERT_TRUE(GetCtryDBForm().OpenCTRYDB(ctry, false));
+        ASSERT_TRUE(tnk::test::OpenCountryFixture(home->file("CTRY.MDB")));
         StoreQSO(7, "DL1ABC", 3, 10);
         Exec("INSERT INTO PQTH (P_QTHID, P_CALLID, P_QTHNAME, P_QTH, P_DXCC, P_REGION, P_CONTINENT, P_WAZ, "
              "P_ITU, P_SOURCEIND) VALUES (10, 3, 'HomeQTH', 'Bonn', 'DL', 'NRW', 'EU', 14, 28, 0)");

@@ -19,10 +19,7 @@ protected:
     {
         DataModuleTest::SetUp();
         OpenFixtureLog();
-        const QString ctry = home->file("CTRY.MDB");
-        tnk::test::WriteCountryFixture(ctry);
-        CtryLanguageID() = 2;
-        ASSERT_TRUE(GetCtryDBForm().OpenCTRYDB(ctry, false));
+        ASSERT_TRUE(tnk::test::OpenCountryFixture(home->file("CTRY.MDB")));
         int nr = 0;
         for (const char *call : {"DL1ABC", "XX1A"}) {
             ++nr;

@@ -74,10 +74,7 @@ protected:
     void SetUp() override
     {
         QsoEntryTest::SetUp();
-        const QString ctry = home->file("CTRY.MDB");
-        tnk::test::WriteCountryFixture(ctry);
-        CtryLanguageID() = 2;
-        ASSERT_TRUE(GetCtryDBForm().OpenCTRYDB(ctry, false));
+        ASSERT_TRUE(tnk::test::OpenCountryFixture(home->file("CTRY.MDB")));
         CoordLocatorChoice() = 0;
         QsoEntryServices().MakeStatCheck = [] { return std::make_unique<ProvinceCheck>(); };
         onModal = [this](QDialog &dialog) {
