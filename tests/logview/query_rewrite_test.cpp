@@ -31,9 +31,7 @@ protected:
     {
         DataModuleTest::SetUp();
         OpenFixtureLog();
-        for (const char *table : {"GRPTemp", "QSLTemp"})
-            if (!MainConnection().Jet().tableExists(QString::fromLatin1(table)))
-                Exec(QString("CREATE TABLE %1 (GQSONR INTEGER NOT NULL PRIMARY KEY)").arg(table));
+        CreateQSOListTables();
         for (int nr = 1; nr <= 5; ++nr)
             Exec(QString("INSERT INTO LOGBOOK (L_QSONR, L_CALL, L_CALLID, L_CONDID, L_BANDID, L_MODEID) "
                          "VALUES (%1, 'DL%1AA', 1, 0, 1, 1)")

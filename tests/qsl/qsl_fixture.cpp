@@ -12,10 +12,7 @@ void QslTest::SetUp()
     DataModuleTest::SetUp();
     OpenFixtureLog();
     // The program links these from its temporary database.
-    for (const char *table : {"GRPTemp", "QSLTemp"})
-        Exec(
-            QStringLiteral("CREATE TABLE %1 (GQSONR INTEGER NOT NULL, CONSTRAINT %1_PK PRIMARY KEY (GQSONR))")
-                .arg(QString::fromLatin1(table)));
+    CreateQSOListTables();
     FreeQSLAction();
     ResetQSLInfo();
     FreeBandList();

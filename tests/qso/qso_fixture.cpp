@@ -9,11 +9,7 @@ void QsoTest::SetUp()
     ResetLogDBState();
     ResetQSOGroups();
     OpenFixtureLog();
-    for (const char *table : {"GRPTemp", "QSLTemp"})
-        if (!MainConnection().Jet().tableExists(QString::fromLatin1(table)))
-            Exec(QStringLiteral(
-                     "CREATE TABLE %1 (GQSONR INTEGER NOT NULL, CONSTRAINT %1_PK PRIMARY KEY (GQSONR))")
-                     .arg(QString::fromLatin1(table)));
+    CreateQSOListTables();
 }
 
 void QsoTest::TearDown()

@@ -34,9 +34,7 @@ protected:
     {
         DataModuleTest::SetUp();
         OpenFixtureLog();
-        for (const char *table : {"GRPTemp", "QSLTemp"})
-            if (!MainConnection().Jet().tableExists(QString::fromLatin1(table)))
-                Exec(QString("CREATE TABLE %1 (GQSONR INTEGER NOT NULL PRIMARY KEY)").arg(table));
+        CreateQSOListTables();
         QDir().mkpath(ProgramDir() + "Queries");
     }
     void TearDown() override

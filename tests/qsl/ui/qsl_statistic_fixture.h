@@ -26,9 +26,7 @@ protected:
         for (const char *table : {"STD_STAT", "STD_STATREP"})
             MainConnection().Jet().createLink(statFile, QString::fromLatin1(table));
         Exec("DELETE FROM STD_STAT");
-        for (const char *table : {"GRPTemp", "QSLTemp"})
-            Exec(QString("CREATE TABLE %1 (GQSONR INTEGER NOT NULL, CONSTRAINT %1_PK PRIMARY KEY (GQSONR))")
-                     .arg(table));
+        CreateQSOListTables();
         FreeQSLAction();
         FreeBandList();
         FreeModeList();
