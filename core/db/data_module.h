@@ -213,5 +213,8 @@ signals:
     void HintChanged();
     // Another log database was chosen and connected while the program runs.
     void LogReconnected();
+    // QSOs were saved or deleted: kind is a QSOChangeKind (core/widgets/messages.h), qsoNr the QSO
+    // (for a deletion of several, the number the caller reports). Sent once per change.
+    void QSOsChanged(int kind, qint32 qsoNr);
 };
 TDatabaseNotifier &DatabaseNotifier();
