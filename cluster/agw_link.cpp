@@ -125,7 +125,8 @@ bool TAGWFrameReader::Feed(const QByteArray &bytes)
     qsizetype at = 0;
     while (!m_refused && at < bytes.size()) {
         if (!m_haveHeader) {
-            const qsizetype take = std::min(bytes.size() - at, qsizetype(TAGWFrameHeader::Size) - m_head.size());
+            const qsizetype take =
+                std::min(bytes.size() - at, qsizetype(TAGWFrameHeader::Size) - m_head.size());
             m_head += bytes.mid(at, take);
             at += take;
             if (m_head.size() < TAGWFrameHeader::Size)
@@ -361,7 +362,8 @@ void TPKAGW::ProcessData(const TAGWFrameHeader &header, const QStringList &lines
             break;
         }
     // the spot list's partial line is this station's while its lines are parsed
-    const QString others = std::exchange(list->Partial, at >= 0 ? StationPartials[at].mid(prefix.size()) : QString());
+    const QString others =
+        std::exchange(list->Partial, at >= 0 ? StationPartials[at].mid(prefix.size()) : QString());
     for (const QString &line : lines)
         list->ProcessBlock(line);
     const QString kept = prefix + std::exchange(list->Partial, others).left(TPKList::kMaxText);

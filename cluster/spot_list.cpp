@@ -73,7 +73,7 @@ bool isTimeAt(const QString &s, qsizetype z)
 
 bool inRange(const QString &s, qsizetype i, char lo, char hi)
 {
-    if (i < 0 || i >= s.size())
+    if (i < 0 || i >= s.size() || s[i].unicode() >= 128)
         return false;
     const QChar c = s[i].toUpper();
     return c >= QLatin1Char(lo) && c <= QLatin1Char(hi);
@@ -82,8 +82,8 @@ bool inRange(const QString &s, qsizetype i, char lo, char hi)
 // A locator of n (4 or 6) characters at i: "JO62", "JO62QM".
 bool locatorAt(const QString &s, qsizetype i, int n)
 {
-    return inRange(s, i, 'A', 'R') && inRange(s, i + 1, 'A', 'R') && isDigitAt(s, i + 2) && isDigitAt(s, i + 3) &&
-           (n == 4 || (inRange(s, i + 4, 'A', 'X') && inRange(s, i + 5, 'A', 'X')));
+    return inRange(s, i, 'A', 'R') && inRange(s, i + 1, 'A', 'R') && isDigitAt(s, i + 2) &&
+           isDigitAt(s, i + 3) && (n == 4 || (inRange(s, i + 4, 'A', 'X') && inRange(s, i + 5, 'A', 'X')));
 }
 
 // The length of a locator standing alone as a word at i; 0 when there is none.
@@ -165,7 +165,7 @@ TPkLine::TPkLine(int kind, const QString &textIn)
                 text.insert(digits, u' ');
         }
     }
-    Text = trimControl(text);
+    Text = trimControl(text).left(TPKList::kMaxText);
     Kind = kind;
     IOTA.clear();
     if (Kind == 0)
@@ -391,23 +391,30 @@ void TPKList::dropOldest(int kind)
         m_firstNumber[size_t(kind)] = lines.front()->Number;
 }
 
+bool TPKList::prefixAt(const QString &text, int i, qsizetype at) const
+{
+    const QString &prefix = m_prefixes[size_t(i)];
+    const QStringView rest = QStringView(text).mid(at);
+    // comments and talk say "to all" too; an announcement names its sender
+    return !prefix.isEmpty() && rest.startsWith(prefix) &&
+           (i != 1 || rest.mid(prefix.size(), 3) == QLatin1String("DE "));
+}
+
 qsizetype TPKList::findPrefix(const QString &text, int i, qsizetype from) const
 {
     const QString &prefix = m_prefixes[size_t(i)];
     if (prefix.isEmpty())
         return -1;
-    for (qsizetype at = text.indexOf(prefix, from); at >= 0; at = text.indexOf(prefix, at + 1)) {
-        // comments and talk say "to all" too; an announcement names its sender
-        if (i != 1 || QStringView(text).mid(at + prefix.size(), 3) == QLatin1String("DE "))
+    for (qsizetype at = text.indexOf(prefix, from); at >= 0; at = text.indexOf(prefix, at + 1))
+        if (prefixAt(text, i, at))
             return at;
-    }
     return -1;
 }
 
-bool TPKList::prefixAt(const QString &text, qsizetype at) const
+bool TPKList::anyPrefixAt(const QString &text, qsizetype at) const
 {
     for (int i = 0; i < 4; ++i)
-        if (!m_prefixes[size_t(i)].isEmpty() && findPrefix(text, i, at) == at)
+        if (prefixAt(text, i, at))
             return true;
     return false;
 }
@@ -451,7 +458,7 @@ bool TPKList::lineEnd(int kind, const QString &work, int prefixLength, qsizetype
         const qsizetype blanks = skipBlanks(work, z + 1);
         for (const int n : {6, 4, 0}) {
             if ((n == 0 || (blanks > z + 1 && locatorAt(work, blanks, n))) &&
-                prefixAt(work, skipBlanks(work, blanks + n))) {
+                anyPrefixAt(work, skipBlanks(work, blanks + n))) {
                 textEnd = restFrom = n == 0 ? z + 1 : blanks + n;
                 return true;
             }

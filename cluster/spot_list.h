@@ -100,12 +100,14 @@ public:
     QString StripEscapeSequences(const QString &text);
 
 private:
+    bool prefixAt(const QString &text, int i, qsizetype at) const;
     // Where prefix i first stands in the text from position from on; -1 when nowhere.
     qsizetype findPrefix(const QString &text, int i, qsizetype from) const;
-    bool prefixAt(const QString &text, qsizetype at) const;
+    bool anyPrefixAt(const QString &text, qsizetype at) const;
     // The end of the line of that kind at the start of work: where its text ends and where the rest
     // begins. False when a spot has no end yet.
-    bool lineEnd(int kind, const QString &work, int prefixLength, qsizetype &textEnd, qsizetype &restFrom) const;
+    bool lineEnd(int kind, const QString &work, int prefixLength, qsizetype &textEnd,
+                 qsizetype &restFrom) const;
     void dropOldest(int kind);
     void followOwnStation();
 
