@@ -446,9 +446,8 @@ void TServerConnection::RunLoginScript(const QString &line, int code)
     const QString upper = line.toUpper();
     if (!ScriptRunning())
         return;
-    if (upper.contains(QLatin1String("SORRY")) && upper.contains(QLatin1String("ON ANOTHER PORT"))) {
-        ++SSID;
-        ReconnectNextSSID = true;
+    if (isRefusal(upper)) {
+        refused();
         return;
     }
     while (true) {
@@ -483,17 +482,36 @@ void TServerConnection::RunLoginScript(const QString &line, int code)
     }
 }
 
-int TServerConnection::ClassifyLine(QString &line, int code)
+bool TServerConnection::isRefusal(const QString &upper)
 {
-    if (ScriptRunning())
-        RunLoginScript(line, code);
+    return upper.contains(QLatin1String("SORRY")) && upper.contains(QLatin1String("ON ANOTHER PORT"));
+}
+
+void TServerConnection::refused()
+{
+    // the next supervision tick reconnects; the script then sends the call with the next SSID
+    ++SSID;
+    ReconnectNextSSID = true;
+}
+
+int TServerConnection::ClassifyLine(QString &line, int codeIn)
+{
+    const bool scriptRan = ScriptRunning();
+    if (scriptRan)
+        RunLoginScript(line, codeIn);
+    int code = codeIn;
     try {
-        return Classifier.ClassifyLine(line, code);
+        code = Classifier.ClassifyLine(line, codeIn);
     } catch (const std::exception &e) {
         // the line is still shown; only its entry in the cluster log or the settings is missing
         qCWarning(lcCluster) << "cluster line not kept:" << e.what();
-        return code == LineCode::Unclassified ? LineCode::Status : code;
+        code = codeIn == LineCode::Unclassified ? LineCode::Status : codeIn;
     }
+    // a node refuses the call after the script sent it, when the script has ended: its own message
+    // (no spot, announcement or talk) counts then too
+    if (!scriptRan && codeIn == LineCode::Unclassified && code == LineCode::Status && isRefusal(line.toUpper()))
+        refused();
+    return code;
 }
 
 void TServerConnection::FlushPendingLine()

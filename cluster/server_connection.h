@@ -150,6 +150,8 @@ private:
     void attemptFailed(int code, const QString &text);
     void loopEnded();
     QString substituteCall(const QString &argument);
+    static bool isRefusal(const QString &upper);
+    void refused();
 
     TServerCollection *m_collection = nullptr;
     std::unique_ptr<TNetClient> m_client;
