@@ -154,6 +154,8 @@ TServerConnection::~TServerConnection()
         m_client->blockSignals(true);
         m_client->FlushAndClose();
     }
+    if (TServerView *w = Window())
+        w->ReleaseView();
 }
 
 TServerView *TServerConnection::Window() const
@@ -249,6 +251,7 @@ void TServerConnection::attempt()
 {
     ++m_attempt;
     Connecting = true;
+    m_byeSent = false;
     // every attempt runs the whole script
     ScriptLine = m_scriptStart;
     StartClient(ConnectTimeoutMs());
@@ -342,12 +345,20 @@ void TServerConnection::Disconnect(bool force)
 
 void TServerConnection::CloseLink(bool)
 {
-    SendLine(QStringLiteral("Bye"));
+    sayBye();
     const quint64 current = m_attempt;
     QTimer::singleShot(kByeMs, this, [this, current] {
         if (m_attempt == current && UserDisconnect)
             m_client->Disconnect();
     });
+}
+
+void TServerConnection::sayBye()
+{
+    if (!m_byeSent && !Connecting && IsConnected()) {
+        m_byeSent = true;
+        SendLine(QStringLiteral("Bye"));
+    }
 }
 
 bool TServerConnection::SendText(const QString &, bool)
@@ -548,8 +559,7 @@ TTelnetserver::TTelnetserver(TServerCollection *collection, const QStringList &s
 TTelnetserver::~TTelnetserver()
 {
     Client()->blockSignals(true);
-    if (!Connecting && IsConnected())
-        TelnetClient()->SendText(QStringLiteral("Bye"), false);
+    sayBye();
 }
 
 TTelnetClient *TTelnetserver::TelnetClient() const

@@ -142,6 +142,8 @@ protected:
     virtual void CloseLink(bool force);
     void showLine(const QString &text, const QString &sender, int code);
     void requestRefresh(bool clearStatus, bool rebuildButtons = false);
+    // "Bye" to the node, once per link.
+    void sayBye();
 
 private:
     friend class TServerCollection;
@@ -160,6 +162,7 @@ private:
     TServerView *m_window = nullptr;
     int m_scriptStart = -1;
     bool m_callChosen = false;
+    bool m_byeSent = false;
     quint64 m_attempt = 0; // counts the attempts, so that a late event of an old one is ignored
 };
 

@@ -17,6 +17,8 @@ public:
     virtual void ShowLine(const QString &text, const QString &sender, int code) = 0;
     virtual void AddLine(const QString &text, int code) = 0;
     virtual void ShowStatus(const QString &text, int state) = 0;
+    // The connection goes: the window closes and frees itself.
+    virtual void ReleaseView() = 0;
 };
 
 class TChannelView {

@@ -65,7 +65,9 @@ public:
     void ShowLine(const QString &text, const QString &sender, int code) override { shown.push_back({text, sender, code}); }
     void AddLine(const QString &text, int code) override { added.push_back({text, QString(), code}); }
     void ShowStatus(const QString &text, int state) override { status.push_back({text, QString(), state}); }
+    void ReleaseView() override { released = true; }
     std::vector<TShownLine> shown, added, status;
+    bool released = false;
     // The texts shown with the sender "> " (received lines).
     QStringList received() const;
 };
