@@ -48,12 +48,12 @@ TServerCollection::~TServerCollection()
 {
     const std::vector<TServerConnection *> items = std::move(m_items);
     m_items.clear();
+    // each connection says goodbye and ends its link as it goes (no timer: the program may be ending)
     for (TServerConnection *c : items) {
         c->m_collection = nullptr;
-        c->Disconnect(true);
-    }
-    for (TServerConnection *c : items)
+        c->UserDisconnect = true;
         delete c;
+    }
 }
 
 bool TServerCollection::Contains(const TServerConnection *c) const

@@ -31,7 +31,7 @@ QDateTime TCPNow();
 class TServerCollection {
 public:
     TServerCollection() = default;
-    // Every connection is told to disconnect with force, then freed.
+    // Every connection is freed, which says goodbye to its server and ends the link.
     ~TServerCollection();
     TServerCollection(const TServerCollection &) = delete;
     TServerCollection &operator=(const TServerCollection &) = delete;
