@@ -31,6 +31,16 @@ QString nameOf(const QString &line)
 
 } // namespace
 
+QString SettingsValue(const QStringList &settings, const QString &name)
+{
+    for (const QString &line : settings) {
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq >= 0 && line.left(eq).trimmed().compare(name, Qt::CaseInsensitive) == 0)
+            return line.mid(eq + 1);
+    }
+    return QString();
+}
+
 void SetTCPClock(std::function<QDateTime()> clock)
 {
     clockCell() = std::move(clock);
@@ -171,12 +181,7 @@ void TServerConnection::SetWindow(TServerView *view)
 
 QString TServerConnection::SettingValue(const QString &name) const
 {
-    for (const QString &line : Settings) {
-        const qsizetype eq = line.indexOf(u'=');
-        if (eq >= 0 && line.left(eq).trimmed().compare(name, Qt::CaseInsensitive) == 0)
-            return line.mid(eq + 1);
-    }
-    return QString();
+    return SettingsValue(Settings, name);
 }
 
 QString TServerConnection::ClientHost() const
@@ -520,7 +525,8 @@ int TServerConnection::ClassifyLine(QString &line, int codeIn)
     }
     // a node refuses the call after the script sent it, when the script has ended: its own message
     // (no spot, announcement or talk) counts then too
-    if (!scriptRan && codeIn == LineCode::Unclassified && code == LineCode::Status && isRefusal(line.toUpper()))
+    if (!scriptRan && codeIn == LineCode::Unclassified && code == LineCode::Status &&
+        isRefusal(line.toUpper()))
         refused();
     return code;
 }

@@ -23,6 +23,9 @@ class TNetClient;
 class TTrafficLog;
 class TServerConnection;
 
+// The value of the first "name=value" line for the name (names without regard to case); empty when none.
+QString SettingsValue(const QStringList &settings, const QString &name);
+
 // The clock of the connections' time stamps; tests set their own (an empty function: the real time).
 void SetTCPClock(std::function<QDateTime()> clock);
 QDateTime TCPNow();

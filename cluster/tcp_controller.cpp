@@ -25,16 +25,6 @@ QPointer<TTCPConnectionControler> &controllerCell()
 const QString kNotStarted =
     QStringLiteral("ERROR: Server could not be started !\r\n\r\nPlease check the Server - Script.");
 
-QString valueOf(const QStringList &settings, const QString &name)
-{
-    for (const QString &line : settings) {
-        const qsizetype eq = line.indexOf(u'=');
-        if (eq >= 0 && line.left(eq).trimmed().compare(name, Qt::CaseInsensitive) == 0)
-            return line.mid(eq + 1);
-    }
-    return QString();
-}
-
 } // namespace
 
 bool InternetConnectedForServers()
@@ -46,13 +36,13 @@ bool InternetConnectedForServers()
 
 TServerConnection *TServerCollection::AddFromSettings(const QStringList &settings)
 {
-    const QString name = valueOf(settings, QStringLiteral("Name")).trimmed();
+    const QString name = SettingsValue(settings, QStringLiteral("Name")).trimmed();
     if (settings.isEmpty() || name.isEmpty()) {
         ShowErrorMessage(TranslateText(kNotStarted));
         return nullptr;
     }
     RemoveByName(name);
-    const QString type = valueOf(settings, QStringLiteral("Type")).trimmed();
+    const QString type = SettingsValue(settings, QStringLiteral("Type")).trimmed();
     if (type.isEmpty()) {
         ShowErrorMessage(TranslateText(kNotStarted));
         return nullptr;

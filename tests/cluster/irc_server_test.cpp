@@ -34,8 +34,8 @@ public:
                 userSeen = true;
             } else if (command == "JOIN") {
                 const QByteArray channel = words.value(1);
-                s->write(":" + nick + "!u@h JOIN " + channel + "\r\n:irc.test 353 " + nick + " = " + channel + " :" +
-                         nick + " @dxs friend\r\n:irc.test 366 " + nick + " " + channel + " :End\r\n");
+                s->write(":" + nick + "!u@h JOIN " + channel + "\r\n:irc.test 353 " + nick + " = " + channel +
+                         " :" + nick + " @dxs friend\r\n:irc.test 366 " + nick + " " + channel + " :End\r\n");
             }
             if (!welcomed && userSeen && !nick.isEmpty()) {
                 welcomed = true;
@@ -58,8 +58,8 @@ protected:
     TIRCServer *Connect(const QString &join, bool autostart = false, const QString &extra = QString())
     {
         AddServer(QStringLiteral("Net"), QStringLiteral("127.0.0.1"), irc.port(), QStringLiteral("IRC"),
-                  QStringLiteral("Join=") + join + (extra.isEmpty() ? QString() : QLatin1Char('\n') + extra), {},
-                  autostart);
+                  QStringLiteral("Join=") + join + (extra.isEmpty() ? QString() : QLatin1Char('\n') + extra),
+                  {}, autostart);
         if (autostart)
             Controller().StartAutostartServers();
         else
@@ -127,7 +127,8 @@ TEST_F(IRCServerTest, AutostartedServerOpensNoWindowForItsFirstChannel)
     ASSERT_TRUE(WaitFor([b] { return !b->lines.empty(); }));
     EXPECT_EQ(b->lines.back().text, "hello b");
     EXPECT_EQ(b->lines.back().code, 1);
-    EXPECT_TRUE(view.shown.size() > 0 && std::any_of(view.shown.begin(), view.shown.end(), [](const TShownLine &l) {
+    EXPECT_TRUE(view.shown.size() > 0 &&
+                std::any_of(view.shown.begin(), view.shown.end(), [](const TShownLine &l) {
                     return l.text == QLatin1String("hello a") && l.sender == QLatin1String("friend");
                 }));
 }
@@ -142,7 +143,9 @@ TEST_F(IRCServerTest, TrafficOfTheDXChannel)
     EXPECT_EQ(c->CQDXChannel, "#CQDX");
     irc.say("dxs", "#CQDX", "N0XYZ 14025.0 XX9XX cq1234Z");
     irc.say("DDX", "#CQDX", "N0XYZ: QRV tonight");
-    irc.say("SolarMonitor", "#CQDX", "\x03" "0,6 WWV: SFI=75 A=5");
+    irc.say("SolarMonitor", "#CQDX",
+            "\x03"
+            "0,6 WWV: SFI=75 A=5");
     irc.say("friend", "#CQDX", "anyone on 20?");
     ASSERT_TRUE(WaitFor([cqdx] { return cqdx->lines.size() == 4; }));
     ASSERT_EQ(list.Count(0), 1);

@@ -24,10 +24,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!list || size < 1)
         return 0;
     static TTelnetLineClassifier classifier;
-    static qint64 logged = 0;
-    classifier.ClusterLog = [](const QString &line) { logged += line.size(); };
+    // a logged line is the received one, a part of it, or a spot reply set in columns
+    const qsizetype received = qsizetype(size);
+    classifier.ClusterLog = [received](const QString &line) {
+        if (line.size() > received + 64)
+            std::abort();
+    };
     // the first byte picks the code the line comes with, the rest is the line
-    static const int codes[] = {LineCode::Unclassified, LineCode::ChannelMessage, LineCode::DXSpot,
+    static const int codes[] = {LineCode::Unclassified, LineCode::ChannelMessage,      LineCode::DXSpot,
                                 LineCode::SolarReport,  LineCode::ChannelAnnouncement, LineCode::ServiceSpot,
                                 LineCode::WWVLine,      LineCode::Announcement};
     const int code = codes[data[0] % 8];

@@ -29,10 +29,10 @@ protected:
 
 struct Row {
     const char *line;
-    int code;             // expected code of a telnet line
-    const char *dxCall;   // the spot stored, nullptr: none
-    double sunSpots;      // the sunspot number written, -1: unchanged
-    bool logged;          // a line went to the cluster log
+    int code;           // expected code of a telnet line
+    const char *dxCall; // the spot stored, nullptr: none
+    double sunSpots;    // the sunspot number written, -1: unchanged
+    bool logged;        // a line went to the cluster log
 };
 
 TEST_F(LineClassifierTest, TelnetLinesInTheirOrderOfTests)
@@ -53,7 +53,8 @@ TEST_F(LineClassifierTest, TelnetLinesInTheirOrderOfTests)
         {"WWV de W1AW <18>:   SFI=75, A=10, K=2, No Storms -> No Storms", 13, nullptr, ssn75, true},
         {"Heard on WWV: SFI=90", 0, nullptr, ssn75, false},
         {"wwv de x <21>: sfi=7.5 a=3", 13, nullptr, ssn75, true},
-        {"WCY de DK0WCY-1 <12> : K=3 expK=3 A=12 R=22 SFI=138 SA=qui GMF=act Au=no", 13, nullptr, ssn138, true},
+        {"WCY de DK0WCY-1 <12> : K=3 expK=3 A=12 R=22 SFI=138 SA=qui GMF=act Au=no", 13, nullptr, ssn138,
+         true},
         {"SOLAR FORECAST FOR TOMORROW", 0, nullptr, ssn138, false},
         {"R=25 SFI=200 EXPECTED", 13, nullptr, ssn138, true}, // a forecast: logged, no number taken
         {"R=25 SFI=200 EXPECTED", 0, nullptr, ssn138, false},

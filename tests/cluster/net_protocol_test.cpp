@@ -32,16 +32,18 @@ TEST(TelnetLayer, TakesCommandsOutOfTheTextAndAnswersThem)
     const TelnetCase cases[] = {
         {"plain text", "login: ", "login: ", ""},
         {"terminal type offered", bytes({IAC, DO, TT}), "", bytes({IAC, WILL, TT})},
-        {"terminal type asked", bytes({IAC, DO, TT, IAC, SB, TT, 1, IAC, SE}), "", bytes({IAC, WILL, TT}) + dumbIs},
+        {"terminal type asked", bytes({IAC, DO, TT, IAC, SB, TT, 1, IAC, SE}), "",
+         bytes({IAC, WILL, TT}) + dumbIs},
         {"type not asked before agreed", bytes({IAC, SB, TT, 1, IAC, SE}), "", ""},
-        {"other options refused once", bytes({IAC, DO, NAWS, IAC, DO, NAWS, IAC, WILL, ECHO_, IAC, WILL, ECHO_}), "",
+        {"other options refused once",
+         bytes({IAC, DO, NAWS, IAC, DO, NAWS, IAC, WILL, ECHO_, IAC, WILL, ECHO_}), "",
          bytes({IAC, WONT, NAWS, IAC, DONT, ECHO_})},
         {"refusals are not answered", bytes({IAC, WONT, SGA, IAC, DONT, NAWS}), "", ""},
         {"doubled 255 is data", bytes({'a', IAC, IAC, 'b'}), bytes({'a', IAC, 'b'}), ""},
         {"go-ahead and no-op vanish", bytes({'a', IAC, 249, 'b', IAC, 241, 'c'}), "abc", ""},
         {"NUL after CR dropped", bytes({'a', '\r', 0, 'b'}), "a\rb", ""},
-        {"long sub-negotiation read to its end", bytes({IAC, SB, TT}) + QByteArray(500, 'x') + bytes({IAC, SE}) + "ok",
-         "ok", ""},
+        {"long sub-negotiation read to its end",
+         bytes({IAC, SB, TT}) + QByteArray(500, 'x') + bytes({IAC, SE}) + "ok", "ok", ""},
     };
     for (const TelnetCase &c : cases) {
         TTelnetLayer layer;
@@ -73,7 +75,9 @@ TEST(ReceivedText, Utf8OrElseLatin1EvenWhenSplit)
     text += d.Decode("\xbc\xc3\x9f");
     EXPECT_EQ(text, QStringLiteral("Grüß"));
     TReceivedTextDecoder old;
-    EXPECT_EQ(old.Decode("73 de \xd6" "E1XYZ"), QStringLiteral("73 de ÖE1XYZ"));
+    EXPECT_EQ(old.Decode("73 de \xd6"
+                         "E1XYZ"),
+              QStringLiteral("73 de ÖE1XYZ"));
 }
 
 TEST(IRCMessage, SenderCommandAndParameters)
@@ -135,7 +139,10 @@ TEST(IRCMessage, ColourCodesCTCPAndSafeLines)
     const QChar c3(3);
     EXPECT_EQ(StripColourCodes(c3 + QStringLiteral("0,6WWV: SFI=75 ") + c3 + QStringLiteral("4A=5")),
               "WWV: SFI=75 A=5");
-    EXPECT_EQ(StripColourCodes(QStringLiteral("\x02" "bold\x0f ") + c3 + QStringLiteral("12,15x")), "bold x");
+    EXPECT_EQ(StripColourCodes(QStringLiteral("\x02"
+                                              "bold\x0f ") +
+                               c3 + QStringLiteral("12,15x")),
+              "bold x");
     EXPECT_EQ(StripColourCodes(c3 + QStringLiteral(",5")), ",5"); // a comma without a foreground stays
     QString command, argument;
     ASSERT_TRUE(SplitCTCP(QStringLiteral("\x01version\x01"), command, argument));

@@ -35,15 +35,16 @@ protected:
 
 TEST_F(ServerConnectionTest, RefusedHostOffersTheAlternatesInTurn)
 {
-    AddServer(QStringLiteral("Node"), QStringLiteral("127.0.0.1"), ClosedPort(), QStringLiteral("DXC"), QString(),
-              QStringLiteral("127.0.0.2;\n127.0.0.3;\n"));
+    AddServer(QStringLiteral("Node"), QStringLiteral("127.0.0.1"), ClosedPort(), QStringLiteral("DXC"),
+              QString(), QStringLiteral("127.0.0.2;\n127.0.0.3;\n"));
     TServerConnection *c = Controller().DoConnect(true);
     ASSERT_NE(c, nullptr);
     EXPECT_TRUE(WaitFor([c] { return !c->ConnectLoopRunning; }));
     ASSERT_EQ(boxes.size(), 2);
     EXPECT_EQ(boxes[0], "Error  Connection refused while connecting to 127.0.0.1\r\n"
                         "Would you like to try the alternate Host 127.0.0.2 ?");
-    EXPECT_TRUE(boxes[1].endsWith(QLatin1String("to 127.0.0.2\r\nWould you like to try the alternate Host 127.0.0.3 ?")));
+    EXPECT_TRUE(boxes[1].endsWith(
+        QLatin1String("to 127.0.0.2\r\nWould you like to try the alternate Host 127.0.0.3 ?")));
     EXPECT_EQ(c->AltHostIndex, 1);
     EXPECT_EQ(c->LastErrorCode, TNetClient::kConnectionRefused);
     EXPECT_FALSE(c->NoAutoReconnect);
@@ -51,14 +52,15 @@ TEST_F(ServerConnectionTest, RefusedHostOffersTheAlternatesInTurn)
     c->Connect();
     EXPECT_TRUE(WaitFor([c] { return !c->ConnectLoopRunning; }));
     ASSERT_EQ(boxes.size(), 4);
-    EXPECT_TRUE(boxes[2].endsWith(QLatin1String("to 127.0.0.3\r\nWould you like to try the alternate Host 127.0.0.2 ?")));
+    EXPECT_TRUE(boxes[2].endsWith(
+        QLatin1String("to 127.0.0.3\r\nWould you like to try the alternate Host 127.0.0.2 ?")));
 }
 
 TEST_F(ServerConnectionTest, DecliningTheAlternateStopsAutomaticReconnection)
 {
     answer = TMsgBox::No;
-    AddServer(QStringLiteral("Node"), QStringLiteral("127.0.0.1"), ClosedPort(), QStringLiteral("DXC"), QString(),
-              QStringLiteral("127.0.0.2;\n"));
+    AddServer(QStringLiteral("Node"), QStringLiteral("127.0.0.1"), ClosedPort(), QStringLiteral("DXC"),
+              QString(), QStringLiteral("127.0.0.2;\n"));
     TServerConnection *c = Controller().DoConnect(true);
     ASSERT_TRUE(WaitFor([c] { return !c->ConnectLoopRunning; }));
     EXPECT_EQ(boxes.size(), 1);
@@ -73,7 +75,8 @@ TEST_F(ServerConnectionTest, DecliningTheAlternateStopsAutomaticReconnection)
 TEST_F(ServerConnectionTest, LoginScriptWaitsForItsPromptAndSendsTheCall)
 {
     TFakePeer node;
-    TServerConnection *c = ConnectTo(node, QStringLiteral("Node"), QStringLiteral("/W login\n/S $$$$\n/T 5\n/K sh/time"));
+    TServerConnection *c =
+        ConnectTo(node, QStringLiteral("Node"), QStringLiteral("/W login\n/S $$$$\n/T 5\n/K sh/time"));
     node.send("Welcome to DB0XYZ\r\n");
     ASSERT_TRUE(WaitFor([this] { return view.received().contains(QStringLiteral("Welcome to DB0XYZ")); }));
     EXPECT_TRUE(node.lines().empty());
@@ -101,8 +104,8 @@ TEST_F(ServerConnectionTest, EachConnectionTakesTheNextSSID)
         ASSERT_TRUE(WaitFor([&node] { return !node.lines().empty(); }));
         sent << QString::fromLatin1(node.lines().front());
     }
-    EXPECT_EQ(sent, QStringList({"N0CALL", "N0CALL-1", "N0CALL-2", "N0CALL-3", "N0CALL-4", "N0CALL-5", "N0CALL-6",
-                                 "N0CALL-7", "N0CALL-8", "N0CALL-9", "N0CALL"}));
+    EXPECT_EQ(sent, QStringList({"N0CALL", "N0CALL-1", "N0CALL-2", "N0CALL-3", "N0CALL-4", "N0CALL-5",
+                                 "N0CALL-6", "N0CALL-7", "N0CALL-8", "N0CALL-9", "N0CALL"}));
     // a script with its own SSID keeps it and leaves the counter alone
     const int counter = Controller().SSIDCounter();
     TServerConnection *own = ConnectTo(node, QStringLiteral("Own"), QStringLiteral("/S $$$$-3"));
@@ -119,7 +122,8 @@ TEST_F(ServerConnectionTest, KeepAliveMinutesFromTheScript)
         int minutes;
     } cases[] = {{"0", 2}, {"x", 2}, {"-4", 2}, {"7", 7}, {"3 min", 3}};
     for (const Case &k : cases) {
-        const QStringList settings = {QStringLiteral("Name=T"), QStringLiteral("Type=Std"), QStringLiteral("Script=Start"),
+        const QStringList settings = {QStringLiteral("Name=T"), QStringLiteral("Type=Std"),
+                                      QStringLiteral("Script=Start"),
                                       QStringLiteral("/T ") + QLatin1String(k.argument)};
         TTelnetserver c(nullptr, settings);
         c.RunLoginScript(QStringLiteral("anything"), 16);
@@ -180,7 +184,8 @@ TEST_F(ServerConnectionTest, OrderlyCloseIsNoReset)
 TEST_F(ServerConnectionTest, TrafficLogMasksWhatTheScriptSends)
 {
     TFakePeer node;
-    TServerConnection *c = ConnectTo(node, QStringLiteral("My Node/1"), QStringLiteral("/S $$$$\n/S secret!pass"));
+    TServerConnection *c =
+        ConnectTo(node, QStringLiteral("My Node/1"), QStringLiteral("/S $$$$\n/S secret!pass"));
     c->LogFile()->SetActive(true);
     node.send("login: ");
     ASSERT_TRUE(node.waitForLine("secretpass"));
@@ -195,7 +200,8 @@ TEST_F(ServerConnectionTest, TrafficLogMasksWhatTheScriptSends)
     EXPECT_TRUE(text.contains("Sent: sh/dx"));
     EXPECT_FALSE(text.contains("secret"));
     EXPECT_FALSE(text.contains("Sent: N0CALL"));
-    EXPECT_EQ(QFile::permissions(log.fileName()) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    EXPECT_EQ(QFile::permissions(log.fileName()) & (QFile::ReadGroup | QFile::ReadOther),
+              QFile::Permissions());
 }
 
 TEST_F(ServerConnectionTest, LineEndsAndTheUnterminatedRest)

@@ -62,7 +62,10 @@ struct TShownLine {
 class TRecordingView : public QObject, public TServerView {
 public:
     QObject *AsObject() override { return this; }
-    void ShowLine(const QString &text, const QString &sender, int code) override { shown.push_back({text, sender, code}); }
+    void ShowLine(const QString &text, const QString &sender, int code) override
+    {
+        shown.push_back({text, sender, code});
+    }
     void AddLine(const QString &text, int code) override { added.push_back({text, QString(), code}); }
     void ShowStatus(const QString &text, int state) override { status.push_back({text, QString(), state}); }
     void ReleaseView() override { released = true; }
@@ -79,7 +82,10 @@ public:
     {
         lines.push_back({text, sender, code});
     }
-    void ShowChannelStatus(const QString &text, int state) override { status.push_back({text, QString(), state}); }
+    void ShowChannelStatus(const QString &text, int state) override
+    {
+        status.push_back({text, QString(), state});
+    }
     void RefreshUsers() override { ++userRefreshes; }
     void SetTitle(const QString &caption) override { title = caption; }
     void SetServerAndChannel(const QString &server, const QString &channel) override
@@ -105,7 +111,8 @@ protected:
     TTCPConnectionControler &Controller();
     // A row of the server list, made current.
     void AddServer(const QString &name, const QString &host, quint16 port, const QString &type,
-                   const QString &script = QString(), const QString &altHost = QString(), bool autostart = false);
+                   const QString &script = QString(), const QString &altHost = QString(),
+                   bool autostart = false);
     // The clock the connections read; the test moves it.
     QDateTime now = QDateTime(QDate(2026, 12, 13), QTime(12, 0));
     QStringList boxes; // texts of the message boxes

@@ -128,7 +128,8 @@ TEST_F(ServerListTest, LocalHostsConnectWhileOffline)
     TFakePeer peer;
     SetOnline(false);
     TTCPConnectionControler &c = Controller();
-    const QString hosts[] = {QStringLiteral("LOCALHOST"), QStringLiteral("127.0.0.1"), QStringLiteral("127.000.000.001")};
+    const QString hosts[] = {QStringLiteral("LOCALHOST"), QStringLiteral("127.0.0.1"),
+                             QStringLiteral("127.000.000.001")};
     for (const QString &host : hosts)
         AddServer(host, host, peer.port(), QStringLiteral("Std"));
     for (int i = 0; i < 3; ++i) {
@@ -148,9 +149,12 @@ TEST_F(ServerListTest, LocalHostsConnectWhileOffline)
 TEST_F(ServerListTest, AutostartConnectsTheMarkedRowsWithoutFirstChannelWindow)
 {
     TFakePeer peer;
-    AddServer(QStringLiteral("A"), QStringLiteral("127.0.0.1"), peer.port(), QStringLiteral("Std"), {}, {}, true);
-    AddServer(QStringLiteral("B"), QStringLiteral("127.0.0.1"), peer.port(), QStringLiteral("Std"), {}, {}, false);
-    AddServer(QStringLiteral("C"), QStringLiteral("127.0.0.1"), peer.port(), QStringLiteral("IRC"), {}, {}, true);
+    AddServer(QStringLiteral("A"), QStringLiteral("127.0.0.1"), peer.port(), QStringLiteral("Std"), {}, {},
+              true);
+    AddServer(QStringLiteral("B"), QStringLiteral("127.0.0.1"), peer.port(), QStringLiteral("Std"), {}, {},
+              false);
+    AddServer(QStringLiteral("C"), QStringLiteral("127.0.0.1"), peer.port(), QStringLiteral("IRC"), {}, {},
+              true);
     Controller().StartAutostartServers();
     TServerCollection &s = Controller().Servers;
     ASSERT_EQ(s.Count(), 2);
