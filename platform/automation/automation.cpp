@@ -218,6 +218,15 @@ public:
             if (answered)
                 loop.quit();
         });
+        // Asked while an event is being handled, the socket does not signal the answer again.
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, &loop, [this, &loop] {
+            if (socket.bytesAvailable() > 0)
+                onReadyRead();
+            if (answered)
+                loop.quit();
+        });
+        look.start(5);
         timer.start(timeoutMs);
         while (!answered && timer.isActive() && socket.state() == QLocalSocket::ConnectedState)
             loop.exec(QEventLoop::ExcludeUserInputEvents);

@@ -380,6 +380,16 @@ bool TDdeClientConv::request(quint8 op, const QString &item, const QString &data
         if (m_answer >= 0)
             loop.quit();
     });
+    // A request made while an advise is being handled waits inside that socket's readyRead, which the
+    // socket does not signal again: the answer is looked for here as well.
+    QTimer look;
+    connect(&look, &QTimer::timeout, &loop, [this, &loop] {
+        if (m_socket && m_socket->bytesAvailable() > 0)
+            onReadyRead();
+        if (m_answer >= 0)
+            loop.quit();
+    });
+    look.start(5);
     timer.start(TimeoutMs);
     while (m_answer == -2 && timer.isActive() && IsOpen())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
