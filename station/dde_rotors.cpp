@@ -129,6 +129,10 @@ void TTKQRXTXRotorControl::Stop()
 
 QString TTKQRXTXRotorControl::GetAzimuth()
 {
+    // A window reading the position while it is told of it gets the reply just stored: asking
+    // again there would make every reply bring the next question.
+    if (m_reporting)
+        return m_azimuth;
     ensureConnected();
     m_link->PokeData(QStringLiteral("RA"));
     return m_azimuth;
@@ -136,6 +140,8 @@ QString TTKQRXTXRotorControl::GetAzimuth()
 
 QString TTKQRXTXRotorControl::GetElevation()
 {
+    if (m_reporting)
+        return m_elevation;
     ensureConnected();
     m_link->PokeData(QStringLiteral("RE"));
     return m_elevation;
@@ -177,7 +183,9 @@ void TTKQRXTXRotorControl::Reply(const QStringList &lines)
         m_elevation = value.left(20);
     else
         m_azimuth = value.left(20);
+    m_reporting = true;
     ReportPosition(StrToIntLoose(m_azimuth), false);
+    m_reporting = false;
 }
 
 TTKLPRotorControl::TTKLPRotorControl(QObject *parent) : TTKQRXTXRotorControl(parent)

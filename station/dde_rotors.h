@@ -49,6 +49,7 @@ protected:
     QString m_azimuth, m_elevation; // at most 20
     QString m_kind = QStringLiteral("RA");
     bool m_replied = false;
+    bool m_reporting = false;
     int m_stopTimer = -1;
 };
 

@@ -63,6 +63,8 @@ TEST_F(DdeRotorTest, QRXTXStoresRepliesByTheirKindAndTurnsTheLongWay)
     auto *rotor = static_cast<TTKQRXTXRotorControl *>(Make(QStringLiteral("QRXTX")));
     EXPECT_TRUE(rotor->Start());
     EXPECT_EQ(program.pokes, QStringList{"RA"});
+    // A window reads the elevation while it is told of a position: no new question goes out.
+    QObject::connect(&RotorNotices(), &TRotorNotices::Position, rotor, [rotor] { rotor->GetElevation(); });
     EXPECT_FALSE(rotor->IsConnected()); // no reply yet
 
     program.Answer(QStringLiteral("RA: 123"), *rotor);
@@ -75,6 +77,7 @@ TEST_F(DdeRotorTest, QRXTXStoresRepliesByTheirKindAndTurnsTheLongWay)
     EXPECT_EQ(rotor->StoredAzimuth(), "123");
     program.Answer(QStringLiteral("XY: 99"), *rotor);
     EXPECT_EQ(rotor->StoredElevation(), "45");
+    EXPECT_EQ(program.pokes, QStringList{"RA"});
 
     program.pokes.clear();
     rotor->TurnTo(QStringLiteral("200"), true);
