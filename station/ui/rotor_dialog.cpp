@@ -137,8 +137,8 @@ TRotorINIT::TRotorINIT(QWidget *parent) : TTNKDialogForm(parent)
     side->addRow(m_comBtn);
     m_speedLabel = new QLabel(QStringLiteral("Geschwindigkeit:"), main);
     m_speedBox = named(new QComboBox(main), "SpeedBox");
-    m_speedBox->addItems({QStringLiteral("1=langsam"), QStringLiteral("2=mittel 1"), QStringLiteral("3=mittel 2"),
-                          QStringLiteral("4=schnell ")});
+    m_speedBox->addItems({QStringLiteral("1=langsam"), QStringLiteral("2=mittel 1"),
+                          QStringLiteral("3=mittel 2"), QStringLiteral("4=schnell ")});
     m_dc2800Speed = named(new QComboBox(main), "DC2800Speed");
     m_dc2800Speed->setEditable(true);
     for (int s = 1; s <= 9; ++s)
@@ -152,7 +152,8 @@ TRotorINIT::TRotorINIT(QWidget *parent) : TTNKDialogForm(parent)
     m_delayLabel = new QLabel(QStringLiteral("Verzögerung (ms):"), main);
     m_delayEdit = named(new QLineEdit(main), "Delayedit");
     side->addRow(m_delayLabel, m_delayEdit);
-    m_onToolbar = named(new QCheckBox(QStringLiteral("Azimut auf Werkzeugleiste anzeigen"), main), "OnToolbar");
+    m_onToolbar =
+        named(new QCheckBox(QStringLiteral("Azimut auf Werkzeugleiste anzeigen"), main), "OnToolbar");
     m_autoStart = named(new QCheckBox(QStringLiteral("Automatisch starten"), main), "AutoStart");
     side->addRow(m_onToolbar);
     side->addRow(m_autoStart);
@@ -184,9 +185,9 @@ TRotorINIT::TRotorINIT(QWidget *parent) : TTNKDialogForm(parent)
     pages->addTab(terminal, QStringLiteral("YAESU Kalibrierung"));
 
     // The makers' pages.
-    const QString info =
-        QStringLiteral("The rotor is reached through the interface chosen on the first page. Ask the maker of "
-                       "the interface or its control program for its installation and support.");
+    const QString info = QStringLiteral(
+        "The rotor is reached through the interface chosen on the first page. Ask the maker of "
+        "the interface or its control program for its installation and support.");
     auto *qrxtx = new QLabel(info, pages);
     qrxtx->setObjectName(QStringLiteral("InfoLabel1"));
     qrxtx->setWordWrap(true);
@@ -312,7 +313,8 @@ void TRotorINIT::rc2800SpeedChosen()
     const QString text = m_dc2800Speed->currentText();
     const QChar c = text.isEmpty() ? QChar() : text.at(0);
     if (c < u'1' || c > u'9') {
-        ShowErrorMessage(TranslateText(QStringLiteral("Invalid Speed ! Speed must be between 1 and 9.")), this);
+        ShowErrorMessage(TranslateText(QStringLiteral("Invalid Speed ! Speed must be between 1 and 9.")),
+                         this);
         return;
     }
     SettingsIni().WriteString(QStringLiteral("RC2800Rotor"), QStringLiteral("Speed"), QString(c));

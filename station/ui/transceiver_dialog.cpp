@@ -199,10 +199,11 @@ TTXINIT::TTXINIT(QWidget *parent) : TBtnBottomDlg(parent)
     hrdProg->addWidget(m_hrdProgram);
     hrdProg->addWidget(hrdSearch);
     hrdForm->addRow(QStringLiteral("Programm-Name:"), hrdProg);
-    auto *info = new QLabel(QStringLiteral("Ham Radio Deluxe offers the rig it controls to other programs over DDE "
-                                           "(service HRD_RADIO_000, topic HRD_CAT). Start it before the link, or "
-                                           "name it here so that the link starts it."),
-                            hrd);
+    auto *info =
+        new QLabel(QStringLiteral("Ham Radio Deluxe offers the rig it controls to other programs over DDE "
+                                  "(service HRD_RADIO_000, topic HRD_CAT). Start it before the link, or "
+                                  "name it here so that the link starts it."),
+                   hrd);
     info->setWordWrap(true);
     hrdForm->addRow(info);
     pages->addTab(hrd, QStringLiteral("Ham Radio Deluxe"));
@@ -245,8 +246,10 @@ TTXINIT::TTXINIT(QWidget *parent) : TBtnBottomDlg(parent)
     writeBox(m_trace, "TraceOn");
     writeBox(m_scan, "ScanforTXAddr");
     new TFocusWatcher(m_option, nullptr, [this] { optionLeft(); });
-    new TFocusWatcher(m_addr, [this] { showICOMAddress(); }, [this] { addressLeft(); });
-    new TFocusWatcher(m_poll, [this] { showICOMAddress(); }, nullptr);
+    new TFocusWatcher(
+        m_addr, [this] { showICOMAddress(); }, [this] { addressLeft(); });
+    new TFocusWatcher(
+        m_poll, [this] { showICOMAddress(); }, nullptr);
     connect(saveTrace, &QPushButton::clicked, this, &TTXINIT::saveTraceClicked);
     auto browse = [this](QLineEdit *field) {
         const QString file =
