@@ -228,9 +228,26 @@ void TDdeServer::onFrame(Client &client, const QByteArray &payload)
     answer.op = OpAnswer;
     answer.data = ok ? QStringLiteral("1") : QStringLiteral("0");
     // the client may have gone inside a handler
-    for (auto &c : m_clients)
-        if (c.get() == &client)
-            client.socket->write(encode(answer));
+    for (auto &c : m_clients) {
+        if (c.get() != &client)
+            continue;
+        client.socket->write(encode(answer));
+        // A hot link starts with the item's current value, as a linked item asks for it first.
+        if (f.op == OpAdvise) {
+            const TDdeServerItem *item = findItem(client.topic, f.item);
+            if (item && !item->Lines.isEmpty()) {
+                Frame data;
+                data.op = OpData;
+                data.topic = client.topic;
+                data.item = item->Name();
+                data.data = item->Lines.join(QStringLiteral("\r\n"));
+                const QByteArray bytes = encode(data);
+                if (bytes.size() <= kMaxFrame + 4)
+                    client.socket->write(bytes);
+            }
+        }
+        break;
+    }
 }
 
 void TDdeServer::Advise(const QString &topic, const QString &item, const QStringList &lines)

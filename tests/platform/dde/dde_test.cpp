@@ -81,6 +81,17 @@ TEST_F(DdeTest, APokeFromAnAdviseHandlerIsAnswered)
     EXPECT_EQ(item.Lines, QStringList{QStringLiteral("OFF")});
 }
 
+TEST_F(DdeTest, AHotLinkStartsWithTheItemsValue)
+{
+    item.SetLines({QStringLiteral("7025000")});
+    TDdeClientConv client;
+    TDdeClientItem clientItem;
+    clientItem.SetConversation(&client);
+    clientItem.SetItemName(QStringLiteral("ITEM1"));
+    ASSERT_TRUE(client.SetLink(QStringLiteral("TNKTESTSRV"), QStringLiteral("TOPIC1")) && client.OpenLink());
+    EXPECT_TRUE(waitFor([&] { return clientItem.Lines == QStringList{QStringLiteral("7025000")}; }));
+}
+
 TEST_F(DdeTest, NoPeerOrUnknownTopicFailsToOpen)
 {
     TDdeClientConv client;
