@@ -35,6 +35,14 @@ void TTKRotorControl::TurnToAzEl(const QString &azimuth, const QString &elevatio
     TurnTo(azimuth, false);
 }
 
+bool TTKRotorControl::StartQuietly()
+{
+    m_quiet = true;
+    const bool started = Start();
+    m_quiet = false;
+    return started;
+}
+
 void TTKRotorControl::ShowAzimuthOnToolbar(int azimuth)
 {
     TRotorToolbar &bar = RotorToolbar();

@@ -52,10 +52,16 @@ public:
 
     // Writes the azimuth into the toolbar field when it is shown there.
     void ShowAzimuthOnToolbar(int azimuth);
+    // Start without questions to the operator (a missing serial device offers no port dialog).
+    bool StartQuietly();
 
 protected:
+    bool QuietStart() const { return m_quiet; }
     // The toolbar shows the azimuth, then the windows are told (code 21) while this call runs.
     void ReportPosition(int azimuth, bool activeFormFirst);
+
+private:
+    bool m_quiet = false;
 };
 
 class TTKNoRotor : public TTKRotorControl {

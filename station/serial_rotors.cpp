@@ -248,7 +248,7 @@ void TTKYAERotorControl::Stop()
 bool TTKYAERotorControl::Start()
 {
     if (!Port().IsOpen())
-        Port().Open(true);
+        Port().Open(!QuietStart());
     if (m_speed >= u'1' && m_speed <= u'4')
         SendCommand(QStringLiteral("X") + m_speed);
     SendCommand(QStringLiteral("C2"));
@@ -308,7 +308,7 @@ void TTKDCURotorControl::Stop()
 bool TTKDCURotorControl::Start()
 {
     if (!Port().IsOpen())
-        Port().Open(true);
+        Port().Open(!QuietStart());
     return false;
 }
 
@@ -418,7 +418,7 @@ void TDC2800RotorControl::Stop()
 bool TDC2800RotorControl::Start()
 {
     if (!Port().IsOpen())
-        Port().Open(true);
+        Port().Open(!QuietStart());
     PollPosition();
     SendCommand(QStringLiteral("S") + m_speed);
     return false;
@@ -498,7 +498,7 @@ void TProsistelRotorControl::Stop()
 bool TProsistelRotorControl::Start()
 {
     if (!Port().IsOpen())
-        Port().Open(true);
+        Port().Open(!QuietStart());
     SendCommand(QStringLiteral("S"));
     SendCommand(QStringLiteral("?"));
     return false;
@@ -538,7 +538,7 @@ void TBigBoyRotorControl::Stop()
 bool TBigBoyRotorControl::Start()
 {
     if (!Port().IsOpen())
-        Port().Open(true);
+        Port().Open(!QuietStart());
     return false;
 }
 

@@ -228,8 +228,14 @@ TRotorINIT::TRotorINIT(QWidget *parent) : TTNKDialogForm(parent)
             GetRotorControl()->SetProgramPath(file);
         }
     });
-    connect(m_onToolbar, &QCheckBox::toggled, this,
-            [](bool on) { SettingsIni().WriteBool(kRotor, QStringLiteral("ShowonToolbar"), on); });
+    connect(m_onToolbar, &QCheckBox::toggled, this, [](bool on) {
+        SettingsIni().WriteBool(kRotor, QStringLiteral("ShowonToolbar"), on);
+        // The running controller follows at once, not only the next one made.
+        GetRotorControl()->ShowOnToolbar = on;
+        TRotorToolbar &bar = RotorToolbar();
+        if (bar.Exists && bar.Exists() && bar.ShowPanel)
+            bar.ShowPanel(on);
+    });
     connect(m_autoStart, &QCheckBox::toggled, this,
             [](bool on) { SettingsIni().WriteBool(kRotor, QStringLiteral("AutoStart"), on); });
     connect(startBtn, &QPushButton::clicked, this, [] { GetRotorControl()->Start(); });

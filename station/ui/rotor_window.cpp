@@ -103,8 +103,9 @@ void TRotorDisplay::Activate()
     m_elevationLabel->setVisible(elevation);
     m_elevation->setVisible(elevation);
     m_spinner->setVisible(rotor->CanTurnManually());
+    // Activating the window is no request for the port dialog.
     if (!rotor->IsConnected())
-        rotor->Start();
+        rotor->StartQuietly();
 }
 
 void TRotorDisplay::changeEvent(QEvent *event)

@@ -171,12 +171,19 @@ bool TTXForm::ModeListShown() const
     return m_modeList->isVisible();
 }
 
+void TTXForm::setFormHeight(int h)
+{
+    // Inside the main window the frame around the form is what changes size.
+    QWidget *frame = parentWidget() && parentWidget()->inherits("QMdiSubWindow") ? parentWidget() : this;
+    frame->resize(frame->width(), h + frame->height() - height());
+}
+
 void TTXForm::ShowModeList()
 {
     m_resizing = true;
     const int wanted = m_buttons->y() + 200;
     if (height() < wanted)
-        resize(width(), wanted);
+        setFormHeight(wanted);
     m_modeList->setVisible(true);
     m_resizing = false;
 }
@@ -187,7 +194,7 @@ void TTXForm::CloseModeList()
         return;
     m_resizing = true;
     m_modeList->setVisible(false);
-    resize(width(), m_normalHeight);
+    setFormHeight(m_normalHeight);
     m_resizing = false;
 }
 

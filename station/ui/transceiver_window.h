@@ -31,6 +31,7 @@ protected:
 
 private:
     void setMode(const QString &mode);
+    void setFormHeight(int h);
 
     TFormINI *m_ini = nullptr;
     QSpinBox *m_qrg = nullptr;
