@@ -29,8 +29,9 @@ QString withoutSeparators(const QString &text)
     return t;
 }
 
-// The typed frequency without its separators, rounded to Hz; false when it is no number.
-bool parseTypedHz(const QString &text, qint32 &hz)
+} // namespace
+
+bool ParseTypedHz(const QString &text, qint32 &hz)
 {
     bool ok = false;
     const double value = withoutSeparators(text).trimmed().toDouble(&ok);
@@ -39,6 +40,8 @@ bool parseTypedHz(const QString &text, qint32 &hz)
     hz = qint32(std::llround(value));
     return true;
 }
+
+namespace {
 
 QString firstLine(const QStringList &lines)
 {
@@ -159,7 +162,7 @@ void TTRXManControler::SetQRG(qint32 hz)
 void TTRXManControler::SetQRGText(const QString &text)
 {
     qint32 hz = 0;
-    if (parseTypedHz(text, hz))
+    if (ParseTypedHz(text, hz))
         SetQRG(hz);
 }
 
@@ -315,7 +318,7 @@ void TTXDDE::SetQRG(qint32 hz)
 void TTXDDE::SetQRGText(const QString &text)
 {
     qint32 hz = 0;
-    if (parseTypedHz(text, hz))
+    if (ParseTypedHz(text, hz))
         SetQRG(hz);
 }
 

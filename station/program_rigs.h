@@ -21,6 +21,8 @@ class TDdeClientItem;
 // The position (from 1) of the mode in the comma-separated list: each entry, cut to 10 characters
 // and then to the mode's length, compared with the upper-cased mode; 0 when none (or no mode).
 int ProgramModeIndex(const QString &list, const QString &mode);
+// A typed frequency without its "'", "," and "." separators, rounded to Hz; false when it is no number.
+bool ParseTypedHz(const QString &text, qint32 &hz);
 // "14025000" -> "14.025.000": a "." before the last six digits when longer than 6, then before the
 // last three.
 QString DottedHz(const QString &digits);

@@ -10,6 +10,7 @@
 #include "core/outside/dde_link.h"
 #include "platform/dde/dde.h"
 #include "station/logging.h"
+#include "station/program_rigs.h"
 #include "station/station_time.h"
 
 #include <QPointer>
@@ -400,14 +401,9 @@ void TTXMIXW::SetQRG(qint32 hz)
 
 void TTXMIXW::SetQRGText(const QString &text)
 {
-    QString t = text;
-    t.remove(QLatin1Char('\''));
-    t.remove(QLatin1Char(','));
-    t.remove(QLatin1Char('.'));
-    bool ok = false;
-    const double value = t.trimmed().toDouble(&ok);
-    if (ok && std::isfinite(value) && std::fabs(value) < 2147483647.0)
-        SetQRG(qint32(std::llround(value)));
+    qint32 hz = 0;
+    if (ParseTypedHz(text, hz))
+        SetQRG(hz);
 }
 
 QString TTXMIXW::GetModeText()

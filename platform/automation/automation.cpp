@@ -1,5 +1,7 @@
 #include "platform/automation/automation.h"
 
+#include "platform/dde/dde.h"
+
 #include <QDataStream>
 #include <QEventLoop>
 #include <QLocalServer>
@@ -13,7 +15,7 @@ namespace tnk::automation {
 
 namespace {
 
-constexpr int kMaxFrame = 64 * 1024;
+using tnk::dde::kMaxFrame;
 
 enum Op : quint8 { OpCreate = 1, OpFirst = 2, OpInvoke = 3, OpAdvise = 4, OpEvent = 5, OpAnswer = 0x80 };
 
@@ -34,10 +36,7 @@ QByteArray encode(const Frame &f)
         QDataStream out(&payload, QIODevice::WriteOnly);
         out << f.op << f.objectId << f.dispId << f.kind << f.name << f.args << f.ok;
     }
-    QByteArray frame;
-    QDataStream head(&frame, QIODevice::WriteOnly);
-    head << quint32(payload.size());
-    return frame + payload;
+    return tnk::dde::FrameBytes(payload);
 }
 
 bool decode(const QByteArray &payload, Frame &f)
@@ -45,24 +44,6 @@ bool decode(const QByteArray &payload, Frame &f)
     QDataStream in(payload);
     in >> f.op >> f.objectId >> f.dispId >> f.kind >> f.name >> f.args >> f.ok;
     return in.status() == QDataStream::Ok;
-}
-
-// The complete frames of the buffer; false when the peer announced one over the limit.
-bool takeFrames(QLocalSocket &socket, QByteArray &buffer, QList<QByteArray> &frames)
-{
-    buffer += socket.readAll();
-    while (buffer.size() >= 4) {
-        QDataStream head(buffer.left(4));
-        quint32 len = 0;
-        head >> len;
-        if (len > quint32(kMaxFrame))
-            return false;
-        if (buffer.size() < qsizetype(4 + len))
-            break;
-        frames.append(buffer.mid(4, len));
-        buffer.remove(0, 4 + len);
-    }
-    return true;
 }
 
 bool listed(const QStringList &list, const QString &id)
@@ -123,7 +104,7 @@ void TAutomationServer::onConnection()
         m_clients.push_back(std::move(client));
         connect(s, &QLocalSocket::readyRead, this, [this, c] {
             QList<QByteArray> frames;
-            const bool ok = takeFrames(*c->socket, c->buffer, frames);
+            const bool ok = tnk::dde::TakeFrames(*c->socket, c->buffer, frames);
             for (const QByteArray &f : frames)
                 onFrame(*c, f);
             if (!ok)
@@ -241,7 +222,7 @@ public:
     void onReadyRead()
     {
         QList<QByteArray> frames;
-        const bool ok = takeFrames(socket, buffer, frames);
+        const bool ok = tnk::dde::TakeFrames(socket, buffer, frames);
         for (const QByteArray &payload : frames) {
             Frame f;
             if (!decode(payload, f))

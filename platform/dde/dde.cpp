@@ -29,10 +29,7 @@ QByteArray encode(const Frame &f)
         QDataStream out(&payload, QIODevice::WriteOnly);
         out << f.op << f.topic << f.item << f.data;
     }
-    QByteArray frame;
-    QDataStream head(&frame, QIODevice::WriteOnly);
-    head << quint32(payload.size());
-    return frame + payload;
+    return FrameBytes(payload);
 }
 
 bool decode(const QByteArray &payload, Frame &f)
@@ -40,24 +37,6 @@ bool decode(const QByteArray &payload, Frame &f)
     QDataStream in(payload);
     in >> f.op >> f.topic >> f.item >> f.data;
     return in.status() == QDataStream::Ok;
-}
-
-// Takes the complete frames out of the buffer; false when the peer announced one over the limit.
-bool takeFrames(QLocalSocket &socket, QByteArray &buffer, QList<QByteArray> &frames)
-{
-    buffer += socket.readAll();
-    while (buffer.size() >= 4) {
-        QDataStream head(buffer.left(4));
-        quint32 len = 0;
-        head >> len;
-        if (len > quint32(kMaxFrame))
-            return false;
-        if (buffer.size() < qsizetype(4 + len))
-            break;
-        frames.append(buffer.mid(4, len));
-        buffer.remove(0, 4 + len);
-    }
-    return buffer.size() <= kMaxFrame + 4;
 }
 
 bool sameName(const QString &a, const QString &b)
@@ -95,6 +74,31 @@ QString &appServerName()
 }
 
 } // namespace
+
+QByteArray FrameBytes(const QByteArray &payload)
+{
+    QByteArray frame;
+    QDataStream head(&frame, QIODevice::WriteOnly);
+    head << quint32(payload.size());
+    return frame + payload;
+}
+
+bool TakeFrames(QLocalSocket &socket, QByteArray &buffer, QList<QByteArray> &frames)
+{
+    buffer += socket.readAll();
+    while (buffer.size() >= 4) {
+        QDataStream head(buffer.left(4));
+        quint32 len = 0;
+        head >> len;
+        if (len > quint32(kMaxFrame))
+            return false;
+        if (buffer.size() < qsizetype(4 + len))
+            break;
+        frames.append(buffer.mid(4, len));
+        buffer.remove(0, 4 + len);
+    }
+    return buffer.size() <= kMaxFrame + 4;
+}
 
 QString SocketName(const QString &service)
 {
@@ -156,7 +160,7 @@ void TDdeServer::onConnection()
         m_clients.push_back(std::move(client));
         connect(s, &QLocalSocket::readyRead, this, [this, c] {
             QList<QByteArray> frames;
-            const bool ok = takeFrames(*c->socket, c->buffer, frames);
+            const bool ok = TakeFrames(*c->socket, c->buffer, frames);
             for (const QByteArray &f : frames)
                 onFrame(*c, f);
             if (!ok)
@@ -420,7 +424,7 @@ bool TDdeClientConv::request(quint8 op, const QString &item, const QString &data
 void TDdeClientConv::onReadyRead()
 {
     QList<QByteArray> frames;
-    const bool ok = takeFrames(*m_socket, m_buffer, frames);
+    const bool ok = TakeFrames(*m_socket, m_buffer, frames);
     for (const QByteArray &payload : frames) {
         Frame f;
         if (!decode(payload, f))
