@@ -41,8 +41,10 @@ public:
     QString StoredAzimuth() const { return m_azimuth; }
     QString StoredElevation() const { return m_elevation; }
 
-protected:
+    // The program's reply (the item's lines).
     void Reply(const QStringList &lines);
+
+protected:
     void ensureConnected();
 
     std::unique_ptr<TTKDDELink> m_link;

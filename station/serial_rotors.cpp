@@ -101,17 +101,20 @@ void TTKSerialRotor::ReceiveData(int count)
 {
     Q_UNUSED(count);
     // Everything waiting is read: the port tells of new characters only once.
-    while (m_port->IsOpen() && m_port->CharReady()) {
-        const char c = m_port->GetChar();
-        if (SkipsChar(c))
-            continue;
-        if (c == '\r') {
-            m_lastLine = m_buffer;
-            ParseReply();
-            m_buffer.clear();
-        } else if (m_buffer.size() < kMaxBuffer) {
-            m_buffer += QChar::fromLatin1(c);
-        }
+    while (m_port->IsOpen() && m_port->CharReady())
+        ReceiveChar(m_port->GetChar());
+}
+
+void TTKSerialRotor::ReceiveChar(char c)
+{
+    if (SkipsChar(c))
+        return;
+    if (c == '\r') {
+        m_lastLine = m_buffer;
+        ParseReply();
+        m_buffer.clear();
+    } else if (m_buffer.size() < kMaxBuffer) {
+        m_buffer += QChar::fromLatin1(c);
     }
 }
 

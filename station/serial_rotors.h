@@ -25,6 +25,9 @@ public:
     QString GetElevation() override { return m_elevation; }
     QString GetReplyText() override { return m_buffer; }
 
+    // One character from the controller; a carriage return completes the reply line.
+    void ReceiveChar(char c);
+
     // "005" for 5.
     static QString ThreeDigits(int azimuth);
     // Only the digits of the text, in order, cut to 5.
