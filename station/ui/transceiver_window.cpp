@@ -117,6 +117,8 @@ TTXForm::TTXForm(QWidget *parent) : TTNKBaseForm(parent)
     // Opening the window is no typing: the field takes the rig's values until it is entered.
     set->setFocus();
 
+    // Opening the window is no typing: the field shows the rig's values until it is entered.
+    set->setFocus();
     connect(set, &QPushButton::clicked, this, &TTXForm::SetClicked);
     connect(other, &QPushButton::clicked, this, &TTXForm::ShowModeList);
     connect(m_modeList, &QListWidget::itemClicked, this, [this] {
