@@ -227,7 +227,7 @@ TProgramStart StartProgram(const QString &instanceKey)
     TProgramStart start;
     const QString key =
         instanceKey.isEmpty()
-            ? tnk::instance::SingleInstance::keyForProgram(QCoreApplication::applicationFilePath())
+            ? tnk::instance::SingleInstance::keyForProgram(QCoreApplication::applicationFilePath(), ProgramDir())
             : instanceKey;
     start.instance = std::make_unique<tnk::instance::SingleInstance>(key);
     if (!start.instance->tryAcquire()) {

@@ -35,9 +35,20 @@ SingleInstance::~SingleInstance()
         m_lock->unlock();
 }
 
-QString SingleInstance::keyForProgram(const QString &programFileName)
+QString SingleInstance::keyForProgram(const QString &programFileName, const QString &programFolder)
 {
-    return QStringLiteral("PREVINST:") + QFileInfo(programFileName).completeBaseName();
+    // The folder by its real path, so that a link to it or a trailing slash names the same installation;
+    // a part not made yet (the first start creates the folder) is taken as written.
+    QString folder = QDir::cleanPath(QDir(programFolder).absolutePath());
+    QString missing;
+    while (!QFileInfo::exists(folder) && folder != QStringLiteral("/")) {
+        missing = QFileInfo(folder).fileName() + (missing.isEmpty() ? QString() : QStringLiteral("/") + missing);
+        folder = QFileInfo(folder).path();
+    }
+    folder = QFileInfo(folder).canonicalFilePath();
+    if (!missing.isEmpty())
+        folder = QDir(folder).filePath(missing);
+    return QStringLiteral("PREVINST:") + QFileInfo(programFileName).completeBaseName() + QLatin1Char(':') + folder;
 }
 
 QString SingleInstance::serverName() const
