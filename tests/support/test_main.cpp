@@ -32,24 +32,34 @@ QString takeFileOption(int &argc, char **argv)
 }
 
 // Leaves only the tests written in the named file to run (within any --gtest_filter given). False when
-// the file has none, or when one of its tests has the full name of a test in another file of the program,
-// which no filter could tell apart.
+// the file has none, when one of its tests has the full name of a test in another file of the program,
+// which no filter could tell apart, or when a test is written outside a *_test.cpp file: no ctest entry
+// would run it.
 bool keepOnlyTestsOf(const QString &file)
 {
     const testing::UnitTest &unit = *testing::UnitTest::GetInstance();
     QSet<QString> mine;
     QStringList others;
+    bool lost = false;
     for (int s = 0; s < unit.total_test_suite_count(); ++s) {
         const testing::TestSuite &suite = *unit.GetTestSuite(s);
         for (int t = 0; t < suite.total_test_count(); ++t) {
             const testing::TestInfo &info = *suite.GetTestInfo(t);
             const QString name = QString::fromUtf8(suite.name()) + u'.' + QString::fromUtf8(info.name());
-            if (QFileInfo(QString::fromUtf8(info.file())).fileName() == file)
+            const QString source = QFileInfo(QString::fromUtf8(info.file())).fileName();
+            if (source == file)
                 mine.insert(name);
             else
                 others.append(name);
+            if (!source.endsWith(QLatin1String("_test.cpp"))) {
+                std::fprintf(stderr, "%s is written in %s: move it to a *_test.cpp file\n", qPrintable(name),
+                             qPrintable(source));
+                lost = true;
+            }
         }
     }
+    if (lost)
+        return false;
     if (mine.isEmpty()) {
         std::fprintf(stderr, "No tests of %s in this program\n", qPrintable(file));
         return false;
