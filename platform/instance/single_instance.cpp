@@ -38,17 +38,16 @@ SingleInstance::~SingleInstance()
 QString SingleInstance::keyForProgram(const QString &programFileName, const QString &programFolder)
 {
     // The folder by its real path, so that a link to it or a trailing slash names the same installation;
-    // a part not made yet (the first start creates the folder) is taken as written.
-    QString folder = QDir::cleanPath(QDir(programFolder).absolutePath());
-    QString missing;
-    while (!QFileInfo::exists(folder) && folder != QStringLiteral("/")) {
-        missing = QFileInfo(folder).fileName() + (missing.isEmpty() ? QString() : QStringLiteral("/") + missing);
-        folder = QFileInfo(folder).path();
+    // the part that the first start has yet to create is taken as written.
+    QString existing = QDir::cleanPath(QDir(programFolder).absolutePath());
+    QStringList parts;
+    while (!QFileInfo::exists(existing) && existing != QLatin1String("/")) {
+        parts.prepend(QFileInfo(existing).fileName());
+        existing = QFileInfo(existing).path();
     }
-    folder = QFileInfo(folder).canonicalFilePath();
-    if (!missing.isEmpty())
-        folder = QDir(folder).filePath(missing);
-    return QStringLiteral("PREVINST:") + QFileInfo(programFileName).completeBaseName() + QLatin1Char(':') + folder;
+    parts.prepend(QFileInfo(existing).canonicalFilePath());
+    return QStringLiteral("PREVINST:") + QFileInfo(programFileName).completeBaseName() + u':' +
+           QDir::cleanPath(parts.join(u'/'));
 }
 
 QString SingleInstance::serverName() const

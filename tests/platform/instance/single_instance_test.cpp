@@ -102,9 +102,13 @@ TEST(SingleInstance, KeyIsTheProgramNameAndItsFolder)
 TEST(SingleInstance, ProgramsOnTwoFoldersBothRun)
 {
     QTemporaryDir dir;
-    SingleInstance a(SingleInstance::keyForProgram(QStringLiteral("TARNWIK5"), dir.filePath(QStringLiteral("a"))));
-    SingleInstance b(SingleInstance::keyForProgram(QStringLiteral("TARNWIK5"), dir.filePath(QStringLiteral("b"))));
-    SingleInstance again(SingleInstance::keyForProgram(QStringLiteral("TARNWIK5"), dir.filePath(QStringLiteral("a"))));
+    const auto on = [&dir](const char *folder) {
+        return SingleInstance::keyForProgram(QStringLiteral("TARNWIK5"),
+                                             dir.filePath(QString::fromLatin1(folder)));
+    };
+    SingleInstance a(on("a"));
+    SingleInstance b(on("b"));
+    SingleInstance again(on("a"));
     EXPECT_TRUE(a.tryAcquire());
     EXPECT_TRUE(b.tryAcquire());
     EXPECT_FALSE(again.tryAcquire());
