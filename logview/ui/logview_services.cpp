@@ -55,6 +55,12 @@ void RegisterLogviewServices()
         SelectQSOGroup(groupName, id);
         groupId = id;
     };
+    seam.CreateNumberedGroupView = [](int groupId, bool groupChoice) -> QWidget * {
+        return CreateNumberedGroupView(groupId, groupChoice);
+    };
+    seam.RunLogViewCommand = [](QWidget *view, int command, const QString &reportFile) {
+        RunLogViewCommand(qobject_cast<TLogViewWindow *>(view), command, reportFile);
+    };
     seam.CreateStyledefDM = [] { CreateStyledefDM(); };
     seam.EditGridStyles = [](QWidget *grid) {
         ShowStylesHandler(grid);
