@@ -117,8 +117,6 @@ TQSOEdit::TQSOEdit(QWidget *parent) : TTNKBaseForm(parent)
         return result == QDialog::Accepted ? 1 : result == QRGBandRetry ? 4 : 2;
     };
     m_entry->Beep = [] { QApplication::beep(); };
-    connect(m_entry, &TQSOEntry::QSOChanged, this,
-            [](uint kind, qint32 nr) { BroadcastSendMessage(MsgQSOChanged, kind, nr); });
     connect(m_entry, &TQSOEntry::CallColorChanged, this, &TQSOEdit::ShowCallColor);
     connect(m_entry, &TQSOEntry::FocusField, this, &TQSOEdit::FocusDataField);
     connect(m_entry, &TQSOEntry::QSLPanelChanged, this, &TQSOEdit::ShowQSLPanel);
@@ -1120,7 +1118,7 @@ bool DeleteQSOs(qint32 qsoNr, const QStringList &list)
         ds->Close();
         ds->Open();
     }
-    BroadcastSendMessage(MsgQSOChanged, QSOsDeleted, reported);
+    emit DatabaseNotifier().QSOsChanged(QSOsDeleted, reported);
     e.EnterNewMode(true);
     if (previous && previous->mdiArea() && previous->widget() != window) {
         previous->show();
