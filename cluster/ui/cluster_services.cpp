@@ -4,11 +4,14 @@
 #include "cluster/cluster_notices.h"
 #include "cluster/spot_sound.h"
 #include "cluster/stat_spot_check.h"
+#include "cluster/tcp_controller.h"
 #include "cluster/ui/agw_init_msg.h"
 #include "cluster/web_spots.h"
+#include "core/base/dialog_hooks.h"
 #include "core/seams/cluster_seam.h"
 #include "core/widgets/form_messages.h"
 #include "core/widgets/messages.h"
+#include "core/widgets/splash_screen.h"
 
 #include <memory>
 
@@ -32,6 +35,19 @@ void RegisterClusterServices()
     seam.FreeInternetDXSpot = [] { FreeInternetDXSpot(); };
     // Every spot is checked against the award statistics.
     SetSpotCheckFactory(MakeStatSpotCheck);
+    seam.TCPControllerExists = [] { return TCPControllerExists(); };
+    seam.TCPStartAutostartServers = [] {
+        try {
+            GetTCPConnectionControler().StartAutostartServers();
+        } catch (const std::exception &e) {
+            // the cluster log could not be made: the program goes on without its servers
+            ShowErrorMessage(QString::fromStdString(e.what()));
+        }
+    };
+    seam.TCPStopAllConnections = [] {
+        if (TCPControllerExists())
+            GetTCPConnectionControler().StopAllConnections();
+    };
 
     relay() = std::make_unique<QObject>();
     QObject *context = relay().get();
@@ -44,4 +60,6 @@ void RegisterClusterServices()
                      [](int w, int l) { BroadcastPostMessage(MsgProgramCommand, w, l); });
     QObject::connect(&notices, &TClusterNotices::EngineWaitStarted, context,
                      [](TPKAGW *link) { TAGWInitMsg::ShowFor(link); });
+    QObject::connect(&notices, &TClusterNotices::ServerConnectText, context,
+                     [](const QString &text) { SplashProgressText(text); });
 }
