@@ -294,7 +294,8 @@ THookStates Describe(const THooks &now, const THooks &before)
             "PropagationChartExists", &T::PropagationChartExists)("PropagationDateChanged",
                                                                   &T::PropagationDateChanged)(
             "ShowQSOOnMap", &T::ShowQSOOnMap)("ShowStationOnMap", &T::ShowStationOnMap)(
-            "ShowQSOPathOnMap", &T::ShowQSOPathOnMap)("SetPropagationPartner", &T::SetPropagationPartner)
+            "ShowQSOPathOnMap", &T::ShowQSOPathOnMap)("SetPropagationPartner", &T::SetPropagationPartner)(
+            "FluxToSSN", &T::FluxToSSN)("SetPropagationSunSpotNumber", &T::SetPropagationSunSpotNumber)
             .AllDescribed();
     }
     {
