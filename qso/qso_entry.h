@@ -586,8 +586,6 @@ signals:
     void NewQSOListChanged();
     // The new-QSO query was run.
     void NewQSOListFilled();
-    // A QSO was saved (kind 1 new, 2 edited, 7 from the round window) or deleted (kind 3).
-    void QSOChanged(uint kind, qint32 qsoNr);
     // One QSO of a deletion is gone.
     void QSODeleted(qint32 qsoNr);
     void CallColorChanged(qint32 color);

@@ -24,6 +24,9 @@
 #include <QFileInfo>
 #include <QPointer>
 
+#include <map>
+#include <memory>
+
 #include <sqlite3.h>
 
 using tnk::jet::DbError;
@@ -581,6 +584,15 @@ TDatabaseNotifier &DatabaseNotifier()
 {
     static TDatabaseNotifier notifier;
     return notifier;
+}
+
+void ConnectQSOsChanged(const QString &key, std::function<void(int kind, qint32 qsoNr)> handler)
+{
+    // One context object a key: deleting it drops the connection it holds.
+    static std::map<QString, std::unique_ptr<QObject>> contexts;
+    std::unique_ptr<QObject> &context = contexts[key];
+    context = std::make_unique<QObject>();
+    QObject::connect(&DatabaseNotifier(), &TDatabaseNotifier::QSOsChanged, context.get(), std::move(handler));
 }
 
 std::function<void(TdbformP &)> &CompactWizardHook()

@@ -408,10 +408,47 @@ void TUpdateDBVersion::MigrateToOwnStations()
     RunScriptLogged(UpgradeScripts::SetDatesToNull());
     RunScriptLogged(UpgradeScripts::Version510());
     MigrateMyConds();
-    if (UpgradeState().LogDBVersion == QLatin1String("0500"))
-        StatsSeam().MoveStandardStatisticTables();
-    else
-        StatsSeam().ResolveStatConflictsFromFile();
+    const bool from0500 = UpgradeState().LogDBVersion == QLatin1String("0500");
+    if (!(from0500 ? StatsSeam().MoveStandardStatisticTables() : StatsSeam().ResolveStatConflictsFromFile()))
+        TellStatisticKeysWait(from0500);
+}
+
+void TUpdateDBVersion::TellStatisticKeysWait(bool fromVersion0500)
+{
+    QString text;
+    if (fromVersion0500) {
+        QStringList kept;
+        for (const QString &table : FormerStatisticKeyTables())
+            if (m_log.TableOrViewExists(table))
+                kept.append(table);
+        if (kept.isEmpty())
+            return;
+        text = TranslateText(QStringLiteral("Die Schlüssel der Statistiken in %1 werden noch nicht in ihre "
+                                            "neuen Felder übertragen; die Tabellen bleiben unverändert."))
+                   .arg(kept.join(QStringLiteral(", ")));
+    } else {
+        const QString file =
+            QDir(UpgradeState().V5MigrationFolder)
+                .filePath(UpgradeState().V5MigrationPrefix + QStringLiteral("Stat_Fields.TXT"));
+        if (UpgradeState().V5MigrationPrefix.isEmpty() || !QFileInfo::exists(file))
+            return;
+        text =
+            TranslateText(QStringLiteral("Die Feldkonflikte der eigenen Statistiken (%1) werden noch nicht "
+                                         "aufgelöst; ihre Schlüssel bleiben in ihren Feldern."))
+                .arg(QDir::toNativeSeparators(file));
+    }
+    qCWarning(lcCoreDb) << text;
+    ShowMessageBox(ProgramValues().MainWindowHandle,
+                   {TMsgBox::Information, QString(), text, TMsgBox::Ok, TMsgBox::Ok});
+}
+
+const QStringList &FormerStatisticKeyTables()
+{
+    static const QStringList tables = {QStringLiteral("CastValStat"), QStringLiteral("DCCSTAT"),
+                                       QStringLiteral("DEFASTAT"),    QStringLiteral("ERMITASSTAT"),
+                                       QStringLiteral("STAHERMANDA"), QStringLiteral("MOLINOSSTAT"),
+                                       QStringLiteral("FOCSTAT"),     QStringLiteral("HSCSTAT")};
+    return tables;
 }
 
 // ---------------------------------------------------------------------------

@@ -293,7 +293,9 @@ void TUpdateDBVersion::UpgradeLogDB()
             UpdateAwardsAndSortRules();
         ladder.Commit();
 
-        StatsSeam().RepairStandardStatisticField();
+        // Tried again at every opening until it can run; nothing changes meanwhile.
+        if (!StatsSeam().RepairStandardStatisticField())
+            qCInfo(lcCoreDb) << "the field repair of the standard statistics waits";
         FixCountryCE9();
         if (!m_log.TableOrViewExists(QString::fromLatin1(kQueryDefinitionMarker)))
             RunScriptLogged(QueryDefinitionScript());

@@ -140,6 +140,8 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
 
 TMainForm::~TMainForm()
 {
+    // The children still open go with the base class; by then this form can react to nothing.
+    disconnect(m_mdiArea, nullptr, this, nullptr);
     FormDestroy();
     FormRegistry().Unregister(this);
     if (g_mainForm == this)

@@ -365,14 +365,17 @@ void TLogViewWindow::HandleCommandMessage(tnk::messages::WParam code)
     }
 }
 
+void TLogViewWindow::QSOsChanged()
+{
+    if (AutoRefresh)
+        Requery(true);
+    else
+        SetRefreshNeeded(true);
+}
+
 void TLogViewWindow::HandleMessage(tnk::messages::MessageEvent &message)
 {
-    if (message.message() == MsgQSOChanged) {
-        if (AutoRefresh)
-            Requery(true);
-        else
-            SetRefreshNeeded(true);
-    } else if (message.message() == MsgActiveFormCommand) {
+    if (message.message() == MsgActiveFormCommand) {
         if (message.wParam() == 4)
             LoadView(lmChooseFile);
         else if (message.wParam() == 3)

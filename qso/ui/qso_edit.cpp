@@ -8,6 +8,7 @@
 #include "core/base/translate.h"
 #include "core/db/data_module.h"
 #include "core/shell/main_window.h"
+#include "core/shell/schedule_reminder.h"
 #include "core/widgets/dialog_presenter.h"
 #include "core/widgets/form_messages.h"
 #include "core/widgets/messages.h"
@@ -117,8 +118,14 @@ TQSOEdit::TQSOEdit(QWidget *parent) : TTNKBaseForm(parent)
         return result == QDialog::Accepted ? 1 : result == QRGBandRetry ? 4 : 2;
     };
     m_entry->Beep = [] { QApplication::beep(); };
-    connect(m_entry, &TQSOEntry::QSOChanged, this,
-            [](uint kind, qint32 nr) { BroadcastSendMessage(MsgQSOChanged, kind, nr); });
+    // A new day while the window is open: its schedules are due.
+    m_entry->CheckSchedules = [] {
+        try {
+            ::CheckSchedules(false);
+        } catch (const std::exception &e) {
+            qCWarning(lcQso) << "schedule check:" << e.what();
+        }
+    };
     connect(m_entry, &TQSOEntry::CallColorChanged, this, &TQSOEdit::ShowCallColor);
     connect(m_entry, &TQSOEntry::FocusField, this, &TQSOEdit::FocusDataField);
     connect(m_entry, &TQSOEntry::QSLPanelChanged, this, &TQSOEdit::ShowQSLPanel);
@@ -1120,7 +1127,7 @@ bool DeleteQSOs(qint32 qsoNr, const QStringList &list)
         ds->Close();
         ds->Open();
     }
-    BroadcastSendMessage(MsgQSOChanged, QSOsDeleted, reported);
+    emit DatabaseNotifier().QSOsChanged(QSOsDeleted, reported);
     e.EnterNewMode(true);
     if (previous && previous->mdiArea() && previous->widget() != window) {
         previous->show();

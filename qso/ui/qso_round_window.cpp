@@ -357,12 +357,6 @@ void TRoundQSO::ShowActive()
     m_showing = false;
 }
 
-void TRoundQSO::HandleMessage(tnk::messages::MessageEvent &message)
-{
-    if (message.message() == MsgQSOChanged)
-        m_round->HandleQSOChanged(quint32(message.wParam()), qint32(message.lParam()));
-}
-
 void TRoundQSO::closeEvent(QCloseEvent *event)
 {
     if (!m_round->ConfirmMemberChanges()) {
