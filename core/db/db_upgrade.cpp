@@ -16,6 +16,7 @@
 #include "core/base/text_patterns.h"
 #include "core/db/file_replace.h"
 #include "platform/files/whole_file.h"
+#include "platform/jet/journal_files.h"
 
 #include <QDir>
 #include <QFile>

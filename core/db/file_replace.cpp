@@ -3,7 +3,7 @@
 #include "core/base/logging.h"
 #include "core/db/db_catalogue.h"
 #include "platform/files/whole_file.h"
-#include "platform/jet/connection.h"
+#include "platform/jet/journal_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,30 +37,6 @@ QString DatabaseBackupName(const QString &database, bool cutAtFirstDot)
 bool CopyDatabaseFile(const QString &from, const QString &to, QString *error)
 {
     tnk::jet::settleDatabaseFile(from);
-    QFile source(from);
-    if (!source.open(QIODevice::ReadOnly)) {
-        *error = source.errorString();
-        return false;
-    }
-    tnk::files::WholeFileWriter target(to);
-    if (!target.Open()) {
-        *error = target.ErrorString();
-        return false;
-    }
-    QByteArray chunk(1 << 20, Qt::Uninitialized);
-    for (;;) {
-        const qint64 got = source.read(chunk.data(), chunk.size());
-        if (got < 0) {
-            *error = source.errorString();
-            return false;
-        }
-        if (got == 0)
-            break;
-        if (!target.Write(chunk.constData(), got)) {
-            *error = target.ErrorString();
-            return false;
-        }
-    }
     // Journal files of an earlier copy of that name would be played back into this one.
     for (const QString &journal : tnk::jet::journalFiles(to)) {
         if (QFileInfo::exists(journal) && !QFile::remove(journal)) {
@@ -68,11 +44,7 @@ bool CopyDatabaseFile(const QString &from, const QString &to, QString *error)
             return false;
         }
     }
-    if (!target.Commit()) {
-        *error = target.ErrorString();
-        return false;
-    }
-    return true;
+    return tnk::files::CopyFileWhole(from, to, error);
 }
 
 bool RenameOver(const QString &from, const QString &to, QString *error)

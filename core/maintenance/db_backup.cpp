@@ -8,7 +8,7 @@
 #include "core/base/short_strings.h"
 #include "core/base/translate.h"
 #include "core/db/maintenance_texts.h"
-#include "platform/jet/connection.h"
+#include "platform/jet/journal_files.h"
 #include "platform/profile/profile_file.h"
 
 #include <QDir>

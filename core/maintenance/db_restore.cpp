@@ -5,7 +5,7 @@
 #include "core/base/short_strings.h"
 #include "core/base/translate.h"
 #include "core/db/maintenance_texts.h"
-#include "platform/jet/connection.h"
+#include "platform/jet/journal_files.h"
 
 #include <QDir>
 #include <QFile>

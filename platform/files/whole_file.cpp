@@ -305,6 +305,32 @@ bool WriteFileWhole(const QString &fileName, const QByteArray &bytes, QString *e
     return false;
 }
 
+bool CopyFileWhole(const QString &from, const QString &to, QString *error)
+{
+    const auto failed = [error](const QString &cause) {
+        if (error)
+            *error = cause;
+        return false;
+    };
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly))
+        return failed(source.errorString());
+    WholeFileWriter target(to);
+    if (!target.Open())
+        return failed(target.ErrorString());
+    QByteArray chunk(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = source.read(chunk.data(), chunk.size());
+        if (got < 0)
+            return failed(source.errorString());
+        if (got == 0)
+            break;
+        if (!target.Write(chunk.constData(), got))
+            return failed(target.ErrorString());
+    }
+    return target.Commit() || failed(target.ErrorString());
+}
+
 bool RenameFileOver(const QString &from, const QString &to, QString *error)
 {
     const int e = renameOver(from, to);

@@ -53,6 +53,9 @@ private:
 bool WriteFileWhole(const QString &fileName, const QByteArray &bytes, QString *error = nullptr,
                     int permissions = -1);
 
+// Copies `from` to `to` whole or not at all, as WriteFileWhole writes.
+bool CopyFileWhole(const QString &from, const QString &to, QString *error = nullptr);
+
 // Renames `from` over `to` in one step and flushes the folder, so that the new name survives a power
 // cut; on failure `error` holds the cause.
 bool RenameFileOver(const QString &from, const QString &to, QString *error = nullptr);

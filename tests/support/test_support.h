@@ -31,13 +31,6 @@ private:
 // Folder of the test sources (fixtures live beside the tests).
 QString sourceDir();
 
-// The processor time this thread has used, in milliseconds: what a bound on work is measured in, which
-// the machine's other load barely moves.
-qint64 threadCpuMs();
-// A bound in milliseconds as this build can keep it: under the sanitizers the same work takes several
-// times as long.
-qint64 boundMs(qint64 ms);
-
 // Kills a child process `nanos` after this call, or sooner when it ends by itself: a busy wait, so that
 // the kill lands at the chosen moment without sleeping. Then waits for it to go.
 struct KillResult {

@@ -10,6 +10,7 @@
 #include "core/fixtures/log_db_fixture.h"
 #include "core/maintenance/ui/db_restore_dialog.h"
 #include "platform/jet/connection.h"
+#include "platform/jet/journal_files.h"
 #include "support/test_support.h"
 
 #include <QComboBox>

@@ -45,12 +45,23 @@ TEST(WholeFile, ReplacesTheFileKeepingItsModeAndWritesThroughALink)
     ASSERT_TRUE(WriteFileWhole(home.file(QStringLiteral("secrets")), "key=value", nullptr, 0600));
     EXPECT_EQ(ModeOf(home.file(QStringLiteral("secrets"))), mode_t(0600));
 
+    ASSERT_TRUE(CopyFileWhole(file, home.file(QStringLiteral("COPY.INI"))));
+    EXPECT_EQ(home.readFile(QStringLiteral("COPY.INI")), "new content");
+    {
+        InjectedWriteFailure full(WriteStep::Sync, ENOSPC, QStringLiteral("COPY.INI"));
+        QString error;
+        EXPECT_FALSE(CopyFileWhole(home.file(QStringLiteral("secrets")),
+                                   home.file(QStringLiteral("COPY.INI")), &error));
+        EXPECT_EQ(error, SystemText(ENOSPC));
+        EXPECT_EQ(home.readFile(QStringLiteral("COPY.INI")), "new content");
+    }
+
     const QString link = home.file(QStringLiteral("LINK.INI"));
     ASSERT_TRUE(QFile::link(file, link));
     ASSERT_TRUE(WriteFileWhole(link, "through the link"));
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_EQ(home.readFile(QStringLiteral("LAYOUT.INI")), "through the link");
-    EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::System).size(), 3);
+    EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::System).size(), 4);
 }
 
 TEST(WholeFile, AFailureAtAnyStepLeavesTheOldFileAndSaysWhy)

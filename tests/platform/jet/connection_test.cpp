@@ -4,6 +4,7 @@
 #include "jet_fixture.h"
 
 #include "support/test_support.h"
+#include "support/work_time.h"
 
 #include <QElapsedTimer>
 #include <QFile>

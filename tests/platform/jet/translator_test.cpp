@@ -5,6 +5,7 @@
 
 #include "platform/jet/translator.h"
 #include "support/test_support.h"
+#include "support/work_time.h"
 
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
