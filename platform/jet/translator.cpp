@@ -46,6 +46,33 @@ public:
     Text(QChar c) { append(QString(c)); }
     Text(char c) { append(QString(QLatin1Char(c))); }
     explicit Text(std::shared_ptr<const Text> text) { append(std::move(text)); }
+    Text(const Text &) = default;
+    Text(Text &&) = default;
+    Text &operator=(const Text &) = default;
+    Text &operator=(Text &&) = default;
+    // Taken apart by hand, not by recursion: a chain of calls nests as deep as it is long.
+    ~Text()
+    {
+        std::vector<std::shared_ptr<const Text>> pending;
+        const auto takeChildren = [&pending](std::vector<Part> &parts) {
+            for (Part &part : parts)
+                if (auto *node = std::get_if<std::shared_ptr<const Text>>(&part);
+                    node && node->use_count() == 1)
+                    pending.push_back(std::move(*node));
+        };
+        takeChildren(m_parts);
+        while (!pending.empty()) {
+            std::shared_ptr<const Text> node = std::move(pending.back());
+            pending.pop_back();
+            // the last owner: its children go on the list before it goes (every node is made
+            // changeable, see share())
+            if (node.use_count() == 1)
+                takeChildren(const_cast<Text &>(*node).m_parts);
+        }
+    }
+
+    // A node that tokens and texts share.
+    static std::shared_ptr<const Text> share(Text text) { return std::make_shared<Text>(std::move(text)); }
 
     bool isEmpty() const { return m_size == 0; }
     QChar front() const { return m_front; }
@@ -69,7 +96,7 @@ public:
                     append(std::move(std::get<std::shared_ptr<const Text>>(part)));
             }
         } else if (!text.isEmpty()) {
-            append(std::make_shared<const Text>(std::move(text)));
+            append(share(std::move(text)));
         }
         return *this;
     }
@@ -709,7 +736,7 @@ Tok composite(const Toks &toks, size_t from, size_t to, Text out)
     c.pos = from < toks.size() ? toks[from].pos : 0;
     c.end = to > 0 && to <= toks.size() ? toks[to - 1].end : c.pos;
     c.seg = from < toks.size() ? toks[from].seg : -1;
-    c.built = std::make_shared<const Text>(std::move(out));
+    c.built = Text::share(std::move(out));
     return c;
 }
 
@@ -1182,7 +1209,7 @@ void translateGroups(Toks &toks, const Ctx &ctx, const std::vector<Cx> &segCx)
             const Cx cx = t.seg >= 0 && size_t(t.seg) < segCx.size() ? segCx[size_t(t.seg)] : Cx::Neutral;
             lv.cx = cx == Cx::Condition && !standsAsCondition(toks, i) ? Cx::Value : cx;
         }
-        t.built = std::make_shared<const Text>('(' + finishLevelText(std::move(t.inner), ctx, lv) + ')');
+        t.built = Text::share('(' + finishLevelText(std::move(t.inner), ctx, lv) + ')');
         t.inner.clear(); // moved: each level hands its tokens down once instead of copying them
     }
 }
@@ -2101,7 +2128,7 @@ Translation transform(const Toks &toks, const Ctx &ctx)
     for (size_t k = 0; k + 1 < agg.size(); ++k) {
         if (agg[k].type == T::Word && agg[k + 1].type == T::Group &&
             aggregates.contains(agg[k].text.toUpper())) {
-            agg[k + 1].built = std::make_shared<const Text>(tokenOut(agg[k + 1]) + QString(kFilterMark));
+            agg[k + 1].built = Text::share(tokenOut(agg[k + 1]) + QString(kFilterMark));
             marked = true;
         }
     }

@@ -286,6 +286,14 @@ TEST(JetTranslator, LongChainsAndListsTakeTimeInProportionToTheirLength)
     }
 }
 
+// A call nests in the one before it: a chain far longer than the stack is deep is still translated.
+TEST(JetTranslator, AChainOfAnyLengthIsTranslatedWithoutRecursion)
+{
+    const QString sql =
+        translateJet(QStringLiteral("SELECT L_CALL") + QStringLiteral(" & L_CALL").repeated(300000)).sql;
+    EXPECT_EQ(sql.count(QLatin1String("jet_concat(")), 300000);
+}
+
 TEST(JetTranslator, RefusesDeepNestingQuickly)
 {
     const auto nested = [](int depth) {
