@@ -1,12 +1,16 @@
 #include "station/trans_control.h"
 
+#include "core/base/dialog_hooks.h"
 #include "core/base/settings_file.h"
 #include "core/base/short_strings.h"
+#include "core/base/translate.h"
 #include "core/outside/serial_port.h"
 #include "country/mode_list.h"
 #include "station/icom_driver.h"
 #include "station/kenwood_driver.h"
 #include "station/logging.h"
+#include "station/program_rigs.h"
+#include "station/psk_clients.h"
 #include "station/station_time.h"
 #include "station/yaesu_driver.h"
 
@@ -219,8 +223,25 @@ std::unique_ptr<TTKTransControl> createFor(const QString &type)
         return std::make_unique<TTXYAESU990>();
     if (t == QLatin1String("YAESU1000MP"))
         return std::make_unique<TTXYAESU1000MP>();
-    // The rig-program and PSK drivers ("TRXManager", "DDE", "HamRadioDeluxe", "PSK-TX") do not
-    // exist yet: those types give the base controller.
+    if (t == QLatin1String("DDE"))
+        return std::make_unique<TTXDDE>();
+    if (t == QLatin1String("HAMRADIODELUXE"))
+        return std::make_unique<TTXHRD>();
+    if (t == QLatin1String("PSK-TX"))
+        return std::make_unique<TTXMIXW>();
+    if (t == QLatin1String("TRXMANAGER")) {
+        try {
+            return std::make_unique<TTRXManControler>();
+        } catch (const std::exception &e) {
+            qCWarning(lcStation) << "TRX-Manager:" << e.what();
+            TMessageBoxRequest box;
+            box.icon = TMsgBox::Critical;
+            box.text = TranslateText(QStringLiteral("The TRX-Manager is not installed correctly"));
+            box.buttons = TMsgBox::Ok;
+            ShowMessageBox(nullptr, box);
+            return nullptr;
+        }
+    }
     return nullptr;
 }
 
@@ -288,7 +309,7 @@ bool IsICOMControl()
 
 bool IsTRXManagerControl()
 {
-    return false;
+    return qobject_cast<TTRXManControler *>(cell().control.get()) != nullptr;
 }
 
 TTransControlNotices &TransControlNotices()

@@ -118,7 +118,7 @@ bool RunTransControlFactory();
 bool TransControlExists();
 void FreeTransControl();
 bool IsICOMControl();
-// No driver reached through the rig program's automation exists yet.
+// The controller talks to TRX-Manager.
 bool IsTRXManagerControl();
 
 // Carries the current controller's notices to whoever listens (the windows library).
