@@ -240,7 +240,7 @@ void OfferBackupCopy(const QString &name)
     if (!AskYesNo(question, ProgramValues().MainWindowHandle))
         return;
     QString error;
-    if (!RenameOver(bak, name, &error))
+    if (!MoveDatabaseOver(bak, name, &error))
         ShowErrorMessage(FormatWithTexts(TranslateText(QStringLiteral(
                                              "Die Datenbank %s konnte nicht nach %s umbenannt werden")),
                                          {bak, name}) +
@@ -271,6 +271,7 @@ bool TdbformP::OpenLogDB(const QString &nameIn, bool ask)
 
     if (!name.isEmpty()) {
         RemoveRestoreLeftovers(name);
+        RemoveCompactLeftovers(name);
         RemoveBackupLeftovers(ProgramDir() + QStringLiteral("DBSave"));
         if (!FileExists(name))
             OfferBackupCopy(name);

@@ -18,6 +18,7 @@
 #include "core/db/stored_queries.h"
 #include "core/seams/country_seam.h"
 #include "core/seams/stats_seam.h"
+#include "platform/files/whole_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -147,10 +148,8 @@ void TUpdateDBVersion::ExportPrivateStatistics()
     try {
         tnk::jet::Query query =
             m_log.OpenQuery(QStringLiteral("SELECT StatID,Name,Field,DBTable,Stattable FROM Priv_Stat"));
-        QFile out(file);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Text))
-            return;
-        QTextStream stream(&out);
+        QString lines;
+        QTextStream stream(&lines);
         stream << "\"StatID\",\"Name\",\"Field\",\"DBTable\",\"Stattable\"\n";
         const auto text = [](const QVariant &value) {
             return value.isNull() ? QString()
@@ -159,6 +158,10 @@ void TUpdateDBVersion::ExportPrivateStatistics()
         while (query.next())
             stream << query.value(0).toString() << ',' << text(query.value(1)) << ',' << text(query.value(2))
                    << ',' << text(query.value(3)) << ',' << text(query.value(4)) << '\n';
+        stream.flush();
+        QString error;
+        if (!tnk::files::WriteFileWhole(file, lines.toUtf8(), &error))
+            qCWarning(lcCoreDb) << "statistics not exported to" << file << error;
     } catch (const std::exception &e) {
         qCWarning(lcCoreDb) << "TUpdateDBVersion::ExportPrivateStatistics:" << e.what();
     }

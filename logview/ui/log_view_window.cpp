@@ -21,6 +21,7 @@
 #include "logview/query_model.h"
 #include "logview/query_rewrite.h"
 #include "logview/ui/value_pickers.h"
+#include "platform/files/whole_file.h"
 #include "platform/grid/widgets/grid_view.h"
 #include "platform/jet/jet_types.h"
 #include "qso/qso_groups.h"
@@ -29,7 +30,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -490,11 +490,10 @@ void TLogViewWindow::RebuildQuery()
         FillFieldExprs();
     m_composed = m_query.Compose([this](const QString &table) { return HasDateColumns(table); });
     UpdateFilterStatus();
-    QFile out(ProgramDir() + QStringLiteral("Tabedsql.sql"));
-    if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        out.write(m_composed.join(QStringLiteral("\r\n")).toUtf8());
-    else
-        qCWarning(lcLogview) << "statement not written:" << out.fileName();
+    QString error;
+    if (!tnk::files::WriteFileWhole(ProgramDir() + QStringLiteral("Tabedsql.sql"),
+                                    m_composed.join(QStringLiteral("\r\n")).toUtf8(), &error))
+        qCWarning(lcLogview) << "statement not written:" << error;
     Requery(true);
 }
 
