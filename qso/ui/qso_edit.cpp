@@ -829,9 +829,10 @@ bool TQSOEdit::eventFilter(QObject *watched, QEvent *event)
     const bool inRegionBox = watched == m_regionBox || (m_regionBox && watched == m_regionBox->lineEdit());
     if (event->type() == QEvent::FocusIn && watched == m_band) {
         // The list drops down when the operator enters the box, not when the focus comes back to it
-        // from the closed list or with the window: that would open it again forever.
+        // from the closed list, with the window or after a page change: the first two would open it
+        // again forever.
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason && !m_tabSyncing)
             tnk::messages::post(this, MsgProgramCommand, 1003, 0);
     }
     if (event->type() == QEvent::KeyPress && inDXCCBox)

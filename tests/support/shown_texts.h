@@ -49,7 +49,7 @@ inline bool LooksGerman(const QString &text)
                        "Drucken|Gruppe|Statistik|Berichte|Landkarte|Kreuztabelle|Eingang|Wiederherstellen|"
                        "Auswahl|Einstellungen|empf|Breite|Kurzname|Leistung|Aktuelle[rn]?|Neue?|"
                        "Schliessen|Beenden|Sprache|Notiz|anzeigen|Eig|Früh)\\b"));
-    return german.match(text.remove(QLatin1Char('&'))).hasMatch();
+    return german.match(QString(text).remove(QLatin1Char('&'))).hasMatch();
 }
 
 } // namespace tnk::test

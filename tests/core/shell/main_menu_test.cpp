@@ -488,7 +488,12 @@ TEST_F(MainMenuOnLog, WalkingTheWholeMenuTriggersEveryEnabledItemWithoutAFailure
             << a->objectName().toStdString() << " " << boxTexts().join(QStringLiteral(" | ")).toStdString();
     }
     EXPECT_GE(triggered.size(), 100);
-    EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join(QStringLiteral(" | ")).toStdString();
+    // The parts this test does not register say so; nothing else is reported.
+    QStringList failures = boxTexts();
+    failures.removeIf([](const QString &text) {
+        return text.endsWith(QStringLiteral(": diese Funktion ist in dieser Ausgabe nicht verfügbar."));
+    });
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(QStringLiteral(" | ")).toStdString();
     EXPECT_EQ(links, (QStringList{ProgramWebAddress, ProgramWebAddress + QStringLiteral("forum/")}));
     if (TDTSimulationForm *simulation = DTSimulationForm())
         simulation->close();

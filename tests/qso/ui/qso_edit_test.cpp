@@ -325,7 +325,7 @@ TEST_F(QsoEditWindow, TheOwnQTHPageOfALogWithoutOwnStationOpensItsDialogOnce)
         QCoreApplication::processEvents();
     // Closed without a station, the dialog does not come back at once.
     EXPECT_EQ(dialogs, 1);
-    EXPECT_EQ(boxTexts(), QStringList{"NEEDMYCONDS"});
+    EXPECT_EQ(boxTexts(), QStringList{TranslateText("NEEDMYCONDS")});
 }
 
 TEST_F(QsoEditWindow, TheFirstWindowStandsInitialisedBeforeTheCallbookIsAskedFor)

@@ -369,6 +369,18 @@ TEST_F(QsoFieldsWindow, VariableStatisticsPageProposesTakesEditsAndSavesTheKey)
     EXPECT_FALSE(notebook->isTabVisible(8));
 }
 
+TEST_F(QsoFieldsWindow, DistanceAndBearingFollowATypedCallFromTheOwnPosition)
+{
+    Exec("UPDATE MYQTH SET MY_CALL = 'DL0AA', MY_LONGITUDE = 13.4, MY_LATITUDE = 52.5 WHERE MY_QTHID = 1");
+    LogDBState().CurrentMyQTHID = 1;
+    TQSOEdit *window = Open();
+    TypeCall(window, "DL1ABC");
+    TQSOEntry &e = window->Entry();
+    EXPECT_GT(e.LogBook().FieldByName("L_DISTANZ").AsInteger(), 0);
+    EXPECT_FALSE(e.LogBook().FieldByName("L_AZIMUTH").Value().isNull());
+    EXPECT_FALSE(Control<QLineEdit>(window, "PAzimuthEdit")->text().isEmpty());
+}
+
 TEST_F(QsoFieldsWindow, TheBandListDropsDownOnceOnEnteringTheBox)
 {
     TQSOEdit *window = Open();
