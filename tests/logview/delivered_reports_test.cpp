@@ -36,13 +36,6 @@ protected:
     {
         return QStringLiteral(TNK_DATA_SOURCE_DIR "/Reports/") + QString::fromLatin1(name);
     }
-    QStringList AllTexts() const
-    {
-        QStringList all;
-        for (int p = 0; p < preview.PageCount(); ++p)
-            all += PageTexts(p);
-        return all;
-    }
 };
 
 TEST_F(DeliveredReports, EveryDefinitionPrintsEachQSOsCallAndDateApart)
