@@ -104,6 +104,8 @@ TMyCondselectForm::TMyCondselectForm(tnk::jet::Connection &connection, QWidget *
         auto *time = new QDateTimeEdit;
         time->setObjectName(QString::fromLatin1(field));
         time->setDisplayFormat(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+        // An event without a start or an end shows an empty field, not the earliest date there is.
+        time->setSpecialValueText(QStringLiteral(" "));
         event.first->addRow(QString::fromUtf8(label), time);
         event.second->BindDateTime(time, QString::fromLatin1(field));
         event.second->SetControlReadOnly(time, true);

@@ -45,6 +45,7 @@
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimeEdit>
@@ -642,12 +643,18 @@ void TQSOEdit::NoteBookPageChanged()
             break;
         case 5:
             if (!m_ownConditions) {
-                m_ownConditions = new TMyCondselectForm(MainConnection().Jet(), m_ownPanel);
+                // The form keeps the height its fields need and scrolls in a low window instead of
+                // squashing them.
+                auto *scroll = new QScrollArea(m_ownPanel);
+                scroll->setWidgetResizable(true);
+                scroll->setFrameShape(QFrame::NoFrame);
+                m_ownConditions = new TMyCondselectForm(MainConnection().Jet(), scroll);
                 m_ownConditions->setWindowTitle(S("Select the current Working Conditions "));
                 m_ownConditions->setWindowFlags(Qt::Widget);
+                scroll->setWidget(m_ownConditions);
                 auto *layout = new QVBoxLayout(m_ownPanel);
                 layout->setContentsMargins(0, 0, 0, 0);
-                layout->addWidget(m_ownConditions);
+                layout->addWidget(scroll);
                 m_ownConditions->show();
             }
             e.OwnConditionsPageEntered();

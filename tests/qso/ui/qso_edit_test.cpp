@@ -328,6 +328,27 @@ TEST_F(QsoEditWindow, TheOwnQTHPageOfALogWithoutOwnStationOpensItsDialogOnce)
     EXPECT_EQ(boxTexts(), QStringList{TranslateText("NEEDMYCONDS")});
 }
 
+TEST_F(QsoEditWindow, TheOwnQTHPageShowsItsFieldsWholeInAWindowOfTheMainWindow)
+{
+    onModal = [](QDialog &) { return int(QDialog::Rejected); };
+    TMainForm main;
+    main.show();
+    ASSERT_TRUE(OpenQSOEntryWindow(QString()));
+    TQSOEdit *window = QSOEditWindow();
+    // The page's panel is made when it is first shown, after the window took its size.
+    Control<QTabWidget>(window, "NoteBook")->setCurrentIndex(5);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    const QList<QLineEdit *> edits = Control<QWidget>(window, "mycondspanel")->findChildren<QLineEdit *>();
+    ASSERT_FALSE(edits.isEmpty());
+    for (QLineEdit *edit : edits) {
+        if (edit->objectName().startsWith("qt_")) // the date fields' own line
+            continue;
+        EXPECT_GE(edit->height(), edit->minimumSizeHint().height()) << edit->objectName().toStdString();
+    }
+    delete window->parentWidget();
+}
+
 TEST_F(QsoEditWindow, TheFirstWindowStandsInitialisedBeforeTheCallbookIsAskedFor)
 {
     // No callbook chosen yet: the window asks for one.
