@@ -30,6 +30,8 @@ class Display:
 
     def __init__(self, width=1600, height=1000):
         need_tools("Xvfb", "openbox", "xdotool", "xdpyinfo", "xprop", "import")
+        if not os.path.exists("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"):
+            raise Failure("fonts-dejavu-core is missing (scripts/setup installs it)")
         self.runtime = tempfile.mkdtemp(prefix="tnk-e2e-x-")
         read_end, write_end = os.pipe()
         self.xvfb = subprocess.Popen(
@@ -47,6 +49,10 @@ class Display:
                 number += chunk
         self.name = ":" + number.decode().strip()
         self.env = dict(os.environ, DISPLAY=self.name)
+        # The program and the window manager see the fonts scripts/setup installs and no others, as the
+        # unit tests do, so that what fits on a page or in a window does not change from machine to machine.
+        self.env["FONTCONFIG_FILE"] = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support",
+                                                   "fonts.conf")
         self.env.pop("QT_QPA_PLATFORM", None)
         self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -188,7 +194,11 @@ class Program:
         os.makedirs(private_tmp, exist_ok=True)
         env = dict(display.env, TARNWICK_HOME=home, TARNWICK_PROBE=self.probe_path, TMPDIR=private_tmp,
                    QT_QPA_PLATFORM="xcb", LANG="C.UTF-8", LC_ALL="C.UTF-8")
-        for key in ("TARNWICK_CLOSE_AFTER_START", "TARNWICK_TEST_ANSWERS", "XDG_RUNTIME_DIR"):
+        # Nothing of the desktop the test runs from: no platform theme (a desktop's own file dialog),
+        # no style or scale of its own.
+        for key in ("TARNWICK_CLOSE_AFTER_START", "TARNWICK_TEST_ANSWERS", "XDG_RUNTIME_DIR", "XDG_CURRENT_DESKTOP",
+                    "DESKTOP_SESSION", "QT_QPA_PLATFORMTHEME", "QT_STYLE_OVERRIDE", "QT_SCALE_FACTOR",
+                    "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR", "QT_FONT_DPI"):
             env.pop(key, None)
         self.log = open(log_path, "ab")
         self.process = subprocess.Popen([executable], env=env, stdout=self.log, stderr=subprocess.STDOUT)
