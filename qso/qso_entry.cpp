@@ -474,7 +474,8 @@ int TQSOEntry::InitializeForm()
         StatCheck = QsoEntryServices().MakeStatCheck();
         InitStatTrees();
     }
-    EnsureCallBook(true);
+    // The options a missing callbook needs are asked for by the window once it shows its entry.
+    PrepareCallBook();
     if (!CallData) {
         CallData = std::make_unique<TCDCallData>();
         CallData->Interactive = true;

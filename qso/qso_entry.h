@@ -507,6 +507,9 @@ public:
     bool QTHCopying = false;
     bool QTHNameChanging = false;
     bool OpeningOwnStation = false;
+    // Set while the entry looks again after the own-station dialog: a dialog closed without a station
+    // is not shown again at once.
+    bool OwnStationAsked = false;
     bool ProposingQSLAction = false;
 
     // The call field's font colour (a Windows colour value): ColorofFirstQSO, red for a duplicate.

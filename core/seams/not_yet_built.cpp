@@ -10,8 +10,6 @@ constexpr TNotYetBuilt kList[] = {
     {"GridLoadingHooks.EditQuery",
      "changing what a log view selects in the query dialog (its \"Def\" button)"},
     {"TQSOEntry.SaveQSLManagerRow", "the QSO window's QSL-manager page, saved with the QSO"},
-    // QSO entry
-    {"TQSOEntry.EditOwnStationConditions", "the own-station dialog opened from the QSO window"},
     // Export and import
     {"ConvertSeam.ExportGrid", "exporting a list (the export dialog and its file formats)"},
     {"ConvertSeam.OpenMergeDBWindow",

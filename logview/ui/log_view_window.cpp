@@ -2,6 +2,7 @@
 
 #include "core/base/dialog_hooks.h"
 #include "core/base/program_environment.h"
+#include "core/base/text_patterns.h"
 #include "core/base/translate.h"
 #include "core/db/data_module.h"
 #include "core/db/field_map.h"
@@ -504,8 +505,9 @@ void TLogViewWindow::ReopenQuery()
     const QString sql = m_composed.join(u'\n');
     tnk::jet::Connection *db = ds.Connection();
     // The statement holds the operator's filter and selection: it runs only as one plain select.
-    if (!db || !IsReadOnlyStatement(*db, sql))
-        throw QueryError(QStringLiteral("Error: The query is not a plain select: ") + sql);
+    if (!db)
+        throw QueryError(QStringLiteral("Error: no database: ") + sql);
+    RequirePlainSelect(*db, sql);
     // The data set does not give its parameters back: the definition keeps their values.
     ds.SetSQL(sql, DefinitionParams(m_definition));
     ds.SetReadOnly(true);
@@ -664,11 +666,8 @@ void TLogViewWindow::UpdateStatusText()
     if (RefreshNeeded)
         m_statusText = TranslateText(QStringLiteral("TQRefresh"));
     else if (RecordCount != 0) {
-        m_statusText = TranslateText(QStringLiteral("NROFSELREC"));
-        if (m_statusText.contains(QLatin1String("%d")))
-            m_statusText.replace(QLatin1String("%d"), QString::number(RecordCount));
-        else
-            m_statusText += u' ' + QString::number(RecordCount);
+        m_statusText =
+            FormatPattern(TranslateText(QStringLiteral("NROFSELREC")), {QString::number(RecordCount)});
     } else
         m_statusText.clear();
     if (isActiveWindow())

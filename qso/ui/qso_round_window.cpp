@@ -36,7 +36,7 @@ namespace {
 
 QString S(const char *text)
 {
-    return QString::fromLatin1(text);
+    return QString::fromUtf8(text);
 }
 
 QPointer<TRoundQSO> &windowCell()

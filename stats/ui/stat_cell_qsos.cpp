@@ -70,8 +70,7 @@ void CheckReadOnly(tnk::dataset::TDataSet &query, const QString &sql)
     tnk::jet::Connection *db = query.Connection();
     if (!db)
         throw std::runtime_error("no log database");
-    if (!tnk::logview::IsReadOnlyStatement(*db, sql))
-        throw std::runtime_error("not a plain select");
+    tnk::logview::RequirePlainSelect(*db, sql);
 }
 
 void OpenReadOnly(tnk::dataset::TDataSet &query, const QString &sql, const tnk::jet::Params &params = {})

@@ -219,9 +219,10 @@ TEST_F(QsoSave, TypedCallsAndTheUnsavedQSOQuestion)
 {
     TQSOEntry &e = Open();
     std::vector<int> answers;
+    int answer = 5;
     e.AskUnsavedQSO = [&] {
         answers.push_back(0);
-        return 5;
+        return answer;
     };
     Type("DL1ABC");
     EXPECT_EQ(e.CallFontColor, e.Options.ColorofFirstQSO);
@@ -244,6 +245,17 @@ TEST_F(QsoSave, TypedCallsAndTheUnsavedQSOQuestion)
     EXPECT_EQ(L("L_RSTR").toString(), "57");
     EXPECT_EQ(L("L_QRG").toInt(), 14025);
     EXPECT_EQ(e.CallFontColor, 0x00FF00);
+
+    // "Neues QSO, Feldinhalte beibehalten": the next call keeps what was typed, band and QRG too.
+    answer = 1;
+    SetL("L_BANDID", 3);
+    SetL("L_QRG", 7012);
+    Type("G3XYZ");
+    EXPECT_EQ(answers.size(), 2u);
+    EXPECT_EQ(e.CurrentCall, "G3XYZ");
+    EXPECT_EQ(L("L_BANDID").toInt(), 3);
+    EXPECT_EQ(L("L_QRG").toInt(), 7012);
+    EXPECT_EQ(L("L_RSTR").toString(), "57");
 
     // A search pattern is not analysed: no call-book row, no QTH.
     e.ResetEntry(true);

@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 
 using namespace tnk::test;
 
@@ -82,6 +83,24 @@ TEST_F(DataModule, FirstStartCreatesTheDatabasesAndInitializes)
     EXPECT_EQ(LogDBState().LogDBFileName, logFile);
     EXPECT_EQ(LogDBState().LogDBConnectionString, module.MTNKDB->ConnectionString());
     EXPECT_EQ(LogDBState().CurrentMyQTHID, 1); // the new log's own station
+}
+
+TEST_F(DataModule, TheStatusLineCountFollowsEverySavedQSOAndEveryImport)
+{
+    RegisterCoreServices();
+    TMainForm main;
+    tnk::messages::send(&main, MsgProgramCommand, 2, 0);
+    ASSERT_TRUE(main.StatusLine()->text().startsWith(QStringLiteral("0 QSOs")))
+        << main.StatusLine()->text().toStdString();
+    // A saved QSO is announced by its typed notice; an import's end by the hint.
+    DBForm().QSORowCount = 4;
+    emit DatabaseNotifier().QSOsChanged(1, 4);
+    EXPECT_TRUE(main.StatusLine()->text().startsWith(QStringLiteral("4 QSOs")))
+        << main.StatusLine()->text().toStdString();
+    DBForm().QSORowCount = 388;
+    emit DatabaseNotifier().HintChanged();
+    EXPECT_TRUE(main.StatusLine()->text().startsWith(QStringLiteral("388 QSOs")))
+        << main.StatusLine()->text().toStdString();
 }
 
 TEST_F(DataModule, LogFileWithoutLogbookAsksAndCancelEndsTheProgram)

@@ -426,7 +426,12 @@ TEST_F(GridLogWindowTest, QSOsSavedElsewhereMarkTheListStaleOrRequeryIt)
     window->QSOsChanged();
     EXPECT_EQ(Column("L_CALL").first(), "NEW2");
     EXPECT_EQ(window->CurrentQSONr(), 1);
-    EXPECT_NE(window->StatusText(), "TQRefresh");
+    // The count fills the dictionary's pattern.
+    LoadDictionary(-1, QStringLiteral(TNK_DATA_SOURCE_DIR "/TARNWIK5.MLD"));
+    window->UpdateStatusText();
+    UnloadDictionary();
+    ASSERT_GT(window->RecordCount, 0);
+    EXPECT_EQ(window->StatusText(), QString::number(window->RecordCount) + " QSOs");
 }
 
 TEST_F(GridLogWindowTest, StandardViewAsksForADefinitionOtherNamesRunTheirFile)

@@ -331,6 +331,19 @@ TEST_F(JetConnection, StoredQueriesAndProcedures)
     EXPECT_TRUE(db.objectNames(ObjectKind::SystemTable).contains(QStringLiteral("MSysTnkQueries")));
 }
 
+TEST_F(JetConnection, StoredQueriesOutliveAnAttemptToChangeTheTemporaryStore)
+{
+    db.createView(QStringLiteral("Calls"), QStringLiteral("SELECT L_CALL FROM LOGBOOK WHERE L_QSONR = 2"));
+    db.close();
+    db.open(path);
+    // SQLite would drop the temporary views that hold the stored queries.
+    for (const char *pragma :
+         {"PRAGMA temp_store = MEMORY", " pragma TEMP_STORE=2", "PRAGMA main.temp_store(1)"})
+        EXPECT_THROW(db.executeNative(QString::fromLatin1(pragma)), DbError) << pragma;
+    EXPECT_EQ(rowsText(db, QStringLiteral("SELECT Count(*) FROM Calls")), QStringLiteral("1"));
+    EXPECT_NO_THROW(db.executeNative(QStringLiteral("PRAGMA temp_store")));
+}
+
 TEST_F(JetConnection, TooDeepStoredQueryIsRefusedAndSkippedAtOpen)
 {
     const QString deep = QStringLiteral("SELECT ") + QString(100000, QLatin1Char('(')) + QStringLiteral("1") +
