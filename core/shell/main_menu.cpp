@@ -27,6 +27,7 @@
 #include "core/widgets/about_box.h"
 #include "core/widgets/dialog_presenter.h"
 #include "core/widgets/form_messages.h"
+#include "core/widgets/help_search.h"
 #include "core/widgets/help_viewer.h"
 #include "core/widgets/messages.h"
 #include "core/widgets/property_sets.h"
@@ -631,11 +632,7 @@ void BuildMainMenu(TMainForm &form)
         if (HtmlHelpViewer())
             HtmlHelpViewer()->DisplayTopic(QStringLiteral("Overview/Readme Text V5.htm"));
     });
-    // The help pages have no keyword index: the search starts from the table of contents.
-    b.item(help, "Suchen1", "Suchen...", [] {
-        if (HtmlHelpViewer())
-            HtmlHelpViewer()->DisplayTableOfContents();
-    });
+    b.item(help, "Suchen1", "Suchen...", [] { ShowHelpKeywordSearch(); });
     b.nothing(help, "Hilfebenutzen1", "&Hilfe benutzen");
     help->addSeparator();
     b.item(help, "TarnwickHomePage1", "Tarnwick Home Page", [] { OpenExternalLink(QUrl(kHomePage)); });
