@@ -54,7 +54,7 @@ void TAPacketControler::SendFrame(QChar, const QString &) {}
 TPkLine *TAPacketControler::ReceiveText(const QString &text)
 {
     TPKList *list = GetPKList();
-    return list ? list->ProcessText(text) : nullptr;
+    return list ? list->ProcessBlock(text) : nullptr;
 }
 
 TAPacketControler *CurrentPacketController()
@@ -472,7 +472,7 @@ bool TTKDDEServer::InitPacket()
 void TTKDDEServer::PokeReceived()
 {
     if (TPKList *list = GetPKList())
-        list->ProcessText(m_serverItem->Text().left(255));
+        list->ProcessBlock(m_serverItem->Text());
 }
 
 void StartDDEServer()
