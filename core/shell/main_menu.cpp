@@ -585,7 +585,8 @@ void BuildMainMenu(TMainForm &form)
     QMenu *experts = b.sub(tools, "ForExpertsonly1", "For Experts only");
     b.item(experts, "OpenStatDB1", "Open Stat DB", [] { openStatDB(); });
     b.item(experts, "ExecuteSQLScript1", "Execute SQL Script", [f] { executeSQLScript(*f); });
-    b.hidden(experts, "DataModel1", "Data Model", [] { LogviewSeam().ShowDataModelDialog(); });
+    // Shown: the query builder's model can now be looked at and extended here.
+    b.item(experts, "DataModel1", "Data Model", [] { LogviewSeam().ShowDataModelDialog(); });
     b.item(experts, "SetDXCCinCallbook1", "Set DXCC in Callbook", [mt] { mt().AddDXCCToCallbook(); });
     b.item(experts, "AddQSLManagerEntries1", "Add QSL Manager Entries",
            [mt] { mt().AddQSLManagerEntries(); });
