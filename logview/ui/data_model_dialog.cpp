@@ -134,17 +134,19 @@ TDataModelDialog::TDataModelDialog(QWidget *parent) : TTNKDialogForm(parent)
     resize(860, 560);
 
     connect(m_tables, &QListWidget::currentRowChanged, this, &TDataModelDialog::ShowTable);
-    connect(m_databases, &QComboBox::currentTextChanged, this, &TDataModelDialog::ShowDatabaseTables);
+    connect(m_databases, &QComboBox::currentIndexChanged, this, &TDataModelDialog::ShowDatabaseTables);
     connect(m_systemTables, &QCheckBox::toggled, this, &TDataModelDialog::ShowDatabaseTables);
     connect(add, &QPushButton::clicked, this, &TDataModelDialog::AddTableClick);
     connect(m_databaseTables, &QListWidget::itemDoubleClicked, this, &TDataModelDialog::AddTableClick);
-    connect(m_master, &QComboBox::currentTextChanged, this, &TDataModelDialog::ShowDetailChoices);
+    connect(m_master, &QComboBox::currentIndexChanged, this, &TDataModelDialog::ShowDetailChoices);
     connect(show, &QPushButton::clicked, this, &TDataModelDialog::ShowMasterDetail);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
 
     QStringList databases;
     TNKDataModel().ListDatabases(databases);
-    m_databases->addItems(databases);
+    // Shown texts may be translated: the data keeps the names.
+    for (const QString &database : databases)
+        m_databases->addItem(database, database);
     ShowModelTables();
 }
 
@@ -158,17 +160,17 @@ TDataModelDialog::~TDataModelDialog()
 
 void TDataModelDialog::ShowModelTables()
 {
-    const QString master = m_master->currentText();
+    const QString master = m_master->currentData().toString();
     m_tables->clear();
     m_master->clear();
     for (const TModelTable &t : TNKDataModel().Tables()) {
         auto *item = new QListWidgetItem(t.Alias, m_tables);
         item->setToolTip(t.TableName + S(" (") + t.Database + u')');
         if (!TNKDataModel().JoinsOf(t.Alias).empty())
-            m_master->addItem(t.Alias);
+            m_master->addItem(t.Alias, t.Alias);
     }
     if (!master.isEmpty())
-        m_master->setCurrentText(master);
+        m_master->setCurrentIndex(std::max(0, m_master->findData(master)));
     m_tables->setCurrentRow(0);
     ShowDetailChoices();
 }
@@ -194,11 +196,13 @@ void TDataModelDialog::ShowTable()
 void TDataModelDialog::ShowDatabaseTables()
 {
     m_databaseTables->clear();
-    if (m_databases->currentText().isEmpty())
+    const QString database = m_databases->currentData().toString();
+    if (database.isEmpty())
         return;
     QStringList tables;
-    TNKDataModel().ListTables(m_databases->currentText(), tables, m_systemTables->isChecked());
-    m_databaseTables->addItems(tables);
+    TNKDataModel().ListTables(database, tables, m_systemTables->isChecked());
+    for (const QString &table : tables)
+        (new QListWidgetItem(table, m_databaseTables))->setData(Qt::UserRole, table);
 }
 
 void TDataModelDialog::AddTableClick()
@@ -206,10 +210,11 @@ void TDataModelDialog::AddTableClick()
     const QListWidgetItem *item = m_databaseTables->currentItem();
     if (!item)
         return;
-    const int index = TNKDataModel().AddTableColumns(m_databases->currentText(), item->text());
+    const QString table = item->data(Qt::UserRole).toString();
+    const int index = TNKDataModel().AddTableColumns(m_databases->currentData().toString(), table);
     if (index < 0) {
-        ShowErrorMessage(
-            S("Error: The table ") + item->text() + S(" was not added. ") + TNKDataModel().LastError, this);
+        ShowErrorMessage(S("Error: The table ") + table + S(" was not added. ") + TNKDataModel().LastError,
+                         this);
         return;
     }
     ShowModelTables();
@@ -219,7 +224,7 @@ void TDataModelDialog::AddTableClick()
 void TDataModelDialog::ShowDetailChoices()
 {
     m_detail->clear();
-    const QString master = m_master->currentText();
+    const QString master = m_master->currentData().toString();
     for (const TModelJoin &j : TNKDataModel().JoinsOf(master)) {
         const bool left = j.LeftTable.compare(master, Qt::CaseInsensitive) == 0;
         // Shown as master field = detail field; the data carry the join.
@@ -234,7 +239,7 @@ void TDataModelDialog::ShowDetailChoices()
 bool TDataModelDialog::ShowMasterDetail()
 {
     TspqTNKDataModel &model = TNKDataModel();
-    const TModelTable *master = model.FindTable(m_master->currentText());
+    const TModelTable *master = model.FindTable(m_master->currentData().toString());
     const QStringList join = m_detail->currentData().toStringList();
     const TModelTable *detail = join.size() == 3 ? model.FindTable(join[0]) : nullptr;
     if (!master || !detail)

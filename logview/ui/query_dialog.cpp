@@ -71,7 +71,7 @@ TQueryDialog::TQueryDialog(TsrwReport &definition, tnk::jet::Connection &log, QW
     ShowJoins();
     ShowValues();
     ShowSQL();
-    resize(900, 640);
+    resize(960, 720);
 }
 
 TQueryDialog::~TQueryDialog() = default;
@@ -82,7 +82,9 @@ void TQueryDialog::BuildControls()
     auto *model = new QGroupBox(S("Datenmodell"), this);
     m_modelTables = List("TablesList", model);
     for (const TModelTable &t : TNKDataModel().Tables()) {
+        // Shown texts may be translated: the data keeps the names.
         auto *item = new QListWidgetItem(t.Alias.isEmpty() ? t.TableName : t.Alias, m_modelTables);
+        item->setData(Qt::UserRole, item->text());
         item->setToolTip(t.TableName);
     }
     auto *addTable = Button("AddTableBtn", "Tabelle hinzufügen", model);
@@ -255,16 +257,16 @@ void TQueryDialog::ShowTables()
     m_queryTables->setCurrentRow(std::clamp(current, 0, m_queryTables->count() - 1));
     ShowFields();
     // Both sides of a new join offer every field of every table.
-    const QString left = m_joinLeft->currentText(), right = m_joinRight->currentText();
+    const QString left = m_joinLeft->currentData().toString(), right = m_joinRight->currentData().toString();
     m_joinLeft->clear();
     m_joinRight->clear();
     for (const TspqQueryTable &t : m_editor.Query().Tables)
         for (const QString &f : m_editor.FieldsOf(TableAliasOf(t))) {
-            m_joinLeft->addItem(TableAliasOf(t) + u'.' + f);
-            m_joinRight->addItem(TableAliasOf(t) + u'.' + f);
+            m_joinLeft->addItem(TableAliasOf(t) + u'.' + f, TableAliasOf(t) + u'.' + f);
+            m_joinRight->addItem(TableAliasOf(t) + u'.' + f, TableAliasOf(t) + u'.' + f);
         }
-    m_joinLeft->setCurrentText(left);
-    m_joinRight->setCurrentText(right);
+    m_joinLeft->setCurrentIndex(std::max(0, m_joinLeft->findData(left)));
+    m_joinRight->setCurrentIndex(std::max(0, m_joinRight->findData(right)));
 }
 
 void TQueryDialog::ShowFields()
@@ -273,7 +275,8 @@ void TQueryDialog::ShowFields()
     const int row = m_queryTables->currentRow();
     if (row < 0 || row >= int(m_editor.Query().Tables.size()))
         return;
-    m_fields->addItems(m_editor.FieldsOf(TableAliasOf(m_editor.Query().Tables[size_t(row)])));
+    for (const QString &field : m_editor.FieldsOf(TableAliasOf(m_editor.Query().Tables[size_t(row)])))
+        (new QListWidgetItem(field, m_fields))->setData(Qt::UserRole, field);
 }
 
 void TQueryDialog::ShowJoins()
@@ -333,6 +336,9 @@ void TQueryDialog::ShowValues()
             m_values->setItem(row, CriteriaColumn + r - 1, new QTableWidgetItem(m_editor.Criterion(row, r)));
     }
     m_values->resizeColumnsToContents();
+    // Room to type a criterion.
+    for (int c = CriteriaColumn; c < m_values->columnCount(); ++c)
+        m_values->setColumnWidth(c, std::max(m_values->columnWidth(c), 110));
     if (current >= 0 && current < m_values->rowCount())
         m_values->selectRow(current);
     m_filling = false;
@@ -370,7 +376,7 @@ void TQueryDialog::ShowSQL()
 void TQueryDialog::AddTableClick()
 {
     const QListWidgetItem *item = m_modelTables->currentItem();
-    if (!item || m_editor.AddTable(item->text()).isEmpty())
+    if (!item || m_editor.AddTable(item->data(Qt::UserRole).toString()).isEmpty())
         return;
     ShowTables();
     m_queryTables->setCurrentRow(m_queryTables->count() - 1);
@@ -384,7 +390,8 @@ void TQueryDialog::AddFieldClick()
     const QListWidgetItem *field = m_fields->currentItem();
     if (!field || table < 0 || table >= int(m_editor.Query().Tables.size()))
         return;
-    const int added = m_editor.AddValue(TableAliasOf(m_editor.Query().Tables[size_t(table)]), field->text());
+    const int added = m_editor.AddValue(TableAliasOf(m_editor.Query().Tables[size_t(table)]),
+                                        field->data(Qt::UserRole).toString());
     ShowValues();
     if (added >= 0)
         m_values->selectRow(added);
@@ -393,7 +400,7 @@ void TQueryDialog::AddFieldClick()
 
 void TQueryDialog::AddJoinClick()
 {
-    const QString left = m_joinLeft->currentText(), right = m_joinRight->currentText();
+    const QString left = m_joinLeft->currentData().toString(), right = m_joinRight->currentData().toString();
     const bool ok =
         m_editor.AddJoin(left.section(u'.', 0, 0), left.section(u'.', 1), right.section(u'.', 0, 0),
                          right.section(u'.', 1), m_joinType->currentData().toString());

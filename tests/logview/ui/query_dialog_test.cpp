@@ -231,9 +231,14 @@ TEST_F(QueryDialogTest, TablesAreAddedJoinedAndTheDialogIsDrawn)
     for (const auto &[table, field] :
          {std::pair{"Logbook", "L_CALL"}, {"Bands", "BAND"}, {"Callbook", "C_OP_NAME"}}) {
         Select(control<QListWidget>(&dialog, "QueryTablesList"), table);
-        Select(control<QListWidget>(&dialog, "FieldsList"), field);
+        auto *fields = control<QListWidget>(&dialog, "FieldsList");
+        Select(fields, field);
+        fields->currentItem()->setText("Übersetzt"); // what the window's translation may show
         control<QPushButton>(&dialog, "AddFieldBtn")->click();
     }
+    EXPECT_TRUE(control<QPlainTextEdit>(&dialog, "SQLText")
+                    ->toPlainText()
+                    .startsWith("SELECT [Logbook].[L_CALL] AS [L_CALL], [Bands].[BAND] AS [BAND]"));
     // A join of one's own: the QSO's manager to the manager's call-book row, in place of the one the
     // model makes for a second call book.
     Select(model, "Callbook");
