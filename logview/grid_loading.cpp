@@ -226,6 +226,9 @@ bool SaveQueryAs(TsrwReport &definition, QWidget *parent)
     QString folder = query ? ProgramDir() + QStringLiteral("Queries") : TNKDataModel().DefaultFolder;
     if (folder.isEmpty())
         folder = ProgramDir() + QStringLiteral("Reports");
+    // A new program folder has none yet: the operator starts in it all the same.
+    if (!QDir().mkpath(folder))
+        qCWarning(lcLogview) << "folder not made:" << folder;
     const QString filter = kind + QStringLiteral(" (*.") + extension + QStringLiteral(")|*.") + extension +
                            QStringLiteral("|All Files (*.*)|*.*");
     const QString current = definition.FileName;

@@ -192,6 +192,7 @@ void TQueryDialog::BuildControls()
     split->addWidget(m_pages);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 1);
+    m_pages->setMinimumHeight(180); // a few rows of the preview
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(split, 1);
     layout->addLayout(bottom);
