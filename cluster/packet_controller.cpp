@@ -1,12 +1,13 @@
 #include "cluster/packet_controller.h"
 
 #include "cluster/logging.h"
-#include "cluster/product_name.h"
 #include "cluster/spot_list.h"
 #include "core/base/dialog_hooks.h"
+#include "core/base/product_name.h"
 #include "core/base/settings_file.h"
 #include "core/base/short_strings.h"
 #include "core/base/translate.h"
+#include "core/outside/dde_link.h"
 
 #include <QFileInfo>
 
@@ -110,19 +111,12 @@ void TTKDDEClient::SetINISection(const QString &name)
 
 void TTKDDEClient::LoadDDENames()
 {
-    if (INISection.isEmpty() || !SettingsFileExists())
-        return;
-    TTNKINI &ini = SettingsIni();
-    const QString topic = ini.ReadString(INISection, QStringLiteral("Topic")).left(80);
-    const QString service = ini.ReadString(INISection, QStringLiteral("Service")).left(80);
-    const QString item = ini.ReadString(INISection, QStringLiteral("Item")).left(80);
-    if (!topic.isEmpty())
-        DDETopic = topic;
-    if (!service.isEmpty())
-        DDEService = service;
-    if (!item.isEmpty())
-        DDEItem = item;
-    const QString path = ini.ReadString(INISection, QStringLiteral("Prog_Path"));
+    TDDELinkNames names{DDEService, DDETopic, DDEItem};
+    QString path;
+    names.Load(INISection, &path);
+    DDEService = names.Service;
+    DDETopic = names.Topic;
+    DDEItem = names.Item;
     if (!path.isEmpty())
         SetServiceName(path);
 }
@@ -168,12 +162,7 @@ void TTKDDEClient::Disconnect()
 
 void TTKDDEClient::SaveSettings()
 {
-    if (INISection.isEmpty() || !SettingsFileExists())
-        return;
-    TTNKINI &ini = SettingsIni();
-    ini.WriteString(INISection, QStringLiteral("Topic"), DDETopic);
-    ini.WriteString(INISection, QStringLiteral("Service"), DDEService);
-    ini.WriteString(INISection, QStringLiteral("Item"), DDEItem);
+    TDDELinkNames{DDEService, DDETopic, DDEItem}.Save(INISection);
 }
 
 void TTKDDEClient::DataChanged()
