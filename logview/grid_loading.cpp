@@ -198,6 +198,8 @@ bool EditQueryInDialog(TGridDefinition &definition)
         stored.LoadOldReportFile = report.LoadOldReportFile;
         QString file = remembered;
         if (stored.LoadFromFile(file)) {
+            // Loading keeps the kind it had: a query file is written back as a query.
+            stored.Kind = stored.Lines.value(0).contains(QLatin1String("TsrwReport")) ? 1 : 0;
             stored.FileName = file;
             const bool accepted = GridLoadingHooks().EditQuery(stored, LogOf(definition));
             file = stored.FileName; // "Save As" moved it

@@ -226,11 +226,13 @@ TEST_F(GridLoadingTest, AQueryFileIsEditedAsStoredAndAReportWithoutItsFile)
     const QString reportFile = ProgramDir() + "Reports/Calls.RPT";
     ASSERT_TRUE(CallQuery().SaveToFile(reportFile));
     QStringList edited;
+    QList<int> kinds;
     bool accept = true;
     GridLoadingHooks().EditQuery = [&](TsrwReport &r, tnk::jet::Connection &log) {
         EXPECT_EQ(&log, &MainConnection().Jet());
         edited << r.FileName;
-        EXPECT_EQ(r.Query.Values.size(), 2u); // as stored: no column the view adds
+        kinds << r.Kind;
+        EXPECT_EQ(r.Query.Values.size(), 2u);                  // as stored: no column the view adds
         r.Query.Values[0].Filters = {{1, "spqFilterLE", "2"}}; // the operator narrows the query
         return accept;
     };
@@ -247,6 +249,7 @@ TEST_F(GridLoadingTest, AQueryFileIsEditedAsStoredAndAReportWithoutItsFile)
     ASSERT_TRUE(stored.LoadFromFile(queryFile));
     EXPECT_EQ(stored.Query.Values.size(), 2u);
     EXPECT_EQ(stored.Query.Values[0].Filters.at(0).Operator, "spqFilterLE");
+    EXPECT_TRUE(stored.Lines.value(0).contains("TspqPowerQuery")) << stored.Lines.value(0).toStdString();
 
     // Cancelled, the file stays as it was.
     ASSERT_TRUE(CallQuery(3).SaveToFile(queryFile));
@@ -264,6 +267,7 @@ TEST_F(GridLoadingTest, AQueryFileIsEditedAsStoredAndAReportWithoutItsFile)
     EXPECT_EQ(grid.DataRowCount(), 2); // the edit runs, not the file
     EXPECT_EQ(report.Report.FileName, reportFile);
     EXPECT_EQ(edited, QStringList({queryFile, queryFile, QString()}));
+    EXPECT_EQ(kinds, QList<int>({0, 0, 1})); // a query file stays a query
 }
 
 TEST_F(GridLoadingTest, SaveQueryAsOffersTheKindsFolderAndTakesOnlyANewName)
@@ -272,8 +276,8 @@ TEST_F(GridLoadingTest, SaveQueryAsOffersTheKindsFolderAndTakesOnlyANewName)
         QString current, filter, title, folder;
     } asked;
     QString answer;
-    DialogPresenter().ChooseFileName = [&](QWidget *, const QString &current, const QString &filter, bool saving,
-                                           const QString &title, const QString &folder) {
+    DialogPresenter().ChooseFileName = [&](QWidget *, const QString &current, const QString &filter,
+                                           bool saving, const QString &title, const QString &folder) {
         EXPECT_TRUE(saving);
         asked = {current, filter, title, folder};
         return answer.isEmpty() ? current : answer;
