@@ -6,6 +6,7 @@
 #include "core/db/data_module.h"
 #include "core/seams/not_available.h"
 #include "logview/logging.h"
+#include "logview/query_model.h"
 #include "logview/report_run.h"
 
 #include <QDir>
@@ -187,15 +188,65 @@ bool EditQueryInDialog(TGridDefinition &definition)
     TsrwReport &report = definition.Report;
     const QString remembered = report.FileName;
     const bool reportFile = remembered.endsWith(QLatin1String(".RPT"), Qt::CaseInsensitive);
-    const QString edited = reportFile ? QString() : remembered;
-    if (GridLoadingHooks().EditQuery)
-        GridLoadingHooks().EditQuery(report, edited);
-    else
+    if (!GridLoadingHooks().EditQuery) {
         ReportNotAvailable(QStringLiteral("Query dialog"));
-    const bool ok = ExecuteDefinition(definition, edited);
-    if (reportFile)
-        report.FileName = remembered;
+        return ExecuteDefinition(definition, reportFile ? QString() : remembered);
+    }
+    if (!reportFile && !remembered.isEmpty()) {
+        // The file as stored: what a run adds to the loaded definition (its data source) stays out of it.
+        TsrwReport stored;
+        stored.LoadOldReportFile = report.LoadOldReportFile;
+        QString file = remembered;
+        if (stored.LoadFromFile(file)) {
+            // Loading keeps the kind it had: a query file is written back as a query.
+            stored.Kind = stored.Lines.value(0).contains(QLatin1String("TsrwReport")) ? 1 : 0;
+            stored.FileName = file;
+            const bool accepted = GridLoadingHooks().EditQuery(stored, LogOf(definition));
+            file = stored.FileName; // "Save As" moved it
+            if (accepted && !stored.SaveToFile(file))
+                qCWarning(lcLogview) << "query not written:" << file;
+        }
+        return ExecuteDefinition(definition, file);
+    }
+    report.FileName.clear();
+    GridLoadingHooks().EditQuery(report, LogOf(definition));
+    const QString savedAs = report.FileName;
+    const bool ok = ExecuteDefinition(definition, QString());
+    report.FileName = savedAs.isEmpty() ? remembered : savedAs;
     return ok;
+}
+
+bool SaveQueryAs(TsrwReport &definition, QWidget *parent)
+{
+    const bool query = definition.Kind == 0;
+    const QStringList extensions = TNKDataModel().DefaultExtensions.split(u';');
+    const QString extension =
+        extensions.value(query ? 0 : 1, query ? QStringLiteral("spq") : QStringLiteral("rpt"));
+    const QString kind = TranslateText(query ? QStringLiteral("Query") : QStringLiteral("Report"));
+    const QString title =
+        TranslateText(query ? QStringLiteral("Query Save As") : QStringLiteral("Report Save As"));
+    QString folder = query ? ProgramDir() + QStringLiteral("Queries") : TNKDataModel().DefaultFolder;
+    if (folder.isEmpty())
+        folder = ProgramDir() + QStringLiteral("Reports");
+    // A new program folder has none yet: the operator starts in it all the same.
+    if (!QDir().mkpath(folder))
+        qCWarning(lcLogview) << "folder not made:" << folder;
+    const QString filter = kind + QStringLiteral(" (*.") + extension + QStringLiteral(")|*.") + extension +
+                           QStringLiteral("|All Files (*.*)|*.*");
+    const QString current = definition.FileName;
+    const QString chosen = ChooseFileName(parent, current, filter, true, title, folder);
+    // The file dialog gives the proposed name back when cancelled: only another name is a choice.
+    if (chosen.isEmpty() || chosen == current)
+        return false;
+    if (!QFileInfo(chosen).dir().exists()) {
+        ShowErrorMessage(QStringLiteral("Error: The folder ") + QFileInfo(chosen).path() +
+                         QStringLiteral(" does not exist"));
+        return false;
+    }
+    QString name = chosen;
+    if (QFileInfo(name).suffix().isEmpty())
+        name += u'.' + extension;
+    return definition.SaveToFile(name);
 }
 
 void MakeStatusCheckColumn(const QString &sourceName, TGridModel &grid, TGridDefinition &definition)

@@ -12,6 +12,8 @@
 
 #include <functional>
 
+class QWidget;
+
 namespace tnk::logview {
 
 // What a log view shows: the definition, the data set it runs into, the class of its window.
@@ -31,9 +33,10 @@ struct TGridLoadingHooks {
     // The report or query file the operator opens, starting in folder (with a trailing "/"); empty
     // when cancelled. Unset: the plain file dialog.
     std::function<QString(const QString &folder)> ChooseDefinitionFile;
-    // Edits the definition in the query dialog (with its file, or none for a report file). Unset: says
-    // the dialog is not available.
-    std::function<void(TsrwReport &definition, const QString &fileName)> EditQuery;
+    // Edits the definition in the query dialog over the log; true when the operator accepted the
+    // edits. "Save As" there saves the definition and gives it the new file name. Unset: says the
+    // dialog is not available.
+    std::function<bool(TsrwReport &definition, jet::Connection &log)> EditQuery;
 };
 TGridLoadingHooks &GridLoadingHooks();
 void ResetGridLoadingHooks();
@@ -54,8 +57,12 @@ bool LoadReportIntoGrid(grid::TGridModel &grid, TGridDefinition &definition, int
 // Lets the operator choose a file (the Queries folder for a query, Reports for a report) and runs it;
 // cancelling runs the current definition. A report file in an older format is converted when read.
 bool ChooseAndLoadQueryFile(TGridDefinition &definition);
-// Edits the definition in the query dialog and runs it; a report file keeps its name.
+// Edits the definition in the query dialog and runs it. A query file is edited as it is stored and
+// written back when the edits are accepted; a report is edited as it is loaded and keeps its file.
 bool EditQueryInDialog(TGridDefinition &definition);
+// Asks for a file name (a query in the Queries folder, a report in the model's folder) and saves the
+// definition under it; false when cancelled or not written.
+bool SaveQueryAs(TsrwReport &definition, QWidget *parent = nullptr);
 void MakeStatusCheckColumn(const QString &sourceName, grid::TGridModel &grid, TGridDefinition &definition);
 
 int CountNodeLeaves(const grid::TGridNode *node);

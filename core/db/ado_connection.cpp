@@ -159,6 +159,11 @@ TZDQ_ADOConnection *TZDQ_ADOConnection::FindOpenConnection(const QString &fileNa
     return nullptr;
 }
 
+std::vector<TZDQ_ADOConnection *> TZDQ_ADOConnection::OpenInstances()
+{
+    return OpenConnections();
+}
+
 QString TZDQ_ADOConnection::ISAM()
 {
     const QString value = m_pairs.ReadPair(kExtendedProperties);

@@ -177,6 +177,8 @@ public:
     // An open connection of this program on that database file; null when none. Stored queries made
     // through it are seen by its users at once.
     static TZDQ_ADOConnection *FindOpenConnection(const QString &fileName);
+    // Every connection of this program that is open now, in the order they were opened.
+    static std::vector<TZDQ_ADOConnection *> OpenInstances();
 
     // Statements with bound parameters; the connection opens on first use. Throw tnk::jet::DbError.
     int Execute(const QString &jetSql, const tnk::jet::Params &params = {});

@@ -3,6 +3,8 @@
 #include "core/base/exceptions.h"
 #include "core/base/program_values.h"
 #include "core/db/data_module.h"
+#include "platform/dataset/dataset.h"
+#include "platform/grid/grid_model.h"
 
 #include <QDate>
 #include <QLocale>
@@ -338,6 +340,44 @@ QString MapQueryFieldName(const QString &sql, const QString &name)
             return entry.mid(eq + 1);
     }
     return {};
+}
+
+tnk::dataset::TField *FindFieldByDisplayName(const tnk::dataset::TDataSet &dataSet, const QString &text)
+{
+    for (int i = 0; i < dataSet.FieldCount(); ++i)
+        if (dataSet.Field(i).DisplayLabel().compare(text, Qt::CaseInsensitive) == 0)
+            return &dataSet.Field(i);
+    return nullptr;
+}
+
+tnk::dataset::TField *FindFieldByCaption(tnk::dataset::TDataSet *dataSet, const tnk::grid::TGridModel *grid,
+                                         const QString &caption)
+{
+    const QString text = caption.left(255);
+    if ((!dataSet && !grid) || text.isEmpty())
+        return nullptr;
+    if (!dataSet)
+        dataSet = grid->DataSet();
+    if (grid)
+        for (int i = 0; i < grid->ColumnCount(); ++i)
+            if (grid->Column(i).Caption.compare(text, Qt::CaseInsensitive) == 0)
+                return dataSet ? dataSet->FindField(grid->Column(i).FieldName) : nullptr;
+    if (!dataSet)
+        return nullptr;
+    if (tnk::dataset::TField *field = FindFieldByDisplayName(*dataSet, text))
+        return field;
+    if (tnk::dataset::TField *field = dataSet->FindField(text))
+        return field;
+    // The caption may be an expression of the select list: its field carries the alias.
+    QStringList map;
+    BuildQueryFieldMap(dataSet->SQL(), 0, map);
+    const QString wanted = text.toUpper();
+    for (const QString &entry : map) {
+        const qsizetype eq = entry.indexOf(u'=');
+        if (eq > 0 && entry.left(eq) == wanted)
+            return dataSet->FindField(entry.mid(eq + 1));
+    }
+    return nullptr;
 }
 
 QString TableOfField(const QString &name)

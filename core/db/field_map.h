@@ -9,6 +9,14 @@
 #include <QString>
 #include <QStringList>
 
+namespace tnk::dataset {
+class TDataSet;
+class TField;
+} // namespace tnk::dataset
+namespace tnk::grid {
+class TGridModel;
+}
+
 // The field map lines "SHORT,COLUMN" (65 pairs).
 const QStringList &FieldMapStrings();
 
@@ -27,6 +35,15 @@ void BuildQueryFieldMap(const QString &sql, int mode);
 
 // The expression behind an alias of the select list (mode 1 map); empty when none.
 QString MapQueryFieldName(const QString &sql, const QString &name);
+
+// The field a caption names: with a grid, the field of its first column of that caption (any case);
+// otherwise, in the data set (the grid's when none is given), the field of that display name, else of
+// that name, else the field the select list aliases that expression to. Null without data set and
+// grid, for an empty caption, and when nothing matches.
+tnk::dataset::TField *FindFieldByCaption(tnk::dataset::TDataSet *dataSet, const tnk::grid::TGridModel *grid,
+                                         const QString &caption);
+// The first field whose display name is the text (any case); null when none.
+tnk::dataset::TField *FindFieldByDisplayName(const tnk::dataset::TDataSet &dataSet, const QString &text);
 
 // The table of a column by its prefix ("L_" LOGBOOK, "C_" CALLBOOK, "P_" PQTH, "MY_" MYQTH, EVENTS or
 // WCONDS, "MODE" MODES, "BAND" BANDS), else empty.

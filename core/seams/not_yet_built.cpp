@@ -4,12 +4,6 @@ namespace {
 
 // Grouped by the feature that fills them; the menu path where the operator meets the gap.
 constexpr TNotYetBuilt kList[] = {
-    // Query dialog and data model
-    {"LogviewSeam.ShowDataModelDialog",
-     "the query builder's data model (Werkzeuge › For Experts only › Data Model)"},
-    {"GridLoadingHooks.EditQuery",
-     "changing what a log view selects in the query dialog (its \"Def\" button)"},
-    {"TQSOEntry.SaveQSLManagerRow", "the QSO window's QSL-manager page, saved with the QSO"},
     // Export and import
     {"ConvertSeam.ExportGrid", "exporting a list (the export dialog and its file formats)"},
     {"ConvertSeam.OpenMergeDBWindow",

@@ -27,6 +27,7 @@
 #include "core/widgets/about_box.h"
 #include "core/widgets/dialog_presenter.h"
 #include "core/widgets/form_messages.h"
+#include "core/widgets/help_search.h"
 #include "core/widgets/help_viewer.h"
 #include "core/widgets/messages.h"
 #include "core/widgets/property_sets.h"
@@ -584,7 +585,8 @@ void BuildMainMenu(TMainForm &form)
     QMenu *experts = b.sub(tools, "ForExpertsonly1", "For Experts only");
     b.item(experts, "OpenStatDB1", "Open Stat DB", [] { openStatDB(); });
     b.item(experts, "ExecuteSQLScript1", "Execute SQL Script", [f] { executeSQLScript(*f); });
-    b.hidden(experts, "DataModel1", "Data Model", [] { LogviewSeam().ShowDataModelDialog(); });
+    // Shown: the query builder's model can now be looked at and extended here.
+    b.item(experts, "DataModel1", "Data Model", [] { LogviewSeam().ShowDataModelDialog(); });
     b.item(experts, "SetDXCCinCallbook1", "Set DXCC in Callbook", [mt] { mt().AddDXCCToCallbook(); });
     b.item(experts, "AddQSLManagerEntries1", "Add QSL Manager Entries",
            [mt] { mt().AddQSLManagerEntries(); });
@@ -631,11 +633,7 @@ void BuildMainMenu(TMainForm &form)
         if (HtmlHelpViewer())
             HtmlHelpViewer()->DisplayTopic(QStringLiteral("Overview/Readme Text V5.htm"));
     });
-    // The help pages have no keyword index: the search starts from the table of contents.
-    b.item(help, "Suchen1", "Suchen...", [] {
-        if (HtmlHelpViewer())
-            HtmlHelpViewer()->DisplayTableOfContents();
-    });
+    b.item(help, "Suchen1", "Suchen...", [] { ShowHelpKeywordSearch(); });
     b.nothing(help, "Hilfebenutzen1", "&Hilfe benutzen");
     help->addSeparator();
     b.item(help, "TarnwickHomePage1", "Tarnwick Home Page", [] { OpenExternalLink(QUrl(kHomePage)); });

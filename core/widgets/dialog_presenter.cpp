@@ -23,6 +23,24 @@ int ExecModalDialog(QDialog &dialog)
     return dialog.exec();
 }
 
+QString QtFileFilter(const QString &filter)
+{
+    if (!filter.contains(u'|') || filter.contains(QLatin1String(";;")))
+        return filter;
+    const QStringList parts = filter.split(u'|');
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        // The text's own parentheses only describe; the pattern after it is what matches.
+        QString text = parts[i];
+        if (const qsizetype open = text.indexOf(u'('); open >= 0)
+            text.truncate(open);
+        QString pattern = parts[i + 1];
+        pattern.replace(u';', u' ');
+        filters << text.trimmed() + QStringLiteral(" (") + pattern.trimmed() + u')';
+    }
+    return filters.isEmpty() ? filter : filters.join(QStringLiteral(";;"));
+}
+
 namespace {
 
 TMsgBox::StandardButton showBox(QWidget *parent, const TMessageBoxRequest &request)
@@ -38,7 +56,8 @@ TMsgBox::StandardButton showBox(QWidget *parent, const TMessageBoxRequest &reque
 QString chooseFile(QWidget *parent, const QString &current, const QString &filter, bool forSaving,
                    const QString &title, const QString &folder)
 {
-    QFileDialog dialog(parent, title, folder.isEmpty() ? QFileInfo(current).absolutePath() : folder, filter);
+    QFileDialog dialog(parent, title, folder.isEmpty() ? QFileInfo(current).absolutePath() : folder,
+                       QtFileFilter(filter));
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setAcceptMode(forSaving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(forSaving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);

@@ -208,12 +208,9 @@ void TGridLogWindow::RebuildFieldRow()
 
 QString TGridLogWindow::FieldOfTab(const QString &text) const
 {
-    tnk::dataset::TDataSet &ds = const_cast<TGridLogWindow *>(this)->TabQuery();
-    for (int i = 0; i < ds.FieldCount(); ++i)
-        if (ds.Field(i).DisplayLabel().compare(text, Qt::CaseInsensitive) == 0 ||
-            ds.Field(i).FieldName().compare(text, Qt::CaseInsensitive) == 0)
-            return ds.Field(i).FieldName();
-    return {};
+    auto *self = const_cast<TGridLogWindow *>(this);
+    const tnk::dataset::TField *field = FindFieldByCaption(&self->TabQuery(), &self->Grid(), text);
+    return field ? field->FieldName() : QString();
 }
 
 void TGridLogWindow::BuildValueRows(int index, bool apply)

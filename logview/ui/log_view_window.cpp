@@ -313,6 +313,8 @@ void TLogViewWindow::Create()
     AutoQuickInfo = m_ini->ReadBool(QStringLiteral("UpadteQuickInfo"), true);
 
     m_definition.Report.Assign(DefaultLogViewDefinition());
+    // The view's definition is a query: a report file loaded into it gives its query.
+    m_definition.Report.Kind = 0;
     m_definition.Report.OnAfterReportLoaded = [this](TsrwReport &report) {
         RewriteQueryForGroup(report.Query, SourceGroupID);
         EnsureQSONumberColumn(report.Query);
@@ -405,8 +407,12 @@ void TLogViewWindow::LoadView(int mode)
     if (mode != lmEditInDialog)
         TabQuery().EnableControls();
     SetFileName(m_definition.Report.FileName);
+    // The sort chosen in the query dialog, or that of a definition in a view without an order of its
+    // own, becomes the view's column sorting (the view writes the order itself).
+    m_takeDefinitionOrder = mode == lmEditInDialog || m_query.OrderSetting.isEmpty();
     if (ok)
         AfterQuery();
+    m_takeDefinitionOrder = false;
     if (!m_grid.TopNodes().empty())
         MoveFocus(0);
     AfterViewLoaded();
@@ -435,9 +441,35 @@ void TLogViewWindow::AfterQuery()
     m_firstBtn->setChecked(false);
     m_query.SetBase(TabQuery().SQL());
     FillFieldExprs();
+    if (m_takeDefinitionOrder)
+        TakeDefinitionOrder();
     // The definition's own run stands for nothing applied yet.
     TabQuery().Close();
     RebuildQuery();
+}
+
+void TLogViewWindow::TakeDefinitionOrder()
+{
+    std::vector<std::pair<QString, bool>> terms;
+    std::vector<std::pair<int, Qt::SortOrder>> columns;
+    for (const TspqQueryValue &v : m_definition.Report.Query.Values) {
+        if (v.Hidden() ||
+            (v.Sort != QLatin1String("spqSortAscending") && v.Sort != QLatin1String("spqSortDescending")))
+            continue;
+        const int column = m_grid.FindColumnByField(v.ValueAlias.isEmpty() ? v.Expression : v.ValueAlias);
+        if (column < 0)
+            continue;
+        const bool descending = v.Sort == QLatin1String("spqSortDescending");
+        columns.emplace_back(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+        terms.emplace_back(m_query.FieldExprOfTag(m_grid.Column(column).Tag), descending);
+    }
+    if (columns.empty())
+        return;
+    m_grid.ClearSorting();
+    for (const auto &[column, order] : columns)
+        m_grid.SortBy(column, order, true);
+    m_query.OrderBy = m_query.OrderOfSortedColumns(terms);
+    m_query.OrderSetting = m_query.OrderBy.left(80);
 }
 
 void TLogViewWindow::FillFieldExprs()

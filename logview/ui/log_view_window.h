@@ -188,6 +188,9 @@ private:
     void ReopenQuery();
     void AfterQuery();
     void FillFieldExprs();
+    // The definition's sorted values become the grid's column sorting and the view's order.
+    void TakeDefinitionOrder();
+    bool m_takeDefinitionOrder = false;
     void StartLoadProgress(int maximum);
     void UpdateLoadAllButton();
     void FindCallField();

@@ -15,11 +15,13 @@
 #include "logview/report_preview.h"
 #include "logview/report_run.h"
 #include "logview/ui/cross_table_view.h"
+#include "logview/ui/data_model_dialog.h"
 #include "logview/ui/grid_log_window.h"
 #include "logview/ui/group_view.h"
 #include "logview/ui/open_report_dialog.h"
 #include "logview/ui/print_zero_dialog.h"
 #include "logview/ui/qso_group_dialog.h"
+#include "logview/ui/query_dialog.h"
 #include "logview/ui/query_params_dialog.h"
 #include "logview/ui/report_preview_view.h"
 #include "logview/ui/report_window.h"
@@ -41,12 +43,13 @@ void RegisterLogviewServices()
     seam.AddTableToQueryModel = [](const QString &table) {
         TZDQ_ADOConnection &log = MainConnection();
         if (log.Connected())
-            tnk::logview::TNKDataModel().AddTableFromConnection(log.Jet(), table);
+            tnk::logview::TNKDataModel().AddTableFromConnection(log, table);
     };
     seam.ShowReportForm = [](QWidget *caller, const QString &reportFile) {
         ShowReportForm(caller, reportFile);
     };
     seam.ShowPrintZeroDialog = [] { ShowPrintZeroDialog(); };
+    seam.ShowDataModelDialog = [] { ShowDataModelDialog(); };
     seam.OpenGridLogWindow = [](const QString &windowName) -> QWidget * {
         return OpenGridLogWindow(windowName);
     };
@@ -119,6 +122,7 @@ void RegisterLogviewServices()
                 }
             }
     });
+    tnk::logview::GridLoadingHooks().EditQuery = EditQueryDefinition;
     tnk::logview::GridLoadingHooks().ChooseDefinitionFile = [](const QString &folder) {
         TOpenReportDLG dialog(folder, QApplication::activeWindow());
         return ExecModalDialog(dialog) == QDialog::Accepted ? dialog.GetFileName() : QString();

@@ -584,6 +584,7 @@ void TQSOEdit::BuildPages()
     BuildListPage(pages[2], false);
     BuildListPage(pages[7], true);
     BuildCallbookPage(pages[6]);
+    BuildQSLManagerPage(pages[9]);
 
     auto *qsl = new QGridLayout(pages[3]);
     m_qslHeader = new QLabel(pages[3]);
@@ -708,8 +709,7 @@ void TQSOEdit::ShowQSLPanel()
     m_qslAction->clear();
     m_qslAction->addItems(e.QSLActionList);
     m_qslAction->setCurrentText(action);
-    m_notebook->setTabVisible(9, e.LogBook().Active() &&
-                                     !e.LogBook().FieldByName(S("L_QSL_MGR")).AsString().isEmpty());
+    ShowQSLManagerPage();
 }
 
 void TQSOEdit::ShowCallColor(qint32 color)

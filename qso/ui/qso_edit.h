@@ -24,6 +24,7 @@ class QTableWidget;
 class QTimeEdit;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TCallBookEditForm;
 class TFormINI;
 class TMyCondselectForm;
 class TQSOLinks;
@@ -82,6 +83,10 @@ public:
     void RefreshCurrentPage();
     // The QSL page's controls show the entry's QSL state.
     void ShowQSLPanel();
+    // The QSL-manager tab shows while the QSO has a manager; its editor holds the manager's call-book
+    // row (made on first use; none before).
+    void ShowQSLManagerPage();
+    TCallBookEditForm *QSLManagerEditor() const;
     // The QTH page's boxes show the country lists; the award trees and labels their prompts.
     void ShowCountryLists();
     void ShowStatTrees();
@@ -155,6 +160,7 @@ private:
     void BuildListPage(QWidget *page, bool newList);
     // The callbook page: what the callbook knows about the station, and its four buttons.
     void BuildCallbookPage(QWidget *page);
+    void BuildQSLManagerPage(QWidget *page);
     void CDCallBookPanelEnter();
     void FillCDCallBookPanelFields();
     void StartCallbookAccess();
@@ -216,6 +222,8 @@ private:
     QDateEdit *m_newTo = nullptr;
     QLabel *m_newCount = nullptr;
     QWidget *m_callbookPage = nullptr;
+    QWidget *m_qslManagerPage = nullptr;
+    QPointer<TCallBookEditForm> m_qslManagerEditor;
     QPointer<QWidget> m_firstEntry;
     bool m_firstShowDone = false;
     QWidget *m_satPanel = nullptr;

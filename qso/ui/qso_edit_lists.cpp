@@ -2,6 +2,7 @@
 
 #include "core/base/text_patterns.h"
 #include "core/base/translate.h"
+#include "core/db/field_map.h"
 #include "core/widgets/dialog_presenter.h"
 #include "core/widgets/memo_dialog.h"
 #include "platform/dataset/dataset.h"
@@ -26,13 +27,6 @@ namespace {
 QString S(const char *text)
 {
     return QString::fromUtf8(text);
-}
-
-// A list field by its column name or by the alias the list select gives it.
-TField *ListField(TDataSet &list, const char *name, const char *alias)
-{
-    TField *field = list.FindField(S(name));
-    return field ? field : list.FindField(S(alias));
 }
 
 enum { ListEdit, ListDelete, ListNote };
@@ -142,16 +136,17 @@ void TQSOEdit::ShowQSONote(TDataSet &list)
     try {
         if (!list.Active() || list.IsEmpty() || list.RecNo() < 0)
             return;
-        TField *note = ListField(list, "L_Note", "Bemerkung");
+        // The list's select gives the columns aliases: a column name finds its field through them.
+        TField *note = FindFieldByCaption(&list, nullptr, S("L_Note"));
         if (!note)
             return;
         TMemoDlg dialog(this);
         dialog.setObjectName(S("Note"));
         dialog.SetLines(note->AsString().split(u'\n'));
         QString caption = TranslateText(S("MEMOVIEW")).left(80);
-        if (TField *call = ListField(list, "L_Call", "Rufzeichen"))
+        if (TField *call = FindFieldByCaption(&list, nullptr, S("L_Call")))
             caption = (caption + u' ' + call->AsString()).left(80);
-        if (TField *date = ListField(list, "L_DATE", "QSODate"))
+        if (TField *date = FindFieldByCaption(&list, nullptr, S("L_DATE")))
             caption = (caption + S(" / ") + date->AsString()).left(80);
         dialog.setWindowTitle(caption);
         ExecModalDialog(dialog);

@@ -1,6 +1,7 @@
 #include "core/base/program_environment.h"
 #include "core/fixtures/log_db_fixture.h"
 #include "logview/grid_loading.h"
+#include "logview/query_model.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -25,6 +26,8 @@ protected:
     }
     void TearDown() override
     {
+        DialogPresenter().ChooseFileName = nullptr;
+        ResetTNKDataModel();
         ResetGridLoadingHooks();
         DataModuleTest::TearDown();
     }
@@ -216,26 +219,46 @@ TEST_F(GridLoadingTest, AnOldReportFileIsConvertedOnlyWhenTheOlderReaderReadsIt)
     EXPECT_EQ(converted.Query.Values.size(), 2u);
 }
 
-TEST_F(GridLoadingTest, EditingAQueryFileKeepsItsNameAndAReportFileIsEditedWithoutIt)
+TEST_F(GridLoadingTest, AQueryFileIsEditedAsStoredAndAReportWithoutItsFile)
 {
     const QString queryFile = ProgramDir() + "Queries/Calls.SPQ";
     ASSERT_TRUE(CallQuery(3).SaveToFile(queryFile));
     const QString reportFile = ProgramDir() + "Reports/Calls.RPT";
     ASSERT_TRUE(CallQuery().SaveToFile(reportFile));
     QStringList edited;
-    GridLoadingHooks().EditQuery = [&](TsrwReport &r, const QString &name) {
-        edited << name;
-        if (name.isEmpty())
-            r.Query.Values[0].Filters = {{1, "spqFilterLE", "2"}}; // the operator narrows the query
+    QList<int> kinds;
+    bool accept = true;
+    GridLoadingHooks().EditQuery = [&](TsrwReport &r, tnk::jet::Connection &log) {
+        EXPECT_EQ(&log, &MainConnection().Jet());
+        edited << r.FileName;
+        kinds << r.Kind;
+        EXPECT_EQ(r.Query.Values.size(), 2u);                  // as stored: no column the view adds
+        r.Query.Values[0].Filters = {{1, "spqFilterLE", "2"}}; // the operator narrows the query
+        return accept;
     };
 
+    // Accepted edits of a query file are written back into it and run from it.
     TGridDefinition query;
     query.Report.FileName = queryFile;
+    query.Report.OnAfterReportLoaded = [](TsrwReport &r) { r.Query.Values.push_back(r.Query.Values[0]); };
     tnk::grid::TGridModel grid;
     ASSERT_TRUE(LoadReportIntoGrid(grid, query, lmEditInDialog));
-    EXPECT_EQ(grid.DataRowCount(), 1);
+    EXPECT_EQ(grid.DataRowCount(), 2);
     EXPECT_EQ(query.Report.FileName, queryFile);
+    TsrwReport stored;
+    ASSERT_TRUE(stored.LoadFromFile(queryFile));
+    EXPECT_EQ(stored.Query.Values.size(), 2u);
+    EXPECT_EQ(stored.Query.Values[0].Filters.at(0).Operator, "spqFilterLE");
+    EXPECT_TRUE(stored.Lines.value(0).contains("TspqPowerQuery")) << stored.Lines.value(0).toStdString();
 
+    // Cancelled, the file stays as it was.
+    ASSERT_TRUE(CallQuery(3).SaveToFile(queryFile));
+    accept = false;
+    ASSERT_TRUE(LoadReportIntoGrid(grid, query, lmEditInDialog));
+    EXPECT_EQ(grid.DataRowCount(), 1);
+
+    // A report is edited as loaded and runs without its file, which it keeps.
+    accept = true;
     TGridDefinition report;
     report.Report.Kind = 1;
     ASSERT_TRUE(report.Report.LoadFromFile(reportFile));
@@ -243,7 +266,47 @@ TEST_F(GridLoadingTest, EditingAQueryFileKeepsItsNameAndAReportFileIsEditedWitho
     ASSERT_TRUE(LoadReportIntoGrid(grid, report, lmEditInDialog));
     EXPECT_EQ(grid.DataRowCount(), 2); // the edit runs, not the file
     EXPECT_EQ(report.Report.FileName, reportFile);
-    EXPECT_EQ(edited, QStringList({queryFile, QString()}));
+    EXPECT_EQ(edited, QStringList({queryFile, queryFile, QString()}));
+    EXPECT_EQ(kinds, QList<int>({0, 0, 1})); // a query file stays a query
+}
+
+TEST_F(GridLoadingTest, SaveQueryAsOffersTheKindsFolderAndTakesOnlyANewName)
+{
+    struct Asked {
+        QString current, filter, title, folder;
+    } asked;
+    QString answer;
+    DialogPresenter().ChooseFileName = [&](QWidget *, const QString &current, const QString &filter,
+                                           bool saving, const QString &title, const QString &folder) {
+        EXPECT_TRUE(saving);
+        asked = {current, filter, title, folder};
+        return answer.isEmpty() ? current : answer;
+    };
+    TsrwReport query = CallQuery();
+    query.FileName = ProgramDir() + "Queries/Old.spq";
+    EXPECT_FALSE(SaveQueryAs(query)); // cancelled: the proposed name comes back
+    EXPECT_EQ(asked.current, query.FileName);
+    EXPECT_EQ(asked.filter, "Query (*.spq)|*.spq|All Files (*.*)|*.*");
+    EXPECT_EQ(asked.title, "Query Save As");
+    EXPECT_EQ(asked.folder, ProgramDir() + "Queries");
+    EXPECT_FALSE(QFile::exists(query.FileName));
+
+    answer = ProgramDir() + "Queries/New";
+    ASSERT_TRUE(SaveQueryAs(query));
+    EXPECT_EQ(query.FileName, ProgramDir() + "Queries/New.spq");
+    TsrwReport back;
+    ASSERT_TRUE(back.LoadFromFile(query.FileName));
+    EXPECT_EQ(back.Query, query.Query);
+
+    TsrwReport report = CallQuery();
+    report.Kind = 1;
+    TNKDataModel().DefaultFolder = ProgramDir() + "Reports";
+    answer = ProgramDir() + "No such folder/R.rpt";
+    EXPECT_FALSE(SaveQueryAs(report));
+    EXPECT_EQ(asked.title, "Report Save As");
+    EXPECT_EQ(asked.filter, "Report (*.rpt)|*.rpt|All Files (*.*)|*.*");
+    EXPECT_EQ(asked.folder, ProgramDir() + "Reports");
+    EXPECT_EQ(boxTexts().size(), 1u);
 }
 
 } // namespace

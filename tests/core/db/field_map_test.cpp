@@ -4,6 +4,8 @@
 #include "core/base/program_values.h"
 #include "core/db/data_module.h"
 #include "core/fixtures/log_db_fixture.h"
+#include "platform/dataset/dataset.h"
+#include "platform/grid/grid_model.h"
 
 using namespace tnk::test;
 
@@ -147,6 +149,46 @@ TEST_F(FieldMapDbTest, TypesAndTableNamesOfTheLog)
     EXPECT_TRUE(names.contains(QStringLiteral("NewQSOs"), Qt::CaseInsensitive));
     BuildQueryFieldMap(QStringLiteral("SELECT L_CALL AS C FROM LOGBOOK"), 0);
     EXPECT_EQ(DBForm().FieldMapList, QStringList{"L_CALL=C"});
+}
+
+TEST_F(FieldMapDbTest, FieldsFoundByCaption)
+{
+    OpenFixtureLog();
+    tnk::dataset::TDataSet list;
+    list.SetConnection(&MainConnection().Jet());
+    list.SetSQL(QStringLiteral("SELECT LOGBOOK.L_CALL AS Rufzeichen, LOGBOOK.L_NOTE AS Bemerkung, L_QSONR, "
+                               "UCASE(L_OPERATOR) AS Op FROM LOGBOOK"));
+    list.Open();
+    tnk::grid::TGridModel grid;
+    grid.SetDataSet(&list);
+    grid.CreateDefaultColumns();
+    list.FieldByName(QStringLiteral("Bemerkung")).SetDisplayLabel(QStringLiteral("Notiz"));
+    grid.Column(0).Caption = QStringLiteral("Station");
+    grid.Column(2).Caption = QStringLiteral("Notiz"); // a caption over another field wins on a grid
+
+    const struct {
+        bool withList, withGrid;
+        const char *caption, *field; // "" for none
+    } cases[] = {
+        {false, true, "station", "Rufzeichen"}, // a grid column's caption
+        {false, true, "NOTIZ", "L_QSONR"},      // the first column of that caption
+        {true, false, "notiz", "Bemerkung"},    // a field's display name
+        {true, false, "l_qsonr", "L_QSONR"},    // a field's name
+        {true, false, "L_Call", "Rufzeichen"},  // an expression of the select list, by its alias
+        {false, true, "L_NOTE", "Bemerkung"},   // the grid's data set when none is given
+        {true, false, "L_OPERATOR", ""},        // a function's argument names no field
+        {true, true, "XYZ", ""},
+        {true, true, "", ""},
+        {false, false, "Rufzeichen", ""},
+    };
+    for (const auto &c : cases) {
+        const tnk::dataset::TField *f = FindFieldByCaption(c.withList ? &list : nullptr,
+                                                           c.withGrid ? &grid : nullptr, QString(c.caption));
+        EXPECT_EQ(f ? f->FieldName() : QString(), QString(c.field)) << c.caption;
+    }
+    EXPECT_EQ(FindFieldByDisplayName(list, QStringLiteral("NOTIZ")),
+              list.FindField(QStringLiteral("Bemerkung")));
+    EXPECT_EQ(FindFieldByDisplayName(list, QStringLiteral("Bemerkungen")), nullptr);
 }
 
 } // namespace

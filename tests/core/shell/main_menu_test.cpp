@@ -362,16 +362,16 @@ TEST_F(MainMenu, EveryItemHasItsCaptionAndName)
         ASSERT_NE(a, nullptr) << item.name;
         EXPECT_EQ(a->text(), QString::fromUtf8(item.caption)) << item.name;
     }
-    const char *hidden[] = {"FileOpenNew",    "FileOpenItem",   "FileSaveItem",
-                            "FileSaveAsItem", "UpdateCtryDB",   "QSLEingangalteVersion1",
-                            "DataModel1",     "SetFontMNU",     "TestWindow1",
-                            "ExportAward1",   "Hilfebenutzen1", "DXCCInfTaberstellen1"};
+    const char *hidden[] = {"FileOpenNew",  "FileOpenItem",           "FileSaveItem",        "FileSaveAsItem",
+                            "UpdateCtryDB", "QSLEingangalteVersion1", "SetFontMNU",          "TestWindow1",
+                            "ExportAward1", "Hilfebenutzen1",         "DXCCInfTaberstellen1"};
     QList<QAction *> shown;
     for (QMenu *menu : main.menuBar()->findChildren<QMenu *>())
         shown << menu->actions();
     for (const char *name : hidden)
         EXPECT_FALSE(shown.contains(main.MenuAction(QString::fromLatin1(name)))) << name;
     EXPECT_TRUE(main.MenuAction(QStringLiteral("RELAYD"))->isVisible()); // made visible at start
+    EXPECT_TRUE(shown.contains(main.MenuAction(QStringLiteral("DataModel1"))));
     EXPECT_EQ(main.MenuAction(QStringLiteral("QSOaddieren1"))->shortcut(),
               QKeySequence(QStringLiteral("Ctrl+A")));
     EXPECT_EQ(main.MenuAction(QStringLiteral("QuickInformationen1"))->shortcut(),
