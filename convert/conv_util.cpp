@@ -205,6 +205,7 @@ void TTNKConvUtil::OpenAssignmentFile(const QString &name)
 
 void TTNKConvUtil::LoadAssignment(const QString &name)
 {
+    ++AssignmentStamp;
     OpenAssignmentFile(name);
     if (m_converter)
         m_converter->ReadOptions(*m_assignmentIni);
@@ -281,6 +282,7 @@ QString TTNKConvUtil::AssignField(const QString &inputName)
     if (entry.isEmpty() || entry == QLatin1String("@")) {
         if (entry.isNull())
             Fields.append(inputName.trimmed() + QStringLiteral("= @"));
+        ++AssignmentStamp;
         if (m_converter)
             m_converter->ShowFieldAssignment(0);
         entry = EntryOf(Fields, inputName);
@@ -304,6 +306,7 @@ qint32 TTNKConvUtil::AssignBand(const QString &bandText)
     QString entry = EntryOf(Bands, key);
     if (entry.isNull()) {
         SetEntry(Bands, key, QStringLiteral("@"));
+        ++AssignmentStamp;
         if (m_converter)
             m_converter->ShowFieldAssignment(2);
         entry = EntryOf(Bands, key);
@@ -317,6 +320,7 @@ qint32 TTNKConvUtil::AssignMode(const QString &modeText)
     QString entry = EntryOf(Modes, key);
     if (entry.isNull()) {
         SetEntry(Modes, key, QStringLiteral("@"));
+        ++AssignmentStamp;
         if (m_converter)
             m_converter->ShowFieldAssignment(3);
         entry = EntryOf(Modes, key);
@@ -333,6 +337,7 @@ QChar TTNKConvUtil::AssignQSL(const QString &value, QString &action, const QStri
     QString entry = EntryOf(QSL, key);
     if (entry.isNull()) {
         SetEntry(QSL, key, (QStringLiteral("@, ,") + label).left(45));
+        ++AssignmentStamp;
         if (m_converter)
             m_converter->ShowFieldAssignment(4);
         entry = EntryOf(QSL, key);
@@ -349,6 +354,9 @@ QChar TTNKConvUtil::AssignQSL(const QString &value, QString &action, const QStri
 void TTNKConvUtil::BeginRun()
 {
     ReadCount = StoredCount = DuplicateCount = RejectedCount = 0;
+    UnlistedLines = 0;
+    RejectReasons.clear();
+    UnstoredFields.clear();
     m_sinceCommit = 0;
     Cancel = false;
     RecordValid = true;
@@ -364,6 +372,13 @@ void TTNKConvUtil::BeginRun()
 void TTNKConvUtil::FinishRun()
 {
     m_inRun = false;
+    if (UnlistedLines > 0) {
+        const QString line = TranslateText(QStringLiteral("... und %1 weitere Zeilen")).arg(UnlistedLines);
+        ErrorLines.append(line);
+        if (OnErrorLine)
+            OnErrorLine(line);
+        UnlistedLines = 0;
+    }
     ResetStatements();
     if (!m_ownTransaction)
         return;
@@ -462,20 +477,51 @@ void TTNKConvUtil::EndRecord()
     if (Cancel)
         return;
     ++ReadCount;
-    if (RecordValid) {
+    if (RecordValid)
         StoreQSO();
-    } else {
-        AddRecordError(RecordError);
-        ++RejectedCount;
-    }
+    else
+        Reject(RecordError);
     if (m_converter)
         m_converter->Fields().Clear();
     RecordValid = true;
     RecordError.clear();
 }
 
+void TTNKConvUtil::Reject(const QString &reason)
+{
+    ++RejectedCount;
+    // The reasons of a run are few; a database's messages may differ from record to record.
+    if (RejectReasons.size() < 100 || RejectReasons.contains(reason))
+        ++RejectReasons[reason];
+    AddRecordError(reason);
+}
+
+void TTNKConvUtil::NoteUnstoredField(const QString &tagName)
+{
+    if (UnstoredFields.size() < 500 || UnstoredFields.contains(tagName))
+        ++UnstoredFields[tagName];
+}
+
+QStringList TTNKConvUtil::SummaryLines() const
+{
+    QStringList lines;
+    for (auto reason = RejectReasons.cbegin(); reason != RejectReasons.cend(); ++reason)
+        lines.append(
+            TranslateText(QStringLiteral("Abgewiesen (%1): %2")).arg(reason.key()).arg(reason.value()));
+    for (auto field = UnstoredFields.cbegin(); field != UnstoredFields.cend(); ++field)
+        lines.append(TranslateText(QStringLiteral("Gelesen, nicht gespeichert: %1 (%2)"))
+                         .arg(field.key())
+                         .arg(field.value()));
+    return lines;
+}
+
 void TTNKConvUtil::AddRecordError(const QString &message)
 {
+    // A file of many bad records would fill memory with its list.
+    if (ErrorLines.size() >= kMaxErrorLines) {
+        ++UnlistedLines;
+        return;
+    }
     QString line = message;
     if (m_converter) {
         const TConvRecord &r = m_converter->Fields().Rec;

@@ -13,6 +13,7 @@
 #include <QDate>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QMap>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -232,6 +233,9 @@ public:
     static QString EntryOf(const QStringList &list, const QString &key);
     static void SetEntry(QStringList &list, const QString &key, const QString &value);
 
+    // Raised whenever the operator is asked about assignments or a file is loaded: what was assigned
+    // before may have changed.
+    quint64 AssignmentStamp = 0;
     // The base field name assigned to an input field (asks once for a field met the first time).
     QString AssignField(const QString &inputName);
     ConvFieldCode FieldCodeOf(const QString &inputName);
@@ -261,9 +265,19 @@ public:
     bool Cancel = false;
     bool ApplyQSLRules = false; // [QSL] "$QSLRule" of the assignment file: the rules propose QSL actions
 
-    // Lists "message: call, date, time, band, mode".
+    // Lists "message: call, date, time, band, mode"; past kMaxErrorLines lines only counts them.
     void AddRecordError(const QString &message);
+    // Lists the record as rejected for the reason and counts it.
+    void Reject(const QString &reason);
     QStringList ErrorLines;
+    static constexpr int kMaxErrorLines = 10000;
+    qint32 UnlistedLines = 0;
+    // Rejections of the run by reason; the fields of stored QSOs the log has no place for, by tag name.
+    QMap<QString, qint32> RejectReasons;
+    QMap<QString, qint32> UnstoredFields;
+    void NoteUnstoredField(const QString &tagName);
+    // What the run's summary adds to its counts: the rejections by reason, the fields not stored.
+    QStringList SummaryLines() const;
     std::function<void(const QString &line)> OnErrorLine;
     // Called with the record counter and the converter for every QSO about to be stored.
     std::function<void(qint32 counter, TConvData &converter)> RecordEvent;
@@ -334,7 +348,7 @@ private:
     // `index` is its place among the call's rows (-1 for a new one).
     TQTHRow &FindOrCreateQTH(TRunCall &entry, TQTHRow &fresh, int &index);
     TQTHRow m_newQTH; // the record's new QTH row, kept between records for its storage
-    // The record's locator and IOTA reference in the forms a QTH row keeps them.
+    // The record's locator, trimmed, and its IOTA reference in the form a QTH row keeps it.
     struct TQTHForms {
         QString Locator;
         QString IOTA;

@@ -72,10 +72,11 @@ TEST_F(ConvertTest, FieldValuesAreConverted)
                             AdifRecord("DL1A", "20240305", "1007", "20m", "CW", "<IOTA:6>OC-12A");
     Import(file);
     ASSERT_EQ(seen.size(), 8u) << Util().ErrorLines.join('\n').toStdString();
+    // FREQ is MHz at every size: 14025, 999 and 0.5 MHz are no frequencies of 20m and are not kept.
     EXPECT_EQ(seen[0].QRG, 14025);
-    EXPECT_EQ(seen[1].QRG, 14025);
-    EXPECT_EQ(seen[2].QRG, 999);
-    EXPECT_EQ(seen[3].QRG, 500);
+    EXPECT_EQ(seen[1].QRG, 0);
+    EXPECT_EQ(seen[2].QRG, 0);
+    EXPECT_EQ(seen[3].QRG, 0);
     EXPECT_EQ(seen[4].BandID, 5);
     EXPECT_EQ(seen[4].QRG, 14025);
     EXPECT_EQ(seen[5].QSLSent, 0);
@@ -86,9 +87,11 @@ TEST_F(ConvertTest, FieldValuesAreConverted)
     EXPECT_EQ(seen[6].IOTA, "AF-1");
     EXPECT_EQ(seen[6].Incomplete, 0);
     EXPECT_EQ(seen[7].IOTA, "OC-");
-    // A frequency outside the record's band gives the band's lower edge; the serial is kept whole.
+    // A frequency outside the record's band gives the band's lower edge and is named in the summary; the
+    // serial is kept whole.
     EXPECT_EQ(Int("SELECT L_QRG FROM LOGBOOK WHERE L_TIME = (SELECT Min(L_TIME) FROM LOGBOOK)"), 14025);
-    EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK WHERE L_QRG = 14000"), 5);
+    EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK WHERE L_QRG = 14000"), 6);
+    EXPECT_EQ(Util().UnstoredFields.value("FREQ"), 3);
     EXPECT_EQ(Int("SELECT L_RSTRNR FROM LOGBOOK WHERE L_Incomplete = 1"), 40000);
 }
 
@@ -153,20 +156,27 @@ TEST_F(ConvertTest, DuplicatesAreListedAndNewQTHsGetFreeNames)
     while (names.next())
         list << names.value(0).toString();
     EXPECT_EQ(list, QStringList({"HomeQTH", "HomeQTH1", "HomeQTH2"}));
-    // JO40 is kept in its six-character form, which the fourth QSO then matches.
+    // The fourth QSO's JO40LL lies in HomeQTH1's JO40, which takes the finer square.
     EXPECT_EQ(Text("SELECT P_QTHLOCATOR FROM PQTH WHERE P_QTHNAME = 'HomeQTH1'"), "JO40LL");
 }
 
-TEST_F(ConvertTest, APlaceGivenAgainInItsShortFormKeepsItsQTHRow)
+TEST_F(ConvertTest, APlaceGivenInFourOrSixCharactersKeepsItsQTHRowAndItsLocatorAsGiven)
 {
-    // The row keeps JO31 as JO31LL; the same square again, and its centre, fit that row. A row a user
-    // wrote with a four-character locator still fits that text as it stands.
+    // JO31 stays JO31 (its centre serves the distance only); the same square again in any case, and a
+    // finer square inside it, fit that row, which takes the finer square. Another subsquare is another
+    // place. A row a user wrote with a four-character locator keeps it.
     Exec("INSERT INTO CALLBOOK (C_CALLID, C_CALL) VALUES (50, 'DL2X')");
     Exec("INSERT INTO PQTH (P_QTHID, P_CALLID, P_QTHNAME, P_QTHLOCATOR) VALUES (70, 50, 'HomeQTH', 'JN58')");
-    Import("<EOH>" + AdifRecord("DL1C", "20240305", "1000", "20m", "CW", AdifField("GRIDSQUARE", "JO31")) +
-           AdifRecord("DL1C", "20240305", "1001", "20m", "CW", AdifField("GRIDSQUARE", "jo31 ")) +
+    LogDBState().MyLatitude = 50.9;
+    LogDBState().MyLongitude = 7.0;
+    Import("<EOH>" + AdifRecord("DL1C", "20240305", "1000", "20m", "CW", AdifField("GRIDSQUARE", "JO31")));
+    EXPECT_EQ(Text("SELECT P_QTHLOCATOR FROM PQTH, CALLBOOK WHERE P_CALLID = C_CALLID AND C_CALL = 'DL1C'"),
+              "JO31");
+    EXPECT_GT(Int("SELECT L_DISTANZ FROM LOGBOOK WHERE L_CALL = 'DL1C'"), 0);
+    Import("<EOH>" + AdifRecord("DL1C", "20240305", "1001", "20m", "CW", AdifField("GRIDSQUARE", "jo31 ")) +
            AdifRecord("DL1C", "20240305", "1002", "20m", "CW", AdifField("GRIDSQUARE", "JO31LL")) +
-           AdifRecord("DL1C", "20240305", "1003", "20m", "CW", AdifField("GRIDSQUARE", "JO31AA")) +
+           AdifRecord("DL1C", "20240305", "1003", "20m", "CW", AdifField("GRIDSQUARE", "JO31")) +
+           AdifRecord("DL1C", "20240305", "1004", "20m", "CW", AdifField("GRIDSQUARE", "JO31AA")) +
            AdifRecord("DL2X", "20240305", "1000", "20m", "CW", AdifField("GRIDSQUARE", "JN58")));
     ASSERT_EQ(Util().StoredCount, 5) << Util().ErrorLines.join('\n').toStdString();
     tnk::jet::Query q = MainConnection().OpenQuery(
@@ -177,8 +187,7 @@ TEST_F(ConvertTest, APlaceGivenAgainInItsShortFormKeepsItsQTHRow)
         rows << QStringList({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
                              q.value(3).toString()})
                     .join('|');
-    EXPECT_EQ(rows,
-              QStringList({"DL2X|HomeQTH|JN58LL|1", "DL1C|HomeQTH|JO31LL|3", "DL1C|HomeQTH1|JO31AA|1"}));
+    EXPECT_EQ(rows, QStringList({"DL2X|HomeQTH|JN58|1", "DL1C|HomeQTH|JO31LL|4", "DL1C|HomeQTH1|JO31AA|1"}));
 }
 
 TEST_F(ConvertTest, AQSOTakesTheFirstFittingQTHInNameOrder)
@@ -316,7 +325,8 @@ TEST_F(ConvertTest, HeaderEndsOnlyAtItsTagAndTruncatedEndsAreListed)
     };
     const std::vector<Case> cases = {
         {"Don't edit: eoh\r\n<PROGRAMID:4>Test<EOH>" + AdifRecord("DL1A", "20240301", "1000"), 1, {}},
-        {"Don't edit\r\n<PROGRAMID:5><EOH>" + AdifRecord("DL1A", "20240301", "1000"), 0, "Missing <EOH>"},
+        // The header field's length runs over the <EOH>, which still ends the header.
+        {"Don't edit\r\n<PROGRAMID:5><EOH>" + AdifRecord("DL1A", "20240301", "1000"), 1, {}},
         {"no header tag " + AdifRecord("DL1A", "20240301", "1000"), 0, "Missing <EOH>"},
         {"<EOH>" + AdifRecord("DL1A", "20240301", "1000") + "<NAME:10>Jo", 1, "Truncated record"},
         {"<EOH>" + AdifRecord("DL1A", "20240301", "1000") + AdifField("CALL", "DL1B") + "\r\n", 1,
@@ -436,7 +446,7 @@ TEST_F(ConvertTest, ARefusedQSOOfAKnownCallTakesBackTheQTHRowsItWrote)
     QStringList rows;
     while (q.next())
         rows << q.value(0).toString() + "|" + q.value(1).toString() + "|" + q.value(2).toString();
-    EXPECT_EQ(rows, QStringList({"HomeQTH|JO31LL|", "HomeQTH1|JO40LL|"}));
+    EXPECT_EQ(rows, QStringList({"HomeQTH|JO31|", "HomeQTH1|JO40|"}));
     EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK WHERE L_QTHID NOT IN (SELECT P_QTHID FROM PQTH)"), 0);
     EXPECT_EQ(Text("PRAGMA integrity_check"), "ok");
 }
@@ -520,42 +530,55 @@ TEST_F(ConvertTest, AfterARunTheDatabaseFileAloneHoldsTheLog)
     EXPECT_EQ(c.scalar("SELECT Count(*) FROM PQTH").toInt(), 3);
 }
 
-TEST(AdifScanner, BytesReadFollowTheFileThroughInvalidUtf8)
+// Reads the first field of the bytes, then the rest of them.
+TTagScanner::Tag FirstField(const QByteArray &bytes, TTagScanner &scanner)
 {
-    // A file with a byte-order mark is read as UTF-8 even where a byte starts no valid sequence: that
-    // byte is one replacement character, and the count of bytes read never passes the file's size.
-    const std::pair<QByteArray, QString> cases[] = {
+    scanner.CodeOf = [](const QString &) { return ConvCode::Unknown; };
+    scanner.SetBytes(bytes);
+    EXPECT_TRUE(scanner.SkipHeader());
+    TTagScanner::Tag tag;
+    EXPECT_EQ(scanner.Next(tag), TTagScanner::Field) << bytes.toHex().toStdString();
+    TTagScanner::Tag rest;
+    while (scanner.Next(rest) != TTagScanner::EndOfFile) {
+    }
+    EXPECT_EQ(scanner.BytesRead(), scanner.TotalBytes()) << bytes.toHex().toStdString();
+    return tag;
+}
+
+TEST(AdifScanner, EachValueIsDecodedByItself)
+{
+    // Valid UTF-8 is UTF-8, anything else Windows-1252, value by value, with or without a byte-order
+    // mark; a length counts characters or bytes.
+    struct TCase {
+        QByteArray Bytes;
+        QString Value;
+        bool Windows1252;
+    };
+    const TCase cases[] = {
+        {"\xEF\xBB\xBF<QTH:5>K\xC3\xB6ln<EOR>", QString::fromUtf8("K\u00F6ln"), false},
+        {"\xEF\xBB\xBF<QTH:4>K\xC3\xB6ln<EOR>", QString::fromUtf8("K\u00F6ln"), false},
         {"\xEF\xBB\xBF<QTH:3>a\xB9"
          "b<EOR>",
-         QString::fromUtf8("a\uFFFD"
-                           "b")},
-        {"\xEF\xBB\xBF<QTH:2>\xE2\x82<EOR>", QString::fromUtf8("\uFFFD\uFFFD")},
-        {"\xEF\xBB\xBF<QTH:5>K\xC3\xB6ln<EOR>", QString::fromUtf8("K\u00F6ln")},
-        {"\xEF\xBB\xBF<QTH:4>\xF0\x9F\x93\xBB<EOR>", QString::fromUtf8("\U0001F4FB")},
+         QString::fromUtf8("a\u00B9"
+                           "b"),
+         true},
+        {"\xEF\xBB\xBF<QTH:2>\xE2\x82<EOR>", QString::fromUtf8("\u00E2\u201A"), true},
+        {"<QTH:4>\xF0\x9F\x93\xBB<EOR>", QString::fromUtf8("\U0001F4FB"), false},
         {"<QTH:3>a\xB9"
          "b<EOR>",
          QString::fromUtf8("a\u00B9"
-                           "b")},
+                           "b"),
+         true},
         // Lines end at CR LF, CR or LF; a break at the end adds no line.
-        {"<NOTE:9>a\r\nb\rc\n\nd<EOR>", "a\nb\nc\n\nd"},
-        {"<NOTE:4>ab\r\n<EOR>", "ab"},
+        {"<NOTE:9>a\r\nb\rc\n\nd<EOR>", "a\nb\nc\n\nd", false},
+        {"<NOTE:4>ab\r\n<EOR>", "ab", false},
     };
-    for (const auto &[bytes, qth] : cases) {
+    for (const TCase &c : cases) {
         TTagScanner scanner;
-        scanner.CodeOf = [](const QString &name) {
-            return name.compare("EOR", Qt::CaseInsensitive) == 0 ? ConvCode::EndRecord : ConvCode::Unknown;
-        };
-        scanner.SetBytes(bytes);
-        ASSERT_TRUE(scanner.SkipHeader());
-        scanner.NextToken();
-        TTagScanner::Tag tag;
-        ASSERT_EQ(scanner.ReadTag(tag), TTagScanner::Field) << bytes.toHex().toStdString();
-        EXPECT_EQ(tag.Lines.join('\n'), qth) << bytes.toHex().toStdString();
-        EXPECT_LE(scanner.BytesRead(), scanner.TotalBytes());
-        EXPECT_EQ(scanner.ReadTag(tag), TTagScanner::EndOfRecord);
-        while (!scanner.Eof())
-            scanner.NextToken();
-        EXPECT_EQ(scanner.BytesRead(), scanner.TotalBytes()) << bytes.toHex().toStdString();
+        const TTagScanner::Tag tag = FirstField(c.Bytes, scanner);
+        EXPECT_EQ(tag.Lines.join('\n'), c.Value) << c.Bytes.toHex().toStdString();
+        EXPECT_EQ(tag.Windows1252, c.Windows1252) << c.Bytes.toHex().toStdString();
+        EXPECT_EQ(tag.Faults, TTagScanner::NoFault) << c.Bytes.toHex().toStdString();
     }
 }
 
@@ -578,30 +601,47 @@ TEST(AdifScanner, TagsReadTheSameInTheirUsualAndTheirSpacedForms)
         {"<QSO_DATE:8:DateOf>20240305", "QSO_DATE", 8, "DateO", "20240305"},
         {"<QSO_DATE:8: D >20240305", "QSO_DATE", 8, "D", "20240305"},
         {"<APP_X_ID:3>a<b", "APP_X_ID", 3, "", "a<b"},
+        {"<COMMENT:7>a <b> c", "COMMENT", 7, "", "a <b> c"},
         {"<" + longName.toLatin1() + ":2>ab", longName.left(100), 2, "", "ab"},
         {"<QTH:5>K\xC3\xB6ln", "QTH", 5, "", QString::fromUtf8("K\u00F6ln")},
+        // text after a value is no part of it
+        {"<CALL:4>DL1A  (portable)", "CALL", 4, "", "DL1A"},
     };
     for (const TCase &c : cases) {
-        TTagScanner scanner;
-        scanner.CodeOf = [](const QString &name) {
-            return name.compare("EOR", Qt::CaseInsensitive) == 0 ? ConvCode::EndRecord : ConvCode::Unknown;
-        };
         for (const QByteArray &end : {QByteArray("<EOR>"), QByteArray("<eor:0>")}) {
-            scanner.SetBytes(c.Text + end);
-            ASSERT_TRUE(scanner.SkipHeader());
-            scanner.NextToken();
-            TTagScanner::Tag tag;
-            ASSERT_EQ(scanner.ReadTag(tag), TTagScanner::Field) << c.Text.toStdString();
+            TTagScanner scanner;
+            const TTagScanner::Tag tag = FirstField(c.Text + end, scanner);
             EXPECT_EQ(tag.Name, c.Name) << c.Text.toStdString();
             EXPECT_EQ(tag.Length, c.Length) << c.Text.toStdString();
             EXPECT_EQ(tag.Type, c.Type) << c.Text.toStdString();
             EXPECT_EQ(tag.Lines.join('\n'), c.Value) << c.Text.toStdString();
-            EXPECT_FALSE(tag.Truncated);
-            EXPECT_EQ(scanner.ReadTag(tag), TTagScanner::EndOfRecord) << c.Text.toStdString();
-            while (!scanner.Eof())
-                scanner.NextToken();
-            EXPECT_EQ(scanner.BytesRead(), scanner.TotalBytes()) << c.Text.toStdString();
+            EXPECT_EQ(tag.Faults, TTagScanner::NoFault) << c.Text.toStdString();
         }
+    }
+}
+
+TEST(AdifScanner, ALengthThatRunsOverATagIsCutThere)
+{
+    struct TCase {
+        QByteArray Text;
+        QString Value;
+        quint8 Faults;
+    };
+    const TCase cases[] = {
+        {"<NAME:30>Joe<EOR><CALL:4>DL1B<EOR>", "Joe", TTagScanner::CutAtTag},
+        {"<NAME:30>Joe<QTH:4>Bonn<EOR>", "Joe", TTagScanner::CutAtTag},
+        // ending just before a tag is no excuse to swallow it
+        {"<NAME:9>Joe<EOR> <CALL:4>DL1B<EOR>", "Joe", TTagScanner::CutAtTag},
+        {"<NAME:999999999999>Joe<EOR>", "Joe", TTagScanner::CutAtTag},
+        {"<NAME:99999999999999999999999>Joe<EOR>", "Joe", TTagScanner::BadLength},
+        {"<NAME:-5>Joe<EOR>", "Joe", TTagScanner::BadLength},
+        {"<NAME:20>Joe", "Joe", TTagScanner::Truncated},
+    };
+    for (const TCase &c : cases) {
+        TTagScanner scanner;
+        const TTagScanner::Tag tag = FirstField(c.Text, scanner);
+        EXPECT_EQ(tag.Lines.join('\n'), c.Value) << c.Text.toStdString();
+        EXPECT_EQ(tag.Faults, c.Faults) << c.Text.toStdString();
     }
 }
 
