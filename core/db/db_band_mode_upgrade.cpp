@@ -7,15 +7,13 @@
 
 #include "core/db/adif_enumerations.h"
 #include "core/db/ado_connection.h"
+#include "core/db/lookup_domain.h"
 #include "platform/jet/connection.h"
 
 #include <QHash>
 #include <QSet>
 
 namespace {
-
-// Single-band and single-mode report groups take the id of their band or mode, and group ids end here.
-constexpr qint32 kHighestID = 255;
 
 struct TStoredRange {
     qint32 ID = 0;
@@ -52,7 +50,7 @@ bool TUpdateDBVersion::CompleteBandsAndModes()
         for (const TDeliveredBand &band : DeliveredBands()) {
             const auto stored = bands.constFind(QString::fromLatin1(band.Name).toUpper());
             if (stored == bands.constEnd()) {
-                if (highestBand >= kHighestID)
+                if (highestBand >= kMaxBandID)
                     continue;
                 m_log.Execute(QStringLiteral("INSERT INTO Bands (BandID, Band, Low_Freq, High_Freq) "
                                              "VALUES (:ID, :Name, :Low, :High)"),
@@ -107,7 +105,7 @@ bool TUpdateDBVersion::CompleteBandsAndModes()
         for (const TDeliveredMode &mode : DeliveredModes()) {
             const QString name = QString::fromLatin1(mode.Name);
             if (modeNames.contains(name.toUpper()) || modeForms.contains(formOf(name)) ||
-                highestMode >= kHighestID)
+                highestMode >= kMaxModeID)
                 continue;
             m_log.Execute(QStringLiteral("INSERT INTO Modes (ModeID, Mode) VALUES (:ID, :Name)"),
                           {{QStringLiteral("ID"), ++highestMode}, {QStringLiteral("Name"), name}});

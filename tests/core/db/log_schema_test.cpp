@@ -129,7 +129,7 @@ TEST_F(NewLogDb, SeedRows)
         const char *table;
         int rows;
     } counts[] = {
-        {"BANDS", 18},  {"BANDPlan", 19},  {"MODES", 12},  {"QSLTEXT", 2},  {"SORTRULE", 4},
+        {"BANDS", 33},  {"BANDPlan", 19},  {"MODES", 63},  {"QSLTEXT", 2},  {"SORTRULE", 4},
         {"GRPNAME", 2}, {"AWARD_CTRL", 1}, {"ADDRESS", 1}, {"MYQTH", 1},    {"Events", 1},
         {"WCONDS", 1},  {"VERSION", 1},    {"LOGBOOK", 0}, {"CALLBOOK", 0}, {"PQTH", 0},
     };
@@ -149,7 +149,7 @@ TEST_F(NewLogDb, SeedRows)
     EXPECT_EQ(band.value(1).typeId(), QMetaType::LongLong);
     EXPECT_EQ(band.value(1).toLongLong(), 24000000);
     EXPECT_EQ(band.value(2).toLongLong(), 24250000);
-    EXPECT_EQ(db.Scalar(QStringLiteral("SELECT SUM(HIGH_FREQ - LOW_FREQ) FROM BANDS")).toLongLong(), 1380040);
+    EXPECT_EQ(db.Scalar(QStringLiteral("SELECT SUM(HIGH_FREQ - LOW_FREQ) FROM BANDS")).toLongLong(), 1881731698);
 
     EXPECT_EQ(db.Scalar(QStringLiteral("SELECT COUNT(*) FROM BANDPlan WHERE BANDPLANID = 6")).toInt(), 0);
     EXPECT_EQ(db.Scalar(QStringLiteral("SELECT MAX(BANDPLANID) FROM BANDPlan")).toInt(), 20);
@@ -243,7 +243,7 @@ TEST(LogSchema, SeedsAreLeftOutWhenAsked)
     EXPECT_THROW(CreateNewLogDatabase(file), EFCreateError);
     CreateNewLogDatabase(file, true);
     db.Open();
-    EXPECT_EQ(db.Scalar(QStringLiteral("SELECT COUNT(*) FROM BANDS")).toInt(), 18);
+    EXPECT_EQ(db.Scalar(QStringLiteral("SELECT COUNT(*) FROM BANDS")).toInt(), 33);
 }
 
 TEST(LogSchema, AFailedCreationLeavesNoHalfSchema)
@@ -271,7 +271,7 @@ TEST(LogSchema, StatementsEndAtTheSemicolonOfALine)
     for (const QStringList *script :
          {&CreateLogDBScript(), &InsertBandScript(), &InsertModeScript(), &InsertMyQTHScript()})
         EXPECT_TRUE(script->last().trimmed().endsWith(u';'));
-    EXPECT_EQ(ScriptStatements(InsertBandScript()).size(), 18 + 19);
+    EXPECT_EQ(ScriptStatements(InsertBandScript()).size(), 33 + 19);
 }
 
 } // namespace
