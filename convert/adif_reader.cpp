@@ -802,7 +802,7 @@ void TConvADIF::NoteFaults(const TTagScanner::Tag &tag)
 {
     const auto note = [this, &tag](const char *text) {
         if (m_recordNotes.size() < 20)
-            m_recordNotes.append(TranslateText(QLatin1String(text)).arg(tag.Name));
+            m_recordNotes.append(TranslateText(QString::fromUtf8(text)).arg(tag.Name));
     };
     if (tag.Faults & TTagScanner::BadLength)
         note("Ungültige Länge des Feldes %1");

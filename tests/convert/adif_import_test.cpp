@@ -4,12 +4,15 @@
 #include "core/base/settings_file.h"
 #include "core/db/data_module.h"
 #include "core/db/db_upgrade.h"
+#include "country/band_list.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/jet_types.h"
 #include "qsl/qsl_action.h"
 #include "qsl/qsl_info.h"
+#include "support/test_support.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -93,6 +96,224 @@ TEST_F(ConvertTest, FieldValuesAreConverted)
     EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK WHERE L_QRG = 14000"), 6);
     EXPECT_EQ(Util().UnstoredFields.value("FREQ"), 3);
     EXPECT_EQ(Int("SELECT L_RSTRNR FROM LOGBOOK WHERE L_Incomplete = 1"), 40000);
+}
+
+// The rows of a query, columns joined by " ", rows by "|".
+QString Rows(const QString &sql)
+{
+    tnk::jet::Query q = MainConnection().OpenQuery(sql);
+    QStringList rows;
+    while (q.next()) {
+        QStringList columns;
+        for (int c = 0; c < q.columnCount(); ++c)
+            columns << q.value(c).toString();
+        rows << columns.join(' ');
+    }
+    return rows.join('|');
+}
+
+TEST_F(ConvertTest, FilesOfTodaysLoggersAreStoredWholeAndWhatIsLeftOutIsNamed)
+{
+    const QString qsos =
+        "SELECT L_CALL, BAND, MODE, L_QRG FROM LOGBOOK, BANDS, MODES WHERE L_BANDID = BANDID AND "
+        "L_MODEID = MODEID ORDER BY L_QSONR";
+    struct TCase {
+        const char *What;
+        QStringList Before; // the log as the operator left it
+        QByteArray File;
+        int Stored;
+        QStringList Lines; // the beginnings of the listed lines
+        std::vector<std::pair<QString, QString>> Rows;
+        QString Unstored;
+    };
+    const TCase cases[] = {
+        {"today's bands and modes, each with its frequency",
+         {"UPDATE BANDS SET HIGH_FREQ = 7100 WHERE [BAND] = '40m'"},
+         "<EOH>" + AdifRecord("DL1A", "20240301", "1000", "20m", "FT8", AdifField("FREQ", "14.074")) +
+             AdifRecord("DL1B", "20240301", "1001", "20m", "MFSK",
+                        AdifField("SUBMODE", "FT4") + AdifField("FREQ", "14.080")) +
+             AdifRecord("DL1C", "20240301", "1002", "60m", "USB", AdifField("FREQ", "5.357")) +
+             AdifRecord("DL1D", "20240301", "1003", "2190m", "CW", AdifField("FREQ", "0.1365")) +
+             AdifField("CALL", "DL1E") + AdifField("QSO_DATE", "20240301") + AdifField("TIME_ON", "1004") +
+             AdifField("MODE", "CW") + AdifField("FREQ", "10368.1") + "<EOR>" +
+             AdifRecord("DL1F", "20240301", "1005", "40m", "MFSK",
+                        AdifField("SUBMODE", "JS8") + AdifField("FREQ", "7.150")) +
+             AdifField("CALL", "DL1G") + AdifField("QSO_DATE", "20240301") + AdifField("TIME_ON", "1006") +
+             AdifField("MODE", "SSB") + AdifField("SUBMODE", "LSB") + AdifField("FREQ", "7.2") + "<EOR>",
+         7,
+         {},
+         {{qsos, "DL1A 20m FT8 14074|DL1B 20m FT4 14080|DL1C 60m SSB 5357|DL1D 2190m CW 137|DL1E 3cm CW "
+                 "10368100|DL1F 40m JS8 7150|DL1G 40m SSB 7200"}},
+         "SUBMODE 1"},
+        {"a length past <EOR> or a negative one: the next record is read on its own",
+         {},
+         "<EOH>" + AdifRecord("DL1A", "20240301", "1000", "20m", "CW", "<COMMENT:40>tnx") +
+             AdifRecord("DL1B", "20240301", "1001", "20m", "CW", "<NAME:-3>Bob") +
+             AdifRecord("DL1C", "20240301", "1002"),
+         3,
+         {"Die Länge des Feldes COMMENT reicht über das nächste Feld: DL1A",
+          "Ungültige Länge des Feldes NAME: DL1B"},
+         {{"SELECT L_CALL, L_NOTE FROM LOGBOOK ORDER BY L_QSONR", "DL1A tnx|DL1B |DL1C "},
+          {"SELECT C_CALL, C_OP_NAME FROM CALLBOOK ORDER BY C_CALLID", "DL1A |DL1B Bob|DL1C "}},
+         ""},
+        {"one stray byte in a UTF-8 file: that field alone is Windows-1252, and its record is named",
+         {},
+         "<EOH>" +
+             AdifRecord("DL1A", "20240301", "1000", "20m", "CW",
+                        AdifField("NAME", QString::fromUtf8("Jürgen"))) +
+             AdifRecord("DL1B", "20240301", "1001", "20m", "CW", "<QTH:7>M\xFCnchen") +
+             AdifRecord("DL1C", "20240301", "1002", "20m", "CW",
+                        AdifField("NAME", QString::fromUtf8("José"))),
+         3,
+         {"Feld QTH nicht in UTF-8, als Windows-1252 gelesen: DL1B"},
+         {{"SELECT C_CALL, C_OP_NAME FROM CALLBOOK ORDER BY C_CALLID",
+           QString::fromUtf8("DL1A Jürgen|DL1B |DL1C José")},
+          {"SELECT P_QTH FROM PQTH WHERE P_QTH <> ''", QString::fromUtf8("München")}},
+         ""},
+        {"fields the log has no place for are named with their counts; LAT and LON are kept, a square as "
+         "given",
+         {},
+         "<EOH>" +
+             AdifRecord("DL1A", "20240301", "1000", "20m", "CW",
+                        AdifField("COUNTRY", "Germany") + AdifField("MY_GRIDSQUARE", "JO31") +
+                            AdifField("LAT", "N050 56.000") + AdifField("LON", "E006 57.000") +
+                            AdifField("LOTW_QSL_RCVD", "Y") + AdifField("APP_X_FOO", "1")) +
+             AdifRecord("DL1B", "20240301", "1001", "20m", "PSK",
+                        AdifField("SUBMODE", "PSK250") + AdifField("COUNTRY", "Germany") +
+                            AdifField("MY_GRIDSQUARE", "JO31") + AdifField("GRIDSQUARE", "JO30") +
+                            AdifField("APP_X_FOO", "2")),
+         2,
+         {},
+         {{"SELECT Round(P_LATITUDE, 4), P_LONGITUDE FROM PQTH, CALLBOOK WHERE P_CALLID = C_CALLID AND "
+           "C_CALL = "
+           "'DL1A'",
+           "50.9333 6.95"},
+          {"SELECT P_QTHLOCATOR FROM PQTH, CALLBOOK WHERE P_CALLID = C_CALLID AND C_CALL = 'DL1B'", "JO30"},
+          {qsos, "DL1A 20m CW 14000|DL1B 20m PSK 14000"}},
+         "APP_X_FOO 2, COUNTRY 2, LOTW_QSL_RCVD 1, MY_GRIDSQUARE 2, SUBMODE 1"},
+        {"a QSL_VIA that is no call goes to the QSO's note and makes no call-book row",
+         {},
+         "<EOH>" +
+             AdifRecord("DL1A", "20240301", "1000", "20m", "CW",
+                        AdifField("QSL_VIA", "PO Box 7, Springfield")) +
+             AdifRecord("DL1B", "20240301", "1001", "20m", "CW", AdifField("QSL_VIA", "bureau")) +
+             AdifRecord("DL1C", "20240301", "1002", "20m", "CW", AdifField("QSL_VIA", "w3hnk")),
+         3,
+         {},
+         {{"SELECT C_CALL FROM CALLBOOK ORDER BY C_CALLID", "DL1A|DL1B|DL1C|W3HNK"},
+          {"SELECT L_QSL_MGR, L_NOTE FROM LOGBOOK ORDER BY L_QSONR",
+           " QSL via = PO Box 7, Springfield| QSL via = bureau|W3HNK "}},
+         ""},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.What);
+        for (const char *table : {"LOGBOOK", "CALLBOOK", "PQTH"})
+            Exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+        for (const QString &sql : c.Before)
+            Exec(sql);
+        FreeBandList();
+        FreeConvUtil();
+        Import(c.File);
+        EXPECT_EQ(Util().StoredCount, c.Stored) << Util().ErrorLines.join('\n').toStdString();
+        EXPECT_EQ(Util().ReadCount, Util().StoredCount + Util().DuplicateCount + Util().RejectedCount);
+        ASSERT_EQ(Util().ErrorLines.size(), c.Lines.size()) << Util().ErrorLines.join('\n').toStdString();
+        for (int i = 0; i < c.Lines.size(); ++i)
+            EXPECT_TRUE(Util().ErrorLines[i].startsWith(c.Lines[i])) << Util().ErrorLines[i].toStdString();
+        for (const auto &[sql, expected] : c.Rows)
+            EXPECT_EQ(Rows(sql), expected) << sql.toStdString();
+        QStringList unstored;
+        for (auto f = Util().UnstoredFields.cbegin(); f != Util().UnstoredFields.cend(); ++f)
+            unstored << f.key() + ' ' + QString::number(f.value());
+        EXPECT_EQ(unstored.join(", "), c.Unstored);
+    }
+}
+
+TEST_F(ConvertTest, ExportsInTheStylesOfOtherLoggersAreReadWhole)
+{
+    const QString qsos =
+        "SELECT L_CALL, BAND, MODE, L_QRG FROM LOGBOOK, BANDS, MODES WHERE L_BANDID = BANDID AND "
+        "L_MODEID = MODEID ORDER BY L_QSONR";
+    struct TCase {
+        const char *File;
+        int Stored, Duplicates, Rejected;
+        std::vector<std::pair<QString, QString>> Rows;
+        QString Unstored;
+    };
+    const TCase cases[] = {
+        {"contest_logger.adi", // byte-order mark, comment lines in the header, contest fields, APP_ fields
+         5,
+         1,
+         0,
+         {{qsos,
+           "K1ABC 40m CW 7012|JA1XYZ 20m CW 14025|DL2ABC 80m CW 3520|OH2XX 160m CW 1830|K1ABC 15m CW 21030"},
+          {"SELECT L_RSTSNR, L_RSTRNR FROM LOGBOOK ORDER BY L_QSONR", "1 123|2 456|3 789|4 12|5 124"}},
+         "APP_CONTESTLOGGER_CLAIMED 5, CONTEST_ID 5, OPERATOR 5, STATION_CALLSIGN 5"},
+        {"lower_case_lines.adi", // indented header, lower-case tags, a field a line, type indicators
+         4,
+         0,
+         0,
+         {{qsos, "JA1XYZ 20m FT8 14074|W1AW 30m FT8 10136|VK3ABC 40m FT8 7074|ZL1AA 17m FT8 18100"},
+          {"SELECT P_QTHLOCATOR FROM PQTH ORDER BY P_QTHID", "PM95|FN31|QF22|RF72"}},
+         ""},
+        {"user_fields.adi", // USERDEF fields, text after a value's length
+         3,
+         0,
+         0,
+         {{qsos, "G3XYZ 80m SSB 3750|F5ABC 60m SSB 5357|EA3XYZ 6m FM 51510"},
+          {"SELECT C_OP_NAME FROM CALLBOOK WHERE C_CALL = 'G3XYZ'", "Peter"},
+          {"SELECT P_QTH FROM PQTH WHERE P_QTH <> ''", "Lyon"}},
+         "EPC_MILE 2, SUBMODE 1, SWEATERSIZE 2"},
+        {"digital_modes.adi", // a record a line, MODE with SUBMODE, station fields
+         6,
+         0,
+         0,
+         {{qsos,
+           "EA5XX 20m FT4 14081|LA9ABC 4m FT8 70154|OK1XYZ 40m JS8 7078|SM5ABC 2m Q65 144170|PA3ABC 630m FT8 "
+           "474|G4ABC 2190m WSPR 138"}},
+         "MY_GRIDSQUARE 6, QSO_DATE_OFF 6, STATION_CALLSIGN 6, TX_PWR 6"},
+        {"online_log.adi", // country and state fields, LAT and LON, QSL and LoTW states, a bad date
+         5,
+         0,
+         1,
+         {{qsos, "VK2ABC 15m SSB 21250|K2XYZ 2m FM 145500|DB0ABC 70cm DSTAR 439563|DL7XYZ 23cm FM "
+                 "1298375|SP9ABC 13cm CW 2320050"},
+          {"SELECT C_CALL FROM CALLBOOK ORDER BY C_CALLID", "VK2ABC|K2XYZ|W2XX|DB0ABC|DL7XYZ|SP9ABC"},
+          {"SELECT P_REGION, Round(P_LATITUDE, 3), P_QTHLOCATOR FROM PQTH, CALLBOOK WHERE P_CALLID = "
+           "C_CALLID AND "
+           "C_CALL = 'VK2ABC'",
+           "NSW -33.867 QF56od"}},
+         "COUNTRY 3, DXCC 1, EQSL_QSL_RCVD 1, LOTW_QSLRDATE 1, LOTW_QSL_RCVD 2, LOTW_QSL_SENT 2, "
+         "MY_GRIDSQUARE 1, "
+         "SUBMODE 1"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.File);
+        for (const char *table : {"LOGBOOK", "CALLBOOK", "PQTH"})
+            Exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+        FreeConvUtil();
+        Util().ErrorLines.clear();
+        TConvADIF reader;
+        reader.InputFile = tnk::test::sourceDir() + "/convert/data/" + c.File;
+        reader.Convert();
+        EXPECT_EQ(Util().StoredCount, c.Stored) << Util().ErrorLines.join('\n').toStdString();
+        EXPECT_EQ(Util().DuplicateCount, c.Duplicates);
+        EXPECT_EQ(Util().RejectedCount, c.Rejected);
+        EXPECT_EQ(Util().ReadCount, c.Stored + c.Duplicates + c.Rejected);
+        // Every record not stored is listed with its reason; no band or mode of the enumeration is one.
+        EXPECT_EQ(Util().ErrorLines.size(), c.Duplicates + c.Rejected)
+            << Util().ErrorLines.join('\n').toStdString();
+        for (const QString &line : std::as_const(Util().ErrorLines)) {
+            EXPECT_TRUE(line.startsWith("DUPCALL: ") || line.startsWith("Invalid Date: "))
+                << line.toStdString();
+        }
+        EXPECT_EQ(reader.Scanner().BytesRead(), QFileInfo(reader.InputFile).size());
+        for (const auto &[sql, expected] : c.Rows)
+            EXPECT_EQ(Rows(sql), expected) << sql.toStdString();
+        QStringList unstored;
+        for (auto f = Util().UnstoredFields.cbegin(); f != Util().UnstoredFields.cend(); ++f)
+            unstored << f.key() + ' ' + QString::number(f.value());
+        EXPECT_EQ(unstored.join(", "), c.Unstored);
+    }
 }
 
 TEST_F(ConvertTest, TheQSLRulesGiveTheActionOfCompleteQSOsWhenTheAssignmentAsksForThem)
@@ -389,6 +610,57 @@ TEST_F(ConvertTest, CountsAddUp)
     EXPECT_EQ(Util().RejectedCount, 3);
     EXPECT_EQ(Util().ErrorLines.size(), 4);
     EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK"), 6);
+}
+
+// The resident memory of the process in kB (VmRSS), or its peak since the last ResetPeakMemory (VmHWM).
+qint64 MemoryKB(const char *line)
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &text : status.readAll().split('\n')) {
+        if (text.startsWith(line))
+            return text.mid(qsizetype(qstrlen(line))).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+bool ResetPeakMemory()
+{
+    QFile clear("/proc/self/clear_refs");
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
+TEST_F(ConvertTest, AHugeFieldIsCutAndTheFileIsReadInBoundedMemory)
+{
+    // 100 MB of one comment: read piece by piece, kept to its first MB, the next record read on its own.
+    const QString file = home->file("huge.adi");
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("<EOH>\n" + AdifField("CALL", "DL1A") + AdifField("QSO_DATE", "20240301") +
+                  AdifField("TIME_ON", "1000") + AdifField("BAND", "20m") + AdifField("MODE", "CW") +
+                  "<COMMENT:104857600>");
+        const QByteArray piece(1 << 20, 'x');
+        for (int i = 0; i < 100; ++i)
+            out.write(piece);
+        out.write("<EOR>\n" + AdifRecord("DL1B", "20240301", "1001"));
+    }
+    ASSERT_TRUE(ResetPeakMemory());
+    const qint64 before = MemoryKB("VmRSS:");
+    {
+        TConvADIF reader;
+        reader.InputFile = file;
+        reader.Convert();
+    }
+    const qint64 peak = MemoryKB("VmHWM:");
+    ASSERT_GT(before, 0);
+    EXPECT_LT(peak - before, 48 * 1024) << "peak " << peak << " kB, before " << before << " kB";
+    EXPECT_EQ(Util().StoredCount, 2);
+    ASSERT_EQ(Util().ErrorLines.size(), 1);
+    EXPECT_TRUE(Util().ErrorLines[0].startsWith(QString::fromUtf8("Feld COMMENT zu lang, gekürzt: DL1A")))
+        << Util().ErrorLines[0].toStdString();
+    EXPECT_EQ(Int("SELECT Length(L_NOTE) FROM LOGBOOK WHERE L_CALL = 'DL1A'"), TTagScanner::kValueLimit);
 }
 
 QByteArray NumberedRecords(int count)
