@@ -217,7 +217,7 @@ void TTagScanner::Survey()
     }
 }
 
-bool TTagScanner::Have(qsizetype count)
+bool TTagScanner::Fill(qsizetype count)
 {
     while (Held() < count && !m_deviceDone) {
         // Keep what is still to be read; the bytes before it are gone.
@@ -338,6 +338,15 @@ bool TTagScanner::BoundaryAt(qsizetype at)
 
 qsizetype TTagScanner::CharsEnd(qint64 chars)
 {
+    // Most values are ASCII: as many characters as bytes.
+    if (Have(qsizetype(chars))) {
+        const auto *b = reinterpret_cast<const uchar *>(m_buf.constData()) + m_pos;
+        qsizetype ascii = 0;
+        while (ascii < chars && b[ascii] < 0x80)
+            ++ascii;
+        if (ascii == chars)
+            return ascii;
+    }
     // A byte that starts no UTF-8 sequence is one character, as it is read.
     qsizetype at = 0;
     for (qint64 n = 0; n < chars; ++n) {
@@ -428,8 +437,16 @@ void TTagScanner::SetLines(Tag &tag, const char *data, qsizetype size)
     QString text;
     const auto *b = reinterpret_cast<const uchar *>(data);
     qsizetype i = 0;
-    while (i < size && b[i] < 0x80)
+    bool lineBreak = false;
+    while (i < size && b[i] < 0x80) {
+        lineBreak = lineBreak || b[i] == '\r' || b[i] == '\n';
         ++i;
+    }
+    if (i == size && !lineBreak) {
+        // one line of ASCII, as most values are
+        tag.Lines.append(QString::fromLatin1(data, size));
+        return;
+    }
     if (i == size) {
         text = QString::fromLatin1(data, size);
     } else {
@@ -466,16 +483,18 @@ void TTagScanner::SetLines(Tag &tag, const char *data, qsizetype size)
         tag.Lines.append(text.mid(start));
 }
 
-const QString &TTagScanner::NameOf(qsizetype at, qsizetype length)
+const TTagScanner::TName &TTagScanner::NameOf(qsizetype at, qsizetype length)
 {
-    // A file repeats a few names: each one is made once.
+    // A file repeats a few names: each one is made and looked up once.
     const QByteArray raw = QByteArray::fromRawData(m_buf.constData() + m_pos + at, length);
     auto known = m_names.find(raw);
     if (known == m_names.end()) {
         if (m_names.size() > 1000)
             m_names.clear();
-        known = m_names.insert(QByteArray(raw.constData(), raw.size()),
-                               QString::fromLatin1(raw.constData(), std::min<qsizetype>(length, 100)));
+        TName name;
+        name.Name = QString::fromLatin1(raw.constData(), std::min<qsizetype>(length, 100));
+        name.Code = CodeOf ? CodeOf(name.Name) : ConvFieldCode(ConvCode::Unknown);
+        known = m_names.insert(QByteArray(raw.constData(), raw.size()), name);
     }
     return *known;
 }
@@ -541,8 +560,9 @@ TTagScanner::TagKind TTagScanner::Next(Tag &tag)
             Advance(head.End);
             return EndOfRecord;
         }
-        tag.Name = NameOf(head.NameAt, head.NameLength);
-        tag.Code = CodeOf ? CodeOf(tag.Name) : ConvCode::Unknown;
+        const TName &name = NameOf(head.NameAt, head.NameLength);
+        tag.Name = name.Name;
+        tag.Code = name.Code;
         if (head.TypeLength > 0)
             tag.Type = QString::fromLatin1(m_buf.constData() + m_pos + head.TypeAt,
                                            std::min<qsizetype>(head.TypeLength, 5));
@@ -561,6 +581,30 @@ TTagScanner::TagKind TTagScanner::Next(Tag &tag)
 
 qint64 AdifFrequencyKHz(const QString &value)
 {
+    // "14.074150" as files write it, without the locale's conversion: kHz and the rounding digit.
+    qint64 whole = 0;
+    qint64 fraction = 0; // of the first four decimals
+    int decimals = 0;
+    qsizetype i = 0;
+    const qsizetype size = value.size();
+    while (i < size && value.at(i).unicode() >= u'0' && value.at(i).unicode() <= u'9' && whole < 100000000)
+        whole = whole * 10 + (value.at(i++).unicode() - u'0');
+    if (i > 0 && i < size && value.at(i) == u'.') {
+        for (++i; i < size && value.at(i).unicode() >= u'0' && value.at(i).unicode() <= u'9'; ++i) {
+            if (decimals < 4) {
+                fraction = fraction * 10 + (value.at(i).unicode() - u'0');
+                ++decimals;
+            }
+        }
+    }
+    if (i > 0 && i == size) {
+        while (decimals < 4) {
+            fraction *= 10;
+            ++decimals;
+        }
+        const qint64 kHz = whole * 1000 + (fraction + 5) / 10;
+        return kHz <= 10000000000 ? kHz : 0;
+    }
     const double mhz = StrToFloatLoose(value);
     // Beyond every band there is (7.5 THz) a number is no frequency.
     if (!std::isfinite(mhz) || mhz <= 0 || mhz > 1.0e7)

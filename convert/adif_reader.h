@@ -56,7 +56,8 @@ public:
     // Streams a file; throws TNKException "Runtim Error : <number>" when it cannot be opened.
     void OpenFile(const QString &fileName);
 
-    // The code of a tag name (Unknown when none); unset: every name is Unknown.
+    // The code of a tag name (Unknown when none), asked once a file for each name; unset: every name
+    // is Unknown.
     std::function<ConvFieldCode(const QString &name)> CodeOf;
 
     // Skips the header: everything up to its tag <EOH>. A file that starts with a tag has none unless an
@@ -75,7 +76,8 @@ private:
     void Start(std::unique_ptr<QIODevice> device);
     void Survey();
     // At least `count` bytes from the current position are held, unless the file ends before.
-    bool Have(qsizetype count);
+    bool Have(qsizetype count) { return Held() >= count || Fill(count); }
+    bool Fill(qsizetype count);
     qsizetype Held() const { return m_buf.size() - m_pos; }
     uchar At(qsizetype offset) const { return uchar(m_buf.at(m_pos + offset)); }
     void Advance(qsizetype count);
@@ -86,7 +88,12 @@ private:
     qsizetype CharsEnd(qint64 chars);
     void ReadValue(Tag &tag, qint64 length, bool lengthKnown);
     void SetLines(Tag &tag, const char *data, qsizetype size);
-    const QString &NameOf(qsizetype at, qsizetype length);
+    struct TName {
+        QString Name;
+        ConvFieldCode Code = ConvCode::Unknown;
+    };
+    // The name at the held bytes with its code, made once a file.
+    const TName &NameOf(qsizetype at, qsizetype length);
 
     std::unique_ptr<QIODevice> m_device;
     QByteArray m_buf;
@@ -98,7 +105,7 @@ private:
     qint64 m_headerEnd = -1; // after the <EOH> that ends the header
     bool m_startsWithTag = false;
     qint64 m_dataStart = 0; // after a byte-order mark
-    QHash<QByteArray, QString> m_names;
+    QHash<QByteArray, TName> m_names;
 };
 
 // The field code of SUBMODE, which only the ADIF reader knows.

@@ -358,6 +358,7 @@ void TTNKConvUtil::BeginRun()
     RejectReasons.clear();
     UnstoredFields.clear();
     m_sinceCommit = 0;
+    m_batchSize = kFirstBatch;
     Cancel = false;
     RecordValid = true;
     RecordError.clear();
@@ -402,7 +403,7 @@ void TTNKConvUtil::FinishRun()
 
 void TTNKConvUtil::UseWriteAheadLog(bool on)
 {
-    // A run commits every 100 records. On the write-ahead log a commit is one append to the log file,
+    // A run commits in batches. On the write-ahead log a commit is one append to the log file,
     // where the rollback journal creates, flushes and deletes a file and flushes the database too.
     // During the run the appends are not flushed one by one: a power cut can take back the batches
     // since the last checkpoint, never more and never a row from before the run (that was flushed
@@ -450,9 +451,13 @@ void TTNKConvUtil::AbortRun()
 
 void TTNKConvUtil::CommitBatch()
 {
-    if (!m_ownTransaction || ++m_sinceCommit < 100)
+    // The first batch is committed after 100 QSOs; each next one is twice as long, up to 6400 QSOs: a
+    // commit writes the index pages the batch changed, so that short batches of a long run would write
+    // the same pages over and over.
+    if (!m_ownTransaction || ++m_sinceCommit < m_batchSize)
         return;
     m_sinceCommit = 0;
+    m_batchSize = std::min(m_batchSize * 2, kLastBatch);
     DBCommitTrans();
     DBBeginTrans();
     // Between two batches another program may have written to the file.

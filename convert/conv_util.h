@@ -4,9 +4,9 @@
 // a field-assignment file (*.Fld), the end of a record (store it or list why not), and the storing of
 // a converted QSO into CALLBOOK, PQTH and LOGBOOK.
 //
-// Storing runs inside one transaction of the log connection that is committed every 100 records; a
-// failing record leaves nothing behind: the rows it wrote before are taken back, and the rest of the
-// batch stays.
+// Storing runs inside one transaction of the log connection that is committed after 100 records, then
+// after batches that grow to 6400 records; a failing record leaves nothing behind: the rows it wrote
+// before are taken back, and the rest of the batch stays.
 
 #include "convert/conv_data.h"
 
@@ -365,6 +365,9 @@ private:
     bool m_ownTransaction = false;
     bool m_inRun = false;
     qint32 m_sinceCommit = 0;
+    static constexpr qint32 kFirstBatch = 100;
+    static constexpr qint32 kLastBatch = 6400;
+    qint32 m_batchSize = kFirstBatch;
     // The reads and writes of every record, prepared once a run.
     std::unique_ptr<TNativeStatement> m_callbookByCall, m_qthsOfCall, m_qthPlace, m_duplicateTest,
         m_dxccOfQTH;

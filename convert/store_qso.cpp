@@ -951,8 +951,11 @@ bool TTNKConvUtil::StoreQSOInner()
     if (!r.QSLMgr.isEmpty()) {
         const qint64 before = sqlite3_total_changes64(MainConnection().Jet().handle());
         EnsureQSLManagerEntry(r.QSLMgr);
-        if (sqlite3_total_changes64(MainConnection().Jet().handle()) != before)
-            ++m_run.ValuesGeneration;
+        // The manager's own row changed: the run reads it again when the manager is worked.
+        if (sqlite3_total_changes64(MainConnection().Jet().handle()) != before) {
+            if (TRunCall *manager = m_run.Find(r.QSLMgr.toUpper()))
+                manager->ValuesOf = 0;
+        }
     }
     return true;
 }
