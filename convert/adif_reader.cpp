@@ -183,6 +183,15 @@ void TTagScanner::Survey()
         const uchar *bytes = reinterpret_cast<const uchar *>(m_buf.constData()) + m_pos;
         qsizetype i = 0;
         while (i < held) {
+            if (headerKnown) {
+                // Only whether the file holds UTF-8 is left to find: ASCII passes eight bytes at a time.
+                quint64 word = 0;
+                while (i + 8 <= held &&
+                       (std::memcpy(&word, bytes + i, 8), (word & 0x8080808080808080ULL) == 0))
+                    i += 8;
+                if (i >= held)
+                    break;
+            }
             const uchar c = bytes[i];
             if (c == '<' && !headerKnown) {
                 THead head;
@@ -839,7 +848,7 @@ ConvFieldCode TConvADIF::AssignedCode(const QString &tagName)
 void TConvADIF::NoteUnstored(const QString &tagName)
 {
     if (m_unstored.size() < 100)
-        m_unstored.append(tagName.toUpper());
+        m_unstored.append(tagName);
 }
 
 void TConvADIF::NoteFaults(const TTagScanner::Tag &tag)

@@ -356,7 +356,7 @@ void TTNKConvUtil::BeginRun()
     ReadCount = StoredCount = DuplicateCount = RejectedCount = 0;
     UnlistedLines = 0;
     RejectReasons.clear();
-    UnstoredFields.clear();
+    m_unstoredFields.clear();
     m_sinceCommit = 0;
     m_batchSize = kFirstBatch;
     Cancel = false;
@@ -451,7 +451,7 @@ void TTNKConvUtil::AbortRun()
 
 void TTNKConvUtil::CommitBatch()
 {
-    // The first batch is committed after 100 QSOs; each next one is twice as long, up to 6400 QSOs: a
+    // The first batch is committed after 100 QSOs; each next one is twice as long, up to 25600 QSOs: a
     // commit writes the index pages the batch changed, so that short batches of a long run would write
     // the same pages over and over.
     if (!m_ownTransaction || ++m_sinceCommit < m_batchSize)
@@ -503,8 +503,20 @@ void TTNKConvUtil::Reject(const QString &reason)
 
 void TTNKConvUtil::NoteUnstoredField(const QString &tagName)
 {
-    if (UnstoredFields.size() < 500 || UnstoredFields.contains(tagName))
-        ++UnstoredFields[tagName];
+    const auto known = m_unstoredFields.find(tagName);
+    if (known != m_unstoredFields.end())
+        ++*known;
+    else if (m_unstoredFields.size() < 500)
+        m_unstoredFields.insert(tagName, 1);
+}
+
+QMap<QString, qint32> TTNKConvUtil::UnstoredFields() const
+{
+    QMap<QString, qint32> sorted;
+    // Counted as the file writes the names; named in upper case.
+    for (auto field = m_unstoredFields.cbegin(); field != m_unstoredFields.cend(); ++field)
+        sorted[field.key().toUpper()] += field.value();
+    return sorted;
 }
 
 QStringList TTNKConvUtil::SummaryLines() const
@@ -513,7 +525,8 @@ QStringList TTNKConvUtil::SummaryLines() const
     for (auto reason = RejectReasons.cbegin(); reason != RejectReasons.cend(); ++reason)
         lines.append(
             TranslateText(QStringLiteral("Abgewiesen (%1): %2")).arg(reason.key()).arg(reason.value()));
-    for (auto field = UnstoredFields.cbegin(); field != UnstoredFields.cend(); ++field)
+    const QMap<QString, qint32> unstored = UnstoredFields();
+    for (auto field = unstored.cbegin(); field != unstored.cend(); ++field)
         lines.append(TranslateText(QStringLiteral("Gelesen, nicht gespeichert: %1 (%2)"))
                          .arg(field.key())
                          .arg(field.value()));

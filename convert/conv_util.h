@@ -5,7 +5,7 @@
 // a converted QSO into CALLBOOK, PQTH and LOGBOOK.
 //
 // Storing runs inside one transaction of the log connection that is committed after 100 records, then
-// after batches that grow to 6400 records; a failing record leaves nothing behind: the rows it wrote
+// after batches that grow to 25600 records; a failing record leaves nothing behind: the rows it wrote
 // before are taken back, and the rest of the batch stays.
 
 #include "convert/conv_data.h"
@@ -274,7 +274,7 @@ public:
     qint32 UnlistedLines = 0;
     // Rejections of the run by reason; the fields of stored QSOs the log has no place for, by tag name.
     QMap<QString, qint32> RejectReasons;
-    QMap<QString, qint32> UnstoredFields;
+    QMap<QString, qint32> UnstoredFields() const;
     void NoteUnstoredField(const QString &tagName);
     // What the run's summary adds to its counts: the rejections by reason, the fields not stored.
     QStringList SummaryLines() const;
@@ -364,15 +364,18 @@ private:
     TConvData *m_converter = nullptr;
     bool m_ownTransaction = false;
     bool m_inRun = false;
+    QHash<QString, qint32> m_unstoredFields; // counted once a field, sorted once a run
     qint32 m_sinceCommit = 0;
     static constexpr qint32 kFirstBatch = 100;
-    static constexpr qint32 kLastBatch = 6400;
+    static constexpr qint32 kLastBatch = 25600;
     qint32 m_batchSize = kFirstBatch;
     // The reads and writes of every record, prepared once a run.
     std::unique_ptr<TNativeStatement> m_callbookByCall, m_qthsOfCall, m_qthPlace, m_duplicateTest,
         m_dxccOfQTH;
     std::unique_ptr<TNativeStatement> m_insertCall, m_insertQSO, m_savepoint, m_release, m_rollbackTo;
-    std::unique_ptr<TNativeStatement> m_deleteCall, m_deleteQTH, m_dataVersion;
+    std::unique_ptr<TNativeStatement> m_deleteCall, m_deleteQTH, m_dataVersion, m_managerRow, m_markManager;
+    // Gives the manager of the record's QSL its call-book row, or completes that row.
+    void EnsureManager(const QString &manager);
     // Inserts and updates of the changed columns of a row, by kind and the bits of those columns.
     std::map<std::pair<int, quint64>, std::unique_ptr<TNativeStatement>> m_rowWrites;
     template <typename Row> void InsertRow(int kind, const QString &table, const Row &row);

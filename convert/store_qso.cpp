@@ -261,6 +261,12 @@ void TTNKConvUtil::CreateStatements()
         std::make_unique<TNativeStatement>(QStringLiteral("DELETE FROM CALLBOOK WHERE C_CALLID = ?"));
     m_deleteQTH = std::make_unique<TNativeStatement>(QStringLiteral("DELETE FROM PQTH WHERE P_QTHID = ?"));
     m_dataVersion = std::make_unique<TNativeStatement>(QStringLiteral("PRAGMA main.data_version"));
+    m_managerRow = std::make_unique<TNativeStatement>(
+        QStringLiteral("SELECT C.C_CALLID, C.C_IsQSLMgr, C.C_PrefixNR IS NULL, C.C_DXCC, Coalesce(P.P_DXCC, "
+                       "'') FROM CALLBOOK C "
+                       "LEFT JOIN PQTH P ON P.P_QTHID = C.C_QTHID AND C.C_QTHID > 0 WHERE C.C_CALL = ?"));
+    m_markManager = std::make_unique<TNativeStatement>(
+        QStringLiteral("UPDATE CALLBOOK SET C_IsQSLMgr = '1' WHERE C_CALLID = ?"));
 }
 
 void TTNKConvUtil::ResetStatements()
@@ -268,7 +274,8 @@ void TTNKConvUtil::ResetStatements()
     for (TNativeStatement *statement :
          {m_callbookByCall.get(), m_qthsOfCall.get(), m_qthPlace.get(), m_duplicateTest.get(),
           m_dxccOfQTH.get(), m_insertCall.get(), m_insertQSO.get(), m_savepoint.get(), m_release.get(),
-          m_rollbackTo.get(), m_deleteCall.get(), m_deleteQTH.get(), m_dataVersion.get()})
+          m_rollbackTo.get(), m_deleteCall.get(), m_deleteQTH.get(), m_dataVersion.get(), m_managerRow.get(),
+          m_markManager.get()})
         statement->Reset();
     m_rowWrites.clear();
     m_analyses.clear();
@@ -456,6 +463,28 @@ void TTNKConvUtil::CheckRunCache()
 void TTNKConvUtil::NoteOwnChanges()
 {
     m_run.Changes = sqlite3_total_changes64(MainConnection().Jet().handle());
+}
+
+void TTNKConvUtil::EnsureManager(const QString &manager)
+{
+    // Most managers are known calls whose row lacks only the mark: that is written here. A row that lacks
+    // its country fields, or none at all, is the call-book upkeep's.
+    qint64 id = 0;
+    bool complete = false;
+    bool marked = false;
+    m_managerRow->Run({manager}, [&](sqlite3_stmt *stmt) {
+        id = sqlite3_column_int64(stmt, 0);
+        marked = TNativeStatement::Value(stmt, 1).toString().trimmed() == QLatin1String("1");
+        const QString dxcc = TNativeStatement::Value(stmt, 3).toString().trimmed();
+        const QString qthDxcc = TNativeStatement::Value(stmt, 4).toString();
+        complete =
+            sqlite3_column_int(stmt, 2) == 0 && !dxcc.isEmpty() && (qthDxcc.isEmpty() || qthDxcc == dxcc);
+        return false;
+    });
+    if (!complete)
+        EnsureQSLManagerEntry(manager);
+    else if (!marked)
+        m_markManager->Run({id}, [](sqlite3_stmt *) { return false; });
 }
 
 bool TTNKConvUtil::StoreQSO()
@@ -950,7 +979,7 @@ bool TTNKConvUtil::StoreQSOInner()
     }
     if (!r.QSLMgr.isEmpty()) {
         const qint64 before = sqlite3_total_changes64(MainConnection().Jet().handle());
-        EnsureQSLManagerEntry(r.QSLMgr);
+        EnsureManager(r.QSLMgr);
         // The manager's own row changed: the run reads it again when the manager is worked.
         if (sqlite3_total_changes64(MainConnection().Jet().handle()) != before) {
             if (TRunCall *manager = m_run.Find(r.QSLMgr.toUpper()))

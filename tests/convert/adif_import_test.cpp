@@ -94,7 +94,7 @@ TEST_F(ConvertTest, FieldValuesAreConverted)
     // serial is kept whole.
     EXPECT_EQ(Int("SELECT L_QRG FROM LOGBOOK WHERE L_TIME = (SELECT Min(L_TIME) FROM LOGBOOK)"), 14025);
     EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK WHERE L_QRG = 14000"), 6);
-    EXPECT_EQ(Util().UnstoredFields.value("FREQ"), 3);
+    EXPECT_EQ(Util().UnstoredFields().value("FREQ"), 3);
     EXPECT_EQ(Int("SELECT L_RSTRNR FROM LOGBOOK WHERE L_Incomplete = 1"), 40000);
 }
 
@@ -222,7 +222,8 @@ TEST_F(ConvertTest, FilesOfTodaysLoggersAreStoredWholeAndWhatIsLeftOutIsNamed)
         for (const auto &[sql, expected] : c.Rows)
             EXPECT_EQ(Rows(sql), expected) << sql.toStdString();
         QStringList unstored;
-        for (auto f = Util().UnstoredFields.cbegin(); f != Util().UnstoredFields.cend(); ++f)
+        const QMap<QString, qint32> fields = Util().UnstoredFields();
+        for (auto f = fields.cbegin(); f != fields.cend(); ++f)
             unstored << f.key() + ' ' + QString::number(f.value());
         EXPECT_EQ(unstored.join(", "), c.Unstored);
     }
@@ -310,7 +311,8 @@ TEST_F(ConvertTest, ExportsInTheStylesOfOtherLoggersAreReadWhole)
         for (const auto &[sql, expected] : c.Rows)
             EXPECT_EQ(Rows(sql), expected) << sql.toStdString();
         QStringList unstored;
-        for (auto f = Util().UnstoredFields.cbegin(); f != Util().UnstoredFields.cend(); ++f)
+        const QMap<QString, qint32> fields = Util().UnstoredFields();
+        for (auto f = fields.cbegin(); f != fields.cend(); ++f)
             unstored << f.key() + ' ' + QString::number(f.value());
         EXPECT_EQ(unstored.join(", "), c.Unstored);
     }
