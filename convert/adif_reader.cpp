@@ -235,12 +235,14 @@ bool TTagScanner::Fill(qsizetype count)
             m_base += m_pos;
             m_pos = 0;
         }
+        // Read into the buffer's own storage, which stays from piece to piece.
         const qsizetype want = std::max<qsizetype>(kPiece, count - Held());
-        const QByteArray piece = m_device->read(want);
-        if (piece.isEmpty())
+        const qsizetype before = m_buf.size();
+        m_buf.resize(before + want);
+        const qint64 got = m_device->read(m_buf.data() + before, want);
+        m_buf.resize(before + std::max<qint64>(got, 0));
+        if (got <= 0)
             m_deviceDone = true;
-        else
-            m_buf.append(piece);
     }
     return Held() >= count;
 }

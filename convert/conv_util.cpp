@@ -365,6 +365,7 @@ void TTNKConvUtil::BeginRun()
     m_ownTransaction = !LogDBState().InTransaction;
     if (m_ownTransaction) {
         UseWriteAheadLog(true);
+        UseRunPageCache(true);
         DBBeginTrans();
     }
     m_inRun = true;
@@ -395,10 +396,30 @@ void TTNKConvUtil::FinishRun()
             qCWarning(lcConvert) << "the import's open batch was already rolled back:" << error.what();
         }
         LogDBState().InTransaction = MainConnection().Jet().inTransaction();
+        UseRunPageCache(false);
         UseWriteAheadLog(false);
         throw;
     }
+    UseRunPageCache(false);
     UseWriteAheadLog(false);
+}
+
+void TTNKConvUtil::UseRunPageCache(bool on)
+{
+    // A run writes three tables and their indexes: with the engine's 2 MB of pages it reads and writes
+    // the same index pages again and again. 32 MB hold them for a long log; the log's setting returns
+    // after the run.
+    try {
+        tnk::jet::Connection &jet = MainConnection().Jet();
+        if (on) {
+            m_pageCache = jet.scalar(QStringLiteral("PRAGMA main.cache_size")).toLongLong();
+            jet.executeNative(QStringLiteral("PRAGMA main.cache_size = -32768"));
+        } else {
+            jet.executeNative(QStringLiteral("PRAGMA main.cache_size = %1").arg(m_pageCache));
+        }
+    } catch (const std::exception &error) {
+        qCWarning(lcConvert) << "setting the page cache of the log failed:" << error.what();
+    }
 }
 
 void TTNKConvUtil::UseWriteAheadLog(bool on)

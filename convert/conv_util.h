@@ -358,6 +358,8 @@ private:
     bool CopyQTHFields(TQTHRow &row, const TQTHForms &forms) const;
     void CommitBatch();
     void UseWriteAheadLog(bool on);
+    void UseRunPageCache(bool on);
+    qint64 m_pageCache = -2000;
 
     std::unique_ptr<TDictionary> m_dictionary;
     std::unique_ptr<TSpecialINI> m_assignmentIni;
