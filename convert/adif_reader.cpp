@@ -130,14 +130,15 @@ void TTagScanner::SetBytes(const QByteArray &bytes)
 {
     auto buffer = std::make_unique<QBuffer>();
     buffer->setData(bytes);
-    buffer->open(QIODevice::ReadOnly);
+    buffer->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     Start(std::move(buffer));
 }
 
 void TTagScanner::OpenFile(const QString &fileName)
 {
     auto file = std::make_unique<QFile>(fileName);
-    if (!file->open(QIODevice::ReadOnly))
+    // The scanner reads in pieces of its own: the device's buffer would copy every byte once more.
+    if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw TNKException(QStringLiteral("Runtim Error : %1").arg(int(file->error())));
     Start(std::move(file));
 }
@@ -151,6 +152,7 @@ void TTagScanner::Start(std::unique_ptr<QIODevice> device)
     m_base = 0;
     m_deviceDone = false;
     m_names.clear();
+    m_recentNames = {};
     Survey();
     // Read again from the start for the records.
     m_device->seek(0);
@@ -496,17 +498,32 @@ void TTagScanner::SetLines(Tag &tag, const char *data, qsizetype size)
 
 const TTagScanner::TName &TTagScanner::NameOf(qsizetype at, qsizetype length)
 {
-    // A file repeats a few names: each one is made and looked up once.
-    const QByteArray raw = QByteArray::fromRawData(m_buf.constData() + m_pos + at, length);
+    // A file repeats a few names: each one is made and looked up once; the last one met at a slot
+    // answers without hashing.
+    const char *bytes = m_buf.constData() + m_pos + at;
+    const auto first = uchar(bytes[0]);
+    const auto last = uchar(bytes[length - 1]);
+    TRecentName &recent =
+        m_recentNames[size_t((length * 31 + first * 7 + last) & (m_recentNames.size() - 1))];
+    if (recent.Name && recent.Bytes.size() == length &&
+        std::memcmp(recent.Bytes.constData(), bytes, size_t(length)) == 0)
+        return *recent.Name;
+    const QByteArray raw = QByteArray::fromRawData(bytes, length);
     auto known = m_names.find(raw);
     if (known == m_names.end()) {
-        if (m_names.size() > 1000)
+        if (m_names.size() > 1000) {
             m_names.clear();
+            m_recentNames = {};
+        }
         TName name;
         name.Name = QString::fromLatin1(raw.constData(), std::min<qsizetype>(length, 100));
         name.Code = CodeOf ? CodeOf(name.Name) : ConvFieldCode(ConvCode::Unknown);
         known = m_names.insert(QByteArray(raw.constData(), raw.size()), name);
+        // Inserting may have moved the hash's nodes.
+        m_recentNames = {};
     }
+    recent.Bytes = known.key();
+    recent.Name = &*known;
     return *known;
 }
 

@@ -20,6 +20,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -106,6 +107,12 @@ private:
     bool m_startsWithTag = false;
     qint64 m_dataStart = 0; // after a byte-order mark
     QHash<QByteArray, TName> m_names;
+    // Names of the hash by a slot of their bytes, forgotten whenever the hash grows.
+    struct TRecentName {
+        QByteArray Bytes;
+        const TName *Name = nullptr;
+    };
+    std::array<TRecentName, 256> m_recentNames;
 };
 
 // The field code of SUBMODE, which only the ADIF reader knows.
