@@ -794,6 +794,8 @@ bool TConvADIF::Run()
     m_freqText.clear();
     m_unstored.clear();
     m_recordNotes.clear();
+    m_bandOfText.clear();
+    m_modeOfText.clear();
     util.BeginRun();
     try {
         util.RecordValid = true;
@@ -915,12 +917,17 @@ void TConvADIF::SettleBandAndMode()
     TConvRecord &r = Fields().Rec;
     TTKBand &bands = GetBandList();
     if (!r.BandText.isEmpty()) {
-        r.BandID = bands.BandIDOfName(r.BandText);
+        // The lists do not change during a run: a text once found is known.
+        r.BandID = m_bandOfText.value(r.BandText, 0);
+        if (r.BandID < 1)
+            r.BandID = bands.BandIDOfName(r.BandText);
         // A band given as its frequency.
         if (r.BandID < 1) {
             const qint64 kHz = AdifFrequencyKHz(r.BandText);
             r.BandID = kHz > 0 ? bands.BandIDOfAdifQRG(kHz) : 0;
         }
+        if (r.BandID > 0 && m_bandOfText.size() < 1000)
+            m_bandOfText.insert(r.BandText, r.BandID);
         if (r.BandID < 1)
             r.BandID = util.AssignBand(r.BandText);
         if (r.BandID < 1) {
@@ -938,8 +945,16 @@ void TConvADIF::SettleBandAndMode()
     }
     if (r.ModeText.isEmpty() && m_submode.isEmpty())
         return;
+    const QString modeKey = r.ModeText + u'\n' + m_submode;
     bool submodeKept = false;
-    r.ModeID = GetModeList().IDOfAdifMode(r.ModeText, m_submode, &submodeKept);
+    if (const auto known = m_modeOfText.constFind(modeKey); known != m_modeOfText.constEnd()) {
+        r.ModeID = known->first;
+        submodeKept = known->second;
+    } else {
+        r.ModeID = GetModeList().IDOfAdifMode(r.ModeText, m_submode, &submodeKept);
+        if (r.ModeID > 0 && m_modeOfText.size() < 1000)
+            m_modeOfText.insert(modeKey, {r.ModeID, submodeKept});
+    }
     if (r.ModeID < 1)
         r.ModeID = util.AssignMode(r.ModeText.isEmpty() ? m_submode : r.ModeText);
     if (r.ModeID < 1)

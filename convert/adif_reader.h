@@ -177,6 +177,9 @@ private:
     QString m_freqText;
     QStringList m_unstored;
     QStringList m_recordNotes;
+    // Band and mode texts of the run with the ids they stand for, and whether the submode was kept.
+    QHash<QString, qint32> m_bandOfText;
+    QHash<QString, std::pair<qint32, bool>> m_modeOfText;
 };
 
 // The kHz of an ADIF frequency, which is MHz at every size; 0 when it is none.
