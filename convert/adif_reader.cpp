@@ -232,8 +232,12 @@ bool TTagScanner::Fill(qsizetype count)
 {
     while (Held() < count && !m_deviceDone) {
         // Keep what is still to be read; the bytes before it are gone.
+        // Moved to the front of the storage by hand: removing the front would leave that room unused,
+        // and the next piece would need new storage.
         if (m_pos > 0 && (m_pos >= kPiece || m_pos >= m_buf.size() / 2)) {
-            m_buf.remove(0, m_pos);
+            const qsizetype held = Held();
+            std::memmove(m_buf.data(), m_buf.constData() + m_pos, size_t(held));
+            m_buf.truncate(held);
             m_base += m_pos;
             m_pos = 0;
         }
@@ -501,12 +505,12 @@ const TTagScanner::TName &TTagScanner::NameOf(qsizetype at, qsizetype length)
     // A file repeats a few names: each one is made and looked up once; the last one met at a slot
     // answers without hashing.
     const char *bytes = m_buf.constData() + m_pos + at;
-    const auto first = uchar(bytes[0]);
-    const auto last = uchar(bytes[length - 1]);
-    TRecentName &recent =
-        m_recentNames[size_t((length * 31 + first * 7 + last) & (m_recentNames.size() - 1))];
-    if (recent.Name && recent.Bytes.size() == length &&
-        std::memcmp(recent.Bytes.constData(), bytes, size_t(length)) == 0)
+    quint32 slot = 2166136261u;
+    for (qsizetype i = 0; i < length; ++i)
+        slot = (slot ^ uchar(bytes[i])) * 16777619u;
+    TRecentName &recent = m_recentNames[size_t(slot % m_recentNames.size())];
+    if (recent.Name && recent.Bytes->size() == length &&
+        std::memcmp(recent.Bytes->constData(), bytes, size_t(length)) == 0)
         return *recent.Name;
     const QByteArray raw = QByteArray::fromRawData(bytes, length);
     auto known = m_names.find(raw);
@@ -522,7 +526,7 @@ const TTagScanner::TName &TTagScanner::NameOf(qsizetype at, qsizetype length)
         // Inserting may have moved the hash's nodes.
         m_recentNames = {};
     }
-    recent.Bytes = known.key();
+    recent.Bytes = &known.key();
     recent.Name = &*known;
     return *known;
 }

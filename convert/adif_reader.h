@@ -109,7 +109,7 @@ private:
     QHash<QByteArray, TName> m_names;
     // Names of the hash by a slot of their bytes, forgotten whenever the hash grows.
     struct TRecentName {
-        QByteArray Bytes;
+        const QByteArray *Bytes = nullptr;
         const TName *Name = nullptr;
     };
     std::array<TRecentName, 256> m_recentNames;
