@@ -242,7 +242,10 @@ bool TTagScanner::Fill(qsizetype count)
             m_pos = 0;
         }
         // Read into the buffer's own storage, which stays from piece to piece.
-        const qsizetype want = std::max<qsizetype>(kPiece, count - Held());
+        // A short file is read whole, without room to spare.
+        const qint64 left = m_total - m_base - m_buf.size();
+        const qsizetype want =
+            std::max<qsizetype>(std::min<qint64>(kPiece, std::max<qint64>(left, 1)), count - Held());
         const qsizetype before = m_buf.size();
         m_buf.resize(before + want);
         const qint64 got = m_device->read(m_buf.data() + before, want);
@@ -580,17 +583,10 @@ TTagScanner::TagKind TTagScanner::Next(Tag &tag)
             Advance(1); // no tag: the text goes on after "<"
             continue;
         }
-        if (!head.HasLength && head.Named(*this, "EOR")) {
+        if (head.Named(*this, "EOR") || head.Named(*this, "EOH")) {
+            const bool record = head.Named(*this, "EOR");
             Advance(head.End);
-            return EndOfRecord;
-        }
-        if (!head.HasLength && head.Named(*this, "EOH")) {
-            Advance(head.End);
-            return EndOfHeader;
-        }
-        if (head.Named(*this, "EOR")) {
-            Advance(head.End);
-            return EndOfRecord;
+            return record ? EndOfRecord : EndOfHeader;
         }
         const TName &name = NameOf(head.NameAt, head.NameLength);
         tag.Name = name.Name;
@@ -816,7 +812,9 @@ bool TConvADIF::Run()
                 more = false;
                 break;
             case TTagScanner::EndOfRecord:
-                EndRecord();
+                // An <EOR> with no field before it ends no record.
+                if (m_fieldsInRecord)
+                    EndRecord();
                 break;
             case TTagScanner::EndOfHeader:
                 break;
@@ -825,7 +823,9 @@ bool TConvADIF::Run()
                     truncated = true;
                     break;
                 }
+                // A faulty field makes a record to be reported, even without a value.
                 NoteFaults(tag);
+                m_fieldsInRecord = m_fieldsInRecord || tag.Faults != TTagScanner::NoFault;
                 if (tag.Lines.isEmpty())
                     break;
                 m_fieldsInRecord = true;

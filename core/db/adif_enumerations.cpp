@@ -192,7 +192,7 @@ constexpr TDeliveredBandName kDeliveredBands[] = {
     {"submm"},
 };
 
-constexpr TDeliveredBandPlanRange kDeliveredBandPlan[] = {
+constexpr TDeliveredRange kDeliveredBandPlan[] = {
     {1, "CW", 1800, 1840, 1810, 1840},
     {2, "LSB", 1840, 2000},
     {3, "CW", 3500, 3600},
@@ -316,25 +316,23 @@ void AdifFormOfLogMode(const QString &logName, QString &mode, QString &submode)
         submode = name.toUpper();
 }
 
-std::span<const TDeliveredBand> DeliveredBands()
+std::span<const TDeliveredRange> DeliveredBands()
 {
-    static const std::vector<TDeliveredBand> bands = [] {
-        std::vector<TDeliveredBand> all;
+    static const std::vector<TDeliveredRange> bands = [] {
+        std::vector<TDeliveredRange> all;
         qint32 id = 0;
         for (const TDeliveredBandName &band : kDeliveredBands) {
             const TAdifBand &edges = *AdifBandNamed(QLatin1String(band.Name));
             // A stored frequency is a 32-bit kHz count: the highest band ends where that count does.
             const qint32 high = qint32(std::min<qint64>(edges.HighKHz, kMaxKHz));
-            const bool former = band.FormerHigh != 0;
-            all.push_back({++id, band.Name, qint32(edges.LowKHz), high,
-                           former ? band.FormerLow : qint32(edges.LowKHz), former ? band.FormerHigh : high});
+            all.push_back({++id, band.Name, qint32(edges.LowKHz), high, band.FormerLow, band.FormerHigh});
         }
         return all;
     }();
     return bands;
 }
 
-std::span<const TDeliveredBandPlanRange> DeliveredBandPlan()
+std::span<const TDeliveredRange> DeliveredBandPlan()
 {
     return kDeliveredBandPlan;
 }

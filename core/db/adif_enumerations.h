@@ -47,27 +47,19 @@ std::span<const TLogModeAlias> LogModeAliases();
 // mode itself; both empty when the enumeration has no such name.
 void AdifFormOfLogMode(const QString &logName, QString &mode, QString &submode);
 
-// What a log is delivered with. Former edges are those delivered before the bands followed the
-// enumeration: a row that still has them was never edited and may be widened.
-struct TDeliveredBand {
+// What a log is delivered with: a band, or a band-plan range of a mode, with its edges. Former edges
+// are those delivered before the bands followed the enumeration: a row that still has them was never
+// edited and may be widened (0 for a range that kept its edges).
+struct TDeliveredRange {
     qint32 ID;
-    const char *Name;
+    const char *Name; // the band, or the mode of a band-plan range
     qint32 Low;
     qint32 High;
     qint32 FormerLow = 0;
     qint32 FormerHigh = 0;
 };
-std::span<const TDeliveredBand> DeliveredBands();
-
-struct TDeliveredBandPlanRange {
-    qint32 ID;
-    const char *Mode;
-    qint32 Low;
-    qint32 High;
-    qint32 FormerLow = 0;
-    qint32 FormerHigh = 0;
-};
-std::span<const TDeliveredBandPlanRange> DeliveredBandPlan();
+std::span<const TDeliveredRange> DeliveredBands();
+std::span<const TDeliveredRange> DeliveredBandPlan();
 
 struct TDeliveredMode {
     qint32 ID;

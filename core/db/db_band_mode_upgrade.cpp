@@ -47,7 +47,7 @@ bool TUpdateDBVersion::CompleteBandsAndModes()
                              {id, rows.value(2).toInt(), rows.value(3).toInt()});
             }
         }
-        for (const TDeliveredBand &band : DeliveredBands()) {
+        for (const TDeliveredRange &band : DeliveredBands()) {
             const auto stored = bands.constFind(QString::fromLatin1(band.Name).toUpper());
             if (stored == bands.constEnd()) {
                 if (highestBand >= kMaxBandID)
@@ -59,8 +59,8 @@ bool TUpdateDBVersion::CompleteBandsAndModes()
                                {QStringLiteral("Low"), band.Low},
                                {QStringLiteral("High"), band.High}});
                 added = true;
-            } else if (stored->Low == band.FormerLow && stored->High == band.FormerHigh &&
-                       (band.Low != band.FormerLow || band.High != band.FormerHigh)) {
+            } else if (band.FormerHigh != 0 && stored->Low == band.FormerLow &&
+                       stored->High == band.FormerHigh) {
                 m_log.Execute(
                     QStringLiteral("UPDATE Bands SET Low_Freq = :Low, High_Freq = :High WHERE BandID = :ID"),
                     {{QStringLiteral("Low"), band.Low},
@@ -69,7 +69,7 @@ bool TUpdateDBVersion::CompleteBandsAndModes()
             }
         }
         // Band-plan ranges are widened with their bands where they are as delivered.
-        for (const TDeliveredBandPlanRange &range : DeliveredBandPlan()) {
+        for (const TDeliveredRange &range : DeliveredBandPlan()) {
             if (range.FormerHigh == 0)
                 continue;
             m_log.Execute(
@@ -78,7 +78,7 @@ bool TUpdateDBVersion::CompleteBandsAndModes()
                 {{QStringLiteral("Low"), range.Low},
                  {QStringLiteral("High"), range.High},
                  {QStringLiteral("ID"), range.ID},
-                 {QStringLiteral("Mode"), QLatin1String(range.Mode)},
+                 {QStringLiteral("Mode"), QLatin1String(range.Name)},
                  {QStringLiteral("FormerLow"), range.FormerLow},
                  {QStringLiteral("FormerHigh"), range.FormerHigh}});
         }

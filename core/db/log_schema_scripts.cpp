@@ -391,19 +391,19 @@ const QStringList &InsertBandScript()
 {
     static const QStringList lines = [] {
         QStringList all;
-        for (const TDeliveredBand &band : DeliveredBands())
+        for (const TDeliveredRange &band : DeliveredBands())
             all.append(QStringLiteral("INSERT INTO BANDS (BANDID, [BAND], LOW_FREQ, HIGH_FREQ) VALUES (%1, "
                                       "\"%2\", \"%3\", \"%4\");")
                            .arg(band.ID)
                            .arg(QLatin1String(band.Name))
                            .arg(band.Low)
                            .arg(band.High));
-        for (const TDeliveredBandPlanRange &range : DeliveredBandPlan())
+        for (const TDeliveredRange &range : DeliveredBandPlan())
             all.append(
                 QStringLiteral("INSERT INTO BANDPlan (BANDPLANID, Mode, LOW_FREQ, HIGH_FREQ) VALUES (%1, "
                                "\"%2\", \"%3\", \"%4\");")
                     .arg(range.ID)
-                    .arg(QLatin1String(range.Mode))
+                    .arg(QLatin1String(range.Name))
                     .arg(range.Low)
                     .arg(range.High));
         return all;

@@ -555,6 +555,8 @@ TEST_F(ConvertTest, HeaderEndsOnlyAtItsTagAndTruncatedEndsAreListed)
         {"<EOH>" + AdifRecord("DL1A", "20240301", "1000") + AdifField("CALL", "DL1B") + "\r\n", 1,
          "Truncated record"},
         {"<EOH><123>text" + AdifRecord("DL1A", "20240301", "1000"), 1, {}},
+        // an <EOR> after no field ends no record
+        {"<EOH><EOR>" + AdifRecord("DL1A", "20240301", "1000") + "<EOR>\r\n<eor>", 1, {}},
     };
     for (const Case &c : cases) {
         Exec("DELETE FROM LOGBOOK");

@@ -298,7 +298,7 @@ TEST(AdifEnumerations, BandsAndModesFitTheLogsTables)
     // What a log is delivered with: every name stands for the enumeration, fits the tables' columns
     // (15 characters, ids below the limits of the report groups) and is there once.
     QStringList names;
-    for (const TDeliveredBand &band : DeliveredBands()) {
+    for (const TDeliveredRange &band : DeliveredBands()) {
         EXPECT_TRUE(AdifBandNamed(QLatin1String(band.Name))) << band.Name;
         EXPECT_LE(qstrlen(band.Name), 15u);
         EXPECT_LE(band.ID, 255);
