@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTcpSocket>
 #include <QTimer>
@@ -36,6 +37,39 @@ QString callOf(const QByteArray &bytes)
 {
     const qsizetype nul = bytes.indexOf('\0');
     return QString::fromLatin1(nul < 0 ? bytes : bytes.left(nul));
+}
+
+// The station of the connected call ("XX1NOD", also while a disconnect is asked: "Disc=XX1NOD").
+QString connectedStation(const QString &connectedCall)
+{
+    QString call = connectedCall;
+    if (call.startsWith(QStringLiteral("Disc=")))
+        call.remove(0, 5);
+    return call.section(u' ', 0, 0, QString::SectionSkipEmpty).trimmed().toUpper().remove(QChar(0));
+}
+
+// " 1:Fm XX1AA To XX1NOD Via XX1DG <I R1 S2 pid=F0 Len=64 >[12:34:56]"
+bool isMonitorHeader(const QString &line)
+{
+    static const QRegularExpression header(QStringLiteral("^\\s*\\d+:Fm \\S+ To \\S+"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    return header.match(line).hasMatch();
+}
+
+// The frame's lines for the parser from index from on: all but the last end with a CR; the last
+// one when lastEnded says so (an empty last line is what follows a closing line break).
+QStringList parserLines(const QStringList &lines, qsizetype from, bool lastEnded)
+{
+    QStringList out;
+    for (qsizetype i = from; i < lines.size(); ++i) {
+        if (i + 1 < lines.size())
+            out.append(lines[i] + QLatin1Char('\r'));
+        else if (lastEnded)
+            out.append(lines[i] + QLatin1Char('\r'));
+        else if (!lines[i].isEmpty())
+            out.append(lines[i]);
+    }
+    return out;
 }
 
 bool startProgram(const QString &program)
@@ -84,6 +118,49 @@ TAGWFrameHeader TAGWFrameHeader::Decode(const QByteArray &h)
     f.CallTo = callOf(h.mid(18, 10));
     f.DataLen = qFromLittleEndian<quint32>(h.constData() + 28);
     return f;
+}
+
+bool TAGWFrameReader::Feed(const QByteArray &bytes)
+{
+    qsizetype at = 0;
+    while (!m_refused && at < bytes.size()) {
+        if (!m_haveHeader) {
+            const qsizetype take =
+                std::min(bytes.size() - at, qsizetype(TAGWFrameHeader::Size) - m_head.size());
+            m_head += bytes.mid(at, take);
+            at += take;
+            if (m_head.size() < TAGWFrameHeader::Size)
+                break;
+            m_header = TAGWFrameHeader::Decode(std::exchange(m_head, {}));
+            if (m_header.DataLen > kMaxFrame) {
+                m_refused = true;
+                m_refusedLength = m_header.DataLen;
+                break;
+            }
+            m_haveHeader = true;
+            m_toRead = m_header.DataLen;
+            m_data.clear();
+        }
+        const qsizetype take = std::min(bytes.size() - at, qsizetype(m_toRead));
+        m_data += bytes.mid(at, std::min(take, qsizetype(kMaxData) - m_data.size()));
+        at += take;
+        m_toRead -= quint32(take);
+        if (m_toRead == 0) {
+            m_haveHeader = false;
+            m_frames.emplace_back(m_header, std::exchange(m_data, {}));
+        }
+    }
+    return !m_refused;
+}
+
+bool TAGWFrameReader::Take(TAGWFrameHeader &header, QByteArray &data)
+{
+    if (m_frames.empty())
+        return false;
+    header = m_frames.front().first;
+    data = std::move(m_frames.front().second);
+    m_frames.pop_front();
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -183,7 +260,8 @@ void TPKAGW::NotifyFrame(QChar kind, const QString &text)
 void TPKAGW::HandleFrame(const TAGWFrameHeader &header, const QByteArray &dataIn)
 {
     QByteArray data = dataIn.left(kMaxData);
-    if (data.endsWith('\r'))
+    const bool endedWithCR = data.endsWith('\r');
+    if (endedWithCR)
         data.chop(1);
     const qsizetype nul = data.indexOf('\0');
     if (nul >= 0)
@@ -193,10 +271,10 @@ void TPKAGW::HandleFrame(const TAGWFrameHeader &header, const QByteArray &dataIn
     text.replace(u'\r', u'\n');
     FrameLines = text.split(u'\n');
     const QString first = FrameLines.value(0).toUpper();
-    const qsizetype station = first.indexOf(QStringLiteral("STATION"));
     switch (header.Kind) {
     case 'C':
-    case 'c':
+    case 'c': {
+        const qsizetype station = first.indexOf(QStringLiteral("STATION"));
         if (station >= 0) {
             ConnectedCall = first.mid(station + 7, 15).trimmed();
             DisconnectRequested = false;
@@ -207,27 +285,32 @@ void TPKAGW::HandleFrame(const TAGWFrameHeader &header, const QByteArray &dataIn
         }
         NotifyFrame(u'Z', QString());
         break;
+    }
     case 'D':
-        ProcessData(header);
+        // connected data is the node's own text: its closing CR ends a line
+        ProcessData(header, parserLines(FrameLines, 0, endedWithCR));
         break;
     case 'G':
     case 'P':
-        PortList = FrameLines;
+        PortList = PortsOf(text);
         break;
     case 'I':
+        // the engine puts its monitor header line in front of the frame's text and a CR behind it
         if (!IsConnected() || WatchMonitor)
-            ProcessData(header);
+            ProcessData(header, parserLines(FrameLines, isMonitorHeader(FrameLines.value(0)) ? 1 : 0, false));
         break;
-    case 'd':
-        if (station >= 0) {
-            const QString call = first.mid(station + 7, 15).trimmed();
-            if (!call.isEmpty() && ConnectedCall.contains(call)) {
-                ConnectedCall = kNul;
-                RetryCount = 0;
-            }
-            NotifyFrame(u'Z', QString());
+    case 'd': {
+        // whatever the engine says ("From Station", "RETRYOUT With"), the link to that station ended
+        const QString station = connectedStation(ConnectedCall);
+        const QString from = header.CallFrom.trimmed().toUpper();
+        if (IsConnected() && !station.isEmpty() &&
+            (from == station || first.contains(QRegularExpression(
+                                    QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(station)))))) {
+            LinkEnded(first);
         }
+        NotifyFrame(u'Z', QString());
         break;
+    }
     default:
         break;
     }
@@ -236,7 +319,36 @@ void TPKAGW::HandleFrame(const TAGWFrameHeader &header, const QByteArray &dataIn
     AutoConnect();
 }
 
-void TPKAGW::ProcessData(const TAGWFrameHeader &header)
+void TPKAGW::LinkEnded(const QString &text)
+{
+    const bool asked = DisconnectRequested || ConnectedCall.startsWith(QStringLiteral("Disc="));
+    ConnectedCall = kNul;
+    RetryCount = 0;
+    // a node that says goodbye is not called back; a radio path that failed is
+    if (asked || !text.contains(QStringLiteral("RETRYOUT")) ||
+        !SettingsIni().ReadBool(kPacket, QStringLiteral("AGWConnectatStart")) || LastConnectString.isEmpty())
+        return;
+    ConnectAtStart = true;
+    RetryAttempts = 0;
+    ConnectTo(LastConnectString);
+}
+
+QStringList TPKAGW::PortsOf(const QString &answer)
+{
+    QStringList ports;
+    const QStringList fields = QString(answer).replace(u'\r', u';').replace(u'\n', u';').split(u';');
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        const QString port = fields[i].trimmed();
+        bool count = false;
+        port.toInt(&count);
+        // the answer starts with the number of ports
+        if (!port.isEmpty() && !(i == 0 && count))
+            ports.append(port);
+    }
+    return ports;
+}
+
+void TPKAGW::ProcessData(const TAGWFrameHeader &header, const QStringList &lines)
 {
     TPKList *list = GetPKList();
     if (!list)
@@ -249,26 +361,19 @@ void TPKAGW::ProcessData(const TAGWFrameHeader &header)
             at = i;
             break;
         }
-    for (const QString &line : std::as_const(FrameLines)) {
-        try {
-            const QString partial = at >= 0 ? StationPartials[at].mid(prefix.size()) : QString();
-            const QString joined = partial + line;
-            const QString held = joined.mid(TPKList::kMaxText);
-            list->ProcessText(joined.left(TPKList::kMaxText));
-            const QString kept = prefix + (list->Partial + held).left(TPKList::kMaxText);
-            list->Partial.clear();
-            if (at >= 0) {
-                StationPartials[at] = kept;
-            } else {
-                // a flood of station names forgets the oldest partial lines
-                if (StationPartials.size() >= kMaxStations)
-                    StationPartials.removeFirst();
-                StationPartials.append(kept);
-                at = StationPartials.size() - 1;
-            }
-        } catch (const std::exception &e) {
-            qCWarning(lcCluster) << "packet line dropped:" << e.what();
-        }
+    // the spot list's partial line is this station's while its lines are parsed
+    const QString others =
+        std::exchange(list->Partial, at >= 0 ? StationPartials[at].mid(prefix.size()) : QString());
+    for (const QString &line : lines)
+        list->ProcessBlock(line);
+    const QString kept = prefix + std::exchange(list->Partial, others).left(TPKList::kMaxText);
+    if (at >= 0) {
+        StationPartials[at] = kept;
+    } else {
+        // a flood of station names forgets the oldest partial lines
+        if (StationPartials.size() >= kMaxStations)
+            StationPartials.removeFirst();
+        StationPartials.append(kept);
     }
 }
 
@@ -321,10 +426,8 @@ void TPKAGWTCP::Open()
     if (LinkUp())
         return;
     m_socket = std::make_unique<QTcpSocket>();
-    m_socket->setReadBufferSize(kMaxFrame);
-    m_buffer.clear();
-    m_haveHeader = false;
-    m_toSkip = 0;
+    m_socket->setReadBufferSize(TAGWFrameReader::kMaxFrame);
+    m_reader = TAGWFrameReader();
     m_pending.clear();
     QTcpSocket *s = m_socket.get();
     connect(s, &QTcpSocket::connected, this, [this] { m_socket->write(std::exchange(m_pending, {})); });
@@ -363,6 +466,7 @@ void TPKAGWTCP::dropLink(const QString &why)
     m_pending.clear();
     ConnectedCall = kNul;
     RegisteredCall.clear();
+    NotifyFrame(u'Z', TranslateText(QStringLiteral("AGW link ended")) + QStringLiteral(": ") + why);
 }
 
 void TPKAGWTCP::WriteFrame(int port, char kind, const QByteArray &data, const QString &callTo,
@@ -381,7 +485,7 @@ void TPKAGWTCP::WriteFrame(int port, char kind, const QByteArray &data, const QS
     const QByteArray frame = h.Encode() + data;
     if (m_socket->state() == QAbstractSocket::ConnectedState)
         m_socket->write(frame);
-    else if (m_pending.size() < qsizetype(kMaxFrame))
+    else if (m_pending.size() < qsizetype(TAGWFrameReader::kMaxFrame))
         m_pending += frame;
 }
 
@@ -441,32 +545,13 @@ void TPKAGWTCP::SendFrame(QChar kindChar, const QString &text)
 void TPKAGWTCP::onReadyRead()
 {
     QPointer<TPKAGWTCP> self(this);
-    while (self && m_socket && m_socket->bytesAvailable() > 0) {
-        if (!m_haveHeader) {
-            if (m_socket->bytesAvailable() < TAGWFrameHeader::Size)
-                return;
-            m_header = TAGWFrameHeader::Decode(m_socket->read(TAGWFrameHeader::Size));
-            if (m_header.DataLen > kMaxFrame) {
-                dropLink(QStringLiteral("frame of %1 bytes").arg(m_header.DataLen));
-                return;
-            }
-            m_haveHeader = true;
-            m_toSkip = m_header.DataLen;
-            m_data.clear();
-        }
-        if (m_toSkip > 0) {
-            const QByteArray part = m_socket->read(qint64(m_toSkip));
-            m_toSkip -= quint32(part.size());
-            // only the first bytes are kept; the rest of a long frame is read and dropped
-            m_data += part.left(kMaxData - m_data.size());
-        }
-        if (m_toSkip == 0) {
-            m_haveHeader = false;
-            const TAGWFrameHeader header = m_header;
-            const QByteArray data = std::exchange(m_data, {});
-            HandleFrame(header, data);
-        }
-    }
+    m_reader.Feed(m_socket->readAll());
+    TAGWFrameHeader header;
+    QByteArray data;
+    while (self && m_reader.Take(header, data))
+        HandleFrame(header, data);
+    if (self && m_reader.Refused())
+        dropLink(QStringLiteral("frame of %1 bytes").arg(m_reader.RefusedLength()));
 }
 
 bool TPKAGWTCP::InitPacket()

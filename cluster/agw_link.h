@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <deque>
+
 class QTcpSocket;
 
 struct TAGWFrameHeader {
@@ -27,11 +29,37 @@ struct TAGWFrameHeader {
     static TAGWFrameHeader Decode(const QByteArray &bytes);
 };
 
-class TPKAGW : public TAPacketControler {
-    Q_OBJECT
+// Cuts the engine's byte stream into frames. Of each frame's data the first 600 bytes are kept and
+// the rest is read and dropped; a frame that announces more than 64 KB is refused, and after it the
+// reader takes nothing more (the stream is out of step).
+class TAGWFrameReader {
 public:
     static constexpr int kMaxData = 600;
     static constexpr quint32 kMaxFrame = 64 * 1024;
+
+    // False once a frame was refused; frames completed before it can still be taken.
+    bool Feed(const QByteArray &bytes);
+    // The oldest complete frame; false when there is none.
+    bool Take(TAGWFrameHeader &header, QByteArray &data);
+    bool Refused() const { return m_refused; }
+    // The length the refused frame announced.
+    quint32 RefusedLength() const { return m_refusedLength; }
+
+private:
+    QByteArray m_head;
+    TAGWFrameHeader m_header;
+    bool m_haveHeader = false;
+    quint32 m_toRead = 0;
+    QByteArray m_data;
+    std::deque<std::pair<TAGWFrameHeader, QByteArray>> m_frames;
+    bool m_refused = false;
+    quint32 m_refusedLength = 0;
+};
+
+class TPKAGW : public TAPacketControler {
+    Q_OBJECT
+public:
+    static constexpr int kMaxData = TAGWFrameReader::kMaxData;
     static constexpr int kMaxStations = 100;
 
     explicit TPKAGW(QObject *owner = nullptr);
@@ -43,7 +71,10 @@ public:
     void DisconnectCluster(bool force);
     virtual void QueryPorts() {}
     void HandleFrame(const TAGWFrameHeader &header, const QByteArray &data);
-    void ProcessData(const TAGWFrameHeader &header);
+    // The lines (each with its line end when it has one) go to the spot list, joined per station.
+    void ProcessData(const TAGWFrameHeader &header, const QStringList &lines);
+    // The ports of the engine's answer "2;Port1 ...;Port2 ...;".
+    static QStringList PortsOf(const QString &answer);
     void NotifyFrame(QChar kind, const QString &text);
     // Target and digipeaters (each NUL-padded to 10 bytes) of a connect string.
     static void ParseConnectString(const QString &text, QString &target, QList<QByteArray> &digis);
@@ -74,6 +105,9 @@ signals:
 
 protected:
     void AutoConnect();
+    // The engine ended the link (a "d" frame); an engine that gave up after its retries gets the
+    // automatic connection again when the settings ask for it.
+    void LinkEnded(const QString &text);
 
 private:
     QTimer m_engineWait;
@@ -100,16 +134,12 @@ public:
 
 private:
     void onReadyRead();
+    // Ends the link to the engine; the windows and the packet monitor are told why.
     void dropLink(const QString &why);
 
     std::unique_ptr<QTcpSocket> m_socket;
     QByteArray m_pending; // frames written while the link comes up
-    QByteArray m_buffer;
-    TAGWFrameHeader m_header;
-    bool m_haveHeader = false;
-    quint32 m_toSkip = 0;
-    QByteArray m_data;
-    int m_connectTimer = -1;
+    TAGWFrameReader m_reader;
 };
 
 // The current controller when it is an AGW link.

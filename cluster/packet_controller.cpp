@@ -7,6 +7,7 @@
 #include "core/base/settings_file.h"
 #include "core/base/short_strings.h"
 #include "core/base/translate.h"
+#include "core/outside/dde_link.h"
 
 #include <QFileInfo>
 
@@ -54,7 +55,7 @@ void TAPacketControler::SendFrame(QChar, const QString &) {}
 TPkLine *TAPacketControler::ReceiveText(const QString &text)
 {
     TPKList *list = GetPKList();
-    return list ? list->ProcessText(text) : nullptr;
+    return list ? list->ProcessBlock(text) : nullptr;
 }
 
 TAPacketControler *CurrentPacketController()
@@ -110,19 +111,12 @@ void TTKDDEClient::SetINISection(const QString &name)
 
 void TTKDDEClient::LoadDDENames()
 {
-    if (INISection.isEmpty() || !SettingsFileExists())
-        return;
-    TTNKINI &ini = SettingsIni();
-    const QString topic = ini.ReadString(INISection, QStringLiteral("Topic")).left(80);
-    const QString service = ini.ReadString(INISection, QStringLiteral("Service")).left(80);
-    const QString item = ini.ReadString(INISection, QStringLiteral("Item")).left(80);
-    if (!topic.isEmpty())
-        DDETopic = topic;
-    if (!service.isEmpty())
-        DDEService = service;
-    if (!item.isEmpty())
-        DDEItem = item;
-    const QString path = ini.ReadString(INISection, QStringLiteral("Prog_Path"));
+    TDDELinkNames names{DDEService, DDETopic, DDEItem};
+    QString path;
+    names.Load(INISection, &path);
+    DDEService = names.Service;
+    DDETopic = names.Topic;
+    DDEItem = names.Item;
     if (!path.isEmpty())
         SetServiceName(path);
 }
@@ -168,12 +162,7 @@ void TTKDDEClient::Disconnect()
 
 void TTKDDEClient::SaveSettings()
 {
-    if (INISection.isEmpty() || !SettingsFileExists())
-        return;
-    TTNKINI &ini = SettingsIni();
-    ini.WriteString(INISection, QStringLiteral("Topic"), DDETopic);
-    ini.WriteString(INISection, QStringLiteral("Service"), DDEService);
-    ini.WriteString(INISection, QStringLiteral("Item"), DDEItem);
+    TDDELinkNames{DDEService, DDETopic, DDEItem}.Save(INISection);
 }
 
 void TTKDDEClient::DataChanged()
@@ -472,7 +461,7 @@ bool TTKDDEServer::InitPacket()
 void TTKDDEServer::PokeReceived()
 {
     if (TPKList *list = GetPKList())
-        list->ProcessText(m_serverItem->Text().left(255));
+        list->ProcessBlock(m_serverItem->Text());
 }
 
 void StartDDEServer()

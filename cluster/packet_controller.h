@@ -33,6 +33,7 @@ public:
     virtual void Disconnect() {}
     virtual void SaveSettings() {}
     virtual void SendFrame(QChar kind, const QString &text);
+    // Received text of any length, split into lines for the spot list.
     virtual TPkLine *ReceiveText(const QString &text);
     virtual bool InitPacket() { return true; }
 

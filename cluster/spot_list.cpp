@@ -41,13 +41,95 @@ QString trimControl(const QString &s)
     return s.mid(b, e - b);
 }
 
-// The two characters at i (0-based) lie between lo and hi, compared as text.
-bool twoBetween(const QString &s, qsizetype i, const char *lo, const char *hi)
+bool isDigitAt(const QString &s, qsizetype i)
 {
-    if (i < 0 || i + 2 > s.size())
+    return i >= 0 && i < s.size() && s[i] >= u'0' && s[i] <= u'9';
+}
+
+bool isAlnumAt(const QString &s, qsizetype i)
+{
+    return i >= 0 && i < s.size() && s[i].unicode() < 128 && s[i].isLetterOrNumber();
+}
+
+// BEL or a line break: nothing of the line follows.
+bool isLineEnd(QChar c)
+{
+    return c == kBel || c == u'\r' || c == u'\n';
+}
+
+// A time "hhmmZ" whose "Z" stands at z: four digits and no fifth before them, hours 00 to 24,
+// minutes 00 to 59. It may be glued to the word before it ("CQ1234Z").
+bool isTimeAt(const QString &s, qsizetype z)
+{
+    if (z < 4 || z >= s.size() || s[z] != u'Z' || isDigitAt(s, z - 5))
         return false;
-    const QString two = s.mid(i, 2);
-    return two >= QLatin1String(lo) && two <= QLatin1String(hi);
+    for (qsizetype i = z - 4; i < z; ++i)
+        if (!isDigitAt(s, i))
+            return false;
+    const int hours = (s[z - 4].unicode() - '0') * 10 + (s[z - 3].unicode() - '0');
+    const int minutes = (s[z - 2].unicode() - '0') * 10 + (s[z - 1].unicode() - '0');
+    return hours <= 24 && minutes <= 59;
+}
+
+bool inRange(const QString &s, qsizetype i, char lo, char hi)
+{
+    if (i < 0 || i >= s.size() || s[i].unicode() >= 128)
+        return false;
+    const QChar c = s[i].toUpper();
+    return c >= QLatin1Char(lo) && c <= QLatin1Char(hi);
+}
+
+// A locator of n (4 or 6) characters at i: "JO62", "JO62QM".
+bool locatorAt(const QString &s, qsizetype i, int n)
+{
+    return inRange(s, i, 'A', 'R') && inRange(s, i + 1, 'A', 'R') && isDigitAt(s, i + 2) &&
+           isDigitAt(s, i + 3) && (n == 4 || (inRange(s, i + 4, 'A', 'X') && inRange(s, i + 5, 'A', 'X')));
+}
+
+// The length of a locator standing alone as a word at i; 0 when there is none.
+int locatorWordLength(const QString &s, qsizetype i)
+{
+    for (const int n : {6, 4})
+        if (locatorAt(s, i, n) && !isAlnumAt(s, i + n))
+            return n;
+    return 0;
+}
+
+qsizetype skipBlanks(const QString &s, qsizetype i)
+{
+    while (i < s.size() && s[i] == u' ')
+        ++i;
+    return i;
+}
+
+// Where a spot's time whose "Z" stands at z ends: after the "Z", or after the locator that some
+// nodes send behind it.
+qsizetype afterTime(const QString &s, qsizetype z)
+{
+    const qsizetype at = skipBlanks(s, z + 1);
+    const int n = at > z + 1 ? locatorWordLength(s, at) : 0;
+    return n > 0 ? at + n : z + 1;
+}
+
+bool isTimeWord(const QString &word)
+{
+    return word.size() == 5 && isTimeAt(word.toUpper(), 4);
+}
+
+bool isLocatorWord(const QString &word)
+{
+    return (word.size() == 4 || word.size() == 6) && locatorWordLength(word, 0) == word.size();
+}
+
+// The number of the word that holds a spot's time: the time word, or the one before a locator that
+// follows the time. Without a time the last word stands for it.
+int timeWord(const QString &text)
+{
+    const int n = CountWords(text, kDelims);
+    if (n >= 2 && !isTimeWord(NthWord(n, text, kDelims)) && isTimeWord(NthWord(n - 1, text, kDelims)) &&
+        isLocatorWord(NthWord(n, text, kDelims)))
+        return n - 1;
+    return n;
 }
 
 bool readsPositive(const QString &text, qint32 &value)
@@ -69,25 +151,21 @@ QChar StatusChar(int status)
 TPkLine::TPkLine(int kind, const QString &textIn)
 {
     QString text = textIn.left(TPKList::kMaxText);
-    // a time glued to its comment ends the spot: cut after the rightmost "Z" near the end
-    const qsizetype len = text.size();
-    for (qsizetype i = len - 1; i >= std::max<qsizetype>(0, len - 11); --i) {
-        if (text[i] == u'Z') {
-            text.truncate(i + 1);
-            break;
+    if (kind == 0) {
+        // a spot ends with its time and the locator some nodes add; what stands behind goes (the date
+        // of a web page line, bells). A "Z" that ends a comment word ("QRZ", "KHZ") is no time.
+        qsizetype z = text.size() - 1;
+        while (z >= 4 && !(isTimeAt(text, z) && !isAlnumAt(text, z + 1)))
+            --z;
+        if (z >= 4) {
+            text.truncate(afterTime(text, z));
+            // "CQ1234Z" becomes "CQ 1234Z"
+            const qsizetype digits = z - 4;
+            if (digits > 0 && text[digits - 1] != u' ' && text[digits - 1] != u':')
+                text.insert(digits, u' ');
         }
     }
-    // "CQ1234Z" becomes "CQ 1234Z"; only a time ending in "Z" is separated, so that other texts
-    // keep their words whole
-    if (text.size() > 5 && text.endsWith(u'Z')) {
-        const qsizetype n = text.size();
-        qsizetype i = n - 6;
-        while (i < n - 4 && text[i] != u' ' && !text[i].isDigit())
-            ++i;
-        if (text[i].isDigit())
-            text.insert(i, u' ');
-    }
-    Text = text.trimmed();
+    Text = trimControl(text).left(TPKList::kMaxText);
     Kind = kind;
     IOTA.clear();
     if (Kind == 0)
@@ -111,15 +189,20 @@ QString TPkLine::GetDXCall() const
 
 QString TPkLine::GetTime() const
 {
-    const int n = CountWords(Text, kDelims);
+    const int n = timeWord(Text);
     return n > 0 ? UpperStr(NthWord(n, Text, kDelims)).left(4) : QString();
+}
+
+QString TPkLine::GetLocator() const
+{
+    const int n = CountWords(Text, kDelims);
+    return timeWord(Text) < n ? UpperStr(NthWord(n, Text, kDelims)) : QString();
 }
 
 QString TPkLine::GetComment() const
 {
-    const int n = CountWords(Text, kDelims);
     const int from = WordStart(4, Text, kDelims);
-    const int to = WordStart(n, Text, kDelims);
+    const int to = WordStart(timeWord(Text), Text, kDelims);
     if (from == 0 || to <= from)
         return QString();
     return Text.mid(from - 1, to - from).trimmed().left(50);
@@ -308,22 +391,93 @@ void TPKList::dropOldest(int kind)
         m_firstNumber[size_t(kind)] = lines.front()->Number;
 }
 
+bool TPKList::prefixAt(const QString &text, int i, qsizetype at) const
+{
+    const QString &prefix = m_prefixes[size_t(i)];
+    const QStringView rest = QStringView(text).mid(at);
+    // comments and talk say "to all" too; an announcement names its sender
+    return !prefix.isEmpty() && rest.startsWith(prefix) &&
+           (i != 1 || rest.mid(prefix.size(), 3) == QLatin1String("DE "));
+}
+
+qsizetype TPKList::findPrefix(const QString &text, int i, qsizetype from) const
+{
+    const QString &prefix = m_prefixes[size_t(i)];
+    if (prefix.isEmpty())
+        return -1;
+    for (qsizetype at = text.indexOf(prefix, from); at >= 0; at = text.indexOf(prefix, at + 1))
+        if (prefixAt(text, i, at))
+            return at;
+    return -1;
+}
+
+bool TPKList::anyPrefixAt(const QString &text, qsizetype at) const
+{
+    for (int i = 0; i < 4; ++i)
+        if (prefixAt(text, i, at))
+            return true;
+    return false;
+}
+
 int TPKList::ClassifyLine(const QString &text, int &pos, int &length) const
 {
     for (int i = 0; i < 4; ++i) {
-        const QString &prefix = m_prefixes[size_t(i)];
-        if (prefix.isEmpty())
-            continue;
-        const qsizetype at = text.indexOf(prefix);
+        const qsizetype at = findPrefix(text, i, 0);
         if (at >= 0) {
             pos = int(at);
-            length = int(prefix.size());
+            length = int(m_prefixes[size_t(i)].size());
             return i;
         }
     }
     pos = -1;
     length = 0;
     return 4;
+}
+
+bool TPKList::lineEnd(int kind, const QString &work, int prefixLength, qsizetype &textEnd,
+                      qsizetype &restFrom) const
+{
+    qsizetype brk = prefixLength;
+    while (brk < work.size() && !isLineEnd(work[brk]))
+        ++brk;
+    if (kind != 0) {
+        // an announcement or bulletin does not wait for its end; the next line's prefix ends it too
+        textEnd = std::min<qsizetype>(brk, 80);
+        for (int i = 0; i < 3; ++i) {
+            const qsizetype at = findPrefix(work, i, prefixLength);
+            if (at >= 0 && at < textEnd)
+                textEnd = at;
+        }
+        restFrom = textEnd;
+        return true;
+    }
+    // a time right before the next line's prefix: lines that came without their line ends
+    for (qsizetype z = prefixLength + 4; z < brk; ++z) {
+        if (!isTimeAt(work, z))
+            continue;
+        const qsizetype blanks = skipBlanks(work, z + 1);
+        for (const int n : {6, 4, 0}) {
+            if ((n == 0 || (blanks > z + 1 && locatorAt(work, blanks, n))) &&
+                anyPrefixAt(work, skipBlanks(work, blanks + n))) {
+                textEnd = restFrom = n == 0 ? z + 1 : blanks + n;
+                return true;
+            }
+        }
+    }
+    if (brk < work.size()) {
+        textEnd = restFrom = brk;
+        return true;
+    }
+    // no end yet: a long enough text that ends in a time is a whole spot
+    if (work.size() > 60) {
+        for (qsizetype z = work.size() - 11; z < work.size(); ++z) {
+            if (isTimeAt(work, z) && !isAlnumAt(work, z + 1)) {
+                textEnd = restFrom = afterTime(work, z);
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 QString TPKList::StripEscapeSequences(const QString &text)
@@ -389,51 +543,30 @@ TPkLine *TPKList::ProcessText(const QString &received)
             work += Overflow.left(room);
             Overflow = Overflow.mid(room);
 
+            qsizetype textEnd = 0, restFrom = 0;
+            if (!lineEnd(kind, work, plen, textEnd, restFrom)) {
+                if (work.size() >= kMaxText) {
+                    // a spot that fills the whole working text can never end: drop it, so that
+                    // the following text is not stuck behind it for good
+                    Partial = (work.right(9) + Overflow).left(kMaxText);
+                    Overflow.clear();
+                    continue;
+                }
+                Partial = work; // the spot waits for more text
+                break;
+            }
             QString lineText;
-            if (kind == 0) {
-                qsizetype end = work.indexOf(kBel);
-                if (end < 0 && work.size() > 60) {
-                    // a time "hhmmZ" within the last eleven characters ends the spot
-                    const qsizetype n = work.size();
-                    for (qsizetype j = n - 11; j < n; ++j) {
-                        if (work[j] == u'Z' && twoBetween(work, j - 4, "00", "24") &&
-                            twoBetween(work, j - 2, "00", "59")) {
-                            end = j;
-                            break;
-                        }
-                    }
-                }
-                if (end < 0) {
-                    if (work.size() >= kMaxText) {
-                        // a spot that fills the whole working text can never end: drop it, so that
-                        // the following text is not stuck behind it for good
-                        Partial = (work.right(9) + Overflow).left(kMaxText);
-                        Overflow.clear();
-                        continue;
-                    }
-                    Partial = work;
-                    break;
-                }
-                if (end >= 7)
-                    lineText = work.mid(5, end - 5);
-            } else {
-                lineText = work.left(80);
-            }
+            if (kind != 0)
+                lineText = work.left(textEnd);
+            else if (textEnd >= 7)
+                lineText = work.mid(5, textEnd - 5); // from the blank that ends "DX DE "
 
-            work.remove(0, plen - 1);
+            // the next line starts behind this one, never inside it
+            const QString rest = work.mid(restFrom);
             int next = 0, nlen = 0;
-            const int nextKind = ClassifyLine(work, next, nlen);
-            if (nextKind <= 2) {
-                Partial = work.mid(next);
-                lineText = work.left(next);
-            } else {
-                Partial = work.right(9);
-            }
+            Partial = ClassifyLine(rest, next, nlen) <= 2 ? rest.mid(next) : rest.right(9);
 
-            lineText = trimControl(lineText);
-            while (lineText.endsWith(kBel))
-                lineText.chop(1);
-            auto line = std::make_unique<TPkLine>(kind, lineText);
+            auto line = std::make_unique<TPkLine>(kind, trimControl(lineText));
             Partial = (Partial + Overflow).left(kMaxText);
             Overflow.clear();
             result = AddLine(std::move(line));
@@ -442,6 +575,25 @@ TPkLine *TPKList::ProcessText(const QString &received)
         qCWarning(lcCluster) << "cluster text dropped:" << e.what();
     }
     return result;
+}
+
+TPkLine *TPKList::ProcessBlock(const QString &block)
+{
+    TPkLine *last = nullptr;
+    qsizetype from = 0;
+    while (from < block.size()) {
+        qsizetype end = from;
+        while (end < block.size() && block[end] != u'\r' && block[end] != u'\n')
+            ++end;
+        // the line ends go with their line: they tell the parser that it is whole
+        while (end < block.size() && (block[end] == u'\r' || block[end] == u'\n'))
+            ++end;
+        for (qsizetype at = from; at < end; at += kMaxText)
+            if (TPkLine *line = ProcessText(block.mid(at, std::min<qsizetype>(kMaxText, end - at))))
+                last = line;
+        from = end;
+    }
+    return last;
 }
 
 TPkLine *TPKList::AddLine(std::unique_ptr<TPkLine> line)

@@ -37,7 +37,10 @@ public:
     QString GetFrequency() const;
     QString GetDXCall() const;
     QString GetComment() const;
+    // The "hhmm" of the spot's time word ("1234Z"); without one, the last word cut to 4.
     QString GetTime() const;
+    // The locator that some nodes send behind the time; empty when none.
+    QString GetLocator() const;
     QString GetDisplayText() const;
 
     // Runs the spot list's statistic check on a DX spot; false for other kinds or without a check.
@@ -65,8 +68,12 @@ public:
     TPKList &operator=(const TPKList &) = delete;
 
     // Splits the text (at most 255 characters are taken) into lines and stores them; the line stored
-    // by the last pass, nullptr when that pass stored none.
+    // by the last pass, nullptr when that pass stored none. A BEL or a line break ends a line; a spot
+    // without one ends with its time once more than 60 characters are there, else it waits.
     TPkLine *ProcessText(const QString &text);
+    // A received block of any length: split into its lines, each line passed whole with its line
+    // end. The last line stored, nullptr when none.
+    TPkLine *ProcessBlock(const QString &block);
     // Takes the line; stores it, or frees it as a duplicate (then nullptr).
     TPkLine *AddLine(std::unique_ptr<TPkLine> line);
     TPkLine *FindLine(int kind, qint32 number) const;
@@ -88,11 +95,19 @@ public:
     QString Partial;  // at most 255
     QString Overflow; // at most 255
 
-    // 0..3 the prefix found, 4 none; pos is 0-based.
+    // 0..3 the first prefix in table order found anywhere in the text, 4 none; pos is 0-based.
     int ClassifyLine(const QString &text, int &pos, int &length) const;
     QString StripEscapeSequences(const QString &text);
 
 private:
+    bool prefixAt(const QString &text, int i, qsizetype at) const;
+    // Where prefix i first stands in the text from position from on; -1 when nowhere.
+    qsizetype findPrefix(const QString &text, int i, qsizetype from) const;
+    bool anyPrefixAt(const QString &text, qsizetype at) const;
+    // The end of the line of that kind at the start of work: where its text ends and where the rest
+    // begins. False when a spot has no end yet.
+    bool lineEnd(int kind, const QString &work, int prefixLength, qsizetype &textEnd,
+                 qsizetype &restFrom) const;
     void dropOldest(int kind);
     void followOwnStation();
 

@@ -12,6 +12,7 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QRegularExpression>
 #include <QUrl>
 
 namespace {
@@ -225,18 +226,23 @@ QString TInternetWWV::BulletinURL()
            QStringLiteral("/ftpdir/latest/wwv.txt");
 }
 
-double TInternetWWV::SolarFluxOf(const QString &firstLine)
+double TInternetWWV::SolarFluxOf(const QString &bulletin)
 {
-    const QString upper = firstLine.toUpper();
-    qsizetype i = upper.indexOf(QStringLiteral("SOLAR FLUX"));
-    if (i < 0)
-        return 0;
-    while (i < upper.size() && !upper[i].isDigit())
-        ++i;
-    QString digits;
-    while (i < upper.size() && upper[i].isDigit() && digits.size() < 9)
-        digits += upper[i++];
-    return digits.isEmpty() ? 0 : digits.toDouble();
+    // the bulletin comes as one text; its "Solar flux NNN" sentence stands below the header lines
+    for (const QStringView line : QStringView(bulletin).split(QRegularExpression(QStringLiteral("[\r\n]")))) {
+        const QString upper = line.toString().toUpper();
+        qsizetype i = upper.indexOf(QStringLiteral("SOLAR FLUX"));
+        if (i < 0)
+            continue;
+        while (i < upper.size() && !upper[i].isDigit())
+            ++i;
+        QString digits;
+        while (i < upper.size() && upper[i].isDigit() && digits.size() < 9)
+            digits += upper[i++];
+        if (!digits.isEmpty())
+            return digits.toDouble();
+    }
+    return 0;
 }
 
 double TInternetWWV::GetSolarFlux()
@@ -252,7 +258,7 @@ double TInternetWWV::GetSolarFlux()
             m_reader->Lines.clear();
             m_reader->Get(BulletinURL());
             if (ErrorCode == 0 && !m_reader->Lines.isEmpty())
-                flux = SolarFluxOf(m_reader->Lines.first().split(u'\n').first());
+                flux = SolarFluxOf(m_reader->Lines.join(u'\n'));
         }
     } catch (const std::exception &e) {
         qCWarning(lcCluster) << "solar flux:" << e.what();

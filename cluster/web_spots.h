@@ -63,9 +63,10 @@ public:
     ~TInternetWWV() override;
     // [Internet] "WWVHost" (default www.swpc.noaa.gov) with the bulletin's path.
     static QString BulletinURL();
-    // The solar flux of the bulletin's first line; 0 when none was read.
+    // The solar flux of the bulletin; 0 when none was read.
     double GetSolarFlux();
-    static double SolarFluxOf(const QString &firstLine);
+    // The number after the first "Solar flux" that a number follows on its line; 0 when none.
+    static double SolarFluxOf(const QString &bulletin);
 
     bool Busy = false;
     int ErrorCode = 0;

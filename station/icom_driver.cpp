@@ -10,6 +10,9 @@
 #include "station/station_time.h"
 #include "station/trace_log.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 const QString kTransceiver = QStringLiteral("Transceiver");
@@ -20,11 +23,45 @@ bool isBcd(quint8 b)
     return (b >> 4) <= 9 && (b & 0x0F) <= 9;
 }
 
+bool isRadioAddress(int address)
+{
+    return address >= 1 && address <= TTXICOM::HighestRadioAddress;
+}
+
+// The factory addresses of ICOM's current and recent radios: IC-7300, IC-705, IC-9700, IC-7610,
+// IC-7100, IC-7851, IC-905, IC-R8600, IC-7000, IC-7200, IC-9100, IC-7410, IC-7600, IC-706MkIIG,
+// IC-718, IC-746Pro, IC-756Pro3. Most radios keep theirs, so the scan tries these first.
+constexpr quint8 kFactoryAddresses[] = {0x94, 0xA4, 0xA2, 0x98, 0x88, 0x8E, 0xAC, 0x96, 0x70,
+                                        0x76, 0x7C, 0x80, 0x7A, 0x58, 0x5E, 0x66, 0x6E};
+
+// The scan's probe order: the factory addresses, every other radio address upwards, then 0.
+const std::vector<quint8> &probeOrder()
+{
+    static const std::vector<quint8> order = [] {
+        std::vector<quint8> o(std::begin(kFactoryAddresses), std::end(kFactoryAddresses));
+        for (int a = 1; a <= TTXICOM::HighestRadioAddress; ++a)
+            if (std::find(o.begin(), o.end(), quint8(a)) == o.end())
+                o.push_back(quint8(a));
+        o.push_back(0);
+        return o;
+    }();
+    return order;
+}
+
+quint8 nextProbe(quint8 after)
+{
+    const std::vector<quint8> &order = probeOrder();
+    const auto at = std::find(order.begin(), order.end(), after);
+    if (at == order.end() || at + 1 == order.end())
+        return order.front();
+    return *(at + 1);
+}
+
 } // namespace
 
 TTXICOM::TTXICOM(QObject *parent)
-    : TTXICOM(parent, Setup{QStringLiteral("TX-ICOM"), true, 1200, 0, QStringLiteral("ICOM Trace Start"),
-                            QStringLiteral("TNKComTrace.txt")})
+    : TTXICOM(parent, Setup{QStringLiteral("TX-ICOM"), true, 1200, HighestRadioAddress, 0,
+                            QStringLiteral("ICOM Trace Start"), QStringLiteral("TNKComTrace.txt")})
 {
 }
 
@@ -47,7 +84,7 @@ TTXICOM::TTXICOM(QObject *parent, const Setup &setup)
         PollTimer = StationTime().Add([this] { PollTick(); }, delay * 100);
     }
     const int stored = ini.ReadInteger(m_section, kAddressKey, 0);
-    Address = quint8(stored > 127 || stored < 0 ? setup.addressAbove127 : stored);
+    Address = quint8(stored > setup.highestAddress || stored < 0 ? setup.beyondHighest : stored);
     AddressKnown = Address != 0 && !ini.ReadBoolDef(kTransceiver, QStringLiteral("ScanforTXAddr"), true);
     if (TraceOn)
         Port().SetTrace(true, setup.comTraceFile);
@@ -79,10 +116,10 @@ bool TTXICOM::IsConnected()
 // ---------------------------------------------------------------------------
 // Sending and the queue
 
-void TTXICOM::Send(const QByteArray &commandAndData)
+bool TTXICOM::Send(const QByteArray &commandAndData)
 {
     if (!EnsureStarted())
-        return;
+        return false;
     QByteArray frame("\xFE\xFE", 2);
     frame += char(Address);
     frame += char(OwnAddress);
@@ -94,6 +131,7 @@ void TTXICOM::Send(const QByteArray &commandAndData)
     LastSend = StationTime().Now();
     if (!sent)
         StopLink();
+    return sent;
 }
 
 void TTXICOM::Enqueue(Step step)
@@ -150,7 +188,7 @@ void TTXICOM::beginScan()
 void TTXICOM::scanStep()
 {
     const bool answered =
-        RxBuffer.size() >= 2 && quint8(RxBuffer[0]) == OwnAddress && quint8(RxBuffer[1]) <= 127;
+        RxBuffer.size() >= 2 && quint8(RxBuffer[0]) == OwnAddress && isRadioAddress(quint8(RxBuffer[1]));
     if (AddressKnown || answered) {
         // The frame handler has taken the address already when the answer came as a whole frame.
         if (!AddressKnown)
@@ -164,7 +202,7 @@ void TTXICOM::scanStep()
     Enqueue(&TTXICOM::scanStep);
     Port().FlushInBuffer();
     Send(QByteArray(1, char(0x03)));
-    ScanAddress = quint8((ScanAddress + 1) % 128);
+    ScanAddress = nextProbe(ScanAddress);
     Address = ScanAddress;
 }
 
@@ -234,7 +272,9 @@ void TTXICOM::HandleFrame()
         TraceHex(QStringLiteral("Recv. = "), RxBuffer);
     const quint8 to = quint8(RxBuffer[0]);
     const quint8 from = quint8(RxBuffer[1]);
-    if (!AddressKnown && to == OwnAddress && from != OwnAddress && from <= 127) {
+    // An answer to this program names the radio, and so does the radio's own report of a change to
+    // everyone on the bus (destination 0).
+    if (!AddressKnown && (to == OwnAddress || to == 0) && isRadioAddress(from)) {
         Address = from;
         AddressKnown = true;
         SettingsIni().WriteInteger(m_section, kAddressKey, Address);
@@ -307,7 +347,12 @@ void TTXICOM::SetQRG(qint32 hz)
         const int at = 8 - 2 * i; // the least significant pair first
         command += char((digits[at].digitValue() << 4) | digits[at + 1].digitValue());
     }
-    Send(command);
+    if (Send(command)) {
+        // The radio's reply to the read that follows says otherwise if it did not take it.
+        QRGText = digits;
+        QRG = digits.toInt();
+        ReportChange();
+    }
     Enqueue(&TTXICOM::readFrequencyStep);
 }
 
@@ -341,7 +386,13 @@ void TTXICOM::sendMode(int position, quint8 filter)
     command += char(position - 1);
     if (filter != 0)
         command += char(filter);
-    Send(command);
+    if (Send(command)) {
+        ModeCode = quint8(position - 1);
+        if (filter != 0)
+            FilterCode = filter;
+        ModeText = NthWord(position, ModeList, QStringLiteral(",")).left(5);
+        ReportChange();
+    }
     Enqueue(&TTXICOM::readModeStep);
 }
 
@@ -417,8 +468,8 @@ void SetICOMAddressText(TTKTransControl *control, const QString &text)
     bool ok = false;
     const int value = text.left(5).trimmed().toInt(&ok);
     const quint8 address = quint8(value & 0xFF);
-    if (!ok || address > 127) {
-        // The address stays as it was: a bus address above 127 reaches no rig.
+    if (!ok || address > TTXICOM::HighestRadioAddress) {
+        // The address stays as it was: the addresses above belong to controllers.
         TMessageBoxRequest box;
         box.icon = TMsgBox::Warning;
         box.text = FormatPattern(TranslateText(QStringLiteral("INVICOMADDR")), {text});

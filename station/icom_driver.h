@@ -3,6 +3,9 @@
 // ICOM transceivers on the CI-V bus: frames FE FE to from command data FD, frequencies as five BCD
 // bytes in Hz, least significant pair first. The driver learns the rig's address when asked to,
 // follows the rig's unsolicited reports and works its commands off a small queue.
+//
+// A radio's address is 0x01 to 0xDF: 0x00 is the broadcast address, 0xE0 and above belong to
+// controllers such as this program.
 
 #include "station/trans_control.h"
 
@@ -18,7 +21,9 @@ public:
     static constexpr int QueueSize = 10;
     static constexpr quint8 OwnAddress = 0xE0;
 
-    quint8 ScanAddress = 0;
+    static constexpr quint8 HighestRadioAddress = 0xDF;
+
+    quint8 ScanAddress = 0; // the address probed last
     qint32 QRG = 0;
     QString QRGText;  // 10 digits
     QString ModeText; // at most 5 characters
@@ -62,9 +67,10 @@ protected:
         QString section;   // port settings and "ICOM-Addr"
         bool withSettings; // the transceiver settings and the poll tick
         int baud;
-        quint8 addressAbove127; // what a stored address above 127 becomes
-        QString traceStart;     // the first trace line
-        QString comTraceFile;   // the port's own trace in the program folder
+        quint8 highestAddress; // the highest stored address taken
+        quint8 beyondHighest;  // what a stored address beyond it becomes
+        QString traceStart;    // the first trace line
+        QString comTraceFile;  // the port's own trace in the program folder
     };
     TTXICOM(QObject *parent, const Setup &setup);
 
@@ -72,7 +78,8 @@ protected:
     void Enqueue(Step step);
     Step Dequeue();
     void ClearQueue() { m_queue.clear(); }
-    void Send(const QByteArray &commandAndData);
+    // False when nothing went out.
+    bool Send(const QByteArray &commandAndData);
     virtual void HandleFrame();
     virtual void ReceiveData();
     QString AddressSection() const { return m_section; }
@@ -91,5 +98,6 @@ private:
 
 // The address for the settings dialog: decimal when known, else empty.
 QString GetICOMAddressText(TTKTransControl *control);
-// Takes the typed address (its low byte); an invalid one shows "INVICOMADDR" and starts nothing.
+// Takes the typed address (its low byte, 0 to scan for the radio); an invalid one shows "INVICOMADDR"
+// and starts nothing.
 void SetICOMAddressText(TTKTransControl *control, const QString &text);

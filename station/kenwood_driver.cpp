@@ -73,6 +73,8 @@ void TTXKenwood::StopLink()
 {
     TTKTransComControl::StopLink();
     m_pending = nullptr;
+    StationTime().Remove(m_deferredIF);
+    m_deferredIF = -1;
 }
 
 void TTXKenwood::registerPoll()
@@ -113,73 +115,133 @@ void TTXKenwood::StatusRequest(Operation operation)
     const qint64 now = StationTime().Now();
     const qint64 age = now - LastAnswer;
     const qint64 requestAge = now - LastStatusRequest;
-    if (LastAnswer == 0 || (age > 5000 && requestAge > 60000)) {
-        const bool renewAI = requestAge > 60000;
-        if (ModelID.isEmpty()) {
-            m_pending = nullptr;
-            SendText(QStringLiteral("ID;"));
-            // The rig needs a moment after "ID;"; the status request follows from a one-shot
-            // instead of holding up the program.
-            LastStatusRequest = now;
-            if (m_deferredIF < 0) {
-                m_deferredIF = StationTime().AddOneShot(
-                    [this, operation, renewAI] {
-                        m_deferredIF = -1;
-                        deferredStatus(operation, renewAI);
-                    },
-                    200);
-            }
-            return;
-        }
-        deferredStatus(operation, renewAI);
+    if (!m_heard || (age > 5000 && requestAge > 60000)) {
+        // Commands wait for the status. A radio not heard since the port opened is asked again
+        // after 5 s, one that went quiet at the pace of the automatic information's renewal.
+        keepPending(operation);
+        if (m_heard || now - m_lastAsk > 5000)
+            askStatus(requestAge > 60000);
         return;
     }
-    if (!ModelID.isEmpty()) {
+    if (ModelID.isEmpty() && now - m_lastAsk > 5000)
+        askStatus(false);
+    if (!operation)
+        return;
+    if (m_pending == operation)
         m_pending = nullptr;
-        if (operation)
-            (this->*operation)();
+    (this->*operation)();
+}
+
+void TTXKenwood::askStatus(bool renewAI)
+{
+    m_lastAsk = StationTime().Now();
+    if (!ModelID.isEmpty()) {
+        requestIF(renewAI);
         return;
     }
     SendText(QStringLiteral("ID;"));
+    LastStatusRequest = m_lastAsk;
+    // The rig needs a moment after "ID;"; the status request follows from a one-shot instead of
+    // holding up the program.
+    if (m_deferredIF < 0) {
+        m_deferredIF = StationTime().AddOneShot(
+            [this, renewAI] {
+                m_deferredIF = -1;
+                requestIF(renewAI);
+            },
+            200);
+    }
 }
 
-void TTXKenwood::deferredStatus(Operation operation, bool renewAI)
+void TTXKenwood::requestIF(bool renewAI)
 {
     if (renewAI)
         AINeeded = true;
-    m_pending = operation;
+    m_awaitIF = true;
     SendText(QStringLiteral("IF;"));
     LastStatusRequest = StationTime().Now();
+}
+
+void TTXKenwood::keepPending(Operation operation)
+{
+    if (!operation)
+        return;
+    m_pendingSince = StationTime().Now();
+    // The frequency command carries a pending mode along.
+    if (m_pending != &TTXKenwood::sendFrequency)
+        m_pending = operation;
+}
+
+void TTXKenwood::runPending(bool statusCame)
+{
+    if (!m_pending)
+        return;
+    // A command waits for the status it asked for, the VFO is in it. Run much later, it would
+    // undo what the operator did on the radio meanwhile.
+    if (!statusCame && (m_awaitIF || m_deferredIF >= 0))
+        return;
+    const Operation operation = m_pending;
+    m_pending = nullptr;
+    if (StationTime().Now() - m_pendingSince <= 2000)
+        (this->*operation)();
+}
+
+void TTXKenwood::showSetFrequency()
+{
+    // Shown at once; the radio's status says otherwise if it did not take it.
+    const QString digits = PadLeftWith(QString::number(std::llround(QRG)), QLatin1Char('0'), 11).right(11);
+    const int digit = modeDigit(PendingMode);
+    const QChar mode = digit > 0 ? QChar('0' + digit) : ModeChar;
+    if (digits == QRGText && mode == ModeChar)
+        return;
+    QRGText = digits;
+    QRGDisplay = grouped(QRGText);
+    ModeChar = mode;
+    if (digit > 0)
+        ModeText = ModeListItem(ModeChar, ModeList);
+    ReportChange();
+}
+
+int TTXKenwood::modeDigit(const QString &mode)
+{
+    const int index = mode.isEmpty() ? 0 : ModeIndex(ModeList, mode);
+    return index >= 1 && index <= 9 ? index : 0;
 }
 
 void TTXKenwood::sendFrequency()
 {
     m_pending = nullptr;
     const QString f = PadLeftWith(QString::number(std::llround(QRG)), QLatin1Char('0'), 11);
-    if (!PendingMode.isEmpty()) {
-        ModeText = PendingMode;
-        PendingMode.clear();
-    }
-    const int index = ModeIndex(ModeList, ModeText);
-    const QString digit = index >= 1 && index <= 9 ? QString::number(index) : QStringLiteral("0");
-    const QString m = QStringLiteral("MD") + digit + QLatin1Char(';');
+    // again: a status that came while the command waited showed the radio as it was
+    showSetFrequency();
+    PendingMode.clear();
+    // No mode command while the mode is unknown: "MD0;" is no mode.
+    const int digit = modeDigit(ModeText);
+    const QString m = digit > 0 ? QStringLiteral("MD%1;").arg(digit) : QString();
+    // The radio's status follows every command, so that what it made of it shows.
+    m_awaitIF = true;
     if (VFOChar == QLatin1Char('2')) {
-        SendText(QStringLiteral("MW00") + MemoryChannel + f + digit + QLatin1Char('0') + LastIF.mid(33, 4) +
-                 QLatin1Char(';'));
+        SendText(QStringLiteral("MW00") + MemoryChannel + f + QString::number(digit) + QLatin1Char('0') +
+                 LastIF.mid(33, 4) + QStringLiteral(";IF;"));
         return;
     }
     // Without a status that names the VFO, VFO A takes the frequency.
     const QString command = VFOChar == QLatin1Char('1') ? QStringLiteral("FB") : QStringLiteral("FA");
-    SendText(command + f + QLatin1Char(';') + m);
+    SendText(command + f + QLatin1Char(';') + m + QStringLiteral("IF;"));
 }
 
 void TTXKenwood::sendMode()
 {
     m_pending = nullptr;
-    const int index = ModeIndex(ModeList, PendingMode);
-    ModeText = PendingMode;
+    const int digit = modeDigit(PendingMode);
     PendingMode.clear();
-    SendText(QStringLiteral("MD%1;").arg(index >= 1 && index <= 9 ? index : 0));
+    if (digit == 0)
+        return;
+    ModeChar = QChar('0' + digit);
+    ModeText = ModeListItem(ModeChar, ModeList);
+    ReportChange();
+    m_awaitIF = true;
+    SendText(QStringLiteral("MD%1;IF;").arg(digit));
 }
 
 // ---------------------------------------------------------------------------
@@ -272,13 +334,12 @@ void TTXKenwood::parseAnswer()
         break;
     }
     LastAnswer = StationTime().Now();
+    m_heard = true;
+    if (code == IF)
+        m_awaitIF = false;
     if (changed)
         ReportChange();
-    if (m_pending) {
-        const Operation operation = m_pending;
-        m_pending = nullptr;
-        (this->*operation)();
-    }
+    runPending(code == IF);
 }
 
 // ---------------------------------------------------------------------------
@@ -289,6 +350,7 @@ void TTXKenwood::PollTick()
     const bool stale = LastAnswer != 0 && now - LastAnswer > 5000;
     if (!stale || now - LastPoll > qint64(PollSeconds) * 1000) {
         LastPoll = now;
+        m_awaitIF = true;
         SendText(QStringLiteral("IF;"));
     }
 }
@@ -312,6 +374,8 @@ qint32 TTXKenwood::GetQRG()
 void TTXKenwood::SetQRG(qint32 hz)
 {
     QRG = hz;
+    if (EnsureStarted())
+        showSetFrequency();
     StatusRequest(&TTXKenwood::sendFrequency);
 }
 
@@ -336,14 +400,21 @@ QString TTXKenwood::GetModeText()
 void TTXKenwood::SetMode(const QString &mode)
 {
     PendingMode = mode.left(20);
+    const int digit = modeDigit(PendingMode);
+    if (EnsureStarted() && digit > 0) {
+        ModeChar = QChar('0' + digit);
+        ModeText = ModeListItem(ModeChar, ModeList);
+        ReportChange();
+    }
     StatusRequest(&TTXKenwood::sendMode);
 }
 
 QString TTXKenwood::GetLogMode()
 {
-    if (!EnsureStarted() || LastIF.size() < 30)
+    // the mode of the last IF or MD answer, or the one set since
+    if (!EnsureStarted() || ModeChar.isNull())
         return QString();
-    return ModeListItem(LastIF[29], LogModeList);
+    return ModeListItem(ModeChar, LogModeList);
 }
 
 void TTXKenwood::TuneToSpot(qint32 hz, const QString &call, const QString &comment)
@@ -365,7 +436,10 @@ bool TTXKenwood::Start()
         if (OpenPort()) {
             Started = true;
             AINeeded = true;
-            StatusRequest(nullptr);
+            m_heard = false;
+            m_awaitIF = false;
+            // the status at once: the radio may send nothing by itself
+            askStatus(false);
         }
     } catch (...) {
         Started = false;

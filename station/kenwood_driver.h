@@ -3,7 +3,7 @@
 // Kenwood transceivers: ASCII commands of two letters and parameters, each ended by ";". The driver
 // asks the rig for its identity and status ("ID;", "IF;"), caches the last status, and sends
 // frequency and mode only after a fresh enough status; the frequency goes to VFO A, VFO B or the
-// memory channel as the last status says.
+// memory channel as the last status says. What was set shows at once and is read back.
 
 #include "station/trans_control.h"
 
@@ -58,7 +58,14 @@ private:
     using Operation = void (TTXKenwood::*)();
     void SendText(QString command);
     void StatusRequest(Operation operation);
-    void deferredStatus(Operation operation, bool renewAI);
+    // "ID;" first while the model is unknown, then "IF;".
+    void askStatus(bool renewAI);
+    void requestIF(bool renewAI);
+    void keepPending(Operation operation);
+    void runPending(bool statusCame);
+    void showSetFrequency();
+    // The digit of a mode of ModeList; 0 for none.
+    int modeDigit(const QString &mode);
     void parseAnswer();
     void registerPoll();
     void sendFrequency();
@@ -66,5 +73,9 @@ private:
     void receiveData();
 
     Operation m_pending = nullptr;
-    int m_deferredIF = -1; // the one-shot that sends "IF;" after "ID;"
+    qint64 m_pendingSince = 0;
+    int m_deferredIF = -1;  // the one-shot that sends "IF;" after "ID;"
+    bool m_heard = false;   // an answer came since the port was opened
+    bool m_awaitIF = false; // an "IF;" went out and its answer has not come
+    qint64 m_lastAsk = 0;   // the last status request, "ID;" or "IF;"
 };

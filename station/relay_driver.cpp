@@ -8,7 +8,7 @@ const QString kComTraceFile = QStringLiteral("RLYLComTrace.txt");
 }
 
 TRLYICOM::TRLYICOM(QObject *parent)
-    : TTXICOM(parent, Setup{QStringLiteral("RLY-ICOM"), false, 1200, 127, {}, kComTraceFile})
+    : TTXICOM(parent, Setup{QStringLiteral("RLY-ICOM"), false, 1200, 127, 127, {}, kComTraceFile})
 {
     AddressKnown = true;
     ModeList = QStringLiteral("LSB,USB,AM,CW,FSK,FM,W-FM");

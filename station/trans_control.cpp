@@ -1,15 +1,18 @@
 #include "station/trans_control.h"
 
+#include "core/base/dialog_hooks.h"
 #include "core/base/settings_file.h"
 #include "core/base/short_strings.h"
+#include "core/base/translate.h"
 #include "core/outside/serial_port.h"
 #include "country/mode_list.h"
 #include "station/icom_driver.h"
 #include "station/kenwood_driver.h"
 #include "station/logging.h"
+#include "station/program_rigs.h"
+#include "station/psk_clients.h"
+#include "station/station_time.h"
 #include "station/yaesu_driver.h"
-
-#include <QSerialPort>
 
 namespace {
 
@@ -106,23 +109,13 @@ void TTKTransControl::SetModeAndQRG(qint32 hz, const QString &mode)
 TTKTransComControl::TTKTransComControl(const QString &portSection, QObject *parent, bool withSettings)
     : TTKTransControl(parent, withSettings), m_port(std::make_unique<TTKComBase>(portSection))
 {
-    // An unplugged device shows as a resource error; the next use reopens the port. The stop waits
-    // for the event loop, and spares a link opened anew meanwhile.
-    connect(&m_port->Port(), &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
-        if (error != QSerialPort::ResourceError)
-            return;
-        const int opening = m_openings;
-        QMetaObject::invokeMethod(
-            this,
-            [this, opening] {
-                if (m_port->IsOpen() && m_openings == opening)
-                    StopLink();
-            },
-            Qt::QueuedConnection);
-    });
+    connect(m_port.get(), &TTKComBase::Vanished, this, &TTKTransComControl::deviceVanished);
 }
 
-TTKTransComControl::~TTKTransComControl() = default;
+TTKTransComControl::~TTKTransComControl()
+{
+    StationTime().Remove(m_reopenTimer);
+}
 
 bool TTKTransComControl::IsConnected()
 {
@@ -142,13 +135,35 @@ void TTKTransComControl::StopLink()
     Started = false;
 }
 
+void TTKTransComControl::deviceVanished()
+{
+    StopLink();
+    m_vanishedAt = StationTime().Now();
+    // Nothing may use the link for a while (the ICOM driver sends nothing while idle): the port is
+    // tried again every second until the radio is back.
+    if (m_reopenTimer < 0)
+        m_reopenTimer = StationTime().Add([this] { reopenTick(); }, kReopenMs);
+    ReportChange();
+}
+
+void TTKTransComControl::reopenTick()
+{
+    if (!Started && !ComStopped())
+        EnsureStarted();
+    if (Started || ComStopped()) {
+        StationTime().Remove(m_reopenTimer);
+        m_reopenTimer = -1;
+    }
+}
+
 bool TTKTransComControl::OpenPort()
 {
-    if (!m_port->IsOpen()) {
+    // A device that hangs up as soon as it is opened would otherwise be reopened by every window
+    // that reads the link's state at the notice of its loss.
+    if (QuietStart() && m_vanishedAt != 0 && StationTime().Now() - m_vanishedAt < kHoldOffMs)
+        return false;
+    if (!m_port->IsOpen())
         m_port->Open(!QuietStart());
-        if (m_port->IsOpen())
-            ++m_openings;
-    }
     return m_port->IsOpen();
 }
 
@@ -208,8 +223,25 @@ std::unique_ptr<TTKTransControl> createFor(const QString &type)
         return std::make_unique<TTXYAESU990>();
     if (t == QLatin1String("YAESU1000MP"))
         return std::make_unique<TTXYAESU1000MP>();
-    // The rig-program and PSK drivers ("TRXManager", "DDE", "HamRadioDeluxe", "PSK-TX") do not
-    // exist yet: those types give the base controller.
+    if (t == QLatin1String("DDE"))
+        return std::make_unique<TTXDDE>();
+    if (t == QLatin1String("HAMRADIODELUXE"))
+        return std::make_unique<TTXHRD>();
+    if (t == QLatin1String("PSK-TX"))
+        return std::make_unique<TTXMIXW>();
+    if (t == QLatin1String("TRXMANAGER")) {
+        try {
+            return std::make_unique<TTRXManControler>();
+        } catch (const std::exception &e) {
+            qCWarning(lcStation) << "TRX-Manager:" << e.what();
+            TMessageBoxRequest box;
+            box.icon = TMsgBox::Critical;
+            box.text = TranslateText(QStringLiteral("The TRX-Manager is not installed correctly"));
+            box.buttons = TMsgBox::Ok;
+            ShowMessageBox(nullptr, box);
+            return nullptr;
+        }
+    }
     return nullptr;
 }
 
@@ -277,7 +309,7 @@ bool IsICOMControl()
 
 bool IsTRXManagerControl()
 {
-    return false;
+    return qobject_cast<TTRXManControler *>(cell().control.get()) != nullptr;
 }
 
 TTransControlNotices &TransControlNotices()

@@ -82,6 +82,7 @@ public:
     ~TTKTransComControl() override;
 
     TTKComBase &Port() { return *m_port; }
+    const TTKComBase &Port() const { return *m_port; }
     bool IsConnected() override;
     void ShowPortDialog() override;
     // After a failed send or read, or a vanished device: port closed, stopped; the next use
@@ -94,8 +95,16 @@ protected:
     bool OpenPort();
 
 private:
+    static constexpr int kReopenMs = 1000;
+    static constexpr int kHoldOffMs = 500;
+    // The device went away: the link is down, the windows are told, and the port is tried again
+    // until the radio is back.
+    void deviceVanished();
+    void reopenTick();
+
     std::unique_ptr<TTKComBase> m_port;
-    int m_openings = 0;
+    qint64 m_vanishedAt = 0; // 0: never
+    int m_reopenTimer = -1;
 };
 
 // The band-plan mode of a frequency; empty when the mode table cannot be had.
@@ -109,7 +118,7 @@ bool RunTransControlFactory();
 bool TransControlExists();
 void FreeTransControl();
 bool IsICOMControl();
-// No driver reached through the rig program's automation exists yet.
+// The controller talks to TRX-Manager.
 bool IsTRXManagerControl();
 
 // Carries the current controller's notices to whoever listens (the windows library).

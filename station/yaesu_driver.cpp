@@ -122,6 +122,13 @@ TTXYAESU::~TTXYAESU()
     StationTime().Remove(PollTimer);
 }
 
+void TTXYAESU::StopLink()
+{
+    TTKTransComControl::StopLink();
+    m_statusSentAt = 0;
+    m_statusAgain = false;
+}
+
 bool TTXYAESU::IsConnected()
 {
     return Port().IsOpen();
@@ -129,22 +136,27 @@ bool TTXYAESU::IsConnected()
 
 // ---------------------------------------------------------------------------
 
-void TTXYAESU::sendCommand(const TYaesuCommand &command)
+bool TTXYAESU::sendCommand(const TYaesuCommand &command)
 {
     if (!EnsureStarted())
-        return;
+        return false;
     QByteArray bytes;
     if (m_model.zeroPrefix)
         bytes = QByteArray(5, '\0');
     const QByteArray frame = QByteArray(reinterpret_cast<const char *>(P), 4) + char(command.opcode);
     bytes += frame;
-    ExpectedLength = command.replyLength;
     const bool sent = Port().PutString(bytes);
     if (TraceOn)
         TraceHex(QStringLiteral("Send: "), frame);
     P[0] = P[1] = P[2] = P[3] = 0;
     if (!sent)
         StopLink();
+    return sent;
+}
+
+int TTXYAESU::replyTimeout() const
+{
+    return 500 + int(qint64(StatusCommand.replyLength) * 11000 / std::max(Port().Settings().BaudRate, 1));
 }
 
 void TTXYAESU::RequestStatus()
@@ -167,11 +179,21 @@ void TTXYAESU::RequestStatus()
         Waiting = true;
         LastStatus = now;
     } else {
+        // A reply still to come would be cut by the flush, and the next one taken for its rest.
+        const qint64 now = StationTime().Now();
+        if (m_statusSentAt != 0 && now - m_statusSentAt < replyTimeout()) {
+            m_statusAgain = true;
+            return;
+        }
         Port().FlushInBuffer();
         Received = 0;
     }
     P[3] = StatusCommand.parameter;
-    sendCommand(StatusCommand);
+    ExpectedLength = StatusCommand.replyLength;
+    if (sendCommand(StatusCommand) && !m_model.statusWaits) {
+        m_statusSentAt = StationTime().Now();
+        m_statusAgain = false;
+    }
 }
 
 void TTXYAESU::frequencyToParameters(qint64 tenHz)
@@ -188,8 +210,17 @@ void TTXYAESU::SetQRGText(const QString &text)
     for (QChar c : text.left(text.size() - 1)) // units of 10 Hz
         if (c.isDigit())
             digits += c;
-    frequencyToParameters(digits.isEmpty() ? 0 : digits.right(18).toLongLong());
-    sendCommand(FreqCommand);
+    const qint64 tenHz = digits.isEmpty() ? 0 : digits.right(18).toLongLong();
+    frequencyToParameters(tenHz);
+    if (sendCommand(FreqCommand)) {
+        // Shown at once; the status that follows says otherwise if the radio did not take it.
+        const qint64 hz = tenHz % 100000000 * 10;
+        if (hz <= std::numeric_limits<qint32>::max()) {
+            QRG = qint32(hz);
+            QRGText = QString::number(QRG);
+            ReportChange();
+        }
+    }
     RequestStatus();
 }
 
@@ -219,7 +250,11 @@ void TTXYAESU::SetMode(const QString &mode)
 void TTXYAESU::SetModeCode(quint8 code)
 {
     P[m_model.msbFirst ? 0 : 3] = code;
-    sendCommand(ModeCommand);
+    if (sendCommand(ModeCommand)) {
+        ModeChar = QChar(ushort('1' + code));
+        ModeText = ModeListItem(ModeChar, ModeList);
+        ReportChange();
+    }
     RequestStatus();
 }
 
@@ -320,6 +355,16 @@ void TTXYAESU::Receive(quint8 byte)
             TraceLine(QStringLiteral("Read CH : ") + text);
             TraceHex(QStringLiteral("Read Hex:"), Buffer.left(Received));
         }
+        const bool overtaken = m_statusAgain;
+        m_statusSentAt = 0;
+        if (overtaken) {
+            // The reply tells the state before the command sent after its request: the next one
+            // tells what the command made.
+            LastReply = StationTime().Now();
+            Misses = 0;
+            RequestStatus();
+            return;
+        }
         if (decodeStatus()) {
             ReportChange();
             LastReply = StationTime().Now();
@@ -368,7 +413,9 @@ bool TTXYAESU::decodeStatus()
         mode = at(b, 4) & 0x0F;
         break;
     }
-    if (hz < 0 || hz > std::numeric_limits<qint32>::max())
+    // Line noise decodes to any number: none of these radios tunes below 10 kHz, the HF ones none
+    // above 60 MHz, the others none above 500 MHz.
+    if (hz < 10000 || hz > m_model.highestHz)
         return false;
     QRG = qint32(hz);
     QRGText = QString::number(QRG);
@@ -429,6 +476,7 @@ TTXYAESU::Model ft847(bool zeroPrefix)
     TTXYAESU::Model m = model(Decoder::FT847, {0x03, 5, 0}, 20, kList847, kLog847);
     m.msbFirst = true;
     m.zeroPrefix = zeroPrefix;
+    m.highestHz = 500000000;
     return m;
 }
 

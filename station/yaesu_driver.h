@@ -2,6 +2,7 @@
 
 // Yaesu transceivers on the binary five-byte CAT protocol: four parameter bytes and an opcode; a
 // status request is answered by a block of fixed length, which each model decodes its own way.
+// One status request is out at a time, so that each reply is known for the one it answers.
 
 #include "station/trans_control.h"
 
@@ -53,6 +54,7 @@ public:
     void SaveSettings() override;
     void TuneToSpot(qint32 hz, const QString &call, const QString &comment) override;
     void SetModeAndQRG(qint32 hz, const QString &mode) override;
+    void StopLink() override;
 
     void PollTick();
     void RequestStatus();
@@ -68,12 +70,13 @@ public:
         int bufferSize = 0;
         QString modeList;
         QString logModeList;
-        bool msbFirst = false;    // frequency bytes most significant first, mode code in P1
-        bool zeroPrefix = false;  // five zero bytes before every command
-        QByteArray init;          // sent at start
-        bool statusWaits = false; // the status request waits for the whole reply
-        int charDelay = 0;        // ms between characters sent
-        QString notTestedText;    // shown at creation
+        bool msbFirst = false;       // frequency bytes most significant first, mode code in P1
+        bool zeroPrefix = false;     // five zero bytes before every command
+        QByteArray init;             // sent at start
+        bool statusWaits = false;    // the status request waits for the whole reply
+        int charDelay = 0;           // ms between characters sent
+        QString notTestedText;       // shown at creation
+        qint32 highestHz = 60000000; // no higher frequency is taken from a status
     };
 
 protected:
@@ -82,11 +85,16 @@ protected:
 private:
     // False (nothing taken) for a block that is no status.
     bool decodeStatus();
-    void sendCommand(const TYaesuCommand &command);
+    // False when nothing went out.
+    bool sendCommand(const TYaesuCommand &command);
+    // How long a status reply may take to come.
+    int replyTimeout() const;
     void frequencyToParameters(qint64 tenHz);
     void receiveData();
 
     Model m_model;
+    qint64 m_statusSentAt = 0;  // the status request whose reply is awaited; 0: none
+    bool m_statusAgain = false; // a command went out after it: the radio is asked once more
 };
 
 class TTXYAESU890 : public TTXYAESU {

@@ -13,6 +13,7 @@
 #include <QSerialPort>
 #include <QThread>
 #include <algorithm>
+#include <poll.h>
 #include <termios.h>
 
 bool &SerialErrorReported()
@@ -50,8 +51,12 @@ QString ComPortDevice(int comNumber)
 TTKComBase::TTKComBase(const QString &section, QObject *parent)
     : QObject(parent), m_port(std::make_unique<QSerialPort>()), m_section(section.left(40))
 {
-    connect(m_port.get(), &QSerialPort::readyRead, this,
-            [this] { emit DataAvailable(int(m_port->bytesAvailable())); });
+    connect(m_port.get(), &QSerialPort::readyRead, this, [this] {
+        m_readFailures = 0;
+        emit DataAvailable(int(m_port->bytesAvailable()));
+    });
+    connect(m_port.get(), &QSerialPort::errorOccurred, this,
+            [this](QSerialPort::SerialPortError error) { readFailed(int(error)); });
 }
 
 TTKComBase::~TTKComBase()
@@ -193,6 +198,9 @@ void TTKComBase::Open(bool offerDialog)
             m_port->setPortName(device);
             m_port->clearError();
             if (m_port->open(QIODevice::ReadWrite)) {
+                ++m_openings;
+                m_readFailures = 0;
+                m_vanishing = false;
                 if (applyLineSettings()) {
                     if (ForceDTROff)
                         m_port->setDataTerminalReady(false);
@@ -236,6 +244,41 @@ void TTKComBase::SetActive(bool active)
 bool TTKComBase::IsOpen() const
 {
     return m_port->isOpen();
+}
+
+bool TTKComBase::hungUp() const
+{
+    const int fd = int(m_port->handle());
+    if (fd < 0)
+        return true;
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+void TTKComBase::readFailed(int serialPortError)
+{
+    const auto error = QSerialPort::SerialPortError(serialPortError);
+    if ((error != QSerialPort::ReadError && error != QSerialPort::ResourceError) || !m_port->isOpen() ||
+        m_vanishing)
+        return;
+    // A gone device wakes the reader on every turn of the event loop and gives nothing. A live line
+    // may wake it once for input flushed in between, and shows no hang-up.
+    if (error == QSerialPort::ReadError && !hungUp() && ++m_readFailures < 3)
+        return;
+    m_vanishing = true;
+    // Closed from the event loop: the port's reader is still running this notice.
+    const int opening = m_openings;
+    QMetaObject::invokeMethod(
+        this,
+        [this, opening] {
+            if (!m_port->isOpen() || m_openings != opening)
+                return;
+            qCInfo(lcCoreOutside) << "serial device gone:" << m_port->portName();
+            Close();
+            m_vanishing = false;
+            emit Vanished();
+        },
+        Qt::QueuedConnection);
 }
 
 bool TTKComBase::IsFailed() const

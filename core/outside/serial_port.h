@@ -93,9 +93,14 @@ public:
 signals:
     // Characters arrived; count is the number waiting in the input buffer.
     void DataAvailable(int count);
+    // The device went away under the open port (unplugged, switched off, the far end closed): the
+    // port has been closed, and no error was reported for it.
+    void Vanished();
 
 private:
     int errorCode() const;
+    void readFailed(int serialPortError);
+    bool hungUp() const;
     bool applyLineSettings();
     void serialFailure(int code, bool reading);
     void traceBytes(char direction, const QByteArray &bytes);
@@ -106,6 +111,9 @@ private:
     quint16 m_errorCount = 0;
     bool m_errorReported = false;
     bool m_lastFailed = false;
+    int m_openings = 0;     // counts the openings, so that a late notice spares a newer one
+    int m_readFailures = 0; // wake-ups of the reader in a row that found nothing
+    bool m_vanishing = false;
     bool m_tracing = false;
     QString m_traceFile;
     int m_traceMax = 0;

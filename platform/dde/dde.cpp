@@ -29,10 +29,7 @@ QByteArray encode(const Frame &f)
         QDataStream out(&payload, QIODevice::WriteOnly);
         out << f.op << f.topic << f.item << f.data;
     }
-    QByteArray frame;
-    QDataStream head(&frame, QIODevice::WriteOnly);
-    head << quint32(payload.size());
-    return frame + payload;
+    return FrameBytes(payload);
 }
 
 bool decode(const QByteArray &payload, Frame &f)
@@ -40,24 +37,6 @@ bool decode(const QByteArray &payload, Frame &f)
     QDataStream in(payload);
     in >> f.op >> f.topic >> f.item >> f.data;
     return in.status() == QDataStream::Ok;
-}
-
-// Takes the complete frames out of the buffer; false when the peer announced one over the limit.
-bool takeFrames(QLocalSocket &socket, QByteArray &buffer, QList<QByteArray> &frames)
-{
-    buffer += socket.readAll();
-    while (buffer.size() >= 4) {
-        QDataStream head(buffer.left(4));
-        quint32 len = 0;
-        head >> len;
-        if (len > quint32(kMaxFrame))
-            return false;
-        if (buffer.size() < qsizetype(4 + len))
-            break;
-        frames.append(buffer.mid(4, len));
-        buffer.remove(0, 4 + len);
-    }
-    return buffer.size() <= kMaxFrame + 4;
 }
 
 bool sameName(const QString &a, const QString &b)
@@ -95,6 +74,31 @@ QString &appServerName()
 }
 
 } // namespace
+
+QByteArray FrameBytes(const QByteArray &payload)
+{
+    QByteArray frame;
+    QDataStream head(&frame, QIODevice::WriteOnly);
+    head << quint32(payload.size());
+    return frame + payload;
+}
+
+bool TakeFrames(QLocalSocket &socket, QByteArray &buffer, QList<QByteArray> &frames)
+{
+    buffer += socket.readAll();
+    while (buffer.size() >= 4) {
+        QDataStream head(buffer.left(4));
+        quint32 len = 0;
+        head >> len;
+        if (len > quint32(kMaxFrame))
+            return false;
+        if (buffer.size() < qsizetype(4 + len))
+            break;
+        frames.append(buffer.mid(4, len));
+        buffer.remove(0, 4 + len);
+    }
+    return buffer.size() <= kMaxFrame + 4;
+}
 
 QString SocketName(const QString &service)
 {
@@ -156,7 +160,7 @@ void TDdeServer::onConnection()
         m_clients.push_back(std::move(client));
         connect(s, &QLocalSocket::readyRead, this, [this, c] {
             QList<QByteArray> frames;
-            const bool ok = takeFrames(*c->socket, c->buffer, frames);
+            const bool ok = TakeFrames(*c->socket, c->buffer, frames);
             for (const QByteArray &f : frames)
                 onFrame(*c, f);
             if (!ok)
@@ -228,9 +232,26 @@ void TDdeServer::onFrame(Client &client, const QByteArray &payload)
     answer.op = OpAnswer;
     answer.data = ok ? QStringLiteral("1") : QStringLiteral("0");
     // the client may have gone inside a handler
-    for (auto &c : m_clients)
-        if (c.get() == &client)
-            client.socket->write(encode(answer));
+    for (auto &c : m_clients) {
+        if (c.get() != &client)
+            continue;
+        client.socket->write(encode(answer));
+        // A hot link starts with the item's current value, as a linked item asks for it first.
+        if (f.op == OpAdvise) {
+            const TDdeServerItem *item = findItem(client.topic, f.item);
+            if (item && !item->Lines.isEmpty()) {
+                Frame data;
+                data.op = OpData;
+                data.topic = client.topic;
+                data.item = item->Name();
+                data.data = item->Lines.join(QStringLiteral("\r\n"));
+                const QByteArray bytes = encode(data);
+                if (bytes.size() <= kMaxFrame + 4)
+                    client.socket->write(bytes);
+            }
+        }
+        break;
+    }
 }
 
 void TDdeServer::Advise(const QString &topic, const QString &item, const QStringList &lines)
@@ -380,6 +401,16 @@ bool TDdeClientConv::request(quint8 op, const QString &item, const QString &data
         if (m_answer >= 0)
             loop.quit();
     });
+    // A request made while an advise is being handled waits inside that socket's readyRead, which the
+    // socket does not signal again: the answer is looked for here as well.
+    QTimer look;
+    connect(&look, &QTimer::timeout, &loop, [this, &loop] {
+        if (m_socket && m_socket->bytesAvailable() > 0)
+            onReadyRead();
+        if (m_answer >= 0)
+            loop.quit();
+    });
+    look.start(5);
     timer.start(TimeoutMs);
     while (m_answer == -2 && timer.isActive() && IsOpen())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
@@ -393,7 +424,7 @@ bool TDdeClientConv::request(quint8 op, const QString &item, const QString &data
 void TDdeClientConv::onReadyRead()
 {
     QList<QByteArray> frames;
-    const bool ok = takeFrames(*m_socket, m_buffer, frames);
+    const bool ok = TakeFrames(*m_socket, m_buffer, frames);
     for (const QByteArray &payload : frames) {
         Frame f;
         if (!decode(payload, f))

@@ -24,6 +24,12 @@ constexpr int kMaxFrame = 64 * 1024;
 // The socket name of a service (per user, without regard to case).
 QString SocketName(const QString &service);
 
+// The frames local-socket peers exchange: a 32-bit length, then the payload.
+QByteArray FrameBytes(const QByteArray &payload);
+// Moves the complete frames out of what the socket received; false when the peer announced one
+// over kMaxFrame (its link is to be dropped).
+bool TakeFrames(QLocalSocket &socket, QByteArray &buffer, QList<QByteArray> &frames);
+
 class TDdeServer;
 
 class TDdeServerConv : public QObject {

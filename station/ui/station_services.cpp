@@ -2,11 +2,24 @@
 
 #include "core/base/program_values.h"
 #include "core/seams/station_seam.h"
+#include "core/shell/main_window.h"
 #include "core/widgets/form_messages.h"
+#include "core/widgets/form_registry.h"
 #include "core/widgets/messages.h"
+#include "platform/dde/dde.h"
+#include "qso/ui/qso_edit.h"
+#include "station/psk_clients.h"
+#include "station/rotor_control.h"
 #include "station/trans_control.h"
+#include "station/ui/cw_psk_dialogs.h"
 #include "station/ui/relay_window.h"
+#include "station/ui/rotor_dialog.h"
+#include "station/ui/rotor_window.h"
 #include "station/ui/trace_window.h"
+#include "station/ui/transceiver_dialog.h"
+#include "station/ui/transceiver_window.h"
+
+#include <QLineEdit>
 
 void RegisterStationServices()
 {
@@ -28,7 +41,69 @@ void RegisterStationServices()
     seam.TransGetQRG = [] { return GetTransControl()->GetQRG(); };
     seam.TransGetLogMode = [] { return GetTransControl()->GetLogMode().left(20); };
     seam.IsTRXManagerControl = [] { return IsTRXManagerControl(); };
+    seam.TransGetRemoteCall = [] { return GetTransControl()->GetRemoteCall(); };
+    seam.ShowTransceiverSettingsDialog = [] { return ShowTransceiverSettingsDialog(); };
+    seam.OpenTransceiverWindow = [] { OpenTransceiverWindow(); };
     ConnectTraceWindow();
+
+    // The rotor
+    seam.EnsureRotorControl = [] { GetRotorControl(); };
+    seam.RotorIsConnected = [] { return GetRotorControl()->IsConnected(); };
+    seam.RotorStart = [] { GetRotorControl()->Start(); };
+    seam.RotorTurnTo = [](const QString &azimuth) { GetRotorControl()->TurnTo(azimuth, false); };
+    seam.RotorTurnManual = [](QChar direction) { GetRotorControl()->TurnManual(direction); };
+    seam.RotorTurnHeading = [](const QString &heading, bool longPath) {
+        GetRotorControl()->TurnTo(heading, longPath);
+    };
+    seam.ShowRotorSettingsDialog = [] { return ShowRotorSettingsDialog(); };
+    seam.CreateRotorDisplay = [] { CreateRotorDisplay(); };
+    RotorToolbar().Exists = [] { return !ShellState().RotorAzimuthEdit.isNull(); };
+    RotorToolbar().ShowPanel = [](bool visible) {
+        if (QLineEdit *edit = ShellState().RotorAzimuthEdit)
+            if (QWidget *panel = edit->parentWidget())
+                panel->setVisible(visible);
+    };
+    RotorToolbar().SetText = [](const QString &text) {
+        if (QLineEdit *edit = ShellState().RotorAzimuthEdit)
+            edit->setText(text);
+    };
+    // Receivers read further values from the controller while they handle the report.
+    QObject::connect(&RotorNotices(), &TRotorNotices::Position, &RotorNotices(),
+                     [](int azimuth, bool activeFormFirst) {
+                         if (activeFormFirst)
+                             if (QWidget *active = FormRegistry().ActiveForm())
+                                 tnk::messages::send(active, MsgProgramCommand, 21, azimuth);
+                         BroadcastSendMessage(MsgProgramCommand, 21, azimuth);
+                     });
+
+    // The CW, RTTY and PSK programs
+    seam.ShowCWInterfaceDialog = [](int kind) { return ShowCWInterfaceDialog(kind); };
+    seam.ShowPSKSelectDialog = [](int mode) { ShowPSKSelectDialog(mode); };
+    seam.DetectPSKProgram = [] { return DetectPSKProgram(); };
+    seam.PSKCheckConnected = [] {
+        TPSKClient *client = GetPSKClient();
+        return client && client->CheckConnected();
+    };
+    seam.PSKSendCall = [](const QString &call) {
+        if (TPSKClient *client = GetPSKClient())
+            client->SendCall(call);
+    };
+    seam.PSKSendName = [](const QString &name) {
+        if (TPSKClient *client = GetPSKClient())
+            client->SendName(name);
+    };
+    seam.PSKGetFrequency = [](QString *mode) -> double {
+        TPSKClient *client = GetPSKClient();
+        if (!client || !client->Conversation().IsOpen())
+            return 0.0;
+        if (mode)
+            *mode = client->GetModeText();
+        return client->GetFrequency();
+    };
+    PSKFieldSink() = [](const QString &text, int code) {
+        if (TQSOEdit *entry = QSOEditForm())
+            entry->AddlogField(text, code);
+    };
 
     TTransControlNotices &notices = TransControlNotices();
     QObject::connect(&notices, &TTransControlNotices::Changed, &notices,

@@ -238,7 +238,72 @@ TEST_F(AgwLinkTest, EstablishedOrDroppedByTheOperatorTheAutomaticConnectStops)
     EXPECT_EQ(connects(), 1);
 }
 
-TEST_F(AgwLinkTest, LongFramesAreCutAndHugeLengthsDropTheLink)
+TEST_F(AgwLinkTest, RetryOutEndsTheLinkAndTheNodeIsCalledAgain)
+{
+    WriteSetting(QStringLiteral("AGWConnectatStart"), QStringLiteral("1"));
+    TPKList *list = GetPKList();
+    const auto connects = [&] {
+        return std::count_if(engine.frames.begin(), engine.frames.end(), [](const TSeenFrame &f) {
+            return f.header.Kind == 'C' && f.header.CallTo == "XX1NOD";
+        });
+    };
+    agw->ConnectTo(QStringLiteral("XX1NOD"));
+    Connected(QStringLiteral("XX1NOD"));
+    ASSERT_TRUE(Synced());
+    engine.frames.clear();
+    notices.clear();
+
+    // the engine gave up after its retries
+    engine.send('d', QStringLiteral("XX1NOD"), "*** DISCONNECTED RETRYOUT With XX1NOD\r");
+    ASSERT_TRUE(WaitFor([&] { return !agw->IsConnected(); }));
+    EXPECT_EQ(notices, (std::vector<TNotice>{{2, 30, 0}}));
+    ASSERT_TRUE(Synced());
+    EXPECT_EQ(connects(), 1);
+    // and monitored spots count again
+    engine.send('I', QStringLiteral("STA1"), "DX de S1: 14025.0 XX1AA CQ 1234Z\a\r");
+    EXPECT_TRUE(WaitFor([&] { return list->Count(0) == 1; }));
+
+    // a node that says goodbye is not called back
+    Connected(QStringLiteral("XX1NOD"));
+    engine.send('d', QStringLiteral("XX1NOD"), "*** DISCONNECTED From Station XX1NOD\r");
+    ASSERT_TRUE(WaitFor([&] { return !agw->IsConnected(); }));
+    ASSERT_TRUE(Synced());
+    EXPECT_EQ(connects(), 1);
+}
+
+TEST_F(AgwLinkTest, SpotSplitOverTwoMonitoredFramesIsStoredWhole)
+{
+    TPKList *list = GetPKList();
+    engine.send(
+        'I', QStringLiteral("STA1"),
+        " 1:Fm STA1 To DX Via XX1DG <I R1 S2 pid=F0 Len=26 >[12:34:56]\rDX de S1: 14025.0 XX1AA CQ\r");
+    engine.send('I', QStringLiteral("STA1"),
+                " 1:Fm STA1 To DX Via XX1DG <I R2 S3 pid=F0 Len=11 >[12:34:58]\r EU5 1234Z\r\r");
+    ASSERT_TRUE(WaitFor([&] { return list->Count(0) == 1; }));
+    EXPECT_EQ(list->FindLine(0, 0)->Text, "S1: 14025.0 XX1AA CQ EU5 1234Z");
+    // the packet monitor shows the headers
+    EXPECT_NE(
+        std::find(monitor.begin(), monitor.end(),
+                  std::pair{QChar(u'I'),
+                            QStringLiteral(" 1:Fm STA1 To DX Via XX1DG <I R2 S3 pid=F0 Len=11 >[12:34:58]")}),
+        monitor.end());
+
+    // a short spot without bells that the node closed with its CR is whole at once
+    Connected(QStringLiteral("XX1NOD"));
+    engine.send('D', QStringLiteral("XX1NOD"), "DX de S2: 7005.0 YY2BB QRZ 1235Z\r");
+    ASSERT_TRUE(WaitFor([&] { return list->Count(0) == 2; }));
+    EXPECT_EQ(list->FindLine(0, 1)->GetComment(), "QRZ");
+}
+
+TEST_F(AgwLinkTest, PortListGivesThePorts)
+{
+    engine.send('G', QString(), "2;Port1 Sound card 1200 baud;Port2 TNC on /dev/ttyS0;");
+    ASSERT_TRUE(WaitFor([&] { return !agw->PortList.isEmpty(); }));
+    EXPECT_EQ(agw->PortList, (QStringList{QStringLiteral("Port1 Sound card 1200 baud"),
+                                          QStringLiteral("Port2 TNC on /dev/ttyS0")}));
+}
+
+TEST_F(AgwLinkTest, LongFramesAreCutAndADroppedLinkIsTold)
 {
     // 2000 bytes announced and sent: 600 are kept, the link stays
     engine.send('G', QString(), QByteArray(2000, 'P'));
@@ -246,11 +311,61 @@ TEST_F(AgwLinkTest, LongFramesAreCutAndHugeLengthsDropTheLink)
     EXPECT_EQ(agw->PortList.first().size(), 600);
     EXPECT_TRUE(agw->LinkUp());
 
+    const auto told = [&] {
+        return !notices.empty() && notices.back() == TNotice{2, 30, 0} && !monitor.empty() &&
+               monitor.back().first == u'Z' &&
+               monitor.back().second.startsWith(QStringLiteral("AGW link ended: "));
+    };
+    Connected(QStringLiteral("XX1NOD"));
     QByteArray header = TAGWFrameHeader{}.Encode();
     header[4] = 'D';
     qToLittleEndian<quint32>(0xFFFFFFFFu, header.data() + 28);
     engine.peer->write(header);
-    EXPECT_TRUE(WaitFor([&] { return !agw->LinkUp(); }));
+    ASSERT_TRUE(WaitFor([&] { return !agw->LinkUp(); }));
+    EXPECT_FALSE(agw->IsConnected());
+    EXPECT_TRUE(told());
+    EXPECT_TRUE(monitor.back().second.contains(QStringLiteral("4294967295")));
+
+    // the engine closes its end
+    notices.clear();
+    monitor.clear();
+    agw->SendFrame(u'U', QStringLiteral("again")); // opens a new link
+    ASSERT_TRUE(WaitFor([&] { return !engine.frames.empty() && engine.frames.back().data == "again\r"; }));
+    engine.peer->disconnectFromHost();
+    ASSERT_TRUE(WaitFor([&] { return !agw->LinkUp(); }));
+    EXPECT_TRUE(told());
+}
+
+TEST(AgwFrameReaderTest, FramesSplitAnywhereComeOutWhole)
+{
+    TAGWFrameHeader a, b;
+    a.Kind = 'I';
+    a.CallFrom = QStringLiteral("STA1");
+    a.DataLen = 700;
+    b.Kind = 'D';
+    b.DataLen = 3;
+    const QByteArray stream = a.Encode() + QByteArray(700, 'x') + b.Encode() + "abc";
+    TAGWFrameReader reader;
+    for (const char c : stream)
+        ASSERT_TRUE(reader.Feed(QByteArray(1, c)));
+    TAGWFrameHeader h;
+    QByteArray data;
+    ASSERT_TRUE(reader.Take(h, data));
+    EXPECT_EQ(h.CallFrom, "STA1");
+    EXPECT_EQ(data, QByteArray(600, 'x'));
+    ASSERT_TRUE(reader.Take(h, data));
+    EXPECT_EQ(h.Kind, 'D');
+    EXPECT_EQ(data, "abc");
+    EXPECT_FALSE(reader.Take(h, data));
+
+    // beyond 64 KB the stream is refused; the frame before it is still there
+    b.DataLen = 64 * 1024 + 1;
+    EXPECT_FALSE(reader.Feed(a.Encode() + QByteArray(700, 'y') + b.Encode() + "abc"));
+    EXPECT_FALSE(reader.Feed(b.Encode()));
+    EXPECT_EQ(reader.RefusedLength(), 64u * 1024 + 1);
+    ASSERT_TRUE(reader.Take(h, data));
+    EXPECT_EQ(data, QByteArray(600, 'y'));
+    EXPECT_FALSE(reader.Take(h, data));
 }
 
 TEST_F(AgwLinkTest, MissingEngineLibraryFailsAtOnce)

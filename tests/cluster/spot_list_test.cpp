@@ -6,6 +6,8 @@
 
 #include <QRandomGenerator>
 
+#include <array>
+
 using namespace tnk::test;
 
 namespace {
@@ -122,6 +124,97 @@ TEST_F(SpotListTest, PrefixTableOrderAndOwnCall)
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->Kind, 1);
     EXPECT_EQ(line->Text, "TO ALL DE N0CALL: QRV 6M FROM JO62 TONIGHT");
+}
+
+// Lines in the shapes that nodes and skimmers send, each a whole line with its line end.
+TEST_F(SpotListTest, LinesRealNodesSend)
+{
+    struct Case {
+        const char *received;
+        int kind; // -1: nothing is stored
+        // for an announcement or bulletin spotter is its text
+        const char *spotter = "", *frequency = "", *call = "", *comment = "", *time = "", *locator = "";
+    } cases[] = {
+        {"DX de DL1ABC:     14025.0  XX9XX        CQ EU                          1234Z\a\a\r\n", 0, "DL1ABC",
+         "14025.0", "XX9XX", "CQ EU", "1234", ""},
+        {"DX de DL1ABC:     14026.0  XX9XY        CQ UP 5-10 KHZ                 1235Z\r\n", 0, "DL1ABC",
+         "14026.0", "XX9XY", "CQ UP 5-10 KHZ", "1235", ""},
+        {"DX de DL1ABC: 14027.0 XX9XZ QRZ 1236Z\r\n", 0, "DL1ABC", "14027.0", "XX9XZ", "QRZ", "1236", ""},
+        {"DX de DL1ABC:     14028.0  XX8AA        CQ                             1237Z JO62\a\a\r\n", 0,
+         "DL1ABC", "14028.0", "XX8AA", "CQ", "1237", "JO62"},
+        {"DX de K1TTT:       7005.0  XX8BB        up 2                           1238Z FN32ll\r\n", 0,
+         "K1TTT", "7005.0", "XX8BB", "UP 2", "1238", "FN32LL"},
+        {"DX de EA5WU-#:    7011.0  RA3XX        CW    15 dB  22 WPM  CQ      1239Z\r\n", 0, "EA5WU-#",
+         "7011.0", "RA3XX", "CW    15 DB  22 WPM  CQ", "1239", ""},
+        {"DX de W3OA-#:    14080.0  K1ABC        RTTY  12 dB  45 BPS  CQ      1240Z\r\n", 0, "W3OA-#",
+         "14080.0", "K1ABC", "RTTY  12 DB  45 BPS  CQ", "1240", ""},
+        {"DX de DL1ABC:     21025.0  XX7CC        thanks to all                  1241Z\a\a\r\n", 0, "DL1ABC",
+         "21025.0", "XX7CC", "THANKS TO ALL", "1241", ""},
+        {"DX de DL1ABC:     21026.0  XX7DD        to all stations QRV            1242Z\r\n", 0, "DL1ABC",
+         "21026.0", "XX7DD", "TO ALL STATIONS QRV", "1242", ""},
+        {"DX de DL1ABC: 14029.0 XX6EE CQ1243Z\a\r\n", 0, "DL1ABC", "14029.0", "XX6EE", "CQ", "1243", ""},
+        {"To ALL de DL1ABC: QRV 6m from JO62 tonight 1900Z on 50.110, beaming to ZS\r\n", 1,
+         "TO ALL DE DL1ABC: QRV 6M FROM JO62 TONIGHT 1900Z ON 50.110, BEAMING TO ZS"},
+        {"To ALL de DB0SUE: node restart at 2200z, thanks to all\a\a\r\n", 1,
+         "TO ALL DE DB0SUE: NODE RESTART AT 2200Z, THANKS TO ALL"},
+        {"WWV de W0MU <18>:   SFI=152, A=5, K=1, No Storms -> No Storms\r\n", 2,
+         "WWV DE W0MU <18>:   SFI=152, A=5, K=1, NO STORMS -> NO STORMS"},
+        // kept by nobody: local announcements, WCY bulletins, talk, the node's prompt
+        {"To LOCAL de DB0SUE-7: new spots soon\r\n", -1},
+        {"WCY de DK0WCY-1 <14> : K=3 expK=0 A=11 R=51 SFI=131 SA=qui GMF=act Au=no\r\n", -1},
+        {"DL2XYZ de DL3ABC: thanks to all for the QSOs\r\n", -1},
+        {"N0CALL de DL3ABC: tnx fer the QSO 73\r\n", -1},
+        {"N0CALL de DB0SUE 12-Jan-2024 1244Z dxspider >\r\n", -1},
+    };
+    ownCall = QStringLiteral("N0CALL");
+    TPKList &list = List();
+    for (const Case &c : cases) {
+        const std::array<int, 3> before = {list.Count(0), list.Count(1), list.Count(2)};
+        TPkLine *line = list.ProcessBlock(QString::fromLatin1(c.received));
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(list.Count(k), before[size_t(k)] + (k == c.kind)) << c.received << " kind " << k;
+        if (c.kind < 0) {
+            EXPECT_EQ(line, nullptr) << c.received;
+            continue;
+        }
+        ASSERT_NE(line, nullptr) << c.received;
+        if (c.kind > 0) {
+            EXPECT_EQ(line->Text, QString::fromLatin1(c.spotter)) << c.received;
+            continue;
+        }
+        EXPECT_EQ(line->GetSpotter(), QString::fromLatin1(c.spotter)) << c.received;
+        EXPECT_EQ(line->GetFrequency(), QString::fromLatin1(c.frequency)) << c.received;
+        EXPECT_EQ(line->GetDXCall(), QString::fromLatin1(c.call)) << c.received;
+        EXPECT_EQ(line->GetComment(), QString::fromLatin1(c.comment)) << c.received;
+        EXPECT_EQ(line->GetTime(), QString::fromLatin1(c.time)) << c.received;
+        EXPECT_EQ(line->GetLocator(), QString::fromLatin1(c.locator)) << c.received;
+    }
+}
+
+// A source that delivers many lines at once, or whole lines without their line ends.
+TEST_F(SpotListTest, LinesArrivingTogetherAreAllStored)
+{
+    TPKList &list = List();
+    QString block;
+    for (int i = 1; i <= 8; ++i)
+        block += QStringLiteral("DX de A%1A: 7%2.0 B%1B CQ 12%2Z\r\n").arg(i).arg(i, 2, 10, QLatin1Char('0'));
+    block += QStringLiteral("To ALL de DL1ABC: QRV 6m\r\nWWV de W0MU <18>:   SFI=152, A=5, K=1\r\n");
+    ASSERT_GT(block.size(), 255);
+    list.ProcessBlock(block);
+    ASSERT_EQ(list.Count(0), 8);
+    EXPECT_EQ(list.FindLine(0, 7)->GetDXCall(), "B8B");
+    EXPECT_EQ(list.FindLine(0, 7)->GetTime(), "1208");
+    EXPECT_EQ(list.Count(1), 1);
+    EXPECT_EQ(list.Count(2), 1);
+
+    // lines passed one by one without their ends: a short spot is whole once the next line starts
+    EXPECT_EQ(list.ProcessText(QStringLiteral("DX de C1C: 10101.0 D1D CQ 1301Z JO62")), nullptr);
+    TPkLine *line = list.ProcessText(QStringLiteral("DX de C2C: 10102.0 D2D UP 1302Z"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->Text, "C1C: 10101.0 D1D CQ 1301Z JO62");
+    line = list.ProcessText(QStringLiteral("\r"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->GetComment(), "UP");
 }
 
 TEST_F(SpotListTest, OwnCallTextStoresNothing)

@@ -29,8 +29,9 @@ public:
                         return;
                     QByteArray answer =
                         "HTTP/1.1 " + QByteArray::number(status) + (status == 200 ? " OK" : " Server Error") +
-                        "\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
-                        QByteArray::number(body.size()) + "\r\n\r\n" + body;
+                        "\r\nContent-Type: " + contentType +
+                        "\r\nConnection: close\r\nContent-Length: " + QByteArray::number(body.size()) +
+                        "\r\n\r\n" + body;
                     s->write(answer);
                     s->disconnectFromHost();
                 });
@@ -47,6 +48,7 @@ public:
 
     QTcpServer server;
     QByteArray body;
+    QByteArray contentType = "text/html";
     int status = 200;
     bool mute = false;
     int requests = 0;
@@ -173,11 +175,23 @@ TEST_F(WebSpotsTest, MuteServerDoesNotHoldTheProgram)
 
 TEST_F(WebSpotsTest, SolarFluxFromTheBulletin)
 {
-    web.body = "Solar flux 152 and estimated planetary A-index 5.\nThe rest";
+    web.contentType = "text/plain";
+    web.body = ":Product: Geophysical Alert Message wwv.txt\n"
+               ":Issued: 2024 Jan 10 2105 UTC\n"
+               "# Prepared by the space weather service\n"
+               "#\n"
+               "#          Geophysical Alert Message\n"
+               "#\n"
+               "Solar-terrestrial indices for 10 January follow.\n"
+               "Solar flux 152 and estimated planetary A-index 5.\n"
+               "The estimated planetary K-index at 2100 UTC on 10 January was 1.\n"
+               "\n"
+               "No space weather storms were observed for the past 24 hours.\n";
     TInternetWWV wwv;
     EXPECT_EQ(wwv.GetSolarFlux(), 152.0);
     EXPECT_EQ(web.lastPath, "/ftpdir/latest/wwv.txt");
-    web.body = "No flux today";
+    // "Solar flux" whose number stands on another line is no flux
+    web.body = ":Product: Geophysical Alert Message wwv.txt\nSolar flux\nnot given for 10 January.\n";
     EXPECT_EQ(wwv.GetSolarFlux(), 0.0);
 }
 

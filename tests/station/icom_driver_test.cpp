@@ -6,6 +6,7 @@
 #include "station/trace_log.h"
 
 #include <QRandomGenerator>
+#include <algorithm>
 
 using namespace tnk::test;
 
@@ -78,17 +79,128 @@ TEST_F(IcomTest, ScanLearnsTheAddressFromTheFirstAnswer)
     EXPECT_TRUE(boxes.empty());
 }
 
-TEST_F(IcomTest, ScanProbesTheStoredAddressThenOneByOne)
+TEST_F(IcomTest, ScanProbesTheStoredAddressThenEveryRadioAddress)
 {
     SettingsIni().WriteInteger("TX-ICOM", "ICOM-Addr", 0x20);
     TTXICOM d;
     d.Start();
-    QByteArray probes = radio->Take();
-    for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(radio->Take(), Hex("FE FE 20 E0 03 FD"));
+    d.ExecuteNextFunction();
+    EXPECT_EQ(radio->Take(), Hex("FE FE 20 E0 03 FD"));
+    // then the factory addresses of today's radios (IC-7300, IC-705) before all others, and in
+    // one round every address from 0 to 0xDF once, none of the controllers' above
+    std::vector<int> probed;
+    for (int i = 0; i < 224; ++i) {
         d.ExecuteNextFunction();
-        probes += radio->Take();
+        const QByteArray frame = radio->Take();
+        ASSERT_EQ(frame.size(), 6);
+        probed.push_back(quint8(frame[2]));
     }
-    EXPECT_EQ(probes, Hex("FE FE 20 E0 03 FD FE FE 20 E0 03 FD FE FE 01 E0 03 FD FE FE 02 E0 03 FD"));
+    EXPECT_EQ(probed[0], 0x94);
+    EXPECT_EQ(probed[1], 0xA4);
+    std::sort(probed.begin(), probed.end());
+    for (int a = 0; a <= 0xDF; ++a)
+        EXPECT_EQ(probed[size_t(a)], a);
+    d.ExecuteNextFunction();
+    EXPECT_EQ(radio->Take(), Hex("FE FE 94 E0 03 FD")); // and round again
+}
+
+// An IC-7300 answers from 0x94 only when asked at 0x94.
+TEST_F(IcomTest, ScanFindsARadioAboveTheOldAddressRange)
+{
+    TTXICOM d;
+    watch(d);
+    d.Start();
+    for (int step = 0; step < 240 && !d.AddressKnown; ++step) {
+        if (radio->Take().contains(Hex("FE FE 94 E0 03 FD"))) {
+            radio->Write(Hex("FE FE E0 94 03 00 50 02 14 00 FD"));
+            ASSERT_TRUE(ProcessUntil([&] { return d.AddressKnown; }));
+            break;
+        }
+        clock->Advance(500); // the poll tick runs the next scan step
+    }
+    ASSERT_TRUE(d.AddressKnown);
+    EXPECT_EQ(d.Address, 0x94);
+    EXPECT_EQ(SettingsIni().ReadInteger("TX-ICOM", "ICOM-Addr"), 0x94);
+    EXPECT_EQ(d.GetQRG(), 14025000);
+
+    // the scan is over: its last step asks the mode, and commands go to the radio
+    d.ExecuteNextFunction();
+    d.ExecuteNextFunction();
+    EXPECT_EQ(radio->Take(), Hex("FE FE 94 E0 04 FD"));
+    d.SetQRG(7050000);
+    d.SetMode("CW");
+    EXPECT_EQ(radio->Take(), Hex("FE FE 94 E0 00 00 00 05 07 00 FD FE FE 94 E0 06 03 FD"));
+    // the next program start probes the stored address first
+    TTXICOM next;
+    EXPECT_EQ(next.Address, 0x94);
+}
+
+TEST_F(IcomTest, AddressIsLearnedOnlyFromARadio)
+{
+    struct Case {
+        const char *what;
+        const char *frame;
+        int learned; // -1: nothing
+    };
+    const Case cases[] = {
+        {"answer of an IC-7300", "FE FE E0 94 03 00 50 02 14 00 FD", 0x94},
+        {"an IC-705 reporting a change to everyone", "FE FE 00 A4 00 00 50 02 14 00 FD", 0xA4},
+        {"the highest radio address", "FE FE E0 DF 01 03 02 FD", 0xDF},
+        {"another controller", "FE FE E0 E1 00 00 50 02 14 00 FD", -1},
+        {"an answer to another controller", "FE FE E1 94 03 00 50 02 14 00 FD", -1},
+        {"the broadcast address as source", "FE FE E0 00 03 00 50 02 14 00 FD", -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SettingsIni().WriteInteger("TX-ICOM", "ICOM-Addr", 0);
+        TTXICOM d;
+        for (char b : Hex(c.frame))
+            d.Receive(quint8(b));
+        EXPECT_EQ(d.AddressKnown, c.learned >= 0);
+        if (c.learned >= 0) {
+            EXPECT_EQ(d.Address, c.learned);
+            EXPECT_EQ(SettingsIni().ReadInteger("TX-ICOM", "ICOM-Addr"), c.learned);
+        }
+    }
+}
+
+TEST_F(IcomTest, StoredAndTypedAddressesTakeEveryRadioAddress)
+{
+    for (auto [stored, taken] :
+         {std::pair{0x58, 0x58}, {0x94, 0x94}, {0xDF, 0xDF}, {0xE0, 0}, {300, 0}, {-1, 0}}) {
+        SCOPED_TRACE(stored);
+        SettingsIni().WriteInteger("TX-ICOM", "ICOM-Addr", stored);
+        TTXICOM d;
+        EXPECT_EQ(d.Address, taken);
+    }
+
+    SettingsIni().WriteBool("Transceiver", "ScanforTXAddr", false);
+    SettingsIni().WriteInteger("TX-ICOM", "ICOM-Addr", 0x58);
+    TTXICOM d;
+    struct Case {
+        const char *typed;
+        bool valid;
+        int address; // what the driver has afterwards
+    };
+    const Case cases[] = {
+        {"148", true, 0x94}, {"404", true, 0x94}, // the low byte
+        {"223", true, 0xDF}, {"224", false, 0xDF}, {"x", false, 0xDF}, {"0", true, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        const size_t before = boxes.size();
+        SetICOMAddressText(&d, c.typed);
+        EXPECT_EQ(boxes.size(), before + (c.valid ? 0 : 1));
+        if (!c.valid) {
+            EXPECT_TRUE(boxes.back().startsWith("INVICOMADDR"));
+        }
+        EXPECT_EQ(d.Address, c.address);
+        EXPECT_EQ(GetICOMAddressText(&d), c.address ? QString::number(c.address) : QString());
+    }
+    // a typed address is where the start's request goes
+    SetICOMAddressText(&d, "164");
+    EXPECT_TRUE(radio->Take().endsWith(Hex("FE FE A4 E0 03 FD")));
 }
 
 TEST_F(IcomTest, ReportsSetFrequencyAndMode)
@@ -100,22 +212,33 @@ TEST_F(IcomTest, ReportsSetFrequencyAndMode)
     EXPECT_EQ(d->QRGBytes, 4);
     EXPECT_EQ(d->GetQRG(), 14025000);
     EXPECT_EQ(changes, 1);
+    // what was set shows at once, until the radio says otherwise
     d->SetQRG(7050000);
     EXPECT_EQ(radio->Take(), Hex("FE FE 58 E0 00 00 00 05 07 FD"));
-
-    rigSends(Hex("FE FE E0 58 01 08 01 FD"));
+    EXPECT_EQ(d->GetQRG(), 7050000);
+    EXPECT_EQ(d->GetQRGText(), "0007050000");
+    EXPECT_EQ(changes, 2);
+    d->SetMode("CW");
+    EXPECT_EQ(d->GetModeText(), "CW");
+    EXPECT_EQ(d->GetLogMode(), "CW");
+    EXPECT_EQ(changes, 3);
+    radio->Take();
+    rigSends(Hex("FE FE E0 58 03 00 00 05 07 FD FE FE E0 58 04 08 01 FD")); // the read-backs
+    EXPECT_EQ(d->GetQRG(), 7050000);
     EXPECT_EQ(d->GetModeText(), "RTTY-");
     EXPECT_EQ(d->GetLogMode(), "RTTY");
     EXPECT_EQ(d->FilterCode, 1);
-    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(changes, 5);
 
     d->SetMode("BPSK31");
     EXPECT_EQ(radio->Take(), Hex("FE FE 58 E0 06 01 FD"));
+    EXPECT_EQ(d->GetModeText(), "USB");
     d->SetMode("cw-r");
     EXPECT_EQ(radio->Take(), Hex("FE FE 58 E0 06 07 FD"));
     d->SetMode("SSB");    // not a rig mode: nothing
     d->SetLogMode("SSB"); // the first rig mode of that log mode
     EXPECT_EQ(radio->Take(), Hex("FE FE 58 E0 06 00 FD"));
+    EXPECT_EQ(d->GetModeText(), "LSB");
 
     // the queue holds at most ten steps, and a tick runs one only half a second after a send
     for (int i = 0; i < 12; ++i)
@@ -169,31 +292,6 @@ TEST_F(IcomTest, EchoesAndBrokenFramesChangeNothing)
     EXPECT_LE(d->RxBuffer.size(), 100);
     rigSends(Hex("FE FE E0 58 00 00 00 05 07 00 FD"));
     EXPECT_EQ(d->QRG, 7050000);
-}
-
-TEST_F(IcomTest, UnpluggedRadioStopsQuietlyAndComesBack)
-{
-    auto d = runningDriver();
-    rigSends(Hex("FE FE E0 58 00 00 50 02 14 00 FD"));
-    radio->Unplug();
-    // the vanished device is noticed by the port's error or at the latest by the next send
-    ProcessUntil([&] { return !d->IsConnected(); }, 500);
-    d->SetQRG(7050000);
-    EXPECT_FALSE(d->IsConnected());
-    EXPECT_FALSE(d->Started);
-    // queries keep answering at once without a device, and reopen without a dialog
-    EXPECT_EQ(d->GetQRG(), 0);
-    EXPECT_EQ(portDialogs, 0);
-    EXPECT_TRUE(boxes.empty());
-
-    radio = std::make_unique<TPtyRadio>(7); // the radio is back, at the same COM number
-    EXPECT_EQ(d->GetQRG(), 14025000);
-    EXPECT_TRUE(d->IsConnected());
-    EXPECT_EQ(radio->Take(), Hex("FE FE 58 E0 03 FD"));
-    rigSends(Hex("FE FE E0 58 00 00 00 05 07 00 FD"));
-    EXPECT_EQ(d->GetQRG(), 7050000);
-    EXPECT_EQ(portDialogs, 0);
-    EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(IcomTest, OperatorStartOffersThePortDialogForAMissingDevice)

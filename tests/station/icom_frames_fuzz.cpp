@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     (void)atExit;
     for (size_t i = 0; i < size; ++i)
         driver.Receive(data[i]);
-    if (driver.RxBuffer.size() > 100 || driver.Address > 127 || driver.QRGBytes > 5)
+    if (driver.RxBuffer.size() > 100 || driver.Address > TTXICOM::HighestRadioAddress || driver.QRGBytes > 5)
         std::abort();
     return 0;
 }

@@ -20,13 +20,18 @@ QByteArray ifAnswer(const char *freq11, const char *channel, char mode, char vfo
 class KenwoodTest : public StationTest {
 protected:
     KenwoodTest() { SettingsIni().WriteInteger("TX-Kenwood", "ComPort", 7); }
-    std::unique_ptr<TTXKenwood> started(const char *id = "ID020;")
+    // A driver whose radio has answered the identity and the status asked at the start.
+    std::unique_ptr<TTXKenwood> started(const char *id = "ID020;",
+                                        const QByteArray &status = ifAnswer("00007000000", "00", '2', '0'))
     {
         auto d = std::make_unique<TTXKenwood>();
         QObject::connect(d.get(), &TTKTransControl::Changed, [this] { ++changes; });
         d->Start();
         EXPECT_TRUE(radio->Take().endsWith("ID;"));
         answer(*d, id);
+        clock->Advance(200);
+        EXPECT_TRUE(radio->Take().endsWith("IF;"));
+        answer(*d, status);
         return d;
     }
     // The radio answers; returns when the driver has stored the frequency of a marker answer.
@@ -75,18 +80,18 @@ TEST_F(KenwoodTest, FrequencyCommandFollowsTheVfoOfTheLastStatus)
     d->SetMode("CW"); // spends the automatic-information command
     radio->Take();
     d->SetQRG(7050000);
-    EXPECT_EQ(radio->Take(), "FB00007050000;MD3;");
+    EXPECT_EQ(radio->Take(), "FB00007050000;MD3;IF;");
 
     answer(*d, ifAnswer("00014000000", "05", '2', '2', "WXYZ"));
     EXPECT_EQ(d->GetLogMode(), "SSB");
     d->SetQRG(14200000);
     EXPECT_EQ(radio->Take(), "MW000500014200000"
                              "20"
-                             "WXYZ;");
+                             "WXYZ;IF;");
 
     answer(*d, ifAnswer("00014000000", "00", '2', '0'));
     d->SetQRG(3700000);
-    EXPECT_EQ(radio->Take(), "FA00003700000;MD2;");
+    EXPECT_EQ(radio->Take(), "FA00003700000;MD2;IF;");
 }
 
 TEST_F(KenwoodTest, AutomaticInformationCommandByModelAndOption)
@@ -94,15 +99,17 @@ TEST_F(KenwoodTest, AutomaticInformationCommandByModelAndOption)
     struct Case {
         const char *option;
         const char *id;
-        const char *sent;
+        const char *sent; // with the status request after the identity
     };
-    for (const Case &c : {Case{"", "ID019;", "AI0;MD2;"}, Case{"", "ID013;", "MD2;"},
-                          Case{"2", "ID020;", "AI2;MD2;"}, Case{"7", "ID020;", "AI1;MD2;"}}) {
+    for (const Case &c : {Case{"", "ID019;", "AI0;IF;"}, Case{"", "ID013;", "IF;"},
+                          Case{"2", "ID020;", "AI2;IF;"}, Case{"7", "ID020;", "AI1;IF;"}}) {
         SCOPED_TRACE(c.id);
         SettingsIni().WriteString("Transceiver", "Option", c.option);
-        auto d = started(c.id);
+        auto d = std::make_unique<TTXKenwood>();
+        d->Start();
         radio->Take();
-        d->SetMode("USB");
+        answer(*d, c.id);
+        clock->Advance(200);
         EXPECT_EQ(radio->Take(), c.sent);
         d.reset();
         radio = std::make_unique<TPtyRadio>(7);
@@ -124,48 +131,95 @@ TEST_F(KenwoodTest, PollTickOnlyForTheModelsThatNeedIt)
     EXPECT_EQ(radio->Take(), "IF;");
 }
 
-TEST_F(KenwoodTest, SilentRadioIsAskedAtThePartsPace)
+TEST_F(KenwoodTest, RadioThatFallsSilentIsAskedOnceAMinute)
 {
     auto d = started();
     radio->Take();
-    // fresh answer: queries answer from the cache and send nothing
-    clock->Advance(4000);
-    d->GetQRG();
-    EXPECT_EQ(radio->Take(), "");
-    // over 5 s without an answer and no status request yet: "IF;"
-    clock->Advance(2000);
-    d->GetQRG();
-    EXPECT_EQ(radio->Take(), "AI1;IF;");
-    // the radio stays silent: nothing more until 60 s after that request
-    for (int i = 0; i < 5; ++i) {
-        clock->Advance(10000);
-        d->GetModeText();
-        EXPECT_EQ(radio->Take(), "") << i;
+    // the answers stop: queries answer from the cache, and the status is asked anew only a
+    // minute after the last request
+    for (int i = 0; i < 59; ++i) {
+        clock->Advance(1000);
+        d->GetQRG();
+        ASSERT_EQ(radio->Take(), "") << i;
     }
-    clock->Advance(10001);
-    d->GetQRG();
+    clock->Advance(1001);
+    d->GetModeText();
     EXPECT_EQ(radio->Take(), "AI1;IF;");
     clock->Advance(1000);
     d->GetQRG();
     EXPECT_EQ(radio->Take(), "");
 }
 
-TEST_F(KenwoodTest, UnknownModelAsksIdentityAndStatusWithoutWaiting)
+// Radios and simulators that know no "ID;" (or answer it with "?;") are asked the status all the
+// same, and the first frequency comes within a second of the start.
+TEST_F(KenwoodTest, StartAsksTheStatusAtOnce)
 {
+    for (const char *id : {"ID020;", "?;", ""}) {
+        SCOPED_TRACE(id);
+        auto d = std::make_unique<TTXKenwood>();
+        d->Start();
+        EXPECT_EQ(radio->Take(), "AI1;ID;");
+        if (*id)
+            answer(*d, id);
+        clock->Advance(200);
+        EXPECT_TRUE(radio->Take().endsWith("IF;"));
+        radio->Write(ifAnswer("00014074000", "00", '2', '0'));
+        ASSERT_TRUE(ProcessUntil([&] { return d->GetQRG() == 14074000; }));
+        EXPECT_EQ(d->GetModeText(), "USB");
+        EXPECT_EQ(d->GetLogMode(), "SSB");
+        d.reset();
+        radio = std::make_unique<TPtyRadio>(7);
+    }
+}
+
+TEST_F(KenwoodTest, SetFrequencyShowsAtOnceAndWaitsForTheStatus)
+{
+    QByteArray sent;
+    auto d = std::make_unique<TTXKenwood>();
+    QObject::connect(d.get(), &TTKTransControl::Changed, [this] { ++changes; });
+    d->Start();
+    sent += radio->Take();
+    // before any answer: shown at once, sent once the status names the VFO
+    d->SetQRG(14025000);
+    EXPECT_EQ(d->GetQRG(), 14025000);
+    EXPECT_EQ(d->GetQRGText(), "00014.025.000");
+    EXPECT_EQ(changes, 1);
+    answer(*d, "ID020;");
+    clock->Advance(200);
+    sent += radio->Take();
+    EXPECT_FALSE(sent.contains("FA")) << sent.toStdString();
+    radio->Write(ifAnswer("00007000000", "00", '3', '1'));
+    ASSERT_TRUE(ProcessUntil([&] { return d->QRGText == "00014025000" && d->VFOChar == '1'; }));
+    EXPECT_EQ(radio->Take(), "FB00014025000;MD3;IF;");
+    EXPECT_EQ(d->GetModeText(), "CW");
+
+    // the radio reports what it made of it
+    answer(*d, ifAnswer("00014024990", "00", '3', '1') + "MD2;");
+    EXPECT_EQ(d->GetModeText(), "USB");
+    d->SetMode("CW-R");
+    EXPECT_EQ(d->GetModeText(), "CW-R");
+    EXPECT_EQ(d->GetLogMode(), "CW");
+    EXPECT_EQ(radio->Take(), "MD7;IF;");
+}
+
+// Before the first status the mode is unknown: the frequency goes out alone, never with "MD0;".
+TEST_F(KenwoodTest, NoModeCommandWhileTheModeIsUnknown)
+{
+    QByteArray sent;
     auto d = std::make_unique<TTXKenwood>();
     d->Start();
-    EXPECT_EQ(radio->Take(), "AI1;ID;");
-    clock->Advance(6000);
+    answer(*d, "ID020;"); // heard and the model known, the status not yet
     d->SetQRG(14025000);
-    EXPECT_EQ(radio->Take(), "ID;"); // returns at once; the status request follows
-    d->GetQRG();                     // no second one-shot while one waits
-    EXPECT_EQ(radio->Take(), "ID;");
+    sent += radio->Take();
+    EXPECT_TRUE(sent.endsWith("FA00014025000;IF;")) << sent.toStdString();
+    d->SetMode("SSB"); // no mode of the radio
     clock->Advance(200);
-    EXPECT_EQ(radio->Take(), "AI1;IF;");
-    // the next answer runs the pending frequency command
-    radio->Write("ID020;");
-    ASSERT_TRUE(ProcessUntil([&] { return d->ModelID == "020"; }));
-    EXPECT_TRUE(radio->Take().startsWith("AI1;FA00014025000;"));
+    radio->Write(ifAnswer("00007020000", "00", '0', '0')); // a mode digit of no mode
+    ASSERT_TRUE(ProcessUntil([&] { return d->GetQRG() == 7020000; }));
+    d->SetQRG(7021000);
+    sent += radio->Take();
+    EXPECT_TRUE(sent.endsWith("FA00007021000;IF;")) << sent.toStdString();
+    EXPECT_FALSE(sent.contains("MD0;")) << sent.toStdString();
 }
 
 TEST_F(KenwoodTest, CutAndGarbageAnswersChangeNothing)

@@ -53,10 +53,23 @@ TEST_F(YaesuTest, Ft890StatusOverTheLine)
     EXPECT_EQ(d->GetLogMode(), "CW");
     EXPECT_EQ(d->LastReply, clock->now);
 
+    // a command while a status request is out waits for its reply, which then tells the state
+    // before the command: the driver asks once more and shows that reply
     d->SetQRG(14025000);
     EXPECT_EQ(radio->Take(), Hex("00 25 40 01 0A  00 00 00 02 10"));
+    EXPECT_EQ(d->GetQRG(), 14025000); // shown at once
     d->SetMode("USB");
-    EXPECT_EQ(radio->Take(), Hex("00 00 00 01 0C  00 00 00 02 10"));
+    EXPECT_EQ(radio->Take(), Hex("00 00 00 01 0C"));
+    EXPECT_EQ(d->GetModeText(), "USB");
+    radio->Write(block(19, {{2, 0x15}, {3, 0x68}, {4, 0x78}, {7, 0x02}}));
+    ASSERT_TRUE(ProcessUntil([&] { return radio->Take() == Hex("00 00 00 02 10"); }));
+    EXPECT_EQ(d->GetModeText(), "USB");
+    const int before = changes;
+    radio->Write(block(19, {{2, 0x15}, {3, 0x66}, {4, 0x84}, {7, 0x01}}));
+    ASSERT_TRUE(ProcessUntil([&] { return changes > before; }));
+    EXPECT_EQ(d->GetQRG(), 14025000);
+    EXPECT_EQ(d->GetModeText(), "USB");
+
     d->SetMode("PKT"); // not a mode of this rig: nothing goes out
     EXPECT_EQ(radio->Take(), QByteArray());
     // while busy the mode command gets no status request
@@ -68,10 +81,11 @@ TEST_F(YaesuTest, Ft847CommandsAfterFiveZeroBytes)
 {
     auto d = started<TTXYAESU847>();
     EXPECT_EQ(radio->Take(), Hex("00 00 00 00 00  00 00 00 00 03"));
+    clock->Advance(1000); // that request is not answered
     d->SetQRG(14025000);
     EXPECT_EQ(radio->Take(), Hex("00 00 00 00 00  01 40 25 00 01  00 00 00 00 00  00 00 00 00 03"));
     d->SetMode("CW");
-    EXPECT_EQ(radio->Take(), Hex("00 00 00 00 00  02 00 00 00 07  00 00 00 00 00  00 00 00 00 03"));
+    EXPECT_EQ(radio->Take(), Hex("00 00 00 00 00  02 00 00 00 07"));
 
     auto ft897 = std::make_unique<TTXYAESU897>();
     radio = std::make_unique<TPtyRadio>(7);
@@ -152,6 +166,67 @@ TEST_F(YaesuTest, CutAndNonBcdBlocksChangeNothing)
     }
 }
 
+// The FT-847 takes a set frequency and a set mode one after the other and answers each status
+// request with the state at that moment.
+TEST_F(YaesuTest, Ft847ShowsFrequencyAndModeSetOneAfterTheOther)
+{
+    const QByteArray request = Hex("00 00 00 00 00  00 00 00 00 03");
+    auto d = started<TTXYAESU847>();
+    EXPECT_EQ(radio->Take(), request);
+    radio->Write(block(5, {{0, 0x00}, {1, 0x70}, {2, 0x00}, {3, 0x00}, {4, 0x00}})); // 7.000 MHz LSB
+    ASSERT_TRUE(ProcessUntil([&] { return changes == 1; }));
+    d->SetQRG(14025000);
+    d->SetMode("CW");
+    QStringList shown;
+    QObject::connect(d.get(), &TTKTransControl::Changed, [&] { shown << d->QRGText + " " + d->ModeText; });
+    EXPECT_EQ(d->GetQRG(), 14025000);
+    EXPECT_EQ(d->GetModeText(), "CW");
+    EXPECT_EQ(radio->Take().count(request), 1); // one status request out at a time
+    radio->Write(block(5, {{0, 0x01}, {1, 0x40}, {2, 0x25}, {3, 0x00}, {4, 0x00}})); // before the mode
+    ASSERT_TRUE(ProcessUntil([&] { return radio->Take() == request; }));
+    const int before = changes;
+    radio->Write(block(5, {{0, 0x01}, {1, 0x40}, {2, 0x25}, {3, 0x00}, {4, 0x02}}));
+    ASSERT_TRUE(ProcessUntil([&] { return changes > before; }));
+    EXPECT_EQ(d->GetQRG(), 14025000);
+    EXPECT_EQ(d->GetModeText(), "CW");
+    EXPECT_EQ(shown, QStringList{"14025000 CW"}); // never the mode from before the set
+}
+
+// Line noise decodes to any number; a frequency the radio cannot have is not taken.
+TEST_F(YaesuTest, FrequenciesTheRadioCannotHaveAreIgnored)
+{
+    struct Case {
+        const char *what;
+        std::function<std::unique_ptr<TTXYAESU>()> make;
+        QByteArray block;
+        qint32 shown; // 0: ignored
+    };
+    const auto ft890 = [] { return std::make_unique<TTXYAESU890>(); };
+    const auto ft847 = [] { return std::make_unique<TTXYAESU847>(); };
+    const Case cases[] = {
+        {"105.13102 MHz on an HF radio", ft890, block(19, {{2, 0xA0}, {3, 0x6A}, {4, 0xCE}}), 0},
+        {"5 kHz", ft890, block(19, {{3, 0x01}, {4, 0xF4}}), 0},
+        {"105 MHz from an FT-1000MP", [] { return std::make_unique<TTXYAESU1000MP>(); },
+         block(16, {{1, 0x0A}, {2, 0x03}, {3, 0x7A}, {4, 0x00}}), 0},
+        {"2 MHz from an FT-1000MP", [] { return std::make_unique<TTXYAESU1000MP>(); },
+         block(16, {{1, 0x00}, {2, 0x30}, {3, 0xD4}, {4, 0x00}}), 2000000},
+        {"50.1 MHz from an FT-920", [] { return std::make_unique<TTXYAESU920>(); },
+         block(28, {{1, 0x02}, {2, 0xFC}, {3, 0x77}, {4, 0x20}}), 50100000},
+        {"440 MHz from an FT-847", ft847, block(5, {{0, 0x44}}), 440000000},
+        {"520 MHz from an FT-847", ft847, block(5, {{0, 0x52}}), 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto d = c.make();
+        QObject::connect(d.get(), &TTKTransControl::Changed, [this] { ++changes; });
+        d->Start();
+        changes = 0;
+        feed(*d, c.block);
+        EXPECT_EQ(changes, c.shown ? 1 : 0);
+        EXPECT_EQ(d->GetQRG(), c.shown);
+    }
+}
+
 TEST_F(YaesuTest, SilentRadioIsAskedEveryTenSecondsAfterElevenMissedTicks)
 {
     SettingsIni().WriteInteger("Transceiver", "Polldelay", 20); // 2 s
@@ -210,16 +285,18 @@ TEST_F(YaesuTest, Ft990ReadsEveryReplyShortOrWhole)
     EXPECT_EQ(d->GetQRG(), 14025000);
     d->SetQRG(21074000);
     EXPECT_EQ(radio->Take(), Hex("00 74 10 02 0A")); // no status request after it
+    EXPECT_EQ(changes, 4);                           // what was set shows at once
     clock->Advance(500);
     radio->Write(whole.mid(700));
     ASSERT_TRUE(ProcessUntil([&] { return !d->Waiting; }));
     EXPECT_EQ(d->Received, 0);
-    EXPECT_EQ(changes, 3); // nothing in the block's rest was taken for a status
+    EXPECT_EQ(changes, 4); // nothing in the block's rest was taken for a status
+    EXPECT_EQ(d->GetQRG(), 21074000);
 
     clock->Advance(3000);
     EXPECT_EQ(radio->Take(), Hex("00 00 00 02 10"));
     radio->Write(block(16, {{1, 0x20}, {2, 0x28}, {3, 0x08}, {7, 0x01}}) + QByteArray(1492 - 16, '\x55'));
-    ASSERT_TRUE(ProcessUntil([&] { return changes == 4 && !d->Waiting; }));
+    ASSERT_TRUE(ProcessUntil([&] { return changes == 5 && !d->Waiting; }));
     EXPECT_EQ(d->GetQRG(), 21074000);
     EXPECT_EQ(d->GetModeText(), "USB");
 }

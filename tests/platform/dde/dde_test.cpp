@@ -59,6 +59,39 @@ TEST_F(DdeTest, ExecutePokeAndAdviseBetweenBothEnds)
     EXPECT_FALSE(client.ExecuteMacro(QStringLiteral("X"), false));
 }
 
+TEST_F(DdeTest, APokeFromAnAdviseHandlerIsAnswered)
+{
+    TDdeClientConv client;
+    TDdeClientItem clientItem;
+    clientItem.SetConversation(&client);
+    clientItem.SetItemName(QStringLiteral("ITEM1"));
+    ASSERT_TRUE(client.SetLink(QStringLiteral("TNKTESTSRV"), QStringLiteral("TOPIC1")) && client.OpenLink());
+    int answered = -1;
+    QElapsedTimer took;
+    QObject::connect(&clientItem, &TDdeClientItem::Changed, [&] {
+        if (answered < 0) {
+            took.start();
+            answered = client.PokeData(QStringLiteral("ITEM1"), QStringLiteral("OFF")) ? 1 : 0;
+        }
+    });
+    item.SetLines({QStringLiteral("ON")});
+    ASSERT_TRUE(waitFor([&] { return answered >= 0; }));
+    EXPECT_EQ(answered, 1);
+    EXPECT_LT(took.elapsed(), client.TimeoutMs);
+    EXPECT_EQ(item.Lines, QStringList{QStringLiteral("OFF")});
+}
+
+TEST_F(DdeTest, AHotLinkStartsWithTheItemsValue)
+{
+    item.SetLines({QStringLiteral("7025000")});
+    TDdeClientConv client;
+    TDdeClientItem clientItem;
+    clientItem.SetConversation(&client);
+    clientItem.SetItemName(QStringLiteral("ITEM1"));
+    ASSERT_TRUE(client.SetLink(QStringLiteral("TNKTESTSRV"), QStringLiteral("TOPIC1")) && client.OpenLink());
+    EXPECT_TRUE(waitFor([&] { return clientItem.Lines == QStringList{QStringLiteral("7025000")}; }));
+}
+
 TEST_F(DdeTest, NoPeerOrUnknownTopicFailsToOpen)
 {
     TDdeClientConv client;

@@ -81,7 +81,7 @@ TEST_F(RelayWindowTest, PassesTheTransceiversFrequencyOn)
     ASSERT_TRUE(ProcessUntil([&] { return !window->Driver()->Port().CharReady(); }));
     ProcessUntil([] { return false; }, 100);
     EXPECT_EQ(changes, 0);
-    EXPECT_EQ(window->Driver()->QRG, 0);
+    EXPECT_EQ(window->Driver()->QRG, 14025000); // what it sent, not what the device said
 
     // a valid address and the trace
     control<QLineEdit>("AddressEdit")->setText(" 5 ");

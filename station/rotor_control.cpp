@@ -1,0 +1,139 @@
+#include "station/rotor_control.h"
+
+#include "core/base/settings_file.h"
+#include "station/dde_rotors.h"
+#include "station/serial_rotors.h"
+
+namespace {
+
+const QString kRotor = QStringLiteral("Rotor");
+
+std::unique_ptr<TTKRotorControl> &cell()
+{
+    static std::unique_ptr<TTKRotorControl> control;
+    return control;
+}
+
+} // namespace
+
+TTKRotorControl::TTKRotorControl(QObject *parent) : QObject(parent)
+{
+    if (EnsureSettingsIni()) {
+        ShowOnToolbar = SettingsIni().ReadBool(kRotor, QStringLiteral("ShowonToolbar"));
+        AutoStart = SettingsIni().ReadBool(kRotor, QStringLiteral("AutoStart"));
+    }
+    TRotorToolbar &bar = RotorToolbar();
+    if (bar.Exists && bar.Exists() && bar.ShowPanel)
+        bar.ShowPanel(ShowOnToolbar);
+}
+
+TTKRotorControl::~TTKRotorControl() = default;
+
+void TTKRotorControl::TurnToAzEl(const QString &azimuth, const QString &elevation)
+{
+    Q_UNUSED(elevation);
+    TurnTo(azimuth, false);
+}
+
+bool TTKRotorControl::StartQuietly()
+{
+    m_quiet = true;
+    const bool started = Start();
+    m_quiet = false;
+    return started;
+}
+
+void TTKRotorControl::ShowAzimuthOnToolbar(int azimuth)
+{
+    TRotorToolbar &bar = RotorToolbar();
+    if (ShowOnToolbar && bar.Exists && bar.Exists() && bar.SetText)
+        bar.SetText(QString::number(azimuth));
+}
+
+void TTKRotorControl::ReportPosition(int azimuth, bool activeFormFirst)
+{
+    ShowAzimuthOnToolbar(azimuth);
+    emit RotorNotices().Position(azimuth, activeFormFirst);
+}
+
+TRotorToolbar &RotorToolbar()
+{
+    static TRotorToolbar bar;
+    return bar;
+}
+
+TRotorNotices &RotorNotices()
+{
+    static TRotorNotices notices;
+    return notices;
+}
+
+std::unique_ptr<TTKRotorControl> CreateRotorFor(const QString &type)
+{
+    const QString t = type.left(40);
+    auto is = [&t](const char *name) { return t.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; };
+    if (is("QRXTX"))
+        return std::make_unique<TTKQRXTXRotorControl>();
+    if (is("hy-gain DCU"))
+        return std::make_unique<TTKDCURotorControl>();
+    if (is("YAESUGS23"))
+        return std::make_unique<TTKYAERotorControl>();
+    if (is("SarTek"))
+        return std::make_unique<TTKStaTXRotorControl>();
+    if (is("WinRotor"))
+        return std::make_unique<TTKWinRotorControl>();
+    if (is("BigBoyRotor"))
+        return std::make_unique<TBigBoyRotorControl>();
+    if (is("RC2800Rotor"))
+        return std::make_unique<TDC2800RotorControl>();
+    if (is("OR2800PDC"))
+        return std::make_unique<TDCOR2800PDCRotorControl>();
+    if (is("SisTelProD"))
+        return std::make_unique<TProsistelRotorControl>();
+    if (is("HalloRotor"))
+        return std::make_unique<THalloRotor>();
+    if (is("LP-Rotor"))
+        return std::make_unique<TTKLPRotorControl>();
+    return nullptr;
+}
+
+bool CreateRotorControl()
+{
+    // The old driver closes its port or conversation before the new one opens them.
+    cell().reset();
+    QString type;
+    if (EnsureSettingsIni())
+        type = SettingsIni().ReadString(kRotor, QStringLiteral("Rotor_Type"));
+    auto made = CreateRotorFor(type);
+    cell() = made ? std::move(made) : std::make_unique<TTKNoRotor>();
+    return true;
+}
+
+TTKRotorControl *GetRotorControl()
+{
+    if (!cell())
+        CreateRotorControl();
+    return cell().get();
+}
+
+bool RotorControlExists()
+{
+    return bool(cell());
+}
+
+void FreeRotorControl()
+{
+    cell().reset();
+}
+
+int SerialLongPath(int azimuth)
+{
+    if (azimuth > 359 || azimuth < 1)
+        azimuth = 0;
+    return azimuth < 181 ? azimuth + 180 : azimuth - 180;
+}
+
+int ProgramLongPath(int azimuth)
+{
+    return azimuth < 181 ? azimuth + 180 : azimuth - 180;
+}
