@@ -64,9 +64,10 @@ QByteArray GeneratedFile()
     return adif;
 }
 
-struct TBenchLog {
+// A new log for one run: the country database is the small fixture, or the delivered one.
+template <bool Delivered> struct TLog {
     tnk::test::TempHome home;
-    TBenchLog()
+    TLog()
     {
         ResetSettingsIni();
         ResetDBForm();
@@ -74,14 +75,24 @@ struct TBenchLog {
         tnk::test::CreateLogFile(home.file("TKLOG.MDB"));
         DBForm().MTNKDB->SetDatabase(home.file("TKLOG.MDB"));
         DBForm().Connect();
-        if (!tnk::test::OpenCountryFixture(home.file("CTRY.MDB")))
+        if constexpr (Delivered) {
+            const QString country = home.file("VORAVI.VOZ");
+            if (!QFile::copy(QStringLiteral(TNK_COUNTRY_DB), country) ||
+                !GetCtryDBForm().OpenCTRYDB(country, false))
+                throw std::runtime_error("no country database");
+        } else if (!tnk::test::OpenCountryFixture(home.file("CTRY.MDB"))) {
             throw std::runtime_error("no country database");
+        }
         FreeBandList();
         FreeModeList();
         DestroyCtryInfo();
         LogDBState().CurrentMyQTHID = 1;
+        if constexpr (Delivered) {
+            LogDBState().MyLatitude = 50.9;
+            LogDBState().MyLongitude = 7.0;
+        }
     }
-    ~TBenchLog()
+    ~TLog()
     {
         FreeConvUtil();
         DestroyCtryInfo();
@@ -92,6 +103,8 @@ struct TBenchLog {
         ResetSettingsIni();
     }
 };
+using TBenchLog = TLog<false>;
+using TRealisticLog = TLog<true>;
 
 // ---------------------------------------------------------------------------------------------------
 // A file like the exports of today's loggers.
@@ -211,40 +224,6 @@ QByteArray RealisticFile()
     }();
     return file;
 }
-
-// A new log with the delivered country database.
-struct TRealisticLog {
-    tnk::test::TempHome home;
-    TRealisticLog()
-    {
-        ResetSettingsIni();
-        ResetDBForm();
-        LogDBUpgradeHook() = nullptr;
-        tnk::test::CreateLogFile(home.file("TKLOG.MDB"));
-        DBForm().MTNKDB->SetDatabase(home.file("TKLOG.MDB"));
-        DBForm().Connect();
-        const QString country = home.file("VORAVI.VOZ");
-        if (!QFile::copy(QStringLiteral(TNK_COUNTRY_DB), country) ||
-            !GetCtryDBForm().OpenCTRYDB(country, false))
-            throw std::runtime_error("no country database");
-        FreeBandList();
-        FreeModeList();
-        DestroyCtryInfo();
-        LogDBState().CurrentMyQTHID = 1;
-        LogDBState().MyLatitude = 50.9;
-        LogDBState().MyLongitude = 7.0;
-    }
-    ~TRealisticLog()
-    {
-        FreeConvUtil();
-        DestroyCtryInfo();
-        FreeBandList();
-        FreeModeList();
-        DestroyCtryDBForm();
-        ResetDBForm();
-        ResetSettingsIni();
-    }
-};
 
 void ImportRealistic()
 {

@@ -112,6 +112,16 @@ QString Rows(const QString &sql)
     return rows.join('|');
 }
 
+// The fields the run read but did not store, as "NAME count" joined by ", ".
+QString UnstoredSummary()
+{
+    QStringList unstored;
+    const QMap<QString, qint32> fields = GetConvUtil().UnstoredFields();
+    for (auto f = fields.cbegin(); f != fields.cend(); ++f)
+        unstored << f.key() + ' ' + QString::number(f.value());
+    return unstored.join(", ");
+}
+
 TEST_F(ConvertTest, FilesOfTodaysLoggersAreStoredWholeAndWhatIsLeftOutIsNamed)
 {
     const QString qsos =
@@ -221,11 +231,7 @@ TEST_F(ConvertTest, FilesOfTodaysLoggersAreStoredWholeAndWhatIsLeftOutIsNamed)
             EXPECT_TRUE(Util().ErrorLines[i].startsWith(c.Lines[i])) << Util().ErrorLines[i].toStdString();
         for (const auto &[sql, expected] : c.Rows)
             EXPECT_EQ(Rows(sql), expected) << sql.toStdString();
-        QStringList unstored;
-        const QMap<QString, qint32> fields = Util().UnstoredFields();
-        for (auto f = fields.cbegin(); f != fields.cend(); ++f)
-            unstored << f.key() + ' ' + QString::number(f.value());
-        EXPECT_EQ(unstored.join(", "), c.Unstored);
+        EXPECT_EQ(UnstoredSummary(), c.Unstored);
     }
 }
 
@@ -310,11 +316,7 @@ TEST_F(ConvertTest, ExportsInTheStylesOfOtherLoggersAreReadWhole)
         EXPECT_EQ(reader.Scanner().BytesRead(), QFileInfo(reader.InputFile).size());
         for (const auto &[sql, expected] : c.Rows)
             EXPECT_EQ(Rows(sql), expected) << sql.toStdString();
-        QStringList unstored;
-        const QMap<QString, qint32> fields = Util().UnstoredFields();
-        for (auto f = fields.cbegin(); f != fields.cend(); ++f)
-            unstored << f.key() + ' ' + QString::number(f.value());
-        EXPECT_EQ(unstored.join(", "), c.Unstored);
+        EXPECT_EQ(UnstoredSummary(), c.Unstored);
     }
 }
 
