@@ -7,43 +7,24 @@
 #include "core/base/translate.h"
 #include "core/db/ado_connection.h"
 #include "country/band_list.h"
+#include "country/callsign_analyser.h"
 #include "country/country_db.h"
 #include "country/country_info.h"
 #include "country/mode_list.h"
 #include "platform/jet/jet_types.h"
 #include "platform/profile/profile_file.h"
 
+#include <QBuffer>
 #include <QDate>
 #include <QFile>
+#include <QLocale>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace {
-
-bool IsIdentChar(char32_t c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-}
-
-// A character that starts an identifier token (a digit starts a number).
-bool IsIdentStart(char32_t c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-}
-
-// Characters below U+10000 are one UTF-16 unit each: copied without the general conversion.
-QString FromCodePoints(const char32_t *text, qsizetype count)
-{
-    QString result(count, Qt::Uninitialized);
-    char16_t *out = reinterpret_cast<char16_t *>(result.data());
-    for (qsizetype i = 0; i < count; ++i) {
-        if (text[i] > 0xFFFF)
-            return QString::fromUcs4(text, count);
-        out[i] = char16_t(text[i]);
-    }
-    return result;
-}
 
 struct TNamedCode {
     const char *Name;
@@ -57,333 +38,512 @@ struct TNamedCode {
 
 namespace {
 
-// Decodes UTF-8 into code points with the number of bytes each one came from; a byte that starts no
-// valid sequence becomes U+FFFD of width 1, so that byte counts stay those of the file. False when
-// there was such a byte.
-bool DecodeUtf8(const QByteArray &bytes, qsizetype from, QList<uint> &text, QList<quint8> &widths)
+constexpr qsizetype kPiece = 256 * 1024;
+// How far a tag's head (name, length and type with blanks between) may reach.
+constexpr qsizetype kMaxHead = 1024;
+
+bool IsBlank(uchar c)
 {
-    const auto *b = reinterpret_cast<const unsigned char *>(bytes.constData());
-    const qsizetype size = bytes.size();
-    // Written through pointers and cut to length at the end: a file has no more characters than bytes.
-    text.resize(size - from);
-    widths.resize(size - from);
-    uint *out = text.data();
-    quint8 *width = widths.data();
-    // Most files are ASCII throughout: copied in one pass.
-    bool ascii = true;
-    for (qsizetype k = from; k < size && ascii; ++k)
-        ascii = b[k] < 0x80;
-    if (ascii) {
-        for (qsizetype k = from; k < size; ++k)
-            out[k - from] = b[k];
-        std::fill(width, width + (size - from), quint8(1));
-        return true;
+    return c <= 32;
+}
+
+bool IsIdentByte(uchar c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+
+bool IsIdentStartByte(uchar c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+
+bool IsWord(const uchar *text, qsizetype length, const char *word)
+{
+    for (qsizetype i = 0; i < length; ++i) {
+        if (word[i] == 0 || (text[i] & 0xDF) != uchar(word[i]))
+            return false;
     }
-    qsizetype count = 0;
-    qsizetype i = from;
-    bool allValid = true;
-    while (i < size) {
-        const unsigned char lead = b[i];
-        if (lead < 0x80) {
-            out[count] = lead;
-            width[count++] = 1;
-            ++i;
-            continue;
-        }
-        int n = 0;
-        uint c = 0;
-        uint least = 0;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            n = 2;
-            c = lead & 0x1F;
-            least = 0x80;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            n = 3;
-            c = lead & 0x0F;
-            least = 0x800;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            n = 4;
-            c = lead & 0x07;
-            least = 0x10000;
-        }
-        bool valid = n > 0 && i + n <= size;
-        for (int k = 1; valid && k < n; ++k) {
-            if ((b[i + k] & 0xC0) != 0x80)
-                valid = false;
-            else
-                c = (c << 6) | (b[i + k] & 0x3F);
-        }
-        if (valid && (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)))
-            valid = false;
-        if (!valid) {
-            c = 0xFFFD;
-            n = 1;
-            allValid = false;
-        }
-        out[count] = c;
-        width[count++] = quint8(n);
-        i += n;
+    return word[length] == 0;
+}
+
+// The length of the valid UTF-8 sequence at `text` (1 for ASCII); 0 when it is none.
+int Utf8SequenceAt(const uchar *text, qsizetype available)
+{
+    const uchar lead = text[0];
+    if (lead < 0x80)
+        return 1;
+    int n = 0;
+    uint c = 0;
+    uint least = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        n = 2;
+        c = lead & 0x1F;
+        least = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        n = 3;
+        c = lead & 0x0F;
+        least = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        n = 4;
+        c = lead & 0x07;
+        least = 0x10000;
+    } else {
+        return 0;
     }
-    text.resize(count);
-    widths.resize(count);
-    return allValid;
+    if (available < n)
+        return 0;
+    for (int k = 1; k < n; ++k) {
+        if ((text[k] & 0xC0) != 0x80)
+            return 0;
+        c = (c << 6) | (text[k] & 0x3F);
+    }
+    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+        return 0;
+    return n;
 }
 
 } // namespace
 
+// A tag's head as it stands in the held bytes, relative to the current position.
+struct TTagScanner::THead {
+    qsizetype NameAt = 0;
+    qsizetype NameLength = 0;
+    bool HasLength = false;
+    bool Negative = false;
+    bool Overflow = false;
+    qint64 Length = 0;
+    qsizetype TypeAt = 0;
+    qsizetype TypeLength = 0;
+    qsizetype End = 0; // after ">"
+    bool Truncated = false;
+    bool Named(const TTagScanner &scanner, const char *word) const
+    {
+        return IsWord(reinterpret_cast<const uchar *>(scanner.m_buf.constData()) + scanner.m_pos + NameAt,
+                      NameLength, word);
+    }
+};
+
+TTagScanner::TTagScanner() = default;
+TTagScanner::~TTagScanner() = default;
+
 void TTagScanner::SetBytes(const QByteArray &bytes)
 {
-    m_text.clear();
-    m_widths.clear();
-    if (bytes.startsWith("\xEF\xBB\xBF")) {
-        m_utf8 = true;
-        DecodeUtf8(bytes, 3, m_text, m_widths);
-        m_bytesRead = 3;
-    } else {
-        m_utf8 = DecodeUtf8(bytes, 0, m_text, m_widths);
-        if (!m_utf8) {
-            m_widths.clear();
-            m_text = tnk::profile::DecodeWindows1252(bytes).toUcs4();
-        }
-        m_bytesRead = 0;
-    }
-    m_totalBytes = bytes.size();
-    m_pos = 0;
-    m_countedPos = 0;
-    m_eof = false;
-    Token.clear();
-    Class = NoToken;
-    Code = 0;
+    auto buffer = std::make_unique<QBuffer>();
+    buffer->setData(bytes);
+    buffer->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    Start(std::move(buffer));
 }
 
 void TTagScanner::OpenFile(const QString &fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw TNKException(QStringLiteral("Runtim Error : %1").arg(int(file.error())));
-    SetBytes(file.readAll());
+    auto file = std::make_unique<QFile>(fileName);
+    // The scanner reads in pieces of its own: the device's buffer would copy every byte once more.
+    if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw TNKException(QStringLiteral("Runtim Error : %1").arg(int(file->error())));
+    Start(std::move(file));
+}
+
+void TTagScanner::Start(std::unique_ptr<QIODevice> device)
+{
+    m_device = std::move(device);
+    m_total = m_device->size();
+    m_buf.clear();
+    m_pos = 0;
+    m_base = 0;
+    m_deviceDone = false;
+    m_names.clear();
+    m_recentNames = {};
+    Survey();
+    // Read again from the start for the records.
+    m_device->seek(0);
+    m_buf.clear();
+    m_pos = 0;
+    m_base = 0;
+    m_deviceDone = false;
+    Advance(qsizetype(m_dataStart));
+}
+
+// One pass over the file before the records: whether it is UTF-8, and where its header ends.
+void TTagScanner::Survey()
+{
+    m_utf8 = false;
+    m_headerEnd = -1;
+    m_startsWithTag = false;
+    m_dataStart = 0;
+    if (Have(3) && At(0) == 0xEF && At(1) == 0xBB && At(2) == 0xBF) {
+        m_utf8 = true;
+        m_dataStart = 3;
+        Advance(3);
+    }
+    qsizetype first = 0;
+    while (Have(first + 1) && IsBlank(At(first)))
+        ++first;
+    m_startsWithTag = Have(first + 1) && At(first) == '<';
+    bool headerKnown = false;
+    while (Have(1) && !(headerKnown && m_utf8)) {
+        const qsizetype held = Held();
+        const uchar *bytes = reinterpret_cast<const uchar *>(m_buf.constData()) + m_pos;
+        qsizetype i = 0;
+        while (i < held) {
+            if (headerKnown) {
+                // Only whether the file holds UTF-8 is left to find: ASCII passes eight bytes at a time.
+                quint64 word = 0;
+                while (i + 8 <= held &&
+                       (std::memcpy(&word, bytes + i, 8), (word & 0x8080808080808080ULL) == 0))
+                    i += 8;
+                if (i >= held)
+                    break;
+            }
+            const uchar c = bytes[i];
+            if (c == '<' && !headerKnown) {
+                THead head;
+                if (ParseHead(i, head)) {
+                    if (head.Named(*this, "EOH")) {
+                        m_headerEnd = BytesRead() + head.End;
+                        headerKnown = true;
+                    } else if (head.Named(*this, "EOR")) {
+                        headerKnown = true;
+                    }
+                }
+                // ParseHead may have moved the held bytes.
+                bytes = reinterpret_cast<const uchar *>(m_buf.constData()) + m_pos;
+                ++i;
+                continue;
+            }
+            if (c >= 0x80 && !m_utf8) {
+                if (i + 4 > held && !m_deviceDone)
+                    break; // the sequence may go on in the next piece
+                const int n = Utf8SequenceAt(bytes + i, held - i);
+                if (n > 1) {
+                    m_utf8 = true;
+                    i += n;
+                    continue;
+                }
+            }
+            ++i;
+        }
+        if (i == 0 && !Have(held + 1))
+            break;
+        Advance(i);
+    }
+}
+
+bool TTagScanner::Fill(qsizetype count)
+{
+    while (Held() < count && !m_deviceDone) {
+        // Keep what is still to be read; the bytes before it are gone.
+        // Moved to the front of the storage by hand: removing the front would leave that room unused,
+        // and the next piece would need new storage.
+        if (m_pos > 0 && (m_pos >= kPiece || m_pos >= m_buf.size() / 2)) {
+            const qsizetype held = Held();
+            std::memmove(m_buf.data(), m_buf.constData() + m_pos, size_t(held));
+            m_buf.truncate(held);
+            m_base += m_pos;
+            m_pos = 0;
+        }
+        // Read into the buffer's own storage, which stays from piece to piece.
+        // A short file is read whole, without room to spare.
+        const qint64 left = m_total - m_base - m_buf.size();
+        const qsizetype want =
+            std::max<qsizetype>(std::min<qint64>(kPiece, std::max<qint64>(left, 1)), count - Held());
+        const qsizetype before = m_buf.size();
+        m_buf.resize(before + want);
+        const qint64 got = m_device->read(m_buf.data() + before, want);
+        m_buf.resize(before + std::max<qint64>(got, 0));
+        if (got <= 0)
+            m_deviceDone = true;
+    }
+    return Held() >= count;
 }
 
 void TTagScanner::Advance(qsizetype count)
 {
-    m_pos = std::min(m_text.size(), m_pos + count);
-}
-
-qint64 TTagScanner::BytesRead() const
-{
-    // Counted when asked: the widths of the characters passed since the last question.
-    if (m_utf8 && !m_widths.isEmpty()) {
-        const quint8 *width = m_widths.constData();
-        qint64 sum = 0;
-        for (qsizetype i = m_countedPos; i < m_pos; ++i)
-            sum += width[i];
-        m_bytesRead += sum;
-    } else {
-        m_bytesRead += m_pos - m_countedPos;
+    // Past the held bytes: what lies between is skipped unread.
+    while (count > Held()) {
+        count -= Held();
+        m_pos = m_buf.size();
+        if (!Have(1))
+            return;
     }
-    m_countedPos = m_pos;
-    return m_bytesRead;
+    m_pos += count;
 }
 
-void TTagScanner::NextToken()
+bool TTagScanner::ParseHead(qsizetype at, THead &head)
 {
-    Token.clear();
-    Class = NoToken;
-    Code = 0;
+    // "<" NAME [":" LENGTH [":" TYPE]] ">", blanks allowed between the parts.
+    head = THead();
+    qsizetype i = at + 1;
+    const auto blanks = [&] {
+        while (Have(i + 1) && i - at < kMaxHead && IsBlank(At(i)))
+            ++i;
+        return Have(i + 1) && i - at < kMaxHead;
+    };
+    const auto fail = [&] {
+        head.Truncated = !Have(i + 1);
+        return false;
+    };
+    if (!blanks() || !IsIdentStartByte(At(i)))
+        return fail();
+    head.NameAt = i;
+    while (Have(i + 1) && i - at < kMaxHead && IsIdentByte(At(i)))
+        ++i;
+    head.NameLength = i - head.NameAt;
+    if (!blanks())
+        return fail();
+    if (At(i) == ':') {
+        ++i;
+        if (!blanks())
+            return fail();
+        if (At(i) == '-') {
+            head.Negative = true;
+            ++i;
+        }
+        const qsizetype digits = i;
+        while (Have(i + 1) && i - at < kMaxHead && At(i) >= '0' && At(i) <= '9') {
+            if (head.Length > (std::numeric_limits<qint64>::max() - 9) / 10)
+                head.Overflow = true;
+            else
+                head.Length = head.Length * 10 + (At(i) - '0');
+            ++i;
+        }
+        if (i == digits || !blanks())
+            return fail();
+        head.HasLength = true;
+        if (At(i) == ':') {
+            ++i;
+            if (!blanks())
+                return fail();
+            head.TypeAt = i;
+            while (Have(i + 1) && i - at < kMaxHead && IsIdentByte(At(i)))
+                ++i;
+            head.TypeLength = i - head.TypeAt;
+            if (!blanks())
+                return fail();
+        }
+    }
+    if (At(i) != '>')
+        return fail();
+    head.End = i + 1;
+    return true;
+}
+
+bool TTagScanner::IsTagAt(qsizetype at)
+{
+    // A field's tag with its length, or the end of a record or the header: what a value cannot hold
+    // unless its length is wrong. "<b>" or "<3" in a comment is text.
+    THead head;
+    return ParseHead(at, head) && (head.HasLength || head.Named(*this, "EOR") || head.Named(*this, "EOH"));
+}
+
+qsizetype TTagScanner::NextTagIn(qsizetype from, qsizetype to)
+{
+    for (qsizetype i = from; i < to; ++i) {
+        const char *start = m_buf.constData() + m_pos + i;
+        const void *open = std::memchr(start, '<', size_t(to - i));
+        if (!open)
+            return -1;
+        i += static_cast<const char *>(open) - start;
+        if (IsTagAt(i))
+            return i;
+    }
+    return -1;
+}
+
+bool TTagScanner::BoundaryAt(qsizetype at)
+{
+    while (Have(at + 1) && IsBlank(At(at)))
+        ++at;
+    return !Have(at + 1) || At(at) == '<';
+}
+
+qsizetype TTagScanner::CharsEnd(qint64 chars)
+{
+    // Most values are ASCII: as many characters as bytes.
+    if (Have(qsizetype(chars))) {
+        const auto *b = reinterpret_cast<const uchar *>(m_buf.constData()) + m_pos;
+        qsizetype ascii = 0;
+        while (ascii < chars && b[ascii] < 0x80)
+            ++ascii;
+        if (ascii == chars)
+            return ascii;
+    }
+    // A byte that starts no UTF-8 sequence is one character, as it is read.
+    qsizetype at = 0;
+    for (qint64 n = 0; n < chars; ++n) {
+        if (!Have(at + 1))
+            return -1;
+        if (At(at) < 0x80) {
+            ++at;
+            continue;
+        }
+        Have(at + 4);
+        const int width =
+            Utf8SequenceAt(reinterpret_cast<const uchar *>(m_buf.constData()) + m_pos + at, Held() - at);
+        at += std::max(width, 1);
+    }
+    return at;
+}
+
+void TTagScanner::ReadValue(Tag &tag, qint64 length, bool lengthKnown)
+{
+    if (lengthKnown && length <= kValueLimit) {
+        // Held whole: the length read as characters and as bytes, the first that ends at a boundary
+        // and reaches over no tag.
+        const qsizetype bytes = Have(qsizetype(length)) ? qsizetype(length) : -1;
+        const qsizetype chars = CharsEnd(length);
+        const qsizetype span = std::max(bytes, chars) >= 0 ? std::max(bytes, chars) : Held();
+        const qsizetype tagAt = NextTagIn(0, span);
+        qsizetype end = -1;
+        for (const qsizetype candidate : {chars, bytes}) {
+            if (end < 0 && candidate >= 0 && (tagAt < 0 || tagAt >= candidate) && BoundaryAt(candidate))
+                end = candidate;
+        }
+        if (end < 0 && tagAt >= 0) {
+            end = tagAt;
+            tag.Faults |= CutAtTag;
+        } else if (end < 0 && (chars >= 0 || bytes >= 0)) {
+            end = chars >= 0 ? chars : bytes; // text follows the value: it is skipped
+        } else if (end < 0) {
+            end = Held();
+            tag.Faults |= Truncated;
+        }
+        SetLines(tag, m_buf.constData() + m_pos, end);
+        Advance(end);
+        return;
+    }
+    // Longer than is kept, or of no known length: read piece by piece up to its end or the next tag.
+    if (!lengthKnown)
+        tag.Faults |= BadLength;
+    QByteArray kept;
+    qint64 read = 0;
     for (;;) {
-        while (!AtEnd() && Peek() <= 32)
-            Advance(1);
-        if (AtEnd()) {
-            m_eof = true;
-            return;
+        if (lengthKnown && read == length)
+            break;
+        if (!Have(1)) {
+            if (!lengthKnown)
+                break; // the value runs to the end of the file
+            tag.Faults |= Truncated;
+            break;
         }
-        const char32_t c = Peek();
-        if (c >= '0' && c <= '9') {
-            qsizetype n = 0;
-            while (true) {
-                const char32_t d = Peek(n);
-                if (d >= '0' && d <= '9') {
-                    ++n;
-                } else if (d == '.' && Peek(n + 1) != '.') {
-                    ++n;
-                } else {
-                    break;
-                }
-            }
-            SetToken(n);
-            Advance(n);
-            Class = Number;
-            Code = ConvCode::Literal;
-            return;
+        const qsizetype take = qsizetype(std::min<qint64>(Held(), lengthKnown ? length - read : Held()));
+        const qsizetype tagAt = NextTagIn(0, take);
+        const qsizetype part = tagAt >= 0 ? tagAt : take;
+        if (kept.size() < kValueLimit)
+            kept.append(m_buf.constData() + m_pos, std::min<qsizetype>(part, kValueLimit - kept.size()));
+        read += part;
+        Advance(part);
+        if (tagAt >= 0) {
+            if (lengthKnown)
+                tag.Faults |= CutAtTag;
+            break;
         }
-        if (IsIdentChar(c)) {
-            qsizetype n = 0;
-            while (IsIdentChar(Peek(n)))
-                ++n;
-            SetToken(n);
-            Advance(n);
-            Class = Identifier;
-            Code = CodeOf ? CodeOf(Token) : ConvCode::Unknown;
-            return;
-        }
-        if (c == '<' || c == '>' || c == ':') {
-            // Shared texts: a token of its own for every tag would cost more than the tag.
-            static const QString open = QStringLiteral("<");
-            static const QString close = QStringLiteral(">");
-            static const QString colon = QStringLiteral(":");
-            Token = c == '<' ? open : c == '>' ? close : colon;
-            Advance(1);
-            Class = Special;
-            Code = c == '<' ? ConvCode::TagOpen : c == '>' ? ConvCode::TagClose : ConvCode::Colon;
-            return;
-        }
-        Advance(1); // any other character is no token
     }
-}
-
-void TTagScanner::SetToken(qsizetype length)
-{
-    // Digits, letters, '.' and '_': one UTF-16 unit each.
-    const qsizetype n = std::min<qsizetype>(length, 255);
-    Token.resize(n);
-    QChar *out = Token.data();
-    for (qsizetype i = 0; i < n; ++i)
-        out[i] = QChar(char16_t(m_text[m_pos + i]));
-}
-
-bool TTagScanner::BoundaryAt(qsizetype pos) const
-{
-    while (pos < m_text.size() && m_text[pos] <= 32)
-        ++pos;
-    return pos >= m_text.size() || m_text[pos] == '<';
-}
-
-qsizetype TTagScanner::CharsForBytes(qint32 bytes) const
-{
-    qint64 sum = 0;
-    qsizetype n = 0;
-    while (sum < bytes && m_pos + n < m_text.size())
-        sum += m_widths[m_pos + n++];
-    return sum == bytes ? n : -1;
-}
-
-void TTagScanner::ReadValue(Tag &tag)
-{
-    const qsizetype available = m_text.size() - m_pos;
-    qsizetype count = -1;
-    const bool charsFit = tag.Length <= available;
-    if (charsFit && BoundaryAt(m_pos + tag.Length)) {
-        count = tag.Length;
-    } else if (m_utf8) {
-        const qsizetype byBytes = CharsForBytes(tag.Length);
-        if (byBytes >= 0 && BoundaryAt(m_pos + byBytes))
-            count = byBytes;
+    if (read > kValueLimit) {
+        tag.Faults |= TooLong;
+        // Not half a UTF-8 character at the cut.
+        const auto *b = reinterpret_cast<const uchar *>(kept.constData());
+        const qsizetype size = kept.size();
+        qsizetype lead = size - 1;
+        while (lead > 0 && size - lead < 4 && (b[lead] & 0xC0) == 0x80)
+            --lead;
+        if (lead >= 0 && b[lead] >= 0xC0 && Utf8SequenceAt(b + lead, size - lead) == 0)
+            kept.truncate(lead);
     }
-    if (count < 0) {
-        if (charsFit) {
-            count = tag.Length;
+    SetLines(tag, kept.constData(), kept.size());
+}
+
+void TTagScanner::SetLines(Tag &tag, const char *data, qsizetype size)
+{
+    QString text;
+    const auto *b = reinterpret_cast<const uchar *>(data);
+    qsizetype i = 0;
+    bool lineBreak = false;
+    while (i < size && b[i] < 0x80) {
+        lineBreak = lineBreak || b[i] == '\r' || b[i] == '\n';
+        ++i;
+    }
+    if (i == size && !lineBreak) {
+        // one line of ASCII, as most values are
+        tag.Lines.append(QString::fromLatin1(data, size));
+        return;
+    }
+    if (i == size) {
+        text = QString::fromLatin1(data, size);
+    } else {
+        bool valid = true;
+        while (i < size && valid) {
+            const int n = Utf8SequenceAt(b + i, size - i);
+            valid = n > 0;
+            i += n;
+        }
+        if (valid) {
+            text = QString::fromUtf8(data, size);
         } else {
-            tag.Truncated = true;
-            count = available;
+            text = tnk::profile::DecodeWindows1252(QByteArray(data, size));
+            tag.Windows1252 = true;
         }
     }
-    // A line ends at CR, LF or CR LF.
-    const char32_t *text = reinterpret_cast<const char32_t *>(m_text.constData()) + m_pos;
+    // A line ends at CR, LF or CR LF; a break at the end adds no line.
+    const QChar *c = text.constData();
     qsizetype start = 0;
-    for (qsizetype i = 0; i < count; ++i) {
-        const char32_t c = text[i];
-        if (c != '\r' && c != '\n')
+    for (qsizetype k = 0; k < text.size(); ++k) {
+        const char16_t u = c[k].unicode();
+        if (u != u'\r' && u != u'\n')
             continue;
-        if (c == '\n' && i > 0 && text[i - 1] == '\r') {
-            start = i + 1; // the LF of a CR LF
+        if (u == u'\n' && k > 0 && c[k - 1] == u'\r') {
+            start = k + 1;
             continue;
         }
-        tag.Lines.append(FromCodePoints(text + start, i - start));
-        start = i + 1;
+        tag.Lines.append(text.mid(start, k - start));
+        start = k + 1;
     }
-    if (count > start)
-        tag.Lines.append(FromCodePoints(text + start, count - start));
-    Advance(count);
+    if (start == 0)
+        tag.Lines.append(text);
+    else if (text.size() > start)
+        tag.Lines.append(text.mid(start));
+}
+
+const TTagScanner::TName &TTagScanner::NameOf(qsizetype at, qsizetype length)
+{
+    // A file repeats a few names: each one is made and looked up once; the last one met at a slot
+    // answers without hashing.
+    const char *bytes = m_buf.constData() + m_pos + at;
+    quint32 slot = 2166136261u;
+    for (qsizetype i = 0; i < length; ++i)
+        slot = (slot ^ uchar(bytes[i])) * 16777619u;
+    TRecentName &recent = m_recentNames[size_t(slot % m_recentNames.size())];
+    if (recent.Name && recent.Bytes->size() == length &&
+        std::memcmp(recent.Bytes->constData(), bytes, size_t(length)) == 0)
+        return *recent.Name;
+    const QByteArray raw = QByteArray::fromRawData(bytes, length);
+    auto known = m_names.find(raw);
+    if (known == m_names.end()) {
+        if (m_names.size() > 1000) {
+            m_names.clear();
+            m_recentNames = {};
+        }
+        TName name;
+        name.Name = QString::fromLatin1(raw.constData(), std::min<qsizetype>(length, 100));
+        name.Code = CodeOf ? CodeOf(name.Name) : ConvFieldCode(ConvCode::Unknown);
+        known = m_names.insert(QByteArray(raw.constData(), raw.size()), name);
+        // Inserting may have moved the hash's nodes.
+        m_recentNames = {};
+    }
+    recent.Bytes = &known.key();
+    recent.Name = &*known;
+    return *known;
 }
 
 bool TTagScanner::SkipHeader()
 {
-    if (Peek() == '<')
-        return true;
-    NextToken();
-    Tag tag;
-    while (!Eof()) {
-        // Only the tag ends the header: the word alone, quotes and header fields do not.
-        if (Code != ConvCode::TagOpen) {
-            NextToken();
-            continue;
-        }
-        if (ReadTag(tag) == EndOfHeader)
-            return true;
-    }
-    return false;
-}
-
-bool TTagScanner::ReadPlainTag(Tag &tag, TagKind &kind)
-{
-    // "<NAME:LEN>", "<NAME:LEN:TYPE>" and "<EOR>" without blanks, read as the tokens would read them.
-    const qsizetype size = m_text.size();
-    const uint *t = m_text.constData();
-    const qsizetype name = m_pos;
-    if (name >= size || !IsIdentStart(t[name]))
-        return false;
-    qsizetype at = name;
-    while (at < size && IsIdentChar(t[at]))
-        ++at;
-    if (at - name > 100 || at >= size || (t[at] != ':' && t[at] != '>'))
-        return false;
-    QString nameText(at - name, Qt::Uninitialized);
-    char16_t *out = reinterpret_cast<char16_t *>(nameText.data());
-    for (qsizetype i = name; i < at; ++i)
-        out[i - name] = char16_t(t[i]);
-    const ConvFieldCode code = CodeOf ? CodeOf(nameText) : ConvCode::Unknown;
-    if (code == ConvCode::EndRecord || code == ConvCode::EndHeader) {
-        Advance(at - m_pos);
-        NextToken();
-        kind = code == ConvCode::EndRecord ? EndOfRecord : EndOfHeader;
+    if (m_headerEnd >= 0) {
+        Advance(qsizetype(m_headerEnd - BytesRead()));
         return true;
     }
-    if (t[at] != ':')
-        return false;
-    const qsizetype digits = ++at;
-    qint32 length = 0;
-    while (at < size && at - digits < 9 && t[at] >= '0' && t[at] <= '9')
-        length = length * 10 + qint32(t[at++] - '0');
-    if (at == digits || at >= size)
-        return false;
-    QString type;
-    if (t[at] == ':') {
-        const qsizetype from = ++at;
-        if (at >= size || !IsIdentStart(t[at]))
-            return false;
-        while (at < size && IsIdentChar(t[at]))
-            ++at;
-        if (at - from > 255)
-            return false;
-        type =
-            FromCodePoints(reinterpret_cast<const char32_t *>(t) + from, std::min<qsizetype>(at - from, 5));
-        if (at >= size)
-            return false;
-    }
-    if (t[at] != '>')
-        return false;
-    tag.Code = code;
-    tag.Name = std::move(nameText);
-    tag.Length = length;
-    tag.Type = std::move(type);
-    Advance(at + 1 - m_pos);
-    ReadValue(tag);
-    NextToken();
-    kind = Field;
-    return true;
+    return m_startsWithTag;
 }
 
-TTagScanner::TagKind TTagScanner::ReadTag(Tag &tag)
+TTagScanner::TagKind TTagScanner::Next(Tag &tag)
 {
     // Field by field: the list of lines keeps its storage from tag to tag.
     tag.Name.clear();
@@ -391,57 +551,93 @@ TTagScanner::TagKind TTagScanner::ReadTag(Tag &tag)
     tag.Length = 0;
     tag.Type.clear();
     tag.Lines.clear();
-    tag.Truncated = false;
-    TagKind kind = NoName;
-    if (ReadPlainTag(tag, kind))
-        return kind;
-    NextToken();
-    const QString name = Token;
-    if (Class == Identifier && Code == ConvCode::EndRecord) {
-        NextToken();
-        return EndOfRecord;
-    }
-    if (Class == Identifier && Code == ConvCode::EndHeader) {
-        NextToken();
-        return EndOfHeader;
-    }
-    if (Class != Identifier) {
-        if (Eof())
-            tag.Truncated = true;
-        return NoName;
-    }
-    tag.Code = Code;
-    tag.Name = name.left(100);
-    NextToken();
-    if (Code == ConvCode::Colon) {
-        NextToken();
-        tag.Length = std::max(0, StrToIntLoose(Token));
-        NextToken();
-        if (Code == ConvCode::Colon) {
-            NextToken();
-            tag.Type = Token.left(5);
-            NextToken();
+    tag.Faults = NoFault;
+    tag.Windows1252 = false;
+    // The word being passed between tags: a word EOR there ends the record.
+    qsizetype word = 0;
+    quint32 letters = 0;
+    for (;;) {
+        const bool more = Have(1);
+        const uchar c = more ? At(0) : 0;
+        if (!more || !IsIdentByte(c)) {
+            if (word == 3 && letters == ((quint32('E') << 16) | (quint32('O') << 8) | quint32('R')))
+                return EndOfRecord;
+            word = 0;
+            letters = 0;
         }
+        if (!more)
+            return EndOfFile;
+        if (c != '<') {
+            if (IsIdentByte(c) && ++word <= 3)
+                letters = (letters << 8) | quint32(c & 0xDF);
+            Advance(1);
+            continue;
+        }
+        THead head;
+        if (!ParseHead(0, head)) {
+            if (head.Truncated) {
+                tag.Faults |= Truncated;
+                Advance(Held());
+                return Field;
+            }
+            Advance(1); // no tag: the text goes on after "<"
+            continue;
+        }
+        if (head.Named(*this, "EOR") || head.Named(*this, "EOH")) {
+            const bool record = head.Named(*this, "EOR");
+            Advance(head.End);
+            return record ? EndOfRecord : EndOfHeader;
+        }
+        const TName &name = NameOf(head.NameAt, head.NameLength);
+        tag.Name = name.Name;
+        tag.Code = name.Code;
+        if (head.TypeLength > 0)
+            tag.Type = QString::fromLatin1(m_buf.constData() + m_pos + head.TypeAt,
+                                           std::min<qsizetype>(head.TypeLength, 5));
+        tag.Length = head.Negative ? -head.Length : head.Length;
+        const bool lengthKnown = head.HasLength && !head.Negative && !head.Overflow;
+        Advance(head.End);
+        if (!head.HasLength)
+            return Field; // no value
+        ReadValue(tag, head.Length, lengthKnown);
+        return Field;
     }
-    if (Code != ConvCode::TagClose) {
-        tag.Truncated = Eof();
-        return Field; // no value: the current token is the caller's
-    }
-    ReadValue(tag);
-    NextToken();
-    return Field;
 }
 
 // ---------------------------------------------------------------------------
 // The converter
 
-qint32 AdifFrequencyKHz(const QString &value)
+qint64 AdifFrequencyKHz(const QString &value)
 {
-    double x = StrToFloatLoose(value);
-    if (!std::isfinite(x))
+    // "14.074150" as files write it, without the locale's conversion: kHz and the rounding digit.
+    qint64 whole = 0;
+    qint64 fraction = 0; // of the first four decimals
+    int decimals = 0;
+    qsizetype i = 0;
+    const qsizetype size = value.size();
+    while (i < size && value.at(i).unicode() >= u'0' && value.at(i).unicode() <= u'9' && whole < 100000000)
+        whole = whole * 10 + (value.at(i++).unicode() - u'0');
+    if (i > 0 && i < size && value.at(i) == u'.') {
+        for (++i; i < size && value.at(i).unicode() >= u'0' && value.at(i).unicode() <= u'9'; ++i) {
+            if (decimals < 4) {
+                fraction = fraction * 10 + (value.at(i).unicode() - u'0');
+                ++decimals;
+            }
+        }
+    }
+    if (i > 0 && i == size) {
+        while (decimals < 4) {
+            fraction *= 10;
+            ++decimals;
+        }
+        const qint64 kHz = whole * 1000 + (fraction + 5) / 10;
+        return kHz <= 10000000000 ? kHz : 0;
+    }
+    const double mhz = StrToFloatLoose(value);
+    // Beyond every band there is (7.5 THz) a number is no frequency.
+    if (!std::isfinite(mhz) || mhz <= 0 || mhz > 1.0e7)
         return 0;
-    x = std::clamp(x, -2.0e9, 2.0e9);
-    return (x > 0 && x < 999) ? qint32(std::floor(x * 1000 + 0.5)) : qint32(x);
+    return qint64(std::floor(mhz * 1000 + 0.5));
 }
 
 TConvADIF::TConvADIF()
@@ -484,13 +680,15 @@ void TConvADIF::RegisterKeywords()
     TTNKConvUtil &util = GetConvUtil();
     util.RegisterFieldNames();
     static const TNamedCode keywords[] = {
-        {"ADDRESS", 6},   {"ADIF_VER", 5}, {"AGE", 7},         {"ARRL_SECT", 8},  {"CNTY", 11},
-        {"COMMENT", 12},  {"CONT", 13},    {"CONTEST_ID", 14}, {"CONTEST", 14},   {"CQZ", 15},
-        {"DISTANZ", 242}, {"EOH", 4},      {"EOR", 3},         {"FREQ", 17},      {"GRIDSQUARE", 18},
-        {"ITUZ", 19},     {"NAME", 21},    {"PFX", 24},        {"PROP_MODE", 25}, {"QSLMSG", 26},
-        {"QSL_VIA", 31},  {"RX_PWR", 36},  {"SRX", 39},        {"STATE", 40},     {"STX", 41},
-        {"TX_PWR", 45},   {"VE_PROV", 46}, {"QSO_DATE", 32},   {"TIME_OFF", 43},  {"TIME_ON", 44},
-        {"LAN", 59},      {"LON", 60},     {"COMPLETE", 83},   {"C_OP_NAME", 50}};
+        {"ADDRESS", 6},   {"ADIF_VER", 5},   {"AGE", 7},         {"ARRL_SECT", 8},
+        {"CNTY", 11},     {"COMMENT", 12},   {"CONT", 13},       {"CONTEST_ID", 14},
+        {"CONTEST", 14},  {"CQZ", 15},       {"DISTANZ", 242},   {"EOH", 4},
+        {"EOR", 3},       {"FREQ", 17},      {"GRIDSQUARE", 18}, {"ITUZ", 19},
+        {"NAME", 21},     {"PFX", 24},       {"PROP_MODE", 25},  {"QSLMSG", 26},
+        {"QSL_VIA", 31},  {"RX_PWR", 36},    {"SRX", 39},        {"STATE", 40},
+        {"STX", 41},      {"TX_PWR", 45},    {"VE_PROV", 46},    {"QSO_DATE", 32},
+        {"TIME_OFF", 43}, {"TIME_ON", 44},   {"LAN", 59},        {"LON", 60},
+        {"COMPLETE", 83}, {"C_OP_NAME", 50}, {"LAT", 59},        {"SUBMODE", kSubmodeCode}};
     for (const TNamedCode &k : keywords)
         util.AddKeyword(QString::fromLatin1(k.Name), k.Code);
     for (int i = 0; i < 15; ++i)
@@ -592,6 +790,12 @@ bool TConvADIF::Run()
     TTNKConvUtil &util = GetConvUtil();
     RecordCount = 0;
     m_fieldsInRecord = false;
+    m_submode.clear();
+    m_freqText.clear();
+    m_unstored.clear();
+    m_recordNotes.clear();
+    m_bandOfText.clear();
+    m_modeOfText.clear();
     util.BeginRun();
     try {
         util.RecordValid = true;
@@ -602,42 +806,39 @@ bool TConvADIF::Run()
         }
         bool truncated = false;
         TTagScanner::Tag tag;
-        m_scanner.NextToken();
-        while (!m_scanner.Eof() && !util.Cancel) {
-            if (m_scanner.Code == ConvCode::EndRecord) {
-                EndRecord();
-                m_scanner.NextToken();
-            } else if (m_scanner.Code == ConvCode::TagOpen) {
-                switch (m_scanner.ReadTag(tag)) {
-                case TTagScanner::EndOfRecord:
+        for (bool more = true; more && !util.Cancel;) {
+            switch (m_scanner.Next(tag)) {
+            case TTagScanner::EndOfFile:
+                more = false;
+                break;
+            case TTagScanner::EndOfRecord:
+                // An <EOR> with no field before it ends no record.
+                if (m_fieldsInRecord)
                     EndRecord();
-                    break;
-                case TTagScanner::Field:
-                    truncated = truncated || tag.Truncated;
-                    if (tag.Truncated || tag.Lines.isEmpty())
-                        break;
-                    m_fieldsInRecord = true;
-                    if (tag.Code == ConvCode::Unknown) {
-                        qint32 code = 0;
-                        if (util.Dictionary().Lookup(util.AssignField(tag.Name).trimmed(), code))
-                            tag.Code = ConvFieldCode(code);
-                    }
-                    StoreField(tag.Code, tag.Lines);
-                    break;
-                case TTagScanner::NoName:
-                    truncated = truncated || tag.Truncated;
-                    break;
-                case TTagScanner::EndOfHeader:
+                break;
+            case TTagScanner::EndOfHeader:
+                break;
+            case TTagScanner::Field:
+                if (tag.Faults & TTagScanner::Truncated) {
+                    truncated = true;
                     break;
                 }
-            } else {
-                m_scanner.NextToken();
+                // A faulty field makes a record to be reported, even without a value.
+                NoteFaults(tag);
+                m_fieldsInRecord = m_fieldsInRecord || tag.Faults != TTagScanner::NoFault;
+                if (tag.Lines.isEmpty())
+                    break;
+                m_fieldsInRecord = true;
+                if (tag.Code == ConvCode::Unknown)
+                    tag.Code = AssignedCode(tag.Name);
+                if (!StoreField(tag.Code, tag.Lines))
+                    NoteUnstored(tag.Name);
+                break;
             }
         }
         if (!util.Cancel && (truncated || m_fieldsInRecord)) {
             ++util.ReadCount;
-            ++util.RejectedCount;
-            util.AddRecordError(TranslateText(QStringLiteral("Truncated record")));
+            util.Reject(TranslateText(QStringLiteral("Truncated record")));
             Fields().Clear();
             util.RecordValid = true;
         }
@@ -649,11 +850,121 @@ bool TConvADIF::Run()
     return true;
 }
 
+ConvFieldCode TConvADIF::AssignedCode(const QString &tagName)
+{
+    // Asked once a run for each name; the answers stand until the operator is asked again.
+    TTNKConvUtil &util = GetConvUtil();
+    if (m_assignedStamp != util.AssignmentStamp) {
+        m_assigned.clear();
+        m_assignedStamp = util.AssignmentStamp;
+    }
+    if (const auto known = m_assigned.constFind(tagName); known != m_assigned.constEnd())
+        return *known;
+    qint32 code = 0;
+    const QString field = util.AssignField(tagName).trimmed();
+    const ConvFieldCode result =
+        util.Dictionary().Lookup(field, code) ? ConvFieldCode(code) : ConvFieldCode(ConvCode::NotAssigned);
+    // Asking may have changed the assignments: only an answer given without asking is kept.
+    if (m_assignedStamp == util.AssignmentStamp && m_assigned.size() < 1000)
+        m_assigned.insert(tagName, result);
+    return result;
+}
+
+void TConvADIF::NoteUnstored(const QString &tagName)
+{
+    if (m_unstored.size() < 100)
+        m_unstored.append(tagName);
+}
+
+void TConvADIF::NoteFaults(const TTagScanner::Tag &tag)
+{
+    const auto note = [this, &tag](const char *text) {
+        if (m_recordNotes.size() < 20)
+            m_recordNotes.append(TranslateText(QString::fromUtf8(text)).arg(tag.Name));
+    };
+    if (tag.Faults & TTagScanner::BadLength)
+        note("Ungültige Länge des Feldes %1");
+    else if (tag.Faults & TTagScanner::CutAtTag)
+        note("Die Länge des Feldes %1 reicht über das nächste Feld");
+    if (tag.Faults & TTagScanner::TooLong)
+        note("Feld %1 zu lang, gekürzt");
+    if (tag.Windows1252 && m_scanner.Utf8())
+        note("Feld %1 nicht in UTF-8, als Windows-1252 gelesen");
+}
+
 void TConvADIF::EndRecord()
 {
-    GetConvUtil().EndRecord();
+    TTNKConvUtil &util = GetConvUtil();
+    if (!util.Cancel) {
+        if (util.RecordValid)
+            SettleBandAndMode();
+        for (const QString &note : std::as_const(m_recordNotes))
+            util.AddRecordError(note);
+        const qint32 stored = util.StoredCount;
+        util.EndRecord();
+        if (util.StoredCount > stored) {
+            for (const QString &name : std::as_const(m_unstored))
+                util.NoteUnstoredField(name);
+        }
+    }
     m_fieldsInRecord = false;
+    m_submode.clear();
+    m_freqText.clear();
+    m_unstored.clear();
+    m_recordNotes.clear();
     ++RecordCount;
+}
+
+void TConvADIF::SettleBandAndMode()
+{
+    TTNKConvUtil &util = GetConvUtil();
+    TConvRecord &r = Fields().Rec;
+    TTKBand &bands = GetBandList();
+    if (!r.BandText.isEmpty()) {
+        // The lists do not change during a run: a text once found is known.
+        r.BandID = m_bandOfText.value(r.BandText, 0);
+        if (r.BandID < 1)
+            r.BandID = bands.BandIDOfName(r.BandText);
+        // A band given as its frequency.
+        if (r.BandID < 1) {
+            const qint64 kHz = AdifFrequencyKHz(r.BandText);
+            r.BandID = kHz > 0 ? bands.BandIDOfAdifQRG(kHz) : 0;
+        }
+        if (r.BandID > 0 && m_bandOfText.size() < 1000)
+            m_bandOfText.insert(r.BandText, r.BandID);
+        if (r.BandID < 1)
+            r.BandID = util.AssignBand(r.BandText);
+        if (r.BandID < 1) {
+            util.InvalidateRecord(QStringLiteral("Invalid Band"));
+            return;
+        }
+    } else if (r.QRG > 0) {
+        TConvRecord::Set(r.BandText, m_freqText, 20);
+        r.BandID = bands.BandIDOfAdifQRG(r.QRG);
+    }
+    // A frequency kept is one of the band: its edges in the log, or the enumeration's band of its name.
+    if (r.QRG > 0 && r.BandID > 0 && !bands.QRGFitsBand(r.BandID, r.QRG)) {
+        r.QRG = 0;
+        NoteUnstored(QStringLiteral("FREQ"));
+    }
+    if (r.ModeText.isEmpty() && m_submode.isEmpty())
+        return;
+    const QString modeKey = r.ModeText + u'\n' + m_submode;
+    bool submodeKept = false;
+    if (const auto known = m_modeOfText.constFind(modeKey); known != m_modeOfText.constEnd()) {
+        r.ModeID = known->first;
+        submodeKept = known->second;
+    } else {
+        r.ModeID = GetModeList().IDOfAdifMode(r.ModeText, m_submode, &submodeKept);
+        if (r.ModeID > 0 && m_modeOfText.size() < 1000)
+            m_modeOfText.insert(modeKey, {r.ModeID, submodeKept});
+    }
+    if (r.ModeID < 1)
+        r.ModeID = util.AssignMode(r.ModeText.isEmpty() ? m_submode : r.ModeText);
+    if (r.ModeID < 1)
+        util.InvalidateRecord(QStringLiteral("Invalid Mode"));
+    else if (!m_submode.isEmpty() && !submodeKept)
+        NoteUnstored(QStringLiteral("SUBMODE"));
 }
 
 namespace {
@@ -719,243 +1030,245 @@ bool TConvADIF::ParseTime(const QString &value, double &time)
     return true;
 }
 
-void TConvADIF::SetFrequency(const QString &value)
+bool TConvADIF::SetFrequency(const QString &value)
 {
     TConvRecord &r = Fields().Rec;
-    r.QRG = AdifFrequencyKHz(value);
-    if (r.BandID <= 0 && r.QRG > 0) {
-        TConvRecord::Set(r.BandText, value, 20);
-        r.BandID = GetBandList().BandIDOfQRG(r.QRG);
-    }
+    const qint64 kHz = AdifFrequencyKHz(value);
+    // The log keeps kHz as a 32-bit number.
+    r.QRG = kHz <= std::numeric_limits<qint32>::max() ? qint32(kHz) : 0;
+    m_freqText = value.trimmed();
+    return r.QRG > 0;
 }
 
 void TConvADIF::SetBand(const QString &value)
 {
-    TConvRecord &r = Fields().Rec;
-    TConvRecord::Set(r.BandText, value, 20);
-    r.BandID = GetBandList().BandIDOfName(value);
-    if (r.BandID >= 1)
-        return;
-    const qint32 qrg = AdifFrequencyKHz(value);
-    r.BandID = qrg > 0 ? GetBandList().BandIDOfQRG(qrg) : 0;
-    if (r.BandID < 1)
-        r.BandID = GetConvUtil().AssignBand(value);
-    if (r.BandID < 1)
-        GetConvUtil().InvalidateRecord(QStringLiteral("Invalid Band"));
+    TConvRecord::Set(Fields().Rec.BandText, value.trimmed(), 20);
 }
 
 void TConvADIF::SetMode(const QString &value)
 {
-    TConvRecord &r = Fields().Rec;
-    TConvRecord::Set(r.ModeText, value, 20);
-    r.ModeID = GetModeList().IDOfName(value);
-    if (r.ModeID < 1)
-        r.ModeID = GetConvUtil().AssignMode(value);
-    if (r.ModeID < 1)
-        GetConvUtil().InvalidateRecord(QStringLiteral("Invalid Mode"));
+    TConvRecord::Set(Fields().Rec.ModeText, value.trimmed(), 20);
 }
 
-void TConvADIF::StoreField(ConvFieldCode code, const QStringList &lines)
+void TConvADIF::SetSubmode(const QString &value)
+{
+    m_submode = CutText(value.trimmed(), 20);
+}
+
+bool TConvADIF::ParseLocation(const QString &value, double &degrees)
+{
+    const QString text = value.trimmed();
+    if (text.isEmpty())
+        return false;
+    const QChar hemisphere = text.at(0).toUpper();
+    if (QStringLiteral("NSEW").contains(hemisphere)) {
+        // "XDDD MM.MMM": degrees and decimal minutes.
+        const QStringList parts = text.mid(1).split(u' ', Qt::SkipEmptyParts);
+        bool okDegrees = false;
+        bool okMinutes = parts.size() < 2;
+        const int whole = parts.value(0).toInt(&okDegrees);
+        const double minutes = parts.size() < 2 ? 0 : parts.at(1).toDouble(&okMinutes);
+        if (!okDegrees || !okMinutes || parts.size() > 2 || whole > 180 || minutes < 0 || minutes >= 60)
+            return false;
+        degrees = (whole + minutes / 60.0) * (hemisphere == u'S' || hemisphere == u'W' ? -1 : 1);
+        return true;
+    }
+    bool ok = false;
+    QString number = text;
+    NormalizeDecimalSeparator(number);
+    degrees = QLocale().toDouble(number, &ok);
+    return ok && std::isfinite(degrees) && std::abs(degrees) <= 180;
+}
+
+bool TConvADIF::StoreField(ConvFieldCode code, const QStringList &lines)
 {
     if (lines.isEmpty())
-        return;
+        return false;
     TConvFields &f = Fields();
     TConvRecord &r = f.Rec;
     const QString value = lines.first();
-    const auto set = [&value](QString &field, int width) { TConvRecord::Set(field, value, width); };
+    const auto set = [&value](QString &field, int width) {
+        TConvRecord::Set(field, value, width);
+        return true;
+    };
     const auto date = [&](double &field) {
-        if (!value.isEmpty())
-            field = ParseDate(value, false);
+        if (value.trimmed().isEmpty())
+            return true;
+        field = ParseDate(value, false);
+        return field != 0;
     };
     const auto time = [&](double &field) {
         double parsed = 0;
-        if (ParseTime(value, parsed))
-            field = parsed;
+        if (!ParseTime(value, parsed))
+            return false;
+        field = parsed;
+        return true;
     };
-    if (code >= 51 && code <= 54) {
-        set(r.Special[size_t(code - 51)], 10);
-        return;
-    }
-    if (code >= 94 && code <= 104) {
-        set(r.Special[size_t(code - 94 + 4)], 10);
-        return;
-    }
-    if (code >= 61 && code <= 65) {
-        set(r.Award[size_t(code - 61)], 20);
-        return;
-    }
-    if (code >= 84 && code <= 93) {
-        set(r.Award[size_t(code - 84 + 5)], 20);
-        return;
-    }
+    const auto location = [&](double &field) {
+        double degrees = 0;
+        if (!ParseLocation(value, degrees))
+            return false;
+        field = degrees;
+        return true;
+    };
+    if (code >= 51 && code <= 54)
+        return set(r.Special[size_t(code - 51)], 10);
+    if (code >= 94 && code <= 104)
+        return set(r.Special[size_t(code - 94 + 4)], 10);
+    if (code >= 61 && code <= 65)
+        return set(r.Award[size_t(code - 61)], 20);
+    if (code >= 84 && code <= 93)
+        return set(r.Award[size_t(code - 84 + 5)], 20);
     switch (code) {
     case 6:
         f.CallbookNote.append(lines);
-        break;
+        return true;
     case 9:
         SetBand(value);
-        break;
+        return true;
     case 10:
-        set(r.Call, 15);
-        break;
+        return set(r.Call, 15);
     case 11:
-        set(r.SubRegion, 30);
-        break;
+        return set(r.SubRegion, 30);
     case 12:
     case 22:
         f.QSONote.append(lines);
-        break;
+        return true;
     case 13:
-        if (GetContinentList().IDOfAbbr(value) > 0)
-            set(r.Continent, 5);
-        break;
-    case 14:
-        set(r.ContestID, 40);
-        break;
+        return GetContinentList().IDOfAbbr(value) > 0 && set(r.Continent, 5);
     case 15:
         r.WAZ = StrToIntLoose(value);
-        break;
+        return r.WAZ > 0;
     case 19:
         r.ITU = StrToIntLoose(value);
-        break;
+        return r.ITU > 0;
     case 16:
         r.DXCC = CutText(m_dxcc.value(StrToIntLoose(value)), 6);
-        break;
+        return !r.DXCC.isEmpty();
     case 17:
-        SetFrequency(value);
-        break;
+        return SetFrequency(value);
     case 18:
-        set(r.Locator, 6);
-        break;
+        return set(r.Locator, 6);
     case 20:
         SetMode(value);
-        break;
+        return true;
+    case kSubmodeCode:
+        SetSubmode(value);
+        return true;
     case 21:
-        set(r.Operator, 30);
-        break;
-    case 24:
-        set(r.WPX, 6);
-        break;
+        return set(r.Operator, 30);
     case 25:
     case 37:
-        set(r.SatMode, 20);
-        break;
+        return set(r.SatMode, 20);
     case 26:
         f.QSONote.append(QStringLiteral("QSL-Message = ") + value);
-        break;
+        return true;
     case 27:
     case 76:
-        date(r.QSLReceivedDate);
-        break;
+        return date(r.QSLReceivedDate);
     case 28:
     case 75:
-        date(r.QSLSentDate);
-        break;
+        return date(r.QSLSentDate);
     case 29:
         r.QSLReceived = (value.startsWith(QLatin1Char('1')) || value.startsWith(QLatin1Char('Y'))) ? 1 : 0;
-        break;
+        return true;
     case 30:
         r.QSLSent = value.startsWith(QLatin1Char('Y')) ? 1 : 0;
-        break;
+        return true;
     case 31:
-        TConvRecord::Set(r.QSLMgr, value.trimmed(), 15);
-        break;
+        // A manager is a call; "bureau", "direct", an address or a mail address is a note of the QSO.
+        if (LooksLikeCallSign(value.trimmed()))
+            TConvRecord::Set(r.QSLMgr, value.trimmed().toUpper(), 15);
+        else
+            f.QSONote.append(QStringLiteral("QSL via = ") + value.trimmed());
+        return true;
     case 32:
         // An impossible QSO date rejects the record: a QSO without its date is no QSO.
         r.QSODate = ParseDate(value, true);
-        break;
+        return true;
     case 33:
-        set(r.QTH, 30);
-        break;
+        return set(r.QTH, 30);
     case 34:
-        set(r.RSTRcvd, 8);
-        break;
+        return set(r.RSTRcvd, 8);
     case 35:
-        set(r.RSTSent, 8);
-        break;
+        return set(r.RSTSent, 8);
     case 36:
         f.QSONote.append(QStringLiteral("Power Partner Station = ") + value);
-        break;
+        return true;
     case 38:
-        set(r.SatName, 30);
-        break;
+        return set(r.SatName, 30);
     case 39:
         r.RcvdNr = StrToIntLoose(value);
-        break;
+        return true;
     case 41:
         r.SentNr = StrToIntLoose(value);
-        break;
+        return true;
     case 40:
     case 46:
-        set(r.Region, 30);
-        break;
+        return set(r.Region, 30);
     case 43:
-        time(r.EndTime);
-        break;
+        return time(r.EndTime);
     case 44:
-        time(r.StartTime);
-        break;
-    case 45:
-        r.TxPower = StrToIntLoose(value);
-        break;
+        return time(r.StartTime);
     case 47:
         TConvRecord::Set(r.IOTA, FormatIOTARef(value), 10);
-        break;
+        return true;
     case 50:
-        set(r.OpName, 30);
-        break;
+        return set(r.OpName, 30);
     case 55:
-        set(r.QSLAction, 10);
-        break;
+        return set(r.QSLAction, 10);
     case 56:
-        set(r.Spez, 20);
-        break;
+        return set(r.Spez, 20);
     case 57:
-        set(r.WAE, 8);
-        break;
+        return set(r.WAE, 8);
     case 59:
-        r.Latitude = StrToFloatLoose(value);
-        break;
+        return location(r.Latitude);
     case 60:
-        r.Longitude = StrToFloatLoose(value);
-        break;
+        return location(r.Longitude);
     case 68:
         r.QSOSeqNr = StrToIntLoose(value);
-        break;
+        return true;
     case 69:
         r.Incomplete = StrToIntLoose(value);
-        break;
+        return true;
     case 71:
-        set(r.LotwStatus, 10);
-        break;
+        return set(r.LotwStatus, 10);
     case 72:
-        set(r.EqslStatus, 10);
-        break;
+        return set(r.EqslStatus, 10);
     case 73:
         r.EqslReceived = StrToIntLoose(value);
-        break;
+        return true;
     case 74:
         r.LotwReceived = StrToIntLoose(value);
-        break;
+        return true;
     case 77:
-        date(r.LotwSentDate);
-        break;
+        return date(r.LotwSentDate);
     case 78:
-        date(r.LotwReceivedDate);
-        break;
+        return date(r.LotwReceivedDate);
     case 79:
-        date(r.EqslSentDate);
-        break;
+        return date(r.EqslSentDate);
     case 80:
-        date(r.EqslReceivedDate);
-        break;
+        return date(r.EqslReceivedDate);
     case 81:
         r.QSLCardNr = StrToIntLoose(value);
-        break;
+        return true;
     case 83:
         r.Incomplete = value == QLatin1String("Y") ? 0 : 1;
-        break;
+        return true;
+    // Kept in the record only: the log has no place for the contest, the power and the prefix (which
+    // the call's analysis gives).
+    case 14:
+        set(r.ContestID, 40);
+        return false;
+    case 45:
+        r.TxPower = StrToIntLoose(value);
+        return false;
+    case 24:
+        set(r.WPX, 6);
+        return false;
     default:
-        break; // recognised and not kept, or not assigned
+        // Recognised and ignored (the reader takes the time difference, azimuth and operator from the
+        // log's own data, the prefix from the call), or not assigned.
+        return false;
     }
 }

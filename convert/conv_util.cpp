@@ -205,6 +205,7 @@ void TTNKConvUtil::OpenAssignmentFile(const QString &name)
 
 void TTNKConvUtil::LoadAssignment(const QString &name)
 {
+    ++AssignmentStamp;
     OpenAssignmentFile(name);
     if (m_converter)
         m_converter->ReadOptions(*m_assignmentIni);
@@ -281,6 +282,7 @@ QString TTNKConvUtil::AssignField(const QString &inputName)
     if (entry.isEmpty() || entry == QLatin1String("@")) {
         if (entry.isNull())
             Fields.append(inputName.trimmed() + QStringLiteral("= @"));
+        ++AssignmentStamp;
         if (m_converter)
             m_converter->ShowFieldAssignment(0);
         entry = EntryOf(Fields, inputName);
@@ -304,6 +306,7 @@ qint32 TTNKConvUtil::AssignBand(const QString &bandText)
     QString entry = EntryOf(Bands, key);
     if (entry.isNull()) {
         SetEntry(Bands, key, QStringLiteral("@"));
+        ++AssignmentStamp;
         if (m_converter)
             m_converter->ShowFieldAssignment(2);
         entry = EntryOf(Bands, key);
@@ -317,6 +320,7 @@ qint32 TTNKConvUtil::AssignMode(const QString &modeText)
     QString entry = EntryOf(Modes, key);
     if (entry.isNull()) {
         SetEntry(Modes, key, QStringLiteral("@"));
+        ++AssignmentStamp;
         if (m_converter)
             m_converter->ShowFieldAssignment(3);
         entry = EntryOf(Modes, key);
@@ -333,6 +337,7 @@ QChar TTNKConvUtil::AssignQSL(const QString &value, QString &action, const QStri
     QString entry = EntryOf(QSL, key);
     if (entry.isNull()) {
         SetEntry(QSL, key, (QStringLiteral("@, ,") + label).left(45));
+        ++AssignmentStamp;
         if (m_converter)
             m_converter->ShowFieldAssignment(4);
         entry = EntryOf(QSL, key);
@@ -349,13 +354,18 @@ QChar TTNKConvUtil::AssignQSL(const QString &value, QString &action, const QStri
 void TTNKConvUtil::BeginRun()
 {
     ReadCount = StoredCount = DuplicateCount = RejectedCount = 0;
+    UnlistedLines = 0;
+    RejectReasons.clear();
+    m_unstoredFields.clear();
     m_sinceCommit = 0;
+    m_batchSize = kFirstBatch;
     Cancel = false;
     RecordValid = true;
     RecordError.clear();
     m_ownTransaction = !LogDBState().InTransaction;
     if (m_ownTransaction) {
         UseWriteAheadLog(true);
+        UseRunPageCache(true);
         DBBeginTrans();
     }
     m_inRun = true;
@@ -364,6 +374,13 @@ void TTNKConvUtil::BeginRun()
 void TTNKConvUtil::FinishRun()
 {
     m_inRun = false;
+    if (UnlistedLines > 0) {
+        const QString line = TranslateText(QStringLiteral("... und %1 weitere Zeilen")).arg(UnlistedLines);
+        ErrorLines.append(line);
+        if (OnErrorLine)
+            OnErrorLine(line);
+        UnlistedLines = 0;
+    }
     ResetStatements();
     // The status line's count follows the stored QSOs, whatever way the run ends.
     if (!m_ownTransaction) {
@@ -382,17 +399,37 @@ void TTNKConvUtil::FinishRun()
             qCWarning(lcConvert) << "the import's open batch was already rolled back:" << error.what();
         }
         LogDBState().InTransaction = MainConnection().Jet().inTransaction();
+        UseRunPageCache(false);
         UseWriteAheadLog(false);
         emit DatabaseNotifier().HintChanged();
         throw;
     }
+    UseRunPageCache(false);
     UseWriteAheadLog(false);
     emit DatabaseNotifier().HintChanged();
 }
 
+void TTNKConvUtil::UseRunPageCache(bool on)
+{
+    // A run writes three tables and their indexes: with the engine's 2 MB of pages it reads and writes
+    // the same index pages again and again. 32 MB hold them for a long log; the log's setting returns
+    // after the run.
+    try {
+        tnk::jet::Connection &jet = MainConnection().Jet();
+        if (on) {
+            m_pageCache = jet.scalar(QStringLiteral("PRAGMA main.cache_size")).toLongLong();
+            jet.executeNative(QStringLiteral("PRAGMA main.cache_size = -32768"));
+        } else {
+            jet.executeNative(QStringLiteral("PRAGMA main.cache_size = %1").arg(m_pageCache));
+        }
+    } catch (const std::exception &error) {
+        qCWarning(lcConvert) << "setting the page cache of the log failed:" << error.what();
+    }
+}
+
 void TTNKConvUtil::UseWriteAheadLog(bool on)
 {
-    // A run commits every 100 records. On the write-ahead log a commit is one append to the log file,
+    // A run commits in batches. On the write-ahead log a commit is one append to the log file,
     // where the rollback journal creates, flushes and deletes a file and flushes the database too.
     // During the run the appends are not flushed one by one: a power cut can take back the batches
     // since the last checkpoint, never more and never a row from before the run (that was flushed
@@ -439,9 +476,13 @@ void TTNKConvUtil::AbortRun()
 
 void TTNKConvUtil::CommitBatch()
 {
-    if (!m_ownTransaction || ++m_sinceCommit < 100)
+    // The first batch is committed after 100 QSOs; each next one is twice as long, up to 25600 QSOs: a
+    // commit writes the index pages the batch changed, so that short batches of a long run would write
+    // the same pages over and over.
+    if (!m_ownTransaction || ++m_sinceCommit < m_batchSize)
         return;
     m_sinceCommit = 0;
+    m_batchSize = std::min(m_batchSize * 2, kLastBatch);
     DBCommitTrans();
     DBBeginTrans();
     // Between two batches another program may have written to the file.
@@ -466,20 +507,64 @@ void TTNKConvUtil::EndRecord()
     if (Cancel)
         return;
     ++ReadCount;
-    if (RecordValid) {
+    if (RecordValid)
         StoreQSO();
-    } else {
-        AddRecordError(RecordError);
-        ++RejectedCount;
-    }
+    else
+        Reject(RecordError);
     if (m_converter)
         m_converter->Fields().Clear();
     RecordValid = true;
     RecordError.clear();
 }
 
+void TTNKConvUtil::Reject(const QString &reason)
+{
+    ++RejectedCount;
+    // The reasons of a run are few; a database's messages may differ from record to record.
+    if (RejectReasons.size() < 100 || RejectReasons.contains(reason))
+        ++RejectReasons[reason];
+    AddRecordError(reason);
+}
+
+void TTNKConvUtil::NoteUnstoredField(const QString &tagName)
+{
+    const auto known = m_unstoredFields.find(tagName);
+    if (known != m_unstoredFields.end())
+        ++*known;
+    else if (m_unstoredFields.size() < 500)
+        m_unstoredFields.insert(tagName, 1);
+}
+
+QMap<QString, qint32> TTNKConvUtil::UnstoredFields() const
+{
+    QMap<QString, qint32> sorted;
+    // Counted as the file writes the names; named in upper case.
+    for (auto field = m_unstoredFields.cbegin(); field != m_unstoredFields.cend(); ++field)
+        sorted[field.key().toUpper()] += field.value();
+    return sorted;
+}
+
+QStringList TTNKConvUtil::SummaryLines() const
+{
+    QStringList lines;
+    for (auto reason = RejectReasons.cbegin(); reason != RejectReasons.cend(); ++reason)
+        lines.append(
+            TranslateText(QStringLiteral("Abgewiesen (%1): %2")).arg(reason.key()).arg(reason.value()));
+    const QMap<QString, qint32> unstored = UnstoredFields();
+    for (auto field = unstored.cbegin(); field != unstored.cend(); ++field)
+        lines.append(TranslateText(QStringLiteral("Gelesen, nicht gespeichert: %1 (%2)"))
+                         .arg(field.key())
+                         .arg(field.value()));
+    return lines;
+}
+
 void TTNKConvUtil::AddRecordError(const QString &message)
 {
+    // A file of many bad records would fill memory with its list.
+    if (ErrorLines.size() >= kMaxErrorLines) {
+        ++UnlistedLines;
+        return;
+    }
     QString line = message;
     if (m_converter) {
         const TConvRecord &r = m_converter->Fields().Rec;

@@ -4,15 +4,16 @@
 // a field-assignment file (*.Fld), the end of a record (store it or list why not), and the storing of
 // a converted QSO into CALLBOOK, PQTH and LOGBOOK.
 //
-// Storing runs inside one transaction of the log connection that is committed every 100 records; a
-// failing record leaves nothing behind: the rows it wrote before are taken back, and the rest of the
-// batch stays.
+// Storing runs inside one transaction of the log connection that is committed after 100 records, then
+// after batches that grow to 25600 records; a failing record leaves nothing behind: the rows it wrote
+// before are taken back, and the rest of the batch stays.
 
 #include "convert/conv_data.h"
 
 #include <QDate>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QMap>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -232,6 +233,9 @@ public:
     static QString EntryOf(const QStringList &list, const QString &key);
     static void SetEntry(QStringList &list, const QString &key, const QString &value);
 
+    // Raised whenever the operator is asked about assignments or a file is loaded: what was assigned
+    // before may have changed.
+    quint64 AssignmentStamp = 0;
     // The base field name assigned to an input field (asks once for a field met the first time).
     QString AssignField(const QString &inputName);
     ConvFieldCode FieldCodeOf(const QString &inputName);
@@ -261,9 +265,19 @@ public:
     bool Cancel = false;
     bool ApplyQSLRules = false; // [QSL] "$QSLRule" of the assignment file: the rules propose QSL actions
 
-    // Lists "message: call, date, time, band, mode".
+    // Lists "message: call, date, time, band, mode"; past kMaxErrorLines lines only counts them.
     void AddRecordError(const QString &message);
+    // Lists the record as rejected for the reason and counts it.
+    void Reject(const QString &reason);
     QStringList ErrorLines;
+    static constexpr int kMaxErrorLines = 10000;
+    qint32 UnlistedLines = 0;
+    // Rejections of the run by reason; the fields of stored QSOs the log has no place for, by tag name.
+    QMap<QString, qint32> RejectReasons;
+    QMap<QString, qint32> UnstoredFields() const;
+    void NoteUnstoredField(const QString &tagName);
+    // What the run's summary adds to its counts: the rejections by reason, the fields not stored.
+    QStringList SummaryLines() const;
     std::function<void(const QString &line)> OnErrorLine;
     // Called with the record counter and the converter for every QSO about to be stored.
     std::function<void(qint32 counter, TConvData &converter)> RecordEvent;
@@ -334,7 +348,7 @@ private:
     // `index` is its place among the call's rows (-1 for a new one).
     TQTHRow &FindOrCreateQTH(TRunCall &entry, TQTHRow &fresh, int &index);
     TQTHRow m_newQTH; // the record's new QTH row, kept between records for its storage
-    // The record's locator and IOTA reference in the forms a QTH row keeps them.
+    // The record's locator, trimmed, and its IOTA reference in the form a QTH row keeps it.
     struct TQTHForms {
         QString Locator;
         QString IOTA;
@@ -344,18 +358,26 @@ private:
     bool CopyQTHFields(TQTHRow &row, const TQTHForms &forms) const;
     void CommitBatch();
     void UseWriteAheadLog(bool on);
+    void UseRunPageCache(bool on);
+    qint64 m_pageCache = -2000;
 
     std::unique_ptr<TDictionary> m_dictionary;
     std::unique_ptr<TSpecialINI> m_assignmentIni;
     TConvData *m_converter = nullptr;
     bool m_ownTransaction = false;
     bool m_inRun = false;
+    QHash<QString, qint32> m_unstoredFields; // counted once a field, sorted once a run
     qint32 m_sinceCommit = 0;
+    static constexpr qint32 kFirstBatch = 100;
+    static constexpr qint32 kLastBatch = 25600;
+    qint32 m_batchSize = kFirstBatch;
     // The reads and writes of every record, prepared once a run.
     std::unique_ptr<TNativeStatement> m_callbookByCall, m_qthsOfCall, m_qthPlace, m_duplicateTest,
         m_dxccOfQTH;
     std::unique_ptr<TNativeStatement> m_insertCall, m_insertQSO, m_savepoint, m_release, m_rollbackTo;
-    std::unique_ptr<TNativeStatement> m_deleteCall, m_deleteQTH, m_dataVersion;
+    std::unique_ptr<TNativeStatement> m_deleteCall, m_deleteQTH, m_dataVersion, m_managerRow, m_markManager;
+    // Gives the manager of the record's QSL its call-book row, or completes that row.
+    void EnsureManager(const QString &manager);
     // Inserts and updates of the changed columns of a row, by kind and the bits of those columns.
     std::map<std::pair<int, quint64>, std::unique_ptr<TNativeStatement>> m_rowWrites;
     template <typename Row> void InsertRow(int kind, const QString &table, const Row &row);

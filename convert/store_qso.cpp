@@ -65,29 +65,12 @@ QString SelectText(const QStringList &columns, int count, const char *rest)
            QLatin1String(rest);
 }
 
-// The normal form of a locator (the locator of its centre) and that centre; empty and (0, 0) when the
-// text is no locator.
-QString NormalLocator(const QString &locator, double &longitude, double &latitude)
+// Two locators of one place: the same square, or one a finer square inside the other ("JO31" and
+// "jo31lk").
+bool SameSquare(QStringView a, QStringView b)
 {
-    longitude = latitude = 0;
-    LocatorToPosition(locator, longitude, latitude);
-    if (longitude == 0 && latitude == 0)
-        return QString();
-    QString normal;
-    PositionToLocator(normal, longitude, latitude);
-    return normal;
-}
-
-// A locator in the form a QTH row keeps it: the six characters of its centre, when it has one.
-QString StoredLocatorForm(const QString &locator)
-{
-    const QString trimmed = locator.trimmed();
-    if (trimmed.isEmpty())
-        return trimmed;
-    double longitude = 0;
-    double latitude = 0;
-    const QString normal = NormalLocator(trimmed, longitude, latitude);
-    return normal.isEmpty() ? trimmed : normal.left(6);
+    const qsizetype n = std::min(a.size(), b.size());
+    return n > 0 && a.left(n).compare(b.left(n), Qt::CaseInsensitive) == 0;
 }
 
 bool IsChanged(quint64 changed, int column)
@@ -278,6 +261,12 @@ void TTNKConvUtil::CreateStatements()
         std::make_unique<TNativeStatement>(QStringLiteral("DELETE FROM CALLBOOK WHERE C_CALLID = ?"));
     m_deleteQTH = std::make_unique<TNativeStatement>(QStringLiteral("DELETE FROM PQTH WHERE P_QTHID = ?"));
     m_dataVersion = std::make_unique<TNativeStatement>(QStringLiteral("PRAGMA main.data_version"));
+    m_managerRow = std::make_unique<TNativeStatement>(
+        QStringLiteral("SELECT C.C_CALLID, C.C_IsQSLMgr, C.C_PrefixNR IS NULL, C.C_DXCC, Coalesce(P.P_DXCC, "
+                       "'') FROM CALLBOOK C "
+                       "LEFT JOIN PQTH P ON P.P_QTHID = C.C_QTHID AND C.C_QTHID > 0 WHERE C.C_CALL = ?"));
+    m_markManager = std::make_unique<TNativeStatement>(
+        QStringLiteral("UPDATE CALLBOOK SET C_IsQSLMgr = '1' WHERE C_CALLID = ?"));
 }
 
 void TTNKConvUtil::ResetStatements()
@@ -285,7 +274,8 @@ void TTNKConvUtil::ResetStatements()
     for (TNativeStatement *statement :
          {m_callbookByCall.get(), m_qthsOfCall.get(), m_qthPlace.get(), m_duplicateTest.get(),
           m_dxccOfQTH.get(), m_insertCall.get(), m_insertQSO.get(), m_savepoint.get(), m_release.get(),
-          m_rollbackTo.get(), m_deleteCall.get(), m_deleteQTH.get(), m_dataVersion.get()})
+          m_rollbackTo.get(), m_deleteCall.get(), m_deleteQTH.get(), m_dataVersion.get(), m_managerRow.get(),
+          m_markManager.get()})
         statement->Reset();
     m_rowWrites.clear();
     m_analyses.clear();
@@ -316,7 +306,7 @@ TTNKConvUtil::TQTHForms TTNKConvUtil::StoredForms() const
 {
     const TConvRecord &r = m_converter->Fields().Rec;
     TQTHForms forms;
-    forms.Locator = StoredLocatorForm(r.Locator);
+    forms.Locator = r.Locator.trimmed();
     if (!r.IOTA.isEmpty())
         forms.IOTA = CutText(FormatIOTARef(r.IOTA), 10);
     return forms;
@@ -327,9 +317,9 @@ bool TTNKConvUtil::QTHMatches(const TQTHRow &row) const
     return QTHMatches(row, StoredForms());
 }
 
-// A row keeps the locator and the IOTA reference in their normal forms: the record's value fits the
-// row as it came and in the form the row would keep it, else the same place would get a new QTH row
-// with every QSO.
+// A row keeps the IOTA reference in its normal form: the record's value fits the row as it came and in
+// that form. A locator fits the same square or a finer or coarser one of it: loggers give four or six
+// characters for the same station, which is no new QTH.
 bool TTNKConvUtil::QTHMatches(const TQTHRow &row, const TQTHForms &forms) const
 {
     const TConvRecord &r = m_converter->Fields().Rec;
@@ -337,24 +327,20 @@ bool TTNKConvUtil::QTHMatches(const TQTHRow &row, const TQTHForms &forms) const
         if (!ColumnTextIs(row.Value(TQTHRow::Award1 + i), r.Award[size_t(i)]))
             return false;
     }
-    const std::pair<int, const QString *> texts[] = {{TQTHRow::IOTA, &r.IOTA},
-                                                     {TQTHRow::Continent, &r.Continent},
-                                                     {TQTHRow::SubRegion, &r.SubRegion},
-                                                     {TQTHRow::DXCC, &r.DXCC},
-                                                     {TQTHRow::Locator, &r.Locator},
-                                                     {TQTHRow::Region, &r.Region},
-                                                     {TQTHRow::WAE, &r.WAE},
-                                                     {TQTHRow::WPX, &r.WPX}};
+    const std::pair<int, const QString *> texts[] = {
+        {TQTHRow::IOTA, &r.IOTA}, {TQTHRow::Continent, &r.Continent}, {TQTHRow::SubRegion, &r.SubRegion},
+        {TQTHRow::DXCC, &r.DXCC}, {TQTHRow::Region, &r.Region},       {TQTHRow::WAE, &r.WAE},
+        {TQTHRow::WPX, &r.WPX}};
     for (const auto &[column, value] : texts) {
         const QVariant &stored = row.Value(column);
         if (value->isEmpty() || ColumnTextEmpty(stored) || ColumnTextIs(stored, *value))
             continue;
-        const QString *form = column == TQTHRow::Locator ? &forms.Locator
-                              : column == TQTHRow::IOTA  ? &forms.IOTA
-                                                         : nullptr;
-        if (!form || !ColumnTextIs(stored, *form))
+        if (column != TQTHRow::IOTA || !ColumnTextIs(stored, forms.IOTA))
             return false;
     }
+    const QString storedLocator = ColumnText(row.Value(TQTHRow::Locator)).trimmed();
+    if (!forms.Locator.isEmpty() && !storedLocator.isEmpty() && !SameSquare(storedLocator, forms.Locator))
+        return false;
     const auto differs = [](double a, double b) { return a != 0 && b != 0 && a != b; };
     if (differs(row.Number(TQTHRow::ITU), r.ITU) || differs(row.Number(TQTHRow::WAZ), r.WAZ))
         return false;
@@ -388,12 +374,13 @@ bool TTNKConvUtil::CopyQTHFields(TQTHRow &row, const TQTHForms &forms) const
         text(TQTHRow::Award1 + i, r.Award[size_t(i)]);
     text(TQTHRow::DXCC, r.DXCC);
     text(TQTHRow::IOTA, forms.IOTA);
-    // a locator the row already keeps in its normal form stays as it is
-    const QString locator = r.Locator.trimmed();
-    if (!row.IsNew && !locator.isEmpty() && ColumnTextIs(row.Value(TQTHRow::Locator), forms.Locator))
+    // The locator as given; a row's square is made finer, never coarser.
+    if (!forms.Locator.isEmpty()) {
+        const QString stored = ColumnText(row.Value(TQTHRow::Locator)).trimmed();
+        if (row.IsNew || stored.isEmpty() || forms.Locator.size() > stored.size())
+            row.Set(TQTHRow::Locator, forms.Locator);
         copied = true;
-    else
-        text(TQTHRow::Locator, locator);
+    }
     text(TQTHRow::QTH, r.QTH);
     text(TQTHRow::Region, r.Region);
     text(TQTHRow::SubRegion, r.SubRegion);
@@ -478,6 +465,28 @@ void TTNKConvUtil::NoteOwnChanges()
     m_run.Changes = sqlite3_total_changes64(MainConnection().Jet().handle());
 }
 
+void TTNKConvUtil::EnsureManager(const QString &manager)
+{
+    // Most managers are known calls whose row lacks only the mark: that is written here. A row that lacks
+    // its country fields, or none at all, is the call-book upkeep's.
+    qint64 id = 0;
+    bool complete = false;
+    bool marked = false;
+    m_managerRow->Run({manager}, [&](sqlite3_stmt *stmt) {
+        id = sqlite3_column_int64(stmt, 0);
+        marked = TNativeStatement::Value(stmt, 1).toString().trimmed() == QLatin1String("1");
+        const QString dxcc = TNativeStatement::Value(stmt, 3).toString().trimmed();
+        const QString qthDxcc = TNativeStatement::Value(stmt, 4).toString();
+        complete =
+            sqlite3_column_int(stmt, 2) == 0 && !dxcc.isEmpty() && (qthDxcc.isEmpty() || qthDxcc == dxcc);
+        return false;
+    });
+    if (!complete)
+        EnsureQSLManagerEntry(manager);
+    else if (!marked)
+        m_markManager->Run({id}, [](sqlite3_stmt *) { return false; });
+}
+
 bool TTNKConvUtil::StoreQSO()
 {
     if (!m_converter)
@@ -501,14 +510,12 @@ bool TTNKConvUtil::StoreQSO()
             NoteOwnChanges();
         } catch (const tnk::jet::DbError &error) {
             m_run.Clear();
-            ++RejectedCount;
-            AddRecordError(error.message());
+            Reject(error.message());
             if (!RefusesTheRecord(error))
                 throw;
         } catch (const std::exception &error) {
             m_run.Clear();
-            ++RejectedCount;
-            AddRecordError(QString::fromUtf8(error.what()));
+            Reject(QString::fromUtf8(error.what()));
             throw;
         }
     }
@@ -640,10 +647,15 @@ bool TTNKConvUtil::StoreQSOInner()
     TConvRecord &r = fields.Rec;
     TdbformP &module = DBForm();
     const auto reject = [&](const QString &key) {
-        AddRecordError(TranslateText(key));
-        ++RejectedCount;
+        Reject(TranslateText(key));
         return false;
     };
+
+    // A manager is a call: other text ("bureau", an address) would make a call-book row of itself.
+    if (!r.QSLMgr.isEmpty() && !LooksLikeCallSign(r.QSLMgr.trimmed())) {
+        fields.QSONote.append(QStringLiteral("QSL via = ") + r.QSLMgr.trimmed());
+        r.QSLMgr.clear();
+    }
 
     // The call.
     TCallAnalysis &analysis = AnalyseCall(r.Call);
@@ -766,7 +778,7 @@ bool TTNKConvUtil::StoreQSOInner()
     auto lowFreq = m_bandLowFreq.constFind(r.BandID);
     if (lowFreq == m_bandLowFreq.constEnd())
         lowFreq = m_bandLowFreq.insert(r.BandID, bands.LowFreqOfID(r.BandID));
-    qint32 qrg = r.QRG != 0 && bands.BandIDOfQRG(r.QRG) == r.BandID ? r.QRG : 0;
+    qint32 qrg = r.QRG > 0 && bands.QRGFitsBand(r.BandID, r.QRG) ? r.QRG : 0;
     if (qrg == 0)
         qrg = *lowFreq;
     if (RecordEvent)
@@ -805,12 +817,10 @@ bool TTNKConvUtil::StoreQSOInner()
     // Distance and bearing from the own station.
     double partnerLon = 0;
     double partnerLat = 0;
+    // The locator stays as given; its centre is the partner's place for the distance.
     const QString locator = qth.Text(TQTHRow::Locator).trimmed();
-    if (!locator.isEmpty()) {
-        const QString normal = NormalLocator(locator, partnerLon, partnerLat);
-        if (!normal.isEmpty() && normal != qth.Text(TQTHRow::Locator))
-            qth.Set(TQTHRow::Locator, normal.left(6));
-    }
+    if (!locator.isEmpty())
+        LocatorToPosition(locator, partnerLon, partnerLat);
     if (partnerLon == 0 && partnerLat == 0) {
         partnerLon = qth.Number(TQTHRow::Longitude);
         partnerLat = qth.Number(TQTHRow::Latitude);
@@ -969,9 +979,12 @@ bool TTNKConvUtil::StoreQSOInner()
     }
     if (!r.QSLMgr.isEmpty()) {
         const qint64 before = sqlite3_total_changes64(MainConnection().Jet().handle());
-        EnsureQSLManagerEntry(r.QSLMgr);
-        if (sqlite3_total_changes64(MainConnection().Jet().handle()) != before)
-            ++m_run.ValuesGeneration;
+        EnsureManager(r.QSLMgr);
+        // The manager's own row changed: the run reads it again when the manager is worked.
+        if (sqlite3_total_changes64(MainConnection().Jet().handle()) != before) {
+            if (TRunCall *manager = m_run.Find(r.QSLMgr.toUpper()))
+                manager->ValuesOf = 0;
+        }
     }
     return true;
 }

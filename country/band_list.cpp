@@ -1,9 +1,11 @@
 #include "country/band_list.h"
 #include "country/logging.h"
 
+#include "core/db/adif_enumerations.h"
 #include "core/db/data_module.h"
 #include "platform/jet/connection.h"
 
+#include <limits>
 #include <memory>
 
 namespace {
@@ -131,6 +133,26 @@ qint32 TTKBand::HighFreqOfName(const QString &name)
 {
     const int index = IndexOfName(name);
     return index < 0 ? 0 : Rec(index)->High_Freq;
+}
+
+qint32 TTKBand::BandIDOfAdifQRG(qint64 qrg)
+{
+    if (qrg <= 0)
+        return 0;
+    if (qrg <= std::numeric_limits<qint32>::max()) {
+        if (const qint32 id = BandIDOfQRG(qint32(qrg)); id > 0)
+            return id;
+    }
+    const TAdifBand *band = AdifBandOfKHz(qrg);
+    return band ? std::max(0, BandIDOfName(QLatin1String(band->Name))) : 0;
+}
+
+bool TTKBand::QRGFitsBand(qint32 bandId, qint64 qrg)
+{
+    if (qrg <= std::numeric_limits<qint32>::max() && QRGInBand(bandId, qint32(qrg)))
+        return true;
+    const TAdifBand *band = AdifBandNamed(NameOfID(bandId));
+    return band && band->LowKHz <= qrg && qrg <= band->HighKHz;
 }
 
 qint32 TTKBand::LowFreqOfID(qint32 bandId)

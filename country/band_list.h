@@ -42,6 +42,12 @@ public:
     qint32 LowFreqOfID(qint32 bandId);
     QString NameOfID(qint32 bandId);
     bool QRGInBand(qint32 bandId, qint32 qrg);
+    // The band of a frequency: the log's band holding it, else the log's band named like the band of the
+    // ADIF enumeration holding it (where the log's edges are narrower); 0 when none.
+    qint32 BandIDOfAdifQRG(qint64 qrg);
+    // Whether the frequency belongs to the band: within its edges in the log, or within the band of
+    // the ADIF enumeration of its name.
+    bool QRGFitsBand(qint32 bandId, qint64 qrg);
 
     // RepIDs of the single-band groups in Low_Freq order, joined by "," (at most 255 characters).
     QString SingleBandGroupRepIDs();

@@ -3,6 +3,8 @@
 #include "core/base/dialog_hooks.h"
 #include "core/base/translate.h"
 
+#include <QRegularExpression>
+
 #include <array>
 
 namespace {
@@ -480,6 +482,16 @@ bool TTKLogKey::CheckCall(const QString &call)
     if (WarnOnCheck && !Warned)
         return ShowWarning(true);
     return true;
+}
+
+bool LooksLikeCallSign(const QString &text)
+{
+    // One to three characters of prefix, a digit, and a suffix that ends in a letter; parts before and
+    // after it are separated by "/".
+    static const QRegularExpression call(
+        QStringLiteral("^(?:[A-Z0-9]{1,4}/)?[A-Z0-9]{1,3}[0-9][A-Z0-9]{0,3}[A-Z](?:/[A-Z0-9]{1,4})?$"),
+        QRegularExpression::CaseInsensitiveOption);
+    return text.size() <= 20 && call.match(text).hasMatch();
 }
 
 TTKLogKey &LogKey()

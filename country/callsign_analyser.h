@@ -52,5 +52,9 @@ private:
     void buildQTHName();
 };
 
+// Whether the text is one call sign as it is written (upper or lower case, with a prefix or suffix
+// after "/"): a word like "BUREAU", "direct" or an address is none.
+bool LooksLikeCallSign(const QString &text);
+
 // The process-wide analyser.
 TTKLogKey &LogKey();

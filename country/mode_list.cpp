@@ -1,6 +1,7 @@
 #include "country/mode_list.h"
 #include "country/logging.h"
 
+#include "core/db/adif_enumerations.h"
 #include "core/db/data_module.h"
 #include "platform/jet/connection.h"
 
@@ -129,6 +130,52 @@ qint32 TTKMode::IDOfName(const QString &name)
         return -1;
     const int index = FindSorted(Modes, name.left(255));
     return index < 0 ? -1 : TtnkID::GetID(Modes.Objects(index));
+}
+
+qint32 TTKMode::IDOfAdifMode(const QString &modeText, const QString &submodeText, bool *submodeKept)
+{
+    if (submodeKept)
+        *submodeKept = false;
+    QString mode = modeText.trimmed();
+    QString submode = submodeText.trimmed();
+    if (submode.isEmpty()) {
+        if (const qint32 id = IDOfName(mode); id > 0)
+            return id;
+        if (!IsAdifMode(mode)) {
+            const QString parent = AdifModeOfSubmode(mode);
+            if (!parent.isEmpty()) {
+                submode = mode;
+                mode = parent;
+            }
+        }
+    } else if (mode.isEmpty()) {
+        mode = AdifModeOfSubmode(submode);
+    }
+    // The name of the log that stands for the enumeration's mode and submode.
+    const auto alias = [this](const QString &adifMode, const QString &adifSubmode) {
+        for (const TLogModeAlias &a : LogModeAliases()) {
+            if (adifMode.compare(QLatin1String(a.Mode), Qt::CaseInsensitive) == 0 &&
+                adifSubmode.compare(QLatin1String(a.Submode), Qt::CaseInsensitive) == 0) {
+                if (const qint32 id = IDOfName(QLatin1String(a.LogName)); id > 0)
+                    return id;
+            }
+        }
+        return qint32(-1);
+    };
+    if (!submode.isEmpty()) {
+        qint32 id = IDOfName(submode);
+        if (id < 1)
+            id = alias(mode, submode);
+        if (id > 0) {
+            if (submodeKept)
+                *submodeKept = true;
+            return id;
+        }
+    }
+    qint32 id = IDOfName(mode);
+    if (id < 1)
+        id = alias(mode, QString());
+    return id > 0 ? id : -1;
 }
 
 QString TTKMode::NameOfID(qint32 modeId)

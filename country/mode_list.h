@@ -33,6 +33,11 @@ public:
     int IndexOfID(qint32 modeId);         // position in the alphabetical list
     qint32 IDOfName(const QString &name); // -1 when none
     QString NameOfID(qint32 modeId);      // empty when none
+    // The log's mode of an ADIF MODE and SUBMODE: the submode where the log knows it as a mode (FT4,
+    // PSK63), else the mode; a submode given as the mode (USB, FT4) stands for its mode (SSB, MFSK)
+    // unless the log knows it. The delivered names PACKET, PACTOR and AMTOR stand for PKT, PAC and TOR's
+    // AMTORFEC. -1 when the log knows none of them; submodeKept tells whether the id is the submode's.
+    qint32 IDOfAdifMode(const QString &mode, const QString &submode, bool *submodeKept = nullptr);
     // The band plan as last loaded; "USB" outside every range.
     QString ModeOfQRG(qint32 qrg) const;
     // ModeOfQRG with "USB", "LSB" (any ?SB) as "SSB".

@@ -108,6 +108,9 @@ void TImportProgressWindow::Run()
             .arg(util.StoredCount)
             .arg(util.DuplicateCount)
             .arg(util.RejectedCount));
+    // The reasons of the rejections and every field read but not stored, below the records' lines.
+    for (const QString &line : util.SummaryLines())
+        m_errors->appendPlainText(line);
     m_cancel->setEnabled(false);
     m_close->setEnabled(true);
     emit Finished();

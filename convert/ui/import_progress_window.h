@@ -1,7 +1,8 @@
 #pragma once
 
 // The least import path's window: the run's progress (bytes read, record number and call), a cancel
-// button, then the summary and the list of records not stored.
+// button, then the summary, the list of records not stored or stored with a fault, the rejections by
+// reason and the fields read but not stored.
 
 #include "core/widgets/base_forms.h"
 

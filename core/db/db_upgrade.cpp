@@ -297,6 +297,13 @@ void TUpdateDBVersion::UpgradeLogDB()
         if (!StatsSeam().RepairStandardStatisticField())
             qCInfo(lcCoreDb) << "the field repair of the standard statistics waits";
         FixCountryCE9();
+        try {
+            CompleteBandsAndModes();
+        } catch (const std::exception &e) {
+            // The log keeps the bands and modes it has; the next connect tries again.
+            m_errors.append(QString::fromUtf8(e.what()));
+            qCWarning(lcCoreDb) << "completing the bands and modes failed:" << e.what();
+        }
         if (!m_log.TableOrViewExists(QString::fromLatin1(kQueryDefinitionMarker)))
             RunScriptLogged(QueryDefinitionScript());
         RefreshJetCache(&m_log);

@@ -86,6 +86,9 @@ public:
 
     void RebuildLogBookIndexes();
     void FixCountryCE9();
+    // Completes the bands and modes to the ADIF enumeration once (the VERSION row "ADIFENUM" tells);
+    // true when bands or modes were added.
+    bool CompleteBandsAndModes();
 
     // Version-5 migration (core/db_migration_v5.cpp).
     void MigrateV4ToV5();

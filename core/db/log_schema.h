@@ -11,9 +11,9 @@ class TZDQ_ADOConnection;
 // The creation script: every table with its keys and indexes, the rows every new file carries and,
 // last, the VERSION row.
 const QStringList &CreateLogDBScript();
-// The 18 bands and the 19 band-plan rows.
+// The bands of the ADIF enumeration and the band-plan rows.
 const QStringList &InsertBandScript();
-// The 12 modes.
+// The modes of the ADIF enumeration and the submodes logged as modes.
 const QStringList &InsertModeScript();
 // The own-station rows: MYQTH 1 "Home_QTH", Events 0 and WCONDS 0.
 const QStringList &InsertMyQTHScript();

@@ -1,5 +1,6 @@
 #include "core/db/log_schema.h"
 
+#include "core/db/adif_enumerations.h"
 #include "core/db/sql_script.h"
 
 namespace {
@@ -367,62 +368,6 @@ CREATE TABLE STCHECK (
 INSERT INTO VERSION (ID, INFO) VALUES ("VERSION", "0503");
 )SQL";
 
-// Frequencies are written as quoted texts; the engine stores them as integers.
-const char *const kInsertBands = R"SQL(
-INSERT INTO BANDS (BANDID, [BAND], LOW_FREQ, HIGH_FREQ) VALUES (1, "160m", "1810", "2000");
-INSERT INTO BANDS (BANDID, [BAND], LOW_FREQ, HIGH_FREQ) VALUES (2, "80m", "3500", "3800");
-INSERT INTO BANDS (BANDID, [BAND], LOW_FREQ, HIGH_FREQ) VALUES (3, "40m", "7000", "7100");
-INSERT INTO BANDS (BANDID, [BAND], LOW_FREQ, HIGH_FREQ) VALUES (4, "30m", "10100", "10150");
-INSERT INTO BANDS (BANDID, [BAND], LOW_FREQ, HIGH_FREQ) VALUES (5, "20m", "14000", "14350");
-INSERT INTO BANDS (BANDID, [BAND], LOW_FREQ, HIGH_FREQ) VALUES (6, "17m", "18068", "18168");
-INSERT INTO BANDS (BANDID, [BAND], LOW_FREQ, HIGH_FREQ) VALUES (7, "15m", "21000", "21450");
-INSERT INTO BANDS (BANDID, [BAND], LOW_FREQ, HIGH_FREQ) VALUES (8, "12m", "24890", "24990");
-INSERT INTO BANDS (BANDID, [BAND], LOW_FREQ, HIGH_FREQ) VALUES (9, "10m", "28000", "29700");
-INSERT INTO BANDS (BANDID, [BAND], LOW_FREQ, HIGH_FREQ) VALUES (10, "6m", "50000", "54000");
-INSERT INTO BANDS (BANDID, [BAND], LOW_FREQ, HIGH_FREQ) VALUES (11, "2m", "144000", "146000");
-INSERT INTO BANDS (BANDID, [BAND], LOW_FREQ, HIGH_FREQ) VALUES (12, "70cm", "430000", "440700");
-INSERT INTO BANDS (BANDID, [BAND], LOW_FREQ, HIGH_FREQ) VALUES (13, "23cm", "1240000", "1300000");
-INSERT INTO BANDS (BANDID, [BAND], LOW_FREQ, HIGH_FREQ) VALUES (14, "13cm", "2300000", "2450000");
-INSERT INTO BANDS (BANDID, [BAND], LOW_FREQ, HIGH_FREQ) VALUES (15, "9cm", "3300000", "3500000");
-INSERT INTO BANDS (BANDID, [BAND], LOW_FREQ, HIGH_FREQ) VALUES (16, "6cm", "5650000", "5850000");
-INSERT INTO BANDS (BANDID, [BAND], LOW_FREQ, HIGH_FREQ) VALUES (17, "3cm", "10000000", "10500000");
-INSERT INTO BANDS (BANDID, [BAND], LOW_FREQ, HIGH_FREQ) VALUES (18, "1.25cm", "24000000", "24250000");
-INSERT INTO BANDPlan (BANDPLANID, Mode, LOW_FREQ, HIGH_FREQ) VALUES (1, "CW", "1810", "1840");
-INSERT INTO BANDPlan (BANDPLANID, Mode, LOW_FREQ, HIGH_FREQ) VALUES (2, "LSB", "1840", "2000");
-INSERT INTO BANDPlan (BANDPLANID, Mode, LOW_FREQ, HIGH_FREQ) VALUES (3, "CW", "3500", "3600");
-INSERT INTO BANDPlan (BANDPLANID, Mode, LOW_FREQ, HIGH_FREQ) VALUES (4, "LSB", "3600", "3800");
-INSERT INTO BANDPlan (BANDPLANID, Mode, LOW_FREQ, HIGH_FREQ) VALUES (5, "CW", "7000", "7040");
-INSERT INTO BANDPlan (BANDPLANID, Mode, LOW_FREQ, HIGH_FREQ) VALUES (7, "LSB", "7040", "7100");
-INSERT INTO BANDPlan (BANDPLANID, Mode, LOW_FREQ, HIGH_FREQ) VALUES (8, "CW", "10100", "10150");
-INSERT INTO BANDPlan (BANDPLANID, Mode, LOW_FREQ, HIGH_FREQ) VALUES (9, "CW", "14000", "14100");
-INSERT INTO BANDPlan (BANDPLANID, Mode, LOW_FREQ, HIGH_FREQ) VALUES (10, "USB", "14100", "14350");
-INSERT INTO BANDPlan (BANDPLANID, Mode, LOW_FREQ, HIGH_FREQ) VALUES (11, "CW", "18068", "18100");
-INSERT INTO BANDPlan (BANDPLANID, Mode, LOW_FREQ, HIGH_FREQ) VALUES (12, "USB", "18100", "18168");
-INSERT INTO BANDPlan (BANDPLANID, Mode, LOW_FREQ, HIGH_FREQ) VALUES (13, "CW", "21000", "21150");
-INSERT INTO BANDPlan (BANDPLANID, Mode, LOW_FREQ, HIGH_FREQ) VALUES (14, "USB", "21150", "21450");
-INSERT INTO BANDPlan (BANDPLANID, Mode, LOW_FREQ, HIGH_FREQ) VALUES (15, "CW", "24890", "24930");
-INSERT INTO BANDPlan (BANDPLANID, Mode, LOW_FREQ, HIGH_FREQ) VALUES (16, "USB", "24930", "24990");
-INSERT INTO BANDPlan (BANDPLANID, Mode, LOW_FREQ, HIGH_FREQ) VALUES (17, "CW", "28000", "28200");
-INSERT INTO BANDPlan (BANDPLANID, Mode, LOW_FREQ, HIGH_FREQ) VALUES (18, "USB", "28200", "29700");
-INSERT INTO BANDPlan (BANDPLANID, Mode, LOW_FREQ, HIGH_FREQ) VALUES (19, "CW", "50000", "50100");
-INSERT INTO BANDPlan (BANDPLANID, Mode, LOW_FREQ, HIGH_FREQ) VALUES (20, "USB", "50100", "52000");
-)SQL";
-
-const char *const kInsertModes = R"SQL(
-INSERT INTO MODES (MODEID, MODE) VALUES (1, "AM");
-INSERT INTO MODES (MODEID, MODE) VALUES (2, "ATV");
-INSERT INTO MODES (MODEID, MODE) VALUES (3, "CW");
-INSERT INTO MODES (MODEID, MODE) VALUES (4, "FM");
-INSERT INTO MODES (MODEID, MODE) VALUES (5, "FAX");
-INSERT INTO MODES (MODEID, MODE) VALUES (6, "PACKET");
-INSERT INTO MODES (MODEID, MODE) VALUES (7, "PACTOR");
-INSERT INTO MODES (MODEID, MODE) VALUES (8, "RTTY");
-INSERT INTO MODES (MODEID, MODE) VALUES (9, "SSB");
-INSERT INTO MODES (MODEID, MODE) VALUES (10, "SSTV");
-INSERT INTO MODES (MODEID, MODE) VALUES (11, "AMTOR");
-INSERT INTO MODES (MODEID, MODE) VALUES (12, "PSK31");
-)SQL";
-
 const char *const kInsertMyQTH = R"SQL(
 INSERT INTO MYQTH (MY_QTHID, MY_Station, MY_CALL, MY_OPERATOR, MY_QTH, MY_TIMEDIFF, MY_LATITUDE,
   MY_LONGITUDE, MY_QTHLOCATOR, MY_ADDRID, MY_LOTWSTATION, My_DefaultCondID, My_DefaultEventID)
@@ -441,15 +386,41 @@ const QStringList &CreateLogDBScript()
     return lines;
 }
 
+// Frequencies are written as quoted texts; the engine stores them as integers.
 const QStringList &InsertBandScript()
 {
-    static const QStringList lines = ScriptLines(kInsertBands);
+    static const QStringList lines = [] {
+        QStringList all;
+        for (const TDeliveredRange &band : DeliveredBands())
+            all.append(QStringLiteral("INSERT INTO BANDS (BANDID, [BAND], LOW_FREQ, HIGH_FREQ) VALUES (%1, "
+                                      "\"%2\", \"%3\", \"%4\");")
+                           .arg(band.ID)
+                           .arg(QLatin1String(band.Name))
+                           .arg(band.Low)
+                           .arg(band.High));
+        for (const TDeliveredRange &range : DeliveredBandPlan())
+            all.append(
+                QStringLiteral("INSERT INTO BANDPlan (BANDPLANID, Mode, LOW_FREQ, HIGH_FREQ) VALUES (%1, "
+                               "\"%2\", \"%3\", \"%4\");")
+                    .arg(range.ID)
+                    .arg(QLatin1String(range.Name))
+                    .arg(range.Low)
+                    .arg(range.High));
+        return all;
+    }();
     return lines;
 }
 
 const QStringList &InsertModeScript()
 {
-    static const QStringList lines = ScriptLines(kInsertModes);
+    static const QStringList lines = [] {
+        QStringList all;
+        for (const TDeliveredMode &mode : DeliveredModes())
+            all.append(QStringLiteral("INSERT INTO MODES (MODEID, MODE) VALUES (%1, \"%2\");")
+                           .arg(mode.ID)
+                           .arg(QLatin1String(mode.Name)));
+        return all;
+    }();
     return lines;
 }
 

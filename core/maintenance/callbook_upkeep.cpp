@@ -16,8 +16,6 @@ using tnk::dataset::TField;
 
 namespace {
 
-const QString kCallbookByCall = QStringLiteral("select * from CallBook where C_Call = :C");
-
 qint32 PrefixNumber(const QString &call)
 {
     bool ok = false;
@@ -30,13 +28,26 @@ QString TodaysDXCC(const QString &call)
     return CountrySeam().DXCCAbbrOfCall(call, CurrentDateTime().date());
 }
 
-void CompleteByCall(TDataSet &callbook, const QString &call)
+// The C_DXCC a row is to take: the DXCC of its worked QTH, else, when it has none, today's country of
+// its call; empty when the row keeps its own.
+QString DXCCToSet(const QString &call, const QVariant &qthId, const QString &stored)
 {
-    OpenCallbookRows(callbook, kCallbookByCall, {{QStringLiteral("C"), call}});
-    if (callbook.IsEmpty())
-        AddManagerCallbookRow(call);
-    else
-        CompleteCallbookRow(callbook, true);
+    QString dxcc;
+    if (!qthId.isNull() && qthId.toLongLong() > 0) {
+        dxcc = MainConnection()
+                   .Scalar(QStringLiteral("select P_DXCC from PQTH where P_QTHID = :ID"),
+                           {{QStringLiteral("ID"), qthId}})
+                   .toString();
+    }
+    const QString current = stored.trimmed();
+    if (dxcc.isEmpty() && current.isEmpty())
+        dxcc = TodaysDXCC(call);
+    return !dxcc.isEmpty() && dxcc != current ? dxcc.left(6) : QString();
+}
+
+bool MarkedAsQSLManager(const QVariant &mark)
+{
+    return !mark.isNull() && mark.toString().trimmed() == QLatin1String("1");
 }
 
 QVariant ValueOf(const TDataSet &rows, const QString &column)
@@ -77,28 +88,17 @@ void CompleteCallbookRow(TDataSet &rows, bool markAsQSLManager)
     if (!rows.FindField(QStringLiteral("C_CALL")) || (rows.RecNo() < 0 && !rows.IsEditing()))
         return;
     const QString call = ValueOf(rows, QStringLiteral("C_CALL")).toString();
-    QString dxcc;
-    const QVariant qthId = ValueOf(rows, QStringLiteral("C_QTHID"));
-    if (!qthId.isNull() && qthId.toLongLong() > 0) {
-        dxcc = MainConnection()
-                   .Scalar(QStringLiteral("select P_DXCC from PQTH where P_QTHID = :ID"),
-                           {{QStringLiteral("ID"), qthId}})
-                   .toString();
-    }
     if (rows.FindField(QStringLiteral("C_DXCC"))) {
-        const QString current = ValueOf(rows, QStringLiteral("C_DXCC")).toString().trimmed();
-        if (dxcc.isEmpty() && current.isEmpty())
-            dxcc = TodaysDXCC(call);
-        if (!dxcc.isEmpty() && dxcc != current)
-            SetValueOf(rows, QStringLiteral("C_DXCC"), dxcc.left(6));
+        const QString dxcc = DXCCToSet(call, ValueOf(rows, QStringLiteral("C_QTHID")),
+                                       ValueOf(rows, QStringLiteral("C_DXCC")).toString());
+        if (!dxcc.isEmpty())
+            SetValueOf(rows, QStringLiteral("C_DXCC"), dxcc);
     }
     if (rows.FindField(QStringLiteral("C_PrefixNR")) && ValueOf(rows, QStringLiteral("C_PrefixNR")).isNull())
         SetValueOf(rows, QStringLiteral("C_PrefixNR"), PrefixNumber(call));
-    if (markAsQSLManager && rows.FindField(QStringLiteral("C_IsQSLMgr"))) {
-        const QVariant mark = ValueOf(rows, QStringLiteral("C_IsQSLMgr"));
-        if (mark.isNull() || mark.toString().trimmed() != QLatin1String("1"))
-            SetValueOf(rows, QStringLiteral("C_IsQSLMgr"), QStringLiteral("1"));
-    }
+    if (markAsQSLManager && rows.FindField(QStringLiteral("C_IsQSLMgr")) &&
+        !MarkedAsQSLManager(ValueOf(rows, QStringLiteral("C_IsQSLMgr"))))
+        SetValueOf(rows, QStringLiteral("C_IsQSLMgr"), QStringLiteral("1"));
     if (rows.IsEditing())
         rows.Post();
 }
@@ -118,8 +118,36 @@ void AddManagerCallbookRow(const QString &call)
 
 void EnsureQSLManagerEntry(const QString &call)
 {
-    TDataSet callbook;
-    CompleteByCall(callbook, call);
+    // Statements the connection keeps prepared: an import meets one manager after another.
+    QVariant id;
+    QString dxcc;
+    bool prefixMissing = false;
+    bool marked = false;
+    {
+        tnk::jet::Query row = MainConnection().OpenQuery(
+            QStringLiteral(
+                "select C_CALLID, C_DXCC, C_PrefixNR, C_IsQSLMgr, C_QTHID from CallBook where C_Call = :C"),
+            {{QStringLiteral("C"), call}});
+        if (!row.next()) {
+            AddManagerCallbookRow(call);
+            return;
+        }
+        id = row.value(0);
+        dxcc = DXCCToSet(call, row.value(4), row.value(1).toString());
+        prefixMissing = row.value(2).isNull();
+        marked = MarkedAsQSLManager(row.value(3));
+    }
+    const auto set = [&id](const char *column, const QVariant &value) {
+        MainConnection().Execute(
+            QStringLiteral("update CallBook set %1 = :V where C_CALLID = :ID").arg(QLatin1String(column)),
+            {{QStringLiteral("V"), value}, {QStringLiteral("ID"), id}});
+    };
+    if (!dxcc.isEmpty())
+        set("C_DXCC", dxcc);
+    if (prefixMissing)
+        set("C_PrefixNR", PrefixNumber(call));
+    if (!marked)
+        set("C_IsQSLMgr", QStringLiteral("1"));
 }
 
 void AddQSLManagerEntries()
@@ -129,12 +157,11 @@ void AddQSLManagerEntries()
         QStringLiteral("select  L_QSL_MGR from Logbook where L_QSL_MGR <> \"\" order by L_QSL_MGR"));
     const int rows = managers.fetchAll();
     TProgress progress(text, rows);
-    TDataSet callbook;
     QString previous;
     for (int i = 0; i < rows; ++i) {
         const QString call = managers.value(i, 0).toString();
         if (i == 0 || call.compare(previous, Qt::CaseInsensitive) != 0)
-            CompleteByCall(callbook, call);
+            EnsureQSLManagerEntry(call);
         previous = call;
         progress.Step();
     }

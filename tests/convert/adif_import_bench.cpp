@@ -1,6 +1,11 @@
 // Imports a generated 50,000-QSO ADIF file into an empty log, end to end, and beside it inserts
 // LOGBOOK rows with one prepared statement in one transaction: 13 columns of made-up rows, and the
 // very rows the import stores (every column, read back from an imported log).
+//
+// The "Realistic" pair does the same with a file that looks like the exports of today's loggers
+// (about 15,000 distinct calls of the super-check-partial list, names and QTHs on most records, grids,
+// comments, QSL managers, a quarter FT8, the country, station and LoTW fields loggers add) against
+// the delivered country database.
 
 #include "convert/adif_reader.h"
 #include "convert/conv_util.h"
@@ -16,8 +21,15 @@
 #include "support/test_support.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QTimeZone>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
+
+#include <functional>
+#include <random>
 #include <stdexcept>
 
 namespace {
@@ -52,9 +64,10 @@ QByteArray GeneratedFile()
     return adif;
 }
 
-struct TBenchLog {
+// A new log for one run: the country database is the small fixture, or the delivered one.
+template <bool Delivered> struct TLog {
     tnk::test::TempHome home;
-    TBenchLog()
+    TLog()
     {
         ResetSettingsIni();
         ResetDBForm();
@@ -62,14 +75,24 @@ struct TBenchLog {
         tnk::test::CreateLogFile(home.file("TKLOG.MDB"));
         DBForm().MTNKDB->SetDatabase(home.file("TKLOG.MDB"));
         DBForm().Connect();
-        if (!tnk::test::OpenCountryFixture(home.file("CTRY.MDB")))
+        if constexpr (Delivered) {
+            const QString country = home.file("VORAVI.VOZ");
+            if (!QFile::copy(QStringLiteral(TNK_COUNTRY_DB), country) ||
+                !GetCtryDBForm().OpenCTRYDB(country, false))
+                throw std::runtime_error("no country database");
+        } else if (!tnk::test::OpenCountryFixture(home.file("CTRY.MDB"))) {
             throw std::runtime_error("no country database");
+        }
         FreeBandList();
         FreeModeList();
         DestroyCtryInfo();
         LogDBState().CurrentMyQTHID = 1;
+        if constexpr (Delivered) {
+            LogDBState().MyLatitude = 50.9;
+            LogDBState().MyLongitude = 7.0;
+        }
     }
-    ~TBenchLog()
+    ~TLog()
     {
         FreeConvUtil();
         DestroyCtryInfo();
@@ -80,6 +103,152 @@ struct TBenchLog {
         ResetSettingsIni();
     }
 };
+using TBenchLog = TLog<false>;
+using TRealisticLog = TLog<true>;
+
+// ---------------------------------------------------------------------------------------------------
+// A file like the exports of today's loggers.
+
+QStringList MasterCalls()
+{
+    QStringList calls;
+    QFile f(QStringLiteral(TNK_CTY_DIR "/MASTER.SCP"));
+    if (!f.open(QIODevice::ReadOnly))
+        return calls;
+    while (!f.atEnd()) {
+        const QString line = QString::fromLatin1(f.readLine()).trimmed();
+        if (!line.isEmpty() && !line.startsWith(QLatin1Char('#')))
+            calls << line;
+    }
+    return calls;
+}
+
+QByteArray RealisticFile()
+{
+    static const QByteArray file = [] {
+        std::mt19937 random(4711);
+        const auto pick = [&random](int n) {
+            return int(std::uniform_int_distribution<int>(0, n - 1)(random));
+        };
+        QStringList pool = MasterCalls();
+        if (pool.size() < 15000)
+            throw std::runtime_error("MASTER.SCP not available");
+        std::shuffle(pool.begin(), pool.end(), random);
+        static const char *const names[] = {"John",  "Peter", "Hans", "Maria", "Bob",  "Yuri",
+                                            "Kenji", "Luis",  "Anna", "Tom",   "Mike", "Jose",
+                                            "Franz", "Ole",   "Ivan", "Paul"};
+        static const char *const towns[] = {"Boston", "Koeln", "Tokyo", "Madrid", "Oslo",   "Lyon",   "Perth",
+                                            "Austin", "Graz",  "Turku", "Porto",  "Bergen", "Dallas", "Kyiv"};
+        static const char *const grids[] = {"FN42", "JO30", "PM95", "IN80", "JP50", "JN25", "OF78",
+                                            "EM10", "JN77", "KP10", "IN51", "JP20", "EM12", "KO50"};
+        struct TBand {
+            const char *Name;
+            const char *Ft8;
+            double Low;
+        };
+        static const TBand bands[] = {{"160m", "1.840", 1.8},  {"80m", "3.573", 3.5},
+                                      {"40m", "7.074", 7.0},   {"30m", "10.136", 10.1},
+                                      {"20m", "14.074", 14.0}, {"17m", "18.100", 18.068},
+                                      {"15m", "21.074", 21.0}, {"12m", "24.915", 24.89},
+                                      {"10m", "28.074", 28.0}, {"6m", "50.313", 50.0}};
+        struct TStation {
+            QByteArray Call, Name, QTH, Grid;
+        };
+        std::vector<TStation> stations;
+        for (int i = 0; i < 15000; ++i) {
+            TStation s;
+            s.Call = pool[i].toLatin1();
+            s.Name = names[pick(16)];
+            s.QTH = towns[pick(14)];
+            s.Grid = QByteArray(grids[pick(14)]) + (pick(2) ? QByteArray("LK") : QByteArray());
+            stations.push_back(s);
+        }
+        QByteArray adif = "ADIF export\r\n<ADIF_VER:5>3.1.4 <PROGRAMID:6>Logger <PROGRAMVERSION:3>2.5\r\n"
+                          "<CREATED_TIMESTAMP:15>20240101 120000\r\n<EOH>\r\n";
+        const auto field = [&adif](const char *name, const QByteArray &value) {
+            adif += '<' + QByteArray(name) + ':' + QByteArray::number(value.size()) + '>' + value + ' ';
+        };
+        QDateTime when(QDate(2018, 1, 1), QTime(0, 0), QTimeZone::utc());
+        for (int i = 0; i < kQSOs; ++i) {
+            // Every station once, then the busy ones again: 15,000 calls over 50,000 QSOs.
+            const TStation &s =
+                stations[size_t(i < 15000 ? i : int(std::pow(pick(15000) / 15000.0, 3) * 15000))];
+            when = when.addSecs(60 + pick(3000));
+            const TBand &band = bands[pick(10)];
+            const int kind = pick(20); // 0-4 FT8, 5 FT4, 6-12 SSB, 13-17 CW, 18-19 RTTY
+            field("CALL", s.Call);
+            field("QSO_DATE", when.date().toString("yyyyMMdd").toLatin1());
+            field("TIME_ON", when.time().toString("HHmmss").toLatin1());
+            field("QSO_DATE_OFF", when.date().toString("yyyyMMdd").toLatin1());
+            field("TIME_OFF", when.addSecs(45).time().toString("HHmmss").toLatin1());
+            field("BAND", band.Name);
+            QByteArray freq = kind <= 5 ? QByteArray(band.Ft8)
+                                        : QByteArray::number(band.Low + 0.010 + pick(40) / 1000.0, 'f', 3);
+            field("FREQ", freq);
+            if (kind <= 4) {
+                field("MODE", "FT8");
+            } else if (kind == 5) {
+                field("MODE", "MFSK");
+                field("SUBMODE", "FT4");
+            } else if (kind <= 12) {
+                field("MODE", "SSB");
+                field("SUBMODE", band.Low < 10 ? "LSB" : "USB");
+            } else {
+                field("MODE", kind <= 17 ? "CW" : "RTTY");
+            }
+            const bool digital = kind <= 5;
+            field("RST_SENT", digital ? QByteArray::number(-20 + pick(25)) : QByteArray("599"));
+            field("RST_RCVD", digital ? QByteArray::number(-20 + pick(25)) : QByteArray("579"));
+            if (pick(10) < 8)
+                field("NAME", s.Name);
+            if (pick(10) < 8)
+                field("QTH", pick(20) == 0 ? QByteArray(towns[pick(14)]) : s.QTH);
+            if (pick(10) < 7)
+                field("GRIDSQUARE", s.Grid);
+            if (pick(10) < 3)
+                field("COMMENT", QByteArray("tnx fer QSO, ") + QByteArray::number(pick(100)) + " W dipole");
+            if (pick(20) == 0)
+                field("QSL_VIA",
+                      pick(3) == 0 ? QByteArray("BUREAU") : QByteArray(stations[size_t(pick(15000))].Call));
+            field("COUNTRY", "Somewhere");
+            field("STATION_CALLSIGN", "DL1XYZ");
+            field("MY_GRIDSQUARE", "JO31LK");
+            field("TX_PWR", "100");
+            field("QSL_SENT", "N");
+            field("QSL_RCVD", "N");
+            field("LOTW_QSL_SENT", pick(2) ? "Y" : "N");
+            field("LOTW_QSL_RCVD", pick(5) ? "N" : "Y");
+            adif += "<EOR>\r\n";
+        }
+        return adif;
+    }();
+    return file;
+}
+
+void ImportRealistic()
+{
+    TConvADIF reader;
+    reader.OwnQTHID = 1;
+    reader.ConvertBytes(RealisticFile());
+}
+
+void BM_ImportRealistic50k(benchmark::State &state)
+{
+    const QByteArray &file = RealisticFile();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto log = std::make_unique<TRealisticLog>();
+        state.ResumeTiming();
+        ImportRealistic();
+        state.PauseTiming();
+        state.counters["stored"] = GetConvUtil().StoredCount;
+        state.counters["rejected"] = GetConvUtil().RejectedCount + GetConvUtil().DuplicateCount;
+        state.counters["MB"] = double(file.size()) / 1e6;
+        log.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ImportRealistic50k)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 void BM_ImportAdif50k(benchmark::State &state)
 {
@@ -133,45 +302,37 @@ void BM_PlainLogbookInsert50k(benchmark::State &state)
 }
 BENCHMARK(BM_PlainLogbookInsert50k)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
-// The LOGBOOK rows an import of the generated file stores, with the statement that inserts them.
+// The LOGBOOK rows an import stores, with the statement that inserts them.
 struct TImportedRows {
     QString Insert;
     std::vector<QVariantList> Rows;
 };
 
-const TImportedRows &ImportedRows()
+template <typename Log> TImportedRows ReadImportedRows(const std::function<void()> &import)
 {
-    static const TImportedRows rows = [] {
-        TImportedRows result;
-        TBenchLog log;
-        {
-            TConvADIF reader;
-            reader.OwnQTHID = 1;
-            reader.ConvertBytes(GeneratedFile());
-        }
-        QStringList columns;
-        for (const tnk::jet::ColumnInfo &column : MainConnection().Jet().columns("LOGBOOK"))
-            columns << column.name;
-        result.Insert = "INSERT INTO LOGBOOK (" + columns.join(", ") + ") VALUES (?" +
-                        QString(", ?").repeated(columns.size() - 1) + ")";
-        tnk::jet::Query q = MainConnection().OpenQuery("SELECT " + columns.join(", ") + " FROM LOGBOOK");
-        while (q.next()) {
-            QVariantList row;
-            for (int c = 0; c < columns.size(); ++c)
-                row << q.value(c);
-            result.Rows.push_back(row);
-        }
-        return result;
-    }();
-    return rows;
+    TImportedRows result;
+    Log log;
+    import();
+    QStringList columns;
+    for (const tnk::jet::ColumnInfo &column : MainConnection().Jet().columns("LOGBOOK"))
+        columns << column.name;
+    result.Insert = "INSERT INTO LOGBOOK (" + columns.join(", ") + ") VALUES (?" +
+                    QString(", ?").repeated(columns.size() - 1) + ")";
+    tnk::jet::Query q = MainConnection().OpenQuery("SELECT " + columns.join(", ") + " FROM LOGBOOK");
+    while (q.next()) {
+        QVariantList row;
+        for (int c = 0; c < columns.size(); ++c)
+            row << q.value(c);
+        result.Rows.push_back(row);
+    }
+    return result;
 }
 
-void BM_ImportedLogbookRowsInsert50k(benchmark::State &state)
+template <typename Log> void InsertRows(benchmark::State &state, const TImportedRows &imported)
 {
-    const TImportedRows &imported = ImportedRows();
     for (auto _ : state) {
         state.PauseTiming();
-        auto log = std::make_unique<TBenchLog>();
+        auto log = std::make_unique<Log>();
         state.ResumeTiming();
         tnk::jet::Connection &jet = MainConnection().Jet();
         jet.beginTransaction();
@@ -184,7 +345,25 @@ void BM_ImportedLogbookRowsInsert50k(benchmark::State &state)
         state.ResumeTiming();
     }
 }
+
+void BM_ImportedLogbookRowsInsert50k(benchmark::State &state)
+{
+    static const TImportedRows rows = ReadImportedRows<TBenchLog>([] {
+        TConvADIF reader;
+        reader.OwnQTHID = 1;
+        reader.ConvertBytes(GeneratedFile());
+    });
+    InsertRows<TBenchLog>(state, rows);
+}
 BENCHMARK(BM_ImportedLogbookRowsInsert50k)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+// The bare insert of the rows the realistic import stores.
+void BM_RealisticLogbookRowsInsert50k(benchmark::State &state)
+{
+    static const TImportedRows rows = ReadImportedRows<TRealisticLog>(ImportRealistic);
+    InsertRows<TRealisticLog>(state, rows);
+}
+BENCHMARK(BM_RealisticLogbookRowsInsert50k)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 } // namespace
 

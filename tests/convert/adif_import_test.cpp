@@ -4,12 +4,15 @@
 #include "core/base/settings_file.h"
 #include "core/db/data_module.h"
 #include "core/db/db_upgrade.h"
+#include "country/band_list.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/jet_types.h"
 #include "qsl/qsl_action.h"
 #include "qsl/qsl_info.h"
+#include "support/test_support.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -72,10 +75,11 @@ TEST_F(ConvertTest, FieldValuesAreConverted)
                             AdifRecord("DL1A", "20240305", "1007", "20m", "CW", "<IOTA:6>OC-12A");
     Import(file);
     ASSERT_EQ(seen.size(), 8u) << Util().ErrorLines.join('\n').toStdString();
+    // FREQ is MHz at every size: 14025, 999 and 0.5 MHz are no frequencies of 20m and are not kept.
     EXPECT_EQ(seen[0].QRG, 14025);
-    EXPECT_EQ(seen[1].QRG, 14025);
-    EXPECT_EQ(seen[2].QRG, 999);
-    EXPECT_EQ(seen[3].QRG, 500);
+    EXPECT_EQ(seen[1].QRG, 0);
+    EXPECT_EQ(seen[2].QRG, 0);
+    EXPECT_EQ(seen[3].QRG, 0);
     EXPECT_EQ(seen[4].BandID, 5);
     EXPECT_EQ(seen[4].QRG, 14025);
     EXPECT_EQ(seen[5].QSLSent, 0);
@@ -86,10 +90,234 @@ TEST_F(ConvertTest, FieldValuesAreConverted)
     EXPECT_EQ(seen[6].IOTA, "AF-1");
     EXPECT_EQ(seen[6].Incomplete, 0);
     EXPECT_EQ(seen[7].IOTA, "OC-");
-    // A frequency outside the record's band gives the band's lower edge; the serial is kept whole.
+    // A frequency outside the record's band gives the band's lower edge and is named in the summary; the
+    // serial is kept whole.
     EXPECT_EQ(Int("SELECT L_QRG FROM LOGBOOK WHERE L_TIME = (SELECT Min(L_TIME) FROM LOGBOOK)"), 14025);
-    EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK WHERE L_QRG = 14000"), 5);
+    EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK WHERE L_QRG = 14000"), 6);
+    EXPECT_EQ(Util().UnstoredFields().value("FREQ"), 3);
     EXPECT_EQ(Int("SELECT L_RSTRNR FROM LOGBOOK WHERE L_Incomplete = 1"), 40000);
+}
+
+// The rows of a query, columns joined by " ", rows by "|".
+QString Rows(const QString &sql)
+{
+    tnk::jet::Query q = MainConnection().OpenQuery(sql);
+    QStringList rows;
+    while (q.next()) {
+        QStringList columns;
+        for (int c = 0; c < q.columnCount(); ++c)
+            columns << q.value(c).toString();
+        rows << columns.join(' ');
+    }
+    return rows.join('|');
+}
+
+// The fields the run read but did not store, as "NAME count" joined by ", ".
+QString UnstoredSummary()
+{
+    QStringList unstored;
+    const QMap<QString, qint32> fields = GetConvUtil().UnstoredFields();
+    for (auto f = fields.cbegin(); f != fields.cend(); ++f)
+        unstored << f.key() + ' ' + QString::number(f.value());
+    return unstored.join(", ");
+}
+
+TEST_F(ConvertTest, FilesOfTodaysLoggersAreStoredWholeAndWhatIsLeftOutIsNamed)
+{
+    const QString qsos =
+        "SELECT L_CALL, BAND, MODE, L_QRG FROM LOGBOOK, BANDS, MODES WHERE L_BANDID = BANDID AND "
+        "L_MODEID = MODEID ORDER BY L_QSONR";
+    struct TCase {
+        const char *What;
+        QStringList Before; // the log as the operator left it
+        QByteArray File;
+        int Stored;
+        QStringList Lines; // the beginnings of the listed lines
+        std::vector<std::pair<QString, QString>> Rows;
+        QString Unstored;
+    };
+    const TCase cases[] = {
+        {"today's bands and modes, each with its frequency",
+         {"UPDATE BANDS SET HIGH_FREQ = 7100 WHERE [BAND] = '40m'"},
+         "<EOH>" + AdifRecord("DL1A", "20240301", "1000", "20m", "FT8", AdifField("FREQ", "14.074")) +
+             AdifRecord("DL1B", "20240301", "1001", "20m", "MFSK",
+                        AdifField("SUBMODE", "FT4") + AdifField("FREQ", "14.080")) +
+             AdifRecord("DL1C", "20240301", "1002", "60m", "USB", AdifField("FREQ", "5.357")) +
+             AdifRecord("DL1D", "20240301", "1003", "2190m", "CW", AdifField("FREQ", "0.1365")) +
+             AdifField("CALL", "DL1E") + AdifField("QSO_DATE", "20240301") + AdifField("TIME_ON", "1004") +
+             AdifField("MODE", "CW") + AdifField("FREQ", "10368.1") + "<EOR>" +
+             AdifRecord("DL1F", "20240301", "1005", "40m", "MFSK",
+                        AdifField("SUBMODE", "JS8") + AdifField("FREQ", "7.150")) +
+             AdifField("CALL", "DL1G") + AdifField("QSO_DATE", "20240301") + AdifField("TIME_ON", "1006") +
+             AdifField("MODE", "SSB") + AdifField("SUBMODE", "LSB") + AdifField("FREQ", "7.2") + "<EOR>",
+         7,
+         {},
+         {{qsos, "DL1A 20m FT8 14074|DL1B 20m FT4 14080|DL1C 60m SSB 5357|DL1D 2190m CW 137|DL1E 3cm CW "
+                 "10368100|DL1F 40m JS8 7150|DL1G 40m SSB 7200"}},
+         "SUBMODE 1"},
+        {"a length past <EOR> or a negative one: the next record is read on its own",
+         {},
+         "<EOH>" + AdifRecord("DL1A", "20240301", "1000", "20m", "CW", "<COMMENT:40>tnx") +
+             AdifRecord("DL1B", "20240301", "1001", "20m", "CW", "<NAME:-3>Bob") +
+             AdifRecord("DL1C", "20240301", "1002"),
+         3,
+         {"Die Länge des Feldes COMMENT reicht über das nächste Feld: DL1A",
+          "Ungültige Länge des Feldes NAME: DL1B"},
+         {{"SELECT L_CALL, L_NOTE FROM LOGBOOK ORDER BY L_QSONR", "DL1A tnx|DL1B |DL1C "},
+          {"SELECT C_CALL, C_OP_NAME FROM CALLBOOK ORDER BY C_CALLID", "DL1A |DL1B Bob|DL1C "}},
+         ""},
+        {"one stray byte in a UTF-8 file: that field alone is Windows-1252, and its record is named",
+         {},
+         "<EOH>" +
+             AdifRecord("DL1A", "20240301", "1000", "20m", "CW",
+                        AdifField("NAME", QString::fromUtf8("Jürgen"))) +
+             AdifRecord("DL1B", "20240301", "1001", "20m", "CW", "<QTH:7>M\xFCnchen") +
+             AdifRecord("DL1C", "20240301", "1002", "20m", "CW",
+                        AdifField("NAME", QString::fromUtf8("José"))),
+         3,
+         {"Feld QTH nicht in UTF-8, als Windows-1252 gelesen: DL1B"},
+         {{"SELECT C_CALL, C_OP_NAME FROM CALLBOOK ORDER BY C_CALLID",
+           QString::fromUtf8("DL1A Jürgen|DL1B |DL1C José")},
+          {"SELECT P_QTH FROM PQTH WHERE P_QTH <> ''", QString::fromUtf8("München")}},
+         ""},
+        {"fields the log has no place for are named with their counts; LAT and LON are kept, a square as "
+         "given",
+         {},
+         "<EOH>" +
+             AdifRecord("DL1A", "20240301", "1000", "20m", "CW",
+                        AdifField("COUNTRY", "Germany") + AdifField("MY_GRIDSQUARE", "JO31") +
+                            AdifField("LAT", "N050 56.000") + AdifField("LON", "E006 57.000") +
+                            AdifField("LOTW_QSL_RCVD", "Y") + AdifField("APP_X_FOO", "1")) +
+             AdifRecord("DL1B", "20240301", "1001", "20m", "PSK",
+                        AdifField("SUBMODE", "PSK250") + AdifField("COUNTRY", "Germany") +
+                            AdifField("MY_GRIDSQUARE", "JO31") + AdifField("GRIDSQUARE", "JO30") +
+                            AdifField("APP_X_FOO", "2")),
+         2,
+         {},
+         {{"SELECT Round(P_LATITUDE, 4), P_LONGITUDE FROM PQTH, CALLBOOK WHERE P_CALLID = C_CALLID AND "
+           "C_CALL = "
+           "'DL1A'",
+           "50.9333 6.95"},
+          {"SELECT P_QTHLOCATOR FROM PQTH, CALLBOOK WHERE P_CALLID = C_CALLID AND C_CALL = 'DL1B'", "JO30"},
+          {qsos, "DL1A 20m CW 14000|DL1B 20m PSK 14000"}},
+         "APP_X_FOO 2, COUNTRY 2, LOTW_QSL_RCVD 1, MY_GRIDSQUARE 2, SUBMODE 1"},
+        {"a QSL_VIA that is no call goes to the QSO's note and makes no call-book row",
+         {},
+         "<EOH>" +
+             AdifRecord("DL1A", "20240301", "1000", "20m", "CW",
+                        AdifField("QSL_VIA", "PO Box 7, Springfield")) +
+             AdifRecord("DL1B", "20240301", "1001", "20m", "CW", AdifField("QSL_VIA", "bureau")) +
+             AdifRecord("DL1C", "20240301", "1002", "20m", "CW", AdifField("QSL_VIA", "w3hnk")),
+         3,
+         {},
+         {{"SELECT C_CALL FROM CALLBOOK ORDER BY C_CALLID", "DL1A|DL1B|DL1C|W3HNK"},
+          {"SELECT L_QSL_MGR, L_NOTE FROM LOGBOOK ORDER BY L_QSONR",
+           " QSL via = PO Box 7, Springfield| QSL via = bureau|W3HNK "}},
+         ""},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.What);
+        for (const char *table : {"LOGBOOK", "CALLBOOK", "PQTH"})
+            Exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+        for (const QString &sql : c.Before)
+            Exec(sql);
+        FreeBandList();
+        FreeConvUtil();
+        Import(c.File);
+        EXPECT_EQ(Util().StoredCount, c.Stored) << Util().ErrorLines.join('\n').toStdString();
+        EXPECT_EQ(Util().ReadCount, Util().StoredCount + Util().DuplicateCount + Util().RejectedCount);
+        ASSERT_EQ(Util().ErrorLines.size(), c.Lines.size()) << Util().ErrorLines.join('\n').toStdString();
+        for (int i = 0; i < c.Lines.size(); ++i)
+            EXPECT_TRUE(Util().ErrorLines[i].startsWith(c.Lines[i])) << Util().ErrorLines[i].toStdString();
+        for (const auto &[sql, expected] : c.Rows)
+            EXPECT_EQ(Rows(sql), expected) << sql.toStdString();
+        EXPECT_EQ(UnstoredSummary(), c.Unstored);
+    }
+}
+
+TEST_F(ConvertTest, ExportsInTheStylesOfOtherLoggersAreReadWhole)
+{
+    const QString qsos =
+        "SELECT L_CALL, BAND, MODE, L_QRG FROM LOGBOOK, BANDS, MODES WHERE L_BANDID = BANDID AND "
+        "L_MODEID = MODEID ORDER BY L_QSONR";
+    struct TCase {
+        const char *File;
+        int Stored, Duplicates, Rejected;
+        std::vector<std::pair<QString, QString>> Rows;
+        QString Unstored;
+    };
+    const TCase cases[] = {
+        {"contest_logger.adi", // byte-order mark, comment lines in the header, contest fields, APP_ fields
+         5,
+         1,
+         0,
+         {{qsos,
+           "K1ABC 40m CW 7012|JA1XYZ 20m CW 14025|DL2ABC 80m CW 3520|OH2XX 160m CW 1830|K1ABC 15m CW 21030"},
+          {"SELECT L_RSTSNR, L_RSTRNR FROM LOGBOOK ORDER BY L_QSONR", "1 123|2 456|3 789|4 12|5 124"}},
+         "APP_CONTESTLOGGER_CLAIMED 5, CONTEST_ID 5, OPERATOR 5, STATION_CALLSIGN 5"},
+        {"lower_case_lines.adi", // indented header, lower-case tags, a field a line, type indicators
+         4,
+         0,
+         0,
+         {{qsos, "JA1XYZ 20m FT8 14074|W1AW 30m FT8 10136|VK3ABC 40m FT8 7074|ZL1AA 17m FT8 18100"},
+          {"SELECT P_QTHLOCATOR FROM PQTH ORDER BY P_QTHID", "PM95|FN31|QF22|RF72"}},
+         ""},
+        {"user_fields.adi", // USERDEF fields, text after a value's length
+         3,
+         0,
+         0,
+         {{qsos, "G3XYZ 80m SSB 3750|F5ABC 60m SSB 5357|EA3XYZ 6m FM 51510"},
+          {"SELECT C_OP_NAME FROM CALLBOOK WHERE C_CALL = 'G3XYZ'", "Peter"},
+          {"SELECT P_QTH FROM PQTH WHERE P_QTH <> ''", "Lyon"}},
+         "EPC_MILE 2, SUBMODE 1, SWEATERSIZE 2"},
+        {"digital_modes.adi", // a record a line, MODE with SUBMODE, station fields
+         6,
+         0,
+         0,
+         {{qsos,
+           "EA5XX 20m FT4 14081|LA9ABC 4m FT8 70154|OK1XYZ 40m JS8 7078|SM5ABC 2m Q65 144170|PA3ABC 630m FT8 "
+           "474|G4ABC 2190m WSPR 138"}},
+         "MY_GRIDSQUARE 6, QSO_DATE_OFF 6, STATION_CALLSIGN 6, TX_PWR 6"},
+        {"online_log.adi", // country and state fields, LAT and LON, QSL and LoTW states, a bad date
+         5,
+         0,
+         1,
+         {{qsos, "VK2ABC 15m SSB 21250|K2XYZ 2m FM 145500|DB0ABC 70cm DSTAR 439563|DL7XYZ 23cm FM "
+                 "1298375|SP9ABC 13cm CW 2320050"},
+          {"SELECT C_CALL FROM CALLBOOK ORDER BY C_CALLID", "VK2ABC|K2XYZ|W2XX|DB0ABC|DL7XYZ|SP9ABC"},
+          {"SELECT P_REGION, Round(P_LATITUDE, 3), P_QTHLOCATOR FROM PQTH, CALLBOOK WHERE P_CALLID = "
+           "C_CALLID AND "
+           "C_CALL = 'VK2ABC'",
+           "NSW -33.867 QF56od"}},
+         "COUNTRY 3, DXCC 1, EQSL_QSL_RCVD 1, LOTW_QSLRDATE 1, LOTW_QSL_RCVD 2, LOTW_QSL_SENT 2, "
+         "MY_GRIDSQUARE 1, "
+         "SUBMODE 1"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.File);
+        for (const char *table : {"LOGBOOK", "CALLBOOK", "PQTH"})
+            Exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+        FreeConvUtil();
+        Util().ErrorLines.clear();
+        TConvADIF reader;
+        reader.InputFile = tnk::test::sourceDir() + "/convert/data/" + c.File;
+        reader.Convert();
+        EXPECT_EQ(Util().StoredCount, c.Stored) << Util().ErrorLines.join('\n').toStdString();
+        EXPECT_EQ(Util().DuplicateCount, c.Duplicates);
+        EXPECT_EQ(Util().RejectedCount, c.Rejected);
+        EXPECT_EQ(Util().ReadCount, c.Stored + c.Duplicates + c.Rejected);
+        // Every record not stored is listed with its reason; no band or mode of the enumeration is one.
+        EXPECT_EQ(Util().ErrorLines.size(), c.Duplicates + c.Rejected)
+            << Util().ErrorLines.join('\n').toStdString();
+        for (const QString &line : std::as_const(Util().ErrorLines)) {
+            EXPECT_TRUE(line.startsWith("DUPCALL: ") || line.startsWith("Invalid Date: "))
+                << line.toStdString();
+        }
+        EXPECT_EQ(reader.Scanner().BytesRead(), QFileInfo(reader.InputFile).size());
+        for (const auto &[sql, expected] : c.Rows)
+            EXPECT_EQ(Rows(sql), expected) << sql.toStdString();
+        EXPECT_EQ(UnstoredSummary(), c.Unstored);
+    }
 }
 
 TEST_F(ConvertTest, TheQSLRulesGiveTheActionOfCompleteQSOsWhenTheAssignmentAsksForThem)
@@ -153,20 +381,27 @@ TEST_F(ConvertTest, DuplicatesAreListedAndNewQTHsGetFreeNames)
     while (names.next())
         list << names.value(0).toString();
     EXPECT_EQ(list, QStringList({"HomeQTH", "HomeQTH1", "HomeQTH2"}));
-    // JO40 is kept in its six-character form, which the fourth QSO then matches.
+    // The fourth QSO's JO40LL lies in HomeQTH1's JO40, which takes the finer square.
     EXPECT_EQ(Text("SELECT P_QTHLOCATOR FROM PQTH WHERE P_QTHNAME = 'HomeQTH1'"), "JO40LL");
 }
 
-TEST_F(ConvertTest, APlaceGivenAgainInItsShortFormKeepsItsQTHRow)
+TEST_F(ConvertTest, APlaceGivenInFourOrSixCharactersKeepsItsQTHRowAndItsLocatorAsGiven)
 {
-    // The row keeps JO31 as JO31LL; the same square again, and its centre, fit that row. A row a user
-    // wrote with a four-character locator still fits that text as it stands.
+    // JO31 stays JO31 (its centre serves the distance only); the same square again in any case, and a
+    // finer square inside it, fit that row, which takes the finer square. Another subsquare is another
+    // place. A row a user wrote with a four-character locator keeps it.
     Exec("INSERT INTO CALLBOOK (C_CALLID, C_CALL) VALUES (50, 'DL2X')");
     Exec("INSERT INTO PQTH (P_QTHID, P_CALLID, P_QTHNAME, P_QTHLOCATOR) VALUES (70, 50, 'HomeQTH', 'JN58')");
-    Import("<EOH>" + AdifRecord("DL1C", "20240305", "1000", "20m", "CW", AdifField("GRIDSQUARE", "JO31")) +
-           AdifRecord("DL1C", "20240305", "1001", "20m", "CW", AdifField("GRIDSQUARE", "jo31 ")) +
+    LogDBState().MyLatitude = 50.9;
+    LogDBState().MyLongitude = 7.0;
+    Import("<EOH>" + AdifRecord("DL1C", "20240305", "1000", "20m", "CW", AdifField("GRIDSQUARE", "JO31")));
+    EXPECT_EQ(Text("SELECT P_QTHLOCATOR FROM PQTH, CALLBOOK WHERE P_CALLID = C_CALLID AND C_CALL = 'DL1C'"),
+              "JO31");
+    EXPECT_GT(Int("SELECT L_DISTANZ FROM LOGBOOK WHERE L_CALL = 'DL1C'"), 0);
+    Import("<EOH>" + AdifRecord("DL1C", "20240305", "1001", "20m", "CW", AdifField("GRIDSQUARE", "jo31 ")) +
            AdifRecord("DL1C", "20240305", "1002", "20m", "CW", AdifField("GRIDSQUARE", "JO31LL")) +
-           AdifRecord("DL1C", "20240305", "1003", "20m", "CW", AdifField("GRIDSQUARE", "JO31AA")) +
+           AdifRecord("DL1C", "20240305", "1003", "20m", "CW", AdifField("GRIDSQUARE", "JO31")) +
+           AdifRecord("DL1C", "20240305", "1004", "20m", "CW", AdifField("GRIDSQUARE", "JO31AA")) +
            AdifRecord("DL2X", "20240305", "1000", "20m", "CW", AdifField("GRIDSQUARE", "JN58")));
     ASSERT_EQ(Util().StoredCount, 5) << Util().ErrorLines.join('\n').toStdString();
     tnk::jet::Query q = MainConnection().OpenQuery(
@@ -177,8 +412,7 @@ TEST_F(ConvertTest, APlaceGivenAgainInItsShortFormKeepsItsQTHRow)
         rows << QStringList({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
                              q.value(3).toString()})
                     .join('|');
-    EXPECT_EQ(rows,
-              QStringList({"DL2X|HomeQTH|JN58LL|1", "DL1C|HomeQTH|JO31LL|3", "DL1C|HomeQTH1|JO31AA|1"}));
+    EXPECT_EQ(rows, QStringList({"DL2X|HomeQTH|JN58|1", "DL1C|HomeQTH|JO31LL|4", "DL1C|HomeQTH1|JO31AA|1"}));
 }
 
 TEST_F(ConvertTest, AQSOTakesTheFirstFittingQTHInNameOrder)
@@ -316,12 +550,15 @@ TEST_F(ConvertTest, HeaderEndsOnlyAtItsTagAndTruncatedEndsAreListed)
     };
     const std::vector<Case> cases = {
         {"Don't edit: eoh\r\n<PROGRAMID:4>Test<EOH>" + AdifRecord("DL1A", "20240301", "1000"), 1, {}},
-        {"Don't edit\r\n<PROGRAMID:5><EOH>" + AdifRecord("DL1A", "20240301", "1000"), 0, "Missing <EOH>"},
+        // The header field's length runs over the <EOH>, which still ends the header.
+        {"Don't edit\r\n<PROGRAMID:5><EOH>" + AdifRecord("DL1A", "20240301", "1000"), 1, {}},
         {"no header tag " + AdifRecord("DL1A", "20240301", "1000"), 0, "Missing <EOH>"},
         {"<EOH>" + AdifRecord("DL1A", "20240301", "1000") + "<NAME:10>Jo", 1, "Truncated record"},
         {"<EOH>" + AdifRecord("DL1A", "20240301", "1000") + AdifField("CALL", "DL1B") + "\r\n", 1,
          "Truncated record"},
         {"<EOH><123>text" + AdifRecord("DL1A", "20240301", "1000"), 1, {}},
+        // an <EOR> after no field ends no record
+        {"<EOH><EOR>" + AdifRecord("DL1A", "20240301", "1000") + "<EOR>\r\n<eor>", 1, {}},
     };
     for (const Case &c : cases) {
         Exec("DELETE FROM LOGBOOK");
@@ -381,6 +618,57 @@ TEST_F(ConvertTest, CountsAddUp)
     EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK"), 6);
 }
 
+// The resident memory of the process in kB (VmRSS), or its peak since the last ResetPeakMemory (VmHWM).
+qint64 MemoryKB(const char *line)
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &text : status.readAll().split('\n')) {
+        if (text.startsWith(line))
+            return text.mid(qsizetype(qstrlen(line))).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+bool ResetPeakMemory()
+{
+    QFile clear("/proc/self/clear_refs");
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
+TEST_F(ConvertTest, AHugeFieldIsCutAndTheFileIsReadInBoundedMemory)
+{
+    // 100 MB of one comment: read piece by piece, kept to its first MB, the next record read on its own.
+    const QString file = home->file("huge.adi");
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("<EOH>\n" + AdifField("CALL", "DL1A") + AdifField("QSO_DATE", "20240301") +
+                  AdifField("TIME_ON", "1000") + AdifField("BAND", "20m") + AdifField("MODE", "CW") +
+                  "<COMMENT:104857600>");
+        const QByteArray piece(1 << 20, 'x');
+        for (int i = 0; i < 100; ++i)
+            out.write(piece);
+        out.write("<EOR>\n" + AdifRecord("DL1B", "20240301", "1001"));
+    }
+    ASSERT_TRUE(ResetPeakMemory());
+    const qint64 before = MemoryKB("VmRSS:");
+    {
+        TConvADIF reader;
+        reader.InputFile = file;
+        reader.Convert();
+    }
+    const qint64 peak = MemoryKB("VmHWM:");
+    ASSERT_GT(before, 0);
+    EXPECT_LT(peak - before, 48 * 1024) << "peak " << peak << " kB, before " << before << " kB";
+    EXPECT_EQ(Util().StoredCount, 2);
+    ASSERT_EQ(Util().ErrorLines.size(), 1);
+    EXPECT_TRUE(Util().ErrorLines[0].startsWith(QString::fromUtf8("Feld COMMENT zu lang, gekürzt: DL1A")))
+        << Util().ErrorLines[0].toStdString();
+    EXPECT_EQ(Int("SELECT Length(L_NOTE) FROM LOGBOOK WHERE L_CALL = 'DL1A'"), TTagScanner::kValueLimit);
+}
+
 QByteArray NumberedRecords(int count)
 {
     QByteArray file = "<EOH>";
@@ -436,7 +724,7 @@ TEST_F(ConvertTest, ARefusedQSOOfAKnownCallTakesBackTheQTHRowsItWrote)
     QStringList rows;
     while (q.next())
         rows << q.value(0).toString() + "|" + q.value(1).toString() + "|" + q.value(2).toString();
-    EXPECT_EQ(rows, QStringList({"HomeQTH|JO31LL|", "HomeQTH1|JO40LL|"}));
+    EXPECT_EQ(rows, QStringList({"HomeQTH|JO31|", "HomeQTH1|JO40|"}));
     EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK WHERE L_QTHID NOT IN (SELECT P_QTHID FROM PQTH)"), 0);
     EXPECT_EQ(Text("PRAGMA integrity_check"), "ok");
 }
@@ -532,42 +820,55 @@ TEST_F(ConvertTest, AfterARunTheStoredQueriesReadAndTheStatusLineIsTold)
     EXPECT_EQ(Int("SELECT Count(*) FROM QSO"), 3);
 }
 
-TEST(AdifScanner, BytesReadFollowTheFileThroughInvalidUtf8)
+// Reads the first field of the bytes, then the rest of them.
+TTagScanner::Tag FirstField(const QByteArray &bytes, TTagScanner &scanner)
 {
-    // A file with a byte-order mark is read as UTF-8 even where a byte starts no valid sequence: that
-    // byte is one replacement character, and the count of bytes read never passes the file's size.
-    const std::pair<QByteArray, QString> cases[] = {
+    scanner.CodeOf = [](const QString &) { return ConvCode::Unknown; };
+    scanner.SetBytes(bytes);
+    EXPECT_TRUE(scanner.SkipHeader());
+    TTagScanner::Tag tag;
+    EXPECT_EQ(scanner.Next(tag), TTagScanner::Field) << bytes.toHex().toStdString();
+    TTagScanner::Tag rest;
+    while (scanner.Next(rest) != TTagScanner::EndOfFile) {
+    }
+    EXPECT_EQ(scanner.BytesRead(), scanner.TotalBytes()) << bytes.toHex().toStdString();
+    return tag;
+}
+
+TEST(AdifScanner, EachValueIsDecodedByItself)
+{
+    // Valid UTF-8 is UTF-8, anything else Windows-1252, value by value, with or without a byte-order
+    // mark; a length counts characters or bytes.
+    struct TCase {
+        QByteArray Bytes;
+        QString Value;
+        bool Windows1252;
+    };
+    const TCase cases[] = {
+        {"\xEF\xBB\xBF<QTH:5>K\xC3\xB6ln<EOR>", QString::fromUtf8("K\u00F6ln"), false},
+        {"\xEF\xBB\xBF<QTH:4>K\xC3\xB6ln<EOR>", QString::fromUtf8("K\u00F6ln"), false},
         {"\xEF\xBB\xBF<QTH:3>a\xB9"
          "b<EOR>",
-         QString::fromUtf8("a\uFFFD"
-                           "b")},
-        {"\xEF\xBB\xBF<QTH:2>\xE2\x82<EOR>", QString::fromUtf8("\uFFFD\uFFFD")},
-        {"\xEF\xBB\xBF<QTH:5>K\xC3\xB6ln<EOR>", QString::fromUtf8("K\u00F6ln")},
-        {"\xEF\xBB\xBF<QTH:4>\xF0\x9F\x93\xBB<EOR>", QString::fromUtf8("\U0001F4FB")},
+         QString::fromUtf8("a\u00B9"
+                           "b"),
+         true},
+        {"\xEF\xBB\xBF<QTH:2>\xE2\x82<EOR>", QString::fromUtf8("\u00E2\u201A"), true},
+        {"<QTH:4>\xF0\x9F\x93\xBB<EOR>", QString::fromUtf8("\U0001F4FB"), false},
         {"<QTH:3>a\xB9"
          "b<EOR>",
          QString::fromUtf8("a\u00B9"
-                           "b")},
+                           "b"),
+         true},
         // Lines end at CR LF, CR or LF; a break at the end adds no line.
-        {"<NOTE:9>a\r\nb\rc\n\nd<EOR>", "a\nb\nc\n\nd"},
-        {"<NOTE:4>ab\r\n<EOR>", "ab"},
+        {"<NOTE:9>a\r\nb\rc\n\nd<EOR>", "a\nb\nc\n\nd", false},
+        {"<NOTE:4>ab\r\n<EOR>", "ab", false},
     };
-    for (const auto &[bytes, qth] : cases) {
+    for (const TCase &c : cases) {
         TTagScanner scanner;
-        scanner.CodeOf = [](const QString &name) {
-            return name.compare("EOR", Qt::CaseInsensitive) == 0 ? ConvCode::EndRecord : ConvCode::Unknown;
-        };
-        scanner.SetBytes(bytes);
-        ASSERT_TRUE(scanner.SkipHeader());
-        scanner.NextToken();
-        TTagScanner::Tag tag;
-        ASSERT_EQ(scanner.ReadTag(tag), TTagScanner::Field) << bytes.toHex().toStdString();
-        EXPECT_EQ(tag.Lines.join('\n'), qth) << bytes.toHex().toStdString();
-        EXPECT_LE(scanner.BytesRead(), scanner.TotalBytes());
-        EXPECT_EQ(scanner.ReadTag(tag), TTagScanner::EndOfRecord);
-        while (!scanner.Eof())
-            scanner.NextToken();
-        EXPECT_EQ(scanner.BytesRead(), scanner.TotalBytes()) << bytes.toHex().toStdString();
+        const TTagScanner::Tag tag = FirstField(c.Bytes, scanner);
+        EXPECT_EQ(tag.Lines.join('\n'), c.Value) << c.Bytes.toHex().toStdString();
+        EXPECT_EQ(tag.Windows1252, c.Windows1252) << c.Bytes.toHex().toStdString();
+        EXPECT_EQ(tag.Faults, TTagScanner::NoFault) << c.Bytes.toHex().toStdString();
     }
 }
 
@@ -590,30 +891,47 @@ TEST(AdifScanner, TagsReadTheSameInTheirUsualAndTheirSpacedForms)
         {"<QSO_DATE:8:DateOf>20240305", "QSO_DATE", 8, "DateO", "20240305"},
         {"<QSO_DATE:8: D >20240305", "QSO_DATE", 8, "D", "20240305"},
         {"<APP_X_ID:3>a<b", "APP_X_ID", 3, "", "a<b"},
+        {"<COMMENT:7>a <b> c", "COMMENT", 7, "", "a <b> c"},
         {"<" + longName.toLatin1() + ":2>ab", longName.left(100), 2, "", "ab"},
         {"<QTH:5>K\xC3\xB6ln", "QTH", 5, "", QString::fromUtf8("K\u00F6ln")},
+        // text after a value is no part of it
+        {"<CALL:4>DL1A  (portable)", "CALL", 4, "", "DL1A"},
     };
     for (const TCase &c : cases) {
-        TTagScanner scanner;
-        scanner.CodeOf = [](const QString &name) {
-            return name.compare("EOR", Qt::CaseInsensitive) == 0 ? ConvCode::EndRecord : ConvCode::Unknown;
-        };
         for (const QByteArray &end : {QByteArray("<EOR>"), QByteArray("<eor:0>")}) {
-            scanner.SetBytes(c.Text + end);
-            ASSERT_TRUE(scanner.SkipHeader());
-            scanner.NextToken();
-            TTagScanner::Tag tag;
-            ASSERT_EQ(scanner.ReadTag(tag), TTagScanner::Field) << c.Text.toStdString();
+            TTagScanner scanner;
+            const TTagScanner::Tag tag = FirstField(c.Text + end, scanner);
             EXPECT_EQ(tag.Name, c.Name) << c.Text.toStdString();
             EXPECT_EQ(tag.Length, c.Length) << c.Text.toStdString();
             EXPECT_EQ(tag.Type, c.Type) << c.Text.toStdString();
             EXPECT_EQ(tag.Lines.join('\n'), c.Value) << c.Text.toStdString();
-            EXPECT_FALSE(tag.Truncated);
-            EXPECT_EQ(scanner.ReadTag(tag), TTagScanner::EndOfRecord) << c.Text.toStdString();
-            while (!scanner.Eof())
-                scanner.NextToken();
-            EXPECT_EQ(scanner.BytesRead(), scanner.TotalBytes()) << c.Text.toStdString();
+            EXPECT_EQ(tag.Faults, TTagScanner::NoFault) << c.Text.toStdString();
         }
+    }
+}
+
+TEST(AdifScanner, ALengthThatRunsOverATagIsCutThere)
+{
+    struct TCase {
+        QByteArray Text;
+        QString Value;
+        quint8 Faults;
+    };
+    const TCase cases[] = {
+        {"<NAME:30>Joe<EOR><CALL:4>DL1B<EOR>", "Joe", TTagScanner::CutAtTag},
+        {"<NAME:30>Joe<QTH:4>Bonn<EOR>", "Joe", TTagScanner::CutAtTag},
+        // ending just before a tag is no excuse to swallow it
+        {"<NAME:9>Joe<EOR> <CALL:4>DL1B<EOR>", "Joe", TTagScanner::CutAtTag},
+        {"<NAME:999999999999>Joe<EOR>", "Joe", TTagScanner::CutAtTag},
+        {"<NAME:99999999999999999999999>Joe<EOR>", "Joe", TTagScanner::BadLength},
+        {"<NAME:-5>Joe<EOR>", "Joe", TTagScanner::BadLength},
+        {"<NAME:20>Joe", "Joe", TTagScanner::Truncated},
+    };
+    for (const TCase &c : cases) {
+        TTagScanner scanner;
+        const TTagScanner::Tag tag = FirstField(c.Text, scanner);
+        EXPECT_EQ(tag.Lines.join('\n'), c.Value) << c.Text.toStdString();
+        EXPECT_EQ(tag.Faults, c.Faults) << c.Text.toStdString();
     }
 }
 

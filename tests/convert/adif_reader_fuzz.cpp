@@ -1,5 +1,5 @@
-// ADIF files are outside input: the tag scanner must end on any bytes, stay inside them and keep its
-// limits.
+// ADIF files are outside input: the tag scanner must end on any bytes, stay inside them, move on with
+// every tag and keep its limits.
 #include "convert/adif_reader.h"
 
 #include <QByteArray>
@@ -10,30 +10,33 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     TTagScanner scanner;
-    scanner.CodeOf = [](const QString &name) {
-        if (name.compare(QLatin1String("EOR"), Qt::CaseInsensitive) == 0)
-            return ConvCode::EndRecord;
-        if (name.compare(QLatin1String("EOH"), Qt::CaseInsensitive) == 0)
-            return ConvCode::EndHeader;
-        return ConvCode::Unknown;
-    };
+    scanner.CodeOf = [](const QString &) { return ConvCode::Unknown; };
     scanner.SetBytes(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
     scanner.SkipHeader();
     TTagScanner::Tag tag;
-    scanner.NextToken();
     size_t steps = 0;
-    while (!scanner.Eof()) {
-        if (++steps > 4 * size + 16)
-            std::abort(); // every step must consume input
-        if (scanner.Code == ConvCode::TagOpen) {
-            scanner.ReadTag(tag);
-            if (tag.Name.size() > 100 || tag.Type.size() > 5)
-                std::abort();
-        } else {
-            scanner.NextToken();
-        }
-        if (scanner.Token.size() > 255 || scanner.BytesRead() > scanner.TotalBytes())
+    qint64 before = scanner.BytesRead();
+    for (;;) {
+        const TTagScanner::TagKind kind = scanner.Next(tag);
+        if (kind == TTagScanner::EndOfFile)
+            break;
+        if (++steps > size + 1)
+            std::abort(); // every tag must consume input
+        const qint64 after = scanner.BytesRead();
+        if (after <= before && tag.Faults == TTagScanner::NoFault)
+            std::abort();
+        before = after;
+        if (tag.Name.size() > 100 || tag.Type.size() > 5)
+            std::abort();
+        qsizetype characters = 0;
+        for (const QString &line : std::as_const(tag.Lines))
+            characters += line.size();
+        if (characters > TTagScanner::kValueLimit)
+            std::abort();
+        if (scanner.BytesRead() > scanner.TotalBytes())
             std::abort();
     }
+    if (scanner.BytesRead() != scanner.TotalBytes())
+        std::abort(); // the end of the file was reached
     return 0;
 }

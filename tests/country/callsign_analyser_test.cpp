@@ -131,3 +131,16 @@ TEST(CallsignAnalyser, CheckCallAsksOncePerCall)
 }
 
 } // namespace
+
+TEST(CallsignAnalyser, OnlyACallLooksLikeACallSign)
+{
+    const std::pair<const char *, bool> cases[] = {
+        {"W3HNK", true},     {"m0oxo", true},      {"3D2AG", true},           {"4U1UN", true},
+        {"DL1ABC/P", true},  {"VP8/G3ABC", true},  {"2E0ABC", true},          {"BUREAU", false},
+        {"direct", false},   {"LoTW", false},      {"OQRS", false},           {"dl1abc@example.org", false},
+        {"PO Box 7", false}, {"via W3HNK", false}, {"K1ABC (direct)", false}, {"", false},
+        {"12345", false},    {"A1", false},
+    };
+    for (const auto &[text, call] : cases)
+        EXPECT_EQ(LooksLikeCallSign(QString::fromLatin1(text)), call) << text;
+}

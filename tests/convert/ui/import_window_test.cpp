@@ -66,9 +66,10 @@ TEST_F(ImportWindow, TheImportCommandAsksForAFileAndShowsTheRun)
     const QString file = WriteFile(3);
     DialogPresenter().ChooseFileName = [&](QWidget *, const QString &, const QString &, bool, const QString &,
                                            const QString &) { return file; };
-    home->writeFile("log.adi", "<EOH>" + AdifRecord("DL1A", "20240301", "1000") +
-                                   AdifRecord("DL1A", "20240301", "1000") +
-                                   AdifRecord("DL2A", "20240301", "1000"));
+    home->writeFile(
+        "log.adi", "<EOH>" + AdifRecord("DL1A", "20240301", "1000") + AdifRecord("DL1A", "20240301", "1000") +
+                       AdifRecord("DL2A", "20240301", "1000", "20m", "FT8", AdifField("COUNTRY", "x")) +
+                       AdifRecord("DL3A", "20240301", "1000", "20m", "QQQ"));
     ConvertSeam().RunImportWizard(TConvertSeam::ImportKind::Adif);
     QPointer<TImportProgressWindow> window;
     for (QWidget *w : QApplication::topLevelWidgets())
@@ -78,10 +79,15 @@ TEST_F(ImportWindow, TheImportCommandAsksForAFileAndShowsTheRun)
     EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK"), 2);
     EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK WHERE L_MyQTHID = 1 AND L_MyCondID = 2 AND L_MyEventID = 3"),
               2);
-    EXPECT_TRUE(
-        window->findChild<QPlainTextEdit *>("ConvErrorList")->toPlainText().startsWith("DUPCALL: DL1A"));
+    // The records not stored, then the rejections by reason and the fields the log has no place for.
+    const QStringList lines = window->findChild<QPlainTextEdit *>("ConvErrorList")->toPlainText().split('\n');
+    ASSERT_EQ(lines.size(), 4) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines[0].startsWith("DUPCALL: DL1A"));
+    EXPECT_TRUE(lines[1].startsWith("Invalid Mode: DL3A"));
+    EXPECT_EQ(lines[2], "Abgewiesen (Invalid Mode): 1");
+    EXPECT_EQ(lines[3], "Gelesen, nicht gespeichert: COUNTRY (1)");
     EXPECT_EQ(window->findChild<QLabel *>("ConvSummaryLabel")->text(),
-              "Gelesen: 3, gespeichert: 2, doppelt: 1, abgewiesen: 0");
+              "Gelesen: 4, gespeichert: 2, doppelt: 1, abgewiesen: 1");
     window->findChild<QPushButton *>("ConvCloseBtn")->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(window);

@@ -383,6 +383,57 @@ TEST_F(LogUpgrade, ReportBandsAndModesBecomeGroupNames)
               QString(QChar(1)) + QChar(9) + QChar(3));
 }
 
+TEST_F(LogUpgrade, ALogOfTheFormerBandsAndModesGainsTheADIFOnesOnceAndKeepsItsIds)
+{
+    // A log as the program delivered it before, then edited: 80m narrowed by the operator, a band of
+    // its own under id 19, FT8 added by hand as mode 13.
+    CreateLogFile(logFile);
+    ExecOn(logFile,
+           {"DELETE FROM BANDS WHERE BANDID > 18", "UPDATE BANDS SET LOW_FREQ = 1810 WHERE [BAND] = '160m'",
+            "UPDATE BANDS SET HIGH_FREQ = 3700 WHERE [BAND] = '80m'",
+            "UPDATE BANDS SET HIGH_FREQ = 7100 WHERE [BAND] = '40m'",
+            "UPDATE BANDS SET HIGH_FREQ = 146000 WHERE [BAND] = '2m'",
+            "UPDATE BANDPlan SET HIGH_FREQ = 7100 WHERE BANDPLANID = 7",
+            "UPDATE BANDPlan SET HIGH_FREQ = 3800 WHERE BANDPLANID = 4",
+            "INSERT INTO BANDS (BANDID, [BAND], LOW_FREQ, HIGH_FREQ) VALUES (19, 'Own', 26965, 27405)",
+            "DELETE FROM MODES WHERE MODEID > 12", "INSERT INTO MODES (MODEID, MODE) VALUES (13, 'FT8')"});
+    Connect(logFile);
+    const auto edges = [this](const char *band) {
+        tnk::jet::Query q = MainConnection().OpenQuery(
+            "SELECT BANDID, LOW_FREQ, HIGH_FREQ FROM BANDS WHERE [BAND] = :B", {{"B", QLatin1String(band)}});
+        return q.next() ? QStringLiteral("%1:%2-%3")
+                              .arg(q.value(0).toInt())
+                              .arg(q.value(1).toInt())
+                              .arg(q.value(2).toInt())
+                        : QString();
+    };
+    EXPECT_EQ(edges("160m"), "1:1800-2000");
+    EXPECT_EQ(edges("80m"), "2:3500-3700"); // the operator's edges
+    EXPECT_EQ(edges("40m"), "3:7000-7300");
+    EXPECT_EQ(edges("2m"), "11:144000-148000");
+    EXPECT_EQ(edges("Own"), "19:26965-27405");
+    EXPECT_EQ(Scalar("SELECT HIGH_FREQ FROM BANDPlan WHERE BANDPLANID = 7").toInt(), 7300);
+    EXPECT_EQ(Scalar("SELECT HIGH_FREQ FROM BANDPlan WHERE BANDPLANID = 4").toInt(), 4000);
+    // The 15 bands the log lacked, under new ids.
+    EXPECT_EQ(Scalar("SELECT Count(*) FROM BANDS WHERE BANDID > 0").toInt(), 34);
+    EXPECT_EQ(Scalar("SELECT Min(BANDID) FROM BANDS WHERE [BAND] IN ('2190m', '60m', '4m', 'submm')").toInt(),
+              20);
+    EXPECT_EQ(Scalar("SELECT Count(DISTINCT BANDID) FROM BANDS").toInt(),
+              Scalar("SELECT Count(*) FROM BANDS").toInt());
+    EXPECT_EQ(Scalar("SELECT MODEID FROM MODES WHERE MODE = 'FT8'").toInt(), 13);
+    EXPECT_GT(Scalar("SELECT MODEID FROM MODES WHERE MODE = 'FT4'").toInt(), 13);
+    EXPECT_EQ(Scalar("SELECT Count(*) FROM MODES WHERE MODE IN ('PKT', 'PAC')").toInt(), 0); // PACKET, PACTOR
+    EXPECT_EQ(Scalar("SELECT Count(*) FROM MODES").toInt(), 63);
+    EXPECT_EQ(Scalar("SELECT Info FROM Version WHERE ID = 'ADIFENUM'").toString(), "3.1.6");
+
+    // Done once: a band the operator deletes afterwards stays deleted.
+    Exec("DELETE FROM BANDS WHERE [BAND] = '60m'");
+    DBForm().CloseLogDB();
+    Connect(logFile);
+    EXPECT_EQ(Scalar("SELECT Count(*) FROM BANDS WHERE [BAND] = '60m'").toInt(), 0);
+    EXPECT_EQ(Scalar("SELECT Count(*) FROM BANDS WHERE BANDID > 0").toInt(), 33);
+}
+
 TEST_F(LogUpgrade, PreparationLinksTheWorkTablesOfTheTemporaryDatabase)
 {
     CreateLogFile(logFile);

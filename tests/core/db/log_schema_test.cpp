@@ -1,3 +1,4 @@
+#include "core/db/adif_enumerations.h"
 #include "core/db/ado_connection.h"
 #include "core/db/db_catalogue.h"
 #include "core/db/log_schema.h"
@@ -129,7 +130,7 @@ TEST_F(NewLogDb, SeedRows)
         const char *table;
         int rows;
     } counts[] = {
-        {"BANDS", 18},  {"BANDPlan", 19},  {"MODES", 12},  {"QSLTEXT", 2},  {"SORTRULE", 4},
+        {"BANDS", 33},  {"BANDPlan", 19},  {"MODES", 63},  {"QSLTEXT", 2},  {"SORTRULE", 4},
         {"GRPNAME", 2}, {"AWARD_CTRL", 1}, {"ADDRESS", 1}, {"MYQTH", 1},    {"Events", 1},
         {"WCONDS", 1},  {"VERSION", 1},    {"LOGBOOK", 0}, {"CALLBOOK", 0}, {"PQTH", 0},
     };
@@ -149,7 +150,8 @@ TEST_F(NewLogDb, SeedRows)
     EXPECT_EQ(band.value(1).typeId(), QMetaType::LongLong);
     EXPECT_EQ(band.value(1).toLongLong(), 24000000);
     EXPECT_EQ(band.value(2).toLongLong(), 24250000);
-    EXPECT_EQ(db.Scalar(QStringLiteral("SELECT SUM(HIGH_FREQ - LOW_FREQ) FROM BANDS")).toLongLong(), 1380040);
+    EXPECT_EQ(db.Scalar(QStringLiteral("SELECT SUM(HIGH_FREQ - LOW_FREQ) FROM BANDS")).toLongLong(),
+              1881731698);
 
     EXPECT_EQ(db.Scalar(QStringLiteral("SELECT COUNT(*) FROM BANDPlan WHERE BANDPLANID = 6")).toInt(), 0);
     EXPECT_EQ(db.Scalar(QStringLiteral("SELECT MAX(BANDPLANID) FROM BANDPlan")).toInt(), 20);
@@ -243,7 +245,7 @@ TEST(LogSchema, SeedsAreLeftOutWhenAsked)
     EXPECT_THROW(CreateNewLogDatabase(file), EFCreateError);
     CreateNewLogDatabase(file, true);
     db.Open();
-    EXPECT_EQ(db.Scalar(QStringLiteral("SELECT COUNT(*) FROM BANDS")).toInt(), 18);
+    EXPECT_EQ(db.Scalar(QStringLiteral("SELECT COUNT(*) FROM BANDS")).toInt(), 33);
 }
 
 TEST(LogSchema, AFailedCreationLeavesNoHalfSchema)
@@ -271,7 +273,52 @@ TEST(LogSchema, StatementsEndAtTheSemicolonOfALine)
     for (const QStringList *script :
          {&CreateLogDBScript(), &InsertBandScript(), &InsertModeScript(), &InsertMyQTHScript()})
         EXPECT_TRUE(script->last().trimmed().endsWith(u';'));
-    EXPECT_EQ(ScriptStatements(InsertBandScript()).size(), 18 + 19);
+    EXPECT_EQ(ScriptStatements(InsertBandScript()).size(), 33 + 19);
+}
+
+TEST(AdifEnumerations, BandsAndModesFitTheLogsTables)
+{
+    // Bands follow each other without overlap, so that a frequency has one band.
+    const std::span<const TAdifBand> bands = AdifBands();
+    for (size_t i = 0; i < bands.size(); ++i) {
+        EXPECT_LE(bands[i].LowKHz, bands[i].HighKHz) << bands[i].Name;
+        if (i > 0)
+            EXPECT_LT(bands[i - 1].HighKHz, bands[i].LowKHz) << bands[i].Name;
+    }
+    // A submode belongs to one mode and is no mode itself.
+    QStringList submodes;
+    for (const TAdifMode &mode : AdifModes()) {
+        for (const char *submode : mode.Submodes) {
+            EXPECT_FALSE(submodes.contains(QLatin1String(submode))) << submode;
+            EXPECT_FALSE(IsAdifMode(QLatin1String(submode))) << submode;
+            EXPECT_EQ(AdifModeOfSubmode(QString::fromLatin1(submode).toLower()), QLatin1String(mode.Name));
+            submodes << QLatin1String(submode);
+        }
+    }
+    // What a log is delivered with: every name stands for the enumeration, fits the tables' columns
+    // (15 characters, ids below the limits of the report groups) and is there once.
+    QStringList names;
+    for (const TDeliveredRange &band : DeliveredBands()) {
+        EXPECT_TRUE(AdifBandNamed(QLatin1String(band.Name))) << band.Name;
+        EXPECT_LE(qstrlen(band.Name), 15u);
+        EXPECT_LE(band.ID, 255);
+        names << QLatin1String(band.Name);
+    }
+    EXPECT_EQ(names.size(), qsizetype(bands.size()));
+    EXPECT_EQ(names.removeDuplicates(), 0);
+    names.clear();
+    for (const TDeliveredMode &mode : DeliveredModes()) {
+        QString adifMode;
+        QString adifSubmode;
+        AdifFormOfLogMode(QLatin1String(mode.Name), adifMode, adifSubmode);
+        EXPECT_FALSE(adifMode.isEmpty()) << mode.Name;
+        EXPECT_LE(qstrlen(mode.Name), 15u);
+        EXPECT_LE(mode.ID, 126);
+        names << adifMode;
+    }
+    // Every mode of the enumeration is delivered, under its name or the log's former one.
+    for (const TAdifMode &mode : AdifModes())
+        EXPECT_TRUE(names.contains(QLatin1String(mode.Name))) << mode.Name;
 }
 
 } // namespace

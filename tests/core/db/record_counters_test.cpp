@@ -71,9 +71,9 @@ TEST_F(RecordIdsTest, CountersFollowTheRowsAfterAReset)
 
 TEST_F(RecordIdsTest, BandIdsCountUpThenUseTheGaps)
 {
-    EXPECT_EQ(db().LastBandID(), 18); // the seeded bands
-    EXPECT_EQ(db().NextBandID(), 19);
-    EXPECT_EQ(db().NextBandID(), 20);
+    EXPECT_EQ(db().LastBandID(), 33); // the seeded bands
+    EXPECT_EQ(db().NextBandID(), 34);
+    EXPECT_EQ(db().NextBandID(), 35);
 
     fillBands(0, 255, 40); // row 0 "Invalid" as the upgrade adds it
     db().ClearCounters();

@@ -131,7 +131,7 @@ TEST_F(NewLogDatabase, AStaysOnTheFirstPageWhileTheFileExists)
 
 TEST_F(NewLogDatabase, CreatesTheFileAndCopiesTheTickedBandTables)
 {
-    Exec("INSERT INTO BANDS (BANDID, [BAND], LOW_FREQ, HIGH_FREQ) VALUES (19, '4m', 70000, 70500)");
+    Exec("INSERT INTO BANDS (BANDID, [BAND], LOW_FREQ, HIGH_FREQ) VALUES (40, 'own', 70600, 70700)");
     Exec("INSERT INTO REPBNAME VALUES (40, 'Low')");
     Exec("INSERT INTO REPBAND VALUES (40, 1, '|')");
     Exec("INSERT INTO LOGBOOK (L_CALLID, L_QSONR, L_CONDID, L_BANDID, L_MODEID) VALUES (1, 1, 0, 5, 3)");
@@ -165,16 +165,16 @@ TEST_F(NewLogDatabase, CreatesTheFileAndCopiesTheTickedBandTables)
     ASSERT_TRUE(QFile::exists(file));
     EXPECT_EQ(NewScalar(file, "SELECT INFO FROM VERSION WHERE ID = 'VERSION'").toString(), "0503");
     EXPECT_EQ(NewScalar(file, "SELECT Count(*) FROM LOGBOOK").toInt(), 0);
-    EXPECT_EQ(NewScalar(file, "SELECT Count(*) FROM BANDS").toInt(), 19); // copied, not seeded
-    EXPECT_EQ(NewScalar(file, "SELECT [BAND] FROM BANDS WHERE BANDID = 19").toString(), "4m");
+    EXPECT_EQ(NewScalar(file, "SELECT Count(*) FROM BANDS").toInt(), 34); // copied, not seeded
+    EXPECT_EQ(NewScalar(file, "SELECT [BAND] FROM BANDS WHERE BANDID = 40").toString(), "own");
     EXPECT_EQ(NewScalar(file, "SELECT Count(*) FROM BANDPLAN").toInt(),
               Scalar("SELECT Count(*) FROM BANDPLAN").toInt());
     EXPECT_EQ(NewScalar(file, "SELECT Name FROM REPBNAME WHERE RepID = 40").toString(), "Low");
-    EXPECT_EQ(NewScalar(file, "SELECT Count(*) FROM MODES").toInt(), 12); // seeded
+    EXPECT_EQ(NewScalar(file, "SELECT Count(*) FROM MODES").toInt(), 63); // seeded
     EXPECT_EQ(NewScalar(file, "SELECT Count(*) FROM MYQTH").toInt(), 1);
     EXPECT_EQ(NewScalar(file, "SELECT TXT FROM INF_OLD WHERE ID = 7").toString(), "seven");
     // The copy worked through an attachment that is gone again.
-    EXPECT_EQ(Scalar("SELECT Count(*) FROM BANDS").toInt(), 19);
+    EXPECT_EQ(Scalar("SELECT Count(*) FROM BANDS").toInt(), 34);
     // The only box says where the new file is.
     ASSERT_EQ(boxes.size(), 1u) << boxTexts().join('\n').toStdString();
     EXPECT_EQ(boxes[0].text, "Die neue Datenbank ist " + file);
@@ -183,7 +183,7 @@ TEST_F(NewLogDatabase, CreatesTheFileAndCopiesTheTickedBandTables)
 TEST_F(NewLogDatabase, APathWithQuotesReachesTheEngineUnharmed)
 {
     const QString folder = home->file("it's \"odd\" [x]");
-    Exec("INSERT INTO MODES (MODEID, MODE) VALUES (13, 'JT65')");
+    Exec("INSERT INTO MODES (MODEID, MODE) VALUES (90, 'OWN')");
     NameOnFirstPage(folder + "/Log'1");
     page1 = [](TWizardCreateDB2 &page) {
         page.ModeCheck->click();
@@ -194,7 +194,7 @@ TEST_F(NewLogDatabase, APathWithQuotesReachesTheEngineUnharmed)
     wizard.Run(0);
     const QString file = QString(folder).remove('"') + "/Log'1.MDB";
     ASSERT_TRUE(QFile::exists(file));
-    EXPECT_EQ(NewScalar(file, "SELECT MODE FROM MODES WHERE MODEID = 13").toString(), "JT65");
+    EXPECT_EQ(NewScalar(file, "SELECT MODE FROM MODES WHERE MODEID = 90").toString(), "OWN");
     ASSERT_EQ(boxes.size(), 1u) << boxTexts().join('\n').toStdString();
     EXPECT_EQ(boxes[0].text, "Die neue Datenbank ist " + file);
 }
@@ -226,14 +226,14 @@ TEST_F(NewLogDatabase, TheFirstFailingCopyEndsTheCopying)
 
 TEST_F(NewLogDatabase, CreatesWithTablesWithoutTheWizard)
 {
-    Exec("INSERT INTO BANDS (BANDID, [BAND], LOW_FREQ, HIGH_FREQ) VALUES (19, '4m', 70000, 70500)");
+    Exec("INSERT INTO BANDS (BANDID, [BAND], LOW_FREQ, HIGH_FREQ) VALUES (40, 'own', 70600, 70700)");
     const QString file = home->file("Direct.MDB");
     TDBCreateSQL creation;
     // The names come in the list's upper case; a copied group is not seeded as well.
     EXPECT_TRUE(creation.CreateWithTables(file, {"BANDS", "MYQTH"}));
     EXPECT_TRUE(boxes.empty()) << boxTexts().join('\n').toStdString();
-    EXPECT_EQ(NewScalar(file, "SELECT Count(*) FROM BANDS").toInt(), 19);
-    EXPECT_EQ(NewScalar(file, "SELECT Count(*) FROM MODES").toInt(), 12);
+    EXPECT_EQ(NewScalar(file, "SELECT Count(*) FROM BANDS").toInt(), 34);
+    EXPECT_EQ(NewScalar(file, "SELECT Count(*) FROM MODES").toInt(), 63);
     EXPECT_EQ(NewScalar(file, "SELECT Count(*) FROM MYQTH").toInt(),
               Scalar("SELECT Count(*) FROM MYQTH").toInt());
 }
@@ -280,7 +280,7 @@ TEST_F(NewLogDatabase, AnExistingTargetIsOverwrittenOnlyAfterYes)
     // The open log database itself is never deleted.
     answers.push_back(TMsgBox::Yes);
     EXPECT_ANY_THROW(creation.CreateLogDatabase(logFile));
-    EXPECT_EQ(Scalar("SELECT Count(*) FROM BANDS").toInt(), 18);
+    EXPECT_EQ(Scalar("SELECT Count(*) FROM BANDS").toInt(), 33);
 }
 
 } // namespace
