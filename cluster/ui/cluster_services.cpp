@@ -5,6 +5,10 @@
 #include "cluster/spot_sound.h"
 #include "cluster/tcp_controller.h"
 #include "cluster/ui/agw_init_msg.h"
+#include "cluster/ui/dx_spot_window.h"
+#include "cluster/ui/packet_settings_dialog.h"
+#include "cluster/ui/packet_window.h"
+#include "cluster/ui/schedule_window.h"
 #include "cluster/web_spots.h"
 #include "core/base/dialog_hooks.h"
 #include "core/seams/cluster_seam.h"
@@ -32,6 +36,11 @@ void RegisterClusterServices()
     seam.LoadDXSoundSettings = [] { LoadDXSoundSettings(); };
     seam.StartAGWPacketProgram = [] { StartAGWPacketProgram(); };
     seam.FreeInternetDXSpot = [] { FreeInternetDXSpot(); };
+    seam.OpenDXSpotWindow = [](const QString &configName) { OpenDXSpotWindow(configName); };
+    seam.ShowPacketSettingsDialog = [](bool soundOnly) { return ShowPacketSettingsDialog(soundOnly); };
+    seam.OpenPacketWindow = [] { OpenPacketWindow(); };
+    seam.OpenPacketWindowNamed = [](const QString &configName) { OpenPacketWindowNamed(configName); };
+    seam.OpenScheduleWindow = [](const QString &configName) { OpenScheduleWindow(configName); };
     seam.TCPControllerExists = [] { return TCPControllerExists(); };
     seam.TCPStartAutostartServers = [] {
         try {

@@ -1,0 +1,24 @@
+#include "cluster/ui/agw_connect.h"
+
+#include "cluster/agw_link.h"
+#include "core/base/settings_file.h"
+#include "core/base/translate.h"
+#include "core/widgets/dialog_presenter.h"
+
+#include <QInputDialog>
+
+void AskConnect(TPKAGW &link, bool force, QWidget *parent)
+{
+    QString target = SettingsIni().ReadString(QStringLiteral("Packet"), QStringLiteral("Packet_Connect_Call"));
+    if (target.trimmed().isEmpty() || force) {
+        QInputDialog box(parent);
+        box.setObjectName(QStringLiteral("ConnectStringDialog"));
+        box.setWindowTitle(TranslateText(QStringLiteral("DX-Cluster Callsign")));
+        box.setLabelText(TranslateText(QStringLiteral("Please enter the connect- string for the DX-Cluster")));
+        box.setTextValue(target);
+        if (ExecModalDialog(box) != QDialog::Accepted)
+            return;
+        target = box.textValue();
+    }
+    link.ConnectTo(target.trimmed());
+}
