@@ -9,12 +9,14 @@
 
 void AskConnect(TPKAGW &link, bool force, QWidget *parent)
 {
-    QString target = SettingsIni().ReadString(QStringLiteral("Packet"), QStringLiteral("Packet_Connect_Call"));
+    QString target =
+        SettingsIni().ReadString(QStringLiteral("Packet"), QStringLiteral("Packet_Connect_Call"));
     if (target.trimmed().isEmpty() || force) {
         QInputDialog box(parent);
         box.setObjectName(QStringLiteral("ConnectStringDialog"));
         box.setWindowTitle(TranslateText(QStringLiteral("DX-Cluster Callsign")));
-        box.setLabelText(TranslateText(QStringLiteral("Please enter the connect- string for the DX-Cluster")));
+        box.setLabelText(
+            TranslateText(QStringLiteral("Please enter the connect- string for the DX-Cluster")));
         box.setTextValue(target);
         if (ExecModalDialog(box) != QDialog::Accepted)
             return;

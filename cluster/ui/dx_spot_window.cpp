@@ -71,7 +71,8 @@ struct ColorKey {
 };
 constexpr qint32 clWindowText = qint32(0xFF000008);
 const ColorKey kColorKeys[5] = {
-    {"Not Needed", 0xFFFFFF}, {"New", 0x00FFFF}, {"Needed", 0x0000FF}, {"Worked", 0xFF0000}, {"Confirmed", clBtnFace},
+    {"Not Needed", 0xFFFFFF}, {"New", 0x00FFFF},        {"Needed", 0x0000FF},
+    {"Worked", 0xFF0000},     {"Confirmed", clBtnFace},
 };
 
 // The title row draws the spot columns' headings across and the statistics' names turned.
@@ -208,12 +209,14 @@ void TDXDEForm::buildControls()
                               QKeySequence(Qt::CTRL | Qt::Key_F));
     QAction *restore = addAction("AcRestoreQRGAct", "Restore QRG", &TDXDEForm::RestoreQRGClick,
                                  QKeySequence(Qt::CTRL | Qt::Key_R));
-    QAction *turn = addAction("TurnBeamact", "Turn Antena to DX Station", nullptr, QKeySequence(Qt::CTRL | Qt::Key_B));
+    QAction *turn =
+        addAction("TurnBeamact", "Turn Antena to DX Station", nullptr, QKeySequence(Qt::CTRL | Qt::Key_B));
     connect(turn, &QAction::triggered, this, [this] { TurnToSpot(false); });
     QAction *longPath = addAction("AntennaLP", "Antenne drehen (LP)", nullptr);
     connect(longPath, &QAction::triggered, this, [this] { TurnToSpot(true); });
     QAction *tuneTurn = addAction("TuneAndTurnAct", "Tune and Turn", &TDXDEForm::TuneAndTurnClick);
-    QAction *log = addAction("LogQSOAct", "Log QSO", &TDXDEForm::EditQSOBtnClick, QKeySequence(Qt::CTRL | Qt::Key_L));
+    QAction *log =
+        addAction("LogQSOAct", "Log QSO", &TDXDEForm::EditQSOBtnClick, QKeySequence(Qt::CTRL | Qt::Key_L));
     QAction *colours = addAction("FarbAct", "Farben", &TDXDEForm::ColorMnuClick);
     QAction *title = addAction("TitAct", "Titelhöhe", &TDXDEForm::TitleHtClick);
     QAction *connectAct = addAction("Connectact", "Connect to Cluster", &TDXDEForm::ConnectactExecute);
@@ -227,8 +230,8 @@ void TDXDEForm::buildControls()
     QAction *stats = addAction("SelectStatistics1", "Select Statistics", &TDXDEForm::SelectStatisticsClick);
     QAction *exportAct = addAction("HMnuExport", "Export", &TDXDEForm::ExportClick);
     QAction *style = addAction("Windowstylemnu", "Standalone Window", &TDXDEForm::WindowstyleClick);
-    QAction *quickUpdate =
-        addAction("QuickStatUpdatehmnu", "Quick-Stati. automatisch nachführen", &TDXDEForm::QuickStatUpdateClick);
+    QAction *quickUpdate = addAction("QuickStatUpdatehmnu", "Quick-Stati. automatisch nachführen",
+                                     &TDXDEForm::QuickStatUpdateClick);
     quickUpdate->setCheckable(true);
     QAction *toMap = addAction("ShowOnMapAct", "Show on Map", &TDXDEForm::ShowOnMapBtnClick);
     QAction *copy = addAction("CopyAct", "Copy", &TDXDEForm::CopyCell);
@@ -242,10 +245,10 @@ void TDXDEForm::buildControls()
     menuBar->setObjectName(S("MainMenu"));
     QMenu *functions = menuBar->addMenu(S("&Funktionen"));
     functions->setObjectName(S("FunctionsMenu"));
-    const QList<QAction *> menuActions = {band,  stats,      nullptr, tune,     restore, turn,   longPath,
-                                          tuneTurn, log,     toMap,   nullptr,  quick,   quickUpdate,
-                                          nullptr, colours,  title,   sound,    nullptr, connectAct,
-                                          disc,  force,      internet, scroll,  nullptr, exportAct, style};
+    const QList<QAction *> menuActions = {
+        band,       stats,   nullptr, tune,        restore, turn,    longPath,  tuneTurn, log,
+        toMap,      nullptr, quick,   quickUpdate, nullptr, colours, title,     sound,    nullptr,
+        connectAct, disc,    force,   internet,    scroll,  nullptr, exportAct, style};
     m_popup = new QMenu(this);
     m_popup->setObjectName(S("PopupMenu"));
     for (QAction *a : menuActions) {
@@ -289,8 +292,10 @@ void TDXDEForm::buildControls()
     tools->addWidget(m_conStatus);
     m_toolPopup = new QMenu(tools);
     m_toolPopup->setObjectName(S("ToolPopupMenu"));
-    m_toolPopup->addAction(S("TestFunction"), this, &TDXDEForm::TestFunctionClick)->setObjectName(S("TestFunction"));
-    m_toolPopup->addAction(S("MapTest Start"), this, &TDXDEForm::MapTestStart)->setObjectName(S("MapTestStart"));
+    m_toolPopup->addAction(S("TestFunction"), this, &TDXDEForm::TestFunctionClick)
+        ->setObjectName(S("TestFunction"));
+    m_toolPopup->addAction(S("MapTest Start"), this, &TDXDEForm::MapTestStart)
+        ->setObjectName(S("MapTestStart"));
     m_toolPopup->addAction(S("MapTest Stop"), this, &TDXDEForm::MapTestStop)->setObjectName(S("MapTestStop"));
     tools->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(tools, &QWidget::customContextMenuRequested, this,
@@ -502,7 +507,8 @@ void TDXDEForm::spotLine(int kind, int number)
     if (!line)
         return;
     if (MapSeam().MapWindowExists())
-        MapSeam().AddDXSpot(line->GetSpotter(), line->GetDXCall(), false, line->GetTime(), line->GetFrequency());
+        MapSeam().AddDXSpot(line->GetSpotter(), line->GetDXCall(), false, line->GetTime(),
+                            line->GetFrequency());
     if (UpdateQuickInfo)
         ShowInQuickView(line, false);
 }
@@ -511,8 +517,8 @@ void TDXDEForm::showWebError()
 {
     TInternetDXSpot *reader = InternetDXSpot();
     m_status->show();
-    m_status->showMessage(TranslateText(S("Internet Error: ")) + QString::number(reader->ErrorCode) + S(" / ") +
-                          reader->ErrorText);
+    m_status->showMessage(TranslateText(S("Internet Error: ")) + QString::number(reader->ErrorCode) +
+                          S(" / ") + reader->ErrorText);
 }
 
 int TDXDEForm::SelectedRow() const
@@ -740,7 +746,8 @@ void TDXDEForm::WindowstyleClick()
     WindowStyle = !WindowStyle;
     ApplyWindowStyle(this, WindowStyle);
     ApplyWindowPos(this, pos);
-    Action("Windowstylemnu")->setText(TranslateText(WindowStyle ? S("Child Window") : S("Standalone Window")));
+    Action("Windowstylemnu")
+        ->setText(TranslateText(WindowStyle ? S("Child Window") : S("Standalone Window")));
     m_ini->WriteBool(S("WindowStyle"), WindowStyle);
     SettingsIni().WriteString(m_ini->GetSection(), S("WindowStyle"), WindowStyle ? S("1") : S("0"));
 }
@@ -812,7 +819,8 @@ void TDXDEForm::mapTestStep()
     if (m_mapTestRow < 0 || m_mapTestRow >= m_model->rowCount())
         m_mapTestRow = m_model->rowCount() - 1;
     if (TPkLine *line = m_model->LineOfRow(m_mapTestRow))
-        MapSeam().AddDXSpot(line->GetSpotter(), line->GetDXCall(), true, line->GetTime(), line->GetFrequency());
+        MapSeam().AddDXSpot(line->GetSpotter(), line->GetDXCall(), true, line->GetTime(),
+                            line->GetFrequency());
     --m_mapTestRow;
 }
 
@@ -865,7 +873,8 @@ void TDXDEForm::showEvent(QShowEvent *event)
     if (!m_posRestored) {
         m_posRestored = true;
         m_ini->RestoreWindowPos(this);
-        Action("Windowstylemnu")->setText(TranslateText(WindowStyle ? S("Child Window") : S("Standalone Window")));
+        Action("Windowstylemnu")
+            ->setText(TranslateText(WindowStyle ? S("Child Window") : S("Standalone Window")));
     }
     if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()); sub && !m_activationWatched) {
         m_activationWatched = true;

@@ -39,8 +39,8 @@ struct ProgramItem {
     const char *caption;
     const char *type;
 };
-constexpr ProgramItem kPrograms[] = {{"WinPR", "WinPR"},         {"WinPack", "WinPack"},     {"PKTENG", "PKTENG"},
-                                     {"Andere", "Generic"},      {"DX-Telnet", "DX-Telnet"}, {"None", "None"}};
+constexpr ProgramItem kPrograms[] = {{"WinPR", "WinPR"},    {"WinPack", "WinPack"},     {"PKTENG", "PKTENG"},
+                                     {"Andere", "Generic"}, {"DX-Telnet", "DX-Telnet"}, {"None", "None"}};
 
 // The sound keys of a class, in class order New, Needed, Worked, All.
 constexpr const char *kSoundKeys[4] = {"DX-Sound_New", "DX-Sound_Needed", "DX-Sound_Worked", "DX-Sound_All"};
@@ -135,7 +135,8 @@ QString TWINPRInit::ChannelFlagsOf(const QString &stored)
 
 QString TWINPRInit::PacketTypeOfItem(int item)
 {
-    return item >= 0 && item < int(std::size(kPrograms)) ? QString::fromLatin1(kPrograms[item].type) : S("None");
+    return item >= 0 && item < int(std::size(kPrograms)) ? QString::fromLatin1(kPrograms[item].type)
+                                                         : S("None");
 }
 
 void TWINPRInit::buildChoicePage()
@@ -153,7 +154,8 @@ void TWINPRInit::buildChoicePage()
     m_notebook->addTab(page, S("Auswahl"));
 }
 
-QLineEdit *TWINPRInit::fileField(QWidget *page, const char *name, const char *text, QGridLayout *grid, int row)
+QLineEdit *TWINPRInit::fileField(QWidget *page, const char *name, const char *text, QGridLayout *grid,
+                                 int row)
 {
     grid->addWidget(caption(QString::fromUtf8(text), page), row, 0);
     QLineEdit *field = edit(page, name);
@@ -371,15 +373,17 @@ void TWINPRInit::loadSettings()
     m_lines->setText(text("Nr_of_Lines", S("300")));
 
     PacketType = text("Packet_Type").left(80);
-    const QString shown = PacketType.compare(S("Generic"), Qt::CaseInsensitive) == 0 ? S("Andere")
-                                                                                     : TranslateText(PacketType);
+    const QString shown =
+        PacketType.compare(S("Generic"), Qt::CaseInsensitive) == 0 ? S("Andere") : TranslateText(PacketType);
     for (int i = 0; i < m_progBox->count(); ++i)
         if (!PacketType.isEmpty() && m_progBox->item(i)->text() == shown)
             m_progBox->setCurrentRow(i);
 
     LoadDXSoundSettings();
     const TDXSoundSettings &s = DXSoundSettings();
-    m_sounds = {{{s.NewFlags, s.NewFile}, {s.NeededFlags, s.NeededFile}, {s.WorkedFlags, s.WorkedFile},
+    m_sounds = {{{s.NewFlags, s.NewFile},
+                 {s.NeededFlags, s.NeededFile},
+                 {s.WorkedFlags, s.WorkedFile},
                  {s.AllFlags, s.AllFile}}};
     m_soundPath->setText(s.SoundPath);
     showSoundClass(SoundNeeded);
@@ -397,7 +401,9 @@ void TWINPRInit::SaveSettings()
     if (!SoundOnly) {
         ini.WriteString(kInternet, S("Proxy"), m_proxy->text());
         ini.WriteString(kInternet, S("ProxyPort"), m_proxyPort->text());
-        const auto put = [&](const char *key, const QString &value) { ini.WriteString(kPacket, QLatin1String(key), value); };
+        const auto put = [&](const char *key, const QString &value) {
+            ini.WriteString(kPacket, QLatin1String(key), value);
+        };
         const auto flag = [&](const char *key, bool on) { ini.WriteBool(kPacket, QLatin1String(key), on); };
         put("Packet_Type", PacketType);
         put("WINPR-CH", ChannelFlags);

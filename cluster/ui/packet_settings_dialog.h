@@ -69,7 +69,8 @@ private:
     void buildGenericPage();
     void buildSoundPage();
     QWidget *buildPanel();
-    QLineEdit *fileField(QWidget *page, const char *name, const char *caption, class QGridLayout *grid, int row);
+    QLineEdit *fileField(QWidget *page, const char *name, const char *caption, class QGridLayout *grid,
+                         int row);
     void loadSettings();
     void progBoxClick();
     void storeSoundClass();

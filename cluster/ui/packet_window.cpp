@@ -82,8 +82,10 @@ TPacketWindow::TPacketWindow(const QString &configName, QWidget *parent) : TTNKB
     });
     QAction *clearCon =
         addAction("caClearCon", "Clear Conntected Traffic", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_C));
-    QAction *clearSend = addAction("caClearSend", "Clear Send Traffic", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S));
-    QAction *clearMon = addAction("caClearMon", "Clear Monitor Traffic", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_M));
+    QAction *clearSend =
+        addAction("caClearSend", "Clear Send Traffic", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S));
+    QAction *clearMon =
+        addAction("caClearMon", "Clear Monitor Traffic", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_M));
     QAction *lines = addAction("caSetPKLines", "Set Number of Lines");
     QAction *style = addAction("Windowstylemnu", "Standalone Window");
     connect(lines, &QAction::triggered, this, &TPacketWindow::SetPKLinesClick);
@@ -140,11 +142,11 @@ TPacketWindow::TPacketWindow(const QString &configName, QWidget *parent) : TTNKB
     m_input->installEventFilter(this);
     auto *split = new QSplitter(Qt::Vertical, this);
     split->setObjectName(S("Panes"));
-    split->addWidget(
-        pane("Connected Traffic", "ConnectedTraffic", scrollButton("ConScrollBtn", &ConnectedScrollStopped), m_connected));
+    split->addWidget(pane("Connected Traffic", "ConnectedTraffic",
+                          scrollButton("ConScrollBtn", &ConnectedScrollStopped), m_connected));
     split->addWidget(pane("Send Traffic", "Input", nullptr, m_input));
-    split->addWidget(
-        pane("Monitor Traffic", "MonitorTraffic", scrollButton("MonScrollBtn", &MonitorScrollStopped), m_monitor));
+    split->addWidget(pane("Monitor Traffic", "MonitorTraffic",
+                          scrollButton("MonScrollBtn", &MonitorScrollStopped), m_monitor));
     layout->addWidget(split, 1);
 
     connect(clearCon, &QAction::triggered, m_connected, &QTextEdit::clear);

@@ -98,7 +98,8 @@ TSchedWindow::TSchedWindow(QWidget *parent) : TTNKBaseForm(parent)
     QAction *editAct = action("EditItem", "&Eintrag ändern", &TSchedWindow::EditClick);
     QAction *deleteAct = action("DeleteItem", "Delete record", &TSchedWindow::DeleteClick);
     QAction *exportAct = action("ExportItem", "Export", &TSchedWindow::ExportClick);
-    m_countAction = action("ShowNrOfRecordsItem", "Anzahl Datensätze anzeigen", &TSchedWindow::ShowNrOfRecordsClick);
+    m_countAction =
+        action("ShowNrOfRecordsItem", "Anzahl Datensätze anzeigen", &TSchedWindow::ShowNrOfRecordsClick);
     m_countAction->setCheckable(true);
     for (QMenu *menu : {edit, m_popup}) {
         menu->addActions({newAct, editAct, deleteAct});

@@ -30,7 +30,10 @@ TDXSpotLinks programLinks()
     };
     l.SetModeAndQRG = [](qint32 hz, const QString &mode) { GetTransControl()->SetModeAndQRG(hz, mode); };
     l.RotorConfigured = [] {
-        return !SettingsIni().ReadString(QStringLiteral("Rotor"), QStringLiteral("Rotor_Type")).trimmed().isEmpty();
+        return !SettingsIni()
+                    .ReadString(QStringLiteral("Rotor"), QStringLiteral("Rotor_Type"))
+                    .trimmed()
+                    .isEmpty();
     };
     l.GetAzimuth = [] { return GetRotorControl()->GetAzimuth(); };
     l.TurnTo = [](const QString &azimuth, bool longPath) { GetRotorControl()->TurnTo(azimuth, longPath); };

@@ -110,7 +110,8 @@ TEST_F(DXSpotWindow, StatusCellsShowTheirCharactersInTheirColoursAndTheStatusCho
 TEST_F(DXSpotWindow, AWebErrorShowsUntilTheNextGoodSpot)
 {
     TFakePeer peer;
-    QByteArray answer = "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    QByteArray answer =
+        "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
     peer.onLine = [&answer](QTcpSocket *client, const QByteArray &line) {
         if (line.isEmpty()) {
             client->write(answer);
@@ -126,7 +127,8 @@ TEST_F(DXSpotWindow, AWebErrorShowsUntilTheNextGoodSpot)
     trigger(window, "SSInternet");
     EXPECT_EQ(window->Action("SSInternet")->text(), "Stop Internet");
     ASSERT_TRUE(WaitFor([&] { return status->isVisibleTo(window); }));
-    EXPECT_TRUE(status->currentMessage().startsWith("Internet Error: 500 / ")) << status->currentMessage().toStdString();
+    EXPECT_TRUE(status->currentMessage().startsWith("Internet Error: 500 / "))
+        << status->currentMessage().toStdString();
 
     // a spot while the error stands leaves it shown
     AddSpot("XX1AA", "14025.0", {1, 1, 1});
@@ -186,7 +188,7 @@ TEST_F(DXSpotWindow, ActionsTakeTheSelectedSpotToTheStationAndTheQSOEntry)
     trigger(window, "AcRestoreQRGAct");
     trigger(window, "AcRestoreQRGAct"); // once only
     const std::vector<TStationCall> expected = {
-        {"tune", "14025500", "XX1AA|UP 2"}, {"turn", "180", "LP"},    {"qso", "XX1AA", "14025.5"},
+        {"tune", "14025500", "XX1AA|UP 2"}, {"turn", "180", "LP"}, {"qso", "XX1AA", "14025.5"},
         {"restore", "7012000", "CW"},       {"turn", "45", "SP"},
     };
     EXPECT_EQ(station, expected);

@@ -115,9 +115,9 @@ TEST_F(PacketSettings, SoundOnlyWritesTheSoundKeysAndTheLineCount)
     for (const QString &key : packetBefore)
         added.removeAll(key);
     added.sort();
-    EXPECT_EQ(added, QStringList({"DX-Sound_All", "DX-Sound_All_File", "DX-Sound_New", "DX-Sound_New_File",
-                                  "DX-Sound_Needed", "DX-Sound_Needed_File", "DX-Sound_Worked_File",
-                                  "SoundPath"}));
+    EXPECT_EQ(added,
+              QStringList({"DX-Sound_All", "DX-Sound_All_File", "DX-Sound_New", "DX-Sound_New_File",
+                           "DX-Sound_Needed", "DX-Sound_Needed_File", "DX-Sound_Worked_File", "SoundPath"}));
     EXPECT_EQ(packet("Packet_Type"), "WinPR");
     EXPECT_EQ(packet("WINPR-CH"), "1");
     EXPECT_EQ(packet("Nr_of_Lines"), "500");

@@ -98,7 +98,8 @@ TEST_F(PacketMonitor, EachKindFindsItsPane)
     const struct {
         char kind;
         const char *text;
-    } lines[] = {{'D', "node"}, {'I', "heard"}, {'W', "sh/dx"}, {'G', "2;Port1;Port2;"}, {'c', ""}, {'U', "ui"}};
+    } lines[] = {{'D', "node"},           {'I', "heard"}, {'W', "sh/dx"},
+                 {'G', "2;Port1;Port2;"}, {'c', ""},      {'U', "ui"}};
     for (const auto &l : lines)
         emit ClusterNotices().MonitorLine(QChar::fromLatin1(l.kind), QString::fromLatin1(l.text));
     EXPECT_EQ(window->ConnectedPane()->toPlainText(), "node\n:>sh/dx");

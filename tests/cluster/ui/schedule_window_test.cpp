@@ -3,11 +3,11 @@
 
 #include "spot_window_fixture.h"
 
+#include "cluster/ui/schedule_window.h"
 #include "core/base/timer_pool.h"
 #include "core/db/data_module.h"
 #include "core/seams/cluster_seam.h"
 #include "core/shell/schedule_reminder.h"
-#include "cluster/ui/schedule_window.h"
 
 #include <QDateEdit>
 #include <QLineEdit>
@@ -41,10 +41,7 @@ protected:
         Settle();
         return ::ScheduleWindow();
     }
-    QString currentCall(TSchedWindow *window)
-    {
-        return window->Schedules().FieldByName("S_Call").AsString();
-    }
+    QString currentCall(TSchedWindow *window) { return window->Schedules().FieldByName("S_Call").AsString(); }
     int timersAfter(int handle, int interval)
     {
         int found = 0;

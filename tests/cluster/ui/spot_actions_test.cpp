@@ -14,9 +14,15 @@ TEST(SpotFrequency, KiloHertzTextBecomesWholeHertz)
         const char *text;
         qint32 hz;
     } cases[] = {
-        {"14025.5", 14025500}, {"14074.3", 14074300}, {"7012", 7012000},     {" 3505.01 ", 3505010},
-        {"1296200.9", 1296200900}, {"10368100.0", 0}, // beyond what the transceiver interface carries
-        {"abc", 0},           {"", 0},              {"-14025", 0},
+        {"14025.5", 14025500},
+        {"14074.3", 14074300},
+        {"7012", 7012000},
+        {" 3505.01 ", 3505010},
+        {"1296200.9", 1296200900},
+        {"10368100.0", 0}, // beyond what the transceiver interface carries
+        {"abc", 0},
+        {"", 0},
+        {"-14025", 0},
     };
     for (const auto &c : cases)
         EXPECT_EQ(SpotFrequencyHz(c.text), c.hz) << c.text;
@@ -32,7 +38,8 @@ TEST_F(SpotActions, TuneKeepsWhereTheRigWasAndRestoreGoesBackOnce)
     mode = "USB";
     actions.Restore();
     actions.Restore();
-    const std::vector<TStationCall> expected = {{"tune", "21074000", "XX1AA|FT8"}, {"restore", "7012000", "CW"}};
+    const std::vector<TStationCall> expected = {{"tune", "21074000", "XX1AA|FT8"},
+                                                {"restore", "7012000", "CW"}};
     EXPECT_EQ(station, expected);
     EXPECT_EQ(actions.SavedQRG, 0);
 }

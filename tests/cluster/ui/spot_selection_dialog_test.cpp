@@ -47,7 +47,8 @@ TEST_F(SpotSelection, AnEmptyListChecksEveryBandAndOKReturnsThemAll)
 {
     TDXCMSGSelection dialog;
     run(dialog, [&] { EXPECT_EQ(checked(dialog.BandBox()).size(), dialog.BandBox()->count()); });
-    EXPECT_EQ(dialog.BandList, "160m,80m,40m,30m,20m,17m,15m,12m,10m,6m,2m,70cm,23cm,13cm,9cm,6cm,3cm,1.25cm");
+    EXPECT_EQ(dialog.BandList,
+              "160m,80m,40m,30m,20m,17m,15m,12m,10m,6m,2m,70cm,23cm,13cm,9cm,6cm,3cm,1.25cm");
     EXPECT_EQ(dialog.BandChars, chars({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}));
 }
 
@@ -84,15 +85,16 @@ TEST_F(SpotSelection, TheStatusButtonsStandForTheNeededStatus)
         const char *pressed;
         int result;
     } cases[] = {
-        {3, "WorkedRadio", nullptr, 3},   {1, "NewRadio", "AllRadio", 4}, {4, "AllRadio", "NeededRadio", 2},
-        {7, nullptr, nullptr, 7},         {7, nullptr, "NewRadio", 1},
+        {3, "WorkedRadio", nullptr, 3}, {1, "NewRadio", "AllRadio", 4}, {4, "AllRadio", "NeededRadio", 2},
+        {7, nullptr, nullptr, 7},       {7, nullptr, "NewRadio", 1},
     };
     for (const auto &c : cases) {
         TDXCMSGSelection dialog;
         dialog.NeededStatus = c.stored;
         run(dialog, [&] {
             for (const char *name : {"NewRadio", "NeededRadio", "WorkedRadio", "AllRadio"})
-                EXPECT_EQ(control<QRadioButton>(&dialog, name)->isChecked(), c.shown && std::string(c.shown) == name)
+                EXPECT_EQ(control<QRadioButton>(&dialog, name)->isChecked(),
+                          c.shown && std::string(c.shown) == name)
                     << c.stored << " " << name;
             if (c.pressed)
                 control<QRadioButton>(&dialog, c.pressed)->click();

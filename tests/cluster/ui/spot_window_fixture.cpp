@@ -56,7 +56,8 @@ void SpotWindowTest::SetUp()
     l.RotorConfigured = [this] { return rotorConfigured; };
     l.GetAzimuth = [this] { return azimuth; };
     l.TurnTo = [this](const QString &az, bool longPath) {
-        station.push_back({QStringLiteral("turn"), az, longPath ? QStringLiteral("LP") : QStringLiteral("SP")});
+        station.push_back(
+            {QStringLiteral("turn"), az, longPath ? QStringLiteral("LP") : QStringLiteral("SP")});
     };
     l.CountryPosition = [this](const QString &, double &latitude, double &longitude) {
         latitude = countryLatitude;
@@ -90,7 +91,8 @@ void SpotWindowTest::SetUp()
     m.OpenMapWindow = [this](const QString &) { map.push_back({QStringLiteral("open"), QString()}); };
     m.AddDXSpot = [this](const QString &spotter, const QString &dx, bool force, const QString &,
                          const QString &kHz) {
-        map.push_back({QStringLiteral("add"), spotter + QLatin1Char('>') + dx + QLatin1Char('@') + kHz, force});
+        map.push_back(
+            {QStringLiteral("add"), spotter + QLatin1Char('>') + dx + QLatin1Char('@') + kHz, force});
         return mapPlaces(dx);
     };
     m.SetStatusText = [this](const QString &text) { map.push_back({QStringLiteral("status"), text}); };
