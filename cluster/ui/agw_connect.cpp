@@ -1,11 +1,13 @@
 #include "cluster/ui/agw_connect.h"
 
 #include "cluster/agw_link.h"
+#include "cluster/packet_controller.h"
 #include "core/base/settings_file.h"
 #include "core/base/translate.h"
 #include "core/widgets/dialog_presenter.h"
 
 #include <QInputDialog>
+#include <QLineEdit>
 
 void AskConnect(TPKAGW &link, bool force, QWidget *parent)
 {
@@ -23,4 +25,18 @@ void AskConnect(TPKAGW &link, bool force, QWidget *parent)
         target = box.textValue();
     }
     link.ConnectTo(target.trimmed());
+}
+
+void ShowConnectedCall(QLineEdit &field)
+{
+    TPKAGW *agw = GetAGWControl();
+    QPalette p = field.palette();
+    if (agw && agw->IsConnected()) {
+        p.setColor(QPalette::Base, QColor(0, 255, 255));
+        field.setText(agw->ConnectedCall);
+    } else {
+        p.setColor(QPalette::Base, p.color(QPalette::Window));
+        field.setText(TranslateText(QStringLiteral("Disconnected")));
+    }
+    field.setPalette(p);
 }

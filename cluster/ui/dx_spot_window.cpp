@@ -229,7 +229,7 @@ void TDXDEForm::buildControls()
     QAction *sound = addAction("SetSound", "Set Sound Options", &TDXDEForm::SetSoundExecute);
     QAction *stats = addAction("SelectStatistics1", "Select Statistics", &TDXDEForm::SelectStatisticsClick);
     QAction *exportAct = addAction("HMnuExport", "Export", &TDXDEForm::ExportClick);
-    QAction *style = addAction("Windowstylemnu", "Standalone Window", &TDXDEForm::WindowstyleClick);
+    QAction *styleAct = addAction("Windowstylemnu", "Standalone Window", &TDXDEForm::WindowstyleClick);
     QAction *quickUpdate = addAction("QuickStatUpdatehmnu", "Quick-Stati. automatisch nachführen",
                                      &TDXDEForm::QuickStatUpdateClick);
     quickUpdate->setCheckable(true);
@@ -248,7 +248,7 @@ void TDXDEForm::buildControls()
     const QList<QAction *> menuActions = {
         band,       stats,   nullptr, tune,        restore, turn,    longPath,  tuneTurn, log,
         toMap,      nullptr, quick,   quickUpdate, nullptr, colours, title,     sound,    nullptr,
-        connectAct, disc,    force,   internet,    scroll,  nullptr, exportAct, style};
+        connectAct, disc,    force,   internet,    scroll,  nullptr, exportAct, styleAct};
     m_popup = new QMenu(this);
     m_popup->setObjectName(S("PopupMenu"));
     for (QAction *a : menuActions) {
@@ -622,15 +622,7 @@ void TDXDEForm::ShowLinkState()
     Action("DiscForce")->setVisible(agw);
     m_connectLabel->setVisible(agw);
     m_conStatus->setVisible(agw);
-    QPalette p = m_conStatus->palette();
-    if (agw && agw->IsConnected()) {
-        p.setColor(QPalette::Base, QColor(0, 255, 255));
-        m_conStatus->setText(agw->ConnectedCall);
-    } else {
-        p.setColor(QPalette::Base, palette().color(QPalette::Window));
-        m_conStatus->setText(TranslateText(S("Disconnected")));
-    }
-    m_conStatus->setPalette(p);
+    ShowConnectedCall(*m_conStatus);
 }
 
 void TDXDEForm::SSInternetExecute()
@@ -742,12 +734,8 @@ void TDXDEForm::TitleHtClick()
 
 void TDXDEForm::WindowstyleClick()
 {
-    const QString pos = WindowPosString(this);
     WindowStyle = !WindowStyle;
-    ApplyWindowStyle(this, WindowStyle);
-    ApplyWindowPos(this, pos);
-    Action("Windowstylemnu")
-        ->setText(TranslateText(WindowStyle ? S("Child Window") : S("Standalone Window")));
+    SwitchWindowStyle(this, WindowStyle, Action("Windowstylemnu"));
     m_ini->WriteBool(S("WindowStyle"), WindowStyle);
     SettingsIni().WriteString(m_ini->GetSection(), S("WindowStyle"), WindowStyle ? S("1") : S("0"));
 }

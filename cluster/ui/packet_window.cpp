@@ -244,16 +244,7 @@ void TPacketWindow::ShowFrame(QChar kind, const QString &text)
 
 void TPacketWindow::UpdateStatus()
 {
-    TPKAGW *agw = GetAGWControl();
-    QPalette p = m_conStatus->palette();
-    if (agw && agw->IsConnected()) {
-        p.setColor(QPalette::Base, QColor(0, 255, 255));
-        m_conStatus->setText(agw->ConnectedCall);
-    } else {
-        p.setColor(QPalette::Base, palette().color(QPalette::Window));
-        m_conStatus->setText(TranslateText(S("Disconnected")));
-    }
-    m_conStatus->setPalette(p);
+    ShowConnectedCall(*m_conStatus);
 }
 
 void TPacketWindow::ParseInputLine(const QString &line, QChar &kind, QString &text)
@@ -307,12 +298,8 @@ void TPacketWindow::SetPKLinesClick()
 
 void TPacketWindow::WindowstyleClick()
 {
-    const QString pos = WindowPosString(this);
     WindowStyle = !WindowStyle;
-    ApplyWindowStyle(this, WindowStyle);
-    ApplyWindowPos(this, pos);
-    findChild<QAction *>(S("Windowstylemnu"))
-        ->setText(TranslateText(WindowStyle ? S("Child Window") : S("Standalone Window")));
+    SwitchWindowStyle(this, WindowStyle, findChild<QAction *>(S("Windowstylemnu")));
 }
 
 void TPacketWindow::ShowPopupMenu()

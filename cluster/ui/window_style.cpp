@@ -1,7 +1,10 @@
 #include "cluster/ui/window_style.h"
 
+#include "core/base/translate.h"
 #include "core/shell/main_window.h"
+#include "core/widgets/window_pos.h"
 
+#include <QAction>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -55,4 +58,14 @@ void ApplyWindowStyle(QWidget *form, bool standalone)
     } else if (!wasShown) {
         form->show();
     }
+}
+
+void SwitchWindowStyle(QWidget *form, bool standalone, QAction *menuItem)
+{
+    const QString pos = WindowPosString(form);
+    ApplyWindowStyle(form, standalone);
+    ApplyWindowPos(form, pos);
+    if (menuItem)
+        menuItem->setText(
+            TranslateText(standalone ? QStringLiteral("Child Window") : QStringLiteral("Standalone Window")));
 }

@@ -3,6 +3,7 @@
 // The cluster windows live in the main window's MDI area by default and can stand alone as windows of
 // their own; the switch keeps the window and its contents.
 
+class QAction;
 class QWidget;
 
 // Shows the form as a window of its own (standalone) or as an MDI child of the main window (free when
@@ -12,3 +13,6 @@ void ApplyWindowStyle(QWidget *form, bool standalone);
 bool IsMdiChild(const QWidget *form);
 // The form, or the MDI frame around it: what is moved and sized on the screen.
 QWidget *WindowFrame(QWidget *form);
+// The operator's switch: the form takes the style where it stands on the screen, and the menu item
+// names the other style.
+void SwitchWindowStyle(QWidget *form, bool standalone, QAction *menuItem);

@@ -11,6 +11,7 @@
 #include "core/outside/internet_status.h"
 #include "core/seams/cluster_seam.h"
 #include "core/seams/stats_seam.h"
+#include "core/widgets/window_settings.h"
 
 #include <QAction>
 #include <QDir>

@@ -9,6 +9,7 @@
 #include "cluster/ui/packet_window.h"
 #include "core/base/settings_file.h"
 #include "core/seams/cluster_seam.h"
+#include "core/widgets/window_settings.h"
 
 #include <QInputDialog>
 #include <QLineEdit>

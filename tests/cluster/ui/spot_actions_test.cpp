@@ -65,13 +65,13 @@ TEST_F(SpotActions, NothingHappensWithoutWhatTheStepNeeds)
     const auto turn = [](TSpotActions &a) { a.TurnTo("XX1AA", true); };
     const struct {
         const char *missing;
-        std::function<void(SpotActions &)> take;
+        std::function<void()> take;
         std::function<void(TSpotActions &)> step;
     } cases[] = {
-        {"transceiver", [](SpotActions &t) { t.transceiverConnected = false; }, tune},
-        {"rotor type", [](SpotActions &t) { t.rotorConfigured = false; }, turn},
-        {"country position", [](SpotActions &t) { t.countryLatitude = t.countryLongitude = 0; }, turn},
-        {"own position", [](SpotActions &t) { t.ownLatitude = t.ownLongitude = 0; }, turn},
+        {"transceiver", [this] { transceiverConnected = false; }, tune},
+        {"rotor type", [this] { rotorConfigured = false; }, turn},
+        {"country position", [this] { countryLatitude = countryLongitude = 0; }, turn},
+        {"own position", [this] { ownLatitude = ownLongitude = 0; }, turn},
     };
     for (const auto &c : cases) {
         transceiverConnected = rotorConfigured = true;
@@ -79,7 +79,7 @@ TEST_F(SpotActions, NothingHappensWithoutWhatTheStepNeeds)
         countryLongitude = 20;
         ownLatitude = 50;
         ownLongitude = 8;
-        c.take(*this);
+        c.take();
         station.clear();
         TSpotActions actions;
         c.step(actions);
