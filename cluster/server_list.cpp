@@ -2,12 +2,11 @@
 
 #include "cluster/logging.h"
 #include "core/base/program_environment.h"
+#include "platform/files/whole_file.h"
 
+#include <QBuffer>
 #include <QDataStream>
 #include <QFile>
-#include <QSaveFile>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -182,13 +181,10 @@ bool TServerList::LoadFromFile(const QString &fileName)
 
 bool TServerList::SaveToFile(const QString &fileName, QString *error) const
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || ::fchmod(file.handle(), 0600) != 0) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    QDataStream out(&file);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QDataStream out(&buffer);
     out.setVersion(QDataStream::Qt_6_0);
     out.writeRawData(kMagic.constData(), int(kMagic.size()));
     out << kVersion << quint16(std::size(kFields));
@@ -210,12 +206,8 @@ bool TServerList::SaveToFile(const QString &fileName, QString *error) const
         writeText(out, row.Type);
         out << row.RecId;
     }
-    if (out.status() != QDataStream::Ok || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    // the list may hold logins: owner-only from the new file's creation on
+    return tnk::files::WriteFileWhole(fileName, bytes, error, 0600);
 }
 
 TServerRow &TServerList::Append()

@@ -54,6 +54,11 @@ void SetSpotCheckFactory(TSpotCheckFactory f)
     factory() = std::move(f);
 }
 
+bool SpotCheckFactoryInstalled()
+{
+    return bool(factory());
+}
+
 std::unique_ptr<TSpotCheck> MakeSpotCheck()
 {
     if (factory())

@@ -62,6 +62,8 @@ private:
 using TSpotCheckFactory = std::function<std::unique_ptr<TSpotCheck>()>;
 // Replaces how the spot list makes its check; an empty function brings back the default.
 void SetSpotCheckFactory(TSpotCheckFactory factory);
+// Whether a factory replaced the default check.
+bool SpotCheckFactoryInstalled();
 std::unique_ptr<TSpotCheck> MakeSpotCheck();
 
 // The station's own call, the fourth prefix of the cluster lines: MY_CALL of the current own QTH;

@@ -365,8 +365,11 @@ void TTNKConvUtil::FinishRun()
 {
     m_inRun = false;
     ResetStatements();
-    if (!m_ownTransaction)
+    // The status line's count follows the stored QSOs, whatever way the run ends.
+    if (!m_ownTransaction) {
+        emit DatabaseNotifier().HintChanged();
         return;
+    }
     m_ownTransaction = false;
     try {
         DBCommitTrans();
@@ -380,9 +383,11 @@ void TTNKConvUtil::FinishRun()
         }
         LogDBState().InTransaction = MainConnection().Jet().inTransaction();
         UseWriteAheadLog(false);
+        emit DatabaseNotifier().HintChanged();
         throw;
     }
     UseWriteAheadLog(false);
+    emit DatabaseNotifier().HintChanged();
 }
 
 void TTNKConvUtil::UseWriteAheadLog(bool on)
@@ -397,7 +402,8 @@ void TTNKConvUtil::UseWriteAheadLog(bool on)
     // the summary is shown; the progress window keeps the operator from logging QSOs meanwhile.
     // Outside a run the log keeps its rollback journal and full flushes, so that the one database file
     // is the whole log for its copies. The pages go back into the file every 64 MB, not every 4 MB:
-    // each batch rewrites the same index pages. The savepoint of every record stays in memory.
+    // each batch rewrites the same index pages. temp_store stays as the log opened: changing it drops
+    // the temporary views that hold the stored queries.
     try {
         MainConnection().Open();
         tnk::jet::Connection &jet = MainConnection().Jet();
@@ -405,11 +411,9 @@ void TTNKConvUtil::UseWriteAheadLog(bool on)
             jet.executeNative(QStringLiteral("PRAGMA main.journal_mode = WAL"));
             jet.executeNative(QStringLiteral("PRAGMA main.synchronous = NORMAL"));
             jet.executeNative(QStringLiteral("PRAGMA main.wal_autocheckpoint = 16000"));
-            jet.executeNative(QStringLiteral("PRAGMA temp_store = MEMORY"));
             return;
         }
         jet.executeNative(QStringLiteral("PRAGMA main.synchronous = FULL"));
-        jet.executeNative(QStringLiteral("PRAGMA temp_store = DEFAULT"));
         jet.executeNative(QStringLiteral("PRAGMA main.wal_autocheckpoint = 1000"));
         try {
             jet.executeNative(QStringLiteral("PRAGMA main.journal_mode = DELETE"));

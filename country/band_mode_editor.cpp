@@ -43,7 +43,7 @@ const TEditorTexts &textsOf(TBandModeEditor::Kind kind)
 
 QString latin(const char *text)
 {
-    return QString::fromLatin1(text);
+    return QString::fromUtf8(text);
 }
 
 bool askDefault(const QString &name)

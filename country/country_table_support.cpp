@@ -16,8 +16,8 @@ tnk::jet::Connection &ctryJet()
 
 QString withText(const char *key, const char *argumentKey)
 {
-    return TranslateText(QString::fromLatin1(key))
-        .replace(QStringLiteral("%s"), TranslateText(QString::fromLatin1(argumentKey)));
+    return TranslateText(QString::fromUtf8(key))
+        .replace(QStringLiteral("%s"), TranslateText(QString::fromUtf8(argumentKey)));
 }
 
 bool askYesNoText(const QString &text)

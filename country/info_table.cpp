@@ -11,6 +11,7 @@
 #include "core/db/ado_connection.h"
 #include "core/db/data_module.h"
 #include "country/logging.h"
+#include "platform/files/whole_file.h"
 #include "platform/jet/text_driver.h"
 
 #include <QCoreApplication>
@@ -19,7 +20,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <limits>
 
@@ -385,15 +385,13 @@ bool TStatisticInfoTabUtility::LoadLayout(bool writeSchema)
 void TStatisticInfoTabUtility::SaveLayout()
 {
     const QString text = LayoutList.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
-    QSaveFile file(withExtension(SourceFile, QStringLiteral("LOT")));
+    const QString file = withExtension(SourceFile, QStringLiteral("LOT"));
     // Windows tools read layouts in code page 1252; only a layout that does not fit it is UTF-8.
-    if (!file.open(QIODevice::WriteOnly)) {
-        ErrorList.append(file.fileName() + QStringLiteral(": ") + file.errorString());
-        return;
-    }
-    file.write(tnk::jet::fitsWindows1252(text) ? tnk::jet::encodeWindows1252(text) : text.toUtf8());
-    if (!file.commit())
-        ErrorList.append(file.fileName() + QStringLiteral(": ") + file.errorString());
+    QString error;
+    if (!tnk::files::WriteFileWhole(
+            file, tnk::jet::fitsWindows1252(text) ? tnk::jet::encodeWindows1252(text) : text.toUtf8(),
+            &error))
+        ErrorList.append(file + QStringLiteral(": ") + error);
 }
 
 int TStatisticInfoTabUtility::KeyFieldIndex() const

@@ -287,6 +287,7 @@ TBulkResult BulkChangeQSOs(const QString &caption, const QString &expression, co
             return TBulkResult::Declined;
         Log().execute("Update " + table + " set " + quotedName(column->name) + " = :value" + where,
                       {{"value", *value}});
+        emit DatabaseNotifier().QSOsChanged(QSOsChangedTogether, 0);
         return TBulkResult::Written;
     } catch (const std::exception &error) {
         qCWarning(lcLogview, "bulk change failed: %s", error.what());

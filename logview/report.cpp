@@ -2,13 +2,13 @@
 
 #include "core/base/dialog_hooks.h"
 #include "logview/old_report_files.h"
+#include "platform/files/whole_file.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
-#include <QSaveFile>
 #include <QScreen>
 
 #include <cmath>
@@ -890,14 +890,10 @@ bool TsrwReport::SaveToFile(const QString &fileName)
     if (!QFileInfo(name).fileName().contains(u'.'))
         name += Kind == 1 ? QStringLiteral(".srw") : QStringLiteral(".spq");
     Lines = SaveToLines();
-    QSaveFile file(name);
-    if (!file.open(QIODevice::WriteOnly)) {
-        ShowInfoMessage(file.errorString());
-        return false;
-    }
-    file.write(EncodeAnsi(Lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
-    if (!file.commit()) {
-        ShowInfoMessage(file.errorString());
+    QString error;
+    if (!tnk::files::WriteFileWhole(
+            name, EncodeAnsi(Lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")), &error)) {
+        ShowInfoMessage(name + QStringLiteral(": ") + error);
         return false;
     }
     FileName = name;

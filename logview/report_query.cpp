@@ -297,38 +297,52 @@ QStringList QueryParameterNames(const TspqQuery &query)
     return names;
 }
 
-bool IsReadOnlyStatement(jet::Connection &connection, const QString &jetSql)
+QString PlainSelectProblem(jet::Connection &connection, const QString &jetSql)
 {
     QString native;
     try {
         native = connection.translate(jetSql);
-    } catch (const std::exception &) {
-        return false; // what the translator refuses is not run either
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what()); // what the translator refuses is not run either
     }
     if (!connection.handle())
-        return false;
+        return QStringLiteral("no database");
     const QByteArray text = native.toUtf8();
     sqlite3_stmt *statement = nullptr;
     const char *tail = nullptr;
     const int rc =
         sqlite3_prepare_v2(connection.handle(), text.constData(), int(text.size()), &statement, &tail);
-    bool ok = rc == SQLITE_OK && statement && sqlite3_stmt_readonly(statement);
-    if (ok && tail) {
+    QString problem;
+    if (rc != SQLITE_OK)
+        problem = QString::fromUtf8(sqlite3_errmsg(connection.handle()));
+    else if (!statement || !sqlite3_stmt_readonly(statement))
+        problem = QStringLiteral("The query is not a plain select");
+    else if (tail) {
         // One statement only: nothing but blanks and a final ";" may follow.
-        for (const char *p = tail; *p; ++p)
+        for (const char *p = tail; *p && problem.isEmpty(); ++p)
             if (!isspace(static_cast<unsigned char>(*p)) && *p != ';')
-                ok = false;
+                problem = QStringLiteral("The query is not a plain select");
     }
     sqlite3_finalize(statement);
-    return ok;
+    return problem;
+}
+
+bool IsReadOnlyStatement(jet::Connection &connection, const QString &jetSql)
+{
+    return PlainSelectProblem(connection, jetSql).isEmpty();
+}
+
+void RequirePlainSelect(jet::Connection &connection, const QString &jetSql)
+{
+    if (const QString problem = PlainSelectProblem(connection, jetSql); !problem.isEmpty())
+        throw QueryError(QStringLiteral("Error: ") + problem + QStringLiteral(": ") + jetSql);
 }
 
 void RunQuery(const TspqQuery &query, jet::Connection &connection, dataset::TDataSet &dataSet,
               const QVariantMap &parameters)
 {
     const QString sql = BuildQuerySQL(query, connection);
-    if (!IsReadOnlyStatement(connection, sql))
-        throw QueryError(QStringLiteral("Error: The query is not a plain select: ") + sql);
+    RequirePlainSelect(connection, sql);
     jet::Params params;
     for (const QString &name : QueryParameterNames(query)) {
         QVariant value;

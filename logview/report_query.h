@@ -107,7 +107,11 @@ QStringList QueryParameterNames(const TspqQuery &query);
 void RunQuery(const TspqQuery &query, jet::Connection &connection, dataset::TDataSet &dataSet,
               const QVariantMap &parameters = {});
 
-// Whether the Jet SQL is one statement that changes nothing (the engine's own judgement).
+// Why the Jet SQL is not one statement that changes nothing (the engine's own judgement, or its
+// error when the statement does not compile); empty when it is one.
+QString PlainSelectProblem(jet::Connection &connection, const QString &jetSql);
 bool IsReadOnlyStatement(jet::Connection &connection, const QString &jetSql);
+// Throws QueryError naming the problem and the statement.
+void RequirePlainSelect(jet::Connection &connection, const QString &jetSql);
 
 } // namespace tnk::logview

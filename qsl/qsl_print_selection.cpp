@@ -4,10 +4,9 @@
 #include "core/base/program_environment.h"
 #include "core/db/data_module.h"
 #include "core/db/field_map.h"
+#include "platform/files/whole_file.h"
 #include "qsl/logging.h"
 #include "qso/qso_groups.h"
-
-#include <QFile>
 
 namespace {
 
@@ -130,11 +129,10 @@ int SelectQSLPrintQSOs(const QStringList &selection)
 {
     QSOGroups().ClearGroup(GroupIdQSLPrint);
     const TSelectionStatement st = BuildQSLPrintSelection(selection);
-    QFile file(ProgramDir() + QStringLiteral("QSLGRP.TXT"));
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-        file.write(st.Lines.join(QLatin1Char('\n')).toUtf8() + '\n');
-    else
-        qCWarning(lcQsl) << "cannot write" << file.fileName();
+    const QString file = ProgramDir() + QStringLiteral("QSLGRP.TXT");
+    QString error;
+    if (!tnk::files::WriteFileWhole(file, st.Lines.join(QLatin1Char('\n')).toUtf8() + '\n', &error))
+        qCWarning(lcQsl) << "cannot write" << file << error;
     MainConnection().Execute(st.Text(), st.Params);
     return QSOGroups().CountQSOs(GroupIdQSLPrint);
 }

@@ -100,6 +100,9 @@ void TQSOEntry::ReactToCallChange()
     const auto finish = [this] {
         emit EntryReloaded();
         Updating = false;
+        // The country's coordinates came in while the reaction ran: distance and heading follow now.
+        if (IsNewMode())
+            ComputeDistanceAndHeading();
         RefreshInfoPanes();
         FillCallbookDXCCList();
         RefreshPrevQSOs();

@@ -262,13 +262,20 @@ void BuildCallBookController()
     }
 }
 
-void EnsureCallBook(bool quiet)
+bool PrepareCallBook()
 {
     if (!EnsureSettingsIni())
-        return;
+        return false;
     CallbookFillMask() =
         SettingsIni().ReadInteger(QStringLiteral("QSL_Manager"), QStringLiteral("QSOFields"), 0);
     BuildCallBookController();
+    return true;
+}
+
+void EnsureCallBook(bool quiet)
+{
+    if (!PrepareCallBook())
+        return;
     TCallBookState &state = CallBookState();
     if (state.CDType.str() == QLatin1String("None") && !state.InternetOn)
         return;

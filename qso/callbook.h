@@ -159,6 +159,8 @@ void BuildCallBookController();
 // Makes sure the controller exists as the settings describe; asks for the options when no book can be
 // made and, unless quiet, says so when there is still none.
 void EnsureCallBook(bool quiet);
+// The first steps of EnsureCallBook, without asking: false when there is no settings file.
+bool PrepareCallBook();
 
 // Upper case; a "\DATA" folder is cut behind the separator in front of it; a separator is appended.
 // A path written with "/" is cut the same way at "/data" but keeps its case.

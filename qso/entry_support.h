@@ -7,9 +7,10 @@
 
 namespace qso_support {
 
+// The sources are UTF-8.
 inline QString S(const char *text)
 {
-    return QString::fromLatin1(text);
+    return QString::fromUtf8(text);
 }
 
 // An id column's value; 0 for Null.

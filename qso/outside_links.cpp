@@ -27,7 +27,7 @@ namespace {
 
 QString S(const char *text)
 {
-    return QString::fromLatin1(text);
+    return QString::fromUtf8(text);
 }
 
 const char *const kExchangeSection = "QSO";

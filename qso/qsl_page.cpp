@@ -163,12 +163,20 @@ void TQSOEntry::SyncOwnStation(TOwnStationSource source)
         OwnRow(S("MYQTH"), S("MY_QTHID"), qthId, qth) &&
         (IdOf(qth.value(S("MY_QTHID"))) > 1 || !qth.value(S("MY_CALL")).toString().isEmpty());
     if (!stationExists) {
+        if (OwnStationAsked)
+            return;
         ShowInfoMessage(TranslateText(S("NEEDMYCONDS")));
         if (EditOwnStationConditions) {
             EditOwnStationConditions();
             // Once the window's current event has returned, as the posted command did.
             QMetaObject::invokeMethod(
-                this, [this] { SyncOwnStation(FromCurrentSelection); }, Qt::QueuedConnection);
+                this,
+                [this] {
+                    OwnStationAsked = true;
+                    SyncOwnStation(FromCurrentSelection);
+                    OwnStationAsked = false;
+                },
+                Qt::QueuedConnection);
         }
         return;
     }

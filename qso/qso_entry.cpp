@@ -14,16 +14,15 @@
 #include "country/country_db.h"
 #include "country/country_info.h"
 #include "country/mode_list.h"
+#include "platform/files/whole_file.h"
 #include "platform/jet/jet_types.h"
 #include "qso/callbook.h"
 #include "qso/logging.h"
 #include "qso/qso_input_rules.h"
 #include "qso/satellite_lists.h"
 
-#include <QFile>
 #include <QMetaObject>
 #include <QScopedValueRollback>
-#include <QTextStream>
 
 using tnk::dataset::DataSetState;
 using tnk::dataset::TDataSet;
@@ -45,14 +44,9 @@ public:
 
 void WriteLines(const QString &name, const QStringList &lines)
 {
-    QFile file(ProgramFolderFile(name));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
-        qCWarning(lcQso) << "cannot write" << file.fileName();
-        return;
-    }
-    QTextStream out(&file);
-    for (const QString &line : lines)
-        out << line << '\n';
+    QString error;
+    if (!tnk::files::WriteFileWhole(ProgramFolderFile(name), (lines.join(u'\n') + u'\n').toUtf8(), &error))
+        qCWarning(lcQso) << "cannot write" << ProgramFolderFile(name) << error;
 }
 
 QDateTime TimeValue(const QTime &time)
@@ -480,7 +474,8 @@ int TQSOEntry::InitializeForm()
         StatCheck = QsoEntryServices().MakeStatCheck();
         InitStatTrees();
     }
-    EnsureCallBook(true);
+    // The options a missing callbook needs are asked for by the window once it shows its entry.
+    PrepareCallBook();
     if (!CallData) {
         CallData = std::make_unique<TCDCallData>();
         CallData->Interactive = true;

@@ -507,6 +507,9 @@ public:
     bool QTHCopying = false;
     bool QTHNameChanging = false;
     bool OpeningOwnStation = false;
+    // Set while the entry looks again after the own-station dialog: a dialog closed without a station
+    // is not shown again at once.
+    bool OwnStationAsked = false;
     bool ProposingQSLAction = false;
 
     // The call field's font colour (a Windows colour value): ColorofFirstQSO, red for a duplicate.
@@ -586,8 +589,6 @@ signals:
     void NewQSOListChanged();
     // The new-QSO query was run.
     void NewQSOListFilled();
-    // A QSO was saved (kind 1 new, 2 edited, 7 from the round window) or deleted (kind 3).
-    void QSOChanged(uint kind, qint32 qsoNr);
     // One QSO of a deletion is gone.
     void QSODeleted(qint32 qsoNr);
     void CallColorChanged(qint32 color);

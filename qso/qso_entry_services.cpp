@@ -1,5 +1,7 @@
 #include "qso/qso_entry_services.h"
 
+#include "core/seams/seam_defaults.h"
+
 namespace {
 
 // The QSO fields the entry window shows by code, at their place in the statistic check's list.
@@ -25,6 +27,8 @@ int EntryFieldCode(const QString &field)
     return 0;
 }
 
+constexpr char kSaveRules[] = "QSL-Aktionen und -Regeln speichern";
+
 TQsoEntryServices defaults()
 {
     TQsoEntryServices s;
@@ -33,9 +37,9 @@ TQsoEntryServices defaults()
     s.ProgramStatCheck = []() -> TEntryStatCheck * { return nullptr; };
     s.QuickViewFieldChanged = [](const QString &) {};
     s.QSLActionNames = [] { return QStringList(); };
-    s.SaveQSLRules = [] {};
+    s.SaveQSLRules = notAvailable(kSaveRules);
     s.MakeQSLProposer = [] { return std::make_unique<TQSLActionProposer>(); };
-    s.AddQSLAction = [](const QString &) {};
+    s.AddQSLAction = notAvailable<const QString &>(kSaveRules);
     s.QSLGridRows = [](qint32, const QString &) { return QList<QStringList>(); };
     s.VarStatDeleteQSO = [](qint32) {};
     s.VarStatListClear = [] {};
@@ -62,6 +66,11 @@ TQsoEntryServices &QsoEntryServices()
 void ResetQsoEntryServices()
 {
     QsoEntryServices() = defaults();
+}
+
+void TEntryQSLActions::SaveRules()
+{
+    ReportNotAvailable(QString::fromUtf8(kSaveRules));
 }
 
 int TEntryStatCheck::FieldCode(const QString &field) const

@@ -125,7 +125,7 @@ public:
 };
 
 // The QSL action names and the eight QSL rules, kept by the QSL management; the entry's options
-// dialog edits them in place. The default keeps them in memory only.
+// dialog edits them in place. The default keeps them in memory only and says that it cannot save them.
 class TEntryQSLActions {
 public:
     virtual ~TEntryQSLActions() = default;
@@ -151,7 +151,7 @@ public:
     virtual bool QSLbyQTH() const { return m_byQTH; }
     virtual void SetQSLbyQTH(bool on) { m_byQTH = on; }
     // Writes the rules, "QSLbyQTH" and the action list.
-    virtual void SaveRules() {}
+    virtual void SaveRules();
 
 private:
     QStringList m_actions;

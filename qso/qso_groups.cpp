@@ -292,10 +292,12 @@ void TQSOGROUP::MarkQSLSent(qint32 groupId, const QString &action)
     // The action is a bound value: any text, quotes included, is stored as it stands.
     tnk::jet::Params params{{"sent", QDate::currentDate()}, {"action", action}};
     const QString members = MembersOf(groupId, params);
-    Run(QStringLiteral("update LogBook set L_QSL_SEND = 1, L_QSL_Send_Date = :sent, L_QSL_ACTION = :action "
-                       "where L_QSONR in ") +
-            members,
-        params);
+    if (Run(QStringLiteral(
+                "update LogBook set L_QSL_SEND = 1, L_QSL_Send_Date = :sent, L_QSL_ACTION = :action "
+                "where L_QSONR in ") +
+                members,
+            params))
+        emit DatabaseNotifier().QSOsChanged(QSOsChangedTogether, 0);
 }
 
 // ---------------------------------------------------------------------------------------------------

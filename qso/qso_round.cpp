@@ -13,7 +13,7 @@ namespace {
 
 QString S(const char *text)
 {
-    return QString::fromLatin1(text);
+    return QString::fromUtf8(text);
 }
 
 TMsgBox::StandardButton AskYesNoCancel(const QString &text)

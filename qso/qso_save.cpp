@@ -18,6 +18,8 @@
 #include <QCoreApplication>
 #include <QScopedValueRollback>
 
+#include <optional>
+
 using tnk::dataset::DataSetState;
 using tnk::dataset::TDataSet;
 
@@ -189,6 +191,7 @@ void TQSOEntry::SaveEntry()
     const qint32 callCount = DBForm().CallBookRowCount;
     // The three rows are written as one: a failure after the call-book or QTH row leaves neither.
     const bool ownTransaction = !LogDBState().InTransaction;
+    std::optional<std::pair<int, qint32>> saved; // kind and number, once the rows are written
     try {
         if (ownTransaction)
             DBBeginTrans();
@@ -197,7 +200,10 @@ void TQSOEntry::SaveEntry()
         if (ownTransaction)
             DBCommitTrans();
         LogChanged = true;
-        emit QSOChanged(FromRound ? 7u : uint(QSOMode), IdOf(Value(lb, "L_QSONR")));
+        saved = {FromRound      ? QSOSavedFromRound
+                 : IsEditMode() ? QSOEditedSaved
+                                : QSONewSaved,
+                 IdOf(Value(lb, "L_QSONR"))};
     } catch (const std::exception &e) {
         Posting = false;
         try {
@@ -228,6 +234,8 @@ void TQSOEntry::SaveEntry()
             ReportSaveError(e);
         }
     }
+    if (saved)
+        emit DatabaseNotifier().QSOsChanged(saved->first, saved->second);
     // A failed write keeps the entry on screen for the next try instead of offering to save it again.
     if (!InputRejected && !failed)
         EnterNewMode(true);

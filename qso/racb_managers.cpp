@@ -220,7 +220,7 @@ bool TQSLMRACB::addKey(IsamIndexFile &index, const QString &call, qint32 recordN
     TMessageBoxRequest box;
     box.icon = TMsgBox::Warning;
     box.buttons = TMsgBox::Ok | TMsgBox::Cancel;
-    box.text = FormatWithText(TranslateText(QString::fromLatin1(failureText)), key);
+    box.text = FormatWithText(TranslateText(QString::fromUtf8(failureText)), key);
     return ShowMessageBox(nullptr, box) != TMsgBox::Cancel;
 }
 

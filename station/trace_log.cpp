@@ -2,10 +2,10 @@
 
 #include "core/base/program_environment.h"
 #include "core/base/short_strings.h"
+#include "platform/files/whole_file.h"
 #include "station/logging.h"
 
 #include <QDateTime>
-#include <QSaveFile>
 #include <memory>
 
 TTraceLog::TTraceLog() = default;
@@ -80,15 +80,12 @@ void TTraceLog::SaveTrace()
 {
     if (!m_open)
         return;
-    QSaveFile out(ProgramDir() + QStringLiteral("TNKTrace_saved.txt"));
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        qCWarning(lcStation) << "trace not saved:" << out.errorString();
-        return;
-    }
+    QByteArray text;
     for (const QString &line : m_lines)
-        out.write(line.toUtf8() + '\n');
-    if (!out.commit())
-        qCWarning(lcStation) << "trace not saved:" << out.errorString();
+        text += line.toUtf8() + '\n';
+    QString error;
+    if (!tnk::files::WriteFileWhole(ProgramDir() + QStringLiteral("TNKTrace_saved.txt"), text, &error))
+        qCWarning(lcStation) << "trace not saved:" << error;
 }
 
 namespace {

@@ -150,6 +150,16 @@ void TinMemoryStatisticController::Prepare(const QString &statIDs, const QString
     }
 }
 
+void TinMemoryStatisticController::ReloadReports()
+{
+    TStatusLineScope status;
+    for (const auto &item : m_items)
+        if (TStatReportList *report = item->Report.get()) {
+            status.Show(FormatPattern(TranslateText(QStringLiteral("CALCSTAT")), {report->ReportName}));
+            GetStatisticDataModule().FillReportList(report);
+        }
+}
+
 void TStQuickViewController::RegisterView(QObject *window, std::unique_ptr<TStatReportList> report)
 {
     if (!report || GetSTCheck().FindStatByID(report->StatID) < 0)

@@ -28,6 +28,8 @@ public:
     // Holds a report for every listed statistic that exists, built for the own-QTH list; reports built
     // for another list are read again.
     void Prepare(const QString &statIDs, const QString &qthList);
+    // Reads every held report from the log again (after changes the held reports did not follow).
+    void ReloadReports();
 
     int Count() const { return int(m_items.size()); }
     TinMemoryStatisticItem &Item(int index) const { return *m_items.at(size_t(index)); }

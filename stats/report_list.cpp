@@ -18,7 +18,7 @@ namespace {
 
 void Tell(TMsgBox::Icon icon, const char *key, const QString &name)
 {
-    QString text = TranslateText(QString::fromLatin1(key));
+    QString text = TranslateText(QString::fromUtf8(key));
     text.replace(QLatin1String("%s"), name);
     ShowMessageBox(ProgramValues().MainWindowHandle, {icon, QString(), text, TMsgBox::Ok, TMsgBox::Ok});
 }

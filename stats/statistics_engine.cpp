@@ -8,6 +8,7 @@
 #include "core/db/field_map.h"
 #include "country/band_list.h"
 #include "country/mode_list.h"
+#include "platform/files/whole_file.h"
 #include "platform/jet/jet_types.h"
 #include "stats/key_descriptions.h"
 #include "stats/logging.h"
@@ -15,9 +16,6 @@
 #include "stats/stat_check.h"
 #include "stats/stat_definitions.h"
 #include "stats/stat_sql.h"
-
-#include <QFile>
-#include <QTextStream>
 
 #include <algorithm>
 #include <climits>
@@ -36,14 +34,9 @@ tnk::jet::Connection &LogJet()
 // Each build leaves its statement in the program folder, so that a failing statistic can be looked at.
 void WriteDiagnostic(const QString &fileName, const QStringList &lines)
 {
-    QFile file(ProgramDir() + fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
-        qCWarning(lcStats) << "statement file not written:" << fileName;
-        return;
-    }
-    QTextStream out(&file);
-    for (const QString &line : lines)
-        out << line << '\n';
+    QString error;
+    if (!tnk::files::WriteFileWhole(ProgramDir() + fileName, (lines.join(u'\n') + u'\n').toUtf8(), &error))
+        qCWarning(lcStats) << "statement file not written:" << fileName << error;
 }
 
 // A name of the description table as the catalogue spells it, in the quotes that survive a bracketed

@@ -3,6 +3,7 @@
 #include "cluster/agw_link.h"
 #include "cluster/cluster_notices.h"
 #include "cluster/spot_sound.h"
+#include "cluster/stat_spot_check.h"
 #include "cluster/tcp_controller.h"
 #include "cluster/ui/agw_init_msg.h"
 #include "cluster/ui/dx_spot_window.h"
@@ -36,6 +37,8 @@ void RegisterClusterServices()
     seam.LoadDXSoundSettings = [] { LoadDXSoundSettings(); };
     seam.StartAGWPacketProgram = [] { StartAGWPacketProgram(); };
     seam.FreeInternetDXSpot = [] { FreeInternetDXSpot(); };
+    // Every spot is checked against the award statistics.
+    SetSpotCheckFactory(MakeStatSpotCheck);
     seam.OpenDXSpotWindow = [](const QString &configName) { OpenDXSpotWindow(configName); };
     seam.ShowPacketSettingsDialog = [](bool soundOnly) { return ShowPacketSettingsDialog(soundOnly); };
     seam.OpenPacketWindow = [] { OpenPacketWindow(); };

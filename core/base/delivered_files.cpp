@@ -1,6 +1,7 @@
 #include "core/base/delivered_files.h"
 
 #include "core/base/program_environment.h"
+#include "platform/files/whole_file.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -46,7 +47,8 @@ QStringList CopyMissingDeliveredFiles(const QStringList &sourceDirs, QStringList
             if (QFileInfo::exists(to))
                 continue;
             QDir().mkpath(QFileInfo(to).absolutePath());
-            if (QFile::copy(from, to)) {
+            // A copy cut short (a full disk) never bears the file's name.
+            if (tnk::files::CopyFileWhole(from, to)) {
                 // The operator owns the copy, even when the delivered file was read-only.
                 QFile::setPermissions(to, QFile::permissions(to) | QFile::ReadOwner | QFile::WriteOwner);
                 copied.append(relative);
@@ -65,7 +67,7 @@ bool CopyOlderSettingsFile()
     const QString older = dir + QStringLiteral("TARNWICK.INI");
     if (QFileInfo::exists(current) || !QFileInfo::exists(older))
         return false;
-    return QFile::copy(older, current);
+    return tnk::files::CopyFileWhole(older, current);
 }
 
 bool PrepareProgramFolder(QStringList *failed)

@@ -1,5 +1,6 @@
 #include "core/base/file_operations.h"
 
+#include "platform/files/whole_file.h"
 #include "platform/shell/desktop_open.h"
 
 #include <QDir>
@@ -29,8 +30,9 @@ QString collisionFreeName(const QString &path)
 bool copyRecursively(const QString &from, const QString &to)
 {
     const QFileInfo fi(from);
+    // A copy replaces nothing, and one cut short never bears the name.
     if (!fi.isDir())
-        return QFile::copy(from, to);
+        return !QFileInfo::exists(to) && tnk::files::CopyFileWhole(from, to);
     if (!QDir().mkpath(to))
         return false;
     const QDir dir(from);

@@ -24,6 +24,9 @@
 #include <QFileInfo>
 #include <QPointer>
 
+#include <map>
+#include <memory>
+
 #include <sqlite3.h>
 
 using tnk::jet::DbError;
@@ -237,7 +240,7 @@ void OfferBackupCopy(const QString &name)
     if (!AskYesNo(question, ProgramValues().MainWindowHandle))
         return;
     QString error;
-    if (!RenameOver(bak, name, &error))
+    if (!MoveDatabaseOver(bak, name, &error))
         ShowErrorMessage(FormatWithTexts(TranslateText(QStringLiteral(
                                              "Die Datenbank %s konnte nicht nach %s umbenannt werden")),
                                          {bak, name}) +
@@ -268,6 +271,7 @@ bool TdbformP::OpenLogDB(const QString &nameIn, bool ask)
 
     if (!name.isEmpty()) {
         RemoveRestoreLeftovers(name);
+        RemoveCompactLeftovers(name);
         RemoveBackupLeftovers(ProgramDir() + QStringLiteral("DBSave"));
         if (!FileExists(name))
             OfferBackupCopy(name);
@@ -581,6 +585,15 @@ TDatabaseNotifier &DatabaseNotifier()
 {
     static TDatabaseNotifier notifier;
     return notifier;
+}
+
+void ConnectQSOsChanged(const QString &key, std::function<void(int kind, qint32 qsoNr)> handler)
+{
+    // One context object a key: deleting it drops the connection it holds.
+    static std::map<QString, std::unique_ptr<QObject>> contexts;
+    std::unique_ptr<QObject> &context = contexts[key];
+    context = std::make_unique<QObject>();
+    QObject::connect(&DatabaseNotifier(), &TDatabaseNotifier::QSOsChanged, context.get(), std::move(handler));
 }
 
 std::function<void(TdbformP &)> &CompactWizardHook()

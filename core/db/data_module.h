@@ -205,6 +205,16 @@ std::function<void(TdbformP &module)> &LogDBUpgradeHook();
 // disconnected meanwhile); set by the program at start.
 std::function<void(TdbformP &module)> &CompactWizardHook();
 
+// What happened to the QSOs a QSOsChanged notice reports.
+enum QSOChangeKind : int {
+    QSONewSaved = 1,
+    QSOEditedSaved = 2,
+    QSOsDeleted = 3,
+    // Several QSOs changed at once by an operation on chosen QSOs (the number is 0).
+    QSOsChangedTogether = 4,
+    QSOSavedFromRound = 7,
+};
+
 // Tells the windows what changed in the databases.
 class TDatabaseNotifier : public QObject {
     Q_OBJECT
@@ -213,8 +223,11 @@ signals:
     void HintChanged();
     // Another log database was chosen and connected while the program runs.
     void LogReconnected();
-    // QSOs were saved or deleted: kind is a QSOChangeKind (core/widgets/messages.h), qsoNr the QSO
-    // (for a deletion of several, the number the caller reports). Sent once per change.
+    // QSOs were saved, changed or deleted: kind is a QSOChangeKind, qsoNr the QSO (for a deletion of
+    // several, the number the caller reports). Sent once per change; an import sends none.
     void QSOsChanged(int kind, qint32 qsoNr);
 };
 TDatabaseNotifier &DatabaseNotifier();
+// Runs the handler on every QSOsChanged notice. A second connection under the same key replaces the
+// first, so that a registration run again reacts once.
+void ConnectQSOsChanged(const QString &key, std::function<void(int kind, qint32 qsoNr)> handler);

@@ -1,6 +1,6 @@
 #include "core/db/db_archive.h"
 
-#include "core/db/file_replace.h"
+#include "platform/files/whole_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,11 +11,8 @@
 #include <archive_entry.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -40,66 +37,48 @@ QString LibarchiveMessage(archive *handle)
     return text ? QString::fromLocal8Bit(text) : QStringLiteral("archive error");
 }
 
-// Flushes and closes the file; on failure `error` says why (read before close(), which forgets it).
-bool SyncAndClose(QFile &file, QString *error)
-{
-    bool ok = file.flush();
-    if (!ok) {
-        *error = file.errorString();
-    } else if (::fsync(file.handle()) != 0) {
-        ok = false;
-        *error = QString::fromLocal8Bit(std::strerror(errno));
-    }
-    file.close();
-    if (ok && file.error() != QFile::NoError) {
-        ok = false;
-        *error = file.errorString();
-    }
-    return ok;
-}
-
-// Receives the archive bytes and spreads them over the volume files (each under a temporary name
-// until the archive is complete).
+// Receives the archive bytes and spreads them over the volume files, each written whole beside its
+// name; the volumes take their names only when the archive is complete.
 struct VolumeWriter {
     QString archive;
     qint64 segmentSize = 0; // 0: one file
-    QStringList finals;
-    QStringList temps;
-    QFile current;
+    std::vector<std::unique_ptr<tnk::files::WholeFileWriter>> volumes;
     qint64 inCurrent = 0;
     QString error;
 
+    bool Fail(const tnk::files::WholeFileWriter &volume)
+    {
+        error = volume.ErrorString();
+        return false;
+    }
+
+    bool FinishCurrent() { return volumes.empty() || volumes.back()->Finish() || Fail(*volumes.back()); }
+
     bool OpenNext()
     {
-        if (current.isOpen() && !SyncAndClose(current, &error))
+        if (!FinishCurrent())
             return false;
-        const int number = int(finals.size()) + 1;
+        const int number = int(volumes.size()) + 1;
         if (segmentSize > 0 && number > kMaxVolumes) {
             error = QStringLiteral("more than %1 volumes").arg(kMaxVolumes);
             return false;
         }
-        const QString final = segmentSize > 0 ? VolumeName(archive, number) : archive;
-        finals.append(final);
-        temps.append(final + QStringLiteral(".part"));
-        current.setFileName(temps.last());
+        volumes.push_back(std::make_unique<tnk::files::WholeFileWriter>(
+            segmentSize > 0 ? VolumeName(archive, number) : archive));
         inCurrent = 0;
-        if (!current.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-            error = current.errorString();
-            return false;
-        }
-        return true;
+        return volumes.back()->Open() || Fail(*volumes.back());
     }
 
     bool Write(const char *data, qint64 length)
     {
         while (length > 0) {
-            if (!current.isOpen() || (segmentSize > 0 && inCurrent >= segmentSize)) {
+            if (volumes.empty() || (segmentSize > 0 && inCurrent >= segmentSize)) {
                 if (!OpenNext())
                     return false;
             }
             const qint64 room = segmentSize > 0 ? std::min(length, segmentSize - inCurrent) : length;
-            if (!WriteAll(current, data, room, &error))
-                return false;
+            if (!volumes.back()->Write(data, room))
+                return Fail(*volumes.back());
             inCurrent += room;
             data += room;
             length -= room;
@@ -107,12 +86,7 @@ struct VolumeWriter {
         return true;
     }
 
-    void Discard()
-    {
-        current.close();
-        for (const QString &temp : temps)
-            QFile::remove(temp);
-    }
+    void Discard() { volumes.clear(); }
 };
 
 la_ssize_t WriteCallback(archive *, void *context, const void *buffer, size_t length)
@@ -123,10 +97,7 @@ la_ssize_t WriteCallback(archive *, void *context, const void *buffer, size_t le
 
 int CloseCallback(archive *, void *context)
 {
-    auto *writer = static_cast<VolumeWriter *>(context);
-    if (writer->current.isOpen() && !SyncAndClose(writer->current, &writer->error))
-        return ARCHIVE_FATAL;
-    return ARCHIVE_OK;
+    return static_cast<VolumeWriter *>(context)->FinishCurrent() ? ARCHIVE_OK : ARCHIVE_FATAL;
 }
 
 // Presents the volumes as one seekable stream.
@@ -249,12 +220,6 @@ int ChooseEntry(const QStringList &volumes, const QString &preferredName)
     return first;
 }
 
-// Replaces `target` with `temp` in one step.
-bool ReplaceFile(const QString &temp, const QString &target)
-{
-    return std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) == 0;
-}
-
 } // namespace
 
 void WriteFileArchive(const QString &file, const QString &archive, qint64 segmentSize,
@@ -311,10 +276,11 @@ void WriteFileArchive(const QString &file, const QString &archive, qint64 segmen
         for (const QString &old : ArchiveVolumes(archive))
             QFile::remove(old);
     }
-    for (qsizetype i = 0; i < writer.temps.size(); ++i) {
-        if (!ReplaceFile(writer.temps[i], writer.finals[i])) {
+    for (const auto &volume : writer.volumes) {
+        if (!volume->Commit()) {
+            const QString message = volume->FileName() + QStringLiteral(": ") + volume->ErrorString();
             writer.Discard();
-            throw TArchiveError(QStringLiteral("%1 could not be written").arg(writer.finals[i]));
+            throw TArchiveError(message);
         }
     }
 }
@@ -356,13 +322,11 @@ void ExpandFileArchive(const QStringList &volumes, const QString &preferredName,
         throw TArchiveError(
             QStringLiteral("Not enough free space in %1").arg(QDir::toNativeSeparators(folder)));
 
-    const QString temp = target + QStringLiteral(".part");
-    QFile out(temp);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-        throw TArchiveError(out.errorString());
+    tnk::files::WholeFileWriter out(target);
+    if (!out.Open())
+        throw TArchiveError(out.ErrorString());
     const auto fail = [&](const QString &message) {
-        out.close();
-        QFile::remove(temp);
+        out.Cancel();
         throw TArchiveError(message);
     };
     QByteArray chunk(int(kChunk), Qt::Uninitialized);
@@ -373,20 +337,16 @@ void ExpandFileArchive(const QStringList &volumes, const QString &preferredName,
             break;
         if (got < 0)
             fail(LibarchiveMessage(handle.get()));
-        QString writeError;
-        if (!WriteAll(out, chunk.constData(), got, &writeError))
-            fail(writeError);
+        if (!out.Write(chunk.constData(), got))
+            fail(out.ErrorString());
         done += got;
         if (progress && size > 0)
             progress(int(done * 100 / size));
     }
     if (size >= 0 && done != size)
         fail(QStringLiteral("The archive ends before its file does"));
-    QString closeError;
-    if (!SyncAndClose(out, &closeError))
-        fail(closeError);
-    if (!ReplaceFile(temp, target))
-        fail(QStringLiteral("%1 could not be written").arg(QDir::toNativeSeparators(target)));
+    if (!out.Commit())
+        fail(out.ErrorString());
     if (progress)
         progress(100);
 }

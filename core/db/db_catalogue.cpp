@@ -2,13 +2,13 @@
 #include "core/base/logging.h"
 
 #include "core/base/dialog_hooks.h"
+#include "core/db/file_replace.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
-#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -16,10 +16,10 @@ namespace {
 
 const QString kEngineTypeKey = QStringLiteral("Jet OLEDB:Engine Type");
 
-// Flushes a file (or a folder's entry list) to the disk; false when that failed.
-bool SyncToDisk(const QString &path, bool directory)
+// Flushes a file to the disk; false when that failed.
+bool SyncToDisk(const QString &path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), directory ? O_RDONLY | O_DIRECTORY : O_RDONLY);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
     if (fd < 0)
         return false;
     const bool ok = ::fsync(fd) == 0;
@@ -157,7 +157,7 @@ bool TADOXCatalog::CompactDatabase()
         engine.open(file, tnk::jet::OpenMode::OpenExisting);
         engine.compactInto(temp);
         engine.close();
-        if (!SyncToDisk(temp, false))
+        if (!SyncToDisk(temp))
             throw tnk::jet::DbError(QStringLiteral("The compacted copy could not be written to the disk."));
     } catch (const std::exception &error) {
         QFile::remove(temp);
@@ -165,15 +165,13 @@ bool TADOXCatalog::CompactDatabase()
                          QString::fromStdString(error.what()));
         return false;
     }
-    // rename() replaces the old file in one step: there is no moment without a database file.
-    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(file).constData()) != 0) {
-        ShowErrorMessage(
-            QStringLiteral(
-                "Error in compacting database.\nNo changes made.\nThe compacted copy is kept as %1.")
-                .arg(QDir::toNativeSeparators(temp)));
+    // The rename replaces the old file in one step: there is no moment without a database file.
+    QString error;
+    if (!MoveDatabaseOver(temp, file, &error)) {
+        QFile::remove(temp);
+        ShowErrorMessage(QStringLiteral("Error in compacting database.\nNo changes made.\n") + error);
         return false;
     }
-    SyncToDisk(QFileInfo(file).absolutePath(), true);
     return true;
 }
 

@@ -18,6 +18,7 @@
 #include "core/db/stored_queries.h"
 #include "core/seams/country_seam.h"
 #include "core/seams/stats_seam.h"
+#include "platform/files/whole_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -147,10 +148,8 @@ void TUpdateDBVersion::ExportPrivateStatistics()
     try {
         tnk::jet::Query query =
             m_log.OpenQuery(QStringLiteral("SELECT StatID,Name,Field,DBTable,Stattable FROM Priv_Stat"));
-        QFile out(file);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Text))
-            return;
-        QTextStream stream(&out);
+        QString lines;
+        QTextStream stream(&lines);
         stream << "\"StatID\",\"Name\",\"Field\",\"DBTable\",\"Stattable\"\n";
         const auto text = [](const QVariant &value) {
             return value.isNull() ? QString()
@@ -159,6 +158,10 @@ void TUpdateDBVersion::ExportPrivateStatistics()
         while (query.next())
             stream << query.value(0).toString() << ',' << text(query.value(1)) << ',' << text(query.value(2))
                    << ',' << text(query.value(3)) << ',' << text(query.value(4)) << '\n';
+        stream.flush();
+        QString error;
+        if (!tnk::files::WriteFileWhole(file, lines.toUtf8(), &error))
+            qCWarning(lcCoreDb) << "statistics not exported to" << file << error;
     } catch (const std::exception &e) {
         qCWarning(lcCoreDb) << "TUpdateDBVersion::ExportPrivateStatistics:" << e.what();
     }
@@ -408,10 +411,47 @@ void TUpdateDBVersion::MigrateToOwnStations()
     RunScriptLogged(UpgradeScripts::SetDatesToNull());
     RunScriptLogged(UpgradeScripts::Version510());
     MigrateMyConds();
-    if (UpgradeState().LogDBVersion == QLatin1String("0500"))
-        StatsSeam().MoveStandardStatisticTables();
-    else
-        StatsSeam().ResolveStatConflictsFromFile();
+    const bool from0500 = UpgradeState().LogDBVersion == QLatin1String("0500");
+    if (!(from0500 ? StatsSeam().MoveStandardStatisticTables() : StatsSeam().ResolveStatConflictsFromFile()))
+        TellStatisticKeysWait(from0500);
+}
+
+void TUpdateDBVersion::TellStatisticKeysWait(bool fromVersion0500)
+{
+    QString text;
+    if (fromVersion0500) {
+        QStringList kept;
+        for (const QString &table : FormerStatisticKeyTables())
+            if (m_log.TableOrViewExists(table))
+                kept.append(table);
+        if (kept.isEmpty())
+            return;
+        text = TranslateText(QStringLiteral("Die Schlüssel der Statistiken in %1 werden noch nicht in ihre "
+                                            "neuen Felder übertragen; die Tabellen bleiben unverändert."))
+                   .arg(kept.join(QStringLiteral(", ")));
+    } else {
+        const QString file =
+            QDir(UpgradeState().V5MigrationFolder)
+                .filePath(UpgradeState().V5MigrationPrefix + QStringLiteral("Stat_Fields.TXT"));
+        if (UpgradeState().V5MigrationPrefix.isEmpty() || !QFileInfo::exists(file))
+            return;
+        text =
+            TranslateText(QStringLiteral("Die Feldkonflikte der eigenen Statistiken (%1) werden noch nicht "
+                                         "aufgelöst; ihre Schlüssel bleiben in ihren Feldern."))
+                .arg(QDir::toNativeSeparators(file));
+    }
+    qCWarning(lcCoreDb) << text;
+    ShowMessageBox(ProgramValues().MainWindowHandle,
+                   {TMsgBox::Information, QString(), text, TMsgBox::Ok, TMsgBox::Ok});
+}
+
+const QStringList &FormerStatisticKeyTables()
+{
+    static const QStringList tables = {QStringLiteral("CastValStat"), QStringLiteral("DCCSTAT"),
+                                       QStringLiteral("DEFASTAT"),    QStringLiteral("ERMITASSTAT"),
+                                       QStringLiteral("STAHERMANDA"), QStringLiteral("MOLINOSSTAT"),
+                                       QStringLiteral("FOCSTAT"),     QStringLiteral("HSCSTAT")};
+    return tables;
 }
 
 // ---------------------------------------------------------------------------

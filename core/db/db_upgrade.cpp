@@ -15,11 +15,12 @@
 
 #include "core/base/text_patterns.h"
 #include "core/db/file_replace.h"
+#include "platform/files/whole_file.h"
+#include "platform/jet/journal_files.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTextStream>
 
 bool VersionBelow(const QString &version, const char *threshold)
 {
@@ -73,12 +74,10 @@ void TUpdateDBVersion::SaveErrors()
 {
     if (m_errors.isEmpty())
         return;
-    QFile file(ProgramDir() + MigrationErrorFileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-        return;
-    QTextStream out(&file);
-    for (const QString &line : m_errors)
-        out << line << '\n';
+    QString error;
+    if (!tnk::files::WriteFileWhole(ProgramDir() + MigrationErrorFileName,
+                                    (m_errors.join(u'\n') + u'\n').toUtf8(), &error))
+        qCWarning(lcCoreDb) << "upgrade errors not written:" << error;
 }
 
 void TUpdateDBVersion::ReloadStatistics()
@@ -113,7 +112,7 @@ public:
         RemoveWork();
         m_log.Close();
         QString error;
-        if (!CopyFileDurably(m_original, m_work, &error)) {
+        if (!CopyDatabaseFile(m_original, m_work, &error)) {
             m_log.Open();
             throw tnk::jet::DbError(
                 FormatWithTexts(
@@ -133,7 +132,7 @@ public:
         m_log.Close();
         m_active = false;
         QString error;
-        const bool replaced = RenameOver(m_work, m_original, &error);
+        const bool replaced = MoveDatabaseOver(m_work, m_original, &error);
         if (!replaced)
             RemoveWork();
         m_log.SetDatabase(m_original);
@@ -163,8 +162,9 @@ private:
     // The journal too: a stale one would be played back into the next copy.
     void RemoveWork()
     {
-        for (const char *suffix : {"", "-journal", "-wal", "-shm"})
-            QFile::remove(m_work + QLatin1String(suffix));
+        QFile::remove(m_work);
+        for (const QString &journal : tnk::jet::journalFiles(m_work))
+            QFile::remove(journal);
     }
 
     TZDQ_ADOConnection &m_log;
@@ -293,7 +293,9 @@ void TUpdateDBVersion::UpgradeLogDB()
             UpdateAwardsAndSortRules();
         ladder.Commit();
 
-        StatsSeam().RepairStandardStatisticField();
+        // Tried again at every opening until it can run; nothing changes meanwhile.
+        if (!StatsSeam().RepairStandardStatisticField())
+            qCInfo(lcCoreDb) << "the field repair of the standard statistics waits";
         FixCountryCE9();
         if (!m_log.TableOrViewExists(QString::fromLatin1(kQueryDefinitionMarker)))
             RunScriptLogged(QueryDefinitionScript());

@@ -115,6 +115,8 @@ private:
     QString CopyTargetName(const QString &suffix) const;
     bool AskCopyFailed(const QString &text);
     void ExportPrivateStatistics();
+    // The statistic-key step of the version-5 upgrade did not run: says what waits, if anything.
+    void TellStatisticKeysWait(bool fromVersion0500);
     void RemoveOldStatistics();
 
     TdbformP &m_module;
@@ -123,6 +125,10 @@ private:
     bool m_replicated = false;
     std::vector<TMyCondItem> m_qthItems, m_condItems, m_eventItems;
 };
+
+// The tables in which eight standard statistics kept their keys before version 0502; the upgrade's
+// key move empties each into its field and drops it.
+const QStringList &FormerStatisticKeyTables();
 
 // Makes `table` of the log a link to the table of that name in sourceFile: a link is pointed there, a
 // local table is replaced by the link. Failures are dropped.

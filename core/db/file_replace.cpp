@@ -1,33 +1,28 @@
 #include "core/db/file_replace.h"
 
 #include "core/base/logging.h"
+#include "core/db/db_catalogue.h"
+#include "platform/files/whole_file.h"
+#include "platform/jet/journal_files.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
+#include <algorithm>
 #include <unistd.h>
 
 namespace {
 
-QString SystemError()
+QString RemovalError(const QString &file)
 {
-    return QString::fromLocal8Bit(std::strerror(errno));
+    return QStringLiteral("%1 could not be removed").arg(QDir::toNativeSeparators(file));
 }
 
-void SyncFolder(const QString &path)
+void RemoveAndWarn(const QString &file, const char *what)
 {
-    const int fd =
-        ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0)
-        return;
-    // A folder that cannot be flushed still holds the renamed entry; only a power cut could lose it.
-    ::fsync(fd);
-    ::close(fd);
+    if (QFileInfo::exists(file) && !QFile::remove(file))
+        qCWarning(lcCoreDb) << what << "not removed:" << file;
 }
 
 } // namespace
@@ -39,62 +34,56 @@ QString DatabaseBackupName(const QString &database, bool cutAtFirstDot)
     return info.path() + u'/' + stem + QStringLiteral("_BAK.MDB");
 }
 
-bool WriteAll(QFile &file, const char *data, qint64 length, QString *error)
+bool CopyDatabaseFile(const QString &from, const QString &to, QString *error)
 {
-    while (length > 0) {
-        const qint64 written = file.write(data, length);
-        if (written <= 0) {
-            *error = file.errorString();
+    tnk::jet::settleDatabaseFile(from);
+    // Journal files of an earlier copy of that name would be played back into this one.
+    for (const QString &journal : tnk::jet::journalFiles(to)) {
+        if (QFileInfo::exists(journal) && !QFile::remove(journal)) {
+            *error = RemovalError(journal);
             return false;
         }
-        data += written;
-        length -= written;
     }
-    return true;
-}
-
-bool CopyFileDurably(const QString &from, const QString &to, QString *error)
-{
-    QFile source(from);
-    if (!source.open(QIODevice::ReadOnly)) {
-        *error = source.errorString();
-        return false;
-    }
-    QFile target(to);
-    if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-        *error = target.errorString();
-        return false;
-    }
-    QByteArray chunk(1 << 20, Qt::Uninitialized);
-    for (;;) {
-        const qint64 got = source.read(chunk.data(), chunk.size());
-        if (got < 0) {
-            *error = source.errorString();
-            break;
-        }
-        if (got == 0) {
-            if (::fsync(target.handle()) == 0) {
-                target.close();
-                return true;
-            }
-            *error = SystemError();
-            break;
-        }
-        if (!WriteAll(target, chunk.constData(), got, error))
-            break;
-    }
-    target.close();
-    QFile::remove(to);
-    return false;
+    return tnk::files::CopyFileWhole(from, to, error);
 }
 
 bool RenameOver(const QString &from, const QString &to, QString *error)
 {
-    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
-        *error = SystemError();
-        return false;
+    return tnk::files::RenameFileOver(from, to, error);
+}
+
+bool MoveJournalFiles(const QString &from, const QString &to, QString *error)
+{
+    const QStringList own = tnk::jet::journalFiles(from);
+    const QStringList theirs = tnk::jet::journalFiles(to);
+    for (qsizetype i = 0; i < own.size(); ++i) {
+        if (QFileInfo::exists(theirs[i]) && !QFile::remove(theirs[i])) {
+            *error = RemovalError(theirs[i]);
+            return false;
+        }
+        if (QFileInfo::exists(own[i]) && !RenameOver(own[i], theirs[i], error))
+            return false;
     }
-    SyncFolder(to);
+    return true;
+}
+
+bool MoveDatabaseOver(const QString &from, const QString &to, QString *error)
+{
+    tnk::jet::settleDatabaseFile(from);
+    // The replaced file's journals first: should the program end right after the rename, none of
+    // them may stand beside the new file.
+    for (const QString &journal : tnk::jet::journalFiles(to)) {
+        if (QFileInfo::exists(journal) && !QFile::remove(journal)) {
+            *error = RemovalError(journal);
+            return false;
+        }
+    }
+    if (!RenameOver(from, to, error))
+        return false;
+    // Only journals the engine could not take in (the file is damaged or in use elsewhere) are left.
+    QString journalError;
+    if (!MoveJournalFiles(from, to, &journalError))
+        qCWarning(lcCoreDb) << "journal files of" << from << "not moved to" << to << journalError;
     return true;
 }
 
@@ -111,20 +100,41 @@ QString RestoreStagingName(const QString &target)
 void RemoveRestoreLeftovers(const QString &target)
 {
     const QString staging = RestoreStagingName(target);
-    for (const QString &file : {staging, staging + QStringLiteral(".part")}) {
-        if (QFileInfo::exists(file) && !QFile::remove(file))
-            qCWarning(lcCoreDb) << "leftover of a restore not removed:" << file;
-    }
+    RemoveAndWarn(staging, "leftover of a restore");
+    RemoveAndWarn(staging + QStringLiteral(".part"), "leftover of a restore");
+    tnk::files::RemoveUnfinishedFiles(staging);
 }
 
 void RemoveBackupLeftovers(const QString &folder)
 {
     // Only the names the archive writer gives its unfinished volumes.
     const QDir dir(folder);
-    const QStringList patterns{QStringLiteral("*.ZIP.part"), QStringLiteral("*.LZH.part"),
-                               QStringLiteral("*.[0-9][0-9][0-9].part")};
-    for (const QString &name : dir.entryList(patterns, QDir::Files | QDir::Hidden)) {
-        if (!QFile::remove(dir.filePath(name)))
+    const auto isArchive = [](const QString &name) {
+        const QString extension = QFileInfo(name).suffix();
+        return extension.compare(QLatin1String("ZIP"), Qt::CaseInsensitive) == 0 ||
+               extension.compare(QLatin1String("LZH"), Qt::CaseInsensitive) == 0 ||
+               (extension.size() == 3 && std::all_of(extension.begin(), extension.end(),
+                                                     [](QChar c) { return c >= u'0' && c <= u'9'; }));
+    };
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden)) {
+        QString meant;
+        if (!tnk::files::IsUnfinishedFile(name, &meant)) {
+            if (!name.endsWith(QLatin1String(".part")))
+                continue;
+            meant = name.chopped(5); // as earlier versions named them
+        }
+        if (isArchive(meant) && !QFile::remove(dir.filePath(name)))
             qCWarning(lcCoreDb) << "leftover of a backup not removed:" << dir.filePath(name);
     }
+}
+
+void RemoveCompactLeftovers(const QString &database)
+{
+    const QString compacted = TADOXCatalog::CompactTempFileName(database);
+    RemoveAndWarn(compacted, "leftover of a compaction");
+    for (const QString &journal : tnk::jet::journalFiles(compacted))
+        RemoveAndWarn(journal, "leftover of a compaction");
+    const QString copy = DatabaseBackupName(database, true);
+    RemoveAndWarn(copy + QStringLiteral(".part"), "leftover of a compaction");
+    tnk::files::RemoveUnfinishedFiles(copy);
 }

@@ -2,26 +2,30 @@
 
 // Replacing a database file so that a kill, a crash or a full disk at any moment leaves either the
 // old file or the new one under its name: the new file is written beside it, flushed, and renamed
-// over it in one step.
+// over it in one step. The engine's journal files move with the file they belong to: one left beside
+// another file would be played back into it.
 
 #include <QString>
-
-class QFile;
 
 // "_BAK" copy beside a database: its folder, the name cut at the first "." (cutAtFirstDot) or
 // without its last extension, then "_BAK.MDB".
 QString DatabaseBackupName(const QString &database, bool cutAtFirstDot);
 
-// Writes all bytes; a short write is retried, so that a failure carries the system's cause (a full
-// disk shows first as a short write that says nothing).
-bool WriteAll(QFile &file, const char *data, qint64 length, QString *error);
-
-// Copies `from` to `to` (replacing it) and flushes it to the disk; on failure `to` is gone and
-// `error` names the cause.
-bool CopyFileDurably(const QString &from, const QString &to, QString *error);
+// Copies the (closed) database `from`, with what its journal files hold, to `to` and flushes it to
+// the disk; `to` is replaced whole or, on failure, stays as it was, and `error` names the cause.
+bool CopyDatabaseFile(const QString &from, const QString &to, QString *error);
 
 // Renames `from` over `to` in one step and flushes the folder; on failure `error` names the cause.
 bool RenameOver(const QString &from, const QString &to, QString *error);
+
+// Puts the (closed) database `from` in the place of `to`: journal files of the file it replaces go,
+// and any of its own that the engine could not take in go with it. False (with the cause) when the
+// database did not move.
+bool MoveDatabaseOver(const QString &from, const QString &to, QString *error);
+
+// Gives the journal files of `from` the names that belong to `to` (removing those `to` had); for a
+// database that got `to` as a second name before `from` is replaced.
+bool MoveJournalFiles(const QString &from, const QString &to, QString *error);
 
 // Makes `alias` a second name of `file` (a hard link); false where the file system has none.
 bool LinkFile(const QString &file, const QString &alias);
@@ -32,5 +36,9 @@ QString RestoreStagingName(const QString &target);
 // Removes what a killed restore onto `target` left beside it.
 void RemoveRestoreLeftovers(const QString &target);
 
-// Removes unfinished archive files (ending in ".part") a killed backup left in `folder`.
+// Removes unfinished archive files a killed backup left in `folder`.
 void RemoveBackupLeftovers(const QString &folder);
+
+// Removes what a killed compaction of `database` left: the compacted copy and an unfinished "_BAK"
+// copy.
+void RemoveCompactLeftovers(const QString &database);

@@ -8,6 +8,7 @@
 #include "core/base/short_strings.h"
 #include "core/base/translate.h"
 #include "core/db/maintenance_texts.h"
+#include "platform/jet/journal_files.h"
 #include "platform/profile/profile_file.h"
 
 #include <QDir>
@@ -104,8 +105,12 @@ bool DeleteOlderCopy(const QString &reason, const QString &copy, QWidget *parent
         QStringLiteral("\r\n") + TranslateText(QStringLiteral("Soll diese Kopie gelöscht werden ?"));
     if (!AskYesNo(question, parent))
         return false;
-    if (QFile::remove(copy))
+    if (QFile::remove(copy)) {
+        // its journal files would be played back into the next copy of that name
+        for (const QString &journal : tnk::jet::journalFiles(copy))
+            QFile::remove(journal);
         return true;
+    }
     ShowErrorMessage(
         FormatWithText(TranslateText(QStringLiteral("Die Sicherheitskopie %s konnte nicht gelöscht werden")),
                        copy),

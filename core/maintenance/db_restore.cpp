@@ -5,6 +5,7 @@
 #include "core/base/short_strings.h"
 #include "core/base/translate.h"
 #include "core/db/maintenance_texts.h"
+#include "platform/jet/journal_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,10 +55,12 @@ bool MoveAsideDatabase(const QString &database, QWidget *parent)
                              "TARNWICK erstellt eine Sicherheitskopie der existierenden Datenbank.")),
                          bak, parent))
         return false;
-    if (!QFile::rename(database, bak)) {
+    QString error;
+    if (!MoveDatabaseOver(database, bak, &error)) {
         ShowErrorMessage(FormatWithTexts(TranslateText(QStringLiteral(
                                              "Die Datenbank %s konnte nicht nach %s umbenannt werden")),
-                                         {database, bak}),
+                                         {database, bak}) +
+                             QStringLiteral(": ") + error,
                          parent);
         return false;
     }
@@ -102,12 +105,21 @@ TRestoreOutcome RestoreDatabaseFile(const QString &archive, bool segmented, cons
     }
     // The current file gets its "_BAK" name as a second name first, so that the target's name never
     // stands empty; where the file system has no second names it is renamed, which start-up repairs
-    // should the program end right then.
+    // should the program end right then. Its journal files go with it, after the engine took in what
+    // it could: beside the restored file they would be played back into it.
     bool linked = false;
     if (replacing) {
+        tnk::jet::settleDatabaseFile(target);
         linked = LinkFile(target, bak);
         QString error;
-        if (!linked && !RenameOver(target, bak, &error)) {
+        const bool moved =
+            linked ? MoveJournalFiles(target, bak, &error) : MoveDatabaseOver(target, bak, &error);
+        if (!moved) {
+            if (linked) {
+                QString ignored;
+                MoveJournalFiles(bak, target, &ignored);
+                QFile::remove(bak);
+            }
             RemoveRestoreLeftovers(target);
             ShowErrorMessage(FormatWithTexts(TranslateText(QStringLiteral(
                                                  "Die Datenbank %s konnte nicht nach %s umbenannt werden")),
@@ -118,11 +130,12 @@ TRestoreOutcome RestoreDatabaseFile(const QString &archive, bool segmented, cons
         }
     }
     QString error;
-    if (!RenameOver(staging, target, &error)) {
+    if (!MoveDatabaseOver(staging, target, &error)) {
+        QString ignored;
         if (replacing && !linked) {
-            QString ignored;
-            RenameOver(bak, target, &ignored);
+            MoveDatabaseOver(bak, target, &ignored);
         } else if (linked) {
+            MoveJournalFiles(bak, target, &ignored);
             QFile::remove(bak);
         }
         RemoveRestoreLeftovers(target);

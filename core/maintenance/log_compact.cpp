@@ -24,12 +24,10 @@ bool CompactLogDatabaseFile(const QString &database, QWidget *parent, const TBus
     if (busy)
         busy(true);
     // The copy is made before the database is touched; the compaction then replaces the database in
-    // one step, so that no failure leaves it missing or half written.
-    // Written under a passing name first: a copy cut short never carries the "_BAK" name.
-    const QString partial = backup + QStringLiteral(".part");
+    // one step, so that no failure leaves it missing or half written. A copy cut short never carries
+    // the "_BAK" name.
     QString error;
-    if (!CopyFileDurably(database, partial, &error) || !RenameOver(partial, backup, &error)) {
-        QFile::remove(partial);
+    if (!CopyDatabaseFile(database, backup, &error)) {
         if (busy)
             busy(false);
         ShowErrorMessage(FormatWithTexts(TranslateText(QStringLiteral(

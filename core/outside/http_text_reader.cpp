@@ -21,7 +21,11 @@
 #include <QTextCodec>
 #include <QUrl>
 #include <algorithm>
+#include <csetjmp>
+#include <cstddef>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <gumbo.h>
 #include <vector>
 
@@ -237,23 +241,28 @@ private:
 
 namespace {
 
-bool IsNameByte(char c)
+bool IsSpace(char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == ':';
+    return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+}
+
+bool IsAsciiLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
 // Elements that never hold others, or that the parser closes by themselves when the next one
 // starts: neither makes the tree deeper.
 bool AddsNoDepth(const QByteArray &name)
 {
-    static const QSet<QByteArray> names{"area",   "base",     "br",    "col",   "embed",  "hr",       "img",
-                                        "input",  "link",     "meta",  "param", "source", "track",    "wbr",
-                                        "p",      "li",       "dt",    "dd",    "tr",     "td",       "th",
-                                        "option", "optgroup", "thead", "tbody", "tfoot",  "colgroup", "rb",
-                                        "rt",     "rp",       "rtc",   "html",  "head",   "body"};
+    static const QSet<QByteArray> names{
+        "area",   "base",     "br",    "col",   "embed", "hr",       "img",  "image", "input", "link", "meta",
+        "param",  "source",   "track", "wbr",   "p",     "li",       "dt",   "dd",    "tr",    "td",   "th",
+        "option", "optgroup", "thead", "tbody", "tfoot", "colgroup", "html", "head",  "body"};
     return names.contains(name);
 }
 
+// Elements whose content is text up to their own end tag.
 bool IsRawText(const QByteArray &name)
 {
     static const QSet<QByteArray> names{"script", "style",  "textarea", "title",
@@ -261,50 +270,185 @@ bool IsRawText(const QByteArray &name)
     return names.contains(name);
 }
 
-// The deepest nesting of the page's elements as a parser would build it, in one pass; stops
-// counting past `limit`.
+// Reads a tag from just after its name as the HTML tokenizer does (a quote opens a value only after
+// "="); returns the position after its ">", or -1 when the page ends inside it (such a tag is
+// dropped). `selfClosing` tells whether it ends in "/>".
+qsizetype TagEnd(const char *p, qsizetype n, qsizetype i, bool *selfClosing)
+{
+    enum State { BeforeName, Name, AfterName, BeforeValue, Quoted, Unquoted, AfterQuoted, Slash };
+    State state = BeforeName;
+    *selfClosing = false;
+    char quote = 0;
+    for (; i < n; ++i) {
+        const char c = p[i];
+        switch (state) {
+        case BeforeName:
+        case AfterName:
+            if (IsSpace(c))
+                break;
+            if (c == '/')
+                state = Slash;
+            else if (c == '>')
+                return i + 1;
+            else if (c == '=' && state == AfterName)
+                state = BeforeValue;
+            else
+                state = Name;
+            break;
+        case Name:
+            if (IsSpace(c))
+                state = AfterName;
+            else if (c == '/')
+                state = Slash;
+            else if (c == '=')
+                state = BeforeValue;
+            else if (c == '>')
+                return i + 1;
+            break;
+        case BeforeValue:
+            if (IsSpace(c))
+                break;
+            if (c == '"' || c == '\'') {
+                quote = c;
+                state = Quoted;
+            } else if (c == '>') {
+                return i + 1;
+            } else {
+                state = Unquoted;
+            }
+            break;
+        case Quoted:
+            if (c == quote)
+                state = AfterQuoted;
+            break;
+        case Unquoted:
+            if (IsSpace(c))
+                state = BeforeName;
+            else if (c == '>')
+                return i + 1;
+            break;
+        case AfterQuoted:
+            if (c == '/')
+                state = Slash;
+            else if (c == '>')
+                return i + 1;
+            else if (!IsSpace(c))
+                --i; // the next attribute's name begins here
+            if (c != '/')
+                state = BeforeName;
+            break;
+        case Slash:
+            if (c == '>')
+                *selfClosing = true;
+            return i + 1;
+            --i;
+            state = BeforeName;
+            break;
+        }
+    }
+    return -1;
+}
+
+// The position after the end tag that closes the raw text of `name` begun at i (the tag's name in
+// any case, followed by a blank, "/" or ">"); the page's end when there is none.
+qsizetype RawTextEnd(const char *p, qsizetype n, qsizetype i, const QByteArray &name)
+{
+    for (; i + 1 < n; ++i) {
+        if (p[i] != '<' || p[i + 1] != '/')
+            continue;
+        const qsizetype at = i + 2;
+        if (at + name.size() > n || qstrnicmp(p + at, name.constData(), size_t(name.size())) != 0)
+            continue;
+        const qsizetype after = at + name.size();
+        if (after == n || IsSpace(p[after]) || p[after] == '/' || p[after] == '>') {
+            bool ignored = false;
+            const qsizetype end = TagEnd(p, n, after, &ignored);
+            return end < 0 ? n : end;
+        }
+    }
+    return n;
+}
+
+// The position after a comment begun at i ("<!--"): "<!-->" and "<!--->" end at once, others at the
+// next "-->" or "--!>".
+qsizetype CommentEnd(const QByteArray &html, qsizetype i)
+{
+    const qsizetype n = html.size();
+    const qsizetype body = i + 4;
+    if (body < n && html[body] == '>')
+        return body + 1;
+    if (body + 1 < n && html[body] == '-' && html[body + 1] == '>')
+        return body + 2;
+    for (qsizetype k = body; k + 2 < n; ++k) {
+        if (html[k] != '-' || html[k + 1] != '-')
+            continue;
+        if (html[k + 2] == '>')
+            return k + 3;
+        if (k + 3 < n && html[k + 2] == '!' && html[k + 3] == '>')
+            return k + 4;
+    }
+    return n;
+}
+
+// The deepest nesting of the page's elements as the parser would build it, read the way the HTML
+// tokenizer reads tags, in one pass; stops counting past `limit`. A "/>" closes an element only where
+// the parser lets it: on a void element and inside SVG or MathML.
 int NestingDepth(const QByteArray &html, int limit)
 {
     const char *p = html.constData();
     const qsizetype n = html.size();
     std::vector<QByteArray> open;
     QHash<QByteArray, int> openCount;
+    int foreign = 0; // open svg and math elements
     int deepest = 0;
     qsizetype i = 0;
-    const auto skipPast = [&](const char *end) {
-        const qsizetype at = html.indexOf(end, i);
-        i = at < 0 ? n : at + qsizetype(std::strlen(end));
+    const auto skipTo = [&](char c) {
+        const qsizetype at = html.indexOf(c, i);
+        i = at < 0 ? n : at + 1;
     };
     while (i < n) {
-        if (p[i] != '<') {
+        if (p[i] != '<' || i + 1 >= n) {
             ++i;
             continue;
         }
-        if (html.mid(i, 4) == "<!--") {
-            i += 4;
-            skipPast("-->");
+        const char next = p[i + 1];
+        if (next == '!') {
+            if (html.mid(i, 4) == "<!--") {
+                i = CommentEnd(html, i);
+            } else {
+                i += 2;
+                skipTo('>'); // a doctype or a bogus comment
+            }
             continue;
         }
-        const bool closing = i + 1 < n && p[i + 1] == '/';
-        qsizetype start = i + (closing ? 2 : 1);
+        if (next == '?') {
+            i += 2;
+            skipTo('>');
+            continue;
+        }
+        const bool closing = next == '/';
+        const qsizetype start = i + (closing ? 2 : 1);
+        if (start >= n || !IsAsciiLetter(p[start])) {
+            if (closing) {
+                i = start;
+                if (i < n && p[i] != '>')
+                    skipTo('>'); // "</ x>" is a bogus comment
+                else
+                    ++i; // "</>" is nothing
+            } else {
+                ++i; // a "<" that opens no tag is text
+            }
+            continue;
+        }
         qsizetype end = start;
-        while (end < n && IsNameByte(p[end]))
+        while (end < n && !IsSpace(p[end]) && p[end] != '/' && p[end] != '>')
             ++end;
-        if (end == start) {
-            ++i;
-            continue;
-        }
         const QByteArray name = html.mid(start, end - start).toLower();
-        // The rest of the tag, with quoted values that may hold ">".
-        char quote = 0;
-        i = end;
-        while (i < n && (quote || p[i] != '>')) {
-            if (quote ? p[i] == quote : (p[i] == '"' || p[i] == '\''))
-                quote = quote ? 0 : p[i];
-            ++i;
-        }
-        const bool selfClosing = i > 0 && i < n && p[i - 1] == '/';
-        ++i;
+        bool selfClosing = false;
+        const qsizetype after = TagEnd(p, n, end, &selfClosing);
+        if (after < 0)
+            break; // the page ends inside the tag: the parser drops it
+        i = after;
         if (closing) {
             auto found = openCount.find(name);
             if (found == openCount.end() || found.value() == 0)
@@ -313,17 +457,23 @@ int NestingDepth(const QByteArray &html, int limit)
                 const QByteArray top = std::move(open.back());
                 open.pop_back();
                 --openCount[top];
+                if (top == "svg" || top == "math")
+                    --foreign;
                 if (top == name)
                     break;
             }
             continue;
         }
-        if (IsRawText(name)) {
-            skipPast(QByteArray("</" + name).constData());
+        if (foreign == 0 && IsRawText(name)) {
+            i = RawTextEnd(p, n, i, name);
             continue;
         }
-        if (selfClosing || AddsNoDepth(name))
+        if (foreign == 0 && name == "plaintext")
+            break; // the rest of the page is text
+        if (AddsNoDepth(name) || (selfClosing && (foreign > 0 || name == "svg" || name == "math")))
             continue;
+        if (name == "svg" || name == "math")
+            ++foreign;
         open.push_back(name);
         ++openCount[name];
         deepest = std::max(deepest, int(open.size()));
@@ -331,6 +481,115 @@ int NestingDepth(const QByteArray &html, int limit)
             break;
     }
     return deepest;
+}
+
+// What the parser may spend on one page, in memory and processor time. It asks for its memory
+// through these functions: past either bound the parse is abandoned at its next request, and every
+// block it held is freed at once.
+struct ParseBudget {
+    struct alignas(std::max_align_t) Block {
+        Block *prev;
+        Block *next;
+        size_t size;
+    };
+
+    explicit ParseBudget(const THtmlLimits &limits) : limits(limits) {}
+    ~ParseBudget() { FreeAll(); }
+
+    void FreeAll()
+    {
+        while (blocks) {
+            Block *b = blocks;
+            blocks = b->next;
+            std::free(b);
+        }
+        held = 0;
+    }
+
+    static qint64 CpuNow()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+    }
+
+    enum class Bound { None, Memory, Time };
+
+    // Leaves the parse (nothing on the way has a destructor to run).
+    [[noreturn]] void Exceed(Bound bound)
+    {
+        exceeded = bound;
+        std::longjmp(escape, 1);
+    }
+
+    QString Refusal() const
+    {
+        return exceeded == Bound::Time ? QStringLiteral("The page takes more than %1 ms to be read")
+                                             .arg(limits.parserCpuNanos / 1000000)
+                                       : QStringLiteral("The page needs more than %1 MB to be read")
+                                             .arg(limits.parserBytes / (1024 * 1024));
+    }
+
+    static void *Allocate(void *userdata, size_t size)
+    {
+        auto *budget = static_cast<ParseBudget *>(userdata);
+        if (budget->held + size > size_t(budget->limits.parserBytes))
+            budget->Exceed(Bound::Memory);
+        if ((++budget->requests & 255) == 0 && CpuNow() > budget->deadline)
+            budget->Exceed(Bound::Time);
+        auto *b = static_cast<Block *>(std::malloc(sizeof(Block) + size));
+        if (!b)
+            budget->Exceed(Bound::Memory);
+        b->prev = nullptr;
+        b->next = budget->blocks;
+        b->size = size;
+        if (budget->blocks)
+            budget->blocks->prev = b;
+        budget->blocks = b;
+        budget->held += size;
+        return b + 1;
+    }
+
+    static void Deallocate(void *userdata, void *pointer)
+    {
+        if (!pointer)
+            return;
+        auto *budget = static_cast<ParseBudget *>(userdata);
+        Block *b = static_cast<Block *>(pointer) - 1;
+        if (b->prev)
+            b->prev->next = b->next;
+        else
+            budget->blocks = b->next;
+        if (b->next)
+            b->next->prev = b->prev;
+        budget->held -= b->size;
+        std::free(b);
+    }
+
+    const THtmlLimits limits;
+    Block *blocks = nullptr;
+    size_t held = 0;
+    unsigned requests = 0;
+    qint64 deadline = 0;
+    Bound exceeded = Bound::None;
+    std::jmp_buf escape;
+};
+
+// The parse within the budget; null (with the budget's refusal) when it ran out. Nothing between
+// here and the parser's request for memory has a destructor, so that leaving it early skips none.
+GumboOutput *ParseWithin(ParseBudget &budget, const char *utf8, size_t length)
+{
+    GumboOptions options = kGumboDefaultOptions;
+    options.allocator = ParseBudget::Allocate;
+    options.deallocator = ParseBudget::Deallocate;
+    options.userdata = &budget;
+    // The parser would keep every error with a copy of its open elements: on a page of deep nesting
+    // that alone is the square of the page.
+    options.max_errors = 0;
+    budget.deadline = ParseBudget::CpuNow() + budget.limits.parserCpuNanos;
+    if (setjmp(budget.escape) != 0)
+        return nullptr;
+    return gumbo_parse_with_options(&options, utf8, length);
 }
 
 } // namespace
@@ -344,17 +603,22 @@ QString HtmlRefusal(const QByteArray &html)
     return QString();
 }
 
-QStringList HtmlTextLines(const QByteArray &html, const QByteArray &contentType, bool tables)
+QStringList HtmlTextLines(const QByteArray &html, const QByteArray &contentType, bool tables,
+                          QString *refusal, const THtmlLimits &limits)
 {
-    if (!HtmlRefusal(html).isEmpty())
-        return {};
-    const QByteArray utf8 = decodePage(html, contentType).toUtf8();
-    GumboOutput *out = gumbo_parse_with_options(&kGumboDefaultOptions, utf8.constData(), size_t(utf8.size()));
+    QString why = HtmlRefusal(html);
     QStringList lines;
-    if (out) {
-        lines = TextCollector(tables).run(out->document);
-        gumbo_destroy_output(&kGumboDefaultOptions, out);
+    if (why.isEmpty()) {
+        const QByteArray utf8 = decodePage(html, contentType).toUtf8();
+        ParseBudget budget(limits);
+        if (GumboOutput *out = ParseWithin(budget, utf8.constData(), size_t(utf8.size())))
+            lines = TextCollector(tables).run(out->document);
+        else
+            why = budget.Refusal();
+        // The tree goes with the budget's blocks, in one sweep (the parser's own would recurse).
     }
+    if (refusal)
+        *refusal = why;
     return lines;
 }
 
@@ -551,12 +815,12 @@ void THttpTextReader::ParseResponse()
         return;
     Lines.clear();
     if (ParseHtml) {
-        const QString refusal = HtmlRefusal(Response);
+        QString refusal;
+        Lines = HtmlTextLines(Response, ResponseContentType, m_tables, &refusal);
         if (!refusal.isEmpty()) {
             ReportError(0, refusal);
             return;
         }
-        Lines = HtmlTextLines(Response, ResponseContentType, m_tables);
     }
     if (OnLinesReady)
         OnLinesReady(this);

@@ -83,7 +83,14 @@ inline constexpr int kMaxHtmlNesting = 1000;
 // Why the page is refused (too large, nested too deep); empty when it may be parsed.
 QString HtmlRefusal(const QByteArray &html);
 
-// The text runs of an HTML page (none for a refused page), with cell prefixes when tables is on. The bytes
-// are decoded by the charset of contentType, else of the page's meta tag, else as UTF-8, else as
-// Windows-1252.
-QStringList HtmlTextLines(const QByteArray &html, const QByteArray &contentType, bool tables);
+// What the parser may spend on one page; a page that needs more is refused.
+struct THtmlLimits {
+    qint64 parserBytes = 48 * 1024 * 1024;
+    qint64 parserCpuNanos = 750'000'000;
+};
+
+// The text runs of an HTML page (none for a refused page, and `refusal` says why), with cell prefixes
+// when tables is on. The bytes are decoded by the charset of contentType, else of the page's meta
+// tag, else as UTF-8, else as Windows-1252.
+QStringList HtmlTextLines(const QByteArray &html, const QByteArray &contentType, bool tables,
+                          QString *refusal = nullptr, const THtmlLimits &limits = {});

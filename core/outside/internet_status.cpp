@@ -6,6 +6,7 @@
 #include <QNetworkInformation>
 #include <QNetworkInterface>
 #include <QThread>
+#include <atomic>
 
 TInternetStatus &InternetStatus()
 {
@@ -17,6 +18,9 @@ namespace {
 
 QMutex hooksLock;
 InternetProbe probeHook;
+// a check that began under another probe must not overwrite what the new probe says
+quint64 probeGeneration = 0;
+std::atomic<int> checksRunning{0};
 InternetStatusDisplay displayHook;
 
 bool systemSaysConnected()
@@ -45,16 +49,27 @@ bool systemSaysConnected()
 
 void runCheck()
 {
+    struct Finished {
+        ~Finished() { --checksRunning; }
+    } finished;
     InternetProbe probe;
+    quint64 generation;
     {
         QMutexLocker lock(&hooksLock);
         probe = probeHook;
+        generation = probeGeneration;
     }
     const bool connected = probe ? probe() : systemSaysConnected();
-    const int before = InternetStatus().State.load();
     const int now = connected ? 1 : 2;
-    InternetStatus().Previous.store(before);
-    InternetStatus().State.store(now);
+    int before;
+    {
+        QMutexLocker lock(&hooksLock);
+        if (generation != probeGeneration)
+            return;
+        before = InternetStatus().State.load();
+        InternetStatus().Previous.store(before);
+        InternetStatus().State.store(now);
+    }
     if (now == before)
         return;
     QCoreApplication *app = QCoreApplication::instance();
@@ -76,10 +91,16 @@ void runCheck()
 
 } // namespace
 
+int InternetStatusChecksRunning()
+{
+    return checksRunning.load();
+}
+
 void SetInternetProbe(InternetProbe probe)
 {
     QMutexLocker lock(&hooksLock);
     probeHook = std::move(probe);
+    ++probeGeneration;
 }
 
 void SetInternetStatusDisplay(InternetStatusDisplay display)
@@ -100,6 +121,7 @@ bool StartInternetStatusCheck()
     static bool loaded = false;
     if (!replaced && !loaded)
         loaded = QNetworkInformation::loadDefaultBackend() || true;
+    ++checksRunning;
     QThread *thread = QThread::create(runCheck);
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start();

@@ -16,6 +16,8 @@ TInternetStatus &InternetStatus();
 // Starts a check and returns at once whether the last known state is "connected"; the answer
 // describes the previous check.
 bool StartInternetStatusCheck();
+// checks started and not yet finished (their answers stored or dropped)
+int InternetStatusChecksRunning();
 
 // The system's connected-state query, run on the check's thread; tests replace it.
 using InternetProbe = std::function<bool()>;

@@ -2,6 +2,7 @@
 
 #include "core/base/logging.h"
 #include "core/base/settings_file.h"
+#include "platform/files/whole_file.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -11,11 +12,8 @@
 
 #include <qt6keychain/keychain.h>
 
-#include <cerrno>
-#include <fcntl.h>
 #include <map>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -136,31 +134,12 @@ private:
         QByteArray text;
         for (const auto &[key, value] : all)
             text += key.toUtf8() + '=' + value.toUtf8().toBase64() + '\n';
-        // written beside the file with mode 0600 from the start, then renamed over it
-        const QByteArray tmp = QFile::encodeName(m_fileName + QStringLiteral(".new"));
-        ::unlink(tmp.constData());
-        const int fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            qCWarning(lcCoreOutside) << "secret file not written:" << m_fileName << strerror(errno);
-            return false;
-        }
-        bool ok = ::fchmod(fd, 0600) == 0;
-        for (qsizetype done = 0; ok && done < text.size();) {
-            const ssize_t n = ::write(fd, text.constData() + done, size_t(text.size() - done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            ok = n > 0;
-            done += n > 0 ? n : 0;
-        }
-        ok = ::fsync(fd) == 0 && ok;
-        ok = ::close(fd) == 0 && ok;
-        if (ok)
-            ok = ::rename(tmp.constData(), QFile::encodeName(m_fileName).constData()) == 0;
-        if (!ok) {
-            qCWarning(lcCoreOutside) << "secret file not written:" << m_fileName << strerror(errno);
-            ::unlink(tmp.constData());
-        }
-        return ok;
+        // mode 0600 from the new file's creation on
+        QString error;
+        if (tnk::files::WriteFileWhole(m_fileName, text, &error, 0600))
+            return true;
+        qCWarning(lcCoreOutside) << "secret file not written:" << m_fileName << error;
+        return false;
     }
 
     QString m_fileName;

@@ -6,10 +6,10 @@
 #include "core/base/settings_file.h"
 #include "core/base/text_patterns.h"
 #include "core/base/translate.h"
+#include "platform/files/whole_file.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSerialPort>
 #include <QThread>
 #include <algorithm>
@@ -446,9 +446,5 @@ bool TTKComBase::DumpTrace()
     }
     if (direction)
         text += '\n';
-    QSaveFile out(ProgramDir() + m_traceFile);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Text))
-        return false;
-    out.write(text);
-    return out.commit();
+    return tnk::files::WriteFileWhole(ProgramDir() + m_traceFile, text);
 }

@@ -21,7 +21,7 @@ TQslSeam defaults()
     s.ShowQSLTextDialog = notAvailable("QSL-Texte");
     s.SearchQSLManagerCall = [](S) {};
     s.ShowQSLManagerCalls = notAvailable<S>("QSL-Manager");
-    s.AddQSLAction = [](S) {};
+    s.AddQSLAction = notAvailable<S>("QSL-Aktionen speichern");
     return s;
 }
 

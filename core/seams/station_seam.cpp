@@ -13,8 +13,9 @@ TStationSeam defaults()
     s.EnsureRotorControl = nothing;
     s.RotorIsConnected = answer(false);
     s.RotorStart = nothing;
-    s.RotorTurnTo = [](S) {};
-    s.RotorTurnManual = [](QChar) {};
+    // Turning the antenna is the operator's request: without a rotor control he hears so.
+    s.RotorTurnTo = notAvailable<S>("Rotor");
+    s.RotorTurnManual = notAvailable<QChar>("Rotor");
     s.TransControlExists = answer(false);
     s.TransControlStart = answer(false);
     s.IsICOMControl = answer(false);
@@ -38,7 +39,7 @@ TStationSeam defaults()
     s.PSKSendCall = [](S) {};
     s.PSKSendName = [](S) {};
     s.TransGetRemoteCall = answer(QString());
-    s.RotorTurnHeading = [](S, bool) {};
+    s.RotorTurnHeading = notAvailable<S, bool>("Rotor");
     return s;
 }
 

@@ -30,9 +30,9 @@ TStatsSeam defaults()
     s.ReloadSTCheckStatList = nothing;
     s.RunPivotWizard = notAvailable("Kreuztabellen-Assistent");
     s.FreeInMemoryStatisticController = nothing;
-    s.MoveStandardStatisticTables = nothing;
-    s.RepairStandardStatisticField = nothing;
-    s.ResolveStatConflictsFromFile = nothing;
+    s.MoveStandardStatisticTables = answer(false);
+    s.RepairStandardStatisticField = answer(false);
+    s.ResolveStatConflictsFromFile = answer(false);
     s.LoadQuickViewQSO = [](qint32) {};
     s.RunQSOSelectionWizard = notAvailableAnswer<int, QStringList &, S, S>("QSO-Auswahl", 2);
     s.ShowStatCellQSOs = notAvailable<S, const TStatReportList &, S, int, S, S, S>("Statistik-QSOs");

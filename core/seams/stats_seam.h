@@ -33,9 +33,11 @@ struct TStatsSeam {
     std::function<void()> ReloadSTCheckStatList;
     std::function<void()> RunPivotWizard;
     std::function<void()> FreeInMemoryStatisticController;
-    std::function<void()> MoveStandardStatisticTables;
-    std::function<void()> RepairStandardStatisticField;
-    std::function<void()> ResolveStatConflictsFromFile;
+    // Steps of the log database's upgrade; each answers whether it ran. One that cannot run changes
+    // nothing, and the upgrade says what waits.
+    std::function<bool()> MoveStandardStatisticTables;
+    std::function<bool()> RepairStandardStatisticField;
+    std::function<bool()> ResolveStatConflictsFromFile;
     // The quick views show the statistics of one logged QSO.
     std::function<void(qint32 qsoNr)> LoadQuickViewQSO;
     // The QSO selection wizard over the name=value list (BandList, ModeList, QTHList, ActionList,
@@ -45,8 +47,8 @@ struct TStatsSeam {
     // The QSOs behind one cell of a statistic table: key table (variable statistics), the report list
     // holding the report SQL, key pattern, mode (-1 needed, 1 confirmed, 0 other), title, mode ids,
     // band ids.
-    std::function<void(const QString &keyTable, const TStatReportList &list, const QString &keyPattern, int mode,
-                       const QString &title, const QString &modeIds, const QString &bandIds)>
+    std::function<void(const QString &keyTable, const TStatReportList &list, const QString &keyPattern,
+                       int mode, const QString &title, const QString &modeIds, const QString &bandIds)>
         ShowStatCellQSOs;
     // A spotted call loaded into the quick-view check: the quick views and the quick-information window
     // show its statistics.

@@ -35,9 +35,12 @@ void RegisterCoreServices()
 
     TDatabaseNotifier &notifier = DatabaseNotifier();
     QObject::disconnect(&notifier, nullptr, nullptr, nullptr);
-    QObject::connect(&notifier, &TDatabaseNotifier::HintChanged, [] {
+    const auto showHint = [] {
         if (TMainForm *form = MainForm())
             form->ShowHint();
-    });
+    };
+    QObject::connect(&notifier, &TDatabaseNotifier::HintChanged, showHint);
+    // The status line counts the QSOs: every save and deletion changes the count.
+    QObject::connect(&notifier, &TDatabaseNotifier::QSOsChanged, showHint);
     QObject::connect(&notifier, &TDatabaseNotifier::LogReconnected, [] { CheckDatabaseChanged(); });
 }

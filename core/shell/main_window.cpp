@@ -44,14 +44,18 @@
 #include <QLocale>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTranslator>
+
+#include <algorithm>
 
 namespace {
 
@@ -129,7 +133,14 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     BuildMainMenu(*this);
     buildToolPanel();
     buildStatusPanels();
-    resize(1024, 700);
+    // Until a stored place replaces it, the window takes most of the screen it opens on.
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect room = screen->availableGeometry();
+        resize(room.width() * 9 / 10, room.height() * 9 / 10);
+        move(room.center() - rect().center());
+    } else {
+        resize(1024, 700);
+    }
     FormRegistry().Register(this);
     FormRegistry().SetMdiArea(m_mdiArea);
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this, &TMainForm::subWindowActivated);
@@ -140,6 +151,8 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
 
 TMainForm::~TMainForm()
 {
+    // The children still open go with the base class; by then this form can react to nothing.
+    disconnect(m_mdiArea, nullptr, this, nullptr);
     FormDestroy();
     FormRegistry().Unregister(this);
     if (g_mainForm == this)
@@ -163,7 +176,8 @@ void TMainForm::buildToolPanel()
         panel->addWidget(b);
         return b;
     };
-    auto *terminate = button("TerminateBtn", "Ende", "TARNWICK verlassen");
+    // "Ende" also names the end of a QSO or an event: the program's exit has a key of its own.
+    auto *terminate = button("TerminateBtn", "Programmende", "TARNWICK verlassen");
     connect(terminate, &QPushButton::clicked, this, &QWidget::close);
     auto *exitBtn = button("ExitBtn", "Schliessen", "Aktives Fenster schliessen");
     connect(exitBtn, &QPushButton::clicked, this, [this] {
@@ -251,10 +265,20 @@ int TMainForm::MdiChildCount() const
 
 void TMainForm::AddMdiChild(QWidget *form)
 {
+    // The size the window asked for, or more when its content needs more once shown (in its own font),
+    // within the area; a stored place the window restores afterwards wins.
+    const QSize asked = form->testAttribute(Qt::WA_Resized) ? form->size() : QSize();
     QMdiSubWindow *sub = m_mdiArea->addSubWindow(form);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     form->show();
     sub->show();
+    const QSize wanted = form->sizeHint().expandedTo(asked);
+    const QSize frame = sub->size() - form->size();
+    const QSize room = m_mdiArea->viewport()->size();
+    sub->resize((wanted + frame).boundedTo(room));
+    const QRect placed = sub->geometry();
+    sub->move(std::max(0, std::min(placed.x(), room.width() - placed.width())),
+              std::max(0, std::min(placed.y(), room.height() - placed.height())));
     m_mdiArea->setActiveSubWindow(sub);
 }
 
@@ -272,7 +296,6 @@ void TMainForm::FormCreate()
     ProgramValues().ShortDateFormatCopy = QLocale().dateFormat(QLocale::ShortFormat).left(20);
     SetDateFormats();
     ActiveFormChangeHook() = [this] { UpdateMenuItemsintern(); };
-    NotAvailableReporter() = [this](const QString &text) { ShowHint(text); };
     SetInternetStatusDisplay([this](int state) { SetInternetState(state); });
 
     EnsureSettingsIni();
@@ -710,13 +733,16 @@ void TMainForm::closeEvent(QCloseEvent *event)
     }
     m_closed = true;
     m_mdiArea->closeAllSubWindows();
+    // Free windows (the report window, the help) go with the main window: the program ends with it.
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window != this && window->isVisible() && !qobject_cast<QMenu *>(window))
+            window->close();
     event->accept();
 }
 
 void TMainForm::FormDestroy()
 {
     ActiveFormChangeHook() = nullptr;
-    NotAvailableReporter() = nullptr;
     SetInternetStatusDisplay(nullptr);
     try {
         StartupServices().FreeReferenceLists();

@@ -1,4 +1,5 @@
 #include "core/shell/startup.h"
+#include "core/shell/window_probe.h"
 
 #include "core/base/process_exit.h"
 
@@ -26,6 +27,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QIcon>
 #include <QLabel>
 #include <QPointer>
 #include <QTimer>
@@ -234,7 +236,9 @@ TProgramStart StartProgram(const QString &instanceKey)
         return start;
     }
     QApplication::setApplicationName(QStringLiteral("TARNWICK V5"));
+    QApplication::setWindowIcon(QIcon(ProgramPicture()));
     answerQuestionsWhenAsked();
+    StartWindowProbeWhenAsked(qApp);
     if (!programFolderUsable()) {
         start.folderUnusable = true;
         return start;
@@ -246,6 +250,8 @@ TProgramStart StartProgram(const QString &instanceKey)
     start.mainForm = main;
     QObject::connect(start.instance.get(), &tnk::instance::SingleInstance::activationRequested, main,
                      [main] { tnk::instance::bringWindowForward(main); });
+    // The program ends with its main window, also when a free window stays open.
+    QObject::connect(main, &QObject::destroyed, qApp, &QCoreApplication::quit);
     LogviewSeam().CreateStyledefDM();
     main->show();
     ShowSplashScreen();

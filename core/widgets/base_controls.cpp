@@ -62,11 +62,6 @@ void TTKStringGrid::AppendRow()
 {
     if (!(RowOptions & roAllowAppend))
         return;
-    bool allow = true;
-    if (OnRowAppend)
-        OnRowAppend(this, currentRow(), allow);
-    if (!allow)
-        return;
     const int row = rowCount();
     insertRow(row);
     for (int c = 0; c < columnCount(); ++c)

@@ -47,7 +47,7 @@ private:
     QPointer<QTabBar> m_tabset;
 };
 
-// A string grid with rows appended and deleted on request; handlers may veto.
+// A string grid with rows appended and deleted on request; a handler may veto a deletion.
 class TTKStringGrid : public QTableWidget {
     Q_OBJECT
 public:
@@ -56,9 +56,7 @@ public:
 
     int RowOptions = roAllowAppend | roAllowDelete | roAllowInsert | roAllowKeys;
     std::function<void(TTKStringGrid *, int row)> OnRowsChanged;
-    std::function<void(TTKStringGrid *, int row, bool &allow)> OnRowAppend;
     std::function<void(TTKStringGrid *, int row, bool &allow)> OnRowDelete;
-    std::function<void(TTKStringGrid *, int row, bool &allow)> OnRowInsert;
 
     // The text and the object (Qt::UserRole data) of a cell.
     QString Cell(int row, int column) const;

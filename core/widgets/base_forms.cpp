@@ -22,76 +22,88 @@
 
 namespace {
 
-// The native text of one property of an object, recorded the first time it is translated.
-QString native(QObject *o, const char *what, const QString &current)
-{
-    const QByteArray key = QByteArray("tnkNative_") + what;
-    const QVariant v = o->property(key.constData());
-    if (v.isValid())
-        return v.toString();
-    o->setProperty(key.constData(), current);
-    return current;
-}
-
-QStringList nativeList(QObject *o, const char *what, const QStringList &current)
-{
-    const QByteArray key = QByteArray("tnkNative_") + what;
-    const QVariant v = o->property(key.constData());
-    if (v.isValid() && v.toStringList().size() == current.size())
-        return v.toStringList();
-    o->setProperty(key.constData(), current);
-    return current;
-}
-
 QString tr(const QString &text)
 {
     return text.trimmed().isEmpty() ? text : TranslateText(text);
+}
+
+// The property's text in the current language, from its native text: recorded the first time it is
+// translated, and again whenever the code wrote another text since the last translation (a label the
+// window fills later keeps its text through a change of language).
+QString translated(QObject *o, const char *what, const QString &current)
+{
+    const QByteArray key = QByteArray("tnkNative_") + what, shownKey = QByteArray("tnkShown_") + what;
+    const QVariant native = o->property(key.constData()), shown = o->property(shownKey.constData());
+    QString text = current;
+    if (native.isValid() && (!shown.isValid() || shown.toString() == current))
+        text = native.toString();
+    else
+        o->setProperty(key.constData(), current);
+    const QString result = tr(text);
+    o->setProperty(shownKey.constData(), result);
+    return result;
+}
+
+// The same for the entries of a list, taken anew when their number changed (the code sets the native
+// texts of the entries it adds).
+QStringList translatedList(QObject *o, const char *what, const QStringList &current)
+{
+    const QByteArray key = QByteArray("tnkNative_") + what;
+    const QVariant native = o->property(key.constData());
+    QStringList texts = current;
+    if (native.isValid() && native.toStringList().size() == current.size())
+        texts = native.toStringList();
+    else
+        o->setProperty(key.constData(), current);
+    for (QString &text : texts)
+        text = tr(text);
+    return texts;
 }
 
 void translateAction(QAction *a)
 {
     if (a->isSeparator())
         return;
-    a->setText(tr(native(a, "text", a->text())));
+    a->setText(translated(a, "text", a->text()));
     if (!a->toolTip().isEmpty() && a->toolTip() != a->text())
-        a->setToolTip(tr(native(a, "toolTip", a->toolTip())));
-    a->setStatusTip(tr(native(a, "statusTip", a->statusTip())));
+        a->setToolTip(translated(a, "toolTip", a->toolTip()));
+    a->setStatusTip(translated(a, "statusTip", a->statusTip()));
 }
 
 void translateWidget(QWidget *w)
 {
     if (w->isWindow())
-        w->setWindowTitle(tr(native(w, "windowTitle", w->windowTitle())));
-    w->setToolTip(tr(native(w, "toolTip", w->toolTip())));
+        w->setWindowTitle(translated(w, "windowTitle", w->windowTitle()));
+    w->setToolTip(translated(w, "toolTip", w->toolTip()));
     if (auto *l = qobject_cast<QLabel *>(w); l && l->textFormat() != Qt::RichText)
-        l->setText(tr(native(l, "text", l->text())));
+        l->setText(translated(l, "text", l->text()));
     else if (auto *b = qobject_cast<QAbstractButton *>(w))
-        b->setText(tr(native(b, "text", b->text())));
+        b->setText(translated(b, "text", b->text()));
     else if (auto *g = qobject_cast<QGroupBox *>(w))
-        g->setTitle(tr(native(g, "title", g->title())));
+        g->setTitle(translated(g, "title", g->title()));
     else if (auto *t = qobject_cast<QTabWidget *>(w)) {
         QStringList texts;
         for (int i = 0; i < t->count(); ++i)
             texts << t->tabText(i);
-        texts = nativeList(t, "tabs", texts);
+        texts = translatedList(t, "tabs", texts);
         for (int i = 0; i < t->count(); ++i)
-            t->setTabText(i, tr(texts[i]));
+            t->setTabText(i, texts[i]);
     } else if (auto *c = qobject_cast<QComboBox *>(w); c && !c->isEditable()) {
         QStringList texts;
         for (int i = 0; i < c->count(); ++i)
             texts << c->itemText(i);
-        texts = nativeList(c, "items", texts);
+        texts = translatedList(c, "items", texts);
         for (int i = 0; i < c->count(); ++i)
-            c->setItemText(i, tr(texts[i]));
+            c->setItemText(i, texts[i]);
     } else if (auto *lw = qobject_cast<QListWidget *>(w)) {
         QStringList texts;
         for (int i = 0; i < lw->count(); ++i)
             texts << lw->item(i)->text();
-        texts = nativeList(lw, "items", texts);
+        texts = translatedList(lw, "items", texts);
         for (int i = 0; i < lw->count(); ++i)
-            lw->item(i)->setText(tr(texts[i]));
+            lw->item(i)->setText(texts[i]);
     } else if (auto *m = qobject_cast<QMenu *>(w))
-        m->setTitle(tr(native(m, "title", m->title())));
+        m->setTitle(translated(m, "title", m->title()));
     for (QAction *a : w->actions())
         translateAction(a);
 }

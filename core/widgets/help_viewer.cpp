@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QTextStream>
 #include <QVBoxLayout>
@@ -205,7 +207,13 @@ THelpWindow::THelpWindow(QWidget *parent) : QWidget(parent, Qt::Window), m_brows
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_browser);
+    // On the screen, in its middle: the window manager may not move it into sight by itself.
     resize(760, 560);
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect room = screen->availableGeometry();
+        resize(size().boundedTo(room.size() * 9 / 10));
+        move(room.center() - rect().center());
+    }
     connect(m_browser, &QTextBrowser::anchorClicked, this, &THelpWindow::FollowLink);
 }
 

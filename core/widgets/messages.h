@@ -7,8 +7,7 @@
 
 // Start the prepared import (import wizard to the conversion window).
 inline constexpr uint MsgStartImport = 0x13A0;
-// A QSO was saved or deleted; wParam a QSOChangeKind, lParam the QSO number. Sent to every form.
-inline constexpr uint MsgQSOChanged = 0x13A1;
+// 0x13A1 told every form of a saved or deleted QSO; that is DatabaseNotifier().QSOsChanged now.
 // A command with its code in wParam (2 deferred initialisation, 100 store the window's properties, ...).
 inline constexpr uint MsgProgramCommand = 0x13A3;
 // A cluster line was stored in the spot list; wParam the line kind, lParam its running number.
@@ -21,11 +20,3 @@ inline constexpr uint MsgQSOGroupChanged = 0x13A6;
 inline constexpr uint MsgPropChanged = 0x13A7;
 // A message of the outside CW program, re-posted to every form.
 inline constexpr uint MsgCWProgram = 0x13A8;
-
-// wParam of MsgQSOChanged.
-enum QSOChangeKind : uint {
-    QSONewSaved = 1,
-    QSOEditedSaved = 2,
-    QSOsDeleted = 3,
-    QSOSavedFromRound = 7,
-};

@@ -1,6 +1,7 @@
 #include "core/widgets/splash_screen.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
@@ -8,13 +9,15 @@
 #include <QPixmap>
 #include <QProgressBar>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
 Tsplashscreen *g_splash = nullptr;
 
-// A dipole under a sky: the program's picture.
-QPixmap splashPicture()
+} // namespace
+
+QPixmap ProgramPicture()
 {
     QPixmap pm(120, 90);
     QPainter p(&pm);
@@ -31,23 +34,22 @@ QPixmap splashPicture()
     return pm;
 }
 
-} // namespace
-
 Tsplashscreen::Tsplashscreen(QWidget *parent)
     : TTNKDialogForm(parent), m_label3(new QLabel(QStringLiteral("TARNWICK wird geladen"), this)),
       m_gauge(new QProgressBar(this))
 {
     setObjectName(QStringLiteral("Tsplashscreen"));
     setWindowTitle(QStringLiteral("TARNWICK"));
-    // A title bar without buttons: the splash screen goes away by itself.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
+    // No frame and no buttons: the splash screen goes away by itself.
+    setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    setStyleSheet(QStringLiteral("Tsplashscreen { border: 1px solid palette(dark); }"));
     auto *title = new QLabel(QStringLiteral("TARNWICK"), this);
     title->setObjectName(QStringLiteral("Label1"));
     QFont big(QStringLiteral("Arial"), 16, QFont::Bold);
     title->setFont(big);
     auto *picture = new QLabel(this);
     picture->setObjectName(QStringLiteral("Image1"));
-    picture->setPixmap(splashPicture());
+    picture->setPixmap(ProgramPicture());
 
     auto *status = new QFrame(this);
     status->setObjectName(QStringLiteral("StatusPanel"));
@@ -108,6 +110,13 @@ Tsplashscreen *ShowSplashScreen()
         new Tsplashscreen();
     g_splash->setAttribute(Qt::WA_DeleteOnClose, false);
     g_splash->show();
+    // The start-up keeps the event loop busy: the picture is drawn now, once the display shows the
+    // window, not a black square until the first pause.
+    QDeadlineTimer deadline(2000);
+    while (g_splash->windowHandle() && !g_splash->windowHandle()->isExposed() && !deadline.hasExpired())
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+    g_splash->repaint();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     return g_splash;
 }
 

@@ -3,6 +3,7 @@
 #include "core/widgets/base_forms.h"
 
 class QLabel;
+class QPixmap;
 class QProgressBar;
 
 // The window shown while the program starts; it reports the progress of the start-up.
@@ -22,6 +23,9 @@ private:
     QLabel *m_label3;
     QProgressBar *m_gauge;
 };
+
+// A dipole under a sky: the program's picture, on the splash screen and as its windows' icon.
+QPixmap ProgramPicture();
 
 // The one splash screen while it exists.
 Tsplashscreen *SplashScreen();

@@ -136,8 +136,9 @@ void TTestWindowForm::OpenQuery()
     try {
         tnk::jet::Connection *db = m_query.Connection();
         // The condition holds the operator's values: it runs only as one plain select.
-        if (!db || !tnk::logview::IsReadOnlyStatement(*db, sql))
-            throw tnk::logview::QueryError(QStringLiteral("Error: The query is not a plain select: ") + sql);
+        if (!db)
+            throw tnk::logview::QueryError(QStringLiteral("Error: no database: ") + sql);
+        tnk::logview::RequirePlainSelect(*db, sql);
         m_query.SetSQL(sql);
         m_query.Open();
     } catch (const std::exception &e) {

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QSettings>
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -100,6 +101,49 @@ void SetupPrinter(QPrinter &printer, const TGridPrintSettings &s)
     printer.setDocName(s.Title);
 }
 
+namespace {
+
+// A check column prints as its box shows: ticked or empty.
+QString CellText(const tnk::grid::TGridModel &grid, const tnk::grid::TGridNode *row, int column)
+{
+    const tnk::grid::TGridColumn &c = grid.Column(column);
+    const QVariant value = grid.NodeValue(row, column);
+    if (c.Kind == tnk::grid::TColumnKind::Check)
+        return value.toString() == c.CheckedValue ? QStringLiteral("\u2611") : QStringLiteral("\u2610");
+    return grid.DisplayText(column, value);
+}
+
+// Each column as wide as its heading and its widest value, with a gap after it; columns too wide for
+// the page together give up width in proportion, their texts cut short.
+struct TColumnLayout {
+    std::vector<double> Widths;
+    double Gap = 0;
+};
+
+TColumnLayout LayColumns(const std::vector<QStringList> &texts, const QFont &heading, const QFont &text,
+                         QPaintDevice *device, double available)
+{
+    const QFontMetricsF headingMetrics(heading, device), textMetrics(text, device);
+    TColumnLayout layout;
+    layout.Gap = textMetrics.averageCharWidth() * 1.5;
+    double total = 0;
+    for (const QStringList &column : texts) {
+        double w = column.isEmpty() ? 0 : headingMetrics.horizontalAdvance(column.front());
+        for (qsizetype i = 1; i < column.size(); ++i)
+            w = std::max(w, textMetrics.horizontalAdvance(column[i]));
+        layout.Widths.push_back(w + layout.Gap);
+        total += w + layout.Gap;
+    }
+    if (total > available && total > 0) {
+        for (double &w : layout.Widths)
+            w *= available / total;
+        layout.Gap *= available / total;
+    }
+    return layout;
+}
+
+} // namespace
+
 int PrintGrid(QPrinter &printer, const tnk::grid::TGridModel &grid, const TGridPrintSettings &s)
 {
     std::vector<const tnk::grid::TGridNode *> rows;
@@ -117,6 +161,14 @@ int PrintGrid(QPrinter &printer, const tnk::grid::TGridModel &grid, const TGridP
     for (int c = 0; c < grid.ColumnCount(); ++c)
         if (grid.Column(c).Visible)
             columns.push_back(c);
+    // Per column: its heading, then the text of every row.
+    std::vector<QStringList> texts;
+    for (int c : columns) {
+        QStringList column{grid.Column(c).Caption};
+        for (const tnk::grid::TGridNode *row : rows)
+            column << CellText(grid, row, c);
+        texts.push_back(column);
+    }
 
     QPainter painter;
     if (!painter.begin(&printer))
@@ -128,8 +180,21 @@ int PrintGrid(QPrinter &printer, const tnk::grid::TGridModel &grid, const TGridP
     QFont title = s.TitleFont, text = s.TextFont;
     title.setPixelSize(qMax(1, int(s.TitleFont.pixelSize() * scale)));
     text.setPixelSize(qMax(1, int(s.TextFont.pixelSize() * scale)));
+    QFont bold = text;
+    bold.setBold(true);
     const double lineHeight = QFontMetricsF(text, &printer).height() * 1.2;
-    const double columnWidth = columns.empty() ? area.width() : area.width() / double(columns.size());
+    const TColumnLayout layout = LayColumns(texts, bold, text, &printer, area.width());
+    const auto drawRow = [&](double y, const QFont &font, qsizetype line) {
+        painter.setFont(font);
+        const QFontMetricsF metrics(font, &printer);
+        double x = 0;
+        for (size_t i = 0; i < columns.size(); ++i) {
+            const QRectF cell(x, y, layout.Widths[i] - layout.Gap, lineHeight);
+            painter.drawText(cell, Qt::AlignLeft | Qt::AlignVCenter,
+                             metrics.elidedText(texts[i][line], Qt::ElideRight, cell.width()));
+            x += layout.Widths[i];
+        }
+    };
     int pages = 0;
     size_t next = 0;
     do {
@@ -143,20 +208,11 @@ int PrintGrid(QPrinter &printer, const tnk::grid::TGridModel &grid, const TGridP
             painter.drawText(QRectF(0, y, area.width(), h), Qt::AlignLeft | Qt::AlignVCenter, s.Title);
             y += h;
         }
-        QFont bold = text;
-        bold.setBold(true);
-        painter.setFont(bold);
-        for (size_t i = 0; i < columns.size(); ++i)
-            painter.drawText(QRectF(double(i) * columnWidth, y, columnWidth, lineHeight),
-                             Qt::AlignLeft | Qt::AlignVCenter, grid.Column(columns[i]).Caption);
+        drawRow(y, bold, 0);
         y += lineHeight;
         painter.drawLine(QPointF(0, y), QPointF(area.width(), y));
-        painter.setFont(text);
         while (next < rows.size() && y + lineHeight <= area.height()) {
-            for (size_t i = 0; i < columns.size(); ++i)
-                painter.drawText(QRectF(double(i) * columnWidth, y, columnWidth, lineHeight),
-                                 Qt::AlignLeft | Qt::AlignVCenter,
-                                 grid.DisplayText(columns[i], grid.NodeValue(rows[next], columns[i])));
+            drawRow(y, text, qsizetype(next) + 1);
             y += lineHeight;
             ++next;
         }

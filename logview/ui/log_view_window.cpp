@@ -2,6 +2,7 @@
 
 #include "core/base/dialog_hooks.h"
 #include "core/base/program_environment.h"
+#include "core/base/text_patterns.h"
 #include "core/base/translate.h"
 #include "core/db/data_module.h"
 #include "core/db/field_map.h"
@@ -21,6 +22,7 @@
 #include "logview/query_model.h"
 #include "logview/query_rewrite.h"
 #include "logview/ui/value_pickers.h"
+#include "platform/files/whole_file.h"
 #include "platform/grid/widgets/grid_view.h"
 #include "platform/jet/jet_types.h"
 #include "qso/qso_groups.h"
@@ -29,7 +31,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -365,14 +366,17 @@ void TLogViewWindow::HandleCommandMessage(tnk::messages::WParam code)
     }
 }
 
+void TLogViewWindow::QSOsChanged()
+{
+    if (AutoRefresh)
+        Requery(true);
+    else
+        SetRefreshNeeded(true);
+}
+
 void TLogViewWindow::HandleMessage(tnk::messages::MessageEvent &message)
 {
-    if (message.message() == MsgQSOChanged) {
-        if (AutoRefresh)
-            Requery(true);
-        else
-            SetRefreshNeeded(true);
-    } else if (message.message() == MsgActiveFormCommand) {
+    if (message.message() == MsgActiveFormCommand) {
         if (message.wParam() == 4)
             LoadView(lmChooseFile);
         else if (message.wParam() == 3)
@@ -487,11 +491,10 @@ void TLogViewWindow::RebuildQuery()
         FillFieldExprs();
     m_composed = m_query.Compose([this](const QString &table) { return HasDateColumns(table); });
     UpdateFilterStatus();
-    QFile out(ProgramDir() + QStringLiteral("Tabedsql.sql"));
-    if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        out.write(m_composed.join(QStringLiteral("\r\n")).toUtf8());
-    else
-        qCWarning(lcLogview) << "statement not written:" << out.fileName();
+    QString error;
+    if (!tnk::files::WriteFileWhole(ProgramDir() + QStringLiteral("Tabedsql.sql"),
+                                    m_composed.join(QStringLiteral("\r\n")).toUtf8(), &error))
+        qCWarning(lcLogview) << "statement not written:" << error;
     Requery(true);
 }
 
@@ -502,8 +505,9 @@ void TLogViewWindow::ReopenQuery()
     const QString sql = m_composed.join(u'\n');
     tnk::jet::Connection *db = ds.Connection();
     // The statement holds the operator's filter and selection: it runs only as one plain select.
-    if (!db || !IsReadOnlyStatement(*db, sql))
-        throw QueryError(QStringLiteral("Error: The query is not a plain select: ") + sql);
+    if (!db)
+        throw QueryError(QStringLiteral("Error: no database: ") + sql);
+    RequirePlainSelect(*db, sql);
     // The data set does not give its parameters back: the definition keeps their values.
     ds.SetSQL(sql, DefinitionParams(m_definition));
     ds.SetReadOnly(true);
@@ -662,11 +666,8 @@ void TLogViewWindow::UpdateStatusText()
     if (RefreshNeeded)
         m_statusText = TranslateText(QStringLiteral("TQRefresh"));
     else if (RecordCount != 0) {
-        m_statusText = TranslateText(QStringLiteral("NROFSELREC"));
-        if (m_statusText.contains(QLatin1String("%d")))
-            m_statusText.replace(QLatin1String("%d"), QString::number(RecordCount));
-        else
-            m_statusText += u' ' + QString::number(RecordCount);
+        m_statusText =
+            FormatPattern(TranslateText(QStringLiteral("NROFSELREC")), {QString::number(RecordCount)});
     } else
         m_statusText.clear();
     if (isActiveWindow())

@@ -72,6 +72,9 @@ public:
     // Composes the statement from the query parts and runs it when a part changed.
     void RebuildQuery();
     void SetRefreshNeeded(bool needed);
+    // QSOs of the log were saved, changed or deleted: requeried at once with automatic refresh,
+    // else marked stale.
+    void QSOsChanged();
     // The QSO number of the focused row; negative (after a message unless quiet) when there is none.
     qint32 CurrentQSONr(bool quiet = false);
     void UpdateStatusText();

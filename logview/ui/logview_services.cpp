@@ -7,8 +7,10 @@
 #include "core/db/data_module.h"
 #include "core/seams/logview_seam.h"
 #include "core/widgets/dialog_presenter.h"
+#include "core/widgets/form_registry.h"
 #include "core/widgets/help_viewer.h"
 #include "logview/grid_loading.h"
+#include "logview/logging.h"
 #include "logview/query_model.h"
 #include "logview/report_preview.h"
 #include "logview/report_run.h"
@@ -55,6 +57,12 @@ void RegisterLogviewServices()
         SelectQSOGroup(groupName, id);
         groupId = id;
     };
+    seam.CreateNumberedGroupView = [](int groupId, bool groupChoice) -> QWidget * {
+        return CreateNumberedGroupView(groupId, groupChoice);
+    };
+    seam.RunLogViewCommand = [](QWidget *view, int command, const QString &reportFile) {
+        RunLogViewCommand(qobject_cast<TLogViewWindow *>(view), command, reportFile);
+    };
     seam.CreateStyledefDM = [] { CreateStyledefDM(); };
     seam.EditGridStyles = [](QWidget *grid) {
         ShowStylesHandler(grid);
@@ -99,6 +107,18 @@ void RegisterLogviewServices()
     tnk::logview::PreviewPrinter() = PrintPreviewPages;
     tnk::logview::ReportMessageWindow() = ShowReportMessageList;
     tnk::logview::QueryParamsPrompt() = AskQueryParams;
+    ConnectQSOsChanged(QStringLiteral("log views"), [](int, qint32) {
+        for (QWidget *form : FormRegistry().Forms())
+            if (auto *view = qobject_cast<TLogViewWindow *>(form)) {
+                try {
+                    view->QSOsChanged();
+                } catch (const std::exception &e) {
+                    // The view keeps its rows and is requeried at its next refresh.
+                    qCWarning(lcLogview) << "log view after a QSO change:" << e.what();
+                    view->SetRefreshNeeded(true);
+                }
+            }
+    });
     tnk::logview::GridLoadingHooks().ChooseDefinitionFile = [](const QString &folder) {
         TOpenReportDLG dialog(folder, QApplication::activeWindow());
         return ExecModalDialog(dialog) == QDialog::Accepted ? dialog.GetFileName() : QString();

@@ -2,6 +2,7 @@
 
 #include "core/base/dialog_hooks.h"
 #include "core/base/translate.h"
+#include "core/db/data_module.h"
 #include "core/widgets/dialog_presenter.h"
 #include "logview/logging.h"
 #include "qso/callbook.h"
@@ -236,4 +237,6 @@ void RefreshQSOs(QStringList qsoNumbers, QWidget *parent)
     TRefreshForm form(parent);
     form.QSOList = qsoNumbers;
     ExecModalDialog(form);
+    if (form.Refreshed() > 0)
+        emit DatabaseNotifier().QSOsChanged(QSOsChangedTogether, 0);
 }

@@ -438,9 +438,11 @@ void ShowReportForm(QWidget *caller, const QString &reportFile)
         form->SetReportName(reportFile);
         if (!form->ReportLabelText().isEmpty())
             form->cmdViewReportClick();
-    } else {
-        form->SetReportName(SettingsIni().ReadString(QStringLiteral("COMMON"), QStringLiteral("LastReport")));
-    }
+    } else if (const QString last =
+                   SettingsIni().ReadString(QStringLiteral("COMMON"), QStringLiteral("LastReport"));
+               !last.isEmpty()) {
+        form->SetReportName(last);
+    } // else the report chosen in the tree stays the active one
     form->show();
 }
 

@@ -3,6 +3,7 @@
 #include "core/base/program_environment.h"
 #include "core/base/settings_file.h"
 #include "logview/logging.h"
+#include "platform/files/whole_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -58,22 +59,33 @@ QList<TStyleSheet> ReadStyleFile(const QString &fileName, TSheetKind kind)
 
 void WriteStyleFile(const QString &fileName, const QList<TStyleSheet> &sheets)
 {
-    QFile::remove(fileName);
     QDir().mkpath(QFileInfo(fileName).absolutePath());
-    {
-        // An empty list still leaves the file, so the next dialog finds no older sheets.
-        QFile empty(fileName);
-        if (!empty.open(QIODevice::WriteOnly))
-            qCWarning(lcLogview) << "cannot write" << fileName;
+    // Built beside the file and put in its place when whole: a write that fails halfway keeps the
+    // sheets that were there. An empty list still leaves a file, so the next dialog finds no older
+    // sheets.
+    const QString building = fileName + QStringLiteral(".new");
+    QString error;
+    if (!tnk::files::WriteFileWhole(building, {}, &error)) {
+        qCWarning(lcLogview) << "cannot write" << fileName << error;
+        return;
     }
-    TSpecialINI ini(fileName);
-    QStringList used;
-    for (const TStyleSheet &sheet : sheets) {
-        QString section = sheet.Caption.isEmpty() ? QStringLiteral("Sheet") : sheet.Caption;
-        for (int n = 2; used.contains(section, Qt::CaseInsensitive); ++n)
-            section = sheet.Caption + QStringLiteral(" #%1").arg(n);
-        used << section;
-        writeSheet(ini, section, sheet);
+    try {
+        TSpecialINI ini(building);
+        QStringList used;
+        for (const TStyleSheet &sheet : sheets) {
+            QString section = sheet.Caption.isEmpty() ? QStringLiteral("Sheet") : sheet.Caption;
+            for (int n = 2; used.contains(section, Qt::CaseInsensitive); ++n)
+                section = sheet.Caption + QStringLiteral(" #%1").arg(n);
+            used << section;
+            writeSheet(ini, section, sheet);
+        }
+    } catch (...) {
+        QFile::remove(building);
+        throw;
+    }
+    if (!tnk::files::RenameFileOver(building, fileName, &error)) {
+        QFile::remove(building);
+        qCWarning(lcLogview) << "cannot write" << fileName << error;
     }
 }
 

@@ -1,7 +1,8 @@
 #include "platform/grid/grid_model.h"
 
+#include "platform/files/whole_file.h"
+
 #include <QFile>
-#include <QSaveFile>
 #include <QTextStream>
 
 #include <algorithm>
@@ -704,10 +705,8 @@ QString Unescaped(const QString &text)
 
 bool TGridModel::SaveLayout(const QString &fileName) const
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return false;
-    QTextStream out(&file);
+    QString text;
+    QTextStream out(&text);
     out << "[Grid]\nColumnCount=" << ColumnCount() << "\nKeyField=" << Escaped(m_keyField) << "\n";
     for (int i = 0; i < ColumnCount(); ++i) {
         const TGridColumn &c = m_columns[size_t(i)];
@@ -717,7 +716,8 @@ bool TGridModel::SaveLayout(const QString &fileName) const
             << "\nSortIndex=" << c.SortIndex << "\nSortOrder=" << int(c.SortOrder)
             << "\nGroupIndex=" << c.GroupIndex << "\n";
     }
-    return file.commit();
+    out.flush();
+    return tnk::files::WriteFileWhole(fileName, text.toUtf8());
 }
 
 bool TGridModel::LoadLayout(const QString &fileName)

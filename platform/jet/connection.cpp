@@ -776,6 +776,15 @@ void Connection::close()
 std::unique_ptr<CachedStatement> Connection::prepareNative(const QString &sqliteSql)
 {
     ensureOpen();
+    // SQLite drops every temporary object when temp_store changes, and the stored queries live as
+    // temporary views: the setting stays as the connection opened.
+    static const QRegularExpression tempStore(
+        QStringLiteral("^\\s*PRAGMA\\s+(\\w+\\s*\\.\\s*)?temp_store\\s*[=(]"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (tempStore.match(sqliteSql).hasMatch())
+        throw DbError(QStringLiteral("temp_store cannot change on an open connection: its stored queries "
+                                     "would be lost"),
+                      sqliteSql);
     auto s = std::make_unique<CachedStatement>();
     s->sql = sqliteSql;
     const QByteArray text = sqliteSql.toUtf8();

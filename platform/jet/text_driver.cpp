@@ -1,12 +1,12 @@
 #include "platform/jet/text_driver.h"
 
+#include "platform/files/whole_file.h"
 #include "platform/profile/profile_file.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -384,12 +384,9 @@ int exportTextFile(Connection &connection, const QString &table, const QString &
     for (const ColumnInfo &c : columns)
         format.columns.push_back({c.name, typeWordOf(c), c.type == JetType::Text ? c.maxLength : 0});
 
-    QSaveFile file(dataFile);
-    if (!file.open(QIODevice::WriteOnly))
-        throw DbError(QStringLiteral("Cannot write %1: %2").arg(dataFile, file.errorString()));
-    file.write(latin ? encodeWindows1252(text) : text.toUtf8());
-    if (!file.commit())
-        throw DbError(QStringLiteral("Cannot write %1: %2").arg(dataFile, file.errorString()));
+    QString error;
+    if (!tnk::files::WriteFileWhole(dataFile, latin ? encodeWindows1252(text) : text.toUtf8(), &error))
+        throw DbError(QStringLiteral("Cannot write %1: %2").arg(dataFile, error));
     writeTextFormat(dataFile, format);
     return rows;
 }

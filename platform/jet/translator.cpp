@@ -9,7 +9,9 @@
 #include <QSet>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
+#include <variant>
 #include <vector>
 
 namespace tnk::jet {
@@ -33,10 +35,142 @@ enum class T {
     Composite
 };
 
+// SQLite text made of pieces that share what they hold: wrapping a long text in a call copies none of
+// it, so that a chain of n operators costs n steps instead of n² characters. Spelled out once, at the
+// end of the statement.
+class Text {
+public:
+    Text() = default;
+    Text(const QString &text) { append(text); }
+    Text(const char *latin1) { append(QString::fromLatin1(latin1)); }
+    Text(QChar c) { append(QString(c)); }
+    Text(char c) { append(QString(QLatin1Char(c))); }
+    explicit Text(std::shared_ptr<const Text> text) { append(std::move(text)); }
+    Text(const Text &) = default;
+    Text(Text &&) = default;
+    Text &operator=(const Text &) = default;
+    Text &operator=(Text &&) = default;
+    // Taken apart by hand, not by recursion: a chain of calls nests as deep as it is long.
+    ~Text()
+    {
+        std::vector<std::shared_ptr<const Text>> pending;
+        const auto takeChildren = [&pending](std::vector<Part> &parts) {
+            for (Part &part : parts)
+                if (auto *node = std::get_if<std::shared_ptr<const Text>>(&part);
+                    node && node->use_count() == 1)
+                    pending.push_back(std::move(*node));
+        };
+        takeChildren(m_parts);
+        while (!pending.empty()) {
+            std::shared_ptr<const Text> node = std::move(pending.back());
+            pending.pop_back();
+            // the last owner: its children go on the list before it goes (every node is made
+            // changeable, see share())
+            if (node.use_count() == 1)
+                takeChildren(const_cast<Text &>(*node).m_parts);
+        }
+    }
+
+    // A node that tokens and texts share.
+    static std::shared_ptr<const Text> share(Text text) { return std::make_shared<Text>(std::move(text)); }
+
+    bool isEmpty() const { return m_size == 0; }
+    QChar front() const { return m_front; }
+    QChar back() const { return m_back; }
+
+    Text &operator+=(const QString &text)
+    {
+        append(text);
+        return *this;
+    }
+    Text &operator+=(const char *latin1) { return *this += QString::fromLatin1(latin1); }
+    Text &operator+=(QChar c) { return *this += QString(c); }
+    Text &operator+=(char c) { return *this += QString(QLatin1Char(c)); }
+    Text &operator+=(Text text)
+    {
+        if (text.m_parts.size() <= 4) {
+            for (Part &part : text.m_parts) {
+                if (auto *leaf = std::get_if<QString>(&part))
+                    append(std::move(*leaf));
+                else
+                    append(std::move(std::get<std::shared_ptr<const Text>>(part)));
+            }
+        } else if (!text.isEmpty()) {
+            append(share(std::move(text)));
+        }
+        return *this;
+    }
+
+    QString toString() const
+    {
+        QString out;
+        out.reserve(m_size);
+        // by hand, not by recursion: a chain of calls nests as deep as it is long
+        std::vector<std::pair<const Text *, size_t>> stack{{this, 0}};
+        while (!stack.empty()) {
+            auto &[text, next] = stack.back();
+            if (next == text->m_parts.size()) {
+                stack.pop_back();
+                continue;
+            }
+            const Part &part = text->m_parts[next++];
+            if (const auto *leaf = std::get_if<QString>(&part))
+                out += *leaf;
+            else
+                stack.emplace_back(std::get<std::shared_ptr<const Text>>(part).get(), 0);
+        }
+        return out;
+    }
+
+private:
+    using Part = std::variant<QString, std::shared_ptr<const Text>>;
+
+    void note(qsizetype size, QChar front, QChar back)
+    {
+        if (size == 0)
+            return;
+        if (m_size == 0)
+            m_front = front;
+        m_back = back;
+        m_size += size;
+    }
+    void append(QString text)
+    {
+        if (text.isEmpty())
+            return;
+        note(text.size(), text.front(), text.back());
+        // runs of plain text stay one piece
+        if (!m_parts.empty())
+            if (auto *last = std::get_if<QString>(&m_parts.back())) {
+                *last += text;
+                return;
+            }
+        m_parts.emplace_back(std::move(text));
+    }
+    void append(std::shared_ptr<const Text> text)
+    {
+        if (!text || text->isEmpty())
+            return;
+        note(text->m_size, text->m_front, text->m_back);
+        m_parts.emplace_back(std::move(text));
+    }
+
+    std::vector<Part> m_parts;
+    qsizetype m_size = 0;
+    QChar m_front, m_back;
+};
+
+Text operator+(Text left, const Text &right)
+{
+    left += right;
+    return left;
+}
+
 struct Tok {
     T type = T::Op;
     QString text; // as written (for a group holding no group: the inner source text)
     QString out;  // SQLite text
+    std::shared_ptr<const Text> built; // SQLite text of a token made of others (replaces out)
     bool space = false;
     int pos = 0;            // offset in the source
     int end = 0;            // offset after the token in the source
@@ -60,7 +194,7 @@ struct Level {
 
 // What one statement's translation knows beyond its text.
 struct Ctx {
-    QStringList params;
+    QSet<QString> params; // the declared parameters' names, case-folded
     const SchemaLookup *schema = nullptr;
     QSet<QString> dateColumns;    // lower-case names of date columns of the tables the statement names
     QSet<QString> textColumns;    // ... of text columns
@@ -157,17 +291,23 @@ bool startsWithSelect(const QString &text)
 
 QString translateQuery(const QString &jet, const Ctx &ctx);
 
+QSet<QString> parameterSet(const QStringList &names)
+{
+    QSet<QString> set;
+    for (const QString &name : names)
+        set.insert(name.toCaseFolded());
+    return set;
+}
+
 bool isDeclaredParameter(const Ctx &ctx, const QString &name)
 {
-    for (const QString &p : ctx.params)
-        if (p.compare(name.trimmed(), Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
+    return !ctx.params.isEmpty() && ctx.params.contains(name.trimmed().toCaseFolded());
 }
 
 Toks tokenize(const QString &s, const Ctx &ctx)
 {
     Toks toks;
+    toks.reserve(size_t(s.size()) + 1); // a token per character at most: no move of them all as it grows
     int i = 0;
     const int n = int(s.size());
     bool space = false;
@@ -339,25 +479,34 @@ Toks tokenize(const QString &s, const Ctx &ctx)
     return toks;
 }
 
-// Nests the tokens between matching parentheses into Group tokens.
-Toks nest(const Toks &flat, size_t &i, bool inner, const QString &source)
+// Nests the tokens between matching parentheses into Group tokens. The outermost level is built in
+// the flat list's own place (it only gets shorter), so that a long statement is not copied whole.
+Toks nest(Toks &flat, size_t &i, bool inner, const QString &source)
 {
     Toks result;
+    size_t w = 0; // the outermost level: tokens [0, w) of `flat` are its result
+    const auto put = [&](Tok t) {
+        if (inner)
+            result.push_back(std::move(t));
+        else
+            flat[w++] = std::move(t);
+    };
     while (i < flat.size()) {
-        const Tok &t = flat[i];
+        Tok &t = flat[i];
         if (t.type == T::LParen) {
             Tok g;
             g.type = T::Group;
             g.space = t.space;
             g.pos = t.pos;
+            const int open = t.end;
             ++i;
             g.inner = nest(flat, i, true, source);
-            g.end = i > 0 ? flat[i - 1].end : t.end;
+            g.end = flat[i - 1].end;
             // only a group without groups inside is read as text (a type's "(15)"): copying every
             // level's text would cost the square of the depth
             if (std::none_of(g.inner.begin(), g.inner.end(), [](const Tok &k) { return k.type == T::Group; }))
-                g.text = source.mid(t.end, (i > 0 ? flat[i - 1].pos : t.end) - t.end);
-            result.push_back(std::move(g));
+                g.text = source.mid(open, flat[i - 1].pos - open);
+            put(std::move(g));
             continue;
         }
         if (t.type == T::RParen) {
@@ -366,12 +515,13 @@ Toks nest(const Toks &flat, size_t &i, bool inner, const QString &source)
                 return result;
             throw DbError(QStringLiteral("Syntax error: unbalanced ')' in SQL statement"), source);
         }
-        result.push_back(t);
         ++i;
+        put(std::move(t));
     }
     if (inner)
         throw DbError(QStringLiteral("Syntax error: missing ')' in SQL statement"), source);
-    return result;
+    flat.resize(w);
+    return std::move(flat);
 }
 
 // Refuses parentheses nested deeper than kMaxNesting before the recursive work that follows on them
@@ -389,7 +539,7 @@ void checkNesting(const Toks &flat, const QString &source)
     }
 }
 
-Toks nest(const Toks &flat, const QString &source)
+Toks nest(Toks flat, const QString &source)
 {
     checkNesting(flat, source);
     size_t i = 0;
@@ -532,18 +682,21 @@ bool isComparison(const Tok &t)
            op == QLatin1String("!=");
 }
 
-QString tokenOut(const Tok &t)
+Text tokenOut(const Tok &t)
 {
-    return t.collate ? t.out + collateSuffix() : t.out;
+    Text text = t.built ? Text(t.built) : Text(t.out);
+    if (t.collate)
+        text += collateSuffix();
+    return text;
 }
 
-QString emitText(const Toks &toks, size_t from, size_t to)
+// Appends the tokens [from, to) as one text continues: `started` tells whether a token came before.
+void appendTokens(Text &out, bool &started, const Toks &toks, size_t from, size_t to)
 {
-    QString out;
     for (size_t i = from; i < to; ++i) {
         const Tok &t = toks[i];
-        const QString text = tokenOut(t);
-        if (i > from && !text.isEmpty()) {
+        Text text = tokenOut(t);
+        if (started && !text.isEmpty()) {
             const QChar last = out.isEmpty() ? QChar() : out.back();
             const QChar first = text.front();
             const bool glue =
@@ -552,9 +705,22 @@ QString emitText(const Toks &toks, size_t from, size_t to)
             if (t.space || glue || (last == QLatin1Char('-') && first == QLatin1Char('-')))
                 out += QLatin1Char(' ');
         }
-        out += text;
+        started = true;
+        out += std::move(text);
     }
+}
+
+Text emitPieces(const Toks &toks, size_t from, size_t to)
+{
+    Text out;
+    bool started = false;
+    appendTokens(out, started, toks, from, to);
     return out;
+}
+
+QString emitText(const Toks &toks, size_t from, size_t to)
+{
+    return emitPieces(toks, from, to).toString();
 }
 
 QString emitText(const Toks &toks)
@@ -562,7 +728,7 @@ QString emitText(const Toks &toks)
     return emitText(toks, 0, toks.size());
 }
 
-Tok composite(const Toks &toks, size_t from, size_t to, const QString &out)
+Tok composite(const Toks &toks, size_t from, size_t to, Text out)
 {
     Tok c;
     c.type = T::Composite;
@@ -570,15 +736,59 @@ Tok composite(const Toks &toks, size_t from, size_t to, const QString &out)
     c.pos = from < toks.size() ? toks[from].pos : 0;
     c.end = to > 0 && to <= toks.size() ? toks[to - 1].end : c.pos;
     c.seg = from < toks.size() ? toks[from].seg : -1;
-    c.out = out;
+    c.built = Text::share(std::move(out));
     return c;
 }
 
-void replaceRange(Toks &toks, size_t from, size_t to, Tok replacement)
-{
-    toks.erase(toks.begin() + long(from), toks.begin() + long(to));
-    toks.insert(toks.begin() + long(from), std::move(replacement));
-}
+// One pass that rewrites a token list in place, so that n rewrites cost n steps and not n moves of the
+// whole list each: the tokens before `w` are done, those from `r` on still to come. The token at work,
+// once staged, stands at both places, so that the scans to its left (over the done tokens) and to its
+// right (over the coming ones) see it as their neighbour.
+struct OnePass {
+    explicit OnePass(Toks &list) : toks(list) {}
+    bool more() const { return r < toks.size(); }
+    const Tok &coming() const { return toks[r]; }
+    void stage()
+    {
+        if (w != r)
+            toks[w] = toks[r];
+    }
+    void keep()
+    {
+        if (w != r)
+            toks[w] = std::move(toks[r]);
+        ++w;
+        ++r;
+    }
+    void drop() { ++r; }
+    void put(Tok t)
+    {
+        // only where a token was dropped before: there is room
+        toks[w++] = std::move(t);
+    }
+    // The done tokens from `from` on, the staged one and the coming ones before `to` become `c`.
+    void replace(size_t from, size_t to, Tok c)
+    {
+        c.end = toks[to - 1].end;
+        toks[from] = std::move(c);
+        w = from + 1;
+        r = to;
+    }
+    // The text as it stands, for a message.
+    QString text() const
+    {
+        Text out;
+        bool started = false;
+        appendTokens(out, started, toks, 0, w);
+        appendTokens(out, started, toks, r, toks.size());
+        return out.toString();
+    }
+    void finish() { toks.erase(toks.begin() + long(w), toks.begin() + long(r)); }
+
+    Toks &toks;
+    size_t w = 0;
+    size_t r = 0;
+};
 
 // Start of the left operand of the binary operator at i, for an operator of precedence p.
 size_t leftStart(const Toks &toks, size_t i, int p)
@@ -706,20 +916,24 @@ bool isTextColumnRef(const Ctx &ctx, const Toks &toks, size_t from, size_t to)
     return ctx.textColumns.contains(name) && !ctx.nonTextColumns.contains(name);
 }
 
-QString dateWrapped(const Toks &toks, size_t from, size_t to)
+Text dateWrapped(const Toks &toks, size_t from, size_t to)
 {
-    return QStringLiteral("jet_dt(") + emitText(toks, from, to) + QLatin1Char(')');
+    return "jet_dt(" + emitPieces(toks, from, to) + ')';
 }
 
-// Rewrites the binary operators of one precedence level into function calls.
+// Rewrites the binary operators of one precedence level into function calls, in one pass.
 void rewriteOperators(Toks &toks, int level, const Ctx &ctx)
 {
-    for (size_t i = 0; i < toks.size(); ++i) {
-        const Tok &t = toks[i];
-        if (precedence(t) != level)
+    if (std::none_of(toks.begin(), toks.end(), [level](const Tok &t) { return precedence(t) == level; }))
+        return;
+    OnePass pass(toks);
+    while (pass.more()) {
+        const Tok &t = pass.coming();
+        const size_t i = pass.w; // where the operator stands among the done tokens
+        if (precedence(t) != level || i == 0 || !isOperandToken(toks, i - 1)) {
+            pass.keep(); // not this level's, or a unary sign
             continue;
-        if (i == 0 || !isOperandToken(toks, i - 1))
-            continue; // unary sign
+        }
         QString fn;
         bool collated = false;
         if (level == 3)
@@ -736,32 +950,47 @@ void rewriteOperators(Toks &toks, int level, const Ctx &ctx)
             collated = true; // "+" joins texts too
         } else if (level == 7)
             fn = QStringLiteral("jet_pow");
-        else
+        if (fn.isEmpty()) {
+            pass.keep();
             continue;
-        const size_t ls = leftStart(toks, i, level);
-        const size_t re = rightEnd(toks, i, level);
-        if (ls == i || re == i + 1)
+        }
+        pass.stage();
+        const size_t op = pass.r;
+        const size_t re = rightEnd(toks, op, level);
+        if (re == op + 1)
             throw DbError(QStringLiteral("Syntax error: operator '%1' without operand").arg(t.text),
-                          emitText(toks));
-        if (level == 2 && (isPlainNumber(toks, ls, i) || isPlainNumber(toks, i + 1, re)))
-            continue; // a number literal: plain arithmetic
-        QString left = emitText(toks, ls, i), right = emitText(toks, i + 1, re);
+                          pass.text());
+        // A number literal on either side: plain arithmetic. The right side is looked at first: a
+        // chain of such sums is then never scanned back to its start.
+        if (level == 2 && isPlainNumber(toks, op + 1, re)) {
+            pass.keep();
+            continue;
+        }
+        const size_t ls = leftStart(toks, i, level);
+        if (level == 2 && isPlainNumber(toks, ls, i)) {
+            pass.keep();
+            continue;
+        }
+        Text left = emitPieces(toks, ls, i), right = emitPieces(toks, op + 1, re);
         if (level == 1) {
             // a date joined to a text prints as a date
             if (isDateRef(ctx, toks, ls, i))
                 left = dateWrapped(toks, ls, i);
-            if (isDateRef(ctx, toks, i + 1, re))
-                right = dateWrapped(toks, i + 1, re);
+            if (isDateRef(ctx, toks, op + 1, re))
+                right = dateWrapped(toks, op + 1, re);
         }
-        Tok c = composite(toks, ls, re,
-                          fn + QLatin1Char('(') + left + QStringLiteral(", ") + right + QLatin1Char(')'));
+        Tok c = composite(toks, ls, i, fn + '(' + std::move(left) + ", " + std::move(right) + ')');
         c.collate = collated;
-        replaceRange(toks, ls, re, std::move(c));
-        i = ls;
+        pass.replace(ls, re, std::move(c));
     }
+    pass.finish();
 }
 
-QString finishLevel(Toks toks, const Ctx &ctx, Level level = {});
+Text finishLevelText(Toks toks, const Ctx &ctx, Level level = {});
+QString finishLevel(Toks toks, const Ctx &ctx, Level level = {})
+{
+    return finishLevelText(std::move(toks), ctx, level).toString();
+}
 
 size_t findWord(const Toks &toks, const char *upper, size_t from = 0)
 {
@@ -888,19 +1117,55 @@ std::vector<Cx> assignSegments(Toks &toks, Cx inherited, std::vector<bool> *sele
     return segCx;
 }
 
-// Token range [from, to) of a segment (segments are contiguous).
-bool segmentRange(const Toks &toks, int seg, size_t &from, size_t &to)
+// Token range [from, to) of each segment (segments are contiguous); from == to for an empty one.
+std::vector<std::pair<size_t, size_t>> segmentRanges(const Toks &toks, size_t segments)
 {
-    from = toks.size();
-    to = 0;
+    std::vector<std::pair<size_t, size_t>> ranges(segments, {0, 0});
+    std::vector<bool> seen(segments, false);
     for (size_t i = 0; i < toks.size(); ++i) {
-        if (toks[i].seg == seg) {
-            if (from == toks.size())
-                from = i;
-            to = i + 1;
+        const int seg = toks[i].seg;
+        if (seg < 0 || size_t(seg) >= segments)
+            continue;
+        if (!seen[size_t(seg)])
+            ranges[size_t(seg)].first = i;
+        seen[size_t(seg)] = true;
+        ranges[size_t(seg)].second = i + 1;
+    }
+    return ranges;
+}
+
+// Replaces segments, in one pass: `make` gives the new token of a segment's tokens [from, to) (and may
+// move `to` back, to keep the segment's end), or nothing to keep the segment as it is.
+void replaceSegments(Toks &toks, size_t segments,
+                     const std::function<std::optional<Tok>(size_t seg, size_t from, size_t &to)> &make)
+{
+    const auto ranges = segmentRanges(toks, segments);
+    std::vector<std::pair<size_t, Tok>> replaced; // by position: the range's start, its new token
+    std::vector<size_t> ends;
+    for (size_t seg = 0; seg < segments; ++seg) {
+        auto [from, to] = ranges[seg];
+        if (from >= to)
+            continue;
+        if (std::optional<Tok> c = make(seg, from, to)) {
+            replaced.emplace_back(from, std::move(*c));
+            ends.push_back(to);
         }
     }
-    return from < to;
+    if (replaced.empty())
+        return;
+    // segments lie in their order along the list
+    Toks out;
+    out.reserve(toks.size());
+    size_t next = 0;
+    for (size_t k = 0; k < replaced.size(); ++k) {
+        for (; next < replaced[k].first; ++next)
+            out.push_back(std::move(toks[next]));
+        out.push_back(std::move(replaced[k].second));
+        next = ends[k];
+    }
+    for (; next < toks.size(); ++next)
+        out.push_back(std::move(toks[next]));
+    toks = std::move(out);
 }
 
 bool isLogicalWord(const Tok &t)
@@ -944,52 +1209,62 @@ void translateGroups(Toks &toks, const Ctx &ctx, const std::vector<Cx> &segCx)
             const Cx cx = t.seg >= 0 && size_t(t.seg) < segCx.size() ? segCx[size_t(t.seg)] : Cx::Neutral;
             lv.cx = cx == Cx::Condition && !standsAsCondition(toks, i) ? Cx::Value : cx;
         }
-        t.out = QLatin1Char('(') + finishLevel(std::move(t.inner), ctx, lv) + QLatin1Char(')');
+        t.built = Text::share('(' + finishLevelText(std::move(t.inner), ctx, lv) + ')');
         t.inner.clear(); // moved: each level hands its tokens down once instead of copying them
     }
 }
 
 void rewriteWords(Toks &toks)
 {
-    for (size_t i = 0; i < toks.size(); ++i) {
-        Tok &t = toks[i];
-        if (t.type != T::Word)
+    OnePass pass(toks);
+    bool assignment = false; // the last keyword so far is SET: "SET x = True" stores -1
+    std::vector<Tok> limits; // the LIMITs of TOPs without FROM, each before the next UNION or ";"
+    const auto keep = [&] {
+        const Tok &t = pass.coming();
+        if (!limits.empty() && (isWord(t, "UNION") || t.type == T::Semi)) {
+            for (Tok &limit : limits)
+                pass.put(std::move(limit));
+            limits.clear();
+        }
+        if (t.type == T::Word) {
+            const QString u = t.text.toUpper();
+            if (u == QLatin1String("SET"))
+                assignment = true;
+            else if (keywords().contains(u))
+                assignment = false;
+        }
+        pass.keep();
+    };
+    while (pass.more()) {
+        Tok &t = toks[pass.r];
+        if (t.type != T::Word) {
+            keep();
             continue;
+        }
         const QString upper = t.text.toUpper();
-        const bool member = i > 0 && toks[i - 1].type == T::Dot;
-        if (member)
+        const bool member = pass.w > 0 && toks[pass.w - 1].type == T::Dot;
+        if (member) {
+            keep();
             continue;
-        if (i + 1 < toks.size() && toks[i + 1].type == T::Group) {
+        }
+        if (pass.r + 1 < toks.size() && toks[pass.r + 1].type == T::Group) {
             const auto it = functionNames().find(upper);
             if (it != functionNames().end()) {
                 t.out = *it;
                 if (collatedFunction(*it))
-                    toks[i + 1].collate = true;
+                    toks[pass.r + 1].collate = true;
             }
+            keep();
             continue;
         }
         if (upper == QLatin1String("DISTINCTROW")) {
-            toks.erase(toks.begin() + long(i));
-            --i;
+            pass.drop();
             continue;
         }
         if (upper == QLatin1String("TRUE") || upper == QLatin1String("FALSE")) {
             const bool isTrue = upper == QLatin1String("TRUE");
-            Tok *prev = i > 0 ? &toks[i - 1] : nullptr;
+            Tok *prev = pass.w > 0 ? &toks[pass.w - 1] : nullptr;
             // Jet's True is -1 but SQLite's comparisons give 1: compare with zero instead.
-            bool assignment = false; // "SET x = True" stores -1
-            for (long k = long(i) - 1; k >= 0; --k) {
-                const Tok &w = toks[size_t(k)];
-                if (w.type != T::Word)
-                    continue;
-                const QString u = w.text.toUpper();
-                if (u == QLatin1String("SET")) {
-                    assignment = true;
-                    break;
-                }
-                if (keywords().contains(u))
-                    break;
-            }
             if (!assignment && prev && prev->type == T::Op &&
                 (prev->text == QLatin1String("=") || prev->text == QLatin1String("<>"))) {
                 const bool equal = prev->text == QLatin1String("=");
@@ -998,76 +1273,88 @@ void rewriteWords(Toks &toks)
             } else {
                 t.out = isTrue ? QStringLiteral("-1") : QStringLiteral("0");
             }
+            keep();
             continue;
         }
-        if (upper == QLatin1String("TOP") && i + 1 < toks.size() && toks[i + 1].type == T::Number) {
+        if (upper == QLatin1String("TOP") && pass.r + 1 < toks.size() && toks[pass.r + 1].type == T::Number) {
             // what rewriteTop leaves: a TOP without FROM
-            const QString count = toks[i + 1].text;
-            size_t erase = 2;
-            if (i + 2 < toks.size() && isWord(toks[i + 2], "PERCENT"))
-                throw DbError(QStringLiteral("TOP n PERCENT needs a FROM clause"), emitText(toks));
-            toks.erase(toks.begin() + long(i), toks.begin() + long(i + erase));
-            size_t k = i;
-            while (k < toks.size() && !isWord(toks[k], "UNION") && toks[k].type != T::Semi)
-                ++k;
+            if (pass.r + 2 < toks.size() && isWord(toks[pass.r + 2], "PERCENT"))
+                throw DbError(QStringLiteral("TOP n PERCENT needs a FROM clause"), pass.text());
             Tok limit;
             limit.type = T::Composite;
             limit.space = true;
-            limit.out = QStringLiteral("LIMIT ") + count;
-            toks.insert(toks.begin() + long(k), std::move(limit));
-            --i;
+            limit.out = QStringLiteral("LIMIT ") + toks[pass.r + 1].text;
+            limits.push_back(std::move(limit));
+            pass.drop();
+            pass.drop();
             continue;
         }
+        keep();
     }
+    for (Tok &limit : limits)
+        pass.put(std::move(limit));
+    pass.finish();
 }
 
 // LIKE: SQLite's own where it gives Jet's answer (ASCII patterns without lists), else jet_like. A prefix
 // pattern on a text column also gets the range that the column's index can serve.
 void rewriteLike(Toks &toks, const Ctx &ctx)
 {
-    for (size_t i = 0; i < toks.size(); ++i) {
-        if (!isWord(toks[i], "LIKE"))
+    if (std::none_of(toks.begin(), toks.end(), [](const Tok &t) { return isWord(t, "LIKE"); }))
+        return;
+    OnePass pass(toks);
+    while (pass.more()) {
+        if (!isWord(pass.coming(), "LIKE")) {
+            pass.keep();
             continue;
+        }
+        pass.stage();
+        const size_t i = pass.w, like = pass.r;
         const bool negated = i > 0 && isWord(toks[i - 1], "NOT");
         const size_t opAt = negated ? i - 1 : i;
         const size_t ls = leftStart(toks, opAt, 0);
-        const size_t re = rightEnd(toks, i, 0);
-        if (ls == opAt || re == i + 1)
-            continue; // left to the engine's syntax error
-        if (re < toks.size() && isWord(toks[re], "ESCAPE"))
+        const size_t re = rightEnd(toks, like, 0);
+        if (ls == opAt || re == like + 1 || (re < toks.size() && isWord(toks[re], "ESCAPE"))) {
+            pass.keep(); // left to the engine's syntax error, or the engine's own ESCAPE
             continue;
-        const bool literal = re == i + 2 && toks[i + 1].type == T::String;
-        if (literal && sqliteLikeSuffices(toks[i + 1].text)) {
-            if (negated || !isTextColumnRef(ctx, toks, ls, opAt))
+        }
+        const bool literal = re == like + 2 && toks[like + 1].type == T::String;
+        if (literal && sqliteLikeSuffices(toks[like + 1].text)) {
+            if (negated || !isTextColumnRef(ctx, toks, ls, opAt)) {
+                pass.keep();
                 continue;
-            const QString pattern = toks[i + 1].text;
+            }
+            const QString pattern = toks[like + 1].text;
             int cut = 0;
             while (cut < pattern.size() && pattern[cut] != QLatin1Char('%') &&
                    pattern[cut] != QLatin1Char('_'))
                 ++cut;
             QString low = pattern.left(cut).toLower();
-            if (low.isEmpty() || low.back().unicode() >= 0x7E)
+            if (low.isEmpty() || low.back().unicode() >= 0x7E) {
+                pass.keep();
                 continue;
+            }
             QString high = low;
             high.back() = QChar(high.back().unicode() + 1);
-            const QString column = emitText(toks, ls, opAt) + collateSuffix();
-            Tok c = composite(toks, ls, re,
-                              QLatin1Char('(') + emitText(toks, ls, re) + QStringLiteral(" AND ") + column +
-                                  QStringLiteral(" >= ") + sqlString(low) + QStringLiteral(" AND ") + column +
-                                  QStringLiteral(" < ") + sqlString(high) + QLatin1Char(')'));
+            const Text column = emitPieces(toks, ls, opAt) + collateSuffix();
+            Text whole;
+            bool started = false;
+            appendTokens(whole, started, toks, ls, i + 1);
+            appendTokens(whole, started, toks, like + 1, re);
+            Tok c = composite(toks, ls, i,
+                              '(' + std::move(whole) + " AND " + column + " >= " + sqlString(low) + " AND " +
+                                  column + " < " + sqlString(high) + ')');
             c.boolean = true;
-            replaceRange(toks, ls, re, std::move(c));
-            i = ls;
+            pass.replace(ls, re, std::move(c));
             continue;
         }
-        Tok c = composite(toks, ls, re,
-                          (negated ? QStringLiteral("NOT ") : QString()) + QStringLiteral("jet_like(") +
-                              emitText(toks, ls, opAt) + QStringLiteral(", ") + emitText(toks, i + 1, re) +
-                              QLatin1Char(')'));
+        Tok c = composite(toks, ls, i,
+                          Text(negated ? "NOT jet_like(" : "jet_like(") + emitPieces(toks, ls, opAt) + ", " +
+                              emitPieces(toks, like + 1, re) + ')');
         c.boolean = true;
-        replaceRange(toks, ls, re, std::move(c));
-        i = ls;
+        pass.replace(ls, re, std::move(c));
     }
+    pass.finish();
 }
 
 // End of a segment's expression: without a trailing "AS alias" or ASC/DESC.
@@ -1097,33 +1384,42 @@ bool isBooleanOperator(const Toks &toks, size_t i)
 // XOR, Jet's lowest operator: its operands reach to the ends of the segment.
 void rewriteXor(Toks &toks)
 {
-    for (size_t i = 0; i < toks.size(); ++i) {
-        if (!isWord(toks[i], "XOR"))
+    if (std::none_of(toks.begin(), toks.end(), [](const Tok &t) { return isWord(t, "XOR"); }))
+        return;
+    OnePass pass(toks);
+    while (pass.more()) {
+        if (!isWord(pass.coming(), "XOR")) {
+            pass.keep();
             continue;
-        size_t segFrom = 0, segTo = 0;
+        }
+        pass.stage();
+        const size_t i = pass.w, xr = pass.r;
         const int seg = i > 0 ? toks[i - 1].seg : -1;
-        if (seg < 0 || !segmentRange(toks, seg, segFrom, segTo))
-            throw DbError(QStringLiteral("Syntax error: XOR without operand"), emitText(toks));
-        size_t end = i + 1;
+        if (seg < 0)
+            throw DbError(QStringLiteral("Syntax error: XOR without operand"), pass.text());
+        // segments are contiguous: the left operand reaches back to the segment's start
+        size_t segFrom = i;
+        while (segFrom > 0 && toks[segFrom - 1].seg == seg)
+            --segFrom;
+        size_t end = xr + 1;
         while (end < toks.size() && toks[end].seg == seg && !isWord(toks[end], "XOR"))
             ++end;
-        end = std::max(i + 1, expressionEnd(toks, i + 1, end));
-        if (end == i + 1 || segFrom == i)
-            throw DbError(QStringLiteral("Syntax error: XOR without operand"), emitText(toks));
+        end = std::max(xr + 1, expressionEnd(toks, xr + 1, end));
+        if (end == xr + 1 || segFrom == i)
+            throw DbError(QStringLiteral("Syntax error: XOR without operand"), pass.text());
         // an operand that is a truth value of the engine (1) becomes Jet's (-1), so that XOR stays bitwise
         auto operand = [&](size_t from, size_t to) {
             for (size_t k = from; k < to; ++k)
                 if (isBooleanOperator(toks, k))
-                    return QStringLiteral("-(") + emitText(toks, from, to) + QLatin1Char(')');
-            return emitText(toks, from, to);
+                    return "-(" + emitPieces(toks, from, to) + ')';
+            return emitPieces(toks, from, to);
         };
-        Tok c = composite(toks, segFrom, end,
-                          QStringLiteral("jet_xor(") + operand(segFrom, i) + QStringLiteral(", ") +
-                              operand(i + 1, end) + QLatin1Char(')'));
+        Tok c =
+            composite(toks, segFrom, i, "jet_xor(" + operand(segFrom, i) + ", " + operand(xr + 1, end) + ')');
         c.seg = seg;
-        replaceRange(toks, segFrom, end, std::move(c));
-        i = segFrom;
+        pass.replace(segFrom, end, std::move(c));
     }
+    pass.finish();
 }
 
 // The token that carries an operand's collation: the operand alone or a function call's argument group.
@@ -1182,35 +1478,31 @@ void settleComparisons(Toks &toks)
 // In a value context a truth value is Jet's -1: the engine's 1 is negated.
 void jetTruthValues(Toks &toks, const std::vector<Cx> &segCx)
 {
-    for (size_t s = 0; s < segCx.size(); ++s) {
+    replaceSegments(toks, segCx.size(), [&](size_t s, size_t from, size_t &to) -> std::optional<Tok> {
         if (segCx[s] != Cx::Value)
-            continue;
-        size_t from = 0, to = 0;
-        if (!segmentRange(toks, int(s), from, to))
-            continue;
+            return std::nullopt;
         to = expressionEnd(toks, from, to);
         bool any = false;
         for (size_t k = from; k < to && !any; ++k)
             any = isBooleanOperator(toks, k);
         if (!any)
-            continue;
-        Tok c = composite(toks, from, to, QStringLiteral("-(") + emitText(toks, from, to) + QLatin1Char(')'));
+            return std::nullopt;
+        Tok c = composite(toks, from, to, "-(" + emitPieces(toks, from, to) + ')');
         c.seg = int(s);
-        replaceRange(toks, from, to, std::move(c));
-    }
+        return c;
+    });
 }
 
 // The arguments of a function that reads texts: a date column or literal is marked as a date.
 void markDateArguments(Toks &toks, const Ctx &ctx, const std::vector<Cx> &segCx)
 {
-    for (size_t s = 0; s < segCx.size(); ++s) {
-        size_t from = 0, to = 0;
-        if (!segmentRange(toks, int(s), from, to) || !isDateRef(ctx, toks, from, to))
-            continue;
+    replaceSegments(toks, segCx.size(), [&](size_t s, size_t from, size_t &to) -> std::optional<Tok> {
+        if (!isDateRef(ctx, toks, from, to))
+            return std::nullopt;
         Tok c = composite(toks, from, to, dateWrapped(toks, from, to));
         c.seg = int(s);
-        replaceRange(toks, from, to, std::move(c));
-    }
+        return c;
+    });
 }
 
 // ---- FROM clauses --------------------------------------------------------------------------------------
@@ -1325,16 +1617,24 @@ size_t fromClauseEnd(const Toks &toks, size_t from, size_t end)
 // DISTINCTROW over a join: one row per record of the tables whose fields the select shows.
 void rewriteDistinctRow(Toks &toks, const Ctx &ctx)
 {
+    // The edits are made at the end, in one pass: DISTINCTROW words go, GROUP BY clauses come in
+    // before the positions noted.
+    std::vector<size_t> drops;
+    std::vector<std::pair<size_t, Tok>> inserts;
     for (size_t s = 0; s + 1 < toks.size(); ++s) {
         if (!isWord(toks[s], "SELECT") || !isWord(toks[s + 1], "DISTINCTROW"))
             continue;
+        drops.push_back(s + 1);
         const size_t end = findWord(toks, "UNION", s);
-        const size_t from = findWord(toks, "FROM", s);
-        auto dropWord = [&]() { toks.erase(toks.begin() + long(s + 1)); };
-        if (from >= end || findWord(toks, "GROUP", s) < end) {
-            dropWord();
+        const auto findInPart = [&](const char *word) {
+            for (size_t k = s; k < end; ++k)
+                if (isWord(toks[k], word))
+                    return k;
+            return end;
+        };
+        const size_t from = findInPart("FROM");
+        if (from >= end || findInPart("GROUP") < end)
             continue;
-        }
         const Toks items = slice(toks, s + 2, from);
         bool aggregate = false;
         for (size_t k = 0; k + 1 < items.size(); ++k)
@@ -1344,7 +1644,6 @@ void rewriteDistinctRow(Toks &toks, const Ctx &ctx)
         const size_t fromEnd = fromClauseEnd(toks, from, end);
         std::vector<TableRef> tables;
         if (aggregate || !collectTables(slice(toks, from + 1, fromEnd), tables) || tables.size() < 2) {
-            dropWord();
             continue;
         }
         QSet<QString> shown; // lower-case refs of the tables whose fields the select shows
@@ -1376,7 +1675,6 @@ void rewriteDistinctRow(Toks &toks, const Ctx &ctx)
                 everything = true; // a name no table shape explains: no way to tell
         }
         if (everything || shown.isEmpty() || size_t(shown.size()) >= tables.size()) {
-            dropWord();
             continue;
         }
         QStringList keys;
@@ -1396,7 +1694,6 @@ void rewriteDistinctRow(Toks &toks, const Ctx &ctx)
                     keys << sqlName(r.ref) + QLatin1Char('.') + sqlName(column.first);
         }
         if (!known || keys.isEmpty()) {
-            dropWord();
             continue;
         }
         size_t at = end;
@@ -1412,9 +1709,26 @@ void rewriteDistinctRow(Toks &toks, const Ctx &ctx)
         group.space = by.space = list.space = true;
         list.type = T::Composite;
         list.out = keys.join(QStringLiteral(", "));
-        toks.insert(toks.begin() + long(at), {group, by, list});
-        dropWord();
+        inserts.emplace_back(at, std::move(group));
+        inserts.emplace_back(at, std::move(by));
+        inserts.emplace_back(at, std::move(list));
     }
+    if (drops.empty())
+        return;
+    Toks out;
+    out.reserve(toks.size() + inserts.size());
+    size_t d = 0, n = 0;
+    for (size_t i = 0; i <= toks.size(); ++i) {
+        for (; n < inserts.size() && inserts[n].first == i; ++n)
+            out.push_back(std::move(inserts[n].second));
+        if (i == toks.size())
+            break;
+        if (d < drops.size() && drops[d] == i)
+            ++d;
+        else
+            out.push_back(std::move(toks[i]));
+    }
+    toks = std::move(out);
 }
 
 // ---- TOP -----------------------------------------------------------------------------------------------
@@ -1427,12 +1741,13 @@ QString ceilPercent(const QString &count, double percent)
            QStringLiteral(" > CAST(") + x + QStringLiteral(" AS INTEGER)))");
 }
 
-// SELECT TOP n [PERCENT] ... ORDER BY k: Jet returns the rows tied with the last one on k as well. The
-// limit becomes the number of rows whose rank by k is within n.
-bool rewriteTop(const Toks &toks, const Ctx &ctx, const Level &level, QString &out)
+// One part of rewriteTop: the level's tokens from `begin` on, up to the part's UNION. `out` gets the
+// text up to that UNION; `restAt` where the rest of the compound begins (the list's size for none).
+bool rewriteTopPart(const Toks &toks, size_t begin, const Ctx &ctx, const Level &level, QString &out,
+                    size_t &restAt)
 {
     size_t s = toks.size(), top = 0;
-    for (size_t i = 0; i < toks.size(); ++i) {
+    for (size_t i = begin; i < toks.size(); ++i) {
         if (!isWord(toks[i], "SELECT"))
             continue;
         size_t k = i + 1;
@@ -1448,11 +1763,9 @@ bool rewriteTop(const Toks &toks, const Ctx &ctx, const Level &level, QString &o
         return false;
     const double n = toks[top + 1].text.toDouble();
     const bool percent = top + 2 < toks.size() && isWord(toks[top + 2], "PERCENT");
-    Toks sel = slice(toks, s, toks.size());
+    restAt = findWord(toks, "UNION", top + (percent ? 3 : 2));
+    Toks sel = slice(toks, s, restAt);
     sel.erase(sel.begin() + long(top - s), sel.begin() + long(top - s + (percent ? 3 : 2)));
-    const size_t union_ = findWord(sel, "UNION");
-    const Toks rest = slice(sel, union_, sel.size());
-    sel = slice(sel, 0, union_);
     const size_t from = findWord(sel, "FROM");
     if (from >= sel.size())
         return false;
@@ -1544,10 +1857,31 @@ bool rewriteTop(const Toks &toks, const Ctx &ctx, const Level &level, QString &o
         sql += QLatin1Char(' ') + finishLevel(slice(sel, order, sel.size()), ctx);
     }
     sql += QStringLiteral(" LIMIT ") + limit;
-    if (!rest.empty())
-        sql = QStringLiteral("SELECT * FROM (") + sql + QStringLiteral(") ") + finishLevel(rest, ctx);
-    const QString prefix = s > 0 ? finishLevel(slice(toks, 0, s), ctx, level) : QString();
+    // within a compound, the limit is the part's own
+    if (restAt < toks.size())
+        sql = QStringLiteral("SELECT * FROM (") + sql + QStringLiteral(") ");
+    const QString prefix = s > begin ? finishLevel(slice(toks, begin, s), ctx, level) : QString();
     out = prefix.isEmpty() ? sql : prefix + QLatin1Char(' ') + sql;
+    return true;
+}
+
+// SELECT TOP n [PERCENT] ... ORDER BY k: Jet returns the rows tied with the last one on k as well. The
+// limit becomes the number of rows whose rank by k is within n. A compound's parts are taken one after
+// the other (not one within the other, which a long UNION of them would take the stack for).
+bool rewriteTop(const Toks &toks, const Ctx &ctx, const Level &level, QString &out)
+{
+    size_t begin = 0, restAt = toks.size();
+    if (!rewriteTopPart(toks, begin, ctx, level, out, restAt))
+        return false;
+    QString part;
+    while (restAt < toks.size()) {
+        begin = restAt;
+        if (!rewriteTopPart(toks, begin, ctx, {}, part, restAt)) {
+            out += finishLevel(slice(toks, begin, toks.size()), ctx);
+            break;
+        }
+        out += part;
+    }
     return true;
 }
 
@@ -1557,9 +1891,10 @@ bool rewriteTop(const Toks &toks, const Ctx &ctx, const Level &level, QString &o
 // as Jet's texts do in DISTINCT and UNION.
 void collateSelectLiterals(Toks &toks, const std::vector<bool> &selectItems)
 {
+    const auto ranges = segmentRanges(toks, selectItems.size());
     for (size_t s = 0; s < selectItems.size(); ++s) {
-        size_t from = 0, to = 0;
-        if (!selectItems[s] || !segmentRange(toks, int(s), from, to))
+        auto [from, to] = ranges[s];
+        if (!selectItems[s] || from >= to)
             continue;
         to = expressionEnd(toks, from, to);
         if (to == from + 1 && (toks[from].type == T::String || toks[from].type == T::Param))
@@ -1567,7 +1902,7 @@ void collateSelectLiterals(Toks &toks, const std::vector<bool> &selectItems)
     }
 }
 
-QString finishLevel(Toks toks, const Ctx &ctx, Level level)
+Text finishLevelText(Toks toks, const Ctx &ctx, Level level)
 {
     rewriteDistinctRow(toks, ctx);
     QString topSql;
@@ -1586,7 +1921,7 @@ QString finishLevel(Toks toks, const Ctx &ctx, Level level)
     if (level.textArgs)
         markDateArguments(toks, ctx, segCx);
     jetTruthValues(toks, segCx);
-    return emitText(toks);
+    return emitPieces(toks, 0, toks.size());
 }
 
 QString translateQuery(const QString &jet, const Ctx &ctx)
@@ -1606,7 +1941,8 @@ QString columnDefinition(const Toks &def, const Ctx &ctx, bool &counter)
     counter = false;
     if (def.empty())
         throw DbError(QStringLiteral("Syntax error in field definition"));
-    QString out = def[0].type == T::Name || def[0].type == T::Word ? sqlName(def[0].text) : def[0].out;
+    QString out =
+        def[0].type == T::Name || def[0].type == T::Word ? sqlName(def[0].text) : tokenOut(def[0]).toString();
     if (def.size() == 1)
         return out;
     size_t i = 1;
@@ -1792,7 +2128,7 @@ Translation transform(const Toks &toks, const Ctx &ctx)
     for (size_t k = 0; k + 1 < agg.size(); ++k) {
         if (agg[k].type == T::Word && agg[k + 1].type == T::Group &&
             aggregates.contains(agg[k].text.toUpper())) {
-            agg[k + 1].out += kFilterMark;
+            agg[k + 1].built = Text::share(tokenOut(agg[k + 1]) + QString(kFilterMark));
             marked = true;
         }
     }
@@ -2322,11 +2658,11 @@ void learnColumns(const Toks &flat, Ctx &ctx)
 Translation translateJet(const QString &jetSql, const QStringList &parameterNames, const SchemaLookup &schema)
 {
     Ctx ctx;
-    ctx.params = parameterNames;
+    ctx.params = parameterSet(parameterNames);
     ctx.schema = &schema;
-    const Toks flat = tokenize(jetSql, ctx);
+    Toks flat = tokenize(jetSql, ctx);
     learnColumns(flat, ctx);
-    Toks toks = nest(flat, jetSql);
+    Toks toks = nest(std::move(flat), jetSql);
     while (!toks.empty() && toks.back().type == T::Semi)
         toks.pop_back();
     Translation tr;
@@ -2385,14 +2721,22 @@ Translation translateJet(const QString &jetSql, const QStringList &parameterName
         const QString table = toks[1].text;
         const size_t set = findWord(toks, "SET");
         const size_t where = findWord(toks, "WHERE", set);
-        for (size_t k = set + 1; k + 2 < where && k + 2 < toks.size(); ++k) {
-            const bool targetStart = k == set + 1 || toks[k - 1].type == T::Comma;
-            if (targetStart && (toks[k].type == T::Word || toks[k].type == T::Name) &&
+        OnePass pass(toks);
+        while (pass.r <= set && pass.more())
+            pass.keep();
+        while (pass.more()) {
+            const size_t k = pass.r;
+            const bool targetStart = pass.w == set + 1 || toks[pass.w - 1].type == T::Comma;
+            if (k + 2 < where && k + 2 < toks.size() && targetStart &&
+                (toks[k].type == T::Word || toks[k].type == T::Name) &&
                 toks[k].text.compare(table, Qt::CaseInsensitive) == 0 && toks[k + 1].type == T::Dot) {
                 toks[k + 2].space = toks[k].space;
-                toks.erase(toks.begin() + long(k), toks.begin() + long(k + 2));
+                pass.drop();
+                pass.drop();
             }
+            pass.keep();
         }
+        pass.finish();
         convertUpdate(toks, ctx, tr);
     }
     if (first == QLatin1String("INSERT") && toks.size() > 4 && isWord(toks[1], "INTO") &&
@@ -2448,14 +2792,14 @@ Translation translateJet(const QString &jetSql, const QStringList &parameterName
     if (first == QLatin1String("ALTER") && toks.size() > 2 && isWord(toks[1], "TABLE"))
         return alterTable(toks, ctx);
 
-    tr.sql = finishLevel(toks, ctx);
+    tr.sql = finishLevel(std::move(toks), ctx);
     return tr;
 }
 
 QString translateJetExpression(const QString &jetSql, const QStringList &parameterNames)
 {
     Ctx ctx;
-    ctx.params = parameterNames;
+    ctx.params = parameterSet(parameterNames);
     return translateQuery(jetSql, ctx);
 }
 

@@ -8,7 +8,7 @@
 //     void TMyForm::customEvent(QEvent *event)
 //     {
 //         if (auto *m = tnk::messages::MessageEvent::from(event)) {
-//             if (m->message() == MsgQSOChanged) { ...; m->setResult(1); }
+//             if (m->message() == MsgSpotLine) { ...; m->setResult(1); }
 //             return;
 //         }
 //         TTNKBaseForm::customEvent(event);

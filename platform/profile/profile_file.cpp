@@ -1,11 +1,12 @@
 #include "platform/profile/profile_file.h"
 
+#include "platform/files/whole_file.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
-#include <QSaveFile>
 #include <cstring>
 #include <ctime>
 #include <sys/stat.h>
@@ -296,12 +297,9 @@ void ProfileFile::save(Document &doc)
         if (!info.absoluteDir().exists())
             QDir().mkpath(info.absolutePath());
     }
-    // A new file beside the old one, flushed and renamed over it: a kill or a full disk halfway
-    // leaves the old file whole.
-    QSaveFile file(m_fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
+    // A full disk or a kill halfway leaves the old file whole.
+    QString reason;
+    if (!tnk::files::WriteFileWhole(m_fileName, bytes, &reason)) {
         doc.loaded = false; // the disk and the document may now differ
         throw WriteError(m_fileName, reason);
     }

@@ -2,6 +2,7 @@
 
 #include "core/base/process_exit.h"
 #include "core/seams/qsl_seam.h"
+#include "qsl/entry_qsl_actions.h"
 #include "qsl/qsl_action.h"
 #include "qsl/qsl_info.h"
 #include "qsl/qsl_proposal.h"
@@ -29,6 +30,10 @@ void RegisterQslServices()
     entry.MakeQSLProposer = [] { return std::make_unique<TQSLActionProposal>(); };
     entry.QSLGridRows = [](qint32 callId, const QString &dxcc) {
         return QSLInfo().FillQSLGrid(callId, dxcc).Cells;
+    };
+    entry.QSLActions = []() -> TEntryQSLActions & {
+        static TQSLActionRules rules; // a view of GetQSLAction(), which it reaches anew at every call
+        return rules;
     };
 
     // The actions and rules are saved before the database connections go.

@@ -30,14 +30,14 @@ TQSLTextForm::TQSLTextForm(QWidget *parent) : TTNKDialogForm(parent)
     const char *const labels[] = {"Please Checkmark:", "QSL Text:", "Thanks Checkmark:"};
     const int lengths[] = {10, 40, 10};
     for (int row = 0; row < 2; ++row) {
-        auto *box = new QGroupBox(QString::fromLatin1(captions[row]), this);
+        auto *box = new QGroupBox(QString::fromUtf8(captions[row]), this);
         box->setObjectName(QStringLiteral("Panel%1").arg(row));
         auto *form = new QFormLayout(box);
         for (int i = 0; i < 3; ++i) {
             auto *edit = new QLineEdit(box);
             edit->setObjectName(QString::fromLatin1(names[i]) + QString::number(row));
             edit->setMaxLength(lengths[i]);
-            form->addRow(QString::fromLatin1(labels[i]), edit);
+            form->addRow(QString::fromUtf8(labels[i]), edit);
             m_edits[row][i] = edit;
         }
         layout->addWidget(box);

@@ -29,13 +29,13 @@ namespace {
 QButtonGroup *Choice(QWidget *parent, QVBoxLayout *into, const char *caption, const char *name,
                      std::initializer_list<const char *> texts)
 {
-    auto *box = new QGroupBox(QString::fromLatin1(caption), parent);
+    auto *box = new QGroupBox(QString::fromUtf8(caption), parent);
     box->setObjectName(QString::fromLatin1(name));
     auto *group = new QButtonGroup(box);
     auto *layout = new QVBoxLayout(box);
     int id = 0;
     for (const char *text : texts) {
-        auto *radio = new QRadioButton(QString::fromLatin1(text), box);
+        auto *radio = new QRadioButton(QString::fromUtf8(text), box);
         radio->setObjectName(QString::fromLatin1(name) + QString::number(id));
         group->addButton(radio, id++);
         layout->addWidget(radio);
@@ -108,7 +108,7 @@ TSortRuleEditForm::TSortRuleEditForm(QWidget *parent) : TTNKBaseForm(parent)
 
     auto *buttons = new QHBoxLayout;
     const auto button = [&](const char *name, const char *text, void (TSortRuleEditForm::*slot)()) {
-        auto *b = new QPushButton(QString::fromLatin1(text), this);
+        auto *b = new QPushButton(QString::fromUtf8(text), this);
         b->setObjectName(QString::fromLatin1(name));
         connect(b, &QPushButton::clicked, this, slot);
         buttons->addWidget(b);

@@ -15,7 +15,7 @@ namespace {
 // The dictionary's patterns write the number as "%D" or "%d".
 QString Filled(const char *key, int value)
 {
-    QString pattern = TranslateText(QString::fromLatin1(key));
+    QString pattern = TranslateText(QString::fromUtf8(key));
     pattern.replace(QLatin1String("%D"), QLatin1String("%d"));
     return FormatPattern(pattern, {QString::number(value)});
 }

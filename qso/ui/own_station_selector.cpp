@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTimeEdit>
 #include <QVBoxLayout>
+#include <utility>
 
 using tnk::dataset::TDataBinder;
 
@@ -48,7 +49,7 @@ TMyCondselectForm::TMyCondselectForm(tnk::jet::Connection &connection, QWidget *
         box->setObjectName(QString::fromLatin1(names[tag - 1]));
         box->setProperty("Tag", tag);
         box->installEventFilter(this);
-        lists->addWidget(new QLabel(TranslateText(QString::fromLatin1(labels[tag - 1])), this), tag - 1, 0);
+        lists->addWidget(new QLabel(TranslateText(QString::fromUtf8(labels[tag - 1])), this), tag - 1, 0);
         lists->addWidget(box, tag - 1, 1);
         connect(box, &QComboBox::activated, this, [this, tag](int index) {
             try {
@@ -99,11 +100,13 @@ TMyCondselectForm::TMyCondselectForm(tnk::jet::Connection &connection, QWidget *
     auto [eventPanel, event] = panel("EventPanel", 3);
     EventPanel = eventPanel;
     Shown(event.first, event.second, QStringLiteral("MY_EVENT"), QStringLiteral("Event"));
-    for (const char *field : {"MY_START", "MY_END"}) {
+    for (const auto &[field, label] : {std::pair{"MY_START", "Von"}, std::pair{"MY_END", "Bis"}}) {
         auto *time = new QDateTimeEdit;
         time->setObjectName(QString::fromLatin1(field));
         time->setDisplayFormat(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
-        event.first->addRow(QString::fromLatin1(field), time);
+        // An event without a start or an end shows an empty field, not the earliest date there is.
+        time->setSpecialValueText(QStringLiteral(" "));
+        event.first->addRow(QString::fromUtf8(label), time);
         event.second->BindDateTime(time, QString::fromLatin1(field));
         event.second->SetControlReadOnly(time, true);
     }

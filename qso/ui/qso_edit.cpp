@@ -8,6 +8,7 @@
 #include "core/base/translate.h"
 #include "core/db/data_module.h"
 #include "core/shell/main_window.h"
+#include "core/shell/schedule_reminder.h"
 #include "core/widgets/dialog_presenter.h"
 #include "core/widgets/form_messages.h"
 #include "core/widgets/messages.h"
@@ -19,9 +20,11 @@
 #include "country/ui/coord_error_dialog.h"
 #include "platform/dataset/widgets/binder.h"
 #include "platform/messages/window_messages.h"
+#include "qso/callbook.h"
 #include "qso/logging.h"
 #include "qso/outside_links.h"
 #include "qso/ui/delete_progress_form.h"
+#include "qso/ui/own_station_dialog.h"
 #include "qso/ui/own_station_selector.h"
 #include "qso/ui/qso_options_dialog.h"
 #include "qso/ui/unsaved_qso_dialog.h"
@@ -35,6 +38,7 @@
 #include <QDateEdit>
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -42,9 +46,11 @@
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimeEdit>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -62,7 +68,7 @@ QPointer<TQSOEdit> &windowCell()
 
 QString S(const char *text)
 {
-    return QString::fromLatin1(text);
+    return QString::fromUtf8(text);
 }
 
 } // namespace
@@ -117,8 +123,15 @@ TQSOEdit::TQSOEdit(QWidget *parent) : TTNKBaseForm(parent)
         return result == QDialog::Accepted ? 1 : result == QRGBandRetry ? 4 : 2;
     };
     m_entry->Beep = [] { QApplication::beep(); };
-    connect(m_entry, &TQSOEntry::QSOChanged, this,
-            [](uint kind, qint32 nr) { BroadcastSendMessage(MsgQSOChanged, kind, nr); });
+    // A new day while the window is open: its schedules are due.
+    m_entry->CheckSchedules = [] {
+        try {
+            ::CheckSchedules(false);
+        } catch (const std::exception &e) {
+            qCWarning(lcQso) << "schedule check:" << e.what();
+        }
+    };
+    m_entry->EditOwnStationConditions = [] { ::EditOwnStationConditions(); };
     connect(m_entry, &TQSOEntry::CallColorChanged, this, &TQSOEdit::ShowCallColor);
     connect(m_entry, &TQSOEntry::FocusField, this, &TQSOEdit::FocusDataField);
     connect(m_entry, &TQSOEntry::QSLPanelChanged, this, &TQSOEdit::ShowQSLPanel);
@@ -184,7 +197,12 @@ TQSOEdit::~TQSOEdit()
 
 void TQSOEdit::BuildControls()
 {
-    auto *grid = new QFormLayout(this);
+    // The fields on the left, the pages beside them: the window fits a screen's height.
+    auto *columns = new QHBoxLayout(this);
+    auto *grid = new QFormLayout;
+    auto *pages = new QVBoxLayout;
+    columns->addLayout(grid);
+    columns->addLayout(pages, 1);
     const auto line = [this](const char *name) {
         auto *edit = new QLineEdit(this);
         edit->setObjectName(S(name));
@@ -254,7 +272,8 @@ void TQSOEdit::BuildControls()
     grid->addRow(S("RST ges."), m_rsts);
     grid->addRow(S("Datum"), m_date);
     grid->addRow(S("Beginn"), m_start);
-    grid->addRow(S("Ende"), m_end);
+    // "Ende" also names the end of an event and the program's exit: the QSO's has a key of its own.
+    grid->addRow(S("QSO-Ende"), m_end);
     grid->addRow(S("Name"), op);
     grid->addRow(S("QTH-Name"), qthName);
     grid->addRow(S("QTH"), m_qthBox);
@@ -302,8 +321,6 @@ void TQSOEdit::BuildControls()
         if (!now || !m_entryFields.contains(now) || (old && !old->isVisible()))
             return;
         m_focusAfterPageChange = now;
-        if (now == m_band)
-            tnk::messages::post(this, MsgProgramCommand, 1003, 0);
     });
     m_entryFields = {m_call,  m_band, m_qrg,   m_rstr, m_rsts,   op,        m_date,
                      m_start, m_end,  qthName, qth,    m_qthBox, m_locator, m_azimuth};
@@ -316,7 +333,7 @@ void TQSOEdit::BuildControls()
         m_tabPositions[defaultOrder[i]] = i;
     ApplyTabPositions();
     BuildPages();
-    BuildPanels(grid);
+    BuildPanels(pages);
 }
 
 QWidget *TQSOEdit::FirstEntryControl() const
@@ -447,6 +464,8 @@ void TQSOEdit::showEvent(QShowEvent *event)
         if (m_settings->GetValue(S("WindowPos")).isEmpty())
             m_arrangedPanelsHeight = PanelsHeight();
         ArrangePanels();
+        // Questions come once the window stands initialised in front of the operator.
+        QTimer::singleShot(0, this, [] { EnsureCallBook(true); });
     }
     m_firstShowDone = true;
     ReadTabOrder();
@@ -631,12 +650,18 @@ void TQSOEdit::NoteBookPageChanged()
             break;
         case 5:
             if (!m_ownConditions) {
-                m_ownConditions = new TMyCondselectForm(MainConnection().Jet(), m_ownPanel);
+                // The form keeps the height its fields need and scrolls in a low window instead of
+                // squashing them.
+                auto *scroll = new QScrollArea(m_ownPanel);
+                scroll->setWidgetResizable(true);
+                scroll->setFrameShape(QFrame::NoFrame);
+                m_ownConditions = new TMyCondselectForm(MainConnection().Jet(), scroll);
                 m_ownConditions->setWindowTitle(S("Select the current Working Conditions "));
                 m_ownConditions->setWindowFlags(Qt::Widget);
+                scroll->setWidget(m_ownConditions);
                 auto *layout = new QVBoxLayout(m_ownPanel);
                 layout->setContentsMargins(0, 0, 0, 0);
-                layout->addWidget(m_ownConditions);
+                layout->addWidget(scroll);
                 m_ownConditions->show();
             }
             e.OwnConditionsPageEntered();
@@ -717,7 +742,7 @@ void TQSOEdit::HandleProgramCommand(tnk::messages::WParam code, tnk::messages::L
         break;
     case 1003:
         // Posted on entering the band box; once the operator has moved on, the list stays shut.
-        if (QApplication::focusWidget() == m_band)
+        if (QApplication::focusWidget() == m_band && !m_band->view()->isVisible())
             m_band->showPopup();
         break;
     case 1004:
@@ -762,7 +787,10 @@ void TQSOEdit::StoreProperties()
 bool TQSOEdit::PreviewKey(QObject *control, QKeyEvent *event)
 {
     TQSOEntry &e = *m_entry;
-    const bool box = control == m_band || control == m_mode;
+    // Tab leaves the boxes and the date and time fields as it leaves a line; in a date or time field it
+    // would otherwise walk through day, month and year first.
+    const bool box =
+        control == m_band || control == m_mode || control == m_date || control == m_start || control == m_end;
     if (event->key() == Qt::Key_I && (event->modifiers() & Qt::ControlModifier)) {
         if (ShowInfoForActiveControl)
             ShowInfoForActiveControl();
@@ -790,6 +818,11 @@ bool TQSOEdit::PreviewKey(QObject *control, QKeyEvent *event)
     case Qt::Key_F9:
         e.SetEndTimeRunning(!e.EndTimeRunning);
         return true;
+    case Qt::Key_Backtab:
+        if (!box || (event->modifiers() & Qt::ControlModifier))
+            return false;
+        focusPreviousChild();
+        return true;
     case Qt::Key_Tab:
         if (!box || (event->modifiers() & Qt::ControlModifier))
             return false;
@@ -808,6 +841,14 @@ bool TQSOEdit::eventFilter(QObject *watched, QEvent *event)
     TQSOEntry &e = *m_entry;
     const bool inDXCCBox = watched == m_dxccBox || (m_dxccBox && watched == m_dxccBox->lineEdit());
     const bool inRegionBox = watched == m_regionBox || (m_regionBox && watched == m_regionBox->lineEdit());
+    if (event->type() == QEvent::FocusIn && watched == m_band) {
+        // The list drops down when the operator enters the box, not when the focus comes back to it
+        // from the closed list, with the window or after a page change: the first two would open it
+        // again forever.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason && !m_tabSyncing)
+            tnk::messages::post(this, MsgProgramCommand, 1003, 0);
+    }
     if (event->type() == QEvent::KeyPress && inDXCCBox)
         e.DXCCBoxKeyPressed();
     if (event->type() == QEvent::KeyPress && PreviewKey(watched, static_cast<QKeyEvent *>(event)))
@@ -1120,7 +1161,7 @@ bool DeleteQSOs(qint32 qsoNr, const QStringList &list)
         ds->Close();
         ds->Open();
     }
-    BroadcastSendMessage(MsgQSOChanged, QSOsDeleted, reported);
+    emit DatabaseNotifier().QSOsChanged(QSOsDeleted, reported);
     e.EnterNewMode(true);
     if (previous && previous->mdiArea() && previous->widget() != window) {
         previous->show();

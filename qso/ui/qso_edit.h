@@ -132,7 +132,7 @@ protected:
 private:
     void BuildControls();
     // The satellite panel above the notebook and the round panel below it.
-    void BuildPanels(class QFormLayout *form);
+    void BuildPanels(class QBoxLayout *column);
     // A satellite field was written: its trimmed value joins the box's list.
     void SatFieldChanged(const char *field);
     void changeEvent(QEvent *event) override;

@@ -14,7 +14,7 @@ namespace {
 
 QString S(const char *text)
 {
-    return QString::fromLatin1(text);
+    return QString::fromUtf8(text);
 }
 
 struct TCallbookLine {

@@ -23,7 +23,7 @@ namespace {
 
 QString S(const char *text)
 {
-    return QString::fromLatin1(text);
+    return QString::fromUtf8(text);
 }
 
 // The program the PSK button stands for, by its image number (TPSKButtonImage).

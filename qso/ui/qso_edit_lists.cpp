@@ -25,7 +25,7 @@ namespace {
 
 QString S(const char *text)
 {
-    return QString::fromLatin1(text);
+    return QString::fromUtf8(text);
 }
 
 // A list field by its column name or by the alias the list select gives it.

@@ -43,12 +43,12 @@ namespace {
 
 QString S(const char *text)
 {
-    return QString::fromLatin1(text);
+    return QString::fromUtf8(text);
 }
 
 } // namespace
 
-void TQSOEdit::BuildPanels(QFormLayout *form)
+void TQSOEdit::BuildPanels(QBoxLayout *column)
 {
     TQSOEntry &e = *m_entry;
     // Satellite mode and name, and the incomplete mark, above the notebook.
@@ -97,8 +97,8 @@ void TQSOEdit::BuildPanels(QFormLayout *form)
         else if (name.compare(S("L_SAT_NAME"), Qt::CaseInsensitive) == 0)
             SatFieldChanged("L_SAT_NAME");
     });
-    form->addRow(m_satPanel);
-    form->addRow(m_notebook);
+    column->addWidget(m_satPanel);
+    column->addWidget(m_notebook, 1);
 
     // Round support: the turn is passed from here while the round window runs the net.
     m_roundPanel = new QWidget(this);
@@ -144,7 +144,7 @@ void TQSOEdit::BuildPanels(QFormLayout *form)
     connect(help, &QPushButton::clicked, this,
             [] { ShowHelpTopic(S("Features/Round Table QSO Support.htm")); });
     round->addWidget(help);
-    form->addRow(m_roundPanel);
+    column->addWidget(m_roundPanel);
 
     // The tool buttons of the map and the quick information.
     auto *tools = new QHBoxLayout;
@@ -164,7 +164,7 @@ void TQSOEdit::BuildPanels(QFormLayout *form)
     });
     tools->addWidget(map);
     tools->addWidget(quick);
-    form->addRow(tools);
+    column->addLayout(tools);
 
     // Printing the QSO, and the lists' own commands.
     auto *print = new QAction(S("QSO Drucken"), this);

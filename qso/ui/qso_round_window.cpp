@@ -36,7 +36,7 @@ namespace {
 
 QString S(const char *text)
 {
-    return QString::fromLatin1(text);
+    return QString::fromUtf8(text);
 }
 
 QPointer<TRoundQSO> &windowCell()
@@ -355,12 +355,6 @@ void TRoundQSO::ShowActive()
     }
     m_activeGrid->setCurrentCell(std::max(0, m_round->ActiveRow - 1), 1);
     m_showing = false;
-}
-
-void TRoundQSO::HandleMessage(tnk::messages::MessageEvent &message)
-{
-    if (message.message() == MsgQSOChanged)
-        m_round->HandleQSOChanged(quint32(message.wParam()), qint32(message.lParam()));
 }
 
 void TRoundQSO::closeEvent(QCloseEvent *event)

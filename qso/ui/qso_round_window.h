@@ -29,7 +29,6 @@ public:
     void ShowRounds();
 
 protected:
-    void HandleMessage(tnk::messages::MessageEvent &message) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:

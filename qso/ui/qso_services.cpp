@@ -1,6 +1,7 @@
 #include "qso/ui/qso_services.h"
 
 #include "core/base/process_exit.h"
+#include "core/db/data_module.h"
 #include "core/seams/qso_seam.h"
 #include "core/widgets/form_messages.h"
 #include "core/widgets/messages.h"
@@ -29,6 +30,11 @@ void RegisterQsoServices()
         tnk::messages::send(listener, MsgQSOGroupChanged, 0, groupId);
     };
     ControlDataSourceEditHook() = [](QObject *dataSource) { tnk::dataset::EditDataSource(dataSource); };
+    // The round window marks the stations whose QSO was saved as active.
+    ConnectQSOsChanged(QStringLiteral("QSO round"), [](int kind, qint32 qsoNr) {
+        if (TRoundQSO *window = RoundWindow())
+            window->Round().HandleQSOChanged(quint32(kind), qsoNr);
+    });
     // the callbooks (with their readers and libraries) go before core's objects
     AtProcessEnd([] {
         ResetQSLManagerState();

@@ -10,6 +10,7 @@
 #include "core/outside/dde_link.h"
 #include "core/widgets/dialog_presenter.h"
 #include "core/widgets/window_pos.h"
+#include "platform/files/whole_file.h"
 #include "platform/profile/profile_file.h"
 #include "station/logging.h"
 
@@ -24,7 +25,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QVBoxLayout>
 
@@ -243,9 +243,9 @@ void TCWINIT::SaveMemo(bool ask)
         text += QLatin1Char('\n');
     text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
     const QByteArray bytes = m_latin1 ? text.toLatin1() : text.toUtf8();
-    QSaveFile out(name);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
-        ShowErrorMessage(name + QStringLiteral(": ") + out.errorString(), this);
+    QString error;
+    if (!tnk::files::WriteFileWhole(name, bytes, &error)) {
+        ShowErrorMessage(name + QStringLiteral(": ") + error, this);
         return;
     }
     m_modified = false;

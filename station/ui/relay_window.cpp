@@ -16,6 +16,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 
 namespace {
@@ -151,8 +153,23 @@ void TTXRELAYD::closeEvent(QCloseEvent *event)
 
 void OpenRelayWindow()
 {
-    if (relayCell())
+    // An open window comes back to the front, also from minimised.
+    if (TTXRELAYD *window = relayCell()) {
+        if (auto *frame = qobject_cast<QMdiSubWindow *>(window->parentWidget())) {
+            if (frame->isMinimized())
+                frame->showNormal();
+            frame->show();
+            if (frame->mdiArea())
+                frame->mdiArea()->setActiveSubWindow(frame);
+        } else {
+            if (window->isMinimized())
+                window->showNormal();
+            window->show();
+            window->raise();
+            window->activateWindow();
+        }
         return;
+    }
     auto *window = new TTXRELAYD;
     relayCell() = window;
     ShowAsMdiChild(window);

@@ -8,6 +8,7 @@
 #include "core/widgets/window_settings.h"
 #include "logview/report_query.h"
 #include "logview/ui/group_view.h"
+#include "platform/files/whole_file.h"
 #include "platform/grid/widgets/db_grid.h"
 #include "qso/qso_groups.h"
 #include "qso/ui/qso_edit.h"
@@ -18,7 +19,6 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QPointer>
@@ -70,8 +70,7 @@ void CheckReadOnly(tnk::dataset::TDataSet &query, const QString &sql)
     tnk::jet::Connection *db = query.Connection();
     if (!db)
         throw std::runtime_error("no log database");
-    if (!tnk::logview::IsReadOnlyStatement(*db, sql))
-        throw std::runtime_error("not a plain select");
+    tnk::logview::RequirePlainSelect(*db, sql);
 }
 
 void OpenReadOnly(tnk::dataset::TDataSet &query, const QString &sql, const tnk::jet::Params &params = {})
@@ -249,10 +248,9 @@ bool TStatCalls::Fill(const QString &keyTable, const TStatReportList &list, cons
         return false;
     }
     const QString sql = query.Lines.join(u'\n');
-    QFile file(ProgramDir() + QStringLiteral("Statcall.sql"));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(sql.toUtf8()) < 0)
-        qCWarning(lcStats) << "Statcall.sql not written:" << file.errorString();
-    file.close();
+    QString error;
+    if (!tnk::files::WriteFileWhole(ProgramDir() + QStringLiteral("Statcall.sql"), sql.toUtf8(), &error))
+        qCWarning(lcStats) << "Statcall.sql not written:" << error;
     try {
         OpenReadOnly(m_query, sql, query.Params);
     } catch (const std::exception &e) {

@@ -143,7 +143,7 @@ void TStatisticColorDLG::Refresh()
 {
     for (int row = 0; row < int(std::size(kRows)); ++row) {
         const int index = RowIndex(row);
-        auto *status = new QTableWidgetItem(TranslateText(QString::fromLatin1(kRows[row].description)));
+        auto *status = new QTableWidgetItem(TranslateText(QString::fromUtf8(kRows[row].description)));
         auto *text = new QTableWidgetItem(m_copy.Text(index));
         text->setTextAlignment(Qt::AlignCenter);
         text->setFont(m_copy.Font(index));
@@ -164,7 +164,7 @@ void TStatisticColorDLG::ShowSamples(int row)
     if (index < 0)
         return;
     m_sampleImage->setPixmap(QPixmap::fromImage(m_images[size_t(index)]));
-    m_selected->setText(TranslateText(QString::fromLatin1(kRows[row].description)));
+    m_selected->setText(TranslateText(QString::fromUtf8(kRows[row].description)));
     m_sampleText->setText(m_copy.Text(index));
     m_sampleText->setFont(m_copy.Font(index));
     QPalette palette = m_sampleText->palette();

@@ -471,9 +471,13 @@ void TStatisticWinForm::BuildStatusGrid()
                 {bandOuter ? outer.id : inner.id, bandOuter ? inner.id : outer.id, outer.name, inner.name});
     m_statModel->UseText = m_useText;
     m_statModel->Rebuild();
+    // A column is never narrower than its heading ("160m" cut to "60r" says nothing).
     const int width = std::max(15, int(ViewProperties().ColWidth));
+    const QFontMetrics heading = m_statGrid->horizontalHeader()->fontMetrics();
     for (int column = 2; column < m_statModel->columnCount(); ++column)
-        m_statGrid->setColumnWidth(column, width);
+        m_statGrid->setColumnWidth(
+            column,
+            std::max(width, heading.horizontalAdvance(m_statModel->Columns[size_t(column - 2)].inner) + 12));
 }
 
 void TStatisticWinForm::TabChanged(int tab)

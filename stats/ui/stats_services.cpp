@@ -1,6 +1,7 @@
 #include "stats/ui/stats_services.h"
 
 #include "core/base/process_exit.h"
+#include "core/db/data_module.h"
 #include "core/seams/stats_seam.h"
 #include "core/shell/main_window.h"
 #include "qso/qso_entry_services.h"
@@ -81,6 +82,18 @@ void RegisterStatsServices()
             main->ShowHint();
     };
     StatsSeam().OpenStatisticWinForm = [](const QString &section) { OpenStatisticWinForm(section); };
+    // The QSO window feeds its own saves and deletions into the held reports; QSOs changed together by
+    // an operation on chosen QSOs are read from the log again.
+    ConnectQSOsChanged(QStringLiteral("in-memory statistics"), [](int kind, qint32) {
+        if (kind != QSOsChangedTogether)
+            return;
+        try {
+            GetInMemoryStatisticController().ReloadReports();
+            GetStQuickViewController().ReloadReports();
+        } catch (const std::exception &e) {
+            qCWarning(lcStats) << "statistics after changed QSOs:" << e.what();
+        }
+    });
     // The checker and the list go before the database connections.
     AtProcessEnd([] {
         FreeInMemoryStatisticController();

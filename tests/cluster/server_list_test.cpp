@@ -2,12 +2,14 @@
 #include "cluster/server_connection.h"
 #include "cluster/tcp_controller.h"
 #include "cluster/traffic_log.h"
+#include "platform/files/whole_file.h"
 #include "server_fixture.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+#include <cstring>
 #include <sys/stat.h>
 
 using namespace tnk::test;
@@ -85,6 +87,22 @@ TEST_F(ServerListTest, RowsReadBackFieldByFieldFromAnOwnerOnlyFile)
     home->writeFile(QStringLiteral("Telnetservers.Bin"), "[Serverlist]\nHost=x\n");
     EXPECT_FALSE(read.Load());
     EXPECT_TRUE(read.Rows.empty());
+}
+
+TEST_F(ServerListTest, FullDiskKeepsTheOldListAndAWiderModeIsNarrowed)
+{
+    const QString name = QStringLiteral("Telnetservers.Bin");
+    home->writeFile(name, "old list");
+    ::chmod(QFile::encodeName(TServerList::FileName()).constData(), 0644);
+    {
+        tnk::files::InjectedWriteFailure full(tnk::files::WriteStep::Flush, ENOSPC, name);
+        QString error;
+        EXPECT_FALSE(threeRows().Save(&error));
+        EXPECT_EQ(error, QString::fromLocal8Bit(std::strerror(ENOSPC)));
+    }
+    EXPECT_EQ(home->readFile(name), "old list");
+    ASSERT_TRUE(threeRows().Save());
+    EXPECT_EQ(modeOf(TServerList::FileName()), 0600);
 }
 
 TEST_F(ServerListTest, DeliveredListWhenTheOperatorHasNone)

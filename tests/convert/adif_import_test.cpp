@@ -520,6 +520,18 @@ TEST_F(ConvertTest, AfterARunTheDatabaseFileAloneHoldsTheLog)
     EXPECT_EQ(c.scalar("SELECT Count(*) FROM PQTH").toInt(), 3);
 }
 
+TEST_F(ConvertTest, AfterARunTheStoredQueriesReadAndTheStatusLineIsTold)
+{
+    int hints = 0;
+    QObject listener;
+    QObject::connect(&DatabaseNotifier(), &TDatabaseNotifier::HintChanged, &listener, [&] { ++hints; });
+    Import(NumberedRecords(3));
+    EXPECT_EQ(hints, 1);
+    EXPECT_EQ(DBForm().QSORowCount, 3);
+    // Log views and the QSO window read the stored query of the QSOs.
+    EXPECT_EQ(Int("SELECT Count(*) FROM QSO"), 3);
+}
+
 TEST(AdifScanner, BytesReadFollowTheFileThroughInvalidUtf8)
 {
     // A file with a byte-order mark is read as UTF-8 even where a byte starts no valid sequence: that

@@ -134,6 +134,11 @@ TEST_F(QueryRunTest, TableNamesFromFilesAreCheckedAndStatementsMustOnlyRead)
     EXPECT_TRUE(IsReadOnlyStatement(MainConnection().Jet(), "SELECT * FROM LOGBOOK"));
     EXPECT_FALSE(IsReadOnlyStatement(MainConnection().Jet(), "DELETE FROM QSOGRP"));
     EXPECT_FALSE(IsReadOnlyStatement(MainConnection().Jet(), "SELECT 1; DELETE FROM QSOGRP"));
+    // A statement that does not compile names the engine's reason, not the plain-select rule.
+    EXPECT_EQ(PlainSelectProblem(MainConnection().Jet(), "SELECT * FROM NOSUCHVIEW"),
+              "no such table: NOSUCHVIEW");
+    EXPECT_EQ(PlainSelectProblem(MainConnection().Jet(), "DELETE FROM QSOGRP"),
+              "The query is not a plain select");
 }
 
 TEST_F(QueryRunTest, QueryWithJoinAndCriteriaRowsRuns)

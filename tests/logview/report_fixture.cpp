@@ -99,6 +99,14 @@ QStringList ReportDbTest::PageTexts(int page) const
     return texts;
 }
 
+QStringList ReportDbTest::AllTexts() const
+{
+    QStringList all;
+    for (int p = 0; p < preview.PageCount(); ++p)
+        all += PageTexts(p);
+    return all;
+}
+
 std::vector<logview::TPreviewRecord> ReportDbTest::PageRecords(int page,
                                                                logview::TPreviewRecord::Kind kind) const
 {

@@ -34,8 +34,9 @@ protected:
                          const QStringList &sorted = {});
     // Opens the data set on the query (as a run would) for text tests.
     void OpenQuery(logview::TsrwReport &report);
-    // Texts of every text record of a page, in order.
+    // Texts of every text record of a page, in order; of every page.
     QStringList PageTexts(int page) const;
+    QStringList AllTexts() const;
     std::vector<logview::TPreviewRecord> PageRecords(int page, logview::TPreviewRecord::Kind kind) const;
 
     std::unique_ptr<TempHome> home;

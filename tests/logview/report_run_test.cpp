@@ -42,13 +42,6 @@ protected:
             o.Height = s.Position - top - 2;
         }
     }
-    QStringList AllTexts() const
-    {
-        QStringList all;
-        for (int p = 0; p < preview.PageCount(); ++p)
-            all += PageTexts(p);
-        return all;
-    }
 };
 
 TEST_F(ReportRunTest, GroupFooterShowsTheGroupsSumWithItsLastRow)

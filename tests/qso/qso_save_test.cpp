@@ -28,12 +28,12 @@ protected:
         ResetQRGBandChoice();
         QsoEntryTest::TearDown();
     }
-    // The entry with its QSO-changed messages recorded.
+    // The entry with the QSO-change notices recorded while it lives.
     TQSOEntry &Open()
     {
         TQSOEntry &e = OpenEntry();
-        QObject::connect(&e, &TQSOEntry::QSOChanged,
-                         [this](uint kind, qint32 nr) { changes.emplace_back(kind, nr); });
+        QObject::connect(&DatabaseNotifier(), &TDatabaseNotifier::QSOsChanged, &e,
+                         [this](int kind, qint32 nr) { changes.emplace_back(kind, nr); });
         return e;
     }
     // Types a call as the operator does: the reaction runs once the field's handler has returned.
@@ -58,7 +58,7 @@ protected:
         ASSERT_TRUE(entry->IsEditMode());
     }
 
-    std::vector<std::pair<uint, qint32>> changes;
+    std::vector<std::pair<int, qint32>> changes;
 };
 
 TEST_F(QsoSave, SaveOnAnEmptyLogWritesTheThreeRowsLinkedAndTellsEveryForm)
@@ -77,7 +77,7 @@ TEST_F(QsoSave, SaveOnAnEmptyLogWritesTheThreeRowsLinkedAndTellsEveryForm)
     EXPECT_EQ(Int("SELECT COUNT(*) FROM LOGBOOK WHERE L_QSONR = 1 AND L_CALLID = 1 AND L_QTHID = 1 AND "
                   "L_CALL = 'DL1ABC'"),
               1);
-    EXPECT_EQ(changes, (std::vector<std::pair<uint, qint32>>{{1, 1}}));
+    EXPECT_EQ(changes, (std::vector<std::pair<int, qint32>>{{1, 1}}));
     EXPECT_EQ(DBForm().QSORowCount, qsos + 1);
     EXPECT_EQ(DBForm().CallBookRowCount, calls + 1);
     // The window starts the next QSO.
@@ -91,7 +91,7 @@ TEST_F(QsoSave, SaveOnAnEmptyLogWritesTheThreeRowsLinkedAndTellsEveryForm)
     e.SaveQSO();
     Type("DL2XYZ");
     e.SaveQSO();
-    EXPECT_EQ(changes, (std::vector<std::pair<uint, qint32>>{{1, 1}, {7, 2}, {1, 3}}));
+    EXPECT_EQ(changes, (std::vector<std::pair<int, qint32>>{{1, 1}, {7, 2}, {1, 3}}));
     EXPECT_EQ(Int("SELECT COUNT(*) FROM CALLBOOK WHERE C_CALL = 'DL1ABC'"), 1);
     EXPECT_EQ(Int("SELECT L_CALLID FROM LOGBOOK WHERE L_QSONR = 2"), 1);
     EXPECT_EQ(Int("SELECT L_CALLID FROM LOGBOOK WHERE L_QSONR = 3"), 2);
@@ -219,9 +219,10 @@ TEST_F(QsoSave, TypedCallsAndTheUnsavedQSOQuestion)
 {
     TQSOEntry &e = Open();
     std::vector<int> answers;
+    int answer = 5;
     e.AskUnsavedQSO = [&] {
         answers.push_back(0);
-        return 5;
+        return answer;
     };
     Type("DL1ABC");
     EXPECT_EQ(e.CallFontColor, e.Options.ColorofFirstQSO);
@@ -244,6 +245,17 @@ TEST_F(QsoSave, TypedCallsAndTheUnsavedQSOQuestion)
     EXPECT_EQ(L("L_RSTR").toString(), "57");
     EXPECT_EQ(L("L_QRG").toInt(), 14025);
     EXPECT_EQ(e.CallFontColor, 0x00FF00);
+
+    // "Neues QSO, Feldinhalte beibehalten": the next call keeps what was typed, band and QRG too.
+    answer = 1;
+    SetL("L_BANDID", 3);
+    SetL("L_QRG", 7012);
+    Type("G3XYZ");
+    EXPECT_EQ(answers.size(), 2u);
+    EXPECT_EQ(e.CurrentCall, "G3XYZ");
+    EXPECT_EQ(L("L_BANDID").toInt(), 3);
+    EXPECT_EQ(L("L_QRG").toInt(), 7012);
+    EXPECT_EQ(L("L_RSTR").toString(), "57");
 
     // A search pattern is not analysed: no call-book row, no QTH.
     e.ResetEntry(true);
@@ -492,7 +504,7 @@ TEST_F(QsoSave, LeavingTheOwnConditionsPageAssignsTheCurrentOwnStation)
     EXPECT_EQ(L("L_MyEventID").toInt(), 4);
     e.SaveQSO();
     EXPECT_EQ(Int("SELECT L_MyQTHID FROM LOGBOOK WHERE L_QSONR = 7"), 2);
-    EXPECT_EQ(changes, (std::vector<std::pair<uint, qint32>>{{2, 7}}));
+    EXPECT_EQ(changes, (std::vector<std::pair<int, qint32>>{{2, 7}}));
 }
 
 TEST_F(QsoSave, TickShowsLocalTimeProbesTheCWProgramAndChecksSchedulesDaily)

@@ -1,5 +1,6 @@
 #include "platform/grid/widgets/db_grid.h"
 
+#include "platform/files/whole_file.h"
 #include "platform/grid/widgets/grid_layout_dialog.h"
 
 #include <QDateTime>
@@ -309,11 +310,9 @@ void TDBGridLayout::SaveLayout()
     CollectLayout();
     if (Lines.size() <= 1)
         return;
-    QFile file(FileName);
-    // a layout that cannot be written is lost quietly: the window must still close
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return;
-    file.write((Lines.join(QLatin1String("\r\n")) + QLatin1String("\r\n")).toUtf8());
+    // a layout that cannot be written keeps the one before, quietly: the window must still close
+    tnk::files::WriteFileWhole(FileName,
+                               (Lines.join(QLatin1String("\r\n")) + QLatin1String("\r\n")).toUtf8());
 }
 
 void TDBGridLayout::ApplyLayout()

@@ -32,9 +32,10 @@ void SpotWindowTest::SetUp()
     ResetSeams();
     SetInternetProbe([] { return false; });
     InternetStatus().State = 0;
-    SetSpotCheckFactory([data = check] { return std::make_unique<TFakeSpotCheck>(data); });
     SetOwnCallSource([] { return QStringLiteral("DL1ABC"); });
     RegisterClusterServices();
+    // after the registration, which installs the real statistic check
+    SetSpotCheckFactory([data = check] { return std::make_unique<TFakeSpotCheck>(data); });
     onModal = [this](QDialog &dialog) {
         if (m_answers.empty())
             return int(QDialog::Rejected);

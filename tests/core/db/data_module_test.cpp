@@ -4,6 +4,7 @@
 #include "core/base/program_environment.h"
 #include "core/base/program_values.h"
 #include "core/base/settings_file.h"
+#include "core/db/db_catalogue.h"
 #include "core/db/file_replace.h"
 #include "core/db/stat_schema.h"
 #include "core/fixtures/log_db_fixture.h"
@@ -20,6 +21,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 
 using namespace tnk::test;
 
@@ -81,6 +83,24 @@ TEST_F(DataModule, FirstStartCreatesTheDatabasesAndInitializes)
     EXPECT_EQ(LogDBState().LogDBFileName, logFile);
     EXPECT_EQ(LogDBState().LogDBConnectionString, module.MTNKDB->ConnectionString());
     EXPECT_EQ(LogDBState().CurrentMyQTHID, 1); // the new log's own station
+}
+
+TEST_F(DataModule, TheStatusLineCountFollowsEverySavedQSOAndEveryImport)
+{
+    RegisterCoreServices();
+    TMainForm main;
+    tnk::messages::send(&main, MsgProgramCommand, 2, 0);
+    ASSERT_TRUE(main.StatusLine()->text().startsWith(QStringLiteral("0 QSOs")))
+        << main.StatusLine()->text().toStdString();
+    // A saved QSO is announced by its typed notice; an import's end by the hint.
+    DBForm().QSORowCount = 4;
+    emit DatabaseNotifier().QSOsChanged(1, 4);
+    EXPECT_TRUE(main.StatusLine()->text().startsWith(QStringLiteral("4 QSOs")))
+        << main.StatusLine()->text().toStdString();
+    DBForm().QSORowCount = 388;
+    emit DatabaseNotifier().HintChanged();
+    EXPECT_TRUE(main.StatusLine()->text().startsWith(QStringLiteral("388 QSOs")))
+        << main.StatusLine()->text().toStdString();
 }
 
 TEST_F(DataModule, LogFileWithoutLogbookAsksAndCancelEndsTheProgram)
@@ -160,6 +180,33 @@ TEST_F(DataModule, ALogLeftOnlyAsItsBakCopyIsOfferedByName)
     EXPECT_TRUE(DBForm().OpenLogDB(other, false));
     EXPECT_EQ(DBForm().MTNKDB->Database(), log);
     EXPECT_TRUE(QFileInfo::exists(DatabaseBackupName(other, false)));
+}
+
+// What killed work left beside the log goes when the log is opened next; finished files stay.
+TEST_F(DataModule, LeftoversOfKilledWorkGoWhenTheLogIsOpened)
+{
+    const QString log = home->file(QStringLiteral("MYLOG.MDB"));
+    CreateLogFile(log);
+    const QString compacted = TADOXCatalog::CompactTempFileName(log);
+    const QString copy = DatabaseBackupName(log, true);
+    const QStringList leftovers = {compacted,
+                                   compacted + QStringLiteral("-journal"),
+                                   copy + QStringLiteral(".Xy12Ab.part"),
+                                   copy + QStringLiteral(".part"),
+                                   RestoreStagingName(log) + QStringLiteral(".AbCd12.part"),
+                                   home->file(QStringLiteral("DBSave/DL1ABC_20050301.ZIP.q1W2e3.part")),
+                                   home->file(QStringLiteral("DBSave/DL1ABC_20050301.002.q1W2e3.part"))};
+    const QStringList kept = {copy, home->file(QStringLiteral("DBSave/DL1ABC_20050301.ZIP")),
+                              home->file(QStringLiteral("MYLOG.MDB.notes.part"))};
+    ASSERT_TRUE(QDir().mkpath(home->file(QStringLiteral("DBSave"))));
+    for (const QString &file : leftovers + kept)
+        home->writeFile(QDir(home->path()).relativeFilePath(file), "x");
+
+    EXPECT_TRUE(DBForm().OpenLogDB(log, false));
+    for (const QString &file : leftovers)
+        EXPECT_FALSE(QFileInfo::exists(file)) << file.toStdString();
+    for (const QString &file : kept)
+        EXPECT_TRUE(QFileInfo::exists(file)) << file.toStdString();
 }
 
 TEST_F(DataModule, TheOpenLogIsNotReopenedWhenTheDialogIsCancelled)

@@ -286,8 +286,8 @@ TEST_F(LogUpgrade, OnlyVersion0500GetsTheSafetyCopy)
     for (const char *version : {"0500", "0501"}) {
         SCOPED_TRACE(version);
         int moves = 0, resolves = 0;
-        StatsSeam().MoveStandardStatisticTables = [&moves] { ++moves; };
-        StatsSeam().ResolveStatConflictsFromFile = [&resolves] { ++resolves; };
+        StatsSeam().MoveStandardStatisticTables = [&moves] { return ++moves > 0; };
+        StatsSeam().ResolveStatConflictsFromFile = [&resolves] { return ++resolves > 0; };
         const QString file = home->file(QStringLiteral("V%1.MDB").arg(QLatin1String(version)));
         MakeOldLog(file, QLatin1String(version));
         Connect(file);
@@ -300,6 +300,35 @@ TEST_F(LogUpgrade, OnlyVersion0500GetsTheSafetyCopy)
         EXPECT_EQ(Version(), QStringLiteral("0503"));
         DBForm().CloseLogDB();
     }
+}
+
+TEST_F(LogUpgrade, StatisticKeysWaitingForTheirMoveStayInTheirTablesAndTheOperatorIsTold)
+{
+    // The move of the standard statistics' keys is not built in: their tables stay as they are.
+    MakeOldLog(logFile, QStringLiteral("0500"));
+    ExecOn(logFile,
+           {QStringLiteral("CREATE TABLE DCCSTAT (S_QSONR INTEGER PRIMARY KEY, S_KEY VARCHAR(40))"),
+            QStringLiteral("INSERT INTO DCCSTAT VALUES (7, 'DCC-123')"),
+            QStringLiteral("CREATE TABLE FOCSTAT (S_QSONR INTEGER PRIMARY KEY, S_KEY VARCHAR(40))")});
+    Connect(logFile);
+    EXPECT_EQ(Version(), QStringLiteral("0503"));
+    EXPECT_EQ(Scalar(QStringLiteral("select S_KEY from DCCSTAT where S_QSONR = 7")).toString(),
+              QStringLiteral("DCC-123"));
+    EXPECT_TRUE(Log().TableOrViewExists(QStringLiteral("FOCSTAT")));
+    const QStringList told = boxTexts().filter(QStringLiteral("Schlüssel der Statistiken"));
+    ASSERT_EQ(told.size(), 1) << boxTexts().join(" | ").toStdString();
+    EXPECT_TRUE(told[0].contains(QStringLiteral("DCCSTAT, FOCSTAT")) &&
+                told[0].contains(QStringLiteral("bleiben unverändert")))
+        << told[0].toStdString();
+
+    // A log without such tables has nothing waiting and hears nothing of it.
+    DBForm().CloseLogDB();
+    boxes.clear();
+    const QString plain = home->file(QStringLiteral("PLAIN.MDB"));
+    MakeOldLog(plain, QStringLiteral("0500"));
+    Connect(plain);
+    EXPECT_EQ(Version(), QStringLiteral("0503"));
+    EXPECT_TRUE(boxTexts().filter(QStringLiteral("Schlüssel der Statistiken")).isEmpty());
 }
 
 TEST_F(LogUpgrade, CE9BecomesKC4OnlyWhenTheCountryDatabaseKnowsIt)

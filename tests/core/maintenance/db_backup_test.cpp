@@ -9,6 +9,8 @@
 #include "core/db/maintenance_texts.h"
 #include "core/fixtures/log_db_fixture.h"
 #include "core/maintenance/ui/db_restore_dialog.h"
+#include "platform/jet/connection.h"
+#include "platform/jet/journal_files.h"
 #include "support/test_support.h"
 
 #include <QComboBox>
@@ -21,10 +23,34 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 
 namespace tnk::test {
 namespace {
+
+void AddQsos(tnk::jet::Connection &db, int first, int count)
+{
+    for (int n = first; n < first + count; ++n)
+        db.execute(QStringLiteral("INSERT INTO Logbook (L_CALLID, L_CALL, L_QSONR, L_CONDID, L_BANDID, "
+                                  "L_MODEID, L_DATE, L_TIME, L_NOTE) VALUES (:n, \"DL1AB\", :n, 0, 5, 3, "
+                                  "#01/02/2003#, #12:00:00#, :note)"),
+                   {{QStringLiteral("n"), n}, {QStringLiteral("note"), QString(300, u'x')}});
+}
+
+QVariant ScalarOf(const QString &file, const char *sql)
+{
+    tnk::jet::Connection db;
+    db.open(file, tnk::jet::OpenMode::OpenExisting);
+    return db.scalar(QString::fromLatin1(sql));
+}
+
+bool AnyJournal(const QString &file)
+{
+    const QStringList journals = tnk::jet::journalFiles(file);
+    return std::any_of(journals.begin(), journals.end(),
+                       [](const QString &f) { return QFileInfo::exists(f); });
+}
 
 class BackupTest : public ::testing::Test {
 protected:
@@ -286,6 +312,57 @@ TEST_F(BackupTest, BackupRestoreAndDeletionRunWithoutAWindow)
     EXPECT_TRUE(ArchiveVolumes(archive).isEmpty());
     EXPECT_TRUE(Catalogue().isEmpty());
     EXPECT_EQ(home.readFile(QStringLiteral("COPY.MDB")), original);
+}
+
+TEST_F(BackupTest, ARestoreGivesTheBackupsQsosWhateverJournalTheOldLogLeft)
+{
+    {
+        tnk::jet::Connection db;
+        db.open(log);
+        db.beginTransaction();
+        AddQsos(db, 1, 500);
+        db.commit();
+    }
+    const QString archive = home.file(QStringLiteral("SAVE.ZIP"));
+    WriteFileArchive(log, archive, 0);
+
+    struct Case {
+        const char *journal;
+        int oldQsos; // what the old log holds once its journal is played back
+    };
+    // A log whose import was killed: its commits only in the write-ahead log, or a transaction half
+    // written into the file with the rollback journal beside it.
+    for (const Case &c : {Case{"-wal", 3000}, Case{"-journal", 0}}) {
+        SCOPED_TRACE(c.journal);
+        const QString work = home.file(QStringLiteral("WORK%1.MDB").arg(c.journal));
+        const QString target = home.file(QStringLiteral("TKLOG%1.MDB").arg(c.journal));
+        CreateLogFile(work, false);
+        {
+            tnk::jet::Connection db;
+            db.open(work);
+            const bool wal = QByteArray(c.journal) == "-wal";
+            db.executeNative(wal ? QStringLiteral("PRAGMA main.journal_mode = WAL")
+                                 : QStringLiteral("PRAGMA cache_size = 10"));
+            db.beginTransaction();
+            AddQsos(db, 1001, 3000);
+            if (wal)
+                db.commit();
+            ASSERT_TRUE(QFile::copy(work + QLatin1String(c.journal), target + QLatin1String(c.journal)));
+            ASSERT_TRUE(QFile::copy(work, target));
+            if (!wal)
+                db.rollback();
+        }
+
+        EXPECT_EQ(RestoreDatabaseFile(archive, false, target), TRestoreOutcome::Restored)
+            << LastBox().toStdString();
+        EXPECT_EQ(ScalarOf(target, "SELECT Count(*) FROM LOGBOOK").toInt(), 500);
+        EXPECT_EQ(ScalarOf(target, "PRAGMA integrity_check").toString(), QStringLiteral("ok"));
+        EXPECT_FALSE(AnyJournal(target));
+        // nothing of the old log is lost: its "_BAK" copy holds it as its journal leaves it
+        const QString bak = DatabaseBackupName(target, false);
+        EXPECT_EQ(ScalarOf(bak, "SELECT Count(*) FROM LOGBOOK").toInt(), c.oldQsos);
+        EXPECT_EQ(ScalarOf(bak, "PRAGMA integrity_check").toString(), QStringLiteral("ok"));
+    }
 }
 
 } // namespace

@@ -1,11 +1,13 @@
-// Backup, restore and compacting onto a disk that runs full: the database stays as it was, byte for
-// byte, and the message names the cause.
+// Backup, restore and compacting onto a disk that runs full: the database and the catalogue stay as
+// they were, byte for byte, and the message names the cause.
 
 #include "core/db/db_archive.h"
 #include "core/fixtures/log_db_fixture.h"
 #include "core/maintenance/db_backup.h"
 #include "core/maintenance/db_restore.h"
 #include "core/maintenance/log_compact.h"
+#include "platform/files/whole_file.h"
+#include "support/small_disk.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -18,7 +20,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <sys/mount.h>
+#include <memory>
 #include <sys/resource.h>
 
 namespace tnk::test {
@@ -64,8 +66,8 @@ protected:
         DataModuleTest::SetUp();
         small = home->file(QStringLiteral("small"));
         ASSERT_TRUE(QDir().mkpath(small));
-        if (::mount("tmpfs", QFile::encodeName(small).constData(), "tmpfs", 0,
-                    QByteArray("size=" + QByteArray::number(kDiskSize)).constData()) == 0) {
+        disk = std::make_unique<SmallDisk>(small, kDiskSize);
+        if (disk->Mounted()) {
             mounted = true;
             cause = QString::fromLocal8Bit(std::strerror(ENOSPC));
         } else {
@@ -75,8 +77,7 @@ protected:
     void TearDown() override
     {
         LiftFileLimit();
-        if (mounted)
-            ::umount2(QFile::encodeName(small).constData(), MNT_DETACH);
+        disk.reset();
         DataModuleTest::TearDown();
     }
     // Without a tmpfs, from here on no file of this process grows past `room` bytes.
@@ -100,6 +101,7 @@ protected:
     QString LastBox() const { return boxes.empty() ? QString() : boxes.back().text; }
 
     QString small;
+    std::unique_ptr<SmallDisk> disk;
     bool mounted = false;
     bool limited = false;
     rlimit previous{};
@@ -163,6 +165,42 @@ TEST_F(FullDisk, CompactingWhoseCopyDoesNotFitSaysItWasNotCopied)
         << LastBox().toStdString();
     EXPECT_EQ(Digest(log), before);
     EXPECT_EQ(QDir(small).entryList(QDir::Files), QStringList{QStringLiteral("TKLOG.MDB")});
+}
+
+// A backup whose archive fits but whose catalogue record does not: the older records stay, byte for
+// byte, and the backup is not reported done.
+TEST_F(FullDisk, ABackupWhoseCatalogueDoesNotFitIsReportedAndKeepsTheCatalogue)
+{
+    const QString log = home->file(QStringLiteral("TKLOG.MDB"));
+    CreateLogFile(log, false);
+    const QString catalogueFile = small + QStringLiteral("/DBSAVES.INI");
+    {
+        TBackupCatalogue catalogue(catalogueFile);
+        for (const char *key : {"2004/12/24", "2005/01/06"})
+            catalogue.Add({QStringLiteral("/backups/%1.ZIP").arg(QLatin1String(key).left(4)), log,
+                           QString::fromLatin1(key), QStringLiteral("older"), BackupTypeSingle});
+    }
+    const QByteArray before = Digest(catalogueFile);
+    const auto backUp = [&](const QString &archive) {
+        EXPECT_FALSE(BackupDatabaseFile(log, archive, 0, QStringLiteral("full"), catalogueFile));
+        EXPECT_TRUE(LastBox().contains(QString::fromLocal8Bit(std::strerror(ENOSPC))))
+            << LastBox().toStdString();
+        EXPECT_FALSE(LastBox().contains(QStringLiteral("gesichert"))) << LastBox().toStdString();
+        EXPECT_EQ(Digest(catalogueFile), before);
+        EXPECT_EQ(TBackupCatalogue(catalogueFile).Records().size(), 2);
+    };
+
+    using tnk::files::WriteStep;
+    for (const WriteStep step : {WriteStep::Flush, WriteStep::Sync, WriteStep::Rename}) {
+        SCOPED_TRACE(int(step));
+        tnk::files::InjectedWriteFailure full(step, ENOSPC, QStringLiteral("DBSAVES.INI"));
+        backUp(home->file(QStringLiteral("SAVE%1.ZIP").arg(int(step))));
+    }
+    if (!mounted)
+        GTEST_SKIP() << "no small disk here: " << disk->Reason().toStdString();
+    disk->Fill();
+    backUp(home->file(QStringLiteral("SAVE.ZIP")));
+    EXPECT_TRUE(QFileInfo::exists(home->file(QStringLiteral("SAVE.ZIP"))));
 }
 
 } // namespace

@@ -105,6 +105,10 @@ TEST_F(NewLogDatabase, PagesOpenWithTheirNamedControls)
     EXPECT_NE(second.findChild<QListWidget *>("tableBox"), nullptr);
     EXPECT_NE(second.findChild<QLabel *>("Label1"), nullptr);
     EXPECT_EQ(second.FwdBtn()->text(), "&Fertigstellen");
+    // The label names the button as it reads, without its shortcut mark.
+    second.FormActivate();
+    EXPECT_TRUE(second.Label1->text().startsWith("Drücken Sie Fertigstellen um die Datenbank"))
+        << second.Label1->text().toStdString();
 }
 
 TEST_F(NewLogDatabase, AStaysOnTheFirstPageWhileTheFileExists)

@@ -359,6 +359,14 @@ TEST_F(HttpTextReaderTest, HostilePagesAreRefusedQuickly)
         {"many unclosed paragraphs and cells",
          "<table><tr>" + QByteArray("<td><p>c<br>").repeated(20000) + "</table>", false},
         {"a page over the size bound", QByteArray(kMaxPageBytes + 1, 'x'), true},
+        // forms a tag counter must read as the parser does, each 100 kB
+        {"\"/>\" on elements that are not void", QByteArray("<b/>").repeated(25600), true},
+        {"a quote inside a tag", QByteArray("<b a\">").repeated(102400 / 6), true},
+        {"the empty comment", QByteArray("<!--><b>").repeated(12800), true},
+        {"raw text ended in capitals", "<script>x</SCRIPT >" + QByteArray("<i>").repeated(34000), true},
+        {"ruby text outside ruby", QByteArray("<rt>").repeated(25600), true},
+        {"self-closed paths in SVG",
+         "<svg>" + QByteArray("<path d=\"M0 0\"/>").repeated(6000) + "</svg>drawn", false},
     };
     for (const Case &test : cases) {
         errors.clear();
@@ -377,6 +385,27 @@ TEST_F(HttpTextReaderTest, HostilePagesAreRefusedQuickly)
         EXPECT_EQ(linesReady, test.refused ? 0 : 1) << test.name;
         EXPECT_EQ(reader.Lines.isEmpty(), test.refused) << test.name;
     }
+}
+
+// Whatever a page does, the parser spends no more than its bounds: past them the page is refused with
+// the reason, and the memory it held is given back.
+TEST(HtmlTextLines, TheParserStopsAtItsBounds)
+{
+    const QByteArray page =
+        "<table>" + QByteArray("<tr><td>DL1ABC</td><td>14.025</td></tr>").repeated(5000) + "</table>";
+    QString refusal;
+    EXPECT_EQ(HtmlTextLines(page, "text/html", true, &refusal).size(), 10000);
+    EXPECT_TRUE(refusal.isEmpty());
+
+    THtmlLimits small;
+    small.parserBytes = 1024 * 1024;
+    EXPECT_TRUE(HtmlTextLines(page, "text/html", true, &refusal, small).isEmpty());
+    EXPECT_EQ(refusal, "The page needs more than 1 MB to be read");
+
+    THtmlLimits hurried;
+    hurried.parserCpuNanos = 0;
+    EXPECT_TRUE(HtmlTextLines(page, "text/html", true, &refusal, hurried).isEmpty());
+    EXPECT_EQ(refusal, "The page takes more than 0 ms to be read");
 }
 
 TEST_F(HttpTextReaderTest, APageOverTheSizeBoundIsNotDownloaded)

@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QMutex>
 #include <QThread>
+#include <QWaitCondition>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
@@ -76,4 +78,52 @@ TEST(InternetStatus, ChecksOffTheMainThreadAndShowsChangesOnIt)
     EXPECT_TRUE(probed(4));
     EXPECT_FALSE(probe->onMain.load());
     EXPECT_TRUE(shownOnMain);
+}
+
+TEST(InternetStatus, CheckBegunUnderAnEarlierProbeDoesNotOverwriteTheNewAnswer)
+{
+    struct Gate {
+        QMutex lock;
+        QWaitCondition opened;
+        bool open = false;
+        std::atomic<bool> entered{false};
+        std::atomic<bool> done{false};
+    };
+    const auto gate = std::make_shared<Gate>();
+    struct HookReset {
+        ~HookReset() { SetInternetProbe(nullptr); }
+    } reset;
+    SetInternetProbe([gate] {
+        gate->entered = true;
+        QMutexLocker l(&gate->lock);
+        while (!gate->open)
+            gate->opened.wait(&gate->lock);
+        gate->done = true;
+        return true;
+    });
+    StartInternetStatusCheck();
+    QElapsedTimer t;
+    t.start();
+    while (!gate->entered && t.elapsed() < 5000)
+        QThread::yieldCurrentThread();
+    ASSERT_TRUE(gate->entered);
+
+    // the operator's machine goes offline while the old check still runs
+    SetInternetProbe([] { return false; });
+    InternetStatus().State = 2;
+    {
+        QMutexLocker l(&gate->lock);
+        gate->open = true;
+        gate->opened.wakeAll();
+    }
+    t.restart();
+    while (!gate->done && t.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(gate->done);
+    t.restart();
+    while (InternetStatusChecksRunning() > 0 && t.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_EQ(InternetStatusChecksRunning(), 0);
+    EXPECT_EQ(InternetStatus().State.load(), 2);
+    InternetStatus().State = 0;
 }

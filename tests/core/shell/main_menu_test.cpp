@@ -1,5 +1,6 @@
 #include "core/fixtures/log_db_fixture.h"
 #include "core/fixtures/shell_fixture.h"
+#include "support/shown_texts.h"
 
 #include "core/base/program_environment.h"
 #include "core/base/program_values.h"
@@ -184,12 +185,19 @@ TEST_F(MainMenu, CWProgramMessageReachesEveryFormWithTheLowWord)
     }
 }
 
-TEST_F(MainMenu, CommandsOfMissingSubsystemsSayItInTheStatusLine)
+TEST_F(MainMenu, CommandsOfMissingSubsystemsSayItInTheChosenLanguage)
 {
     TMainForm main;
     main.MenuAction(QStringLiteral("Landkarte1"))->trigger();
-    EXPECT_TRUE(main.StatusLine()->text().contains(QStringLiteral("nicht verfügbar")));
-    EXPECT_TRUE(boxes.isEmpty());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes.back(),
+              QStringLiteral("Weltkarte: diese Funktion ist in dieser Ausgabe nicht verfügbar."));
+    LoadDictionary(0, QStringLiteral(TNK_DATA_SOURCE_DIR "/TARNWIK5.MLD"));
+    main.MenuAction(QStringLiteral("Landkarte1"))->trigger();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes.back(), QStringLiteral("World map: this function is not available in this edition."));
+    UnloadDictionary();
+    boxes.clear();
 
     QString opened;
     LogviewSeam().OpenGridLogWindow = [&](const QString &name) {
@@ -480,7 +488,12 @@ TEST_F(MainMenuOnLog, WalkingTheWholeMenuTriggersEveryEnabledItemWithoutAFailure
             << a->objectName().toStdString() << " " << boxTexts().join(QStringLiteral(" | ")).toStdString();
     }
     EXPECT_GE(triggered.size(), 100);
-    EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join(QStringLiteral(" | ")).toStdString();
+    // The parts this test does not register say so; nothing else is reported.
+    QStringList failures = boxTexts();
+    failures.removeIf([](const QString &text) {
+        return text.endsWith(QStringLiteral(": diese Funktion ist in dieser Ausgabe nicht verfügbar."));
+    });
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(QStringLiteral(" | ")).toStdString();
     EXPECT_EQ(links, (QStringList{ProgramWebAddress, ProgramWebAddress + QStringLiteral("forum/")}));
     if (TDTSimulationForm *simulation = DTSimulationForm())
         simulation->close();
@@ -602,6 +615,16 @@ TEST_F(MainMenuOnLog, ChoosingEnglishInTheLanguageItemSwitchesMenusAndStatusLine
         }
         EXPECT_EQ(main.Menu(QStringLiteral("File1"))->title(),
                   english ? QStringLiteral("&File") : QStringLiteral("&Datei"));
+        // The exit button and the end of a QSO are two words in English.
+        EXPECT_EQ(main.findChild<QPushButton *>(QStringLiteral("TerminateBtn"))->text(),
+                  english ? QStringLiteral("Exit") : QStringLiteral("Ende"));
+        if (english) {
+            QStringList german;
+            for (const QString &text : tnk::test::ShownTexts(&main))
+                if (tnk::test::LooksGerman(text))
+                    german << text;
+            EXPECT_TRUE(german.isEmpty()) << german.join(" | ").toStdString();
+        }
         QStatusTipEvent hint(main.MenuAction(QStringLiteral("FileExitItem"))->statusTip());
         QApplication::sendEvent(&main, &hint);
         EXPECT_EQ(main.StatusLine()->text(),

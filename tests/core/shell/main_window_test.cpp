@@ -6,8 +6,11 @@
 #include <QAction>
 #include <QDir>
 #include <QLabel>
+#include <QMdiArea>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QToolBar>
 
 using MainWindow = ShellTest;
@@ -52,4 +55,33 @@ TEST_F(MainWindow, ScreenshotWithMenuToolPanelAndStatusPanels)
     const QString dir = QStringLiteral(TNK_TEST_BINARY_DIR "/core");
     QDir().mkpath(dir);
     EXPECT_TRUE(main.grab().save(dir + QStringLiteral("/main_window.png")));
+}
+
+TEST_F(MainWindow, WindowsOpenAtTheSizeTheyAskForWithinTheScreenAndGoWithTheMainWindow)
+{
+    TMainForm main;
+    main.show();
+    // The main window takes most of the screen; a child the size it asked for, but never more than
+    // the area.
+    const QRect screen = main.screen()->availableGeometry();
+    EXPECT_GE(main.width(), screen.width() * 8 / 10);
+    EXPECT_GE(main.height(), screen.height() * 8 / 10);
+    auto *view = new QWidget;
+    view->resize(500, 300);
+    main.AddMdiChild(view);
+    EXPECT_GE(view->width(), 500);
+    EXPECT_GE(view->height(), 300);
+    auto *huge = new QWidget;
+    huge->resize(5000, 5000);
+    main.AddMdiChild(huge);
+    const QRect area = main.MdiArea()->viewport()->rect();
+    EXPECT_TRUE(area.contains(huge->parentWidget()->geometry()))
+        << huge->parentWidget()->geometry().width() << "x" << huge->parentWidget()->geometry().height();
+
+    // A free window (the report window, the help) closes with the main window.
+    QPointer<QWidget> free = new QWidget(nullptr, Qt::Window);
+    free->show();
+    main.close();
+    EXPECT_FALSE(free->isVisible());
+    delete free.data();
 }

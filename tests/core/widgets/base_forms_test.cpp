@@ -216,6 +216,14 @@ TEST_F(BaseForms, WindowsAreTranslatedWhenShownAndAgainOnLanguageChange)
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Window title"));
     dict->SetLanguage(-1);
     EXPECT_EQ(b->text(), QStringLiteral("Schliessen"));
+
+    // A label the window fills after it was shown keeps that text through a change of language.
+    auto *prompt = new QLabel(dialog.Content());
+    dialog.Translate();
+    prompt->setText(QStringLiteral("Provinz:"));
+    dict->SetLanguage(0);
+    EXPECT_EQ(prompt->text(), QStringLiteral("Provinz:"));
+    EXPECT_EQ(b->text(), QStringLiteral("Close"));
 }
 
 TEST_F(BaseForms, HelpButtonShowsItsTopic)

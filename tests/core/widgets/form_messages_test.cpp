@@ -48,7 +48,7 @@ TEST_F(RegistryTest, BroadcastsGoFromTheLastFormToTheFirst)
     FormRegistry().Register(a.get()); // registering twice keeps the first place
     gone.reset();
 
-    BroadcastSendMessage(MsgQSOChanged, QSONewSaved, 4711);
+    BroadcastSendMessage(MsgQSOGroupChanged, 1, 4711);
     EXPECT_EQ(log, (QStringList{"c:1:4711", "b:1:4711", "a:1:4711"}));
 
     log.clear();

@@ -250,7 +250,7 @@ TEST_F(GridLogWindowTest, PopupMenuSwitchesTheAutomaticRefresh)
     EXPECT_TRUE(window->AutoRefresh);
     menu->close();
     AddQSO(9, "NEW1", 3, 7010, "05/01/2020", "10:00");
-    tnk::messages::send(window, MsgQSOChanged, QSONewSaved, 9);
+    window->QSOsChanged();
     EXPECT_EQ(Column("L_CALL").first(), "NEW1");
     window->close();
     EXPECT_TRUE(SettingsIni().ReadBool("TGridLogWindow_Default", "RefreshAutomatic"));
@@ -414,7 +414,7 @@ TEST_F(GridLogWindowTest, QSOsSavedElsewhereMarkTheListStaleOrRequeryIt)
     AddSomeQSOs();
     Open("MyView");
     AddQSO(9, "NEW1", 3, 7010, "05/01/2020", "10:00");
-    tnk::messages::send(window, MsgQSOChanged, QSONewSaved, 9);
+    window->QSOsChanged();
     EXPECT_EQ(Column("L_CALL").size(), 4);
     EXPECT_EQ(window->StatusText(), "TQRefresh");
 
@@ -423,10 +423,15 @@ TEST_F(GridLogWindowTest, QSOsSavedElsewhereMarkTheListStaleOrRequeryIt)
     window->MoveFocus(3);
     EXPECT_EQ(window->CurrentQSONr(), 1);
     AddQSO(10, "NEW2", 3, 7010, "06/01/2020", "10:00");
-    tnk::messages::send(window, MsgQSOChanged, QSONewSaved, 10);
+    window->QSOsChanged();
     EXPECT_EQ(Column("L_CALL").first(), "NEW2");
     EXPECT_EQ(window->CurrentQSONr(), 1);
-    EXPECT_NE(window->StatusText(), "TQRefresh");
+    // The count fills the dictionary's pattern.
+    LoadDictionary(-1, QStringLiteral(TNK_DATA_SOURCE_DIR "/TARNWIK5.MLD"));
+    window->UpdateStatusText();
+    UnloadDictionary();
+    ASSERT_GT(window->RecordCount, 0);
+    EXPECT_EQ(window->StatusText(), QString::number(window->RecordCount) + " QSOs");
 }
 
 TEST_F(GridLogWindowTest, StandardViewAsksForADefinitionOtherNamesRunTheirFile)

@@ -1,9 +1,13 @@
 #include "logview/ui/grid_printing.h"
+#include "platform/dataset/dataset.h"
 #include "platform/grid/grid_model.h"
+#include "platform/jet/connection.h"
 #include "support/test_support.h"
 
 #include <QFile>
 #include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
@@ -47,6 +51,52 @@ TEST(GridPrinting, PrinterTakesTheLinksMarginsAndTheCurrentStyle)
     tnk::grid::TGridModel empty;
     EXPECT_EQ(PrintGrid(printer, empty, settings), 1);
     EXPECT_GT(QFile(pdf).size(), 0);
+}
+
+TEST(GridPrinting, ColumnsTakeTheWidthOfTheirTextsAndChecksPrintAsTheirBoxes)
+{
+    tnk::test::TempHome home;
+    tnk::jet::Connection db;
+    db.open(home.file("grid.mdb"), tnk::jet::OpenMode::CreateNew);
+    // A log view's many columns: the wide ones must not run into the next.
+    QString columns = "NR INTEGER, L_CALL TEXT(20), L_DATE TEXT(10), L_QSL_RCVD TEXT(1)";
+    for (int i = 1; i <= 12; ++i)
+        columns += QString(", X%1 TEXT(1)").arg(i);
+    db.execute("CREATE TABLE LOG (" + columns + ")");
+    const QString fillers = QString(", '-'").repeated(12);
+    db.execute("INSERT INTO LOG VALUES (1, 'KH6/W1ABC', '14.12.26', '1'" + fillers + ")");
+    db.execute("INSERT INTO LOG VALUES (2, 'DL1ABC', '15.12.26', '0'" + fillers + ")");
+    tnk::dataset::TDataSet ds;
+    ds.SetConnection(&db);
+    ds.SetSQL("SELECT * FROM LOG ORDER BY NR");
+    ds.Open();
+    tnk::grid::TGridModel grid;
+    grid.SetDataSet(&ds);
+    grid.CreateDefaultColumns();
+    grid.Column(0).Visible = false;
+    grid.Column(1).Caption = "Rufzeichen";
+    grid.Column(2).Caption = "D";
+    grid.Column(3).Caption = "QSL";
+    grid.Column(3).Kind = tnk::grid::TColumnKind::Check;
+    grid.Rebuild();
+
+    const QString pdf = home.file("grid.pdf");
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    TGridPrintSettings settings = DefaultGridPrintSettings();
+    SetupPrinter(printer, settings);
+    ASSERT_EQ(PrintGrid(printer, grid, settings), 1);
+    QProcess text;
+    text.start("pdftotext", {"-layout", pdf, "-"});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const QString out = QString::fromUtf8(text.readAllStandardOutput());
+    // Headings and values stand apart, however short the heading over a long value.
+    EXPECT_TRUE(out.contains(QRegularExpression("Rufzeichen\\s+D\\s+QSL\\s+X1\\s+X2"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QRegularExpression("KH6/W1ABC\\s+14\\.12\\.26\\s+\u2611\\s+-")))
+        << out.toStdString();
+    EXPECT_TRUE(out.contains(QRegularExpression("DL1ABC\\s+15\\.12\\.26\\s+\u2610\\s+-")))
+        << out.toStdString();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "jet_fixture.h"
 
 #include "support/test_support.h"
+#include "support/work_time.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -330,6 +331,19 @@ TEST_F(JetConnection, StoredQueriesAndProcedures)
     EXPECT_TRUE(db.objectNames(ObjectKind::SystemTable).contains(QStringLiteral("MSysTnkQueries")));
 }
 
+TEST_F(JetConnection, StoredQueriesOutliveAnAttemptToChangeTheTemporaryStore)
+{
+    db.createView(QStringLiteral("Calls"), QStringLiteral("SELECT L_CALL FROM LOGBOOK WHERE L_QSONR = 2"));
+    db.close();
+    db.open(path);
+    // SQLite would drop the temporary views that hold the stored queries.
+    for (const char *pragma :
+         {"PRAGMA temp_store = MEMORY", " pragma TEMP_STORE=2", "PRAGMA main.temp_store(1)"})
+        EXPECT_THROW(db.executeNative(QString::fromLatin1(pragma)), DbError) << pragma;
+    EXPECT_EQ(rowsText(db, QStringLiteral("SELECT Count(*) FROM Calls")), QStringLiteral("1"));
+    EXPECT_NO_THROW(db.executeNative(QStringLiteral("PRAGMA temp_store")));
+}
+
 TEST_F(JetConnection, TooDeepStoredQueryIsRefusedAndSkippedAtOpen)
 {
     const QString deep = QStringLiteral("SELECT ") + QString(100000, QLatin1Char('(')) + QStringLiteral("1") +
@@ -351,6 +365,23 @@ TEST_F(JetConnection, TooDeepStoredQueryIsRefusedAndSkippedAtOpen)
     db.open(path);
     EXPECT_LT(timer.elapsed(), 1000);
     EXPECT_THROW(rowsText(db, QStringLiteral("SELECT * FROM Deep")), DbError);
+    EXPECT_EQ(rowsText(db, QStringLiteral("SELECT Count(*) FROM Calls")), QStringLiteral("1"));
+}
+
+// Stored queries are translated at every open: one of 50,000 chained terms leaves the open quick.
+TEST_F(JetConnection, ALogHoldingALongChainOfTermsOpensQuickly)
+{
+    const QString chain = QStringLiteral("SELECT L_QSONR") + QStringLiteral(" + L_QSONR").repeated(50000) +
+                          QStringLiteral(" AS S FROM LOGBOOK");
+    db.createView(QStringLiteral("Calls"), QStringLiteral("SELECT L_CALL FROM LOGBOOK WHERE L_QSONR = 2"));
+    // as another program (or an older version) left it
+    db.executeNative(
+        QStringLiteral("INSERT INTO MSysTnkQueries (Name, Kind, JetText, Params) VALUES ('Chain', 'V', '") +
+        chain + QStringLiteral("', '')"));
+    db.close();
+    const qint64 start = tnk::test::threadCpuMs();
+    db.open(path);
+    EXPECT_LT(tnk::test::threadCpuMs() - start, tnk::test::boundMs(1000));
     EXPECT_EQ(rowsText(db, QStringLiteral("SELECT Count(*) FROM Calls")), QStringLiteral("1"));
 }
 

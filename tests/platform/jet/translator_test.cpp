@@ -5,6 +5,7 @@
 
 #include "platform/jet/translator.h"
 #include "support/test_support.h"
+#include "support/work_time.h"
 
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
@@ -237,6 +238,60 @@ TEST(JetTranslator, RejectsUnreadableText)
     EXPECT_THROW(translateJet(QStringLiteral("SELECT * FROM X WHERE D = #13/45/2001#")), DbError);
     EXPECT_THROW(translateJet(QStringLiteral("SELECT (1 FROM X")), DbError);
     EXPECT_THROW(translateJet(QStringLiteral("TRANSFORM Count(*) SELECT A FROM X GROUP BY A")), DbError);
+}
+
+// A long chain of one operator, a long list or a long compound takes time in proportion to its
+// length: stored queries are translated at every open of the log.
+TEST(JetTranslator, LongChainsAndListsTakeTimeInProportionToTheirLength)
+{
+    constexpr int n = 50000;
+    const auto repeat = [](const char *head, const char *unit, int count, const char *tail = "") {
+        return QString::fromLatin1(head) + QString::fromLatin1(unit).repeated(count) +
+               QString::fromLatin1(tail);
+    };
+    struct Case {
+        const char *name;
+        QString jet;
+        const char *mark; // what the translation holds once per term
+        qsizetype count;
+    };
+    const Case cases[] = {
+        {"a sum of numbers", repeat("SELECT 1", "+1", n), "+", n},
+        {"a sum of columns", repeat("SELECT L_QSONR", "+L_QSONR", n), "jet_plus(", n},
+        {"a chain of texts", repeat("SELECT L_CALL", " & L_CALL", n), "jet_concat(", n},
+        {"a chain of quotients", repeat("SELECT L_QSONR", " / 2", n), "jet_div(", n},
+        {"conditions joined by OR", repeat("SELECT * FROM LOGBOOK WHERE L_QSONR = 1", " OR L_QSONR = 1", n),
+         " OR ", n},
+        {"patterns joined by OR",
+         repeat("SELECT * FROM LOGBOOK WHERE L_CALL LIKE 'D*'", " OR L_CALL LIKE 'D*'", n), "LIKE", n + 1},
+        {"conditions joined by XOR", repeat("SELECT * FROM LOGBOOK WHERE L_QSONR = 1", " XOR L_QSONR = 1", n),
+         "jet_xor(", n},
+        {"a select list of truth values", repeat("SELECT True", ", True", n), "-1", n + 1},
+        {"assignments naming their table",
+         repeat("UPDATE LOGBOOK SET LOGBOOK.L_CALL = 'x'", ", LOGBOOK.L_CALL = 'x'", n), "L_CALL =", n + 1},
+        {"a union of TOP selects",
+         repeat("SELECT TOP 1 L_CALL FROM LOGBOOK", " UNION SELECT TOP 1 L_CALL FROM LOGBOOK", n / 10),
+         "LIMIT 1", n / 10 + 1},
+        {"a union of DISTINCTROW selects",
+         repeat("SELECT DISTINCTROW L_CALL FROM LOGBOOK", " UNION SELECT DISTINCTROW L_CALL FROM LOGBOOK",
+                n / 10),
+         "SELECT L_CALL", n / 10 + 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 start = tnk::test::threadCpuMs();
+        const QString sql = translateJet(c.jet).sql;
+        EXPECT_LT(tnk::test::threadCpuMs() - start, tnk::test::boundMs(1000));
+        EXPECT_EQ(sql.count(QLatin1String(c.mark)), c.count);
+    }
+}
+
+// A call nests in the one before it: a chain far longer than the stack is deep is still translated.
+TEST(JetTranslator, AChainOfAnyLengthIsTranslatedWithoutRecursion)
+{
+    const QString sql =
+        translateJet(QStringLiteral("SELECT L_CALL") + QStringLiteral(" & L_CALL").repeated(300000)).sql;
+    EXPECT_EQ(sql.count(QLatin1String("jet_concat(")), 300000);
 }
 
 TEST(JetTranslator, RefusesDeepNestingQuickly)

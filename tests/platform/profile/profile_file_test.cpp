@@ -1,9 +1,13 @@
+#include "platform/files/whole_file.h"
 #include "platform/profile/profile_file.h"
+#include "support/small_disk.h"
 #include "support/test_support.h"
 
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 using tnk::profile::ProfileFile;
 using tnk::test::TempHome;
@@ -209,4 +213,59 @@ TEST(ProfileFile, RefusedWriteNamesTheFile)
         EXPECT_EQ(e.FileName(), path);
     }
     EXPECT_EQ(ini.ReadString("S", "k", "none"), "none");
+}
+
+namespace {
+
+// The write that does not reach the disk throws, names the cause and leaves the file as it was.
+void ExpectRefusedWrite(ProfileFile &ini, const QString &path, const QByteArray &before)
+{
+    try {
+        ini.WriteString("Window7", "WindowPos", "800,600,0,0,2");
+        ADD_FAILURE() << "the write was reported done";
+    } catch (const tnk::profile::WriteError &e) {
+        EXPECT_EQ(e.FileName(), path);
+        EXPECT_EQ(e.Reason(), QString::fromLocal8Bit(std::strerror(ENOSPC)));
+    }
+    EXPECT_EQ(readAll(path), before);
+    EXPECT_EQ(ini.ReadString("Window7", "WindowPos"), "640,480,10,20,2");
+}
+
+QByteArray ManySections()
+{
+    QByteArray text;
+    for (int s = 0; s < 200; ++s)
+        text += "[Window" + QByteArray::number(s) + "]\r\nWindowPos=640,480,10,20,2\r\n";
+    return text;
+}
+
+} // namespace
+
+TEST(ProfileFile, AFullDiskAtFlushSyncOrRenameKeepsTheFile)
+{
+    using tnk::files::WriteStep;
+    for (const WriteStep step : {WriteStep::Flush, WriteStep::Sync, WriteStep::Rename}) {
+        SCOPED_TRACE(int(step));
+        TempHome home;
+        const QString path = home.file("TARNWIK5.INI");
+        writeAll(path, ManySections());
+        ProfileFile ini(path);
+        tnk::files::InjectedWriteFailure full(step, ENOSPC);
+        ExpectRefusedWrite(ini, path, ManySections());
+    }
+}
+
+TEST(ProfileFile, OnAFullDiskTheFileStaysWhole)
+{
+    TempHome home;
+    const QString folder = home.file("disk");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    tnk::test::SmallDisk disk(folder, 256 * 1024);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "no small disk here: " << disk.Reason().toStdString();
+    const QString path = folder + "/TARNWIK5.INI";
+    writeAll(path, ManySections());
+    ProfileFile ini(path);
+    disk.Fill();
+    ExpectRefusedWrite(ini, path, ManySections());
 }

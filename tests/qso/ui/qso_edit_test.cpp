@@ -1,26 +1,33 @@
 #include "core/base/translate.h"
 #include "qso/qso_entry_fixture.h"
+#include "support/shown_texts.h"
 #include "support/widget_probe.h"
 
 #include "core/base/program_values.h"
 #include "core/base/settings_file.h"
+#include "core/seams/qso_seam.h"
 #include "core/seams/station_seam.h"
 #include "core/shell/main_window.h"
 #include "core/widgets/messages.h"
 #include "core/widgets/window_settings.h"
+#include "qso/ui/own_station_dialog.h"
 #include "qso/ui/qso_edit.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QFileInfo>
+#include <QFormLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTabWidget>
 #include <gtest/gtest.h>
 
 using tnk::test::KeyClick;
@@ -300,4 +307,109 @@ TEST_F(QsoEditWindow, TheOperatorsEntryOrderDecidesTheFirstFieldAndTheTabChain)
     ProgramValues().ActiveFormCapabilities = 0xFF;
     window->Activated();
     EXPECT_EQ(ProgramValues().ActiveFormCapabilities, fcOptions);
+}
+
+TEST_F(QsoEditWindow, TheOwnQTHPageOfALogWithoutOwnStationOpensItsDialogOnce)
+{
+    int dialogs = 0;
+    onModal = [&](QDialog &dialog) {
+        if (qobject_cast<TMyCondForm *>(&dialog))
+            ++dialogs;
+        return int(QDialog::Rejected);
+    };
+    ASSERT_TRUE(OpenQSOEntryWindow(QString()));
+    TQSOEdit *window = QSOEditWindow();
+    // The fixture's only own QTH has no call: there is no own station yet.
+    Control<QTabWidget>(window, "NoteBook")->setCurrentIndex(5);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    // Closed without a station, the dialog does not come back at once.
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(boxTexts(), QStringList{TranslateText("NEEDMYCONDS")});
+}
+
+TEST_F(QsoEditWindow, TheOwnQTHPageShowsItsFieldsWholeInAWindowOfTheMainWindow)
+{
+    onModal = [](QDialog &) { return int(QDialog::Rejected); };
+    TMainForm main;
+    main.show();
+    ASSERT_TRUE(OpenQSOEntryWindow(QString()));
+    TQSOEdit *window = QSOEditWindow();
+    // The page's panel is made when it is first shown, after the window took its size.
+    Control<QTabWidget>(window, "NoteBook")->setCurrentIndex(5);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    const QList<QLineEdit *> edits = Control<QWidget>(window, "mycondspanel")->findChildren<QLineEdit *>();
+    ASSERT_FALSE(edits.isEmpty());
+    for (QLineEdit *edit : edits) {
+        if (edit->objectName().startsWith("qt_")) // the date fields' own line
+            continue;
+        EXPECT_GE(edit->height(), edit->minimumSizeHint().height()) << edit->objectName().toStdString();
+    }
+    delete window->parentWidget();
+}
+
+TEST_F(QsoEditWindow, TheFirstWindowStandsInitialisedBeforeTheCallbookIsAskedFor)
+{
+    // No callbook chosen yet: the window asks for one.
+    SettingsIni().WriteString("Callbook-CD", "CDType", "");
+    const auto seam = QsoSeam().ShowCallBookOptions;
+    QString title;
+    QDate date;
+    QsoSeam().ShowCallBookOptions = [&] {
+        title = QSOEditWindow()->windowTitle();
+        date = Control<QDateEdit>(QSOEditWindow(), "LDateEdit")->date();
+        return 2;
+    };
+    ASSERT_TRUE(OpenQSOEntryWindow(QString()));
+    for (int i = 0; i < 5 && title.isNull(); ++i)
+        QCoreApplication::processEvents();
+    QsoSeam().ShowCallBookOptions = seam;
+    EXPECT_TRUE(title.startsWith("Add QSO's ")) << title.toStdString();
+    EXPECT_GE(date.year(), 2020);
+}
+
+TEST_F(QsoEditWindow, TabLeavesTheDateAndTimeFieldsAtOnceAndTheTextsReadAsWritten)
+{
+    ASSERT_TRUE(OpenQSOEntryWindow(QString()));
+    TQSOEdit *window = QSOEditWindow();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    // Day, month and year are one field to the operator.
+    const std::pair<const char *, const char *> steps[] = {{"LDateEdit", "LStartEdit"},
+                                                           {"LStartEdit", "LEndEdit"}};
+    for (const auto &[from, to] : steps) {
+        auto *field = Control<QWidget>(window, from);
+        field->setFocus();
+        KeyClick(field, Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), Control<QWidget>(window, to)) << from;
+    }
+
+    // Texts with umlauts and signs come out as they were written.
+    Control<QPushButton>(window, "SaveBtn")->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(boxTexts(), QStringList{"Rufzeichen Für dieses Feld wird ein Wert verlangt"});
+    emit window->Entry().LongPathChanged();
+    EXPECT_TRUE(Control<QLabel>(window, "LongPathLabel")->text().endsWith("°"))
+        << Control<QLabel>(window, "LongPathLabel")->text().toStdString();
+}
+
+TEST_F(QsoEditWindow, InEnglishTheWindowShowsNoGermanText)
+{
+    LoadDictionary(0, QStringLiteral(TNK_DATA_SOURCE_DIR "/TARNWIK5.MLD"));
+    ASSERT_TRUE(OpenQSOEntryWindow(QString()));
+    TQSOEdit *window = QSOEditWindow();
+    window->show();
+    QStringList german;
+    for (const QString &text : tnk::test::ShownTexts(window))
+        if (tnk::test::LooksGerman(text))
+            german << text;
+    UnloadDictionary();
+    EXPECT_TRUE(german.isEmpty()) << german.join(" | ").toStdString();
+    // "Ende" of a QSO is its time off, not the program's exit.
+    QString endLabel;
+    for (QFormLayout *form : window->findChildren<QFormLayout *>())
+        if (auto *label = qobject_cast<QLabel *>(form->labelForField(Control<QWidget>(window, "LEndEdit"))))
+            endLabel = label->text();
+    EXPECT_EQ(endLabel, "Time off");
 }

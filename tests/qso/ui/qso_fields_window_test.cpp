@@ -369,6 +369,42 @@ TEST_F(QsoFieldsWindow, VariableStatisticsPageProposesTakesEditsAndSavesTheKey)
     EXPECT_FALSE(notebook->isTabVisible(8));
 }
 
+TEST_F(QsoFieldsWindow, DistanceAndBearingFollowATypedCallFromTheOwnPosition)
+{
+    Exec("UPDATE MYQTH SET MY_CALL = 'DL0AA', MY_LONGITUDE = 13.4, MY_LATITUDE = 52.5 WHERE MY_QTHID = 1");
+    LogDBState().CurrentMyQTHID = 1;
+    TQSOEdit *window = Open();
+    TypeCall(window, "DL1ABC");
+    TQSOEntry &e = window->Entry();
+    EXPECT_GT(e.LogBook().FieldByName("L_DISTANZ").AsInteger(), 0);
+    EXPECT_FALSE(e.LogBook().FieldByName("L_AZIMUTH").Value().isNull());
+    EXPECT_FALSE(Control<QLineEdit>(window, "PAzimuthEdit")->text().isEmpty());
+}
+
+TEST_F(QsoFieldsWindow, TheBandListDropsDownOnceOnEnteringTheBox)
+{
+    TQSOEdit *window = Open();
+    auto *band = Control<QComboBox>(window, "LBandEdit");
+    // However the list closes, the focus coming back to the box does not open it again; nor does the
+    // window getting the focus back from another.
+    for (int closer : {int(Qt::Key_Escape), int(Qt::Key_Return), 0}) {
+        TypeCall(window, "DL1ABC");
+        ASSERT_TRUE(band->view()->isVisible()) << closer;
+        if (closer)
+            KeyClick(band->view(), closer);
+        else
+            band->hidePopup(); // a click outside
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(band->view()->isVisible()) << closer;
+        QApplication::setActiveWindow(nullptr);
+        QCoreApplication::processEvents();
+        QApplication::setActiveWindow(window);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), band) << closer;
+        EXPECT_FALSE(band->view()->isVisible()) << closer;
+    }
+}
+
 TEST_F(QsoFieldsWindow, EnteredFieldsComeBackAfterAPageChangeAndBoxesOpenWide)
 {
     TQSOEdit *window = Open();

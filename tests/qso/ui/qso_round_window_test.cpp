@@ -4,6 +4,7 @@
 #include "qso/qso_entry_fixture.h"
 #include "qso/ui/qso_edit.h"
 #include "qso/ui/qso_round_window.h"
+#include "qso/ui/qso_services.h"
 #include "support/widget_probe.h"
 
 #include <QAction>
@@ -156,6 +157,7 @@ TEST_F(RoundWindowTest, ANetIsRunFromTheRoundWindow)
 
 TEST_F(RoundWindowTest, AQSOSavedFromTheEntryJoinsTheNet)
 {
+    RegisterQsoServices(); // the round window follows saved QSOs through the registered notice
     ShowQSORoundWindow();
     TRoundQSO *window = RoundWindow();
     ASSERT_TRUE(OpenQSOEntryWindow(QString()));

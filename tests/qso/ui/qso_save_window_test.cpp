@@ -25,17 +25,15 @@ using tnk::test::KeyClicks;
 
 namespace {
 
-// A form that records the QSO-changed messages every form is sent.
-class ChangeRecorder : public TTNKBaseForm {
+// Records the QSO-change notices while it lives.
+class ChangeRecorder : public QObject {
 public:
-    QStringList Log;
-
-protected:
-    void HandleMessage(tnk::messages::MessageEvent &m) override
+    ChangeRecorder()
     {
-        if (m.message() == MsgQSOChanged)
-            Log << QStringLiteral("%1:%2").arg(m.wParam()).arg(m.lParam());
+        connect(&DatabaseNotifier(), &TDatabaseNotifier::QSOsChanged, this,
+                [this](int kind, qint32 nr) { Log << QStringLiteral("%1:%2").arg(kind).arg(nr); });
     }
+    QStringList Log;
 };
 
 class QsoSaveWindow : public QsoEntryTest {

@@ -123,6 +123,18 @@ TEST_F(RelayWindowTest, TraceCheckTracesTheRelayPort)
     EXPECT_EQ(home.readFile("RLYLComTrace.txt"), "Sent: FE FE 58 E0 00 00 50 02 14 00 FD\n");
 }
 
+TEST_F(RelayWindowTest, OpeningItAgainBringsTheMinimisedWindowBack)
+{
+    OpenRelayWindow();
+    window = RelayWindow();
+    ASSERT_TRUE(window);
+    window->showMinimized();
+    OpenRelayWindow();
+    EXPECT_EQ(RelayWindow(), window.data()); // still the one window
+    EXPECT_FALSE(window->isMinimized());
+    EXPECT_TRUE(window->isVisible());
+}
+
 TEST_F(RelayWindowTest, Screenshot)
 {
     open();

@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
 #include <QPdfWriter>
@@ -153,6 +154,11 @@ TEST_F(StatWindow, TabsSplitWorkedFromNeededKeys)
     const int cell20 = Column(grid->model(), "20m", "CW only");
     EXPECT_EQ(grid->model()->index(0, cell20).data().toString(), "C");
     EXPECT_EQ(grid->model()->index(0, Column(grid->model(), "20+40", "CW only")).data(kStatusValueRole), 1);
+    // Every status column shows its whole heading.
+    for (int c = 2; c < grid->model()->columnCount(); ++c)
+        EXPECT_GE(grid->columnWidth(c), grid->horizontalHeader()->fontMetrics().horizontalAdvance(
+                                            grid->model()->headerData(c, Qt::Horizontal).toString()))
+            << c;
 
     tabs->setCurrentIndex(1);
     EXPECT_EQ(Keys(grid), QStringList({"F"}));

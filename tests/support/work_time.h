@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QtGlobal>
+
+namespace tnk::test {
+
+// The processor time this thread has used, in milliseconds: what a bound on work is measured in, which
+// the machine's other load barely moves.
+qint64 threadCpuMs();
+// A bound in milliseconds as this build can keep it: under the sanitizers the same work takes several
+// times as long.
+qint64 boundMs(qint64 ms);
+
+} // namespace tnk::test
