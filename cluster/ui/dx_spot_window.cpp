@@ -179,13 +179,7 @@ int TDXDEForm::OpenCount()
 QAction *TDXDEForm::addAction(const char *name, const char *caption, void (TDXDEForm::*slot)(),
                               const QKeySequence &shortcut)
 {
-    auto *a = new QAction(QString::fromUtf8(caption), this);
-    a->setObjectName(QString::fromLatin1(name));
-    if (!shortcut.isEmpty()) {
-        a->setShortcut(shortcut);
-        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    }
-    TTNKBaseForm::addAction(a);
+    QAction *a = AddFormAction(this, name, caption, shortcut);
     if (slot)
         connect(a, &QAction::triggered, this, slot);
     return a;

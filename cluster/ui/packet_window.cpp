@@ -174,14 +174,7 @@ TPacketWindow::~TPacketWindow()
 
 QAction *TPacketWindow::addAction(const char *name, const char *caption, const QKeySequence &shortcut)
 {
-    auto *a = new QAction(QString::fromUtf8(caption), this);
-    a->setObjectName(QString::fromLatin1(name));
-    if (!shortcut.isEmpty()) {
-        a->setShortcut(shortcut);
-        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    }
-    TTNKBaseForm::addAction(a);
-    return a;
+    return AddFormAction(this, name, caption, shortcut);
 }
 
 QPushButton *TPacketWindow::scrollButton(const char *name, bool *stopped)

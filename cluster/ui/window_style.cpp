@@ -5,6 +5,7 @@
 #include "core/widgets/window_pos.h"
 
 #include <QAction>
+#include <QKeySequence>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -68,4 +69,16 @@ void SwitchWindowStyle(QWidget *form, bool standalone, QAction *menuItem)
     if (menuItem)
         menuItem->setText(
             TranslateText(standalone ? QStringLiteral("Child Window") : QStringLiteral("Standalone Window")));
+}
+
+QAction *AddFormAction(QWidget *form, const char *name, const char *caption, const QKeySequence &shortcut)
+{
+    auto *a = new QAction(QString::fromUtf8(caption), form);
+    a->setObjectName(QString::fromLatin1(name));
+    if (!shortcut.isEmpty()) {
+        a->setShortcut(shortcut);
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    }
+    form->addAction(a);
+    return a;
 }

@@ -4,6 +4,7 @@
 // their own; the switch keeps the window and its contents.
 
 class QAction;
+class QKeySequence;
 class QWidget;
 
 // Shows the form as a window of its own (standalone) or as an MDI child of the main window (free when
@@ -16,3 +17,5 @@ QWidget *WindowFrame(QWidget *form);
 // The operator's switch: the form takes the style where it stands on the screen, and the menu item
 // names the other style.
 void SwitchWindowStyle(QWidget *form, bool standalone, QAction *menuItem);
+// An action of the form, named for the tests, whose shortcut works while the form has the focus.
+QAction *AddFormAction(QWidget *form, const char *name, const char *caption, const QKeySequence &shortcut);
