@@ -6,6 +6,10 @@
 #include "cluster/stat_spot_check.h"
 #include "cluster/tcp_controller.h"
 #include "cluster/ui/agw_init_msg.h"
+#include "cluster/ui/dx_spot_window.h"
+#include "cluster/ui/packet_settings_dialog.h"
+#include "cluster/ui/packet_window.h"
+#include "cluster/ui/schedule_window.h"
 #include "cluster/web_spots.h"
 #include "core/base/dialog_hooks.h"
 #include "core/seams/cluster_seam.h"
@@ -35,6 +39,11 @@ void RegisterClusterServices()
     seam.FreeInternetDXSpot = [] { FreeInternetDXSpot(); };
     // Every spot is checked against the award statistics.
     SetSpotCheckFactory(MakeStatSpotCheck);
+    seam.OpenDXSpotWindow = [](const QString &configName) { OpenDXSpotWindow(configName); };
+    seam.ShowPacketSettingsDialog = [](bool soundOnly) { return ShowPacketSettingsDialog(soundOnly); };
+    seam.OpenPacketWindow = [] { OpenPacketWindow(); };
+    seam.OpenPacketWindowNamed = [](const QString &configName) { OpenPacketWindowNamed(configName); };
+    seam.OpenScheduleWindow = [](const QString &configName) { OpenScheduleWindow(configName); };
     seam.TCPControllerExists = [] { return TCPControllerExists(); };
     seam.TCPStartAutostartServers = [] {
         try {

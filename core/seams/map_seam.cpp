@@ -26,6 +26,11 @@ TMapSeam defaults()
     s.FluxToSSN = DefaultFluxToSSN;
     // without the propagation engine there is nobody to take the number; the settings keep it
     s.SetPropagationSunSpotNumber = [](double) {};
+    // without the map there is no spot layer: nothing is placed, and it keeps no station
+    s.AddDXSpot = answer<bool, S, S, bool, S, S>(false);
+    s.SetStatusText = [](S) {};
+    s.ClearDXSpots = nothing;
+    s.NrOfDXStations = answer(0);
     return s;
 }
 

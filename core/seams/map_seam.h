@@ -31,6 +31,17 @@ struct TMapSeam {
     std::function<int(double flux)> FluxToSSN;
     // A sunspot number read from a solar bulletin; the propagation engine takes it when it exists.
     std::function<void(double sunspotNumber)> SetPropagationSunSpotNumber;
+    // Places an announced spot on the open map (force: even when the map hides announced stations);
+    // true when it was placed. The time text is passed on unused.
+    std::function<bool(const QString &spotter, const QString &dxCall, bool force, const QString &time,
+                       const QString &frequencyKHz)>
+        AddDXSpot;
+    // The text of the map's last status panel.
+    std::function<void(const QString &text)> SetStatusText;
+    // Empties the layer of announced spots.
+    std::function<void()> ClearDXSpots;
+    // How many announced stations the map keeps.
+    std::function<int()> NrOfDXStations;
 };
 
 // The conversion of the propagation prediction: round((sqrt(0.5625 - (66 - flux) * 0.0028) - 0.75) / 0.0014).

@@ -17,13 +17,6 @@ constexpr TNotYetBuilt kList[] = {
     {"QslSeam.ShowQSLManagerOptions", "the QSL-manager settings (Optionen › QSL-Manager Angaben)"},
     {"QslSeam.SearchQSLManagerCall", "a call handed to the open QSL-manager window"},
     {"QslSeam.ShowQSLManagerCalls", "the calls whose QSL manager a call is"},
-    // DX spot window and packet windows
-    {"ClusterSeam.OpenDXSpotWindow", "the DX spot window (Ansicht › DX-Cluster-Meldungen)"},
-    {"ClusterSeam.OpenPacketWindow", "the packet monitor (Ansicht › Packet Monitor Window)"},
-    {"ClusterSeam.OpenPacketWindowNamed", "a packet window restored with the desktop"},
-    {"ClusterSeam.ShowPacketSettingsDialog",
-     "the packet settings (Optionen › Mit Packet-Programm verbinden)"},
-    {"ClusterSeam.OpenScheduleWindow", "the schedules window (Ansicht › Termine / Schedules)"},
     // Telnet and IRC windows
     {"ClusterSeam.OpenTelnetControlWindow", "the telnet control window (Ansicht › Telnet Control Window)"},
     {"ClusterSeam.ShowDXAnnounceDialog", "announcing a DX station from the QSO window"},
@@ -43,6 +36,10 @@ constexpr TNotYetBuilt kList[] = {
     {"MapSeam.ShowQSOOnMap", "a logged QSO shown on the world map"},
     {"MapSeam.ShowStationOnMap", "the own station shown on the world map"},
     {"MapSeam.ShowQSOPathOnMap", "the QSO partner and path shown on the world map"},
+    {"MapSeam.AddDXSpot", "DX spots shown on the world map (DX spot window › Show on Map)"},
+    {"MapSeam.SetStatusText", "the world map's status line while spots are added"},
+    {"MapSeam.ClearDXSpots", "emptying the world map's spot layer"},
+    {"MapSeam.NrOfDXStations", "how many spots the world map keeps"},
     // Statistic windows that follow the current QSO
     {"StatsSeam.OpenStatWinForm", "the statistics window (Ansicht › Statistik)"},
     {"StatsSeam.ShowQuickView", "the statistic quick view (Ansicht › Statistik-Quick-View)"},
@@ -51,6 +48,9 @@ constexpr TNotYetBuilt kList[] = {
     {"StatsSeam.LoadQuickViewQSO", "the quick views following a logged QSO"},
     {"QsoEntryServices.RefreshQuickViews", "the quick views following the QSO window"},
     {"QsoEntryServices.QuickViewFieldChanged", "the quick views following a field of the QSO window"},
+    {"StatsSeam.CheckSpot", "the quick views following the spot chosen in the DX spot window"},
+    {"StatsSeam.EditStatusColors", "the status colours of the DX spot window (its \"Farben\")"},
+    {"StatsSeam.SelectStatistics", "the statistics shown in the DX spot window (its \"Select Statistics\")"},
     // Award administration
     {"StatsSeam.OpenAwardAdministration", "the award administration (New Functions › Award Administration)"},
     {"StatsSeam.AwardAdministrationGrid", "exporting the award administration's QSOs"},

@@ -37,6 +37,10 @@ TStatsSeam defaults()
     s.RunQSOSelectionWizard = notAvailableAnswer<int, QStringList &, S, S>("QSO-Auswahl", 2);
     s.ShowStatCellQSOs = notAvailable<S, const TStatReportList &, S, int, S, S, S>("Statistik-QSOs");
     s.ShowCellQSOList = notAvailable<const QStringList &, S>("Statistik-QSOs");
+    // no quick view is open to follow the spot
+    s.CheckSpot = [](S, qint32, qint32) {};
+    s.EditStatusColors = notAvailableAnswer<bool, TStatusColors &, int>("Statistik-Farben", false);
+    s.SelectStatistics = notAvailableAnswer<bool, QString &, QString &>("Statistik-Auswahl", false);
     return s;
 }
 

@@ -10,6 +10,7 @@
 
 class QWidget;
 class TStatReportList;
+struct TStatusColors;
 
 struct TStatsSeam {
     std::function<void()> ShowStatImportDialog;
@@ -49,6 +50,15 @@ struct TStatsSeam {
     std::function<void(const QString &keyTable, const TStatReportList &list, const QString &keyPattern,
                        int mode, const QString &title, const QString &modeIds, const QString &bandIds)>
         ShowStatCellQSOs;
+    // A spotted call loaded into the quick-view check: the quick views and the quick-information window
+    // show its statistics.
+    std::function<void(const QString &call, qint32 modeId, qint32 bandId)> CheckSpot;
+    // The statistic colour dialog over the colours (mode 2: the first row is "Not Needed"); true on OK,
+    // which has copied the colours back.
+    std::function<bool(TStatusColors &colors, int mode)> EditStatusColors;
+    // The statistic selection dialog with the STATIDs and own-QTH ids (comma lists) checked; true on OK,
+    // which has replaced both by the chosen ones.
+    std::function<bool(QString &statIds, QString &qthIds)> SelectStatistics;
     // The QSOs of a ready cell query of the award statistic window.
     std::function<void(const QStringList &sqlLines, const QString &title)> ShowCellQSOList;
 };

@@ -217,7 +217,9 @@ THookStates Describe(const THooks &now, const THooks &before)
                                                                             &T::RepairStandardStatisticField)(
             "ResolveStatConflictsFromFile", &T::ResolveStatConflictsFromFile)(
             "LoadQuickViewQSO", &T::LoadQuickViewQSO)("RunQSOSelectionWizard", &T::RunQSOSelectionWizard)(
-            "ShowStatCellQSOs", &T::ShowStatCellQSOs)("ShowCellQSOList", &T::ShowCellQSOList)
+            "ShowStatCellQSOs", &T::ShowStatCellQSOs)("ShowCellQSOList", &T::ShowCellQSOList)(
+            "CheckSpot", &T::CheckSpot)("EditStatusColors", &T::EditStatusColors)("SelectStatistics",
+                                                                                  &T::SelectStatistics)
             .AllDescribed();
     }
     {
@@ -288,14 +290,16 @@ THookStates Describe(const THooks &now, const THooks &before)
     }
     {
         using T = TMapSeam;
-        TMembers<T>("MapSeam", now.map, before.map,
-                    s)("OpenMapWindow", &T::OpenMapWindow)("MapWindowExists", &T::MapWindowExists)(
-            "RedrawGrayLine", &T::RedrawGrayLine)("OpenPropagationChart", &T::OpenPropagationChart)(
-            "PropagationChartExists", &T::PropagationChartExists)("PropagationDateChanged",
-                                                                  &T::PropagationDateChanged)(
-            "ShowQSOOnMap", &T::ShowQSOOnMap)("ShowStationOnMap", &T::ShowStationOnMap)(
-            "ShowQSOPathOnMap", &T::ShowQSOPathOnMap)("SetPropagationPartner", &T::SetPropagationPartner)(
-            "FluxToSSN", &T::FluxToSSN)("SetPropagationSunSpotNumber", &T::SetPropagationSunSpotNumber)
+        TMembers<T>("MapSeam", now.map, before.map, s)("OpenMapWindow", &T::OpenMapWindow)(
+            "MapWindowExists", &T::MapWindowExists)("RedrawGrayLine", &T::RedrawGrayLine)(
+            "OpenPropagationChart", &T::OpenPropagationChart)("PropagationChartExists",
+                                                              &T::PropagationChartExists)(
+            "PropagationDateChanged", &T::PropagationDateChanged)("ShowQSOOnMap", &T::ShowQSOOnMap)(
+            "ShowStationOnMap", &T::ShowStationOnMap)("ShowQSOPathOnMap", &T::ShowQSOPathOnMap)(
+            "SetPropagationPartner", &T::SetPropagationPartner)("FluxToSSN", &T::FluxToSSN)(
+            "SetPropagationSunSpotNumber", &T::SetPropagationSunSpotNumber)("AddDXSpot", &T::AddDXSpot)(
+            "SetStatusText", &T::SetStatusText)("ClearDXSpots", &T::ClearDXSpots)("NrOfDXStations",
+                                                                                  &T::NrOfDXStations)
             .AllDescribed();
     }
     {

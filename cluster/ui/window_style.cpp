@@ -1,0 +1,84 @@
+#include "cluster/ui/window_style.h"
+
+#include "core/base/translate.h"
+#include "core/shell/main_window.h"
+#include "core/widgets/window_pos.h"
+
+#include <QAction>
+#include <QKeySequence>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+namespace {
+
+QMdiSubWindow *frameOf(const QWidget *form)
+{
+    return form ? qobject_cast<QMdiSubWindow *>(form->parentWidget()) : nullptr;
+}
+
+} // namespace
+
+bool IsMdiChild(const QWidget *form)
+{
+    return frameOf(form) != nullptr;
+}
+
+QWidget *WindowFrame(QWidget *form)
+{
+    QMdiSubWindow *sub = frameOf(form);
+    return sub ? static_cast<QWidget *>(sub) : form;
+}
+
+void ApplyWindowStyle(QWidget *form, bool standalone)
+{
+    if (!form)
+        return;
+    QMdiSubWindow *sub = frameOf(form);
+    if (standalone) {
+        if (sub) {
+            const QRect where = sub->geometry();
+            sub->setWidget(nullptr);
+            sub->close();
+            sub->deleteLater();
+            form->setParent(nullptr, Qt::Window);
+            form->resize(where.size());
+        }
+        form->show();
+        form->raise();
+        return;
+    }
+    if (sub) {
+        sub->show();
+        return;
+    }
+    const bool wasShown = form->isVisible();
+    if (MainForm()) {
+        form->hide();
+        form->setParent(nullptr, Qt::Widget);
+        MainForm()->AddMdiChild(form);
+    } else if (!wasShown) {
+        form->show();
+    }
+}
+
+void SwitchWindowStyle(QWidget *form, bool standalone, QAction *menuItem)
+{
+    const QString pos = WindowPosString(form);
+    ApplyWindowStyle(form, standalone);
+    ApplyWindowPos(form, pos);
+    if (menuItem)
+        menuItem->setText(
+            TranslateText(standalone ? QStringLiteral("Child Window") : QStringLiteral("Standalone Window")));
+}
+
+QAction *AddFormAction(QWidget *form, const char *name, const char *caption, const QKeySequence &shortcut)
+{
+    auto *a = new QAction(QString::fromUtf8(caption), form);
+    a->setObjectName(QString::fromLatin1(name));
+    if (!shortcut.isEmpty()) {
+        a->setShortcut(shortcut);
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    }
+    form->addAction(a);
+    return a;
+}

@@ -1,0 +1,106 @@
+// The band, mode and status choice of a DX spot window: the readable lists it keeps and the id
+// characters its filter list uses.
+
+#include "spot_window_fixture.h"
+
+#include "cluster/ui/spot_selection_dialog.h"
+
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+
+using namespace tnk::test;
+
+namespace {
+
+QString chars(std::initializer_list<int> ids)
+{
+    QString s;
+    for (int id : ids)
+        s += QChar(char16_t(id));
+    return s;
+}
+
+QStringList checked(QListWidget *box)
+{
+    QStringList names;
+    for (int i = 0; i < box->count(); ++i)
+        if (box->item(i)->checkState() == Qt::Checked)
+            names << box->item(i)->text();
+    return names;
+}
+
+class SpotSelection : public SpotWindowTest {
+protected:
+    // Shows the dialog, lets the test work on it, presses OK.
+    void run(TDXCMSGSelection &dialog, const std::function<void()> &work = {})
+    {
+        dialog.show();
+        if (work)
+            work();
+        control<QPushButton>(&dialog, "OKBtn")->click();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    }
+};
+
+TEST_F(SpotSelection, AnEmptyListChecksEveryBandAndOKReturnsThemAll)
+{
+    TDXCMSGSelection dialog;
+    run(dialog, [&] { EXPECT_EQ(checked(dialog.BandBox()).size(), dialog.BandBox()->count()); });
+    EXPECT_EQ(dialog.BandList,
+              "160m,80m,40m,30m,20m,17m,15m,12m,10m,6m,2m,70cm,23cm,13cm,9cm,6cm,3cm,1.25cm");
+    EXPECT_EQ(dialog.BandChars, chars({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}));
+}
+
+TEST_F(SpotSelection, AVanishedBandIsDroppedAndCheckedModesKeepTheirIds)
+{
+    TDXCMSGSelection dialog;
+    dialog.BandList = "20m,11m,40m";
+    dialog.ModeList = "CW,RTTY";
+    run(dialog, [&] {
+        EXPECT_EQ(checked(dialog.BandBox()), QStringList({"40m", "20m"}));
+        EXPECT_EQ(checked(dialog.ModeBox()), QStringList({"CW", "RTTY"}));
+    });
+    EXPECT_EQ(dialog.BandList, "40m,20m");
+    EXPECT_EQ(dialog.BandChars, chars({3, 5}));
+    EXPECT_EQ(dialog.ModeList, "CW,RTTY");
+    EXPECT_EQ(dialog.ModeChars, chars({3, 8}));
+}
+
+TEST_F(SpotSelection, AModeWithoutAnIdIsNeverStored)
+{
+    Exec("INSERT INTO MODES (MODEID, MODE) VALUES (0, \"ZERO\")");
+    TDXCMSGSelection dialog;
+    run(dialog, [&] { EXPECT_TRUE(checked(dialog.ModeBox()).contains("ZERO")); });
+    EXPECT_FALSE(dialog.ModeList.contains("ZERO"));
+    EXPECT_FALSE(dialog.ModeChars.contains(QChar(char16_t(0))));
+    EXPECT_TRUE(dialog.ModeList.startsWith("AM,"));
+}
+
+TEST_F(SpotSelection, TheStatusButtonsStandForTheNeededStatus)
+{
+    const struct {
+        int stored;
+        const char *shown; // nullptr: no button
+        const char *pressed;
+        int result;
+    } cases[] = {
+        {3, "WorkedRadio", nullptr, 3}, {1, "NewRadio", "AllRadio", 4}, {4, "AllRadio", "NeededRadio", 2},
+        {7, nullptr, nullptr, 7},       {7, nullptr, "NewRadio", 1},
+    };
+    for (const auto &c : cases) {
+        TDXCMSGSelection dialog;
+        dialog.NeededStatus = c.stored;
+        run(dialog, [&] {
+            for (const char *name : {"NewRadio", "NeededRadio", "WorkedRadio", "AllRadio"})
+                EXPECT_EQ(control<QRadioButton>(&dialog, name)->isChecked(),
+                          c.shown && std::string(c.shown) == name)
+                    << c.stored << " " << name;
+            if (c.pressed)
+                control<QRadioButton>(&dialog, c.pressed)->click();
+        });
+        EXPECT_EQ(dialog.NeededStatus, c.result) << c.stored;
+    }
+}
+
+} // namespace
