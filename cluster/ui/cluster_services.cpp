@@ -4,7 +4,11 @@
 #include "cluster/cluster_notices.h"
 #include "cluster/spot_sound.h"
 #include "cluster/tcp_controller.h"
+#include "cluster/irc_server.h"
 #include "cluster/ui/agw_init_msg.h"
+#include "cluster/ui/dx_announce_dialog.h"
+#include "cluster/ui/irc_channel_window.h"
+#include "cluster/ui/telnet_control_window.h"
 #include "cluster/web_spots.h"
 #include "core/base/dialog_hooks.h"
 #include "core/seams/cluster_seam.h"
@@ -45,6 +49,9 @@ void RegisterClusterServices()
         if (TCPControllerExists())
             GetTCPConnectionControler().StopAllConnections();
     };
+    seam.OpenTelnetControlWindow = [] { OpenTelnetControlWindow(); };
+    seam.ShowDXAnnounceDialog = [](const QString &call, const QString &kHz) { ShowDXAnnounceDialog(call, kHz); };
+    SetChannelViewFactory([]() -> TChannelView * { return new TIRCdxChannelForm; });
 
     relay() = std::make_unique<QObject>();
     QObject *context = relay().get();
