@@ -4,7 +4,6 @@
 #include "cluster/cluster_notices.h"
 #include "cluster/spot_sound.h"
 #include "cluster/tcp_controller.h"
-#include "cluster/irc_server.h"
 #include "cluster/ui/agw_init_msg.h"
 #include "cluster/ui/dx_announce_dialog.h"
 #include "cluster/ui/irc_channel_window.h"
@@ -49,8 +48,11 @@ void RegisterClusterServices()
         if (TCPControllerExists())
             GetTCPConnectionControler().StopAllConnections();
     };
+    // telnet and IRC windows
     seam.OpenTelnetControlWindow = [] { OpenTelnetControlWindow(); };
-    seam.ShowDXAnnounceDialog = [](const QString &call, const QString &kHz) { ShowDXAnnounceDialog(call, kHz); };
+    seam.ShowDXAnnounceDialog = [](const QString &call, const QString &kHz) {
+        ShowDXAnnounceDialog(call, kHz);
+    };
     SetChannelViewFactory([]() -> TChannelView * { return new TIRCdxChannelForm; });
 
     relay() = std::make_unique<QObject>();

@@ -96,9 +96,10 @@ TDXAnnouncedlg::TDXAnnouncedlg(QWidget *parent) : TBtnBottomDlg(parent)
     auto *ddeConnect = new QPushButton(QStringLiteral("Connect"), m_ddePanel);
     ddeConnect->setObjectName(QStringLiteral("DDEConnectBtn"));
     dde->addWidget(ddeConnect, 0, 2);
-    dde->addWidget(new QLabel(QStringLiteral("Connect to DXTelnet Window, use the name in [] as connect name "),
-                              m_ddePanel),
-                   1, 0, 1, 3);
+    dde->addWidget(
+        new QLabel(QStringLiteral("Connect to DXTelnet Window, use the name in [] as connect name "),
+                   m_ddePanel),
+        1, 0, 1, 3);
     layout->addWidget(m_ddePanel);
 
     m_telnetPanel = new QWidget(Content());
@@ -111,7 +112,8 @@ TDXAnnouncedlg::TDXAnnouncedlg(QWidget *parent) : TBtnBottomDlg(parent)
     m_servers->setMaximumHeight(90);
     telnet->addWidget(m_servers, 0, 1);
     telnet->addWidget(
-        new QLabel(QStringLiteral("Select the Server over which you want to send the Announcement"), m_telnetPanel),
+        new QLabel(QStringLiteral("Select the Server over which you want to send the Announcement"),
+                   m_telnetPanel),
         1, 0, 1, 2);
     layout->addWidget(m_telnetPanel);
 
@@ -152,7 +154,8 @@ TDXAnnouncedlg::TDXAnnouncedlg(QWidget *parent) : TBtnBottomDlg(parent)
     if (GetAGWControl()) {
         m_mode = AGWMode;
         ShowAGWState();
-        m_agwConnect->setText(SettingsIni().ReadString(QStringLiteral("Packet"), QStringLiteral("Packet_Connect_Call")));
+        m_agwConnect->setText(
+            SettingsIni().ReadString(QStringLiteral("Packet"), QStringLiteral("Packet_Connect_Call")));
     } else if (TTKDDEServer *link = GetDDEServerControl()) {
         m_mode = DDEMode;
         m_ddeConnect->setText(link->DDETopic);
@@ -248,7 +251,8 @@ void TDXAnnouncedlg::Announce()
         if (!irc || irc->CQDXChannel.isEmpty())
             return;
         QString error;
-        if (!irc->IRCClient()->Say(irc->CQDXChannel, QChar(1) + QStringLiteral(" / ") + line + QChar(1), &error))
+        if (!irc->IRCClient()->Say(irc->CQDXChannel, QChar(1) + QStringLiteral(" / ") + line + QChar(1),
+                                   &error))
             irc->HandleError(0, error);
         return;
     }
@@ -258,7 +262,8 @@ void TDXAnnouncedlg::Announce()
 void ShowDXAnnounceDialog(const QString &call, const QString &frequencyKHz)
 {
     if (!GetAGWControl() && !GetDDEServerControl() && openConnections() == 0) {
-        warn(nullptr, QStringLiteral("Packet is not active or announce is not supported by Packet Connection"));
+        warn(nullptr,
+             QStringLiteral("Packet is not active or announce is not supported by Packet Connection"));
         return;
     }
     TDXAnnouncedlg dialog;

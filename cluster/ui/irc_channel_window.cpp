@@ -313,7 +313,8 @@ void TIRCdxChannelForm::ShowChannelStatus(const QString &text, int state)
             case LineCode::LoggingOn:
                 break;
             default:
-                s = TranslateText(c->IsConnected() ? QStringLiteral("Connected") : QStringLiteral("Disconnected"));
+                s = TranslateText(c->IsConnected() ? QStringLiteral("Connected")
+                                                   : QStringLiteral("Disconnected"));
                 break;
             }
             s += HostPart(*c, s);
@@ -376,7 +377,8 @@ void TIRCdxChannelForm::SendInput()
             c->HandleError(0, error);
     }
     // the channel may have gone meanwhile, the window stays
-    appendTo(pane, QLatin1Char('>') + (c ? c->IRCClient()->CurrentNick() : QString()) + QStringLiteral("> ") + text,
+    appendTo(pane,
+             QLatin1Char('>') + (c ? c->IRCClient()->CurrentNick() : QString()) + QStringLiteral("> ") + text,
              palette().color(QPalette::WindowText));
     m_input->clear();
 }
@@ -405,7 +407,8 @@ void TIRCdxChannelForm::LeaveChannel(const QString &reasonIn)
     TIRCServer *c = connection();
     if (!c || !channel())
         return;
-    const QString reason = reasonIn.isEmpty() ? ProductName() + QStringLiteral(" IRC Client leaves") : reasonIn;
+    const QString reason =
+        reasonIn.isEmpty() ? ProductName() + QStringLiteral(" IRC Client leaves") : reasonIn;
     QString error;
     if (!c->IRCClient()->Part(m_channelName, reason, &error))
         c->HandleError(0, error);
@@ -429,7 +432,8 @@ TTerminalPane *TIRCdxChannelForm::CreateTalkPage(const QString &nick)
             base += ch;
     auto *page = new TTerminalPane(m_tabs);
     page->IsTalkPage = true;
-    page->setObjectName(QStringLiteral("Talk") + base + QString::number(++m_talkPages) + QStringLiteral("Edit"));
+    page->setObjectName(QStringLiteral("Talk") + base + QString::number(++m_talkPages) +
+                        QStringLiteral("Edit"));
     page->setFont(m_panes[DXSpots]->font());
     page->setContextMenuPolicy(Qt::CustomContextMenu);
     if (auto *functions = findChild<QMenu *>(QStringLiteral("FunctionsMenu")))
@@ -464,7 +468,8 @@ void TIRCdxChannelForm::SendPrivate(const QString &nick, const QString &text)
         return;
     }
     if (!ch->HasUser(nick)) {
-        const QString notice = FormatWithText(TranslateText(QStringLiteral("User %s is no longer connected")), nick);
+        const QString notice =
+            FormatWithText(TranslateText(QStringLiteral("User %s is no longer connected")), nick);
         if (page) {
             appendTo(page, QStringLiteral("****** ") + notice, Qt::red, true);
         } else {
@@ -477,8 +482,10 @@ void TIRCdxChannelForm::SendPrivate(const QString &nick, const QString &text)
     }
     if (!page) {
         const QString question =
-            FormatWithText(TranslateText(QStringLiteral("You are about to send a message to User %s.")), nick) +
-            QStringLiteral("\n\n") + TranslateText(QStringLiteral("Do you want to open a dialog page for this user ?"));
+            FormatWithText(TranslateText(QStringLiteral("You are about to send a message to User %s.")),
+                           nick) +
+            QStringLiteral("\n\n") +
+            TranslateText(QStringLiteral("Do you want to open a dialog page for this user ?"));
         if (AskYesNo(question, this))
             page = CreateTalkPage(nick);
     }
@@ -541,9 +548,9 @@ void TIRCdxChannelForm::userSelected()
     const TIRCServer *c = connection();
     m_address->setText(c && !nick.isEmpty() ? c->IRCClient()->AddressOf(nick) : QString());
     m_talkBtn->setEnabled(!nick.isEmpty());
-    m_talkBtn->setText(TranslateText(TalkPage(nick) && !nick.isEmpty() ? QStringLiteral("Close")
-                                                                        : QStringLiteral("Add")) +
-                       u' ' + TranslateText(QStringLiteral("Talk Page")));
+    m_talkBtn->setText(
+        TranslateText(TalkPage(nick) && !nick.isEmpty() ? QStringLiteral("Close") : QStringLiteral("Add")) +
+        u' ' + TranslateText(QStringLiteral("Talk Page")));
 }
 
 void TIRCdxChannelForm::talkButtonClick()

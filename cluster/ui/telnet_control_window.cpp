@@ -2,6 +2,7 @@
 
 #include "cluster/cluster_notices.h"
 #include "cluster/irc_server.h"
+#include "cluster/line_codes.h"
 #include "cluster/logging.h"
 #include "cluster/tcp_controller.h"
 #include "cluster/traffic_log.h"
@@ -18,7 +19,6 @@
 #include "core/widgets/messages.h"
 #include "core/widgets/window_pos.h"
 #include "core/widgets/window_settings.h"
-#include "cluster/line_codes.h"
 #include "platform/grid/grid_inc_search.h"
 #include "platform/grid/widgets/grid_view.h"
 
@@ -269,18 +269,19 @@ void TTelnetServerWnd::loadTable()
         "Description TEXT(50), AltHost MEMO, Port TEXT(30), Script MEMO, Autostart INTEGER, Type TEXT(5))"));
     for (TServerRow row : GetTCPConnectionControler().ServerList.Rows) {
         TServerList::Fit(row);
-        m_db.execute(QStringLiteral("INSERT INTO Serverlist (RecId, Host, Name, Description, AltHost, Port, "
-                                    "Script, Autostart, Type) VALUES (:id, :host, :name, :descr, :alt, :port, "
-                                    ":script, :auto, :type)"),
-                     {{QStringLiteral("id"), row.RecId},
-                      {QStringLiteral("host"), row.Host},
-                      {QStringLiteral("name"), row.Name},
-                      {QStringLiteral("descr"), row.Description},
-                      {QStringLiteral("alt"), row.AltHost},
-                      {QStringLiteral("port"), row.Port},
-                      {QStringLiteral("script"), row.Script},
-                      {QStringLiteral("auto"), row.Autostart ? 1 : 0},
-                      {QStringLiteral("type"), row.Type}});
+        m_db.execute(
+            QStringLiteral("INSERT INTO Serverlist (RecId, Host, Name, Description, AltHost, Port, "
+                           "Script, Autostart, Type) VALUES (:id, :host, :name, :descr, :alt, :port, "
+                           ":script, :auto, :type)"),
+            {{QStringLiteral("id"), row.RecId},
+             {QStringLiteral("host"), row.Host},
+             {QStringLiteral("name"), row.Name},
+             {QStringLiteral("descr"), row.Description},
+             {QStringLiteral("alt"), row.AltHost},
+             {QStringLiteral("port"), row.Port},
+             {QStringLiteral("script"), row.Script},
+             {QStringLiteral("auto"), row.Autostart ? 1 : 0},
+             {QStringLiteral("type"), row.Type}});
     }
     m_table.SetConnection(&m_db);
     m_table.SetTableName(QStringLiteral("Serverlist"));
@@ -293,9 +294,9 @@ void TTelnetServerWnd::loadTable()
         const char *field;
         int width;
     };
-    const ColumnDef columns[] = {{"Type", 50},         {"Autostart", 50}, {"Name", 120},
-                                 {"Host", 144},        {"Description", 144}, {"Port", 214},
-                                 {"AltHost", 120},     {"Script", 74},    {"RecId", 40}};
+    const ColumnDef columns[] = {{"Type", 50},     {"Autostart", 50},    {"Name", 120},
+                                 {"Host", 144},    {"Description", 144}, {"Port", 214},
+                                 {"AltHost", 120}, {"Script", 74},       {"RecId", 40}};
     for (const ColumnDef &d : columns) {
         TGridColumn c;
         c.Name = QLatin1String(d.field) + QStringLiteral("Column");
@@ -315,7 +316,7 @@ void TTelnetServerWnd::loadTable()
             return a.toString().compare(b.toString(), Qt::CaseInsensitive);
         return QVariant::compare(a, b) == QPartialOrdering::Less      ? -1
                : QVariant::compare(a, b) == QPartialOrdering::Greater ? 1
-                                                                       : 0;
+                                                                      : 0;
     };
     m_grid.LoadLayout(gridLayoutFile());
     m_grid.Rebuild();
@@ -548,8 +549,7 @@ QString TTelnetServerWnd::rowText(const QString &name) const
     if (i < 0)
         return QString();
     const TServerRow &row = list.Rows[size_t(i)];
-    return QStringLiteral(" (") + row.Host + u':' + row.Port + QStringLiteral(", ") + row.Description +
-           u')';
+    return QStringLiteral(" (") + row.Host + u':' + row.Port + QStringLiteral(", ") + row.Description + u')';
 }
 
 void TTelnetServerWnd::ConnectClick()
@@ -598,7 +598,8 @@ void TTelnetServerWnd::DisconnectandRemove(TServerConnection *c)
 {
     c->UserDisconnect = true;
     c->NoAutoReconnect = true;
-    setStatus(FormatWithText(TranslateText(QStringLiteral("Disconnecting from %s.")), c->Name) + rowText(c->Name));
+    setStatus(FormatWithText(TranslateText(QStringLiteral("Disconnecting from %s.")), c->Name) +
+              rowText(c->Name));
     // a connect attempt runs on without blocking: the connection goes when it has ended
     if (c->ConnectLoopRunning)
         c->AfterConnectAttempt = [](TServerConnection *done) { CanRemouveConnection(done); };

@@ -170,8 +170,9 @@ bool TTelnetEditForm::Modified() const
     const Snapshot now = current();
     const Snapshot &was = m_snapshot;
     return !sameText(now.Name, was.Name) || !sameText(now.Description, was.Description) ||
-           !sameText(now.Port, was.Port) || !sameText(now.Host, was.Host) || !sameText(now.Script, was.Script) ||
-           now.Autostart != was.Autostart || now.Type != was.Type || now.AltHosts != was.AltHosts;
+           !sameText(now.Port, was.Port) || !sameText(now.Host, was.Host) ||
+           !sameText(now.Script, was.Script) || now.Autostart != was.Autostart || now.Type != was.Type ||
+           now.AltHosts != was.AltHosts;
 }
 
 void TTelnetEditForm::clear()

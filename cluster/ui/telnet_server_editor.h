@@ -27,7 +27,8 @@ class TTelnetEditForm : public TTNKBaseForm {
     Q_OBJECT
 public:
     // saveTable writes the table to the server list file; false when it could not.
-    TTelnetEditForm(tnk::dataset::TDataSet &table, std::function<bool()> saveTable, QWidget *parent = nullptr);
+    TTelnetEditForm(tnk::dataset::TDataSet &table, std::function<bool()> saveTable,
+                    QWidget *parent = nullptr);
 
     // Binds the editor to the row with that record number (-1: unbound and cleared). Unsaved
     // changes of the row bound before are offered for saving first.

@@ -67,7 +67,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void forgetConnection();
 
-    QWidget *m_top = nullptr;       // the button row
+    QWidget *m_top = nullptr;        // the button row
     QHBoxLayout *m_topRow = nullptr; // buttons of the window classes go here
     QVBoxLayout *m_body = nullptr;   // the panes
     QLineEdit *m_input = nullptr;
