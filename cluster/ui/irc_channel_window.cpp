@@ -26,7 +26,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QStatusBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -138,18 +137,8 @@ TIRCdxChannelForm::TIRCdxChannelForm(QWidget *parent) : TTNKBaseForm(parent)
     m_input = new QLineEdit(this);
     m_input->setObjectName(QStringLiteral("InputEdit"));
     layout->addWidget(m_input);
-    auto *bar = new QStatusBar(this);
-    bar->setSizeGripEnabled(false);
-    m_status = new QLabel(bar);
-    m_status->setObjectName(QStringLiteral("StatusPanel"));
-    m_status->setTextFormat(Qt::PlainText);
-    bar->addWidget(m_status, 1);
-    layout->addWidget(bar);
-
-    auto *help = new QAction(this);
-    help->setShortcut(QKeySequence::HelpContents);
-    addAction(help);
-    connect(help, &QAction::triggered, this, [] { ShowHelpTopic(kTelnetHelpTopic); });
+    m_status = AddStatusPanel(this, layout);
+    AddTelnetHelpKey(this);
     connect(part, &QAction::triggered, this, [this] { SendCommand(QStringLiteral("/part")); });
     connect(shDX, &QAction::triggered, this, [this] { SendCommand(QStringLiteral("/ SH/DX 5")); });
     connect(shAnn, &QAction::triggered, this, [this] { SendCommand(QStringLiteral("/ SH/ANN 5")); });
@@ -513,22 +502,14 @@ void TIRCdxChannelForm::SendAnnouncement()
 
 void TIRCdxChannelForm::SendDXSpot()
 {
-    QString spot = DXSpotProposal(m_input->text());
-    if (!AskLine(this, QStringLiteral("SendDXBox"), TranslateText(QStringLiteral("Send DX-Spot")),
-                 TranslateText(QStringLiteral("Spot (<frequency> <dxcall> [info]): ")), spot))
-        return;
-    SendCommand(QStringLiteral("/ DX ") + TypedLine(spot));
+    QString spot;
+    if (AskDXSpot(this, m_input->text(), spot))
+        SendCommand(QStringLiteral("/ DX ") + spot);
 }
 
 void TIRCdxChannelForm::ChangeFont()
 {
-    if (auto *pane = qobject_cast<TTerminalPane *>(focusWidget()))
-        ChooseAndStoreFont(pane, fontKey(pane));
-    else
-        ShowInfoMessage(
-            TranslateText(QStringLiteral("To change the font, please place the cursor where the messages are "
-                                         "displayed")),
-            this);
+    ChangeFocusedPaneFont(this, [this](const TTerminalPane *pane) { return fontKey(pane); });
 }
 
 void TIRCdxChannelForm::tabChanged(int index)

@@ -35,7 +35,6 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStatusBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -212,18 +211,8 @@ TTelnetServerWnd::TTelnetServerWnd(QWidget *parent) : TTNKBaseForm(parent)
     m_tabs->addTab(m_availablePage, QStringLiteral("Available Servers"));
     layout->addWidget(m_tabs, 1);
 
-    auto *bar = new QStatusBar(this);
-    bar->setSizeGripEnabled(false);
-    m_status = new QLabel(bar);
-    m_status->setObjectName(QStringLiteral("StatusPanel"));
-    m_status->setTextFormat(Qt::PlainText);
-    bar->addWidget(m_status, 1);
-    layout->addWidget(bar);
-
-    auto *help = new QAction(this);
-    help->setShortcut(QKeySequence::HelpContents);
-    addAction(help);
-    connect(help, &QAction::triggered, this, [] { ShowHelpTopic(kTelnetHelpTopic); });
+    m_status = AddStatusPanel(this, layout);
+    AddTelnetHelpKey(this);
     connect(connectBtn, &QToolButton::clicked, this, &TTelnetServerWnd::ConnectClick);
     connect(disconnectBtn, &QToolButton::clicked, this, &TTelnetServerWnd::DisconnectClick);
     connect(add, &QAction::triggered, this, &TTelnetServerWnd::AddServer);

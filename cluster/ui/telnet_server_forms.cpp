@@ -24,7 +24,6 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStatusBar>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -99,19 +98,9 @@ TTelnetServerBaseForm::TTelnetServerBaseForm(QWidget *parent) : TTNKBaseForm(par
     m_input->setObjectName(QStringLiteral("InputEdit"));
     layout->addWidget(m_input);
 
-    auto *bar = new QStatusBar(this);
-    bar->setObjectName(QStringLiteral("StatusBar"));
-    bar->setSizeGripEnabled(false);
-    m_status = new QLabel(bar);
-    m_status->setObjectName(QStringLiteral("StatusPanel"));
+    m_status = AddStatusPanel(this, layout);
     m_status->setMinimumWidth(500);
-    bar->addWidget(m_status, 1);
-    layout->addWidget(bar);
-
-    auto *help = new QAction(this);
-    help->setShortcut(QKeySequence::HelpContents);
-    addAction(help);
-    connect(help, &QAction::triggered, this, [] { ShowHelpTopic(kTelnetHelpTopic); });
+    AddTelnetHelpKey(this);
     connect(m_connectBtn, &QToolButton::clicked, this, &TTelnetServerBaseForm::ConnectClick);
     connect(m_disconnectBtn, &QToolButton::clicked, this, &TTelnetServerBaseForm::DisconnectClick);
     connect(m_fontBtn, &QToolButton::clicked, this, &TTelnetServerBaseForm::FontClick);
@@ -213,13 +202,7 @@ void TTelnetServerBaseForm::DisconnectClick()
 
 void TTelnetServerBaseForm::FontClick()
 {
-    if (auto *pane = qobject_cast<TTerminalPane *>(focusWidget()))
-        ChooseAndStoreFont(pane, FontKey(pane));
-    else
-        ShowInfoMessage(
-            TranslateText(QStringLiteral("To change the font, please place the cursor where the messages are "
-                                         "displayed")),
-            this);
+    ChangeFocusedPaneFont(this, [this](const TTerminalPane *pane) { return FontKey(pane); });
 }
 
 void TTelnetServerBaseForm::closeEvent(QCloseEvent *event)
@@ -471,11 +454,9 @@ void TDXCServerForm::SendAnnouncement()
 
 void TDXCServerForm::SendDXSpot()
 {
-    QString spot = DXSpotProposal(m_input->text());
-    if (!AskLine(this, QStringLiteral("SendDXBox"), TranslateText(QStringLiteral("Send DX-Spot")),
-                 TranslateText(QStringLiteral("Spot (<frequency> <dxcall> [info]): ")), spot))
-        return;
-    SendLine(QStringLiteral("DX ") + TypedLine(spot));
+    QString spot;
+    if (AskDXSpot(this, m_input->text(), spot))
+        SendLine(QStringLiteral("DX ") + spot);
 }
 
 void TDXCServerForm::EditPrivateCommands()

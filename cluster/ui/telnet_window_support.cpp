@@ -2,6 +2,9 @@
 
 #include "cluster/irc_server.h"
 #include "cluster/tcp_controller.h"
+#include "cluster/ui/terminal_pane.h"
+#include "core/base/dialog_hooks.h"
+#include "core/base/program_environment.h"
 #include "core/base/settings_file.h"
 #include "core/base/translate.h"
 #include "core/outside/internet_status.h"
@@ -9,13 +12,17 @@
 #include "core/widgets/window_pos.h"
 #include "qso/ui/qso_edit.h"
 
+#include <QAction>
+#include <QBoxLayout>
 #include <QDataStream>
 #include <QFontDialog>
 #include <QIODevice>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QStatusBar>
 
 #include <cmath>
 
@@ -121,6 +128,17 @@ bool ChooseAndStoreFont(QWidget *control, const QString &key)
     return true;
 }
 
+void ChangeFocusedPaneFont(QWidget *window, const std::function<QString(const TTerminalPane *)> &key)
+{
+    if (auto *pane = qobject_cast<TTerminalPane *>(window->focusWidget()))
+        ChooseAndStoreFont(pane, key(pane));
+    else
+        ShowInfoMessage(
+            TranslateText(QStringLiteral("To change the font, please place the cursor where the messages are "
+                                         "displayed")),
+            window);
+}
+
 void LoadStoredFont(QWidget *control, const QString &key)
 {
     const QString text = SettingsIni().ReadString(kTelnetFormsSection, key);
@@ -165,6 +183,37 @@ QString DXSpotProposal(const QString &fallback)
     }
     const auto *call = qso->findChild<QLineEdit *>(QStringLiteral("LCallEdit"));
     return frequency + QLatin1Char(' ') + (call ? call->text().trimmed() : QString());
+}
+
+bool AskDXSpot(QWidget *parent, const QString &fallback, QString &spot)
+{
+    spot = DXSpotProposal(fallback);
+    if (!AskLine(parent, QStringLiteral("SendDXBox"), TranslateText(QStringLiteral("Send DX-Spot")),
+                 TranslateText(QStringLiteral("Spot (<frequency> <dxcall> [info]): ")), spot))
+        return false;
+    spot = TypedLine(spot);
+    return true;
+}
+
+QLabel *AddStatusPanel(QWidget *window, QBoxLayout *layout)
+{
+    auto *bar = new QStatusBar(window);
+    bar->setObjectName(QStringLiteral("StatusBar"));
+    bar->setSizeGripEnabled(false);
+    auto *status = new QLabel(bar);
+    status->setObjectName(QStringLiteral("StatusPanel"));
+    status->setTextFormat(Qt::PlainText); // server and error texts are not markup
+    bar->addWidget(status, 1);
+    layout->addWidget(bar);
+    return status;
+}
+
+void AddTelnetHelpKey(QWidget *window)
+{
+    auto *help = new QAction(window);
+    help->setShortcut(QKeySequence::HelpContents);
+    window->addAction(help);
+    QObject::connect(help, &QAction::triggered, window, [] { ShowHelpTopic(kTelnetHelpTopic); });
 }
 
 QByteArray TalkBeepWave()

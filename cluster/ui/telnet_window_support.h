@@ -7,7 +7,12 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
+class QBoxLayout;
+class QLabel;
 class QWidget;
+class TTerminalPane;
 class TServerConnection;
 class TIRCServer;
 struct TIRCChannel;
@@ -39,6 +44,9 @@ bool AskLine(QWidget *parent, const QString &objectName, const QString &title, c
 // The font dialog starting from the control's font; on OK the font is applied and stored under the key
 // of [TelnetForms]. False when cancelled.
 bool ChooseAndStoreFont(QWidget *control, const QString &key);
+// The font dialog for the focused pane of the window, stored under its key; without a focused pane a
+// note where to place the cursor.
+void ChangeFocusedPaneFont(QWidget *window, const std::function<QString(const TTerminalPane *)> &key);
 // The font stored under the key, applied to the control (nothing when none is stored).
 void LoadStoredFont(QWidget *control, const QString &key);
 
@@ -50,6 +58,15 @@ void RaiseWindowFrame(QWidget *window);
 // The spot "<kHz> <call>" the QSO entry window proposes (the rig's frequency, else its frequency field,
 // "," as "."); the fallback without a QSO window.
 QString DXSpotProposal(const QString &fallback);
+
+// Asks for the spot to send, proposing DXSpotProposal(fallback); the spot as one line, false when
+// cancelled.
+bool AskDXSpot(QWidget *parent, const QString &fallback, QString &spot);
+
+// The window's status bar with its one text panel, added at the end of the layout, and F1 for the help
+// page of the telnet windows.
+QLabel *AddStatusPanel(QWidget *window, QBoxLayout *layout);
+void AddTelnetHelpKey(QWidget *window);
 
 // A short beep as a wave file.
 QByteArray TalkBeepWave();
