@@ -673,7 +673,7 @@ void TTelnetServerWnd::DeleteServer()
     }
     m_table.Delete();
     if (m_editor && m_editor->BoundRow() == recId)
-        m_editor->BindRow(-1);
+        m_editor->Unbind(); // nothing left to save
     SaveServerList(false);
     m_gridGuard = true;
     m_grid.Rebuild();

@@ -229,6 +229,12 @@ void TTelnetEditForm::BindRow(qint32 recId)
         load();
 }
 
+void TTelnetEditForm::Unbind()
+{
+    m_bound = -1;
+    clear();
+}
+
 void TTelnetEditForm::Save()
 {
     if (!Modified() || !m_table)

@@ -33,6 +33,8 @@ public:
     // Binds the editor to the row with that record number (-1: unbound and cleared). Unsaved
     // changes of the row bound before are offered for saving first.
     void BindRow(qint32 recId);
+    // Unbound and cleared without a question (its row is gone).
+    void Unbind();
     qint32 BoundRow() const { return m_bound; }
     bool Modified() const;
     // Writes the controls into the bound row and the file; nothing when unchanged.

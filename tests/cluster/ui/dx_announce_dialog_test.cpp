@@ -36,6 +36,12 @@ protected:
         EXPECT_TRUE(WaitFor([c] { return c && c->IsConnected(); }));
         return c;
     }
+    // The node greets, so that the connection sends.
+    static void Greet(TFakePeer &peer, TServerConnection *c)
+    {
+        peer.send("Welcome\r\n");
+        EXPECT_TRUE(WaitFor([c] { return !c->Connecting; }));
+    }
     // Opens the dialog through the cluster seam as the QSO entry window does; the dialog is handed to
     // the function while it is shown.
     void Announce(const QString &call, const QString &kHz, const std::function<void(TDXAnnouncedlg &)> &does)
@@ -69,9 +75,11 @@ TEST_F(DXAnnounce, WithoutAnyLinkOnlyAMessage)
 TEST_F(DXAnnounce, GoesOverTheSelectedConnectionAndRemembersIt)
 {
     TFakePeer other;
-    Connect(QStringLiteral("Zulu"), node.port());
-    Connect(QStringLiteral("Alpha"), other.port());
-    ASSERT_TRUE(node.waitForClients(1) && other.waitForClients(1));
+    TServerConnection *zulu = Connect(QStringLiteral("Zulu"), node.port());
+    TServerConnection *alpha = Connect(QStringLiteral("Alpha"), other.port());
+    ASSERT_TRUE(zulu && alpha && node.waitForClients(1) && other.waitForClients(1));
+    Greet(node, zulu);
+    Greet(other, alpha);
     Announce(QStringLiteral("dl1abc"), QStringLiteral("14025,5"), [&](TDXAnnouncedlg &dlg) {
         EXPECT_EQ(dlg.AnnounceMode(), TDXAnnouncedlg::TelnetMode);
         EXPECT_EQ(dlg.CallEdit()->text(), "DL1ABC");
@@ -118,8 +126,9 @@ TEST_F(DXAnnounce, JoinedDXChannelGetsTheSpotAsACTCPRequest)
 
 TEST_F(DXAnnounce, AGWEngineNotConnectedRefuses)
 {
-    Connect(QStringLiteral("Node"), node.port()); // the engine comes first all the same
-    ASSERT_TRUE(node.waitForClients(1));
+    TServerConnection *c = Connect(QStringLiteral("Node"), node.port()); // the engine comes first all the same
+    ASSERT_TRUE(c && node.waitForClients(1));
+    Greet(node, c);
     SetCurrentPacketController(std::make_unique<TPKAGW>());
     ASSERT_NE(GetAGWControl(), nullptr);
     Announce(QStringLiteral("DL1ABC"), QStringLiteral("14025.5"), [&](TDXAnnouncedlg &dlg) {

@@ -90,7 +90,8 @@ TEST_F(TelnetControl, DisconnectDuringTheAttemptRemovesWhenItEnds)
 {
     TServerConnection *up = Connect(QStringLiteral("Up"), node.port());
     ASSERT_TRUE(WaitFor([up] { return up->IsConnected(); }));
-    TServerConnection *trying = Connect(QStringLiteral("Trying"), ClosedPort());
+    const quint16 closed = ClosedPort();
+    TServerConnection *trying = Connect(QStringLiteral("Trying"), closed);
     ASSERT_NE(trying, nullptr);
     ASSERT_TRUE(trying->ConnectLoopRunning);
     TTelnetServerWnd *w = Open();
@@ -100,8 +101,7 @@ TEST_F(TelnetControl, DisconnectDuringTheAttemptRemovesWhenItEnds)
     w->DisconnectandRemove(trying);
     // still there while the attempt runs
     EXPECT_NE(Controller().Servers.FindByName(QStringLiteral("Trying")), nullptr);
-    EXPECT_EQ(w->StatusText(),
-              QStringLiteral("Disconnecting from Trying. (127.0.0.1:%1, )").arg(ClosedPort()));
+    EXPECT_EQ(w->StatusText(), QStringLiteral("Disconnecting from Trying. (127.0.0.1:%1, )").arg(closed));
     ASSERT_TRUE(WaitFor(
         [] { return GetTCPConnectionControler().Servers.FindByName(QStringLiteral("Trying")) == nullptr; }));
     EXPECT_EQ(ActiveNames(w), QStringList({"Up"}));
@@ -128,6 +128,12 @@ TEST_F(TelnetControl, ConnectFromTheGridOpensTheTerminalAndItsButton)
     AddServer(QStringLiteral("A very long name of a cluster node somewhere far away"),
               QStringLiteral("127.0.0.1"), node.port(), QStringLiteral("DXC"));
     TTelnetServerWnd *w = Open();
+    w->show();
+    // a narrow button row
+    w->TopPanel()->setMaximumWidth(200);
+    QCoreApplication::processEvents();
+    const int row = w->TopPanel()->width();
+    ASSERT_EQ(row, 200);
     ASSERT_TRUE(w->FocusRecId(Controller().ServerList.Rows[0].RecId));
     control<QToolButton>(w, "ConnectBtn")->click();
     ASSERT_TRUE(node.waitForClients(1));
@@ -136,12 +142,12 @@ TEST_F(TelnetControl, ConnectFromTheGridOpensTheTerminalAndItsButton)
     ASSERT_NE(c->Window(), nullptr);
     EXPECT_NE(qobject_cast<TDXCServerForm *>(c->Window()->AsObject()), nullptr);
 
-    w->Tabs()->setCurrentIndex(0);
-    w->TopPanel()->setFixedWidth(200);
-    w->RefreshServerList();
+    QCoreApplication::processEvents(); // the refresh the connect asked for
     auto *button = w->WindowsPanel()->findChild<QPushButton *>(QStringLiteral("ServerWindowBtn"));
     ASSERT_NE(button, nullptr);
-    EXPECT_EQ(button->geometry(), QRect(8, 36, 200 - 8 - 4, 25));
+    // the caption is wider than the row allows: cut to the row's width minus left minus 4
+    EXPECT_GT(button->fontMetrics().horizontalAdvance(button->text()) + 32, row - 8 - 4);
+    EXPECT_EQ(button->geometry(), QRect(8, 36, row - 8 - 4, 25));
     // the button opens the window again once closed
     static_cast<QWidget *>(c->Window()->AsObject())->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -220,15 +226,17 @@ TEST_F(TelnetControl, AddAndDeleteRows)
     w->Editor()->Save();
     EXPECT_EQ(Controller().ServerList.IndexOfName(QStringLiteral("Delta")), 3);
 
-    // deleting the bound row unbinds the editor; the next row keeps the focus
+    // deleting the bound row lets its unsaved changes go; the next row gets the focus and the editor
     const qint32 beta = Controller().ServerList.Rows[1].RecId;
     const qint32 gamma = Controller().ServerList.Rows[2].RecId;
     ASSERT_TRUE(w->FocusRecId(beta));
     ASSERT_EQ(w->Editor()->BoundRow(), beta);
+    w->Editor()->HostEdit()->setText(QStringLiteral("gone.example"));
     w->DeleteServer();
-    EXPECT_EQ(w->Editor()->BoundRow(), -1);
-    EXPECT_TRUE(w->Editor()->NameEdit()->text().isEmpty());
+    EXPECT_TRUE(boxes.isEmpty());
     EXPECT_EQ(w->FocusedRecId(), gamma);
+    EXPECT_EQ(w->Editor()->BoundRow(), gamma);
+    EXPECT_EQ(w->Editor()->NameEdit()->text(), "Gamma");
     EXPECT_EQ(Controller().ServerList.IndexOfName(QStringLiteral("Beta")), -1);
     // the file follows when the window closes
     w->close();

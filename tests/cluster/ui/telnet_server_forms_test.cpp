@@ -37,6 +37,9 @@ protected:
         EXPECT_NE(c, nullptr);
         EXPECT_TRUE(node.waitForClients(1));
         EXPECT_TRUE(WaitFor([c] { return c && c->IsConnected(); }));
+        // a connection sends once the node has said something
+        node.send("Welcome\r\n");
+        EXPECT_TRUE(WaitFor([c] { return c && !c->Connecting; }));
         return c;
     }
     TFakePeer node;
@@ -182,7 +185,8 @@ TEST_F(TerminalWindows, StatusBarText)
     c->LastErrorText = QStringLiteral("refused\r\nby peer\n");
     c->LastErrorCode = 10061;
     window->ShowStatus(QString(), LineCode::NoState);
-    EXPECT_EQ(window->StatusText(), "Connected" + host + " / refused \rby peer  RACBErrorCode 10061");
+    // the first line feed and the first carriage return become blanks
+    EXPECT_EQ(window->StatusText(), "Connected" + host + " / refused  by peer\n RACBErrorCode 10061");
     InternetStatus().State = 2;
     window->ShowStatus(QStringLiteral("Logged on"), LineCode::NoState);
     EXPECT_EQ(window->StatusText(), "Internet Disconnected");
