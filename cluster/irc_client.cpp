@@ -102,6 +102,7 @@ void TIRCClient::StreamStarts()
 {
     m_splitter.Clear();
     m_channels.clear();
+    m_addresses.clear();
     m_currentNick.clear();
 }
 
@@ -159,9 +160,19 @@ void TIRCClient::nickInUse(const QString &nick)
     SendRaw(QStringLiteral("NICK ") + alt);
 }
 
+QString TIRCClient::AddressOf(const QString &nick) const
+{
+    return m_addresses.value(nick.toLower());
+}
+
 void TIRCClient::handle(const TIRCMessage &m)
 {
     const QString &cmd = m.Command;
+    if (!m.Nick.isEmpty() && (!m.User.isEmpty() || !m.Host.isEmpty())) {
+        const QString key = m.Nick.toLower();
+        if (m_addresses.contains(key) || m_addresses.size() < kMaxUsers)
+            m_addresses.insert(key, m.User + u'@' + m.Host);
+    }
     const int numeric = m.Numeric();
     if (cmd == QLatin1String("PING")) {
         SendRaw(QStringLiteral("PONG :") + m.Param(int(m.Params.size()) - 1));

@@ -9,6 +9,7 @@
 #include "cluster/net_client.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 
 #include <functional>
 #include <vector>
@@ -49,6 +50,8 @@ public:
     QString CurrentNick() const { return m_currentNick; }
     const std::vector<TIRCChannel> &Channels() const { return m_channels; }
     const TIRCChannel *FindChannel(const QString &name) const;
+    // "user@host" of a nick as its last message told; empty when unknown.
+    QString AddressOf(const QString &nick) const;
 
     // Connects and logs on; the time-out covers the connection.
     void ConnectAndLogOn(int timeoutMs);
@@ -96,6 +99,7 @@ private:
     QString m_triedNick;
     int m_nickTries = 0;
     std::vector<TIRCChannel> m_channels;
+    QHash<QString, QString> m_addresses; // by nick in lower case, at most kMaxUsers
     TIRCLineSplitter m_splitter;
     QElapsedTimer m_lastCTCPReply;
 };

@@ -6,10 +6,13 @@
 #include "cluster/stat_spot_check.h"
 #include "cluster/tcp_controller.h"
 #include "cluster/ui/agw_init_msg.h"
+#include "cluster/ui/dx_announce_dialog.h"
 #include "cluster/ui/dx_spot_window.h"
+#include "cluster/ui/irc_channel_window.h"
 #include "cluster/ui/packet_settings_dialog.h"
 #include "cluster/ui/packet_window.h"
 #include "cluster/ui/schedule_window.h"
+#include "cluster/ui/telnet_control_window.h"
 #include "cluster/web_spots.h"
 #include "core/base/dialog_hooks.h"
 #include "core/seams/cluster_seam.h"
@@ -57,6 +60,12 @@ void RegisterClusterServices()
         if (TCPControllerExists())
             GetTCPConnectionControler().StopAllConnections();
     };
+    // telnet and IRC windows
+    seam.OpenTelnetControlWindow = [] { OpenTelnetControlWindow(); };
+    seam.ShowDXAnnounceDialog = [](const QString &call, const QString &kHz) {
+        ShowDXAnnounceDialog(call, kHz);
+    };
+    SetChannelViewFactory([]() -> TChannelView * { return new TIRCdxChannelForm; });
 
     relay() = std::make_unique<QObject>();
     QObject *context = relay().get();

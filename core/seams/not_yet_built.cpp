@@ -17,9 +17,6 @@ constexpr TNotYetBuilt kList[] = {
     {"QslSeam.ShowQSLManagerOptions", "the QSL-manager settings (Optionen › QSL-Manager Angaben)"},
     {"QslSeam.SearchQSLManagerCall", "a call handed to the open QSL-manager window"},
     {"QslSeam.ShowQSLManagerCalls", "the calls whose QSL manager a call is"},
-    // Telnet and IRC windows
-    {"ClusterSeam.OpenTelnetControlWindow", "the telnet control window (Ansicht › Telnet Control Window)"},
-    {"ClusterSeam.ShowDXAnnounceDialog", "announcing a DX station from the QSO window"},
     // Propagation prediction
     {"MapSeam.OpenPropagationChart", "the propagation chart (Ansicht › Propagation Prediction)"},
     {"MapSeam.PropagationChartExists", "the propagation chart"},
