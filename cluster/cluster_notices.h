@@ -24,6 +24,11 @@ signals:
     void MonitorLine(QChar kind, const QString &text);
     // The AGW link waits for its engine to come up; the link's EngineWaitEnded ends the wait.
     void EngineWaitStarted(TPKAGW *link);
+    // The telnet control window is to show the connections anew (with clearStatus its status text
+    // goes; with rebuildButtons its window buttons are made anew).
+    void TelnetRefreshRequested(bool clearStatus, bool rebuildButtons);
+    // A server is being connected at start: a line for the splash screen.
+    void ServerConnectText(const QString &text);
 };
 
 TClusterNotices &ClusterNotices();

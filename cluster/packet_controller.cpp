@@ -1,9 +1,9 @@
 #include "cluster/packet_controller.h"
 
 #include "cluster/logging.h"
-#include "cluster/product_name.h"
 #include "cluster/spot_list.h"
 #include "core/base/dialog_hooks.h"
+#include "core/base/product_name.h"
 #include "core/base/settings_file.h"
 #include "core/base/short_strings.h"
 #include "core/base/translate.h"

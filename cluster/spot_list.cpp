@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -594,6 +595,28 @@ TPkLine *TPKList::ProcessBlock(const QString &block)
         from = end;
     }
     return last;
+}
+
+std::vector<TPkLine *> TPKList::ProcessLinesApart(const QString &lines)
+{
+    const QString partial = std::exchange(Partial, QString());
+    const QString overflow = std::exchange(Overflow, QString());
+    const int escState = std::exchange(m_escState, 0);
+    const qint32 first = m_nextNumber[0];
+    const bool ended = lines.endsWith(u'\r') || lines.endsWith(u'\n');
+    ProcessBlock(ended ? lines : lines + QStringLiteral("\r\n"));
+    Partial = partial;
+    Overflow = overflow;
+    m_escState = escState;
+    // the numbers count on past each stored spot (wrapping after the largest)
+    qint64 stored = qint64(m_nextNumber[0]) - first;
+    if (stored < 0)
+        stored += qint64(std::numeric_limits<qint32>::max()) + 1;
+    const auto &spots = m_lines[0];
+    std::vector<TPkLine *> result;
+    for (size_t i = spots.size() - std::min<size_t>(size_t(stored), spots.size()); i < spots.size(); ++i)
+        result.push_back(spots[i].get());
+    return result;
 }
 
 TPkLine *TPKList::AddLine(std::unique_ptr<TPkLine> line)

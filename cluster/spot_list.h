@@ -74,6 +74,9 @@ public:
     // A received block of any length: split into its lines, each line passed whole with its line
     // end. The last line stored, nullptr when none.
     TPkLine *ProcessBlock(const QString &block);
+    // Text of a source that delivers whole lines (telnet, IRC): split and stored as a block, while
+    // what the other sources left waiting stays aside. The DX spots stored, in order.
+    std::vector<TPkLine *> ProcessLinesApart(const QString &lines);
     // Takes the line; stores it, or frees it as a duplicate (then nullptr).
     TPkLine *AddLine(std::unique_ptr<TPkLine> line);
     TPkLine *FindLine(int kind, qint32 number) const;

@@ -3,11 +3,14 @@
 #include "cluster/agw_link.h"
 #include "cluster/cluster_notices.h"
 #include "cluster/spot_sound.h"
+#include "cluster/tcp_controller.h"
 #include "cluster/ui/agw_init_msg.h"
 #include "cluster/web_spots.h"
+#include "core/base/dialog_hooks.h"
 #include "core/seams/cluster_seam.h"
 #include "core/widgets/form_messages.h"
 #include "core/widgets/messages.h"
+#include "core/widgets/splash_screen.h"
 
 #include <memory>
 
@@ -29,6 +32,19 @@ void RegisterClusterServices()
     seam.LoadDXSoundSettings = [] { LoadDXSoundSettings(); };
     seam.StartAGWPacketProgram = [] { StartAGWPacketProgram(); };
     seam.FreeInternetDXSpot = [] { FreeInternetDXSpot(); };
+    seam.TCPControllerExists = [] { return TCPControllerExists(); };
+    seam.TCPStartAutostartServers = [] {
+        try {
+            GetTCPConnectionControler().StartAutostartServers();
+        } catch (const std::exception &e) {
+            // the cluster log could not be made: the program goes on without its servers
+            ShowErrorMessage(QString::fromStdString(e.what()));
+        }
+    };
+    seam.TCPStopAllConnections = [] {
+        if (TCPControllerExists())
+            GetTCPConnectionControler().StopAllConnections();
+    };
 
     relay() = std::make_unique<QObject>();
     QObject *context = relay().get();
@@ -41,4 +57,6 @@ void RegisterClusterServices()
                      [](int w, int l) { BroadcastPostMessage(MsgProgramCommand, w, l); });
     QObject::connect(&notices, &TClusterNotices::EngineWaitStarted, context,
                      [](TPKAGW *link) { TAGWInitMsg::ShowFor(link); });
+    QObject::connect(&notices, &TClusterNotices::ServerConnectText, context,
+                     [](const QString &text) { SplashProgressText(text); });
 }

@@ -2,6 +2,9 @@
 
 #include "core/seams/seam_defaults.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 TMapSeam defaults()
@@ -20,10 +23,21 @@ TMapSeam defaults()
     s.ShowStationOnMap = [](const QString &, int, double, double) {};
     s.ShowQSOPathOnMap = [](const QString &, double, double, double, double) {};
     s.SetPropagationPartner = [](const QString &, int, double, double, double) {};
+    s.FluxToSSN = DefaultFluxToSSN;
+    // without the propagation engine there is nobody to take the number; the settings keep it
+    s.SetPropagationSunSpotNumber = [](double) {};
     return s;
 }
 
 } // namespace
+
+int DefaultFluxToSSN(double flux)
+{
+    // below this flux the root has no value; the formula's lowest sunspot number stands for it
+    const double radicand = std::max(0.0, 0.5625 - (66.0 - flux) * 0.0028);
+    const double ssn = (std::sqrt(radicand) - 0.75) / 0.0014;
+    return int(std::lround(std::min(ssn, 1e9)));
+}
 
 TMapSeam &MapSeam()
 {

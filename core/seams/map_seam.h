@@ -27,7 +27,14 @@ struct TMapSeam {
     // latitude and longitude.
     std::function<void(const QString &call, int timeDiff, double date, double latitude, double longitude)>
         SetPropagationPartner;
+    // The sunspot number of a 10.7 cm solar flux.
+    std::function<int(double flux)> FluxToSSN;
+    // A sunspot number read from a solar bulletin; the propagation engine takes it when it exists.
+    std::function<void(double sunspotNumber)> SetPropagationSunSpotNumber;
 };
+
+// The conversion of the propagation prediction: round((sqrt(0.5625 - (66 - flux) * 0.0028) - 0.75) / 0.0014).
+int DefaultFluxToSSN(double flux);
 
 TMapSeam &MapSeam();
 // Puts every function back to its default (tests).

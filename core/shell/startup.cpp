@@ -225,10 +225,9 @@ TProgramStart::TProgramStart(TProgramStart &&) noexcept = default;
 TProgramStart StartProgram(const QString &instanceKey)
 {
     TProgramStart start;
-    const QString key =
-        instanceKey.isEmpty()
-            ? tnk::instance::SingleInstance::keyForProgram(QCoreApplication::applicationFilePath())
-            : instanceKey;
+    const QString key = instanceKey.isEmpty() ? tnk::instance::SingleInstance::keyForProgram(
+                                                    QCoreApplication::applicationFilePath(), ProgramDir())
+                                              : instanceKey;
     start.instance = std::make_unique<tnk::instance::SingleInstance>(key);
     if (!start.instance->tryAcquire()) {
         start.anotherInstanceRuns = true;

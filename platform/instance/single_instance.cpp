@@ -35,9 +35,19 @@ SingleInstance::~SingleInstance()
         m_lock->unlock();
 }
 
-QString SingleInstance::keyForProgram(const QString &programFileName)
+QString SingleInstance::keyForProgram(const QString &programFileName, const QString &programFolder)
 {
-    return QStringLiteral("PREVINST:") + QFileInfo(programFileName).completeBaseName();
+    // The folder by its real path, so that a link to it or a trailing slash names the same installation;
+    // the part that the first start has yet to create is taken as written.
+    QString existing = QDir::cleanPath(QDir(programFolder).absolutePath());
+    QStringList parts;
+    while (!QFileInfo::exists(existing) && existing != QLatin1String("/")) {
+        parts.prepend(QFileInfo(existing).fileName());
+        existing = QFileInfo(existing).path();
+    }
+    parts.prepend(QFileInfo(existing).canonicalFilePath());
+    return QStringLiteral("PREVINST:") + QFileInfo(programFileName).completeBaseName() + u':' +
+           QDir::cleanPath(parts.join(u'/'));
 }
 
 QString SingleInstance::serverName() const

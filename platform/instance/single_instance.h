@@ -15,7 +15,7 @@ namespace tnk::instance {
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
-    // key: the mutex name, e.g. "PREVINST:TARNWIK5".
+    // key: the mutex name, e.g. keyForProgram's.
     explicit SingleInstance(const QString &key, QObject *parent = nullptr);
     ~SingleInstance() override;
 
@@ -25,8 +25,11 @@ public:
     bool isPrimary() const { return m_primary; }
     QString key() const { return m_key; }
 
-    // The mutex name of a program: "PREVINST:" followed by its file name without extension.
-    static QString keyForProgram(const QString &programFileName);
+    // The mutex name of an installation: "PREVINST:" followed by the program's file name without extension,
+    // then the program folder it works in. A Windows program folder held the program itself; here the folder
+    // is chosen at start, and two folders are two installations that do not meet. Copies of the program on
+    // one folder do meet: they would share its databases.
+    static QString keyForProgram(const QString &programFileName, const QString &programFolder);
 
 signals:
     // Another start of the program asked this one to come forward.

@@ -2,6 +2,7 @@
 // must be an exit code, never a signal.
 #include "support/test_support.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -20,17 +21,24 @@ struct Outcome {
     QString out;
 };
 
+// The program on its folder, offscreen, answering its questions with their default button.
+QProcessEnvironment programEnvironment(const QString &home)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TARNWICK_HOME"), home);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("TARNWICK_TEST_ANSWERS"), QStringLiteral("1"));
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    return env;
+}
+
 // Runs the program until it ends by itself (it closes its window once started, and answers its
 // questions with their default button); a bounded wait, never a sleep.
 Outcome runProgram(const QString &home, const QStringList &extraEnvironment = {}, bool asOtherUser = false)
 {
     QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TARNWICK_HOME"), home);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcessEnvironment env = programEnvironment(home);
     env.insert(QStringLiteral("TARNWICK_CLOSE_AFTER_START"), QStringLiteral("1"));
-    env.insert(QStringLiteral("TARNWICK_TEST_ANSWERS"), QStringLiteral("1"));
-    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
     for (const QString &entry : extraEnvironment)
         env.insert(entry.section(u'=', 0, 0), entry.section(u'=', 1));
     process.setProcessEnvironment(env);
@@ -161,6 +169,36 @@ TEST(Program, AReadOnlyProgramFolderEndsWithTheFatalCodeAndSaysWhy)
     EXPECT_TRUE(run.out.contains(QDir::toNativeSeparators(home.path()))) << describe(run);
     EXPECT_TRUE(run.out.contains(QLatin1String("Permission denied"))) << describe(run);
     EXPECT_TRUE(QDir(home.path()).isEmpty());
+}
+
+TEST(Program, ARunningProgramMeetsOnlyTheStartsOnItsOwnFolder)
+{
+    QTemporaryDir home;
+    const QString mine = home.filePath(QStringLiteral("running"));
+    QProcess running;
+    running.setProcessEnvironment(programEnvironment(mine));
+    running.start(QStringLiteral(TNK_PROGRAM_FILE), {});
+    // It holds its folder once it has made the log database there.
+    QDeadlineTimer deadline(180000);
+    while (!QFile::exists(mine + QStringLiteral("/TKLOG.MDB")) && running.state() != QProcess::NotRunning &&
+           !deadline.hasExpired())
+        running.waitForFinished(100);
+    ASSERT_EQ(running.state(), QProcess::Running) << running.readAllStandardOutput().toStdString();
+    ASSERT_TRUE(QFile::exists(mine + QStringLiteral("/TKLOG.MDB")));
+
+    const Outcome other = runProgram(home.filePath(QStringLiteral("other")));
+    EXPECT_EQ(other.code, 0) << describe(other);
+    EXPECT_FALSE(startedLine(other).isEmpty()) << describe(other);
+
+    // The same folder hands over to the running program and ends without a window.
+    const Outcome same = runProgram(mine);
+    EXPECT_EQ(same.status, QProcess::NormalExit) << describe(same);
+    EXPECT_EQ(same.code, 0) << describe(same);
+    EXPECT_TRUE(startedLine(same).isEmpty()) << describe(same);
+    EXPECT_EQ(running.state(), QProcess::Running);
+
+    running.kill();
+    running.waitForFinished();
 }
 
 } // namespace

@@ -2,9 +2,11 @@
 // logic's notices arriving at the windows as their messages.
 
 #include "../cluster_fixture.h"
+#include "../server_fixture.h"
 
 #include "cluster/agw_link.h"
 #include "cluster/spot_sound.h"
+#include "cluster/tcp_controller.h"
 #include "cluster/ui/cluster_services.h"
 #include "cluster/web_spots.h"
 #include "core/base/dialog_hooks.h"
@@ -54,6 +56,7 @@ protected:
     }
     void TearDown() override
     {
+        FreeTCPConnectionControler();
         FreeInternetDXSpot();
         InternetStatus().State = 0;
         FormRegistry().Clear();
@@ -119,6 +122,32 @@ TEST_F(ClusterServicesTest, NoticesBecomeMessagesToEveryForm)
     ASSERT_NE(list.ProcessText(QStringLiteral("DX de N0CALL:  7005.0  YY1YY  QRZ  1235Z\a")), nullptr);
     QCoreApplication::processEvents();
     EXPECT_EQ(form.got, (std::vector<TMessageForm::Got>{{MsgSpotLine, 0, 1}}));
+}
+
+TEST_F(ClusterServicesTest, ServersOfTheListStartWithTheProgramAndStopAtItsEnd)
+{
+    TFakePeer node;
+    TServerList list;
+    TServerRow &row = list.Append();
+    row.Name = QStringLiteral("Local Node");
+    row.Host = QStringLiteral("127.0.0.1");
+    row.Port = QString::number(node.port());
+    row.Type = QStringLiteral("DXC");
+    row.Autostart = true;
+    ASSERT_TRUE(list.Save());
+
+    RegisterClusterServices();
+    EXPECT_FALSE(ClusterSeam().TCPControllerExists());
+    ClusterSeam().TCPStartAutostartServers();
+    EXPECT_TRUE(ClusterSeam().TCPControllerExists());
+    ASSERT_TRUE(node.waitForClients(1));
+    ASSERT_TRUE(WaitFor([] { return GetTCPConnectionControler().Servers.At(0)->IsConnected(); }));
+    node.send("Welcome\r\n");
+    ASSERT_TRUE(WaitFor([] { return GetTCPConnectionControler().Servers.At(0)->LastReceived.isValid(); }));
+    ClusterSeam().TCPStopAllConnections();
+    EXPECT_TRUE(node.waitForLine("Bye"));
+    EXPECT_TRUE(WaitFor([&node] { return node.client()->state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_TRUE(boxes.empty());
 }
 
 } // namespace

@@ -25,7 +25,7 @@
 #include <ostream>
 #include <time.h>
 
-void PrintTo(const QString &s, std::ostream *os)
+inline void PrintTo(const QString &s, std::ostream *os)
 {
     *os << '"' << s.toStdString() << '"';
 }

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <ostream>
 
-void PrintTo(const QString &s, std::ostream *os)
+inline void PrintTo(const QString &s, std::ostream *os)
 {
     *os << '"' << s.toStdString() << '"';
 }

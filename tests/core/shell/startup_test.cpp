@@ -16,17 +16,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QUuid>
 #include <stdexcept>
 
 using Startup = ShellTest;
 
 namespace {
-QString uniqueKey()
-{
-    return QStringLiteral("PREVINST:shell-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
-
 // Records the exit code instead of ending the test process.
 struct ExitRecorder {
     ExitRecorder()
@@ -40,8 +34,9 @@ struct ExitRecorder {
 
 TEST_F(Startup, SecondStartBringsTheRunningOneForwardAndCreatesNothing)
 {
-    const QString key = uniqueKey();
-    tnk::instance::SingleInstance running(key);
+    // The running one works on this program folder.
+    tnk::instance::SingleInstance running(
+        tnk::instance::SingleInstance::keyForProgram(QCoreApplication::applicationFilePath(), ProgramDir()));
     ASSERT_TRUE(running.tryAcquire());
     QWidget runningWindow;
     runningWindow.showMinimized();
@@ -49,7 +44,7 @@ TEST_F(Startup, SecondStartBringsTheRunningOneForwardAndCreatesNothing)
                      [&] { tnk::instance::bringWindowForward(&runningWindow); });
     const int windowsBefore = int(QApplication::topLevelWidgets().size());
 
-    TProgramStart second = StartProgram(key);
+    TProgramStart second = StartProgram();
     EXPECT_TRUE(second.anotherInstanceRuns);
     EXPECT_EQ(second.mainForm, nullptr);
     EXPECT_EQ(int(QApplication::topLevelWidgets().size()), windowsBefore);

@@ -2,6 +2,10 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QUuid>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -59,12 +63,55 @@ TEST(SingleInstance, DifferentProgramsDoNotMeet)
     EXPECT_TRUE(b.tryAcquire());
 }
 
-TEST(SingleInstance, KeyIsProgramFileNameWithoutExtension)
+TEST(SingleInstance, KeyIsTheProgramNameAndItsFolder)
 {
-    EXPECT_EQ(SingleInstance::keyForProgram(QStringLiteral("/opt/x/TARNWIK5")),
-              QStringLiteral("PREVINST:TARNWIK5"));
-    EXPECT_EQ(SingleInstance::keyForProgram(QStringLiteral("TARNWIK5.EXE")),
-              QStringLiteral("PREVINST:TARNWIK5"));
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    ASSERT_TRUE(QDir(root).mkpath(QStringLiteral("home/a")));
+    ASSERT_TRUE(QFile::link(root + QStringLiteral("/home"), root + QStringLiteral("/link")));
+    const QString real = QFileInfo(root).canonicalFilePath();
+    const auto key = [](const QString &program, const QString &folder) {
+        return SingleInstance::keyForProgram(program, folder);
+    };
+    EXPECT_EQ(key(QStringLiteral("/opt/x/TARNWIK5"), root + QStringLiteral("/home/a")),
+              QStringLiteral("PREVINST:TARNWIK5:") + real + QStringLiteral("/home/a"));
+    struct Case {
+        const char *program;
+        const char *folder;
+        bool same; // as TARNWIK5 in home/a
+    } cases[] = {
+        {"/opt/x/TARNWIK5.EXE", "/home/a", true}, // the extension is not part of the name
+        {"/usr/bin/TARNWIK5", "/home/a/", true},  // another copy on the same folder
+        {"TARNWIK5", "/link/a", true},            // the folder through a link
+        {"TARNWIK5", "/home/./a", true},
+        {"TARNWIK5", "/home/b", false}, // another folder is another installation
+        {"TARNWIK5", "/home", false},
+        {"docopen", "/home/a", false},
+    };
+    const QString reference = key(QStringLiteral("TARNWIK5"), root + QStringLiteral("/home/a"));
+    for (const Case &c : cases) {
+        const QString k = key(QString::fromLatin1(c.program), root + QString::fromLatin1(c.folder));
+        EXPECT_EQ(k == reference, c.same) << c.program << " " << c.folder << " " << k.toStdString();
+    }
+    // A folder the first start has yet to make keeps its name once made.
+    const QString before = key(QStringLiteral("TARNWIK5"), root + QStringLiteral("/link/new/deeper"));
+    ASSERT_TRUE(QDir(root).mkpath(QStringLiteral("home/new/deeper")));
+    EXPECT_EQ(key(QStringLiteral("TARNWIK5"), root + QStringLiteral("/link/new/deeper")), before);
+}
+
+TEST(SingleInstance, ProgramsOnTwoFoldersBothRun)
+{
+    QTemporaryDir dir;
+    const auto on = [&dir](const char *folder) {
+        return SingleInstance::keyForProgram(QStringLiteral("TARNWIK5"),
+                                             dir.filePath(QString::fromLatin1(folder)));
+    };
+    SingleInstance a(on("a"));
+    SingleInstance b(on("b"));
+    SingleInstance again(on("a"));
+    EXPECT_TRUE(a.tryAcquire());
+    EXPECT_TRUE(b.tryAcquire());
+    EXPECT_FALSE(again.tryAcquire());
 }
 
 TEST(BringWindowForward, RestoresAMinimisedWindow)

@@ -316,7 +316,8 @@ TEST_F(DBGridTest, FontAndColourButtonsDressTheColumnTheGridAndTheEdits)
     ASSERT_EQ(dlg.ShownList->selectedItems().size(), 1);
     ASSERT_EQ(dlg.ShownList->item(0)->text(), "NR");
 
-    // families the machine has, so that the chooser keeps what is picked
+    // faces that scripts/setup installs, so that the chooser keeps what is picked (DejaVu's italic is not
+    // among them)
     chooser.font = QFont("DejaVu Serif", 15, QFont::Bold);
     Btn(dlg, "FieldFontBtn")->click();
     EXPECT_TRUE(g->ColumnAt(0).Font.bold());
@@ -327,7 +328,7 @@ TEST_F(DBGridTest, FontAndColourButtonsDressTheColumnTheGridAndTheEdits)
     EXPECT_FALSE(g->ColumnAt(0).TitleFont.bold());
     EXPECT_FALSE(g->ColumnAt(1).Font.bold());
 
-    chooser.font = QFont("DejaVu Sans", 11, QFont::Normal, true);
+    chooser.font = QFont("Liberation Sans", 11, QFont::Normal, true);
     Btn(dlg, "TitleFontBtn")->click();
     EXPECT_TRUE(g->ColumnAt(0).TitleFont.italic());
     EXPECT_TRUE(g->horizontalHeader()->font().italic());

@@ -1,4 +1,4 @@
-#include "cluster/product_name.h"
+#include "core/base/product_name.h"
 
 QString ProductName()
 {
