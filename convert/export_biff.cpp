@@ -34,14 +34,6 @@ QByteArray Double(double value)
     return bytes;
 }
 
-bool IsBlank(const QStringList &lines)
-{
-    for (const QString &line : lines)
-        if (!line.trimmed().isEmpty())
-            return false;
-    return true;
-}
-
 } // namespace
 
 TBIFFExport::TBIFFExport(TExportXComponent &component, TExportType type, const QString &fileName)
@@ -129,14 +121,14 @@ void TBIFFExport::BeginExport(const TExportColumns &columns)
     for (const QString &format : {QStringLiteral("General"), DateFormatPattern(), TimeFormatPattern(),
                                   DateTimeFormatPattern(), CurrencyFormatPattern()})
         Record(0x001E, String(format));
-    const std::vector<std::vector<int>> formats = {{0, 0, 0}, {0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0},
+    const std::vector<std::vector<int>> formats = {{0, 0, 0}, {0, 0, 0}, {1, 0, 0}, {2, 0, 0},   {3, 0, 0},
                                                    {4, 0, 0}, {0, 2, 0}, {0, 1, 0}, {0, 3, 0x60}};
     for (const auto &xf : formats)
         Record(0x0043, XFBytes(xf));
 
     const bool title = !m_component.Title().trimmed().isEmpty();
     const bool stamp = m_component.HasOption(TExportOption::TimeStamp);
-    const bool header = !IsBlank(m_component.Header());
+    const bool header = !IsBlankLines(m_component.Header());
     m_nextRow = 0;
     if (title) {
         m_titleRow = 0;
@@ -165,7 +157,8 @@ void TBIFFExport::BeginExport(const TExportColumns &columns)
     if (m_component.HasOption(TExportOption::ShowColHeaders)) {
         m_captionRow = m_nextRow;
         for (int i = 0; i < m_columns && i <= MaxColumn; ++i)
-            TextCell(m_captionRow, i, CleanText(columns[size_t(i)].Caption).left(255), RowStyle(m_captionRow));
+            TextCell(m_captionRow, i, CleanText(columns[size_t(i)].Caption).left(255),
+                     RowStyle(m_captionRow));
     } else {
         --m_nextRow;
     }
@@ -238,7 +231,7 @@ void TBIFFExport::EndExport()
 {
     TCustomShellViewExport::EndExport();
     const QStringList footer = m_component.FooterLines;
-    if (!IsBlank(footer)) {
+    if (!IsBlankLines(footer)) {
         m_footerRow = m_component.RowsWritten + m_nextRow + 2;
         for (int i = 0; i < footer.size(); ++i) {
             const int row = m_footerRow + i;
@@ -256,13 +249,15 @@ void TBIFFExport::EndExport()
 
     QStringList lost;
     if (m_rowsLeftOut > 0)
-        lost << FormatPattern(TranslateText(QStringLiteral(
-                                  "%d rows did not fit into the worksheet, which holds 65536 rows, and were left out.")),
-                              {QString::number(m_rowsLeftOut)});
+        lost << FormatPattern(
+            TranslateText(QStringLiteral(
+                "%d rows did not fit into the worksheet, which holds 65536 rows, and were left out.")),
+            {QString::number(m_rowsLeftOut)});
     if (m_columnsLeftOut > 0)
-        lost << FormatPattern(TranslateText(QStringLiteral(
-                                  "%d columns did not fit into the worksheet, which holds 256 columns, and were left out.")),
-                              {QString::number(m_columnsLeftOut)});
+        lost << FormatPattern(
+            TranslateText(QStringLiteral(
+                "%d columns did not fit into the worksheet, which holds 256 columns, and were left out.")),
+            {QString::number(m_columnsLeftOut)});
     if (!lost.isEmpty()) {
         TMessageBoxRequest box;
         box.icon = TMsgBox::Warning;

@@ -36,8 +36,8 @@ QString MakeExportTempFile(const QString &extension)
     QTemporaryFile file(ExportTempFolder() + QStringLiteral("/expXXXXXX.") + extension);
     file.setAutoRemove(false);
     if (!file.open())
-        throw TExportError(TranslateText(QStringLiteral("No temporary file can be made in %1."))
-                               .arg(ExportTempFolder()));
+        throw TExportError(
+            TranslateText(QStringLiteral("No temporary file can be made in %1.")).arg(ExportTempFolder()));
     return file.fileName();
 }
 
@@ -52,10 +52,10 @@ void TExportXComponent::SetHTML_CustomTemplate(const QString &text)
     }
     const int count = int(text.count(QLatin1Char(';')));
     if (count != 10)
-        throw TExportError(FormatPattern(TranslateText(QStringLiteral(
-                                             "Invalid Template! Please correct it.\n\nYou should have "
-                                             "\"%d\" semicolons but instead you have \"%d\"")),
-                                         {QStringLiteral("10"), QString::number(count)}));
+        throw TExportError(FormatPattern(
+            TranslateText(QStringLiteral("Invalid Template! Please correct it.\n\nYou should have "
+                                         "\"%d\" semicolons but instead you have \"%d\"")),
+            {QStringLiteral("10"), QString::number(count)}));
     m_customTemplate = text;
 }
 
@@ -66,10 +66,11 @@ void TExportXComponent::SetColWidths(const QStringList &lines)
         const QString width = line.trimmed();
         bool ok = true;
         if (!width.isEmpty() && (width.toInt(&ok) <= 0 || !ok))
-            throw TExportError(FormatPattern(
-                TranslateText(QStringLiteral("ColWidths Property Error\n\n\"%s\" is an Invalid Column Width. It "
-                                             "must be a Positive Integer Number greater than Zero.")),
-                {width}));
+            throw TExportError(
+                FormatPattern(TranslateText(QStringLiteral(
+                                  "ColWidths Property Error\n\n\"%s\" is an Invalid Column Width. It "
+                                  "must be a Positive Integer Number greater than Zero.")),
+                              {width}));
         kept << width;
     }
     m_colWidths = kept;
@@ -78,7 +79,8 @@ void TExportXComponent::SetColWidths(const QStringList &lines)
 int TExportXComponent::GetColumnWidth(int column)
 {
     const int index = column + (HasOption(TExportOption::NumberRows) ? 1 : 0);
-    const int caption = index >= 0 && index < int(ColumnList.size()) ? int(ColumnList[size_t(index)].Caption.size()) : 0;
+    const int caption =
+        index >= 0 && index < int(ColumnList.size()) ? int(ColumnList[size_t(index)].Caption.size()) : 0;
     return caption + ExtraColumnWidth;
 }
 
@@ -155,8 +157,9 @@ QString AskExportFile(QWidget *parent, TExportType type)
     const QString name = ExportTypeDisplayName(type);
     const QString extension = ExportTypeExtension(type);
     const QString title = FormatPattern(TranslateText(QStringLiteral("Export to %s File")), {name});
-    const QString filter = FormatPattern(TranslateText(QStringLiteral("%s files (*.%s)")), {name, extension}) +
-                           QStringLiteral(";;") + TranslateText(QStringLiteral("All Files (*)"));
+    const QString filter =
+        FormatPattern(TranslateText(QStringLiteral("%s files (*.%s)")), {name, extension}) +
+        QStringLiteral(";;") + TranslateText(QStringLiteral("All Files (*)"));
     QString file = ChooseFileName(parent, QString(), filter, true, title);
     if (!file.isEmpty() && QFileInfo(file).suffix().isEmpty())
         file += QLatin1Char('.') + extension;

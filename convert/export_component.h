@@ -24,7 +24,8 @@ class TExportXComponent;
 // The error of a source that cannot be exported, and of a property set to a value it refuses.
 class TExportError : public std::runtime_error {
 public:
-    explicit TExportError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message)
+    explicit TExportError(const QString &message)
+        : std::runtime_error(message.toStdString()), m_message(message)
     {
     }
     QString Message() const { return m_message; }
@@ -104,8 +105,8 @@ public:
     // Stores the value without the options the source forbids.
     void SetOptions(TExportOptions value) { m_options = value & ~ForbiddenOptions; }
     bool HasOption(TExportOption option) const { return m_options.testFlag(option); }
-    THTML_Options HTML_Options = THTMLOption::htColHeadersBold | THTMLOption::htAutoLink |
-                                 THTMLOption::htOddRowColoring;
+    THTML_Options HTML_Options =
+        THTMLOption::htColHeadersBold | THTMLOption::htAutoLink | THTMLOption::htOddRowColoring;
     THTML_Template HTML_Template = THTML_Template::htSimple;
     QString HTML_CustomTemplate() const { return m_customTemplate; }
     // A blank text clears the template; any other must have exactly 10 ";" (throws TExportError).

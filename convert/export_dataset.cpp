@@ -39,20 +39,14 @@ ExportColumnKind DateTimeKindOfFormat(const QString &displayFormat)
 
 ExportColumnKind ExportKindOfField(const TField &field, const QString &displayFormat)
 {
+    if (field.DataType() != JetType::Currency && tnk::jet::isNumberType(field.DataType()))
+        return ExportColumnKind::Number;
     switch (field.DataType()) {
     case JetType::Text:
     case JetType::Guid:
         return ExportColumnKind::Text;
     case JetType::Memo:
         return ExportColumnKind::Memo;
-    case JetType::Byte:
-    case JetType::SmallInt:
-    case JetType::Integer:
-    case JetType::Counter:
-    case JetType::Single:
-    case JetType::Double:
-    case JetType::Numeric:
-        return ExportColumnKind::Number;
     case JetType::Currency:
         return ExportColumnKind::Currency;
     case JetType::YesNo:
@@ -114,7 +108,8 @@ QString ExportValueText(const QVariant &value, JetType type, const QLocale &loca
     }
 }
 
-TExportCell ExportCellOf(const QVariant &value, const TField *field, const QString &displayText, qint32 rowKey)
+TExportCell ExportCellOf(const QVariant &value, const TField *field, const QString &displayText,
+                         qint32 rowKey)
 {
     TExportCell cell;
     const JetType type = field ? field->DataType() : JetType::Unknown;
@@ -269,12 +264,14 @@ int TExportTable::GetRowCount()
 bool TExportTable::CanExport()
 {
     if (!m_dataSet)
-        throw TExportError(FormatPattern(TranslateText(QStringLiteral("You must assign a %s before attempting to "
-                                                                      "Export/Print.")),
-                                         {QStringLiteral("TDataSet")}));
+        throw TExportError(
+            FormatPattern(TranslateText(QStringLiteral("You must assign a %s before attempting to "
+                                                       "Export/Print.")),
+                          {QStringLiteral("TDataSet")}));
     if (!m_dataSet->Active())
-        throw TExportError(TranslateText(QStringLiteral(
-            "Assigned DataSet not Active. Please set the Active property to True before attempting to Export/Print.")));
+        throw TExportError(
+            TranslateText(QStringLiteral("Assigned DataSet not Active. Please set the Active property to "
+                                         "True before attempting to Export/Print.")));
     if (m_dataSet->IsEmpty()) {
         WarnNoDataToExport(OwnerWindow);
         return false;

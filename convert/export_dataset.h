@@ -13,7 +13,8 @@
 // Whether a field's values can be written (binary values cannot).
 bool IsExportableField(const tnk::dataset::TField &field);
 // The column kind of a field; a date-time field's kind follows its display format when it has one.
-ExportColumnKind ExportKindOfField(const tnk::dataset::TField &field, const QString &displayFormat = QString());
+ExportColumnKind ExportKindOfField(const tnk::dataset::TField &field,
+                                   const QString &displayFormat = QString());
 // Which part of a date-time value a display format shows.
 ExportColumnKind DateTimeKindOfFormat(const QString &displayFormat);
 // The characters a field's values take as the class library counts them.

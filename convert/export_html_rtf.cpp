@@ -8,22 +8,6 @@ namespace {
 
 const QString kLineEnd = QStringLiteral("\r\n");
 
-QString BlockText(const QStringList &lines)
-{
-    QString text;
-    for (const QString &line : lines)
-        text += line + QLatin1Char('\n');
-    return text;
-}
-
-bool IsBlank(const QStringList &lines)
-{
-    for (const QString &line : lines)
-        if (!line.trimmed().isEmpty())
-            return false;
-    return true;
-}
-
 // Lower case that keeps every position (QString::toLower may change the length).
 QString LowerSameLength(const QString &text)
 {
@@ -57,16 +41,18 @@ QString HTMLTemplateText(THTML_Template preset)
 THTMLExport::THTMLExport(TExportXComponent &component, TExportType type, const QString &fileName)
     : TCustomTextExport(component, type, fileName)
 {
-    m_template = component.HTML_CustomTemplate().trimmed().isEmpty() ? HTMLTemplateText(component.HTML_Template)
-                                                                     : component.HTML_CustomTemplate();
+    m_template = component.HTML_CustomTemplate().trimmed().isEmpty()
+                     ? HTMLTemplateText(component.HTML_Template)
+                     : component.HTML_CustomTemplate();
 }
 
 QString THTMLExport::TemplateToken(int n) const
 {
     const QStringList tokens = m_template.split(QLatin1Char(';'));
     if (n < 1 || n > tokens.size())
-        throw TExportError(FormatPattern(TranslateText(QStringLiteral("There is no Token \"%d\" in the String \"%s\"")),
-                                         {QString::number(n), m_template}));
+        throw TExportError(
+            FormatPattern(TranslateText(QStringLiteral("There is no Token \"%d\" in the String \"%s\"")),
+                          {QString::number(n), m_template}));
     return tokens[n - 1];
 }
 
@@ -117,8 +103,8 @@ QString THTMLExport::AutoLink(const QString &text) const
                                         QStringLiteral("nntp://"), QStringLiteral("mailto:"),
                                         QStringLiteral("@")};
     // The entities that end an address (the text is escaped); "&amp;" belongs to web addresses.
-    static const QStringList stops = {QStringLiteral("&lt;"), QStringLiteral("&gt;"), QStringLiteral("&quot;"),
-                                      QStringLiteral("&nbsp;")};
+    static const QStringList stops = {QStringLiteral("&lt;"), QStringLiteral("&gt;"),
+                                      QStringLiteral("&quot;"), QStringLiteral("&nbsp;")};
     const auto separator = [](QChar c) { return c.unicode() < '!' || c.unicode() == 255; };
     const auto endFrom = [&](const QString &rest, qsizetype from) {
         for (qsizetype i = from; i < rest.size(); ++i) {
@@ -188,9 +174,10 @@ void THTMLExport::BeginExport(const TExportColumns &columns)
     TCustomTextExport::BeginExport(columns);
     const THTML_Options html = m_component.HTML_Options;
     const QString title = EscapeHtml(m_component.Title());
-    WriteLine(QStringLiteral("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"
-                             "<title>%1</title></head>")
-                  .arg(title));
+    WriteLine(
+        QStringLiteral("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"
+                       "<title>%1</title></head>")
+            .arg(title));
     WriteLine(QStringLiteral("<body bgcolor=\"%1\" link=\"%2\" vlink=\"%3\" text=\"%4\" alink=\"%5\">")
                   .arg(Token(1), Token(2), Token(3), Token(10), Token(4)));
     WriteLine(QStringLiteral("<font color=\"%1\" face=\"%2\">").arg(Token(5), Token(6)));
@@ -198,7 +185,7 @@ void THTMLExport::BeginExport(const TExportColumns &columns)
         WriteLine(QStringLiteral("<h1>%1</h1>").arg(title));
     if (m_component.HasOption(TExportOption::TimeStamp))
         WriteLine(EscapeHtml(CreatedLine()) + QStringLiteral("<br><br>"));
-    if (!IsBlank(m_component.Header())) {
+    if (!IsBlankLines(m_component.Header())) {
         QString rule;
         if (!html.testFlag(THTMLOption::htIgnoreLineBreaks))
             rule = html.testFlag(THTMLOption::htHorzRules) ? QStringLiteral("<hr>") : QStringLiteral("<br>");
@@ -211,7 +198,8 @@ void THTMLExport::BeginExport(const TExportColumns &columns)
         const bool bold = html.testFlag(THTMLOption::htColHeadersBold);
         WriteLine(QStringLiteral("<tr valign=\"top\" bgcolor=\"%1\">").arg(Token(7)));
         for (const TExportColumn &c : columns)
-            WriteLine(QStringLiteral("<td>%1<font color=\"%2\">").arg(bold ? QStringLiteral("<b>") : QString(), Token(8)) +
+            WriteLine(QStringLiteral("<td>%1<font color=\"%2\">")
+                          .arg(bold ? QStringLiteral("<b>") : QString(), Token(8)) +
                       NbspIfBlank(ConvertLineBreaks(EscapeHtml(c.Caption))) +
                       QStringLiteral("</font>%1</td>").arg(bold ? QStringLiteral("</b>") : QString()));
         WriteLine(QStringLiteral("</tr>"));
@@ -222,7 +210,8 @@ void THTMLExport::WriteItem(const TExportRow &row, int rowNumber)
 {
     TCustomTextExport::WriteItem(row, rowNumber);
     if (m_component.HTML_Options.testFlag(THTMLOption::htOddRowColoring))
-        WriteLine(QStringLiteral("<tr valign=\"top\" bgcolor=\"%1\">").arg(Token(rowNumber % 2 == 1 ? 11 : 9)));
+        WriteLine(
+            QStringLiteral("<tr valign=\"top\" bgcolor=\"%1\">").arg(Token(rowNumber % 2 == 1 ? 11 : 9)));
     else
         WriteLine(QStringLiteral("<tr valign=\"top\">"));
     for (int i = 0; i < int(row.size()); ++i)
@@ -235,7 +224,7 @@ void THTMLExport::EndExport()
     TCustomTextExport::EndExport();
     const THTML_Options html = m_component.HTML_Options;
     Write(QStringLiteral("</table>"));
-    if (!IsBlank(m_component.FooterLines)) {
+    if (!IsBlankLines(m_component.FooterLines)) {
         QString rule;
         if (!html.testFlag(THTMLOption::htIgnoreLineBreaks))
             rule = html.testFlag(THTMLOption::htHorzRules) ? QStringLiteral("<hr>") : QStringLiteral("<br>");
@@ -292,8 +281,8 @@ std::vector<int> TRichTextExport::RightEdges() const
     return edges;
 }
 
-void TRichTextExport::WriteRowDefinition(const QString &cellText, const QString &rowStart, const QString &rowEnd,
-                                         const QString &middleText)
+void TRichTextExport::WriteRowDefinition(const QString &cellText, const QString &rowStart,
+                                         const QString &rowEnd, const QString &middleText)
 {
     const std::vector<int> edges = RightEdges();
     const int n = int(edges.size());
@@ -315,10 +304,10 @@ QString TRichTextExport::Prelude() const
 {
     const TRTF_Options &m = m_component.Word_RTF_Options;
     QString colors = QStringLiteral("{\\colortbl;");
-    static const int rgb[][3] = {{0, 0, 0},       {0, 0, 255},     {0, 255, 255},   {0, 255, 0},     {255, 0, 255},
-                                 {255, 0, 0},     {255, 255, 0},   {255, 255, 255}, {0, 0, 128},     {0, 128, 128},
-                                 {0, 128, 0},     {128, 0, 128},   {128, 0, 0},     {128, 128, 0},   {128, 128, 128},
-                                 {192, 192, 192}};
+    static const int rgb[][3] = {{0, 0, 0},     {0, 0, 255},   {0, 255, 255},   {0, 255, 0},
+                                 {255, 0, 255}, {255, 0, 0},   {255, 255, 0},   {255, 255, 255},
+                                 {0, 0, 128},   {0, 128, 128}, {0, 128, 0},     {128, 0, 128},
+                                 {128, 0, 0},   {128, 128, 0}, {128, 128, 128}, {192, 192, 192}};
     for (const auto &c : rgb)
         colors += QStringLiteral("\\red%1\\green%2\\blue%3;").arg(c[0]).arg(c[1]).arg(c[2]);
     colors += u'}';
@@ -336,15 +325,17 @@ QString TRichTextExport::Prelude() const
     };
     for (int i = 0; i < 9; ++i)
         numbering += QStringLiteral("{\\*\\pnseclvl%1").arg(i + 1) + QLatin1String(levels[i]) + u'}';
-    return QStringLiteral("{\\rtf1\\ansi\\ansicpg1252\\uc1\\deff0\\deflang1033"
-                          "{\\fonttbl{\\f0\\froman\\fcharset0\\fprq2{\\*\\panose 02020603050405020304}Times New Roman;}"
-                          "{\\f1\\fswiss\\fcharset0\\fprq2{\\*\\panose 020b0604020202020204}Arial;}}") +
+    return QStringLiteral(
+               "{\\rtf1\\ansi\\ansicpg1252\\uc1\\deff0\\deflang1033"
+               "{\\fonttbl{\\f0\\froman\\fcharset0\\fprq2{\\*\\panose 02020603050405020304}Times New Roman;}"
+               "{\\f1\\fswiss\\fcharset0\\fprq2{\\*\\panose 020b0604020202020204}Arial;}}") +
            colors +
-           QStringLiteral("{\\stylesheet{\\nowidctlpar\\widctlpar\\adjustright \\fs20\\cgrid \\snext0 Normal;}"
-                          "{\\s1\\keepn\\nowidctlpar\\widctlpar\\outlinelevel0\\adjustright \\b\\f1\\fs28\\cgrid "
-                          "\\sbasedon0 \\snext0 heading 1;}{\\*\\cs10 \\additive Default Paragraph Font;}}"
-                          "\\widowctrl\\ftnbj\\aenddoc\\formshade\\viewkind1\\viewscale109"
-                          "\\margl%1\\margr%2\\margt%3\\margb%4 ")
+           QStringLiteral(
+               "{\\stylesheet{\\nowidctlpar\\widctlpar\\adjustright \\fs20\\cgrid \\snext0 Normal;}"
+               "{\\s1\\keepn\\nowidctlpar\\widctlpar\\outlinelevel0\\adjustright \\b\\f1\\fs28\\cgrid "
+               "\\sbasedon0 \\snext0 heading 1;}{\\*\\cs10 \\additive Default Paragraph Font;}}"
+               "\\widowctrl\\ftnbj\\aenddoc\\formshade\\viewkind1\\viewscale109"
+               "\\margl%1\\margr%2\\margt%3\\margb%4 ")
                .arg(m.LeftMargin)
                .arg(m.RightMargin)
                .arg(m.TopMargin)
@@ -357,21 +348,23 @@ void TRichTextExport::BeginExport(const TExportColumns &columns)
     TCustomTextExport::BeginExport(columns);
     WriteLine(Prelude());
     if (!m_component.Title().trimmed().isEmpty())
-        WriteLine(QStringLiteral("\\plain\\s1\\keepn\\nowidctlpar\\widctlpar\\outlinelevel0\\adjustright\\b\\f1\\fs28"
-                                 "\\cgrid {%1}\\fs16\\par\\par")
+        WriteLine(QStringLiteral(
+                      "\\plain\\s1\\keepn\\nowidctlpar\\widctlpar\\outlinelevel0\\adjustright\\b\\f1\\fs28"
+                      "\\cgrid {%1}\\fs16\\par\\par")
                       .arg(RtfText(m_component.Title())));
     WriteLine(QStringLiteral("\\pard\\plain\\nowidctlpar\\widctlpar\\adjustright\\fs20\\cgrid {\\f1\\fs16"));
     if (m_component.HasOption(TExportOption::TimeStamp))
         WriteLine(RtfText(CreatedLine()) + QStringLiteral("\\par\\par"));
-    if (!IsBlank(m_component.Header()))
+    if (!IsBlankLines(m_component.Header()))
         WriteLine(RtfText(BlockText(m_component.Header())) + QStringLiteral("\\par"));
     if (m_component.HasOption(TExportOption::ShowColHeaders)) {
-        const QString cell = QStringLiteral(
-            "\\brdrs\\brdrw30\\brdrcf1\\clbrdrb\\brdrs\\brdrw15\\brdrcf1\\cltxlrtb\\cellx%d\\clvertalt\\clbrdrt");
-        WriteRowDefinition(cell,
-                           QStringLiteral("}\\trowd\\trgaph108\\trleft-108\\trbrdrt\\brdrs\\brdrw30\\brdrcf1\\trbrdrb"
-                                          "\\brdrs\\brdrw30\\brdrcf1\\clvertalt\\clbrdrt"),
-                           QStringLiteral("\\pard\\nowidctlpar\\widctlpar\\intbl\\adjustright{\\b\\f1\\fs16"), cell);
+        const QString cell = QStringLiteral("\\brdrs\\brdrw30\\brdrcf1\\clbrdrb\\brdrs\\brdrw15\\brdrcf1\\clt"
+                                            "xlrtb\\cellx%d\\clvertalt\\clbrdrt");
+        WriteRowDefinition(
+            cell,
+            QStringLiteral("}\\trowd\\trgaph108\\trleft-108\\trbrdrt\\brdrs\\brdrw30\\brdrcf1\\trbrdrb"
+                           "\\brdrs\\brdrw30\\brdrcf1\\clvertalt\\clbrdrt"),
+            QStringLiteral("\\pard\\nowidctlpar\\widctlpar\\intbl\\adjustright{\\b\\f1\\fs16"), cell);
         for (const TExportColumn &c : columns)
             WriteLine(RtfText(c.Caption) + QStringLiteral("\\cell "));
     }
@@ -382,18 +375,20 @@ void TRichTextExport::WriteItem(const TExportRow &row, int rowNumber)
     TCustomTextExport::WriteItem(row, rowNumber);
     if (rowNumber == 1) {
         const QString cell = QStringLiteral("\\clvertalt\\cltxlrtb\\cellx%d");
-        WriteRowDefinition(cell,
-                           QStringLiteral("}\\pard\\nowidctlpar\\widctlpar\\intbl\\adjustright {\\i\\f1\\fs16\\row}"
-                                          "\\trowd\\trgaph108\\trleft-108\\trbrdrt\\brdrs\\brdrw30\\brdrcf1\\trbrdrb"
-                                          "\\brdrs\\brdrw30\\brdrcf1"),
-                           QStringLiteral("\\pard\\nowidctlpar\\widctlpar\\intbl\\adjustright {\\f1\\fs16"), cell);
+        WriteRowDefinition(
+            cell,
+            QStringLiteral("}\\pard\\nowidctlpar\\widctlpar\\intbl\\adjustright {\\i\\f1\\fs16\\row}"
+                           "\\trowd\\trgaph108\\trleft-108\\trbrdrt\\brdrs\\brdrw30\\brdrcf1\\trbrdrb"
+                           "\\brdrs\\brdrw30\\brdrcf1"),
+            QStringLiteral("\\pard\\nowidctlpar\\widctlpar\\intbl\\adjustright {\\f1\\fs16"), cell);
     } else if (!m_component.HasMoreRows()) {
-        WriteRowDefinition(QStringLiteral("\\brdrs\\brdrw30\\brdrcf1\\cltxlrtb\\cellx%d"),
-                           QStringLiteral("}\\pard\\nowidctlpar\\widctlpar\\intbl\\adjustright{\\f1\\fs16\\row}\\trowd"
-                                          "\\trgaph108\\trleft-108\\trbrdrt\\brdrs\\brdrw30\\brdrcf1\\trbrdrb\\brdrs"
-                                          "\\brdrw30\\brdrcf1\\clvertalt\\clbrdrb"),
-                           QStringLiteral("\\pard\\nowidctlpar\\widctlpar\\intbl\\adjustright{\\f1\\fs16"),
-                           QStringLiteral("\\brdrs\\brdrw30\\brdrcf1\\cltxlrtb\\cellx%d\\clvertalt\\clbrdrb"));
+        WriteRowDefinition(
+            QStringLiteral("\\brdrs\\brdrw30\\brdrcf1\\cltxlrtb\\cellx%d"),
+            QStringLiteral("}\\pard\\nowidctlpar\\widctlpar\\intbl\\adjustright{\\f1\\fs16\\row}\\trowd"
+                           "\\trgaph108\\trleft-108\\trbrdrt\\brdrs\\brdrw30\\brdrcf1\\trbrdrb\\brdrs"
+                           "\\brdrw30\\brdrcf1\\clvertalt\\clbrdrb"),
+            QStringLiteral("\\pard\\nowidctlpar\\widctlpar\\intbl\\adjustright{\\f1\\fs16"),
+            QStringLiteral("\\brdrs\\brdrw30\\brdrcf1\\cltxlrtb\\cellx%d\\clvertalt\\clbrdrb"));
     } else {
         WriteLine(QStringLiteral("}\\pard\\nowidctlpar\\widctlpar\\intbl\\adjustright{\\f1\\fs16\\row}\\pard"
                                  "\\nowidctlpar\\widctlpar\\intbl\\adjustright{\\f1\\fs16"));
@@ -409,7 +404,8 @@ void TRichTextExport::WriteItem(const TExportRow &row, int rowNumber)
 void TRichTextExport::EndExport()
 {
     TCustomTextExport::EndExport();
-    Write(QStringLiteral("}\\pard\\nowidctlpar\\widctlpar\\intbl\\adjustright{\\f1\\fs16\\row}\\pard\\nowidctlpar"
-                         "\\widctlpar\\adjustright{\\f1\\fs16\\par %1}}")
+    Write(QStringLiteral(
+              "}\\pard\\nowidctlpar\\widctlpar\\intbl\\adjustright{\\f1\\fs16\\row}\\pard\\nowidctlpar"
+              "\\widctlpar\\adjustright{\\f1\\fs16\\par %1}}")
               .arg(RtfText(BlockText(m_component.FooterLines))));
 }

@@ -16,14 +16,6 @@ namespace {
 const QString kLineEnd = QStringLiteral("\r\n");
 const QChar kByteOrderMark(0xFEFF);
 
-bool IsBlank(const QStringList &lines)
-{
-    for (const QString &line : lines)
-        if (!line.trimmed().isEmpty())
-            return false;
-    return true;
-}
-
 bool IsNumberKind(ExportColumnKind kind)
 {
     return kind == ExportColumnKind::Number || kind == ExportColumnKind::Currency;
@@ -38,7 +30,7 @@ QString DetailedHeaderText(const TCustomExport &writer)
         text += c.Title() + kLineEnd + QString(c.Title().size(), u'-') + kLineEnd + kLineEnd;
     if (c.HasOption(TExportOption::TimeStamp))
         text += writer.CreatedLine() + kLineEnd + kLineEnd;
-    if (!IsBlank(c.Header())) {
+    if (!IsBlankLines(c.Header())) {
         for (const QString &line : c.Header())
             text += line + kLineEnd;
         text += kLineEnd + kLineEnd;
@@ -100,7 +92,8 @@ QString DetailedRowText(const TCustomExport &writer, const QStringList &captions
     return text + kLineEnd;
 }
 
-TDetailedTextExport::TDetailedTextExport(TExportXComponent &component, TExportType type, const QString &fileName)
+TDetailedTextExport::TDetailedTextExport(TExportXComponent &component, TExportType type,
+                                         const QString &fileName)
     : TCustomTextExport(component, type, fileName)
 {
 }
@@ -122,7 +115,7 @@ void TDetailedTextExport::WriteItem(const TExportRow &row, int rowNumber)
 void TDetailedTextExport::EndExport()
 {
     TCustomTextExport::EndExport();
-    if (!IsBlank(m_component.FooterLines))
+    if (!IsBlankLines(m_component.FooterLines))
         for (const QString &line : m_component.FooterLines)
             WriteLine(line);
 }
@@ -206,7 +199,7 @@ void TTabExport::WriteItem(const TExportRow &row, int rowNumber)
     for (int i = 0; i < int(row.size()); ++i) {
         const TExportCell &cell = row[size_t(i)];
         cells << CleanText(IsNumberKind(CellKind(i, cell.Text)) ? NumericCellText(cell.Text, cell)
-                                                                 : CellText(row, i));
+                                                                : CellText(row, i));
     }
     WriteLine(cells.join(u'\t'));
 }
@@ -225,7 +218,8 @@ QString DifString(const QString &text)
 } // namespace
 
 TDIFExport::TDIFExport(TExportXComponent &component, TExportType type, const QString &fileName)
-    : TCustomTextExport(component, type, fileName), m_work(ExportTempFolder() + QStringLiteral("/expXXXXXX.z93"))
+    : TCustomTextExport(component, type, fileName),
+      m_work(ExportTempFolder() + QStringLiteral("/expXXXXXX.z93"))
 {
     if (!m_work.open())
         throw TExportError(m_work.errorString());
@@ -280,12 +274,13 @@ void TDIFExport::EndExport()
     TCustomTextExport::EndExport();
     Body(QStringLiteral("-1,0"));
     Body(QStringLiteral("EOD"));
-    const int tuples = m_component.RowsWritten + (m_component.HasOption(TExportOption::ShowColHeaders) ? 1 : 0);
-    for (const QString &line : {QStringLiteral("TABLE"), QStringLiteral("0,1"), DifString(m_component.Title()),
-                                QStringLiteral("VECTORS"), QStringLiteral("0,%1").arg(m_columns),
-                                QStringLiteral("\"\""), QStringLiteral("TUPLES"), QStringLiteral("0,%1").arg(tuples),
-                                QStringLiteral("\"\""), QStringLiteral("DATA"), QStringLiteral("0,0"),
-                                QStringLiteral("\"\"")})
+    const int tuples =
+        m_component.RowsWritten + (m_component.HasOption(TExportOption::ShowColHeaders) ? 1 : 0);
+    for (const QString &line :
+         {QStringLiteral("TABLE"), QStringLiteral("0,1"), DifString(m_component.Title()),
+          QStringLiteral("VECTORS"), QStringLiteral("0,%1").arg(m_columns), QStringLiteral("\"\""),
+          QStringLiteral("TUPLES"), QStringLiteral("0,%1").arg(tuples), QStringLiteral("\"\""),
+          QStringLiteral("DATA"), QStringLiteral("0,0"), QStringLiteral("\"\"")})
         WriteLine(line);
     if (!m_work.flush() || !m_work.seek(0))
         throw TExportError(m_work.errorString());
@@ -311,7 +306,8 @@ void TSYLKExport::BeginExport(const TExportColumns &columns)
     WriteLine(QStringLiteral("P;P") + DateFormatPattern());
     WriteLine(QStringLiteral("P;P") + TimeFormatPattern());
     WriteLine(QStringLiteral("P;P") + DateTimeFormatPattern());
-    WriteLine(QStringLiteral("P;P") + CurrencyFormatPattern().replace(QLatin1String(";"), QLatin1String(";;")));
+    WriteLine(QStringLiteral("P;P") +
+              CurrencyFormatPattern().replace(QLatin1String(";"), QLatin1String(";;")));
     if (m_component.HasOption(TExportOption::ShowColHeaders))
         WriteRowCells(CaptionRow(columns));
 }
@@ -330,7 +326,9 @@ void TSYLKExport::WriteRowCells(const TExportRow &row)
         const QString text = CleanText(cell.Text).left(255);
         const int x = i + 1;
         const QString where = QStringLiteral("X%1;Y%2").arg(x).arg(y);
-        const auto value = [&](const QString &k) { WriteLine(QStringLiteral("C;") + where + QStringLiteral(";K") + k); };
+        const auto value = [&](const QString &k) {
+            WriteLine(QStringLiteral("C;") + where + QStringLiteral(";K") + k);
+        };
         const auto picture = [&](int p) { WriteLine(QStringLiteral("F;P%1;FG0G;").arg(p) + where); };
         ExportColumnKind kind = CellKind(i, text);
         const bool blank = text.trimmed().isEmpty();
@@ -366,7 +364,8 @@ void TSYLKExport::WriteRowCells(const TExportRow &row)
         default:
             break;
         }
-        value(u'"' + text + u'"');
+        // Inside a SYLK field ";" ends the field unless it is doubled.
+        value(u'"' + QString(text).replace(u';', QLatin1String(";;")) + u'"');
     }
 }
 
@@ -396,7 +395,8 @@ void TClipboardExportBase::Close()
     if (m_component.HasOption(TExportOption::ShowClipboardMsg)) {
         if (m_progress)
             m_progress->HideProgress();
-        ShowInfoMessage(TranslateText(QStringLiteral("Successfully Exported to Clipboard")), m_component.OwnerWindow);
+        ShowInfoMessage(TranslateText(QStringLiteral("Successfully Exported to Clipboard")),
+                        m_component.OwnerWindow);
     }
 }
 
@@ -443,10 +443,10 @@ void TDetailedClipboardExport::WriteItem(const TExportRow &row, int rowNumber)
 void TDetailedClipboardExport::EndExport()
 {
     TClipboardExportBase::EndExport();
-    if (IsBlank(m_component.FooterLines))
+    if (IsBlankLines(m_component.FooterLines))
         return;
-    const int dataColumns = int(m_component.ColumnList.size()) -
-                            (m_component.HasOption(TExportOption::NumberRows) ? 1 : 0);
+    const int dataColumns =
+        int(m_component.ColumnList.size()) - (m_component.HasOption(TExportOption::NumberRows) ? 1 : 0);
     if (dataColumns == 1)
         m_text += kLineEnd;
     for (const QString &line : m_component.FooterLines)

@@ -145,3 +145,19 @@ QString FormatNumberPattern(const QString &pattern, const std::vector<double> &v
     }
     return out + pattern.mid(last);
 }
+
+bool IsBlankLines(const QStringList &lines)
+{
+    for (const QString &line : lines)
+        if (!line.trimmed().isEmpty())
+            return false;
+    return true;
+}
+
+QString BlockText(const QStringList &lines)
+{
+    QString text;
+    for (const QString &line : lines)
+        text += line + QLatin1Char('\n');
+    return text;
+}

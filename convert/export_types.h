@@ -85,7 +85,17 @@ enum class THTMLOption : quint8 {
 Q_DECLARE_FLAGS(THTML_Options, THTMLOption)
 Q_DECLARE_OPERATORS_FOR_FLAGS(THTML_Options)
 
-enum class THTML_Template : int { htClassic, htSimple, htPlain, htMurky, htMS_Money, htColorful, htGray, htOlive, htBW };
+enum class THTML_Template : int {
+    htClassic,
+    htSimple,
+    htPlain,
+    htMurky,
+    htMS_Money,
+    htColorful,
+    htGray,
+    htOlive,
+    htBW
+};
 constexpr int HTMLTemplateCount = 9;
 
 // What a column holds; 0 lets the writer decide per cell.
@@ -159,3 +169,7 @@ QString FormatNumberPattern(const QString &pattern, const std::vector<double> &v
 QString CleanText(const QString &text);
 // The lines without the blank lines at their end.
 QStringList DropTrailingBlankLines(QStringList lines);
+// Whether no line holds more than blanks.
+bool IsBlankLines(const QStringList &lines);
+// The lines as one text, every line followed by a line feed.
+QString BlockText(const QStringList &lines);

@@ -12,9 +12,9 @@
 #include "platform/shell/desktop_open.h"
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QFile>
 #include <QFileInfo>
-#include <QCursor>
 #include <QGuiApplication>
 #include <QRegularExpression>
 
@@ -23,23 +23,6 @@
 namespace {
 
 const QString kLineEnd = QStringLiteral("\r\n");
-
-// The text of a list as the class library gives it: every line followed by a line feed.
-QString BlockText(const QStringList &lines)
-{
-    QString text;
-    for (const QString &line : lines)
-        text += line + QLatin1Char('\n');
-    return text;
-}
-
-bool IsBlank(const QStringList &lines)
-{
-    for (const QString &line : lines)
-        if (!line.trimmed().isEmpty())
-            return false;
-    return true;
-}
 
 // Waits with the hourglass while it lives (only where there is a screen).
 class BusyCursor {
@@ -130,9 +113,9 @@ TCustomExport::TCustomExport(TExportXComponent &component, TExportType type, con
     m_component.ExtraColumnWidth = 1;
     const auto &create = ExportEnvironment().CreateProgress;
     if (m_component.HasOption(TExportOption::ShowProgress) && create)
-        m_progress = create(TranslateText(QStringLiteral("Exporting...")), QString(),
-                            TranslateText(QStringLiteral("%d Items Exported in %.2f Seconds.")),
-                            m_component.RowCount);
+        m_progress =
+            create(TranslateText(QStringLiteral("Exporting...")), QString(),
+                   TranslateText(QStringLiteral("%d Items Exported in %.2f Seconds.")), m_component.RowCount);
 }
 
 TCustomExport::~TCustomExport() = default;
@@ -210,8 +193,8 @@ void TCustomExport::EndExport()
 {
     if (m_component.OnWriteFooter)
         m_component.OnWriteFooter(m_component, m_component.RowsWritten);
-    const QString footer =
-        FormatNumberPattern(m_component.Footer().join(QLatin1Char('\n')), {double(m_component.RowsWritten)}, m_locale);
+    const QString footer = FormatNumberPattern(m_component.Footer().join(QLatin1Char('\n')),
+                                               {double(m_component.RowsWritten)}, m_locale);
     m_component.FooterLines = footer.isEmpty() ? QStringList() : footer.split(QLatin1Char('\n'));
 }
 
@@ -233,7 +216,8 @@ ExportColumnKind TCustomExport::CellKind(int column, const QString &text) const
     if (m_rowNumber == 0 && m_component.HasOption(TExportOption::ShowColHeaders))
         return ExportColumnKind::Text;
     const TExportColumns &columns = m_component.ColumnList;
-    if (column >= 0 && column < int(columns.size()) && columns[size_t(column)].Kind != ExportColumnKind::Automatic)
+    if (column >= 0 && column < int(columns.size()) &&
+        columns[size_t(column)].Kind != ExportColumnKind::Automatic)
         return columns[size_t(column)].Kind;
     if ((column == 0 && m_component.HasOption(TExportOption::NumberRows)) || IsNumericText(text))
         return ExportColumnKind::Number;
@@ -370,7 +354,8 @@ int TCustomExport::ColumnWidth(int column) const
     int index = column;
     if (m_component.HasOption(TExportOption::NumberRows)) {
         if (column == 0)
-            return std::max(4, m_component.RowCount > 0 ? int(QString::number(m_component.RowCount).size()) : 0);
+            return std::max(4,
+                            m_component.RowCount > 0 ? int(QString::number(m_component.RowCount).size()) : 0);
         index = column - 1;
     }
     const QStringList widths = m_component.ColWidths();
@@ -395,7 +380,8 @@ QString TCustomExport::FitText(const QString &text, int width, bool rightAlign) 
     return clean.leftJustified(width);
 }
 
-QString TCustomExport::ConvertControlChars(const QString &text, const QString &tabText, const QString &lineFeedText)
+QString TCustomExport::ConvertControlChars(const QString &text, const QString &tabText,
+                                           const QString &lineFeedText)
 {
     QString out;
     out.reserve(text.size());
@@ -462,9 +448,11 @@ QString TCustomExport::CurrencyFormatPattern() const
     const QString negative = m_locale.toCurrencyString(-1.0);
     int decimals = 0;
     const qsizetype point = positive.indexOf(m_locale.decimalPoint());
-    for (qsizetype i = point < 0 ? positive.size() : point + 1; i < positive.size() && positive[i].isDigit(); ++i)
+    for (qsizetype i = point < 0 ? positive.size() : point + 1; i < positive.size() && positive[i].isDigit();
+         ++i)
         ++decimals;
-    const QString number = decimals > 0 ? QStringLiteral("#,##0.") + QString(decimals, u'0') : QStringLiteral("#,##0");
+    const QString number =
+        decimals > 0 ? QStringLiteral("#,##0.") + QString(decimals, u'0') : QStringLiteral("#,##0");
     const auto spaced = [](const QString &text) {
         return text.contains(u' ') || text.contains(QChar(0x00A0)) || text.contains(QChar(0x202F));
     };
@@ -483,10 +471,13 @@ QString TCustomExport::CurrencyFormatPattern() const
     const bool space = spaced(negative);
     const QString sym = symbol;
     if (negative.startsWith(u'(')) {
-        neg = symbolFirst ? QStringLiteral("\\(\"%1\"%2\\)").arg(sym + (space ? QStringLiteral(" ") : QString()), number)
-                          : QStringLiteral("\\(%1\"%2\"\\)").arg(number, (space ? QStringLiteral(" ") : QString()) + sym);
+        neg = symbolFirst ? QStringLiteral("\\(\"%1\"%2\\)")
+                                .arg(sym + (space ? QStringLiteral(" ") : QString()), number)
+                          : QStringLiteral("\\(%1\"%2\"\\)")
+                                .arg(number, (space ? QStringLiteral(" ") : QString()) + sym);
     } else {
-        const qsizetype m = negative.indexOf(u'-') >= 0 ? negative.indexOf(u'-') : negative.indexOf(QChar(0x2212));
+        const qsizetype m =
+            negative.indexOf(u'-') >= 0 ? negative.indexOf(u'-') : negative.indexOf(QChar(0x2212));
         const qsizetype s = negative.indexOf(sym);
         const qsizetype n = negative.indexOf(u'1');
         const QString gap = space ? QStringLiteral(" ") : QString();
@@ -526,8 +517,9 @@ QDateTime TCustomExport::TextToDateTime(const QString &text) const
         return QDateTime();
     const QString dateFormat = ExportDateFormat(m_locale);
     const QStringList dates = {dateFormat, QStringLiteral("dd.MM.yyyy"), QStringLiteral("yyyy-MM-dd")};
-    const QStringList times = {m_locale.timeFormat(QLocale::ShortFormat), m_locale.timeFormat(QLocale::LongFormat),
-                               QStringLiteral("hh:mm:ss"), QStringLiteral("hh:mm")};
+    const QStringList times = {m_locale.timeFormat(QLocale::ShortFormat),
+                               m_locale.timeFormat(QLocale::LongFormat), QStringLiteral("hh:mm:ss"),
+                               QStringLiteral("hh:mm")};
     for (const QString &d : dates) {
         for (const QString &t : times) {
             const QDateTime value = m_locale.toDateTime(trimmed, d + u' ' + t);
@@ -561,8 +553,9 @@ QString TCustomExport::BuildTextHeader(const TExportColumns &columns)
         text += title + kLineEnd + QString(title.size(), u'-') + kLineEnd + kLineEnd;
     if (m_component.HasOption(TExportOption::TimeStamp))
         text += CreatedLine() + kLineEnd + kLineEnd;
-    if (!IsBlank(m_component.Header()))
-        text += ConvertControlChars(BlockText(m_component.Header()), QStringLiteral("\t"), kLineEnd) + kLineEnd;
+    if (!IsBlankLines(m_component.Header()))
+        text +=
+            ConvertControlChars(BlockText(m_component.Header()), QStringLiteral("\t"), kLineEnd) + kLineEnd;
     if (m_component.HasOption(TExportOption::ShowColHeaders)) {
         QStringList cells;
         for (int i = 0; i < int(columns.size()); ++i)
@@ -584,12 +577,13 @@ QString TCustomExport::BuildTextRow(const TExportRow &row) const
 
 QString TCustomExport::BuildTextFooter() const
 {
-    if (IsBlank(m_component.FooterLines))
+    if (IsBlankLines(m_component.FooterLines))
         return QString();
     QString text;
     if (m_component.HasOption(TExportOption::ShowColHeaders))
         text += QString(m_lineLength, u'-') + kLineEnd + kLineEnd;
-    return text + ConvertControlChars(BlockText(m_component.FooterLines), QStringLiteral("\t"), kLineEnd) + kLineEnd;
+    return text + ConvertControlChars(BlockText(m_component.FooterLines), QStringLiteral("\t"), kLineEnd) +
+           kLineEnd;
 }
 
 int TCustomExport::MaxCaptionLength() const
@@ -612,11 +606,12 @@ TCustomShellViewExport::TCustomShellViewExport(TExportXComponent &component, TEx
     : TCustomExport(component, type, fileName)
 {
     const QString name = ExportTypeDisplayName(type);
-    m_viewerError = FormatPattern(
-        TranslateText(QStringLiteral("Error occured while trying to view data exported to the %s format.\n\nIf "
-                                     "this problem persists, you may want to consider re-installing the %s "
-                                     "Viewer Application.")),
-        {name, name});
+    m_viewerError =
+        FormatPattern(TranslateText(QStringLiteral(
+                          "Error occured while trying to view data exported to the %s format.\n\nIf "
+                          "this problem persists, you may want to consider re-installing the %s "
+                          "Viewer Application.")),
+                      {name, name});
     if (m_hasFileName)
         m_target = fileName;
     else
@@ -638,7 +633,8 @@ bool TCustomShellViewExport::FinishTarget()
 {
     if (!m_output)
         return true;
-    if (m_failed) {
+    // A stopped export is incomplete: the target stays as it was.
+    if (m_failed || m_cancelled) {
         m_output.reset();
         return false;
     }
@@ -682,12 +678,13 @@ void TCustomTextExport::ExportFailed(const QString &cause)
     TMessageBoxRequest box;
     box.icon = TMsgBox::Critical;
     box.title = TranslateText(QStringLiteral("Export"));
-    box.text = TranslateText(QStringLiteral(
-                   "Export failed. Try again with a different file name. Please ensure that there is enough "
-                   "room on the destination drive and that the target drive is not write-protected.\n\nNetwork "
-                   "users: Please ensure that the network drive/folder you are trying to write to is connected "
-                   "and accessible.")) +
-               (cause.isEmpty() ? QString() : QStringLiteral("\n\n") + cause);
+    box.text =
+        TranslateText(QStringLiteral(
+            "Export failed. Try again with a different file name. Please ensure that there is enough "
+            "room on the destination drive and that the target drive is not write-protected.\n\nNetwork "
+            "users: Please ensure that the network drive/folder you are trying to write to is connected "
+            "and accessible.")) +
+        (cause.isEmpty() ? QString() : QStringLiteral("\n\n") + cause);
     ShowMessageBox(m_component.OwnerWindow, box);
 }
 
@@ -730,6 +727,7 @@ std::unique_ptr<TCustomExport> CreateExportWriter(TExportXComponent &component, 
     case TExportType::xV3DOS:
         break;
     }
-    throw TExportError(FormatPattern(TranslateText(QStringLiteral("%s: diese Funktion ist in dieser Ausgabe nicht verfügbar.")),
-                                     {ExportTypeDisplayName(type)}));
+    throw TExportError(FormatPattern(
+        TranslateText(QStringLiteral("%s: diese Funktion ist in dieser Ausgabe nicht verfügbar.")),
+        {ExportTypeDisplayName(type)}));
 }

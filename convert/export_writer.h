@@ -93,7 +93,8 @@ public:
     // Exactly width characters: cut (with the truncate symbol), or padded (numbers right-aligned).
     QString FitText(const QString &text, int width, bool rightAlign) const;
     // Tab and line feed replaced by the given texts, other characters below 32 dropped.
-    static QString ConvertControlChars(const QString &text, const QString &tabText, const QString &lineFeedText);
+    static QString ConvertControlChars(const QString &text, const QString &tabText,
+                                       const QString &lineFeedText);
     static QString KeepChars(const QString &text, const QString &allowed);
     QString DateFormatPattern() const;
     QString TimeFormatPattern() const;

@@ -97,7 +97,8 @@ bool DesktopHasProgramFor(const QString &extension)
     if (it != known.constEnd())
         return *it;
     QMimeDatabase db;
-    const QMimeType type = db.mimeTypeForFile(QStringLiteral("file.") + extension, QMimeDatabase::MatchExtension);
+    const QMimeType type =
+        db.mimeTypeForFile(QStringLiteral("file.") + extension, QMimeDatabase::MatchExtension);
     bool found = false;
     if (type.isValid() && !type.isDefault()) {
         QStringList names = QStringList{type.name()} + type.aliases() + type.allAncestors();
@@ -105,14 +106,16 @@ bool DesktopHasProgramFor(const QString &extension)
         QStringList lists;
         for (const QString &folder : QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation))
             lists << folder + QStringLiteral("/mimeapps.list");
-        const QStringList applications = QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);
+        const QStringList applications =
+            QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);
         for (const QString &folder : applications)
             lists << folder + QStringLiteral("/mimeapps.list") << folder + QStringLiteral("/defaults.list")
                   << folder + QStringLiteral("/mimeinfo.cache");
         for (const QString &list : lists)
             found = found || AssociationFileNames(list, names);
         for (const QString &folder : applications) {
-            for (QDirIterator it(folder, {QStringLiteral("*.desktop")}, QDir::Files, QDirIterator::Subdirectories);
+            for (QDirIterator it(folder, {QStringLiteral("*.desktop")}, QDir::Files,
+                                 QDirIterator::Subdirectories);
                  !found && it.hasNext();)
                 found = DesktopFileHandles(it.next(), names);
         }
@@ -126,8 +129,8 @@ QIcon ExportTypeIcon(TExportType type)
     if (type == TExportType::xClipboard)
         return QIcon::fromTheme(QStringLiteral("edit-paste"));
     QMimeDatabase db;
-    const QMimeType mime =
-        db.mimeTypeForFile(QStringLiteral("file.") + ExportTypeExtension(type), QMimeDatabase::MatchExtension);
+    const QMimeType mime = db.mimeTypeForFile(QStringLiteral("file.") + ExportTypeExtension(type),
+                                              QMimeDatabase::MatchExtension);
     if (!mime.isValid() || mime.isDefault())
         return QIcon();
     return QIcon::fromTheme(mime.iconName(), QIcon::fromTheme(mime.genericIconName()));
@@ -168,7 +171,8 @@ TExportChoiceForm::TExportChoiceForm(TExportXComponent &component, QWidget *pare
     options->setObjectName(QStringLiteral("OptionBox"));
     m_lineNr = CheckBox(options, "LineNrCheckBox", "Line Numbers",
                         "If Checked, the first column of every row exported will be the row number.");
-    m_selected = CheckBox(options, "SelectedCheckBox", "Selected Lines only", "If Checked, Exports only the Selected Rows");
+    m_selected = CheckBox(options, "SelectedCheckBox", "Selected Lines only",
+                          "If Checked, Exports only the Selected Rows");
     m_header = CheckBox(options, "HeaderCheckBox", "Export Column Headers",
                         "If Checked, the Column Headers are exported as first line");
     m_detail = CheckBox(options, "DetailCheckBox", "Detail Mode",
@@ -226,8 +230,8 @@ TExportChoiceForm::TExportChoiceForm(TExportXComponent &component, QWidget *pare
 
     // What the dialog shows first.
     EnsureSettingsIni();
-    m_component.SetOptions(m_component.Options() | TExportOption::ShowClipboardMsg | TExportOption::ShowProgress |
-                           TExportOption::Time24HourFormat);
+    m_component.SetOptions(m_component.Options() | TExportOption::ShowClipboardMsg |
+                           TExportOption::ShowProgress | TExportOption::Time24HourFormat);
     m_header->setChecked(m_component.HasOption(TExportOption::ShowColHeaders));
     SetCaption();
     QStringList names;
@@ -245,8 +249,9 @@ TExportChoiceForm::TExportChoiceForm(TExportXComponent &component, QWidget *pare
 void TExportChoiceForm::SetCaption()
 {
     const int rows = m_component.GetRowCount();
-    setWindowTitle(rows <= 0 ? TranslateText(QStringLiteral("Export Items"))
-                             : FormatPattern(TranslateText(QStringLiteral("Export %d Items")), {QString::number(rows)}));
+    setWindowTitle(
+        rows <= 0 ? TranslateText(QStringLiteral("Export Items"))
+                  : FormatPattern(TranslateText(QStringLiteral("Export %d Items")), {QString::number(rows)}));
 }
 
 void TExportChoiceForm::SelectedCheckBoxClick()
@@ -300,8 +305,8 @@ void TExportChoiceForm::OKBtnClick()
         html.setFlag(THTMLOption::htOddRowColoring, m_oddRows->isChecked());
         m_component.HTML_Options = html;
     }
-    TExportOptions options = TExportOption::ShowClipboardMsg | TExportOption::ShowProgress |
-                             TExportOption::Time24HourFormat;
+    TExportOptions options =
+        TExportOption::ShowClipboardMsg | TExportOption::ShowProgress | TExportOption::Time24HourFormat;
     options.setFlag(TExportOption::NumberRows, m_lineNr->isChecked());
     options.setFlag(TExportOption::DetailedMode, m_detail->isChecked());
     options.setFlag(TExportOption::SelectedRowsOnly, m_selected->isChecked());

@@ -38,8 +38,9 @@ QString ListChanged()
 
 QString MustAssign(const char *what)
 {
-    return FormatPattern(TranslateText(QStringLiteral("You must assign a %s before attempting to Export/Print.")),
-                         {QString::fromLatin1(what)});
+    return FormatPattern(
+        TranslateText(QStringLiteral("You must assign a %s before attempting to Export/Print.")),
+        {QString::fromLatin1(what)});
 }
 
 int AverageCharWidth(const QWidget *widget)
@@ -82,6 +83,20 @@ TGridNode *FirstLeaf(const TGridModel &model)
         return nullptr;
     TGridNode *first = model.TopNodes().front().get();
     return first->IsGroup() ? NextLeaf(model, first) : first;
+}
+
+// A cell of the text a list shows.
+TExportCell ShownCell(const QString &text, const QVariant &value, const TField *field, qint32 rowKey)
+{
+    TExportCell cell;
+    cell.Text = text;
+    cell.HasInfo = true;
+    cell.Info.HasDisplayText = true;
+    cell.Info.DisplayText = text;
+    cell.Info.Field = field;
+    cell.Info.RowKey = rowKey;
+    cell.Info.Value = value;
+    return cell;
 }
 
 void RunWithChoice(TExportXComponent &component)
@@ -140,7 +155,8 @@ std::vector<int> TExportDBGrid::ExportedColumns() const
     const QHeaderView *header = m_grid->horizontalHeader();
     for (int visual = 0; visual < header->count(); ++visual) {
         const int logical = header->logicalIndex(visual);
-        if (logical < 0 || (m_grid->isColumnHidden(logical) && !HasOption(TExportOption::ExportInvisibleCols)))
+        if (logical < 0 ||
+            (m_grid->isColumnHidden(logical) && !HasOption(TExportOption::ExportInvisibleCols)))
             continue;
         const TField *field = FieldOfColumn(logical);
         if (field && !IsExportableField(*field))
@@ -178,7 +194,8 @@ void TExportDBGrid::FillColumns(TExportColumns &list)
         const QString format = DisplayFormatOf(m_columns[size_t(k)]);
         m_fields.push_back(field);
         m_formatted.push_back(!format.isEmpty());
-        list.push_back(TExportColumn{ColumnCaption(k), field ? ExportKindOfField(*field, format) : ExportColumnKind::Text});
+        list.push_back(TExportColumn{ColumnCaption(k),
+                                     field ? ExportKindOfField(*field, format) : ExportColumnKind::Text});
     }
 }
 
@@ -219,8 +236,9 @@ bool TExportDBGrid::CanExport()
             throw TExportError(FormatPattern(TranslateText(QStringLiteral("%s has no assigned DataSet")),
                                              {QString::fromLatin1(source->metaObject()->className())}));
         if (!m_dataSet->Active())
-            throw TExportError(TranslateText(QStringLiteral("Assigned DataSet not Active. Please set the Active "
-                                                            "property to True before attempting to Export/Print.")));
+            throw TExportError(
+                TranslateText(QStringLiteral("Assigned DataSet not Active. Please set the Active "
+                                             "property to True before attempting to Export/Print.")));
         FetchAll();
         if (model->rowCount() == 0) {
             WarnNoDataToExport(OwnerWindow);
@@ -251,7 +269,8 @@ void TExportDBGrid::PrepareExport()
 bool TExportDBGrid::IsRowSelected()
 {
     // Past the last row the search for the next selected one ends; WriteRowCells then says so.
-    return !m_grid || !m_grid->model() || RowCursor >= m_grid->model()->rowCount() || m_selected.contains(RowCursor);
+    return !m_grid || !m_grid->model() || RowCursor >= m_grid->model()->rowCount() ||
+           m_selected.contains(RowCursor);
 }
 
 void TExportDBGrid::WriteRowCells(TExportRow &row)
@@ -271,14 +290,7 @@ void TExportDBGrid::WriteRowCells(TExportRow &row)
                 cell.Info.DisplayText = shown;
             row.push_back(cell);
         } else {
-            TExportCell cell;
-            cell.Text = shown;
-            cell.HasInfo = true;
-            cell.Info.HasDisplayText = true;
-            cell.Info.DisplayText = shown;
-            cell.Info.RowKey = r;
-            cell.Info.Value = value;
-            row.push_back(cell);
+            row.push_back(ShownCell(shown, value, nullptr, r));
         }
     }
 }
@@ -317,7 +329,8 @@ std::vector<int> TExportdxDBGrid::VisibleColumns() const
 QString TExportdxDBGrid::GetColumnTitle(int column)
 {
     const std::vector<int> columns = VisibleColumns();
-    return column >= 0 && column < int(columns.size()) ? Model()->Column(columns[size_t(column)]).Caption : QString();
+    return column >= 0 && column < int(columns.size()) ? Model()->Column(columns[size_t(column)]).Caption
+                                                       : QString();
 }
 
 int TExportdxDBGrid::GetColumnWidth(int column)
@@ -405,15 +418,7 @@ void TExportdxDBGrid::WriteRowCells(TExportRow &row)
             text = model->DisplayText(column, value);
         else
             text = ExportValueText(value, field ? field->DataType() : tnk::jet::JetType::Unknown);
-        TExportCell cell;
-        cell.Text = text;
-        cell.HasInfo = true;
-        cell.Info.HasDisplayText = true;
-        cell.Info.DisplayText = text;
-        cell.Info.Field = field;
-        cell.Info.RowKey = key;
-        cell.Info.Value = value;
-        row.push_back(cell);
+        row.push_back(ShownCell(text, value, field, key));
     }
     if (!selectedOnly)
         m_current = NextLeaf(*model, node);

@@ -54,9 +54,9 @@ private:
     tnk::dataset::TDataSet *m_dataSet = nullptr;
     bool m_overDataSet = false;
     int m_averageCharWidth = 7;
-    std::vector<int> m_columns;                       // logical columns exported
+    std::vector<int> m_columns;                         // logical columns exported
     std::vector<const tnk::dataset::TField *> m_fields; // their fields (null over a plain model)
-    std::vector<bool> m_formatted;                    // whether the grid shows them in a format of its own
+    std::vector<bool> m_formatted;                      // whether the grid shows them in a format of its own
     QSet<int> m_selected;
 };
 

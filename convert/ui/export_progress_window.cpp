@@ -5,8 +5,10 @@
 #include <QLabel>
 #include <QProgressBar>
 
-TProgressForm::TProgressForm(const QString &caption, const QString &panelText, const QString &pattern, int total)
-    : QDialog(nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint), m_pattern(pattern)
+TProgressForm::TProgressForm(const QString &caption, const QString &panelText, const QString &pattern,
+                             int total)
+    : QDialog(nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint),
+      m_pattern(pattern)
 {
     setObjectName(QStringLiteral("ProgressForm"));
     setWindowTitle(caption);
