@@ -415,7 +415,8 @@ TEST_F(ExportWriters, SylkPutsCaptionsOnRowOneAndGivesEveryCellBack)
 TEST_F(ExportWriters, ClipboardTakesTheFixedColumnText)
 {
     FillFixture(source);
-    source.SetColWidths({QStringLiteral("20"), QStringLiteral("10"), QStringLiteral("10"), QStringLiteral("5")});
+    source.SetColWidths(
+        {QStringLiteral("20"), QStringLiteral("10"), QStringLiteral("10"), QStringLiteral("5")});
     source.ExportType = TExportType::xClipboard;
     ASSERT_TRUE(source.Execute());
     const QString text = QGuiApplication::clipboard()->text();
@@ -509,10 +510,10 @@ TEST_F(ExportWriters, RtfEscapesAndPlacesCellEdges)
         }
         depth += rtf[i] == '{' ? 1 : rtf[i] == '}' ? -1 : 0;
         ASSERT_GE(depth, 0);
-        if (depth == 0)
+        if (depth == 0) {
             EXPECT_EQ(rtf.mid(i + 1).trimmed(), QByteArray());
-        if (depth == 0)
             break;
+        }
     }
 }
 

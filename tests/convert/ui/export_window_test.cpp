@@ -246,7 +246,8 @@ TEST_F(ChoiceDialog, OkStoresTheTypeAndOptionsWithoutTimeStamp)
     form.show();
     const QImage shot = form.grab().toImage();
     ASSERT_FALSE(shot.isNull());
-    EXPECT_TRUE(shot.save(home.file("export_choice_html.png")));
+    EXPECT_TRUE(
+        shot.save(QCoreApplication::applicationDirPath() + QStringLiteral("/export_choice_html.png")));
     form.OKBtnClick();
     EXPECT_EQ(form.result(), QDialog::Accepted);
     EXPECT_EQ(form.Choice().Type, TExportType::xHTML);
@@ -392,9 +393,12 @@ TEST_F(LogViewGrid, EveryDataRowThroughTheGroupsOrTheSelectedOnes)
     ASSERT_TRUE(grid.Execute()) << messages.join(u'|').toStdString();
     QStringList lines = FileLines(home.file("grid.txt"));
     ASSERT_EQ(lines.size(), 11);
+    const int callAt =
+        int(lines[0].split(u'\t').indexOf(model.Column(model.FindColumnByField("CALL")).Caption));
+    ASSERT_GE(callAt, 0) << lines[0].toStdString();
     QStringList calls;
     for (const QString &line : lines.mid(1))
-        calls << line.split(u'\t').value(model.FindColumnByField("CALL"));
+        calls << line.split(u'\t').value(callAt);
     calls.sort();
     EXPECT_EQ(calls, (QStringList{"DL1AA", "EA1II", "F5CC", "G3BB", "HB9GG", "I1HH", "OE1JJ", "OK1DD",
                                   "ON4FF", "SM5EE"}));
