@@ -1,5 +1,6 @@
 #include "convert/ui/convert_services.h"
 
+#include "convert/ui/export_grid_adapters.h"
 #include "convert/ui/import_progress_window.h"
 #include "core/seams/convert_seam.h"
 #include "core/seams/not_available.h"
@@ -12,4 +13,6 @@ void RegisterConvertServices()
         else
             ReportNotAvailable(QStringLiteral("Import"));
     };
+    InstallExportEnvironment();
+    ConvertSeam().ExportGrid = [](QWidget *grid) { ExportGrid(grid); };
 }

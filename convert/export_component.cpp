@@ -1,0 +1,240 @@
+#include "convert/export_component.h"
+
+#include "convert/export_writer.h"
+#include "convert/logging.h"
+#include "core/base/dialog_hooks.h"
+#include "core/base/text_patterns.h"
+#include "core/base/translate.h"
+#include "core/seams/not_available.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+
+TExportEnvironment &ExportEnvironment()
+{
+    static TExportEnvironment environment;
+    return environment;
+}
+
+void ResetExportEnvironment()
+{
+    ExportEnvironment() = TExportEnvironment();
+}
+
+QString ExportTempFolder()
+{
+    // Lives until the program ends; its destruction removes what the viewers were shown.
+    static QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/tarnwick-export-XXXXXX"));
+    return folder.path();
+}
+
+QString MakeExportTempFile(const QString &extension)
+{
+    QTemporaryFile file(ExportTempFolder() + QStringLiteral("/expXXXXXX.") + extension);
+    file.setAutoRemove(false);
+    if (!file.open())
+        throw TExportError(
+            TranslateText(QStringLiteral("No temporary file can be made in %1.")).arg(ExportTempFolder()));
+    return file.fileName();
+}
+
+TExportXComponent::TExportXComponent() = default;
+TExportXComponent::~TExportXComponent() = default;
+
+void TExportXComponent::SetHTML_CustomTemplate(const QString &text)
+{
+    if (text.trimmed().isEmpty()) {
+        m_customTemplate.clear();
+        return;
+    }
+    const int count = int(text.count(QLatin1Char(';')));
+    if (count != 10)
+        throw TExportError(FormatPattern(
+            TranslateText(QStringLiteral("Invalid Template! Please correct it.\n\nYou should have "
+                                         "\"%d\" semicolons but instead you have \"%d\"")),
+            {QStringLiteral("10"), QString::number(count)}));
+    m_customTemplate = text;
+}
+
+void TExportXComponent::SetColWidths(const QStringList &lines)
+{
+    QStringList kept;
+    for (const QString &line : DropTrailingBlankLines(lines)) {
+        const QString width = line.trimmed();
+        bool ok = true;
+        if (!width.isEmpty() && (width.toInt(&ok) <= 0 || !ok))
+            throw TExportError(
+                FormatPattern(TranslateText(QStringLiteral(
+                                  "ColWidths Property Error\n\n\"%s\" is an Invalid Column Width. It "
+                                  "must be a Positive Integer Number greater than Zero.")),
+                              {width}));
+        kept << width;
+    }
+    m_colWidths = kept;
+}
+
+int TExportXComponent::GetColumnWidth(int column)
+{
+    const int index = column + (HasOption(TExportOption::NumberRows) ? 1 : 0);
+    const int caption =
+        index >= 0 && index < int(ColumnList.size()) ? int(ColumnList[size_t(index)].Caption.size()) : 0;
+    return caption + ExtraColumnWidth;
+}
+
+void TExportXComponent::ResetCounters()
+{
+    RowCursor = 0;
+    RowsWritten = 0;
+}
+
+void TExportXComponent::WriteRow(TExportRow &row)
+{
+    if (!(SelectionCount == 0 && HasOption(TExportOption::ExportAllWhenNoneSelected)))
+        while (HasOption(TExportOption::SelectedRowsOnly) && !IsRowSelected())
+            NextRow();
+    row.clear();
+    WriteRowCells(row);
+    ++RowsWritten;
+    ++RowCursor;
+    if (HasOption(TExportOption::NumberRows)) {
+        TExportCell number;
+        number.Text = QString::number(RowsWritten);
+        number.HasInfo = true;
+        number.Info.DisplayText = number.Text;
+        number.Info.RowKey = RowNumberKey;
+        row.insert(row.begin(), number);
+    }
+}
+
+QString TExportXComponent::ColumnCaption(int column)
+{
+    if (column >= 0 && column < m_captions.size())
+        return m_captions[column];
+    return GetColumnTitle(column);
+}
+
+void TExportXComponent::FillTypeList(QStringList &list) const
+{
+    list.clear();
+    for (int i = 0; i < ExportTypeCount; ++i)
+        if (AllowedTypes.Contains(TExportType(i)))
+            list << ExportTypeDisplayName(TExportType(i));
+}
+
+bool TExportXComponent::HasExportableColumns()
+{
+    TExportColumns columns;
+    FillColumns(columns);
+    for (const TExportColumn &c : columns)
+        if (!c.Caption.trimmed().isEmpty())
+            return true;
+    TMessageBoxRequest box;
+    box.icon = TMsgBox::Warning;
+    box.title = TranslateText(QStringLiteral("Export"));
+    box.text = TranslateText(QStringLiteral("There is no Data to Export.")) + QStringLiteral("\n\n") +
+               TranslateText(QStringLiteral("Please ensure your columns are visible and have data."));
+    ShowMessageBox(OwnerWindow, box);
+    return false;
+}
+
+bool TExportXComponent::ViewerAvailable(TExportType type)
+{
+    const QString extension = ExportTypeExtension(type == TExportType::xADIF ? TExportType::xText : type);
+    if (extension.isEmpty())
+        return true;
+    const auto &exists = ExportEnvironment().ViewerExists;
+    return exists && exists(extension);
+}
+
+namespace {
+
+// The file chosen in the save dialog; empty when cancelled.
+QString AskExportFile(QWidget *parent, TExportType type)
+{
+    const QString name = ExportTypeDisplayName(type);
+    const QString extension = ExportTypeExtension(type);
+    const QString title = FormatPattern(TranslateText(QStringLiteral("Export to %s File")), {name});
+    const QString filter =
+        FormatPattern(TranslateText(QStringLiteral("%s files (*.%s)")), {name, extension}) +
+        QStringLiteral(";;") + TranslateText(QStringLiteral("All Files (*)"));
+    QString file = ChooseFileName(parent, QString(), filter, true, title);
+    if (!file.isEmpty() && QFileInfo(file).suffix().isEmpty())
+        file += QLatin1Char('.') + extension;
+    return file;
+}
+
+} // namespace
+
+bool TExportXComponent::Execute()
+{
+    bool result = false;
+    WrittenFile.clear();
+    try {
+        if (ExportType == TExportType::xADIF || ExportType == TExportType::xV3DOS) {
+            // Written by the ADIF and old-version writers, which this program does not have yet.
+            ReportNotAvailable(ExportTypeDisplayName(ExportType));
+        } else if (CanExport()) {
+            QCoreApplication::processEvents();
+            bool toView = true;
+            if (ExportType != TExportType::xClipboard) {
+                // Without a program to show it the export goes to a file: the one set, else the one
+                // the operator chooses.
+                toView = ViewerAvailable(ExportType) && ViewOnly;
+            }
+            QString file;
+            bool chosen = true;
+            if (!toView) {
+                file = ExportFile.trimmed().isEmpty() ? AskExportFile(OwnerWindow, ExportType) : ExportFile;
+                chosen = !file.isEmpty();
+            }
+            if (chosen) {
+                RowCount = GetRowCount();
+                std::unique_ptr<TCustomExport> writer = CreateExportWriter(*this, ExportType, file);
+                if (OnBeginExport)
+                    OnBeginExport();
+                const bool ran = writer->Run();
+                writer->Close();
+                result = ran && writer->Succeeded();
+                if (result && OnExportFinished)
+                    OnExportFinished();
+            }
+        }
+    } catch (const TExportError &error) {
+        ShowErrorMessage(error.Message(), OwnerWindow);
+    }
+    ExportFile.clear();
+    if (!result && OnExportFailed)
+        OnExportFailed();
+    return result;
+}
+
+bool TExportXComponent::ExecuteWithChoice()
+{
+    bool exportable = false;
+    try {
+        exportable = CanExport();
+    } catch (const TExportError &error) {
+        ShowErrorMessage(error.Message(), OwnerWindow);
+    }
+    if (!exportable) {
+        if (OnExportFailed)
+            OnExportFailed();
+        return false;
+    }
+    const auto &choose = ExportEnvironment().ChooseExport;
+    TExportChoice choice;
+    if (!choose) {
+        ReportNotAvailable(TranslateText(QStringLiteral("Export")));
+    } else if (choose(*this, choice)) {
+        ViewOnly = choice.ViewOnly;
+        ExportFile.clear();
+        LastExportType = ExportType = choice.Type;
+        return Execute(); // tells OnExportFailed itself
+    }
+    if (OnExportFailed)
+        OnExportFailed();
+    return false;
+}

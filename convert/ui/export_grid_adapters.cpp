@@ -1,0 +1,509 @@
+#include "convert/ui/export_grid_adapters.h"
+
+#include "convert/export_dataset.h"
+#include "convert/logging.h"
+#include "convert/ui/export_choice_dialog.h"
+#include "convert/ui/export_progress_window.h"
+#include "core/base/dialog_hooks.h"
+#include "core/base/settings_file.h"
+#include "core/base/text_patterns.h"
+#include "core/base/translate.h"
+#include "core/widgets/base_forms.h"
+#include "core/widgets/dialog_presenter.h"
+#include "logview/grid_loading.h"
+#include "platform/dataset/model.h"
+#include "platform/grid/widgets/db_grid.h"
+#include "platform/grid/widgets/grid_view.h"
+
+#include <QAbstractProxyModel>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QTableView>
+
+#include <unordered_map>
+
+using tnk::dataset::TDataSet;
+using tnk::dataset::TDataSetModel;
+using tnk::dataset::TField;
+using tnk::grid::TGridControl;
+using tnk::grid::TGridModel;
+using tnk::grid::TGridNode;
+
+namespace {
+
+QString ListChanged()
+{
+    return TranslateText(QStringLiteral("The list changed while it was exported."));
+}
+
+QString MustAssign(const char *what)
+{
+    return FormatPattern(
+        TranslateText(QStringLiteral("You must assign a %s before attempting to Export/Print.")),
+        {QString::fromLatin1(what)});
+}
+
+int AverageCharWidth(const QWidget *widget)
+{
+    return std::max(1, QFontMetrics(widget->font()).averageCharWidth());
+}
+
+// The form a list sits on (an MDI child's own form, not the main window).
+QWidget *OwnerFormOf(QWidget *widget)
+{
+    for (QWidget *w = widget; w; w = w->parentWidget())
+        if (qobject_cast<TTNKFormBase *>(w) || w->isWindow())
+            return w;
+    return nullptr;
+}
+
+TDataSetModel *DataSetModelOf(QAbstractItemModel *model)
+{
+    while (model) {
+        if (auto *m = qobject_cast<TDataSetModel *>(model))
+            return m;
+        auto *proxy = qobject_cast<QAbstractProxyModel *>(model);
+        model = proxy ? proxy->sourceModel() : nullptr;
+    }
+    return nullptr;
+}
+
+// The next data row after the node through the groups; null after the last.
+TGridNode *NextLeaf(const TGridModel &model, TGridNode *node)
+{
+    TGridNode *next = tnk::logview::FindEdgeLeaf(model, node, false, false);
+    while (next && next->IsGroup())
+        next = tnk::logview::FindEdgeLeaf(model, next, false, false);
+    return next;
+}
+
+TGridNode *FirstLeaf(const TGridModel &model)
+{
+    if (model.TopNodes().empty())
+        return nullptr;
+    TGridNode *first = model.TopNodes().front().get();
+    return first->IsGroup() ? NextLeaf(model, first) : first;
+}
+
+// A cell of the text a list shows.
+TExportCell ShownCell(const QString &text, const QVariant &value, const TField *field, qint32 rowKey)
+{
+    TExportCell cell;
+    cell.Text = text;
+    cell.HasInfo = true;
+    cell.Info.HasDisplayText = true;
+    cell.Info.DisplayText = text;
+    cell.Info.Field = field;
+    cell.Info.RowKey = rowKey;
+    cell.Info.Value = value;
+    return cell;
+}
+
+void RunWithChoice(TExportXComponent &component)
+{
+    try {
+        component.ExecuteWithChoice();
+    } catch (const TExportError &error) {
+        ShowErrorMessage(error.Message(), component.OwnerWindow);
+    } catch (const std::exception &error) {
+        ShowErrorMessage(QString::fromUtf8(error.what()), component.OwnerWindow);
+    }
+}
+
+} // namespace
+
+// ---- table views ----------------------------------------------------------------------------------
+
+TExportDBGrid::TExportDBGrid(QTableView *grid)
+{
+    SetDBGrid(grid);
+}
+
+void TExportDBGrid::SetDBGrid(QTableView *grid)
+{
+    m_grid = grid;
+    if (!grid)
+        return;
+    m_averageCharWidth = AverageCharWidth(grid->horizontalHeader());
+    OwnerWindow = OwnerFormOf(grid);
+}
+
+const TField *TExportDBGrid::FieldOfColumn(int column) const
+{
+    if (!m_overDataSet || !m_dataSet || !m_grid)
+        return nullptr;
+    const TDataSetModel *source = DataSetModelOf(m_grid->model());
+    const int field = source ? source->FieldOfColumn(column) : -1;
+    return field >= 0 && field < m_dataSet->FieldCount() ? &m_dataSet->Field(field) : nullptr;
+}
+
+QString TExportDBGrid::DisplayFormatOf(int column) const
+{
+    const auto *grid = qobject_cast<const tnk::grid::TTKDBGrid *>(m_grid.data());
+    const TField *field = FieldOfColumn(column);
+    if (!grid || !field)
+        return QString();
+    const int position = grid->PositionOfField(field->FieldName());
+    return position >= 0 ? grid->ColumnAt(position).DisplayFormat : QString();
+}
+
+std::vector<int> TExportDBGrid::ExportedColumns() const
+{
+    std::vector<int> columns;
+    if (!m_grid || !m_grid->model())
+        return columns;
+    const QHeaderView *header = m_grid->horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (logical < 0 ||
+            (m_grid->isColumnHidden(logical) && !HasOption(TExportOption::ExportInvisibleCols)))
+            continue;
+        const TField *field = FieldOfColumn(logical);
+        if (field && !IsExportableField(*field))
+            continue;
+        columns.push_back(logical);
+    }
+    return columns;
+}
+
+QString TExportDBGrid::GetColumnTitle(int column)
+{
+    if (!m_grid || !m_grid->model() || column < 0 || column >= int(m_columns.size()))
+        return QString();
+    return m_grid->model()->headerData(m_columns[size_t(column)], Qt::Horizontal).toString();
+}
+
+int TExportDBGrid::GetColumnWidth(int column)
+{
+    if (!m_grid || column < 0 || column >= int(m_columns.size()))
+        return 0;
+    const int logical = m_columns[size_t(column)];
+    if (const TField *field = FieldOfColumn(logical))
+        return FieldDisplayWidth(*field);
+    return (m_grid->columnWidth(logical) + m_averageCharWidth / 2) / m_averageCharWidth;
+}
+
+void TExportDBGrid::FillColumns(TExportColumns &list)
+{
+    list.clear();
+    m_columns = ExportedColumns();
+    m_fields.clear();
+    m_formatted.clear();
+    for (int k = 0; k < int(m_columns.size()); ++k) {
+        const TField *field = FieldOfColumn(m_columns[size_t(k)]);
+        const QString format = DisplayFormatOf(m_columns[size_t(k)]);
+        m_fields.push_back(field);
+        m_formatted.push_back(!format.isEmpty());
+        list.push_back(TExportColumn{ColumnCaption(k),
+                                     field ? ExportKindOfField(*field, format) : ExportColumnKind::Text});
+    }
+}
+
+void TExportDBGrid::FetchAll()
+{
+    QAbstractItemModel *model = m_grid ? m_grid->model() : nullptr;
+    while (model && model->canFetchMore(QModelIndex()))
+        model->fetchMore(QModelIndex());
+}
+
+QSet<int> TExportDBGrid::SelectedRows() const
+{
+    QSet<int> rows;
+    if (!m_grid)
+        return rows;
+    if (const QItemSelectionModel *selection = m_grid->selectionModel())
+        for (const QModelIndex &index : selection->selectedIndexes())
+            rows.insert(index.row());
+    // Nothing selected: the current row is the selection.
+    if (rows.isEmpty() && m_grid->currentIndex().isValid())
+        rows.insert(m_grid->currentIndex().row());
+    return rows;
+}
+
+bool TExportDBGrid::CanExport()
+{
+    if (!m_grid)
+        throw TExportError(MustAssign("TDBGrid"));
+    QAbstractItemModel *model = m_grid->model();
+    if (!model)
+        throw TExportError(FormatPattern(TranslateText(QStringLiteral("%s has no assigned DataSource")),
+                                         {m_grid->objectName()}));
+    const TDataSetModel *source = DataSetModelOf(model);
+    m_overDataSet = source != nullptr;
+    m_dataSet = source ? source->DataSet() : nullptr;
+    if (m_overDataSet) {
+        if (!m_dataSet)
+            throw TExportError(FormatPattern(TranslateText(QStringLiteral("%s has no assigned DataSet")),
+                                             {QString::fromLatin1(source->metaObject()->className())}));
+        if (!m_dataSet->Active())
+            throw TExportError(
+                TranslateText(QStringLiteral("Assigned DataSet not Active. Please set the Active "
+                                             "property to True before attempting to Export/Print.")));
+        FetchAll();
+        if (model->rowCount() == 0) {
+            WarnNoDataToExport(OwnerWindow);
+            return false;
+        }
+        return HasExportableColumns();
+    }
+    FetchAll();
+    return true;
+}
+
+int TExportDBGrid::GetRowCount()
+{
+    if (!m_grid || !m_grid->model())
+        return 0;
+    if (HasOption(TExportOption::SelectedRowsOnly))
+        return std::max(1, int(SelectedRows().size()));
+    return m_grid->model()->rowCount();
+}
+
+void TExportDBGrid::PrepareExport()
+{
+    FetchAll();
+    m_selected = SelectedRows();
+    SelectionCount = GetRowCount();
+}
+
+bool TExportDBGrid::IsRowSelected()
+{
+    // Past the last row the search for the next selected one ends; WriteRowCells then says so.
+    return !m_grid || !m_grid->model() || RowCursor >= m_grid->model()->rowCount() ||
+           m_selected.contains(RowCursor);
+}
+
+void TExportDBGrid::WriteRowCells(TExportRow &row)
+{
+    QAbstractItemModel *model = m_grid ? m_grid->model() : nullptr;
+    const int r = RowCursor;
+    if (!model || r >= model->rowCount())
+        throw TExportError(ListChanged());
+    for (size_t k = 0; k < m_columns.size(); ++k) {
+        const QModelIndex index = model->index(r, m_columns[k]);
+        const QString shown = model->data(index, Qt::DisplayRole).toString();
+        const QVariant value = model->data(index, Qt::EditRole);
+        if (const TField *field = m_fields[k]) {
+            // The grid's own display format wins; otherwise the value as the export writes values.
+            TExportCell cell = ExportCellOf(value, field, QString(), r);
+            if (m_formatted[k] && cell.Info.HasDisplayText)
+                cell.Info.DisplayText = shown;
+            row.push_back(cell);
+        } else {
+            row.push_back(ShownCell(shown, value, nullptr, r));
+        }
+    }
+}
+
+// ---- the log views' grid --------------------------------------------------------------------------
+
+TExportdxDBGrid::TExportdxDBGrid(TGridControl *grid)
+{
+    SetGrid(grid);
+}
+
+void TExportdxDBGrid::SetGrid(TGridControl *grid)
+{
+    m_grid = grid;
+    if (!grid)
+        return;
+    m_averageCharWidth = AverageCharWidth(grid->View()->header());
+    OwnerWindow = OwnerFormOf(grid);
+}
+
+TGridModel *TExportdxDBGrid::Model() const
+{
+    return m_grid ? m_grid->View()->GridModel() : nullptr;
+}
+
+std::vector<int> TExportdxDBGrid::VisibleColumns() const
+{
+    std::vector<int> columns;
+    if (const TGridModel *model = Model())
+        for (int i = 0; i < model->ColumnCount(); ++i)
+            if (model->Column(i).Visible)
+                columns.push_back(i);
+    return columns;
+}
+
+QString TExportdxDBGrid::GetColumnTitle(int column)
+{
+    const std::vector<int> columns = VisibleColumns();
+    return column >= 0 && column < int(columns.size()) ? Model()->Column(columns[size_t(column)]).Caption
+                                                       : QString();
+}
+
+int TExportdxDBGrid::GetColumnWidth(int column)
+{
+    const std::vector<int> columns = VisibleColumns();
+    if (column < 0 || column >= int(columns.size()))
+        return 0;
+    const int pixels = m_grid->View()->columnWidth(columns[size_t(column)]);
+    return (pixels + m_averageCharWidth / 2) / m_averageCharWidth;
+}
+
+void TExportdxDBGrid::FillColumns(TExportColumns &list)
+{
+    list.clear();
+    const std::vector<int> columns = VisibleColumns();
+    for (int k = 0; k < int(columns.size()); ++k)
+        list.push_back(TExportColumn{ColumnCaption(k), ExportColumnKind::Text});
+}
+
+std::vector<TGridNode *> TExportdxDBGrid::SelectedLeaves() const
+{
+    std::vector<TGridNode *> leaves;
+    const TGridModel *model = Model();
+    if (!model)
+        return leaves;
+    std::vector<TGridNode *> selected = model->SelectedNodes();
+    std::erase_if(selected, [](const TGridNode *n) { return n->IsGroup(); });
+    if (selected.empty())
+        return leaves;
+    // In the order the grid shows them.
+    std::unordered_map<const TGridNode *, int> order;
+    int at = 0;
+    for (TGridNode *n = FirstLeaf(*model); n; n = NextLeaf(*model, n))
+        order[n] = at++;
+    std::sort(selected.begin(), selected.end(),
+              [&](const TGridNode *a, const TGridNode *b) { return order[a] < order[b]; });
+    return selected;
+}
+
+int TExportdxDBGrid::GetRowCount()
+{
+    const TGridModel *model = Model();
+    if (!model)
+        return 0;
+    if (HasOption(TExportOption::SelectedRowsOnly))
+        return int(SelectedLeaves().size());
+    return tnk::logview::CountGridRecords(*model);
+}
+
+bool TExportdxDBGrid::CanExport()
+{
+    if (!Model())
+        throw TExportError(MustAssign("TdxDBGrid"));
+    return true;
+}
+
+void TExportdxDBGrid::PrepareExport()
+{
+    m_current = FirstLeaf(*Model());
+    m_selectedNodes = SelectedLeaves();
+    SelectionCount = GetRowCount();
+}
+
+void TExportdxDBGrid::WriteRowCells(TExportRow &row)
+{
+    TGridModel *model = Model();
+    const bool selectedOnly = HasOption(TExportOption::SelectedRowsOnly);
+    TGridNode *node = nullptr;
+    if (selectedOnly)
+        node = RowCursor < int(m_selectedNodes.size()) ? m_selectedNodes[size_t(RowCursor)] : nullptr;
+    else
+        node = m_current;
+    if (!model || !node)
+        throw TExportError(ListChanged());
+    const TDataSet *dataSet = model->DataSet();
+    const qint32 key = qint32(model->KeyValue(node).toLongLong());
+    for (const int column : VisibleColumns()) {
+        const tnk::grid::TGridColumn &c = model->Column(column);
+        const QVariant value = model->NodeValue(node, column);
+        const TField *field = dataSet ? dataSet->FindField(c.FieldName) : nullptr;
+        QString text;
+        if (c.Kind == tnk::grid::TColumnKind::Check || value.isNull())
+            text = value.toString();
+        else if (model->DisplayTextHook)
+            text = model->DisplayText(column, value);
+        else
+            text = ExportValueText(value, field ? field->DataType() : tnk::jet::JetType::Unknown);
+        row.push_back(ShownCell(text, value, field, key));
+    }
+    if (!selectedOnly)
+        m_current = NextLeaf(*model, node);
+}
+
+// ---- entry points ---------------------------------------------------------------------------------
+
+void ExportDBGrid(QTableView *grid)
+{
+    if (!grid)
+        return;
+    TExportDBGrid component(grid);
+    component.HTML_Template = THTML_Template::htClassic;
+    RunWithChoice(component);
+}
+
+void ExportdxDBGrid(TGridControl *grid)
+{
+    if (!grid)
+        return;
+    TExportdxDBGrid component(grid);
+    component.HTML_Template = THTML_Template::htClassic;
+    RunWithChoice(component);
+}
+
+void ExportOvcTable(QTableView *table, bool headerFlag)
+{
+    if (!table)
+        return;
+    TExportDBGrid component(table);
+    component.HTML_Template = THTML_Template::htClassic;
+    component.HeaderFlag = headerFlag;
+    if (headerFlag)
+        component.SetOptions(component.Options() | TExportOption::ShowColHeaders);
+    RunWithChoice(component);
+}
+
+void ExportGrid(QWidget *grid)
+{
+    for (QWidget *w = grid; w; w = w->parentWidget())
+        if (auto *control = qobject_cast<TGridControl *>(w))
+            return ExportdxDBGrid(control);
+    auto *table = qobject_cast<QTableView *>(grid);
+    if (!table) {
+        if (grid)
+            ShowErrorMessage(TranslateText(QStringLiteral("This list cannot be exported.")), grid);
+        return;
+    }
+    if (DataSetModelOf(table->model()))
+        ExportDBGrid(table);
+    else
+        ExportOvcTable(table, true);
+}
+
+bool ExportcxGrid(QTableView *grid)
+{
+    if (!grid)
+        return false;
+    TExportDBGrid component(grid);
+    component.ExportType = TExportType::xText;
+    component.ViewOnly = false;
+    component.SetOptions(TExportOption::ShowColHeaders);
+    component.ExportFile = ProgramDirectory() + QStringLiteral("Exporttest.txt");
+    try {
+        return component.Execute();
+    } catch (const TExportError &error) {
+        ShowErrorMessage(error.Message(), component.OwnerWindow);
+        return false;
+    }
+}
+
+void InstallExportEnvironment()
+{
+    TExportEnvironment &env = ExportEnvironment();
+    env.ViewerExists = DesktopHasProgramFor;
+    env.CreateProgress = CreateProgressWindow;
+    env.ChooseExport = [](TExportXComponent &component, TExportChoice &choice) {
+        TExportChoiceForm dialog(component, component.OwnerWindow);
+        if (ExecModalDialog(dialog) != QDialog::Accepted)
+            return false;
+        choice = dialog.Choice();
+        return true;
+    };
+    env.EnableWindow = [](QWidget *window, bool enabled) {
+        if (window)
+            window->setEnabled(enabled);
+    };
+}
