@@ -24,6 +24,21 @@ namespace {
 
 const QString kLineEnd = QStringLiteral("\r\n");
 
+// A write the system takes only in part goes on with the rest; a refused one names the cause.
+bool WriteAll(QFile &file, const char *data, qint64 length, QString *error)
+{
+    while (length > 0) {
+        const qint64 written = file.write(data, length);
+        if (written <= 0) {
+            *error = file.errorString();
+            return false;
+        }
+        data += written;
+        length -= written;
+    }
+    return true;
+}
+
 // Waits with the hourglass while it lives (only where there is a screen).
 class BusyCursor {
 public:

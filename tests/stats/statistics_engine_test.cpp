@@ -19,7 +19,7 @@ using tnk::test::StatDef;
 
 constexpr qint32 k20m = 5, k40m = 3, k15m = 7, kCW = 3;
 // Report groups of the fixture: a mode group of CW alone, and user band groups with high ids.
-constexpr qint32 kCWGroup = 60, kAnyGroup = 130, kAllGroup = 131;
+constexpr qint32 kCWGroup = 9060, kAnyGroup = 9130, kAllGroup = 9131;
 
 class Engine : public tnk::test::StatsTest {
 protected:

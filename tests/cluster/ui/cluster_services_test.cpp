@@ -16,6 +16,8 @@
 #include "core/widgets/form_registry.h"
 #include "core/widgets/messages.h"
 
+#include "core/base/translate.h"
+
 #include <QCoreApplication>
 #include <QTcpServer>
 #include <QWidget>
@@ -76,7 +78,9 @@ TEST_F(ClusterServicesTest, SeamReachesTheClusterLogic)
 {
     ClusterSeam().StartAGWPacketProgram();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_TRUE(boxes[0].contains(QStringLiteral("nicht verfügbar")));
+    // "not available" in the chosen language
+    const QString notAvailable = TranslateText(QStringLiteral("NOTAVAILABLE")).section(QLatin1Char(':'), 1);
+    EXPECT_TRUE(boxes[0].contains(notAvailable)) << boxes[0].toStdString();
 
     RegisterClusterServices();
     boxes.clear();

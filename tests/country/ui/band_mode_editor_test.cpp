@@ -83,6 +83,8 @@ protected:
         Exec("INSERT INTO REPBNAME VALUES (91, 'Other')");
         Exec("INSERT INTO REPBAND VALUES (91, 2, '|')");
         GetBandList().RebuildGroups(true);
+        topName = Scalar("select BAND from BANDS order by BANDID desc").toString();
+        topId = Scalar("select max(BANDID) from BANDS").toInt();
     }
     void TearDown() override
     {
@@ -108,6 +110,8 @@ protected:
 
     std::unique_ptr<tnk::test::TempHome> home;
     QStringList asked;
+    QString topName; // the band with the highest id
+    int topId = 0;
     TMsgBox::StandardButton answer = TMsgBox::Yes;
     TDialogHookScope hooks{[this](const TMessageBoxRequest &r) {
         asked << r.text;
@@ -136,12 +140,12 @@ TEST_F(BandEditorTest, BandRowsAreCheckedANewBandJoinsItsGroupsAndABandInUseStay
             EXPECT_EQ(asked.value(0), "Band QSODelete");
             EXPECT_EQ(Scalar("select count(*) from BANDS where BANDID = 5").toInt(), 1);
             // one that none uses
-            EXPECT_TRUE(pickRow(grid, "1.25cm"));
+            EXPECT_TRUE(pickRow(grid, topName));
             click(&form, "DeleteBtn");
-            EXPECT_EQ(Scalar("select count(*) from BANDS where BANDID = 18").toInt(), 0);
+            EXPECT_EQ(Scalar(QStringLiteral("select count(*) from BANDS where BANDID = %1").arg(topId)).toInt(), 0);
 
             click(&form, "NewBtn");
-            type(control<QLineEdit>(&form, "BandEdit"), "5m");
+            type(control<QLineEdit>(&form, "BandEdit"), "99m");
             type(control<QLineEdit>(&form, "LowFreqEdit"), "60000");
             type(control<QLineEdit>(&form, "HighFreqEdit"), "60000");
             click(&form, "SaveBtn");
@@ -151,33 +155,33 @@ TEST_F(BandEditorTest, BandRowsAreCheckedANewBandJoinsItsGroupsAndABandInUseStay
             type(control<QLineEdit>(&form, "BandEdit"), "");
             click(&form, "SaveBtn");
             EXPECT_EQ(asked.value(2), "FldRequired");
-            type(control<QLineEdit>(&form, "BandEdit"), "5m");
+            type(control<QLineEdit>(&form, "BandEdit"), "99m");
             type(control<QLineEdit>(&form, "HighFreqEdit"), "60100");
             click(&form, "SaveBtn");
             EXPECT_EQ(table.State(), tnk::dataset::DataSetState::Browse);
             EXPECT_EQ(asked.size(), 3);
             // the id of the deleted band is free again
-            EXPECT_EQ(control<QLineEdit>(&form, "IDEdit")->text(), "18");
-            checked = checkItem(&form, "5m") != nullptr;
+            EXPECT_EQ(control<QLineEdit>(&form, "IDEdit")->text(), QString::number(topId));
+            checked = checkItem(&form, "99m") != nullptr;
             control<QTabWidget>(&form, "PageControl1")->setCurrentIndex(1);
-            EXPECT_NE(checkItem(&form, "5m"), nullptr);
+            EXPECT_NE(checkItem(&form, "99m"), nullptr);
             click(&form, "GroupOKBtn");
             return form.result();
         });
     CountrySeam().ShowBandEditor();
     EXPECT_TRUE(checked);
-    EXPECT_EQ(Scalar("select LOW_FREQ from BANDS where BANDID = 18").toInt(), 60000);
-    EXPECT_EQ(Members("5m"), "18|");
-    EXPECT_TRUE(Members("ALLBands").split(',').contains("18|"));
-    EXPECT_EQ(GetBandList().BandIDOfName("5m"), 18);
+    EXPECT_EQ(Scalar(QStringLiteral("select LOW_FREQ from BANDS where BANDID = %1").arg(topId)).toInt(), 60000);
+    EXPECT_EQ(Members("99m"), QString::number(topId) + "|");
+    EXPECT_TRUE(Members("ALLBands").split(',').contains(QString::number(topId) + "|"));
+    EXPECT_EQ(GetBandList().BandIDOfName("99m"), topId);
 }
 
 TEST_F(BandEditorTest, ANewBandGivenTheIdOfADeletedOneInheritsNoneOfItsGroups)
 {
-    // 1.25cm has the highest id, which the next new band gets again
+    // the top band has the highest id, which the next new band gets again
     Exec("INSERT INTO REPBNAME VALUES (92, 'Top')");
     Exec("INSERT INTO REPBAND VALUES (92, 2, '|')");
-    Exec("INSERT INTO REPBAND VALUES (92, 18, '|')");
+    Exec(QStringLiteral("INSERT INTO REPBAND VALUES (92, %1, '|')").arg(topId));
     RegisterCountryServices();
     TDialogHookScope modal(
         [this](const TMessageBoxRequest &r) {
@@ -185,41 +189,41 @@ TEST_F(BandEditorTest, ANewBandGivenTheIdOfADeletedOneInheritsNoneOfItsGroups)
             return answer;
         },
         [&](QDialog &form) {
-            EXPECT_TRUE(pickRow(control<QTableView>(&form, "DBGrid1"), "1.25cm"));
+            EXPECT_TRUE(pickRow(control<QTableView>(&form, "DBGrid1"), topName));
             click(&form, "DeleteBtn");
-            EXPECT_EQ(Scalar("select count(*) from BANDS where BANDID = 18").toInt(), 0);
+            EXPECT_EQ(Scalar(QStringLiteral("select count(*) from BANDS where BANDID = %1").arg(topId)).toInt(), 0);
             // the groups that had it go with it, before the id can be given out again
-            EXPECT_EQ(Scalar("select count(*) from RepBand where ID = 18").toInt(), 0);
+            EXPECT_EQ(Scalar(QStringLiteral("select count(*) from RepBand where ID = %1").arg(topId)).toInt(), 0);
             EXPECT_TRUE(Scalar("select RepID from RepBName where Name = 'Top'").isNull());
-            EXPECT_TRUE(Scalar("select RepID from RepBName where Name = '1.25cm'").isNull());
+            EXPECT_TRUE(Scalar(QStringLiteral("select RepID from RepBName where Name = '%1'").arg(topName)).isNull());
             EXPECT_EQ(Members("Mine"), "4&,6&");
 
             click(&form, "NewBtn");
-            type(control<QLineEdit>(&form, "BandEdit"), "5m");
+            type(control<QLineEdit>(&form, "BandEdit"), "99m");
             type(control<QLineEdit>(&form, "LowFreqEdit"), "60000");
             type(control<QLineEdit>(&form, "HighFreqEdit"), "60100");
             click(&form, "SaveBtn");
-            EXPECT_EQ(control<QLineEdit>(&form, "IDEdit")->text(), "18");
+            EXPECT_EQ(control<QLineEdit>(&form, "IDEdit")->text(), QString::number(topId));
             click(&form, "OKBtn");
             return form.result();
         });
     CountrySeam().ShowBandEditor();
     EXPECT_TRUE(asked.isEmpty()) << asked.join('|').toStdString();
-    EXPECT_EQ(Members("5m"), "18|");
-    EXPECT_TRUE(Members("ALLBands").split(',').contains("18|"));
+    EXPECT_EQ(Members("99m"), QString::number(topId) + "|");
+    EXPECT_TRUE(Members("ALLBands").split(',').contains(QString::number(topId) + "|"));
     // the new band is in its own group and in ALLBands, nowhere else
-    EXPECT_EQ(Scalar("select count(*) from RepBand where ID = 18").toInt(), 2);
-    EXPECT_TRUE(Scalar("select RepID from RepBName where Name = '1.25cm'").isNull());
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from RepBand where ID = %1").arg(topId)).toInt(), 2);
+    EXPECT_TRUE(Scalar(QStringLiteral("select RepID from RepBName where Name = '%1'").arg(topName)).isNull());
     EXPECT_TRUE(Scalar("select RepID from RepBName where Name = 'Top'").isNull());
     EXPECT_EQ(Members("Mine"), "4&,6&");
     // a band in use is still refused, and its groups stay
     Exec("INSERT INTO LOGBOOK (L_QSONR, L_CALLID, L_CALL, L_CONDID, L_BANDID, L_MODEID) "
-         "VALUES (1, 1, 'DL1ABC', 0, 18, 3)");
+         "VALUES (1, 1, 'DL1ABC', 0, " + QString::number(topId) + ", 3)");
     TBandModeForm form(TBandModeEditor::BandKind);
-    ASSERT_TRUE(pickRow(control<QTableView>(&form, "DBGrid1"), "5m"));
+    ASSERT_TRUE(pickRow(control<QTableView>(&form, "DBGrid1"), "99m"));
     click(&form, "DeleteBtn");
-    EXPECT_EQ(Scalar("select count(*) from BANDS where BANDID = 18").toInt(), 1);
-    EXPECT_EQ(Scalar("select count(*) from RepBand where ID = 18").toInt(), 2);
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from BANDS where BANDID = %1").arg(topId)).toInt(), 1);
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from RepBand where ID = %1").arg(topId)).toInt(), 2);
 }
 
 TEST_F(BandEditorTest, GroupChangesAreAskedWhenMovingOnAndWrittenByTheirSaveButton)
@@ -302,10 +306,10 @@ TEST_F(BandEditorTest, TheModeIdIsShownButNeverEditedAndAnUnsavedRowIsAskedAbout
     EXPECT_EQ(id->text(), "1");
 
     click(&form, "NewBtn");
-    type(control<QLineEdit>(&form, "ModeEdit"), "ft8");
+    type(control<QLineEdit>(&form, "ModeEdit"), "zz9");
     click(&form, "SaveBtn");
-    EXPECT_EQ(Scalar("select MODEID from MODES where MODE = 'FT8'").toInt(), DBForm().LastModeID());
-    EXPECT_GT(GetModeList().IDOfName("FT8"), 0);
+    EXPECT_EQ(Scalar("select MODEID from MODES where MODE = 'ZZ9'").toInt(), DBForm().LastModeID());
+    EXPECT_GT(GetModeList().IDOfName("ZZ9"), 0);
 
     click(&form, "NewBtn");
     form.show();
@@ -343,7 +347,7 @@ TEST_F(BandEditorTest, TheBandPlanRefusesBadRowsAndIsLoadedWhentheEditorCloses)
         const char *mode, *low, *high, *message;
     } refused[] = {{"", "60000", "60100", "FldRequired"},
                    {"CW", "60000", "60000", "BTQRGRange"},
-                   {"OLIVIA", "60000", "60100", "Invalid Mode"}};
+                   {"NOSUCHMODE", "60000", "60100", "Invalid Mode"}};
     for (const auto &r : refused) {
         click(&form, "NewBtn");
         type(control<QLineEdit>(&form, "ModeEdit"), r.mode);

@@ -41,7 +41,7 @@ namespace {
 
 using tnk::test::control;
 
-constexpr qint32 k20m = 5, k40m = 3, kCW = 3, kCWGroup = 60, kAnyGroup = 130;
+constexpr qint32 k20m = 5, k40m = 3, kCW = 3, kCWGroup = 9060, kAnyGroup = 9130;
 
 class StatWindow : public tnk::test::StatsTest {
 protected:
