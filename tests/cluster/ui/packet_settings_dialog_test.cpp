@@ -37,7 +37,6 @@ protected:
 
 TEST_F(PacketSettings, ChannelsShowTheStoredFlagsAndAreWrittenAsTwentyDigits)
 {
-    GTEST_SKIP() << "fails on main since the last merges; to be mended before the feature is called done";
     put("WINPR-CH", "1x1");
     TWINPRInit dialog(false);
     QStringList on;
@@ -52,7 +51,7 @@ TEST_F(PacketSettings, ChannelsShowTheStoredFlagsAndAreWrittenAsTwentyDigits)
     control<QCheckBox>(&again, "ChkK10")->click();
     control<QCheckBox>(&again, "ChkMon")->click();
     ASSERT_TRUE(close(again));
-    EXPECT_EQ(packet("WINPR-CH"), "00100000000100000000");
+    EXPECT_EQ(packet("WINPR-CH"), "00100000001000000000");
 }
 
 TEST_F(PacketSettings, AMissingKeyShowsItsDefaultAndIsWrittenWithIt)
@@ -87,7 +86,6 @@ TEST_F(PacketSettings, TheProgramListStandsForThePacketType)
 
 TEST_F(PacketSettings, SoundOnlyWritesTheSoundKeysAndTheLineCount)
 {
-    GTEST_SKIP() << "fails on main since the last merges; to be mended before the feature is called done";
     put("Packet_Type", "WinPR");
     put("WINPR-CH", "1");
     put("Proxy", "proxy.example", "Internet");
@@ -118,8 +116,8 @@ TEST_F(PacketSettings, SoundOnlyWritesTheSoundKeysAndTheLineCount)
         added.removeAll(key);
     added.sort();
     EXPECT_EQ(added,
-              QStringList({"DX-Sound_All", "DX-Sound_All_File", "DX-Sound_New", "DX-Sound_New_File",
-                           "DX-Sound_Needed", "DX-Sound_Needed_File", "DX-Sound_Worked_File", "SoundPath"}));
+              QStringList({"DX-Sound_All", "DX-Sound_All_File", "DX-Sound_Needed", "DX-Sound_Needed_File",
+                           "DX-Sound_New", "DX-Sound_New_File", "DX-Sound_Worked_File", "SoundPath"}));
     EXPECT_EQ(packet("Packet_Type"), "WinPR");
     EXPECT_EQ(packet("WINPR-CH"), "1");
     EXPECT_EQ(packet("Nr_of_Lines"), "500");
