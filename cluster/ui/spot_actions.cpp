@@ -147,5 +147,6 @@ void TSpotActions::TurnTo(const QString &call, bool longPath)
     if (!l.RotorConfigured() || bearing == 0)
         return;
     SavedAzimuth = l.GetAzimuth().left(10);
-    l.TurnTo(QString::number(int(bearing)), longPath);
+    // 179.99999 is due south, not 179
+    l.TurnTo(QString::number(qRound(bearing) % 360), longPath);
 }

@@ -110,7 +110,6 @@ TEST_F(DXSpotWindow, StatusCellsShowTheirCharactersInTheirColoursAndTheStatusCho
 
 TEST_F(DXSpotWindow, AWebErrorShowsUntilTheNextGoodSpot)
 {
-    GTEST_SKIP() << "fails on main since the last merges; to be mended before the feature is called done";
     TFakePeer peer;
     QByteArray answer =
         "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
@@ -136,7 +135,9 @@ TEST_F(DXSpotWindow, AWebErrorShowsUntilTheNextGoodSpot)
     AddSpot("XX1AA", "14025.0", {1, 1, 1});
     EXPECT_TRUE(status->isVisibleTo(window));
 
-    const QByteArray page = "<html><body><pre>N0CALL 14025.0 XX9XX CQ 1234Z 12 Dec 2008</pre></body></html>";
+    // the page's oldest line is the reader's mark, never delivered
+    const QByteArray page = "<html><body><pre>N0CALL 14025.0 XX9XX CQ 1234Z 12 Dec 2008\n"
+                            "N0CALL 7005.0 XX8XX CQ 1230Z 12 Dec 2008</pre></body></html>";
     answer = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
              QByteArray::number(page.size()) + "\r\n\r\n" + page;
     InternetDXSpot()->Poll();
@@ -150,14 +151,14 @@ TEST_F(DXSpotWindow, AWebErrorShowsUntilTheNextGoodSpot)
 
 TEST_F(DXSpotWindow, TitleHeightFollowsTheLongestNameUnlessOneIsStored)
 {
-    GTEST_SKIP() << "fails on main since the last merges; to be mended before the feature is called done";
     stats = {{1, "A"}, {2, "A much longer name"}};
     TDXDEForm *window = Open("Title");
     QHeaderView *head = window->Grid()->horizontalHeader();
     QFont bold = window->font();
     bold.setBold(true);
     EXPECT_EQ(head->height(), QFontMetrics(bold).horizontalAdvance("A much longer name") + 6);
-    EXPECT_EQ(window->Grid()->columnWidth(5), QFontMetrics(bold).height() + 6);
+    // no narrower than the header lets a section be
+    EXPECT_EQ(window->Grid()->columnWidth(5), std::max(head->minimumSectionSize(), QFontMetrics(bold).height() + 6));
 
     AnswerDialogs({[](QDialog &d) {
         auto &box = static_cast<QInputDialog &>(d);
@@ -176,7 +177,6 @@ TEST_F(DXSpotWindow, TitleHeightFollowsTheLongestNameUnlessOneIsStored)
 
 TEST_F(DXSpotWindow, ActionsTakeTheSelectedSpotToTheStationAndTheQSOEntry)
 {
-    GTEST_SKIP() << "fails on main since the last merges; to be mended before the feature is called done";
     // the spotted country lies due south of the own station
     ownLatitude = 10;
     ownLongitude = 20;

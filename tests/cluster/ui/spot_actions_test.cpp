@@ -46,7 +46,6 @@ TEST_F(SpotActions, TuneKeepsWhereTheRigWasAndRestoreGoesBackOnce)
 
 TEST_F(SpotActions, TurnKeepsTheAzimuthAndRestoreTurnsBackOnce)
 {
-    GTEST_SKIP() << "fails on main since the last merges; to be mended before the feature is called done";
     ownLatitude = 10;
     ownLongitude = 20;
     countryLatitude = -10;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <ostream>
+
 // What the tests of the spot and packet windows share: a log database (bands, modes, schedules), the
 // spot list with a statistic check whose statuses the test sets, the cluster's registration carrying
 // its notices to the windows, and the station, map and statistics reached through recording fakes.
@@ -24,6 +26,10 @@ struct TStationCall {
     QString b;
     bool operator==(const TStationCall &) const = default;
 };
+inline void PrintTo(const TStationCall &c, std::ostream *os)
+{
+    *os << '{' << c.what.toStdString() << ' ' << c.a.toStdString() << ' ' << c.b.toStdString() << '}';
+}
 
 struct TMapCall {
     QString what; // "add", "status", "clear"
