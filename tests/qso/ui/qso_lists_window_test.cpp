@@ -1,3 +1,4 @@
+#include "core/base/settings_file.h"
 #include "core/base/text_patterns.h"
 #include "core/base/translate.h"
 #include "core/db/data_module.h"
@@ -113,6 +114,8 @@ TEST_F(QsoListsWindow, NewQSOListShowsTheRangeAndDeletesFromIt)
 // A callbook source that knows one station.
 class OneStationBook : public TCDCallBook {
 public:
+    // whatever CD type the settings name: the window's own rebuild of the call-book keeps this one
+    bool IsOfType(const QString &) const override { return true; }
     bool LookUp(const QString &asked, TCDCallData &record) override
     {
         ++lookUps;
@@ -138,7 +141,6 @@ public:
 
 TEST_F(QsoListsWindow, CallbookPageShowsTheStationAndTakesItOver)
 {
-    GTEST_SKIP() << "fails on main since the last merges; to be mended before the feature is called done";
     ASSERT_TRUE(OpenQSOEntryWindow(QString()));
     TQSOEdit *window = QSOEditWindow();
     TQSOEntry &e = window->Entry();
@@ -159,6 +161,7 @@ TEST_F(QsoListsWindow, CallbookPageShowsTheStationAndTakesItOver)
     controller->CDBook = std::move(book);
     CallBookState().Controller = std::move(controller);
     CallbookFillMask() = 2 | 8 | 128;
+    SettingsIni().WriteInteger("QSL_Manager", "QSOFields", 2 | 8 | 128);
     window->activateWindow();
     QApplication::setActiveWindow(window);
     auto *call = Control<QLineEdit>(window, "LCallEdit");
