@@ -97,13 +97,13 @@ QString ExportTimeFormat(const QLocale &locale, bool seconds)
 
 QString FormatNumberPattern(const QString &pattern, const std::vector<double> &values, const QLocale &locale)
 {
-    static const QRegularExpression spec(QStringLiteral("%(%|(-?)(\\d*)(?:\\.(\\d+))?([dufngem]))"));
+    static const QRegularExpression conversion(QStringLiteral("%(%|(-?)(\\d*)(?:\\.(\\d+))?([dufngem]))"));
     QLocale plain = locale;
     plain.setNumberOptions(QLocale::OmitGroupSeparator);
     QString out;
     qsizetype last = 0;
     size_t next = 0;
-    for (auto it = spec.globalMatch(pattern); it.hasNext();) {
+    for (auto it = conversion.globalMatch(pattern); it.hasNext();) {
         const auto m = it.next();
         out += pattern.mid(last, m.capturedStart() - last);
         last = m.capturedEnd();
