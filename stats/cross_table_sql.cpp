@@ -104,8 +104,7 @@ void Build(const QStringList &definition, const QStringList &selection, QStringL
         return;
     const QString aggregate = CrossTableAggregate(StrToIntLoose(value(QStringLiteral("CalcFunction"))));
     statement.clear();
-    statement << QStringLiteral("TRANSFORM ") + AggregateCall(aggregate, calcTable, Quote(calcField)) +
-                     u' ';
+    statement << QStringLiteral("TRANSFORM ") + AggregateCall(aggregate, calcTable, Quote(calcField)) + u' ';
 
     const QString keyExpr = gen.KeyExpr;
     gen.TableOfField(statField);
@@ -145,7 +144,8 @@ void Build(const QStringList &definition, const QStringList &selection, QStringL
         const QString quoted = Quote(field);
         const QString sumAggregate = CrossTableAggregate(StrToIntLoose(CsvGetField(2, line)));
         if (!field.isEmpty()) {
-            sumLine += separator + AggregateCall(sumAggregate, table, quoted) + QStringLiteral(" as ") + quoted;
+            sumLine +=
+                separator + AggregateCall(sumAggregate, table, quoted) + QStringLiteral(" as ") + quoted;
             separator = QStringLiteral(",");
         }
     }
@@ -206,8 +206,8 @@ void BuildCrossTableSQL(const QStringList *definition, const QStringList &select
     }
     const QString file = ProgramDir() + QStringLiteral("Pivot_SQL_new.Txt");
     QString error;
-    if (!tnk::files::WriteFileWhole(file, (statement.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8(),
-                                    &error))
+    if (!tnk::files::WriteFileWhole(
+            file, (statement.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8(), &error))
         throw TNKException(file + QStringLiteral(": ") + error);
 }
 
@@ -274,7 +274,8 @@ bool WriteCrossTableFile(const QString &fileName, const QStringList &lines, QStr
     QString text;
     for (const QString &line : lines)
         text += line + QStringLiteral("\r\n");
-    const QByteArray bytes = tnk::jet::fitsWindows1252(text) ? tnk::jet::encodeWindows1252(text) : text.toUtf8();
+    const QByteArray bytes =
+        tnk::jet::fitsWindows1252(text) ? tnk::jet::encodeWindows1252(text) : text.toUtf8();
     return tnk::files::WriteFileWhole(fileName, bytes, error);
 }
 

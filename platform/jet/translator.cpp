@@ -168,8 +168,8 @@ Text operator+(Text left, const Text &right)
 
 struct Tok {
     T type = T::Op;
-    QString text; // as written (for a group holding no group: the inner source text)
-    QString out;  // SQLite text
+    QString text;                      // as written (for a group holding no group: the inner source text)
+    QString out;                       // SQLite text
     std::shared_ptr<const Text> built; // SQLite text of a token made of others (replaces out)
     bool space = false;
     int pos = 0;            // offset in the source
@@ -2128,6 +2128,8 @@ Translation transform(const Toks &toks, const Ctx &ctx)
     for (size_t k = 0; k + 1 < agg.size(); ++k) {
         if (agg[k].type == T::Word && agg[k + 1].type == T::Group &&
             aggregates.contains(agg[k].text.toUpper())) {
+            // The filter must follow the call itself: a collation between them is a syntax error.
+            agg[k + 1].collate = false;
             agg[k + 1].built = Text::share(tokenOut(agg[k + 1]) + QString(kFilterMark));
             marked = true;
         }

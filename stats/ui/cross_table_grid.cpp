@@ -10,8 +10,8 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 
-void OpenCrossTableGrid(const QStringList &definition, tnk::dataset::TDataSet &query, tnk::grid::TGridModel &grid,
-                        tnk::grid::TGridView *view, bool bestFit)
+void OpenCrossTableGrid(const QStringList &definition, tnk::dataset::TDataSet &query,
+                        tnk::grid::TGridModel &grid, tnk::grid::TGridView *view, bool bestFit)
 {
     grid.SetDataSet(nullptr);
     grid.ClearColumns();

@@ -31,14 +31,18 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <functional>
+#include <utility>
+
 namespace {
 
 const QString kGroup = QStringLiteral("PIVOTVIEW");
 
 QString SelectionInfo()
 {
-    return TranslateText(QStringLiteral("Bitte geben Sie die Auswahlkriterien ein mit welchen die QSO's für die "
-                                        "Kreuztabellenauswertung ausgewählt werden sollen."));
+    return TranslateText(
+        QStringLiteral("Bitte geben Sie die Auswahlkriterien ein mit welchen die QSO's für die "
+                       "Kreuztabellenauswertung ausgewählt werden sollen."));
 }
 
 } // namespace
@@ -154,12 +158,10 @@ void TPivotWindow::BuildMenus()
     m_popup->addSeparator();
     both("MnuPrint", QStringLiteral("&Drucken"), [this] { PrintPreview(); });
     both("MnuExport", QStringLiteral("Export"), [this] { ExportGrid(); });
-    auto bestFit = both("MnuBestFit", QStringLiteral("Apply Best Fit automatically"), [this] {
-        SetBestFit(!m_bestFit);
-    });
-    auto count = both("MnuRecordCount", QStringLiteral("Anzahl Datensätze anzeigen"), [this] {
-        SetShowRecordCount(!m_showRecordCount);
-    });
+    auto bestFit = both("MnuBestFit", QStringLiteral("Apply Best Fit automatically"),
+                        [this] { SetBestFit(!m_bestFit); });
+    auto count = both("MnuRecordCount", QStringLiteral("Anzahl Datensätze anzeigen"),
+                      [this] { SetShowRecordCount(!m_showRecordCount); });
     m_bestFitActions[0] = bestFit.first;
     m_bestFitActions[1] = bestFit.second;
     m_recordCountActions[0] = count.first;
@@ -189,10 +191,10 @@ void TPivotWindow::LoadDefinition(const QString &fileName)
 {
     QString name = fileName;
     if (name.isEmpty()) {
-        name = ChooseFileName(this, QString(),
-                              TranslateText(QStringLiteral("Kreuztabellen-Definitionen|*.PVT")), false,
-                              TranslateText(QStringLiteral("Laden eine Kreuztabellen Definition")),
-                              ProgramDir() + QStringLiteral("Reports"));
+        name =
+            ChooseFileName(this, QString(), TranslateText(QStringLiteral("Kreuztabellen-Definitionen|*.PVT")),
+                           false, TranslateText(QStringLiteral("Laden eine Kreuztabellen Definition")),
+                           ProgramDir() + QStringLiteral("Reports"));
         if (name.isEmpty())
             return;
     }

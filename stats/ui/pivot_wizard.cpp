@@ -24,6 +24,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const QString kCaption = QStringLiteral("Kreuztabellen erstellen");
@@ -259,7 +261,8 @@ void TWIZPIVOT1Form::LoadFromStore()
         if (item)
             m_dst->addItem(m_src->takeItem(m_src->row(item)));
     }
-    const int stat = m_stats->findText(Controller->GetValue(QStringLiteral("Statistic")), Qt::MatchFixedString);
+    const int stat =
+        m_stats->findText(Controller->GetValue(QStringLiteral("Statistic")), Qt::MatchFixedString);
     m_stats->setCurrentIndex(std::max(stat, 0));
 }
 
@@ -317,12 +320,13 @@ TPivotOneFieldPage::TPivotOneFieldPage(bool withFunction, QWidget *parent)
                    TranslateText(withFunction ? QStringLiteral("Auswahl des Berechnungsfeldes")
                                               : QStringLiteral("Auswahl des Auswertungsfeldes")));
     auto *text = new QLabel(
-        withFunction ? QStringLiteral("Das Berechnungsfeld wird für die Berechnung des Wertes verwendet, welcher an "
-                                      "den Kreuzpunkten zwischen den  Gruppierungsfeld-Zeilen und den "
-                                      "Auswertungsfeld-Kolonnen angezeigt wird.")
-                     : QStringLiteral("Mit dem Auswertungsfeld wird bestimmt welche  Kolonnen  angezeigt werden.\n"
-                                      "Wenn Sie z.B. Band angeben und als Gruppierungsfeld DXCC angegeben haben, so "
-                                      "wird pro DXCC eine Zeile mit Kolonnen für alle Bänder angezeigt."),
+        withFunction
+            ? QStringLiteral("Das Berechnungsfeld wird für die Berechnung des Wertes verwendet, welcher an "
+                             "den Kreuzpunkten zwischen den  Gruppierungsfeld-Zeilen und den "
+                             "Auswertungsfeld-Kolonnen angezeigt wird.")
+            : QStringLiteral("Mit dem Auswertungsfeld wird bestimmt welche  Kolonnen  angezeigt werden.\n"
+                             "Wenn Sie z.B. Band angeben und als Gruppierungsfeld DXCC angegeben haben, so "
+                             "wird pro DXCC eine Zeile mit Kolonnen für alle Bänder angezeigt."),
         Content());
     text->setWordWrap(true);
     auto *add = Button(Content(), "AddBtn", QStringLiteral(">"));
@@ -339,7 +343,8 @@ TPivotOneFieldPage::TPivotOneFieldPage(bool withFunction, QWidget *parent)
     grid->addWidget(text, 0, 0, 1, 4);
     grid->addWidget(new QLabel(QStringLiteral("Verfügbare Felder:"), Content()), 1, 0);
     grid->addWidget(
-        new QLabel(withFunction ? QStringLiteral("Berechnungsfeld:") : QStringLiteral("Auswertungsfeld:"), Content()),
+        new QLabel(withFunction ? QStringLiteral("Berechnungsfeld:") : QStringLiteral("Auswertungsfeld:"),
+                   Content()),
         1, 2);
     grid->addWidget(m_src, 2, 0, 3, 1);
     grid->addWidget(add, 2, 1);
@@ -388,10 +393,11 @@ bool TPivotOneFieldPage::FormCloseQuery(int result)
     const int function = m_functions ? m_functions->currentRow() : -1;
     if (result == wrOK) {
         if (field.isEmpty()) {
-            ShowErrorMessage(TranslateText(m_withFunction
-                                               ? QStringLiteral("Sie haben kein Berechnungsungsfeld selektiert!")
-                                               : QStringLiteral("Sie haben kein Auswertungsfeld selektiert!")),
-                             this);
+            ShowErrorMessage(
+                TranslateText(m_withFunction
+                                  ? QStringLiteral("Sie haben kein Berechnungsungsfeld selektiert!")
+                                  : QStringLiteral("Sie haben kein Auswertungsfeld selektiert!")),
+                this);
             return false;
         }
         if (m_withFunction && function < 0) {
@@ -527,7 +533,8 @@ bool TWIZPIVOT4Form::FormCloseQuery(int result)
     for (int j = 0; j < m_dst->count(); ++j) {
         const QVariant function = m_dst->item(j)->data(Qt::UserRole);
         Controller->SetValue(QStringLiteral("SumField") + QString::number(j + 1),
-                             m_dst->item(j)->text() + u',' + QString::number(function.isValid() ? function.toInt() : -1));
+                             m_dst->item(j)->text() + u',' +
+                                 QString::number(function.isValid() ? function.toInt() : -1));
     }
     return true;
 }
@@ -553,7 +560,8 @@ TWIZPIVOT5Form::TWIZPIVOT5Form(QWidget *parent) : TWizardForm(parent)
     m_sqlLabel = new QLabel(functions);
     m_sqlLabel->setObjectName(QStringLiteral("DefSQLLabel"));
     m_sqlLabel->setWordWrap(true);
-    const auto button = [this, functions](const char *name, const QString &text, void (TWIZPIVOT5Form::*run)()) {
+    const auto button = [this, functions](const char *name, const QString &text,
+                                          void (TWIZPIVOT5Form::*run)()) {
         auto *b = new QPushButton(text, functions);
         b->setObjectName(QString::fromLatin1(name));
         connect(b, &QPushButton::clicked, this, run);
@@ -562,7 +570,8 @@ TWIZPIVOT5Form::TWIZPIVOT5Form(QWidget *parent) : TWizardForm(parent)
     auto *box = new QVBoxLayout(functions);
     box->addWidget(m_sqlLabel);
     box->addWidget(button("LoadBtn", QStringLiteral("Definitionen Laden"), &TWIZPIVOT5Form::LoadDefinition));
-    box->addWidget(button("SaveBtn", QStringLiteral("Definitionen Speichern"), &TWIZPIVOT5Form::SaveDefinition));
+    box->addWidget(
+        button("SaveBtn", QStringLiteral("Definitionen Speichern"), &TWIZPIVOT5Form::SaveDefinition));
     box->addWidget(
         button("SelectionBtn", QStringLiteral("QSO-Auswahl definieren"), &TWIZPIVOT5Form::DefineSelection));
     box->addStretch();
@@ -579,7 +588,9 @@ TWIZPIVOT5Form::TWIZPIVOT5Form(QWidget *parent) : TWizardForm(parent)
 
     m_popup = new QMenu(this);
     m_popup->setObjectName(QStringLiteral("ResultMenu"));
-    m_popup->addAction(QStringLiteral("&Drucken"), this, [this] { PreviewCrossTableGrid(this, m_grid, windowTitle()); })
+    m_popup
+        ->addAction(QStringLiteral("&Drucken"), this,
+                    [this] { PreviewCrossTableGrid(this, m_grid, windowTitle()); })
         ->setObjectName(QStringLiteral("MnuPrint"));
     QAction *bestFit = m_popup->addAction(QStringLiteral("Apply Best Fit automatically"));
     bestFit->setObjectName(QStringLiteral("MnuBestFit"));
@@ -607,14 +618,15 @@ TWIZPIVOT5Form::~TWIZPIVOT5Form()
 void TWIZPIVOT5Form::FormActivate()
 {
     m_query.Close();
-    const QString caption = m_baseCaption + QStringLiteral(": ") + TranslateText(QStringLiteral("Anzeige und Selektion"));
+    const QString caption =
+        m_baseCaption + QStringLiteral(": ") + TranslateText(QStringLiteral("Anzeige und Selektion"));
     setWindowTitle(caption);
     m_sqlLabel->setText(QStringLiteral("- ") + TranslateText(QStringLiteral("WIZPIVOT5DefSQL")));
     if (Controller) {
         Controller->PageCaption.SetText(caption);
-        Controller->PageInfo.SetText(
-            TranslateText(QStringLiteral("Bitte geben Sie die Auswahlkriterien ein mit welchen die QSO's für die "
-                                         "Kreuztabellenauswertung ausgewählt werden sollen.")));
+        Controller->PageInfo.SetText(TranslateText(
+            QStringLiteral("Bitte geben Sie die Auswahlkriterien ein mit welchen die QSO's für die "
+                           "Kreuztabellenauswertung ausgewählt werden sollen.")));
     }
 }
 

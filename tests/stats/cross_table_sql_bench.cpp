@@ -23,7 +23,8 @@ public:
             // Dates run against the QSO numbers, so that the insertion order is not the time order.
             MainConnection().Execute(
                 "INSERT INTO LOGBOOK (L_QSONR, L_CALL, L_CALLID, L_QTHID, L_CONDID, L_BANDID, L_MODEID, "
-                "L_MyQTHID, L_Incomplete, L_DATE, L_TIME) VALUES (:nr, 'X', :nr, :nr, 0, :band, 1, 1, 0, :date, "
+                "L_MyQTHID, L_Incomplete, L_DATE, L_TIME) VALUES (:nr, 'X', :nr, :nr, 0, :band, 1, 1, 0, "
+                ":date, "
                 ":time)",
                 {{"nr", nr},
                  {"band", 1 + (nr / kEntities) % 10},

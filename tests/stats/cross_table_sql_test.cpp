@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 using tnk::test::StatDef;
@@ -73,10 +75,11 @@ protected:
 
 TEST_F(CrossTableSql, AWholeStatementLineByLine)
 {
-    EXPECT_EQ(Build(EntitiesByBand()),
-              QStringList({"TRANSFORM Count(LOGBOOK.L_QSONR) ", "Select P_DXCC", " From ",
-                           " LOGBOOK LOGBOOK,PQTH PQTH,BANDS BANDS", " where  (PQTH.P_QTHID = LogBook.L_QTHID) ",
-                           " and  ( BANDID = LogBook.L_BandID) ", "Group by P_DXCC", "Pivot [Band]"}));
+    EXPECT_EQ(
+        Build(EntitiesByBand()),
+        QStringList({"TRANSFORM Count(LOGBOOK.L_QSONR) ", "Select P_DXCC", " From ",
+                     " LOGBOOK LOGBOOK,PQTH PQTH,BANDS BANDS", " where  (PQTH.P_QTHID = LogBook.L_QTHID) ",
+                     " and  ( BANDID = LogBook.L_BandID) ", "Group by P_DXCC", "Pivot [BAND]"}));
     EXPECT_EQ(ReadDiagnostic(), Build(EntitiesByBand()).join("\r\n") + "\r\n");
 }
 
@@ -121,21 +124,21 @@ TEST_F(CrossTableSql, FunctionsSumLinesQuotedNamesAndTheirTables)
                   "TRANSFORM Count(LOGBOOK.L_QSONR) ")
             << function;
     EXPECT_EQ(Build(With(EntitiesByBand(), {"CalcFunction=3", "CalcField=l_qrg"})).first(),
-              "TRANSFORM Sum(LOGBOOK.l_qrg) ");
+              "TRANSFORM Sum(LOGBOOK.L_QRG) ");
 
     // A field of the field map's short names maps to its column.
-    const QStringList sums =
-        Build(With(EntitiesByBand(), {"SumCount=3", "SumField1=L_QRG,3", "SumField2=", "SumField3=L_QSONR,5"}));
+    const QStringList sums = Build(
+        With(EntitiesByBand(), {"SumCount=3", "SumField1=L_QRG,3", "SumField2=", "SumField3=L_QSONR,5"}));
     EXPECT_EQ(sums[2], " ,Sum(LOGBOOK.L_QRG) as L_QRG,Max(LOGBOOK.L_QSONR) as L_QSONR");
 
     // Band is quoted and brings BANDS with its join; Mode is not quoted.
     const QStringList byBand = Build(With(EntitiesByBand(), {"FieldCount=2", "Field1=Band", "Field2=Mode",
                                                              "PivotField=L_CALL", "CalcField=C_CALL"}));
     EXPECT_EQ(byBand[0], "TRANSFORM Count(CALLBOOK.C_CALL) ");
-    EXPECT_EQ(byBand[1], "Select [Band],Mode");
+    EXPECT_EQ(byBand[1], "Select [BAND],MODE");
     EXPECT_EQ(byBand[3], " CALLBOOK CALLBOOK,BANDS BANDS,MODES MODES,LOGBOOK LOGBOOK");
     EXPECT_TRUE(byBand.contains(" and  ( BANDID = LogBook.L_BandID) "));
-    EXPECT_TRUE(byBand.contains("Group by [Band],Mode"));
+    EXPECT_TRUE(byBand.contains("Group by [BAND],MODE"));
     EXPECT_EQ(byBand.last(), "Pivot L_CALL");
 }
 
@@ -150,7 +153,8 @@ TEST_F(CrossTableSql, AStatisticAsTemplateAndTheSelectionSeparator)
     // Without a selection the statistic's conditions open the WHERE clause.
     EXPECT_TRUE(plain[4].startsWith(" where  (L_Incomplete < 1 )")) << plain[4].toStdString();
 
-    const QStringList selected = Build(definition, {"BandList=5", "FromDate=01.03.2001", "ToDate=31.12.2001"});
+    const QStringList selected =
+        Build(definition, {"BandList=5", "FromDate=01.03.2001", "ToDate=31.12.2001"});
     EXPECT_EQ(selected.mid(4, 4), QStringList({" Where ", "L_BandID in (5) ", " and ",
                                                "L_DATE between #03/01/2001# and #12/31/2001# "}));
     EXPECT_TRUE(selected[8].startsWith(" and  (L_Incomplete < 1 )")) << selected[8].toStdString();
@@ -207,7 +211,8 @@ TEST_F(CrossTableSql, DefinitionFilesReadBothEncodingsAndWriteCRLF)
     ASSERT_TRUE(WriteCrossTableFile(file, lines));
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), QByteArray("FieldCount=1\r\nStatistic=Pr\xe4" "fix\r\nField1=P_DXCC\r\n"));
+    EXPECT_EQ(f.readAll(), QByteArray("FieldCount=1\r\nStatistic=Pr\xe4"
+                                      "fix\r\nField1=P_DXCC\r\n"));
     f.close();
     QStringList read{"x"};
     ASSERT_TRUE(ReadCrossTableFile(file, read));
@@ -215,7 +220,8 @@ TEST_F(CrossTableSql, DefinitionFilesReadBothEncodingsAndWriteCRLF)
 
     QFile u(file);
     ASSERT_TRUE(u.open(QIODevice::WriteOnly));
-    u.write("Statistic=Pr\xc3\xa4" "fix\nPivotField=Band");
+    u.write("Statistic=Pr\xc3\xa4"
+            "fix\nPivotField=Band");
     u.close();
     ASSERT_TRUE(ReadCrossTableFile(file, read));
     EXPECT_EQ(read, QStringList({"Statistic=Präfix", "PivotField=Band"}));
