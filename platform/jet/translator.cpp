@@ -168,8 +168,8 @@ Text operator+(Text left, const Text &right)
 
 struct Tok {
     T type = T::Op;
-    QString text;                      // as written (for a group holding no group: the inner source text)
-    QString out;                       // SQLite text
+    QString text; // as written (for a group holding no group: the inner source text)
+    QString out;  // SQLite text
     std::shared_ptr<const Text> built; // SQLite text of a token made of others (replaces out)
     bool space = false;
     int pos = 0;            // offset in the source
