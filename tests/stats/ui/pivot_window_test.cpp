@@ -96,7 +96,7 @@ TEST_F(PivotWindowTest, WithoutAStoredSetItAsksForAFileAndCancelLeavesItEmpty)
     control<QAction>(window, "MnuLoad1")->trigger();
     EXPECT_EQ(Rows(), QStringList({"DL 1 1", "F 1 "}));
     EXPECT_EQ(window->FileName(), definition.toUpper());
-    EXPECT_TRUE(window->windowTitle().endsWith(", [EntitiesByBand]")) << window->windowTitle().toStdString();
+    EXPECT_TRUE(window->windowTitle().endsWith(", [ENTITIESBYBAND]")) << window->windowTitle().toStdString();
 }
 
 TEST_F(PivotWindowTest, TheSameFileRunsAgainButKeepsTheCaption)
