@@ -165,6 +165,58 @@ void TPivotFieldPage::MoveEntry(QListWidget *list, int by)
     list->setCurrentItem(item);
 }
 
+QGridLayout *TPivotFieldPage::LayOutLists(QWidget *on, const QString &targetCaption)
+{
+    auto *add = Button(on, "AddBtn", QStringLiteral(">"));
+    auto *addAll = Button(on, "AddAllBtn", QStringLiteral(">>"));
+    auto *remove = Button(on, "RemoveBtn", QStringLiteral("<"));
+    auto *removeAll = Button(on, "RemoveAllBtn", QStringLiteral("<<"));
+    auto *up = Button(on, "UpBtn", QStringLiteral("▲"));
+    auto *down = Button(on, "DownBtn", QStringLiteral("▼"));
+    connect(add, &QPushButton::clicked, this, [this] {
+        const int before = m_dst->count();
+        MoveSelected(m_src, m_dst);
+        AddedToTarget(before);
+    });
+    connect(addAll, &QPushButton::clicked, this, [this] {
+        const int before = m_dst->count();
+        MoveAll(m_src, m_dst);
+        AddedToTarget(before);
+    });
+    connect(remove, &QPushButton::clicked, this, [this] { MoveSelected(m_dst, m_src); });
+    connect(removeAll, &QPushButton::clicked, this, [this] { MoveAll(m_dst, m_src); });
+    connect(up, &QPushButton::clicked, this, [this] {
+        MoveEntry(m_dst, -1);
+        TargetMoved();
+    });
+    connect(down, &QPushButton::clicked, this, [this] {
+        MoveEntry(m_dst, 1);
+        TargetMoved();
+    });
+    auto *grid = new QGridLayout(on);
+    grid->addWidget(new QLabel(QStringLiteral("Verfügbare Felder:"), on), 0, 0);
+    grid->addWidget(new QLabel(targetCaption, on), 0, 2);
+    grid->addWidget(m_src, 1, 0, 6, 1);
+    grid->addWidget(add, 1, 1);
+    grid->addWidget(addAll, 2, 1);
+    grid->addWidget(remove, 3, 1);
+    grid->addWidget(removeAll, 4, 1);
+    grid->addWidget(m_dst, 1, 2, 6, 1);
+    grid->addWidget(up, 2, 3);
+    grid->addWidget(down, 3, 3);
+    return grid;
+}
+
+void TPivotFieldPage::UpdateButtons()
+{
+    for (const char *name : {"AddBtn", "AddAllBtn"})
+        if (auto *b = findChild<QPushButton *>(QString::fromLatin1(name)))
+            b->setEnabled(m_src->count() > 0);
+    for (const char *name : {"RemoveBtn", "RemoveAllBtn"})
+        if (auto *b = findChild<QPushButton *>(QString::fromLatin1(name)))
+            b->setEnabled(m_dst->count() > 0);
+}
+
 // ---- page 0: grouping fields --------------------------------------------------------------------
 
 TWIZPIVOT1Form::TWIZPIVOT1Form(QWidget *parent) : TPivotFieldPage(parent)
@@ -184,19 +236,6 @@ TWIZPIVOT1Form::TWIZPIVOT1Form(QWidget *parent) : TPivotFieldPage(parent)
 
     m_src->setParent(fields);
     m_dst->setParent(fields);
-    auto *add = Button(fields, "AddBtn", QStringLiteral(">"));
-    auto *addAll = Button(fields, "AddAllBtn", QStringLiteral(">>"));
-    auto *remove = Button(fields, "RemoveBtn", QStringLiteral("<"));
-    auto *removeAll = Button(fields, "RemoveAllBtn", QStringLiteral("<<"));
-    auto *up = Button(fields, "UpBtn", QStringLiteral("▲"));
-    auto *down = Button(fields, "DownBtn", QStringLiteral("▼"));
-    connect(add, &QPushButton::clicked, this, [this] { MoveSelected(m_src, m_dst); });
-    connect(addAll, &QPushButton::clicked, this, [this] { MoveAll(m_src, m_dst); });
-    connect(remove, &QPushButton::clicked, this, [this] { MoveSelected(m_dst, m_src); });
-    connect(removeAll, &QPushButton::clicked, this, [this] { MoveAll(m_dst, m_src); });
-    connect(up, &QPushButton::clicked, this, [this] { MoveEntry(m_dst, -1); });
-    connect(down, &QPushButton::clicked, this, [this] { MoveEntry(m_dst, 1); });
-
     m_stats = new QComboBox(fields);
     m_stats->setObjectName(QStringLiteral("StatCombo"));
     connect(m_stats, &QComboBox::activated, this, &TWIZPIVOT1Form::StatisticChosen);
@@ -204,17 +243,7 @@ TWIZPIVOT1Form::TWIZPIVOT1Form(QWidget *parent) : TPivotFieldPage(parent)
     load->setObjectName(QStringLiteral("LoadBtn"));
     connect(load, &QPushButton::clicked, this, &TWIZPIVOT1Form::LoadDefinition);
 
-    auto *grid = new QGridLayout(fields);
-    grid->addWidget(new QLabel(QStringLiteral("Verfügbare Felder:"), fields), 0, 0);
-    grid->addWidget(new QLabel(QStringLiteral("Gruppierungsfelder:"), fields), 0, 2);
-    grid->addWidget(m_src, 1, 0, 6, 1);
-    grid->addWidget(add, 1, 1);
-    grid->addWidget(addAll, 2, 1);
-    grid->addWidget(remove, 3, 1);
-    grid->addWidget(removeAll, 4, 1);
-    grid->addWidget(m_dst, 1, 2, 6, 1);
-    grid->addWidget(up, 2, 3);
-    grid->addWidget(down, 3, 3);
+    QGridLayout *grid = LayOutLists(fields, QStringLiteral("Gruppierungsfelder:"));
     auto *statLabel = new QLabel(QStringLiteral("Statistik als Vorlage:"), fields);
     statLabel->setBuddy(m_stats);
     grid->addWidget(statLabel, 7, 0);
@@ -264,16 +293,6 @@ void TWIZPIVOT1Form::LoadFromStore()
     const int stat =
         m_stats->findText(Controller->GetValue(QStringLiteral("Statistic")), Qt::MatchFixedString);
     m_stats->setCurrentIndex(std::max(stat, 0));
-}
-
-void TWIZPIVOT1Form::UpdateButtons()
-{
-    for (const char *name : {"AddBtn", "AddAllBtn"})
-        if (auto *b = findChild<QPushButton *>(QString::fromLatin1(name)))
-            b->setEnabled(m_src->count() > 0);
-    for (const char *name : {"RemoveBtn", "RemoveAllBtn"})
-        if (auto *b = findChild<QPushButton *>(QString::fromLatin1(name)))
-            b->setEnabled(m_dst->count() > 0);
 }
 
 void TWIZPIVOT1Form::StatisticChosen(int index)
@@ -422,52 +441,19 @@ TWIZPIVOT4Form::TWIZPIVOT4Form(QWidget *parent) : TPivotFieldPage(parent)
 {
     setWindowTitle(kCaption + u' ' + TranslateText(QStringLiteral("Auswahl der Summenfelder")));
     m_functions = FunctionList(Content());
-    auto *add = Button(Content(), "AddBtn", QStringLiteral(">"));
-    auto *addAll = Button(Content(), "AddAllBtn", QStringLiteral(">>"));
-    auto *remove = Button(Content(), "RemoveBtn", QStringLiteral("<"));
-    auto *removeAll = Button(Content(), "RemoveAllBtn", QStringLiteral("<<"));
-    auto *up = Button(Content(), "UpBtn", QStringLiteral("▲"));
-    auto *down = Button(Content(), "DownBtn", QStringLiteral("▼"));
-    const auto giveFunction = [this](int from) {
-        for (int i = from; i < m_dst->count(); ++i)
-            m_dst->item(i)->setData(Qt::UserRole, m_functions->currentRow());
-    };
-    connect(add, &QPushButton::clicked, this, [this, giveFunction] {
-        const int before = m_dst->count();
-        MoveSelected(m_src, m_dst);
-        giveFunction(before);
-    });
-    connect(addAll, &QPushButton::clicked, this, [this, giveFunction] {
-        const int before = m_dst->count();
-        MoveAll(m_src, m_dst);
-        giveFunction(before);
-    });
-    connect(remove, &QPushButton::clicked, this, [this] { MoveSelected(m_dst, m_src); });
-    connect(removeAll, &QPushButton::clicked, this, [this] { MoveAll(m_dst, m_src); });
-    connect(up, &QPushButton::clicked, this, [this] {
-        MoveEntry(m_dst, -1);
-        ShowFunction();
-    });
-    connect(down, &QPushButton::clicked, this, [this] {
-        MoveEntry(m_dst, 1);
-        ShowFunction();
-    });
     connect(m_dst, &QListWidget::itemClicked, this, [this] { ShowFunction(); });
     connect(m_functions, &QListWidget::itemClicked, this, [this] { FunctionChosen(); });
 
-    auto *grid = new QGridLayout(Content());
-    grid->addWidget(new QLabel(QStringLiteral("Verfügbare Felder:"), Content()), 0, 0);
-    grid->addWidget(new QLabel(QStringLiteral("Summenfelder:"), Content()), 0, 2);
+    QGridLayout *grid = LayOutLists(Content(), QStringLiteral("Summenfelder:"));
     grid->addWidget(new QLabel(QStringLiteral("Funktion:"), Content()), 0, 4);
-    grid->addWidget(m_src, 1, 0, 6, 1);
-    grid->addWidget(add, 1, 1);
-    grid->addWidget(addAll, 2, 1);
-    grid->addWidget(remove, 3, 1);
-    grid->addWidget(removeAll, 4, 1);
-    grid->addWidget(m_dst, 1, 2, 6, 1);
-    grid->addWidget(up, 2, 3);
-    grid->addWidget(down, 3, 3);
     grid->addWidget(m_functions, 1, 4, 6, 1);
+}
+
+// A field moved in takes the function chosen at that moment (-1 when none).
+void TWIZPIVOT4Form::AddedToTarget(int first)
+{
+    for (int i = first; i < m_dst->count(); ++i)
+        m_dst->item(i)->setData(Qt::UserRole, m_functions->currentRow());
 }
 
 void TWIZPIVOT4Form::FormActivate()
@@ -497,16 +483,6 @@ void TWIZPIVOT4Form::FormActivate()
         }
     }
     UpdateButtons();
-}
-
-void TWIZPIVOT4Form::UpdateButtons()
-{
-    for (const char *name : {"AddBtn", "AddAllBtn"})
-        if (auto *b = findChild<QPushButton *>(QString::fromLatin1(name)))
-            b->setEnabled(m_src->count() > 0);
-    for (const char *name : {"RemoveBtn", "RemoveAllBtn"})
-        if (auto *b = findChild<QPushButton *>(QString::fromLatin1(name)))
-            b->setEnabled(m_dst->count() > 0);
 }
 
 void TWIZPIVOT4Form::ShowFunction()

@@ -10,6 +10,7 @@
 #include "platform/grid/grid_model.h"
 
 class QComboBox;
+class QGridLayout;
 class QListWidget;
 class QListWidgetItem;
 class QMenu;
@@ -37,7 +38,13 @@ protected:
     void MoveSelected(QListWidget *from, QListWidget *to);
     void MoveAll(QListWidget *from, QListWidget *to);
     void MoveEntry(QListWidget *list, int by);
-    virtual void UpdateButtons() {}
+    // The buttons >, >>, <, << and the two arrows between the lists, in a grid on `on`.
+    QGridLayout *LayOutLists(QWidget *on, const QString &targetCaption);
+    // A move button is enabled only while its source list has entries.
+    virtual void UpdateButtons();
+    // Entries from `first` on came into the target list; the target's current entry moved.
+    virtual void AddedToTarget(int first) { Q_UNUSED(first); }
+    virtual void TargetMoved() {}
 
     QListWidget *m_src = nullptr;
     QListWidget *m_dst = nullptr;
@@ -52,9 +59,6 @@ public:
     bool FormCloseQuery(int result) override;
     void LoadDefinition();
     void StatisticChosen(int index);
-
-protected:
-    void UpdateButtons() override;
 
 private:
     void LoadFromStore();
@@ -100,7 +104,8 @@ public:
     bool FormCloseQuery(int result) override;
 
 protected:
-    void UpdateButtons() override;
+    void AddedToTarget(int first) override;
+    void TargetMoved() override { ShowFunction(); }
 
 private:
     void ShowFunction();
