@@ -118,6 +118,8 @@ TPivotWindow::TPivotWindow(const QString &windowName, bool nameChosen, QWidget *
     if (windowName.isEmpty() || (nameChosen && windowName == QLatin1String("Default")))
         m_ini->SetValue(QStringLiteral("File_Name"), QString());
     m_ini->SetSection(QStringLiteral("Default"));
+    // The grid is hidden until the deferred start: without a stored place the window needs a size.
+    resize(720, 420);
     m_ini->RestoreWindowPos(this);
     SetFormINI(m_ini);
     SetCapabilities(1 | 2 | 8); // print, preview, open
@@ -208,8 +210,10 @@ void TPivotWindow::LoadDefinition(const QString &fileName)
     name = name.toUpper().left(255);
     if (name != FileName()) {
         m_ini->SetValue(QStringLiteral("File_Name"), name);
-        setWindowTitle(m_ini->Getdescription() + QStringLiteral(", [") + QFileInfo(name).completeBaseName() +
-                       u']');
+        // A set without description still names the window.
+        const QString description = m_ini->Getdescription();
+        setWindowTitle((description.isEmpty() ? TranslateText(QStringLiteral("Kreuztabelle")) : description) +
+                       QStringLiteral(", [") + QFileInfo(name).completeBaseName() + u']');
     }
     RunCrossTable(true);
 }
