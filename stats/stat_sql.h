@@ -37,6 +37,9 @@ public:
     // Empty for a table without a join rule (after telling the operator).
     QString JoinCondition(const QString &alias, const QString &table) const;
     QString TableOfField(const QString &field);
+    // Again after TableOfField added tables: the FROM lines, and the join lines each behind Separator.
+    void BuildFromLines() { buildFromLines(); }
+    bool BuildJoinLines() { return buildJoinLines(); }
 
     // The key-count statement: S_Key, S_BandID, S_MODEID, S_QSLR, S_NrQSO per key, band and mode.
     QStringList StatisticStatement() const;

@@ -72,9 +72,6 @@ constexpr TNotYetBuilt kList[] = {
     {"QsoEntryServices.VarStatKeyOfQSO", "the keys of variable statistics (the QSO window's page)"},
     {"QsoEntryServices.VarStatSetKey", "the keys of variable statistics (the QSO window's page)"},
     {"QsoEntryServices.VarStatKeyByCall", "the keys of variable statistics (the QSO window's page)"},
-    // Cross tables
-    {"StatsSeam.RunPivotWizard", "the cross-table wizard (Assistenten › Kreuztabellen erstellen)"},
-    {"StatsSeam.OpenPivotWindow", "the cross-table window (Ansicht › Kreuztabelle)"},
 };
 
 } // namespace

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace tnk::jet {
 
@@ -1145,6 +1146,56 @@ void keptFinal(sqlite3_context *ctx)
     }
 }
 
+// First and Last with order keys after the value: the value of the row with the lowest (First) or
+// highest (Last) keys, compared in turn as numbers; rows with equal keys keep the order fed. SQLite
+// feeds a group's rows in no promised order, so callers that need the log's order name its keys.
+struct KeptBy {
+    sqlite3_value *value;
+    std::vector<double> *keys;
+};
+
+void keptByStep(sqlite3_context *ctx, int argc, sqlite3_value **argv, bool last)
+{
+    auto *k = static_cast<KeptBy *>(sqlite3_aggregate_context(ctx, sizeof(KeptBy)));
+    if (!k)
+        return;
+    std::vector<double> keys;
+    for (int i = 1; i < argc; ++i)
+        keys.push_back(isNull(argv[i]) ? -std::numeric_limits<double>::infinity() : number(argv[i]));
+    if (k->keys && (last ? keys < *k->keys : !(keys < *k->keys)))
+        return;
+    sqlite3_value_free(k->value);
+    k->value = sqlite3_value_dup(argv[0]);
+    if (!k->keys)
+        k->keys = new std::vector<double>;
+    *k->keys = std::move(keys);
+}
+
+void firstByStep(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    keptByStep(ctx, argc, argv, false);
+}
+
+void lastByStep(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    keptByStep(ctx, argc, argv, true);
+}
+
+void keptByFinal(sqlite3_context *ctx)
+{
+    auto *k = static_cast<KeptBy *>(sqlite3_aggregate_context(ctx, 0));
+    if (k && k->value)
+        sqlite3_result_value(ctx, k->value);
+    else
+        sqlite3_result_null(ctx);
+    if (k) {
+        sqlite3_value_free(k->value);
+        k->value = nullptr;
+        delete k->keys;
+        k->keys = nullptr;
+    }
+}
+
 struct Entry {
     const char *name;
     int args;
@@ -1679,6 +1730,12 @@ void registerJetFunctions(sqlite3 *db)
                                nullptr);
     sqlite3_create_function_v2(db, "jet_last", 1, SQLITE_UTF8, nullptr, nullptr, lastStep, keptFinal,
                                nullptr);
+    for (int keys = 1; keys <= 3; ++keys) {
+        sqlite3_create_function_v2(db, "jet_first", 1 + keys, SQLITE_UTF8, nullptr, nullptr, firstByStep,
+                                   keptByFinal, nullptr);
+        sqlite3_create_function_v2(db, "jet_last", 1 + keys, SQLITE_UTF8, nullptr, nullptr, lastByStep,
+                                   keptByFinal, nullptr);
+    }
 }
 
 } // namespace tnk::jet

@@ -2118,6 +2118,8 @@ Translation transform(const Toks &toks, const Ctx &ctx)
     for (size_t k = 0; k + 1 < agg.size(); ++k) {
         if (agg[k].type == T::Word && agg[k + 1].type == T::Group &&
             aggregates.contains(agg[k].text.toUpper())) {
+            // The filter must follow the call itself: a collation between them is a syntax error.
+            agg[k + 1].collate = false;
             agg[k + 1].built = Text::share(tokenOut(agg[k + 1]) + QString(kFilterMark));
             marked = true;
         }

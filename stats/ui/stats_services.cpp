@@ -13,6 +13,8 @@
 #include "stats/stat_definitions.h"
 #include "stats/statistics_engine.h"
 #include "stats/status_line.h"
+#include "stats/ui/pivot_window.h"
+#include "stats/ui/pivot_wizard.h"
 #include "stats/ui/qso_selection_page.h"
 #include "stats/ui/stat_cell_qsos.h"
 #include "stats/ui/stat_rep_selection.h"
@@ -82,6 +84,8 @@ void RegisterStatsServices()
             main->ShowHint();
     };
     StatsSeam().OpenStatisticWinForm = [](const QString &section) { OpenStatisticWinForm(section); };
+    StatsSeam().OpenPivotWindow = [](const QString &windowName) { OpenPivotWindow(windowName); };
+    StatsSeam().RunPivotWizard = [] { RunPivotWizard(); };
     // The QSO window feeds its own saves and deletions into the held reports; QSOs changed together by
     // an operation on chosen QSOs are read from the log again.
     ConnectQSOsChanged(QStringLiteral("in-memory statistics"), [](int kind, qint32) {

@@ -215,6 +215,11 @@ TEST_F(JetConnection, TransformMakesOneColumnPerPivotValue)
     EXPECT_EQ(c.columnName(1), QStringLiteral("3"));
     EXPECT_EQ(rowsText(c), QStringLiteral("1,2,<null> / 2,<null>,1 / 3,<null>,1"));
 
+    // First and Last in a cell, with order keys: the latest QSO number first
+    Query first = db.query(QStringLiteral("TRANSFORM First(L_CALL, 0 - L_QSONR) SELECT L_CALLID FROM LOGBOOK "
+                                          "GROUP BY L_CALLID ORDER BY L_CALLID PIVOT L_MODEID"));
+    EXPECT_EQ(rowsText(first), QStringLiteral("1,dl1abc,<null> / 2,<null>,W1AW / 3,<null>,OH2XYZ"));
+
     // fixed pivot values keep their order, also for values no row has
     Query f =
         db.query(QStringLiteral("TRANSFORM Max(L_QRG) SELECT L_BANDID FROM LOGBOOK WHERE L_QSONR < :n GROUP "

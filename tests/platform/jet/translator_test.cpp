@@ -105,6 +105,9 @@ const QueryCase kQueries[] = {
      "382,2002,1"},
     {"SELECT First(L_CALL), Last(L_CALL), Count(*) FROM LOGBOOK WHERE L_CALLID = 1", "DL1ABC,dl1abc,2"},
     {"SELECT L_MODEID, First(L_QSONR) FROM LOGBOOK GROUP BY L_MODEID ORDER BY L_MODEID", "3,1 / 9,2"},
+    // with order keys the rows' feeding order does not matter
+    {"SELECT First(L_CALL, 0 - L_QSONR), Last(L_CALL, 0 - L_QSONR, L_DATE) FROM LOGBOOK WHERE L_CALLID = 1",
+     "dl1abc,DL1ABC"},
     {"SELECT L_CALL, [BAND], MODE FROM (LOGBOOK INNER JOIN BANDS ON LOGBOOK.L_BANDID = BANDS.BANDID) INNER "
      "JOIN "
      "MODES ON LOGBOOK.L_MODEID = MODES.MODEID WHERE L_QSONR = 2",
