@@ -5,6 +5,8 @@
 #include "core/db/data_module.h"
 #include "core/seams/convert_seam.h"
 #include "core/shell/main_window.h"
+#include "core/widgets/dialog_presenter.h"
+#include "core/widgets/messages.h"
 #include "country/callsign_analyser.h"
 #include "country/country_info.h"
 #include "country/locator.h"

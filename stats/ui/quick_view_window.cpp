@@ -4,6 +4,7 @@
 #include "core/db/data_module.h"
 #include "core/seams/stats_seam.h"
 #include "core/shell/main_window.h"
+#include "core/widgets/messages.h"
 #include "country/band_list.h"
 #include "country/mode_list.h"
 #include "stats/in_memory_statistics.h"

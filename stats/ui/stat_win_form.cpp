@@ -7,6 +7,8 @@
 #include "core/seams/convert_seam.h"
 #include "core/seams/stats_seam.h"
 #include "core/shell/main_window.h"
+#include "core/widgets/dialog_presenter.h"
+#include "core/widgets/messages.h"
 #include "platform/grid/widgets/tnk_col_head.h"
 #include "stats/in_memory_statistics.h"
 #include "stats/logging.h"

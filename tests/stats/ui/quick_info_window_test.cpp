@@ -6,6 +6,7 @@
 #include "core/base/translate.h"
 #include "core/seams/stats_seam.h"
 #include "country/country_info.h"
+#include "platform/grid/widgets/db_grid.h"
 #include "stats/stat_check.h"
 #include "stats/ui/quick_views.h"
 #include "stats/ui/status_cells.h"
