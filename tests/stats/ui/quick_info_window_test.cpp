@@ -132,6 +132,7 @@ TEST_F(QuickInfo, TypedCallShowsStatusPerBand)
     EXPECT_EQ(cells[c40], u'W');
     EXPECT_EQ(cells.count(u'-'), bands.size() - 2);
     EXPECT_EQ(w->RowLimit(), 3);
+    SaveShot(w, "quick_info_window");
 
     call->setText("K1ABC");
     tnk::test::KeyClick(call, Qt::Key_Return);

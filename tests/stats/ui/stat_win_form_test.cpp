@@ -130,6 +130,7 @@ TEST_F(StatWin, TotalsColumns)
     ASSERT_NE(w, nullptr);
     const TStatTotalCol &totals = w->Report().Totals();
     ASSERT_EQ(w->Report().BandGroups.size(), 2u);
+    SaveShot(w, "statistics_window");
     EXPECT_EQ(totals.Worked(1, 1), 2); // DL and F on 20m
     EXPECT_EQ(totals.Confirmed(1, 1), 1);
     EXPECT_EQ(w->TotalGrid()->model()->columnCount(), 4);

@@ -14,6 +14,9 @@
 #include "stats/status_line.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QPixmap>
 #include <QWidget>
 
 namespace tnk::test {
@@ -77,6 +80,15 @@ void StatWindowsTest::MakeCurrent(qint32 statID, qint32 layout)
 void StatWindowsTest::RunPosted()
 {
     QCoreApplication::sendPostedEvents();
+}
+
+void StatWindowsTest::SaveShot(QWidget *window, const QString &name)
+{
+    const QString folder = QStringLiteral(TNK_TEST_BINARY_DIR) + "/stats";
+    QDir().mkpath(folder);
+    const QString png = folder + "/" + name + ".png";
+    EXPECT_TRUE(window->grab().save(png));
+    EXPECT_GT(QFileInfo(png).size(), 1000);
 }
 
 void StatWindowsTest::Close(QWidget *window)

@@ -26,6 +26,8 @@ public:
     static void RunPosted();
     // Closes the window and lets it go as the event loop would.
     static void Close(QWidget *window);
+    // Saves what the window shows as <name>.png in the test output folder (to look at).
+    static void SaveShot(QWidget *window, const QString &name);
 };
 
 } // namespace tnk::test
