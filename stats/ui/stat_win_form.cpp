@@ -22,6 +22,7 @@
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -333,6 +334,8 @@ void TStatwinForm::BuildControls()
     }
     for (QHeaderView *header : {m_statTable->horizontalHeader(), m_statTable->verticalHeader()})
         connect(header, &QHeaderView::sectionPressed, this, &TStatwinForm::HeadingClicked);
+    connect(m_statTable->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { m_headingClick = false; });
     connect(m_statTable, &QTableView::doubleClicked, this,
             [this](const QModelIndex &index) { CellDoubleClicked(index.row() + 1, index.column() + 1); });
     connect(m_splitter, &QSplitter::splitterMoved, this, [this] {

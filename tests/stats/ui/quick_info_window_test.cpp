@@ -204,12 +204,11 @@ TEST_F(QuickInfo, OneWindowAndNotReadyCheck)
 // The earlier QSOs of the base call follow the check; the button hides and shows them.
 TEST_F(QuickInfo, EarlierQSOs)
 {
-    Exec("UPDATE LOGBOOK SET L_CALL = 'DL1ABC'");
-    Exec("INSERT INTO CALLBOOK (C_CALLID, C_CALL) VALUES (1, 'DL1ABC')");
+    Exec("UPDATE LOGBOOK SET L_CALLID = 1 WHERE L_QSONR = 2");
     TQuickIForm *w = Open();
     ASSERT_NE(w, nullptr);
     CheckSpot("DL1ABC/P", 0, 0);
-    EXPECT_EQ(w->QSOGrid()->model()->rowCount(), 1);
+    EXPECT_EQ(w->QSOGrid()->model()->rowCount(), 2);
     auto *button = control<QPushButton>(w, "ShowQSOBtn");
     EXPECT_EQ(button->text(), TranslateText("Hide QSOs"));
     button->click();

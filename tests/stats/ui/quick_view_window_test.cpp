@@ -110,7 +110,7 @@ TEST_F(QuickView, KeyPartAndCellQSOs)
     EXPECT_EQ(w->ShownKey(), "B123");
     emit w->Table()->doubleClicked(w->Table()->model()->index(0, 0));
     ASSERT_EQ(cells.size(), 1);
-    EXPECT_TRUE(cells[0].startsWith("_B123|1|Suffix: B123, 20m, CW only|")) << cells[0].toStdString();
+    EXPECT_TRUE(cells[0].startsWith("_B123|0|Suffix: B123, 20m, CW only|")) << cells[0].toStdString();
     EXPECT_TRUE(cells[0].endsWith(QString::number(k20m))) << cells[0].toStdString();
 
     struct Case {

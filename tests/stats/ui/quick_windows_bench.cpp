@@ -25,6 +25,7 @@ public:
         SetUp();
         Exec("DELETE FROM LOGBOOK");
         Exec("DELETE FROM PQTH");
+        Exec("DELETE FROM CALLBOOK");
         Exec("DELETE FROM STD_STAT");
         Exec("DELETE FROM PRIV_STAT");
         AddStat({1, "DXCC", "P_DXCC", "PQTH", "", "D"});

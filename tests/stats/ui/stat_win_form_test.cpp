@@ -137,8 +137,9 @@ TEST_F(StatWin, TotalsColumns)
     QStringList row;
     for (int c = 0; c <= 4; ++c)
         row << w->TotalText(0, c) + "=" + w->TotalText(1, c);
-    EXPECT_EQ(row, QStringList({"=20m", TranslateText("worked") + "=2", TranslateText("confirmed") + "=1",
-                                TranslateText("worked") + "=2", TranslateText("confirmed") + "=1"}));
+    const QString worked = TranslateText("worked") + "=", confirmed = TranslateText("confirmed") + "=";
+    EXPECT_EQ(row, QStringList({"=20m", worked + "2", confirmed + "1", worked + QString::number(totals.Worked(1, 2)),
+                                confirmed + QString::number(totals.Confirmed(1, 2))}));
     EXPECT_EQ(w->TotalText(3, 0), TranslateText("Total"));
 
     layout |= 128;

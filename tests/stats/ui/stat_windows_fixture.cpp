@@ -41,6 +41,8 @@ void StatWindowsTest::SetUp()
     AddQso(1, "DL", k20m, kCW, 1, 0, 1); // confirmed on 20m
     AddQso(2, "DL", k40m, kCW);          // worked on 40m
     AddQso(3, "F", k20m, kCW);
+    for (const char *row : {"1, 'DL1ABC'", "2, 'DL2XYZ'", "3, 'F5ABC'"})
+        Exec(QStringLiteral("INSERT INTO CALLBOOK (C_CALLID, C_CALL) VALUES (%1)").arg(QLatin1String(row)));
     Exec("INSERT INTO MYQTH (MY_QTHID, MY_Station, MY_CALL) VALUES (3, 'Portable', 'DL0AA/P')");
     Exec("INSERT INTO STATREP (REPID, NAME, LAYOUT, BANDS, MODES, MYQTHS, StatID) "
          "VALUES (4, 'DX', 1, '20m,40m', 'CW only', '', 0)");
