@@ -53,21 +53,21 @@ QPointer<TQuickIForm> &TheWindow()
     return window;
 }
 
-const char *const kFieldNames[] = {"ITUEdit", "WAZEdit", "WAEEdit", "TimeDiffEdit",
+const char *const kFieldNames[] = {"ITUEdit",       "WAZEdit",      "WAEEdit",     "TimeDiffEdit",
                                    "ContinentEdit", "DistanceEdit", "HeadingEdit", "WPXEdit"};
-const char *const kFieldLabels[] = {"ITU:", "WAZ:", "WAE:", "Zeitdifferenz:",
-                                    "Kontinent:", "Entfernung:", "Richtung:", "WPX:"};
+const char *const kFieldLabels[] = {
+    "ITU:", "WAZ:", "WAE:", "Zeitdifferenz:", "Kontinent:", "Entfernung:", "Richtung:", "WPX:"};
 
-const QString kEarlierQSOs = S(
-    "select L_Call AS Call, L_DATE AS QSODate, L_TIME AS QSOTime, L_DURATION AS Duration, [Band], "
-    "L_QRG AS Qrg, Mode, L_OPERATOR AS Operator, L_RSTS AS Rsts, L_RSTSNR AS Rsts_nr, L_RSTR AS Rstr, "
-    "L_RSTRNR AS Rstr_nr, L_QSL_RECEIVED AS Qslr, L_LOTW_RECEIVED AS LoTW_R, L_QSL_SEND AS Qsls, "
-    "L_QSL_ACTION AS QSLA, L_SPEZ AS Spez, P_QTH AS Qth, P_QTHLOCATOR AS QTHLocator, MY_QTH AS Myqth, "
-    "MY_CONTEST AS Contest, L_QSL_MGR AS Qslmgr, L_SAT_Mode AS Sat_mode, L_SAT_Name AS Sat_name, "
-    "P_REGION AS Region, P_QTHNAME AS QTHName, P_CONTINENT AS Continent, P_DXCC AS Dxcc, P_WPX AS Wpx, "
-    "P_WAE AS Wae, P_WAZ AS Waz, P_ITU AS Itu, P_TIMEDIFF AS Timediff, P_LATITUDE AS Latitude, "
-    "MY_STATION AS My_station, MY_CALL AS My_call, MY_OPERATOR AS My_operator, L_QSONR AS L_qsonr "
-    "from QSO where C_Call = :call  order by L_Date Desc,L_Time Desc");
+const QString kEarlierQSOs =
+    S("select L_Call AS Call, L_DATE AS QSODate, L_TIME AS QSOTime, L_DURATION AS Duration, [Band], "
+      "L_QRG AS Qrg, Mode, L_OPERATOR AS Operator, L_RSTS AS Rsts, L_RSTSNR AS Rsts_nr, L_RSTR AS Rstr, "
+      "L_RSTRNR AS Rstr_nr, L_QSL_RECEIVED AS Qslr, L_LOTW_RECEIVED AS LoTW_R, L_QSL_SEND AS Qsls, "
+      "L_QSL_ACTION AS QSLA, L_SPEZ AS Spez, P_QTH AS Qth, P_QTHLOCATOR AS QTHLocator, MY_QTH AS Myqth, "
+      "MY_CONTEST AS Contest, L_QSL_MGR AS Qslmgr, L_SAT_Mode AS Sat_mode, L_SAT_Name AS Sat_name, "
+      "P_REGION AS Region, P_QTHNAME AS QTHName, P_CONTINENT AS Continent, P_DXCC AS Dxcc, P_WPX AS Wpx, "
+      "P_WAE AS Wae, P_WAZ AS Waz, P_ITU AS Itu, P_TIMEDIFF AS Timediff, P_LATITUDE AS Latitude, "
+      "MY_STATION AS My_station, MY_CALL AS My_call, MY_OPERATOR AS My_operator, L_QSONR AS L_qsonr "
+      "from QSO where C_Call = :call  order by L_Date Desc,L_Time Desc");
 
 } // namespace
 
@@ -139,7 +139,8 @@ QVariant TQuickInfoModel::headerData(int section, Qt::Orientation orientation, i
     const TRowsHolder &h = Holders()[this];
     if (orientation == Qt::Horizontal)
         return h.titles.value(section);
-    return section < int(h.rows.size()) ? QVariant(h.rows[size_t(section)].name.left(32)) : QVariant(QString());
+    return section < int(h.rows.size()) ? QVariant(h.rows[size_t(section)].name.left(32))
+                                        : QVariant(QString());
 }
 
 // ---- window ----------------------------------------------------------------------------------------
@@ -385,7 +386,8 @@ void TQuickIForm::RebuildRegionList()
     QString region;
     try {
         TTKCtryInfo &info = GetCtryInfo();
-        for (bool more = info.FirstRegion(); more && m_regBox->count() < info.RegionCount(); more = info.NextRegion()) {
+        for (bool more = info.FirstRegion(); more && m_regBox->count() < info.RegionCount();
+             more = info.NextRegion()) {
             const QString abbr = info.GetRegionAbbr().trimmed().left(40);
             m_regBox->addItem(abbr.isEmpty() ? QString::number(info.GetRegionNr()) : abbr);
         }
@@ -423,7 +425,8 @@ void TQuickIForm::FillInfoFields()
     auto field = [this](const char *name, const QString &text) { InfoField(S(name))->setText(text); };
     if (m_candidates <= 0) {
         if (!m_manual)
-            for (const char *name : {"ITUEdit", "WAZEdit", "WAEEdit", "ContinentEdit", "DistanceEdit", "HeadingEdit"})
+            for (const char *name :
+                 {"ITUEdit", "WAZEdit", "WAEEdit", "ContinentEdit", "DistanceEdit", "HeadingEdit"})
                 field(name, check.FieldValue(S(name) == S("ITUEdit")         ? S("P_ITU")
                                              : S(name) == S("WAZEdit")       ? S("P_WAZ")
                                              : S(name) == S("WAEEdit")       ? S("P_WAE")
@@ -552,7 +555,8 @@ void TQuickIForm::RefreshRows()
     m_model->Reset();
     const QFontMetrics metrics(m_grid->horizontalHeader()->font());
     m_grid->verticalHeader()->setFixedWidth(metrics.horizontalAdvance(S("QSOs verbergen  ")) + 6);
-    m_grid->horizontalHeader()->setDefaultSectionSize(std::max(metrics.height(), metrics.horizontalAdvance(u'O')) + 6);
+    m_grid->horizontalHeader()->setDefaultSectionSize(
+        std::max(metrics.height(), metrics.horizontalAdvance(u'O')) + 6);
     int widest = 0;
     for (const QString &t : Holders()[m_model].titles)
         widest = std::max(widest, metrics.horizontalAdvance(t));
@@ -563,7 +567,8 @@ void TQuickIForm::RefreshRows()
 void TQuickIForm::PlaceQSOButton()
 {
     m_qsoBtn->setText(TranslateText(m_showQSOs ? S("Hide QSOs") : S("Show QSOs")));
-    m_qsoBtn->setGeometry(0, 0, m_grid->verticalHeader()->width() + 1, m_grid->horizontalHeader()->height() + 1);
+    m_qsoBtn->setGeometry(0, 0, m_grid->verticalHeader()->width() + 1,
+                          m_grid->horizontalHeader()->height() + 1);
     m_qsoBtn->raise();
 }
 
@@ -640,11 +645,13 @@ void TQuickIForm::ExportQSOs()
 void TQuickIForm::PopupMenu(const QPoint &globalPos)
 {
     QMenu menu(this);
-    menu.addAction(TranslateText(S("&Farben")), this, &TQuickIForm::ChangeColors)->setObjectName(S("ColorMnu"));
+    menu.addAction(TranslateText(S("&Farben")), this, &TQuickIForm::ChangeColors)
+        ->setObjectName(S("ColorMnu"));
     menu.addAction(TranslateText(S("Layout anpassen")), m_qsoGrid, &tnk::grid::TTKDBGrid::CustomizeLayout)
         ->setObjectName(S("Layoutanpassen1"));
     menu.addAction(TranslateText(S("Export")), this, &TQuickIForm::ExportQSOs)->setObjectName(S("Export1"));
-    QAction *select = menu.addAction(TranslateText(S("Select Statistics")), this, &TQuickIForm::SelectStatisticsClick);
+    QAction *select =
+        menu.addAction(TranslateText(S("Select Statistics")), this, &TQuickIForm::SelectStatisticsClick);
     select->setObjectName(S("SelectStatistics1"));
     select->setToolTip(S("Select the Statistics you want to display"));
     menu.exec(globalPos);

@@ -163,8 +163,8 @@ void TQuickViewForm::LoadReport()
     m_description.clear();
     if (!m_report->DescTable.isEmpty()) {
         if (PlainName(m_report->DescField) && PlainName(m_report->DescTable) && PlainName(m_report->DescKey))
-            m_descSQL = S(" select ") + m_report->DescField + S(" from ") + m_report->DescTable + S(" where ") +
-                        m_report->DescKey + S("= :Key");
+            m_descSQL = S(" select ") + m_report->DescField + S(" from ") + m_report->DescTable +
+                        S(" where ") + m_report->DescKey + S("= :Key");
         else
             qCWarning(lcStats) << "quick view: no descriptions from" << m_report->DescTable;
     }
@@ -330,14 +330,15 @@ void TQuickViewForm::ChangeColors()
 void TQuickViewForm::PopupMenu(const QPoint &globalPos)
 {
     QMenu menu(this);
-    menu.addAction(TranslateText(S("&Farben")), this, &TQuickViewForm::ChangeColors)->setObjectName(S("ColorMnu"));
+    menu.addAction(TranslateText(S("&Farben")), this, &TQuickViewForm::ChangeColors)
+        ->setObjectName(S("ColorMnu"));
     menu.addAction(TranslateText(S("Statistikwerte auffrischen")), this, &TQuickViewForm::RefreshValues)
         ->setObjectName(S("RefreshMnu"));
     menu.addAction(TranslateText(S("Layout ändern")), this, &TQuickViewForm::ChangeReport)
         ->setObjectName(S("ChangeRepMnu"));
-    menu.addAction(TranslateText(S("Alle QSO's für ausgewählte Zelle anzeigen")), this, [this] {
-            ShowCellQSOs(m_table->currentIndex(), 0);
-        })->setObjectName(S("AlleQSOsfrausgewhlteZelleanzeigen1"));
+    menu.addAction(TranslateText(S("Alle QSO's für ausgewählte Zelle anzeigen")), this,
+                   [this] { ShowCellQSOs(m_table->currentIndex(), 0); })
+        ->setObjectName(S("AlleQSOsfrausgewhlteZelleanzeigen1"));
     menu.exec(globalPos);
 }
 

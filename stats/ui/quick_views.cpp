@@ -50,7 +50,8 @@ void Refresh(bool withQuickInfo)
         if (TQuickIForm *info = QuickInfoWindow())
             info->UpdateInfo();
     if (MapSeam().SetPropagationPartner)
-        MapSeam().SetPropagationPartner(check.Call(), check.TimeDiff, tnk::jet::toJetDate(QDate::currentDate()),
+        MapSeam().SetPropagationPartner(check.Call(), check.TimeDiff,
+                                        tnk::jet::toJetDate(QDate::currentDate()),
                                         CheckDouble(check, "P_LATITUDE"), CheckDouble(check, "P_LONGITUDE"));
 }
 
@@ -128,7 +129,8 @@ void LoadQSO(qint32 qsoNr)
               "P_DIPL_1, P_DIPL_2, P_DIPL_3, P_DIPL_4, P_DIPL_5,"
               "C_SP1,C_SP2,C_SP3,C_SP4,"
               "L_SAT_MODE, L_SAT_NAME, P_TimeDiff "
-              ",P_DIPL_6,P_DIPL_7,P_DIPL_8,P_DIPL_9,P_DIPL_10,P_DIPL_11,P_DIPL_12,P_DIPL_13,P_DIPL_14,P_DIPL_15,"
+              ",P_DIPL_6,P_DIPL_7,P_DIPL_8,P_DIPL_9,P_DIPL_10,P_DIPL_11,P_DIPL_12,P_DIPL_13,P_DIPL_14,P_DIPL_"
+              "15,"
               "C_SP5,C_SP6,C_SP7,C_SP8,C_SP9,C_SP10,C_SP11,C_SP12,C_SP13,C_SP14,C_SP15 "
               "from LogBook, PQTH, Callbook"
               " where L_QTHID = P_QTHID and L_CallID = C_CallID and L_QSONr = :qsonr"),
@@ -186,7 +188,8 @@ void QSOFieldChanged(const QString &field)
     for (int i = 0; i < views.Count(); ++i) {
         auto &item = static_cast<TStQuickViewWindowItem &>(views.Item(i));
         auto *window = qobject_cast<TQuickViewForm *>(item.Window.data());
-        if (!window || item.Field.compare(field, Qt::CaseInsensitive) != 0 || check.FindStatByID(item.StatID) < 0)
+        if (!window || item.Field.compare(field, Qt::CaseInsensitive) != 0 ||
+            check.FindStatByID(item.StatID) < 0)
             continue;
         if (text == item.LastKey && band == item.LastBandID && mode == item.LastModeID)
             continue;

@@ -124,7 +124,8 @@ QVariant TStatDetailModel::headerData(int section, Qt::Orientation orientation, 
 {
     if (role != Qt::DisplayRole || !m_form->Ready())
         return {};
-    return orientation == Qt::Horizontal ? m_form->DetailText(0, section + 1) : m_form->DetailText(section + 1, 0);
+    return orientation == Qt::Horizontal ? m_form->DetailText(0, section + 1)
+                                         : m_form->DetailText(section + 1, 0);
 }
 
 int TStatTotalsModel::rowCount(const QModelIndex &parent) const
@@ -154,7 +155,8 @@ QVariant TStatTotalsModel::headerData(int section, Qt::Orientation orientation, 
 {
     if (role != Qt::DisplayRole || !m_form->Ready())
         return {};
-    return orientation == Qt::Horizontal ? m_form->TotalText(0, section + 1) : m_form->TotalText(section + 1, 0);
+    return orientation == Qt::Horizontal ? m_form->TotalText(0, section + 1)
+                                         : m_form->TotalText(section + 1, 0);
 }
 
 // ---- options dialog ------------------------------------------------------------------------------------
@@ -183,12 +185,10 @@ TStatWinOptDlg::TStatWinOptDlg(qint32 layout, const QString &qthIDs, QWidget *pa
         const char *caption;
         qint32 bit;
     };
-    const BoxDef boxes[] = {{"DetailCB", "Detail-Tabelle anzeigen", 4},
-                            {"TotalCB", "Total-Tabelle anzeigen", 8},
-                            {"DeletedCB", "Gelöschte (deleted)  anzeigen", 32},
-                            {"DescriptionCB", "Beschreibungen anzeigen", 16},
-                            {"NeededCB", "Benötigte (needed) anzeigen", 128},
-                            {"NeededOnlyCB", "nur benötigte", 64}};
+    const BoxDef boxes[] = {
+        {"DetailCB", "Detail-Tabelle anzeigen", 4},         {"TotalCB", "Total-Tabelle anzeigen", 8},
+        {"DeletedCB", "Gelöschte (deleted)  anzeigen", 32}, {"DescriptionCB", "Beschreibungen anzeigen", 16},
+        {"NeededCB", "Benötigte (needed) anzeigen", 128},   {"NeededOnlyCB", "nur benötigte", 64}};
     for (const BoxDef &def : boxes) {
         auto *box = new QCheckBox(S(def.caption), this);
         box->setObjectName(S(def.name));
@@ -330,7 +330,8 @@ void TStatwinForm::BuildControls()
     for (QTableView *table : {m_statTable, m_totalGrid}) {
         connect(table, &QTableView::customContextMenuRequested, this,
                 [this, table](const QPoint &pos) { PopupMenu(table->viewport()->mapToGlobal(pos)); });
-        connect(table->horizontalScrollBar(), &QScrollBar::valueChanged, this, &TStatwinForm::FillHeadingBars);
+        connect(table->horizontalScrollBar(), &QScrollBar::valueChanged, this,
+                &TStatwinForm::FillHeadingBars);
     }
     for (QHeaderView *header : {m_statTable->horizontalHeader(), m_statTable->verticalHeader()})
         connect(header, &QHeaderView::sectionPressed, this, &TStatwinForm::HeadingClicked);
@@ -481,7 +482,8 @@ QString TStatwinForm::TotalText(int r, int c) const
         return QString();
     const int g = (c + k - 1) / k;
     const int j = c % k;
-    const char *kind = j == 1 ? "worked" : (k == 2 ? (j == 0 ? "confirmed" : "") : (j == 2 ? "confirmed" : "needed"));
+    const char *kind =
+        j == 1 ? "worked" : (k == 2 ? (j == 0 ? "confirmed" : "") : (j == 2 ? "confirmed" : "needed"));
     if (r == 0)
         return TranslateText(S(kind));
     const TStatTotalCol &totals = list.Totals();
@@ -507,7 +509,8 @@ void TStatwinForm::FillHeadingBars()
 {
     if (!m_ready)
         return;
-    auto fill = [](QTableView *table, TGroupHeaderBar *bar, int limit, const std::function<QString(int)> &title) {
+    auto fill = [](QTableView *table, TGroupHeaderBar *bar, int limit,
+                   const std::function<QString(int)> &title) {
         bar->Sections.clear();
         bar->FirstWidth = table->verticalHeader()->width() + table->frameWidth() + 1;
         const int columns = table->model()->columnCount();
@@ -542,7 +545,8 @@ void TStatwinForm::Search(const QString &text)
         return;
     const QString wanted = text.left(40);
     const QString top = m_report->RowKeyText(TopRow()).left(40);
-    const int start = !wanted.isEmpty() && !top.isEmpty() && wanted.at(0).unicode() > top.at(0).unicode() ? TopRow() : 1;
+    const int start =
+        !wanted.isEmpty() && !top.isEmpty() && wanted.at(0).unicode() > top.at(0).unicode() ? TopRow() : 1;
     for (int r = start; r <= m_report->RowCount(); ++r)
         if (m_report->RowKeyText(r).startsWith(wanted)) {
             m_statTable->scrollTo(m_detailModel->index(r - 1, 0), QAbstractItemView::PositionAtTop);
@@ -570,8 +574,9 @@ void TStatwinForm::ShowCellQSOs(int r, int c, int kind)
     const QString key = m_report->RowKeyText(r);
     const QString title = m_report->StatName + S(": ") + key + S(", ") + m_report->OuterName(c).left(32) +
                           S(", ") + m_report->InnerName(c);
-    StatsSeam().ShowStatCellQSOs(table, *m_report, StatKeyPattern(key, m_report->KeyStart, m_report->KeyLength),
-                                 kind, title, m_report->ModeIDsOfColumn(c), m_report->BandIDsOfColumn(c));
+    StatsSeam().ShowStatCellQSOs(table, *m_report,
+                                 StatKeyPattern(key, m_report->KeyStart, m_report->KeyLength), kind, title,
+                                 m_report->ModeIDsOfColumn(c), m_report->BandIDsOfColumn(c));
 }
 
 void TStatwinForm::OptionsClick()

@@ -92,10 +92,16 @@ void RegisterStatsServices()
     StatsSeam().OpenQuickInfoWindow = [](const QString &name) { OpenQuickInfoWindow(name); };
     StatsSeam().ShowQuickView = [](const QString &name) { ShowQuickView(name); };
     StatsSeam().OpenStatQuickView = [](const QString &name) { OpenStatQuickView(name); };
-    StatsSeam().CheckSpot = [](const QString &call, qint32 modeID, qint32 bandID) { CheckSpot(call, modeID, bandID); };
+    StatsSeam().CheckSpot = [](const QString &call, qint32 modeID, qint32 bandID) {
+        CheckSpot(call, modeID, bandID);
+    };
     StatsSeam().LoadQuickViewQSO = [](qint32 nr) { LoadQSO(nr); };
-    StatsSeam().EditStatusColors = [](TStatusColors &colors, int mode) { return EditStatusColors(colors, mode); };
-    StatsSeam().SelectStatistics = [](QString &statIDs, QString &qthIDs) { return SelectStatistics(statIDs, qthIDs); };
+    StatsSeam().EditStatusColors = [](TStatusColors &colors, int mode) {
+        return EditStatusColors(colors, mode);
+    };
+    StatsSeam().SelectStatistics = [](QString &statIDs, QString &qthIDs) {
+        return SelectStatistics(statIDs, qthIDs);
+    };
     QsoEntryServices().RefreshQuickViews = [] { RefreshAll(); };
     QsoEntryServices().QuickViewFieldChanged = [](const QString &field) { QSOFieldChanged(field); };
     // The QSO window feeds its own saves and deletions into the held reports; QSOs changed together by

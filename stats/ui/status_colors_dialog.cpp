@@ -36,8 +36,8 @@ void CheckIDs(QListWidget *box, const QString &ids)
     for (const QString &id : ids.split(u',', Qt::SkipEmptyParts))
         wanted << StrToIntLoose(id);
     for (int i = 0; i < box->count(); ++i)
-        box->item(i)->setCheckState(wanted.contains(box->item(i)->data(Qt::UserRole).toInt()) ? Qt::Checked
-                                                                                            : Qt::Unchecked);
+        box->item(i)->setCheckState(
+            wanted.contains(box->item(i)->data(Qt::UserRole).toInt()) ? Qt::Checked : Qt::Unchecked);
 }
 
 QString CheckedIDs(const QListWidget *box)

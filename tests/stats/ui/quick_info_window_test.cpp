@@ -83,7 +83,15 @@ TEST_F(QuickInfo, RefreshCases)
     const Case cases[] = {
         {"no candidate, a held DXCC", "ZZ9ZZ", "DL", "", {"DL"}, "DL", "", "1,3", false},
         {"held DXCC not among the candidates", "DL1ABC", "k", "", {"DL", "K"}, "K", "", "1", true},
-        {"held region with a description", "DL1ABC", "DL", "nrw2=Somewhere", {"DL"}, "DL", "NRW2", "1,3", true},
+        {"held region with a description",
+         "DL1ABC",
+         "DL",
+         "nrw2=Somewhere",
+         {"DL"},
+         "DL",
+         "NRW2",
+         "1,3",
+         true},
         {"entity without regions", "K1ABC", "K", "XYZ", {"K"}, "K", "", "1", true},
     };
     for (const Case &c : cases) {

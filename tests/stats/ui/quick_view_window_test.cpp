@@ -27,15 +27,16 @@ protected:
         StatWindowsTest::SetUp();
         Exec("CREATE TABLE DXDESC (DKEY VARCHAR(10), DTEXT VARCHAR(40))");
         Exec("INSERT INTO DXDESC (DKEY, DTEXT) VALUES ('DL', 'Germany')");
-        Exec("UPDATE PRIV_STAT SET DESCTABLE = 'DXDESC', DESCKEY = 'DKEY', DESCFIELD = 'DTEXT' WHERE STATID = 1");
+        Exec("UPDATE PRIV_STAT SET DESCTABLE = 'DXDESC', DESCKEY = 'DKEY', DESCFIELD = 'DTEXT' WHERE STATID "
+             "= 1");
         AddStat({4, "Suffix", "P_DXCC", "PQTH", "", "M", 2, 0});
         StatsSeam().ShowStatRepSelection = [this](int) {
             MakeCurrent(chosen);
             return true;
         };
-        StatsSeam().ShowStatCellQSOs = [this](const QString &, const TStatReportList &, const QString &pattern,
-                                              int mode, const QString &title, const QString &modes,
-                                              const QString &bands) {
+        StatsSeam().ShowStatCellQSOs = [this](const QString &, const TStatReportList &,
+                                              const QString &pattern, int mode, const QString &title,
+                                              const QString &modes, const QString &bands) {
             cells << pattern + "|" + QString::number(mode) + "|" + title + "|" + modes + "|" + bands;
         };
     }

@@ -4,8 +4,8 @@
 
 #include "core/base/settings_file.h"
 #include "core/seams/stats_seam.h"
-#include "stats/in_memory_statistics.h"
 #include "platform/grid/widgets/db_grid.h"
+#include "stats/in_memory_statistics.h"
 #include "stats/stat_check.h"
 #include "stats/ui/quick_info_window.h"
 #include "stats/ui/quick_view_window.h"
@@ -98,9 +98,9 @@ void BM_QuickViewShowKey(benchmark::State &state)
     ShowQuickView(QString());
     tnk::test::StatWindowsTest::RunPosted();
     TStQuickViewController &views = GetStQuickViewController();
-    auto *view = views.Count() == 1
-                     ? qobject_cast<TQuickViewForm *>(static_cast<TStQuickViewWindowItem &>(views.Item(0)).Window.data())
-                     : nullptr;
+    auto *view = views.Count() == 1 ? qobject_cast<TQuickViewForm *>(
+                                          static_cast<TStQuickViewWindowItem &>(views.Item(0)).Window.data())
+                                    : nullptr;
     if (!view) {
         state.SkipWithError("no quick view");
         log.Close();

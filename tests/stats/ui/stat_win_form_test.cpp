@@ -33,8 +33,9 @@ protected:
             MakeCurrent(kDXCC, layout);
             return true;
         };
-        StatsSeam().ShowStatCellQSOs = [this](const QString &, const TStatReportList &, const QString &pattern,
-                                              int mode, const QString &title, const QString &, const QString &) {
+        StatsSeam().ShowStatCellQSOs = [this](const QString &, const TStatReportList &,
+                                              const QString &pattern, int mode, const QString &title,
+                                              const QString &, const QString &) {
             cells << pattern + "|" + QString::number(mode) + "|" + title;
         };
     }
@@ -138,7 +139,8 @@ TEST_F(StatWin, TotalsColumns)
     for (int c = 0; c <= 4; ++c)
         row << w->TotalText(0, c) + "=" + w->TotalText(1, c);
     const QString worked = TranslateText("worked") + "=", confirmed = TranslateText("confirmed") + "=";
-    EXPECT_EQ(row, QStringList({"=20m", worked + "2", confirmed + "1", worked + QString::number(totals.Worked(1, 2)),
+    EXPECT_EQ(row, QStringList({"=20m", worked + "2", confirmed + "1",
+                                worked + QString::number(totals.Worked(1, 2)),
                                 confirmed + QString::number(totals.Confirmed(1, 2))}));
     EXPECT_EQ(w->TotalText(3, 0), TranslateText("Total"));
 

@@ -12,7 +12,7 @@ class QWidget;
 namespace tnk::test {
 
 class StatWindowsTest : public StatsTest {
-// Public: the benchmarks drive it from outside a test.
+    // Public: the benchmarks drive it from outside a test.
 public:
     static constexpr qint32 k20m = 5, k40m = 3, kCW = 3;
     static constexpr qint32 kDXCC = 1, kWAZ = 2, kDLOnly = 3;

@@ -29,10 +29,7 @@ protected:
         c.SelectedBackground = 0x060606;
         return c;
     }
-    static bool Same(const TStatusColors &a, const TStatusColors &b)
-    {
-        return memcmp(&a, &b, sizeof a) == 0;
-    }
+    static bool Same(const TStatusColors &a, const TStatusColors &b) { return memcmp(&a, &b, sizeof a) == 0; }
 };
 
 // The extra row edits "Not Needed" (mode 2) or "Selected" (mode 1), is hidden in mode 0; only OK copies
