@@ -423,16 +423,18 @@ void TQuickIForm::FillInfoFields()
     m_regionMemo->clear();
     TSTCheck &check = GetSTCheck();
     auto field = [this](const char *name, const QString &text) { InfoField(S(name))->setText(text); };
+    // The values the check holds for its QSO.
+    auto fromCheck = [&] {
+        field("ITUEdit", check.FieldValue(S("P_ITU")));
+        field("WAZEdit", check.FieldValue(S("P_WAZ")));
+        field("WAEEdit", check.FieldValue(S("P_WAE")));
+        field("ContinentEdit", check.FieldValue(S("P_CONTINENT")));
+        field("DistanceEdit", check.FieldValue(S("L_DISTANZ")));
+        field("HeadingEdit", QString::number(std::lround(check.FieldValue(S("L_AZIMUTH")).toDouble())));
+    };
     if (m_candidates <= 0) {
         if (!m_manual)
-            for (const char *name :
-                 {"ITUEdit", "WAZEdit", "WAEEdit", "ContinentEdit", "DistanceEdit", "HeadingEdit"})
-                field(name, check.FieldValue(S(name) == S("ITUEdit")         ? S("P_ITU")
-                                             : S(name) == S("WAZEdit")       ? S("P_WAZ")
-                                             : S(name) == S("WAEEdit")       ? S("P_WAE")
-                                             : S(name) == S("ContinentEdit") ? S("P_CONTINENT")
-                                             : S(name) == S("DistanceEdit")  ? S("L_DISTANZ")
-                                                                             : S("L_AZIMUTH")));
+            fromCheck();
         return;
     }
     try {
@@ -491,12 +493,7 @@ void TQuickIForm::FillInfoFields()
     } catch (const std::exception &e) {
         qCWarning(lcStats) << "quick information: fields not filled:" << e.what();
     }
-    field("ITUEdit", check.FieldValue(S("P_ITU")));
-    field("WAZEdit", check.FieldValue(S("P_WAZ")));
-    field("WAEEdit", check.FieldValue(S("P_WAE")));
-    field("ContinentEdit", check.FieldValue(S("P_CONTINENT")));
-    field("DistanceEdit", check.FieldValue(S("L_DISTANZ")));
-    field("HeadingEdit", QString::number(std::lround(check.FieldValue(S("L_AZIMUTH")).toDouble())));
+    fromCheck();
 }
 
 void TQuickIForm::RefreshQSOs()
