@@ -645,6 +645,14 @@ void TStatwinForm::PopupMenu(const QPoint &globalPos)
     menu.exec(globalPos);
 }
 
+void TStatwinForm::HandleProgramCommand(tnk::messages::WParam code, tnk::messages::LParam lParam)
+{
+    if (code == 9)
+        PopupMenu(mapToGlobal(QPoint(10, 105)));
+    else
+        TTNKBaseForm::HandleProgramCommand(code, lParam);
+}
+
 void TStatwinForm::HandleMessage(tnk::messages::MessageEvent &message)
 {
     if (message.message() == MsgActiveFormCommand && message.wParam() == 3)

@@ -150,6 +150,7 @@ public:
 protected:
     void DeferredInit() override;
     void StoreProperties() override;
+    void HandleProgramCommand(tnk::messages::WParam code, tnk::messages::LParam lParam) override;
     void HandleMessage(tnk::messages::MessageEvent &message) override;
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
