@@ -82,41 +82,21 @@ int QuickInfoGridHeight(int paneHeight, int savedHeight)
 
 // ---- status grid -----------------------------------------------------------------------------------
 
-struct TQuickInfoRow {
-    QString name;
-    std::vector<int> cells;
-};
-
-namespace {
-// The rows of the model live beside it: the reports are shared with the DX spot window, which evaluates
-// other keys in them, so the statuses are copied at each refresh.
-struct TRowsHolder {
-    QStringList titles;
-    std::vector<TQuickInfoRow> rows;
-};
-QHash<const TQuickInfoModel *, TRowsHolder> &Holders()
-{
-    static QHash<const TQuickInfoModel *, TRowsHolder> holders;
-    return holders;
-}
-} // namespace
-
 int TQuickInfoModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : std::max(int(Holders().value(this).rows.size()), 1);
+    return parent.isValid() ? 0 : std::max(int(Rows.size()), 1);
 }
 
 int TQuickInfoModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(Holders().value(this).titles.size());
+    return parent.isValid() ? 0 : int(Titles.size());
 }
 
 QVariant TQuickInfoModel::data(const QModelIndex &index, int role) const
 {
-    const TRowsHolder &h = Holders()[this];
-    if (!index.isValid() || index.row() >= int(h.rows.size()))
+    if (!index.isValid() || index.row() >= int(Rows.size()))
         return {};
-    const TQuickInfoRow &row = h.rows[size_t(index.row())];
+    const TQuickInfoRow &row = Rows[size_t(index.row())];
     const int status = index.column() < int(row.cells.size()) ? row.cells[size_t(index.column())] : 0;
     switch (role) {
     case Qt::DisplayRole:
@@ -136,11 +116,9 @@ QVariant TQuickInfoModel::headerData(int section, Qt::Orientation orientation, i
 {
     if (role != Qt::DisplayRole)
         return {};
-    const TRowsHolder &h = Holders()[this];
     if (orientation == Qt::Horizontal)
-        return h.titles.value(section);
-    return section < int(h.rows.size()) ? QVariant(h.rows[size_t(section)].name.left(32))
-                                        : QVariant(QString());
+        return Titles.value(section);
+    return section < int(Rows.size()) ? QVariant(Rows[size_t(section)].name.left(32)) : QVariant(QString());
 }
 
 // ---- window ----------------------------------------------------------------------------------------
@@ -186,7 +164,6 @@ TQuickIForm::TQuickIForm(const QString &windowName, QWidget *parent) : TTNKBaseF
 TQuickIForm::~TQuickIForm()
 {
     m_qsoGrid->SetDataSet(nullptr);
-    Holders().remove(m_model);
     if (TheWindow() == this)
         TheWindow() = nullptr;
 }
@@ -256,7 +233,6 @@ void TQuickIForm::BuildControls()
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
     m_model = new TQuickInfoModel(this);
     m_model->Colors = &m_colors;
-    Holders()[m_model];
     m_grid->setModel(m_model);
     QFont gridFont = m_grid->font();
     gridFont.setBold(true);
@@ -523,7 +499,8 @@ void TQuickIForm::RefreshRows()
 {
     TSTCheck &check = GetSTCheck();
     const TinMemoryStatisticController &memory = GetInMemoryStatisticController();
-    TRowsHolder rows;
+    QStringList titles;
+    std::vector<TQuickInfoRow> rows;
     QStringList shown;
     const TStatReportList *first = nullptr;
     for (const QString &entry : m_statIDs.split(u',', Qt::SkipEmptyParts)) {
@@ -541,21 +518,22 @@ void TQuickIForm::RefreshRows()
         TQuickInfoRow row{check.StatName(), {}};
         for (int c = 1; c <= int(report.OuterList().size()); ++c)
             row.cells.push_back(report.KeyCellStatus(1, c));
-        rows.rows.push_back(std::move(row));
+        rows.push_back(std::move(row));
         shown << QString::number(id);
     }
     if (first)
         for (const TStatGroup &g : first->OuterList())
-            rows.titles << g.name;
+            titles << g.name;
     m_shown = shown.join(u',');
-    Holders()[m_model] = std::move(rows);
+    m_model->Titles = titles;
+    m_model->Rows = std::move(rows);
     m_model->Reset();
     const QFontMetrics metrics(m_grid->horizontalHeader()->font());
     m_grid->verticalHeader()->setFixedWidth(metrics.horizontalAdvance(S("QSOs verbergen  ")) + 6);
     m_grid->horizontalHeader()->setDefaultSectionSize(
         std::max(metrics.height(), metrics.horizontalAdvance(u'O')) + 6);
     int widest = 0;
-    for (const QString &t : Holders()[m_model].titles)
+    for (const QString &t : titles)
         widest = std::max(widest, metrics.horizontalAdvance(t));
     m_grid->horizontalHeader()->setFixedHeight(widest + 6);
     PlaceQSOButton();

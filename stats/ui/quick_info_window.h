@@ -24,12 +24,20 @@ namespace tnk::grid {
 class TTKDBGrid;
 }
 
+// One shown statistic: its name and the status of the key per band. The statuses are copied: the reports
+// are shared with the DX spot window, which evaluates other keys in them.
+struct TQuickInfoRow {
+    QString name;
+    std::vector<int> cells;
+};
+
 // Status grid rows: the shown statistics; columns: the bands of the first one's report.
 class TQuickInfoModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     using QAbstractTableModel::QAbstractTableModel;
-    std::vector<TStatReportList *> Rows; // the shown statistics' reports, each evaluated for its key
+    QStringList Titles;
+    std::vector<TQuickInfoRow> Rows;
     const TStatusColors *Colors = nullptr;
     void Reset() { beginResetModel(), endResetModel(); }
 
