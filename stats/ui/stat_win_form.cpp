@@ -162,7 +162,7 @@ QVariant TStatTotalsModel::headerData(int section, Qt::Orientation orientation, 
 // ---- options dialog ------------------------------------------------------------------------------------
 
 TStatWinOptDlg::TStatWinOptDlg(qint32 layout, const QString &qthIDs, QWidget *parent)
-    : TTNKDialogForm(parent), m_layout(layout), m_qths(qthIDs)
+    : TTNKDialogForm(parent), m_layout(layout)
 {
     setObjectName(S("StatWinOptDlg"));
     setWindowTitle(S("Ansicht Optionen"));
@@ -228,7 +228,7 @@ void TStatWinOptDlg::Bit(QCheckBox *box, qint32 bit)
         m_layout = box->isChecked() ? (m_layout | bit) : (m_layout & ~bit);
 }
 
-void TStatWinOptDlg::accept()
+QString TStatWinOptDlg::QTHs() const
 {
     QStringList ids;
     for (int i = 0; i < m_qthBox->count(); ++i) {
@@ -236,8 +236,7 @@ void TStatWinOptDlg::accept()
         if (m_qthBox->item(i)->checkState() == Qt::Checked && id > 0)
             ids << QString::number(id);
     }
-    m_qths = ids.join(u',').left(255);
-    QDialog::accept();
+    return ids.join(u',').left(255);
 }
 
 // ---- window -------------------------------------------------------------------------------------------

@@ -78,17 +78,16 @@ class TStatWinOptDlg : public TTNKDialogForm {
 public:
     TStatWinOptDlg(qint32 layout, const QString &qthIDs, QWidget *parent = nullptr);
     qint32 Layout() const { return m_layout; }
-    QString QTHs() const { return m_qths; }
+    // The checked own QTHs, joined by ",".
+    QString QTHs() const;
     QCheckBox *Box(const char *name) const { return findChild<QCheckBox *>(QString::fromLatin1(name)); }
     QRadioButton *BandMode() const { return m_bandMode; }
     QRadioButton *ModeBand() const { return m_modeBand; }
     QListWidget *QTHBox() const { return m_qthBox; }
-    void accept() override;
 
 private:
     void Bit(QCheckBox *box, qint32 bit);
     qint32 m_layout;
-    QString m_qths;
     QRadioButton *m_bandMode = nullptr;
     QRadioButton *m_modeBand = nullptr;
     QListWidget *m_qthBox = nullptr;

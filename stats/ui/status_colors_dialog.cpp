@@ -169,13 +169,11 @@ TStatisticselectionDlg::TStatisticselectionDlg(QWidget *parent) : TTNKDialogForm
 
 void TStatisticselectionDlg::SetSelectedStatistics(const QString &ids)
 {
-    m_statIDs = ids;
     CheckIDs(m_statBox, ids);
 }
 
 void TStatisticselectionDlg::SetSelectedQTHs(const QString &ids)
 {
-    m_qthIDs = ids;
     m_qthBox->clear();
     std::vector<std::pair<QString, qint32>> stations;
     DBForm().GetStationList(&stations);
@@ -184,11 +182,14 @@ void TStatisticselectionDlg::SetSelectedQTHs(const QString &ids)
     CheckIDs(m_qthBox, ids);
 }
 
-void TStatisticselectionDlg::accept()
+QString TStatisticselectionDlg::SelectedStatistics() const
 {
-    m_statIDs = CheckedIDs(m_statBox);
-    m_qthIDs = CheckedIDs(m_qthBox).left(255);
-    QDialog::accept();
+    return CheckedIDs(m_statBox);
+}
+
+QString TStatisticselectionDlg::SelectedQTHs() const
+{
+    return CheckedIDs(m_qthBox).left(255);
 }
 
 bool SelectStatistics(QString &statIDs, QString &qthIDs, QWidget *parent)

@@ -48,16 +48,13 @@ public:
     // Checks the statistics of the comma-separated STATIDs.
     void SetSelectedStatistics(const QString &ids);
     void SetSelectedQTHs(const QString &ids);
-    // Built anew on OK.
-    QString SelectedStatistics() const { return m_statIDs; }
-    QString SelectedQTHs() const { return m_qthIDs; }
-    void accept() override;
+    // Built anew from the checked entries.
+    QString SelectedStatistics() const;
+    QString SelectedQTHs() const;
 
 private:
     QListWidget *m_statBox;
     QListWidget *m_qthBox;
-    QString m_statIDs;
-    QString m_qthIDs;
 };
 
 // Shows the selection dialog with both lists checked; on OK both are replaced and the result is true.

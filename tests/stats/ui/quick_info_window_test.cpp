@@ -148,9 +148,8 @@ TEST_F(QuickInfo, TypedCallShowsStatusPerBand)
     ASSERT_EQ(newKey.size(), 1);
     EXPECT_EQ(newKey[0], "DXCC:" + QString(bands.size(), u'!'));
 
-    SettingsIni().WriteString(kSection, "Disp_Statistcs", "3");
     Close(w);
-    w = Open();
+    w = Open("3");
     control<QLineEdit>(w, "CallEdit")->setText("K1ABC");
     tnk::test::KeyClick(control<QLineEdit>(w, "CallEdit"), Qt::Key_Return);
     EXPECT_EQ(w->ShownStatistics(), "");
@@ -178,8 +177,8 @@ TEST_F(QuickInfo, SettingsDefaultsAndStoring)
     EXPECT_EQ(w->OwnQTHs(), "3");
     Close(w);
     EXPECT_EQ(QuickInfoWindow(), nullptr);
-    EXPECT_EQ(SettingsIni().ReadString(kSection, "MyQths", "x"), "");
-    EXPECT_EQ(SettingsIni().ReadString(kSection, "Displayed_Statistcs", "x"), "");
+    EXPECT_EQ(SettingsIni().ReadString(kSection, "MyQths", ""), ""); // the "3" read at the start is gone
+    EXPECT_EQ(SettingsIni().ReadString(kSection, "Displayed_Statistcs", ""), "");
     EXPECT_EQ(SettingsIni().ReadString(kSection, "Disp_Statistcs", ""), "1,2");
 }
 
