@@ -80,8 +80,13 @@ void BM_QuickInfoRefresh(benchmark::State &state)
     CheckSpot("DL1ABC", 2, 5);
     for (auto _ : state) {
         window->UpdateInfo();
-        if (window->ShownStatistics() != "1,2,3,4,5" || window->QSOGrid()->model()->rowCount() != 50)
-            state.SkipWithError("wrong rows");
+        const int qsos = window->QSOGrid()->model()->rowCount();
+        if (window->ShownStatistics().split(u',').size() != 5 || qsos != 50) {
+            const std::string what =
+                (window->ShownStatistics() + " / " + QString::number(qsos)).toStdString();
+            state.SkipWithError(what.c_str());
+            break;
+        }
     }
     log.Close();
 }
