@@ -36,17 +36,6 @@ constexpr TNotYetBuilt kList[] = {
     {"MapSeam.SetStatusText", "the world map's status line while spots are added"},
     {"MapSeam.ClearDXSpots", "emptying the world map's spot layer"},
     {"MapSeam.NrOfDXStations", "how many spots the world map keeps"},
-    // Statistic windows that follow the current QSO
-    {"StatsSeam.OpenStatWinForm", "the statistics window (Ansicht › Statistik)"},
-    {"StatsSeam.ShowQuickView", "the statistic quick view (Ansicht › Statistik-Quick-View)"},
-    {"StatsSeam.OpenStatQuickView", "a statistic quick view restored with the desktop"},
-    {"StatsSeam.OpenQuickInfoWindow", "the quick-information window (Ansicht › Statistik-Quick-Infos)"},
-    {"StatsSeam.LoadQuickViewQSO", "the quick views following a logged QSO"},
-    {"QsoEntryServices.RefreshQuickViews", "the quick views following the QSO window"},
-    {"QsoEntryServices.QuickViewFieldChanged", "the quick views following a field of the QSO window"},
-    {"StatsSeam.CheckSpot", "the quick views following the spot chosen in the DX spot window"},
-    {"StatsSeam.EditStatusColors", "the status colours of the DX spot window (its \"Farben\")"},
-    {"StatsSeam.SelectStatistics", "the statistics shown in the DX spot window (its \"Select Statistics\")"},
     // Award administration
     {"StatsSeam.OpenAwardAdministration", "the award administration (New Functions › Award Administration)"},
     {"StatsSeam.AwardAdministrationGrid", "exporting the award administration's QSOs"},

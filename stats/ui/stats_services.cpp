@@ -16,10 +16,15 @@
 #include "stats/ui/pivot_window.h"
 #include "stats/ui/pivot_wizard.h"
 #include "stats/ui/qso_selection_page.h"
+#include "stats/ui/quick_info_window.h"
+#include "stats/ui/quick_view_window.h"
+#include "stats/ui/quick_views.h"
 #include "stats/ui/stat_cell_qsos.h"
 #include "stats/ui/stat_rep_selection.h"
+#include "stats/ui/stat_win_form.h"
 #include "stats/ui/statistic_color_dialog.h"
 #include "stats/ui/statistic_window.h"
+#include "stats/ui/status_colors_dialog.h"
 
 #include <QGuiApplication>
 
@@ -86,6 +91,23 @@ void RegisterStatsServices()
     StatsSeam().OpenStatisticWinForm = [](const QString &section) { OpenStatisticWinForm(section); };
     StatsSeam().OpenPivotWindow = [](const QString &windowName) { OpenPivotWindow(windowName); };
     StatsSeam().RunPivotWizard = [] { RunPivotWizard(); };
+    // The windows that follow the current QSO, spot or logged QSO.
+    StatsSeam().OpenStatWinForm = [](const QString &name) { OpenStatWinForm(name); };
+    StatsSeam().OpenQuickInfoWindow = [](const QString &name) { OpenQuickInfoWindow(name); };
+    StatsSeam().ShowQuickView = [](const QString &name) { ShowQuickView(name); };
+    StatsSeam().OpenStatQuickView = [](const QString &name) { OpenStatQuickView(name); };
+    StatsSeam().CheckSpot = [](const QString &call, qint32 modeID, qint32 bandID) {
+        CheckSpot(call, modeID, bandID);
+    };
+    StatsSeam().LoadQuickViewQSO = [](qint32 nr) { LoadQSO(nr); };
+    StatsSeam().EditStatusColors = [](TStatusColors &colors, int mode) {
+        return EditStatusColors(colors, mode);
+    };
+    StatsSeam().SelectStatistics = [](QString &statIDs, QString &qthIDs) {
+        return SelectStatistics(statIDs, qthIDs);
+    };
+    QsoEntryServices().RefreshQuickViews = [] { RefreshAll(); };
+    QsoEntryServices().QuickViewFieldChanged = [](const QString &field) { QSOFieldChanged(field); };
     // The QSO window feeds its own saves and deletions into the held reports; QSOs changed together by
     // an operation on chosen QSOs are read from the log again.
     ConnectQSOsChanged(QStringLiteral("in-memory statistics"), [](int kind, qint32) {

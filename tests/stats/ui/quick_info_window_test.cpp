@@ -1,0 +1,228 @@
+#include "stats/ui/quick_info_window.h"
+
+#include "stat_windows_fixture.h"
+
+#include "core/base/settings_file.h"
+#include "core/base/translate.h"
+#include "core/seams/stats_seam.h"
+#include "country/country_info.h"
+#include "platform/grid/widgets/db_grid.h"
+#include "stats/stat_check.h"
+#include "stats/ui/quick_views.h"
+#include "stats/ui/status_cells.h"
+#include "support/widget_probe.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using tnk::test::control;
+
+const QString kSection = "TQuickIForm_Default";
+
+class QuickInfo : public tnk::test::StatWindowsTest {
+protected:
+    TQuickIForm *Open(const QString &stats = QString())
+    {
+        if (!stats.isEmpty())
+            SettingsIni().WriteString(kSection, "Disp_Statistcs", stats);
+        EXPECT_TRUE(OpenQuickInfoWindow(QString()));
+        TQuickIForm *w = QuickInfoWindow();
+        EXPECT_NE(w, nullptr);
+        return w;
+    }
+    static QStringList Items(QComboBox *box)
+    {
+        QStringList items;
+        for (int i = 0; i < box->count(); ++i)
+            items << box->itemText(i);
+        return items;
+    }
+    // Row names and the cells of each row as the grid shows them.
+    static QStringList Rows(QTableView *grid)
+    {
+        QStringList rows;
+        QAbstractItemModel *m = grid->model();
+        for (int r = 0; r < m->rowCount(); ++r) {
+            QString line = m->headerData(r, Qt::Vertical, Qt::DisplayRole).toString() + ":";
+            for (int c = 0; c < m->columnCount(); ++c)
+                line += m->index(r, c).data().toString();
+            rows << line;
+        }
+        return rows;
+    }
+    static QStringList Bands(QTableView *grid)
+    {
+        QStringList bands;
+        for (int c = 0; c < grid->model()->columnCount(); ++c)
+            bands << grid->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        return bands;
+    }
+};
+
+TEST_F(QuickInfo, RefreshCases)
+{
+    TQuickIForm *w = Open("1,3");
+    ASSERT_NE(w, nullptr);
+    TSTCheck &check = GetSTCheck();
+    struct Case {
+        const char *what;
+        QString call, heldDXCC, heldRegion;
+        QStringList dxccs;
+        QString current, region, shown;
+        bool memos;
+    };
+    const Case cases[] = {
+        {"no candidate, a held DXCC", "ZZ9ZZ", "DL", "", {"DL"}, "DL", "", "1,3", false},
+        {"held DXCC not among the candidates", "DL1ABC", "k", "", {"DL", "K"}, "K", "", "1", true},
+        {"held region with a description",
+         "DL1ABC",
+         "DL",
+         "nrw2=Somewhere",
+         {"DL"},
+         "DL",
+         "NRW2",
+         "1,3",
+         true},
+        {"entity without regions", "K1ABC", "K", "XYZ", {"K"}, "K", "", "1", true},
+    };
+    for (const Case &c : cases) {
+        check.Clear();
+        check.SetCall(c.call);
+        check.SetDXCC(c.heldDXCC);
+        check.SetRegion(c.heldRegion);
+        w->UpdateInfo();
+        EXPECT_EQ(Items(w->DXCCBox()), c.dxccs) << c.what;
+        EXPECT_EQ(w->DXCCBox()->currentText(), c.current) << c.what;
+        EXPECT_EQ(check.FieldValue("P_REGION"), c.region) << c.what;
+        EXPECT_EQ(w->ShownStatistics(), c.shown) << c.what;
+        EXPECT_EQ(w->CountryMemo()->toPlainText().isEmpty(), !c.memos) << c.what;
+        EXPECT_EQ(w->windowTitle(), TranslateText("SiWTit") + " " + c.call) << c.what;
+    }
+    // the held DXCC outside the candidates is the engine's current entity
+    check.Clear();
+    check.SetCall("DL1ABC");
+    check.SetDXCC("K");
+    w->UpdateInfo();
+    EXPECT_EQ(GetCtryInfo().GetDXCCAbbr(), "K");
+}
+
+// The call box checks the typed call; the rows follow the statuses of its key per band, statistics that
+// do not count it give no row, and with none at all one empty row stays.
+TEST_F(QuickInfo, TypedCallShowsStatusPerBand)
+{
+    TQuickIForm *w = Open("1,3");
+    ASSERT_NE(w, nullptr);
+    auto *call = control<QLineEdit>(w, "CallEdit");
+    call->setText("DL1ABC");
+    tnk::test::KeyClick(call, Qt::Key_Return);
+    EXPECT_EQ(call->selectedText(), "DL1ABC");
+    EXPECT_EQ(GetSTCheck().Call(), "DL1ABC");
+    const QStringList bands = Bands(w->Grid());
+    const int c20 = int(bands.indexOf("20m"));
+    const int c40 = int(bands.indexOf("40m"));
+    ASSERT_GE(c20, 0);
+    ASSERT_GE(c40, 0);
+    const QStringList rows = Rows(w->Grid());
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_TRUE(rows[0].startsWith("DXCC:"));
+    EXPECT_TRUE(rows[1].startsWith("DL only:"));
+    const QString cells = rows[0].mid(5);
+    EXPECT_EQ(cells[c20], u'C');
+    EXPECT_EQ(cells[c40], u'W');
+    EXPECT_EQ(cells.count(u'-'), bands.size() - 2);
+    EXPECT_EQ(w->RowLimit(), 3);
+    SaveShot(w, "quick_info_window");
+
+    call->setText("K1ABC");
+    tnk::test::KeyClick(call, Qt::Key_Return);
+    const QStringList newKey = Rows(w->Grid());
+    ASSERT_EQ(newKey.size(), 1);
+    EXPECT_EQ(newKey[0], "DXCC:" + QString(bands.size(), u'!'));
+
+    Close(w);
+    w = Open("3");
+    control<QLineEdit>(w, "CallEdit")->setText("K1ABC");
+    tnk::test::KeyClick(control<QLineEdit>(w, "CallEdit"), Qt::Key_Return);
+    EXPECT_EQ(w->ShownStatistics(), "");
+    EXPECT_EQ(w->RowLimit(), 2);
+    EXPECT_EQ(w->Grid()->model()->rowCount(), 1);
+    EXPECT_EQ(w->Grid()->model()->index(0, 0).data().toString(), "");
+}
+
+TEST_F(QuickInfo, StatusCharacters)
+{
+    QStringList chars;
+    for (int s = 0; s <= 4; ++s)
+        chars << QuickStatusChar(s);
+    EXPECT_EQ(chars, QStringList({".", "!", "-", "W", "C"}));
+}
+
+TEST_F(QuickInfo, SettingsDefaultsAndStoring)
+{
+    SettingsIni().WriteString(kSection, "MyQths", "3");
+    SettingsIni().WriteString(kSection, "Displayed_Statistcs", "1");
+    TQuickIForm *w = Open();
+    ASSERT_NE(w, nullptr);
+    // without a saved choice the statistics of type "D" show
+    EXPECT_EQ(w->DisplayedStatistics(), "1,2");
+    EXPECT_EQ(w->OwnQTHs(), "3");
+    Close(w);
+    EXPECT_EQ(QuickInfoWindow(), nullptr);
+    EXPECT_EQ(SettingsIni().ReadString(kSection, "MyQths", ""), ""); // the "3" read at the start is gone
+    EXPECT_EQ(SettingsIni().ReadString(kSection, "Displayed_Statistcs", ""), "");
+    EXPECT_EQ(SettingsIni().ReadString(kSection, "Disp_Statistcs", ""), "1,2");
+}
+
+TEST_F(QuickInfo, GridHeightWithQSOList)
+{
+    struct Case {
+        int pane, saved, expected;
+    };
+    for (const Case &c : {Case{400, 0, 200}, Case{400, 150, 150}, Case{400, 380, 370}, Case{50, 40, 25}})
+        EXPECT_EQ(QuickInfoGridHeight(c.pane, c.saved), c.expected) << c.pane << "/" << c.saved;
+}
+
+TEST_F(QuickInfo, OneWindowAndNotReadyCheck)
+{
+    TQuickIForm *w = Open();
+    EXPECT_TRUE(OpenQuickInfoWindow("Other"));
+    EXPECT_EQ(QuickInfoWindow(), w);
+    Close(w);
+
+    // a check without its row cannot follow the QSO: no window
+    FreeSTCheck();
+    while (STCheckRows().Take() > 0) {
+    }
+    boxes.clear();
+    EXPECT_TRUE(OpenQuickInfoWindow(QString()));
+    EXPECT_EQ(QuickInfoWindow(), nullptr);
+    EXPECT_EQ(boxTexts(), QStringList({TranslateText("SiCreatWnd")}));
+}
+
+// The earlier QSOs of the base call follow the check; the button hides and shows them.
+TEST_F(QuickInfo, EarlierQSOs)
+{
+    Exec("UPDATE LOGBOOK SET L_CALLID = 1 WHERE L_QSONR = 2");
+    TQuickIForm *w = Open();
+    ASSERT_NE(w, nullptr);
+    CheckSpot("DL1ABC/P", 0, 0);
+    EXPECT_EQ(w->QSOGrid()->model()->rowCount(), 2);
+    auto *button = control<QPushButton>(w, "ShowQSOBtn");
+    EXPECT_EQ(button->text(), TranslateText("Hide QSOs"));
+    button->click();
+    EXPECT_FALSE(w->QSOGrid()->isVisibleTo(w));
+    EXPECT_EQ(button->text(), TranslateText("Show QSOs"));
+    Close(w);
+    EXPECT_EQ(SettingsIni().ReadString(kSection, "ShowQSOs", ""), "0");
+}
+
+} // namespace
