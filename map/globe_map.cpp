@@ -320,8 +320,35 @@ void TGlobe4::UpdateGridSteps()
     }
 }
 
-void TGlobe4::drawGridLine(const TGlobeChain &points, bool gray)
+// Grid lines run straight in longitude and latitude: where a piece shows long on the screen, it is
+// split until it follows the curve.
+void TGlobe4::refineGridPiece(const TGlobePoint &a, const TGlobePoint &b, const QRectF &view, int depth,
+                              TGlobeChain &out) const
 {
+    QPointF sa, sb;
+    if (depth <= 0 || !Projection.GlobeToScreen(a, sa) || !Projection.GlobeToScreen(b, sb))
+        return;
+    const double length = QLineF(sa, sb).length();
+    // the curve bulges from its chord by less than a quarter of the chord's length
+    const double bulge = length / 4 + 1;
+    if (length > 6 && view.intersects(QRectF(sa, sb).normalized().adjusted(-bulge, -bulge, bulge, bulge))) {
+        const TGlobePoint m{qint32((qint64(a.Lon) + b.Lon) / 2), qint32((qint64(a.Lat) + b.Lat) / 2), 0};
+        refineGridPiece(a, m, view, depth - 1, out);
+        out.push_back(m);
+        refineGridPiece(m, b, view, depth - 1, out);
+    }
+}
+
+void TGlobe4::drawGridLine(const TGlobeChain &coarse, bool gray)
+{
+    const QRectF view(-10, -10, fWidth + 20, fHeight + 20);
+    TGlobeChain points;
+    points.reserve(coarse.size());
+    for (size_t i = 0; i < coarse.size(); ++i) {
+        if (i > 0)
+            refineGridPiece(coarse[i - 1], coarse[i], view, 12, points);
+        points.push_back(coarse[i]);
+    }
     TGlobePen pen = Projection.Transparent ? TransparentPen : GraticulePen;
     if (gray)
         pen.Color = kGray;

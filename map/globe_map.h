@@ -188,7 +188,9 @@ private:
     enum class MouseState { Idle, Zooming, Rotating };
     void paintPicture(QPainter &painter, QImage *image, TOverlays overlays);
     void paintLayerPass();
-    void drawGridLine(const TGlobeChain &points, bool gray);
+    void drawGridLine(const TGlobeChain &coarse, bool gray);
+    void refineGridPiece(const TGlobePoint &a, const TGlobePoint &b, const QRectF &view, int depth,
+                         TGlobeChain &out) const;
     bool searchDataFile(const QString &name, QString &path) const;
 
     int fWidth = 150, fHeight = 150;

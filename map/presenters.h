@@ -6,6 +6,8 @@
 #include "map/geo_objects.h"
 #include "map/globe_stream.h"
 
+#include <QPointF>
+
 #include <memory>
 
 class TGlobe4;
