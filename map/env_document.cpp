@@ -242,6 +242,9 @@ QByteArray WriteEnvDocument(const TEnvElement &root)
     w.setAutoFormattingIndent(1);
     writeElement(w, root);
     out.append('\n');
+    // the writer starts an indented document with a line break of its own
+    while (out.startsWith('\n'))
+        out.remove(0, 1);
     return out;
 }
 

@@ -155,7 +155,10 @@ void TGlobe4::SetMaxTextHeight(int pixels)
 
 void TGlobe4::SetDataDirectory(const QString &directory)
 {
-    fDataDirectory = withSlash(directory.trimmed());
+    fDataDirectory = directory.trimmed();
+    if (!fDataDirectory.isEmpty() && !fDataDirectory.endsWith(QLatin1Char('/')) &&
+        !fDataDirectory.endsWith(QLatin1Char('\\')))
+        fDataDirectory += QLatin1Char('/');
     if (!fDataDirectory.isEmpty() && !QFileInfo(fDataDirectory).isDir() && OnDirectoryNotFound) {
         QString d = fDataDirectory;
         OnDirectoryNotFound(d);
@@ -900,7 +903,7 @@ TGeoDataObject *TGlobe4::ObjectAt(const QPointF &pos)
 
 bool TGlobe4::searchDataFile(const QString &name, QString &path) const
 {
-    const QString dataDir = fDataDirectory.trimmed();
+    const QString dataDir = withSlash(fDataDirectory.trimmed());
     QStringList candidates{name};
     const qsizetype maps = name.toUpper().indexOf(QLatin1String("MAPS"));
     if (maps >= 0)
