@@ -35,8 +35,13 @@ TGlobePoint TGeoDataObject::Centre() const
 
 bool TGeoDataObject::Contains(const TGlobePoint &p) const
 {
+    return ChainsContain(Chains, p);
+}
+
+bool ChainsContain(const std::vector<TGlobeChain> &chains, const TGlobePoint &p)
+{
     bool inside = false;
-    for (const auto &chain : Chains) {
+    for (const auto &chain : chains) {
         const size_t n = chain.size();
         for (size_t i = 0, j = n - 1; i < n; j = i++) {
             const auto &a = chain[i];

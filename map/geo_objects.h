@@ -17,6 +17,9 @@ struct TGlobeRect {
     bool operator==(const TGlobeRect &) const = default;
 };
 
+// Whether areas bounded by the chains hold the point (even-odd, in longitude and latitude).
+bool ChainsContain(const std::vector<TGlobeChain> &chains, const TGlobePoint &p);
+
 class TGeoDataObject {
 public:
     virtual ~TGeoDataObject() = default;

@@ -566,57 +566,89 @@ QPainterPath TGlobe4::ChainPath(const std::vector<TGlobeChain> &chains, bool clo
     const TGlobeProjection &prj = Projection;
     if (prj.ScaleFactor <= 0)
         return path;
-    const double world = prj.WorldWidth();
+    const bool cylindrical = prj.Model().Cylindrical();
+    QPolygonF piece;
+    const auto flushLine = [&] {
+        if (piece.size() >= 2)
+            path.addPolygon(piece);
+        piece.clear();
+    };
     for (const auto &chain : chains) {
         if (chain.empty())
             continue;
-        QPolygonF piece;
+        piece.clear();
         piece.reserve(qsizetype(chain.size()) + 1);
-        double prevX = 0;
-        bool havePrev = false;
-        double minX = std::numeric_limits<double>::max(), maxX = std::numeric_limits<double>::lowest();
-        const auto flush = [&] {
-            if (piece.size() >= 2 || (closed && piece.size() >= 1)) {
-                if (closed) {
-                    path.addPolygon(piece);
-                    path.closeSubpath();
-                    // a ring across the seam shows on both edges
-                    if (world > 0 && minX < prj.XOrigin - world / 2 * prj.ScaleFactor) {
-                        path.addPolygon(piece.translated(world * prj.ScaleFactor, 0));
-                        path.closeSubpath();
+        if (!cylindrical) {
+            for (const auto &point : chain) {
+                QPointF s;
+                if (prj.GlobeToScreen(point, s, closed))
+                    piece << s;
+                else if (!closed)
+                    flushLine();
+            }
+            if (!closed)
+                flushLine();
+            else if (!piece.isEmpty()) {
+                path.addPolygon(piece);
+                path.closeSubpath();
+            }
+            continue;
+        }
+        // the cylindrical models: longitudes relative to the centre, followed without a jump across the
+        // seam; an area that reaches over it is drawn again one turn to the other side
+        std::vector<QPointF> turned;
+        turned.reserve(chain.size());
+        double minLon = 0, maxLon = 0;
+        for (const auto &point : chain) {
+            double rlon = 0, rlat = 0;
+            prj.Rotate(GUToDeg(point.Lon) * M_PI / 180.0, GUToDeg(point.Lat) * M_PI / 180.0, rlon, rlat);
+            if (!turned.empty()) {
+                const double prev = turned.back().x();
+                if (!closed && std::abs(rlon - prev) > M_PI) {
+                    for (const QPointF &t : turned) {
+                        double x = 0, y = 0;
+                        prj.RotatedToPlane(t.x(), t.y(), x, y);
+                        piece << prj.PlaneToScreen(x, y);
                     }
-                    if (world > 0 && maxX > prj.XOrigin + world / 2 * prj.ScaleFactor) {
-                        path.addPolygon(piece.translated(-world * prj.ScaleFactor, 0));
-                        path.closeSubpath();
-                    }
+                    flushLine();
+                    turned.clear();
                 } else {
-                    path.addPolygon(piece);
+                    while (rlon - prev > M_PI)
+                        rlon -= 2 * M_PI;
+                    while (rlon - prev < -M_PI)
+                        rlon += 2 * M_PI;
                 }
             }
-            piece.clear();
-            havePrev = false;
-        };
-        for (const auto &point : chain) {
-            double x = 0, y = 0;
-            if (!prj.ToPlane(point, x, y, closed)) {
-                if (!closed)
-                    flush();
-                continue;
-            }
-            if (world > 0 && havePrev && std::abs(x - prevX) > world / 2) {
-                if (closed)
-                    x += x < prevX ? world : -world;
-                else
-                    flush();
-            }
-            prevX = x;
-            havePrev = true;
-            const QPointF s = prj.PlaneToScreen(x, y);
-            minX = std::min(minX, s.x());
-            maxX = std::max(maxX, s.x());
-            piece << s;
+            minLon = turned.empty() ? rlon : std::min(minLon, rlon);
+            maxLon = turned.empty() ? rlon : std::max(maxLon, rlon);
+            turned.emplace_back(rlon, rlat);
         }
-        flush();
+        std::vector<double> shifts{0.0};
+        if (closed && minLon < -M_PI)
+            shifts.push_back(2 * M_PI);
+        if (closed && maxLon > M_PI)
+            shifts.push_back(-2 * M_PI);
+        for (const double shift : shifts) {
+            for (const QPointF &t : turned) {
+                double x = 0, y = 0;
+                prj.RotatedToPlane(t.x() + shift, t.y(), x, y);
+                piece << prj.PlaneToScreen(x, y);
+            }
+            if (closed) {
+                if (!piece.isEmpty()) {
+                    path.addPolygon(piece);
+                    path.closeSubpath();
+                }
+                piece.clear();
+            } else {
+                flushLine();
+            }
+        }
+    }
+    // an area round the hidden centre lies outside its outline on the map: the ring up to the horizon
+    if (closed && prj.Model().HasHorizon() && !path.isEmpty() && ChainsContain(chains, prj.HiddenCentre())) {
+        const double r = prj.Model().HorizonRadius() * prj.ScaleFactor;
+        path.addEllipse(QPointF(prj.XOrigin, prj.YOrigin), r, r);
     }
     return path;
 }

@@ -44,8 +44,15 @@ class TShader {
 public:
     TShader(QImage &image, const TGlobeProjection &projection, const TGreyLineSun &sun, TColorValue night,
             TColorValue grey)
-        : fImage(image), fProjection(projection), fSun(sun), fNight(night), fGrey(grey)
+        : fImage(image), fProjection(projection), fSun(sun)
     {
+        // every channel value's blended value, once: the walk then only looks them up
+        for (int v = 0; v < 256; ++v)
+            for (int c = 0; c < 3; ++c) {
+                const int shift = 8 * c;
+                fNightTable[c][v] = quint8(qRed(BlendToward(qRgb(v, 0, 0), (night >> shift) & 0xFF, 2)));
+                fGreyTable[c][v] = quint8(qRed(BlendToward(qRgb(v, 0, 0), (grey >> shift) & 0xFF, 4)));
+            }
     }
 
     TDayState classify(int x, int y) const
@@ -59,9 +66,14 @@ public:
     void apply(QRgb *row, int x, TDayState state) const
     {
         if (state == TDayState::Night)
-            row[x] = BlendToward(row[x], fNight, 2);
+            row[x] = lookUp(row[x], fNightTable);
         else if (state == TDayState::Twilight)
-            row[x] = BlendToward(row[x], fGrey, 4);
+            row[x] = lookUp(row[x], fGreyTable);
+    }
+
+    static QRgb lookUp(QRgb p, const quint8 (&table)[3][256])
+    {
+        return qRgb(table[0][qRed(p)], table[1][qGreen(p)], table[2][qBlue(p)]);
     }
 
     void shadeRow(int y) const
@@ -74,9 +86,15 @@ public:
         for (; x + 16 < w; x += 16) {
             const TDayState next = classify(x + 16, y);
             apply(row, x + 16, next);
-            const bool same = next == previous && (next == TDayState::Night || next == TDayState::Twilight);
-            for (int i = 1; i < 16; ++i)
-                apply(row, x + i, same ? next : classify(x + i, y));
+            // between two equal samples nothing changes: day and the space off the globe stay as
+            // they are, night and twilight are shaded alike
+            if (next != previous) {
+                for (int i = 1; i < 16; ++i)
+                    apply(row, x + i, classify(x + i, y));
+            } else if (next == TDayState::Night || next == TDayState::Twilight) {
+                for (int i = 1; i < 16; ++i)
+                    apply(row, x + i, next);
+            }
             previous = next;
         }
         for (++x; x < w; ++x)
@@ -96,7 +114,8 @@ private:
     QImage &fImage;
     const TGlobeProjection &fProjection;
     const TGreyLineSun &fSun;
-    TColorValue fNight, fGrey;
+    quint8 fNightTable[3][256];
+    quint8 fGreyTable[3][256];
 };
 
 } // namespace

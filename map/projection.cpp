@@ -41,18 +41,20 @@ public:
     bool HasHorizon() const override { return true; }
 };
 
+// Everything farther than kReach from the centre is put on the circle of that distance: near the
+// opposite point the projection tears areas apart.
 class TAzimuthal2EquidistantPrj : public TProjectionModel {
 public:
+    static constexpr double kReach = 175.0 * M_PI / 180.0;
     QString ClassName() const override { return QStringLiteral("TAzimuthal2EquidistantPrj"); }
     bool Forward(double lon, double lat, double &x, double &y) const override
     {
         const double c = std::acos(std::clamp(std::cos(lat) * std::cos(lon), -1.0, 1.0));
-        const double k = c < 1e-12 ? 1.0 : c / std::sin(c);
-        if (!std::isfinite(k) || c > M_PI - 1e-9)
-            return false;
+        const double s = std::sin(c);
+        const double k = c < 1e-12 ? 1.0 : s < 1e-12 ? 1e12 : c / s;
         x = R * k * std::cos(lat) * std::sin(lon);
         y = R * k * std::sin(lat);
-        return true;
+        return c <= kReach;
     }
     bool Inverse(double x, double y, double &lon, double &lat) const override
     {
@@ -71,6 +73,8 @@ public:
     }
     bool Cylindrical() const override { return false; }
     bool Tilts() const override { return true; }
+    bool HasHorizon() const override { return true; }
+    double HorizonRadius() const override { return kReach * R; }
 };
 
 // The cylindrical family: x from the longitude, y from the latitude alone.
@@ -339,14 +343,23 @@ bool TGlobeProjection::ToPlane(const TGlobePoint &p, double &x, double &y, bool 
     if (shown)
         return true;
     if (clamp && fModel->HasHorizon()) {
-        const double r = std::sqrt(x * x + y * y);
+        const double r = std::sqrt(x * x + y * y), h = fModel->HorizonRadius();
         if (r > 0) {
-            x = x / r * GU_EARTH_RADIUS;
-            y = y / r * GU_EARTH_RADIUS;
+            x = x / r * h;
+            y = y / r * h;
+        } else {
+            y = -h;
         }
         return true;
     }
     return false;
+}
+
+bool TGlobeProjection::RotatedToPlane(double rlon, double rlat, double &x, double &y) const
+{
+    const bool shown = fModel->Forward(rlon, rlat, x, y);
+    y -= centreShiftY();
+    return shown;
 }
 
 bool TGlobeProjection::GlobeToScreen(const TGlobePoint &p, QPointF &screen, bool clamp) const
@@ -373,6 +386,13 @@ bool TGlobeProjection::ScreenToGlobe(const QPointF &screen, TGlobePoint &p) cons
     return true;
 }
 
+TGlobePoint TGlobeProjection::HiddenCentre() const
+{
+    double lon = 0, lat = 0;
+    Unrotate(M_PI, 0, lon, lat);
+    return PointFromDegrees(lon * 180.0 / M_PI, lat * 180.0 / M_PI);
+}
+
 double TGlobeProjection::WorldWidth() const
 {
     if (!fModel->Cylindrical())
@@ -388,7 +408,7 @@ QPainterPath TGlobeProjection::SurfaceOutline() const
     if (ScaleFactor <= 0)
         return path;
     if (fModel->ClassName() == u"TSphericalPrj" || fModel->ClassName() == u"TAzimuthal2EquidistantPrj") {
-        const double r = (fModel->HasHorizon() ? R : M_PI * R) * ScaleFactor;
+        const double r = (fModel->ClassName() == u"TSphericalPrj" ? R : M_PI * R) * ScaleFactor;
         path.addEllipse(QPointF(XOrigin, YOrigin), r, r);
         return path;
     }

@@ -23,8 +23,10 @@ public:
     virtual bool Cylindrical() const { return true; }
     // Whether the centre latitude tilts the globe (azimuthal models) or only shifts the plane.
     virtual bool Tilts() const { return false; }
-    // Whether a point outside the shown part is put on its edge (the horizon) instead of dropped.
+    // Whether a point outside the shown part is put on its edge (the horizon) instead of dropped, and
+    // that edge's radius on the plane.
     virtual bool HasHorizon() const { return false; }
+    virtual double HorizonRadius() const { return GU_EARTH_RADIUS; }
 };
 
 // The class names the environment stores and the map window offers, in the window's order.
@@ -75,10 +77,15 @@ public:
     // horizon is put on it (for outlines of areas).
     bool ToPlane(const TGlobePoint &p, double &x, double &y, bool clamp = false) const;
     bool GlobeToScreen(const TGlobePoint &p, QPointF &screen, bool clamp = false) const;
+    // Plane coordinates of a point already rotated (radians; the cylindrical models take longitudes
+    // beyond ±π, for areas repeated across the seam).
+    bool RotatedToPlane(double rlon, double rlat, double &x, double &y) const;
     // Fails outside the globe.
     bool ScreenToGlobe(const QPointF &screen, TGlobePoint &p) const;
     QPointF PlaneToScreen(double x, double y) const { return {XOrigin + x * ScaleFactor, YOrigin - y * ScaleFactor}; }
 
+    // The point of the globe farthest from the view's centre (behind the horizon of the azimuthal models).
+    TGlobePoint HiddenCentre() const;
     // The earth's surface on the screen.
     QPainterPath SurfaceOutline() const;
     // Plane width of the whole world for the cylindrical models (seam repeats), else 0.

@@ -108,3 +108,36 @@ TEST(GlobeWidget, ClickSelectsTheCountryUnderTheMouse)
     const QImage shot = widget.grab().toImage();
     EXPECT_EQ(shot.pixel(germany.toPoint()), qRgb(255, 255, 0));
 }
+
+TEST(GlobeWidget, EveryProjectionDrawsTheCountriesWhereTheyAre)
+{
+    const QString folder = QStringLiteral(TNK_TEST_BINARY_DIR) + "/map";
+    QDir().mkpath(folder);
+    for (const QString &model : ProjectionClassNames()) {
+        SCOPED_TRACE(model.toStdString());
+        TGlobeWidget widget;
+        showWorld(widget);
+        TGlobe4 &map = widget.Map();
+        ASSERT_TRUE(map.Projection.SetProjectionModel(model));
+        map.Projection.ScaleFactor = (model == u"TAzimuthal2EquidistantPrj" ? 60.0 : 95.0) / GU_EARTH_RADIUS;
+        // off the Greenwich meridian, so that countries cross the map's edge
+        map.Projection.SetCenter(100, model == u"TSphericalPrj" ? 20 : 0);
+        map.RequestRedraw();
+        const QImage shot = widget.grab().toImage();
+        shot.save(folder + "/world_" + model + ".png");
+        const auto at = [&](double lon, double lat) {
+            QPointF p;
+            EXPECT_TRUE(map.Projection.GlobeToScreen(PointFromDegrees(lon, lat), p)) << lon << "," << lat;
+            return shot.pixel(p.toPoint());
+        };
+        const QRgb land = qRgb(0xA0, 0xC8, 0x8C), sea = qRgb(0x66, 0xCC, 0xFF);
+        EXPECT_EQ(at(105, 35), land); // China
+        EXPECT_EQ(at(135, -25), land); // Australia
+        EXPECT_EQ(at(80, -20), sea); // Indian Ocean
+        if (model != u"TSphericalPrj") {
+            EXPECT_EQ(at(-60, -10), land); // Brazil, across the seam
+            EXPECT_EQ(at(-30, 0), sea);
+            EXPECT_EQ(at(170, 65), land); // Chukotka, beside the seam
+        }
+    }
+}
