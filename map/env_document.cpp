@@ -214,7 +214,8 @@ private:
                 replacement = QStringLiteral("'");
             else if (entity.startsWith(u'#')) {
                 bool ok = false;
-                const uint code = entity.startsWith(u"#x") ? entity.mid(2).toUInt(&ok, 16) : entity.mid(1).toUInt(&ok);
+                const uint code =
+                    entity.startsWith(u"#x") ? entity.mid(2).toUInt(&ok, 16) : entity.mid(1).toUInt(&ok);
                 if (ok && code > 0 && code <= 0x10FFFF)
                     replacement = QString::fromUcs4(reinterpret_cast<const char32_t *>(&code), 1);
             }

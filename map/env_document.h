@@ -23,7 +23,10 @@ public:
 
     // Replaces an attribute of the same name (in place) or appends it.
     void Set(const QString &name, const QString &value);
-    void SetBool(const QString &name, bool value) { Set(name, value ? QStringLiteral("T") : QStringLiteral("F")); }
+    void SetBool(const QString &name, bool value)
+    {
+        Set(name, value ? QStringLiteral("T") : QStringLiteral("F"));
+    }
     void SetInt(const QString &name, qint64 value) { Set(name, QString::number(value)); }
     void SetFloat(const QString &name, double value);
     void SetColor(const QString &name, TColorValue value) { Set(name, ColorToString(value)); }

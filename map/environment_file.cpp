@@ -98,8 +98,8 @@ TEnvElement TGlobe4::EnvironmentDocument()
         le.SetInt(QStringLiteral("ZoomMax"), layer->ZoomMax);
         savePresenters(le, QStringLiteral("Presenters"), layer->Presenters);
         TEnvElement &oe = le.Add(QStringLiteral("Objects"));
-        oe.Set(QStringLiteral("Class"), layer->Objects ? layer->Objects->ClassName()
-                                                       : QStringLiteral("TGlobeMemoryObjectSource"));
+        oe.Set(QStringLiteral("Class"),
+               layer->Objects ? layer->Objects->ClassName() : QStringLiteral("TGlobeMemoryObjectSource"));
         oe.Set(QStringLiteral("Filename"), layer->Objects ? layer->Objects->Filename : QString());
         oe.SetBool(QStringLiteral("LayerPresenters"), !layer->Presenters.empty());
     }

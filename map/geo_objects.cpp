@@ -47,7 +47,8 @@ bool ChainsContain(const std::vector<TGlobeChain> &chains, const TGlobePoint &p)
             const auto &a = chain[i];
             const auto &b = chain[j];
             if ((a.Lat > p.Lat) != (b.Lat > p.Lat)) {
-                const double x = a.Lon + double(p.Lat - a.Lat) * double(qint64(b.Lon) - a.Lon) / double(qint64(b.Lat) - a.Lat);
+                const double x = a.Lon + double(p.Lat - a.Lat) * double(qint64(b.Lon) - a.Lon) /
+                                             double(qint64(b.Lat) - a.Lat);
                 if (p.Lon < x)
                     inside = !inside;
             }

@@ -47,7 +47,10 @@ public:
 class TTNKGeoDataObject : public TGeoDataObject {
 public:
     QString ClassName() const override { return QStringLiteral("TTNKGeoDataObject"); }
-    std::unique_ptr<TGeoDataObject> Clone() const override { return std::make_unique<TTNKGeoDataObject>(*this); }
+    std::unique_ptr<TGeoDataObject> Clone() const override
+    {
+        return std::make_unique<TTNKGeoDataObject>(*this);
+    }
     // 2 needed, 3 worked, 4 confirmed; anything else has no status colour.
     qint32 Status = 0;
 };
@@ -55,7 +58,10 @@ public:
 class TTNKDXDataObject : public TGeoDataObject {
 public:
     QString ClassName() const override { return QStringLiteral("TTNKDXDataObject"); }
-    std::unique_ptr<TGeoDataObject> Clone() const override { return std::make_unique<TTNKDXDataObject>(*this); }
+    std::unique_ptr<TGeoDataObject> Clone() const override
+    {
+        return std::make_unique<TTNKDXDataObject>(*this);
+    }
     qint32 SLevel = 0;   // 0..9
     qint32 Distance = 0; // km to the own station
 };

@@ -380,7 +380,8 @@ void TGlobe4::PaintGraticule()
         for (qint64 lon = -half; lon < half; lon += GridLongitudeStep) {
             TGlobeChain line;
             for (int i = 0; i <= pieces; ++i)
-                line.push_back({qint32(lon), qint32(90 * GU_DEGREE - qint64(180) * GU_DEGREE * i / pieces), 0});
+                line.push_back(
+                    {qint32(lon), qint32(90 * GU_DEGREE - qint64(180) * GU_DEGREE * i / pieces), 0});
             drawGridLine(line, DrawGeoCoordinates || (lon + half) % (2 * GU_DEGREE) == 0);
         }
         if (GridLatitudeStep > 0) {
@@ -419,10 +420,12 @@ void TGlobe4::PaintScaleBar()
     const auto centred = [&](int at, const QString &text) {
         p->drawText(QPoint(at - metrics.horizontalAdvance(text) / 2, y + metrics.ascent()), text);
     };
-    const qint64 km = qRound64(double(Projection.GlobeUnitsPerInch(PixelsPerInch)) / UnitFactor(TGlobeUnitTypes::Kilometer));
+    const qint64 km = qRound64(double(Projection.GlobeUnitsPerInch(PixelsPerInch)) /
+                               UnitFactor(TGlobeUnitTypes::Kilometer));
     centred(x, QStringLiteral("0"));
     centred(x + l, QStringLiteral("%1 %2").arg(km).arg(UnitsToStr(TGlobeUnitTypes::Kilometer)));
-    p->drawPolyline(QPolygon({QPoint(x, y + 16), QPoint(x, y + 20), QPoint(x + l, y + 20), QPoint(x + l, y + 15)}));
+    p->drawPolyline(
+        QPolygon({QPoint(x, y + 16), QPoint(x, y + 20), QPoint(x + l, y + 20), QPoint(x + l, y + 15)}));
     p->restore();
 }
 
@@ -503,8 +506,9 @@ QPen TGlobe4::ToPen(const TGlobePen &pen) const
 
 QBrush TGlobe4::ToBrush(const TGlobeBrush &brush) const
 {
-    static constexpr Qt::BrushStyle styles[] = {Qt::SolidPattern, Qt::NoBrush,   Qt::HorPattern,   Qt::VerPattern,
-                                                Qt::FDiagPattern, Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
+    static constexpr Qt::BrushStyle styles[] = {Qt::SolidPattern, Qt::NoBrush,         Qt::HorPattern,
+                                                Qt::VerPattern,   Qt::FDiagPattern,    Qt::BDiagPattern,
+                                                Qt::CrossPattern, Qt::DiagCrossPattern};
     return QBrush(ToQColor(brush.Color), brush.Style < 8 ? styles[brush.Style] : Qt::SolidPattern);
 }
 
@@ -707,7 +711,8 @@ void TGlobe4::DrawCircle(const TGlobePoint &centre, double radius, int segments)
     TGlobeChain ring;
     for (int i = 0; i < segments; ++i) {
         const double b = 2 * M_PI * i / segments;
-        const double lat2 = std::asin(std::sin(lat1) * std::cos(d) + std::cos(lat1) * std::sin(d) * std::cos(b));
+        const double lat2 =
+            std::asin(std::sin(lat1) * std::cos(d) + std::cos(lat1) * std::sin(d) * std::cos(b));
         const double lon2 = lon1 + std::atan2(std::sin(b) * std::sin(d) * std::cos(lat1),
                                               std::cos(d) - std::sin(lat1) * std::sin(lat2));
         ring.push_back(PointFromDegrees(lon2 * 180.0 / M_PI, lat2 * 180.0 / M_PI));
@@ -744,7 +749,8 @@ void TGlobe4::DrawGreatCircle(const TGlobePoint &p1, const TGlobePoint &p2, int 
 
 qint64 TGlobe4::KilometersPerInch() const
 {
-    return qint64(double(Projection.GlobeUnitsPerInch(PixelsPerInch)) / UnitFactor(TGlobeUnitTypes::Kilometer));
+    return qint64(double(Projection.GlobeUnitsPerInch(PixelsPerInch)) /
+                  UnitFactor(TGlobeUnitTypes::Kilometer));
 }
 
 void TGlobe4::ZoomToArea(double x, double y, double width, double height)
@@ -810,15 +816,19 @@ void TGlobe4::ZoomToObject(const TGeoDataObject &object)
         const double h = double(r.Height) / GU_DEGREE * M_PI / 180.0 * GU_EARTH_RADIUS;
         const double s = Projection.ScaleFactor > 0 ? Projection.ScaleFactor : 1.0;
         Projection.ScaleFactor = s;
-        ZoomToArea(Projection.XOrigin / s - std::max(w, 1.0) / 2, Projection.YOrigin / s - h / 2, std::max(w, 1.0), h);
+        ZoomToArea(Projection.XOrigin / s - std::max(w, 1.0) / 2, Projection.YOrigin / s - h / 2,
+                   std::max(w, 1.0), h);
     }
     LocateToObject(object);
 }
 
 TGlobeView TGlobe4::GetView() const
 {
-    return {Projection.ScaleFactor, Projection.XOrigin, Projection.YOrigin,
-            qRound64(Projection.XRotation * GU_DEGREE), qRound64(Projection.YRotation * GU_DEGREE),
+    return {Projection.ScaleFactor,
+            Projection.XOrigin,
+            Projection.YOrigin,
+            qRound64(Projection.XRotation * GU_DEGREE),
+            qRound64(Projection.YRotation * GU_DEGREE),
             qRound64(Projection.ZRotation * GU_DEGREE)};
 }
 
@@ -835,7 +845,8 @@ void TGlobe4::SetView(const TGlobeView &view)
 
 // --- mouse ---
 
-void TGlobe4::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, const QPoint &pos, bool doubleClick)
+void TGlobe4::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, const QPoint &pos,
+                        bool doubleClick)
 {
     if (fMouse == MouseState::Zooming) {
         fMouse = MouseState::Idle;
@@ -875,7 +886,8 @@ void TGlobe4::MouseMove(const QPoint &pos)
     RequestRedraw();
 }
 
-void TGlobe4::MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, const QPoint &pos, bool doubleClick)
+void TGlobe4::MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, const QPoint &pos,
+                      bool doubleClick)
 {
     if (fMouse == MouseState::Zooming) {
         fMouse = MouseState::Idle;
@@ -888,14 +900,16 @@ void TGlobe4::MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, c
         return;
     }
     fMouse = MouseState::Idle;
-    const bool plain = !doubleClick && !(modifiers & (Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier));
+    const bool plain =
+        !doubleClick && !(modifiers & (Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier));
     if (button != MouseSelectButton && button != Qt::LeftButton)
         return;
     TGeoDataObject *object = ObjectAt(pos);
     TGeoDataObject *before = fLayers.Selected();
     if (button == MouseSelectButton && plain)
         fLayers.SetSelected(object);
-    else if (button == MouseSelectButton && (GlobeOptions & goMultiSelect) && (modifiers & Qt::ControlModifier) && object)
+    else if (button == MouseSelectButton && (GlobeOptions & goMultiSelect) &&
+             (modifiers & Qt::ControlModifier) && object)
         fLayers.SetSelected(before == object ? nullptr : object);
     if (fLayers.Selected() != before) {
         if (OnObjectSelectChange)
@@ -924,7 +938,8 @@ TGeoDataObject *TGlobe4::ObjectAt(const QPointF &pos)
                 continue;
             }
             const QPainterPath path = ChainPath(o->Chains, o->Closed);
-            if (o->Closed ? path.contains(pos) : QPainterPathStroker(QPen(Qt::black, 6)).createStroke(path).contains(pos))
+            if (o->Closed ? path.contains(pos)
+                          : QPainterPathStroker(QPen(Qt::black, 6)).createStroke(path).contains(pos))
                 return o;
         }
     }
@@ -941,7 +956,8 @@ bool TGlobe4::searchDataFile(const QString &name, QString &path) const
     if (maps >= 0)
         candidates << (dataDir + name.mid(maps + 5)).left(255);
     const QString dir = dataDir.isEmpty() ? withSlash(ProgramFolder) : withSlash(dataDir);
-    candidates << dir + name << dir + fileNamePart(name) << withSlash(ProgramFolder) + "Maps/" + fileNamePart(name);
+    candidates << dir + name << dir + fileNamePart(name)
+               << withSlash(ProgramFolder) + "Maps/" + fileNamePart(name);
     for (const QString &c : candidates) {
         const QString found = existingFile(c);
         if (!found.isEmpty()) {

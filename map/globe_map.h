@@ -162,9 +162,11 @@ public:
     qint64 KilometersPerInch() const;
 
     // --- mouse ---
-    void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, const QPoint &pos, bool doubleClick = false);
+    void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, const QPoint &pos,
+                   bool doubleClick = false);
     void MouseMove(const QPoint &pos);
-    void MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, const QPoint &pos, bool doubleClick = false);
+    void MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, const QPoint &pos,
+                 bool doubleClick = false);
     bool ZoomRectangleOpen() const { return fMouse == MouseState::Zooming; }
     QRect ZoomRectangle() const { return QRect(fZoomStart, fZoomEnd).normalized(); }
     bool Rotating() const { return fMouse == MouseState::Rotating; }

@@ -20,7 +20,16 @@ bool StringToColor(const QString &text, TColorValue &value);
 // Pen styles by ordinal: solid, dash, dot, dash-dot, dash-dot-dot, clear.
 enum class TGlobePenStyle : quint8 { Solid, Dash, Dot, DashDot, DashDotDot, Clear };
 // Brush styles by ordinal: solid, clear, then hatchings.
-enum class TGlobeBrushStyle : quint8 { Solid, Clear, Horizontal, Vertical, FDiagonal, BDiagonal, Cross, DiagCross };
+enum class TGlobeBrushStyle : quint8 {
+    Solid,
+    Clear,
+    Horizontal,
+    Vertical,
+    FDiagonal,
+    BDiagonal,
+    Cross,
+    DiagCross
+};
 
 struct TGlobePen {
     TColorValue Color = 0;

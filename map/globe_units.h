@@ -61,8 +61,14 @@ struct TGlobePoint {
     bool operator==(const TGlobePoint &) const = default;
 };
 
-inline qint32 DegToGU(double degrees) { return qint32(qRound64(degrees * double(GU_DEGREE))); }
-inline double GUToDeg(qint64 units) { return double(units) / double(GU_DEGREE); }
+inline qint32 DegToGU(double degrees)
+{
+    return qint32(qRound64(degrees * double(GU_DEGREE)));
+}
+inline double GUToDeg(qint64 units)
+{
+    return double(units) / double(GU_DEGREE);
+}
 TGlobePoint PointFromDegrees(double longitude, double latitude);
 
 // A longitude beyond ±972,000,001 comes back into range by one turn.

@@ -6,7 +6,8 @@ TGreyLineSun GreyLineSun(const QDateTime &utc)
 {
     const QDate date = utc.date();
     const qint64 n = date.toJulianDay() - QDate(date.year() - 1, 12, 21).toJulianDay();
-    const double declination = std::atan(0.4333823 * std::cos(2 * M_PI * double(n) / 365.24225)) * 180.0 / M_PI;
+    const double declination =
+        std::atan(0.4333823 * std::cos(2 * M_PI * double(n) / 365.24225)) * 180.0 / M_PI;
     const qint64 s = qRound64(utc.time().msecsSinceStartOfDay() / 1000.0);
     const qint64 m = qRound64(double(s) * 0.25) % 21600;
     TGreyLineSun sun;

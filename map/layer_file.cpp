@@ -42,7 +42,8 @@ TGlobePoint readPointAs(TGlobeStreamReader &r, const TChainCoding &c)
 
 TChainCoding codingFromBits(quint16 bits)
 {
-    return {bool(bits & flHeights), bool(bits & flCompressed), bool(bits & flDelta), bool(bits & flLongCount)};
+    return {bool(bits & flHeights), bool(bits & flCompressed), bool(bits & flDelta),
+            bool(bits & flLongCount)};
 }
 
 void writeChain(TGlobeStreamWriter &w, const TGlobeChain &chain, const TChainCoding &c)

@@ -170,12 +170,12 @@ void TPointPresenter::drawPoint(TGlobe4 &map, const QPointF &at) const
         p->drawRect(QRectF(at.x() - h, at.y() - h, 2 * h, 2 * h));
         break;
     case TGlobePointType::Diamond:
-        p->drawPolygon(QPolygonF({QPointF(at.x(), at.y() - h), QPointF(at.x() + h, at.y()), QPointF(at.x(), at.y() + h),
-                                  QPointF(at.x() - h, at.y())}));
+        p->drawPolygon(QPolygonF({QPointF(at.x(), at.y() - h), QPointF(at.x() + h, at.y()),
+                                  QPointF(at.x(), at.y() + h), QPointF(at.x() - h, at.y())}));
         break;
     case TGlobePointType::Triangle:
-        p->drawPolygon(QPolygonF({QPointF(at.x(), at.y() - h), QPointF(at.x() + h, at.y() + h),
-                                  QPointF(at.x() - h, at.y() + h)}));
+        p->drawPolygon(QPolygonF(
+            {QPointF(at.x(), at.y() - h), QPointF(at.x() + h, at.y() + h), QPointF(at.x() - h, at.y() + h)}));
         break;
     case TGlobePointType::Cross:
         p->drawLine(QPointF(at.x() - h, at.y()), QPointF(at.x() + h, at.y()));

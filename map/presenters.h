@@ -43,7 +43,10 @@ public:
 class TPointPresenter : public TGlobePresenter {
 public:
     QString ClassName() const override { return QStringLiteral("TPointPresenter"); }
-    std::unique_ptr<TGlobePresenter> Clone() const override { return std::make_unique<TPointPresenter>(*this); }
+    std::unique_ptr<TGlobePresenter> Clone() const override
+    {
+        return std::make_unique<TPointPresenter>(*this);
+    }
 
     TGlobePointType PointType = TGlobePointType::Circle;
     TGlobeUnitTypes PointUnit = TGlobeUnitTypes::Pixel;
@@ -69,7 +72,10 @@ protected:
 class TPolylinePresenter : public TGlobePresenter {
 public:
     QString ClassName() const override { return QStringLiteral("TPolylinePresenter"); }
-    std::unique_ptr<TGlobePresenter> Clone() const override { return std::make_unique<TPolylinePresenter>(*this); }
+    std::unique_ptr<TGlobePresenter> Clone() const override
+    {
+        return std::make_unique<TPolylinePresenter>(*this);
+    }
     TGlobePen PolyPen;
     void Render(TGlobe4 &map, const TGeoDataObject &object, int flags) override;
     void WriteRecord(TGlobeStreamWriter &w) const override;
@@ -81,7 +87,10 @@ public:
 class TPolygonPresenter : public TGlobePresenter {
 public:
     QString ClassName() const override { return QStringLiteral("TPolygonPresenter"); }
-    std::unique_ptr<TGlobePresenter> Clone() const override { return std::make_unique<TPolygonPresenter>(*this); }
+    std::unique_ptr<TGlobePresenter> Clone() const override
+    {
+        return std::make_unique<TPolygonPresenter>(*this);
+    }
     TGlobePen PolyPen;
     TGlobeBrush PolyBrush;
     void Render(TGlobe4 &map, const TGeoDataObject &object, int flags) override;
@@ -95,7 +104,10 @@ public:
 class TTNKPointPresenter : public TPointPresenter {
 public:
     QString ClassName() const override { return QStringLiteral("TTNKPointPresenter"); }
-    std::unique_ptr<TGlobePresenter> Clone() const override { return std::make_unique<TTNKPointPresenter>(*this); }
+    std::unique_ptr<TGlobePresenter> Clone() const override
+    {
+        return std::make_unique<TTNKPointPresenter>(*this);
+    }
     void Render(TGlobe4 &map, const TGeoDataObject &object, int flags) override;
     bool SkipStandardTitle() const override { return !fDrewOutline; }
 
@@ -107,7 +119,10 @@ protected:
 class TTNKDXCCPresenter : public TTNKPointPresenter {
 public:
     QString ClassName() const override { return QStringLiteral("TTNKDXCCPresenter"); }
-    std::unique_ptr<TGlobePresenter> Clone() const override { return std::make_unique<TTNKDXCCPresenter>(*this); }
+    std::unique_ptr<TGlobePresenter> Clone() const override
+    {
+        return std::make_unique<TTNKDXCCPresenter>(*this);
+    }
     void Render(TGlobe4 &map, const TGeoDataObject &object, int flags) override;
 };
 

@@ -82,7 +82,10 @@ public:
     bool RotatedToPlane(double rlon, double rlat, double &x, double &y) const;
     // Fails outside the globe.
     bool ScreenToGlobe(const QPointF &screen, TGlobePoint &p) const;
-    QPointF PlaneToScreen(double x, double y) const { return {XOrigin + x * ScaleFactor, YOrigin - y * ScaleFactor}; }
+    QPointF PlaneToScreen(double x, double y) const
+    {
+        return {XOrigin + x * ScaleFactor, YOrigin - y * ScaleFactor};
+    }
 
     // The point of the globe farthest from the view's centre (behind the horizon of the azimuthal models).
     TGlobePoint HiddenCentre() const;

@@ -29,8 +29,9 @@ QStringList dbfTitles(const QString &shpName, int count)
     }
     const int records = DBFGetRecordCount(dbf);
     for (int i = 0; i < count; ++i)
-        titles << (field >= 0 && i < records ? QString::fromLatin1(DBFReadStringAttribute(dbf, i, field)).trimmed()
-                                             : QString());
+        titles << (field >= 0 && i < records
+                       ? QString::fromLatin1(DBFReadStringAttribute(dbf, i, field)).trimmed()
+                       : QString());
     DBFClose(dbf);
     return titles;
 }
@@ -91,7 +92,8 @@ bool TGlobeMIFReader::Open(const QString &fileName)
         return false;
     }
     QByteArray midText;
-    QFile mid(fileName.left(fileName.size() - 4) + (fileName.endsWith(QLatin1String(".MIF")) ? ".MID" : ".mid"));
+    QFile mid(fileName.left(fileName.size() - 4) +
+              (fileName.endsWith(QLatin1String(".MIF")) ? ".MID" : ".mid"));
     if (mid.open(QIODevice::ReadOnly))
         midText = mid.readAll();
     return Parse(mif.readAll(), midText);
@@ -191,7 +193,8 @@ bool TGlobeMIFReader::Parse(const QByteArray &mifBytes, const QByteArray &midByt
         } else if (kind == u"pline" || kind == u"region") {
             object->Closed = kind == u"region";
             int parts = 1;
-            const bool multiple = w.size() > 1 && w[1].compare(QLatin1String("multiple"), Qt::CaseInsensitive) == 0;
+            const bool multiple =
+                w.size() > 1 && w[1].compare(QLatin1String("multiple"), Qt::CaseInsensitive) == 0;
             if (object->Closed || multiple) {
                 parts = int(number(w, multiple ? 2 : 1, ok));
             }

@@ -80,14 +80,16 @@ bool ReadTopoJsonCountries(const QByteArray &json, const QString &collection, qi
         else
             continue;
         auto object = std::make_unique<TGeoDataObject>();
-        object->Title = g.value(QStringLiteral("properties")).toObject().value(QStringLiteral("name")).toString();
+        object->Title =
+            g.value(QStringLiteral("properties")).toObject().value(QStringLiteral("name")).toString();
         object->PresenterID = presenterID;
         object->Closed = true;
         for (const QJsonValue &pv : polygons)
             for (const QJsonValue &rv : pv.toArray()) {
                 TGlobeChain chain;
                 if (!ring(rv.toArray(), chain))
-                    return fail(error, QStringLiteral("an arc index out of range in \"%1\"").arg(object->Title));
+                    return fail(error,
+                                QStringLiteral("an arc index out of range in \"%1\"").arg(object->Title));
                 if (!chain.empty())
                     object->Chains.push_back(std::move(chain));
             }

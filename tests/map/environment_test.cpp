@@ -66,10 +66,10 @@ TEST(Environment, RoundTripKeepsEverySettingInOrder)
     const TEnvElement *g = root.Child(QStringLiteral("TGlobe"));
     ASSERT_TRUE(g);
     EXPECT_EQ(attributeNames(*g),
-              QStringList({"DataDirectory", "SurfaceColor", "SurfaceTextureName", "MaxTextHeight", "MinTextHeight",
-                           "DrawQTHLocatorLines", "DrawGeoCoordinates", "ShowGrayLine", "ShowScale", "NightColor",
-                           "GreyLineColor", "WorkedLineColor", "NeededLineColor", "ConfirmedLineColor",
-                           "CenterLongitude", "CenterLatitude"}));
+              QStringList({"DataDirectory", "SurfaceColor", "SurfaceTextureName", "MaxTextHeight",
+                           "MinTextHeight", "DrawQTHLocatorLines", "DrawGeoCoordinates", "ShowGrayLine",
+                           "ShowScale", "NightColor", "GreyLineColor", "WorkedLineColor", "NeededLineColor",
+                           "ConfirmedLineColor", "CenterLongitude", "CenterLatitude"}));
     EXPECT_EQ(g->Get(QStringLiteral("WorkedLineColor")), QStringLiteral("clRed"));
     EXPECT_EQ(g->Get(QStringLiteral("SurfaceColor")), QStringLiteral("$00123456"));
     EXPECT_EQ(g->Get(QStringLiteral("ShowScale")), QStringLiteral("T"));
@@ -104,7 +104,8 @@ TEST(Environment, RoundTripKeepsEverySettingInOrder)
     EXPECT_EQ(l.ZoomMin, 3);
     EXPECT_EQ(l.ZoomMax, 900);
     ASSERT_EQ(back.LayerStore().GlobalPresenters.size(), 1u);
-    const auto *announce = dynamic_cast<TTNKDXAnnouncePresenter *>(back.LayerStore().GlobalPresenters[0].get());
+    const auto *announce =
+        dynamic_cast<TTNKDXAnnouncePresenter *>(back.LayerStore().GlobalPresenters[0].get());
     ASSERT_TRUE(announce);
     EXPECT_EQ(announce->PresenterID, 9);
     EXPECT_EQ(announce->LinePen, (TGlobePen{0x00FFFF, 2, 3, TGlobeUnitTypes::Kilometer}));

@@ -11,9 +11,9 @@ TEST(GlobeUnits, ShortNamesGiveTheirUnitAndFactor)
         double factor;
     };
     const Case cases[] = {
-        {"s3", TGlobeUnitTypes::tnk3, 640000.0},     {"km", TGlobeUnitTypes::Kilometer, 48596.112311},
-        {"D", TGlobeUnitTypes::Degree, 5400000.0},   {"mn", TGlobeUnitTypes::Minute, 90000.0},
-        {"S8", TGlobeUnitTypes::tnk8, 20000.0},      {"in", TGlobeUnitTypes::Inch, 1.233553},
+        {"s3", TGlobeUnitTypes::tnk3, 640000.0},   {"km", TGlobeUnitTypes::Kilometer, 48596.112311},
+        {"D", TGlobeUnitTypes::Degree, 5400000.0}, {"mn", TGlobeUnitTypes::Minute, 90000.0},
+        {"S8", TGlobeUnitTypes::tnk8, 20000.0},    {"in", TGlobeUnitTypes::Inch, 1.233553},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -63,7 +63,9 @@ TEST(GlobeView, ZoomRectangleDraggedLeftwardsUpwardsOrSmallDoesNotZoom)
     struct Case {
         QPoint from, to;
     };
-    const Case cases[] = {{{200, 100}, {100, 200}}, {{100, 200}, {200, 100}}, {{100, 100}, {109, 200}},
+    const Case cases[] = {{{200, 100}, {100, 200}},
+                          {{100, 200}, {200, 100}},
+                          {{100, 100}, {109, 200}},
                           {{100, 100}, {200, 109}}};
     for (const auto &c : cases) {
         TGlobe4 map;
@@ -172,4 +174,60 @@ TEST(GlobeView, DataFilesAreFoundByTheirWindowsNamesWithoutRegardToCase)
     map.OnFileNotFound = nullptr;
     EXPECT_EQ(map.AddLayerFromFile(QStringLiteral("Maps\\none.lyr")), -1);
     EXPECT_EQ(map.LayerStore().Count(), 0);
+}
+
+TEST(GlobeView, LayersShowOnlyWithinTheirZoomLimits)
+{
+    struct Case {
+        qint32 min, max;
+        qint64 altitude;
+        bool shown;
+    };
+    // limits in kilometres: 48,596 globe units each
+    // a minimum hides the layer when zoomed in closer, a maximum when zoomed out farther
+    const Case cases[] = {{0, 0, 100000000, true},  {10, 0, 100000, false},  {10, 0, 485961, false},
+                          {10, 0, 485962, true},    {0, 100, 4859611, true}, {0, 100, 4859612, false},
+                          {10, 100, 1000000, true}, {-5, 0, 1, true}};
+    for (const auto &c : cases) {
+        TGlobeLayer layer;
+        layer.ZoomMin = c.min;
+        layer.ZoomMax = c.max;
+        EXPECT_EQ(layer.ShownAt(c.altitude), c.shown) << c.min << " " << c.max << " " << c.altitude;
+    }
+    TGlobeLayer hidden;
+    hidden.Visible = false;
+    EXPECT_FALSE(hidden.ShownAt(1000));
+}
+
+TEST(GlobeView, LinesAcrossTheDateLineTakeTheShortWay)
+{
+    // a flat map of one pixel per degree centred on 180°
+    TGlobe4 map;
+    map.SetSize(360, 180);
+    ASSERT_TRUE(map.Projection.SetProjectionModel(QStringLiteral("TCartesianPrj")));
+    map.Projection.ScaleFactor = 180.0 / M_PI / GU_EARTH_RADIUS;
+    map.Projection.XOrigin = 180;
+    map.Projection.YOrigin = 90;
+    map.Projection.SetCenter(180, 0);
+    map.Color = 0;
+    map.SurfaceColor = 0;
+    map.OnRender = [&](QPainter &p) {
+        p.setPen(QColor(255, 0, 0));
+        map.DrawLine(PointFromDegrees(170, 10), PointFromDegrees(-170, 10), 4);
+        map.DrawGreatCircle(PointFromDegrees(170, -10), PointFromDegrees(-170, -10), 0);
+    };
+    const QImage image = map.Picture();
+    int red = 0, left = 360, right = 0;
+    for (int y = 0; y < 180; ++y)
+        for (int x = 0; x < 360; ++x)
+            if (image.pixel(x, y) == qRgb(255, 0, 0)) {
+                ++red;
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    // two lines of 20 degrees round the middle, none across the whole map
+    EXPECT_GE(red, 38);
+    EXPECT_LE(red, 50);
+    EXPECT_GE(left, 168);
+    EXPECT_LE(right, 192);
 }

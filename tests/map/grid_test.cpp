@@ -45,8 +45,10 @@ TEST(LocatorGrid, StepsFollowTheScale)
         double km;
         qint64 lat, lon;
     };
-    const Case cases[] = {{2000, 10 * GU_DEGREE, 20 * GU_DEGREE}, {1000, 10 * GU_DEGREE, 20 * GU_DEGREE},
-                          {999, GU_DEGREE, 2 * GU_DEGREE},       {50, GU_DEGREE, 2 * GU_DEGREE},
+    const Case cases[] = {{2000, 10 * GU_DEGREE, 20 * GU_DEGREE},
+                          {1000, 10 * GU_DEGREE, 20 * GU_DEGREE},
+                          {999, GU_DEGREE, 2 * GU_DEGREE},
+                          {50, GU_DEGREE, 2 * GU_DEGREE},
                           {49, 225000, 450000}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.km);

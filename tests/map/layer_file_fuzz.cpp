@@ -7,7 +7,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     TGlobeLYRReader reader;
-    reader.OpenBytes(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)), QStringLiteral("fuzz.lyr"));
+    reader.OpenBytes(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)),
+                     QStringLiteral("fuzz.lyr"));
     for (int i = 0; i < reader.Count(); ++i)
         reader.Object(i);
     return 0;

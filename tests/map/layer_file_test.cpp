@@ -55,10 +55,18 @@ TEST(LayerFile, ChainCodingFollowsThePoints)
         bool compressed, delta;
     };
     const Case cases[] = {
-        {"whole minutes, small steps", {minutes(0, 0), minutes(10, 5), minutes(20, -3), minutes(30, 0)}, true, true},
-        {"one point off the grid", {minutes(0, 0), minutes(10, 5), {qint32(20 * GU_MINUTE + 1), 0, 0}, minutes(30, 0)},
-         false, false},
-        {"whole minutes, large jumps", {minutes(0, 0), minutes(500, 0), minutes(1000, 300), minutes(0, 0)}, true, false},
+        {"whole minutes, small steps",
+         {minutes(0, 0), minutes(10, 5), minutes(20, -3), minutes(30, 0)},
+         true,
+         true},
+        {"one point off the grid",
+         {minutes(0, 0), minutes(10, 5), {qint32(20 * GU_MINUTE + 1), 0, 0}, minutes(30, 0)},
+         false,
+         false},
+        {"whole minutes, large jumps",
+         {minutes(0, 0), minutes(500, 0), minutes(1000, 300), minutes(0, 0)},
+         true,
+         false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -187,8 +195,8 @@ TEST(LayerFile, OlderVersionsReadPenWidthsAndBrushesAsTheyWereWritten)
     w.WriteRect({});
     w.WriteInteger(1);
     w.WriteShortString(QStringLiteral("TPolygonPresenter"));
-    w.WriteInteger(3);  // ID
-    w.WriteInteger(0);  // title offset
+    w.WriteInteger(3); // ID
+    w.WriteInteger(0); // title offset
     w.WriteShortString(QStringLiteral("Old"));
     w.WriteByte(0);
     w.WriteFont({});

@@ -1,4 +1,5 @@
-// MapInfo files are outside input: any text, split at a zero byte into MIF and MID, must read without a crash.
+// MapInfo files are outside input: any text, split at a zero byte into MIF and MID, must read without a
+// crash.
 #include "map/shape_readers.h"
 
 #include <cstddef>

@@ -78,7 +78,10 @@ TEST(Presenters, StatusColoursTheOutlineOnlyForAKnownStatus)
         int status;
         QRgb expected;
     };
-    const Case cases[] = {{0, qRgb(0, 0, 0)}, {3, qRgb(255, 0, 0)}, {2, qRgb(0, 255, 0)}, {4, qRgb(0, 0, 255)},
+    const Case cases[] = {{0, qRgb(0, 0, 0)},
+                          {3, qRgb(255, 0, 0)},
+                          {2, qRgb(0, 255, 0)},
+                          {4, qRgb(0, 0, 255)},
                           {7, qRgb(0, 0, 0)}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.status);
@@ -189,7 +192,8 @@ TEST(Presenters, GreatCirclePathOfAboutADegreeAStep)
     EXPECT_EQ(int(l.size()), int((2 * M_PI - CentralAngle(a, b)) * 180.0 / M_PI) + 1);
     EXPECT_EQ(l.front(), b);
     EXPECT_NEAR(GUToDeg(l.back().Lon), 10, 1e-4);
-    EXPECT_NEAR(CentralAngle(l[1], l[0]) * 180.0 / M_PI, (360.0 - CentralAngle(a, b) * 180.0 / M_PI) / (l.size() - 1), 1e-6);
+    EXPECT_NEAR(CentralAngle(l[1], l[0]) * 180.0 / M_PI,
+                (360.0 - CentralAngle(a, b) * 180.0 / M_PI) / (l.size() - 1), 1e-6);
     // under a degree: no points
     EXPECT_FALSE(BuildGreatCirclePath(a, a, 0)->HasChains());
     EXPECT_FALSE(BuildGreatCirclePath(a, PointFromDegrees(10.5, 50), 0)->HasChains());

@@ -8,13 +8,14 @@
 
 TEST(MapInfoReader, ReadsPointsLinesAndRegionsWithTheirTitles)
 {
-    const QByteArray mif = "Version 300\nCharset \"WindowsLatin1\"\nDelimiter \",\"\nColumns 2\n  Name Char(20)\n"
-                           "  Code Integer\nData\n\n"
-                           "Point 13.4 52.5\n    Symbol (35,0,12)\n"
-                           "Line -1 -2 3 4\n"
-                           "Pline 3\n0 0\n1 1\n2 0\n    Pen (1,2,0)\n"
-                           "Region 2\n  4\n0 0\n10 0\n10 10\n0 10\n  3\n2 2\n4 2\n3 4\n    Brush (2,16777215)\n"
-                           "Pline Multiple 2\n  2\n0 0\n1 0\n  2\n5 5\n6 6\n";
+    const QByteArray mif =
+        "Version 300\nCharset \"WindowsLatin1\"\nDelimiter \",\"\nColumns 2\n  Name Char(20)\n"
+        "  Code Integer\nData\n\n"
+        "Point 13.4 52.5\n    Symbol (35,0,12)\n"
+        "Line -1 -2 3 4\n"
+        "Pline 3\n0 0\n1 1\n2 0\n    Pen (1,2,0)\n"
+        "Region 2\n  4\n0 0\n10 0\n10 10\n0 10\n  3\n2 2\n4 2\n3 4\n    Brush (2,16777215)\n"
+        "Pline Multiple 2\n  2\n0 0\n1 0\n  2\n5 5\n6 6\n";
     const QByteArray mid = "\"Berlin, Mitte\",1\n\"Road\",2\n\"River\",3\n\"Lake\",4\n\"Rails\",5\n";
     TGlobeMIFReader reader;
     ASSERT_TRUE(reader.Parse(mif, mid)) << reader.ErrorString.toStdString();

@@ -84,7 +84,8 @@ TEST(WorldLayer, TopoJsonArcsAreDecodedAndJoined)
             {"type":"Point","coordinates":[0,0]}]}}})";
     std::vector<std::unique_ptr<TGeoDataObject>> objects;
     QString error;
-    ASSERT_TRUE(ReadTopoJsonCountries(json, QStringLiteral("countries"), 4, objects, &error)) << error.toStdString();
+    ASSERT_TRUE(ReadTopoJsonCountries(json, QStringLiteral("countries"), 4, objects, &error))
+        << error.toStdString();
     ASSERT_EQ(objects.size(), 2u);
     EXPECT_EQ(objects[0]->Title, QStringLiteral("West"));
     EXPECT_EQ(objects[0]->PresenterID, 4);

@@ -1,9 +1,9 @@
 #include "map/ui/globe_widget.h"
 #include "support/test_support.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QApplication>
 #include <QMouseEvent>
 #include <gtest/gtest.h>
 
@@ -11,9 +11,10 @@ namespace {
 
 void mouse(QWidget &w, QEvent::Type type, Qt::MouseButton button, const QPoint &at)
 {
-    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
-    QMouseEvent event(type, QPointF(at), w.mapToGlobal(QPointF(at)), type == QEvent::MouseMove ? Qt::NoButton : button,
-                      held, Qt::NoModifier);
+    const Qt::MouseButtons held =
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+    QMouseEvent event(type, QPointF(at), w.mapToGlobal(QPointF(at)),
+                      type == QEvent::MouseMove ? Qt::NoButton : button, held, Qt::NoModifier);
     QApplication::sendEvent(&w, &event);
 }
 
@@ -131,9 +132,9 @@ TEST(GlobeWidget, EveryProjectionDrawsTheCountriesWhereTheyAre)
             return shot.pixel(p.toPoint());
         };
         const QRgb land = qRgb(0xA0, 0xC8, 0x8C), sea = qRgb(0x66, 0xCC, 0xFF);
-        EXPECT_EQ(at(105, 35), land); // China
+        EXPECT_EQ(at(105, 35), land);  // China
         EXPECT_EQ(at(135, -25), land); // Australia
-        EXPECT_EQ(at(80, -20), sea); // Indian Ocean
+        EXPECT_EQ(at(80, -20), sea);   // Indian Ocean
         if (model != u"TSphericalPrj") {
             EXPECT_EQ(at(-60, -10), land); // Brazil, across the seam
             EXPECT_EQ(at(-30, 0), sea);
