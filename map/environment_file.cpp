@@ -10,6 +10,37 @@ namespace {
 
 const QString kTGlobe = QStringLiteral("TGlobe");
 
+// The projection's settings in the order the file keeps them; each field is one of the three kinds.
+struct TProjectionField {
+    const char *name;
+    double TGlobeProjection::*real = nullptr;
+    int TGlobeProjection::*whole = nullptr;
+    bool TGlobeProjection::*flag = nullptr;
+};
+
+const TProjectionField kProjectionFields[] = {
+    {"ScaleFactor", &TGlobeProjection::ScaleFactor},
+    {"CentralMeridian", &TGlobeProjection::CentralMeridian},
+    {"CentralParallel", &TGlobeProjection::CentralParallel},
+    {"FirstParallel", &TGlobeProjection::FirstParallel},
+    {"SecondParallel", &TGlobeProjection::SecondParallel},
+    {"MaxLatitude", &TGlobeProjection::MaxLatitude},
+    {"MaxLongitude", &TGlobeProjection::MaxLongitude},
+    {"MaxZoom", &TGlobeProjection::MaxZoom},
+    {"MinLatitude", &TGlobeProjection::MinLatitude},
+    {"MinLongitude", &TGlobeProjection::MinLongitude},
+    {"MinZoom", &TGlobeProjection::MinZoom},
+    {"Spheroid", nullptr, &TGlobeProjection::Spheroid},
+    {"XRotation", &TGlobeProjection::XRotation},
+    {"YRotation", &TGlobeProjection::YRotation},
+    {"ZRotation", &TGlobeProjection::ZRotation},
+    {"XOrigin", &TGlobeProjection::XOrigin},
+    {"YOrigin", &TGlobeProjection::YOrigin},
+    {"XAxisChanges", nullptr, &TGlobeProjection::XAxisChanges},
+    {"YAxisChanges", nullptr, &TGlobeProjection::YAxisChanges},
+    {"UseMinMaxLimits", nullptr, nullptr, &TGlobeProjection::UseMinMaxLimits},
+};
+
 void savePresenters(TEnvElement &parent, const QString &name, const TPresenterList &list)
 {
     TEnvElement &e = parent.Add(name);
@@ -59,29 +90,17 @@ TEnvElement TGlobe4::EnvironmentDocument()
     g.SetFloat(QStringLiteral("CenterLongitude"), CenterLongitude);
     g.SetFloat(QStringLiteral("CenterLatitude"), CenterLatitude);
 
-    const TGlobeProjection &p = Projection;
     TEnvElement &pe = g.Add(QStringLiteral("Projection"));
-    pe.SetFloat(QStringLiteral("ScaleFactor"), p.ScaleFactor);
-    pe.SetFloat(QStringLiteral("CentralMeridian"), p.CentralMeridian);
-    pe.SetFloat(QStringLiteral("CentralParallel"), p.CentralParallel);
-    pe.SetFloat(QStringLiteral("FirstParallel"), p.FirstParallel);
-    pe.SetFloat(QStringLiteral("SecondParallel"), p.SecondParallel);
-    pe.SetFloat(QStringLiteral("MaxLatitude"), p.MaxLatitude);
-    pe.SetFloat(QStringLiteral("MaxLongitude"), p.MaxLongitude);
-    pe.SetFloat(QStringLiteral("MaxZoom"), p.MaxZoom);
-    pe.SetFloat(QStringLiteral("MinLatitude"), p.MinLatitude);
-    pe.SetFloat(QStringLiteral("MinLongitude"), p.MinLongitude);
-    pe.SetFloat(QStringLiteral("MinZoom"), p.MinZoom);
-    pe.SetInt(QStringLiteral("Spheroid"), p.Spheroid);
-    pe.SetFloat(QStringLiteral("XRotation"), p.XRotation);
-    pe.SetFloat(QStringLiteral("YRotation"), p.YRotation);
-    pe.SetFloat(QStringLiteral("ZRotation"), p.ZRotation);
-    pe.SetFloat(QStringLiteral("XOrigin"), p.XOrigin);
-    pe.SetFloat(QStringLiteral("YOrigin"), p.YOrigin);
-    pe.SetInt(QStringLiteral("XAxisChanges"), p.XAxisChanges);
-    pe.SetInt(QStringLiteral("YAxisChanges"), p.YAxisChanges);
-    pe.SetBool(QStringLiteral("UseMinMaxLimits"), p.UseMinMaxLimits);
-    pe.Set(QStringLiteral("ProjectionModel"), p.ProjectionModel());
+    for (const auto &f : kProjectionFields) {
+        const QString name = QLatin1String(f.name);
+        if (f.real)
+            pe.SetFloat(name, Projection.*f.real);
+        else if (f.whole)
+            pe.SetInt(name, Projection.*f.whole);
+        else
+            pe.SetBool(name, Projection.*f.flag);
+    }
+    pe.Set(QStringLiteral("ProjectionModel"), Projection.ProjectionModel());
 
     TEnvElement &store = g.Add(QStringLiteral("LayerStore"));
     savePresenters(store, QStringLiteral("GlobalPresenters"), fLayers.GlobalPresenters);
@@ -141,26 +160,15 @@ void TGlobe4::ApplyEnvironment(const TEnvElement &root)
     if (const TEnvElement *pe = g->Child(QStringLiteral("Projection"))) {
         TGlobeProjection &p = Projection;
         p.SetProjectionModel(pe->Get(QStringLiteral("ProjectionModel"), p.ProjectionModel()));
-        p.ScaleFactor = pe->GetFloat(QStringLiteral("ScaleFactor"), p.ScaleFactor);
-        p.CentralMeridian = pe->GetFloat(QStringLiteral("CentralMeridian"), p.CentralMeridian);
-        p.CentralParallel = pe->GetFloat(QStringLiteral("CentralParallel"), p.CentralParallel);
-        p.FirstParallel = pe->GetFloat(QStringLiteral("FirstParallel"), p.FirstParallel);
-        p.SecondParallel = pe->GetFloat(QStringLiteral("SecondParallel"), p.SecondParallel);
-        p.MaxLatitude = pe->GetFloat(QStringLiteral("MaxLatitude"), p.MaxLatitude);
-        p.MaxLongitude = pe->GetFloat(QStringLiteral("MaxLongitude"), p.MaxLongitude);
-        p.MaxZoom = pe->GetFloat(QStringLiteral("MaxZoom"), p.MaxZoom);
-        p.MinLatitude = pe->GetFloat(QStringLiteral("MinLatitude"), p.MinLatitude);
-        p.MinLongitude = pe->GetFloat(QStringLiteral("MinLongitude"), p.MinLongitude);
-        p.MinZoom = pe->GetFloat(QStringLiteral("MinZoom"), p.MinZoom);
-        p.Spheroid = int(pe->GetInt(QStringLiteral("Spheroid"), p.Spheroid));
-        p.XRotation = pe->GetFloat(QStringLiteral("XRotation"), p.XRotation);
-        p.YRotation = pe->GetFloat(QStringLiteral("YRotation"), p.YRotation);
-        p.ZRotation = pe->GetFloat(QStringLiteral("ZRotation"), p.ZRotation);
-        p.XOrigin = pe->GetFloat(QStringLiteral("XOrigin"), p.XOrigin);
-        p.YOrigin = pe->GetFloat(QStringLiteral("YOrigin"), p.YOrigin);
-        p.XAxisChanges = int(pe->GetInt(QStringLiteral("XAxisChanges"), p.XAxisChanges));
-        p.YAxisChanges = int(pe->GetInt(QStringLiteral("YAxisChanges"), p.YAxisChanges));
-        p.UseMinMaxLimits = pe->GetBool(QStringLiteral("UseMinMaxLimits"), p.UseMinMaxLimits);
+        for (const auto &f : kProjectionFields) {
+            const QString name = QLatin1String(f.name);
+            if (f.real)
+                p.*f.real = pe->GetFloat(name, p.*f.real);
+            else if (f.whole)
+                p.*f.whole = int(pe->GetInt(name, p.*f.whole));
+            else
+                p.*f.flag = pe->GetBool(name, p.*f.flag);
+        }
     }
 
     if (const TEnvElement *store = g->Child(QStringLiteral("LayerStore"))) {
@@ -195,15 +203,8 @@ void TGlobe4::ApplyEnvironment(const TEnvElement &root)
             layer.ZoomMin = qint32(le.GetInt(QStringLiteral("ZoomMin"), layer.ZoomMin));
             layer.ZoomMax = qint32(le.GetInt(QStringLiteral("ZoomMax"), layer.ZoomMax));
             // the saved presenters are the operator's: they replace the file's of the same ID
-            for (auto &p : loadPresenters(le.Child(QStringLiteral("Presenters")))) {
-                auto &list = layer.Presenters;
-                for (auto it = list.begin(); it != list.end(); ++it)
-                    if ((*it)->PresenterID == p->PresenterID) {
-                        list.erase(it);
-                        break;
-                    }
-                list.push_back(std::move(p));
-            }
+            for (auto &p : loadPresenters(le.Child(QStringLiteral("Presenters"))))
+                ReplacePresenter(layer.Presenters, std::move(p));
         }
     }
     fLoading = false;

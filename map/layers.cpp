@@ -10,6 +10,16 @@ TGlobePresenter *FindPresenter(const TPresenterList &list, qint32 id)
     return nullptr;
 }
 
+void ReplacePresenter(TPresenterList &list, std::unique_ptr<TGlobePresenter> presenter)
+{
+    for (auto it = list.begin(); it != list.end(); ++it)
+        if ((*it)->PresenterID == presenter->PresenterID) {
+            list.erase(it);
+            break;
+        }
+    list.push_back(std::move(presenter));
+}
+
 TGlobeRect TGlobeObjectSource::Extent()
 {
     qint64 minX = std::numeric_limits<qint64>::max(), minY = minX;
@@ -63,15 +73,9 @@ void TGlobeLayer::SetSource(std::unique_ptr<TGlobeObjectSource> source)
     Objects = std::move(source);
     if (!Objects)
         return;
-    for (auto &p : Objects->TakePresenters()) {
-        // a presenter of the file replaces the layer's own of the same ID
-        for (auto it = Presenters.begin(); it != Presenters.end(); ++it)
-            if ((*it)->PresenterID == p->PresenterID) {
-                Presenters.erase(it);
-                break;
-            }
-        Presenters.push_back(std::move(p));
-    }
+    // a presenter of the file replaces the layer's own of the same ID
+    for (auto &p : Objects->TakePresenters())
+        ReplacePresenter(Presenters, std::move(p));
 }
 
 TGlobeLayer *TGlobeLayerStore::Layer(int index) const

@@ -14,6 +14,8 @@ using TPresenterList = std::vector<std::unique_ptr<TGlobePresenter>>;
 
 // The presenter with that ID, or nullptr.
 TGlobePresenter *FindPresenter(const TPresenterList &list, qint32 id);
+// Adds a presenter in place of the one with its ID.
+void ReplacePresenter(TPresenterList &list, std::unique_ptr<TGlobePresenter> presenter);
 
 class TGlobeObjectSource {
 public:

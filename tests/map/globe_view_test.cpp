@@ -1,4 +1,5 @@
 #include "map/globe_map.h"
+#include "map_fixture.h"
 #include "support/test_support.h"
 
 #include <QDir>
@@ -201,13 +202,8 @@ TEST(GlobeView, LayersShowOnlyWithinTheirZoomLimits)
 
 TEST(GlobeView, LinesAcrossTheDateLineTakeTheShortWay)
 {
-    // a flat map of one pixel per degree centred on 180°
     TGlobe4 map;
-    map.SetSize(360, 180);
-    ASSERT_TRUE(map.Projection.SetProjectionModel(QStringLiteral("TCartesianPrj")));
-    map.Projection.ScaleFactor = 180.0 / M_PI / GU_EARTH_RADIUS;
-    map.Projection.XOrigin = 180;
-    map.Projection.YOrigin = 90;
+    tnk::test::FlatWorldMap(map);
     map.Projection.SetCenter(180, 0);
     map.Color = 0;
     map.SurfaceColor = 0;

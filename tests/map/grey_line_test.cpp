@@ -2,6 +2,7 @@
 #include "core/base/program_values.h"
 #include "map/globe_map.h"
 #include "map/grey_line.h"
+#include "map_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -53,13 +54,8 @@ TEST(GreyLine, PixelsMoveTowardTheirColour)
 
 TEST(GreyLine, ShadingFollowsTheClock)
 {
-    // a flat world map: 360 × 180 pixels, one degree each
     TGlobe4 map;
-    map.SetSize(360, 180);
-    ASSERT_TRUE(map.Projection.SetProjectionModel(QStringLiteral("TCartesianPrj")));
-    map.Projection.ScaleFactor = 180.0 / M_PI / GU_EARTH_RADIUS;
-    map.Projection.XOrigin = 180;
-    map.Projection.YOrigin = 90;
+    tnk::test::FlatWorldMap(map);
     map.SurfaceColor = 0xFFFFFF;
     map.NightColor = 0;
     map.GreyLineColor = 0;
@@ -78,10 +74,7 @@ TEST(GreyLine, ShadingFollowsTheClock)
     EXPECT_EQ(evening.pixel(180, 90), qRgb(127, 127, 127));
     EXPECT_EQ(evening.pixel(90, 90), qRgb(255, 255, 255));
     // a pixel near the line is twilight: a quarter of the way
-    bool twilight = false;
-    for (int x = 0; x < 360; ++x)
-        twilight = twilight || evening.pixel(x, 90) == qRgb(191, 191, 191);
-    EXPECT_TRUE(twilight);
+    EXPECT_GT(tnk::test::CountPixels(evening, qRgb(191, 191, 191)), 0);
     DateTimeSimulation() = {};
     ProgramValues().ProgramUtcOffset = 0;
 }

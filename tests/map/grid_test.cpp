@@ -1,4 +1,5 @@
 #include "map/globe_map.h"
+#include "map_fixture.h"
 
 #include <QPainter>
 #include <gtest/gtest.h>
@@ -27,14 +28,7 @@ struct Counts {
 
 Counts countGrid(const QImage &image)
 {
-    Counts c;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb p = image.pixel(x, y) | 0xFF000000;
-            c.gray += p == kGray;
-            c.silver += p == kSilver;
-        }
-    return c;
+    return {tnk::test::CountPixels(image, kGray), tnk::test::CountPixels(image, kSilver)};
 }
 
 } // namespace
@@ -151,11 +145,7 @@ TEST(RenderToCanvas, DrawsTheMapWithoutScaleBarOrGreyLine)
     map.UtcClock = [] { return QDateTime(QDate(2026, 6, 21), QTime(0, 0), Qt::UTC); };
     // the screen's picture has both
     const QImage shown = map.Picture();
-    int reddish = 0;
-    for (int y = 0; y < 300; ++y)
-        for (int x = 0; x < 400; ++x)
-            reddish += qRed(shown.pixel(x, y)) > 200 && qBlue(shown.pixel(x, y)) < 200;
-    EXPECT_GT(reddish, 100);
+    EXPECT_GT(tnk::test::CountPixels(shown, [](QRgb p) { return qRed(p) > 200 && qBlue(p) < 200; }), 100);
     // a print of the same map has neither: white earth on black, nothing red
     QImage print(800, 600, QImage::Format_RGB32);
     print.fill(Qt::blue);
@@ -163,15 +153,10 @@ TEST(RenderToCanvas, DrawsTheMapWithoutScaleBarOrGreyLine)
         QPainter painter(&print);
         map.RenderToCanvas(painter, QRect(0, 0, 800, 600), true);
     }
-    int red = 0, white = 0;
-    for (int y = 0; y < 600; ++y)
-        for (int x = 0; x < 800; ++x) {
-            const QRgb p = print.pixel(x, y);
-            red += qRed(p) > 0 && qBlue(p) == 0 && qGreen(p) == 0;
-            white += p == qRgb(255, 255, 255);
-        }
-    EXPECT_EQ(red, 0);
-    EXPECT_GT(white, 100000);
+    EXPECT_EQ(
+        tnk::test::CountPixels(print, [](QRgb p) { return qRed(p) > 0 && qBlue(p) == 0 && qGreen(p) == 0; }),
+        0);
+    EXPECT_GT(tnk::test::CountPixels(print, qRgb(255, 255, 255)), 100000);
     // and the map's own view is as it was
     EXPECT_EQ(map.Projection.XOrigin, 150);
     EXPECT_EQ(map.Width(), 400);

@@ -1,4 +1,5 @@
 #include "map/globe_map.h"
+#include "map_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -17,15 +18,6 @@ void setUp(TGlobe4 &map)
     map.NeededLineColor = 0x00FF00;
     map.ConfirmedLineColor = 0xFF0000;
     map.SetMinTextHeight(0);
-}
-
-int countColour(const QImage &image, QRgb colour)
-{
-    int n = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            n += image.pixel(x, y) == colour;
-    return n;
 }
 
 TGlobeLayer &addLayer(TGlobe4 &map, std::unique_ptr<TGlobePresenter> presenter)
@@ -95,7 +87,7 @@ TEST(Presenters, StatusColoursTheOutlineOnlyForAKnownStatus)
         TGlobeLayer &layer = addLayer(map, std::move(presenter));
         objects(layer).Add(square(c.status));
         const QImage image = map.Picture();
-        EXPECT_GT(countColour(image, c.expected), 100);
+        EXPECT_GT(tnk::test::CountPixels(image, c.expected), 100);
         // the outline drew; the standard title is not skipped
         EXPECT_FALSE(layer.Presenters[0]->SkipStandardTitle());
     }
@@ -130,7 +122,7 @@ TEST(Presenters, PointObjectShowsItsKeyInsteadOfTheTitle)
     EXPECT_LT(std::abs((left + right) / 2 - 100), 6);
     // below the minimum text height nothing is drawn
     map.SetMinTextHeight(20);
-    EXPECT_EQ(countColour(map.Picture(), qRgb(255, 255, 255)), 200 * 200);
+    EXPECT_EQ(tnk::test::CountPixels(map.Picture(), qRgb(255, 255, 255)), 200 * 200);
 }
 
 TEST(Presenters, AnnouncedStationIsADiamondInItsLevelColour)
@@ -162,12 +154,12 @@ TEST(Presenters, AnnouncedStationIsADiamondInItsLevelColour)
     objects(layer).Add(std::move(path));
     const QImage image = map.Picture();
     // a diamond of 11 pixels has about 60, a square would have 121
-    const int red = countColour(image, qRgb(255, 0, 0));
+    const int red = tnk::test::CountPixels(image, qRgb(255, 0, 0));
     EXPECT_GT(red, 40);
     EXPECT_LT(red, 90);
     // the ID-3 spotter is not drawn, the presenter's own look stays
-    EXPECT_EQ(countColour(image, qRgb(0, 255, 0)), 0);
-    EXPECT_GT(countColour(image, qRgb(0, 0, 255)), 60);
+    EXPECT_EQ(tnk::test::CountPixels(image, qRgb(0, 255, 0)), 0);
+    EXPECT_GT(tnk::test::CountPixels(image, qRgb(0, 0, 255)), 60);
     const auto *announce = static_cast<TTNKDXAnnouncePresenter *>(kept);
     EXPECT_EQ(announce->PointType, TGlobePointType::Square);
     EXPECT_EQ(announce->PointBrush.Color, 0x00FF00u);
