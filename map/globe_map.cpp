@@ -96,7 +96,6 @@ QString withSlash(QString dir)
 
 TGlobe4::TGlobe4()
 {
-    ProgramFolder = ProgramDir();
     UtcClock = [] {
         const QDateTime local = CurrentDateTime();
         const qint64 offset = qRound64(ProgramValues().ProgramUtcOffset * 3600.0);
@@ -955,9 +954,9 @@ bool TGlobe4::searchDataFile(const QString &name, QString &path) const
     const qsizetype maps = name.toUpper().indexOf(QLatin1String("MAPS"));
     if (maps >= 0)
         candidates << (dataDir + name.mid(maps + 5)).left(255);
-    const QString dir = dataDir.isEmpty() ? withSlash(ProgramFolder) : withSlash(dataDir);
-    candidates << dir + name << dir + fileNamePart(name)
-               << withSlash(ProgramFolder) + "Maps/" + fileNamePart(name);
+    const QString program = withSlash(ProgramFolder.isEmpty() ? ProgramDir() : ProgramFolder);
+    const QString dir = dataDir.isEmpty() ? program : dataDir;
+    candidates << dir + name << dir + fileNamePart(name) << program + "Maps/" + fileNamePart(name);
     for (const QString &c : candidates) {
         const QString found = existingFile(c);
         if (!found.isEmpty()) {

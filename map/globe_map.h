@@ -83,7 +83,7 @@ public:
     QString DataDirectory() const { return fDataDirectory; }
     // Trimmed, with "\\" appended; a folder that does not exist raises OnDirectoryNotFound.
     void SetDataDirectory(const QString &directory);
-    // The folder the program runs from ("Maps" is looked for beside it).
+    // The folder the program's files are in ("Maps" is looked for in it); empty: the program folder.
     QString ProgramFolder;
 
     // The program's additions.
