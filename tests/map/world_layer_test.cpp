@@ -1,3 +1,4 @@
+#include "core/base/delivered_files.h"
 #include "map/globe_map.h"
 #include "map/layer_file.h"
 #include "map/topojson.h"
@@ -70,6 +71,18 @@ TEST(WorldLayer, TheMapFindsItInTheProgramsMapsFolder)
     map.MouseDown(Qt::LeftButton, {}, {200, 200});
     map.MouseUp(Qt::LeftButton, {}, {200, 200});
     EXPECT_EQ(map.LayerStore().Selected(), nullptr);
+}
+
+TEST(WorldLayer, ProgramStartCopiesItIntoTheProgramFolder)
+{
+    tnk::test::TempHome home;
+    QStringList failed;
+    const QStringList copied = CopyMissingDeliveredFiles(DeliveredDataDirs(), &failed);
+    EXPECT_TRUE(failed.isEmpty());
+    EXPECT_TRUE(copied.contains(QStringLiteral("Maps/TGWorld.lyr")));
+    EXPECT_TRUE(copied.contains(QStringLiteral("Maps/TGWorld-LICENSE.txt")));
+    TGlobe4 map;
+    EXPECT_EQ(map.AddLayerFromFile(QStringLiteral("Maps\\TGWorld.lyr")), 0);
 }
 
 TEST(WorldLayer, TopoJsonArcsAreDecodedAndJoined)
