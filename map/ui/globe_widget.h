@@ -1,0 +1,32 @@
+#pragma once
+
+// The map control on the screen: shows the map's picture and hands it the mouse.
+
+#include "map/globe_map.h"
+
+#include <QWidget>
+
+class TGlobeWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit TGlobeWidget(QWidget *parent = nullptr);
+    TGlobe4 &Map() { return fMap; }
+
+signals:
+    void Zoomed();
+    void Panned();
+    void ObjectClicked(TGeoDataObject *object);
+    void SelectionChanged();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    TGlobe4 fMap;
+};

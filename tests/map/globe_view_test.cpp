@@ -1,0 +1,229 @@
+#include "map/globe_map.h"
+#include "map_fixture.h"
+#include "support/test_support.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A 400 × 300 map showing the whole earth, the view centred on 10° E 40° N.
+void setUp(TGlobe4 &map, const QString &model)
+{
+    map.SetSize(400, 300);
+    ASSERT_TRUE(map.Projection.SetProjectionModel(model));
+    map.Projection.XOrigin = 200;
+    map.Projection.YOrigin = 150;
+    map.Projection.ScaleFactor = 100.0 / GU_EARTH_RADIUS;
+    map.Projection.SetCenter(10, 40);
+}
+
+} // namespace
+
+TEST(GlobeView, EveryProjectionTurnsScreenPointsToTheGlobeAndBack)
+{
+    for (const QString &model : ProjectionClassNames()) {
+        SCOPED_TRACE(model.toStdString());
+        TGlobe4 map;
+        setUp(map, model);
+        EXPECT_EQ(map.Projection.ProjectionModel(), model);
+        int tried = 0;
+        for (int x = 150; x <= 250; x += 20)
+            for (int y = 110; y <= 190; y += 20) {
+                TGlobePoint p;
+                if (!map.Projection.ScreenToGlobe(QPointF(x, y), p))
+                    continue;
+                ++tried;
+                QPointF back;
+                ASSERT_TRUE(map.Projection.GlobeToScreen(p, back)) << x << "," << y;
+                EXPECT_NEAR(back.x(), x, 1.0) << x << "," << y;
+                EXPECT_NEAR(back.y(), y, 1.0) << x << "," << y;
+            }
+        EXPECT_GT(tried, 20);
+        // the centre of the view is the centre point
+        TGlobePoint centre;
+        ASSERT_TRUE(map.Projection.ScreenToGlobe(QPointF(200, 150), centre));
+        EXPECT_NEAR(GUToDeg(centre.Lon), 10, 0.01);
+        EXPECT_NEAR(GUToDeg(centre.Lat), 40, 0.01);
+    }
+    EXPECT_FALSE(TGlobeProjection().SetProjectionModel(QStringLiteral("TConicPrj")));
+}
+
+TEST(GlobeView, TheSphereHidesTheFarSide)
+{
+    TGlobe4 map;
+    setUp(map, QStringLiteral("TSphericalPrj"));
+    QPointF at;
+    EXPECT_FALSE(map.Projection.GlobeToScreen(PointFromDegrees(-170, -40), at));
+    TGlobePoint p;
+    EXPECT_FALSE(map.Projection.ScreenToGlobe(QPointF(5, 5), p));
+}
+
+TEST(GlobeView, ZoomRectangleDraggedLeftwardsUpwardsOrSmallDoesNotZoom)
+{
+    struct Case {
+        QPoint from, to;
+    };
+    const Case cases[] = {{{200, 100}, {100, 200}},
+                          {{100, 200}, {200, 100}},
+                          {{100, 100}, {109, 200}},
+                          {{100, 100}, {200, 109}}};
+    for (const auto &c : cases) {
+        TGlobe4 map;
+        setUp(map, QStringLiteral("TSphericalPrj"));
+        const double before = map.Projection.ScaleFactor;
+        map.MouseDown(Qt::RightButton, {}, c.from);
+        EXPECT_TRUE(map.ZoomRectangleOpen());
+        map.MouseMove(c.to);
+        map.MouseUp(Qt::RightButton, {}, c.to);
+        EXPECT_FALSE(map.ZoomRectangleOpen());
+        EXPECT_EQ(map.Projection.ScaleFactor, before);
+    }
+}
+
+TEST(GlobeView, ZoomRectangleZoomsOntoItsMiddle)
+{
+    TGlobe4 map;
+    setUp(map, QStringLiteral("TSphericalPrj"));
+    TGlobePoint middle;
+    ASSERT_TRUE(map.Projection.ScreenToGlobe(QPointF(230, 140), middle));
+    int zoomed = 0;
+    map.OnZoomed = [&] { ++zoomed; };
+    map.MouseDown(Qt::RightButton, {}, {200, 120});
+    map.MouseMove({260, 160});
+    map.MouseUp(Qt::RightButton, {}, {260, 160});
+    EXPECT_EQ(zoomed, 1);
+    // 60 × 40 pixels fill the 400 × 300 map: the width decides
+    EXPECT_NEAR(map.Projection.ScaleFactor, 100.0 / GU_EARTH_RADIUS * 400.0 / 60.0, 1e-12);
+    QPointF at;
+    ASSERT_TRUE(map.Projection.GlobeToScreen(middle, at));
+    EXPECT_NEAR(at.x(), 200, 1.0);
+    EXPECT_NEAR(at.y(), 150, 1.0);
+}
+
+TEST(GlobeView, ZoomToAreaOfNoWidthSetsOnlyTheScale)
+{
+    TGlobe4 map;
+    setUp(map, QStringLiteral("TSphericalPrj"));
+    bool zoomed = false;
+    map.OnZoomed = [&] { zoomed = true; };
+    map.ZoomToArea(10, 10, 0, 50);
+    EXPECT_EQ(map.Projection.ScaleFactor, 0.0);
+    EXPECT_EQ(map.Projection.XOrigin, 200);
+    EXPECT_FALSE(zoomed);
+    // a map without scale paints its background and nothing breaks
+    EXPECT_FALSE(map.Picture().isNull());
+}
+
+TEST(GlobeView, DraggingRotatesTheGlobeUnderTheMouse)
+{
+    TGlobe4 map;
+    setUp(map, QStringLiteral("TSphericalPrj"));
+    TGlobePoint grabbed;
+    ASSERT_TRUE(map.Projection.ScreenToGlobe(QPointF(200, 150), grabbed));
+    map.MouseDown(Qt::LeftButton, {}, {200, 150});
+    EXPECT_TRUE(map.Rotating());
+    for (int i = 1; i <= 10; ++i)
+        map.MouseMove({200 + 3 * i, 150 + 2 * i});
+    map.MouseUp(Qt::LeftButton, {}, {230, 170});
+    EXPECT_FALSE(map.Rotating());
+    QPointF at;
+    ASSERT_TRUE(map.Projection.GlobeToScreen(grabbed, at));
+    EXPECT_NEAR(at.x(), 230, 3.0);
+    EXPECT_NEAR(at.y(), 170, 3.0);
+}
+
+TEST(GlobeView, PanMovesTheOriginByTheScaledDistance)
+{
+    TGlobe4 map;
+    setUp(map, QStringLiteral("TCartesianPrj"));
+    int panned = 0;
+    map.OnPanned = [&] { ++panned; };
+    map.PanBy(0, 0);
+    EXPECT_EQ(panned, 0);
+    map.PanBy(GU_EARTH_RADIUS, -GU_EARTH_RADIUS / 2);
+    EXPECT_EQ(panned, 1);
+    EXPECT_NEAR(map.Projection.XOrigin, 100, 1e-9);
+    EXPECT_NEAR(map.Projection.YOrigin, 200, 1e-9);
+}
+
+TEST(GlobeView, DataFilesAreFoundByTheirWindowsNamesWithoutRegardToCase)
+{
+    tnk::test::TempHome home;
+    home.writeFile(QStringLiteral("data/TGWORLD.LYR"), "x");
+    home.writeFile(QStringLiteral("prog/Maps/cities.lyr"), "y");
+    TGlobe4 map;
+    map.ProgramFolder = home.file(QStringLiteral("prog"));
+    QString path;
+    // the MAPS rule: the data directory followed by what comes after "Maps\"
+    map.SetDataDirectory(home.file(QStringLiteral("data")));
+    EXPECT_TRUE(map.DataDirectory().endsWith(QLatin1Char('/')));
+    ASSERT_TRUE(map.FindDataFile(QStringLiteral("Maps\\TGWorld.lyr"), path));
+    EXPECT_EQ(path, home.file(QStringLiteral("data/TGWORLD.LYR")));
+    // beside the program, in its Maps folder
+    ASSERT_TRUE(map.FindDataFile(QStringLiteral("C:\\old\\Cities.LYR"), path));
+    EXPECT_EQ(path, home.file(QStringLiteral("prog/Maps/cities.lyr")));
+    // nowhere: empty, unless the owner names another file
+    EXPECT_FALSE(map.FindDataFile(QStringLiteral("Maps\\none.lyr"), path));
+    EXPECT_TRUE(path.isEmpty());
+    map.OnFileNotFound = [&](QString &name, bool &retry) {
+        EXPECT_EQ(name, QStringLiteral("Maps\\none.lyr"));
+        name = QStringLiteral("cities.lyr");
+        retry = true;
+    };
+    EXPECT_TRUE(map.FindDataFile(QStringLiteral("Maps\\none.lyr"), path));
+    map.OnFileNotFound = nullptr;
+    EXPECT_EQ(map.AddLayerFromFile(QStringLiteral("Maps\\none.lyr")), -1);
+    EXPECT_EQ(map.LayerStore().Count(), 0);
+}
+
+TEST(GlobeView, LayersShowOnlyWithinTheirZoomLimits)
+{
+    struct Case {
+        qint32 min, max;
+        qint64 altitude;
+        bool shown;
+    };
+    // limits in kilometres: 48,596 globe units each
+    // a minimum hides the layer when zoomed in closer, a maximum when zoomed out farther
+    const Case cases[] = {{0, 0, 100000000, true},  {10, 0, 100000, false},  {10, 0, 485961, false},
+                          {10, 0, 485962, true},    {0, 100, 4859611, true}, {0, 100, 4859612, false},
+                          {10, 100, 1000000, true}, {-5, 0, 1, true}};
+    for (const auto &c : cases) {
+        TGlobeLayer layer;
+        layer.ZoomMin = c.min;
+        layer.ZoomMax = c.max;
+        EXPECT_EQ(layer.ShownAt(c.altitude), c.shown) << c.min << " " << c.max << " " << c.altitude;
+    }
+    TGlobeLayer hidden;
+    hidden.Visible = false;
+    EXPECT_FALSE(hidden.ShownAt(1000));
+}
+
+TEST(GlobeView, LinesAcrossTheDateLineTakeTheShortWay)
+{
+    TGlobe4 map;
+    tnk::test::FlatWorldMap(map);
+    map.Projection.SetCenter(180, 0);
+    map.Color = 0;
+    map.SurfaceColor = 0;
+    map.OnRender = [&](QPainter &p) {
+        p.setPen(QColor(255, 0, 0));
+        map.DrawLine(PointFromDegrees(170, 10), PointFromDegrees(-170, 10), 4);
+        map.DrawGreatCircle(PointFromDegrees(170, -10), PointFromDegrees(-170, -10), 0);
+    };
+    const QImage image = map.Picture();
+    int red = 0, left = 360, right = 0;
+    for (int y = 0; y < 180; ++y)
+        for (int x = 0; x < 360; ++x)
+            if (image.pixel(x, y) == qRgb(255, 0, 0)) {
+                ++red;
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    // two lines of 20 degrees round the middle, none across the whole map
+    EXPECT_GE(red, 38);
+    EXPECT_LE(red, 50);
+    EXPECT_GE(left, 168);
+    EXPECT_LE(right, 192);
+}
