@@ -87,8 +87,10 @@ bool TCtryDBFormP::OpenCTRYDB(const QString &fileName, bool ask)
         if (!QFileInfo::exists(name)) {
             TMessageBoxRequest box;
             box.icon = TMsgBox::Critical;
-            box.text = TranslateText(QStringLiteral("Die Länderdatenbank % existiert nicht"))
-                           .replace(QLatin1Char('%'), name);
+            // the dictionary's texts write the place of the name as "%" or "%s"
+            box.text = TranslateText(QStringLiteral("Die Länderdatenbank % existiert nicht"));
+            if (const qsizetype at = box.text.indexOf(QLatin1Char('%')); at >= 0)
+                box.text.replace(at, box.text.mid(at + 1, 1) == QLatin1String("s") ? 2 : 1, name);
             ShowMessageBox(nullptr, box);
             fatal(QString());
         }

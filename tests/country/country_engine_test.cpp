@@ -2,6 +2,7 @@
 #include "core/base/exceptions.h"
 #include "core/base/process_exit.h"
 #include "core/base/settings_file.h"
+#include "core/base/translate.h"
 #include "core/db/ado_connection.h"
 #include "core/db/data_module.h"
 #include "country/country_db.h"
@@ -115,7 +116,21 @@ TEST_F(CountryEngine, MissingFileAndWrongDatabaseEndTheProgram)
     DestroyCtryDBForm();
     EXPECT_THROW(GetCtryDBForm().OpenCTRYDB(home.file("NOPE.MDB"), false), TFatalExit);
     ASSERT_EQ(boxes.size(), 2); // the reason, then the program's fatal notice
+    EXPECT_EQ(boxes.first(), QStringLiteral("Die Länderdatenbank %1 existiert nicht").arg(home.file("NOPE.MDB")));
     EXPECT_EQ(exits, QList<int>{999});
+    // The delivered dictionary writes the name's place as "%s" in both languages.
+    for (const int language : {0, 1}) {
+        DestroyCtryDBForm();
+        boxes.clear();
+        LoadDictionary(language, tnk::test::sourceDir() + "/../data/TARNWIK5.MLD");
+        EXPECT_THROW(GetCtryDBForm().OpenCTRYDB(home.file("NOPE.MDB"), false), TFatalExit);
+        UnloadDictionary();
+        ASSERT_FALSE(boxes.isEmpty());
+        EXPECT_TRUE(boxes.first().contains(home.file("NOPE.MDB") + " ")) << boxes.first().toStdString();
+        EXPECT_FALSE(boxes.first().contains(QLatin1Char('%'))) << boxes.first().toStdString();
+    }
+    exits.clear();
+    exits << 999;
 
     // A database without the language table: Cancel ends the program.
     DestroyCtryDBForm();
