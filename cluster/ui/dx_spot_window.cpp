@@ -376,6 +376,8 @@ void TDXDEForm::BuildGrid()
     int widest = metrics.horizontalAdvance(S("O"));
     int highest = metrics.height();
     std::vector<TSpotStatColumn> columns = DXSpotLinks().PrepareStatistics(StatIDs, OwnQTHs);
+    // spots checked before these statistics were held lack their statuses
+    GetPKList()->StatisticsChanged();
     for (const TSpotStatColumn &c : columns) {
         widest = qMax(widest, metrics.horizontalAdvance(c.ShortName.left(TDXSpotTableModel::kMaxCellText)));
         highest = qMax(highest, metrics.height());
