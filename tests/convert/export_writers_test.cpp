@@ -11,6 +11,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QRegularExpression>
@@ -272,8 +273,9 @@ TEST_F(ExportWriters, FailingTargetKeepsTheOldFileAndSaysSo)
         QFile in(file);
         ASSERT_TRUE(in.open(QIODevice::ReadOnly));
         EXPECT_EQ(in.readAll(), "old content");
-        EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("old.*")}, QDir::Files | QDir::Hidden).size(),
-                  1);
+        // no unfinished file is left beside it
+        const QString name = QFileInfo(file).fileName();
+        EXPECT_EQ(QDir(dir.path()).entryList({name + u'*'}, QDir::Files | QDir::Hidden), QStringList{name});
     }
 }
 
@@ -520,10 +522,12 @@ TEST_F(ExportWriters, EveryTemplateColourIsAColourABrowserReads)
     for (int t = 0; t < HTMLTemplateCount; ++t) {
         const QStringList tokens = HTMLTemplateText(THTML_Template(t)).split(u';');
         ASSERT_EQ(tokens.size(), 11) << t;
-        for (int i = 0; i < tokens.size(); ++i)
-            if (i != 5) // the font face
-                EXPECT_TRUE(colour.match(tokens[i]).hasMatch())
-                    << "template " << t << " token " << i + 1 << ": " << tokens[i].toStdString();
+        for (int i = 0; i < tokens.size(); ++i) {
+            if (i == 5) // the font face
+                continue;
+            EXPECT_TRUE(colour.match(tokens[i]).hasMatch())
+                << "template " << t << " token " << i + 1 << ": " << tokens[i].toStdString();
+        }
     }
 }
 
@@ -782,11 +786,12 @@ bool Soffice(const QString &program, const QString &profile, const QStringList &
     env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setStandardInputFile(QProcess::nullDevice());
     process.start(program, QStringList{QStringLiteral("-env:UserInstallation=") +
                                            QUrl::fromLocalFile(profile).toString(),
                                        QStringLiteral("--headless"), QStringLiteral("--norestore")} +
                                arguments + QStringList{QStringLiteral("--outdir"), outDir} + files);
-    if (!process.waitForFinished(300000)) {
+    if (!process.waitForFinished(600000)) {
         process.kill();
         process.waitForFinished();
         ADD_FAILURE() << "soffice did not end";
