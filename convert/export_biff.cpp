@@ -38,50 +38,9 @@ QByteArray Double(double value)
 } // namespace
 
 TBIFFExport::TBIFFExport(TExportXComponent &component, TExportType type, const QString &fileName)
-    : TCustomShellViewExport(component, type, fileName), m_version(VersionOfLocale(LocaleID(QLocale())))
+    : TCustomShellViewExport(component, type, fileName)
 {
     OpenOutput(TranslateText(QStringLiteral("Export Failed.")));
-}
-
-qint32 TBIFFExport::LocaleID(const QLocale &locale)
-{
-    struct Known {
-        QLocale::Language language;
-        QLocale::Territory territory;
-        qint32 id;
-    };
-    static const Known known[] = {
-        // the C locale keeps the conventions of English (United States)
-        {QLocale::C, QLocale::AnyTerritory, 1033},         {QLocale::Chinese, QLocale::Taiwan, 1028},
-        {QLocale::Chinese, QLocale::China, 2052},          {QLocale::Czech, QLocale::CzechRepublic, 1029},
-        {QLocale::Danish, QLocale::Denmark, 1030},         {QLocale::German, QLocale::Germany, 1031},
-        {QLocale::German, QLocale::Switzerland, 2055},     {QLocale::German, QLocale::Austria, 3079},
-        {QLocale::German, QLocale::Luxembourg, 4103},      {QLocale::Greek, QLocale::Greece, 1032},
-        {QLocale::English, QLocale::UnitedStates, 1033},   {QLocale::English, QLocale::UnitedKingdom, 2057},
-        {QLocale::English, QLocale::Australia, 3081},      {QLocale::English, QLocale::Canada, 4105},
-        {QLocale::English, QLocale::NewZealand, 5129},     {QLocale::English, QLocale::Ireland, 6153},
-        {QLocale::English, QLocale::SouthAfrica, 7177},    {QLocale::English, QLocale::Jamaica, 8201},
-        {QLocale::Spanish, QLocale::Spain, 3082},          {QLocale::Finnish, QLocale::Finland, 1035},
-        {QLocale::French, QLocale::France, 1036},          {QLocale::French, QLocale::Belgium, 2060},
-        {QLocale::French, QLocale::Canada, 3084},          {QLocale::French, QLocale::Switzerland, 4108},
-        {QLocale::French, QLocale::Luxembourg, 5132},      {QLocale::Hungarian, QLocale::Hungary, 1038},
-        {QLocale::Italian, QLocale::Italy, 1040},          {QLocale::Japanese, QLocale::Japan, 1041},
-        {QLocale::Dutch, QLocale::Netherlands, 1043},      {QLocale::Dutch, QLocale::Belgium, 2067},
-        {QLocale::NorwegianBokmal, QLocale::Norway, 1044}, {QLocale::Polish, QLocale::Poland, 1045},
-        {QLocale::Portuguese, QLocale::Brazil, 1046},      {QLocale::Portuguese, QLocale::Portugal, 2070},
-        {QLocale::Russian, QLocale::Russia, 1049},         {QLocale::Swedish, QLocale::Sweden, 1053},
-    };
-    for (const Known &k : known)
-        if (k.language == locale.language() &&
-            (k.territory == QLocale::AnyTerritory || k.territory == locale.territory()))
-            return k.id;
-    return 0;
-}
-
-int TBIFFExport::VersionOfLocale(qint32 localeId)
-{
-    static const qint32 version2[] = {1028, 1033, 2057, 3081, 4103, 4105, 5129, 5132, 6153, 7177, 8201, 9225};
-    return std::find(std::begin(version2), std::end(version2), localeId) != std::end(version2) ? 2 : 5;
 }
 
 QByteArray TBIFFExport::XFBytes(const std::vector<int> &parameters)
@@ -107,10 +66,9 @@ QByteArray TBIFFExport::Attributes(int style)
     return Byte(0x41 + style) + Byte(0) + Byte(0);
 }
 
-QByteArray TBIFFExport::DimensionsRecord(int rows, int columns) const
+QByteArray TBIFFExport::DimensionsRecord(int rows, int columns)
 {
-    const QByteArray data = Word(0) + Word(rows) + Word(0) + Word(columns);
-    return m_version == 2 ? Word(0x0000) + Word(8) + data : Word(0x0200) + Word(10) + data + Word(0);
+    return Word(0x0000) + Word(8) + Word(0) + Word(rows) + Word(0) + Word(columns);
 }
 
 int TBIFFExport::RowStyle(int row) const
@@ -142,10 +100,7 @@ void TBIFFExport::BeginExport(const TExportColumns &columns)
 {
     TCustomShellViewExport::BeginExport(columns);
     m_columns = int(columns.size());
-    if (m_version == 2)
-        Record(0x0009, Word(0) + Word(0x0010));
-    else
-        Record(0x0809, Word(0) + Word(0x0010) + Word(0));
+    Record(0x0009, Word(0) + Word(0x0010));
     m_dimensionsAt = OutputPosition();
     Output(DimensionsRecord(0, 0));
     Record(0x0042, Word(1252));

@@ -17,11 +17,6 @@ public:
 
     TBIFFExport(TExportXComponent &component, TExportType type, const QString &fileName);
 
-    // The Windows locale number of a locale; 0 for one it has none of here.
-    static qint32 LocaleID(const QLocale &locale);
-    // 2 or 5 (also for 0, a locale without number).
-    static int VersionOfLocale(qint32 localeId);
-    int Version() const { return m_version; }
     void BeginExport(const TExportColumns &columns) override;
     void WriteItem(const TExportRow &row, int rowNumber) override;
     void EndExport() override;
@@ -41,9 +36,8 @@ private:
     void TextCell(int row, int column, const QString &text, int style);
     void NumberCell(int row, int column, double value, int style);
     void WriteValue(const QString &text, int row, const TExportCell &cell, int column);
-    QByteArray DimensionsRecord(int rows, int columns) const;
+    static QByteArray DimensionsRecord(int rows, int columns);
 
-    int m_version = 2;
     qint64 m_dimensionsAt = 0;
     int m_titleRow = -1;
     int m_timeStampRow = -1;

@@ -662,39 +662,24 @@ TEST_F(ExportWriters, WorksheetGivesTheFixtureBack)
     EXPECT_EQ(sheet.cells.at({1, 3}).number, 1);
 }
 
-TEST_F(ExportWriters, LocaleChoosesTheBeginAndDimensionsRecords)
+TEST_F(ExportWriters, EveryLocaleGetsTheVersion2BeginAndDimensionsRecords)
 {
-    struct Case {
-        QLocale locale;
-        qint32 id;
-        quint16 bof, bofLength, dimensions, dimensionsLength;
-    };
-    const Case cases[] = {
-        {QLocale(QLocale::German, QLocale::Germany), 1031, 0x0809, 6, 0x0200, 10},
-        {QLocale(QLocale::English, QLocale::UnitedStates), 1033, 0x0009, 4, 0x0000, 8},
-        {QLocale(QLocale::English, QLocale::UnitedKingdom), 2057, 0x0009, 4, 0x0000, 8},
-        {QLocale(QLocale::German, QLocale::Luxembourg), 4103, 0x0009, 4, 0x0000, 8},
-        {QLocale(QLocale::Welsh, QLocale::UnitedKingdom), 0, 0x0809, 6, 0x0200, 10},
-    };
     FillFixture(source);
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.locale.name().toStdString());
-        EXPECT_EQ(TBIFFExport::LocaleID(c.locale), c.id);
-        QLocale::setDefault(c.locale);
+    for (const QLocale &locale :
+         {QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::English, QLocale::UnitedStates),
+          QLocale(QLocale::French, QLocale::France), QLocale(QLocale::Welsh, QLocale::UnitedKingdom)}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        QLocale::setDefault(locale);
         const Sheet sheet = ReadSheet(Export(TExportType::xMicrosoft_Excel));
-        EXPECT_EQ(sheet.bofType, c.bof);
-        EXPECT_EQ(sheet.bofLength, c.bofLength);
+        EXPECT_EQ(sheet.bofType, 0x0009);
+        EXPECT_EQ(sheet.bofLength, 4);
         EXPECT_EQ(sheet.bofKind, 0x0010);
-        EXPECT_EQ(sheet.dimensionType, c.dimensions);
-        EXPECT_EQ(sheet.dimensionLength, c.dimensionsLength);
+        EXPECT_EQ(sheet.dimensionType, 0x0000);
+        EXPECT_EQ(sheet.dimensionLength, 8);
         EXPECT_EQ(sheet.dimensionRows, 2);
-        // every other record is the same in both
-        EXPECT_EQ(sheet.cells.at({1, 0}).text, kText);
-        EXPECT_EQ(sheet.cells.at({1, 1}).number, 14025.5);
         EXPECT_EQ(FromSerial(sheet.cells.at({1, 2}).number), QDate(2024, 3, 1));
+        EXPECT_EQ(sheet.cells.at({1, 2}).format, 2);
     }
-    EXPECT_EQ(TBIFFExport::VersionOfLocale(9225), 2);
-    EXPECT_EQ(TBIFFExport::VersionOfLocale(1036), 5);
 }
 
 TEST_F(ExportWriters, WorksheetStopsAtItsLastRowAndTellsHowManyWereLeftOut)
