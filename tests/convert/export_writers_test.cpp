@@ -13,7 +13,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -724,6 +726,131 @@ TEST_F(ExportWriters, WordIsARichTextDocumentUnderItsOwnExtension)
     ASSERT_TRUE(doc.startsWith("{\\rtf1\\ansi")) << doc.left(40).constData();
     for (const char *text : {"Say \"hi\"; <b> \\'e4", "14025.5", "2024-03-01", "True", "\\cellx"})
         EXPECT_TRUE(doc.contains(text)) << text;
+}
+
+// ---- opened where users open them ---------------------------------------------------------------
+
+// The records of a converted CSV file, empty cells and rows left out.
+std::vector<QStringList> ConvertedCsv(const QString &file)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "not converted: " << file.toStdString();
+        return {};
+    }
+    QString text = WithoutBom(in.readAll());
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+        .replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    std::vector<QStringList> records = ParseCsv(text, u',');
+    for (QStringList &record : records)
+        record.removeAll(QString());
+    std::erase_if(records, [](const QStringList &record) { return record.isEmpty(); });
+    return records;
+}
+
+bool IsFixtureDate(const QString &text)
+{
+    for (const char *pattern : {"yyyy-MM-dd", "M/d/yy", "M/d/yyyy", "dd.MM.yyyy", "dd.MM.yy"}) {
+        QDate date = QDate::fromString(text, QLatin1String(pattern));
+        if (date.isValid() && date.year() < 1950)
+            date = date.addYears(100);
+        if (date == QDate(2024, 3, 1))
+            return true;
+    }
+    return false;
+}
+
+// Runs LibreOffice headless on the files with a profile of its own; true when it ended well within
+// its bound.
+bool Soffice(const QString &program, const QString &profile, const QStringList &arguments,
+             const QString &outDir, const QStringList &files)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // the converter reads numbers and dates by its locale: the fixture's is that of the C locale
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(program, QStringList{QStringLiteral("-env:UserInstallation=") +
+                                           QUrl::fromLocalFile(profile).toString(),
+                                       QStringLiteral("--headless"), QStringLiteral("--norestore")} +
+                               arguments + QStringList{QStringLiteral("--outdir"), outDir} + files);
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished();
+        ADD_FAILURE() << "soffice did not end within 120 s: " << process.readAll().constData();
+        return false;
+    }
+    EXPECT_EQ(process.exitCode(), 0) << process.readAll().constData();
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+TEST_F(ExportWriters, LibreOfficeOpensEveryExportWithEveryCell)
+{
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty())
+        GTEST_SKIP() << "soffice is not installed (scripts/setup installs libreoffice-calc-nogui and "
+                        "libreoffice-writer-nogui)";
+    FillFixture(source);
+    // the locale whose conventions the converter reads by (its C locale is that of the United States)
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const QString in = dir.filePath(QStringLiteral("in")), out = dir.filePath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(in));
+    // The component forgets its file after each run: the path is kept here.
+    const auto exportAs = [&](TExportType type, const QString &name) {
+        const QString file = in + u'/' + name;
+        source.ExportType = type;
+        source.ExportFile = file;
+        EXPECT_TRUE(source.Execute()) << name.toStdString() << messages.join(u'|').toStdString();
+        EXPECT_TRUE(QFileInfo(file).size() > 0) << name.toStdString();
+        return file;
+    };
+    const QStringList delimited = {exportAs(TExportType::xText_Comma_Delimited, QStringLiteral("csv.csv")),
+                                   exportAs(TExportType::xText_Tab_Delimited, QStringLiteral("tab.tab"))};
+    const QStringList sheets = {exportAs(TExportType::xDIF, QStringLiteral("dif.dif")),
+                                exportAs(TExportType::xSYLK, QStringLiteral("sylk.slk")),
+                                exportAs(TExportType::xMicrosoft_Excel, QStringLiteral("sheet.xls"))};
+    const QString html = exportAs(TExportType::xHTML, QStringLiteral("html.htm"));
+    const QStringList documents = {exportAs(TExportType::xRichText, QStringLiteral("rtf.rtf")),
+                                   exportAs(TExportType::xMicrosoft_Word, QStringLiteral("word.doc"))};
+
+    const QString profile = dir.filePath(QStringLiteral("profile"));
+    const QString toCsv = QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76");
+    ASSERT_TRUE(Soffice(soffice, profile,
+                        {QStringLiteral("--infilter=Text - txt - csv (StarCalc):9/44,34,76"),
+                         QStringLiteral("--convert-to"), toCsv},
+                        out, delimited));
+    ASSERT_TRUE(Soffice(soffice, profile, {QStringLiteral("--convert-to"), toCsv}, out, sheets));
+    ASSERT_TRUE(Soffice(soffice, profile,
+                        {QStringLiteral("--infilter=HTML (StarCalc)"), QStringLiteral("--convert-to"), toCsv},
+                        out, {html}));
+    ASSERT_TRUE(Soffice(soffice, profile,
+                        {QStringLiteral("--convert-to"), QStringLiteral("txt:Text (encoded):UTF8")}, out,
+                        documents));
+
+    const QStringList captions = source.titles;
+    for (const QString name : {"csv", "tab", "dif", "sylk", "sheet", "html"}) {
+        SCOPED_TRACE(name.toStdString());
+        const std::vector<QStringList> records = ConvertedCsv(out + u'/' + name + QStringLiteral(".csv"));
+        ASSERT_EQ(records.size(), 2u);
+        EXPECT_EQ(records[0], captions);
+        ASSERT_EQ(records[1].size(), 4);
+        EXPECT_EQ(records[1][0], kText);
+        EXPECT_EQ(records[1][1], QStringLiteral("14025.5"));
+        EXPECT_TRUE(IsFixtureDate(records[1][2])) << records[1][2].toStdString();
+        EXPECT_TRUE(QStringList({"TRUE", "1"}).contains(records[1][3].toUpper()))
+            << records[1][3].toStdString();
+    }
+    for (const QString name : {"rtf", "word"}) {
+        SCOPED_TRACE(name.toStdString());
+        QFile text(out + u'/' + name + QStringLiteral(".txt"));
+        ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+        const QString content = WithoutBom(text.readAll());
+        for (const QString &cell : captions + QStringList{kText, "14025.5", "2024-03-01", "True"})
+            EXPECT_TRUE(content.contains(cell)) << cell.toStdString() << " not in " << content.toStdString();
+    }
 }
 
 } // namespace
