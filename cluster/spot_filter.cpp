@@ -16,6 +16,13 @@ TPKLineNrList::TPKLineNrList(int kind, int maxStatus, const QString &statIds, co
     Rebuild(statIds);
 }
 
+void TPKLineNrList::readStatIDs()
+{
+    m_statIds = StatIDs;
+    m_allStats = StatIDs.trimmed().isEmpty();
+    m_statIdList = TPkLine::StatIDList(StatIDs);
+}
+
 bool TPKLineNrList::Accept(TPkLine *line)
 {
     if (!line || line->Kind != Kind)
@@ -24,7 +31,12 @@ bool TPKLineNrList::Accept(TPkLine *line)
         return false;
     if (!ModeChars.isEmpty() && !ModeChars.contains(QChar(char16_t(line->ModeID))))
         return false;
-    if (line->GetBestStatus(StatIDs) > MaxStatus)
+    if (StatIDs != m_statIds)
+        readStatIDs();
+    const int best = m_allStats             ? line->GetBestStatus(std::vector<qint32>{})
+                     : m_statIdList.empty() ? 4
+                                            : line->GetBestStatus(m_statIdList);
+    if (best > MaxStatus)
         return false;
     if (TPKList *list = GetPKList()) {
         const qint32 first = list->GetFirstNumber(Kind);

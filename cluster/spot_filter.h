@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include <vector>
+
 class TPkLine;
 
 class TPKLineNrList {
@@ -31,7 +33,13 @@ public:
     QString StatIDs;
 
 private:
+    void readStatIDs();
+
     QList<qint32> m_numbers;
+    // StatIDs as last read: a rebuild asks every line.
+    QString m_statIds;
+    std::vector<qint32> m_statIdList;
+    bool m_allStats = true;
 };
 
 // Starts the cluster source named by [Packet] "Packet_Type" and the web spot reader.

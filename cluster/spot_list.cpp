@@ -4,6 +4,9 @@
 #include "cluster/logging.h"
 #include "core/base/settings_file.h"
 #include "core/base/short_strings.h"
+#include "core/db/data_module.h"
+
+#include <QDateTime>
 
 #include <algorithm>
 #include <limits>
@@ -25,6 +28,20 @@ TListOwner &owner()
 {
     static TListOwner o;
     return o;
+}
+
+// The local date, read again at most once a second: reading it asks the system for its time zone
+// rules each time, which a busy cluster would do for every spot.
+QDate today()
+{
+    static qint64 until = 0;
+    static QDate day;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now >= until || now < until - 1000) {
+        day = QDate::currentDate();
+        until = now + 1000;
+    }
+    return day;
 }
 
 bool isBlankOrControl(QChar c)
@@ -253,7 +270,6 @@ bool TPkLine::CheckStatus()
     TSpotCheck *check = list ? list->Check() : nullptr;
     if (Kind != 0 || !check)
         return false;
-    check->Clear();
     QString freq = GetFrequency();
     const qsizetype dot = freq.indexOf(u'.');
     if (dot >= 0)
@@ -262,15 +278,31 @@ bool TPkLine::CheckStatus()
     if (!StrToLongChecked(freq, kHz))
         kHz = 0;
     BandID = check->BandIDOfQRG(kHz);
-    check->SetBandID(BandID);
     ModeID = check->ModeIDOfQRG(kHz);
-    check->SetModeID(ModeID);
-    check->SetIOTA(IOTA);
-    check->LocateCall(GetDXCall(), QDate::currentDate());
-    StatusList = check->QuickStatusList();
+    const QDate day = today();
+    const QString call = GetDXCall();
+    const QString key = call + u'\t' + QString::number(BandID) + u'\t' + QString::number(ModeID) + u'\t' +
+                        IOTA + u'\t' + QString::number(day.toJulianDay());
+    auto known = list->m_checked.find(key);
+    if (known == list->m_checked.end()) {
+        check->Clear();
+        check->SetBandID(BandID);
+        check->SetModeID(ModeID);
+        check->SetIOTA(IOTA);
+        check->LocateCall(call, day);
+        // a busy cluster brings thousands of calls a day; the checks of one list's worth are kept
+        if (int(list->m_checked.size()) >= 2 * list->Capacity())
+            list->m_checked.clear();
+        known = list->m_checked
+                    .emplace(key, TPKList::TCheckResult{check->QuickStatusList(), check->IOTA().left(20),
+                                                        check->DXCC().left(20)})
+                    .first;
+    }
+    StatusList = known->second.statuses;
     if (IOTA.isEmpty())
-        IOTA = check->IOTA().left(20);
-    DXCC = check->DXCC().left(20);
+        IOTA = known->second.iota;
+    DXCC = known->second.dxcc;
+    CheckedVersion = list->StatisticsVersion();
     return true;
 }
 
@@ -288,13 +320,38 @@ int TPkLine::GetStatStatus(qint32 statId)
 {
     int i = FindStat(statId);
     if (i < 0) {
-        CheckStatus();
-        i = FindStat(statId);
+        const TPKList *list = owner().list.get();
+        if (!StatusList || (list && CheckedVersion != list->StatisticsVersion())) {
+            CheckStatus();
+            i = FindStat(statId);
+        }
     }
     return i < 0 ? 0 : (*StatusList)[size_t(i)].Status;
 }
 
+std::vector<qint32> TPkLine::StatIDList(const QString &statIds)
+{
+    std::vector<qint32> ids;
+    const int n = CountWords(statIds, QStringLiteral(", "));
+    for (int w = 1; w <= n; ++w) {
+        bool ok = false;
+        const qint32 id = NthWord(w, statIds, QStringLiteral(", ")).toInt(&ok);
+        if (ok)
+            ids.push_back(id);
+    }
+    return ids;
+}
+
 int TPkLine::GetBestStatus(const QString &statIds)
+{
+    if (statIds.trimmed().isEmpty())
+        return GetBestStatus(std::vector<qint32>{});
+    const std::vector<qint32> ids = StatIDList(statIds);
+    // a list of nothing but words that are no number holds no statistic, not every one
+    return ids.empty() ? 4 : GetBestStatus(ids);
+}
+
+int TPkLine::GetBestStatus(const std::vector<qint32> &statIds)
 {
     if (!StatusList)
         return 4;
@@ -303,14 +360,9 @@ int TPkLine::GetBestStatus(const QString &statIds)
         if (status > 0 && status < best)
             best = status;
     };
-    if (!statIds.trimmed().isEmpty()) {
-        const int n = CountWords(statIds, QStringLiteral(", "));
-        for (int w = 1; w <= n; ++w) {
-            bool ok = false;
-            const qint32 id = NthWord(w, statIds, QStringLiteral(", ")).toInt(&ok);
-            if (ok)
-                take(GetStatStatus(id));
-        }
+    if (!statIds.empty()) {
+        for (const qint32 id : statIds)
+            take(GetStatStatus(id));
     } else {
         for (const TSpotStatus &s : *StatusList)
             take(s.Status);
@@ -329,10 +381,24 @@ QChar TPkLine::GetStatusChar(qint32 statId)
 TPKList::TPKList(int capacity, std::unique_ptr<TSpotCheck> check) : m_check(std::move(check))
 {
     SetCapacity(capacity);
+    // a saved, changed or deleted QSO, or an import, changes what a check finds
+    m_connections = {
+        QObject::connect(&DatabaseNotifier(), &TDatabaseNotifier::QSOsChanged, [this] { ForgetChecks(); }),
+        QObject::connect(&DatabaseNotifier(), &TDatabaseNotifier::HintChanged, [this] { ForgetChecks(); })};
     m_prefixes = {QStringLiteral("DX DE "), QStringLiteral("TO ALL "), QStringLiteral("WWV DE "), QString()};
 }
 
-TPKList::~TPKList() = default;
+TPKList::~TPKList()
+{
+    for (const QMetaObject::Connection &c : m_connections)
+        QObject::disconnect(c);
+}
+
+void TPKList::StatisticsChanged()
+{
+    ++m_statisticsVersion;
+    m_checked.clear();
+}
 
 void TPKList::SetOwnCallPrefix(const QString &call)
 {

@@ -6,6 +6,7 @@
 
 #include "cluster/spot_check.h"
 
+#include <QMetaObject>
 #include <QString>
 #include <QStringList>
 
@@ -13,6 +14,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 class TPKList;
@@ -32,6 +34,8 @@ public:
     bool SoundPlayed = false;
     // Empty until the statistic check ran.
     std::optional<std::vector<TSpotStatus>> StatusList;
+    // The spot list's statistics version the check ran under.
+    quint64 CheckedVersion = 0;
 
     QString GetSpotter() const;
     QString GetFrequency() const;
@@ -45,9 +49,13 @@ public:
 
     // Runs the spot list's statistic check on a DX spot; false for other kinds or without a check.
     bool CheckStatus();
+    // A statistic the statuses lack is checked for once per statistics version; then it is 0.
     int GetStatStatus(qint32 statId);
     // The lowest non-zero status over the comma list (every entry when the list is empty); 4 when none.
     int GetBestStatus(const QString &statIds);
+    int GetBestStatus(const std::vector<qint32> &statIds);
+    // The ids of a comma list, in order; words that are no number are left out.
+    static std::vector<qint32> StatIDList(const QString &statIds);
     QChar GetStatusChar(qint32 statId);
     // 0-based index of the statistic in the status list, -1 when absent.
     int FindStat(qint32 statId) const;
@@ -90,6 +98,13 @@ public:
     TPkLine *LineAtIndex(int kind, int index) const;
 
     TSpotCheck *Check() const { return m_check.get(); }
+    // Other statistics are held now: lines check again for those their statuses lack, and the
+    // remembered checks are forgotten.
+    void StatisticsChanged();
+    quint64 StatisticsVersion() const { return m_statisticsVersion; }
+    // Drops the remembered checks (the QSOs changed).
+    void ForgetChecks() { m_checked.clear(); }
+    int RememberedChecks() const { return int(m_checked.size()); }
     // The own call as the prefix table holds it (upper case; empty is no prefix). It is kept until the
     // current own station changes; the next text then reads it again.
     QString OwnCallPrefix() const { return m_prefixes[3]; }
@@ -103,6 +118,13 @@ public:
     QString StripEscapeSequences(const QString &text);
 
 private:
+    friend class TPkLine;
+    // What the check found for a call on a band and mode: spots repeat a call many times.
+    struct TCheckResult {
+        std::vector<TSpotStatus> statuses;
+        QString iota;
+        QString dxcc;
+    };
     bool prefixAt(const QString &text, int i, qsizetype at) const;
     // Where prefix i first stands in the text from position from on; -1 when nowhere.
     qsizetype findPrefix(const QString &text, int i, qsizetype from) const;
@@ -122,6 +144,9 @@ private:
     TOwnStationKey m_ownStation;
     int m_escState = 0;
     std::unique_ptr<TSpotCheck> m_check;
+    quint64 m_statisticsVersion = 1;
+    std::unordered_map<QString, TCheckResult> m_checked;
+    std::vector<QMetaObject::Connection> m_connections;
 };
 
 // The spot list; created on first use with [Packet] "Nr_of_Lines". nullptr when the statistic check

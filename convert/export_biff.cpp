@@ -8,6 +8,7 @@
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -51,7 +52,7 @@ QByteArray TBIFFExport::XFBytes(const std::vector<int> &parameters)
 
 void TBIFFExport::Record(quint16 type, const QByteArray &data)
 {
-    m_output->Write(Word(type) + Word(int(data.size())) + data);
+    Output(Word(type) + Word(int(data.size())) + data);
 }
 
 QByteArray TBIFFExport::String(const QString &text)
@@ -65,9 +66,9 @@ QByteArray TBIFFExport::Attributes(int style)
     return Byte(0x41 + style) + Byte(0) + Byte(0);
 }
 
-QByteArray TBIFFExport::Dimensions(int rows, int columns) const
+QByteArray TBIFFExport::DimensionsRecord(int rows, int columns)
 {
-    return Word(0) + Word(rows) + Word(0) + Word(columns);
+    return Word(0x0000) + Word(8) + Word(0) + Word(rows) + Word(0) + Word(columns);
 }
 
 int TBIFFExport::RowStyle(int row) const
@@ -99,11 +100,9 @@ void TBIFFExport::BeginExport(const TExportColumns &columns)
 {
     TCustomShellViewExport::BeginExport(columns);
     m_columns = int(columns.size());
-    // Version 2 whatever the locale: spreadsheet programs show the dates of version 5's begin
-    // record over these version-2 records as plain numbers.
     Record(0x0009, Word(0) + Word(0x0010));
-    m_dimensionsAt = m_output->Position();
-    Record(0x0000, Dimensions(0, 0));
+    m_dimensionsAt = OutputPosition();
+    Output(DimensionsRecord(0, 0));
     Record(0x0042, Word(1252));
     const TXL_Options &xl = m_component.XL_Options;
     Record(0x0014, String(xl.PageHeader));
@@ -245,7 +244,7 @@ void TBIFFExport::EndExport()
     for (int i = 0; i < columns; ++i)
         Record(0x0024, Byte(i) + Byte(i) + Word(std::min(255, MaxWidth(i) + 2) * 256));
     Record(0x000A, QByteArray());
-    m_output->WriteAt(m_dimensionsAt, Word(0x0000) + Word(8) + Dimensions(m_lastRow + 1, columns));
+    OutputAt(m_dimensionsAt, DimensionsRecord(m_lastRow + 1, columns));
 
     QStringList lost;
     if (m_rowsLeftOut > 0)

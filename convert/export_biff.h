@@ -3,6 +3,8 @@
 // One worksheet in the binary record format of the first spreadsheet versions (BIFF2): fonts, number
 // formats and cell formats first, then title, header, captions, data and footer cells, the column
 // widths and an end record. Text is written in Windows-1252 (other characters become "?").
+// The user's locale chooses the begin and dimensions records: those of version 2 for the locales
+// whose spreadsheet programs expected them, those of version 5 for all others.
 //
 // A sheet holds 65536 rows; rows past the last one are left out and the operator is told how many.
 
@@ -14,6 +16,7 @@ public:
     static constexpr int MaxColumn = 255;
 
     TBIFFExport(TExportXComponent &component, TExportType type, const QString &fileName);
+
     void BeginExport(const TExportColumns &columns) override;
     void WriteItem(const TExportRow &row, int rowNumber) override;
     void EndExport() override;
@@ -33,7 +36,7 @@ private:
     void TextCell(int row, int column, const QString &text, int style);
     void NumberCell(int row, int column, double value, int style);
     void WriteValue(const QString &text, int row, const TExportCell &cell, int column);
-    QByteArray Dimensions(int rows, int columns) const;
+    static QByteArray DimensionsRecord(int rows, int columns);
 
     qint64 m_dimensionsAt = 0;
     int m_titleRow = -1;

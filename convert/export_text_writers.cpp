@@ -288,7 +288,7 @@ void TDIFExport::EndExport()
         const QByteArray chunk = m_work.read(1 << 16);
         if (chunk.isEmpty())
             throw TExportError(m_work.errorString());
-        m_output->Write(chunk);
+        Output(chunk);
     }
 }
 

@@ -8,36 +8,16 @@
 #include "core/base/program_environment.h"
 #include "core/base/text_patterns.h"
 #include "core/base/translate.h"
-#include "core/db/file_replace.h"
 #include "platform/shell/desktop_open.h"
 
 #include <QCoreApplication>
 #include <QCursor>
-#include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QRegularExpression>
-
-#include <unistd.h>
 
 namespace {
 
 const QString kLineEnd = QStringLiteral("\r\n");
-
-// A write the system takes only in part goes on with the rest; a refused one names the cause.
-bool WriteAll(QFile &file, const char *data, qint64 length, QString *error)
-{
-    while (length > 0) {
-        const qint64 written = file.write(data, length);
-        if (written <= 0) {
-            *error = file.errorString();
-            return false;
-        }
-        data += written;
-        length -= written;
-    }
-    return true;
-}
 
 // Waits with the hourglass while it lives (only where there is a screen).
 class BusyCursor {
@@ -60,64 +40,6 @@ private:
 };
 
 } // namespace
-
-// ---- TExportOutput --------------------------------------------------------------------------------
-
-TExportOutput::TExportOutput(const QString &target) : m_target(target)
-{
-    m_partName = target + QStringLiteral(".part");
-    m_file = std::make_unique<QFile>(m_partName);
-    if (!m_file->open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw TExportError(m_file->errorString());
-}
-
-TExportOutput::~TExportOutput()
-{
-    if (m_committed)
-        return;
-    m_file->close();
-    // An export that did not end leaves the target as it was.
-    QFile::remove(m_partName);
-}
-
-void TExportOutput::Flush()
-{
-    if (m_buffer.isEmpty())
-        return;
-    QString error;
-    if (!WriteAll(*m_file, m_buffer.constData(), m_buffer.size(), &error))
-        throw TExportError(error);
-    m_written += m_buffer.size();
-    m_buffer.clear();
-}
-
-void TExportOutput::Write(const QByteArray &bytes)
-{
-    m_buffer += bytes;
-    if (m_buffer.size() >= 1 << 16)
-        Flush();
-}
-
-void TExportOutput::WriteAt(qint64 position, const QByteArray &bytes)
-{
-    Flush();
-    QString error;
-    if (!m_file->seek(position) || !WriteAll(*m_file, bytes.constData(), bytes.size(), &error) ||
-        !m_file->seek(m_written))
-        throw TExportError(error.isEmpty() ? m_file->errorString() : error);
-}
-
-void TExportOutput::Commit()
-{
-    Flush();
-    if (!m_file->flush() || ::fsync(m_file->handle()) != 0)
-        throw TExportError(m_file->errorString());
-    m_file->close();
-    QString error;
-    if (!RenameOver(m_partName, m_target, &error))
-        throw TExportError(error);
-    m_committed = true;
-}
 
 // ---- TCustomExport --------------------------------------------------------------------------------
 
@@ -637,11 +559,21 @@ TCustomShellViewExport::TCustomShellViewExport(TExportXComponent &component, TEx
 
 void TCustomShellViewExport::OpenOutput(const QString &failureText)
 {
-    try {
-        m_output = std::make_unique<TExportOutput>(m_target);
-    } catch (const TExportError &error) {
-        throw TExportError(failureText + QStringLiteral("\n\n") + error.Message());
-    }
+    m_output = std::make_unique<tnk::files::WholeFileWriter>(m_target);
+    if (!m_output->Open())
+        throw TExportError(failureText + QStringLiteral("\n\n") + m_output->ErrorString());
+}
+
+void TCustomShellViewExport::Output(const QByteArray &bytes)
+{
+    if (!m_output->Write(bytes))
+        throw TExportError(m_output->ErrorString());
+}
+
+void TCustomShellViewExport::OutputAt(qint64 position, const QByteArray &bytes)
+{
+    if (!m_output->WriteAt(position, bytes))
+        throw TExportError(m_output->ErrorString());
 }
 
 bool TCustomShellViewExport::FinishTarget()
@@ -653,13 +585,10 @@ bool TCustomShellViewExport::FinishTarget()
         m_output.reset();
         return false;
     }
-    try {
-        m_output->Commit();
+    if (m_output->Commit())
         return true;
-    } catch (const TExportError &error) {
-        ExportFailed(error.Message());
-        return false;
-    }
+    ExportFailed(m_output->ErrorString());
+    return false;
 }
 
 void TCustomShellViewExport::Close()
@@ -705,7 +634,7 @@ void TCustomTextExport::ExportFailed(const QString &cause)
 
 void TCustomTextExport::Write(const QString &text)
 {
-    m_output->Write(Encode(text));
+    Output(Encode(text));
 }
 
 // ---- the writer of a type -------------------------------------------------------------------------

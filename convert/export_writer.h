@@ -6,40 +6,12 @@
 // lines). Files are written beside their target and take its place only when complete.
 
 #include "convert/export_component.h"
+#include "platform/files/whole_file.h"
 
 #include <QDateTime>
 #include <QLocale>
 
 #include <memory>
-
-// A file written under a temporary name beside its target that replaces the target only when it is
-// complete; dropped when the export fails.
-class TExportOutput {
-public:
-    // Throws TExportError naming the cause when the file cannot be created.
-    explicit TExportOutput(const QString &target);
-    ~TExportOutput();
-    TExportOutput(const TExportOutput &) = delete;
-    TExportOutput &operator=(const TExportOutput &) = delete;
-
-    void Write(const QByteArray &bytes);
-    qint64 Position() const { return m_written + m_buffer.size(); }
-    // Writes over bytes already written.
-    void WriteAt(qint64 position, const QByteArray &bytes);
-    // Puts the file in its target's place; throws TExportError.
-    void Commit();
-    QString Target() const { return m_target; }
-
-private:
-    void Flush();
-
-    QString m_target;
-    QString m_partName;
-    std::unique_ptr<class QFile> m_file;
-    QByteArray m_buffer;
-    qint64 m_written = 0;
-    bool m_committed = false;
-};
 
 class TCustomExport {
 public:
@@ -139,10 +111,15 @@ protected:
     // Puts the written file in its place after a run that did not fail; false (after the failure
     // message) when it cannot.
     bool FinishTarget();
+    // Bytes of the target; a refused write throws TExportError naming the cause.
+    void Output(const QByteArray &bytes);
+    // Over bytes already written.
+    void OutputAt(qint64 position, const QByteArray &bytes);
+    qint64 OutputPosition() const { return m_output ? m_output->Position() : 0; }
 
     QString m_target;
     QString m_viewerError;
-    std::unique_ptr<TExportOutput> m_output;
+    std::unique_ptr<tnk::files::WholeFileWriter> m_output;
 };
 
 class TCustomTextExport : public TCustomShellViewExport {

@@ -132,6 +132,7 @@ void TinMemoryStatisticController::Prepare(const QString &statIDs, const QString
         status.Show(FormatPattern(TranslateText(QStringLiteral("CALCSTAT")), {check.StatName()}));
         auto report = std::make_unique<TStatReportList>();
         report->MyQTHs = qthList;
+        report->TellEmpty = false;
         report->ReportName = check.StatName();
         if (!report->SetStatistic(id, check.StatName()))
             continue;

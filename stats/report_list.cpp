@@ -274,7 +274,7 @@ bool TStatReportList::LoadFromSQL(const QStringList &lines)
             } else
                 entries.push_back({band, mode, qsl, qsos});
         }
-        if (rows == 0)
+        if (rows == 0 && TellEmpty)
             Tell(TMsgBox::Information, "Swempty", StatName);
         return true;
     } catch (const std::exception &e) {

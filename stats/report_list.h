@@ -102,6 +102,9 @@ public:
     QString ReportName, ReportDescription, MyQTHs, Bands, Modes, LayoutName, Title;
     qint32 RepID = 0, Layout = 0;
     bool IsStandard = false;
+    // An empty result is told ("Swempty") where the operator asked for the report; a report held in
+    // the background for the spot and QSO statuses is simply empty on a log without QSOs.
+    bool TellEmpty = true;
     TStatGroupList BandGroups, ModeGroups;
     // The report SQL, filled by the statistic data module.
     QStringList SQL;

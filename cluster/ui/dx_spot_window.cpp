@@ -376,6 +376,8 @@ void TDXDEForm::BuildGrid()
     int widest = metrics.horizontalAdvance(S("O"));
     int highest = metrics.height();
     std::vector<TSpotStatColumn> columns = DXSpotLinks().PrepareStatistics(StatIDs, OwnQTHs);
+    // spots checked before these statistics were held lack their statuses
+    GetPKList()->StatisticsChanged();
     for (const TSpotStatColumn &c : columns) {
         widest = qMax(widest, metrics.horizontalAdvance(c.ShortName.left(TDXSpotTableModel::kMaxCellText)));
         highest = qMax(highest, metrics.height());
@@ -492,9 +494,8 @@ void TDXDEForm::spotLine(int kind, int number)
         m_status->hide();
     if (kind != 0 || number < 0 || !m_ready || !m_filter->AddNumber(number))
         return;
-    m_grid->setUpdatesEnabled(false);
+    // one row in, the oldest perhaps out: the view repaints only what moved, once the event loop runs
     m_model->LineAccepted();
-    m_grid->setUpdatesEnabled(true);
     if (AutoScroll)
         m_grid->scrollToBottom();
     TPkLine *line = GetPKList() ? GetPKList()->FindLine(0, number) : nullptr;

@@ -6,6 +6,7 @@
 #include <QMutex>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -134,6 +135,25 @@ struct WholeFileWriter::Impl {
         return true;
     }
 
+    bool putAt(qint64 position, const char *data, qint64 length)
+    {
+        if (const int e = injected(WriteStep::Write, target))
+            return fail(e);
+        while (length > 0) {
+            const ssize_t n = ::pwrite(fd, data, size_t(length), off_t(position));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return fail(errno);
+            if (n == 0)
+                return fail(ENOSPC);
+            data += n;
+            position += n;
+            length -= n;
+        }
+        return true;
+    }
+
     void closeAndRemove()
     {
         if (fd >= 0)
@@ -217,6 +237,27 @@ bool WholeFileWriter::Write(const char *data, qint64 length)
     if (length >= kBufferSize)
         return d->put(data, length, WriteStep::Write);
     d->buffer.append(data, length);
+    return true;
+}
+
+qint64 WholeFileWriter::Position() const
+{
+    return d->written;
+}
+
+bool WholeFileWriter::WriteAt(qint64 position, const char *data, qint64 length)
+{
+    if (d->fd < 0 || d->errorCode || d->finished)
+        return d->fail(EBADF);
+    if (position < 0 || length < 0 || position > d->written - length)
+        return d->fail(EINVAL);
+    // the bytes already with the system are written in place, those still held back changed here
+    const qint64 handedOver = d->written - d->buffer.size();
+    const qint64 head = std::clamp<qint64>(handedOver - position, 0, length);
+    if (head > 0 && !d->putAt(position, data, head))
+        return false;
+    if (length > head)
+        std::memcpy(d->buffer.data() + (position + head - handedOver), data + head, size_t(length - head));
     return true;
 }
 

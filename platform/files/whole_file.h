@@ -28,6 +28,15 @@ public:
     bool Open();
     bool Write(const char *data, qint64 length);
     bool Write(const QByteArray &bytes) { return Write(bytes.constData(), bytes.size()); }
+    // Bytes written so far: the position of the next Write.
+    qint64 Position() const;
+    // Writes over bytes already written (a count or length a format keeps at its front); refused
+    // past what was written.
+    bool WriteAt(qint64 position, const char *data, qint64 length);
+    bool WriteAt(qint64 position, const QByteArray &bytes)
+    {
+        return WriteAt(position, bytes.constData(), bytes.size());
+    }
     // Everything written is on the disk in the new file, flushed and checked for its size; the old
     // file still stands. For several files that must all be complete before any of them takes its name.
     bool Finish();

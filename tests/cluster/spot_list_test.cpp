@@ -321,8 +321,15 @@ TEST_F(SpotListTest, StatusesFromTheCheck)
     EXPECT_EQ(line->GetBestStatus(QStringLiteral("7,9")), 3);
     EXPECT_EQ(line->GetStatusChar(7), 'W');
     EXPECT_EQ(line->GetStatusChar(9), '.');
+    // A statistic missing from the list is 0 until other statistics are held; then the line is
+    // checked again, once.
     const int before = check->checks;
-    EXPECT_EQ(line->GetStatStatus(42), 0); // a statistic missing from the list runs the check again
+    EXPECT_EQ(line->GetStatStatus(42), 0);
+    EXPECT_EQ(check->checks, before);
+    check->statuses[QStringLiteral("XX9XX")].push_back({42, 1});
+    list.StatisticsChanged();
+    EXPECT_EQ(line->GetStatStatus(42), 1);
+    EXPECT_EQ(line->GetStatStatus(43), 0);
     EXPECT_EQ(check->checks, before + 1);
 
     TPkLine *none = list.ProcessText(QStringLiteral("DX de N0CALL:  14025.0  YY0YY  CQ  1234Z") + kBel);
@@ -331,6 +338,38 @@ TEST_F(SpotListTest, StatusesFromTheCheck)
     TPkLine unchecked(1, QStringLiteral("TO ALL DE X: HI"));
     EXPECT_FALSE(unchecked.CheckStatus());
     EXPECT_EQ(unchecked.GetBestStatus(QString()), 4);
+}
+
+// A call spotted again on the same band and mode takes the statuses found before, until the QSOs
+// or the held statistics change.
+TEST_F(SpotListTest, RepeatedSpotsOfACallOnABandAreCheckedOnce)
+{
+    check->statuses[QStringLiteral("XX9XX")] = {{7, 2}};
+    TPKList &list = List();
+    const auto spotAt = [&](const char *kHz, const char *time) {
+        TPkLine *line =
+            list.ProcessText(QStringLiteral("DX de N0CALL:  %1  XX9XX  CQ  %2Z").arg(kHz, time) + kBel);
+        EXPECT_NE(line, nullptr);
+        return line ? line->GetStatStatus(7) : -1;
+    };
+    const int before = check->checks;
+    EXPECT_EQ(spotAt("14025.0", "1200"), 2);
+    EXPECT_EQ(spotAt("14026.0", "1201"), 2);
+    EXPECT_EQ(check->checks, before + 1);
+    EXPECT_EQ(spotAt("7025.0", "1202"), 2);  // another band
+    EXPECT_EQ(spotAt("14075.0", "1203"), 2); // another mode
+    EXPECT_EQ(check->checks, before + 3);
+
+    // worked meanwhile: a saved QSO makes the next spot ask again
+    check->statuses[QStringLiteral("XX9XX")] = {{7, 3}};
+    emit DatabaseNotifier().QSOsChanged(QSONewSaved, 1);
+    EXPECT_EQ(spotAt("14027.0", "1204"), 3);
+    EXPECT_EQ(check->checks, before + 4);
+    check->statuses[QStringLiteral("XX9XX")] = {{7, 4}};
+    list.StatisticsChanged();
+    EXPECT_EQ(spotAt("14028.0", "1205"), 4);
+    EXPECT_EQ(check->checks, before + 5);
+    EXPECT_EQ(list.RememberedChecks(), 1);
 }
 
 // Strangers' text: noise, endless lines and floods stay within the fixed limits.

@@ -6,11 +6,16 @@
 #include "convert/export_text_writers.h"
 #include "convert/export_writer.h"
 #include "core/base/dialog_hooks.h"
+#include "platform/files/whole_file.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -246,6 +251,32 @@ TEST_F(ExportWriters, FailingTargetKeepsTheOldFileAndSaysSo)
     source.ExportFile = dir.filePath("missing/folder/out.txt");
     EXPECT_FALSE(source.Execute());
     ASSERT_FALSE(messages.isEmpty());
+
+    // a disk that runs full at the end, for a text and a worksheet (which goes back to its front)
+    for (const TExportType type : {TExportType::xText, TExportType::xMicrosoft_Excel}) {
+        const QString file = dir.filePath(QStringLiteral("old.") + ExportTypeExtension(type));
+        {
+            QFile old(file);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("old content");
+        }
+        messages.clear();
+        source.ExportType = type;
+        source.ExportFile = file;
+        {
+            tnk::files::InjectedWriteFailure full(tnk::files::WriteStep::Sync, ENOSPC, file);
+            EXPECT_FALSE(source.Execute());
+        }
+        ASSERT_FALSE(messages.isEmpty());
+        EXPECT_TRUE(messages.last().contains(QString::fromLocal8Bit(std::strerror(ENOSPC))))
+            << messages.last().toStdString();
+        QFile in(file);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        EXPECT_EQ(in.readAll(), "old content");
+        // no unfinished file is left beside it
+        const QString name = QFileInfo(file).fileName();
+        EXPECT_EQ(QDir(dir.path()).entryList({name + u'*'}, QDir::Files | QDir::Hidden), QStringList{name});
+    }
 }
 
 // ---- delimited text ------------------------------------------------------------------------------
@@ -485,6 +516,21 @@ TEST_F(ExportWriters, HtmlCustomTemplateNeedsTenSemicolons)
     EXPECT_EQ(source.HTML_CustomTemplate(), QString());
 }
 
+TEST_F(ExportWriters, EveryTemplateColourIsAColourABrowserReads)
+{
+    const QRegularExpression colour(QStringLiteral("^(#[0-9A-Fa-f]{6}|[a-z]+)$"));
+    for (int t = 0; t < HTMLTemplateCount; ++t) {
+        const QStringList tokens = HTMLTemplateText(THTML_Template(t)).split(u';');
+        ASSERT_EQ(tokens.size(), 11) << t;
+        for (int i = 0; i < tokens.size(); ++i) {
+            if (i == 5) // the font face
+                continue;
+            EXPECT_TRUE(colour.match(tokens[i]).hasMatch())
+                << "template " << t << " token " << i + 1 << ": " << tokens[i].toStdString();
+        }
+    }
+}
+
 TEST_F(ExportWriters, RtfEscapesAndPlacesCellEdges)
 {
     EXPECT_EQ(TRichTextExport::RtfText(QStringLiteral("{a}\\")), QStringLiteral("\\{a\\}\\\\"));
@@ -528,7 +574,8 @@ struct SheetCell {
 
 // The records of the binary worksheet: type and length words, then the data.
 struct Sheet {
-    quint16 bofVersion = 0, bofKind = 0;
+    quint16 bofType = 0, bofLength = 0, bofVersion = 0, bofKind = 0;
+    quint16 dimensionType = 0xFFFF, dimensionLength = 0;
     std::map<std::pair<int, int>, SheetCell> cells;
     std::map<int, int> widths;
     int dimensionRows = -1;
@@ -545,10 +592,14 @@ Sheet ReadSheet(const QByteArray &bytes)
         const quint16 length = word(at + 2);
         const qsizetype data = at + 4;
         EXPECT_LE(data + length, bytes.size()) << "record past the end";
-        if (type == 0x0009) {
+        if (type == 0x0009 || type == 0x0809) {
+            sheet.bofType = type;
+            sheet.bofLength = length;
             sheet.bofVersion = word(data);
             sheet.bofKind = word(data + 2);
-        } else if (type == 0x0000) {
+        } else if (type == 0x0000 || type == 0x0200) {
+            sheet.dimensionType = type;
+            sheet.dimensionLength = length;
             sheet.dimensionRows = word(data + 2);
         } else if (type == 0x0004 || type == 0x0003 || type == 0x0005) {
             SheetCell cell;
@@ -613,6 +664,26 @@ TEST_F(ExportWriters, WorksheetGivesTheFixtureBack)
     EXPECT_EQ(sheet.cells.at({1, 3}).number, 1);
 }
 
+TEST_F(ExportWriters, EveryLocaleGetsTheVersion2BeginAndDimensionsRecords)
+{
+    FillFixture(source);
+    for (const QLocale &locale :
+         {QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::English, QLocale::UnitedStates),
+          QLocale(QLocale::French, QLocale::France), QLocale(QLocale::Welsh, QLocale::UnitedKingdom)}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        QLocale::setDefault(locale);
+        const Sheet sheet = ReadSheet(Export(TExportType::xMicrosoft_Excel));
+        EXPECT_EQ(sheet.bofType, 0x0009);
+        EXPECT_EQ(sheet.bofLength, 4);
+        EXPECT_EQ(sheet.bofKind, 0x0010);
+        EXPECT_EQ(sheet.dimensionType, 0x0000);
+        EXPECT_EQ(sheet.dimensionLength, 8);
+        EXPECT_EQ(sheet.dimensionRows, 2);
+        EXPECT_EQ(FromSerial(sheet.cells.at({1, 2}).number), QDate(2024, 3, 1));
+        EXPECT_EQ(sheet.cells.at({1, 2}).format, 2);
+    }
+}
+
 TEST_F(ExportWriters, WorksheetStopsAtItsLastRowAndTellsHowManyWereLeftOut)
 {
     source.titles = {QStringLiteral("N")};
@@ -627,6 +698,159 @@ TEST_F(ExportWriters, WorksheetStopsAtItsLastRowAndTellsHowManyWereLeftOut)
     EXPECT_EQ(sheet.cells.at({0, 0}).text, QStringLiteral("N"));
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].contains(QStringLiteral("4465 rows"))) << messages[0].toStdString();
+}
+
+// ---- the word processor type ---------------------------------------------------------------------
+
+TEST_F(ExportWriters, WordIsARichTextDocumentUnderItsOwnExtension)
+{
+    FillFixture(source);
+    // viewed: a temporary ".doc" file handed to the program that opens it
+    QString viewed;
+    ExportEnvironment().ViewerExists = [](const QString &extension) {
+        return extension == QLatin1String("doc");
+    };
+    ExportEnvironment().OpenViewer = [&viewed](const QString &file) {
+        viewed = file;
+        return true;
+    };
+    source.ViewOnly = true;
+    source.ExportType = TExportType::xMicrosoft_Word;
+    ASSERT_TRUE(source.Execute()) << messages.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(viewed.endsWith(QLatin1String(".doc"))) << viewed.toStdString();
+    QFile file(viewed);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray doc = file.readAll();
+    file.close();
+    QFile::remove(viewed);
+    ASSERT_TRUE(doc.startsWith("{\\rtf1\\ansi")) << doc.left(40).constData();
+    for (const char *text : {"Say \"hi\"; <b> \\'e4", "14025.5", "2024-03-01", "True", "\\cellx"})
+        EXPECT_TRUE(doc.contains(text)) << text;
+}
+
+// ---- opened where users open them ---------------------------------------------------------------
+
+// The records of a converted CSV file, empty cells and rows left out.
+std::vector<QStringList> ConvertedCsv(const QString &file)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "not converted: " << file.toStdString();
+        return {};
+    }
+    QString text = WithoutBom(in.readAll());
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+        .replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    std::vector<QStringList> records = ParseCsv(text, u',');
+    for (QStringList &record : records)
+        record.removeAll(QString());
+    std::erase_if(records, [](const QStringList &record) { return record.isEmpty(); });
+    return records;
+}
+
+bool IsFixtureDate(const QString &text)
+{
+    for (const char *pattern : {"yyyy-MM-dd", "M/d/yy", "M/d/yyyy", "dd.MM.yyyy", "dd.MM.yy"}) {
+        QDate date = QDate::fromString(text, QLatin1String(pattern));
+        if (date.isValid() && date.year() < 1950)
+            date = date.addYears(100);
+        if (date == QDate(2024, 3, 1))
+            return true;
+    }
+    return false;
+}
+
+// Runs LibreOffice headless on the files with a profile of its own; true when it ended well within
+// its bound.
+bool Soffice(const QString &program, const QString &profile, const QStringList &arguments,
+             const QString &outDir, const QStringList &files)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // the converter reads numbers and dates by its locale: the fixture's is that of the C locale
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(program, QStringList{QStringLiteral("-env:UserInstallation=") +
+                                           QUrl::fromLocalFile(profile).toString(),
+                                       QStringLiteral("--headless"), QStringLiteral("--norestore")} +
+                               arguments + QStringList{QStringLiteral("--outdir"), outDir} + files);
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished();
+        ADD_FAILURE() << "soffice did not end within 120 s: " << process.readAll().constData();
+        return false;
+    }
+    EXPECT_EQ(process.exitCode(), 0) << process.readAll().constData();
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+TEST_F(ExportWriters, LibreOfficeOpensEveryExportWithEveryCell)
+{
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty())
+        GTEST_SKIP() << "soffice is not installed (scripts/setup installs libreoffice-calc-nogui and "
+                        "libreoffice-writer-nogui)";
+    FillFixture(source);
+    // the locale whose conventions the converter reads by (its C locale is that of the United States)
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const QString in = dir.filePath(QStringLiteral("in")), out = dir.filePath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(in));
+    // The component forgets its file after each run: the path is kept here.
+    const auto exportAs = [&](TExportType type, const QString &name) {
+        const QString file = in + u'/' + name;
+        source.ExportType = type;
+        source.ExportFile = file;
+        EXPECT_TRUE(source.Execute()) << name.toStdString() << messages.join(u'|').toStdString();
+        EXPECT_TRUE(QFileInfo(file).size() > 0) << name.toStdString();
+        return file;
+    };
+    const QStringList delimited = {exportAs(TExportType::xText_Comma_Delimited, QStringLiteral("csv.csv")),
+                                   exportAs(TExportType::xText_Tab_Delimited, QStringLiteral("tab.tab"))};
+    const QStringList sheets = {exportAs(TExportType::xDIF, QStringLiteral("dif.dif")),
+                                exportAs(TExportType::xSYLK, QStringLiteral("sylk.slk")),
+                                exportAs(TExportType::xMicrosoft_Excel, QStringLiteral("sheet.xls"))};
+    const QString html = exportAs(TExportType::xHTML, QStringLiteral("html.htm"));
+    const QStringList documents = {exportAs(TExportType::xRichText, QStringLiteral("rtf.rtf")),
+                                   exportAs(TExportType::xMicrosoft_Word, QStringLiteral("word.doc"))};
+
+    const QString profile = dir.filePath(QStringLiteral("profile"));
+    const QString toCsv = QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76");
+    ASSERT_TRUE(Soffice(soffice, profile,
+                        {QStringLiteral("--infilter=Text - txt - csv (StarCalc):9/44,34,76"),
+                         QStringLiteral("--convert-to"), toCsv},
+                        out, delimited));
+    ASSERT_TRUE(Soffice(soffice, profile, {QStringLiteral("--convert-to"), toCsv}, out, sheets));
+    ASSERT_TRUE(Soffice(soffice, profile,
+                        {QStringLiteral("--infilter=HTML (StarCalc)"), QStringLiteral("--convert-to"), toCsv},
+                        out, {html}));
+    ASSERT_TRUE(Soffice(soffice, profile,
+                        {QStringLiteral("--convert-to"), QStringLiteral("txt:Text (encoded):UTF8")}, out,
+                        documents));
+
+    const QStringList captions = source.titles;
+    for (const QString name : {"csv", "tab", "dif", "sylk", "sheet", "html"}) {
+        SCOPED_TRACE(name.toStdString());
+        const std::vector<QStringList> records = ConvertedCsv(out + u'/' + name + QStringLiteral(".csv"));
+        ASSERT_EQ(records.size(), 2u);
+        EXPECT_EQ(records[0], captions);
+        ASSERT_EQ(records[1].size(), 4);
+        EXPECT_EQ(records[1][0], kText);
+        EXPECT_EQ(records[1][1], QStringLiteral("14025.5"));
+        EXPECT_TRUE(IsFixtureDate(records[1][2])) << records[1][2].toStdString();
+        EXPECT_TRUE(QStringList({"TRUE", "1"}).contains(records[1][3].toUpper()))
+            << records[1][3].toStdString();
+    }
+    for (const QString name : {"rtf", "word"}) {
+        SCOPED_TRACE(name.toStdString());
+        QFile text(out + u'/' + name + QStringLiteral(".txt"));
+        ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+        const QString content = WithoutBom(text.readAll());
+        for (const QString &cell : captions + QStringList{kText, "14025.5", "2024-03-01", "True"})
+            EXPECT_TRUE(content.contains(cell)) << cell.toStdString() << " not in " << content.toStdString();
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "stats/stats_fixture.h"
 #include "stats/status_line.h"
 
+#include "core/base/dialog_hooks.h"
 #include "core/base/settings_file.h"
 #include "core/base/translate.h"
 #include "core/seams/stats_seam.h"
@@ -86,6 +87,26 @@ TEST_F(InMemory, StatusLineNamesEachStatisticWhileItIsRead)
     GetInMemoryStatisticController().Prepare("1,2", "1");
     EXPECT_TRUE(shown.isEmpty());
     EXPECT_EQ(restored, 1);
+}
+
+TEST_F(InMemory, ALogWithoutQsosGivesEmptyReportsWithoutAMessage)
+{
+    MainConnection().Execute("DELETE FROM LOGBOOK");
+    QStringList told;
+    TDialogHookScope hooks([&told](const TMessageBoxRequest &box) {
+        told << box.text;
+        return TMsgBox::Ok;
+    });
+    GetInMemoryStatisticController().Prepare("1,2", "1");
+    EXPECT_EQ(told, QStringList());
+    ASSERT_EQ(GetInMemoryStatisticController().Count(), 2);
+    EXPECT_EQ(Status("DL", kBand), TCellStatus::New);
+
+    // the report the operator asks for still says that it is empty
+    TStatReportList asked;
+    ASSERT_TRUE(asked.SetStatistic(1, "DXCC"));
+    GetStatisticDataModule().FillReportList(&asked);
+    EXPECT_EQ(told.size(), 1);
 }
 
 TEST_F(InMemory, QsosChangeTheHeldReportsWithoutReadingTheLog)

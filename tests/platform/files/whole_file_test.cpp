@@ -105,6 +105,38 @@ TEST(WholeFile, AFailureAtAnyStepLeavesTheOldFileAndSaysWhy)
     }
 }
 
+TEST(WholeFile, WritesOverBytesAlreadyWrittenWhereverTheyAre)
+{
+    TempHome home;
+    const QString file = home.file(QStringLiteral("SHEET.XLS"));
+    QByteArray expected;
+    WholeFileWriter writer(file);
+    ASSERT_TRUE(writer.Open());
+    const QByteArray line(1000, 'x');
+    for (int n = 0; n < 200; ++n) {
+        ASSERT_TRUE(writer.Write(line));
+        expected += line;
+    }
+    EXPECT_EQ(writer.Position(), expected.size());
+    // marks on the bytes already handed to the system, on those still held back, and across both
+    for (qint64 at = 0; at + 8 <= expected.size(); at += 997) {
+        const QByteArray mark = QByteArray::number(at).rightJustified(8, '0');
+        ASSERT_TRUE(writer.WriteAt(at, mark)) << at;
+        expected.replace(at, 8, mark);
+    }
+    EXPECT_EQ(writer.Position(), expected.size());
+    ASSERT_TRUE(writer.Write("end"));
+    expected += "end";
+    ASSERT_TRUE(writer.Commit()) << writer.ErrorString().toStdString();
+    EXPECT_EQ(home.readFile(QStringLiteral("SHEET.XLS")), expected);
+
+    WholeFileWriter past(home.file(QStringLiteral("PAST.XLS")));
+    ASSERT_TRUE(past.Open());
+    ASSERT_TRUE(past.Write("abc"));
+    EXPECT_FALSE(past.WriteAt(2, "de"));
+    EXPECT_EQ(past.ErrorCode(), EINVAL);
+}
+
 TEST(WholeFile, AWriterNotCommittedLeavesNoTrace)
 {
     TempHome home;
