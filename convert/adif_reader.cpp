@@ -1,7 +1,6 @@
 #include "convert/adif_reader.h"
 
 #include "convert/adif_tags.h"
-
 #include "convert/conv_util.h"
 #include "convert/logging.h"
 #include "core/base/exceptions.h"
@@ -25,15 +24,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-
-namespace {
-
-struct TNamedCode {
-    const char *Name;
-    ConvFieldCode Code;
-};
-
-} // namespace
 
 // ---------------------------------------------------------------------------
 // Tag scanner

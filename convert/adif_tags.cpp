@@ -197,7 +197,8 @@ const QHash<QString, TAdifWriteTag> &WriteMap()
     static const QHash<QString, TAdifWriteTag> map = [] {
         QHash<QString, TAdifWriteTag> m;
         for (const TWriteEntry &e : kWriteTags)
-            m.insert(QString::fromLatin1(e.Column).toUpper(), TAdifWriteTag{QString::fromLatin1(e.Tag), e.Form});
+            m.insert(QString::fromLatin1(e.Column).toUpper(),
+                     TAdifWriteTag{QString::fromLatin1(e.Tag), e.Form});
         return m;
     }();
     return map;

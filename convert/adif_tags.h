@@ -26,15 +26,15 @@ enum class TAdifValueForm : char {
     Plain = 0,
     CountyByDXCC = '1', // CNTY for the US entities, else the column's own name
     Text = '2',
-    StateByDXCC = '3',  // STATE for the US entities, VE_PROV for Canada, else as it stands
-    Time = '4',         // hhmm
-    EndTime = '5',      // hhmm
-    Date = '6',         // yyyymmdd, a zero date not written
-    YesNo = '7',        // Y when the value starts with 1
-    Frequency = '8',    // kHz written as MHz
-    Complete = '9',     // N when the value starts with 1
-    LotwName = 'A',     // the LoTW name in LoTW mode
-    Call = 'B',         // "*" written as "/"
+    StateByDXCC = '3', // STATE for the US entities, VE_PROV for Canada, else as it stands
+    Time = '4',        // hhmm
+    EndTime = '5',     // hhmm
+    Date = '6',        // yyyymmdd, a zero date not written
+    YesNo = '7',       // Y when the value starts with 1
+    Frequency = '8',   // kHz written as MHz
+    Complete = '9',    // N when the value starts with 1
+    LotwName = 'A',    // the LoTW name in LoTW mode
+    Call = 'B',        // "*" written as "/"
 };
 
 struct TAdifWriteTag {

@@ -15,6 +15,7 @@
 #include "platform/jet/text_driver.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 
 using tnk::jet::JetType;
 
@@ -111,7 +112,8 @@ void TADIFExport::LoadDXCCList()
         tnk::jet::Query query =
             GetCtryDBConnection().OpenQuery(QStringLiteral("select Dxcc_code, DXCC_abbr from DXCC_Tab"));
         while (query.next())
-            m_dxccCodes.insert(query.value(1).toString().trimmed().toUpper(), query.value(0).toString().trimmed());
+            m_dxccCodes.insert(query.value(1).toString().trimmed().toUpper(),
+                               query.value(0).toString().trimmed());
     } catch (const std::exception &error) {
         qCWarning(lcConvert) << "no DXCC list: DXCC numbers will not be written:" << error.what();
     }
@@ -285,8 +287,8 @@ void TADIFExport::AddPiece(const QString &tag, const QString &value, QChar type)
     if (value.isEmpty())
         return;
     const QString clean = WithoutCtrlZ(value);
-    const QString piece = QStringLiteral("<%1:%2:%3>").arg(tag).arg(clean.size()).arg(type) + clean +
-                          QStringLiteral("  ");
+    const QString piece =
+        QStringLiteral("<%1:%2:%3>").arg(tag).arg(clean.size()).arg(type) + clean + QStringLiteral("  ");
     m_text += piece;
     m_lineLength += int(piece.size());
     if (!m_utf8 && !tnk::jet::fitsWindows1252(clean))
@@ -350,8 +352,9 @@ void TADIFExport::WriteItem(const TExportRow &row, int rowNumber)
                 type = u'T';
                 break;
             case TAdifValueForm::Date:
-                value = CellMoment(cell, moment) && !IsZeroDate(moment) ? moment.toString(QStringLiteral("yyyyMMdd"))
-                                                                        : QString();
+                value = CellMoment(cell, moment) && !IsZeroDate(moment)
+                            ? moment.toString(QStringLiteral("yyyyMMdd"))
+                            : QString();
                 type = u'D';
                 break;
             case TAdifValueForm::YesNo:
@@ -402,7 +405,8 @@ void TADIFExport::WriteItem(const TExportRow &row, int rowNumber)
                 }
                 break;
             }
-            if (name.compare(QLatin1String("DXCC"), Qt::CaseInsensitive) == 0 && tag.Form == TAdifValueForm::Plain)
+            if (name.compare(QLatin1String("DXCC"), Qt::CaseInsensitive) == 0 &&
+                tag.Form == TAdifValueForm::Plain)
                 value = m_dxccCodes.value(value.trimmed().toUpper());
             AddPiece(name, value, type);
         } catch (const std::exception &error) {
@@ -457,7 +461,8 @@ QByteArray EncodeAdifText(const QString &text, qsizetype bodyStart, bool utf8)
         const qsizetype length = text.mid(colon + 1, lengthEnd - colon - 1).toLongLong();
         qsizetype valueStart = close + 1;
         // A multi-line value stands on the line after its tag.
-        if (text.mid(valueStart, 2) == QLatin1String("\r\n") && text.mid(lengthEnd, 3) == QLatin1String(":M>"))
+        if (text.mid(valueStart, 2) == QLatin1String("\r\n") &&
+            text.mid(lengthEnd, 3) == QLatin1String(":M>"))
             valueStart += 2;
         const QByteArray value = QStringView(text).mid(valueStart, length).toUtf8();
         out += QStringView(text).mid(open, colon - open + 1).toUtf8();

@@ -48,8 +48,8 @@ private:
     QString LotwName(const QString &tag, const QString &value) const;
     void LoadDXCCList();
 
-    QString m_text;             // the file as written so far
-    qsizetype m_bodyStart = 0;  // where the records start
+    QString m_text;            // the file as written so far
+    qsizetype m_bodyStart = 0; // where the records start
     bool m_headerPending = true;
     bool m_stopped = false;
     bool m_utf8 = false;

@@ -37,7 +37,8 @@ void TConfirmationMatcher::ReadStatusList()
         return;
     QStringList list;
     try {
-        DBForm().ReadConstants(m_kind == 1 ? QStringLiteral("LOTWSTATUS") : QStringLiteral("EQSLSTATUS"), list);
+        DBForm().ReadConstants(m_kind == 1 ? QStringLiteral("LOTWSTATUS") : QStringLiteral("EQSLSTATUS"),
+                               list);
     } catch (const std::exception &error) {
         qCWarning(lcConvert) << "no status list: every QSO counts as before \"Uploaded\":" << error.what();
     }
@@ -105,8 +106,8 @@ QStringList TConfirmationMatcher::TimeDifferences(const QString &ownCall)
     if (!m_timeDiffsRead) {
         m_timeDiffsRead = true;
         try {
-            tnk::jet::Query query =
-                m_log.OpenQuery(QStringLiteral("select MY_Call, My_TimeDiff from MYQTH order by My_Call,My_TimeDiff"));
+            tnk::jet::Query query = m_log.OpenQuery(
+                QStringLiteral("select MY_Call, My_TimeDiff from MYQTH order by My_Call,My_TimeDiff"));
             while (query.next())
                 m_timeDiffs[query.value(0).toString().trimmed().toUpper()].append(query.value(1).toString());
         } catch (const std::exception &error) {
@@ -143,8 +144,8 @@ void TConfirmationMatcher::ApplyConfirmation()
             finish();
             return;
         }
-        tnk::jet::Query call = m_log.OpenQuery(QStringLiteral("select C_CALLID from CALLBOOK where C_CALL = :call"),
-                                               {{"call", rec.BaseCall}});
+        tnk::jet::Query call = m_log.OpenQuery(
+            QStringLiteral("select C_CALLID from CALLBOOK where C_CALL = :call"), {{"call", rec.BaseCall}});
         if (!call.next()) {
             m_util.AddRecordError(TranslateText(QStringLiteral("Call not found")));
             finish();
@@ -182,10 +183,11 @@ void TConfirmationMatcher::ApplyConfirmation()
                                   .arg(receivedDate, received, status, sent),
                               {{"d", day}, {"nr", m_firstMatch}});
             } else {
-                m_log.Execute(QStringLiteral("update Logbook set %1 = 'Accepted', %2 = :d where L_QSONR = :nr "
-                                             "and (%3 is null or %3 < 1)")
-                                  .arg(status, sent, received),
-                              {{"d", day}, {"nr", m_firstMatch}});
+                m_log.Execute(
+                    QStringLiteral("update Logbook set %1 = 'Accepted', %2 = :d where L_QSONR = :nr "
+                                   "and (%3 is null or %3 < 1)")
+                        .arg(status, sent, received),
+                    {{"d", day}, {"nr", m_firstMatch}});
             }
             DatabaseNotifier().QSOsChanged(QSOEditedSaved, m_firstMatch);
         } else {

@@ -38,7 +38,8 @@ bool TExporttoDos::ExportLog(const QString &fileName, bool selectedOnly)
         record.SetWord(16, DosTimeWord(tnk::jet::jetDateToTime(query.value(3).toDouble())));
         record.SetWord(18, DosTimeWord(tnk::jet::jetDateToTime(query.value(4).toDouble())));
         record.SetWord(20, 0);
-        record.SetText(22, 25, query.value(5).toString().trimmed() + u'/' + query.value(12).toString().trimmed());
+        record.SetText(22, 25,
+                       query.value(5).toString().trimmed() + u'/' + query.value(12).toString().trimmed());
         record.SetText(48, 7, query.value(6).toString());
         record.SetText(56, 7, query.value(7).toString());
         record.SetText(64, 5, query.value(8).toString());
@@ -56,9 +57,10 @@ bool TExporttoDos::ExportLog(const QString &fileName, bool selectedOnly)
         "TARNWICK for DOS and select 3) Create Index and \r\nthen Creat the Index."));
     if (m_skipped > 0)
         text += QStringLiteral("\r\n\r\n") +
-                FormatPattern(TranslateText(QStringLiteral(
-                                  "%s QSOs were not exported: the DOS version holds the years 1900 to 2027 only.")),
-                              {QString::number(m_skipped)});
+                FormatPattern(
+                    TranslateText(QStringLiteral(
+                        "%s QSOs were not exported: the DOS version holds the years 1900 to 2027 only.")),
+                    {QString::number(m_skipped)});
     ShowInfoMessage(text);
     return true;
 }
@@ -69,7 +71,8 @@ bool RunV3DosExport(TExportXComponent &component, TZDQ_ADOConnection &log)
     while (true) {
         if (file.isEmpty())
             file = ChooseFileName(component.OwnerWindow, QString(),
-                                  TranslateText(QStringLiteral("DOS Version of TARNWICK")) + QStringLiteral(" (*.dat)"),
+                                  TranslateText(QStringLiteral("DOS Version of TARNWICK")) +
+                                      QStringLiteral(" (*.dat)"),
                                   true, TranslateText(QStringLiteral("DOS Version of TARNWICK")));
         if (file.isEmpty())
             return false;
@@ -77,11 +80,12 @@ bool RunV3DosExport(TExportXComponent &component, TZDQ_ADOConnection &log)
         // The DOS program knows names of eight characters.
         if (info.completeBaseName().size() <= 8)
             break;
-        ShowErrorMessage(FormatPattern(TranslateText(QStringLiteral(
-                                           "Der Dateiname %s ist zu lang ! Er darf nur 8 Charakter lang sein. Bitte "
-                                           "geben Sie der Datei einen entsprechenden Namen")),
-                                       {info.fileName()}),
-                         component.OwnerWindow);
+        ShowErrorMessage(
+            FormatPattern(TranslateText(QStringLiteral(
+                              "Der Dateiname %s ist zu lang ! Er darf nur 8 Charakter lang sein. Bitte "
+                              "geben Sie der Datei einen entsprechenden Namen")),
+                          {info.fileName()}),
+            component.OwnerWindow);
         file.clear();
     }
     if (QFileInfo(file).suffix().compare(QLatin1String("dat"), Qt::CaseInsensitive) != 0)

@@ -40,7 +40,9 @@ double TextDate(const QVariant &value)
 bool SetRecordField(TConvFields &fields, const QString &column, const QVariant &value)
 {
     TConvRecord &r = fields.Rec;
-    const auto cut = [&value](QString &field, int width) { TConvRecord::Set(field, value.toString(), width); };
+    const auto cut = [&value](QString &field, int width) {
+        TConvRecord::Set(field, value.toString(), width);
+    };
     const QString name = column.toUpper();
     static const QString sp = QStringLiteral("C_SP"), dipl = QStringLiteral("P_DIPL_");
     if (name.startsWith(sp)) {
@@ -61,7 +63,9 @@ bool SetRecordField(TConvFields &fields, const QString &column, const QVariant &
     static const QHash<QString, std::function<void(TConvFields &, const QVariant &)>> setters = [] {
         QHash<QString, std::function<void(TConvFields &, const QVariant &)>> s;
         const auto text = [](QString TConvRecord::*field, int width) {
-            return [field, width](TConvFields &f, const QVariant &v) { TConvRecord::Set(f.Rec.*field, v.toString(), width); };
+            return [field, width](TConvFields &f, const QVariant &v) {
+                TConvRecord::Set(f.Rec.*field, v.toString(), width);
+            };
         };
         const auto integer = [](qint32 TConvRecord::*field) {
             return [field](TConvFields &f, const QVariant &v) { f.Rec.*field = qint32(v.toLongLong()); };
@@ -156,17 +160,20 @@ bool TMergeDB::OpenSource(const QString &fileName)
         if (text < QLatin1String(MergeMinVersion)) {
             TMessageBoxRequest box;
             box.icon = TMsgBox::Warning;
-            box.text = TranslateText(QStringLiteral(
-                "The Database you want to import has an old format!\r\n\r\nPlease open the Database with this "
-                "version of Tarnwick. This \r\nwill convert it to the current format. When You have converted "
-                "\r\nthe Database You can import it."));
+            box.text = TranslateText(QStringLiteral("The Database you want to import has an old "
+                                                    "format!\r\n\r\nPlease open the Database with this "
+                                                    "version of Tarnwick. This \r\nwill convert it to the "
+                                                    "current format. When You have converted "
+                                                    "\r\nthe Database You can import it."));
             ShowMessageBox(nullptr, box);
             return false;
         }
-        tnk::jet::Query bands = source->query(QStringLiteral("SELECT  BandID, [Band] FROM Bands order by Low_Freq"));
+        tnk::jet::Query bands =
+            source->query(QStringLiteral("SELECT  BandID, [Band] FROM Bands order by Low_Freq"));
         while (bands.next())
             if (bands.value(0).toInt() > 0) {
-                Selection.Bands.push_back({bands.value(1).toString().trimmed(), bands.value(0).toInt(), true});
+                Selection.Bands.push_back(
+                    {bands.value(1).toString().trimmed(), bands.value(0).toInt(), true});
                 m_sourceBands.insert(bands.value(0).toInt(), bands.value(1).toString().trimmed());
             }
         tnk::jet::Query modes = source->query(QStringLiteral("SELECT  ModeID, Mode FROM   Modes"));
@@ -175,11 +182,15 @@ bool TMergeDB::OpenSource(const QString &fileName)
             m_sourceModes.insert(modes.value(0).toInt(), modes.value(1).toString().trimmed());
         }
         std::sort(Selection.Modes.begin(), Selection.Modes.end(),
-                  [](const TMergeItem &a, const TMergeItem &b) { return a.Name.compare(b.Name, Qt::CaseInsensitive) < 0; });
-        tnk::jet::Query qths = source->query(QStringLiteral("SELECT  My_QTHID, My_Station, My_QTH FROM   MyQTH"));
+                  [](const TMergeItem &a, const TMergeItem &b) {
+                      return a.Name.compare(b.Name, Qt::CaseInsensitive) < 0;
+                  });
+        tnk::jet::Query qths =
+            source->query(QStringLiteral("SELECT  My_QTHID, My_Station, My_QTH FROM   MyQTH"));
         while (qths.next())
             Selection.OwnQTHs.push_back(
-                {qths.value(1).toString() + QStringLiteral(" , ") + qths.value(2).toString(), qths.value(0).toInt(), true});
+                {qths.value(1).toString() + QStringLiteral(" , ") + qths.value(2).toString(),
+                 qths.value(0).toInt(), true});
     } catch (const std::exception &error) {
         ShowErrorMessage(FormatPattern(TranslateText(QStringLiteral("NOSRCDB")),
                                        {fileName, QString::fromUtf8(error.what())}));
@@ -210,7 +221,8 @@ QString TMergeDB::ConditionText(Params &params, const QString &order) const
         QString part = QStringLiteral("(L_Date <= :toDate");
         if (Selection.ToTime.isValid()) {
             // The whole minute counts.
-            params.bind(QStringLiteral("toTime"), (Selection.ToTime.msecsSinceStartOfDay() + 59999) / 86400000.0);
+            params.bind(QStringLiteral("toTime"),
+                        (Selection.ToTime.msecsSinceStartOfDay() + 59999) / 86400000.0);
             part += QStringLiteral(" and L_Time <= :toTime");
         }
         dateParts << part + u')';
@@ -242,14 +254,17 @@ void TMergeDB::AddMissingBandsAndModes()
 {
     TdbformP &module = DBForm();
     TTKBand &logBands = GetBandList();
-    tnk::jet::Query bands = m_source->query(QStringLiteral("SELECT  BandID, [Band],  Low_Freq, High_Freq FROM   Bands"));
+    tnk::jet::Query bands =
+        m_source->query(QStringLiteral("SELECT  BandID, [Band],  Low_Freq, High_Freq FROM   Bands"));
     bool added = false;
     while (bands.next()) {
         const QString name = bands.value(1).toString().trimmed();
         if (name.isEmpty() || logBands.BandIDOfName(name) > 0)
             continue;
-        m_log.Execute(QStringLiteral("insert into Bands (BandID, [Band], Low_Freq, High_Freq) values (:id, :band, :low, :high)"),
-                      {{"id", module.NextBandID()}, {"band", name}, {"low", bands.value(2)}, {"high", bands.value(3)}});
+        m_log.Execute(
+            QStringLiteral(
+                "insert into Bands (BandID, [Band], Low_Freq, High_Freq) values (:id, :band, :low, :high)"),
+            {{"id", module.NextBandID()}, {"band", name}, {"low", bands.value(2)}, {"high", bands.value(3)}});
         added = true;
     }
     if (added)
@@ -274,7 +289,8 @@ void TMergeDB::MapOwnTable(const QString &table, const QString &idColumn, const 
 {
     map.clear();
     QHash<QString, qint32> existing;
-    tnk::jet::Query target = m_log.OpenQuery(QStringLiteral("select %1, %2 from %3").arg(idColumn, nameColumn, table));
+    tnk::jet::Query target =
+        m_log.OpenQuery(QStringLiteral("select %1, %2 from %3").arg(idColumn, nameColumn, table));
     while (target.next())
         existing.insert(target.value(1).toString().left(100).toUpper(), target.value(0).toInt());
     QStringList shared;
@@ -303,7 +319,8 @@ void TMergeDB::MapOwnTable(const QString &table, const QString &idColumn, const 
             values << u':' + placeholder;
             params.bind(placeholder, source.value(c));
         }
-        m_log.Execute(QStringLiteral("insert into %1 (%2) values (%3)").arg(table, columns.join(u','), values.join(u',')),
+        m_log.Execute(QStringLiteral("insert into %1 (%2) values (%3)")
+                          .arg(table, columns.join(u','), values.join(u',')),
                       params);
         existing.insert(key, id);
         map.insert(sourceId, id);
@@ -325,19 +342,25 @@ bool TMergeDB::Import()
     bool started = false;
     try {
         AddMissingBandsAndModes();
-        MapOwnTable(QStringLiteral("MYQTH"), QStringLiteral("MY_QTHID"), QStringLiteral("MY_STATION"),
-                    [] { return DBForm().NextMyQTHID(); }, QTHMap);
-        MapOwnTable(QStringLiteral("WCONDS"), QStringLiteral("MY_WCONDID"), QStringLiteral("MY_Conditions"),
-                    [] { return DBForm().NextWCondID(); }, CondMap);
-        MapOwnTable(QStringLiteral("EVENTS"), QStringLiteral("MY_EVENTID"), QStringLiteral("MY_EVENT"),
-                    [] { return DBForm().NextEventID(); }, EventMap);
+        MapOwnTable(
+            QStringLiteral("MYQTH"), QStringLiteral("MY_QTHID"), QStringLiteral("MY_STATION"),
+            [] { return DBForm().NextMyQTHID(); }, QTHMap);
+        MapOwnTable(
+            QStringLiteral("WCONDS"), QStringLiteral("MY_WCONDID"), QStringLiteral("MY_Conditions"),
+            [] { return DBForm().NextWCondID(); }, CondMap);
+        MapOwnTable(
+            QStringLiteral("EVENTS"), QStringLiteral("MY_EVENTID"), QStringLiteral("MY_EVENT"),
+            [] { return DBForm().NextEventID(); }, EventMap);
         TTKBand &logBands = GetBandList();
         TTKMode &logModes = GetModeList();
         Params params;
         const QString sql = QStringLiteral("Select * FROM   PQTH, LOGBOOK, callbook\n"
                                            "WHERE ((L_CallID = C_CallID) AND (L_QTHID = P_QTHID))\n") +
                             ConditionText(params, QStringLiteral(" order by L_CallID"));
-        tnk::jet::Query count = m_source->query(QStringLiteral("select count(*) from (%1)").arg(QString(sql).remove(QStringLiteral(" order by L_CallID"))), params);
+        tnk::jet::Query count =
+            m_source->query(QStringLiteral("select count(*) from (%1)")
+                                .arg(QString(sql).remove(QStringLiteral(" order by L_CallID"))),
+                            params);
         const int total = count.next() ? count.value(0).toInt() : 0;
         tnk::jet::Query rows = m_source->query(sql, params);
         std::vector<std::pair<int, QString>> columns;

@@ -49,7 +49,8 @@ public:
     TMergeSelection Selection;
 
     // The condition lines of the selection ("And ..." each, then the order), with their parameters.
-    QString ConditionText(tnk::jet::Params &params, const QString &order = QStringLiteral(" order by L_Date,L_Time")) const;
+    QString ConditionText(tnk::jet::Params &params,
+                          const QString &order = QStringLiteral(" order by L_Date,L_Time")) const;
     // The display query of the selection (the lists of both pages).
     QString DisplaySQL(tnk::jet::Params &params) const;
 

@@ -15,14 +15,19 @@
 #include "platform/files/whole_file.h"
 #include "qso/ui/own_station_selector.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -32,6 +37,44 @@ QPointer<TTNKConvForm> &Instance()
     static QPointer<TTNKConvForm> instance;
     return instance;
 }
+
+// The run holds the log's transaction and writes its batches at the end: while it runs, nothing else
+// of the program can be used to log or change QSOs.
+class TRunLock {
+public:
+    explicit TRunLock(QWidget *keep)
+    {
+        const auto disable = [this](QWidget *widget) {
+            if (widget && widget->isEnabled()) {
+                widget->setEnabled(false);
+                m_disabled.append(widget);
+            }
+        };
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->isVisible() && !top->isAncestorOf(keep) && top != keep)
+                disable(top);
+        if (TMainForm *main = MainForm(); main && main->isAncestorOf(keep)) {
+            disable(main->menuBar());
+            for (QToolBar *bar : main->findChildren<QToolBar *>())
+                disable(bar);
+            if (main->MdiArea())
+                for (QMdiSubWindow *sub : main->MdiArea()->subWindowList())
+                    if (!sub->isAncestorOf(keep))
+                        disable(sub);
+        }
+    }
+    ~TRunLock()
+    {
+        for (const QPointer<QWidget> &widget : m_disabled)
+            if (widget)
+                widget->setEnabled(true);
+    }
+    TRunLock(const TRunLock &) = delete;
+    TRunLock &operator=(const TRunLock &) = delete;
+
+private:
+    QList<QPointer<QWidget>> m_disabled;
+};
 
 } // namespace
 
@@ -235,6 +278,7 @@ void TTNKConvForm::ConvButtonClick()
     bool success = false;
     m_running = true;
     try {
+        TRunLock lock(this);
         success = m_converter->Convert();
     } catch (const std::exception &error) {
         Memo1->appendPlainText(ExplainDatabaseError(error, TranslateText(QStringLiteral("Import")), false));
@@ -252,7 +296,8 @@ void TTNKConvForm::ConvButtonClick()
     if (success)
         ShowInfoMessage(TranslateText(QStringLiteral("Konversion erfolgreich durchgeführt")), this);
     else
-        ShowErrorMessage(TranslateText(QStringLiteral("Konversion fehlgeschlagen, sie wird abgebrochen")), this);
+        ShowErrorMessage(TranslateText(QStringLiteral("Konversion fehlgeschlagen, sie wird abgebrochen")),
+                         this);
     emit RunFinished(success);
 }
 

@@ -68,7 +68,9 @@ void TConvWizardController::CreatePage(int index)
     }
 }
 
-TConvAdifWizardController::TConvAdifWizardController() : TConvWizardController(std::make_unique<TConvADIF>()) {}
+TConvAdifWizardController::TConvAdifWizardController() : TConvWizardController(std::make_unique<TConvADIF>())
+{
+}
 
 TConvData *TConvWizardPage::Converter() const
 {
@@ -90,9 +92,10 @@ TWizardConvOpenFile::TWizardConvOpenFile(QWidget *parent)
     BrowseBtn->setToolTip(QStringLiteral("Datei Suchen...."));
     auto *layout = new QGridLayout(Content());
     layout->addWidget(
-        WrappedLabel(QStringLiteral("Bitte geben Sie den Namen der Datei ein, welche die zu importierenden QSO's "
-                                    "enthält."),
-                     Content()),
+        WrappedLabel(
+            QStringLiteral("Bitte geben Sie den Namen der Datei ein, welche die zu importierenden QSO's "
+                           "enthält."),
+            Content()),
         0, 0, 1, 3);
     layout->addWidget(new QLabel(QStringLiteral("Name der Input Datei:"), Content()), 1, 0);
     layout->addWidget(FileEdit, 1, 1);
@@ -128,10 +131,11 @@ bool TWizardConvOpenFile::ValidateName()
     // dBase and Paradox tables keep the old short names.
     if (info.suffix().left(3).startsWith(QLatin1String("DB"), Qt::CaseInsensitive) &&
         info.completeBaseName().size() > 8) {
-        ShowPageError(this,
-                      QStringLiteral("Der Dateiname %s ist zu lang ! Er darf nur 8 Charakter lang sein. Bitte geben "
-                                     "Sie der Datei einen entsprechenden Namen"),
-                      info.fileName());
+        ShowPageError(
+            this,
+            QStringLiteral("Der Dateiname %s ist zu lang ! Er darf nur 8 Charakter lang sein. Bitte geben "
+                           "Sie der Datei einen entsprechenden Namen"),
+            info.fileName());
         return false;
     }
     if (name.isEmpty() || !info.isFile()) {
@@ -166,11 +170,12 @@ TWizardConvOpenFld::TWizardConvOpenFld(QWidget *parent)
     LoadBtn->setObjectName(QStringLiteral("LoadBtn"));
     auto *layout = new QGridLayout(Content());
     layout->addWidget(
-        WrappedLabel(QStringLiteral("Sie können nun eine bestehend Feld-Zuordnungs-Datei laden, eine erstellen oder "
-                                    "einfach mit der Konversion beginnen. Werden Zuordnungsinformationen benötigt, "
-                                    "so wird die Konversion unterbrochen und die Zuordnungsinformationen "
-                                    "verlangt."),
-                     Content()),
+        WrappedLabel(
+            QStringLiteral("Sie können nun eine bestehend Feld-Zuordnungs-Datei laden, eine erstellen oder "
+                           "einfach mit der Konversion beginnen. Werden Zuordnungsinformationen benötigt, "
+                           "so wird die Konversion unterbrochen und die Zuordnungsinformationen "
+                           "verlangt."),
+            Content()),
         0, 0, 1, 3);
     layout->addWidget(CreateBtn, 1, 0);
     layout->addWidget(LoadBtn, 1, 1);
@@ -182,8 +187,9 @@ TWizardConvOpenFld::TWizardConvOpenFld(QWidget *parent)
 
 void TWizardConvOpenFld::LoadBtnClick()
 {
-    QString file = ChooseFileName(this, Controller ? Controller->GetValue(QStringLiteral("FldFile")) : QString(),
-                                  QStringLiteral("Feld-Zuordnungs-Datei (*.Fld *.FLD)"), false);
+    QString file =
+        ChooseFileName(this, Controller ? Controller->GetValue(QStringLiteral("FldFile")) : QString(),
+                       QStringLiteral("Feld-Zuordnungs-Datei (*.Fld *.FLD)"), false);
     file.remove(u'"');
     if (file.isEmpty())
         return;
@@ -229,10 +235,11 @@ TWizardv3Finish::TWizardv3Finish(QWidget *parent)
     InputLabel->setObjectName(QStringLiteral("InputLabel"));
     FldLabel->setObjectName(QStringLiteral("FldLabel"));
     auto *layout = new QGridLayout(Content());
-    layout->addWidget(WrappedLabel(QStringLiteral("Um den Import der QSO's zu starten 'Fertigstellen' drücken. Der "
-                                                  "Import erfolg mit folgenden Einstellungen :"),
-                                   Content()),
-                      0, 0, 1, 2);
+    layout->addWidget(
+        WrappedLabel(QStringLiteral("Um den Import der QSO's zu starten 'Fertigstellen' drücken. Der "
+                                    "Import erfolg mit folgenden Einstellungen :"),
+                     Content()),
+        0, 0, 1, 2);
     const std::pair<const char *, QLabel *> rows[] = {{"Art Import-Funktion:", KindLabel},
                                                       {"Datenbank:", DatabaseLabel},
                                                       {"Name der Input Datei:", InputLabel},
@@ -248,7 +255,8 @@ TWizardv3Finish::TWizardv3Finish(QWidget *parent)
 
 void TWizardv3Finish::FormActivate()
 {
-    DatabaseLabel->setText(GetConnStrValue(QStringLiteral("Data Source"), LogDBState().LogDBConnectionString));
+    DatabaseLabel->setText(
+        GetConnStrValue(QStringLiteral("Data Source"), LogDBState().LogDBConnectionString));
     FldLabel->setText(Controller ? Controller->GetValue(QStringLiteral("FldFile")) : QString());
     InputLabel->setText(Controller ? Controller->GetValue(QStringLiteral("InputFile")) : QString());
     KindLabel->setText(Converter() ? Converter()->GetTitle() : QString());

@@ -150,10 +150,11 @@ TMergeDBForm::TMergeDBForm(QWidget *parent) : TTNKBaseForm(parent), m_merge(Main
     Notebook->addTab(gridPage(QStringLiteral("QSO's, welche zum importieren ausgwählt sind "),
                               QStringLiteral("SourceGrid"), SourceGrid),
                      QStringLiteral("Zu importierende QSO's in Quellen-DB"));
-    Notebook->addTab(gridPage(QStringLiteral("QSO's in der Ziel-Datenbank, welche der Auswahl entsprechen (Kontrolle "
-                                             "ob bereits importiert)"),
-                              QStringLiteral("TargetGrid"), TargetGrid),
-                     QStringLiteral("Zu importierende QSO's in &Ziel-DB (Kontrolle)"));
+    Notebook->addTab(
+        gridPage(QStringLiteral("QSO's in der Ziel-Datenbank, welche der Auswahl entsprechen (Kontrolle "
+                                "ob bereits importiert)"),
+                 QStringLiteral("TargetGrid"), TargetGrid),
+        QStringLiteral("Zu importierende QSO's in &Ziel-DB (Kontrolle)"));
     auto *errors = new QWidget(Notebook);
     auto *ev = new QVBoxLayout(errors);
     ev->addWidget(new QLabel(QStringLiteral("Liste der QSO's, welche nicht importiert wurden"), errors));
@@ -209,9 +210,8 @@ void TMergeDBForm::SourceBrowseBtnClick()
     QString current = srcEdit->text();
     if (!QFileInfo::exists(current))
         current.clear();
-    const QString file =
-        ChooseFileName(this, current, QStringLiteral("TARNWICK-DB (*.mdb *.MDB)"), false, QString(),
-                       QFileInfo(srcEdit->text()).path());
+    const QString file = ChooseFileName(this, current, QStringLiteral("TARNWICK-DB (*.mdb *.MDB)"), false,
+                                        QString(), QFileInfo(srcEdit->text()).path());
     if (file.isEmpty() || file == srcEdit->text())
         return;
     srcEdit->setText(file); // opens the source through the edit's change
@@ -270,9 +270,11 @@ void TMergeDBForm::ShowSelection(tnk::jet::Connection &connection, QTableWidget 
                 QString text = query.value(c).toString();
                 const QString name = headers[c].toUpper();
                 if (name == QLatin1String("L_DATE"))
-                    text = tnk::jet::jetDateToDate(query.value(c).toDouble()).toString(QStringLiteral("dd.MM.yyyy"));
+                    text = tnk::jet::jetDateToDate(query.value(c).toDouble())
+                               .toString(QStringLiteral("dd.MM.yyyy"));
                 else if (name == QLatin1String("L_TIME"))
-                    text = tnk::jet::jetDateToTime(query.value(c).toDouble()).toString(QStringLiteral("HH:mm"));
+                    text =
+                        tnk::jet::jetDateToTime(query.value(c).toDouble()).toString(QStringLiteral("HH:mm"));
                 grid->setItem(row, c, new QTableWidgetItem(text));
             }
         }

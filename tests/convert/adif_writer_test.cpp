@@ -26,7 +26,7 @@ std::vector<Record> ParseAdif(const QByteArray &file, QString *header = nullptr)
     const bool utf8 = file.startsWith("\xEF\xBB\xBF");
     const QByteArray bytes = utf8 ? file.mid(3) : file;
     const auto decode = [utf8](const QByteArray &b) {
-        return utf8 ? QString::fromUtf8(b) : DecodeWindows1252(b);
+        return utf8 ? QString::fromUtf8(b) : tnk::profile::DecodeWindows1252(b);
     };
     std::vector<Record> records;
     Record current;
@@ -83,16 +83,12 @@ protected:
         ConvertTest::SetUp();
         Exec("CREATE TABLE W (ID INTEGER PRIMARY KEY, L_QRG INTEGER, L_DATE DATE, L_QSL_RECEIVED SMALLINT, "
              "L_INCOMPLETE SMALLINT, P_DXCC VARCHAR(6), P_SUB_REGION VARCHAR(30), L_CALL VARCHAR(15), "
-             "MY_OPERATOR VARCHAR(30), L_SAT_NAME VARCHAR(30), L_SAT_MODE VARCHAR(20), C_OP_NAME VARCHAR(30))");
-        MessageBoxHook() = [this](const TMessageBoxRequest &box) {
-            shown.push_back(box.text);
-            return satelliteAnswer;
-        };
+             "MY_OPERATOR VARCHAR(30), L_SAT_NAME VARCHAR(30), L_SAT_MODE VARCHAR(20), C_OP_NAME "
+             "VARCHAR(30))");
     }
     void TearDown() override
     {
         AdifLotwHooks() = {};
-        MessageBoxHook() = nullptr;
         ConvertTest::TearDown();
     }
 
@@ -100,7 +96,7 @@ protected:
     QByteArray Export(const QString &sql, bool lotw = false)
     {
         tnk::dataset::TDataSet ds;
-        ds.SetConnection(&MainConnection());
+        ds.SetConnection(&MainConnection().Jet());
         ds.SetSQL(sql);
         ds.Open();
         TExportTable table(&ds);
@@ -117,8 +113,6 @@ protected:
         return ReadFile(file);
     }
 
-    std::vector<QString> shown;
-    TMsgBox::StandardButton satelliteAnswer = TMsgBox::Ignore;
     bool executed = false;
     int recordCount = 0;
 };
@@ -139,7 +133,8 @@ TEST_F(AdifWriter, ValueFormsOfTheColumnMap)
     QString header;
     const std::vector<Record> records = ParseAdif(bytes, &header);
     ASSERT_EQ(records.size(), 3u);
-    EXPECT_TRUE(header.contains("Exported Fields :\r\nFREQ,QSO_DATE,QSL_RCVD,COMPLETE,DXCC,P_SUB_REGION,CALL,OPERATOR"))
+    EXPECT_TRUE(header.contains(
+        "Exported Fields :\r\nFREQ,QSO_DATE,QSL_RCVD,COMPLETE,DXCC,P_SUB_REGION,CALL,OPERATOR"))
         << header.toStdString();
 
     struct Case {
@@ -147,12 +142,14 @@ TEST_F(AdifWriter, ValueFormsOfTheColumnMap)
         const char *tag;
         const char *value; // nullptr: not written
     } const cases[] = {
-        {0, "QSL_RCVD", "Y"},     {1, "QSL_RCVD", "N"},      {2, "QSL_RCVD", nullptr},
-        {0, "COMPLETE", "N"},     {1, "COMPLETE", "Y"},      {1, "QSO_DATE", nullptr},
-        {0, "CNTY", "Dallas"},    {0, "P_SUB_REGION", nullptr}, {1, "P_SUB_REGION", "Bayern"},
-        {1, "CNTY", nullptr},     {0, "CALL", "K1/X/P"},     {0, "OPERATOR", "Hans"},
-        {0, "DXCC", nullptr},     {1, "DXCC", "10"},         {2, "FREQ", " 0.475"},
-        {0, "MY_OPERATOR", nullptr},
+        {0, "QSL_RCVD", "Y"},          {1, "QSL_RCVD", "N"},
+        {2, "QSL_RCVD", nullptr},      {0, "COMPLETE", "N"},
+        {1, "COMPLETE", "Y"},          {1, "QSO_DATE", nullptr},
+        {0, "CNTY", "Dallas"},         {0, "P_SUB_REGION", nullptr},
+        {1, "P_SUB_REGION", "Bayern"}, {1, "CNTY", nullptr},
+        {0, "CALL", "K1/X/P"},         {0, "OPERATOR", "Hans"},
+        {0, "DXCC", nullptr},          {1, "DXCC", "10"},
+        {2, "FREQ", " 0.475"},         {0, "MY_OPERATOR", nullptr},
     };
     for (const Case &c : cases) {
         int count = 0;
@@ -168,12 +165,40 @@ TEST_F(AdifWriter, EveryTagTheWriterUsesIsReadBack)
 {
     TConvADIF reader; // registers the reader's names
     EXPECT_EQ(AdifWriteTagCount(), 79);
-    const QStringList columns = {"L_BAND", "MODE", "CALL", "L_DATE", "L_DURATION", "L_NOTE", "C_OP_NAME",
-                                 "L_QRG", "L_QSL_ACTION", "L_QSL_MGR", "L_QSL_RECEIVED", "L_QSL_SEND", "L_RSTS",
-                                 "L_RSTRNR", "L_RSTR", "L_RSTSNR", "L_TIME", "L_SAT_MODE", "L_SAT_NAME",
-                                 "L_INCOMPLETE", "L_QSOSEQNR", "P_CONTINENT", "P_DXCC", "P_IOTA", "P_ITU",
-                                 "P_QTHLOCATOR", "P_REGION", "P_WAZ", "P_WPX", "P_QTH", "L_QSL_Received_Date",
-                                 "L_QSL_Send_Date", "L_LONGITUDE", "L_LATITUDE"};
+    const QStringList columns = {"L_BAND",
+                                 "MODE",
+                                 "CALL",
+                                 "L_DATE",
+                                 "L_DURATION",
+                                 "L_NOTE",
+                                 "C_OP_NAME",
+                                 "L_QRG",
+                                 "L_QSL_ACTION",
+                                 "L_QSL_MGR",
+                                 "L_QSL_RECEIVED",
+                                 "L_QSL_SEND",
+                                 "L_RSTS",
+                                 "L_RSTRNR",
+                                 "L_RSTR",
+                                 "L_RSTSNR",
+                                 "L_TIME",
+                                 "L_SAT_MODE",
+                                 "L_SAT_NAME",
+                                 "L_INCOMPLETE",
+                                 "L_QSOSEQNR",
+                                 "P_CONTINENT",
+                                 "P_DXCC",
+                                 "P_IOTA",
+                                 "P_ITU",
+                                 "P_QTHLOCATOR",
+                                 "P_REGION",
+                                 "P_WAZ",
+                                 "P_WPX",
+                                 "P_QTH",
+                                 "L_QSL_Received_Date",
+                                 "L_QSL_Send_Date",
+                                 "L_LONGITUDE",
+                                 "L_LATITUDE"};
     for (const QString &column : columns) {
         TAdifWriteTag entry;
         ASSERT_TRUE(AdifWriteTagOf(column, entry)) << column.toStdString();
@@ -200,20 +225,20 @@ TEST_F(AdifWriter, LotwModeFramesTheFileAndAsksAboutSatellites)
     Exec("INSERT INTO W (ID, L_CALL, L_SAT_NAME) VALUES (3, 'DL3C', 'QO-100')");
     const QString sql = "SELECT L_CALL, L_SAT_NAME, L_SAT_MODE FROM W ORDER BY ID";
 
-    satelliteAnswer = TMsgBox::Ignore;
+    defaultAnswer = TMsgBox::Ignore;
     QByteArray bytes = Export(sql, true);
     ASSERT_TRUE(executed);
     EXPECT_TRUE(bytes.startsWith("LOTWSTATION=Home\r\n\r\nADIF Export from ")) << bytes.toStdString();
     EXPECT_TRUE(bytes.endsWith("<EOR>\r\nRecordcount=1\r\n")) << bytes.toStdString();
-    ASSERT_EQ(shown.size(), 2u);
-    EXPECT_TRUE(shown[0].startsWith("PROP_MODE = \"SAT\" but no SAT_NAME"));
-    EXPECT_TRUE(shown[1].startsWith("SAT_NAME set but PROP_MODE is not \"SAT\""));
+    ASSERT_EQ(boxTexts().size(), 2);
+    EXPECT_TRUE(boxTexts()[0].startsWith("PROP_MODE = \"SAT\" but no SAT_NAME"));
+    EXPECT_TRUE(boxTexts()[1].startsWith("SAT_NAME set but PROP_MODE is not \"SAT\""));
     std::vector<Record> records = ParseAdif(bytes);
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(ValueOf(records[0], "CALL"), "DL2B");
 
-    shown.clear();
-    satelliteAnswer = TMsgBox::Yes;
+    boxes.clear();
+    defaultAnswer = TMsgBox::Yes;
     bytes = Export(sql, true);
     records = ParseAdif(bytes);
     ASSERT_EQ(records.size(), 3u);
@@ -223,7 +248,7 @@ TEST_F(AdifWriter, LotwModeFramesTheFileAndAsksAboutSatellites)
     EXPECT_EQ(recordCount, 3);
 
     // Cancel stops the run: the file is not put in place.
-    satelliteAnswer = TMsgBox::Cancel;
+    defaultAnswer = TMsgBox::Cancel;
     bool told = false;
     AdifLotwHooks().Cancel = [&told] { told = true; };
     bytes = Export(sql, true);
@@ -265,11 +290,16 @@ const char *const kCompared =
 QByteArray SeedRecord(int i)
 {
     QRandomGenerator random(quint32(1000 + i));
-    const auto pick = [&random](const QStringList &from) { return from.at(int(random.bounded(from.size()))); };
+    const auto pick = [&random](const QStringList &from) {
+        return from.at(int(random.bounded(from.size())));
+    };
     const QString call = pick({"DL", "K", "KH6"}) + QString::number(random.bounded(10)) +
-                         QString(QChar(u'A' + random.bounded(26))) + QString(QChar(u'A' + random.bounded(26)));
+                         QString(QChar(u'A' + random.bounded(26))) +
+                         QString(QChar(u'A' + random.bounded(26)));
     const QDate date = QDate(2020, 1, 1).addDays(random.bounded(1500));
-    const QString time = QStringLiteral("%1%2").arg(random.bounded(24), 2, 10, QChar(u'0')).arg(random.bounded(60), 2, 10, QChar(u'0'));
+    const QString time = QStringLiteral("%1%2")
+                             .arg(random.bounded(24), 2, 10, QChar(u'0'))
+                             .arg(random.bounded(60), 2, 10, QChar(u'0'));
     const QString day = date.toString("yyyyMMdd");
     const QString later = date.addDays(3).toString("yyyyMMdd");
     QByteArray extra;
@@ -277,7 +307,8 @@ QByteArray SeedRecord(int i)
         extra += QStringLiteral("<%1:%2>%3").arg(tag).arg(value.size()).arg(value).toUtf8();
     };
     add("FREQ", QString::number(14000 + random.bounded(350)));
-    add("TIME_OFF", QStringLiteral("%1").arg(random.bounded(2400 / 100) * 100 + random.bounded(60), 4, 10, QChar(u'0')));
+    add("TIME_OFF",
+        QStringLiteral("%1").arg(random.bounded(2400 / 100) * 100 + random.bounded(60), 4, 10, QChar(u'0')));
     add("RST_SENT", "599");
     add("RST_RCVD", "57" + QString::number(random.bounded(10)));
     add("STX", QString::number(random.bounded(1, 999)));
@@ -329,14 +360,15 @@ QList<QStringList> Snapshot()
 {
     QList<QStringList> rows;
     tnk::jet::Query q = MainConnection().OpenQuery(
-        QStringLiteral("SELECT %1 FROM LOGBOOK, CALLBOOK, PQTH WHERE L_CALLID = C_CALLID AND L_QTHID = P_QTHID "
-                       "ORDER BY L_QSOSeqNR")
+        QStringLiteral(
+            "SELECT %1 FROM LOGBOOK, CALLBOOK, PQTH WHERE L_CALLID = C_CALLID AND L_QTHID = P_QTHID "
+            "ORDER BY L_QSOSeqNR")
             .arg(QLatin1String(kCompared)));
     while (q.next()) {
         QStringList row;
-        for (int c = 0; c < q.record().count(); ++c) {
+        for (int c = 0; c < q.columnCount(); ++c) {
             const QVariant v = q.value(c);
-            const QString name = q.record().fieldName(c).toUpper();
+            const QString name = q.columnName(c).toUpper();
             if (name == "L_TIME" || name == "L_DURATION")
                 row << (v.isNull() ? QString() : tnk::jet::jetDateToTime(v.toDouble()).toString("HH:mm"));
             else
@@ -357,14 +389,15 @@ TEST_F(AdifWriter, AWholeLogComesBackFieldByField)
     const QList<QStringList> before = Snapshot();
     ASSERT_EQ(before.size(), 200);
 
-    const QByteArray adif = Export(QStringLiteral(
-        "SELECT L_CALL, L_DATE, L_TIME, L_DURATION, BANDS.[BAND], MODES.MODE, L_QRG, L_OPERATOR, %1 "
-        "FROM LOGBOOK, CALLBOOK, PQTH, BANDS, MODES WHERE L_CALLID = C_CALLID AND L_QTHID = P_QTHID "
-        "AND L_BANDID = BANDS.BANDID AND L_MODEID = MODES.MODEID ORDER BY L_QSOSeqNR")
-                                      .arg(QString::fromLatin1(kCompared)
-                                               .remove("L_CALL, L_DATE, L_TIME, L_DURATION, ")
-                                               .remove("L_BANDID, ")
-                                               .remove("L_MODEID, ")));
+    const QByteArray adif = Export(
+        QStringLiteral(
+            "SELECT L_CALL, L_DATE, L_TIME, L_DURATION, BANDS.[BAND], MODES.MODE, L_OPERATOR, %1 "
+            "FROM LOGBOOK, CALLBOOK, PQTH, BANDS, MODES WHERE L_CALLID = C_CALLID AND L_QTHID = P_QTHID "
+            "AND L_BANDID = BANDS.BANDID AND L_MODEID = MODES.MODEID ORDER BY L_QSOSeqNR")
+            .arg(QString::fromLatin1(kCompared)
+                     .remove("L_CALL, L_DATE, L_TIME, L_DURATION, ")
+                     .remove("L_BANDID, ")
+                     .remove("L_MODEID, ")));
     ASSERT_TRUE(executed);
     EXPECT_TRUE(adif.startsWith("\xEF\xBB\xBF")); // the Cyrillic names
     EXPECT_EQ(ParseAdif(adif).size(), 200u);

@@ -55,7 +55,10 @@ protected:
         rec.QSLReceived = qsl;
         rec.OwnCall = ownCall;
     }
-    QString Status(const QString &call) { return Text("SELECT L_LOTW_Status FROM LOGBOOK WHERE L_CALL = '" + call + "'"); }
+    QString Status(const QString &call)
+    {
+        return Text("SELECT L_LOTW_Status FROM LOGBOOK WHERE L_CALL = '" + call + "'");
+    }
 
     std::unique_ptr<TConvData> converter;
     int band = 0, mode = 0;
@@ -68,19 +71,17 @@ TEST_F(ConfirmationMatch, AReportMatchesWithinAMinuteAcrossMidnight)
         double date, time;
         int expected; // MatchQSO's answer
     } const cases[] = {
-        {"DL1A", Day(2024, 3, 5), TimeOf(10, 0, 40), 1},
-        {"DL1A", Day(2024, 3, 5), TimeOf(9, 59, 20), 1},
-        {"DL1A", Day(2024, 3, 5), TimeOf(10, 1, 10), -1},
-        {"DL1A", Day(2024, 3, 4), TimeOf(10, 0, 0), -1},
-        {"DL2B", Day(2024, 3, 5), TimeOf(0, 0, 20), 1},
-        {"DL2B", Day(2024, 3, 4), TimeOf(0, 0, 20), -1},
+        {"DL1A", Day(2024, 3, 5), TimeOf(10, 0, 40), 1},  {"DL1A", Day(2024, 3, 5), TimeOf(9, 59, 20), 1},
+        {"DL1A", Day(2024, 3, 5), TimeOf(10, 1, 10), -1}, {"DL1A", Day(2024, 3, 4), TimeOf(10, 0, 0), -1},
+        {"DL2B", Day(2024, 3, 5), TimeOf(0, 0, 20), 1},   {"DL2B", Day(2024, 3, 4), TimeOf(0, 0, 20), -1},
     };
     for (const Case &c : cases) {
         TConfirmationMatcher matcher(Util(), MainConnection());
         Report(c.call, c.date, c.time, 1);
         matcher.ApplyConfirmation();
         const bool found = Status(c.call) == "Confirmed";
-        EXPECT_EQ(found, c.expected == 1) << c.call << " " << QTime(0, 0).addSecs(int(c.time * 86400 + 0.5)).toString().toStdString();
+        EXPECT_EQ(found, c.expected == 1)
+            << c.call << " " << QTime(0, 0).addSecs(int(c.time * 86400 + 0.5)).toString().toStdString();
         Exec("UPDATE LOGBOOK SET L_LOTW_Status = NULL, L_LOTW_RECEIVED = NULL, L_LOTW_RECEIVED_date = NULL, "
              "L_LOTW_Send_date = NULL");
     }
@@ -104,7 +105,8 @@ TEST_F(ConfirmationMatch, ConfirmedAndAcceptedSetTheirColumns)
     matcher.ApplyConfirmation();
     EXPECT_EQ(Status("DL1A"), "Confirmed");
     EXPECT_EQ(Int("SELECT L_LOTW_RECEIVED FROM LOGBOOK WHERE L_CALL = 'DL1A'"), 1);
-    EXPECT_EQ(Scalar("SELECT L_LOTW_RECEIVED_date FROM LOGBOOK WHERE L_CALL = 'DL1A'").toDouble(), Day(2024, 4, 1));
+    EXPECT_EQ(Scalar("SELECT L_LOTW_RECEIVED_date FROM LOGBOOK WHERE L_CALL = 'DL1A'").toDouble(),
+              Day(2024, 4, 1));
     // The send date of the acceptance stays.
     EXPECT_EQ(Scalar("SELECT L_LOTW_Send_date FROM LOGBOOK WHERE L_CALL = 'DL1A'").toDouble(),
               toJetDate(QDate::currentDate()));
@@ -116,15 +118,17 @@ TEST_F(ConfirmationMatch, ConfirmedAndAcceptedSetTheirColumns)
     EXPECT_TRUE(Util().ErrorLines.isEmpty());
 
     // Two QSOs in the window: the first is updated, nothing is listed.
-    Exec("INSERT INTO LOGBOOK (L_CALLID, L_CALL, L_QSONR, L_QTHID, L_CONDID, L_DATE, L_TIME, L_BANDID, "
-         "L_MODEID) SELECT L_CALLID, L_CALL, 500, L_QTHID, L_CONDID, L_DATE, L_TIME + 30.0 / 86400, L_BANDID, "
-         "L_MODEID FROM LOGBOOK WHERE L_CALL = 'DL1A'");
+    Exec(
+        "INSERT INTO LOGBOOK (L_CALLID, L_CALL, L_QSONR, L_QTHID, L_CONDID, L_DATE, L_TIME, L_BANDID, "
+        "L_MODEID) SELECT L_CALLID, L_CALL, 500, L_QTHID, L_CONDID, L_DATE, L_TIME + 30.0 / 86400, L_BANDID, "
+        "L_MODEID FROM LOGBOOK WHERE L_CALL = 'DL1A'");
     Exec("UPDATE LOGBOOK SET L_LOTW_Status = NULL");
     const int first = Int("SELECT Min(L_QSONR) FROM LOGBOOK WHERE L_CALL = 'DL1A'");
     Report("DL1A", Day(2024, 3, 5), TimeOf(10, 0, 10), 1);
     EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK WHERE L_CALL = 'DL1A'"), 2);
     matcher.ApplyConfirmation();
-    EXPECT_EQ(Text(QStringLiteral("SELECT L_LOTW_Status FROM LOGBOOK WHERE L_QSONR = %1").arg(first)), "Confirmed");
+    EXPECT_EQ(Text(QStringLiteral("SELECT L_LOTW_Status FROM LOGBOOK WHERE L_QSONR = %1").arg(first)),
+              "Confirmed");
     EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK WHERE L_LOTW_Status = 'Confirmed'"), 1);
     EXPECT_TRUE(Util().ErrorLines.isEmpty());
 }

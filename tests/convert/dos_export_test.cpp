@@ -17,9 +17,10 @@ protected:
         ConvertTest::SetUp();
         Import("<EOH>" +
                AdifRecord("DL1A", "20240305", "1407", "20m", "CW",
-                          AdifField("TIME_OFF", "1412") + AdifField("RST_SENT", "599") + AdifField("RST_RCVD", "579") +
-                              AdifField("QTH", "Köln") + AdifField("GRIDSQUARE", "JO30AB") +
-                              AdifField("QSL_SENT", "Y") + AdifField("COMMENT", "first\r\nsecond")) +
+                          AdifField("TIME_OFF", "1412") + AdifField("RST_SENT", "599") +
+                              AdifField("RST_RCVD", "579") + AdifField("QTH", "Köln") +
+                              AdifField("GRIDSQUARE", "JO30AB") + AdifField("QSL_SENT", "Y") +
+                              AdifField("COMMENT", "first\r\nsecond")) +
                AdifRecord("DL2B", "20240306", "0800", "40m", "SSB") + AdifRecord("DL3C", "20280101", "1200"));
         ASSERT_EQ(Int("SELECT Count(*) FROM LOGBOOK"), 3) << Util().ErrorLines.join('\n').toStdString();
         Exec("UPDATE LOGBOOK SET L_OPERATOR = 'Hans' WHERE L_CALL = 'DL1A'");

@@ -40,7 +40,8 @@ QByteArray GeneratedFile(int qsos)
     for (int i = 0; i < qsos; ++i) {
         const int station = i % 9000;
         field("CALL", QByteArray(prefixes[station % 6]) + QByteArray::number(station % 10) +
-                          QByteArray(1, char('A' + station / 10 % 26)) + QByteArray(1, char('A' + station / 260 % 26)));
+                          QByteArray(1, char('A' + station / 10 % 26)) +
+                          QByteArray(1, char('A' + station / 260 % 26)));
         field("QSO_DATE", start.addDays(i / 40).toString("yyyyMMdd").toLatin1());
         field("TIME_ON", QByteArray::number(100000 + (i % 40) * 1300 + i % 60).right(6));
         field("BAND", bands[i % 6]);

@@ -22,9 +22,12 @@ protected:
         tnk::test::CreateLogFile(sourceFile);
         tnk::jet::Connection source;
         source.open(sourceFile);
-        source.execute("INSERT INTO Bands (BandID, [Band], Low_Freq, High_Freq) VALUES (99, 'Test9m', 9000, 9100)");
-        source.execute("INSERT INTO MYQTH (MY_QTHID, MY_Station, MY_CALL, MY_QTH) VALUES (5, 'HOME_QTH', 'DL9X', 'Here')");
-        source.execute("INSERT INTO MYQTH (MY_QTHID, MY_Station, MY_CALL, MY_QTH) VALUES (6, 'Portable', 'DL9X/P', 'Hill')");
+        source.execute(
+            "INSERT INTO Bands (BandID, [Band], Low_Freq, High_Freq) VALUES (99, 'Test9m', 9000, 9100)");
+        source.execute("INSERT INTO MYQTH (MY_QTHID, MY_Station, MY_CALL, MY_QTH) VALUES (5, 'HOME_QTH', "
+                       "'DL9X', 'Here')");
+        source.execute("INSERT INTO MYQTH (MY_QTHID, MY_Station, MY_CALL, MY_QTH) VALUES (6, 'Portable', "
+                       "'DL9X/P', 'Hill')");
         source.execute("INSERT INTO WCONDS (MY_WCONDID, MY_Conditions, MY_POWER) VALUES (3, 'QRP', 5)");
         source.execute("INSERT INTO Events (MY_EVENTID, MY_EVENT) VALUES (4, 'Fieldday')");
         tnk::jet::Query b = source.query("SELECT BandID FROM Bands WHERE [Band] = '20m'");
@@ -33,26 +36,30 @@ protected:
         tnk::jet::Query m = source.query("SELECT ModeID FROM Modes WHERE Mode = 'CW'");
         m.next();
         const int cw = m.value(0).toInt();
-        const auto qso = [&](int nr, const QString &call, int band, int qth, int cond, int event, const QDate &date) {
-            source.execute("INSERT INTO CALLBOOK (C_CALLID, C_CALL, C_OP_NAME, C_SP1) VALUES (:id, :call, 'Name', "
-                           "'special-twelve')",
-                           {{"id", nr}, {"call", call}});
-            source.execute("INSERT INTO PQTH (P_QTHID, P_CALLID, P_QTH, P_QTHLOCATOR) VALUES (:id, :id, 'Town', 'JO31')",
-                           {{"id", nr}});
-            source.execute("INSERT INTO LOGBOOK (L_CALLID, L_CALL, L_QSONR, L_QTHID, L_CONDID, L_DATE, L_TIME, "
-                           "L_BANDID, L_MODEID, L_QRG, L_RSTS, L_MyQTHID, L_MyCondID, L_MyEventID, L_NOTE) VALUES "
-                           "(:id, :call, :id, :id, 0, :date, :time, :band, :mode, 14010, '599', :qth, :cond, :event, "
-                           ":note)",
-                           {{"id", nr},
-                            {"call", call},
-                            {"date", tnk::jet::toJetDate(date)},
-                            {"time", 0.5},
-                            {"band", band},
-                            {"mode", cw},
-                            {"qth", qth},
-                            {"cond", cond},
-                            {"event", event},
-                            {"note", "one\r\ntwo"}});
+        const auto qso = [&](int nr, const QString &call, int band, int qth, int cond, int event,
+                             const QDate &date) {
+            source.execute(
+                "INSERT INTO CALLBOOK (C_CALLID, C_CALL, C_OP_NAME, C_SP1) VALUES (:id, :call, 'Name', "
+                "'special-twelve')",
+                {{"id", nr}, {"call", call}});
+            source.execute(
+                "INSERT INTO PQTH (P_QTHID, P_CALLID, P_QTH, P_QTHLOCATOR) VALUES (:id, :id, 'Town', 'JO31')",
+                {{"id", nr}});
+            source.execute(
+                "INSERT INTO LOGBOOK (L_CALLID, L_CALL, L_QSONR, L_QTHID, L_CONDID, L_DATE, L_TIME, "
+                "L_BANDID, L_MODEID, L_QRG, L_RSTS, L_MyQTHID, L_MyCondID, L_MyEventID, L_NOTE) VALUES "
+                "(:id, :call, :id, :id, 0, :date, :time, :band, :mode, 14010, '599', :qth, :cond, :event, "
+                ":note)",
+                {{"id", nr},
+                 {"call", call},
+                 {"date", tnk::jet::toJetDate(date)},
+                 {"time", 0.5},
+                 {"band", band},
+                 {"mode", cw},
+                 {"qth", qth},
+                 {"cond", cond},
+                 {"event", event},
+                 {"note", "one\r\ntwo"}});
         };
         qso(1, "DL1A", sourceBand20, 5, 0, 0, QDate(2024, 3, 1));
         qso(2, "DL2B", 99, 6, 3, 4, QDate(2024, 3, 2));
@@ -83,13 +90,17 @@ TEST_F(MergeDB, WhatTheLogLacksIsAddedFirstAndUsed)
     const int portable = Int("SELECT MY_QTHID FROM MYQTH WHERE MY_Station = 'Portable'");
     EXPECT_EQ(Int("SELECT L_MyQTHID FROM LOGBOOK WHERE L_CALL = 'DL2B'"), portable);
     EXPECT_EQ(Text("SELECT MY_QTH FROM MYQTH WHERE MY_Station = 'Portable'"), "Hill");
-    EXPECT_EQ(Int("SELECT L_MyCondID FROM LOGBOOK, WCONDS WHERE L_MyCondID = MY_WCONDID AND MY_Conditions = 'QRP'"),
-              Int("SELECT MY_WCONDID FROM WCONDS WHERE MY_Conditions = 'QRP'"));
-    EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK, Events WHERE L_MyEventID = MY_EVENTID AND MY_EVENT = 'Fieldday'"), 1);
+    EXPECT_EQ(
+        Int("SELECT L_MyCondID FROM LOGBOOK, WCONDS WHERE L_MyCondID = MY_WCONDID AND MY_Conditions = 'QRP'"),
+        Int("SELECT MY_WCONDID FROM WCONDS WHERE MY_Conditions = 'QRP'"));
+    EXPECT_EQ(
+        Int("SELECT Count(*) FROM LOGBOOK, Events WHERE L_MyEventID = MY_EVENTID AND MY_EVENT = 'Fieldday'"),
+        1);
     // Fields come across whole.
     EXPECT_EQ(Text("SELECT L_NOTE FROM LOGBOOK WHERE L_CALL = 'DL2B'"), "one\r\ntwo");
     EXPECT_EQ(Text("SELECT C_SP1 FROM CALLBOOK WHERE C_CALL = 'DL2B'"), "special-twelve");
-    EXPECT_EQ(Text("SELECT P_QTHLOCATOR FROM PQTH, LOGBOOK WHERE P_QTHID = L_QTHID AND L_CALL = 'DL2B'"), "JO31");
+    EXPECT_EQ(Text("SELECT P_QTHLOCATOR FROM PQTH, LOGBOOK WHERE P_QTHID = L_QTHID AND L_CALL = 'DL2B'"),
+              "JO31");
     EXPECT_EQ(Int("SELECT L_QRG FROM LOGBOOK WHERE L_CALL = 'DL2B'"), 14010);
     // The operator's own ids are those from before.
     EXPECT_EQ(LogDBState().CurrentMyQTHID, 1);

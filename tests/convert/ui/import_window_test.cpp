@@ -25,13 +25,10 @@ protected:
     void SetUp() override
     {
         ConvertTest::SetUp();
-        MessageBoxHook() = [this](const TMessageBoxRequest &box) {
-            boxTexts.push_back(box.text);
-            return box.buttons & TMsgBox::No ? TMsgBox::No : TMsgBox::Ok;
-        };
-        ModalDialogHook() = [this](QDialog &dialog) { return Answer(dialog); };
-        DialogPresenter().ChooseFileName = [this](QWidget *, const QString &, const QString &, bool, const QString &,
-                                                  const QString &) {
+        defaultAnswer = TMsgBox::No;
+        onModal = [this](QDialog &dialog) { return Answer(dialog); };
+        DialogPresenter().ChooseFileName = [this](QWidget *, const QString &, const QString &, bool,
+                                                  const QString &, const QString &) {
             ++fileDialogs;
             return QString();
         };
@@ -42,8 +39,6 @@ protected:
             window->close();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
-        MessageBoxHook() = nullptr;
-        ModalDialogHook() = nullptr;
         DialogPresenter().ChooseFileName = nullptr;
         ResetConvertSeam();
         ConvertTest::TearDown();
@@ -76,7 +71,6 @@ protected:
         return home->file(name);
     }
 
-    std::vector<QString> boxTexts;
     std::vector<QString> pages;
     std::function<int(TWizardForm &)> pageAction;
     int conditionDialogs = 0;
@@ -98,7 +92,8 @@ TEST_F(ImportWindow, CancelStopsTheRunAndEveryLaterStart)
     chosenQTH = 7;
     window->ConvButtonClick();
     EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK"), 150);
-    EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK WHERE L_MyQTHID = 7 AND L_MyCondID = 2 AND L_MyEventID = 3"), 150);
+    EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK WHERE L_MyQTHID = 7 AND L_MyCondID = 2 AND L_MyEventID = 3"),
+              150);
     // The choice was for this import only.
     EXPECT_EQ(LogDBState().CurrentMyQTHID, 1);
     EXPECT_EQ(LogDBState().CurrentMyWCondID, 2);
@@ -113,13 +108,13 @@ TEST_F(ImportWindow, CancelStopsTheRunAndEveryLaterStart)
     EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK"), 150);
 
     // No to saving the field assignment: no file dialog, nothing written.
-    const int boxesBefore = int(boxTexts.size());
+    const int boxesBefore = int(boxTexts().size());
     QPointer<TTNKConvForm> watch(window);
     window->findChild<QPushButton *>("ExitBtn")->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(watch);
-    ASSERT_EQ(int(boxTexts.size()), boxesBefore + 1);
-    EXPECT_EQ(boxTexts.back(), "SAVEFLDINI");
+    ASSERT_EQ(int(boxTexts().size()), boxesBefore + 1);
+    EXPECT_EQ(boxTexts().back(), "SAVEFLDINI");
     EXPECT_EQ(fileDialogs, 0);
     EXPECT_TRUE(QDir(home->path()).entryList({"*.Fld", "*.FLD"}).isEmpty());
     EXPECT_FALSE(ConvUtilExists());
@@ -145,7 +140,7 @@ TEST_F(ImportWindow, RejectedRecordsAreListedWithTheirReasons)
     ASSERT_GE(lines.size(), 2) << lines.join('\n').toStdString();
     EXPECT_TRUE(lines[0].startsWith("DUPCALL: DL1A"));
     EXPECT_TRUE(lines[1].startsWith("Invalid Mode: DL3A"));
-    EXPECT_EQ(boxTexts.back(), "Konversion erfolgreich durchgeführt");
+    EXPECT_EQ(boxTexts().back(), "Konversion erfolgreich durchgeführt");
 }
 
 TEST_F(ImportWindow, TheWizardHandsItsConverterToOneWindowForEachRun)
@@ -195,16 +190,16 @@ TEST_F(ImportWindow, TheInputFilePageRefusesWhatCannotBeRead)
         {home->file("missing.adi"), false, "Die Datei " + home->file("missing.adi") + " existiert nicht"},
     };
     for (const Case &c : cases) {
-        boxTexts.clear();
+        boxes.clear();
         page.FileEdit->setText(c.typed);
         EXPECT_EQ(page.FormCloseQuery(wrOK), c.accepted) << c.typed.toStdString();
         if (c.accepted) {
-            EXPECT_TRUE(boxTexts.empty());
+            EXPECT_TRUE(boxTexts().isEmpty());
             EXPECT_EQ(wizard.Converter()->InputFile, QString(c.typed).remove('"'));
             EXPECT_EQ(page.FileEdit->text(), QString(c.typed).remove('"'));
         } else {
-            ASSERT_EQ(boxTexts.size(), 1u) << c.typed.toStdString();
-            EXPECT_TRUE(boxTexts[0].startsWith(c.message)) << boxTexts[0].toStdString();
+            ASSERT_EQ(boxTexts().size(), 1) << c.typed.toStdString();
+            EXPECT_TRUE(boxTexts()[0].startsWith(c.message)) << boxTexts()[0].toStdString();
         }
     }
     // Cancel leaves whatever stands there.
@@ -260,7 +255,8 @@ TEST_F(ImportWindow, FinishPageScreenshot)
     EXPECT_FALSE(page.KindLabel->text().isEmpty());
     EXPECT_EQ(page.FwdBtn()->text(), "&Fertigstellen");
     const QImage shot = page.grab().toImage();
-    const QString out = QDir(qEnvironmentVariable("TNK_SCREENSHOT_DIR", QDir::tempPath())).filePath("import_finish_page.png");
+    const QString out =
+        QDir(qEnvironmentVariable("TNK_SCREENSHOT_DIR", QDir::tempPath())).filePath("import_finish_page.png");
     ASSERT_TRUE(shot.save(out));
     EXPECT_EQ(QImage(out).size(), shot.size());
 }
