@@ -470,6 +470,10 @@ QByteArray EncodeAdifText(const QString &text, qsizetype bodyStart, bool utf8)
         out += QStringView(text).mid(lengthEnd, valueStart - lengthEnd).toUtf8();
         out += value;
         at = valueStart + length;
+        // Where bytes and characters differ, the value ends right at the next tag: a reader that counts
+        // characters would otherwise take the blanks that follow for the rest of it.
+        if (value.size() != length && text.mid(at, 2) == QLatin1String("  "))
+            at += 2;
     }
     return out;
 }

@@ -5,6 +5,7 @@
 // converter, shows the record being stored and lists every record the conversion service turned
 // away. There is at most one; a later wizard reuses it with its own converter.
 
+#include "convert/conv_data.h"
 #include "core/widgets/base_forms.h"
 
 #include <QPointer>
@@ -14,7 +15,7 @@
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
-class TConvData;
+
 class TMyCondselectForm;
 
 // The small dialog that asks for the working conditions of an import: the own-station selector in a

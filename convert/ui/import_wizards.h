@@ -4,6 +4,7 @@
 // finishes; the Finish page hands the prepared converter to the import window, which runs it. Each
 // controller creates its converter when it is created and frees it only when the wizard is cancelled.
 
+#include "convert/conv_data.h"
 #include "core/widgets/wizard.h"
 
 #include <memory>
@@ -12,7 +13,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
-class TConvData;
 
 class TConvWizardController : public TAbstractWizardCtrl {
 public:

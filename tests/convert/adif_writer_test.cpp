@@ -293,9 +293,9 @@ QByteArray SeedRecord(int i)
     const auto pick = [&random](const QStringList &from) {
         return from.at(int(random.bounded(from.size())));
     };
-    const QString call = pick({"DL", "K", "KH6"}) + QString::number(random.bounded(10)) +
-                         QString(QChar(u'A' + random.bounded(26))) +
-                         QString(QChar(u'A' + random.bounded(26)));
+    // One QSO a call: a call-book note written with every QSO of a call would be added up on import.
+    const QString call = pick({"DL", "K", "KH6"}) + QString::number(i % 10) + QString(QChar(u'A' + (i / 10) % 26)) +
+                         QString(QChar(u'A' + (i / 260) % 26));
     const QDate date = QDate(2020, 1, 1).addDays(random.bounded(1500));
     const QString time = QStringLiteral("%1%2")
                              .arg(random.bounded(24), 2, 10, QChar(u'0'))

@@ -3,6 +3,7 @@
 
 #include "convert/confirmation_match.h"
 #include "core/db/data_module.h"
+#include "core/db/stat_schema.h"
 #include "platform/jet/jet_types.h"
 
 #include <QDate>
@@ -177,6 +178,8 @@ TEST_F(ConfirmationMatch, UnknownCallsAreListed)
 
 TEST_F(ConfirmationMatch, MarkUploadedKeepsALaterStatus)
 {
+    CreateNewStatDatabase(statFile);
+    MainConnection().Jet().createLink(statFile, QStringLiteral("INF_TNKCONST"));
     const int dl1a = Int("SELECT L_QSONR FROM LOGBOOK WHERE L_CALL = 'DL1A'");
     const int dl2b = Int("SELECT L_QSONR FROM LOGBOOK WHERE L_CALL = 'DL2B'");
     Exec(QStringLiteral("UPDATE LOGBOOK SET L_LOTW_Status = 'Confirmed' WHERE L_QSONR = %1").arg(dl2b));

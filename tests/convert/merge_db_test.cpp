@@ -48,13 +48,14 @@ protected:
             source.execute(
                 "INSERT INTO LOGBOOK (L_CALLID, L_CALL, L_QSONR, L_QTHID, L_CONDID, L_DATE, L_TIME, "
                 "L_BANDID, L_MODEID, L_QRG, L_RSTS, L_MyQTHID, L_MyCondID, L_MyEventID, L_NOTE) VALUES "
-                "(:id, :call, :id, :id, 0, :date, :time, :band, :mode, 14010, '599', :qth, :cond, :event, "
+                "(:id, :call, :id, :id, 0, :date, :time, :band, :mode, :qrg, '599', :qth, :cond, :event, "
                 ":note)",
                 {{"id", nr},
                  {"call", call},
                  {"date", tnk::jet::toJetDate(date)},
                  {"time", 0.5},
                  {"band", band},
+                 {"qrg", band == 99 ? 9050 : 14010},
                  {"mode", cw},
                  {"qth", qth},
                  {"cond", cond},
@@ -101,7 +102,7 @@ TEST_F(MergeDB, WhatTheLogLacksIsAddedFirstAndUsed)
     EXPECT_EQ(Text("SELECT C_SP1 FROM CALLBOOK WHERE C_CALL = 'DL2B'"), "special-twelve");
     EXPECT_EQ(Text("SELECT P_QTHLOCATOR FROM PQTH, LOGBOOK WHERE P_QTHID = L_QTHID AND L_CALL = 'DL2B'"),
               "JO31");
-    EXPECT_EQ(Int("SELECT L_QRG FROM LOGBOOK WHERE L_CALL = 'DL2B'"), 14010);
+    EXPECT_EQ(Int("SELECT L_QRG FROM LOGBOOK WHERE L_CALL = 'DL2B'"), 9050);
     // The operator's own ids are those from before.
     EXPECT_EQ(LogDBState().CurrentMyQTHID, 1);
     EXPECT_EQ(LogDBState().CurrentMyWCondID, 2);
