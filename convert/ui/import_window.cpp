@@ -78,6 +78,16 @@ private:
 
 } // namespace
 
+void SaveErrorList(QWidget *parent, const QString &lines)
+{
+    const QString file = ChooseFileName(parent, QString(), QStringLiteral("Alle Dateien(*.*) (*)"), true);
+    if (file.isEmpty())
+        return;
+    QString error;
+    if (!tnk::files::WriteFileWhole(file, lines.toUtf8() + '\n', &error))
+        ShowErrorMessage(error, parent);
+}
+
 TTNKConvForm *ConvForm()
 {
     return Instance().data();
@@ -217,12 +227,7 @@ void TTNKConvForm::ConvCancelBtnClick()
 
 void TTNKConvForm::ErrorSaveBtnClick()
 {
-    const QString file = ChooseFileName(this, QString(), QStringLiteral("Alle Dateien(*.*) (*)"), true);
-    if (file.isEmpty())
-        return;
-    QString error;
-    if (!tnk::files::WriteFileWhole(file, Memo1->toPlainText().toUtf8() + '\n', &error))
-        ShowErrorMessage(error, this);
+    SaveErrorList(this, Memo1->toPlainText());
 }
 
 void TTNKConvForm::AskWorkingConditions()

@@ -74,6 +74,9 @@ private:
     bool m_iniOverridden = false;
 };
 
+// Asks for a file and writes the lines of an error list to it, whole or not at all.
+void SaveErrorList(QWidget *parent, const QString &lines);
+
 // The open import window, or null.
 TTNKConvForm *ConvForm();
 // The import window (created when none is open) with the converter, started by a posted

@@ -1,12 +1,12 @@
 #include "convert/ui/merge_db_window.h"
 
+#include "convert/ui/import_window.h"
 #include "core/base/dialog_hooks.h"
 #include "core/base/text_patterns.h"
 #include "core/base/translate.h"
 #include "core/db/data_module.h"
 #include "core/shell/main_window.h"
 #include "core/widgets/window_pos.h"
-#include "platform/files/whole_file.h"
 
 #include <QDateEdit>
 #include <QFileInfo>
@@ -305,12 +305,7 @@ void TMergeDBForm::ImportBtnClick()
 
 void TMergeDBForm::ErrorSaveBtnClick()
 {
-    const QString file = ChooseFileName(this, QString(), QStringLiteral("Alle Dateien(*.*) (*)"), true);
-    if (file.isEmpty())
-        return;
-    QString error;
-    if (!tnk::files::WriteFileWhole(file, Memo1->toPlainText().toUtf8() + '\n', &error))
-        ShowErrorMessage(error, this);
+    SaveErrorList(this, Memo1->toPlainText());
 }
 
 TMergeDBForm *OpenMergeDBWindow()

@@ -267,7 +267,8 @@ TEST_F(AdifWriter, WindowsCodePageUnlessAValueNeedsMore)
     Exec("INSERT INTO W (ID, L_CALL, C_OP_NAME) VALUES (2, 'DL2B', 'Сергей')");
     bytes = Export("SELECT L_CALL, C_OP_NAME FROM W ORDER BY ID");
     EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
-    EXPECT_TRUE(bytes.contains("<NAME:7:C>J\xC3\xBCrgen  ")) << bytes.toStdString();
+    // The value ends right at the next tag where bytes and characters differ.
+    EXPECT_TRUE(bytes.contains("<NAME:7:C>J\xC3\xBCrgen<EOR>")) << bytes.toStdString();
     EXPECT_TRUE(bytes.contains("<NAME:12:C>\xD0\xA1"));
     const std::vector<Record> records = ParseAdif(bytes);
     ASSERT_EQ(records.size(), 2u);
@@ -294,8 +295,8 @@ QByteArray SeedRecord(int i)
         return from.at(int(random.bounded(from.size())));
     };
     // One QSO a call: a call-book note written with every QSO of a call would be added up on import.
-    const QString call = pick({"DL", "K", "KH6"}) + QString::number(i % 10) + QString(QChar(u'A' + (i / 10) % 26)) +
-                         QString(QChar(u'A' + (i / 260) % 26));
+    const QString call = pick({"DL", "K", "KH6"}) + QString::number(i % 10) +
+                         QString(QChar(u'A' + (i / 10) % 26)) + QString(QChar(u'A' + (i / 260) % 26));
     const QDate date = QDate(2020, 1, 1).addDays(random.bounded(1500));
     const QString time = QStringLiteral("%1%2")
                              .arg(random.bounded(24), 2, 10, QChar(u'0'))
