@@ -186,10 +186,13 @@ void TADIFExport::WriteHeader(const TExportRow &row)
     if (m_component.HasOption(TExportOption::ShowColHeaders)) {
         m_text += QStringLiteral("Exported Fields :\r\n");
         QString line;
+        bool first = true;
         for (size_t i = 0; i < row.size(); ++i) {
             if (!row[i].HasInfo || !row[i].Info.Field)
                 continue;
-            line += (line.isEmpty() ? QString() : QStringLiteral(",")) + TagOf(row[i], int(i)).Tag;
+            // The comma before a name starts the next line.
+            line += (first ? QString() : QStringLiteral(",")) + TagOf(row[i], int(i)).Tag;
+            first = false;
             if (line.size() > kLineLimit) {
                 m_text += line + QStringLiteral("\r\n");
                 line.clear();

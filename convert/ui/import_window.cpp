@@ -101,8 +101,10 @@ TMyCondSelectionDLGForm::TMyCondSelectionDLGForm(QWidget *parent) : TTNKDialogFo
     setWindowTitle(QStringLiteral("Select Your current Working Conditiions"));
     auto *layout = new QVBoxLayout(this);
     m_selector = new TMyCondselectForm(MainConnection().Jet(), this);
-    m_selector->Loaded();
+    m_selector->setWindowFlags(Qt::Widget);
     layout->addWidget(m_selector, 1);
+    m_selector->Initboxes();
+    m_selector->show();
     auto *bottom = new QHBoxLayout;
     bottom->addStretch(1);
     auto *ok = new QPushButton(QStringLiteral("OK"), this);
@@ -177,6 +179,9 @@ TTNKConvForm::TTNKConvForm(QWidget *parent) : TTNKBaseForm(parent)
 
 TTNKConvForm::~TTNKConvForm()
 {
+    // Shown in the main window, the window leaves no empty frame behind.
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+        sub->deleteLater();
     if (m_iniOverridden)
         SettingsIniOverride() = m_iniOverrideBefore;
     if (ConvUtilExists()) {

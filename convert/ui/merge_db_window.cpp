@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
@@ -201,6 +202,9 @@ TMergeDBForm::TMergeDBForm(QWidget *parent) : TTNKBaseForm(parent), m_merge(Main
 TMergeDBForm::~TMergeDBForm()
 {
     SaveFormPos(this);
+    // Shown in the main window, the window leaves no empty frame behind.
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+        sub->deleteLater();
     if (Instance() == this)
         Instance() = nullptr;
 }

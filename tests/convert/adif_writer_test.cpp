@@ -402,6 +402,12 @@ TEST_F(AdifWriter, AWholeLogComesBackFieldByField)
     ASSERT_TRUE(executed);
     EXPECT_TRUE(adif.startsWith("\xEF\xBB\xBF")); // the Cyrillic names
     EXPECT_EQ(ParseAdif(adif).size(), 200u);
+    // For reading the file with other loggers' parsers by hand.
+    if (const QString copy = qEnvironmentVariable("TNK_ADIF_COPY"); !copy.isEmpty()) {
+        QFile out(copy);
+        if (out.open(QIODevice::WriteOnly))
+            out.write(adif);
+    }
 
     for (const char *table : {"LOGBOOK", "PQTH", "CALLBOOK"})
         Exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
