@@ -17,6 +17,8 @@
 #include <QDateTime>
 #include <QRegularExpression>
 
+#include <cstdio>
+
 using tnk::jet::JetType;
 
 TAdifLotwHooks &AdifLotwHooks()
@@ -63,6 +65,21 @@ bool CellMoment(const TExportCell &cell, QDateTime &moment)
         return false;
     moment = tnk::jet::fromJetDate(number);
     return moment.isValid();
+}
+
+// "yyyyMMdd" and "HHmm" without the pattern parser of QDateTime (a large export writes millions).
+QString DateText(const QDate &date)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d%02d%02d", date.year() % 10000, date.month(), date.day());
+    return QString::fromLatin1(text);
+}
+
+QString TimeText(const QTime &time)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%02d%02d", time.hour(), time.minute());
+    return QString::fromLatin1(text);
 }
 
 bool IsZeroDate(const QDateTime &moment)
@@ -170,6 +187,8 @@ void TADIFExport::BeginExport(const TExportColumns &columns)
 {
     TCustomTextExport::BeginExport(columns);
     m_headerPending = true;
+    if (m_component.RowCount > 0)
+        m_text.reserve(qsizetype(m_component.RowCount) * qsizetype(columns.size()) * 20);
 }
 
 void TADIFExport::WriteHeader(const TExportRow &row)
@@ -290,10 +309,17 @@ void TADIFExport::AddPiece(const QString &tag, const QString &value, QChar type)
     if (value.isEmpty())
         return;
     const QString clean = WithoutCtrlZ(value);
-    const QString piece =
-        QStringLiteral("<%1:%2:%3>").arg(tag).arg(clean.size()).arg(type) + clean + QStringLiteral("  ");
-    m_text += piece;
-    m_lineLength += int(piece.size());
+    const qsizetype before = m_text.size();
+    m_text += u'<';
+    m_text += tag;
+    m_text += u':';
+    m_text += QString::number(clean.size());
+    m_text += u':';
+    m_text += type;
+    m_text += u'>';
+    m_text += clean;
+    m_text += QLatin1String("  ");
+    m_lineLength += int(m_text.size() - before);
     if (!m_utf8 && !tnk::jet::fitsWindows1252(clean))
         m_utf8 = true;
     if (m_lineLength > kLineLimit) {
@@ -324,15 +350,25 @@ void TADIFExport::WriteItem(const TExportRow &row, int rowNumber)
         WriteHeader(row);
         m_headerPending = false;
     }
-    TExportRow cells = row;
-    if (!CheckSatellite(cells))
-        return;
+    // Only the satellite check changes cells: the row is copied for it alone.
+    TExportRow checked;
+    const bool satellites = m_component.LOTWMode && m_satNameColumn >= 0 && m_satModeColumn >= 0;
+    if (satellites) {
+        checked = row;
+        if (!CheckSatellite(checked))
+            return;
+    }
+    const TExportRow &cells = satellites ? checked : row;
     const QString dxcc = RowDXCC(cells);
     m_lineLength = 0;
     for (size_t i = 0; i < cells.size(); ++i) {
         const TExportCell &cell = cells[i];
         try {
-            const TCellTag tag = TagOf(cell, int(i));
+            if (m_columnTags.size() <= i)
+                m_columnTags.resize(i + 1);
+            if (!m_columnTags[i])
+                m_columnTags[i] = std::make_unique<TCellTag>(TagOf(cell, int(i)));
+            const TCellTag &tag = *m_columnTags[i];
             const tnk::dataset::TField *field = cell.HasInfo ? cell.Info.Field : nullptr;
             QString name = tag.Tag;
             QString value = FullText(cell);
@@ -351,13 +387,11 @@ void TADIFExport::WriteItem(const TExportRow &row, int rowNumber)
                 break;
             case TAdifValueForm::Time:
             case TAdifValueForm::EndTime:
-                value = CellMoment(cell, moment) ? moment.toString(QStringLiteral("HHmm")) : QString();
+                value = CellMoment(cell, moment) ? TimeText(moment.time()) : QString();
                 type = u'T';
                 break;
             case TAdifValueForm::Date:
-                value = CellMoment(cell, moment) && !IsZeroDate(moment)
-                            ? moment.toString(QStringLiteral("yyyyMMdd"))
-                            : QString();
+                value = CellMoment(cell, moment) && !IsZeroDate(moment) ? DateText(moment.date()) : QString();
                 type = u'D';
                 break;
             case TAdifValueForm::YesNo:
@@ -392,12 +426,12 @@ void TADIFExport::WriteItem(const TExportRow &row, int rowNumber)
                         value.clear();
                         if (CellMoment(cell, moment) && !IsZeroDate(moment)) {
                             if (moment.date() == QDate(1899, 12, 30)) {
-                                value = moment.toString(QStringLiteral("HHmm"));
+                                value = TimeText(moment.time());
                                 type = u'T';
                             } else {
                                 value = moment.time() == QTime(0, 0)
-                                            ? moment.toString(QStringLiteral("yyyyMMdd"))
-                                            : moment.toString(QStringLiteral("yyyyMMdd HHmm"));
+                                            ? DateText(moment.date())
+                                            : DateText(moment.date()) + u' ' + TimeText(moment.time());
                                 type = u'D';
                             }
                         }

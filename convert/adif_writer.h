@@ -12,6 +12,8 @@
 #include <QHash>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 // What the LoTW synchronisation lends the writer's LoTW mode.
 struct TAdifLotwHooks {
@@ -57,6 +59,8 @@ private:
     int m_dxccColumn = -1, m_callColumn = -1, m_satNameColumn = -1, m_satModeColumn = -1;
     QHash<QString, QString> m_dxccCodes; // abbreviation (upper case) to code
     QHash<QString, QString> m_columnNames;
+    // The tag of each column, found on the first record (the columns stay for the run).
+    std::vector<std::unique_ptr<TCellTag>> m_columnTags;
 };
 
 // The text of an ADIF file as bytes: Windows-1252 with character lengths, or UTF-8 with a byte-order

@@ -106,7 +106,8 @@ const char *const kExported =
     "FROM LOGBOOK, CALLBOOK, PQTH, BANDS, MODES WHERE L_CALLID = C_CALLID AND L_QTHID = P_QTHID "
     "AND L_BANDID = BANDS.BANDID AND L_MODEID = MODES.MODEID";
 
-void BM_ExportAdif100k(benchmark::State &state)
+// The same rows as comma-delimited text: what reading the rows costs without the ADIF writer.
+void ExportLog100k(benchmark::State &state, TExportType type)
 {
     TLog log;
     log.Import(GeneratedFile(100000));
@@ -118,7 +119,7 @@ void BM_ExportAdif100k(benchmark::State &state)
         ds.Open();
         TExportTable table(&ds);
         table.SetOptions(TExportOption::ShowColHeaders);
-        table.ExportType = TExportType::xADIF;
+        table.ExportType = type;
         table.ViewOnly = false;
         table.ExportFile = out;
         if (!table.Execute())
@@ -129,7 +130,18 @@ void BM_ExportAdif100k(benchmark::State &state)
         state.ResumeTiming();
     }
 }
+
+void BM_ExportAdif100k(benchmark::State &state)
+{
+    ExportLog100k(state, TExportType::xADIF);
+}
 BENCHMARK(BM_ExportAdif100k)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+void BM_ExportCsv100k(benchmark::State &state)
+{
+    ExportLog100k(state, TExportType::xText_Comma_Delimited);
+}
+BENCHMARK(BM_ExportCsv100k)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 void BM_ImportAdif20k(benchmark::State &state)
 {
