@@ -5,11 +5,6 @@
 
 namespace {
 
-QString cut(const QString &s)
-{
-    return s.size() > ShortStringMax ? s.left(ShortStringMax) : s;
-}
-
 bool inSet(const QString &set, QChar c)
 {
     return set.contains(c);
@@ -42,7 +37,7 @@ bool isDigitPosition(QChar c)
 
 QString formatPicture(const QString &maskIn, double value, bool integer)
 {
-    QString mask = cut(maskIn);
+    QString mask = CutToShortString(maskIn);
     // An integer gets no decimals: a trailing "." makes the field's decimal point the last position.
     bool appended = false;
     if (integer && !mask.isEmpty() && mask.size() < ShortStringMax) {
@@ -53,7 +48,7 @@ QString formatPicture(const QString &maskIn, double value, bool integer)
     while (fs < mask.size() && !isPictureChar(mask[fs]))
         ++fs;
     if (fs >= mask.size())
-        return cut(maskIn);
+        return CutToShortString(maskIn);
     int fe = fs;
     while (fe < mask.size() && isPictureChar(mask[fe]))
         ++fe;
@@ -148,7 +143,7 @@ QString formatPicture(const QString &maskIn, double value, bool integer)
     QString result = mask.left(fs) + out + mask.mid(fe);
     if (appended)
         result.chop(1);
-    return cut(result);
+    return CutToShortString(result);
 }
 
 } // namespace
@@ -160,7 +155,7 @@ QString ByteToHex(quint8 value)
 
 bool StrToLongChecked(const QString &textIn, qint32 &value)
 {
-    QString s = cut(textIn);
+    QString s = CutToShortString(textIn);
     while (!s.isEmpty() && s.back() == u' ')
         s.chop(1);
     const int len = s.size();
@@ -215,7 +210,7 @@ QString LongToStr(qint32 value)
 
 QString RealToStr(double value, int width, int decimals)
 {
-    return cut(QString::number(value, 'f', qMax(0, decimals)).rightJustified(width, u' '));
+    return CutToShortString(QString::number(value, 'f', qMax(0, decimals)).rightJustified(width, u' '));
 }
 
 QString FormatRealPicture(const QString &mask, double value)
@@ -236,12 +231,12 @@ QChar UpCaseChar(QChar c)
 
 QString UpperStr(const QString &text)
 {
-    return QLocale().toUpper(cut(text));
+    return QLocale().toUpper(CutToShortString(text));
 }
 
 QString LowerStr(const QString &text)
 {
-    return QLocale().toLower(cut(text));
+    return QLocale().toLower(CutToShortString(text));
 }
 
 QString RepeatChar(QChar c, int count)
@@ -251,7 +246,7 @@ QString RepeatChar(QChar c, int count)
 
 QString PadRightWith(const QString &text, QChar c, int length)
 {
-    const QString s = cut(text);
+    const QString s = CutToShortString(text);
     return s.size() >= length ? s : s + RepeatChar(c, qMin(length, ShortStringMax) - s.size());
 }
 
@@ -262,7 +257,7 @@ QString PadRight(const QString &text, int length)
 
 QString PadLeftWith(const QString &text, QChar c, int length)
 {
-    const QString s = cut(text);
+    const QString s = CutToShortString(text);
     return s.size() >= length ? s : RepeatChar(c, qMin(length, ShortStringMax) - s.size()) + s;
 }
 
@@ -273,7 +268,7 @@ QString PadLeft(const QString &text, int length)
 
 QString TrimBlanks(const QString &text)
 {
-    const QString s = cut(text);
+    const QString s = CutToShortString(text);
     int b = 0;
     int e = s.size();
     while (b < e && s[b] == u' ')
@@ -285,7 +280,7 @@ QString TrimBlanks(const QString &text)
 
 QString TrimTrailingSet(const QString &charSet, const QString &text)
 {
-    QString s = cut(text);
+    QString s = CutToShortString(text);
     while (!s.isEmpty() && inSet(charSet, s.back()))
         s.chop(1);
     return s;
@@ -294,7 +289,7 @@ QString TrimTrailingSet(const QString &charSet, const QString &text)
 int StripChars(const QString &text, const QString &charSet, QString &result)
 {
     result.clear();
-    for (QChar c : cut(text))
+    for (QChar c : CutToShortString(text))
         if (!inSet(charSet, c))
             result += c;
     return result.size();
@@ -302,7 +297,7 @@ int StripChars(const QString &text, const QString &charSet, QString &result)
 
 int CountWords(const QString &text, const QString &delims)
 {
-    const QString s = cut(text);
+    const QString s = CutToShortString(text);
     int count = 0;
     int i = 0;
     while (i < s.size()) {
@@ -319,7 +314,7 @@ int CountWords(const QString &text, const QString &delims)
 
 int WordStart(int n, const QString &text, const QString &delims)
 {
-    const QString s = cut(text);
+    const QString s = CutToShortString(text);
     int count = 0;
     int i = 0;
     while (i < s.size()) {
@@ -340,7 +335,7 @@ QString NthWord(int n, const QString &text, const QString &delims)
     const int start = WordStart(n, text, delims);
     if (start == 0)
         return {};
-    const QString s = cut(text);
+    const QString s = CutToShortString(text);
     int e = start - 1;
     while (e < s.size() && !inSet(delims, s[e]))
         ++e;
@@ -349,7 +344,7 @@ QString NthWord(int n, const QString &text, const QString &delims)
 
 int WordStartParen(int n, const QString &text, const QString &delims)
 {
-    const QString s = cut(text);
+    const QString s = CutToShortString(text);
     int count = 0;
     int i = 0;
     while (i < s.size() && count < n) {
@@ -380,7 +375,7 @@ QString NthWordParen(int n, const QString &text, const QString &delims)
     const int start = WordStartParen(n, text, delims);
     if (start == 0)
         return {};
-    const QString s = cut(text);
+    const QString s = CutToShortString(text);
     int depth = 0;
     int e = start - 1;
     for (; e < s.size(); ++e) {
@@ -397,7 +392,7 @@ QString NthWordParen(int n, const QString &text, const QString &delims)
 
 int WordStartQuoted(int n, const QString &text, const QString &delims, QChar quote)
 {
-    const QString s = cut(text);
+    const QString s = CutToShortString(text);
     int count = 0;
     int i = 0;
     bool quoted = false;
@@ -428,7 +423,7 @@ QString NthWordQuoted(int n, const QString &text, const QString &delims, QChar q
     const int start = WordStartQuoted(n, text, delims, quote);
     if (start == 0)
         return {};
-    const QString s = cut(text);
+    const QString s = CutToShortString(text);
     bool quoted = false;
     int e = start - 1;
     for (; e < s.size(); ++e) {
@@ -443,7 +438,7 @@ QString NthWordQuoted(int n, const QString &text, const QString &delims, QChar q
 
 bool HasFileExt(const QString &name, int &dotPos)
 {
-    const QString s = cut(name);
+    const QString s = CutToShortString(name);
     const int dot = s.lastIndexOf(u'.');
     if (dot < 0) {
         dotPos = 0;
@@ -456,34 +451,34 @@ bool HasFileExt(const QString &name, int &dotPos)
 
 QString DefaultFileExt(const QString &name, const QString &ext)
 {
-    const QString s = cut(name);
+    const QString s = CutToShortString(name);
     int dot = 0;
     if (s.isEmpty() || HasFileExt(s, dot))
         return s;
-    return cut(s + u'.' + ext.left(ExtMax));
+    return CutToShortString(s + u'.' + ext.left(ExtMax));
 }
 
 QString ForceFileExt(const QString &name, const QString &ext)
 {
-    const QString s = cut(name);
+    const QString s = CutToShortString(name);
     if (s.isEmpty())
         return s;
     int dot = 0;
     if (HasFileExt(s, dot))
-        return cut(s.left(dot) + ext.left(ExtMax));
-    return cut(s + u'.' + ext.left(ExtMax));
+        return CutToShortString(s.left(dot) + ext.left(ExtMax));
+    return CutToShortString(s + u'.' + ext.left(ExtMax));
 }
 
 QString FileExtOf(const QString &name)
 {
-    const QString s = cut(name);
+    const QString s = CutToShortString(name);
     int dot = 0;
     return HasFileExt(s, dot) ? s.mid(dot, ExtMax) : QString();
 }
 
 QString FileNameOf(const QString &path)
 {
-    const QString s = cut(path);
+    const QString s = CutToShortString(path);
     return s.mid(s.lastIndexOf(u'/') + 1).left(FileNameMax);
 }
 
@@ -496,7 +491,7 @@ QString FileNameNoExt(const QString &path)
 
 QString FileDirOf(const QString &path)
 {
-    const QString s = cut(path);
+    const QString s = CutToShortString(path);
     const int slash = s.lastIndexOf(u'/');
     if (slash < 0)
         return {};
@@ -507,15 +502,15 @@ QString FileDirOf(const QString &path)
 
 QString AddBackslash(const QString &path)
 {
-    const QString s = cut(path);
+    const QString s = CutToShortString(path);
     if (s.isEmpty() || s.endsWith(u'/'))
         return s;
-    return cut(s + u'/');
+    return CutToShortString(s + u'/');
 }
 
 QString StripFileExt(const QString &name)
 {
-    const QString s = cut(name);
+    const QString s = CutToShortString(name);
     int dot = 0;
     return HasFileExt(s, dot) ? s.left(dot - 1) : s;
 }

@@ -10,6 +10,11 @@
 
 // The longest text these routines take or give.
 inline constexpr int ShortStringMax = 255;
+// Longer input is cut to that length.
+inline QString CutToShortString(const QString &s)
+{
+    return s.size() > ShortStringMax ? s.left(ShortStringMax) : s;
+}
 
 // Numbers
 QString ByteToHex(quint8 value);

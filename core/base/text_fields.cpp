@@ -1,15 +1,9 @@
 #include "core/base/text_fields.h"
+#include "core/base/short_strings.h"
 
 #include <QLocale>
 
 namespace {
-
-constexpr int ShortMax = 255;
-
-QString cut(const QString &s)
-{
-    return s.size() > ShortMax ? s.left(ShortMax) : s;
-}
 
 // The generalised CSV scan: position of field n (1-based), or minus the separators of a shorter line.
 int fieldPos(int n, const QString &line, const QString &delims, QChar quote)
@@ -64,7 +58,7 @@ QString fieldFrom(const QString &text, int start, const QString &delims, QChar q
 
 qint32 StrToIntLoose(const QString &textIn)
 {
-    const QString text = cut(textIn);
+    const QString text = CutToShortString(textIn);
     int b = 0;
     int e = text.size();
     while (b < e && text[b].unicode() <= 32)
@@ -128,12 +122,12 @@ double StrToFloatLoose(const QString &textIn)
 
 int CsvFieldPos(int n, const QString &line)
 {
-    return fieldPos(n, cut(line), QStringLiteral(","), u'"');
+    return fieldPos(n, CutToShortString(line), QStringLiteral(","), u'"');
 }
 
 QString CsvGetField(int n, const QString &lineIn)
 {
-    const QString line = cut(lineIn);
+    const QString line = CutToShortString(lineIn);
     const int p = CsvFieldPos(n, line);
     if (p <= 0)
         return {};
@@ -149,7 +143,7 @@ QString CsvGetField(int n, const QString &lineIn)
 
 QString CsvPutField(int n, const QString &value, const QString &lineIn)
 {
-    QString line = cut(lineIn);
+    QString line = CutToShortString(lineIn);
     int p = CsvFieldPos(n, line);
     if (p <= 0) {
         for (int separators = -p; separators < n - 1; ++separators)
@@ -157,22 +151,22 @@ QString CsvPutField(int n, const QString &value, const QString &lineIn)
         p = line.size() + 1;
     }
     if (p > line.size())
-        return cut(line + value);
+        return CutToShortString(line + value);
     const QString head = line.left(p - 1);
     const int q = CsvFieldPos(n + 1, line);
     if (q <= 0)
-        return cut(head + value);
-    return cut(head + value + u',' + line.mid(q - 1));
+        return CutToShortString(head + value);
+    return CutToShortString(head + value + u',' + line.mid(q - 1));
 }
 
 int FieldStartQuoted(int n, const QString &text, const QString &delims, QChar quote)
 {
-    return fieldPos(n, cut(text), delims, quote);
+    return fieldPos(n, CutToShortString(text), delims, quote);
 }
 
 QString NthFieldQuoted(int n, const QString &textIn, const QString &delims, QChar quote)
 {
-    const QString text = cut(textIn);
+    const QString text = CutToShortString(textIn);
     const int p = fieldPos(n, text, delims, quote);
     if (p <= 0)
         return {};

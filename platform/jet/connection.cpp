@@ -60,16 +60,6 @@ const char *const kLinkTable = "MSysTnkLinks";
 const char *const kQueryTable = "MSysTnkQueries";
 constexpr int kCacheLimit = 200;
 
-QString sqlName(const QString &name)
-{
-    return quoted(name, QLatin1Char('"'));
-}
-
-QString sqlString(const QString &text)
-{
-    return quoted(text, QLatin1Char('\''));
-}
-
 QString utf8(const char *s)
 {
     return s ? QString::fromUtf8(s) : QString();

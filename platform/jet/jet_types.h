@@ -77,5 +77,14 @@ QString jetDateTimeLiteral(const QDateTime &dateTime);
 QString quoted(const QString &text, QChar quote = QLatin1Char('"'));
 // A name for statement text: "[name]" (a "]" in the name is doubled as Jet ignores it otherwise).
 QString quotedName(const QString &name);
+// The same in SQLite's own statement text: a name in double quotes, a text in single quotes.
+inline QString sqlName(const QString &name)
+{
+    return quoted(name, QLatin1Char('"'));
+}
+inline QString sqlString(const QString &text)
+{
+    return quoted(text, QLatin1Char('\''));
+}
 
 } // namespace tnk::jet

@@ -219,16 +219,6 @@ const QString &collateSuffix()
     return s;
 }
 
-QString sqlString(const QString &value)
-{
-    return quoted(value, QLatin1Char('\''));
-}
-
-QString sqlName(const QString &name)
-{
-    return quoted(name, QLatin1Char('"'));
-}
-
 QString numberText(double value)
 {
     return QString::number(value, 'g', 17);
