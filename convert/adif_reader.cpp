@@ -1,5 +1,6 @@
 #include "convert/adif_reader.h"
 
+#include "convert/adif_tags.h"
 #include "convert/conv_util.h"
 #include "convert/logging.h"
 #include "core/base/exceptions.h"
@@ -23,15 +24,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-
-namespace {
-
-struct TNamedCode {
-    const char *Name;
-    ConvFieldCode Code;
-};
-
-} // namespace
 
 // ---------------------------------------------------------------------------
 // Tag scanner
@@ -679,83 +671,12 @@ void TConvADIF::RegisterKeywords()
 {
     TTNKConvUtil &util = GetConvUtil();
     util.RegisterFieldNames();
-    static const TNamedCode keywords[] = {
-        {"ADDRESS", 6},   {"ADIF_VER", 5},   {"AGE", 7},         {"ARRL_SECT", 8},
-        {"CNTY", 11},     {"COMMENT", 12},   {"CONT", 13},       {"CONTEST_ID", 14},
-        {"CONTEST", 14},  {"CQZ", 15},       {"DISTANZ", 242},   {"EOH", 4},
-        {"EOR", 3},       {"FREQ", 17},      {"GRIDSQUARE", 18}, {"ITUZ", 19},
-        {"NAME", 21},     {"PFX", 24},       {"PROP_MODE", 25},  {"QSLMSG", 26},
-        {"QSL_VIA", 31},  {"RX_PWR", 36},    {"SRX", 39},        {"STATE", 40},
-        {"STX", 41},      {"TX_PWR", 45},    {"VE_PROV", 46},    {"QSO_DATE", 32},
-        {"TIME_OFF", 43}, {"TIME_ON", 44},   {"LAN", 59},        {"LON", 60},
-        {"COMPLETE", 83}, {"C_OP_NAME", 50}, {"LAT", 59},        {"SUBMODE", kSubmodeCode}};
-    for (const TNamedCode &k : keywords)
-        util.AddKeyword(QString::fromLatin1(k.Name), k.Code);
-    for (int i = 0; i < 15; ++i)
-        util.AddKeyword(QStringLiteral("DIPL_%1").arg(i + 1), ConvFieldCode(i < 5 ? 61 + i : 84 + i - 5));
-    static const TNamedCode logNames[] = {{"L_AZIMUTH", 66},
-                                          {"ANT_AZ", 66},
-                                          {"L_CALL", 10},
-                                          {"P_SUB_REGION", 11},
-                                          {"NOTE", 22},
-                                          {"P_WAZ", 15},
-                                          {"P_DXCC", 16},
-                                          {"L_QRG", 17},
-                                          {"P_QTHLOCATOR", 18},
-                                          {"P_ITU", 19},
-                                          {"L_OPERATOR", 23},
-                                          {"P_WPX", 24},
-                                          {"QSL_RECEIVED_date", 27},
-                                          {"QSLRDATE", 27},
-                                          {"QSL_Send_date", 28},
-                                          {"QSLSDATE", 28},
-                                          {"L_QSL_RECEIVED", 29},
-                                          {"QSLR", 29},
-                                          {"L_QSL_SEND", 30},
-                                          {"QSLS", 30},
-                                          {"L_QSL_MGR", 31},
-                                          {"L_DATE", 32},
-                                          {"P_QTH", 33},
-                                          {"L_RSTR", 34},
-                                          {"RSTR", 34},
-                                          {"L_RSTS", 35},
-                                          {"RSTS", 35},
-                                          {"L_SAT_MODE", 37},
-                                          {"L_PROP_MODE", 37},
-                                          {"L_SAT_NAME", 38},
-                                          {"L_RSTRNR", 39},
-                                          {"RSTRNR", 39},
-                                          {"P_REGION", 40},
-                                          {"L_RSTSNR", 41},
-                                          {"RSTSNR", 41},
-                                          {"L_DURATION", 43},
-                                          {"L_TIME", 44},
-                                          {"P_IOTA", 47},
-                                          {"L_QSL_ACTION", 55},
-                                          {"QSLA", 55},
-                                          {"L_SPEZ", 56},
-                                          {"P_WAE", 57},
-                                          {"P_TIMEDIFF", 58},
-                                          {"P_LATITUDE", 59},
-                                          {"P_LONGITUDE", 60},
-                                          {"L_QSOSEQNR", 68},
-                                          {"L_INCOMPLETE", 69},
-                                          {"L_QSONR", 70},
-                                          {"LOTW_Status", 71},
-                                          {"eeQSL_Status", 72},
-                                          {"eeQSL_RECEIVED", 73},
-                                          {"LOTW_RECEIVED", 74},
-                                          {"LOTW_Send_date", 77},
-                                          {"LOTW_RECEIVED_date", 78},
-                                          {"eQSL_Send_date", 79},
-                                          {"eQSL_RECEIVED_date", 80},
-                                          {"QSL_CardNr", 81},
-                                          {"APP_LoTW_OWNCALL", 82},
-                                          {"STATION_CALLSIGN", 82}};
-    for (const TNamedCode &k : logNames)
-        util.AddKeyword(QString::fromLatin1(k.Name), k.Code);
-    for (int i = 0; i < 15; ++i)
-        util.AddKeyword(QStringLiteral("SP%1").arg(i + 1), ConvFieldCode(i < 4 ? 51 + i : 94 + i - 4));
+    for (const TAdifReadTag &tag : AdifReadTags())
+        util.AddKeyword(QString::fromLatin1(tag.Name), tag.Code);
+    for (int i = 1; i <= 15; ++i) {
+        util.AddKeyword(QStringLiteral("DIPL_%1").arg(i), AdifAwardCode(i));
+        util.AddKeyword(QStringLiteral("SP%1").arg(i), AdifSpecialCode(i));
+    }
 }
 
 QString TConvADIF::GetOptionTitle() const

@@ -1,10 +1,12 @@
 #include "convert/export_component.h"
 
+#include "convert/dos_export.h"
 #include "convert/export_writer.h"
 #include "convert/logging.h"
 #include "core/base/dialog_hooks.h"
 #include "core/base/text_patterns.h"
 #include "core/base/translate.h"
+#include "core/db/data_module.h"
 #include "core/seams/not_available.h"
 
 #include <QCoreApplication>
@@ -173,9 +175,9 @@ bool TExportXComponent::Execute()
     bool result = false;
     WrittenFile.clear();
     try {
-        if (ExportType == TExportType::xADIF || ExportType == TExportType::xV3DOS) {
-            // Written by the ADIF and old-version writers, which this program does not have yet.
-            ReportNotAvailable(ExportTypeDisplayName(ExportType));
+        if (ExportType == TExportType::xV3DOS) {
+            // Written from the log database, not through a writer of the rows.
+            result = RunV3DosExport(*this, MainConnection());
         } else if (CanExport()) {
             QCoreApplication::processEvents();
             bool toView = true;

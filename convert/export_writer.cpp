@@ -1,5 +1,6 @@
 #include "convert/export_writer.h"
 
+#include "convert/adif_writer.h"
 #include "convert/export_biff.h"
 #include "convert/export_html_rtf.h"
 #include "convert/export_text_writers.h"
@@ -668,6 +669,7 @@ std::unique_ptr<TCustomExport> CreateExportWriter(TExportXComponent &component, 
             return std::make_unique<TDetailedClipboardExport>(component, type);
         return std::make_unique<TClipboardExport>(component, type);
     case TExportType::xADIF:
+        return std::make_unique<TADIFExport>(component, type, fileName);
     case TExportType::xV3DOS:
         break;
     }

@@ -1,7 +1,8 @@
 #include "convert/ui/convert_services.h"
 
 #include "convert/ui/export_grid_adapters.h"
-#include "convert/ui/import_progress_window.h"
+#include "convert/ui/import_wizards.h"
+#include "convert/ui/merge_db_window.h"
 #include "core/seams/convert_seam.h"
 #include "core/seams/not_available.h"
 
@@ -9,10 +10,11 @@ void RegisterConvertServices()
 {
     ConvertSeam().RunImportWizard = [](TConvertSeam::ImportKind kind) {
         if (kind == TConvertSeam::ImportKind::Adif)
-            RunAdifImport();
+            RunAdifImportWizard();
         else
             ReportNotAvailable(QStringLiteral("Import"));
     };
+    ConvertSeam().OpenMergeDBWindow = [] { OpenMergeDBWindow(); };
     InstallExportEnvironment();
     ConvertSeam().ExportGrid = [](QWidget *grid) { ExportGrid(grid); };
 }

@@ -5,8 +5,6 @@ namespace {
 // Grouped by the feature that fills them; the menu path where the operator meets the gap.
 constexpr TNotYetBuilt kList[] = {
     // Export and import
-    {"ConvertSeam.OpenMergeDBWindow",
-     "merging another log database (Datei › QSO's Importieren › TARNWICK-DB)"},
     {"FieldAssignmentHook", "assigning fields, bands, modes and QSL values of an import"},
     // LoTW
     {"QslSeam.ShowLOTWOperations", "LoTW synchronisation (Werkzeuge › LOTW Synchronization)"},

@@ -1,11 +1,18 @@
+// The import window and the ADIF import wizard, driven through their named controls.
 #include "convert/convert_fixture.h"
 #include "convert/ui/convert_services.h"
-#include "convert/ui/import_progress_window.h"
+#include "convert/ui/import_window.h"
+#include "convert/ui/import_wizards.h"
 #include "core/base/dialog_hooks.h"
+#include "core/db/data_module.h"
 #include "core/seams/convert_seam.h"
+#include "core/widgets/messages.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -15,83 +22,246 @@ namespace {
 
 class ImportWindow : public ConvertTest {
 protected:
+    void SetUp() override
+    {
+        ConvertTest::SetUp();
+        defaultAnswer = TMsgBox::No;
+        onModal = [this](QDialog &dialog) { return Answer(dialog); };
+        DialogPresenter().ChooseFileName = [this](QWidget *, const QString &, const QString &, bool,
+                                                  const QString &, const QString &) {
+            ++fileDialogs;
+            return QString();
+        };
+    }
     void TearDown() override
     {
+        if (TTNKConvForm *window = ConvForm()) {
+            window->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
         DialogPresenter().ChooseFileName = nullptr;
         ResetConvertSeam();
         ConvertTest::TearDown();
     }
 
-    QString WriteFile(int records)
+    // The working-conditions dialog chooses chosenQTH; wizard pages go by `pageAction`.
+    int Answer(QDialog &dialog)
+    {
+        if (qobject_cast<TMyCondSelectionDLGForm *>(&dialog)) {
+            ++conditionDialogs;
+            LogDBState().CurrentMyQTHID = chosenQTH;
+            return QDialog::Accepted;
+        }
+        if (auto *page = qobject_cast<TWizardForm *>(&dialog)) {
+            pages.push_back(page->objectName());
+            if (pageAction)
+                return pageAction(*page);
+            page->FwdBtn()->click();
+            return page->result();
+        }
+        return QDialog::Rejected;
+    }
+
+    QString WriteFile(const QString &name, int records, const QString &prefix = "DL")
     {
         QByteArray adif = "ADIF export\r\n<EOH>\r\n";
         for (int i = 1; i <= records; ++i)
-            adif += AdifRecord(QStringLiteral("DL%1A").arg(i), "20240301", "1000");
-        const QString file = home->file("log.adi");
-        home->writeFile("log.adi", adif);
-        return file;
+            adif += AdifRecord(QStringLiteral("%1%2A").arg(prefix).arg(i), "20240301", "1000");
+        home->writeFile(name, adif);
+        return home->file(name);
     }
+
+    std::vector<QString> pages;
+    std::function<int(TWizardForm &)> pageAction;
+    int conditionDialogs = 0;
+    int fileDialogs = 0;
+    qint32 chosenQTH = 1;
 };
 
-TEST_F(ImportWindow, CancelStopsReadingAndKeepsCompleteQSOs)
+TEST_F(ImportWindow, CancelStopsTheRunAndEveryLaterStart)
 {
     auto reader = std::make_unique<TConvADIF>();
-    reader->InputFile = WriteFile(300);
-    TImportProgressWindow window(std::move(reader));
-    window.show();
-    QWidget *modal = nullptr;
-    QObject::connect(&window, &TImportProgressWindow::RecordShown, [&](int record) {
-        modal = QApplication::activeModalWidget();
-        if (record == 150)
-            window.findChild<QPushButton *>("ConvCancelBtn")->click();
+    reader->InputFile = WriteFile("log.adi", 300);
+    auto *window = new TTNKConvForm;
+    window->SetConverter(std::move(reader));
+    window->show();
+    int counterAtCancel = 0;
+    QObject::connect(window, &TTNKConvForm::RecordShown, [&](int record) {
+        if (window->LCall->text().trimmed() == "DL150A") {
+            counterAtCancel = record;
+            window->findChild<QPushButton *>("ConvCancelBtn")->click();
+        }
     });
-    window.Run();
+    chosenQTH = 7;
+    window->ConvButtonClick();
     EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK"), 150);
-    EXPECT_EQ(modal, &window); // no other window takes input during the run
-    EXPECT_EQ(window.findChild<QLabel *>("ConvRecordLabel")->text(), "150");
-    EXPECT_EQ(window.findChild<QLabel *>("ConvCallLabel")->text(), "DL150A");
-    EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK WHERE L_CALLID NOT IN (SELECT C_CALLID FROM CALLBOOK) "
-                  "OR L_QTHID NOT IN (SELECT P_QTHID FROM PQTH)"),
-              0);
-    EXPECT_EQ(Int("SELECT Count(*) FROM CALLBOOK"), 150);
+    EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK WHERE L_MyQTHID = 7 AND L_MyCondID = 2 AND L_MyEventID = 3"),
+              150);
+    // The choice was for this import only.
+    EXPECT_EQ(LogDBState().CurrentMyQTHID, 1);
+    EXPECT_EQ(LogDBState().CurrentMyWCondID, 2);
+    EXPECT_EQ(LogDBState().CurrentMyEventID, 3);
+    EXPECT_EQ(window->findChild<QLabel *>("LRecNr")->text(), QString::number(counterAtCancel));
+    EXPECT_EQ(window->findChild<QLabel *>("LCall")->text(), QString("DL150A").leftJustified(20));
     EXPECT_EQ(Text("PRAGMA integrity_check"), "ok");
-    EXPECT_FALSE(window.findChild<QPushButton *>("ConvCancelBtn")->isEnabled());
-    EXPECT_TRUE(window.findChild<QPushButton *>("ConvCloseBtn")->isEnabled());
-    EXPECT_TRUE(window.findChild<QLabel *>("ConvSummaryLabel")->text().contains("gespeichert: 150"));
+    ASSERT_EQ(conditionDialogs, 1);
+
+    tnk::messages::send(window, MsgStartImport);
+    EXPECT_EQ(conditionDialogs, 1);
+    EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK"), 150);
+
+    // No to saving the field assignment: no file dialog, nothing written.
+    const int boxesBefore = int(boxTexts().size());
+    QPointer<TTNKConvForm> watch(window);
+    window->findChild<QPushButton *>("ExitBtn")->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(watch);
+    ASSERT_EQ(int(boxTexts().size()), boxesBefore + 1);
+    EXPECT_EQ(boxTexts().back(), "SAVEFLDINI");
+    EXPECT_EQ(fileDialogs, 0);
+    EXPECT_TRUE(QDir(home->path()).entryList({"*.Fld", "*.FLD"}).isEmpty());
+    EXPECT_FALSE(ConvUtilExists());
 }
 
-TEST_F(ImportWindow, TheImportCommandAsksForAFileAndShowsTheRun)
+TEST_F(ImportWindow, RejectedRecordsAreListedWithTheirReasons)
 {
-    RegisterConvertServices();
-    const QString file = WriteFile(3);
-    DialogPresenter().ChooseFileName = [&](QWidget *, const QString &, const QString &, bool, const QString &,
-                                           const QString &) { return file; };
-    home->writeFile(
-        "log.adi", "<EOH>" + AdifRecord("DL1A", "20240301", "1000") + AdifRecord("DL1A", "20240301", "1000") +
-                       AdifRecord("DL2A", "20240301", "1000", "20m", "FT8", AdifField("COUNTRY", "x")) +
-                       AdifRecord("DL3A", "20240301", "1000", "20m", "QQQ"));
-    ConvertSeam().RunImportWizard(TConvertSeam::ImportKind::Adif);
-    QPointer<TImportProgressWindow> window;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *found = qobject_cast<TImportProgressWindow *>(w))
-            window = found;
-    ASSERT_TRUE(window);
-    EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK"), 2);
-    EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK WHERE L_MyQTHID = 1 AND L_MyCondID = 2 AND L_MyEventID = 3"),
-              2);
-    // The records not stored, then the rejections by reason and the fields the log has no place for.
-    const QStringList lines = window->findChild<QPlainTextEdit *>("ConvErrorList")->toPlainText().split('\n');
-    ASSERT_EQ(lines.size(), 4) << lines.join('\n').toStdString();
+    home->writeFile("log.adi", "<EOH>" + AdifRecord("DL1A", "20240301", "1000") +
+                                   AdifRecord("DL1A", "20240301", "1000") +
+                                   AdifRecord("DL3A", "20240301", "1000", "20m", "QQQ"));
+    auto reader = std::make_unique<TConvADIF>();
+    reader->InputFile = home->file("log.adi");
+    TTNKConvForm *window = StartImport(std::move(reader));
+    bool finished = false, succeeded = false;
+    QObject::connect(window, &TTNKConvForm::RunFinished, [&](bool ok) {
+        finished = true;
+        succeeded = ok;
+    });
+    QCoreApplication::sendPostedEvents(window, 0);
+    ASSERT_TRUE(finished);
+    EXPECT_TRUE(succeeded);
+    const QStringList lines = window->findChild<QPlainTextEdit *>("Memo1")->toPlainText().split('\n');
+    ASSERT_GE(lines.size(), 2) << lines.join('\n').toStdString();
     EXPECT_TRUE(lines[0].startsWith("DUPCALL: DL1A"));
     EXPECT_TRUE(lines[1].startsWith("Invalid Mode: DL3A"));
-    EXPECT_EQ(lines[2], "Abgewiesen (Invalid Mode): 1");
-    EXPECT_EQ(lines[3], "Gelesen, nicht gespeichert: COUNTRY (1)");
-    EXPECT_EQ(window->findChild<QLabel *>("ConvSummaryLabel")->text(),
-              "Gelesen: 4, gespeichert: 2, doppelt: 1, abgewiesen: 1");
-    window->findChild<QPushButton *>("ConvCloseBtn")->click();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(window);
-    EXPECT_FALSE(ConvUtilExists());
+    EXPECT_EQ(boxTexts().back(), "Konversion erfolgreich durchgeführt");
+}
+
+TEST_F(ImportWindow, TheWizardHandsItsConverterToOneWindowForEachRun)
+{
+    RegisterConvertServices();
+    const QString first = WriteFile("first.adi", 3);
+    const QString second = WriteFile("second.adi", 2, "DK");
+    QString file = first;
+    pageAction = [&](TWizardForm &page) {
+        if (auto *open = qobject_cast<TWizardConvOpenFile *>(&page))
+            open->FileEdit->setText('"' + file + '"');
+        page.FwdBtn()->click();
+        return page.result();
+    };
+    ConvertSeam().RunImportWizard(TConvertSeam::ImportKind::Adif);
+    EXPECT_EQ(pages, (std::vector<QString>{"WizardConvOpenFile", "WizardConvOpenFld", "Wizardv3Finish"}));
+    QPointer<TTNKConvForm> window = ConvForm();
+    ASSERT_TRUE(window);
+    QCoreApplication::sendPostedEvents(window, 0);
+    EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK"), 3);
+
+    file = second;
+    ConvertSeam().RunImportWizard(TConvertSeam::ImportKind::Adif);
+    EXPECT_EQ(ConvForm(), window.data());
+    QCoreApplication::sendPostedEvents(window, 0);
+    EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK"), 5);
+    EXPECT_EQ(conditionDialogs, 2);
+}
+
+TEST_F(ImportWindow, TheInputFilePageRefusesWhatCannotBeRead)
+{
+    TConvAdifWizardController wizard;
+    TWizardConvOpenFile page;
+    page.Controller = &wizard;
+    home->writeFile("ABCDEFGHI.dbf", "x");
+    home->writeFile("ABCDEFGH.dbf", "x");
+    home->writeFile("a rather long log name.txt", "x");
+    struct Case {
+        QString typed;
+        bool accepted;
+        QString message; // start of the message shown
+    } const cases[] = {
+        {home->file("ABCDEFGHI.dbf"), false, "Der Dateiname ABCDEFGHI.dbf ist zu lang !"},
+        {home->file("ABCDEFGH.dbf"), true, {}},
+        {home->file("a rather long log name.txt"), true, {}},
+        {'"' + home->file("a rather long log name.txt") + '"', true, {}},
+        {home->file("missing.adi"), false, "Die Datei " + home->file("missing.adi") + " existiert nicht"},
+    };
+    for (const Case &c : cases) {
+        boxes.clear();
+        page.FileEdit->setText(c.typed);
+        EXPECT_EQ(page.FormCloseQuery(wrOK), c.accepted) << c.typed.toStdString();
+        if (c.accepted) {
+            EXPECT_TRUE(boxTexts().isEmpty());
+            EXPECT_EQ(wizard.Converter()->InputFile, QString(c.typed).remove('"'));
+            EXPECT_EQ(page.FileEdit->text(), QString(c.typed).remove('"'));
+        } else {
+            ASSERT_EQ(boxTexts().size(), 1) << c.typed.toStdString();
+            EXPECT_TRUE(boxTexts()[0].startsWith(c.message)) << boxTexts()[0].toStdString();
+        }
+    }
+    // Cancel leaves whatever stands there.
+    page.FileEdit->setText(home->file("missing.adi"));
+    EXPECT_TRUE(page.FormCloseQuery(wrCancel));
+}
+
+TEST_F(ImportWindow, GoingBackKeepsTheFileAndCancelShowsNoWindow)
+{
+    const QString file = WriteFile("log.adi", 2);
+    QString shownOnReturn;
+    int visits = 0;
+    pageAction = [&](TWizardForm &page) {
+        if (auto *open = qobject_cast<TWizardConvOpenFile *>(&page)) {
+            if (++visits == 1) {
+                open->FileEdit->setText(file);
+                page.FwdBtn()->click();
+                return page.result();
+            }
+            shownOnReturn = open->FileEdit->text();
+            page.CancelBtn()->click();
+            return page.result();
+        }
+        if (qobject_cast<TWizardv3Finish *>(&page)) {
+            EXPECT_EQ(page.findChild<QLabel *>("InputLabel")->text(), file);
+            page.BackBtn()->click();
+            return page.result();
+        }
+        (visits == 1 && pages.size() < 3 ? page.FwdBtn() : page.BackBtn())->click();
+        return page.result();
+    };
+    RunAdifImportWizard();
+    EXPECT_EQ(pages, (std::vector<QString>{"WizardConvOpenFile", "WizardConvOpenFld", "Wizardv3Finish",
+                                           "WizardConvOpenFld", "WizardConvOpenFile"}));
+    EXPECT_EQ(shownOnReturn, file);
+    EXPECT_EQ(ConvForm(), nullptr);
+    EXPECT_EQ(GetConvUtil().Converter(), nullptr); // the wizard's converter went with it
+    EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK"), 0);
+}
+
+TEST_F(ImportWindow, FinishPageScreenshot)
+{
+    TConvAdifWizardController wizard;
+    wizard.SetValue("InputFile", "/home/op/logs/contest.adi");
+    wizard.SetValue("FldFile", "/home/op/logs/contest.Fld");
+    TWizardv3Finish page;
+    page.Controller = &wizard;
+    page.FormActivate();
+    page.resize(520, 340);
+    page.show();
+    EXPECT_EQ(page.InputLabel->text(), "/home/op/logs/contest.adi");
+    EXPECT_EQ(page.FldLabel->text(), "/home/op/logs/contest.Fld");
+    EXPECT_FALSE(page.KindLabel->text().isEmpty());
+    EXPECT_EQ(page.FwdBtn()->text(), "&Fertigstellen");
+    const QImage shot = page.grab().toImage();
+    const QString out =
+        QDir(qEnvironmentVariable("TNK_SCREENSHOT_DIR", QDir::tempPath())).filePath("import_finish_page.png");
+    ASSERT_TRUE(shot.save(out));
+    EXPECT_EQ(QImage(out).size(), shot.size());
 }
 
 } // namespace

@@ -1,0 +1,516 @@
+#include "convert/adif_writer.h"
+
+#include "convert/adif_tags.h"
+#include "convert/logging.h"
+#include "core/base/dialog_hooks.h"
+#include "core/base/product_name.h"
+#include "core/base/program_values.h"
+#include "core/base/text_fields.h"
+#include "core/base/translate.h"
+#include "core/db/field_map.h"
+#include "country/country_db.h"
+#include "country/country_info.h"
+#include "platform/dataset/dataset.h"
+#include "platform/jet/jet_types.h"
+#include "platform/jet/text_driver.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+
+#include <cstdio>
+
+using tnk::jet::JetType;
+
+TAdifLotwHooks &AdifLotwHooks()
+{
+    static TAdifLotwHooks hooks;
+    return hooks;
+}
+
+namespace {
+
+constexpr int kLineLimit = 80;
+
+bool IsUSEntity(const QString &dxcc)
+{
+    return dxcc.compare(QLatin1String("W"), Qt::CaseInsensitive) == 0 ||
+           dxcc.compare(QLatin1String("KH6"), Qt::CaseInsensitive) == 0 ||
+           dxcc.compare(QLatin1String("KL"), Qt::CaseInsensitive) == 0;
+}
+
+QString WithoutCtrlZ(QString text)
+{
+    text.remove(QChar(26));
+    return text;
+}
+
+// The date-time behind a cell: its value when the source gave one (a date-time or a Jet date number),
+// else nothing.
+bool CellMoment(const TExportCell &cell, QDateTime &moment)
+{
+    const QVariant &value = cell.Info.Value;
+    if (!cell.HasInfo || value.isNull() || !value.isValid())
+        return false;
+    if (value.typeId() == QMetaType::QDateTime) {
+        moment = value.toDateTime();
+        return moment.isValid();
+    }
+    if (value.typeId() == QMetaType::QDate) {
+        moment = QDateTime(value.toDate(), QTime(0, 0));
+        return moment.isValid();
+    }
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    if (!ok)
+        return false;
+    moment = tnk::jet::fromJetDate(number);
+    return moment.isValid();
+}
+
+// "yyyyMMdd" and "HHmm" without the pattern parser of QDateTime (a large export writes millions).
+QString DateText(const QDate &date)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d%02d%02d", date.year() % 10000, date.month(), date.day());
+    return QString::fromLatin1(text);
+}
+
+QString TimeText(const QTime &time)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%02d%02d", time.hour(), time.minute());
+    return QString::fromLatin1(text);
+}
+
+bool IsZeroDate(const QDateTime &moment)
+{
+    return moment.date() == QDate(1899, 12, 30) && moment.time() == QTime(0, 0);
+}
+
+// The whole text of a cell: the value when it is a text (a memo is not cut), a number with "." as
+// ADIF reads it whatever the locale, else the cell's text.
+QString FullText(const TExportCell &cell)
+{
+    if (!cell.HasInfo)
+        return cell.Text;
+    const QVariant &value = cell.Info.Value;
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return value.toString();
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QString::number(value.toDouble(), 'g', 15);
+    default:
+        return cell.Text;
+    }
+}
+
+} // namespace
+
+struct TADIFExport::TCellTag {
+    QString Tag;
+    TAdifValueForm Form = TAdifValueForm::Plain;
+    bool Mapped = false;
+    QString Column;
+};
+
+TADIFExport::TADIFExport(TExportXComponent &component, TExportType type, const QString &fileName)
+    : TCustomTextExport(component, type, fileName)
+{
+    m_component.LOTWRecordCount = 0;
+    LoadDXCCList();
+}
+
+TADIFExport::~TADIFExport() = default;
+
+void TADIFExport::LoadDXCCList()
+{
+    try {
+        tnk::jet::Query query =
+            GetCtryDBConnection().OpenQuery(QStringLiteral("select Dxcc_code, DXCC_abbr from DXCC_Tab"));
+        while (query.next())
+            m_dxccCodes.insert(query.value(1).toString().trimmed().toUpper(),
+                               query.value(0).toString().trimmed());
+    } catch (const std::exception &error) {
+        qCWarning(lcConvert) << "no DXCC list: DXCC numbers will not be written:" << error.what();
+    }
+}
+
+QString TADIFExport::ColumnNameOf(const TExportCell &cell)
+{
+    const tnk::dataset::TField *field = cell.HasInfo ? cell.Info.Field : nullptr;
+    if (!field)
+        return {};
+    const QString name = field->FieldName();
+    if (const auto known = m_columnNames.constFind(name); known != m_columnNames.constEnd())
+        return *known;
+    QString column = name;
+    const QString expression = MapQueryFieldName(field->DataSet().SQL(), name);
+    if (!expression.isEmpty()) {
+        // Only a plain column stands behind an alias; an expression keeps the alias.
+        QString plain = expression.mid(expression.lastIndexOf(u'.') + 1);
+        plain.remove(u'[').remove(u']');
+        static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+        if (identifier.match(plain).hasMatch())
+            column = plain;
+    }
+    m_columnNames.insert(name, column);
+    return column;
+}
+
+TADIFExport::TCellTag TADIFExport::TagOf(const TExportCell &cell, int position)
+{
+    TCellTag result;
+    const tnk::dataset::TField *field = cell.HasInfo ? cell.Info.Field : nullptr;
+    if (!field) {
+        result.Tag = cell.HasInfo && cell.Info.RowKey == RowNumberKey ? QStringLiteral("LineNr")
+                                                                      : QStringLiteral("Fld%1").arg(position);
+        return result;
+    }
+    result.Column = ColumnNameOf(cell);
+    TAdifWriteTag entry;
+    if (AdifWriteTagOf(result.Column, entry)) {
+        result.Mapped = true;
+        result.Form = entry.Form;
+        result.Tag = entry.Tag;
+    }
+    if (result.Tag.isEmpty())
+        result.Tag = result.Column;
+    if (result.Tag.isEmpty()) {
+        result.Tag = field->DisplayLabel();
+        result.Tag.remove(u'"').remove(u'.').remove(u'[').remove(u']');
+    }
+    return result;
+}
+
+void TADIFExport::BeginExport(const TExportColumns &columns)
+{
+    TCustomTextExport::BeginExport(columns);
+    m_headerPending = true;
+    if (m_component.RowCount > 0)
+        m_text.reserve(qsizetype(m_component.RowCount) * qsizetype(columns.size()) * 20);
+}
+
+void TADIFExport::WriteHeader(const TExportRow &row)
+{
+    if (m_component.LOTWMode) {
+        m_text += QStringLiteral("LOTWSTATION=") + m_component.LOTWStation + QStringLiteral("\r\n\r\n");
+    }
+    m_text += QStringLiteral("ADIF Export from ") + ProductName() + QStringLiteral(" for Windows  Version ") +
+              ProgramValues().ProgramVersion + QStringLiteral("\r\n");
+    const QLocale locale;
+    const QDateTime now = QDateTime::currentDateTime();
+    m_text += QStringLiteral("Date : ") + locale.toString(now.date(), QLocale::ShortFormat) + u' ' +
+              locale.toString(now.time(), QLocale::ShortFormat) + QStringLiteral("\r\n");
+    if (m_component.HasOption(TExportOption::ShowColHeaders)) {
+        m_text += QStringLiteral("Exported Fields :\r\n");
+        QString line;
+        bool first = true;
+        for (size_t i = 0; i < row.size(); ++i) {
+            if (!row[i].HasInfo || !row[i].Info.Field)
+                continue;
+            // The comma before a name starts the next line.
+            line += (first ? QString() : QStringLiteral(",")) + TagOf(row[i], int(i)).Tag;
+            first = false;
+            if (line.size() > kLineLimit) {
+                m_text += line + QStringLiteral("\r\n");
+                line.clear();
+            }
+        }
+        if (!line.isEmpty())
+            m_text += line + QStringLiteral("\r\n");
+    }
+    m_text += QStringLiteral("<EOH>\r\n");
+    m_bodyStart = m_text.size();
+    for (size_t i = 0; i < row.size(); ++i) {
+        const QString column = ColumnNameOf(row[i]);
+        if (column.compare(QLatin1String("P_DXCC"), Qt::CaseInsensitive) == 0)
+            m_dxccColumn = int(i);
+        else if (column.compare(QLatin1String("L_Call"), Qt::CaseInsensitive) == 0)
+            m_callColumn = int(i);
+        else if (column.compare(QLatin1String("L_SAT_NAME"), Qt::CaseInsensitive) == 0)
+            m_satNameColumn = int(i);
+        else if (column.compare(QLatin1String("L_SAT_MODE"), Qt::CaseInsensitive) == 0)
+            m_satModeColumn = int(i);
+    }
+}
+
+QString TADIFExport::LotwName(const QString &tag, const QString &value) const
+{
+    const auto &map = AdifLotwHooks().MapToLOTW;
+    return map ? map(tag.toUpper(), value) : value;
+}
+
+// False when the operator chose to leave the QSO out.
+bool TADIFExport::CheckSatellite(TExportRow &row)
+{
+    if (!m_component.LOTWMode || m_satNameColumn < 0 || m_satModeColumn < 0)
+        return true;
+    TExportCell &nameCell = row[size_t(m_satNameColumn)];
+    TExportCell &modeCell = row[size_t(m_satModeColumn)];
+    const QString name = CleanText(FullText(nameCell));
+    const QString mode = CleanText(FullText(modeCell));
+    if (name.isEmpty() && mode.isEmpty())
+        return true;
+    const bool satMode = mode.compare(QLatin1String("SAT"), Qt::CaseInsensitive) == 0;
+    QString first, second;
+    if (satMode && name.isEmpty()) {
+        first = TranslateText(QStringLiteral("PROP_MODE = \"SAT\" but no SAT_NAME"));
+        second = TranslateText(QStringLiteral("Press   YES   to set the SAT_NAME."));
+    } else if (!satMode && !name.isEmpty()) {
+        first = TranslateText(QStringLiteral("SAT_NAME set but PROP_MODE is not \"SAT\""));
+        second = TranslateText(QStringLiteral("Press   YES   to set PROP_MODE to \"SAT\"."));
+    } else {
+        return true;
+    }
+    TMessageBoxRequest box;
+    box.icon = TMsgBox::Critical;
+    box.title = TranslateText(QStringLiteral("Export"));
+    box.text = first + QStringLiteral("\r\n\r\n") + second + QStringLiteral("\r\n\r\n") +
+               TranslateText(QStringLiteral("Ignore the QSO or Cancel the Export and correct the Log."));
+    box.buttons = TMsgBox::Yes | TMsgBox::Cancel | TMsgBox::Ignore;
+    switch (ShowMessageBox(m_component.OwnerWindow, box)) {
+    case TMsgBox::Yes: {
+        TExportCell &fix = name.isEmpty() ? nameCell : modeCell;
+        fix.Text = name.isEmpty() ? LotwName(QStringLiteral("SAT_NAME"), QString()) : QStringLiteral("SAT");
+        fix.Info.Value = fix.Text;
+        fix.Info.DisplayText = fix.Text;
+        return true;
+    }
+    case TMsgBox::Cancel:
+        if (const auto &cancel = AdifLotwHooks().Cancel)
+            cancel();
+        m_stopped = true;
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString TADIFExport::RowDXCC(const TExportRow &row)
+{
+    if (m_dxccColumn >= 0 && size_t(m_dxccColumn) < row.size())
+        return CutText(CleanText(FullText(row[size_t(m_dxccColumn)])), 20);
+    if (m_callColumn >= 0 && size_t(m_callColumn) < row.size()) {
+        const QString call = CleanText(FullText(row[size_t(m_callColumn)]));
+        try {
+            TTKCtryInfo &info = GetCtryInfo();
+            if (!call.isEmpty() && info.SetCall(call, 0.0) > 0)
+                return info.GetDXCCAbbr();
+        } catch (const std::exception &error) {
+            qCWarning(lcConvert) << "no entity for" << call << error.what();
+        }
+    }
+    return {};
+}
+
+void TADIFExport::AddPiece(const QString &tag, const QString &value, QChar type)
+{
+    if (value.isEmpty())
+        return;
+    const QString clean = WithoutCtrlZ(value);
+    const qsizetype before = m_text.size();
+    m_text += u'<';
+    m_text += tag;
+    m_text += u':';
+    m_text += QString::number(clean.size());
+    m_text += u':';
+    m_text += type;
+    m_text += u'>';
+    m_text += clean;
+    m_text += QLatin1String("  ");
+    m_lineLength += int(m_text.size() - before);
+    if (!m_utf8 && !tnk::jet::fitsWindows1252(clean))
+        m_utf8 = true;
+    if (m_lineLength > kLineLimit) {
+        m_text += QStringLiteral("\r\n");
+        m_lineLength = 0;
+    }
+}
+
+void TADIFExport::AddMultiLine(const QString &tag, const QString &value)
+{
+    if (value.isEmpty())
+        return;
+    const QString clean = WithoutCtrlZ(value);
+    if (m_lineLength > 0)
+        m_text += QStringLiteral("\r\n");
+    m_text += QStringLiteral("<%1:%2:M>\r\n").arg(tag).arg(clean.size()) + clean + QStringLiteral("\r\n");
+    m_lineLength = 0;
+    if (!m_utf8 && !tnk::jet::fitsWindows1252(clean))
+        m_utf8 = true;
+}
+
+void TADIFExport::WriteItem(const TExportRow &row, int rowNumber)
+{
+    TCustomTextExport::WriteItem(row, rowNumber);
+    if (row.empty() || m_stopped)
+        return;
+    if (m_headerPending) {
+        WriteHeader(row);
+        m_headerPending = false;
+    }
+    // Only the satellite check changes cells: the row is copied for it alone.
+    TExportRow checked;
+    const bool satellites = m_component.LOTWMode && m_satNameColumn >= 0 && m_satModeColumn >= 0;
+    if (satellites) {
+        checked = row;
+        if (!CheckSatellite(checked))
+            return;
+    }
+    const TExportRow &cells = satellites ? checked : row;
+    const QString dxcc = RowDXCC(cells);
+    m_lineLength = 0;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const TExportCell &cell = cells[i];
+        try {
+            if (m_columnTags.size() <= i)
+                m_columnTags.resize(i + 1);
+            if (!m_columnTags[i])
+                m_columnTags[i] = std::make_unique<TCellTag>(TagOf(cell, int(i)));
+            const TCellTag &tag = *m_columnTags[i];
+            const tnk::dataset::TField *field = cell.HasInfo ? cell.Info.Field : nullptr;
+            QString name = tag.Tag;
+            QString value = FullText(cell);
+            QChar type = u'C';
+            QDateTime moment;
+            switch (tag.Form) {
+            case TAdifValueForm::CountyByDXCC:
+                if (IsUSEntity(dxcc))
+                    name = QStringLiteral("CNTY");
+                break;
+            case TAdifValueForm::StateByDXCC:
+                if (IsUSEntity(dxcc))
+                    name = QStringLiteral("STATE");
+                else if (dxcc.compare(QLatin1String("VE"), Qt::CaseInsensitive) == 0)
+                    name = QStringLiteral("VE_PROV");
+                break;
+            case TAdifValueForm::Time:
+            case TAdifValueForm::EndTime:
+                value = CellMoment(cell, moment) ? TimeText(moment.time()) : QString();
+                type = u'T';
+                break;
+            case TAdifValueForm::Date:
+                value = CellMoment(cell, moment) && !IsZeroDate(moment) ? DateText(moment.date()) : QString();
+                type = u'D';
+                break;
+            case TAdifValueForm::YesNo:
+            case TAdifValueForm::Complete: {
+                const QString text = value.trimmed();
+                if (!text.isEmpty()) {
+                    const bool one = text.startsWith(u'1') || cell.Info.BoolState == 2;
+                    const bool yesWhenOne = tag.Form == TAdifValueForm::YesNo;
+                    value = one == yesWhenOne ? QStringLiteral("Y") : QStringLiteral("N");
+                }
+                break;
+            }
+            case TAdifValueForm::Frequency: {
+                // Stored in kHz, written in MHz, also below 1 MHz where the value could pass for MHz.
+                const qint32 khz = StrToIntLoose(value);
+                value = khz > 0 ? QString::asprintf("%6.3f", khz / 1000.0).replace(u',', u'.') : QString();
+                break;
+            }
+            case TAdifValueForm::LotwName:
+                if (m_component.LOTWMode)
+                    value = LotwName(name, value);
+                break;
+            case TAdifValueForm::Call:
+                value.replace(u'*', u'/');
+                break;
+            case TAdifValueForm::Text:
+                break;
+            case TAdifValueForm::Plain:
+                if (field && !tag.Mapped) {
+                    const JetType dataType = field->DataType();
+                    if (dataType == JetType::DateTime) {
+                        value.clear();
+                        if (CellMoment(cell, moment) && !IsZeroDate(moment)) {
+                            if (moment.date() == QDate(1899, 12, 30)) {
+                                value = TimeText(moment.time());
+                                type = u'T';
+                            } else {
+                                value = moment.time() == QTime(0, 0)
+                                            ? DateText(moment.date())
+                                            : DateText(moment.date()) + u' ' + TimeText(moment.time());
+                                type = u'D';
+                            }
+                        }
+                    } else if (dataType == JetType::Counter || dataType == JetType::Binary) {
+                        AddMultiLine(name, value);
+                        continue;
+                    }
+                }
+                break;
+            }
+            if (name.compare(QLatin1String("DXCC"), Qt::CaseInsensitive) == 0 &&
+                tag.Form == TAdifValueForm::Plain)
+                value = m_dxccCodes.value(value.trimmed().toUpper());
+            AddPiece(name, value, type);
+        } catch (const std::exception &error) {
+            qCWarning(lcConvert) << "ADIF export: a cell left out:" << error.what();
+        }
+    }
+    m_text += QStringLiteral("<EOR>\r\n");
+    m_lineLength = 0;
+    if (m_component.LOTWMode) {
+        ++m_component.LOTWRecordCount;
+        if (const auto &report = AdifLotwHooks().SetRecordCount)
+            report(m_component.LOTWRecordCount);
+    }
+    if (m_stopped)
+        m_cancelled = true;
+}
+
+void TADIFExport::EndExport()
+{
+    if (m_component.LOTWMode)
+        m_text += QStringLiteral("Recordcount=%1\r\n").arg(m_component.LOTWRecordCount);
+    m_output->Write(EncodeAdifText(m_text, m_bodyStart, m_utf8));
+    m_text.clear();
+}
+
+QByteArray EncodeAdifText(const QString &text, qsizetype bodyStart, bool utf8)
+{
+    if (!utf8)
+        return tnk::jet::encodeWindows1252(text);
+    // The lengths were counted in characters: every field of the body is rewritten with its byte count.
+    QByteArray out = QByteArrayLiteral("\xEF\xBB\xBF");
+    out.reserve(text.size() * 11 / 10 + 16);
+    out += text.left(bodyStart).toUtf8();
+    qsizetype at = bodyStart;
+    while (at < text.size()) {
+        const qsizetype open = text.indexOf(u'<', at);
+        if (open < 0) {
+            out += QStringView(text).mid(at).toUtf8();
+            break;
+        }
+        out += QStringView(text).mid(at, open - at).toUtf8();
+        const qsizetype close = text.indexOf(u'>', open);
+        const qsizetype colon = text.indexOf(u':', open);
+        if (close < 0 || colon < 0 || colon > close) { // <EOR>
+            const qsizetype end = close < 0 ? text.size() : close + 1;
+            out += QStringView(text).mid(open, end - open).toUtf8();
+            at = end;
+            continue;
+        }
+        const qsizetype secondColon = text.indexOf(u':', colon + 1);
+        const qsizetype lengthEnd = secondColon >= 0 && secondColon < close ? secondColon : close;
+        const qsizetype length = text.mid(colon + 1, lengthEnd - colon - 1).toLongLong();
+        qsizetype valueStart = close + 1;
+        // A multi-line value stands on the line after its tag.
+        if (text.mid(valueStart, 2) == QLatin1String("\r\n") &&
+            text.mid(lengthEnd, 3) == QLatin1String(":M>"))
+            valueStart += 2;
+        const QByteArray value = QStringView(text).mid(valueStart, length).toUtf8();
+        out += QStringView(text).mid(open, colon - open + 1).toUtf8();
+        out += QByteArray::number(value.size());
+        out += QStringView(text).mid(lengthEnd, valueStart - lengthEnd).toUtf8();
+        out += value;
+        at = valueStart + length;
+        // Where bytes and characters differ, the value ends right at the next tag: a reader that counts
+        // characters would otherwise take the blanks that follow for the rest of it.
+        if (value.size() != length && text.mid(at, 2) == QLatin1String("  "))
+            at += 2;
+    }
+    return out;
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+// The ADIF writer of the export: each exported column becomes a field whose tag and value form come
+// from the column map of adif_tags.h. In LoTW mode the file starts with the station line, ends with
+// the record count, and band, mode, propagation mode and satellite take their LoTW names.
+//
+// The file is Windows-1252 while every value fits it; a value outside it makes the whole file UTF-8
+// with a byte-order mark, its lengths then counting bytes as other loggers read them.
+
+#include "convert/export_writer.h"
+
+#include <QHash>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+// What the LoTW synchronisation lends the writer's LoTW mode.
+struct TAdifLotwHooks {
+    // The LoTW name of a value of BAND, MODE, PROP_MODE or SAT_NAME. Unset: the value as it stands.
+    std::function<QString(const QString &tag, const QString &value)> MapToLOTW;
+    // The operator chose to stop the run. Unset: the export alone stops.
+    std::function<void()> Cancel;
+    // The records written so far. Unset: not reported.
+    std::function<void(int count)> SetRecordCount;
+};
+TAdifLotwHooks &AdifLotwHooks();
+
+class TADIFExport : public TCustomTextExport {
+public:
+    TADIFExport(TExportXComponent &component, TExportType type, const QString &fileName);
+    ~TADIFExport() override;
+
+    void BeginExport(const TExportColumns &columns) override;
+    void WriteItem(const TExportRow &row, int rowNumber) override;
+    void EndExport() override;
+
+    // The column name behind a cell: the field's name, or the column an alias of the exported query
+    // stands for.
+    QString ColumnNameOf(const TExportCell &cell);
+
+private:
+    struct TCellTag;
+    void WriteHeader(const TExportRow &row);
+    bool CheckSatellite(TExportRow &row);
+    QString RowDXCC(const TExportRow &row);
+    TCellTag TagOf(const TExportCell &cell, int position);
+    void AddPiece(const QString &tag, const QString &value, QChar type);
+    void AddMultiLine(const QString &tag, const QString &value);
+    QString LotwName(const QString &tag, const QString &value) const;
+    void LoadDXCCList();
+
+    QString m_text;            // the file as written so far
+    qsizetype m_bodyStart = 0; // where the records start
+    bool m_headerPending = true;
+    bool m_stopped = false;
+    bool m_utf8 = false;
+    int m_lineLength = 0;
+    int m_dxccColumn = -1, m_callColumn = -1, m_satNameColumn = -1, m_satModeColumn = -1;
+    QHash<QString, QString> m_dxccCodes; // abbreviation (upper case) to code
+    QHash<QString, QString> m_columnNames;
+    // The tag of each column, found on the first record (the columns stay for the run).
+    std::vector<std::unique_ptr<TCellTag>> m_columnTags;
+};
+
+// The text of an ADIF file as bytes: Windows-1252 with character lengths, or UTF-8 with a byte-order
+// mark and the lengths recomputed in bytes from `bodyStart` on.
+QByteArray EncodeAdifText(const QString &text, qsizetype bodyStart, bool utf8);

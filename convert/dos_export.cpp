@@ -1,0 +1,98 @@
+#include "convert/dos_export.h"
+
+#include "convert/export_component.h"
+#include "convert/v3_log_file.h"
+#include "core/base/dialog_hooks.h"
+#include "core/base/text_patterns.h"
+#include "core/base/translate.h"
+#include "core/db/ado_connection.h"
+#include "platform/jet/jet_types.h"
+
+#include <QFileInfo>
+
+TExporttoDos::TExporttoDos(TZDQ_ADOConnection &log) : m_log(log) {}
+
+bool TExporttoDos::ExportLog(const QString &fileName, bool selectedOnly)
+{
+    m_written = m_skipped = 0;
+    IsamDataFile file;
+    if (!CreateV3LogFile(file, fileName))
+        return false;
+    QString sql = QStringLiteral("select L_Call,C_Call,L_DATE,L_TIME,L_DURATION,L_OPERATOR,\n"
+                                 "L_RSTS,L_RSTR,[Band],Mode,L_QSL_RECEIVED,L_QSL_SEND,\n"
+                                 "P_QTH,P_QTHLOCATOR,L_Note From QSO");
+    if (selectedOnly)
+        sql += QStringLiteral("\n, GrpTemp where L_QSONR = GQSONR");
+    tnk::jet::Query query = m_log.OpenQuery(sql);
+    TV3LogRecord record;
+    while (query.next()) {
+        const QDate date = tnk::jet::jetDateToDate(query.value(2).toDouble());
+        // The date word holds the years up to 2027 only; a later QSO would be read as an earlier one.
+        if (date.year() < 1900 || date.year() > LastDosYear) {
+            ++m_skipped;
+            continue;
+        }
+        record.Clear();
+        record.SetText(0, 13, query.value(0).toString());
+        record.SetWord(14, DosDateWord(date));
+        record.SetWord(16, DosTimeWord(tnk::jet::jetDateToTime(query.value(3).toDouble())));
+        record.SetWord(18, DosTimeWord(tnk::jet::jetDateToTime(query.value(4).toDouble())));
+        record.SetWord(20, 0);
+        record.SetText(22, 25,
+                       query.value(5).toString().trimmed() + u'/' + query.value(12).toString().trimmed());
+        record.SetText(48, 7, query.value(6).toString());
+        record.SetText(56, 7, query.value(7).toString());
+        record.SetText(64, 5, query.value(8).toString());
+        record.SetText(70, 5, query.value(9).toString());
+        record.Bytes[76] = query.value(11).toInt() >= 1 ? 'Y' : 'N';
+        record.Bytes[77] = query.value(10).toInt() >= 1 ? 'Y' : 'N';
+        record.SetText(78, 6, query.value(13).toString());
+        record.SetText(89, 38, query.value(14).toString().trimmed());
+        AddV3LogRecord(file, record);
+        ++m_written;
+    }
+    IsamCloseDataFile(file);
+    QString text = TranslateText(QStringLiteral(
+        "You need to build the Index befor you can use the created Dos \r\nversion file. \r\n\r\nOpen the "
+        "TARNWICK for DOS and select 3) Create Index and \r\nthen Creat the Index."));
+    if (m_skipped > 0)
+        text += QStringLiteral("\r\n\r\n") +
+                FormatPattern(
+                    TranslateText(QStringLiteral(
+                        "%s QSOs were not exported: the DOS version holds the years 1900 to 2027 only.")),
+                    {QString::number(m_skipped)});
+    ShowInfoMessage(text);
+    return true;
+}
+
+bool RunV3DosExport(TExportXComponent &component, TZDQ_ADOConnection &log)
+{
+    QString file = component.ExportFile.trimmed();
+    while (true) {
+        if (file.isEmpty())
+            file = ChooseFileName(component.OwnerWindow, QString(),
+                                  TranslateText(QStringLiteral("DOS Version of TARNWICK")) +
+                                      QStringLiteral(" (*.dat)"),
+                                  true, TranslateText(QStringLiteral("DOS Version of TARNWICK")));
+        if (file.isEmpty())
+            return false;
+        const QFileInfo info(file);
+        // The DOS program knows names of eight characters.
+        if (info.completeBaseName().size() <= 8)
+            break;
+        ShowErrorMessage(
+            FormatPattern(TranslateText(QStringLiteral(
+                              "Der Dateiname %s ist zu lang ! Er darf nur 8 Charakter lang sein. Bitte "
+                              "geben Sie der Datei einen entsprechenden Namen")),
+                          {info.fileName()}),
+            component.OwnerWindow);
+        file.clear();
+    }
+    if (QFileInfo(file).suffix().compare(QLatin1String("dat"), Qt::CaseInsensitive) != 0)
+        file = QFileInfo(file).path() + u'/' + QFileInfo(file).completeBaseName() + QStringLiteral(".dat");
+    TExporttoDos exporter(log);
+    const bool ok = exporter.ExportLog(file, component.HasOption(TExportOption::SelectedRowsOnly));
+    if (ok)
+        component.WrittenFile = file;
+    return ok;
+}

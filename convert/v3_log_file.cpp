@@ -1,0 +1,106 @@
+#include "convert/v3_log_file.h"
+
+#include "convert/logging.h"
+#include "core/base/dialog_hooks.h"
+#include "core/base/translate.h"
+#include "platform/jet/text_driver.h"
+
+#include <cstring>
+
+void TV3LogRecord::SetText(int offset, int maxLength, const QString &text)
+{
+    const QByteArray bytes = tnk::jet::encodeWindows1252(text).left(maxLength);
+    Bytes[size_t(offset)] = uint8_t(bytes.size());
+    std::memcpy(Bytes.data() + offset + 1, bytes.constData(), size_t(bytes.size()));
+}
+
+QByteArray TV3LogRecord::Text(int offset) const
+{
+    const int length = Bytes[size_t(offset)];
+    return QByteArray(reinterpret_cast<const char *>(Bytes.data()) + offset + 1,
+                      std::min(length, V3LogRecordSize - offset - 1));
+}
+
+void TV3LogRecord::SetWord(int offset, uint16_t value)
+{
+    Bytes[size_t(offset)] = uint8_t(value & 0xFF);
+    Bytes[size_t(offset) + 1] = uint8_t(value >> 8);
+}
+
+uint16_t TV3LogRecord::Word(int offset) const
+{
+    return uint16_t(Bytes[size_t(offset)] | (Bytes[size_t(offset) + 1] << 8));
+}
+
+uint16_t DosDateWord(const QDate &date)
+{
+    return uint16_t((date.year() - 1900) * 512 + date.month() * 32 + date.day());
+}
+
+uint16_t DosTimeWord(const QTime &time)
+{
+    return uint16_t(time.hour() * 256 + time.minute());
+}
+
+QDate DateOfDosWord(uint16_t word)
+{
+    int year = (word >> 9) + 1900;
+    if (year <= 1927)
+        year += 100;
+    int month = (word >> 5) & 0x0F;
+    int day = word & 0x1F;
+    if (month == 0)
+        month = 1;
+    if (day == 0)
+        day = 1;
+    if (month > 12) {
+        if (day < 13)
+            std::swap(month, day);
+        else
+            month = 12;
+    }
+    const int length = QDate(year, month, 1).daysInMonth();
+    if (day > length && !(month == 2 && day == 29 && year % 4 == 0))
+        day = length;
+    const QDate date(year, month, day);
+    return date.isValid() ? date : QDate(1, 1, 1);
+}
+
+QTime TimeOfDosWord(uint16_t word)
+{
+    int value = int16_t(word);
+    if (word == 30000)
+        return QTime(0, 0);
+    if (value > 6144)
+        value -= 6144;
+    else if (value < 0)
+        value += 6144;
+    int hour = (value >> 8) & 0xFF;
+    int minute = value & 0xFF;
+    hour += minute / 60;
+    minute %= 60;
+    if (hour > 23)
+        hour -= 24;
+    const QTime time(hour, minute);
+    return time.isValid() ? time : QTime(0, 0);
+}
+
+bool CreateV3LogFile(IsamDataFile &file, const QString &fileName)
+{
+    IsamCreateDataFile(file, fileName, V3LogRecordSize);
+    if (IsamState().OK && file.isOpen())
+        return true;
+    qCWarning(lcConvert) << "version-3 log not created:" << fileName << IsamState().Status;
+    ShowErrorMessage(TranslateText(QStringLiteral("Could not create DOS Version Logfile :")) + fileName);
+    return false;
+}
+
+int32_t AddV3LogRecord(IsamDataFile &file, const TV3LogRecord &record)
+{
+    return IsamAddRecord(file, record.Bytes.data());
+}
+
+void ReadV3LogRecord(IsamDataFile &file, int32_t number, TV3LogRecord &record)
+{
+    IsamReadRecord(file, number, record.Bytes.data());
+}

@@ -1,0 +1,425 @@
+// The ADIF writer: the column map's value forms, the LoTW frame and satellite check, the file's
+// encoding, and a whole log written and read back into an empty log.
+#include "convert_fixture.h"
+
+#include "convert/adif_tags.h"
+#include "convert/adif_writer.h"
+#include "convert/export_dataset.h"
+#include "core/db/data_module.h"
+#include "platform/dataset/dataset.h"
+#include "platform/jet/jet_types.h"
+#include "platform/profile/profile_file.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Record = std::vector<std::pair<QString, QString>>;
+
+// Reads fields "<TAG:LEN[:TYPE]>" the plain way: lengths in bytes for a UTF-8 file (with its
+// byte-order mark), in characters (= bytes) for a Windows-1252 one.
+std::vector<Record> ParseAdif(const QByteArray &file, QString *header = nullptr)
+{
+    const bool utf8 = file.startsWith("\xEF\xBB\xBF");
+    const QByteArray bytes = utf8 ? file.mid(3) : file;
+    const auto decode = [utf8](const QByteArray &b) {
+        return utf8 ? QString::fromUtf8(b) : tnk::profile::DecodeWindows1252(b);
+    };
+    std::vector<Record> records;
+    Record current;
+    qsizetype at = bytes.toUpper().indexOf("<EOH>");
+    if (header)
+        *header = decode(bytes.left(at));
+    at += 5;
+    while (true) {
+        const qsizetype open = bytes.indexOf('<', at);
+        if (open < 0)
+            break;
+        const qsizetype close = bytes.indexOf('>', open);
+        const QList<QByteArray> parts = bytes.mid(open + 1, close - open - 1).split(':');
+        if (parts.size() == 1 && parts[0].toUpper() == "EOR") {
+            records.push_back(current);
+            current.clear();
+            at = close + 1;
+            continue;
+        }
+        qsizetype start = close + 1;
+        if (parts.size() > 2 && parts[2] == "M")
+            start += 2; // on the line after its tag
+        const qsizetype length = parts[1].toLongLong();
+        current.emplace_back(QString::fromLatin1(parts[0]), decode(bytes.mid(start, length)));
+        at = start + length;
+    }
+    return records;
+}
+
+QString ValueOf(const Record &record, const QString &tag, int *count = nullptr)
+{
+    QString value;
+    int n = 0;
+    for (const auto &[name, v] : record)
+        if (name.compare(tag, Qt::CaseInsensitive) == 0) {
+            value = v;
+            ++n;
+        }
+    if (count)
+        *count = n;
+    return value;
+}
+
+QByteArray ReadFile(const QString &name)
+{
+    QFile file(name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class AdifWriter : public ConvertTest {
+protected:
+    void SetUp() override
+    {
+        ConvertTest::SetUp();
+        Exec("CREATE TABLE W (ID INTEGER PRIMARY KEY, L_QRG INTEGER, L_DATE DATE, L_QSL_RECEIVED SMALLINT, "
+             "L_INCOMPLETE SMALLINT, P_DXCC VARCHAR(6), P_SUB_REGION VARCHAR(30), L_CALL VARCHAR(15), "
+             "MY_OPERATOR VARCHAR(30), L_SAT_NAME VARCHAR(30), L_SAT_MODE VARCHAR(20), C_OP_NAME "
+             "VARCHAR(30))");
+    }
+    void TearDown() override
+    {
+        AdifLotwHooks() = {};
+        ConvertTest::TearDown();
+    }
+
+    // Exports the query's rows to a file and gives its bytes.
+    QByteArray Export(const QString &sql, bool lotw = false)
+    {
+        tnk::dataset::TDataSet ds;
+        ds.SetConnection(&MainConnection().Jet());
+        ds.SetSQL(sql);
+        ds.Open();
+        TExportTable table(&ds);
+        table.SetOptions(TExportOption::ShowColHeaders);
+        table.ExportType = TExportType::xADIF;
+        table.ViewOnly = false;
+        table.LOTWMode = lotw;
+        table.LOTWStation = QStringLiteral("Home");
+        const QString file = home->file(QStringLiteral("out.adi"));
+        QFile::remove(file);
+        table.ExportFile = file;
+        executed = table.Execute();
+        recordCount = table.LOTWRecordCount;
+        return ReadFile(file);
+    }
+
+    bool executed = false;
+    int recordCount = 0;
+};
+
+TEST_F(AdifWriter, ValueFormsOfTheColumnMap)
+{
+    Exec("INSERT INTO W (ID, L_QRG, L_DATE, L_QSL_RECEIVED, L_INCOMPLETE, P_DXCC, P_SUB_REGION, L_CALL, "
+         "MY_OPERATOR) VALUES (1, 14025, 45356, 1, 1, 'W', 'Dallas', 'K1*X/P', 'Hans')");
+    Exec("INSERT INTO W (ID, L_QRG, L_DATE, L_QSL_RECEIVED, L_INCOMPLETE, P_DXCC, P_SUB_REGION, L_CALL) "
+         "VALUES (2, 7025, 0, 0, 0, 'DL', 'Bayern', 'DL1A')");
+    Exec("INSERT INTO W (ID, L_QRG, L_CALL) VALUES (3, 475, 'DL2B')");
+    const QByteArray bytes = Export("SELECT L_QRG, L_DATE, L_QSL_RECEIVED, L_INCOMPLETE, P_DXCC, "
+                                    "P_SUB_REGION, L_CALL, MY_OPERATOR FROM W ORDER BY ID");
+    ASSERT_TRUE(executed);
+    EXPECT_TRUE(bytes.contains("<FREQ:6:C>14.025  ")) << bytes.toStdString();
+    EXPECT_TRUE(bytes.contains("<FREQ:6:C> 7.025  "));
+    EXPECT_TRUE(bytes.contains("<QSO_DATE:8:D>20240305  "));
+    QString header;
+    const std::vector<Record> records = ParseAdif(bytes, &header);
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_TRUE(header.contains(
+        "Exported Fields :\r\nFREQ,QSO_DATE,QSL_RCVD,COMPLETE,DXCC,P_SUB_REGION,CALL,OPERATOR"))
+        << header.toStdString();
+
+    struct Case {
+        size_t record;
+        const char *tag;
+        const char *value; // nullptr: not written
+    } const cases[] = {
+        {0, "QSL_RCVD", "Y"},          {1, "QSL_RCVD", "N"},
+        {2, "QSL_RCVD", nullptr},      {0, "COMPLETE", "N"},
+        {1, "COMPLETE", "Y"},          {1, "QSO_DATE", nullptr},
+        {0, "CNTY", "Dallas"},         {0, "P_SUB_REGION", nullptr},
+        {1, "P_SUB_REGION", "Bayern"}, {1, "CNTY", nullptr},
+        {0, "CALL", "K1/X/P"},         {0, "OPERATOR", "Hans"},
+        {0, "DXCC", nullptr},          {1, "DXCC", "10"},
+        {2, "FREQ", " 0.475"},         {0, "MY_OPERATOR", nullptr},
+    };
+    for (const Case &c : cases) {
+        int count = 0;
+        const QString value = ValueOf(records[c.record], c.tag, &count);
+        if (c.value)
+            EXPECT_EQ(value, QString::fromUtf8(c.value)) << c.record << " " << c.tag;
+        else
+            EXPECT_EQ(count, 0) << c.record << " " << c.tag;
+    }
+}
+
+TEST_F(AdifWriter, EveryTagTheWriterUsesIsReadBack)
+{
+    TConvADIF reader; // registers the reader's names
+    EXPECT_EQ(AdifWriteTagCount(), 79);
+    const QStringList columns = {"L_BAND",
+                                 "MODE",
+                                 "CALL",
+                                 "L_DATE",
+                                 "L_DURATION",
+                                 "L_NOTE",
+                                 "C_OP_NAME",
+                                 "L_QRG",
+                                 "L_QSL_ACTION",
+                                 "L_QSL_MGR",
+                                 "L_QSL_RECEIVED",
+                                 "L_QSL_SEND",
+                                 "L_RSTS",
+                                 "L_RSTRNR",
+                                 "L_RSTR",
+                                 "L_RSTSNR",
+                                 "L_TIME",
+                                 "L_SAT_MODE",
+                                 "L_SAT_NAME",
+                                 "L_INCOMPLETE",
+                                 "L_QSOSEQNR",
+                                 "P_CONTINENT",
+                                 "P_DXCC",
+                                 "P_IOTA",
+                                 "P_ITU",
+                                 "P_QTHLOCATOR",
+                                 "P_REGION",
+                                 "P_WAZ",
+                                 "P_WPX",
+                                 "P_QTH",
+                                 "L_QSL_Received_Date",
+                                 "L_QSL_Send_Date",
+                                 "L_LONGITUDE",
+                                 "L_LATITUDE"};
+    for (const QString &column : columns) {
+        TAdifWriteTag entry;
+        ASSERT_TRUE(AdifWriteTagOf(column, entry)) << column.toStdString();
+        qint32 code = 0;
+        EXPECT_TRUE(Util().Dictionary().Lookup(entry.Tag.isEmpty() ? column : entry.Tag, code))
+            << column.toStdString();
+        EXPECT_NE(code, ConvCode::Unknown) << column.toStdString();
+    }
+    for (const char *stateTag : {"CNTY", "STATE", "VE_PROV", "P_SUB_REGION"}) {
+        qint32 code = 0;
+        EXPECT_TRUE(Util().Dictionary().Lookup(stateTag, code)) << stateTag;
+    }
+}
+
+TEST_F(AdifWriter, LotwModeFramesTheFileAndAsksAboutSatellites)
+{
+    AdifLotwHooks().MapToLOTW = [](const QString &tag, const QString &value) -> QString {
+        if (tag == "SAT_NAME" && value.isEmpty())
+            return QStringLiteral("AO-7");
+        return tag == "MODE" ? value + QStringLiteral("-L") : value;
+    };
+    Exec("INSERT INTO W (ID, L_CALL, L_SAT_MODE) VALUES (1, 'DL1A', 'SAT')");
+    Exec("INSERT INTO W (ID, L_CALL) VALUES (2, 'DL2B')");
+    Exec("INSERT INTO W (ID, L_CALL, L_SAT_NAME) VALUES (3, 'DL3C', 'QO-100')");
+    const QString sql = "SELECT L_CALL, L_SAT_NAME, L_SAT_MODE FROM W ORDER BY ID";
+
+    defaultAnswer = TMsgBox::Ignore;
+    QByteArray bytes = Export(sql, true);
+    ASSERT_TRUE(executed);
+    EXPECT_TRUE(bytes.startsWith("LOTWSTATION=Home\r\n\r\nADIF Export from ")) << bytes.toStdString();
+    EXPECT_TRUE(bytes.endsWith("<EOR>\r\nRecordcount=1\r\n")) << bytes.toStdString();
+    ASSERT_EQ(boxTexts().size(), 2);
+    EXPECT_TRUE(boxTexts()[0].startsWith("PROP_MODE = \"SAT\" but no SAT_NAME"));
+    EXPECT_TRUE(boxTexts()[1].startsWith("SAT_NAME set but PROP_MODE is not \"SAT\""));
+    std::vector<Record> records = ParseAdif(bytes);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(ValueOf(records[0], "CALL"), "DL2B");
+
+    boxes.clear();
+    defaultAnswer = TMsgBox::Yes;
+    bytes = Export(sql, true);
+    records = ParseAdif(bytes);
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(ValueOf(records[0], "SAT_NAME"), "AO-7");
+    EXPECT_EQ(ValueOf(records[2], "PROP_MODE"), "SAT");
+    EXPECT_TRUE(bytes.endsWith("Recordcount=3\r\n"));
+    EXPECT_EQ(recordCount, 3);
+
+    // Cancel stops the run: the file is not put in place.
+    defaultAnswer = TMsgBox::Cancel;
+    bool told = false;
+    AdifLotwHooks().Cancel = [&told] { told = true; };
+    bytes = Export(sql, true);
+    EXPECT_FALSE(executed);
+    EXPECT_TRUE(told);
+    EXPECT_TRUE(bytes.isEmpty());
+}
+
+TEST_F(AdifWriter, WindowsCodePageUnlessAValueNeedsMore)
+{
+    Exec("INSERT INTO W (ID, L_CALL, C_OP_NAME) VALUES (1, 'DL1A', 'Jürgen')");
+    QByteArray bytes = Export("SELECT L_CALL, C_OP_NAME FROM W");
+    EXPECT_FALSE(bytes.startsWith("\xEF\xBB\xBF"));
+    EXPECT_TRUE(bytes.contains("<NAME:6:C>J\xFCrgen  ")) << bytes.toStdString();
+
+    Exec("INSERT INTO W (ID, L_CALL, C_OP_NAME) VALUES (2, 'DL2B', 'Сергей')");
+    bytes = Export("SELECT L_CALL, C_OP_NAME FROM W ORDER BY ID");
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    // The value ends right at the next tag where bytes and characters differ.
+    EXPECT_TRUE(bytes.contains("<NAME:7:C>J\xC3\xBCrgen<EOR>")) << bytes.toStdString();
+    EXPECT_TRUE(bytes.contains("<NAME:12:C>\xD0\xA1"));
+    const std::vector<Record> records = ParseAdif(bytes);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(ValueOf(records[1], "NAME"), QString::fromUtf8("Сергей"));
+}
+
+// ---- a whole log out and back in ------------------------------------------------------------------
+
+const char *const kCompared =
+    "L_CALL, L_DATE, L_TIME, L_DURATION, L_RSTS, L_RSTSNR, L_RSTR, L_RSTRNR, L_BANDID, L_QRG, L_MODEID, "
+    "L_QSL_RECEIVED, L_QSL_SEND, L_QSL_ACTION, L_QSL_MGR, L_SPEZ, L_NOTE, L_SAT_MODE, L_SAT_NAME, "
+    "L_Incomplete, L_QSOSeqNR, L_QSL_CardNr, L_QSL_Send_date, L_QSL_RECEIVED_date, L_LOTW_Status, "
+    "L_LOTW_Send_date, L_LOTW_RECEIVED, L_LOTW_RECEIVED_date, L_eQSL_Status, L_eQSL_Send_date, "
+    "L_eQSL_RECEIVED, L_eQSL_RECEIVED_date, C_OP_NAME, C_NOTE, C_SP1, C_SP2, C_SP3, C_SP4, C_SP5, C_SP6, "
+    "C_SP7, C_SP8, C_SP9, C_SP10, C_SP11, C_SP12, C_SP13, C_SP14, C_SP15, P_REGION, P_CONTINENT, P_DXCC, "
+    "P_WPX, P_WAE, P_WAZ, P_ITU, P_LATITUDE, P_LONGITUDE, P_QTHLOCATOR, P_SUB_REGION, P_IOTA, P_QTH, "
+    "P_DIPL_1, P_DIPL_2, P_DIPL_3, P_DIPL_4, P_DIPL_5, P_DIPL_6, P_DIPL_7, P_DIPL_8, P_DIPL_9, P_DIPL_10, "
+    "P_DIPL_11, P_DIPL_12, P_DIPL_13, P_DIPL_14, P_DIPL_15";
+
+QByteArray SeedRecord(int i)
+{
+    QRandomGenerator random(quint32(1000 + i));
+    const auto pick = [&random](const QStringList &from) {
+        return from.at(int(random.bounded(from.size())));
+    };
+    // One QSO a call: a call-book note written with every QSO of a call would be added up on import.
+    const QString call = pick({"DL", "K", "KH6"}) + QString::number(i % 10) +
+                         QString(QChar(u'A' + (i / 10) % 26)) + QString(QChar(u'A' + (i / 260) % 26));
+    const QDate date = QDate(2020, 1, 1).addDays(random.bounded(1500));
+    const QString time = QStringLiteral("%1%2")
+                             .arg(random.bounded(24), 2, 10, QChar(u'0'))
+                             .arg(random.bounded(60), 2, 10, QChar(u'0'));
+    const QString day = date.toString("yyyyMMdd");
+    const QString later = date.addDays(3).toString("yyyyMMdd");
+    QByteArray extra;
+    const auto add = [&extra](const QString &tag, const QString &value) {
+        extra += QStringLiteral("<%1:%2>%3").arg(tag).arg(value.size()).arg(value).toUtf8();
+    };
+    add("FREQ", QString::number(14000 + random.bounded(350)));
+    add("TIME_OFF",
+        QStringLiteral("%1").arg(random.bounded(2400 / 100) * 100 + random.bounded(60), 4, 10, QChar(u'0')));
+    add("RST_SENT", "599");
+    add("RST_RCVD", "57" + QString::number(random.bounded(10)));
+    add("STX", QString::number(random.bounded(1, 999)));
+    add("SRX", QString::number(random.bounded(1, 999)));
+    add("QSL_RCVD", random.bounded(2) ? "Y" : "N");
+    add("QSL_SENT", random.bounded(2) ? "Y" : "N");
+    add("QSL_ACTION", "B");
+    add("QSL_VIA", "DL9MGR");
+    add("L_SPEZ", "spez" + QString::number(i));
+    add("COMMENT", i % 3 ? QStringLiteral("first line\r\nsecond line ä") : QStringLiteral("one line"));
+    add("PROP_MODE", i % 7 == 0 ? "SAT" : "");
+    add("SAT_NAME", i % 7 == 0 ? "AO-7" : "");
+    add("COMPLETE", i % 5 ? "Y" : "N");
+    add("QSOSEQNR", QString::number(i + 1));
+    add("L_QSL_CardNr", QString::number(i % 4 ? 100 + i : 0));
+    add("QSLSDATE", day);
+    add("QSLRDATE", later);
+    add("L_LOTW_Status", i % 2 ? "Confirmed" : "Uploaded");
+    add("L_LOTW_Send_date", day);
+    add("L_LOTW_RECEIVED", QString::number(i % 2));
+    add("L_LOTW_RECEIVED_date", later);
+    add("L_eQSL_Status", "Sent");
+    add("L_eQSL_Send_date", day);
+    add("L_eQSL_RECEIVED", "1");
+    add("L_eQSL_RECEIVED_date", later);
+    add("NAME", i % 11 == 0 ? QStringLiteral("Сергей") : QStringLiteral("Jörg %1").arg(i));
+    add("C_NOTE", "note of " + call);
+    for (int n = 1; n <= 15; ++n) {
+        add(QStringLiteral("C_SP%1").arg(n), QStringLiteral("s%1-%2").arg(n).arg(i));
+        add(QStringLiteral("P_DIPL_%1").arg(n), QStringLiteral("d%1-%2").arg(n).arg(i));
+    }
+    add("STATE", "ST" + QString::number(i % 9));
+    add("CNTY", "County " + QString::number(i));
+    add("IOTA", "EU-0" + QString::number(10 + i % 80));
+    add("QTH", "Town " + QString::number(i));
+    add("GRIDSQUARE", "JO3" + QString::number(i % 10) + "AB");
+    add("LAN", QString::number(40 + (i % 20) * 0.5));
+    add("LON", QString::number(-80 + (i % 30) * 1.25));
+    add("CQZ", QString::number(1 + i % 40));
+    add("ITUZ", QString::number(1 + i % 75));
+    add("CONT", "EU");
+    add("PFX", "DL" + QString::number(i % 10));
+    add("P_WAE", "W" + QString::number(i % 5));
+    const QString band = pick({"20m", "40m", "80m"});
+    return AdifRecord(call, day, time, band, pick({"CW", "SSB"}), extra);
+}
+
+QList<QStringList> Snapshot()
+{
+    QList<QStringList> rows;
+    tnk::jet::Query q = MainConnection().OpenQuery(
+        QStringLiteral(
+            "SELECT %1 FROM LOGBOOK, CALLBOOK, PQTH WHERE L_CALLID = C_CALLID AND L_QTHID = P_QTHID "
+            "ORDER BY L_QSOSeqNR")
+            .arg(QLatin1String(kCompared)));
+    while (q.next()) {
+        QStringList row;
+        for (int c = 0; c < q.columnCount(); ++c) {
+            const QVariant v = q.value(c);
+            const QString name = q.columnName(c).toUpper();
+            if (name == "L_TIME" || name == "L_DURATION")
+                row << (v.isNull() ? QString() : tnk::jet::jetDateToTime(v.toDouble()).toString("HH:mm"));
+            else
+                row << name + "=" + (v.isNull() ? QString() : v.toString());
+        }
+        rows << row;
+    }
+    return rows;
+}
+
+TEST_F(AdifWriter, AWholeLogComesBackFieldByField)
+{
+    QByteArray seed = "<EOH>\r\n";
+    for (int i = 0; i < 200; ++i)
+        seed += SeedRecord(i);
+    Import(seed);
+    ASSERT_EQ(Int("SELECT Count(*) FROM LOGBOOK"), 200) << Util().ErrorLines.join('\n').toStdString();
+    const QList<QStringList> before = Snapshot();
+    ASSERT_EQ(before.size(), 200);
+
+    const QByteArray adif = Export(
+        QStringLiteral(
+            "SELECT L_CALL, L_DATE, L_TIME, L_DURATION, BANDS.[BAND], MODES.MODE, L_OPERATOR, %1 "
+            "FROM LOGBOOK, CALLBOOK, PQTH, BANDS, MODES WHERE L_CALLID = C_CALLID AND L_QTHID = P_QTHID "
+            "AND L_BANDID = BANDS.BANDID AND L_MODEID = MODES.MODEID ORDER BY L_QSOSeqNR")
+            .arg(QString::fromLatin1(kCompared)
+                     .remove("L_CALL, L_DATE, L_TIME, L_DURATION, ")
+                     .remove("L_BANDID, ")
+                     .remove("L_MODEID, ")));
+    ASSERT_TRUE(executed);
+    EXPECT_TRUE(adif.startsWith("\xEF\xBB\xBF")); // the Cyrillic names
+    EXPECT_EQ(ParseAdif(adif).size(), 200u);
+    // For reading the file with other loggers' parsers by hand.
+    if (const QString copy = qEnvironmentVariable("TNK_ADIF_COPY"); !copy.isEmpty()) {
+        QFile out(copy);
+        if (out.open(QIODevice::WriteOnly))
+            out.write(adif);
+    }
+
+    for (const char *table : {"LOGBOOK", "PQTH", "CALLBOOK"})
+        Exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+    FreeConvUtil();
+    asked.clear();
+    Import(adif);
+    EXPECT_TRUE(asked.empty()) << "the reader asked for a field the writer wrote";
+    const QList<QStringList> after = Snapshot();
+    ASSERT_EQ(after.size(), 200) << Util().ErrorLines.join('\n').toStdString();
+    for (int r = 0; r < 200; ++r)
+        for (int c = 0; c < before[r].size(); ++c)
+            EXPECT_EQ(after[r][c], before[r][c]) << "QSO " << r;
+}
+
+} // namespace

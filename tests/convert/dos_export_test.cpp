@@ -1,0 +1,119 @@
+// Export to the version-3 DOS log: the record layout read back through the record-file engine.
+#include "convert_fixture.h"
+
+#include "convert/dos_export.h"
+#include "convert/export_dataset.h"
+#include "convert/v3_log_file.h"
+#include "core/db/data_module.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class DosExport : public ConvertTest {
+protected:
+    void SetUp() override
+    {
+        ConvertTest::SetUp();
+        Import("<EOH>" +
+               AdifRecord("DL1A", "20240305", "1407", "20m", "CW",
+                          AdifField("TIME_OFF", "1412") + AdifField("RST_SENT", "599") +
+                              AdifField("RST_RCVD", "579") + AdifField("QTH", "Köln") +
+                              AdifField("GRIDSQUARE", "JO30AB") + AdifField("QSL_SENT", "Y") +
+                              AdifField("COMMENT", "first\r\nsecond")) +
+               AdifRecord("DL2B", "20240306", "0800", "40m", "SSB") + AdifRecord("DL3C", "20280101", "1200"));
+        ASSERT_EQ(Int("SELECT Count(*) FROM LOGBOOK"), 3) << Util().ErrorLines.join('\n').toStdString();
+        Exec("UPDATE LOGBOOK SET L_OPERATOR = 'Hans' WHERE L_CALL = 'DL1A'");
+        Exec("UPDATE LOGBOOK SET L_OPERATOR = 'Otto' WHERE L_CALL = 'DL2B'");
+    }
+
+    std::vector<TV3LogRecord> ReadBack(const QString &file)
+    {
+        IsamDataFile data;
+        IsamOpenDataFile(data, file, V3LogRecordSize);
+        std::vector<TV3LogRecord> records;
+        for (int32_t n = 1; n < IsamFileLength(data); ++n) {
+            TV3LogRecord record;
+            ReadV3LogRecord(data, n, record);
+            records.push_back(record);
+        }
+        IsamCloseDataFile(data);
+        return records;
+    }
+};
+
+TEST_F(DosExport, EveryFieldStandsWhereTheDosVersionReadsIt)
+{
+    TExporttoDos exporter(MainConnection());
+    const QString file = home->file("LOG.DAT");
+    ASSERT_TRUE(exporter.ExportLog(file, false));
+    EXPECT_EQ(exporter.Written(), 2);
+    EXPECT_EQ(exporter.Skipped(), 1);
+    ASSERT_FALSE(boxTexts().isEmpty());
+    EXPECT_TRUE(boxTexts().back().contains("1 QSOs were not exported")) << boxTexts().back().toStdString();
+    EXPECT_TRUE(boxTexts().back().startsWith("You need to build the Index"));
+
+    const std::vector<TV3LogRecord> records = ReadBack(file);
+    ASSERT_EQ(records.size(), 2u);
+    const TV3LogRecord &r = records[0].Text(0) == "DL1A" ? records[0] : records[1];
+    const TV3LogRecord &s = &r == &records[0] ? records[1] : records[0];
+    EXPECT_EQ(r.Word(14), 63589);
+    EXPECT_EQ(r.Word(16), 3591);
+    EXPECT_EQ(r.Word(18), 14 * 256 + 12);
+    EXPECT_EQ(DateOfDosWord(r.Word(14)), QDate(2024, 3, 5));
+    EXPECT_EQ(TimeOfDosWord(r.Word(18)), QTime(14, 12));
+    EXPECT_EQ(r.Word(20), 0);
+    EXPECT_EQ(r.Text(22), "Hans/K\xF6ln");
+    EXPECT_EQ(r.Text(48), "599");
+    EXPECT_EQ(r.Text(56), "579");
+    EXPECT_EQ(r.Text(64), "20m");
+    EXPECT_EQ(r.Text(70), "CW");
+    EXPECT_EQ(r.Bytes[76], 'Y');
+    EXPECT_EQ(r.Bytes[77], 'N');
+    EXPECT_EQ(r.Text(78), "JO30AB");
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(r.Bytes.data()) + 85, 4), QByteArray(4, '\0'));
+    EXPECT_EQ(r.Text(89), "first\r\nsecond");
+    EXPECT_EQ(s.Text(22), "Otto/");
+    EXPECT_EQ(s.Text(70), "SSB");
+}
+
+TEST_F(DosExport, SelectedOnlyWritesTheTemporarySelection)
+{
+    CreateQSOListTables();
+    Exec("INSERT INTO GRPTemp (GQSONR) SELECT L_QSONR FROM LOGBOOK WHERE L_CALL = 'DL2B'");
+    TExporttoDos exporter(MainConnection());
+    ASSERT_TRUE(exporter.ExportLog(home->file("SEL.DAT"), true));
+    const std::vector<TV3LogRecord> records = ReadBack(home->file("SEL.DAT"));
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].Text(0), "DL2B");
+}
+
+TEST_F(DosExport, DateAndTimeWords)
+{
+    EXPECT_EQ(DateOfDosWord(DosDateWord(QDate(1995, 4, 30)) + 1), QDate(1995, 4, 30)); // 31 April
+    EXPECT_EQ(DateOfDosWord(DosDateWord(QDate(1996, 2, 29))), QDate(1996, 2, 29));
+    EXPECT_EQ(DateOfDosWord(uint16_t(95 * 512 + 2 * 32 + 29)), QDate(1995, 2, 28));
+    EXPECT_EQ(DateOfDosWord(uint16_t(95 * 512 + 14 * 32 + 3)), QDate(1995, 3, 14));
+    EXPECT_EQ(DateOfDosWord(uint16_t(95 * 512 + 14 * 32 + 20)), QDate(1995, 12, 20));
+    EXPECT_EQ(DateOfDosWord(DosDateWord(QDate(2027, 12, 31))), QDate(2027, 12, 31));
+    EXPECT_EQ(TimeOfDosWord(30000), QTime(0, 0));
+    EXPECT_EQ(TimeOfDosWord(25 * 256 + 10), QTime(1, 10));
+    EXPECT_EQ(TimeOfDosWord(10 * 256 + 75), QTime(11, 15));
+}
+
+TEST_F(DosExport, ANameLongerThanEightCharactersIsAskedAgain)
+{
+    QStringList offered = {home->file("ABCDEFGHI.dat"), home->file("LOG")};
+    int asked = 0;
+    DialogPresenter().ChooseFileName = [&](QWidget *, const QString &, const QString &, bool, const QString &,
+                                           const QString &) { return offered.value(asked++); };
+    TExportTable component;
+    ASSERT_TRUE(RunV3DosExport(component, MainConnection()));
+    DialogPresenter().ChooseFileName = nullptr;
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(boxTexts().front().startsWith("Der Dateiname ABCDEFGHI.dat ist zu lang !"));
+    EXPECT_EQ(component.WrittenFile, home->file("LOG.dat"));
+    EXPECT_EQ(ReadBack(home->file("LOG.dat")).size(), 2u);
+}
+
+} // namespace
