@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -26,6 +27,24 @@ public:
     virtual TGeoDataObject *Object(int index) = 0;
     // Presenters the source brings with it; the layer takes them when it opens the source.
     virtual TPresenterList TakePresenters() { return {}; }
+
+    // Objects a source reads on demand stay cached until the map trims its cache.
+    struct TCachedObject {
+        TGlobeObjectSource *Source;
+        const TGeoDataObject *Item;
+        int Index;
+        quint64 LastUse;
+        qint64 Bytes;
+    };
+    // Bytes the cached objects use now.
+    virtual qint64 CacheSize() const { return 0; }
+    virtual void CollectCached(std::vector<TCachedObject> &) const {}
+    // Drops a cached object (it is read again when next asked for); the bytes freed.
+    virtual qint64 DropCached(int) { return 0; }
+    // Told the bytes of each object read into the cache.
+    std::function<void(qint64 bytes)> OnCacheMemory;
+    // Stamps each use of a cached object; ascending across all sources of a map.
+    std::function<quint64()> UseStamp;
 
     QString Name;
     QString Filename;
