@@ -290,7 +290,7 @@ void TGlobe4::paintLayerPass()
                 continue;
             double height = 0;
             const QFont font = ToFont(presenter->TitleFont, &height);
-            if (height < std::max(2, fMinTextHeight))
+            if (height < std::max(2, MinTextHeight()))
                 continue;
             QPointF at;
             if (!Projection.GlobeToScreen(object->Centre(), at))
@@ -529,7 +529,7 @@ double TGlobe4::FontPixelHeight(const TGlobeFont &font) const
 {
     double h = std::abs(UnitToPixels(font.Size, font.Unit));
     if (fMaxTextHeight > 0)
-        h = std::min(h, double(fMaxTextHeight));
+        h = std::min(h, double(MaxTextHeight()));
     return h;
 }
 
@@ -693,7 +693,7 @@ void TGlobe4::DrawTextAt(qint32 lon, qint32 lat, TGlobeUnitTypes unit, const QSt
     font.Unit = unit;
     double height = 0;
     const QFont q = ToFont(font, &height);
-    if (height < fMinTextHeight)
+    if (height < MinTextHeight())
         return;
     fPainter->save();
     fPainter->setFont(q);

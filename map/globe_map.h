@@ -14,6 +14,7 @@
 #include <QRect>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 enum TGlobeOption : quint32 {
@@ -61,7 +62,9 @@ public:
     int Height() const { return fHeight; }
     // A size change resizes the picture and asks for a new one.
     void SetSize(int width, int height);
+    // The device drawn on now (a printer while rendering to one) and the screen's.
     double PixelsPerInch = 96;
+    double ScreenPixelsPerInch = 96;
 
     TColorValue Color = 0;
     TColorValue SurfaceColor = 0xFFFF00;
@@ -88,8 +91,9 @@ public:
     // Accepted only in 0..89 and 0..179 degrees.
     void SetGraticuleLatitudeStep(int degrees);
     void SetGraticuleLongitudeStep(int degrees);
-    int MinTextHeight() const { return fMinTextHeight; }
-    int MaxTextHeight() const { return fMaxTextHeight; }
+    // Title heights are set in screen pixels and read in pixels of the device drawn on.
+    int MinTextHeight() const { return toDevice(fMinTextHeight); }
+    int MaxTextHeight() const { return toDevice(fMaxTextHeight); }
     void SetMinTextHeight(int pixels);
     void SetMaxTextHeight(int pixels);
     QString DataDirectory() const { return fDataDirectory; }
@@ -239,6 +243,11 @@ private:
                          TGlobeChain &out) const;
     bool searchDataFile(const QString &name, QString &path) const;
     void attachSource(TGlobeObjectSource &source);
+    int toDevice(int screenPixels) const
+    {
+        return ScreenPixelsPerInch > 0 ? int(std::lround(screenPixels * PixelsPerInch / ScreenPixelsPerInch))
+                                       : screenPixels;
+    }
     void fitToLimits(double xmin, double xmax, double ymin, double ymax);
 
     int fWidth = 150, fHeight = 150;

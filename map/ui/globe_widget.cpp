@@ -12,6 +12,7 @@ TGlobeWidget::TGlobeWidget(QWidget *parent) : QWidget(parent)
     setMouseTracking(false);
     resize(150, 150);
     fMap.PixelsPerInch = logicalDpiX();
+    fMap.ScreenPixelsPerInch = logicalDpiX();
     fMap.OnRedrawRequested = [this] { update(); };
     fMap.OnZoomed = [this] { emit Zoomed(); };
     fMap.OnPanned = [this] { emit Panned(); };

@@ -294,3 +294,22 @@ TEST(GlobeView, MinMaxLimitsZoomAViewLargerThanThemToFit)
     map.UpdateScrollBars();
     EXPECT_EQ(map.Projection.ScaleFactor, fit * 2);
 }
+
+TEST(GlobeView, TextHeightsAreReadInPixelsOfTheDeviceDrawnOn)
+{
+    TGlobe4 map;
+    map.SetMinTextHeight(5);
+    map.SetMaxTextHeight(12);
+    const TGlobeFont big{0, TGlobeUnitTypes::Pixel, 100, 0, 0, QStringLiteral("Arial")};
+    EXPECT_EQ(map.MinTextHeight(), 5);
+    EXPECT_EQ(map.FontPixelHeight(big), 12);
+    // a 600 dpi printer: the screen's limits grow with the device
+    map.PixelsPerInch = 600;
+    EXPECT_EQ(map.MinTextHeight(), 31);
+    EXPECT_EQ(map.MaxTextHeight(), 75);
+    EXPECT_EQ(map.FontPixelHeight(big), 75);
+    // the stored values stay in screen pixels
+    EXPECT_EQ(
+        map.EnvironmentDocument().Child(QStringLiteral("TGlobe"))->GetInt(QStringLiteral("MinTextHeight"), 0),
+        5);
+}
