@@ -1042,6 +1042,14 @@ void TGlobe4::attachSource(TGlobeObjectSource &source)
 {
     source.OnCacheMemory = [this](qint64 bytes) { AddCacheMemory(bytes); };
     source.UseStamp = [this] { return ++fUseStamp; };
+    source.OnObjectFree = [this](TGeoDataObject *object) {
+        // a freed selection must not be drawn or reported again
+        if (fLayers.Selected() == object)
+            fLayers.SetSelected(nullptr);
+        if (OnObjectFree)
+            OnObjectFree(object);
+        RequestRedraw();
+    };
 }
 
 int TGlobe4::AddLayer(std::unique_ptr<TGlobeLayer> layer)

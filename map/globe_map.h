@@ -155,6 +155,7 @@ public:
     std::function<void(TGlobeObjectSource *)> OnObjectSourceCreate, OnObjectSourceActiveChange,
         OnObjectSourceFree;
     std::function<void()> OnReduceCacheMemory;
+    std::function<void(TGeoDataObject *)> OnObjectFree;
     // The bars' style or state changed (the widget shows them).
     std::function<void()> OnScrollBarsChanged;
     // The window has to be made again (a style that only takes effect then changed).

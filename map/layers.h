@@ -43,6 +43,8 @@ public:
     virtual qint64 DropCached(int) { return 0; }
     // Told the bytes of each object read into the cache.
     std::function<void(qint64 bytes)> OnCacheMemory;
+    // Told of each object the source frees for good (not of cached ones it can read again).
+    std::function<void(TGeoDataObject *)> OnObjectFree;
     // Stamps each use of a cached object; ascending across all sources of a map.
     std::function<quint64()> UseStamp;
 
@@ -64,7 +66,7 @@ public:
 
     TGeoDataObject *Add(std::unique_ptr<TGeoDataObject> object);
     void Remove(int index);
-    void Clear() { fObjects.clear(); }
+    void Clear();
 
 protected:
     std::vector<std::unique_ptr<TGeoDataObject>> fObjects;

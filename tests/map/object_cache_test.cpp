@@ -127,3 +127,26 @@ TEST(MapNotifications, TurningTheTransparentBackgroundOffEmptiesItsImage)
     EXPECT_EQ(recreated, 2);
     EXPECT_TRUE(map.BackgroundImage.isNull());
 }
+
+TEST(MapNotifications, AFreedObjectIsAnnouncedAndLeavesTheSelection)
+{
+    TGlobe4 map;
+    auto layer = std::make_unique<TGlobeLayer>();
+    auto source = std::make_unique<TGlobeMemoryObjectSource>();
+    TGlobeMemoryObjectSource *objects = source.get();
+    TGeoDataObject *first = objects->Add(std::make_unique<TGeoDataObject>());
+    TGeoDataObject *second = objects->Add(std::make_unique<TGeoDataObject>());
+    layer->SetSource(std::move(source));
+    map.AddLayer(std::move(layer));
+    std::vector<TGeoDataObject *> freed;
+    map.OnObjectFree = [&](TGeoDataObject *o) { freed.push_back(o); };
+    map.LayerStore().SetSelected(first);
+    map.Picture();
+    ASSERT_FALSE(map.Stale());
+    objects->Remove(0);
+    EXPECT_EQ(freed, std::vector<TGeoDataObject *>{first});
+    EXPECT_EQ(map.LayerStore().Selected(), nullptr);
+    EXPECT_TRUE(map.Stale());
+    objects->Clear();
+    EXPECT_EQ(freed, (std::vector<TGeoDataObject *>{first, second}));
+}
