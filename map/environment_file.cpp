@@ -186,7 +186,7 @@ void TGlobe4::ApplyEnvironment(const TEnvElement &root)
                 layer->SetSource(std::make_unique<TGlobeMemoryObjectSource>());
                 if (!file.isEmpty())
                     qCWarning(lcMap) << "layer file" << file << "of the environment is missing";
-                index = fLayers.Add(std::move(layer));
+                index = AddLayer(std::move(layer));
             }
             TGlobeLayer &layer = *fLayers.Layer(index);
             layer.Name = le.Get(QStringLiteral("Name"), layer.Name);

@@ -57,6 +57,14 @@ bool ChainsContain(const std::vector<TGlobeChain> &chains, const TGlobePoint &p)
     return inside;
 }
 
+qint64 ObjectMemory(const TGeoDataObject &object)
+{
+    qint64 bytes = qint64(sizeof(TGeoDataObject)) + (object.Title.size() + object.GUID.size()) * 2;
+    for (const TGlobeChain &c : object.Chains)
+        bytes += qint64(sizeof(TGlobeChain)) + qint64(c.size() * sizeof(TGlobePoint));
+    return bytes;
+}
+
 std::unique_ptr<TGeoDataObject> CreateGeoObject(const QString &className)
 {
     const QString n = className.trimmed().toLower();

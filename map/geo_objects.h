@@ -66,6 +66,9 @@ public:
     qint32 Distance = 0; // km to the own station
 };
 
+// Bytes an object holds in memory (an estimate for the map's object cache).
+qint64 ObjectMemory(const TGeoDataObject &object);
+
 // The object classes files may name, looked up without regard to case; nullptr for another name.
 std::unique_ptr<TGeoDataObject> CreateGeoObject(const QString &className);
 bool IsObjectClass(const QString &className);

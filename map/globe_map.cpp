@@ -117,6 +117,7 @@ void TGlobe4::SetSize(int width, int height)
         return;
     fWidth = width;
     fHeight = height;
+    UpdateScrollBars();
     RequestRedraw();
 }
 
@@ -193,6 +194,7 @@ const QImage &TGlobe4::Picture()
         OnPaint();
     fStale = fInterrupted;
     fPainting = false;
+    RecountCacheMemory();
     return fPicture;
 }
 
@@ -288,7 +290,7 @@ void TGlobe4::paintLayerPass()
                 continue;
             double height = 0;
             const QFont font = ToFont(presenter->TitleFont, &height);
-            if (height < std::max(2, fMinTextHeight))
+            if (height < std::max(2, MinTextHeight()))
                 continue;
             QPointF at;
             if (!Projection.GlobeToScreen(object->Centre(), at))
@@ -527,7 +529,7 @@ double TGlobe4::FontPixelHeight(const TGlobeFont &font) const
 {
     double h = std::abs(UnitToPixels(font.Size, font.Unit));
     if (fMaxTextHeight > 0)
-        h = std::min(h, double(fMaxTextHeight));
+        h = std::min(h, double(MaxTextHeight()));
     return h;
 }
 
@@ -691,7 +693,7 @@ void TGlobe4::DrawTextAt(qint32 lon, qint32 lat, TGlobeUnitTypes unit, const QSt
     font.Unit = unit;
     double height = 0;
     const QFont q = ToFont(font, &height);
-    if (height < fMinTextHeight)
+    if (height < MinTextHeight())
         return;
     fPainter->save();
     fPainter->setFont(q);
@@ -766,8 +768,10 @@ void TGlobe4::ZoomToArea(double x, double y, double width, double height)
     if (side / scale > 2147483647.0)
         scale = side / 2147483647.0;
     const double s = Projection.ScaleFactor;
-    if (scale == s || s <= 0 || !std::isfinite(scale) || scale <= 0)
+    if (scale == s || s <= 0 || !std::isfinite(scale) || scale <= 0) {
+        UpdateScrollBars();
         return;
+    }
     // the rectangle's centre on the plane, then put at the middle of the client area
     const double cx = x + width / 2 - Projection.XOrigin / s;
     const double cy = Projection.YOrigin / s - (y + height / 2);
@@ -778,6 +782,7 @@ void TGlobe4::ZoomToArea(double x, double y, double width, double height)
     fExtentHeight = fHeight / scale;
     if (OnZoomed && !fLoading)
         OnZoomed();
+    UpdateScrollBars();
 }
 
 void TGlobe4::PanBy(double dx, double dy)
@@ -788,6 +793,7 @@ void TGlobe4::PanBy(double dx, double dy)
         if (OnPanned && !fLoading)
             OnPanned();
     }
+    UpdateScrollBars();
     RequestRedraw();
 }
 
@@ -1010,9 +1016,7 @@ int TGlobe4::AddLayerFromFile(const QString &name)
     if (!opened)
         qCWarning(lcMap) << "layer" << path << "has no objects:" << source->ErrorString;
     layer->SetSource(std::move(source));
-    const int index = fLayers.Add(std::move(layer));
-    RequestRedraw();
-    return index;
+    return AddLayer(std::move(layer));
 }
 
 bool TGlobe4::DoProgress(int kind, const QString &text)
@@ -1026,6 +1030,217 @@ bool TGlobe4::DoProgress(int kind, const QString &text)
 void TGlobe4::ClearEnvironment()
 {
     EnvironmentFile.clear();
-    fLayers.Clear();
+    while (fLayers.Count() > 0)
+        RemoveLayer(fLayers.Count() - 1);
+    fLayers.GlobalPresenters.clear();
     RequestRedraw();
+}
+
+// --- layers and their announcements ---
+
+void TGlobe4::attachSource(TGlobeObjectSource &source)
+{
+    source.OnCacheMemory = [this](qint64 bytes) { AddCacheMemory(bytes); };
+    source.UseStamp = [this] { return ++fUseStamp; };
+    source.OnObjectFree = [this](TGeoDataObject *object) {
+        // a freed selection must not be drawn or reported again
+        if (fLayers.Selected() == object)
+            fLayers.SetSelected(nullptr);
+        if (OnObjectFree)
+            OnObjectFree(object);
+        RequestRedraw();
+    };
+}
+
+int TGlobe4::AddLayer(std::unique_ptr<TGlobeLayer> layer)
+{
+    TGlobeLayer *added = layer.get();
+    const int index = fLayers.Add(std::move(layer));
+    if (OnLayerCreate)
+        OnLayerCreate(added);
+    if (added->Objects) {
+        attachSource(*added->Objects);
+        if (OnObjectSourceCreate)
+            OnObjectSourceCreate(added->Objects.get());
+    }
+    RequestRedraw();
+    return index;
+}
+
+void TGlobe4::RemoveLayer(int index)
+{
+    TGlobeLayer *layer = fLayers.Layer(index);
+    if (!layer)
+        return;
+    if (OnLayerFree)
+        OnLayerFree(layer);
+    if (layer->Objects && OnObjectSourceFree)
+        OnObjectSourceFree(layer->Objects.get());
+    if (layer->Objects)
+        fCacheMemory = std::max<qint64>(0, fCacheMemory - layer->Objects->CacheSize());
+    fLayers.Remove(index);
+    RequestRedraw();
+}
+
+// --- object cache ---
+
+void TGlobe4::AddCacheMemory(qint64 bytes)
+{
+    fCacheMemory += bytes;
+    if (CacheCapacity <= 0 || fReducing || fCacheMemory <= qint64(CacheCapacity) * 1024)
+        return;
+    if (OnReduceCacheMemory)
+        OnReduceCacheMemory();
+    const qint64 capacity = qint64(CacheCapacity) * 1024;
+    ReduceCacheMemory(capacity - capacity * 25 / 100);
+}
+
+qint64 TGlobe4::ReduceCacheMemory(qint64 target)
+{
+    fReducing = true;
+    qint64 total = 0;
+    std::vector<TGlobeObjectSource::TCachedObject> cached;
+    for (const auto &layer : fLayers.Layers)
+        if (layer->Objects) {
+            total += layer->Objects->CacheSize();
+            layer->Objects->CollectCached(cached);
+        }
+    std::stable_sort(cached.begin(), cached.end(),
+                     [](const auto &a, const auto &b) { return a.LastUse < b.LastUse; });
+    const TGeoDataObject *selected = fLayers.Selected();
+    for (const auto &c : cached) {
+        if (total < target)
+            break;
+        // the object just read is in use by whoever asked for it; the selection is held by pointer
+        if (c.LastUse == fUseStamp || c.Item == selected)
+            continue;
+        total -= c.Source->DropCached(c.Index);
+    }
+    fCacheMemory = total;
+    fReducing = false;
+    return total;
+}
+
+void TGlobe4::RecountCacheMemory()
+{
+    fCacheMemory = 0;
+    for (const auto &layer : fLayers.Layers)
+        if (layer->Objects)
+            fCacheMemory += layer->Objects->CacheSize();
+    AddCacheMemory(0);
+}
+
+// --- options and scroll bars ---
+
+void TGlobe4::SetGlobeOptions(quint32 options)
+{
+    const quint32 old = GlobeOptions;
+    GlobeOptions = options;
+    if ((old ^ options) & goTransparentBackground) {
+        if (old & goTransparentBackground)
+            BackgroundImage = QImage();
+        if (OnRecreateWindow)
+            OnRecreateWindow();
+    }
+    UpdateScrollBars();
+    RequestRedraw();
+}
+
+void TGlobe4::SetScrollBars(TScrollStyle style)
+{
+    if (style == fScrollStyle)
+        return;
+    fScrollStyle = style;
+    if (OnRecreateWindow)
+        OnRecreateWindow();
+    UpdateScrollBars();
+}
+
+void TGlobe4::fitToLimits(double xmin, double xmax, double ymin, double ymax)
+{
+    double &s = Projection.ScaleFactor;
+    const double need = std::max(fWidth / (xmax - xmin), fHeight / (ymax - ymin));
+    if (s >= need)
+        return;
+    // zoom in about the middle of the view
+    const double cx = (fWidth / 2.0 - Projection.XOrigin) / s;
+    const double cy = (Projection.YOrigin - fHeight / 2.0) / s;
+    s = need;
+    Projection.XOrigin = fWidth / 2.0 - cx * s;
+    Projection.YOrigin = fHeight / 2.0 + cy * s;
+    fExtentWidth = fWidth / s;
+    fExtentHeight = fHeight / s;
+}
+
+void TGlobe4::UpdateScrollBars()
+{
+    if (fRendering)
+        return;
+    const TGlobeProjection &p = Projection;
+    double lonMin = -180, lonMax = 180, latMin = -90, latMax = 90;
+    if (p.UseMinMaxLimits && p.MaxLongitude > p.MinLongitude && p.MaxLatitude > p.MinLatitude) {
+        lonMin = std::max(lonMin, p.MinLongitude);
+        lonMax = std::min(lonMax, p.MaxLongitude);
+        latMin = std::max(latMin, p.MinLatitude);
+        latMax = std::min(latMax, p.MaxLatitude);
+    }
+    // the extent on the plane: the limits' share of the world's width and height around the centre
+    const double half = M_PI * GU_EARTH_RADIUS;
+    const double xmin = lonMin / 180 * half, xmax = lonMax / 180 * half;
+    const double ymin = latMin / 180 * half, ymax = latMax / 180 * half;
+    if (p.UseMinMaxLimits && p.ScaleFactor > 0)
+        fitToLimits(xmin, xmax, ymin, ymax);
+    const double s = p.ScaleFactor;
+    const auto setBar = [](TScrollBarState &bar, bool visible, double docStart, double docEnd, double pos,
+                           int page) {
+        bar.Visible = visible;
+        bar.Page = page;
+        bar.Position = int(std::clamp(std::round(pos), -2e9, 2e9));
+        bar.Min = int(std::clamp(std::round(std::min(docStart, pos)), -2e9, 2e9));
+        bar.Max = int(std::clamp(std::round(std::max(docEnd - page, pos)), -2e9, 2e9));
+    };
+    const bool h = fScrollStyle == TScrollStyle::ssHorizontal || fScrollStyle == TScrollStyle::ssBoth;
+    const bool v = fScrollStyle == TScrollStyle::ssVertical || fScrollStyle == TScrollStyle::ssBoth;
+    if (s > 0 && std::isfinite(s)) {
+        // in pixels: across from the plane's x, down from the plane's north
+        setBar(fHorz, h, xmin * s, xmax * s, -p.XOrigin, fWidth);
+        setBar(fVert, v, -ymax * s, -ymin * s, -p.YOrigin, fHeight);
+    } else {
+        fHorz = {h, 0, 0, fWidth, 0};
+        fVert = {v, 0, 0, fHeight, 0};
+    }
+    if (OnScrollBarsChanged)
+        OnScrollBarsChanged();
+}
+
+void TGlobe4::Scroll(Qt::Orientation bar, TScrollCode code, int trackPosition)
+{
+    const TScrollBarState &b = bar == Qt::Horizontal ? fHorz : fVert;
+    int delta = 0;
+    switch (code) {
+    case TScrollCode::LineUp:
+        delta = -b.LineStep();
+        break;
+    case TScrollCode::LineDown:
+        delta = b.LineStep();
+        break;
+    case TScrollCode::PageUp:
+        delta = -b.PageStep();
+        break;
+    case TScrollCode::PageDown:
+        delta = b.PageStep();
+        break;
+    case TScrollCode::ThumbTrack:
+        delta = trackPosition - b.Position;
+        break;
+    case TScrollCode::Other:
+        return;
+    }
+    const double s = Projection.ScaleFactor;
+    if (s <= 0)
+        return;
+    if (bar == Qt::Horizontal)
+        PanBy(delta / s, 0);
+    else
+        PanBy(0, delta / s);
 }

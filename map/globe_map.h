@@ -13,6 +13,8 @@
 #include <QPainter>
 #include <QRect>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 
 enum TGlobeOption : quint32 {
@@ -34,6 +36,17 @@ struct TGlobeView {
     qint64 XRotation = 0, YRotation = 0, ZRotation = 0;
 };
 
+enum class TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
+// A scroll bar's state in pixels: the visible part starts at Position and is Page long, Min..Max is
+// where it may start.
+struct TScrollBarState {
+    bool Visible = false;
+    int Min = 0, Max = 0, Page = 0, Position = 0;
+    int LineStep() const { return std::max(1, Page / 20); }
+    int PageStep() const { return std::max(1, Page / 2); }
+};
+enum class TScrollCode { LineUp, LineDown, PageUp, PageDown, ThumbTrack, Other };
+
 // The overlays a paint draws on top of the layers.
 enum class TOverlays { All, None };
 
@@ -49,7 +62,9 @@ public:
     int Height() const { return fHeight; }
     // A size change resizes the picture and asks for a new one.
     void SetSize(int width, int height);
+    // The device drawn on now (a printer while rendering to one) and the screen's.
     double PixelsPerInch = 96;
+    double ScreenPixelsPerInch = 96;
 
     TColorValue Color = 0;
     TColorValue SurfaceColor = 0xFFFF00;
@@ -76,8 +91,9 @@ public:
     // Accepted only in 0..89 and 0..179 degrees.
     void SetGraticuleLatitudeStep(int degrees);
     void SetGraticuleLongitudeStep(int degrees);
-    int MinTextHeight() const { return fMinTextHeight; }
-    int MaxTextHeight() const { return fMaxTextHeight; }
+    // Title heights are set in screen pixels and read in pixels of the device drawn on.
+    int MinTextHeight() const { return toDevice(fMinTextHeight); }
+    int MaxTextHeight() const { return toDevice(fMaxTextHeight); }
     void SetMinTextHeight(int pixels);
     void SetMaxTextHeight(int pixels);
     QString DataDirectory() const { return fDataDirectory; }
@@ -99,6 +115,30 @@ public:
     std::function<QDateTime()> UtcClock;
 
     TGlobeLayerStore &LayerStore() { return fLayers; }
+    // Adds a layer and announces it (OnLayerCreate, and OnObjectSourceCreate for its source).
+    int AddLayer(std::unique_ptr<TGlobeLayer> layer);
+    // Announces and removes a layer (OnLayerFree, OnObjectSourceFree).
+    void RemoveLayer(int index);
+
+    // --- object cache ---
+    // Memory the cached objects use, in bytes, as last counted.
+    qint64 CacheMemory() const { return fCacheMemory; }
+    void AddCacheMemory(qint64 bytes);
+    // Drops the least recently used cached objects until their total is under the target; the new total.
+    qint64 ReduceCacheMemory(qint64 target);
+    void RecountCacheMemory();
+
+    // --- options ---
+    void SetGlobeOptions(quint32 options);
+    TScrollStyle ScrollBars() const { return fScrollStyle; }
+    void SetScrollBars(TScrollStyle style);
+    const TScrollBarState &HorzScrollBar() const { return fHorz; }
+    const TScrollBarState &VertScrollBar() const { return fVert; }
+    // Sets both bars from the projection's extent and the visible part; with UseMinMaxLimits a view
+    // larger than the limits is zoomed in to fit them.
+    void UpdateScrollBars();
+    // A scroll bar's action: the view pans by the step it stands for.
+    void Scroll(Qt::Orientation bar, TScrollCode code, int trackPosition = 0);
 
     // --- events ---
     std::function<void()> OnZoomed, OnPanned, OnPaint, OnObjectSelectChange;
@@ -111,6 +151,15 @@ public:
     std::function<void(const TEnvElement &root)> OnLoadEnvironment;
     std::function<void()> OnPaintGraticule;
     std::function<void()> OnRedrawRequested;
+    std::function<void(TGlobeLayer *)> OnLayerCreate, OnLayerFree;
+    std::function<void(TGlobeObjectSource *)> OnObjectSourceCreate, OnObjectSourceActiveChange,
+        OnObjectSourceFree;
+    std::function<void()> OnReduceCacheMemory;
+    std::function<void(TGeoDataObject *)> OnObjectFree;
+    // The bars' style or state changed (the widget shows them).
+    std::function<void()> OnScrollBarsChanged;
+    // The window has to be made again (a style that only takes effect then changed).
+    std::function<void()> OnRecreateWindow;
 
     // --- painting ---
     void RequestRedraw();
@@ -194,6 +243,13 @@ private:
     void refineGridPiece(const TGlobePoint &a, const TGlobePoint &b, const QRectF &view, int depth,
                          TGlobeChain &out) const;
     bool searchDataFile(const QString &name, QString &path) const;
+    void attachSource(TGlobeObjectSource &source);
+    int toDevice(int screenPixels) const
+    {
+        return ScreenPixelsPerInch > 0 ? int(std::lround(screenPixels * PixelsPerInch / ScreenPixelsPerInch))
+                                       : screenPixels;
+    }
+    void fitToLimits(double xmin, double xmax, double ymin, double ymax);
 
     int fWidth = 150, fHeight = 150;
     int fLatStep = 15, fLonStep = 15;
@@ -212,4 +268,9 @@ private:
     QPoint fZoomStart, fZoomEnd;
     TGlobePoint fRotateAnchor;
     double fExtentWidth = 0, fExtentHeight = 0;
+    qint64 fCacheMemory = 0;
+    quint64 fUseStamp = 0;
+    bool fReducing = false;
+    TScrollStyle fScrollStyle = TScrollStyle::ssBoth;
+    TScrollBarState fHorz, fVert;
 };

@@ -384,6 +384,9 @@ bool TGlobeLYRReader::OpenBytes(const QByteArray &bytes, const QString &name)
         qCWarning(lcMap) << "layer file" << name << "ends inside an object";
     }
     fObjects.resize(fIndex.size());
+    fLastUse.assign(fIndex.size(), 0);
+    fBytes.assign(fIndex.size(), 0);
+    fCacheBytes = 0;
     if (Progress)
         Progress(2, QStringLiteral("Finished"));
     return ErrorString.isEmpty();
@@ -406,6 +409,34 @@ TGeoDataObject *TGlobeLYRReader::Object(int index)
             return nullptr;
         }
         slot = std::move(object);
+        const qint64 bytes = ObjectMemory(*slot);
+        fBytes[size_t(index)] = bytes;
+        fCacheBytes += bytes;
+        fLastUse[size_t(index)] = UseStamp ? UseStamp() : ++fOwnStamp;
+        // the map may trim the cache now; the object just read is the newest and stays
+        if (OnCacheMemory)
+            OnCacheMemory(bytes);
+    } else {
+        fLastUse[size_t(index)] = UseStamp ? UseStamp() : ++fOwnStamp;
     }
     return slot.get();
+}
+
+void TGlobeLYRReader::CollectCached(std::vector<TCachedObject> &out) const
+{
+    for (size_t i = 0; i < fObjects.size(); ++i)
+        if (fObjects[i])
+            out.push_back(
+                {const_cast<TGlobeLYRReader *>(this), fObjects[i].get(), int(i), fLastUse[i], fBytes[i]});
+}
+
+qint64 TGlobeLYRReader::DropCached(int index)
+{
+    if (index < 0 || index >= Count() || !fObjects[size_t(index)])
+        return 0;
+    fObjects[size_t(index)].reset();
+    const qint64 bytes = fBytes[size_t(index)];
+    fCacheBytes -= bytes;
+    fBytes[size_t(index)] = 0;
+    return bytes;
 }

@@ -46,6 +46,10 @@ public:
     std::function<bool(int kind, const QString &text)> Progress;
     qint16 Version() const { return fVersion; }
 
+    qint64 CacheSize() const override { return fCacheBytes; }
+    void CollectCached(std::vector<TCachedObject> &out) const override;
+    qint64 DropCached(int index) override;
+
 private:
     struct TEntry {
         int ClassIndex;
@@ -56,5 +60,9 @@ private:
     QStringList fClasses;
     std::vector<TEntry> fIndex;
     std::vector<std::unique_ptr<TGeoDataObject>> fObjects;
+    std::vector<quint64> fLastUse;
+    std::vector<qint64> fBytes;
+    qint64 fCacheBytes = 0;
+    quint64 fOwnStamp = 0;
     TPresenterList fPresenters;
 };

@@ -53,8 +53,19 @@ TGeoDataObject *TGlobeMemoryObjectSource::Add(std::unique_ptr<TGeoDataObject> ob
 
 void TGlobeMemoryObjectSource::Remove(int index)
 {
-    if (index >= 0 && index < Count())
-        fObjects.erase(fObjects.begin() + index);
+    if (index < 0 || index >= Count())
+        return;
+    if (OnObjectFree)
+        OnObjectFree(fObjects[size_t(index)].get());
+    fObjects.erase(fObjects.begin() + index);
+}
+
+void TGlobeMemoryObjectSource::Clear()
+{
+    if (OnObjectFree)
+        for (const auto &o : fObjects)
+            OnObjectFree(o.get());
+    fObjects.clear();
 }
 
 bool TGlobeLayer::ShownAt(qint64 altitude) const

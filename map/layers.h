@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -27,6 +28,26 @@ public:
     // Presenters the source brings with it; the layer takes them when it opens the source.
     virtual TPresenterList TakePresenters() { return {}; }
 
+    // Objects a source reads on demand stay cached until the map trims its cache.
+    struct TCachedObject {
+        TGlobeObjectSource *Source;
+        const TGeoDataObject *Item;
+        int Index;
+        quint64 LastUse;
+        qint64 Bytes;
+    };
+    // Bytes the cached objects use now.
+    virtual qint64 CacheSize() const { return 0; }
+    virtual void CollectCached(std::vector<TCachedObject> &) const {}
+    // Drops a cached object (it is read again when next asked for); the bytes freed.
+    virtual qint64 DropCached(int) { return 0; }
+    // Told the bytes of each object read into the cache.
+    std::function<void(qint64 bytes)> OnCacheMemory;
+    // Told of each object the source frees for good (not of cached ones it can read again).
+    std::function<void(TGeoDataObject *)> OnObjectFree;
+    // Stamps each use of a cached object; ascending across all sources of a map.
+    std::function<quint64()> UseStamp;
+
     QString Name;
     QString Filename;
     // Why the last open failed (empty when it did not).
@@ -45,7 +66,7 @@ public:
 
     TGeoDataObject *Add(std::unique_ptr<TGeoDataObject> object);
     void Remove(int index);
-    void Clear() { fObjects.clear(); }
+    void Clear();
 
 protected:
     std::vector<std::unique_ptr<TGeoDataObject>> fObjects;

@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 
 TGlobeWidget::TGlobeWidget(QWidget *parent) : QWidget(parent)
 {
@@ -11,11 +12,81 @@ TGlobeWidget::TGlobeWidget(QWidget *parent) : QWidget(parent)
     setMouseTracking(false);
     resize(150, 150);
     fMap.PixelsPerInch = logicalDpiX();
+    fMap.ScreenPixelsPerInch = logicalDpiX();
     fMap.OnRedrawRequested = [this] { update(); };
     fMap.OnZoomed = [this] { emit Zoomed(); };
     fMap.OnPanned = [this] { emit Panned(); };
     fMap.OnObjectClick = [this](TGeoDataObject *o) { emit ObjectClicked(o); };
     fMap.OnObjectSelectChange = [this] { emit SelectionChanged(); };
+    fHorzBar = new QScrollBar(Qt::Horizontal, this);
+    fVertBar = new QScrollBar(Qt::Vertical, this);
+    fHorzBar->setObjectName(QStringLiteral("HorzScrollBar"));
+    fVertBar->setObjectName(QStringLiteral("VertScrollBar"));
+    connect(fHorzBar, &QScrollBar::actionTriggered, this,
+            [this](int action) { scrollAction(fHorzBar, Qt::Horizontal, action); });
+    connect(fVertBar, &QScrollBar::actionTriggered, this,
+            [this](int action) { scrollAction(fVertBar, Qt::Vertical, action); });
+    fMap.OnScrollBarsChanged = [this] { showScrollBars(); };
+    fMap.OnRecreateWindow = [this] { layoutScrollBars(); };
+    layoutScrollBars();
+    fMap.UpdateScrollBars();
+}
+
+void TGlobeWidget::showScrollBars()
+{
+    const auto apply = [](QScrollBar *bar, const TScrollBarState &state) {
+        const QSignalBlocker block(bar);
+        bar->setRange(state.Min, state.Max);
+        bar->setPageStep(state.PageStep());
+        bar->setSingleStep(state.LineStep());
+        bar->setSliderPosition(state.Position);
+        bar->setValue(state.Position);
+    };
+    apply(fHorzBar, fMap.HorzScrollBar());
+    apply(fVertBar, fMap.VertScrollBar());
+    if (fHorzBar->isVisibleTo(this) != fMap.HorzScrollBar().Visible ||
+        fVertBar->isVisibleTo(this) != fMap.VertScrollBar().Visible)
+        layoutScrollBars();
+}
+
+void TGlobeWidget::layoutScrollBars()
+{
+    const TScrollStyle style = fMap.ScrollBars();
+    const bool h = style == TScrollStyle::ssHorizontal || style == TScrollStyle::ssBoth;
+    const bool v = style == TScrollStyle::ssVertical || style == TScrollStyle::ssBoth;
+    const int hh = h ? fHorzBar->sizeHint().height() : 0;
+    const int vw = v ? fVertBar->sizeHint().width() : 0;
+    fHorzBar->setVisible(h);
+    fVertBar->setVisible(v);
+    fHorzBar->setGeometry(0, height() - hh, width() - vw, hh);
+    fVertBar->setGeometry(width() - vw, 0, vw, height() - hh);
+    // the map fills what the bars leave
+    fMap.SetSize(width() - vw, height() - hh);
+}
+
+void TGlobeWidget::scrollAction(QScrollBar *bar, Qt::Orientation orientation, int action)
+{
+    TScrollCode code = TScrollCode::Other;
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepSub:
+        code = TScrollCode::LineUp;
+        break;
+    case QAbstractSlider::SliderSingleStepAdd:
+        code = TScrollCode::LineDown;
+        break;
+    case QAbstractSlider::SliderPageStepSub:
+        code = TScrollCode::PageUp;
+        break;
+    case QAbstractSlider::SliderPageStepAdd:
+        code = TScrollCode::PageDown;
+        break;
+    case QAbstractSlider::SliderMove:
+        code = TScrollCode::ThumbTrack;
+        break;
+    default:
+        break;
+    }
+    fMap.Scroll(orientation, code, bar->sliderPosition());
 }
 
 void TGlobeWidget::paintEvent(QPaintEvent *)
@@ -33,7 +104,7 @@ void TGlobeWidget::paintEvent(QPaintEvent *)
 
 void TGlobeWidget::resizeEvent(QResizeEvent *event)
 {
-    fMap.SetSize(event->size().width(), event->size().height());
+    layoutScrollBars();
     QWidget::resizeEvent(event);
 }
 

@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+class QScrollBar;
+
 class TGlobeWidget : public QWidget {
     Q_OBJECT
 public:
@@ -28,5 +30,11 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    void showScrollBars();
+    void layoutScrollBars();
+    void scrollAction(QScrollBar *bar, Qt::Orientation orientation, int action);
+
     TGlobe4 fMap;
+    QScrollBar *fHorzBar = nullptr;
+    QScrollBar *fVertBar = nullptr;
 };

@@ -227,3 +227,89 @@ TEST(GlobeView, LinesAcrossTheDateLineTakeTheShortWay)
     EXPECT_GE(left, 168);
     EXPECT_LE(right, 192);
 }
+
+TEST(GlobeView, ScrollBarsFollowTheViewAndStepByLineOrPage)
+{
+    TGlobe4 map;
+    setUp(map, QStringLiteral("TCartesianPrj"));
+    map.UpdateScrollBars();
+    const TScrollBarState &h = map.HorzScrollBar();
+    const TScrollBarState &v = map.VertScrollBar();
+    // the world is 2π·100 pixels wide and π·100 high; the view starts at -origin
+    EXPECT_TRUE(h.Visible);
+    EXPECT_EQ(h.Position, -200);
+    EXPECT_EQ(h.Page, 400);
+    EXPECT_EQ(h.Min, -314);
+    EXPECT_EQ(v.Position, -150);
+    EXPECT_EQ(v.Min, -157);
+    struct Case {
+        Qt::Orientation bar;
+        TScrollCode code;
+        int track;
+        double xOrigin, yOrigin;
+    };
+    const Case cases[] = {
+        {Qt::Horizontal, TScrollCode::LineDown, 0, 180, 150}, // 1/20 of 400
+        {Qt::Horizontal, TScrollCode::PageUp, 0, 400, 150},   // half of 400
+        {Qt::Vertical, TScrollCode::LineUp, 0, 200, 165},     // 1/20 of 300
+        {Qt::Vertical, TScrollCode::ThumbTrack, -100, 200, 100},
+        {Qt::Horizontal, TScrollCode::Other, 0, 200, 150},
+    };
+    for (const Case &c : cases) {
+        setUp(map, QStringLiteral("TCartesianPrj"));
+        map.UpdateScrollBars();
+        map.Scroll(c.bar, c.code, c.track);
+        EXPECT_NEAR(map.Projection.XOrigin, c.xOrigin, 1e-6) << int(c.code);
+        EXPECT_NEAR(map.Projection.YOrigin, c.yOrigin, 1e-6) << int(c.code);
+        EXPECT_EQ(map.HorzScrollBar().Position, -qRound(map.Projection.XOrigin));
+    }
+    map.SetScrollBars(TScrollStyle::ssVertical);
+    EXPECT_FALSE(map.HorzScrollBar().Visible);
+    EXPECT_TRUE(map.VertScrollBar().Visible);
+}
+
+TEST(GlobeView, MinMaxLimitsZoomAViewLargerThanThemToFit)
+{
+    TGlobe4 map;
+    setUp(map, QStringLiteral("TCartesianPrj"));
+    map.Projection.MinLongitude = -10;
+    map.Projection.MaxLongitude = 10;
+    map.Projection.MinLatitude = -10;
+    map.Projection.MaxLatitude = 10;
+    const double before = map.Projection.ScaleFactor;
+    map.UpdateScrollBars();
+    EXPECT_EQ(map.Projection.ScaleFactor, before); // limits not used
+    map.Projection.UseMinMaxLimits = true;
+    map.UpdateScrollBars();
+    // 20° of the plane's 180° per π·R fill the wider side, 400 pixels
+    const double fit = 400 / (20.0 / 180 * M_PI * GU_EARTH_RADIUS);
+    EXPECT_NEAR(map.Projection.ScaleFactor / fit, 1, 1e-9);
+    // the middle of the view stays where it was
+    EXPECT_NEAR(map.Projection.XOrigin, 200, 1e-6);
+    EXPECT_NEAR(map.Projection.YOrigin, 150, 1e-6);
+    EXPECT_EQ(map.HorzScrollBar().Page, 400);
+    EXPECT_EQ(map.HorzScrollBar().Max - map.HorzScrollBar().Min, 0);
+    // a view inside the limits is left alone
+    map.Projection.ScaleFactor = fit * 2;
+    map.UpdateScrollBars();
+    EXPECT_EQ(map.Projection.ScaleFactor, fit * 2);
+}
+
+TEST(GlobeView, TextHeightsAreReadInPixelsOfTheDeviceDrawnOn)
+{
+    TGlobe4 map;
+    map.SetMinTextHeight(5);
+    map.SetMaxTextHeight(12);
+    const TGlobeFont big{0, TGlobeUnitTypes::Pixel, 100, 0, 0, QStringLiteral("Arial")};
+    EXPECT_EQ(map.MinTextHeight(), 5);
+    EXPECT_EQ(map.FontPixelHeight(big), 12);
+    // a 600 dpi printer: the screen's limits grow with the device
+    map.PixelsPerInch = 600;
+    EXPECT_EQ(map.MinTextHeight(), 31);
+    EXPECT_EQ(map.MaxTextHeight(), 75);
+    EXPECT_EQ(map.FontPixelHeight(big), 75);
+    // the stored values stay in screen pixels
+    EXPECT_EQ(
+        map.EnvironmentDocument().Child(QStringLiteral("TGlobe"))->GetInt(QStringLiteral("MinTextHeight"), 0),
+        5);
+}

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 
 namespace {
@@ -141,4 +142,31 @@ TEST(GlobeWidget, EveryProjectionDrawsTheCountriesWhereTheyAre)
             EXPECT_EQ(at(170, 65), land); // Chukotka, beside the seam
         }
     }
+}
+
+TEST(GlobeWidget, ScrollBarsPanTheMapAndLeaveItTheRestOfTheWidget)
+{
+    TGlobeWidget widget;
+    showWorld(widget);
+    TGlobe4 &map = widget.Map();
+    auto *horz = widget.findChild<QScrollBar *>(QStringLiteral("HorzScrollBar"));
+    auto *vert = widget.findChild<QScrollBar *>(QStringLiteral("VertScrollBar"));
+    ASSERT_TRUE(horz && vert);
+    EXPECT_TRUE(horz->isVisible());
+    EXPECT_EQ(map.Width(), 600 - vert->width());
+    EXPECT_EQ(map.Height(), 400 - horz->height());
+    map.UpdateScrollBars();
+    EXPECT_EQ(horz->value(), -300);
+    const double x = map.Projection.XOrigin;
+    horz->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_NEAR(map.Projection.XOrigin, x - map.Width() / 20, 1e-6);
+    EXPECT_EQ(horz->value(), map.HorzScrollBar().Position);
+    const double y = map.Projection.YOrigin;
+    vert->triggerAction(QAbstractSlider::SliderPageStepSub);
+    EXPECT_NEAR(map.Projection.YOrigin, y + map.Height() / 2, 1e-6);
+    map.SetScrollBars(TScrollStyle::ssNone);
+    EXPECT_FALSE(horz->isVisible());
+    EXPECT_FALSE(vert->isVisible());
+    EXPECT_EQ(map.Width(), 600);
+    EXPECT_EQ(map.Height(), 400);
 }
