@@ -150,6 +150,7 @@ TQuickIForm::TQuickIForm(const QString &windowName, QWidget *parent) : TTNKBaseF
     m_qthIDs = m_ini->ReadString(S("MyQths"), QString());
 
     BuildControls();
+    ReadFormFont();
     try {
         GetInMemoryStatisticController().Prepare(m_statIDs, m_qthIDs);
     } catch (const std::exception &e) {
@@ -234,10 +235,6 @@ void TQuickIForm::BuildControls()
     m_model = new TQuickInfoModel(this);
     m_model->Colors = &m_colors;
     m_grid->setModel(m_model);
-    QFont gridFont = m_grid->font();
-    gridFont.setBold(true);
-    m_grid->horizontalHeader()->setFont(gridFont);
-    m_grid->verticalHeader()->setFont(gridFont);
     m_qsoBtn = new QPushButton(m_grid);
     m_qsoBtn->setObjectName(S("ShowQSOBtn"));
     connect(m_qsoBtn, &QPushButton::clicked, this, [this] { SetShowQSOs(!m_showQSOs); });
@@ -528,12 +525,17 @@ void TQuickIForm::RefreshRows()
     m_model->Titles = titles;
     m_model->Rows = std::move(rows);
     m_model->Reset();
+    SizeColumns();
+}
+
+void TQuickIForm::SizeColumns()
+{
     const QFontMetrics metrics(m_grid->horizontalHeader()->font());
     m_grid->verticalHeader()->setFixedWidth(metrics.horizontalAdvance(S("QSOs verbergen  ")) + 6);
     m_grid->horizontalHeader()->setDefaultSectionSize(
         std::max(metrics.height(), metrics.horizontalAdvance(u'O')) + 6);
     int widest = 0;
-    for (const QString &t : titles)
+    for (const QString &t : m_model->Titles)
         widest = std::max(widest, metrics.horizontalAdvance(t));
     m_grid->horizontalHeader()->setFixedHeight(widest + 6);
     PlaceQSOButton();
@@ -638,6 +640,28 @@ void TQuickIForm::HandleMessage(tnk::messages::MessageEvent &message)
         return;
     if (message.wParam() == 9)
         PopupMenu(mapToGlobal(QPoint(std::max(width() / 2 - 50, 10), std::max(height() / 2 - 12, 10))));
+    else if (message.wParam() == 11)
+        ApplyFont();
+}
+
+void TQuickIForm::ReadFormFont()
+{
+    QFont f = font();
+    setFont(m_ini->ReadFont(S("FormFont"), f));
+    ApplyFont();
+}
+
+void TQuickIForm::ApplyFont()
+{
+    const QFont f = font();
+    QFont bold = f;
+    bold.setBold(true);
+    m_grid->setFont(f);
+    m_grid->horizontalHeader()->setFont(bold);
+    m_grid->verticalHeader()->setFont(bold);
+    m_qsoGrid->setFont(f);
+    // the band columns and the heading height are measured with the heading font
+    SizeColumns();
 }
 
 void TQuickIForm::StoreProperties()
@@ -682,6 +706,7 @@ void TQuickIForm::showEvent(QShowEvent *event)
 {
     TTNKBaseForm::showEvent(event);
     m_ini->RestoreWindowPos(this);
+    ReadFormFont();
     SetShowQSOs(m_showQSOs);
     if (!m_showQSOs)
         Refresh();

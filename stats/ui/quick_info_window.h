@@ -101,6 +101,9 @@ private:
     void RefreshQSOs();
     void RefreshRows();
     void PlaceQSOButton();
+    void ReadFormFont();
+    void ApplyFont();
+    void SizeColumns();
     void PopupMenu(const QPoint &globalPos);
     void CallEntered();
 

@@ -6,6 +6,8 @@
 #include "core/base/translate.h"
 #include "core/seams/convert_seam.h"
 #include "core/seams/stats_seam.h"
+#include "core/widgets/messages.h"
+#include "core/widgets/window_pos.h"
 #include "stats/report_list.h"
 #include "support/widget_probe.h"
 
@@ -248,6 +250,37 @@ TEST_F(StatWin, ExportAndPrint)
     QFile file(pdf);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.read(5).startsWith("%PDF"));
+}
+
+// The saved window font reaches both tables when the window shows; command 11 applies a changed window
+// font and measures the columns again.
+TEST_F(StatWin, WindowFont)
+{
+    QWidget probe;
+    QFont saved = probe.font();
+    saved.setPixelSize(21);
+    probe.setFont(saved);
+    SettingsIni().WriteString("TStatwinForm_Default", "FormFont", FontToString(&probe));
+    TStatwinForm *w = Open();
+    ASSERT_NE(w, nullptr);
+    for (QTableView *table : {w->StatTable(), w->TotalGrid()}) {
+        EXPECT_EQ(table->font().pixelSize(), 21) << table->objectName().toStdString();
+        EXPECT_EQ(table->verticalHeader()->font().pixelSize(), 21);
+    }
+    EXPECT_TRUE(w->StatTable()->horizontalHeader()->font().bold());
+    EXPECT_FALSE(w->TotalGrid()->font().bold());
+
+    const int rowTitles = w->TotalGrid()->verticalHeader()->width();
+    QFont small = w->font();
+    small.setPixelSize(8);
+    w->setFont(small);
+    tnk::messages::send(w, MsgActiveFormCommand, 11, 0);
+    for (QTableView *table : {w->StatTable(), w->TotalGrid()})
+        EXPECT_EQ(table->font().pixelSize(), 8) << table->objectName().toStdString();
+    EXPECT_EQ(w->StatTable()->horizontalHeader()->font().pixelSize(), 8);
+    EXPECT_LT(w->TotalGrid()->verticalHeader()->width(), rowTitles);
+    EXPECT_TRUE(w->Ready());
+    Close(w);
 }
 
 } // namespace
