@@ -541,7 +541,7 @@ void TStatwinForm::FillHeadingBars()
             const QString text = title(c);
             if (!text.isEmpty() || bar->Sections.empty())
                 bar->Sections.push_back({text, 0});
-            bar->Sections.back().width += w;
+            bar->Sections.back().width += x < 0 ? x + w : w; // a half-scrolled first column shows its rest
         }
         bar->update();
     };

@@ -18,6 +18,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTableView>
 
 #include <gtest/gtest.h>
@@ -281,6 +282,27 @@ TEST_F(StatWin, WindowFont)
     EXPECT_LT(w->TotalGrid()->verticalHeader()->width(), rowTitles);
     EXPECT_TRUE(w->Ready());
     Close(w);
+}
+
+// Scrolled by half a column, the first group's title covers only what is left of that column.
+TEST_F(StatWin, HeadingBarFollowsAHalfScrolledColumn)
+{
+    TStatwinForm *w = Open();
+    ASSERT_NE(w, nullptr);
+    QTableView *table = w->StatTable();
+    table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    ASSERT_EQ(table->model()->columnCount(), 2);
+    // columns wider than the window, so that it scrolls
+    for (int c = 0; c < 2; ++c)
+        table->setColumnWidth(c, 400);
+    w->resize(300, 400);
+    RunPosted();
+    auto *bar = control<TGroupHeaderBar>(w, "MainHdr");
+    ASSERT_FALSE(bar->Sections.empty());
+    const int before = bar->Sections.front().width;
+    table->horizontalScrollBar()->setValue(150);
+    ASSERT_EQ(table->columnViewportPosition(0), -150);
+    EXPECT_EQ(bar->Sections.front().width, before - 150);
 }
 
 } // namespace
