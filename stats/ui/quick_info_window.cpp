@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -268,6 +269,12 @@ void TQuickIForm::BuildControls()
     m_splitter->setCollapsible(0, false);
     m_splitter->setHandleWidth(5);
     connect(m_splitter, &QSplitter::splitterMoved, this, [this] { m_savedGridHeight = m_grid->height(); });
+
+    m_info = info;
+    for (QWidget *pane : {static_cast<QWidget *>(m_info), static_cast<QWidget *>(m_splitter)}) {
+        pane->setAcceptDrops(true);
+        pane->installEventFilter(this);
+    }
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
@@ -700,6 +707,32 @@ void TQuickIForm::resizeEvent(QResizeEvent *event)
 {
     TTNKBaseForm::resizeEvent(event);
     PlaceQSOButton();
+}
+
+// A drag that ends over the panes brings both back; nothing is taken from it, so a moving source
+// keeps its data.
+bool TQuickIForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_info || watched == m_splitter) {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+            static_cast<QDragMoveEvent *>(event)->acceptProposedAction();
+            return true;
+        case QEvent::DragLeave:
+        case QEvent::Drop:
+            m_info->show();
+            m_splitter->show();
+            m_grid->show();
+            m_info->update();
+            m_grid->viewport()->update();
+            event->ignore();
+            return true;
+        default:
+            break;
+        }
+    }
+    return TTNKBaseForm::eventFilter(watched, event);
 }
 
 void TQuickIForm::showEvent(QShowEvent *event)

@@ -16,8 +16,10 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QDropEvent>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -260,6 +262,33 @@ TEST_F(QuickInfo, WindowFont)
     QFont stored;
     FontFromString(SettingsIni().ReadString(kSection, "FormFont", ""), stored);
     EXPECT_EQ(stored.pixelSize(), 8);
+}
+
+// A drag that ends over the information pane or the grid pane shows both panes again and takes
+// nothing from the drag.
+TEST_F(QuickInfo, DragEndingOverAPaneShowsThePanes)
+{
+    TQuickIForm *w = Open();
+    ASSERT_NE(w, nullptr);
+    auto *info = control<QWidget>(w, "InfoPanel");
+    auto *panes = control<QWidget>(w, "GridPanel");
+    auto *grid = control<QTableView>(w, "QuickinfoGrid");
+    for (QWidget *target : {info, panes}) {
+        info->hide();
+        grid->hide();
+        QMimeData data;
+        data.setText("DL1ABC");
+        QDragEnterEvent enter(QPoint(5, 5), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &enter);
+        EXPECT_TRUE(enter.isAccepted()) << target->objectName().toStdString();
+        EXPECT_FALSE(grid->isVisibleTo(w)) << "still dragging";
+        QDropEvent drop(QPointF(5, 5), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &drop);
+        EXPECT_FALSE(drop.isAccepted()) << target->objectName().toStdString();
+        EXPECT_TRUE(info->isVisibleTo(w)) << target->objectName().toStdString();
+        EXPECT_TRUE(grid->isVisibleTo(w)) << target->objectName().toStdString();
+    }
+    Close(w);
 }
 
 } // namespace
