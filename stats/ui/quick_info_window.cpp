@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -150,6 +151,7 @@ TQuickIForm::TQuickIForm(const QString &windowName, QWidget *parent) : TTNKBaseF
     m_qthIDs = m_ini->ReadString(S("MyQths"), QString());
 
     BuildControls();
+    ReadFormFont();
     try {
         GetInMemoryStatisticController().Prepare(m_statIDs, m_qthIDs);
     } catch (const std::exception &e) {
@@ -234,10 +236,6 @@ void TQuickIForm::BuildControls()
     m_model = new TQuickInfoModel(this);
     m_model->Colors = &m_colors;
     m_grid->setModel(m_model);
-    QFont gridFont = m_grid->font();
-    gridFont.setBold(true);
-    m_grid->horizontalHeader()->setFont(gridFont);
-    m_grid->verticalHeader()->setFont(gridFont);
     m_qsoBtn = new QPushButton(m_grid);
     m_qsoBtn->setObjectName(S("ShowQSOBtn"));
     connect(m_qsoBtn, &QPushButton::clicked, this, [this] { SetShowQSOs(!m_showQSOs); });
@@ -271,6 +269,12 @@ void TQuickIForm::BuildControls()
     m_splitter->setCollapsible(0, false);
     m_splitter->setHandleWidth(5);
     connect(m_splitter, &QSplitter::splitterMoved, this, [this] { m_savedGridHeight = m_grid->height(); });
+
+    m_info = info;
+    for (QWidget *pane : {static_cast<QWidget *>(m_info), static_cast<QWidget *>(m_splitter)}) {
+        pane->setAcceptDrops(true);
+        pane->installEventFilter(this);
+    }
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
@@ -528,12 +532,17 @@ void TQuickIForm::RefreshRows()
     m_model->Titles = titles;
     m_model->Rows = std::move(rows);
     m_model->Reset();
+    SizeColumns();
+}
+
+void TQuickIForm::SizeColumns()
+{
     const QFontMetrics metrics(m_grid->horizontalHeader()->font());
     m_grid->verticalHeader()->setFixedWidth(metrics.horizontalAdvance(S("QSOs verbergen  ")) + 6);
     m_grid->horizontalHeader()->setDefaultSectionSize(
         std::max(metrics.height(), metrics.horizontalAdvance(u'O')) + 6);
     int widest = 0;
-    for (const QString &t : titles)
+    for (const QString &t : m_model->Titles)
         widest = std::max(widest, metrics.horizontalAdvance(t));
     m_grid->horizontalHeader()->setFixedHeight(widest + 6);
     PlaceQSOButton();
@@ -638,6 +647,28 @@ void TQuickIForm::HandleMessage(tnk::messages::MessageEvent &message)
         return;
     if (message.wParam() == 9)
         PopupMenu(mapToGlobal(QPoint(std::max(width() / 2 - 50, 10), std::max(height() / 2 - 12, 10))));
+    else if (message.wParam() == 11)
+        ApplyFont();
+}
+
+void TQuickIForm::ReadFormFont()
+{
+    QFont f = font();
+    setFont(m_ini->ReadFont(S("FormFont"), f));
+    ApplyFont();
+}
+
+void TQuickIForm::ApplyFont()
+{
+    const QFont f = font();
+    QFont bold = f;
+    bold.setBold(true);
+    m_grid->setFont(f);
+    m_grid->horizontalHeader()->setFont(bold);
+    m_grid->verticalHeader()->setFont(bold);
+    m_qsoGrid->setFont(f);
+    // the band columns and the heading height are measured with the heading font
+    SizeColumns();
 }
 
 void TQuickIForm::StoreProperties()
@@ -678,10 +709,37 @@ void TQuickIForm::resizeEvent(QResizeEvent *event)
     PlaceQSOButton();
 }
 
+// A drag that ends over the panes brings both back; nothing is taken from it, so a moving source
+// keeps its data.
+bool TQuickIForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_info || watched == m_splitter) {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+            static_cast<QDragMoveEvent *>(event)->acceptProposedAction();
+            return true;
+        case QEvent::DragLeave:
+        case QEvent::Drop:
+            m_info->show();
+            m_splitter->show();
+            m_grid->show();
+            m_info->update();
+            m_grid->viewport()->update();
+            event->ignore();
+            return true;
+        default:
+            break;
+        }
+    }
+    return TTNKBaseForm::eventFilter(watched, event);
+}
+
 void TQuickIForm::showEvent(QShowEvent *event)
 {
     TTNKBaseForm::showEvent(event);
     m_ini->RestoreWindowPos(this);
+    ReadFormFont();
     SetShowQSOs(m_showQSOs);
     if (!m_showQSOs)
         Refresh();

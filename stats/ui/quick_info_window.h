@@ -92,6 +92,7 @@ protected:
     void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void BuildControls();
@@ -101,6 +102,9 @@ private:
     void RefreshQSOs();
     void RefreshRows();
     void PlaceQSOButton();
+    void ReadFormFont();
+    void ApplyFont();
+    void SizeColumns();
     void PopupMenu(const QPoint &globalPos);
     void CallEntered();
 
@@ -124,6 +128,7 @@ private:
     QPlainTextEdit *m_regionMemo = nullptr;
     QList<QLineEdit *> m_fields;
     QSplitter *m_splitter = nullptr;
+    QWidget *m_info = nullptr;
     QTableView *m_grid = nullptr;
     TQuickInfoModel *m_model = nullptr;
     QPushButton *m_qsoBtn = nullptr;

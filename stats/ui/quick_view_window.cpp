@@ -20,6 +20,7 @@
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QTableView>
@@ -217,11 +218,17 @@ void TQuickViewForm::LayoutTable()
     m_table->verticalHeader()->setDefaultSectionSize(metrics.height() + 4);
     m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_table->setMinimumSize(1, 1); // a scroll area's own minimum would outgrow a one-row table
     const int columns = int(m_report->OuterList().size());
     const int rows = int(m_report->InnerList().size());
     const int width = widestInner + 12 + columns * (columnWidth + 2) + 4;
     const int height = (metrics.height() + 6) * rows + widestGroup + 12 + m_keyLabel->sizeHint().height() + 6;
-    resize(std::max(width, 120), height);
+    const QSize client(std::max(width, 120), height);
+    layout()->activate(); // the window's minimum follows the table's before it is sized
+    // a frame of the main window keeps the size it opened with unless told
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+        sub->resize(client + (sub->size() - size()));
+    resize(client);
     m_ready = true;
 }
 

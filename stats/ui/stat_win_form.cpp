@@ -285,9 +285,6 @@ void TStatwinForm::BuildControls()
     m_statTable->setHorizontalHeader(new tnk::grid::TTNKColHead(m_statTable));
     m_statTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_statTable->setToolTip(TranslateText(S("Doppel-Klick um QSO's anzuzeigen")));
-    QFont arial(S("Arial"));
-    arial.setPixelSize(12);
-    m_statTable->setFont(arial);
     m_search = new QLineEdit(m_statTable);
     m_search->setObjectName(S("SearchEdit"));
     m_search->setToolTip(S("Incrementale Suchfunktion"));
@@ -386,6 +383,12 @@ bool TStatwinForm::Rebuild()
     ArrangePanes();
     setWindowTitle(TranslateText(S("Statistic")) + m_ini->Getdescription() + S(" [") + m_report->StatName +
                    S(" / ") + m_report->ReportName + u']');
+    MeasureReport();
+    return true;
+}
+
+void TStatwinForm::MeasureReport()
+{
     QFont bold = m_statTable->font();
     bold.setBold(true);
     const QFontMetrics metrics(bold);
@@ -395,7 +398,22 @@ bool TStatwinForm::Rebuild()
     m_totalsModel->Reset();
     SizeTables();
     FillHeadingBars();
-    return true;
+}
+
+void TStatwinForm::ApplyFont()
+{
+    const QFont f = font();
+    QFont bold = f;
+    bold.setBold(true);
+    for (QTableView *table : {m_statTable, m_totalGrid}) {
+        table->setFont(f);
+        table->verticalHeader()->setFont(f);
+        table->horizontalHeader()->setFont(f);
+    }
+    m_statTable->horizontalHeader()->setFont(bold);
+    // rows and columns were measured with the old font
+    if (m_ready)
+        MeasureReport();
 }
 
 void TStatwinForm::ArrangePanes()
@@ -523,7 +541,7 @@ void TStatwinForm::FillHeadingBars()
             const QString text = title(c);
             if (!text.isEmpty() || bar->Sections.empty())
                 bar->Sections.push_back({text, 0});
-            bar->Sections.back().width += w;
+            bar->Sections.back().width += x < 0 ? x + w : w; // a half-scrolled first column shows its rest
         }
         bar->update();
     };
@@ -654,8 +672,12 @@ void TStatwinForm::HandleProgramCommand(tnk::messages::WParam code, tnk::message
 
 void TStatwinForm::HandleMessage(tnk::messages::MessageEvent &message)
 {
-    if (message.message() == MsgActiveFormCommand && message.wParam() == 3)
+    if (message.message() != MsgActiveFormCommand)
+        return;
+    if (message.wParam() == 3)
         PrintDetail();
+    else if (message.wParam() == 11)
+        ApplyFont();
 }
 
 void TStatwinForm::StoreProperties()
@@ -678,6 +700,14 @@ void TStatwinForm::closeEvent(QCloseEvent *event)
         qCWarning(lcStats) << "statistics window settings not written:" << e.what();
     }
     TTNKBaseForm::closeEvent(event);
+}
+
+void TStatwinForm::showEvent(QShowEvent *event)
+{
+    TTNKBaseForm::showEvent(event);
+    QFont f = font();
+    setFont(m_ini->ReadFont(S("FormFont"), f));
+    ApplyFont();
 }
 
 void TStatwinForm::resizeEvent(QResizeEvent *event)

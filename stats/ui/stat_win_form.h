@@ -153,10 +153,13 @@ protected:
     void HandleMessage(tnk::messages::MessageEvent &message) override;
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void BuildControls();
     void SizeTables();
+    void ApplyFont();
+    void MeasureReport();
     void PopupMenu(const QPoint &globalPos);
 
     std::unique_ptr<TStatReportList> m_report;

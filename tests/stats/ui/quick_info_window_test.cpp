@@ -5,6 +5,8 @@
 #include "core/base/settings_file.h"
 #include "core/base/translate.h"
 #include "core/seams/stats_seam.h"
+#include "core/widgets/messages.h"
+#include "core/widgets/window_pos.h"
 #include "country/country_info.h"
 #include "platform/grid/widgets/db_grid.h"
 #include "stats/stat_check.h"
@@ -14,8 +16,10 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QDropEvent>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -223,6 +227,68 @@ TEST_F(QuickInfo, EarlierQSOs)
     EXPECT_EQ(button->text(), TranslateText("Show QSOs"));
     Close(w);
     EXPECT_EQ(SettingsIni().ReadString(kSection, "ShowQSOs", ""), "0");
+}
+
+// The saved window font reaches both grids (headings bold) when the window opens; command 11 applies
+// a changed window font and measures the band columns again.
+TEST_F(QuickInfo, WindowFont)
+{
+    QWidget probe;
+    QFont saved = probe.font();
+    saved.setPixelSize(21);
+    probe.setFont(saved);
+    SettingsIni().WriteString(kSection, "FormFont", FontToString(&probe));
+    TQuickIForm *w = Open();
+    ASSERT_NE(w, nullptr);
+    auto *grid = control<QTableView>(w, "QuickinfoGrid");
+    EXPECT_EQ(grid->font().pixelSize(), 21);
+    EXPECT_FALSE(grid->font().bold());
+    EXPECT_EQ(grid->horizontalHeader()->font().pixelSize(), 21);
+    EXPECT_TRUE(grid->horizontalHeader()->font().bold());
+    EXPECT_TRUE(grid->verticalHeader()->font().bold());
+    EXPECT_EQ(w->QSOGrid()->font().pixelSize(), 21);
+
+    const int wideColumn = grid->horizontalHeader()->defaultSectionSize();
+    QFont small = w->font();
+    small.setPixelSize(8);
+    w->setFont(small);
+    tnk::messages::send(w, MsgActiveFormCommand, 11, 0);
+    EXPECT_EQ(grid->font().pixelSize(), 8);
+    EXPECT_EQ(grid->horizontalHeader()->font().pixelSize(), 8);
+    EXPECT_TRUE(grid->horizontalHeader()->font().bold());
+    EXPECT_EQ(w->QSOGrid()->font().pixelSize(), 8);
+    EXPECT_LT(grid->horizontalHeader()->defaultSectionSize(), wideColumn);
+    Close(w);
+    QFont stored;
+    FontFromString(SettingsIni().ReadString(kSection, "FormFont", ""), stored);
+    EXPECT_EQ(stored.pixelSize(), 8);
+}
+
+// A drag that ends over the information pane or the grid pane shows both panes again and takes
+// nothing from the drag.
+TEST_F(QuickInfo, DragEndingOverAPaneShowsThePanes)
+{
+    TQuickIForm *w = Open();
+    ASSERT_NE(w, nullptr);
+    auto *info = control<QWidget>(w, "InfoPanel");
+    auto *panes = control<QWidget>(w, "GridPanel");
+    auto *grid = control<QTableView>(w, "QuickinfoGrid");
+    for (QWidget *target : {info, panes}) {
+        info->hide();
+        grid->hide();
+        QMimeData data;
+        data.setText("DL1ABC");
+        QDragEnterEvent enter(QPoint(5, 5), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &enter);
+        EXPECT_TRUE(enter.isAccepted()) << target->objectName().toStdString();
+        EXPECT_FALSE(grid->isVisibleTo(w)) << "still dragging";
+        QDropEvent drop(QPointF(5, 5), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &drop);
+        EXPECT_FALSE(drop.isAccepted()) << target->objectName().toStdString();
+        EXPECT_TRUE(info->isVisibleTo(w)) << target->objectName().toStdString();
+        EXPECT_TRUE(grid->isVisibleTo(w)) << target->objectName().toStdString();
+    }
+    Close(w);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "core/base/settings_file.h"
 #include "core/seams/stats_seam.h"
+#include "core/shell/main_window.h"
 #include "stats/in_memory_statistics.h"
 #include "stats/report_list.h"
 #include "stats/stat_check.h"
@@ -12,6 +13,7 @@
 #include "support/widget_probe.h"
 
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QTableView>
 
 #include <gtest/gtest.h>
@@ -152,6 +154,28 @@ TEST_F(QuickView, ControllerFollowsSpotsAndFields)
     EXPECT_EQ(GetStQuickViewController().Count(), 0);
     EXPECT_EQ(SettingsIni().ReadString("DXCC", "Statistic", ""), "DXCC,1");
     EXPECT_EQ(SettingsIni().ReadString("DXCC", "Report", ""), "DX,4,PRIV");
+}
+
+// Inside the main window the frame fits the table as closely as a window of its own does, instead of
+// keeping the size it opened with.
+TEST_F(QuickView, FrameFitsTheTable)
+{
+    TQuickViewForm *alone = Open(kDXCC);
+    ASSERT_NE(alone, nullptr);
+    ASSERT_EQ(alone->parentWidget(), nullptr);
+    const QSize fitted = alone->size();
+    const QFont font = alone->font();
+    Close(alone);
+
+    TMainForm main;
+    main.setFont(font); // the table is measured in the inherited font
+    main.show();
+    TQuickViewForm *w = Open(kDXCC);
+    ASSERT_NE(w, nullptr);
+    auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(w->size(), fitted);
+    Close(w);
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include "core/base/translate.h"
 #include "core/seams/convert_seam.h"
 #include "core/seams/stats_seam.h"
+#include "core/widgets/messages.h"
+#include "core/widgets/window_pos.h"
 #include "stats/report_list.h"
 #include "support/widget_probe.h"
 
@@ -16,6 +18,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTableView>
 
 #include <gtest/gtest.h>
@@ -248,6 +251,58 @@ TEST_F(StatWin, ExportAndPrint)
     QFile file(pdf);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.read(5).startsWith("%PDF"));
+}
+
+// The saved window font reaches both tables when the window shows; command 11 applies a changed window
+// font and measures the columns again.
+TEST_F(StatWin, WindowFont)
+{
+    QWidget probe;
+    QFont saved = probe.font();
+    saved.setPixelSize(21);
+    probe.setFont(saved);
+    SettingsIni().WriteString("TStatwinForm_Default", "FormFont", FontToString(&probe));
+    TStatwinForm *w = Open();
+    ASSERT_NE(w, nullptr);
+    for (QTableView *table : {w->StatTable(), w->TotalGrid()}) {
+        EXPECT_EQ(table->font().pixelSize(), 21) << table->objectName().toStdString();
+        EXPECT_EQ(table->verticalHeader()->font().pixelSize(), 21);
+    }
+    EXPECT_TRUE(w->StatTable()->horizontalHeader()->font().bold());
+    EXPECT_FALSE(w->TotalGrid()->font().bold());
+
+    const int rowTitles = w->TotalGrid()->verticalHeader()->width();
+    QFont small = w->font();
+    small.setPixelSize(8);
+    w->setFont(small);
+    tnk::messages::send(w, MsgActiveFormCommand, 11, 0);
+    for (QTableView *table : {w->StatTable(), w->TotalGrid()})
+        EXPECT_EQ(table->font().pixelSize(), 8) << table->objectName().toStdString();
+    EXPECT_EQ(w->StatTable()->horizontalHeader()->font().pixelSize(), 8);
+    EXPECT_LT(w->TotalGrid()->verticalHeader()->width(), rowTitles);
+    EXPECT_TRUE(w->Ready());
+    Close(w);
+}
+
+// Scrolled by half a column, the first group's title covers only what is left of that column.
+TEST_F(StatWin, HeadingBarFollowsAHalfScrolledColumn)
+{
+    TStatwinForm *w = Open();
+    ASSERT_NE(w, nullptr);
+    QTableView *table = w->StatTable();
+    table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    ASSERT_EQ(table->model()->columnCount(), 2);
+    // columns wider than the window, so that it scrolls
+    for (int c = 0; c < 2; ++c)
+        table->setColumnWidth(c, 400);
+    w->resize(300, 400);
+    RunPosted();
+    auto *bar = control<TGroupHeaderBar>(w, "MainHdr");
+    ASSERT_FALSE(bar->Sections.empty());
+    const int before = bar->Sections.front().width;
+    table->horizontalScrollBar()->setValue(150);
+    ASSERT_EQ(table->columnViewportPosition(0), -150);
+    EXPECT_EQ(bar->Sections.front().width, before - 150);
 }
 
 } // namespace
