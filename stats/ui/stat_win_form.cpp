@@ -275,6 +275,8 @@ void TStatwinForm::BuildControls()
     m_splitter->setObjectName(S("Splitbar"));
     m_splitter->setHandleWidth(kSplitterHeight);
     m_splitter->setChildrenCollapsible(false);
+    // During a drag only the bar's outline moves; the tables are laid out and drawn once, on release.
+    m_splitter->setOpaqueResize(false);
     m_splitter->setStyleSheet(S("QSplitter::handle { background: black; }"));
 
     m_statPanel = new QWidget(m_splitter);
