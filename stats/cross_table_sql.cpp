@@ -261,12 +261,17 @@ bool ReadCrossTableFile(const QString &fileName, QStringList &lines)
     QFile file(ExistingFileIgnoringCase(fileName));
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    static const QRegularExpression breaks(QStringLiteral("\r\n|\n|\r"));
-    QStringList read = tnk::profile::DecodeSettingsText(file.readAll()).split(breaks);
-    if (!read.isEmpty() && read.last().isEmpty())
-        read.removeLast();
-    lines = read;
+    lines = DecodeCrossTableText(file.readAll());
     return true;
+}
+
+QStringList DecodeCrossTableText(const QByteArray &bytes)
+{
+    static const QRegularExpression breaks(QStringLiteral("\r\n|\n|\r"));
+    QStringList lines = tnk::profile::DecodeSettingsText(bytes).split(breaks);
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
 }
 
 bool WriteCrossTableFile(const QString &fileName, const QStringList &lines, QString *error)

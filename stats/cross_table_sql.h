@@ -6,6 +6,7 @@
 // Definition files come from other stations: every field name in them must name a column of LOGBOOK,
 // CALLBOOK or PQTH (or Band, Mode) before it reaches the statement.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -28,6 +29,8 @@ QString CrossTableValue(const QStringList &lines, const QString &name);
 // written is looked up without regard to case (stored names are upper-cased). False (lines
 // unchanged) when the file cannot be read.
 bool ReadCrossTableFile(const QString &fileName, QStringList &lines);
+// The lines of a *.PVT file's bytes, decoded as ReadCrossTableFile does.
+QStringList DecodeCrossTableText(const QByteArray &bytes);
 // Written whole with CR LF line ends, in Windows-1252 when every character fits, else UTF-8.
 bool WriteCrossTableFile(const QString &fileName, const QStringList &lines, QString *error = nullptr);
 

@@ -25,9 +25,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPrinter>
+#include <QShowEvent>
+#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -103,6 +106,7 @@ TPivotWindow::TPivotWindow(const QString &windowName, bool nameChosen, QWidget *
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->setMenuBar(findChild<QMenuBar *>(QStringLiteral("MainMenu")));
+    layout->addWidget(m_toolBar);
     layout->addWidget(m_groupBar);
     layout->addWidget(m_control, 1);
 
@@ -141,6 +145,20 @@ void TPivotWindow::BuildMenus()
     m_popup->setObjectName(QStringLiteral("PopupMenu1"));
     connect(m_control->View(), &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { m_popup->popup(m_control->View()->viewport()->mapToGlobal(at)); });
+
+    m_toolBar = new QToolBar(this);
+    m_toolBar->setObjectName(QStringLiteral("ToolBar"));
+    const auto tool = [this](const char *name, const QString &text, const std::function<void()> &run) {
+        m_toolBar->addAction(text, this, run)->setObjectName(QString::fromLatin1(name));
+    };
+    tool("SelectionBtn", QStringLiteral("&Auswahl ändern"), [this] { ChangeSelection(); });
+    tool("RefreshBtn", QStringLiteral("Liste auff&rischen"), [this] { RunCrossTable(true); });
+    tool("LoadBtn", QStringLiteral("Neue Definitionen Laden"), [this] { LoadDefinition(QString()); });
+    tool("PrintBtn", QStringLiteral("&Drucken"), [this] { PrintPreview(); });
+    tool("ExportBtn", QStringLiteral("Export"), [this] { ExportGrid(); });
+    tool("GroupBarBtn", QStringLiteral("Gruppen-Leiste anzeigen / verstecken"),
+         [this] { ShowGroupBar(!GroupBarVisible()); });
+    tool("CloseBtn", QStringLiteral("&Schliessen"), [this] { close(); });
 
     const auto both = [&](const char *name, const QString &text, const std::function<void()> &run) {
         QAction *pair[2] = {};
@@ -417,9 +435,45 @@ void TPivotWindow::closeEvent(QCloseEvent *event)
 void TPivotWindow::changeEvent(QEvent *event)
 {
     TTNKBaseForm::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
+    if (event->type() != QEvent::ActivationChange)
+        return;
+    if (!isActiveWindow()) {
         if (QLabel *line = ShellState().SecondStatusPanel)
             line->clear();
+    } else if (isWindow()) {
+        RestoreMinimised();
+    }
+}
+
+void TPivotWindow::showEvent(QShowEvent *event)
+{
+    TTNKBaseForm::showEvent(event);
+    if (!m_ini->GetValue(QStringLiteral("FormFont")).isEmpty()) {
+        QFont font = this->font();
+        setFont(m_ini->ReadFont(QStringLiteral("FormFont"), font));
+    }
+    RestoreMinimised();
+    // Inside the MDI area the frame, not the window, is minimised and activated.
+    auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget());
+    if (frame && frame != m_watchedFrame) {
+        m_watchedFrame = frame;
+        connect(
+            frame, &QMdiSubWindow::windowStateChanged, this,
+            [this](Qt::WindowStates before, Qt::WindowStates now) {
+                if ((now & Qt::WindowActive) && !(before & Qt::WindowActive))
+                    RestoreMinimised();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void TPivotWindow::RestoreMinimised()
+{
+    QWidget *frame = this;
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+        frame = sub;
+    if (frame->windowState() & Qt::WindowMinimized)
+        frame->setWindowState(frame->windowState() & ~Qt::WindowMinimized);
 }
 
 TPivotWindow *OpenPivotWindow(const QString &windowName)

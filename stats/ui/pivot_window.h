@@ -14,6 +14,7 @@ class QComboBox;
 class QLineEdit;
 class QMenu;
 class QPrinter;
+class QToolBar;
 class TFormINI;
 
 namespace tnk::grid {
@@ -70,9 +71,12 @@ protected:
     void HandleMessage(tnk::messages::MessageEvent &message) override;
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    // Reads the stored font and brings a minimised window back.
+    void showEvent(QShowEvent *event) override;
 
 private:
     void BuildMenus();
+    void RestoreMinimised();
     void FillGroupBar();
     void GroupChosen(int index);
     // The QSO number of the current result row: -1 when the result has no QSO number column.
@@ -84,6 +88,8 @@ private:
     tnk::grid::TGridModel m_grid;
     tnk::grid::TGridControl *m_control = nullptr;
     QMenu *m_popup = nullptr;
+    QToolBar *m_toolBar = nullptr;
+    QWidget *m_watchedFrame = nullptr;
     QAction *m_bestFitActions[2] = {};
     QAction *m_recordCountActions[2] = {};
     QWidget *m_groupBar = nullptr;

@@ -2,6 +2,7 @@
 #include "core/base/program_environment.h"
 #include "core/base/settings_file.h"
 #include "core/seams/convert_seam.h"
+#include "core/widgets/window_pos.h"
 #include "core/widgets/window_settings.h"
 #include "platform/grid/widgets/grid_view.h"
 #include "qso/qso_groups.h"
@@ -17,6 +18,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPdfWriter>
 #include <QPointer>
@@ -227,6 +230,80 @@ TEST_F(PivotWindowTest, PrintsInLandscapeAndHandsTheGridToTheExport)
     };
     control<QAction>(window, "MnuPrint2")->trigger();
     EXPECT_EQ(previewName, "PivotPrintPreview");
+}
+
+TEST_F(PivotWindowTest, TheToolBarRunsTheWindowsCommands)
+{
+    answers << definition;
+    ASSERT_TRUE(Open(QString()));
+    const auto press = [this](const char *name) { control<QAction>(window, name)->trigger(); };
+
+    AddQso(4, "F", 3, 1);
+    press("RefreshBtn");
+    EXPECT_EQ(Rows(), QStringList({"DL 1 1", "F 1 1"}));
+
+    QString modalTitle;
+    onModal = [&](QDialog &dialog) {
+        modalTitle = dialog.windowTitle();
+        control<QPushButton>(&dialog, "CancelBtn")->click();
+        return dialog.result();
+    };
+    press("SelectionBtn");
+    EXPECT_EQ(modalTitle, "Auswahlkriterien für Kreuztabelle");
+
+    press("LoadBtn"); // cancelled: the loaded definition stays
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_EQ(window->FileName(), definition.toUpper());
+
+    press("GroupBarBtn");
+    EXPECT_TRUE(window->GroupBarVisible());
+    press("GroupBarBtn");
+    EXPECT_FALSE(window->GroupBarVisible());
+
+    QWidget *exported = nullptr;
+    ConvertSeam().ExportGrid = [&](QWidget *grid) { exported = grid; };
+    press("ExportBtn");
+    EXPECT_EQ(exported, window->GridControl());
+
+    window->show();
+    press("CloseBtn");
+    EXPECT_FALSE(window && window->isVisible());
+}
+
+TEST_F(PivotWindowTest, ShowingTakesTheStoredFontAndBringsAMinimisedWindowBack)
+{
+    QWidget plain;
+    QWidget probe;
+    QFont font = probe.font();
+    font.setPointSize(17);
+    probe.setFont(font);
+    SettingsIni().WriteString("MyPivot", "FormFont", FontToString(&probe));
+    SettingsIni().WriteString("MyPivot", "File_Name", definition.toUpper());
+    ASSERT_TRUE(Open("MyPivot"));
+    window->show();
+    EXPECT_EQ(FontToString(window), FontToString(&probe));
+    EXPECT_NE(FontToString(window), FontToString(&plain));
+
+    window->showMinimized();
+    ASSERT_TRUE(window->isMinimized());
+    window->hide();
+    window->show();
+    EXPECT_FALSE(window->isMinimized());
+
+    // In the MDI area the frame is minimised; activating it brings it back.
+    QMdiArea area;
+    QMdiSubWindow *frame = area.addSubWindow(window);
+    area.show();
+    frame->show();
+    frame->showMinimized();
+    area.setActiveSubWindow(nullptr);
+    ASSERT_TRUE(frame->isMinimized());
+    area.setActiveSubWindow(frame);
+    for (int i = 0; i < 100 && frame->isMinimized(); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(frame->isMinimized());
+    area.removeSubWindow(window);
+    window->setParent(nullptr);
 }
 
 TEST_F(PivotWindowTest, ScreenshotOverEntitiesByBand)
