@@ -6,9 +6,7 @@
 #include <QMdiSubWindow>
 #include <QWidget>
 
-namespace {
-
-qint32 Pair(const TStatusColors &c, int status, bool background)
+qint32 &StatusColorValue(TStatusColors &c, int status, bool background)
 {
     switch (status) {
     case 0:
@@ -26,16 +24,14 @@ qint32 Pair(const TStatusColors &c, int status, bool background)
     }
 }
 
-} // namespace
-
 QColor StatusBackground(const TStatusColors &colors, int status)
 {
-    return TColorToQColor(Pair(colors, status, true));
+    return TColorToQColor(StatusColorValue(const_cast<TStatusColors &>(colors), status, true));
 }
 
 QColor StatusFont(const TStatusColors &colors, int status)
 {
-    return TColorToQColor(Pair(colors, status, false));
+    return TColorToQColor(StatusColorValue(const_cast<TStatusColors &>(colors), status, false));
 }
 
 QString QuickStatusChar(int status)

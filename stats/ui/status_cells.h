@@ -11,6 +11,8 @@
 class QWidget;
 
 // The colour pair of a status (0 Not Needed, 1 New, 2 Needed, 3 Worked, 4 Confirmed, 5 Selected).
+// The stored colour value itself, to change it.
+qint32 &StatusColorValue(TStatusColors &colors, int status, bool background);
 QColor StatusBackground(const TStatusColors &colors, int status);
 QColor StatusFont(const TStatusColors &colors, int status);
 // ".", "!", "-", "W", "C" for the cell statuses 0 to 4; "?" for any other.

@@ -6,6 +6,7 @@
 #include "core/db/data_module.h"
 #include "core/widgets/dialog_presenter.h"
 #include "stats/stat_definitions.h"
+#include "stats/ui/status_cells.h"
 
 #include <QColorDialog>
 #include <QDialogButtonBox>
@@ -94,21 +95,9 @@ TStatColorDlg::TStatColorDlg(const TStatusColors &colors, int mode, QWidget *par
 
 qint32 &TStatColorDlg::Color(int row, bool background)
 {
-    TStatusColors &c = m_colors;
-    switch (row) {
-    case 0:
-        return background ? c.NewBackground : c.NewFont;
-    case 1:
-        return background ? c.NeededBackground : c.NeededFont;
-    case 2:
-        return background ? c.WorkedBackground : c.WorkedFont;
-    case 3:
-        return background ? c.ConfirmedBackground : c.ConfirmedFont;
-    default:
-        if (m_mode == 1)
-            return background ? c.SelectedBackground : c.SelectedFont;
-        return background ? c.NotNeededBackground : c.NotNeededFont;
-    }
+    // rows New, Needed, Worked, Confirmed, then Selected (mode 1) or Not Needed
+    const int status = row <= 3 ? row + 1 : m_mode == 1 ? 5 : 0;
+    return StatusColorValue(m_colors, status, background);
 }
 
 void TStatColorDlg::ChooseColor(int row, bool background)
