@@ -204,18 +204,27 @@ class Road:
                 f.write(f"<call:{len(call)}>{call}<qso_date:8>{date}<time_on:4>{time_on}"
                         f"<band:{len(band)}>{band}<mode:{len(mode)}>{mode}<eor>\n")
         open_menu(self.p, ["File1Action", "QSOsImportieren1Action", "mnuADIF"])
-        self.p.wait(lambda s: s.focus.get("name") == "fileNameEdit", "the file dialog", 20)
-        self.display.type(adif)
-        self.display.key("Return")
-        summary = self.p.wait(
-            lambda s: s.window(cls="TImportProgressWindow") and s.widget("ConvCloseBtn")
-            and "gespeichert: %d" % len(IMPORTED) in s.widget("ConvSummaryLabel")["text"] and s,
-            "the import to finish", 60)
-        if summary.widget("ConvErrorList")["text"].strip():
-            raise Failure("the import lists errors: " + summary.widget("ConvErrorList")["text"])
-        click_widget(self.p, "ConvCloseBtn", cls="TImportProgressWindow")
+        # The wizard: the input file, the field assignment (none needed), the summary.
+        type_into(self.p, "FileEdit", adif, cls="TWizardConvOpenFile")
+        click_widget(self.p, "FwdBtn", cls="TWizardConvOpenFile")
+        for page in ("TWizardConvOpenFld", "TWizardv3Finish"):
+            self.p.wait(lambda s: s.window(cls=page), f"the wizard's page {page}", 20)
+            click_widget(self.p, "FwdBtn", cls=page)
+        # The import window asks for the working conditions of this import, then runs.
+        self.p.wait(lambda s: s.window(cls="TMyCondSelectionDLGForm"), "the working conditions", 30)
+        click_widget(self.p, "OKBtn", cls="TMyCondSelectionDLGForm")
+        self.answer_box("Konversion erfolgreich")
+        state = self.p.wait(lambda s: s.window(cls="TTNKConvForm") and s, "the import window", 20)
+        errors = state.widget("Memo1", state.window(cls="TTNKConvForm"))["text"]
+        if errors.strip():
+            raise Failure("the import lists errors: " + errors)
+        click_widget(self.p, "ExitBtn", cls="TTNKConvForm")
+        # No field assignment to keep.
+        self.p.wait(lambda s: s.window(cls="QMessageBox"), "the question to keep the field assignment", 20)
+        self.display.key("Escape")
+        self.p.wait(lambda s: not s.window(cls="QMessageBox"), "the question to close", 20)
         total = len(TYPED) + len(IMPORTED)
-        self.p.wait(lambda s: not s.window(cls="TImportProgressWindow")
+        self.p.wait(lambda s: not s.window(cls="TTNKConvForm")
                     and self.status_line(s).startswith(f"{total} QSOs"), "the new count in the status line", 20)
 
     def english(self):
