@@ -214,17 +214,17 @@ class Road:
         self.p.wait(lambda s: s.window(cls="TMyCondSelectionDLGForm"), "the working conditions", 30)
         click_widget(self.p, "OKBtn", cls="TMyCondSelectionDLGForm")
         self.answer_box("Konversion erfolgreich")
-        state = self.p.wait(lambda s: s.window(cls="TTNKConvForm") and s, "the import window", 20)
-        errors = state.widget("Memo1", state.window(cls="TTNKConvForm"))["text"]
+        state = self.p.wait(lambda s: s.window(form="TNKConvForm") and s, "the import window", 20)
+        errors = state.widget("Memo1", state.window(form="TNKConvForm"))["text"]
         if errors.strip():
             raise Failure("the import lists errors: " + errors)
-        click_widget(self.p, "ExitBtn", cls="TTNKConvForm")
+        click_widget(self.p, "ExitBtn", form="TNKConvForm")
         # No field assignment to keep.
         self.p.wait(lambda s: s.window(cls="QMessageBox"), "the question to keep the field assignment", 20)
         self.display.key("Escape")
         self.p.wait(lambda s: not s.window(cls="QMessageBox"), "the question to close", 20)
         total = len(TYPED) + len(IMPORTED)
-        self.p.wait(lambda s: not s.window(cls="TTNKConvForm")
+        self.p.wait(lambda s: not s.window(form="TNKConvForm")
                     and self.status_line(s).startswith(f"{total} QSOs"), "the new count in the status line", 20)
 
     def english(self):
