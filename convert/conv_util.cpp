@@ -476,13 +476,14 @@ void TTNKConvUtil::AbortRun()
 
 void TTNKConvUtil::CommitBatch()
 {
-    // The first batch is committed after 100 QSOs; each next one is twice as long, up to 25600 QSOs: a
-    // commit writes the index pages the batch changed, so that short batches of a long run would write
-    // the same pages over and over.
+    // The first batch is committed after 100 QSOs; each next one is four times as long, up to 25600
+    // QSOs: a commit writes every index page the batch changed, and a batch of a few thousand QSOs
+    // changes most of them, so that shorter batches of a long run would write the same pages over and
+    // over.
     if (!m_ownTransaction || ++m_sinceCommit < m_batchSize)
         return;
     m_sinceCommit = 0;
-    m_batchSize = std::min(m_batchSize * 2, kLastBatch);
+    m_batchSize = std::min(m_batchSize * 4, kLastBatch);
     DBCommitTrans();
     DBBeginTrans();
     // Between two batches another program may have written to the file.
