@@ -4,7 +4,7 @@
 
 namespace {
 
-TConvertSeam defaults()
+TConvertSeam convertSeamDefaults()
 {
     TConvertSeam s;
 
@@ -18,11 +18,11 @@ TConvertSeam defaults()
 
 TConvertSeam &ConvertSeam()
 {
-    static TConvertSeam seam = defaults();
+    static TConvertSeam seam = convertSeamDefaults();
     return seam;
 }
 
 void ResetConvertSeam()
 {
-    ConvertSeam() = defaults();
+    ConvertSeam() = convertSeamDefaults();
 }
