@@ -75,7 +75,7 @@ public:
     // Creates and opens the configured sources that are missing. A source whose opening failed stays
     // and finds nothing. True when at least one source exists.
     bool LoadSources();
-    void FreeSources();
+    virtual void FreeSources();
 
     std::vector<std::unique_ptr<TQSLMBase>> Sources;
 };
