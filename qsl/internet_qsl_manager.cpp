@@ -206,7 +206,9 @@ const TKnownDatabase kKnownDatabases[] = {
 
 class TMultiDBParser {
 public:
-    explicit TMultiDBParser(TQSLMGRList &result) : m_result(result) {}
+    TMultiDBParser(TQSLMGRList &result, const QString &unknownName) : m_result(result), m_unknown(unknownName)
+    {
+    }
 
     void Run(const QStringList &lines)
     {
@@ -248,6 +250,7 @@ public:
                 Deliver();
                 m_columns = {-1, -1, -1, -1};
                 m_highestHeader = 0;
+                m_headerSeen = false;
                 m_state = 4;
             }
             if (m_state == 5 && row != 0 && col >= 0)
@@ -283,7 +286,7 @@ private:
                                      .section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty)
                                      .remove(QLatin1Char(':'))
                                      .trimmed();
-            m_database = name.isEmpty() ? TranslateText(QStringLiteral("Unknown")) : name;
+            m_database = name.isEmpty() ? m_unknown : name;
             m_nameFound = true;
         }
         if (m_nameFound)
@@ -300,6 +303,7 @@ private:
                     m_layoutSet = true;
                 }
         }
+        m_headerSeen = true;
         if (m_layoutSet)
             return;
         m_highestHeader = col;
@@ -338,6 +342,14 @@ private:
             }
             m_layoutSet = true;
         }
+        // a header row without names gives no lines: the columns are call, manager, information, date
+        // in the order they come
+        if (!m_headerSeen && std::find(m_columns.begin(), m_columns.end(), col) == m_columns.end())
+            for (int &column : m_columns)
+                if (column == -1) {
+                    column = col;
+                    break;
+                }
         m_entry.SourceName = m_database;
         QString *fields[] = {&m_entry.Call, &m_entry.Manager, &m_entry.Info, &m_entry.Date};
         for (int k = 0; k < 4; ++k)
@@ -363,6 +375,7 @@ private:
     }
 
     TQSLMGRList &m_result;
+    QString m_unknown;
     TQSLMGRData m_entry;
     int m_state = 1;
     QString m_previousPrefix;
@@ -371,14 +384,20 @@ private:
     bool m_layoutSet = false;
     std::array<int, 4> m_columns{-1, -1, -1, -1};
     int m_highestHeader = 0;
+    bool m_headerSeen = false;
     int m_lastRow = -1;
 };
 
 } // namespace
 
+void ParseMultiDBPage(const QStringList &lines, TQSLMGRList &result, const QString &unknownName)
+{
+    TMultiDBParser(result, unknownName).Run(lines);
+}
+
 void ParseMultiDBPage(const QStringList &lines, TQSLMGRList &result)
 {
-    TMultiDBParser(result).Run(lines);
+    ParseMultiDBPage(lines, result, TranslateText(QStringLiteral("Unknown")));
 }
 
 // ---- the source ----------------------------------------------------------------------------------------
@@ -414,6 +433,8 @@ bool TInternetQSLManager::StartLookUp(const QString &call, TQSLMGRList &result)
     m_result = &result;
     m_position = 1;
     m_stop = false;
+    m_errorText = TranslateText(QStringLiteral("Internet Error: "));
+    m_unknownText = TranslateText(QStringLiteral("Unknown"));
     m_templateTexts.clear();
     for (int n = 1; n <= int(std::size(kTemplates)); ++n)
         m_templateTexts << DefaultQSLManagerTemplate(n, 1);
@@ -501,19 +522,20 @@ void TInternetQSLManager::RunTemplates()
 void TInternetQSLManager::StartRequest(THttpTextReader &reader, const QString &templateText)
 {
     const TQSLMTemplate t = ParseQSLManagerTemplate(templateText);
+    const QString method = t.Method.toLower();
+    const QString key = QString::fromLatin1(QUrl::toPercentEncoding(SearchKey));
     TemplateName = t.Name;
-    TemplateAddress = t.Address;
+    // the status shows the address as asked
+    TemplateAddress =
+        method == QLatin1String("get") ? QString(t.Address).replace(QLatin1String("%s"), key) : t.Address;
     reader.SetTablesEnabled(t.Tables);
     if (OnBusy && !Deliver([this] { OnBusy(this); }))
         return;
     if (m_stop)
         return;
     m_pageAfterError = false;
-    const QString key = QString::fromLatin1(QUrl::toPercentEncoding(SearchKey));
-    const QString method = t.Method.toLower();
     if (method == QLatin1String("get")) {
-        const QString url = QString(t.Address).replace(QLatin1String("%s"), key);
-        m_marked ? reader.GetMarked(url) : reader.Get(url);
+        m_marked ? reader.GetMarked(TemplateAddress) : reader.Get(TemplateAddress);
     } else if (method == QLatin1String("post")) {
         const QString data = t.Parameter + QLatin1Char('=') + SearchKey;
         m_marked ? reader.PostMarked(t.Address, data) : reader.Post(t.Address, data);
@@ -528,8 +550,7 @@ void TInternetQSLManager::StartRequest(THttpTextReader &reader, const QString &t
 bool TInternetQSLManager::RequestFailed(THttpTextReader &reader, const QString &message)
 {
     auto entry = Entry(TemplateName);
-    entry->Info = TranslateText(QStringLiteral("Internet Error: ")) + QString::number(reader.LastError) +
-                  QStringLiteral(" / ") + message;
+    entry->Info = m_errorText + QString::number(reader.LastError) + QStringLiteral(" / ") + message;
     m_result->push_back(std::move(entry));
     m_pageAfterError = reader.LastError >= 400;
     return true;
@@ -540,7 +561,7 @@ void TInternetQSLManager::PageReady(const QStringList &lines)
     if (TemplateName == QLatin1String("QRZ"))
         ParseQRZManagerPage(lines, TemplateName, *m_result);
     else if (TemplateName == QLatin1String("MULTIDB"))
-        ParseMultiDBPage(lines, *m_result);
+        ParseMultiDBPage(lines, *m_result, m_unknownText);
     else if (TemplateName == QLatin1String("GOLIST"))
         ParseGoListManagerPage(lines, TemplateName, *m_result);
     if (OnResult)

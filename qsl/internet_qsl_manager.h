@@ -38,6 +38,8 @@ QString DefaultQSLManagerTemplate(int number, int what);
 // The page parsers, over the reader's lines with table-cell addresses; entries get the source name.
 void ParseQRZManagerPage(const QStringList &lines, const QString &source, TQSLMGRList &result);
 void ParseGoListManagerPage(const QStringList &lines, const QString &source, TQSLMGRList &result);
+// A database named only by "DATABASE" and no word after it is called unknownName.
+void ParseMultiDBPage(const QStringList &lines, TQSLMGRList &result, const QString &unknownName);
 void ParseMultiDBPage(const QStringList &lines, TQSLMGRList &result);
 
 class TInternetQSLManager : public TQSLMBase {
@@ -82,7 +84,10 @@ private:
     bool m_marked = false;
     QString m_proxy;
     QString m_proxyPort;
-    QStringList m_templateTexts; // taken on the main thread at the start of a look-up
+    // taken on the main thread at the start of a look-up: the worker reads no settings or dictionary
+    QStringList m_templateTexts;
+    QString m_errorText;
+    QString m_unknownText;
     TQSLMGRList *m_result = nullptr;
     int m_position = 1;
     bool m_pageAfterError = false;

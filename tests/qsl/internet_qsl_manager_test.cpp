@@ -26,13 +26,13 @@ QByteArray GoListPage(const QByteArray &manager, const QList<QByteArray> &notes)
 }
 
 // The multi-database page: a known database without a manager column, then one named only in its
-// heading whose table has blank headers.
+// heading whose header row holds pictures and no names.
 const QByteArray kMultiDBPage = R"(<html><body><p>Database search results</p>
 <table><tr><td>Results from TIRSEL</td></tr></table>
 <table><tr><th>Call</th><th>Info</th></tr>
 <tr><td>VP8XYZ</td><td>QSL via G0ABC direct</td></tr></table>
 <table><tr><td>Found in database OTHERDB:</td></tr></table>
-<table><tr><th>&nbsp;</th><th>&nbsp;</th><th>&nbsp;</th><th>&nbsp;</th></tr>
+<table><tr><th><img src="c.gif"></th><th><img src="m.gif"></th><th></th><th></th></tr>
 <tr><td>VP8XYZ</td><td>W3MGR</td><td>bureau</td><td>2024-01-01</td></tr>
 <tr><td>VP8XYZ/MM</td><td>W4MGR</td><td>direct</td><td>2023-02-02</td></tr></table>
 </body></html>)";

@@ -17,7 +17,7 @@ const std::vector<ManagerRow> kRows = {
     {"DL1ABC/MM", "W2MGR", "maritime", "20230505"},
     {"DL1ABC", "W1MGR", "direct only", "20240101"},
     {"VP8XYZ", "G0MGR", "bureau", "20230505"},
-    {"DK0AA", "DL9\xE4MGR", "", ""},
+    {"DK0AA", "DL9\xC3\xA4MGR", "", ""},
 };
 
 class ManagerSourcesTest : public QSLManagerTest {};
