@@ -6,7 +6,6 @@
 #include "core/base/translate.h"
 #include "platform/library/library.h"
 #include "qsl/logging.h"
-#include "qsl/manager_list_source.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -102,18 +101,7 @@ int TQSLRoute::FindManagers(const QString &call)
 
 void TQSLRoute::Search(const QString &call)
 {
-    const QString key = call.left(20);
-    if (key == LastKey.str())
-        return;
-    LastKey = key;
-    Results.clear();
-    LookUp(key, Results);
-    if (Results.empty()) {
-        LastKey.clear();
-        auto none = std::make_unique<TQSLMGRData>();
-        none->Manager = TranslateText(QStringLiteral("RACBNOTFOUND"));
-        Results.push_back(std::move(none));
-    }
+    SearchKey(call.left(20), true);
 }
 
 void TQSLRoute::LookUp(const QString &call, TQSLMGRList &result)

@@ -161,12 +161,7 @@ bool TQSLMGRLS::Open()
 
 void TQSLMGRLS::Search(const QString &call)
 {
-    const QString key = BaseCallOf(call);
-    if (key == LastKey.str())
-        return;
-    LastKey = key;
-    Results.clear();
-    LookUp(key, Results);
+    SearchKey(BaseCallOf(call), false);
 }
 
 void TQSLMGRLS::LookUp(const QString &call, TQSLMGRList &result)
@@ -207,15 +202,4 @@ void TQSLMGRLS::GetAddress(const QString &call, TQSLMAddress &address)
     }
     if (CallBookController())
         CallBookAddress(call, address);
-}
-
-void CallBookAddress(const QString &call, TQSLMAddress &address)
-{
-    TCDCallData lookUp;
-    lookUp.LookUp(call);
-    address.AddressLine1 = lookUp.AddressLine1.str();
-    address.AddressLine2 = lookUp.AddressLine2.str();
-    address.AddressLine3 = lookUp.AddressLine3.str();
-    address.AddressLine4 = lookUp.AddressLine4.str();
-    address.AddressLine5 = lookUp.AddressLine5.str();
 }

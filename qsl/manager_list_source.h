@@ -41,9 +41,6 @@ private:
     QHash<QString, int> m_addressIndex; // upper-cased Call, first record
 };
 
-// The five address lines of a callbook look-up of the call.
-void CallBookAddress(const QString &call, TQSLMAddress &address);
-
 // One dBase table opened for reading, through shapelib.
 class TDBaseFile {
 public:
