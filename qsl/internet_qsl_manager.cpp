@@ -123,7 +123,7 @@ TQSLMTemplate ParseQSLManagerTemplate(const QString &text)
         field += c;
     }
     fields << field;
-    t.Address = fields.value(0).remove(QLatin1Char('"'));
+    t.Address = fields.value(0).remove(QLatin1Char('"')).trimmed();
     t.Method = fields.value(1).trimmed();
     t.Parameter = fields.value(2).trimmed();
     t.Tables = fields.value(3) == QLatin1String("T");
@@ -495,10 +495,11 @@ void TInternetQSLManager::RunTemplates()
         }
         const QStringList words = Templates.split(QLatin1Char(','));
         while (!m_stop && !m_abandon) {
-            m_result->clear();
             const int number = LeadingNumber(words.value(m_position - 1));
             if (number <= 0)
                 break;
+            // the last template's entries (a connection error's among them) stay for the end of the search
+            m_result->clear();
             ++m_position;
             const QString text = m_templateTexts.value(number - 1);
             if (!text.isEmpty())

@@ -35,6 +35,7 @@ int GoFindMgr(char *call, char *result)
     if (strcmp(call, "FULL1X") == 0) {
         /* a library that fills the buffer to its end without a terminating zero */
         memset(result, 'A', 3001);
+        memcpy(result, "FULL1X\r\n", 8);
         return 1;
     }
     result[0] = 0;

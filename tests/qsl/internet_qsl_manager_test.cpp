@@ -203,7 +203,8 @@ TEST_F(InternetManagerTest, StopEndsTheSearchThroughTheWorkersEndEvent)
     ASSERT_EQ(e.seen.size(), 3);
     EXPECT_TRUE(e.seen[0].startsWith("QRZ|||" + TranslateText("Internet Error: ")))
         << e.seen[0].toStdString();
-    EXPECT_EQ(e.seen[1], "|||" + TranslateText("RACBNOTFOUND"));
+    const QString none = TranslateText("RACBNOTFOUND");
+    EXPECT_EQ(e.seen[1], "||" + none + "|" + none);
 }
 
 TEST_F(InternetManagerTest, EmptyTemplateListEndsAtOnceAndTheSourceCanGoWhileItWorks)

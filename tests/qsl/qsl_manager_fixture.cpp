@@ -16,12 +16,13 @@ namespace tnk::test {
 QString WriteManagerList(const QString &folder, const std::vector<ManagerRow> &rows,
                          const std::vector<AddressRow> &addresses)
 {
+    // shapelib writes the extension in lower case; the lists come with upper-case names
     const QString file = QDir(folder).filePath(QStringLiteral("MGR.DBF"));
     DBFHandle dbf = DBFCreateEx(QFile::encodeName(file).constData(), "LDID/87");
     DBFAddField(dbf, "RUFZEICHEN", FTString, 20, 0);
     DBFAddField(dbf, "MANAGER", FTString, 20, 0);
     DBFAddField(dbf, "HINWEIS", FTString, 60, 0);
-    DBFAddField(dbf, "DATUM", FTDate, 8, 0);
+    DBFAddField(dbf, "DATUM", FTString, 8, 0);
     for (int i = 0; i < int(rows.size()); ++i) {
         DBFWriteStringAttribute(dbf, i, 0, rows[i].call.toLatin1().constData());
         DBFWriteStringAttribute(dbf, i, 1, rows[i].manager.toLatin1().constData());
@@ -29,6 +30,7 @@ QString WriteManagerList(const QString &folder, const std::vector<ManagerRow> &r
         DBFWriteStringAttribute(dbf, i, 3, rows[i].date.toLatin1().constData());
     }
     DBFClose(dbf);
+    QFile::rename(QDir(folder).filePath("MGR.dbf"), file);
     if (!addresses.empty()) {
         DBFHandle dir =
             DBFCreateEx(QFile::encodeName(QDir(folder).filePath("DIR.DBF")).constData(), "LDID/87");
@@ -41,6 +43,7 @@ QString WriteManagerList(const QString &folder, const std::vector<ManagerRow> &r
                 DBFWriteStringAttribute(dir, i, k + 1, addresses[i].lines.value(k).toLatin1().constData());
         }
         DBFClose(dir);
+        QFile::rename(QDir(folder).filePath("DIR.dbf"), QDir(folder).filePath("DIR.DBF"));
     }
     return file;
 }

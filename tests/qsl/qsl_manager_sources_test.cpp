@@ -99,7 +99,7 @@ TEST_F(ManagerSourcesTest, GoListCountsAndLines)
         {"NONE1X", {}},
         {"MANY1X", {}},
         {"VP8XYZ", {"GOLIST|VP8XYZ|XX1XX|via bureau|", "GOLIST|VP8XYZ|G0ABC|1 Main Road,Leeds,UK|"}},
-        {"FULL1X", {"GOLIST|FULL1X|" + QString(3000, 'A') + "||"}},
+        {"FULL1X", {"GOLIST|FULL1X|" + QString(3000 - 8, 'A') + "||"}},
     };
     for (const Case &c : cases) {
         TQSLMGRList list;
