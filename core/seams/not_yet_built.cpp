@@ -8,12 +8,6 @@ constexpr TNotYetBuilt kList[] = {
     {"FieldAssignmentHook", "assigning fields, bands, modes and QSL values of an import"},
     // LoTW
     {"QslSeam.ShowLOTWOperations", "LoTW synchronisation (Werkzeuge › LOTW Synchronization)"},
-    // QSL-manager look-up
-    {"QSLManagerState.MakeSource", "the QSL-manager sources: manager list, GoList and the web services"},
-    {"QslSeam.ShowQSLManagerWindow", "the QSL-manager window (Ansicht › QSL Manager)"},
-    {"QslSeam.ShowQSLManagerOptions", "the QSL-manager settings (Optionen › QSL-Manager Angaben)"},
-    {"QslSeam.SearchQSLManagerCall", "a call handed to the open QSL-manager window"},
-    {"QslSeam.ShowQSLManagerCalls", "the calls whose QSL manager a call is"},
     // Propagation prediction
     {"MapSeam.OpenPropagationChart", "the propagation chart (Ansicht › Propagation Prediction)"},
     {"MapSeam.PropagationChartExists", "the propagation chart"},

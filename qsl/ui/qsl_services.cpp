@@ -5,7 +5,11 @@
 #include "qsl/entry_qsl_actions.h"
 #include "qsl/qsl_action.h"
 #include "qsl/qsl_info.h"
+#include "qsl/qsl_manager_controller.h"
 #include "qsl/qsl_proposal.h"
+#include "qsl/ui/qsl_manager_calls_view.h"
+#include "qsl/ui/qsl_manager_options.h"
+#include "qsl/ui/qsl_manager_window.h"
 #include "qsl/ui/qsl_print_wizard.h"
 #include "qsl/ui/qsl_received_window.h"
 #include "qsl/ui/qsl_text_dialog.h"
@@ -22,6 +26,14 @@ void RegisterQslServices()
     seam.OpenSortRuleEditor = [] { OpenSortRuleEditor(); };
     seam.RunQSLPrintWizard = [] { RunQSLPrintWizard(); };
     seam.ShowQSLReceivedWindow = [](const QString &configName) { ShowQSLReceivedWindow(configName); };
+    seam.ShowQSLManagerWindow = [](const QString &configName) { ShowQSLManagerWindow(configName); };
+    seam.ShowQSLManagerOptions = [] { return ShowQSLManagerOptions(); };
+    seam.SearchQSLManagerCall = [](const QString &call) {
+        if (TQSLManagerform *window = QSLManagerWindow())
+            window->SearchCall(call);
+    };
+    seam.ShowQSLManagerCalls = [](const QString &call) { ShowQSLManagerCalls(call); };
+    RegisterQslSources();
 
     TQsoEntryServices &entry = QsoEntryServices();
     entry.QSLActionNames = [] { return GetQSLAction().Actions; };
