@@ -417,14 +417,14 @@ bool TStatFieldMover::ResolveStatConflictsFromFile()
             c.OldField = f.at(2).trimmed();
             c.OldTable = f.at(3).trimmed().toUpper();
             c.OldKeyTable = f.at(4).trimmed();
-            tnk::jet::Query std = m_log.OpenQuery(
+            tnk::jet::Query standard = m_log.OpenQuery(
                 QStringLiteral("select Field, DBTable, StatTable from STD_Stat where Name = :N"),
                 {{QStringLiteral("N"), c.Name}});
-            if (!std.next())
+            if (!standard.next())
                 continue;
-            c.NewField = std.value(0).toString().trimmed();
-            c.NewTable = std.value(1).toString().trimmed().toUpper();
-            c.NewKeyTable = std.value(2).toString().trimmed();
+            c.NewField = standard.value(0).toString().trimmed();
+            c.NewTable = standard.value(1).toString().trimmed().toUpper();
+            c.NewKeyTable = standard.value(2).toString().trimmed();
             if (c.NewField.compare(c.OldField, Qt::CaseInsensitive) == 0 || !IsPlainSqlName(c.OldField) ||
                 !IsPlainSqlName(c.NewField))
                 continue;

@@ -84,7 +84,8 @@ QString Box(TMsgBox::Icon icon, const QString &key, const QString &value, int bu
     const QString text = FormatWithTexts(TranslateText(key), {value});
     const TMsgBox::StandardButton pressed =
         ShowMessageBox(nullptr, {icon, QString(), text, TMsgBox::StandardButtons(buttons),
-                                 (buttons & TMsgBox::Cancel) ? TMsgBox::Cancel : TMsgBox::StandardButton(buttons & -buttons)});
+                                 (buttons & TMsgBox::Cancel) ? TMsgBox::Cancel
+                                                             : TMsgBox::StandardButton(buttons & -buttons)});
     if (answer)
         *answer = pressed;
     return text;
@@ -95,7 +96,6 @@ bool IsSchemaOrLogTable(const QString &name)
     return !name.isEmpty() &&
            (IsStatSchemaTable(name) || name.compare(QLatin1String("LOGBOOK"), Qt::CaseInsensitive) == 0);
 }
-
 
 } // namespace
 

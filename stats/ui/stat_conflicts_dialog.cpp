@@ -75,7 +75,7 @@ void TStatConflicts::Fill()
 {
     m_tree->clear();
     auto *priv = new QTreeWidgetItem(m_tree, {TranslateText(QStringLiteral("Private Statistics"))});
-    auto *std = new QTreeWidgetItem(m_tree, {TranslateText(QStringLiteral("Standard Statistics"))});
+    auto *standard = new QTreeWidgetItem(m_tree, {TranslateText(QStringLiteral("Standard Statistics"))});
     try {
         const TSTCheckStatList &list = GetSTCheckStatList();
         for (int i = 0; i < list.Count(); ++i) {
@@ -83,7 +83,7 @@ void TStatConflicts::Fill()
             const bool isPrivate = r.STATID < 10000;
             if (isPrivate && !r.Active)
                 continue;
-            auto *item = new QTreeWidgetItem(isPrivate ? priv : std);
+            auto *item = new QTreeWidgetItem(isPrivate ? priv : standard);
             item->setText(ColName, r.NAME);
             item->setText(ColField, r.FIELD);
             item->setText(ColProposed, isPrivate ? ProposedStatField(r.FIELD) : QString());

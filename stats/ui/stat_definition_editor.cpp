@@ -325,7 +325,8 @@ void TStatEingabe::ShowRecord()
 
 void TStatEingabe::Changed(const QString &column, const QVariant &value)
 {
-    if (m_loading)
+    // Without the edit right a row is never put into edit state, so nothing is written.
+    if (m_loading || !m_allow)
         return;
     m_rec.insert(column, value);
     if (m_state == TState::Browse)

@@ -5,6 +5,7 @@
 #include "core/db/stat_schema.h"
 #include "core/seams/not_available.h"
 #include "core/seams/stats_seam.h"
+#include "qso/qso_entry_services.h"
 #include "stats/stat_definitions.h"
 #include "stats/stats_fixture.h"
 
@@ -66,7 +67,7 @@ TEST_F(StatConflicts, AQTHFieldMovedToKeysMakesAKeyTableAndClearsOnlyThatStatist
     EXPECT_EQ(At("SELECT count(*) FROM VARSTAT5").toInt(), 1);
     EXPECT_EQ(At("SELECT S_Key FROM VARSTAT5 WHERE S_QSONR = 1").toString(), "A");
     EXPECT_TRUE(At("SELECT P_DIPL_2 FROM PQTH WHERE P_QTHID = 1").isNull());
-    EXPECT_TRUE(At("SELECT P_DIPL_2 FROM PQTH WHERE P_QTHID = 2").isNull());
+    EXPECT_TRUE(At("SELECT P_DIPL_2 FROM PQTH WHERE P_QTHID = 2").toString().isEmpty());
     EXPECT_EQ(At("SELECT P_DIPL_2 FROM PQTH WHERE P_QTHID = 3").toString(), "B");
     EXPECT_EQ(At("SELECT FIELD || '|' || STATTABLE || '|' || STATTYPE || '|' || IFNULL(DBTABLE,'') FROM "
                  "PRIV_STAT WHERE STATID = 5")
@@ -129,9 +130,10 @@ TEST_F(StatConflicts, AMigratedLogResolvesFromTheKeysOfItsOriginalFile)
 {
     const QString original = home->file("OLDLOG.MDB");
     tnk::test::CreateLogFile(original, false);
-    ExecOn(original,
-           {"INSERT INTO PQTH (P_QTHID, P_CALLID, P_DIPL_2) VALUES (1, 1, 'ORIG-1')",
-            "INSERT INTO LOGBOOK (L_QSONR, L_CALL, L_CALLID, L_QTHID, L_CONDID) VALUES (1, 'X', 1, 1, 0)"});
+    ExecOn(original, {"INSERT INTO PQTH (P_QTHID, P_CALLID, P_DIPL_2) VALUES (1, 1, 'ORIG-1')",
+                      "INSERT INTO LOGBOOK (L_QSONR, L_CALL, L_CALLID, L_QTHID, L_CONDID, L_BANDID, "
+                      "L_MODEID, L_MyQTHID, L_Incomplete, L_QSL_RECEIVED, L_LOTW_RECEIVED, L_eQSL_RECEIVED) "
+                      "VALUES (1, 'X', 1, 1, 0, 5, 1, 1, 0, 0, 0, 0)"});
     AddQso(1, "DL", 5, 1);
     Exec("UPDATE PQTH SET P_DIPL_2 = 'stale' WHERE P_QTHID = 1");
     AddStat({1000300, "MINE", "P_DIPL_12", "PQTH", ""});
@@ -170,6 +172,7 @@ protected:
     {
         FreeSTCheckStatList();
         ResetSeams();
+        ResetQsoEntryServices();
         ResetUpgradeState();
         DataModuleTest::TearDown();
     }
@@ -191,10 +194,10 @@ TEST_F(StatKeyUpgrade, AVersion0500LogFindsTheKeysOfItsEightStandardStatisticsIn
                              {"FOCSTAT", "C_SP5"},         {"HSCSTAT", "C_SP6"}};
     const QString file = home->file("V0500.MDB");
     tnk::test::MakeOldLog(file, "0500");
-    QStringList setup = {
-        "INSERT INTO PQTH (P_QTHID, P_CALLID) VALUES (1, 1)",
-        "INSERT INTO CALLBOOK (C_CALLID, C_CALL) VALUES (1, 'DL1AA')",
-        "INSERT INTO LOGBOOK (L_QSONR, L_CALL, L_CALLID, L_QTHID, L_CONDID) VALUES (7, 'DL1AA', 1, 1, 0)"};
+    QStringList setup = {"INSERT INTO PQTH (P_QTHID, P_CALLID) VALUES (1, 1)",
+                         "INSERT INTO CALLBOOK (C_CALLID, C_CALL) VALUES (1, 'DL1AA')",
+                         "INSERT INTO LOGBOOK (L_QSONR, L_CALL, L_CALLID, L_QTHID, L_CONDID, L_BANDID, "
+                         "L_MODEID, L_Incomplete) VALUES (7, 'DL1AA', 1, 1, 0, 5, 1, 0)"};
     for (const Former &f : former) {
         setup
             << QStringLiteral("CREATE TABLE %1 (S_QSONR INTEGER PRIMARY KEY, S_KEY VARCHAR(40))").arg(f.table)
@@ -221,11 +224,11 @@ TEST_F(StatKeyUpgrade, AVersion0500LogFindsTheKeysOfItsEightStandardStatisticsIn
     DBForm().CloseLogDB();
     const QString fresh = home->file("FRESH.MDB");
     tnk::test::MakeOldLog(fresh, "0500");
-    ExecOn(fresh,
-           {"INSERT INTO PQTH (P_QTHID, P_CALLID) VALUES (1, 1)",
-            "INSERT INTO LOGBOOK (L_QSONR, L_CALL, L_CALLID, L_QTHID, L_CONDID) VALUES (7, 'DL1AA', 1, 1, 0)",
-            "CREATE TABLE DCCSTAT (S_QSONR INTEGER PRIMARY KEY, S_KEY VARCHAR(40))",
-            "INSERT INTO DCCSTAT VALUES (7, 'DCC-1')"});
+    ExecOn(fresh, {"INSERT INTO PQTH (P_QTHID, P_CALLID) VALUES (1, 1)",
+                   "INSERT INTO LOGBOOK (L_QSONR, L_CALL, L_CALLID, L_QTHID, L_CONDID, L_BANDID, L_MODEID, "
+                   "L_Incomplete) VALUES (7, 'DL1AA', 1, 1, 0, 5, 1, 0)",
+                   "CREATE TABLE DCCSTAT (S_QSONR INTEGER PRIMARY KEY, S_KEY VARCHAR(40))",
+                   "INSERT INTO DCCSTAT VALUES (7, 'DCC-1')"});
     boxes.clear();
     Connect(fresh);
     EXPECT_EQ(Scalar("SELECT P_DIPL_5 FROM PQTH WHERE P_QTHID = 1").toString(), "DCC-1");

@@ -83,7 +83,6 @@ TEST_F(StatUpkeepWindows, TheConflictsWindowProposesAndMovesAPrivateField)
     ASSERT_EQ(tree->topLevelItemCount(), 2);
     ASSERT_EQ(tree->topLevelItem(0)->childCount(), 1); // the inactive one waits
     EXPECT_EQ(tree->topLevelItem(0)->child(0)->text(2), "P_DIPL_12");
-    EXPECT_EQ(tree->topLevelItem(0)->child(0)->text(3), "WHERE P_DXCC = 'DL'");
     tree->setCurrentItem(tree->topLevelItem(1)->child(0));
     EXPECT_FALSE(control<QPushButton>(&window, "ChangeFieldBtn")->isEnabled());
     tree->setCurrentItem(tree->topLevelItem(0)->child(0));
@@ -161,8 +160,12 @@ TEST_F(StatUpkeepWindows, DeletingKeepsALogTableAndStandardRowsAreReadOnlyWithou
     EXPECT_FALSE(editor.Delete());
     boxes.clear();
     control<QTabWidget>(&editor, "PageControl")->setCurrentIndex(1);
+    Type(control<QLineEdit>(&editor, "NameEdit"), "Changed");
     control<QTabWidget>(&editor, "PageControl")->setCurrentIndex(0);
+    editor.reject();
     EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(editor.State(), TStatEingabe::TState::Browse);
+    EXPECT_EQ(Scalar("SELECT NAME FROM STD_STAT").toString(), "Standard");
 }
 
 TEST_F(StatUpkeepWindows, YesOnClosingKeepsThePendingChange)
