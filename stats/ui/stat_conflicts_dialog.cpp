@@ -80,7 +80,7 @@ void TStatConflicts::Fill()
         const TSTCheckStatList &list = GetSTCheckStatList();
         for (int i = 0; i < list.Count(); ++i) {
             const TStatisticRecord &r = list.At(i);
-            const bool isPrivate = r.STATID < 10000;
+            const bool isPrivate = r.STATID < kFirstStandardStatID;
             if (isPrivate && !r.Active)
                 continue;
             auto *item = new QTreeWidgetItem(isPrivate ? priv : standard);
@@ -106,7 +106,7 @@ void TStatConflicts::ShowSelected()
     m_actual->setText(statistic ? item->text(ColField) : QString());
     m_newField->setCurrentIndex(
         statistic ? m_newField->findText(item->text(ColProposed), Qt::MatchFixedString) : -1);
-    m_change->setEnabled(id >= 1 && id <= 9999);
+    m_change->setEnabled(id >= 1 && id < kFirstStandardStatID);
 }
 
 bool TStatConflicts::ChangeField()
@@ -116,7 +116,7 @@ bool TStatConflicts::ChangeField()
         m_actual->text().trimmed().isEmpty())
         return false;
     const qint32 id = item->text(ColID).toInt();
-    if (id < 1 || id > 9999)
+    if (id < 1 || id >= kFirstStandardStatID)
         return false;
     TStatFieldMover mover(MainConnection());
     std::unique_ptr<QProgressDialog> progress;
