@@ -31,28 +31,6 @@ constexpr TNotYetBuilt kList[] = {
     // Award administration
     {"StatsSeam.OpenAwardAdministration", "the award administration (New Functions › Award Administration)"},
     {"StatsSeam.AwardAdministrationGrid", "exporting the award administration's QSOs"},
-    // Statistic definition upkeep
-    {"StatsSeam.ShowStatDefinitionEditor",
-     "the statistic definition editor (Bearbeiten › Statistiken definieren)"},
-    {"StatsSeam.ShowStatImportDialog",
-     "importing statistic definitions (Datei › Statistik Import / Export › Import Statistik)"},
-    {"StatsSeam.ShowStatExportDialog",
-     "exporting statistic definitions (Datei › Statistik Import / Export › Export Statistik)"},
-    {"StatsSeam.ShowActiveStatisticsDialog",
-     "switching statistics on and off (Optionen › Active Statistics)"},
-    {"StatsSeam.ShowStatConflictsDialog",
-     "resolving statistic field conflicts (Werkzeuge › Resolve Statistic Field Conflicts)"},
-    {"StatsSeam.StatConflictsPending", "resolving statistic field conflicts after an upgrade"},
-    {"StatsSeam.MoveStandardStatisticTables", "moving the keys of an upgraded log's standard statistics"},
-    {"StatsSeam.RepairStandardStatisticField", "moving a standard statistic to its new field"},
-    {"StatsSeam.ResolveStatConflictsFromFile", "resolving an upgraded log's statistic field conflicts"},
-    {"QsoEntryServices.VarStatDeleteQSO", "the keys of variable statistics (the QSO window's page)"},
-    {"QsoEntryServices.VarStatListClear", "the keys of variable statistics (the QSO window's page)"},
-    {"QsoEntryServices.VarStatListAdd", "the keys of variable statistics (the QSO window's page)"},
-    {"QsoEntryServices.VarStatNames", "the keys of variable statistics (the QSO window's page)"},
-    {"QsoEntryServices.VarStatKeyOfQSO", "the keys of variable statistics (the QSO window's page)"},
-    {"QsoEntryServices.VarStatSetKey", "the keys of variable statistics (the QSO window's page)"},
-    {"QsoEntryServices.VarStatKeyByCall", "the keys of variable statistics (the QSO window's page)"},
 };
 
 } // namespace
