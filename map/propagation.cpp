@@ -21,9 +21,9 @@ constexpr double kEarth = 6371.2;
 
 const QString kSection = QStringLiteral("Propagation");
 
-// Series colours of the chart when the settings name none (TColor values: blue in the high byte).
-constexpr qint32 kDefaultColors[] = {0x0000FF, 0x008000, 0x00FFFF, 0xFF0000, 0x808080, 0xFF00FF, 0x808000,
-                                     0x800000, 0x000080, 0x00FF00, 0x008080, 0x800080, 0xC0C0C0};
+// Series colours of slots 2..12 when the settings name none (TColor values: blue in the high byte).
+constexpr qint32 kDefaultColors[] = {0,        0,        0x0000FF, 0x008000, 0xFF0000, 0xFF00FF, 0x808000,
+                                     0x000080, 0x008080, 0x800080, 0x800000, 0x808080, 0x00FF00};
 constexpr double kDefaultFrequencies[] = {1.8, 3.5, 7.0, 10.1, 14.0, 18.1, 21.0, 25.0, 28.0, 50.0, 144.0};
 
 double roundAway(double x)
@@ -225,7 +225,7 @@ void TtnkProp::computePath(int q, const std::array<int, kSlots + 1> &marks)
 {
     ++m_pathRuns;
     computeGeometry(q);
-    // at the own position there is no path: the results stay zero
+    // the results stay zero
     if (m_distance < 1e-3)
         return;
     computeIonosphere();
@@ -269,7 +269,8 @@ void TtnkProp::computeGeometry(int q)
         t = 1e-17;
     m_shortAngle = kPi / 2 - std::atan(cosD / std::sqrt(t));
     m_angle = LongPath ? 2 * kPi - m_shortAngle : m_shortAngle;
-    m_distance = std::min(40000.0, kEarth * m_angle);
+    // at the own position there is no path, round the Earth neither
+    m_distance = kEarth * m_shortAngle < 1e-3 ? 0 : std::min(40000.0, kEarth * m_angle);
     m_alpha = Slots[size_t(q)].Angle >= 90 ? 89 : Slots[size_t(q)].Angle;
     if (m_distance < 1e-3)
         return;
@@ -311,8 +312,9 @@ void TtnkProp::controlPointValues(double lat, double lon, int h, double &fo, dou
 {
     const double R = SunSpotNumber;
     // geomagnetic latitude of a centred dipole
-    const double s = std::clamp(
-        0.9799 * std::sin(lat * kRad) + 0.1994 * std::cos(lat * kRad) * std::cos(lon * kRad + 1.204), -1.0, 1.0);
+    const double s = std::clamp(0.9799 * std::sin(lat * kRad) +
+                                    0.1994 * std::cos(lat * kRad) * std::cos(lon * kRad + 1.204),
+                                -1.0, 1.0);
     const double phiM = std::asin(s) / kRad;
     const double u = std::abs(phiM);
     const bool south = phiM < 0;
@@ -381,7 +383,8 @@ void TtnkProp::controlPointValues(double lat, double lon, int h, double &fo, dou
     const double Lc = std::max(std::min(75.0, La), 15.0);
     double r[4] = {};
     for (int k = 1; k <= 3; ++k)
-        r[k] = 0.01 * (m_t.F6[tb][k][sg] + (m_t.F6[tb2][k][sg] - m_t.F6[tb][k][sg]) * (w - 6 * (w / 6)) / 6.0);
+        r[k] =
+            0.01 * (m_t.F6[tb][k][sg] + (m_t.F6[tb2][k][sg] - m_t.F6[tb][k][sg]) * (w - 6 * (w / 6)) / 6.0);
     const double V = Lc > 40 ? r[1] + (r[2] - r[1]) * (Lc - 40) / 35 : r[3] + (r[3] - r[2]) * Lc / 40;
     foL = 0.96 * fo / V;
     fH = 0.8 + La / 100;
@@ -429,9 +432,12 @@ void TtnkProp::computeIonosphere()
     m_s3 = std::sqrt(d / 3000);
     const double x = 0.0062137 * m_sE, y = 0.0062137 * m_sF;
     m_PE = 0.2085 +
-           x * (-0.01332 + x * (0.03761 + x * (-0.005039 + x * (2.625e-4 + x * (-5.977e-6 + x * (1.335e-7 - 4.368e-9 * x))))));
+           x * (-0.01332 +
+                x * (0.03761 +
+                     x * (-0.005039 + x * (2.625e-4 + x * (-5.977e-6 + x * (1.335e-7 - 4.368e-9 * x))))));
     m_QF = y * (0.004699 +
-                y * (0.002265 + y * (9.201999e-5 + y * (6.865e-5 + y * (-9.986e-6 + y * (4.492e-7 - 6.713e-9 * y))))));
+                y * (0.002265 +
+                     y * (9.201999e-5 + y * (6.865e-5 + y * (-9.986e-6 + y * (4.492e-7 - 6.713e-9 * y))))));
 
     const int fPoints[3] = {1, 2, 3};
     const int nFPoints = m_nF == 1 ? 1 : 3;
@@ -477,10 +483,11 @@ void TtnkProp::computeIonosphere()
             Mmin = std::min(Mmin, m_work.MUF[p][h]);
         for (int h = 1; h <= 24; ++h) {
             const double muf = m_work.MUF[p][h];
-            m_U[p][h] = muf <= 0 || Mn <= 0 ? 0
-                                            : c * muf *
-                                                  (1.2 + (muf / Mn) * w1 + (std::pow(Mn / muf, 0.3333) - 1) * w2 +
-                                                   (Mmin / Mn) * (Mmin / Mn) * w3);
+            m_U[p][h] = muf <= 0 || Mn <= 0
+                            ? 0
+                            : c * muf *
+                                  (1.2 + (muf / Mn) * w1 + (std::pow(Mn / muf, 0.3333) - 1) * w2 +
+                                   (Mmin / Mn) * (Mmin / Mn) * w3);
         }
     }
 
@@ -717,8 +724,8 @@ void TtnkProp::SunRiseSet(double longitude, double latitude, int &sunrise, int &
     }
     const double z = e - 1.351248;
     const double I = 0.21778881 * u + 0.97599592 * v;
-    const double Eq =
-        std::atan((0.9174811 * w * std::cos(z) - I * std::sin(z)) / (0.9174811 * w * std::sin(z) + I * std::cos(z)));
+    const double Eq = std::atan((0.9174811 * w * std::cos(z) - I * std::sin(z)) /
+                                (0.9174811 * w * std::sin(z) + I * std::cos(z)));
     const double H0 = std::atan(B / std::sqrt(C)) - kPi / 2;
     auto minutes = [](double angle) {
         if (angle < 0)

@@ -121,7 +121,8 @@ private:
     void computeGeometry(int q);
     void computeIonosphere();
     void computeFieldStrength(int q, const std::array<int, kSlots + 1> &marks);
-    void controlPointValues(double lat, double lon, int h, double &fo, double &foL, double &fH, double &M) const;
+    void controlPointValues(double lat, double lon, int h, double &fo, double &foL, double &fH,
+                            double &M) const;
     double deviation(double ratio) const;
     double winterAnomaly(double lat) const;
     void pointPosition(double angle, double &lat, double &lon) const;

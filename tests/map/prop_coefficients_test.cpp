@@ -111,8 +111,9 @@ TEST(PackedPairs, ShippedValuesStayWithinTheirRanges)
                     const int v = t.A[h][s][l][b];
                     ASSERT_GE(UnpackHigh(v), 10);
                     ASSERT_GE(UnpackLow(v), 10);
-                    if (l == 2)
+                    if (l == 2) {
                         ASSERT_GE(UnpackHigh(v), UnpackHigh(t.A[h][s][1][b])) << h << s << b;
+                    }
                 }
     for (int m = 1; m <= 12; ++m)
         for (int b = 1; b <= 10; ++b)

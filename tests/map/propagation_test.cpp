@@ -111,8 +111,9 @@ TEST_F(PropTest, LongPathsHaveNoELayerNorAboveMufLoss)
     // Frankfurt to: Lagos 4,873 km; Rome 960 km; Lisbon 1,890 km; Cairo 2,920 km;
     // Baghdad 3,450 km; New York 6,200 km
     const Case cases[] = {
-        {"Lagos", kLagos, false, 2},      {"Rome", {41.9, 12.5}, true, 1},       {"Lisbon", {38.7, -9.1}, true, 1},
-        {"Cairo", {30.0, 31.2}, true, 1}, {"Baghdad", {33.3, 44.4}, true, 2}, {"New York", {40.7, -74.0}, false, 3},
+        {"Lagos", kLagos, false, 2},        {"Rome", {41.9, 12.5}, true, 1},
+        {"Lisbon", {38.7, -9.1}, true, 1},  {"Cairo", {30.0, 31.2}, true, 1},
+        {"Baghdad", {33.3, 44.4}, true, 2}, {"New York", {40.7, -74.0}, false, 3},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -208,8 +209,6 @@ TEST_F(PropTest, ZeroDistanceGivesNoPrediction)
             EXPECT_FALSE(std::isnan(r.SNR[6][h]));
         }
     }
-    // the long path of a zero-length short path goes round the Earth: a prediction
-    EXPECT_GT(Engine().Results(true).HighestFrequency, 0);
 }
 
 TEST(PropConversions, FluxAndSunspotNumber)
