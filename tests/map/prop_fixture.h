@@ -4,7 +4,7 @@
 // Frankfurt, and the engine freed after each test.
 
 #include "map/propagation.h"
-#include "test_support.h"
+#include "support/test_support.h"
 
 #include <QDate>
 #include <gtest/gtest.h>
