@@ -6,6 +6,7 @@
 #include "country/ui/country_services.h"
 #include "logview/ui/logview_services.h"
 #include "map/ui/map_window.h"
+#include "map/ui/propagation_services.h"
 #include "qsl/ui/qsl_services.h"
 #include "qso/ui/qso_services.h"
 #include "station/ui/station_services.h"
@@ -23,4 +24,5 @@ void RegisterProgramServices()
     RegisterStationServices();
     RegisterClusterServices();
     RegisterWorldMapServices();
+    RegisterPropagationServices();
 }

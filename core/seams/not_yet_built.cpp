@@ -14,14 +14,7 @@ constexpr TNotYetBuilt kList[] = {
     {"QslSeam.ShowQSLManagerOptions", "the QSL-manager settings (Optionen › QSL-Manager Angaben)"},
     {"QslSeam.SearchQSLManagerCall", "a call handed to the open QSL-manager window"},
     {"QslSeam.ShowQSLManagerCalls", "the calls whose QSL manager a call is"},
-    // Propagation prediction
-    {"MapSeam.OpenPropagationChart", "the propagation chart (Ansicht › Propagation Prediction)"},
-    {"MapSeam.PropagationChartExists", "the propagation chart"},
-    {"MapSeam.PropagationDateChanged", "the propagation chart following the simulated date"},
-    {"MapSeam.SetPropagationPartner", "the propagation chart following the QSO partner"},
-    {"MapSeam.FluxToSSN",
      "the propagation engine's sunspot number of a solar flux (a stand-in formula answers)"},
-    {"MapSeam.SetPropagationSunSpotNumber",
      "the propagation chart taking a sunspot number from a solar bulletin"},
     // Award administration
     {"StatsSeam.OpenAwardAdministration", "the award administration (New Functions › Award Administration)"},
