@@ -14,8 +14,6 @@ constexpr TNotYetBuilt kList[] = {
     {"QslSeam.ShowQSLManagerOptions", "the QSL-manager settings (Optionen › QSL-Manager Angaben)"},
     {"QslSeam.SearchQSLManagerCall", "a call handed to the open QSL-manager window"},
     {"QslSeam.ShowQSLManagerCalls", "the calls whose QSL manager a call is"},
-     "the propagation engine's sunspot number of a solar flux (a stand-in formula answers)"},
-     "the propagation chart taking a sunspot number from a solar bulletin"},
     // Award administration
     {"StatsSeam.OpenAwardAdministration", "the award administration (New Functions › Award Administration)"},
     {"StatsSeam.AwardAdministrationGrid", "exporting the award administration's QSOs"},

@@ -13,6 +13,7 @@
 #include "map/call_coordinates.h"
 #include "map/geo_object_file.h"
 #include "map/map_logging.h"
+#include "map/propagation.h"
 #include "map/ui/geo_object_windows.h"
 #include "map/ui/globe_widget.h"
 #include "map/ui/map_config_window.h"
@@ -625,6 +626,15 @@ TMapForm *OpenMapWindow(const QString &configName)
 
 void RegisterWorldMapServices()
 {
+    TMapPropagationHooks &prop = MapPropagationHooks();
+    prop.EngineExists = [] { return PropEngineExists(); };
+    prop.SetPartnerStation = [](const QString &call, int diff, double date, double lat, double lon) {
+        GetPropEngine().SetPartnerStation(call, diff, date, lat, lon);
+    };
+    // the engine is made for the first spot when it does not exist yet
+    prop.PredictSignalNow = [](bool longPath, double lat, double lon, double mhz) {
+        return GetPropEngine().PredictSignalNow(longPath, lat, lon, mhz);
+    };
     TMapSeam &seam = MapSeam();
     seam.OpenMapWindow = [](const QString &name) { OpenMapWindow(name); };
     seam.MapWindowExists = [] { return MapWindow() != nullptr; };
