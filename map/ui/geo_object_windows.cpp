@@ -6,6 +6,7 @@
 #include "core/base/translate.h"
 #include "core/widgets/window_settings.h"
 #include "map/geo_object_file.h"
+#include "map/ui/map_controls.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -28,14 +29,6 @@
 #define S(x) QStringLiteral(x)
 
 namespace {
-
-QPushButton *button(QWidget *parent, QLayout *layout, const char *name, const char *text)
-{
-    auto *b = new QPushButton(TranslateText(QString::fromUtf8(text)), parent);
-    b->setObjectName(QString::fromLatin1(name));
-    layout->addWidget(b);
-    return b;
-}
 
 TGlobeMemoryObjectSource *memorySource(TGlobeLayer *layer)
 {
@@ -85,30 +78,30 @@ TEditGeoObjDlg::TEditGeoObjDlg(TGlobe4 &map, TGeoDataObject *object, const QRect
 
     auto *objectBox = new QGroupBox(TranslateText(S("Object")), this);
     auto *objectRow = new QHBoxLayout(objectBox);
-    connect(button(objectBox, objectRow, "bReset", "Reset"), &QPushButton::clicked, this,
+    connect(AddMapButton(objectBox, objectRow, "bReset", "Reset"), &QPushButton::clicked, this,
             &TEditGeoObjDlg::ResetObject);
-    connect(button(objectBox, objectRow, "bSave", "Save"), &QPushButton::clicked, this,
+    connect(AddMapButton(objectBox, objectRow, "bSave", "Save"), &QPushButton::clicked, this,
             &TEditGeoObjDlg::SaveObject);
-    connect(button(objectBox, objectRow, "bNew", "New"), &QPushButton::clicked, this,
+    connect(AddMapButton(objectBox, objectRow, "bNew", "New"), &QPushButton::clicked, this,
             &TEditGeoObjDlg::NewObject);
-    connect(button(objectBox, objectRow, "bDelete", "Delete"), &QPushButton::clicked, this,
+    connect(AddMapButton(objectBox, objectRow, "bDelete", "Delete"), &QPushButton::clicked, this,
             &TEditGeoObjDlg::DeleteObject);
     layout->addWidget(objectBox);
     auto *pointBox = new QGroupBox(TranslateText(S("Points")), this);
     auto *pointRow = new QHBoxLayout(pointBox);
-    connect(button(pointBox, pointRow, "bAddPoint", "Add"), &QPushButton::clicked, this,
+    connect(AddMapButton(pointBox, pointRow, "bAddPoint", "Add"), &QPushButton::clicked, this,
             &TEditGeoObjDlg::AddPoint);
-    connect(button(pointBox, pointRow, "bDeletePoint", "Delete"), &QPushButton::clicked, this,
+    connect(AddMapButton(pointBox, pointRow, "bDeletePoint", "Delete"), &QPushButton::clicked, this,
             &TEditGeoObjDlg::DeletePoint);
-    connect(button(pointBox, pointRow, "bInsertPoint", "Insert"), &QPushButton::clicked, this,
+    connect(AddMapButton(pointBox, pointRow, "bInsertPoint", "Insert"), &QPushButton::clicked, this,
             &TEditGeoObjDlg::InsertPoint);
     layout->addWidget(pointBox);
 
     auto *bottom = new QHBoxLayout;
-    QPushButton *save = button(this, bottom, "bSaveFile", "S");
+    QPushButton *save = AddMapButton(this, bottom, "bSaveFile", "S");
     save->setToolTip(TranslateText(S("Save to File")));
     connect(save, &QPushButton::clicked, this, &TEditGeoObjDlg::SaveToFile);
-    QPushButton *load = button(this, bottom, "bLoadFile", "L");
+    QPushButton *load = AddMapButton(this, bottom, "bLoadFile", "L");
     load->setToolTip(TranslateText(S("Load from file...")));
     connect(load, &QPushButton::clicked, this, [this] {
         try {
@@ -118,8 +111,8 @@ TEditGeoObjDlg::TEditGeoObjDlg(TGlobe4 &map, TGeoDataObject *object, const QRect
         }
     });
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(S("OKBtn"));
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName(S("CancelBtn"));
+    buttons->AddMapButton(QDialogButtonBox::Ok)->setObjectName(S("OKBtn"));
+    buttons->AddMapButton(QDialogButtonBox::Cancel)->setObjectName(S("CancelBtn"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     bottom->addWidget(buttons);
@@ -303,11 +296,11 @@ TExportGeoObjDlg::TExportGeoObjDlg(const TGeoDataObject &object, const QString &
     fDecimal->setChecked(true);
     layout->addWidget(fDecimal);
     auto *row = new QHBoxLayout;
-    connect(button(this, row, "bExport", "Export"), &QPushButton::clicked, this, [this] {
+    connect(AddMapButton(this, row, "bExport", "Export"), &QPushButton::clicked, this, [this] {
         if (Export())
             accept();
     });
-    connect(button(this, row, "CancelBtn", "Cancel"), &QPushButton::clicked, this, &QDialog::reject);
+    connect(AddMapButton(this, row, "CancelBtn", "Cancel"), &QPushButton::clicked, this, &QDialog::reject);
     layout->addLayout(row);
 }
 
@@ -351,11 +344,11 @@ TWrldMapObjects::TWrldMapObjects(TGlobe4 &map, QWidget *parent) : TTNKBaseForm(p
     fList->setToolTip(TranslateText(S("Click an item to locate on the Globe")));
     layout->addWidget(fList, 1);
     auto *row = new QHBoxLayout;
-    auto *edit = button(this, row, "bEdit", "Edit");
+    auto *edit = AddMapButton(this, row, "bEdit", "Edit");
     fEdit = edit;
-    auto *sort = button(this, row, "bSort", "Sort");
-    auto *exim = button(this, row, "bExImport", "Ex/Import");
-    auto *close = button(this, row, "bClose", "Close");
+    auto *sort = AddMapButton(this, row, "bSort", "Sort");
+    auto *exim = AddMapButton(this, row, "bExImport", "Ex/Import");
+    auto *close = AddMapButton(this, row, "bClose", "Close");
     layout->addLayout(row);
     fFilePanel = new QWidget(this);
     fFilePanel->setObjectName(S("FilePanel"));
@@ -364,8 +357,8 @@ TWrldMapObjects::TWrldMapObjects(TGlobe4 &map, QWidget *parent) : TTNKBaseForm(p
     fFile = new QLineEdit(S("MyGeoObject"), fFilePanel);
     fFile->setObjectName(S("edFile"));
     fileRow->addWidget(fFile, 1);
-    auto *exportButton = button(fFilePanel, fileRow, "bExport", "Export");
-    auto *importButton = button(fFilePanel, fileRow, "bImport", "Import");
+    auto *exportButton = AddMapButton(fFilePanel, fileRow, "bExport", "Export");
+    auto *importButton = AddMapButton(fFilePanel, fileRow, "bImport", "Import");
     fDecimal = new QCheckBox(TranslateText(S("Decimal")), fFilePanel);
     fDecimal->setObjectName(S("cbDecimal"));
     fDecimal->setChecked(true);

@@ -5,6 +5,7 @@
 #include "core/base/translate.h"
 #include "map/geo_object_file.h"
 #include "map/layer_file.h"
+#include "map/ui/map_controls.h"
 #include "map/ui/map_window.h"
 #include "map/ui/presenter_window.h"
 
@@ -27,22 +28,6 @@
 #define S(x) QStringLiteral(x)
 
 namespace {
-
-QPushButton *button(QWidget *parent, QLayout *layout, const char *name, const char *text)
-{
-    auto *b = new QPushButton(TranslateText(QString::fromUtf8(text)), parent);
-    b->setObjectName(QString::fromLatin1(name));
-    layout->addWidget(b);
-    return b;
-}
-
-QCheckBox *check(QWidget *parent, QLayout *layout, const char *name, const char *text)
-{
-    auto *c = new QCheckBox(TranslateText(QString::fromUtf8(text)), parent);
-    c->setObjectName(QString::fromLatin1(name));
-    layout->addWidget(c);
-    return c;
-}
 
 void paintButton(QPushButton *b, TColorValue colour)
 {
@@ -75,28 +60,30 @@ TwrldMapConfigForm::TwrldMapConfigForm(TGlobe4 &map, QWidget *parent) : TTNKDial
     fLayers->setObjectName(S("lbLayers"));
     layersCol->addWidget(fLayers, 1);
     auto *order = new QHBoxLayout;
-    connect(button(layersBox, order, "bUp", "Up"), &QPushButton::clicked, this, [this] { MoveLayer(-1); });
-    connect(button(layersBox, order, "bDown", "Down"), &QPushButton::clicked, this, [this] { MoveLayer(1); });
-    fTrash = button(layersBox, order, "bTrash", "Delete");
+    connect(AddMapButton(layersBox, order, "bUp", "Up"), &QPushButton::clicked, this,
+            [this] { MoveLayer(-1); });
+    connect(AddMapButton(layersBox, order, "bDown", "Down"), &QPushButton::clicked, this,
+            [this] { MoveLayer(1); });
+    fTrash = AddMapButton(layersBox, order, "bTrash", "Delete");
     fTrash->setEnabled(false);
     connect(fTrash, &QPushButton::clicked, this, &TwrldMapConfigForm::DeleteLayer);
     layersCol->addLayout(order);
-    fShowTitle = check(layersBox, layersCol, "cbShowTitle", "Show Title");
-    fShowLayer = check(layersBox, layersCol, "cbShowLayer", "Show Layer");
-    connect(button(layersBox, layersCol, "Button1", "Properties...."), &QPushButton::clicked, this,
+    fShowTitle = AddMapCheck(layersBox, layersCol, "cbShowTitle", "Show Title");
+    fShowLayer = AddMapCheck(layersBox, layersCol, "cbShowLayer", "Show Layer");
+    connect(AddMapButton(layersBox, layersCol, "Button1", "Properties...."), &QPushButton::clicked, this,
             &TwrldMapConfigForm::OpenProperties);
     left->addWidget(layersBox, 1);
     auto *files = new QHBoxLayout;
-    connect(button(this, files, "bOpen", "Load Layers"), &QPushButton::clicked, this,
+    connect(AddMapButton(this, files, "bOpen", "Load Layers"), &QPushButton::clicked, this,
             &TwrldMapConfigForm::LoadLayers);
-    fSaveLYR = button(this, files, "bSaveLYR", "Save To .LYR");
+    fSaveLYR = AddMapButton(this, files, "bSaveLYR", "Save To .LYR");
     fSaveLYR->setEnabled(false);
     connect(fSaveLYR, &QPushButton::clicked, this, &TwrldMapConfigForm::SaveLayerAsLYR);
-    connect(button(this, files, "bLoadEnv", "Load Env"), &QPushButton::clicked, this,
+    connect(AddMapButton(this, files, "bLoadEnv", "Load Env"), &QPushButton::clicked, this,
             &TwrldMapConfigForm::LoadEnvironment);
-    connect(button(this, files, "bSaveEnv", "Save Env"), &QPushButton::clicked, this,
+    connect(AddMapButton(this, files, "bSaveEnv", "Save Env"), &QPushButton::clicked, this,
             &TwrldMapConfigForm::SaveEnvironmentFile);
-    connect(button(this, files, "bTextureMap", "TextureMap"), &QPushButton::clicked, this,
+    connect(AddMapButton(this, files, "bTextureMap", "TextureMap"), &QPushButton::clicked, this,
             &TwrldMapConfigForm::ChooseTexture);
     left->addLayout(files);
     layout->addLayout(left, 1);
@@ -104,9 +91,9 @@ TwrldMapConfigForm::TwrldMapConfigForm(TGlobe4 &map, QWidget *parent) : TTNKDial
     auto *right = new QVBoxLayout;
     auto *options = new QGroupBox(TranslateText(S("Options")), this);
     auto *optionsCol = new QVBoxLayout(options);
-    fShowScale = check(options, optionsCol, "cbShowScale", "Show Scale");
-    fTransparent = check(options, optionsCol, "cbTransparent", "Transparent");
-    fUpdatePP = check(options, optionsCol, "cbUpdatePP", "Update Prop.\nPrediction");
+    fShowScale = AddMapCheck(options, optionsCol, "cbShowScale", "Show Scale");
+    fTransparent = AddMapCheck(options, optionsCol, "cbTransparent", "Transparent");
+    fUpdatePP = AddMapCheck(options, optionsCol, "cbUpdatePP", "Update Prop.\nPrediction");
     right->addWidget(options);
     auto *colours = new QGroupBox(TranslateText(S("Colors")), this);
     auto *coloursForm = new QFormLayout(colours);
@@ -148,14 +135,14 @@ TwrldMapConfigForm::TwrldMapConfigForm(TGlobe4 &map, QWidget *parent) : TTNKDial
     dxForm->addRow(TranslateText(S("Min. Distance:")), fMinDistance);
     dxForm->addRow(TranslateText(S("Nr. of Stations:")), fNrOfStations);
     auto *dxChecks = new QVBoxLayout;
-    fShowDXPath = check(dx, dxChecks, "cbShowDXPath", "Show Signalpath:");
-    fShowAnnouncer = check(dx, dxChecks, "cbShowAnnouncer", "Show announcing Station:");
-    fShowDXStation = check(dx, dxChecks, "cbShowDXStation", "Show DX Stations on Map:");
+    fShowDXPath = AddMapCheck(dx, dxChecks, "cbShowDXPath", "Show Signalpath:");
+    fShowAnnouncer = AddMapCheck(dx, dxChecks, "cbShowAnnouncer", "Show announcing Station:");
+    fShowDXStation = AddMapCheck(dx, dxChecks, "cbShowDXStation", "Show DX Stations on Map:");
     dxForm->addRow(dxChecks);
     right->addWidget(dx);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(S("OKBtn"));
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName(S("CancelBtn"));
+    buttons->AddMapButton(QDialogButtonBox::Ok)->setObjectName(S("OKBtn"));
+    buttons->AddMapButton(QDialogButtonBox::Cancel)->setObjectName(S("CancelBtn"));
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
         ApplyOK();
         accept();

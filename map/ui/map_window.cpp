@@ -1,11 +1,11 @@
 #include "map/ui/map_window.h"
 
-#include "cluster/ui/window_style.h"
 #include "core/base/dialog_hooks.h"
 #include "core/base/program_environment.h"
 #include "core/base/translate.h"
 #include "core/db/data_module.h"
 #include "core/seams/map_seam.h"
+#include "core/shell/main_window.h"
 #include "core/widgets/messages.h"
 #include "core/widgets/window_settings.h"
 #include "country/band_list.h"
@@ -28,6 +28,7 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -74,6 +75,27 @@ const char *const ProjectionNames[] = {
 const char *const ProjectionClasses[] = {
     "TSphericalPrj",    "TCartesianPrj", "TMercatorPrj",  "TAzimuthal2EquidistantPrj",
     "TCylEqualAreaPrj", "TPetersPrj",    "TSinusoidalPrj"};
+
+// A child of the main window's MDI area, or a window of its own; the contents stay.
+void applyWindowStyle(QWidget *form, bool standalone)
+{
+    auto *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget());
+    if (!standalone) {
+        if (sub)
+            sub->show();
+        else
+            ShowAsMdiChild(form);
+        return;
+    }
+    if (sub) {
+        const QSize size = sub->size();
+        sub->setWidget(nullptr);
+        sub->deleteLater();
+        form->setParent(nullptr, Qt::Window);
+        form->resize(size);
+    }
+    form->show();
+}
 
 } // namespace
 
@@ -531,7 +553,7 @@ void TMapForm::SetWindowStyle(bool standalone)
 {
     fStandalone = standalone;
     fStyleAction->setText(TranslateText(standalone ? S("Child Window") : S("Standalone Window")));
-    ApplyWindowStyle(this, standalone);
+    applyWindowStyle(this, standalone);
     fIni->WriteBool(S("WindowStyle"), standalone);
 }
 
@@ -569,7 +591,7 @@ void TMapForm::ShowObjectsWindow()
 {
     if (!fObjects)
         fObjects = new TWrldMapObjects(Map());
-    ApplyWindowStyle(fObjects, false);
+    applyWindowStyle(fObjects, false);
     fObjects->show();
     fObjects->raise();
 }
@@ -620,7 +642,7 @@ TMapForm *OpenMapWindow(const QString &configName)
     if (TMapForm *w = theWindow())
         return w;
     auto *window = new TMapForm(nextConfigName());
-    ApplyWindowStyle(window, window->WindowStyle());
+    applyWindowStyle(window, window->WindowStyle());
     return window;
 }
 
