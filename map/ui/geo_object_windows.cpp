@@ -111,8 +111,8 @@ TEditGeoObjDlg::TEditGeoObjDlg(TGlobe4 &map, TGeoDataObject *object, const QRect
         }
     });
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->AddMapButton(QDialogButtonBox::Ok)->setObjectName(S("OKBtn"));
-    buttons->AddMapButton(QDialogButtonBox::Cancel)->setObjectName(S("CancelBtn"));
+    buttons->button(QDialogButtonBox::Ok)->setObjectName(S("OKBtn"));
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName(S("CancelBtn"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     bottom->addWidget(buttons);

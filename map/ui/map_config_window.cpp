@@ -141,8 +141,8 @@ TwrldMapConfigForm::TwrldMapConfigForm(TGlobe4 &map, QWidget *parent) : TTNKDial
     dxForm->addRow(dxChecks);
     right->addWidget(dx);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->AddMapButton(QDialogButtonBox::Ok)->setObjectName(S("OKBtn"));
-    buttons->AddMapButton(QDialogButtonBox::Cancel)->setObjectName(S("CancelBtn"));
+    buttons->button(QDialogButtonBox::Ok)->setObjectName(S("OKBtn"));
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName(S("CancelBtn"));
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
         ApplyOK();
         accept();

@@ -1,6 +1,7 @@
 #include "core/base/dialog_hooks.h"
 #include "core/db/data_module.h"
 #include "core/seams/map_seam.h"
+#include "core/widgets/window_settings.h"
 #include "map/ui/globe_widget.h"
 #include "map/ui/map_window.h"
 #include "platform/jet/connection.h"
