@@ -100,6 +100,9 @@ TEST_F(MapWindowTest, StatusBarFollowsTheMouse)
     LogDBState().MyLatitude = 52.5;
     TMapForm *w = Open();
     ASSERT_NE(w, nullptr);
+    // close enough that a pixel lies well inside one subsquare
+    w->Map().Projection.SetCenter(8.7, 50.1);
+    w->Map().Projection.ScaleFactor *= 400;
     Mouse(w->Globe(), QEvent::MouseMove, ScreenOf(*w, 8.7, 50.1));
     EXPECT_EQ(w->StatusText(2), "JO40IC");
     EXPECT_TRUE(w->StatusText(0).endsWith("E ")) << w->StatusText(0).toStdString();
