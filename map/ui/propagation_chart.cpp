@@ -11,7 +11,7 @@
 #include "country/country_info.h"
 #include "map/map_logging.h"
 #include "map/propagation.h"
-#include "map/sunspot_update.h"
+#include "map/ui/sunspot_update.h"
 #include "map/ui/propagation_parameters.h"
 #include "platform/jet/jet_types.h"
 

@@ -42,7 +42,13 @@ TEST_F(CoefficientText, NumbersFormOneStreamWhateverTheLineBreaks)
         }
     TPropTables other;
     ParsePropCoefficients(reflowed, other);
-    EXPECT_EQ(0, memcmp(&t, &other, sizeof t));
+    // member by member: the struct has padding between its int and double arrays
+    auto same = [](const auto &a, const auto &b) { return memcmp(&a, &b, sizeof a) == 0; };
+    EXPECT_TRUE(same(t.A, other.A) && same(t.P, other.P) && same(t.C3, other.C3) && same(t.D4, other.D4) &&
+                same(t.E5, other.E5) && same(t.F6, other.F6) && same(t.G7, other.G7) &&
+                same(t.B8, other.B8) && same(t.T9a, other.T9a) && same(t.T9b, other.T9b) &&
+                same(t.Decl, other.Decl));
+    EXPECT_EQ(other.Decl[12], -233);
 }
 
 TEST_F(CoefficientText, QuotedRowsLandWhereTheyBelong)

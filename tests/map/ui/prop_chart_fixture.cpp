@@ -7,7 +7,7 @@
 #include "core/seams/map_seam.h"
 #include "country/country_db.h"
 #include "country/country_info.h"
-#include "map/sunspot_update.h"
+#include "map/ui/sunspot_update.h"
 #include "map/ui/propagation_services.h"
 #include "platform/jet/jet_types.h"
 

@@ -5,7 +5,7 @@
 #include "core/seams/map_seam.h"
 #include "core/widgets/messages.h"
 #include "core/widgets/window_settings.h"
-#include "map/sunspot_update.h"
+#include "map/ui/sunspot_update.h"
 #include "map/ui/propagation_parameters.h"
 #include "platform/jet/jet_types.h"
 #include "support/widget_probe.h"

@@ -1,4 +1,4 @@
-#include "map/sunspot_update.h"
+#include "map/ui/sunspot_update.h"
 
 #include "cluster/web_spots.h"
 #include "core/base/settings_file.h"
