@@ -96,7 +96,8 @@ private:
 
 QString OpenFailure(const QString &fileName)
 {
-    return TranslateText(QStringLiteral("Input Datenbank %s konnte nicht geöffnet werden")).replace(QStringLiteral("%s"), fileName);
+    return TranslateText(QStringLiteral("Input Datenbank %s konnte nicht geöffnet werden"))
+        .replace(QStringLiteral("%s"), fileName);
 }
 
 bool IsOurDatabase(const QString &fileName)
@@ -260,11 +261,11 @@ bool TConvDBase::Convert()
                 }
                 util.EndRecord();
             } catch (const std::exception &error) {
-                util.AddRecordError(TranslateText(QStringLiteral("FIELDNAME")) + QLatin1Char(' ') + columnName +
-                                    QStringLiteral(", ") + TranslateText(QStringLiteral("Value")) +
-                                    QStringLiteral(": ") + valueText + QStringLiteral(",  ") +
-                                    TranslateText(QStringLiteral("Error")) + QLatin1Char('=') +
-                                    QString::fromUtf8(error.what()));
+                util.AddRecordError(
+                    TranslateText(QStringLiteral("FIELDNAME")) + QLatin1Char(' ') + columnName +
+                    QStringLiteral(", ") + TranslateText(QStringLiteral("Value")) + QStringLiteral(": ") +
+                    valueText + QStringLiteral(",  ") + TranslateText(QStringLiteral("Error")) +
+                    QLatin1Char('=') + QString::fromUtf8(error.what()));
                 TransactionRollbackHook();
                 Fields().Clear();
                 util.RecordValid = true;

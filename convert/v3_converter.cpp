@@ -82,8 +82,8 @@ qint32 V3BandFrequency(const QString &bandText)
     bool found = false;
     const double number = ReadNumber(text, found);
     if (metre && found && !text.contains(u'.') && number <= 160) {
-        static const QHash<int, qint32> metres = {{160, 1810}, {80, 3500},  {40, 7000},   {30, 10100},
-                                                  {20, 14000}, {17, 18068}, {15, 21000},  {12, 24890},
+        static const QHash<int, qint32> metres = {{160, 1810}, {80, 3500},  {40, 7000},  {30, 10100},
+                                                  {20, 14000}, {17, 18068}, {15, 21000}, {12, 24890},
                                                   {10, 28000}, {2, 144000}, {70, 430000}};
         if (const auto band = metres.constFind(int(number)); band != metres.constEnd())
             return *band;
@@ -119,7 +119,8 @@ QString ScanV3Items(const QString &input, const std::function<void(QChar key, co
             break;
         const qsizetype keyAt = colon - 1;
         const QChar key = text.at(keyAt).toUpper();
-        if (!(keyAt == 0 || IsItemBoundary(text.at(keyAt - 1))) || !(key.isLetterOrNumber() && key.unicode() < 128))
+        if (!(keyAt == 0 || IsItemBoundary(text.at(keyAt - 1))) ||
+            !(key.isLetterOrNumber() && key.unicode() < 128))
             break;
         qsizetype end = colon + 1;
         while (end < text.size() && !IsItemBoundary(text.at(end)))
@@ -140,7 +141,8 @@ void SplitV3RST(const QString &text, const QString &modeName, QString &rst, qint
     if (text.size() < 4)
         return;
     const QString mode = modeName.toUpper();
-    int n = (mode == QLatin1String("AM") || mode == QLatin1String("FM") || mode == QLatin1String("SSB")) ? 2 : 3;
+    int n =
+        (mode == QLatin1String("AM") || mode == QLatin1String("FM") || mode == QLatin1String("SSB")) ? 2 : 3;
     number = ReadInteger(text.mid(n, 10));
     if (number == 0 && n == 2) {
         n = 3;
@@ -316,8 +318,8 @@ bool TConvV3::ConvertRecord(const TV3LogRecord &record)
         const uint8_t byte = record.Bytes[size_t(offset)];
         const QString value = byte > ' ' ? QString(QChar(byte)) : QString();
         QString action;
-        const QChar status = util.AssignQSL(value, action,
-                                            received ? QStringLiteral("QSL erh.") : QStringLiteral("QSL gesch."));
+        const QChar status = util.AssignQSL(
+            value, action, received ? QStringLiteral("QSL erh.") : QStringLiteral("QSL gesch."));
         qint32 &flag = received ? rec.QSLReceived : rec.QSLSent;
         if (status == u'0' || status == u'3')
             flag = 0;
@@ -342,8 +344,10 @@ bool TConvV3::ConvertRecord(const TV3LogRecord &record)
     if (rec.ModeID <= 0)
         util.InvalidateRecord(TranslateText(QStringLiteral("Invalid Mode")));
 
-    SplitV3RST(QString::fromLatin1(V3Text(record, V3Log::RSTSent, 7)).trimmed(), mode, rec.RSTSent, rec.SentNr);
-    SplitV3RST(QString::fromLatin1(V3Text(record, V3Log::RSTRcvd, 7)).trimmed(), mode, rec.RSTRcvd, rec.RcvdNr);
+    SplitV3RST(QString::fromLatin1(V3Text(record, V3Log::RSTSent, 7)).trimmed(), mode, rec.RSTSent,
+               rec.SentNr);
+    SplitV3RST(QString::fromLatin1(V3Text(record, V3Log::RSTRcvd, 7)).trimmed(), mode, rec.RSTRcvd,
+               rec.RcvdNr);
     TConvRecord::Set(rec.RSTSent, rec.RSTSent, 8);
     TConvRecord::Set(rec.RSTRcvd, rec.RSTRcvd, 8);
 
@@ -436,7 +440,8 @@ bool TConvV3::ConvertRecord(const TV3LogRecord &record)
 
     const QString special = Oem(V3SpecialText(record)).trimmed();
     if (!special.isEmpty()) {
-        const bool us = entity == QLatin1String("W") || entity == QLatin1String("KL") || entity == QLatin1String("KH6");
+        const bool us =
+            entity == QLatin1String("W") || entity == QLatin1String("KL") || entity == QLatin1String("KH6");
         if (UStoRegion && us && rec.Region.isEmpty())
             TConvRecord::Set(rec.Region, special, 30);
         else if (!SpeztoSub || !rec.SubRegion.isEmpty())

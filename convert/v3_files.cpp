@@ -47,7 +47,8 @@ QString WithExtension(const QString &fileName, const QString &extension)
 
 bool IsDeletedV3Record(const TV3LogRecord &record)
 {
-    return record.Bytes[4] == 255 && record.Bytes[5] == 255 && record.Bytes[6] == 255 && record.Bytes[7] == 255;
+    return record.Bytes[4] == 255 && record.Bytes[5] == 255 && record.Bytes[6] == 255 &&
+           record.Bytes[7] == 255;
 }
 
 QByteArray V3Text(const TV3LogRecord &record, int offset, int maxLength)

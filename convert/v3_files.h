@@ -43,8 +43,8 @@ constexpr int SpezKeyLength = 7;
 struct TSpezRecord {
     std::array<uint8_t, SpezRecordSize> Bytes{};
     bool InUse() const { return Bytes[0] == 0 && Bytes[1] == 0 && Bytes[2] == 0 && Bytes[3] == 0; }
-    QByteArray Region() const;    // 6
-    QByteArray DXCC() const;      // 5
+    QByteArray Region() const; // 6
+    QByteArray DXCC() const;   // 5
     int CQZone() const;
     int ITUZone() const;
     QByteArray WPX() const;       // 7

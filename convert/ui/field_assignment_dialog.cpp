@@ -184,8 +184,9 @@ TAssgnFields::TAssgnFields(int startPage, QWidget *parent)
     NewModeBtn = Button(QStringLiteral("NewModeBtn"), QStringLiteral("neue Mode"), this);
     RemModeBtn = Button(QStringLiteral("RemModeBtn"), QStringLiteral("Mode löschen"), this);
     BitBtn1 = Button(QStringLiteral("BitBtn1"), QStringLiteral("TNK-Mode addieren"), this);
-    OvcNotebook1->addTab(ListPage(ModeGrid, ModeBox, {ModeInsertBtn, ModeDelBtn, NewModeBtn, RemModeBtn, BitBtn1}),
-                         QStringLiteral("&Modezuweisungen"));
+    OvcNotebook1->addTab(
+        ListPage(ModeGrid, ModeBox, {ModeInsertBtn, ModeDelBtn, NewModeBtn, RemModeBtn, BitBtn1}),
+        QStringLiteral("&Modezuweisungen"));
 
     // QSL
     auto *qsl = new QWidget;
@@ -412,7 +413,9 @@ void TAssgnFields::LoadFieldPage()
         m_fixFormat = converter->FixFormat;
         m_oldVersion = converter->OldVersion;
     }
-    const char *inputTitle = m_oldVersion ? "VFLD" : m_textFormat ? (m_fixFormat ? "FLDPOS" : "FLDNUM") : "ADDFLDPROMPT";
+    const char *inputTitle = m_oldVersion   ? "VFLD"
+                             : m_textFormat ? (m_fixFormat ? "FLDPOS" : "FLDNUM")
+                                            : "ADDFLDPROMPT";
     FldsGrid->setHorizontalHeaderLabels(
         {TranslateText(QString::fromLatin1(inputTitle)), TranslateText(QStringLiteral("NEWFLD"))});
     // The fields of a text are numbered in their order; other sources are easier to find sorted.
@@ -501,7 +504,8 @@ void TAssgnFields::AddFldBtnClick()
     TTNKConvUtil &util = GetConvUtil();
     const int row = CurrentRow(FldsGrid);
     StoreFieldPage();
-    const QString name = AskName(TranslateText(QStringLiteral("ADDFLDTIT")), TranslateText(QStringLiteral("ADDFLDPROMPT")));
+    const QString name =
+        AskName(TranslateText(QStringLiteral("ADDFLDTIT")), TranslateText(QStringLiteral("ADDFLDPROMPT")));
     if (name.isEmpty())
         return;
     // In a text the place of a field is its number: the new one goes in at the current row.
@@ -516,9 +520,9 @@ void TAssgnFields::FldDelBtnClick()
 {
     TTNKConvUtil &util = GetConvUtil();
     const int row = CurrentRow(FldsGrid);
-    const QString entry = (CellText(FldsGrid, row, 0).trimmed() + QLatin1Char('=') +
-                           CellText(FldsGrid, row, 1).trimmed())
-                              .left(100);
+    const QString entry =
+        (CellText(FldsGrid, row, 0).trimmed() + QLatin1Char('=') + CellText(FldsGrid, row, 1).trimmed())
+            .left(100);
     StoreFieldPage();
     util.Fields.removeOne(entry);
     LoadFieldPage();
@@ -590,7 +594,8 @@ void TAssgnFields::RemBandBtnClick()
     const int row = CurrentRow(BandGrid);
     QStringList &bands = GetConvUtil().Bands;
     bands = StoredList(BandGrid);
-    bands.removeOne(CellText(BandGrid, row, 0).trimmed() + QLatin1Char('=') + CellText(BandGrid, row, 1).trimmed());
+    bands.removeOne(CellText(BandGrid, row, 0).trimmed() + QLatin1Char('=') +
+                    CellText(BandGrid, row, 1).trimmed());
     LoadListPage(BandGrid, bands, "VBAND", "NEWBAND");
 }
 
@@ -616,7 +621,8 @@ void TAssgnFields::RemModeBtnClick()
     const int row = CurrentRow(ModeGrid);
     QStringList &modes = GetConvUtil().Modes;
     modes = StoredList(ModeGrid);
-    modes.removeOne(CellText(ModeGrid, row, 0).trimmed() + QLatin1Char('=') + CellText(ModeGrid, row, 1).trimmed());
+    modes.removeOne(CellText(ModeGrid, row, 0).trimmed() + QLatin1Char('=') +
+                    CellText(ModeGrid, row, 1).trimmed());
     LoadListPage(ModeGrid, modes, "VMODE", "NEWMODE");
 }
 
@@ -627,9 +633,9 @@ void TAssgnFields::LoadQSLPage()
     TTNKConvUtil &util = GetConvUtil();
     m_updating = true;
     QSLGrid->clearContents();
-    QSLGrid->setHorizontalHeaderLabels({TranslateText(QStringLiteral("IQSL")), TranslateText(QStringLiteral("TNKQSL")),
-                                        TranslateText(QStringLiteral("QSLACT")),
-                                        TranslateText(QStringLiteral("Ziel-Feld")), QString()});
+    QSLGrid->setHorizontalHeaderLabels(
+        {TranslateText(QStringLiteral("IQSL")), TranslateText(QStringLiteral("TNKQSL")),
+         TranslateText(QStringLiteral("QSLACT")), TranslateText(QStringLiteral("Ziel-Feld")), QString()});
     QSLGrid->setRowCount(int(util.QSL.size()) + 1);
     for (int row = 0; row < util.QSL.size(); ++row) {
         const QString &entry = util.QSL.at(row);
@@ -711,7 +717,8 @@ void TAssgnFields::StoreQSLPage()
     StoreQSLRow();
     util.QSL.clear();
     util.ApplyQSLRules = QSLRuleCheck->isChecked();
-    util.QSL.append(QStringLiteral("$QSLRule=") + (util.ApplyQSLRules ? QStringLiteral("1") : QStringLiteral("0")));
+    util.QSL.append(QStringLiteral("$QSLRule=") +
+                    (util.ApplyQSLRules ? QStringLiteral("1") : QStringLiteral("0")));
     for (int row = 0; row < QSLGrid->rowCount(); ++row) {
         const QString input = CellText(QSLGrid, row, 0).trimmed();
         if (input.isEmpty())
@@ -739,10 +746,10 @@ void TAssgnFields::QSLDeletBtnClick()
     const int row = m_qslRow;
     StoreQSLPage();
     if (row >= 0) {
-        const QString entry = (CellText(QSLGrid, row, 0).trimmed() + QLatin1Char('=') + CellText(QSLGrid, row, 1) +
-                               QLatin1Char(',') + CellText(QSLGrid, row, 2) + QLatin1Char(',') +
-                               CellText(QSLGrid, row, 4))
-                                  .left(100);
+        const QString entry =
+            (CellText(QSLGrid, row, 0).trimmed() + QLatin1Char('=') + CellText(QSLGrid, row, 1) +
+             QLatin1Char(',') + CellText(QSLGrid, row, 2) + QLatin1Char(',') + CellText(QSLGrid, row, 4))
+                .left(100);
         GetConvUtil().QSL.removeOne(entry);
     }
     LoadQSLPage();

@@ -83,7 +83,8 @@ private:
     void StoreAll();
     void LoadFieldPage();
     void StoreFieldPage();
-    void LoadListPage(QTableWidget *grid, const QStringList &list, const char *inputTitle, const char *newTitle);
+    void LoadListPage(QTableWidget *grid, const QStringList &list, const char *inputTitle,
+                      const char *newTitle);
     static QStringList StoredList(QTableWidget *grid);
     void LoadQSLPage();
     void StoreQSLPage();

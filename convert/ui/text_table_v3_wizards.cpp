@@ -41,7 +41,9 @@ QString DirectoryOf(const QString &fileName)
 
 } // namespace
 
-TConvTextWizardController::TConvTextWizardController() : TConvWizardController(std::make_unique<TConvASCI>()) {}
+TConvTextWizardController::TConvTextWizardController() : TConvWizardController(std::make_unique<TConvASCI>())
+{
+}
 
 TConvDBWizardController::TConvDBWizardController() : TConvWizardController(std::make_unique<TConvDBase>()) {}
 
@@ -86,16 +88,18 @@ TWizardConvOpenSpez::TWizardConvOpenSpez(QWidget *parent)
     BrowseBtn->setObjectName(QStringLiteral("BrowseBtn"));
     BrowseBtn->setText(QStringLiteral("..."));
     auto *layout = new QGridLayout(Content());
-    layout->addWidget(WrappedLabel(QStringLiteral("Bitte wählen Sie die zu diesem Log gehörende TARNSPEZ-Datei"),
-                                   Content()),
-                      0, 0, 1, 3);
+    layout->addWidget(
+        WrappedLabel(QStringLiteral("Bitte wählen Sie die zu diesem Log gehörende TARNSPEZ-Datei"),
+                     Content()),
+        0, 0, 1, 3);
     layout->addWidget(new QLabel(QStringLiteral("Name der Input Datei:"), Content()), 1, 0);
     layout->addWidget(FileEdit, 1, 1);
     layout->addWidget(BrowseBtn, 1, 2);
     layout->setRowStretch(2, 1);
     connect(BrowseBtn, &QToolButton::clicked, this, [this] {
-        const QString file = ChooseFileName(this, FileEdit->text(), QStringLiteral("TARNSPEZ.DXD (*.DXD *.dxd)"),
-                                            false, TranslateText(QStringLiteral("TARNWICK Version 3 TARNSPEZ Datei")));
+        const QString file =
+            ChooseFileName(this, FileEdit->text(), QStringLiteral("TARNSPEZ.DXD (*.DXD *.dxd)"), false,
+                           TranslateText(QStringLiteral("TARNWICK Version 3 TARNSPEZ Datei")));
         if (!file.isEmpty())
             FileEdit->setText(file);
     });
@@ -107,7 +111,8 @@ void TWizardConvOpenSpez::FormActivate()
     QString file = Controller ? Controller->GetValue(QStringLiteral("SpezFile")) : QString();
     if (file.isEmpty() && Controller) {
         const QString dir = DirectoryOf(Controller->GetValue(QStringLiteral("InputFile")));
-        file = dir.isEmpty() ? QStringLiteral("TARNSPEZ.DXD") : QDir(dir).filePath(QStringLiteral("TARNSPEZ.DXD"));
+        file = dir.isEmpty() ? QStringLiteral("TARNSPEZ.DXD")
+                             : QDir(dir).filePath(QStringLiteral("TARNSPEZ.DXD"));
     }
     FileEdit->setText(file);
 }
@@ -119,7 +124,8 @@ bool TWizardConvOpenSpez::FormCloseQuery(int result)
     FileEdit->setText(name);
     // Without the file the import goes on without special-country data: the operator is only told.
     if (result == wrOK && !QFileInfo(name).isFile())
-        ShowErrorMessage(FormatPattern(TranslateText(QStringLiteral("Die Datei %s existiert nicht")), {name}), this);
+        ShowErrorMessage(FormatPattern(TranslateText(QStringLiteral("Die Datei %s existiert nicht")), {name}),
+                         this);
     if (Controller)
         Controller->SetValue(QStringLiteral("SpezFile"), name);
     if (auto *v3 = dynamic_cast<TConvV3 *>(Converter()))
@@ -142,9 +148,10 @@ TWizardV3ConvOpenNote::TWizardV3ConvOpenNote(QWidget *parent)
     FileCountLabel->setObjectName(QStringLiteral("FileCountLabel"));
     auto *layout = new QGridLayout(Content());
     layout->addWidget(
-        WrappedLabel(QStringLiteral("Bitte wählen Sie das Verzeichnis, welches die Bemerkungs-Dateien (Notes) "
-                                    "enthält."),
-                     Content()),
+        WrappedLabel(
+            QStringLiteral("Bitte wählen Sie das Verzeichnis, welches die Bemerkungs-Dateien (Notes) "
+                           "enthält."),
+            Content()),
         0, 0, 1, 3);
     layout->addWidget(new QLabel(QStringLiteral("Verzeichnis:"), Content()), 1, 0);
     layout->addWidget(DirEdit, 1, 1);
@@ -157,9 +164,8 @@ TWizardV3ConvOpenNote::TWizardV3ConvOpenNote(QWidget *parent)
             DirEdit->setText(dir);
     });
     connect(DirEdit, &QLineEdit::textChanged, this, [this](const QString &dir) {
-        const QStringList notes = QDir(dir).entryList({QStringLiteral("*.NOT"), QStringLiteral("*.not"),
-                                                       QStringLiteral("*.Not")},
-                                                      QDir::Files);
+        const QStringList notes = QDir(dir).entryList(
+            {QStringLiteral("*.NOT"), QStringLiteral("*.not"), QStringLiteral("*.Not")}, QDir::Files);
         FileCountLabel->setText(QStringLiteral("*.NOT: %1").arg(notes.size()));
     });
 }
@@ -218,8 +224,9 @@ TWizardV3ConvOpenOption::TWizardV3ConvOpenOption(QWidget *parent) : TConvWizardP
     SubCheck->setToolTip(QStringLiteral("Spezial Feldinhalt soll ins Sub-Region Feld kopiert werden"));
     auto *layout = new QGridLayout(Content());
     layout->addWidget(
-        WrappedLabel(QStringLiteral("Bitte geben sie an wie das QTH / Namen- und das SPEZ -Feld genutzt sind."),
-                     Content()),
+        WrappedLabel(
+            QStringLiteral("Bitte geben sie an wie das QTH / Namen- und das SPEZ -Feld genutzt sind."),
+            Content()),
         0, 0, 1, 2);
     layout->addWidget(group, 1, 0, 1, 2);
     layout->addWidget(new QLabel(QStringLiteral("Trennzeichen Name / QTH:"), Content()), 2, 0);

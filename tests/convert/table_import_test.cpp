@@ -19,8 +19,8 @@ protected:
     void SetUp() override
     {
         ConvertTest::SetUp();
-        Util().Fields = {"CALL=CALL", "QSODATE=QSO_DATE", "TIME=START_TIME", "BAND=BAND", "MODE=MODE",
-                         "TDIFF=P_TIMEDIFF"};
+        Util().Fields = {"CALL=CALL", "QSODATE=QSO_DATE", "TIME=START_TIME",
+                         "BAND=BAND", "MODE=MODE",        "TDIFF=P_TIMEDIFF"};
         // A picture no date column matches: dates of a date column are taken as they are.
         Util().SetDateFormat("yyyy/mm/dd");
     }
@@ -50,7 +50,6 @@ protected:
         patch.close();
         return file;
     }
-
 };
 
 TEST_F(TableImport, DBaseRowsBecomeQSOsAndTheFileStaysAsItWas)

@@ -38,9 +38,10 @@ std::vector<TQSOLine> GeneratedQSOs()
         const int station = i % 9000;
         const QDate date = start.addDays(i / 40);
         qsos.push_back({QByteArray(prefixes[station % 7]) + QByteArray::number(station % 10) +
-                            QByteArray(1, char('A' + station / 10 % 26)) + QByteArray(1, char('A' + station / 260 % 26)),
-                        date.toString("yyyyMMdd").toLatin1(), QByteArray::number(1000 + (i % 40) * 13).right(4),
-                        bands[i % 6], modes[i % 3]});
+                            QByteArray(1, char('A' + station / 10 % 26)) +
+                            QByteArray(1, char('A' + station / 260 % 26)),
+                        date.toString("yyyyMMdd").toLatin1(),
+                        QByteArray::number(1000 + (i % 40) * 13).right(4), bands[i % 6], modes[i % 3]});
     }
     return qsos;
 }
@@ -117,8 +118,8 @@ void BM_ImportCsv50k(benchmark::State &state)
         {
             TConvASCI reader;
             reader.OwnQTHID = 1;
-            GetConvUtil().Fields = {"1=CALL", "2=QSO_DATE", "3=START_TIME", "4=BAND", "5=MODE", "6=RST_SENT",
-                                    "7=RST_RCVD"};
+            GetConvUtil().Fields = {"1=CALL", "2=QSO_DATE", "3=START_TIME", "4=BAND",
+                                    "5=MODE", "6=RST_SENT", "7=RST_RCVD"};
             GetConvUtil().SetDateFormat("yyyymmdd");
             QBuffer buffer;
             buffer.setData(file);

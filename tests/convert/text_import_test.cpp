@@ -42,7 +42,6 @@ protected:
         converter.ConvertRecord(code);
         return converter.Fields().Rec;
     }
-
 };
 
 TEST(TextLineSplitter, QuotesDelimitersAndTheFieldLimit)
@@ -103,8 +102,8 @@ TEST_F(TextImport, FieldValues)
 
 TEST_F(TextImport, TwoColumnsJoinedAndAppended)
 {
-    Util().Fields = {"1=CALL", "2=CALL", "3=RST_SENT", "4=RST_SENT", "5=QSO_DATE", "6=START_TIME", "7=BAND",
-                     "8=MODE"};
+    Util().Fields = {"1=CALL",     "2=CALL",       "3=RST_SENT", "4=RST_SENT",
+                     "5=QSO_DATE", "6=START_TIME", "7=BAND",     "8=MODE"};
     std::vector<TConvRecord> seen;
     Util().RecordEvent = [&](qint32, TConvData &c) { seen.push_back(c.Fields().Rec); };
     TConvASCI converter;

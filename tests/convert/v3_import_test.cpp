@@ -56,18 +56,20 @@ TEST(V3Words, SpecialFieldAndDeletedMark)
 
 TEST(V3Converter, BandsAndRSTs)
 {
-    const std::pair<const char *, qint32> bands[] = {{"20M", 14000},  {"14,025", 14025}, {"14.025", 14025},
-                                                     {"10", 0},       {"2", 0},          {"24000", 24890},
-                                                     {"1800", 1820},  {"1805", 1805},    {"18000", 18068},
-                                                     {"10M", 28000},  {"70CM", 430000},  {"3.5", 3500},
-                                                     {"33M", 33000},  {"", 0}};
+    const std::pair<const char *, qint32> bands[] = {
+        {"20M", 14000},   {"14,025", 14025}, {"14.025", 14025}, {"10", 0},        {"2", 0},
+        {"24000", 24890}, {"1800", 1820},    {"1805", 1805},    {"18000", 18068}, {"10M", 28000},
+        {"70CM", 430000}, {"3.5", 3500},     {"33M", 33000},    {"", 0}};
     for (const auto &[text, qrg] : bands)
         EXPECT_EQ(V3BandFrequency(text), qrg) << text;
     const struct {
         const char *text, *mode, *rst;
         qint32 number;
-    } rsts[] = {{"599012", "CW", "599", 12}, {"59012", "SSB", "59", 12}, {"5990", "SSB", "59", 90},
-                {"599", "CW", "599", 0},     {"5900", "SSB", "5900", 0}};
+    } rsts[] = {{"599012", "CW", "599", 12},
+                {"59012", "SSB", "59", 12},
+                {"5990", "SSB", "59", 90},
+                {"599", "CW", "599", 0},
+                {"5900", "SSB", "5900", 0}};
     for (const auto &c : rsts) {
         QString rst;
         qint32 number = -1;

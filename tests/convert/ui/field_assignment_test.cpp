@@ -9,8 +9,8 @@
 #include <QDir>
 #include <QImage>
 #include <QInputDialog>
-#include <QListWidget>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -184,8 +184,8 @@ TEST_F(FieldAssignment, QSLValuesAndTheRuleSwitch)
     dialog.resize(640, 480);
     dialog.show();
     const QImage shot = dialog.grab().toImage();
-    const QString out =
-        QDir(qEnvironmentVariable("TNK_SCREENSHOT_DIR", QDir::tempPath())).filePath("field_assignment_qsl.png");
+    const QString out = QDir(qEnvironmentVariable("TNK_SCREENSHOT_DIR", QDir::tempPath()))
+                            .filePath("field_assignment_qsl.png");
     ASSERT_TRUE(shot.save(out));
     dialog.findChild<QPushButton *>("OKBut")->click();
     EXPECT_EQ(Util().QSL, QStringList({"$QSLRule=1", "Y=1,DIRECT,QSL erh."}));

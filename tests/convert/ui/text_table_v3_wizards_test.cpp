@@ -33,8 +33,8 @@ protected:
             return true;
         };
         defaultAnswer = TMsgBox::No;
-        DialogPresenter().ChooseFileName = [](QWidget *, const QString &, const QString &, bool, const QString &,
-                                              const QString &) { return QString(); };
+        DialogPresenter().ChooseFileName = [](QWidget *, const QString &, const QString &, bool,
+                                              const QString &, const QString &) { return QString(); };
         onModal = [this](QDialog &dialog) {
             if (auto *page = qobject_cast<TWizardForm *>(&dialog)) {
                 pages.push_back(page->objectName());
@@ -74,7 +74,8 @@ TEST_F(ImportWizards, InputFileNames)
     } cases[] = {
         {false, home->file("ABCDEFGHI.DBF"), false, home->file("ABCDEFGHI.DBF")},
         {false, "\"" + home->file("QSOS.DBF") + "\"", true, home->file("QSOS.DBF")},
-        {true, home->file("a very long name of a text log.txt"), true, home->file("a very long name of a text log.txt")},
+        {true, home->file("a very long name of a text log.txt"), true,
+         home->file("a very long name of a text log.txt")},
         {true, home->file("missing.txt"), false, home->file("missing.txt")},
     };
     for (const auto &c : cases) {
