@@ -17,6 +17,8 @@
 #include <QLocale>
 #include <QTime>
 
+#include <vector>
+
 namespace {
 
 // The leading number of a text ("." as decimal point): digits, then at most one point and digits.
@@ -257,17 +259,37 @@ QString TConvASCI::GetTitle() const
     return CutText(TranslateText(QStringLiteral("CONVOPASCTIT")), 100);
 }
 
-bool TConvASCI::Prepare()
+bool LoadNamedAssignment(const TConvData &converter)
 {
-    if (AssignmentFile.isEmpty())
+    if (converter.AssignmentFile.isEmpty())
         return true;
     try {
-        GetConvUtil().LoadAssignment(AssignmentFile);
+        GetConvUtil().LoadAssignment(converter.AssignmentFile);
     } catch (const std::exception &error) {
         ShowErrorMessage(QString::fromUtf8(error.what()));
         return false;
     }
     return true;
+}
+
+bool SetNumberedField(TConvRecord &rec, ConvFieldCode code, const QString &value)
+{
+    if (code >= 51 && code <= 54)
+        TConvRecord::Set(rec.Special[size_t(code - 51)], value, 10);
+    else if (code >= 94 && code <= 104)
+        TConvRecord::Set(rec.Special[size_t(code - 94 + 4)], value, 10);
+    else if (code >= 61 && code <= 65)
+        TConvRecord::Set(rec.Award[size_t(code - 61)], value, 20);
+    else if (code >= 84 && code <= 93)
+        TConvRecord::Set(rec.Award[size_t(code - 84 + 5)], value, 20);
+    else
+        return false;
+    return true;
+}
+
+bool TConvASCI::Prepare()
+{
+    return LoadNamedAssignment(*this);
 }
 
 void TConvASCI::WriteOptions(TTNKINI &ini)
@@ -604,14 +626,7 @@ void TConvASCI::ConvertRecord(ConvFieldCode code)
         ConvertDate(value, rec.EqslReceivedDate);
         break;
     default:
-        if (code >= 51 && code <= 54)
-            text(rec.Special[size_t(code - 51)], 10);
-        else if (code >= 94 && code <= 104)
-            text(rec.Special[size_t(code - 94 + 4)], 10);
-        else if (code >= 61 && code <= 65)
-            text(rec.Award[size_t(code - 61)], 20);
-        else if (code >= 84 && code <= 93)
-            text(rec.Award[size_t(code - 84 + 5)], 20);
+        SetNumberedField(rec, code, value);
         break;
     }
 }

@@ -27,6 +27,11 @@ qint32 ReadFrequencyKHz(const QString &value);
 bool ReadPictureDate(const QString &picture, const QString &value, int &year, int &month, int &day);
 bool ReadPictureTime(const QString &picture, const QString &value, int &hour, int &minute, int &second);
 
+// C_SP1..C_SP15 (text 10) and P_DIPL_1..P_DIPL_15 (text 20) by their codes; false for other codes.
+bool SetNumberedField(TConvRecord &rec, ConvFieldCode code, const QString &value);
+// Loads the converter's assignment file when it names one; false (after the message) when that fails.
+bool LoadNamedAssignment(const TConvData &converter);
+
 class TConvASCI : public TConvData {
 public:
     TConvASCI();

@@ -2,6 +2,7 @@
 
 #include "convert/conv_util.h"
 #include "convert/logging.h"
+#include "convert/text_converter.h"
 #include "convert/v3_files.h"
 #include "core/base/dialog_hooks.h"
 #include "core/base/program_environment.h"
@@ -187,15 +188,7 @@ QString TConvV3::GetTitle() const
 
 bool TConvV3::Prepare()
 {
-    if (AssignmentFile.isEmpty())
-        return true;
-    try {
-        GetConvUtil().LoadAssignment(AssignmentFile);
-    } catch (const std::exception &error) {
-        ShowErrorMessage(QString::fromUtf8(error.what()));
-        return false;
-    }
-    return true;
+    return LoadNamedAssignment(*this);
 }
 
 void TConvV3::WriteOptions(TTNKINI &ini)
@@ -534,14 +527,7 @@ void TConvV3::StoreItem(QChar key, const QString &value)
         TConvRecord::Set(rec.WAE, value, 8);
         break;
     default:
-        if (code >= 51 && code <= 54)
-            TConvRecord::Set(rec.Special[size_t(code - 51)], value, 10);
-        else if (code >= 94 && code <= 104)
-            TConvRecord::Set(rec.Special[size_t(code - 94 + 4)], value, 10);
-        else if (code >= 61 && code <= 65)
-            TConvRecord::Set(rec.Award[size_t(code - 61)], value, 20);
-        else if (code >= 84 && code <= 93)
-            TConvRecord::Set(rec.Award[size_t(code - 84 + 5)], value, 20);
+        SetNumberedField(rec, code, value);
         break;
     }
 }

@@ -31,6 +31,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const char *const kMemoKeys[] = {"ASSGNFldMEMO", "ASSGNFLDFORMATMEMO", "ASSGNBandMEMO", "ASSGNModeMEMO",
