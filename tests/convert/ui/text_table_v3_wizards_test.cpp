@@ -128,19 +128,22 @@ TEST_F(ImportWizards, VersionThreeWithoutSpecialFileWarnsAndFinishes)
     }
     QDir(home->path()).mkdir("Note");
     home->writeFile("Note/DL1ABC.NOT", "friend");
-    TConvV3 *converter = nullptr;
     pageAction = [&](TWizardForm &page) {
-        converter = dynamic_cast<TConvV3 *>(GetConvUtil().Converter());
         if (auto *open = qobject_cast<TWizardConvOpenFile *>(&page))
             open->FileEdit->setText(log);
         if (auto *options = qobject_cast<TWizardV3ConvOpenOption *>(&page)) {
-            EXPECT_TRUE(options->NameQTHRadio->isChecked());
-            EXPECT_EQ(options->SepEdit->text(), "/ ;,");
-            options->NameRadio->setChecked(true);
-            options->USACheck->setChecked(true);
+            if (std::count(pages.begin(), pages.end(), "WizardV3ConvOpenOption") == 1) {
+                EXPECT_TRUE(options->NameQTHRadio->isChecked());
+                EXPECT_EQ(options->SepEdit->text(), "/ ;,");
+                options->NameRadio->setChecked(true);
+                options->USACheck->setChecked(true);
+            } else {
+                // Back from the Finish page: the options as chosen.
+                EXPECT_TRUE(options->NameRadio->isChecked());
+                EXPECT_TRUE(options->USACheck->isChecked());
+            }
         }
         if (qobject_cast<TWizardv3Finish *>(&page)) {
-            // Back to the options: they are shown as chosen.
             if (std::count(pages.begin(), pages.end(), "Wizardv3Finish") == 1) {
                 page.BackBtn()->click();
                 return page.result();
