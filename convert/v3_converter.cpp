@@ -69,8 +69,9 @@ bool IsItemBoundary(QChar c)
 
 qint32 V3BandFrequency(const QString &bandText)
 {
-    QString text = bandText.trimmed().toUpper().left(5);
+    QString text = bandText.trimmed().toUpper();
     bool metre = false;
+    bool centimetre = false;
     if (text.contains(u'M')) {
         text.remove(u'M');
         metre = true;
@@ -78,10 +79,14 @@ qint32 V3BandFrequency(const QString &bandText)
     if (text.contains(u'C')) {
         text.remove(u'C');
         metre = false;
+        centimetre = true;
     }
     text.replace(u',', u'.');
     bool found = false;
     const double number = ReadNumber(text, found);
+    // "70CM" is the 70 cm band, not 70 MHz.
+    if (centimetre && found && number == 70)
+        return 430000;
     if (metre && found && !text.contains(u'.') && number <= 160) {
         static const QHash<int, qint32> metres = {{160, 1810}, {80, 3500},  {40, 7000},  {30, 10100},
                                                   {20, 14000}, {17, 18068}, {15, 21000}, {12, 24890},
@@ -97,7 +102,8 @@ qint32 V3BandFrequency(const QString &bandText)
     }
     if (khz <= 0 || khz >= 2147483647.0)
         return 0;
-    const qint32 qrg = qint32(khz);
+    // 14.025 MHz is 14024.99... kHz in binary: the truncation must not lose the last kHz.
+    const qint32 qrg = qint32(khz + 1e-6);
     // The old version logged the band's nominal frequency; those outside the band go to its edge.
     if ((qrg >= 24000 && qrg <= 24889) || (qrg >= 24991 && qrg <= 24999))
         return 24890;

@@ -38,8 +38,14 @@ protected:
         DBFAddField(dbf, "TDIFF", FTString, 5, 0);
         DBFAddField(dbf, "EXTRA", FTString, 5, 0);
         for (int row = 0; row < int(rows.size()); ++row) {
-            for (int column = 0; column < int(rows[size_t(row)].size()); ++column)
-                DBFWriteStringAttribute(dbf, row, column, rows[size_t(row)][size_t(column)]);
+            for (int column = 0; column < int(rows[size_t(row)].size()); ++column) {
+                // shapelib writes texts into a date column as numbers: the date goes in as its bytes.
+                const char *value = rows[size_t(row)][size_t(column)];
+                if (column == 1)
+                    DBFWriteAttributeDirectly(dbf, row, column, const_cast<char *>(value));
+                else
+                    DBFWriteStringAttribute(dbf, row, column, value);
+            }
         }
         DBFClose(dbf);
         // The production-index flag that the operator's dBase program sets.
@@ -62,6 +68,13 @@ TEST_F(TableImport, DBaseRowsBecomeQSOsAndTheFileStaysAsItWas)
     const QByteArray bytes = before.readAll();
     before.close();
     ASSERT_EQ(bytes.at(28), 1);
+    {
+        DBFHandle check = DBFOpen(QFile::encodeName(file).constData(), "rb");
+        ASSERT_NE(check, nullptr);
+        EXPECT_EQ(DBFGetNativeFieldType(check, 1), 'D');
+        EXPECT_STREQ(DBFReadStringAttribute(check, 2, 1), "20240307");
+        DBFClose(check);
+    }
 
     TConvDBase converter;
     converter.InputFile = file;
@@ -74,18 +87,66 @@ TEST_F(TableImport, DBaseRowsBecomeQSOsAndTheFileStaysAsItWas)
     EXPECT_EQ(TTNKConvUtil::EntryOf(Util().Fields, "EXTRA"), "@");
     ASSERT_TRUE(converter.Convert());
 
-    EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK"), 2) << Util().ErrorLines.join('\n').toStdString();
+    EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK"), 3)
+        << Util().Fields.join(" ").toStdString() << Util().ErrorLines.join('\n').toStdString();
     EXPECT_EQ(tnk::jet::jetDateToDate(Scalar("SELECT L_DATE FROM LOGBOOK WHERE L_CALL = 'DL3C'").toDouble()),
               QDate(2024, 3, 7));
-    // The date column needed no picture; the row whose time difference raised is one error line.
+    // The date column needed no picture.
     EXPECT_EQ(std::count(asked.begin(), asked.end(), 1), 0);
-    ASSERT_EQ(Util().ErrorLines.size(), 1);
-    EXPECT_TRUE(Util().ErrorLines[0].startsWith(TranslateText("FIELDNAME") + " TDIFF"))
-        << Util().ErrorLines[0].toStdString();
 
     QFile after(file);
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
     EXPECT_EQ(after.readAll(), bytes);
+}
+
+// A source whose second row fails while it is read.
+class TFailingTable : public TImportTable {
+public:
+    TFailingTable()
+    {
+        Columns = {{"CALL", Kind::Text},
+                   {"QSODATE", Kind::Date},
+                   {"TIME", Kind::Text},
+                   {"BAND", Kind::Text},
+                   {"MODE", Kind::Text}};
+    }
+    bool Next() override { return ++m_row < 3; }
+    QVariant Value(int column) const override
+    {
+        if (m_row == 1 && column == 2)
+            throw std::runtime_error("read error");
+        static const char *const calls[] = {"DL1A", "DL2B", "DL3C"};
+        switch (column) {
+        case 0:
+            return QString(calls[m_row]);
+        case 1:
+            return QDate(2024, 3, 5);
+        case 2:
+            return QString("1407");
+        case 3:
+            return QString("20m");
+        default:
+            return QString("CW");
+        }
+    }
+
+private:
+    int m_row = -1;
+};
+
+TEST_F(TableImport, ARowThatRaisesIsOneErrorLineAndTheNextImports)
+{
+    TConvDBase converter;
+    converter.OwnQTHID = 1;
+    converter.OwnCondID = 2;
+    converter.OwnEventID = 3;
+    converter.SetTable(std::make_unique<TFailingTable>());
+    ASSERT_TRUE(converter.Convert());
+    EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK"), 2);
+    ASSERT_EQ(Util().ErrorLines.size(), 1);
+    EXPECT_TRUE(Util().ErrorLines[0].startsWith(TranslateText("FIELDNAME") + " TIME"))
+        << Util().ErrorLines[0].toStdString();
+    EXPECT_EQ(Text("SELECT L_CALL FROM LOGBOOK WHERE L_CALL = 'DL3C'"), "DL3C");
 }
 
 TEST_F(TableImport, OurOwnDatabaseIsReadAndOtherFilesAreRefused)

@@ -146,7 +146,7 @@ TEST_F(V3Import, RecordsBecomeQSOs)
 {
     const QString file = WriteLog({
         {"DL1ABC", "Hans / Bern", "QSL via DL1ABC IOTA EU-005", "20M", "CW", "599012", "579"},
-        {"DL1ABC", "M\x81ller", "", "14,025", "SSB", "5990", "59"},
+        {"DL1ABC", "M\x81ller", "", "7,025", "SSB", "5990", "59"},
         {"DL2XY", "Otto Gro\xE1", "x:1", "10", "CW"},
         {"DL3MM/MM", "", ""},
     });
@@ -184,7 +184,7 @@ TEST_F(V3Import, RecordsBecomeQSOs)
     EXPECT_EQ(seen[0].CallbookNote, QStringList({"Old friend", "Schlüssel"}));
 
     const TConvRecord &second = seen[1].Rec;
-    EXPECT_EQ(second.QRG, 14025);
+    EXPECT_EQ(second.QRG, 7025);
     EXPECT_EQ(second.RSTSent, "59");
     EXPECT_EQ(second.SentNr, 90);
     EXPECT_EQ(second.Operator, "Müller");
