@@ -4,8 +4,6 @@ namespace {
 
 // Grouped by the feature that fills them; the menu path where the operator meets the gap.
 constexpr TNotYetBuilt kList[] = {
-    // Export and import
-    {"FieldAssignmentHook", "assigning fields, bands, modes and QSL values of an import"},
     // LoTW
     {"QslSeam.ShowLOTWOperations", "LoTW synchronisation (Werkzeuge › LOTW Synchronization)"},
     // Award administration
