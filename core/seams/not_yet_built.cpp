@@ -6,8 +6,6 @@ namespace {
 constexpr TNotYetBuilt kList[] = {
     // Export and import
     {"FieldAssignmentHook", "assigning fields, bands, modes and QSL values of an import"},
-    // LoTW
-    {"QslSeam.ShowLOTWOperations", "LoTW synchronisation (Werkzeuge › LOTW Synchronization)"},
     // QSL-manager look-up
     {"QSLManagerState.MakeSource", "the QSL-manager sources: manager list, GoList and the web services"},
     {"QslSeam.ShowQSLManagerWindow", "the QSL-manager window (Ansicht › QSL Manager)"},
