@@ -1,5 +1,5 @@
 // The "LOTW Operations" window driven offscreen through its named controls.
-#include "lotw_fixture.h"
+#include "qsl_lotw/lotw_fixture.h"
 
 #include "core/base/settings_file.h"
 #include "core/outside/internet_status.h"
