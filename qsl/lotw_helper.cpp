@@ -239,6 +239,8 @@ void TLOTWHelper::MigratePasswords()
             SecretStore().Write(TSecretStore::KeyOf(QStringLiteral("LOTW KeyPW"), call.toUpper()), password))
             m_ini->DeleteKey(QStringLiteral("KeyPW"), call);
     }
+    if (!m_ini->SectionExists(QStringLiteral("KeyPW")))
+        m_ini->EraseSection(QStringLiteral("KeyPW"));
     m_ini->ReadSectionValues(QStringLiteral("WebPW"), &lines);
     if (!lines.isEmpty()) {
         const QString user = lines[0].section(QLatin1Char('='), 0, 0).trimmed();

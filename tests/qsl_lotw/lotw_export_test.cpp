@@ -26,16 +26,17 @@ QStringList Lines(const QByteArray &bytes)
 QString Field(const QByteArray &bytes, const QString &name, int record = 0)
 {
     const QString text = QString::fromUtf8(bytes);
-    qsizetype at = text.indexOf("<EOH>");
+    qsizetype at = text.indexOf("<EOH>", 0, Qt::CaseInsensitive);
     for (int i = 0; i < record; ++i)
-        at = text.indexOf("<EOR>", at + 1);
+        at = text.indexOf("<EOR>", at + 1, Qt::CaseInsensitive);
     const qsizetype start = text.indexOf("<" + name + ":", at, Qt::CaseInsensitive);
-    const qsizetype next = text.indexOf("<EOR>", at + 5);
+    const qsizetype next = text.indexOf("<EOR>", at + 5, Qt::CaseInsensitive);
     if (start < 0 || (next >= 0 && start > next))
         return {};
     const qsizetype colon = text.indexOf(':', start);
     const qsizetype close = text.indexOf('>', start);
-    return text.mid(close + 1, text.mid(colon + 1, close - colon - 1).toInt());
+    // <NAME:length> or <NAME:length:type>
+    return text.mid(close + 1, text.mid(colon + 1, close - colon - 1).section(':', 0, 0).toInt());
 }
 
 TEST_F(LotwTest, WorkFileNamesComeFromTheStationAndTheDay)
