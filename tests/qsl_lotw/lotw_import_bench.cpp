@@ -43,7 +43,8 @@ void Field(QByteArray &adif, const char *name, const QByteArray &value)
 // QSO i of the log, or its report record; the report takes every fifth QSO.
 QByteArray Records(int count, bool report)
 {
-    QByteArray adif = report ? "LoTW report\r\n<APP_LoTW_NUMREC:5>20000\r\n<EOH>\r\n" : "Generated log\r\n<EOH>\r\n";
+    QByteArray adif =
+        report ? "LoTW report\r\n<APP_LoTW_NUMREC:5>20000\r\n<EOH>\r\n" : "Generated log\r\n<EOH>\r\n";
     const QDate start(2015, 1, 1);
     for (int n = 0; n < count; ++n) {
         const int i = report ? n * 5 : n;
@@ -99,7 +100,9 @@ void BM_ImportLotwReport20kInto100k(benchmark::State &state)
             state.SkipWithError("import failed");
         state.PauseTiming();
         state.counters["confirmed"] =
-            double(MainConnection().Scalar("SELECT Count(*) FROM LOGBOOK WHERE L_LOTW_Status = 'Confirmed'").toInt());
+            double(MainConnection()
+                       .Scalar("SELECT Count(*) FROM LOGBOOK WHERE L_LOTW_Status = 'Confirmed'")
+                       .toInt());
         state.counters["messages"] = double(messages.size());
         MainConnection().Execute("UPDATE LOGBOOK SET L_LOTW_Status = NULL, L_LOTW_RECEIVED = 0");
         state.ResumeTiming();
