@@ -102,6 +102,24 @@ bool TLOTWImport::Convert()
     Fields().Clear();
     bool inRecord = false;
     TTagScanner::Tag tag;
+    // One transaction for the file: a commit for each record would make a long report crawl.
+    util.BeginRun();
+    try {
+        ReadRecords(scanner, tag, inRecord);
+    } catch (...) {
+        m_matcher = nullptr;
+        util.AbortRun();
+        throw;
+    }
+    util.FinishRun();
+    m_matcher = nullptr;
+    // Stopped by the operator: what was done stays, the file is not finished.
+    return !util.Cancel;
+}
+
+void TLOTWImport::ReadRecords(TTagScanner &scanner, TTagScanner::Tag &tag, bool &inRecord)
+{
+    TTNKConvUtil &util = GetConvUtil();
     for (bool more = true; more && !util.Cancel;) {
         switch (scanner.Next(tag)) {
         case TTagScanner::EndOfFile:
@@ -122,9 +140,6 @@ bool TLOTWImport::Convert()
             break;
         }
     }
-    m_matcher = nullptr;
-    // Stopped by the operator: what was done stays, the file is not finished.
-    return !util.Cancel;
 }
 
 void TLOTWImport::Take(int code, const QString &value)

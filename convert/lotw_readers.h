@@ -22,6 +22,7 @@ protected:
 
 private:
     void Take(int code, const QString &value);
+    void ReadRecords(TTagScanner &scanner, TTagScanner::Tag &tag, bool &inRecord);
 
     TZDQ_ADOConnection &m_log;
     TConvertSeam::TLotwReaderHooks m_hooks;
