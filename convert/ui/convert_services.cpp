@@ -1,5 +1,6 @@
 #include "convert/ui/convert_services.h"
 
+#include "convert/lotw_readers.h"
 #include "convert/ui/export_grid_adapters.h"
 #include "convert/ui/field_assignment_dialog.h"
 #include "convert/ui/import_wizards.h"
@@ -29,4 +30,5 @@ void RegisterConvertServices()
     ConvertSeam().OpenMergeDBWindow = [] { OpenMergeDBWindow(); };
     InstallExportEnvironment();
     ConvertSeam().ExportGrid = [](QWidget *grid) { ExportGrid(grid); };
+    RegisterLotwConversion();
 }

@@ -4,8 +4,6 @@ namespace {
 
 // Grouped by the feature that fills them; the menu path where the operator meets the gap.
 constexpr TNotYetBuilt kList[] = {
-    // LoTW
-    {"QslSeam.ShowLOTWOperations", "LoTW synchronisation (Werkzeuge › LOTW Synchronization)"},
     // Award administration
     {"StatsSeam.OpenAwardAdministration", "the award administration (New Functions › Award Administration)"},
     {"StatsSeam.AwardAdministrationGrid", "exporting the award administration's QSOs"},

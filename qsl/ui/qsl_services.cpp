@@ -3,6 +3,7 @@
 #include "core/base/process_exit.h"
 #include "core/seams/qsl_seam.h"
 #include "qsl/entry_qsl_actions.h"
+#include "qsl/lotw_helper.h"
 #include "qsl/qsl_action.h"
 #include "qsl/qsl_info.h"
 #include "qsl/qsl_manager_controller.h"
@@ -10,6 +11,8 @@
 #include "qsl/ui/qsl_manager_calls_view.h"
 #include "qsl/ui/qsl_manager_options.h"
 #include "qsl/ui/qsl_manager_window.h"
+#include "qsl/ui/lotw_operations_window.h"
+#include "qsl/ui/lotw_value_dialog.h"
 #include "qsl/ui/qsl_print_wizard.h"
 #include "qsl/ui/qsl_received_window.h"
 #include "qsl/ui/qsl_text_dialog.h"
@@ -34,6 +37,8 @@ void RegisterQslServices()
     };
     seam.ShowQSLManagerCalls = [](const QString &call) { ShowQSLManagerCalls(call); };
     RegisterQslSources();
+    seam.ShowLOTWOperations = [] { ShowLOTWOperations(); };
+    LotwQuestionHook() = [](const TLotwQuestion &question) { return AskLOTWValue(question); };
 
     TQsoEntryServices &entry = QsoEntryServices();
     entry.QSLActionNames = [] { return GetQSLAction().Actions; };
