@@ -28,6 +28,24 @@
 
 namespace {
 
+// Operators write LIKE patterns with "*"; SQLite wants "%". Only quoted text is a pattern: the "*"
+// of "SELECT *" or of "Count(*)" must stay.
+QString StarsInLiteralsToPercent(QString sql)
+{
+    QChar quote;
+    for (QChar &c : sql) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            else if (c == u'*')
+                c = u'%';
+        } else if (c == u'\'' || c == u'"') {
+            quote = c;
+        }
+    }
+    return sql;
+}
+
 const QStringList &OverviewColumns()
 {
     static const QStringList columns = {"STATID",     "NAME",      "STATTYPE",    "DBTABLE",   "FIELD",
@@ -497,7 +515,7 @@ bool TStatEingabe::Save()
     try {
         if (insert)
             m_rec.insert("STATID", NextStatID(TableName()));
-        m_rec.insert("CHECKSQL", Text(m_rec, "CHECKSQL").replace(u'*', u'%'));
+        m_rec.insert("CHECKSQL", StarsInLiteralsToPercent(Text(m_rec, "CHECKSQL")));
         if (!KeyTableStep())
             ShowMessageBox(this, {TMsgBox::Warning, QString(), TranslateText(QStringLiteral("CRSTATERR")),
                                   TMsgBox::Ok, TMsgBox::Ok});
