@@ -159,7 +159,8 @@ TEST_F(ImportWizards, VersionThreeWithoutSpecialFileWarnsAndFinishes)
                                            "WizardConvOpenFld", "WizardV3ConvOpenOption", "Wizardv3Finish",
                                            "WizardV3ConvOpenOption", "Wizardv3Finish"}));
     const QString missing = home->file("TARNSPEZ.DXD");
-    EXPECT_EQ(std::count_if(boxTexts().begin(), boxTexts().end(),
+    const auto texts = boxTexts();
+    EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
                             [&](const QString &text) { return text.contains(missing); }),
               1);
     // Cancel on the last page: the converter went with the wizard, no import window.
