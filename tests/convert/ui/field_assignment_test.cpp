@@ -83,7 +83,7 @@ TEST_F(FieldAssignment, NewFieldsAndDeletedRows)
         TConvASCI text;
         Util().Fields = {"1=CALL", "2=QSO_DATE", "3=BAND"};
         QTableWidget *grid = open();
-        EXPECT_TRUE(dialog->findChild<QWidget *>("TextPanel")->isVisibleTo(dialog));
+        EXPECT_FALSE(dialog->findChild<QWidget *>("TextPanel")->isHidden()); // on its own page, not the one shown
         grid->setCurrentCell(1, 0);
         dialog->findChild<QPushButton *>("AddFldBtn")->click();
         EXPECT_EQ(Util().Fields, QStringList({"1=CALL", "NEW", "2=QSO_DATE", "3=BAND"}));
@@ -103,7 +103,7 @@ TEST_F(FieldAssignment, NewFieldsAndDeletedRows)
         TConvData other;
         Util().Fields = {"QTH=QTH", "CALL=CALL"};
         QTableWidget *grid = open();
-        EXPECT_FALSE(dialog->findChild<QWidget *>("TextPanel")->isVisibleTo(dialog));
+        EXPECT_TRUE(dialog->findChild<QWidget *>("TextPanel")->isHidden());
         EXPECT_EQ(Cell(grid, 0, 0), "CALL");
         grid->setCurrentCell(0, 0);
         newName = "ZZZ";
