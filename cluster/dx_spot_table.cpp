@@ -13,7 +13,6 @@ void TDXSpotTableModel::SetFilter(TPKLineNrList *filter)
     beginResetModel();
     m_filter = filter;
     m_rows = filter ? filter->Count() : 0;
-    m_pending = 0;
     endResetModel();
 }
 
@@ -22,7 +21,6 @@ void TDXSpotTableModel::SetStatColumns(std::vector<TSpotStatColumn> columns)
     beginResetModel();
     m_stats = std::move(columns);
     m_rows = m_filter ? m_filter->Count() : 0;
-    m_pending = 0;
     endResetModel();
 }
 
@@ -35,42 +33,25 @@ void TDXSpotTableModel::SetColors(const TSpotStatusColors &colors)
 
 void TDXSpotTableModel::LineAccepted()
 {
-    ++m_pending;
-}
-
-int TDXSpotTableModel::RowsGone() const
-{
+    const int now = m_filter ? m_filter->Count() : 0;
     // the filter list drops the numbers the spot list no longer holds when it takes the next one
-    const int now = m_filter ? m_filter->Count() : 0;
-    return qBound(0, m_rows + m_pending - now, m_rows);
-}
-
-bool TDXSpotTableModel::FlushRows()
-{
-    if (m_pending == 0)
-        return false;
-    const int now = m_filter ? m_filter->Count() : 0;
-    const int gone = RowsGone();
+    const int gone = qBound(0, m_rows + 1 - now, m_rows);
     if (gone > 0) {
         beginRemoveRows(QModelIndex(), 0, gone - 1);
         m_rows -= gone;
-        m_pending = now - m_rows; // nothing gone any more: rows and filter list line up
         endRemoveRows();
     }
-    m_pending = 0;
     if (now > m_rows) {
         beginInsertRows(QModelIndex(), m_rows, now - 1);
         m_rows = now;
         endInsertRows();
     }
-    return true;
 }
 
 void TDXSpotTableModel::Reload()
 {
     beginResetModel();
     m_rows = m_filter ? m_filter->Count() : 0;
-    m_pending = 0;
     endResetModel();
 }
 
@@ -78,8 +59,7 @@ TPkLine *TDXSpotTableModel::LineOfRow(int row) const
 {
     if (!m_filter || row < 0 || row >= m_rows)
         return nullptr;
-    const int line = row - (m_pending > 0 ? RowsGone() : 0);
-    return line >= 0 && line < m_filter->Count() ? m_filter->LineAt(line) : nullptr;
+    return m_filter->LineAt(row);
 }
 
 QString TDXSpotTableModel::CellText(int row, int column) const

@@ -43,13 +43,8 @@ public:
     void SetColors(const TSpotStatusColors &colors);
     const TSpotStatusColors &Colors() const { return m_colors; }
 
-    // The filter list took one more line. The table learns of it at the next FlushRows; until then
-    // every row keeps the spot it shows, also when the filter list let lines go at its front.
+    // The filter list took one more line; lines it let go at its front leave the table first.
     void LineAccepted();
-    // Tells the view of the lines taken since the last flush: the lines let go leave the table first,
-    // then the new ones come in at its end. False when nothing was pending.
-    bool FlushRows();
-    bool RowsPending() const { return m_pending > 0; }
     // The filter list was rebuilt.
     void Reload();
 
@@ -72,8 +67,5 @@ private:
     TPKLineNrList *m_filter = nullptr;
     std::vector<TSpotStatColumn> m_stats;
     TSpotStatusColors m_colors{};
-    int m_rows = 0;    // the rows the view knows of
-    int m_pending = 0; // lines accepted since the view was told
-    // The rows at the front whose spots the filter list let go since the view was told.
-    int RowsGone() const;
+    int m_rows = 0;
 };

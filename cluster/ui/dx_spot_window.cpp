@@ -48,8 +48,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 namespace {
 
 using S = QString;
@@ -328,10 +326,6 @@ void TDXDEForm::buildControls()
     m_mapTest = new QTimer(this);
     m_mapTest->setInterval(0);
     connect(m_mapTest, &QTimer::timeout, this, &TDXDEForm::mapTestStep);
-
-    m_rowTimer = new QTimer(this);
-    m_rowTimer->setSingleShot(true);
-    connect(m_rowTimer, &QTimer::timeout, this, &TDXDEForm::ShowPendingSpots);
 }
 
 void TDXDEForm::readSettings()
@@ -500,13 +494,10 @@ void TDXDEForm::spotLine(int kind, int number)
         m_status->hide();
     if (kind != 0 || number < 0 || !m_ready || !m_filter->AddNumber(number))
         return;
-    // The table is told of the spots of one event-loop turn together, and at most every kRowInterval
-    // ms: each time the view lays out and repaints every visible row.
+    // one row in, the oldest perhaps out: the view repaints only what moved, once the event loop runs
     m_model->LineAccepted();
-    if (!m_rowTimer->isActive()) {
-        const qint64 since = m_sinceRows.isValid() ? m_sinceRows.elapsed() : kRowInterval;
-        m_rowTimer->start(int(std::clamp<qint64>(kRowInterval - since, 0, kRowInterval)));
-    }
+    if (AutoScroll)
+        m_grid->scrollToBottom();
     TPkLine *line = GetPKList() ? GetPKList()->FindLine(0, number) : nullptr;
     if (!line)
         return;
@@ -515,14 +506,6 @@ void TDXDEForm::spotLine(int kind, int number)
                             line->GetFrequency());
     if (UpdateQuickInfo)
         ShowInQuickView(line, false);
-}
-
-void TDXDEForm::ShowPendingSpots()
-{
-    m_rowTimer->stop();
-    m_sinceRows.start();
-    if (m_model->FlushRows() && AutoScroll)
-        m_grid->scrollToBottom();
 }
 
 void TDXDEForm::showWebError()
@@ -660,10 +643,8 @@ void TDXDEForm::SetInternetText()
 void TDXDEForm::ScrollBtnClick()
 {
     AutoScroll = !AutoScroll;
-    if (AutoScroll) {
-        ShowPendingSpots();
+    if (AutoScroll)
         m_grid->scrollToBottom();
-    }
     QAction *scroll = Action("SSCroll");
     scroll->setText(TranslateText(AutoScroll ? S("Stop Scrolling") : S("Start Scrolling")));
     m_scrollBtn->setIcon(style()->standardIcon(AutoScroll ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
@@ -762,7 +743,6 @@ void TDXDEForm::QuickStatUpdateClick()
 
 void TDXDEForm::ExportClick()
 {
-    ShowPendingSpots();
     ConvertSeam().ExportGrid(m_grid);
 }
 
@@ -780,7 +760,6 @@ int TDXDEForm::placeSpots(int stopAt)
 
 void TDXDEForm::ShowOnMapBtnClick()
 {
-    ShowPendingSpots();
     MapSeam().OpenMapWindow(QString());
     QApplication::setOverrideCursor(Qt::WaitCursor);
     struct Reset {

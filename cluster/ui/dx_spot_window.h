@@ -8,7 +8,6 @@
 #include "cluster/ui/spot_actions.h"
 #include "core/widgets/base_forms.h"
 
-#include <QElapsedTimer>
 #include <QPointer>
 
 #include <memory>
@@ -98,13 +97,6 @@ public:
     // Open DX spot windows.
     static int OpenCount();
 
-    // Spots arriving are shown together: at the next turn of the event loop, and at most every
-    // kRowInterval ms, so that a burst of spots repaints the table a few times a second, not once
-    // per spot.
-    static constexpr int kRowInterval = 100;
-    // Shows the spots taken since the table was last told (scrolling to the last with AutoScroll).
-    void ShowPendingSpots();
-
 protected:
     void HandleProgramCommand(tnk::messages::WParam code, tnk::messages::LParam lParam) override;
     void HandleMessage(tnk::messages::MessageEvent &message) override;
@@ -139,8 +131,6 @@ private:
     QToolButton *m_internetBtn = nullptr;
     QToolButton *m_scrollBtn = nullptr;
     QTimer *m_mapTest = nullptr;
-    QTimer *m_rowTimer = nullptr;
-    QElapsedTimer m_sinceRows; // since the table was last told of spots
     int m_mapTestRow = -1;
     qint32 m_quickLine = -1;
     bool m_ready = false;

@@ -1,6 +1,5 @@
-// A DX spot window over 9,999 spots with three status columns: one more spot arriving in a stream of
-// spots (stored, told to the window, taken by its filter and shown with the others of its moment), one
-// spot shown at once, and the table filtered again after a band choice.
+// A DX spot window over 9,999 spots with three status columns: one more spot arriving (stored, told to
+// the window, taken by its filter and shown), and the table filtered again after a band choice.
 
 #include "spot_window_fixture.h"
 
@@ -61,24 +60,12 @@ void BM_AddOneSpot(benchmark::State &state)
     FullSpotWindow &w = Window();
     for (auto _ : state) {
         w.addOne();
-        QCoreApplication::processEvents(); // the window hears of it; its table follows with the others
+        QCoreApplication::processEvents(); // the window hears of it and shows it
     }
     const int rows = w.window->Model()->rowCount();
     if (rows < kSpots)
         state.SkipWithError("the window does not hold the spots");
     state.counters["rows"] = rows;
-}
-
-// One spot shown at once, as when spots come one at a time: the table is told and repainted for it.
-void BM_AddOneSpotShownAtOnce(benchmark::State &state)
-{
-    FullSpotWindow &w = Window();
-    for (auto _ : state) {
-        w.addOne();
-        w.window->ShowPendingSpots();
-        QCoreApplication::processEvents();
-    }
-    state.counters["rows"] = w.window->Model()->rowCount();
 }
 
 void BM_RefilterAfterBandChoice(benchmark::State &state)
@@ -102,5 +89,4 @@ void BM_RefilterAfterBandChoice(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_AddOneSpot)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_AddOneSpotShownAtOnce)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RefilterAfterBandChoice)->Unit(benchmark::kMillisecond);

@@ -15,7 +15,6 @@
 
 #include <QAction>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QInputDialog>
@@ -159,8 +158,7 @@ TEST_F(DXSpotWindow, TitleHeightFollowsTheLongestNameUnlessOneIsStored)
     bold.setBold(true);
     EXPECT_EQ(head->height(), QFontMetrics(bold).horizontalAdvance("A much longer name") + 6);
     // no narrower than the header lets a section be
-    EXPECT_EQ(window->Grid()->columnWidth(5),
-              std::max(head->minimumSectionSize(), QFontMetrics(bold).height() + 6));
+    EXPECT_EQ(window->Grid()->columnWidth(5), std::max(head->minimumSectionSize(), QFontMetrics(bold).height() + 6));
 
     AnswerDialogs({[](QDialog &d) {
         auto &box = static_cast<QInputDialog &>(d);
@@ -175,36 +173,6 @@ TEST_F(DXSpotWindow, TitleHeightFollowsTheLongestNameUnlessOneIsStored)
     stats = {{1, "A"}};
     TDXDEForm *again = Open("Title");
     EXPECT_EQ(again->Grid()->horizontalHeader()->height(), 77);
-}
-
-// Spots arriving together reach the table together, a moment later; until then each row keeps the
-// spot it shows, also when the spot list let the oldest go.
-TEST_F(DXSpotWindow, ArrivingSpotsReachTheTableTogetherAndRowsKeepTheirSpots)
-{
-    TDXDEForm *window = Open("Rows");
-    GetPKList()->SetCapacity(3);
-    for (const char *call : {"XX1AA", "XX2BB", "XX3CC"})
-        AddSpot(QStringLiteral("N0CALL: 14025.5 %1 CQ 1234Z").arg(QLatin1String(call)));
-    ASSERT_EQ(Calls(window), QStringList({"XX1AA", "XX2BB", "XX3CC"}));
-    select(window, 2);
-
-    for (const char *call : {"XX4DD", "XX5EE"})
-        GetPKList()->AddLine(std::make_unique<TPkLine>(
-            0, QStringLiteral("N0CALL: 14025.5 %1 CQ 1235Z").arg(QLatin1String(call))));
-    EXPECT_TRUE(window->Model()->RowsPending());
-    // The two oldest are gone from the spot list: their rows are empty, the others unmoved.
-    EXPECT_EQ(Calls(window), QStringList({"", "", "XX3CC"}));
-    ASSERT_NE(window->SelectedLine(), nullptr);
-    EXPECT_EQ(window->SelectedLine()->GetDXCall(), "XX3CC");
-
-    QElapsedTimer bound;
-    bound.start();
-    while (window->Model()->RowsPending() && bound.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    EXPECT_EQ(Calls(window), QStringList({"XX3CC", "XX4DD", "XX5EE"}));
-    ASSERT_NE(window->SelectedLine(), nullptr);
-    EXPECT_EQ(window->SelectedLine()->GetDXCall(), "XX3CC");
-    EXPECT_EQ(window->SelectedRow(), 0);
 }
 
 TEST_F(DXSpotWindow, ActionsTakeTheSelectedSpotToTheStationAndTheQSOEntry)

@@ -16,7 +16,6 @@
 #include "country/band_list.h"
 #include "country/mode_list.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QTableView>
 
@@ -153,13 +152,8 @@ QStringList SpotWindowTest::Calls(TDXDEForm *window)
 
 void SpotWindowTest::Settle()
 {
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
-        // A spot soon after another waits for the window's next table update, a timer away.
-        for (QWidget *widget : QApplication::allWidgets())
-            if (auto *window = qobject_cast<TDXDEForm *>(widget))
-                window->ShowPendingSpots();
-    }
 }
 
 void SpotWindowTest::AnswerDialogs(std::vector<std::function<int(QDialog &)>> answers)
