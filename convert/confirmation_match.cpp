@@ -82,7 +82,7 @@ int TConfirmationMatcher::MatchQSO()
     // The moment itself is compared, so that a window across midnight takes the other day's QSOs
     // only from the minute next to it.
     tnk::jet::Query query = m_log.OpenQuery(
-        QStringLiteral("select L_QSONR, L_QTHID from Logbook WHERE L_CallID = :CallID and "
+        QStringLiteral("select L_QSONR from Logbook WHERE L_CallID = :CallID and "
                        "L_Date between :ldate and :hDate and L_BandID = :band and L_ModeID = :mode "
                        "and L_Date + L_Time between :low and :high order by L_QSONR"),
         {{"CallID", m_callId},
@@ -94,10 +94,8 @@ int TConfirmationMatcher::MatchQSO()
          {"high", high}});
     int count = 0;
     while (query.next()) {
-        if (count == 0) {
+        if (count == 0)
             m_firstMatch = query.value(0).toInt();
-            m_firstMatchQTH = query.value(1).toInt();
-        }
         ++count;
     }
     return count > 0 ? count : -1;
@@ -173,12 +171,6 @@ void TConfirmationMatcher::ApplyConfirmation()
             }
         }
         if (result > 0) {
-            // The worked QTH first: the QSO row is the last one written, as when it was logged.
-            rec.CallID = m_callId;
-            rec.QTHID = m_firstMatchQTH;
-            if (rec.QTHName.isEmpty())
-                TConvRecord::Set(rec.QTHName, key.QTHName, 20);
-            m_util.ApplyConfirmedQTH();
             const double day = rec.LotwReceivedDate > 0 ? std::floor(rec.LotwReceivedDate)
                                                         : tnk::jet::toJetDate(QDate::currentDate());
             const QString status = Column("L_LOTW_Status", "L_eQSL_Status");

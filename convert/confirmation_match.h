@@ -26,7 +26,7 @@ public:
     // cannot. Ends the record: it is cleared and valid again afterwards.
     void ApplyConfirmation();
     // The number of log QSOs of the record's call, band and mode within 59 seconds of its moment; -1
-    // for none. The first (lowest QSO number) and its QTH are kept for the update.
+    // for none. The first (lowest QSO number) is kept for the update.
     int MatchQSO();
 
 private:
@@ -43,5 +43,4 @@ private:
     QHash<QString, QStringList> m_timeDiffs;
     qint32 m_callId = 0;
     qint32 m_firstMatch = 0;
-    qint32 m_firstMatchQTH = 0;
 };

@@ -5,8 +5,8 @@
 // a converted QSO into CALLBOOK, PQTH and LOGBOOK.
 //
 // Storing runs inside one transaction of the log connection that is committed after 100 records, then
-// after batches that grow fourfold to 25600 records; a failing record leaves nothing behind: the rows it
-// wrote before are taken back, and the rest of the batch stays.
+// after batches that grow to 25600 records; a failing record leaves nothing behind: the rows it wrote
+// before are taken back, and the rest of the batch stays.
 
 #include "convert/conv_data.h"
 
@@ -294,11 +294,6 @@ public:
 
     // QTH rows of the record's call.
     bool QTHMatches(const TQTHRow &row) const;
-    // The worked QTH of a QSO a confirmation found (the record's call id and QTH id are the QSO's):
-    // the record's QTH values complete the QSO's QTH when they fit it, when the call has one QTH, or
-    // when no other QSO shares the QSO's QTH. Values that fit another QTH of the call change nothing;
-    // otherwise they become a new QTH of the call and the QSO keeps its own.
-    void ApplyConfirmedQTH();
 
 private:
     // The analysis of a call and its country defaults, kept for the QSO dates that give the same.
@@ -359,8 +354,6 @@ private:
         QString IOTA;
     };
     TQTHForms StoredForms() const;
-    // `fresh` filled as a new QTH of the record's call, under a name none of `rows` has.
-    TQTHRow &NewQTHRow(const std::vector<TQTHRow> &rows, TQTHRow &fresh, const TQTHForms &forms);
     bool QTHMatches(const TQTHRow &row, const TQTHForms &forms) const;
     bool CopyQTHFields(TQTHRow &row, const TQTHForms &forms) const;
     void CommitBatch();

@@ -424,13 +424,7 @@ TQTHRow &TTNKConvUtil::FindOrCreateQTH(TRunCall &entry, TQTHRow &fresh, int &ind
         return row;
     }
     index = -1;
-    return NewQTHRow(rows, fresh, forms);
-}
-
-TQTHRow &TTNKConvUtil::NewQTHRow(const std::vector<TQTHRow> &rows, TQTHRow &fresh, const TQTHForms &forms)
-{
-    TConvRecord &r = m_converter->Fields().Rec;
-    // A new QTH under a name the call does not use yet.
+    // None fits: a new QTH under a name the call does not use yet.
     const auto taken = [&rows](const QString &n) {
         return std::any_of(rows.begin(), rows.end(), [&n](const TQTHRow &row) {
             return row.Text(TQTHRow::QTHName).compare(n, Qt::CaseInsensitive) == 0;
@@ -455,55 +449,6 @@ TQTHRow &TTNKConvUtil::NewQTHRow(const std::vector<TQTHRow> &rows, TQTHRow &fres
     r.QTHID = DBForm().NextQTHID();
     row.Set(TQTHRow::QTHID, r.QTHID);
     return row;
-}
-
-void TTNKConvUtil::ApplyConfirmedQTH()
-{
-    TConvRecord &r = m_converter->Fields().Rec;
-    std::vector<TQTHRow> rows;
-    m_qthsOfCall->Run({r.CallID}, [&](sqlite3_stmt *) {
-        rows.emplace_back();
-        m_qthsOfCall->ReadRow(rows.back().Values);
-        return true;
-    });
-    // What a run kept of this call's rows is no longer what the log holds.
-    m_run.Clear();
-    const TQTHForms forms = StoredForms();
-    const auto own = std::find_if(rows.begin(), rows.end(), [&r](const TQTHRow &row) {
-        return row.Value(TQTHRow::QTHID).toInt() == r.QTHID;
-    });
-    if (rows.size() >= 2 && (own == rows.end() || !QTHMatches(*own, forms))) {
-        // Values that fit another QTH of the call already have their place: the QSO's QTH is not
-        // changed into a copy of it.
-        if (std::any_of(rows.begin(), rows.end(), [&](const TQTHRow &row) { return QTHMatches(row, forms); }))
-            return;
-        qint64 qsosThere = 0;
-        TNativeStatement count(
-            QStringLiteral("SELECT count(*) FROM LOGBOOK WHERE L_CALLID = ? AND L_QTHID = ?"));
-        count.Run({r.CallID, r.QTHID}, [&](sqlite3_stmt *stmt) {
-            qsosThere = sqlite3_column_int64(stmt, 0);
-            return false;
-        });
-        if (qsosThere > 1) {
-            // Other QSOs share the QSO's QTH: the confirmed values become a QTH of their own, the QSO
-            // keeps its QTH.
-            const qint32 qsoQTH = r.QTHID;
-            TQTHRow fresh;
-            InsertRow(InsertQTH, QStringLiteral("PQTH"), NewQTHRow(rows, fresh, forms));
-            r.QTHID = qsoQTH;
-            return;
-        }
-    }
-    if (own == rows.end())
-        return;
-    TQTHRow &row = *own;
-    row.Changed = 0;
-    if (CopyQTHFields(row, forms))
-        UpdateRow(UpdateQTH, QStringLiteral("PQTH"), QStringLiteral("P_QTHID"), r.QTHID, row);
-    r.QTHName = CutText(row.Text(TQTHRow::QTHName), 20);
-    r.Locator = CutText(row.Text(TQTHRow::Locator), 6);
-    r.Longitude = row.Number(TQTHRow::Longitude);
-    r.Latitude = row.Number(TQTHRow::Latitude);
 }
 
 void TTNKConvUtil::CheckRunCache()
@@ -623,6 +568,8 @@ TTNKConvUtil::TCallAnalysis &TTNKConvUtil::AnalyseCall(const QString &call)
     if (TCallAnalysis *known = m_analyses.value(call))
         return *known;
     TTKLogKey &key = LogKey();
+    key.WarnOnSet = false;
+    key.WarnOnCheck = false;
     if (m_analyses.size() > 20000) {
         m_analyses.clear();
         m_analysisStore.clear();

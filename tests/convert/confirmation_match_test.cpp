@@ -134,55 +134,6 @@ TEST_F(ConfirmationMatch, ConfirmedAndAcceptedSetTheirColumns)
     EXPECT_TRUE(Util().ErrorLines.isEmpty());
 }
 
-// A confirmation's QTH values go into the QSO's QTH when they fit it, when the call has one QTH or
-// when the QSO is alone at its QTH; else they become a QTH of their own and the QSO keeps its QTH.
-TEST_F(ConfirmationMatch, TheConfirmedQTHCompletesOrAddsAWorkedQTH)
-{
-    struct Case {
-        const char *name;
-        QByteArray log;       // the QSOs of DL5Q besides the one at 10:00 with JO30
-        const char *locator;  // the report's
-        int qths;             // DL5Q's QTHs afterwards
-        const char *ofTheQSO; // the locator of the QSO's QTH afterwards
-    } const cases[] = {
-        {"one QTH", {}, "JO30AB", 1, "JO30AB"},
-        {"another QTH fits",
-         AdifRecord("DL5Q", "20240306", "110000", "20m", "CW", AdifField("GRIDSQUARE", "JN48")), "JN48AB", 2,
-         "JO30"},
-        {"alone at its QTH",
-         AdifRecord("DL5Q", "20240306", "110000", "20m", "CW", AdifField("GRIDSQUARE", "JN48")), "FN42AB", 2,
-         "FN42AB"},
-        {"shares its QTH",
-         AdifRecord("DL5Q", "20240306", "110000", "20m", "CW", AdifField("GRIDSQUARE", "JN48")) +
-             AdifRecord("DL5Q", "20240306", "120000", "20m", "CW", AdifField("GRIDSQUARE", "JO30")),
-         "FN42AB", 3, "JO30"},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        Exec("DELETE FROM LOGBOOK WHERE L_CALL = 'DL5Q'");
-        Exec("DELETE FROM PQTH WHERE P_CALLID IN (SELECT C_CALLID FROM CALLBOOK WHERE C_CALL = 'DL5Q')");
-        Import("<EOH>" +
-               AdifRecord("DL5Q", "20240305", "100000", "20m", "CW", AdifField("GRIDSQUARE", "JO30")) +
-               c.log);
-        const int qsoQTH = Int("SELECT L_QTHID FROM LOGBOOK WHERE L_CALL = 'DL5Q' AND L_TIME < 0.42");
-        Util().ErrorLines.clear();
-        TConfirmationMatcher matcher(Util(), MainConnection());
-        Report("DL5Q", Day(2024, 3, 5), TimeOf(10, 0, 0), 1);
-        converter->Fields().Rec.Locator = c.locator;
-        matcher.ApplyConfirmation();
-        EXPECT_TRUE(Util().ErrorLines.isEmpty());
-        EXPECT_EQ(Status("DL5Q"), "Confirmed");
-        EXPECT_EQ(Int("SELECT Count(*) FROM PQTH, CALLBOOK WHERE P_CALLID = C_CALLID AND C_CALL = 'DL5Q'"),
-                  c.qths);
-        // The QSO keeps its QTH.
-        EXPECT_EQ(Int("SELECT L_QTHID FROM LOGBOOK WHERE L_CALL = 'DL5Q' AND L_TIME < 0.42"), qsoQTH);
-        EXPECT_EQ(Text(QStringLiteral("SELECT P_QTHLOCATOR FROM PQTH WHERE P_QTHID = %1").arg(qsoQTH)),
-                  c.ofTheQSO);
-        if (c.qths == 3)
-            EXPECT_EQ(Int("SELECT Count(*) FROM PQTH WHERE P_QTHLOCATOR = 'FN42AB'"), 1);
-    }
-}
-
 TEST_F(ConfirmationMatch, OwnCallTimeDifferencesAreTriedInTurn)
 {
     // The QSO was logged two hours before the report's UTC moment.
