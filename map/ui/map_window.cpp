@@ -171,6 +171,8 @@ TMapForm::TMapForm(const QString &configName, QWidget *parent) : TTNKBaseForm(pa
     map.Projection.SetCenter(map.CenterLongitude, map.CenterLatitude);
     fStandalone = fIni->ReadBool(S("WindowStyle"), false);
     SyncDisplayButtons();
+    // Until a size is stored, the first opening shows the map and not only its tool bar.
+    resize(900, 600);
     fIni->RestoreWindowPos(this);
 }
 
