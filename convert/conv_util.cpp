@@ -328,6 +328,22 @@ qint32 TTNKConvUtil::AssignMode(const QString &modeText)
     return GetModeList().IDOfName(entry.trimmed());
 }
 
+void TTNKConvUtil::ApplyQSLColumn(TConvRecord &rec, const QString &value, bool received, bool actionOfThisColumn)
+{
+    QString action;
+    const QChar status =
+        AssignQSL(value, action, received ? QStringLiteral("QSL erh.") : QStringLiteral("QSL gesch."));
+    qint32 &flag = received ? rec.QSLReceived : rec.QSLSent;
+    if (status == u'0' || status == u'3')
+        flag = 0;
+    else if (status == u'1')
+        flag = 1;
+    else if (status == u'2')
+        rec.QSLReceived = rec.QSLSent = 1;
+    if (actionOfThisColumn)
+        TConvRecord::Set(rec.QSLAction, action, 10);
+}
+
 QChar TTNKConvUtil::AssignQSL(const QString &value, QString &action, const QString &label)
 {
     action.clear();

@@ -649,20 +649,8 @@ void TConvASCI::ConvertBand(const QString &value)
 
 void TConvASCI::ConvertQSL(const QString &value, bool received)
 {
-    TConvRecord &rec = Fields().Rec;
-    QString action;
-    const QChar status = GetConvUtil().AssignQSL(
-        value, action, received ? QStringLiteral("QSL erh.") : QStringLiteral("QSL gesch."));
-    qint32 &flag = received ? rec.QSLReceived : rec.QSLSent;
-    if (status == u'0' || status == u'3')
-        flag = 0;
-    else if (status == u'1')
-        flag = 1;
-    else if (status == u'2')
-        rec.QSLReceived = rec.QSLSent = 1;
     // The action follows the received column, or the sent column when the option says so.
-    if (QSLActionSend != received)
-        TConvRecord::Set(rec.QSLAction, action, 10);
+    GetConvUtil().ApplyQSLColumn(Fields().Rec, value, received, QSLActionSend != received);
 }
 
 bool TConvASCI::TryTime(const QString &value, double &result, bool &nonZero)

@@ -316,18 +316,7 @@ bool TConvV3::ConvertRecord(const TV3LogRecord &record)
     const auto qsl = [&](int offset, bool received) {
         const uint8_t byte = record.Bytes[size_t(offset)];
         const QString value = byte > ' ' ? QString(QChar(byte)) : QString();
-        QString action;
-        const QChar status = util.AssignQSL(
-            value, action, received ? QStringLiteral("QSL erh.") : QStringLiteral("QSL gesch."));
-        qint32 &flag = received ? rec.QSLReceived : rec.QSLSent;
-        if (status == u'0' || status == u'3')
-            flag = 0;
-        else if (status == u'1')
-            flag = 1;
-        else if (status == u'2')
-            rec.QSLSent = rec.QSLReceived = 1;
-        if (QSLActionSend != received)
-            TConvRecord::Set(rec.QSLAction, action, 10);
+        util.ApplyQSLColumn(rec, value, received, QSLActionSend != received);
     };
     qsl(V3Log::QSLSent, false);
     qsl(V3Log::QSLRcvd, true);
