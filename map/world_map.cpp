@@ -118,7 +118,7 @@ std::unique_ptr<TGlobePresenter> makePresenter(qint32 id)
     }
 }
 
-struct LayerSpec {
+struct ProgramLayer {
     const QString *Name;
     qint32 Presenter;
 };
@@ -161,38 +161,38 @@ TGlobeMemoryObjectSource *TWorldMap::source(const QString &layerName) const
 
 void TWorldMap::SetupLayers()
 {
-    static const LayerSpec specs[] = {{&PartnerLayerName, 51},    {&WorkedLayerName, 53},
+    static const ProgramLayer programLayers[] = {{&PartnerLayerName, 51},    {&WorkedLayerName, 53},
                                       {&SignalPathLayerName, 52}, {&GridSquareLayerName, 56},
                                       {&DXCCLayerName, 55},       {&DXLayerName, 57}};
-    for (const LayerSpec &spec : specs) {
-        TGlobeLayer *layer = Layer(*spec.Name);
+    for (const ProgramLayer &wanted : programLayers) {
+        TGlobeLayer *layer = Layer(*wanted.Name);
         if (!layer) {
             auto made = std::make_unique<TGlobeLayer>();
-            made->Name = *spec.Name;
+            made->Name = *wanted.Name;
             auto src = std::make_unique<TGlobeMemoryObjectSource>();
-            src->Name = *spec.Name;
+            src->Name = *wanted.Name;
             made->SetSource(std::move(src));
             layer = fMap.LayerStore().Layer(fMap.AddLayer(std::move(made)));
         }
         if (!dynamic_cast<TGlobeMemoryObjectSource *>(layer->Objects.get())) {
             // a layer file of that name brought objects the program cannot add to: start it empty
             auto src = std::make_unique<TGlobeMemoryObjectSource>();
-            src->Name = *spec.Name;
+            src->Name = *wanted.Name;
             layer->SetSource(std::move(src));
         }
-        if (FindPresenter(layer->Presenters, spec.Presenter))
+        if (FindPresenter(layer->Presenters, wanted.Presenter))
             continue;
-        std::unique_ptr<TGlobePresenter> presenter = makePresenter(spec.Presenter);
-        presenter->PresenterID = spec.Presenter;
+        std::unique_ptr<TGlobePresenter> presenter = makePresenter(wanted.Presenter);
+        presenter->PresenterID = wanted.Presenter;
         layer->Presenters.push_back(std::move(presenter));
-        if (spec.Presenter == 52) {
+        if (wanted.Presenter == 52) {
             layer->Visible = SignalPathSwitch;
-        } else if (spec.Presenter == 55) {
+        } else if (wanted.Presenter == 55) {
             layer->ShowTitles = layer->Visible = true;
             layer->ZoomUnits = TGlobeUnitTypes::Kilometer;
             layer->ZoomMin = 0;
             layer->ZoomMax = 11;
-        } else if (spec.Presenter != 53) {
+        } else if (wanted.Presenter != 53) {
             layer->ShowTitles = layer->Visible = true;
         }
     }

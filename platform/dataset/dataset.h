@@ -186,9 +186,9 @@ public:
     // The first row (from the first, reading on) whose fields equal the values; ";"-separated field
     // names. Text compares without regard to case when asked. Current row unchanged when none.
     bool Locate(const QString &fields, const QVariantList &values, bool caseInsensitive = false);
-    // The value of a field in a row without moving there (lookup fields are resolved). A date comes in
-    // the given time spec: Qt::UTC skips the local-time look-up that a long export would do per date,
-    // with the same date and time of day.
+    // The value of a field in a row without moving there (lookup fields are resolved). A date comes as
+    // local time, or with Qt::UTC as the same date and time of day without the local-time look-up that a
+    // long export would do per date.
     QVariant RowValue(int row, int field, Qt::TimeSpec dates = Qt::LocalTime) const;
     // While controls are disabled the data set sends no signals; enabling them sends one reset.
     void DisableControls();
