@@ -5,6 +5,7 @@
 #include "core/db/data_module.h"
 #include "core/widgets/confirm_dialogs.h"
 #include "core/widgets/dialog_presenter.h"
+#include "core/widgets/window_pos.h"
 #include "stats/logging.h"
 #include "stats/report_record.h"
 #include "stats/stat_definitions.h"
@@ -632,8 +633,19 @@ void TStatEingabe::ShowOverviewPage()
         ShowRow(m_grid->currentRow());
 }
 
+void TStatEingabe::showEvent(QShowEvent *event)
+{
+    if (!m_placed) {
+        m_placed = true;
+        LoadFormPos(this);
+    }
+    QDialog::showEvent(event);
+}
+
 void TStatEingabe::reject()
 {
+    // the place is kept even when the operator then stays
+    SaveFormPos(this);
     if (m_state != TState::Browse && m_allow) {
         // Yes keeps the change; any other answer keeps the window open.
         if (!ConfirmSave(TranslateText(QStringLiteral("scStatDef"))) || !Save())

@@ -36,6 +36,10 @@ public:
     void ShowOverviewPage();
     void reject() override;
 
+protected:
+    // the stored place on the first showing
+    void showEvent(QShowEvent *event) override;
+
 private:
     void Reopen(qint32 keepID = 0);
     void ShowRecord();
@@ -52,6 +56,7 @@ private:
     bool m_standard = false;
     bool m_allow = true;
     bool m_loading = false;
+    bool m_placed = false;
     TState m_state = TState::Browse;
     QVariantMap m_rec;
     QString m_prevTable;

@@ -3,6 +3,7 @@
 #include "stats/ui/stat_definition_editor.h"
 #include "stats/ui/stat_exchange_dialogs.h"
 
+#include "core/base/settings_file.h"
 #include "stats/report_record.h"
 #include "stats/stat_conflicts.h"
 #include "stats/stat_definitions.h"
@@ -182,6 +183,32 @@ TEST_F(StatUpkeepWindows, YesOnClosingKeepsThePendingChange)
     control<QPushButton>(&editor, "CloseBtn")->click();
     EXPECT_FALSE(editor.isVisible());
     EXPECT_EQ(Def(1, "NAME"), "Renamed");
+}
+
+TEST_F(StatUpkeepWindows, TheEditorComesBackWhereItWasClosed)
+{
+    SettingsIni().WriteString("TStatEingabe_Default", "WindowPos", "910,650,40,30,2");
+    {
+        TStatEingabe editor;
+        editor.show();
+        EXPECT_EQ(editor.geometry(), QRect(30, 40, 910, 650));
+        editor.setGeometry(60, 50, 930, 660);
+        control<QPushButton>(&editor, "CloseBtn")->click();
+        EXPECT_FALSE(editor.isVisible());
+    }
+    EXPECT_EQ(SettingsIni().ReadString("TStatEingabe_Default", "WindowPos"), "930,660,50,60,2");
+
+    // a close the operator refuses still keeps the place
+    AddStat({1, "Old", "P_DXCC", "PQTH", ""});
+    TStatEingabe editor;
+    editor.show();
+    EXPECT_EQ(editor.geometry(), QRect(60, 50, 930, 660));
+    editor.setGeometry(10, 20, 920, 655);
+    Type(control<QLineEdit>(&editor, "NameEdit"), "Renamed");
+    answers = {TMsgBox::No};
+    editor.reject();
+    EXPECT_TRUE(editor.isVisible());
+    EXPECT_EQ(SettingsIni().ReadString("TStatEingabe_Default", "WindowPos"), "920,655,20,10,2");
 }
 
 TEST_F(StatUpkeepWindows, TheSQLEditorWritesTheCheckAndTheBaseTableShows)
