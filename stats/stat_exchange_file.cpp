@@ -4,6 +4,7 @@
 #include "core/base/text_patterns.h"
 #include "core/base/translate.h"
 #include "core/db/data_module.h"
+#include "core/outside/dde_link.h"
 #include "country/info_table.h"
 #include "logview/report_query.h"
 #include "platform/files/whole_file.h"
@@ -309,7 +310,10 @@ bool TStatImporter::Import(const QString &nameText, const QString &infoFile, con
         if (!desc.isEmpty() && desc != QLatin1String("INF_DXCC")) {
             const QFileInfo given(infoFile);
             const QString fileOnly = given.fileName();
-            dataFile = (infoFile.contains(u'/') ? given.absolutePath() : folder) + u'/' + fileOnly;
+            const QString dataFolder = infoFile.contains(u'/') ? given.absolutePath() : folder;
+            // files written on another system may differ from the names they give in case only
+            const QString found = fileOnly.isEmpty() ? QString() : FindFileNoCase(dataFolder, fileOnly);
+            dataFile = found.isEmpty() ? dataFolder + u'/' + fileOnly : found;
             const auto missing = [&](const QString &key, const QString &path) {
                 TMsgBox::StandardButton answer;
                 Box(TMsgBox::Warning, key, path, TMsgBox::Cancel | TMsgBox::Ignore, &answer);
@@ -319,18 +323,16 @@ bool TStatImporter::Import(const QString &nameText, const QString &infoFile, con
                 m_row.DESCTABLE.clear();
                 return true;
             };
-            if (fileOnly.isEmpty() || !QFileInfo(dataFile).isFile()) {
+            if (found.isEmpty()) {
                 if (!missing(QStringLiteral("NOINFOTAB"), dataFile)) {
                     reload();
                     return false;
                 }
             } else {
-                const QString layout =
-                    given.path() == QLatin1String(".") && !infoFile.contains(u'/')
-                        ? folder + u'/' + QFileInfo(fileOnly).completeBaseName() + QStringLiteral(".LOT")
-                        : QFileInfo(dataFile).path() + u'/' + QFileInfo(dataFile).completeBaseName() +
-                              QStringLiteral(".LOT");
-                if (!QFileInfo::exists(layout) && !missing(QStringLiteral("NOLOTFILE"), layout)) {
+                const QFileInfo data(dataFile);
+                const QString layoutName = data.completeBaseName() + QStringLiteral(".LOT");
+                if (FindFileNoCase(data.path(), layoutName).isEmpty() &&
+                    !missing(QStringLiteral("NOLOTFILE"), data.path() + u'/' + layoutName)) {
                     reload();
                     return false;
                 }

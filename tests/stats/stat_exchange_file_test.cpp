@@ -3,6 +3,8 @@
 #include "stats/stat_definitions.h"
 #include "stats/stats_fixture.h"
 
+#include <QDir>
+
 namespace {
 
 using tnk::test::StatDef;
@@ -109,6 +111,73 @@ TEST_F(StatExchange, HostileFilesAreRefusedBeforeAnythingIsMade)
         EXPECT_EQ(boxTexts(), QStringList({"ERRORIMPORTStat"})) << c.what;
         EXPECT_EQ(Rows("PRIV_STAT"), 0) << c.what;
         EXPECT_EQ(Tables(), before) << c.what;
+    }
+}
+
+TEST_F(StatExchange, TheInformationTableComesFromTheFilesBesideTheExchangeFile)
+{
+    const char *const castles = "Table=INF_CASTLES\r\nKeyField=1\r\nDelChar=;\r\nField1=REF,Varchar,10,0\r\n"
+                                "Field2=NAME,Varchar,40,0\r\n";
+    const auto C = TMsgBox::Cancel, I = TMsgBox::Ignore, none = TMsgBox::NoButton;
+    struct Case {
+        const char *what;
+        const char *files;  // what lies beside the exchange file
+        const char *layout; // the layout file's text
+        TMsgBox::StandardButton answer;
+        const char *boxes;
+        const char *stored; // the stored DESCTABLE; none when nothing is stored
+        int rows;           // of the information table; -1: none made
+        const char *info = "CASTLES.TXT";
+        const char *descTable = "INF_CASTLES";
+    };
+    const Case cases[] = {
+        {"both files", "CASTLES.TXT CASTLES.LOT", castles, none, "CREASTATOK", "INF_CASTLES", 2},
+        {"names in another case", "castles.txt Castles.lot", castles, none, "CREASTATOK", "INF_CASTLES", 2},
+        {"no data file, Cancel", "CASTLES.LOT", castles, C, "NOINFOTAB", nullptr, -1},
+        {"no data file named", "CASTLES.TXT CASTLES.LOT", castles, C, "NOINFOTAB", nullptr, -1, ""},
+        {"no data file, Ignore", "", castles, I, "NOINFOTAB INFOTABMAN CREASTATOK", "", -1},
+        {"no layout, Cancel", "CASTLES.TXT", castles, C, "NOLOTFILE", nullptr, -1},
+        {"no layout, Ignore", "CASTLES.TXT", castles, I, "NOLOTFILE INFOTABMAN CREASTATOK", "", -1},
+        {"a layout of another name", "CASTLES.TXT CASTLES.TXT.LOT", castles, C, "NOLOTFILE", nullptr, -1},
+        {"a statement in a column", "CASTLES.TXT CASTLES.LOT",
+         "KeyField=1\r\nDelChar=;\r\nField1=REF;DROP TABLE LOGBOOK,Varchar,10,0\r\n", C, "INFOTABERR",
+         nullptr, -1},
+        {"a column of no known type, Ignore", "CASTLES.TXT CASTLES.LOT",
+         "KeyField=1\r\nField1=REF,Blob,10,0\r\n", I, "INFOTABERR CREASTATOK", "INF_CASTLES", -1},
+        {"a log table to be made", "CASTLES.TXT CASTLES.LOT", castles, I, "ERRORIMPORTStat", nullptr, -1,
+         "CASTLES.TXT", "LOGBOOK"},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Exec("DELETE FROM PRIV_STAT");
+        if (MainConnection().TableOrViewExists("INF_CASTLES"))
+            Exec("DROP TABLE INF_CASTLES");
+        const QString folder = QStringLiteral("case%1/").arg(++n);
+        ASSERT_TRUE(QDir().mkpath(home->file(folder)));
+        home->writeFile(
+            folder + "CASTLES.INS",
+            "NAME=Castles\r\nFIELD=P_DIPL_1\r\nDBTABLE=PQTH\r\nDESCTABLE=" + QByteArray(c.descTable) +
+                "\r\nDESCKEY=REF\r\nDESCFIELD=NAME\r\nINFOTABLE=CASTLES.TXT\r\n");
+        for (const QString &file : QString(c.files).split(' ', Qt::SkipEmptyParts))
+            home->writeFile(folder + file, file.endsWith(".txt", Qt::CaseInsensitive)
+                                               ? QByteArray("AT-001;Burg Eins\r\nAT-002;Burg Zwei\r\n")
+                                               : QByteArray(c.layout));
+        boxes.clear();
+        answers = {c.answer};
+        TStatImporter importer(MainConnection());
+        ASSERT_TRUE(importer.Open(home->file(folder + "CASTLES.INS")));
+        EXPECT_EQ(importer.Import(importer.Row().NAME, c.info, home->file(folder), false),
+                  c.stored != nullptr);
+        EXPECT_EQ(boxTexts(), QString(c.boxes).split(' '));
+        EXPECT_EQ(Rows("PRIV_STAT"), c.stored ? 1 : 0);
+        if (c.stored)
+            EXPECT_EQ(Scalar("SELECT DESCTABLE FROM PRIV_STAT").toString(), c.stored);
+        EXPECT_EQ(MainConnection().TableOrViewExists("INF_CASTLES"), c.rows >= 0);
+        if (c.rows >= 0)
+            EXPECT_EQ(Rows("INF_CASTLES"), c.rows);
+        EXPECT_TRUE(MainConnection().TableOrViewExists("LOGBOOK"));
+        EXPECT_EQ(importer.Reloads(), 1);
     }
 }
 
