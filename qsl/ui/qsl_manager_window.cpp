@@ -173,14 +173,14 @@ TQSLManagerform::TQSLManagerform(const QString &settingsName, QWidget *parent) :
     connect(CopyAction, &QAction::triggered, this, &TQSLManagerform::CopyFocused);
     connect(ResultTree, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { ShowPopupMenu(ResultTree->viewport()->mapToGlobal(at)); });
-    // sorting compares the cell texts exactly
+    // Sorting compares the cell texts exactly; the order is kept here, as the header may have turned
+    // its own indicator before it reports the click.
     connect(ResultTree->header(), &QHeaderView::sectionClicked, this, [this](int column) {
-        const Qt::SortOrder order = ResultTree->header()->sortIndicatorSection() == column &&
-                                            ResultTree->header()->sortIndicatorOrder() == Qt::AscendingOrder
-                                        ? Qt::DescendingOrder
-                                        : Qt::AscendingOrder;
+        m_sortOrder = column == m_sortColumn && m_sortOrder == Qt::AscendingOrder ? Qt::DescendingOrder
+                                                                                  : Qt::AscendingOrder;
+        m_sortColumn = column;
         ResultTree->header()->setSortIndicatorShown(true);
-        ResultTree->sortItems(column, order);
+        ResultTree->sortItems(column, m_sortOrder);
     });
 
     auto controller = std::make_unique<TQSLMSearchController>();
@@ -336,8 +336,12 @@ bool TQSLManagerform::eventFilter(QObject *watched, QEvent *event)
         const auto *help = static_cast<QHelpEvent *>(event);
         const QModelIndex index = ResultTree->indexAt(help->pos());
         const QString text = index.data().toString();
+        int room = ResultTree->visualRect(index).width() - 8;
+        // the text stands beside the cell's image
+        if (!index.data(Qt::DecorationRole).isNull())
+            room -= ResultTree->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, ResultTree);
         if (index.isValid() && index.column() != kColInfo &&
-            ResultTree->fontMetrics().horizontalAdvance(text) > ResultTree->visualRect(index).width() - 8)
+            ResultTree->fontMetrics().horizontalAdvance(text) > room)
             QToolTip::showText(help->globalPos(), text, ResultTree->viewport(),
                                ResultTree->visualRect(index));
         else

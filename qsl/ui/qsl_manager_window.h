@@ -69,6 +69,8 @@ private:
     QMenu *m_popup;
     QString m_lastSearched;
     QString m_lastGroup;
+    int m_sortColumn = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     class QLabel *m_status = nullptr;
     class QLabel *m_detail = nullptr;
 };

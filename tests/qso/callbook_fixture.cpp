@@ -154,4 +154,26 @@ void CallbookTest::TearDown()
         qputenv("XDG_CONFIG_HOME", previousConfig);
 }
 
+QByteArray RACBManagerFile(bool extended, const char *headerInfo, std::initializer_list<RACBManagerRow> rows)
+{
+    // a text is its length byte, then room for the characters
+    const auto text = [](const char *value, int room) {
+        const QByteArray v = QByteArray(value).left(room);
+        return char(v.size()) + v + QByteArray(room - v.size(), ' ');
+    };
+    const auto record = [&](const RACBManagerRow &r) {
+        QByteArray b = text(r.call, 13) + text(r.manager, 13);
+        b += extended ? text(r.info, 15) + text(r.date, 8) : text(r.date, 8);
+        return b;
+    };
+    QByteArray file = record({"", "", "", ""});
+    if (extended)
+        file = record({"", "", headerInfo, ""});
+    else
+        file.replace(28, 9, text(headerInfo, 8));
+    for (const RACBManagerRow &r : rows)
+        file += record(r);
+    return file;
+}
+
 } // namespace tnk::test

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -75,6 +76,14 @@ private:
     std::optional<QSslConfiguration> m_saved;
     bool m_trusted;
 };
+
+// One station of an RACB manager file.
+struct RACBManagerRow {
+    const char *call, *manager, *info, *date;
+};
+// An RACB manager file: the header (its information field headerInfo), then one record per row, in the
+// 53-byte layout when extended, else in the 37-byte one.
+QByteArray RACBManagerFile(bool extended, const char *headerInfo, std::initializer_list<RACBManagerRow> rows);
 
 class CallbookTest : public ::testing::Test {
 protected:

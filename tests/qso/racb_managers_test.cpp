@@ -13,33 +13,8 @@ using tnk::test::CallbookTest;
 
 namespace {
 
-struct Row {
-    const char *call, *manager, *info, *date;
-};
-
-QByteArray text(const char *value, int room)
-{
-    const QByteArray v = QByteArray(value).left(room);
-    return char(v.size()) + v + QByteArray(room - v.size(), ' ');
-}
-
-// A manager file: the header (information field headerInfo), then one record per row.
-QByteArray managerFile(bool extended, const char *headerInfo, std::initializer_list<Row> rows)
-{
-    const auto record = [extended](const Row &r) {
-        QByteArray b = text(r.call, 13) + text(r.manager, 13);
-        b += extended ? text(r.info, 15) + text(r.date, 8) : text(r.date, 8);
-        return b;
-    };
-    QByteArray file = record({"", "", "", ""});
-    if (extended)
-        file = record({"", "", headerInfo, ""});
-    else
-        file.replace(28, 9, text(headerInfo, 8));
-    for (const Row &r : rows)
-        file += record(r);
-    return file;
-}
+using Row = tnk::test::RACBManagerRow;
+using tnk::test::RACBManagerFile;
 
 const std::initializer_list<Row> kRows = {
     {"DL1ABC", "W1MGR", "direct only", "20240101"},
@@ -112,7 +87,7 @@ protected:
 
 TEST(RACBManagerRecord, ShortAndDamagedRecords)
 {
-    const QByteArray full = managerFile(true, "INFO", {{"DL1ABC", "W1MGR", "direct only", "20240101"}})
+    const QByteArray full = RACBManagerFile(true, "INFO", {{"DL1ABC", "W1MGR", "direct only", "20240101"}})
                                 .mid(RACBExtendedRecordSize);
     const TQSLMGRData d = ReadManagerRecord(full, true);
     EXPECT_EQ(d.SourceName, "RACB");
@@ -154,7 +129,7 @@ TEST_F(RACBManagersTest, RecordFormat)
             books->CDBook->VersionNr = c.cdVersion;
             CallBookState().Controller = std::move(books);
         }
-        writeFile(managerFile(c.extended, c.headerInfo, kRows));
+        writeFile(RACBManagerFile(c.extended, c.headerInfo, kRows));
         TQSLMRACB source;
         ASSERT_TRUE(source.Open()) << c.name;
         EXPECT_EQ(source.RecordSize, c.size) << c.name;
@@ -172,7 +147,7 @@ TEST_F(RACBManagersTest, RecordFormat)
 
 TEST_F(RACBManagersTest, IndexBuildAndLookUps)
 {
-    writeFile(managerFile(true, "INFO", kRows));
+    writeFile(RACBManagerFile(true, "INFO", kRows));
     {
         TQSLMRACB source;
         EXPECT_TRUE(source.Open());
@@ -227,7 +202,7 @@ TEST_F(RACBManagersTest, MissingFile)
 
 TEST_F(RACBManagersTest, CancelledBuildIsOfferedAgain)
 {
-    writeFile(managerFile(false, "", kRows));
+    writeFile(RACBManagerFile(false, "", kRows));
     QList<int> shown;
     QSLManagerState().MakeIndexProgress = [&shown] {
         return std::make_unique<CancellingProgress>(1, &shown);
@@ -261,7 +236,7 @@ TEST_F(RACBManagersTest, ManagerAddressFromTheCallbook)
     ASSERT_TRUE(QFile::copy(QStringLiteral(TNK_RACB_STANDIN), home.file("libraccd32a.so")));
     SettingsIni().WriteString("Callbook-CD", "CDType", "RACB");
     SettingsIni().WriteString("QSL_Manager", "QSLMGRType", "racb,MGRLS");
-    writeFile(managerFile(true, "INFO", kRows));
+    writeFile(RACBManagerFile(true, "INFO", kRows));
 
     // the controller opens the RACB source only with a usable callbook
     QSLManagerState().Controller = std::make_unique<TQSLMBaseController>();
