@@ -171,11 +171,13 @@ TEST_F(StatExchange, TheInformationTableComesFromTheFilesBesideTheExchangeFile)
                   c.stored != nullptr);
         EXPECT_EQ(boxTexts(), QString(c.boxes).split(' '));
         EXPECT_EQ(Rows("PRIV_STAT"), c.stored ? 1 : 0);
-        if (c.stored)
+        if (c.stored) {
             EXPECT_EQ(Scalar("SELECT DESCTABLE FROM PRIV_STAT").toString(), c.stored);
+        }
         EXPECT_EQ(MainConnection().TableOrViewExists("INF_CASTLES"), c.rows >= 0);
-        if (c.rows >= 0)
+        if (c.rows >= 0) {
             EXPECT_EQ(Rows("INF_CASTLES"), c.rows);
+        }
         EXPECT_TRUE(MainConnection().TableOrViewExists("LOGBOOK"));
         EXPECT_EQ(importer.Reloads(), 1);
     }
