@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDate>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -67,10 +68,23 @@ void TConfirmationMatcher::MarkUploaded()
         m_log.Execute(QStringLiteral("update Logbook set %1 = :today, %2 = 'Uploaded' where L_QSONr = :QNr")
                           .arg(sent, status),
                       {{"today", tnk::jet::toJetDate(QDate::currentDate())}, {"QNr", qsoNr}});
-        DatabaseNotifier().QSOsChanged(QSOEditedSaved, qsoNr);
+        if (NotifyEachQSO)
+            DatabaseNotifier().QSOsChanged(QSOEditedSaved, qsoNr);
+        ++ChangedQSOs;
     } catch (const std::exception &error) {
         qCWarning(lcConvert) << "QSO" << qsoNr << "not marked as uploaded:" << error.what();
     }
+}
+
+// Band and mode are compared, never looked up: with a handful of values each, their indexes would have
+// a large log read a third of its QSOs for every report record.
+const QString &TConfirmationMatcher::MatchSQL()
+{
+    static const QString sql =
+        QStringLiteral("select L_QSONR, L_QTHID from Logbook WHERE L_CallID = :CallID and "
+                       "L_Date between :ldate and :hDate and +L_BandID = :band and +L_ModeID = :mode "
+                       "and L_Date + L_Time between :low and :high order by L_QSONR");
+    return sql;
 }
 
 int TConfirmationMatcher::MatchQSO()
@@ -81,21 +95,19 @@ int TConfirmationMatcher::MatchQSO()
     const double high = moment + 59 * kSecond + kTimeSlack;
     // The moment itself is compared, so that a window across midnight takes the other day's QSOs
     // only from the minute next to it.
-    tnk::jet::Query query = m_log.OpenQuery(
-        QStringLiteral("select L_QSONR from Logbook WHERE L_CallID = :CallID and "
-                       "L_Date between :ldate and :hDate and L_BandID = :band and L_ModeID = :mode "
-                       "and L_Date + L_Time between :low and :high order by L_QSONR"),
-        {{"CallID", m_callId},
-         {"ldate", std::floor(low)},
-         {"hDate", std::floor(high)},
-         {"band", rec.BandID},
-         {"mode", rec.ModeID},
-         {"low", low},
-         {"high", high}});
+    tnk::jet::Query query = m_log.OpenQuery(MatchSQL(), {{"CallID", m_callId},
+                                                         {"ldate", std::floor(low)},
+                                                         {"hDate", std::floor(high)},
+                                                         {"band", rec.BandID},
+                                                         {"mode", rec.ModeID},
+                                                         {"low", low},
+                                                         {"high", high}});
     int count = 0;
     while (query.next()) {
-        if (count == 0)
+        if (count == 0) {
             m_firstMatch = query.value(0).toInt();
+            m_firstMatchQTH = query.value(1).toInt();
+        }
         ++count;
     }
     return count > 0 ? count : -1;
@@ -115,6 +127,100 @@ QStringList TConfirmationMatcher::TimeDifferences(const QString &ownCall)
         }
     }
     return m_timeDiffs.value(ownCall.trimmed().toUpper());
+}
+
+std::vector<TQTHRow> TConfirmationMatcher::QTHRowsOfCall()
+{
+    QStringList columns;
+    for (int c = 0; c < TQTHRow::SourceInd; ++c)
+        columns.append(TQTHRow::Name(c));
+    tnk::jet::Query query =
+        m_log.OpenQuery(QStringLiteral("select %1 from PQTH where P_CALLID = :CID order by P_QTHNAME")
+                            .arg(columns.join(u',')),
+                        {{"CID", m_callId}});
+    std::vector<TQTHRow> rows;
+    while (query.next()) {
+        TQTHRow &row = rows.emplace_back();
+        for (int c = 0; c < TQTHRow::SourceInd; ++c)
+            row.Values[size_t(c)] = query.value(c);
+    }
+    return rows;
+}
+
+// The import's rules decide what fits and what is copied. Values that fit another QTH of the call
+// change nothing: written into the QSO's QTH they would move it, with the QSOs that share it, to
+// the other place.
+void TConfirmationMatcher::CompleteWorkedQTH()
+{
+    TConvRecord &rec = m_util.Converter()->Fields().Rec;
+    std::vector<TQTHRow> rows = QTHRowsOfCall();
+    const TTNKConvUtil::TQTHForms forms = m_util.StoredForms();
+    const auto own = std::find_if(rows.begin(), rows.end(), [&rec](const TQTHRow &row) {
+        return row.Value(TQTHRow::QTHID).toInt() == rec.QTHID;
+    });
+    if (rows.size() >= 2 && (own == rows.end() || !m_util.QTHMatches(*own, forms))) {
+        if (std::any_of(rows.begin(), rows.end(),
+                        [&](const TQTHRow &row) { return m_util.QTHMatches(row, forms); }))
+            return;
+        const int sharing = m_log
+                                .Scalar(QStringLiteral("Select Count(L_CallID) From LogBook where L_CALLID = "
+                                                       ":CID and L_QTHID = :QID"),
+                                        {{"CID", m_callId}, {"QID", rec.QTHID}})
+                                .toInt();
+        if (sharing > 1) {
+            AppendQTH(rows, forms);
+            return;
+        }
+    }
+    if (own == rows.end())
+        return;
+    own->Changed = 0;
+    if (!m_util.CopyQTHFields(*own, forms) || own->Changed == 0)
+        return;
+    QStringList assignments;
+    tnk::jet::Params params;
+    for (int c = 0; c < TQTHRow::SourceInd; ++c) {
+        if (own->Changed & (quint64(1) << c)) {
+            assignments.append(QStringLiteral("%1 = :v%2").arg(TQTHRow::Name(c)).arg(c));
+            params.bind(QStringLiteral("v%1").arg(c), own->Value(c));
+        }
+    }
+    params.bind(QStringLiteral("QID"), rec.QTHID);
+    m_log.Execute(QStringLiteral("update PQTH set %1 where P_QTHID = :QID").arg(assignments.join(u',')),
+                  params);
+}
+
+// A new QTH of the call with the report's values, under a name the call does not use yet; the QSO
+// keeps its QTH.
+void TConfirmationMatcher::AppendQTH(const std::vector<TQTHRow> &rows, const TTNKConvUtil::TQTHForms &forms)
+{
+    TConvRecord &rec = m_util.Converter()->Fields().Rec;
+    const auto taken = [&rows](const QString &name) {
+        return std::any_of(rows.begin(), rows.end(), [&name](const TQTHRow &row) {
+            return row.Text(TQTHRow::QTHName).compare(name, Qt::CaseInsensitive) == 0;
+        });
+    };
+    QString name = rec.QTHName;
+    for (int suffix = 1; taken(name); ++suffix)
+        name = rec.QTHName + QString::number(suffix);
+    TQTHRow row;
+    row.IsNew = true;
+    m_util.CopyQTHFields(row, forms);
+    row.Set(TQTHRow::QTHName, name.left(20));
+    row.Set(TQTHRow::CallID, m_callId);
+    row.Set(TQTHRow::QTHID, DBForm().NextQTHID());
+    QStringList columns, values;
+    tnk::jet::Params params;
+    for (int c = 0; c < TQTHRow::SourceInd; ++c) {
+        if (row.Changed & (quint64(1) << c)) {
+            columns.append(TQTHRow::Name(c));
+            values.append(QStringLiteral(":v%1").arg(c));
+            params.bind(QStringLiteral("v%1").arg(c), row.Value(c));
+        }
+    }
+    m_log.Execute(
+        QStringLiteral("insert into PQTH (%1) values (%2)").arg(columns.join(u','), values.join(u',')),
+        params);
 }
 
 void TConfirmationMatcher::ApplyConfirmation()
@@ -171,6 +277,11 @@ void TConfirmationMatcher::ApplyConfirmation()
             }
         }
         if (result > 0) {
+            rec.CallID = m_callId;
+            rec.QTHID = m_firstMatchQTH;
+            if (rec.QTHName.isEmpty())
+                TConvRecord::Set(rec.QTHName, key.QTHName, 20);
+            CompleteWorkedQTH();
             const double day = rec.LotwReceivedDate > 0 ? std::floor(rec.LotwReceivedDate)
                                                         : tnk::jet::toJetDate(QDate::currentDate());
             const QString status = Column("L_LOTW_Status", "L_eQSL_Status");
@@ -189,7 +300,9 @@ void TConfirmationMatcher::ApplyConfirmation()
                         .arg(status, sent, received),
                     {{"d", day}, {"nr", m_firstMatch}});
             }
-            DatabaseNotifier().QSOsChanged(QSOEditedSaved, m_firstMatch);
+            if (NotifyEachQSO)
+                DatabaseNotifier().QSOsChanged(QSOEditedSaved, m_firstMatch);
+            ++ChangedQSOs;
         } else {
             rec.QSODate = date;
             rec.StartTime = time;

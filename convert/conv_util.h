@@ -299,6 +299,8 @@ public:
     bool QTHMatches(const TQTHRow &row) const;
 
 private:
+    // A confirmation completes a worked QTH by the import's rules of fitting and copying.
+    friend class TConfirmationMatcher;
     // The analysis of a call and its country defaults, kept for the QSO dates that give the same.
     struct TCallAnalysis {
         QString BaseCall; // 15

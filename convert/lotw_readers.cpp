@@ -7,7 +7,10 @@
 #include "convert/logging.h"
 #include "core/base/text_fields.h"
 #include "core/db/ado_connection.h"
+#include "core/db/data_module.h"
 #include "qsl/lotw_helper.h"
+
+#include <QScopeGuard>
 
 namespace {
 
@@ -16,7 +19,9 @@ enum LotwCode : ConvFieldCode {
     cBand = 9,
     cCall = 10,
     cSubRegion = 11,
+    cContinent = 13,
     cCqZone = 15,
+    cDxcc = 16,
     cFreq = 17,
     cLocator = 18,
     cItu = 19,
@@ -27,9 +32,12 @@ enum LotwCode : ConvFieldCode {
     cQslMsg = 26,
     cQslDate = 27,
     cQslRcvd = 29,
+    cQslSent = 30,
     cQsoDate = 32,
     cRegion = 40,
     cTimeOn = 44,
+    cIota = 47,
+    cWae = 57,
     cQsoNr = 70,
     cOwnCall = 82,
 };
@@ -41,28 +49,53 @@ ConvFieldCode CodeOfTag(const QString &name, bool sendStatus)
         {"CALL", cCall},
         {"L_CALL", cCall},
         {"CNTY", cSubRegion},
+        {"P_SUB_REGION", cSubRegion},
         {"SUB_REGION", cSubRegion},
+        {"CONT", cContinent},
+        {"CONTINENT", cContinent},
         {"CQZ", cCqZone},
+        {"P_WAZ", cCqZone},
         {"WAZ", cCqZone},
+        {"P_DXCC", cDxcc},
+        {"DXCC", cDxcc},
         {"FREQ", cFreq},
+        {"L_QRG", cFreq},
+        {"QRG", cFreq},
         {"GRIDSQUARE", cLocator},
+        {"P_QTHLOCATOR", cLocator},
+        {"QTHLOCATOR", cLocator},
         {"ITUZ", cItu},
+        {"P_ITU", cItu},
         {"ITU", cItu},
         {"MODE", cMode},
         {"NAME", cName},
         {"PFX", cWpx},
+        {"P_WPX", cWpx},
+        {"WPX", cWpx},
         {"PROP_MODE", cPropMode},
         {"QSLMSG", cQslMsg},
         {"QSLRDATE", cQslDate},
         {"QSL_RECEIVED_DATE", cQslDate},
+        {"L_QSL_RECEIVED_DATE", cQslDate},
         {"QSL_RCVD", cQslRcvd},
         {"QSLR", cQslRcvd},
+        {"L_QSL_RECEIVED", cQslRcvd},
+        {"QSL_SENT", cQslSent},
+        {"QSLS", cQslSent},
+        {"L_QSL_SEND", cQslSent},
         {"QSO_DATE", cQsoDate},
         {"L_DATE", cQsoDate},
         {"STATE", cRegion},
+        {"P_REGION", cRegion},
+        {"REGION", cRegion},
         {"VE_PROV", cRegion},
         {"TIME_ON", cTimeOn},
         {"L_TIME", cTimeOn},
+        {"START_TIME", cTimeOn},
+        {"IOTA", cIota},
+        {"P_IOTA", cIota},
+        {"P_WAE", cWae},
+        {"WAE", cWae},
         {"APP_LOTW_OWNCALL", cOwnCall},
         {"STATION_CALLSIGN", cOwnCall},
     };
@@ -79,6 +112,22 @@ TLOTWImport::TLOTWImport(TZDQ_ADOConnection &log, const TConvertSeam::TLotwReade
     : m_log(log), m_hooks(hooks), m_sendStatus(sendStatus)
 {
     ConfirmationKind = 1;
+    if (!sendStatus)
+        ReadIotaReferences();
+}
+
+void TLOTWImport::ReadIotaReferences()
+{
+    // The statistics database's list, or the log's link to it; without either no IOTA value is kept.
+    TZDQ_ADOConnection *stat = DBForm().MyStatDB;
+    TZDQ_ADOConnection &source = stat && stat->Connected() ? *stat : m_log;
+    try {
+        tnk::jet::Query query = source.OpenQuery(QStringLiteral("select Iota from Inf_IOTA"));
+        while (query.next())
+            m_iotaReferences.insert(query.value(0).toString().trimmed().toUpper());
+    } catch (const std::exception &error) {
+        qCWarning(lcConvert) << "no IOTA references: the report's IOTA values are not kept:" << error.what();
+    }
 }
 
 bool TLOTWImport::Convert()
@@ -97,7 +146,13 @@ bool TLOTWImport::Convert()
     if (!scanner.SkipHeader())
         return false;
     TConfirmationMatcher matcher(util, m_log, 1);
+    matcher.NotifyEachQSO = false;
     m_matcher = &matcher;
+    // Whatever ends the run, the windows hear once of the QSOs it changed.
+    const auto announce = qScopeGuard([&matcher] {
+        if (matcher.ChangedQSOs > 0)
+            emit DatabaseNotifier().QSOsChanged(QSOsChangedTogether, 0);
+    });
     RecordCount = 0;
     Fields().Clear();
     bool inRecord = false;
@@ -155,6 +210,23 @@ void TLOTWImport::Take(int code, const QString &value)
         break;
     case cCall:
         TConvRecord::Set(rec.Call, value.trimmed().toUpper(), 15);
+        break;
+    case cContinent:
+    case cDxcc:
+    case cQslMsg:
+    case cWae:
+        // Read as every ADIF import reads them: a continent the list knows, the entity's prefix, a
+        // note line.
+        StoreField(ConvFieldCode(code), {value});
+        break;
+    case cIota: {
+        const QString reference = FormatIOTARef(value.trimmed().toUpper());
+        if (m_iotaReferences.contains(reference))
+            TConvRecord::Set(rec.IOTA, reference, 10);
+        break;
+    }
+    case cQslSent:
+        rec.QSLSent = value.startsWith(QLatin1Char('Y'), Qt::CaseInsensitive);
         break;
     case cSubRegion:
         TConvRecord::Set(rec.SubRegion, value, 30);

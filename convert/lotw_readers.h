@@ -8,6 +8,8 @@
 #include "convert/adif_reader.h"
 #include "core/seams/convert_seam.h"
 
+#include <QSet>
+
 class TZDQ_ADOConnection;
 
 class TLOTWImport : public TConvADIF {
@@ -21,12 +23,14 @@ protected:
     void EndRecord() override;
 
 private:
+    void ReadIotaReferences();
     void Take(int code, const QString &value);
     void ReadRecords(TTagScanner &scanner, TTagScanner::Tag &tag, bool &inRecord);
 
     TZDQ_ADOConnection &m_log;
     TConvertSeam::TLotwReaderHooks m_hooks;
     bool m_sendStatus;
+    QSet<QString> m_iotaReferences;
     class TConfirmationMatcher *m_matcher = nullptr;
 };
 

@@ -10,6 +10,7 @@
 #include <QTime>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -132,6 +133,85 @@ TEST_F(ConfirmationMatch, ConfirmedAndAcceptedSetTheirColumns)
               "Confirmed");
     EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK WHERE L_LOTW_Status = 'Confirmed'"), 1);
     EXPECT_TRUE(Util().ErrorLines.isEmpty());
+}
+
+// A large log must not read every QSO of a band or mode for each report record: the matching looks
+// QSOs up by call or date.
+TEST_F(ConfirmationMatch, TheMatchLooksUpByCallOrDate)
+{
+    tnk::jet::Connection &jet = MainConnection().Jet();
+    const QByteArray sql = "EXPLAIN QUERY PLAN " + jet.translate(TConfirmationMatcher::MatchSQL()).toUtf8();
+    sqlite3_stmt *plan = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(jet.handle(), sql.constData(), -1, &plan, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(jet.handle());
+    QStringList steps;
+    while (sqlite3_step(plan) == SQLITE_ROW)
+        steps << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(plan, 3)));
+    sqlite3_finalize(plan);
+    ASSERT_EQ(steps.size(), 1) << steps.join('\n').toStdString();
+    EXPECT_TRUE(steps[0].contains("LOGBOOK_L_CALLID") || steps[0].contains("LOGBOOK_DATETIME"))
+        << steps[0].toStdString();
+}
+
+// A confirmation's QTH values go into the QSO's QTH when they fit it, when the call has one QTH or
+// when the QSO is alone at its QTH; values that fit another QTH change nothing; values that fit none
+// while other QSOs share the QSO's QTH become a QTH of their own, and the QSO keeps its QTH.
+TEST_F(ConfirmationMatch, TheConfirmedQTHCompletesOrAddsAWorkedQTH)
+{
+    struct Case {
+        const char *name;
+        QByteArray log;       // the QSOs of DL5Q besides the one at 10:00 with JO30
+        const char *locator;  // the report's
+        int qths;             // DL5Q's QTHs afterwards
+        const char *ofTheQSO; // the locator of the QSO's QTH afterwards
+    } const cases[] = {
+        {"one QTH", {}, "JO30AB", 1, "JO30AB"},
+        {"another QTH fits",
+         AdifRecord("DL5Q", "20240306", "110000", "20m", "CW", AdifField("GRIDSQUARE", "JN48")), "JN48AB", 2,
+         "JO30"},
+        {"alone at its QTH",
+         AdifRecord("DL5Q", "20240306", "110000", "20m", "CW", AdifField("GRIDSQUARE", "JN48")), "FN42AB", 2,
+         "FN42AB"},
+        {"shares its QTH",
+         AdifRecord("DL5Q", "20240306", "110000", "20m", "CW", AdifField("GRIDSQUARE", "JN48")) +
+             AdifRecord("DL5Q", "20240306", "120000", "20m", "CW", AdifField("GRIDSQUARE", "JO30")),
+         "FN42AB", 3, "JO30"},
+    };
+    const QString qthsOfDL5Q =
+        "SELECT Count(*) FROM PQTH, CALLBOOK WHERE P_CALLID = C_CALLID AND C_CALL = 'DL5Q'";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Exec("DELETE FROM LOGBOOK WHERE L_CALL = 'DL5Q'");
+        Exec("DELETE FROM PQTH WHERE P_CALLID IN (SELECT C_CALLID FROM CALLBOOK WHERE C_CALL = 'DL5Q')");
+        Import("<EOH>" +
+               AdifRecord("DL5Q", "20240305", "100000", "20m", "CW", AdifField("GRIDSQUARE", "JO30")) +
+               c.log);
+        const int qsoQTH = Int("SELECT L_QTHID FROM LOGBOOK WHERE L_CALL = 'DL5Q' AND L_TIME < 0.42");
+        ASSERT_EQ(Int(qthsOfDL5Q), c.qths == 3 ? 2 : c.qths);
+        // The import's converter has left the service: the report's takes its place.
+        Util().AttachConverter(converter.get());
+        Util().ErrorLines.clear();
+        TConfirmationMatcher matcher(Util(), MainConnection());
+        Report("DL5Q", Day(2024, 3, 5), TimeOf(10, 0, 0), 1);
+        converter->Fields().Rec.Locator = c.locator;
+        matcher.ApplyConfirmation();
+        EXPECT_TRUE(Util().ErrorLines.isEmpty()) << Util().ErrorLines.join('\n').toStdString();
+        EXPECT_EQ(Text("SELECT L_LOTW_Status FROM LOGBOOK WHERE L_CALL = 'DL5Q' AND L_TIME < 0.42"),
+                  "Confirmed");
+        EXPECT_EQ(Int(qthsOfDL5Q), c.qths);
+        EXPECT_EQ(Int("SELECT L_QTHID FROM LOGBOOK WHERE L_CALL = 'DL5Q' AND L_TIME < 0.42"), qsoQTH);
+        EXPECT_EQ(Text(QStringLiteral("SELECT P_QTHLOCATOR FROM PQTH WHERE P_QTHID = %1").arg(qsoQTH)),
+                  c.ofTheQSO);
+        if (c.qths == 3) {
+            // The new QTH is the call's, under a name of its own.
+            EXPECT_EQ(Int("SELECT Count(*) FROM PQTH, CALLBOOK WHERE P_CALLID = C_CALLID AND C_CALL = 'DL5Q' "
+                          "AND P_QTHLOCATOR = 'FN42AB'"),
+                      1);
+            EXPECT_EQ(Int("SELECT Count(DISTINCT UCase(P_QTHNAME)) FROM PQTH, CALLBOOK WHERE P_CALLID = "
+                          "C_CALLID AND C_CALL = 'DL5Q'"),
+                      3);
+        }
+    }
 }
 
 TEST_F(ConfirmationMatch, OwnCallTimeDifferencesAreTriedInTurn)

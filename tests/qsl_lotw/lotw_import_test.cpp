@@ -2,7 +2,10 @@
 // readers and the log's confirmation matching.
 #include "lotw_fixture.h"
 
+#include "convert/lotw_readers.h"
 #include "core/db/stat_schema.h"
+#include "country/band_list.h"
+#include "country/mode_list.h"
 #include "platform/jet/jet_types.h"
 
 #include <QDate>
@@ -102,6 +105,70 @@ TEST_F(LotwImport, AnUploadedFileMarksItsQsosUploaded)
     h.EraseProcessedFiles();
     EXPECT_FALSE(QFile::exists(h.PathOf(key) + ".adi"));
     EXPECT_TRUE(h.StateOf("ExportFiles", key).isEmpty());
+}
+
+// A report reader that keeps each record as it stood before the matching ended it.
+class KeepingReader : public TLOTWImport {
+public:
+    using TLOTWImport::TLOTWImport;
+    std::vector<TConvFields> Records;
+
+protected:
+    void EndRecord() override
+    {
+        Records.push_back(Fields());
+        TLOTWImport::EndRecord();
+    }
+};
+
+// The report's station details are taken as the log keeps them: an entity number as its prefix, a
+// continent and an IOTA reference only when known, a QSL message as a note line. They complete the
+// QTH of the QSO they confirm.
+TEST_F(LotwImport, ReportDetailsAreTakenAsTheLogKeepsThem)
+{
+    Exec("CREATE TABLE Inf_IOTA (IOTA VARCHAR(10), Name VARCHAR(60))");
+    Exec("INSERT INTO Inf_IOTA (IOTA, Name) VALUES ('EU-005', 'Great Britain')");
+    const int a = AddQso("DL1AA", "20240305", "100000");
+    const QByteArray known = AdifField("DXCC", "10") + AdifField("CONT", "EU") + AdifField("IOTA", "eu005") +
+                             AdifField("QSLMSG", "tnx fer QSO") + AdifField("P_WAE", "IT9") +
+                             AdifField("STATE", "NI") + AdifField("CQZ", "14") +
+                             AdifField("GRIDSQUARE", "JO40ab");
+    const QByteArray unknown =
+        AdifField("P_DXCC", "9999") + AdifField("CONTINENT", "XX") + AdifField("P_IOTA", "EU-999");
+    QFile f(home->file("report.adi"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(Report(Rec("DL1AA", "100000", "Y", "20080315").replace("<eor>", known + "<eor>") +
+                       Rec("DL7XX", "100000", "N").replace("<eor>", unknown + "<eor>"),
+                   2));
+    f.close();
+    TConvertSeam::TLotwReaderHooks hooks;
+    hooks.BandID = [](const QString &name) { return GetBandList().BandIDOfName(name); };
+    hooks.ModeID = [](const QString &name) { return GetModeList().IDOfName(name); };
+    KeepingReader reader(MainConnection(), hooks);
+    reader.InputFile = f.fileName();
+    ASSERT_TRUE(reader.Convert());
+    ASSERT_EQ(reader.Records.size(), 2u);
+
+    const TConvFields &first = reader.Records[0];
+    // The test country database numbers Germany 10.
+    EXPECT_EQ(first.Rec.DXCC, "DL");
+    EXPECT_EQ(first.Rec.Continent, "EU");
+    EXPECT_EQ(first.Rec.IOTA, "EU-005");
+    EXPECT_EQ(first.Rec.WAE, "IT9");
+    EXPECT_EQ(first.Rec.Region, "NI");
+    EXPECT_EQ(first.Rec.WAZ, 14);
+    EXPECT_EQ(first.QSONote, QStringList{"QSL-Message = tnx fer QSO"});
+    const TConvRecord &second = reader.Records[1].Rec;
+    EXPECT_TRUE(second.DXCC.isEmpty());
+    EXPECT_TRUE(second.Continent.isEmpty());
+    EXPECT_TRUE(second.IOTA.isEmpty());
+
+    EXPECT_EQ(Status(a), "Confirmed");
+    const QString qth =
+        QStringLiteral(" FROM PQTH WHERE P_QTHID = (SELECT L_QTHID FROM LOGBOOK WHERE L_QSONR = %1)").arg(a);
+    EXPECT_EQ(Text("SELECT P_IOTA" + qth), "EU-005");
+    EXPECT_EQ(Text("SELECT P_QTHLOCATOR" + qth), "JO40ab");
+    EXPECT_EQ(Int("SELECT P_WAZ" + qth), 14);
 }
 
 } // namespace

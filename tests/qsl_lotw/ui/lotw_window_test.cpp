@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QDateEdit>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLabel>
@@ -123,6 +124,49 @@ TEST_F(LotwWindow, OneStepAtATimeAndClosingDuringARequestAsks)
     // The stopped request has ended; the next use makes a new helper.
     ASSERT_TRUE(WaitUntil([&] { return !h.WebBusy; }));
     EXPECT_FALSE(Helper().Abandoned);
+}
+
+// The export takes the QSOs of the days in the date boxes, both days whole; an empty box sets no
+// bound.
+TEST_F(LotwWindow, TheDateBoxesBoundTheExport)
+{
+    Helper().SaveWebLogin("DL1ABC", "pw");
+    const int before = AddQso("DL1AA", "20240304", "235900");
+    const int first = AddQso("DL2BB", "20240305", "000000");
+    const int last = AddQso("DL3CC", "20240306", "235900");
+    const int after = AddQso("DL4DD", "20240307", "000100");
+    Open();
+    ASSERT_EQ(Page(), 0);
+    ASSERT_EQ(form->CurrentStep(), 4);
+    auto *from = Child<QDateEdit>("FromDateEdit");
+    auto *to = Child<QDateEdit>("ToDateEdit");
+    ASSERT_TRUE(from && to);
+    from->setDate(QDate(2024, 3, 5));
+    to->setDate(QDate(2024, 3, 6));
+    Child<QPushButton>("ExecuteButton")->click();
+    ASSERT_TRUE(WaitUntil([&] { return !form->StepRunning(); }));
+    const QString today = QDate::currentDate().toString("yyyyMMdd");
+    const QByteArray exported = WorkFile("HOMEQTH2_" + today);
+    for (const char *call : {"DL2BB", "DL3CC"})
+        EXPECT_TRUE(exported.contains(call)) << call << "\n" << exported.toStdString();
+    for (const char *call : {"DL1AA", "DL4DD"})
+        EXPECT_FALSE(exported.contains(call)) << call;
+    const auto status = [this](int nr) {
+        return Text(QStringLiteral("SELECT L_LOTW_Status FROM LOGBOOK WHERE L_QSONR = %1").arg(nr));
+    };
+    EXPECT_EQ(status(first), "Exported");
+    EXPECT_EQ(status(last), "Exported");
+    EXPECT_TRUE(status(before).isEmpty());
+
+    // The from box emptied: the day before comes too, the day after not.
+    from->setDate(from->minimumDate());
+    Child<QPushButton>("ExecuteButton")->click();
+    ASSERT_TRUE(WaitUntil([&] { return !form->StepRunning(); }));
+    const QByteArray second = WorkFile("HOMEQTH2_" + today + "_1");
+    EXPECT_TRUE(second.contains("DL1AA")) << second.toStdString();
+    EXPECT_FALSE(second.contains("DL4DD"));
+    EXPECT_TRUE(status(after).isEmpty());
+    EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(LotwWindow, TheAccountPageOpensWithoutCredentials)
