@@ -118,6 +118,7 @@ TMapForm::TMapForm(const QString &configName, QWidget *parent) : TTNKBaseForm(pa
     theWindow() = this;
 
     fIni = new TFormINI(this);
+    fIni->SetGroup(S("WorldMapWindow"));
     fIni->SetSection(configName.isEmpty() ? S("WorldMap") : configName.left(80));
     fIni->ReadIni();
     SetFormINI(fIni);
@@ -166,6 +167,8 @@ TMapForm::TMapForm(const QString &configName, QWidget *parent) : TTNKBaseForm(pa
                     layerName = layer->Name;
         fPanels[6]->setText(layerName);
     });
+
+    connect(fGlobe, &TGlobeWidget::Resized, this, &TMapForm::globeResized);
 
     LoadMapEnvironment(envFile);
     map.Projection.SetCenter(map.CenterLongitude, map.CenterLatitude);
@@ -615,6 +618,25 @@ void TMapForm::resizeEvent(QResizeEvent *event)
     Map().Projection.SetCenter(lon, lat);
 }
 
+void TMapForm::globeResized(const QSize &oldMapSize)
+{
+    TGlobe4 &map = Map();
+    TGlobeProjection &p = map.Projection;
+    if (fGlobeShown) {
+        // the middle of the map stays in the middle of the window
+        p.XOrigin += (map.Width() - oldMapSize.width()) / 2.0;
+        p.YOrigin += (map.Height() - oldMapSize.height()) / 2.0;
+    } else if (map.EnvironmentFile.isEmpty()) {
+        // The default origin was made for a control that had no size yet; a loaded environment
+        // brings an origin that fits the restored window.
+        p.XOrigin = map.Width() / 2.0;
+        p.YOrigin = map.Height() / 2.0;
+    }
+    fGlobeShown = true;
+    map.UpdateScrollBars();
+    map.RequestRedraw();
+}
+
 void TMapForm::saveState()
 {
     TGlobe4 &map = Map();
@@ -630,6 +652,13 @@ void TMapForm::saveState()
         ResolveEnvFileName(map.EnvironmentFile, ProgramDir(), QCoreApplication::applicationFilePath());
     if (!map.SaveEnvironment(file, &error))
         qCWarning(lcMap) << "map environment not saved:" << file << error;
+}
+
+void TMapForm::showEvent(QShowEvent *event)
+{
+    QFont f = font();
+    setFont(fIni->ReadFont(S("FormFont"), f));
+    TTNKBaseForm::showEvent(event);
 }
 
 void TMapForm::closeEvent(QCloseEvent *event)
