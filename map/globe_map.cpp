@@ -105,9 +105,15 @@ TGlobe4::TGlobe4()
     };
     Projection.XOrigin = fWidth / 2.0;
     Projection.YOrigin = fHeight / 2.0;
+    announceLayers();
 }
 
-TGlobe4::~TGlobe4() = default;
+TGlobe4::~TGlobe4()
+{
+    // the control going away announces nothing
+    fLayers.OnAdded = nullptr;
+    fLayers.OnRemoving = nullptr;
+}
 
 void TGlobe4::SetSize(int width, int height)
 {
@@ -1110,32 +1116,36 @@ void TGlobe4::attachSource(TGlobeObjectSource &source)
 
 int TGlobe4::AddLayer(std::unique_ptr<TGlobeLayer> layer)
 {
-    TGlobeLayer *added = layer.get();
-    const int index = fLayers.Add(std::move(layer));
-    if (OnLayerCreate)
-        OnLayerCreate(added);
-    if (added->Objects) {
-        attachSource(*added->Objects);
-        if (OnObjectSourceCreate)
-            OnObjectSourceCreate(added->Objects.get());
-    }
-    RequestRedraw();
-    return index;
+    return fLayers.Add(std::move(layer));
 }
 
 void TGlobe4::RemoveLayer(int index)
 {
-    TGlobeLayer *layer = fLayers.Layer(index);
-    if (!layer)
-        return;
-    if (OnLayerFree)
-        OnLayerFree(layer);
-    if (layer->Objects && OnObjectSourceFree)
-        OnObjectSourceFree(layer->Objects.get());
-    if (layer->Objects)
-        fCacheMemory = std::max<qint64>(0, fCacheMemory - layer->Objects->CacheSize());
     fLayers.Remove(index);
-    RequestRedraw();
+}
+
+void TGlobe4::announceLayers()
+{
+    // layers put straight into the store are announced as well
+    fLayers.OnAdded = [this](TGlobeLayer &layer) {
+        if (OnLayerCreate)
+            OnLayerCreate(&layer);
+        if (layer.Objects) {
+            attachSource(*layer.Objects);
+            if (OnObjectSourceCreate)
+                OnObjectSourceCreate(layer.Objects.get());
+        }
+        RequestRedraw();
+    };
+    fLayers.OnRemoving = [this](TGlobeLayer &layer) {
+        if (OnLayerFree)
+            OnLayerFree(&layer);
+        if (layer.Objects && OnObjectSourceFree)
+            OnObjectSourceFree(layer.Objects.get());
+        if (layer.Objects)
+            fCacheMemory = std::max<qint64>(0, fCacheMemory - layer.Objects->CacheSize());
+        RequestRedraw();
+    };
 }
 
 // --- object cache ---

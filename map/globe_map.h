@@ -247,6 +247,7 @@ private:
     void refineGridPiece(const TGlobePoint &a, const TGlobePoint &b, const QRectF &view, int depth,
                          TGlobeChain &out) const;
     bool searchDataFile(const QString &name, QString &path) const;
+    void announceLayers();
     void attachSource(TGlobeObjectSource &source);
     int toDevice(int screenPixels) const
     {
