@@ -199,7 +199,8 @@ void TPointPresenter::drawPoint(TGlobe4 &map, const QPointF &at) const
         p->drawRect(QRectF(x - h, y - h, 2 * h, 2 * h));
         break;
     case TGlobePointType::Diamond:
-        p->drawPolygon(QPolygonF({QPointF(x, y - h), QPointF(x + h, y), QPointF(x, y + h), QPointF(x - h, y)}));
+        p->drawPolygon(
+            QPolygonF({QPointF(x, y - h), QPointF(x + h, y), QPointF(x, y + h), QPointF(x - h, y)}));
         break;
     case TGlobePointType::TriangleUp:
         p->drawPolygon(QPolygonF({QPointF(x, y - h), QPointF(x + h, y + h), QPointF(x - h, y + h)}));

@@ -6,8 +6,8 @@
 #include "platform/jet/connection.h"
 
 #include <QDir>
-#include <QHash>
 #include <QFileInfo>
+#include <QHash>
 
 #include <algorithm>
 #include <cmath>
@@ -219,8 +219,8 @@ TGlobeMemoryObjectSource *TWorldMap::source(const QString &layerName) const
 void TWorldMap::SetupLayers()
 {
     static const ProgramLayer programLayers[] = {{&PartnerLayerName, 51},    {&WorkedLayerName, 53},
-                                      {&SignalPathLayerName, 52}, {&GridSquareLayerName, 56},
-                                      {&DXCCLayerName, 55},       {&DXLayerName, 57}};
+                                                 {&SignalPathLayerName, 52}, {&GridSquareLayerName, 56},
+                                                 {&DXCCLayerName, 55},       {&DXLayerName, 57}};
     for (const ProgramLayer &wanted : programLayers) {
         TGlobeLayer *layer = Layer(*wanted.Name);
         if (!layer) {

@@ -157,7 +157,8 @@ TfPolygonSetup::TfPolygonSetup(TGlobe4 &map, TGlobeLayer &layer, QWidget *parent
     auto *tl = new QVBoxLayout(title);
     auto *fontBox = new QGroupBox(TranslateText(S("Font ")), title);
     auto *tf = new QFormLayout(fontBox);
-    buildFontControls(fontBox, tf, "Title", fTitleFont, [this] { return fWorking ? &fWorking->TitleFont : nullptr; });
+    buildFontControls(fontBox, tf, "Title", fTitleFont,
+                      [this] { return fWorking ? &fWorking->TitleFont : nullptr; });
     tl->addWidget(fontBox);
     auto *alignBox = new QGroupBox(TranslateText(S("Alignment ")), title);
     auto *al = new QVBoxLayout(alignBox);
@@ -350,8 +351,8 @@ TfPolygonSetup::TfPolygonSetup(TGlobe4 &map, TGlobeLayer &layer, QWidget *parent
         TPointPresenter *p = point();
         if (!p)
             return;
-        const QString file = ChoosePicture(
-            TranslateText(S("Image")), S("Bitmaps (*.bmp);;Icons (*.ico);;All (*.bmp *.ico)"));
+        const QString file =
+            ChoosePicture(TranslateText(S("Image")), S("Bitmaps (*.bmp);;Icons (*.ico);;All (*.bmp *.ico)"));
         if (file.isEmpty())
             return;
         p->ImageName = file;

@@ -358,8 +358,8 @@ TEST(GlobeView, FarSideOfATransparentGlobeUsesTheTransparentPenAndBrush)
     auto area = std::make_unique<TGeoDataObject>();
     area->PresenterID = 1;
     area->Closed = true;
-    area->Chains.push_back({PointFromDegrees(-180, -50), PointFromDegrees(-160, -50), PointFromDegrees(-160, -30),
-                            PointFromDegrees(-180, -30)});
+    area->Chains.push_back({PointFromDegrees(-180, -50), PointFromDegrees(-160, -50),
+                            PointFromDegrees(-160, -30), PointFromDegrees(-180, -30)});
     source->Add(std::move(area));
     layer->SetSource(std::move(source));
     map.LayerStore().Add(std::move(layer));

@@ -134,8 +134,8 @@ TEST(MapNotifications, LayersPutStraightIntoTheStoreAreAnnouncedToo)
     src->Clear();
     EXPECT_EQ(map.LayerStore().Selected(), nullptr);
     map.LayerStore().Clear();
-    EXPECT_EQ(events, (QStringList{"layer+Direct", "source+TGlobeMemoryObjectSource", "object-A", "layer-Direct",
-                                   "source-TGlobeMemoryObjectSource"}));
+    EXPECT_EQ(events, (QStringList{"layer+Direct", "source+TGlobeMemoryObjectSource", "object-A",
+                                   "layer-Direct", "source-TGlobeMemoryObjectSource"}));
 }
 
 TEST(MapNotifications, TurningTheTransparentBackgroundOffEmptiesItsImage)

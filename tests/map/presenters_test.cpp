@@ -231,14 +231,10 @@ TEST(Presenters, EachPointTypeDrawsItsShape)
         TGlobePointType type;
         const char *name;
     };
-    const Case cases[] = {{TGlobePointType::None, "none"},
-                          {TGlobePointType::TriangleUp, "up"},
-                          {TGlobePointType::TriangleDown, "down"},
-                          {TGlobePointType::TriangleLeft, "left"},
-                          {TGlobePointType::TriangleRight, "right"},
-                          {TGlobePointType::Square, "square"},
-                          {TGlobePointType::Image, "image"},
-                          {TGlobePointType::FontSymbol, "symbol"}};
+    const Case cases[] = {{TGlobePointType::None, "none"},           {TGlobePointType::TriangleUp, "up"},
+                          {TGlobePointType::TriangleDown, "down"},   {TGlobePointType::TriangleLeft, "left"},
+                          {TGlobePointType::TriangleRight, "right"}, {TGlobePointType::Square, "square"},
+                          {TGlobePointType::Image, "image"},         {TGlobePointType::FontSymbol, "symbol"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         TGlobe4 map;
@@ -317,8 +313,12 @@ TEST(Presenters, TitleSitsWhereItsAlignmentSays)
         const char *name;
         int side; // 0 left of the point, 1 right, 2 above, 3 below, 4 round it, 5 nowhere
     };
-    const Case cases[] = {{taLeft, "left", 0},         {taRight, "right", 1},  {taTop, "top", 2},
-                          {taBottom, "bottom", 3},     {taCenter, "centre", 4}, {taNone, "none", 5},
+    const Case cases[] = {{taLeft, "left", 0},
+                          {taRight, "right", 1},
+                          {taTop, "top", 2},
+                          {taBottom, "bottom", 3},
+                          {taCenter, "centre", 4},
+                          {taNone, "none", 5},
                           {taBottomRight, "bottom right", 1}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
