@@ -15,17 +15,17 @@
 
 namespace {
 
-// The worked squares of a log: per 4-character key (as the log writes it, in capitals) the sum of the
-// card flags and the number of QSOs. Keys of two letters and two digits are counted in a table, any
-// other in a hash.
+// The worked squares of a log: per 4-character key (in capitals) the sum of the card flags and the
+// number of QSOs. Keys of two letters and two digits are looked up in a table, so that the grid's
+// 32,400 squares need no string comparisons; any other key in a hash.
 class TSquareTally {
 public:
-    void Add(const QString &locator, double card)
+    void Add(const QString &locator, double cards, qint64 qsos)
     {
-        const QString key = locator.left(4).toUpper();
-        Entry &e = entry(key);
-        e.Cards += card;
-        ++e.QSOs;
+        Entry &e = entry(locator.left(4).toUpper());
+        e.Seen = true;
+        e.Cards += cards;
+        e.QSOs += qsos;
         fEmpty = false;
     }
     bool Empty() const { return fEmpty; }
@@ -41,15 +41,16 @@ public:
             const auto it = fOther.find(key);
             e = it == fOther.end() ? nullptr : &it.value();
         }
-        if (!e || e->QSOs == 0)
+        if (!e || !e->Seen)
             return 0;
-        return e->Cards != 0 ? 4 : 3;
+        return e->Cards != 0 ? 4 : (e->QSOs != 0 ? 3 : 2);
     }
 
 private:
     struct Entry {
         double Cards = 0;
         qint64 QSOs = 0;
+        bool Seen = false;
     };
     static int index(const QString &key)
     {
@@ -457,21 +458,22 @@ void TWorldMap::ColourGridSquares(tnk::jet::Connection *log, int gridBandEntry, 
         fMap.RequestRedraw();
         return;
     }
-    // The QSOs are summed per square here: grouping 100,000 rows in the database sorts them all.
-    QStringList sql{QStringLiteral("Select PQTH.P_QTHLOCATOR,LOGBOOK.L_QSL_RECEIVED from PQTH"),
-                    QStringLiteral(" PQTH,LOGBOOK LOGBOOK Where (PQTH.P_QTHLOCATOR is not NULL) and"),
-                    QStringLiteral(" (PQTH.P_QTHLOCATOR <> '') and (PQTH.P_QTHID = LogBook.L_QTHID) and "
-                                   "(L_Incomplete < 1 )")};
+    QStringList sql{
+        QStringLiteral("Select Mid(PQTH.P_QTHLOCATOR,1,4),sum(LOGBOOK.L_QSL_RECEIVED),Count(*) from PQTH"),
+        QStringLiteral(" PQTH,LOGBOOK LOGBOOK Where (PQTH.P_QTHLOCATOR is not NULL) and"),
+        QStringLiteral(
+            " (PQTH.P_QTHLOCATOR <> '') and (PQTH.P_QTHID = LogBook.L_QTHID) and (L_Incomplete < 1 )")};
     tnk::jet::Params params;
     if (bandId >= 0) {
         sql << QStringLiteral("and LOGBOOK.L_BandID = :BANDID");
         params.bind(QStringLiteral("BANDID"), bandId);
     }
+    sql << QStringLiteral(" group by Mid(PQTH.P_QTHLOCATOR,1,4)");
     TSquareTally tally;
     try {
         auto q = log->query(sql.join(QStringLiteral("\r\n")), params);
         while (q.next())
-            tally.Add(q.value(0).toString(), q.value(1).toDouble());
+            tally.Add(q.value(0).toString(), q.value(1).toDouble(), q.value(2).toLongLong());
     } catch (const std::exception &e) {
         // the map simply shows no squares
         qCDebug(lcMap) << "locator colouring:" << e.what();

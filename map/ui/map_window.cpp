@@ -626,9 +626,9 @@ void TMapForm::globeResized(const QSize &oldMapSize)
         // the middle of the map stays in the middle of the window
         p.XOrigin += (map.Width() - oldMapSize.width()) / 2.0;
         p.YOrigin += (map.Height() - oldMapSize.height()) / 2.0;
-    } else if (map.EnvironmentFile.isEmpty()) {
-        // The default origin was made for a control that had no size yet; a loaded environment
-        // brings an origin that fits the restored window.
+    } else {
+        // The origin so far was made for a control of another size (the default one, or the one the
+        // environment was saved from): the view's centre goes into the middle of the map.
         p.XOrigin = map.Width() / 2.0;
         p.YOrigin = map.Height() / 2.0;
     }

@@ -364,7 +364,9 @@ TEST(GlobeView, FarSideOfATransparentGlobeUsesTheTransparentPenAndBrush)
     layer->SetSource(std::move(source));
     map.LayerStore().Add(std::move(layer));
 
-    EXPECT_EQ(tnk::test::CountPixels(map.Picture(), qRgb(192, 192, 192)), 0) << "an opaque globe hides it";
+    const QImage opaque = map.Picture();
+    EXPECT_EQ(tnk::test::CountPixels(opaque, qRgb(192, 192, 192)), 0) << "an opaque globe hides it";
+    EXPECT_EQ(tnk::test::CountPixels(opaque, qRgb(255, 0, 0)), 0) << "an opaque globe hides it";
     map.SetGlobeOptions(map.GlobeOptions | goTransparentGlobe);
     const QImage picture = map.Picture();
     EXPECT_GT(tnk::test::CountPixels(picture, qRgb(192, 192, 192)), 50);

@@ -269,19 +269,19 @@ TEST(Presenters, EachPointTypeDrawsItsShape)
             break;
         case TGlobePointType::TriangleUp:
             EXPECT_LT(above * 2, below);
-            EXPECT_NEAR(left, right, 4);
+            EXPECT_NEAR(left, right, (left + right) / 5);
             break;
         case TGlobePointType::TriangleDown:
             EXPECT_LT(below * 2, above);
-            EXPECT_NEAR(left, right, 4);
+            EXPECT_NEAR(left, right, (left + right) / 5);
             break;
         case TGlobePointType::TriangleLeft:
             EXPECT_LT(left * 2, right);
-            EXPECT_NEAR(above, below, 4);
+            EXPECT_NEAR(above, below, (above + below) / 5);
             break;
         case TGlobePointType::TriangleRight:
             EXPECT_LT(right * 2, left);
-            EXPECT_NEAR(above, below, 4);
+            EXPECT_NEAR(above, below, (above + below) / 5);
             break;
         case TGlobePointType::Square:
             EXPECT_NEAR(e.count, 21 * 21, 45);

@@ -211,7 +211,7 @@ TEST_F(ConfigWindow, PresenterWindowEditsTitleTypeAndSymbol)
     auto *hidden = control<QCheckBox>(&window, "cbTitleHidden");
     hidden->click();
     EXPECT_EQ(working.TitleAlignment, taNone);
-    EXPECT_FALSE(control<QWidget>(&window, "AlignmentGrid")->isVisibleTo(&window));
+    EXPECT_TRUE(control<QWidget>(&window, "AlignmentGrid")->isHidden());
     hidden->click();
     EXPECT_EQ(working.TitleAlignment, taCenter);
     EXPECT_TRUE(control<QRadioButton>(&window, "rbAlign4")->isChecked());
@@ -230,10 +230,10 @@ TEST_F(ConfigWindow, PresenterWindowEditsTitleTypeAndSymbol)
     EXPECT_EQ(working.SymbolIndex, 72);
     EXPECT_EQ(working.PointFont.Style & 2, 2);
     EXPECT_EQ(working.PointFont.Angle, 900);
-    EXPECT_FALSE(control<QWidget>(&window, "gbImage")->isVisibleTo(&window));
+    EXPECT_TRUE(control<QWidget>(&window, "gbImage")->isHidden());
     type->setCurrentIndex(2);
     emit type->activated(2);
-    EXPECT_TRUE(control<QWidget>(&window, "gbImage")->isVisibleTo(&window));
+    EXPECT_FALSE(control<QWidget>(&window, "gbImage")->isHidden());
     EXPECT_TRUE(pages->isTabEnabled(0));
     EXPECT_FALSE(pages->isTabEnabled(3));
     control<QPushButton>(&window, "bImageBrowse")->click();
