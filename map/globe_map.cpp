@@ -646,16 +646,21 @@ QPainterPath TGlobe4::ChainPath(const std::vector<TGlobeChain> &chains, bool clo
         piece.clear();
         piece.reserve(qsizetype(chain.size()) + 1);
         if (!cylindrical) {
+            // an area wholly out of sight would otherwise be drawn along the horizon
+            bool seen = !closed;
             for (const auto &point : chain) {
                 QPointF s;
-                if (prj.GlobeToScreen(point, s, closed))
+                if (prj.GlobeToScreen(point, s, closed)) {
                     piece << s;
-                else if (!closed)
+                    if (!seen)
+                        seen = prj.GlobeToScreen(point, s, false);
+                } else if (!closed) {
                     flushLine();
+                }
             }
             if (!closed)
                 flushLine();
-            else if (!piece.isEmpty()) {
+            else if (!piece.isEmpty() && seen) {
                 path.addPolygon(piece);
                 path.closeSubpath();
             }
