@@ -105,9 +105,15 @@ TGlobe4::TGlobe4()
     };
     Projection.XOrigin = fWidth / 2.0;
     Projection.YOrigin = fHeight / 2.0;
+    announceLayers();
 }
 
-TGlobe4::~TGlobe4() = default;
+TGlobe4::~TGlobe4()
+{
+    // the control going away announces nothing
+    fLayers.OnAdded = nullptr;
+    fLayers.OnRemoving = nullptr;
+}
 
 void TGlobe4::SetSize(int width, int height)
 {
@@ -239,7 +245,41 @@ void TGlobe4::PaintBackground()
         p->setPen(Qt::NoPen);
         p->setBrush(ToQColor(SurfaceColor));
         p->drawPath(Projection.SurfaceOutline());
+        PaintTexture();
     }
+}
+
+void TGlobe4::PaintTexture()
+{
+    if (fTextureName != SurfaceTextureName) {
+        fTextureName = SurfaceTextureName;
+        fTexture = QImage();
+        QString path;
+        if (!SurfaceTextureName.isEmpty() && FindDataFile(SurfaceTextureName, path))
+            fTexture = QImage(path).convertToFormat(QImage::Format_RGB32);
+        if (fTexture.isNull()) {
+            // a texture that does not load is not kept
+            SurfaceTextureName.clear();
+            fTextureName.clear();
+        }
+    }
+    if (fTexture.isNull() || !fPainter)
+        return;
+    QImage cover(fWidth, fHeight, QImage::Format_ARGB32_Premultiplied);
+    cover.fill(Qt::transparent);
+    const int tw = fTexture.width(), th = fTexture.height();
+    for (int y = 0; y < fHeight; ++y) {
+        auto *row = reinterpret_cast<QRgb *>(cover.scanLine(y));
+        for (int x = 0; x < fWidth; ++x) {
+            TGlobePoint g;
+            if (!Projection.ScreenToGlobe(QPointF(x, y), g))
+                continue;
+            const int tx = std::clamp(int((GUToDeg(g.Lon) + 180) / 360 * tw), 0, tw - 1);
+            const int ty = std::clamp(int((90 - GUToDeg(g.Lat)) / 180 * th), 0, th - 1);
+            row[x] = reinterpret_cast<const QRgb *>(fTexture.constScanLine(ty))[tx] | 0xFF000000u;
+        }
+    }
+    fPainter->drawImage(0, 0, cover);
 }
 
 void TGlobe4::PaintLayers()
@@ -288,20 +328,39 @@ void TGlobe4::paintLayerPass()
             fPainter->restore();
             if (!layer->ShowTitles || object->Title.isEmpty() || presenter->SkipStandardTitle())
                 continue;
-            double height = 0;
-            const QFont font = ToFont(presenter->TitleFont, &height);
-            if (height < std::max(2, MinTextHeight()))
-                continue;
-            QPointF at;
-            if (!Projection.GlobeToScreen(object->Centre(), at))
-                continue;
-            fPainter->save();
-            fPainter->setFont(font);
-            fPainter->setPen(ToQColor(presenter->TitleFont.Color));
-            fPainter->drawText(QPointF(at.x(), at.y() + presenter->TitleOffset), object->Title);
-            fPainter->restore();
+            DrawTitle(*presenter, *object);
         }
     }
+}
+
+void TGlobe4::DrawTitle(const TGlobePresenter &presenter, const TGeoDataObject &object)
+{
+    const quint8 align = presenter.TitleAlignment;
+    // the far side of a transparent globe shows no titles
+    if (align >= taNone || Projection.Transparent)
+        return;
+    double height = 0;
+    const QFont font = ToFont(presenter.TitleFont, &height);
+    if (height < std::max(2, MinTextHeight()))
+        return;
+    QPointF at;
+    if (!Projection.GlobeToScreen(object.Centre(), at))
+        return;
+    const QFontMetricsF metrics(font, fPainter->device());
+    const double w = metrics.horizontalAdvance(object.Title), h = metrics.height();
+    const double offset = presenter.TitleOffset;
+    // column: 0 left of the point, 1 centred on it, 2 right of it; the row likewise from the top
+    static constexpr int column[] = {1, 0, 2, 0, 1, 2, 0, 1, 2};
+    static constexpr int row[] = {1, 1, 1, 0, 0, 0, 2, 2, 2};
+    const double left = column[align] == 0 ? -offset - w : column[align] == 1 ? -w / 2 : offset;
+    const double top = row[align] == 0 ? -offset - h : row[align] == 1 ? -h / 2 : offset;
+    fPainter->save();
+    fPainter->setFont(font);
+    fPainter->setPen(ToQColor(presenter.TitleFont.Color));
+    fPainter->translate(at);
+    fPainter->rotate(-presenter.TitleFont.Angle / 10.0);
+    fPainter->drawText(QPointF(left, top + metrics.ascent()), object.Title);
+    fPainter->restore();
 }
 
 void TGlobe4::UpdateGridSteps()
@@ -491,8 +550,10 @@ void TGlobe4::RenderToCanvas(QPainter &target, const QRect &rect, bool buffered)
 
 // --- drawing ---
 
-QPen TGlobe4::ToPen(const TGlobePen &pen) const
+QPen TGlobe4::ToPen(const TGlobePen &given) const
 {
+    // the far side of a transparent globe is drawn in its own pen
+    const TGlobePen &pen = Projection.Transparent ? TransparentPen : given;
     if (pen.Style == quint8(TGlobePenStyle::Clear))
         return QPen(Qt::NoPen);
     QPen q(ToQColor(pen.Color));
@@ -505,8 +566,9 @@ QPen TGlobe4::ToPen(const TGlobePen &pen) const
     return q;
 }
 
-QBrush TGlobe4::ToBrush(const TGlobeBrush &brush) const
+QBrush TGlobe4::ToBrush(const TGlobeBrush &given) const
 {
+    const TGlobeBrush &brush = Projection.Transparent ? TransparentBrush : given;
     static constexpr Qt::BrushStyle styles[] = {Qt::SolidPattern, Qt::NoBrush,         Qt::HorPattern,
                                                 Qt::VerPattern,   Qt::FDiagPattern,    Qt::BDiagPattern,
                                                 Qt::CrossPattern, Qt::DiagCrossPattern};
@@ -584,16 +646,21 @@ QPainterPath TGlobe4::ChainPath(const std::vector<TGlobeChain> &chains, bool clo
         piece.clear();
         piece.reserve(qsizetype(chain.size()) + 1);
         if (!cylindrical) {
+            // an area wholly out of sight would otherwise be drawn along the horizon
+            bool seen = !closed;
             for (const auto &point : chain) {
                 QPointF s;
-                if (prj.GlobeToScreen(point, s, closed))
+                if (prj.GlobeToScreen(point, s, closed)) {
                     piece << s;
-                else if (!closed)
+                    if (!seen)
+                        seen = prj.GlobeToScreen(point, s, false);
+                } else if (!closed) {
                     flushLine();
+                }
             }
             if (!closed)
                 flushLine();
-            else if (!piece.isEmpty()) {
+            else if (!piece.isEmpty() && seen) {
                 path.addPolygon(piece);
                 path.closeSubpath();
             }
@@ -1054,32 +1121,36 @@ void TGlobe4::attachSource(TGlobeObjectSource &source)
 
 int TGlobe4::AddLayer(std::unique_ptr<TGlobeLayer> layer)
 {
-    TGlobeLayer *added = layer.get();
-    const int index = fLayers.Add(std::move(layer));
-    if (OnLayerCreate)
-        OnLayerCreate(added);
-    if (added->Objects) {
-        attachSource(*added->Objects);
-        if (OnObjectSourceCreate)
-            OnObjectSourceCreate(added->Objects.get());
-    }
-    RequestRedraw();
-    return index;
+    return fLayers.Add(std::move(layer));
 }
 
 void TGlobe4::RemoveLayer(int index)
 {
-    TGlobeLayer *layer = fLayers.Layer(index);
-    if (!layer)
-        return;
-    if (OnLayerFree)
-        OnLayerFree(layer);
-    if (layer->Objects && OnObjectSourceFree)
-        OnObjectSourceFree(layer->Objects.get());
-    if (layer->Objects)
-        fCacheMemory = std::max<qint64>(0, fCacheMemory - layer->Objects->CacheSize());
     fLayers.Remove(index);
-    RequestRedraw();
+}
+
+void TGlobe4::announceLayers()
+{
+    // layers put straight into the store are announced as well
+    fLayers.OnAdded = [this](TGlobeLayer &layer) {
+        if (OnLayerCreate)
+            OnLayerCreate(&layer);
+        if (layer.Objects) {
+            attachSource(*layer.Objects);
+            if (OnObjectSourceCreate)
+                OnObjectSourceCreate(layer.Objects.get());
+        }
+        RequestRedraw();
+    };
+    fLayers.OnRemoving = [this](TGlobeLayer &layer) {
+        if (OnLayerFree)
+            OnLayerFree(&layer);
+        if (layer.Objects && OnObjectSourceFree)
+            OnObjectSourceFree(layer.Objects.get());
+        if (layer.Objects)
+            fCacheMemory = std::max<qint64>(0, fCacheMemory - layer.Objects->CacheSize());
+        RequestRedraw();
+    };
 }
 
 // --- object cache ---

@@ -168,6 +168,10 @@ public:
     const QImage &Picture();
     void PaintBackground();
     void PaintLayers();
+    // The surface texture, a picture of the whole earth from 180° W and 90° N, laid over the surface.
+    void PaintTexture();
+    // An object's title beside its centre, placed by the presenter's alignment and offset.
+    void DrawTitle(const TGlobePresenter &presenter, const TGeoDataObject &object);
     void PaintGraticule();
     void UpdateGridSteps();
     void PaintScaleBar();
@@ -243,6 +247,7 @@ private:
     void refineGridPiece(const TGlobePoint &a, const TGlobePoint &b, const QRectF &view, int depth,
                          TGlobeChain &out) const;
     bool searchDataFile(const QString &name, QString &path) const;
+    void announceLayers();
     void attachSource(TGlobeObjectSource &source);
     int toDevice(int screenPixels) const
     {
@@ -257,6 +262,9 @@ private:
     QString fDataDirectory;
     TGlobeLayerStore fLayers;
     QImage fPicture;
+    // the surface texture as read, and the name it was read for
+    QImage fTexture;
+    QString fTextureName;
     QPainter *fPainter = nullptr;
     bool fStale = true;
     bool fPainting = false;

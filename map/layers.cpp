@@ -105,6 +105,8 @@ TGlobeLayer *TGlobeLayerStore::LayerByName(const QString &name) const
 int TGlobeLayerStore::Add(std::unique_ptr<TGlobeLayer> layer)
 {
     Layers.push_back(std::move(layer));
+    if (OnAdded)
+        OnAdded(*Layers.back());
     return Count() - 1;
 }
 
@@ -112,14 +114,16 @@ void TGlobeLayerStore::Remove(int index)
 {
     if (index < 0 || index >= Count())
         return;
+    if (OnRemoving)
+        OnRemoving(*Layers[size_t(index)]);
     fSelected = nullptr;
     Layers.erase(Layers.begin() + index);
 }
 
 void TGlobeLayerStore::Clear()
 {
-    fSelected = nullptr;
-    Layers.clear();
+    while (!Layers.empty())
+        Remove(Count() - 1);
 }
 
 TGlobePresenter *TGlobeLayerStore::PresenterFor(const TGlobeLayer &layer, qint32 id) const

@@ -113,6 +113,9 @@ public:
     TGeoDataObject *Selected() const { return fSelected; }
     void SetSelected(TGeoDataObject *object) { fSelected = object; }
 
+    // Told of a layer just added, and of one about to be removed (Clear tells of each).
+    std::function<void(TGlobeLayer &)> OnAdded, OnRemoving;
+
 private:
     TGeoDataObject *fSelected = nullptr;
 };

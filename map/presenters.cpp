@@ -99,7 +99,7 @@ void TPointPresenter::WriteRecord(TGlobeStreamWriter &w) const
 void TPointPresenter::ReadRecord(TGlobeStreamReader &r)
 {
     TGlobePresenter::ReadRecord(r);
-    PointType = TGlobePointType(std::min<int>(r.ReadByte(), int(TGlobePointType::Cross)));
+    PointType = TGlobePointType(std::min<int>(r.ReadByte(), int(TGlobePointType::TriangleRight)));
     PointUnit = UnitFromOrdinal(r.ReadByte());
     const qint32 size = r.ReadInteger();
     if (size < 0) {
@@ -136,7 +136,7 @@ void TPointPresenter::LoadFromElement(const TEnvElement &e)
 {
     TGlobePresenter::LoadFromElement(e);
     PointType = TGlobePointType(std::clamp<qint64>(e.GetInt(QStringLiteral("PointType"), int(PointType)), 0,
-                                                   int(TGlobePointType::Cross)));
+                                                   int(TGlobePointType::TriangleRight)));
     try {
         if (e.Has(QStringLiteral("PointUnit")))
             PointUnit = StrToUnits(e.Get(QStringLiteral("PointUnit")));
@@ -159,27 +159,60 @@ void TPointPresenter::drawPoint(TGlobe4 &map, const QPointF &at) const
     if (MaxPointSize > 0)
         size = std::min(size, double(MaxPointSize));
     const double h = std::max(1.0, size) / 2;
+    const double x = at.x(), y = at.y();
     switch (PointType) {
-    case TGlobePointType::Pixel:
+    case TGlobePointType::None:
+        break;
+    case TGlobePointType::FontSymbol: {
+        double height = 0;
+        const QFont font = map.ToFont(PointFont, &height);
+        if (height < 1)
+            break;
+        const QString symbol = QString(QChar(char16_t(quint8(SymbolIndex))));
+        p->save();
+        p->setFont(font);
+        p->setPen(ToQColor(PointFont.Color));
+        p->translate(at);
+        p->rotate(-PointFont.Angle / 10.0);
+        const QRectF box = QFontMetricsF(font, p->device()).boundingRect(symbol);
+        p->drawText(QPointF(-box.width() / 2 - box.left(), -box.height() / 2 - box.top()), symbol);
+        p->restore();
+        break;
+    }
+    case TGlobePointType::Image: {
+        if (fLoadedImage != ImageName) {
+            fLoadedImage = ImageName;
+            QString path;
+            fImage = !ImageName.isEmpty() && map.FindDataFile(ImageName, path) ? QImage(path) : QImage();
+        }
+        if (!fImage.isNull())
+            p->drawImage(QPointF(x - fImage.width() / 2.0, y - fImage.height() / 2.0), fImage);
+        break;
+    }
+    case TGlobePointType::Dot:
         p->drawPoint(at);
         break;
     case TGlobePointType::Circle:
         p->drawEllipse(at, h, h);
         break;
     case TGlobePointType::Square:
-        p->drawRect(QRectF(at.x() - h, at.y() - h, 2 * h, 2 * h));
+        p->drawRect(QRectF(x - h, y - h, 2 * h, 2 * h));
         break;
     case TGlobePointType::Diamond:
-        p->drawPolygon(QPolygonF({QPointF(at.x(), at.y() - h), QPointF(at.x() + h, at.y()),
-                                  QPointF(at.x(), at.y() + h), QPointF(at.x() - h, at.y())}));
+        p->drawPolygon(
+            QPolygonF({QPointF(x, y - h), QPointF(x + h, y), QPointF(x, y + h), QPointF(x - h, y)}));
         break;
-    case TGlobePointType::Triangle:
-        p->drawPolygon(QPolygonF(
-            {QPointF(at.x(), at.y() - h), QPointF(at.x() + h, at.y() + h), QPointF(at.x() - h, at.y() + h)}));
+    case TGlobePointType::TriangleUp:
+        p->drawPolygon(QPolygonF({QPointF(x, y - h), QPointF(x + h, y + h), QPointF(x - h, y + h)}));
         break;
-    case TGlobePointType::Cross:
-        p->drawLine(QPointF(at.x() - h, at.y()), QPointF(at.x() + h, at.y()));
-        p->drawLine(QPointF(at.x(), at.y() - h), QPointF(at.x(), at.y() + h));
+    case TGlobePointType::TriangleDown:
+        p->drawPolygon(QPolygonF({QPointF(x, y + h), QPointF(x - h, y - h), QPointF(x + h, y - h)}));
+        break;
+    case TGlobePointType::TriangleLeft:
+        p->drawPolygon(QPolygonF({QPointF(x - h, y), QPointF(x + h, y - h), QPointF(x + h, y + h)}));
+        break;
+    case TGlobePointType::TriangleRight:
+        p->drawPolygon(QPolygonF({QPointF(x + h, y), QPointF(x - h, y + h), QPointF(x - h, y - h)}));
         break;
     }
 }

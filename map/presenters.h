@@ -6,16 +6,45 @@
 #include "map/geo_objects.h"
 #include "map/globe_stream.h"
 
+#include <QImage>
 #include <QPointF>
 
 #include <memory>
 
 class TGlobe4;
 
+// Title alignments of the kit by ordinal: centre, left, right, top-left, top, top-right, bottom-left,
+// bottom, bottom-right; and one that shows no title.
+enum TGlobeTitleAlignment : quint8 {
+    taCenter,
+    taLeft,
+    taRight,
+    taTopLeft,
+    taTop,
+    taTopRight,
+    taBottomLeft,
+    taBottom,
+    taBottomRight,
+    taNone
+};
+
 // Render flag of a selected object.
 constexpr int RENDER_SELECTED = 0x40;
 
-enum class TGlobePointType : quint8 { Pixel, Circle, Square, Diamond, Triangle, Cross };
+// Point types by ordinal, as layer files and the presenter window number them.
+enum class TGlobePointType : quint8 {
+    None,
+    FontSymbol,
+    Image,
+    Dot,
+    Circle,
+    Square,
+    Diamond,
+    TriangleUp,
+    TriangleDown,
+    TriangleLeft,
+    TriangleRight
+};
 
 class TGlobePresenter {
 public:
@@ -67,6 +96,11 @@ public:
 protected:
     // The marker at a screen point with the canvas's pen and brush.
     void drawPoint(TGlobe4 &map, const QPointF &at) const;
+
+private:
+    // the picture of an image point, read once per file name
+    mutable QString fLoadedImage;
+    mutable QImage fImage;
 };
 
 class TPolylinePresenter : public TGlobePresenter {

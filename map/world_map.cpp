@@ -7,12 +7,74 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 
 #include <algorithm>
 #include <cmath>
-#include <map>
+#include <vector>
 
 namespace {
+
+// The worked squares of a log: per 4-character key (in capitals) the sum of the card flags and the
+// number of QSOs. Keys of two letters and two digits are looked up in a table, so that the grid's
+// 32,400 squares need no string comparisons; any other key in a hash.
+class TSquareTally {
+public:
+    void Add(const QString &locator, double cards, qint64 qsos)
+    {
+        Entry &e = entry(locator.left(4).toUpper());
+        e.Seen = true;
+        e.Cards += cards;
+        e.QSOs += qsos;
+        fEmpty = false;
+    }
+    bool Empty() const { return fEmpty; }
+    // 4 confirmed, 3 worked, 0 not in the log.
+    int Status(const QString &locator) const
+    {
+        const QString key = locator.left(4);
+        const int i = index(key);
+        const Entry *e = nullptr;
+        if (i >= 0) {
+            e = fTable.empty() ? nullptr : &fTable[size_t(i)];
+        } else {
+            const auto it = fOther.find(key);
+            e = it == fOther.end() ? nullptr : &it.value();
+        }
+        if (!e || !e->Seen)
+            return 0;
+        return e->Cards != 0 ? 4 : (e->QSOs != 0 ? 3 : 2);
+    }
+
+private:
+    struct Entry {
+        double Cards = 0;
+        qint64 QSOs = 0;
+        bool Seen = false;
+    };
+    static int index(const QString &key)
+    {
+        if (key.size() != 4)
+            return -1;
+        const char16_t a = key[0].unicode(), b = key[1].unicode(), c = key[2].unicode(), d = key[3].unicode();
+        if (a < u'A' || a > u'Z' || b < u'A' || b > u'Z' || c < u'0' || c > u'9' || d < u'0' || d > u'9')
+            return -1;
+        return ((a - u'A') * 26 + (b - u'A')) * 100 + (c - u'0') * 10 + (d - u'0');
+    }
+    Entry &entry(const QString &key)
+    {
+        const int i = index(key);
+        if (i < 0)
+            return fOther[key];
+        if (fTable.empty())
+            fTable.resize(26 * 26 * 100);
+        return fTable[size_t(i)];
+    }
+
+    std::vector<Entry> fTable;
+    QHash<QString, Entry> fOther;
+    bool fEmpty = true;
+};
 
 constexpr TColorValue Yellow = 0x00FFFF, Red = 0x0000FF, Black = 0;
 
@@ -30,10 +92,6 @@ TGlobeFont font(TGlobeUnitTypes unit, qint16 size, TColorValue colour = 0)
     return f;
 }
 
-// Title alignments of the kit: centre 0, then left, right, top-left, top, top-right, bottom-left,
-// bottom, bottom-right.
-constexpr quint8 AlignCentre = 0, AlignTop = 4, AlignBottomRight = 8;
-
 std::unique_ptr<TGlobePresenter> makePresenter(qint32 id)
 {
     using U = TGlobeUnitTypes;
@@ -47,7 +105,7 @@ std::unique_ptr<TGlobePresenter> makePresenter(qint32 id)
         p->MaxPointSize = 20;
         p->PointBrush = TGlobeBrush{0x0080FF, 0x0080FF, quint8(TGlobeBrushStyle::Solid)};
         p->PointPen = pen(0x0080FF, U::tnk3, 2);
-        p->TitleAlignment = AlignTop;
+        p->TitleAlignment = taTop;
         p->TitleOffset = 1;
         p->TitleFont = font(U::tnk3, 20, Yellow);
         return p;
@@ -55,12 +113,12 @@ std::unique_ptr<TGlobePresenter> makePresenter(qint32 id)
     case 53: {
         auto p = std::make_unique<TPointPresenter>();
         p->Name = QStringLiteral("worked QSOs_Presenter");
-        p->PointType = TGlobePointType::Triangle;
+        p->PointType = TGlobePointType::TriangleUp;
         p->PointSize = 8;
         p->PointUnit = U::NauticalMile;
         p->PointBrush = TGlobeBrush{Yellow, Yellow, quint8(TGlobeBrushStyle::Solid)};
         p->PointPen = pen(0x00FFFF, U::tnk3, 10);
-        p->TitleAlignment = AlignBottomRight;
+        p->TitleAlignment = taBottomRight;
         p->TitleFont = font(U::tnk3, 10);
         return p;
     }
@@ -74,12 +132,12 @@ std::unique_ptr<TGlobePresenter> makePresenter(qint32 id)
     case 56: {
         auto p = std::make_unique<TTNKPointPresenter>();
         p->Name = QStringLiteral("Statistic Presenter");
-        p->PointType = TGlobePointType::Square;
+        p->PointType = TGlobePointType::FontSymbol;
         p->PointSize = 30;
         p->PointUnit = U::tnk1;
         p->PointBrush = TGlobeBrush{0x80FFFF, 0x80FFFF, quint8(TGlobeBrushStyle::DiagCross)};
         p->PointPen = pen(Black, U::tnk1, 0);
-        p->TitleAlignment = AlignCentre;
+        p->TitleAlignment = taCenter;
         p->TitleOffset = 1;
         p->TitleFont = font(U::tnk5, 12);
         return p;
@@ -87,13 +145,13 @@ std::unique_ptr<TGlobePresenter> makePresenter(qint32 id)
     case 55: {
         auto p = std::make_unique<TTNKPointPresenter>();
         p->Name = QStringLiteral("DXCC Presenter");
-        p->PointType = TGlobePointType::Square;
+        p->PointType = TGlobePointType::FontSymbol;
         p->PointSize = 15;
         p->PointUnit = U::tnk1;
         p->MaxPointSize = 20;
         p->PointBrush = TGlobeBrush{Red, Red, quint8(TGlobeBrushStyle::Clear)};
         p->PointPen = pen(Red, U::tnk1, 0);
-        p->TitleAlignment = AlignCentre;
+        p->TitleAlignment = taCenter;
         p->TitleOffset = 1;
         p->TitleFont = font(U::tnk3, 9, Red);
         return p;
@@ -109,7 +167,7 @@ std::unique_ptr<TGlobePresenter> makePresenter(qint32 id)
         p->PointSize = 21;
         p->PointUnit = U::tnk3;
         p->MaxPointSize = 21;
-        p->TitleAlignment = AlignTop;
+        p->TitleAlignment = taTop;
         p->TitleFont = font(U::tnk4, 10);
         return p;
     }
@@ -162,8 +220,8 @@ TGlobeMemoryObjectSource *TWorldMap::source(const QString &layerName) const
 void TWorldMap::SetupLayers()
 {
     static const ProgramLayer programLayers[] = {{&PartnerLayerName, 51},    {&WorkedLayerName, 53},
-                                      {&SignalPathLayerName, 52}, {&GridSquareLayerName, 56},
-                                      {&DXCCLayerName, 55},       {&DXLayerName, 57}};
+                                                 {&SignalPathLayerName, 52}, {&GridSquareLayerName, 56},
+                                                 {&DXCCLayerName, 55},       {&DXLayerName, 57}};
     for (const ProgramLayer &wanted : programLayers) {
         TGlobeLayer *layer = Layer(*wanted.Name);
         if (!layer) {
@@ -411,19 +469,18 @@ void TWorldMap::ColourGridSquares(tnk::jet::Connection *log, int gridBandEntry, 
         params.bind(QStringLiteral("BANDID"), bandId);
     }
     sql << QStringLiteral(" group by Mid(PQTH.P_QTHLOCATOR,1,4)");
-    std::map<QString, qint32> worked;
+    TSquareTally tally;
     try {
         auto q = log->query(sql.join(QStringLiteral("\r\n")), params);
         while (q.next())
-            worked[q.value(0).toString().toUpper()] =
-                q.value(1).toDouble() != 0 ? 4 : (q.value(2).toLongLong() != 0 ? 3 : 2);
+            tally.Add(q.value(0).toString(), q.value(1).toDouble(), q.value(2).toLongLong());
     } catch (const std::exception &e) {
         // the map simply shows no squares
         qCDebug(lcMap) << "locator colouring:" << e.what();
         fMap.RequestRedraw();
         return;
     }
-    if (!worked.empty()) {
+    if (!tally.Empty()) {
         const double eastOffset =
             double(fMap.Projection.GlobeUnitsPerInch(fMap.PixelsPerInch)) / 50.0 / GU_DEGREE;
         const double northOffset = 1.0 / 3600.0;
@@ -431,13 +488,13 @@ void TWorldMap::ColourGridSquares(tnk::jet::Connection *log, int gridBandEntry, 
         for (int lon = -180; lon <= 178; lon += 2)
             for (int lat = -90; lat <= 89; ++lat) {
                 LocatorOfPosition(locator, lon + eastOffset, lat + northOffset);
-                const auto it = worked.find(locator.left(4).toUpper());
-                if (it == worked.end())
+                const int status = tally.Status(locator);
+                if (status == 0)
                     continue;
                 auto square = std::make_unique<TTNKGeoDataObject>();
-                square->Title = it->first;
+                square->Title = locator.left(4);
                 square->PresenterID = 56;
-                square->Status = it->second;
+                square->Status = status;
                 square->Closed = true;
                 square->Chains.push_back({PointFromDegrees(lon, lat), PointFromDegrees(lon, lat + 1),
                                           PointFromDegrees(lon + 2, lat + 1),

@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -289,7 +290,22 @@ TExportGeoObjDlg::TExportGeoObjDlg(const TGeoDataObject &object, const QString &
     fFile = new QLineEdit(
         last.suffix().isEmpty() ? lastFile : lastFile.left(lastFile.size() - last.suffix().size() - 1), this);
     fFile->setObjectName(S("edFile"));
-    form->addRow(TranslateText(S("File:")), fFile);
+    ChooseFile = [this](const QString &current) {
+        return QFileDialog::getSaveFileName(this, TranslateText(S("Export Geo Object")), current,
+                                            S("Text files (*.txt);;All files (*)"), nullptr,
+                                            QFileDialog::DontConfirmOverwrite);
+    };
+    auto *fileRow = new QHBoxLayout;
+    fileRow->addWidget(fFile, 1);
+    auto *browse = new QPushButton(S("..."), this);
+    browse->setObjectName(S("bBrowse"));
+    fileRow->addWidget(browse);
+    connect(browse, &QPushButton::clicked, this, [this] {
+        const QString file = ChooseFile(fFile->text());
+        if (!file.isEmpty())
+            fFile->setText(file);
+    });
+    form->addRow(TranslateText(S("File:")), fileRow);
     layout->addLayout(form);
     fDecimal = new QCheckBox(TranslateText(S("Decimal")), this);
     fDecimal->setObjectName(S("cbDecimal"));

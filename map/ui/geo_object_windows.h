@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QRect>
 
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -68,6 +69,8 @@ public:
     QString FileName() const { return fFileName; }
     // "Export": writes the object and ends with OK; false when the file could not be written.
     bool Export();
+    // The browse button's file choice (empty: kept); tests put their answer here.
+    std::function<QString(const QString &current)> ChooseFile;
 
 private:
     const TGeoDataObject &fObject;

@@ -104,8 +104,11 @@ void TGlobeWidget::paintEvent(QPaintEvent *)
 
 void TGlobeWidget::resizeEvent(QResizeEvent *event)
 {
+    const QSize old(fMap.Width(), fMap.Height());
     layoutScrollBars();
     QWidget::resizeEvent(event);
+    if (old != QSize(fMap.Width(), fMap.Height()))
+        emit Resized(old);
 }
 
 void TGlobeWidget::mousePressEvent(QMouseEvent *event)

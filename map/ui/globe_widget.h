@@ -19,6 +19,8 @@ signals:
     void Panned();
     void ObjectClicked(TGeoDataObject *object);
     void SelectionChanged();
+    // the map got a new size; oldMapSize is the one it had before
+    void Resized(const QSize &oldMapSize);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -118,6 +118,7 @@ TMapForm::TMapForm(const QString &configName, QWidget *parent) : TTNKBaseForm(pa
     theWindow() = this;
 
     fIni = new TFormINI(this);
+    fIni->SetGroup(S("WorldMapWindow"));
     fIni->SetSection(configName.isEmpty() ? S("WorldMap") : configName.left(80));
     fIni->ReadIni();
     SetFormINI(fIni);
@@ -166,6 +167,8 @@ TMapForm::TMapForm(const QString &configName, QWidget *parent) : TTNKBaseForm(pa
                     layerName = layer->Name;
         fPanels[6]->setText(layerName);
     });
+
+    connect(fGlobe, &TGlobeWidget::Resized, this, &TMapForm::globeResized);
 
     LoadMapEnvironment(envFile);
     map.Projection.SetCenter(map.CenterLongitude, map.CenterLatitude);
@@ -615,6 +618,25 @@ void TMapForm::resizeEvent(QResizeEvent *event)
     Map().Projection.SetCenter(lon, lat);
 }
 
+void TMapForm::globeResized(const QSize &oldMapSize)
+{
+    TGlobe4 &map = Map();
+    TGlobeProjection &p = map.Projection;
+    if (fGlobeShown) {
+        // the middle of the map stays in the middle of the window
+        p.XOrigin += (map.Width() - oldMapSize.width()) / 2.0;
+        p.YOrigin += (map.Height() - oldMapSize.height()) / 2.0;
+    } else {
+        // The origin so far was made for a control of another size (the default one, or the one the
+        // environment was saved from): the view's centre goes into the middle of the map.
+        p.XOrigin = map.Width() / 2.0;
+        p.YOrigin = map.Height() / 2.0;
+    }
+    fGlobeShown = true;
+    map.UpdateScrollBars();
+    map.RequestRedraw();
+}
+
 void TMapForm::saveState()
 {
     TGlobe4 &map = Map();
@@ -630,6 +652,13 @@ void TMapForm::saveState()
         ResolveEnvFileName(map.EnvironmentFile, ProgramDir(), QCoreApplication::applicationFilePath());
     if (!map.SaveEnvironment(file, &error))
         qCWarning(lcMap) << "map environment not saved:" << file << error;
+}
+
+void TMapForm::showEvent(QShowEvent *event)
+{
+    QFont f = font();
+    setFont(fIni->ReadFont(S("FormFont"), f));
+    TTNKBaseForm::showEvent(event);
 }
 
 void TMapForm::closeEvent(QCloseEvent *event)

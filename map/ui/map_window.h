@@ -77,6 +77,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void HandleMessage(tnk::messages::MessageEvent &message) override;
 
@@ -86,6 +87,7 @@ private:
     void fillBandBoxes();
     void saveState();
     void zoomBy(double factor);
+    void globeResized(const QSize &oldMapSize);
 
     std::unique_ptr<TWorldMap> fWorld;
     TFormINI *fIni = nullptr;
@@ -100,6 +102,7 @@ private:
     QPointer<TWrldMapObjects> fObjects;
     QPoint fLastMouse;
     bool fStandalone = false;
+    bool fGlobeShown = false;
     int fGridEntry = 0, fDXCCEntry = 0;
 };
 

@@ -5,18 +5,26 @@
 #include "map/ui/globe_widget.h"
 
 #include <QBoxLayout>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFontComboBox>
 #include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
 
 #include <cmath>
+#include <limits>
 
 #define S(x) QStringLiteral(x)
 
@@ -36,37 +44,15 @@ const char *const UnitNames[] = {"Degree",    "Minute",     "Nautical Mile",
 const TGlobeUnitTypes ZoomUnits[] = {TGlobeUnitTypes::NauticalMile, TGlobeUnitTypes::Kilometer,
                                      TGlobeUnitTypes::Mile, TGlobeUnitTypes::Meter, TGlobeUnitTypes::Foot};
 
-// The box position of a kit point type, and back (-1: a type the kit does not draw).
-int positionOfType(TGlobePointType type)
-{
-    switch (type) {
-    case TGlobePointType::Pixel:
-        return 3;
-    case TGlobePointType::Circle:
-        return 4;
-    case TGlobePointType::Square:
-        return 5;
-    case TGlobePointType::Diamond:
-        return 6;
-    case TGlobePointType::Triangle:
-        return 7;
-    case TGlobePointType::Cross:
-        return 1;
-    }
-    return 0;
-}
+// The grid position of each kit alignment (centre, left, right, top-left, top, top-right, bottom-left,
+// bottom, bottom-right).
+constexpr int GridOfAlignment[] = {4, 1, 7, 0, 3, 6, 2, 5, 8};
 
-bool typeOfPosition(int position, TGlobePointType &type)
+const char *const FontStyles[] = {"Bold", "Italic", "Underline", "StrikeOut"};
+
+void showColour(QPushButton *button, TColorValue colour)
 {
-    static const std::pair<int, TGlobePointType> table[] = {
-        {3, TGlobePointType::Pixel},   {4, TGlobePointType::Circle},   {5, TGlobePointType::Square},
-        {6, TGlobePointType::Diamond}, {7, TGlobePointType::Triangle}, {1, TGlobePointType::Cross}};
-    for (const auto &[p, t] : table)
-        if (p == position) {
-            type = t;
-            return true;
-        }
-    return false;
+    button->setStyleSheet(S("background-color: %1").arg(ToQColor(colour).name()));
 }
 
 QComboBox *combo(QWidget *parent, const char *name, std::initializer_list<const char *> items = {})
@@ -88,6 +74,19 @@ QSpinBox *spin(QWidget *parent, const char *name, int low, int high)
 
 } // namespace
 
+int GridPositionOfAlignment(quint8 alignment)
+{
+    return alignment < std::size(GridOfAlignment) ? GridOfAlignment[alignment] : -1;
+}
+
+quint8 AlignmentOfGridPosition(int position)
+{
+    for (quint8 a = 0; a < std::size(GridOfAlignment); ++a)
+        if (GridOfAlignment[a] == position)
+            return a;
+    return taCenter;
+}
+
 TGlobeUnitTypes UnitOfBoxPosition(int position)
 {
     const int fathom = int(TGlobeUnitTypes::Fathom);
@@ -104,6 +103,10 @@ TfPolygonSetup::TfPolygonSetup(TGlobe4 &map, TGlobeLayer &layer, QWidget *parent
     : TTNKDialogForm(parent), fMap(map), fLayer(layer)
 {
     setObjectName(S("TfPolygonSetup"));
+    ChoosePicture = [this](const QString &title, const QString &filter) {
+        return QFileDialog::getOpenFileName(this, title, QString(), filter);
+    };
+    ChooseColour = [this](const QColor &current) { return QColorDialog::getColor(current, this); };
     auto *layout = new QVBoxLayout(this);
     auto *top = new QHBoxLayout;
     auto *name = new QLabel(TranslateText(S("Name: ")) + layer.Name, this);
@@ -151,16 +154,34 @@ TfPolygonSetup::TfPolygonSetup(TGlobe4 &map, TGlobeLayer &layer, QWidget *parent
 
     auto *title = new QWidget(fPages);
     title->setObjectName(S("Title"));
-    auto *tf = new QFormLayout(title);
-    fTitleSize = spin(title, "seTitleSize", 0, 32000);
-    fTitleUnit = combo(title, "cbTitleUnit");
-    fTitleHidden = new QCheckBox(TranslateText(S("Hidden")), title);
+    auto *tl = new QVBoxLayout(title);
+    auto *fontBox = new QGroupBox(TranslateText(S("Font ")), title);
+    auto *tf = new QFormLayout(fontBox);
+    buildFontControls(fontBox, tf, "Title", fTitleFont,
+                      [this] { return fWorking ? &fWorking->TitleFont : nullptr; });
+    tl->addWidget(fontBox);
+    auto *alignBox = new QGroupBox(TranslateText(S("Alignment ")), title);
+    auto *al = new QVBoxLayout(alignBox);
+    fAlignGrid = new QWidget(alignBox);
+    fAlignGrid->setObjectName(S("AlignmentGrid"));
+    auto *grid = new QGridLayout(fAlignGrid);
+    fAlign = new QButtonGroup(this);
+    for (int position = 0; position < 9; ++position) {
+        auto *b = new QRadioButton(fAlignGrid);
+        b->setObjectName(S("rbAlign%1").arg(position));
+        // numbered column by column
+        grid->addWidget(b, position % 3, position / 3);
+        fAlign->addButton(b, position);
+    }
+    al->addWidget(fAlignGrid);
+    fTitleHidden = new QCheckBox(TranslateText(S("Hidden")), alignBox);
     fTitleHidden->setObjectName(S("cbTitleHidden"));
+    al->addWidget(fTitleHidden);
+    tl->addWidget(alignBox);
+    auto *of = new QFormLayout;
     fOffset = spin(title, "seOffset", -1000, 1000);
-    tf->addRow(TranslateText(S("Size")), fTitleSize);
-    tf->addRow(TranslateText(S("Unit")), fTitleUnit);
-    tf->addRow(fTitleHidden);
-    tf->addRow(TranslateText(S("Offset ")), fOffset);
+    of->addRow(TranslateText(S("Offset ")), fOffset);
+    tl->addLayout(of);
     fPages->addTab(title, TranslateText(S("Title")));
 
     auto *style = new QWidget(fPages);
@@ -169,18 +190,40 @@ TfPolygonSetup::TfPolygonSetup(TGlobe4 &map, TGlobeLayer &layer, QWidget *parent
     fPointType = combo(style, "cbPointType");
     for (const char *t : PointTypes)
         fPointType->addItem(TranslateText(QString::fromLatin1(t)));
+    fImage = new QGroupBox(TranslateText(S(" Image ")), style);
+    fImage->setObjectName(S("gbImage"));
+    auto *il = new QHBoxLayout(fImage);
+    fImageName = new QLineEdit(fImage);
+    fImageName->setObjectName(S("eImageName"));
+    fImageName->setReadOnly(true);
+    auto *browse = new QPushButton(S("..."), fImage);
+    browse->setObjectName(S("bImageBrowse"));
+    il->addWidget(new QLabel(TranslateText(S("Filename")), fImage));
+    il->addWidget(fImageName, 1);
+    il->addWidget(browse);
+    fImage->hide();
     fPointSize = spin(style, "sePointSize", 1, 32000);
     fMaxSize = spin(style, "seMaxSize", 0, 32000);
     fPointUnit = combo(style, "cbPointUnit");
     sf->addRow(TranslateText(S("Type ")), fPointType);
+    sf->addRow(fImage);
     sf->addRow(TranslateText(S("Point Size")), fPointSize);
     sf->addRow(TranslateText(S("Maximum Size")), fMaxSize);
     sf->addRow(TranslateText(S("Point Unit")), fPointUnit);
     fPages->addTab(style, TranslateText(S("Style")));
-    for (const char *u : UnitNames) {
-        fTitleUnit->addItem(QString::fromLatin1(u));
+    for (const char *u : UnitNames)
         fPointUnit->addItem(QString::fromLatin1(u));
-    }
+
+    auto *symbol = new QWidget(fPages);
+    symbol->setObjectName(S("Symbol"));
+    auto *yf = new QFormLayout(symbol);
+    buildFontControls(symbol, yf, "Symbol", fSymbolFont, [this] {
+        TPointPresenter *p = point();
+        return p ? &p->PointFont : nullptr;
+    });
+    fSymbolIndex = spin(symbol, "seSymbolIndex", 0, 255);
+    yf->addRow(TranslateText(S("Symbol ")), fSymbolIndex);
+    fPages->addTab(symbol, TranslateText(S("Symbol")));
 
     auto *zoom = new QWidget(fPages);
     zoom->setObjectName(S("LayerZoom"));
@@ -193,6 +236,17 @@ TfPolygonSetup::TfPolygonSetup(TGlobe4 &map, TGlobeLayer &layer, QWidget *parent
     zf->addRow(TranslateText(S("Unit")), fZoomUnit);
     fPages->addTab(zoom, TranslateText(S("Layer-Zoom")));
 
+    auto *bottom = new QHBoxLayout;
+    fAltitude = new QLabel(this);
+    fAltitude->setObjectName(S("lAltitude"));
+    auto *zoomOut = new QPushButton(S("-"), this);
+    zoomOut->setObjectName(S("bZoomOut"));
+    auto *zoomIn = new QPushButton(S("+"), this);
+    zoomIn->setObjectName(S("bZoomIn"));
+    bottom->addWidget(new QLabel(TranslateText(S("Altitude:")), this));
+    bottom->addWidget(fAltitude, 1);
+    bottom->addWidget(zoomOut);
+    bottom->addWidget(zoomIn);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setObjectName(S("OKBtn"));
     buttons->button(QDialogButtonBox::Cancel)->setObjectName(S("CancelBtn"));
@@ -201,7 +255,10 @@ TfPolygonSetup::TfPolygonSetup(TGlobe4 &map, TGlobeLayer &layer, QWidget *parent
         accept();
     });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
+    connect(zoomOut, &QPushButton::clicked, this, [this] { ZoomPreview(1.2); });
+    connect(zoomIn, &QPushButton::clicked, this, [this] { ZoomPreview(0.8); });
+    bottom->addWidget(buttons);
+    layout->addLayout(bottom);
 
     // the preview: the real map's projection and text heights, and a copy of the layer
     TGlobe4 &preview = fGlobe->Map();
@@ -250,7 +307,7 @@ TfPolygonSetup::TfPolygonSetup(TGlobe4 &map, TGlobeLayer &layer, QWidget *parent
     connect(fPenColour, &QPushButton::clicked, this, [this] {
         if (!fReady || !fWorking)
             return;
-        const QColor c = QColorDialog::getColor(ToQColor(pen().Color), this);
+        const QColor c = ChooseColour(ToQColor(pen().Color));
         if (!c.isValid())
             return;
         pen().Color = FromQColor(c);
@@ -258,22 +315,53 @@ TfPolygonSetup::TfPolygonSetup(TGlobe4 &map, TGlobeLayer &layer, QWidget *parent
             dx->LinePen.Color = FromQColor(c);
         refreshPreview();
     });
-    connect(fTitleSize, &QSpinBox::valueChanged, this, [this](int v) {
-        if (fWorking && !fFilling) {
-            fWorking->TitleFont.Size = qint16(v);
-            refreshPreview();
-        }
+    connect(fBrushColour, &QPushButton::clicked, this, [this] {
+        if (!fReady || !fWorking)
+            return;
+        TGlobeBrush *brush = nullptr;
+        if (TPointPresenter *p = point())
+            brush = &p->PointBrush;
+        else if (auto *g = dynamic_cast<TPolygonPresenter *>(fWorking))
+            brush = &g->PolyBrush;
+        if (!brush)
+            return;
+        const QColor c = ChooseColour(ToQColor(brush->Color));
+        if (!c.isValid())
+            return;
+        brush->Color = FromQColor(c);
+        showColour(fBrushColour, brush->Color);
+        refreshPreview();
     });
-    connect(fTitleUnit, &QComboBox::activated, this, [this](int i) {
+    connect(fAlign, &QButtonGroup::idClicked, this, [this](int position) {
         if (fWorking) {
-            fWorking->TitleFont.Unit = UnitOfBoxPosition(i);
+            fWorking->TitleAlignment = AlignmentOfGridPosition(position);
             refreshPreview();
         }
     });
     connect(fTitleHidden, &QCheckBox::clicked, this, [this](bool hidden) {
-        // the kit has no "no title" alignment: a hidden title is one of size 0
-        if (fWorking) {
-            fWorking->TitleFont.Size = hidden ? 0 : 9;
+        if (!fWorking)
+            return;
+        fWorking->TitleAlignment = hidden ? taNone : taCenter;
+        fAlignGrid->setVisible(!hidden);
+        if (!hidden)
+            fAlign->button(GridPositionOfAlignment(taCenter))->setChecked(true);
+        refreshPreview();
+    });
+    connect(browse, &QPushButton::clicked, this, [this] {
+        TPointPresenter *p = point();
+        if (!p)
+            return;
+        const QString file =
+            ChoosePicture(TranslateText(S("Image")), S("Bitmaps (*.bmp);;Icons (*.ico);;All (*.bmp *.ico)"));
+        if (file.isEmpty())
+            return;
+        p->ImageName = file;
+        fImageName->setText(file);
+        refreshPreview();
+    });
+    connect(fSymbolIndex, &QSpinBox::valueChanged, this, [this](int v) {
+        if (TPointPresenter *p = point(); p && !fFilling) {
+            p->SymbolIndex = qint16(v);
             refreshPreview();
         }
     });
@@ -315,16 +403,127 @@ TfPolygonSetup::TfPolygonSetup(TGlobe4 &map, TGlobeLayer &layer, QWidget *parent
         fZoomMax->setValue(fPreview->ZoomMax);
         refreshPreview();
     });
-    connect(fZoomMin, &QSpinBox::valueChanged, this, [this](int v) { fPreview->ZoomMin = v; });
-    connect(fZoomMax, &QSpinBox::valueChanged, this, [this](int v) { fPreview->ZoomMax = v; });
+    connect(fZoomMin, &QSpinBox::valueChanged, this, [this](int v) {
+        fPreview->ZoomMin = v;
+        refreshPreview();
+    });
+    connect(fZoomMax, &QSpinBox::valueChanged, this, [this](int v) {
+        fPreview->ZoomMax = v;
+        refreshPreview();
+    });
     connect(fMinText, &QSpinBox::valueChanged, this, [this](int v) {
-        if (!fFilling)
+        if (!fFilling) {
             fGlobe->Map().SetMinTextHeight(v);
+            refreshPreview();
+        }
     });
     connect(fMaxText, &QSpinBox::valueChanged, this, [this](int v) {
-        if (!fFilling)
+        if (!fFilling) {
             fGlobe->Map().SetMaxTextHeight(v);
+            refreshPreview();
+        }
     });
+    connect(fGlobe, &TGlobeWidget::Resized, this, [this] { refreshPreview(); });
+}
+
+void TfPolygonSetup::buildFontControls(QWidget *page, QLayout *layout, const char *prefix, TFontControls &c,
+                                       std::function<TGlobeFont *()> font)
+{
+    auto *form = static_cast<QFormLayout *>(layout);
+    const QString p = QString::fromLatin1(prefix);
+    c.Name = new QFontComboBox(page);
+    c.Name->setObjectName(S("cb%1FontName").arg(p));
+    c.Colour = new QPushButton(page);
+    c.Colour->setObjectName(S("b%1FontColor").arg(p));
+    c.Size = spin(page, "", 0, 32000);
+    c.Size->setObjectName(S("se%1Size").arg(p));
+    c.Angle = spin(page, "", -180, 180);
+    c.Angle->setObjectName(S("se%1Angle").arg(p));
+    c.Unit = combo(page, "");
+    c.Unit->setObjectName(S("cb%1Unit").arg(p));
+    for (const char *u : UnitNames)
+        c.Unit->addItem(QString::fromLatin1(u));
+    form->addRow(TranslateText(S("Name")), c.Name);
+    form->addRow(TranslateText(S("Color")), c.Colour);
+    form->addRow(TranslateText(S("Size")), c.Size);
+    form->addRow(TranslateText(S("Angle")), c.Angle);
+    form->addRow(TranslateText(S("Unit")), c.Unit);
+    auto *styles = new QHBoxLayout;
+    for (int bit = 0; bit < 4; ++bit) {
+        c.Style[bit] = new QCheckBox(TranslateText(QString::fromLatin1(FontStyles[bit])), page);
+        c.Style[bit]->setObjectName(S("cb%1%2").arg(p, QString::fromLatin1(FontStyles[bit])));
+        styles->addWidget(c.Style[bit]);
+    }
+    form->addRow(TranslateText(S("Style")), styles);
+
+    const bool symbol = p == u"Symbol";
+    // every edit ends with the preview drawn again
+    const auto edit = [this, font, symbol](const std::function<void(TGlobeFont &)> &change) {
+        TGlobeFont *f = fFilling ? nullptr : font();
+        if (!f)
+            return;
+        change(*f);
+        if (symbol)
+            fGlobe->Map().Projection.SetCenter(0, 0);
+        refreshPreview();
+    };
+    connect(c.Name, &QFontComboBox::currentFontChanged, this,
+            [edit](const QFont &q) { edit([&](TGlobeFont &f) { f.Name = q.family(); }); });
+    QPushButton *colour = c.Colour;
+    connect(colour, &QPushButton::clicked, this, [this, font, colour, edit] {
+        TGlobeFont *f = font();
+        if (!fReady || !f)
+            return;
+        const QColor chosen = ChooseColour(ToQColor(f->Color));
+        if (!chosen.isValid())
+            return;
+        edit([&](TGlobeFont &g) { g.Color = FromQColor(chosen); });
+        showColour(colour, f->Color);
+    });
+    connect(c.Size, &QSpinBox::valueChanged, this,
+            [edit](int v) { edit([&](TGlobeFont &f) { f.Size = qint16(v); }); });
+    connect(c.Angle, &QSpinBox::valueChanged, this,
+            [edit](int v) { edit([&](TGlobeFont &f) { f.Angle = qint16(v * 10); }); });
+    connect(c.Unit, &QComboBox::activated, this,
+            [edit](int i) { edit([&](TGlobeFont &f) { f.Unit = UnitOfBoxPosition(i); }); });
+    for (int bit = 0; bit < 4; ++bit)
+        connect(c.Style[bit], &QCheckBox::toggled, this, [edit, bit](bool on) {
+            edit([&](TGlobeFont &f) {
+                f.Style = on ? quint8(f.Style | (1 << bit)) : quint8(f.Style & ~(1 << bit));
+            });
+        });
+}
+
+void TfPolygonSetup::fillFont(const TFontControls &c, const TGlobeFont &font)
+{
+    c.Name->setCurrentFont(QFont(font.Name));
+    showColour(c.Colour, font.Color);
+    c.Size->setValue(font.Size);
+    c.Angle->setValue(font.Angle / 10);
+    c.Unit->setCurrentIndex(BoxPositionOfUnit(font.Unit));
+    for (int bit = 0; bit < 4; ++bit)
+        c.Style[bit]->setChecked(font.Style & (1 << bit));
+}
+
+TPointPresenter *TfPolygonSetup::point() const
+{
+    return dynamic_cast<TPointPresenter *>(fWorking);
+}
+
+QString TfPolygonSetup::AltitudeText() const
+{
+    const TGlobeUnitTypes unit = fPreview->ZoomUnits;
+    const double altitude = double(fGlobe->Map().Projection.Altitude()) / UnitFactor(unit);
+    return QString::number(qint64(std::trunc(altitude))) + S(" ") + UnitsToStr(unit);
+}
+
+void TfPolygonSetup::ZoomPreview(double factor)
+{
+    TGlobeProjection &p = fGlobe->Map().Projection;
+    const double altitude = std::round(double(p.Altitude()) * factor);
+    if (altitude >= 1 && altitude < double(std::numeric_limits<qint32>::max()))
+        p.SetAltitude(qint64(altitude));
+    refreshPreview();
 }
 
 TfPolygonSetup::~TfPolygonSetup() = default;
@@ -346,6 +545,8 @@ TGlobePen &TfPolygonSetup::pen() const
 void TfPolygonSetup::refreshPreview()
 {
     fGlobe->Map().RequestRedraw();
+    if (fAltitude)
+        fAltitude->setText(AltitudeText());
 }
 
 void TfPolygonSetup::setPenWidth(int width)
@@ -362,18 +563,24 @@ void TfPolygonSetup::setPenWidth(int width)
 
 void TfPolygonSetup::setPointType(int position)
 {
-    auto *p = dynamic_cast<TPointPresenter *>(fWorking);
-    if (!p)
+    TPointPresenter *p = point();
+    if (!p || position < 0 || position > int(TGlobePointType::TriangleRight))
         return;
     // the locator squares are drawn as outlines whatever the type says
-    if (p->PresenterID == 56) {
-        fPointType->setCurrentIndex(0);
-        return;
-    }
-    TGlobePointType type;
-    if (typeOfPosition(position, type))
-        p->PointType = type;
+    if (p->PresenterID == 56)
+        position = int(TGlobePointType::None);
+    p->PointType = TGlobePointType(position);
+    fPointType->setCurrentIndex(position);
+    showTypeControls(p->PointType);
     refreshPreview();
+}
+
+void TfPolygonSetup::showTypeControls(TGlobePointType type)
+{
+    fImage->setVisible(type == TGlobePointType::Image);
+    const bool symbol = type == TGlobePointType::FontSymbol;
+    fPages->setTabEnabled(0, !symbol);
+    fPages->setTabEnabled(3, symbol);
 }
 
 void TfPolygonSetup::FillControls()
@@ -388,17 +595,28 @@ void TfPolygonSetup::FillControls()
     const TGlobePen &p = pen();
     fPenWidth->setValue(p.Width);
     fPenStyle->setCurrentIndex(p.Style);
-    fPenColour->setStyleSheet(S("background-color: %1").arg(ToQColor(p.Color).name()));
+    showColour(fPenColour, p.Color);
     fPages->setTabVisible(2, isPoint());
-    if (auto *point = dynamic_cast<TPointPresenter *>(fWorking)) {
+    fPages->setTabVisible(3, isPoint());
+    if (TPointPresenter *point = this->point()) {
         fBrushStyle->setCurrentIndex(point->PointBrush.Style);
-        fBrushColour->setStyleSheet(S("background-color: %1").arg(ToQColor(point->PointBrush.Color).name()));
-        fPointType->setCurrentIndex(point->PresenterID == 56 ? 0 : positionOfType(point->PointType));
+        showColour(fBrushColour, point->PointBrush.Color);
+        if (point->PresenterID == 56)
+            point->PointType = TGlobePointType::None;
+        fPointType->setCurrentIndex(int(point->PointType));
+        showTypeControls(point->PointType);
+        fImageName->setText(point->ImageName);
         fPointSize->setValue(point->PointSize);
         fMaxSize->setValue(point->MaxPointSize);
         fPointUnit->setCurrentIndex(BoxPositionOfUnit(point->PointUnit));
-    } else if (auto *poly = dynamic_cast<TPolygonPresenter *>(fWorking)) {
-        fBrushStyle->setCurrentIndex(poly->PolyBrush.Style);
+        fillFont(fSymbolFont, point->PointFont);
+        fSymbolIndex->setValue(point->SymbolIndex);
+    } else {
+        fPages->setTabEnabled(0, true);
+        if (auto *poly = dynamic_cast<TPolygonPresenter *>(fWorking)) {
+            fBrushStyle->setCurrentIndex(poly->PolyBrush.Style);
+            showColour(fBrushColour, poly->PolyBrush.Color);
+        }
     }
     fZoomMin->setValue(fPreview->ZoomMin);
     fZoomMax->setValue(fPreview->ZoomMax);
@@ -407,11 +625,16 @@ void TfPolygonSetup::FillControls()
         if (ZoomUnits[i] == fPreview->ZoomUnits)
             zoomBox = i;
     fZoomUnit->setCurrentIndex(zoomBox);
-    fTitleSize->setValue(fWorking->TitleFont.Size);
-    fTitleUnit->setCurrentIndex(BoxPositionOfUnit(fWorking->TitleFont.Unit));
-    fTitleHidden->setChecked(fWorking->TitleFont.Size == 0);
+    fillFont(fTitleFont, fWorking->TitleFont);
+    const int position = GridPositionOfAlignment(fWorking->TitleAlignment);
+    fTitleHidden->setChecked(position < 0);
+    fAlignGrid->setVisible(position >= 0);
+    if (position >= 0)
+        fAlign->button(position)->setChecked(true);
     fOffset->setValue(fWorking->TitleOffset);
     fFilling = false;
+    if (fAltitude)
+        fAltitude->setText(AltitudeText());
 }
 
 void TfPolygonSetup::Apply()

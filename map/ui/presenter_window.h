@@ -6,8 +6,15 @@
 #include "core/widgets/base_forms.h"
 #include "map/globe_map.h"
 
+#include <functional>
+
+class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QFontComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QSpinBox;
@@ -17,6 +24,21 @@ class TGlobeWidget;
 // The unit boxes list the map units without Fathom.
 TGlobeUnitTypes UnitOfBoxPosition(int position);
 int BoxPositionOfUnit(TGlobeUnitTypes unit);
+
+// The controls of one font group: the title's, or the symbol's on the point.
+struct TFontControls {
+    QFontComboBox *Name = nullptr;
+    QPushButton *Colour = nullptr;
+    QSpinBox *Size = nullptr;
+    QSpinBox *Angle = nullptr;
+    QComboBox *Unit = nullptr;
+    QCheckBox *Style[4] = {}; // bold, italic, underline, strike-out
+};
+
+// Alignment grid position (numbered column by column from the top left) of a kit title alignment,
+// -1 for none; and back.
+int GridPositionOfAlignment(quint8 alignment);
+quint8 AlignmentOfGridPosition(int position);
 
 class TfPolygonSetup : public TTNKDialogForm {
     Q_OBJECT
@@ -31,6 +53,13 @@ public:
     // Chooses another presenter, asking whether to keep the changes of the current one.
     void ChoosePresenter(int row);
     void FillControls();
+    // "Altitude:" of the preview in the zoom unit.
+    QString AltitudeText() const;
+    void ZoomPreview(double factor);
+
+    // The picture and colour choices; tests put their answers here.
+    std::function<QString(const QString &title, const QString &filter)> ChoosePicture;
+    std::function<QColor(const QColor &current)> ChooseColour;
 
 private:
     bool isPoint() const;
@@ -38,6 +67,11 @@ private:
     void refreshPreview();
     void setPenWidth(int width);
     void setPointType(int position);
+    void showTypeControls(TGlobePointType type);
+    void buildFontControls(QWidget *page, QLayout *layout, const char *prefix, TFontControls &c,
+                           std::function<TGlobeFont *()> font);
+    void fillFont(const TFontControls &c, const TGlobeFont &font);
+    TPointPresenter *point() const;
 
     TGlobe4 &fMap;
     TGlobeLayer &fLayer;
@@ -53,8 +87,6 @@ private:
     QComboBox *fPenStyle = nullptr;
     QSpinBox *fPenWidth = nullptr;
     QComboBox *fBrushStyle = nullptr;
-    QComboBox *fTitleUnit = nullptr;
-    QSpinBox *fTitleSize = nullptr;
     QCheckBox *fTitleHidden = nullptr;
     QSpinBox *fOffset = nullptr;
     QComboBox *fPointType = nullptr;
@@ -68,4 +100,12 @@ private:
     QSpinBox *fMaxText = nullptr;
     QPushButton *fPenColour = nullptr;
     QPushButton *fBrushColour = nullptr;
+    TFontControls fTitleFont;
+    TFontControls fSymbolFont;
+    QButtonGroup *fAlign = nullptr;
+    QWidget *fAlignGrid = nullptr;
+    QGroupBox *fImage = nullptr;
+    QLineEdit *fImageName = nullptr;
+    QSpinBox *fSymbolIndex = nullptr;
+    QLabel *fAltitude = nullptr;
 };

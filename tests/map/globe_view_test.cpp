@@ -3,6 +3,7 @@
 #include "support/test_support.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -312,4 +313,62 @@ TEST(GlobeView, TextHeightsAreReadInPixelsOfTheDeviceDrawnOn)
     EXPECT_EQ(
         map.EnvironmentDocument().Child(QStringLiteral("TGlobe"))->GetInt(QStringLiteral("MinTextHeight"), 0),
         5);
+}
+
+TEST(GlobeView, SurfaceTextureCoversTheEarthOrIsDropped)
+{
+    QTemporaryDir dir;
+    // west half red, east half blue
+    QImage texture(4, 2, QImage::Format_RGB32);
+    for (int x = 0; x < 4; ++x)
+        for (int y = 0; y < 2; ++y)
+            texture.setPixel(x, y, x < 2 ? qRgb(255, 0, 0) : qRgb(0, 0, 255));
+    ASSERT_TRUE(texture.save(dir.filePath("earth.bmp")));
+    TGlobe4 map;
+    tnk::test::FlatWorldMap(map);
+    map.SurfaceColor = 0x00FF00;
+    map.SurfaceTextureName = dir.filePath("earth.bmp");
+    QImage picture = map.Picture();
+    EXPECT_EQ(picture.pixel(97, 47), qRgb(255, 0, 0));
+    EXPECT_EQ(picture.pixel(263, 133), qRgb(0, 0, 255));
+    EXPECT_EQ(map.SurfaceTextureName, dir.filePath("earth.bmp"));
+
+    map.SurfaceTextureName = dir.filePath("missing.bmp");
+    map.RequestRedraw();
+    picture = map.Picture();
+    EXPECT_EQ(picture.pixel(97, 47), qRgb(0, 255, 0));
+    EXPECT_EQ(map.SurfaceTextureName, QString()) << "a texture that does not load is not kept";
+}
+
+TEST(GlobeView, FarSideOfATransparentGlobeUsesTheTransparentPenAndBrush)
+{
+    TGlobe4 map;
+    setUp(map, QStringLiteral("TSphericalPrj"));
+    map.GraticuleDrawMode = TGraticuleDraw::gdNone;
+    map.TransparentPen = {0x808080, 0, 1, TGlobeUnitTypes::Pixel};
+    map.TransparentBrush = {0xC0C0C0, 0xC0C0C0, 0};
+    auto layer = std::make_unique<TGlobeLayer>();
+    auto presenter = std::make_unique<TPolygonPresenter>();
+    presenter->PresenterID = 1;
+    presenter->PolyPen = {0x0000FF, 0, 1, TGlobeUnitTypes::Pixel};
+    presenter->PolyBrush = {0x0000FF, 0x0000FF, 0};
+    layer->Presenters.push_back(std::move(presenter));
+    auto source = std::make_unique<TGlobeMemoryObjectSource>();
+    // an area on the far side of the view centred on 10° E 40° N
+    auto area = std::make_unique<TGeoDataObject>();
+    area->PresenterID = 1;
+    area->Closed = true;
+    area->Chains.push_back({PointFromDegrees(-180, -50), PointFromDegrees(-160, -50),
+                            PointFromDegrees(-160, -30), PointFromDegrees(-180, -30)});
+    source->Add(std::move(area));
+    layer->SetSource(std::move(source));
+    map.LayerStore().Add(std::move(layer));
+
+    const QImage opaque = map.Picture();
+    EXPECT_EQ(tnk::test::CountPixels(opaque, qRgb(192, 192, 192)), 0) << "an opaque globe hides it";
+    EXPECT_EQ(tnk::test::CountPixels(opaque, qRgb(255, 0, 0)), 0) << "an opaque globe hides it";
+    map.SetGlobeOptions(map.GlobeOptions | goTransparentGlobe);
+    const QImage picture = map.Picture();
+    EXPECT_GT(tnk::test::CountPixels(picture, qRgb(192, 192, 192)), 50);
+    EXPECT_EQ(tnk::test::CountPixels(picture, qRgb(255, 0, 0)), 0);
 }

@@ -111,6 +111,33 @@ TEST(MapNotifications, LayersAndSourcesAreAnnouncedWhenAddedAndFreed)
     EXPECT_EQ(map.CacheMemory(), 0);
 }
 
+TEST(MapNotifications, LayersPutStraightIntoTheStoreAreAnnouncedToo)
+{
+    TGlobe4 map;
+    QStringList events;
+    map.OnLayerCreate = [&](TGlobeLayer *l) { events << "layer+" + l->Name; };
+    map.OnObjectSourceCreate = [&](TGlobeObjectSource *s) { events << "source+" + s->ClassName(); };
+    map.OnLayerFree = [&](TGlobeLayer *l) { events << "layer-" + l->Name; };
+    map.OnObjectSourceFree = [&](TGlobeObjectSource *s) { events << "source-" + s->ClassName(); };
+    map.OnObjectFree = [&](TGeoDataObject *o) { events << "object-" + o->Title; };
+    auto layer = std::make_unique<TGlobeLayer>();
+    layer->Name = QStringLiteral("Direct");
+    auto source = std::make_unique<TGlobeMemoryObjectSource>();
+    auto object = std::make_unique<TGeoDataObject>();
+    object->Title = QStringLiteral("A");
+    TGeoDataObject *kept = source->Add(std::move(object));
+    layer->SetSource(std::move(source));
+    TGlobeMemoryObjectSource *src = static_cast<TGlobeMemoryObjectSource *>(layer->Objects.get());
+    map.LayerStore().Add(std::move(layer));
+    map.LayerStore().SetSelected(kept);
+    // the store's source now reports to the map: a freed object leaves the selection
+    src->Clear();
+    EXPECT_EQ(map.LayerStore().Selected(), nullptr);
+    map.LayerStore().Clear();
+    EXPECT_EQ(events, (QStringList{"layer+Direct", "source+TGlobeMemoryObjectSource", "object-A",
+                                   "layer-Direct", "source-TGlobeMemoryObjectSource"}));
+}
+
 TEST(MapNotifications, TurningTheTransparentBackgroundOffEmptiesItsImage)
 {
     TGlobe4 map;

@@ -1,6 +1,8 @@
 #include "map/globe_map.h"
 #include "map_fixture.h"
 
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -191,4 +193,180 @@ TEST(Presenters, GreatCirclePathOfAboutADegreeAStep)
     EXPECT_FALSE(BuildGreatCirclePath(a, PointFromDegrees(10.5, 50), 0)->HasChains());
     // the full circle
     EXPECT_EQ(BuildGreatCirclePath(a, b, 2)->Chains[0].size(), 361u);
+}
+
+namespace {
+
+struct Extent {
+    int count = 0, left = 1000, right = -1, top = 1000, bottom = -1;
+};
+
+// Where the pixels other than the white earth lie.
+Extent DrawnExtent(const QImage &image)
+{
+    Extent e;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != qRgb(255, 255, 255)) {
+                ++e.count;
+                e.left = std::min(e.left, x);
+                e.right = std::max(e.right, x);
+                e.top = std::min(e.top, y);
+                e.bottom = std::max(e.bottom, y);
+            }
+    return e;
+}
+
+} // namespace
+
+TEST(Presenters, EachPointTypeDrawsItsShape)
+{
+    QTemporaryDir dir;
+    QImage picture(5, 7, QImage::Format_RGB32);
+    picture.fill(qRgb(255, 0, 0));
+    ASSERT_TRUE(picture.save(dir.filePath("mark.bmp")));
+
+    // counts of the pixels above, below, left and right of the point (x, y = 100)
+    struct Case {
+        TGlobePointType type;
+        const char *name;
+    };
+    const Case cases[] = {{TGlobePointType::None, "none"},           {TGlobePointType::TriangleUp, "up"},
+                          {TGlobePointType::TriangleDown, "down"},   {TGlobePointType::TriangleLeft, "left"},
+                          {TGlobePointType::TriangleRight, "right"}, {TGlobePointType::Square, "square"},
+                          {TGlobePointType::Image, "image"},         {TGlobePointType::FontSymbol, "symbol"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TGlobe4 map;
+        setUp(map);
+        auto presenter = std::make_unique<TPointPresenter>();
+        presenter->PresenterID = 5;
+        presenter->PointType = c.type;
+        presenter->PointSize = 21;
+        presenter->PointPen.Style = quint8(TGlobePenStyle::Clear);
+        presenter->PointBrush = {0x00FF00, 0x00FF00, quint8(TGlobeBrushStyle::Solid)};
+        presenter->ImageName = dir.filePath("mark.bmp");
+        presenter->SymbolIndex = 'W';
+        presenter->PointFont = {0x0000FF, TGlobeUnitTypes::Pixel, 20, 0, 0, QStringLiteral("DejaVu Sans")};
+        TGlobeLayer &layer = addLayer(map, std::move(presenter));
+        auto point = std::make_unique<TGeoDataObject>();
+        point->PresenterID = 5;
+        objects(layer).Add(std::move(point));
+        const QImage image = map.Picture();
+        const Extent e = DrawnExtent(image);
+        int above = 0, below = 0, left = 0, right = 0;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 200; ++x)
+                if (image.pixel(x, y) != qRgb(255, 255, 255)) {
+                    above += y < 100;
+                    below += y > 100;
+                    left += x < 100;
+                    right += x > 100;
+                }
+        switch (c.type) {
+        case TGlobePointType::None:
+            EXPECT_EQ(e.count, 0);
+            break;
+        case TGlobePointType::TriangleUp:
+            EXPECT_LT(above * 2, below);
+            EXPECT_NEAR(left, right, (left + right) / 5);
+            break;
+        case TGlobePointType::TriangleDown:
+            EXPECT_LT(below * 2, above);
+            EXPECT_NEAR(left, right, (left + right) / 5);
+            break;
+        case TGlobePointType::TriangleLeft:
+            EXPECT_LT(left * 2, right);
+            EXPECT_NEAR(above, below, (above + below) / 5);
+            break;
+        case TGlobePointType::TriangleRight:
+            EXPECT_LT(right * 2, left);
+            EXPECT_NEAR(above, below, (above + below) / 5);
+            break;
+        case TGlobePointType::Square:
+            EXPECT_NEAR(e.count, 21 * 21, 45);
+            break;
+        case TGlobePointType::Image:
+            // the picture at its own size, centred on the point
+            EXPECT_EQ(tnk::test::CountPixels(image, qRgb(255, 0, 0)), 35);
+            EXPECT_EQ(e.right - e.left + 1, 5);
+            EXPECT_EQ(e.bottom - e.top + 1, 7);
+            EXPECT_NEAR((e.left + e.right) / 2.0, 100, 1.5);
+            break;
+        default:
+            // the symbol in the point font's colour, round the point
+            EXPECT_GT(tnk::test::CountPixels(image, [](QRgb p) { return qRed(p) > 200 && qGreen(p) < 100; }),
+                      20);
+            EXPECT_LT(e.left, 100);
+            EXPECT_GT(e.right, 100);
+            EXPECT_LT(e.top, 100);
+            EXPECT_GT(e.bottom, 100);
+            break;
+        }
+    }
+}
+
+TEST(Presenters, TitleSitsWhereItsAlignmentSays)
+{
+    struct Case {
+        quint8 alignment;
+        const char *name;
+        int side; // 0 left of the point, 1 right, 2 above, 3 below, 4 round it, 5 nowhere
+    };
+    const Case cases[] = {{taLeft, "left", 0},
+                          {taRight, "right", 1},
+                          {taTop, "top", 2},
+                          {taBottom, "bottom", 3},
+                          {taCenter, "centre", 4},
+                          {taNone, "none", 5},
+                          {taBottomRight, "bottom right", 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TGlobe4 map;
+        setUp(map);
+        auto presenter = std::make_unique<TPointPresenter>();
+        presenter->PresenterID = 5;
+        presenter->PointType = TGlobePointType::None;
+        presenter->TitleAlignment = c.alignment;
+        presenter->TitleOffset = 4;
+        presenter->TitleFont = {0x000000, TGlobeUnitTypes::Pixel, 14, 0, 0, QStringLiteral("DejaVu Sans")};
+        TGlobeLayer &layer = addLayer(map, std::move(presenter));
+        layer.ShowTitles = true;
+        auto point = std::make_unique<TGeoDataObject>();
+        point->PresenterID = 5;
+        point->Title = QStringLiteral("MMM");
+        objects(layer).Add(std::move(point));
+        const Extent e = DrawnExtent(map.Picture());
+        switch (c.side) {
+        case 0:
+            EXPECT_LE(e.right, 97);
+            break;
+        case 1:
+            EXPECT_GE(e.left, 103);
+            if (c.alignment == taBottomRight) {
+                EXPECT_GE(e.top, 103);
+            }
+            break;
+        case 2:
+            EXPECT_LE(e.bottom, 97);
+            EXPECT_LT(e.left, 100);
+            EXPECT_GT(e.right, 100);
+            break;
+        case 3:
+            EXPECT_GE(e.top, 103);
+            break;
+        case 4:
+            EXPECT_LT(e.left, 100);
+            EXPECT_GT(e.right, 100);
+            EXPECT_LT(e.top, 100);
+            EXPECT_GT(e.bottom, 100);
+            break;
+        default:
+            EXPECT_EQ(e.count, 0);
+            break;
+        }
+        if (c.side != 5) {
+            EXPECT_GT(e.count, 30);
+        }
+    }
 }

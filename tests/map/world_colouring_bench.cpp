@@ -1,5 +1,6 @@
 // Colouring the worked locator squares and entities of a 100,000-QSO log, each band choice.
 
+#include "country/locator.h"
 #include "map/world_map.h"
 #include "platform/jet/connection.h"
 
@@ -7,6 +8,8 @@
 
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+
+#include <map>
 
 namespace {
 
@@ -78,6 +81,57 @@ void BM_ColourGridSquares(benchmark::State &state)
     state.counters["squares"] = double(map.LayerStore().LayerByName(GridSquareLayerName)->Objects->Count());
 }
 BENCHMARK(BM_ColourGridSquares)->Unit(benchmark::kMillisecond);
+
+// The former way, kept beside it for the comparison: the database groups the QSOs by square.
+void ColourGroupedInDatabase(tnk::jet::Connection &log, qint32 bandId, TGlobeMemoryObjectSource &src)
+{
+    src.Clear();
+    QStringList sql{
+        QStringLiteral("Select Mid(PQTH.P_QTHLOCATOR,1,4),sum(LOGBOOK.L_QSL_RECEIVED),Count(*) from PQTH"),
+        QStringLiteral(" PQTH,LOGBOOK LOGBOOK Where (PQTH.P_QTHLOCATOR is not NULL) and"),
+        QStringLiteral(
+            " (PQTH.P_QTHLOCATOR <> '') and (PQTH.P_QTHID = LogBook.L_QTHID) and (L_Incomplete < 1 )")};
+    tnk::jet::Params params;
+    if (bandId >= 0) {
+        sql << QStringLiteral("and LOGBOOK.L_BandID = :BANDID");
+        params.bind(QStringLiteral("BANDID"), bandId);
+    }
+    sql << QStringLiteral(" group by Mid(PQTH.P_QTHLOCATOR,1,4)");
+    std::map<QString, qint32> worked;
+    auto q = log.query(sql.join(QStringLiteral("\r\n")), params);
+    while (q.next())
+        worked[q.value(0).toString().toUpper()] =
+            q.value(1).toDouble() != 0 ? 4 : (q.value(2).toLongLong() != 0 ? 3 : 2);
+    QString locator;
+    for (int lon = -180; lon <= 178; lon += 2)
+        for (int lat = -90; lat <= 89; ++lat) {
+            LocatorOfPosition(locator, lon + 0.5, lat + 1.0 / 3600.0);
+            const auto it = worked.find(locator.left(4).toUpper());
+            if (it == worked.end())
+                continue;
+            auto square = std::make_unique<TTNKGeoDataObject>();
+            square->Title = it->first;
+            square->PresenterID = 56;
+            square->Status = it->second;
+            square->Closed = true;
+            square->Chains.push_back({PointFromDegrees(lon, lat), PointFromDegrees(lon, lat + 1),
+                                      PointFromDegrees(lon + 2, lat + 1), PointFromDegrees(lon + 2, lat)});
+            src.Add(std::move(square));
+        }
+}
+
+void BM_ColourGridSquaresGroupedInDatabase(benchmark::State &state)
+{
+    Log &l = SharedLog();
+    TGlobeMemoryObjectSource src;
+    int band = 0;
+    for (auto _ : state) {
+        ColourGroupedInDatabase(l.log, band == 0 ? -1 : band, src);
+        band = (band + 1) % 13;
+    }
+    state.counters["squares"] = double(src.Count());
+}
+BENCHMARK(BM_ColourGridSquaresGroupedInDatabase)->Unit(benchmark::kMillisecond);
 
 void BM_ColourCountries(benchmark::State &state)
 {

@@ -98,6 +98,18 @@ TEST_F(GeoObjectWindows, ExportNamesAndImportOfANewTitle)
     ASSERT_TRUE(dialog.Export());
     EXPECT_EQ(dialog.FileName(), "last.txt");
     EXPECT_TRUE(QFile::exists(home.file("last.txt")));
+    // the browse button fills the field; a cancelled choice keeps it
+    QString offered;
+    dialog.ChooseFile = [&offered](const QString &current) {
+        offered = current;
+        return QStringLiteral("chosen/area.txt");
+    };
+    control<QPushButton>(&dialog, "bBrowse")->click();
+    EXPECT_EQ(offered, "last");
+    EXPECT_EQ(control<QLineEdit>(&dialog, "edFile")->text(), "chosen/area.txt");
+    dialog.ChooseFile = [](const QString &) { return QString(); };
+    control<QPushButton>(&dialog, "bBrowse")->click();
+    EXPECT_EQ(control<QLineEdit>(&dialog, "edFile")->text(), "chosen/area.txt");
 
     home.writeFile("MyGeoObject",
                    "Title=Charlie\nDecimal=Y\nPoints:\n  1.500;  2.250\n  ;  3\n  4;  5\nEnd of Points\n");

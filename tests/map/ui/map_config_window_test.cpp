@@ -1,17 +1,24 @@
 #include "core/base/dialog_hooks.h"
+#include "map/ui/globe_widget.h"
 #include "map/ui/map_config_window.h"
 #include "map/ui/presenter_window.h"
 #include "map/world_map.h"
 #include "support/test_support.h"
 #include "support/widget_probe.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFileInfo>
+#include <QFontComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <gtest/gtest.h>
 
 using tnk::test::control;
@@ -163,4 +170,98 @@ TEST(PresenterUnits, BoxPositionsSkipFathom)
     EXPECT_EQ(UnitOfBoxPosition(16), TGlobeUnitTypes::tnk1);
     EXPECT_EQ(BoxPositionOfUnit(TGlobeUnitTypes::Yard), 11);
     EXPECT_EQ(BoxPositionOfUnit(TGlobeUnitTypes::tnk8), 23);
+}
+
+TEST(PresenterAlignment, GridPositionsRunColumnByColumn)
+{
+    // centre, left, right, top-left, top, top-right, bottom-left, bottom, bottom-right
+    const int expected[] = {4, 1, 7, 0, 3, 6, 2, 5, 8};
+    for (quint8 a = 0; a < 9; ++a) {
+        EXPECT_EQ(GridPositionOfAlignment(a), expected[a]) << int(a);
+        EXPECT_EQ(AlignmentOfGridPosition(expected[a]), a);
+    }
+    EXPECT_EQ(GridPositionOfAlignment(taNone), -1);
+}
+
+TEST_F(ConfigWindow, PresenterWindowEditsTitleTypeAndSymbol)
+{
+    TGlobeLayer &dx = *map.LayerStore().LayerByName(DXLayerName);
+    const TPointPresenter before = dynamic_cast<TPointPresenter &>(*dx.Presenters[0]);
+    TfPolygonSetup window(map, dx);
+    window.ChooseColour = [](const QColor &) { return QColor(255, 0, 0); };
+    window.ChoosePicture = [](const QString &, const QString &) { return QStringLiteral("/maps/pin.bmp"); };
+    auto &working = dynamic_cast<TPointPresenter &>(*window.Working());
+
+    // the title: its alignment (above the point) is shown in the grid
+    EXPECT_TRUE(control<QRadioButton>(&window, "rbAlign3")->isChecked());
+    control<QCheckBox>(&window, "cbTitleBold")->setChecked(true);
+    control<QCheckBox>(&window, "cbTitleStrikeOut")->setChecked(true);
+    EXPECT_EQ(working.TitleFont.Style, 1 | 8);
+    control<QCheckBox>(&window, "cbTitleBold")->setChecked(false);
+    EXPECT_EQ(working.TitleFont.Style, 8);
+    control<QSpinBox>(&window, "seTitleAngle")->setValue(-45);
+    EXPECT_EQ(working.TitleFont.Angle, -450);
+    control<QPushButton>(&window, "bTitleFontColor")->click();
+    EXPECT_EQ(working.TitleFont.Color, 0x0000FFu);
+    auto *name = control<QFontComboBox>(&window, "cbTitleFontName");
+    name->setCurrentIndex(name->currentIndex() == 0 ? 1 : 0);
+    EXPECT_EQ(working.TitleFont.Name, name->currentFont().family());
+    control<QRadioButton>(&window, "rbAlign8")->click();
+    EXPECT_EQ(working.TitleAlignment, taBottomRight);
+    auto *hidden = control<QCheckBox>(&window, "cbTitleHidden");
+    hidden->click();
+    EXPECT_EQ(working.TitleAlignment, taNone);
+    EXPECT_TRUE(control<QWidget>(&window, "AlignmentGrid")->isHidden());
+    hidden->click();
+    EXPECT_EQ(working.TitleAlignment, taCenter);
+    EXPECT_TRUE(control<QRadioButton>(&window, "rbAlign4")->isChecked());
+
+    // the point type decides which pages and groups are open
+    auto *type = control<QComboBox>(&window, "cbPointType");
+    auto *pages = control<QTabWidget>(&window, "Pages");
+    type->setCurrentIndex(1);
+    emit type->activated(1);
+    EXPECT_EQ(working.PointType, TGlobePointType::FontSymbol);
+    EXPECT_FALSE(pages->isTabEnabled(0));
+    EXPECT_TRUE(pages->isTabEnabled(3));
+    control<QSpinBox>(&window, "seSymbolIndex")->setValue(72);
+    control<QCheckBox>(&window, "cbSymbolItalic")->setChecked(true);
+    control<QSpinBox>(&window, "seSymbolAngle")->setValue(90);
+    EXPECT_EQ(working.SymbolIndex, 72);
+    EXPECT_EQ(working.PointFont.Style & 2, 2);
+    EXPECT_EQ(working.PointFont.Angle, 900);
+    EXPECT_TRUE(control<QWidget>(&window, "gbImage")->isHidden());
+    type->setCurrentIndex(2);
+    emit type->activated(2);
+    EXPECT_FALSE(control<QWidget>(&window, "gbImage")->isHidden());
+    EXPECT_TRUE(pages->isTabEnabled(0));
+    EXPECT_FALSE(pages->isTabEnabled(3));
+    control<QPushButton>(&window, "bImageBrowse")->click();
+    EXPECT_EQ(working.ImageName, "/maps/pin.bmp");
+    EXPECT_EQ(control<QLineEdit>(&window, "eImageName")->text(), "/maps/pin.bmp");
+    type->setCurrentIndex(9);
+    emit type->activated(9);
+    EXPECT_EQ(working.PointType, TGlobePointType::TriangleLeft);
+
+    // the preview's altitude in the zoom unit; the buttons zoom by a fifth
+    TGlobe4 &preview = window.findChild<TGlobeWidget *>("Globe")->Map();
+    const qint64 altitude = preview.Projection.Altitude();
+    control<QPushButton>(&window, "bZoomOut")->click();
+    EXPECT_EQ(preview.Projection.Altitude(), qRound64(altitude * 1.2));
+    const QString shown = control<QLabel>(&window, "lAltitude")->text();
+    EXPECT_TRUE(shown.endsWith(" " + UnitsToStr(window.PreviewLayer().ZoomUnits))) << shown.toStdString();
+    EXPECT_EQ(shown.section(' ', 0, 0).toLongLong(),
+              qint64(preview.Projection.Altitude() / UnitFactor(window.PreviewLayer().ZoomUnits)));
+
+    // nothing reached the real layer yet; OK brings it all
+    const auto &real = dynamic_cast<TPointPresenter &>(*dx.Presenters[0]);
+    EXPECT_EQ(real.TitleFont, before.TitleFont);
+    EXPECT_EQ(real.PointType, before.PointType);
+    window.findChild<QPushButton *>("OKBtn")->click();
+    const auto &applied = dynamic_cast<TPointPresenter &>(*dx.Presenters[0]);
+    EXPECT_EQ(applied.TitleAlignment, taCenter);
+    EXPECT_EQ(applied.TitleFont.Angle, -450);
+    EXPECT_EQ(applied.PointType, TGlobePointType::TriangleLeft);
+    EXPECT_EQ(applied.SymbolIndex, 72);
+    EXPECT_EQ(applied.ImageName, "/maps/pin.bmp");
 }

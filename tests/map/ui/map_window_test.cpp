@@ -1,6 +1,8 @@
 #include "core/base/dialog_hooks.h"
+#include "core/base/settings_file.h"
 #include "core/db/data_module.h"
 #include "core/seams/map_seam.h"
+#include "core/widgets/window_pos.h"
 #include "core/widgets/window_settings.h"
 #include "map/ui/globe_widget.h"
 #include "map/ui/map_window.h"
@@ -172,6 +174,47 @@ TEST_F(MapWindowTest, PrintingRendersTheAskedSize)
     w->Map().ShowGrayLine = true;
     EXPECT_EQ(w->PrintMap(printer), QRect(0, 0, 1181, 1181));
     EXPECT_GT(QFileInfo(home.file("map.pdf")).size(), 1000);
+}
+
+TEST_F(MapWindowTest, TheViewCentreStaysInTheMiddleOfTheMap)
+{
+    const auto centreOffset = [this](TMapForm &w) {
+        const TGlobeProjection &p = w.Map().Projection;
+        const QPoint at = ScreenOf(w, p.CenterLongitude(), p.CenterLatitude());
+        return at - QPoint(w.Map().Width() / 2, w.Map().Height() / 2);
+    };
+    // the first opening, with no environment yet
+    MapSeam().OpenMapWindow(QString());
+    TMapForm *w = MapWindow();
+    ASSERT_NE(w, nullptr);
+    QCoreApplication::processEvents();
+    ASSERT_GT(w->Map().Width(), 300);
+    EXPECT_LE(centreOffset(*w).manhattanLength(), 2) << centreOffset(*w).x() << "," << centreOffset(*w).y();
+    // the next opening reads this view back, in a window of the same size
+    ASSERT_TRUE(w->Map().SaveEnvironment(home.file("Maps/TARNWICK.env")));
+    w->resize(w->width() + 200, w->height() + 120);
+    QCoreApplication::processEvents();
+    EXPECT_LE(centreOffset(*w).manhattanLength(), 2) << centreOffset(*w).x() << "," << centreOffset(*w).y();
+    delete w;
+    MapSeam().OpenMapWindow(QString());
+    w = MapWindow();
+    ASSERT_NE(w, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(w->Map().EnvironmentFile.isEmpty());
+    EXPECT_LE(centreOffset(*w).manhattanLength(), 2) << centreOffset(*w).x() << "," << centreOffset(*w).y();
+}
+
+TEST_F(MapWindowTest, ReadsItsFontAndNamesItsDescriptionSection)
+{
+    QWidget probe;
+    QFont saved = probe.font();
+    saved.setPixelSize(19);
+    probe.setFont(saved);
+    SettingsIni().WriteString("WorldMap", "FormFont", FontToString(&probe));
+    TMapForm *w = Open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->Ini()->Group(), "WorldMapWindow");
+    EXPECT_EQ(w->font().pixelSize(), 19);
 }
 
 TEST_F(MapWindowTest, MenuActionsToggleTheMap)
