@@ -39,14 +39,20 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStaticText>
 #include <QStatusBar>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTextStream>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <array>
 
 namespace {
 
@@ -94,6 +100,134 @@ protected:
         else
             TTNKColHead::paintSection(painter, rect, logicalIndex);
     }
+};
+
+// Every spot moves each visible row up by one, so the whole table is painted again per spot. The
+// cells paint their text from a layout kept per spot and column: only the new row's text is laid out.
+class TSpotCellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const auto *model = static_cast<const TDXSpotTableModel *>(index.model());
+        const TPkLine *line = model->LineOfRow(index.row());
+        if (!line || (option.state & QStyle::State_HasFocus)) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                           : (opt.state & QStyle::State_Active) ? QPalette::Normal
+                                                                                : QPalette::Inactive;
+        const bool selected = opt.state & QStyle::State_Selected;
+        if (selected)
+            painter->fillRect(opt.rect, opt.palette.brush(group, QPalette::Highlight));
+        else if (opt.backgroundBrush.style() != Qt::NoBrush)
+            painter->fillRect(opt.rect, opt.backgroundBrush);
+        if (opt.text.isEmpty())
+            return;
+
+        const QStyle *style = opt.widget ? opt.widget->style() : QApplication::style();
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, opt.widget) + 1;
+        const QRect box = opt.rect.adjusted(margin, 0, -margin, 0);
+        if (box.width() <= 0)
+            return;
+        Cell &cell = m_cells[(quint64(quint32(line->Number)) << 8) | quint8(index.column())];
+        if (cell.width != box.width() || cell.text != opt.text || cell.font != opt.font) {
+            if (m_cells.size() > kMaxCells) {
+                m_cells.clear();
+                paint(painter, option, index);
+                return;
+            }
+            cell.width = box.width();
+            cell.text = opt.text;
+            cell.font = opt.font;
+            cell.shown.setTextFormat(Qt::PlainText);
+            cell.shown.setText(QFontMetrics(opt.font).elidedText(opt.text, opt.textElideMode, box.width()));
+            cell.shown.prepare(QTransform(), opt.font);
+        }
+        const QSizeF size = cell.shown.size();
+        qreal x = box.left();
+        if (opt.displayAlignment & Qt::AlignHCenter)
+            x += (box.width() - size.width()) / 2;
+        else if (opt.displayAlignment & Qt::AlignRight)
+            x = box.left() + box.width() - size.width();
+        const qreal y = box.top() + (box.height() - size.height()) / 2;
+        painter->save();
+        painter->setFont(opt.font);
+        painter->setPen(opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->drawStaticText(QPointF(x, y), cell.shown);
+        painter->restore();
+    }
+
+private:
+    // a few screens' worth of cells; past that the layouts start anew
+    static constexpr qsizetype kMaxCells = 4096;
+    struct Cell {
+        int width = -1;
+        QString text;
+        QFont font;
+        QStaticText shown;
+    };
+    mutable QHash<quint64, Cell> m_cells;
+};
+
+// The view sets the scroll bar's steps at every layout, also when they stay as they were; repainting
+// the bar for each spot cost a fifth of showing one.
+class TSpotScrollBar : public QScrollBar {
+public:
+    using QScrollBar::QScrollBar;
+
+protected:
+    void sliderChange(SliderChange change) override
+    {
+        if (change == SliderStepsChange && singleStep() == m_single && pageStep() == m_page)
+            return;
+        m_single = singleStep();
+        m_page = pageStep();
+        QScrollBar::sliderChange(change);
+    }
+
+private:
+    int m_single = -1;
+    int m_page = -1;
+};
+
+// A spot in and the oldest out leave the rows' count and every size as they were, yet the view lays
+// out its headers and scroll bars again for it, and that repainted the scroll bar each time.
+class TSpotGrid : public QTableView {
+public:
+    using QTableView::QTableView;
+
+protected:
+    void updateGeometries() override
+    {
+        const QHeaderView *head = horizontalHeader();
+        const QHeaderView *side = verticalHeader();
+        const std::array<int, 14> layout{model() ? model()->rowCount() : -1,
+                                         model() ? model()->columnCount() : -1,
+                                         width(),
+                                         height(),
+                                         head->length(),
+                                         head->isHidden() ? -1 : head->sizeHint().height(),
+                                         head->minimumHeight(),
+                                         head->maximumHeight(),
+                                         side->length(),
+                                         side->isHidden() ? -1 : side->sizeHint().width(),
+                                         verticalScrollBar()->value(),
+                                         horizontalScrollBar()->value(),
+                                         int(verticalScrollMode()) * 2 + int(horizontalScrollMode()),
+                                         isVisible() ? 1 : 0};
+        if (layout == m_layout)
+            return;
+        m_layout = layout;
+        QTableView::updateGeometries();
+    }
+
+private:
+    std::array<int, 14> m_layout{};
 };
 
 // The numbers of the "GRID" key: widths of columns 0 to 5, then the title row height.
@@ -297,11 +431,13 @@ void TDXDEForm::buildControls()
     layout->addWidget(tools);
 
     m_model = new TDXSpotTableModel(this);
-    m_grid = new QTableView(this);
+    m_grid = new TSpotGrid(this);
     m_grid->setObjectName(S("DXDEGrid"));
     m_head = new TDXSpotColHead(m_grid);
     m_grid->setHorizontalHeader(m_head);
     m_grid->setModel(m_model);
+    m_grid->setItemDelegate(new TSpotCellDelegate(m_grid));
+    m_grid->setVerticalScrollBar(new TSpotScrollBar(Qt::Vertical, m_grid));
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectItems);
