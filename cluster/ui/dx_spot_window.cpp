@@ -111,53 +111,60 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         const auto *model = static_cast<const TDXSpotTableModel *>(index.model());
-        const TPkLine *line = model->LineOfRow(index.row());
+        const int row = index.row();
+        const int column = index.column();
+        const TPkLine *line = model->LineOfRow(row);
         if (!line || (option.state & QStyle::State_HasFocus)) {
             QStyledItemDelegate::paint(painter, option, index);
             return;
         }
-        QStyleOptionViewItem opt = option;
-        initStyleOption(&opt, index);
-        const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
-                                           : (opt.state & QStyle::State_Active) ? QPalette::Normal
-                                                                                : QPalette::Inactive;
-        const bool selected = opt.state & QStyle::State_Selected;
-        if (selected)
-            painter->fillRect(opt.rect, opt.palette.brush(group, QPalette::Highlight));
-        else if (opt.backgroundBrush.style() != Qt::NoBrush)
-            painter->fillRect(opt.rect, opt.backgroundBrush);
-        if (opt.text.isEmpty())
+        const QPalette::ColorGroup group = !(option.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                           : (option.state & QStyle::State_Active) ? QPalette::Normal
+                                                                                   : QPalette::Inactive;
+        const bool selected = option.state & QStyle::State_Selected;
+        QColor pen = option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
+        const int status = model->CellStatus(row, column);
+        if (selected) {
+            painter->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
+        } else if (status >= 0) {
+            const TSpotStatusColor &colors = model->Colors()[size_t(status)];
+            painter->fillRect(option.rect, TColorToQColor(colors.Background));
+            pen = TColorToQColor(colors.Font);
+        }
+        const QString text = model->CellText(row, column);
+        if (text.isEmpty())
             return;
 
-        const QStyle *style = opt.widget ? opt.widget->style() : QApplication::style();
-        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, opt.widget) + 1;
-        const QRect box = opt.rect.adjusted(margin, 0, -margin, 0);
+        if (option.font != m_font) {
+            m_font = option.font;
+            m_bold = option.font;
+            m_bold.setBold(true);
+            m_cells.clear();
+        }
+        const QFont &font = column == TDXSpotTableModel::kCallColumn ? m_bold : m_font;
+        const QStyle *style = option.widget ? option.widget->style() : QApplication::style();
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option.widget) + 1;
+        const QRect box = option.rect.adjusted(margin, 0, -margin, 0);
         if (box.width() <= 0)
             return;
-        Cell &cell = m_cells[(quint64(quint32(line->Number)) << 8) | quint8(index.column())];
-        if (cell.width != box.width() || cell.text != opt.text || cell.font != opt.font) {
-            if (m_cells.size() > kMaxCells) {
-                m_cells.clear();
-                paint(painter, option, index);
-                return;
-            }
+        if (m_cells.size() > kMaxCells)
+            m_cells.clear();
+        Cell &cell = m_cells[(quint64(quint32(line->Number)) << 8) | quint8(column)];
+        if (cell.width != box.width() || cell.text != text) {
             cell.width = box.width();
-            cell.text = opt.text;
-            cell.font = opt.font;
+            cell.text = text;
             cell.shown.setTextFormat(Qt::PlainText);
-            cell.shown.setText(QFontMetrics(opt.font).elidedText(opt.text, opt.textElideMode, box.width()));
-            cell.shown.prepare(QTransform(), opt.font);
+            cell.shown.setText(QFontMetrics(font).elidedText(text, option.textElideMode, box.width()));
+            cell.shown.prepare(QTransform(), font);
         }
         const QSizeF size = cell.shown.size();
         qreal x = box.left();
-        if (opt.displayAlignment & Qt::AlignHCenter)
+        if (column >= TDXSpotTableModel::kFixedColumns) // the status columns are centred
             x += (box.width() - size.width()) / 2;
-        else if (opt.displayAlignment & Qt::AlignRight)
-            x = box.left() + box.width() - size.width();
         const qreal y = box.top() + (box.height() - size.height()) / 2;
         painter->save();
-        painter->setFont(opt.font);
-        painter->setPen(opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->setFont(font);
+        painter->setPen(pen);
         painter->drawStaticText(QPointF(x, y), cell.shown);
         painter->restore();
     }
@@ -168,31 +175,11 @@ private:
     struct Cell {
         int width = -1;
         QString text;
-        QFont font;
         QStaticText shown;
     };
     mutable QHash<quint64, Cell> m_cells;
-};
-
-// The view sets the scroll bar's steps at every layout, also when they stay as they were; repainting
-// the bar for each spot cost a fifth of showing one.
-class TSpotScrollBar : public QScrollBar {
-public:
-    using QScrollBar::QScrollBar;
-
-protected:
-    void sliderChange(SliderChange change) override
-    {
-        if (change == SliderStepsChange && singleStep() == m_single && pageStep() == m_page)
-            return;
-        m_single = singleStep();
-        m_page = pageStep();
-        QScrollBar::sliderChange(change);
-    }
-
-private:
-    int m_single = -1;
-    int m_page = -1;
+    mutable QFont m_font;
+    mutable QFont m_bold;
 };
 
 // A spot in and the oldest out leave the rows' count and every size as they were, yet the view lays
@@ -437,7 +424,6 @@ void TDXDEForm::buildControls()
     m_grid->setHorizontalHeader(m_head);
     m_grid->setModel(m_model);
     m_grid->setItemDelegate(new TSpotCellDelegate(m_grid));
-    m_grid->setVerticalScrollBar(new TSpotScrollBar(Qt::Vertical, m_grid));
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectItems);
