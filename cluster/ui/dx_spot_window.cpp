@@ -154,8 +154,12 @@ public:
             cell.width = box.width();
             cell.text = text;
             cell.shown.setTextFormat(Qt::PlainText);
-            cell.shown.setText(QFontMetrics(font).elidedText(text, option.textElideMode, box.width()));
+            cell.shown.setText(text);
             cell.shown.prepare(QTransform(), font);
+            if (cell.shown.size().width() > box.width()) {
+                cell.shown.setText(QFontMetrics(font).elidedText(text, option.textElideMode, box.width()));
+                cell.shown.prepare(QTransform(), font);
+            }
         }
         const QSizeF size = cell.shown.size();
         qreal x = box.left();
