@@ -128,7 +128,7 @@ QVariant TDXSpotTableModel::data(const QModelIndex &index, int role) const
         return TColorToQColor(role == Qt::BackgroundRole ? c.Background : c.Font);
     }
     case Qt::FontRole:
-        if (column == 2) {
+        if (column == kCallColumn) {
             QFont bold;
             bold.setBold(true);
             return bold;

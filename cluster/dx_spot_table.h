@@ -32,6 +32,7 @@ class TDXSpotTableModel : public QAbstractTableModel {
 public:
     static constexpr int kFixedColumns = 5;
     static constexpr int kMaxCellText = 100;
+    static constexpr int kCallColumn = 2; // bold
 
     explicit TDXSpotTableModel(QObject *parent = nullptr);
 

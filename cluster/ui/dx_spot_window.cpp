@@ -39,14 +39,20 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStaticText>
 #include <QStatusBar>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTextStream>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <array>
 
 namespace {
 
@@ -94,6 +100,125 @@ protected:
         else
             TTNKColHead::paintSection(painter, rect, logicalIndex);
     }
+};
+
+// Every spot moves each visible row up by one, so the whole table is painted again per spot. The
+// cells paint their text from a layout kept per spot and column: only the new row's text is laid out.
+class TSpotCellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const auto *model = static_cast<const TDXSpotTableModel *>(index.model());
+        const int row = index.row();
+        const int column = index.column();
+        const TPkLine *line = model->LineOfRow(row);
+        if (!line || (option.state & QStyle::State_HasFocus)) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        const QPalette::ColorGroup group = !(option.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                           : (option.state & QStyle::State_Active) ? QPalette::Normal
+                                                                                   : QPalette::Inactive;
+        const bool selected = option.state & QStyle::State_Selected;
+        QColor pen = option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
+        const int status = model->CellStatus(row, column);
+        if (selected) {
+            painter->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
+        } else if (status >= 0) {
+            const TSpotStatusColor &colors = model->Colors()[size_t(status)];
+            painter->fillRect(option.rect, TColorToQColor(colors.Background));
+            pen = TColorToQColor(colors.Font);
+        }
+        const QString text = model->CellText(row, column);
+        if (text.isEmpty())
+            return;
+
+        if (option.font != m_font) {
+            m_font = option.font;
+            m_bold = option.font;
+            m_bold.setBold(true);
+            m_cells.clear();
+        }
+        const QFont &font = column == TDXSpotTableModel::kCallColumn ? m_bold : m_font;
+        const QStyle *style = option.widget ? option.widget->style() : QApplication::style();
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option.widget) + 1;
+        const QRect box = option.rect.adjusted(margin, 0, -margin, 0);
+        if (box.width() <= 0)
+            return;
+        if (m_cells.size() > kMaxCells)
+            m_cells.clear();
+        Cell &cell = m_cells[(quint64(quint32(line->Number)) << 8) | quint8(column)];
+        if (cell.width != box.width() || cell.text != text) {
+            cell.width = box.width();
+            cell.text = text;
+            cell.shown.setTextFormat(Qt::PlainText);
+            cell.shown.setText(text);
+            cell.shown.prepare(QTransform(), font);
+            if (cell.shown.size().width() > box.width()) {
+                cell.shown.setText(QFontMetrics(font).elidedText(text, option.textElideMode, box.width()));
+                cell.shown.prepare(QTransform(), font);
+            }
+        }
+        const QSizeF size = cell.shown.size();
+        qreal x = box.left();
+        if (column >= TDXSpotTableModel::kFixedColumns) // the status columns are centred
+            x += (box.width() - size.width()) / 2;
+        const qreal y = box.top() + (box.height() - size.height()) / 2;
+        painter->save();
+        painter->setFont(font);
+        painter->setPen(pen);
+        painter->drawStaticText(QPointF(x, y), cell.shown);
+        painter->restore();
+    }
+
+private:
+    // a few screens' worth of cells; past that the layouts start anew
+    static constexpr qsizetype kMaxCells = 4096;
+    struct Cell {
+        int width = -1;
+        QString text;
+        QStaticText shown;
+    };
+    mutable QHash<quint64, Cell> m_cells;
+    mutable QFont m_font;
+    mutable QFont m_bold;
+};
+
+// A spot in and the oldest out leave the rows' count and every size as they were, yet the view lays
+// out its headers and scroll bars again for it, and that repainted the scroll bar each time.
+class TSpotGrid : public QTableView {
+public:
+    using QTableView::QTableView;
+
+protected:
+    void updateGeometries() override
+    {
+        const QHeaderView *head = horizontalHeader();
+        const QHeaderView *side = verticalHeader();
+        const std::array<int, 14> layout{model() ? model()->rowCount() : -1,
+                                         model() ? model()->columnCount() : -1,
+                                         width(),
+                                         height(),
+                                         head->length(),
+                                         head->isHidden() ? -1 : head->sizeHint().height(),
+                                         head->minimumHeight(),
+                                         head->maximumHeight(),
+                                         side->length(),
+                                         side->isHidden() ? -1 : side->sizeHint().width(),
+                                         verticalScrollBar()->value(),
+                                         horizontalScrollBar()->value(),
+                                         int(verticalScrollMode()) * 2 + int(horizontalScrollMode()),
+                                         isVisible() ? 1 : 0};
+        if (layout == m_layout)
+            return;
+        m_layout = layout;
+        QTableView::updateGeometries();
+    }
+
+private:
+    std::array<int, 14> m_layout{};
 };
 
 // The numbers of the "GRID" key: widths of columns 0 to 5, then the title row height.
@@ -297,11 +422,12 @@ void TDXDEForm::buildControls()
     layout->addWidget(tools);
 
     m_model = new TDXSpotTableModel(this);
-    m_grid = new QTableView(this);
+    m_grid = new TSpotGrid(this);
     m_grid->setObjectName(S("DXDEGrid"));
     m_head = new TDXSpotColHead(m_grid);
     m_grid->setHorizontalHeader(m_head);
     m_grid->setModel(m_model);
+    m_grid->setItemDelegate(new TSpotCellDelegate(m_grid));
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectItems);

@@ -21,6 +21,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTableView>
 
@@ -108,6 +109,52 @@ TEST_F(DXSpotWindow, StatusCellsShowTheirCharactersInTheirColoursAndTheStatusCho
     EXPECT_EQ(Calls(window), QStringList({"XX1AA", "XX3CC"}));
 }
 
+TEST_F(DXSpotWindow, TheNewestSpotStaysInViewWhileScrollingAndTheViewStaysPutWhenStopped)
+{
+    TDXDEForm *window = Open("Scroll");
+    window->resize(640, 240);
+    window->show();
+    GetPKList()->SetCapacity(40);
+    QTableView *grid = window->Grid();
+    TDXSpotTableModel *model = window->Model();
+    auto shown = [&](int row, int column) {
+        return grid->viewport()->rect().contains(grid->visualRect(model->index(row, column)));
+    };
+    // past the list's capacity the oldest rows leave as the newest come
+    for (int i = 0; i < 60; ++i) {
+        AddSpot(QStringLiteral("XX%1AA").arg(i), "14025.0", {1, 2, 3});
+        ASSERT_TRUE(shown(model->rowCount() - 1, 2)) << i;
+    }
+    ASSERT_EQ(model->rowCount(), 40);
+    EXPECT_EQ(model->CellText(39, 2), "XX59AA");
+    EXPECT_EQ(grid->verticalScrollBar()->value(), grid->verticalScrollBar()->maximum());
+    const int lastPage = grid->verticalScrollBar()->maximum();
+    EXPECT_GT(lastPage, 0);
+
+    // the newest row is painted with its statuses' colours
+    const QImage painted = grid->viewport()->grab().toImage();
+    const QRect newCell = grid->visualRect(model->index(39, TDXSpotTableModel::kFixedColumns));
+    EXPECT_EQ(painted.pixelColor(newCell.topLeft() + QPoint(1, 1)), QColor(Qt::yellow));
+    const QRect neededCell = grid->visualRect(model->index(39, TDXSpotTableModel::kFixedColumns + 1));
+    EXPECT_EQ(painted.pixelColor(neededCell.topLeft() + QPoint(1, 1)), QColor(Qt::red));
+
+    // a taller window shows more rows: the scroll bar follows
+    window->resize(640, 480);
+    Settle();
+    EXPECT_LT(grid->verticalScrollBar()->maximum(), lastPage);
+    EXPECT_TRUE(shown(39, 2));
+
+    trigger(window, "SSCroll");
+    ASSERT_FALSE(window->AutoScroll);
+    grid->scrollToTop();
+    AddSpot("XX99ZZ", "14026.0", {1, 1, 1});
+    EXPECT_EQ(grid->verticalScrollBar()->value(), 0);
+    EXPECT_FALSE(shown(39, 2));
+    trigger(window, "SSCroll");
+    EXPECT_TRUE(shown(39, 2));
+    EXPECT_EQ(model->CellText(39, 2), "XX99ZZ");
+}
+
 TEST_F(DXSpotWindow, AWebErrorShowsUntilTheNextGoodSpot)
 {
     TFakePeer peer;
@@ -158,7 +205,8 @@ TEST_F(DXSpotWindow, TitleHeightFollowsTheLongestNameUnlessOneIsStored)
     bold.setBold(true);
     EXPECT_EQ(head->height(), QFontMetrics(bold).horizontalAdvance("A much longer name") + 6);
     // no narrower than the header lets a section be
-    EXPECT_EQ(window->Grid()->columnWidth(5), std::max(head->minimumSectionSize(), QFontMetrics(bold).height() + 6));
+    EXPECT_EQ(window->Grid()->columnWidth(5),
+              std::max(head->minimumSectionSize(), QFontMetrics(bold).height() + 6));
 
     AnswerDialogs({[](QDialog &d) {
         auto &box = static_cast<QInputDialog &>(d);
