@@ -34,9 +34,6 @@ constexpr TNotYetBuilt kList[] = {
     {"MapSeam.SetStatusText", "the world map's status line while spots are added"},
     {"MapSeam.ClearDXSpots", "emptying the world map's spot layer"},
     {"MapSeam.NrOfDXStations", "how many spots the world map keeps"},
-    // Award administration
-    {"StatsSeam.OpenAwardAdministration", "the award administration (New Functions › Award Administration)"},
-    {"StatsSeam.AwardAdministrationGrid", "exporting the award administration's QSOs"},
     // Statistic definition upkeep
     {"StatsSeam.ShowStatDefinitionEditor",
      "the statistic definition editor (Bearbeiten › Statistiken definieren)"},

@@ -13,6 +13,7 @@
 #include "stats/stat_definitions.h"
 #include "stats/statistics_engine.h"
 #include "stats/status_line.h"
+#include "stats/ui/award_admin_form.h"
 #include "stats/ui/pivot_window.h"
 #include "stats/ui/pivot_wizard.h"
 #include "stats/ui/qso_selection_page.h"
@@ -52,6 +53,8 @@ void RegisterStatsServices()
     StatsSeam().FreeInMemoryStatisticController = [] { FreeInMemoryStatisticController(); };
     StatsSeam().ShowStatisticColorDialog = [] { ShowStatisticColorDialog(); };
     StatsSeam().ShowStatRepSelection = [](int mode) { return ShowStatRepSelection(mode); };
+    StatsSeam().OpenAwardAdministration = [] { OpenAwardAdministration(); };
+    StatsSeam().AwardAdministrationGrid = [] { return AwardAdministrationGrid(); };
     QsoEntryServices().MakeStatCheck = []() -> std::unique_ptr<TEntryStatCheck> {
         return std::make_unique<TEntrySTCheck>();
     };
