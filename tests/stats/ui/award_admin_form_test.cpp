@@ -24,6 +24,7 @@
 namespace {
 
 using tnk::test::AwardTest;
+using tnk::test::control;
 using tnk::test::k20m;
 using tnk::test::k40m;
 using tnk::test::kCW;
