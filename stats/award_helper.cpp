@@ -175,6 +175,11 @@ QString TAwardHelper::tempSchema()
     }
     sqlite3_finalize(stmt);
     if (found.isEmpty()) {
+        // The engine attaches existing files only.
+        if (!QFileInfo::exists(TempDBFile)) {
+            tnk::jet::Connection create;
+            create.open(TempDBFile, tnk::jet::OpenMode::OpenOrCreate);
+        }
         found = QStringLiteral("tnk_award");
         jet.attach(TempDBFile, found);
     }
