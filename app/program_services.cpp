@@ -5,6 +5,8 @@
 #include "core/shell/core_services.h"
 #include "country/ui/country_services.h"
 #include "logview/ui/logview_services.h"
+#include "map/ui/map_window.h"
+#include "map/ui/propagation_services.h"
 #include "qsl/ui/qsl_services.h"
 #include "qso/ui/qso_services.h"
 #include "station/ui/station_services.h"
@@ -21,4 +23,6 @@ void RegisterProgramServices()
     RegisterConvertServices();
     RegisterStationServices();
     RegisterClusterServices();
+    RegisterWorldMapServices();
+    RegisterPropagationServices();
 }

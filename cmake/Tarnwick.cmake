@@ -30,6 +30,18 @@ function(tnk_common_headers var min)
   set(${var} ${_common} PARENT_SCOPE)
 endfunction()
 
+# Files that define a helper under the same name as another file of their target in an anonymous
+# namespace, or GoogleTest cases under the same names, cannot share a batch: they are compiled apart.
+include("${CMAKE_SOURCE_DIR}/cmake/unity_apart.cmake")
+function(tnk_unity_apart)
+  foreach(_f IN LISTS ARGN)
+    file(RELATIVE_PATH _rel "${CMAKE_SOURCE_DIR}" "${_f}")
+    if(_rel IN_LIST TNK_UNITY_APART)
+      set_source_files_properties("${_f}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()
+
 # tnk_precompile(<target> <files...>)
 # Precompiles, for the C++ files of a target, the headers that two of its files include (one, in a
 # target of one or two files).
@@ -64,6 +76,7 @@ function(tnk_library target)
   endforeach()
   if(_has_cpp)
     add_library(${target} STATIC ${_src})
+    tnk_unity_apart(${_src})
     # Ninja's moc step does not notice a header added to the glob: when the list changes, drop its
     # stamp so that it runs again.
     set(_list_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.txt")
@@ -120,12 +133,14 @@ function(tnk_test_folder name)
   if(_helpers)
     set(_fixture_lib tnk_fixture_${name})
     add_library(${_fixture_lib} STATIC ${_helpers})
+    tnk_unity_apart(${_helpers})
     target_link_libraries(${_fixture_lib} PUBLIC tnk_testsupport_nomain ${ARG_DEPS} GTest::gtest GTest::gmock)
     tnk_test_code(${_fixture_lib})
   endif()
   if(_tests)
     set(_exe test_${name})
     add_executable(${_exe} ${_tests})
+    tnk_unity_apart(${_tests})
     target_link_libraries(${_exe} PRIVATE tnk_testsupport ${_fixture_lib} ${ARG_DEPS} GTest::gtest GTest::gmock)
     tnk_test_code(${_exe})
     foreach(_t IN LISTS _tests)

@@ -308,12 +308,14 @@ void TADIFExport::AddPiece(const QString &tag, const QString &value, QChar type)
 {
     if (value.isEmpty())
         return;
-    const QString clean = WithoutCtrlZ(value);
+    const QString clean = value.contains(QChar(26)) ? WithoutCtrlZ(value) : value;
     const qsizetype before = m_text.size();
     m_text += u'<';
     m_text += tag;
     m_text += u':';
-    m_text += QString::number(clean.size());
+    char length[24];
+    const int digits = std::snprintf(length, sizeof length, "%lld", static_cast<long long>(clean.size()));
+    m_text += QLatin1String(length, digits);
     m_text += u':';
     m_text += type;
     m_text += u'>';

@@ -328,6 +328,22 @@ qint32 TTNKConvUtil::AssignMode(const QString &modeText)
     return GetModeList().IDOfName(entry.trimmed());
 }
 
+void TTNKConvUtil::ApplyQSLColumn(TConvRecord &rec, const QString &value, bool received, bool actionOfThisColumn)
+{
+    QString action;
+    const QChar status =
+        AssignQSL(value, action, received ? QStringLiteral("QSL erh.") : QStringLiteral("QSL gesch."));
+    qint32 &flag = received ? rec.QSLReceived : rec.QSLSent;
+    if (status == u'0' || status == u'3')
+        flag = 0;
+    else if (status == u'1')
+        flag = 1;
+    else if (status == u'2')
+        rec.QSLReceived = rec.QSLSent = 1;
+    if (actionOfThisColumn)
+        TConvRecord::Set(rec.QSLAction, action, 10);
+}
+
 QChar TTNKConvUtil::AssignQSL(const QString &value, QString &action, const QString &label)
 {
     action.clear();
@@ -476,13 +492,14 @@ void TTNKConvUtil::AbortRun()
 
 void TTNKConvUtil::CommitBatch()
 {
-    // The first batch is committed after 100 QSOs; each next one is twice as long, up to 25600 QSOs: a
-    // commit writes the index pages the batch changed, so that short batches of a long run would write
-    // the same pages over and over.
+    // The first batch is committed after 100 QSOs; each next one is four times as long, up to 25600
+    // QSOs: a commit writes every index page the batch changed, and a batch of a few thousand QSOs
+    // changes most of them, so that shorter batches of a long run would write the same pages over and
+    // over.
     if (!m_ownTransaction || ++m_sinceCommit < m_batchSize)
         return;
     m_sinceCommit = 0;
-    m_batchSize = std::min(m_batchSize * 2, kLastBatch);
+    m_batchSize = std::min(m_batchSize * 4, kLastBatch);
     DBCommitTrans();
     DBBeginTrans();
     // Between two batches another program may have written to the file.

@@ -244,6 +244,9 @@ public:
     qint32 AssignMode(const QString &modeText);
     // The status character of an input QSL value ('0' for an empty one) and its action.
     QChar AssignQSL(const QString &value, QString &action, const QString &label);
+    // A QSL column's value into the record's sent or received flag; its action too when the column
+    // is the one the actions follow.
+    void ApplyQSLColumn(TConvRecord &rec, const QString &value, bool received, bool actionOfThisColumn);
 
     // ---- records ------------------------------------------------------------------------------
     void AttachConverter(TConvData *converter) { m_converter = converter; }

@@ -109,11 +109,11 @@ QString ExportValueText(const QVariant &value, JetType type, const QLocale &loca
 }
 
 TExportCell ExportCellOf(const QVariant &value, const TField *field, const QString &displayText,
-                         qint32 rowKey)
+                         qint32 rowKey, const QLocale &locale)
 {
     TExportCell cell;
     const JetType type = field ? field->DataType() : JetType::Unknown;
-    cell.Text = ExportValueText(value, type);
+    cell.Text = ExportValueText(value, type, locale);
     cell.HasInfo = true;
     cell.Info.Field = field;
     cell.Info.RowKey = rowKey;
@@ -201,13 +201,14 @@ void TExportDataSet::WriteRowCells(TExportRow &row)
         ++m_row;
     if (!RowAvailable(m_row))
         throw TExportError(TranslateText(QStringLiteral("The list changed while it was exported.")));
+    const QLocale locale; // taken once a row: each copy of the default locale takes a lock
     for (int i = 0; i < GetFieldCount(); ++i) {
         const TField *field = GetField(i);
         if (!field || !IsFieldExported(*field))
             continue;
-        const QVariant value = m_dataSet->RowValue(m_row, field->Index());
-        const QString text = ExportValueText(value, field->DataType());
-        row.push_back(ExportCellOf(value, field, text, m_row));
+        // Dates as they are stored, without the local-time look-up per value; their text is the same.
+        row.push_back(ExportCellOf(m_dataSet->RowValue(m_row, field->Index(), Qt::UTC), field, QString(),
+                                   m_row, locale));
     }
 }
 

@@ -24,7 +24,7 @@ int FieldDisplayWidth(const tnk::dataset::TField &field);
 QString ExportValueText(const QVariant &value, tnk::jet::JetType type, const QLocale &locale = QLocale());
 // A cell of a field's value, with its display text (the entry when null), yes/no state and value.
 TExportCell ExportCellOf(const QVariant &value, const tnk::dataset::TField *field, const QString &displayText,
-                         qint32 rowKey);
+                         qint32 rowKey, const QLocale &locale = QLocale());
 
 class TExportDataSet : public TExportXComponent {
 public:

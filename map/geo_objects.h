@@ -32,6 +32,8 @@ public:
     qint32 ZoomMin = 0, ZoomMax = 0;
     qint32 PresenterID = 0;
     bool Closed = false;
+    // Neither drawn nor found under the mouse.
+    bool Hidden = false;
     // The position of an object without chains.
     TGlobePoint Location;
     std::vector<TGlobeChain> Chains;

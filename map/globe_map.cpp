@@ -277,7 +277,7 @@ void TGlobe4::paintLayerPass()
             if (fInterrupted && !layer->NoInterrupt)
                 return;
             TGeoDataObject *object = layer->Objects->Object(i);
-            if (!object)
+            if (!object || object->Hidden)
                 continue;
             TGlobePresenter *presenter = fLayers.PresenterFor(*layer, object->PresenterID);
             if (!presenter)
@@ -934,7 +934,7 @@ TGeoDataObject *TGlobe4::ObjectAt(const QPointF &pos)
             continue;
         for (int i = layer.Objects->Count() - 1; i >= 0; --i) {
             TGeoDataObject *o = layer.Objects->Object(i);
-            if (!o)
+            if (!o || o->Hidden)
                 continue;
             if (!o->HasChains()) {
                 QPointF at;

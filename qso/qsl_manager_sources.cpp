@@ -11,12 +11,17 @@ void TQSLMBase::Search(const QString &call)
     LogKey().SetCall(key);
     if (!LogKey().BaseCall.isEmpty())
         key = LogKey().BaseCall.left(20);
+    SearchKey(key, true);
+}
+
+void TQSLMBase::SearchKey(const QString &key, bool notFoundEntry)
+{
     if (key == LastKey.str())
         return;
     LastKey = key;
     Results.clear();
     LookUp(key, Results);
-    if (Results.empty()) {
+    if (Results.empty() && notFoundEntry) {
         LastKey.clear();
         auto none = std::make_unique<TQSLMGRData>();
         none->Manager = TranslateText(QStringLiteral("RACBNOTFOUND"));
@@ -25,6 +30,17 @@ void TQSLMBase::Search(const QString &call)
 }
 
 void TQSLMBase::LookUp(const QString &, TQSLMGRList &) {}
+
+void CallBookAddress(const QString &call, TQSLMAddress &address)
+{
+    TCDCallData lookUp;
+    lookUp.LookUp(call);
+    address.AddressLine1 = lookUp.AddressLine1.str();
+    address.AddressLine2 = lookUp.AddressLine2.str();
+    address.AddressLine3 = lookUp.AddressLine3.str();
+    address.AddressLine4 = lookUp.AddressLine4.str();
+    address.AddressLine5 = lookUp.AddressLine5.str();
+}
 
 bool TQSLMBase::FindKey(qint32 &, const QString &)
 {

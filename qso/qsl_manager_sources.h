@@ -56,7 +56,15 @@ public:
 
     TQSLMGRList Results;
     TShortText<20> LastKey;
+
+protected:
+    // Looks the key up unless it was the last one; with notFoundEntry, a search that finds nothing
+    // leaves the "not found" entry and forgets the key.
+    void SearchKey(const QString &key, bool notFoundEntry);
 };
+
+// The five address lines of a callbook look-up of the call.
+void CallBookAddress(const QString &call, TQSLMAddress &address);
 
 // The progress of an index build as the operator sees it; the windows library makes the real one.
 class TQSLMIndexProgress {
@@ -75,7 +83,7 @@ public:
     // Creates and opens the configured sources that are missing. A source whose opening failed stays
     // and finds nothing. True when at least one source exists.
     bool LoadSources();
-    void FreeSources();
+    virtual void FreeSources();
 
     std::vector<std::unique_ptr<TQSLMBase>> Sources;
 };

@@ -374,13 +374,6 @@ void TQSLMRACB::LookUp(const QString &call, TQSLMGRList &result)
 
 void TQSLMRACB::GetAddress(const QString &call, TQSLMAddress &address)
 {
-    if (!CallBookController())
-        return;
-    TCDCallData lookUp;
-    lookUp.LookUp(call);
-    address.AddressLine1 = lookUp.AddressLine1.str();
-    address.AddressLine2 = lookUp.AddressLine2.str();
-    address.AddressLine3 = lookUp.AddressLine3.str();
-    address.AddressLine4 = lookUp.AddressLine4.str();
-    address.AddressLine5 = lookUp.AddressLine5.str();
+    if (CallBookController())
+        CallBookAddress(call, address);
 }

@@ -7,6 +7,7 @@
 #include "country/mask_matcher.h"
 #include "logview/report_query.h"
 #include "stats/logging.h"
+#include "stats/variable_stats.h"
 
 #include <cmath>
 
@@ -323,7 +324,12 @@ QString TSTCheck::FieldValue(const QString &name) const
         value = QString::number(m_myQTHID);
         break;
     case 32:
-        break; // the variable statistics' key: not available yet
+        // A logged QSO's key is stored; a spot or a new QSO has only what the call proposes.
+        if (QSONr > 0)
+            value = GetVarStatListforStat().KeyByName(QSONr, StatName());
+        else if (!m_baseCall.isEmpty())
+            value = GetVarStatListforStat().KeyByCall(m_baseCall, StatName());
+        break;
     case 0:
         break;
     default:

@@ -323,6 +323,8 @@ bool NamesAreSafe(const TStatisticRecord &r, tnk::jet::Connection &db)
 
 void TSTCheckStatList::Reload()
 {
+    static int loads = 0;
+    m_generation = ++loads;
     m_records.clear();
     const QStringList inactive = InactiveStatisticLines();
     TZDQ_ADOConnection &connection = MainConnection();

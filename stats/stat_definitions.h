@@ -70,8 +70,11 @@ public:
     // Index of the first definition in list order; -1 when none.
     int IndexOfID(qint32 statID) const;
     int IndexOfName(const QString &name) const;
+    // Counts the loads of every list of the process, so that what is derived from one sees a reload.
+    int Generation() const { return m_generation; }
 
 private:
+    int m_generation = 0;
     std::vector<std::unique_ptr<TStatisticRecord>> m_records;
 };
 

@@ -560,6 +560,11 @@ bool HasKeyTableLayout(const QString &name)
 
 } // namespace
 
+bool IsStatSchemaTable(const QString &name)
+{
+    return IsSchemaTable(name);
+}
+
 bool DropStatKeyTable(const QString &name)
 {
     if (!IsPlainSqlName(name) || IsSchemaTable(name) || !HasKeyTableLayout(name))

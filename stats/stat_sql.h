@@ -98,6 +98,8 @@ bool BuildStatisticSQL(qint32 statID, QStringList &lines, const QString &qthList
 bool BuildStatisticKeySQL(qint32 statID, QStringList &lines);
 
 bool StatTableExists(const QString &name);
+// A table of the log's schema or of the statistics database: never a key table.
+bool IsStatSchemaTable(const QString &name);
 // The key table (S_Key, S_QSONR) of a variable statistic. False when a statement fails or the name
 // belongs to another table.
 bool CreateStatKeyTable(const QString &name, bool dropFirst);

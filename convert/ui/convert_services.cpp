@@ -1,20 +1,34 @@
 #include "convert/ui/convert_services.h"
 
+#include "convert/lotw_readers.h"
 #include "convert/ui/export_grid_adapters.h"
+#include "convert/ui/field_assignment_dialog.h"
 #include "convert/ui/import_wizards.h"
 #include "convert/ui/merge_db_window.h"
+#include "convert/ui/text_table_v3_wizards.h"
 #include "core/seams/convert_seam.h"
-#include "core/seams/not_available.h"
 
 void RegisterConvertServices()
 {
     ConvertSeam().RunImportWizard = [](TConvertSeam::ImportKind kind) {
-        if (kind == TConvertSeam::ImportKind::Adif)
+        switch (kind) {
+        case TConvertSeam::ImportKind::Adif:
             RunAdifImportWizard();
-        else
-            ReportNotAvailable(QStringLiteral("Import"));
+            break;
+        case TConvertSeam::ImportKind::Text:
+            RunTextImportWizard();
+            break;
+        case TConvertSeam::ImportKind::Database:
+            RunDBImportWizard();
+            break;
+        case TConvertSeam::ImportKind::OldVersion:
+            RunV3ImportWizard();
+            break;
+        }
     };
+    InstallFieldAssignmentDialog();
     ConvertSeam().OpenMergeDBWindow = [] { OpenMergeDBWindow(); };
     InstallExportEnvironment();
     ConvertSeam().ExportGrid = [](QWidget *grid) { ExportGrid(grid); };
+    RegisterLotwConversion();
 }

@@ -11,6 +11,7 @@
 #include "core/widgets/dialog_presenter.h"
 #include "core/widgets/messages.h"
 #include "core/widgets/window_pos.h"
+#include "country/callsign_analyser.h"
 #include "country/country_db.h"
 #include "platform/files/whole_file.h"
 #include "qso/ui/own_station_selector.h"
@@ -74,6 +75,28 @@ public:
 
 private:
     QList<QPointer<QWidget>> m_disabled;
+};
+
+// The call-sign analyser asks nothing about the calls a run stores; its switches are restored however
+// the run ends, so that the QSO entry warns again afterwards.
+class TAnalyserQuiet {
+public:
+    TAnalyserQuiet() : m_onSet(LogKey().WarnOnSet), m_onCheck(LogKey().WarnOnCheck)
+    {
+        LogKey().WarnOnSet = false;
+        LogKey().WarnOnCheck = false;
+    }
+    ~TAnalyserQuiet()
+    {
+        LogKey().WarnOnSet = m_onSet;
+        LogKey().WarnOnCheck = m_onCheck;
+    }
+    TAnalyserQuiet(const TAnalyserQuiet &) = delete;
+    TAnalyserQuiet &operator=(const TAnalyserQuiet &) = delete;
+
+private:
+    bool m_onSet;
+    bool m_onCheck;
 };
 
 } // namespace
@@ -289,6 +312,7 @@ void TTNKConvForm::ConvButtonClick()
     m_running = true;
     try {
         TRunLock lock(this);
+        TAnalyserQuiet quiet;
         success = m_converter->Convert();
     } catch (const std::exception &error) {
         Memo1->appendPlainText(ExplainDatabaseError(error, TranslateText(QStringLiteral("Import")), false));

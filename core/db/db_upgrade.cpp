@@ -22,6 +22,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 bool VersionBelow(const QString &version, const char *threshold)
 {
     // Byte order of the texts, a prefix sorting first: what the stored four-digit text means.
@@ -296,6 +298,12 @@ void TUpdateDBVersion::UpgradeLogDB()
         // Tried again at every opening until it can run; nothing changes meanwhile.
         if (!StatsSeam().RepairStandardStatisticField())
             qCInfo(lcCoreDb) << "the field repair of the standard statistics waits";
+        // A log upgraded while the key move could not run still has the former key tables.
+        const QStringList &former = FormerStatisticKeyTables();
+        if (std::any_of(former.begin(), former.end(),
+                        [this](const QString &table) { return m_log.TableOrViewExists(table); }) &&
+            !StatsSeam().MoveStandardStatisticTables())
+            qCInfo(lcCoreDb) << "the key move of the standard statistics waits";
         FixCountryCE9();
         try {
             CompleteBandsAndModes();

@@ -665,6 +665,19 @@ void THttpTextReader::Disconnect()
     m_http->clearConnectionCache();
 }
 
+void THttpTextReader::Abort()
+{
+    // queued to the manager's thread, whose request loop runs it
+    QNetworkAccessManager *http = m_http.get();
+    QMetaObject::invokeMethod(
+        http,
+        [http] {
+            for (QNetworkReply *reply : http->findChildren<QNetworkReply *>())
+                reply->abort();
+        },
+        Qt::QueuedConnection);
+}
+
 void THttpTextReader::Get(const QString &url)
 {
     Multipart = false;

@@ -42,6 +42,8 @@ public:
     QString ProxyServer() const { return m_proxyHost; }
     int ProxyPort() const { return m_proxyPort; }
     void Disconnect();
+    // Ends a running request as failed (operation cancelled); safe to call from another thread.
+    void Abort();
 
     void ParseResponse();
     void ReportError(int code, const QString &message);

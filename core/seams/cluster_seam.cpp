@@ -4,7 +4,7 @@
 
 namespace {
 
-TClusterSeam defaults()
+TClusterSeam clusterSeamDefaults()
 {
     TClusterSeam s;
     const auto nothing = [] {};
@@ -30,11 +30,11 @@ TClusterSeam defaults()
 
 TClusterSeam &ClusterSeam()
 {
-    static TClusterSeam seam = defaults();
+    static TClusterSeam seam = clusterSeamDefaults();
     return seam;
 }
 
 void ResetClusterSeam()
 {
-    ClusterSeam() = defaults();
+    ClusterSeam() = clusterSeamDefaults();
 }

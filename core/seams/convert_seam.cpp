@@ -4,13 +4,25 @@
 
 namespace {
 
-TConvertSeam defaults()
+TConvertSeam convertSeamDefaults()
 {
     TConvertSeam s;
 
     s.RunImportWizard = notAvailable<TConvertSeam::ImportKind>("Import");
     s.OpenMergeDBWindow = notAvailable("Datenbanken zusammenführen");
     s.ExportGrid = notAvailable<QWidget *>("Export");
+    s.ExportLotwFile = [](TZDQ_ADOConnection &, const QString &, const QVariantMap &, const QString &,
+                          const QString &, int &written) {
+        written = 0;
+        ReportNotAvailable(QStringLiteral("LoTW-Export"));
+        return false;
+    };
+    s.ImportLotwReport =
+        notAvailableAnswer<bool, TZDQ_ADOConnection &, const QString &,
+                           const TConvertSeam::TLotwReaderHooks &, QStringList &>("LoTW-Import", false);
+    s.UpdateLotwSendStatus =
+        notAvailableAnswer<bool, TZDQ_ADOConnection &, const QString &,
+                           const TConvertSeam::TLotwReaderHooks &, QStringList &>("LoTW-Status", false);
     return s;
 }
 
@@ -18,11 +30,11 @@ TConvertSeam defaults()
 
 TConvertSeam &ConvertSeam()
 {
-    static TConvertSeam seam = defaults();
+    static TConvertSeam seam = convertSeamDefaults();
     return seam;
 }
 
 void ResetConvertSeam()
 {
-    ConvertSeam() = defaults();
+    ConvertSeam() = convertSeamDefaults();
 }

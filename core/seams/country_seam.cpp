@@ -4,7 +4,7 @@
 
 namespace {
 
-TCountrySeam defaults()
+TCountrySeam countrySeamDefaults()
 {
     TCountrySeam s;
     using S = const QString &;
@@ -32,11 +32,11 @@ TCountrySeam defaults()
 
 TCountrySeam &CountrySeam()
 {
-    static TCountrySeam seam = defaults();
+    static TCountrySeam seam = countrySeamDefaults();
     return seam;
 }
 
 void ResetCountrySeam()
 {
-    CountrySeam() = defaults();
+    CountrySeam() = countrySeamDefaults();
 }

@@ -4,7 +4,7 @@
 
 namespace {
 
-TLogviewSeam defaults()
+TLogviewSeam logviewSeamDefaults()
 {
     TLogviewSeam s;
     const auto nothing = [] {};
@@ -35,11 +35,11 @@ TLogviewSeam defaults()
 
 TLogviewSeam &LogviewSeam()
 {
-    static TLogviewSeam seam = defaults();
+    static TLogviewSeam seam = logviewSeamDefaults();
     return seam;
 }
 
 void ResetLogviewSeam()
 {
-    LogviewSeam() = defaults();
+    LogviewSeam() = logviewSeamDefaults();
 }

@@ -7,7 +7,7 @@
 
 namespace {
 
-TMapSeam defaults()
+TMapSeam mapSeamDefaults()
 {
     TMapSeam s;
     const auto nothing = [] {};
@@ -46,11 +46,11 @@ int DefaultFluxToSSN(double flux)
 
 TMapSeam &MapSeam()
 {
-    static TMapSeam seam = defaults();
+    static TMapSeam seam = mapSeamDefaults();
     return seam;
 }
 
 void ResetMapSeam()
 {
-    MapSeam() = defaults();
+    MapSeam() = mapSeamDefaults();
 }

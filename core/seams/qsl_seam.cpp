@@ -4,7 +4,7 @@
 
 namespace {
 
-TQslSeam defaults()
+TQslSeam qslSeamDefaults()
 {
     TQslSeam s;
     const auto nothing = [] {};
@@ -29,11 +29,11 @@ TQslSeam defaults()
 
 TQslSeam &QslSeam()
 {
-    static TQslSeam seam = defaults();
+    static TQslSeam seam = qslSeamDefaults();
     return seam;
 }
 
 void ResetQslSeam()
 {
-    QslSeam() = defaults();
+    QslSeam() = qslSeamDefaults();
 }

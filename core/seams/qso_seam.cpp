@@ -4,7 +4,7 @@
 
 namespace {
 
-TQsoSeam defaults()
+TQsoSeam qsoSeamDefaults()
 {
     TQsoSeam s;
     using S = const QString &;
@@ -22,11 +22,11 @@ TQsoSeam defaults()
 
 TQsoSeam &QsoSeam()
 {
-    static TQsoSeam seam = defaults();
+    static TQsoSeam seam = qsoSeamDefaults();
     return seam;
 }
 
 void ResetQsoSeam()
 {
-    QsoSeam() = defaults();
+    QsoSeam() = qsoSeamDefaults();
 }

@@ -4,7 +4,7 @@
 
 namespace {
 
-TStationSeam defaults()
+TStationSeam stationSeamDefaults()
 {
     TStationSeam s;
     const auto nothing = [] {};
@@ -47,11 +47,11 @@ TStationSeam defaults()
 
 TStationSeam &StationSeam()
 {
-    static TStationSeam seam = defaults();
+    static TStationSeam seam = stationSeamDefaults();
     return seam;
 }
 
 void ResetStationSeam()
 {
-    StationSeam() = defaults();
+    StationSeam() = stationSeamDefaults();
 }

@@ -4,7 +4,7 @@
 
 namespace {
 
-TStatsSeam defaults()
+TStatsSeam statsSeamDefaults()
 {
     TStatsSeam s;
     const auto nothing = [] {};
@@ -48,11 +48,11 @@ TStatsSeam defaults()
 
 TStatsSeam &StatsSeam()
 {
-    static TStatsSeam seam = defaults();
+    static TStatsSeam seam = statsSeamDefaults();
     return seam;
 }
 
 void ResetStatsSeam()
 {
-    StatsSeam() = defaults();
+    StatsSeam() = statsSeamDefaults();
 }

@@ -395,13 +395,13 @@ int TDataSet::ColumnOf(const QString &name) const
     return f && f->m_kind == FieldKind::Data ? f->m_column : -1;
 }
 
-QVariant TDataSet::ColumnValue(const Row &row, int column) const
+QVariant TDataSet::ColumnValue(const Row &row, int column, Qt::TimeSpec dates) const
 {
     if (column < 0 || column >= row.size())
         return {};
     const QVariant &v = row[column];
     if (!v.isNull() && isDate(m_fields[size_t(column)]->m_type) && IsNumericValue(v))
-        return jet::fromJetDate(v.toDouble());
+        return jet::fromJetDate(v.toDouble(), dates);
     return v;
 }
 
@@ -423,13 +423,13 @@ QVariant TDataSet::LookupValue(const TField &field, const Row &row) const
     return {};
 }
 
-QVariant TDataSet::RowValue(int row, int field) const
+QVariant TDataSet::RowValue(int row, int field, Qt::TimeSpec dates) const
 {
     if (row < 0 || row >= FetchedCount() || field < 0 || field >= FieldCount())
         return {};
     const TField &f = *m_fields[size_t(field)];
     const Row &r = m_rows[size_t(row)];
-    return f.m_kind == FieldKind::Lookup ? LookupValue(f, r) : ColumnValue(r, f.m_column);
+    return f.m_kind == FieldKind::Lookup ? LookupValue(f, r) : ColumnValue(r, f.m_column, dates);
 }
 
 const TDataSet::Row *TDataSet::CurrentRow() const

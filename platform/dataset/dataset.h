@@ -186,8 +186,10 @@ public:
     // The first row (from the first, reading on) whose fields equal the values; ";"-separated field
     // names. Text compares without regard to case when asked. Current row unchanged when none.
     bool Locate(const QString &fields, const QVariantList &values, bool caseInsensitive = false);
-    // The value of a field in a row without moving there (lookup fields are resolved).
-    QVariant RowValue(int row, int field) const;
+    // The value of a field in a row without moving there (lookup fields are resolved). A date comes as
+    // local time, or with Qt::UTC as the same date and time of day without the local-time look-up that a
+    // long export would do per date.
+    QVariant RowValue(int row, int field, Qt::TimeSpec dates = Qt::LocalTime) const;
     // While controls are disabled the data set sends no signals; enabling them sends one reset.
     void DisableControls();
     void EnableControls();
@@ -251,7 +253,7 @@ private:
     void ReadMasterValues();
     void MasterScrolled();
     int ColumnOf(const QString &name) const;
-    QVariant ColumnValue(const Row &row, int column) const;
+    QVariant ColumnValue(const Row &row, int column, Qt::TimeSpec dates = Qt::LocalTime) const;
     QVariant LookupValue(const TField &field, const Row &row) const;
     const Row *CurrentRow() const;
     void SetCurrent(int row);

@@ -224,14 +224,13 @@ QString decodeCodePage850(const QByteArray &bytes)
     return out;
 }
 
-bool fitsWindows1252(const QString &text)
-{
-    const QByteArray bytes = encodeWindows1252(text);
-    return profile::DecodeWindows1252(bytes) == text;
-}
+namespace {
 
-QByteArray encodeWindows1252(const QString &text)
+// The Windows-1252 byte of a character; -1 when it has none. Exports encode every character of a file.
+int windows1252Byte(char16_t u)
 {
+    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
+        return u;
     static const QHash<char16_t, char> high = [] {
         QHash<char16_t, char> map;
         QByteArray all;
@@ -242,16 +241,27 @@ QByteArray encodeWindows1252(const QString &text)
             map.insert(decoded.at(i).unicode(), char(0x80 + i));
         return map;
     }();
-    QByteArray out;
-    out.reserve(text.size());
+    const auto it = high.constFind(u);
+    return it == high.constEnd() ? -1 : int(static_cast<unsigned char>(*it));
+}
+
+} // namespace
+
+bool fitsWindows1252(const QString &text)
+{
+    for (const QChar ch : text)
+        if (windows1252Byte(ch.unicode()) < 0)
+            return false;
+    return true;
+}
+
+QByteArray encodeWindows1252(const QString &text)
+{
+    QByteArray out(text.size(), Qt::Uninitialized);
+    char *to = out.data();
     for (const QChar ch : text) {
-        const char16_t u = ch.unicode();
-        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
-            out.append(char(u));
-        else if (const auto it = high.constFind(u); it != high.constEnd())
-            out.append(*it);
-        else
-            out.append('?');
+        const int b = windows1252Byte(ch.unicode());
+        *to++ = b < 0 ? '?' : char(b);
     }
     return out;
 }

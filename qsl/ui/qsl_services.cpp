@@ -3,9 +3,16 @@
 #include "core/base/process_exit.h"
 #include "core/seams/qsl_seam.h"
 #include "qsl/entry_qsl_actions.h"
+#include "qsl/lotw_helper.h"
 #include "qsl/qsl_action.h"
 #include "qsl/qsl_info.h"
+#include "qsl/qsl_manager_controller.h"
 #include "qsl/qsl_proposal.h"
+#include "qsl/ui/qsl_manager_calls_view.h"
+#include "qsl/ui/qsl_manager_options.h"
+#include "qsl/ui/qsl_manager_window.h"
+#include "qsl/ui/lotw_operations_window.h"
+#include "qsl/ui/lotw_value_dialog.h"
 #include "qsl/ui/qsl_print_wizard.h"
 #include "qsl/ui/qsl_received_window.h"
 #include "qsl/ui/qsl_text_dialog.h"
@@ -22,6 +29,16 @@ void RegisterQslServices()
     seam.OpenSortRuleEditor = [] { OpenSortRuleEditor(); };
     seam.RunQSLPrintWizard = [] { RunQSLPrintWizard(); };
     seam.ShowQSLReceivedWindow = [](const QString &configName) { ShowQSLReceivedWindow(configName); };
+    seam.ShowQSLManagerWindow = [](const QString &configName) { ShowQSLManagerWindow(configName); };
+    seam.ShowQSLManagerOptions = [] { return ShowQSLManagerOptions(); };
+    seam.SearchQSLManagerCall = [](const QString &call) {
+        if (TQSLManagerform *window = QSLManagerWindow())
+            window->SearchCall(call);
+    };
+    seam.ShowQSLManagerCalls = [](const QString &call) { ShowQSLManagerCalls(call); };
+    RegisterQslSources();
+    seam.ShowLOTWOperations = [] { ShowLOTWOperations(); };
+    LotwQuestionHook() = [](const TLotwQuestion &question) { return AskLOTWValue(question); };
 
     TQsoEntryServices &entry = QsoEntryServices();
     entry.QSLActionNames = [] { return GetQSLAction().Actions; };

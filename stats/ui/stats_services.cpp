@@ -13,6 +13,7 @@
 #include "stats/stat_definitions.h"
 #include "stats/statistics_engine.h"
 #include "stats/status_line.h"
+#include "stats/variable_stats.h"
 #include "stats/ui/award_admin_form.h"
 #include "stats/ui/pivot_window.h"
 #include "stats/ui/pivot_wizard.h"
@@ -22,6 +23,7 @@
 #include "stats/ui/quick_views.h"
 #include "stats/ui/stat_cell_qsos.h"
 #include "stats/ui/stat_rep_selection.h"
+#include "stats/ui/stat_upkeep_services.h"
 #include "stats/ui/stat_win_form.h"
 #include "stats/ui/statistic_color_dialog.h"
 #include "stats/ui/statistic_window.h"
@@ -59,7 +61,11 @@ void RegisterStatsServices()
         return std::make_unique<TEntrySTCheck>();
     };
     QsoEntryServices().ProgramStatCheck = [] { return ProgramEntryCheck(); };
-    StatsSeam().FreeSTCheckStatList = [] { FreeSTCheckStatList(); };
+    StatsSeam().FreeSTCheckStatList = [] {
+        FreeVarStatLists();
+        FreeSTCheckStatList();
+    };
+    RegisterStatUpkeepServices();
     StatsSeam().ShowStatCellQSOs = ShowStatCellQSOs;
     StatsSeam().ShowCellQSOList = ShowCellQSOList;
     StatsSeam().RunQSOSelectionWizard = [](QStringList &values, const QString &title, const QString &info) {
@@ -130,6 +136,7 @@ void RegisterStatsServices()
         FreeStatisticDataModule();
         FreeStatisticController();
         FreeSTCheck();
+        FreeVarStatLists();
         FreeSTCheckStatList();
     });
 }

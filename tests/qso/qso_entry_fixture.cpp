@@ -52,8 +52,10 @@ void QsoEntryTest::StoreQSO(int nr, const QString &call, int callId, int qthId)
         "INSERT INTO LOGBOOK (L_QSONR, L_CALLID, L_CALL, L_QTHID, L_CONDID, L_BANDID, L_MODEID, "
         "L_QRG) VALUES (:nr, :cid, :call, :q, 0, 5, 3, 14025)",
         {{"nr", nr}, {"cid", callId}, {"call", call}, {"q", qthId}});
+    // A second QSO of a call finds its call-book row there.
     if (callId > 0)
         MainConnection().Execute(
-            "INSERT INTO CALLBOOK (C_CALLID, C_CALL, C_OP_NAME) VALUES (:cid, :call, 'Hans')",
-            {{"cid", callId}, {"call", call}});
+            "INSERT INTO CALLBOOK (C_CALLID, C_CALL, C_OP_NAME) SELECT :cid, :call, 'Hans' WHERE NOT EXISTS "
+            "(SELECT 1 FROM CALLBOOK WHERE C_CALLID = :cid2)",
+            {{"cid", callId}, {"call", call}, {"cid2", callId}});
 }

@@ -7,6 +7,7 @@
 #include "core/db/data_module.h"
 #include "core/seams/convert_seam.h"
 #include "core/widgets/messages.h"
+#include "country/callsign_analyser.h"
 
 #include <QApplication>
 #include <QDir>
@@ -130,7 +131,13 @@ TEST_F(ImportWindow, RejectedRecordsAreListedWithTheirReasons)
                                    AdifRecord("DL3A", "20240301", "1000", "20m", "QQQ"));
     auto reader = std::make_unique<TConvADIF>();
     reader->InputFile = home->file("log.adi");
+    // The analyser's warnings are off while the records are stored and on again afterwards.
+    LogKey().WarnOnCheck = true;
+    LogKey().WarnOnSet = true;
+    std::vector<bool> warningsDuringRun;
     TTNKConvForm *window = StartImport(std::move(reader));
+    QObject::connect(window, &TTNKConvForm::RecordShown,
+                     [&] { warningsDuringRun.push_back(LogKey().WarnOnCheck || LogKey().WarnOnSet); });
     bool finished = false, succeeded = false;
     QObject::connect(window, &TTNKConvForm::RunFinished, [&](bool ok) {
         finished = true;
@@ -144,6 +151,10 @@ TEST_F(ImportWindow, RejectedRecordsAreListedWithTheirReasons)
     EXPECT_TRUE(lines[0].startsWith("DUPCALL: DL1A"));
     EXPECT_TRUE(lines[1].startsWith("Invalid Mode: DL3A"));
     EXPECT_EQ(boxTexts().back(), "Konversion erfolgreich durchgeführt");
+    EXPECT_EQ(warningsDuringRun, std::vector<bool>(warningsDuringRun.size(), false));
+    EXPECT_FALSE(warningsDuringRun.empty());
+    EXPECT_TRUE(LogKey().WarnOnCheck);
+    EXPECT_TRUE(LogKey().WarnOnSet);
 }
 
 TEST_F(ImportWindow, TheWizardHandsItsConverterToOneWindowForEachRun)

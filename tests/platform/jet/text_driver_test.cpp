@@ -124,6 +124,9 @@ TEST(TextCodePages, EachLineIsUtf8WhereValidElseTheSectionsSet)
     EXPECT_TRUE(fitsWindows1252(QStringLiteral("Café € ß")));
     EXPECT_FALSE(fitsWindows1252(QStringLiteral("Москва")));
     EXPECT_EQ(encodeWindows1252(QStringLiteral("€é")), QByteArray("\x80\xE9"));
+    // A character the code page lacks becomes "?" and makes the text not fit.
+    EXPECT_EQ(encodeWindows1252(QStringLiteral("aЖb")), QByteArray("a?b"));
+    EXPECT_FALSE(fitsWindows1252(QStringLiteral("fine until Ж")));
 }
 
 TEST(TextLines, QuotesProtectTheDelimiterAndFieldsAreTrimmed)

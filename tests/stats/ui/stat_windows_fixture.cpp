@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPixmap>
+#include <QPointer>
 #include <QWidget>
 
 namespace tnk::test {
@@ -50,9 +51,13 @@ void StatWindowsTest::SetUp()
 
 void StatWindowsTest::TearDown()
 {
+    // Deleting one window can take others with it: hold each by a guard.
+    QList<QPointer<QWidget>> windows;
     for (QWidget *w : QApplication::topLevelWidgets())
         if (w->inherits("TTNKFormBase"))
-            delete w;
+            windows.append(w);
+    for (const QPointer<QWidget> &w : windows)
+        delete w.data();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     StatStatusLine() = {};
     FreePrintStyleDM();

@@ -1,0 +1,57 @@
+#pragma once
+
+// The import of a table: a dBase table (.DBF, read through shapelib without an index), a table of one
+// of our log databases (.MDB holding SQLite, opened read-only). Each row is a QSO, each column an input
+// field named by its column name; the values go through the text import's field conversion. The input
+// file is never written.
+
+#include "convert/text_converter.h"
+
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+// One table being read: its columns and its rows, one at a time.
+class TImportTable {
+public:
+    enum class Kind { Text, Date, Time, DateTime, Memo };
+    struct Column {
+        QString Name;
+        Kind Type = Kind::Text;
+    };
+    virtual ~TImportTable() = default;
+    std::vector<Column> Columns;
+    // Moves to the next row; false at the end.
+    virtual bool Next() = 0;
+    // The value of a column of the current row: a text, or a QDate / QTime / QDateTime for those kinds;
+    // null when empty.
+    virtual QVariant Value(int column) const = 0;
+};
+
+// Asks the operator for the table of a database; empty when cancelled.
+std::function<QString(const QString &prompt, const QStringList &names)> &SelectTableHook();
+
+class TConvDBase : public TConvASCI {
+public:
+    TConvDBase();
+    ~TConvDBase() override;
+
+    QString GetOptionTitle() const override;
+    QString GetFileCaption() const override;
+    QString GetTitle() const override;
+    bool Prepare() override;
+    bool Convert() override;
+
+    // The table Prepare opened (tests may hand one in).
+    void SetTable(std::unique_ptr<TImportTable> table);
+    QString TableName;
+
+private:
+    std::unique_ptr<TImportTable> OpenTable();
+    void ListColumns();
+    std::unique_ptr<TImportTable> m_table;
+};
+
+// A dBase table read through shapelib; null when it cannot be opened.
+std::unique_ptr<TImportTable> OpenDBaseTable(const QString &fileName);

@@ -1,0 +1,552 @@
+#include "map/ui/geo_object_windows.h"
+
+#include "core/base/dialog_hooks.h"
+#include "core/base/program_environment.h"
+#include "core/base/settings_file.h"
+#include "core/base/translate.h"
+#include "core/widgets/window_settings.h"
+#include "map/geo_object_file.h"
+#include "map/ui/map_controls.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QCollator>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+
+#define S(x) QStringLiteral(x)
+
+namespace {
+
+TGlobeMemoryObjectSource *memorySource(TGlobeLayer *layer)
+{
+    return layer ? dynamic_cast<TGlobeMemoryObjectSource *>(layer->Objects.get()) : nullptr;
+}
+
+} // namespace
+
+TGlobeLayer *LayerOfObject(TGlobe4 &map, const TGeoDataObject *object)
+{
+    for (const auto &layer : map.LayerStore().Layers)
+        for (int i = 0; object && layer->Objects && i < layer->Objects->Count(); ++i)
+            if (layer->Objects->Object(i) == object)
+                return layer.get();
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+
+TEditGeoObjDlg::TEditGeoObjDlg(TGlobe4 &map, TGeoDataObject *object, const QRect &opener, QWidget *parent)
+    : QDialog(parent), fMap(map), fObject(object), fOpener(opener)
+{
+    setObjectName(S("TEditGeoObjDlg"));
+    setWindowTitle(TranslateText(S("Edit Geo-Object")));
+    auto *layout = new QVBoxLayout(this);
+    auto *form = new QFormLayout;
+    fTitle = new QLineEdit(this);
+    fTitle->setObjectName(S("edTitle"));
+    fTitle->setMaxLength(255);
+    fPresenter = new QSpinBox(this);
+    fPresenter->setObjectName(S("edPresenter"));
+    fPresenter->setRange(0, 999);
+    form->addRow(TranslateText(S("Title:")), fTitle);
+    form->addRow(TranslateText(S("Presenter:")), fPresenter);
+    fHidden = new QCheckBox(TranslateText(S("Hidden")), this);
+    fHidden->setObjectName(S("cbHidden"));
+    fClosed = new QCheckBox(TranslateText(S("Closed")), this);
+    fClosed->setObjectName(S("cbClosed"));
+    form->addRow(fHidden);
+    form->addRow(fClosed);
+    layout->addLayout(form);
+    fGrid = new QTableWidget(0, 3, this);
+    fGrid->setObjectName(S("PointGrid"));
+    fGrid->setHorizontalHeaderLabels({S("Nr."), TranslateText(S("Longitude")), TranslateText(S("Latitude"))});
+    fGrid->verticalHeader()->hide();
+    layout->addWidget(fGrid, 1);
+
+    auto *objectBox = new QGroupBox(TranslateText(S("Object")), this);
+    auto *objectRow = new QHBoxLayout(objectBox);
+    connect(AddMapButton(objectBox, objectRow, "bReset", "Reset"), &QPushButton::clicked, this,
+            &TEditGeoObjDlg::ResetObject);
+    connect(AddMapButton(objectBox, objectRow, "bSave", "Save"), &QPushButton::clicked, this,
+            &TEditGeoObjDlg::SaveObject);
+    connect(AddMapButton(objectBox, objectRow, "bNew", "New"), &QPushButton::clicked, this,
+            &TEditGeoObjDlg::NewObject);
+    connect(AddMapButton(objectBox, objectRow, "bDelete", "Delete"), &QPushButton::clicked, this,
+            &TEditGeoObjDlg::DeleteObject);
+    layout->addWidget(objectBox);
+    auto *pointBox = new QGroupBox(TranslateText(S("Points")), this);
+    auto *pointRow = new QHBoxLayout(pointBox);
+    connect(AddMapButton(pointBox, pointRow, "bAddPoint", "Add"), &QPushButton::clicked, this,
+            &TEditGeoObjDlg::AddPoint);
+    connect(AddMapButton(pointBox, pointRow, "bDeletePoint", "Delete"), &QPushButton::clicked, this,
+            &TEditGeoObjDlg::DeletePoint);
+    connect(AddMapButton(pointBox, pointRow, "bInsertPoint", "Insert"), &QPushButton::clicked, this,
+            &TEditGeoObjDlg::InsertPoint);
+    layout->addWidget(pointBox);
+
+    auto *bottom = new QHBoxLayout;
+    QPushButton *save = AddMapButton(this, bottom, "bSaveFile", "S");
+    save->setToolTip(TranslateText(S("Save to File")));
+    connect(save, &QPushButton::clicked, this, &TEditGeoObjDlg::SaveToFile);
+    QPushButton *load = AddMapButton(this, bottom, "bLoadFile", "L");
+    load->setToolTip(TranslateText(S("Load from file...")));
+    connect(load, &QPushButton::clicked, this, [this] {
+        try {
+            LoadFromFile();
+        } catch (const std::exception &e) {
+            ShowErrorMessage(QString::fromStdString(e.what()), this);
+        }
+    });
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setObjectName(S("OKBtn"));
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName(S("CancelBtn"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    bottom->addWidget(buttons);
+    layout->addLayout(bottom);
+    FillGrid();
+}
+
+void TEditGeoObjDlg::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!fOpener.isNull())
+        move(fOpener.left() + fOpener.width() - width(), fOpener.top() + fOpener.height() - height());
+}
+
+void TEditGeoObjDlg::FillGrid()
+{
+    if (!fObject)
+        return;
+    fBackup = fObject->Clone();
+    fPresenter->setValue(fObject->PresenterID);
+    fHidden->setChecked(fObject->Hidden);
+    fClosed->setChecked(fObject->Closed);
+    fTitle->setText(fObject->Title);
+    const TGlobeChain points =
+        fObject->HasChains() ? fObject->Chains.front() : TGlobeChain{fObject->Centre()};
+    fGrid->setRowCount(int(points.size()));
+    for (int r = 0; r < int(points.size()); ++r) {
+        fGrid->setItem(r, 0, new QTableWidgetItem(QString::number(r + 1)));
+        fGrid->setItem(r, 1, new QTableWidgetItem(FormatAngle(LongitudePattern, points[r].Lon)));
+        fGrid->setItem(r, 2, new QTableWidgetItem(FormatAngle(LatitudePattern, points[r].Lat)));
+    }
+}
+
+void TEditGeoObjDlg::SaveObject()
+{
+    if (!fObject)
+        return;
+    fObject->Hidden = fHidden->isChecked();
+    fObject->Closed = fClosed->isChecked();
+    fObject->PresenterID = fPresenter->value();
+    fObject->Title = fTitle->text();
+    const auto rowLine = [this](int r) {
+        const auto text = [&](int c) { return fGrid->item(r, c) ? fGrid->item(r, c)->text() : QString(); };
+        return text(1) + S(";") + text(2);
+    };
+    if (fGrid->rowCount() < 3) {
+        TGlobePoint p;
+        if (fGrid->rowCount() > 0 && ParsePointLine(rowLine(0), false, p)) {
+            fObject->Chains.clear();
+            fObject->Location = p;
+        }
+    } else {
+        fObject->Chains.assign(1, TGlobeChain{});
+        for (int r = 0; r < fGrid->rowCount(); ++r) {
+            TGlobePoint p;
+            if (ParsePointLine(rowLine(r), false, p))
+                fObject->Chains.front().push_back(p);
+        }
+    }
+    fMap.RequestRedraw();
+}
+
+void TEditGeoObjDlg::ResetObject()
+{
+    if (!fObject || !fBackup)
+        return;
+    // the object keeps its place in the layer: only its contents go back
+    TGeoDataObject &o = *fObject;
+    o.Title = fBackup->Title;
+    o.PresenterID = fBackup->PresenterID;
+    o.Hidden = fBackup->Hidden;
+    o.Closed = fBackup->Closed;
+    o.Location = fBackup->Location;
+    o.Chains = fBackup->Chains;
+    FillGrid();
+    fMap.RequestRedraw();
+}
+
+void TEditGeoObjDlg::NewObject()
+{
+    TGlobeMemoryObjectSource *src = memorySource(LayerOfObject(fMap, fObject));
+    if (!src)
+        return;
+    auto made = std::make_unique<TGeoDataObject>();
+    made->PresenterID = 1;
+    fObject = src->Add(std::move(made));
+    FillGrid();
+}
+
+void TEditGeoObjDlg::DeleteObject()
+{
+    TGlobeLayer *layer = LayerOfObject(fMap, fObject);
+    if (TGlobeMemoryObjectSource *src = memorySource(layer)) {
+        for (int i = 0; i < src->Count(); ++i)
+            if (src->Object(i) == fObject) {
+                if (fMap.LayerStore().Selected() == fObject)
+                    fMap.LayerStore().SetSelected(nullptr);
+                src->Remove(i);
+                break;
+            }
+        fObject = nullptr;
+        fMap.RequestRedraw();
+    }
+    reject();
+}
+
+void TEditGeoObjDlg::renumber(int focus)
+{
+    for (int r = 0; r < fGrid->rowCount(); ++r)
+        fGrid->setItem(r, 0, new QTableWidgetItem(QString::number(r + 1)));
+    if (focus >= 0 && focus < fGrid->rowCount())
+        fGrid->setCurrentCell(focus, 1);
+}
+
+void TEditGeoObjDlg::AddPoint()
+{
+    fGrid->insertRow(fGrid->rowCount());
+    renumber(fGrid->rowCount() - 1);
+}
+
+void TEditGeoObjDlg::InsertPoint()
+{
+    const int at = std::max(0, fGrid->currentRow());
+    fGrid->insertRow(at);
+    renumber(at);
+}
+
+void TEditGeoObjDlg::DeletePoint()
+{
+    const int at = fGrid->currentRow();
+    if (at < 0)
+        return;
+    fGrid->removeRow(at);
+    renumber(std::min(at, fGrid->rowCount() - 1));
+}
+
+QString TEditGeoObjDlg::FileName() const
+{
+    return ProgramDir() + S("mygeoobject.txt");
+}
+
+void TEditGeoObjDlg::SaveToFile()
+{
+    QString error;
+    if (fObject && !ExportGeoObject(*fObject, false, FileName(), QString(), false, &error))
+        ShowErrorMessage(error, this);
+}
+
+void TEditGeoObjDlg::LoadFromFile()
+{
+    if (!fObject)
+        return;
+    ApplyGeoObjectText(*fObject, ParseGeoObjectLines(ReadGeoObjectFile(FileName())), false, false);
+    const std::unique_ptr<TGeoDataObject> backup = std::move(fBackup);
+    FillGrid();
+    fBackup = backup->Clone();
+    fMap.RequestRedraw();
+}
+
+// ---------------------------------------------------------------------------
+
+TExportGeoObjDlg::TExportGeoObjDlg(const TGeoDataObject &object, const QString &lastFile, QWidget *parent)
+    : QDialog(parent), fObject(object), fFileName(lastFile)
+{
+    setObjectName(S("TExportGeoObjDlg"));
+    setWindowTitle(TranslateText(S("Export Geo Object")));
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(TranslateText(S("Export selected  Geographical Object")), this));
+    auto *name = new QLabel(TranslateText(S("Object Name: ")) + object.Title, this);
+    name->setObjectName(S("lObjectName"));
+    layout->addWidget(name);
+    auto *form = new QFormLayout;
+    const QFileInfo last(lastFile);
+    fFile = new QLineEdit(
+        last.suffix().isEmpty() ? lastFile : lastFile.left(lastFile.size() - last.suffix().size() - 1), this);
+    fFile->setObjectName(S("edFile"));
+    form->addRow(TranslateText(S("File:")), fFile);
+    layout->addLayout(form);
+    fDecimal = new QCheckBox(TranslateText(S("Decimal")), this);
+    fDecimal->setObjectName(S("cbDecimal"));
+    fDecimal->setChecked(true);
+    layout->addWidget(fDecimal);
+    auto *row = new QHBoxLayout;
+    connect(AddMapButton(this, row, "bExport", "Export"), &QPushButton::clicked, this, [this] {
+        if (Export())
+            accept();
+    });
+    connect(AddMapButton(this, row, "CancelBtn", "Cancel"), &QPushButton::clicked, this, &QDialog::reject);
+    layout->addLayout(row);
+}
+
+bool TExportGeoObjDlg::Export()
+{
+    QString name = fFile->text().remove(QLatin1Char('"'));
+    if (name.isEmpty())
+        name = S("mygeoobject");
+    if (QFileInfo(name).suffix().isEmpty())
+        name += S(".txt");
+    QString error;
+    if (!ExportGeoObject(fObject, fDecimal->isChecked(), name, ProgramDir(), true, &error)) {
+        ShowErrorMessage(error, this);
+        return false;
+    }
+    fFileName = name;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+
+TWrldMapObjects::TWrldMapObjects(TGlobe4 &map, QWidget *parent) : TTNKBaseForm(parent), fMap(map)
+{
+    setObjectName(S("TWrldMapObjects"));
+    setWindowTitle(TranslateText(S("Layer - Objects")));
+    setAttribute(Qt::WA_DeleteOnClose);
+    auto *layout = new QVBoxLayout(this);
+    auto *top = new QHBoxLayout;
+    top->addWidget(new QLabel(TranslateText(S("Layer:")), this));
+    fLayer = new QComboBox(this);
+    fLayer->setObjectName(S("cbLayer"));
+    top->addWidget(fLayer, 1);
+    layout->addLayout(top);
+    fSearch = new QLineEdit(this);
+    fSearch->setObjectName(S("edSearch"));
+    fSearch->setPlaceholderText(TranslateText(S("Search:")));
+    fSearch->hide();
+    layout->addWidget(fSearch);
+    fList = new QListWidget(this);
+    fList->setObjectName(S("lbObjects"));
+    fList->setToolTip(TranslateText(S("Click an item to locate on the Globe")));
+    layout->addWidget(fList, 1);
+    auto *row = new QHBoxLayout;
+    auto *edit = AddMapButton(this, row, "bEdit", "Edit");
+    fEdit = edit;
+    auto *sort = AddMapButton(this, row, "bSort", "Sort");
+    auto *exim = AddMapButton(this, row, "bExImport", "Ex/Import");
+    auto *close = AddMapButton(this, row, "bClose", "Close");
+    layout->addLayout(row);
+    fFilePanel = new QWidget(this);
+    fFilePanel->setObjectName(S("FilePanel"));
+    auto *fileRow = new QHBoxLayout(fFilePanel);
+    fileRow->addWidget(new QLabel(TranslateText(S("File:")), fFilePanel));
+    fFile = new QLineEdit(S("MyGeoObject"), fFilePanel);
+    fFile->setObjectName(S("edFile"));
+    fileRow->addWidget(fFile, 1);
+    auto *exportButton = AddMapButton(fFilePanel, fileRow, "bExport", "Export");
+    auto *importButton = AddMapButton(fFilePanel, fileRow, "bImport", "Import");
+    fDecimal = new QCheckBox(TranslateText(S("Decimal")), fFilePanel);
+    fDecimal->setObjectName(S("cbDecimal"));
+    fDecimal->setChecked(true);
+    fileRow->addWidget(fDecimal);
+    fFilePanel->hide();
+    layout->addWidget(fFilePanel);
+
+    connect(fLayer, &QComboBox::activated, this, [this] { ChooseLayer(fLayer->currentText()); });
+    connect(fList, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem *item) { ClickEntry(fList->row(item)); });
+    connect(edit, &QPushButton::clicked, this, &TWrldMapObjects::EditEntry);
+    connect(sort, &QPushButton::clicked, this, &TWrldMapObjects::SortList);
+    connect(exim, &QPushButton::clicked, this, [this] { fFilePanel->setVisible(!fFilePanel->isVisible()); });
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    connect(fSearch, &QLineEdit::textChanged, this, &TWrldMapObjects::Search);
+    connect(exportButton, &QPushButton::clicked, this, &TWrldMapObjects::ExportEntry);
+    connect(importButton, &QPushButton::clicked, this, &TWrldMapObjects::ImportFile);
+
+    auto *ini = new TFormINI(this);
+    ini->SetSection(S("WrldMapObjects"));
+    ini->ReadIni();
+    SetFormINI(ini);
+    ini->RestoreWindowPos(this);
+    RefreshLayers();
+    QString last;
+    if (EnsureSettingsIni())
+        last = SettingsIni().ReadString(S("COMMON"), S("MapObjects"));
+    if (fLayer->findText(last) >= 0)
+        ChooseLayer(last);
+    else if (fLayer->count() > 0)
+        ChooseLayer(fLayer->itemText(0));
+}
+
+TWrldMapObjects::~TWrldMapObjects() = default;
+
+void TWrldMapObjects::RefreshLayers()
+{
+    const QString chosen = fLayer->currentText();
+    fLayer->clear();
+    for (const auto &layer : fMap.LayerStore().Layers)
+        fLayer->addItem(layer->Name);
+    fLayer->setCurrentIndex(std::max(0, fLayer->findText(chosen)));
+}
+
+void TWrldMapObjects::ChooseLayer(const QString &name)
+{
+    fLayer->setCurrentIndex(fLayer->findText(name));
+    fEdit->setEnabled(!IsProgramLayer(name));
+    refillList();
+}
+
+void TWrldMapObjects::refillList()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    fList->clear();
+    if (TGlobeLayer *layer = fMap.LayerStore().LayerByName(fLayer->currentText()); layer && layer->Objects)
+        for (int i = 0; i < layer->Objects->Count(); ++i)
+            if (TGeoDataObject *o = layer->Objects->Object(i)) {
+                auto *item = new QListWidgetItem(o->Title, fList);
+                item->setData(Qt::UserRole, QVariant::fromValue(static_cast<void *>(o)));
+            }
+    fList->setSortingEnabled(fSorted);
+    QApplication::restoreOverrideCursor();
+}
+
+TGeoDataObject *TWrldMapObjects::EntryObject(int row) const
+{
+    QListWidgetItem *item = fList->item(row);
+    return item ? static_cast<TGeoDataObject *>(item->data(Qt::UserRole).value<void *>()) : nullptr;
+}
+
+void TWrldMapObjects::ClickEntry(int row)
+{
+    TGeoDataObject *o = EntryObject(row);
+    if (!o)
+        return;
+    fList->setCurrentRow(row);
+    fMap.LayerStore().SetSelected(o);
+    fMap.LocateToObject(*o);
+    fEntryText = fList->item(row)->text();
+    fEntryIndex = row;
+}
+
+void TWrldMapObjects::EditEntry()
+{
+    try {
+        TGeoDataObject *o = EntryObject(fEntryIndex);
+        if (!o)
+            return;
+        TEditGeoObjDlg dialog(fMap, o, frameGeometry(), this);
+        if (dialog.exec() != QDialog::Rejected && dialog.Object())
+            fMap.LocateToObject(*dialog.Object());
+        const int index = fEntryIndex;
+        RefreshLayers();
+        refillList();
+        if (index < fList->count())
+            fList->setCurrentRow(index);
+    } catch (const std::exception &e) {
+        ShowErrorMessage(QString::fromStdString(e.what()), this);
+    }
+}
+
+void TWrldMapObjects::SortList()
+{
+    fSorted = true;
+    fList->setSortingEnabled(true);
+    fList->sortItems();
+    fSearch->show();
+}
+
+void TWrldMapObjects::Search(const QString &text)
+{
+    // the first entry that does not sort before the typed text, by the current language's order
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    for (int i = 0; i < fList->count(); ++i)
+        if (collator.compare(fList->item(i)->text().left(text.size()), text) >= 0) {
+            fList->scrollToItem(fList->item(i), QAbstractItemView::PositionAtTop);
+            return;
+        }
+}
+
+QString TWrldMapObjects::fileName() const
+{
+    QString name = fFile->text().remove(QLatin1Char('"'));
+    return name.isEmpty() ? S("mygeoobject.txt") : name;
+}
+
+void TWrldMapObjects::ExportEntry()
+{
+    TGeoDataObject *o = EntryObject(fList->currentRow());
+    if (!o)
+        return;
+    QString error;
+    if (!ExportGeoObject(*o, fDecimal->isChecked(), fileName(), ProgramDir(), true, &error))
+        ShowErrorMessage(error, this);
+}
+
+void TWrldMapObjects::ImportFile()
+{
+    if (fList->count() == 0)
+        return;
+    QString name = fileName();
+    if (QDir::isRelativePath(name))
+        name = ProgramDir() + name;
+    const TGeoObjectText text = ParseGeoObjectLines(ReadGeoObjectFile(name));
+    TGeoDataObject *target = nullptr;
+    for (int i = 0; i < fList->count() && !target; ++i)
+        if (fList->item(i)->text() == text.Title)
+            target = EntryObject(i);
+    if (!target) {
+        TGlobeMemoryObjectSource *src = memorySource(LayerOfObject(fMap, EntryObject(0)));
+        if (!src)
+            return;
+        target = src->Add(std::make_unique<TGeoDataObject>());
+    }
+    try {
+        ApplyGeoObjectText(*target, text, text.Decimal, true);
+    } catch (const std::exception &e) {
+        ShowErrorMessage(QString::fromStdString(e.what()), this);
+    }
+    refillList();
+    fMap.RequestRedraw();
+}
+
+void TWrldMapObjects::changeEvent(QEvent *event)
+{
+    TTNKBaseForm::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || !isActiveWindow())
+        return;
+    RefreshLayers();
+    if (fSorted)
+        Search(fSearch->text());
+    else if (fEntryIndex >= 0 && fEntryIndex < fList->count())
+        fList->setCurrentRow(fEntryIndex);
+}
+
+void TWrldMapObjects::closeEvent(QCloseEvent *event)
+{
+    if (TFormINI *ini = FormINI()) {
+        ini->StoreWindowPos(this);
+        try {
+            ini->WriteIni();
+        } catch (const std::exception &) {
+            // the window's position only: nothing of the map is lost
+        }
+    }
+    if (EnsureSettingsIni())
+        SettingsIni().WriteString(S("COMMON"), S("MapObjects"), fLayer->currentText());
+    TTNKBaseForm::closeEvent(event);
+}

@@ -1,0 +1,115 @@
+#pragma once
+
+// The windows around single map objects: the edit dialog, the export dialog and the list of a layer's
+// objects with the exchange of objects as text files.
+
+#include "core/widgets/base_forms.h"
+#include "map/globe_map.h"
+
+#include <QDialog>
+#include <QRect>
+
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QSpinBox;
+class QTableWidget;
+class QWidget;
+
+// The layer holding an object, or nullptr.
+TGlobeLayer *LayerOfObject(TGlobe4 &map, const TGeoDataObject *object);
+
+class TEditGeoObjDlg : public QDialog {
+    Q_OBJECT
+public:
+    // opener: the screen rectangle of the window that opened it (the dialog's bottom right meets its).
+    TEditGeoObjDlg(TGlobe4 &map, TGeoDataObject *object, const QRect &opener, QWidget *parent = nullptr);
+
+    TGeoDataObject *Object() const { return fObject; }
+    // The button actions, callable by tests.
+    void FillGrid();
+    void SaveObject();
+    void ResetObject();
+    void NewObject();
+    void DeleteObject();
+    void AddPoint();
+    void InsertPoint();
+    void DeletePoint();
+    void SaveToFile();
+    // Throws the angle reader's error when the single point cannot be read.
+    void LoadFromFile();
+    QString FileName() const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void renumber(int focus);
+
+    TGlobe4 &fMap;
+    TGeoDataObject *fObject;
+    std::unique_ptr<TGeoDataObject> fBackup;
+    QRect fOpener;
+    QLineEdit *fTitle = nullptr;
+    QSpinBox *fPresenter = nullptr;
+    QCheckBox *fHidden = nullptr;
+    QCheckBox *fClosed = nullptr;
+    QTableWidget *fGrid = nullptr;
+};
+
+class TExportGeoObjDlg : public QDialog {
+    Q_OBJECT
+public:
+    TExportGeoObjDlg(const TGeoDataObject &object, const QString &lastFile, QWidget *parent = nullptr);
+    QString FileName() const { return fFileName; }
+    // "Export": writes the object and ends with OK; false when the file could not be written.
+    bool Export();
+
+private:
+    const TGeoDataObject &fObject;
+    QLineEdit *fFile = nullptr;
+    QCheckBox *fDecimal = nullptr;
+    QString fFileName;
+};
+
+class TWrldMapObjects : public TTNKBaseForm {
+    Q_OBJECT
+public:
+    explicit TWrldMapObjects(TGlobe4 &map, QWidget *parent = nullptr);
+    ~TWrldMapObjects() override;
+
+    void RefreshLayers();
+    void ChooseLayer(const QString &name);
+    void ClickEntry(int row);
+    void EditEntry();
+    void SortList();
+    void Search(const QString &text);
+    void ExportEntry();
+    void ImportFile();
+    QListWidget *List() const { return fList; }
+    TGeoDataObject *EntryObject(int row) const;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    QString fileName() const;
+    void refillList();
+
+    TGlobe4 &fMap;
+    QComboBox *fLayer = nullptr;
+    QListWidget *fList = nullptr;
+    QLineEdit *fSearch = nullptr;
+    QWidget *fFilePanel = nullptr;
+    QLineEdit *fFile = nullptr;
+    QCheckBox *fDecimal = nullptr;
+    QWidget *fEdit = nullptr;
+    QString fEntryText;
+    int fEntryIndex = -1;
+    bool fSorted = false;
+};

@@ -1,0 +1,226 @@
+// The field assignment dialog, driven through its named controls.
+#include "convert/convert_fixture.h"
+#include "convert/text_converter.h"
+#include "convert/ui/field_assignment_dialog.h"
+#include "core/base/dialog_hooks.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QImage>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class FieldAssignment : public ConvertTest {
+protected:
+    void SetUp() override
+    {
+        ConvertTest::SetUp();
+        // The name asked for by "neues Feld" and its companions.
+        onModal = [this](QDialog &dialog) {
+            if (auto *input = qobject_cast<QInputDialog *>(&dialog)) {
+                input->setTextValue(newName);
+                return int(QDialog::Accepted);
+            }
+            return int(QDialog::Rejected);
+        };
+    }
+
+    static QString Cell(QTableWidget *grid, int row, int column)
+    {
+        const QTableWidgetItem *item = grid->item(row, column);
+        return item ? item->text() : QString();
+    }
+
+    QString newName = "NEW";
+};
+
+TEST_F(FieldAssignment, DollarIsStoredAndNotAskedAgainAtIsAskedAgain)
+{
+    TConvASCI converter;
+    Util().Fields = {"1=@", "2=@", "3=CALL"};
+    TAssgnFields dialog(TAssgnFields::FieldPage);
+    dialog.FormActivate();
+    EXPECT_EQ(dialog.OvcNotebook1->currentIndex(), 0);
+    auto *grid = dialog.findChild<QTableWidget *>("FldsGrid");
+    ASSERT_EQ(grid->rowCount(), 4);
+    EXPECT_EQ(Cell(grid, 0, 1), "$");
+    EXPECT_EQ(Cell(grid, 1, 1), "$");
+    EXPECT_EQ(grid->currentRow(), 1); // the last field asked about
+    grid->item(1, 1)->setText("@");
+    dialog.findChild<QPushButton *>("OKBut")->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(Util().Fields, QStringList({"1=$", "2=@", "3=CALL"}));
+
+    asked.clear();
+    EXPECT_EQ(Util().FieldCodeOf("1"), ConvCode::NotAssigned);
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(Util().FieldCodeOf("2"), ConvCode::NotAssigned);
+    EXPECT_EQ(asked, std::vector<int>({0}));
+    EXPECT_EQ(Util().FieldCodeOf("3"), 10);
+}
+
+TEST_F(FieldAssignment, NewFieldsAndDeletedRows)
+{
+    TAssgnFields *dialog = nullptr;
+    const auto open = [&] {
+        delete dialog;
+        dialog = new TAssgnFields(TAssgnFields::FieldPage);
+        dialog->FormActivate();
+        return dialog->findChild<QTableWidget *>("FldsGrid");
+    };
+    {
+        // In a text a field's place is its number: the new one goes in at the current row.
+        TConvASCI text;
+        Util().Fields = {"1=CALL", "2=QSO_DATE", "3=BAND"};
+        QTableWidget *grid = open();
+        EXPECT_FALSE(dialog->findChild<QWidget *>("TextPanel")->isHidden()); // on its own page, not the one shown
+        grid->setCurrentCell(1, 0);
+        dialog->findChild<QPushButton *>("AddFldBtn")->click();
+        EXPECT_EQ(Util().Fields, QStringList({"1=CALL", "NEW", "2=QSO_DATE", "3=BAND"}));
+        EXPECT_EQ(Cell(grid, 1, 0), "NEW");
+        EXPECT_EQ(Cell(grid, 1, 1), "$");
+
+        // The empty row has no entry: deleting it changes nothing.
+        grid->setCurrentCell(grid->rowCount() - 1, 0);
+        dialog->findChild<QPushButton *>("FldDelBtn")->click();
+        EXPECT_EQ(Util().Fields, QStringList({"1=CALL", "NEW=$", "2=QSO_DATE", "3=BAND"}));
+        grid->setCurrentCell(2, 0);
+        dialog->findChild<QPushButton *>("FldDelBtn")->click();
+        EXPECT_EQ(Util().Fields, QStringList({"1=CALL", "NEW=$", "3=BAND"}));
+    }
+    {
+        // Other sources list their fields sorted; a new one goes to the end.
+        TConvData other;
+        Util().Fields = {"QTH=QTH", "CALL=CALL"};
+        QTableWidget *grid = open();
+        EXPECT_TRUE(dialog->findChild<QWidget *>("TextPanel")->isHidden());
+        EXPECT_EQ(Cell(grid, 0, 0), "CALL");
+        grid->setCurrentCell(0, 0);
+        newName = "ZZZ";
+        dialog->findChild<QPushButton *>("AddFldBtn")->click();
+        EXPECT_EQ(Util().Fields, QStringList({"CALL=CALL", "QTH=QTH", "ZZZ"}));
+        // A base field chosen from the list goes into the current row.
+        grid->setCurrentCell(2, 1);
+        auto *box = dialog->findChild<QListWidget *>("FldsBox");
+        const auto names = box->findItems("NAME", Qt::MatchExactly);
+        ASSERT_EQ(names.size(), 1);
+        box->setCurrentItem(names.first());
+        dialog->findChild<QPushButton *>("EinfBtn")->click();
+        dialog->findChild<QPushButton *>("OKBut")->click();
+        EXPECT_EQ(Util().Fields, QStringList({"CALL=CALL", "QTH=QTH", "ZZZ=NAME"}));
+    }
+    delete dialog;
+}
+
+TEST_F(FieldAssignment, FormatsGoBackToTheConverterAndTheService)
+{
+    TConvASCI text;
+    TAssgnFields dialog(TAssgnFields::FormatPage);
+    dialog.FormActivate();
+    EXPECT_EQ(dialog.OvcNotebook1->currentIndex(), 1);
+    dialog.findChild<QLineEdit *>("DateEdt")->setText("yyyy-mm-dd");
+    dialog.findChild<QLineEdit *>("DelEdit")->setText(";");
+    dialog.findChild<QRadioButton *>("RadioFix")->setChecked(true);
+    dialog.findChild<QPushButton *>("OKBut")->click();
+    EXPECT_EQ(Util().DateFormat, "yyyy-mm-dd");
+    EXPECT_EQ(text.DelChar, ";");
+    EXPECT_TRUE(text.FixFormat);
+
+    TAssgnFields cancelled(TAssgnFields::FormatPage);
+    cancelled.FormActivate();
+    cancelled.findChild<QLineEdit *>("DateEdt")->setText("dd");
+    cancelled.findChild<QPushButton *>("cancelbtn")->click();
+    EXPECT_EQ(Util().DateFormat, "yyyy-mm-dd");
+    EXPECT_TRUE(Util().Cancel);
+}
+
+TEST_F(FieldAssignment, BandsAndModes)
+{
+    TConvASCI text;
+    Util().Bands = {"20=@", "80=80m"};
+    Util().Modes = {"A1A"};
+    TAssgnFields dialog(TAssgnFields::BandPage);
+    dialog.FormActivate();
+    auto *bands = dialog.findChild<QTableWidget *>("BandGrid");
+    EXPECT_EQ(Cell(bands, 0, 1), "@");
+    bands->setCurrentCell(0, 1);
+    auto *box = dialog.findChild<QListWidget *>("BandBox");
+    const auto twenty = box->findItems("20m", Qt::MatchExactly);
+    ASSERT_EQ(twenty.size(), 1);
+    box->setCurrentItem(twenty.first());
+    dialog.findChild<QPushButton *>("BandInsertBtn")->click();
+    auto *modes = dialog.findChild<QTableWidget *>("ModeGrid");
+    EXPECT_EQ(Cell(modes, 0, 1), "$");
+    modes->setCurrentCell(0, 1);
+    modes->item(0, 1)->setText("CW");
+    dialog.findChild<QPushButton *>("OKBut")->click();
+    EXPECT_EQ(Util().Bands, QStringList({"20=20m", "80=80m"}));
+    EXPECT_EQ(Util().Modes, QStringList({"A1A=CW"}));
+    EXPECT_EQ(Util().AssignBand("20"), 5);
+}
+
+TEST_F(FieldAssignment, QSLValuesAndTheRuleSwitch)
+{
+    TConvASCI text;
+    Util().QSL = {"$QSLRule=0", "Y=@, ,QSL erh."};
+    TAssgnFields dialog(TAssgnFields::QSLPage);
+    dialog.FormActivate();
+    EXPECT_EQ(dialog.OvcNotebook1->currentIndex(), 4);
+    EXPECT_FALSE(dialog.findChild<QCheckBox *>("QSLRuleCheck")->isChecked());
+    EXPECT_EQ(dialog.findChild<QLineEdit *>("QSLImpEdit")->text(), "Y");
+    dialog.findChild<QRadioButton *>("QSLIndYes")->click();
+    dialog.findChild<QComboBox *>("QSLActionBox")->setEditText("DIRECT");
+    dialog.findChild<QCheckBox *>("QSLRuleCheck")->setChecked(true);
+    dialog.resize(640, 480);
+    dialog.show();
+    const QImage shot = dialog.grab().toImage();
+    const QString out = QDir(qEnvironmentVariable("TNK_SCREENSHOT_DIR", QDir::tempPath()))
+                            .filePath("field_assignment_qsl.png");
+    ASSERT_TRUE(shot.save(out));
+    dialog.findChild<QPushButton *>("OKBut")->click();
+    EXPECT_EQ(Util().QSL, QStringList({"$QSLRule=1", "Y=1,DIRECT,QSL erh."}));
+    EXPECT_TRUE(Util().ApplyQSLRules);
+    QString action;
+    EXPECT_EQ(Util().AssignQSL("Y", action, "QSL erh."), '1');
+    EXPECT_EQ(action, "DIRECT");
+
+    // A second value, added and removed again.
+    TAssgnFields again(TAssgnFields::QSLPage);
+    again.FormActivate();
+    EXPECT_TRUE(again.findChild<QCheckBox *>("QSLRuleCheck")->isChecked());
+    again.findChild<QPushButton *>("QSLInsertBtn")->click();
+    again.findChild<QLineEdit *>("QSLImpEdit")->setText("X");
+    again.findChild<QRadioButton *>("QSLIndno")->click();
+    again.findChild<QPushButton *>("QSLDeletBtn")->click();
+    again.findChild<QPushButton *>("OKBut")->click();
+    EXPECT_EQ(Util().QSL, QStringList({"$QSLRule=1", "Y=1,DIRECT,QSL erh."}));
+}
+
+TEST_F(FieldAssignment, SavedAndLoadedThroughAFile)
+{
+    TConvASCI text;
+    Util().Fields = {"1=CALL", "2=QSO_DATE", "3=BAND", "4=MODE"};
+    const QString file = home->file("mine.Fld");
+    DialogPresenter().ChooseFileName = [&](QWidget *, const QString &, const QString &, bool, const QString &,
+                                           const QString &) { return file; };
+    TAssgnFields dialog(TAssgnFields::FieldPage);
+    dialog.FormActivate();
+    dialog.findChild<QPushButton *>("SaveBtn")->click();
+    Util().Fields.clear();
+    dialog.findChild<QPushButton *>("LoadBtn")->click();
+    DialogPresenter().ChooseFileName = nullptr;
+    EXPECT_EQ(Util().Fields, QStringList({"1=CALL", "2=QSO_DATE", "3=BAND", "4=MODE"}));
+    EXPECT_EQ(dialog.findChild<QTableWidget *>("FldsGrid")->rowCount(), 5);
+}
+
+} // namespace

@@ -1,0 +1,133 @@
+#include "map/geo_object_file.h"
+#include "map/ui/geo_object_windows.h"
+#include "support/test_support.h"
+#include "support/widget_probe.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableWidget>
+#include <gtest/gtest.h>
+
+using tnk::test::control;
+
+namespace {
+
+class GeoObjectWindows : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto layer = std::make_unique<TGlobeLayer>();
+        layer->Name = "Mine";
+        auto src = std::make_unique<TGlobeMemoryObjectSource>();
+        for (const char *title : {"Bravo", "Alpha"}) {
+            auto o = std::make_unique<TGeoDataObject>();
+            o->Title = title;
+            o->Location = PointFromDegrees(10, 20);
+            src->Add(std::move(o));
+        }
+        layer->SetSource(std::move(src));
+        map.AddLayer(std::move(layer));
+    }
+    TGlobeObjectSource &Objects() { return *map.LayerStore().Layer(0)->Objects; }
+
+    tnk::test::TempHome home;
+    TGlobe4 map;
+};
+
+} // namespace
+
+TEST_F(GeoObjectWindows, EditGridOfTwoRowsSavesOnePoint)
+{
+    TGeoDataObject *o = Objects().Object(0);
+    o->Chains = {{PointFromDegrees(1, 1), PointFromDegrees(2, 2), PointFromDegrees(3, 3)}};
+    TEditGeoObjDlg dialog(map, o, QRect());
+    auto *grid = control<QTableWidget>(&dialog, "PointGrid");
+    ASSERT_EQ(grid->rowCount(), 3);
+    EXPECT_EQ(grid->item(2, 1)->text(), "3.00.00E");
+    grid->setCurrentCell(2, 1);
+    control<QPushButton>(&dialog, "bDeletePoint")->click();
+    ASSERT_EQ(grid->rowCount(), 2);
+    grid->item(0, 1)->setText("8.30.00W");
+    control<QLineEdit>(&dialog, "edTitle")->setText("Renamed");
+    control<QPushButton>(&dialog, "bSave")->click();
+    EXPECT_FALSE(o->HasChains());
+    EXPECT_EQ(o->Location, PointFromDegrees(-8.5, 1));
+    EXPECT_EQ(o->Title, "Renamed");
+    // Reset brings the object back as it was when the grid was filled
+    control<QPushButton>(&dialog, "bReset")->click();
+    EXPECT_EQ(o->Title, "Bravo");
+    EXPECT_EQ(o->Chains.front().size(), 3u);
+    // Insert puts an empty numbered row before the focused one
+    grid->setCurrentCell(1, 1);
+    control<QPushButton>(&dialog, "bInsertPoint")->click();
+    EXPECT_EQ(grid->rowCount(), 4);
+    EXPECT_EQ(grid->currentRow(), 1);
+    EXPECT_EQ(grid->item(3, 0)->text(), "4");
+}
+
+TEST_F(GeoObjectWindows, SaveAndLoadTheObjectFile)
+{
+    TGeoDataObject *o = Objects().Object(0);
+    TEditGeoObjDlg dialog(map, o, QRect());
+    control<QPushButton>(&dialog, "bSaveFile")->click();
+    EXPECT_TRUE(QFile::exists(home.file("mygeoobject.txt")));
+    home.writeFile("mygeoobject.txt",
+                   "Title=Loaded\nHidden=Y\nPoints:\n  5.00.00W;  40.00.00S\nEnd of Points\n");
+    dialog.LoadFromFile();
+    EXPECT_EQ(o->Title, "Loaded");
+    EXPECT_TRUE(o->Hidden);
+    EXPECT_EQ(o->Location, PointFromDegrees(-5, -40));
+    EXPECT_EQ(control<QLineEdit>(&dialog, "edTitle")->text(), "Loaded");
+}
+
+TEST_F(GeoObjectWindows, ExportNamesAndImportOfANewTitle)
+{
+    TWrldMapObjects window(map);
+    QListWidget *list = window.List();
+    ASSERT_EQ(list->count(), 2);
+    window.ClickEntry(1);
+    EXPECT_EQ(map.LayerStore().Selected(), Objects().Object(1));
+    window.ExportEntry();
+    EXPECT_TRUE(QFile::exists(home.file("MyGeoObject"))) << "the list's export adds no extension";
+    EXPECT_TRUE(ParseGeoObjectLines(ReadGeoObjectFile(home.file("MyGeoObject"))).Decimal);
+
+    TExportGeoObjDlg dialog(*Objects().Object(0), "last.txt");
+    EXPECT_EQ(control<QLineEdit>(&dialog, "edFile")->text(), "last");
+    ASSERT_TRUE(dialog.Export());
+    EXPECT_EQ(dialog.FileName(), "last.txt");
+    EXPECT_TRUE(QFile::exists(home.file("last.txt")));
+
+    home.writeFile("MyGeoObject",
+                   "Title=Charlie\nDecimal=Y\nPoints:\n  1.500;  2.250\n  ;  3\n  4;  5\nEnd of Points\n");
+    window.ImportFile();
+    ASSERT_EQ(Objects().Count(), 3);
+    EXPECT_EQ(Objects().Object(2)->Title, "Charlie");
+    ASSERT_TRUE(Objects().Object(2)->HasChains());
+    EXPECT_EQ(Objects().Object(2)->Chains.front(),
+              (TGlobeChain{PointFromDegrees(1.5, 2.25), PointFromDegrees(4, 5)}));
+    EXPECT_EQ(list->count(), 3);
+    // a known title changes that object instead
+    home.writeFile("MyGeoObject",
+                   "Title=Alpha\nPresenter=9\nPoints:\n  1.00.00E;  1.00.00N\nEnd of Points\n");
+    window.ImportFile();
+    EXPECT_EQ(Objects().Count(), 3);
+    EXPECT_EQ(Objects().Object(1)->PresenterID, 9);
+}
+
+TEST_F(GeoObjectWindows, OwnLayersCannotBeEditedAndSortingSearches)
+{
+    auto own = std::make_unique<TGlobeLayer>();
+    own->Name = "worked QSOs";
+    own->SetSource(std::make_unique<TGlobeMemoryObjectSource>());
+    map.AddLayer(std::move(own));
+    TWrldMapObjects window(map);
+    window.ChooseLayer("WORKED QSOS");
+    EXPECT_FALSE(control<QPushButton>(&window, "bEdit")->isEnabled());
+    window.ChooseLayer("Mine");
+    EXPECT_TRUE(control<QPushButton>(&window, "bEdit")->isEnabled());
+    window.SortList();
+    EXPECT_EQ(window.List()->item(0)->text(), "Alpha");
+    EXPECT_FALSE(control<QLineEdit>(&window, "edSearch")->isHidden());
+}

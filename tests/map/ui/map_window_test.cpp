@@ -1,0 +1,245 @@
+#include "core/base/dialog_hooks.h"
+#include "core/db/data_module.h"
+#include "core/seams/map_seam.h"
+#include "core/widgets/window_settings.h"
+#include "map/ui/globe_widget.h"
+#include "map/ui/map_window.h"
+#include "platform/jet/connection.h"
+#include "support/test_support.h"
+#include "support/widget_probe.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPrinter>
+#include <QSet>
+#include <gtest/gtest.h>
+
+using tnk::test::control;
+
+namespace {
+
+class MapWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QDir().mkpath(home.file("Maps"));
+        QFile::copy(QStringLiteral(TNK_WORLD_LAYER), home.file("Maps/TGWorld.lyr"));
+        ResetMapSeam();
+        RegisterWorldMapServices();
+        MapPropagationHooks() = {};
+    }
+    void TearDown() override
+    {
+        if (TMapForm *w = MapWindow())
+            delete w;
+        ResetMapSeam();
+        MapPropagationHooks() = {};
+        LogDBState().MyLongitude = LogDBState().MyLatitude = 0;
+    }
+    TMapForm *Open(const QString &name = QString())
+    {
+        MapSeam().OpenMapWindow(name);
+        TMapForm *w = MapWindow();
+        if (w) {
+            w->resize(800, 500);
+            w->Globe()->resize(700, 400);
+            QCoreApplication::processEvents();
+        }
+        return w;
+    }
+    QPoint ScreenOf(TMapForm &w, double lon, double lat)
+    {
+        QPointF at;
+        EXPECT_TRUE(w.Map().Projection.GlobeToScreen(PointFromDegrees(lon, lat), at));
+        return at.toPoint();
+    }
+    void Mouse(QWidget *target, QEvent::Type type, const QPoint &at)
+    {
+        QMouseEvent event(type, QPointF(at), target->mapToGlobal(QPointF(at)),
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+    }
+
+    tnk::test::TempHome home;
+};
+
+} // namespace
+
+TEST_F(MapWindowTest, OneWindowWithTheDefaultLayers)
+{
+    EXPECT_FALSE(MapSeam().MapWindowExists());
+    TMapForm *w = Open("Evening");
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(MapSeam().MapWindowExists());
+    EXPECT_EQ(w->Ini()->Section(), "WorldMap");
+    Open("Another");
+    EXPECT_EQ(MapWindow(), w);
+    EXPECT_EQ(w->findChildren<TGlobeWidget *>().size(), 1);
+    EXPECT_EQ(w->Ini()->Section(), "WorldMap");
+
+    // no environment: the world layer and the program's six layers
+    TGlobeLayerStore &store = w->Map().LayerStore();
+    ASSERT_NE(store.LayerByName("TGWorld"), nullptr);
+    for (const QString &name : {PartnerLayerName, WorkedLayerName, SignalPathLayerName, GridSquareLayerName,
+                                DXCCLayerName, DXLayerName})
+        EXPECT_NE(store.LayerByName(name), nullptr) << name.toStdString();
+    EXPECT_EQ(w->Map().EnvironmentFile, QString());
+    EXPECT_EQ(control<QComboBox>(w, "cbGridBand")->itemText(0), "None");
+    EXPECT_EQ(control<QComboBox>(w, "cbDXCCBand")->itemText(0), "All");
+}
+
+TEST_F(MapWindowTest, StatusBarFollowsTheMouse)
+{
+    LogDBState().MyLongitude = 13.4;
+    LogDBState().MyLatitude = 52.5;
+    TMapForm *w = Open();
+    ASSERT_NE(w, nullptr);
+    // close enough that a pixel lies well inside one subsquare
+    w->Map().Projection.SetCenter(8.7, 50.1);
+    w->Map().Projection.ScaleFactor *= 400;
+    Mouse(w->Globe(), QEvent::MouseMove, ScreenOf(*w, 8.7, 50.1));
+    EXPECT_EQ(w->StatusText(2), "JO40IC");
+    EXPECT_TRUE(w->StatusText(0).endsWith("E ")) << w->StatusText(0).toStdString();
+    EXPECT_TRUE(w->StatusText(1).startsWith("50.0")) << w->StatusText(1).toStdString();
+    EXPECT_TRUE(w->StatusText(5).startsWith("Distanz: 4")) << w->StatusText(5).toStdString();
+    EXPECT_TRUE(w->PositionText.startsWith("8.7")) << w->PositionText.toStdString();
+    w->SetStatusText("Adding DX Spots to the Map");
+    EXPECT_EQ(control<QLabel>(w, "StatusPanel6")->text(), "Adding DX Spots to the Map");
+}
+
+TEST_F(MapWindowTest, PressSetsThePropagationPartnerOnlyWhileTheEngineExists)
+{
+    TMapForm *w = Open();
+    ASSERT_NE(w, nullptr);
+    bool exists = false;
+    QStringList partners;
+    MapPropagationHooks().EngineExists = [&] { return exists; };
+    MapPropagationHooks().SetPartnerStation = [&](const QString &call, int diff, double, double lat,
+                                                  double lon) {
+        partners << call;
+        EXPECT_EQ(diff, 99);
+        EXPECT_NEAR(lat, 50.1, 0.2);
+        EXPECT_NEAR(lon, 8.7, 0.2);
+    };
+    const QPoint at = ScreenOf(*w, 8.7, 50.1);
+    Mouse(w->Globe(), QEvent::MouseButtonPress, at);
+    Mouse(w->Globe(), QEvent::MouseButtonRelease, at);
+    EXPECT_TRUE(partners.isEmpty());
+    exists = true;
+    Mouse(w->Globe(), QEvent::MouseButtonPress, at);
+    Mouse(w->Globe(), QEvent::MouseButtonRelease, at);
+    ASSERT_EQ(partners.size(), 1);
+    EXPECT_TRUE(partners[0].contains("N/")) << partners[0].toStdString();
+}
+
+TEST_F(MapWindowTest, SeamShowsPartnerAndSpots)
+{
+    TMapForm *w = Open();
+    ASSERT_NE(w, nullptr);
+    MapSeam().ShowStationOnMap("DL1AA", 51, 8.7, 50.1);
+    MapSeam().ShowQSOPathOnMap("W1AW", 287.3, 41.7, 8.7, 50.1);
+    TGlobeLayer *partner = w->Map().LayerStore().LayerByName(PartnerLayerName);
+    ASSERT_EQ(partner->Objects->Count(), 2);
+    EXPECT_EQ(partner->Objects->Object(1)->Location, PointFromDegrees(-72.7, 41.7));
+    EXPECT_EQ(MapSeam().NrOfDXStations(), 10);
+    MapSeam().ClearDXSpots();
+    EXPECT_EQ(w->Map().LayerStore().LayerByName(DXLayerName)->Objects->Count(), 0);
+}
+
+TEST_F(MapWindowTest, PrintingRendersTheAskedSize)
+{
+    TMapForm *w = Open();
+    ASSERT_NE(w, nullptr);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setResolution(300);
+    printer.setOutputFileName(home.file("cancel.pdf"));
+    w->AskPrintSize = [](int &, int &) { return false; };
+    EXPECT_EQ(w->PrintMap(printer), QRect());
+    EXPECT_FALSE(QFile::exists(home.file("cancel.pdf")));
+
+    printer.setOutputFileName(home.file("map.pdf"));
+    w->AskPrintSize = [](int &width, int &height) {
+        width = height = 100;
+        return true;
+    };
+    w->Map().ShowGrayLine = true;
+    EXPECT_EQ(w->PrintMap(printer), QRect(0, 0, 1181, 1181));
+    EXPECT_GT(QFileInfo(home.file("map.pdf")).size(), 1000);
+}
+
+TEST_F(MapWindowTest, MenuActionsToggleTheMap)
+{
+    TMapForm *w = Open();
+    ASSERT_NE(w, nullptr);
+    TGlobe4 &map = w->Map();
+    control<QAction>(w, "acQTHLGrid")->trigger();
+    EXPECT_TRUE(map.DrawQTHLocatorLines);
+    control<QAction>(w, "acGeoGrid")->trigger();
+    EXPECT_TRUE(map.DrawGeoCoordinates);
+    EXPECT_FALSE(map.DrawQTHLocatorLines);
+    EXPECT_TRUE(control<QAction>(w, "acGeoGrid")->isChecked());
+    EXPECT_FALSE(control<QAction>(w, "acQTHLGrid")->isChecked());
+    control<QAction>(w, "acSignalPath")->trigger();
+    EXPECT_FALSE(w->World().SignalPathVisible());
+    EXPECT_FALSE(map.ShowGrayLine);
+    MapSeam().RedrawGrayLine();
+    EXPECT_TRUE(map.ShowGrayLine);
+    EXPECT_TRUE(control<QAction>(w, "acGrayLine")->isChecked());
+}
+
+TEST_F(MapWindowTest, Screenshot)
+{
+    LogDBState().MyLongitude = 8.7;
+    LogDBState().MyLatitude = 50.1;
+    TMapForm *w = Open();
+    ASSERT_NE(w, nullptr);
+    tnk::jet::Connection log;
+    log.open(home.file("log.db"), tnk::jet::OpenMode::CreateNew);
+    log.executeNative("CREATE TABLE LOGBOOK (L_QSONR INTEGER, L_QTHID INTEGER, L_BANDID INTEGER, "
+                      "L_QSL_RECEIVED INTEGER, L_LOTW_RECEIVED INTEGER, L_INCOMPLETE INTEGER)");
+    log.executeNative("CREATE TABLE PQTH (P_QTHID INTEGER, P_QTHLOCATOR TEXT, P_DXCC TEXT)");
+    const char *squares[] = {"JO40", "JO50", "JN49", "JO31", "IO91", "JN18", "KN34", "FN31"};
+    for (int i = 0; i < int(std::size(squares)); ++i) {
+        log.execute("INSERT INTO PQTH VALUES (:i, :loc, 'DL')", {{"i", i}, {"loc", squares[i]}});
+        log.execute("INSERT INTO LOGBOOK VALUES (:i, :i, 1, :card, 0, 0)", {{"i", i}, {"card", i % 2}});
+    }
+    TWorldMap &world = w->World();
+    world.ColourGridSquares(&log, 1, -1);
+    world.CallCoordinates = [](const QString &call, double &lon, double &lat) {
+        const std::map<QString, std::pair<double, double>> where{
+            {"W1AW", {-72.7, 41.7}}, {"VK2XX", {151.2, -33.9}}, {"JA1XX", {139.7, 35.7}}, {"G4XX", {-1, 52}}};
+        const auto it = where.find(call);
+        lon = it == where.end() ? 0 : it->second.first;
+        lat = it == where.end() ? 0 : it->second.second;
+    };
+    world.PredictSignal = [](bool, double, double, double) -> std::optional<double> { return 7; };
+    ASSERT_TRUE(MapSeam().AddDXSpot("W1AW", "VK2XX", true, "1200", "14025"));
+    ASSERT_TRUE(MapSeam().AddDXSpot("G4XX", "JA1XX", true, "1201", "21074"));
+    MapSeam().ShowStationOnMap("DL1AA", 51, 8.7, 50.1);
+    MapSeam().ShowQSOPathOnMap("W1AW", -72.7, 41.7, 8.7, 50.1);
+    w->Map().Projection.SetProjectionModel("TCartesianPrj");
+    w->Map().Projection.SetAltitude(0);
+    w->Map().Projection.SetCenter(10, 30);
+    w->resize(1000, 640);
+    w->show();
+    QCoreApplication::processEvents();
+    EXPECT_GT(w->Map().LayerStore().LayerByName(GridSquareLayerName)->Objects->Count(), 4);
+    EXPECT_EQ(w->Map().LayerStore().LayerByName(DXLayerName)->Objects->Count(), 6);
+    const QString folder = QStringLiteral(TNK_TEST_BINARY_DIR) + "/map";
+    QDir().mkpath(folder);
+    const QImage shot = w->grab().toImage();
+    ASSERT_TRUE(shot.save(folder + "/map_window.png"));
+    // the map shows more than its background: land, squares, paths
+    QSet<QRgb> colours;
+    for (int y = 0; y < shot.height(); y += 4)
+        for (int x = 0; x < shot.width(); x += 4)
+            colours.insert(shot.pixel(x, y));
+    EXPECT_GT(colours.size(), 20);
+}

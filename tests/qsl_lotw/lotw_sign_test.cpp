@@ -1,0 +1,158 @@
+// Signing export work files through the library binding: the gzip file, the passwords, a second
+// certificate, a refused record, the Stop button, and the binding itself.
+#include "lotw_fixture.h"
+
+#include "core/base/settings_file.h"
+#include "platform/library/library.h"
+#include "qsl/tqsl_library.h"
+
+#include <QDate>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+namespace {
+
+QByteArray Gunzip(const QString &file)
+{
+    QByteArray out;
+    gzFile gz = gzopen(QFile::encodeName(file).constData(), "rb");
+    if (!gz)
+        return out;
+    char buffer[4096];
+    int n = 0;
+    while ((n = gzread(gz, buffer, sizeof buffer)) > 0)
+        out.append(buffer, n);
+    gzclose(gz);
+    return out;
+}
+
+class LotwSign : public LotwTest {
+protected:
+    QString ExportOne()
+    {
+        TLOTWHelper &h = Helper();
+        EXPECT_TRUE(h.ExportQSOs("HOME QTH 2"));
+        return "HOMEQTH2_" + QDate::currentDate().toString("yyyyMMdd");
+    }
+};
+
+TEST_F(LotwSign, ASignedFileIsGzipWithTheIdentificationFirst)
+{
+    AddQso("DL1AA", "20240305", "100000");
+    AddQso("DL2AA", "20240305", "110000");
+    const QString key = ExportOne();
+    TLOTWHelper &h = Helper();
+    h.SetCertificatePassword("DL1ABC", "secret1");
+    ASSERT_TRUE(h.SignExportFiles());
+    EXPECT_EQ(h.StateOf("ExportFiles", key), "SIGNED") << h.Messages.join('\n').toStdString();
+    QFile raw(h.PathOf(key) + ".tq8");
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(raw.read(2) == QByteArray("\x1f\x8b", 2));
+    const QByteArray text = Gunzip(raw.fileName());
+    const qsizetype close = text.indexOf('>');
+    ASSERT_TRUE(text.startsWith("<TQSL_IDENT:"));
+    const int n = text.mid(12, close - 12).toInt();
+    EXPECT_EQ(text.mid(close + 1, n), TLOTWHelper::ProgramIdent().toLatin1());
+    EXPECT_EQ(text.mid(close + 1 + n, 2), "\r\n");
+    EXPECT_EQ(text.count("tCONTACT"), 2);
+    EXPECT_TRUE(text.indexOf("DL1AA") < text.indexOf("DL2AA"));
+    EXPECT_TRUE(questions.isEmpty());
+
+    // A file exported again is signed again, its old signed file replaced.
+    h.SetState("ExportFiles", key, "EXPORTED");
+    ASSERT_TRUE(h.SignExportFiles());
+    EXPECT_EQ(Gunzip(raw.fileName()).count("tCONTACT"), 2);
+}
+
+TEST_F(LotwSign, PasswordsAreAskedForEachCertificateAndAWrongOneOnceMore)
+{
+    Fake().SecondCertCall = "DL9SC";
+    AddQso("DL1AA", "20240305", "100000");
+    AddQso("DL9SC", "20240305", "110000");
+    const QString key = ExportOne();
+    TLOTWHelper &h = Helper();
+    h.SetCertificatePassword("DL1ABC", "wrong");
+    questionAnswers << "secret1"
+                    << "secret2";
+    ASSERT_TRUE(h.SignExportFiles());
+    EXPECT_EQ(h.StateOf("ExportFiles", key), "SIGNED") << h.Messages.join('\n').toStdString();
+    ASSERT_EQ(questions.size(), 2);
+    EXPECT_EQ(questions[0].Kind, 20);
+    EXPECT_EQ(questions[0].Value, "DL1ABC");
+    EXPECT_EQ(questions[1].Value, "DL2XYZ");
+    // The answers replace what was stored.
+    EXPECT_EQ(h.CertificatePassword("DL1ABC"), "secret1");
+    EXPECT_EQ(h.CertificatePassword("DL2XYZ"), "secret2");
+    EXPECT_EQ(Gunzip(h.PathOf(key) + ".tq8").count("tCONTACT"), 2);
+}
+
+TEST_F(LotwSign, RefusedRecordsAndStopEndAsTheOperatorChose)
+{
+    Fake().RejectCall = "DL2AA";
+    for (const char *call : {"DL1AA", "DL2AA", "DL3AA"})
+        AddQso(call, "20240305", "100000");
+    const QString key = ExportOne();
+    TLOTWHelper &h = Helper();
+    h.SetCertificatePassword("DL1ABC", "secret1");
+    // Ignore leaves the refused record out.
+    defaultAnswer = TMsgBox::Ignore;
+    ASSERT_TRUE(h.SignExportFiles());
+    EXPECT_EQ(h.StateOf("ExportFiles", key), "SIGNED");
+    const QByteArray text = Gunzip(h.PathOf(key) + ".tq8");
+    EXPECT_TRUE(text.contains("DL1AA") && text.contains("DL3AA") && !text.contains("DL2AA"));
+    ASSERT_FALSE(boxTexts().isEmpty());
+    EXPECT_TRUE(boxTexts().last().startsWith("Error on line 2"));
+
+    // Cancel ends the signing failed.
+    h.SetState("ExportFiles", key, "EXPORTED");
+    defaultAnswer = TMsgBox::Cancel;
+    ASSERT_TRUE(h.SignExportFiles());
+    EXPECT_EQ(h.StateOf("ExportFiles", key), "SIG-FAILED");
+    EXPECT_TRUE(h.Messages.join('\n').contains("Signing failed for File: " + key));
+
+    // Stop during the signing: the file is closed and failed.
+    Fake().RejectCall = nullptr;
+    h.SetState("ExportFiles", key, "EXPORTED");
+    QObject::connect(&h, &TLOTWHelper::Notify, [&h](int code) {
+        if (code == 1 && h.Current == 2)
+            h.Cancel();
+    });
+    ASSERT_TRUE(h.SignExportFiles());
+    EXPECT_EQ(h.StateOf("ExportFiles", key), "SIG-FAILED");
+    EXPECT_FALSE(Gunzip(h.PathOf(key) + ".tq8").isEmpty());
+}
+
+TEST_F(LotwSign, ALibraryLackingAnEntryPointIsNotLoaded)
+{
+    FreeLOTWHelper();
+    UnloadTQSLLibrary();
+    SettingsIni().WriteString("LOTW", "TQSLLibrary",
+                              QStringLiteral(FAKE_TQSL_LACKING_DIR) + "/libtqsllib.so");
+    EXPECT_FALSE(LoadTQSLLibrary());
+    EXPECT_TRUE(TqslLoadError().contains("Assertion failure")) << TqslLoadError().toStdString();
+    EXPECT_TRUE(TqslLoadError().contains("tqsl_getGABBItCONTACT"));
+    // Remembered: no second try in this run.
+    SettingsIni().WriteString("LOTW", "TQSLLibrary", QStringLiteral(FAKE_TQSL_DIR) + "/libtqsllib.so");
+    EXPECT_FALSE(LoadTQSLLibrary());
+    EXPECT_FALSE(Helper().LibraryLoaded);
+    EXPECT_EQ(TqslEntryPoints().size(), 132u);
+}
+
+TEST(TrustedQslLibrary, DebiansLibraryBindsEveryEntryPoint)
+{
+    const QString path = "/usr/lib/trustedqsl/libtqsllib.so";
+    if (!QFileInfo::exists(path))
+        GTEST_SKIP() << "Debian's trustedqsl package is not installed (" << path.toStdString() << ")";
+    tnk::library::TLibrary lib("TQSLLIB2.DLL", {"/usr/lib/trustedqsl"});
+    ASSERT_TRUE(lib.IsLoaded()) << lib.Description().toStdString();
+    for (const char *name : TqslEntryPoints())
+        EXPECT_NE(lib.Symbol(name), nullptr) << name;
+    auto getVersion = lib.Function<int (*)(int *, int *)>("tqsl_getVersion");
+    int major = 0, minor = 0;
+    ASSERT_EQ(getVersion(&major, &minor), 0);
+    EXPECT_GE(major, 2);
+}
+
+} // namespace

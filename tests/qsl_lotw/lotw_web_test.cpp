@@ -1,0 +1,260 @@
+// Downloads, login and uploads against a loopback HTTPS server with fixture pages, whose certificate
+// only this test trusts.
+#include "lotw_fixture.h"
+
+#include "core/base/settings_file.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct HttpRequest {
+    QByteArray Method, Target, Headers, Body;
+};
+
+// One request a connection; the answer closes it.
+class LoopbackService : public QObject {
+public:
+    explicit LoopbackService(const QString &name)
+    {
+        QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+        config.setLocalCertificate(
+            QSslCertificate::fromPath(QStringLiteral(LOTW_TEST_DATA "/") + name + ".crt").value(0));
+        QFile key(QStringLiteral(LOTW_TEST_DATA "/") + name + ".key");
+        key.open(QIODevice::ReadOnly);
+        config.setPrivateKey(QSslKey(key.readAll(), QSsl::Rsa));
+        config.setPeerVerifyMode(QSslSocket::VerifyNone);
+        server.setSslConfiguration(config);
+        server.listen(QHostAddress::LocalHost);
+        connect(&server, &QTcpServer::pendingConnectionAvailable, this, [this] {
+            while (QTcpSocket *socket = server.nextPendingConnection())
+                Serve(socket);
+        });
+    }
+    quint16 Port() const { return server.serverPort(); }
+
+    QList<HttpRequest> requests;
+    std::function<QByteArray(const HttpRequest &)> answer;
+
+private:
+    void Serve(QTcpSocket *socket)
+    {
+        auto buffer = std::make_shared<QByteArray>();
+        connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
+            buffer->append(socket->readAll());
+            const qsizetype end = buffer->indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            HttpRequest r;
+            r.Headers = buffer->left(end);
+            const QList<QByteArray> first = r.Headers.left(r.Headers.indexOf("\r\n")).split(' ');
+            r.Method = first.value(0);
+            r.Target = first.value(1);
+            qsizetype length = 0;
+            for (const QByteArray &line : r.Headers.split('\n'))
+                if (line.toLower().startsWith("content-length:"))
+                    length = line.mid(15).trimmed().toLongLong();
+            if (buffer->size() < end + 4 + length)
+                return;
+            r.Body = buffer->mid(end + 4, length);
+            buffer->clear();
+            requests << r;
+            const QByteArray body = answer ? answer(r) : QByteArray();
+            socket->write(body);
+            socket->disconnectFromHost();
+        });
+    }
+    QSslServer server;
+};
+
+QByteArray Page(const QByteArray &body, const QByteArray &extraHeaders = {})
+{
+    return "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n" + extraHeaders +
+           "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+QByteArray ReportPage(int records)
+{
+    QByteArray adif =
+        "ARRL Logbook of the World Status Report\r\n<APP_LoTW_LASTQSORX:19>2024-04-01 12:00:00\r\n"
+        "<APP_LoTW_NUMREC:1>" +
+        QByteArray::number(records) + "\r\n<eoh>\r\n";
+    for (int i = 0; i < records; ++i)
+        adif +=
+            "<CALL:4>DL1A<BAND:3>20M<MODE:2>CW<QSO_DATE:8>20240305<TIME_ON:6>100000<QSL_RCVD:1>N<eor>\r\n";
+    return Page(adif);
+}
+
+class LotwWeb : public LotwTest {
+protected:
+    void SetUp() override
+    {
+        LotwTest::SetUp();
+        savedSsl = QSslConfiguration::defaultConfiguration();
+        QSslConfiguration trusting = savedSsl;
+        trusting.addCaCertificates(QSslCertificate::fromPath(QStringLiteral(LOTW_TEST_DATA "/server.crt")));
+        QSslConfiguration::setDefaultConfiguration(trusting);
+    }
+    void TearDown() override
+    {
+        FreeLOTWHelper();
+        service.reset();
+        QSslConfiguration::setDefaultConfiguration(savedSsl);
+        LotwTest::TearDown();
+    }
+    void Start(const QString &certificate = "server")
+    {
+        service = std::make_unique<LoopbackService>(certificate);
+        SettingsIni().WriteString("LOTW", "Host", QStringLiteral("localhost:%1").arg(service->Port()));
+        Helper().SaveWebLogin("DL1ABC", password);
+    }
+    bool WaitUntil(const std::function<bool()> &done)
+    {
+        QDeadlineTimer deadline(20000);
+        while (!done() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        return done();
+    }
+    // An export work file with its signed file, in state SIGNED.
+    QString SignedFile(const QString &key)
+    {
+        QFile adi(Helper().PathOf(key) + ".adi"), tq8(Helper().PathOf(key) + ".tq8");
+        adi.open(QIODevice::WriteOnly);
+        adi.write("LOTWSTATION=HOME QTH 2\r\n\r\n<EOH>\r\n<CALL:4>DL1A<EOR>\r\nRecordcount=1\r\n");
+        tq8.open(QIODevice::WriteOnly);
+        tq8.write("signed bytes");
+        Helper().SetState("ExportFiles", key, "SIGNED");
+        return key;
+    }
+    void ExpectNoSecretInMessages()
+    {
+        const QString all = Helper().Messages.join('\n');
+        EXPECT_FALSE(all.contains("p&w") || all.contains("p%26w")) << all.toStdString();
+    }
+
+    const QString password = "p&w=1 x";
+    std::unique_ptr<LoopbackService> service;
+    QSslConfiguration savedSsl;
+};
+
+TEST_F(LotwWeb, ReportsWithRecordsAreSavedAndEmptyOnesNot)
+{
+    Start();
+    service->answer = [](const HttpRequest &r) {
+        return ReportPage(r.Target.contains("qso_qsl=no") ? 2 : 0);
+    };
+    TLOTWHelper &h = Helper();
+    h.WriteQSLSince("2024-01-01  00:00:00");
+    ASSERT_TRUE(h.DownloadReports());
+    ASSERT_TRUE(WaitUntil([&] { return h.WebStateNow == TLOTWHelper::WebFinished; }));
+    ASSERT_EQ(service->requests.size(), 2);
+    const QUrlQuery first(QUrl(QString::fromLatin1(service->requests[0].Target)));
+    EXPECT_EQ(first.queryItemValue("login", QUrl::FullyDecoded), "DL1ABC");
+    EXPECT_EQ(first.queryItemValue("password", QUrl::FullyDecoded), password);
+    const QUrlQuery second(QUrl(QString::fromLatin1(service->requests[1].Target)));
+    EXPECT_EQ(second.queryItemValue("qso_qslsince", QUrl::FullyDecoded), "2024-01-01  00:00:00");
+    const QString key = "LOTWQSOs_" + QDate::currentDate().toString("yyyyMMdd");
+    EXPECT_EQ(h.StateOf("ImportFiles", key), "DOWNLOADED");
+    EXPECT_TRUE(WorkFile(key).contains("<APP_LoTW_NUMREC:1>2"));
+    EXPECT_EQ(h.ReadQSORXSince(), "2024-04-01 12:00:00");
+    EXPECT_EQ(h.ReportRecords, 0);
+    EXPECT_FALSE(QFile::exists(h.PathOf("LOTWQSLs_" + QDate::currentDate().toString("yyyyMMdd")) + ".adi"));
+    ExpectNoSecretInMessages();
+    EXPECT_FALSE(h.WebBusy);
+}
+
+TEST_F(LotwWeb, UploadLogsInOnTheLoginCookieAndMarksTheFile)
+{
+    Start();
+    service->answer = [](const HttpRequest &r) {
+        if (r.Target.startsWith("/lotwuser/default"))
+            return Page("<html>welcome</html>", "Set-Cookie: login=abc123; Path=/\r\n");
+        return Page("<html><body><p>Your file has been queued for processing.</p></body></html>");
+    };
+    const QString one = SignedFile("ONE_20240101"), two = SignedFile("TWO_20240101");
+    TLOTWHelper &h = Helper();
+    QList<int> notes;
+    QObject::connect(&h, &TLOTWHelper::Notify, [&](int code) { notes << code; });
+    ASSERT_TRUE(h.UploadNextFile());
+    ASSERT_TRUE(WaitUntil([&] { return h.WebStateNow == TLOTWHelper::WebFinished; }));
+    EXPECT_EQ(h.StateOf("ExportFiles", one), "UPLOADED");
+    EXPECT_EQ(h.StateOf("ExportFiles", two), "UPLOADED");
+    ASSERT_EQ(service->requests.size(), 3); // one login, two uploads
+    const QUrlQuery login(QString::fromLatin1(service->requests[0].Body));
+    EXPECT_EQ(login.queryItemValue("password", QUrl::FullyDecoded), password);
+    for (int i : {1, 2}) {
+        EXPECT_EQ(service->requests[i].Target, "/lotwuser/upload");
+        EXPECT_TRUE(service->requests[i].Headers.contains("login=abc123"));
+        EXPECT_TRUE(service->requests[i].Body.contains("name=\"upfile\""));
+        EXPECT_TRUE(service->requests[i].Body.contains("signed bytes"));
+    }
+    EXPECT_EQ(notes.last(), 11);
+    ExpectNoSecretInMessages();
+}
+
+TEST_F(LotwWeb, NoLoginCookieOrAnUntrustedServerUploadsNothing)
+{
+    Start();
+    service->answer = [](const HttpRequest &) {
+        return Page("<html>hello</html>", "Set-Cookie: session=1; Path=/\r\n");
+    };
+    const QString key = SignedFile("ONE_20240101");
+    TLOTWHelper &h = Helper();
+    QList<int> notes;
+    QObject::connect(&h, &TLOTWHelper::Notify, [&](int code) { notes << code; });
+    h.UploadNextFile();
+    ASSERT_TRUE(WaitUntil([&] { return notes.contains(5); }));
+    EXPECT_EQ(service->requests.size(), 1);
+    EXPECT_EQ(h.StateOf("ExportFiles", key), "SIGNED");
+    EXPECT_FALSE(h.LoggedIn);
+    EXPECT_FALSE(h.WebBusy);
+    ASSERT_FALSE(boxTexts().isEmpty());
+    EXPECT_TRUE(boxTexts().last().startsWith("The Password you entered is wrong!"));
+
+    // A server this program does not trust never sees a request.
+    FreeLOTWHelper();
+    Start("other");
+    service->answer = [](const HttpRequest &) {
+        return Page("queued for processing", "Set-Cookie: login=1\r\n");
+    };
+    TLOTWHelper &again = Helper();
+    notes.clear();
+    QObject::connect(&again, &TLOTWHelper::Notify, [&](int code) { notes << code; });
+    again.UploadNextFile();
+    ASSERT_TRUE(WaitUntil([&] { return notes.contains(5); }));
+    EXPECT_TRUE(service->requests.isEmpty());
+    EXPECT_EQ(again.StateOf("ExportFiles", key), "SIGNED");
+    ExpectNoSecretInMessages();
+}
+
+TEST_F(LotwWeb, ASecondWebStepWhileOneRunsIsRefused)
+{
+    Start();
+    service->answer = [](const HttpRequest &) { return ReportPage(0); };
+    TLOTWHelper &h = Helper();
+    h.GetQSLs = false;
+    h.DownloadReports();
+    ASSERT_TRUE(h.WebBusy);
+    QList<int> notes;
+    QObject::connect(&h, &TLOTWHelper::Notify, [&](int code) { notes << code; });
+    h.DownloadQSLReport();
+    EXPECT_EQ(notes, QList<int>{6});
+    EXPECT_TRUE(h.Messages.join('\n').contains("busy"));
+    ASSERT_TRUE(WaitUntil([&] { return h.WebStateNow == TLOTWHelper::WebFinished; }));
+    EXPECT_EQ(service->requests.size(), 1);
+}
+
+} // namespace

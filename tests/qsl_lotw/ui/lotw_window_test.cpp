@@ -1,0 +1,155 @@
+// The "LOTW Operations" window driven offscreen through its named controls.
+#include "qsl_lotw/lotw_fixture.h"
+
+#include "core/base/settings_file.h"
+#include "core/outside/internet_status.h"
+#include "platform/shell/desktop_open.h"
+#include "qsl/ui/lotw_operations_window.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class LotwWindow : public LotwTest {
+protected:
+    void TearDown() override
+    {
+        form.reset();
+        tnk::shell::setUrlOpener(nullptr);
+        LotwTest::TearDown();
+    }
+    TLOTWConvForm &Open()
+    {
+        form = std::make_unique<TLOTWConvForm>(Helper());
+        form->resize(900, 600);
+        form->show();
+        QCoreApplication::processEvents();
+        return *form;
+    }
+    template <class T> T *Child(const char *name) { return form->findChild<T *>(QString::fromLatin1(name)); }
+    int Page() { return Child<QTabWidget>("PageControl")->currentIndex(); }
+    bool WaitUntil(const std::function<bool()> &done)
+    {
+        QDeadlineTimer deadline(20000);
+        while (!done() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        return done();
+    }
+    std::unique_ptr<TLOTWConvForm> form;
+};
+
+TEST_F(LotwWindow, AMissingStationOrWebPasswordOpensTheConfiguration)
+{
+    Exec("UPDATE MYQTH SET MY_LOTWSTATION = '' WHERE MY_QTHID = 1");
+    Open();
+    EXPECT_EQ(Page(), 1);
+    EXPECT_EQ(form->CurrentConfigItem(), 50);
+    form.reset();
+
+    // Stations fine, no web password.
+    Exec("UPDATE MYQTH SET MY_LOTWSTATION = 'HOME QTH 2' WHERE MY_QTHID = 1");
+    Open();
+    EXPECT_EQ(Page(), 1);
+    form.reset();
+
+    Helper().SaveWebLogin("DL1ABC", "pw");
+    Open();
+    EXPECT_EQ(Page(), 0);
+    EXPECT_EQ(form->CurrentStep(), 4);
+}
+
+TEST_F(LotwWindow, TheRunListHoldsNoWebStepWithoutInternet)
+{
+    Helper().SaveWebLogin("DL1ABC", "pw");
+    Open();
+    InternetStatus().State = 2;
+    Child<QPushButton>("SynchronizeButton")->click();
+    EXPECT_EQ(form->RunList(), (QList<int>{4, 5, 3, 8}));
+    EXPECT_FALSE(Child<QPushButton>("ExecuteButton")->isVisible());
+    EXPECT_TRUE(Child<QPushButton>("StartSynchButton")->isVisible());
+    Child<QPushButton>("StopButton")->click();
+    InternetStatus().State = 1;
+    Child<QPushButton>("SynchronizeButton")->click();
+    EXPECT_EQ(form->RunList(), (QList<int>{2, 4, 5, 9, 6, 3, 10, 8}));
+}
+
+TEST_F(LotwWindow, AFailedExportStopsTheRunNamingIt)
+{
+    Helper().SaveWebLogin("DL1ABC", "pw");
+    AddQso("DL1AA", "20240305", "100000");
+    // The work file's place is taken by a folder: the export cannot write it.
+    QDir().mkpath(Helper().PathOf("HOMEQTH2_" + QDate::currentDate().toString("yyyyMMdd")) + ".adi");
+    Open();
+    InternetStatus().State = 2;
+    Child<QPushButton>("SynchronizeButton")->click();
+    Child<QPushButton>("StartSynchButton")->click();
+    const QString text = Child<QLabel>("DescriptionLabel")->text();
+    EXPECT_TRUE(text.contains("Error encountered during auto Synchronization!")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Export QSOs")) << text.toStdString();
+    // Stopped before "Sign QSOs".
+    EXPECT_EQ(Child<QLabel>("StepTitle")->text(), "Export QSOs");
+}
+
+TEST_F(LotwWindow, OneStepAtATimeAndClosingDuringARequestAsks)
+{
+    Helper().SaveWebLogin("DL1ABC", "pw");
+    SettingsIni().WriteString("LOTW", "Host", "localhost:1");
+    Open();
+    form->ShowStep(2);
+    Child<QPushButton>("ExecuteButton")->click();
+    ASSERT_TRUE(form->StepRunning());
+    EXPECT_FALSE(form->ExecuteStep());
+    EXPECT_FALSE(Child<QLabel>("StatusLabel")->text().isEmpty());
+
+    // Closing while the request runs: No keeps the window, Yes stops the request.
+    TLOTWHelper &h = Helper();
+    ASSERT_TRUE(h.WebBusy);
+    answers.push_back(TMsgBox::No);
+    form->close();
+    EXPECT_TRUE(form->isVisible());
+    answers.push_back(TMsgBox::Yes);
+    form->close();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(h.Abandoned);
+    EXPECT_EQ(boxes.size(), 2u);
+    // The stopped request has ended; the next use makes a new helper.
+    ASSERT_TRUE(WaitUntil([&] { return !h.WebBusy; }));
+    EXPECT_FALSE(Helper().Abandoned);
+}
+
+TEST_F(LotwWindow, TheAccountPageOpensWithoutCredentials)
+{
+    Helper().SaveWebLogin("DL1ABC", "secret-pw");
+    QList<QUrl> opened;
+    tnk::shell::setUrlOpener([&](const QUrl &url) {
+        opened << url;
+        return true;
+    });
+    Open();
+    Child<QPushButton>("WebPageButton")->click();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].scheme(), "https");
+    EXPECT_TRUE(opened[0].query().isEmpty());
+    EXPECT_FALSE(opened[0].toString().contains("secret"));
+}
+
+TEST_F(LotwWindow, ScreenshotOfTheProcessingPage)
+{
+    Helper().SaveWebLogin("DL1ABC", "pw");
+    Open();
+    ASSERT_EQ(Page(), 0);
+    const QString file = QStringLiteral(TNK_TEST_BINARY_DIR "/qsl_lotw/lotw_processing_page.png");
+    QDir().mkpath(QFileInfo(file).path());
+    ASSERT_TRUE(form->grab().save(file));
+    EXPECT_GT(QFileInfo(file).size(), 1000);
+}
+
+} // namespace

@@ -1,0 +1,241 @@
+#include "stats/ui/active_statistics_dialog.h"
+#include "stats/ui/stat_conflicts_dialog.h"
+#include "stats/ui/stat_definition_editor.h"
+#include "stats/ui/stat_exchange_dialogs.h"
+
+#include "stats/report_record.h"
+#include "stats/stat_conflicts.h"
+#include "stats/stat_definitions.h"
+#include "stats/stats_fixture.h"
+#include "support/widget_probe.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTreeWidget>
+
+using tnk::test::control;
+
+namespace {
+
+class StatUpkeepWindows : public tnk::test::StatsTest {
+protected:
+    void SetUp() override
+    {
+        StatsTest::SetUp();
+        GetStatisticDataModule().AllowStandardTableUpdate = false;
+    }
+    void TearDown() override
+    {
+        GetStatisticDataModule().AllowStandardTableUpdate = false;
+        StatsTest::TearDown();
+    }
+    static void Type(QLineEdit *edit, const QString &text)
+    {
+        edit->setText(text);
+        emit edit->textEdited(text);
+    }
+    QString Def(qint32 id, const char *column)
+    {
+        return Scalar(QStringLiteral("SELECT %1 FROM PRIV_STAT WHERE STATID = %2").arg(column).arg(id))
+            .toString();
+    }
+};
+
+TEST_F(StatUpkeepWindows, ActiveStatisticsWritesOnlyTheUncheckedOnOK)
+{
+    home->writeFile("InactiveStatistics.txt", "12\r\nabc\r\n");
+    AddStat({12, "Twelve", "P_DXCC", "PQTH", ""});
+    AddStat({13, "Thirteen", "P_DXCC", "PQTH", ""});
+    TStatisticInactiveDialog dialog;
+    auto *list = control<QListWidget>(&dialog, "CheckList");
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->item(0)->text(), "Thirteen");
+    EXPECT_EQ(list->item(0)->checkState(), Qt::Checked);
+    EXPECT_EQ(list->item(1)->checkState(), Qt::Unchecked);
+    control<QPushButton>(&dialog, "ActivateAll")->click();
+    list->item(0)->setCheckState(Qt::Unchecked);
+    control<QPushButton>(&dialog, "OKBtn")->click();
+    EXPECT_EQ(home->readFile("InactiveStatistics.txt"), QByteArray("13\r\n"));
+    const TSTCheckStatList &defs = GetSTCheckStatList();
+    EXPECT_TRUE(defs.At(defs.IndexOfID(12)).Active);
+    EXPECT_FALSE(defs.At(defs.IndexOfID(13)).Active);
+}
+
+TEST_F(StatUpkeepWindows, TheConflictsWindowProposesAndMovesAPrivateField)
+{
+    AddStat({5, "Mine", "P_DIPL_2", "PQTH", "SELECT * FROM STATFLDS WHERE P_DXCC = 'DL'"});
+    AddStat({7, "Asleep", "P_DIPL_3", "PQTH", ""});
+    AddStat({1000001, "Standard", "P_DIPL_5", "PQTH", ""});
+    home->writeFile("InactiveStatistics.txt", "7\r\n");
+    AddQso(1, "DL", 5, 1);
+    Exec("UPDATE PQTH SET P_DIPL_2 = 'A' WHERE P_QTHID = 1");
+    TStatConflicts window;
+    auto *tree = control<QTreeWidget>(&window, "StatTree");
+    ASSERT_EQ(tree->topLevelItemCount(), 2);
+    ASSERT_EQ(tree->topLevelItem(0)->childCount(), 1); // the inactive one waits
+    EXPECT_EQ(tree->topLevelItem(0)->child(0)->text(2), "P_DIPL_12");
+    tree->setCurrentItem(tree->topLevelItem(1)->child(0));
+    EXPECT_FALSE(control<QPushButton>(&window, "ChangeFieldBtn")->isEnabled());
+    tree->setCurrentItem(tree->topLevelItem(0)->child(0));
+    EXPECT_EQ(control<QComboBox>(&window, "NewField")->currentText(), "P_DIPL_12");
+    control<QPushButton>(&window, "ChangeFieldBtn")->click();
+    EXPECT_EQ(Scalar("SELECT P_DIPL_12 FROM PQTH WHERE P_QTHID = 1").toString(), "A");
+    EXPECT_EQ(Def(5, "FIELD"), "P_DIPL_12");
+    EXPECT_EQ(tree->topLevelItem(0)->child(0)->text(1), "P_DIPL_12");
+}
+
+TEST_F(StatUpkeepWindows, TheEditorNumbersNewDefinitionsAndStoresPercentWildcards)
+{
+    TStatEingabe editor;
+    ASSERT_TRUE(editor.New());
+    Type(control<QLineEdit>(&editor, "NameEdit"), "Calls");
+    control<QComboBox>(&editor, "DBTableCombo")->setCurrentText("PQTH");
+    control<QComboBox>(&editor, "FieldCombo")->setCurrentText("P_DXCC");
+    control<QPlainTextEdit>(&editor, "CheckSQLMemo")
+        ->setPlainText("SELECT * FROM STATFLDS WHERE P_DXCC LIKE 'D*' AND L_CALL LIKE \"*/P\"");
+    control<QPushButton>(&editor, "SaveBtn")->click();
+    EXPECT_EQ(Def(1, "NAME"), "Calls");
+    EXPECT_EQ(Def(1, "CHECKSQL"), "SELECT * FROM STATFLDS WHERE P_DXCC LIKE 'D%' AND L_CALL LIKE \"%/P\"");
+    EXPECT_EQ(Def(1, "FIELD"), "P_DXCC");
+
+    GetStatisticDataModule().AllowStandardTableUpdate = true;
+    control<QCheckBox>(&editor, "StandardCheck")->click();
+    ASSERT_TRUE(editor.New());
+    Type(control<QLineEdit>(&editor, "NameEdit"), "Std");
+    ASSERT_TRUE(editor.Save());
+    EXPECT_EQ(Scalar("SELECT NAME FROM STD_STAT WHERE STATID = 1000000").toString(), "Std");
+}
+
+TEST_F(StatUpkeepWindows, RenamingAVariableStatisticsTableAsksBeforeDroppingTheOld)
+{
+    TStatEingabe editor;
+    ASSERT_TRUE(editor.New());
+    Type(control<QLineEdit>(&editor, "NameEdit"), "Mills");
+    control<QCheckBox>(&editor, "VarStatCheck")->click();
+    Type(control<QLineEdit>(&editor, "StatTableEdit"), "MILLKEYS");
+    ASSERT_TRUE(editor.Save());
+    EXPECT_EQ(Def(1, "STATTYPE") + Def(1, "FIELD"), "VS_Key");
+    ASSERT_TRUE(MainConnection().TableOrViewExists("MILLKEYS"));
+
+    answers = {TMsgBox::No};
+    Type(control<QLineEdit>(&editor, "StatTableEdit"), "MILLS2");
+    ASSERT_TRUE(editor.Save());
+    EXPECT_EQ(Def(1, "STATTABLE"), "MILLKEYS");
+    EXPECT_FALSE(MainConnection().TableOrViewExists("MILLS2"));
+
+    answers = {TMsgBox::Yes};
+    Type(control<QLineEdit>(&editor, "StatTableEdit"), "MILLS2");
+    ASSERT_TRUE(editor.Save());
+    EXPECT_EQ(Def(1, "STATTABLE"), "MILLS2");
+    EXPECT_TRUE(MainConnection().TableOrViewExists("MILLS2"));
+    EXPECT_FALSE(MainConnection().TableOrViewExists("MILLKEYS"));
+}
+
+TEST_F(StatUpkeepWindows, DeletingKeepsALogTableAndStandardRowsAreReadOnlyWithoutTheRight)
+{
+    AddStat({1, "Odd", "P_DXCC", "PQTH", ""});
+    Exec("UPDATE PRIV_STAT SET STATTABLE = 'LOGBOOK' WHERE STATID = 1");
+    AddStat({1000001, "Standard", "P_DIPL_5", "PQTH", ""});
+    AddQso(1, "DL", 5, 1);
+    TStatEingabe editor;
+    answers = {TMsgBox::Yes};
+    ASSERT_TRUE(editor.Delete());
+    EXPECT_EQ(Scalar("SELECT count(*) FROM PRIV_STAT").toInt(), 0);
+    EXPECT_EQ(Scalar("SELECT count(*) FROM LOGBOOK").toInt(), 1);
+
+    control<QCheckBox>(&editor, "StandardCheck")->click();
+    EXPECT_FALSE(editor.EditRight());
+    for (const char *name : {"NewBtn", "DeleteBtn", "SaveBtn"})
+        EXPECT_FALSE(control<QPushButton>(&editor, name)->isEnabled()) << name;
+    EXPECT_FALSE(editor.New());
+    EXPECT_FALSE(editor.Delete());
+    boxes.clear();
+    control<QTabWidget>(&editor, "PageControl")->setCurrentIndex(1);
+    Type(control<QLineEdit>(&editor, "NameEdit"), "Changed");
+    control<QTabWidget>(&editor, "PageControl")->setCurrentIndex(0);
+    editor.reject();
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(editor.State(), TStatEingabe::TState::Browse);
+    EXPECT_EQ(Scalar("SELECT NAME FROM STD_STAT").toString(), "Standard");
+}
+
+TEST_F(StatUpkeepWindows, YesOnClosingKeepsThePendingChange)
+{
+    AddStat({1, "Old", "P_DXCC", "PQTH", ""});
+    TStatEingabe editor;
+    editor.show();
+    Type(control<QLineEdit>(&editor, "NameEdit"), "Renamed");
+    answers = {TMsgBox::No};
+    editor.reject();
+    EXPECT_TRUE(editor.isVisible());
+    EXPECT_EQ(Def(1, "NAME"), "Old");
+    answers = {TMsgBox::Yes};
+    control<QPushButton>(&editor, "CloseBtn")->click();
+    EXPECT_FALSE(editor.isVisible());
+    EXPECT_EQ(Def(1, "NAME"), "Renamed");
+}
+
+TEST_F(StatUpkeepWindows, TheSQLEditorWritesTheCheckAndTheBaseTableShows)
+{
+    AddStat({1, "DXCC", "P_DXCC", "PQTH", ""});
+    AddQso(1, "DL", 5, 1);
+    TStatEingabe editor;
+    onModal = [](QDialog &dialog) {
+        control<QPlainTextEdit>(&dialog, "SQLEdit")
+            ->setPlainText("SELECT * FROM STATFLDS WHERE P_DXCC = 'DL'");
+        return int(QDialog::Accepted);
+    };
+    control<QPushButton>(&editor, "CreateBtn")->click();
+    EXPECT_EQ(editor.State(), TStatEingabe::TState::Edit);
+    ASSERT_TRUE(editor.Save());
+    EXPECT_EQ(Def(1, "CHECKSQL"), "SELECT * FROM STATFLDS WHERE P_DXCC = 'DL'");
+    control<QPushButton>(&editor, "ShowBtn")->click();
+    auto *result = control<QTableWidget>(&editor, "ResultGrid");
+    ASSERT_EQ(result->rowCount(), 1);
+    EXPECT_EQ(result->item(0, 0)->text(), "DL");
+
+    control<QTabWidget>(&editor, "PageControl")->setCurrentIndex(1);
+    editor.resize(900, 640);
+    const QString folder = QStringLiteral(TNK_TEST_BINARY_DIR) + "/stats";
+    QDir().mkpath(folder);
+    const QString png = folder + "/stat_definition_page.png";
+    EXPECT_TRUE(editor.grab().save(png));
+    EXPECT_GT(QFileInfo(png).size(), 1000);
+}
+
+TEST_F(StatUpkeepWindows, ExportAndImportDialogsCarryADefinitionAcross)
+{
+    AddStat({1000001, "DXCC", "P_DXCC", "PQTH", ""});
+    TStatExportdlg exporter;
+    auto *grid = control<QTableWidget>(&exporter, "StatGrid");
+    ASSERT_EQ(grid->rowCount(), 1);
+    grid->setCurrentCell(0, 1);
+    EXPECT_EQ(control<QLineEdit>(&exporter, "StatName")->text(), "DXCC");
+    auto *file = control<QLineEdit>(&exporter, "FileEdit");
+    file->setText(home->file("OUT"));
+    exporter.FileNameChanged();
+    EXPECT_EQ(file->text(), home->file("OUT.INS"));
+    control<QPushButton>(&exporter, "ExportBtn")->click();
+    ASSERT_TRUE(QFileInfo::exists(home->file("OUT.INS")));
+
+    TStatImportDialog importer;
+    importer.SetFolder(home->file(""));
+    auto *files = control<QListWidget>(&importer, "FileList");
+    ASSERT_EQ(files->count(), 1);
+    files->setCurrentRow(0);
+    EXPECT_EQ(control<QLineEdit>(&importer, "StatName")->text(), "DXCC");
+    control<QLineEdit>(&importer, "StatName")->setText("My DXCC");
+    control<QPushButton>(&importer, "ImportBtn")->click();
+    EXPECT_EQ(Def(1, "NAME"), "MY DXCC");
+}
+
+} // namespace
