@@ -16,8 +16,9 @@ void AwardTest::SetUp()
     MainConnection().Jet().createLink(statFile, QStringLiteral("INF_TNKREFT"));
     GetBandList().RebuildGroups(false);
     GetModeList().RebuildGroups(false);
-    qint32 both = 9130;
-    GetBandList().AddGroup(QStringLiteral("20+40"), both, true);
+    // A user group takes a free id: ids of 1000 and more are the rebuild's temporaries and go.
+    qint32 both = -1;
+    GetBandList().AddGroup(QStringLiteral("20+40"), both, false);
     GetBandList().AddGroupMember(both, k20m, QStringLiteral("|"));
     GetBandList().AddGroupMember(both, k40m, QStringLiteral("|"));
     GetBandList().RebuildGroups(true);

@@ -178,11 +178,18 @@ TEST_F(AwardTest, SaveSelectionKeepsRejectedSubmittedAndCreditedRows)
     EXPECT_TRUE(helper.SaveSelection());
     EXPECT_EQ(ControlRows(), (Rows{{{7, 2}, 8}, {{7, 3}, 11}, {{7, 4}, 12}, {{7, 6}, 10}, {{99, 5}, 10}}));
 
-    // Accepting the proposed QSOs and saving again changes nothing more.
+    // Rebuilt, the working set shows the saved rows. The deselected QSOs have no row any more, so they
+    // are proposed again (only "Rejected" keeps a QSO out); accepting them stores each once.
     helper.BuildQualifyTable();
+    EXPECT_EQ(Working(helper),
+              (WorkingSet{{1, {9, 1}}, {3, {11, 1}}, {4, {12, 1}}, {5, {9, 1}}, {6, {10, 1}}}));
     helper.AcceptProposed();
     EXPECT_TRUE(helper.SaveSelection());
-    EXPECT_EQ(ControlRows(), (Rows{{{7, 2}, 8}, {{7, 3}, 11}, {{7, 4}, 12}, {{7, 6}, 10}, {{99, 5}, 10}}));
+    const Rows accepted{{{7, 1}, 10}, {{7, 2}, 8},  {{7, 3}, 11}, {{7, 4}, 12},
+                        {{7, 5}, 10}, {{7, 6}, 10}, {{99, 5}, 10}};
+    EXPECT_EQ(ControlRows(), accepted);
+    EXPECT_TRUE(helper.SaveSelection());
+    EXPECT_EQ(ControlRows(), accepted);
 }
 
 TEST_F(AwardTest, AwardsOverALogbookKeyAndOverAVariableStatistic)
