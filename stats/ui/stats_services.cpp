@@ -13,7 +13,6 @@
 #include "stats/stat_definitions.h"
 #include "stats/statistics_engine.h"
 #include "stats/status_line.h"
-#include "stats/variable_stats.h"
 #include "stats/ui/award_admin_form.h"
 #include "stats/ui/pivot_window.h"
 #include "stats/ui/pivot_wizard.h"
@@ -28,6 +27,7 @@
 #include "stats/ui/statistic_color_dialog.h"
 #include "stats/ui/statistic_window.h"
 #include "stats/ui/status_colors_dialog.h"
+#include "stats/variable_stats.h"
 
 #include <QGuiApplication>
 
