@@ -8,7 +8,6 @@
 #include "core/widgets/dialog_presenter.h"
 #include "core/widgets/messages.h"
 #include "logview/ui/report_window.h"
-#include "logview/ui/styles_handler_form.h"
 #include "platform/messages/window_messages.h"
 #include "stats/grid_print.h"
 #include "stats/logging.h"
@@ -242,7 +241,7 @@ void TAwardAdminForm::BuildToolBars()
     QAction *remove = action("actDelete", QStringLiteral("Delete"), [this] { SetStatusOfChecked(-1); });
     QAction *style = action("actStyle", QStringLiteral("Style"), [this] {
         if (QTreeView *grid = CurrentGrid())
-            ShowStylesHandler(grid);
+            EditViewStyle(grid);
     });
     functions->addActions({submitted, credited, rejected, remove});
     functions->addSeparator();
@@ -258,18 +257,10 @@ void TAwardAdminForm::BuildToolBars()
 
     m_printBar->addAction(action("actPrint", QStringLiteral("Print"), [this] { Print(false); }));
     m_printBar->addAction(action("actPreview", QStringLiteral("Print Preview"), [this] { Print(true); }));
-    m_printBar->addAction(action("actPageSetup", QStringLiteral("Page Setup"), [this] {
-        TPrintLink &link = CurrentLink();
-        TPageStyle page = link.Effective().Page;
-        if (!ShowPageSetupDialog(page, this))
-            return;
-        link.Page = page;
-        try {
-            link.Save();
-        } catch (const std::exception &e) {
-            ShowErrorMessage(QString::fromUtf8(e.what()));
-        }
-    }));
+    m_printBar->addAction(action("actPrintDesigner", QStringLiteral("Print Designer"),
+                                 [this] { ShowPrintDesigner(CurrentLink(), this); }));
+    m_printBar->addAction(action("actPageSetup", QStringLiteral("Page Setup"),
+                                 [this] { ShowLinkPageSetup(CurrentLink(), this); }));
     m_printBar->addAction(
         action("actPrintStyles", QStringLiteral("Print Styles"), [this] { ShowPrintPresetDialog(this); }));
     m_printBar->addAction(style);

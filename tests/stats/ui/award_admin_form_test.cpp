@@ -3,6 +3,7 @@
 #include "stats/award_fixture.h"
 
 #include "core/base/delivered_files.h"
+#include "core/base/dialog_hooks.h"
 #include "core/base/program_environment.h"
 #include "logview/ui/report_window.h"
 #include "stats/statistics_engine.h"
@@ -10,12 +11,15 @@
 #include "support/widget_probe.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QTabWidget>
 #include <QTreeView>
 
@@ -221,6 +225,56 @@ TEST_F(AwardAdmin, StatisticRecalculatesAfterAStatusChangeAndReportsAndListsPrin
         EXPECT_EQ(pdf.pageLayout().pageSize().id(), QPageSize::A4);
         EXPECT_GT(QFileInfo(file).size(), 1000);
     }
+}
+
+TEST_F(AwardAdmin, PrintCommandsReachTheirDialogsAndEachListKeepsItsPage)
+{
+    AddQso(1, "DL", k20m, kCW, 1, 0, 1);
+    Control(1, 10);
+    Open();
+    const QString printed = ProgramDir() + "printed.pdf";
+    {
+        QStringList asked;
+        TDialogHookScope scope(MessageBoxHook(), [&](QDialog &dialog) {
+            asked << dialog.objectName();
+            if (auto *print = qobject_cast<QPrintDialog *>(&dialog)) {
+                print->printer()->setOutputFormat(QPrinter::PdfFormat);
+                print->printer()->setOutputFileName(printed);
+                return int(QDialog::Accepted);
+            }
+            if (dialog.objectName() == "PageSetup") {
+                auto *paper = dialog.findChild<QComboBox *>("Paper");
+                paper->setCurrentIndex(paper->findData(int(QPageSize::Letter)));
+                return int(QDialog::Accepted);
+            }
+            return int(QDialog::Rejected);
+        });
+        const struct {
+            const char *action;
+            const char *dialog;
+        } cases[] = {{"actStyle", "StylesHandlerForm"}, {"actPrintStyles", "PrintPresetDialog"},
+                     {"actPageSetup", "PageSetup"},     {"actPrintDesigner", "PrintDesigner"},
+                     {"actPreview", "PrintPreview"},    {"actPrint", "PrintDialog"}};
+        for (const auto &c : cases) {
+            asked.clear();
+            Trigger(c.action);
+            EXPECT_EQ(asked, QStringList({c.dialog})) << c.action;
+        }
+    }
+    EXPECT_GT(QFileInfo(printed).size(), 1000);
+
+    // The select list's page setup is its own: the organize list stays on A4.
+    auto *pages = control<QTabWidget>(form.get(), "PageControl");
+    for (const auto &[page, paper] : {std::pair{TAwardAdminForm::SelectPage, QPageSize::Letter},
+                                      std::pair{TAwardAdminForm::OrganizePage, QPageSize::A4}}) {
+        pages->setCurrentIndex(page);
+        QPdfWriter pdf(ProgramDir() + QStringLiteral("page_%1.pdf").arg(page));
+        EXPECT_EQ(form->PrintCurrentList(pdf), 1) << page;
+        EXPECT_EQ(pdf.pageLayout().pageSize().id(), paper) << page;
+    }
+    const TPrintLink kept = TPrintLink::Open("AWDSelectPrintStyles.INI");
+    ASSERT_TRUE(kept.Page) << "kept for the next window";
+    EXPECT_EQ(kept.Page->PaperSize, QPageSize::Letter);
 }
 
 TEST_F(AwardAdmin, AwardsOverALogbookKeyAndAVariableStatisticOpen)
