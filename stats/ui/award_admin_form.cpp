@@ -266,6 +266,16 @@ void TAwardAdminForm::BuildToolBars()
     m_printBar->addAction(style);
 }
 
+TStatisticWinForm *TAwardAdminForm::StatisticWindow() const
+{
+    return m_statWindow;
+}
+
+TTNKReportForm *TAwardAdminForm::ReportWindow() const
+{
+    return m_reportWindow;
+}
+
 QTreeView *TAwardAdminForm::CurrentGrid() const
 {
     if (m_pages->currentIndex() == SelectPage)

@@ -44,8 +44,8 @@ public:
     QStandardItemModel *OrganizeModel() const { return m_organizeModel; }
     // The grid of the list page shown; null on the other pages.
     QTreeView *CurrentGrid() const;
-    TStatisticWinForm *StatisticWindow() const { return m_statWindow; }
-    TTNKReportForm *ReportWindow() const { return m_reportWindow; }
+    TStatisticWinForm *StatisticWindow() const;
+    TTNKReportForm *ReportWindow() const;
 
     // The model column of a field or check column by its caption (object name of the column); -1 none.
     int ColumnOf(const QStandardItemModel *model, const QString &name) const;
