@@ -31,14 +31,6 @@ tnk::jet::Connection &LogJet()
     return MainConnection().Jet();
 }
 
-// Each build leaves its statement in the program folder, so that a failing statistic can be looked at.
-void WriteDiagnostic(const QString &fileName, const QStringList &lines)
-{
-    QString error;
-    if (!tnk::files::WriteFileWhole(ProgramDir() + fileName, (lines.join(u'\n') + u'\n').toUtf8(), &error))
-        qCWarning(lcStats) << "statement file not written:" << fileName << error;
-}
-
 // A name of the description table as the catalogue spells it, in the quotes that survive a bracketed
 // derived table. Only plain names get here.
 QString NameQuote(const QString &name)
@@ -46,15 +38,15 @@ QString NameQuote(const QString &name)
     return u'`' + name + u'`';
 }
 
-struct DescTableInfo {
-    bool usable = false;
-    bool hasDeleted = false;
-    bool hasDescription = false;
-    QString table; // quoted
-    QString key;   // quoted
-    QString field; // quoted
-    QString deleted;
-};
+} // namespace
+
+// Each build leaves its statement in the program folder, so that a failing statistic can be looked at.
+void WriteDiagnostic(const QString &fileName, const QStringList &lines)
+{
+    QString error;
+    if (!tnk::files::WriteFileWhole(ProgramDir() + fileName, (lines.join(u'\n') + u'\n').toUtf8(), &error))
+        qCWarning(lcStats) << "statement file not written:" << fileName << error;
+}
 
 // The statistic's description table, when it is a table of this log with the key column.
 DescTableInfo DescriptionTableInfo(const TSTCheck &check)
@@ -96,6 +88,8 @@ DescTableInfo DescriptionTableInfo(const TSTCheck &check)
     }
     return info;
 }
+
+namespace {
 
 void AppendJoinLines(QStringList &lines, const QStringList &joinLines, const QString &first)
 {

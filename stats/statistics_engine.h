@@ -16,6 +16,7 @@
 #include <vector>
 
 class TStatisticReportRecord;
+class TSTCheck;
 class TStatisticController;
 namespace tnk::jet {
 class Query;
@@ -175,3 +176,19 @@ void FreeStatisticController();
 
 // Equal comma lists of ids: identical texts, or the same distinct entries in any order.
 bool SameStatIDList(const QString &a, const QString &b);
+
+// The description table of the checker's current statistic, when it is a table of this log with the key
+// column; the names come quoted for statement text.
+struct DescTableInfo {
+    bool usable = false;
+    bool hasDeleted = false;
+    bool hasDescription = false;
+    QString table; // quoted
+    QString key;   // quoted
+    QString field; // quoted
+    QString deleted;
+};
+DescTableInfo DescriptionTableInfo(const TSTCheck &check);
+
+// Each built statement is left in a file of the program folder, so that a failing one can be looked at.
+void WriteDiagnostic(const QString &fileName, const QStringList &lines);

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -217,4 +218,56 @@ bool ShowPageSetupDialog(TPageStyle &page, QWidget *parent)
         return false;
     page = dialog.Page();
     return true;
+}
+
+namespace {
+
+bool SaveLink(const TPrintLink &link)
+{
+    try {
+        link.Save();
+        return true;
+    } catch (const std::exception &e) {
+        ShowErrorMessage(QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+} // namespace
+
+bool ShowPrintDesigner(TPrintLink &link, QWidget *parent)
+{
+    QDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("PrintDesigner"));
+    dialog.setWindowTitle(TranslateText(QStringLiteral("Print Designer")));
+    auto *presets = new QComboBox(&dialog);
+    presets->setObjectName(QStringLiteral("LinkPreset"));
+    presets->addItem(TranslateText(QStringLiteral("Print Styles")) + QStringLiteral(": ") +
+                         GetPrintStyleDM().Current().Name,
+                     QString());
+    for (const TPrintPreset &p : GetPrintStyleDM().Presets())
+        presets->addItem(p.Name, p.Name);
+    const int shown = link.PresetName.isEmpty()
+                          ? 0
+                          : presets->findData(link.PresetName, Qt::UserRole, Qt::MatchFixedString);
+    presets->setCurrentIndex(std::max(0, shown));
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto *form = new QFormLayout(&dialog);
+    form->addRow(TranslateText(QStringLiteral("Style")), presets);
+    form->addRow(buttons);
+    if (ExecModalDialog(dialog) != QDialog::Accepted)
+        return false;
+    link.PresetName = presets->currentData().toString();
+    return SaveLink(link);
+}
+
+bool ShowLinkPageSetup(TPrintLink &link, QWidget *parent)
+{
+    TPageStyle page = link.Effective().Page;
+    if (!ShowPageSetupDialog(page, parent))
+        return false;
+    link.Page = page;
+    return SaveLink(link);
 }

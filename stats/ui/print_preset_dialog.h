@@ -68,3 +68,9 @@ private:
 
 // Shows the dialog modally; on OK the page takes the fields and the result is true.
 bool ShowPageSetupDialog(TPageStyle &page, QWidget *parent = nullptr);
+
+// Which preset one printout prints with (the first entry follows the print style chosen for every
+// printout), kept in the link's file. False when cancelled.
+bool ShowPrintDesigner(TPrintLink &link, QWidget *parent = nullptr);
+// The page of one printout, kept in the link's file. False when cancelled.
+bool ShowLinkPageSetup(TPrintLink &link, QWidget *parent = nullptr);

@@ -589,7 +589,11 @@ void TStatisticWinForm::Print(bool preview)
 
 void TStatisticWinForm::EditGridStyle()
 {
-    QTableView *grid = CurrentGrid();
+    EditViewStyle(CurrentGrid());
+}
+
+void EditViewStyle(QAbstractItemView *grid)
+{
     ShowStylesHandler(grid);
     if (const tnk::grid::TStyleSheet *sheet = tnk::grid::ViewStyleSheet(grid)) {
         tnk::grid::TStyleRepository kept;
@@ -604,50 +608,12 @@ void TStatisticWinForm::EditGridStyle()
 
 void TStatisticWinForm::DesignPrint()
 {
-    TPrintLink &link = CurrentLink();
-    QDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("PrintDesigner"));
-    dialog.setWindowTitle(TranslateText(QStringLiteral("Print Designer")));
-    auto *presets = new QComboBox(&dialog);
-    presets->setObjectName(QStringLiteral("LinkPreset"));
-    // The first entry follows the print style chosen for every printout.
-    presets->addItem(TranslateText(QStringLiteral("Print Styles")) + QStringLiteral(": ") +
-                         GetPrintStyleDM().Current().Name,
-                     QString());
-    for (const TPrintPreset &p : GetPrintStyleDM().Presets())
-        presets->addItem(p.Name, p.Name);
-    const int shown = link.PresetName.isEmpty()
-                          ? 0
-                          : presets->findData(link.PresetName, Qt::UserRole, Qt::MatchFixedString);
-    presets->setCurrentIndex(std::max(0, shown));
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    auto *form = new QFormLayout(&dialog);
-    form->addRow(TranslateText(QStringLiteral("Style")), presets);
-    form->addRow(buttons);
-    if (ExecModalDialog(dialog) != QDialog::Accepted)
-        return;
-    link.PresetName = presets->currentData().toString();
-    try {
-        link.Save();
-    } catch (const std::exception &e) {
-        ShowErrorMessage(QString::fromUtf8(e.what()));
-    }
+    ShowPrintDesigner(CurrentLink(), this);
 }
 
 void TStatisticWinForm::PageSetup()
 {
-    TPrintLink &link = CurrentLink();
-    TPageStyle page = link.Effective().Page;
-    if (!ShowPageSetupDialog(page, this))
-        return;
-    link.Page = page;
-    try {
-        link.Save();
-    } catch (const std::exception &e) {
-        ShowErrorMessage(QString::fromUtf8(e.what()));
-    }
+    ShowLinkPageSetup(CurrentLink(), this);
 }
 
 void TStatisticWinForm::EditPrintStyles()

@@ -18,6 +18,7 @@
 
 #include <vector>
 
+class QAbstractItemView;
 class QLineEdit;
 class QPagedPaintDevice;
 class QTabBar;
@@ -190,3 +191,6 @@ private:
 void OpenStatisticWinForm(const QString &section);
 // A window for the award administration to embed.
 TStatisticWinForm *CreateAwardStatisticWindow(const TStatisticReportRecord &definition);
+
+// The style handler for a grid; its sheet is then kept with the view styles.
+void EditViewStyle(QAbstractItemView *grid);

@@ -13,7 +13,7 @@
 #include "stats/stat_definitions.h"
 #include "stats/statistics_engine.h"
 #include "stats/status_line.h"
-#include "stats/variable_stats.h"
+#include "stats/ui/award_admin_form.h"
 #include "stats/ui/pivot_window.h"
 #include "stats/ui/pivot_wizard.h"
 #include "stats/ui/qso_selection_page.h"
@@ -27,6 +27,7 @@
 #include "stats/ui/statistic_color_dialog.h"
 #include "stats/ui/statistic_window.h"
 #include "stats/ui/status_colors_dialog.h"
+#include "stats/variable_stats.h"
 
 #include <QGuiApplication>
 
@@ -54,6 +55,8 @@ void RegisterStatsServices()
     StatsSeam().FreeInMemoryStatisticController = [] { FreeInMemoryStatisticController(); };
     StatsSeam().ShowStatisticColorDialog = [] { ShowStatisticColorDialog(); };
     StatsSeam().ShowStatRepSelection = [](int mode) { return ShowStatRepSelection(mode); };
+    StatsSeam().OpenAwardAdministration = [] { OpenAwardAdministration(); };
+    StatsSeam().AwardAdministrationGrid = [] { return AwardAdministrationGrid(); };
     QsoEntryServices().MakeStatCheck = []() -> std::unique_ptr<TEntryStatCheck> {
         return std::make_unique<TEntrySTCheck>();
     };

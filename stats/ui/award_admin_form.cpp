@@ -1,0 +1,978 @@
+#include "stats/ui/award_admin_form.h"
+
+#include "core/base/dialog_hooks.h"
+#include "core/base/program_environment.h"
+#include "core/base/translate.h"
+#include "core/db/data_module.h"
+#include "core/shell/main_window.h"
+#include "core/widgets/dialog_presenter.h"
+#include "core/widgets/messages.h"
+#include "logview/ui/report_window.h"
+#include "platform/messages/window_messages.h"
+#include "stats/grid_print.h"
+#include "stats/logging.h"
+#include "stats/ui/print_preset_dialog.h"
+#include "stats/ui/stat_rep_selection.h"
+#include "stats/ui/statistic_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDate>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+QPointer<TAwardAdminForm> &OpenForm()
+{
+    static QPointer<TAwardAdminForm> form;
+    return form;
+}
+
+// Data of a row's first item.
+constexpr int kQSONrRole = Qt::UserRole + 10;
+constexpr int kKeyRole = Qt::UserRole + 11;
+constexpr int kSelStatusRole = Qt::UserRole + 12;
+constexpr int kBandRole = Qt::UserRole + 13;
+constexpr int kModeRole = Qt::UserRole + 14;
+
+enum Band { AwardInfo, QSL, QSOInfo, StatusBand, Qualifying, Hidden };
+const char *const kBandCaptions[] = {"Award Information", "QSL", "QSO Information", "Status",
+                                     "Qualifying for",    ""};
+
+// The status boxes of the select page's master, in the order the stored status is read.
+struct StatusBox {
+    const char *caption;
+    int status;
+};
+constexpr StatusBox kStatusBoxes[] = {{"New", TAwardStatus::Proposed},
+                                      {"Selected", TAwardStatus::Selected},
+                                      {"Submit.", TAwardStatus::Submitted},
+                                      {"Accept.", TAwardStatus::Credited}};
+const QString kSelectCaption = QStringLiteral("Select");
+
+QStringList GroupNames(const QString &columns)
+{
+    static const QRegularExpression name(QStringLiteral("\\[((?:[^\\]]|\\]\\])*)\\]"));
+    QStringList names;
+    for (auto it = name.globalMatch(columns); it.hasNext();)
+        names << it.next().captured(1).replace(QLatin1String("]]"), QLatin1String("]"));
+    return names;
+}
+
+bool SameKey(const QVariant &a, const QVariant &b)
+{
+    return a.toString().compare(b.toString(), Qt::CaseInsensitive) == 0;
+}
+
+TMsgBox::StandardButton Ask(QWidget *parent, TMsgBox::Icon icon, const QString &text,
+                            TMsgBox::StandardButtons buttons)
+{
+    TMessageBoxRequest request;
+    request.icon = icon;
+    request.title = QApplication::applicationName();
+    request.text = text;
+    request.buttons = buttons;
+    return ShowMessageBox(parent, request);
+}
+
+void Warn(QWidget *parent, const QString &text)
+{
+    Ask(parent, TMsgBox::Warning, TranslateText(text), TMsgBox::Ok);
+}
+
+} // namespace
+
+void PackTopDockBars(QWidget *dockRow, const std::vector<QToolBar *> &bars)
+{
+    auto *row = qobject_cast<QHBoxLayout *>(dockRow->layout());
+    if (!row)
+        return;
+    while (row->count() > 0)
+        delete row->takeAt(0);
+    for (QToolBar *bar : bars)
+        if (!bar->isHidden())
+            row->addWidget(bar);
+    row->addStretch(1);
+}
+
+TAwardAdminForm::TAwardAdminForm(const TStatisticReportRecord &award, QWidget *parent) : TTNKBaseForm(parent)
+{
+    setObjectName(QStringLiteral("AwardAdminForm"));
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct CursorBack {
+        ~CursorBack() { QApplication::restoreOverrideCursor(); }
+    } cursorBack;
+
+    m_helper = std::make_unique<TAwardHelper>(award, MainConnection());
+    m_helper->LoadGroupMasks();
+    m_helper->BuildQualifyTable();
+    m_selectLink = TPrintLink::Open(QStringLiteral("AWDSelectPrintStyles.INI"));
+    m_organizeLink = TPrintLink::Open(QStringLiteral("AwardQSOPrintStyles.INI"));
+
+    const TAwardHelper &h = *m_helper;
+    m_columnList =
+        QStringLiteral("QSONR,S_Key as ") + h.KeyCaption + u',' +
+        (h.HasDescription && h.DescUsable ? QStringLiteral("I_Description as ") + h.DescField + u','
+                                          : QString()) +
+        QStringLiteral("Sel_Status,L_Call as Call,L_QSL_CardNr as QSL_Card_Nr,L_date as [Date],[Band],"
+                       "Mode,") +
+        h.BandColumns + h.ModeColumns;
+    if (h.CountLoTW || h.CountEQSL)
+        m_qslList = QStringLiteral("L_QSL_RECEIVED as Card,") +
+                    (h.CountLoTW ? QStringLiteral("L_LOTW_RECEIVED as LoTW,") : QString()) +
+                    (h.CountEQSL ? QStringLiteral("L_eQSL_RECEIVED as eQSL,") : QString());
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_dockRow = new QWidget(this);
+    m_dockRow->setObjectName(QStringLiteral("TopDock"));
+    auto *dock = new QHBoxLayout(m_dockRow);
+    dock->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_dockRow);
+    BuildToolBars();
+
+    m_pages = new QTabWidget(this);
+    m_pages->setObjectName(QStringLiteral("PageControl"));
+    const auto makeGrid = [this](const char *name, QStandardItemModel *&model) {
+        auto *grid = new QTreeView(this);
+        grid->setObjectName(QString::fromLatin1(name));
+        auto *header = new TBandedHeader(grid);
+        grid->setHeader(header);
+        header->setSectionsClickable(false);
+        model = new QStandardItemModel(grid);
+        grid->setModel(model);
+        grid->setUniformRowHeights(true);
+        grid->setAlternatingRowColors(true);
+        grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+        grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        connect(model, &QStandardItemModel::itemChanged, this,
+                [this](QStandardItem *item) { ItemChanged(item); });
+        // One key's detail rows open at a time; closing one takes its checked rows in.
+        connect(grid, &QTreeView::expanded, this, [this, grid](const QModelIndex &index) {
+            if (!m_loading)
+                OpenDetail(grid, index.row());
+        });
+        connect(grid, &QTreeView::collapsed, this, [this, grid](const QModelIndex &) {
+            if (!m_loading)
+                CloseDetail(grid);
+        });
+        return grid;
+    };
+    m_selectGrid = makeGrid("SelectGrid", m_selectModel);
+    m_organizeGrid = makeGrid("OrganizeGrid", m_organizeModel);
+    m_pages->addTab(m_selectGrid, QStringLiteral("Select QSOs for Award"));
+    m_pages->addTab(m_organizeGrid, QStringLiteral("Organize QSOs for Award"));
+    m_statPage = new QWidget(this);
+    m_statPage->setObjectName(QStringLiteral("StatisticPage"));
+    auto *statLayout = new QVBoxLayout(m_statPage);
+    statLayout->setContentsMargins(0, 0, 0, 0);
+    m_calculating = new QLabel(QStringLiteral("I am calculating the Statistic"), m_statPage);
+    m_calculating->setObjectName(QStringLiteral("CalculatingLabel"));
+    m_calculating->setAlignment(Qt::AlignCenter);
+    statLayout->addWidget(m_calculating);
+    m_pages->addTab(m_statPage, QStringLiteral("Statistic"));
+    m_reportPage = new QWidget(this);
+    m_reportPage->setObjectName(QStringLiteral("ReportsPage"));
+    auto *reportLayout = new QVBoxLayout(m_reportPage);
+    reportLayout->setContentsMargins(0, 0, 0, 0);
+    m_pages->addTab(m_reportPage, QStringLiteral("Reports"));
+    layout->addWidget(m_pages);
+
+    ReloadSelectPage();
+    ReloadOrganizePage();
+    m_savedSinceOrganizeFilled = false;
+    connect(m_pages, &QTabWidget::currentChanged, this, [this](int page) { PageChanged(page); });
+    setWindowTitle(TranslateText(QStringLiteral("Award Administration")) + QStringLiteral(": ") + award.Name);
+    ArrangeBars();
+    resize(900, 560);
+}
+
+TAwardAdminForm::~TAwardAdminForm()
+{
+    if (OpenForm() == this)
+        OpenForm() = nullptr;
+}
+
+void TAwardAdminForm::BuildToolBars()
+{
+    m_mainBar = new QToolBar(QStringLiteral("MainMenu"), m_dockRow);
+    m_mainBar->setObjectName(QStringLiteral("MainMenu"));
+    auto *functions = new QMenu(QStringLiteral("Funktionen"), this);
+    functions->setObjectName(QStringLiteral("FunctionsMenu"));
+    m_mainBar->addAction(functions->menuAction());
+    m_markBar = new QToolBar(QStringLiteral("Mark QSOs "), m_dockRow);
+    m_markBar->setObjectName(QStringLiteral("MarkQSOs"));
+    m_printBar = new QToolBar(QStringLiteral("Print"), m_dockRow);
+    m_printBar->setObjectName(QStringLiteral("PrintBar"));
+    const auto action = [this](const char *name, const QString &text, auto slot) {
+        auto *a = new QAction(text, this);
+        a->setObjectName(QString::fromLatin1(name));
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    QAction *save =
+        action("actSaveSelection", QStringLiteral("&Save Selection"), [this] { SaveSelection(); });
+    save->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
+    QAction *accept =
+        action("actAcceptProposed", QStringLiteral("&Accept Proposed"), [this] { AcceptProposed(); });
+    accept->setShortcut(QKeySequence(QStringLiteral("Ctrl+A")));
+    accept->setVisible(false);
+    addAction(accept);
+    QAction *submitted = action("actSubmitted", QStringLiteral("S&ubmitted"),
+                                [this] { SetStatusOfChecked(TAwardStatus::Submitted); });
+    submitted->setShortcut(QKeySequence(QStringLiteral("Ctrl+U")));
+    QAction *credited = action("actCredited", QStringLiteral("&Credited"),
+                               [this] { SetStatusOfChecked(TAwardStatus::Credited); });
+    QAction *rejected = action("actRejected", QStringLiteral("Rejected"),
+                               [this] { SetStatusOfChecked(TAwardStatus::Rejected); });
+    QAction *remove = action("actDelete", QStringLiteral("Delete"), [this] { SetStatusOfChecked(-1); });
+    QAction *style = action("actStyle", QStringLiteral("Style"), [this] {
+        if (QTreeView *grid = CurrentGrid())
+            EditViewStyle(grid);
+    });
+    functions->addActions({submitted, credited, rejected, remove});
+    functions->addSeparator();
+    functions->addActions({save, style});
+
+    m_markBar->addAction(save);
+    auto *label = new QLabel(QStringLiteral("Change Status to:"), m_markBar);
+    label->setObjectName(QStringLiteral("ChangeStatusLabel"));
+    QAction *labelAction = m_markBar->addWidget(label);
+    m_markBar->addActions({submitted, credited, rejected, remove});
+    m_selectActions = {save};
+    m_awardActions = {labelAction, submitted, credited, rejected, remove};
+
+    m_printBar->addAction(action("actPrint", QStringLiteral("Print"), [this] { Print(false); }));
+    m_printBar->addAction(action("actPreview", QStringLiteral("Print Preview"), [this] { Print(true); }));
+    m_printBar->addAction(action("actPrintDesigner", QStringLiteral("Print Designer"),
+                                 [this] { ShowPrintDesigner(CurrentLink(), this); }));
+    m_printBar->addAction(action("actPageSetup", QStringLiteral("Page Setup"),
+                                 [this] { ShowLinkPageSetup(CurrentLink(), this); }));
+    m_printBar->addAction(
+        action("actPrintStyles", QStringLiteral("Print Styles"), [this] { ShowPrintPresetDialog(this); }));
+    m_printBar->addAction(style);
+}
+
+TStatisticWinForm *TAwardAdminForm::StatisticWindow() const
+{
+    return m_statWindow;
+}
+
+TTNKReportForm *TAwardAdminForm::ReportWindow() const
+{
+    return m_reportWindow;
+}
+
+QTreeView *TAwardAdminForm::CurrentGrid() const
+{
+    if (m_pages->currentIndex() == SelectPage)
+        return m_selectGrid;
+    if (m_pages->currentIndex() == OrganizePage)
+        return m_organizeGrid;
+    return nullptr;
+}
+
+std::vector<TAwardAdminForm::Column> TAwardAdminForm::ColumnsOf(const QStringList &fields, bool selectMaster,
+                                                                bool organizeMaster) const
+{
+    const TAwardHelper &h = *m_helper;
+    const QStringList groups = GroupNames(h.BandColumns + h.ModeColumns);
+    std::vector<Column> columns;
+    // The check of a detail row (taking it in), or of an organize row (the status commands).
+    columns.push_back({QString(), kSelectCaption, AwardInfo, true, true, false, 38});
+    for (const QString &f : fields) {
+        Column c{f, f, QSOInfo, false, false, false, 96};
+        if (f.compare(QLatin1String("QSONR"), Qt::CaseInsensitive) == 0 ||
+            f.compare(QLatin1String("L_BandID"), Qt::CaseInsensitive) == 0 ||
+            f.compare(QLatin1String("L_ModeID"), Qt::CaseInsensitive) == 0 ||
+            f.compare(QLatin1String("Sel_Status"), Qt::CaseInsensitive) == 0) {
+            c.band = Hidden;
+            c.hidden = true;
+        } else if (f.compare(h.KeyCaption, Qt::CaseInsensitive) == 0 ||
+                   (!h.DescField.isEmpty() && f.compare(h.DescField, Qt::CaseInsensitive) == 0) ||
+                   f.compare(QLatin1String("Status"), Qt::CaseInsensitive) == 0) {
+            c.band = AwardInfo;
+        } else if (f.compare(QLatin1String("Needed"), Qt::CaseInsensitive) == 0 ||
+                   groups.contains(f, Qt::CaseInsensitive)) {
+            c.band = Qualifying;
+            c.check = true;
+        } else if (f == QLatin1String("Card") || f == QLatin1String("LoTW") || f == QLatin1String("eQSL")) {
+            c.band = QSL;
+            c.check = true;
+            c.width = 40;
+        }
+        columns.push_back(c);
+    }
+    if (selectMaster)
+        for (const StatusBox &box : kStatusBoxes)
+            columns.push_back({QString(), QString::fromLatin1(box.caption), StatusBand, true,
+                               box.status == TAwardStatus::Proposed || box.status == TAwardStatus::Selected,
+                               false, 20});
+    Q_UNUSED(organizeMaster);
+    std::stable_sort(columns.begin(), columns.end(),
+                     [](const Column &a, const Column &b) { return a.band < b.band; });
+    return columns;
+}
+
+int TAwardAdminForm::ColumnOf(const QStandardItemModel *model, const QString &name) const
+{
+    const std::vector<Column> &columns = model == m_selectModel ? m_selectColumns : m_organizeColumns;
+    for (size_t i = 0; i < columns.size(); ++i)
+        if (columns[i].caption.compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
+int TAwardAdminForm::RowOfQSO(const QStandardItemModel *model, qint32 qsoNr) const
+{
+    for (int row = 0; row < model->rowCount(); ++row)
+        if (model->item(row, 0)->data(kQSONrRole).toInt() == qsoNr)
+            return row;
+    return -1;
+}
+
+QVariant TAwardAdminForm::KeyOfRow(const QStandardItemModel *model, int row) const
+{
+    return model->item(row, 0)->data(kKeyRole);
+}
+
+QList<QStandardItem *> TAwardAdminForm::MakeRow(const std::vector<Column> &columns, const QStringList &fields,
+                                                const QVariantList &values, bool detail)
+{
+    const auto value = [&](const QString &field) {
+        const qsizetype i = fields.indexOf(field);
+        return i < 0 ? QVariant() : values.value(i);
+    };
+    QList<QStandardItem *> row;
+    const bool organize = &columns == &m_organizeColumns;
+    for (const Column &c : columns) {
+        auto *item = new QStandardItem;
+        item->setEditable(false);
+        if (c.check) {
+            const bool own = c.field.isEmpty();
+            const bool selectBox = own && c.caption == kSelectCaption;
+            // The "Select" box of a detail row and of an organize row; the status boxes on the select
+            // page's rows only; the boxes of the statement's fields show its values.
+            const bool shown = selectBox ? detail || organize : !own || !detail;
+            if (shown) {
+                item->setData(value(c.field).toInt() != 0 ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+                Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+                if (own && c.userCheck)
+                    flags |= Qt::ItemIsUserCheckable;
+                item->setFlags(flags);
+            }
+        } else if (!c.field.isEmpty()) {
+            const QVariant v = value(c.field);
+            if (c.field.contains(QLatin1String("Date"), Qt::CaseInsensitive) && !v.isNull())
+                item->setText(
+                    QDate(1899, 12, 30).addDays(qint64(v.toDouble())).toString(QStringLiteral("dd.MM.yyyy")));
+            else
+                item->setText(v.toString());
+        }
+        row << item;
+    }
+    QStandardItem *first = row.first();
+    first->setData(value(QStringLiteral("QSONR")), kQSONrRole);
+    first->setData(value(m_helper->KeyCaption), kKeyRole);
+    first->setData(value(QStringLiteral("Sel_Status")), kSelStatusRole);
+    first->setData(value(QStringLiteral("L_BandID")), kBandRole);
+    first->setData(value(QStringLiteral("L_ModeID")), kModeRole);
+    return row;
+}
+
+void TAwardAdminForm::LoadDetails(std::vector<QVariantList> &rows, QStringList &fields,
+                                  const QStringList &sql)
+{
+    rows.clear();
+    fields.clear();
+    tnk::jet::Query q = MainConnection().OpenQuery(sql.join(u'\n'));
+    for (int c = 0; c < q.columnCount(); ++c)
+        fields << q.columnName(c);
+    q.fetchAll();
+    for (int r = 0; r < q.rowCount(); ++r)
+        rows.push_back(q.at(r));
+}
+
+void TAwardAdminForm::Fill(QTreeView *grid, QStandardItemModel *model, std::vector<Column> &columns,
+                           const QStringList &sql, bool selectMaster, const QString &caption)
+{
+    const bool loading = m_loading;
+    m_loading = true;
+    tnk::jet::Query q = MainConnection().OpenQuery(sql.join(u'\n'));
+    QStringList fields;
+    for (int c = 0; c < q.columnCount(); ++c)
+        fields << q.columnName(c);
+    columns = ColumnsOf(fields, selectMaster, !selectMaster);
+    model->clear();
+    model->setColumnCount(int(columns.size()));
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const Column &c = columns[i];
+        model->setHeaderData(int(i), Qt::Horizontal, TranslateText(c.caption));
+        model->setHeaderData(int(i), Qt::Horizontal,
+                             c.band == Hidden ? QString()
+                                              : TranslateText(QString::fromLatin1(kBandCaptions[c.band])),
+                             kBandCaptionRole);
+    }
+    q.fetchAll();
+    for (int r = 0; r < q.rowCount(); ++r)
+        model->appendRow(MakeRow(columns, fields, q.at(r), false));
+    for (size_t i = 0; i < columns.size(); ++i) {
+        grid->setColumnHidden(int(i), columns[i].hidden);
+        if (!columns[i].hidden)
+            grid->setColumnWidth(int(i),
+                                 columns[i].check ? std::max(columns[i].width, 17) : columns[i].width);
+    }
+    grid->setToolTip(TranslateText(caption));
+    grid->setProperty("bandCaption", TranslateText(caption));
+    if (selectMaster) {
+        m_proposed = false;
+        for (int r = 0; r < model->rowCount(); ++r)
+            SetStatusBoxes(r, model->item(r, 0)->data(kSelStatusRole).toInt());
+    }
+    // Every master row can open its key's other QSOs.
+    for (int r = 0; r < model->rowCount(); ++r)
+        model->item(r, 0)->appendRow(QList<QStandardItem *>{new QStandardItem});
+    m_loading = loading;
+}
+
+void TAwardAdminForm::SetStatusBoxes(int row, int status)
+{
+    const bool loading = m_loading;
+    m_loading = true;
+    for (const StatusBox &box : kStatusBoxes) {
+        const int column = ColumnOf(m_selectModel, QString::fromLatin1(box.caption));
+        if (column >= 0)
+            m_selectModel->item(row, column)
+                ->setCheckState(box.status == status ? Qt::Checked : Qt::Unchecked);
+    }
+    // Any proposed QSO makes the question due: it asks about the proposed QSOs.
+    if (status == TAwardStatus::Proposed)
+        m_proposed = true;
+    m_loading = loading;
+}
+
+void TAwardAdminForm::ReloadSelectPage()
+{
+    m_helper->BuildAwardQuery(TAwardHelper::WorkingSet, m_columnList + m_qslList + QStringLiteral("Needed"));
+    QStringList master = m_helper->Statement;
+    m_helper->BuildAwardQuery(TAwardHelper::OtherQualifying,
+                              m_columnList + m_qslList + QStringLiteral("L_BandID,L_ModeID"));
+    LoadDetails(m_selectDetails, m_selectDetailFields, m_helper->Statement);
+    Fill(m_selectGrid, m_selectModel, m_selectColumns, master, true,
+         QStringLiteral("QSOs selected or proposed for Award"));
+}
+
+void TAwardAdminForm::ReloadOrganizePage(bool withDetail)
+{
+    RefreshJetCache(&MainConnection());
+    m_helper->BuildAwardQSOQuery();
+    QStringList master = m_helper->Statement;
+    if (withDetail) {
+        m_helper->BuildAwardQuery(TAwardHelper::QualifyingWithoutControl,
+                                  m_columnList + m_qslList + QStringLiteral("L_BandID,L_ModeID"));
+        LoadDetails(m_organizeDetails, m_organizeDetailFields, m_helper->Statement);
+    }
+    Fill(m_organizeGrid, m_organizeModel, m_organizeColumns, master, false,
+         QStringLiteral("QSOs currently selected for Award"));
+    // The checked QSOs stay checked, the focused one focused.
+    const bool loading = m_loading;
+    m_loading = true;
+    const int select = ColumnOf(m_organizeModel, kSelectCaption);
+    QSet<qint32> still;
+    for (int r = 0; r < m_organizeModel->rowCount(); ++r) {
+        const qint32 nr = m_organizeModel->item(r, 0)->data(kQSONrRole).toInt();
+        if (m_organizeChecked.contains(nr)) {
+            m_organizeModel->item(r, select)->setCheckState(Qt::Checked);
+            still.insert(nr);
+        }
+        if (nr == m_organizeFocus)
+            m_organizeGrid->setCurrentIndex(m_organizeModel->index(r, 0));
+    }
+    m_organizeChecked = still;
+    m_loading = loading;
+    m_savedSinceOrganizeFilled = false;
+    m_statisticOutOfDate = true;
+}
+
+void TAwardAdminForm::ItemChanged(QStandardItem *item)
+{
+    if (m_loading || item->parent())
+        return;
+    const QStandardItemModel *model = item->model();
+    const int row = item->row();
+    if (model == m_organizeModel) {
+        if (item->column() == ColumnOf(m_organizeModel, kSelectCaption)) {
+            const qint32 nr = m_organizeModel->item(row, 0)->data(kQSONrRole).toInt();
+            if (item->checkState() == Qt::Checked)
+                m_organizeChecked.insert(nr);
+            else
+                m_organizeChecked.remove(nr);
+        }
+        return;
+    }
+    const auto box = [this, row](int index) {
+        return m_selectModel->item(row,
+                                   ColumnOf(m_selectModel, QString::fromLatin1(kStatusBoxes[index].caption)));
+    };
+    const auto set = [this](QStandardItem *target, Qt::CheckState state) {
+        const bool loading = m_loading;
+        m_loading = true;
+        target->setCheckState(state);
+        m_loading = loading;
+    };
+    if (item == box(0)) {
+        if (item->checkState() == Qt::Checked) {
+            set(item, Qt::Unchecked);
+            Warn(this,
+                 QStringLiteral("You can not set a QSO to 'New Proposed' !\r\n\r\nSet or reset 'Selected'."));
+        } else {
+            m_boxesChanged = true;
+        }
+    } else if (item == box(1)) {
+        if (item->checkState() == Qt::Checked) {
+            if (box(2)->checkState() == Qt::Checked || box(3)->checkState() == Qt::Checked) {
+                set(item, Qt::Unchecked);
+                Warn(this, QStringLiteral("You can not change the 'Submitted' or 'Accepted' Status!"));
+                return;
+            }
+            set(box(0), Qt::Unchecked);
+        }
+        m_boxesChanged = true;
+    }
+}
+
+bool TAwardAdminForm::StoreStatusBoxes()
+{
+    tnk::jet::Connection &jet = MainConnection().Jet();
+    const QString table = m_helper->TempTable;
+    try {
+        jet.beginTransaction();
+        try {
+            for (int r = 0; r < m_selectModel->rowCount(); ++r) {
+                const QStandardItem *first = m_selectModel->item(r, 0);
+                const qint32 nr = first->data(kQSONrRole).toInt();
+                if (nr <= 0)
+                    continue;
+                int status = 0;
+                for (const StatusBox &box : kStatusBoxes) {
+                    const int column = ColumnOf(m_selectModel, QString::fromLatin1(box.caption));
+                    if (m_selectModel->item(r, column)->checkState() == Qt::Checked) {
+                        status = box.status;
+                        break;
+                    }
+                }
+                if (status == first->data(kSelStatusRole).toInt())
+                    continue;
+                if (status == TAwardStatus::Deselected)
+                    jet.execute(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE QSONr = :q"),
+                                {{"q", nr}});
+                else if (status == TAwardStatus::Selected)
+                    jet.execute(QStringLiteral("UPDATE ") + table +
+                                    QStringLiteral(" SET Sel_Status = 10 WHERE QSONr = :q"),
+                                {{"q", nr}});
+            }
+            jet.commit();
+        } catch (...) {
+            jet.rollback();
+            throw;
+        }
+    } catch (const std::exception &e) {
+        qCWarning(lcStats) << "award status boxes not stored:" << e.what();
+        ShowErrorMessage(QString::fromUtf8(e.what()), this);
+        return false;
+    }
+    return true;
+}
+
+bool TAwardAdminForm::SaveSelection()
+{
+    if (!StoreStatusBoxes() || !m_helper->SaveSelection())
+        return false;
+    m_helper->BuildQualifyTable();
+    ReloadSelectPage();
+    m_workingSetChanged = m_boxesChanged = m_proposed = false;
+    m_savedSinceOrganizeFilled = true;
+    return true;
+}
+
+void TAwardAdminForm::AcceptProposed()
+{
+    if (!StoreStatusBoxes())
+        return;
+    m_helper->AcceptProposed();
+    ReloadSelectPage();
+    m_workingSetChanged = true;
+}
+
+bool TAwardAdminForm::SetStatusOfChecked(int status)
+{
+    const qint32 id = m_helper->AwardID();
+    QString sql;
+    if (status == TAwardStatus::Submitted)
+        sql = QStringLiteral(
+            "UPDATE AWARD_CTRL SET A_Status = :ST, A_SUBMit_Date = :D WHERE A_QSONR = :Q AND A_Repid = :A");
+    else if (status == TAwardStatus::Credited)
+        sql = QStringLiteral(
+            "UPDATE AWARD_CTRL SET A_Status = :ST, A_Credit_Date = :D WHERE A_QSONR = :Q AND A_Repid = :A");
+    else if (status == TAwardStatus::Rejected)
+        sql = QStringLiteral("UPDATE AWARD_CTRL SET A_Status = :ST WHERE A_QSONR = :Q AND A_Repid = :A");
+    else
+        sql = QStringLiteral("DELETE FROM AWARD_CTRL WHERE A_QSONR = :Q AND A_Repid = :A");
+    const int select = ColumnOf(m_organizeModel, kSelectCaption);
+    if (const QModelIndex current = m_organizeGrid->currentIndex();
+        current.isValid() && !current.parent().isValid())
+        m_organizeFocus = m_organizeModel->item(current.row(), 0)->data(kQSONrRole).toInt();
+    tnk::jet::Connection &jet = MainConnection().Jet();
+    bool done = true;
+    try {
+        jet.beginTransaction();
+        try {
+            for (int r = 0; r < m_organizeModel->rowCount(); ++r) {
+                if (m_organizeModel->item(r, select)->checkState() != Qt::Checked)
+                    continue;
+                tnk::jet::Params params{{"Q", m_organizeModel->item(r, 0)->data(kQSONrRole).toInt()},
+                                        {"A", id}};
+                if (status >= 0)
+                    params.bind(QStringLiteral("ST"), status);
+                if (status == TAwardStatus::Submitted || status == TAwardStatus::Credited)
+                    params.bind(QStringLiteral("D"), QDate::currentDate());
+                jet.execute(sql, params);
+            }
+            jet.commit();
+        } catch (...) {
+            jet.rollback();
+            throw;
+        }
+    } catch (const std::exception &e) {
+        qCWarning(lcStats) << "award status not changed:" << e.what();
+        ShowErrorMessage(QString::fromUtf8(e.what()), this);
+        done = false;
+    }
+    m_controlRowsChanged = true;
+    ReloadOrganizePage(false);
+    return done;
+}
+
+void TAwardAdminForm::OpenDetail(QTreeView *grid, int row)
+{
+    auto *model = static_cast<QStandardItemModel *>(grid->model());
+    const bool loading = m_loading;
+    m_loading = true;
+    for (int r = 0; r < model->rowCount(); ++r)
+        if (r != row && grid->isExpanded(model->index(r, 0))) {
+            m_loading = loading;
+            TakeIn(grid, r);
+            m_loading = true;
+            grid->collapse(model->index(r, 0));
+        }
+    // The taking-in may have reloaded the list: the row is looked up again by its QSO.
+    if (row >= model->rowCount()) {
+        m_loading = loading;
+        return;
+    }
+    QStandardItem *first = model->item(row, 0);
+    first->removeRows(0, first->rowCount());
+    const bool select = grid == m_selectGrid;
+    const std::vector<QVariantList> &details = select ? m_selectDetails : m_organizeDetails;
+    const QStringList &fields = select ? m_selectDetailFields : m_organizeDetailFields;
+    const std::vector<Column> &columns = select ? m_selectColumns : m_organizeColumns;
+    const qsizetype keyIndex = fields.indexOf(m_helper->KeyCaption);
+    const QVariant key = first->data(kKeyRole);
+    for (const QVariantList &values : details)
+        if (keyIndex >= 0 && SameKey(values.value(keyIndex), key))
+            first->appendRow(MakeRow(columns, fields, values, true));
+    if (!grid->isExpanded(model->index(row, 0)))
+        grid->expand(model->index(row, 0));
+    m_loading = loading;
+}
+
+void TAwardAdminForm::CloseDetail(QTreeView *grid)
+{
+    auto *model = static_cast<QStandardItemModel *>(grid->model());
+    for (int r = 0; r < model->rowCount(); ++r) {
+        QStandardItem *first = model->item(r, 0);
+        if (first->rowCount() > 0 && first->child(0, 0)->data(kQSONrRole).isValid()) {
+            const bool wasExpanded = grid->isExpanded(model->index(r, 0));
+            TakeIn(grid, r);
+            if (wasExpanded && r < model->rowCount()) {
+                const bool loading = m_loading;
+                m_loading = true;
+                grid->collapse(model->index(r, 0));
+                m_loading = loading;
+            }
+        }
+    }
+}
+
+void TAwardAdminForm::TakeIn(QTreeView *grid, int row)
+{
+    auto *model = static_cast<QStandardItemModel *>(grid->model());
+    QStandardItem *first = model->item(row, 0);
+    const bool select = grid == m_selectGrid;
+    const int check = ColumnOf(model, kSelectCaption);
+    std::vector<QStandardItem *> taken;
+    for (int c = 0; c < first->rowCount(); ++c)
+        if (first->child(c, check) && first->child(c, check)->checkState() == Qt::Checked)
+            taken.push_back(first->child(c, 0));
+    if (taken.empty())
+        return;
+    tnk::jet::Connection &jet = MainConnection().Jet();
+    const QVariant key = first->data(kKeyRole);
+    try {
+        jet.beginTransaction();
+        try {
+            for (const QStandardItem *item : taken) {
+                const qint32 nr = item->data(kQSONrRole).toInt();
+                if (select)
+                    jet.execute(
+                        QStringLiteral("INSERT INTO ") + m_helper->TempTable +
+                            QStringLiteral(" (QSONr, S_Key, Needed, Sel_Status, L_BandID, L_ModeID) VALUES "
+                                           "(:q, :k, 1, 10, :b, :m)"),
+                        {{"q", nr}, {"k", key}, {"b", item->data(kBandRole)}, {"m", item->data(kModeRole)}});
+                else
+                    jet.execute(
+                        QStringLiteral(
+                            "INSERT INTO AWARD_CTRL (A_REPID, A_QSONR, A_Status) VALUES (:a, :q, 10)"),
+                        {{"a", m_helper->AwardID()}, {"q", nr}});
+                m_lastTakenIn = nr;
+            }
+            jet.commit();
+        } catch (...) {
+            jet.rollback();
+            throw;
+        }
+    } catch (const std::exception &e) {
+        qCWarning(lcStats) << "QSOs not taken in:" << e.what();
+        ShowErrorMessage(QString::fromUtf8(e.what()), this);
+        return;
+    }
+    for (int c = first->rowCount() - 1; c >= 0; --c)
+        if (first->child(c, check) && first->child(c, check)->checkState() == Qt::Checked)
+            first->removeRow(c);
+    if (select) {
+        m_workingSetChanged = true;
+        m_helper->RecomputeKey(key);
+        tnk::messages::post(this, MsgProgramCommand, 1001, 0);
+    } else {
+        m_controlRowsChanged = true;
+        tnk::messages::post(this, MsgProgramCommand, 1003, 1);
+    }
+}
+
+void TAwardAdminForm::HandleProgramCommand(tnk::messages::WParam code, tnk::messages::LParam lParam)
+{
+    switch (code) {
+    case 1001:
+        StoreStatusBoxes();
+        ReloadSelectPage();
+        if (const int row = RowOfQSO(m_selectModel, m_lastTakenIn); row >= 0)
+            m_selectGrid->setCurrentIndex(m_selectModel->index(row, 0));
+        return;
+    case 1002:
+        if (!m_statWindow) {
+            m_statWindow = CreateAwardStatisticWindow(m_helper->Definition);
+            m_calculating->hide();
+            m_statPage->layout()->addWidget(m_statWindow);
+            m_statWindow->show();
+            m_statisticOutOfDate = false;
+        }
+        return;
+    case 1003:
+        ReloadOrganizePage(true);
+        Q_UNUSED(lParam);
+        return;
+    default:
+        TTNKBaseForm::HandleProgramCommand(code, lParam);
+    }
+}
+
+void TAwardAdminForm::PageChanged(int page)
+{
+    const int previous = m_page;
+    m_page = page;
+    if (previous == SelectPage)
+        CloseDetail(m_selectGrid);
+    if (previous == OrganizePage)
+        CloseDetail(m_organizeGrid);
+    try {
+        if (page == OrganizePage) {
+            AskSave(false);
+            if (m_savedSinceOrganizeFilled || m_controlRowsChanged)
+                ReloadOrganizePage();
+        } else if (page == SelectPage && m_controlRowsChanged) {
+            m_helper->BuildQualifyTable();
+            ReloadSelectPage();
+            m_controlRowsChanged = m_workingSetChanged = m_boxesChanged = false;
+        } else if (page == StatisticPage) {
+            if (!m_statWindow) {
+                m_calculating->show();
+                tnk::messages::post(this, MsgProgramCommand, 1002, 0);
+            } else if (m_statisticOutOfDate) {
+                m_statWindow->Recalculate();
+                m_statisticOutOfDate = false;
+            }
+        } else if (page == ReportsPage && !m_reportWindow) {
+            m_helper->RegisterViews();
+            m_reportWindow = CreateAwardReportForm(
+                ProgramDir() + QStringLiteral("Reports/Awards/Generic Award QSO List.rpt"),
+                m_helper->Definition.Name, m_helper->ViewName(), m_helper->AwardID(), m_reportPage);
+            m_reportPage->layout()->addWidget(m_reportWindow);
+            m_reportWindow->show();
+        }
+    } catch (const std::exception &e) {
+        qCWarning(lcStats) << "award page not loaded:" << e.what();
+        ShowErrorMessage(QString::fromUtf8(e.what()), this);
+    }
+    ArrangeBars();
+}
+
+void TAwardAdminForm::ArrangeBars()
+{
+    const int page = m_pages ? m_pages->currentIndex() : SelectPage;
+    for (QAction *a : m_selectActions)
+        a->setVisible(page == SelectPage);
+    for (QAction *a : m_awardActions)
+        a->setVisible(page == OrganizePage);
+    const bool list = page == SelectPage || page == OrganizePage;
+    m_mainBar->setVisible(page != ReportsPage && page != StatisticPage);
+    m_markBar->setVisible(list);
+    m_printBar->setVisible(list);
+    PackTopDockBars(m_dockRow, {m_mainBar, m_markBar, m_printBar});
+}
+
+bool TAwardAdminForm::AskSave(bool closing)
+{
+    TMsgBox::StandardButton answer = TMsgBox::No;
+    if (m_proposed)
+        answer = Ask(this, TMsgBox::Information,
+                     TranslateText(QStringLiteral("Would You like to accept the proposed QSOs as selected?")),
+                     TMsgBox::Yes | TMsgBox::No | TMsgBox::Cancel);
+    else if (Changed())
+        answer = Ask(
+            this, TMsgBox::Warning,
+            TranslateText(QStringLiteral("You did not save the changes You made!\r\n\r\nTo save the changes "
+                                         "press 'YES'")),
+            TMsgBox::Yes | TMsgBox::No | TMsgBox::Cancel);
+    if (answer == TMsgBox::Cancel)
+        return false;
+    if (answer == TMsgBox::Yes)
+        return SaveSelection() || !closing;
+    return true;
+}
+
+void TAwardAdminForm::closeEvent(QCloseEvent *event)
+{
+    CloseDetail(m_selectGrid);
+    CloseDetail(m_organizeGrid);
+    QCoreApplication::sendPostedEvents(this);
+    if (!AskSave(true)) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    TTNKBaseForm::closeEvent(event);
+}
+
+TPrintLink &TAwardAdminForm::CurrentLink()
+{
+    return m_pages->currentIndex() == OrganizePage ? m_organizeLink : m_selectLink;
+}
+
+int TAwardAdminForm::PrintCurrentList(QPagedPaintDevice &device)
+{
+    QTreeView *grid = CurrentGrid();
+    if (!grid)
+        return 0;
+    const TPrintLink &link = CurrentLink();
+    TPrintPreset preset = link.Effective();
+    if (!link.Page) {
+        preset.Page.PaperSize = QPageSize::A4;
+        preset.Page.Margins = QMarginsF(12.7, 12.7, 12.7, 12.7);
+        preset.Page.Header = preset.Page.Footer = 6.35;
+    }
+    preset.Page.HeaderLeft =
+        TranslateText(grid == m_selectGrid ? QStringLiteral("QSOs proposed / selected for Award")
+                                           : QStringLiteral("QSO selected for Award")) +
+        QStringLiteral(": ") + m_helper->Definition.Name;
+    TGridPrintOptions options;
+    for (int c = 0; c < grid->model()->columnCount(); ++c)
+        options.ColumnWidths.push_back(grid->isColumnHidden(c) ? 0 : grid->columnWidth(c));
+    return PrintGrid(*grid->model(), device, preset, options);
+}
+
+void TAwardAdminForm::Print(bool preview)
+{
+    if (!CurrentGrid())
+        return;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(CurrentLink().Effective().Page.Layout());
+    if (preview) {
+        QPrintPreviewDialog dialog(&printer, this);
+        dialog.setObjectName(QStringLiteral("PrintPreview"));
+        connect(&dialog, &QPrintPreviewDialog::paintRequested, this,
+                [this](QPrinter *target) { PrintCurrentList(*target); });
+        ExecModalDialog(dialog);
+        return;
+    }
+    QPrintDialog dialog(&printer, this);
+    dialog.setObjectName(QStringLiteral("PrintDialog"));
+    if (ExecModalDialog(dialog) == QDialog::Accepted)
+        PrintCurrentList(printer);
+}
+
+// ---- entry points ----------------------------------------------------------------------------------
+
+TAwardAdminForm *AwardAdminForm()
+{
+    return OpenForm();
+}
+
+QWidget *AwardAdministrationGrid()
+{
+    TAwardAdminForm *form = OpenForm();
+    if (!form)
+        return nullptr;
+    return form->CurrentGrid() ? form->CurrentGrid() : form->SelectGrid();
+}
+
+void OpenAwardAdministration()
+{
+    if (TAwardAdminForm *open = OpenForm()) {
+        QWidget *frame = open->parentWidget() ? open->parentWidget() : open;
+        frame->close();
+        QCoreApplication::processEvents();
+        if (OpenForm() && OpenForm()->isVisible())
+            return;
+    }
+    if (!ShowStatRepSelection(1))
+        return;
+    TStatisticReportRecord award;
+    award.Assign(&GetStatisticDataModule().CurrentReport);
+    if (award.AwardID() <= 0)
+        return;
+    TAwardAdminForm *form = nullptr;
+    try {
+        form = new TAwardAdminForm(award);
+    } catch (const std::exception &e) {
+        qCWarning(lcStats) << "award administration not opened:" << e.what();
+        ShowErrorMessage(TranslateText(QStringLiteral("The award could not be opened.")) +
+                         QStringLiteral("\n\n") + QString::fromUtf8(e.what()));
+        return;
+    }
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    OpenForm() = form;
+    ShowAsMdiChild(form);
+}

@@ -1,0 +1,319 @@
+#include "stats/ui/award_admin_form.h"
+
+#include "stats/award_fixture.h"
+
+#include "core/base/delivered_files.h"
+#include "core/base/dialog_hooks.h"
+#include "core/base/program_environment.h"
+#include "logview/ui/report_window.h"
+#include "stats/statistics_engine.h"
+#include "stats/ui/statistic_window.h"
+#include "support/widget_probe.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTabWidget>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using tnk::test::AwardTest;
+using tnk::test::control;
+using tnk::test::k20m;
+using tnk::test::k40m;
+using tnk::test::kCW;
+
+class AwardAdmin : public AwardTest {
+protected:
+    void TearDown() override
+    {
+        if (form) {
+            defaultAnswer = TMsgBox::No;
+            form.reset();
+        }
+        AwardTest::TearDown();
+    }
+    void Open(const QString &bands = "\"20m\",\"40m\"")
+    {
+        form = std::make_unique<TAwardAdminForm>(Award(bands));
+        form->resize(900, 500);
+    }
+    static void RunPosted() { QCoreApplication::sendPostedEvents(); }
+    QStandardItemModel *Model(const char *grid)
+    {
+        return static_cast<QStandardItemModel *>(control<QTreeView>(form.get(), grid)->model());
+    }
+    QStandardItem *Cell(const char *grid, qint32 qso, const QString &column)
+    {
+        QStandardItemModel *model = Model(grid);
+        const int row = form->RowOfQSO(model, qso), col = form->ColumnOf(model, column);
+        return row < 0 || col < 0 ? nullptr : model->item(row, col);
+    }
+    // The QSO numbers a list shows, in its order.
+    std::vector<int> QSOs(const char *grid)
+    {
+        std::vector<int> nrs;
+        QStandardItemModel *model = Model(grid);
+        for (int r = 0; r < model->rowCount(); ++r)
+            nrs.push_back(model->item(r, 0)->data(Qt::UserRole + 10).toInt());
+        return nrs;
+    }
+    void Trigger(const char *action) { form->findChild<QAction *>(action)->trigger(); }
+    std::unique_ptr<TAwardAdminForm> form;
+};
+
+TEST_F(AwardAdmin, SelectPageRefusesStatusBoxesItMustNotChangeAndSavesTheRest)
+{
+    AddQso(1, "DL", k20m, kCW, 1, 0, 1); // submitted
+    AddQso(2, "F", k20m, kCW, 1, 0, 1);  // selected
+    AddQso(3, "VK", k20m, kCW, 1, 0, 1); // proposed
+    Control(1, 11);
+    Control(2, 10);
+    Open();
+    ASSERT_EQ(QSOs("SelectGrid"), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(Cell("SelectGrid", 1, "Submit.")->checkState(), Qt::Checked);
+    EXPECT_EQ(Cell("SelectGrid", 3, "New")->checkState(), Qt::Checked);
+    EXPECT_TRUE(form->ProposedPending());
+
+    Cell("SelectGrid", 1, "Selected")->setCheckState(Qt::Checked);
+    EXPECT_EQ(Cell("SelectGrid", 1, "Selected")->checkState(), Qt::Unchecked);
+    Cell("SelectGrid", 2, "New")->setCheckState(Qt::Checked);
+    EXPECT_EQ(Cell("SelectGrid", 2, "New")->checkState(), Qt::Unchecked);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].text, "You can not change the 'Submitted' or 'Accepted' Status!");
+    EXPECT_TRUE(boxes[1].text.startsWith("You can not set a QSO to 'New Proposed' !"));
+    EXPECT_FALSE(form->Changed());
+
+    // Neither "New" nor "Selected": saving removes only the selected row.
+    Cell("SelectGrid", 2, "Selected")->setCheckState(Qt::Unchecked);
+    EXPECT_TRUE(form->Changed());
+    Trigger("actSaveSelection");
+    EXPECT_EQ(ControlRows(), (Rows{{{7, 1}, 11}, {{7, 3}, 10}}));
+    EXPECT_FALSE(form->Changed());
+}
+
+TEST_F(AwardAdmin, AcceptQuestionOnClosingStoresProposedAndCancelKeepsTheWindow)
+{
+    AddQso(1, "DL", k20m, kCW, 1, 0, 1);
+    AddQso(2, "F", k40m, kCW, 1, 0, 1);
+    Open();
+    form->show();
+    answers = {TMsgBox::Cancel};
+    EXPECT_FALSE(form->close());
+    EXPECT_TRUE(form->isVisible());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Would You like to accept the proposed QSOs as selected?");
+    EXPECT_TRUE(ControlRows().empty());
+
+    answers = {TMsgBox::Yes};
+    EXPECT_TRUE(form->close());
+    EXPECT_EQ(ControlRows(), (Rows{{{7, 1}, 10}, {{7, 2}, 10}}));
+}
+
+TEST_F(AwardAdmin, DetailRowsTakenInJoinTheWorkingSetAsSelected)
+{
+    AddQso(1, "DL", k20m, kCW, 1, 0, 1, 1); // LoTW: proposed before QSO 2
+    AddQso(2, "DL", k20m, kCW, 1, 0, 1);
+    Open();
+    ASSERT_EQ(QSOs("SelectGrid"), (std::vector<int>{1}));
+    auto *grid = control<QTreeView>(form.get(), "SelectGrid");
+    form->OpenDetail(grid, 0);
+    QStandardItem *master = Model("SelectGrid")->item(0, 0);
+    ASSERT_EQ(master->rowCount(), 1);
+    EXPECT_EQ(master->child(0, 0)->data(Qt::UserRole + 10).toInt(), 2);
+    master->child(0, form->ColumnOf(Model("SelectGrid"), "Select"))->setCheckState(Qt::Checked);
+    form->CloseDetail(grid);
+    RunPosted();
+    // Selected beats proposed in one band and mode.
+    EXPECT_EQ(QSOs("SelectGrid"), (std::vector<int>{2}));
+    EXPECT_EQ(Cell("SelectGrid", 2, "Selected")->checkState(), Qt::Checked);
+    EXPECT_TRUE(form->Changed());
+    ASSERT_TRUE(form->SaveSelection());
+    EXPECT_EQ(ControlRows(), (Rows{{{7, 2}, 10}}));
+}
+
+TEST_F(AwardAdmin, OrganizePageSetsStatusesDatesAndDeletesOnlyThisAward)
+{
+    AddQso(1, "DL", k20m, kCW, 1, 0, 1);
+    AddQso(2, "F", k20m, kCW, 1, 0, 1);
+    AddQso(3, "DL", k40m, kCW, 1, 0, 1); // qualifies, without a control row
+    Control(1, 10);
+    Control(2, 10);
+    Control(1, 10, 99);
+    Open();
+    auto *pages = control<QTabWidget>(form.get(), "PageControl");
+    pages->setCurrentIndex(TAwardAdminForm::OrganizePage);
+    ASSERT_EQ(QSOs("OrganizeGrid"), (std::vector<int>{1, 2}));
+    EXPECT_EQ(boxes.size(), 1u) << "the question about the proposed QSO"; // answered Ok: nothing saved
+    for (int nr : {1, 2})
+        Cell("OrganizeGrid", nr, "Select")->setCheckState(Qt::Checked);
+
+    Trigger("actSubmitted");
+    EXPECT_EQ(ControlRows(), (Rows{{{7, 1}, 11}, {{7, 2}, 11}, {{99, 1}, 10}}));
+    EXPECT_EQ(Scalar("SELECT Count(*) FROM AWARD_CTRL WHERE A_REPID = 7 AND A_SUBMit_Date = Date()").toInt(),
+              2);
+    EXPECT_EQ(Cell("OrganizeGrid", 1, "Select")->checkState(), Qt::Checked) << "the marks survive the reload";
+    EXPECT_EQ(Cell("OrganizeGrid", 2, "Status")->text(), "Submitted");
+
+    Trigger("actCredited");
+    EXPECT_EQ(ControlRows(), (Rows{{{7, 1}, 12}, {{7, 2}, 12}, {{99, 1}, 10}}));
+    EXPECT_EQ(Scalar("SELECT Count(*) FROM AWARD_CTRL WHERE A_REPID = 7 AND A_Credit_Date = Date()").toInt(),
+              2);
+
+    Trigger("actDelete");
+    EXPECT_EQ(ControlRows(), (Rows{{{99, 1}, 10}}));
+
+    // Taken in below a key: listed as selected, and no longer among the QSOs without a row.
+    Control(1, 10);
+    form->ReloadOrganizePage();
+    auto *grid = control<QTreeView>(form.get(), "OrganizeGrid");
+    form->OpenDetail(grid, form->RowOfQSO(Model("OrganizeGrid"), 1));
+    QStandardItem *master = Model("OrganizeGrid")->item(form->RowOfQSO(Model("OrganizeGrid"), 1), 0);
+    ASSERT_EQ(master->rowCount(), 1);
+    master->child(0, form->ColumnOf(Model("OrganizeGrid"), "Select"))->setCheckState(Qt::Checked);
+    form->CloseDetail(grid);
+    RunPosted();
+    ASSERT_NE(Cell("OrganizeGrid", 3, "Status"), nullptr);
+    EXPECT_EQ(Cell("OrganizeGrid", 3, "Status")->text(), "Selected");
+    form->OpenDetail(grid, form->RowOfQSO(Model("OrganizeGrid"), 1));
+    EXPECT_EQ(Model("OrganizeGrid")->item(form->RowOfQSO(Model("OrganizeGrid"), 1), 0)->rowCount(), 0);
+}
+
+TEST_F(AwardAdmin, StatisticRecalculatesAfterAStatusChangeAndReportsAndListsPrint)
+{
+    AddQso(1, "DL", k20m, kCW, 1, 0, 1);
+    Control(1, 10);
+    const QString report = "Reports/Awards/Generic Award QSO List.rpt";
+    QDir().mkpath(ProgramDir() + "Reports/Awards");
+    for (const QString &dir : DeliveredDataDirs())
+        QFile::copy(dir + "/" + report, ProgramDir() + report);
+    ASSERT_TRUE(QFileInfo::exists(ProgramDir() + "Reports/Awards/Generic Award QSO List.rpt"));
+    Open("\"20m\"");
+    auto *pages = control<QTabWidget>(form.get(), "PageControl");
+
+    pages->setCurrentIndex(TAwardAdminForm::StatisticPage);
+    RunPosted();
+    ASSERT_TRUE(form->StatisticWindow());
+    int recalculated = 0;
+    QObject::connect(form->StatisticWindow()->Report(), &TInMemoryStatisticReport::Changed,
+                     [&recalculated] { ++recalculated; });
+    pages->setCurrentIndex(TAwardAdminForm::OrganizePage);
+    Cell("OrganizeGrid", 1, "Select")->setCheckState(Qt::Checked);
+    Trigger("actSubmitted");
+    pages->setCurrentIndex(TAwardAdminForm::StatisticPage);
+    EXPECT_EQ(recalculated, 1);
+
+    pages->setCurrentIndex(TAwardAdminForm::ReportsPage);
+    ASSERT_TRUE(form->ReportWindow());
+    EXPECT_GE(form->ReportWindow()->Preview().PageCount(), 1) << boxTexts().join('\n').toStdString();
+
+    for (int page : {TAwardAdminForm::SelectPage, TAwardAdminForm::OrganizePage}) {
+        pages->setCurrentIndex(page);
+        const QString file = ProgramDir() + QStringLiteral("award_list_%1.pdf").arg(page);
+        QPdfWriter pdf(file);
+        EXPECT_EQ(form->PrintCurrentList(pdf), 1) << page;
+        EXPECT_EQ(pdf.pageLayout().pageSize().id(), QPageSize::A4);
+        EXPECT_GT(QFileInfo(file).size(), 1000);
+    }
+}
+
+TEST_F(AwardAdmin, PrintCommandsReachTheirDialogsAndEachListKeepsItsPage)
+{
+    AddQso(1, "DL", k20m, kCW, 1, 0, 1);
+    Control(1, 10);
+    Open();
+    const QString printed = ProgramDir() + "printed.pdf";
+    {
+        QStringList asked;
+        TDialogHookScope scope(MessageBoxHook(), [&](QDialog &dialog) {
+            asked << dialog.objectName();
+            if (auto *print = qobject_cast<QPrintDialog *>(&dialog)) {
+                print->printer()->setOutputFormat(QPrinter::PdfFormat);
+                print->printer()->setOutputFileName(printed);
+                return int(QDialog::Accepted);
+            }
+            if (dialog.objectName() == "PageSetup") {
+                auto *paper = dialog.findChild<QComboBox *>("Paper");
+                paper->setCurrentIndex(paper->findData(int(QPageSize::Letter)));
+                return int(QDialog::Accepted);
+            }
+            return int(QDialog::Rejected);
+        });
+        const struct {
+            const char *action;
+            const char *dialog;
+        } cases[] = {{"actStyle", "StylesHandlerForm"}, {"actPrintStyles", "PrintPresetDialog"},
+                     {"actPageSetup", "PageSetup"},     {"actPrintDesigner", "PrintDesigner"},
+                     {"actPreview", "PrintPreview"},    {"actPrint", "PrintDialog"}};
+        for (const auto &c : cases) {
+            asked.clear();
+            Trigger(c.action);
+            EXPECT_EQ(asked, QStringList({c.dialog})) << c.action;
+        }
+    }
+    EXPECT_GT(QFileInfo(printed).size(), 1000);
+
+    // The select list's page setup is its own: the organize list stays on A4.
+    auto *pages = control<QTabWidget>(form.get(), "PageControl");
+    for (const auto &[page, paper] : {std::pair{TAwardAdminForm::SelectPage, QPageSize::Letter},
+                                      std::pair{TAwardAdminForm::OrganizePage, QPageSize::A4}}) {
+        pages->setCurrentIndex(page);
+        QPdfWriter pdf(ProgramDir() + QStringLiteral("page_%1.pdf").arg(page));
+        EXPECT_EQ(form->PrintCurrentList(pdf), 1) << page;
+        EXPECT_EQ(pdf.pageLayout().pageSize().id(), paper) << page;
+    }
+    const TPrintLink kept = TPrintLink::Open("AWDSelectPrintStyles.INI");
+    ASSERT_TRUE(kept.Page) << "kept for the next window";
+    EXPECT_EQ(kept.Page->PaperSize, QPageSize::Letter);
+}
+
+TEST_F(AwardAdmin, AwardsOverALogbookKeyAndAVariableStatisticOpen)
+{
+    AddStat({2, "Calls", "L_CALL", "LOGBOOK", ""});
+    ASSERT_TRUE(CreateStatKeyTable("VS_CLUB", false));
+    tnk::test::StatDef club{3, "Club", "S_Key", "VS_CLUB", ""};
+    club.type = "V";
+    AddStat(club);
+    for (int nr = 1; nr <= 2; ++nr)
+        AddQso(nr, "DL", k20m, kCW, 1, 0, 1);
+    Exec("UPDATE LOGBOOK SET L_CALL = 'DL' || L_QSONR");
+    Exec("INSERT INTO VS_CLUB (S_Key, S_QSONR) VALUES ('A1', 2)");
+    for (const auto &[statId, listed] : {std::pair{2, 2}, std::pair{3, 1}}) {
+        TStatisticReportRecord award = Award("\"20m\"", QStringLiteral("Award %1").arg(statId));
+        award.StatID = award.CurrentStatID = statId;
+        form = std::make_unique<TAwardAdminForm>(award);
+        EXPECT_EQ(int(QSOs("SelectGrid").size()), listed) << statId;
+        ASSERT_TRUE(form->SaveSelection());
+        form->ReloadOrganizePage();
+        EXPECT_EQ(int(QSOs("OrganizeGrid").size()), listed) << statId;
+        form.reset();
+        Exec("DELETE FROM AWARD_CTRL WHERE A_REPID = 7");
+    }
+}
+
+TEST_F(AwardAdmin, ScreenshotOfTheSelectPage)
+{
+    AddQso(1, "DL", k20m, kCW, 1, 0, 1, 1);
+    AddQso(2, "F", k40m, kCW, 1, 0, 1);
+    AddQso(3, "F", k20m, kCW, 1, 0, 1);
+    Control(3, 11);
+    Open();
+    form->show();
+    const QString folder = QStringLiteral(TNK_TEST_BINARY_DIR) + "/stats";
+    QDir().mkpath(folder);
+    const QString png = folder + "/award_select_page.png";
+    ASSERT_TRUE(form->grab().save(png));
+    EXPECT_GT(QFileInfo(png).size(), 5000);
+}
+
+} // namespace
