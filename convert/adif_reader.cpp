@@ -634,6 +634,7 @@ qint64 AdifFrequencyKHz(const QString &value)
 
 TConvADIF::TConvADIF()
 {
+    Texts = {QStringLiteral("CONVOPTITADIF"), QStringLiteral("CONVOPFILADIF"), QStringLiteral("CONVADIFTIT")};
     LoadDXCCList();
     RegisterKeywords();
     // A file repeats a few names: their codes are kept while the dictionary stays as it is.
@@ -677,21 +678,6 @@ void TConvADIF::RegisterKeywords()
         util.AddKeyword(QStringLiteral("DIPL_%1").arg(i), AdifAwardCode(i));
         util.AddKeyword(QStringLiteral("SP%1").arg(i), AdifSpecialCode(i));
     }
-}
-
-QString TConvADIF::GetOptionTitle() const
-{
-    return CutText(TranslateText(QStringLiteral("CONVOPTITADIF")), 20);
-}
-
-QString TConvADIF::GetFileCaption() const
-{
-    return CutText(TranslateText(QStringLiteral("CONVOPFILADIF")), 100);
-}
-
-QString TConvADIF::GetTitle() const
-{
-    return CutText(TranslateText(QStringLiteral("CONVADIFTIT")), 100);
 }
 
 bool TConvADIF::Convert()

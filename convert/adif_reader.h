@@ -123,9 +123,6 @@ public:
     TConvADIF();
     ~TConvADIF() override;
 
-    QString GetOptionTitle() const override;
-    QString GetFileCaption() const override;
-    QString GetTitle() const override;
     // Reads InputFile; each record goes to the conversion service. Database errors pass on after the
     // stored records are committed.
     bool Convert() override;

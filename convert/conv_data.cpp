@@ -2,6 +2,7 @@
 
 #include "convert/conv_util.h"
 #include "core/base/settings_file.h"
+#include "core/base/translate.h"
 
 #include <atomic>
 
@@ -154,6 +155,21 @@ TConvData::~TConvData()
 {
     if (ConvUtilExists())
         GetConvUtil().DetachConverter(this);
+}
+
+QString TConvData::GetOptionTitle() const
+{
+    return Texts.OptionTitle.isEmpty() ? QStringLiteral("CONVOPTIT") : CutText(TranslateText(Texts.OptionTitle), 20);
+}
+
+QString TConvData::GetFileCaption() const
+{
+    return Texts.FileCaption.isEmpty() ? QString() : CutText(TranslateText(Texts.FileCaption), 100);
+}
+
+QString TConvData::GetTitle() const
+{
+    return Texts.Title.isEmpty() ? QString() : CutText(TranslateText(Texts.Title), 100);
 }
 
 void TConvData::ShowFieldAssignment(int startPage)

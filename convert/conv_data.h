@@ -146,9 +146,10 @@ public:
     TConvData(const TConvData &) = delete;
     TConvData &operator=(const TConvData &) = delete;
 
-    virtual QString GetOptionTitle() const { return QStringLiteral("CONVOPTIT"); }
-    virtual QString GetFileCaption() const { return {}; }
-    virtual QString GetTitle() const { return {}; }
+    // What the import wizards show for the converter, from its Texts.
+    QString GetOptionTitle() const;
+    QString GetFileCaption() const;
+    QString GetTitle() const;
     virtual bool Convert() { return false; }
     virtual bool Prepare() { return true; }
     // Asks the operator for the assignments of this import (0 fields, 1 formats, 2 bands, 3 modes,
@@ -172,6 +173,14 @@ public:
     qint32 OwnQTHID = 0;
     qint32 OwnCondID = 0;
     qint32 OwnEventID = 0;
+
+protected:
+    // TranslateText keys of the option title (cut to 20 characters), the file filter and the window
+    // title (cut to 100 each); each converter sets its own.
+    struct TConverterTexts {
+        QString OptionTitle, FileCaption, Title;
+    };
+    TConverterTexts Texts;
 
 private:
     std::unique_ptr<TConvFields> m_fields;

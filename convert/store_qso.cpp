@@ -567,9 +567,8 @@ TTNKConvUtil::TCallAnalysis &TTNKConvUtil::AnalyseCall(const QString &call)
 {
     if (TCallAnalysis *known = m_analyses.value(call))
         return *known;
+    // SetCall only analyses: it never asks, so the operator's warning switches stay as they are.
     TTKLogKey &key = LogKey();
-    key.WarnOnSet = false;
-    key.WarnOnCheck = false;
     if (m_analyses.size() > 20000) {
         m_analyses.clear();
         m_analysisStore.clear();

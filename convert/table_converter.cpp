@@ -125,25 +125,11 @@ std::unique_ptr<TImportTable> OpenDBaseTable(const QString &fileName)
 
 TConvDBase::TConvDBase()
 {
+    Texts = {QStringLiteral("CONVOPTITDBAS"), QStringLiteral("CONVOPFILDBAS"), QStringLiteral("CONVDBASTIT")};
     TextFormat = false;
 }
 
 TConvDBase::~TConvDBase() = default;
-
-QString TConvDBase::GetOptionTitle() const
-{
-    return CutText(TranslateText(QStringLiteral("CONVOPTITDBAS")), 20);
-}
-
-QString TConvDBase::GetFileCaption() const
-{
-    return CutText(TranslateText(QStringLiteral("CONVOPFILDBAS")), 100);
-}
-
-QString TConvDBase::GetTitle() const
-{
-    return CutText(TranslateText(QStringLiteral("CONVDBASTIT")), 100);
-}
 
 void TConvDBase::SetTable(std::unique_ptr<TImportTable> table)
 {

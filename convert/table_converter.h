@@ -37,9 +37,6 @@ public:
     TConvDBase();
     ~TConvDBase() override;
 
-    QString GetOptionTitle() const override;
-    QString GetFileCaption() const override;
-    QString GetTitle() const override;
     bool Prepare() override;
     bool Convert() override;
 

@@ -237,26 +237,12 @@ bool ReadPictureTime(const QString &picture, const QString &value, int &hour, in
 
 TConvASCI::TConvASCI()
 {
+    Texts = {QStringLiteral("CONVOPTITASC"), QStringLiteral("CONVOPFILASC"), QStringLiteral("CONVOPASCTIT")};
     GetConvUtil().RegisterFieldNames();
     QuoteChar = QStringLiteral("\"");
     DelChar = QStringLiteral(",");
     FixFormat = false;
     TextFormat = true;
-}
-
-QString TConvASCI::GetOptionTitle() const
-{
-    return CutText(TranslateText(QStringLiteral("CONVOPTITASC")), 20);
-}
-
-QString TConvASCI::GetFileCaption() const
-{
-    return CutText(TranslateText(QStringLiteral("CONVOPFILASC")), 100);
-}
-
-QString TConvASCI::GetTitle() const
-{
-    return CutText(TranslateText(QStringLiteral("CONVOPASCTIT")), 100);
 }
 
 bool LoadNamedAssignment(const TConvData &converter)

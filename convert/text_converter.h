@@ -36,9 +36,6 @@ class TConvASCI : public TConvData {
 public:
     TConvASCI();
 
-    QString GetOptionTitle() const override;
-    QString GetFileCaption() const override;
-    QString GetTitle() const override;
     bool Convert() override;
     bool Prepare() override;
     void WriteOptions(TTNKINI &ini) override;

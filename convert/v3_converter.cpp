@@ -162,6 +162,8 @@ void SplitV3RST(const QString &text, const QString &modeName, QString &rst, qint
 
 TConvV3::TConvV3()
 {
+    Texts = {QStringLiteral("TARNWICK Version 3 Log..."), QStringLiteral("Version 3 Logfiles (*.DAT)|*.DAT"),
+             QStringLiteral("Daten von Tarnwick version 3 (Dos Version) imortieren")};
     OldVersion = true;
     GetConvUtil().RegisterFieldNames();
     QFile translation(ProgramDir() + QStringLiteral("/Info/DXDOSWIN.Txt"));
@@ -176,21 +178,6 @@ TConvV3::TConvV3()
 }
 
 TConvV3::~TConvV3() = default;
-
-QString TConvV3::GetOptionTitle() const
-{
-    return CutText(TranslateText(QStringLiteral("TARNWICK Version 3 Log...")), 20);
-}
-
-QString TConvV3::GetFileCaption() const
-{
-    return TranslateText(QStringLiteral("Version 3 Logfiles (*.DAT)|*.DAT"));
-}
-
-QString TConvV3::GetTitle() const
-{
-    return TranslateText(QStringLiteral("Daten von Tarnwick version 3 (Dos Version) imortieren"));
-}
 
 bool TConvV3::Prepare()
 {

@@ -30,9 +30,6 @@ public:
     TConvV3();
     ~TConvV3() override;
 
-    QString GetOptionTitle() const override;
-    QString GetFileCaption() const override;
-    QString GetTitle() const override;
     bool Convert() override;
     bool Prepare() override;
     void WriteOptions(TTNKINI &ini) override;

@@ -16,6 +16,8 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDataStream>
+#include <QDropEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -24,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -60,8 +63,11 @@ QListWidget *ChoiceList(const QString &name, QWidget *parent)
     auto *list = new QListWidget(parent);
     list->setObjectName(name);
     list->setDragEnabled(true);
+    list->setDragDropMode(QAbstractItemView::DragOnly);
+    list->setDefaultDropAction(Qt::CopyAction);
     return list;
 }
+
 
 QString CellText(const QTableWidget *grid, int row, int column)
 {
@@ -76,6 +82,73 @@ void SetCell(QTableWidget *grid, int row, int column, const QString &text)
     else
         grid->setItem(row, column, new QTableWidgetItem(text));
 }
+
+// The name carried by a drag out of a choice list.
+QString DraggedName(const QMimeData *mime)
+{
+    const QString format = QStringLiteral("application/x-qabstractitemmodeldatalist");
+    if (!mime || !mime->hasFormat(format))
+        return {};
+    QByteArray bytes = mime->data(format);
+    QDataStream stream(&bytes, QIODevice::ReadOnly);
+    int row = 0, column = 0;
+    QMap<int, QVariant> roles;
+    stream >> row >> column >> roles;
+    return stream.status() == QDataStream::Ok ? roles.value(Qt::DisplayRole).toString() : QString();
+}
+
+// A name dragged from the choice list onto the second column of a grid row goes into that cell, as the
+// insert button puts the selected name there. The list's item is copied, never moved out of the list.
+class TChoiceDrop : public QObject {
+public:
+    explicit TChoiceDrop(QTableWidget *grid) : QObject(grid), m_grid(grid)
+    {
+        grid->viewport()->setAcceptDrops(true);
+        grid->viewport()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto *drag = static_cast<QDragMoveEvent *>(event);
+            if (TargetRow(drag->position().toPoint()) >= 0 && !DraggedName(drag->mimeData()).isEmpty()) {
+                drag->setDropAction(Qt::CopyAction);
+                drag->accept();
+            } else {
+                drag->ignore();
+            }
+            return true;
+        }
+        case QEvent::Drop: {
+            auto *drop = static_cast<QDropEvent *>(event);
+            const int row = TargetRow(drop->position().toPoint());
+            const QString name = DraggedName(drop->mimeData());
+            if (row < 0 || name.isEmpty()) {
+                drop->ignore();
+                return true;
+            }
+            SetCell(m_grid, row, 1, name);
+            m_grid->setCurrentCell(row, 1);
+            drop->setDropAction(Qt::CopyAction);
+            drop->accept();
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+private:
+    int TargetRow(const QPoint &position) const
+    {
+        const QModelIndex index = m_grid->indexAt(position);
+        return index.isValid() && index.column() == 1 ? index.row() : -1;
+    }
+    QTableWidget *m_grid;
+};
 
 int CurrentRow(const QTableWidget *grid)
 {
@@ -253,6 +326,8 @@ TAssgnFields::TAssgnFields(int startPage, QWidget *parent)
     layout->addLayout(buttons);
     resize(640, 480);
 
+    for (QTableWidget *grid : {FldsGrid, BandGrid, ModeGrid})
+        new TChoiceDrop(grid);
     connect(OvcNotebook1, &QTabWidget::currentChanged, this, &TAssgnFields::PageChanged);
     connect(OKBut, &QPushButton::clicked, this, &TAssgnFields::OKButClick);
     connect(cancelbtn, &QPushButton::clicked, this, &TAssgnFields::cancelbtnClick);

@@ -22,13 +22,6 @@ namespace {
 
 const QString kHelpTopic = QStringLiteral("Import QSOs.htm");
 
-QLabel *WrappedLabel(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    return label;
-}
-
 void ShowPageError(QWidget *page, const QString &pattern, const QString &name)
 {
     ShowErrorMessage(FormatPattern(TranslateText(pattern), {name}), page);
@@ -38,9 +31,14 @@ void ShowPageError(QWidget *page, const QString &pattern, const QString &name)
 
 // ---- controllers ----------------------------------------------------------------------------------
 
-TConvWizardController::TConvWizardController(std::unique_ptr<TConvData> converter)
-    : m_converter(std::move(converter))
+TConvWizardController::TConvWizardController(std::unique_ptr<TConvData> converter,
+                                             std::vector<TPageFactory> pages)
+    : m_converter(std::move(converter)), m_pages(std::move(pages))
 {
+    if (m_pages.empty())
+        m_pages = {[]() -> TWizardForm * { return new TWizardConvOpenFile; },
+                   []() -> TWizardForm * { return new TWizardConvOpenFld; },
+                   []() -> TWizardForm * { return new TWizardv3Finish; }};
 }
 
 TConvWizardController::~TConvWizardController()
@@ -53,19 +51,8 @@ TConvWizardController::~TConvWizardController()
 void TConvWizardController::CreatePage(int index)
 {
     TAbstractWizardCtrl::CreatePage(index);
-    switch (index) {
-    case 0:
-        Page = new TWizardConvOpenFile;
-        break;
-    case 1:
-        Page = new TWizardConvOpenFld;
-        break;
-    case 2:
-        Page = new TWizardv3Finish;
-        break;
-    default:
-        break;
-    }
+    if (index >= 0 && index < int(m_pages.size()))
+        Page = m_pages[size_t(index)]();
 }
 
 TConvAdifWizardController::TConvAdifWizardController() : TConvWizardController(std::make_unique<TConvADIF>())
@@ -75,6 +62,26 @@ TConvAdifWizardController::TConvAdifWizardController() : TConvWizardController(s
 TConvData *TConvWizardPage::Converter() const
 {
     return ConvController() ? ConvController()->Converter() : nullptr;
+}
+
+QLabel *TConvWizardPage::WrappedLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    return label;
+}
+
+QGridLayout *TConvWizardPage::PathLayout(const QString &explanation, const QString &caption, QLineEdit *edit,
+                                         QToolButton *browse)
+{
+    browse->setObjectName(QStringLiteral("BrowseBtn"));
+    browse->setText(QStringLiteral("..."));
+    auto *layout = new QGridLayout(Content());
+    layout->addWidget(WrappedLabel(explanation, Content()), 0, 0, 1, 3);
+    layout->addWidget(new QLabel(caption, Content()), 1, 0);
+    layout->addWidget(edit, 1, 1);
+    layout->addWidget(browse, 1, 2);
+    return layout;
 }
 
 // ---- input file -----------------------------------------------------------------------------------
@@ -87,20 +94,11 @@ TWizardConvOpenFile::TWizardConvOpenFile(QWidget *parent)
     SetHelpKeyword(kHelpTopic);
     BackBtn()->hide();
     FileEdit->setObjectName(QStringLiteral("FileEdit"));
-    BrowseBtn->setObjectName(QStringLiteral("BrowseBtn"));
-    BrowseBtn->setText(QStringLiteral("..."));
     BrowseBtn->setToolTip(QStringLiteral("Datei Suchen...."));
-    auto *layout = new QGridLayout(Content());
-    layout->addWidget(
-        WrappedLabel(
-            QStringLiteral("Bitte geben Sie den Namen der Datei ein, welche die zu importierenden QSO's "
-                           "enthält."),
-            Content()),
-        0, 0, 1, 3);
-    layout->addWidget(new QLabel(QStringLiteral("Name der Input Datei:"), Content()), 1, 0);
-    layout->addWidget(FileEdit, 1, 1);
-    layout->addWidget(BrowseBtn, 1, 2);
-    layout->setRowStretch(2, 1);
+    PathLayout(QStringLiteral("Bitte geben Sie den Namen der Datei ein, welche die zu importierenden QSO's "
+                              "enthält."),
+               QStringLiteral("Name der Input Datei:"), FileEdit, BrowseBtn)
+        ->setRowStretch(2, 1);
     connect(BrowseBtn, &QToolButton::clicked, this, &TWizardConvOpenFile::Browse);
 }
 

@@ -8,7 +8,9 @@
 #include "core/widgets/wizard.h"
 
 #include <memory>
+#include <vector>
 
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -16,7 +18,10 @@ class QToolButton;
 
 class TConvWizardController : public TAbstractWizardCtrl {
 public:
-    explicit TConvWizardController(std::unique_ptr<TConvData> converter);
+    // Makes the page of one index.
+    using TPageFactory = TWizardForm *(*)();
+    // Pages: the input file, the field assignment and the finish page unless others are given.
+    explicit TConvWizardController(std::unique_ptr<TConvData> converter, std::vector<TPageFactory> pages = {});
     ~TConvWizardController() override;
 
     TConvData *Converter() const { return m_converter.get(); }
@@ -24,11 +29,11 @@ public:
     std::unique_ptr<TConvData> TakeConverter() { return std::move(m_converter); }
 
 protected:
-    // 0 input file, 1 field assignment, 2 finish.
     void CreatePage(int index) override;
 
 private:
     std::unique_ptr<TConvData> m_converter;
+    std::vector<TPageFactory> m_pages;
 };
 
 class TConvAdifWizardController : public TConvWizardController {
@@ -43,6 +48,13 @@ public:
     using TWizardForm::TWizardForm;
     TConvWizardController *ConvController() const { return static_cast<TConvWizardController *>(Controller); }
     TConvData *Converter() const;
+
+protected:
+    static QLabel *WrappedLabel(const QString &text, QWidget *parent);
+    // Lays the page out as one that asks for a path: the explanation, then in row 1 the caption, the
+    // edit and its browse button (named BrowseBtn, "..."); a page adds its own rows from row 2 on.
+    QGridLayout *PathLayout(const QString &explanation, const QString &caption, QLineEdit *edit,
+                            QToolButton *browse);
 };
 
 // Page 0: the input file.

@@ -27,13 +27,6 @@ namespace {
 const QString kHelpTopic = QStringLiteral("Import QSOs.htm");
 const QString kDOSHelpTopic = QStringLiteral("Import QSOs.htm#DOSVersion");
 
-QLabel *WrappedLabel(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    return label;
-}
-
 QString DirectoryOf(const QString &fileName)
 {
     return fileName.isEmpty() ? QString() : QFileInfo(fileName).absolutePath();
@@ -47,33 +40,15 @@ TConvTextWizardController::TConvTextWizardController() : TConvWizardController(s
 
 TConvDBWizardController::TConvDBWizardController() : TConvWizardController(std::make_unique<TConvDBase>()) {}
 
-TConv3WizardController::TConv3WizardController() : TConvWizardController(std::make_unique<TConvV3>()) {}
-
-void TConv3WizardController::CreatePage(int index)
+TConv3WizardController::TConv3WizardController()
+    : TConvWizardController(std::make_unique<TConvV3>(),
+                            {[]() -> TWizardForm * { return new TWizardConvOpenFile; },
+                             []() -> TWizardForm * { return new TWizardConvOpenSpez; },
+                             []() -> TWizardForm * { return new TWizardV3ConvOpenNote; },
+                             []() -> TWizardForm * { return new TWizardConvOpenFld; },
+                             []() -> TWizardForm * { return new TWizardV3ConvOpenOption; },
+                             []() -> TWizardForm * { return new TWizardv3Finish; }})
 {
-    TAbstractWizardCtrl::CreatePage(index);
-    switch (index) {
-    case 0:
-        Page = new TWizardConvOpenFile;
-        break;
-    case 1:
-        Page = new TWizardConvOpenSpez;
-        break;
-    case 2:
-        Page = new TWizardV3ConvOpenNote;
-        break;
-    case 3:
-        Page = new TWizardConvOpenFld;
-        break;
-    case 4:
-        Page = new TWizardV3ConvOpenOption;
-        break;
-    case 5:
-        Page = new TWizardv3Finish;
-        break;
-    default:
-        break;
-    }
 }
 
 // ---- special-country file ---------------------------------------------------------------------------
@@ -85,17 +60,9 @@ TWizardConvOpenSpez::TWizardConvOpenSpez(QWidget *parent)
     setWindowTitle(QStringLiteral("OSO's importieren : TARNSPEZ Datei"));
     SetHelpKeyword(kHelpTopic);
     FileEdit->setObjectName(QStringLiteral("FileEdit"));
-    BrowseBtn->setObjectName(QStringLiteral("BrowseBtn"));
-    BrowseBtn->setText(QStringLiteral("..."));
-    auto *layout = new QGridLayout(Content());
-    layout->addWidget(
-        WrappedLabel(QStringLiteral("Bitte wählen Sie die zu diesem Log gehörende TARNSPEZ-Datei"),
-                     Content()),
-        0, 0, 1, 3);
-    layout->addWidget(new QLabel(QStringLiteral("Name der Input Datei:"), Content()), 1, 0);
-    layout->addWidget(FileEdit, 1, 1);
-    layout->addWidget(BrowseBtn, 1, 2);
-    layout->setRowStretch(2, 1);
+    PathLayout(QStringLiteral("Bitte wählen Sie die zu diesem Log gehörende TARNSPEZ-Datei"),
+               QStringLiteral("Name der Input Datei:"), FileEdit, BrowseBtn)
+        ->setRowStretch(2, 1);
     connect(BrowseBtn, &QToolButton::clicked, this, [this] {
         const QString file =
             ChooseFileName(this, FileEdit->text(), QStringLiteral("TARNSPEZ.DXD (*.DXD *.dxd)"), false,
@@ -143,19 +110,11 @@ TWizardV3ConvOpenNote::TWizardV3ConvOpenNote(QWidget *parent)
     setWindowTitle(QStringLiteral("Version 3 Verzeichnis mir Bemerkungs-Dateien (Notes)"));
     SetHelpKeyword(kDOSHelpTopic);
     DirEdit->setObjectName(QStringLiteral("DirEdit"));
-    BrowseBtn->setObjectName(QStringLiteral("BrowseBtn"));
-    BrowseBtn->setText(QStringLiteral("..."));
     FileCountLabel->setObjectName(QStringLiteral("FileCountLabel"));
-    auto *layout = new QGridLayout(Content());
-    layout->addWidget(
-        WrappedLabel(
-            QStringLiteral("Bitte wählen Sie das Verzeichnis, welches die Bemerkungs-Dateien (Notes) "
-                           "enthält."),
-            Content()),
-        0, 0, 1, 3);
-    layout->addWidget(new QLabel(QStringLiteral("Verzeichnis:"), Content()), 1, 0);
-    layout->addWidget(DirEdit, 1, 1);
-    layout->addWidget(BrowseBtn, 1, 2);
+    QGridLayout *layout =
+        PathLayout(QStringLiteral("Bitte wählen Sie das Verzeichnis, welches die Bemerkungs-Dateien (Notes) "
+                                  "enthält."),
+                   QStringLiteral("Verzeichnis:"), DirEdit, BrowseBtn);
     layout->addWidget(FileCountLabel, 2, 1);
     layout->setRowStretch(3, 1);
     connect(BrowseBtn, &QToolButton::clicked, this, [this] {

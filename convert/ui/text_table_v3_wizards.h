@@ -20,13 +20,10 @@ public:
     TConvDBWizardController();
 };
 
+// Pages: 0 input file, 1 special-country file, 2 notes directory, 3 field assignment, 4 options, 5 finish.
 class TConv3WizardController : public TConvWizardController {
 public:
     TConv3WizardController();
-
-protected:
-    // 0 input file, 1 special-country file, 2 notes directory, 3 field assignment, 4 options, 5 finish.
-    void CreatePage(int index) override;
 };
 
 // Version 3, page 1: the special-country file. A missing file is named and the wizard goes on.

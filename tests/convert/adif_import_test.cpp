@@ -1,10 +1,12 @@
 #include "convert_fixture.h"
 
 #include "convert/adif_reader.h"
+#include "core/base/dialog_hooks.h"
 #include "core/base/settings_file.h"
 #include "core/db/data_module.h"
 #include "core/db/db_upgrade.h"
 #include "country/band_list.h"
+#include "country/callsign_analyser.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/jet_types.h"
 #include "qsl/qsl_action.h"
@@ -469,6 +471,32 @@ TEST_F(ConvertTest, ARowChangedByOthersDuringTheRunIsReadAgain)
     while (q.next())
         rows << q.value(0).toString() + "=" + q.value(1).toString();
     EXPECT_EQ(rows, QStringList({"HomeQTH=Bonn", "HomeQTH1=Koeln"}));
+}
+
+// Storing asks nothing about doubtful calls and leaves the operator's warning switches as they were, so
+// a run outside the import window does not silence the QSO entry.
+TEST_F(ConvertTest, StoringLeavesTheCallWarningsAsTheyWereAndAsksNothing)
+{
+    int boxes = 0;
+    TDialogHookScope hooks([&](const TMessageBoxRequest &) {
+        ++boxes;
+        return TMsgBox::Yes;
+    });
+    TTKLogKey &key = LogKey();
+    const bool savedSet = key.WarnOnSet, savedCheck = key.WarnOnCheck;
+    for (const auto &[onSet, onCheck] : {std::pair{true, true}, {false, true}, {true, false}, {false, false}}) {
+        key.WarnOnSet = onSet;
+        key.WarnOnCheck = onCheck;
+        // DL1A is plausible, 1A2 is not: neither may ask.
+        Import("<EOH>" + AdifRecord(onSet ? "DL1A" : "DL2A", "20240305", onCheck ? "1000" : "1100") +
+               AdifRecord("1A2", "20240305", onCheck ? "1001" : "1101"));
+        EXPECT_EQ(key.WarnOnSet, onSet);
+        EXPECT_EQ(key.WarnOnCheck, onCheck);
+    }
+    EXPECT_EQ(boxes, 0);
+    EXPECT_GE(Int("SELECT Count(*) FROM LOGBOOK"), 4) << Util().ErrorLines.join('\n').toStdString();
+    key.WarnOnSet = savedSet;
+    key.WarnOnCheck = savedCheck;
 }
 
 TEST_F(ConvertTest, BadRecordsAreListedAndTheNextOneIsStored)

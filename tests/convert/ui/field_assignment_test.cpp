@@ -6,17 +6,22 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
+#include <QDropEvent>
 #include <QImage>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -39,6 +44,24 @@ protected:
     {
         const QTableWidgetItem *item = grid->item(row, column);
         return item ? item->text() : QString();
+    }
+
+    // Drags the list's entry over the grid's cell and drops it there, as the mouse does; whether the grid
+    // took it as a copy.
+    static bool DragName(QListWidget *box, const QString &name, QTableWidget *grid, int row, int column)
+    {
+        const auto items = box->findItems(name, Qt::MatchExactly);
+        if (items.size() != 1)
+            return false;
+        const std::unique_ptr<QMimeData> mime(box->model()->mimeData({box->model()->index(box->row(items[0]), 0)}));
+        const QPoint at = grid->visualRect(grid->model()->index(row, column)).center();
+        const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+        QDragEnterEvent enter(at, actions, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(grid->viewport(), &enter);
+        QDropEvent drop(QPointF(at), actions, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(grid->viewport(), &drop);
+        EXPECT_EQ(enter.isAccepted(), drop.isAccepted());
+        return drop.isAccepted() && drop.dropAction() == Qt::CopyAction;
     }
 
     QString newName = "NEW";
@@ -120,6 +143,40 @@ TEST_F(FieldAssignment, NewFieldsAndDeletedRows)
         EXPECT_EQ(Util().Fields, QStringList({"CALL=CALL", "QTH=QTH", "ZZZ=NAME"}));
     }
     delete dialog;
+}
+
+// A name dragged from a choice list onto the second column fills that row, as the insert buttons do; the
+// list keeps its entry, and the first column takes no drop.
+TEST_F(FieldAssignment, NamesDraggedFromTheListsFillTheSecondColumn)
+{
+    TConvData other;
+    Util().Fields = {"CALL=CALL", "OPNAME=@"};
+    Util().Bands = {"20=@"};
+    Util().Modes = {"A1A"};
+    TAssgnFields dialog(TAssgnFields::FieldPage);
+    dialog.resize(900, 600);
+    dialog.show();
+    dialog.FormActivate();
+    auto *fields = dialog.findChild<QTableWidget *>("FldsGrid");
+    auto *fieldBox = dialog.findChild<QListWidget *>("FldsBox");
+    const int listed = fieldBox->count();
+    EXPECT_FALSE(DragName(fieldBox, "NAME", fields, 1, 0));
+    EXPECT_EQ(Cell(fields, 1, 0), "OPNAME");
+    EXPECT_TRUE(DragName(fieldBox, "NAME", fields, 1, 1));
+    EXPECT_EQ(Cell(fields, 1, 1), "NAME");
+    EXPECT_EQ(fieldBox->count(), listed);
+
+    dialog.OvcNotebook1->setCurrentIndex(TAssgnFields::BandPage);
+    auto *bands = dialog.findChild<QTableWidget *>("BandGrid");
+    EXPECT_TRUE(DragName(dialog.findChild<QListWidget *>("BandBox"), "20m", bands, 0, 1));
+    dialog.OvcNotebook1->setCurrentIndex(TAssgnFields::ModePage);
+    auto *modes = dialog.findChild<QTableWidget *>("ModeGrid");
+    EXPECT_TRUE(DragName(dialog.findChild<QListWidget *>("ModeBox"), "CW", modes, 0, 1));
+
+    dialog.findChild<QPushButton *>("OKBut")->click();
+    EXPECT_EQ(Util().Fields, QStringList({"CALL=CALL", "OPNAME=NAME"}));
+    EXPECT_EQ(Util().Bands, QStringList({"20=20m"}));
+    EXPECT_EQ(Util().Modes, QStringList({"A1A=CW"}));
 }
 
 TEST_F(FieldAssignment, FormatsGoBackToTheConverterAndTheService)
