@@ -537,22 +537,20 @@ QString TLOTWHelper::PrepareSelection()
                             from.toString(Qt::ISODate) + QStringLiteral(" - ") + to.toString(Qt::ISODate),
                         TMsgBox::Ok});
     }
-    // The log's selection builder reads dates in the short date format.
-    const QString shortFormat = ProgramValues().ShortDateFormatCopy.isEmpty()
-                                    ? QLocale::system().dateFormat(QLocale::ShortFormat)
-                                    : ProgramValues().ShortDateFormatCopy;
+    // The dates become the condition here: our own values, in the log's date literal, without a
+    // round trip through the short date format.
     QStringList forSql;
-    for (const QString &line : Selection) {
-        const QString name = line.section(QLatin1Char('='), 0, 0);
-        const QDate date = QDate::fromString(line.section(QLatin1Char('='), 1), Qt::ISODate);
-        forSql << (date.isValid() ? name + QLatin1Char('=') + date.toString(shortFormat) : line);
-    }
+    for (const QString &line : Selection)
+        if (!line.startsWith(QLatin1String("FromDate="), Qt::CaseInsensitive) &&
+            !line.startsWith(QLatin1String("ToDate="), Qt::CaseInsensitive))
+            forSql << line;
     QStringList sql;
     QStringList rejected;
     try {
         BuildQSOSelectionWhere(forSql, sql, &rejected);
     } catch (const std::exception &e) {
         Messages << QString::fromUtf8(e.what());
+        m_selectionFailed = true;
     }
     // The builder starts with its " Where " line; what follows is the condition.
     QStringList condition;
@@ -564,13 +562,28 @@ QString TLOTWHelper::PrepareSelection()
         }
         condition << line;
     }
+    const auto jetDate = [](const QDate &date) {
+        return QLatin1Char('#') + date.toString(QStringLiteral("MM/dd/yyyy")) + QLatin1Char('#');
+    };
+    if (from.isValid())
+        condition << (condition.isEmpty() ? QString() : QStringLiteral(" and ")) +
+                         QStringLiteral("L_DATE >= ") + jetDate(from);
+    if (to.isValid())
+        condition << (condition.isEmpty() ? QString() : QStringLiteral(" and ")) +
+                         QStringLiteral("L_DATE <= ") + jetDate(to);
     return condition.join(QLatin1Char(' '));
 }
 
 bool TLOTWHelper::ExportQSOs(const QString &stationList)
 {
     Cancelled = false;
+    m_selectionFailed = false;
     m_condition = PrepareSelection();
+    // A selection that cannot be built exports nothing rather than every QSO.
+    if (m_selectionFailed) {
+        emit Notify(12);
+        return false;
+    }
     bool result = true;
     if (!stationList.trimmed().isEmpty() &&
         stationList.trimmed().compare(QLatin1String("All"), Qt::CaseInsensitive) != 0) {

@@ -192,6 +192,7 @@ private:
     QPointer<QNetworkReply> m_reply;
     QString m_webPassword;
     QString m_condition; // the selection's SQL condition of the export step
+    bool m_selectionFailed = false;
     bool m_passwordRetry = false;
     bool m_uploadFailedNoAnswer = false;
 };
