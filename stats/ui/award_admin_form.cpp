@@ -72,6 +72,15 @@ QStringList GroupNames(const QString &columns)
     return names;
 }
 
+// The engine names an unaliased column as its source spells it ("QSONr" for a selected QSONR).
+qsizetype FieldIndex(const QStringList &fields, const QString &name)
+{
+    for (qsizetype i = 0; i < fields.size(); ++i)
+        if (fields[i].compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
 bool SameKey(const QVariant &a, const QVariant &b)
 {
     return a.toString().compare(b.toString(), Qt::CaseInsensitive) == 0;
@@ -353,7 +362,7 @@ QList<QStandardItem *> TAwardAdminForm::MakeRow(const std::vector<Column> &colum
                                                 const QVariantList &values, bool detail)
 {
     const auto value = [&](const QString &field) {
-        const qsizetype i = fields.indexOf(field);
+        const qsizetype i = FieldIndex(fields, field);
         return i < 0 ? QVariant() : values.value(i);
     };
     QList<QStandardItem *> row;
@@ -689,7 +698,7 @@ void TAwardAdminForm::OpenDetail(QTreeView *grid, int row)
     const std::vector<QVariantList> &details = select ? m_selectDetails : m_organizeDetails;
     const QStringList &fields = select ? m_selectDetailFields : m_organizeDetailFields;
     const std::vector<Column> &columns = select ? m_selectColumns : m_organizeColumns;
-    const qsizetype keyIndex = fields.indexOf(m_helper->KeyCaption);
+    const qsizetype keyIndex = FieldIndex(fields, m_helper->KeyCaption);
     const QVariant key = first->data(kKeyRole);
     for (const QVariantList &values : details)
         if (keyIndex >= 0 && SameKey(values.value(keyIndex), key))
