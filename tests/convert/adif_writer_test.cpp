@@ -267,7 +267,9 @@ TEST_F(AdifWriter, WindowsCodePageUnlessAValueNeedsMore)
     Exec("INSERT INTO W (ID, L_CALL, C_OP_NAME) VALUES (3, 'DL3C', '„5 €“')");
     bytes = Export("SELECT L_CALL, C_OP_NAME FROM W ORDER BY ID");
     EXPECT_FALSE(bytes.startsWith("\xEF\xBB\xBF"));
-    EXPECT_TRUE(bytes.contains("<NAME:5:C>\x84" "5 \x80\x93  ")) << bytes.toStdString();
+    EXPECT_TRUE(bytes.contains("<NAME:5:C>\x84"
+                               "5 \x80\x93  "))
+        << bytes.toStdString();
     Exec("DELETE FROM W WHERE ID = 3");
 
     Exec("INSERT INTO W (ID, L_CALL, C_OP_NAME) VALUES (2, 'DL2B', 'Сергей')");
