@@ -159,7 +159,8 @@ TConvData::~TConvData()
 
 QString TConvData::GetOptionTitle() const
 {
-    return Texts.OptionTitle.isEmpty() ? QStringLiteral("CONVOPTIT") : CutText(TranslateText(Texts.OptionTitle), 20);
+    return Texts.OptionTitle.isEmpty() ? QStringLiteral("CONVOPTIT")
+                                       : CutText(TranslateText(Texts.OptionTitle), 20);
 }
 
 QString TConvData::GetFileCaption() const

@@ -68,7 +68,6 @@ QListWidget *ChoiceList(const QString &name, QWidget *parent)
     return list;
 }
 
-
 QString CellText(const QTableWidget *grid, int row, int column)
 {
     const QTableWidgetItem *item = grid->item(row, column);

@@ -21,7 +21,8 @@ public:
     // Makes the page of one index.
     using TPageFactory = TWizardForm *(*)();
     // Pages: the input file, the field assignment and the finish page unless others are given.
-    explicit TConvWizardController(std::unique_ptr<TConvData> converter, std::vector<TPageFactory> pages = {});
+    explicit TConvWizardController(std::unique_ptr<TConvData> converter,
+                                   std::vector<TPageFactory> pages = {});
     ~TConvWizardController() override;
 
     TConvData *Converter() const { return m_converter.get(); }

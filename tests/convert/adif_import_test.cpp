@@ -484,7 +484,8 @@ TEST_F(ConvertTest, StoringLeavesTheCallWarningsAsTheyWereAndAsksNothing)
     });
     TTKLogKey &key = LogKey();
     const bool savedSet = key.WarnOnSet, savedCheck = key.WarnOnCheck;
-    for (const auto &[onSet, onCheck] : {std::pair{true, true}, {false, true}, {true, false}, {false, false}}) {
+    for (const auto &[onSet, onCheck] :
+         {std::pair{true, true}, {false, true}, {true, false}, {false, false}}) {
         key.WarnOnSet = onSet;
         key.WarnOnCheck = onCheck;
         // DL1A is plausible, 1A2 is not: neither may ask.

@@ -263,6 +263,14 @@ TEST_F(AdifWriter, WindowsCodePageUnlessAValueNeedsMore)
     QByteArray bytes = Export("SELECT L_CALL, C_OP_NAME FROM W");
     EXPECT_FALSE(bytes.startsWith("\xEF\xBB\xBF"));
     EXPECT_TRUE(bytes.contains("<NAME:6:C>J\xFCrgen  ")) << bytes.toStdString();
+    // The code page's own characters above Latin-1 keep their places in it.
+    Exec("INSERT INTO W (ID, L_CALL, C_OP_NAME) VALUES (3, 'DL3C', '„5 €“')");
+    bytes = Export("SELECT L_CALL, C_OP_NAME FROM W ORDER BY ID");
+    EXPECT_FALSE(bytes.startsWith("\xEF\xBB\xBF"));
+    EXPECT_TRUE(bytes.contains("<NAME:5:C>\x84"
+                               "5 \x80\x93  "))
+        << bytes.toStdString();
+    Exec("DELETE FROM W WHERE ID = 3");
 
     Exec("INSERT INTO W (ID, L_CALL, C_OP_NAME) VALUES (2, 'DL2B', 'Сергей')");
     bytes = Export("SELECT L_CALL, C_OP_NAME FROM W ORDER BY ID");

@@ -53,7 +53,8 @@ protected:
         const auto items = box->findItems(name, Qt::MatchExactly);
         if (items.size() != 1)
             return false;
-        const std::unique_ptr<QMimeData> mime(box->model()->mimeData({box->model()->index(box->row(items[0]), 0)}));
+        const std::unique_ptr<QMimeData> mime(
+            box->model()->mimeData({box->model()->index(box->row(items[0]), 0)}));
         const QPoint at = grid->visualRect(grid->model()->index(row, column)).center();
         const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
         QDragEnterEvent enter(at, actions, mime.get(), Qt::LeftButton, Qt::NoModifier);
@@ -106,7 +107,8 @@ TEST_F(FieldAssignment, NewFieldsAndDeletedRows)
         TConvASCI text;
         Util().Fields = {"1=CALL", "2=QSO_DATE", "3=BAND"};
         QTableWidget *grid = open();
-        EXPECT_FALSE(dialog->findChild<QWidget *>("TextPanel")->isHidden()); // on its own page, not the one shown
+        EXPECT_FALSE(
+            dialog->findChild<QWidget *>("TextPanel")->isHidden()); // on its own page, not the one shown
         grid->setCurrentCell(1, 0);
         dialog->findChild<QPushButton *>("AddFldBtn")->click();
         EXPECT_EQ(Util().Fields, QStringList({"1=CALL", "NEW", "2=QSO_DATE", "3=BAND"}));
