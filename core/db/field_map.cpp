@@ -172,8 +172,8 @@ QString ShortDateFormat()
                                                          : ProgramValues().ShortDateFormatCopy;
 }
 
-// A date in the short date format; the separators are not checked, one- and two-digit day and
-// month are both accepted, a two-digit year is taken from 1950 to 2049.
+// A date in the short date format; for numbers the separators are not checked, one- and two-digit
+// day and month are both accepted, a two-digit year is taken from 1950 to 2049.
 QDate ParseShortDate(const QString &text)
 {
     const QString format = ShortDateFormat().toLower();
@@ -199,6 +199,11 @@ QDate ParseShortDate(const QString &text)
                 year = match.captured(i + 1).size() <= 2 ? (value < 50 ? 2000 + value : 1900 + value) : value;
         }
         date = QDate(year, month, day);
+    } else {
+        // A short format with a month name ("d MMM yyyy", the C locale's) reads back as it was written.
+        date = QLocale().toDate(text.trimmed(), ShortDateFormat());
+        if (!date.isValid())
+            date = QLocale::c().toDate(text.trimmed(), ShortDateFormat());
     }
     if (!date.isValid())
         throw TNKInputError(QStringLiteral("'%1' is not a valid date").arg(text));

@@ -108,6 +108,12 @@ TEST_F(QSOSelectionTest, DateRanges)
     EXPECT_EQ(lines.last(), QStringLiteral("L_DATE <= #03/05/2004# "));
     EXPECT_THROW(BuildQSOSelectionWhere({"FromDate=31.02.2003"}, lines), TNKInputError);
     EXPECT_THROW(BuildQSOSelectionWhere({"ToDate=soon"}, lines), TNKInputError);
+    // A short format with a month name: what the program writes reads back.
+    ProgramValues().ShortDateFormatCopy = QStringLiteral("d MMM yyyy");
+    const QString written = QLocale().toString(QDate(2004, 3, 5), ProgramValues().ShortDateFormatCopy);
+    lines.clear();
+    EXPECT_TRUE(BuildQSOSelectionWhere({"FromDate=" + written}, lines)) << written.toStdString();
+    EXPECT_TRUE(lines.join(QString()).contains("L_DATE >= #03/05/2004#")) << lines.join(QString()).toStdString();
 }
 
 TEST_F(QSOSelectionTest, ValuesThatAreNotListsAreDropped)
