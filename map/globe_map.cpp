@@ -184,8 +184,11 @@ const QImage &TGlobe4::Picture()
 {
     if (fPainting)
         return fPicture;
-    if (fPicture.size() != QSize(fWidth, fHeight)) {
-        fPicture = QImage(fWidth, fHeight, QImage::Format_RGB32);
+    // a see-through background needs the picture's alpha
+    const QImage::Format format = (GlobeOptions & goTransparentBackground) ? QImage::Format_ARGB32_Premultiplied
+                                                                           : QImage::Format_RGB32;
+    if (fPicture.size() != QSize(fWidth, fHeight) || fPicture.format() != format) {
+        fPicture = QImage(fWidth, fHeight, format);
         fStale = true;
     }
     if (!fStale && (GlobeOptions & goDoubleBuffered))
@@ -237,10 +240,19 @@ void TGlobe4::PaintBackground()
     if (!p)
         return;
     const QRect all(0, 0, fWidth, fHeight);
-    if (BackgroundImage.isNull() || BackgroundImage.width() == 0)
-        p->fillRect(all, ToQColor(Color));
-    else
+    if (BackgroundImage.isNull() || BackgroundImage.width() == 0) {
+        if (GlobeOptions & goTransparentBackground) {
+            const QPainter::CompositionMode mode = p->compositionMode();
+            p->setCompositionMode(QPainter::CompositionMode_Source);
+            p->fillRect(all, Qt::transparent);
+            p->setCompositionMode(mode);
+        } else {
+            p->fillRect(all, ToQColor(Color));
+        }
+    }
+    else {
         p->drawTiledPixmap(all, QPixmap::fromImage(BackgroundImage));
+    }
     if (!(GlobeOptions & goTransparentGlobe)) {
         p->setPen(Qt::NoPen);
         p->setBrush(ToQColor(SurfaceColor));

@@ -27,7 +27,12 @@ TGlobeWidget::TGlobeWidget(QWidget *parent) : QWidget(parent)
     connect(fVertBar, &QScrollBar::actionTriggered, this,
             [this](int action) { scrollAction(fVertBar, Qt::Vertical, action); });
     fMap.OnScrollBarsChanged = [this] { showScrollBars(); };
-    fMap.OnRecreateWindow = [this] { layoutScrollBars(); };
+    fMap.OnRecreateWindow = [this] {
+        // see-through: what lies under the widget shows where the map paints nothing
+        setAttribute(Qt::WA_OpaquePaintEvent, !(fMap.GlobeOptions & goTransparentBackground));
+        layoutScrollBars();
+        update();
+    };
     layoutScrollBars();
     fMap.UpdateScrollBars();
 }

@@ -170,3 +170,22 @@ TEST(GlobeWidget, ScrollBarsPanTheMapAndLeaveItTheRestOfTheWidget)
     EXPECT_EQ(map.Width(), 600);
     EXPECT_EQ(map.Height(), 400);
 }
+
+TEST(GlobeWidget, ATransparentBackgroundLetsWhatLiesUnderneathShow)
+{
+    TGlobeWidget widget;
+    showWorld(widget);
+    TGlobe4 &map = widget.Map();
+    const QPoint corner(2, 2), centre(300, 200);
+    ASSERT_EQ(QColor(map.Picture().pixel(corner)), QColor(0x20, 0x20, 0x20));
+    EXPECT_TRUE(widget.testAttribute(Qt::WA_OpaquePaintEvent));
+
+    map.SetGlobeOptions(map.GlobeOptions | goTransparentBackground);
+    EXPECT_FALSE(widget.testAttribute(Qt::WA_OpaquePaintEvent));
+    EXPECT_EQ(qAlpha(map.Picture().pixel(corner)), 0);
+    EXPECT_EQ(qAlpha(map.Picture().pixel(centre)), 255); // the earth itself stays solid
+
+    map.SetGlobeOptions(map.GlobeOptions & ~goTransparentBackground);
+    EXPECT_TRUE(widget.testAttribute(Qt::WA_OpaquePaintEvent));
+    EXPECT_EQ(map.Picture().pixel(corner), qRgb(0x20, 0x20, 0x20));
+}
