@@ -113,6 +113,9 @@ TGlobe4::~TGlobe4()
     // the control going away announces nothing
     fLayers.OnAdded = nullptr;
     fLayers.OnRemoving = nullptr;
+    for (const auto &layer : fLayers.Layers)
+        if (layer->Objects)
+            layer->Objects->OnActiveChange = nullptr;
 }
 
 void TGlobe4::SetSize(int width, int height)
@@ -322,7 +325,7 @@ void TGlobe4::paintLayerPass()
     const qint64 altitude = Projection.Altitude();
     TGeoDataObject *selected = fLayers.Selected();
     for (const auto &layer : fLayers.Layers) {
-        if (!layer->ShownAt(altitude) || !layer->Objects)
+        if (!layer->ShownAt(altitude) || !layer->Objects || !layer->Objects->Active())
             continue;
         const int n = layer->Objects->Count();
         for (int i = 0; i < n; ++i) {
@@ -1009,7 +1012,7 @@ TGeoDataObject *TGlobe4::ObjectAt(const QPointF &pos)
     const qint64 altitude = Projection.Altitude();
     for (auto it = fLayers.Layers.rbegin(); it != fLayers.Layers.rend(); ++it) {
         TGlobeLayer &layer = **it;
-        if (!layer.ShownAt(altitude) || !layer.Enabled || !layer.Objects)
+        if (!layer.ShownAt(altitude) || !layer.Enabled || !layer.Objects || !layer.Objects->Active())
             continue;
         for (int i = layer.Objects->Count() - 1; i >= 0; --i) {
             TGeoDataObject *o = layer.Objects->Object(i);
@@ -1094,8 +1097,13 @@ int TGlobe4::AddLayerFromFile(const QString &name)
     }
     if (!opened)
         qCWarning(lcMap) << "layer" << path << "has no objects:" << source->ErrorString;
+    // the reader is announced first and then activated, so listeners see both steps
+    source->SetActive(false);
+    TGlobeObjectSource *reader = source.get();
     layer->SetSource(std::move(source));
-    return AddLayer(std::move(layer));
+    const int index = AddLayer(std::move(layer));
+    reader->SetActive(true);
+    return index;
 }
 
 bool TGlobe4::DoProgress(int kind, const QString &text)
@@ -1127,6 +1135,11 @@ void TGlobe4::attachSource(TGlobeObjectSource &source)
             fLayers.SetSelected(nullptr);
         if (OnObjectFree)
             OnObjectFree(object);
+        RequestRedraw();
+    };
+    source.OnActiveChange = [this, &source] {
+        if (OnObjectSourceActiveChange)
+            OnObjectSourceActiveChange(&source);
         RequestRedraw();
     };
 }

@@ -20,6 +20,15 @@ void ReplacePresenter(TPresenterList &list, std::unique_ptr<TGlobePresenter> pre
     list.push_back(std::move(presenter));
 }
 
+void TGlobeObjectSource::SetActive(bool active)
+{
+    if (active == fActive)
+        return;
+    fActive = active;
+    if (OnActiveChange)
+        OnActiveChange();
+}
+
 TGlobeRect TGlobeObjectSource::Extent()
 {
     qint64 minX = std::numeric_limits<qint64>::max(), minY = minX;

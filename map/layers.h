@@ -48,12 +48,21 @@ public:
     // Stamps each use of a cached object; ascending across all sources of a map.
     std::function<quint64()> UseStamp;
 
+    // An inactive source keeps its objects but the map neither draws them nor finds them under the mouse.
+    bool Active() const { return fActive; }
+    // Told only when the state really changes.
+    void SetActive(bool active);
+    std::function<void()> OnActiveChange;
+
     QString Name;
     QString Filename;
     // Why the last open failed (empty when it did not).
     QString ErrorString;
 
     TGlobeRect Extent();
+
+private:
+    bool fActive = true;
 };
 
 // Objects held in memory: layers built by the program, and the file formats read whole.

@@ -111,6 +111,45 @@ TEST(MapNotifications, LayersAndSourcesAreAnnouncedWhenAddedAndFreed)
     EXPECT_EQ(map.CacheMemory(), 0);
 }
 
+TEST(MapNotifications, ASourceSwitchedOffIsAnnouncedOnceAndNeitherDrawnNorHit)
+{
+    TGlobe4 map;
+    QStringList events;
+    map.OnObjectSourceCreate = [&](TGlobeObjectSource *s) { events << "source+" + s->ClassName(); };
+    map.OnObjectSourceActiveChange = [&](TGlobeObjectSource *s) {
+        events << QStringLiteral("active=%1").arg(s->Active());
+    };
+    openWorld(map);
+    // a reader from a file is announced, then activated
+    EXPECT_EQ(events, (QStringList{"source+TGlobeLYRReader", "active=1"}));
+    TGlobeObjectSource &source = *map.LayerStore().Layer(0)->Objects;
+    map.SetCenterPoint(PointFromDegrees(10, 51).Lon, PointFromDegrees(10, 51).Lat);
+    QPointF germany;
+    ASSERT_TRUE(map.Projection.GlobeToScreen(PointFromDegrees(10, 51), germany));
+    const QPoint px = germany.toPoint();
+    const QRgb drawn = map.Picture().pixel(px);
+    ASSERT_TRUE(map.ObjectAt(germany));
+    EXPECT_EQ(map.ObjectAt(germany)->Title, QStringLiteral("Germany"));
+
+    events.clear();
+    source.SetActive(true); // unchanged: no event, no redraw
+    EXPECT_TRUE(events.isEmpty());
+    EXPECT_FALSE(map.Stale());
+
+    source.SetActive(false);
+    EXPECT_EQ(events, QStringList{"active=0"});
+    EXPECT_TRUE(map.Stale());
+    EXPECT_NE(map.Picture().pixel(px), drawn);
+    EXPECT_EQ(map.ObjectAt(germany), nullptr);
+    source.SetActive(false);
+    EXPECT_EQ(events.size(), 1);
+
+    source.SetActive(true);
+    EXPECT_EQ(events, (QStringList{"active=0", "active=1"}));
+    EXPECT_EQ(map.Picture().pixel(px), drawn);
+    ASSERT_TRUE(map.ObjectAt(germany));
+}
+
 TEST(MapNotifications, LayersPutStraightIntoTheStoreAreAnnouncedToo)
 {
     TGlobe4 map;
