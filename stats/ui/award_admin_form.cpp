@@ -2,13 +2,16 @@
 
 #include "core/base/dialog_hooks.h"
 #include "core/base/program_environment.h"
+#include "core/base/settings_file.h"
 #include "core/base/translate.h"
 #include "core/db/data_module.h"
 #include "core/shell/main_window.h"
 #include "core/widgets/dialog_presenter.h"
 #include "core/widgets/messages.h"
 #include "logview/ui/report_window.h"
+#include "platform/grid/widgets/grid_styles.h"
 #include "platform/messages/window_messages.h"
+#include "platform/profile/profile_file.h"
 #include "stats/grid_print.h"
 #include "stats/logging.h"
 #include "stats/ui/print_preset_dialog.h"
@@ -102,6 +105,35 @@ void Warn(QWidget *parent, const QString &text)
     Ask(parent, TMsgBox::Warning, TranslateText(text), TMsgBox::Ok);
 }
 
+// The grids' look and feel, one section per grid, kept for the next window.
+const QString kLookFile = QStringLiteral("INI/AwardForm.ini");
+
+void LoadLook(QAbstractItemView *grid)
+{
+    const TPrivateINI ini(kLookFile);
+    const QString section = grid->objectName();
+    if (!ini.SectionExists(section))
+        return;
+    tnk::grid::TLookAndFeel look;
+    look.Kind = std::clamp(ini.ReadInteger(section, QStringLiteral("Kind"), look.Kind), 0, 3);
+    look.Native = ini.ReadBool(section, QStringLiteral("NativeStyle"));
+    tnk::grid::SetViewLookAndFeel(grid, look);
+}
+
+void StoreLook(QAbstractItemView *grid)
+{
+    const tnk::grid::TLookAndFeel look = tnk::grid::ViewLookAndFeel(grid);
+    const TPrivateINI ini(kLookFile);
+    try {
+        ini.File().WriteEntries(
+            grid->objectName(),
+            {{QStringLiteral("Kind"), QString::number(look.Kind)},
+             {QStringLiteral("NativeStyle"), look.Native ? QStringLiteral("1") : QStringLiteral("0")}});
+    } catch (const tnk::profile::WriteError &e) {
+        qCWarning(lcStats) << "grid look not kept:" << e.what();
+    }
+}
+
 } // namespace
 
 void PackTopDockBars(QWidget *dockRow, const std::vector<QToolBar *> &bars)
@@ -182,6 +214,10 @@ TAwardAdminForm::TAwardAdminForm(const TStatisticReportRecord &award, QWidget *p
     };
     m_selectGrid = makeGrid("SelectGrid", m_selectModel);
     m_organizeGrid = makeGrid("OrganizeGrid", m_organizeModel);
+    LoadGridViewStyle(m_selectGrid, QStringLiteral("AwardSelectView"));
+    LoadGridViewStyle(m_organizeGrid, QStringLiteral("AwardOrganizeView"));
+    LoadLook(m_selectGrid);
+    LoadLook(m_organizeGrid);
     m_pages->addTab(m_selectGrid, QStringLiteral("Select QSOs for Award"));
     m_pages->addTab(m_organizeGrid, QStringLiteral("Organize QSOs for Award"));
     m_statPage = new QWidget(this);
@@ -249,8 +285,10 @@ void TAwardAdminForm::BuildToolBars()
                                [this] { SetStatusOfChecked(TAwardStatus::Rejected); });
     QAction *remove = action("actDelete", QStringLiteral("Delete"), [this] { SetStatusOfChecked(-1); });
     QAction *style = action("actStyle", QStringLiteral("Style"), [this] {
-        if (QTreeView *grid = CurrentGrid())
+        if (QTreeView *grid = CurrentGrid()) {
             EditViewStyle(grid);
+            StoreLook(grid);
+        }
     });
     functions->addActions({submitted, credited, rejected, remove});
     functions->addSeparator();
@@ -892,6 +930,8 @@ void TAwardAdminForm::closeEvent(QCloseEvent *event)
         return;
     }
     event->accept();
+    StoreLook(m_selectGrid);
+    StoreLook(m_organizeGrid);
     TTNKBaseForm::closeEvent(event);
 }
 

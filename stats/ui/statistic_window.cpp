@@ -390,24 +390,8 @@ TStatisticWinForm::TStatisticWinForm(bool standAlone, QWidget *parent) : TChildF
     }
 
     // The grids' own style sheets, as the operator last kept them.
-    const tnk::grid::TStyleRepository predefined = tnk::grid::PredefinedStyleSheets();
-    for (const auto &[grid, caption] : {std::pair{m_statGrid, QStringLiteral("StatisticView")},
-                                        std::pair{m_totalGrid, QStringLiteral("StatisticTotal")}}) {
-        tnk::grid::TStyleRepository kept;
-        for (const tnk::grid::TStyleSheet &sheet : predefined.Sheets)
-            if (sheet.Caption == QStringLiteral("StatisticView") &&
-                sheet.Kind == tnk::grid::TSheetKind::BandedTable)
-                kept.Sheets << sheet;
-        if (kept.Sheets.isEmpty())
-            kept.Sheets << tnk::grid::StyleSheetFromView(grid, tnk::grid::TSheetKind::BandedTable);
-        kept.Sheets.front().Caption = caption;
-        try {
-            LoadViewStyles(kept, tnk::grid::TSheetKind::BandedTable);
-        } catch (const std::exception &e) {
-            qCWarning(lcStats) << "grid styles not read:" << e.what();
-        }
-        tnk::grid::SetViewStyleSheet(grid, kept.Sheets.front());
-    }
+    LoadGridViewStyle(m_statGrid, QStringLiteral("StatisticView"), QStringLiteral("StatisticView"));
+    LoadGridViewStyle(m_totalGrid, QStringLiteral("StatisticTotal"), QStringLiteral("StatisticView"));
 
     BuildTotalGrid();
     BuildStatusGrid();
@@ -590,6 +574,24 @@ void TStatisticWinForm::Print(bool preview)
 void TStatisticWinForm::EditGridStyle()
 {
     EditViewStyle(CurrentGrid());
+}
+
+void LoadGridViewStyle(QAbstractItemView *grid, const QString &caption, const QString &predefinedSheet)
+{
+    tnk::grid::TStyleRepository kept;
+    for (const tnk::grid::TStyleSheet &sheet : tnk::grid::PredefinedStyleSheets().Sheets)
+        if (!predefinedSheet.isEmpty() && sheet.Caption == predefinedSheet &&
+            sheet.Kind == tnk::grid::TSheetKind::BandedTable)
+            kept.Sheets << sheet;
+    if (kept.Sheets.isEmpty())
+        kept.Sheets << tnk::grid::StyleSheetFromView(grid, tnk::grid::TSheetKind::BandedTable);
+    kept.Sheets.front().Caption = caption;
+    try {
+        LoadViewStyles(kept, tnk::grid::TSheetKind::BandedTable);
+    } catch (const std::exception &e) {
+        qCWarning(lcStats) << "grid styles not read:" << e.what();
+    }
+    tnk::grid::SetViewStyleSheet(grid, kept.Sheets.front());
 }
 
 void EditViewStyle(QAbstractItemView *grid)

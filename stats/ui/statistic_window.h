@@ -192,5 +192,9 @@ void OpenStatisticWinForm(const QString &section);
 // A window for the award administration to embed.
 TStatisticWinForm *CreateAwardStatisticWindow(const TStatisticReportRecord &definition);
 
+// Gives a banded grid its own sheet, as kept under the caption with the view styles; what they do
+// not keep comes from the predefined sheet of that name, else from the look the grid shows now.
+void LoadGridViewStyle(QAbstractItemView *grid, const QString &caption,
+                       const QString &predefinedSheet = QString());
 // The style handler for a grid; its sheet is then kept with the view styles.
 void EditViewStyle(QAbstractItemView *grid);

@@ -6,20 +6,24 @@
 #include "core/base/dialog_hooks.h"
 #include "core/base/program_environment.h"
 #include "logview/ui/report_window.h"
+#include "platform/grid/widgets/grid_styles.h"
 #include "stats/statistics_engine.h"
 #include "stats/ui/statistic_window.h"
 #include "support/widget_probe.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QListWidget>
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTreeView>
 
@@ -299,6 +303,42 @@ TEST_F(AwardAdmin, AwardsOverALogbookKeyAndAVariableStatisticOpen)
         form.reset();
         Exec("DELETE FROM AWARD_CTRL WHERE A_REPID = 7");
     }
+}
+
+TEST_F(AwardAdmin, GridLookAndStylesChangedComeBackInTheNextWindow)
+{
+    using tnk::grid::TLookAndFeel;
+    AddQso(1, "DL", k20m, kCW, 1, 0, 1);
+    Control(1, 10);
+    Open();
+    auto *select = control<QTreeView>(form.get(), "SelectGrid");
+    ASSERT_TRUE(tnk::grid::ViewStyleSheet(select));
+    const tnk::grid::TStyleSheet before = *tnk::grid::ViewStyleSheet(select);
+    {
+        TDialogHookScope scope(MessageBoxHook(), [](QDialog &dialog) {
+            control<QComboBox>(&dialog, "KindBox")->setCurrentIndex(2);
+            control<QCheckBox>(&dialog, "NativeStyle")->setChecked(true);
+            control<QRadioButton>(&dialog, "ModePredefined")->click();
+            auto *list = control<QListWidget>(&dialog, "PredefinedList");
+            const auto found = list->findItems("StatisticView", Qt::MatchExactly);
+            if (!found.isEmpty())
+                list->setCurrentItem(found.front());
+            return int(QDialog::Accepted);
+        });
+        Trigger("actStyle");
+    }
+    const tnk::grid::TStyleSheet chosen = *tnk::grid::ViewStyleSheet(select);
+    ASSERT_NE(chosen.Styles, before.Styles) << "the style handler changed nothing";
+    EXPECT_EQ(chosen.Caption, "AwardSelectView");
+    EXPECT_TRUE(QFileInfo::exists(ProgramDir() + "INI/AwardForm.ini"));
+
+    ASSERT_TRUE(form->close());
+    Open();
+    select = control<QTreeView>(form.get(), "SelectGrid");
+    EXPECT_EQ(tnk::grid::ViewLookAndFeel(select), (TLookAndFeel{2, true}));
+    EXPECT_EQ(tnk::grid::ViewLookAndFeel(control<QTreeView>(form.get(), "OrganizeGrid")), TLookAndFeel{});
+    ASSERT_TRUE(tnk::grid::ViewStyleSheet(select));
+    EXPECT_EQ(tnk::grid::ViewStyleSheet(select)->Styles, chosen.Styles);
 }
 
 TEST_F(AwardAdmin, ScreenshotOfTheSelectPage)
