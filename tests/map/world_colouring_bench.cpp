@@ -82,6 +82,19 @@ void BM_ColourGridSquares(benchmark::State &state)
 }
 BENCHMARK(BM_ColourGridSquares)->Unit(benchmark::kMillisecond);
 
+// The heaviest choice on its own: every band, so the whole log is grouped.
+void BM_ColourGridSquaresAllBands(benchmark::State &state)
+{
+    Log &l = SharedLog();
+    TGlobe4 map;
+    TWorldMap world(map);
+    world.SetupLayers();
+    for (auto _ : state)
+        world.ColourGridSquares(&l.log, 1, -1);
+    state.counters["squares"] = double(map.LayerStore().LayerByName(GridSquareLayerName)->Objects->Count());
+}
+BENCHMARK(BM_ColourGridSquaresAllBands)->Unit(benchmark::kMillisecond);
+
 // The former way, kept beside it for the comparison: the database groups the QSOs by square.
 void ColourGroupedInDatabase(tnk::jet::Connection &log, qint32 bandId, TGlobeMemoryObjectSource &src)
 {
