@@ -517,6 +517,9 @@ QString TLOTWHelper::PrepareSelection()
         if (!line.startsWith(QLatin1String("FromDate="), Qt::CaseInsensitive) &&
             !line.startsWith(QLatin1String("ToDate="), Qt::CaseInsensitive))
             selection << line;
+    // The dates become the condition below: our own values, in the log's date literal, without a
+    // round trip through the short date format.
+    const QStringList forSql = selection;
     // The selection's dates are for the log's SQL, which reads them as mm/dd/yyyy.
     if (from.isValid())
         selection << QStringLiteral("FromDate=") + from.toString(Qt::ISODate);
@@ -537,13 +540,6 @@ QString TLOTWHelper::PrepareSelection()
                             from.toString(Qt::ISODate) + QStringLiteral(" - ") + to.toString(Qt::ISODate),
                         TMsgBox::Ok});
     }
-    // The dates become the condition here: our own values, in the log's date literal, without a
-    // round trip through the short date format.
-    QStringList forSql;
-    for (const QString &line : Selection)
-        if (!line.startsWith(QLatin1String("FromDate="), Qt::CaseInsensitive) &&
-            !line.startsWith(QLatin1String("ToDate="), Qt::CaseInsensitive))
-            forSql << line;
     QStringList sql;
     QStringList rejected;
     try {
