@@ -13,52 +13,7 @@
 #include <QFileInfo>
 #include <QLocale>
 
-#include <shapefil.h>
-
 namespace {
-
-class TDBaseTable : public TImportTable {
-public:
-    explicit TDBaseTable(DBFHandle handle) : m_handle(handle)
-    {
-        const int count = DBFGetFieldCount(handle);
-        for (int i = 0; i < count; ++i) {
-            char name[XBASE_FLDNAME_LEN_READ + 1] = {};
-            DBFGetFieldInfo(handle, i, name, nullptr, nullptr);
-            const char type = DBFGetNativeFieldType(handle, i);
-            Column column;
-            column.Name = QString::fromLatin1(name).trimmed();
-            column.Type = type == 'D' ? Kind::Date : type == 'M' ? Kind::Memo : Kind::Text;
-            Columns.push_back(column);
-        }
-        m_rows = DBFGetRecordCount(handle);
-    }
-    ~TDBaseTable() override { DBFClose(m_handle); }
-    bool Next() override
-    {
-        while (++m_row < m_rows) {
-            if (!DBFIsRecordDeleted(m_handle, m_row))
-                return true;
-        }
-        return false;
-    }
-    QVariant Value(int column) const override
-    {
-        if (DBFIsAttributeNULL(m_handle, m_row, column))
-            return {};
-        const QString text = QString::fromLatin1(DBFReadStringAttribute(m_handle, m_row, column)).trimmed();
-        if (Columns[size_t(column)].Type == Kind::Date) {
-            const QDate date = QDate::fromString(text, QStringLiteral("yyyyMMdd"));
-            return date.isValid() ? QVariant(date) : QVariant();
-        }
-        return text.isEmpty() ? QVariant() : QVariant(text);
-    }
-
-private:
-    DBFHandle m_handle;
-    int m_rows = 0;
-    int m_row = -1;
-};
 
 // A table of one of our own log databases.
 class TJetTable : public TImportTable {
@@ -114,15 +69,6 @@ std::function<QString(const QString &, const QStringList &)> &SelectTableHook()
     return hook;
 }
 
-std::unique_ptr<TImportTable> OpenDBaseTable(const QString &fileName)
-{
-    // Read-only: the production-index flag of the header is of no concern to shapelib.
-    DBFHandle handle = DBFOpen(QFile::encodeName(fileName).constData(), "rb");
-    if (!handle)
-        return nullptr;
-    return std::make_unique<TDBaseTable>(handle);
-}
-
 TConvDBase::TConvDBase()
 {
     Texts = {QStringLiteral("CONVOPTITDBAS"), QStringLiteral("CONVOPFILDBAS"), QStringLiteral("CONVDBASTIT")};
@@ -151,18 +97,27 @@ std::unique_ptr<TImportTable> TConvDBase::OpenTable()
 {
     const QString upper = InputFile.toUpper();
     if (upper.contains(QLatin1String(".MDB"))) {
-        if (!IsOurDatabase(InputFile))
-            throw TNKException(OpenFailure(InputFile));
-        auto connection = std::make_unique<tnk::jet::Connection>();
-        try {
-            connection->open(InputFile, tnk::jet::OpenMode::ReadOnly);
-        } catch (const std::exception &error) {
-            qCWarning(lcConvert) << "table source not opened:" << InputFile << error.what();
-            throw TNKException(OpenFailure(InputFile));
+        const bool ours = IsOurDatabase(InputFile);
+        std::unique_ptr<tnk::jet::Connection> connection;
+        QStringList names;
+        if (ours) {
+            connection = std::make_unique<tnk::jet::Connection>();
+            try {
+                connection->open(InputFile, tnk::jet::OpenMode::ReadOnly);
+            } catch (const std::exception &error) {
+                qCWarning(lcConvert) << "table source not opened:" << InputFile << error.what();
+                throw TNKException(OpenFailure(InputFile));
+            }
+            names = connection->localTableNames() + connection->linkedTableNames();
+            names.sort(Qt::CaseInsensitive);
+            names += connection->viewNames();
+        } else {
+            std::optional<QStringList> tables = AccessTableNames(InputFile);
+            if (!tables)
+                throw TNKException(OpenFailure(InputFile));
+            names = *tables;
+            names.sort(Qt::CaseInsensitive);
         }
-        QStringList names = connection->localTableNames() + connection->linkedTableNames();
-        names.sort(Qt::CaseInsensitive);
-        names += connection->viewNames();
         const auto &select = SelectTableHook();
         TableName = select ? select(TranslateText(QStringLiteral(
                                         "Pleas Enter the name of the Table you want to import from:")),
@@ -170,17 +125,22 @@ std::unique_ptr<TImportTable> TConvDBase::OpenTable()
                            : QString();
         if (TableName.isEmpty() || !names.contains(TableName, Qt::CaseInsensitive))
             return nullptr;
-        return std::make_unique<TJetTable>(std::move(connection), TableName);
-    }
-    if (upper.contains(QLatin1String(".DBF"))) {
-        std::unique_ptr<TImportTable> table = OpenDBaseTable(InputFile);
+        if (ours)
+            return std::make_unique<TJetTable>(std::move(connection), TableName);
+        std::unique_ptr<TImportTable> table = OpenAccessTable(InputFile, TableName);
         if (!table)
             throw TNKException(OpenFailure(InputFile));
-        TableName = QFileInfo(InputFile).completeBaseName();
         return table;
     }
-    // Paradox tables and other files have no reader here.
-    throw TNKException(OpenFailure(InputFile));
+    std::unique_ptr<TImportTable> table;
+    if (upper.contains(QLatin1String(".DBF")))
+        table = OpenDBaseTable(InputFile);
+    else if (upper.contains(QLatin1String(".DB")))
+        table = OpenParadoxTable(InputFile);
+    if (!table)
+        throw TNKException(OpenFailure(InputFile));
+    TableName = QFileInfo(InputFile).completeBaseName();
+    return table;
 }
 
 bool TConvDBase::Prepare()
@@ -233,6 +193,14 @@ bool TConvDBase::Convert()
                         Minute = stamp.time().minute();
                         Second = stamp.time().second();
                         MSec = stamp.time().msec();
+                        PartsKnown = true;
+                    } else if (value.typeId() == QMetaType::QTime) {
+                        const QTime time = value.toTime();
+                        valueText = QLocale().toString(time, QLocale::ShortFormat);
+                        Hour = time.hour();
+                        Minute = time.minute();
+                        Second = time.second();
+                        MSec = time.msec();
                         PartsKnown = true;
                     } else if (column.Type == TImportTable::Kind::Memo) {
                         valueText = value.toString();

@@ -1,7 +1,8 @@
 #pragma once
 
-// The import of a table: a dBase table (.DBF, read through shapelib without an index), a table of one
-// of our log databases (.MDB holding SQLite, opened read-only). Each row is a QSO, each column an input
+// The import of a table: a dBase table (.DBF, read through shapelib without an index), a Paradox table
+// (.DB, through pxlib), a table of an Access database (.MDB, through mdbtools) or of one of our log
+// databases (.MDB holding SQLite, opened read-only). Each row is a QSO, each column an input
 // field named by its column name; the values go through the text import's field conversion. The input
 // file is never written.
 
@@ -11,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 // One table being read: its columns and its rows, one at a time.
 class TImportTable {
@@ -50,5 +52,9 @@ private:
     std::unique_ptr<TImportTable> m_table;
 };
 
-// A dBase table read through shapelib; null when it cannot be opened.
+// The readers open the file read-only and give null when it cannot be opened as such a table.
 std::unique_ptr<TImportTable> OpenDBaseTable(const QString &fileName);
+std::unique_ptr<TImportTable> OpenParadoxTable(const QString &fileName);
+std::unique_ptr<TImportTable> OpenAccessTable(const QString &fileName, const QString &tableName);
+// The user tables of an Access (Jet) database; none when the file is not one.
+std::optional<QStringList> AccessTableNames(const QString &fileName);

@@ -1,4 +1,5 @@
-// Table import: dBase files read without writing them, our own databases read-only, other files refused.
+// Table import: dBase and Paradox files read without writing them, our own databases read-only, other
+// files refused.
 #include "convert_fixture.h"
 
 #include "convert/table_converter.h"
@@ -9,10 +10,34 @@
 
 #include <QFile>
 
+#include <cstring>
+
 #include <gtest/gtest.h>
+// The Paradox header declares no C linkage of its own.
+extern "C" {
+#include <paradox.h>
+}
 #include <shapefil.h>
 
 namespace {
+
+QByteArray FileBytes(const QString &name)
+{
+    QFile file(name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// One row of the Paradox table the tests write; a null date is an empty field.
+struct ParadoxRow {
+    const char *call;
+    QDate date;
+    long msecOfDay;
+    double freq;
+    const char *mode;
+    int rst;
+    const char *name; // Windows-1252 bytes
+    bool qsl;
+};
 
 class TableImport : public ConvertTest {
 protected:
@@ -55,6 +80,66 @@ protected:
         patch.write("\x01", 1);
         patch.close();
         return file;
+    }
+
+    // A Paradox table written through pxlib.
+    QString WriteParadox(const QString &name, const std::vector<ParadoxRow> &rows)
+    {
+        static const pxfield_t layout[] = {
+            {const_cast<char *>("CALL"), pxfAlpha, 15, 0},   {const_cast<char *>("QSODATE"), pxfDate, 4, 0},
+            {const_cast<char *>("TIME"), pxfTime, 4, 0},     {const_cast<char *>("FREQ"), pxfNumber, 8, 0},
+            {const_cast<char *>("MODE"), pxfAlpha, 6, 0},    {const_cast<char *>("RST"), pxfShort, 2, 0},
+            {const_cast<char *>("OPNAME"), pxfAlpha, 20, 0}, {const_cast<char *>("QSL"), pxfLogical, 1, 0},
+            {const_cast<char *>("EXTRA"), pxfAlpha, 5, 0}};
+        constexpr int count = int(std::size(layout));
+        const QString file = home->file(name);
+        pxdoc_t *doc = PX_new();
+        // The library takes the field list over and frees it with the document.
+        auto *fields = static_cast<pxfield_t *>(doc->malloc(doc, sizeof(layout), "fields"));
+        for (int i = 0; i < count; ++i) {
+            fields[i] = layout[i];
+            fields[i].px_fname = PX_strdup(doc, layout[i].px_fname);
+        }
+        EXPECT_EQ(
+            PX_create_file(doc, fields, count, QFile::encodeName(file).constData(), pxfFileTypNonIndexDB), 0);
+        for (const ParadoxRow &row : rows) {
+            pxval_t values[count] = {};
+            const auto text = [&](int i, const char *value) {
+                values[i].type = pxfAlpha;
+                values[i].value.str.val = const_cast<char *>(value);
+                values[i].value.str.len = int(std::strlen(value));
+            };
+            text(0, row.call);
+            values[1].type = pxfDate;
+            values[1].isnull = !row.date.isValid();
+            values[1].value.lval = long(row.date.toJulianDay() - 1721425);
+            values[2].type = pxfTime;
+            values[2].value.lval = row.msecOfDay;
+            values[3].type = pxfNumber;
+            values[3].value.dval = row.freq;
+            text(4, row.mode);
+            values[5].type = pxfShort;
+            values[5].value.lval = row.rst;
+            text(6, row.name);
+            values[7].type = pxfLogical;
+            values[7].value.lval = row.qsl;
+            text(8, "x");
+            pxval_t *pointers[count];
+            for (int i = 0; i < count; ++i)
+                pointers[i] = &values[i];
+            EXPECT_GE(PX_insert_record(doc, pointers), 0);
+        }
+        PX_close(doc);
+        PX_delete(doc);
+        return file;
+    }
+
+    void Prepare(TConvDBase &converter, const QString &file)
+    {
+        converter.InputFile = file;
+        converter.OwnQTHID = 1;
+        converter.OwnCondID = 2;
+        converter.OwnEventID = 3;
     }
 };
 
@@ -134,6 +219,74 @@ private:
     int m_row = -1;
 };
 
+TEST_F(TableImport, ParadoxRowsBecomeQSOsAndTheFileStaysAsItWas)
+{
+    Util().Fields = {"CALL=CALL", "QSODATE=QSO_DATE", "TIME=START_TIME", "FREQ=QRG",
+                     "MODE=MODE", "RST=RST_SENT",     "OPNAME=NAME",     "QSL=QSL_SENT"};
+    const QString file = WriteParadox(
+        "QSOS.DB",
+        {{"DL1ABC", QDate(2024, 3, 5), (14 * 60 + 7) * 60000L, 14.025, "CW", 599, "J\xfcrgen", true},
+         {"DL2XY", QDate(2031, 12, 31), (23 * 60 + 59) * 60000L + 30000, 7.01, "SSB", 59, "", false}});
+    const QByteArray bytes = FileBytes(file);
+    ASSERT_FALSE(bytes.isEmpty());
+    std::vector<TConvRecord> seen;
+    Util().RecordEvent = [&](qint32, TConvData &c) { seen.push_back(c.Fields().Rec); };
+
+    TConvDBase converter;
+    Prepare(converter, file);
+    ASSERT_TRUE(converter.Prepare()) << (boxTexts().isEmpty() ? "" : boxTexts()[0].toStdString());
+    EXPECT_EQ(converter.TableName, "QSOS");
+    EXPECT_EQ(TTNKConvUtil::EntryOf(Util().Fields, "EXTRA"), "@");
+    ASSERT_TRUE(converter.Convert());
+
+    ASSERT_EQ(seen.size(), 2u) << Util().ErrorLines.join('\n').toStdString();
+    EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK"), 2);
+    EXPECT_EQ(seen[0].Call, "DL1ABC");
+    EXPECT_EQ(tnk::jet::jetDateToDate(seen[0].QSODate), QDate(2024, 3, 5));
+    EXPECT_EQ(qRound(seen[0].StartTime * 86400), 14 * 3600 + 7 * 60);
+    EXPECT_EQ(seen[0].QRG, 14025);
+    EXPECT_NE(seen[0].BandID, 0);
+    EXPECT_EQ(seen[0].ModeText, "CW");
+    EXPECT_EQ(seen[0].RSTSent, "599");
+    EXPECT_EQ(seen[0].OpName, QString::fromUtf8("J\u00fcrgen"));
+    // The date column of every row went in without a date picture, the years as they are.
+    EXPECT_EQ(tnk::jet::jetDateToDate(seen[1].QSODate), QDate(2031, 12, 31));
+    EXPECT_EQ(qRound(seen[1].StartTime * 86400), 23 * 3600 + 59 * 60 + 30);
+    EXPECT_EQ(seen[1].QRG, 7010);
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), 1), 0);
+    EXPECT_EQ(FileBytes(file), bytes);
+}
+
+TEST_F(TableImport, ParadoxRowsThatCannotBeReadAreErrorLines)
+{
+    Util().Fields = {"CALL=CALL", "QSODATE=QSO_DATE", "TIME=START_TIME", "FREQ=QRG", "MODE=MODE"};
+    const QString file =
+        WriteParadox("BAD.DB", {{"DL1A", QDate(2024, 3, 5), 3600000L, 14.0, "CW", 599, "", false},
+                                {"DL2B", QDate(2024, 3, 5), 25 * 3600000L, 14.0, "CW", 599, "", false},
+                                {"DL3C", QDate(2024, 3, 5), 7200000L, 14.0, "CW", 599, "", false}});
+    // The header promises a fourth record that no block holds.
+    {
+        QFile patch(file);
+        ASSERT_TRUE(patch.open(QIODevice::ReadWrite));
+        patch.seek(6);
+        patch.write(QByteArray("\x04\x00\x00\x00", 4));
+    }
+    const QByteArray bytes = FileBytes(file);
+
+    TConvDBase converter;
+    Prepare(converter, file);
+    ASSERT_TRUE(converter.Prepare()) << (boxTexts().isEmpty() ? "" : boxTexts()[0].toStdString());
+    ASSERT_TRUE(converter.Convert());
+    EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK"), 2);
+    EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK WHERE L_CALL = 'DL2B'"), 0);
+    ASSERT_EQ(Util().ErrorLines.size(), 2) << Util().ErrorLines.join('\n').toStdString();
+    EXPECT_TRUE(Util().ErrorLines[0].startsWith(TranslateText("FIELDNAME") + " TIME"))
+        << Util().ErrorLines[0].toStdString();
+    EXPECT_TRUE(Util().ErrorLines[1].startsWith(TranslateText("FIELDNAME") + " CALL"))
+        << Util().ErrorLines[1].toStdString();
+    EXPECT_EQ(FileBytes(file), bytes);
+}
+
 TEST_F(TableImport, ARowThatRaisesIsOneErrorLineAndTheNextImports)
 {
     TConvDBase converter;
@@ -176,12 +329,27 @@ TEST_F(TableImport, OurOwnDatabaseIsReadAndOtherFilesAreRefused)
     EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK"), 1) << Util().ErrorLines.join('\n').toStdString();
     SelectTableHook() = nullptr;
 
-    // A Jet file and a Paradox table have no reader: the operator reads which file was not opened.
+    // Files that are no table of their kind: the operator reads which file was not opened, nothing is
+    // stored and the file keeps its bytes.
+    const int stored = Int("SELECT Count(*) FROM LOGBOOK");
     const QString expected = TranslateText("Input Datenbank %s konnte nicht geöffnet werden");
-    for (const QString name : {"JET.MDB", "PARADOX.DB"}) {
+    QByteArray noise(5000, 0);
+    for (int i = 0; i < noise.size(); ++i)
+        noise[i] = char((i * 7919 + 13) % 251);
+    const std::pair<const char *, QByteArray> files[] = {
+        {"JET.MDB", QByteArray("\x00\x01\x00\x00Standard Jet DB", 19)},
+        {"NOISE.MDB", noise},
+        {"EMPTY.MDB", QByteArray()},
+        {"PARADOX.DB", QByteArray("\x00\x01\x00\x00Standard Jet DB", 19)},
+        {"NOISE.DB", noise},
+        {"EMPTY.DB", QByteArray()},
+        {"QSOS.TXT", QByteArray("DL1ABC;20240305")},
+    };
+    for (const auto &[name, content] : files) {
+        SCOPED_TRACE(name);
         QFile file(home->file(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray("\x00\x01\x00\x00Standard Jet DB", 19));
+        file.write(content);
         file.close();
         boxes.clear();
         TConvDBase refused;
@@ -189,7 +357,9 @@ TEST_F(TableImport, OurOwnDatabaseIsReadAndOtherFilesAreRefused)
         EXPECT_FALSE(refused.Prepare());
         ASSERT_EQ(boxTexts().size(), 1);
         EXPECT_EQ(boxTexts()[0], QString(expected).replace("%s", home->file(name)));
+        EXPECT_EQ(FileBytes(home->file(name)), content);
     }
+    EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK"), stored);
 }
 
 } // namespace
