@@ -7,7 +7,9 @@
 #include "platform/profile/profile_file.h"
 
 #include <QFile>
+#include <QFileInfo>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -74,9 +76,52 @@ void ParadoxError(pxdoc_t *, int level, const char *message, void *)
     qCWarning(lcConvert) << "Paradox table:" << level << message;
 }
 
+quint32 Le16(const unsigned char *bytes)
+{
+    return quint32(bytes[0]) | quint32(bytes[1]) << 8;
+}
+
+quint32 Le32(const unsigned char *bytes)
+{
+    return Le16(bytes) | Le16(bytes + 2) << 16;
+}
+
+// The library follows the block chain of a table without a bound and reads an encrypted table as
+// garbage: a damaged or encrypted file could hold the import forever. Checked here first: no
+// encryption, and a chain from the first block that stays within the file and does not come back.
+bool ParadoxChainSound(FILE *file, qint64 size)
+{
+    unsigned char head[0x60] = {};
+    if (std::fseek(file, 0, SEEK_SET) != 0 || std::fread(head, 1, sizeof head, file) != sizeof head)
+        return false;
+    const quint32 headerSize = Le16(head + 0x02);
+    const quint32 blockSize = quint32(head[0x05]) * 1024;
+    const quint32 firstBlock = Le16(head + 0x0E);
+    const quint32 oldEncryption = Le32(head + 0x25);
+    const quint32 encryption = Le32(head + 0x5C);
+    const bool laterVersion = head[0x39] >= 4;
+    if ((oldEncryption != 0 && oldEncryption != 0xFF00FF00u) || (laterVersion && encryption != 0))
+        return false;
+    if (headerSize < sizeof head || blockSize == 0 || size < qint64(headerSize))
+        return false;
+    const qint64 blocks = (size - headerSize) / blockSize;
+    std::vector<bool> seen(size_t(blocks) + 1);
+    for (quint32 block = firstBlock; block != 0;) {
+        if (block > blocks || seen[block])
+            return false;
+        seen[block] = true;
+        unsigned char next[2];
+        if (std::fseek(file, long(headerSize + qint64(block - 1) * blockSize), SEEK_SET) != 0 ||
+            std::fread(next, 1, 2, file) != 2)
+            return false;
+        block = Le16(next);
+    }
+    return std::fseek(file, 0, SEEK_SET) == 0;
+}
+
 class TParadoxTable : public TImportTable {
 public:
-    TParadoxTable(pxdoc_t *doc, FILE *file) : m_doc(doc), m_file(file)
+    TParadoxTable(pxdoc_t *doc, FILE *file, qint64 size) : m_doc(doc), m_file(file)
     {
         const int count = PX_get_num_fields(doc);
         for (int i = 0; i < count; ++i) {
@@ -103,7 +148,9 @@ public:
             Columns.push_back(column);
             m_types.push_back(field->px_ftype);
         }
-        m_rows = PX_get_num_records(doc);
+        // A header that counts more records than the file could hold is not believed.
+        const int recordSize = std::max(PX_get_recordsize(doc), 1);
+        m_rows = int(std::min<qint64>(PX_get_num_records(doc), size / recordSize));
     }
     ~TParadoxTable() override
     {
@@ -316,7 +363,8 @@ std::unique_ptr<TImportTable> OpenParadoxTable(const QString &fileName)
     FILE *file = std::fopen(QFile::encodeName(fileName).constData(), "rb");
     if (!file)
         return nullptr;
-    pxdoc_t *doc = PX_new2(ParadoxError, nullptr, nullptr, nullptr);
+    const qint64 size = QFileInfo(fileName).size();
+    pxdoc_t *doc = ParadoxChainSound(file, size) ? PX_new2(ParadoxError, nullptr, nullptr, nullptr) : nullptr;
     if (!doc) {
         std::fclose(file);
         return nullptr;
@@ -326,7 +374,7 @@ std::unique_ptr<TImportTable> OpenParadoxTable(const QString &fileName)
         std::fclose(file);
         return nullptr;
     }
-    return std::make_unique<TParadoxTable>(doc, file);
+    return std::make_unique<TParadoxTable>(doc, file, size);
 }
 
 std::optional<QStringList> AccessTableNames(const QString &fileName)

@@ -287,6 +287,37 @@ TEST_F(TableImport, ParadoxRowsThatCannotBeReadAreErrorLines)
     EXPECT_EQ(FileBytes(file), bytes);
 }
 
+TEST_F(TableImport, EncryptedOrLoopingParadoxTablesAreRefused)
+{
+    const QByteArray sound = FileBytes(
+        WriteParadox("SOUND.DB", {{"DL1A", QDate(2024, 3, 5), 3600000L, 14.0, "CW", 599, "", false}}));
+    ASSERT_GT(sound.size(), 2048 + 2);
+    const quint16 headerSize = quint16(uchar(sound[2]) | uchar(sound[3]) << 8);
+    // Either would hold the reading library in an endless walk over the blocks.
+    const std::pair<const char *, std::pair<int, QByteArray>> damages[] = {
+        {"ENCRYPTED.DB", {0x5C, QByteArray("\x01\x02\x03\x04", 4)}},
+        {"OLDCRYPT.DB", {0x25, QByteArray("\x01\x02\x03\x04", 4)}},
+        {"LOOP.DB", {headerSize, QByteArray("\x01\x00", 2)}},
+    };
+    const QString expected = TranslateText("Input Datenbank %s konnte nicht geöffnet werden");
+    for (const auto &[name, damage] : damages) {
+        SCOPED_TRACE(name);
+        QByteArray bytes = sound;
+        bytes.replace(damage.first, damage.second.size(), damage.second);
+        QFile file(home->file(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        boxes.clear();
+        TConvDBase refused;
+        refused.InputFile = home->file(name);
+        EXPECT_FALSE(refused.Prepare());
+        ASSERT_EQ(boxTexts().size(), 1);
+        EXPECT_EQ(boxTexts()[0], QString(expected).replace("%s", home->file(name)));
+        EXPECT_EQ(FileBytes(home->file(name)), bytes);
+    }
+}
+
 TEST_F(TableImport, ARowThatRaisesIsOneErrorLineAndTheNextImports)
 {
     TConvDBase converter;
