@@ -134,6 +134,25 @@ protected:
         return file;
     }
 
+    // The file is written with the content; the import refuses it with the message naming it, and the
+    // file keeps its bytes.
+    void ExpectRefused(const QString &name, const QByteArray &content)
+    {
+        const QString file = home->file(name);
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(content);
+        out.close();
+        boxes.clear();
+        TConvDBase refused;
+        refused.InputFile = file;
+        EXPECT_FALSE(refused.Prepare());
+        ASSERT_EQ(boxTexts().size(), 1);
+        EXPECT_EQ(boxTexts()[0],
+                  TranslateText("Input Datenbank %s konnte nicht geöffnet werden").replace("%s", file));
+        EXPECT_EQ(FileBytes(file), content);
+    }
+
     void Prepare(TConvDBase &converter, const QString &file)
     {
         converter.InputFile = file;
@@ -299,22 +318,11 @@ TEST_F(TableImport, EncryptedOrLoopingParadoxTablesAreRefused)
         {"OLDCRYPT.DB", {0x25, QByteArray("\x01\x02\x03\x04", 4)}},
         {"LOOP.DB", {headerSize, QByteArray("\x01\x00", 2)}},
     };
-    const QString expected = TranslateText("Input Datenbank %s konnte nicht geöffnet werden");
     for (const auto &[name, damage] : damages) {
         SCOPED_TRACE(name);
         QByteArray bytes = sound;
         bytes.replace(damage.first, damage.second.size(), damage.second);
-        QFile file(home->file(name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        file.close();
-        boxes.clear();
-        TConvDBase refused;
-        refused.InputFile = home->file(name);
-        EXPECT_FALSE(refused.Prepare());
-        ASSERT_EQ(boxTexts().size(), 1);
-        EXPECT_EQ(boxTexts()[0], QString(expected).replace("%s", home->file(name)));
-        EXPECT_EQ(FileBytes(home->file(name)), bytes);
+        ExpectRefused(name, bytes);
     }
 }
 
@@ -363,7 +371,6 @@ TEST_F(TableImport, OurOwnDatabaseIsReadAndOtherFilesAreRefused)
     // Files that are no table of their kind: the operator reads which file was not opened, nothing is
     // stored and the file keeps its bytes.
     const int stored = Int("SELECT Count(*) FROM LOGBOOK");
-    const QString expected = TranslateText("Input Datenbank %s konnte nicht geöffnet werden");
     QByteArray noise(5000, 0);
     for (int i = 0; i < noise.size(); ++i)
         noise[i] = char((i * 7919 + 13) % 251);
@@ -378,17 +385,7 @@ TEST_F(TableImport, OurOwnDatabaseIsReadAndOtherFilesAreRefused)
     };
     for (const auto &[name, content] : files) {
         SCOPED_TRACE(name);
-        QFile file(home->file(name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
-        file.close();
-        boxes.clear();
-        TConvDBase refused;
-        refused.InputFile = home->file(name);
-        EXPECT_FALSE(refused.Prepare());
-        ASSERT_EQ(boxTexts().size(), 1);
-        EXPECT_EQ(boxTexts()[0], QString(expected).replace("%s", home->file(name)));
-        EXPECT_EQ(FileBytes(home->file(name)), content);
+        ExpectRefused(name, content);
     }
     EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK"), stored);
 }
