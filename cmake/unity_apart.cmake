@@ -28,8 +28,5 @@ set(TNK_UNITY_APART
   station/serial_rotors.cpp
   station/yaesu_driver.cpp
   stats/statistics_engine.cpp
-  tests/cluster/spot_filter_test.cpp
-  tests/core/base/short_strings_test.cpp
-  tests/core/widgets/help_viewer_test.cpp
   tests/stats/report_print_test.cpp
 )

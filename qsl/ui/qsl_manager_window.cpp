@@ -2,6 +2,7 @@
 
 #include "core/base/settings_file.h"
 #include "core/base/translate.h"
+#include "core/base/utf8_text.h"
 #include "core/shell/main_window.h"
 #include "core/widgets/window_settings.h"
 #include "qsl/internet_qsl_manager.h"
@@ -30,10 +31,7 @@
 
 namespace {
 
-QString S(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+using tnk::S;
 
 QPointer<TQSLManagerform> &WindowCell()
 {

@@ -2,6 +2,7 @@
 
 #include "core/base/dialog_hooks.h"
 #include "core/base/translate.h"
+#include "core/base/utf8_text.h"
 #include "core/db/data_module.h"
 #include "core/seams/not_available.h"
 #include "core/shell/main_window.h"
@@ -53,10 +54,7 @@ QPointer<TQSLEINGANG_New> &WindowCell()
     return window;
 }
 
-QString S(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+using tnk::S;
 
 qint32 IntField(const TDataSet &ds, const char *name)
 {

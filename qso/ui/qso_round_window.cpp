@@ -2,6 +2,7 @@
 
 #include "core/base/program_environment.h"
 #include "core/base/translate.h"
+#include "core/base/utf8_text.h"
 #include "core/db/data_module.h"
 #include "core/shell/main_window.h"
 #include "core/widgets/base_controls.h"
@@ -34,10 +35,7 @@
 
 namespace {
 
-QString S(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+using tnk::S;
 
 QPointer<TRoundQSO> &windowCell()
 {
