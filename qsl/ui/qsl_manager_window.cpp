@@ -33,7 +33,7 @@ namespace {
 
 using tnk::S;
 
-QPointer<TQSLManagerform> &WindowCell()
+QPointer<TQSLManagerform> &ManagerWindowCell()
 {
     static QPointer<TQSLManagerform> window;
     return window;
@@ -361,7 +361,7 @@ TQSLManagerform *ShowQSLManagerWindow(const QString &settingsName)
         if (ShowQSLManagerOptions() != QDialog::Accepted || NoSources(SourceTypes()))
             return nullptr;
     }
-    QPointer<TQSLManagerform> &cell = WindowCell();
+    QPointer<TQSLManagerform> &cell = ManagerWindowCell();
     if (cell) {
         QWidget *frame = cell->parentWidget() ? cell->parentWidget() : cell.data();
         frame->show();
@@ -381,5 +381,5 @@ TQSLManagerform *ShowQSLManagerWindow(const QString &settingsName)
 
 TQSLManagerform *QSLManagerWindow()
 {
-    return WindowCell();
+    return ManagerWindowCell();
 }

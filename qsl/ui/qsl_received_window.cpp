@@ -48,7 +48,7 @@ enum Command : tnk::messages::WParam {
     CmdRefocusAfterKey = 1004,
 };
 
-QPointer<TQSLEINGANG_New> &WindowCell()
+QPointer<TQSLEINGANG_New> &ReceivedWindowCell()
 {
     static QPointer<TQSLEINGANG_New> window;
     return window;
@@ -717,12 +717,12 @@ void TQSLEINGANG_New::closeEvent(QCloseEvent *event)
 
 TQSLEINGANG_New *QSLReceivedWindow()
 {
-    return WindowCell().data();
+    return ReceivedWindowCell().data();
 }
 
 TQSLEINGANG_New *ShowQSLReceivedWindow(const QString &settingsName)
 {
-    QPointer<TQSLEINGANG_New> &cell = WindowCell();
+    QPointer<TQSLEINGANG_New> &cell = ReceivedWindowCell();
     if (cell) {
         cell->show();
         cell->raise();

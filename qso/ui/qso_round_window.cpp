@@ -37,7 +37,7 @@ namespace {
 
 using tnk::S;
 
-QPointer<TRoundQSO> &windowCell()
+QPointer<TRoundQSO> &roundWindowCell()
 {
     static QPointer<TRoundQSO> window;
     return window;
@@ -262,8 +262,8 @@ TRoundQSO::TRoundQSO(QWidget *parent) : TTNKBaseForm(parent)
 
 TRoundQSO::~TRoundQSO()
 {
-    if (windowCell() == this)
-        windowCell() = nullptr;
+    if (roundWindowCell() == this)
+        roundWindowCell() = nullptr;
 }
 
 QAction *TRoundQSO::Action(const char *name, const char *caption, const char *hint)
@@ -373,19 +373,19 @@ void TRoundQSO::closeEvent(QCloseEvent *event)
 
 TRoundQSO *RoundWindow()
 {
-    return windowCell();
+    return roundWindowCell();
 }
 
 void ShowQSORoundWindow()
 {
-    if (!windowCell()) {
+    if (!roundWindowCell()) {
         auto *window = new TRoundQSO;
-        windowCell() = window;
+        roundWindowCell() = window;
         if (TMainForm *main = MainForm())
             main->AddMdiChild(window);
         window->FormINI()->RestoreWindowPos(window);
     }
-    TRoundQSO *window = windowCell();
+    TRoundQSO *window = roundWindowCell();
     if (auto *sub = qobject_cast<QMdiSubWindow *>(window->parentWidget())) {
         sub->showNormal();
         if (sub->mdiArea())

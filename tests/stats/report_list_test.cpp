@@ -1,4 +1,5 @@
 #include "stats/key_descriptions.h"
+#include "stats/report_groups_fixture.h"
 #include "stats/report_list.h"
 #include "stats/report_record.h"
 #include "stats/stats_fixture.h"
@@ -9,14 +10,7 @@
 
 namespace {
 
-TStatGroup Group(const QString &name, std::initializer_list<qint32> ids, QChar op = u'|')
-{
-    TStatGroup g;
-    g.name = name;
-    for (qint32 id : ids)
-        g.members.push_back({id, op});
-    return g;
-}
+using tnk::test::Group;
 
 // Ids of the band and mode tables used below.
 constexpr qint32 kBand30m = 6, kBand17m = 8, kBand12m = 10, kBand20m = 7, kBand40m = 5, kModeCW = 1,
