@@ -21,7 +21,6 @@
 
 namespace {
 
-const QString kPacket = QStringLiteral("Packet");
 const QString kNul = QString(QChar(0));
 // how long the engine gets to come up before the link starts
 constexpr int kEngineWaitMs = 5000;
@@ -176,13 +175,13 @@ TPKAGW::~TPKAGW() = default;
 void TPKAGW::LoadSettings()
 {
     TTNKINI &ini = SettingsIni();
-    SetMyCall(ini.ReadString(kPacket, QStringLiteral("My_Packet_Call")).trimmed());
+    SetMyCall(ini.ReadString(kPacketSection, QStringLiteral("My_Packet_Call")).trimmed());
     if (GetMyCall().isEmpty())
         SetMyCall(OwnCall());
-    ConnectString = ini.ReadString(kPacket, QStringLiteral("Packet_Connect_Call")).left(255);
-    ConnectAtStart = ini.ReadBool(kPacket, QStringLiteral("AGWConnectatStart"));
-    WatchMonitor = ini.ReadBool(kPacket, QStringLiteral("AGWWatchMonitor"));
-    RadioPort = std::max(0, ini.ReadInteger(kPacket, QStringLiteral("AGW_RadioPort"), 0));
+    ConnectString = ini.ReadString(kPacketSection, QStringLiteral("Packet_Connect_Call")).left(255);
+    ConnectAtStart = ini.ReadBool(kPacketSection, QStringLiteral("AGWConnectatStart"));
+    WatchMonitor = ini.ReadBool(kPacketSection, QStringLiteral("AGWWatchMonitor"));
+    RadioPort = std::max(0, ini.ReadInteger(kPacketSection, QStringLiteral("AGW_RadioPort"), 0));
     ConnectedCall = kNul;
 }
 
@@ -245,7 +244,7 @@ void TPKAGW::EndEngineWait()
     if (!self || self != CurrentPacketController())
         return;
     if (InitPacket())
-        SettingsIni().WriteString(kPacket, QStringLiteral("Packet_Type"), QStringLiteral("PKTENG"));
+        SettingsIni().WriteString(kPacketSection, QStringLiteral("Packet_Type"), QStringLiteral("PKTENG"));
     else
         ShowErrorMessage(TranslateText(QStringLiteral("NOPACKETCON")));
 }
@@ -326,7 +325,8 @@ void TPKAGW::LinkEnded(const QString &text)
     RetryCount = 0;
     // a node that says goodbye is not called back; a radio path that failed is
     if (asked || !text.contains(QStringLiteral("RETRYOUT")) ||
-        !SettingsIni().ReadBool(kPacket, QStringLiteral("AGWConnectatStart")) || LastConnectString.isEmpty())
+        !SettingsIni().ReadBool(kPacketSection, QStringLiteral("AGWConnectatStart")) ||
+        LastConnectString.isEmpty())
         return;
     ConnectAtStart = true;
     RetryAttempts = 0;
@@ -396,11 +396,11 @@ void TPKAGW::AutoConnect()
 TPKAGWTCP::TPKAGWTCP(QObject *owner) : TPKAGW(owner)
 {
     TTNKINI &ini = SettingsIni();
-    Host = ini.ReadString(kPacket, QStringLiteral("TCPAdr"), QStringLiteral("Localhost")).trimmed();
+    Host = ini.ReadString(kPacketSection, QStringLiteral("TCPAdr"), QStringLiteral("Localhost")).trimmed();
     if (Host.isEmpty())
         Host = QStringLiteral("Localhost");
     bool ok = false;
-    const uint port = ini.ReadString(kPacket, QStringLiteral("AGWPort")).trimmed().toUInt(&ok);
+    const uint port = ini.ReadString(kPacketSection, QStringLiteral("AGWPort")).trimmed().toUInt(&ok);
     Port = ok && port > 0 && port < 65536 ? quint16(port) : 8000;
 }
 
@@ -593,7 +593,7 @@ bool StartAGWController()
 {
     if (!GetAGWControl()) {
         const QString program =
-            SettingsIni().ReadString(kPacket, QStringLiteral("AGW_PacketMonitor")).trimmed();
+            SettingsIni().ReadString(kPacketSection, QStringLiteral("AGW_PacketMonitor")).trimmed();
         if (program.isEmpty()) {
             ShowErrorMessage(
                 TranslateText(
@@ -604,7 +604,7 @@ bool StartAGWController()
         if (!startProgram(program))
             return false;
     }
-    const bool tcp = SettingsIni().ReadBool(kPacket, QStringLiteral("TCP"));
+    const bool tcp = SettingsIni().ReadBool(kPacketSection, QStringLiteral("TCP"));
     if (tcp && qobject_cast<TPKAGWTCP *>(CurrentPacketController()))
         return true;
     if (!tcp) {
@@ -621,7 +621,8 @@ bool StartAGWController()
 
 void StartAGWPacketProgram()
 {
-    const QString program = SettingsIni().ReadString(kPacket, QStringLiteral("AGW_PacketProgram")).trimmed();
+    const QString program =
+        SettingsIni().ReadString(kPacketSection, QStringLiteral("AGW_PacketProgram")).trimmed();
     if (program.isEmpty()) {
         ShowInfoMessage(TranslateText(
             QStringLiteral("Location of Packet-Terminal-Program not known. Start it manually")));

@@ -15,8 +15,6 @@ using namespace tnk::dde;
 
 namespace {
 
-const QString kPacket = QStringLiteral("Packet");
-
 std::unique_ptr<TAPacketControler> &current()
 {
     static std::unique_ptr<TAPacketControler> c;
@@ -25,12 +23,12 @@ std::unique_ptr<TAPacketControler> &current()
 
 QString readPacket(const QString &key, int cut = 80)
 {
-    return SettingsIni().ReadString(kPacket, key).left(cut);
+    return SettingsIni().ReadString(kPacketSection, key).left(cut);
 }
 
 void writePacketType(const QString &type)
 {
-    SettingsIni().WriteString(kPacket, QStringLiteral("Packet_Type"), type);
+    SettingsIni().WriteString(kPacketSection, QStringLiteral("Packet_Type"), type);
 }
 
 void showNoConnection()
@@ -44,7 +42,7 @@ void showNoConnection()
 
 TAPacketControler::TAPacketControler(QObject *owner) : QObject(owner)
 {
-    NrOfLines = SettingsIni().ReadInteger(kPacket, QStringLiteral("Nr_of_Lines"), 0);
+    NrOfLines = SettingsIni().ReadInteger(kPacketSection, QStringLiteral("Nr_of_Lines"), 0);
     ListReady = InitPKList(NrOfLines);
 }
 
@@ -433,7 +431,7 @@ TTKDDEServer::TTKDDEServer(QObject *owner) : TTKDDEClient(owner)
 TTKDDEServer::~TTKDDEServer()
 {
     try {
-        SettingsIni().WriteString(kPacket, QStringLiteral("Topic"), DDETopic);
+        SettingsIni().WriteString(kPacketSection, QStringLiteral("Topic"), DDETopic);
     } catch (const std::exception &e) {
         qCWarning(lcCluster) << "DX-Telnet topic not kept:" << e.what();
     }

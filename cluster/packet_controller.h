@@ -41,6 +41,9 @@ protected:
     QString m_myCall;
 };
 
+// The settings section of the packet controllers.
+inline const QString kPacketSection = QStringLiteral("Packet");
+
 // The current packet controller; setting one frees the one before.
 TAPacketControler *CurrentPacketController();
 void SetCurrentPacketController(std::unique_ptr<TAPacketControler> controller);

@@ -118,6 +118,15 @@ function(tnk_test_code target)
   endif()
 endfunction()
 
+# tnk_test_optimise(<target>)
+# Test code at -O1: a third less compile time than -O2 (measured), and the code under test keeps the
+# optimisation of its libraries. Benchmarks stay at the build's own level.
+function(tnk_test_optimise target)
+  if(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo)$")
+    target_compile_options(${target} PRIVATE -O1)
+  endif()
+endfunction()
+
 # tnk_test_folder(<name> DEPS ...)
 # One GoogleTest program test_<name> from every *_test.cpp in the calling folder; *_fixture.cpp/.h are
 # shared helpers of the folder. Each file stays one CTest entry, <name>_<file>, that runs the program on
@@ -136,6 +145,7 @@ function(tnk_test_folder name)
     tnk_unity_apart(${_helpers})
     target_link_libraries(${_fixture_lib} PUBLIC tnk_testsupport_nomain ${ARG_DEPS} GTest::gtest GTest::gmock)
     tnk_test_code(${_fixture_lib})
+    tnk_test_optimise(${_fixture_lib})
   endif()
   if(_tests)
     set(_exe test_${name})
@@ -143,6 +153,7 @@ function(tnk_test_folder name)
     tnk_unity_apart(${_tests})
     target_link_libraries(${_exe} PRIVATE tnk_testsupport ${_fixture_lib} ${ARG_DEPS} GTest::gtest GTest::gmock)
     tnk_test_code(${_exe})
+    tnk_test_optimise(${_exe})
     foreach(_t IN LISTS _tests)
       get_filename_component(_file "${_t}" NAME)
       string(REGEX REPLACE "_test\\.cpp$" "" _tn "${_file}")

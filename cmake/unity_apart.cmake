@@ -3,33 +3,4 @@
 set(TNK_UNITY_APART
   convert/export_text_writers.cpp
   convert/export_writer.cpp
-  core/maintenance/ui/new_log_database_dialog.cpp
-  core/shell/startup.cpp
-  country/ui/band_plan_form.cpp
-  country/ui/info_fields_dialog.cpp
-  country/ui/info_table_create.cpp
-  country/ui/info_update_dialog.cpp
-  qsl/qsl_info.cpp
-  qso/outside_links.cpp
-  qso/own_station.cpp
-  qso/qsl_page.cpp
-  qso/qso_entry.cpp
-  qso/qso_round.cpp
-  qso/qso_save.cpp
-  qso/ui/qso_edit.cpp
-  qso/ui/qso_edit_callbook.cpp
-  qso/ui/qso_edit_lists.cpp
-  qso/ui/qso_edit_pages.cpp
-  qso/ui/qso_edit_panels.cpp
-  qso/ui/qso_options_dialog.cpp
-  qso/ui/qso_round_window.cpp
-  station/kenwood_driver.cpp
-  station/program_rigs.cpp
-  station/serial_rotors.cpp
-  station/yaesu_driver.cpp
-  stats/statistics_engine.cpp
-  tests/cluster/spot_filter_test.cpp
-  tests/core/base/short_strings_test.cpp
-  tests/core/widgets/help_viewer_test.cpp
-  tests/stats/report_print_test.cpp
 )

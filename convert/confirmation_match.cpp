@@ -16,9 +16,9 @@
 
 namespace {
 
-constexpr double kSecond = 1.0 / 86400.0;
+constexpr double kDaySecond = 1.0 / 86400.0;
 // What a stored time may differ from its whole second by.
-constexpr double kTimeSlack = 1e-7;
+constexpr double kMatchSlack = 1e-7;
 
 } // namespace
 
@@ -91,8 +91,8 @@ int TConfirmationMatcher::MatchQSO()
 {
     const TConvRecord &rec = m_util.Converter()->Fields().Rec;
     const double moment = std::floor(rec.QSODate) + (rec.StartTime - std::floor(rec.StartTime));
-    const double low = moment - 59 * kSecond - kTimeSlack;
-    const double high = moment + 59 * kSecond + kTimeSlack;
+    const double low = moment - 59 * kDaySecond - kMatchSlack;
+    const double high = moment + 59 * kDaySecond + kMatchSlack;
     // The moment itself is compared, so that a window across midnight takes the other day's QSOs
     // only from the minute next to it.
     tnk::jet::Query query = m_log.OpenQuery(MatchSQL(), {{"CallID", m_callId},
@@ -269,7 +269,7 @@ void TConfirmationMatcher::ApplyConfirmation()
                 if (hours == 0)
                     break;
                 const double shifted = std::floor(date) + (time - std::floor(time)) - hours / 24.0;
-                rec.QSODate = std::floor(shifted + kTimeSlack);
+                rec.QSODate = std::floor(shifted + kMatchSlack);
                 rec.StartTime = std::max(0.0, shifted - rec.QSODate);
                 result = MatchQSO();
                 if (result == 1)

@@ -16,7 +16,7 @@ namespace tnk::logview {
 
 namespace {
 
-tnk::jet::Connection &Log()
+tnk::jet::Connection &MainLog()
 {
     return MainConnection().Jet();
 }
@@ -37,7 +37,7 @@ struct TRow {
         Id = id;
         Values.clear();
         Changed.clear();
-        auto rows = Log().query("select * from " + table + " where " + key + " = :id", {{"id", id}});
+        auto rows = MainLog().query("select * from " + table + " where " + key + " = :id", {{"id", id}});
         Exists = rows.next();
         if (Exists)
             for (int c = 0; c < rows.columnCount(); ++c)
@@ -68,7 +68,7 @@ struct TRow {
             params.bind("v" + QString::number(i), it.value());
         }
         params.bind("id", Id);
-        Log().execute("update " + Table + " set " + sets.join(", ") + " where " + Key + " = :id", params);
+        MainLog().execute("update " + Table + " set " + sets.join(", ") + " where " + Key + " = :id", params);
         Changed.clear();
     }
 };
@@ -111,17 +111,17 @@ int TQSORefresher::Run(const QStringList &qsoNumbers)
 {
     // Written in batches: one commit per QSO would wait for the disk each time. What was posted before
     // a stop or an error is committed all the same.
-    const bool batches = !Log().inTransaction();
+    const bool batches = !MainLog().inTransaction();
     if (batches)
-        Log().beginTransaction();
+        MainLog().beginTransaction();
     try {
         const int done = RunQSOs(qsoNumbers);
         if (batches)
-            Log().commit();
+            MainLog().commit();
         return done;
     } catch (...) {
-        if (batches && Log().inTransaction())
-            Log().commit();
+        if (batches && MainLog().inTransaction())
+            MainLog().commit();
         throw;
     }
 }
@@ -254,9 +254,10 @@ int TQSORefresher::RunQSOs(const QStringList &qsoNumbers)
                 }
                 if (o.Distance.On && (coordinatesNow || o.Distance.Replace) &&
                     qso.NeedsUpdate("L_DISTANZ", o.Distance.Replace)) {
-                    auto own = Log().query("SELECT My_Latitude,My_Longitude,My_QthLocator from MyQTH where "
-                                           "My_QTHID = :ID",
-                                           {{"ID", qso.Get("L_MYQTHID")}});
+                    auto own =
+                        MainLog().query("SELECT My_Latitude,My_Longitude,My_QthLocator from MyQTH where "
+                                        "My_QTHID = :ID",
+                                        {{"ID", qso.Get("L_MYQTHID")}});
                     if (own.next()) {
                         double latitude = own.value(0).toDouble(), longitude = own.value(1).toDouble();
                         if (latitude == 0 && longitude == 0)
@@ -279,9 +280,9 @@ int TQSORefresher::RunQSOs(const QStringList &qsoNumbers)
         qth.Post();
         callbook.Post();
         ++done;
-        if (done % 500 == 0 && Log().inTransaction()) {
-            Log().commit();
-            Log().beginTransaction();
+        if (done % 500 == 0 && MainLog().inTransaction()) {
+            MainLog().commit();
+            MainLog().beginTransaction();
         }
     }
     return done;

@@ -29,10 +29,7 @@ const QString kExportFiles = QStringLiteral("ExportFiles");
 const QString kImportFiles = QStringLiteral("ImportFiles");
 const QString kCommon = QStringLiteral("COMMON");
 
-QString Tr(const char *text)
-{
-    return TranslateText(QString::fromUtf8(text));
-}
+using tnk::Tr;
 
 // The second word of a text cut at CR, LF and "=".
 QString SecondWord(const QString &text)

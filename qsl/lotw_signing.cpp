@@ -19,10 +19,7 @@
 
 namespace {
 
-QString Tr(const char *text)
-{
-    return TranslateText(QString::fromUtf8(text));
-}
+using tnk::Tr;
 
 QString LibraryError()
 {

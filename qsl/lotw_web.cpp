@@ -23,10 +23,7 @@
 
 namespace {
 
-QString Tr(const char *text)
-{
-    return TranslateText(QString::fromUtf8(text));
-}
+using tnk::Tr;
 
 } // namespace
 

@@ -10,7 +10,7 @@
 
 namespace {
 
-std::unique_ptr<TQSLINFO> &instance()
+std::unique_ptr<TQSLINFO> &infoInstance()
 {
     static std::unique_ptr<TQSLINFO> info;
     return info;
@@ -128,9 +128,9 @@ TQSLGrid TQSLINFO::FillQSLGrid(qint32 callId, const QString &partnerDxcc)
 
 TQSLINFO &QSLInfo()
 {
-    if (!instance())
-        instance() = std::make_unique<TQSLINFO>();
-    return *instance();
+    if (!infoInstance())
+        infoInstance() = std::make_unique<TQSLINFO>();
+    return *infoInstance();
 }
 
 void CreateQSLInfo()
@@ -140,5 +140,5 @@ void CreateQSLInfo()
 
 void ResetQSLInfo()
 {
-    instance().reset();
+    infoInstance().reset();
 }

@@ -16,7 +16,7 @@ namespace {
 
 const QString kSection = QStringLiteral("Callbook-CD");
 
-TCallBookState defaults()
+TCallBookState defaultState()
 {
     TCallBookState s;
     s.MakeCDBook = [](const QString &cdType) -> std::unique_ptr<TCDCallBook> {
@@ -34,13 +34,13 @@ TCallBookState defaults()
 
 TCallBookState &CallBookState()
 {
-    static TCallBookState state = defaults();
+    static TCallBookState state = defaultState();
     return state;
 }
 
 void ResetCallBookState()
 {
-    CallBookState() = defaults();
+    CallBookState() = defaultState();
 }
 
 TCallBookController *CallBookController()

@@ -2,16 +2,14 @@
 
 // Two small helpers the QSO entry window's sources share.
 
+#include "core/base/utf8_text.h"
+
 #include <QString>
 #include <QVariant>
 
 namespace qso_support {
 
-// The sources are UTF-8.
-inline QString S(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+using tnk::S;
 
 // An id column's value; 0 for Null.
 inline qint32 IdOf(const QVariant &value)

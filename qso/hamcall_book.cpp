@@ -22,7 +22,7 @@ bool slashPath(const QString &path)
     return path.contains(QLatin1Char('/')) && !path.contains(QLatin1Char('\\'));
 }
 
-void store(TCDCallData &r, int tag, const QString &value)
+void storeHamCallField(TCDCallData &r, int tag, const QString &value)
 {
     switch (tag) {
     case 181:
@@ -132,7 +132,7 @@ void ParseHamCallRecord(const QByteArray &text, TCDCallData &record)
         const auto b = i < end ? quint8(text.at(i)) : quint8(0);
         if (b == 0 || b >= 180) {
             if (!value.isEmpty())
-                store(record, tag, QString::fromLatin1(value));
+                storeHamCallField(record, tag, QString::fromLatin1(value));
             value.clear();
             if (b == 0)
                 break;

@@ -16,11 +16,11 @@
 
 namespace {
 
-const QString kSection = QStringLiteral("Callbook-CD");
+const QString kCallbookSection = QStringLiteral("Callbook-CD");
 
 QString setting(const QString &key, const QString &def = QString())
 {
-    return SettingsIni().ReadString(kSection, key, def);
+    return SettingsIni().ReadString(kCallbookSection, key, def);
 }
 
 QString hamCallHost()
@@ -161,24 +161,24 @@ QString SecureLoginUrl(const QString &url)
 
 QString CallbookPassword()
 {
-    return SecretStore().ReadMigrated(kSection, QStringLiteral("HAMCALL_PW"));
+    return SecretStore().ReadMigrated(kCallbookSection, QStringLiteral("HAMCALL_PW"));
 }
 
 void SetCallbookPassword(const QString &password)
 {
-    if (SecretStore().Write(TSecretStore::KeyOf(kSection, QStringLiteral("HAMCALL_PW")), password))
-        SettingsIni().DeleteKey(kSection, QStringLiteral("HAMCALL_PW"));
+    if (SecretStore().Write(TSecretStore::KeyOf(kCallbookSection, QStringLiteral("HAMCALL_PW")), password))
+        SettingsIni().DeleteKey(kCallbookSection, QStringLiteral("HAMCALL_PW"));
 }
 
 QString QRZTemplate()
 {
-    return SecretStore().ReadMigrated(kSection, QStringLiteral("QRZURL"));
+    return SecretStore().ReadMigrated(kCallbookSection, QStringLiteral("QRZURL"));
 }
 
 void SetQRZTemplate(const QString &templ)
 {
-    if (SecretStore().Write(TSecretStore::KeyOf(kSection, QStringLiteral("QRZURL")), templ))
-        SettingsIni().DeleteKey(kSection, QStringLiteral("QRZURL"));
+    if (SecretStore().Write(TSecretStore::KeyOf(kCallbookSection, QStringLiteral("QRZURL")), templ))
+        SettingsIni().DeleteKey(kCallbookSection, QStringLiteral("QRZURL"));
 }
 
 // ---------------------------------------------------------------------------

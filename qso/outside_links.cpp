@@ -6,6 +6,7 @@
 #include "core/base/settings_file.h"
 #include "core/base/timer_pool.h"
 #include "core/base/translate.h"
+#include "core/base/utf8_text.h"
 #include "core/db/data_module.h"
 #include "core/outside/app_exec.h"
 #include "core/seams/qsl_seam.h"
@@ -25,10 +26,7 @@ using tnk::profile::ProfileFile;
 
 namespace {
 
-QString S(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+using tnk::S;
 
 const char *const kExchangeSection = "QSO";
 

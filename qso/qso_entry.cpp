@@ -33,7 +33,7 @@ using qso_support::S;
 
 namespace {
 
-const QString kSection = QStringLiteral("QSO_Edit");
+const QString kEditSection = QStringLiteral("QSO_Edit");
 const QDate kJetDay0(1899, 12, 30);
 
 // The QSO could not be loaded; the operator has been told already.
@@ -239,9 +239,9 @@ void TQSOEntry::LoadSettingsSection(const QString &section)
 {
     m_ownValues.clear();
     if (EnsureSettingsIni())
-        SettingsIni().ReadSectionValues(section.isEmpty() ? kSection : section.left(80), &m_ownValues);
+        SettingsIni().ReadSectionValues(section.isEmpty() ? kEditSection : section.left(80), &m_ownValues);
     m_values = &m_ownValues;
-    m_section = kSection;
+    m_section = kEditSection;
 }
 
 QString TQSOEntry::SettingsValue(const QString &name) const
@@ -367,7 +367,7 @@ void TQSOEntry::WriteSettingsSection()
     for (const QString &line : m_ownValues) {
         const int eq = line.indexOf(u'=');
         if (eq > 0)
-            SettingsIni().WriteString(kSection, line.left(eq), line.mid(eq + 1));
+            SettingsIni().WriteString(kEditSection, line.left(eq), line.mid(eq + 1));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/base/dialog_hooks.h"
 #include "core/base/translate.h"
+#include "core/base/utf8_text.h"
 #include "core/db/data_module.h"
 #include "qso/logging.h"
 
@@ -11,10 +12,7 @@
 
 namespace {
 
-QString S(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+using tnk::S;
 
 TMsgBox::StandardButton AskYesNoCancel(const QString &text)
 {

@@ -24,7 +24,7 @@ double readDegrees(const QString &text)
     return ok ? v : 0.0;
 }
 
-void store(TCDCallData &r, int tag, const QString &value)
+void storeRacbField(TCDCallData &r, int tag, const QString &value)
 {
     switch (tag) {
     case 1:
@@ -101,7 +101,7 @@ void ReadRACBBuffer(const QByteArray &buffer, TCDCallData &record)
         const auto b = i < end ? quint8(buffer.at(i)) : quint8(0);
         if (b < 32) {
             if (tag >= 0)
-                store(record, tag, tnk::profile::DecodeWindows1252(value));
+                storeRacbField(record, tag, tnk::profile::DecodeWindows1252(value));
             value.clear();
             if (b == 0)
                 break;

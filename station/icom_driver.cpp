@@ -7,6 +7,7 @@
 #include "core/base/translate.h"
 #include "core/outside/serial_port.h"
 #include "station/logging.h"
+#include "station/station_sections.h"
 #include "station/station_time.h"
 #include "station/trace_log.h"
 
@@ -15,7 +16,7 @@
 
 namespace {
 
-const QString kTransceiver = QStringLiteral("Transceiver");
+using tnk::station::kTransceiver;
 const QString kAddressKey = QStringLiteral("ICOM-Addr");
 
 bool isBcd(quint8 b)

@@ -4,13 +4,14 @@
 #include "core/base/short_strings.h"
 #include "core/base/text_fields.h"
 #include "core/outside/serial_port.h"
+#include "station/station_sections.h"
 #include "station/station_time.h"
 
 #include <cmath>
 
 namespace {
 
-const QString kTransceiver = QStringLiteral("Transceiver");
+using tnk::station::kTransceiver;
 
 const char *const kAnswerNames[] = {
     "AI", "AN", "AT", "CK", "DI", "DN", "DS", "DT", "FA", "FB", "FC", "FL", "FN", "FR", "FT", "HD", "ID",

@@ -7,6 +7,7 @@
 #include "platform/automation/automation.h"
 #include "platform/dde/dde.h"
 #include "station/logging.h"
+#include "station/station_sections.h"
 #include "station/station_time.h"
 
 #include <cmath>
@@ -18,7 +19,7 @@ using tnk::dde::TDdeClientItem;
 
 namespace {
 
-const QString kTransceiver = QStringLiteral("Transceiver");
+using tnk::station::kTransceiver;
 
 QString withoutSeparators(const QString &text)
 {

@@ -3,12 +3,13 @@
 #include "core/base/settings_file.h"
 #include "station/dde_rotors.h"
 #include "station/serial_rotors.h"
+#include "station/station_sections.h"
 
 namespace {
 
-const QString kRotor = QStringLiteral("Rotor");
+using tnk::station::kRotor;
 
-std::unique_ptr<TTKRotorControl> &cell()
+std::unique_ptr<TTKRotorControl> &rotorCell()
 {
     static std::unique_ptr<TTKRotorControl> control;
     return control;
@@ -100,30 +101,30 @@ std::unique_ptr<TTKRotorControl> CreateRotorFor(const QString &type)
 bool CreateRotorControl()
 {
     // The old driver closes its port or conversation before the new one opens them.
-    cell().reset();
+    rotorCell().reset();
     QString type;
     if (EnsureSettingsIni())
         type = SettingsIni().ReadString(kRotor, QStringLiteral("Rotor_Type"));
     auto made = CreateRotorFor(type);
-    cell() = made ? std::move(made) : std::make_unique<TTKNoRotor>();
+    rotorCell() = made ? std::move(made) : std::make_unique<TTKNoRotor>();
     return true;
 }
 
 TTKRotorControl *GetRotorControl()
 {
-    if (!cell())
+    if (!rotorCell())
         CreateRotorControl();
-    return cell().get();
+    return rotorCell().get();
 }
 
 bool RotorControlExists()
 {
-    return bool(cell());
+    return bool(rotorCell());
 }
 
 void FreeRotorControl()
 {
-    cell().reset();
+    rotorCell().reset();
 }
 
 int SerialLongPath(int azimuth)

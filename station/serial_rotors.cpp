@@ -3,11 +3,12 @@
 #include "core/base/settings_file.h"
 #include "core/base/text_fields.h"
 #include "core/outside/serial_port.h"
+#include "station/station_sections.h"
 #include "station/station_time.h"
 
 namespace {
 
-const QString kRotor = QStringLiteral("Rotor");
+using tnk::station::kRotor;
 constexpr int kMaxBuffer = 100;
 
 // The [Rotor] Delay in ms; 0 or none gives 50.

@@ -11,12 +11,13 @@
 #include "station/logging.h"
 #include "station/program_rigs.h"
 #include "station/psk_clients.h"
+#include "station/station_sections.h"
 #include "station/station_time.h"
 #include "station/yaesu_driver.h"
 
 namespace {
 
-const QString kTransceiver = QStringLiteral("Transceiver");
+using tnk::station::kTransceiver;
 
 } // namespace
 
@@ -192,7 +193,7 @@ struct TControlCell {
     bool inFactory = false;
 };
 
-TControlCell &cell()
+TControlCell &transceiverCell()
 {
     static TControlCell c;
     return c;
@@ -251,14 +252,14 @@ void install(std::unique_ptr<TTKTransControl> control)
     QObject::connect(control.get(), &TTKTransControl::Changed, &notices, &TTransControlNotices::Changed);
     QObject::connect(control.get(), &TTKTransControl::QueueStepWanted, &notices,
                      &TTransControlNotices::QueueStepWanted);
-    cell().control = std::move(control);
+    transceiverCell().control = std::move(control);
 }
 
 } // namespace
 
 bool RunTransControlFactory()
 {
-    TControlCell &c = cell();
+    TControlCell &c = transceiverCell();
     if (c.inFactory)
         return bool(c.control);
     c.inFactory = true;
@@ -287,29 +288,29 @@ bool RunTransControlFactory()
 
 TTKTransControl *GetTransControl()
 {
-    if (!cell().control)
+    if (!transceiverCell().control)
         RunTransControlFactory();
-    return cell().control.get();
+    return transceiverCell().control.get();
 }
 
 bool TransControlExists()
 {
-    return bool(cell().control);
+    return bool(transceiverCell().control);
 }
 
 void FreeTransControl()
 {
-    cell().control.reset();
+    transceiverCell().control.reset();
 }
 
 bool IsICOMControl()
 {
-    return qobject_cast<TTXICOM *>(cell().control.get()) != nullptr;
+    return qobject_cast<TTXICOM *>(transceiverCell().control.get()) != nullptr;
 }
 
 bool IsTRXManagerControl()
 {
-    return qobject_cast<TTRXManControler *>(cell().control.get()) != nullptr;
+    return qobject_cast<TTRXManControler *>(transceiverCell().control.get()) != nullptr;
 }
 
 TTransControlNotices &TransControlNotices()

@@ -5,6 +5,7 @@
 #include "core/base/translate.h"
 #include "core/outside/serial_port.h"
 #include "station/logging.h"
+#include "station/station_sections.h"
 #include "station/station_time.h"
 #include "station/trace_log.h"
 
@@ -13,7 +14,7 @@
 
 namespace {
 
-const QString kTransceiver = QStringLiteral("Transceiver");
+using tnk::station::kTransceiver;
 const QString kList890 = QStringLiteral("LSB,USB,CW,CW,AM,AM,FM");
 const QString kLog890 = QStringLiteral("SSB,SSB,CW,CW,AM,AM,FM");
 const QString kList1000 = QStringLiteral("LSB,USB,CW,CW-R,AM,AM-S,FM,FM,RTYL,RTYU,PKTL,PKTF");

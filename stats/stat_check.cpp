@@ -76,7 +76,7 @@ struct CheckState {
     std::unique_ptr<TSTCheck> check;
 };
 
-CheckState &State()
+CheckState &CheckStateCell()
 {
     static CheckState state;
     return state;
@@ -84,12 +84,12 @@ CheckState &State()
 
 std::unique_ptr<TSTCheckRows> &RowsHolder()
 {
-    return State().rows;
+    return CheckStateCell().rows;
 }
 
 std::unique_ptr<TSTCheck> &CheckHolder()
 {
-    return State().check;
+    return CheckStateCell().check;
 }
 
 } // namespace

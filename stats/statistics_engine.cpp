@@ -26,11 +26,6 @@ namespace {
 // Band columns above this id are not read from the cross tab.
 constexpr int kMaxPivotBand = 50;
 
-tnk::jet::Connection &LogJet()
-{
-    return MainConnection().Jet();
-}
-
 // A name of the description table as the catalogue spells it, in the quotes that survive a bracketed
 // derived table. Only plain names get here.
 QString NameQuote(const QString &name)
@@ -58,10 +53,10 @@ DescTableInfo DescriptionTableInfo(const TSTCheck &check)
     if (table.isEmpty() || !IsPlainSqlName(table) || !IsPlainSqlName(key))
         return info;
     try {
-        if (!LogJet().tableOrViewExists(table))
+        if (!MainConnection().Jet().tableOrViewExists(table))
             return info;
         QString keyName, fieldName, deletedName;
-        for (const tnk::jet::ColumnInfo &column : LogJet().columns(table)) {
+        for (const tnk::jet::ColumnInfo &column : MainConnection().Jet().columns(table)) {
             if (column.name.compare(key, Qt::CaseInsensitive) == 0)
                 keyName = column.name;
             if (column.name.compare(QLatin1String("DELETED"), Qt::CaseInsensitive) == 0)
@@ -403,7 +398,7 @@ bool TInMemoryStatisticReport::Calculate()
     bool result = false;
     if (!MainStatement.isEmpty()) {
         try {
-            tnk::jet::Query query = LogJet().query(MainStatement.join(u'\n'));
+            tnk::jet::Query query = MainConnection().Jet().query(MainStatement.join(u'\n'));
             result = true;
             QStringList userGroups;
             GetBandList().ListUserGroups(&userGroups);
@@ -581,7 +576,7 @@ void TInMemoryStatisticReport::LoadDescriptions()
     m_deletedKeys = KeySet(KeyLess{IntegerKeys});
     if (m_descriptionQuery.isEmpty())
         return;
-    tnk::jet::Query query = LogJet().query(m_descriptionQuery);
+    tnk::jet::Query query = MainConnection().Jet().query(m_descriptionQuery);
     // A key takes the first description of a row not marked deleted; a key whose rows are all marked
     // deleted is left out, unless deleted keys are shown.
     while (query.next()) {
@@ -599,7 +594,7 @@ void TInMemoryStatisticReport::LoadDescriptions()
 
 void TInMemoryStatisticReport::LoadNeeded()
 {
-    tnk::jet::Query query = LogJet().query(NeededStatement.join(u'\n'));
+    tnk::jet::Query query = MainConnection().Jet().query(NeededStatement.join(u'\n'));
     const int keyColumn = query.columnIndex(QStringLiteral("Stat_Key"));
     const int descColumn = query.columnIndex(QStringLiteral("Description"));
     if (keyColumn < 0)

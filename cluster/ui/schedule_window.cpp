@@ -38,7 +38,7 @@ namespace {
 
 using S = QString;
 
-QPointer<TSchedWindow> &windowRef()
+QPointer<TSchedWindow> &schedWindowRef()
 {
     static QPointer<TSchedWindow> window;
     return window;
@@ -216,8 +216,8 @@ TSchedWindow::TSchedWindow(QWidget *parent) : TTNKBaseForm(parent)
 
 TSchedWindow::~TSchedWindow()
 {
-    if (windowRef() == this)
-        windowRef() = nullptr;
+    if (schedWindowRef() == this)
+        schedWindowRef() = nullptr;
 }
 
 void TSchedWindow::stateChanged()
@@ -383,12 +383,12 @@ void TSchedWindow::closeEvent(QCloseEvent *event)
 
 TSchedWindow *ScheduleWindow()
 {
-    return windowRef();
+    return schedWindowRef();
 }
 
 void OpenScheduleWindow(const QString &)
 {
-    if (TSchedWindow *window = windowRef()) {
+    if (TSchedWindow *window = schedWindowRef()) {
         QWidget *frame = WindowFrame(window);
         frame->showNormal();
         frame->raise();
@@ -396,7 +396,7 @@ void OpenScheduleWindow(const QString &)
     }
     try {
         auto *window = new TSchedWindow();
-        windowRef() = window;
+        schedWindowRef() = window;
         ShowAsMdiChild(window);
     } catch (const std::exception &e) {
         ShowErrorMessage(ExplainDatabaseError(e, TranslateText(S("Termine")), false));

@@ -20,7 +20,7 @@
 
 namespace {
 
-const QString kHelpTopic = QStringLiteral("Import QSOs.htm");
+const QString kImportHelpTopic = QStringLiteral("Import QSOs.htm");
 
 void ShowPageError(QWidget *page, const QString &pattern, const QString &name)
 {
@@ -91,7 +91,7 @@ TWizardConvOpenFile::TWizardConvOpenFile(QWidget *parent)
 {
     setObjectName(QStringLiteral("WizardConvOpenFile"));
     setWindowTitle(QStringLiteral("OSO's importieren : Input Datei"));
-    SetHelpKeyword(kHelpTopic);
+    SetHelpKeyword(kImportHelpTopic);
     BackBtn()->hide();
     FileEdit->setObjectName(QStringLiteral("FileEdit"));
     BrowseBtn->setToolTip(QStringLiteral("Datei Suchen...."));
@@ -163,7 +163,7 @@ TWizardConvOpenFld::TWizardConvOpenFld(QWidget *parent)
 {
     setObjectName(QStringLiteral("WizardConvOpenFld"));
     setWindowTitle(QStringLiteral("OSO's importieren : Zuordnungsinformationen"));
-    SetHelpKeyword(kHelpTopic);
+    SetHelpKeyword(kImportHelpTopic);
     CreateBtn->setObjectName(QStringLiteral("CreateBtn"));
     LoadBtn->setObjectName(QStringLiteral("LoadBtn"));
     auto *layout = new QGridLayout(Content());
@@ -226,7 +226,7 @@ TWizardv3Finish::TWizardv3Finish(QWidget *parent)
 {
     setObjectName(QStringLiteral("Wizardv3Finish"));
     setWindowTitle(QStringLiteral("OSO's importieren : Konversionangaben"));
-    SetHelpKeyword(kHelpTopic + QStringLiteral("#DOSVersion"));
+    SetHelpKeyword(kImportHelpTopic + QStringLiteral("#DOSVersion"));
     FwdBtn()->setText(QStringLiteral("&Fertigstellen"));
     KindLabel->setObjectName(QStringLiteral("KindLabel"));
     DatabaseLabel->setObjectName(QStringLiteral("DatabaseLabel"));

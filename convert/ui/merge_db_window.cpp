@@ -28,7 +28,7 @@
 
 namespace {
 
-QPointer<TMergeDBForm> &Instance()
+QPointer<TMergeDBForm> &OpenMergeForm()
 {
     static QPointer<TMergeDBForm> instance;
     return instance;
@@ -84,7 +84,7 @@ QTimeEdit *OptionalTime(const QString &name, QWidget *parent)
 
 TMergeDBForm *MergeDBForm()
 {
-    return Instance().data();
+    return OpenMergeForm().data();
 }
 
 TMergeDBForm::TMergeDBForm(QWidget *parent) : TTNKBaseForm(parent), m_merge(MainConnection())
@@ -196,7 +196,7 @@ TMergeDBForm::TMergeDBForm(QWidget *parent) : TTNKBaseForm(parent), m_merge(Main
     m_merge.OnProgress = [this](int percent) { Meter->setValue(percent); };
     m_merge.OnErrorLine = [this](const QString &line) { Memo1->appendPlainText(line); };
     LoadFormPos(this);
-    Instance() = this;
+    OpenMergeForm() = this;
 }
 
 TMergeDBForm::~TMergeDBForm()
@@ -205,8 +205,8 @@ TMergeDBForm::~TMergeDBForm()
     // Shown in the main window, the window leaves no empty frame behind.
     if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
         sub->deleteLater();
-    if (Instance() == this)
-        Instance() = nullptr;
+    if (OpenMergeForm() == this)
+        OpenMergeForm() = nullptr;
 }
 
 void TMergeDBForm::SourceBrowseBtnClick()

@@ -53,3 +53,13 @@ void UnloadDictionary();
 
 // Every user-visible text passes through here; never fails, a missing text gives the key.
 QString TranslateText(const QString &key);
+
+namespace tnk {
+
+// The translation of a text of the sources (UTF-8).
+inline QString Tr(const char *text)
+{
+    return TranslateText(QString::fromUtf8(text));
+}
+
+} // namespace tnk

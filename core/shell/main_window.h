@@ -20,14 +20,14 @@ class QWidget;
 class TDeskTopINI;
 
 // The DX-sound settings read at start (the spot window's own reading replaces them later).
-struct TDXSoundSettings {
+struct TStartDXSoundSettings {
     QString Needed, NeededFile, New, NewFile, Worked, WorkedFile, All, AllFile;
     QString SoundPath;
 };
 
 // What the main window shares with the rest of the shell; its widgets are forgotten when they go.
 struct TShellState {
-    TDXSoundSettings DXSoundSettings;
+    TStartDXSoundSettings DXSoundSettings;
     QPointer<QLabel> SecondStatusPanel;
     QPointer<QLineEdit> RotorAzimuthEdit;
 };

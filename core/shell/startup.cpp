@@ -36,7 +36,7 @@
 
 namespace {
 
-TStartupServices defaults()
+TStartupServices defaultServices()
 {
     TStartupServices s;
     const auto opened = [](const QString &, bool) { return true; };
@@ -170,13 +170,13 @@ void releaseProcessObjects()
 
 TStartupServices &StartupServices()
 {
-    static TStartupServices services = defaults();
+    static TStartupServices services = defaultServices();
     return services;
 }
 
 void ResetStartupServices()
 {
-    StartupServices() = defaults();
+    StartupServices() = defaultServices();
 }
 
 void ShowProgramException(std::exception_ptr error)

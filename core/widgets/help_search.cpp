@@ -1,5 +1,6 @@
 #include "core/widgets/help_search.h"
 
+#include "core/base/utf8_text.h"
 #include "core/widgets/dialog_presenter.h"
 #include "core/widgets/help_viewer.h"
 
@@ -21,10 +22,7 @@
 
 namespace {
 
-QString S(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+using tnk::S;
 
 // Text of an HTML fragment (entities and tags resolved), blanks folded.
 QString PlainText(const QString &html)

@@ -21,8 +21,8 @@ using tnk::dataset::TDataSet;
 
 namespace {
 
-QPushButton *button(QWidget *parent, QBoxLayout *into, const char *name, const QString &caption,
-                    const QString &hint = QString())
+QPushButton *planButton(QWidget *parent, QBoxLayout *into, const char *name, const QString &caption,
+                        const QString &hint = QString())
 {
     auto *b = new QPushButton(caption, parent);
     b->setObjectName(QString::fromLatin1(name));
@@ -78,12 +78,12 @@ TbandplanForm::TbandplanForm(QWidget *parent) : TTNKBaseForm(parent), m_editor(t
     m_editor.AskSave = ConfirmSave;
 
     auto *buttons = new QHBoxLayout;
-    QPushButton *add = button(this, buttons, "NewBtn", QStringLiteral("Neu"));
-    QPushButton *save = button(this, buttons, "SaveBtn", QStringLiteral("Speichern"));
-    QPushButton *remove = button(this, buttons, "DeleteBtn", QStringLiteral("Löschen"));
-    QPushButton *refresh = button(this, buttons, "RefreshBtn", QStringLiteral("Auffrischen"));
-    QPushButton *cancel = button(this, buttons, "CancelBtn", QStringLiteral("Cancel"));
-    QPushButton *ok = button(this, buttons, "OKBtn", QStringLiteral("OK"));
+    QPushButton *add = planButton(this, buttons, "NewBtn", QStringLiteral("Neu"));
+    QPushButton *save = planButton(this, buttons, "SaveBtn", QStringLiteral("Speichern"));
+    QPushButton *remove = planButton(this, buttons, "DeleteBtn", QStringLiteral("Löschen"));
+    QPushButton *refresh = planButton(this, buttons, "RefreshBtn", QStringLiteral("Auffrischen"));
+    QPushButton *cancel = planButton(this, buttons, "CancelBtn", QStringLiteral("Cancel"));
+    QPushButton *ok = planButton(this, buttons, "OKBtn", QStringLiteral("OK"));
     layout->addLayout(buttons);
     resize(420, 420);
 
@@ -137,10 +137,10 @@ TQRGBandForm::TQRGBandForm(QWidget *parent) : TTNKDialogForm(parent)
     (choice == 1 ? m_alwaysQRG : choice == 2 ? m_alwaysBand : m_alwaysAsk)->setChecked(true);
     auto *buttons = new QHBoxLayout;
     QPushButton *qrg =
-        button(this, buttons, "QRGBtn", QStringLiteral("QRG"), QStringLiteral("QRG dem Band anpassen"));
+        planButton(this, buttons, "QRGBtn", QStringLiteral("QRG"), QStringLiteral("QRG dem Band anpassen"));
     QPushButton *band =
-        button(this, buttons, "BandBtn", QStringLiteral("Band"), QStringLiteral("Band der QRG anpassen"));
-    QPushButton *cancel = button(this, buttons, "AbbruchBtn", QStringLiteral("Abbruch"));
+        planButton(this, buttons, "BandBtn", QStringLiteral("Band"), QStringLiteral("Band der QRG anpassen"));
+    QPushButton *cancel = planButton(this, buttons, "AbbruchBtn", QStringLiteral("Abbruch"));
     layout->addLayout(buttons);
 
     connect(qrg, &QPushButton::clicked, this, [this] { choose(QRGBandRetry); });

@@ -16,7 +16,7 @@
 
 namespace {
 
-QPointer<TInfoFldsDlg> &windowCell()
+QPointer<TInfoFldsDlg> &fieldsDialogCell()
 {
     static QPointer<TInfoFldsDlg> cell;
     return cell;
@@ -82,8 +82,8 @@ TInfoFldsDlg::TInfoFldsDlg(QWidget *parent) : TTNKBaseForm(parent)
 
 TInfoFldsDlg::~TInfoFldsDlg()
 {
-    if (windowCell() == this)
-        windowCell() = nullptr;
+    if (fieldsDialogCell() == this)
+        fieldsDialogCell() = nullptr;
 }
 
 bool TInfoFldsDlg::eventFilter(QObject *watched, QEvent *event)
@@ -134,14 +134,14 @@ void TInfoFldsDlg::closeEvent(QCloseEvent *event)
 
 TInfoFldsDlg *ShowInfoFieldsDialog()
 {
-    if (TInfoFldsDlg *window = windowCell()) {
+    if (TInfoFldsDlg *window = fieldsDialogCell()) {
         window->show();
         window->raise();
         return window;
     }
     auto *window = new TInfoFldsDlg;
     window->setAttribute(Qt::WA_DeleteOnClose);
-    windowCell() = window;
+    fieldsDialogCell() = window;
     ShowAsMdiChild(window);
     return window;
 }

@@ -27,7 +27,7 @@
 
 namespace {
 
-QPointer<TInfoTableCreate> &windowCell()
+QPointer<TInfoTableCreate> &tableCreateCell()
 {
     static QPointer<TInfoTableCreate> cell;
     return cell;
@@ -219,8 +219,8 @@ TInfoTableCreate::TInfoTableCreate(QWidget *parent) : TTNKBaseForm(parent)
 
 TInfoTableCreate::~TInfoTableCreate()
 {
-    if (windowCell() == this)
-        windowCell() = nullptr;
+    if (tableCreateCell() == this)
+        tableCreateCell() = nullptr;
 }
 
 bool TInfoTableCreate::eventFilter(QObject *watched, QEvent *event)
@@ -471,11 +471,11 @@ void TInfoTableCreate::DeleteTable()
 
 TInfoTableCreate *ShowInfoTableCreate()
 {
-    if (windowCell())
-        return windowCell();
+    if (tableCreateCell())
+        return tableCreateCell();
     auto *window = new TInfoTableCreate;
     window->setAttribute(Qt::WA_DeleteOnClose);
-    windowCell() = window;
+    tableCreateCell() = window;
     ShowAsMdiChild(window);
     return window;
 }

@@ -13,7 +13,7 @@
 
 namespace {
 
-QPointer<TUpdtfromInfodlg> &dialogCell()
+QPointer<TUpdtfromInfodlg> &updateDialogCell()
 {
     static QPointer<TUpdtfromInfodlg> cell;
     return cell;
@@ -70,8 +70,8 @@ TUpdtfromInfodlg::TUpdtfromInfodlg(QWidget *parent) : TTNKDialogForm(parent)
 
 TUpdtfromInfodlg::~TUpdtfromInfodlg()
 {
-    if (dialogCell() == this)
-        dialogCell() = nullptr;
+    if (updateDialogCell() == this)
+        updateDialogCell() = nullptr;
 }
 
 void TUpdtfromInfodlg::UpdateChosen()
@@ -94,9 +94,9 @@ void TUpdtfromInfodlg::UpdateChosen()
 
 void ShowUpdateFromInfoDialog()
 {
-    if (dialogCell())
+    if (updateDialogCell())
         return;
     TUpdtfromInfodlg dialog;
-    dialogCell() = &dialog;
+    updateDialogCell() = &dialog;
     ExecModalDialog(dialog);
 }

@@ -1,6 +1,7 @@
 #include "logview/ui/data_model_dialog.h"
 
 #include "core/base/dialog_hooks.h"
+#include "core/base/utf8_text.h"
 #include "core/widgets/dialog_presenter.h"
 #include "logview/query_model.h"
 #include "platform/grid/widgets/db_grid.h"
@@ -24,10 +25,7 @@ using namespace tnk::logview;
 
 namespace {
 
-QString S(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+using tnk::S;
 
 const char *const kTypeNames[] = {"",         "Text",     "Memo",   "Byte",   "SmallInt",
                                   "Integer",  "Counter",  "Single", "Double", "Numeric",

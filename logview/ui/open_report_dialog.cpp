@@ -1,5 +1,7 @@
 #include "logview/ui/open_report_dialog.h"
 
+#include "logview/ui/report_tree.h"
+
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -15,15 +17,11 @@
 
 namespace {
 
-enum { NameColumn = 0, KindColumn = 1 };
-const char *const kIniFolder = "IniFolder";
+using report_tree::KindColumn;
+using report_tree::NameColumn;
+using report_tree::WithSlash;
 
-QString WithSlash(QString path)
-{
-    if (!path.endsWith(u'/'))
-        path += u'/';
-    return path;
-}
+const char *const kIniFolder = "IniFolder";
 
 // The text after the last "/" that is not the final one.
 QString LastComponent(const QString &folder)

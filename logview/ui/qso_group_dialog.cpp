@@ -32,7 +32,7 @@ namespace {
 constexpr int kGroupDialogClosed = 20;
 const QString kHelpTopic = QStringLiteral("Qso Groups/QSO Groups Text.htm#Create");
 
-QPushButton *Button(const QString &name, const QString &text, QWidget *parent)
+QPushButton *NonDefaultButton(const QString &name, const QString &text, QWidget *parent)
 {
     auto *b = new QPushButton(text, parent);
     b->setObjectName(name);
@@ -93,14 +93,14 @@ TqsoGrpDLG::TqsoGrpDLG(QWidget *parent) : TTNKBaseForm(parent)
     Grid->setSelectionMode(QAbstractItemView::SingleSelection);
     Grid->setModel(new tnk::dataset::TDataSetModel(&m_groups, Grid));
 
-    NewBtn = Button(QStringLiteral("NewBtn"), QStringLiteral("Neu"), this);
-    CancelRowBtn = Button(QStringLiteral("CancelRowBtn"), QStringLiteral("Anullieren"), this);
-    SaveBtn = Button(QStringLiteral("SaveBtn"), QStringLiteral("Speichern"), this);
-    DeleteBtn = Button(QStringLiteral("DeleteBtn"), QStringLiteral("Löschen"), this);
-    HelpBtn = Button(QStringLiteral("HelpBtn"), QStringLiteral("Hilfe"), this);
-    OKBtn = Button(QStringLiteral("OKBtn"), QStringLiteral("OK"), this);
+    NewBtn = NonDefaultButton(QStringLiteral("NewBtn"), QStringLiteral("Neu"), this);
+    CancelRowBtn = NonDefaultButton(QStringLiteral("CancelRowBtn"), QStringLiteral("Anullieren"), this);
+    SaveBtn = NonDefaultButton(QStringLiteral("SaveBtn"), QStringLiteral("Speichern"), this);
+    DeleteBtn = NonDefaultButton(QStringLiteral("DeleteBtn"), QStringLiteral("Löschen"), this);
+    HelpBtn = NonDefaultButton(QStringLiteral("HelpBtn"), QStringLiteral("Hilfe"), this);
+    OKBtn = NonDefaultButton(QStringLiteral("OKBtn"), QStringLiteral("OK"), this);
     OKBtn->setDefault(true);
-    CancelBtn = Button(QStringLiteral("CancelBtn"), QStringLiteral("Abbrechen"), this);
+    CancelBtn = NonDefaultButton(QStringLiteral("CancelBtn"), QStringLiteral("Abbrechen"), this);
 
     auto *form = new QFormLayout;
     auto *nameRow = new QHBoxLayout;

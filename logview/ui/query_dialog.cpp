@@ -2,6 +2,7 @@
 
 #include "core/base/dialog_hooks.h"
 #include "core/base/translate.h"
+#include "core/base/utf8_text.h"
 #include "core/widgets/dialog_presenter.h"
 #include "logview/grid_loading.h"
 #include "logview/report_run.h"
@@ -28,10 +29,7 @@ using namespace tnk::logview;
 
 namespace {
 
-QString S(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+using tnk::S;
 
 QPushButton *Button(const char *name, const char *caption, QWidget *parent)
 {

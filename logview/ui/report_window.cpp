@@ -10,6 +10,7 @@
 #include "logview/query_rewrite.h"
 #include "logview/ui/report_dialog.h"
 #include "logview/ui/report_preview_view.h"
+#include "logview/ui/report_tree.h"
 #include "platform/dataset/model.h"
 #include "qso/qso_groups.h"
 
@@ -37,19 +38,14 @@ using namespace tnk::logview;
 
 namespace {
 
-enum { NameColumn = 0, KindColumn = 1 };
+using report_tree::KindColumn;
+using report_tree::NameColumn;
+using report_tree::WithSlash;
 
 QPointer<TTNKReportForm> &SharedForm()
 {
     static QPointer<TTNKReportForm> form;
     return form;
-}
-
-QString WithSlash(QString path)
-{
-    if (!path.endsWith(u'/'))
-        path += u'/';
-    return path;
 }
 
 // Pads a caption with blanks to at least that many pixels in the button's font, less one blank.

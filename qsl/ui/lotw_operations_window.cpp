@@ -41,10 +41,7 @@
 
 namespace {
 
-QString Tr(const char *text)
-{
-    return TranslateText(QString::fromUtf8(text));
-}
+using tnk::Tr;
 
 QPointer<TLOTWConvForm> &WindowCell()
 {

@@ -1,6 +1,7 @@
 #include "qsl/ui/qsl_manager_calls_view.h"
 
 #include "core/base/translate.h"
+#include "core/base/utf8_text.h"
 #include "core/db/data_module.h"
 #include "core/seams/logview_seam.h"
 #include "core/shell/main_window.h"
@@ -18,10 +19,7 @@
 
 namespace {
 
-QString S(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+using tnk::S;
 
 QPointer<TQSLMgrsCallViewForm> &ViewCell()
 {

@@ -3,6 +3,7 @@
 #include "core/base/dialog_hooks.h"
 #include "core/base/settings_file.h"
 #include "core/base/translate.h"
+#include "core/base/utf8_text.h"
 #include "core/outside/secret_store.h"
 #include "core/widgets/dialog_presenter.h"
 #include "qsl/internet_qsl_manager.h"
@@ -27,10 +28,7 @@ namespace {
 
 const QString kSection = QStringLiteral("QSL_Manager");
 
-QString S(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+using tnk::S;
 
 QPointer<TQSLMOptiondialog> &RunningDialog()
 {

@@ -2,6 +2,7 @@
 
 #include "core/base/settings_file.h"
 #include "core/base/translate.h"
+#include "core/base/utf8_text.h"
 #include "core/shell/main_window.h"
 #include "core/widgets/window_settings.h"
 #include "qsl/internet_qsl_manager.h"
@@ -30,12 +31,9 @@
 
 namespace {
 
-QString S(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+using tnk::S;
 
-QPointer<TQSLManagerform> &WindowCell()
+QPointer<TQSLManagerform> &ManagerWindowCell()
 {
     static QPointer<TQSLManagerform> window;
     return window;
@@ -363,7 +361,7 @@ TQSLManagerform *ShowQSLManagerWindow(const QString &settingsName)
         if (ShowQSLManagerOptions() != QDialog::Accepted || NoSources(SourceTypes()))
             return nullptr;
     }
-    QPointer<TQSLManagerform> &cell = WindowCell();
+    QPointer<TQSLManagerform> &cell = ManagerWindowCell();
     if (cell) {
         QWidget *frame = cell->parentWidget() ? cell->parentWidget() : cell.data();
         frame->show();
@@ -383,5 +381,5 @@ TQSLManagerform *ShowQSLManagerWindow(const QString &settingsName)
 
 TQSLManagerform *QSLManagerWindow()
 {
-    return WindowCell();
+    return ManagerWindowCell();
 }

@@ -2,6 +2,7 @@
 
 #include "core/base/dialog_hooks.h"
 #include "core/base/translate.h"
+#include "core/base/utf8_text.h"
 #include "core/db/data_module.h"
 #include "core/seams/not_available.h"
 #include "core/shell/main_window.h"
@@ -47,16 +48,13 @@ enum Command : tnk::messages::WParam {
     CmdRefocusAfterKey = 1004,
 };
 
-QPointer<TQSLEINGANG_New> &WindowCell()
+QPointer<TQSLEINGANG_New> &ReceivedWindowCell()
 {
     static QPointer<TQSLEINGANG_New> window;
     return window;
 }
 
-QString S(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+using tnk::S;
 
 qint32 IntField(const TDataSet &ds, const char *name)
 {
@@ -719,12 +717,12 @@ void TQSLEINGANG_New::closeEvent(QCloseEvent *event)
 
 TQSLEINGANG_New *QSLReceivedWindow()
 {
-    return WindowCell().data();
+    return ReceivedWindowCell().data();
 }
 
 TQSLEINGANG_New *ShowQSLReceivedWindow(const QString &settingsName)
 {
-    QPointer<TQSLEINGANG_New> &cell = WindowCell();
+    QPointer<TQSLEINGANG_New> &cell = ReceivedWindowCell();
     if (cell) {
         cell->show();
         cell->raise();

@@ -3,6 +3,7 @@
 #include "core/base/dialog_hooks.h"
 #include "core/base/settings_file.h"
 #include "core/base/translate.h"
+#include "core/base/utf8_text.h"
 #include "core/db/data_module.h"
 #include "core/seams/logview_seam.h"
 #include "core/seams/qsl_seam.h"
@@ -44,10 +45,7 @@ namespace {
 
 constexpr tnk::messages::WParam kLookUpCommand = 1010;
 
-QString S(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+using tnk::S;
 
 QLineEdit *ResultEdit(const QString &name, QWidget *parent)
 {

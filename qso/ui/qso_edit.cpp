@@ -6,6 +6,7 @@
 #include "core/base/text_fields.h"
 #include "core/base/text_patterns.h"
 #include "core/base/translate.h"
+#include "core/base/utf8_text.h"
 #include "core/db/data_module.h"
 #include "core/shell/main_window.h"
 #include "core/shell/schedule_reminder.h"
@@ -66,10 +67,7 @@ QPointer<TQSOEdit> &windowCell()
     return window;
 }
 
-QString S(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+using tnk::S;
 
 } // namespace
 

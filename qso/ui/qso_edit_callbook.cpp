@@ -1,6 +1,7 @@
 // The QSO entry window's callbook page: the callbook's record of the station and the buttons that
 // take it over.
 
+#include "core/base/utf8_text.h"
 #include "core/seams/qso_seam.h"
 #include "qso/callbook.h"
 #include "qso/ui/qso_edit.h"
@@ -12,10 +13,7 @@
 
 namespace {
 
-QString S(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+using tnk::S;
 
 struct TCallbookLine {
     const char *name, *caption;

@@ -1,6 +1,7 @@
 // The QSO entry window's links to the programs beside it: the CW and PSK buttons with the CW/RTTY
 // panel, the TRX-Manager call, the QSL-manager search, and the entry PSK programs fill the QSO through.
 
+#include "core/base/utf8_text.h"
 #include "core/widgets/form_messages.h"
 #include "core/widgets/messages.h"
 #include "platform/messages/window_messages.h"
@@ -21,10 +22,7 @@
 
 namespace {
 
-QString S(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+using tnk::S;
 
 // The program the PSK button stands for, by its image number (TPSKButtonImage).
 const char *const pskButtonTexts[] = {"RTTY", "HamScope", "PSK", "MixW"};

@@ -2,6 +2,7 @@
 
 #include "core/base/text_patterns.h"
 #include "core/base/translate.h"
+#include "core/base/utf8_text.h"
 #include "core/db/field_map.h"
 #include "core/widgets/dialog_presenter.h"
 #include "core/widgets/memo_dialog.h"
@@ -24,10 +25,7 @@ using tnk::dataset::TField;
 
 namespace {
 
-QString S(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+using tnk::S;
 
 enum { ListEdit, ListDelete, ListNote };
 

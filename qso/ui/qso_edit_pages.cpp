@@ -3,6 +3,7 @@
 
 #include "core/base/dialog_hooks.h"
 #include "core/base/translate.h"
+#include "core/base/utf8_text.h"
 #include "country/ui/info_viewer.h"
 #include "platform/dataset/widgets/binder.h"
 #include "qso/ui/qso_edit.h"
@@ -21,10 +22,7 @@
 
 namespace {
 
-QString S(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+using tnk::S;
 
 // A tree row sorted as the entry orders prompts: statistics' prompts first, the default ones by number.
 class TStatTreeItem : public QTreeWidgetItem {

@@ -6,6 +6,7 @@
 #include "core/base/program_environment.h"
 #include "core/base/program_values.h"
 #include "core/base/translate.h"
+#include "core/base/utf8_text.h"
 #include "core/seams/convert_seam.h"
 #include "core/seams/logview_seam.h"
 #include "core/seams/map_seam.h"
@@ -41,10 +42,7 @@ using tnk::dataset::TDataSet;
 
 namespace {
 
-QString S(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+using tnk::S;
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "core/base/dialog_hooks.h"
 #include "core/base/settings_file.h"
 #include "core/base/translate.h"
+#include "core/base/utf8_text.h"
 #include "core/widgets/dialog_presenter.h"
 #include "qso/qso_entry.h"
 #include "qso/qso_entry_services.h"
@@ -24,10 +25,7 @@
 
 namespace {
 
-QString S(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+using tnk::S;
 
 const char *const kRuleKeys[4] = {"First", "Band", "Mode", "normal"};
 const char *const kRuleCaptions[4] = {"erstes QSO ", "erstes QSO pro Band",

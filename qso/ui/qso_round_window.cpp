@@ -2,6 +2,7 @@
 
 #include "core/base/program_environment.h"
 #include "core/base/translate.h"
+#include "core/base/utf8_text.h"
 #include "core/db/data_module.h"
 #include "core/shell/main_window.h"
 #include "core/widgets/base_controls.h"
@@ -34,12 +35,9 @@
 
 namespace {
 
-QString S(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+using tnk::S;
 
-QPointer<TRoundQSO> &windowCell()
+QPointer<TRoundQSO> &roundWindowCell()
 {
     static QPointer<TRoundQSO> window;
     return window;
@@ -264,8 +262,8 @@ TRoundQSO::TRoundQSO(QWidget *parent) : TTNKBaseForm(parent)
 
 TRoundQSO::~TRoundQSO()
 {
-    if (windowCell() == this)
-        windowCell() = nullptr;
+    if (roundWindowCell() == this)
+        roundWindowCell() = nullptr;
 }
 
 QAction *TRoundQSO::Action(const char *name, const char *caption, const char *hint)
@@ -375,19 +373,19 @@ void TRoundQSO::closeEvent(QCloseEvent *event)
 
 TRoundQSO *RoundWindow()
 {
-    return windowCell();
+    return roundWindowCell();
 }
 
 void ShowQSORoundWindow()
 {
-    if (!windowCell()) {
+    if (!roundWindowCell()) {
         auto *window = new TRoundQSO;
-        windowCell() = window;
+        roundWindowCell() = window;
         if (TMainForm *main = MainForm())
             main->AddMdiChild(window);
         window->FormINI()->RestoreWindowPos(window);
     }
-    TRoundQSO *window = windowCell();
+    TRoundQSO *window = roundWindowCell();
     if (auto *sub = qobject_cast<QMdiSubWindow *>(window->parentWidget())) {
         sub->showNormal();
         if (sub->mdiArea())

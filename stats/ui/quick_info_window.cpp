@@ -2,6 +2,7 @@
 
 #include "core/base/dialog_hooks.h"
 #include "core/base/translate.h"
+#include "core/base/utf8_text.h"
 #include "core/db/data_module.h"
 #include "core/seams/convert_seam.h"
 #include "core/shell/main_window.h"
@@ -43,10 +44,7 @@
 
 namespace {
 
-QString S(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+using tnk::S;
 
 QPointer<TQuickIForm> &TheWindow()
 {

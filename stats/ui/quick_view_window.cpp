@@ -1,6 +1,7 @@
 #include "stats/ui/quick_view_window.h"
 
 #include "core/base/translate.h"
+#include "core/base/utf8_text.h"
 #include "core/db/data_module.h"
 #include "core/seams/stats_seam.h"
 #include "core/shell/main_window.h"
@@ -28,10 +29,7 @@
 
 namespace {
 
-QString S(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+using tnk::S;
 
 // Names from a statistic definition become part of the description statement: only plain names pass.
 bool PlainName(const QString &name)

@@ -1,6 +1,7 @@
 #include "stats/ui/quick_views.h"
 
 #include "core/base/text_fields.h"
+#include "core/base/utf8_text.h"
 #include "core/db/data_module.h"
 #include "core/seams/map_seam.h"
 #include "country/callsign_analyser.h"
@@ -18,10 +19,7 @@
 
 namespace {
 
-QString S(const char *text)
-{
-    return QString::fromLatin1(text);
-}
+using tnk::S;
 
 double CheckDouble(const TSTCheck &check, const char *field)
 {

@@ -3,6 +3,7 @@
 #include "core/base/dialog_hooks.h"
 #include "core/base/text_fields.h"
 #include "core/base/translate.h"
+#include "core/base/utf8_text.h"
 #include "core/db/data_module.h"
 #include "core/seams/convert_seam.h"
 #include "core/seams/stats_seam.h"
@@ -35,10 +36,7 @@
 
 namespace {
 
-QString S(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+using tnk::S;
 
 constexpr int kSplitterHeight = 4;
 

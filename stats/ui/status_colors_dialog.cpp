@@ -3,6 +3,7 @@
 #include "core/base/settings_file.h"
 #include "core/base/text_fields.h"
 #include "core/base/translate.h"
+#include "core/base/utf8_text.h"
 #include "core/db/data_module.h"
 #include "core/widgets/dialog_presenter.h"
 #include "stats/stat_definitions.h"
@@ -18,10 +19,7 @@
 
 namespace {
 
-QString S(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+using tnk::S;
 
 void AddChecked(QListWidget *box, const QString &text, qint32 id)
 {

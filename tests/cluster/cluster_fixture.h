@@ -16,13 +16,10 @@
 
 #include <gtest/gtest.h>
 
-// Readable QStrings in failure messages.
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace tnk::test {
+
+// The bell that ends a cluster line.
+inline const QString kBel = QString(QChar(7));
 
 // Statuses per DX call; bands by frequency range as the test gives them.
 struct TFakeCheckData {

@@ -10,8 +10,6 @@ using namespace tnk::dde;
 
 namespace {
 
-const QString kBel = QString(QChar(7));
-
 QString spot(const QString &call)
 {
     return QStringLiteral("DX de N0CALL:  14025.0  %1  CQ  1234Z").arg(call) + kBel;

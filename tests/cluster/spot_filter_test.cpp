@@ -10,8 +10,6 @@ using namespace tnk::test;
 
 namespace {
 
-const QString kBel = QString(QChar(7));
-
 QString spotOn(const char *freq, const QString &call)
 {
     return QStringLiteral("DX de N0CALL:  %1  %2  CQ  1234Z").arg(QLatin1String(freq), call) + kBel;

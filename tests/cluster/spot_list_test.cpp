@@ -12,7 +12,6 @@ using namespace tnk::test;
 
 namespace {
 
-const QString kBel = QString(QChar(7));
 const QString kSpot = QStringLiteral("DX de N0CALL:  14025.0  XX9XX  CQ EU5  1234Z") + kBel;
 
 QString spot(int i)

@@ -4,6 +4,7 @@
 #include "stats/view_properties.h"
 
 #include "platform/profile/profile_file.h"
+#include "stats/report_groups_fixture.h"
 #include "support/test_support.h"
 
 #include <QDir>
@@ -118,13 +119,7 @@ TEST(PageFields, Expanded)
         << stamp.toStdString();
 }
 
-TStatGroup Group(const QString &name, qint32 id)
-{
-    TStatGroup g;
-    g.name = name;
-    g.members.push_back({id, u'|'});
-    return g;
-}
+using tnk::test::Group;
 
 // The page as pdftoppm draws it at 72 dpi (one pixel a point).
 QImage Render(const QString &pdf, int pageNo, const QString &prefix)
@@ -159,8 +154,8 @@ TEST_F(PrintPresets, PageStyleReachesThePdf)
     list.ReportName = "All";
     list.ReportDescription = "Everything";
     list.Layout = 1 | 4 | 8;
-    list.BandGroups = {Group("40m", 5), Group("20m", 7)};
-    list.ModeGroups = {Group("CW", 1)};
+    list.BandGroups = {Group("40m", {5}), Group("20m", {7})};
+    list.ModeGroups = {Group("CW", {1})};
     for (int k = 0; k < 100; ++k)
         list.AddQSOEntry(QString("DX%1").arg(k, 3, 10, QChar('0')), 7, 0, 1, 1);
     list.Build();
@@ -218,8 +213,8 @@ TEST_F(PrintPresets, StatusColoursOnlyWhenTheViewSaysSo)
     TStatReportList list;
     list.StatName = "DXCC";
     list.Layout = 1 | 4;
-    list.BandGroups = {Group("20m", 7)};
-    list.ModeGroups = {Group("CW", 1)};
+    list.BandGroups = {Group("20m", {7})};
+    list.ModeGroups = {Group("CW", {1})};
     for (int k = 0; k < 10; ++k)
         list.AddQSOEntry(QString("K%1").arg(k), 7, k < 4 ? 1 : 0, 1, 1); // 4 confirmed, 6 worked
     list.Build();

@@ -1,4 +1,5 @@
 #include "stats/key_descriptions.h"
+#include "stats/report_groups_fixture.h"
 #include "stats/report_list.h"
 #include "stats/report_record.h"
 #include "stats/stats_fixture.h"
@@ -9,25 +10,19 @@
 
 namespace {
 
-TStatGroup Group(const QString &name, std::initializer_list<qint32> ids, QChar op = u'|')
-{
-    TStatGroup g;
-    g.name = name;
-    for (qint32 id : ids)
-        g.members.push_back({id, op});
-    return g;
-}
+using tnk::test::Group;
 
 // Ids of the band and mode tables used below.
-constexpr qint32 k30m = 6, k17m = 8, k12m = 10, k20m = 7, k40m = 5, kCW = 1, kSSB = 2;
+constexpr qint32 kBand30m = 6, kBand17m = 8, kBand12m = 10, kBand20m = 7, kBand40m = 5, kModeCW = 1,
+                 kModeSSB = 2;
 
 TEST(ReportList, CellsFollowTheOrientation)
 {
     TStatReportList list;
     list.Layout = 2 | 128;
-    list.BandGroups = {Group("40m", {k40m}), Group("20m", {k20m}), Group("17m", {k17m})};
-    list.ModeGroups = {Group("CW", {kCW}), Group("SSB", {kSSB})};
-    list.AddQSOEntry("DL", k40m, 0, kSSB, 1);
+    list.BandGroups = {Group("40m", {kBand40m}), Group("20m", {kBand20m}), Group("17m", {kBand17m})};
+    list.ModeGroups = {Group("CW", {kModeCW}), Group("SSB", {kModeSSB})};
+    list.AddQSOEntry("DL", kBand40m, 0, kModeSSB, 1);
     list.Build();
     ASSERT_EQ(list.RowCount(), 1);
     ASSERT_EQ(list.CellCount(), 6);
@@ -36,8 +31,8 @@ TEST(ReportList, CellsFollowTheOrientation)
     EXPECT_EQ(first, 4);
     EXPECT_EQ(position, 1);
     EXPECT_EQ(list.InnerName(4), "40m");
-    EXPECT_EQ(list.BandIDsOfColumn(4), QString::number(k40m));
-    EXPECT_EQ(list.ModeIDsOfColumn(4), QString::number(kSSB));
+    EXPECT_EQ(list.BandIDsOfColumn(4), QString::number(kBand40m));
+    EXPECT_EQ(list.ModeIDsOfColumn(4), QString::number(kModeSSB));
     EXPECT_EQ(list.CellChar(1, 4), u'W');
     EXPECT_EQ(list.CellChar(1, 1), u'-');
     EXPECT_EQ(list.CellStatus(1, 7), 0);
@@ -53,9 +48,9 @@ TEST(ReportList, GroupRuleDecidesTheGroupStatus)
     for (const Case &c : {Case{u'|', TCellStatus::Confirmed}, Case{u'&', TCellStatus::Needed}}) {
         TStatReportList list;
         list.Layout = 1 | 128;
-        list.BandGroups = {Group("WARC", {k30m, k17m, k12m}, c.op)};
-        list.ModeGroups = {Group("All", {kCW, kSSB})};
-        list.AddQSOEntry("JA", k17m, 1, kCW, 1);
+        list.BandGroups = {Group("WARC", {kBand30m, kBand17m, kBand12m}, c.op)};
+        list.ModeGroups = {Group("All", {kModeCW, kModeSSB})};
+        list.AddQSOEntry("JA", kBand17m, 1, kModeCW, 1);
         list.Build();
         ASSERT_EQ(list.RowCount(), 1);
         EXPECT_EQ(list.CellStatus(1, 1), c.expected) << c.op.toLatin1();
@@ -72,13 +67,13 @@ TEST(ReportList, RowsKeptByTheNeededOptionsWhileTotalsCountEveryKeyOnce)
     for (const Case &c : cases) {
         TStatReportList list;
         list.Layout = c.layout;
-        list.BandGroups = {Group("40m", {k40m}), Group("20m", {k20m})};
-        list.ModeGroups = {Group("CW", {kCW}), Group("SSB", {kSSB})};
-        list.AddQSOEntry("DL", k40m, 0, kCW, 1);
-        list.AddQSOEntry("DL", k20m, 1, kCW, 1);
-        list.AddQSOEntry("DL", k20m, 0, kSSB, 1);
-        list.AddQSOEntry("F", k20m, 0, kSSB, 1);
-        list.AddQSOEntry("OK", k17m, 0, kSSB, 1); // outside every group
+        list.BandGroups = {Group("40m", {kBand40m}), Group("20m", {kBand20m})};
+        list.ModeGroups = {Group("CW", {kModeCW}), Group("SSB", {kModeSSB})};
+        list.AddQSOEntry("DL", kBand40m, 0, kModeCW, 1);
+        list.AddQSOEntry("DL", kBand20m, 1, kModeCW, 1);
+        list.AddQSOEntry("DL", kBand20m, 0, kModeSSB, 1);
+        list.AddQSOEntry("F", kBand20m, 0, kModeSSB, 1);
+        list.AddQSOEntry("OK", kBand17m, 0, kModeSSB, 1); // outside every group
         list.Build();
         QStringList rows;
         for (int r = 1; r <= list.RowCount(); ++r)
@@ -108,14 +103,15 @@ TEST(ReportList, SingleKeyGrid)
 {
     TStatReportList list;
     list.Layout = 1;
-    list.BandGroups = {Group("40m", {k40m}), Group("20m", {k20m}), Group("WARC", {k30m, k17m})};
-    list.ModeGroups = {Group("CW", {kCW}), Group("SSB", {kSSB})};
+    list.BandGroups = {Group("40m", {kBand40m}), Group("20m", {kBand20m}),
+                       Group("WARC", {kBand30m, kBand17m})};
+    list.ModeGroups = {Group("CW", {kModeCW}), Group("SSB", {kModeSSB})};
     EXPECT_EQ(list.KeyCellStatus(1, 1), 0);
-    list.AddQSOEntry("DL", k20m, 1, kSSB, 1);
-    list.AddQSOEntry("DL", k40m, -1, kCW, 1);
-    EXPECT_EQ(list.FindGroupColumn(k20m, kSSB), 2);
-    EXPECT_EQ(list.FindGroupColumn(k17m, kSSB), -1);
-    EXPECT_EQ(list.FindGroupRow(k20m, kSSB), 2);
+    list.AddQSOEntry("DL", kBand20m, 1, kModeSSB, 1);
+    list.AddQSOEntry("DL", kBand40m, -1, kModeCW, 1);
+    EXPECT_EQ(list.FindGroupColumn(kBand20m, kModeSSB), 2);
+    EXPECT_EQ(list.FindGroupColumn(kBand17m, kModeSSB), -1);
+    EXPECT_EQ(list.FindGroupRow(kBand20m, kModeSSB), 2);
 
     list.EvaluateKey("dl");
     EXPECT_EQ(list.KeyCellStatus(2, 2), TCellStatus::Confirmed);
@@ -133,18 +129,18 @@ TEST(ReportList, SingleKeyGrid)
 TEST(ReportList, TakingTheLastQsoOfAKeyMakesItNewAgain)
 {
     TStatReportList list;
-    list.BandGroups = {Group("20m", {k20m})};
-    list.ModeGroups = {Group("CW", {kCW})};
-    list.AddQSOEntry("F", k20m, 0, kCW, 1);
-    list.AddQSOEntry("F", k20m, 1, kCW, 1);
-    list.AddQSOEntry("F", k20m, -1, kCW, -1);
+    list.BandGroups = {Group("20m", {kBand20m})};
+    list.ModeGroups = {Group("CW", {kModeCW})};
+    list.AddQSOEntry("F", kBand20m, 0, kModeCW, 1);
+    list.AddQSOEntry("F", kBand20m, 1, kModeCW, 1);
+    list.AddQSOEntry("F", kBand20m, -1, kModeCW, -1);
     list.EvaluateKey("F");
     EXPECT_EQ(list.KeyCellStatus(1, 1), TCellStatus::Worked);
-    list.AddQSOEntry("F", k20m, 0, kCW, -1);
+    list.AddQSOEntry("F", kBand20m, 0, kModeCW, -1);
     EXPECT_EQ(list.FindKey("F"), -1);
     list.EvaluateKey("F");
     EXPECT_EQ(list.KeyCellStatus(1, 1), TCellStatus::New);
-    list.AddQSOEntry("G", k20m, 0, kCW, -1);
+    list.AddQSOEntry("G", kBand20m, 0, kModeCW, -1);
     EXPECT_EQ(list.KeyCount(), 0);
 }
 
@@ -166,10 +162,10 @@ TEST_F(ReportListDb, DescriptionsMergeInNumericOrderWithDeletedMarks)
     list.DescKey = "ZKEY";
     list.DescField = "ZNAME";
     list.Layout = 1 | 16 | 128;
-    list.BandGroups = {Group("20m", {k20m})};
-    list.ModeGroups = {Group("CW", {kCW})};
-    list.AddQSOEntry("10", k20m, 0, kCW, 1);
-    list.AddQSOEntry("3", k20m, 0, kCW, 1);
+    list.BandGroups = {Group("20m", {kBand20m})};
+    list.ModeGroups = {Group("CW", {kModeCW})};
+    list.AddQSOEntry("10", kBand20m, 0, kModeCW, 1);
+    list.AddQSOEntry("3", kBand20m, 0, kModeCW, 1);
     list.Build();
     QStringList keys;
     for (int r = 1; r <= list.RowCount(); ++r)

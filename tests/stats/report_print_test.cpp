@@ -1,6 +1,7 @@
 #include "stats/report_list.h"
 #include "stats/report_print.h"
 
+#include "stats/report_groups_fixture.h"
 #include "support/test_support.h"
 
 #include <QFile>
@@ -12,13 +13,7 @@
 
 namespace {
 
-TStatGroup Group(const QString &name, qint32 id)
-{
-    TStatGroup g;
-    g.name = name;
-    g.members.push_back({id, u'|'});
-    return g;
-}
+using tnk::test::Group;
 
 // keys DX000.. worked on 20m CW, every third confirmed.
 void Fill(TStatReportList &list, int keys)
@@ -27,8 +22,8 @@ void Fill(TStatReportList &list, int keys)
     list.ReportName = "All";
     list.ReportDescription = "Everything";
     list.Layout = 1 | 4 | 8;
-    list.BandGroups = {Group("40m", 5), Group("20m", 7), Group("15m", 9)};
-    list.ModeGroups = {Group("CW", 1), Group("SSB", 2)};
+    list.BandGroups = {Group("40m", {5}), Group("20m", {7}), Group("15m", {9})};
+    list.ModeGroups = {Group("CW", {1}), Group("SSB", {2})};
     for (int k = 0; k < keys; ++k)
         list.AddQSOEntry(QString("DX%1").arg(k, 3, 10, QChar('0')), 7, k % 3 == 0 ? 1 : 0, 1, 1);
     list.Build();

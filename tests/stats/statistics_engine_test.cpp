@@ -17,7 +17,7 @@ namespace {
 
 using tnk::test::StatDef;
 
-constexpr qint32 k20m = 5, k40m = 3, k15m = 7, kCW = 3;
+constexpr qint32 kLog20m = 5, kLog40m = 3, kLog15m = 7, kLogCW = 3;
 // Report groups of the fixture: a mode group of CW alone, and user band groups with high ids.
 constexpr qint32 kCWGroup = 9060, kAnyGroup = 9130, kAllGroup = 9131;
 
@@ -32,9 +32,9 @@ protected:
         MainConnection().Jet().createLink(statFile, QStringLiteral("INF_TNKREFT"));
         GetBandList().RebuildGroups(false);
         GetModeList().RebuildGroups(false);
-        AddGroup(GetModeList(), "CW only", kCWGroup, {kCW}, "|");
-        AddGroup(GetBandList(), "20+40 any", kAnyGroup, {k20m, k40m}, "|");
-        AddGroup(GetBandList(), "20+40 all", kAllGroup, {k20m, k40m}, "&");
+        AddGroup(GetModeList(), "CW only", kCWGroup, {kLogCW}, "|");
+        AddGroup(GetBandList(), "20+40 any", kAnyGroup, {kLog20m, kLog40m}, "|");
+        AddGroup(GetBandList(), "20+40 all", kAllGroup, {kLog20m, kLog40m}, "&");
         AddStat({1, "DXCC", "P_DXCC", "PQTH", "", "M", 0, 0, 1});
         Exec("CREATE TABLE DXDESC (DKEY VARCHAR(10), DTEXT VARCHAR(40), DELETED VARCHAR(1))");
         Exec("UPDATE PRIV_STAT SET DESCTABLE = 'DXDESC', DESCKEY = 'dkey', DESCFIELD = 'DText' WHERE STATID "
@@ -101,36 +101,36 @@ TEST_F(Engine, ComputesCellsTotalsAndNeededKeysOfAPlainReport)
     Describe("DL", "Germany");
     Describe("F", "France");
     Describe("Z", "Gone", "Y");
-    AddQso(1, "DL", k20m, kCW, 1, 0, 1);
-    AddQso(2, "DL", k40m, kCW);
-    AddQso(3, "OK", k40m, kCW, 1, 1); // incomplete: never counted
+    AddQso(1, "DL", kLog20m, kLogCW, 1, 0, 1);
+    AddQso(2, "DL", kLog40m, kLogCW);
+    AddQso(3, "OK", kLog40m, kLogCW, 1, 1); // incomplete: never counted
     Describe("EA", "Spain", "Y");
-    AddQso(4, "ea", k15m, kCW); // worked, but its key is marked deleted
-    AddQso(5, "VK", k15m, kCW); // worked, without description
+    AddQso(4, "ea", kLog15m, kLogCW); // worked, but its key is marked deleted
+    AddQso(5, "VK", kLog15m, kLogCW); // worked, without description
 
     TInMemoryStatisticReport report(Definition());
     ASSERT_TRUE(report.Calculate());
     EXPECT_EQ(Keys(report), QStringList({"DL", "F", "VK"}));
-    EXPECT_EQ(Cell(report, "DL", k20m), "1");
-    EXPECT_EQ(Cell(report, "DL", k40m), "0");
+    EXPECT_EQ(Cell(report, "DL", kLog20m), "1");
+    EXPECT_EQ(Cell(report, "DL", kLog40m), "0");
     EXPECT_EQ(Cell(report, "DL", 1), "-1");
     EXPECT_EQ(report.Description(Row(report, "DL")), "Germany");
     EXPECT_EQ(report.Description(Row(report, "F")), "France");
     EXPECT_EQ(report.Description(Row(report, "VK")), "");
-    EXPECT_EQ(report.Total(kCWGroup, TStatTotalKind::Worked, k20m), 1);
-    EXPECT_EQ(report.Total(kCWGroup, TStatTotalKind::Worked, k40m), 1);
-    EXPECT_EQ(report.Total(kCWGroup, TStatTotalKind::Confirmed, k20m), 1);
-    EXPECT_EQ(report.Total(kCWGroup, TStatTotalKind::Confirmed, k40m), 0);
-    EXPECT_EQ(report.Total(kCWGroup, 5, k20m), 1) << "tiers 2 to 7 read the confirmed counts";
-    EXPECT_EQ(report.Total(kCWGroup, TStatTotalKind::Worked, k15m), 1)
+    EXPECT_EQ(report.Total(kCWGroup, TStatTotalKind::Worked, kLog20m), 1);
+    EXPECT_EQ(report.Total(kCWGroup, TStatTotalKind::Worked, kLog40m), 1);
+    EXPECT_EQ(report.Total(kCWGroup, TStatTotalKind::Confirmed, kLog20m), 1);
+    EXPECT_EQ(report.Total(kCWGroup, TStatTotalKind::Confirmed, kLog40m), 0);
+    EXPECT_EQ(report.Total(kCWGroup, 5, kLog20m), 1) << "tiers 2 to 7 read the confirmed counts";
+    EXPECT_EQ(report.Total(kCWGroup, TStatTotalKind::Worked, kLog15m), 1)
         << "a key marked deleted counts nowhere";
-    EXPECT_EQ(report.Total(kCWGroup, 9, k20m), 0);
+    EXPECT_EQ(report.Total(kCWGroup, 9, kLog20m), 0);
 
-    const QString bands = QString("%1,%2").arg(k20m).arg(k40m);
+    const QString bands = QString("%1,%2").arg(kLog20m).arg(kLog40m);
     EXPECT_FALSE(report.RowIsNeeded(Row(report, "DL"), bands, QString::number(kCWGroup)));
     EXPECT_TRUE(report.RowIsNeeded(Row(report, "DL"), "1,2", QString::number(kCWGroup)));
     EXPECT_TRUE(report.RowIsNeeded(Row(report, "F"), bands, QString::number(kCWGroup)));
-    EXPECT_EQ(Cell(report, "F", k20m), "") << "a needed key has no mode lines";
+    EXPECT_EQ(Cell(report, "F", kLog20m), "") << "a needed key has no mode lines";
 
     // Deleted keys come back when asked for.
     TStatisticReportRecord withDeleted = Definition();
@@ -139,7 +139,7 @@ TEST_F(Engine, ComputesCellsTotalsAndNeededKeysOfAPlainReport)
     ASSERT_TRUE(all.Calculate());
     EXPECT_EQ(Keys(all), QStringList({"DL", "EA", "F", "VK", "Z"}));
     EXPECT_EQ(all.Description(Row(all, "EA")), "Spain");
-    EXPECT_EQ(all.Total(kCWGroup, TStatTotalKind::Worked, k15m), 2);
+    EXPECT_EQ(all.Total(kCWGroup, TStatTotalKind::Worked, kLog15m), 2);
 }
 
 TEST_F(Engine, EveryDescribedKeyIsNeededWithoutQsos)
@@ -150,14 +150,14 @@ TEST_F(Engine, EveryDescribedKeyIsNeededWithoutQsos)
     report.Calculate();
     ASSERT_EQ(Keys(report), QStringList({"DL", "F"}));
     for (int row = 0; row < report.Count(); ++row)
-        EXPECT_TRUE(report.RowIsNeeded(row, QString::number(k20m), QString::number(kCWGroup)));
+        EXPECT_TRUE(report.RowIsNeeded(row, QString::number(kLog20m), QString::number(kCWGroup)));
 }
 
 TEST_F(Engine, IntegerKeysSortAsNumbersAndStatisticZeroComputesNothing)
 {
     AddStat({2, "WAZ", "P_WAZ", "PQTH", ""});
     for (int nr : {1, 2, 3})
-        AddQso(nr, "DL", k20m, kCW);
+        AddQso(nr, "DL", kLog20m, kLogCW);
     Exec("UPDATE PQTH SET P_WAZ = 10 WHERE P_QTHID = 1");
     Exec("UPDATE PQTH SET P_WAZ = 9 WHERE P_QTHID = 2");
     Exec("UPDATE PQTH SET P_WAZ = 14 WHERE P_QTHID = 3");
@@ -172,7 +172,7 @@ TEST_F(Engine, IntegerKeysSortAsNumbersAndStatisticZeroComputesNothing)
 
 TEST_F(Engine, BrokenStatisticKeepsThePreviousContent)
 {
-    AddQso(1, "DL", k20m, kCW);
+    AddQso(1, "DL", kLog20m, kLogCW);
     TInMemoryStatisticReport report(Definition());
     ASSERT_TRUE(report.Calculate());
     ASSERT_EQ(report.Count(), 1);
@@ -207,7 +207,7 @@ TEST_P(Groups, CellStatusAndTiers)
     const GroupCase &c = GetParam();
     int nr = 0;
     for (const GroupCase::Qso &q : c.qsos) {
-        AddQso(++nr, "DL", q.band, kCW, 1, 0, q.card, q.lotw);
+        AddQso(++nr, "DL", q.band, kLogCW, 1, 0, q.card, q.lotw);
         if (q.award >= 0)
             Award(nr, q.award);
     }
@@ -223,34 +223,43 @@ TEST_P(Groups, CellStatusAndTiers)
 INSTANTIATE_TEST_SUITE_P(
     Engine, Groups,
     ::testing::Values(
-        GroupCase{
-            "AnyMemberTakesTheBest", {{k20m, 0, 0, 10}, {k40m, 0, 0, 11}}, kAnyGroup, "11", {1, 1, 1, 1, 0}},
-        GroupCase{"AllMembersNeedEveryBand", {{k20m, 1, 0, -1}}, kAllGroup, "-1", {0, 0, 0, 0, 0}},
-        GroupCase{
-            "AllMembersTakeTheLowest", {{k20m, 1, 0, -1}, {k40m, 1, 1, -1}}, kAllGroup, "1", {1, 1, 0, 0, 0}},
-        GroupCase{"RejectedCellCountsNowhere", {{k20m, 0, 0, 8}}, k20m, "8", {0, 0, 0, 0, 0}},
+        GroupCase{"AnyMemberTakesTheBest",
+                  {{kLog20m, 0, 0, 10}, {kLog40m, 0, 0, 11}},
+                  kAnyGroup,
+                  "11",
+                  {1, 1, 1, 1, 0}},
+        GroupCase{"AllMembersNeedEveryBand", {{kLog20m, 1, 0, -1}}, kAllGroup, "-1", {0, 0, 0, 0, 0}},
+        GroupCase{"AllMembersTakeTheLowest",
+                  {{kLog20m, 1, 0, -1}, {kLog40m, 1, 1, -1}},
+                  kAllGroup,
+                  "1",
+                  {1, 1, 0, 0, 0}},
+        GroupCase{"RejectedCellCountsNowhere", {{kLog20m, 0, 0, 8}}, kLog20m, "8", {0, 0, 0, 0, 0}},
         GroupCase{"RejectedBandIsLeftOutOfAGroup",
-                  {{k20m, 0, 0, 8}, {k40m, 1, 0, -1}},
+                  {{kLog20m, 0, 0, 8}, {kLog40m, 1, 0, -1}},
                   kAnyGroup,
                   "1",
                   {1, 1, 0, 0, 0}},
-        GroupCase{"AwardStatusAboveQslWins", {{k20m, 1, 1, 12}}, k20m, "12", {1, 1, 1, 1, 1}},
-        GroupCase{
-            "QslStatusAboveAwardWins", {{k20m, 1, 1, -1}, {k20m, 0, 0, 0}}, k20m, "3", {1, 1, 0, 0, 0}}),
+        GroupCase{"AwardStatusAboveQslWins", {{kLog20m, 1, 1, 12}}, kLog20m, "12", {1, 1, 1, 1, 1}},
+        GroupCase{"QslStatusAboveAwardWins",
+                  {{kLog20m, 1, 1, -1}, {kLog20m, 0, 0, 0}},
+                  kLog20m,
+                  "3",
+                  {1, 1, 0, 0, 0}}),
     [](const ::testing::TestParamInfo<GroupCase> &info) { return std::string(info.param.name); });
 
 TEST_F(Engine, AwardOfAnotherIdDoesNotCount)
 {
-    AddQso(1, "DL", k20m, kCW);
+    AddQso(1, "DL", kLog20m, kLogCW);
     Award(1, 12, 99);
     TInMemoryStatisticReport report(Definition(1, 7));
     ASSERT_TRUE(report.Calculate());
-    EXPECT_EQ(Cell(report, "DL", k20m), "0");
+    EXPECT_EQ(Cell(report, "DL", kLog20m), "0");
 }
 
 TEST_F(Engine, EqualWindowsShareOneReportUntilTheLastLetsGo)
 {
-    AddQso(1, "DL", k20m, kCW);
+    AddQso(1, "DL", kLog20m, kLogCW);
     TStatisticController &cache = GetStatisticController();
     TInMemoryStatisticReport *a = cache.AcquireReport(Definition(1, 0, "1,3"));
     TInMemoryStatisticReport *b = cache.AcquireReport(Definition(1, 0, "3, 1"));
@@ -305,23 +314,23 @@ protected:
 TEST_F(Cells, ListExactlyTheQsosOfTheCell)
 {
     const QString key = QStringLiteral("O'B\"X");
-    AddQso(1, key, k20m, kCW, 1, 0, 1);
-    AddQso(2, key, k20m, kCW, 1, 0, 0, 1);
-    AddQso(3, key, k40m, kCW);
-    AddQso(4, "DL", k20m, kCW);
-    AddQso(5, key, k20m, 1); // AM: not in the CW group
+    AddQso(1, key, kLog20m, kLogCW, 1, 0, 1);
+    AddQso(2, key, kLog20m, kLogCW, 1, 0, 0, 1);
+    AddQso(3, key, kLog40m, kLogCW);
+    AddQso(4, "DL", kLog20m, kLogCW);
+    AddQso(5, key, kLog20m, 1); // AM: not in the CW group
     TInMemoryStatisticReport report(Definition());
     ASSERT_TRUE(report.Calculate());
-    EXPECT_EQ(Cell(report, key, k20m), "3");
+    EXPECT_EQ(Cell(report, key, kLog20m), "3");
     using Rows = std::vector<std::pair<QString, int>>;
-    EXPECT_EQ(Run(report, k20m, key), (Rows{{"C", 1}, {"L", 2}}));
+    EXPECT_EQ(Run(report, kLog20m, key), (Rows{{"C", 1}, {"L", 2}}));
     EXPECT_EQ(Run(report, kAnyGroup, key), (Rows{{"C", 1}, {"L", 2}, {"W", 3}}));
-    EXPECT_EQ(Run(report, k20m, "DL\" OR \"1\"=\"1"), Rows{});
+    EXPECT_EQ(Run(report, kLog20m, "DL\" OR \"1\"=\"1"), Rows{});
 
     Award(2, 11);
     TInMemoryStatisticReport award(Definition(1, 7));
     ASSERT_TRUE(award.Calculate());
-    EXPECT_EQ(Run(award, k20m, key), (Rows{{"C", 1}, {"E", 2}}));
+    EXPECT_EQ(Run(award, kLog20m, key), (Rows{{"C", 1}, {"E", 2}}));
 }
 
 TEST_F(Cells, VariableStatisticJoinsItsKeyTable)
@@ -329,14 +338,14 @@ TEST_F(Cells, VariableStatisticJoinsItsKeyTable)
     ASSERT_TRUE(CreateStatKeyTable("SK_TEST", true));
     AddStat({3, "Keys", "S_Key", "SK_TEST", "", "V"});
     for (int nr : {1, 2, 3})
-        AddQso(nr, "DL", k20m, kCW);
+        AddQso(nr, "DL", kLog20m, kLogCW);
     Exec("INSERT INTO SK_TEST (S_Key, S_QSONR) VALUES ('A', 1)");
     Exec("INSERT INTO SK_TEST (S_Key, S_QSONR) VALUES ('B', 2)");
     TInMemoryStatisticReport report(Definition(3));
     ASSERT_TRUE(report.Calculate());
     EXPECT_EQ(Keys(report), QStringList({"A", "B"}));
     using Rows = std::vector<std::pair<QString, int>>;
-    EXPECT_EQ(Run(report, k20m, "A"), (Rows{{"W", 1}}));
+    EXPECT_EQ(Run(report, kLog20m, "A"), (Rows{{"W", 1}}));
 }
 
 } // namespace

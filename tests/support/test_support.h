@@ -3,8 +3,15 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <QtGlobal>
+#include <ostream>
 
 class QProcess;
+
+// Readable QStrings in failure messages.
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace tnk::test {
 

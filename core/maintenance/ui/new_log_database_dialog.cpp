@@ -29,7 +29,7 @@
 namespace {
 
 const QString kNewDBKey = QStringLiteral("NEWDB");
-const QString kHelpTopic = QStringLiteral("Database/Create a new Logbook Database.htm");
+const QString kNewLogHelpTopic = QStringLiteral("Database/Create a new Logbook Database.htm");
 
 void ShowError(QWidget *parent, const QString &text)
 {
@@ -72,7 +72,7 @@ TWizardCreateDB1::TWizardCreateDB1(QWidget *parent)
 {
     setObjectName(QStringLiteral("WizardCreateDB1"));
     setWindowTitle(QStringLiteral("Neue TARNWICK Datenbank erstellen"));
-    SetHelpKeyword(kHelpTopic);
+    SetHelpKeyword(kNewLogHelpTopic);
     BackBtn()->hide();
     FilenameEdit->setObjectName(QStringLiteral("FilenameEdit"));
     BrowseBtn->setObjectName(QStringLiteral("FilenameEditBtn"));
@@ -154,7 +154,7 @@ TWizardCreateDB2::TWizardCreateDB2(QWidget *parent)
 {
     setObjectName(QStringLiteral("WizardCreateDB2"));
     setWindowTitle(QStringLiteral("TARNWICK Datenbank wird erstellt"));
-    SetHelpKeyword(kHelpTopic);
+    SetHelpKeyword(kNewLogHelpTopic);
     resize(631, 339);
     FwdBtn()->setText(QStringLiteral("&Fertigstellen"));
     Label1->setObjectName(QStringLiteral("Label1"));

@@ -25,11 +25,6 @@
 #include <ostream>
 #include <time.h>
 
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace {
 
 TEST(GeneralUtilitiesNumbers, StrToIntLooseTakesTheLeadingNumber)

@@ -1,12 +1,8 @@
 #include "core/base/short_strings.h"
+#include "support/test_support.h"
 
 #include <gtest/gtest.h>
 #include <ostream>
-
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 

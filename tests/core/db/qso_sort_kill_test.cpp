@@ -14,7 +14,7 @@
 namespace tnk::test {
 namespace {
 
-constexpr int kQSOs = 20000;
+constexpr int kSortedQSOs = 20000;
 
 void FillLog(const QString &file)
 {
@@ -22,7 +22,7 @@ void FillLog(const QString &file)
     db.open(file);
     db.beginTransaction();
     std::mt19937 random(20000);
-    for (int n = 1; n <= kQSOs; ++n) {
+    for (int n = 1; n <= kSortedQSOs; ++n) {
         db.execute(
             QStringLiteral("INSERT INTO Logbook (L_CALLID, L_CALL, L_QSONR, L_CONDID, L_BANDID, L_MODEID, "
                            "L_DATE, L_TIME, L_NOTE) VALUES (:n, :call, :n, 0, 5, 3, :d, :t, :note)"),
@@ -78,7 +78,7 @@ TEST(QsoSortKill, AKilledSortLeavesEveryQSOInASoundLog)
     const QString file = home.file(QStringLiteral("TKLOG.MDB"));
     CreateLogFile(file, false);
     FillLog(file);
-    const qint64 numberSum = qint64(kQSOs) * (kQSOs + 1) / 2;
+    const qint64 numberSum = qint64(kSortedQSOs) * (kSortedQSOs + 1) / 2;
 
     // One whole sort first: its length bounds the moments to kill at.
     QProcess whole;
@@ -99,7 +99,7 @@ TEST(QsoSortKill, AKilledSortLeavesEveryQSOInASoundLog)
 
         const LogState state = Inspect(file);
         EXPECT_EQ(state.integrity, QStringLiteral("ok")) << "run " << run;
-        EXPECT_EQ(state.count, kQSOs) << "run " << run;
+        EXPECT_EQ(state.count, kSortedQSOs) << "run " << run;
         EXPECT_EQ(state.numberSum, numberSum) << "run " << run;
         EXPECT_FALSE(state.copyTableLeft) << "run " << run;
     }

@@ -7,10 +7,10 @@
 #include <QTextBrowser>
 
 namespace {
-struct Recorder : THtmlHelpViewer::Display {
+struct ViewerRecorder : THtmlHelpViewer::Display {
     QList<QUrl> *pages;
     int *closes;
-    Recorder(QList<QUrl> *p, int *c) : pages(p), closes(c) {}
+    ViewerRecorder(QList<QUrl> *p, int *c) : pages(p), closes(c) {}
     void ShowPage(const QUrl &page, const QString &) override { *pages << page; }
     void CloseAll() override { ++*closes; }
 };
@@ -27,7 +27,7 @@ protected:
                         " <a href='file:///etc/passwd'>f</a>");
         home->writeFile(QStringLiteral("help/contexts.txt"), "120=Overview/Introduction.htm\n");
         viewer.SetHelpFile(home->file(QStringLiteral("help")));
-        viewer.SetDisplay(std::make_unique<Recorder>(&pages, &closes));
+        viewer.SetDisplay(std::make_unique<ViewerRecorder>(&pages, &closes));
     }
     THtmlHelpViewer viewer;
     QList<QUrl> pages;
@@ -76,7 +76,7 @@ TEST_F(HelpViewer, ShowHelpTopicReachesTheInstalledViewer)
 {
     THtmlHelpViewer *installed = InstallHtmlHelpViewer();
     installed->SetHelpFile(home->file(QStringLiteral("help")));
-    installed->SetDisplay(std::make_unique<Recorder>(&pages, &closes));
+    installed->SetDisplay(std::make_unique<ViewerRecorder>(&pages, &closes));
     ShowHelpTopic(QStringLiteral("Overview/Introduction.htm"));
     ASSERT_EQ(pages.size(), 1);
     EXPECT_EQ(pages[0].fileName(), QStringLiteral("Introduction.htm"));

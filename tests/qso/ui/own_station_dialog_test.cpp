@@ -20,7 +20,7 @@
 
 namespace {
 
-void TypeInto(QWidget *root, const QString &name, const QString &text)
+void TypeIntoEdit(QWidget *root, const QString &name, const QString &text)
 {
     auto *edit = root->findChild<QLineEdit *>(name);
     ASSERT_NE(edit, nullptr) << name.toStdString();
@@ -33,7 +33,7 @@ void TypeInto(QWidget *root, const QString &name, const QString &text)
     }
 }
 
-void Click(QWidget *root, const QString &name)
+void ClickButton(QWidget *root, const QString &name)
 {
     auto *button = root->findChild<QPushButton *>(name);
     ASSERT_NE(button, nullptr) << name.toStdString();
@@ -65,14 +65,14 @@ TEST_F(OwnStationWindow, CancelDropsTheEditButTheChosenConditionsBecomeCurrent)
         EXPECT_NE(form, nullptr);
         EXPECT_EQ(form->windowTitle(), "Angaben zur eigenen Station und dem Standort");
         EXPECT_EQ(form->PageControl->count(), 4);
-        Click(form, "ChangeBtn");
-        TypeInto(form, "MY_Station", "Elsewhere");
+        ClickButton(form, "ChangeBtn");
+        TypeIntoEdit(form, "MY_Station", "Elsewhere");
         form->PageControl->setCurrentIndex(1);
         EXPECT_EQ(form->PageTag(), PageConditions);
         auto *list = form->findChild<QListView *>("List2");
         EXPECT_EQ(list->model()->rowCount(), 3);
         list->setCurrentIndex(list->model()->index(2, 0)); // "QRP" by name
-        Click(form, "CancelBtn");
+        ClickButton(form, "CancelBtn");
         return dialog.result();
     };
     QsoSeam().EditOwnStationConditions();
@@ -84,22 +84,22 @@ TEST_F(OwnStationWindow, NewQTHIsSavedWithItsLocatorAndShown)
 {
     onModal = [this](QDialog &dialog) {
         auto *form = qobject_cast<TMyCondForm *>(&dialog);
-        Click(form, "NewBtn");
-        TypeInto(form, "MY_Station", "Alp");
-        TypeInto(form, "MY_CALL", "hb9/dl1aa");
+        ClickButton(form, "NewBtn");
+        TypeIntoEdit(form, "MY_Station", "Alp");
+        TypeIntoEdit(form, "MY_CALL", "hb9/dl1aa");
         // The coordinates take no more than their pictures "####.##" and "###.##".
         const QString tooWide[][3] = {{"MY_LONGITUDE", "-12345.678", "-123.67"},
                                       {"MY_LATITUDE", "1234.567", "123.56"}};
         for (const auto &[name, typed, shown] : tooWide) {
-            TypeInto(form, name, typed);
+            TypeIntoEdit(form, name, typed);
             EXPECT_EQ(form->findChild<QLineEdit *>(name)->text(), shown);
             EXPECT_EQ(form->findChild<QLineEdit *>(name)->maxLength(), shown.size());
         }
-        TypeInto(form, "MY_LONGITUDE", "8.5");
-        TypeInto(form, "MY_LATITUDE", "47.5");
+        TypeIntoEdit(form, "MY_LONGITUDE", "8.5");
+        TypeIntoEdit(form, "MY_LATITUDE", "47.5");
         auto *address = form->findChild<QComboBox *>("MY_ADDRID");
         EXPECT_EQ(address->currentText(), "Home_Addr");
-        Click(form, "SaveBtn");
+        ClickButton(form, "SaveBtn");
         EXPECT_EQ(form->findChild<QLineEdit *>("MY_QTHLOCATOR")->text(), "JN47GM");
         EXPECT_EQ(form->findChild<QListView *>("List1")->model()->rowCount(), 2);
         form->resize(820, 480);
@@ -108,7 +108,7 @@ TEST_F(OwnStationWindow, NewQTHIsSavedWithItsLocatorAndShown)
         const QString png = folder + "/own_station_qth_page.png";
         EXPECT_TRUE(form->grab().save(png));
         EXPECT_GT(QFileInfo(png).size(), 1000);
-        Click(form, "EndBtn");
+        ClickButton(form, "EndBtn");
         return dialog.result();
     };
     QsoSeam().EditOwnStationConditions();
@@ -125,16 +125,16 @@ TEST_F(OwnStationWindow, UsedQTHIsNotDeletedAndOKWithAMissingNameStaysOpen)
     int closeAttempts = 0;
     onModal = [&](QDialog &dialog) {
         auto *form = qobject_cast<TMyCondForm *>(&dialog);
-        Click(form, "DeleteBtn");
+        ClickButton(form, "DeleteBtn");
         EXPECT_EQ(boxTexts(), QStringList{"MCDelete"});
-        Click(form, "ChangeBtn");
-        TypeInto(form, "MY_Station", "");
+        ClickButton(form, "ChangeBtn");
+        TypeIntoEdit(form, "MY_Station", "");
         answers = {TMsgBox::Yes}; // save the changes? yes: the missing name stops it
-        Click(form, "EndBtn");
+        ClickButton(form, "EndBtn");
         ++closeAttempts;
         EXPECT_EQ(form->result(), 0); // not closed
         EXPECT_TRUE(boxTexts().contains("MCQTHreq"));
-        Click(form, "CancelBtn");
+        ClickButton(form, "CancelBtn");
         return dialog.result();
     };
     QsoSeam().EditOwnStationConditions();

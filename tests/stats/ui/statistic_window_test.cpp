@@ -41,7 +41,7 @@ namespace {
 
 using tnk::test::control;
 
-constexpr qint32 k20m = 5, k40m = 3, kCW = 3, kCWGroup = 9060, kAnyGroup = 9130;
+constexpr qint32 kLog20m = 5, kLog40m = 3, kLogCW = 3, kCWGroup = 9060, kAnyGroup = 9130;
 
 class StatWindow : public tnk::test::StatsTest {
 protected:
@@ -55,17 +55,17 @@ protected:
         MainConnection().Jet().createLink(statFile, QStringLiteral("INF_TNKREFT"));
         GetBandList().RebuildGroups(false);
         GetModeList().RebuildGroups(false);
-        AddGroup(GetModeList(), "CW only", kCWGroup, kCW);
-        AddGroup(GetBandList(), "20+40", kAnyGroup, k20m);
-        GetBandList().AddGroupMember(kAnyGroup, k40m, "|");
+        AddGroup(GetModeList(), "CW only", kCWGroup, kLogCW);
+        AddGroup(GetBandList(), "20+40", kAnyGroup, kLog20m);
+        GetBandList().AddGroupMember(kAnyGroup, kLog40m, "|");
         AddStat({1, "DXCC", "P_DXCC", "PQTH", "", "M", 0, 0, 1});
         Exec("CREATE TABLE DXDESC (DKEY VARCHAR(10), DTEXT VARCHAR(40))");
         Exec("INSERT INTO DXDESC (DKEY, DTEXT) VALUES ('DL', 'Germany')");
         Exec("INSERT INTO DXDESC (DKEY, DTEXT) VALUES ('F', 'France')");
         Exec("UPDATE PRIV_STAT SET DESCTABLE = 'DXDESC', DESCKEY = 'DKEY', DESCFIELD = 'DTEXT' WHERE STATID "
              "= 1");
-        AddQso(1, "DL", k20m, kCW, 1, 0, 1);
-        AddQso(2, "DL", k40m, kCW);
+        AddQso(1, "DL", kLog20m, kLogCW, 1, 0, 1);
+        AddQso(2, "DL", kLog40m, kLogCW);
         Exec("INSERT INTO STATREP (REPID, NAME, LAYOUT, BANDS, MODES, MYQTHS, StatID) "
              "VALUES (4, 'DX', 1, '20m,40m,20+40', 'CW only', '', 0)");
         Exec("INSERT INTO STATREP (REPID, NAME, LAYOUT, BANDS, MODES, MYQTHS, StatID) "
@@ -203,7 +203,7 @@ TEST_F(StatWindow, RefreshingOneWindowUpdatesEveryWindowOnTheReport)
     auto *grid = control<QTableView>(second, "StatGrid");
     auto *totals = control<QTableView>(second, "TotalGrid")->model();
     ASSERT_EQ(Keys(grid), QStringList({"DL"}));
-    AddQso(3, "F", k20m, kCW);
+    AddQso(3, "F", kLog20m, kLogCW);
     control<QAction>(first, "actRefresh")->trigger();
     EXPECT_EQ(Keys(grid), QStringList({"DL", "F"}));
     EXPECT_EQ(totals->index(0, 1).data().toInt(), 2);
@@ -365,7 +365,7 @@ TEST_F(StatWindow, AnAwardWindowToEmbedRecalculatesOnRequest)
     auto *totals = control<QTableView>(w, "TotalGrid")->model();
     ASSERT_EQ(Keys(grid), QStringList({"DL"}));
 
-    AddQso(3, "F", k20m, kCW);
+    AddQso(3, "F", kLog20m, kLogCW);
     EXPECT_EQ(Keys(grid), QStringList({"DL"})) << "QSO changes wait for a recalculation";
     w->Recalculate();
     EXPECT_EQ(Keys(grid), QStringList({"DL", "F"}));
@@ -395,7 +395,7 @@ TEST_F(StatWindow, CalculatingShowsTheStatusTextOnceAndNoCursorOfItsOwn)
 TEST_F(StatWindow, FilterBarNarrowsTheRowsOfBothTabs)
 {
     Exec("INSERT INTO DXDESC (DKEY, DTEXT) VALUES ('I', 'Italy')");
-    AddQso(3, "I", k40m, kCW);
+    AddQso(3, "I", kLog40m, kLogCW);
     TStatisticWinForm *w = Open(4);
     auto *filter = control<QLineEdit>(w, "FilterBar");
     auto *tabs = control<QTabBar>(w, "TabControl");
