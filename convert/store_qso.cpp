@@ -268,8 +268,8 @@ void TTNKConvUtil::ResetStatements()
 {
     for (TNativeStatement *statement :
          {m_callbookByCall.get(), m_qthsOfCall.get(), m_qthPlace.get(), m_duplicateTest.get(),
-          m_dxccOfQTH.get(), m_insertQSO.get(), m_savepoint.get(), m_release.get(),
-          m_rollbackTo.get(), m_deleteCall.get(), m_deleteQTH.get(), m_dataVersion.get(), m_managerRow.get(),
+          m_dxccOfQTH.get(), m_insertQSO.get(), m_savepoint.get(), m_release.get(), m_rollbackTo.get(),
+          m_deleteCall.get(), m_deleteQTH.get(), m_dataVersion.get(), m_managerRow.get(),
           m_markManager.get()})
         statement->Reset();
     m_rowWrites.clear();
