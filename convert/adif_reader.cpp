@@ -265,61 +265,55 @@ bool TTagScanner::ParseHead(qsizetype at, THead &head)
     // "<" NAME [":" LENGTH [":" TYPE]] ">", blanks allowed between the parts.
     head = THead();
     qsizetype i = at + 1;
-    // A head is read no further than kMaxHead bytes and one more: when those are held (everywhere but
-    // near the end of the held bytes), they are read in place, without asking for more.
-    const bool held = Held() > at + kMaxHead;
-    const uchar *bytes = reinterpret_cast<const uchar *>(m_buf.constData()) + m_pos;
-    const auto have = [&](qsizetype count) { return held || Have(count); };
-    const auto byte = [&](qsizetype offset) { return held ? bytes[offset] : At(offset); };
     const auto blanks = [&] {
-        while (have(i + 1) && i - at < kMaxHead && IsBlank(byte(i)))
+        while (Have(i + 1) && i - at < kMaxHead && IsBlank(At(i)))
             ++i;
-        return have(i + 1) && i - at < kMaxHead;
+        return Have(i + 1) && i - at < kMaxHead;
     };
     const auto fail = [&] {
-        head.Truncated = !have(i + 1);
+        head.Truncated = !Have(i + 1);
         return false;
     };
-    if (!blanks() || !IsIdentStartByte(byte(i)))
+    if (!blanks() || !IsIdentStartByte(At(i)))
         return fail();
     head.NameAt = i;
-    while (have(i + 1) && i - at < kMaxHead && IsIdentByte(byte(i)))
+    while (Have(i + 1) && i - at < kMaxHead && IsIdentByte(At(i)))
         ++i;
     head.NameLength = i - head.NameAt;
     if (!blanks())
         return fail();
-    if (byte(i) == ':') {
+    if (At(i) == ':') {
         ++i;
         if (!blanks())
             return fail();
-        if (byte(i) == '-') {
+        if (At(i) == '-') {
             head.Negative = true;
             ++i;
         }
         const qsizetype digits = i;
-        while (have(i + 1) && i - at < kMaxHead && byte(i) >= '0' && byte(i) <= '9') {
+        while (Have(i + 1) && i - at < kMaxHead && At(i) >= '0' && At(i) <= '9') {
             if (head.Length > (std::numeric_limits<qint64>::max() - 9) / 10)
                 head.Overflow = true;
             else
-                head.Length = head.Length * 10 + (byte(i) - '0');
+                head.Length = head.Length * 10 + (At(i) - '0');
             ++i;
         }
         if (i == digits || !blanks())
             return fail();
         head.HasLength = true;
-        if (byte(i) == ':') {
+        if (At(i) == ':') {
             ++i;
             if (!blanks())
                 return fail();
             head.TypeAt = i;
-            while (have(i + 1) && i - at < kMaxHead && IsIdentByte(byte(i)))
+            while (Have(i + 1) && i - at < kMaxHead && IsIdentByte(At(i)))
                 ++i;
             head.TypeLength = i - head.TypeAt;
             if (!blanks())
                 return fail();
         }
     }
-    if (byte(i) != '>')
+    if (At(i) != '>')
         return fail();
     head.End = i + 1;
     return true;
