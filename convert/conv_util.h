@@ -379,13 +379,14 @@ private:
     // The reads and writes of every record, prepared once a run.
     std::unique_ptr<TNativeStatement> m_callbookByCall, m_qthsOfCall, m_qthPlace, m_duplicateTest,
         m_dxccOfQTH;
-    std::unique_ptr<TNativeStatement> m_insertCall, m_insertQSO, m_savepoint, m_release, m_rollbackTo;
+    std::unique_ptr<TNativeStatement> m_insertQSO, m_savepoint, m_release, m_rollbackTo;
     std::unique_ptr<TNativeStatement> m_deleteCall, m_deleteQTH, m_dataVersion, m_managerRow, m_markManager;
     // Gives the manager of the record's QSL its call-book row, or completes that row.
     void EnsureManager(const QString &manager);
     // Inserts and updates of the changed columns of a row, by kind and the bits of those columns.
     std::map<std::pair<int, quint64>, std::unique_ptr<TNativeStatement>> m_rowWrites;
-    template <typename Row> void InsertRow(int kind, const QString &table, const Row &row);
+    template <typename Row>
+    void InsertRow(int kind, const QString &table, const Row &row, const QString *call = nullptr);
     template <typename Row>
     void UpdateRow(int kind, const QString &table, const QString &keyColumn, const QVariant &key,
                    const Row &row);

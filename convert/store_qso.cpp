@@ -79,21 +79,12 @@ bool IsChanged(quint64 changed, int column)
 }
 
 // The kinds of row writes whose statements are kept by their columns.
-enum TRowWriteKind : int { InsertQTH, UpdateQTH, UpdateCall };
+enum TRowWriteKind : int { InsertQTH, UpdateQTH, UpdateCall, InsertCall };
 
-// The insert of a new call: C_CALL, then the columns up to the prefix number, then the special fields.
-const QString &CallbookInsert()
-{
-    static const QString sql = [] {
-        QStringList columns = {QStringLiteral("C_CALL")};
-        for (int c = 0; c < TCallRow::ColumnCount; ++c) {
-            if (c != TCallRow::QTHID && c != TCallRow::DXCC)
-                columns.append(TCallRow::Name(c));
-        }
-        return InsertText(QStringLiteral("CALLBOOK"), columns);
-    }();
-    return sql;
-}
+// A new call's row is written with every column but its QTH and country, which it has only when the
+// record gave them.
+const quint64 kCallPlaceColumns = (quint64(1) << TCallRow::QTHID) | (quint64(1) << TCallRow::DXCC);
+const quint64 kNewCallColumns = ((quint64(1) << TCallRow::ColumnCount) - 1) & ~kCallPlaceColumns;
 
 const QString &LogbookInsert()
 {
@@ -210,12 +201,15 @@ void TTNKConvUtil::UpdateRow(int kind, const QString &table, const QString &keyC
     statement->Exec();
 }
 
-// Inserts the changed columns of a new row.
-template <typename Row> void TTNKConvUtil::InsertRow(int kind, const QString &table, const Row &row)
+// Inserts the changed columns of a new row; a call's row begins with the call.
+template <typename Row>
+void TTNKConvUtil::InsertRow(int kind, const QString &table, const Row &row, const QString *call)
 {
     std::unique_ptr<TNativeStatement> &statement = m_rowWrites[{kind, row.Changed}];
     if (!statement) {
         QStringList columns;
+        if (call)
+            columns.append(QStringLiteral("C_CALL"));
         for (int c = 0; c < int(row.Values.size()); ++c) {
             if (IsChanged(row.Changed, c))
                 columns.append(Row::Name(c));
@@ -223,6 +217,8 @@ template <typename Row> void TTNKConvUtil::InsertRow(int kind, const QString &ta
         statement = std::make_unique<TNativeStatement>(InsertText(table, columns), TNativeStatement::Jet);
     }
     int index = 0;
+    if (call)
+        statement->BindText(++index, *call);
     for (int c = 0; c < int(row.Values.size()); ++c) {
         if (IsChanged(row.Changed, c))
             statement->Bind(++index, row.Value(c));
@@ -252,7 +248,6 @@ void TTNKConvUtil::CreateStatements()
     m_qthPlace = std::make_unique<TNativeStatement>(
         QStringLiteral("SELECT count(*), coalesce(sum(P_QTHNAME IS NULL OR P_QTHNAME < ?2), 0), "
                        "coalesce(sum(P_QTHNAME = ?2), 0) FROM PQTH WHERE P_CALLID = ?1"));
-    m_insertCall = std::make_unique<TNativeStatement>(CallbookInsert(), TNativeStatement::Jet);
     m_insertQSO = std::make_unique<TNativeStatement>(LogbookInsert(), TNativeStatement::Jet);
     m_savepoint = std::make_unique<TNativeStatement>(QStringLiteral("SAVEPOINT conv_record"));
     m_release = std::make_unique<TNativeStatement>(QStringLiteral("RELEASE conv_record"));
@@ -273,8 +268,8 @@ void TTNKConvUtil::ResetStatements()
 {
     for (TNativeStatement *statement :
          {m_callbookByCall.get(), m_qthsOfCall.get(), m_qthPlace.get(), m_duplicateTest.get(),
-          m_dxccOfQTH.get(), m_insertCall.get(), m_insertQSO.get(), m_savepoint.get(), m_release.get(),
-          m_rollbackTo.get(), m_deleteCall.get(), m_deleteQTH.get(), m_dataVersion.get(), m_managerRow.get(),
+          m_dxccOfQTH.get(), m_insertQSO.get(), m_savepoint.get(), m_release.get(), m_rollbackTo.get(),
+          m_deleteCall.get(), m_deleteQTH.get(), m_dataVersion.get(), m_managerRow.get(),
           m_markManager.get()})
         statement->Reset();
     m_rowWrites.clear();
@@ -721,15 +716,7 @@ bool TTNKConvUtil::StoreQSOInner()
         call.Values[TCallRow::PrefixNr] = prefixNumber;
         for (int i = 0; i < 15; ++i)
             call.Values[size_t(TCallRow::Special1 + i)] = TextOrNull(r.Special[size_t(i)]);
-        int index = 0;
-        m_insertCall->BindText(++index, r.BaseCall);
-        for (int c = 0; c < TCallRow::ColumnCount; ++c) {
-            if (c != TCallRow::QTHID && c != TCallRow::DXCC)
-                m_insertCall->Bind(++index, call.Value(c));
-        }
-        m_insertCall->Exec();
-        m_undo.InsertedCall = call.Value(TCallRow::CallID).toInt();
-        ++module.CallBookRowCount;
+        // Written once its QTH and country are known, below.
         // A call the run created has no rows but the run's.
         entry->Created = true;
         entry->QTHsKnown = true;
@@ -865,7 +852,7 @@ bool TTNKConvUtil::StoreQSOInner()
             entry->QTHsKnown = false;
     }
 
-    // Finish the call-book row; the insert of a new call wrote its prefix number.
+    // Finish the call-book row: a new call's row is written whole, with its prefix number.
     if (qth.Text(TQTHRow::QTHName) == QLatin1String("HomeQTH") && call.Value(TCallRow::QTHID).toInt() == 0)
         call.Set(TCallRow::QTHID, r.QTHID);
     if (baseCallCountry && call.Text(TCallRow::DXCC).trimmed().isEmpty() && !r.DXCC.isEmpty())
@@ -873,10 +860,14 @@ bool TTNKConvUtil::StoreQSOInner()
     const QVariant &storedPrefix = call.Value(TCallRow::PrefixNr);
     if (storedPrefix.isNull() || storedPrefix.toInt() != prefixNumber)
         call.Set(TCallRow::PrefixNr, prefixNumber);
-    if (call.Changed != 0) {
+    if (newCall) {
+        call.Changed = kNewCallColumns | (call.Changed & kCallPlaceColumns);
+        InsertRow(InsertCall, QStringLiteral("CALLBOOK"), call, &r.BaseCall);
+        m_undo.InsertedCall = callId;
+        ++module.CallBookRowCount;
+    } else if (call.Changed != 0) {
         UpdateRow(UpdateCall, QStringLiteral("CALLBOOK"), QStringLiteral("C_CALLID"), callId, call);
-        if (!newCall) // a new row goes as a whole
-            m_undo.UpdatedCall = callId;
+        m_undo.UpdatedCall = callId;
     }
     call.Changed = 0;
     call.SaveTo = nullptr;

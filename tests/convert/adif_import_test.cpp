@@ -725,6 +725,24 @@ TEST_F(ConvertTest, ARecordTheDatabaseRefusesIsRejectedAloneAndTheRunGoesOn)
     EXPECT_EQ(Text("PRAGMA integrity_check"), "ok");
 }
 
+TEST_F(ConvertTest, ARefusedCallBookRowOfANewCallTakesBackItsQTHRow)
+{
+    // A new call's row is written after its QTH row, once the QTH is known.
+    Exec("CREATE TRIGGER fail120 BEFORE INSERT ON CALLBOOK WHEN NEW.C_CALL = 'DL120A' "
+         "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    Import(NumberedRecords(300));
+    EXPECT_EQ(Util().StoredCount, 299);
+    EXPECT_EQ(Util().RejectedCount, 1);
+    ASSERT_EQ(Util().ErrorLines.size(), 1);
+    EXPECT_TRUE(Util().ErrorLines[0].startsWith("refused: DL120A")) << Util().ErrorLines[0].toStdString();
+    EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK"), 299);
+    EXPECT_EQ(Int("SELECT Count(*) FROM CALLBOOK"), 299);
+    EXPECT_EQ(Int("SELECT Count(*) FROM PQTH"), 299);
+    EXPECT_EQ(Int("SELECT Count(*) FROM PQTH WHERE P_CALLID NOT IN (SELECT C_CALLID FROM CALLBOOK)"), 0);
+    EXPECT_EQ(Int("SELECT Count(*) FROM CALLBOOK WHERE C_QTHID NOT IN (SELECT P_QTHID FROM PQTH)"), 0);
+    EXPECT_EQ(Text("PRAGMA integrity_check"), "ok");
+}
+
 TEST_F(ConvertTest, ARefusedQSOOfAKnownCallTakesBackTheQTHRowsItWrote)
 {
     Exec("CREATE TRIGGER refuse111 BEFORE INSERT ON LOGBOOK WHEN NEW.L_RSTS = '111' "
