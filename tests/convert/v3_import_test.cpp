@@ -83,7 +83,7 @@ class V3Import : public ConvertTest {
 protected:
     struct QSO {
         QByteArray call, nameQTH, notes, band = "20M", mode = "CW", rstSent = "599", rstRcvd = "579";
-        QByteArray special;
+        QByteArray special = {};
         uint16_t date = Word(1995, 4, 2);
     };
 

@@ -47,7 +47,7 @@ TEST_F(DeliveredReports, EveryDefinitionPrintsEachQSOsCallAndDateApart)
         ASSERT_TRUE(run->Execute(Delivered(file.toLatin1().constData()))) << file.toStdString();
         ASSERT_GE(preview.PageCount(), 1) << file.toStdString();
         const QStringList texts = AllTexts();
-        for (const QString &call : {"KH6/W1ABC", "DL2XYZ", "G3ABC"}) {
+        for (const QString call : {"KH6/W1ABC", "DL2XYZ", "G3ABC"}) {
             // The call stands alone in its text or with words around it, never run into a date.
             const QRegularExpression alone("(^|\\s)" + QRegularExpression::escape(call) + "(\\s|$)");
             EXPECT_EQ(texts.filter(alone).size(), 1)

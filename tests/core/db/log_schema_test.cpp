@@ -282,8 +282,9 @@ TEST(AdifEnumerations, BandsAndModesFitTheLogsTables)
     const std::span<const TAdifBand> bands = AdifBands();
     for (size_t i = 0; i < bands.size(); ++i) {
         EXPECT_LE(bands[i].LowKHz, bands[i].HighKHz) << bands[i].Name;
-        if (i > 0)
+        if (i > 0) {
             EXPECT_LT(bands[i - 1].HighKHz, bands[i].LowKHz) << bands[i].Name;
+        }
     }
     // A submode belongs to one mode and is no mode itself.
     QStringList submodes;
