@@ -250,6 +250,24 @@ void BM_ImportRealistic50k(benchmark::State &state)
 }
 BENCHMARK(BM_ImportRealistic50k)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
+// The same import in a running program, which has loaded its prefix tables before (the QSO entry uses
+// them): their load is left out of the time.
+void BM_ImportRealistic50kTablesLoaded(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto log = std::make_unique<TRealisticLog>();
+        GetCtryInfo();
+        state.ResumeTiming();
+        ImportRealistic();
+        state.PauseTiming();
+        state.counters["stored"] = GetConvUtil().StoredCount;
+        log.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ImportRealistic50kTablesLoaded)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
 void BM_ImportAdif50k(benchmark::State &state)
 {
     const QByteArray file = GeneratedFile();
