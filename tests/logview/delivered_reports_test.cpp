@@ -54,7 +54,7 @@ TEST_F(DeliveredReports, EveryDefinitionPrintsEachQSOsCallAndDateApart)
                 << file.toStdString() << " " << call.toStdString() << "\n"
                 << texts.join(" | ").toStdString();
         }
-        for (const QString &date : {"14.03.2001", "15.03.2001", "16.03.2001"})
+        for (const QString date : {"14.03.2001", "15.03.2001", "16.03.2001"})
             EXPECT_EQ(
                 texts.filter(QRegularExpression("(^|\\s)" + QRegularExpression::escape(date) + "(\\s|$)"))
                     .size(),
