@@ -1,5 +1,6 @@
 #include "stats/ui/stat_rep_selection.h"
 
+#include "core/base/translate.h"
 #include "core/db/data_module.h"
 #include "core/fixtures/log_db_fixture.h"
 #include "core/seams/stats_seam.h"
@@ -37,6 +38,8 @@ protected:
     void SetUp() override
     {
         DataModuleTest::SetUp();
+        // The texts are checked by their keys, whatever dictionary an earlier test left loaded.
+        UnloadDictionary();
         FreeSTCheck();
         FreeSTCheckStatList();
         FreeStatisticDataModule();
