@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 
 #include <algorithm>
 #include <clocale>
@@ -76,16 +77,6 @@ void ParadoxError(pxdoc_t *, int level, const char *message, void *)
     qCWarning(lcConvert) << "Paradox table:" << level << message;
 }
 
-quint32 Le16(const unsigned char *bytes)
-{
-    return quint32(bytes[0]) | quint32(bytes[1]) << 8;
-}
-
-quint32 Le32(const unsigned char *bytes)
-{
-    return Le16(bytes) | Le16(bytes + 2) << 16;
-}
-
 // The library follows the block chain of a table without a bound and reads an encrypted table as
 // garbage: a damaged or encrypted file could hold the import forever. Checked here first: no
 // encryption, and a chain from the first block that stays within the file and does not come back.
@@ -94,11 +85,11 @@ bool ParadoxChainSound(FILE *file, qint64 size)
     unsigned char head[0x60] = {};
     if (std::fseek(file, 0, SEEK_SET) != 0 || std::fread(head, 1, sizeof head, file) != sizeof head)
         return false;
-    const quint32 headerSize = Le16(head + 0x02);
+    const quint32 headerSize = qFromLittleEndian<quint16>(head + 0x02);
     const quint32 blockSize = quint32(head[0x05]) * 1024;
-    const quint32 firstBlock = Le16(head + 0x0E);
-    const quint32 oldEncryption = Le32(head + 0x25);
-    const quint32 encryption = Le32(head + 0x5C);
+    const quint32 firstBlock = qFromLittleEndian<quint16>(head + 0x0E);
+    const quint32 oldEncryption = qFromLittleEndian<quint32>(head + 0x25);
+    const quint32 encryption = qFromLittleEndian<quint32>(head + 0x5C);
     const bool laterVersion = head[0x39] >= 4;
     if ((oldEncryption != 0 && oldEncryption != 0xFF00FF00u) || (laterVersion && encryption != 0))
         return false;
@@ -114,7 +105,7 @@ bool ParadoxChainSound(FILE *file, qint64 size)
         if (std::fseek(file, long(headerSize + qint64(block - 1) * blockSize), SEEK_SET) != 0 ||
             std::fread(next, 1, 2, file) != 2)
             return false;
-        block = Le16(next);
+        block = qFromLittleEndian<quint16>(next);
     }
     return std::fseek(file, 0, SEEK_SET) == 0;
 }
