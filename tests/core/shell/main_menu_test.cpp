@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QSet>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -468,15 +469,16 @@ TEST_F(MainMenuOnLog, WalkingTheWholeMenuTriggersEveryEnabledItemWithoutAFailure
         return true;
     };
     QStringList triggered;
+    // In menu order, so that every run walks the same way.
     QList<QAction *> actions;
+    QSet<QAction *> seen;
     for (QMenu *menu : main.menuBar()->findChildren<QMenu *>()) {
-        for (QAction *a : menu->findChildren<QAction *>(Qt::FindDirectChildrenOnly))
-            actions.append(a);
-        for (QAction *a : menu->actions())
-            actions.append(a);
+        for (QAction *a : menu->actions() + menu->findChildren<QAction *>(Qt::FindDirectChildrenOnly))
+            if (!seen.contains(a)) {
+                seen.insert(a);
+                actions.append(a);
+            }
     }
-    std::sort(actions.begin(), actions.end());
-    actions.erase(std::unique(actions.begin(), actions.end()), actions.end());
     QAction *exit = main.MenuAction(QStringLiteral("FileExitItem"));
     for (QAction *a : actions) {
         if (a == exit || a->menu() || a->isSeparator() || a->objectName().isEmpty() || !a->isEnabled())
@@ -494,6 +496,7 @@ TEST_F(MainMenuOnLog, WalkingTheWholeMenuTriggersEveryEnabledItemWithoutAFailure
         return text.endsWith(QStringLiteral(": diese Funktion ist in dieser Ausgabe nicht verfügbar."));
     });
     EXPECT_TRUE(failures.isEmpty()) << failures.join(QStringLiteral(" | ")).toStdString();
+    links.sort();
     EXPECT_EQ(links, (QStringList{ProgramWebAddress, ProgramWebAddress + QStringLiteral("forum/")}));
     if (TDTSimulationForm *simulation = DTSimulationForm())
         simulation->close();
