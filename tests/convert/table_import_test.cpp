@@ -7,6 +7,7 @@
 #include "core/base/translate.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/jet_types.h"
+#include "support/test_support.h"
 
 #include <QFile>
 
@@ -388,6 +389,71 @@ TEST_F(TableImport, OurOwnDatabaseIsReadAndOtherFilesAreRefused)
         ExpectRefused(name, content);
     }
     EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK"), stored);
+}
+
+TEST_F(TableImport, AnAccessFileWrittenByAccessGivesItsTablesColumnsAndRows)
+{
+    const QString file = home->file("FRUIT.MDB");
+    ASSERT_TRUE(QFile::copy(tnk::test::sourceDir() + "/convert/data/fruit.mdb", file));
+    const QByteArray before = FileBytes(file);
+
+    const auto names = AccessTableNames(file);
+    ASSERT_TRUE(names.has_value());
+    EXPECT_EQ(*names, (QStringList{"Fruit", "Fruit Salad", "Veggie Salad", "Muffin/Bread", "Dried"}));
+
+    auto table = OpenAccessTable(file, "Fruit");
+    ASSERT_NE(table, nullptr);
+    QStringList columns;
+    for (const auto &column : table->Columns) {
+        columns << column.Name;
+        EXPECT_EQ(column.Type, TImportTable::Kind::Text) << column.Name.toStdString();
+    }
+    EXPECT_EQ(columns, (QStringList{"Fruit", "Fiber", "Fat", "Protien", "Sugar", "Vit A", "Vit C", "Vit B1",
+                                    "Vit B2", "Vit B6", "Vit E"}));
+    std::vector<QStringList> rows;
+    while (table->Next()) {
+        QStringList row;
+        for (int i = 0; i < int(table->Columns.size()); ++i)
+            row << table->Value(i).toString();
+        rows.push_back(row);
+    }
+    ASSERT_EQ(rows.size(), 37u);
+    EXPECT_EQ(rows[1], (QStringList{"Apricot", "2", "0", "1", "8", "420", "5", "0", "0", "0", "0"}));
+    EXPECT_EQ(rows.back(), (QStringList{"Tomato", "1", "0", "1", "2", "140", "15", "0", "0", "0", "1"}));
+
+    // A table named with a slash, as the catalog spells it; an unknown name opens nothing.
+    auto bread = OpenAccessTable(file, "Muffin/Bread");
+    ASSERT_NE(bread, nullptr);
+    int breads = 0;
+    QString first;
+    while (bread->Next())
+        if (breads++ == 0)
+            first = bread->Value(0).toString();
+    EXPECT_EQ(breads, 13);
+    EXPECT_EQ(first, "Banana");
+    EXPECT_EQ(OpenAccessTable(file, "Vegetables"), nullptr);
+
+    // Through the import: the operator picks the table among the file's, each row is read and, having no
+    // call sign, reported; nothing is stored and the file keeps its bytes.
+    QStringList offered;
+    SelectTableHook() = [&](const QString &, const QStringList &list) {
+        offered = list;
+        return QStringLiteral("Veggie Salad");
+    };
+    Util().Fields = {"fruit=NAME"};
+    TConvDBase converter;
+    converter.InputFile = file;
+    converter.OwnQTHID = 1;
+    converter.OwnCondID = 2;
+    converter.OwnEventID = 3;
+    const bool prepared = converter.Prepare();
+    SelectTableHook() = nullptr;
+    ASSERT_TRUE(prepared) << (boxTexts().isEmpty() ? "" : boxTexts()[0].toStdString());
+    EXPECT_EQ(offered, (QStringList{"Dried", "Fruit", "Fruit Salad", "Muffin/Bread", "Veggie Salad"}));
+    converter.Convert();
+    EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK"), 0);
+    EXPECT_EQ(Util().ErrorLines.size(), 4) << Util().ErrorLines.join('\n').toStdString();
+    EXPECT_EQ(FileBytes(file), before);
 }
 
 } // namespace
