@@ -283,7 +283,8 @@ QString TTNKConvUtil::AssignField(const QString &inputName)
         if (entry.isNull())
             Fields.append(inputName.trimmed() + QStringLiteral("= @"));
         ++AssignmentStamp;
-        if (m_converter)
+        // Once the operator cancelled, the rest of the record is not asked about again.
+        if (m_converter && !Cancel)
             m_converter->ShowFieldAssignment(0);
         entry = EntryOf(Fields, inputName);
     }

@@ -206,6 +206,8 @@ void TWizardConvOpenFld::LoadBtnClick()
 
 void TWizardConvOpenFld::CreateBtnClick()
 {
+    // Asked for by the operator, whatever an earlier run's cancel left behind.
+    GetConvUtil().Cancel = false;
     GetConvUtil().AssignField(QString());
     if (Controller)
         Controller->SetValue(QStringLiteral("FldFile"), GetConvUtil().AssignmentFileName());

@@ -453,6 +453,25 @@ TEST_F(TableImport, AnAccessFileWrittenByAccessGivesItsTablesColumnsAndRows)
     converter.Convert();
     EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK"), 0);
     EXPECT_EQ(Util().ErrorLines.size(), 4) << Util().ErrorLines.join('\n').toStdString();
+
+    // Ten columns still unassigned: the operator cancels the first question and is not asked about the
+    // other nine.
+    SelectTableHook() = [](const QString &, const QStringList &) { return QStringLiteral("Fruit"); };
+    int asked = 0;
+    FieldAssignmentHook() = [&](TConvData &, int) {
+        ++asked;
+        return false;
+    };
+    Util().Fields = {"Fruit=NAME"};
+    TConvDBase cancelled;
+    cancelled.InputFile = file;
+    const bool opened = cancelled.Prepare();
+    SelectTableHook() = nullptr;
+    ASSERT_TRUE(opened);
+    cancelled.Convert();
+    FieldAssignmentHook() = nullptr;
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK"), 0);
     EXPECT_EQ(FileBytes(file), before);
 }
 
