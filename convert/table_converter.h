@@ -10,6 +10,7 @@
 
 #include <QVariant>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -58,3 +59,5 @@ std::unique_ptr<TImportTable> OpenParadoxTable(const QString &fileName);
 std::unique_ptr<TImportTable> OpenAccessTable(const QString &fileName, const QString &tableName);
 // The user tables of an Access (Jet) database; none when the file is not one.
 std::optional<QStringList> AccessTableNames(const QString &fileName);
+// How long reading an Access file may take before the file is taken for damaged.
+std::chrono::milliseconds &AccessReadLimit();

@@ -11,6 +11,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -22,6 +23,12 @@ extern "C" {
 #include <paradox.h>
 }
 #include <shapefil.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -267,6 +274,63 @@ MdbPtr OpenJet(const QString &fileName)
 
 constexpr size_t kAccessBindSize = 65536;
 
+// mdbtools loops for ever on some damaged files (a property record of length zero in the catalog is
+// enough) and trusts page numbers. The same reading is therefore first done in a child process: only
+// when that ends well within the time limit does the import read the file itself.
+bool AccessReadEnds(const QString &fileName, const QString &tableName)
+{
+    const QByteArray path = QFile::encodeName(fileName);
+    const QByteArray table = tableName.toUtf8();
+    const pid_t child = fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        // Nothing but the library here: another thread of the program may have held a lock at the fork.
+        MdbHandle *handle = mdb_open(path.constData(), MDB_NOFLAGS);
+        if (!handle || !mdb_read_catalog(handle, MDB_TABLE))
+            _exit(1);
+        if (!table.isEmpty()) {
+            mdb_set_bind_size(handle, kAccessBindSize);
+            MdbTableDef *def = mdb_read_table_by_name(handle, const_cast<char *>(table.constData()), MDB_TABLE);
+            if (!def)
+                _exit(1);
+            mdb_read_columns(def);
+            mdb_rewind_table(def);
+            std::vector<std::vector<char>> buffers(def->num_cols, std::vector<char>(kAccessBindSize));
+            std::vector<int> lengths(def->num_cols);
+            for (unsigned int i = 0; i < def->num_cols; ++i)
+                mdb_bind_column(def, int(i) + 1, buffers[i].data(), &lengths[i]);
+            while (mdb_fetch_row(def)) {
+            }
+        }
+        _exit(0);
+    }
+    int status = 0;
+    const int pidfd = int(syscall(SYS_pidfd_open, child, 0));
+    if (pidfd >= 0) {
+        pollfd ended{pidfd, POLLIN, 0};
+        int ready;
+        do
+            ready = poll(&ended, 1, int(AccessReadLimit().count()));
+        while (ready < 0 && errno == EINTR);
+        close(pidfd);
+        if (ready <= 0)
+            kill(child, SIGKILL);
+    } else {
+        const auto deadline = std::chrono::steady_clock::now() + AccessReadLimit();
+        while (waitpid(child, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(child, SIGKILL);
+                break;
+            }
+            usleep(10000);
+        }
+    }
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 class TAccessTable : public TImportTable {
 public:
     TAccessTable(MdbPtr handle, MdbTableDef *table) : m_handle(std::move(handle)), m_table(table)
@@ -368,8 +432,16 @@ std::unique_ptr<TImportTable> OpenParadoxTable(const QString &fileName)
     return std::make_unique<TParadoxTable>(doc, file, size);
 }
 
+std::chrono::milliseconds &AccessReadLimit()
+{
+    static std::chrono::milliseconds limit{60000};
+    return limit;
+}
+
 std::optional<QStringList> AccessTableNames(const QString &fileName)
 {
+    if (!AccessReadEnds(fileName, QString()))
+        return std::nullopt;
     MdbPtr handle = OpenJet(fileName);
     if (!handle)
         return std::nullopt;
@@ -384,6 +456,8 @@ std::optional<QStringList> AccessTableNames(const QString &fileName)
 
 std::unique_ptr<TImportTable> OpenAccessTable(const QString &fileName, const QString &tableName)
 {
+    if (tableName.isEmpty() || !AccessReadEnds(fileName, tableName))
+        return nullptr;
     MdbPtr handle = OpenJet(fileName);
     if (!handle)
         return nullptr;

@@ -475,4 +475,31 @@ TEST_F(TableImport, AnAccessFileWrittenByAccessGivesItsTablesColumnsAndRows)
     EXPECT_EQ(FileBytes(file), before);
 }
 
+TEST_F(TableImport, AnAccessFileOnWhichTheLibraryWouldNeverEndIsRefused)
+{
+    // One property record of the catalog given length zero: the library would read it for ever.
+    QByteArray bytes = FileBytes(tnk::test::sourceDir() + "/convert/data/fruit.mdb");
+    const qsizetype properties = bytes.indexOf(QByteArray("MR2\0", 4));
+    ASSERT_GT(properties, 0);
+    bytes.replace(properties + 4, 4, QByteArray(4, '\0'));
+    const QString file = home->file("DAMAGED.MDB");
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    }
+    const auto limit = AccessReadLimit();
+    AccessReadLimit() = std::chrono::milliseconds(1500);
+    EXPECT_FALSE(AccessTableNames(file).has_value());
+    EXPECT_EQ(OpenAccessTable(file, "Fruit"), nullptr);
+    // The sound file still reads within the same limit.
+    const QString sound = home->file("FRUIT.MDB");
+    ASSERT_TRUE(QFile::copy(tnk::test::sourceDir() + "/convert/data/fruit.mdb", sound));
+    EXPECT_TRUE(AccessTableNames(sound).has_value());
+    EXPECT_NE(OpenAccessTable(sound, "Fruit"), nullptr);
+    ExpectRefused("DAMAGED2.MDB", bytes);
+    AccessReadLimit() = limit;
+    EXPECT_EQ(FileBytes(file), bytes);
+}
+
 } // namespace
