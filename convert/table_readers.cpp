@@ -275,8 +275,8 @@ MdbPtr OpenJet(const QString &fileName)
 constexpr size_t kAccessBindSize = 65536;
 
 // mdbtools loops for ever on some damaged files (a property record of length zero in the catalog is
-// enough) and trusts page numbers. The same reading is therefore first done in a child process: only
-// when that ends well within the time limit does the import read the file itself.
+// enough). The same reading is therefore first done in a child process: only when that ends within the
+// time limit does the import read the file itself.
 bool AccessReadEnds(const QString &fileName, const QString &tableName)
 {
     const QByteArray path = QFile::encodeName(fileName);
