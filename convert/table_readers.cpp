@@ -15,6 +15,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <stdexcept>
 
 #include <mdbtools.h>
@@ -24,9 +25,7 @@ extern "C" {
 }
 #include <shapefil.h>
 
-#include <poll.h>
 #include <signal.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -274,63 +273,6 @@ MdbPtr OpenJet(const QString &fileName)
 
 constexpr size_t kAccessBindSize = 65536;
 
-// mdbtools loops for ever on some damaged files (a property record of length zero in the catalog is
-// enough). The same reading is therefore first done in a child process: only when that ends within the
-// time limit does the import read the file itself.
-bool AccessReadEnds(const QString &fileName, const QString &tableName)
-{
-    const QByteArray path = QFile::encodeName(fileName);
-    const QByteArray table = tableName.toUtf8();
-    const pid_t child = fork();
-    if (child < 0)
-        return false;
-    if (child == 0) {
-        // Nothing but the library here: another thread of the program may have held a lock at the fork.
-        MdbHandle *handle = mdb_open(path.constData(), MDB_NOFLAGS);
-        if (!handle || !mdb_read_catalog(handle, MDB_TABLE))
-            _exit(1);
-        if (!table.isEmpty()) {
-            mdb_set_bind_size(handle, kAccessBindSize);
-            MdbTableDef *def = mdb_read_table_by_name(handle, const_cast<char *>(table.constData()), MDB_TABLE);
-            if (!def)
-                _exit(1);
-            mdb_read_columns(def);
-            mdb_rewind_table(def);
-            std::vector<std::vector<char>> buffers(def->num_cols, std::vector<char>(kAccessBindSize));
-            std::vector<int> lengths(def->num_cols);
-            for (unsigned int i = 0; i < def->num_cols; ++i)
-                mdb_bind_column(def, int(i) + 1, buffers[i].data(), &lengths[i]);
-            while (mdb_fetch_row(def)) {
-            }
-        }
-        _exit(0);
-    }
-    int status = 0;
-    const int pidfd = int(syscall(SYS_pidfd_open, child, 0));
-    if (pidfd >= 0) {
-        pollfd ended{pidfd, POLLIN, 0};
-        int ready;
-        do
-            ready = poll(&ended, 1, int(AccessReadLimit().count()));
-        while (ready < 0 && errno == EINTR);
-        close(pidfd);
-        if (ready <= 0)
-            kill(child, SIGKILL);
-    } else {
-        const auto deadline = std::chrono::steady_clock::now() + AccessReadLimit();
-        while (waitpid(child, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                kill(child, SIGKILL);
-                break;
-            }
-            usleep(10000);
-        }
-    }
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 class TAccessTable : public TImportTable {
 public:
     TAccessTable(MdbPtr handle, MdbTableDef *table) : m_handle(std::move(handle)), m_table(table)
@@ -402,6 +344,47 @@ private:
     std::vector<int> m_lengths;
 };
 
+// An Access table read by its name, without a check first.
+std::unique_ptr<TAccessTable> ReadAccessTable(const QString &fileName, const QString &tableName)
+{
+    MdbPtr handle = OpenJet(fileName);
+    if (!handle)
+        return nullptr;
+    mdb_set_bind_size(handle.get(), kAccessBindSize);
+    mdb_set_date_fmt(handle.get(), "%Y-%m-%d %H:%M:%S");
+    mdb_set_shortdate_fmt(handle.get(), "%Y-%m-%d %H:%M:%S");
+    mdb_set_boolean_fmt_numbers(handle.get());
+    QByteArray name = tableName.toUtf8();
+    MdbTableDef *table = mdb_read_table_by_name(handle.get(), name.data(), MDB_TABLE);
+    if (!table)
+        return nullptr;
+    return std::make_unique<TAccessTable>(std::move(handle), table);
+}
+
+// mdbtools loops for ever on some damaged files (a property record of length zero in the catalog is
+// enough). A reading is therefore first done in a child process: only when that ends well within the
+// time limit does the import read the file itself. The child ends without the program's exit code.
+bool ReadEndsInTime(const std::function<bool()> &read)
+{
+    const pid_t child = fork();
+    if (child < 0)
+        return false;
+    if (child == 0)
+        _exit(read() ? 0 : 1);
+    int status = -1; // not an exit, should the child be lost
+    const auto deadline = std::chrono::steady_clock::now() + AccessReadLimit();
+    for (pid_t ended; (ended = waitpid(child, &status, WNOHANG)) == 0 || (ended < 0 && errno == EINTR);) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(child, SIGKILL);
+            while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+            }
+            break;
+        }
+        usleep(10000);
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 } // namespace
 
 std::unique_ptr<TImportTable> OpenDBaseTable(const QString &fileName)
@@ -440,7 +423,7 @@ std::chrono::milliseconds &AccessReadLimit()
 
 std::optional<QStringList> AccessTableNames(const QString &fileName)
 {
-    if (!AccessReadEnds(fileName, QString()))
+    if (!ReadEndsInTime([&] { return OpenJet(fileName) != nullptr; }))
         return std::nullopt;
     MdbPtr handle = OpenJet(fileName);
     if (!handle)
@@ -456,18 +439,13 @@ std::optional<QStringList> AccessTableNames(const QString &fileName)
 
 std::unique_ptr<TImportTable> OpenAccessTable(const QString &fileName, const QString &tableName)
 {
-    if (tableName.isEmpty() || !AccessReadEnds(fileName, tableName))
-        return nullptr;
-    MdbPtr handle = OpenJet(fileName);
-    if (!handle)
-        return nullptr;
-    mdb_set_bind_size(handle.get(), kAccessBindSize);
-    mdb_set_date_fmt(handle.get(), "%Y-%m-%d %H:%M:%S");
-    mdb_set_shortdate_fmt(handle.get(), "%Y-%m-%d %H:%M:%S");
-    mdb_set_boolean_fmt_numbers(handle.get());
-    QByteArray name = tableName.toUtf8();
-    MdbTableDef *table = mdb_read_table_by_name(handle.get(), name.data(), MDB_TABLE);
-    if (!table)
-        return nullptr;
-    return std::make_unique<TAccessTable>(std::move(handle), table);
+    const bool readable = !tableName.isEmpty() && ReadEndsInTime([&] {
+        std::unique_ptr<TAccessTable> table = ReadAccessTable(fileName, tableName);
+        if (!table)
+            return false;
+        while (table->Next()) {
+        }
+        return true;
+    });
+    return readable ? ReadAccessTable(fileName, tableName) : nullptr;
 }

@@ -442,10 +442,7 @@ TEST_F(TableImport, AnAccessFileWrittenByAccessGivesItsTablesColumnsAndRows)
     };
     Util().Fields = {"fruit=NAME"};
     TConvDBase converter;
-    converter.InputFile = file;
-    converter.OwnQTHID = 1;
-    converter.OwnCondID = 2;
-    converter.OwnEventID = 3;
+    Prepare(converter, file);
     const bool prepared = converter.Prepare();
     SelectTableHook() = nullptr;
     ASSERT_TRUE(prepared) << (boxTexts().isEmpty() ? "" : boxTexts()[0].toStdString());
@@ -464,7 +461,7 @@ TEST_F(TableImport, AnAccessFileWrittenByAccessGivesItsTablesColumnsAndRows)
     };
     Util().Fields = {"Fruit=NAME"};
     TConvDBase cancelled;
-    cancelled.InputFile = file;
+    Prepare(cancelled, file);
     const bool opened = cancelled.Prepare();
     SelectTableHook() = nullptr;
     ASSERT_TRUE(opened);
@@ -482,14 +479,10 @@ TEST_F(TableImport, AnAccessFileOnWhichTheLibraryWouldNeverEndIsRefused)
     const qsizetype properties = bytes.indexOf(QByteArray("MR2\0", 4));
     ASSERT_GT(properties, 0);
     bytes.replace(properties + 4, 4, QByteArray(4, '\0'));
-    const QString file = home->file("DAMAGED.MDB");
-    {
-        QFile out(file);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(bytes);
-    }
     const auto limit = AccessReadLimit();
     AccessReadLimit() = std::chrono::milliseconds(1500);
+    ExpectRefused("DAMAGED.MDB", bytes);
+    const QString file = home->file("DAMAGED.MDB");
     EXPECT_FALSE(AccessTableNames(file).has_value());
     EXPECT_EQ(OpenAccessTable(file, "Fruit"), nullptr);
     // The sound file still reads within the same limit.
@@ -497,7 +490,6 @@ TEST_F(TableImport, AnAccessFileOnWhichTheLibraryWouldNeverEndIsRefused)
     ASSERT_TRUE(QFile::copy(tnk::test::sourceDir() + "/convert/data/fruit.mdb", sound));
     EXPECT_TRUE(AccessTableNames(sound).has_value());
     EXPECT_NE(OpenAccessTable(sound, "Fruit"), nullptr);
-    ExpectRefused("DAMAGED2.MDB", bytes);
     AccessReadLimit() = limit;
     EXPECT_EQ(FileBytes(file), bytes);
 }

@@ -30,7 +30,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
-#include <QSet>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -471,13 +470,10 @@ TEST_F(MainMenuOnLog, WalkingTheWholeMenuTriggersEveryEnabledItemWithoutAFailure
     QStringList triggered;
     // In menu order, so that every run walks the same way.
     QList<QAction *> actions;
-    QSet<QAction *> seen;
     for (QMenu *menu : main.menuBar()->findChildren<QMenu *>()) {
         for (QAction *a : menu->actions() + menu->findChildren<QAction *>(Qt::FindDirectChildrenOnly))
-            if (!seen.contains(a)) {
-                seen.insert(a);
+            if (!actions.contains(a))
                 actions.append(a);
-            }
     }
     QAction *exit = main.MenuAction(QStringLiteral("FileExitItem"));
     for (QAction *a : actions) {
