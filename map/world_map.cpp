@@ -201,7 +201,9 @@ QString ResolveEnvFileName(const QString &name, const QString &programDir, const
         return dir.filePath(found.isEmpty() ? base + QStringLiteral(".ENV") : found.front());
     };
     const QString file = withEnv(name.isEmpty() ? programDir + QStringLiteral("Maps/TARNWICK.env") : name);
-    return QFileInfo::exists(file) ? file : withEnv(programFile);
+    // Named after the program, but kept in the program folder: the program's own folder may be
+    // shared by other program folders or not writable at all.
+    return QFileInfo::exists(file) ? file : withEnv(programDir + QFileInfo(programFile).fileName());
 }
 
 TWorldMap::TWorldMap(TGlobe4 &map) : fMap(map) {}

@@ -256,11 +256,12 @@ TEST_F(WorldMapTest, ColouringASeededLog)
     EXPECT_EQ(Statuses(DXCCLayerName), entities20);
 }
 
-TEST(WorldMapEnvironment, EmptyNameIsTheDeliveredFileElseTheProgramsName)
+TEST(WorldMapEnvironment, EmptyNameIsTheDeliveredFileElseTheProgramsNameInTheProgramFolder)
 {
     tnk::test::TempHome home;
     const QString dir = home.path() + "/";
-    const QString program = dir + "TARNWIK5";
+    // installed elsewhere: nothing may be written beside the executable
+    const QString program = "/usr/lib/tarnwick/TARNWIK5";
     EXPECT_EQ(ResolveEnvFileName(QString(), dir, program), dir + "TARNWIK5.ENV");
     home.writeFile("Maps/TARNWICK.ENV", "x");
     EXPECT_EQ(ResolveEnvFileName(QString(), dir, program), dir + "Maps/TARNWICK.ENV");
