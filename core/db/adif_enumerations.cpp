@@ -341,3 +341,14 @@ std::span<const TDeliveredMode> DeliveredModes()
 {
     return kDeliveredModes;
 }
+
+QString LogModeOfAdif(const QString &mode, const QString &submode)
+{
+    const QString m = mode.trimmed();
+    const QString sub = submode.trimmed();
+    for (const TLogModeAlias &alias : kAliases) {
+        if (SameName(alias.Mode, m) && SameName(alias.Submode, sub))
+            return QLatin1String(alias.LogName);
+    }
+    return (sub.isEmpty() ? m : sub).toUpper();
+}

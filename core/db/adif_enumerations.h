@@ -70,3 +70,7 @@ std::span<const TDeliveredMode> DeliveredModes();
 // The VERSION row that tells which enumeration the log's bands and modes were completed to.
 inline constexpr const char *kBandModeVersionID = "ADIFENUM";
 inline constexpr const char *kBandModeVersion = "3.1.6";
+
+// The log's mode name of an enumeration mode with its submode (a report's MODE MFSK, SUBMODE FT4 is
+// the log's FT4): the alias, else the submode, else the mode; upper-case, empty when both are.
+QString LogModeOfAdif(const QString &mode, const QString &submode);
