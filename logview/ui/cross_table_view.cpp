@@ -18,6 +18,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 using tnk::grid::TCriteriaOperator;
 using tnk::grid::TGridMode;
 
@@ -28,6 +30,33 @@ const QString kGroup = QStringLiteral("TestVIEW");
 // The columns that lead; the others follow in the stored query's order.
 const char *const kLeadingColumns[] = {"L_CALL",         "L_DATE",     "L_TIME",  "BAND",       "MODE",
                                        "L_QSL_RECEIVED", "L_QSL_SEND", "L_QSONR", "L_DURATION", "C_CALL"};
+
+// Kept as a day fraction like every date; shown by their time of day alone.
+bool IsTimeColumn(const QString &field)
+{
+    return field.compare(QLatin1String("L_TIME"), Qt::CaseInsensitive) == 0 ||
+           field.compare(QLatin1String("L_DURATION"), Qt::CaseInsensitive) == 0;
+}
+
+QString TimeText(const QVariant &value)
+{
+    if (value.isNull())
+        return QString();
+    QTime time;
+    if (value.typeId() == QMetaType::QDateTime)
+        time = value.toDateTime().time();
+    else if (value.typeId() == QMetaType::QTime)
+        time = value.toTime();
+    else {
+        bool ok = false;
+        const double days = value.toDouble(&ok);
+        if (!ok)
+            return value.toString();
+        const double fraction = days - std::floor(days);
+        time = QTime(0, 0).addMSecs(int(std::llround(fraction * 86400000.0) % 86400000));
+    }
+    return time.isValid() ? time.toString(QStringLiteral("hh:mm:ss")) : value.toString();
+}
 
 } // namespace
 
@@ -41,6 +70,11 @@ TTestWindowForm::TTestWindowForm(const QString &windowName, QWidget *parent) : T
     m_query.SetReadOnly(true);
     m_grid.SetMode(TGridMode::Partial);
     m_grid.SetKeyFieldName(QStringLiteral("L_QSONR"));
+    m_grid.DisplayTextHook = [this](int column, const QVariant &value) {
+        if (column >= 0 && column < m_grid.ColumnCount() && IsTimeColumn(m_grid.Column(column).FieldName))
+            return TimeText(value);
+        return value.toString();
+    };
 
     m_control = new tnk::grid::TGridControl(this);
     m_control->setObjectName(QStringLiteral("cxGrid1"));
@@ -84,6 +118,7 @@ TTestWindowForm::TTestWindowForm(const QString &windowName, QWidget *parent) : T
 
 TTestWindowForm::~TTestWindowForm()
 {
+    m_grid.DisplayTextHook = nullptr;
     m_grid.SetDataSet(nullptr);
 }
 

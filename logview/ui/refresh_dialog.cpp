@@ -4,6 +4,7 @@
 #include "core/base/translate.h"
 #include "core/db/data_module.h"
 #include "core/widgets/dialog_presenter.h"
+#include "core/widgets/progress_window.h"
 #include "logview/logging.h"
 #include "qso/callbook.h"
 
@@ -14,6 +15,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -175,15 +177,26 @@ void TRefreshForm::RefreshBtnClick()
         ExecModalDialog(dialog);
         return dialog.Chosen();
     };
-    refresher.Progress = [this](int) {
+    refresher.Progress = [this](int index) {
+        if (TGaugeForm *gauge = GaugeForm())
+            gauge->Gauge()->setValue(index);
         QApplication::processEvents();
         return !m_stop;
     };
+    // A gauge left by earlier work would take the counts of this run.
+    ReleaseProgressGauge();
+    QApplication::processEvents();
+    const QString count = QString::number(QSOList.size());
+    ShowProgressGauge(TranslateText(QStringLiteral("Datensätze, werden geändert")), count, int(QSOList.size()))
+        ->RecLab()
+        ->setText(TranslateText(QStringLiteral("Anzahl Datensätze :")));
     m_stop = false;
     m_running = true;
     try {
         m_refreshed = refresher.Run(QSOList);
+        ReleaseProgressGauge();
     } catch (const std::exception &error) {
+        ReleaseProgressGauge();
         m_running = false;
         qCWarning(lcLogview, "refresh failed: %s", error.what());
         ShowErrorMessage(QString::fromUtf8(error.what()), this);

@@ -95,6 +95,40 @@ TEST_F(CrossTableViewTest, OpensOnEightyAndFortyMetresWithEveryQsoField)
     EXPECT_FALSE(window->GridControl()->FilterBar()->Text().isEmpty());
 }
 
+// Time and duration are day fractions: the grid shows the time of day, not a date on 30 Dec 1899.
+TEST_F(CrossTableViewTest, TimeAndDurationShowAsTimes)
+{
+    Exec("UPDATE LOGBOOK SET L_TIME = #12/30/1899 10:05:07#, L_DURATION = #12/30/1899 00:12:30# "
+         "WHERE L_QSONR = 1");
+    Exec("UPDATE LOGBOOK SET L_DURATION = NULL WHERE L_QSONR = 2");
+    window = OpenCrossTableView("Mine");
+    ASSERT_TRUE(window);
+    window->Query().FetchAll();
+    tnk::grid::TGridModel &g = window->Grid();
+    const int nr = g.FindColumnByField("L_QSONR");
+    const struct {
+        int qso;
+        const char *field;
+        const char *shown;
+    } cases[] = {
+        {1, "L_TIME", "10:05:07"},
+        {1, "L_DURATION", "00:12:30"},
+        {2, "L_TIME", "10:00:00"},
+        {2, "L_DURATION", ""},
+    };
+    for (const auto &c : cases) {
+        const int column = g.FindColumnByField(c.field);
+        ASSERT_GE(column, 0) << c.field;
+        QString shown = "(no row)";
+        for (int row = 0; row < g.rowCount(); ++row)
+            if (g.index(row, nr).data().toInt() == c.qso)
+                shown = g.index(row, column).data().toString();
+        EXPECT_EQ(shown, QString(c.shown)) << c.qso << " " << c.field;
+    }
+    // Other columns keep their text.
+    EXPECT_EQ(g.DisplayText(g.FindColumnByField("L_CALL"), QVariant("DL1AA")), "DL1AA");
+}
+
 TEST_F(CrossTableViewTest, FilterBecomesTheWhereLine)
 {
     window = OpenCrossTableView("Mine");

@@ -1,12 +1,15 @@
 #include "core/db/data_module.h"
 #include "core/fixtures/log_db_fixture.h"
 #include "country/country_db.h"
+#include "core/widgets/progress_window.h"
 #include "country_fixture.h"
 #include "logview/ui/refresh_dialog.h"
 #include "qso/callbook.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -95,6 +98,51 @@ TEST_F(RefreshDialogTest, TwoEntitiesOpenTheChoiceWithThePresentOneAndCancelKeep
     EXPECT_EQ(Qth(2, "P_DXCC"), "OTHER");
     EXPECT_EQ(Qth(2, "P_WAZ"), "2"); // OTHER's zone, not OLDLAND's 1
     EXPECT_EQ(Qth(1, "P_WAZ"), "15");
+}
+
+// The choice opens while the second QSO is refreshed: the gauge stands on it.
+TEST_F(RefreshDialogTest, ProgressWindowCountsTheQSOsAndClosesAtTheEnd)
+{
+    QString caption, counter, count;
+    int maximum = -1, value = -1;
+    onModal = [&](QDialog &d) {
+        if (TGaugeForm *gauge = GaugeForm()) {
+            caption = gauge->windowTitle();
+            counter = gauge->RecLab()->text();
+            count = gauge->RecCntLab()->text();
+            maximum = gauge->Gauge()->maximum();
+            value = gauge->Gauge()->value();
+        }
+        d.reject();
+        return d.result();
+    };
+    Check("DXCCB");
+    Click("RefreshBtn");
+    EXPECT_EQ(caption, QString::fromUtf8("Datensätze, werden geändert"));
+    EXPECT_EQ(counter, QString::fromUtf8("Anzahl Datensätze :"));
+    EXPECT_EQ(count, "2");
+    EXPECT_EQ(maximum, 2);
+    EXPECT_EQ(value, 1);
+    EXPECT_EQ(GaugeForm(), nullptr);
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+}
+
+// Cancel while the run waits on the operator: the QSO at hand is finished, no later one is begun.
+TEST_F(RefreshDialogTest, CancelDuringTheRunStopsAfterTheCurrentQSO)
+{
+    Exec("UPDATE PQTH SET P_CONTINENT = '' WHERE P_QTHID = 2");
+    form.QSOList = {"2", "1"};
+    onModal = [&](QDialog &d) {
+        Click("CancelBtn");
+        d.reject();
+        return d.result();
+    };
+    Check("ContinentB");
+    Check("DXCCB");
+    Click("RefreshBtn");
+    EXPECT_EQ(Qth(1, "P_CONTINENT"), "");
+    EXPECT_EQ(form.Refreshed(), 1);
+    EXPECT_EQ(GaugeForm(), nullptr);
 }
 
 } // namespace
