@@ -2,6 +2,20 @@
 
 #include <QXmlStreamWriter>
 
+TEnvElement::~TEnvElement()
+{
+    if (Children.empty())
+        return;
+    std::vector<TEnvElement> pending = std::move(Children);
+    while (!pending.empty()) {
+        TEnvElement last = std::move(pending.back());
+        pending.pop_back();
+        for (auto &c : last.Children)
+            pending.push_back(std::move(c));
+        // what is left in `last` are moved-from children without children of their own
+    }
+}
+
 void TEnvElement::Set(const QString &name, const QString &value)
 {
     for (auto &a : Attributes)
@@ -93,8 +107,11 @@ class TEnvParser {
 public:
     explicit TEnvParser(const QString &text) : s(text) {}
 
+    QString Error;
+
     bool parse(TEnvElement &root)
     {
+        int items = 0;
         std::vector<TEnvElement *> stack;
         bool any = false;
         TEnvElement top;
@@ -122,6 +139,14 @@ public:
             TEnvElement e(readName());
             if (e.Name.isEmpty())
                 continue;
+            if (stack.size() >= size_t(kMaxEnvDepth)) {
+                Error = QStringLiteral("elements nested deeper than %1 levels").arg(kMaxEnvDepth);
+                return false;
+            }
+            if (++items > kMaxEnvItems) {
+                Error = QStringLiteral("more than %1 elements and attributes").arg(kMaxEnvItems);
+                return false;
+            }
             bool selfClosing = false;
             while (pos < s.size()) {
                 skipSpace();
@@ -155,6 +180,10 @@ public:
                         pos = end + 1;
                     }
                 }
+                if (++items > kMaxEnvItems) {
+                    Error = QStringLiteral("more than %1 elements and attributes").arg(kMaxEnvItems);
+                    return false;
+                }
                 e.Attributes.append({name, value});
             }
             TEnvElement *added = nullptr;
@@ -171,6 +200,8 @@ public:
             if (!selfClosing)
                 stack.push_back(added);
         }
+        if (!any)
+            Error = QStringLiteral("no element found");
         return any;
     }
 
@@ -249,10 +280,22 @@ QByteArray WriteEnvDocument(const TEnvElement &root)
     return out;
 }
 
-bool ReadEnvDocument(const QByteArray &text, TEnvElement &root)
+bool ReadEnvDocument(const QByteArray &text, TEnvElement &root, QString *error)
 {
+    if (text.size() > kMaxEnvFileSize) {
+        if (error)
+            *error = QStringLiteral("larger than %1 MB").arg(kMaxEnvFileSize >> 20);
+        return false;
+    }
     TEnvParser parser(QString::fromUtf8(text));
-    return parser.parse(root);
+    TEnvElement read;
+    if (!parser.parse(read)) {
+        if (error)
+            *error = parser.Error;
+        return false;
+    }
+    root = std::move(read);
+    return true;
 }
 
 TEnvElement PenElement(const QString &name, const TGlobePen &pen)

@@ -16,6 +16,12 @@ class TEnvElement {
 public:
     TEnvElement() = default;
     explicit TEnvElement(QString name) : Name(std::move(name)) {}
+    // Frees its descendants one by one: a deep tree would overflow the stack freed by recursion.
+    ~TEnvElement();
+    TEnvElement(const TEnvElement &) = default;
+    TEnvElement(TEnvElement &&) noexcept = default;
+    TEnvElement &operator=(const TEnvElement &) = default;
+    TEnvElement &operator=(TEnvElement &&) noexcept = default;
 
     QString Name;
     QList<QPair<QString, QString>> Attributes;
@@ -45,8 +51,13 @@ public:
 
 // Attribute values are written escaped.
 QByteArray WriteEnvDocument(const TEnvElement &root);
-// Tolerant of what older files hold: a raw "&" in a value stays as it is. False when no element is found.
-bool ReadEnvDocument(const QByteArray &text, TEnvElement &root);
+// Limits of what is read: an environment file is a few hundred elements a few levels deep.
+inline constexpr qint64 kMaxEnvFileSize = 4 << 20;
+inline constexpr int kMaxEnvDepth = 64;
+inline constexpr int kMaxEnvItems = 200000; // elements and attributes together
+// Tolerant of what older files hold: a raw "&" in a value stays as it is. False when no element is
+// found or the text goes beyond the limits above (`error`, when given, says which).
+bool ReadEnvDocument(const QByteArray &text, TEnvElement &root, QString *error = nullptr);
 
 // Pens, brushes and fonts as elements of their own.
 TEnvElement PenElement(const QString &name, const TGlobePen &pen);

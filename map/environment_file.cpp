@@ -211,15 +211,27 @@ void TGlobe4::ApplyEnvironment(const TEnvElement &root)
     RequestRedraw();
 }
 
-bool TGlobe4::SetEnvironmentFile(const QString &fileName)
+bool TGlobe4::SetEnvironmentFile(const QString &fileName, QString *error)
 {
     ClearEnvironment();
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = file.errorString();
         return false;
+    }
+    QString why;
     TEnvElement root;
-    if (!ReadEnvDocument(file.readAll(), root))
+    // the size is checked before anything is read
+    if (file.size() > kMaxEnvFileSize)
+        why = QStringLiteral("larger than %1 MB").arg(kMaxEnvFileSize >> 20);
+    else
+        ReadEnvDocument(file.readAll(), root, &why);
+    if (!why.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("%1: not a map environment file (%2)").arg(fileName, why);
         return false;
+    }
     ApplyEnvironment(root);
     EnvironmentFile = fileName;
     if (OnLoadEnvironment)

@@ -1,7 +1,7 @@
 #include "map/geo_object_file.h"
 
-#include "platform/files/whole_file.h"
 #include "platform/profile/profile_file.h"
+#include "stats/cross_table_sql.h"
 
 #include <QDir>
 #include <QFile>
@@ -213,17 +213,27 @@ bool ExportGeoObject(const TGeoDataObject &object, bool decimal, const QString &
     QString name = fileName.isEmpty() ? QStringLiteral("mygeoobject.txt") : fileName;
     if (QDir::isRelativePath(name) && !folder.isEmpty())
         name = QDir(folder).filePath(name);
-    const QString text = GeoObjectLines(object, decimal, withDecimalLine).join(QStringLiteral("\r\n")) +
-                         QStringLiteral("\r\n");
-    return tnk::files::WriteFileWhole(name, text.toUtf8(), error);
+    // the same text file rule as cross-table definitions: a Windows reader of the file sees the same title
+    return WriteCrossTableFile(name, GeoObjectLines(object, decimal, withDecimalLine), error);
 }
 
-QStringList ReadGeoObjectFile(const QString &fileName)
+QStringList ReadGeoObjectFile(const QString &fileName, QString *error)
 {
+    const auto refuse = [&](const QString &why) {
+        if (error)
+            *error = why;
+        return QStringList();
+    };
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        return {};
+        return refuse(file.errorString());
+    if (file.size() > kMaxGeoObjectFileSize)
+        return refuse(QStringLiteral("%1: larger than %2 MB, not a geo-object file")
+                          .arg(fileName)
+                          .arg(kMaxGeoObjectFileSize >> 20));
     const QByteArray bytes = file.readAll();
+    if (bytes.contains('\0'))
+        return refuse(QStringLiteral("%1: not a text file").arg(fileName));
     QStringDecoder utf8(QStringDecoder::Utf8);
     QString text = utf8(bytes);
     if (utf8.hasError())

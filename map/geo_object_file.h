@@ -21,7 +21,8 @@ inline const QString LatitudePattern = QStringLiteral("%d.%m.%S%N");
 // The file lines of an object (its centre without chains, else its first chain); the "Decimal=" line
 // only when asked for.
 QStringList GeoObjectLines(const TGeoDataObject &object, bool decimal, bool withDecimalLine);
-// Writes an object to a file, replacing it; an empty name means "mygeoobject.txt" in `folder`.
+// Writes an object to a file, replacing it; an empty name means "mygeoobject.txt" in `folder`. The
+// text is Windows-1252 when every character fits, else UTF-8.
 bool ExportGeoObject(const TGeoDataObject &object, bool decimal, const QString &fileName,
                      const QString &folder, bool withDecimalLine = true, QString *error = nullptr);
 
@@ -35,7 +36,11 @@ struct TGeoObjectText {
     QStringList PointLines;
 };
 TGeoObjectText ParseGeoObjectLines(const QStringList &lines);
-QStringList ReadGeoObjectFile(const QString &fileName);
+// A geo-object file is one object of a few thousand points at most.
+inline constexpr qint64 kMaxGeoObjectFileSize = 4 << 20;
+// The lines of a file (UTF-8, else Windows-1252); none, with the cause in `error`, when it cannot be
+// read, is larger than kMaxGeoObjectFileSize or holds zero bytes.
+QStringList ReadGeoObjectFile(const QString &fileName, QString *error = nullptr);
 
 // One "longitude;  latitude" line to a point; false when it cannot be read. With `strict` an
 // unreadable degree value throws (the single-point case of the edit dialog).

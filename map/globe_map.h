@@ -232,7 +232,8 @@ public:
     int AddLayerFromFile(const QString &name);
     void ClearEnvironment();
     bool SaveEnvironment(const QString &fileName, QString *error = nullptr);
-    bool SetEnvironmentFile(const QString &fileName);
+    // False when the file cannot be read or is no environment file (`error` says why).
+    bool SetEnvironmentFile(const QString &fileName, QString *error = nullptr);
     TEnvElement EnvironmentDocument();
     void ApplyEnvironment(const TEnvElement &root);
 

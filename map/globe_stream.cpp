@@ -2,6 +2,9 @@
 
 #include <QtEndian>
 
+#include <algorithm>
+#include <limits>
+
 void TGlobeStreamWriter::WriteSmallInt(qint16 v)
 {
     char b[2];
@@ -129,13 +132,25 @@ TGlobePoint TGlobeStreamReader::ReadPoint(bool heights)
     return p;
 }
 
+namespace {
+
+// Arc-minutes to globe units; the largest counts lie beyond the earth and beyond 32 bits: they stop
+// at the edge of the range.
+qint32 fromMinutes(qint16 minutes)
+{
+    return qint32(std::clamp<qint64>(qint64(minutes) * GU_MINUTE, std::numeric_limits<qint32>::min(),
+                                     std::numeric_limits<qint32>::max()));
+}
+
+} // namespace
+
 TGlobePoint TGlobeStreamReader::ReadCompressedPoint(bool heights)
 {
     TGlobePoint p;
-    p.Lon = qint32(ReadSmallInt()) * qint32(GU_MINUTE);
-    p.Lat = qint32(ReadSmallInt()) * qint32(GU_MINUTE);
+    p.Lon = fromMinutes(ReadSmallInt());
+    p.Lat = fromMinutes(ReadSmallInt());
     if (heights)
-        p.Height = qint32(ReadSmallInt()) * qint32(GU_MINUTE);
+        p.Height = fromMinutes(ReadSmallInt());
     return p;
 }
 

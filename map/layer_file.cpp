@@ -305,6 +305,10 @@ bool TGlobeLYRReader::Open(const QString &fileName)
         return false;
     }
     Filename = fileName;
+    if (file.size() > kMaxLayerFileSize) {
+        ErrorString = QStringLiteral("%1: larger than %2 MB").arg(fileName).arg(kMaxLayerFileSize >> 20);
+        return false;
+    }
     return OpenBytes(file.readAll(), fileName);
 }
 
@@ -337,6 +341,12 @@ bool TGlobeLYRReader::OpenBytes(const QByteArray &bytes, const QString &name)
             if (IsObjectClass(cls)) {
                 r.Seek(start);
                 break;
+            }
+            if (qsizetype(fPresenters.size()) + count > kMaxLayerPresenters) {
+                ErrorString =
+                    QStringLiteral("%1: more than %2 presenters").arg(name).arg(kMaxLayerPresenters);
+                fPresenters.clear();
+                return false;
             }
             for (qint32 i = 0; i < count; ++i) {
                 auto p = CreatePresenter(cls);
@@ -371,6 +381,11 @@ bool TGlobeLYRReader::OpenBytes(const QByteArray &bytes, const QString &name)
             }
             auto scratch = CreateGeoObject(cls);
             for (qint32 i = 0; i < count; ++i) {
+                if (qsizetype(fIndex.size()) >= kMaxLayerObjects) {
+                    ErrorString = QStringLiteral("%1: more than %2 objects").arg(name).arg(kMaxLayerObjects);
+                    fIndex.clear();
+                    return false;
+                }
                 const qsizetype position = r.Position();
                 ReadObjectRecord(r, *scratch);
                 fIndex.push_back({int(classIndex), position});

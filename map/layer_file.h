@@ -29,6 +29,11 @@ QByteArray LayerFileBytes(TGlobeLayer &layer);
 // then reads them from the written one. False with *error set when the file cannot be written.
 bool SaveLayerAsLYR(TGlobeLayer &layer, const QString &fileName, QString *error = nullptr);
 
+// Limits of what is read: beyond them a file is refused with ErrorString saying so.
+inline constexpr qint64 kMaxLayerFileSize = 128 << 20;
+inline constexpr qsizetype kMaxLayerObjects = 1000000;
+inline constexpr qsizetype kMaxLayerPresenters = 10000;
+
 // Reads a layer file: indexes it once, then reads each object when it is first asked for.
 class TGlobeLYRReader : public TGlobeObjectSource {
 public:

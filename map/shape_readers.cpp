@@ -6,11 +6,36 @@
 
 #include <shapefil.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 TGlobePoint fromDegrees(double lon, double lat)
 {
-    return PointFromDegrees(std::clamp(lon, -180.0, 180.0), std::clamp(lat, -90.0, 90.0));
+    // not a number stands at 0
+    const auto inRange = [](double v, double limit) {
+        return std::isfinite(v) ? std::clamp(v, -limit, limit) : 0.0;
+    };
+    return PointFromDegrees(inRange(lon, 180.0), inRange(lat, 90.0));
+}
+
+// A count read as a number: false for anything that is not a whole number in 0..limit.
+bool countOf(double value, qint64 limit, qint64 &count)
+{
+    if (!(value >= 0 && value <= double(limit)))
+        return false;
+    count = qint64(value);
+    return true;
+}
+
+bool tooLarge(const QString &fileName, qint64 limit, QString &error)
+{
+    const qint64 size = QFileInfo(fileName).size();
+    if (size <= limit)
+        return false;
+    error = QStringLiteral("%1: larger than %2 MB").arg(fileName).arg(limit >> 20);
+    return true;
 }
 
 // The first text field of the matching ".dbf", for titles; empty when there is none.
@@ -43,6 +68,8 @@ bool TGlobeSHPReader::Open(const QString &fileName)
     Clear();
     Filename = fileName;
     Name = QFileInfo(fileName).completeBaseName();
+    if (tooLarge(fileName, kMaxShapeFileSize, ErrorString))
+        return false;
     SHPHandle shp = SHPOpen(QFile::encodeName(fileName).constData(), "rb");
     if (!shp) {
         ErrorString = QStringLiteral("Cannot open %1").arg(fileName);
@@ -50,11 +77,25 @@ bool TGlobeSHPReader::Open(const QString &fileName)
     }
     int count = 0, type = 0;
     SHPGetInfo(shp, &count, &type, nullptr, nullptr);
+    if (count > kMaxShapeObjects) {
+        SHPClose(shp);
+        ErrorString = QStringLiteral("%1: more than %2 objects").arg(fileName).arg(kMaxShapeObjects);
+        return false;
+    }
     const QStringList titles = dbfTitles(fileName, count);
+    qint64 points = 0;
     for (int i = 0; i < count; ++i) {
         SHPObject *s = SHPReadObject(shp, i);
         if (!s)
             continue;
+        points += std::max(0, s->nVertices);
+        if (points > kMaxShapePoints) {
+            SHPDestroyObject(s);
+            SHPClose(shp);
+            Clear();
+            ErrorString = QStringLiteral("%1: more than %2 points").arg(fileName).arg(kMaxShapePoints);
+            return false;
+        }
         auto object = std::make_unique<TGeoDataObject>();
         object->Title = titles.value(i);
         object->PresenterID = 1;
@@ -91,12 +132,21 @@ bool TGlobeMIFReader::Open(const QString &fileName)
         ErrorString = mif.errorString();
         return false;
     }
+    if (tooLarge(fileName, kMaxMIFFileSize, ErrorString))
+        return false;
     QByteArray midText;
     QFile mid(fileName.left(fileName.size() - 4) +
               (fileName.endsWith(QLatin1String(".MIF")) ? ".MID" : ".mid"));
-    if (mid.open(QIODevice::ReadOnly))
+    if (mid.open(QIODevice::ReadOnly)) {
+        if (tooLarge(mid.fileName(), kMaxMIFFileSize, ErrorString))
+            return false;
         midText = mid.readAll();
-    return Parse(mif.readAll(), midText);
+    }
+    if (!Parse(mif.readAll(), midText)) {
+        ErrorString = fileName + QStringLiteral(": ") + ErrorString;
+        return false;
+    }
+    return true;
 }
 
 namespace {
@@ -122,30 +172,69 @@ QStringList midColumns(const QString &line, QChar delimiter)
 
 } // namespace
 
+namespace {
+
+// The lines of a text one after the other, without keeping them all.
+class TLineCursor {
+public:
+    explicit TLineCursor(const QByteArray &text) : fText(text) {}
+    bool AtEnd() const { return fPos >= fText.size(); }
+    QString Next()
+    {
+        if (AtEnd())
+            return {};
+        qsizetype end = fText.indexOf('\n', fPos);
+        if (end < 0)
+            end = fText.size();
+        const QString line = QString::fromLatin1(fText.constData() + fPos, end - fPos);
+        fPos = end + 1;
+        return line;
+    }
+    qint64 Number() const { return fLine; }
+    QString NextCounted()
+    {
+        ++fLine;
+        return Next();
+    }
+
+private:
+    const QByteArray &fText;
+    qsizetype fPos = 0;
+    qint64 fLine = 0;
+};
+
+} // namespace
+
 bool TGlobeMIFReader::Parse(const QByteArray &mifBytes, const QByteArray &midBytes)
 {
     Clear();
-    const QStringList lines = QString::fromLatin1(mifBytes).split(QLatin1Char('\n'));
-    const QStringList midLines = QString::fromLatin1(midBytes).split(QLatin1Char('\n'));
+    ErrorString.clear();
+    if (mifBytes.size() > kMaxMIFFileSize || midBytes.size() > kMaxMIFFileSize) {
+        ErrorString = QStringLiteral("larger than %1 MB").arg(kMaxMIFFileSize >> 20);
+        return false;
+    }
+    TLineCursor lines(mifBytes), midLines(midBytes);
     QChar delimiter = u'\t';
-    int record = 0;
-    int i = 0;
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
     const auto next = [&]() -> QStringList {
-        while (i < lines.size()) {
-            const QString l = lines[i++].trimmed();
+        while (!lines.AtEnd()) {
+            const QString l = lines.NextCounted().trimmed();
             if (!l.isEmpty())
-                return l.split(QRegularExpression(QStringLiteral("\\s+")));
+                return l.split(blanks);
         }
         return {};
     };
     const auto number = [](const QStringList &words, int k, bool &ok) {
         ok = k < words.size();
-        return ok ? words[k].toDouble(&ok) : 0.0;
+        const double v = ok ? words[k].toDouble(&ok) : 0.0;
+        // "nan" and "inf" are numbers to the conversion, not to a map
+        ok = ok && std::isfinite(v);
+        return ok ? v : 0.0;
     };
     // the header up to "Data"
     bool data = false;
-    while (i < lines.size() && !data) {
-        const QString l = lines[i++].trimmed();
+    while (!lines.AtEnd() && !data) {
+        const QString l = lines.NextCounted().trimmed();
         if (l.startsWith(QLatin1String("Delimiter"), Qt::CaseInsensitive)) {
             const qsizetype q = l.indexOf(QLatin1Char('"'));
             if (q >= 0 && q + 1 < l.size())
@@ -157,23 +246,20 @@ bool TGlobeMIFReader::Parse(const QByteArray &mifBytes, const QByteArray &midByt
         ErrorString = QStringLiteral("no Data section");
         return false;
     }
-    const auto title = [&]() {
-        const QString line = record < midLines.size() ? midLines[record] : QString();
-        ++record;
-        return midColumns(line.trimmed(), delimiter).value(0);
-    };
-    const auto readPoints = [&](int count, TGlobeChain &chain) {
-        for (int k = 0; k < count; ++k) {
+    const auto title = [&]() { return midColumns(midLines.Next().trimmed(), delimiter).value(0); };
+    qint64 points = 0;
+    const auto readPoints = [&](qint64 count, TGlobeChain &chain) {
+        for (qint64 k = 0; k < count; ++k) {
             const QStringList w = next();
             bool ok1 = false, ok2 = false;
             const double x = number(w, 0, ok1), y = number(w, 1, ok2);
-            if (!ok1 || !ok2)
+            if (!ok1 || !ok2 || ++points > kMaxShapePoints)
                 return false;
             chain.push_back(fromDegrees(x, y));
         }
         return true;
     };
-    while (i < lines.size()) {
+    while (!lines.AtEnd()) {
         const QStringList w = next();
         if (w.isEmpty())
             break;
@@ -183,6 +269,7 @@ bool TGlobeMIFReader::Parse(const QByteArray &mifBytes, const QByteArray &midByt
         bool ok = true, ok2 = true;
         if (kind == u"point") {
             const double x = number(w, 1, ok), y = number(w, 2, ok2);
+            ok = ok && ok2;
             object->Location = fromDegrees(x, y);
         } else if (kind == u"line") {
             const double x1 = number(w, 1, ok), y1 = number(w, 2, ok2);
@@ -192,22 +279,18 @@ bool TGlobeMIFReader::Parse(const QByteArray &mifBytes, const QByteArray &midByt
             object->Chains.push_back({fromDegrees(x1, y1), fromDegrees(x2, y2)});
         } else if (kind == u"pline" || kind == u"region") {
             object->Closed = kind == u"region";
-            int parts = 1;
+            qint64 parts = 1;
             const bool multiple =
                 w.size() > 1 && w[1].compare(QLatin1String("multiple"), Qt::CaseInsensitive) == 0;
-            if (object->Closed || multiple) {
-                parts = int(number(w, multiple ? 2 : 1, ok));
-            }
-            for (int p = 0; ok && p < std::clamp(parts, 0, 100000); ++p) {
-                int count = 0;
-                if (!object->Closed && !multiple)
-                    count = int(number(w, 1, ok));
-                else {
-                    const QStringList c = next();
-                    count = int(number(c, 0, ok));
-                }
+            if (object->Closed || multiple)
+                ok = countOf(number(w, multiple ? 2 : 1, ok), 100000, parts) && ok;
+            for (qint64 p = 0; ok && p < parts; ++p) {
+                qint64 count = 0;
+                bool read = false;
+                const double n = !object->Closed && !multiple ? number(w, 1, read) : number(next(), 0, read);
+                ok = read && countOf(n, kMaxShapePoints, count);
                 TGlobeChain chain;
-                ok = ok && count >= 0 && count <= 10000000 && readPoints(count, chain);
+                ok = ok && readPoints(count, chain);
                 object->Chains.push_back(std::move(chain));
             }
         } else {
@@ -215,7 +298,15 @@ bool TGlobeMIFReader::Parse(const QByteArray &mifBytes, const QByteArray &midByt
             continue;
         }
         if (!ok) {
-            ErrorString = QStringLiteral("broken object near line %1").arg(i);
+            ErrorString = points > kMaxShapePoints
+                              ? QStringLiteral("more than %1 points").arg(kMaxShapePoints)
+                              : QStringLiteral("broken object near line %1").arg(lines.Number());
+            Clear();
+            return false;
+        }
+        if (Count() >= kMaxShapeObjects) {
+            ErrorString = QStringLiteral("more than %1 objects").arg(kMaxShapeObjects);
+            Clear();
             return false;
         }
         object->Title = title();

@@ -4,6 +4,13 @@
 
 #include "map/layers.h"
 
+// Limits of what is read: beyond them a file is refused with ErrorString saying so. A map layer of
+// that many objects would not be drawn in useful time anyway.
+inline constexpr qint64 kMaxShapeFileSize = 128 << 20;
+inline constexpr qint64 kMaxMIFFileSize = 32 << 20;
+inline constexpr int kMaxShapeObjects = 250000;
+inline constexpr qint64 kMaxShapePoints = 8000000;
+
 class TGlobeSHPReader : public TGlobeMemoryObjectSource {
 public:
     QString ClassName() const override { return QStringLiteral("TGlobeSHPReader"); }
