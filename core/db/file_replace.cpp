@@ -138,3 +138,19 @@ void RemoveCompactLeftovers(const QString &database)
     RemoveAndWarn(copy + QStringLiteral(".part"), "leftover of a compaction");
     tnk::files::RemoveUnfinishedFiles(copy);
 }
+
+void RemoveProgramFolderLeftovers(const QString &folder)
+{
+    const QDir dir(folder);
+    // Listed without a name filter: "$" would be taken for part of a pattern.
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const QString path = dir.filePath(name);
+        if (tnk::files::IsUnfinishedFile(name)) {
+            RemoveAndWarn(path, "unfinished file");
+        } else if (name.endsWith(QLatin1String(".$mb"), Qt::CaseInsensitive)) {
+            RemoveAndWarn(path, "leftover of a compaction");
+            for (const QString &journal : tnk::jet::journalFiles(path))
+                RemoveAndWarn(journal, "leftover of a compaction");
+        }
+    }
+}

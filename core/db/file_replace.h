@@ -42,3 +42,7 @@ void RemoveBackupLeftovers(const QString &folder);
 // Removes what a killed compaction of `database` left: the compacted copy and an unfinished "_BAK"
 // copy.
 void RemoveCompactLeftovers(const QString &database);
+
+// Removes what killed work left in the program folder: unfinished new files of any kind and the
+// copies of killed compactions with their journal files. For the start, before anything writes there.
+void RemoveProgramFolderLeftovers(const QString &folder);

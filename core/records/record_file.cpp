@@ -3,7 +3,9 @@
 #include "core/base/exceptions.h"
 #include "core/base/translate.h"
 
+#include <QByteArray>
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -79,14 +81,7 @@ bool transfer(IsamDataFile &file, int32_t n, void *buffer, bool write, int lengt
 
 void writeHeader(IsamDataFile &file)
 {
-    std::vector<unsigned char> rec(size_t(file.recordSize), 0);
-    putInt32(&rec[0], file.firstFree);
-    putInt32(&rec[4], file.freeCount);
-    putInt32(&rec[8], file.rootPage);
-    putUInt16(&rec[12], static_cast<uint16_t>(file.recordSize));
-    putInt32(&rec[14], file.lastAdded);
-    putUInt16(&rec[18], file.signature);
-    putInt32(&rec[20], file.lastWritten);
+    QByteArray rec = IsamHeaderRecord(file);
     if (!transfer(file, 0, rec.data(), true))
         IsamFatalError(file);
 }
@@ -111,6 +106,20 @@ void checkDataRecordSize(IsamDataFile &file, const QString &name, int recordSize
 }
 
 } // namespace
+
+QByteArray IsamHeaderRecord(const IsamDataFile &file)
+{
+    QByteArray bytes(std::max<int32_t>(file.recordSize, kHeaderSize), '\0');
+    auto *rec = reinterpret_cast<unsigned char *>(bytes.data());
+    putInt32(&rec[0], file.firstFree);
+    putInt32(&rec[4], file.freeCount);
+    putInt32(&rec[8], file.rootPage);
+    putUInt16(&rec[12], static_cast<uint16_t>(file.recordSize));
+    putInt32(&rec[14], file.lastAdded);
+    putUInt16(&rec[18], file.signature);
+    putInt32(&rec[20], file.lastWritten);
+    return bytes;
+}
 
 IsamDataFile::~IsamDataFile()
 {

@@ -3,6 +3,7 @@
 // Fixed-size record files of the older binary formats (callbook index, TARNSPEZ.DXD, version-3 logs).
 // Record 0 of a file is its header; data records count from 1. All integers are little-endian.
 
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
 
@@ -61,6 +62,9 @@ void IsamWriteRecord(IsamDataFile &file, int32_t n, const void *buffer);
 int32_t IsamAddRecord(IsamDataFile &file, const void *buffer);
 int32_t IsamFileLength(const IsamDataFile &file);
 int32_t IsamUsedRecords(const IsamDataFile &file);
+
+// Record 0 as the engine writes it from the file's state: recordSize bytes.
+QByteArray IsamHeaderRecord(const IsamDataFile &file);
 
 // Raises TNKException with the translated "FATALERROR", the file name and IsamState().Status.
 [[noreturn]] void IsamFatalError(const IsamDataFile &file);

@@ -13,6 +13,7 @@
 #include "core/base/text_patterns.h"
 #include "core/base/translate.h"
 #include "core/db/data_module.h"
+#include "core/db/file_replace.h"
 #include "core/seams/logview_seam.h"
 #include "core/seams/qsl_seam.h"
 #include "core/seams/qso_seam.h"
@@ -243,6 +244,7 @@ TProgramStart StartProgram(const QString &instanceKey)
         start.folderUnusable = true;
         return start;
     }
+    RemoveProgramFolderLeftovers(ProgramDir());
     InstallHtmlHelpViewer();
 
     auto *main = new TMainForm();

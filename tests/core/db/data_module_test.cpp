@@ -209,6 +209,24 @@ TEST_F(DataModule, LeftoversOfKilledWorkGoWhenTheLogIsOpened)
         EXPECT_TRUE(QFileInfo::exists(file)) << file.toStdString();
 }
 
+// The start takes away what killed exports, settings writes and compactions left in the program
+// folder, whichever file they were for; finished files and names that only look alike stay.
+TEST_F(DataModule, LeftoversInTheProgramFolderGoAtTheStart)
+{
+    const QStringList leftovers = {"TARNWIK5.INI.q1W2e3.part", "Exporttest.txt.Ab12Cd.part",
+                                   "DEZOZIV.$mb", "DEZOZIV.$mb-journal", "TKTEMP.$MB"};
+    const QStringList kept = {"TARNWIK5.INI", "DEZOZIV.MDB", "notes.part", "LOG.DAT.Ab12C.part",
+                              "mb.txt", "DBSave/DL1ABC.ZIP.q1W2e3.part"};
+    ASSERT_TRUE(QDir().mkpath(home->file(QStringLiteral("DBSave"))));
+    for (const QString &name : leftovers + kept)
+        home->writeFile(name, "x");
+    RemoveProgramFolderLeftovers(home->path());
+    for (const QString &name : leftovers)
+        EXPECT_FALSE(QFileInfo::exists(home->file(name))) << name.toStdString();
+    for (const QString &name : kept)
+        EXPECT_TRUE(QFileInfo::exists(home->file(name))) << name.toStdString();
+}
+
 TEST_F(DataModule, TheOpenLogIsNotReopenedWhenTheDialogIsCancelled)
 {
     OpenFixtureLog();
