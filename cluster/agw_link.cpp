@@ -259,12 +259,13 @@ void TPKAGW::NotifyFrame(QChar kind, const QString &text)
 void TPKAGW::HandleFrame(const TAGWFrameHeader &header, const QByteArray &dataIn)
 {
     QByteArray data = dataIn.left(kMaxData);
-    const bool endedWithCR = data.endsWith('\r');
-    if (endedWithCR)
-        data.chop(1);
+    // the engine ends its data with a NUL: the CR before it is the engine's, not a line end
     const qsizetype nul = data.indexOf('\0');
     if (nul >= 0)
         data.truncate(nul);
+    const bool endedWithCR = data.endsWith('\r');
+    if (endedWithCR)
+        data.chop(1);
     QString text = QString::fromLatin1(data);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(u'\r', u'\n');

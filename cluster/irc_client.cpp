@@ -28,7 +28,7 @@ TIRCClient::TIRCClient(QObject *parent) : TNetClient(parent)
         m_triedNick = Nick;
         m_nickTries = 0;
         if (!Password.isEmpty())
-            SendRaw(QStringLiteral("PASS ") + Password);
+            SendRaw(QStringLiteral("PASS ") + Password, nullptr, true);
         SendRaw(QStringLiteral("NICK ") + Nick);
         SendRaw(QStringLiteral("USER %1 0 * :%2").arg(Username.isEmpty() ? Nick : Username, RealName));
     });
@@ -73,13 +73,13 @@ void TIRCClient::Quit(const QString &reason, bool force)
         setState(StDisconnected);
 }
 
-bool TIRCClient::SendRaw(const QString &lineIn, QString *error)
+bool TIRCClient::SendRaw(const QString &lineIn, QString *error, bool secret)
 {
     const QString line = SafeIRCLine(lineIn);
     if (!WriteBytes(line.toUtf8() + "\r\n", error))
         return false;
     if (Log)
-        Log->Sent(line);
+        Log->Sent(line, secret);
     return true;
 }
 

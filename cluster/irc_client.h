@@ -57,7 +57,8 @@ public:
     void ConnectAndLogOn(int timeoutMs);
     // Sends QUIT with the reason and ends the link; forced: ends it at once.
     void Quit(const QString &reason, bool force);
-    bool SendRaw(const QString &line, QString *error = nullptr);
+    // A secret line (a login script's, the PASS line) is masked in the traffic log.
+    bool SendRaw(const QString &line, QString *error = nullptr, bool secret = false);
     bool Join(const QString &channel, QString *error = nullptr);
     bool Part(const QString &channel, const QString &reason, QString *error = nullptr);
     bool Say(const QString &target, const QString &text, QString *error = nullptr);

@@ -193,12 +193,12 @@ void TIRCServer::CloseLink(bool force)
     IRCClient()->Quit(closingReason(), force);
 }
 
-bool TIRCServer::SendText(const QString &text, bool)
+bool TIRCServer::SendText(const QString &text, bool secret)
 {
     if (Connecting)
         return true;
     QString error;
-    if (!IRCClient()->SendRaw(text, &error)) {
+    if (!IRCClient()->SendRaw(text, &error, secret)) {
         HandleError(0, error);
         return false;
     }

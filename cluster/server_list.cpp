@@ -2,11 +2,13 @@
 
 #include "cluster/logging.h"
 #include "core/base/program_environment.h"
+#include "core/outside/secret_store.h"
 #include "platform/files/whole_file.h"
 
 #include <QBuffer>
 #include <QDataStream>
 #include <QFile>
+#include <QRegularExpression>
 
 namespace {
 
@@ -67,6 +69,82 @@ void writeText(QDataStream &out, const QString &text)
     const QByteArray bytes = text.toUtf8();
     out << quint32(bytes.size());
     out.writeRawData(bytes.constData(), int(bytes.size()));
+}
+
+// What a login script sends ("/S ...") may be a password: in the file each such argument is a
+// reference into the key store. The own call alone ("$$$$", "$$$$-2") holds nothing secret and stays.
+const QString kSecretSection = QStringLiteral("Telnetservers");
+
+QString secretReference(int n)
+{
+    return QStringLiteral("{keystore:%1}").arg(n);
+}
+
+QString secretKey(qint32 recId, int n)
+{
+    return TSecretStore::KeyOf(kSecretSection, QStringLiteral("%1/%2").arg(recId).arg(n));
+}
+
+// The script line's command and argument when it is a send command: the text before the argument
+// (kept as written) and the argument.
+bool sendArgument(const QString &line, QString &head, QString &argument)
+{
+    const QString trimmed = line.trimmed();
+    if (!trimmed.startsWith(u'/'))
+        return false;
+    const qsizetype blank = trimmed.indexOf(u' ');
+    QString command = blank < 0 ? trimmed : trimmed.left(blank);
+    command.remove(u'/');
+    if (blank < 0 || !command.startsWith(u'S', Qt::CaseInsensitive))
+        return false;
+    argument = trimmed.mid(blank + 1).trimmed();
+    head = line.left(line.indexOf(trimmed) + blank + 1);
+    static const QRegularExpression callOnly(QStringLiteral("^\\$\\$\\$\\$(-\\d*)?$"));
+    return !argument.isEmpty() && !callOnly.match(argument).hasMatch();
+}
+
+// The script with its send arguments moved to the key store; keys beyond the last one used go.
+QString scriptForFile(const TServerRow &row)
+{
+    QStringList lines = row.Script.split(u'\n');
+    int n = 0;
+    for (QString &line : lines) {
+        const bool cr = line.endsWith(u'\r');
+        QString head, argument;
+        if (!sendArgument(cr ? line.chopped(1) : line, head, argument) ||
+            argument.startsWith(QLatin1String("{keystore:")))
+            continue;
+        ++n;
+        if (!SecretStore().Write(secretKey(row.RecId, n), argument)) {
+            qCWarning(lcCluster) << "a login script line stays in the server list: no place took it";
+            --n;
+            continue;
+        }
+        line = head + secretReference(n) + (cr ? QStringLiteral("\r") : QString());
+    }
+    for (int k = n + 1; !SecretStore().Read(secretKey(row.RecId, k)).isEmpty(); ++k)
+        SecretStore().Remove(secretKey(row.RecId, k));
+    return lines.join(u'\n');
+}
+
+// The script as the file has it, with each reference replaced by what the key store holds.
+QString scriptFromFile(const QString &script, qint32 recId)
+{
+    static const QRegularExpression reference(QStringLiteral("\\{keystore:(\\d+)\\}"));
+    if (!script.contains(QLatin1String("{keystore:")))
+        return script; // also an older file with its lines in clear: they move at the next save
+    QStringList lines = script.split(u'\n');
+    for (QString &line : lines) {
+        const QRegularExpressionMatch m = reference.match(line);
+        if (!m.hasMatch())
+            continue;
+        const QString value = SecretStore().Read(secretKey(recId, m.captured(1).toInt()));
+        if (value.isEmpty())
+            qCWarning(lcCluster) << "a login script line is missing from the key store";
+        else
+            line.replace(m.capturedStart(), m.capturedLength(), value);
+    }
+    return lines.join(u'\n');
 }
 
 } // namespace
@@ -168,9 +246,10 @@ bool TServerList::LoadFromFile(const QString &fileName)
             else if (n == QLatin1String("RecId"))
                 row.RecId = number;
         }
-        Fit(row);
         if (row.RecId <= 0)
             row.RecId = m_nextRecId;
+        row.Script = scriptFromFile(row.Script, row.RecId);
+        Fit(row);
         m_nextRecId = std::max(m_nextRecId, row.RecId + 1);
         Rows.push_back(std::move(row));
     }
@@ -201,7 +280,7 @@ bool TServerList::SaveToFile(const QString &fileName, QString *error) const
         writeText(out, row.Description);
         writeText(out, row.AltHost);
         writeText(out, row.Port);
-        writeText(out, row.Script);
+        writeText(out, scriptForFile(row));
         out << quint8(row.Autostart ? 1 : 0);
         writeText(out, row.Type);
         out << row.RecId;

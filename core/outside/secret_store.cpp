@@ -172,7 +172,12 @@ QString SecretFileName()
 TSecretStore::TSecretStore() : TSecretStore(MakeKeychainBackend()) {}
 
 TSecretStore::TSecretStore(std::unique_ptr<TSecretBackend> primary)
-    : m_primary(std::move(primary)), m_file(MakeSecretFileBackend())
+    : TSecretStore(std::move(primary), MakeSecretFileBackend())
+{
+}
+
+TSecretStore::TSecretStore(std::unique_ptr<TSecretBackend> primary, std::unique_ptr<TSecretBackend> file)
+    : m_primary(std::move(primary)), m_file(std::move(file))
 {
 }
 
@@ -194,16 +199,27 @@ QString TSecretStore::KeyOf(const QString &section, const QString &key)
     return section + QLatin1Char('/') + key;
 }
 
-QString TSecretStore::Read(const QString &key)
+QString TSecretStore::Read(const QString &key, Fallback fallback)
 {
     if (TSecretBackend *p = primary())
         if (const auto v = p->Read(key))
             return *v;
+    if (fallback == FallbackMemory) {
+        if (const auto it = m_memory.find(key); it != m_memory.end())
+            return it->second;
+        const auto older = m_file->Read(key);
+        if (!older)
+            return {};
+        // a value an older version wrote to the file is kept for this run only
+        m_memory[key] = *older;
+        m_file->Remove(key);
+        return *older;
+    }
     // also where the key store refused an earlier write
     return m_file->Read(key).value_or(QString());
 }
 
-bool TSecretStore::Write(const QString &key, const QString &value)
+bool TSecretStore::Write(const QString &key, const QString &value, Fallback fallback)
 {
     if (value.isEmpty()) {
         Remove(key);
@@ -211,10 +227,16 @@ bool TSecretStore::Write(const QString &key, const QString &value)
     }
     if (TSecretBackend *p = primary(); p && p->Write(key, value)) {
         m_file->Remove(key);
+        m_memory.erase(key);
         m_usedFallback = false;
         return true;
     }
     m_usedFallback = true;
+    if (fallback == FallbackMemory) {
+        m_memory[key] = value;
+        m_file->Remove(key);
+        return true;
+    }
     return m_file->Write(key, value);
 }
 
@@ -222,6 +244,7 @@ void TSecretStore::Remove(const QString &key)
 {
     if (TSecretBackend *p = primary())
         p->Remove(key);
+    m_memory.erase(key);
     m_file->Remove(key);
 }
 

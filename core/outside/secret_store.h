@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -30,17 +31,26 @@ QString SecretFileName();
 
 class TSecretStore {
 public:
+    // Where a value may go when no key store answers: the owner-only file, or (for what must never
+    // reach the disk) only the memory of this run.
+    enum Fallback { FallbackFile, FallbackMemory };
+
     // The key store when one answers, else the file.
     TSecretStore();
     // A given place (tests); the file stays the fallback when it refuses.
     explicit TSecretStore(std::unique_ptr<TSecretBackend> primary);
+    // A given place and a given fallback file (tests).
+    TSecretStore(std::unique_ptr<TSecretBackend> primary, std::unique_ptr<TSecretBackend> file);
     ~TSecretStore();
 
-    // Empty when nothing is stored.
-    QString Read(const QString &key);
-    // An empty value removes the key. False when neither place took it.
-    bool Write(const QString &key, const QString &value);
+    // Empty when nothing is stored. With FallbackMemory and no key store, a value an older version
+    // left in the file is taken into memory and leaves the file.
+    QString Read(const QString &key, Fallback fallback = FallbackFile);
+    // An empty value removes the key. False when no place took it.
+    bool Write(const QString &key, const QString &value, Fallback fallback = FallbackFile);
     void Remove(const QString &key);
+    // Whether the desktop's key store answers.
+    bool HasKeyStore() { return primary() != nullptr; }
 
     // The value of a login that older versions kept in the settings file: a non-empty value found
     // there is written to the store and, once the store holds it, deleted from the settings file.
@@ -56,6 +66,7 @@ private:
 
     std::unique_ptr<TSecretBackend> m_primary;
     std::unique_ptr<TSecretBackend> m_file;
+    std::map<QString, QString> m_memory;
     bool m_probed = false;
     bool m_primaryOk = false;
     bool m_usedFallback = false;

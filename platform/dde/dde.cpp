@@ -2,11 +2,16 @@
 
 #include <QCoreApplication>
 #include <QDataStream>
+#include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTimer>
 
+#include <cerrno>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tnk::dde {
@@ -100,13 +105,42 @@ bool TakeFrames(QLocalSocket &socket, QByteArray &buffer, QList<QByteArray> &fra
     return buffer.size() <= kMaxFrame + 4;
 }
 
+QString SocketFolder()
+{
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    const QString folder = runtime.isEmpty()
+                               ? QDir::tempPath() + QStringLiteral("/tarnwick-dde-%1").arg(uint(getuid()))
+                               : QFile::decodeName(runtime) + QStringLiteral("/tarnwick-dde");
+    const QByteArray path = QFile::encodeName(folder);
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+        return {};
+    // a folder someone else made or linked in its place is not used: whoever can enter it could
+    // replace the sockets
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid())
+        return {};
+    if ((st.st_mode & 0777) != 0700 && ::chmod(path.constData(), 0700) != 0)
+        return {};
+    return folder;
+}
+
 QString SocketName(const QString &service)
 {
     QString clean;
     for (const QChar c : service.toUpper())
         if ((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_' || c == u'-')
             clean += c;
-    return QStringLiteral("tnk-dde-%1-%2").arg(uint(getuid())).arg(clean.left(64));
+    const QString folder = SocketFolder();
+    return folder.isEmpty() ? QString() : folder + QStringLiteral("/dde-") + clean.left(64);
+}
+
+bool PeerIsThisUser(qintptr socketDescriptor)
+{
+    struct ucred peer {};
+    socklen_t size = sizeof peer;
+    return socketDescriptor >= 0 &&
+           ::getsockopt(int(socketDescriptor), SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 &&
+           size == sizeof peer && peer.uid == getuid();
 }
 
 // ---------------------------------------------------------------------------
@@ -137,6 +171,8 @@ bool TDdeServer::Listen()
     if (IsListening())
         return true;
     const QString name = SocketName(m_service);
+    if (name.isEmpty())
+        return false;
     {
         QLocalSocket probe;
         probe.connectToServer(name);
@@ -153,6 +189,11 @@ bool TDdeServer::Listen()
 void TDdeServer::onConnection()
 {
     while (QLocalSocket *s = m_server->nextPendingConnection()) {
+        if (!PeerIsThisUser(s->socketDescriptor())) {
+            s->abort();
+            s->deleteLater();
+            continue;
+        }
         auto client = std::make_unique<Client>();
         client->socket.reset(s);
         s->setParent(nullptr);
@@ -356,7 +397,8 @@ bool TDdeClientConv::OpenLink()
     connect(m_socket.get(), &QLocalSocket::readyRead, this, &TDdeClientConv::onReadyRead);
     connect(m_socket.get(), &QLocalSocket::disconnected, this, [this] { emit Closed(); });
     m_socket->connectToServer(SocketName(m_service));
-    if (m_socket->state() != QLocalSocket::ConnectedState && !m_socket->waitForConnected(TimeoutMs)) {
+    if ((m_socket->state() != QLocalSocket::ConnectedState && !m_socket->waitForConnected(TimeoutMs)) ||
+        !PeerIsThisUser(m_socket->socketDescriptor())) {
         m_socket->disconnect(this);
         m_socket.reset();
         return false;

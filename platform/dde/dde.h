@@ -21,8 +21,13 @@ namespace tnk::dde {
 
 constexpr int kMaxFrame = 64 * 1024;
 
-// The socket name of a service (per user, without regard to case).
+// The folder of this user's sockets, made with mode 0700 (the session's runtime folder, else the
+// temporary folder); empty when it cannot be had for this user alone.
+QString SocketFolder();
+// The socket path of a service (per user, without regard to case); empty without a socket folder.
 QString SocketName(const QString &service);
+// Whether the process at the other end of a connected local socket runs as this user.
+bool PeerIsThisUser(qintptr socketDescriptor);
 
 // The frames local-socket peers exchange: a 32-bit length, then the payload.
 QByteArray FrameBytes(const QByteArray &payload);

@@ -295,6 +295,22 @@ TEST_F(AgwLinkTest, SpotSplitOverTwoMonitoredFramesIsStoredWhole)
     EXPECT_EQ(list->FindLine(0, 1)->GetComment(), "QRZ");
 }
 
+TEST_F(AgwLinkTest, SpotSplitOverTwoNulTerminatedFramesIsStoredWhole)
+{
+    // the engine's data ends in CR NUL: the CR closes the frame, not the spot's line
+    TPKList *list = GetPKList();
+    engine.send('I', QStringLiteral("STA1"),
+                QByteArray(" 1:Fm STA1 To DX <UI pid=F0 Len=26 >[12:34:56]\rDX de S1: 14025.0 XX1AA CQ\r") +
+                    QByteArray(1, '\0'));
+    engine.send('I', QStringLiteral("STA1"),
+                QByteArray(" 1:Fm STA1 To DX <UI pid=F0 Len=11 >[12:34:58]\r EU5 1234Z\r\r") +
+                    QByteArray(2, '\0'));
+    ASSERT_TRUE(WaitFor([&] { return list->Count(0) == 1; }));
+    EXPECT_EQ(list->FindLine(0, 0)->Text, "S1: 14025.0 XX1AA CQ EU5 1234Z");
+    EXPECT_EQ(list->FindLine(0, 0)->GetDXCall(), "XX1AA");
+    EXPECT_EQ(list->FindLine(0, 0)->IOTA, "EU-005");
+}
+
 TEST_F(AgwLinkTest, PortListGivesThePorts)
 {
     engine.send('G', QString(), "2;Port1 Sound card 1200 baud;Port2 TNC on /dev/ttyS0;");

@@ -1,5 +1,7 @@
 #include "cluster_fixture.h"
 
+#include "core/outside/secret_store.h"
+
 #include "core/base/settings_file.h"
 
 namespace tnk::test {
@@ -30,6 +32,8 @@ void ClusterTest::SetUp()
 {
     home = std::make_unique<TempHome>();
     ResetSettingsIni();
+    ResetSecretStore(
+        std::make_unique<TSecretStore>(MakeSecretFileBackend(home->file(QStringLiteral("secrets")))));
     FreePKList();
     SetSpotCheckFactory([data = check] { return std::make_unique<TFakeSpotCheck>(data); });
     SetOwnCallSource([this] { return ownCall; });
@@ -53,6 +57,7 @@ void ClusterTest::TearDown()
     for (const auto &c : m_connections)
         QObject::disconnect(c);
     FreePKList();
+    ResetSecretStore();
     SetSpotCheckFactory({});
     SetOwnCallSource({});
     ResetSettingsIni();

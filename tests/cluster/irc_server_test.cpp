@@ -2,10 +2,13 @@
 // cluster traffic of the DX channel and the spot service.
 #include "cluster/irc_server.h"
 #include "cluster/tcp_controller.h"
+#include "cluster/traffic_log.h"
 #include "core/base/product_name.h"
 #include "core/base/settings_file.h"
 #include "core/seams/map_seam.h"
 #include "irc_peer.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -120,6 +123,24 @@ TEST_F(IRCServerTest, TrafficOfTheDXChannel)
     EXPECT_EQ(cqdx->lines[2].text, "WWV: SFI=75 A=5");
     EXPECT_EQ(SettingsIni().ReadFloat(QStringLiteral("Propagation"), QStringLiteral("SunSpotNumbers")), 12);
     EXPECT_EQ(cqdx->lines[3].code, 1);
+}
+
+TEST_F(IRCServerTest, TrafficLogMasksWhatTheLoginScriptSends)
+{
+    TIRCServer *c =
+        Connect(QStringLiteral("#CQDX"), false, QStringLiteral("/S PRIVMSG NickServ :IDENTIFY hunter2"));
+    ASSERT_NE(c, nullptr);
+    c->LogFile()->SetActive(true);
+    irc.say("friend", "#CQDX", "anyone on 20?");
+    ASSERT_TRUE(irc.waitForLine("PRIVMSG NickServ :IDENTIFY hunter2"));
+    c->SendLine(QStringLiteral("PRIVMSG #CQDX :hello"));
+    ASSERT_TRUE(irc.waitForLine("PRIVMSG #CQDX :hello"));
+    QFile log(c->LogFile()->FileName());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray text = log.readAll();
+    EXPECT_TRUE(text.contains("Sent: ********"));
+    EXPECT_TRUE(text.contains("Sent: PRIVMSG #CQDX :hello"));
+    EXPECT_FALSE(text.contains("hunter2")) << text.constData();
 }
 
 TEST_F(IRCServerTest, PrivateMessagesAndTheSpotService)

@@ -2,14 +2,15 @@
 #include "cluster/server_connection.h"
 #include "cluster/tcp_controller.h"
 #include "cluster/traffic_log.h"
+#include "core/outside/secret_store.h"
 #include "platform/files/whole_file.h"
 #include "server_fixture.h"
 
 #include <QFile>
 #include <QFileInfo>
 
-#include <gtest/gtest.h>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 using namespace tnk::test;
@@ -87,6 +88,58 @@ TEST_F(ServerListTest, RowsReadBackFieldByFieldFromAnOwnerOnlyFile)
     home->writeFile(QStringLiteral("Telnetservers.Bin"), "[Serverlist]\nHost=x\n");
     EXPECT_FALSE(read.Load());
     EXPECT_TRUE(read.Rows.empty());
+}
+
+namespace {
+class NoKeyStore : public TSecretBackend {
+public:
+    bool Available() override { return false; }
+    std::optional<QString> Read(const QString &) override { return std::nullopt; }
+    bool Write(const QString &, const QString &) override { return false; }
+    bool Remove(const QString &) override { return true; }
+};
+} // namespace
+
+TEST_F(ServerListTest, WhatLoginScriptsSendLivesInTheKeyStoreAndOldFilesStillRead)
+{
+    TServerList list = threeRows();
+    list.Rows[1].Script = QStringLiteral("Join=#CQDX\n/S PRIVMSG NickServ :IDENTIFY swordfish");
+    // an older file: its lines in clear (here: no place took them)
+    home->writeFile(QStringLiteral("blocked"), "a file, not a folder");
+    ResetSecretStore(std::make_unique<TSecretStore>(std::make_unique<NoKeyStore>(),
+                                                    MakeSecretFileBackend(home->file("blocked/secrets"))));
+    ASSERT_TRUE(list.Save());
+    EXPECT_TRUE(home->readFile(QStringLiteral("Telnetservers.Bin")).contains("secret!pass"));
+
+    ResetSecretStore(std::make_unique<TSecretStore>(MakeSecretFileBackend(home->file("store"))));
+    TServerList old;
+    ASSERT_TRUE(old.Load());
+    EXPECT_EQ(old.Rows[0].Script, list.Rows[0].Script);
+    // the next save moves them
+    ASSERT_TRUE(old.Save());
+    const QByteArray file = home->readFile(QStringLiteral("Telnetservers.Bin"));
+    EXPECT_FALSE(file.contains("secret!pass")) << file.constData();
+    EXPECT_FALSE(file.contains("swordfish"));
+    EXPECT_TRUE(file.contains("/S $$$$")); // the own call alone is no secret
+    EXPECT_EQ(SecretStore().Read(
+                  TSecretStore::KeyOf("Telnetservers", QStringLiteral("%1/1").arg(old.Rows[0].RecId))),
+              "secret!pass");
+    TServerList read;
+    ASSERT_TRUE(read.Load());
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(read.Rows[i].Script, list.Rows[i].Script) << i;
+
+    // a script that sends less leaves no old line in the store
+    read.Rows[0].Script = QStringLiteral("/W login\r\n/S $$$$");
+    ASSERT_TRUE(read.Save());
+    EXPECT_TRUE(
+        SecretStore()
+            .Read(TSecretStore::KeyOf("Telnetservers", QStringLiteral("%1/1").arg(read.Rows[0].RecId)))
+            .isEmpty());
+    TServerList again;
+    ASSERT_TRUE(again.Load());
+    EXPECT_EQ(again.Rows[0].Script, "/W login\r\n/S $$$$");
+    EXPECT_EQ(again.Rows[1].Script, list.Rows[1].Script);
 }
 
 TEST_F(ServerListTest, FullDiskKeepsTheOldListAndAWiderModeIsNarrowed)

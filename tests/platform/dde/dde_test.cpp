@@ -2,10 +2,21 @@
 
 #include <QCoreApplication>
 #include <QDataStream>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace tnk::dde;
 
@@ -136,6 +147,93 @@ TEST_F(DdeTest, OversizedFrameDropsThePeerAndOnlyOneServerPerName)
     TDdeServer second(QStringLiteral("TNKTESTSRV"));
     EXPECT_FALSE(second.Listen());
     EXPECT_TRUE(server.IsListening());
+}
+
+// The sockets lie in a folder of this user alone, made so or narrowed; one that is not the user's
+// (here a link put in its place) is not used at all.
+TEST(DdeSocketFolder, SocketsLieInAFolderOfThisUserAlone)
+{
+    QTemporaryDir runtime;
+    const QByteArray previous = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    const QString folder = runtime.filePath(QStringLiteral("tarnwick-dde"));
+    ASSERT_EQ(::mkdir(QFile::encodeName(folder).constData(), 0755), 0);
+    EXPECT_EQ(SocketFolder(), folder);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(st.st_uid, getuid());
+    EXPECT_EQ(QFileInfo(SocketName(QStringLiteral("TNKFOLDER"))).absolutePath(), folder);
+    {
+        TDdeServer server(QStringLiteral("TNKFOLDER"));
+        ASSERT_TRUE(server.Listen());
+        EXPECT_TRUE(QFileInfo::exists(SocketName(QStringLiteral("TNKFOLDER"))));
+    }
+
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(QFile::link(elsewhere.path(), folder));
+    EXPECT_TRUE(SocketFolder().isEmpty());
+    EXPECT_TRUE(SocketName(QStringLiteral("TNKFOLDER")).isEmpty());
+    TDdeServer refused(QStringLiteral("TNKFOLDER"));
+    EXPECT_FALSE(refused.Listen());
+    if (previous.isEmpty())
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
+        qputenv("XDG_RUNTIME_DIR", previous);
+}
+
+// A peer of another user is told apart by the credentials the system gives for the connection.
+TEST(DdePeer, OnlyAPeerOfThisUserCounts)
+{
+    QTemporaryDir dir;
+    const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("s")));
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.constData());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 2), 0);
+    ::chmod(QFile::encodeName(dir.path()).constData(), 0777);
+    ::chmod(path.constData(), 0777);
+
+    const auto connectAs = [&](uid_t uid) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (uid != getuid() && (::setgid(uid) != 0 || ::setuid(uid) != 0))
+                ::_exit(2);
+            const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            if (::connect(s, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
+                ::_exit(3);
+            char byte = 0;
+            (void)!::read(s, &byte, 1); // until the test has looked
+            ::_exit(0);
+        }
+        return child;
+    };
+    const auto peerOf = [&](uid_t uid, bool &same) {
+        const pid_t child = connectAs(uid);
+        ASSERT_GT(child, 0);
+        const int accepted = ::accept(listener, nullptr, nullptr);
+        ASSERT_GE(accepted, 0);
+        same = PeerIsThisUser(accepted);
+        ::close(accepted);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    };
+    bool same = false;
+    peerOf(getuid(), same);
+    EXPECT_TRUE(same);
+    if (getuid() == 0) {
+        peerOf(65534, same);
+        EXPECT_FALSE(same);
+    }
+    EXPECT_FALSE(PeerIsThisUser(-1));
+    ::close(listener);
+    if (getuid() != 0)
+        GTEST_SKIP() << "a peer of another user needs a test run as root";
 }
 
 } // namespace
