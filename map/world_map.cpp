@@ -258,6 +258,26 @@ void TWorldMap::SetupLayers()
     }
 }
 
+void TWorldMap::ApplyDeliveredDefaults(double ownLon, double ownLat)
+{
+    fMap.NeededLineColor = DefaultNeededColor;
+    fMap.WorkedLineColor = DefaultWorkedColor;
+    fMap.ConfirmedLineColor = DefaultConfirmedColor;
+    const bool own = ownLon != 0 || ownLat != 0;
+    fMap.CenterLongitude = own ? (ownLon > 180 ? ownLon - 360 : ownLon) : DefaultCenterLongitude;
+    fMap.CenterLatitude = own ? ownLat : DefaultCenterLatitude;
+    fMap.Projection.SetCenter(fMap.CenterLongitude, fMap.CenterLatitude);
+    fMap.Projection.ScaleFactor =
+        1.0 / UnitToGlobeUnits(DefaultKilometersPerPixel, TGlobeUnitTypes::Kilometer, 1.0);
+    fMap.RequestRedraw();
+}
+
+void TWorldMap::ShowOwnStation(const QString &call, double ownLon, double ownLat)
+{
+    if (ownLon != 0 || ownLat != 0)
+        PlaceStationMarker(point(ownLon, ownLat), OwnStationMarkerID, call);
+}
+
 bool TWorldMap::SignalPathVisible() const
 {
     const TGlobeLayer *layer = Layer(SignalPathLayerName);

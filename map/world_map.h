@@ -34,6 +34,17 @@ constexpr qint32 SpotPathID = 3;
 // the program's own name; the extension always becomes ".ENV".
 QString ResolveEnvFileName(const QString &name, const QString &programDir, const QString &programFile);
 
+// The status colours a new program folder starts with (blue-green-red values): they stand out on the
+// sea, on land and from the station markers.
+constexpr TColorValue DefaultNeededColor = 0x0000FF;    // red
+constexpr TColorValue DefaultWorkedColor = 0xFF0000;    // blue
+constexpr TColorValue DefaultConfirmedColor = 0x008000; // green
+// Where a new program folder's map looks when the own station has no position (degrees).
+constexpr double DefaultCenterLongitude = 10, DefaultCenterLatitude = 50;
+// Kilometres per pixel of a new folder's view: near enough that entity names and worked squares
+// are drawn, far enough to show a continent.
+constexpr double DefaultKilometersPerPixel = 7;
+
 class TWorldMap {
 public:
     explicit TWorldMap(TGlobe4 &map);
@@ -65,6 +76,12 @@ public:
     void SetupLayers();
     bool SignalPathVisible() const;
     void SetSignalPathVisible(bool visible);
+
+    // The settings of a map without environment file: the status colours above and a view centred on
+    // the own station (degrees; 0/0 is none).
+    void ApplyDeliveredDefaults(double ownLon, double ownLat);
+    // The own-station marker where the own station is; nothing without a position (0/0).
+    void ShowOwnStation(const QString &call, double ownLon, double ownLat);
 
     // Own station (51) or partner (50) marker; other kinds place nothing.
     TGeoDataObject *PlaceStationMarker(const TGlobePoint &point, qint32 kind, const QString &call);

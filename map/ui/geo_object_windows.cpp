@@ -266,7 +266,13 @@ void TEditGeoObjDlg::LoadFromFile()
 {
     if (!fObject)
         return;
-    ApplyGeoObjectText(*fObject, ParseGeoObjectLines(ReadGeoObjectFile(FileName())), false, false);
+    QString error;
+    const QStringList lines = ReadGeoObjectFile(FileName(), &error);
+    if (!error.isEmpty()) {
+        ShowErrorMessage(error, this);
+        return;
+    }
+    ApplyGeoObjectText(*fObject, ParseGeoObjectLines(lines), false, false);
     const std::unique_ptr<TGeoDataObject> backup = std::move(fBackup);
     FillGrid();
     fBackup = backup->Clone();
@@ -520,7 +526,13 @@ void TWrldMapObjects::ImportFile()
     QString name = fileName();
     if (QDir::isRelativePath(name))
         name = ProgramDir() + name;
-    const TGeoObjectText text = ParseGeoObjectLines(ReadGeoObjectFile(name));
+    QString error;
+    const QStringList lines = ReadGeoObjectFile(name, &error);
+    if (!error.isEmpty()) {
+        ShowErrorMessage(error, this);
+        return;
+    }
+    const TGeoObjectText text = ParseGeoObjectLines(lines);
     TGeoDataObject *target = nullptr;
     for (int i = 0; i < fList->count() && !target; ++i)
         if (fList->item(i)->text() == text.Title)

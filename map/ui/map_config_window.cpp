@@ -311,11 +311,14 @@ void TwrldMapConfigForm::LoadEnvironment()
         return;
     }
     fMap.ClearEnvironment();
+    QString error;
     if (TMapForm *w = MapWindow())
-        w->LoadMapEnvironment(file);
+        error = w->LoadMapEnvironment(file);
     else
-        fMap.SetEnvironmentFile(file);
+        fMap.SetEnvironmentFile(file, &error);
     RefreshLayers();
+    if (!error.isEmpty())
+        ShowErrorMessage(error, this);
 }
 
 void TwrldMapConfigForm::SaveEnvironmentFile()

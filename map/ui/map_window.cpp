@@ -27,6 +27,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDate>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -68,6 +69,23 @@ tnk::jet::Connection *countryConnection()
 {
     TZDQ_ADOConnection *db = GetCtryDBForm().MCtryDB;
     return db && db->Connected() ? &db->Jet() : nullptr;
+}
+
+// The call of the current own station; empty when there is none.
+QString ownCall()
+{
+    tnk::jet::Connection *log = logConnection();
+    if (!log || LogDBState().CurrentMyQTHID == 0)
+        return {};
+    try {
+        auto q = log->query(S("SELECT MY_CALL FROM MYQTH WHERE MY_QTHID = :ID"),
+                            {{S("ID"), LogDBState().CurrentMyQTHID}});
+        return q.next() ? q.value(0).toString() : QString();
+    } catch (const std::exception &e) {
+        // the marker then stands without a title
+        qCDebug(lcMap) << "own call:" << e.what();
+        return {};
+    }
 }
 
 const char *const ProjectionNames[] = {
@@ -383,20 +401,29 @@ void TMapForm::fillBandBoxes()
     fDXCCBand->setCurrentIndex(0);
 }
 
-void TMapForm::LoadMapEnvironment(const QString &fileName)
+QString TMapForm::LoadMapEnvironment(const QString &fileName)
 {
     TGlobe4 &map = Map();
     map.ClearEnvironment();
-    map.SetEnvironmentFile(
-        ResolveEnvFileName(fileName, ProgramDir(), QCoreApplication::applicationFilePath()));
-    if (map.EnvironmentFile.isEmpty())
+    const QString file = ResolveEnvFileName(fileName, ProgramDir(), QCoreApplication::applicationFilePath());
+    QString error;
+    if (map.SetEnvironmentFile(file, &error) || !QFileInfo::exists(file))
+        error.clear();
+    else
+        // the map starts with its default layers, as without a file
+        qCWarning(lcMap) << error;
+    if (map.EnvironmentFile.isEmpty()) {
         for (const char *layer :
              {"TGWorld.lyr", "TGCities.lyr", "TGLakes.lyr", "TGRivers.lyr", "TGStates.lyr"})
             map.AddLayerFromFile(ProgramDir() + S("Maps/") + QString::fromLatin1(layer));
+        fWorld->ApplyDeliveredDefaults(LogDBState().MyLongitude, LogDBState().MyLatitude);
+    }
     SetupLayers();
+    fWorld->ShowOwnStation(ownCall(), LogDBState().MyLongitude, LogDBState().MyLatitude);
     if (TGlobeLayer *layer = fWorld->Layer(SignalPathLayerName))
         layer->Visible = fWorld->SignalPathSwitch;
     SyncDisplayButtons();
+    return error;
 }
 
 void TMapForm::SetupLayers()

@@ -44,7 +44,8 @@ public:
     TGlobeWidget *Globe() const { return fGlobe; }
     TFormINI *Ini() const { return fIni; }
 
-    void LoadMapEnvironment(const QString &fileName);
+    // Empty, or why an existing file was not loaded (the map then has its default layers).
+    QString LoadMapEnvironment(const QString &fileName);
     void SetupLayers();
     void SyncDisplayButtons();
     void ColourGridSquares();

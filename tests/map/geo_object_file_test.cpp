@@ -103,3 +103,26 @@ TEST(GeoObjectFile, AnUnreadableSinglePointStopsWithTheReadersError)
     EXPECT_EQ(o.Title, "X");
     EXPECT_EQ(o.Location, PointFromDegrees(1, 1));
 }
+
+TEST(GeoObjectFile, TitlesAreWrittenInWindows1252WhenTheyFitElseInUtf8)
+{
+    tnk::test::TempHome home;
+    struct Case {
+        const char *title;
+        QByteArray bytes; // the title line as it stands in the file
+    };
+    const Case cases[] = {{"Wörthersee ä", "Title=W\xF6rthersee \xE4\r\n"},
+                          {"Łódź ä", "Title=\xC5\x81\xC3\xB3"
+                                     "d\xC5\xBA \xC3\xA4\r\n"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.title);
+        TGeoDataObject o;
+        o.Title = QString::fromUtf8(c.title);
+        o.Location = PointFromDegrees(14, 46.6);
+        ASSERT_TRUE(ExportGeoObject(o, true, "lake.txt", home.path()));
+        QFile f(home.file("lake.txt"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(f.readAll().startsWith(c.bytes));
+        EXPECT_EQ(ParseGeoObjectLines(ReadGeoObjectFile(home.file("lake.txt"))).Title, o.Title);
+    }
+}

@@ -286,3 +286,91 @@ TEST_F(MapWindowTest, Screenshot)
             colours.insert(shot.pixel(x, y));
     EXPECT_GT(colours.size(), 20);
 }
+
+namespace {
+
+// Within `reach` pixels of `at`, a pixel close to `colour`.
+bool ColourNear(const QImage &image, const QPoint &at, int reach, const QColor &colour)
+{
+    for (int y = at.y() - reach; y <= at.y() + reach; ++y)
+        for (int x = at.x() - reach; x <= at.x() + reach; ++x) {
+            if (!image.rect().contains(x, y))
+                continue;
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
+                    std::abs(c.blue() - colour.blue()) <
+                60)
+                return true;
+        }
+    return false;
+}
+
+} // namespace
+
+TEST_F(MapWindowTest, ANewFolderShowsTheLogsEntitiesInTheirColoursAndTheOwnStation)
+{
+    LogDBState().MyLongitude = 8.7;
+    LogDBState().MyLatitude = 50.1;
+    TMapForm *w = Open();
+    ASSERT_NE(w, nullptr);
+    TGlobe4 &map = w->Map();
+    EXPECT_EQ(map.NeededLineColor, DefaultNeededColor);
+    EXPECT_EQ(map.WorkedLineColor, DefaultWorkedColor);
+    EXPECT_EQ(map.ConfirmedLineColor, DefaultConfirmedColor);
+    EXPECT_DOUBLE_EQ(map.CenterLongitude, 8.7);
+    EXPECT_DOUBLE_EQ(map.CenterLatitude, 50.1);
+
+    // a confirmed and a worked entity; the third has no QSO
+    tnk::jet::Connection log;
+    log.open(home.file("log.db"), tnk::jet::OpenMode::CreateNew);
+    log.executeNative("CREATE TABLE LOGBOOK (L_QSONR INTEGER, L_QTHID INTEGER, L_BANDID INTEGER, "
+                      "L_QSL_RECEIVED INTEGER, L_LOTW_RECEIVED INTEGER, L_INCOMPLETE INTEGER)");
+    log.executeNative("CREATE TABLE PQTH (P_QTHID INTEGER, P_QTHLOCATOR TEXT, P_DXCC TEXT)");
+    log.executeNative("INSERT INTO PQTH VALUES (1, 'JO62', 'DL'), (2, 'JN18', 'F'), (3, 'JN19', 'F')");
+    log.executeNative(
+        "INSERT INTO LOGBOOK VALUES (1, 1, 6, 1, 0, 0), (2, 2, 6, 0, 0, 0), (3, 3, 4, 0, 0, 0)");
+    tnk::jet::Connection country;
+    country.open(home.file("ctry.db"), tnk::jet::OpenMode::CreateNew);
+    country.executeNative(
+        "CREATE TABLE DXCC_TAB (DXCC_ABBR TEXT, CTRYINFOID INTEGER, DELETED TEXT, DXCC_NAME INTEGER)");
+    country.executeNative("CREATE TABLE CTRY_INFO_TAB (CTRYINFOID INTEGER, LONGITUDE REAL, LATITUDE REAL)");
+    country.executeNative("CREATE TABLE CTRY_STR_TAB (STRID INTEGER, LANGUAGEID INTEGER, STR TEXT)");
+    country.executeNative("INSERT INTO DXCC_TAB VALUES ('DL', 1, '', 1), ('F', 2, '', 2), ('OE', 3, '', 3)");
+    country.executeNative(
+        "INSERT INTO CTRY_INFO_TAB VALUES (1, 13.4, 52.5), (2, 2.3, 48.9), (3, 16.4, 48.2)");
+    country.executeNative(
+        "INSERT INTO CTRY_STR_TAB VALUES (1, 1, 'Germany'), (2, 1, 'France'), (3, 1, 'Austria')");
+    w->World().ColourCountries(log, &country, 1, -1);
+    w->show();
+    QCoreApplication::processEvents();
+
+    const QImage shot = w->Globe()->grab().toImage();
+    ASSERT_TRUE(shot.save(QStringLiteral(TNK_SCREENSHOT_DIR) + "/map_new_folder.png"));
+    struct Expected {
+        double lon, lat;
+        TColorValue colour;
+    };
+    const Expected entities[] = {{13.4, 52.5, DefaultConfirmedColor},
+                                 {2.3, 48.9, DefaultWorkedColor},
+                                 {16.4, 48.2, DefaultNeededColor}};
+    for (const Expected &e : entities)
+        EXPECT_TRUE(ColourNear(shot, ScreenOf(*w, e.lon, e.lat), 12, ToQColor(e.colour)))
+            << e.lon << " " << e.lat;
+    // the confirmed entity is not drawn in the worked colour
+    EXPECT_FALSE(ColourNear(shot, ScreenOf(*w, 13.4, 52.5), 12, ToQColor(DefaultWorkedColor)));
+    // the own station's marker
+    EXPECT_TRUE(ColourNear(shot, ScreenOf(*w, 8.7, 50.1), 4, ToQColor(0x0080FF)));
+}
+
+TEST_F(MapWindowTest, WithoutAnOwnPositionANewFolderLooksAtTheDefaultCentre)
+{
+    TMapForm *w = Open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_DOUBLE_EQ(w->Map().CenterLongitude, DefaultCenterLongitude);
+    EXPECT_DOUBLE_EQ(w->Map().CenterLatitude, DefaultCenterLatitude);
+    EXPECT_NE(w->Map().WorkedLineColor, 0u);
+    // no own-station marker at 0/0
+    const TGlobeLayer *partner = w->Map().LayerStore().LayerByName(PartnerLayerName);
+    ASSERT_NE(partner, nullptr);
+    EXPECT_EQ(partner->Objects->Count(), 0);
+}
