@@ -17,6 +17,7 @@
 
 #include <QBuffer>
 #include <QDate>
+#include <QDateTime>
 #include <QFile>
 #include <QLocale>
 
@@ -379,14 +380,15 @@ qsizetype TTagScanner::CharsEnd(qint64 chars)
 void TTagScanner::ReadValue(Tag &tag, qint64 length, bool lengthKnown)
 {
     if (lengthKnown && length <= kValueLimit) {
-        // Held whole: the length read as characters and as bytes, the first that ends at a boundary
-        // and reaches over no tag.
+        // Held whole: the length read as bytes and as characters, the first that ends at a boundary
+        // and reaches over no tag. Bytes first: a value of two-byte characters followed by a blank
+        // would end at a boundary on its character count too, blank included.
         const qsizetype bytes = Have(qsizetype(length)) ? qsizetype(length) : -1;
         const qsizetype chars = CharsEnd(length);
         const qsizetype span = std::max(bytes, chars) >= 0 ? std::max(bytes, chars) : Held();
         const qsizetype tagAt = NextTagIn(0, span);
         qsizetype end = -1;
-        for (const qsizetype candidate : {chars, bytes}) {
+        for (const qsizetype candidate : {bytes, chars}) {
             if (end < 0 && candidate >= 0 && (tagAt < 0 || tagAt >= candidate) && BoundaryAt(candidate))
                 end = candidate;
         }
@@ -394,7 +396,7 @@ void TTagScanner::ReadValue(Tag &tag, qint64 length, bool lengthKnown)
             end = tagAt;
             tag.Faults |= CutAtTag;
         } else if (end < 0 && (chars >= 0 || bytes >= 0)) {
-            end = chars >= 0 ? chars : bytes; // text follows the value: it is skipped
+            end = bytes >= 0 ? bytes : chars; // text follows the value: it is skipped
         } else if (end < 0) {
             end = Held();
             tag.Faults |= Truncated;
@@ -701,6 +703,8 @@ bool TConvADIF::Run()
     m_freqText.clear();
     m_unstored.clear();
     m_recordNotes.clear();
+    m_cut.clear();
+    m_futureDate = false;
     m_bandOfText.clear();
     m_modeOfText.clear();
     util.BeginRun();
@@ -738,6 +742,7 @@ bool TConvADIF::Run()
                 m_fieldsInRecord = true;
                 if (tag.Code == ConvCode::Unknown)
                     tag.Code = AssignedCode(tag.Name);
+                m_storingTag = tag.Name;
                 if (!StoreField(tag.Code, tag.Lines))
                     NoteUnstored(tag.Name);
                 break;
@@ -812,6 +817,10 @@ void TConvADIF::EndRecord()
         if (util.StoredCount > stored) {
             for (const QString &name : std::as_const(m_unstored))
                 util.NoteUnstoredField(name);
+            for (const QString &name : std::as_const(m_cut))
+                util.NoteRunEvent(TranslateText(QStringLiteral("Auf die Feldbreite gekürzt: %1")).arg(name));
+            if (m_futureDate)
+                util.NoteRunEvent(TranslateText(QStringLiteral("QSO-Datum in der Zukunft")));
         }
     }
     m_fieldsInRecord = false;
@@ -819,6 +828,8 @@ void TConvADIF::EndRecord()
     m_freqText.clear();
     m_unstored.clear();
     m_recordNotes.clear();
+    m_cut.clear();
+    m_futureDate = false;
     ++RecordCount;
 }
 
@@ -941,9 +952,16 @@ bool TConvADIF::SetFrequency(const QString &value)
 {
     TConvRecord &r = Fields().Rec;
     const qint64 kHz = AdifFrequencyKHz(value);
-    // The log keeps kHz as a 32-bit number.
-    r.QRG = kHz <= std::numeric_limits<qint32>::max() ? qint32(kHz) : 0;
     m_freqText = value.trimmed();
+    // The log keeps kHz as a 32-bit number. A QSO on a frequency beyond it is refused: stored, it
+    // would get its band's edge instead.
+    constexpr qint64 kMaxKHz = std::numeric_limits<qint32>::max();
+    if (kHz > kMaxKHz || (kHz == 0 && StrToFloatLoose(m_freqText) * 1000 > double(kMaxKHz))) {
+        r.QRG = 0;
+        GetConvUtil().InvalidateRecord(TranslateText(QStringLiteral("FREQ über 2147483 MHz")));
+        return true;
+    }
+    r.QRG = qint32(kHz);
     return r.QRG > 0;
 }
 
@@ -994,8 +1012,12 @@ bool TConvADIF::StoreField(ConvFieldCode code, const QStringList &lines)
     TConvFields &f = Fields();
     TConvRecord &r = f.Rec;
     const QString value = lines.first();
-    const auto set = [&value](QString &field, int width) {
+    const auto set = [this, &value](QString &field, int width) {
         TConvRecord::Set(field, value, width);
+        // Blanks cut off are no loss.
+        if (field.size() < value.size() && field.size() < value.trimmed().size() && m_cut.size() < 20 &&
+            !m_cut.contains(m_storingTag.toUpper()))
+            m_cut.append(m_storingTag.toUpper());
         return true;
     };
     const auto date = [&](double &field) {
@@ -1055,7 +1077,8 @@ bool TConvADIF::StoreField(ConvFieldCode code, const QStringList &lines)
     case 17:
         return SetFrequency(value);
     case 18:
-        return set(r.Locator, 6);
+        // 8 and 10 characters are kept whole; distances take the first six.
+        return set(r.Locator, 10);
     case 20:
         SetMode(value);
         return true;
@@ -1090,8 +1113,14 @@ bool TConvADIF::StoreField(ConvFieldCode code, const QStringList &lines)
             f.QSONote.append(QStringLiteral("QSL via = ") + value.trimmed());
         return true;
     case 32:
-        // An impossible QSO date rejects the record: a QSO without its date is no QSO.
+        // An impossible QSO date rejects the record: a QSO without its date is no QSO. One in the future
+        // is stored, but said.
         r.QSODate = ParseDate(value, true);
+        if (r.QSODate > tnk::jet::toJetDate(QDateTime::currentDateTimeUtc().date())) {
+            m_futureDate = true;
+            if (m_recordNotes.size() < 20)
+                m_recordNotes.append(TranslateText(QStringLiteral("QSO-Datum in der Zukunft")));
+        }
         return true;
     case 33:
         return set(r.QTH, 30);

@@ -6,11 +6,11 @@
 // The scanner reads the file in pieces: what it holds at a time is a piece of the file and the value
 // being read, which is cut at kValueLimit bytes. Each value is decoded by itself: UTF-8 where its bytes
 // are valid UTF-8, else Windows-1252, so that one stray byte does not change how the rest of the file
-// reads. Declared lengths count characters; other loggers count UTF-8 bytes, so where the character
-// count does not end at a field boundary and the byte count does, the bytes win. A line break inside a
-// value counts as the characters it is made of (CR LF is two). A value never reaches over a tag: a
-// length that runs past the next tag (<EOR> or a field) or past the end of the file is cut there, and
-// the tag is read on its own.
+// reads. Declared lengths count bytes, as loggers write UTF-8; where the byte count does not end at a
+// field boundary and a count of characters does (a writer that counted characters), the characters
+// win. A line break inside a value counts as the characters it is made of (CR LF is two). A value
+// never reaches over a tag: a length that runs past the next tag (<EOR> or a field) or past the end of
+// the file is cut there, and the tag is read on its own.
 
 #include "convert/conv_data.h"
 
@@ -174,6 +174,10 @@ private:
     QString m_freqText;
     QStringList m_unstored;
     QStringList m_recordNotes;
+    // The record's tags whose values were cut to their fields' widths, and whether it is dated ahead.
+    QStringList m_cut;
+    bool m_futureDate = false;
+    QString m_storingTag;
     // Band and mode texts of the run with the ids they stand for, and whether the submode was kept.
     QHash<QString, qint32> m_bandOfText;
     QHash<QString, std::pair<qint32, bool>> m_modeOfText;

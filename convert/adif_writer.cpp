@@ -3,19 +3,20 @@
 #include "convert/adif_tags.h"
 #include "convert/logging.h"
 #include "core/base/dialog_hooks.h"
-#include "core/base/product_name.h"
 #include "core/base/program_values.h"
 #include "core/base/text_fields.h"
 #include "core/base/translate.h"
+#include "core/db/adif_enumerations.h"
 #include "core/db/field_map.h"
 #include "country/country_db.h"
 #include "country/country_info.h"
 #include "platform/dataset/dataset.h"
 #include "platform/jet/jet_types.h"
-#include "platform/jet/text_driver.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 #include <cstdio>
 
@@ -30,12 +31,49 @@ TAdifLotwHooks &AdifLotwHooks()
 namespace {
 
 constexpr int kLineLimit = 80;
+const QString kAdifProgramName = QStringLiteral("TARNWICK");
 
-bool IsUSEntity(const QString &dxcc)
+// The entities whose states ADIF writes as STATE and counties as CNTY, by DXCC number: the country
+// database may abbreviate them as it likes ("K" or "W" for the USA).
+constexpr int kUSA = 291, kAlaska = 6, kHawaii = 110, kCanada = 1;
+
+bool IsUSEntity(int code, const QString &dxcc)
 {
-    return dxcc.compare(QLatin1String("W"), Qt::CaseInsensitive) == 0 ||
-           dxcc.compare(QLatin1String("KH6"), Qt::CaseInsensitive) == 0 ||
-           dxcc.compare(QLatin1String("KL"), Qt::CaseInsensitive) == 0;
+    if (code > 0)
+        return code == kUSA || code == kAlaska || code == kHawaii;
+    // No number known for the abbreviation: the usual ones.
+    for (const char *abbr : {"W", "K", "KH6", "KL", "KL7"}) {
+        if (dxcc.compare(QLatin1String(abbr), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool IsCanada(int code, const QString &dxcc)
+{
+    return code > 0 ? code == kCanada : dxcc.compare(QLatin1String("VE"), Qt::CaseInsensitive) == 0;
+}
+
+// The bytes of the text in UTF-8, without making them.
+qsizetype Utf8Length(const QString &text)
+{
+    qsizetype bytes = 0;
+    const QChar *c = text.constData();
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t u = c[i].unicode();
+        if (u < 0x80)
+            bytes += 1;
+        else if (u < 0x800)
+            bytes += 2;
+        else if (QChar::isHighSurrogate(u) && i + 1 < size && QChar::isLowSurrogate(c[i + 1].unicode())) {
+            bytes += 4;
+            ++i;
+        } else {
+            bytes += 3;
+        }
+    }
+    return bytes;
 }
 
 QString WithoutCtrlZ(QString text)
@@ -80,6 +118,26 @@ QString TimeText(const QTime &time)
     char text[8];
     std::snprintf(text, sizeof text, "%02d%02d", time.hour(), time.minute());
     return QString::fromLatin1(text);
+}
+
+// "HHmm", or "HHmmss" where the time has seconds; a stored time is a fraction of a day, rounded here
+// to the second it stands for.
+QString TimeOfDayText(const QTime &time)
+{
+    const int seconds = std::min((time.msecsSinceStartOfDay() + 500) / 1000, 86399);
+    char text[8];
+    if (seconds % 60 == 0)
+        std::snprintf(text, sizeof text, "%02d%02d", seconds / 3600, seconds / 60 % 60);
+    else
+        std::snprintf(text, sizeof text, "%02d%02d%02d", seconds / 3600, seconds / 60 % 60, seconds % 60);
+    return QString::fromLatin1(text);
+}
+
+// A serial number of 0 is none logged.
+bool IsZeroNumber(const QString &value)
+{
+    const QString text = value.trimmed();
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c == u'0'; });
 }
 
 bool IsZeroDate(const QDateTime &moment)
@@ -196,7 +254,7 @@ void TADIFExport::WriteHeader(const TExportRow &row)
     if (m_component.LOTWMode) {
         m_text += QStringLiteral("LOTWSTATION=") + m_component.LOTWStation + QStringLiteral("\r\n\r\n");
     }
-    m_text += QStringLiteral("ADIF Export from ") + ProductName() + QStringLiteral(" for Windows  Version ") +
+    m_text += QStringLiteral("ADIF Export from ") + kAdifProgramName + QStringLiteral(" for Linux  Version ") +
               ProgramValues().ProgramVersion + QStringLiteral("\r\n");
     const QLocale locale;
     const QDateTime now = QDateTime::currentDateTime();
@@ -220,8 +278,13 @@ void TADIFExport::WriteHeader(const TExportRow &row)
         if (!line.isEmpty())
             m_text += line + QStringLiteral("\r\n");
     }
-    m_text += QStringLiteral("<EOH>\r\n");
-    m_bodyStart = m_text.size();
+    // What other programs read of the header: the format's version and the program that wrote it.
+    m_lineLength = 0;
+    AddPiece(QStringLiteral("ADIF_VER"), QLatin1String(kBandModeVersion), QChar());
+    AddPiece(QStringLiteral("PROGRAMID"), kAdifProgramName, QChar());
+    AddPiece(QStringLiteral("PROGRAMVERSION"), ProgramValues().ProgramVersion, QChar());
+    m_text += QStringLiteral("\r\n<EOH>\r\n");
+    m_lineLength = 0;
     for (size_t i = 0; i < row.size(); ++i) {
         const QString column = ColumnNameOf(row[i]);
         if (column.compare(QLatin1String("P_DXCC"), Qt::CaseInsensitive) == 0)
@@ -304,6 +367,17 @@ QString TADIFExport::RowDXCC(const TExportRow &row)
     return {};
 }
 
+bool TADIFExport::FirstOfRecord(const QString &tag)
+{
+    // Two columns of one tag (the QSO's and the call book's name): the first with a value is written.
+    for (const QString &written : std::as_const(m_recordTags)) {
+        if (written.compare(tag, Qt::CaseInsensitive) == 0)
+            return false;
+    }
+    m_recordTags.append(tag);
+    return true;
+}
+
 void TADIFExport::AddPiece(const QString &tag, const QString &value, QChar type)
 {
     if (value.isEmpty())
@@ -313,17 +387,22 @@ void TADIFExport::AddPiece(const QString &tag, const QString &value, QChar type)
     m_text += u'<';
     m_text += tag;
     m_text += u':';
+    // The length in bytes of the file's UTF-8, as other programs count it.
+    const qsizetype bytes = Utf8Length(clean);
     char length[24];
-    const int digits = std::snprintf(length, sizeof length, "%lld", static_cast<long long>(clean.size()));
+    const int digits = std::snprintf(length, sizeof length, "%lld", static_cast<long long>(bytes));
     m_text += QLatin1String(length, digits);
-    m_text += u':';
-    m_text += type;
+    if (!type.isNull()) {
+        m_text += u':';
+        m_text += type;
+    }
     m_text += u'>';
     m_text += clean;
-    m_text += QLatin1String("  ");
+    // Where bytes and characters differ, the value ends right at the next tag: a reader that counts
+    // characters would take the blanks after it for the rest of the value.
+    if (bytes == clean.size())
+        m_text += QLatin1String("  ");
     m_lineLength += int(m_text.size() - before);
-    if (!m_utf8 && !tnk::jet::fitsWindows1252(clean))
-        m_utf8 = true;
     if (m_lineLength > kLineLimit) {
         m_text += QStringLiteral("\r\n");
         m_lineLength = 0;
@@ -337,10 +416,8 @@ void TADIFExport::AddMultiLine(const QString &tag, const QString &value)
     const QString clean = WithoutCtrlZ(value);
     if (m_lineLength > 0)
         m_text += QStringLiteral("\r\n");
-    m_text += QStringLiteral("<%1:%2:M>\r\n").arg(tag).arg(clean.size()) + clean + QStringLiteral("\r\n");
+    m_text += QStringLiteral("<%1:%2:M>\r\n").arg(tag).arg(Utf8Length(clean)) + clean + QStringLiteral("\r\n");
     m_lineLength = 0;
-    if (!m_utf8 && !tnk::jet::fitsWindows1252(clean))
-        m_utf8 = true;
 }
 
 void TADIFExport::WriteItem(const TExportRow &row, int rowNumber)
@@ -362,7 +439,9 @@ void TADIFExport::WriteItem(const TExportRow &row, int rowNumber)
     }
     const TExportRow &cells = satellites ? checked : row;
     const QString dxcc = RowDXCC(cells);
+    const int dxccCode = m_dxccCodes.value(dxcc.trimmed().toUpper()).toInt();
     m_lineLength = 0;
+    m_recordTags.clear();
     for (size_t i = 0; i < cells.size(); ++i) {
         const TExportCell &cell = cells[i];
         try {
@@ -376,20 +455,20 @@ void TADIFExport::WriteItem(const TExportRow &row, int rowNumber)
             QString value = FullText(cell);
             QChar type = u'C';
             QDateTime moment;
+            QString submode;
             switch (tag.Form) {
             case TAdifValueForm::CountyByDXCC:
-                if (IsUSEntity(dxcc))
+                if (IsUSEntity(dxccCode, dxcc))
                     name = QStringLiteral("CNTY");
                 break;
             case TAdifValueForm::StateByDXCC:
-                if (IsUSEntity(dxcc))
+                // Canada's provinces too: other programs read them from STATE (VE_PROV is read only).
+                if (IsUSEntity(dxccCode, dxcc) || IsCanada(dxccCode, dxcc))
                     name = QStringLiteral("STATE");
-                else if (dxcc.compare(QLatin1String("VE"), Qt::CaseInsensitive) == 0)
-                    name = QStringLiteral("VE_PROV");
                 break;
             case TAdifValueForm::Time:
             case TAdifValueForm::EndTime:
-                value = CellMoment(cell, moment) ? TimeText(moment.time()) : QString();
+                value = CellMoment(cell, moment) ? TimeOfDayText(moment.time()) : QString();
                 type = u'T';
                 break;
             case TAdifValueForm::Date:
@@ -409,12 +488,20 @@ void TADIFExport::WriteItem(const TExportRow &row, int rowNumber)
             case TAdifValueForm::Frequency: {
                 // Stored in kHz, written in MHz, also below 1 MHz where the value could pass for MHz.
                 const qint32 khz = StrToIntLoose(value);
-                value = khz > 0 ? QString::asprintf("%6.3f", khz / 1000.0).replace(u',', u'.') : QString();
+                value = khz > 0 ? QString::asprintf("%.3f", khz / 1000.0).replace(u',', u'.') : QString();
                 break;
             }
             case TAdifValueForm::LotwName:
-                if (m_component.LOTWMode)
+                if (m_component.LOTWMode) {
                     value = LotwName(name, value);
+                } else if (name.compare(QLatin1String("MODE"), Qt::CaseInsensitive) == 0) {
+                    // Other programs know a mode by the format's enumeration: FT4 is MFSK with its
+                    // submode. A mode the enumeration lacks is written as the log names it.
+                    QString mode;
+                    AdifFormOfLogMode(value, mode, submode);
+                    if (!mode.isEmpty())
+                        value = mode;
+                }
                 break;
             case TAdifValueForm::Call:
                 value.replace(u'*', u'/');
@@ -428,7 +515,7 @@ void TADIFExport::WriteItem(const TExportRow &row, int rowNumber)
                         value.clear();
                         if (CellMoment(cell, moment) && !IsZeroDate(moment)) {
                             if (moment.date() == QDate(1899, 12, 30)) {
-                                value = TimeText(moment.time());
+                                value = TimeOfDayText(moment.time());
                                 type = u'T';
                             } else {
                                 value = moment.time() == QTime(0, 0)
@@ -438,7 +525,8 @@ void TADIFExport::WriteItem(const TExportRow &row, int rowNumber)
                             }
                         }
                     } else if (dataType == JetType::Counter || dataType == JetType::Binary) {
-                        AddMultiLine(name, value);
+                        if (!value.isEmpty() && FirstOfRecord(name))
+                            AddMultiLine(name, value);
                         continue;
                     }
                 }
@@ -447,7 +535,15 @@ void TADIFExport::WriteItem(const TExportRow &row, int rowNumber)
             if (name.compare(QLatin1String("DXCC"), Qt::CaseInsensitive) == 0 &&
                 tag.Form == TAdifValueForm::Plain)
                 value = m_dxccCodes.value(value.trimmed().toUpper());
+            if ((name.compare(QLatin1String("STX"), Qt::CaseInsensitive) == 0 ||
+                 name.compare(QLatin1String("SRX"), Qt::CaseInsensitive) == 0) &&
+                IsZeroNumber(value))
+                continue;
+            if (value.isEmpty() || !FirstOfRecord(name))
+                continue;
             AddPiece(name, value, type);
+            if (!submode.isEmpty() && FirstOfRecord(QStringLiteral("SUBMODE")))
+                AddPiece(QStringLiteral("SUBMODE"), submode, u'C');
         } catch (const std::exception &error) {
             qCWarning(lcConvert) << "ADIF export: a cell left out:" << error.what();
         }
@@ -467,52 +563,7 @@ void TADIFExport::EndExport()
 {
     if (m_component.LOTWMode)
         m_text += QStringLiteral("Recordcount=%1\r\n").arg(m_component.LOTWRecordCount);
-    m_output->Write(EncodeAdifText(m_text, m_bodyStart, m_utf8));
+    // One encoding for the whole file: UTF-8, whose bytes the lengths count.
+    m_output->Write(m_text.toUtf8());
     m_text.clear();
-}
-
-QByteArray EncodeAdifText(const QString &text, qsizetype bodyStart, bool utf8)
-{
-    if (!utf8)
-        return tnk::jet::encodeWindows1252(text);
-    // The lengths were counted in characters: every field of the body is rewritten with its byte count.
-    QByteArray out = QByteArrayLiteral("\xEF\xBB\xBF");
-    out.reserve(text.size() * 11 / 10 + 16);
-    out += text.left(bodyStart).toUtf8();
-    qsizetype at = bodyStart;
-    while (at < text.size()) {
-        const qsizetype open = text.indexOf(u'<', at);
-        if (open < 0) {
-            out += QStringView(text).mid(at).toUtf8();
-            break;
-        }
-        out += QStringView(text).mid(at, open - at).toUtf8();
-        const qsizetype close = text.indexOf(u'>', open);
-        const qsizetype colon = text.indexOf(u':', open);
-        if (close < 0 || colon < 0 || colon > close) { // <EOR>
-            const qsizetype end = close < 0 ? text.size() : close + 1;
-            out += QStringView(text).mid(open, end - open).toUtf8();
-            at = end;
-            continue;
-        }
-        const qsizetype secondColon = text.indexOf(u':', colon + 1);
-        const qsizetype lengthEnd = secondColon >= 0 && secondColon < close ? secondColon : close;
-        const qsizetype length = text.mid(colon + 1, lengthEnd - colon - 1).toLongLong();
-        qsizetype valueStart = close + 1;
-        // A multi-line value stands on the line after its tag.
-        if (text.mid(valueStart, 2) == QLatin1String("\r\n") &&
-            text.mid(lengthEnd, 3) == QLatin1String(":M>"))
-            valueStart += 2;
-        const QByteArray value = QStringView(text).mid(valueStart, length).toUtf8();
-        out += QStringView(text).mid(open, colon - open + 1).toUtf8();
-        out += QByteArray::number(value.size());
-        out += QStringView(text).mid(lengthEnd, valueStart - lengthEnd).toUtf8();
-        out += value;
-        at = valueStart + length;
-        // Where bytes and characters differ, the value ends right at the next tag: a reader that counts
-        // characters would otherwise take the blanks that follow for the rest of it.
-        if (value.size() != length && text.mid(at, 2) == QLatin1String("  "))
-            at += 2;
-    }
-    return out;
 }

@@ -2,14 +2,16 @@
 
 // The ADIF writer of the export: each exported column becomes a field whose tag and value form come
 // from the column map of adif_tags.h. In LoTW mode the file starts with the station line, ends with
-// the record count, and band, mode, propagation mode and satellite take their LoTW names.
+// the record count, and band, mode, propagation mode and satellite take their LoTW names; otherwise a
+// mode is written as the format's enumeration has it, with its submode.
 //
-// The file is Windows-1252 while every value fits it; a value outside it makes the whole file UTF-8
-// with a byte-order mark, its lengths then counting bytes as other loggers read them.
+// The file is UTF-8 throughout, without a byte-order mark; the lengths count its bytes, as other
+// loggers read them. A record holds each tag once.
 
 #include "convert/export_writer.h"
 
 #include <QHash>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -47,22 +49,19 @@ private:
     TCellTag TagOf(const TExportCell &cell, int position);
     void AddPiece(const QString &tag, const QString &value, QChar type);
     void AddMultiLine(const QString &tag, const QString &value);
+    // False when the record already has the tag.
+    bool FirstOfRecord(const QString &tag);
     QString LotwName(const QString &tag, const QString &value) const;
     void LoadDXCCList();
 
-    QString m_text;            // the file as written so far
-    qsizetype m_bodyStart = 0; // where the records start
+    QString m_text; // the file as written so far
     bool m_headerPending = true;
     bool m_stopped = false;
-    bool m_utf8 = false;
     int m_lineLength = 0;
+    QStringList m_recordTags; // the tags of the record being written
     int m_dxccColumn = -1, m_callColumn = -1, m_satNameColumn = -1, m_satModeColumn = -1;
     QHash<QString, QString> m_dxccCodes; // abbreviation (upper case) to code
     QHash<QString, QString> m_columnNames;
     // The tag of each column, found on the first record (the columns stay for the run).
     std::vector<std::unique_ptr<TCellTag>> m_columnTags;
 };
-
-// The text of an ADIF file as bytes: Windows-1252 with character lengths, or UTF-8 with a byte-order
-// mark and the lengths recomputed in bytes from `bodyStart` on.
-QByteArray EncodeAdifText(const QString &text, qsizetype bodyStart, bool utf8);

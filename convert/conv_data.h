@@ -85,7 +85,7 @@ struct TConvRecord {
     double TimeDiff = 0;
     double Latitude = 0;
     double Longitude = 0;
-    QString Locator;               // 6
+    QString Locator;               // 10
     std::array<QString, 15> Award; // 20 each: P_DIPL_1..P_DIPL_15
     QString SubRegion;             // 30
     QString IOTA;                  // 10

@@ -374,6 +374,7 @@ void TTNKConvUtil::BeginRun()
     UnlistedLines = 0;
     RejectReasons.clear();
     m_unstoredFields.clear();
+    RunEvents.clear();
     m_sinceCommit = 0;
     m_batchSize = kFirstBatch;
     Cancel = false;
@@ -553,6 +554,12 @@ void TTNKConvUtil::NoteUnstoredField(const QString &tagName)
         m_unstoredFields.insert(tagName, 1);
 }
 
+void TTNKConvUtil::NoteRunEvent(const QString &line)
+{
+    if (RunEvents.size() < 100 || RunEvents.contains(line))
+        ++RunEvents[line];
+}
+
 QMap<QString, qint32> TTNKConvUtil::UnstoredFields() const
 {
     QMap<QString, qint32> sorted;
@@ -573,6 +580,8 @@ QStringList TTNKConvUtil::SummaryLines() const
         lines.append(TranslateText(QStringLiteral("Gelesen, nicht gespeichert: %1 (%2)"))
                          .arg(field.key())
                          .arg(field.value()));
+    for (auto event = RunEvents.cbegin(); event != RunEvents.cend(); ++event)
+        lines.append(QStringLiteral("%1 (%2)").arg(event.key()).arg(event.value()));
     return lines;
 }
 

@@ -279,6 +279,10 @@ public:
     QMap<QString, qint32> RejectReasons;
     QMap<QString, qint32> UnstoredFields() const;
     void NoteUnstoredField(const QString &tagName);
+    // Something the run did to values it stored (a value cut to its field's width, a date in the
+    // future), counted by its summary line.
+    void NoteRunEvent(const QString &line);
+    QMap<QString, qint32> RunEvents;
     // What the run's summary adds to its counts: the rejections by reason, the fields not stored.
     QStringList SummaryLines() const;
     std::function<void(const QString &line)> OnErrorLine;

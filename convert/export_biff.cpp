@@ -4,7 +4,6 @@
 #include "core/base/text_patterns.h"
 #include "core/base/translate.h"
 #include "platform/jet/jet_types.h"
-#include "platform/jet/text_driver.h"
 
 #include <QtEndian>
 
@@ -18,6 +17,13 @@ QByteArray Word(int value)
 {
     QByteArray bytes(2, '\0');
     qToLittleEndian<quint16>(quint16(value), bytes.data());
+    return bytes;
+}
+
+QByteArray DWord(quint32 value)
+{
+    QByteArray bytes(4, '\0');
+    qToLittleEndian<quint32>(value, bytes.data());
     return bytes;
 }
 
@@ -35,6 +41,49 @@ QByteArray Double(double value)
     return bytes;
 }
 
+// At most 255 UTF-16 units, never half a pair.
+QString Cut255(const QString &text)
+{
+    if (text.size() <= 255)
+        return text;
+    return text.left(text.at(254).isHighSurrogate() ? 254 : 255);
+}
+
+// A string as BIFF8 keeps it: the count (8 or 16 bits) of UTF-16 units, a flag byte, then one byte a
+// character where every character fits one, else two.
+QByteArray UnicodeString(const QString &text, bool shortCount)
+{
+    const bool wide = std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() > 0xFF; });
+    QByteArray out = shortCount ? Byte(int(text.size())) : Word(int(text.size()));
+    out += Byte(wide ? 1 : 0);
+    out.reserve(out.size() + text.size() * (wide ? 2 : 1));
+    for (const QChar c : text)
+        out += wide ? Word(c.unicode()) : Byte(c.unicode());
+    return out;
+}
+
+// The record data of a font: height in twentieths of a point and attributes (1 bold, 2 italic,
+// 4 underline).
+QByteArray Font(int twentieths, int attributes)
+{
+    return Word(twentieths) + Word((attributes & 2) ? 0x0002 : 0) + Word(0x7FFF) +
+           Word((attributes & 1) ? 700 : 400) + Word(0) + Byte((attributes & 4) ? 1 : 0) + Byte(0) + Byte(0) +
+           Byte(0) + UnicodeString(QStringLiteral("Arial"), true);
+}
+
+constexpr int kFirstOwnFormat = 164; // below are the built-in number formats
+constexpr int kStyleXFs = 15;
+constexpr int kFirstCellXF = kStyleXFs + 1; // after the default cell format
+
+// Compound file constants.
+constexpr quint32 kFreeSect = 0xFFFFFFFF;
+constexpr quint32 kEndOfChain = 0xFFFFFFFE;
+constexpr quint32 kFatSect = 0xFFFFFFFD;
+constexpr quint32 kDifSect = 0xFFFFFFFC;
+constexpr int kSector = 512;
+constexpr int kIdsPerSector = kSector / 4;
+constexpr int kHeaderDifat = 109;
+
 } // namespace
 
 TBIFFExport::TBIFFExport(TExportXComponent &component, TExportType type, const QString &fileName)
@@ -47,28 +96,21 @@ QByteArray TBIFFExport::XFBytes(const std::vector<int> &parameters)
 {
     if (parameters.size() != 3)
         throw TExportError(QStringLiteral("TBIFFExport.WriteXF: Invalid Number of Parameters"));
-    return Byte(parameters[1] + 5) + Byte(0) + Byte(0x40 + parameters[0]) + Byte(parameters[2]);
+    const int format = parameters[0] == 0 ? 0 : kFirstOwnFormat + parameters[0] - 1;
+    const int borders = parameters[2];
+    const bool top = borders & 0x20, bottom = borders & 0x40;
+    // Thin lines in the window text's colour.
+    const quint32 lineStyles = (top ? 0x0100u : 0u) | (bottom ? 0x1000u : 0u);
+    const quint32 lineColours = (top ? 0x40u : 0u) | (bottom ? 0x40u << 7 : 0u);
+    return Word(parameters[1] + 5) + Word(format) + Word(0x0001) + Byte(0x20) + Byte(0) + Byte(0) +
+           Byte(0xFC) + DWord(lineStyles) + DWord(lineColours) + Word(0x20C0);
 }
 
-void TBIFFExport::Record(quint16 type, const QByteArray &data)
+void TBIFFExport::Record(QByteArray &to, quint16 type, const QByteArray &data)
 {
-    Output(Word(type) + Word(int(data.size())) + data);
-}
-
-QByteArray TBIFFExport::String(const QString &text)
-{
-    const QByteArray bytes = tnk::jet::encodeWindows1252(text).left(255);
-    return Byte(int(bytes.size())) + bytes;
-}
-
-QByteArray TBIFFExport::Attributes(int style)
-{
-    return Byte(0x41 + style) + Byte(0) + Byte(0);
-}
-
-QByteArray TBIFFExport::DimensionsRecord(int rows, int columns)
-{
-    return Word(0x0000) + Word(8) + Word(0) + Word(rows) + Word(0) + Word(columns);
+    to += Word(type);
+    to += Word(int(data.size()));
+    to += data;
 }
 
 int TBIFFExport::RowStyle(int row) const
@@ -86,13 +128,14 @@ int TBIFFExport::RowStyle(int row) const
 
 void TBIFFExport::TextCell(int row, int column, const QString &text, int style)
 {
-    Record(0x0004, Word(row) + Word(column) + Attributes(style) + String(text));
+    Record(m_cells, 0x0204,
+           Word(row) + Word(column) + Word(kFirstCellXF + style + 1) + UnicodeString(Cut255(text), false));
     m_lastRow = std::max(m_lastRow, row);
 }
 
 void TBIFFExport::NumberCell(int row, int column, double value, int style)
 {
-    Record(0x0003, Word(row) + Word(column) + Attributes(style) + Double(value));
+    Record(m_cells, 0x0203, Word(row) + Word(column) + Word(kFirstCellXF + style + 1) + Double(value));
     m_lastRow = std::max(m_lastRow, row);
 }
 
@@ -100,30 +143,8 @@ void TBIFFExport::BeginExport(const TExportColumns &columns)
 {
     TCustomShellViewExport::BeginExport(columns);
     m_columns = int(columns.size());
-    Record(0x0009, Word(0) + Word(0x0010));
-    m_dimensionsAt = OutputPosition();
-    Output(DimensionsRecord(0, 0));
-    Record(0x0042, Word(1252));
-    const TXL_Options &xl = m_component.XL_Options;
-    Record(0x0014, String(xl.PageHeader));
-    Record(0x0015, String(xl.PageFooter));
-    Record(0x002A, Byte(xl.PrintHeadings ? 1 : 0));
-    Record(0x002B, Byte(xl.PrintGridlines ? 1 : 0));
-    const auto font = [this](int twentieths, int attributes) {
-        Record(0x0031, Word(twentieths) + Byte(attributes) + Byte(0) + String(QStringLiteral("Arial")));
-    };
-    for (int i = 0; i < 5; ++i)
-        font(200, 0);
-    font(200, 2);
-    font(240, 1 | 4);
-    font(200, 1);
-    for (const QString &format : {QStringLiteral("General"), DateFormatPattern(), TimeFormatPattern(),
-                                  DateTimeFormatPattern(), CurrencyFormatPattern()})
-        Record(0x001E, String(format));
-    const std::vector<std::vector<int>> formats = {{0, 0, 0}, {0, 0, 0}, {1, 0, 0}, {2, 0, 0},   {3, 0, 0},
-                                                   {4, 0, 0}, {0, 2, 0}, {0, 1, 0}, {0, 3, 0x60}};
-    for (const auto &xf : formats)
-        Record(0x0043, XFBytes(xf));
+    m_cells.clear();
+    m_lastRow = -1;
 
     const bool title = !m_component.Title().trimmed().isEmpty();
     const bool stamp = m_component.HasOption(TExportOption::TimeStamp);
@@ -143,21 +164,20 @@ void TBIFFExport::BeginExport(const TExportColumns &columns)
     if (title || stamp || header)
         ++m_nextRow;
     if (title)
-        TextCell(m_titleRow, 0, m_component.Title().left(255), RowStyle(m_titleRow));
+        TextCell(m_titleRow, 0, m_component.Title(), RowStyle(m_titleRow));
     if (stamp)
         TextCell(m_timeStampRow, 0, CreatedLine(), RowStyle(m_timeStampRow));
     if (header) {
         const QStringList lines = m_component.Header();
         for (int i = 0; i < lines.size(); ++i) {
-            TextCell(m_headerRow + i, 0, CleanText(lines[i]).left(255), RowStyle(m_headerRow + i));
+            TextCell(m_headerRow + i, 0, CleanText(lines[i]), RowStyle(m_headerRow + i));
             ++m_nextRow;
         }
     }
     if (m_component.HasOption(TExportOption::ShowColHeaders)) {
         m_captionRow = m_nextRow;
         for (int i = 0; i < m_columns && i <= MaxColumn; ++i)
-            TextCell(m_captionRow, i, CleanText(columns[size_t(i)].Caption).left(255),
-                     RowStyle(m_captionRow));
+            TextCell(m_captionRow, i, CleanText(columns[size_t(i)].Caption), RowStyle(m_captionRow));
     } else {
         --m_nextRow;
     }
@@ -184,7 +204,9 @@ void TBIFFExport::WriteValue(const QString &text, int row, const TExportCell &ce
     case ExportColumnKind::Boolean: {
         const int state = cell.HasInfo ? cell.Info.BoolState : 0;
         if (state != 0) {
-            Record(0x0005, Word(row) + Word(column) + Attributes(style) + Byte(state == 2 ? 1 : 0) + Byte(0));
+            Record(m_cells, 0x0205,
+                   Word(row) + Word(column) + Word(kFirstCellXF + style + 1) + Byte(state == 2 ? 1 : 0) +
+                       Byte(0));
             m_lastRow = std::max(m_lastRow, row);
         }
         return;
@@ -211,7 +233,7 @@ void TBIFFExport::WriteValue(const QString &text, int row, const TExportCell &ce
     default:
         break;
     }
-    TextCell(row, column, CleanText(text).left(255), style);
+    TextCell(row, column, CleanText(text), style);
 }
 
 void TBIFFExport::WriteItem(const TExportRow &row, int rowNumber)
@@ -226,6 +248,42 @@ void TBIFFExport::WriteItem(const TExportRow &row, int rowNumber)
         WriteValue(row[size_t(i)].Text, sheetRow, row[size_t(i)], i);
 }
 
+QByteArray TBIFFExport::Globals()
+{
+    QByteArray g;
+    Record(g, 0x0809, Word(0x0600) + Word(0x0005) + Word(0x0DBB) + Word(0x07CC) + DWord(0) + DWord(0x06));
+    Record(g, 0x0042, Word(1200)); // strings are Unicode
+    Record(g, 0x003D,
+           Word(0) + Word(0) + Word(0x3A5C) + Word(0x23BE) + Word(0x0038) + Word(0) + Word(0) + Word(1) +
+               Word(0x0258));
+    // Font 4 does not exist in the format: the fifth record is font 5, to which the cell formats'
+    // offset of 5 points.
+    for (int i = 0; i < 5; ++i)
+        Record(g, 0x0031, Font(200, 0));
+    Record(g, 0x0031, Font(200, 2));
+    Record(g, 0x0031, Font(240, 1 | 4));
+    Record(g, 0x0031, Font(200, 1));
+    const QStringList patterns = {DateFormatPattern(), TimeFormatPattern(), DateTimeFormatPattern(),
+                                  CurrencyFormatPattern()};
+    for (int i = 0; i < patterns.size(); ++i)
+        Record(g, 0x041E, Word(kFirstOwnFormat + i) + UnicodeString(patterns[i], false));
+    const QByteArray styleXF = QByteArray::fromHex("00000000F5FF200000F40000000000000000C020");
+    for (int i = 0; i < kStyleXFs; ++i)
+        Record(g, 0x00E0, styleXF);
+    Record(g, 0x00E0, QByteArray::fromHex("000000000100200000000000000000000000C020"));
+    const std::vector<std::vector<int>> formats = {{0, 0, 0}, {0, 0, 0}, {1, 0, 0}, {2, 0, 0},   {3, 0, 0},
+                                                   {4, 0, 0}, {0, 2, 0}, {0, 1, 0}, {0, 3, 0x60}};
+    for (const auto &xf : formats)
+        Record(g, 0x00E0, XFBytes(xf));
+    Record(g, 0x0293, Word(0x8000) + Byte(0) + Byte(0xFF)); // the built-in style Normal
+    // The sheet's place in the stream follows the globals, whose size does not depend on it.
+    const qsizetype sheetEntry = g.size() + 4;
+    Record(g, 0x0085, DWord(0) + Byte(0) + Byte(0) + UnicodeString(QStringLiteral("Sheet1"), true));
+    Record(g, 0x000A, QByteArray());
+    qToLittleEndian<quint32>(quint32(g.size()), g.data() + sheetEntry);
+    return g;
+}
+
 void TBIFFExport::EndExport()
 {
     TCustomShellViewExport::EndExport();
@@ -237,14 +295,36 @@ void TBIFFExport::EndExport()
             if (row > MaxRow)
                 ++m_rowsLeftOut;
             else
-                TextCell(row, 0, CleanText(footer[i]).left(255), RowStyle(row));
+                TextCell(row, 0, CleanText(footer[i]), RowStyle(row));
         }
     }
     const int columns = std::min(m_columns, MaxColumn + 1);
+    const TXL_Options &xl = m_component.XL_Options;
+
+    QByteArray sheet;
+    Record(sheet, 0x0809, Word(0x0600) + Word(0x0010) + Word(0x0DBB) + Word(0x07CC) + DWord(0) + DWord(0x06));
+    Record(sheet, 0x002A, Word(xl.PrintHeadings ? 1 : 0));
+    Record(sheet, 0x002B, Word(xl.PrintGridlines ? 1 : 0));
+    const auto headerFooter = [](const QString &text) {
+        return text.isEmpty() ? QByteArray() : UnicodeString(Cut255(text), false);
+    };
+    Record(sheet, 0x0014, headerFooter(xl.PageHeader));
+    Record(sheet, 0x0015, headerFooter(xl.PageFooter));
     for (int i = 0; i < columns; ++i)
-        Record(0x0024, Byte(i) + Byte(i) + Word(std::min(255, MaxWidth(i) + 2) * 256));
-    Record(0x000A, QByteArray());
-    OutputAt(m_dimensionsAt, DimensionsRecord(m_lastRow + 1, columns));
+        Record(sheet, 0x007D,
+               Word(i) + Word(i) + Word(std::min(255, MaxWidth(i) + 2) * 256) + Word(kFirstCellXF) + Word(0) +
+                   Word(0));
+    Record(sheet, 0x0200, DWord(0) + DWord(quint32(m_lastRow + 1)) + Word(0) + Word(columns) + Word(0));
+    sheet += m_cells;
+    m_cells.clear();
+    Record(sheet, 0x023E,
+           Word(0x06B6) + Word(0) + Word(0) + Word(0x40) + Word(0) + Word(0) + Word(0) + Word(0) + Word(0));
+    Record(sheet, 0x000A, QByteArray());
+
+    QByteArray book = Globals();
+    book += sheet;
+    sheet.clear();
+    Output(CompoundFile(QStringLiteral("Workbook"), std::move(book)));
 
     QStringList lost;
     if (m_rowsLeftOut > 0)
@@ -264,4 +344,97 @@ void TBIFFExport::EndExport()
         box.text = lost.join(QLatin1Char('\n'));
         ShowMessageBox(m_component.OwnerWindow, box);
     }
+}
+
+QByteArray TBIFFExport::CompoundFile(const QString &streamName, QByteArray stream)
+{
+    // Below 4096 bytes a stream would belong in the mini stream: padded, it stays in whole sectors.
+    if (stream.size() < 4096)
+        stream.append(QByteArray(4096 - stream.size(), '\0'));
+    const qint64 streamSize = stream.size();
+    const qint64 streamSectors = (streamSize + kSector - 1) / kSector;
+    stream.append(QByteArray(streamSectors * kSector - streamSize, '\0'));
+    // Sectors: the stream's, one directory sector, the allocation table's, the table's extension.
+    qint64 fatSectors = 1, difatSectors = 0;
+    for (;;) {
+        const qint64 total = streamSectors + 1 + fatSectors + difatSectors;
+        const qint64 fat = (total + kIdsPerSector - 1) / kIdsPerSector;
+        const qint64 difat = fat > kHeaderDifat ? (fat - kHeaderDifat + kIdsPerSector - 2) / (kIdsPerSector - 1) : 0;
+        if (fat == fatSectors && difat == difatSectors)
+            break;
+        fatSectors = fat;
+        difatSectors = difat;
+    }
+    const quint32 directorySector = quint32(streamSectors);
+    const quint32 firstFat = directorySector + 1;
+    const quint32 firstDifat = firstFat + quint32(fatSectors);
+
+    std::vector<quint32> fat(size_t(fatSectors * kIdsPerSector), kFreeSect);
+    for (qint64 i = 0; i < streamSectors; ++i)
+        fat[size_t(i)] = i + 1 < streamSectors ? quint32(i + 1) : kEndOfChain;
+    fat[directorySector] = kEndOfChain;
+    for (qint64 i = 0; i < fatSectors; ++i)
+        fat[size_t(firstFat + i)] = kFatSect;
+    for (qint64 i = 0; i < difatSectors; ++i)
+        fat[size_t(firstDifat + i)] = kDifSect;
+
+    QByteArray header(kSector, '\0');
+    char *h = header.data();
+    std::memcpy(h, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    qToLittleEndian<quint16>(0x003E, h + 24);
+    qToLittleEndian<quint16>(0x0003, h + 26);
+    qToLittleEndian<quint16>(0xFFFE, h + 28);
+    qToLittleEndian<quint16>(9, h + 30);
+    qToLittleEndian<quint16>(6, h + 32);
+    qToLittleEndian<quint32>(quint32(fatSectors), h + 44);
+    qToLittleEndian<quint32>(directorySector, h + 48);
+    qToLittleEndian<quint32>(4096, h + 56);
+    qToLittleEndian<quint32>(kEndOfChain, h + 60);
+    qToLittleEndian<quint32>(difatSectors > 0 ? firstDifat : kEndOfChain, h + 68);
+    qToLittleEndian<quint32>(quint32(difatSectors), h + 72);
+    for (int i = 0; i < kHeaderDifat; ++i)
+        qToLittleEndian<quint32>(i < fatSectors ? firstFat + quint32(i) : kFreeSect, h + 76 + 4 * i);
+
+    QByteArray directory(kSector, '\0');
+    const auto entry = [&directory](int index, const QString &name, int type, quint32 child, quint32 start,
+                                    quint32 size) {
+        char *e = directory.data() + index * 128;
+        for (int i = 0; i < name.size() && i < 31; ++i)
+            qToLittleEndian<quint16>(name.at(i).unicode(), e + 2 * i);
+        qToLittleEndian<quint16>(type == 0 ? 0 : quint16((std::min<int>(int(name.size()), 31) + 1) * 2), e + 64);
+        e[66] = char(type);
+        e[67] = type == 0 ? 0 : 1; // black
+        qToLittleEndian<quint32>(kFreeSect, e + 68);
+        qToLittleEndian<quint32>(kFreeSect, e + 72);
+        qToLittleEndian<quint32>(child, e + 76);
+        qToLittleEndian<quint32>(start, e + 116);
+        qToLittleEndian<quint32>(size, e + 120);
+    };
+    entry(0, QStringLiteral("Root Entry"), 5, 1, kEndOfChain, 0);
+    entry(1, streamName, 2, kFreeSect, 0, quint32(streamSize));
+    entry(2, QString(), 0, kFreeSect, 0, 0);
+    entry(3, QString(), 0, kFreeSect, 0, 0);
+
+    QByteArray out;
+    out.reserve(kSector * (1 + streamSectors + 1 + fatSectors + difatSectors));
+    out += header;
+    out += stream;
+    stream.clear();
+    out += directory;
+    QByteArray table(int(fat.size() * 4), '\0');
+    for (size_t i = 0; i < fat.size(); ++i)
+        qToLittleEndian<quint32>(fat[i], table.data() + 4 * i);
+    out += table;
+    // The table's sectors past the header's 109, 127 to an extension sector, which ends with the next.
+    for (qint64 d = 0; d < difatSectors; ++d) {
+        QByteArray sector(kSector, '\0');
+        for (int i = 0; i < kIdsPerSector - 1; ++i) {
+            const qint64 n = kHeaderDifat + d * (kIdsPerSector - 1) + i;
+            qToLittleEndian<quint32>(n < fatSectors ? firstFat + quint32(n) : kFreeSect, sector.data() + 4 * i);
+        }
+        qToLittleEndian<quint32>(d + 1 < difatSectors ? firstDifat + quint32(d + 1) : kEndOfChain,
+                                 sector.data() + kSector - 4);
+        out += sector;
+    }
+    return out;
 }

@@ -1,12 +1,12 @@
 #pragma once
 
-// One worksheet in the binary record format of the first spreadsheet versions (BIFF2): fonts, number
-// formats and cell formats first, then title, header, captions, data and footer cells, the column
-// widths and an end record. Text is written in Windows-1252 (other characters become "?").
-// The user's locale chooses the begin and dimensions records: those of version 2 for the locales
-// whose spreadsheet programs expected them, those of version 5 for all others.
+// One worksheet in the binary workbook format spreadsheet programs have read since 1997 (BIFF8 in a
+// compound file), so that text keeps every character: fonts, number formats and cell formats first,
+// then title, header, captions, data and footer cells, the column widths. Dates are numbers in a date
+// format, as the programs show them.
 //
-// A sheet holds 65536 rows; rows past the last one are left out and the operator is told how many.
+// A sheet holds 65536 rows and 256 columns; what lies past them is left out and the operator is told
+// how much.
 
 #include "convert/export_writer.h"
 
@@ -25,20 +25,22 @@ public:
     int RowsLeftOut() const { return m_rowsLeftOut; }
     int ColumnsLeftOut() const { return m_columnsLeftOut; }
 
-    // Cell format bytes: format, font offset, border flags (exactly three; throws TExportError).
+    // A cell format's record data: number format, font offset, border flags (0x20 top, 0x40 bottom
+    // line); exactly three parameters, else TExportError.
     static QByteArray XFBytes(const std::vector<int> &parameters);
 
+    // The bytes of a compound file holding one stream under the name.
+    static QByteArray CompoundFile(const QString &streamName, QByteArray stream);
+
 private:
-    void Record(quint16 type, const QByteArray &data);
-    static QByteArray String(const QString &text);
-    static QByteArray Attributes(int style);
+    void Record(QByteArray &to, quint16 type, const QByteArray &data);
     int RowStyle(int row) const;
     void TextCell(int row, int column, const QString &text, int style);
     void NumberCell(int row, int column, double value, int style);
     void WriteValue(const QString &text, int row, const TExportCell &cell, int column);
-    static QByteArray DimensionsRecord(int rows, int columns);
+    QByteArray Globals();
 
-    qint64 m_dimensionsAt = 0;
+    QByteArray m_cells; // the sheet's cell records, in order
     int m_titleRow = -1;
     int m_timeStampRow = -1;
     int m_headerRow = -1;

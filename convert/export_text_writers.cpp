@@ -2,6 +2,7 @@
 
 #include "convert/logging.h"
 #include "core/base/dialog_hooks.h"
+#include "core/base/text_patterns.h"
 #include "core/base/translate.h"
 #include "platform/jet/jet_types.h"
 #include "platform/jet/text_driver.h"
@@ -230,6 +231,14 @@ QByteArray TDIFExport::Encode(const QString &text) const
     return tnk::jet::encodeWindows1252(text);
 }
 
+// The file is Windows-1252, as spreadsheet programs read DIF: a character outside it becomes "?",
+// and the operator is told how many cells that changed.
+void TDIFExport::NoteChangedCell(const QString &text)
+{
+    if (!tnk::jet::fitsWindows1252(text))
+        ++m_changedCells;
+}
+
 void TDIFExport::Body(const QString &line)
 {
     const QByteArray bytes = Encode(line + kLineEnd);
@@ -251,6 +260,7 @@ void TDIFExport::WriteRowItems(const TExportRow &row)
         } else {
             Body(QStringLiteral("1,0"));
             Body(DifString(text));
+            NoteChangedCell(text);
         }
     }
 }
@@ -274,6 +284,7 @@ void TDIFExport::EndExport()
     TCustomTextExport::EndExport();
     Body(QStringLiteral("-1,0"));
     Body(QStringLiteral("EOD"));
+    NoteChangedCell(m_component.Title());
     const int tuples =
         m_component.RowsWritten + (m_component.HasOption(TExportOption::ShowColHeaders) ? 1 : 0);
     for (const QString &line :
@@ -289,6 +300,16 @@ void TDIFExport::EndExport()
         if (chunk.isEmpty())
             throw TExportError(m_work.errorString());
         Output(chunk);
+    }
+    if (m_changedCells > 0) {
+        TMessageBoxRequest box;
+        box.icon = TMsgBox::Warning;
+        box.title = TranslateText(QStringLiteral("Export"));
+        box.text = FormatPattern(TranslateText(QStringLiteral("%d Zellen enthielten Zeichen, die eine DIF-Datei "
+                                                              "nicht fassen kann; sie wurden als \"?\" "
+                                                              "geschrieben.")),
+                                 {QString::number(m_changedCells)});
+        ShowMessageBox(m_component.OwnerWindow, box);
     }
 }
 

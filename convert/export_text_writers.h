@@ -66,10 +66,12 @@ protected:
 private:
     void WriteRowItems(const TExportRow &row);
     void Body(const QString &line);
+    void NoteChangedCell(const QString &text);
 
     // The rows, until their number is known for the table's head.
     QTemporaryFile m_work;
     int m_columns = 0;
+    int m_changedCells = 0;
 };
 
 class TSYLKExport : public TCustomTextExport {

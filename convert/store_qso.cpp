@@ -413,7 +413,7 @@ TQTHRow &TTNKConvUtil::FindOrCreateQTH(TRunCall &entry, TQTHRow &fresh, int &ind
         row.SaveTo = &m_undo.QTHBefore;
         CopyQTHFields(row, forms);
         r.QTHName = CutText(row.Text(TQTHRow::QTHName), 20);
-        r.Locator = CutText(row.Text(TQTHRow::Locator), 6);
+        r.Locator = CutText(row.Text(TQTHRow::Locator), 10);
         r.Longitude = row.Number(TQTHRow::Longitude);
         r.Latitude = row.Number(TQTHRow::Latitude);
         return row;
@@ -805,8 +805,9 @@ bool TTNKConvUtil::StoreQSOInner()
     double partnerLat = 0;
     // The locator stays as given; its centre is the partner's place for the distance.
     const QString locator = qth.Text(TQTHRow::Locator).trimmed();
+    // An 8- or 10-character locator: its first six place it closely enough.
     if (!locator.isEmpty())
-        LocatorToPosition(locator, partnerLon, partnerLat);
+        LocatorToPosition(locator.size() >= 8 ? locator.left(6) : locator, partnerLon, partnerLat);
     if (partnerLon == 0 && partnerLat == 0) {
         partnerLon = qth.Number(TQTHRow::Longitude);
         partnerLat = qth.Number(TQTHRow::Latitude);

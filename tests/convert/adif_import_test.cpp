@@ -1008,4 +1008,65 @@ TEST(ConvertNames, IOTAReferencesAreNormalised)
         EXPECT_EQ(FormatIOTARef(in), out) << in.toStdString();
 }
 
+// What the reader makes of values counted in bytes, and what it says of values it could not keep as
+// they came.
+TEST_F(ConvertTest, ValuesAreCutOnTheirBytesAndWhatWasChangedIsSaid)
+{
+    const auto record = [](const QByteArray &fields, const QString &date = "20240305") {
+        return "<EOH>" + AdifRecord("DL1A", date, "1200", "20m", "CW", fields);
+    };
+    const QString name31 = QString(31, u'n');
+    struct Case {
+        const char *what;
+        QByteArray file;
+        const char *query;    // one value of the stored QSO; nullptr: no QSO stored
+        QString stored;
+        QStringList summary;
+    } const cases[] = {
+        {"a two-byte character and a blank after the value", record("<NAME:7>M\xC3\xBCller <QTH:4>Bonn"),
+         "SELECT C_OP_NAME || '|' || P_QTH FROM CALLBOOK, PQTH", QString::fromUtf8("Müller|Bonn"), {}},
+        {"a length counted in characters by another writer", record("<NAME:6>M\xC3\xBCller <QTH:4>Bonn"),
+         "SELECT C_OP_NAME || '|' || P_QTH FROM CALLBOOK, PQTH", QString::fromUtf8("Müller|Bonn"), {}},
+        {"a frequency beyond what the log holds", record(AdifField("FREQ", "2147484")), nullptr, {},
+         {QString::fromUtf8("Abgewiesen (FREQ über 2147483 MHz): 1")}},
+        {"a frequency far beyond it", record(AdifField("FREQ", "99999999999")), nullptr, {},
+         {QString::fromUtf8("Abgewiesen (FREQ über 2147483 MHz): 1")}},
+        {"a name longer than its field", record(AdifField("NAME", name31)), "SELECT C_OP_NAME FROM CALLBOOK",
+         QString(30, u'n'), {QString::fromUtf8("Auf die Feldbreite gekürzt: NAME (1)")}},
+        {"blanks after a long name are no loss", record(AdifField("NAME", QString(30, u'n') + "  ")),
+         "SELECT C_OP_NAME FROM CALLBOOK", QString(30, u'n'), {}},
+        {"a 10-character locator kept whole", record(AdifField("GRIDSQUARE", "JO31AB12CD")),
+         "SELECT P_QTHLOCATOR FROM PQTH", "JO31AB12CD", {}},
+        {"a 12-character locator", record(AdifField("GRIDSQUARE", "JO31AB12CD34")), "SELECT P_QTHLOCATOR FROM PQTH",
+         "JO31AB12CD", {QString::fromUtf8("Auf die Feldbreite gekürzt: GRIDSQUARE (1)")}},
+        {"a QSO in the future", record({}, QDate::currentDate().addYears(1).toString("yyyyMMdd")),
+         "SELECT L_CALL FROM LOGBOOK", "DL1A", {QString::fromUtf8("QSO-Datum in der Zukunft (1)")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char *table : {"LOGBOOK", "PQTH", "CALLBOOK"})
+            Exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+        FreeConvUtil();
+        Import(c.file);
+        if (c.query)
+            EXPECT_EQ(Text(QLatin1String(c.query)), c.stored) << Util().ErrorLines.join('\n').toStdString();
+        else
+            EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK"), 0);
+        EXPECT_EQ(Util().SummaryLines(), c.summary);
+    }
+}
+
+// An 8-character locator places the QSO by its first six: the distance is that of the six.
+TEST_F(ConvertTest, LongLocatorsGiveTheDistanceOfTheirFirstSix)
+{
+    LogDBState().MyLongitude = 7.0;
+    LogDBState().MyLatitude = 51.0;
+    Import("<EOH>" + AdifRecord("DL1A", "20240305", "1200", "20m", "CW", AdifField("GRIDSQUARE", "JO31AB")) +
+           AdifRecord("DL2B", "20240305", "1201", "20m", "CW", AdifField("GRIDSQUARE", "JO31AB12")));
+    ASSERT_EQ(Int("SELECT Count(*) FROM LOGBOOK"), 2) << Util().ErrorLines.join('\n').toStdString();
+    const int six = Int("SELECT L_DISTANZ FROM LOGBOOK WHERE L_CALL = 'DL1A'");
+    EXPECT_GT(six, 0);
+    EXPECT_EQ(Int("SELECT L_DISTANZ FROM LOGBOOK WHERE L_CALL = 'DL2B'"), six);
+}
+
 } // namespace

@@ -8,7 +8,7 @@
 #include "core/db/data_module.h"
 #include "platform/dataset/dataset.h"
 #include "platform/jet/jet_types.h"
-#include "platform/profile/profile_file.h"
+#include "country/country_db.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -19,14 +19,13 @@ namespace {
 
 using Record = std::vector<std::pair<QString, QString>>;
 
-// Reads fields "<TAG:LEN[:TYPE]>" the plain way: lengths in bytes for a UTF-8 file (with its
-// byte-order mark), in characters (= bytes) for a Windows-1252 one.
-std::vector<Record> ParseAdif(const QByteArray &file, QString *header = nullptr)
+// Reads fields "<TAG:LEN[:TYPE]>" the plain way other programs do: the file is UTF-8, a length counts
+// bytes.
+std::vector<Record> ParseAdif(const QByteArray &bytes, QString *header = nullptr)
 {
-    const bool utf8 = file.startsWith("\xEF\xBB\xBF");
-    const QByteArray bytes = utf8 ? file.mid(3) : file;
-    const auto decode = [utf8](const QByteArray &b) {
-        return utf8 ? QString::fromUtf8(b) : tnk::profile::DecodeWindows1252(b);
+    const auto decode = [](const QByteArray &b) {
+        EXPECT_TRUE(QString::fromUtf8(b).toUtf8() == b) << "no UTF-8 or cut inside a character: " << b.toStdString();
+        return QString::fromUtf8(b);
     };
     std::vector<Record> records;
     Record current;
@@ -128,7 +127,7 @@ TEST_F(AdifWriter, ValueFormsOfTheColumnMap)
                                     "P_SUB_REGION, L_CALL, MY_OPERATOR FROM W ORDER BY ID");
     ASSERT_TRUE(executed);
     EXPECT_TRUE(bytes.contains("<FREQ:6:C>14.025  ")) << bytes.toStdString();
-    EXPECT_TRUE(bytes.contains("<FREQ:6:C> 7.025  "));
+    EXPECT_TRUE(bytes.contains("<FREQ:5:C>7.025  "));
     EXPECT_TRUE(bytes.contains("<QSO_DATE:8:D>20240305  "));
     QString header;
     const std::vector<Record> records = ParseAdif(bytes, &header);
@@ -149,7 +148,7 @@ TEST_F(AdifWriter, ValueFormsOfTheColumnMap)
         {1, "P_SUB_REGION", "Bayern"}, {1, "CNTY", nullptr},
         {0, "CALL", "K1/X/P"},         {0, "OPERATOR", "Hans"},
         {0, "DXCC", nullptr},          {1, "DXCC", "10"},
-        {2, "FREQ", " 0.475"},         {0, "MY_OPERATOR", nullptr},
+        {2, "FREQ", "0.475"},          {0, "MY_OPERATOR", nullptr},
     };
     for (const Case &c : cases) {
         int count = 0;
@@ -257,30 +256,138 @@ TEST_F(AdifWriter, LotwModeFramesTheFileAndAsksAboutSatellites)
     EXPECT_TRUE(bytes.isEmpty());
 }
 
-TEST_F(AdifWriter, WindowsCodePageUnlessAValueNeedsMore)
+TEST_F(AdifWriter, OneEncodingForTheWholeFileWithLengthsInItsBytes)
 {
     Exec("INSERT INTO W (ID, L_CALL, C_OP_NAME) VALUES (1, 'DL1A', 'Jürgen')");
-    QByteArray bytes = Export("SELECT L_CALL, C_OP_NAME FROM W");
+    Exec("INSERT INTO W (ID, L_CALL, C_OP_NAME) VALUES (2, 'DL2B', '„5 €“')");
+    Exec("INSERT INTO W (ID, L_CALL, C_OP_NAME) VALUES (3, 'DL3C', 'Сергей')");
+    const QByteArray bytes = Export("SELECT L_CALL, C_OP_NAME FROM W ORDER BY ID");
     EXPECT_FALSE(bytes.startsWith("\xEF\xBB\xBF"));
-    EXPECT_TRUE(bytes.contains("<NAME:6:C>J\xFCrgen  ")) << bytes.toStdString();
-    // The code page's own characters above Latin-1 keep their places in it.
-    Exec("INSERT INTO W (ID, L_CALL, C_OP_NAME) VALUES (3, 'DL3C', '„5 €“')");
-    bytes = Export("SELECT L_CALL, C_OP_NAME FROM W ORDER BY ID");
-    EXPECT_FALSE(bytes.startsWith("\xEF\xBB\xBF"));
-    EXPECT_TRUE(bytes.contains("<NAME:5:C>\x84"
-                               "5 \x80\x93  "))
-        << bytes.toStdString();
-    Exec("DELETE FROM W WHERE ID = 3");
-
-    Exec("INSERT INTO W (ID, L_CALL, C_OP_NAME) VALUES (2, 'DL2B', 'Сергей')");
-    bytes = Export("SELECT L_CALL, C_OP_NAME FROM W ORDER BY ID");
-    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
-    // The value ends right at the next tag where bytes and characters differ.
+    // A value whose bytes are more than its characters ends right at the next tag.
     EXPECT_TRUE(bytes.contains("<NAME:7:C>J\xC3\xBCrgen<EOR>")) << bytes.toStdString();
+    EXPECT_TRUE(bytes.contains("<NAME:11:C>\xE2\x80\x9E" "5 \xE2\x82\xAC\xE2\x80\x9C<EOR>"));
     EXPECT_TRUE(bytes.contains("<NAME:12:C>\xD0\xA1"));
     const std::vector<Record> records = ParseAdif(bytes);
-    ASSERT_EQ(records.size(), 2u);
-    EXPECT_EQ(ValueOf(records[1], "NAME"), QString::fromUtf8("Сергей"));
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(ValueOf(records[0], "NAME"), QString::fromUtf8("Jürgen"));
+    EXPECT_EQ(ValueOf(records[2], "NAME"), QString::fromUtf8("Сергей"));
+}
+
+// ---- small files out to other programs and back in --------------------------------------------------
+
+// The log's view of a QSO as the export dialog offers it.
+const char *const kViewQuery =
+    "SELECT L_CALL, L_DATE, L_TIME, L_DURATION, BANDS.[BAND], MODES.MODE, L_QRG, L_RSTS, L_RSTSNR, L_RSTR, "
+    "L_RSTRNR, L_OPERATOR, C_OP_NAME, P_QTH, P_DXCC, P_REGION, P_SUB_REGION, P_QTHLOCATOR "
+    "FROM LOGBOOK, CALLBOOK, PQTH, BANDS, MODES WHERE L_CALLID = C_CALLID AND L_QTHID = P_QTHID "
+    "AND L_BANDID = BANDS.BANDID AND L_MODEID = MODES.MODEID";
+
+const char *const kStoredQuery =
+    "SELECT L_CALL, L_DATE, L_TIME, L_DURATION, L_BANDID, L_MODEID, L_QRG, L_RSTSNR, L_RSTRNR, C_OP_NAME, "
+    "P_QTH, P_DXCC, P_REGION, P_SUB_REGION, P_QTHLOCATOR FROM LOGBOOK, CALLBOOK, PQTH "
+    "WHERE L_CALLID = C_CALLID AND L_QTHID = P_QTHID";
+
+QStringList StoredRow()
+{
+    tnk::jet::Query q = MainConnection().OpenQuery(QLatin1String(kStoredQuery));
+    QStringList row;
+    if (q.next()) {
+        for (int c = 0; c < q.columnCount(); ++c) {
+            const QVariant v = q.value(c);
+            const QString name = q.columnName(c).toUpper();
+            // Times to the second, as the log holds them.
+            if (!v.isNull() && (name == "L_TIME" || name == "L_DURATION"))
+                row << name + "=" + tnk::jet::jetDateToTime(v.toDouble()).toString("HH:mm:ss.zzz");
+            else
+                row << name + "=" + v.toString();
+        }
+    }
+    EXPECT_FALSE(q.next()) << "one QSO expected";
+    return row;
+}
+
+TEST_F(AdifWriter, SmallFilesGoOutAsOtherProgramsReadThemAndComeBackWhole)
+{
+    // The country database numbers the USA 291 and calls it K, as the delivered one does.
+    GetCtryDBConnection().Execute("UPDATE DXCC_Tab SET Dxcc_code = 291 WHERE DXCC_abbr = 'K'");
+    struct Case {
+        const char *what;
+        const char *call, *time, *band, *mode;
+        QByteArray fields;
+        // Tags of the written record with their values; nullptr: not written.
+        std::vector<std::pair<const char *, const char *>> written;
+    } const cases[] = {
+        {"a submode goes out with its mode", "DL1A", "1200", "20m", "FT4", AdifField("FREQ", "14.080"),
+         {{"MODE", "MFSK"}, {"SUBMODE", "FT4"}, {"FREQ", "14.080"}}},
+        {"PSK31 is PSK", "DL1A", "1200", "20m", "PSK31", {}, {{"MODE", "PSK"}, {"SUBMODE", "PSK31"}}},
+        {"the log's PACKET is PKT", "DL1A", "1200", "2m", "PACKET", {}, {{"MODE", "PKT"}, {"SUBMODE", nullptr}}},
+        {"the log's PACTOR is PAC", "DL1A", "1200", "20m", "PACTOR", {}, {{"MODE", "PAC"}, {"SUBMODE", nullptr}}},
+        {"a frequency below 10 MHz without a blank", "DL1A", "1200", "40m", "CW", AdifField("FREQ", "7.025"),
+         {{"FREQ", "7.025"}, {"MODE", "CW"}}},
+        {"seconds are kept", "DL1A", "123456", "20m", "CW", AdifField("TIME_OFF", "124501"),
+         {{"TIME_ON", "123456"}, {"TIME_OFF", "124501"}}},
+        {"a time without seconds stays short", "DL1A", "0905", "20m", "CW", {}, {{"TIME_ON", "0905"}}},
+        {"no serial numbers logged, none written", "DL1A", "1200", "20m", "CW", {},
+         {{"STX", nullptr}, {"SRX", nullptr}}},
+        {"serial numbers logged", "DL1A", "1200", "20m", "CW", AdifField("STX", "7") + AdifField("SRX", "1234"),
+         {{"STX", "7"}, {"SRX", "1234"}}},
+        {"the name once", "DL1A", "1200", "20m", "CW", AdifField("NAME", "Hans"), {{"NAME", "Hans"}}},
+        {"a US state and county", "K1ABC", "1200", "20m", "CW",
+         AdifField("STATE", "TX") + AdifField("CNTY", "TX,Dallas"),
+         {{"DXCC", "291"}, {"STATE", "TX"}, {"CNTY", "TX,Dallas"}, {"REGION", nullptr}, {"P_SUB_REGION", nullptr}}},
+        {"a German region under its own names", "DL1A", "1200", "20m", "CW",
+         AdifField("STATE", "NRW") + AdifField("CNTY", "Köln"),
+         {{"STATE", nullptr}, {"CNTY", nullptr}, {"REGION", "NRW"}, {"P_SUB_REGION", "Köln"}}},
+        {"accents in UTF-8", "DL1A", "1200", "20m", "CW",
+         QByteArray("<NAME:11>Jos\xC3\xA9 G\xC3\xB3mez<QTH:9>C\xC3\xB4te d'Or"),
+         {{"NAME", "José Gómez"}, {"QTH", "Côte d'Or"}}},
+        {"an 8-character locator", "DL1A", "1200", "20m", "CW", AdifField("GRIDSQUARE", "JO31AB12"),
+         {{"GRIDSQUARE", "JO31AB12"}}},
+        {"a 10-character locator", "DL1A", "1200", "20m", "CW", AdifField("GRIDSQUARE", "JO31AB12CD"),
+         {{"GRIDSQUARE", "JO31AB12CD"}}},
+    };
+    const auto emptyLog = [this] {
+        for (const char *table : {"LOGBOOK", "PQTH", "CALLBOOK"})
+            Exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+        FreeConvUtil();
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        emptyLog();
+        Import("<EOH>" + AdifRecord(c.call, "20240305", c.time, c.band, c.mode, c.fields));
+        ASSERT_EQ(Int("SELECT Count(*) FROM LOGBOOK"), 1) << Util().ErrorLines.join('\n').toStdString();
+        const QStringList stored = StoredRow();
+
+        QString header;
+        const QByteArray file = Export(QLatin1String(kViewQuery));
+        ASSERT_TRUE(executed);
+        const std::vector<Record> records = ParseAdif(file, &header);
+        ASSERT_EQ(records.size(), 1u) << file.toStdString();
+        EXPECT_TRUE(header.contains("ADIF Export from TARNWICK for Linux")) << header.toStdString();
+        EXPECT_TRUE(header.contains("<ADIF_VER:5>3.1.6")) << header.toStdString();
+        EXPECT_TRUE(header.contains("<PROGRAMID:8>TARNWICK")) << header.toStdString();
+        for (const auto &[tag, value] : c.written) {
+            int count = 0;
+            const QString got = ValueOf(records[0], tag, &count);
+            if (value) {
+                EXPECT_EQ(count, 1) << tag;
+                EXPECT_EQ(got, QString::fromUtf8(value)) << tag;
+            } else {
+                EXPECT_EQ(count, 0) << tag << " written as " << got.toStdString();
+            }
+        }
+        for (const auto &[tag, value] : records[0]) {
+            int count = 0;
+            ValueOf(records[0], tag, &count);
+            EXPECT_EQ(count, 1) << tag.toStdString() << " more than once";
+        }
+
+        emptyLog();
+        asked.clear();
+        Import(file);
+        EXPECT_TRUE(asked.empty()) << "the reader asked for a field the writer wrote";
+        EXPECT_EQ(StoredRow(), stored) << file.toStdString();
+    }
 }
 
 // ---- a whole log out and back in ------------------------------------------------------------------
@@ -306,9 +413,11 @@ QByteArray SeedRecord(int i)
     const QString call = pick({"DL", "K", "KH6"}) + QString::number(i % 10) +
                          QString(QChar(u'A' + (i / 10) % 26)) + QString(QChar(u'A' + (i / 260) % 26));
     const QDate date = QDate(2020, 1, 1).addDays(random.bounded(1500));
-    const QString time = QStringLiteral("%1%2")
+    // Every other QSO logged to the second.
+    const QString time = QStringLiteral("%1%2%3")
                              .arg(random.bounded(24), 2, 10, QChar(u'0'))
-                             .arg(random.bounded(60), 2, 10, QChar(u'0'));
+                             .arg(random.bounded(60), 2, 10, QChar(u'0'))
+                             .arg(i % 2 ? QStringLiteral("%1").arg(random.bounded(60), 2, 10, QChar(u'0')) : QString());
     const QString day = date.toString("yyyyMMdd");
     const QString later = date.addDays(3).toString("yyyyMMdd");
     QByteArray extra;
@@ -353,7 +462,7 @@ QByteArray SeedRecord(int i)
     add("CNTY", "County " + QString::number(i));
     add("IOTA", "EU-0" + QString::number(10 + i % 80));
     add("QTH", "Town " + QString::number(i));
-    add("GRIDSQUARE", "JO3" + QString::number(i % 10) + "AB");
+    add("GRIDSQUARE", "JO3" + QString::number(i % 10) + (i % 3 ? "AB" : "AB12"));
     add("LAN", QString::number(40 + (i % 20) * 0.5));
     add("LON", QString::number(-80 + (i % 30) * 1.25));
     add("CQZ", QString::number(1 + i % 40));
@@ -362,7 +471,7 @@ QByteArray SeedRecord(int i)
     add("PFX", "DL" + QString::number(i % 10));
     add("P_WAE", "W" + QString::number(i % 5));
     const QString band = pick({"20m", "40m", "80m"});
-    return AdifRecord(call, day, time, band, pick({"CW", "SSB"}), extra);
+    return AdifRecord(call, day, time, band, pick({"CW", "SSB", "FT4", "PSK31", "PACKET"}), extra);
 }
 
 QList<QStringList> Snapshot()
@@ -379,7 +488,7 @@ QList<QStringList> Snapshot()
             const QVariant v = q.value(c);
             const QString name = q.columnName(c).toUpper();
             if (name == "L_TIME" || name == "L_DURATION")
-                row << (v.isNull() ? QString() : tnk::jet::jetDateToTime(v.toDouble()).toString("HH:mm"));
+                row << (v.isNull() ? QString() : tnk::jet::jetDateToTime(v.toDouble()).toString("HH:mm:ss"));
             else
                 row << name + "=" + (v.isNull() ? QString() : v.toString());
         }
@@ -408,7 +517,6 @@ TEST_F(AdifWriter, AWholeLogComesBackFieldByField)
                      .remove("L_BANDID, ")
                      .remove("L_MODEID, ")));
     ASSERT_TRUE(executed);
-    EXPECT_TRUE(adif.startsWith("\xEF\xBB\xBF")); // the Cyrillic names
     EXPECT_EQ(ParseAdif(adif).size(), 200u);
     // For reading the file with other loggers' parsers by hand.
     if (const QString copy = qEnvironmentVariable("TNK_ADIF_COPY"); !copy.isEmpty()) {

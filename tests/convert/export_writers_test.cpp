@@ -569,57 +569,128 @@ struct SheetCell {
     int type = 0;
     QString text;
     double number = 0;
-    int format = 0;
+    QString format; // the number format's pattern; "General" for none
 };
 
-// The records of the binary worksheet: type and length words, then the data.
+// The stream of the compound file's entry of that name, followed through the file's own allocation
+// table (its first 109 sectors named in the header, the rest in the chain of extension sectors).
+QByteArray CompoundStream(const QByteArray &file, const QString &name)
+{
+    if (!file.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) {
+        ADD_FAILURE() << "no compound file";
+        return {};
+    }
+    const auto dword = [&file](qsizetype p) {
+        return p + 4 <= file.size() ? qFromLittleEndian<quint32>(file.constData() + p) : 0xFFFFFFFEu;
+    };
+    const qsizetype sector = qsizetype(1) << qFromLittleEndian<quint16>(file.constData() + 30);
+    const auto at = [sector](quint32 s) { return sector * (qsizetype(s) + 1); };
+    const quint32 fatCount = dword(44);
+    std::vector<quint32> fatSectors;
+    for (int i = 0; i < 109 && fatSectors.size() < fatCount; ++i)
+        fatSectors.push_back(dword(76 + 4 * i));
+    for (quint32 d = dword(68); fatSectors.size() < fatCount && d < 0xFFFFFFFA; d = dword(at(d) + sector - 4))
+        for (qsizetype i = 0; i < sector / 4 - 1 && fatSectors.size() < fatCount; ++i)
+            fatSectors.push_back(dword(at(d) + 4 * i));
+    std::vector<quint32> fat;
+    for (const quint32 s : fatSectors)
+        for (qsizetype i = 0; i < sector / 4; ++i)
+            fat.push_back(dword(at(s) + 4 * i));
+    const auto chain = [&](quint32 start) {
+        QByteArray bytes;
+        for (quint32 s = start; s < fat.size() && bytes.size() <= file.size(); s = fat[s])
+            bytes += file.mid(at(s), sector);
+        return bytes;
+    };
+    const QByteArray directory = chain(dword(48));
+    for (qsizetype e = 0; e + 128 <= directory.size(); e += 128) {
+        const int nameBytes = qFromLittleEndian<quint16>(directory.constData() + e + 64);
+        const QString entry = QString::fromUtf16(reinterpret_cast<const char16_t *>(directory.constData() + e),
+                                                 std::max(0, nameBytes / 2 - 1));
+        if (directory[e + 66] == 2 && entry == name)
+            return chain(qFromLittleEndian<quint32>(directory.constData() + e + 116))
+                .left(qFromLittleEndian<quint32>(directory.constData() + e + 120));
+    }
+    ADD_FAILURE() << "no stream " << name.toStdString();
+    return {};
+}
+
+// A BIFF8 string at `p`: its count of UTF-16 units (16 or 8 bits), a flag byte (bit 0: two bytes a
+// character), the characters. `end` is set after it.
+QString Biff8String(const QByteArray &bytes, qsizetype p, bool shortCount, qsizetype *end = nullptr)
+{
+    const int count = shortCount ? quint8(bytes[p]) : qFromLittleEndian<quint16>(bytes.constData() + p);
+    p += shortCount ? 1 : 2;
+    const bool wide = quint8(bytes[p++]) & 1;
+    QString text;
+    for (int i = 0; i < count; ++i)
+        text += wide ? QChar(qFromLittleEndian<quint16>(bytes.constData() + p + 2 * i)) : QChar(quint8(bytes[p + i]));
+    if (end)
+        *end = p + count * (wide ? 2 : 1);
+    return text;
+}
+
+// The records of the workbook stream: type and length words, then the data; the cells of its sheet.
 struct Sheet {
-    quint16 bofType = 0, bofLength = 0, bofVersion = 0, bofKind = 0;
-    quint16 dimensionType = 0xFFFF, dimensionLength = 0;
+    quint16 bofVersion = 0, bofKind = 0, globalsKind = 0;
+    int codePage = 0;
     std::map<std::pair<int, int>, SheetCell> cells;
     std::map<int, int> widths;
     int dimensionRows = -1;
-    bool ended = false;
+    int sheetEnds = 0; // end records: of the globals and of the sheet
 };
 
-Sheet ReadSheet(const QByteArray &bytes)
+Sheet ReadSheet(const QByteArray &file)
 {
     Sheet sheet;
-    qsizetype at = 0;
+    const QByteArray bytes = CompoundStream(file, QStringLiteral("Workbook"));
     const auto word = [&](qsizetype p) { return qFromLittleEndian<quint16>(bytes.constData() + p); };
-    while (at + 4 <= bytes.size()) {
+    std::map<int, QString> formats = {{0, QStringLiteral("General")}};
+    std::vector<int> xfFormats;
+    std::map<std::pair<int, int>, int> cellXF;
+    qsizetype at = 0;
+    while (at + 4 <= bytes.size() && sheet.sheetEnds < 2) {
         const quint16 type = word(at);
         const quint16 length = word(at + 2);
         const qsizetype data = at + 4;
         EXPECT_LE(data + length, bytes.size()) << "record past the end";
-        if (type == 0x0009 || type == 0x0809) {
-            sheet.bofType = type;
-            sheet.bofLength = length;
+        EXPECT_LE(length, 8224) << "record longer than the format allows";
+        const std::pair<int, int> place = {word(data), word(data + 2)};
+        if (type == 0x0809 && sheet.globalsKind == 0) {
+            sheet.globalsKind = word(data + 2);
+        } else if (type == 0x0809) {
             sheet.bofVersion = word(data);
             sheet.bofKind = word(data + 2);
-        } else if (type == 0x0000 || type == 0x0200) {
-            sheet.dimensionType = type;
-            sheet.dimensionLength = length;
-            sheet.dimensionRows = word(data + 2);
-        } else if (type == 0x0004 || type == 0x0003 || type == 0x0005) {
+        } else if (type == 0x0042) {
+            sheet.codePage = word(data);
+        } else if (type == 0x041E) {
+            formats[word(data)] = Biff8String(bytes, data + 2, false);
+        } else if (type == 0x00E0) {
+            xfFormats.push_back(word(data + 2));
+        } else if (type == 0x0200) {
+            sheet.dimensionRows = int(qFromLittleEndian<quint32>(bytes.constData() + data + 4));
+        } else if (type == 0x0204 || type == 0x0203 || type == 0x0205) {
             SheetCell cell;
             cell.type = type;
-            cell.format = quint8(bytes[data + 4]) & 0x3F;
-            const int row = word(data), column = word(data + 2);
-            if (type == 0x0004)
-                cell.text = QString::fromLatin1(bytes.mid(data + 8, quint8(bytes[data + 7])));
-            else if (type == 0x0003)
-                std::memcpy(&cell.number, bytes.constData() + data + 7, 8);
+            cellXF[place] = word(data + 4);
+            if (type == 0x0204)
+                cell.text = Biff8String(bytes, data + 6, false);
+            else if (type == 0x0203)
+                std::memcpy(&cell.number, bytes.constData() + data + 6, 8);
             else
-                cell.number = quint8(bytes[data + 7]);
-            sheet.cells[{row, column}] = cell;
-        } else if (type == 0x0024) {
-            sheet.widths[quint8(bytes[data])] = word(data + 2) / 256;
+                cell.number = quint8(bytes[data + 6]);
+            sheet.cells[place] = cell;
+        } else if (type == 0x007D) {
+            sheet.widths[word(data)] = word(data + 4) / 256;
         } else if (type == 0x000A) {
-            sheet.ended = true;
-            EXPECT_EQ(data + length, bytes.size()) << "bytes after the end record";
+            ++sheet.sheetEnds;
         }
         at = data + length;
+    }
+    EXPECT_EQ(sheet.sheetEnds, 2);
+    for (auto &[place, cell] : sheet.cells) {
+        const int xf = cellXF[place];
+        cell.format = xf < int(xfFormats.size()) ? formats[xfFormats[size_t(xf)]] : QStringLiteral("no format");
     }
     return sheet;
 }
@@ -634,9 +705,9 @@ TEST_F(ExportWriters, WorksheetLaysOutTitleCaptionsRowsAndFooter)
     source.SetTitle(QStringLiteral("Log"));
     source.SetFooter({QStringLiteral("%.0f QSOs")});
     const Sheet sheet = ReadSheet(Export(TExportType::xMicrosoft_Excel));
-    EXPECT_EQ(sheet.bofVersion, 0);
+    EXPECT_EQ(sheet.globalsKind, 0x0005);
+    EXPECT_EQ(sheet.bofVersion, 0x0600);
     EXPECT_EQ(sheet.bofKind, 0x0010);
-    EXPECT_TRUE(sheet.ended);
     EXPECT_EQ(sheet.cells.at({0, 0}).text, QStringLiteral("Log"));
     EXPECT_EQ(sheet.cells.at({2, 0}).text, QStringLiteral("Text"));
     for (int i = 0; i < 10; ++i)
@@ -645,43 +716,53 @@ TEST_F(ExportWriters, WorksheetLaysOutTitleCaptionsRowsAndFooter)
     EXPECT_EQ(sheet.dimensionRows, 15);
     // A null boolean stays empty; the others are boolean cells.
     EXPECT_EQ(sheet.cells.count({3, 1}), 0u);
-    EXPECT_EQ(sheet.cells.at({4, 1}).type, 0x0005);
+    EXPECT_EQ(sheet.cells.at({4, 1}).type, 0x0205);
     EXPECT_EQ(sheet.cells.at({4, 1}).number, 0);
     EXPECT_EQ(sheet.cells.at({5, 1}).number, 1);
     EXPECT_EQ(sheet.widths.at(2), 255);
     EXPECT_EQ(sheet.cells.at({3, 2}).text.size(), 255);
 }
 
-TEST_F(ExportWriters, WorksheetGivesTheFixtureBack)
+TEST_F(ExportWriters, WorksheetGivesTheFixtureBackWithEveryCharacter)
 {
     FillFixture(source);
-    const Sheet sheet = ReadSheet(Export(TExportType::xMicrosoft_Excel));
-    // Windows-1252 text: every character of the fixture has a code there.
-    EXPECT_EQ(sheet.cells.at({1, 0}).text, kText);
-    EXPECT_EQ(sheet.cells.at({1, 1}).number, 14025.5);
-    EXPECT_EQ(FromSerial(sheet.cells.at({1, 2}).number), QDate(2024, 3, 1));
-    EXPECT_EQ(sheet.cells.at({1, 2}).format, 2); // the cell format of dates
-    EXPECT_EQ(sheet.cells.at({1, 3}).number, 1);
-}
-
-TEST_F(ExportWriters, EveryLocaleGetsTheVersion2BeginAndDimensionsRecords)
-{
-    FillFixture(source);
+    source.rows.push_back({QString::fromUtf8("Łódź 日本 Øresund 𝄞"), 1.5, QDate(1999, 12, 31), false});
     for (const QLocale &locale :
-         {QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::English, QLocale::UnitedStates),
-          QLocale(QLocale::French, QLocale::France), QLocale(QLocale::Welsh, QLocale::UnitedKingdom)}) {
+         {QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::English, QLocale::UnitedStates)}) {
         SCOPED_TRACE(locale.name().toStdString());
         QLocale::setDefault(locale);
         const Sheet sheet = ReadSheet(Export(TExportType::xMicrosoft_Excel));
-        EXPECT_EQ(sheet.bofType, 0x0009);
-        EXPECT_EQ(sheet.bofLength, 4);
-        EXPECT_EQ(sheet.bofKind, 0x0010);
-        EXPECT_EQ(sheet.dimensionType, 0x0000);
-        EXPECT_EQ(sheet.dimensionLength, 8);
-        EXPECT_EQ(sheet.dimensionRows, 2);
+        EXPECT_EQ(sheet.codePage, 1200);
+        EXPECT_EQ(sheet.dimensionRows, 3);
+        EXPECT_EQ(sheet.cells.at({1, 0}).text, kText);
+        EXPECT_EQ(sheet.cells.at({2, 0}).text, QString::fromUtf8("Łódź 日本 Øresund 𝄞"));
+        EXPECT_EQ(sheet.cells.at({1, 1}).number, 14025.5);
         EXPECT_EQ(FromSerial(sheet.cells.at({1, 2}).number), QDate(2024, 3, 1));
-        EXPECT_EQ(sheet.cells.at({1, 2}).format, 2);
+        EXPECT_EQ(FromSerial(sheet.cells.at({2, 2}).number), QDate(1999, 12, 31));
+        // a date format of the locale: day, month and year, no time
+        const QString format = sheet.cells.at({1, 2}).format;
+        EXPECT_TRUE(format.contains(u'd', Qt::CaseInsensitive) && format.contains(QLatin1String("yy"), Qt::CaseInsensitive) &&
+                    format.contains(u'm', Qt::CaseInsensitive) && !format.contains(u'h', Qt::CaseInsensitive))
+            << format.toStdString();
+        EXPECT_EQ(sheet.cells.at({1, 1}).format, QStringLiteral("General"));
+        EXPECT_EQ(sheet.cells.at({1, 3}).number, 1);
+        EXPECT_EQ(sheet.cells.at({2, 3}).number, 0);
     }
+}
+
+TEST_F(ExportWriters, LongWorksheetSpansTheAllocationTablesExtension)
+{
+    // More than 109 sectors of allocation table: over 7 MB of cells.
+    source.titles = {QStringLiteral("N"), QStringLiteral("Text")};
+    source.kinds = {ExportColumnKind::Number, ExportColumnKind::Text};
+    source.rows.resize(60000);
+    for (int i = 0; i < 60000; ++i)
+        source.rows[size_t(i)] = {i + 1, QString(100, QChar(u'a' + i % 26))};
+    const QByteArray file = Export(TExportType::xMicrosoft_Excel);
+    ASSERT_GT(file.size(), 110 * 128 * 512);
+    const Sheet sheet = ReadSheet(file);
+    EXPECT_EQ(sheet.cells.at({60000, 0}).number, 60000);
+    EXPECT_EQ(sheet.cells.at({60000, 1}).text, QString(100, QChar(u'a' + 59999 % 26)));
 }
 
 TEST_F(ExportWriters, WorksheetStopsAtItsLastRowAndTellsHowManyWereLeftOut)
@@ -851,6 +932,50 @@ TEST_F(ExportWriters, LibreOfficeOpensEveryExportWithEveryCell)
         for (const QString &cell : captions + QStringList{kText, "14025.5", "2024-03-01", "True"})
             EXPECT_TRUE(content.contains(cell)) << cell.toStdString() << " not in " << content.toStdString();
     }
+}
+
+TEST_F(ExportWriters, LibreOfficeShowsEveryCharacterOfTheWorksheetAndItsDates)
+{
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty())
+        GTEST_SKIP() << "soffice is not installed (scripts/setup installs libreoffice-calc-nogui)";
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    source.titles = {QStringLiteral("Name"), QStringLiteral("Date")};
+    source.kinds = {ExportColumnKind::Text, ExportColumnKind::Date};
+    const QStringList names = {QString::fromUtf8("Łódź"), QString::fromUtf8("日本"), QString::fromUtf8("Øresund")};
+    for (const QString &name : names)
+        source.rows.push_back({name, QDate(2024, 3, 1)});
+    const QString in = dir.filePath(QStringLiteral("in")), out = dir.filePath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(in));
+    source.ExportType = TExportType::xMicrosoft_Excel;
+    source.ExportFile = in + QStringLiteral("/names.xls");
+    ASSERT_TRUE(source.Execute()) << messages.join(u'|').toStdString();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+    ASSERT_TRUE(Soffice(soffice, dir.filePath(QStringLiteral("profile")),
+                        {QStringLiteral("--convert-to"), QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76")},
+                        out, {in + QStringLiteral("/names.xls")}));
+    const std::vector<QStringList> records = ConvertedCsv(out + QStringLiteral("/names.csv"));
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_EQ(records[0], source.titles);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(records[size_t(i + 1)].size(), 2);
+        EXPECT_EQ(records[size_t(i + 1)][0], names[i]);
+        // shown as a date, not as the day's number
+        EXPECT_TRUE(IsFixtureDate(records[size_t(i + 1)][1])) << records[size_t(i + 1)][1].toStdString();
+    }
+}
+
+TEST_F(ExportWriters, DifSaysOnceHowManyCellsLostCharacters)
+{
+    source.titles = {QStringLiteral("Name"), QStringLiteral("N")};
+    source.kinds = {ExportColumnKind::Text, ExportColumnKind::Number};
+    source.rows = {{QString::fromUtf8("Łódź"), 1}, {QString::fromUtf8("Øresund"), 2}, {QString::fromUtf8("日本"), 3}};
+    const DifTable table = ParseDif(Export(TExportType::xDIF));
+    ASSERT_EQ(table.rows.size(), 4u);
+    EXPECT_EQ(table.rows[1][0], QString::fromUtf8("?ód?"));
+    EXPECT_EQ(table.rows[2][0], QString::fromUtf8("Øresund"));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("2 Zellen"))) << messages[0].toStdString();
 }
 
 } // namespace
