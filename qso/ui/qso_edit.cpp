@@ -129,7 +129,12 @@ TQSOEdit::TQSOEdit(QWidget *parent) : TTNKBaseForm(parent)
             qCWarning(lcQso) << "schedule check:" << e.what();
         }
     };
-    m_entry->EditOwnStationConditions = [] { ::EditOwnStationConditions(); };
+    m_entry->EditOwnStationConditions = [this] {
+        ::EditOwnStationConditions();
+        // what was saved there is listed on the own-conditions page too
+        if (m_ownConditions)
+            m_ownConditions->Initboxes();
+    };
     connect(m_entry, &TQSOEntry::CallColorChanged, this, &TQSOEdit::ShowCallColor);
     connect(m_entry, &TQSOEntry::FocusField, this, &TQSOEdit::FocusDataField);
     connect(m_entry, &TQSOEntry::QSLPanelChanged, this, &TQSOEdit::ShowQSLPanel);
@@ -657,6 +662,7 @@ void TQSOEdit::NoteBookPageChanged()
                 m_ownConditions = new TMyCondselectForm(MainConnection().Jet(), scroll);
                 m_ownConditions->setWindowTitle(S("Select the current Working Conditions "));
                 m_ownConditions->setWindowFlags(Qt::Widget);
+                m_ownConditions->Initboxes();
                 scroll->setWidget(m_ownConditions);
                 auto *layout = new QVBoxLayout(m_ownPanel);
                 layout->setContentsMargins(0, 0, 0, 0);

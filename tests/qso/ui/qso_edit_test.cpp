@@ -5,6 +5,7 @@
 
 #include "core/base/program_values.h"
 #include "core/base/settings_file.h"
+#include "core/db/data_module.h"
 #include "core/seams/qso_seam.h"
 #include "core/seams/station_seam.h"
 #include "core/shell/main_window.h"
@@ -326,6 +327,44 @@ TEST_F(QsoEditWindow, TheOwnQTHPageOfALogWithoutOwnStationOpensItsDialogOnce)
     // Closed without a station, the dialog does not come back at once.
     EXPECT_EQ(dialogs, 1);
     EXPECT_EQ(boxTexts(), QStringList{TranslateText("NEEDMYCONDS")});
+}
+
+// The page lists the saved own station at once: when the station was saved before the window opened
+// (also in an earlier run), and when the page itself asked for it.
+TEST_F(QsoEditWindow, TheOwnQTHPageListsTheSavedOwnStation)
+{
+    const auto saveStation = [this] {
+        Exec("UPDATE MYQTH SET MY_CALL = 'DL1TNK' WHERE MY_QTHID = 1");
+        Exec("INSERT INTO WCONDS (MY_WCONDID, MY_Conditions) VALUES (6, \"QRP\")");
+        Exec("INSERT INTO Events (MY_EVENTID, MY_EVENT) VALUES (7, \"Fieldday\")");
+        LogDBState().CurrentMyQTHID = 1;
+        LogDBState().CurrentMyWCondID = 6;
+        LogDBState().CurrentMyEventID = 7;
+    };
+    for (const bool savedBefore : {true, false}) {
+        SCOPED_TRACE(savedBefore ? "saved before" : "saved when the page asked");
+        if (savedBefore)
+            saveStation();
+        onModal = [&](QDialog &dialog) {
+            if (qobject_cast<TMyCondForm *>(&dialog))
+                saveStation();
+            return int(QDialog::Accepted);
+        };
+        ASSERT_TRUE(OpenQSOEntryWindow(QString()));
+        TQSOEdit *window = QSOEditWindow();
+        Control<QTabWidget>(window, "NoteBook")->setCurrentIndex(5);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(Control<QComboBox>(window, "MyQTHBox")->currentText(), "Home_QTH");
+        EXPECT_EQ(Control<QComboBox>(window, "MyCondBox")->currentText(), "QRP");
+        EXPECT_EQ(Control<QComboBox>(window, "MyEventBox")->currentText(), "Fieldday");
+        delete window;
+        if (savedBefore) {
+            Exec("UPDATE MYQTH SET MY_CALL = '' WHERE MY_QTHID = 1");
+            Exec("DELETE FROM WCONDS WHERE MY_WCONDID = 6");
+            Exec("DELETE FROM Events WHERE MY_EVENTID = 7");
+        }
+    }
 }
 
 TEST_F(QsoEditWindow, TheOwnQTHPageShowsItsFieldsWholeInAWindowOfTheMainWindow)
