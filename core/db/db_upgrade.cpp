@@ -306,6 +306,13 @@ void TUpdateDBVersion::UpgradeLogDB()
             qCInfo(lcCoreDb) << "the key move of the standard statistics waits";
         FixCountryCE9();
         try {
+            WidenLocatorColumns();
+        } catch (const std::exception &e) {
+            // The log keeps six-character locators; the next connect tries again.
+            m_errors.append(QString::fromUtf8(e.what()));
+            qCWarning(lcCoreDb) << "widening the locator columns failed:" << e.what();
+        }
+        try {
             CompleteBandsAndModes();
         } catch (const std::exception &e) {
             // The log keeps the bands and modes it has; the next connect tries again.
@@ -342,6 +349,27 @@ void TUpdateDBVersion::RebuildLogBookIndexes()
                               "LOGBOOK_L_MODEID", "LOGBOOK_L_BANDID", "LOGBOOK_DATETIME"})
         RunLogged(QStringLiteral("Drop INDEX %1 ON LOGBOOK").arg(QLatin1String(index)));
     RunScriptLogged(UpgradeScripts::RestoreLogBookIndexes());
+}
+
+bool TUpdateDBVersion::WidenLocatorColumns()
+{
+    constexpr int kWidth = 10;
+    bool widened = false;
+    tnk::jet::Connection &jet = m_log.Jet();
+    const QStringList local = jet.localTableNames();
+    for (const char *name : {"PQTH", "STCHECK"}) {
+        const QString table = QLatin1String(name);
+        if (!local.contains(table, Qt::CaseInsensitive))
+            continue;
+        for (const tnk::jet::ColumnInfo &column : jet.columns(table)) {
+            if (column.name.compare(QLatin1String("P_QTHLOCATOR"), Qt::CaseInsensitive) != 0 ||
+                column.maxLength <= 0 || column.maxLength >= kWidth)
+                continue;
+            jet.execute(QStringLiteral("ALTER TABLE %1 ALTER COLUMN P_QTHLOCATOR VARCHAR(%2)").arg(table).arg(kWidth));
+            widened = true;
+        }
+    }
+    return widened;
 }
 
 void TUpdateDBVersion::FixCountryCE9()

@@ -86,6 +86,9 @@ public:
 
     void RebuildLogBookIndexes();
     void FixCountryCE9();
+    // Widens the locator columns of a log made when they held six characters, so that 8- and
+    // 10-character locators are kept whole; true when a column was widened.
+    bool WidenLocatorColumns();
     // Completes the bands and modes to the ADIF enumeration once (the VERSION row "ADIFENUM" tells);
     // true when bands or modes were added.
     bool CompleteBandsAndModes();

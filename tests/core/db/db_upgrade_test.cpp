@@ -434,6 +434,28 @@ TEST_F(LogUpgrade, ALogOfTheFormerBandsAndModesGainsTheADIFOnesOnceAndKeepsItsId
     EXPECT_EQ(Scalar("SELECT Count(*) FROM BANDS WHERE BANDID > 0").toInt(), 33);
 }
 
+TEST_F(LogUpgrade, SixCharacterLocatorsAreWidenedOnceKeepingRowsAndIndexes)
+{
+    // A log of the former width, with a QTH in it.
+    CreateLogFile(logFile);
+    ExecOn(logFile, {"ALTER TABLE PQTH ALTER COLUMN P_QTHLOCATOR VARCHAR(6)",
+                     "INSERT INTO PQTH (P_QTHID, P_CALLID, P_QTHLOCATOR) VALUES (77, 5, 'JO31AB')"});
+    const auto width = [this] {
+        for (const tnk::jet::ColumnInfo &column : Log().Jet().columns("PQTH"))
+            if (column.name.compare("P_QTHLOCATOR", Qt::CaseInsensitive) == 0)
+                return column.maxLength;
+        return -1;
+    };
+    Connect(logFile);
+    EXPECT_EQ(width(), 10);
+    EXPECT_EQ(Scalar("SELECT P_QTHLOCATOR FROM PQTH WHERE P_QTHID = 77").toString(), "JO31AB");
+    EXPECT_TRUE(Log().Jet().indexNames("PQTH").contains("PQTH_QTHLOC", Qt::CaseInsensitive));
+    Exec("UPDATE PQTH SET P_QTHLOCATOR = 'JO31AB12CD' WHERE P_QTHID = 77");
+    DBForm().CloseLogDB();
+    Connect(logFile);
+    EXPECT_EQ(Scalar("SELECT P_QTHLOCATOR FROM PQTH WHERE P_QTHID = 77").toString(), "JO31AB12CD");
+}
+
 TEST_F(LogUpgrade, PreparationLinksTheWorkTablesOfTheTemporaryDatabase)
 {
     CreateLogFile(logFile);
