@@ -227,6 +227,27 @@ class Road:
         self.p.wait(lambda s: not s.window(form="TNKConvForm")
                     and self.status_line(s).startswith(f"{total} QSOs"), "the new count in the status line", 20)
 
+    def world_map(self):
+        """The world map after the import: the log's entities stand in the worked colour (blue)."""
+        open_menu(self.p, ["AnsichtAction", "Landkarte1"])
+        self.p.wait(lambda s: s.window(form="TMapForm") and self.no_box(s), "the world map", 30)
+        path = os.path.join(self.out, "world_map.png")
+
+        def worked_entity(s):
+            globe = s.widget("Globe", s.window(form="TMapForm"))
+            if not globe:
+                return False
+            x, y, w, h = globe["place"]
+            x, y, w, h = max(0, x), max(0, y), min(w, 1600 - max(0, x)), min(h, 1000 - max(0, y))
+            crop_shot(self.display, path, [x, y, w, h])
+            rgb = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], capture_output=True,
+                                 check=True).stdout
+            return any(rgb[i] < 60 and rgb[i + 1] < 60 and rgb[i + 2] > 200 for i in range(0, len(rgb) - 2, 3))
+
+        self.p.wait(worked_entity, "a worked entity in its colour on the map", 30)
+        open_menu(self.p, ["File1Action", "FileCloseItem"])
+        self.p.wait(lambda s: not s.window(form="TMapForm") and self.no_box(s), "the world map to close", 20)
+
     def english(self):
         open_menu(self.p, ["OptionMnuAction", "Language"])
         self.pick_in_dialog("English")
@@ -292,6 +313,7 @@ class Road:
         self.shots("de")
         self.import_adif()
         calls = self.log_view_rows(len(TYPED) + len(IMPORTED), refresh=True)
+        self.world_map()
         # A new QSO window works after the import.
         self.activate("TQSOEdit")
         open_menu(self.p, ["File1Action", "FileCloseItem"])
