@@ -4,6 +4,8 @@
 // a connection by its name, the status-bar texts, asking the operator for a line, and the spot the
 // QSO entry window proposes.
 
+#include "core/base/help_topics.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -19,7 +21,7 @@ struct TIRCChannel;
 
 // The section of the windows' positions, fonts and switches.
 inline const QString kTelnetFormsSection = QStringLiteral("TelnetForms");
-inline const QString kTelnetHelpTopic = QStringLiteral("Internet and Telnet/Telnet Support.htm");
+inline const QString kTelnetHelpTopic = QString::fromUtf8(tnk::help::TelnetSupport);
 
 // The open connection of that name; none while the controller does not exist (it is not made here).
 TServerConnection *FindServerConnection(const QString &name);

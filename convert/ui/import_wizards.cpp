@@ -6,6 +6,7 @@
 #include "convert/ui/import_window.h"
 #include "core/base/connection_string_text.h"
 #include "core/base/dialog_hooks.h"
+#include "core/base/help_topics.h"
 #include "core/base/text_patterns.h"
 #include "core/base/translate.h"
 #include "core/db/data_module.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-const QString kImportHelpTopic = QStringLiteral("Import QSOs.htm");
+const QString kImportHelpTopic = QString::fromUtf8(tnk::help::ImportQSOs);
 
 void ShowPageError(QWidget *page, const QString &pattern, const QString &name)
 {

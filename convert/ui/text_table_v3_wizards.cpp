@@ -5,6 +5,7 @@
 #include "convert/text_converter.h"
 #include "convert/v3_converter.h"
 #include "core/base/dialog_hooks.h"
+#include "core/base/help_topics.h"
 #include "core/base/text_patterns.h"
 #include "core/base/translate.h"
 
@@ -24,8 +25,8 @@
 
 namespace {
 
-const QString kHelpTopic = QStringLiteral("Import QSOs.htm");
-const QString kDOSHelpTopic = QStringLiteral("Import QSOs.htm#DOSVersion");
+const QString kHelpTopic = QString::fromUtf8(tnk::help::ImportQSOs);
+const QString kDOSHelpTopic = tnk::help::At(tnk::help::ImportQSOs, "DOSVersion");
 
 QString DirectoryOf(const QString &fileName)
 {

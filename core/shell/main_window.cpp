@@ -473,6 +473,10 @@ void TMainForm::DeferredStart()
 void TMainForm::LanguageChanged()
 {
     TranslateWindow(this);
+    // Windows outside the main window (the help, a free-standing window) change with it.
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w != this && w->isVisible())
+            TranslateWindow(w);
     // The status line is written by code, not kept as a native text: it is written anew.
     ShowHint();
     if (QMdiSubWindow *sub = m_mdiArea->activeSubWindow(); sub && sub->isMaximized()) {
@@ -494,13 +498,11 @@ void TMainForm::SetHelpFile(bool warn)
     if (!Initialized)
         return;
     // The dictionary names the help of each language; a name it does not translate is the native help.
-    const QString name = QFileInfo(TranslateText(QStringLiteral("TnkHLPFile"))).completeBaseName();
-    QString folder = (name.isEmpty() || name == QLatin1String("TnkHLPFile"))
-                         ? ProgramDir() + QStringLiteral("help")
-                         : ProgramDir() + QStringLiteral("help/") + name;
-    if (!QFileInfo(folder).isDir() && folder == ProgramDir() + QStringLiteral("help") &&
-        QFileInfo(deliveredHelpFolder()).isDir())
-        folder = deliveredHelpFolder();
+    const QString translated = TranslateText(QStringLiteral("TnkHLPFile"));
+    QString folder = LanguageHelpFolder(ProgramDir() + QStringLiteral("help"), translated);
+    if (const QString delivered = LanguageHelpFolder(deliveredHelpFolder(), translated);
+        !QFileInfo(folder).isDir() && !deliveredHelpFolder().isEmpty() && QFileInfo(delivered).isDir())
+        folder = delivered;
     const int language = Dictionary() ? Dictionary()->Language() : -1;
     if (!QFileInfo(folder).isDir() && warn && language < 5)
         ShowInfoMessage(

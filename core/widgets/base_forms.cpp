@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
@@ -72,7 +73,8 @@ void translateAction(QAction *a)
 
 void translateWidget(QWidget *w)
 {
-    if (w->isWindow())
+    // A window inside the MDI area shows its title in the frame around it: it is a title too.
+    if (w->isWindow() || qobject_cast<QMdiSubWindow *>(w->parentWidget()))
         w->setWindowTitle(translated(w, "windowTitle", w->windowTitle()));
     w->setToolTip(translated(w, "toolTip", w->toolTip()));
     if (auto *l = qobject_cast<QLabel *>(w); l && l->textFormat() != Qt::RichText)

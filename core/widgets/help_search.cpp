@@ -43,6 +43,19 @@ QString Attribute(const QString &tag, const QString &name)
     return {};
 }
 
+// A folder below the help folder with a table of contents of its own is another language's help.
+bool inOtherHelp(const QDir &root, const QString &page)
+{
+    QDir dir = QFileInfo(page).dir();
+    while (dir.absolutePath().length() > root.absolutePath().length()) {
+        if (dir.exists(QStringLiteral("contents.htm")))
+            return true;
+        if (!dir.cdUp())
+            break;
+    }
+    return false;
+}
+
 } // namespace
 
 void THelpIndex::Build(const QString &helpFolder)
@@ -61,6 +74,8 @@ void THelpIndex::Build(const QString &helpFolder)
                        QDirIterator::Subdirectories);
     while (pages.hasNext()) {
         QFile page(pages.next());
+        if (inOtherHelp(root, page.fileName()))
+            continue;
         if (!page.open(QIODevice::ReadOnly))
             continue; // an unreadable page is left out of the index, as if it were not delivered
         const QString html = QString::fromUtf8(page.read(1 << 20));

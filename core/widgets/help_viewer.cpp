@@ -1,7 +1,9 @@
 #include "core/widgets/help_viewer.h"
 
 #include "core/base/program_environment.h"
+#include "core/widgets/base_forms.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -44,8 +46,7 @@ public:
         if (!m_window)
             m_window = new THelpWindow();
         m_window->ShowPage(page, helpFolder);
-        m_window->show();
-        m_window->raise();
+        m_window->ShowBeside(QApplication::activeModalWidget());
     }
     void CloseAll() override
     {
@@ -171,6 +172,14 @@ QWidget *THtmlHelpViewer::HelpWindow() const
     return d ? d->m_window.data() : nullptr;
 }
 
+QString LanguageHelpFolder(const QString &helpRoot, const QString &translatedHelpFile)
+{
+    const QString name = QFileInfo(translatedHelpFile).completeBaseName();
+    if (name.isEmpty() || name == QLatin1String("TnkHLPFile"))
+        return helpRoot;
+    return helpRoot + QLatin1Char('/') + name;
+}
+
 THtmlHelpViewer *HtmlHelpViewer()
 {
     return viewerInstance().get();
@@ -215,12 +224,48 @@ THelpWindow::THelpWindow(QWidget *parent) : QWidget(parent, Qt::Window), m_brows
         move(room.center() - rect().center());
     }
     connect(m_browser, &QTextBrowser::anchorClicked, this, &THelpWindow::FollowLink);
+    TranslateWindow(this);
 }
 
 void THelpWindow::ShowPage(const QUrl &page, const QString &helpFolder)
 {
     m_root = helpFolder;
     m_browser->setSource(page);
+}
+
+void THelpWindow::ShowBeside(QWidget *modal)
+{
+    if (modal == this)
+        modal = nullptr;
+    // A window outside the running modal window gets no input: while one runs, the help belongs to it.
+    if (modal != parentWidget())
+        setOwner(modal);
+    show();
+    raise();
+    activateWindow();
+}
+
+void THelpWindow::setOwner(QWidget *owner)
+{
+    if (QWidget *old = parentWidget())
+        old->removeEventFilter(this);
+    const QRect placed = geometry();
+    setParent(owner, Qt::Window);
+    setGeometry(placed);
+    if (owner)
+        owner->installEventFilter(this);
+}
+
+bool THelpWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // The modal window closes: the help stays open as a window of its own instead of closing with it.
+    if (watched == parentWidget() && event->type() == QEvent::Hide) {
+        const bool shown = isVisible();
+        setOwner(nullptr);
+        if (shown)
+            show();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void THelpWindow::FollowLink(const QUrl &link)

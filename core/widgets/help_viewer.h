@@ -69,6 +69,11 @@ private:
     std::unique_ptr<Display> m_display;
 };
 
+// The help folder of a language. The dictionary names each language's help by the text "TnkHLPFile"
+// (a file name whose base name is a folder under help/); where it is not translated, the native help
+// is help/ itself.
+QString LanguageHelpFolder(const QString &helpRoot, const QString &translatedHelpFile);
+
 // The process-wide viewer; none until InstallHtmlHelpViewer.
 THtmlHelpViewer *HtmlHelpViewer();
 // Creates the viewer and routes ShowHelpTopic to it.
@@ -83,11 +88,19 @@ class THelpWindow : public QWidget {
 public:
     explicit THelpWindow(QWidget *parent = nullptr);
     void ShowPage(const QUrl &page, const QString &helpFolder);
+    // Shows the window so that it takes input even while the given modal window runs (none: on its
+    // own). It goes back to being a window of its own when that modal window closes.
+    void ShowBeside(QWidget *modal);
     QTextBrowser *Browser() const { return m_browser; }
     // A link clicked in the page.
     void FollowLink(const QUrl &link);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void setOwner(QWidget *owner);
+
     QTextBrowser *m_browser;
     QString m_root; // the help folder of the shown page; links never leave it
 };

@@ -1,6 +1,7 @@
 #include "logview/ui/data_model_dialog.h"
 
 #include "core/base/dialog_hooks.h"
+#include "core/base/help_topics.h"
 #include "core/base/utf8_text.h"
 #include "core/widgets/dialog_presenter.h"
 #include "logview/query_model.h"
@@ -51,7 +52,7 @@ TDataModelDialog::TDataModelDialog(QWidget *parent) : TTNKDialogForm(parent)
 {
     setObjectName(S("DataModelDialog"));
     setWindowTitle(S("Data Model"));
-    setProperty("HelpKeyword", S("Tools\\Data Model.htm"));
+    setProperty("HelpKeyword", QString::fromUtf8(tnk::help::DataModel));
     auto *pages = new QTabWidget(this);
     pages->setObjectName(S("DataModelPages"));
 

@@ -2,6 +2,7 @@
 
 #include "core/base/dialog_hooks.h"
 #include "core/base/exceptions.h"
+#include "core/base/help_topics.h"
 #include "core/base/program_environment.h"
 #include "core/db/data_module.h"
 #include "core/widgets/confirm_dialogs.h"
@@ -30,7 +31,7 @@ using tnk::dataset::TDataSet;
 namespace {
 
 constexpr int kGroupDialogClosed = 20;
-const QString kHelpTopic = QStringLiteral("Qso Groups/QSO Groups Text.htm#Create");
+const QString kHelpTopic = tnk::help::At(tnk::help::QSOGroups, "Create");
 
 QPushButton *NonDefaultButton(const QString &name, const QString &text, QWidget *parent)
 {

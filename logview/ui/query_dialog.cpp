@@ -1,6 +1,7 @@
 #include "logview/ui/query_dialog.h"
 
 #include "core/base/dialog_hooks.h"
+#include "core/base/help_topics.h"
 #include "core/base/translate.h"
 #include "core/base/utf8_text.h"
 #include "core/widgets/dialog_presenter.h"
@@ -61,7 +62,7 @@ TQueryDialog::TQueryDialog(TsrwReport &definition, tnk::jet::Connection &log, QW
       m_editor(definition.Query, TNKDataModel(), &log)
 {
     setObjectName(S("QueryDialog"));
-    setProperty("HelpKeyword", S("Logbook\\Query Dialog.htm"));
+    setProperty("HelpKeyword", QString::fromUtf8(tnk::help::QueryDialog));
     BuildControls();
     m_criteriaRows = std::max(3, m_editor.CriteriaRows());
     ShowCaption();

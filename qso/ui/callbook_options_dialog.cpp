@@ -1,6 +1,7 @@
 #include "qso/ui/callbook_options_dialog.h"
 
 #include "core/base/dialog_hooks.h"
+#include "core/base/help_topics.h"
 #include "core/base/settings_file.h"
 #include "core/base/text_patterns.h"
 #include "core/base/translate.h"
@@ -62,7 +63,7 @@ TRACBOptiondialog::TRACBOptiondialog(QWidget *parent) : TBtnBottomDlg(parent)
     setObjectName(QStringLiteral("TRACBOptiondialog"));
     setWindowTitle(QStringLiteral("Callbook-CD Angaben"));
     setWindowFlag(Qt::WindowStaysOnTopHint);
-    SetHelpKeyword(QStringLiteral("Callbook DB Support.htm#Configure"));
+    SetHelpKeyword(tnk::help::At(tnk::help::CallbookDatabase, "Configure"));
     build();
     if (EnsureSettingsIni())
         load();

@@ -1,6 +1,7 @@
 #include "qso/ui/callbook_windows.h"
 
 #include "core/base/dialog_hooks.h"
+#include "core/base/help_topics.h"
 #include "core/base/settings_file.h"
 #include "core/base/translate.h"
 #include "core/base/utf8_text.h"
@@ -124,7 +125,7 @@ TCDCallBookform::TCDCallBookform(const QString &settingsName, QWidget *parent) :
     setObjectName(S("TCDCallBookform"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(S("Radio Amateur Callbook"));
-    setProperty("HelpKeyword", S("Callbook DB Support.htm"));
+    setProperty("HelpKeyword", QString::fromUtf8(tnk::help::CallbookDatabase));
     m_ini = new TFormINI(this);
     m_ini->SetGroup(S("CDCallBook"));
     m_ini->SetSection(settingsName.isEmpty() ? S("Default") : settingsName.left(80));
@@ -346,7 +347,7 @@ TCallBookEditForm::TCallBookEditForm(bool free, QWidget *parent)
     CallBookWindows().EditStandalone = false;
     setObjectName(S("TCallBookEditForm"));
     setWindowTitle(S("Edit Callbook Entry"));
-    setProperty("HelpKeyword", S("QSO Entry\\Frame QSO Entry Var Stat.htm"));
+    setProperty("HelpKeyword", QString::fromUtf8(tnk::help::QSOEntryVarStat));
     if (free)
         setAttribute(Qt::WA_DeleteOnClose);
     m_ini = new TFormINI(this);

@@ -1,6 +1,7 @@
 #include "qso/ui/own_station_dialog.h"
 
 #include "core/base/dialog_hooks.h"
+#include "core/base/help_topics.h"
 #include "core/db/data_module.h"
 #include "core/widgets/dialog_presenter.h"
 #include "country/ui/coord_error_dialog.h"
@@ -101,7 +102,7 @@ TMyCondForm::TMyCondForm(tnk::jet::Connection &connection, QWidget *parent)
 {
     setObjectName(QStringLiteral("MyCondForm"));
     setWindowTitle(QStringLiteral("Angaben zur eigenen Station und dem Standort"));
-    setProperty("HelpKeyword", QStringLiteral("My_QTH.htm"));
+    setProperty("HelpKeyword", QString::fromUtf8(tnk::help::OwnStation));
     setWindowFlag(Qt::WindowStaysOnTopHint);
 
     m_editor->AskCoordConflict = [this](const TCoordConflict &c) {

@@ -3,6 +3,7 @@
 // page tabs' marks, and what activating the window does.
 
 #include "core/base/dialog_hooks.h"
+#include "core/base/help_topics.h"
 #include "core/base/program_environment.h"
 #include "core/base/program_values.h"
 #include "core/base/translate.h"
@@ -140,7 +141,7 @@ void TQSOEdit::BuildPanels(QBoxLayout *column)
     auto *help = new QPushButton(S("Hilfe"), m_roundPanel);
     help->setObjectName(S("RoundHelpBtn"));
     connect(help, &QPushButton::clicked, this,
-            [] { ShowHelpTopic(S("Features/Round Table QSO Support.htm")); });
+            [] { ShowHelpTopic(QString::fromUtf8(tnk::help::RoundTableQSO)); });
     round->addWidget(help);
     column->addWidget(m_roundPanel);
 

@@ -1,6 +1,7 @@
 #include "qso/ui/qso_options_dialog.h"
 
 #include "core/base/dialog_hooks.h"
+#include "core/base/help_topics.h"
 #include "core/base/settings_file.h"
 #include "core/base/translate.h"
 #include "core/base/utf8_text.h"
@@ -104,7 +105,7 @@ TEditQSOOptionDlg::TEditQSOOptionDlg(QWidget *parent)
     setWindowTitle(S("Optionen für die QSO-Erfassung"));
     setWindowFlag(Qt::WindowStaysOnTopHint);
     setSizeGripEnabled(true);
-    SetHelpKeyword(S("QSO Entry/Option Edit QSO.htm"));
+    SetHelpKeyword(QString::fromUtf8(tnk::help::QSOEntryOptions));
     Build();
     m_changed = false;
     m_byQTH->setChecked(m_actions.QSLbyQTH());

@@ -1,5 +1,6 @@
 #include "qso/ui/qso_round_window.h"
 
+#include "core/base/help_topics.h"
 #include "core/base/program_environment.h"
 #include "core/base/translate.h"
 #include "core/base/utf8_text.h"
@@ -142,7 +143,7 @@ TRoundQSO::TRoundQSO(QWidget *parent) : TTNKBaseForm(parent)
     auto *help = new QPushButton(S("Hilfe"), this);
     help->setObjectName(S("HelpBtn"));
     connect(help, &QPushButton::clicked, this,
-            [] { ShowHelpTopic(S("Features/Round Table QSO Support.htm")); });
+            [] { ShowHelpTopic(QString::fromUtf8(tnk::help::RoundTableQSO)); });
     top->addWidget(help);
     layout->addLayout(top);
 

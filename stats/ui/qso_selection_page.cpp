@@ -1,5 +1,6 @@
 #include "stats/ui/qso_selection_page.h"
 
+#include "core/base/help_topics.h"
 #include "core/base/program_values.h"
 #include "core/base/translate.h"
 #include "core/db/data_module.h"
@@ -125,7 +126,7 @@ QDate TWIZQSLPrt1Form::DateOf(const QString &text)
 TWIZQSLPrt1Form::TWIZQSLPrt1Form(QWidget *parent) : TWizardForm(parent)
 {
     setObjectName(QStringLiteral("WIZQSLPrt1Form"));
-    SetHelpKeyword(QStringLiteral("Printing/Print QSL Cards.htm#PrintQSLCardsWizard"));
+    SetHelpKeyword(tnk::help::At(tnk::help::PrintQSLCards, "PrintQSLCardsWizard"));
     auto *layout = new QVBoxLayout(Content());
     m_info = new QLabel(Content());
     m_info->setObjectName(QStringLiteral("InfoLabel"));

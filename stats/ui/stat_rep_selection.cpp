@@ -1,6 +1,7 @@
 #include "stats/ui/stat_rep_selection.h"
 
 #include "core/base/dialog_hooks.h"
+#include "core/base/help_topics.h"
 #include "core/base/program_environment.h"
 #include "core/base/program_values.h"
 #include "core/base/translate.h"
@@ -259,7 +260,7 @@ TStatRepEingabe::TStatRepEingabe(QWidget *parent) : QDialog(parent)
 
     auto *help = new QShortcut(QKeySequence::HelpContents, this);
     connect(help, &QShortcut::activated, this,
-            [] { ShowHelpTopic(QStringLiteral("Statistics/Statistic Views.htm")); });
+            [] { ShowHelpTopic(QString::fromUtf8(tnk::help::StatisticViews)); });
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_pages, &QTabWidget::currentChanged, this, [this] { PageChanged(); });

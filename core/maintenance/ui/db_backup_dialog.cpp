@@ -1,6 +1,7 @@
 #include "core/maintenance/ui/db_backup_dialog.h"
 
 #include "core/base/dialog_hooks.h"
+#include "core/base/help_topics.h"
 #include "core/base/program_environment.h"
 #include "core/base/program_values.h"
 #include "core/base/short_strings.h"
@@ -22,7 +23,7 @@
 
 namespace {
 
-const QString kHelpTopic = QStringLiteral("Database/Save Restore Tarnwick Database.htm");
+const QString kHelpTopic = QString::fromUtf8(tnk::help::SaveRestoreDatabase);
 
 } // namespace
 

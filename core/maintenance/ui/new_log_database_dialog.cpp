@@ -1,6 +1,7 @@
 #include "core/maintenance/ui/new_log_database_dialog.h"
 
 #include "core/base/dialog_hooks.h"
+#include "core/base/help_topics.h"
 #include "core/base/logging.h"
 #include "core/base/program_environment.h"
 #include "core/base/short_strings.h"
@@ -29,7 +30,7 @@
 namespace {
 
 const QString kNewDBKey = QStringLiteral("NEWDB");
-const QString kNewLogHelpTopic = QStringLiteral("Database/Create a new Logbook Database.htm");
+const QString kNewLogHelpTopic = QString::fromUtf8(tnk::help::CreateLogDatabase);
 
 void ShowError(QWidget *parent, const QString &text)
 {

@@ -50,6 +50,9 @@ protected:
             "<head><title>Erhaltene Karten</title><meta name=\"keywords\" content=\"QSL\"></head>");
         home->writeFile(QStringLiteral("help/Logbook/untitled.htm"), "<p>QSL</p>"); // text is not indexed
         home->writeFile(QStringLiteral("help/notes.txt"), "<title>QSL</title>");
+        // Another language's help below this one stays out of its index.
+        home->writeFile(QStringLiteral("help/English/contents.htm"), "<title>Contents</title>");
+        home->writeFile(QStringLiteral("help/English/Logbook/Received.html"), "<title>QSL received</title>");
         viewer.SetHelpFile(home->file(QStringLiteral("help")));
         viewer.SetDisplay(std::make_unique<Recorder>(&pages));
     }

@@ -4,7 +4,14 @@
 #include "core/shell/main_window.h"
 #include "core/widgets/help_viewer.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QMouseEvent>
+#include <QtCore/qtestsupport_core.h>
+#include <QtGui/qtestsupport_gui.h>
 #include <QTextBrowser>
+#include <QTextCursor>
+#include <QWindow>
 
 namespace {
 struct ViewerRecorder : THtmlHelpViewer::Display {
@@ -83,4 +90,51 @@ TEST_F(HelpViewer, ShowHelpTopicReachesTheInstalledViewer)
     RemoveHtmlHelpViewer();
     ShowHelpTopic(QStringLiteral("Overview/Introduction.htm")); // no viewer: silent
     EXPECT_EQ(pages.size(), 1);
+}
+
+// The operator asks for help from a dialog that blocks the rest of the program: the help comes up
+// in front of the dialog and takes clicks, and stays open after the dialog has closed.
+TEST_F(HelpViewer, HelpOpenedFromAModalDialogTakesInputAndOutlivesTheDialog)
+{
+    home->writeFile(QStringLiteral("help/Import QSOs.htm"),
+                    "<p><a href='contents.htm'>Inhalt</a></p><p>Import</p>");
+    THtmlHelpViewer *installed = InstallHtmlHelpViewer();
+    installed->SetHelpFile(home->file(QStringLiteral("help")));
+
+    auto dialog = std::make_unique<QDialog>();
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog->windowHandle()));
+    ASSERT_EQ(QApplication::activeModalWidget(), dialog.get());
+
+    ShowHelpTopic(QStringLiteral("Import QSOs.htm"));
+    auto *window = qobject_cast<THelpWindow *>(installed->HelpWindow());
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window->windowHandle()));
+    EXPECT_TRUE(window->isWindow());
+    QTextBrowser *browser = window->Browser();
+    ASSERT_EQ(browser->source().fileName(), QStringLiteral("Import QSOs.htm"));
+    EXPECT_FALSE(browser->toPlainText().trimmed().isEmpty());
+
+    // A click through the window system on the page's link: a window that the dialog blocks never
+    // gets it, and the page would stay.
+    QTextCursor link(browser->document());
+    link.movePosition(QTextCursor::NextCharacter, QTextCursor::MoveAnchor, 2);
+    const QPoint inViewport = browser->cursorRect(link).center();
+    const QPoint inWindow = browser->viewport()->mapTo(window, inViewport);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent click(type, inWindow, window->mapToGlobal(inWindow), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(window->windowHandle(), &click);
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return browser->source().fileName() == QLatin1String("contents.htm"); },
+                                3000))
+        << browser->source().toString().toStdString();
+
+    dialog->hide();
+    dialog.reset();
+    ASSERT_TRUE(installed->HelpWindow());
+    EXPECT_TRUE(installed->HelpWindow()->isVisible());
+    EXPECT_EQ(installed->HelpWindow()->parentWidget(), nullptr);
+    RemoveHtmlHelpViewer();
 }
