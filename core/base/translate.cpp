@@ -119,6 +119,16 @@ QString TTKDictionary::Translate(const QString &key) const
     return text.isEmpty() ? key : text;
 }
 
+bool TTKDictionary::HasTranslation(const QString &key) const
+{
+    const auto it = m_entries.constFind(key);
+    if (it == m_entries.cend())
+        return false;
+    if (m_language < 0)
+        return true;
+    return !it->value(m_language).isEmpty();
+}
+
 TTKDictionary *Dictionary()
 {
     return dictionaryInstance().get();

@@ -32,6 +32,9 @@ public:
 
     // The text of the current language; the key itself when there is no entry or it is empty.
     QString Translate(const QString &key) const;
+    // Whether the key has a row with a text for the current language (the native language's text of
+    // a row is its key, or the native cell of a key row).
+    bool HasTranslation(const QString &key) const;
 
 signals:
     void LanguageChanged();

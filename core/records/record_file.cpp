@@ -280,9 +280,48 @@ int32_t IsamUsedRecords(const IsamDataFile &file)
     return file.records - file.freeCount - 1;
 }
 
+namespace {
+
+// What went wrong, in words and with the whole file name: the status line alone names neither.
+QString statusInWords(const QString &fileName, int status)
+{
+    QString pattern;
+    switch (status) {
+    case IsamStatusReadBeyondEnd:
+        pattern = TranslateText(QStringLiteral(
+            "Die Datei %1 ist kürzer, als ihr Inhalt verlangt: sie ist unvollständig oder keine Datei dieser Art."));
+        break;
+    case IsamStatusWriteFailed:
+        pattern = TranslateText(QStringLiteral("Die Datei %1 konnte nicht geschrieben werden."));
+        break;
+    case IsamStatusRecordTooLarge:
+    case IsamStatusRecordTooSmall:
+    case IsamStatusDataSizeMismatch:
+    case IsamStatusPageSizeMismatch:
+        pattern = TranslateText(QStringLiteral("Die Datensätze der Datei %1 haben eine andere Größe: sie ist keine "
+                                               "Datei dieser Art oder stammt von einer anderen Version."));
+        break;
+    case IsamStatusKeyTooLong:
+        pattern = TranslateText(QStringLiteral("Ein Schlüssel ist zu lang für den Index %1."));
+        break;
+    case IsamStatusNotClosed:
+        pattern = TranslateText(QStringLiteral("Die Datei %1 wurde nicht ordnungsgemäß geschlossen."));
+        break;
+    default:
+        if (status > 0 && status < IsamStatusReadBeyondEnd)
+            return fileName + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(status));
+        return QString();
+    }
+    return pattern.arg(fileName);
+}
+
+} // namespace
+
 void IsamFatalError(const IsamDataFile &file)
 {
+    const int status = IsamState().Status;
     const QString text = TranslateText(QStringLiteral("FATALERROR")) + QLatin1Char(' ') + file.name.left(66) +
-                         QStringLiteral(" = ") + QString::number(IsamState().Status);
-    throw TNKException(text.left(80));
+                         QStringLiteral(" = ") + QString::number(status);
+    const QString words = statusInWords(file.name, status);
+    throw TNKException(words.isEmpty() ? text.left(80) : text.left(80) + QLatin1Char('\n') + words);
 }

@@ -96,7 +96,89 @@ TEST_F(TranslateTest, AKeyRowCarriesTheNativeTextAfterItsTranslations)
 
 namespace {
 
-// The literals inside every TranslateText(...) call of the program's sources.
+// The functions that take a dictionary key, and which argument it is; a file (or folder) limits a
+// helper with a common name to where it is used.
+struct KeyTaker {
+    const char *file;
+    const char *function;
+    int argument;
+};
+const KeyTaker kKeyTakers[] = {
+    {nullptr, "TranslateText", 0},
+    {nullptr, "Tr", 0},
+    {nullptr, "MaintenanceText", 0},
+    {nullptr, "ReportNotAvailable", 0},
+    {"core/seams/", "notAvailable", 0},
+    {"core/seams/", "notAvailableAnswer", 0},
+    {"stats/stat_exchange_file.cpp", "Box", 1},
+    {"stats/ui/award_admin_form.cpp", "Warn", 1},
+    {"stats/ui/stat_exchange_dialogs.cpp", "Button", 0},
+    {"logview/ui/report_preview_view.cpp", "PrinterError", 0},
+    {"convert/ui/import_wizards.cpp", "ShowPageError", 1},
+    {"cluster/server_connection.cpp", "HandleError", 1},
+    {"station/ui/cw_psk_dialogs.cpp", "withProgram", 0},
+    {"cluster/ui/dx_announce_dialog.cpp", "warn", 1},
+    {"qsl/ui/qsl_print_wizard.cpp", "T", 0},
+};
+
+QString unescapeLiteral(const QString &literal)
+{
+    QString out;
+    for (qsizetype i = 0; i < literal.size(); ++i) {
+        if (literal.at(i) != u'\\' || i + 1 == literal.size()) {
+            out += literal.at(i);
+            continue;
+        }
+        const QChar c = literal.at(++i);
+        out += c == u'n' ? QChar(u'\n') : c == u'r' ? QChar(u'\r') : c == u't' ? QChar(u'\t') : c;
+    }
+    return out;
+}
+
+// The string literals of one argument of the call whose "(" ends at `open`; adjacent literals are
+// one text, as the compiler joins them.
+QStringList argumentLiterals(const QString &text, qsizetype open, int argument)
+{
+    QStringList literals;
+    int depth = 1, index = 0;
+    bool joinNext = false;
+    for (qsizetype i = open; i < text.size() && depth > 0;) {
+        const QChar c = text.at(i++);
+        if (c == u'"') {
+            QString literal;
+            while (i < text.size() && text.at(i) != u'"') {
+                if (text.at(i) == u'\\')
+                    literal += text.at(i++);
+                literal += text.at(i++);
+            }
+            ++i;
+            if (index == argument) {
+                if (joinNext && !literals.isEmpty())
+                    literals.last() += unescapeLiteral(literal);
+                else
+                    literals.append(unescapeLiteral(literal));
+            }
+            joinNext = true;
+            continue;
+        }
+        if (c == u'\'') { // a character literal, perhaps '"'
+            while (i < text.size() && text.at(i) != u'\'')
+                i += text.at(i) == u'\\' ? 2 : 1;
+            ++i;
+        } else if (c == u'(' || c == u'{' || c == u'[') {
+            ++depth;
+        } else if (c == u')' || c == u'}' || c == u']') {
+            --depth;
+        } else if (c == u',' && depth == 1) {
+            ++index;
+        }
+        if (!c.isSpace() && c != u')')
+            joinNext = false;
+    }
+    return literals;
+}
+
+// The keys that the program's sources hand to the dictionary as literals.
 QStringList translatedLiterals(const QString &root)
 {
     QStringList keys;
@@ -108,28 +190,25 @@ QStringList translatedLiterals(const QString &root)
             QFile file(it.next());
             if (!file.open(QIODevice::ReadOnly))
                 continue;
+            const QString path = QDir(root).relativeFilePath(file.fileName());
             const QString text = QString::fromUtf8(file.readAll());
-            static const QRegularExpression call(QStringLiteral("\\bTranslateText\\s*\\("));
-            for (auto m = call.globalMatch(text); m.hasNext();) {
-                qsizetype i = m.next().capturedEnd();
-                int depth = 1;
-                QString literal;
-                while (i < text.size() && depth > 0) {
-                    const QChar c = text.at(i++);
-                    if (c == u'"') {
-                        literal.clear();
-                        while (i < text.size() && text.at(i) != u'"') {
-                            if (text.at(i) == u'\\')
-                                literal += text.at(i++);
-                            literal += text.at(i++);
-                        }
-                        ++i;
-                        keys.append(literal);
-                    } else if (c == u'(') {
-                        ++depth;
-                    } else if (c == u')') {
-                        --depth;
-                    }
+            for (const KeyTaker &taker : kKeyTakers) {
+                if (taker.file && !path.startsWith(QLatin1String(taker.file)))
+                    continue;
+                // A call, not the function's own definition or declaration.
+                const QRegularExpression call(QStringLiteral("(?<![\\w.>:])(?:tnk::)?%1(?:<[^;(){}]*>)?\\s*\\(")
+                                                  .arg(QLatin1String(taker.function)));
+                static const QRegularExpression definition(
+                    QStringLiteral("(QString|void|bool|QPushButton \\*|inline|static)\\s*$"));
+                for (auto m = call.globalMatch(text); m.hasNext();) {
+                    const auto match = m.next();
+                    if (definition.match(text.mid(std::max<qsizetype>(0, match.capturedStart() - 40),
+                                                  std::min<qsizetype>(40, match.capturedStart())))
+                            .hasMatch())
+                        continue;
+                    for (const QString &key : argumentLiterals(text, match.capturedEnd(), taker.argument))
+                        if (!key.trimmed().isEmpty())
+                            keys.append(key);
                 }
             }
         }
@@ -139,12 +218,12 @@ QStringList translatedLiterals(const QString &root)
 }
 
 // A short identifier rather than a text: one run of letters and digits, in capitals or in CamelCase,
-// not a plain word ("Start", "Sprache").
+// not a plain word ("Start", "Sprache") nor an abbreviation that both languages use ("QTH").
 bool keyStyle(const QString &key)
 {
     static const QRegularExpression identifier(QStringLiteral("^[A-Za-z0-9%]+$"));
     static const QRegularExpression word(QStringLiteral("^[A-Z]?[a-z]+$"));
-    return identifier.match(key).hasMatch() && !word.match(key).hasMatch();
+    return key.size() > 4 && identifier.match(key).hasMatch() && !word.match(key).hasMatch();
 }
 
 } // namespace
@@ -158,20 +237,22 @@ TEST(DeliveredDictionary, EveryKeyOfTheSourcesHasWordsInGermanAndEnglish)
     EXPECT_EQ(dictionary.LanguageNames(), QStringList{"English"});
 
     const QStringList keys = translatedLiterals(root);
-    ASSERT_TRUE(keys.contains("NROFLOGRECS")); // the scan finds the calls at all
+    // The scan finds the calls at all, and the keys of the message helpers too.
+    for (const char *key : {"NROFLOGRECS", "SAVEERROR", "ASKDEL", "Eigene Station"})
+        ASSERT_TRUE(keys.contains(QString::fromUtf8(key))) << key;
     QStringList missing;
-    for (QString key : keys) {
-        if (!keyStyle(key))
-            continue;
+    for (const QString &key : keys) {
         QStringList variants{key};
-        if (key.contains(QLatin1String("%1"))) // filled in before the look-up: the delivered numbers
-            variants = {"CKWarn1", "CKWarn2", "CKWarn11", "CKWarn12", "CKWarn13"};
+        if (key.contains(QLatin1String("%1")) && keyStyle(QString(key).remove(QLatin1String("%1"))))
+            variants = {"CKWarn1", "CKWarn2", "CKWarn11", "CKWarn12", "CKWarn13"}; // numbered in the code
         for (const QString &variant : variants) {
-            dictionary.SetLanguage(-1);
-            const QString german = dictionary.Translate(variant);
+            // Every text has its English; a short key has words in German too, not itself.
             dictionary.SetLanguage(0);
-            const QString english = dictionary.Translate(variant);
-            if (variant != QLatin1String("TnkHLPFile") && (german == variant || english == variant))
+            const bool english = dictionary.HasTranslation(variant);
+            dictionary.SetLanguage(-1);
+            const bool german = !keyStyle(variant) || variant == QLatin1String("TnkHLPFile") ||
+                                dictionary.Translate(variant) != variant;
+            if (!english || !german)
                 missing.append(variant);
         }
     }

@@ -1,5 +1,6 @@
 #include "core/base/exceptions.h"
 #include "core/records/record_file.h"
+#include "core/base/translate.h"
 #include "support/test_support.h"
 
 #include <QFile>
@@ -75,8 +76,29 @@ TEST(RecordFile, FatalErrorNamesTheFileAndStatus)
     IsamDataFile f;
     QString message;
     ASSERT_EQ(fatalStatus([&] { IsamCreateDataFile(f, name, 23); }, &message), 1001);
-    EXPECT_EQ(message, (QStringLiteral("FATALERROR ") + name.left(66) + " = 1001").left(80));
-    EXPECT_EQ(message.size(), 80);
+    // The status line as it always was, then what went wrong in words, with the whole name.
+    const QStringList lines = message.split(u'\n');
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], (QStringLiteral("FATALERROR ") + name.left(66) + " = 1001").left(80));
+    EXPECT_EQ(lines[0].size(), 80);
+    EXPECT_TRUE(lines[1].contains(name)) << lines[1].toStdString();
+}
+
+// A file of one byte, as a broken copy leaves it: the operator reads that it is not a complete file.
+TEST(RecordFile, ATruncatedFileIsReportedInWords)
+{
+    tnk::test::TempHome home;
+    const QString name = home.file("QSO.DAT");
+    home.writeFile("QSO.DAT", "x");
+    LoadDictionary(0, QStringLiteral(TNK_TEST_SOURCE_DIR "/../data/TARNWIK5.MLD"));
+    IsamDataFile f;
+    QString message;
+    EXPECT_EQ(fatalStatus([&] { IsamOpenDataFile(f, name, 32); }, &message), IsamStatusReadBeyondEnd);
+    UnloadDictionary();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Fatal error in file "))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("\nThe file ") + name + QStringLiteral(" is shorter")))
+        << message.toStdString();
+    EXPECT_FALSE(message.contains(QStringLiteral("FATALERROR")));
 }
 
 TEST(RecordFile, HeaderAndRecordsOnDisk)
