@@ -1,6 +1,7 @@
 #include "convert/dos_export.h"
 
 #include "convert/export_component.h"
+#include "convert/logging.h"
 #include "convert/v3_log_file.h"
 #include "core/base/dialog_hooks.h"
 #include "core/base/text_patterns.h"
@@ -12,12 +13,25 @@
 
 TExporttoDos::TExporttoDos(TZDQ_ADOConnection &log) : m_log(log) {}
 
+namespace {
+
+QString NotWrittenText(const QString &fileName, const QString &cause)
+{
+    return TranslateText(QStringLiteral("Could not create DOS Version Logfile :")) + fileName +
+           (cause.isEmpty() ? QString() : QStringLiteral("\n\n") + cause);
+}
+
+} // namespace
+
 bool TExporttoDos::ExportLog(const QString &fileName, bool selectedOnly)
 {
     m_written = m_skipped = 0;
-    IsamDataFile file;
-    if (!CreateV3LogFile(file, fileName))
+    TV3LogFileWriter file(fileName);
+    if (!file.Open()) {
+        qCWarning(lcConvert) << "version-3 log not created:" << fileName << file.ErrorString();
+        ShowErrorMessage(NotWrittenText(fileName, file.ErrorString()));
         return false;
+    }
     QString sql = QStringLiteral("select L_Call,C_Call,L_DATE,L_TIME,L_DURATION,L_OPERATOR,\n"
                                  "L_RSTS,L_RSTR,[Band],Mode,L_QSL_RECEIVED,L_QSL_SEND,\n"
                                  "P_QTH,P_QTHLOCATOR,L_Note From QSO");
@@ -25,7 +39,8 @@ bool TExporttoDos::ExportLog(const QString &fileName, bool selectedOnly)
         sql += QStringLiteral("\n, GrpTemp where L_QSONR = GQSONR");
     tnk::jet::Query query = m_log.OpenQuery(sql);
     TV3LogRecord record;
-    while (query.next()) {
+    bool written = true;
+    while (written && query.next()) {
         const QDate date = tnk::jet::jetDateToDate(query.value(2).toDouble());
         // The date word holds the years up to 2027 only; a later QSO would be read as an earlier one.
         if (date.year() < 1900 || date.year() > LastDosYear) {
@@ -48,10 +63,17 @@ bool TExporttoDos::ExportLog(const QString &fileName, bool selectedOnly)
         record.Bytes[77] = query.value(10).toInt() >= 1 ? 'Y' : 'N';
         record.SetText(78, 6, query.value(13).toString());
         record.SetText(89, 38, query.value(14).toString().trimmed());
-        AddV3LogRecord(file, record);
-        ++m_written;
+        written = file.Add(record);
+        if (written)
+            ++m_written;
     }
-    IsamCloseDataFile(file);
+    // Nothing of a file that could not be written whole takes the name: the old file stays.
+    if (!written || !file.Commit()) {
+        qCWarning(lcConvert) << "version-3 log not written:" << fileName << file.ErrorString();
+        ShowErrorMessage(NotWrittenText(fileName, file.ErrorString()));
+        m_written = 0;
+        return false;
+    }
     QString text = TranslateText(QStringLiteral(
         "You need to build the Index befor you can use the created Dos \r\nversion file. \r\n\r\nOpen the "
         "TARNWICK for DOS and select 3) Create Index and \r\nthen Creat the Index."));
@@ -65,8 +87,43 @@ bool TExporttoDos::ExportLog(const QString &fileName, bool selectedOnly)
     return true;
 }
 
+bool FillDosExportSelection(TZDQ_ADOConnection &log, const std::vector<qint32> &qsoNumbers)
+{
+    tnk::jet::Connection &jet = log.Jet();
+    const bool own = !jet.inTransaction();
+    try {
+        if (own)
+            jet.beginTransaction();
+        log.Execute(QStringLiteral("delete from GrpTemp"));
+        for (const qint32 nr : qsoNumbers)
+            log.Execute(QStringLiteral("insert into GrpTemp (GQSONR) values (:nr)"), {{"nr", nr}});
+        if (own)
+            jet.commit();
+        return true;
+    } catch (const std::exception &error) {
+        qCWarning(lcConvert) << "selection for the DOS export not stored:" << error.what();
+        if (own && jet.inTransaction())
+            jet.rollback();
+        ShowErrorMessage(QString::fromUtf8(error.what()));
+        return false;
+    }
+}
+
 bool RunV3DosExport(TExportXComponent &component, TZDQ_ADOConnection &log)
 {
+    const bool selectedOnly = component.HasOption(TExportOption::SelectedRowsOnly);
+    std::vector<qint32> chosen;
+    if (selectedOnly) {
+        // The rows come from the log: the chosen lines reach it as their QSO numbers.
+        chosen = component.SelectedQSONumbers();
+        if (chosen.empty()) {
+            ShowInfoMessage(TranslateText(QStringLiteral(
+                                "No lines are selected in the list. Select the QSOs to export, or export "
+                                "without \"Selected Lines only\".")),
+                            component.OwnerWindow);
+            return false;
+        }
+    }
     QString file = component.ExportFile.trimmed();
     while (true) {
         if (file.isEmpty())
@@ -90,8 +147,10 @@ bool RunV3DosExport(TExportXComponent &component, TZDQ_ADOConnection &log)
     }
     if (QFileInfo(file).suffix().compare(QLatin1String("dat"), Qt::CaseInsensitive) != 0)
         file = QFileInfo(file).path() + u'/' + QFileInfo(file).completeBaseName() + QStringLiteral(".dat");
+    if (selectedOnly && !FillDosExportSelection(log, chosen))
+        return false;
     TExporttoDos exporter(log);
-    const bool ok = exporter.ExportLog(file, component.HasOption(TExportOption::SelectedRowsOnly));
+    const bool ok = exporter.ExportLog(file, selectedOnly);
     if (ok)
         component.WrittenFile = file;
     return ok;

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <vector>
+
 class TZDQ_ADOConnection;
 class TExportXComponent;
 
@@ -25,6 +27,11 @@ private:
     int m_skipped = 0;
 };
 
+// Makes the temporary selection GrpTemp hold exactly these QSO numbers; false after saying why not.
+bool FillDosExportSelection(TZDQ_ADOConnection &log, const std::vector<qint32> &qsoNumbers);
+
 // The component's run of the type: asks for a file name of at most 8 characters with the extension
-// ".dat" (again while a longer one is chosen), then exports. False when cancelled or failed.
+// ".dat" (again while a longer one is chosen), then exports. With "Selected Lines only" the lines
+// chosen in the source are exported; none chosen is said and nothing is written. False when
+// cancelled or failed.
 bool RunV3DosExport(TExportXComponent &component, TZDQ_ADOConnection &log);

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 class QWidget;
 class TExportXComponent;
@@ -163,6 +164,9 @@ public:
     virtual bool CanExport() = 0;
     // -1 when unknown.
     virtual int GetRowCount() = 0;
+    // The QSO numbers of the rows chosen in the source, for an export that reads its QSOs from the log
+    // instead of from the rows. None when nothing is chosen or the rows are no QSOs of the log.
+    virtual std::vector<qint32> SelectedQSONumbers() { return {}; }
 
     // ---- running ------------------------------------------------------------------------------
     // One export of ExportType. True when a writer ran to its end without being stopped.

@@ -560,6 +560,8 @@ TCustomShellViewExport::TCustomShellViewExport(TExportXComponent &component, TEx
 
 void TCustomShellViewExport::OpenOutput(const QString &failureText)
 {
+    // What a killed export of this file left beside it goes before the new one is written.
+    tnk::files::RemoveUnfinishedFiles(m_target);
     m_output = std::make_unique<tnk::files::WholeFileWriter>(m_target);
     if (!m_output->Open())
         throw TExportError(failureText + QStringLiteral("\n\n") + m_output->ErrorString());

@@ -7,11 +7,13 @@
 #include "core/base/text_patterns.h"
 #include "core/base/translate.h"
 #include "core/db/data_module.h"
+#include "core/db/log_schema.h"
 #include "country/band_list.h"
 #include "country/mode_list.h"
 #include "platform/jet/jet_types.h"
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
 
 using tnk::jet::Params;
 
@@ -141,6 +143,7 @@ TMergeDB::~TMergeDB() = default;
 void TMergeDB::CloseSource()
 {
     m_source.reset();
+    m_jetCopy.reset();
     m_sourceBands.clear();
     m_sourceModes.clear();
 }
@@ -153,7 +156,17 @@ bool TMergeDB::OpenSource(const QString &fileName)
     Selection.OwnQTHs.clear();
     auto source = std::make_unique<tnk::jet::Connection>();
     try {
-        source->open(fileName, tnk::jet::OpenMode::ReadOnly);
+        if (IsJetDatabaseFile(fileName)) {
+            m_jetCopy = std::make_unique<QTemporaryDir>();
+            if (!m_jetCopy->isValid())
+                throw std::runtime_error(m_jetCopy->errorString().toStdString());
+            const QString copy = m_jetCopy->filePath(QStringLiteral("JETLOG.MDB"));
+            CreateNewLogDatabase(copy, false, LogSeeds{false, false, false});
+            source->open(copy);
+            CopyJetLog(fileName, *source, JetMapping);
+        } else {
+            source->open(fileName, tnk::jet::OpenMode::ReadOnly);
+        }
         tnk::jet::Query version = source->query(QStringLiteral("select Info from Version where ID = :id"),
                                                 {{"id", QStringLiteral("VERSION")}});
         const QString text = version.next() ? version.value(0).toString() : QString();
@@ -166,6 +179,8 @@ bool TMergeDB::OpenSource(const QString &fileName)
                                                     "current format. When You have converted "
                                                     "\r\nthe Database You can import it."));
             ShowMessageBox(nullptr, box);
+            source.reset();
+            m_jetCopy.reset();
             return false;
         }
         tnk::jet::Query bands =
@@ -192,11 +207,14 @@ bool TMergeDB::OpenSource(const QString &fileName)
                 {qths.value(1).toString() + QStringLiteral(" , ") + qths.value(2).toString(),
                  qths.value(0).toInt(), true});
     } catch (const std::exception &error) {
+        qCWarning(lcConvert) << "source of the merge not opened:" << fileName << error.what();
         ShowErrorMessage(FormatPattern(TranslateText(QStringLiteral("NOSRCDB")),
                                        {fileName, QString::fromUtf8(error.what())}));
         Selection = {};
         m_sourceBands.clear();
         m_sourceModes.clear();
+        source.reset();
+        m_jetCopy.reset();
         return false;
     }
     m_source = std::move(source);

@@ -6,6 +6,7 @@
 // joined with its worked-QTH and call-book rows, becomes a converted QSO that the conversion service
 // stores like every other import.
 
+#include "convert/jet_log_reader.h"
 #include "platform/jet/connection.h"
 
 #include <QDate>
@@ -18,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+class QTemporaryDir;
 class TZDQ_ADOConnection;
 
 struct TMergeItem {
@@ -40,8 +42,11 @@ public:
     ~TMergeDB();
 
     // Opens the source; false after the operator was told why (an older version, or a file that is
-    // no log database of this program). Fills the lists of the selection, every item checked.
+    // no log database). Fills the lists of the selection, every item checked. A log kept in a Jet
+    // file is read into a copy in a temporary folder first, which lives while the source is open.
     bool OpenSource(const QString &fileName);
+    // How the tables of a Jet file are read; by default by the log's own names.
+    TJetLogMapping JetMapping;
     void CloseSource();
     bool SourceOpen() const { return m_source != nullptr; }
     tnk::jet::Connection *Source() const { return m_source.get(); }
@@ -69,6 +74,7 @@ private:
 
     TZDQ_ADOConnection &m_log;
     std::unique_ptr<tnk::jet::Connection> m_source;
+    std::unique_ptr<QTemporaryDir> m_jetCopy;
     QHash<qint32, QString> m_sourceBands, m_sourceModes;
 };
 

@@ -3,6 +3,7 @@
 #include "convert/logging.h"
 #include "core/base/dialog_hooks.h"
 #include "core/base/translate.h"
+#include "platform/files/whole_file.h"
 #include "platform/jet/text_driver.h"
 
 #include <cstring>
@@ -103,4 +104,42 @@ int32_t AddV3LogRecord(IsamDataFile &file, const TV3LogRecord &record)
 void ReadV3LogRecord(IsamDataFile &file, int32_t number, TV3LogRecord &record)
 {
     IsamReadRecord(file, number, record.Bytes.data());
+}
+
+TV3LogFileWriter::TV3LogFileWriter(const QString &fileName)
+    : m_out(std::make_unique<tnk::files::WholeFileWriter>(fileName))
+{
+    m_state.name = fileName;
+    m_state.recordSize = V3LogRecordSize;
+    m_state.records = 1;
+}
+
+TV3LogFileWriter::~TV3LogFileWriter() = default;
+
+bool TV3LogFileWriter::Open()
+{
+    // Unfinished files a killed export left beside this one are of no use to anybody.
+    tnk::files::RemoveUnfinishedFiles(m_out->FileName());
+    return m_out->Open() && m_out->Write(IsamHeaderRecord(m_state));
+}
+
+bool TV3LogFileWriter::Add(const TV3LogRecord &record)
+{
+    if (!m_out->Write(reinterpret_cast<const char *>(record.Bytes.data()), V3LogRecordSize))
+        return false;
+    ++m_records;
+    m_state.records = m_records + 1;
+    m_state.lastAdded = m_state.lastWritten = m_records;
+    return true;
+}
+
+bool TV3LogFileWriter::Commit()
+{
+    m_state.signature = IsamClosedSignature;
+    return m_out->WriteAt(0, IsamHeaderRecord(m_state)) && m_out->Commit();
+}
+
+QString TV3LogFileWriter::ErrorString() const
+{
+    return m_out->ErrorString();
 }

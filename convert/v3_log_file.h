@@ -13,6 +13,11 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+
+namespace tnk::files {
+class WholeFileWriter;
+}
 
 constexpr int V3LogRecordSize = 128;
 
@@ -44,3 +49,27 @@ bool CreateV3LogFile(IsamDataFile &file, const QString &fileName);
 // Appends the record; its number.
 int32_t AddV3LogRecord(IsamDataFile &file, const TV3LogRecord &record);
 void ReadV3LogRecord(IsamDataFile &file, int32_t number, TV3LogRecord &record);
+
+// A new version-3 log written whole: it takes the file's name only when every record is on the disk,
+// so that a kill or a full disk leaves the file that was there before as it was. What the file holds
+// in the end is what CreateV3LogFile, AddV3LogRecord and closing the file would have written.
+class TV3LogFileWriter {
+public:
+    explicit TV3LogFileWriter(const QString &fileName);
+    ~TV3LogFileWriter();
+    TV3LogFileWriter(const TV3LogFileWriter &) = delete;
+    TV3LogFileWriter &operator=(const TV3LogFileWriter &) = delete;
+
+    bool Open();
+    bool Add(const TV3LogRecord &record);
+    // The header with the count, then the file takes its name.
+    bool Commit();
+    // The cause of the first failure, in the system's words.
+    QString ErrorString() const;
+    int Records() const { return m_records; }
+
+private:
+    std::unique_ptr<tnk::files::WholeFileWriter> m_out;
+    IsamDataFile m_state;
+    int m_records = 0;
+};

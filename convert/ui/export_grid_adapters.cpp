@@ -380,6 +380,21 @@ int TExportdxDBGrid::GetRowCount()
     return tnk::logview::CountGridRecords(*model);
 }
 
+std::vector<qint32> TExportdxDBGrid::SelectedQSONumbers()
+{
+    std::vector<qint32> numbers;
+    const TGridModel *model = Model();
+    if (!model || model->KeyFieldName().compare(QLatin1String("L_QSONR"), Qt::CaseInsensitive) != 0)
+        return numbers;
+    for (const TGridNode *node : SelectedLeaves()) {
+        bool ok = false;
+        const qint32 nr = qint32(model->KeyValue(node).toLongLong(&ok));
+        if (ok && nr > 0)
+            numbers.push_back(nr);
+    }
+    return numbers;
+}
+
 bool TExportdxDBGrid::CanExport()
 {
     if (!Model())

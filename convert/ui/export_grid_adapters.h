@@ -74,6 +74,8 @@ public:
     void WriteRowCells(TExportRow &row) override;
     bool CanExport() override;
     int GetRowCount() override;
+    // The chosen rows' keys, when the grid is keyed by the QSO number.
+    std::vector<qint32> SelectedQSONumbers() override;
 
 private:
     tnk::grid::TGridModel *Model() const;

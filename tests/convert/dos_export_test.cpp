@@ -5,8 +5,14 @@
 #include "convert/export_dataset.h"
 #include "convert/v3_log_file.h"
 #include "core/db/data_module.h"
+#include "platform/files/whole_file.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace {
 
@@ -86,6 +92,59 @@ TEST_F(DosExport, SelectedOnlyWritesTheTemporarySelection)
     const std::vector<TV3LogRecord> records = ReadBack(home->file("SEL.DAT"));
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].Text(0), "DL2B");
+}
+
+// The list of a log view: its chosen lines as QSO numbers.
+class ChosenLines : public TExportTable {
+public:
+    std::vector<qint32> chosen;
+    std::vector<qint32> SelectedQSONumbers() override { return chosen; }
+};
+
+// "Selected Lines only" writes the lines chosen in the list, whatever an earlier print left in the
+// temporary selection; with none chosen it says so and writes nothing.
+TEST_F(DosExport, SelectedLinesOnlyWritesTheLinesChosenInTheList)
+{
+    CreateQSOListTables();
+    Exec("INSERT INTO GRPTemp (GQSONR) SELECT L_QSONR FROM LOGBOOK WHERE L_CALL = 'DL2B'");
+    ChosenLines list;
+    list.SetOptions(list.Options() | TExportOption::SelectedRowsOnly);
+    list.chosen = {Int("SELECT L_QSONR FROM LOGBOOK WHERE L_CALL = 'DL1A'")};
+    list.ExportFile = home->file("CHOSEN.DAT");
+    ASSERT_TRUE(RunV3DosExport(list, MainConnection())) << boxTexts().join('|').toStdString();
+    const std::vector<TV3LogRecord> records = ReadBack(home->file("CHOSEN.DAT"));
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].Text(0), "DL1A");
+
+    boxes.clear();
+    list.chosen.clear();
+    list.ExportFile = home->file("NONE.DAT");
+    EXPECT_FALSE(RunV3DosExport(list, MainConnection()));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxTexts()[0].startsWith("No lines are selected")) << boxTexts()[0].toStdString();
+    EXPECT_FALSE(QFile::exists(home->file("NONE.DAT")));
+}
+
+// A disk that runs full keeps the file that was there and names the cause in words; nothing
+// unfinished is left beside it.
+TEST_F(DosExport, AFullDiskKeepsTheOldFileAndSaysWhy)
+{
+    const QString file = home->file("OLD.DAT");
+    home->writeFile("OLD.DAT", "the old log");
+    for (const tnk::files::WriteStep step : {tnk::files::WriteStep::Create, tnk::files::WriteStep::Sync}) {
+        boxes.clear();
+        tnk::files::InjectedWriteFailure full(step, ENOSPC, file);
+        TExporttoDos exporter(MainConnection());
+        EXPECT_FALSE(exporter.ExportLog(file, false));
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_TRUE(boxTexts()[0].startsWith("Could not create DOS Version Logfile :" + file))
+            << boxTexts()[0].toStdString();
+        EXPECT_TRUE(boxTexts()[0].contains(QString::fromLocal8Bit(std::strerror(ENOSPC))))
+            << boxTexts()[0].toStdString();
+        EXPECT_FALSE(boxTexts()[0].contains("FATALERROR"));
+        EXPECT_EQ(home->readFile("OLD.DAT"), "the old log");
+        EXPECT_EQ(QDir(home->path()).entryList({"OLD.DAT*"}, QDir::Files), QStringList{"OLD.DAT"});
+    }
 }
 
 TEST_F(DosExport, DateAndTimeWords)

@@ -7,6 +7,7 @@
 #include "core/fixtures/log_db_fixture.h"
 #include "platform/jet/jet_types.h"
 
+#include <QFile>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -162,6 +163,94 @@ TEST_F(MergeDB, AnOlderSourceIsRefused)
 
     EXPECT_FALSE(merge.OpenSource(home->file("not a database.mdb")));
     EXPECT_TRUE(boxTexts().back().startsWith("NOSRCDB")) << boxTexts().back().toStdString();
+}
+
+// A log kept in a Jet file. No tool here writes a Jet file with a log's tables, so the Access file
+// written by Access itself stands in for one: its table of fruits is read as the QSOs, their
+// call-book rows and their QTHs, one fruit a station; the tables it lacks come as one row of values.
+TEST_F(MergeDB, ALogKeptInAJetFileMergesOnce)
+{
+    const QString jetFile = home->file("OLDLOG.MDB");
+    ASSERT_TRUE(QFile::copy(tnk::test::sourceDir() + "/convert/data/fruit.mdb", jetFile));
+    QFile original(jetFile);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray bytes = original.readAll();
+    original.close();
+
+    TJetLogMapping fruitLog;
+    fruitLog["VERSION"] = {{}, {}, {{"ID", "VERSION"}, {"INFO", "0600"}}, true};
+    fruitLog["BANDS"] = {{}, {}, {{"BANDID", 7}, {"BAND", "20m"}, {"LOW_FREQ", 14000}, {"HIGH_FREQ", 14350}},
+                         true};
+    fruitLog["MODES"] = {{}, {}, {{"MODEID", 8}, {"MODE", "SSB"}}, true};
+    fruitLog["MYQTH"] = {{}, {}, {{"MY_QTHID", 9}, {"MY_STATION", "Orchard"}, {"MY_CALL", "DL0FR"}}, true};
+    fruitLog["LOGBOOK"] = {"Fruit",
+                           {{"L_QSONR", "#"}, {"L_CALLID", "#"}, {"L_QTHID", "#"}, {"L_CALL", "Fruit"},
+                            {"L_RSTS", "Sugar"}},
+                           {{"L_CONDID", 0},
+                            {"L_DATE", tnk::jet::toJetDate(QDate(2001, 5, 6))},
+                            {"L_TIME", 0.5},
+                            {"L_BANDID", 7},
+                            {"L_MODEID", 8},
+                            {"L_MYQTHID", 9}},
+                           false};
+    fruitLog["CALLBOOK"] = {"Fruit", {{"C_CALLID", "#"}, {"C_CALL", "Fruit"}, {"C_OP_NAME", "Vit A"}}, {}, false};
+    fruitLog["PQTH"] = {"Fruit", {{"P_QTHID", "#"}, {"P_CALLID", "#"}, {"P_QTH", "Vit C"}}, {}, false};
+
+    const auto counts = [this] {
+        return std::vector<int>{Int("SELECT Count(*) FROM LOGBOOK"), Int("SELECT Count(*) FROM CALLBOOK"),
+                                Int("SELECT Count(*) FROM PQTH")};
+    };
+    const std::vector<int> empty = counts();
+    ASSERT_EQ(empty[0], 0);
+
+    TMergeDB merge(MainConnection());
+    merge.JetMapping = fruitLog;
+    QStringList errors;
+    merge.OnErrorLine = [&errors](const QString &line) { errors << line; };
+    ASSERT_TRUE(merge.OpenSource(jetFile)) << boxTexts().join('|').toStdString();
+    ASSERT_EQ(merge.Selection.OwnQTHs.size(), 1u);
+    EXPECT_EQ(merge.Selection.OwnQTHs[0].Name, "Orchard , ");
+    ASSERT_TRUE(merge.Import()) << boxTexts().join('|').toStdString();
+    // Two of the 37 fruits agree in the 15 characters a call holds: the second is the same QSO.
+    ASSERT_EQ(errors.size(), 1) << errors.join('\n').toStdString();
+    EXPECT_TRUE(errors[0].startsWith("DUPCALL: Melon, Red Wate")) << errors[0].toStdString();
+    const std::vector<int> once = counts();
+    EXPECT_EQ(once[0], 36);
+    EXPECT_EQ(once[1], empty[1] + 36);
+    EXPECT_EQ(once[2], empty[2] + 36);
+    EXPECT_EQ(Text("SELECT L_RSTS FROM LOGBOOK WHERE L_CALL = 'APRICOT'"), "8");
+    EXPECT_EQ(Text("SELECT C_OP_NAME FROM CALLBOOK WHERE C_CALL = 'APRICOT'"), "420");
+    EXPECT_EQ(Text("SELECT P_QTH FROM PQTH, LOGBOOK WHERE P_QTHID = L_QTHID AND L_CALL = 'APRICOT'"), "5");
+    EXPECT_EQ(Text("SELECT [Band] FROM Bands, LOGBOOK WHERE BandID = L_BANDID AND L_CALL = 'TOMATO'"), "20m");
+    EXPECT_EQ(Text("SELECT Mode FROM Modes, LOGBOOK WHERE ModeID = L_MODEID AND L_CALL = 'TOMATO'"), "SSB");
+    EXPECT_EQ(Text("SELECT MY_STATION FROM MYQTH, LOGBOOK WHERE MY_QTHID = L_MyQTHID AND L_CALL = 'TOMATO'"),
+              "Orchard");
+
+    // The same log again adds nothing: every QSO is there already.
+    TMergeDB again(MainConnection());
+    again.JetMapping = fruitLog;
+    ASSERT_TRUE(again.OpenSource(jetFile));
+    ASSERT_TRUE(again.Import());
+    EXPECT_EQ(counts(), once);
+    EXPECT_EQ(Int("SELECT Count(*) FROM MYQTH WHERE MY_STATION = 'Orchard'"), 1);
+
+    // The file is only read.
+    QFile after(jetFile);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), bytes);
+}
+
+// Read by the log's own names, the Access file is no log: it says so and opens nothing.
+TEST_F(MergeDB, AJetFileWithoutALogIsRefused)
+{
+    const QString jetFile = home->file("FRUIT.MDB");
+    ASSERT_TRUE(QFile::copy(tnk::test::sourceDir() + "/convert/data/fruit.mdb", jetFile));
+    TMergeDB merge(MainConnection());
+    EXPECT_FALSE(merge.OpenSource(jetFile));
+    EXPECT_FALSE(merge.SourceOpen());
+    ASSERT_FALSE(boxTexts().isEmpty());
+    EXPECT_TRUE(boxTexts().back().startsWith("The Database you want to import has an old format!"))
+        << boxTexts().back().toStdString();
 }
 
 } // namespace
