@@ -6,6 +6,7 @@
 #include "convert/export_dataset.h"
 #include "convert/logging.h"
 #include "core/base/text_fields.h"
+#include "core/db/adif_enumerations.h"
 #include "core/db/ado_connection.h"
 #include "core/db/data_module.h"
 #include "qsl/lotw_helper.h"
@@ -40,6 +41,7 @@ enum LotwCode : ConvFieldCode {
     cWae = 57,
     cQsoNr = 70,
     cOwnCall = 82,
+    cSubmode = 105,
 };
 
 ConvFieldCode CodeOfTag(const QString &name, bool sendStatus)
@@ -68,6 +70,7 @@ ConvFieldCode CodeOfTag(const QString &name, bool sendStatus)
         {"P_ITU", cItu},
         {"ITU", cItu},
         {"MODE", cMode},
+        {"SUBMODE", cSubmode},
         {"NAME", cName},
         {"PFX", cWpx},
         {"P_WPX", cWpx},
@@ -206,7 +209,10 @@ void TLOTWImport::Take(int code, const QString &value)
         rec.BandID = m_hooks.BandID ? m_hooks.BandID(value) : -1;
         break;
     case cMode:
-        rec.ModeID = m_hooks.ModeID ? m_hooks.ModeID(value) : -1;
+        m_mode = value;
+        break;
+    case cSubmode:
+        m_submode = value;
         break;
     case cCall:
         TConvRecord::Set(rec.Call, value.trimmed().toUpper(), 15);
@@ -283,6 +289,13 @@ void TLOTWImport::Take(int code, const QString &value)
 void TLOTWImport::EndRecord()
 {
     TTNKConvUtil &util = GetConvUtil();
+    // the submode may come before or after the mode
+    if (!m_mode.isEmpty() || !m_submode.isEmpty()) {
+        const QString mode = LogModeOfAdif(m_mode, m_submode);
+        Fields().Rec.ModeID = m_hooks.ModeID ? m_hooks.ModeID(mode) : -1;
+    }
+    m_mode.clear();
+    m_submode.clear();
     const bool go = !m_hooks.SetRecordCount || m_hooks.SetRecordCount(RecordCount);
     if (m_sendStatus) {
         m_matcher->MarkUploaded();

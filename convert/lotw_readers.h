@@ -32,6 +32,8 @@ private:
     bool m_sendStatus;
     QSet<QString> m_iotaReferences;
     class TConfirmationMatcher *m_matcher = nullptr;
+    // A record's MODE and SUBMODE: together they name the log's mode.
+    QString m_mode, m_submode;
 };
 
 // What the synchronisation finds in the conversion subsystem: the seam's LoTW functions, the ADIF

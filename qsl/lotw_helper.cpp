@@ -172,10 +172,11 @@ void TLOTWHelper::LoadReferenceData()
             const QString band = QString::fromLatin1(name).toUpper();
             if (BandRecs.contains(band))
                 continue;
-            const int factor =
+            // HF edges come in kHz, the others in MHz; the highest band ends far beyond 32 bits in kHz
+            const qint64 factor =
                 QString::fromLatin1(spectrum ? spectrum : "").toUpper() == QLatin1String("HF") ? 1 : 1000;
             TLotwBandRec rec{low * factor, high * factor, 0};
-            rec.MidFreq = qint32((qint64(rec.LowFreq) + rec.HighFreq) / 2);
+            rec.MidFreq = (rec.LowFreq + rec.HighFreq) / 2;
             BandRecs.insert(band, rec);
             LotwBands << band;
         }
@@ -233,7 +234,8 @@ void TLOTWHelper::MigratePasswords()
         const QString call = line.section(QLatin1Char('='), 0, 0).trimmed();
         const QString password = line.section(QLatin1Char('='), 1);
         if (call.isEmpty() || password.isEmpty() ||
-            SecretStore().Write(TSecretStore::KeyOf(QStringLiteral("LOTW KeyPW"), call.toUpper()), password))
+            SecretStore().Write(TSecretStore::KeyOf(QStringLiteral("LOTW KeyPW"), call.toUpper()), password,
+                                TSecretStore::FallbackMemory))
             m_ini->DeleteKey(QStringLiteral("KeyPW"), call);
     }
     if (!m_ini->SectionExists(QStringLiteral("KeyPW")))
@@ -249,17 +251,21 @@ void TLOTWHelper::MigratePasswords()
     }
 }
 
+// A certificate's password opens the operator's signing key: without a key store it stays in memory
+// for this run and is never written to a file.
 QString TLOTWHelper::CertificatePassword(const QString &call) const
 {
     return call.isEmpty()
                ? QString()
-               : SecretStore().Read(TSecretStore::KeyOf(QStringLiteral("LOTW KeyPW"), call.toUpper()));
+               : SecretStore().Read(TSecretStore::KeyOf(QStringLiteral("LOTW KeyPW"), call.toUpper()),
+                                    TSecretStore::FallbackMemory);
 }
 
 void TLOTWHelper::SetCertificatePassword(const QString &call, const QString &password)
 {
     if (!call.isEmpty())
-        SecretStore().Write(TSecretStore::KeyOf(QStringLiteral("LOTW KeyPW"), call.toUpper()), password);
+        SecretStore().Write(TSecretStore::KeyOf(QStringLiteral("LOTW KeyPW"), call.toUpper()), password,
+                            TSecretStore::FallbackMemory);
 }
 
 void TLOTWHelper::LoadWebLogin()

@@ -15,6 +15,7 @@
 #include <QMap>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 
 #include <functional>
@@ -26,9 +27,9 @@ class TTNKINI;
 class TZDQ_ADOConnection;
 
 struct TLotwBandRec {
-    qint32 LowFreq = 0; // kHz
-    qint32 HighFreq = 0;
-    qint32 MidFreq = 0;
+    qint64 LowFreq = 0; // kHz; the highest bands reach beyond a 32-bit count
+    qint64 HighFreq = 0;
+    qint64 MidFreq = 0;
 };
 
 // A question to the operator: the kinds 1-6 ask for a name among `Offered`, 20 for a certificate
@@ -37,6 +38,8 @@ struct TLotwQuestion {
     int Kind = 0;
     QString Value;
     QStringList Offered;
+    // Said beside the question (why a password is asked again).
+    QString Note;
 };
 // How the questions reach the operator; the windows library sets it. Unset: never answered.
 std::function<QString(const TLotwQuestion &)> &LotwQuestionHook();
@@ -181,7 +184,7 @@ private:
     void WebFailed(QNetworkReply *reply);
     QString PrepareSelection();
     void MigratePasswords();
-    QString Ask(int kind, const QString &value, const QStringList &offered);
+    QString Ask(int kind, const QString &value, const QStringList &offered, const QString &note = QString());
     QString IniMapEntry(const QString &section, const QString &key) const;
     bool BeginSigning(void *cert, QByteArray &call);
 
@@ -194,6 +197,8 @@ private:
     QString m_condition; // the selection's SQL condition of the export step
     bool m_selectionFailed = false;
     bool m_passwordRetry = false;
+    // kind=NAME of the names the operator left unmapped: not asked again while the helper lives.
+    QSet<QString> m_unanswered;
     bool m_uploadFailedNoAnswer = false;
 };
 

@@ -9,6 +9,8 @@
 #include "country/mode_list.h"
 #include "qsl/logging.h"
 
+#include <limits>
+
 namespace {
 
 const QString kBandSection = QStringLiteral("BandConvTNKtoADIF");
@@ -23,12 +25,21 @@ bool Contains(const QStringList &list, const QString &value)
 
 } // namespace
 
-QString TLOTWHelper::Ask(int kind, const QString &value, const QStringList &offered)
+QString TLOTWHelper::Ask(int kind, const QString &value, const QStringList &offered, const QString &note)
 {
     const auto &hook = LotwQuestionHook();
     if (!hook)
         return kind == 20 ? QString() : value;
-    return hook(TLotwQuestion{kind, value, offered});
+    if (kind == 20)
+        return hook(TLotwQuestion{kind, value, offered, note});
+    // a name the operator left unmapped goes out (or is read) unchanged without asking at every QSO
+    const QString asked = QString::number(kind) + QLatin1Char('=') + value.toUpper();
+    if (m_unanswered.contains(asked))
+        return value;
+    const QString answer = hook(TLotwQuestion{kind, value, offered, note});
+    if (answer.isEmpty() || answer == value)
+        m_unanswered.insert(asked);
+    return answer;
 }
 
 QString TLOTWHelper::IniMapEntry(const QString &section, const QString &key) const
@@ -107,8 +118,11 @@ qint32 TLOTWHelper::LOTWBandToBandID(const QString &name)
         return id;
     if (BandRecs.contains(name.toUpper())) {
         const TLotwBandRec rec = BandRecs.value(name.toUpper());
-        for (qint32 qrg : {rec.MidFreq, rec.LowFreq, rec.HighFreq}) {
-            id = bands.BandIDOfQRG(qrg);
+        for (const qint64 qrg : {rec.MidFreq, rec.LowFreq, rec.HighFreq}) {
+            // the log keeps frequencies as a 32-bit kHz count
+            if (qrg <= 0 || qrg > std::numeric_limits<qint32>::max())
+                continue;
+            id = bands.BandIDOfQRG(qint32(qrg));
             if (id > 0)
                 return id;
         }

@@ -5,6 +5,7 @@
 #include "core/base/dialog_hooks.h"
 #include "core/base/settings_file.h"
 #include "core/base/translate.h"
+#include "core/outside/secret_store.h"
 #include "qsl/logging.h"
 #include "qsl/tqsl_library.h"
 
@@ -99,7 +100,12 @@ QString TLOTWHelper::GetCertificatePassword(const QString &call)
         return {};
     QString password = CertificatePassword(call);
     if (password.isEmpty() || m_passwordRetry) {
-        const QString answer = Ask(20, call, {});
+        const QString note =
+            SecretStore().HasKeyStore()
+                ? QString()
+                : Tr("No key store runs on this desktop: the password is kept only until the program ends "
+                     "and is asked for again after the next start.");
+        const QString answer = Ask(20, call, {}, note);
         if (!answer.isEmpty()) {
             SetCertificatePassword(call, answer);
             password = answer;
@@ -174,11 +180,8 @@ bool TLOTWHelper::SignFile(const QString &station, const QString &key)
             return;
         }
         QByteArray call(callBuffer);
-        if (t.selectCertificates(&certs, &count, callBuffer, entity, nullptr, nullptr, 1) != 0) {
-            Messages << LibraryError();
-            return;
-        }
-        if (count < 1) {
+        // the library fails the selection when it finds no certificate for the location's entity
+        if (t.selectCertificates(&certs, &count, callBuffer, entity, nullptr, nullptr, 1) != 0 || count < 1) {
             Messages << QStringLiteral("No certificates available for ") + QString::fromLatin1(call);
             return;
         }
@@ -242,10 +245,12 @@ bool TLOTWHelper::SignFile(const QString &station, const QString &key)
     if (convBegun)
         t.endConverter(&conv);
     if (certs) {
+        // signing ends while the certificates are still there: a second one the converter asked for
+        // holds an open key as well
+        for (int i = 0; i < count; ++i)
+            t.endSigning(certs[i]);
         for (int i = 0; i < count; ++i)
             t.freeCertificate(certs[i]);
-        if (count > 0)
-            t.endSigning(certs[0]);
     }
     if (gzclose(gz) != Z_OK)
         ok = false;

@@ -8,6 +8,7 @@
 #include "core/base/translate.h"
 #include "core/outside/http_text_reader.h"
 #include "core/outside/internet_status.h"
+#include "platform/files/whole_file.h"
 #include "qsl/logging.h"
 
 #include <QFile>
@@ -18,7 +19,6 @@
 #include <QNetworkCookieJar>
 #include <QNetworkProxy>
 #include <QNetworkReply>
-#include <QSaveFile>
 #include <QUrlQuery>
 
 namespace {
@@ -125,20 +125,25 @@ void TLOTWHelper::OnReportReply(QNetworkReply *reply)
         const QString since =
             FindHeaderField(lines, Report == QSLReport ? QStringLiteral("APP_LoTW_LASTQSL")
                                                        : QStringLiteral("APP_LoTW_LASTQSORX"));
-        if (since.size() > 9)
-            Report == QSLReport ? WriteQSLSince(since) : WriteQSORXSince(since);
         Total = ReportRecords = FindHeaderField(lines, QStringLiteral("APP_LoTW_NUMREC")).trimmed().toInt();
+        bool kept = true;
         if (ReportRecords > 0) {
             const QString key = NewWorkFileName(Report == QSLReport ? QStringLiteral("LOTWQSLs")
                                                                     : QStringLiteral("LOTWQSOs"));
-            QSaveFile file(PathOf(key) + QStringLiteral(".adi"));
-            if (file.open(QIODevice::WriteOnly) && file.write(body) == body.size() && file.commit()) {
+            const QString fileName = PathOf(key) + QStringLiteral(".adi");
+            QString error;
+            kept = tnk::files::WriteFileWhole(fileName, body, &error);
+            if (kept) {
                 SetState(QStringLiteral("ImportFiles"), key, LotwState::Downloaded);
                 CurrentWorkFile = key;
             } else {
-                Messages << Tr("The report could not be saved: ") + file.fileName();
+                Messages << Tr("The report could not be saved: ") + fileName + QStringLiteral(" (") + error +
+                                QLatin1Char(')');
             }
         }
+        // a report that is not on the disk is asked for again from the same date
+        if (kept && since.size() > 9)
+            Report == QSLReport ? WriteQSLSince(since) : WriteQSORXSince(since);
         emit Notify(4);
     }
     if (Abandoned)

@@ -54,6 +54,12 @@ TLOTWBandForm::TLOTWBandForm(const TLotwQuestion &question, QWidget *parent)
     value->setObjectName(QStringLiteral("ValueLabel"));
     value->setStyleSheet(QStringLiteral("color: red; font-weight: bold; font-size: 16pt;"));
     layout->addWidget(value);
+    if (!question.Note.isEmpty()) {
+        auto *note = new QLabel(question.Note, this);
+        note->setObjectName(QStringLiteral("NoteLabel"));
+        note->setWordWrap(true);
+        layout->addWidget(note);
+    }
     if (question.Kind == 20) {
         layout->addWidget(new QLabel(TranslateText(QStringLiteral("Certificate Password:")), this));
         m_password = new QLineEdit(this);

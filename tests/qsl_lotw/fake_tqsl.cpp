@@ -25,11 +25,12 @@ FakeTqslControl g_control = {
 
 std::string g_error = "NO ERROR";
 
+// A certificate handle lives from its selection to its freeing, as the library's do, so that a
+// memory checker sees a handle used after it was freed.
 struct Cert {
     int Index;
-    bool Signing = false;
 };
-Cert g_certs[3] = {{0}, {1}, {2}};
+bool g_signing[3] = {};
 
 struct Location {
     int Index = -1; // -1: the capture of all locations
@@ -41,6 +42,7 @@ struct Converter {
     size_t Next = 0;
     std::string Out;
     int Line = 0;
+    std::vector<Cert *> Certs; // the handles the converter was given
     Cert *Pending = nullptr;
 };
 
@@ -107,14 +109,15 @@ int tqsl_getMode(int i, const char **mode, const char **group)
 }
 int tqsl_getNumBand(int *n)
 {
-    *n = 3;
+    *n = 4;
     return 0;
 }
 int tqsl_getBand(int i, const char **name, const char **spectrum, int *low, int *high)
 {
-    static const char *names[] = {"20M", "2M", "70CM"};
-    static const char *spectra[] = {"HF", "VHF", "UHF"};
-    static const int lows[] = {14000, 144, 420}, highs[] = {14350, 148, 450};
+    // the highest band's edges in MHz, as the library's configuration gives them
+    static const char *names[] = {"20M", "2M", "70CM", "SUBMM"};
+    static const char *spectra[] = {"HF", "VHF", "UHF", "UHF"};
+    static const int lows[] = {14000, 144, 420, 300000}, highs[] = {14350, 148, 450, 2000000000};
     *name = names[i];
     *spectrum = spectra[i];
     *low = lows[i];
@@ -201,10 +204,13 @@ int tqsl_selectCertificates(void ***certs, int *n, const char *call, int, const 
     *n = 0;
     for (int i = 0; i < g_control.CertCount; ++i)
         if (!call || std::strcmp(call, g_control.Certs[i].Call) == 0)
-            list[(*n)++] = &g_certs[i];
+            list[(*n)++] = new Cert{i};
+    // The library fails a selection for a call without certificates.
+    if (call && *n == 0)
+        return Fail("Data for this DXCC entity could not be found");
     // A second certificate is always offered with the first, as the library does for other calls.
     if (call && *n == 1 && g_control.SecondCertCall && g_control.CertCount > 1)
-        list[(*n)++] = &g_certs[1];
+        list[(*n)++] = new Cert{1};
     *certs = list;
     g_error = "NO ERROR";
     return 0;
@@ -234,7 +240,10 @@ int tqsl_getCertificateQSONotAfterDate(void *cert, FakeDate *date)
     *date = {c.ToYear, c.ToMonth, c.ToDay};
     return 0;
 }
-void tqsl_freeCertificate(void *) {}
+void tqsl_freeCertificate(void *cert)
+{
+    delete static_cast<Cert *>(cert);
+}
 
 int tqsl_beginSigning(void *cert, char *password, int (*callback)(char *, int, void *), void *user)
 {
@@ -248,22 +257,22 @@ int tqsl_beginSigning(void *cert, char *password, int (*callback)(char *, int, v
     std::snprintf(g_control.LastPassword, sizeof g_control.LastPassword, "%s", buffer);
     if (std::strcmp(buffer, g_control.Certs[c->Index].Password) != 0)
         return Fail("Password error");
-    c->Signing = true;
+    g_signing[c->Index] = true;
     g_error = "NO ERROR";
     return 0;
 }
 int tqsl_checkSigningStatus(void *cert)
 {
-    return static_cast<Cert *>(cert)->Signing ? 0 : Fail("Signing not started");
+    return g_signing[static_cast<Cert *>(cert)->Index] ? 0 : Fail("Signing not started");
 }
-int tqsl_endSigning(void *)
+int tqsl_endSigning(void *cert)
 {
-    for (Cert &c : g_certs)
-        c.Signing = false;
+    // reads the handle, as the library does to drop the certificate's key
+    g_signing[static_cast<Cert *>(cert)->Index] = false;
     return 0;
 }
 
-int tqsl_beginADIFConverter(void **conv, const char *fileName, void **, int, void *)
+int tqsl_beginADIFConverter(void **conv, const char *fileName, void **certs, int count, void *)
 {
     std::ifstream in(fileName, std::ios::binary);
     if (!in)
@@ -275,6 +284,8 @@ int tqsl_beginADIFConverter(void **conv, const char *fileName, void **, int, voi
     for (char &c : upper)
         c = char(std::toupper(static_cast<unsigned char>(c)));
     auto *c = new Converter;
+    for (int i = 0; i < count; ++i)
+        c->Certs.push_back(static_cast<Cert *>(certs[i]));
     size_t pos = upper.find("<EOH>");
     pos = pos == std::string::npos ? 0 : pos + 5;
     for (;;) {
@@ -302,8 +313,10 @@ const char *tqsl_getConverterGABBI(void *conv)
     if (c->Next >= c->Records.size())
         return nullptr;
     const std::string &call = c->Calls[c->Next];
-    if (g_control.SecondCertCall && call == g_control.SecondCertCall && !g_certs[1].Signing) {
-        c->Pending = &g_certs[1];
+    if (g_control.SecondCertCall && call == g_control.SecondCertCall && !g_signing[1]) {
+        for (Cert *cert : c->Certs)
+            if (cert->Index == 1)
+                c->Pending = cert;
         g_error = "Certificate not initialized for signing";
         return nullptr;
     }

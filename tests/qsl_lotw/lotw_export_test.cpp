@@ -140,6 +140,42 @@ TEST_F(LotwTest, AModeLotwDoesNotKnowIsAskedOnceAndKept)
     EXPECT_EQ(questions.size(), 1);
 }
 
+TEST_F(LotwTest, AModeLeftUnmappedIsAskedOncePerRunNotForEveryQso)
+{
+    for (const char *call : {"DL1AA", "DL2AA", "DL3AA"})
+        AddQso(call, "20240305", "100000", "", "20m", "JS8");
+    TLOTWHelper &h = Helper();
+    // closed without a choice: the value itself comes back
+    ASSERT_TRUE(h.ExportQSOs("HOME QTH 2"));
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_EQ(questions[0].Kind, 2);
+    EXPECT_FALSE(WorkFile("HOMEQTH2_" + Today()).isEmpty());
+    EXPECT_FALSE(IniFile().contains("[ModeConvTNKtoADIF]", Qt::CaseInsensitive));
+    // the report reader's question about a name the log lacks goes the same way
+    questions.clear();
+    EXPECT_LE(h.LOTWModeToModeID("WSPRX"), 0);
+    EXPECT_LE(h.LOTWModeToModeID("WSPRX"), 0);
+    EXPECT_EQ(questions.size(), 1);
+    // a new run asks again
+    FreeLOTWHelper();
+    questions.clear();
+    Helper().MapToLOTW("MODE", "JS8");
+    EXPECT_EQ(questions.size(), 1);
+}
+
+TEST_F(LotwTest, BandEdgesBeyondThirtyTwoBitsAreKept)
+{
+    // the stand-in lists the highest band up to 2000000000 MHz, as the library's configuration may
+    const TLotwBandRec rec = Helper().BandRecs.value("SUBMM");
+    EXPECT_EQ(rec.LowFreq, 300000000);
+    EXPECT_EQ(rec.HighFreq, 2000000000LL * 1000);
+    EXPECT_EQ(rec.MidFreq, (300000000 + 2000000000LL * 1000) / 2);
+    EXPECT_EQ(Helper().BandRecs.value("2M").HighFreq, 148000);
+    // the log's band is found by the edge that a frequency of the log can hold, without a question
+    EXPECT_GT(Helper().LOTWBandToBandID("SUBMM"), 0);
+    EXPECT_TRUE(questions.isEmpty());
+}
+
 TEST_F(LotwTest, PasswordsLiveInTheKeyStoreNotInTheSettingsFile)
 {
     {

@@ -14,6 +14,15 @@
 #include <QDir>
 #include <QFile>
 
+#ifdef TNK_LOTW_ASAN
+// Only the stand-in library is instrumented: what the rest of the program keeps until its exit is no
+// finding of these tests.
+extern "C" const char *__asan_default_options()
+{
+    return "detect_leaks=0";
+}
+#endif
+
 void LotwTest::SetUp()
 {
     ConvertTest::SetUp();

@@ -84,6 +84,39 @@ TEST_F(LotwImport, ReportsConfirmOrAcceptTheirQsos)
     EXPECT_EQ(h.StateOf("ImportFiles", "LOTWQSOs_2"), "DOWNLOADED");
 }
 
+TEST_F(LotwImport, ReportsOfSubmodesFindTheirQsos)
+{
+    // LoTW reports a submode under its mode: MFSK with FT4, and the submode may come first.
+    struct Case {
+        const char *LogMode;
+        QByteArray Fields;
+    };
+    const Case cases[] = {
+        {"FT4", AdifField("MODE", "MFSK") + AdifField("SUBMODE", "FT4")},
+        {"JS8", AdifField("SUBMODE", "JS8") + AdifField("MODE", "MFSK")},
+        {"PSK31", AdifField("MODE", "PSK") + AdifField("SUBMODE", "PSK31")},
+        {"FT8", AdifField("MODE", "FT8")},
+    };
+    std::vector<int> qsos;
+    QByteArray records;
+    for (const Case &c : cases) {
+        const QString call = QStringLiteral("DL%1AA").arg(qsos.size() + 1);
+        qsos.push_back(AddQso(call, "20240305", "100000", "Uploaded", "20m", c.LogMode));
+        ASSERT_EQ(Text(QStringLiteral("SELECT M.MODE FROM LOGBOOK L INNER JOIN MODES M ON L.L_MODEID = "
+                                      "M.MODEID WHERE L.L_QSONR = %1")
+                           .arg(qsos.back())),
+                  c.LogMode);
+        records += Rec(call, "100000", "N").replace(AdifField("MODE", "CW"), c.Fields);
+    }
+    Downloaded("LOTWQSOs_1", Report(records, int(std::size(cases))));
+    TLOTWHelper &h = Helper();
+    ASSERT_TRUE(h.ImportReports());
+    EXPECT_TRUE(h.Messages.isEmpty()) << h.Messages.join('\n').toStdString();
+    EXPECT_TRUE(questions.isEmpty());
+    for (size_t i = 0; i < qsos.size(); ++i)
+        EXPECT_EQ(Status(qsos[i]), "Accepted") << cases[i].LogMode;
+}
+
 TEST_F(LotwImport, AnUploadedFileMarksItsQsosUploaded)
 {
     CreateNewStatDatabase(statFile);

@@ -3,6 +3,7 @@
 #include "lotw_fixture.h"
 
 #include "core/base/settings_file.h"
+#include "core/outside/secret_store.h"
 #include "platform/library/library.h"
 #include "qsl/tqsl_library.h"
 
@@ -122,6 +123,90 @@ TEST_F(LotwSign, RefusedRecordsAndStopEndAsTheOperatorChose)
     ASSERT_TRUE(h.SignExportFiles());
     EXPECT_EQ(h.StateOf("ExportFiles", key), "SIG-FAILED");
     EXPECT_FALSE(Gunzip(h.PathOf(key) + ".tq8").isEmpty());
+}
+
+// The stand-in library hands out certificate handles that its free call deletes; this program runs
+// under AddressSanitizer, so a handle used after it was freed ends the test with a finding.
+TEST_F(LotwSign, TwentyQsosWithTwoCertificatesAreSignedWithoutAMemoryFinding)
+{
+    Fake().SecondCertCall = "DL9SC";
+    for (int i = 0; i < 20; ++i)
+        AddQso(i % 5 == 4 ? QStringLiteral("DL9SC") : QStringLiteral("DL%1AA").arg(i % 9 + 1), "20240305",
+               QStringLiteral("10%1").arg(i, 2, 10, QLatin1Char('0')) + "00");
+    const QString key = ExportOne();
+    TLOTWHelper &h = Helper();
+    h.SetCertificatePassword("DL1ABC", "secret1");
+    h.SetCertificatePassword("DL2XYZ", "secret2");
+    ASSERT_TRUE(h.SignExportFiles());
+    EXPECT_EQ(h.StateOf("ExportFiles", key), "SIGNED") << h.Messages.join('\n').toStdString();
+    EXPECT_EQ(Gunzip(h.PathOf(key) + ".tq8").count("tCONTACT"), 20);
+    EXPECT_TRUE(questions.isEmpty());
+    // signing again begins afresh: the certificates of the first run were ended and freed
+    h.SetState("ExportFiles", key, "EXPORTED");
+    ASSERT_TRUE(h.SignExportFiles());
+    EXPECT_EQ(Gunzip(h.PathOf(key) + ".tq8").count("tCONTACT"), 20);
+}
+
+TEST_F(LotwSign, AStationWithoutCertificateSaysSo)
+{
+    Exec("UPDATE MYQTH SET MY_LOTWSTATION = 'O''Hare \"2\"' WHERE MY_QTHID = 1");
+    AddQso("DL1AA", "20240305", "100000");
+    TLOTWHelper &h = Helper();
+    ASSERT_TRUE(h.ExportQSOs("O'Hare \"2\""));
+    const QStringList keys = h.KeysInState("ExportFiles", "EXPORTED");
+    ASSERT_EQ(keys.size(), 1);
+    ASSERT_TRUE(h.SignExportFiles());
+    EXPECT_EQ(h.StateOf("ExportFiles", keys[0]), "SIG-FAILED");
+    EXPECT_TRUE(h.Messages.contains("No certificates available for K9OH"))
+        << h.Messages.join('\n').toStdString();
+    EXPECT_FALSE(h.Messages.join('\n').contains("DXCC ENTITY"));
+    EXPECT_TRUE(questions.isEmpty());
+}
+
+namespace {
+class NoKeyStore : public TSecretBackend {
+public:
+    bool Available() override { return false; }
+    std::optional<QString> Read(const QString &) override { return std::nullopt; }
+    bool Write(const QString &, const QString &) override { return false; }
+    bool Remove(const QString &) override { return true; }
+};
+} // namespace
+
+TEST_F(LotwSign, WithoutKeyStoreTheCertificatePasswordIsAskedOncePerRunAndNeverWritten)
+{
+    const QString secretFile = home->file("secrets-fallback");
+    // an older version left one password in the fallback file and one in the settings
+    ASSERT_TRUE(MakeSecretFileBackend(secretFile)->Write("LOTW KeyPW/DL2XYZ", "secret2"));
+    ResetSecretStore(
+        std::make_unique<TSecretStore>(std::make_unique<NoKeyStore>(), MakeSecretFileBackend(secretFile)));
+    Fake().SecondCertCall = "DL9SC";
+    AddQso("DL1AA", "20240305", "100000");
+    AddQso("DL9SC", "20240305", "110000");
+    const QString key = ExportOne();
+    TLOTWHelper &h = Helper();
+    questionAnswers << "secret1";
+    ASSERT_TRUE(h.SignExportFiles());
+    EXPECT_EQ(h.StateOf("ExportFiles", key), "SIGNED") << h.Messages.join('\n').toStdString();
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_EQ(questions[0].Value, "DL1ABC");
+    EXPECT_TRUE(questions[0].Note.contains("key store")) << questions[0].Note.toStdString();
+
+    // the same run signs again without asking; nothing of either password is on the disk
+    h.SetState("ExportFiles", key, "EXPORTED");
+    ASSERT_TRUE(h.SignExportFiles());
+    EXPECT_EQ(h.StateOf("ExportFiles", key), "SIGNED");
+    EXPECT_EQ(questions.size(), 1);
+    QFile file(secretFile);
+    const QByteArray stored = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    EXPECT_FALSE(stored.contains("LOTW KeyPW")) << stored.constData();
+    EXPECT_FALSE(IniFile().contains("secret"));
+
+    // the next run asks again
+    ResetSecretStore(
+        std::make_unique<TSecretStore>(std::make_unique<NoKeyStore>(), MakeSecretFileBackend(secretFile)));
+    EXPECT_TRUE(h.CertificatePassword("DL1ABC").isEmpty());
+    EXPECT_TRUE(h.CertificatePassword("DL2XYZ").isEmpty());
 }
 
 TEST_F(LotwSign, ALibraryLackingAnEntryPointIsNotLoaded)

@@ -3,6 +3,7 @@
 #include "lotw_fixture.h"
 
 #include "core/base/settings_file.h"
+#include "platform/files/whole_file.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -174,6 +175,35 @@ TEST_F(LotwWeb, ReportsWithRecordsAreSavedAndEmptyOnesNot)
     EXPECT_FALSE(QFile::exists(h.PathOf("LOTWQSLs_" + QDate::currentDate().toString("yyyyMMdd")) + ".adi"));
     ExpectNoSecretInMessages();
     EXPECT_FALSE(h.WebBusy);
+}
+
+TEST_F(LotwWeb, AReportThatCannotBeSavedLeavesTheSinceDate)
+{
+    Start();
+    service->answer = [](const HttpRequest &) { return ReportPage(2); };
+    TLOTWHelper &h = Helper();
+    h.GetQSLs = false;
+    h.WriteQSORXSince("2024-01-01 00:00:00");
+    {
+        // the disk runs full wherever the bytes reach it
+        const tnk::files::InjectedWriteFailure full(tnk::files::WriteStep::Write, ENOSPC, ".adi");
+        const tnk::files::InjectedWriteFailure fullAtEnd(tnk::files::WriteStep::Flush, ENOSPC, ".adi");
+        ASSERT_TRUE(h.DownloadReports());
+        ASSERT_TRUE(WaitUntil([&] { return h.WebStateNow == TLOTWHelper::WebFinished; }));
+    }
+    EXPECT_EQ(h.ReadQSORXSince(), "2024-01-01 00:00:00");
+    EXPECT_TRUE(h.KeysInState("ImportFiles", "DOWNLOADED").isEmpty());
+    EXPECT_TRUE(h.Messages.join('\n').contains("The report could not be saved"))
+        << h.Messages.join('\n').toStdString();
+
+    // with room again the same report is asked for from the same date, and then the date moves on
+    ASSERT_TRUE(h.DownloadReports());
+    ASSERT_TRUE(WaitUntil([&] { return h.WebStateNow == TLOTWHelper::WebFinished && !h.WebBusy; }));
+    ASSERT_EQ(service->requests.size(), 2);
+    const QUrlQuery again(QUrl(QString::fromLatin1(service->requests[1].Target)));
+    EXPECT_EQ(again.queryItemValue("qso_qsorxsince", QUrl::FullyDecoded), "2024-01-01 00:00:00");
+    EXPECT_EQ(h.ReadQSORXSince(), "2024-04-01 12:00:00");
+    EXPECT_EQ(h.KeysInState("ImportFiles", "DOWNLOADED").size(), 1);
 }
 
 TEST_F(LotwWeb, UploadLogsInOnTheLoginCookieAndMarksTheFile)
