@@ -273,10 +273,17 @@ void TwrldMapConfigForm::DeleteLayer()
 
 void TwrldMapConfigForm::LoadLayers()
 {
-    for (const QString &file : ChooseMapFiles())
-        fMap.AddLayerFromFile(file);
+    QStringList refused;
+    for (const QString &file : ChooseMapFiles()) {
+        const int index = fMap.AddLayerFromFile(file);
+        const TGlobeLayer *layer = index >= 0 ? fMap.LayerStore().Layer(index) : nullptr;
+        if (layer && layer->Objects && !layer->Objects->ErrorString.isEmpty())
+            refused << layer->Objects->ErrorString;
+    }
     RefreshLayers();
     fMap.RequestRedraw();
+    if (!refused.isEmpty())
+        ShowErrorMessage(refused.join(QLatin1Char('\n')), this);
 }
 
 void TwrldMapConfigForm::SaveLayerAsLYR()

@@ -1,4 +1,5 @@
 #include "core/base/dialog_hooks.h"
+#include "map/shape_readers.h"
 #include "map/ui/globe_widget.h"
 #include "map/ui/map_config_window.h"
 #include "map/ui/presenter_window.h"
@@ -10,6 +11,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QFontComboBox>
 #include <QLabel>
@@ -264,4 +266,33 @@ TEST_F(ConfigWindow, PresenterWindowEditsTitleTypeAndSymbol)
     EXPECT_EQ(applied.PointType, TGlobePointType::TriangleLeft);
     EXPECT_EQ(applied.SymbolIndex, 72);
     EXPECT_EQ(applied.ImageName, "/maps/pin.bmp");
+}
+
+TEST_F(ConfigWindow, RefusedEnvironmentAndLayerFilesAreReportedWithTheirReason)
+{
+    TwrldMapConfigForm form(map);
+    form.RefreshLayers();
+    QStringList errors;
+    TDialogHookScope scope([&](const TMessageBoxRequest &r) {
+        errors << r.text;
+        return TMsgBox::Ok;
+    });
+    home.writeFile("deep.env", QByteArray("<a>").repeated(1000));
+    form.ChooseFile = [&](const QString &, const QString &, const QString &, bool) {
+        return home.file("deep.env");
+    };
+    form.LoadEnvironment();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains("nested")) << errors[0].toStdString();
+    EXPECT_TRUE(map.EnvironmentFile.isEmpty());
+
+    QFile huge(home.file("huge.mif"));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(huge.resize(kMaxMIFFileSize + 1));
+    huge.close();
+    form.ChooseMapFiles = [&] { return QStringList{home.file("huge.mif")}; };
+    form.LoadLayers();
+    ASSERT_EQ(errors.size(), 2);
+    EXPECT_TRUE(errors[1].contains("huge.mif")) << errors[1].toStdString();
+    EXPECT_TRUE(errors[1].contains("larger than")) << errors[1].toStdString();
 }
