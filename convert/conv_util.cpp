@@ -206,6 +206,7 @@ void TTNKConvUtil::OpenAssignmentFile(const QString &name)
 void TTNKConvUtil::LoadAssignment(const QString &name)
 {
     ++AssignmentStamp;
+    AskedOperator();
     OpenAssignmentFile(name);
     if (m_converter)
         m_converter->ReadOptions(*m_assignmentIni);
@@ -276,6 +277,86 @@ void TTNKConvUtil::SetEntry(QStringList &list, const QString &key, const QString
     list.append(wanted + QLatin1Char('=') + value);
 }
 
+QString TEntryIndex::KeyOf(const QString &line, qsizetype eq)
+{
+    return line.left(eq).trimmed().toCaseFolded();
+}
+
+void TEntryIndex::Build(const QStringList &list)
+{
+    m_at.clear();
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const qsizetype eq = list.at(i).indexOf(QLatin1Char('='));
+        if (eq < 0)
+            continue;
+        const QString key = KeyOf(list.at(i), eq);
+        if (!m_at.contains(key))
+            m_at.insert(key, i);
+    }
+    m_data = list.constData();
+    m_size = list.size();
+}
+
+qsizetype TEntryIndex::Find(const QStringList &list, const QString &key)
+{
+    if (list.constData() != m_data || list.size() != m_size)
+        Build(list);
+    const QString wanted = key.trimmed();
+    const auto at = m_at.constFind(wanted.toCaseFolded());
+    if (at != m_at.constEnd() && *at < list.size()) {
+        const QString &line = list.at(*at);
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq >= 0 && line.left(eq).trimmed().compare(wanted, Qt::CaseInsensitive) == 0)
+            return *at;
+    }
+    if (at == m_at.constEnd())
+        return -1;
+    // The line moved under the index: asked of the list itself.
+    Build(list);
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const qsizetype eq = list.at(i).indexOf(QLatin1Char('='));
+        if (eq >= 0 && list.at(i).left(eq).trimmed().compare(wanted, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+void TEntryIndex::Appended(const QStringList &list, const QString &key)
+{
+    if (m_size + 1 != list.size()) {
+        Build(list);
+        return;
+    }
+    const QString folded = key.trimmed().toCaseFolded();
+    if (!m_at.contains(folded))
+        m_at.insert(folded, list.size() - 1);
+    m_data = list.constData();
+    m_size = list.size();
+}
+
+QString TTNKConvUtil::IndexedEntry(TEntryIndex &index, const QStringList &list, const QString &key)
+{
+    const qsizetype at = index.Find(list, key);
+    if (at < 0)
+        return QString();
+    const QString &line = list.at(at);
+    return line.mid(line.indexOf(QLatin1Char('=')) + 1);
+}
+
+void TTNKConvUtil::AppendIndexed(TEntryIndex &index, QStringList &list, const QString &key,
+                                 const QString &value)
+{
+    list.append(key.trimmed() + QLatin1Char('=') + value);
+    index.Appended(list, key);
+}
+
+void TTNKConvUtil::AskedOperator()
+{
+    m_bandIndex.Invalidate();
+    m_modeIndex.Invalidate();
+    m_qslIndex.Invalidate();
+}
+
 QString TTNKConvUtil::AssignField(const QString &inputName)
 {
     QString entry = EntryOf(Fields, inputName);
@@ -284,8 +365,10 @@ QString TTNKConvUtil::AssignField(const QString &inputName)
             Fields.append(inputName.trimmed() + QStringLiteral("= @"));
         ++AssignmentStamp;
         // Once the operator cancelled, the rest of the record is not asked about again.
-        if (m_converter && !Cancel)
+        if (m_converter && !Cancel) {
             m_converter->ShowFieldAssignment(0);
+            AskedOperator();
+        }
         entry = EntryOf(Fields, inputName);
     }
     return entry.left(40);
@@ -304,13 +387,15 @@ ConvFieldCode TTNKConvUtil::FieldCodeOf(const QString &inputName)
 qint32 TTNKConvUtil::AssignBand(const QString &bandText)
 {
     const QString key = bandText.left(40);
-    QString entry = EntryOf(Bands, key);
+    QString entry = IndexedEntry(m_bandIndex, Bands, key);
     if (entry.isNull()) {
-        SetEntry(Bands, key, QStringLiteral("@"));
+        AppendIndexed(m_bandIndex, Bands, key, QStringLiteral("@"));
         ++AssignmentStamp;
-        if (m_converter)
+        if (m_converter && FieldAssignmentHook()) {
             m_converter->ShowFieldAssignment(2);
-        entry = EntryOf(Bands, key);
+            AskedOperator();
+        }
+        entry = IndexedEntry(m_bandIndex, Bands, key);
     }
     return GetBandList().BandIDOfName(entry.trimmed());
 }
@@ -318,13 +403,15 @@ qint32 TTNKConvUtil::AssignBand(const QString &bandText)
 qint32 TTNKConvUtil::AssignMode(const QString &modeText)
 {
     const QString key = modeText.left(40);
-    QString entry = EntryOf(Modes, key);
+    QString entry = IndexedEntry(m_modeIndex, Modes, key);
     if (entry.isNull()) {
-        SetEntry(Modes, key, QStringLiteral("@"));
+        AppendIndexed(m_modeIndex, Modes, key, QStringLiteral("@"));
         ++AssignmentStamp;
-        if (m_converter)
+        if (m_converter && FieldAssignmentHook()) {
             m_converter->ShowFieldAssignment(3);
-        entry = EntryOf(Modes, key);
+            AskedOperator();
+        }
+        entry = IndexedEntry(m_modeIndex, Modes, key);
     }
     return GetModeList().IDOfName(entry.trimmed());
 }
@@ -351,13 +438,15 @@ QChar TTNKConvUtil::AssignQSL(const QString &value, QString &action, const QStri
     const QString key = value.trimmed().left(20);
     if (key.isEmpty())
         return QLatin1Char('0');
-    QString entry = EntryOf(QSL, key);
+    QString entry = IndexedEntry(m_qslIndex, QSL, key);
     if (entry.isNull()) {
-        SetEntry(QSL, key, (QStringLiteral("@, ,") + label).left(45));
+        AppendIndexed(m_qslIndex, QSL, key, (QStringLiteral("@, ,") + label).left(45));
         ++AssignmentStamp;
-        if (m_converter)
+        if (m_converter && FieldAssignmentHook()) {
             m_converter->ShowFieldAssignment(4);
-        entry = EntryOf(QSL, key);
+            AskedOperator();
+        }
+        entry = IndexedEntry(m_qslIndex, QSL, key);
     }
     const QStringList parts = entry.split(QLatin1Char(','));
     const QString status = parts.value(0).trimmed().left(20);

@@ -201,6 +201,25 @@ struct TRunCache {
 // An IOTA reference as "EU-005": the first two characters, "-", the digits that end it.
 QString FormatIOTARef(const QString &reference);
 
+// Where each key of an assignment list stands, so that a run meeting many new values does not search
+// the whole list for every one. Trusted while the list keeps the buffer and length it last saw; a hit
+// is checked against the line itself. Whoever changes the list another way calls Invalidate.
+class TEntryIndex {
+public:
+    // The line of the key (matched without regard to case, the first one wins); -1 when none.
+    qsizetype Find(const QStringList &list, const QString &key);
+    // The list's last line was just appended as "key=value".
+    void Appended(const QStringList &list, const QString &key);
+    void Invalidate() { m_size = -1; }
+
+private:
+    static QString KeyOf(const QString &line, qsizetype eq);
+    void Build(const QStringList &list);
+    QHash<QString, qsizetype> m_at;
+    const QString *m_data = nullptr;
+    qsizetype m_size = -1;
+};
+
 class TTNKConvUtil {
 public:
     TTNKConvUtil();
@@ -372,6 +391,12 @@ private:
 
     std::unique_ptr<TDictionary> m_dictionary;
     std::unique_ptr<TSpecialINI> m_assignmentIni;
+    // The band, mode and QSL lists grow by one line for every value met the first time.
+    TEntryIndex m_bandIndex, m_modeIndex, m_qslIndex;
+    QString IndexedEntry(TEntryIndex &index, const QStringList &list, const QString &key);
+    void AppendIndexed(TEntryIndex &index, QStringList &list, const QString &key, const QString &value);
+    // The operator may have changed any list.
+    void AskedOperator();
     TConvData *m_converter = nullptr;
     bool m_ownTransaction = false;
     bool m_inRun = false;

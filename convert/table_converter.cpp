@@ -152,6 +152,8 @@ bool TConvDBase::Prepare()
         if (!m_table)
             return false;
         ListColumns();
+    } catch (const TImportCancelled &) {
+        return false; // the operator knows
     } catch (const std::exception &error) {
         ShowErrorMessage(QString::fromUtf8(error.what()));
         return false;
@@ -226,6 +228,8 @@ bool TConvDBase::Convert()
                 util.RecordError.clear();
             }
         }
+        for (const QString &note : std::as_const(m_table->Notes))
+            util.NoteRunEvent(note);
         util.FinishRun();
     } catch (...) {
         util.AbortRun();

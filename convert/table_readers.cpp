@@ -3,9 +3,13 @@
 
 #include "convert/logging.h"
 #include "convert/table_converter.h"
+#include "core/base/exceptions.h"
+#include "core/base/translate.h"
 #include "platform/jet/text_driver.h"
 #include "platform/profile/profile_file.h"
 
+#include <QDataStream>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
@@ -15,8 +19,10 @@
 #include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <stdexcept>
+#include <utility>
 
 #include <mdbtools.h>
 // The Paradox header declares no C linkage of its own.
@@ -25,6 +31,8 @@ extern "C" {
 }
 #include <shapefil.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -80,7 +88,98 @@ constexpr double kMSecPerDay = 86400000.0;
 
 void ParadoxError(pxdoc_t *, int level, const char *message, void *)
 {
+    // Memos are read from the .MB by this reader: the library's word on them is no news.
+    if (message && std::strstr(message, "blob"))
+        return;
     qCWarning(lcConvert) << "Paradox table:" << level << message;
+}
+
+// The memo file of a Paradox table (.MB): blocks of 4 KB, each opened by its type and its length in
+// blocks. A memo stands alone in a block of type 2 or among up to 64 small ones in a block of type 3;
+// the table's field ends in a pointer to it. Read here, not through the library, which aborts the
+// program on the sub-allocated blocks that it writes itself.
+class TMemoFile {
+public:
+    static constexpr qint64 kBlock = 4096;
+
+    // Opens the file and checks that its blocks follow each other to its end; false when it is missing
+    // or damaged.
+    bool Open(const QString &fileName)
+    {
+        m_file.setFileName(fileName);
+        if (!m_file.open(QIODevice::ReadOnly))
+            return false;
+        m_size = m_file.size();
+        if (m_size < kBlock)
+            return false;
+        for (qint64 at = 0; at + 3 <= m_size;) {
+            uchar head[3];
+            if (!m_file.seek(at) || m_file.read(reinterpret_cast<char *>(head), 3) != 3)
+                return false;
+            const quint16 blocks = qFromLittleEndian<quint16>(head + 1);
+            const bool known = head[0] == 0 || head[0] == 2 || head[0] == 3 || head[0] == 4;
+            if (!known || blocks == 0 || (at == 0) != (head[0] == 0) || at + blocks * kBlock > m_size)
+                return false;
+            at += blocks * kBlock;
+        }
+        return true;
+    }
+
+    // The memo a field's pointer names; null when the pointer leads nowhere sound.
+    QByteArray Read(quint32 pointer, quint32 length)
+    {
+        const qint64 block = pointer & 0xFFFFFF00u;
+        const quint32 index = pointer & 0xFFu;
+        if (length == 0 || block <= 0 || block + kBlock > m_size || qint64(length) > m_size)
+            return {};
+        if (index == 0xFF) {
+            uchar head[9];
+            if (!ReadAt(block, head, sizeof head) || head[0] != 2)
+                return {};
+            const qint64 span = qFromLittleEndian<quint16>(head + 1) * kBlock;
+            if (qFromLittleEndian<quint32>(head + 3) != length || 9 + qint64(length) > span ||
+                block + span > m_size)
+                return {};
+            return Bytes(block + 9, length);
+        }
+        uchar type = 0;
+        uchar entry[5];
+        if (index >= 64 || !ReadAt(block, &type, 1) || type != 3 || !ReadAt(block + 12 + index * 5, entry, 5))
+            return {};
+        const qint64 start = qint64(entry[0]) * 16;
+        const quint32 stored =
+            entry[1] == 0 ? 0 : (entry[4] == 0 ? entry[1] * 16u : (entry[1] - 1) * 16u + entry[4]);
+        if (entry[0] == 0 || stored != length || start + length > kBlock)
+            return {};
+        return Bytes(block + start, length);
+    }
+
+private:
+    bool ReadAt(qint64 at, uchar *into, qint64 count)
+    {
+        return m_file.seek(at) && m_file.read(reinterpret_cast<char *>(into), count) == count;
+    }
+    QByteArray Bytes(qint64 at, quint32 length)
+    {
+        if (!m_file.seek(at))
+            return {};
+        const QByteArray bytes = m_file.read(length);
+        return bytes.size() == qsizetype(length) ? bytes : QByteArray();
+    }
+    QFile m_file;
+    qint64 m_size = 0;
+};
+
+// The .MB beside a Paradox table, spelt as the table is or in the other case.
+QString MemoFileOf(const QString &tableFile)
+{
+    const QFileInfo info(tableFile);
+    for (const char *suffix : {".MB", ".mb", ".Mb", ".mB"}) {
+        const QString name = info.dir().filePath(info.completeBaseName() + QLatin1String(suffix));
+        if (QFileInfo::exists(name))
+            return name;
+    }
+    return {};
 }
 
 // The library follows the block chain of a table without a bound and reads an encrypted table as
@@ -118,7 +217,7 @@ bool ParadoxChainSound(FILE *file, qint64 size)
 
 class TParadoxTable : public TImportTable {
 public:
-    TParadoxTable(pxdoc_t *doc, FILE *file, qint64 size) : m_doc(doc), m_file(file)
+    TParadoxTable(pxdoc_t *doc, FILE *file, qint64 size, const QString &fileName) : m_doc(doc), m_file(file)
     {
         const int count = PX_get_num_fields(doc);
         for (int i = 0; i < count; ++i) {
@@ -144,10 +243,24 @@ public:
             }
             Columns.push_back(column);
             m_types.push_back(field->px_ftype);
+            m_offsets.push_back(m_recordSize);
+            m_lengths.push_back(field->px_flen);
+            m_recordSize += field->px_flen;
         }
         // A header that counts more records than the file could hold is not believed.
         const int recordSize = std::max(PX_get_recordsize(doc), 1);
         m_rows = int(std::min<qint64>(PX_get_num_records(doc), size / recordSize));
+        m_raw.resize(size_t(std::max(recordSize, m_recordSize)));
+        if (std::count_if(Columns.begin(), Columns.end(),
+                          [](const Column &c) { return c.Type == Kind::Memo; }) == 0)
+            return;
+        const QString memoFile = MemoFileOf(fileName);
+        m_memoFile = std::make_unique<TMemoFile>();
+        if (memoFile.isEmpty() || !m_memoFile->Open(memoFile)) {
+            m_memoFile.reset();
+            m_memoName = memoFile.isEmpty() ? QFileInfo(fileName).completeBaseName() + QStringLiteral(".MB")
+                                            : memoFile;
+        }
     }
     ~TParadoxTable() override
     {
@@ -162,6 +275,7 @@ public:
         if (++m_row >= m_rows)
             return false;
         m_record = PX_retrieve_record(m_doc, m_row);
+        m_rawRead = m_record && PX_get_record(m_doc, m_row, m_raw.data()) != nullptr;
         return true;
     }
     QVariant Value(int column) const override
@@ -172,9 +286,10 @@ public:
         if (!value || value->isnull)
             return {};
         switch (m_types[size_t(column)]) {
-        case pxfAlpha:
         case pxfMemoBLOb:
         case pxfFmtMemoBLOb:
+            return Memo(column);
+        case pxfAlpha:
         case pxfBCD: {
             if (!value->value.str.val)
                 return {};
@@ -222,6 +337,39 @@ public:
     }
 
 private:
+    // A memo from the record's own bytes: the part the table holds, the rest from the .MB.
+    QVariant Memo(int column) const
+    {
+        if (!m_rawRead)
+            return {};
+        const int length = m_lengths[size_t(column)];
+        const int inTable = length - 10;
+        if (inTable < 0)
+            return {};
+        const auto *field = reinterpret_cast<const uchar *>(m_raw.data()) + m_offsets[size_t(column)];
+        const quint32 pointer = qFromLittleEndian<quint32>(field + inTable);
+        const quint32 size = qFromLittleEndian<quint32>(field + inTable + 4);
+        QByteArray bytes(reinterpret_cast<const char *>(field), inTable);
+        if (size <= quint32(inTable) || pointer == 0) {
+            bytes.truncate(std::min<qsizetype>(size, inTable));
+        } else {
+            const QByteArray whole = m_memoFile ? m_memoFile->Read(pointer, size) : QByteArray();
+            if (!whole.isNull())
+                bytes = whole;
+            else
+                Notes.insert(
+                    TranslateText(QStringLiteral("Memo-Datei %1 fehlt oder ist beschädigt: Memos nur "
+                                                 "mit ihrem Anfang aus der Tabelle übernommen"))
+                        .arg(QDir::toNativeSeparators(m_memoName.isEmpty() ? QStringLiteral("?")
+                                                                           : m_memoName)));
+        }
+        const qsizetype end = bytes.indexOf('\0');
+        if (end >= 0)
+            bytes.truncate(end);
+        const QString text = Decode(bytes).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).trimmed();
+        return text.isEmpty() ? QVariant() : QVariant(text);
+    }
+
     QString Decode(const QByteArray &bytes) const
     {
         // Tables made on Windows name their page; DOS tables are read as code page 850 (437 agrees on
@@ -252,6 +400,12 @@ private:
     pxdoc_t *m_doc;
     FILE *m_file;
     std::vector<char> m_types;
+    std::vector<int> m_offsets, m_lengths;
+    int m_recordSize = 0;
+    std::vector<char> m_raw;
+    bool m_rawRead = false;
+    std::unique_ptr<TMemoFile> m_memoFile;
+    QString m_memoName; // of a memo file missing or damaged
     pxval_t **m_record = nullptr;
     int m_rows = 0;
     int m_row = -1;
@@ -273,79 +427,82 @@ MdbPtr OpenJet(const QString &fileName)
 
 constexpr size_t kAccessBindSize = 65536;
 
-class TAccessTable : public TImportTable {
+// A value of an Access column as the library prints it, by the column's type.
+QVariant AccessValue(int type, const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return {};
+    QString text = QString::fromUtf8(bytes).trimmed();
+    switch (type) {
+    case MDB_DATETIME: {
+        const QDateTime stamp = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (!stamp.isValid())
+            throw std::runtime_error("date not readable: " + text.toStdString());
+        return stamp;
+    }
+    case MDB_BOOL:
+        return text == QLatin1String("0") ? QStringLiteral("False") : QStringLiteral("True");
+    case MDB_FLOAT:
+    case MDB_DOUBLE:
+    case MDB_MONEY:
+    case MDB_NUMERIC: {
+        // The library prints numbers in the process locale.
+        const char *point = std::localeconv()->decimal_point;
+        if (point && *point && *point != '.')
+            text.replace(QString::fromLatin1(point), QStringLiteral("."));
+        break;
+    }
+    case MDB_OLE:
+    case MDB_BINARY:
+    case MDB_COMPLEX:
+        return {};
+    default:
+        break;
+    }
+    return text.isEmpty() ? QVariant() : QVariant(text);
+}
+
+// A table as mdbtools reads it, bound to buffers of the columns' bytes.
+class TAccessReader {
 public:
-    TAccessTable(MdbPtr handle, MdbTableDef *table) : m_handle(std::move(handle)), m_table(table)
+    TAccessReader(MdbPtr handle, MdbTableDef *table) : m_handle(std::move(handle)), m_table(table)
     {
         mdb_read_columns(table);
         mdb_rewind_table(table);
         m_buffers.resize(table->num_cols);
         m_lengths.resize(table->num_cols);
         for (unsigned int i = 0; i < table->num_cols; ++i) {
-            const auto *mdbColumn = static_cast<const MdbColumn *>(g_ptr_array_index(table->columns, i));
-            Column column;
-            column.Name = QString::fromUtf8(mdbColumn->name);
-            if (mdbColumn->col_type == MDB_DATETIME)
-                column.Type = Kind::DateTime;
-            else if (mdbColumn->col_type == MDB_MEMO)
-                column.Type = Kind::Memo;
-            Columns.push_back(column);
-            m_types.push_back(mdbColumn->col_type);
+            const auto *column = static_cast<const MdbColumn *>(g_ptr_array_index(table->columns, i));
+            Names.append(QString::fromUtf8(column->name));
+            Types.append(column->col_type);
             m_buffers[i].resize(kAccessBindSize);
             mdb_bind_column(table, int(i) + 1, m_buffers[i].data(), &m_lengths[i]);
         }
     }
-    ~TAccessTable() override { mdb_free_tabledef(m_table); }
-    bool Next() override
+    ~TAccessReader() { mdb_free_tabledef(m_table); }
+    TAccessReader(const TAccessReader &) = delete;
+    TAccessReader &operator=(const TAccessReader &) = delete;
+    bool Next()
     {
         std::fill(m_lengths.begin(), m_lengths.end(), 0);
         return mdb_fetch_row(m_table) != 0;
     }
-    QVariant Value(int column) const override
+    QByteArray Bytes(int column) const
     {
-        const int length = m_lengths[size_t(column)];
-        if (length <= 0)
-            return {};
-        QString text = QString::fromUtf8(m_buffers[size_t(column)].data(), length).trimmed();
-        switch (m_types[size_t(column)]) {
-        case MDB_DATETIME: {
-            const QDateTime stamp = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-            if (!stamp.isValid())
-                throw std::runtime_error("date not readable: " + text.toStdString());
-            return stamp;
-        }
-        case MDB_BOOL:
-            return text == QLatin1String("0") ? QStringLiteral("False") : QStringLiteral("True");
-        case MDB_FLOAT:
-        case MDB_DOUBLE:
-        case MDB_MONEY:
-        case MDB_NUMERIC: {
-            // The library prints numbers in the process locale.
-            const char *point = std::localeconv()->decimal_point;
-            if (point && *point && *point != '.')
-                text.replace(QString::fromLatin1(point), QStringLiteral("."));
-            break;
-        }
-        case MDB_OLE:
-        case MDB_BINARY:
-        case MDB_COMPLEX:
-            return {};
-        default:
-            break;
-        }
-        return text.isEmpty() ? QVariant() : QVariant(text);
+        const int length = std::min<int>(m_lengths[size_t(column)], int(kAccessBindSize));
+        return length > 0 ? QByteArray(m_buffers[size_t(column)].data(), length) : QByteArray();
     }
+    QStringList Names;
+    QList<int> Types;
 
 private:
     MdbPtr m_handle;
     MdbTableDef *m_table;
-    std::vector<int> m_types;
     std::vector<std::vector<char>> m_buffers;
     std::vector<int> m_lengths;
 };
 
-// An Access table read by its name, without a check first.
-std::unique_ptr<TAccessTable> ReadAccessTable(const QString &fileName, const QString &tableName)
+std::unique_ptr<TAccessReader> ReadAccessTable(const QString &fileName, const QString &tableName)
 {
     MdbPtr handle = OpenJet(fileName);
     if (!handle)
@@ -358,31 +515,149 @@ std::unique_ptr<TAccessTable> ReadAccessTable(const QString &fileName, const QSt
     MdbTableDef *table = mdb_read_table_by_name(handle.get(), name.data(), MDB_TABLE);
     if (!table)
         return nullptr;
-    return std::make_unique<TAccessTable>(std::move(handle), table);
+    return std::make_unique<TAccessReader>(std::move(handle), table);
 }
 
-// mdbtools loops for ever on some damaged files (a property record of length zero in the catalog is
-// enough). A reading is therefore first done in a child process: only when that ends well within the
-// time limit does the import read the file itself. The child ends without the program's exit code.
-bool ReadEndsInTime(const std::function<bool()> &read)
+// The rows of an Access table, as the child that read them sent them: one frame each, the columns'
+// bytes in turn.
+class TAccessTable : public TImportTable {
+public:
+    TAccessTable(const QStringList &names, const QList<int> &types, std::vector<QByteArray> rows)
+        : m_types(types), m_rows(std::move(rows))
+    {
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            Column column;
+            column.Name = names.at(i);
+            if (types.value(i) == MDB_DATETIME)
+                column.Type = Kind::DateTime;
+            else if (types.value(i) == MDB_MEMO)
+                column.Type = Kind::Memo;
+            Columns.push_back(column);
+        }
+    }
+    bool Next() override
+    {
+        m_values.clear();
+        if (m_next >= m_rows.size())
+            return false;
+        // Each row is let go once read: the table is held once.
+        const QByteArray frame = std::exchange(m_rows[m_next++], QByteArray());
+        QDataStream in(frame);
+        for (size_t i = 0; i < Columns.size() && in.status() == QDataStream::Ok; ++i) {
+            QByteArray bytes;
+            in >> bytes;
+            m_values.push_back(bytes);
+        }
+        m_values.resize(Columns.size());
+        return true;
+    }
+    QVariant Value(int column) const override
+    {
+        return AccessValue(m_types.value(column), m_values.at(size_t(column)));
+    }
+
+private:
+    QList<int> m_types;
+    std::vector<QByteArray> m_rows;
+    size_t m_next = 0;
+    std::vector<QByteArray> m_values;
+};
+
+// Writes a frame to the pipe: its length, then its bytes.
+bool WriteFrame(int fd, const QByteArray &frame)
 {
+    QByteArray bytes(4, '\0');
+    qToLittleEndian<quint32>(quint32(frame.size()), bytes.data());
+    bytes += frame;
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+enum class TChildRead { Done, Failed, Cancelled };
+
+// mdbtools loops for ever on some damaged files (a property record of length zero in the catalog is
+// enough), so a file is read in a child process that sends what it reads through a pipe. The parent
+// takes the frames as they come and shows the operator the progress meanwhile; it kills the child
+// when the operator cancels or when nothing came for AccessReadLimit. The child ends without the
+// program's exit code.
+TChildRead ReadInChild(const QString &caption, const std::function<bool(int fd)> &write,
+                       const std::function<void(QByteArray)> &frame)
+{
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return TChildRead::Failed;
     const pid_t child = fork();
-    if (child < 0)
-        return false;
-    if (child == 0)
-        _exit(read() ? 0 : 1);
-    int status = -1; // not an exit, should the child be lost
-    const auto deadline = std::chrono::steady_clock::now() + AccessReadLimit();
-    for (pid_t ended; (ended = waitpid(child, &status, WNOHANG)) == 0 || (ended < 0 && errno == EINTR);) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(child, SIGKILL);
-            while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    if (child < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return TChildRead::Failed;
+    }
+    if (child == 0) {
+        close(fds[0]);
+        _exit(write(fds[1]) ? 0 : 1);
+    }
+    close(fds[1]);
+    TTableReadProgress &progress = TableReadProgress();
+    if (progress.Begin)
+        progress.Begin(caption);
+    TChildRead result = TChildRead::Failed;
+    QByteArray pending;
+    int frames = 0;
+    auto lastData = std::chrono::steady_clock::now();
+    std::vector<char> chunk(65536);
+    for (;;) {
+        pollfd wait{fds[0], POLLIN, 0};
+        const int ready = poll(&wait, 1, 50);
+        if (ready < 0 && errno != EINTR)
+            break;
+        if (ready > 0) {
+            const ssize_t n = ::read(fds[0], chunk.data(), chunk.size());
+            if (n < 0 && errno != EINTR)
+                break;
+            if (n == 0) {
+                result = pending.isEmpty() ? TChildRead::Done : TChildRead::Failed;
+                break;
             }
+            if (n > 0) {
+                lastData = std::chrono::steady_clock::now();
+                pending.append(chunk.data(), n);
+                qsizetype at = 0;
+                while (pending.size() - at >= 4) {
+                    const quint32 length = qFromLittleEndian<quint32>(pending.constData() + at);
+                    if (pending.size() - at - 4 < qint64(length))
+                        break;
+                    frame(pending.mid(at + 4, length));
+                    ++frames;
+                    at += 4 + length;
+                }
+                pending.remove(0, at);
+            }
+        }
+        if (progress.Tick && !progress.Tick(frames)) {
+            result = TChildRead::Cancelled;
             break;
         }
-        usleep(10000);
+        if (std::chrono::steady_clock::now() - lastData > AccessReadLimit())
+            break;
     }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    close(fds[0]);
+    if (result != TChildRead::Done)
+        kill(child, SIGKILL);
+    int status = -1; // not an exit, should the child be lost
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (progress.End)
+        progress.End();
+    if (result == TChildRead::Done && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
+        result = TChildRead::Failed;
+    return result;
 }
 
 } // namespace
@@ -393,7 +668,38 @@ std::unique_ptr<TImportTable> OpenDBaseTable(const QString &fileName)
     DBFHandle handle = DBFOpen(QFile::encodeName(fileName).constData(), "rb");
     if (!handle)
         return nullptr;
+    // shapelib believes the header's record count and reads every record it names, also those far
+    // beyond the file's end: a count the file cannot hold is refused first.
+    handle->sHooks.FSeek(handle->fp, 0, SEEK_END);
+    const qint64 size = qint64(handle->sHooks.FTell(handle->fp));
+    const qint64 claimed = quint32(handle->nRecords);
+    const qint64 headerLength = handle->nHeaderLength;
+    const qint64 recordLength = handle->nRecordLength;
+    int width = 1; // the deletion mark
+    for (int i = 0; i < DBFGetFieldCount(handle); ++i) {
+        int fieldWidth = 0;
+        DBFGetFieldInfo(handle, i, nullptr, &fieldWidth, nullptr);
+        width += std::max(fieldWidth, 0);
+    }
+    if (recordLength <= 0 || headerLength > size || width > recordLength) {
+        DBFClose(handle);
+        return nullptr;
+    }
+    const qint64 capacity = (size - headerLength) / recordLength;
+    if (claimed > capacity) {
+        DBFClose(handle);
+        throw TNKException(DamagedTableMessage(fileName, claimed, capacity));
+    }
     return std::make_unique<TDBaseTable>(handle);
+}
+
+QString DamagedTableMessage(const QString &fileName, qint64 claimed, qint64 capacity)
+{
+    return TranslateText(QStringLiteral("Die Tabelle %1 ist beschädigt: ihr Kopf nennt %2 Datensätze, die "
+                                        "Datei fasst höchstens %3."))
+        .arg(QDir::toNativeSeparators(fileName))
+        .arg(claimed)
+        .arg(capacity);
 }
 
 std::unique_ptr<TImportTable> OpenParadoxTable(const QString &fileName)
@@ -412,7 +718,21 @@ std::unique_ptr<TImportTable> OpenParadoxTable(const QString &fileName)
         std::fclose(file);
         return nullptr;
     }
-    return std::make_unique<TParadoxTable>(doc, file, size);
+    // The records the blocks can hold at most: a header that claims more is of a damaged file.
+    const qint64 recordSize = std::max(PX_get_recordsize(doc), 1);
+    const qint64 blockSize = qint64(doc->px_head->px_maxtablesize) * 1024;
+    const qint64 headerSize = doc->px_head->px_headersize;
+    const qint64 capacity = blockSize > 6 && size > headerSize
+                                ? (size - headerSize) / blockSize * ((blockSize - 6) / recordSize)
+                                : 0;
+    const qint64 claimed = PX_get_num_records(doc);
+    if (claimed > capacity) {
+        PX_close(doc);
+        PX_delete(doc);
+        std::fclose(file);
+        throw TNKException(DamagedTableMessage(fileName, claimed, capacity));
+    }
+    return std::make_unique<TParadoxTable>(doc, file, size, fileName);
 }
 
 std::chrono::milliseconds &AccessReadLimit()
@@ -421,31 +741,84 @@ std::chrono::milliseconds &AccessReadLimit()
     return limit;
 }
 
+TTableReadProgress &TableReadProgress()
+{
+    static TTableReadProgress progress;
+    return progress;
+}
+
 std::optional<QStringList> AccessTableNames(const QString &fileName)
 {
-    if (!ReadEndsInTime([&] { return OpenJet(fileName) != nullptr; }))
-        return std::nullopt;
-    MdbPtr handle = OpenJet(fileName);
-    if (!handle)
-        return std::nullopt;
     QStringList names;
-    for (unsigned int i = 0; i < handle->num_catalog; ++i) {
-        auto *entry = static_cast<MdbCatalogEntry *>(g_ptr_array_index(handle->catalog, i));
-        if (entry->object_type == MDB_TABLE && mdb_is_user_table(entry))
-            names.append(QString::fromUtf8(entry->object_name));
-    }
+    const TChildRead read = ReadInChild(
+        TranslateText(QStringLiteral("Access-Datenbank wird gelesen")),
+        [&](int fd) {
+            MdbPtr handle = OpenJet(fileName);
+            if (!handle)
+                return false;
+            QStringList found;
+            for (unsigned int i = 0; i < handle->num_catalog; ++i) {
+                auto *entry = static_cast<MdbCatalogEntry *>(g_ptr_array_index(handle->catalog, i));
+                if (entry->object_type == MDB_TABLE && mdb_is_user_table(entry))
+                    found.append(QString::fromUtf8(entry->object_name));
+            }
+            QByteArray frame;
+            QDataStream out(&frame, QIODevice::WriteOnly);
+            out << found;
+            return WriteFrame(fd, frame);
+        },
+        [&](const QByteArray &frame) {
+            QDataStream in(frame);
+            in >> names;
+        });
+    if (read == TChildRead::Cancelled)
+        throw TImportCancelled();
+    if (read != TChildRead::Done)
+        return std::nullopt;
     return names;
 }
 
 std::unique_ptr<TImportTable> OpenAccessTable(const QString &fileName, const QString &tableName)
 {
-    const bool readable = !tableName.isEmpty() && ReadEndsInTime([&] {
-        std::unique_ptr<TAccessTable> table = ReadAccessTable(fileName, tableName);
-        if (!table)
-            return false;
-        while (table->Next()) {
-        }
-        return true;
-    });
-    return readable ? ReadAccessTable(fileName, tableName) : nullptr;
+    if (tableName.isEmpty())
+        return nullptr;
+    QStringList names;
+    QList<int> types;
+    bool header = true;
+    std::vector<QByteArray> rows;
+    const TChildRead read = ReadInChild(
+        TranslateText(QStringLiteral("Tabelle %1 wird gelesen")).arg(tableName),
+        [&](int fd) {
+            std::unique_ptr<TAccessReader> table = ReadAccessTable(fileName, tableName);
+            if (!table)
+                return false;
+            QByteArray frame;
+            {
+                QDataStream out(&frame, QIODevice::WriteOnly);
+                out << table->Names << table->Types;
+            }
+            if (!WriteFrame(fd, frame))
+                return false;
+            while (table->Next()) {
+                frame.clear();
+                QDataStream out(&frame, QIODevice::WriteOnly);
+                for (int i = 0; i < int(table->Names.size()); ++i)
+                    out << table->Bytes(i);
+                if (!WriteFrame(fd, frame))
+                    return false;
+            }
+            return true;
+        },
+        [&](QByteArray frame) {
+            if (std::exchange(header, false)) {
+                QDataStream in(frame);
+                in >> names >> types;
+            } else
+                rows.push_back(std::move(frame));
+        });
+    if (read == TChildRead::Cancelled)
+        throw TImportCancelled();
+    if (read != TChildRead::Done || header)
+        return nullptr;
+    return std::make_unique<TAccessTable>(names, types, std::move(rows));
 }

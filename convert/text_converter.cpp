@@ -287,6 +287,7 @@ void TConvASCI::WriteOptions(TTNKINI &ini)
     ini.WriteString(section, QStringLiteral("DelChar"), DelChar.left(1));
     ini.WriteString(section, QStringLiteral("QuoteChar"), QuoteChar.left(1));
     ini.WriteBool(section, QStringLiteral("FixFormat"), FixFormat);
+    ini.WriteBool(section, QStringLiteral("HeaderLine"), HeaderLine);
 }
 
 void TConvASCI::ReadOptions(const TTNKINI &ini)
@@ -303,6 +304,7 @@ void TConvASCI::ReadOptions(const TTNKINI &ini)
     if (!quote.isEmpty())
         QuoteChar = quote.left(1);
     FixFormat = ini.ReadBool(section, QStringLiteral("FixFormat"));
+    HeaderLine = ini.ReadBool(section, QStringLiteral("HeaderLine"));
 }
 
 bool TConvASCI::Convert()
@@ -328,6 +330,8 @@ bool TConvASCI::ConvertDevice(QIODevice &input)
             }
             ShowFieldAssignment(0);
         }
+        if (HeaderLine && !util.Cancel && !input.atEnd())
+            input.readLine();
         while (!util.Cancel && !input.atEnd()) {
             QByteArray bytes = input.readLine();
             while (bytes.endsWith('\n') || bytes.endsWith('\r'))
@@ -351,6 +355,46 @@ bool TConvASCI::ConvertDevice(QIODevice &input)
         throw;
     }
     return result;
+}
+
+QStringList ProposeFromHeader(const QString &line, QChar delimiter, QChar quote)
+{
+    static const QHash<QString, QString> others = {
+        {QStringLiteral("CALLSIGN"), QStringLiteral("CALL")},
+        {QStringLiteral("DATE"), QStringLiteral("QSO_DATE")},
+        {QStringLiteral("TIME"), QStringLiteral("START_TIME")},
+        {QStringLiteral("TIME_ON"), QStringLiteral("START_TIME")},
+        {QStringLiteral("UTC"), QStringLiteral("START_TIME")},
+        {QStringLiteral("TIME_OFF"), QStringLiteral("END_TIME")},
+        {QStringLiteral("FREQ"), QStringLiteral("QRG")},
+        {QStringLiteral("FREQUENCY"), QStringLiteral("QRG")},
+        {QStringLiteral("GRIDSQUARE"), QStringLiteral("QTHLOCATOR")},
+        {QStringLiteral("LOCATOR"), QStringLiteral("QTHLOCATOR")},
+        {QStringLiteral("COMMENT"), QStringLiteral("L_NOTE")},
+        {QStringLiteral("RST_RCV"), QStringLiteral("RST_RCVD")},
+        {QStringLiteral("CQZ"), QStringLiteral("WAZ")},
+        {QStringLiteral("ITUZ"), QStringLiteral("ITU")},
+        {QStringLiteral("CONT"), QStringLiteral("CONTINENT")},
+    };
+    const QStringList &bases = GetConvUtil().FieldNames;
+    const QStringList names = SplitDelimitedLine(line, delimiter, quote);
+    QStringList proposed;
+    int named = 0;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        QString name = names.at(i).trimmed().toUpper();
+        name.replace(u' ', u'_');
+        QString base;
+        for (const QString &candidate : bases)
+            if (candidate.compare(name, Qt::CaseInsensitive) == 0)
+                base = candidate;
+        if (base.isEmpty())
+            base = others.value(name);
+        if (!base.isEmpty())
+            ++named;
+        proposed.append(QString::number(i + 1) + QLatin1Char('=') +
+                        (base.isEmpty() ? QStringLiteral("$") : base));
+    }
+    return named >= 2 ? proposed : QStringList();
 }
 
 ConvFieldCode TConvASCI::CodeOf(const QString &inputName)

@@ -27,6 +27,11 @@ qint32 ReadFrequencyKHz(const QString &value);
 bool ReadPictureDate(const QString &picture, const QString &value, int &year, int &month, int &day);
 bool ReadPictureTime(const QString &picture, const QString &value, int &hour, int &minute, int &second);
 
+// The assignments a delimited header line proposes: "number=BASE" for each field named by a base field
+// name or a usual other name of one (TIME_ON, FREQ, GRIDSQUARE, ...), "number=$" for the others; empty
+// when fewer than two fields are named so.
+QStringList ProposeFromHeader(const QString &line, QChar delimiter, QChar quote);
+
 // C_SP1..C_SP15 (text 10) and P_DIPL_1..P_DIPL_15 (text 20) by their codes; false for other codes.
 bool SetNumberedField(TConvRecord &rec, ConvFieldCode code, const QString &value);
 // Loads the converter's assignment file when it names one; false (after the message) when that fails.
@@ -48,6 +53,8 @@ public:
 
     // The lines of the field value being converted.
     QStringList Values;
+    // The file's first line names its fields and is no QSO.
+    bool HeaderLine = false;
 
 protected:
     void ResetParseState();

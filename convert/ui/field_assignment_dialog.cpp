@@ -3,6 +3,7 @@
 #include "convert/conv_data.h"
 #include "convert/conv_util.h"
 #include "convert/table_converter.h"
+#include "convert/text_converter.h"
 #include "core/base/dialog_hooks.h"
 #include "core/base/program_environment.h"
 #include "core/base/tk_lists.h"
@@ -11,6 +12,7 @@
 #include "core/widgets/dialog_presenter.h"
 #include "country/band_list.h"
 #include "country/mode_list.h"
+#include "platform/jet/text_driver.h"
 #include "qsl/qsl_action.h"
 
 #include <QButtonGroup>
@@ -18,6 +20,7 @@
 #include <QComboBox>
 #include <QDataStream>
 #include <QDropEvent>
+#include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -201,8 +204,25 @@ TAssgnFields::TAssgnFields(int startPage, QWidget *parent)
     DelBtn = Button(QStringLiteral("DelBtn"), QStringLiteral("löschen"), this);
     AddFldBtn = Button(QStringLiteral("AddFldBtn"), QStringLiteral("neues Feld"), this);
     FldDelBtn = Button(QStringLiteral("FldDelBtn"), QStringLiteral("Feld löschen"), this);
-    OvcNotebook1->addTab(ListPage(FldsGrid, FldsBox, {EinfBtn, DelBtn, AddFldBtn, FldDelBtn}),
-                         QStringLiteral("&Feldzuweisungen"));
+    QWidget *fieldPage = ListPage(FldsGrid, FldsBox, {EinfBtn, DelBtn, AddFldBtn, FldDelBtn});
+    // A text file's first lines, so that the operator sees what the numbered fields hold.
+    PreviewPanel = new QWidget(fieldPage);
+    PreviewPanel->setObjectName(QStringLiteral("PreviewPanel"));
+    auto *previewLayout = new QVBoxLayout(PreviewPanel);
+    previewLayout->setContentsMargins(0, 0, 0, 0);
+    HeaderCheck =
+        new QCheckBox(TranslateText(QStringLiteral("Erste Zeile ist Kopfzeile (Feldnamen)")), PreviewPanel);
+    HeaderCheck->setObjectName(QStringLiteral("HeaderCheck"));
+    PreviewMemo = new QPlainTextEdit(PreviewPanel);
+    PreviewMemo->setObjectName(QStringLiteral("PreviewMemo"));
+    PreviewMemo->setReadOnly(true);
+    PreviewMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    PreviewMemo->setMaximumHeight(110);
+    previewLayout->addWidget(new QLabel(TranslateText(QStringLiteral("Vorschau der Datei")), PreviewPanel));
+    previewLayout->addWidget(PreviewMemo);
+    previewLayout->addWidget(HeaderCheck);
+    static_cast<QGridLayout *>(fieldPage->layout())->addWidget(PreviewPanel, 2, 0, 1, 2);
+    OvcNotebook1->addTab(fieldPage, QStringLiteral("&Feldzuweisungen"));
 
     // formats
     auto *formats = new QWidget;
@@ -327,6 +347,10 @@ TAssgnFields::TAssgnFields(int startPage, QWidget *parent)
 
     for (QTableWidget *grid : {FldsGrid, BandGrid, ModeGrid})
         new TChoiceDrop(grid);
+    connect(HeaderCheck, &QCheckBox::toggled, this, [this](bool on) {
+        if (on && !m_updating)
+            ProposeFromHeaderLine();
+    });
     connect(OvcNotebook1, &QTabWidget::currentChanged, this, &TAssgnFields::PageChanged);
     connect(OKBut, &QPushButton::clicked, this, &TAssgnFields::OKButClick);
     connect(cancelbtn, &QPushButton::clicked, this, &TAssgnFields::cancelbtnClick);
@@ -522,11 +546,87 @@ void TAssgnFields::LoadFieldPage()
     TimeEdt->setText(util.TimeFormat);
     DateEdt->setText(util.DateFormat);
     TextPanel->setVisible(m_textFormat);
+    LoadPreview();
+}
+
+void TAssgnFields::LoadPreview()
+{
+    auto *text = dynamic_cast<TConvASCI *>(Converter());
+    m_previewLines.clear();
+    if (text && m_textFormat && !text->InputFile.isEmpty()) {
+        QFile file(text->InputFile);
+        if (file.open(QIODevice::ReadOnly)) {
+            while (m_previewLines.size() < kPreviewLines && !file.atEnd()) {
+                QByteArray bytes = file.readLine(4096);
+                while (bytes.endsWith('\n') || bytes.endsWith('\r'))
+                    bytes.chop(1);
+                m_previewLines.append(tnk::jet::decodeTextBytes(bytes, QStringLiteral("ANSI")));
+            }
+        }
+    }
+    PreviewPanel->setVisible(!m_previewLines.isEmpty());
+    PreviewMemo->setPlainText(m_previewLines.join(u'\n'));
+    m_updating = true;
+    HeaderCheck->setChecked(text && text->HeaderLine);
+    HeaderCheck->setEnabled(!m_fixFormat);
+    m_updating = false;
+    if (m_previewLines.isEmpty() || m_fixFormat)
+        return;
+    // A file met for the first time: its header line proposes the assignments, or else its fields
+    // are listed by number for the operator to assign.
+    const TTNKConvUtil &util = GetConvUtil();
+    const bool assigned = std::any_of(util.Fields.cbegin(), util.Fields.cend(), [](const QString &entry) {
+        const QString value = entry.section(u'=', 1).trimmed();
+        return !value.isEmpty() && value != QLatin1String("@");
+    });
+    if (assigned)
+        return;
+    if (!ProposeFromHeaderLine()) {
+        const QChar delimiter = DelEdit->text().isEmpty() ? QChar(u',') : DelEdit->text().at(0);
+        const QChar quote = QuoteEdit->text().isEmpty() ? QChar() : QuoteEdit->text().at(0);
+        const qsizetype count = SplitDelimitedLine(m_previewLines.first(), delimiter, quote).size();
+        if (util.Fields.isEmpty() && count > 1) {
+            FldsGrid->setRowCount(int(count) + 1);
+            for (int row = 0; row < count; ++row) {
+                SetCell(FldsGrid, row, 0, QString::number(row + 1));
+                SetCell(FldsGrid, row, 1, QString());
+            }
+            SetCell(FldsGrid, int(count), 0, QString());
+            SetCell(FldsGrid, int(count), 1, QString());
+        }
+    }
+}
+
+bool TAssgnFields::ProposeFromHeaderLine()
+{
+    if (m_previewLines.isEmpty())
+        return false;
+    const QChar delimiter = DelEdit->text().isEmpty() ? QChar(u',') : DelEdit->text().at(0);
+    const QChar quote = QuoteEdit->text().isEmpty() ? QChar() : QuoteEdit->text().at(0);
+    const QStringList proposed = ProposeFromHeader(m_previewLines.first(), delimiter, quote);
+    if (proposed.isEmpty())
+        return false;
+    const QStringList names = SplitDelimitedLine(m_previewLines.first(), delimiter, quote);
+    FldsGrid->setRowCount(int(proposed.size()) + 1);
+    for (int row = 0; row < proposed.size(); ++row) {
+        SetCell(FldsGrid, row, 0, proposed.at(row).section(u'=', 0, 0));
+        SetCell(FldsGrid, row, 1, proposed.at(row).section(u'=', 1));
+        // The header's name of the field beside its number.
+        FldsGrid->item(row, 0)->setToolTip(names.value(row));
+    }
+    SetCell(FldsGrid, int(proposed.size()), 0, QString());
+    SetCell(FldsGrid, int(proposed.size()), 1, QString());
+    m_updating = true;
+    HeaderCheck->setChecked(true);
+    m_updating = false;
+    return true;
 }
 
 void TAssgnFields::StoreFieldPage()
 {
     TTNKConvUtil &util = GetConvUtil();
+    if (auto *text = dynamic_cast<TConvASCI *>(Converter()); text && m_textFormat)
+        text->HeaderLine = HeaderCheck->isChecked() && !RadioFix->isChecked();
     util.Fields.clear();
     for (int row = 0; row < FldsGrid->rowCount(); ++row) {
         const QString input = CellText(FldsGrid, row, 0).trimmed();

@@ -54,6 +54,10 @@ public:
     QTableWidget *FldsGrid;
     QListWidget *FldsBox;
     QPushButton *EinfBtn, *DelBtn, *AddFldBtn, *FldDelBtn;
+    // the first lines of a text file and whether the first one names the fields
+    QWidget *PreviewPanel;
+    QPlainTextEdit *PreviewMemo;
+    QCheckBox *HeaderCheck;
     // formats
     QLineEdit *TimeEdt, *DateEdt;
     QWidget *TextPanel;
@@ -83,6 +87,11 @@ private:
     void StoreAll();
     void LoadFieldPage();
     void StoreFieldPage();
+    void LoadPreview();
+    // Fills the field page from the first line's field names; false when it names too few.
+    bool ProposeFromHeaderLine();
+    static constexpr int kPreviewLines = 10;
+    QStringList m_previewLines;
     void LoadListPage(QTableWidget *grid, const QStringList &list, const char *inputTitle,
                       const char *newTitle);
     static QStringList StoredList(QTableWidget *grid);

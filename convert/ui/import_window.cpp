@@ -327,7 +327,12 @@ void TTNKConvForm::ConvButtonClick()
     Lstep->setText(TranslateText(QStringLiteral("QSLINFOREC")));
     Lstep->repaint();
     DBForm().ResetCounters();
-    if (success)
+    // A run the operator stopped (here or in the assignment dialog) is not reported as done.
+    const bool cancelled = success && (m_cancel || util.Cancel);
+    if (cancelled) {
+        ShowInfoMessage(TranslateText(QStringLiteral("Konversion abgebrochen")), this);
+        success = false;
+    } else if (success)
         ShowInfoMessage(TranslateText(QStringLiteral("Konversion erfolgreich durchgeführt")), this);
     else
         ShowErrorMessage(TranslateText(QStringLiteral("Konversion fehlgeschlagen, sie wird abgebrochen")),

@@ -5,13 +5,17 @@
 #include "convert/table_converter.h"
 #include "core/base/dialog_hooks.h"
 #include "core/base/translate.h"
+#include "core/db/data_module.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/jet_types.h"
 #include "support/test_support.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <cstring>
+
+#include <sys/resource.h>
 
 #include <gtest/gtest.h>
 // The Paradox header declares no C linkage of its own.
@@ -74,13 +78,15 @@ protected:
             }
         }
         DBFClose(dbf);
+        // shapelib spells the extension in lower case.
+        const QString written = file.left(file.size() - 3) + "dbf";
         // The production-index flag that the operator's dBase program sets.
-        QFile patch(file);
+        QFile patch(written);
         EXPECT_TRUE(patch.open(QIODevice::ReadWrite));
         patch.seek(28);
         patch.write("\x01", 1);
         patch.close();
-        return file;
+        return written;
     }
 
     // A Paradox table written through pxlib.
@@ -125,6 +131,51 @@ protected:
             values[7].type = pxfLogical;
             values[7].value.lval = row.qsl;
             text(8, "x");
+            pxval_t *pointers[count];
+            for (int i = 0; i < count; ++i)
+                pointers[i] = &values[i];
+            EXPECT_GE(PX_insert_record(doc, pointers), 0);
+        }
+        PX_close(doc);
+        PX_delete(doc);
+        return file;
+    }
+
+    // A Paradox table of QSOs with a memo column of 10 bytes in the table, its longer memos in the .MB
+    // beside it, both written through pxlib.
+    QString WriteParadoxMemos(const QString &name,
+                              const std::vector<std::pair<const char *, QByteArray>> &rows)
+    {
+        static const pxfield_t layout[] = {
+            {const_cast<char *>("CALL"), pxfAlpha, 15, 0}, {const_cast<char *>("QSODATE"), pxfDate, 4, 0},
+            {const_cast<char *>("TIME"), pxfAlpha, 4, 0},  {const_cast<char *>("BAND"), pxfAlpha, 6, 0},
+            {const_cast<char *>("MODE"), pxfAlpha, 6, 0},  {const_cast<char *>("NOTE"), pxfMemoBLOb, 20, 0}};
+        constexpr int count = int(std::size(layout));
+        const QString file = home->file(name);
+        pxdoc_t *doc = PX_new();
+        auto *fields = static_cast<pxfield_t *>(doc->malloc(doc, sizeof(layout), "fields"));
+        for (int i = 0; i < count; ++i) {
+            fields[i] = layout[i];
+            fields[i].px_fname = PX_strdup(doc, layout[i].px_fname);
+        }
+        EXPECT_EQ(
+            PX_create_file(doc, fields, count, QFile::encodeName(file).constData(), pxfFileTypNonIndexDB), 0);
+        const QString memoFile = file.left(file.size() - 2) + "MB";
+        EXPECT_EQ(PX_set_blob_file(doc, QFile::encodeName(memoFile).constData()), 0);
+        for (const auto &[call, memo] : rows) {
+            pxval_t values[count] = {};
+            const auto text = [&](int i, const char *value, int length) {
+                values[i].type = layout[i].px_ftype;
+                values[i].value.str.val = const_cast<char *>(value);
+                values[i].value.str.len = length;
+            };
+            text(0, call, int(std::strlen(call)));
+            values[1].type = pxfDate;
+            values[1].value.lval = long(QDate(2024, 3, 5).toJulianDay() - 1721425);
+            text(2, "1407", 4);
+            text(3, "20m", 3);
+            text(4, "CW", 2);
+            text(5, memo.constData(), int(memo.size()));
             pxval_t *pointers[count];
             for (int i = 0; i < count; ++i)
                 pointers[i] = &values[i];
@@ -492,6 +543,202 @@ TEST_F(TableImport, AnAccessFileOnWhichTheLibraryWouldNeverEndIsRefused)
     EXPECT_NE(OpenAccessTable(sound, "Fruit"), nullptr);
     AccessReadLimit() = limit;
     EXPECT_EQ(FileBytes(file), bytes);
+}
+
+// A memo longer than its part in the table: the long one fills a block of the .MB alone, the shorter
+// one shares a block with others, the shortest stays in the table.
+TEST_F(TableImport, ParadoxMemosAreReadWholeFromTheirMemoFile)
+{
+    QByteArray longMemo;
+    for (int i = 0; longMemo.size() < 6000; ++i)
+        longMemo += "Line " + QByteArray::number(i) + " of a long QSO story.\r\n";
+    longMemo.chop(2);
+    const QByteArray shortMemo = "Met at the Ham Radio fair, sent a card via bureau, got one back.";
+    const QString file =
+        WriteParadoxMemos("MEMOS.DB", {{"DL1ABC", longMemo}, {"DL2XY", shortMemo}, {"DL3C", "tnx"}});
+    const QString memoFile = home->file("MEMOS.MB");
+    ASSERT_TRUE(QFile::exists(memoFile));
+    const QByteArray tableBytes = FileBytes(file);
+    const QByteArray memoBytes = FileBytes(memoFile);
+    Util().Fields = {"CALL=CALL", "QSODATE=QSO_DATE", "TIME=START_TIME",
+                     "BAND=BAND", "MODE=MODE",        "NOTE=L_NOTE"};
+    std::map<QString, QString> notes;
+    Util().RecordEvent = [&](qint32, TConvData &c) {
+        notes[c.Fields().Rec.Call] = c.Fields().QSONote.join('\n');
+    };
+
+    const auto import = [&] {
+        notes.clear();
+        MainConnection().Jet().execute("DELETE FROM LOGBOOK");
+        TConvDBase converter;
+        Prepare(converter, file);
+        EXPECT_TRUE(converter.Prepare()) << (boxTexts().isEmpty() ? "" : boxTexts()[0].toStdString());
+        EXPECT_TRUE(converter.Convert());
+    };
+    import();
+    ASSERT_EQ(notes.size(), 3u) << Util().ErrorLines.join('\n').toStdString();
+    EXPECT_EQ(notes["DL1ABC"], QString::fromLatin1(longMemo).replace("\r\n", "\n"));
+    EXPECT_EQ(notes["DL2XY"], QString::fromLatin1(shortMemo));
+    EXPECT_EQ(notes["DL3C"], "tnx");
+    EXPECT_TRUE(Util().SummaryLines().filter("MEMOS.MB").isEmpty());
+
+    // Missing or damaged (a block that claims no length would hold a reader for ever): the part the
+    // table holds, and the summary says why.
+    QByteArray noLength = memoBytes;
+    noLength[4096 + 1] = 0;
+    noLength[4096 + 2] = 0;
+    QByteArray badPointer = memoBytes;
+    badPointer[4096] = 7;
+    const std::pair<const char *, QByteArray> damages[] = {{"missing", {}},
+                                                           {"no block length", noLength},
+                                                           {"unknown block", badPointer},
+                                                           {"cut short", memoBytes.left(5000)}};
+    for (const auto &[what, bytes] : damages) {
+        SCOPED_TRACE(what);
+        QFile::remove(memoFile);
+        if (!bytes.isNull())
+            home->writeFile("MEMOS.MB", bytes);
+        QElapsedTimer timer;
+        timer.start();
+        import();
+        EXPECT_LT(timer.elapsed(), 2000);
+        ASSERT_EQ(notes.size(), 3u);
+        EXPECT_EQ(notes["DL1ABC"], QString::fromLatin1(longMemo.left(10)).trimmed());
+        EXPECT_EQ(notes["DL3C"], "tnx");
+        EXPECT_EQ(Util().SummaryLines().filter("MEMOS.MB").size(), 1)
+            << Util().SummaryLines().join('\n').toStdString();
+    }
+    EXPECT_EQ(FileBytes(file), tableBytes);
+}
+
+long PeakKilobytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// Files whose headers lie about what they hold: each is answered soon, within bounded memory, with
+// a message that names the file.
+TEST_F(TableImport, HostileTableFilesAreAnsweredSoonWithAMessage)
+{
+    std::vector<std::vector<const char *>> rows(20000, {"DL1ABC", "20240305", "1407", "20m", "CW", "1", "x"});
+    const QByteArray dbase = FileBytes(WriteDBase("SOUND.DBF", rows));
+    const auto patched = [](QByteArray bytes, int at, const QByteArray &with) {
+        return bytes.replace(at, with.size(), with);
+    };
+    const QByteArray paradox = FileBytes(
+        WriteParadox("SOUND.DB", {{"DL1A", QDate(2024, 3, 5), 3600000L, 14.0, "CW", 599, "", false}}));
+    QByteArray access = FileBytes(tnk::test::sourceDir() + "/convert/data/fruit.mdb");
+    const qsizetype properties = access.indexOf(QByteArray("MR2\0", 4));
+    ASSERT_GT(properties, 0);
+    access.replace(properties + 4, 4, QByteArray(4, '\0'));
+
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        bool countRefused; // else not opened at all
+    };
+    const Case cases[] = {
+        {"MILLION.DBF", patched(dbase, 4, QByteArray("\x40\x42\x0f\x00", 4)), true},
+        {"MAXINT.DBF", patched(dbase, 4, QByteArray("\xff\xff\xff\x7f", 4)), true},
+        {"ALLONES.DBF", patched(dbase, 4, QByteArray("\xff\xff\xff\xff", 4)), true},
+        {"HEADLONG.DBF", patched(dbase, 8, QByteArray("\xff\xff", 2)), true},
+        {"NOWIDTH.DBF", patched(dbase, 10, QByteArray("\x00\x00", 2)), false},
+        {"NARROW.DBF", patched(dbase, 10, QByteArray("\x05\x00", 2)), false},
+        {"MILLION.DB", patched(paradox, 6, QByteArray("\xff\xff\xff\x7f", 4)), true},
+        {"DAMAGED.MDB", access, false},
+    };
+    const auto limit = AccessReadLimit();
+    AccessReadLimit() = std::chrono::milliseconds(1000);
+    SelectTableHook() = [](const QString &, const QStringList &) { return QStringLiteral("Fruit"); };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = home->file(c.name);
+        home->writeFile(c.name, c.bytes);
+        boxes.clear();
+        const long before = PeakKilobytes();
+        QElapsedTimer timer;
+        timer.start();
+        TConvDBase converter;
+        Prepare(converter, file);
+        const bool prepared = converter.Prepare();
+        if (prepared)
+            converter.Convert();
+        EXPECT_LT(timer.elapsed(), 2000);
+        EXPECT_LT(PeakKilobytes() - before, 200 * 1024);
+        EXPECT_FALSE(prepared);
+        ASSERT_EQ(boxTexts().size(), 1);
+        const QString expected =
+            c.countRefused
+                ? DamagedTableMessage(file, 0, 0).section(u':', 0, 0)
+                : TranslateText("Input Datenbank %s konnte nicht geöffnet werden").replace("%s", file);
+        EXPECT_TRUE(boxTexts()[0].startsWith(expected)) << boxTexts()[0].toStdString();
+        EXPECT_TRUE(boxTexts()[0].contains(file));
+        EXPECT_EQ(FileBytes(file), c.bytes);
+    }
+    SelectTableHook() = nullptr;
+    AccessReadLimit() = limit;
+}
+
+// The table is read once, in the child: the rows come as they were when it was read, whatever happens
+// to the file afterwards.
+TEST_F(TableImport, AnAccessTableIsReadOnce)
+{
+    const QString file = home->file("FRUIT.MDB");
+    ASSERT_TRUE(QFile::copy(tnk::test::sourceDir() + "/convert/data/fruit.mdb", file));
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    std::unique_ptr<TImportTable> table = OpenAccessTable(file, "Fruit");
+    ASSERT_NE(table, nullptr);
+    {
+        QFile overwrite(file);
+        ASSERT_TRUE(overwrite.open(QIODevice::ReadWrite));
+        overwrite.write(QByteArray(int(overwrite.size()), '\x55'));
+    }
+    int rows = 0;
+    QString last;
+    while (table->Next()) {
+        ++rows;
+        last = table->Value(0).toString();
+    }
+    EXPECT_EQ(rows, 37);
+    EXPECT_EQ(last, "Tomato");
+}
+
+// A read on which the library never ends is ended by the operator's Cancel, long before the time limit,
+// and the import ends without a message.
+TEST_F(TableImport, CancelEndsAHangingAccessReadAtOnce)
+{
+    QByteArray bytes = FileBytes(tnk::test::sourceDir() + "/convert/data/fruit.mdb");
+    const qsizetype properties = bytes.indexOf(QByteArray("MR2\0", 4));
+    ASSERT_GT(properties, 0);
+    bytes.replace(properties + 4, 4, QByteArray(4, '\0'));
+    home->writeFile("HANGS.MDB", bytes);
+    ASSERT_EQ(AccessReadLimit(), std::chrono::milliseconds(60000));
+    QElapsedTimer timer;
+    int begun = 0, ended = 0, ticks = 0;
+    TableReadProgress().Begin = [&](const QString &) { ++begun; };
+    TableReadProgress().Tick = [&](int) {
+        ++ticks;
+        return timer.elapsed() < 300;
+    };
+    TableReadProgress().End = [&] { ++ended; };
+    timer.start();
+    EXPECT_THROW(AccessTableNames(home->file("HANGS.MDB")), TImportCancelled);
+    EXPECT_LT(timer.elapsed(), 2000);
+    EXPECT_GT(ticks, 1);
+
+    boxes.clear();
+    timer.restart();
+    TConvDBase converter;
+    Prepare(converter, home->file("HANGS.MDB"));
+    EXPECT_FALSE(converter.Prepare());
+    EXPECT_LT(timer.elapsed(), 2000);
+    EXPECT_TRUE(boxTexts().isEmpty());
+    EXPECT_EQ(begun, 2);
+    EXPECT_EQ(ended, 2);
+    TableReadProgress() = {};
+    EXPECT_EQ(FileBytes(home->file("HANGS.MDB")), bytes);
 }
 
 } // namespace

@@ -154,4 +154,78 @@ void BM_ImportSameAsAdif50k(benchmark::State &state)
 }
 BENCHMARK(BM_ImportSameAsAdif50k)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
+// A text file whose every line carries a band, a mode and a QSL value met nowhere before: each one
+// joins the assignment lists as not yet assigned and the line is listed as rejected. The time must
+// grow with the file, not faster: run at 8 and 32 MB.
+QByteArray DistinctUnknownFile(qint64 bytes)
+{
+    QByteArray text;
+    text.reserve(bytes + 100);
+    for (int i = 0; text.size() < bytes; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        text += "DL" + QByteArray::number(i % 10) + char('A' + i / 10 % 26) + char('A' + i / 260 % 26) +
+                ",2015" + QByteArray::number(101 + i % 12).right(2) + "15," +
+                QByteArray::number(1000 + i % 60) + ",B" + n + ",M" + n + ",Q" + n + "\r\n";
+    }
+    return text;
+}
+
+void BM_ImportDistinctUnknown(benchmark::State &state)
+{
+    const QByteArray file = DistinctUnknownFile(state.range(0) << 20);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto log = std::make_unique<TBenchLog>();
+        state.ResumeTiming();
+        {
+            TConvASCI reader;
+            reader.OwnQTHID = 1;
+            GetConvUtil().Fields = {"1=CALL", "2=QSO_DATE", "3=START_TIME", "4=BAND", "5=MODE", "6=QSL_RCVD"};
+            GetConvUtil().SetDateFormat("yyyymmdd");
+            QBuffer buffer;
+            buffer.setData(file);
+            buffer.open(QIODevice::ReadOnly);
+            reader.ConvertDevice(buffer);
+        }
+        state.PauseTiming();
+        Count(state);
+        state.counters["bands listed"] = double(GetConvUtil().Bands.size());
+        log.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * file.size());
+}
+BENCHMARK(BM_ImportDistinctUnknown)
+    ->Arg(8)
+    ->Arg(32)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+
+// The least work for the same input: its lines read and split into fields.
+void BM_SplitDistinctUnknown(benchmark::State &state)
+{
+    const QByteArray file = DistinctUnknownFile(state.range(0) << 20);
+    for (auto _ : state) {
+        QBuffer buffer;
+        buffer.setData(file);
+        buffer.open(QIODevice::ReadOnly);
+        qint64 fields = 0;
+        while (!buffer.atEnd()) {
+            QByteArray bytes = buffer.readLine();
+            while (bytes.endsWith('\n') || bytes.endsWith('\r'))
+                bytes.chop(1);
+            fields += SplitDelimitedLine(QString::fromLatin1(bytes), u',', u'"').size();
+        }
+        benchmark::DoNotOptimize(fields);
+    }
+    state.SetBytesProcessed(state.iterations() * file.size());
+}
+BENCHMARK(BM_SplitDistinctUnknown)
+    ->Arg(8)
+    ->Arg(32)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+
 } // namespace

@@ -241,4 +241,52 @@ TEST_F(TextImport, RandomBytesGiveErrorLinesOnly)
     EXPECT_EQ(Util().StoredCount, 0);
 }
 
+TEST_F(TextImport, AHeaderLineProposesTheAssignmentsAndIsNoQSO)
+{
+    TConvASCI converter;
+    EXPECT_EQ(ProposeFromHeader(R"(Call,"Date",TIME_ON,band,Mode,Comment,Remarks)", ',', '"'),
+              QStringList({"1=CALL", "2=QSO_DATE", "3=START_TIME", "4=BAND", "5=MODE", "6=L_NOTE", "7=$"}));
+    // Values are no names; one name alone is no header.
+    EXPECT_TRUE(ProposeFromHeader("DL1ABC,05.03.2024,14:07,20m,CW", ',', '"').isEmpty());
+    EXPECT_TRUE(ProposeFromHeader("Call;x;y", ';', '"').isEmpty());
+
+    converter.HeaderLine = true;
+    ASSERT_TRUE(Run(converter, "Call,Date,Time,Band,Mode\r\nDL1ABC,05.03.2024,14:07,20m,CW\r\n"));
+    EXPECT_EQ(Util().StoredCount, 1);
+    EXPECT_EQ(Util().RejectedCount, 0) << Util().ErrorLines.join('\n').toStdString();
+    const QString file = home->file("header.fld");
+    Util().SaveAssignment(file);
+    TConvASCI reader;
+    EXPECT_FALSE(reader.HeaderLine);
+    Util().LoadAssignment(file);
+    EXPECT_TRUE(reader.HeaderLine);
+}
+
+// Every band met the first time joins the list once, whatever its case; what the operator answers
+// while asked, also a line changed in place, counts for the lines after.
+TEST_F(TextImport, ManyNewBandsAreListedOnceAndAnswersCount)
+{
+    FieldAssignmentHook() = [this](TConvData &, int page) {
+        asked.push_back(page);
+        if (page == 2 && Util().Bands.size() == 500) {
+            QString &line = Util().Bands.first();
+            EXPECT_EQ(line, "B0=@");
+            line = "QRP=20m";
+        }
+        return true;
+    };
+    QByteArray text;
+    for (int i = 0; i < 1000; ++i)
+        text += "DL" + QByteArray::number(i % 10) + "AB" + char('A' + i / 10 % 26) + ",05.03.2024," +
+                QByteArray::number(1000 + i % 60) + "," + (i % 2 ? "b" : "B") + QByteArray::number(i / 2) +
+                ",CW\r\n";
+    text += "DL1QRP,06.03.2024,1200,qrp,CW\r\n";
+    TConvASCI converter;
+    ASSERT_TRUE(Run(converter, text));
+    EXPECT_EQ(Util().Bands.size(), 500);
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), 2), 500);
+    EXPECT_EQ(Util().StoredCount, 1) << Util().ErrorLines.mid(0, 3).join('\n').toStdString();
+    EXPECT_EQ(Text("SELECT L_CALL FROM LOGBOOK"), "DL1QRP");
+}
+
 } // namespace

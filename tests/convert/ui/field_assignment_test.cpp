@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -280,6 +281,52 @@ TEST_F(FieldAssignment, SavedAndLoadedThroughAFile)
     DialogPresenter().ChooseFileName = nullptr;
     EXPECT_EQ(Util().Fields, QStringList({"1=CALL", "2=QSO_DATE", "3=BAND", "4=MODE"}));
     EXPECT_EQ(dialog.findChild<QTableWidget *>("FldsGrid")->rowCount(), 5);
+}
+
+// A text met the first time: the dialog shows its first lines; a header line of field names proposes
+// the assignments, a file without one lists its fields by number.
+TEST_F(FieldAssignment, ATextFileIsPreviewedAndItsHeaderProposesTheFields)
+{
+    home->writeFile("log.csv", "Call;Date;Time_On;Band;Mode;Remarks\r\nDL1ABC;05.03.2024;1407;20m;CW;hi\r\n"
+                               "DL2XY;05.03.2024;1410;40m;SSB;\r\n");
+    TConvASCI text;
+    text.InputFile = home->file("log.csv");
+    text.DelChar = ";";
+    Util().Fields.clear();
+    {
+        TAssgnFields dialog(TAssgnFields::FieldPage);
+        dialog.FormActivate();
+        const QString preview = dialog.findChild<QPlainTextEdit *>("PreviewMemo")->toPlainText();
+        EXPECT_EQ(preview.split('\n').size(), 3);
+        EXPECT_TRUE(preview.startsWith("Call;Date;Time_On")) << preview.toStdString();
+        EXPECT_TRUE(preview.contains("DL2XY;05.03.2024"));
+        EXPECT_TRUE(dialog.findChild<QCheckBox *>("HeaderCheck")->isChecked());
+        auto *grid = dialog.findChild<QTableWidget *>("FldsGrid");
+        ASSERT_EQ(grid->rowCount(), 7);
+        EXPECT_EQ(Cell(grid, 2, 0), "3");
+        EXPECT_EQ(grid->item(2, 0)->toolTip(), "Time_On");
+        dialog.findChild<QPushButton *>("OKBut")->click();
+    }
+    EXPECT_EQ(Util().Fields,
+              QStringList({"1=CALL", "2=QSO_DATE", "3=START_TIME", "4=BAND", "5=MODE", "6=$"}));
+    EXPECT_TRUE(text.HeaderLine);
+
+    // Without names in the first line: its six fields wait for the operator, no header is assumed.
+    home->writeFile("log.csv", "DL1ABC;05.03.2024;1407;20m;CW;hi\r\n");
+    Util().Fields.clear();
+    text.HeaderLine = false;
+    TAssgnFields dialog(TAssgnFields::FieldPage);
+    dialog.FormActivate();
+    auto *check = dialog.findChild<QCheckBox *>("HeaderCheck");
+    EXPECT_FALSE(check->isChecked());
+    auto *grid = dialog.findChild<QTableWidget *>("FldsGrid");
+    ASSERT_EQ(grid->rowCount(), 7);
+    EXPECT_EQ(Cell(grid, 5, 0), "6");
+    EXPECT_EQ(Cell(grid, 5, 1), "");
+    grid->item(0, 1)->setText("CALL");
+    dialog.findChild<QPushButton *>("OKBut")->click();
+    EXPECT_EQ(Util().Fields, QStringList({"1=CALL"}));
+    EXPECT_FALSE(text.HeaderLine);
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 // The import window and the ADIF import wizard, driven through their named controls.
 #include "convert/convert_fixture.h"
+#include "convert/text_converter.h"
 #include "convert/ui/convert_services.h"
 #include "convert/ui/import_window.h"
 #include "convert/ui/import_wizards.h"
 #include "core/base/dialog_hooks.h"
+#include "core/base/translate.h"
 #include "core/db/data_module.h"
 #include "core/seams/convert_seam.h"
 #include "core/widgets/messages.h"
@@ -273,6 +275,29 @@ TEST_F(ImportWindow, FinishPageScreenshot)
         QDir(qEnvironmentVariable("TNK_SCREENSHOT_DIR", QDir::tempPath())).filePath("import_finish_page.png");
     ASSERT_TRUE(shot.save(out));
     EXPECT_EQ(QImage(out).size(), shot.size());
+}
+
+// The operator cancels the assignment of a text's fields: nothing is imported and the run says it was
+// cancelled, not done.
+TEST_F(ImportWindow, ACancelledRunIsReportedAsCancelled)
+{
+    home->writeFile("log.csv", "DL1ABC,05.03.2024,1407,20m,CW\r\n");
+    FieldAssignmentHook() = [](TConvData &, int) { return false; };
+    auto reader = std::make_unique<TConvASCI>();
+    reader->InputFile = home->file("log.csv");
+    Util().Fields.clear();
+    TTNKConvForm *window = StartImport(std::move(reader));
+    bool finished = false, succeeded = true;
+    QObject::connect(window, &TTNKConvForm::RunFinished, [&](bool ok) {
+        finished = true;
+        succeeded = ok;
+    });
+    QCoreApplication::sendPostedEvents(window, 0);
+    ASSERT_TRUE(finished);
+    EXPECT_FALSE(succeeded);
+    EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK"), 0);
+    ASSERT_FALSE(boxTexts().isEmpty());
+    EXPECT_EQ(boxTexts().back(), TranslateText("Konversion abgebrochen"));
 }
 
 } // namespace

@@ -1,0 +1,5 @@
+#pragma once
+
+// Shows the reading of an Access file in a progress window with Cancel, and keeps the program
+// answering meanwhile.
+void InstallTableReadProgress();
