@@ -5,6 +5,7 @@
 #include "convert/ui/field_assignment_dialog.h"
 #include "convert/ui/import_wizards.h"
 #include "convert/ui/merge_db_window.h"
+#include "convert/ui/table_read_progress.h"
 #include "convert/ui/text_table_v3_wizards.h"
 #include "core/seams/convert_seam.h"
 
@@ -27,6 +28,7 @@ void RegisterConvertServices()
         }
     };
     InstallFieldAssignmentDialog();
+    InstallTableReadProgress();
     ConvertSeam().OpenMergeDBWindow = [] { OpenMergeDBWindow(); };
     InstallExportEnvironment();
     ConvertSeam().ExportGrid = [](QWidget *grid) { ExportGrid(grid); };
