@@ -4,7 +4,6 @@
 #include "core/base/translate.h"
 #include "core/base/utf8_text.h"
 #include "core/db/data_module.h"
-#include "core/seams/not_available.h"
 #include "core/shell/main_window.h"
 #include "core/widgets/messages.h"
 #include "core/widgets/window_settings.h"
@@ -12,6 +11,7 @@
 #include "country/mode_list.h"
 #include "platform/dataset/model.h"
 #include "platform/dataset/widgets/binder.h"
+#include "platform/grid/widgets/db_grid.h"
 #include "platform/grid/widgets/grid_view.h"
 #include "qsl/logging.h"
 #include "qsl/qsl_action.h"
@@ -358,14 +358,15 @@ void TQSLEINGANG_New::BuildPages()
     auto *detail = new QWidget(m_pages);
     detail->setObjectName(QStringLiteral("DetailPage"));
     auto *detailLayout = new QVBoxLayout(detail);
-    m_detailGrid = new QTableView(detail);
-    m_detailGrid->setObjectName(QStringLiteral("DetailGrid"));
-    m_detailGrid->setModel(new tnk::dataset::TDataSetModel(&m_detail, m_detailGrid));
+    m_detailGrid = new tnk::grid::TTKDBGrid(detail);
+    // The name gives its layout file: unlike the data model's detail grid.
+    m_detailGrid->setObjectName(QStringLiteral("QSODetailGrid"));
+    m_detailGrid->SetDataSet(&m_detail);
     m_detailGrid->verticalHeader()->setVisible(false);
     detailLayout->addWidget(m_detailGrid, 1);
     auto *layoutBtn = new QPushButton(S("Layout anpassen"), detail);
     layoutBtn->setObjectName(QStringLiteral("CustomizeLayoutBtn"));
-    connect(layoutBtn, &QPushButton::clicked, this, [] { ReportNotAvailable(S("Layout anpassen")); });
+    connect(layoutBtn, &QPushButton::clicked, m_detailGrid, &tnk::grid::TTKDBGrid::CustomizeLayout);
     detailLayout->addWidget(layoutBtn, 0, Qt::AlignLeft);
     m_pages->addTab(detail, S("QSO"));
 

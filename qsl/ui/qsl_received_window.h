@@ -21,6 +21,10 @@ class QTabWidget;
 class QTableView;
 class QTimeEdit;
 
+namespace tnk::grid {
+class TTKDBGrid;
+}
+
 namespace tnk::dataset {
 class TDataBinder;
 }
@@ -109,7 +113,7 @@ private:
     QCheckBox *m_addToGroup = nullptr;
     QComboBox *m_group = nullptr;
     QCheckBox *m_autoRefresh = nullptr;
-    QTableView *m_detailGrid = nullptr;
+    tnk::grid::TTKDBGrid *m_detailGrid = nullptr;
     QAction *m_searchMenu = nullptr;
 };
 

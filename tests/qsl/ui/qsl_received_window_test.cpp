@@ -7,6 +7,8 @@
 #include "country/band_list.h"
 #include "country/mode_list.h"
 #include "logview/query_model.h"
+#include "platform/grid/widgets/db_grid.h"
+#include "platform/grid/widgets/grid_layout_dialog.h"
 #include "platform/grid/widgets/grid_view.h"
 #include "platform/jet/jet_types.h"
 #include "qsl/qsl_action.h"
@@ -51,11 +53,14 @@ protected:
              "#01/02/2020#)");
         GetQSLAction().AddAction("Reply");
         PrepareStatistic();
+        // The QSO page's grid keeps its layout in a file.
+        tnk::grid::DBGridEnvironment().LayoutFolder = [this] { return home->path() + '/'; };
     }
     void TearDown() override
     {
         if (TQSLEINGANG_New *w = QSLReceivedWindow())
             delete w;
+        tnk::grid::ResetDBGridEnvironment();
         ResetSeams();
         tnk::logview::ResetTNKDataModel();
         ResetQSOGroups();
@@ -421,6 +426,39 @@ TEST_F(ReceivedWindow, AFailingSaveLeavesTheCardUnmarkedAndTheEditPending)
     EXPECT_EQ(Field(1, "L_QSL_RECEIVED").toInt(), 0);
     EXPECT_EQ(InGroup(1), 0);
     EXPECT_EQ(Confirmation("DL"), 0);
+}
+
+// The QSO page's grid has its own layout: its button opens the grid's layout dialog on it.
+TEST_F(ReceivedWindow, LayoutButtonOfTheQSOPageOpensTheDetailGridsLayoutDialog)
+{
+    QStringList opened, fields;
+    tnk::grid::DBGridEnvironment().RunDialog = [&](QDialog &d) {
+        auto *dialog = qobject_cast<tnk::grid::TGridlayoutDlg *>(&d);
+        if (!dialog)
+            return int(QDialog::Rejected);
+        opened << (d.parentWidget() ? d.parentWidget()->objectName() : QString());
+        for (int i = 0; i < dialog->ShownList->count(); ++i)
+            fields << dialog->ShownList->item(i)->data(Qt::UserRole).toString();
+        dialog->ShownList->clearSelection();
+        for (int i = 0; i < dialog->ShownList->count(); ++i)
+            dialog->ShownList->item(i)->setSelected(
+                dialog->ShownList->item(i)->data(Qt::UserRole).toString().compare("L_CALL", Qt::CaseInsensitive) ==
+                0);
+        dialog->HideBtn->click();
+        return int(QDialog::Accepted);
+    };
+    Open();
+    TypeSearch("F5");
+    auto *grid = control<tnk::grid::TTKDBGrid>(window, "QSODetailGrid");
+    ASSERT_EQ(grid->model()->rowCount(), 1);
+    control<QPushButton>(window, "CustomizeLayoutBtn")->click();
+    EXPECT_EQ(opened, QStringList{"QSODetailGrid"});
+    EXPECT_TRUE(fields.contains("L_CALL", Qt::CaseInsensitive)) << fields.join(',').toStdString();
+    EXPECT_EQ(fields.size(), window->DetailQuery().FieldCount());
+    EXPECT_FALSE(grid->ColumnAt(grid->PositionOfField("L_CALL")).Visible);
+    EXPECT_TRUE(boxes.empty()); // no "nicht verfügbar"
+    // The layout is kept in a file of its own.
+    EXPECT_EQ(QDir(home->path()).entryList({"*QSODetailGrid*.RPG"}).size(), 1);
 }
 
 TEST_F(ReceivedWindow, RulesAreKeptInTheWindowSection)
