@@ -48,6 +48,7 @@ TQsoEntryServices defaults()
     s.VarStatKeyOfQSO = [](qint32, const QString &) { return std::optional<QString>(); };
     s.VarStatSetKey = [](qint32, const QString &, const QString &) {};
     s.VarStatKeyByCall = [](const QString &, const QString &) { return QString(); };
+    s.VarStatDescription = [](const QString &) { return TVarStatDescription(); };
     s.QSLActions = []() -> TEntryQSLActions & {
         static TEntryQSLActions memoryOnly;
         return memoryOnly;

@@ -159,6 +159,15 @@ private:
     bool m_byQTH = false;
 };
 
+// The description table of a variable statistic: its name (empty: none), the column of the keys
+// and the column of the calls, and whether the statistic finds its keys through the call sign.
+struct TVarStatDescription {
+    QString Table;
+    QString KeyField;
+    QString CallField;
+    bool CallBased = false;
+};
+
 struct TQsoEntryServices {
     // A further statistic check for the window (created once per window).
     std::function<std::unique_ptr<TEntryStatCheck>()> MakeStatCheck;
@@ -190,6 +199,8 @@ struct TQsoEntryServices {
     std::function<std::optional<QString>(qint32 qsoNr, const QString &statName)> VarStatKeyOfQSO;
     std::function<void(qint32 qsoNr, const QString &statName, const QString &key)> VarStatSetKey;
     std::function<QString(const QString &call, const QString &statName)> VarStatKeyByCall;
+    // A statistic's description table, which the page shows beside the keys to pick from.
+    std::function<TVarStatDescription(const QString &statName)> VarStatDescription;
     // The QSL actions and rules the options dialog edits.
     std::function<TEntryQSLActions &()> QSLActions;
 };

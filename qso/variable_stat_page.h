@@ -5,6 +5,9 @@
 // call's description tables propose; a stored QSO shows its stored keys. After the QSO is written,
 // only the keys that differ from those loaded are written back.
 
+#include "platform/dataset/dataset.h"
+#include "qso/qso_entry_services.h"
+
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -38,4 +41,43 @@ private:
     std::vector<TRow> m_rows;
     QString m_call;
     qint32 m_loadedQSO = 0;
+};
+
+// The description table of the selected statistic beside the keys, to look a key up and copy it
+// into the row. Only one table is open at a time; selecting a statistic of the same table keeps it
+// open with its order.
+class TVarStatInfo {
+public:
+    explicit TVarStatInfo(tnk::jet::Connection *db);
+
+    tnk::dataset::TDataSet &Table() { return m_table; }
+    // The description table shown; empty when none.
+    QString OpenTable() const { return m_open; }
+    const TVarStatDescription &Description() const { return m_description; }
+
+    // A statistic row was selected: its description table opens (unless it is open already) and
+    // stands on the row of the kept call when the statistic finds keys through the call, else on
+    // the first key that starts with the row's value. Failing reads leave the table as it is.
+    void SelectStatistic(const TVarStatDescription &description, const QString &value, const QString &call);
+    // The key column's value of the current row; empty when the table is closed or has no key column.
+    QString CurrentKey() const;
+    bool CanCopy() const { return m_table.Active() && !m_description.KeyField.isEmpty(); }
+
+    // The column the grid selected: the search goes through it.
+    int SelectedField() const { return m_selectedField; }
+    void SetSelectedField(int field) { m_selectedField = field; }
+    // Orders the table by a field and stays on the record it stood on.
+    void OrderBy(int field);
+    // Moves to the first row whose selected field starts with the text, regardless of case; an empty
+    // text moves nothing. Opens the table when it was closed.
+    bool Search(const QString &text);
+
+private:
+    bool LocateStart(int field, const QString &text);
+
+    tnk::jet::Connection *m_db;
+    tnk::dataset::TDataSet m_table;
+    QString m_open;
+    TVarStatDescription m_description;
+    int m_selectedField = 0;
 };

@@ -144,6 +144,27 @@ QString TVarStatList::KeyByCall(const QString &call, const QString &name)
     return {};
 }
 
+QString TVarStatList::ProposedKey(const QString &call, const QString &name)
+{
+    const int index = IndexOfName(name);
+    if (index < 0 || call.isEmpty())
+        return {};
+    const TEntry &e = At(index);
+    if (!e.CallBased || !Usable(e.DescTable) || !Usable(e.DescKey) || !Usable(e.DescCall))
+        return {};
+    try {
+        tnk::jet::Query query = m_db.OpenQuery(
+            QStringLiteral("select ") + e.DescKey + QStringLiteral(" from ") + e.DescTable +
+                QStringLiteral(" where UCASE(LEFT(") + e.DescCall + QStringLiteral(", :N)) = :C"),
+            {{QStringLiteral("N"), int(call.size())}, {QStringLiteral("C"), call.toUpper()}});
+        if (query.next())
+            return query.value(0).toString();
+    } catch (const std::exception &ex) {
+        qCWarning(lcStats) << "TVarStatList::ProposedKey:" << e.DescTable << ex.what();
+    }
+    return {};
+}
+
 void TVarStatList::DeleteQSO(qint32 qsoNr)
 {
     for (const TEntry &e : m_entries) {
@@ -231,6 +252,22 @@ void RegisterVarStatServices()
         list.SetKey(qsoNr, list.IndexOfName(name), key);
     };
     s.VarStatKeyByCall = [](const QString &call, const QString &name) {
-        return GetVarStatList().KeyByCall(call, name);
+        return GetVarStatList().ProposedKey(call, name);
+    };
+    s.VarStatDescription = [](const QString &name) {
+        TVarStatList &list = GetVarStatList();
+        TVarStatDescription d;
+        const int index = list.IndexOfName(name);
+        if (index < 0)
+            return d;
+        const TVarStatList::TEntry &e = list.At(index);
+        // Only names the SQL of the page can take as they stand.
+        if (Usable(e.DescTable)) {
+            d.Table = e.DescTable;
+            d.KeyField = Usable(e.DescKey) ? e.DescKey : QString();
+            d.CallField = Usable(e.DescCall) ? e.DescCall : QString();
+        }
+        d.CallBased = e.CallBased;
+        return d;
     };
 }

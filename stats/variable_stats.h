@@ -46,6 +46,9 @@ public:
     QString KeyByName(qint32 qsoNr, const QString &name);
     // The key the statistic's description table gives the call; empty unless the statistic is call-based.
     QString KeyByCall(const QString &call, const QString &name);
+    // The key the QSO page proposes for a new QSO: of the description table's first row whose call
+    // column starts with the call (without regard to case); empty unless the statistic is call-based.
+    QString ProposedKey(const QString &call, const QString &name);
     // Removes the QSO's key from every key table of the list; a table that fails does not stop the others.
     void DeleteQSO(qint32 qsoNr);
 

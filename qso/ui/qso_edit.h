@@ -27,6 +27,7 @@ class QTreeWidgetItem;
 class TCallBookEditForm;
 class TFormINI;
 class TMyCondselectForm;
+class TVarStatInfoPanel;
 class TQSOLinks;
 
 namespace tnk::dataset {
@@ -204,6 +205,7 @@ private:
     QLabel *m_longPath = nullptr;
     QTreeWidget *m_statTrees[2] = {};
     QTableWidget *m_varStatGrid = nullptr;
+    TVarStatInfoPanel *m_varStatInfo = nullptr;
     bool m_showingVarStats = false;
     // The entry field last entered: a page change gives it the focus back.
     QPointer<QWidget> m_focusAfterPageChange;

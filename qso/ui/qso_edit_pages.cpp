@@ -4,14 +4,17 @@
 #include "core/base/dialog_hooks.h"
 #include "core/base/translate.h"
 #include "core/base/utf8_text.h"
+#include "core/db/data_module.h"
 #include "country/ui/info_viewer.h"
 #include "platform/dataset/widgets/binder.h"
 #include "qso/ui/qso_edit.h"
+#include "qso/ui/var_stat_info_panel.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +22,8 @@
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -252,14 +257,18 @@ bool TQSOEdit::LocatorLeft()
 
 void TQSOEdit::BuildVarStatPage(QWidget *page)
 {
-    auto *layout = new QVBoxLayout(page);
+    auto *layout = new QHBoxLayout(page);
     m_varStatGrid = new QTableWidget(0, 2, page);
     m_varStatGrid->setObjectName(S("StatGrid"));
     m_varStatGrid->setHorizontalHeaderLabels({TranslateText(S("STATNAME")), TranslateText(S("VALUE"))});
-    m_varStatGrid->horizontalHeader()->setStretchLastSection(true);
     m_varStatGrid->verticalHeader()->hide();
     m_varStatGrid->setEditTriggers(QAbstractItemView::AllEditTriggers);
-    layout->addWidget(m_varStatGrid);
+    m_varStatGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    layout->addWidget(m_varStatGrid, 1);
+    m_varStatInfo = new TVarStatInfoPanel(m_varStatGrid, &MainConnection().Jet(), [this] {
+        return m_entry->VarStats ? m_entry->VarStats->Call() : QString();
+    }, page);
+    layout->addWidget(m_varStatInfo, 1);
     connect(m_varStatGrid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {
         if (m_showingVarStats || item->column() != 1 || !m_entry->VarStats)
             return;
@@ -281,6 +290,16 @@ void TQSOEdit::ShowVarStats(bool shown)
         m_varStatGrid->setItem(r, 1, new QTableWidgetItem(rows[size_t(r)].Value));
     }
     m_showingVarStats = false;
+    if (!shown)
+        return;
+    const int nameWidth = std::max(m_varStatGrid->viewport()->width(), 200) / 2 - 10;
+    m_varStatGrid->setColumnWidth(0, nameWidth);
+    m_varStatGrid->setColumnWidth(1, nameWidth - 5);
+    // The description table follows the row that stays current.
+    if (m_varStatGrid->currentRow() < 0 && !rows.empty())
+        m_varStatGrid->setCurrentCell(0, 1); // selects the row's statistic itself
+    else
+        m_varStatInfo->SelectRow(m_varStatGrid->currentRow());
 }
 
 void TQSOEdit::ShowQTHBox()

@@ -332,7 +332,8 @@ THookStates Describe(const THooks &now, const THooks &before)
             "VarStatDeleteQSO", &T::VarStatDeleteQSO)("VarStatListClear", &T::VarStatListClear)(
             "VarStatListAdd", &T::VarStatListAdd)("VarStatNames", &T::VarStatNames)(
             "VarStatKeyOfQSO", &T::VarStatKeyOfQSO)("VarStatSetKey", &T::VarStatSetKey)(
-            "VarStatKeyByCall", &T::VarStatKeyByCall)("QSLActions", &T::QSLActions)
+            "VarStatKeyByCall", &T::VarStatKeyByCall)("VarStatDescription", &T::VarStatDescription)(
+            "QSLActions", &T::QSLActions)
             .AllDescribed();
     }
     {

@@ -116,6 +116,35 @@ TEST_F(VarStats, CallBasedKeysComeFromTheDescriptionTable)
     EXPECT_EQ(list.KeyByCall("DL1ABC", "Mills"), QString()); // not call-based
 }
 
+// The proposal for a new QSO: the first row whose call column starts with the call, in any case.
+TEST_F(VarStats, TheProposalTakesTheFirstRowWhoseCallStartsWithTheCall)
+{
+    Exec("INSERT INTO CASTLELIST VALUES ('DL-0077', 'dk7xy/p')");
+    Exec("INSERT INTO CASTLELIST VALUES ('DL-0078', 'DK7XY')");
+    TVarStatList &list = Both();
+    const struct {
+        const char *call;
+        const char *stat;
+        const char *key;
+    } cases[] = {
+        {"DL1ABC", "Castles", "DL-0042"}, {"dl1abc", "Castles", "DL-0042"}, {"DK7XY", "Castles", "DL-0077"},
+        {"DL1", "Castles", "DL-0042"},    {"DL1ABC/M", "Castles", ""},      {"DL1ABC", "Mills", ""},
+        {"", "Castles", ""},              {"DL1ABC", "Unknown", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(list.ProposedKey(c.call, c.stat), QString(c.key)) << c.call << " " << c.stat;
+    // The statistic check keeps the exact match.
+    EXPECT_EQ(list.KeyByCall("DK7XY", "Castles"), "DL-0078");
+    // The QSO page reaches the proposal and the description table through its services.
+    EXPECT_EQ(QsoEntryServices().VarStatKeyByCall("dk7", "Castles"), "DL-0077");
+    const TVarStatDescription castles = QsoEntryServices().VarStatDescription("Castles");
+    EXPECT_EQ(castles.Table, "CASTLELIST");
+    EXPECT_EQ(castles.KeyField, "CKEY");
+    EXPECT_EQ(castles.CallField, "CCALL");
+    EXPECT_TRUE(castles.CallBased);
+    EXPECT_TRUE(QsoEntryServices().VarStatDescription("Mills").Table.isEmpty());
+}
+
 TEST_F(VarStats, TheQSOPageStoresTheProposalOfANewQSOAndKeepsGridEdits)
 {
     TQsoEntryServices &s = QsoEntryServices();
