@@ -32,5 +32,8 @@ void RegisterConvertServices()
     ConvertSeam().OpenMergeDBWindow = [] { OpenMergeDBWindow(); };
     InstallExportEnvironment();
     ConvertSeam().ExportGrid = [](QWidget *grid) { ExportGrid(grid); };
+    ConvertSeam().ExportcxGrid = [](QWidget *grid) {
+        return ExportcxGrid(qobject_cast<QAbstractItemView *>(grid));
+    };
     RegisterLotwConversion();
 }

@@ -19,7 +19,9 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QTableView>
+#include <QTreeView>
 
+#include <memory>
 #include <unordered_map>
 
 using tnk::dataset::TDataSet;
@@ -488,11 +490,32 @@ void ExportGrid(QWidget *grid)
         ExportOvcTable(table, true);
 }
 
-bool ExportcxGrid(QTableView *grid)
+bool ExportcxGrid(QAbstractItemView *grid)
 {
-    if (!grid)
+    auto *table = qobject_cast<QTableView *>(grid);
+    // A tree is written as a table of its top-level rows in the columns it shows: groups stay closed.
+    std::unique_ptr<QTableView> flat;
+    if (!table) {
+        auto *tree = qobject_cast<QTreeView *>(grid);
+        if (!tree || !tree->model())
+            return false;
+        flat = std::make_unique<QTableView>(tree->parentWidget());
+        flat->hide();
+        flat->setObjectName(tree->objectName());
+        flat->setModel(tree->model());
+        const QHeaderView *from = tree->header();
+        QHeaderView *to = flat->horizontalHeader();
+        for (int column = 0; column < from->count(); ++column) {
+            flat->setColumnHidden(column, tree->isColumnHidden(column));
+            to->resizeSection(column, from->sectionSize(column));
+        }
+        for (int visual = 0; visual < from->count(); ++visual)
+            to->moveSection(to->visualIndex(from->logicalIndex(visual)), visual);
+        table = flat.get();
+    }
+    if (!table)
         return false;
-    TExportDBGrid component(grid);
+    TExportDBGrid component(table);
     component.ExportType = TExportType::xText;
     component.ViewOnly = false;
     component.SetOptions(TExportOption::ShowColHeaders);

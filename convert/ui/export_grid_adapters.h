@@ -94,8 +94,9 @@ void ExportdxDBGrid(tnk::grid::TGridControl *grid);
 void ExportOvcTable(QTableView *table, bool headerFlag);
 // The one entry point of the program's lists: a grid control or a table view.
 void ExportGrid(QWidget *grid);
-// Writes the rows of a list as fixed text into "Exporttest.txt" of the program folder.
-bool ExportcxGrid(QTableView *grid);
+// Writes the rows of a list (a table, or a tree's top-level rows) as fixed text into "Exporttest.txt"
+// of the program folder.
+bool ExportcxGrid(QAbstractItemView *grid);
 
 // Fills the export's desktop hooks: program look-up, viewer, progress window, choice dialog.
 void InstallExportEnvironment();

@@ -11,6 +11,7 @@ TConvertSeam convertSeamDefaults()
     s.RunImportWizard = notAvailable<TConvertSeam::ImportKind>("Import");
     s.OpenMergeDBWindow = notAvailable("Datenbanken zusammenführen");
     s.ExportGrid = notAvailable<QWidget *>("Export");
+    s.ExportcxGrid = notAvailableAnswer<bool, QWidget *>("Export", false);
     s.ExportLotwFile = [](TZDQ_ADOConnection &, const QString &, const QVariantMap &, const QString &,
                           const QString &, int &written) {
         written = 0;

@@ -17,6 +17,9 @@ struct TConvertSeam {
     std::function<void(ImportKind)> RunImportWizard;
     std::function<void()> OpenMergeDBWindow;
     std::function<void(QWidget *grid)> ExportGrid;
+    // The whole list as text into "Exporttest.txt", without the choice dialog; false when nothing was
+    // written.
+    std::function<bool(QWidget *grid)> ExportcxGrid;
 
     // What the LoTW readers borrow from the synchronisation.
     struct TLotwReaderHooks {

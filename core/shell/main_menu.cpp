@@ -607,7 +607,7 @@ void BuildMainMenu(TMainForm &form)
            [] { StatsSeam().ShowStatisticColorDialog(); });
     b.hidden(newFunctions, "ExportAward1", "Export Award", [] {
         if (QWidget *grid = StatsSeam().AwardAdministrationGrid())
-            ConvertSeam().ExportGrid(grid);
+            ConvertSeam().ExportcxGrid(grid);
     });
     b.item(newFunctions, "N52CallbookView1", "Callbook View", [] { QsoSeam().OpenCallBookView(); });
 

@@ -236,7 +236,8 @@ THookStates Describe(const THooks &now, const THooks &before)
     {
         using T = TConvertSeam;
         TMembers<T>("ConvertSeam", now.convert, before.convert, s)("RunImportWizard", &T::RunImportWizard)(
-            "OpenMergeDBWindow", &T::OpenMergeDBWindow)("ExportGrid", &T::ExportGrid)("ExportLotwFile",
+            "OpenMergeDBWindow", &T::OpenMergeDBWindow)("ExportGrid", &T::ExportGrid)("ExportcxGrid",
+                                                                                  &T::ExportcxGrid)("ExportLotwFile",
                                                                                       &T::ExportLotwFile)(
             "ImportLotwReport", &T::ImportLotwReport)("UpdateLotwSendStatus", &T::UpdateLotwSendStatus)
             .AllDescribed();

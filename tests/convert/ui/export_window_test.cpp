@@ -28,6 +28,7 @@
 #include <QRadioButton>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 using tnk::dataset::TDataSet;
@@ -419,6 +420,38 @@ TEST_F(LogViewGrid, EveryDataRowThroughTheGroupsOrTheSelectedOnes)
     EXPECT_EQ(lines.size(), 3);
     for (const QString &line : lines)
         EXPECT_TRUE(line.contains(QStringLiteral("\tSSB\t"))) << line.toStdString();
+}
+
+// The award window's lists are trees: the export without a choice writes their top-level rows in the
+// columns shown, in the order shown, into the program folder's "Exporttest.txt".
+TEST_F(ExportWindows, TreeGoesAsFixedTextIntoTheExportFileWithoutAChoice)
+{
+    HookDialogs([](QDialog &) { return int(QDialog::Rejected); });
+    RegisterConvertServices();
+    QStandardItemModel model(0, 3);
+    model.setHorizontalHeaderLabels({"Call", "Band", "Secret"});
+    for (const QStringList &row : {QStringList{"DL1AA", "20M", "x"}, QStringList{"G3BB", "40M", "y"}}) {
+        QList<QStandardItem *> items;
+        for (const QString &text : row)
+            items << new QStandardItem(text);
+        model.appendRow(items);
+    }
+    model.item(0)->appendRow(new QStandardItem("CHILD"));
+    QWidget form;
+    auto *tree = new QTreeView(&form);
+    tree->setModel(&model);
+    tree->setColumnHidden(2, true);
+    tree->header()->moveSection(1, 0);
+    ASSERT_TRUE(ConvertSeam().ExportcxGrid(tree)) << messages.join(u'|').toStdString();
+    const QStringList lines = FileLines(home.file("Exporttest.txt"));
+    ASSERT_EQ(lines.size(), 4) << lines.join(u'|').toStdString();
+    EXPECT_EQ(lines[0].simplified(), "Band Call");
+    EXPECT_TRUE(lines[1].startsWith("---")) << lines[1].toStdString();
+    EXPECT_EQ(lines[2].simplified(), "20M DL1AA");
+    EXPECT_EQ(lines[3].simplified(), "40M G3BB");
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+    // Anything but a list writes nothing.
+    EXPECT_FALSE(ConvertSeam().ExportcxGrid(&form));
 }
 
 // The program's entry point, as the log view's menu calls it: choice dialog, file dialog, file.

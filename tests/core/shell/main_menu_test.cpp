@@ -13,6 +13,7 @@
 #include "core/seams/map_seam.h"
 #include "core/seams/not_available.h"
 #include "core/seams/station_seam.h"
+#include "core/seams/stats_seam.h"
 #include "core/shell/date_simulation.h"
 #include "core/shell/main_window.h"
 #include "core/shell/menu_targets.h"
@@ -231,6 +232,26 @@ TEST_F(MainMenu, ImportSubmenuIsDisabledWhileItsWizardRunsAndAfterAFailureEnable
     EXPECT_FALSE(enabledWhileRunning);
     EXPECT_TRUE(submenu->isEnabled());
     EXPECT_EQ(boxes, QStringList{QStringLiteral("ADIF defekt")});
+}
+
+// The hidden item writes the award window's list straight to the export file, not through the choice.
+TEST_F(MainMenu, ExportAwardWritesTheAwardWindowsListWithoutTheChoice)
+{
+    TMainForm main;
+    QWidget grid;
+    QWidget *shown = nullptr;
+    QList<QWidget *> written;
+    StatsSeam().AwardAdministrationGrid = [&] { return shown; };
+    ConvertSeam().ExportcxGrid = [&](QWidget *g) {
+        written << g;
+        return true;
+    };
+    ConvertSeam().ExportGrid = [&](QWidget *) { ADD_FAILURE() << "the choice was offered"; };
+    QAction *item = main.MenuAction(QStringLiteral("ExportAward1"));
+    item->trigger(); // no award window: nothing
+    shown = &grid;
+    item->trigger();
+    EXPECT_EQ(written, QList<QWidget *>{&grid});
 }
 
 TEST_F(MainMenu, EveryItemHasItsCaptionAndName)
