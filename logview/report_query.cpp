@@ -2,6 +2,7 @@
 
 #include "platform/jet/connection.h"
 #include "platform/jet/jet_types.h"
+#include "platform/jet/translator.h"
 
 #include <QRegularExpression>
 
@@ -297,10 +298,34 @@ QStringList QueryParameterNames(const TspqQuery &query)
     return names;
 }
 
+namespace {
+
+// A statement from a definition file or the operator may read and compute, nothing else: no ATTACH,
+// PRAGMA, writes or schema changes, which a read-only verdict alone lets through in part.
+int ReadOnlyAuthorizer(void *denied, int action, const char *, const char *, const char *, const char *)
+{
+    switch (action) {
+    case SQLITE_SELECT:
+    case SQLITE_READ:
+    case SQLITE_FUNCTION:
+    case SQLITE_RECURSIVE:
+        return SQLITE_OK;
+    default:
+        *static_cast<bool *>(denied) = true;
+        return SQLITE_DENY;
+    }
+}
+
+} // namespace
+
 QString PlainSelectProblem(jet::Connection &connection, const QString &jetSql)
 {
     QString native;
     try {
+        const jet::StatementKind kind = connection.statementKind(jetSql);
+        if (kind != jet::StatementKind::Plain && kind != jet::StatementKind::Transform &&
+            kind != jet::StatementKind::Parameters)
+            return QStringLiteral("The query is not a plain select");
         native = connection.translate(jetSql);
     } catch (const std::exception &e) {
         return QString::fromUtf8(e.what()); // what the translator refuses is not run either
@@ -310,10 +335,15 @@ QString PlainSelectProblem(jet::Connection &connection, const QString &jetSql)
     const QByteArray text = native.toUtf8();
     sqlite3_stmt *statement = nullptr;
     const char *tail = nullptr;
+    bool denied = false;
+    sqlite3_set_authorizer(connection.handle(), ReadOnlyAuthorizer, &denied);
     const int rc =
         sqlite3_prepare_v2(connection.handle(), text.constData(), int(text.size()), &statement, &tail);
+    sqlite3_set_authorizer(connection.handle(), nullptr, nullptr);
     QString problem;
-    if (rc != SQLITE_OK)
+    if (denied)
+        problem = QStringLiteral("The query is not a plain select");
+    else if (rc != SQLITE_OK)
         problem = QString::fromUtf8(sqlite3_errmsg(connection.handle()));
     else if (!statement || !sqlite3_stmt_readonly(statement))
         problem = QStringLiteral("The query is not a plain select");

@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -80,6 +81,29 @@ QString Quote(const QString &field)
     return tnk::logview::QuoteReservedFieldName(field);
 }
 
+// The values of the lines <prefix>1 .. <prefix><count> in the order of their numbers, the first line of
+// a number winning as in CrossTableValue. Walks the lines the file holds, not the count it claims, which
+// may be any number.
+QList<QString> IndexedValues(const QStringList &lines, const QString &prefix, int count)
+{
+    QMap<int, QString> found;
+    for (const QString &line : lines) {
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq < 0)
+            continue;
+        const QString name = line.left(eq).trimmed();
+        if (name.size() <= prefix.size() || !name.startsWith(prefix, Qt::CaseInsensitive))
+            continue;
+        bool ok = false;
+        const int index = QStringView(name).mid(prefix.size()).toInt(&ok);
+        if (!ok || index < 1 || index > count || !name.back().isDigit() || !name.at(prefix.size()).isDigit())
+            continue;
+        if (!found.contains(index))
+            found.insert(index, line.mid(eq + 1).trimmed().left(255));
+    }
+    return found.values();
+}
+
 void Build(const QStringList &definition, const QStringList &selection, QStringList &statement)
 {
     const auto value = [&definition](const QString &name) { return CrossTableValue(definition, name); };
@@ -112,8 +136,8 @@ void Build(const QStringList &definition, const QStringList &selection, QStringL
 
     QString separator, grouping, select;
     const int fieldCount = StrToIntLoose(value(QStringLiteral("FieldCount")));
-    for (int i = 1; i <= fieldCount; ++i) {
-        QString field = check.Checked(gen, value(QStringLiteral("Field") + QString::number(i)));
+    for (const QString &named : IndexedValues(definition, QStringLiteral("Field"), fieldCount)) {
+        QString field = check.Checked(gen, named);
         if (field.isEmpty())
             continue;
         gen.TableOfField(field);
@@ -133,8 +157,7 @@ void Build(const QStringList &definition, const QStringList &selection, QStringL
 
     QString sumLine;
     const int sumCount = StrToIntLoose(value(QStringLiteral("SumCount")));
-    for (int j = 1; j <= sumCount; ++j) {
-        const QString line = value(QStringLiteral("SumField") + QString::number(j));
+    for (const QString &line : IndexedValues(definition, QStringLiteral("SumField"), sumCount)) {
         if (line.isEmpty())
             continue;
         if (sumLine.isEmpty())
@@ -204,11 +227,12 @@ void BuildCrossTableSQL(const QStringList *definition, const QStringList &select
         qCWarning(lcStats) << "cross table not built:" << e.what();
         statement = QStringList{CrossTableErrorStatement()};
     }
+    // The statement is kept for the operator to read; a full or read-only folder must not stop the table.
     const QString file = ProgramDir() + QStringLiteral("Pivot_SQL_new.Txt");
     QString error;
     if (!tnk::files::WriteFileWhole(
             file, (statement.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8(), &error))
-        throw TNKException(file + QStringLiteral(": ") + error);
+        qCWarning(lcStats) << "cross table statement not written to" << file << ":" << error;
 }
 
 QString CrossTableValue(const QStringList &lines, const QString &name)
@@ -256,11 +280,19 @@ QString ExistingFileIgnoringCase(const QString &fileName)
 
 } // namespace
 
-bool ReadCrossTableFile(const QString &fileName, QStringList &lines)
+bool ReadCrossTableFile(const QString &fileName, QStringList &lines, QString *error)
 {
     QFile file(ExistingFileIgnoringCase(fileName));
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = file.errorString();
         return false;
+    }
+    if (file.size() > kMaxCrossTableFileSize) {
+        if (error)
+            *error = TranslateText(QStringLiteral("Die Datei ist zu groß für eine Kreuztabellendefinition"));
+        return false;
+    }
     lines = DecodeCrossTableText(file.readAll());
     return true;
 }

@@ -18,17 +18,18 @@ QString CrossTableErrorStatement();
 
 // Fills `statement` (replacing it) with the cross-tab statement of the definition and selection, or
 // the error statement when the definition is missing or cannot be built. Writes the lines to
-// ProgramDir + "Pivot_SQL_new.Txt" unless the definition is missing; throws TNKException when that
-// file cannot be written.
+// ProgramDir + "Pivot_SQL_new.Txt" unless the definition is missing (a failed write is only logged).
 void BuildCrossTableSQL(const QStringList *definition, const QStringList &selection, QStringList &statement);
 
 // The value of a name=value line (name in any case, value trimmed, at most 255 characters).
 QString CrossTableValue(const QStringList &lines, const QString &name);
 
+// A definition is a few dozen lines; a file far beyond that is no definition and is not read.
+inline constexpr qint64 kMaxCrossTableFileSize = 1 << 20;
 // A *.PVT file's lines: each line as UTF-8 where it is valid, else Windows-1252. A name not found as
 // written is looked up without regard to case (stored names are upper-cased). False (lines
-// unchanged) when the file cannot be read.
-bool ReadCrossTableFile(const QString &fileName, QStringList &lines);
+// unchanged, the cause in *error) when the file cannot be read or is larger than kMaxCrossTableFileSize.
+bool ReadCrossTableFile(const QString &fileName, QStringList &lines, QString *error = nullptr);
 // The lines of a *.PVT file's bytes, decoded as ReadCrossTableFile does.
 QStringList DecodeCrossTableText(const QByteArray &bytes);
 // Written whole with CR LF line ends, in Windows-1252 when every character fits, else UTF-8.

@@ -506,8 +506,10 @@ bool TSTCheck::StatApplies()
             query += QStringLiteral(" WHERE ") + row;
         TZDQ_ADOConnection &db = MainConnection();
         // The check comes from a definition that may have been imported: it may only read.
-        if (!tnk::logview::IsReadOnlyStatement(db.Jet(), query))
+        if (const QString problem = tnk::logview::PlainSelectProblem(db.Jet(), query); !problem.isEmpty()) {
+            qCWarning(lcStats) << "check SQL of" << m_stat->NAME << "refused:" << problem;
             return false;
+        }
         tnk::jet::Query q = db.OpenQuery(query);
         return q.next();
     } catch (const std::exception &e) {

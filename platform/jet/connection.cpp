@@ -1314,6 +1314,11 @@ QString Connection::Impl::transformSql(Connection &c, const TransformParts &p, c
     return sql;
 }
 
+StatementKind Connection::statementKind(const QString &jetSql)
+{
+    return Impl::translate(*this, jetSql).kind;
+}
+
 QString Connection::translate(const QString &jetSql)
 {
     const Translation tr = Impl::translate(*this, jetSql);

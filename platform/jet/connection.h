@@ -30,6 +30,8 @@ struct sqlite3_stmt;
 
 namespace tnk::jet {
 
+enum class StatementKind; // translator.h
+
 class Connection;
 class StatementCache;
 struct CachedStatement;
@@ -241,6 +243,8 @@ public:
 
     // The translation the connection would run (TRANSFORM needs the connection for its pivot values).
     QString translate(const QString &jetSql);
+    // What the statement does beyond its translated text (a SELECT ... INTO also creates a table).
+    StatementKind statementKind(const QString &jetSql);
 
     // Number of prepared statements held in the cache (for tests of the cache).
     int cachedStatementCount() const;

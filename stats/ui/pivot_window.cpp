@@ -218,10 +218,12 @@ void TPivotWindow::LoadDefinition(const QString &fileName)
         if (name.isEmpty())
             return;
     }
-    if (!ReadCrossTableFile(name, m_definition)) {
+    QString cause;
+    if (!ReadCrossTableFile(name, m_definition, &cause)) {
         ShowErrorMessage(
             TranslateText(QStringLiteral("Die Kreuztabellendefinition %s konnte nicht geöffnet werden"))
-                .replace(QLatin1String("%s"), name),
+                    .replace(QLatin1String("%s"), name) +
+                QStringLiteral("\n") + cause,
             this);
         return;
     }

@@ -50,10 +50,12 @@ bool LoadStore(QWidget *page, TAbstractWizardCtrl *controller, const QString &fo
     if (file.isEmpty() || !controller)
         return false;
     QStringList lines;
-    if (!ReadCrossTableFile(file, lines)) {
+    QString cause;
+    if (!ReadCrossTableFile(file, lines, &cause)) {
         ShowErrorMessage(
             TranslateText(QStringLiteral("Die Kreuztabellendefinition %s konnte nicht geöffnet werden"))
-                .replace(QLatin1String("%s"), file),
+                    .replace(QLatin1String("%s"), file) +
+                QStringLiteral("\n") + cause,
             page);
         return false;
     }

@@ -139,6 +139,14 @@ TEST_F(QueryRunTest, TableNamesFromFilesAreCheckedAndStatementsMustOnlyRead)
               "no such table: NOSUCHVIEW");
     EXPECT_EQ(PlainSelectProblem(MainConnection().Jet(), "DELETE FROM QSOGRP"),
               "The query is not a plain select");
+    // Statements the engine judges read-only but that reach beyond the log's tables.
+    for (const char *sql : {"ATTACH DATABASE ':memory:' AS other", "PRAGMA journal_mode",
+                            "PRAGMA writable_schema = 1", "SELECT L_CALL INTO COPY FROM LOGBOOK",
+                            "SELECT * FROM LOGBOOK; ATTACH DATABASE 'x.db' AS x"})
+        EXPECT_EQ(PlainSelectProblem(MainConnection().Jet(), sql), "The query is not a plain select") << sql;
+    EXPECT_TRUE(IsReadOnlyStatement(MainConnection().Jet(),
+                                    "SELECT L_CALL, Count(*) FROM LOGBOOK WHERE L_CALL IN "
+                                    "(SELECT L_CALL FROM LOGBOOK) GROUP BY L_CALL"));
 }
 
 TEST_F(QueryRunTest, QueryWithJoinAndCriteriaRowsRuns)

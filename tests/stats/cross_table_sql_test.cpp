@@ -5,6 +5,7 @@
 #include "core/base/program_values.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -233,6 +234,51 @@ TEST_F(CrossTableSql, DefinitionFilesReadBothEncodingsAndWriteCRLF)
     EXPECT_EQ(read.size(), 2);
     EXPECT_FALSE(ReadCrossTableFile(file + "x", read));
     EXPECT_EQ(read.size(), 2);
+}
+
+// Counts in a definition file are the file's word only: the lines it holds decide the work.
+TEST_F(CrossTableSql, CountsBeyondTheLinesHeldAreBoundedByThem)
+{
+    const QStringList expected = Build(EntitiesByBand());
+    const std::vector<std::pair<const char *, QStringList>> cases = {
+        {"twenty million fields", With(EntitiesByBand(), {"FieldCount=20000000"})},
+        {"the largest count", With(EntitiesByBand(), {"FieldCount=2147483647", "SumCount=2147483647"})},
+        {"a field numbered past the count", With(EntitiesByBand(), {"Field2000000000=L_CALL"})},
+    };
+    for (const auto &[what, definition] : cases) {
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_EQ(Build(definition), expected) << what;
+        EXPECT_LT(timer.elapsed(), 2000) << what;
+    }
+    // Lines are taken in the order of their numbers, whatever order the file has them in.
+    const QStringList shuffled = {"FieldCount=3",      "Field3=Mode",   "Field1=Band", "PivotField=Band",
+                                  "CalcField=L_QSONR", "CalcFunction=0"};
+    EXPECT_EQ(Build(shuffled).at(1), "Select [BAND],MODE");
+}
+
+TEST_F(CrossTableSql, AnUnwritableDiagnosticFileDoesNotStopTheTable)
+{
+    QFile::remove(DiagnosticFile());
+    ASSERT_TRUE(QDir().mkpath(DiagnosticFile()));
+    EXPECT_EQ(Build(EntitiesByBand()).first(), "TRANSFORM Count(LOGBOOK.L_QSONR) ");
+    QDir(DiagnosticFile()).removeRecursively();
+}
+
+TEST_F(CrossTableSql, AnOversizedDefinitionFileIsRefusedWithItsCause)
+{
+    const QString file = QDir(ProgramDir()).filePath("big.PVT");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    const QByteArray line = "Field1=P_DXCC\r\n";
+    for (qint64 written = 0; written <= kMaxCrossTableFileSize; written += line.size())
+        f.write(line);
+    f.close();
+    QStringList read{"kept"};
+    QString cause;
+    EXPECT_FALSE(ReadCrossTableFile(file, read, &cause));
+    EXPECT_EQ(read, QStringList{"kept"});
+    EXPECT_FALSE(cause.isEmpty());
 }
 
 } // namespace
