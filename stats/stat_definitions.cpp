@@ -1,5 +1,7 @@
 #include "stats/stat_definitions.h"
 
+#include "stats/stat_conflicts.h"
+
 #include "core/base/program_environment.h"
 #include "core/db/data_module.h"
 
@@ -294,18 +296,6 @@ TSTCheckStatList::~TSTCheckStatList() = default;
 
 namespace {
 
-QStringList InactiveStatisticLines()
-{
-    QFile file(ProgramDir() + QStringLiteral("InactiveStatistics.txt"));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
-    for (QString &line : lines)
-        if (line.endsWith(u'\r'))
-            line.chop(1);
-    return lines;
-}
-
 // Every name a statement may be built from must be a plain name, and the key field a column of its
 // table: definitions travel in exchange files.
 bool NamesAreSafe(const TStatisticRecord &r, tnk::jet::Connection &db)
@@ -326,7 +316,7 @@ void TSTCheckStatList::Reload()
     static int loads = 0;
     m_generation = ++loads;
     m_records.clear();
-    const QStringList inactive = InactiveStatisticLines();
+    const QSet<qint32> inactive = ReadInactiveStatistics();
     TZDQ_ADOConnection &connection = MainConnection();
     for (const char *sql :
          {"Select * From STD_Stat   order by NAME", "Select * From Priv_Stat   order by NAME"}) {
@@ -361,7 +351,7 @@ void TSTCheckStatList::Reload()
             const TCheckSQLForms forms = RewriteCheckSQL(text("CheckSQL"), true);
             r->SimpleCheck = forms.SimpleCheck;
             r->CheckSQL = forms.STCheckSQL;
-            r->Active = !inactive.contains(QString::number(r->STATID), Qt::CaseInsensitive);
+            r->Active = !inactive.contains(r->STATID);
             r->Refused = !NamesAreSafe(*r, connection.Jet());
             m_records.push_back(std::move(r));
         }

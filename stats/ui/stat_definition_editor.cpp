@@ -513,6 +513,10 @@ bool TStatEingabe::Save()
     }
     const bool insert =
         m_state == TState::Insert || !m_rec.contains("STATID") || m_rec.value("STATID").isNull();
+    // The key table's change and the definition row go together: a row that cannot be written must not
+    // leave the old key table dropped.
+    const QString prevTable = m_prevTable;
+    DBBeginTrans();
     try {
         if (insert)
             m_rec.insert("STATID", NextStatID(TableName()));
@@ -541,7 +545,10 @@ bool TStatEingabe::Save()
             MainConnection().Execute(QStringLiteral("update ") + TableName() + QStringLiteral(" set ") +
                                          sets.join(u',') + QStringLiteral(" where STATID=:STATID"),
                                      params);
+        DBCommitTrans();
     } catch (const std::exception &e) {
+        DBRollbackTrans();
+        m_prevTable = prevTable;
         ShowMessageBox(this,
                        {TMsgBox::Critical, QString(), QString::fromUtf8(e.what()), TMsgBox::Ok, TMsgBox::Ok});
         return false;

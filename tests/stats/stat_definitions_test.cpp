@@ -74,8 +74,9 @@ TEST_F(StatList, StandardFirstByNameAndTheStandardWinsAByNameLookUp)
     QStringList order;
     for (int i = 0; i < list.Count(); ++i)
         order << QString("%1:%2:%3").arg(list.At(i).NAME).arg(list.At(i).STATID).arg(list.At(i).Active);
-    // Names sort without regard to case, as the engine compares texts.
-    EXPECT_EQ(order, QStringList({"A std:1000007:1", "B std:1000006:1", "a STD:12:0", "Club:5:1"}));
+    // Names sort without regard to case, as the engine compares texts; a number with blanks around it
+    // is read as the dialog of the active statistics reads it.
+    EXPECT_EQ(order, QStringList({"A std:1000007:0", "B std:1000006:1", "a STD:12:0", "Club:5:1"}));
 
     TSTCheck &check = GetSTCheck();
     ASSERT_TRUE(check.FindStatByName("A STD"));

@@ -71,6 +71,25 @@ TEST_F(StatUpkeepWindows, ActiveStatisticsWritesOnlyTheUncheckedOnOK)
     EXPECT_FALSE(defs.At(defs.IndexOfID(13)).Active);
 }
 
+TEST_F(StatUpkeepWindows, TheDialogAndTheCheckReadTheInactiveListAlike)
+{
+    home->writeFile("InactiveStatistics.txt", " 12 \r\n13\t\n");
+    AddStat({12, "Twelve", "P_DXCC", "PQTH", ""});
+    AddStat({13, "Thirteen", "P_DXCC", "PQTH", ""});
+    AddStat({14, "Fourteen", "P_DXCC", "PQTH", ""});
+    ReloadSTCheckStatList();
+    TStatisticInactiveDialog dialog;
+    auto *list = control<QListWidget>(&dialog, "CheckList");
+    const TSTCheckStatList &defs = GetSTCheckStatList();
+    ASSERT_EQ(list->count(), 3);
+    for (int row = 0; row < list->count(); ++row) {
+        const QString name = list->item(row)->text();
+        const bool active = defs.At(defs.IndexOfName(name)).Active;
+        EXPECT_EQ(list->item(row)->checkState() == Qt::Checked, active) << name.toStdString();
+        EXPECT_EQ(active, name == "Fourteen") << name.toStdString();
+    }
+}
+
 TEST_F(StatUpkeepWindows, TheConflictsWindowProposesAndMovesAPrivateField)
 {
     AddStat({5, "Mine", "P_DIPL_2", "PQTH", "SELECT * FROM STATFLDS WHERE P_DXCC = 'DL'"});
@@ -138,6 +157,33 @@ TEST_F(StatUpkeepWindows, RenamingAVariableStatisticsTableAsksBeforeDroppingTheO
     ASSERT_TRUE(editor.Save());
     EXPECT_EQ(Def(1, "STATTABLE"), "MILLS2");
     EXPECT_TRUE(MainConnection().TableOrViewExists("MILLS2"));
+    EXPECT_FALSE(MainConnection().TableOrViewExists("MILLKEYS"));
+}
+
+TEST_F(StatUpkeepWindows, AKeyTableRenameWhoseDefinitionCannotBeWrittenKeepsTheOldTable)
+{
+    TStatEingabe editor;
+    ASSERT_TRUE(editor.New());
+    Type(control<QLineEdit>(&editor, "NameEdit"), "Mills");
+    control<QCheckBox>(&editor, "VarStatCheck")->click();
+    Type(control<QLineEdit>(&editor, "StatTableEdit"), "MILLKEYS");
+    ASSERT_TRUE(editor.Save());
+    Exec("INSERT INTO MILLKEYS (S_Key, S_QSONR) VALUES ('K1', 1)");
+    Exec("CREATE TRIGGER NoWrite BEFORE UPDATE ON PRIV_STAT BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+
+    answers = {TMsgBox::Yes, TMsgBox::Ok};
+    Type(control<QLineEdit>(&editor, "StatTableEdit"), "MILLS2");
+    EXPECT_FALSE(editor.Save());
+    EXPECT_EQ(Def(1, "STATTABLE"), "MILLKEYS");
+    ASSERT_TRUE(MainConnection().TableOrViewExists("MILLKEYS"));
+    EXPECT_EQ(Scalar("SELECT S_Key FROM MILLKEYS").toString(), "K1");
+    EXPECT_FALSE(MainConnection().TableOrViewExists("MILLS2"));
+
+    // Once the row can be written, the same rename goes through.
+    Exec("DROP TRIGGER NoWrite");
+    answers = {TMsgBox::Yes};
+    ASSERT_TRUE(editor.Save());
+    EXPECT_EQ(Def(1, "STATTABLE"), "MILLS2");
     EXPECT_FALSE(MainConnection().TableOrViewExists("MILLKEYS"));
 }
 
