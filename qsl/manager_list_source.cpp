@@ -82,12 +82,24 @@ std::unique_ptr<TDBaseFile> TDBaseFile::Open(const QString &fileName)
     std::unique_ptr<TDBaseFile> file(new TDBaseFile);
     file->m_handle = dbf;
     file->m_codec = CodecOf(dbf);
+    // The header's count is the file's word only: a damaged or hostile header may claim billions of
+    // rows (or a negative number) that the bytes do not hold.
+    const qint64 claimed = quint32(DBFGetRecordCount(dbf)); // the header holds it unsigned
+    const qint64 size = QFileInfo(fileName).size();
+    const qint64 held = dbf->nRecordLength > 0 && size > dbf->nHeaderLength
+                            ? (size - dbf->nHeaderLength) / dbf->nRecordLength
+                            : 0;
+    file->m_records = int(std::clamp<qint64>(claimed, 0, held));
+    if (file->m_records != claimed) {
+        qCWarning(lcQsl) << fileName << "claims" << claimed << "records but holds" << file->m_records;
+        dbf->nRecords = file->m_records; // shapelib checks each read against its own copy
+    }
     return file;
 }
 
 int TDBaseFile::RecordCount() const
 {
-    return DBFGetRecordCount(handle(m_handle));
+    return m_records;
 }
 
 int TDBaseFile::Field(const QString &name) const

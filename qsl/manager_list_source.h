@@ -57,4 +57,5 @@ private:
     TDBaseFile() = default;
     void *m_handle = nullptr;
     void *m_codec = nullptr;
+    int m_records = 0; // what the header claims, bounded by what the file can hold
 };

@@ -49,6 +49,36 @@ TEST_F(ManagerSourcesTest, ManagerListFindsTheBaseCallAndItsSuffixesInOrder)
     EXPECT_EQ(list[0]->Manager, QString::fromUtf8("DL9\xC3\xA4MGR"));
 }
 
+// The record count in a dBase header is only the file's word: it cannot make the list read rows the
+// file does not hold, nor allocate for them.
+TEST_F(ManagerSourcesTest, ManagerListHeaderCountsBeyondTheFileAreBounded)
+{
+    const QString path = WriteManagerList(home.path(), kRows);
+    SettingsIni().WriteString("QSL_Manager", "MGRLS", path);
+    // 2^31 is read by the dBase library without its top bit, as no rows at all.
+    const std::vector<std::pair<quint32, size_t>> cases = {
+        {6, 1}, {1000000, 1}, {quint32(1) << 31, 0}, {0xFFFFFFFF, 1}};
+    for (const auto &[claimed, found] : cases) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek(4));
+        const char bytes[4] = {char(claimed & 0xFF), char((claimed >> 8) & 0xFF), char((claimed >> 16) & 0xFF),
+                               char(claimed >> 24)};
+        file.write(bytes, 4);
+        file.close();
+        TQSLMGRLS source;
+        ASSERT_TRUE(source.Open()) << claimed;
+        TQSLMGRList list;
+        source.LookUp("VP8XYZ", list);
+        ASSERT_EQ(list.size(), found) << claimed;
+        if (found)
+            EXPECT_EQ(list[0]->Manager, "G0MGR");
+        list.clear();
+        source.LookUp("ZZ9ZZ", list);
+        EXPECT_TRUE(list.empty()) << claimed;
+    }
+}
+
 TEST_F(ManagerSourcesTest, ManagerListAddressFromItsDirectoryElseTheCallbook)
 {
     SettingsIni().WriteString(
