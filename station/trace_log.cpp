@@ -45,6 +45,9 @@ void TTraceLog::TraceLine(const QString &text)
         line.prepend(QDateTime::currentDateTime().toString(QStringLiteral("hh.mm.ss.zzz")) +
                      QStringLiteral(": "));
     m_lines << line;
+    // A trace left running for hours would otherwise keep every line; the text file keeps them all.
+    if (m_lines.size() > kMaxTraceLines)
+        m_lines.remove(0, m_lines.size() - kMaxTraceLines);
     if (m_file.isOpen()) {
         m_file.write(line.toUtf8() + '\n');
         m_file.flush();

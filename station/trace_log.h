@@ -11,6 +11,9 @@
 class TTraceLog : public QObject {
     Q_OBJECT
 public:
+    // The lines kept for the window (the newest); older ones are only in the text file.
+    static constexpr qsizetype kMaxTraceLines = 10000;
+
     TTraceLog();
     ~TTraceLog() override;
 

@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <utility>
 #include <cmath>
 
 namespace {
@@ -20,6 +21,14 @@ std::atomic<int> &running()
 {
     static std::atomic<int> count{0};
     return count;
+}
+
+// The fetch threads not yet ended, so that the program's end can stop them instead of leaving one
+// reading while the process tears down.
+QList<QPointer<QThread>> &fetchThreads()
+{
+    static QList<QPointer<QThread>> threads;
+    return threads;
 }
 
 // Runs on the main thread with the flux the fetch read (0: none).
@@ -71,8 +80,26 @@ bool UpdateSSNFromInternet(TtnkProp &engine)
             Qt::QueuedConnection);
     });
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    static bool stopAtQuit = false;
+    if (!stopAtQuit)
+        if (auto *app = QCoreApplication::instance()) {
+            QObject::connect(app, &QCoreApplication::aboutToQuit, app, StopSSNFetches);
+            stopAtQuit = true;
+        }
+    fetchThreads().removeAll(nullptr);
+    fetchThreads().append(thread);
     thread->start();
     return true;
+}
+
+void StopSSNFetches()
+{
+    // Quitting the thread ends the event loop its HTTP read waits in; the read then reports nothing.
+    for (const QPointer<QThread> &thread : std::exchange(fetchThreads(), {}))
+        if (thread) {
+            thread->quit();
+            thread->wait();
+        }
 }
 
 int SSNFetchesRunning()

@@ -12,3 +12,5 @@ class TtnkProp;
 bool UpdateSSNFromInternet(TtnkProp &engine);
 // Fetch threads still running (tests wait for none).
 int SSNFetchesRunning();
+// Ends every fetch thread and waits for it; the program's end calls it, a fetch then takes no number.
+void StopSSNFetches();

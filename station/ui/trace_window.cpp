@@ -45,6 +45,7 @@ TTraceForm::TTraceForm(QWidget *parent) : TTNKBaseForm(parent)
     resize(520, 300);
 
     TTraceLog &log = TraceLog();
+    m_memo->setMaximumBlockCount(int(TTraceLog::kMaxTraceLines));
     for (const QString &line : log.Lines())
         m_memo->appendPlainText(line);
     connect(&log, &TTraceLog::LineAdded, m_memo, &QPlainTextEdit::appendPlainText);

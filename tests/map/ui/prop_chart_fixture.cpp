@@ -27,6 +27,8 @@ TBulletinServer::TBulletinServer()
                 if (!socket->readAll().contains("\r\n\r\n"))
                     return;
                 ++requests;
+                if (silent)
+                    return;
                 socket->write("HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
                               QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
                 socket->disconnectFromHost();

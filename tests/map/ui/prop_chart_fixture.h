@@ -24,6 +24,7 @@ public:
     QString host() const;
     QByteArray body;
     std::atomic<int> requests{0};
+    bool silent = false; // counts a request but never answers it
 
 private:
     QTcpServer m_server;

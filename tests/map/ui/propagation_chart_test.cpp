@@ -25,6 +25,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTableWidget>
+#include <QElapsedTimer>
 #include <QThread>
 #include <QTimer>
 #include <QValueAxis>
@@ -247,6 +248,24 @@ TEST_F(PropChartTest, FluxFieldsConvertBothWays)
     ssn->setText(QStringLiteral("0"));
     emit ssn->editingFinished();
     EXPECT_EQ(control<QLineEdit>(&dialog, "FluxEdit")->text(), "66");
+}
+
+TEST_F(PropChartTest, TheProgramsEndStopsAFetchThatGetsNoAnswer)
+{
+    TtnkProp &e = GetPropEngine();
+    e.SunSpotNumber = 40;
+    SetOnline(true);
+    web.silent = true;
+    ASSERT_TRUE(UpdateSSNFromInternet(e));
+    ASSERT_TRUE(WaitUntil([&] { return web.requests == 1; }));
+    QElapsedTimer stopping;
+    stopping.start();
+    StopSSNFetches();
+    // the read would otherwise wait for its minute-long transfer limit
+    EXPECT_LT(stopping.elapsed(), 5000);
+    ASSERT_TRUE(WaitUntil([&] { return SSNFetchesRunning() == 0; }));
+    EXPECT_FALSE(e.FetchRunning);
+    EXPECT_EQ(e.SunSpotNumber, 40);
 }
 
 TEST_F(PropChartTest, SunspotNumberFollowsTheBulletinOnceAnHour)

@@ -80,3 +80,19 @@ TEST_F(TraceWindowTest, ProgramEndClosesTheWindowAndSaves)
     EXPECT_FALSE(TraceLog().IsOpen());
     EXPECT_TRUE(home.readFile("TNKTrace_saved.txt").contains("TXYaesu Trace Start"));
 }
+
+TEST_F(TraceWindowTest, ALongTraceKeepsTheNewestLinesShownAndEveryLineInTheFile)
+{
+    const qsizetype total = TTraceLog::kMaxTraceLines + 500;
+    for (qsizetype i = 0; i < total; ++i)
+        TraceLine(QStringLiteral("line %1").arg(i));
+    const TTraceLog &log = TraceLog();
+    ASSERT_EQ(log.Lines().size(), TTraceLog::kMaxTraceLines);
+    EXPECT_TRUE(log.Lines().last().endsWith(QStringLiteral("line %1").arg(total - 1)));
+    EXPECT_TRUE(log.Lines().first().endsWith(QStringLiteral("line %1").arg(total - TTraceLog::kMaxTraceLines)));
+    const QStringList lines = shown();
+    ASSERT_EQ(lines.size(), TTraceLog::kMaxTraceLines);
+    EXPECT_EQ(lines.last(), QStringLiteral("line %1").arg(total - 1));
+    const QByteArray running = home.readFile("TNKTrace.txt");
+    EXPECT_TRUE(running.contains(": line 0\n") && running.contains(": line 10499\n"));
+}
