@@ -124,8 +124,8 @@ QString TimeText(const QTime &time)
 // to the second it stands for.
 QString TimeOfDayText(const QTime &time)
 {
-    const int seconds = std::min((time.msecsSinceStartOfDay() + 500) / 1000, 86399);
-    char text[8];
+    const int seconds = std::clamp((time.msecsSinceStartOfDay() + 500) / 1000, 0, 86399);
+    char text[16];
     if (seconds % 60 == 0)
         std::snprintf(text, sizeof text, "%02d%02d", seconds / 3600, seconds / 60 % 60);
     else
@@ -254,8 +254,9 @@ void TADIFExport::WriteHeader(const TExportRow &row)
     if (m_component.LOTWMode) {
         m_text += QStringLiteral("LOTWSTATION=") + m_component.LOTWStation + QStringLiteral("\r\n\r\n");
     }
-    m_text += QStringLiteral("ADIF Export from ") + kAdifProgramName + QStringLiteral(" for Linux  Version ") +
-              ProgramValues().ProgramVersion + QStringLiteral("\r\n");
+    m_text += QStringLiteral("ADIF Export from ") + kAdifProgramName +
+              QStringLiteral(" for Linux  Version ") + ProgramValues().ProgramVersion +
+              QStringLiteral("\r\n");
     const QLocale locale;
     const QDateTime now = QDateTime::currentDateTime();
     m_text += QStringLiteral("Date : ") + locale.toString(now.date(), QLocale::ShortFormat) + u' ' +
@@ -416,7 +417,8 @@ void TADIFExport::AddMultiLine(const QString &tag, const QString &value)
     const QString clean = WithoutCtrlZ(value);
     if (m_lineLength > 0)
         m_text += QStringLiteral("\r\n");
-    m_text += QStringLiteral("<%1:%2:M>\r\n").arg(tag).arg(Utf8Length(clean)) + clean + QStringLiteral("\r\n");
+    m_text +=
+        QStringLiteral("<%1:%2:M>\r\n").arg(tag).arg(Utf8Length(clean)) + clean + QStringLiteral("\r\n");
     m_lineLength = 0;
 }
 

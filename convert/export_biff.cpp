@@ -359,7 +359,8 @@ QByteArray TBIFFExport::CompoundFile(const QString &streamName, QByteArray strea
     for (;;) {
         const qint64 total = streamSectors + 1 + fatSectors + difatSectors;
         const qint64 fat = (total + kIdsPerSector - 1) / kIdsPerSector;
-        const qint64 difat = fat > kHeaderDifat ? (fat - kHeaderDifat + kIdsPerSector - 2) / (kIdsPerSector - 1) : 0;
+        const qint64 difat =
+            fat > kHeaderDifat ? (fat - kHeaderDifat + kIdsPerSector - 2) / (kIdsPerSector - 1) : 0;
         if (fat == fatSectors && difat == difatSectors)
             break;
         fatSectors = fat;
@@ -401,7 +402,8 @@ QByteArray TBIFFExport::CompoundFile(const QString &streamName, QByteArray strea
         char *e = directory.data() + index * 128;
         for (int i = 0; i < name.size() && i < 31; ++i)
             qToLittleEndian<quint16>(name.at(i).unicode(), e + 2 * i);
-        qToLittleEndian<quint16>(type == 0 ? 0 : quint16((std::min<int>(int(name.size()), 31) + 1) * 2), e + 64);
+        qToLittleEndian<quint16>(type == 0 ? 0 : quint16((std::min<int>(int(name.size()), 31) + 1) * 2),
+                                 e + 64);
         e[66] = char(type);
         e[67] = type == 0 ? 0 : 1; // black
         qToLittleEndian<quint32>(kFreeSect, e + 68);
@@ -430,7 +432,8 @@ QByteArray TBIFFExport::CompoundFile(const QString &streamName, QByteArray strea
         QByteArray sector(kSector, '\0');
         for (int i = 0; i < kIdsPerSector - 1; ++i) {
             const qint64 n = kHeaderDifat + d * (kIdsPerSector - 1) + i;
-            qToLittleEndian<quint32>(n < fatSectors ? firstFat + quint32(n) : kFreeSect, sector.data() + 4 * i);
+            qToLittleEndian<quint32>(n < fatSectors ? firstFat + quint32(n) : kFreeSect,
+                                     sector.data() + 4 * i);
         }
         qToLittleEndian<quint32>(d + 1 < difatSectors ? firstDifat + quint32(d + 1) : kEndOfChain,
                                  sector.data() + kSector - 4);

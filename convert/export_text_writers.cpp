@@ -305,10 +305,11 @@ void TDIFExport::EndExport()
         TMessageBoxRequest box;
         box.icon = TMsgBox::Warning;
         box.title = TranslateText(QStringLiteral("Export"));
-        box.text = FormatPattern(TranslateText(QStringLiteral("%d Zellen enthielten Zeichen, die eine DIF-Datei "
-                                                              "nicht fassen kann; sie wurden als \"?\" "
-                                                              "geschrieben.")),
-                                 {QString::number(m_changedCells)});
+        box.text =
+            FormatPattern(TranslateText(QStringLiteral("%d Zellen enthielten Zeichen, die eine DIF-Datei "
+                                                       "nicht fassen kann; sie wurden als \"?\" "
+                                                       "geschrieben.")),
+                          {QString::number(m_changedCells)});
         ShowMessageBox(m_component.OwnerWindow, box);
     }
 }

@@ -805,9 +805,8 @@ bool TTNKConvUtil::StoreQSOInner()
     double partnerLat = 0;
     // The locator stays as given; its centre is the partner's place for the distance.
     const QString locator = qth.Text(TQTHRow::Locator).trimmed();
-    // An 8- or 10-character locator: its first six place it closely enough.
     if (!locator.isEmpty())
-        LocatorToPosition(locator.size() >= 8 ? locator.left(6) : locator, partnerLon, partnerLat);
+        LocatorToPosition(locator, partnerLon, partnerLat);
     if (partnerLon == 0 && partnerLat == 0) {
         partnerLon = qth.Number(TQTHRow::Longitude);
         partnerLat = qth.Number(TQTHRow::Latitude);

@@ -176,8 +176,12 @@ int16_t NormaliseLocator(const QString &text, QString &locator)
 
 void LocatorToPosition(const QString &locator, double &longitude, double &latitude)
 {
+    // An 8- or 10-character locator is placed by its first six, closely enough for a distance.
+    const QString text = locator.trimmed();
+    const bool extended = (text.size() == 8 || text.size() == 10) && text.at(6).isDigit() &&
+                          text.at(7).isDigit() && IsValidMaidenhead(text.left(6));
     QString completed;
-    const int kind = NormaliseLocator(locator, completed);
+    const int kind = NormaliseLocator(extended ? text.left(6) : locator, completed);
     longitude = 0;
     latitude = 0;
     if (kind == 6)

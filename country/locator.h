@@ -22,7 +22,8 @@ bool IsValidQRA(const QString &text);
 void CompleteLocator(const QString &text, QString &locator);
 // Completes the text; 5 or 7 for a valid QRA locator, 6 for a valid Maidenhead locator, else 0.
 int16_t NormaliseLocator(const QString &text, QString &locator);
-// Centre of the locator, longitude in -180 to 180; both 0 when the text is no valid locator.
+// Centre of the locator, longitude in -180 to 180; both 0 when the text is no valid locator. An 8- or
+// 10-character Maidenhead locator gives the centre of its first six.
 void LocatorToPosition(const QString &locator, double &longitude, double &latitude);
 // Whole kilometres and the initial heading (degrees) from the "from" position to the "to" position.
 void DistanceAndBearing(int &distance, double &heading, double longitudeTo, double latitudeTo,

@@ -365,7 +365,9 @@ bool TUpdateDBVersion::WidenLocatorColumns()
             if (column.name.compare(QLatin1String("P_QTHLOCATOR"), Qt::CaseInsensitive) != 0 ||
                 column.maxLength <= 0 || column.maxLength >= kWidth)
                 continue;
-            jet.execute(QStringLiteral("ALTER TABLE %1 ALTER COLUMN P_QTHLOCATOR VARCHAR(%2)").arg(table).arg(kWidth));
+            jet.execute(QStringLiteral("ALTER TABLE %1 ALTER COLUMN P_QTHLOCATOR VARCHAR(%2)")
+                            .arg(table)
+                            .arg(kWidth));
             widened = true;
         }
     }

@@ -6,9 +6,9 @@
 #include "convert/adif_writer.h"
 #include "convert/export_dataset.h"
 #include "core/db/data_module.h"
+#include "country/country_db.h"
 #include "platform/dataset/dataset.h"
 #include "platform/jet/jet_types.h"
-#include "country/country_db.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -24,7 +24,8 @@ using Record = std::vector<std::pair<QString, QString>>;
 std::vector<Record> ParseAdif(const QByteArray &bytes, QString *header = nullptr)
 {
     const auto decode = [](const QByteArray &b) {
-        EXPECT_TRUE(QString::fromUtf8(b).toUtf8() == b) << "no UTF-8 or cut inside a character: " << b.toStdString();
+        EXPECT_TRUE(QString::fromUtf8(b).toUtf8() == b)
+            << "no UTF-8 or cut inside a character: " << b.toStdString();
         return QString::fromUtf8(b);
     };
     std::vector<Record> records;
@@ -265,7 +266,8 @@ TEST_F(AdifWriter, OneEncodingForTheWholeFileWithLengthsInItsBytes)
     EXPECT_FALSE(bytes.startsWith("\xEF\xBB\xBF"));
     // A value whose bytes are more than its characters ends right at the next tag.
     EXPECT_TRUE(bytes.contains("<NAME:7:C>J\xC3\xBCrgen<EOR>")) << bytes.toStdString();
-    EXPECT_TRUE(bytes.contains("<NAME:11:C>\xE2\x80\x9E" "5 \xE2\x82\xAC\xE2\x80\x9C<EOR>"));
+    EXPECT_TRUE(bytes.contains("<NAME:11:C>\xE2\x80\x9E"
+                               "5 \xE2\x82\xAC\xE2\x80\x9C<EOR>"));
     EXPECT_TRUE(bytes.contains("<NAME:12:C>\xD0\xA1"));
     const std::vector<Record> records = ParseAdif(bytes);
     ASSERT_EQ(records.size(), 3u);
@@ -317,33 +319,96 @@ TEST_F(AdifWriter, SmallFilesGoOutAsOtherProgramsReadThemAndComeBackWhole)
         // Tags of the written record with their values; nullptr: not written.
         std::vector<std::pair<const char *, const char *>> written;
     } const cases[] = {
-        {"a submode goes out with its mode", "DL1A", "1200", "20m", "FT4", AdifField("FREQ", "14.080"),
+        {"a submode goes out with its mode",
+         "DL1A",
+         "1200",
+         "20m",
+         "FT4",
+         AdifField("FREQ", "14.080"),
          {{"MODE", "MFSK"}, {"SUBMODE", "FT4"}, {"FREQ", "14.080"}}},
         {"PSK31 is PSK", "DL1A", "1200", "20m", "PSK31", {}, {{"MODE", "PSK"}, {"SUBMODE", "PSK31"}}},
-        {"the log's PACKET is PKT", "DL1A", "1200", "2m", "PACKET", {}, {{"MODE", "PKT"}, {"SUBMODE", nullptr}}},
-        {"the log's PACTOR is PAC", "DL1A", "1200", "20m", "PACTOR", {}, {{"MODE", "PAC"}, {"SUBMODE", nullptr}}},
-        {"a frequency below 10 MHz without a blank", "DL1A", "1200", "40m", "CW", AdifField("FREQ", "7.025"),
+        {"the log's PACKET is PKT",
+         "DL1A",
+         "1200",
+         "2m",
+         "PACKET",
+         {},
+         {{"MODE", "PKT"}, {"SUBMODE", nullptr}}},
+        {"the log's PACTOR is PAC",
+         "DL1A",
+         "1200",
+         "20m",
+         "PACTOR",
+         {},
+         {{"MODE", "PAC"}, {"SUBMODE", nullptr}}},
+        {"a frequency below 10 MHz without a blank",
+         "DL1A",
+         "1200",
+         "40m",
+         "CW",
+         AdifField("FREQ", "7.025"),
          {{"FREQ", "7.025"}, {"MODE", "CW"}}},
-        {"seconds are kept", "DL1A", "123456", "20m", "CW", AdifField("TIME_OFF", "124501"),
+        {"seconds are kept",
+         "DL1A",
+         "123456",
+         "20m",
+         "CW",
+         AdifField("TIME_OFF", "124501"),
          {{"TIME_ON", "123456"}, {"TIME_OFF", "124501"}}},
         {"a time without seconds stays short", "DL1A", "0905", "20m", "CW", {}, {{"TIME_ON", "0905"}}},
-        {"no serial numbers logged, none written", "DL1A", "1200", "20m", "CW", {},
+        {"no serial numbers logged, none written",
+         "DL1A",
+         "1200",
+         "20m",
+         "CW",
+         {},
          {{"STX", nullptr}, {"SRX", nullptr}}},
-        {"serial numbers logged", "DL1A", "1200", "20m", "CW", AdifField("STX", "7") + AdifField("SRX", "1234"),
+        {"serial numbers logged",
+         "DL1A",
+         "1200",
+         "20m",
+         "CW",
+         AdifField("STX", "7") + AdifField("SRX", "1234"),
          {{"STX", "7"}, {"SRX", "1234"}}},
         {"the name once", "DL1A", "1200", "20m", "CW", AdifField("NAME", "Hans"), {{"NAME", "Hans"}}},
-        {"a US state and county", "K1ABC", "1200", "20m", "CW",
+        {"a US state and county",
+         "K1ABC",
+         "1200",
+         "20m",
+         "CW",
          AdifField("STATE", "TX") + AdifField("CNTY", "TX,Dallas"),
-         {{"DXCC", "291"}, {"STATE", "TX"}, {"CNTY", "TX,Dallas"}, {"REGION", nullptr}, {"P_SUB_REGION", nullptr}}},
-        {"a German region under its own names", "DL1A", "1200", "20m", "CW",
+         {{"DXCC", "291"},
+          {"STATE", "TX"},
+          {"CNTY", "TX,Dallas"},
+          {"REGION", nullptr},
+          {"P_SUB_REGION", nullptr}}},
+        {"a German region under its own names",
+         "DL1A",
+         "1200",
+         "20m",
+         "CW",
          AdifField("STATE", "NRW") + AdifField("CNTY", "Köln"),
          {{"STATE", nullptr}, {"CNTY", nullptr}, {"REGION", "NRW"}, {"P_SUB_REGION", "Köln"}}},
-        {"accents in UTF-8", "DL1A", "1200", "20m", "CW",
+        {"accents in UTF-8",
+         "DL1A",
+         "1200",
+         "20m",
+         "CW",
          QByteArray("<NAME:11>Jos\xC3\xA9 G\xC3\xB3mez<QTH:9>C\xC3\xB4te d'Or"),
          {{"NAME", "José Gómez"}, {"QTH", "Côte d'Or"}}},
-        {"an 8-character locator", "DL1A", "1200", "20m", "CW", AdifField("GRIDSQUARE", "JO31AB12"),
+        {"an 8-character locator",
+         "DL1A",
+         "1200",
+         "20m",
+         "CW",
+         AdifField("GRIDSQUARE", "JO31AB12"),
          {{"GRIDSQUARE", "JO31AB12"}}},
-        {"a 10-character locator", "DL1A", "1200", "20m", "CW", AdifField("GRIDSQUARE", "JO31AB12CD"),
+        {"a 10-character locator",
+         "DL1A",
+         "1200",
+         "20m",
+         "CW",
+         AdifField("GRIDSQUARE", "JO31AB12CD"),
          {{"GRIDSQUARE", "JO31AB12CD"}}},
     };
     const auto emptyLog = [this] {
@@ -414,10 +479,11 @@ QByteArray SeedRecord(int i)
                          QString(QChar(u'A' + (i / 10) % 26)) + QString(QChar(u'A' + (i / 260) % 26));
     const QDate date = QDate(2020, 1, 1).addDays(random.bounded(1500));
     // Every other QSO logged to the second.
-    const QString time = QStringLiteral("%1%2%3")
-                             .arg(random.bounded(24), 2, 10, QChar(u'0'))
-                             .arg(random.bounded(60), 2, 10, QChar(u'0'))
-                             .arg(i % 2 ? QStringLiteral("%1").arg(random.bounded(60), 2, 10, QChar(u'0')) : QString());
+    const QString time =
+        QStringLiteral("%1%2%3")
+            .arg(random.bounded(24), 2, 10, QChar(u'0'))
+            .arg(random.bounded(60), 2, 10, QChar(u'0'))
+            .arg(i % 2 ? QStringLiteral("%1").arg(random.bounded(60), 2, 10, QChar(u'0')) : QString());
     const QString day = date.toString("yyyyMMdd");
     const QString later = date.addDays(3).toString("yyyyMMdd");
     QByteArray extra;

@@ -605,8 +605,8 @@ QByteArray CompoundStream(const QByteArray &file, const QString &name)
     const QByteArray directory = chain(dword(48));
     for (qsizetype e = 0; e + 128 <= directory.size(); e += 128) {
         const int nameBytes = qFromLittleEndian<quint16>(directory.constData() + e + 64);
-        const QString entry = QString::fromUtf16(reinterpret_cast<const char16_t *>(directory.constData() + e),
-                                                 std::max(0, nameBytes / 2 - 1));
+        const QString entry = QString::fromUtf16(
+            reinterpret_cast<const char16_t *>(directory.constData() + e), std::max(0, nameBytes / 2 - 1));
         if (directory[e + 66] == 2 && entry == name)
             return chain(qFromLittleEndian<quint32>(directory.constData() + e + 116))
                 .left(qFromLittleEndian<quint32>(directory.constData() + e + 120));
@@ -624,7 +624,8 @@ QString Biff8String(const QByteArray &bytes, qsizetype p, bool shortCount, qsize
     const bool wide = quint8(bytes[p++]) & 1;
     QString text;
     for (int i = 0; i < count; ++i)
-        text += wide ? QChar(qFromLittleEndian<quint16>(bytes.constData() + p + 2 * i)) : QChar(quint8(bytes[p + i]));
+        text += wide ? QChar(qFromLittleEndian<quint16>(bytes.constData() + p + 2 * i))
+                     : QChar(quint8(bytes[p + i]));
     if (end)
         *end = p + count * (wide ? 2 : 1);
     return text;
@@ -690,7 +691,8 @@ Sheet ReadSheet(const QByteArray &file)
     EXPECT_EQ(sheet.sheetEnds, 2);
     for (auto &[place, cell] : sheet.cells) {
         const int xf = cellXF[place];
-        cell.format = xf < int(xfFormats.size()) ? formats[xfFormats[size_t(xf)]] : QStringLiteral("no format");
+        cell.format =
+            xf < int(xfFormats.size()) ? formats[xfFormats[size_t(xf)]] : QStringLiteral("no format");
     }
     return sheet;
 }
@@ -741,7 +743,8 @@ TEST_F(ExportWriters, WorksheetGivesTheFixtureBackWithEveryCharacter)
         EXPECT_EQ(FromSerial(sheet.cells.at({2, 2}).number), QDate(1999, 12, 31));
         // a date format of the locale: day, month and year, no time
         const QString format = sheet.cells.at({1, 2}).format;
-        EXPECT_TRUE(format.contains(u'd', Qt::CaseInsensitive) && format.contains(QLatin1String("yy"), Qt::CaseInsensitive) &&
+        EXPECT_TRUE(format.contains(u'd', Qt::CaseInsensitive) &&
+                    format.contains(QLatin1String("yy"), Qt::CaseInsensitive) &&
                     format.contains(u'm', Qt::CaseInsensitive) && !format.contains(u'h', Qt::CaseInsensitive))
             << format.toStdString();
         EXPECT_EQ(sheet.cells.at({1, 1}).format, QStringLiteral("General"));
@@ -942,7 +945,8 @@ TEST_F(ExportWriters, LibreOfficeShowsEveryCharacterOfTheWorksheetAndItsDates)
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     source.titles = {QStringLiteral("Name"), QStringLiteral("Date")};
     source.kinds = {ExportColumnKind::Text, ExportColumnKind::Date};
-    const QStringList names = {QString::fromUtf8("Łódź"), QString::fromUtf8("日本"), QString::fromUtf8("Øresund")};
+    const QStringList names = {QString::fromUtf8("Łódź"), QString::fromUtf8("日本"),
+                               QString::fromUtf8("Øresund")};
     for (const QString &name : names)
         source.rows.push_back({name, QDate(2024, 3, 1)});
     const QString in = dir.filePath(QStringLiteral("in")), out = dir.filePath(QStringLiteral("out"));
@@ -951,9 +955,10 @@ TEST_F(ExportWriters, LibreOfficeShowsEveryCharacterOfTheWorksheetAndItsDates)
     source.ExportFile = in + QStringLiteral("/names.xls");
     ASSERT_TRUE(source.Execute()) << messages.join(u'|').toStdString();
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
-    ASSERT_TRUE(Soffice(soffice, dir.filePath(QStringLiteral("profile")),
-                        {QStringLiteral("--convert-to"), QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76")},
-                        out, {in + QStringLiteral("/names.xls")}));
+    ASSERT_TRUE(
+        Soffice(soffice, dir.filePath(QStringLiteral("profile")),
+                {QStringLiteral("--convert-to"), QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76")},
+                out, {in + QStringLiteral("/names.xls")}));
     const std::vector<QStringList> records = ConvertedCsv(out + QStringLiteral("/names.csv"));
     ASSERT_EQ(records.size(), 4u);
     EXPECT_EQ(records[0], source.titles);
@@ -969,7 +974,8 @@ TEST_F(ExportWriters, DifSaysOnceHowManyCellsLostCharacters)
 {
     source.titles = {QStringLiteral("Name"), QStringLiteral("N")};
     source.kinds = {ExportColumnKind::Text, ExportColumnKind::Number};
-    source.rows = {{QString::fromUtf8("Łódź"), 1}, {QString::fromUtf8("Øresund"), 2}, {QString::fromUtf8("日本"), 3}};
+    source.rows = {
+        {QString::fromUtf8("Łódź"), 1}, {QString::fromUtf8("Øresund"), 2}, {QString::fromUtf8("日本"), 3}};
     const DifTable table = ParseDif(Export(TExportType::xDIF));
     ASSERT_EQ(table.rows.size(), 4u);
     EXPECT_EQ(table.rows[1][0], QString::fromUtf8("?ód?"));

@@ -27,6 +27,17 @@ TEST(Locator, PositionAndMaidenheadRoundTrip)
     LocatorToPosition("XX99", lon, lat);
     EXPECT_EQ(lon, 0);
     EXPECT_EQ(lat, 0);
+    // Longer locators are placed by their first six; a longer text of another kind is none.
+    for (const char *longer : {"FN31PR12", "fn31pr12ab"}) {
+        LocatorToPosition(longer, lon, lat);
+        EXPECT_NEAR(lon, lon2, 1e-9) << longer;
+        EXPECT_NEAR(lat, lat2, 1e-9) << longer;
+    }
+    for (const char *wrong : {"FN31PRAB", "FN31PR1", "ZZ31PR12"}) {
+        LocatorToPosition(wrong, lon, lat);
+        EXPECT_EQ(lon, 0) << wrong;
+        EXPECT_EQ(lat, 0) << wrong;
+    }
 }
 
 TEST(Locator, Validation)
