@@ -24,16 +24,16 @@ ConvFieldCode AdifSpecialCode(int number);
 // How the writer forms a column's tag and value.
 enum class TAdifValueForm : char {
     Plain = 0,
-    CountyByDXCC = '1', // CNTY for the US entities, else the column's own name
+    CountyByDXCC = '1', // CNTY for the US entities (by DXCC number), else the column's own name
     Text = '2',
-    StateByDXCC = '3', // STATE for the US entities, VE_PROV for Canada, else as it stands
-    Time = '4',        // hhmm
-    EndTime = '5',     // hhmm
+    StateByDXCC = '3', // STATE for the US entities and Canada (by DXCC number), else as it stands
+    Time = '4',        // hhmm, or hhmmss where the time has seconds
+    EndTime = '5',     // as Time
     Date = '6',        // yyyymmdd, a zero date not written
     YesNo = '7',       // Y when the value starts with 1
     Frequency = '8',   // kHz written as MHz
     Complete = '9',    // N when the value starts with 1
-    LotwName = 'A',    // the LoTW name in LoTW mode
+    LotwName = 'A',    // the LoTW name in LoTW mode; else a mode as the ADIF enumeration names it
     Call = 'B',        // "*" written as "/"
 };
 
