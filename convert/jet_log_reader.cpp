@@ -12,7 +12,7 @@ namespace {
 
 // Where a log column's value comes from in one table of the file.
 struct ColumnSource {
-    QString name;       // the log column
+    QString name; // the log column
     int sourceIndex = -1;
     bool rowNumber = false;
     QVariant fixed;
@@ -119,7 +119,7 @@ void CopyTable(const QString &jetFile, const QStringList &fileTables, const QStr
         tnk::jet::Params params;
         for (size_t k = 0; k < columns.size(); ++k) {
             const ColumnSource &c = columns[k];
-            QVariant value = c.hasFixed ? c.fixed
+            QVariant value = c.hasFixed    ? c.fixed
                              : c.rowNumber ? QVariant(rowNumber)
                                            : StoredValue(source->Value(c.sourceIndex), c.textColumn);
             // A wider column of the file is cut as the merge cuts its fields anyway.
@@ -150,11 +150,10 @@ bool IsJetDatabaseFile(const QString &fileName)
 
 const QStringList &JetLogTables()
 {
-    static const QStringList tables = {QStringLiteral("VERSION"), QStringLiteral("BANDS"),
-                                       QStringLiteral("MODES"),   QStringLiteral("MYQTH"),
-                                       QStringLiteral("WCONDS"),  QStringLiteral("EVENTS"),
-                                       QStringLiteral("CALLBOOK"), QStringLiteral("PQTH"),
-                                       QStringLiteral("LOGBOOK")};
+    static const QStringList tables = {
+        QStringLiteral("VERSION"),  QStringLiteral("BANDS"),  QStringLiteral("MODES"),
+        QStringLiteral("MYQTH"),    QStringLiteral("WCONDS"), QStringLiteral("EVENTS"),
+        QStringLiteral("CALLBOOK"), QStringLiteral("PQTH"),   QStringLiteral("LOGBOOK")};
     return tables;
 }
 

@@ -179,21 +179,22 @@ TEST_F(MergeDB, ALogKeptInAJetFileMergesOnce)
 
     TJetLogMapping fruitLog;
     fruitLog["VERSION"] = {{}, {}, {{"ID", "VERSION"}, {"INFO", "0600"}}, true};
-    fruitLog["BANDS"] = {{}, {}, {{"BANDID", 7}, {"BAND", "20m"}, {"LOW_FREQ", 14000}, {"HIGH_FREQ", 14350}},
-                         true};
+    fruitLog["BANDS"] = {
+        {}, {}, {{"BANDID", 7}, {"BAND", "20m"}, {"LOW_FREQ", 14000}, {"HIGH_FREQ", 14350}}, true};
     fruitLog["MODES"] = {{}, {}, {{"MODEID", 8}, {"MODE", "SSB"}}, true};
     fruitLog["MYQTH"] = {{}, {}, {{"MY_QTHID", 9}, {"MY_STATION", "Orchard"}, {"MY_CALL", "DL0FR"}}, true};
-    fruitLog["LOGBOOK"] = {"Fruit",
-                           {{"L_QSONR", "#"}, {"L_CALLID", "#"}, {"L_QTHID", "#"}, {"L_CALL", "Fruit"},
-                            {"L_RSTS", "Sugar"}},
-                           {{"L_CONDID", 0},
-                            {"L_DATE", tnk::jet::toJetDate(QDate(2001, 5, 6))},
-                            {"L_TIME", 0.5},
-                            {"L_BANDID", 7},
-                            {"L_MODEID", 8},
-                            {"L_MYQTHID", 9}},
-                           false};
-    fruitLog["CALLBOOK"] = {"Fruit", {{"C_CALLID", "#"}, {"C_CALL", "Fruit"}, {"C_OP_NAME", "Vit A"}}, {}, false};
+    fruitLog["LOGBOOK"] = {
+        "Fruit",
+        {{"L_QSONR", "#"}, {"L_CALLID", "#"}, {"L_QTHID", "#"}, {"L_CALL", "Fruit"}, {"L_RSTS", "Sugar"}},
+        {{"L_CONDID", 0},
+         {"L_DATE", tnk::jet::toJetDate(QDate(2001, 5, 6))},
+         {"L_TIME", 0.5},
+         {"L_BANDID", 7},
+         {"L_MODEID", 8},
+         {"L_MYQTHID", 9}},
+        false};
+    fruitLog["CALLBOOK"] = {
+        "Fruit", {{"C_CALLID", "#"}, {"C_CALL", "Fruit"}, {"C_OP_NAME", "Vit A"}}, {}, false};
     fruitLog["PQTH"] = {"Fruit", {{"P_QTHID", "#"}, {"P_CALLID", "#"}, {"P_QTH", "Vit C"}}, {}, false};
 
     const auto counts = [this] {

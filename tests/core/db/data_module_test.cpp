@@ -213,10 +213,10 @@ TEST_F(DataModule, LeftoversOfKilledWorkGoWhenTheLogIsOpened)
 // folder, whichever file they were for; finished files and names that only look alike stay.
 TEST_F(DataModule, LeftoversInTheProgramFolderGoAtTheStart)
 {
-    const QStringList leftovers = {"TARNWIK5.INI.q1W2e3.part", "Exporttest.txt.Ab12Cd.part",
-                                   "DEZOZIV.$mb", "DEZOZIV.$mb-journal", "TKTEMP.$MB"};
-    const QStringList kept = {"TARNWIK5.INI", "DEZOZIV.MDB", "notes.part", "LOG.DAT.Ab12C.part",
-                              "mb.txt", "DBSave/DL1ABC.ZIP.q1W2e3.part"};
+    const QStringList leftovers = {"TARNWIK5.INI.q1W2e3.part", "Exporttest.txt.Ab12Cd.part", "DEZOZIV.$mb",
+                                   "DEZOZIV.$mb-journal", "TKTEMP.$MB"};
+    const QStringList kept = {"TARNWIK5.INI",       "DEZOZIV.MDB", "notes.part",
+                              "LOG.DAT.Ab12C.part", "mb.txt",      "DBSave/DL1ABC.ZIP.q1W2e3.part"};
     ASSERT_TRUE(QDir().mkpath(home->file(QStringLiteral("DBSave"))));
     for (const QString &name : leftovers + kept)
         home->writeFile(name, "x");
