@@ -279,6 +279,24 @@ TEST_F(ExportWriters, FailingTargetKeepsTheOldFileAndSaysSo)
     }
 }
 
+// What a killed export of a file left beside it goes with the next export of that file; another
+// file's stays.
+TEST_F(ExportWriters, TheNextExportOfAFileTakesAwayWhatAKilledOneLeft)
+{
+    FillFixture(source);
+    const QStringList left = {"out.txt.Ab12Cd.part", "out.txt.q1W2e3.part"};
+    for (const QString &name : left + QStringList{"other.txt.Ab12Cd.part"}) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("left by a killed export");
+    }
+    source.ExportType = TExportType::xText;
+    source.ExportFile = dir.filePath("out.txt");
+    ASSERT_TRUE(source.Execute()) << messages.join(u'|').toStdString();
+    EXPECT_EQ(QDir(dir.path()).entryList({"*.part"}, QDir::Files), QStringList{"other.txt.Ab12Cd.part"});
+    EXPECT_TRUE(QFile::exists(dir.filePath("out.txt")));
+}
+
 // ---- delimited text ------------------------------------------------------------------------------
 
 TEST_F(ExportWriters, CsvQuotesTextAndCutsLongCellsBeforeQuoting)
