@@ -2,6 +2,8 @@
 
 #include "cluster/agw_link.h"
 #include "cluster/cluster_notices.h"
+#include "cluster/packet_controller.h"
+#include "cluster/spot_list.h"
 #include "cluster/spot_sound.h"
 #include "cluster/stat_spot_check.h"
 #include "cluster/tcp_controller.h"
@@ -15,6 +17,7 @@
 #include "cluster/ui/telnet_control_window.h"
 #include "cluster/web_spots.h"
 #include "core/base/dialog_hooks.h"
+#include "core/base/process_exit.h"
 #include "core/seams/cluster_seam.h"
 #include "core/widgets/form_messages.h"
 #include "core/widgets/messages.h"
@@ -36,6 +39,16 @@ std::unique_ptr<QObject> &relay()
 
 void RegisterClusterServices()
 {
+    // The connections first, as they feed the spot list; the list's checks go before the statistics'
+    // checker rows they hold.
+    AtProcessEnd([] {
+        FreeTCPConnectionControler();
+        FreeCurrentPacketController();
+        FreePKList();
+        FreeInternetDXSpot();
+        ResetSound();
+        relay().reset();
+    });
     TClusterSeam &seam = ClusterSeam();
     seam.LoadDXSoundSettings = [] { LoadDXSoundSettings(); };
     seam.StartAGWPacketProgram = [] { StartAGWPacketProgram(); };

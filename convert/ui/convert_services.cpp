@@ -1,5 +1,6 @@
 #include "convert/ui/convert_services.h"
 
+#include "convert/conv_util.h"
 #include "convert/lotw_readers.h"
 #include "convert/ui/export_grid_adapters.h"
 #include "convert/ui/field_assignment_dialog.h"
@@ -7,10 +8,12 @@
 #include "convert/ui/merge_db_window.h"
 #include "convert/ui/table_read_progress.h"
 #include "convert/ui/text_table_v3_wizards.h"
+#include "core/base/process_exit.h"
 #include "core/seams/convert_seam.h"
 
 void RegisterConvertServices()
 {
+    AtProcessEnd([] { FreeConvUtil(); });
     ConvertSeam().RunImportWizard = [](TConvertSeam::ImportKind kind) {
         switch (kind) {
         case TConvertSeam::ImportKind::Adif:

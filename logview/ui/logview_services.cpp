@@ -1,5 +1,6 @@
 #include "logview/ui/logview_services.h"
 
+#include "core/base/process_exit.h"
 #include "core/base/program_environment.h"
 #include "core/base/program_values.h"
 #include "core/base/settings_file.h"
@@ -35,6 +36,11 @@
 
 void RegisterLogviewServices()
 {
+    AtProcessEnd([] {
+        ResetGroupViewPending();
+        tnk::logview::ResetTNKDataModel();
+        FreeStyledefDM();
+    });
     TLogviewSeam &seam = LogviewSeam();
     seam.SetupQueryModel = [](const QString &defaultFolder, const QString &dateFormats) {
         tnk::logview::TNKDataModel().DefaultFolder = defaultFolder;

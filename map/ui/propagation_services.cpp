@@ -1,5 +1,6 @@
 #include "map/ui/propagation_services.h"
 
+#include "core/base/process_exit.h"
 #include "core/seams/map_seam.h"
 #include "core/widgets/form_messages.h"
 #include "core/widgets/messages.h"
@@ -8,6 +9,8 @@
 
 void RegisterPropagationServices()
 {
+    // its settings are written while the settings file is still there
+    AtProcessEnd([] { FreePropEngine(); });
     SetPropChangedNotice([] { BroadcastPostMessage(MsgPropChanged, MsgPropChanged, 0); });
     TMapSeam &seam = MapSeam();
     seam.OpenPropagationChart = [](const QString &name) { OpenPropagationChart(name); };

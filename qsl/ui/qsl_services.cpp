@@ -55,6 +55,7 @@ void RegisterQslServices()
 
     // The actions and rules are saved before the database connections go.
     AtProcessEnd([] {
+        FreeLOTWHelper();
         FreeQSLAction();
         ResetQSLInfo();
     });

@@ -8,6 +8,7 @@
 #include "platform/dataset/dataset.h"
 #include "platform/messages/window_messages.h"
 #include "qso/callbook.h"
+#include "qso/cw_program_link.h"
 #include "qso/qsl_manager_sources.h"
 #include "qso/qso_groups.h"
 #include "qso/ui/callbook_options_dialog.h"
@@ -37,6 +38,8 @@ void RegisterQsoServices()
     });
     // the callbooks (with their readers and libraries) go before core's objects
     AtProcessEnd([] {
+        SetCWProgramLink(nullptr);
+        ResetQSOGroups();
         ResetQSLManagerState();
         ResetCallBookState();
     });

@@ -1,5 +1,6 @@
 #include "station/ui/station_services.h"
 
+#include "core/base/process_exit.h"
 #include "core/base/program_values.h"
 #include "core/seams/station_seam.h"
 #include "core/shell/main_window.h"
@@ -10,6 +11,8 @@
 #include "qso/ui/qso_edit.h"
 #include "station/psk_clients.h"
 #include "station/rotor_control.h"
+#include "station/station_time.h"
+#include "station/trace_log.h"
 #include "station/trans_control.h"
 #include "station/ui/cw_psk_dialogs.h"
 #include "station/ui/relay_window.h"
@@ -23,6 +26,14 @@
 
 void RegisterStationServices()
 {
+    // The drivers go before the clock and timers they run on.
+    AtProcessEnd([] {
+        FreePSKClient();
+        FreeRotorControl();
+        FreeTransControl();
+        ResetTraceLog();
+        SetStationTime(nullptr);
+    });
     TStationSeam &seam = StationSeam();
     // The controller is made on first use (the base one at worst), so that the start-up's
     // automatic start finds the driver the settings name.

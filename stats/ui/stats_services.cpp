@@ -8,6 +8,7 @@
 #include "stats/entry_stat_check.h"
 #include "stats/in_memory_statistics.h"
 #include "stats/logging.h"
+#include "stats/print_presets.h"
 #include "stats/report_record.h"
 #include "stats/stat_check.h"
 #include "stats/stat_definitions.h"
@@ -136,7 +137,10 @@ void RegisterStatsServices()
         FreeStatisticDataModule();
         FreeStatisticController();
         FreeSTCheck();
+        // given back by every checker by now
+        ResetSTCheckRows();
         FreeVarStatLists();
         FreeSTCheckStatList();
+        FreePrintStyleDM();
     });
 }

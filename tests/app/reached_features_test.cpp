@@ -3,6 +3,7 @@
 
 #include "app/program_services.h"
 #include "cluster/spot_list.h"
+#include "cluster/stat_spot_check.h"
 #include "core/base/process_exit.h"
 #include "core/base/program_environment.h"
 #include "core/base/settings_file.h"
@@ -287,6 +288,40 @@ TEST_F(ThroughTheProgram, ASpotOfAnEntityNeverWorkedIsLocatedAndShownNew)
     ASSERT_NE(germany, nullptr);
     EXPECT_EQ(germany->DXCC, "DL");
     EXPECT_EQ(germany->GetStatStatus(1), 3); // worked on 20m
+}
+
+// The spot list's check, noting at its end which checker row is the lowest free one: its own row when
+// the shared rows (and every checker holding a lower one) still exist.
+struct RowWitness {
+    std::shared_ptr<int> lowestFree;
+    ~RowWitness()
+    {
+        *lowestFree = STCheckRows().Take();
+        STCheckRows().Give(*lowestFree);
+    }
+};
+// A base class ends after the classes that follow it: the witness looks after the check gave its row back.
+struct WitnessedSpotCheck : RowWitness, TStatSpotCheck {
+    explicit WitnessedSpotCheck(std::shared_ptr<int> seen) : RowWitness{std::move(seen)} {}
+};
+
+TEST_F(ThroughTheProgram, TheEndReleasesTheSpotListWhileTheCheckerRowsItUsesExist)
+{
+    auto lowestFreeAtEnd = std::make_shared<int>(-1);
+    SetSpotCheckFactory([lowestFreeAtEnd] { return std::make_unique<WitnessedSpotCheck>(lowestFreeAtEnd); });
+    // a checker of the statistics holds a row below the spot list's
+    TSTCheck entryCheck;
+    ASSERT_TRUE(entryCheck.Ready());
+    const int listRow = STCheckRows().Take();
+    STCheckRows().Give(listRow);
+    // the spot list made as the DX spot window makes it, then the process-wide checker
+    TPKList *spots = GetPKList();
+    ASSERT_NE(spots, nullptr);
+    ASSERT_TRUE(spots->Check()->Ready()); // it took a row
+    GetSTCheck();
+
+    RunProcessEndReleases();
+    EXPECT_EQ(*lowestFreeAtEnd, listRow);
 }
 
 // ---- log views ----------------------------------------------------------------------------------------

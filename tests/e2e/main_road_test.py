@@ -140,6 +140,24 @@ class Road:
         self.p.wait(lambda s: not s.window(cls="TMyCondForm") and self.no_box(s), "the dialog to close", 20)
         click_tab(self.p, "QTH", form="TQSOEdit")
 
+    def own_station_page(self):
+        """The own-station page lists the saved station, its conditions and its event, with them chosen."""
+        click_tab(self.p, "Eig. QTH", form="TQSOEdit")
+
+        def filled(s):
+            self.no_box(s)
+            qso = s.window(form="TQSOEdit")
+            boxes = [s.widget(name, qso) for name in ("MyQTHBox", "MyCondBox", "MyEventBox")]
+            return all(b and b["items"] and b["text"] for b in boxes) and boxes
+
+        boxes = self.p.wait(filled, "the own station on the page", 20)
+        state = self.p.read()
+        call = state.widget("MY_CALL", state.window(form="TQSOEdit"))
+        if not call or call["text"] != "DL1TNK":
+            raise Failure(f"the own QTH shown is not the saved one: {[b['text'] for b in boxes]}, {call}")
+        self.shot("own_station_page.png", form="TQSOEdit")
+        click_tab(self.p, "QTH", form="TQSOEdit")
+
     def type_qso(self, call, band, mode, check_country=None):
         p, d = self.p, self.display
         click_widget(p, "LCallEdit", form="TQSOEdit")
@@ -341,6 +359,22 @@ class Road:
 
     def close(self):
         if self.p:
+    def exit_after_spot_window(self):
+        """An empty folder: started, the DX spot window opened with Ctrl+D, Datei > Beenden ends with 0."""
+        home, self.home = self.home, tempfile.mkdtemp(prefix="tnk-e2e-exit-")
+        try:
+            self.start()
+            self.display.key("ctrl+d")
+            self.p.wait(lambda s: s.window(form="TDXDEForm") and self.no_box(s), "the DX spot window", 30)
+            open_menu(self.p, ["File1Action", "FileExitItem"])
+            code = self.p.wait_end(60)
+            if code != 0:
+                raise Failure(f"the program ended with exit code {code} after the DX spot window")
+            self.p.kill()
+        finally:
+            shutil.rmtree(self.home, ignore_errors=True)
+            self.home = home
+
             self.p.kill()
         self.display.close()
         shutil.rmtree(self.home, ignore_errors=True)
@@ -348,6 +382,7 @@ class Road:
 
 def main():
     parser = argparse.ArgumentParser()
+        self.own_station_page()
     parser.add_argument("--program", required=True)
     parser.add_argument("--out", required=True)
     args = parser.parse_args()
@@ -372,3 +407,4 @@ def main():
 
 if __name__ == "__main__":
     main()
+        self.exit_after_spot_window()
