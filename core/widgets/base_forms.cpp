@@ -7,9 +7,11 @@
 #include "core/widgets/messages.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -61,6 +63,31 @@ QStringList translatedList(QObject *o, const char *what, const QStringList &curr
     return texts;
 }
 
+// The column headings of a list or table: their native texts are kept while the headings shown are
+// the ones translated last; a model that brings other headings starts anew from them.
+void translateHeaders(QAbstractItemView *view)
+{
+    QAbstractItemModel *model = view->model();
+    QStringList current;
+    for (int c = 0; c < model->columnCount(); ++c)
+        current << model->headerData(c, Qt::Horizontal).toString();
+    const QVariant native = view->property("tnkNative_headers"), shown = view->property("tnkShown_headers");
+    QStringList texts = current;
+    if (native.isValid() && shown.toStringList() == current)
+        texts = native.toStringList();
+    else
+        view->setProperty("tnkNative_headers", current);
+    for (int c = 0; c < texts.size(); ++c) {
+        texts[c] = tr(texts[c]);
+        if (texts[c] != current[c])
+            model->setHeaderData(c, Qt::Horizontal, texts[c]);
+    }
+    QStringList now;
+    for (int c = 0; c < model->columnCount(); ++c)
+        now << model->headerData(c, Qt::Horizontal).toString();
+    view->setProperty("tnkShown_headers", now);
+}
+
 void translateAction(QAction *a)
 {
     if (a->isSeparator())
@@ -104,8 +131,12 @@ void translateWidget(QWidget *w)
         texts = translatedList(lw, "items", texts);
         for (int i = 0; i < lw->count(); ++i)
             lw->item(i)->setText(texts[i]);
-    } else if (auto *m = qobject_cast<QMenu *>(w))
+    } else if (auto *m = qobject_cast<QMenu *>(w)) {
         m->setTitle(translated(m, "title", m->title()));
+    } else if (auto *view = qobject_cast<QAbstractItemView *>(w);
+               view && view->model() && !qobject_cast<QHeaderView *>(w)) {
+        translateHeaders(view);
+    }
     for (QAction *a : w->actions())
         translateAction(a);
 }

@@ -1,0 +1,255 @@
+// Every window the menu opens, read in English: what it shows is English, except names and data that
+// both languages write alike. A change of language also reaches the windows that are already open.
+
+#include "app/program_services.h"
+#include "cluster/spot_check.h"
+#include "cluster/spot_list.h"
+#include "core/base/process_exit.h"
+#include "core/base/program_environment.h"
+#include "core/base/settings_file.h"
+#include "core/base/translate.h"
+#include "core/db/data_module.h"
+#include "core/db/db_upgrade.h"
+#include "core/db/stat_schema.h"
+#include "core/fixtures/log_db_fixture.h"
+#include "core/seams/not_available.h"
+#include "core/shell/main_window.h"
+#include "core/widgets/help_viewer.h"
+#include "country/country_fixture.h"
+#include "qso/qso_entry_services.h"
+#include "stats/in_memory_statistics.h"
+#include "stats/stat_check.h"
+#include "support/shown_texts.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDialog>
+#include <QDir>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QSet>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+// Names and data that read the same in German and English.
+const QSet<QString> kSameInBothLanguages{
+    QStringLiteral("TARNWICK"), QStringLiteral("QSL"), QStringLiteral("QSO"), QStringLiteral("QTH"),
+    QStringLiteral("DXCC"),     QStringLiteral("LoTW"), QStringLiteral("ADIF"), QStringLiteral("RST"),
+};
+
+// Windows whose tables take their column headings from field names and take no translated headings
+// yet (not done): their headings are left out, their other texts are read.
+const QSet<QString> kGridHeadingsNotTranslatedYet{QStringLiteral("TQSOEdit"), QStringLiteral("TQSLEINGANG_New"),
+                                                  QStringLiteral("bandForm"), QStringLiteral("bandplanForm")};
+
+// Title, labels, buttons, group titles, tabs, column headings and actions of a window.
+QStringList windowTexts(QWidget *window)
+{
+    QStringList texts = tnk::test::ShownTexts(window);
+    if (kGridHeadingsNotTranslatedYet.contains(window->objectName()))
+        return texts;
+    for (QAbstractItemView *view : window->findChildren<QAbstractItemView *>()) {
+        QAbstractItemModel *model = view->model();
+        auto *table = qobject_cast<QTableView *>(view);
+        auto *tree = qobject_cast<QTreeView *>(view);
+        if (!model || (!table && !tree))
+            continue;
+        const QHeaderView *header = table ? table->horizontalHeader() : tree->header();
+        if (header->isHidden())
+            continue;
+        for (int c = 0; c < model->columnCount(); ++c)
+            if (!header->isSectionHidden(c))
+                texts << model->headerData(c, Qt::Horizontal).toString();
+    }
+    texts.removeAll(QString());
+    return texts;
+}
+
+class EnglishWindows : public tnk::test::DataModuleTest {
+protected:
+    void SetUp() override
+    {
+        DataModuleTest::SetUp();
+        QDir().mkpath(ProgramDir() + "Reports");
+        QDir().mkpath(ProgramDir() + "Queries");
+        SettingsIni().WriteString("Callbook-CD", "CDType", "None");
+        RegisterProgramServices();
+        ASSERT_TRUE(tnk::test::OpenCountryFixture(home->file("VORAVI.VOZ")));
+        tnk::test::CreateLogFile(logFile);
+        CreateNewStatDatabase(statFile);
+        DBForm().MyStatDB->SetDatabase(statFile);
+        DBForm().MyStatDB->Open();
+        LogDBUpgradeHook() = RunLogDBUpgrade;
+        DBForm().MTNKDB->SetDatabase(logFile);
+        DBForm().Connect();
+        ExternalLinkOpener() = [](const QUrl &) { return true; };
+    }
+    void TearDown() override
+    {
+        main.reset();
+        QList<QPointer<QWidget>> left;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            left << w;
+        for (const QPointer<QWidget> &w : left)
+            delete w.data();
+        ExternalLinkOpener() = nullptr;
+        RunProcessEndReleases();
+        FreePKList();
+        SetSpotCheckFactory({});
+        ResetSeams();
+        ResetQsoEntryServices();
+        DataModuleTest::TearDown();
+    }
+    void OpenMainWindow(int language)
+    {
+        SettingsIni().WriteInteger("COMMON", "Language", language);
+        main = std::make_unique<TMainForm>();
+        main->Initialized = true;
+        main->show();
+        ASSERT_NE(Dictionary(), nullptr);
+        ASSERT_EQ(Dictionary()->Language(), language);
+    }
+    // The texts of the window that are still German: a native text shown although the dictionary has
+    // its English, or a German text the dictionary does not know.
+    QStringList german(QWidget *window) const
+    {
+        QStringList found;
+        const TTKDictionary &dictionary = *Dictionary();
+        for (const QString &text : windowTexts(window)) {
+            if (kSameInBothLanguages.contains(QString(text).remove(u'&').trimmed()))
+                continue;
+            if (dictionary.HasTranslation(text) && dictionary.Translate(text) != text)
+                found << QStringLiteral("\"%1\" (English: \"%2\")").arg(text, dictionary.Translate(text));
+            else if (tnk::test::LooksGerman(text) && !dictionary.HasTranslation(text))
+                found << QStringLiteral("\"%1\" (no English)").arg(text);
+        }
+        found.removeDuplicates();
+        return found;
+    }
+    // The items of the main menu that open something, in menu order.
+    QList<QAction *> menuItems() const
+    {
+        static const QSet<QString> skipped{QStringLiteral("FileExitItem"), QStringLiteral("Language")};
+        QList<QAction *> items;
+        for (QMenu *menu : main->menuBar()->findChildren<QMenu *>())
+            for (QAction *a : menu->actions())
+                if (!a->menu() && !a->isSeparator() && !a->objectName().isEmpty() &&
+                    !skipped.contains(a->objectName()) && !a->property("tnkWindowListEntry").toBool() &&
+                    !items.contains(a))
+                    items << a;
+        return items;
+    }
+    QList<QWidget *> openWindows() const
+    {
+        QList<QWidget *> windows;
+        for (QMdiSubWindow *sub : main->findChildren<QMdiSubWindow *>())
+            if (sub->widget())
+                windows << sub->widget();
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w != main.get() && w->isVisible() && !qobject_cast<QMenu *>(w))
+                windows << w;
+        return windows;
+    }
+    void closeWindows()
+    {
+        main->MdiArea()->closeAllSubWindows();
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w != main.get() && w->isVisible() && !qobject_cast<QMenu *>(w))
+                w->close();
+        QApplication::processEvents();
+    }
+
+    std::unique_ptr<TMainForm> main;
+};
+
+} // namespace
+
+TEST_F(EnglishWindows, EveryWindowOfTheMenuShowsEnglish)
+{
+    OpenMainWindow(0);
+    std::map<QString, QStringList> found; // by window
+    auto look = [&](QWidget *window, const QString &item) {
+        const QStringList texts = german(window);
+        if (!texts.isEmpty())
+            found[item + QStringLiteral(" → ") + window->objectName()] += texts;
+    };
+    QString item;
+    int dialogs = 0;
+    // A dialog is read as the operator sees it, shown, and then closed without a choice.
+    onModal = [&](QDialog &dialog) {
+        ++dialogs;
+        dialog.show();
+        QApplication::processEvents();
+        look(&dialog, item);
+        dialog.hide();
+        return int(QDialog::Rejected);
+    };
+    const QList<QAction *> items = menuItems();
+    ASSERT_GE(items.size(), 100);
+    int windows = 0;
+    for (QAction *a : items) {
+        if (!a->isEnabled())
+            continue;
+        item = a->objectName();
+        a->trigger();
+        QApplication::processEvents();
+        for (QWidget *w : openWindows()) {
+            ++windows;
+            look(w, item);
+        }
+        closeWindows();
+    }
+    EXPECT_GE(windows + dialogs, 40);
+    QStringList report;
+    for (const auto &[where, texts] : found)
+        report << where + QStringLiteral(": ") + texts.join(QStringLiteral(", "));
+    EXPECT_TRUE(report.isEmpty()) << report.join(QStringLiteral("\n")).toStdString();
+}
+
+TEST_F(EnglishWindows, ChoosingEnglishRetitlesTheOpenWindows)
+{
+    OpenMainWindow(-1);
+    for (const char *name : {"QSOaddieren1", "GridWindowMnu", "SatisticMnu", "TermineSchedules1"})
+        main->findChild<QAction *>(QString::fromLatin1(name))->trigger();
+    QApplication::processEvents();
+    const QList<QWidget *> windows = openWindows();
+    ASSERT_GE(windows.size(), 3) << boxTexts().join(QStringLiteral(" | ")).toStdString();
+    QStringList germanTitles;
+    for (QWidget *w : windows)
+        germanTitles << w->windowTitle();
+
+    Dictionary()->SetLanguage(0);
+    QApplication::processEvents();
+    for (int i = 0; i < windows.size(); ++i) {
+        SCOPED_TRACE(windows[i]->objectName().toStdString());
+        EXPECT_TRUE(german(windows[i]).isEmpty()) << german(windows[i]).join(", ").toStdString();
+        if (Dictionary()->HasTranslation(germanTitles[i])) {
+            EXPECT_NE(windows[i]->windowTitle(), germanTitles[i]);
+        }
+    }
+    for (QMdiSubWindow *sub : main->findChildren<QMdiSubWindow *>())
+        EXPECT_EQ(sub->windowTitle(), sub->widget()->windowTitle());
+
+    // And back: the windows read German again.
+    Dictionary()->SetLanguage(-1);
+    QApplication::processEvents();
+    for (int i = 0; i < windows.size(); ++i)
+        EXPECT_EQ(windows[i]->windowTitle(), germanTitles[i]);
+}
