@@ -240,6 +240,7 @@ void THelpWindow::ShowBeside(QWidget *modal)
     // A window outside the running modal window gets no input: while one runs, the help belongs to it.
     if (modal != parentWidget())
         setOwner(modal);
+    TranslateWindow(this); // the language may have changed while it was closed
     show();
     raise();
     activateWindow();
