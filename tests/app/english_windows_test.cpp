@@ -36,6 +36,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTabWidget>
 #include <QTableView>
@@ -56,8 +57,14 @@ const QSet<QString> kSameInBothLanguages{
 
 // Windows whose tables take their column headings from field names and take no translated headings
 // yet (not done): their headings are left out, their other texts are read.
-const QSet<QString> kGridHeadingsNotTranslatedYet{QStringLiteral("TQSOEdit"), QStringLiteral("TQSLEINGANG_New"),
-                                                  QStringLiteral("bandForm"), QStringLiteral("bandplanForm")};
+const QSet<QString> kGridHeadingsNotTranslatedYet{QStringLiteral("TQSOEdit"), QStringLiteral("TQSLEINGANG_New")};
+
+// A field of the database shown by its name ("MODE", "LOW_FREQ"): a name, in both languages.
+bool isFieldName(const QString &text)
+{
+    static const QRegularExpression field(QStringLiteral("^[A-Za-z][A-Za-z0-9]*(_[A-Za-z0-9]+)+$|^[A-Z][A-Z0-9]+$"));
+    return field.match(text).hasMatch();
+}
 
 // Title, labels, buttons, group titles, tabs, column headings and actions of a window.
 QStringList windowTexts(QWidget *window)
@@ -133,7 +140,7 @@ protected:
         QStringList found;
         const TTKDictionary &dictionary = *Dictionary();
         for (const QString &text : windowTexts(window)) {
-            if (kSameInBothLanguages.contains(QString(text).remove(u'&').trimmed()))
+            if (kSameInBothLanguages.contains(QString(text).remove(u'&').trimmed()) || isFieldName(text))
                 continue;
             if (dictionary.HasTranslation(text) && dictionary.Translate(text) != text)
                 found << QStringLiteral("\"%1\" (English: \"%2\")").arg(text, dictionary.Translate(text));
