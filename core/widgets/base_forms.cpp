@@ -19,8 +19,11 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QStandardItemModel>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTableWidget>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -133,9 +136,11 @@ void translateWidget(QWidget *w)
             lw->item(i)->setText(texts[i]);
     } else if (auto *m = qobject_cast<QMenu *>(w)) {
         m->setTitle(translated(m, "title", m->title()));
-    } else if (auto *view = qobject_cast<QAbstractItemView *>(w);
-               view && view->model() && !qobject_cast<QHeaderView *>(w)) {
-        translateHeaders(view);
+    } else if (qobject_cast<QTableWidget *>(w) || qobject_cast<QTreeWidget *>(w) ||
+               (qobject_cast<QAbstractItemView *>(w) && !qobject_cast<QHeaderView *>(w) &&
+                qobject_cast<QStandardItemModel *>(static_cast<QAbstractItemView *>(w)->model()))) {
+        // Only headings the window wrote itself; a model that makes its own headings (the grids) keeps them.
+        translateHeaders(static_cast<QAbstractItemView *>(w));
     }
     for (QAction *a : w->actions())
         translateAction(a);
