@@ -216,9 +216,31 @@ void TtnkProp::computeAll(const std::array<int, kSlots + 1> &marks, int lastSlot
 {
     clearWork();
     m_lastSlot = lastSlot;
+    int last = 0;
     for (int q = 2; q <= kSlots; ++q)
-        if (marks[size_t(q)] == q)
+        if (marks[size_t(q)] == q) {
             computePath(q, marks);
+            last = q;
+        }
+    // Up to 4,000 km one F2 hop carries the path whatever the antenna launches; a slot's minimum angle
+    // split it into shorter hops and the path's MUF fell by a third at the angle's one-hop range.
+    // The slots keep the mode their angle allows for their field strengths.
+    if (last == 0 || m_distance < 1e-3 || m_distance > 4000)
+        return;
+    const double highest = m_work.HighestFrequency;
+    double luf[25];
+    std::copy(std::begin(m_work.LUF), std::end(m_work.LUF), luf);
+    for (int p = 1; p <= 3; ++p)
+        for (int h = 0; h <= 24; ++h)
+            m_work.MUF[p][h] = m_work.FOT[p][h] = 0;
+    m_lowestOrder = true;
+    computeGeometry(last);
+    m_lowestOrder = false;
+    computeIonosphere();
+    std::copy(std::begin(luf), std::end(luf), m_work.LUF);
+    m_work.HighestFrequency = highest;
+    for (int h = 1; h <= 24; ++h)
+        m_work.HighestFrequency = std::max(m_work.HighestFrequency, m_work.MUF[1][h]);
 }
 
 void TtnkProp::computePath(int q, const std::array<int, kSlots + 1> &marks)
@@ -271,7 +293,8 @@ void TtnkProp::computeGeometry(int q)
     m_angle = LongPath ? 2 * kPi - m_shortAngle : m_shortAngle;
     // at the own position there is no path, round the Earth neither
     m_distance = kEarth * m_shortAngle < 1e-3 ? 0 : std::min(40000.0, kEarth * m_angle);
-    m_alpha = Slots[size_t(q)].Angle >= 90 ? 89 : Slots[size_t(q)].Angle;
+    // the lowest-order modes: rays that leave above the horizon
+    m_alpha = m_lowestOrder ? 0 : Slots[size_t(q)].Angle >= 90 ? 89 : Slots[size_t(q)].Angle;
     if (m_distance < 1e-3)
         return;
     m_nE = hopsFor(110, m_distance, m_alpha);
@@ -504,7 +527,11 @@ void TtnkProp::computeIonosphere()
             continue;
         auto emuf = [&](int p) {
             const double cphi = std::cos(m_cpLat[p] * kRad);
-            const double chi = kPi / 2 - std::max(0.0, cosZenith(m_cpLat[p], m_cpLon[p], h));
+            const double cz = cosZenith(m_cpLat[p], m_cpLon[p], h);
+            // no E layer with the sun below the horizon (cos(pi/2) in doubles is not 0)
+            if (cz <= 0)
+                return 0.0;
+            const double chi = kPi / 2 - cz;
             const double fE = std::pow(std::max(0.0, std::cos(chi)), 0.12 * cphi + 0.21 + 0.0002 * R12) *
                               (1.5 * cphi + 2.25 + (0.01 - 0.007 * cphi) * R12);
             return fE * m_PE * 5;

@@ -154,6 +154,7 @@ private:
     int m_signalSlot = 0;
     int m_lastSlot = 12;
     int m_pathRuns = 0;
+    bool m_lowestOrder = false;
 };
 
 // The process-wide engine, created on first use with the main settings file; written back and freed
