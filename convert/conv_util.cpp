@@ -511,9 +511,23 @@ void TTNKConvUtil::FinishRun()
         emit DatabaseNotifier().HintChanged();
         throw;
     }
+    RefreshPlannerStatistics();
     UseRunPageCache(false);
     UseWriteAheadLog(false);
     emit DatabaseNotifier().HintChanged();
+}
+
+void TTNKConvUtil::RefreshPlannerStatistics()
+{
+    // Without fresh statistics the planner reads a grown log through the mode or band index, and
+    // the statistics and awards take twice as long until the program is closed.
+    if (StoredCount <= 0)
+        return;
+    try {
+        MainConnection().Jet().optimize();
+    } catch (const std::exception &error) {
+        qCWarning(lcConvert) << "refreshing the planner's statistics after the import failed:" << error.what();
+    }
 }
 
 void TTNKConvUtil::UseRunPageCache(bool on)

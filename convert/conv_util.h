@@ -386,6 +386,7 @@ private:
     bool CopyQTHFields(TQTHRow &row, const TQTHForms &forms) const;
     void CommitBatch();
     void UseWriteAheadLog(bool on);
+    void RefreshPlannerStatistics();
     void UseRunPageCache(bool on);
     qint64 m_pageCache = -2000;
 

@@ -239,11 +239,22 @@ void TTNKConvForm::HandleMessage(tnk::messages::MessageEvent &message)
 
 void TTNKConvForm::ShowRecord(int counter, const QString &call)
 {
-    LRecNr->setText(QString::number(counter));
-    LCall->setText(call.leftJustified(20, u' '));
+    m_shownCounter = counter;
+    m_shownCall = call;
+    m_shownPending = true;
+    if (!m_sincePainted.isValid() || m_sincePainted.hasExpired(100))
+        PaintRecord();
+    emit RecordShown(counter, call);
+}
+
+void TTNKConvForm::PaintRecord()
+{
+    m_shownPending = false;
+    m_sincePainted.start();
+    LRecNr->setText(QString::number(m_shownCounter));
+    LCall->setText(m_shownCall.leftJustified(20, u' '));
     LRecNr->repaint();
     LCall->repaint();
-    emit RecordShown(counter);
 }
 
 void TTNKConvForm::ConvCancelBtnClick()
@@ -310,6 +321,7 @@ void TTNKConvForm::ConvButtonClick()
     Lstep->repaint();
     bool success = false;
     m_running = true;
+    m_sincePainted.invalidate();
     try {
         TRunLock lock(this);
         TAnalyserQuiet quiet;
@@ -320,6 +332,8 @@ void TTNKConvForm::ConvButtonClick()
         success = false;
     }
     m_running = false;
+    if (m_shownPending)
+        PaintRecord(); // the last record read stays in view
     // The reasons of the rejections and the fields the log had no place for, below the records' lines.
     for (const QString &line : util.SummaryLines())
         Memo1->appendPlainText(line);

@@ -10,6 +10,8 @@
 
 #include <QPointer>
 
+#include <QElapsedTimer>
+
 #include <memory>
 
 class QLabel;
@@ -55,8 +57,8 @@ public:
     QPushButton *ErrorSaveBtn = nullptr;
 
 signals:
-    // A QSO is about to be stored (the service's record counter).
-    void RecordShown(int record);
+    // A QSO is about to be stored (the service's record counter and its call).
+    void RecordShown(int record, const QString &call);
     void RunFinished(bool success);
 
 protected:
@@ -65,11 +67,17 @@ protected:
 
 private:
     void ShowRecord(int counter, const QString &call);
+    void PaintRecord();
     void AskWorkingConditions();
 
     std::unique_ptr<TConvData> m_converter;
     bool m_cancel = false;
     bool m_running = false;
+    // The labels follow the run ten times a second: painting them per record took a third of an import.
+    QElapsedTimer m_sincePainted;
+    int m_shownCounter = 0;
+    QString m_shownCall;
+    bool m_shownPending = false;
     QString m_iniOverrideBefore;
     bool m_iniOverridden = false;
 };

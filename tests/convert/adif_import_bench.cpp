@@ -6,9 +6,14 @@
 // (about 15,000 distinct calls of the super-check-partial list, names and QTHs on most records, grids,
 // comments, QSL managers, a quarter FT8, the country, station and LoTW fields loggers add) against
 // the delivered country database.
+//
+// The "User" pair is the import a user runs: 100,000 QSOs over 30,000 calls and twenty years through the
+// import window, against the bare insert of every row it writes.
 
 #include "convert/adif_reader.h"
 #include "convert/conv_util.h"
+#include "convert/ui/import_window.h"
+#include "core/base/dialog_hooks.h"
 #include "core/base/settings_file.h"
 #include "core/db/data_module.h"
 #include "core/fixtures/log_db_fixture.h"
@@ -29,6 +34,7 @@
 #include <cmath>
 
 #include <functional>
+#include <map>
 #include <random>
 #include <stdexcept>
 
@@ -123,15 +129,17 @@ QStringList MasterCalls()
     return calls;
 }
 
-QByteArray RealisticFile()
+// qsos records over `calls` distinct calls (every call once, then the busy ones again), one QSO every
+// `meanGap` seconds on average from 2018 on (2005 for the twenty-year log).
+QByteArray MakeRealisticFile(int qsos, int callCount, int meanGap, int startYear)
 {
-    static const QByteArray file = [] {
+    {
         std::mt19937 random(4711);
         const auto pick = [&random](int n) {
             return int(std::uniform_int_distribution<int>(0, n - 1)(random));
         };
         QStringList pool = MasterCalls();
-        if (pool.size() < 15000)
+        if (pool.size() < callCount)
             throw std::runtime_error("MASTER.SCP not available");
         std::shuffle(pool.begin(), pool.end(), random);
         static const char *const names[] = {"John",  "Peter", "Hans", "Maria", "Bob",  "Yuri",
@@ -155,7 +163,7 @@ QByteArray RealisticFile()
             QByteArray Call, Name, QTH, Grid;
         };
         std::vector<TStation> stations;
-        for (int i = 0; i < 15000; ++i) {
+        for (int i = 0; i < callCount; ++i) {
             TStation s;
             s.Call = pool[i].toLatin1();
             s.Name = names[pick(16)];
@@ -168,12 +176,11 @@ QByteArray RealisticFile()
         const auto field = [&adif](const char *name, const QByteArray &value) {
             adif += '<' + QByteArray(name) + ':' + QByteArray::number(value.size()) + '>' + value + ' ';
         };
-        QDateTime when(QDate(2018, 1, 1), QTime(0, 0), QTimeZone::utc());
-        for (int i = 0; i < kQSOs; ++i) {
-            // Every station once, then the busy ones again: 15,000 calls over 50,000 QSOs.
-            const TStation &s =
-                stations[size_t(i < 15000 ? i : int(std::pow(pick(15000) / 15000.0, 3) * 15000))];
-            when = when.addSecs(60 + pick(3000));
+        QDateTime when(QDate(startYear, 1, 1), QTime(0, 0), QTimeZone::utc());
+        for (int i = 0; i < qsos; ++i) {
+            const TStation &s = stations[size_t(
+                i < callCount ? i : int(std::pow(pick(callCount) / double(callCount), 3) * callCount))];
+            when = when.addSecs(60 + pick(2 * meanGap - 120));
             const TBand &band = bands[pick(10)];
             const int kind = pick(20); // 0-4 FT8, 5 FT4, 6-12 SSB, 13-17 CW, 18-19 RTTY
             field("CALL", s.Call);
@@ -209,7 +216,7 @@ QByteArray RealisticFile()
                 field("COMMENT", QByteArray("tnx fer QSO, ") + QByteArray::number(pick(100)) + " W dipole");
             if (pick(20) == 0)
                 field("QSL_VIA",
-                      pick(3) == 0 ? QByteArray("BUREAU") : QByteArray(stations[size_t(pick(15000))].Call));
+                      pick(3) == 0 ? QByteArray("BUREAU") : QByteArray(stations[size_t(pick(callCount))].Call));
             field("COUNTRY", "Somewhere");
             field("STATION_CALLSIGN", "DL1XYZ");
             field("MY_GRIDSQUARE", "JO31LK");
@@ -221,7 +228,20 @@ QByteArray RealisticFile()
             adif += "<EOR>\r\n";
         }
         return adif;
-    }();
+    }
+}
+
+QByteArray RealisticFile()
+{
+    static const QByteArray file = MakeRealisticFile(kQSOs, 15000, 1560, 2018);
+    return file;
+}
+
+// The user's log: 100,000 QSOs with 30,000 distinct calls over twenty years.
+constexpr int kUserQSOs = 100000;
+const QByteArray &UserLogFile()
+{
+    static const QByteArray file = MakeRealisticFile(kUserQSOs, 30000, 6300, 2005);
     return file;
 }
 
@@ -382,6 +402,123 @@ void BM_RealisticLogbookRowsInsert50k(benchmark::State &state)
     InsertRows<TRealisticLog>(state, rows);
 }
 BENCHMARK(BM_RealisticLogbookRowsInsert50k)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+// ---------------------------------------------------------------------------------------------------
+// The user's import: the file chosen in the import window, run by its button, the working conditions
+// confirmed, against the bare insert of every row that import writes (LOGBOOK, CALLBOOK, PQTH).
+
+struct TUserImport {
+    std::unique_ptr<TRealisticLog> Log = std::make_unique<TRealisticLog>();
+    QString File = Log->home.file("user.adi");
+    TUserImport()
+    {
+        QFile f(File);
+        if (!f.open(QIODevice::WriteOnly) || f.write(UserLogFile()) != UserLogFile().size())
+            throw std::runtime_error("the ADIF file was not written");
+    }
+    // Through the window; true when the run reported success.
+    bool Run()
+    {
+        TDialogHookScope hooks([](const TMessageBoxRequest &) { return TMsgBox::Ok; },
+                               [](QDialog &) { return int(QDialog::Accepted); });
+        auto reader = std::make_unique<TConvADIF>();
+        reader->InputFile = File;
+        auto *window = new TTNKConvForm;
+        window->SetConverter(std::move(reader));
+        window->show();
+        bool success = false;
+        QObject::connect(window, &TTNKConvForm::RunFinished, [&success](bool ok) { success = ok; });
+        window->ConvButtonClick();
+        window->hide();
+        delete window;
+        return success;
+    }
+};
+
+const char *const kImportTables[] = {"LOGBOOK", "CALLBOOK", "PQTH"};
+
+// Every row the import added, per table, with the statement that inserts it.
+struct TWrittenRows {
+    std::vector<std::pair<QString, std::vector<QVariantList>>> Tables;
+    qint64 Count() const
+    {
+        qint64 n = 0;
+        for (const auto &t : Tables)
+            n += qint64(t.second.size());
+        return n;
+    }
+};
+
+const TWrittenRows &UserImportRows()
+{
+    static const TWrittenRows rows = [] {
+        TWrittenRows result;
+        TUserImport import;
+        tnk::jet::Connection &jet = MainConnection().Jet();
+        std::map<QString, qint64> before;
+        for (const char *table : kImportTables)
+            before[table] = jet.scalar(QStringLiteral("SELECT max(rowid) FROM %1").arg(table)).toLongLong();
+        if (!import.Run())
+            throw std::runtime_error("the import failed");
+        for (const char *table : kImportTables) {
+            QStringList columns;
+            for (const tnk::jet::ColumnInfo &column : jet.columns(table))
+                columns << column.name;
+            const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (?%3)")
+                                       .arg(table, columns.join(", "), QString(", ?").repeated(columns.size() - 1));
+            std::vector<QVariantList> tableRows;
+            tnk::jet::Query q = MainConnection().OpenQuery(
+                QStringLiteral("SELECT %1 FROM %2 WHERE rowid > %3").arg(columns.join(", "), table).arg(before[table]));
+            while (q.next()) {
+                QVariantList row;
+                for (int c = 0; c < columns.size(); ++c)
+                    row << q.value(c);
+                tableRows.push_back(row);
+            }
+            result.Tables.emplace_back(insert, std::move(tableRows));
+        }
+        return result;
+    }();
+    return rows;
+}
+
+void BM_UserImportThroughWindow100k(benchmark::State &state)
+{
+    UserImportRows(); // the file and the reference rows are made before the clock runs
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto import = std::make_unique<TUserImport>();
+        state.ResumeTiming();
+        if (!import->Run())
+            state.SkipWithError("the import failed");
+        state.PauseTiming();
+        state.counters["stored"] = double(MainConnection().Jet().scalar("SELECT count(*) FROM LOGBOOK").toLongLong());
+        import.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_UserImportThroughWindow100k)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_UserImportBareInsert100k(benchmark::State &state)
+{
+    const TWrittenRows &rows = UserImportRows();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto log = std::make_unique<TRealisticLog>();
+        state.ResumeTiming();
+        tnk::jet::Connection &jet = MainConnection().Jet();
+        jet.beginTransaction();
+        for (const auto &[insert, tableRows] : rows.Tables)
+            for (const QVariantList &row : tableRows)
+                jet.execute(insert, tnk::jet::Params::positional(row));
+        jet.commit();
+        state.PauseTiming();
+        state.counters["rows"] = double(rows.Count());
+        log.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_UserImportBareInsert100k)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 } // namespace
 

@@ -15,6 +15,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
@@ -1094,6 +1095,36 @@ TEST_F(ConvertTest, LongLocatorsGiveTheDistanceOfTheirFirstSix)
     const int six = Int("SELECT L_DISTANZ FROM LOGBOOK WHERE L_CALL = 'DL1A'");
     EXPECT_GT(six, 0);
     EXPECT_EQ(Int("SELECT L_DISTANZ FROM LOGBOOK WHERE L_CALL = 'DL2B'"), six);
+}
+
+// Statistics and awards join the log on its call; without planner statistics of the grown tables the
+// engine walks the mode index instead, until the program is closed.
+TEST_F(ConvertTest, AnImportLeavesThePlannerStatisticsOfTheGrownLog)
+{
+    sqlite3 *db = MainConnection().Jet().handle();
+    // The first number of an index's statistics is its table's row count.
+    const auto rowsCounted = [db](const char *table) {
+        sqlite3_stmt *stmt = nullptr;
+        int rows = -1;
+        if (sqlite3_prepare_v2(db,
+                               "SELECT max(CAST(stat AS INTEGER)) FROM sqlite_stat1 WHERE tbl = ? AND idx IS NOT NULL",
+                               -1, &stmt, nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(stmt, 1, table, -1, SQLITE_STATIC);
+            if (sqlite3_step(stmt) == SQLITE_ROW)
+                rows = sqlite3_column_int(stmt, 0);
+        }
+        sqlite3_finalize(stmt);
+        return rows;
+    };
+    ASSERT_EQ(Int("SELECT Count(*) FROM LOGBOOK"), 0);
+    QByteArray adif = "<EOH>";
+    for (int i = 0; i < 40; ++i)
+        adif += AdifRecord(QStringLiteral("DL%1AB").arg(i), "20240301", QStringLiteral("%1").arg(1000 + i));
+    Import(adif);
+    ASSERT_EQ(Util().StoredCount, 40) << Util().ErrorLines.join('\n').toStdString();
+    EXPECT_EQ(rowsCounted("LOGBOOK"), 40);
+    EXPECT_EQ(rowsCounted("CALLBOOK"), Int("SELECT Count(*) FROM CALLBOOK"));
+    EXPECT_GT(rowsCounted("CALLBOOK"), 0);
 }
 
 } // namespace

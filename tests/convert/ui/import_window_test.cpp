@@ -89,8 +89,8 @@ TEST_F(ImportWindow, CancelStopsTheRunAndEveryLaterStart)
     window->SetConverter(std::move(reader));
     window->show();
     int counterAtCancel = 0;
-    QObject::connect(window, &TTNKConvForm::RecordShown, [&](int record) {
-        if (window->LCall->text().trimmed() == "DL150A") {
+    QObject::connect(window, &TTNKConvForm::RecordShown, [&](int record, const QString &call) {
+        if (call == "DL150A") {
             counterAtCancel = record;
             window->findChild<QPushButton *>("ConvCancelBtn")->click();
         }
