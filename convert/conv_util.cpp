@@ -12,6 +12,7 @@
 
 #include <QFileInfo>
 #include <QLocale>
+#include <QScopeGuard>
 
 namespace {
 
@@ -489,11 +490,14 @@ void TTNKConvUtil::FinishRun()
         UnlistedLines = 0;
     }
     ResetStatements();
-    // The status line's count follows the stored QSOs, whatever way the run ends.
-    if (!m_ownTransaction) {
+    // The status line's count and the open views follow the stored QSOs, whatever way the run ends.
+    const auto announce = qScopeGuard([this] {
         emit DatabaseNotifier().HintChanged();
+        if (StoredCount > 0)
+            emit DatabaseNotifier().QSOsChanged(QSOsImported, 0);
+    });
+    if (!m_ownTransaction)
         return;
-    }
     m_ownTransaction = false;
     try {
         DBCommitTrans();
@@ -508,13 +512,19 @@ void TTNKConvUtil::FinishRun()
         LogDBState().InTransaction = MainConnection().Jet().inTransaction();
         UseRunPageCache(false);
         UseWriteAheadLog(false);
-        emit DatabaseNotifier().HintChanged();
         throw;
     }
     RefreshPlannerStatistics();
     UseRunPageCache(false);
     UseWriteAheadLog(false);
-    emit DatabaseNotifier().HintChanged();
+}
+
+QString TTNKConvUtil::CountsText() const
+{
+    return TranslateText(QStringLiteral("%1 QSOs gespeichert, %2 Duplikate übersprungen, %3 abgewiesen"))
+        .arg(StoredCount)
+        .arg(DuplicateCount)
+        .arg(RejectedCount);
 }
 
 void TTNKConvUtil::RefreshPlannerStatistics()

@@ -317,6 +317,8 @@ public:
     qint32 StoredCount = 0;
     qint32 DuplicateCount = 0;
     qint32 RejectedCount = 0;
+    // The counts as the operator reads them after a run: stored, duplicates skipped, rejected.
+    QString CountsText() const;
 
     // QTH rows of the record's call.
     bool QTHMatches(const TQTHRow &row) const;

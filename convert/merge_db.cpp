@@ -429,6 +429,7 @@ bool TMergeDB::Import()
     state.CurrentMyQTHID = qthBefore;
     state.CurrentMyWCondID = condBefore;
     state.CurrentMyEventID = eventBefore;
+    const QString counts = util.CountsText();
     if (started) {
         DBForm().ResetCounters();
         if (OnProgress)
@@ -436,7 +437,8 @@ bool TMergeDB::Import()
         FreeConvUtil();
     }
     if (success)
-        ShowInfoMessage(TranslateText(QStringLiteral("Konversion erfolgreich durchgeführt")));
+        ShowInfoMessage(TranslateText(QStringLiteral("Konversion erfolgreich durchgeführt")) + u'\n' +
+                        counts);
     else
         ShowErrorMessage(TranslateText(QStringLiteral("Konversion fehlgeschlagen, sie wird abgebrochen")));
     return success;

@@ -347,7 +347,9 @@ void TTNKConvForm::ConvButtonClick()
         ShowInfoMessage(TranslateText(QStringLiteral("Konversion abgebrochen")), this);
         success = false;
     } else if (success)
-        ShowInfoMessage(TranslateText(QStringLiteral("Konversion erfolgreich durchgeführt")), this);
+        ShowInfoMessage(TranslateText(QStringLiteral("Konversion erfolgreich durchgeführt")) + u'\n' +
+                            util.CountsText(),
+                        this);
     else
         ShowErrorMessage(TranslateText(QStringLiteral("Konversion fehlgeschlagen, sie wird abgebrochen")),
                          this);

@@ -108,6 +108,8 @@ void TWizardConvOpenFile::FormActivate()
     if (TConvData *converter = Converter())
         setWindowTitle(converter->GetTitle());
     FileEdit->setText(Controller ? Controller->GetValue(QStringLiteral("InputFile")) : QString());
+    // The operator starts by naming the file, not by going on.
+    FileEdit->setFocus();
 }
 
 void TWizardConvOpenFile::Browse()

@@ -2,6 +2,7 @@
 
 #include "convert/ui/import_window.h"
 #include "core/base/dialog_hooks.h"
+#include "core/base/program_values.h"
 #include "core/base/text_patterns.h"
 #include "core/base/translate.h"
 #include "core/db/data_module.h"
@@ -263,10 +264,12 @@ void TMergeDBForm::ShowSelection(tnk::jet::Connection &connection, QTableWidget 
     try {
         tnk::jet::Query query = connection.query(sql, params);
         grid->setColumnCount(query.columnCount());
-        QStringList headers;
-        for (int c = 0; c < query.columnCount(); ++c)
+        QStringList headers, captions;
+        for (int c = 0; c < query.columnCount(); ++c) {
             headers << query.columnName(c);
-        grid->setHorizontalHeaderLabels(headers);
+            captions << TranslateFieldName(headers.last());
+        }
+        grid->setHorizontalHeaderLabels(captions);
         while (query.next()) {
             const int row = grid->rowCount();
             grid->insertRow(row);
@@ -274,8 +277,7 @@ void TMergeDBForm::ShowSelection(tnk::jet::Connection &connection, QTableWidget 
                 QString text = query.value(c).toString();
                 const QString name = headers[c].toUpper();
                 if (name == QLatin1String("L_DATE"))
-                    text = tnk::jet::jetDateToDate(query.value(c).toDouble())
-                               .toString(QStringLiteral("dd.MM.yyyy"));
+                    text = tnk::jet::jetDateToDate(query.value(c).toDouble()).toString(ShortDateFormat());
                 else if (name == QLatin1String("L_TIME"))
                     text =
                         tnk::jet::jetDateToTime(query.value(c).toDouble()).toString(QStringLiteral("HH:mm"));

@@ -1,5 +1,7 @@
 #include "core/base/program_values.h"
 
+#include <QLocale>
+
 std::function<void()> &ActiveFormChangeHook()
 {
     static std::function<void()> hook;
@@ -10,6 +12,12 @@ TProgramValues &ProgramValues()
 {
     static TProgramValues values;
     return values;
+}
+
+QString ShortDateFormat()
+{
+    const QString &copy = ProgramValues().ShortDateFormatCopy;
+    return copy.isEmpty() ? QLocale().dateFormat(QLocale::ShortFormat) : copy;
 }
 
 void ResetProgramValues()

@@ -52,6 +52,9 @@ TProgramValues &ProgramValues();
 // Forgets every value (tests).
 void ResetProgramValues();
 
+// The one short date format the windows show dates in: the user's, as found at start.
+QString ShortDateFormat();
+
 // Called whenever the active window changed and has set ActiveFormCapabilities; the main window
 // installs its menu enabling here.
 std::function<void()> &ActiveFormChangeHook();

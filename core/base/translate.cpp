@@ -156,3 +156,15 @@ QString TranslateText(const QString &key)
     const QString text = dictionary->Translate(key);
     return text.isEmpty() ? key : text;
 }
+
+QString TranslateFieldName(const QString &fieldName)
+{
+    const QString text = TranslateText(fieldName);
+    if (text != fieldName)
+        return text;
+    const QString upper = fieldName.toUpper();
+    if (upper == fieldName)
+        return text;
+    const QString byUpper = TranslateText(upper);
+    return byUpper == upper ? fieldName : byUpper;
+}

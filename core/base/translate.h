@@ -57,6 +57,10 @@ void UnloadDictionary();
 // Every user-visible text passes through here; never fails, a missing text gives the key.
 QString TranslateText(const QString &key);
 
+// The caption of a database column in the user's language: the dictionary holds the column names in
+// capitals, while queries spell them as they like (L_QSL_CardNr); an unknown name stays as it is.
+QString TranslateFieldName(const QString &fieldName);
+
 namespace tnk {
 
 // The translation of a text of the sources (UTF-8).

@@ -212,6 +212,8 @@ enum QSOChangeKind : int {
     QSOsDeleted = 3,
     // Several QSOs changed at once by an operation on chosen QSOs (the number is 0).
     QSOsChangedTogether = 4,
+    // QSOs stored by an import or a merge (the number is 0).
+    QSOsImported = 5,
     QSOSavedFromRound = 7,
 };
 

@@ -270,6 +270,8 @@ void TMainForm::AddMdiChild(QWidget *form)
     const QSize asked = form->testAttribute(Qt::WA_Resized) ? form->size() : QSize();
     QMdiSubWindow *sub = m_mdiArea->addSubWindow(form);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    // A window that closes itself (its Close button) leaves no empty frame behind.
+    connect(form, &QObject::destroyed, sub, &QObject::deleteLater);
     form->show();
     sub->show();
     const QSize wanted = form->sizeHint().expandedTo(asked);

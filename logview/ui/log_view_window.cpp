@@ -211,6 +211,11 @@ TLogViewWindow::TLogViewWindow(QWidget *parent) : TTNKBaseForm(parent)
     BuildPopupMenu();
     if (TTKDictionary *dictionary = Dictionary())
         connect(dictionary, &TTKDictionary::LanguageChanged, this, [this] { RetranslateOwnTexts(false); });
+    // Rows read as the grid scrolls move the load progress on.
+    connect(&TabQuery(), &tnk::dataset::TDataSet::RowsFetched, this, [this] {
+        if (!Loading)
+            m_progress->setValue(qMin(m_progress->maximum(), TabQuery().FetchedCount()));
+    });
 }
 
 void TLogViewWindow::RetranslateOwnTexts(bool newColumns)
@@ -222,7 +227,7 @@ void TLogViewWindow::RetranslateOwnTexts(bool newColumns)
         auto it = m_nativeCaptions.find(c.FieldName);
         if (it == m_nativeCaptions.end())
             it = m_nativeCaptions.insert(c.FieldName, c.Caption);
-        c.Caption = TranslateText(*it);
+        c.Caption = TranslateFieldName(*it);
     }
     if (m_grid.ColumnCount() > 0)
         emit m_grid.headerDataChanged(Qt::Horizontal, 0, m_grid.ColumnCount() - 1);
@@ -368,9 +373,9 @@ void TLogViewWindow::HandleCommandMessage(tnk::messages::WParam code)
     }
 }
 
-void TLogViewWindow::QSOsChanged()
+void TLogViewWindow::QSOsChanged(int kind)
 {
-    if (AutoRefresh)
+    if (AutoRefresh || kind == QSOsImported)
         Requery(true);
     else
         SetRefreshNeeded(true);
@@ -425,6 +430,7 @@ void TLogViewWindow::LoadView(int mode)
     if (m_grid.RedrawHook)
         m_grid.RedrawHook(true);
     TabQuery().EnableControls();
+    TakeRowCount();
     UpdateStatusText();
     SetRefreshNeeded(false);
     if (AutoBestFit)
@@ -594,9 +600,7 @@ void TLogViewWindow::Requery(bool force)
         keeper.Refresh(&m_grid);
         if (!ds.Active())
             ReopenQuery();
-        // The rows read so far: counting them all would read them all.
-        RecordCount = ds.FetchedCount();
-        m_progress->setValue(qMin(m_progress->maximum(), CountGridRecords(m_grid)));
+        TakeRowCount();
         UpdateLoadAllButton();
         SetRefreshNeeded(false);
         UpdateStatusText();
@@ -612,7 +616,7 @@ void TLogViewWindow::Requery(bool force)
     else
         FocusQSO(focused);
     if (AutoBestFit)
-        m_control->View()->BestFitAll();
+        m_control->View()->BestFitAll(true);
 }
 
 void TLogViewWindow::FocusQSO(qint32 qsoNr)
@@ -643,7 +647,7 @@ void TLogViewWindow::LoadAllRecords()
     tnk::dataset::TDataSet &ds = TabQuery();
     if (!ds.Active() || Loading)
         return;
-    StartLoadProgress(DBForm().QSORowCount);
+    StartLoadProgress(RecordCount > 0 ? RecordCount : DBForm().QSORowCount);
     m_loadPanel->setVisible(true);
     Loading = true;
     ds.DisableControls();
@@ -668,16 +672,28 @@ void TLogViewWindow::LoadAllRecords()
     ds.EnableControls();
     m_grid.Rebuild();
     Loading = false;
-    RecordCount = ds.FetchedCount();
+    TakeRowCount();
     UpdateLoadAllButton();
     UpdateStatusText();
+}
+
+void TLogViewWindow::TakeRowCount()
+{
+    // Footer, status line and load progress tell one count: the rows of the whole result, which the
+    // engine counts without the window reading them.
+    tnk::dataset::TDataSet &ds = TabQuery();
+    RecordCount = ds.Active() ? ds.CountAllRows() : 0;
+    m_grid.SetTotalRows(RecordCount);
+    m_progressMax = qMax(1, RecordCount);
+    m_progress->setRange(0, m_progressMax);
+    m_progress->setValue(qMin(m_progressMax, ds.FetchedCount()));
 }
 
 void TLogViewWindow::UpdateLoadAllButton()
 {
     if (m_grid.Mode() == TGridMode::LoadAll) {
         m_loadAllBtn->setText(TranslateText(QStringLiteral("All loaded")));
-        m_progress->setValue(qMin(m_progress->maximum(), CountGridRecords(m_grid)));
+        m_progress->setValue(m_progress->maximum());
         m_loadPanel->setVisible(false);
     } else {
         m_loadAllBtn->setText(TranslateText(QStringLiteral("Load all Records")));

@@ -74,7 +74,8 @@ public:
     void SetRefreshNeeded(bool needed);
     // QSOs of the log were saved, changed or deleted: requeried at once with automatic refresh,
     // else marked stale.
-    void QSOsChanged();
+    // An import's QSOs are shown at once; a single change only when the view refreshes automatically.
+    void QSOsChanged(int kind = 0);
     // The QSO number of the focused row; negative (after a message unless quiet) when there is none.
     qint32 CurrentQSONr(bool quiet = false);
     void UpdateStatusText();
@@ -192,6 +193,7 @@ private:
     void TakeDefinitionOrder();
     bool m_takeDefinitionOrder = false;
     void StartLoadProgress(int maximum);
+    void TakeRowCount();
     void UpdateLoadAllButton();
     void FindCallField();
     void FocusQSO(qint32 qsoNr);

@@ -116,11 +116,11 @@ void RegisterLogviewServices()
     tnk::logview::PreviewPrinter() = PrintPreviewPages;
     tnk::logview::ReportMessageWindow() = ShowReportMessageList;
     tnk::logview::QueryParamsPrompt() = AskQueryParams;
-    ConnectQSOsChanged(QStringLiteral("log views"), [](int, qint32) {
+    ConnectQSOsChanged(QStringLiteral("log views"), [](int kind, qint32) {
         for (QWidget *form : FormRegistry().Forms())
             if (auto *view = qobject_cast<TLogViewWindow *>(form)) {
                 try {
-                    view->QSOsChanged();
+                    view->QSOsChanged(kind);
                 } catch (const std::exception &e) {
                     // The view keeps its rows and is requeried at its next refresh.
                     qCWarning(lcLogview) << "log view after a QSO change:" << e.what();

@@ -1,5 +1,7 @@
 #include "platform/dataset/dataset.h"
 
+#include "platform/dataset/logging.h"
+
 #include <QSet>
 
 #include <cmath>
@@ -471,6 +473,22 @@ void TDataSet::FetchAll()
 int TDataSet::RecordCount()
 {
     FetchAll();
+    return FetchedCount();
+}
+
+int TDataSet::CountAllRows()
+{
+    if (!Active() || m_allFetched || !m_connection)
+        return FetchedCount();
+    try {
+        jet::Params params;
+        const QString sql = SelectText(params);
+        jet::Query count = m_connection->query(QStringLiteral("SELECT Count(*) FROM (") + sql + u')', params);
+        if (count.next())
+            return std::max(FetchedCount(), count.value(0).toInt());
+    } catch (const std::exception &e) {
+        qCWarning(lcDataSet) << "rows not counted:" << e.what();
+    }
     return FetchedCount();
 }
 

@@ -171,6 +171,9 @@ public:
     void FetchAll();
     // Every row (reads the rest).
     int RecordCount();
+    // How many rows the open query gives, counted by the engine without reading them; the rows read
+    // so far when the statement cannot be counted so.
+    int CountAllRows();
     bool IsEmpty();
     // 0-based number of the current row; -1 when empty (or on the new row of an insert at the end).
     int RecNo() const { return m_current; }

@@ -272,8 +272,12 @@ QVariant TGridModel::SummaryValue(const TGridNode *node, const TFooterItem &item
 {
     if (item.Kind == TSummaryKind::None)
         return {};
-    if (item.Kind == TSummaryKind::Count)
-        return node ? node->RecordCount : m_dataRows;
+    if (item.Kind == TSummaryKind::Count) {
+        if (node)
+            return node->RecordCount;
+        const bool partRead = m_mode == TGridMode::Partial && m_dataSet && !m_dataSet->AllFetched();
+        return partRead && m_filter.IsEmpty() && m_totalRows > m_dataRows ? m_totalRows : m_dataRows;
+    }
     const int field = FieldOf(item.Column);
     if (field < 0)
         return {};

@@ -126,6 +126,8 @@ public:
     // ---- nodes --------------------------------------------------------------------------------
     const std::vector<std::unique_ptr<TGridNode>> &TopNodes() const { return m_top; }
     int DataRowCount() const { return m_dataRows; }
+    // The rows of the whole result while only part of it is read, for the footer's count; -1: unknown.
+    void SetTotalRows(int rows) { m_totalRows = rows; }
     QVariant NodeValue(const TGridNode *node, int column) const;
     QVariant KeyValue(const TGridNode *node) const; // a group node: its group value
     // The data node whose key value equals the value; null when none.
@@ -205,6 +207,7 @@ private:
     std::vector<std::unique_ptr<TGridNode>> m_top;
     QHash<QString, TGridNode *> m_keys;
     int m_dataRows = 0;
+    int m_totalRows = -1;
 
     int m_topRow = -1;
     TGridNode *m_focused = nullptr;

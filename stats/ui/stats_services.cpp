@@ -119,9 +119,9 @@ void RegisterStatsServices()
     QsoEntryServices().RefreshQuickViews = [] { RefreshAll(); };
     QsoEntryServices().QuickViewFieldChanged = [](const QString &field) { QSOFieldChanged(field); };
     // The QSO window feeds its own saves and deletions into the held reports; QSOs changed together by
-    // an operation on chosen QSOs are read from the log again.
+    // an operation on chosen QSOs or stored by an import are read from the log again.
     ConnectQSOsChanged(QStringLiteral("in-memory statistics"), [](int kind, qint32) {
-        if (kind != QSOsChangedTogether)
+        if (kind != QSOsChangedTogether && kind != QSOsImported)
             return;
         try {
             GetInMemoryStatisticController().ReloadReports();

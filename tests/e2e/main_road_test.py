@@ -211,7 +211,8 @@ class Road:
             return grid if grid and grid["rows"] == expected else None
 
         grid = self.p.wait(rows, f"{expected} rows in the log view", 30)
-        call = grid["headers"].index("L_CALL")
+        # The call column is headed by its caption, German or English.
+        call = next(i for i, h in enumerate(grid["headers"]) if h in ("Rufzeichen", "Call", "L_CALL"))
         return {row[call] for row in grid["cells"]}
 
     def import_adif(self):

@@ -145,14 +145,22 @@ TEST_F(ImportWindow, RejectedRecordsAreListedWithTheirReasons)
         finished = true;
         succeeded = ok;
     });
+    // Open views hear once of the stored QSOs, as a change of many.
+    std::vector<int> notices;
+    const QMetaObject::Connection heard =
+        QObject::connect(&DatabaseNotifier(), &TDatabaseNotifier::QSOsChanged,
+                         [&](int kind, qint32) { notices.push_back(kind); });
     QCoreApplication::sendPostedEvents(window, 0);
+    QObject::disconnect(heard);
     ASSERT_TRUE(finished);
     EXPECT_TRUE(succeeded);
+    EXPECT_EQ(notices, std::vector<int>{QSOsImported});
     const QStringList lines = window->findChild<QPlainTextEdit *>("Memo1")->toPlainText().split('\n');
     ASSERT_GE(lines.size(), 2) << lines.join('\n').toStdString();
     EXPECT_TRUE(lines[0].startsWith("DUPCALL: DL1A"));
     EXPECT_TRUE(lines[1].startsWith("Invalid Mode: DL3A"));
-    EXPECT_EQ(boxTexts().back(), "Konversion erfolgreich durchgeführt");
+    EXPECT_EQ(boxTexts().back(), "Konversion erfolgreich durchgeführt\n"
+                                 "1 QSOs gespeichert, 1 Duplikate übersprungen, 1 abgewiesen");
     EXPECT_EQ(warningsDuringRun, std::vector<bool>(warningsDuringRun.size(), false));
     EXPECT_FALSE(warningsDuringRun.empty());
     EXPECT_TRUE(LogKey().WarnOnCheck);
@@ -165,14 +173,18 @@ TEST_F(ImportWindow, TheWizardHandsItsConverterToOneWindowForEachRun)
     const QString first = WriteFile("first.adi", 3);
     const QString second = WriteFile("second.adi", 2, "DK");
     QString file = first;
+    bool fileFieldFocused = false;
     pageAction = [&](TWizardForm &page) {
-        if (auto *open = qobject_cast<TWizardConvOpenFile *>(&page))
+        if (auto *open = qobject_cast<TWizardConvOpenFile *>(&page)) {
+            fileFieldFocused = page.focusWidget() == open->FileEdit;
             open->FileEdit->setText('"' + file + '"');
+        }
         page.FwdBtn()->click();
         return page.result();
     };
     ConvertSeam().RunImportWizard(TConvertSeam::ImportKind::Adif);
     EXPECT_EQ(pages, (std::vector<QString>{"WizardConvOpenFile", "WizardConvOpenFld", "Wizardv3Finish"}));
+    EXPECT_TRUE(fileFieldFocused);
     QPointer<TTNKConvForm> window = ConvForm();
     ASSERT_TRUE(window);
     QCoreApplication::sendPostedEvents(window, 0);

@@ -4,9 +4,11 @@
 #include "core/shell/main_window.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
@@ -84,4 +86,25 @@ TEST_F(MainWindow, WindowsOpenAtTheSizeTheyAskForWithinTheScreenAndGoWithTheMain
     main.close();
     EXPECT_FALSE(free->isVisible());
     delete free.data();
+}
+
+TEST_F(MainWindow, AWindowClosedByItsOwnButtonTakesItsFrameAlong)
+{
+    TMainForm main;
+    main.show();
+    // Closed from inside (a Close button) and closed by the frame's own button.
+    for (const bool byFrame : {false, true}) {
+        auto *form = new QWidget;
+        form->setAttribute(Qt::WA_DeleteOnClose);
+        main.AddMdiChild(form);
+        ASSERT_EQ(main.MdiArea()->subWindowList().size(), 1);
+        if (byFrame)
+            main.MdiArea()->subWindowList().first()->close();
+        else
+            form->close();
+        // The window goes first, then its frame.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(main.MdiArea()->subWindowList().isEmpty()) << "by frame: " << byFrame;
+    }
 }

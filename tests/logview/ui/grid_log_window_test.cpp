@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTextEdit>
@@ -432,6 +433,57 @@ TEST_F(GridLogWindowTest, QSOsSavedElsewhereMarkTheListStaleOrRequeryIt)
     UnloadDictionary();
     ASSERT_GT(window->RecordCount, 0);
     EXPECT_EQ(window->StatusText(), QString::number(window->RecordCount) + " QSOs");
+}
+
+TEST_F(GridLogWindowTest, FooterStatusAndProgressTellTheWholeCountAndAnImportIsShownAtOnce)
+{
+    for (int nr = 1; nr <= 250; ++nr)
+        AddQSO(nr, QString("DL%1A").arg(nr), 3, 7010, "01/10/2020", "10:00");
+    Open("MyView");
+    EXPECT_EQ(window->RecordCount, 250);
+    EXPECT_TRUE(window->Grid().FooterText(nullptr).contains("250"))
+        << window->Grid().FooterText(nullptr).toStdString();
+    auto *progress = window->findChild<QProgressBar *>("LoadProgress");
+    ASSERT_TRUE(progress);
+    EXPECT_EQ(progress->maximum(), 250);
+    EXPECT_EQ(progress->value(), window->TabQuery().FetchedCount());
+    LoadDictionary(-1, QStringLiteral(TNK_DATA_SOURCE_DIR "/TARNWIK5.MLD"));
+    window->UpdateStatusText();
+    UnloadDictionary();
+    EXPECT_EQ(window->StatusText(), "250 QSOs");
+
+    // The view does not refresh by itself, yet an import's QSOs come in at once.
+    ASSERT_FALSE(window->AutoRefresh);
+    AddQSO(251, "NEW1", 3, 7010, "05/01/2020", "10:00");
+    window->QSOsChanged(QSOsImported);
+    EXPECT_EQ(window->RecordCount, 251);
+    EXPECT_EQ(Column("L_CALL").first(), "NEW1");
+    EXPECT_NE(window->StatusText(), "TQRefresh");
+}
+
+TEST_F(GridLogWindowTest, ColumnsOfDatabaseFieldsAreHeadedByTheirCaptionsInTheUsersLanguage)
+{
+    AddSomeQSOs();
+    WriteView("Fields", {Value("L_QSONR", "L_QSONR"), Value("C_OP_NAME", "C_OP_NAME"),
+                         Value("L_QSL_CardNr", "L_QSL_CardNr"), Value("MyTitle", "L_CALL")});
+    LoadDictionary(0, QStringLiteral(TNK_DATA_SOURCE_DIR "/TARNWIK5.MLD"));
+    Open("MyView");
+    GridLoadingHooks().ChooseDefinitionFile = [&](const QString &) {
+        return ProgramDir() + "Queries/Fields.SPQ";
+    };
+    window->LoadView(lmChooseFile);
+    QAbstractItemModel *m = window->GridControl()->View()->model();
+    const auto head = [&](const char *field) {
+        return m->headerData(ColumnOf(field), Qt::Horizontal).toString();
+    };
+    EXPECT_EQ(head("L_QSONR"), "QSO no.");
+    EXPECT_EQ(head("C_OP_NAME"), "Name");
+    EXPECT_EQ(head("L_QSL_CardNr"), "QSL card no."); // spelt otherwise than the dictionary's key
+    EXPECT_EQ(head("MyTitle"), "MyTitle");           // a title of the definition's own stays
+    Dictionary()->SetLanguage(-1);
+    EXPECT_EQ(head("L_QSONR"), "QSO-Nr.");
+    delete window.data();
+    UnloadDictionary();
 }
 
 TEST_F(GridLogWindowTest, StandardViewAsksForADefinitionOtherNamesRunTheirFile)

@@ -67,6 +67,25 @@ TEST_F(GridModelTest, TwoLevelGroupingCountsRowsInEveryFooter)
     EXPECT_EQ(model.data(top).toString(), "BAND : 20M (n = 4)");
 }
 
+TEST_F(GridModelTest, WhileOnlyPartIsReadTheFooterCountsTheWholeResult)
+{
+    ds.Close();
+    ds.SetBatchSize(2);
+    ds.Open();
+    model.SetMode(TGridMode::Partial);
+    model.Footer().push_back({model.FindColumnByField("NR"), TSummaryKind::Count, " (n = ", ")", 0});
+    model.Rebuild();
+    ASSERT_LT(ds.FetchedCount(), 6);
+    EXPECT_EQ(ds.CountAllRows(), 6); // counted without being read
+    EXPECT_LT(ds.FetchedCount(), 6);
+    model.SetTotalRows(ds.CountAllRows());
+    EXPECT_EQ(model.FooterText(nullptr), " (n = 6)");
+    // A filter of the grid's own counts what it shows.
+    model.Filter().AddCriterion(model.FindColumnByField("NR"), "NR", TCriteriaOperator::Equal, 1);
+    model.Rebuild();
+    EXPECT_EQ(model.FooterText(nullptr), " (n = " + QString::number(model.DataRowCount()) + ")");
+}
+
 TEST_F(GridModelTest, CriteriaTreeFiltersLoadedRows)
 {
     const int band = model.FindColumnByField("BAND"), mode = model.FindColumnByField("MODE");
