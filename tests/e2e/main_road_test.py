@@ -276,6 +276,52 @@ class Road:
         if german:
             raise Failure(f"German items with English chosen: {german}")
 
+    def help_from_dialog(self):
+        """Help from the import wizard: its page shows in front of the wizard and takes keys and clicks
+        while the wizard stays open; the wizard is closed afterwards."""
+        open_menu(self.p, ["File1Action", "QSOsImportieren1Action", "mnuADIF"])
+        self.p.wait(lambda s: s.window(cls="TWizardConvOpenFile"), "the import wizard", 20)
+        click_widget(self.p, "HelpBtn", cls="TWizardConvOpenFile")
+
+        def page(s, words):
+            help_window = s.window(cls="THelpWindow")
+            browser = help_window and s.widget("HelpBrowser", help_window)
+            return browser and words in browser.get("text", "") and s
+
+        state = self.p.wait(lambda s: page(s, "QSOs importieren"), "the help page of the import", 20)
+        if "TWizardConvOpenFile" not in str(state.modal):
+            raise Failure(f"the wizard is no longer the open dialog: {state.modal}")
+        self.shot("help_from_dialog.png", cls="THelpWindow")
+        # Keys into the help while the wizard waits: Tab to the page's link, Return follows it.
+        browser = state.widget("HelpBrowser", state.window(cls="THelpWindow"))
+        self.display.click(*centre(browser["place"]))
+        self.display.key("Tab")
+        self.display.key("Return")
+        self.p.wait(lambda s: page(s, "Willkommen in der Hilfe"), "the contents, followed in the help", 20)
+        self.display.key("alt+F4")
+        self.p.wait(lambda s: not s.window(cls="THelpWindow") and s.window(cls="TWizardConvOpenFile"),
+                    "the help to close and the wizard to stay", 20)
+        click_widget(self.p, "CancelBtn", cls="TWizardConvOpenFile")
+        self.p.wait(lambda s: not s.window(cls="TWizardConvOpenFile") and not s.modal, "the wizard to close", 20)
+
+    def english_window_texts(self):
+        """With English chosen, a window opened from the menu shows no German."""
+        open_menu(self.p, ["AnsichtAction", "SatisticMnu"])
+        state = self.p.wait(lambda s: (s.modal or s.window(form="TStatWinForm")) and s,
+                            "the statistic window or its selection", 30)
+        window = (state.window(cls=state.modal["class"]) if state.modal
+                  else state.window(form="TStatWinForm"))
+        if not window:
+            raise Failure(f"the statistic window is not found: {state.modal}")
+        german = [t for t in state.texts(window) if GERMAN.search(t)]
+        self.shot("en_statistic_selection.png", cls=window.get("class"))
+        if german:
+            raise Failure(f"German texts in {window.get('title')!r} with English chosen: {german}")
+        self.display.key("Escape")
+        self.p.wait(lambda s: not s.modal, "the statistic selection to close", 20)
+        if self.p.read().window(form="TStatWinForm"):
+            open_menu(self.p, ["File1Action", "FileCloseItem"])
+
     def menu_items(self, state):
         bar = next(n for n in walk(state.window(cls="TMainForm")) if n.get("class") == "QMenuBar")
         return [i["text"] for i in menu_texts(bar["menus"])]
@@ -316,50 +362,6 @@ class Road:
             raise Failure(f"the program ended with exit code {code}")
         self.p.kill()
 
-    # ---- the whole road ----------------------------------------------------------------------------
-
-    def run(self):
-        self.start()
-        self.new_log()
-        self.open_qso_window(first=True)
-        self.own_station()
-        self.type_qso(*TYPED[0], check_country="Hawaii")
-        for qso in TYPED[1:]:
-            self.type_qso(*qso)
-        calls = self.log_view_rows(len(TYPED))
-        if calls != {c for c, _, _ in TYPED}:
-            raise Failure(f"the log view shows {calls}")
-        self.shots("de")
-        self.import_adif()
-        calls = self.log_view_rows(len(TYPED) + len(IMPORTED), refresh=True)
-        self.world_map()
-        # A new QSO window works after the import.
-        self.activate("TQSOEdit")
-        open_menu(self.p, ["File1Action", "FileCloseItem"])
-        self.p.wait(lambda s: not s.window(form="TQSOEdit") and self.no_box(s), "the QSO window to close", 20)
-        self.open_qso_window()
-        self.english()
-        self.shots("en")
-        self.print_report(os.path.join(self.out, "logbook.pdf"))
-        self.exit()
-        # The second start shows the same QSOs.
-        self.start()
-        state = self.p.read()
-        if not self.status_line(state).startswith(f"{len(TYPED) + len(IMPORTED)} QSOs"):
-            raise Failure(f"the second start shows {self.status_line(state)!r}")
-        again = self.log_view_rows(len(TYPED) + len(IMPORTED))
-        if again != calls:
-            raise Failure(f"the second start shows {again}, not {calls}")
-        self.exit()
-
-    def activate(self, form):
-        """Brings the MDI window to the front with a click on its title bar (part of the window)."""
-        x, y, w, h = self.p.wait(lambda s: s.window(form=form), f"the window {form}", 10)["place"]
-        self.display.click(x + w // 2, y + 10)
-        self.p.wait(lambda s: s.window(form=form)["active"], f"the window {form} to be active", 10)
-
-    def close(self):
-        if self.p:
     def exit_after_spot_window(self):
         """An empty folder: started, the DX spot window opened with Ctrl+D, Datei > Beenden ends with 0."""
         home, self.home = self.home, tempfile.mkdtemp(prefix="tnk-e2e-exit-")
@@ -376,6 +378,54 @@ class Road:
             shutil.rmtree(self.home, ignore_errors=True)
             self.home = home
 
+    # ---- the whole road ----------------------------------------------------------------------------
+
+    def run(self):
+        self.start()
+        self.new_log()
+        self.open_qso_window(first=True)
+        self.own_station()
+        self.own_station_page()
+        self.type_qso(*TYPED[0], check_country="Hawaii")
+        for qso in TYPED[1:]:
+            self.type_qso(*qso)
+        calls = self.log_view_rows(len(TYPED))
+        if calls != {c for c, _, _ in TYPED}:
+            raise Failure(f"the log view shows {calls}")
+        self.shots("de")
+        self.import_adif()
+        calls = self.log_view_rows(len(TYPED) + len(IMPORTED), refresh=True)
+        self.world_map()
+        # A new QSO window works after the import.
+        self.activate("TQSOEdit")
+        open_menu(self.p, ["File1Action", "FileCloseItem"])
+        self.p.wait(lambda s: not s.window(form="TQSOEdit") and self.no_box(s), "the QSO window to close", 20)
+        self.open_qso_window()
+        self.help_from_dialog()
+        self.english()
+        self.english_window_texts()
+        self.shots("en")
+        self.print_report(os.path.join(self.out, "logbook.pdf"))
+        self.exit()
+        # The second start shows the same QSOs.
+        self.start()
+        state = self.p.read()
+        if not self.status_line(state).startswith(f"{len(TYPED) + len(IMPORTED)} QSOs"):
+            raise Failure(f"the second start shows {self.status_line(state)!r}")
+        again = self.log_view_rows(len(TYPED) + len(IMPORTED))
+        if again != calls:
+            raise Failure(f"the second start shows {again}, not {calls}")
+        self.exit()
+        self.exit_after_spot_window()
+
+    def activate(self, form):
+        """Brings the MDI window to the front with a click on its title bar (part of the window)."""
+        x, y, w, h = self.p.wait(lambda s: s.window(form=form), f"the window {form}", 10)["place"]
+        self.display.click(x + w // 2, y + 10)
+        self.p.wait(lambda s: s.window(form=form)["active"], f"the window {form} to be active", 10)
+
+    def close(self):
+        if self.p:
             self.p.kill()
         self.display.close()
         shutil.rmtree(self.home, ignore_errors=True)
@@ -383,7 +433,6 @@ class Road:
 
 def main():
     parser = argparse.ArgumentParser()
-        self.own_station_page()
     parser.add_argument("--program", required=True)
     parser.add_argument("--out", required=True)
     args = parser.parse_args()
@@ -408,4 +457,3 @@ def main():
 
 if __name__ == "__main__":
     main()
-        self.exit_after_spot_window()
