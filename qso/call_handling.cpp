@@ -384,8 +384,11 @@ void TQSOEntry::ClearInfoBoxes()
     CallbookDXCCIndex = -1;
     CountryName.clear();
     QSLGridRows.clear();
+    LongPathDistance = 0;
+    LongPathHeading = 0;
     emit QTHListsChanged();
     emit QSLPanelChanged();
+    emit LongPathChanged();
 }
 
 void TQSOEntry::RefreshPrevQSOs()

@@ -3,6 +3,7 @@
 #include "cluster/logging.h"
 #include "cluster/ui/window_style.h"
 #include "core/base/dialog_hooks.h"
+#include "core/base/program_values.h"
 #include "core/base/settings_file.h"
 #include "core/base/translate.h"
 #include "core/db/data_module.h"
@@ -128,7 +129,7 @@ TSchedWindow::TSchedWindow(QWidget *parent) : TTNKBaseForm(parent)
     const auto dateRow = [&](const char *label, const char *dateName, const char *timeName) {
         auto *date = new QDateEdit(this);
         date->setObjectName(QString::fromLatin1(dateName));
-        date->setDisplayFormat(S("dd.MM.yyyy"));
+        date->setDisplayFormat(ShortDateFormat());
         date->setCalendarPopup(true);
         auto *time = new QTimeEdit(this);
         time->setObjectName(QString::fromLatin1(timeName));

@@ -120,7 +120,9 @@ bool DeleteOlderCopy(const QString &reason, const QString &copy, QWidget *parent
 
 QString UniqueArchiveName(const QString &folder)
 {
-    const QString stem = (ProgramValues().CurrentCallSign + u'_').left(19) +
+    // Without an own call sign yet the name does not start with a bare "_".
+    const QString call = ProgramValues().CurrentCallSign.trimmed();
+    const QString stem = ((call.isEmpty() ? QStringLiteral("TARNWICK") : call) + u'_').left(19) +
                          CurrentDateTime().date().toString(QStringLiteral("yyyyMMdd"));
     const QString path = AddBackslash(folder);
     const QDir dir(path);

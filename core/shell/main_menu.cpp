@@ -287,6 +287,15 @@ private:
     TMainForm &m_form;
 };
 
+// A change of the whole log that runs without a window of its own: asked first, its end told.
+void RunConfirmed(const char *question, const char *done, const std::function<void()> &work)
+{
+    if (!AskYesNo(TranslateText(QString::fromUtf8(question))))
+        return;
+    work();
+    ShowInfoMessage(TranslateText(QString::fromUtf8(done)));
+}
+
 } // namespace
 
 void FillWindowList(TMainForm &form, QMenu *windowMenu)
@@ -564,7 +573,11 @@ void BuildMainMenu(TMainForm &form)
         "Neue QSO-Gruppe anlegen oder bestehende ändern");
     tools->addSeparator();
     b.item(
-        tools, "ResequenceQSOs1", "Re-Sequence QSOs ", [mt] { mt().ResequenceQSOs(); },
+        tools, "ResequenceQSOs1", "Re-Sequence QSOs ",
+        [mt] {
+            RunConfirmed("Die QSOs nach Datum und Zeit neu nummerieren?", "Die QSOs sind neu nummeriert.",
+                         [mt] { mt().ResequenceQSOs(); });
+        },
         "Re-Assign sequence numbers to QSOs based on date and time");
     b.item(tools, "SortQSOsinDateTimeOrder1", "Sort QSO's in Date / Time Order", [f, mt] {
         f->CloseLogDB();
@@ -574,7 +587,11 @@ void BuildMainMenu(TMainForm &form)
     });
     b.item(
         tools, "DBZhlerneusetzen1", "DB-Zähler neu setzen",
-        [] { ProgramValues().DBCounterResetRequested = true; },
+        [] {
+            RunConfirmed("QSO- und Rufzeichenzähler beim nächsten Start neu berechnen?",
+                         "Die Zähler werden beim nächsten Start neu berechnet.",
+                         [] { ProgramValues().DBCounterResetRequested = true; });
+        },
         "QSO und Rufzeichenzähler neu berechnen (erst nach Neustart gültig)");
     b.item(tools, "DBVebindungauffrischen1", "DB Vebindung auffrischen", [f] {
         f->CloseLogDB();
@@ -587,9 +604,16 @@ void BuildMainMenu(TMainForm &form)
     b.item(experts, "ExecuteSQLScript1", "Execute SQL Script", [f] { executeSQLScript(*f); });
     // Shown: the query builder's model can now be looked at and extended here.
     b.item(experts, "DataModel1", "Data Model", [] { LogviewSeam().ShowDataModelDialog(); });
-    b.item(experts, "SetDXCCinCallbook1", "Set DXCC in Callbook", [mt] { mt().AddDXCCToCallbook(); });
-    b.item(experts, "AddQSLManagerEntries1", "Add QSL Manager Entries",
-           [mt] { mt().AddQSLManagerEntries(); });
+    b.item(experts, "SetDXCCinCallbook1", "Set DXCC in Callbook", [mt] {
+        RunConfirmed("Die DXCC-Angaben aller Callbook-Einträge ergänzen?",
+                     "Die DXCC-Angaben der Callbook-Einträge sind ergänzt.",
+                     [mt] { mt().AddDXCCToCallbook(); });
+    });
+    b.item(experts, "AddQSLManagerEntries1", "Add QSL Manager Entries", [mt] {
+        RunConfirmed("Callbook-Einträge für alle QSL-Manager anlegen?",
+                     "Die Callbook-Einträge der QSL-Manager sind angelegt.",
+                     [mt] { mt().AddQSLManagerEntries(); });
+    });
     b.item(tools, "ResolveStatisticFieldConflicts1", "Resolve Statistic Field Conflicts",
            [] { StatsSeam().ShowStatConflictsDialog(); });
     b.item(tools, "RELAYD", "RELAYD", [] { StationSeam().OpenRelayWindow(); })->setVisible(false);

@@ -1,6 +1,7 @@
 #include "country/ui/country_table_window.h"
 
 #include "core/base/dialog_hooks.h"
+#include "core/base/program_values.h"
 #include "core/base/translate.h"
 #include "core/db/ado_connection.h"
 #include "core/shell/main_window.h"
@@ -148,7 +149,7 @@ public:
         if (role == Qt::DisplayRole) {
             const QVariant value = tnk::dataset::TDataSetModel::data(index, Qt::EditRole);
             if (value.typeId() == QMetaType::QDateTime)
-                return value.toDateTime().date().toString(QStringLiteral("dd/MM/yyyy"));
+                return value.toDateTime().date().toString(ShortDateFormat());
         }
         return tnk::dataset::TDataSetModel::data(index, role);
     }
@@ -505,7 +506,7 @@ QWidget *TCtryTabForm::buildTestPage()
     m_trDate = new QDateEdit(page);
     m_trDate->setObjectName(QStringLiteral("TRDateEdit"));
     m_trDate->setCalendarPopup(true);
-    m_trDate->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    m_trDate->setDisplayFormat(ShortDateFormat());
     input->addRow(QStringLiteral("Rufzeichen:"), m_trCall);
     input->addRow(QStringLiteral("Datum:"), m_trDate);
     const auto readOnly = [page](const char *name) {
@@ -1076,7 +1077,7 @@ QWidget *TCtryTabForm::buildArgumentsPage()
         auto *date = new QDateEdit(edit);
         date->setObjectName(QString::fromLatin1(name));
         date->setToolTip(hint);
-        date->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+        date->setDisplayFormat(ShortDateFormat());
         date->setCalendarPopup(true);
         binder->BindDateTime(date, QString::fromLatin1(field));
         return date;

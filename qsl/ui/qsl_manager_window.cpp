@@ -263,6 +263,8 @@ void TQSLManagerform::Results(TQSLMBase *sender)
         ResultTree->setCurrentItem(ResultTree->topLevelItem(0)->child(0), kColManager);
     if (AutoWidthAction->isChecked())
         ApplyAutoWidth();
+    else
+        FitColumns(); // the columns take the width of what they now hold
 }
 
 void TQSLManagerform::Status(bool running)

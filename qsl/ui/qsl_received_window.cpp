@@ -1,6 +1,7 @@
 #include "qsl/ui/qsl_received_window.h"
 
 #include "core/base/dialog_hooks.h"
+#include "core/base/program_values.h"
 #include "core/base/translate.h"
 #include "core/base/utf8_text.h"
 #include "core/db/data_module.h"
@@ -237,7 +238,7 @@ void TQSLEINGANG_New::BuildPages()
     form->addRow(S("Rufzeichen"), call);
     auto *date = new QDateEdit(fields);
     date->setObjectName(QStringLiteral("LDateEdit"));
-    date->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    date->setDisplayFormat(ShortDateFormat());
     m_qsoBinder->BindDateTime(date, QStringLiteral("L_DATE"));
     auto *time = new QTimeEdit(fields);
     time->setObjectName(QStringLiteral("LTimeEdit"));

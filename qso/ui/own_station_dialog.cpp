@@ -2,6 +2,7 @@
 
 #include "core/base/dialog_hooks.h"
 #include "core/base/help_topics.h"
+#include "core/base/program_values.h"
 #include "core/db/data_module.h"
 #include "core/widgets/dialog_presenter.h"
 #include "country/ui/coord_error_dialog.h"
@@ -76,7 +77,7 @@ void DateAndTime(QFormLayout *form, TDataBinder *binder, const QString &field, c
 {
     auto *date = new QDateEdit;
     date->setObjectName(field + QStringLiteral("_Date"));
-    date->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    date->setDisplayFormat(ShortDateFormat());
     date->setCalendarPopup(true);
     auto *time = new QTimeEdit;
     time->setObjectName(field + QStringLiteral("_Time"));

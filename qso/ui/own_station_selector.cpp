@@ -1,6 +1,7 @@
 #include "qso/ui/own_station_selector.h"
 
 #include "core/base/dialog_hooks.h"
+#include "core/base/program_values.h"
 #include "core/base/translate.h"
 #include "core/seams/qso_seam.h"
 #include "platform/dataset/widgets/binder.h"
@@ -103,7 +104,7 @@ TMyCondselectForm::TMyCondselectForm(tnk::jet::Connection &connection, QWidget *
     for (const auto &[field, label] : {std::pair{"MY_START", "Von"}, std::pair{"MY_END", "Bis"}}) {
         auto *time = new QDateTimeEdit;
         time->setObjectName(QString::fromLatin1(field));
-        time->setDisplayFormat(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+        time->setDisplayFormat(ShortDateFormat() + QStringLiteral(" hh:mm:ss"));
         // An event without a start or an end shows an empty field, not the earliest date there is.
         time->setSpecialValueText(QStringLiteral(" "));
         event.first->addRow(QString::fromUtf8(label), time);

@@ -156,7 +156,9 @@ TQSOEdit::TQSOEdit(QWidget *parent) : TTNKBaseForm(parent)
     connect(m_entry, &TQSOEntry::StatLabelsChanged, this, &TQSOEdit::ShowStatLabels);
     connect(m_entry, &TQSOEntry::VarStatsChanged, this, &TQSOEdit::ShowVarStats);
     connect(m_entry, &TQSOEntry::LongPathChanged, this, [this] {
-        m_longPath->setText(S("%1 km / %2°").arg(m_entry->LongPathDistance).arg(m_entry->LongPathHeading));
+        const bool none = m_entry->LongPathDistance == 0 && m_entry->LongPathHeading == 0;
+        m_longPath->setText(
+            none ? QString() : S("%1 km / %2°").arg(m_entry->LongPathDistance).arg(m_entry->LongPathHeading));
     });
     connect(m_entry, &TQSOEntry::InvalidLocator, this,
             [this] { tnk::messages::post(this, MsgProgramCommand, 1006, 0); });

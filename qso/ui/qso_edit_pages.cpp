@@ -80,11 +80,11 @@ void TQSOEdit::BuildQTHPage(QWidget *page)
     auto *grid = new QGridLayout(page);
     const auto label = [page](const char *text) { return new QLabel(S(text), page); };
     const auto edit = [this, page](const char *name, tnk::dataset::TDataBinder *binder, const char *field,
-                                   bool upper = false) {
+                                   bool upper = false, int decimals = -1) {
         auto *e = new QLineEdit(page);
         e->setObjectName(S(name));
         e->installEventFilter(this);
-        binder->BindEdit(e, S(field), upper);
+        binder->BindEdit(e, S(field), upper, decimals);
         return e;
     };
     m_dxccBox = new QComboBox(page);
@@ -133,9 +133,9 @@ void TQSOEdit::BuildQTHPage(QWidget *page)
     grid->addWidget(label("Zeitdiff.:"), row, 2);
     grid->addWidget(edit("PTimeDiffEdit", m_qthBinder, "P_TIMEDIFF"), row++, 3);
     grid->addWidget(label("Länge:"), row, 0);
-    grid->addWidget(edit("PLongitudeEdit", m_qthBinder, "P_LONGITUDE"), row, 1);
+    grid->addWidget(edit("PLongitudeEdit", m_qthBinder, "P_LONGITUDE", false, 2), row, 1);
     grid->addWidget(label("Breite:"), row, 2);
-    grid->addWidget(edit("PLatitudeEdit", m_qthBinder, "P_LATITUDE"), row++, 3);
+    grid->addWidget(edit("PLatitudeEdit", m_qthBinder, "P_LATITUDE", false, 2), row++, 3);
     grid->addWidget(label("Distanz:"), row, 0);
     grid->addWidget(edit("LDistanzEdit", m_logBinder, "L_DISTANZ"), row, 1);
     m_longPath = new QLabel(page);

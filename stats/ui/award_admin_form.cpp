@@ -2,6 +2,7 @@
 
 #include "core/base/dialog_hooks.h"
 #include "core/base/program_environment.h"
+#include "core/base/program_values.h"
 #include "core/base/settings_file.h"
 #include "core/base/translate.h"
 #include "core/db/data_module.h"
@@ -424,8 +425,7 @@ QList<QStandardItem *> TAwardAdminForm::MakeRow(const std::vector<Column> &colum
         } else if (!c.field.isEmpty()) {
             const QVariant v = value(c.field);
             if (c.field.contains(QLatin1String("Date"), Qt::CaseInsensitive) && !v.isNull())
-                item->setText(
-                    QDate(1899, 12, 30).addDays(qint64(v.toDouble())).toString(QStringLiteral("dd.MM.yyyy")));
+                item->setText(QDate(1899, 12, 30).addDays(qint64(v.toDouble())).toString(ShortDateFormat()));
             else
                 item->setText(v.toString());
         }

@@ -68,7 +68,7 @@ QDateEdit *DateEdit(QWidget *parent, const char *name)
     edit->setCalendarPopup(true);
     edit->setMinimumDate(kNoDate);
     edit->setSpecialValueText(QStringLiteral(" "));
-    edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    edit->setDisplayFormat(ShortDateFormat());
     edit->setDate(kNoDate);
     return edit;
 }

@@ -97,7 +97,8 @@ TStatExportdlg::TStatExportdlg(QWidget *parent) : QDialog(parent)
     buttons->addWidget(close);
     layout->addLayout(buttons);
 
-    m_file->setText(QDir(ProgramDirectory()).filePath(QString()));
+    // With its closing "/": a proposal takes this folder, not the one above it.
+    m_file->setText(QDir(ProgramDirectory()).path() + u'/');
     connect(m_private, &QRadioButton::toggled, this, [this] { FillGrid(); });
     connect(m_grid, &QTableWidget::itemSelectionChanged, this, [this] { RowSelected(); });
     connect(m_file, &QLineEdit::editingFinished, this, [this] { FileNameChanged(); });

@@ -31,6 +31,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -450,20 +451,35 @@ void TStatwinForm::SizeTables()
     int widestTitle = 0;
     for (const TStatGroup &g : r.InnerList())
         widestTitle = std::max(widestTitle, metrics.horizontalAdvance(g.name));
-    m_statTable->horizontalHeader()->setFixedHeight(std::max(widestTitle, metrics.height()) + 6);
+    // The style's margins around a header's text come on top of the text, or titles lose letters.
+    const auto margins = [](const QHeaderView *header) {
+        return 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 6;
+    };
+    m_statTable->horizontalHeader()->setFixedHeight(std::max(widestTitle, metrics.height()) +
+                                                    margins(m_statTable->horizontalHeader()));
     m_search->setGeometry(m_statTable->frameWidth(), 1, first, m_statTable->horizontalHeader()->height() - 2);
     m_search->raise();
 
-    const QFontMetrics plain(m_totalGrid->font());
+    // Measured in the widest of the grid's and its headers' fonts, bold included.
+    const auto widest = [this](const QString &text) {
+        int w = 0;
+        for (QFont font : {m_totalGrid->font(), m_totalGrid->horizontalHeader()->font(),
+                           m_totalGrid->verticalHeader()->font()}) {
+            w = std::max(w, QFontMetrics(font).horizontalAdvance(text));
+            font.setBold(true);
+            w = std::max(w, QFontMetrics(font).horizontalAdvance(text));
+        }
+        return w;
+    };
     int rowTitle = 0;
     for (int i = 1; i <= int(r.BandGroups.size()) + 1; ++i)
-        rowTitle = std::max(rowTitle, plain.horizontalAdvance(TotalText(i, 0)));
-    m_totalGrid->verticalHeader()->setFixedWidth(rowTitle + 6);
+        rowTitle = std::max(rowTitle, widest(TotalText(i, 0)));
+    m_totalGrid->verticalHeader()->setFixedWidth(rowTitle + margins(m_totalGrid->verticalHeader()));
     int count = 0;
     for (const char *key : {"confirmed", "worked", "needed"})
         if (TotalsPerGroup() == 3 || QLatin1String(key) != QLatin1String("needed"))
-            count = std::max(count, plain.horizontalAdvance(TranslateText(S(key))));
-    m_totalGrid->horizontalHeader()->setDefaultSectionSize(count + 6);
+            count = std::max(count, widest(TranslateText(S(key))));
+    m_totalGrid->horizontalHeader()->setDefaultSectionSize(count + margins(m_totalGrid->horizontalHeader()));
 }
 
 QString TStatwinForm::DetailText(int r, int c) const

@@ -148,6 +148,13 @@ TEST_F(FieldReactions, LongPathIsTheOtherWayRound)
         EXPECT_EQ(e.LongPathDistance, c.longDistance) << c.distance;
         EXPECT_EQ(e.LongPathHeading, c.longHeading) << c.heading;
     }
+    // Emptied boxes leave no long path of the previous station behind.
+    int changed = 0;
+    QObject::connect(&e, &TQSOEntry::LongPathChanged, [&] { ++changed; });
+    e.ClearInfoBoxes();
+    EXPECT_EQ(e.LongPathDistance, 0);
+    EXPECT_EQ(e.LongPathHeading, 0);
+    EXPECT_EQ(changed, 1);
 }
 
 TEST_F(FieldReactions, ATypedQTHOfAnotherOfTheStationsQTHsSwitchesToIt)

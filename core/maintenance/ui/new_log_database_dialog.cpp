@@ -200,10 +200,12 @@ TWizardCreateDB2::TWizardCreateDB2(QWidget *parent)
 void TWizardCreateDB2::FormActivate()
 {
     const QString newFile = Controller != nullptr ? Controller->GetValue(kNewDBKey) : QString();
-    Label1->setText(FormatWithTexts(
-        TranslateText(QStringLiteral("Drücken Sie %s um die Datenbank %s zu erstellen")),
-        {QString(FwdBtn()->text()).replace(QRegularExpression(QStringLiteral("&(.)")), QStringLiteral("\\1")),
-         newFile}));
+    Label1->setText(
+        FormatWithTexts(TranslateText(QStringLiteral("Drücken Sie %s um die Datenbank %s zu erstellen")),
+                        // The button's text in the user's language, as the button shows it.
+                        {TranslateText(FwdBtn()->text())
+                             .replace(QRegularExpression(QStringLiteral("&(.)")), QStringLiteral("\\1")),
+                         newFile}));
     Label2->setText(FormatWithTexts(
         TranslateText(QStringLiteral("Wählen Sie die Tabellen, welche Sie von der "
                                      "Datenbank %s in die neue Datenbank %s kopieren wollen")),

@@ -128,6 +128,9 @@ void TDataBinder::BindCheck(QCheckBox *box, const QString &field)
 void TDataBinder::BindDateTime(QDateTimeEdit *edit, const QString &field)
 {
     Add(Kind::DateTime, edit, field);
+    // An empty date shows as nothing rather than the control's earliest date.
+    if (!qobject_cast<QTimeEdit *>(edit) && edit->specialValueText().isEmpty())
+        edit->setSpecialValueText(QStringLiteral(" "));
     const size_t at = m_bindings.size() - 1;
     connect(edit, &QDateTimeEdit::dateTimeChanged, this, [this, at] {
         if (m_showing)

@@ -293,6 +293,11 @@ TEST_F(BackupTest, BackupRestoreAndDeletionRunWithoutAWindow)
     // Any extension of the name counts as taken.
     EXPECT_EQ(UniqueArchiveName(Folder() + QStringLiteral("DBSave")),
               Folder() + QStringLiteral("DBSave/DL1ABC_20050301_1"));
+    const QString ownCall = ProgramValues().CurrentCallSign;
+    ProgramValues().CurrentCallSign.clear();
+    EXPECT_EQ(UniqueArchiveName(Folder() + QStringLiteral("DBSave")),
+              Folder() + QStringLiteral("DBSave/TARNWICK_20050301"));
+    ProgramValues().CurrentCallSign = ownCall;
     ASSERT_EQ(Catalogue().size(), 1);
     const TBackupRecord record = Catalogue()[0];
     EXPECT_EQ(record.Type, BackupTypeSegmented);

@@ -1,4 +1,5 @@
 #include "core/base/program_environment.h"
+#include "core/base/translate.h"
 #include "core/db/ado_connection.h"
 #include "core/fixtures/log_db_fixture.h"
 #include "core/maintenance/ui/new_log_database_dialog.h"
@@ -108,6 +109,12 @@ TEST_F(NewLogDatabase, PagesOpenWithTheirNamedControls)
     // The label names the button as it reads, without its shortcut mark.
     second.FormActivate();
     EXPECT_TRUE(second.Label1->text().startsWith("Drücken Sie Fertigstellen um die Datenbank"))
+        << second.Label1->text().toStdString();
+    // In English the label names the button in English too.
+    LoadDictionary(0, QStringLiteral(TNK_DATA_SOURCE_DIR "/TARNWIK5.MLD"));
+    second.FormActivate();
+    UnloadDictionary();
+    EXPECT_TRUE(second.Label1->text().startsWith("Press Finish to create the database"))
         << second.Label1->text().toStdString();
 }
 

@@ -445,6 +445,27 @@ protected:
     }
 };
 
+TEST_F(MainMenuOnLog, ChangesOfTheWholeLogAskFirstAndSayWhenDone)
+{
+    TMainForm main;
+    QAction *counters = main.MenuAction(QStringLiteral("DBZhlerneusetzen1"));
+    ASSERT_TRUE(counters);
+    ProgramValues().DBCounterResetRequested = false;
+    answers = {TMsgBox::No};
+    counters->trigger();
+    EXPECT_FALSE(ProgramValues().DBCounterResetRequested);
+    EXPECT_EQ(boxTexts(),
+              QStringList{QStringLiteral("QSO- und Rufzeichenzähler beim nächsten Start neu berechnen?")});
+    boxes.clear();
+    answers = {TMsgBox::Yes};
+    counters->trigger();
+    EXPECT_TRUE(ProgramValues().DBCounterResetRequested);
+    EXPECT_EQ(boxTexts(),
+              (QStringList{QStringLiteral("QSO- und Rufzeichenzähler beim nächsten Start neu berechnen?"),
+                           QStringLiteral("Die Zähler werden beim nächsten Start neu berechnet.")}));
+    ProgramValues().DBCounterResetRequested = false;
+}
+
 TEST_F(MainMenuOnLog, StatusLineEndsInTheLogDatabasesVersion)
 {
     TMainForm main;
@@ -509,8 +530,10 @@ TEST_F(MainMenuOnLog, WalkingTheWholeMenuTriggersEveryEnabledItemWithoutAFailure
     EXPECT_GE(triggered.size(), 100);
     // The parts this test does not register say so; nothing else is reported.
     QStringList failures = boxTexts();
+    // Changes of the whole log ask first; the walk answers no.
     failures.removeIf([](const QString &text) {
-        return text.endsWith(QStringLiteral(": diese Funktion ist in dieser Ausgabe nicht verfügbar."));
+        return text.endsWith(QStringLiteral(": diese Funktion ist in dieser Ausgabe nicht verfügbar.")) ||
+               text.endsWith(u'?');
     });
     EXPECT_TRUE(failures.isEmpty()) << failures.join(QStringLiteral(" | ")).toStdString();
     links.sort();

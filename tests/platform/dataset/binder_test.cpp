@@ -101,6 +101,21 @@ TEST_F(BinderTest, LookupCheckAndDateBoxesWriteTheirFields)
     EXPECT_EQ(qths.FieldByName("START").AsDateTime(), QDateTime(QDate(2024, 6, 2), QTime(10, 15)));
 }
 
+TEST_F(BinderTest, AnEmptyDateShowsNothing)
+{
+    db.execute("INSERT INTO QTH (ID, STATION) VALUES (2, \"Portable\")");
+    qths.Refresh();
+    qths.Last();
+    ASSERT_TRUE(qths.FieldByName("START").IsNull());
+    QDateEdit startDate;
+    TDataBinder binder(&qths);
+    binder.BindDateTime(&startDate, "START");
+    EXPECT_EQ(startDate.text().trimmed(), "");
+    qths.First();
+    EXPECT_EQ(startDate.date(), QDate(2024, 5, 1));
+    EXPECT_NE(startDate.text().trimmed(), "");
+}
+
 TEST_F(BinderTest, TextThatIsNoNumberAbandonsThePost)
 {
     db.execute("CREATE TABLE P (ID INTEGER NOT NULL, WATTS INTEGER, CONSTRAINT P_PK PRIMARY KEY (ID))");

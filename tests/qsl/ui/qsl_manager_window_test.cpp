@@ -270,6 +270,9 @@ TEST_F(QSLManagerWindowTest, SearchShowsTheGroupsInSourceOrderAndTakesOverTheMan
               (QStringList{"RACB", "  VP8XYZ G2RACB", "MGRLS", "  VP8XYZ G0MGR", "  VP8XYZ/MM G1MGR",
                            "GOLIST", "  VP8XYZ XX1XX", "  VP8XYZ G0ABC", "QRZ", "  VP8XYZ W9WEB"}));
     EXPECT_TRUE(tree->topLevelItem(3)->isExpanded());
+    // The columns are as wide as what came in.
+    EXPECT_GE(tree->columnWidth(0), tree->indentation() + tree->fontMetrics().horizontalAdvance("VP8XYZ/MM"));
+    EXPECT_GE(tree->columnWidth(1), tree->fontMetrics().horizontalAdvance("G2RACB"));
 
     // the focused cell goes into the QSO being entered
     tree->setCurrentItem(tree->topLevelItem(1)->child(1), 1);

@@ -428,9 +428,13 @@ TEST_F(QsoEditWindow, TabLeavesTheDateAndTimeFieldsAtOnceAndTheTextsReadAsWritte
     Control<QPushButton>(window, "SaveBtn")->click();
     QCoreApplication::processEvents();
     EXPECT_EQ(boxTexts(), QStringList{"Rufzeichen Für dieses Feld wird ein Wert verlangt"});
+    window->Entry().LongPathDistance = 39000;
+    window->Entry().LongPathHeading = 90;
     emit window->Entry().LongPathChanged();
-    EXPECT_TRUE(Control<QLabel>(window, "LongPathLabel")->text().endsWith("°"))
-        << Control<QLabel>(window, "LongPathLabel")->text().toStdString();
+    EXPECT_EQ(Control<QLabel>(window, "LongPathLabel")->text(), "39000 km / 90°");
+    // Emptied boxes show no long path.
+    window->Entry().ClearInfoBoxes();
+    EXPECT_EQ(Control<QLabel>(window, "LongPathLabel")->text(), "");
 }
 
 TEST_F(QsoEditWindow, InEnglishTheWindowShowsNoGermanText)

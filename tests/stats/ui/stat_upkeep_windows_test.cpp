@@ -294,6 +294,8 @@ TEST_F(StatUpkeepWindows, ExportAndImportDialogsCarryADefinitionAcross)
     grid->setCurrentCell(0, 1);
     EXPECT_EQ(control<QLineEdit>(&exporter, "StatName")->text(), "DXCC");
     auto *file = control<QLineEdit>(&exporter, "FileEdit");
+    // The first proposal lies in the program folder, not beside it.
+    EXPECT_EQ(file->text(), QDir(ProgramDirectory()).filePath("DXCC.INS"));
     file->setText(home->file("OUT"));
     exporter.FileNameChanged();
     EXPECT_EQ(file->text(), home->file("OUT.INS"));
