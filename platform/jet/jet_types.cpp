@@ -1,8 +1,10 @@
 #include "platform/jet/jet_types.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 #include <cmath>
+#include <limits>
 
 namespace tnk::jet {
 
@@ -148,6 +150,23 @@ void splitJetDate(double jetDate, QDate &date, QTime &time)
     }
     time = QTime::fromMSecsSinceStartOfDay(int(ms));
 }
+
+// The C library asks the zone file again for every local time it converts (a third of reading a long
+// log). A day has one offset from UTC but on the days the clocks change: each day is asked once per
+// thread, a changing day is converted exactly every time.
+constexpr int kChangingDay = std::numeric_limits<int>::min();
+int localOffsetOfDay(const QDate &date)
+{
+    thread_local QHash<qint64, int> offsets;
+    const auto it = offsets.constFind(date.toJulianDay());
+    if (it != offsets.constEnd())
+        return *it;
+    if (offsets.size() > 200000)
+        offsets.clear();
+    const int first = QDateTime(date, QTime(0, 0), Qt::LocalTime).offsetFromUtc();
+    const int last = QDateTime(date, QTime(23, 59, 59, 999), Qt::LocalTime).offsetFromUtc();
+    return *offsets.insert(date.toJulianDay(), first == last ? first : kChangingDay);
+}
 } // namespace
 
 QDateTime fromJetDate(double jetDate, Qt::TimeSpec zone)
@@ -157,6 +176,11 @@ QDateTime fromJetDate(double jetDate, Qt::TimeSpec zone)
     QDate date;
     QTime time;
     splitJetDate(jetDate, date, time);
+    if (zone == Qt::LocalTime && date.isValid()) {
+        const int offset = localOffsetOfDay(date);
+        if (offset != kChangingDay)
+            return QDateTime(date, time, Qt::OffsetFromUTC, offset);
+    }
     return QDateTime(date, time, zone);
 }
 

@@ -307,7 +307,7 @@ void TGridView::SectionMoved(int logical, int oldVisual, int newVisual)
     m_model->MoveColumn(oldVisual, newVisual);
 }
 
-int TGridView::BestFitWidth(int column) const
+int TGridView::BestFitWidth(int column, bool shownRowsOnly) const
 {
     if (!m_model || column < 0 || column >= m_model->ColumnCount())
         return 0;
@@ -320,21 +320,33 @@ int TGridView::BestFitWidth(int column) const
         return width;
     }
     // Group rows span the whole line and do not count.
-    ForEachNode(*m_model, [&](TGridNode *n) {
-        if (n->IsGroup())
+    const auto measure = [&](TGridNode *n) {
+        if (!n || n->IsGroup())
             return;
         int w =
             metrics.horizontalAdvance(m_model->DisplayText(column, m_model->NodeValue(n, column))) + margin;
         if (column == 0 && header()->logicalIndexAt(0) == 0)
             w += indentation() * (n->Level + (rootIsDecorated() ? 1 : 0));
         width = std::max(width, w);
-    });
+    };
+    if (!shownRowsOnly) {
+        ForEachNode(*m_model, measure);
+        return width;
+    }
+    // A view not laid out yet counts a screenful from the first row.
+    const int rowHeight = std::max(1, metrics.height());
+    const int rows = std::max(viewport()->height() / rowHeight + 1, 40);
+    QModelIndex index = indexAt(QPoint(1, 1));
+    if (!index.isValid() && m_model->rowCount() > 0)
+        index = m_model->index(0, 0);
+    for (int i = 0; i < rows && index.isValid(); ++i, index = indexBelow(index))
+        measure(m_model->NodeOf(index));
     return width;
 }
 
-void TGridView::BestFit(int column)
+void TGridView::BestFit(int column, bool shownRowsOnly)
 {
-    const int width = BestFitWidth(column);
+    const int width = BestFitWidth(column, shownRowsOnly);
     if (width > 0) {
         setColumnWidth(column, width); // SectionResized writes it to the model
         if (m_model)
@@ -342,12 +354,12 @@ void TGridView::BestFit(int column)
     }
 }
 
-void TGridView::BestFitAll()
+void TGridView::BestFitAll(bool shownRowsOnly)
 {
     if (m_model)
         for (int i = 0; i < m_model->ColumnCount(); ++i)
             if (m_model->Column(i).Visible)
-                BestFit(i);
+                BestFit(i, shownRowsOnly);
 }
 
 // ---- filter bar -------------------------------------------------------------------------------------

@@ -50,10 +50,12 @@ public:
 
     // Sets a column's width to the widest of its caption and its values (every data row of the model,
     // not just those on screen).
-    void BestFit(int column);
-    void BestFitAll();
+    void BestFit(int column, bool shownRowsOnly = false);
+    // shownRowsOnly: the rows on screen (at most a screenful from the top row), where sizing to every
+    // row read would measure a long log after each requery.
+    void BestFitAll(bool shownRowsOnly = false);
     // The width BestFit gives a column.
-    int BestFitWidth(int column) const;
+    int BestFitWidth(int column, bool shownRowsOnly = false) const;
 
     // Shows the model's state: columns, expansion, selection, focus and top row.
     void SyncFromModel();

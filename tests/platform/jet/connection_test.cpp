@@ -10,6 +10,9 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <thread>
+
 using namespace tnk::jet;
 using namespace tnk::jet::test;
 
@@ -448,6 +451,41 @@ TEST(JetDates, ConvertAsJetCounts)
     EXPECT_EQ(jetDateLiteral(QDate(1999, 2, 1)), QStringLiteral("#02/01/1999#"));
     EXPECT_EQ(jetDateTimeLiteral(QDateTime(QDate(2001, 3, 15), QTime(8, 5))),
               QStringLiteral("#03/15/2001 08:05:00#"));
+}
+
+// Local times keep their wall clock and their instant on ordinary days and on the days the clocks
+// change (in the gap and in the repeated hour too), as the C library's own conversion gives them.
+TEST(JetDates, LocalTimesAgreeWithTheSystemZoneAroundClockChanges)
+{
+    const QByteArray zoneBefore = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
+    tzset();
+    const struct {
+        QDate date;
+        QTime time;
+    } cases[] = {
+        {{2021, 1, 15}, {12, 0}},     {{2021, 7, 15}, {23, 59, 59}}, {{2021, 3, 28}, {1, 30}},
+        {{2021, 3, 28}, {2, 30}},     {{2021, 3, 28}, {3, 30}},      {{2021, 10, 31}, {1, 59}},
+        {{2021, 10, 31}, {2, 30}},    {{2021, 10, 31}, {3, 0}},      {{2021, 10, 30}, {23, 0}},
+    };
+    // A thread of its own: the day offsets it learns are of this zone alone.
+    std::thread([&cases] {
+        for (int pass = 0; pass < 2; ++pass) // the second pass reads what the first one learnt
+            for (const auto &c : cases) {
+                const QDateTime expected(c.date, c.time, Qt::LocalTime);
+                const QDateTime got = fromJetDate(toJetDate(c.date) + toJetTime(c.time));
+                EXPECT_EQ(got.toMSecsSinceEpoch(), expected.toMSecsSinceEpoch())
+                    << c.date.toString(Qt::ISODate).toStdString() << ' ' << c.time.toString().toStdString();
+                EXPECT_EQ(got.date(), expected.date());
+                EXPECT_EQ(got.time(), expected.time());
+            }
+    }).join();
+    if (hadZone)
+        qputenv("TZ", zoneBefore);
+    else
+        qunsetenv("TZ");
+    tzset();
 }
 
 } // namespace

@@ -173,6 +173,10 @@ TEST_F(GridViewTest, BestFitMeasuresEveryRowAndTheCaption)
     EXPECT_GE(fitted, text);
     EXPECT_LT(fitted, text + 40);
     EXPECT_EQ(model.Column(call).Width, fitted);
+    // Sized to the rows on screen (after a requery of a long log), the hidden row does not count.
+    view->BestFit(call, true);
+    EXPECT_LT(view->columnWidth(call), text);
+    EXPECT_GT(view->columnWidth(call), 0);
 
     // A column of short values is as wide as its caption.
     model.Column(band).Caption = "Band of the QSO";
