@@ -13,6 +13,7 @@
 #include "core/base/translate.h"
 #include "core/widgets/dialog_presenter.h"
 #include "core/widgets/window_pos.h"
+#include "core/widgets/windows_program_note.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -41,6 +42,12 @@ struct ProgramItem {
 };
 constexpr ProgramItem kPrograms[] = {{"WinPR", "WinPR"},    {"WinPack", "WinPack"},     {"PKTENG", "PKTENG"},
                                      {"Andere", "Generic"}, {"DX-Telnet", "DX-Telnet"}, {"None", "None"}};
+// Windows programs whose DDE link has no partner on Linux (the generic DDE link stays open to a Linux
+// program, the engine is reached over TCP/IP).
+bool windowsOnly(int item)
+{
+    return item == 0 || item == 1 || item == 4;
+}
 
 // The sound keys of a class, in class order New, Needed, Worked, All.
 constexpr const char *kSoundKeys[4] = {"DX-Sound_New", "DX-Sound_Needed", "DX-Sound_Worked", "DX-Sound_All"};
@@ -150,6 +157,11 @@ void TWINPRInit::buildChoicePage()
     for (const ProgramItem &p : kPrograms)
         m_progBox->addItem(QString::fromLatin1(p.caption));
     l->addWidget(m_progBox);
+    QLabel *note = MakeWindowsProgramNote(page);
+    l->addWidget(note);
+    connect(m_progBox, &QListWidget::currentRowChanged, note, [note](int row) {
+        ShowWindowsProgramNote(note, windowsOnly(row) ? QString::fromLatin1(kPrograms[row].caption) : QString());
+    });
     connect(m_progBox, &QListWidget::itemClicked, this, &TWINPRInit::progBoxClick);
     m_notebook->addTab(page, S("Auswahl"));
 }
@@ -248,13 +260,20 @@ void TWINPRInit::buildEnginePage()
     grid->addWidget(m_useMonitor, 6, 0, 1, 2);
     m_tcp = check(page, "TCPIPCheckBox", S("Use TCP/IP"));
     grid->addWidget(m_tcp, 7, 0);
+    QLabel *library = MakeWindowsProgramNote(page);
+    library->setObjectName(S("EngineLibraryNote"));
+    library->setText(TranslateText(S("Die Windows-Bibliothek der Packet-Engine gibt es unter Linux nicht: TARNWICK "
+                                     "erreicht die Engine nur über TCP/IP.")));
+    grid->addWidget(library, 10, 0, 1, 3);
+    library->setVisible(!m_tcp->isChecked());
+    connect(m_tcp, &QCheckBox::toggled, library, [library](bool on) { library->setVisible(!on); });
     grid->addWidget(caption(S("Port:"), page), 8, 0);
     m_tcpPort = edit(page, "TCPPortEdit", 5);
     grid->addWidget(m_tcpPort, 8, 1);
     grid->addWidget(caption(S("TCP/P Address:"), page), 9, 0);
     m_tcpAddr = edit(page, "TCPAddrEdit");
     grid->addWidget(m_tcpAddr, 9, 1);
-    grid->setRowStretch(10, 1);
+    grid->setRowStretch(11, 1);
     m_notebook->addTab(page, S("PKTENG"));
 }
 

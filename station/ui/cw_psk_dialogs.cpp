@@ -10,6 +10,7 @@
 #include "core/outside/dde_link.h"
 #include "core/widgets/dialog_presenter.h"
 #include "core/widgets/window_pos.h"
+#include "core/widgets/windows_program_note.h"
 #include "platform/files/whole_file.h"
 #include "platform/profile/profile_file.h"
 #include "station/logging.h"
@@ -77,6 +78,10 @@ TCWINIT::TCWINIT(int kind, QWidget *parent) : TTNKDialogForm(parent), m_kind(kin
         withProgram(QStringLiteral("CW-Interface (CWType)"), {m_kindLabel, m_programName}, m_programName));
 
     auto *layout = new QVBoxLayout(this);
+    auto *note = MakeWindowsProgramNote(this);
+    layout->addWidget(note);
+    // CWGet only writes the exchange file; the keying programs need a link
+    ShowWindowsProgramNote(note, m_kind == 1 ? QString() : m_programName);
     auto *folderLabel =
         new QLabel(withProgram(QStringLiteral("CWType Directory:"), {m_programName}, m_programName), this);
     folderLabel->setObjectName(QStringLiteral("DirLabel"));
@@ -311,6 +316,8 @@ TPSKSelectDialog::TPSKSelectDialog(QWidget *parent) : TTNKDialogForm(parent)
     row->addWidget(mixw);
     row->addWidget(truetty);
     layout->addWidget(m_programButtons);
+    m_windowsNote = MakeWindowsProgramNote(this);
+    layout->addWidget(m_windowsNote);
 
     m_options = new QWidget(this);
     m_options->setObjectName(QStringLiteral("OptionsPanel"));
@@ -399,6 +406,10 @@ void TPSKSelectDialog::showRows()
     const bool hamscope = m_program != QLatin1String("MixW");
     m_setCall->setVisible(hamscope);
     m_setName->setVisible(hamscope);
+    // both are reached over DDE, which no Windows program answers here
+    const bool chosen = !m_options->isHidden() &&
+                        (m_program == QLatin1String("HamScope") || m_program == QLatin1String("MixW"));
+    ShowWindowsProgramNote(m_windowsNote, chosen ? m_program : QString());
 }
 
 void TPSKSelectDialog::ChooseProgram(const QString &name)

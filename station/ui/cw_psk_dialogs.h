@@ -70,6 +70,7 @@ private:
     QWidget *m_programButtons = nullptr;
     QWidget *m_options = nullptr;
     QLabel *m_info = nullptr;
+    QLabel *m_windowsNote = nullptr;
     QLineEdit *m_path = nullptr;
     QCheckBox *m_warn = nullptr, *m_setCall = nullptr, *m_setName = nullptr, *m_getTX = nullptr;
 };

@@ -8,6 +8,7 @@
 #include "core/shell/main_window.h"
 #include "core/widgets/dialog_presenter.h"
 #include "core/widgets/window_pos.h"
+#include "core/widgets/windows_program_note.h"
 #include "station/rotor_control.h"
 #include "station/serial_rotors.h"
 
@@ -31,19 +32,20 @@ const QString kRotor = QStringLiteral("Rotor");
 struct Interface {
     const char *item;
     const char *type;
+    bool windowsOnly = false; // a Windows program's DDE link: no partner on Linux
 };
 const Interface kInterfaces[] = {
-    {"QRXTX Rotor Control Interface", "QRXTX"},
+    {"QRXTX Rotor Control Interface", "QRXTX", true},
     {"hy-gain DCU-1 Pathfinder", "hy-gain DCU"},
     {"YAESU GS23 oder baugleich", "YAESUGS23"},
-    {"SARTek Rotor", "SarTek"},
-    {"WinRotor", "WinRotor"},
+    {"SARTek Rotor", "SarTek", true},
+    {"WinRotor", "WinRotor", true},
     {"BigBoy Rotor", "BigBoyRotor"},
     {"RC2800", "RC2800Rotor"},
     {"OR2800PDC", "OR2800PDC"},
     {"PROSISTELD", "SisTelProD"},
-    {"HalloRotor", "HalloRotor"},
-    {"LP-Rotor", "LP-Rotor"},
+    {"HalloRotor", "HalloRotor", true},
+    {"LP-Rotor", "LP-Rotor", true},
     {"None", ""},
 };
 constexpr int kNone = 11;
@@ -132,6 +134,8 @@ TRotorINIT::TRotorINIT(QWidget *parent) : TTNKDialogForm(parent)
     auto *prg = new QHBoxLayout;
     prg->addWidget(m_prgName);
     prg->addWidget(m_searchBtn);
+    m_windowsNote = MakeWindowsProgramNote(main);
+    side->addRow(m_windowsNote);
     side->addRow(m_prgLabel, prg);
     m_comBtn = named(new QPushButton(QStringLiteral("Schnittstelle"), main), "ComBtn");
     side->addRow(m_comBtn);
@@ -275,6 +279,9 @@ void TRotorINIT::done(int result)
 void TRotorINIT::showControls()
 {
     const int index = m_progBox->currentRow();
+    const bool windowsOnly = index >= 0 && index < kNone && kInterfaces[index].windowsOnly;
+    ShowWindowsProgramNote(m_windowsNote,
+                           windowsOnly ? QString::fromLatin1(kInterfaces[index].item) : QString());
     // The Hallo driver's program is ours to keep, so it is named here as well.
     const bool program = index == 0 || index == 3 || index == 10 || index == 9;
     m_prgLabel->setVisible(program);

@@ -42,6 +42,7 @@ private:
     QString m_type; // at most 20
     QListWidget *m_progBox = nullptr;
     QLabel *m_prgLabel = nullptr;
+    QLabel *m_windowsNote = nullptr;
     QLineEdit *m_prgName = nullptr;
     QPushButton *m_searchBtn = nullptr;
     QPushButton *m_comBtn = nullptr;

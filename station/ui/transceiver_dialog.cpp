@@ -9,6 +9,7 @@
 #include "core/shell/main_window.h"
 #include "core/widgets/dialog_presenter.h"
 #include "core/widgets/window_pos.h"
+#include "core/widgets/windows_program_note.h"
 #include "station/icom_driver.h"
 #include "station/trace_log.h"
 #include "station/trans_control.h"
@@ -32,6 +33,7 @@ const QString kTX = QStringLiteral("Transceiver");
 struct TypeEntry {
     const char *item;
     const char *type;
+    bool windowsOnly = false; // its partner is a Windows program that no local link reaches
 };
 const TypeEntry kTypes[] = {
     {"DDE", "DDE"},
@@ -47,9 +49,9 @@ const TypeEntry kTypes[] = {
     {"YAESU FT 990 only Rom 1.2", "YAESU990"},
     {"YAESU FT 990 / FT 1000", "YAESU1000"},
     {"YAESU FT 1000MP", "YAESU1000MP"},
-    {"TRX-Manager", "TRXManager"},
-    {"Ham Radio Deluxe", "HamRadioDeluxe"},
-    {"Mixw2", "PSK-TX"},
+    {"TRX-Manager", "TRXManager", true},
+    {"Ham Radio Deluxe", "HamRadioDeluxe", true},
+    {"Mixw2", "PSK-TX", true},
     {"", ""},
 };
 constexpr int kTypeCount = int(sizeof kTypes / sizeof kTypes[0]);
@@ -130,6 +132,8 @@ TTXINIT::TTXINIT(QWidget *parent) : TBtnBottomDlg(parent)
     for (const TypeEntry &t : kTypes)
         m_typeBox->addItem(QString::fromLatin1(t.item));
     form->addRow(QStringLiteral("Transceiver:"), m_typeBox);
+    m_windowsNote = MakeWindowsProgramNote(choice);
+    form->addRow(m_windowsNote);
     m_addrLabel = new QLabel(QStringLiteral("ICOM TX-Adresse :"), choice);
     m_addr = namedEdit("ICOMAddrEdit", choice);
     m_addr->setMaxLength(4);
@@ -277,6 +281,8 @@ void TTXINIT::done(int result)
 void TTXINIT::arrangeControls()
 {
     const int index = m_typeBox->currentIndex();
+    const bool windowsOnly = index >= 0 && index < kTypeCount && kTypes[index].windowsOnly;
+    ShowWindowsProgramNote(m_windowsNote, windowsOnly ? QString::fromLatin1(kTypes[index].item) : QString());
     m_addrLabel->setVisible(false);
     m_addr->setVisible(false);
     m_scan->setVisible(false);

@@ -56,6 +56,7 @@ private:
     QCheckBox *m_autoStart = nullptr;
     QLineEdit *m_ddeService = nullptr, *m_ddeTopic = nullptr, *m_ddeQRG = nullptr, *m_ddeMode = nullptr;
     QLineEdit *m_ddeProgram = nullptr, *m_hrdProgram = nullptr;
+    QLabel *m_windowsNote = nullptr;
 };
 
 // Shows the dialog modally; true when it was closed with OK.
