@@ -236,7 +236,9 @@ void TWINPRInit::buildEnginePage()
 {
     auto *page = new QWidget(m_notebook);
     page->setObjectName(S("EnginePage"));
-    auto *grid = new QGridLayout(page);
+    auto *outer = new QVBoxLayout(page);
+    auto *grid = new QGridLayout;
+    outer->addLayout(grid);
     m_agwEngine = fileField(page, "AGWPCPrgname", "Packet-Engine (AGWPE):", grid, 0);
     m_agwTerminal = fileField(page, "AGWPacketname", "Packet-Terminal (AGWTERM):", grid, 1);
     grid->addWidget(caption(S("Connect String for DX-Cluster:"), page), 2, 0);
@@ -264,7 +266,9 @@ void TWINPRInit::buildEnginePage()
     library->setObjectName(S("EngineLibraryNote"));
     library->setText(TranslateText(S("Die Windows-Bibliothek der Packet-Engine gibt es unter Linux nicht: TARNWICK "
                                      "erreicht die Engine nur über TCP/IP.")));
-    grid->addWidget(library, 10, 0, 1, 3);
+    // beside the grid: a wrapped label in a grid cell is not given the height of its lines
+    outer->addWidget(library);
+    outer->addStretch();
     library->setVisible(!m_tcp->isChecked());
     connect(m_tcp, &QCheckBox::toggled, library, [library](bool on) { library->setVisible(!on); });
     grid->addWidget(caption(S("Port:"), page), 8, 0);
@@ -273,7 +277,6 @@ void TWINPRInit::buildEnginePage()
     grid->addWidget(caption(S("TCP/P Address:"), page), 9, 0);
     m_tcpAddr = edit(page, "TCPAddrEdit");
     grid->addWidget(m_tcpAddr, 9, 1);
-    grid->setRowStretch(11, 1);
     m_notebook->addTab(page, S("PKTENG"));
 }
 

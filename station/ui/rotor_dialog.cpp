@@ -134,8 +134,6 @@ TRotorINIT::TRotorINIT(QWidget *parent) : TTNKDialogForm(parent)
     auto *prg = new QHBoxLayout;
     prg->addWidget(m_prgName);
     prg->addWidget(m_searchBtn);
-    m_windowsNote = MakeWindowsProgramNote(main);
-    side->addRow(m_windowsNote);
     side->addRow(m_prgLabel, prg);
     m_comBtn = named(new QPushButton(QStringLiteral("Schnittstelle"), main), "ComBtn");
     side->addRow(m_comBtn);
@@ -200,6 +198,10 @@ TRotorINIT::TRotorINIT(QWidget *parent) : TTNKDialogForm(parent)
     dcu->setObjectName(QStringLiteral("InfoLabel2"));
     dcu->setWordWrap(true);
     pages->addTab(dcu, QStringLiteral("hy-gain DCU"));
+
+    // under the pages: a wrapped label inside the form gets no height
+    m_windowsNote = MakeWindowsProgramNote(this);
+    layout->addWidget(m_windowsNote);
 
     auto *bottom = new QHBoxLayout;
     bottom->addStretch();

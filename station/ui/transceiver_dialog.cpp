@@ -132,8 +132,6 @@ TTXINIT::TTXINIT(QWidget *parent) : TBtnBottomDlg(parent)
     for (const TypeEntry &t : kTypes)
         m_typeBox->addItem(QString::fromLatin1(t.item));
     form->addRow(QStringLiteral("Transceiver:"), m_typeBox);
-    m_windowsNote = MakeWindowsProgramNote(choice);
-    form->addRow(m_windowsNote);
     m_addrLabel = new QLabel(QStringLiteral("ICOM TX-Adresse :"), choice);
     m_addr = namedEdit("ICOMAddrEdit", choice);
     m_addr->setMaxLength(4);
@@ -211,6 +209,9 @@ TTXINIT::TTXINIT(QWidget *parent) : TBtnBottomDlg(parent)
     info->setWordWrap(true);
     hrdForm->addRow(info);
     pages->addTab(hrd, QStringLiteral("Ham Radio Deluxe"));
+    // under the pages: a wrapped label inside the form gets no height
+    m_windowsNote = MakeWindowsProgramNote(Content());
+    layout->addWidget(m_windowsNote);
 
     // Creation: the settings, then the driver of the type.
     if (MainSettingsFileExists()) {

@@ -4,6 +4,7 @@
 
 #include "cluster/ui/packet_settings_dialog.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QListWidget>
@@ -17,7 +18,12 @@ QString shown(QWidget *dialog, const char *name)
 {
     auto *label = dialog->findChild<QLabel *>(QString::fromLatin1(name));
     EXPECT_NE(label, nullptr) << name;
-    return label && label->isVisibleTo(dialog) ? label->text() : QString();
+    if (!label || !label->isVisible())
+        return QString();
+    QApplication::processEvents(); // the layout makes room on its posted request
+    EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "the note is cut";
+    EXPECT_GT(label->height(), 0);
+    return label->text();
 }
 
 TEST_F(SpotWindowTest, PacketProgramsLinuxCannotReach)
@@ -28,6 +34,7 @@ TEST_F(SpotWindowTest, PacketProgramsLinuxCannotReach)
     };
     const Case cases[] = {{0, "WinPR"}, {1, "WinPack"}, {2, nullptr}, {3, nullptr}, {4, "DX-Telnet"}, {5, nullptr}};
     TWINPRInit dialog(false);
+    dialog.show();
     auto *list = dialog.findChild<QListWidget *>(QStringLiteral("progBox"));
     ASSERT_NE(list, nullptr);
     for (const Case &c : cases) {

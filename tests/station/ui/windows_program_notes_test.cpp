@@ -8,6 +8,7 @@
 #include "station/ui/rotor_dialog.h"
 #include "station/ui/transceiver_dialog.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
@@ -28,7 +29,14 @@ QLabel *note(QWidget *dialog)
 QString shownNote(QWidget *dialog)
 {
     QLabel *label = note(dialog);
-    return label && label->isVisibleTo(dialog) ? label->text() : QString();
+    if (!label || !label->isVisibleTo(dialog))
+        return QString();
+    if (dialog->isVisible()) {
+        QApplication::processEvents(); // the layout makes room on its posted request
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "the note is cut";
+        EXPECT_GT(label->height(), 0);
+    }
+    return label->text();
 }
 
 QString expected(const char *program)
@@ -59,6 +67,7 @@ TEST_F(WindowsProgramNotes, TransceiverTypes)
     const Case cases[] = {{0, nullptr},         {1, nullptr}, {13, "TRX-Manager"}, {14, "Ham Radio Deluxe"},
                           {15, "Mixw2"},        {4, nullptr}, {16, nullptr}};
     TTXINIT dialog;
+    dialog.show();
     auto *types = dialog.findChild<QComboBox *>(QStringLiteral("TXTypeBox"));
     ASSERT_NE(types, nullptr);
     for (const Case &c : cases) {
@@ -85,6 +94,7 @@ TEST_F(WindowsProgramNotes, RotorInterfaces)
                           {10, "LP-Rotor"},
                           {11, nullptr}};
     TRotorINIT dialog;
+    dialog.show();
     auto *list = dialog.findChild<QListWidget *>(QStringLiteral("ProgBox"));
     ASSERT_NE(list, nullptr);
     for (const Case &c : cases) {
@@ -99,6 +109,7 @@ TEST_F(WindowsProgramNotes, PSKAndKeyingPrograms)
 {
     {
         TPSKSelectDialog dialog;
+        dialog.show();
         EXPECT_EQ(shownNote(&dialog), QString()); // nothing chosen yet
         dialog.findChild<QPushButton *>(QStringLiteral("HamScopeBtn"))->click();
         EXPECT_EQ(shownNote(&dialog), expected("HamScope"));
@@ -120,6 +131,7 @@ TEST_F(WindowsProgramNotes, PSKAndKeyingPrograms)
     for (const Case &c : {Case{1, nullptr}, Case{2, "TrueTTY"}, Case{3, "CWType"}}) {
         SCOPED_TRACE(c.kind);
         TCWINIT dialog(c.kind);
+        dialog.show();
         EXPECT_EQ(shownNote(&dialog), expected(c.program));
         dialog.reject();
     }
