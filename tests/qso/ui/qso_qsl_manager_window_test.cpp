@@ -87,6 +87,34 @@ TEST_F(QsoQSLManagerWindow, ManagersRowIsShownEditedAndSavedWithTheQSO)
     EXPECT_EQ(Text("SELECT C_STREET FROM CALLBOOK WHERE C_CALL = 'DL5XYZ'"), "Neue Str. 5");
 }
 
+// A save whose commit fails is rolled back whole; the manager's edited row must then still be written by
+// the next save instead of being taken for written.
+TEST_F(QsoQSLManagerWindow, AnEditedManagerRowOutlivesASaveThatWasRolledBack)
+{
+    Exec("INSERT INTO CALLBOOK (C_CALLID, C_CALL, C_AddrName, C_STREET, C_IsQSLMgr) "
+         "VALUES (8, 'DL5XYZ', 'Hans Muster', 'Alte Str. 2', '1')");
+    Store(1, "DL1ABC", 3, "DL5XYZ");
+    // The commit fails: a deferred foreign key is checked only there.
+    Exec("PRAGMA foreign_keys = ON");
+    Exec("CREATE TABLE NoCommit (X INTEGER REFERENCES Nowhere(ID) DEFERRABLE INITIALLY DEFERRED)");
+    Exec("CREATE TRIGGER FailCommit AFTER UPDATE ON LOGBOOK BEGIN INSERT INTO NoCommit VALUES (1); END");
+
+    TQSOEdit *window = Edit(1);
+    TCallBookEditForm *editor = window->QSLManagerEditor();
+    ASSERT_NE(editor, nullptr);
+    Notebook(window)->setCurrentIndex(kManagerTab);
+    tnk::test::type(editor->CBStreetEdit, "Neue Str. 5");
+    emit editor->CBStreetEdit->editingFinished();
+    Save(window);
+    EXPECT_FALSE(boxTexts().isEmpty()); // the failed save is said
+    EXPECT_EQ(Text("SELECT C_STREET FROM CALLBOOK WHERE C_CALL = 'DL5XYZ'"), "Alte Str. 2");
+
+    Exec("DROP TRIGGER FailCommit");
+    Save(window);
+    EXPECT_EQ(Text("SELECT C_STREET FROM CALLBOOK WHERE C_CALL = 'DL5XYZ'"), "Neue Str. 5");
+    Exec("PRAGMA foreign_keys = OFF");
+}
+
 TEST_F(QsoQSLManagerWindow, ManagerWithoutRowGetsOneMarkedAsManager)
 {
     Store(1, "DL1ABC", 3);
