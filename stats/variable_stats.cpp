@@ -125,26 +125,15 @@ QString TVarStatList::KeyByName(qint32 qsoNr, const QString &name)
 
 QString TVarStatList::KeyByCall(const QString &call, const QString &name)
 {
-    const int index = IndexOfName(name);
-    if (index < 0 || call.isEmpty())
-        return {};
-    const TEntry &e = At(index);
-    if (!e.CallBased || !Usable(e.DescTable) || !Usable(e.DescKey) || !Usable(e.DescCall))
-        return {};
-    try {
-        tnk::jet::Query query =
-            m_db.OpenQuery(QStringLiteral("select ") + e.DescKey + QStringLiteral(" from ") + e.DescTable +
-                               QStringLiteral(" where ") + e.DescCall + QStringLiteral(" = :C"),
-                           {{QStringLiteral("C"), call}});
-        if (query.next())
-            return query.value(0).toString();
-    } catch (const std::exception &ex) {
-        qCWarning(lcStats) << "TVarStatList::KeyByCall:" << e.DescTable << ex.what();
-    }
-    return {};
+    return DescriptionKeyOfCall(call, name, false);
 }
 
 QString TVarStatList::ProposedKey(const QString &call, const QString &name)
+{
+    return DescriptionKeyOfCall(call, name, true);
+}
+
+QString TVarStatList::DescriptionKeyOfCall(const QString &call, const QString &name, bool callStartsWith)
 {
     const int index = IndexOfName(name);
     if (index < 0 || call.isEmpty())
@@ -153,14 +142,18 @@ QString TVarStatList::ProposedKey(const QString &call, const QString &name)
     if (!e.CallBased || !Usable(e.DescTable) || !Usable(e.DescKey) || !Usable(e.DescCall))
         return {};
     try {
-        tnk::jet::Query query = m_db.OpenQuery(
-            QStringLiteral("select ") + e.DescKey + QStringLiteral(" from ") + e.DescTable +
-                QStringLiteral(" where UCASE(LEFT(") + e.DescCall + QStringLiteral(", :N)) = :C"),
-            {{QStringLiteral("N"), int(call.size())}, {QStringLiteral("C"), call.toUpper()}});
+        const QString select = QStringLiteral("select ") + e.DescKey + QStringLiteral(" from ") + e.DescTable;
+        tnk::jet::Query query =
+            callStartsWith
+                ? m_db.OpenQuery(select + QStringLiteral(" where UCASE(LEFT(") + e.DescCall +
+                                     QStringLiteral(", :N)) = :C"),
+                                 {{QStringLiteral("N"), int(call.size())}, {QStringLiteral("C"), call.toUpper()}})
+                : m_db.OpenQuery(select + QStringLiteral(" where ") + e.DescCall + QStringLiteral(" = :C"),
+                                 {{QStringLiteral("C"), call}});
         if (query.next())
             return query.value(0).toString();
     } catch (const std::exception &ex) {
-        qCWarning(lcStats) << "TVarStatList::ProposedKey:" << e.DescTable << ex.what();
+        qCWarning(lcStats) << "TVarStatList: description key of" << call << "in" << e.DescTable << ex.what();
     }
     return {};
 }

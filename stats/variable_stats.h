@@ -56,6 +56,9 @@ public:
     int Writes() const { return m_writes; }
 
 private:
+    // The description table's key of the call: its call column equal to the call, or starting with it.
+    QString DescriptionKeyOfCall(const QString &call, const QString &name, bool callStartsWith);
+
     TZDQ_ADOConnection &m_db;
     std::vector<TEntry> m_entries;
     int m_writes = 0;
