@@ -5,6 +5,7 @@
 #include "core/outside/secret_store.h"
 #include "platform/files/whole_file.h"
 #include "server_fixture.h"
+#include "support/no_key_store.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -90,23 +91,13 @@ TEST_F(ServerListTest, RowsReadBackFieldByFieldFromAnOwnerOnlyFile)
     EXPECT_TRUE(read.Rows.empty());
 }
 
-namespace {
-class NoKeyStore : public TSecretBackend {
-public:
-    bool Available() override { return false; }
-    std::optional<QString> Read(const QString &) override { return std::nullopt; }
-    bool Write(const QString &, const QString &) override { return false; }
-    bool Remove(const QString &) override { return true; }
-};
-} // namespace
-
 TEST_F(ServerListTest, WhatLoginScriptsSendLivesInTheKeyStoreAndOldFilesStillRead)
 {
     TServerList list = threeRows();
     list.Rows[1].Script = QStringLiteral("Join=#CQDX\n/S PRIVMSG NickServ :IDENTIFY swordfish");
     // an older file: its lines in clear (here: no place took them)
     home->writeFile(QStringLiteral("blocked"), "a file, not a folder");
-    ResetSecretStore(std::make_unique<TSecretStore>(std::make_unique<NoKeyStore>(),
+    ResetSecretStore(std::make_unique<TSecretStore>(std::make_unique<tnk::test::NoKeyStore>(),
                                                     MakeSecretFileBackend(home->file("blocked/secrets"))));
     ASSERT_TRUE(list.Save());
     EXPECT_TRUE(home->readFile(QStringLiteral("Telnetservers.Bin")).contains("secret!pass"));

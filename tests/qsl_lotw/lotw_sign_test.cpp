@@ -6,6 +6,7 @@
 #include "core/outside/secret_store.h"
 #include "platform/library/library.h"
 #include "qsl/tqsl_library.h"
+#include "support/no_key_store.h"
 
 #include <QDate>
 #include <QFileInfo>
@@ -163,23 +164,13 @@ TEST_F(LotwSign, AStationWithoutCertificateSaysSo)
     EXPECT_TRUE(questions.isEmpty());
 }
 
-namespace {
-class NoKeyStore : public TSecretBackend {
-public:
-    bool Available() override { return false; }
-    std::optional<QString> Read(const QString &) override { return std::nullopt; }
-    bool Write(const QString &, const QString &) override { return false; }
-    bool Remove(const QString &) override { return true; }
-};
-} // namespace
-
 TEST_F(LotwSign, WithoutKeyStoreTheCertificatePasswordIsAskedOncePerRunAndNeverWritten)
 {
     const QString secretFile = home->file("secrets-fallback");
     // an older version left one password in the fallback file and one in the settings
     ASSERT_TRUE(MakeSecretFileBackend(secretFile)->Write("LOTW KeyPW/DL2XYZ", "secret2"));
-    ResetSecretStore(
-        std::make_unique<TSecretStore>(std::make_unique<NoKeyStore>(), MakeSecretFileBackend(secretFile)));
+    ResetSecretStore(std::make_unique<TSecretStore>(std::make_unique<tnk::test::NoKeyStore>(),
+                                                    MakeSecretFileBackend(secretFile)));
     Fake().SecondCertCall = "DL9SC";
     AddQso("DL1AA", "20240305", "100000");
     AddQso("DL9SC", "20240305", "110000");
@@ -203,8 +194,8 @@ TEST_F(LotwSign, WithoutKeyStoreTheCertificatePasswordIsAskedOncePerRunAndNeverW
     EXPECT_FALSE(IniFile().contains("secret"));
 
     // the next run asks again
-    ResetSecretStore(
-        std::make_unique<TSecretStore>(std::make_unique<NoKeyStore>(), MakeSecretFileBackend(secretFile)));
+    ResetSecretStore(std::make_unique<TSecretStore>(std::make_unique<tnk::test::NoKeyStore>(),
+                                                    MakeSecretFileBackend(secretFile)));
     EXPECT_TRUE(h.CertificatePassword("DL1ABC").isEmpty());
     EXPECT_TRUE(h.CertificatePassword("DL2XYZ").isEmpty());
 }
