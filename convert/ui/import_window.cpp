@@ -16,12 +16,16 @@
 #include "platform/files/whole_file.h"
 #include "qso/ui/own_station_selector.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -136,6 +140,25 @@ TMyCondSelectionDLGForm::TMyCondSelectionDLGForm(QWidget *parent) : TTNKDialogFo
     bottom->addWidget(ok);
     layout->addLayout(bottom);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    // The selector's lists keep Enter to themselves: it is watched here, so that Enter takes the choice.
+    for (QWidget *child : m_selector->findChildren<QWidget *>())
+        child->installEventFilter(this);
+}
+
+bool TMyCondSelectionDLGForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        const auto *box = qobject_cast<QComboBox *>(watched);
+        // An open list takes Enter for its item first, a button for itself.
+        if (enter && key->modifiers() == Qt::NoModifier && !(box && box->view()->isVisible()) &&
+            !qobject_cast<QAbstractButton *>(watched)) {
+            accept();
+            return true;
+        }
+    }
+    return TTNKDialogForm::eventFilter(watched, event);
 }
 
 // ---- the import window ----------------------------------------------------------------------------

@@ -28,6 +28,9 @@ public:
     explicit TMyCondSelectionDLGForm(QWidget *parent = nullptr);
     TMyCondselectForm *Selector() const { return m_selector; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     TMyCondselectForm *m_selector = nullptr;
 };

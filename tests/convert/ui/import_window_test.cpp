@@ -12,8 +12,10 @@
 #include "country/callsign_analyser.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -196,6 +198,18 @@ TEST_F(ImportWindow, TheWizardHandsItsConverterToOneWindowForEachRun)
     QCoreApplication::sendPostedEvents(window, 0);
     EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK"), 5);
     EXPECT_EQ(conditionDialogs, 2);
+}
+
+TEST_F(ImportWindow, EnterInTheWorkingConditionsTakesThem)
+{
+    TMyCondSelectionDLGForm dialog;
+    dialog.show();
+    const QList<QComboBox *> boxes = dialog.findChildren<QComboBox *>();
+    ASSERT_FALSE(boxes.isEmpty());
+    boxes.first()->setFocus();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(boxes.first(), &enter);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
 
 TEST_F(ImportWindow, TheInputFilePageRefusesWhatCannotBeRead)
