@@ -260,3 +260,46 @@ TEST_F(EnglishWindows, ChoosingEnglishRetitlesTheOpenWindows)
     for (int i = 0; i < windows.size(); ++i)
         EXPECT_EQ(windows[i]->windowTitle(), germanTitles[i]);
 }
+
+namespace {
+
+// The menu walked on the program's own registration: no item may answer "nicht verfügbar", throw, or
+// leave a frame without its window.
+TEST_F(EnglishWindows, EveryItemOfTheMenuReachesWhatItOpens)
+{
+    OpenMainWindow(0);
+    QString item;
+    onModal = [](QDialog &) { return int(QDialog::Rejected); };
+    QStringList failures;
+    const QList<QAction *> items = menuItems();
+    ASSERT_GE(items.size(), 100);
+    int triggered = 0;
+    for (QAction *a : items) {
+        if (!a->isEnabled())
+            continue;
+        ++triggered;
+        item = a->objectName();
+        const qsizetype boxesBefore = boxTexts().size();
+        try {
+            a->trigger();
+            QApplication::processEvents();
+        } catch (const std::exception &e) {
+            failures << item + QStringLiteral(": threw ") + QString::fromUtf8(e.what());
+        }
+        for (const QString &box : boxTexts().mid(boxesBefore))
+            if (box.contains(QStringLiteral("nicht verfügbar")) || box.contains(QStringLiteral("not available")))
+                failures << item + QStringLiteral(": ") + box;
+        for (QMdiSubWindow *sub : main->findChildren<QMdiSubWindow *>())
+            if (sub->isVisible() && (!sub->widget() || !sub->widget()->isVisibleTo(sub)))
+                failures << item + QStringLiteral(": an empty frame \"") + sub->windowTitle() + u'"';
+        closeWindows();
+        // A window closed by its own means takes its frame along.
+        for (QMdiSubWindow *sub : main->findChildren<QMdiSubWindow *>())
+            if (sub->isVisible())
+                failures << item + QStringLiteral(": a frame left after closing \"") + sub->windowTitle() + u'"';
+    }
+    EXPECT_GE(triggered, 90);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(QStringLiteral("\n")).toStdString();
+}
+
+} // namespace
