@@ -1,6 +1,8 @@
 // Every window the menu opens, read in English: what it shows is English, except names and data that
 // both languages write alike. A change of language also reaches the windows that are already open.
 
+#include "program_fixture.h"
+
 #include "app/program_services.h"
 #include "cluster/spot_check.h"
 #include "cluster/spot_list.h"
@@ -89,47 +91,21 @@ QStringList windowTexts(QWidget *window)
     return texts;
 }
 
-class EnglishWindows : public tnk::test::DataModuleTest {
+class EnglishWindows : public tnk::test::ProgramOnLogTest {
 protected:
     void SetUp() override
     {
-        DataModuleTest::SetUp();
-        QDir().mkpath(ProgramDir() + "Reports");
-        QDir().mkpath(ProgramDir() + "Queries");
-        SettingsIni().WriteString("Callbook-CD", "CDType", "None");
-        RegisterProgramServices();
-        ASSERT_TRUE(tnk::test::OpenCountryFixture(home->file("VORAVI.VOZ")));
-        tnk::test::CreateLogFile(logFile);
-        CreateNewStatDatabase(statFile);
-        DBForm().MyStatDB->SetDatabase(statFile);
-        DBForm().MyStatDB->Open();
-        LogDBUpgradeHook() = RunLogDBUpgrade;
-        DBForm().MTNKDB->SetDatabase(logFile);
-        DBForm().Connect();
+        ProgramOnLogTest::SetUp();
         ExternalLinkOpener() = [](const QUrl &) { return true; };
     }
     void TearDown() override
     {
-        main.reset();
-        QList<QPointer<QWidget>> left;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            left << w;
-        for (const QPointer<QWidget> &w : left)
-            delete w.data();
         ExternalLinkOpener() = nullptr;
-        RunProcessEndReleases();
-        FreePKList();
-        SetSpotCheckFactory({});
-        ResetSeams();
-        ResetQsoEntryServices();
-        DataModuleTest::TearDown();
+        ProgramOnLogTest::TearDown();
     }
     void OpenMainWindow(int language)
     {
-        SettingsIni().WriteInteger("COMMON", "Language", language);
-        main = std::make_unique<TMainForm>();
-        main->Initialized = true;
-        main->show();
+        ProgramOnLogTest::OpenMainWindow(language);
         ASSERT_NE(Dictionary(), nullptr);
         ASSERT_EQ(Dictionary()->Language(), language);
     }
@@ -182,8 +158,6 @@ protected:
                 w->close();
         QApplication::processEvents();
     }
-
-    std::unique_ptr<TMainForm> main;
 };
 
 } // namespace

@@ -1,6 +1,8 @@
 // Features an operator reaches only through the program's own wiring, driven offscreen as he drives
 // them: no fake stands in for a hook between the subsystems.
 
+#include "program_fixture.h"
+
 #include "app/program_services.h"
 #include "cluster/spot_list.h"
 #include "cluster/stat_spot_check.h"
@@ -63,50 +65,8 @@ template <class F> bool waitFor(F condition, int ms = 5000)
     return condition();
 }
 
-// The program's log and wiring; message boxes and modal dialogs are answered by the test.
-class ThroughTheProgram : public tnk::test::DataModuleTest {
+class ThroughTheProgram : public tnk::test::ProgramOnLogTest {
 protected:
-    void SetUp() override
-    {
-        DataModuleTest::SetUp();
-        QDir().mkpath(ProgramDir() + "Reports");
-        QDir().mkpath(ProgramDir() + "Queries");
-        SettingsIni().WriteString("Callbook-CD", "CDType", "None");
-        RegisterProgramServices();
-        // The databases opened as the program opens them: the country database, the statistics, then
-        // the log, upgraded and prepared.
-        ASSERT_TRUE(tnk::test::OpenCountryFixture(home->file("VORAVI.VOZ")));
-        tnk::test::CreateLogFile(logFile);
-        CreateNewStatDatabase(statFile);
-        DBForm().MyStatDB->SetDatabase(statFile);
-        DBForm().MyStatDB->Open();
-        LogDBUpgradeHook() = RunLogDBUpgrade;
-        DBForm().MTNKDB->SetDatabase(logFile);
-        DBForm().Connect();
-    }
-    void TearDown() override
-    {
-        main.reset();
-        QList<QPointer<QWidget>> left;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            left << w;
-        for (const QPointer<QWidget> &w : left)
-            delete w.data(); // one may have taken others with it
-        // What the program releases at its end, then the wiring back to its defaults.
-        RunProcessEndReleases();
-        FreePKList();
-        SetSpotCheckFactory({});
-        ResetSeams();
-        ResetQsoEntryServices();
-        DataModuleTest::TearDown();
-    }
-    // The main window, as the program has it while it runs.
-    void OpenMainWindow()
-    {
-        main = std::make_unique<TMainForm>();
-        main->Initialized = true;
-        main->show();
-    }
     // A QSO with its call-book row and worked QTH.
     void AddQSO(int nr, const QString &call, int band, const QString &dxcc)
     {
@@ -145,8 +105,6 @@ protected:
     {
         return window->Entry().LogBook().FieldByName(QString::fromLatin1(field)).AsString();
     }
-
-    std::unique_ptr<TMainForm> main;
 };
 
 // ---- QSL cards --------------------------------------------------------------------------------------
