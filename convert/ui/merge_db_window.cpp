@@ -181,7 +181,10 @@ TMergeDBForm::TMergeDBForm(QWidget *parent) : TTNKBaseForm(parent), m_merge(Main
     Meter->setObjectName(QStringLiteral("Meter"));
     Meter->setRange(0, 100);
     Meter->setValue(0);
+    ReadCountLabel = new QLabel(this);
+    ReadCountLabel->setObjectName(QStringLiteral("ReadCountLabel"));
     bottom->addWidget(SelectBtn);
+    bottom->addWidget(ReadCountLabel);
     bottom->addWidget(ImportBtn);
     bottom->addWidget(new QLabel(QStringLiteral("Fortschritt:"), this));
     bottom->addWidget(Meter, 1);
@@ -296,6 +299,11 @@ void TMergeDBForm::SelectBtnClick()
     TakeSelection();
     ShowSelection(*m_merge.Source(), SourceGrid);
     ShowSelection(MainConnection().Jet(), TargetGrid);
+    ReadCountLabel->setText(
+        TranslateText(QStringLiteral("%1 QSOs in der Quelle, %2 passende im Log"))
+            .arg(SourceGrid->rowCount())
+            .arg(TargetGrid->rowCount()));
+    Notebook->setCurrentIndex(Notebook->indexOf(SourceGrid->parentWidget()));
 }
 
 void TMergeDBForm::ImportBtnClick()

@@ -9,6 +9,7 @@
 
 class QDateEdit;
 class QLineEdit;
+class QLabel;
 class QListWidget;
 class QPlainTextEdit;
 class QProgressBar;
@@ -48,6 +49,8 @@ public:
     QPushButton *SelectBtn;
     QPushButton *ImportBtn;
     QProgressBar *Meter;
+    // What "Lesen" found: the QSOs of the source and of the log that fit the selection.
+    QLabel *ReadCountLabel;
 
 private:
     void srcEditChange();

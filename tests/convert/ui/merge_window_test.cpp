@@ -1,0 +1,52 @@
+#include "convert/convert_fixture.h"
+#include "convert/ui/merge_db_window.h"
+#include "core/base/translate.h"
+#include "platform/jet/connection.h"
+#include "platform/jet/jet_types.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+using MergeWindow = ConvertTest;
+
+TEST_F(MergeWindow, ReadingShowsTheSelectionUnderCaptionsAndSaysHowManyFit)
+{
+    const QString source = home->file("other.mdb");
+    tnk::test::CreateLogFile(source);
+    {
+        tnk::jet::Connection db;
+        db.open(source);
+        db.execute(
+            "INSERT INTO MYQTH (MY_QTHID, MY_Station, MY_CALL, MY_QTH) VALUES (5, 'HOME', 'DL9X', 'Here')");
+        db.execute("INSERT INTO CALLBOOK (C_CALLID, C_CALL) VALUES (1, 'DL1A')");
+        db.execute("INSERT INTO PQTH (P_QTHID, P_CALLID, P_QTH) VALUES (1, 1, 'Town')");
+        db.execute(
+            "INSERT INTO LOGBOOK (L_CALLID, L_CALL, L_QSONR, L_QTHID, L_CONDID, L_DATE, L_TIME, L_BANDID, "
+            "L_MODEID, L_MyQTHID) SELECT 1, 'DL1A', 1, 1, 0, :date, 0.5, BandID, ModeID, 5 FROM Bands, "
+            "Modes WHERE [Band] = '20m' AND Mode = 'CW'",
+            {{"date", tnk::jet::toJetDate(QDate(2024, 3, 1))}});
+    }
+    LoadDictionary(0, QStringLiteral(TNK_DATA_SOURCE_DIR "/TARNWIK5.MLD"));
+    auto *window = new TMergeDBForm;
+    window->srcEdit->setText(source);
+    window->SelectBtn->click();
+
+    QStringList heads;
+    for (int c = 0; c < window->SourceGrid->columnCount(); ++c)
+        heads << window->SourceGrid->horizontalHeaderItem(c)->text();
+    EXPECT_EQ(heads, (QStringList{"Call", "Date", "Time", "Band", "Mode", "My station", "My QTH"}));
+    ASSERT_EQ(window->SourceGrid->rowCount(), 1);
+    EXPECT_EQ(window->SourceGrid->item(0, 0)->text(), "DL1A");
+    EXPECT_EQ(window->ReadCountLabel->text(), "1 QSOs in the source, 0 matching in the log");
+    EXPECT_EQ(window->Notebook->currentWidget(), window->SourceGrid->parentWidget());
+    delete window;
+    UnloadDictionary();
+}
+
+} // namespace
