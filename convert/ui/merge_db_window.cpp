@@ -299,10 +299,9 @@ void TMergeDBForm::SelectBtnClick()
     TakeSelection();
     ShowSelection(*m_merge.Source(), SourceGrid);
     ShowSelection(MainConnection().Jet(), TargetGrid);
-    ReadCountLabel->setText(
-        TranslateText(QStringLiteral("%1 QSOs in der Quelle, %2 passende im Log"))
-            .arg(SourceGrid->rowCount())
-            .arg(TargetGrid->rowCount()));
+    ReadCountLabel->setText(TranslateText(QStringLiteral("%1 QSOs in der Quelle, %2 passende im Log"))
+                                .arg(SourceGrid->rowCount())
+                                .arg(TargetGrid->rowCount()));
     Notebook->setCurrentIndex(Notebook->indexOf(SourceGrid->parentWidget()));
 }
 
