@@ -149,7 +149,7 @@ public:
         if (role == Qt::DisplayRole) {
             const QVariant value = tnk::dataset::TDataSetModel::data(index, Qt::EditRole);
             if (value.typeId() == QMetaType::QDateTime)
-                return value.toDateTime().date().toString(ShortDateFormat());
+                return value.toDateTime().date().toString(QStringLiteral("dd/MM/yyyy"));
         }
         return tnk::dataset::TDataSetModel::data(index, role);
     }
@@ -1077,7 +1077,7 @@ QWidget *TCtryTabForm::buildArgumentsPage()
         auto *date = new QDateEdit(edit);
         date->setObjectName(QString::fromLatin1(name));
         date->setToolTip(hint);
-        date->setDisplayFormat(ShortDateFormat());
+        date->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
         date->setCalendarPopup(true);
         binder->BindDateTime(date, QString::fromLatin1(field));
         return date;

@@ -482,9 +482,12 @@ void TQuickIForm::RefreshQSOs()
         m_qsoQuery.Close();
         m_qsoQuery.SetSQL(kEarlierQSOs, {{S("call"), GetSTCheck().BaseCall()}});
         m_qsoQuery.Open();
+        // The grid made its columns when the query opened, before the labels were set.
         for (int i = 0; i < m_qsoQuery.FieldCount(); ++i) {
             tnk::dataset::TField &f = m_qsoQuery.Field(i);
             f.SetDisplayLabel(TranslateText(f.FieldName()));
+            if (const int position = m_qsoGrid->PositionOfField(f.FieldName()); position >= 0)
+                m_qsoGrid->ColumnAt(position).Title = f.DisplayLabel();
         }
         for (const char *name : {"QSOTime", "Duration"}) {
             const int position = m_qsoGrid->PositionOfField(S(name));

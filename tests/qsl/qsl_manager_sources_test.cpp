@@ -71,8 +71,9 @@ TEST_F(ManagerSourcesTest, ManagerListHeaderCountsBeyondTheFileAreBounded)
         TQSLMGRList list;
         source.LookUp("VP8XYZ", list);
         ASSERT_EQ(list.size(), found) << claimed;
-        if (found)
+        if (found) {
             EXPECT_EQ(list[0]->Manager, "G0MGR");
+        }
         list.clear();
         source.LookUp("ZZ9ZZ", list);
         EXPECT_TRUE(list.empty()) << claimed;
