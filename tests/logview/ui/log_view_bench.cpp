@@ -173,13 +173,13 @@ void BM_RequeryAfterFilter(benchmark::State &state)
     delete window;
 }
 
-void BM_LoadAllRows(benchmark::State &state)
+// Opens the named view (untimed) and reads every row of the log into it.
+void LoadAllRowsOfView(benchmark::State &state, const QString &view)
 {
-    Log();
     auto hooks = QuietBoxes();
     for (auto _ : state) {
         state.PauseTiming();
-        TGridLogWindow *window = OpenGridLogWindow("Bench");
+        TGridLogWindow *window = OpenGridLogWindow(view);
         QCoreApplication::processEvents();
         state.ResumeTiming();
         window->LoadAllRecords();
@@ -190,6 +190,12 @@ void BM_LoadAllRows(benchmark::State &state)
         delete window;
         state.ResumeTiming();
     }
+}
+
+void BM_LoadAllRows(benchmark::State &state)
+{
+    Log();
+    LoadAllRowsOfView(state, "Bench");
 }
 
 // A filter on one call, its QSO focused, then the filter cleared: the window reads the whole log again
@@ -229,20 +235,7 @@ void BM_UserClearFilter(benchmark::State &state)
 void BM_UserLoadAllRows(benchmark::State &state)
 {
     TheUserLog();
-    auto hooks = QuietBoxes();
-    for (auto _ : state) {
-        state.PauseTiming();
-        TGridLogWindow *window = OpenGridLogWindow("BenchUser");
-        QCoreApplication::processEvents();
-        state.ResumeTiming();
-        window->LoadAllRecords();
-        state.PauseTiming();
-        state.counters["rows"] = window->Grid().DataRowCount();
-        if (window->Grid().DataRowCount() != kQsos)
-            state.SkipWithError("not every row was read");
-        delete window;
-        state.ResumeTiming();
-    }
+    LoadAllRowsOfView(state, "BenchUser");
 }
 
 BENCHMARK(BM_OpenToFirstScreen)->Unit(benchmark::kMillisecond)->Iterations(3);
