@@ -5,6 +5,7 @@
 #include "convert/table_converter.h"
 #include "core/base/exceptions.h"
 #include "core/base/translate.h"
+#include "core/records/dbase_capacity.h"
 #include "platform/jet/text_driver.h"
 #include "platform/profile/profile_file.h"
 
@@ -672,7 +673,7 @@ std::unique_ptr<TImportTable> OpenDBaseTable(const QString &fileName)
     // beyond the file's end: a count the file cannot hold is refused first.
     handle->sHooks.FSeek(handle->fp, 0, SEEK_END);
     const qint64 size = qint64(handle->sHooks.FTell(handle->fp));
-    const qint64 claimed = quint32(handle->nRecords);
+    const qint64 claimed = DBaseRecordsClaimed(*handle);
     const qint64 headerLength = handle->nHeaderLength;
     const qint64 recordLength = handle->nRecordLength;
     int width = 1; // the deletion mark
@@ -685,7 +686,7 @@ std::unique_ptr<TImportTable> OpenDBaseTable(const QString &fileName)
         DBFClose(handle);
         return nullptr;
     }
-    const qint64 capacity = (size - headerLength) / recordLength;
+    const qint64 capacity = DBaseRecordsHeld(*handle, size);
     if (claimed > capacity) {
         DBFClose(handle);
         throw TNKException(DamagedTableMessage(fileName, claimed, capacity));

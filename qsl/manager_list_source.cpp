@@ -3,6 +3,7 @@
 #include "core/base/dialog_hooks.h"
 #include "core/base/settings_file.h"
 #include "core/base/translate.h"
+#include "core/records/dbase_capacity.h"
 #include "country/callsign_analyser.h"
 #include "qsl/logging.h"
 
@@ -84,11 +85,8 @@ std::unique_ptr<TDBaseFile> TDBaseFile::Open(const QString &fileName)
     file->m_codec = CodecOf(dbf);
     // The header's count is the file's word only: a damaged or hostile header may claim billions of
     // rows (or a negative number) that the bytes do not hold.
-    const qint64 claimed = quint32(DBFGetRecordCount(dbf)); // the header holds it unsigned
-    const qint64 size = QFileInfo(fileName).size();
-    const qint64 held = dbf->nRecordLength > 0 && size > dbf->nHeaderLength
-                            ? (size - dbf->nHeaderLength) / dbf->nRecordLength
-                            : 0;
+    const qint64 claimed = DBaseRecordsClaimed(*dbf);
+    const qint64 held = DBaseRecordsHeld(*dbf, QFileInfo(fileName).size());
     file->m_records = int(std::clamp<qint64>(claimed, 0, held));
     if (file->m_records != claimed) {
         qCWarning(lcQsl) << fileName << "claims" << claimed << "records but holds" << file->m_records;
