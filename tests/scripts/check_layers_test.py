@@ -1,5 +1,7 @@
 #!/usr/bin/env python3
 """The layering check passes on a well-ordered tree and names file and line of each fault."""
+import importlib.machinery
+import importlib.util
 import os
 import subprocess
 import sys
@@ -29,6 +31,30 @@ GOOD = {
     "core/maintenance/ui/f_dialog.cpp": '#include "core/maintenance/f.h"\n#include "core/widgets/base_forms.h"\n#include <QDialog>\n',
     "launcher/main.cpp": '#include "launcher/launcher.h"\n',
     "tools/gen.cpp": '#include "platform/jet/connection.h"\n',
+    # The accessors where they may be called: their definitions, the owners' resets, the registration
+    # that fills a logic folder's seam, windows and the program; and where they are only named.
+    "core/db/data_module.h": "struct TLogDBState {};\nTLogDBState &LogDBState();\nTZDQ_ADOConnection &MainConnection();\n",
+    "core/db/data_module.cpp": (
+        "TdbformP &DBForm()\n{\n    return *new TdbformP(LogDBState(), ProgramValues());\n}\n"
+        "TZDQ_ADOConnection &MainConnection()\n{\n    return *DBForm().MTNKDB;\n}\n"
+        "TLogDBState &LogDBState()\n{\n    static TLogDBState state;\n    return state;\n}\n"
+        "void ResetLogDBState()\n{\n    LogDBState() = TLogDBState();\n}\n"
+    ),
+    "country/country_sources.cpp": (
+        "namespace {\nint Load(TZDQ_ADOConnection &log);\n}\n"
+        "void RegisterCountrySources()\n{\n"
+        "    CountrySeam().Load = [] { return Load(MainConnection(), SettingsIni().ReadString(\"A\", \"B\")); };\n}\n"
+    ),
+    "country/f.cpp": (
+        "// Takes the log instead of MainConnection().\n"
+        "int Count(TZDQ_ADOConnection &log)\n{\n"
+        "    /* not SettingsIni() */\n"
+        "    const QString hint = QStringLiteral(\"LogDBState() \\\" ProgramValues()\");\n"
+        "    const char quote = '\"';\n"
+        "    return log.MainConnection().Count() + owner->ProgramValues().Count + 1'000;\n}\n"
+    ),
+    "country/ui/g.cpp": "void Show()\n{\n    Count(MainConnection());\n}\n",
+    "app/main.cpp": "int main()\n{\n    return Run(MainConnection(), SettingsIni(), LogDBState(), ProgramValues());\n}\n",
 }
 
 
@@ -58,6 +84,61 @@ class CheckLayersTest(unittest.TestCase):
                 self.assertEqual(code, 1, out)
                 self.assertIn(where, out)
                 self.assertIn(why, out)
+
+    def test_an_accessor_called_in_logic_is_named_with_file_and_line(self):
+        cases = [
+            ("country/x.cpp", "void Load()\n{\n    auto &log = MainConnection();\n}\n", "country/x.cpp:3", "MainConnection()"),
+            ("core/db/x.cpp", "namespace {\nint f()\n{\n    return LogDBState().CurrentMyQTHID;\n}\n}\n",
+             "core/db/x.cpp:4", "LogDBState()"),
+            ("map/x.h", "class T {\n    TTNKINI &m_ini = SettingsIni();\n};\n", "map/x.h:2", "SettingsIni()"),
+            ("core/outside/x.cpp", "T::T()\n    : m_ini(SettingsIni())\n{\n}\n", "core/outside/x.cpp:2", "SettingsIni()"),
+            # A helper that hands out the accessor's value is no definition of it.
+            ("country/x.cpp", "TZDQ_ADOConnection &Log()\n{\n    return MainConnection();\n}\n", "country/x.cpp:3",
+             "MainConnection()"),
+            # Only Register... and Reset... functions are exempt, not every name that begins so.
+            ("core/maintenance/x.cpp", "bool Registered()\n{\n    return ProgramValues().Closing;\n}\n",
+             "core/maintenance/x.cpp:3", "ProgramValues()"),
+            # A string before the call on the same line ends where it ends.
+            ("core/base/x.cpp", "void f()\n{\n    g(\"it's\", u'x', SettingsIni());\n}\n", "core/base/x.cpp:3",
+             "SettingsIni()"),
+        ]
+        for path, text, where, name in cases:
+            with self.subTest(path=path, text=text):
+                tree = dict(GOOD)
+                tree[path] = text
+                code, out = run(tree)
+                self.assertEqual(code, 1, out)
+                self.assertIn(f"{where}: the logic library", out)
+                self.assertIn(f"global accessor {name}", out)
+                self.assertEqual(out.count("global accessor"), 1, out)
+
+    def test_a_folder_still_allowed_is_counted_but_not_refused(self):
+        loader = importlib.machinery.SourceFileLoader("check_layers", SCRIPT)
+        checker = importlib.util.module_from_spec(importlib.util.spec_from_loader("check_layers", loader))
+        loader.exec_module(checker)
+        tree = dict(GOOD)
+        tree["qso/x.cpp"] = "void f()\n{\n    MainConnection();\n    SettingsIni();\n}\n"
+        tree["country/x.cpp"] = "void f()\n{\n    ProgramValues();\n}\n"
+        with tempfile.TemporaryDirectory() as top:
+            for path, text in tree.items():
+                full = os.path.join(top, path)
+                os.makedirs(os.path.dirname(full), exist_ok=True)
+                with open(full, "w", encoding="utf-8") as handle:
+                    handle.write(text)
+            saved = checker.ACCESSORS_STILL_ALLOWED
+            try:
+                checker.ACCESSORS_STILL_ALLOWED = ["qso"]
+                faults = checker.check(top)
+                self.assertEqual([f.split(": ")[0] for f in faults], ["country/x.cpp:3"])
+                checker.ACCESSORS_STILL_ALLOWED = []
+                self.assertEqual(len(checker.check(top)), 3)
+            finally:
+                checker.ACCESSORS_STILL_ALLOWED = saved
+            self.assertEqual(checker.accessor_counts(top), {"qso": 2, "country": 1})
+            done = subprocess.run([sys.executable, SCRIPT, "--accessor-counts", top], capture_output=True, text=True)
+            self.assertEqual(done.returncode, 0, done.stdout)
+            self.assertIn("country: 1\n", done.stdout)
+            self.assertIn("accessor calls in logic folders: 3", done.stdout)
 
 
 if __name__ == "__main__":
