@@ -4,6 +4,7 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -90,12 +91,12 @@ bool IsNumericValue(const QVariant &v)
 QVariant TField::Value() const
 {
     const TDataSet &ds = *m_dataSet;
-    const QVariantList *row = ds.CurrentRow();
-    if (!row)
+    const int row = ds.CurrentRowIndex();
+    if (row == -1)
         return {};
     if (m_kind == FieldKind::Lookup)
-        return ds.LookupValue(*this, *row);
-    return ds.ColumnValue(*row, m_column);
+        return ds.LookupValue(*this, row);
+    return ds.ColumnValue(row, m_column);
 }
 
 void TField::SetValue(const QVariant &value)
@@ -240,16 +241,19 @@ void TDataSet::Open()
     jet::Params params;
     const QString sql = SelectText(params);
     m_query = std::make_unique<jet::Query>(m_connection->query(sql, params));
+    // Each row read is copied into the store: the query need not keep it too.
+    m_query->setKeepRows(false);
     m_columns = m_query->columns();
-    m_rows.clear();
+    m_rows.Reset(int(m_columns.size()));
+    m_orderKeys.clear();
     m_allFetched = false;
     BuildFields();
     m_state = DataSetState::Browse;
     m_current = -1;
     FetchMore();
-    m_current = m_rows.empty() ? -1 : 0;
+    m_current = m_rows.Size() == 0 ? -1 : 0;
     m_bof = true;
-    m_eof = m_rows.empty();
+    m_eof = m_rows.Size() == 0;
     if (!Quiet()) {
         emit DataSetReset();
         emit StateChanged(m_state);
@@ -315,7 +319,8 @@ void TDataSet::Close()
     if (!Active())
         return;
     m_query.reset();
-    m_rows.clear();
+    m_rows.Reset(0);
+    m_orderKeys.clear();
     m_buffer.clear();
     m_fields.clear();
     m_current = -1;
@@ -397,17 +402,30 @@ int TDataSet::ColumnOf(const QString &name) const
     return f && f->m_kind == FieldKind::Data ? f->m_column : -1;
 }
 
-QVariant TDataSet::ColumnValue(const Row &row, int column, Qt::TimeSpec dates) const
+QVariant TDataSet::ColumnValue(int row, int column, Qt::TimeSpec dates) const
 {
-    if (column < 0 || column >= row.size())
-        return {};
-    const QVariant &v = row[column];
+    QVariant v;
+    if (row == kBufferRow) {
+        if (column < 0 || column >= m_buffer.size())
+            return {};
+        v = m_buffer[column];
+    } else {
+        if (column < 0 || column >= m_rows.Columns())
+            return {};
+        if (!m_rows.IsRead(row) && row >= 0 && row < m_rows.Size()) {
+            // The key of a row not read is known without reading it.
+            if (column == m_orderColumn && !m_orderKeys.empty())
+                return QVariant(qlonglong(m_orderKeys[size_t(row)]));
+            ReadAround(row);
+        }
+        v = m_rows.Value(row, column);
+    }
     if (!v.isNull() && isDate(m_fields[size_t(column)]->m_type) && IsNumericValue(v))
         return jet::fromJetDate(v.toDouble(), dates);
     return v;
 }
 
-QVariant TDataSet::LookupValue(const TField &field, const Row &row) const
+QVariant TDataSet::LookupValue(const TField &field, int row) const
 {
     const LookupDef &def = m_lookups[size_t(field.m_lookup)];
     TDataSet *other = def.dataSet;
@@ -430,28 +448,40 @@ QVariant TDataSet::RowValue(int row, int field, Qt::TimeSpec dates) const
     if (row < 0 || row >= FetchedCount() || field < 0 || field >= FieldCount())
         return {};
     const TField &f = *m_fields[size_t(field)];
-    const Row &r = m_rows[size_t(row)];
-    return f.m_kind == FieldKind::Lookup ? LookupValue(f, r) : ColumnValue(r, f.m_column, dates);
+    return f.m_kind == FieldKind::Lookup ? LookupValue(f, row) : ColumnValue(row, f.m_column, dates);
 }
 
-const TDataSet::Row *TDataSet::CurrentRow() const
+int TDataSet::CurrentRowIndex() const
 {
     if (IsEditing())
-        return &m_buffer;
+        return kBufferRow;
     if (m_current >= 0 && m_current < FetchedCount())
-        return &m_rows[size_t(m_current)];
-    return nullptr;
+        return m_current;
+    return -1;
 }
 
 int TDataSet::FetchMore(int rows)
 {
+    const int want = rows > 0 ? rows : m_batchSize;
+    if (!m_orderKeys.empty()) {
+        // Every row is placed already: the next unread ones are read.
+        std::vector<int> unread;
+        for (int r = std::max(0, FirstUnread()); r < FetchedCount() && int(unread.size()) < want; ++r)
+            if (!m_rows.IsRead(r))
+                unread.push_back(r);
+        ReadKeyedRows(unread);
+        if (FirstUnread() < 0) {
+            m_orderKeys.clear();
+            m_allFetched = true;
+        }
+        return int(unread.size());
+    }
     if (!m_query || m_allFetched)
         return 0;
-    const int want = rows > 0 ? rows : m_batchSize;
     const int first = FetchedCount();
     int got = 0;
     while (got < want && m_query->next()) {
-        m_rows.push_back(m_query->at(m_query->currentRow()));
+        m_rows.Append(m_query->at(m_query->currentRow()));
         ++got;
     }
     if (got < want) {
@@ -465,6 +495,8 @@ int TDataSet::FetchMore(int rows)
 
 void TDataSet::FetchAll()
 {
+    if (!m_orderKeys.empty())
+        ReadAllUnread();
     while (!m_allFetched && m_query)
         FetchMore(std::max(m_batchSize, 1000));
     m_allFetched = true;
@@ -478,25 +510,193 @@ int TDataSet::RecordCount()
 
 int TDataSet::CountAllRows()
 {
-    if (!Active() || m_allFetched || !m_connection)
+    if (!Active() || m_allFetched || !m_orderKeys.empty() || !m_connection)
         return FetchedCount();
-    try {
-        jet::Params params;
-        const QString sql = SelectText(params);
-        jet::Query count = m_connection->query(QStringLiteral("SELECT Count(*) FROM (") + sql + u')', params);
-        if (count.next())
-            return std::max(FetchedCount(), count.value(0).toInt());
-    } catch (const std::exception &e) {
-        qCWarning(lcDataSet) << "rows not counted:" << e.what();
+    jet::Params params;
+    const QString sql = SelectText(params);
+    // Counted over a select of no column: the engine leaves out the joins that add no rows and the
+    // order, which a count of the statement itself would compute for every row.
+    for (const QString &count : {QStringLiteral("SELECT Count(*) FROM (SELECT 1 AS [One] FROM (") + sql +
+                                     QStringLiteral(") LIMIT -1 OFFSET 0)"),
+                                 QStringLiteral("SELECT Count(*) FROM (") + sql + u')'}) {
+        try {
+            jet::Query rows = m_connection->query(count, params);
+            if (rows.next())
+                return std::max(FetchedCount(), rows.value(0).toInt());
+        } catch (const std::exception &e) {
+            qCWarning(lcDataSet) << "rows not counted:" << e.what();
+        }
     }
     return FetchedCount();
 }
 
+int TDataSet::FirstUnread() const
+{
+    for (int r = 0; r < FetchedCount(); ++r)
+        if (!m_rows.IsRead(r))
+            return r;
+    return -1;
+}
+
+bool TDataSet::ReadOrderKeys(int column)
+{
+    jet::Params params;
+    const QString sql = SelectText(params);
+    std::vector<qint64> keys;
+    try {
+        // The key alone: the engine reads it in the statement's order without the joined columns.
+        jet::Query q = m_connection->query(QStringLiteral("SELECT %1 FROM (%2) LIMIT -1 OFFSET 0")
+                                               .arg(jet::quotedName(m_columns[size_t(column)].name), sql),
+                                           params);
+        q.setKeepRows(false);
+        while (q.next()) {
+            const QVariant v = q.value(0);
+            if (v.typeId() != QMetaType::LongLong)
+                return false;
+            keys.push_back(v.toLongLong());
+        }
+    } catch (const std::exception &e) {
+        qCWarning(lcDataSet) << "keys not read:" << e.what();
+        return false;
+    }
+    // The rows read so far must be the first ones of that order, and a key must name one row.
+    const int read = FetchedCount();
+    if (int(keys.size()) < read)
+        return false;
+    for (int r = 0; r < read; ++r) {
+        const QVariant v = m_rows.Value(r, column);
+        if (v.typeId() != QMetaType::LongLong || v.toLongLong() != keys[size_t(r)])
+            return false;
+    }
+    std::vector<qint64> sorted = keys;
+    std::sort(sorted.begin(), sorted.end());
+    if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
+        return false;
+    m_query.reset();
+    m_orderColumn = column;
+    if (int(keys.size()) == read) {
+        m_allFetched = true;
+        return true;
+    }
+    m_orderKeys = std::move(keys);
+    m_rows.AppendUnread(int(m_orderKeys.size()) - read);
+    if (!Quiet())
+        emit RowsFetched(read, FetchedCount() - 1);
+    return true;
+}
+
+void TDataSet::ReadAround(int row) const
+{
+    // A screen or two either side: scrolling goes both ways.
+    constexpr int kAround = 250;
+    std::vector<int> unread;
+    for (int r = std::max(0, row - kAround); r < std::min(FetchedCount(), row + kAround); ++r)
+        if (!m_rows.IsRead(r))
+            unread.push_back(r);
+    ReadKeyedRows(unread);
+}
+
+void TDataSet::ReadKeyedRows(const std::vector<int> &rows) const
+{
+    if (rows.empty() || m_orderKeys.empty() || !m_connection)
+        return;
+    constexpr size_t kChunk = 500;
+    const QString key = jet::quotedName(m_columns[size_t(m_orderColumn)].name);
+    for (size_t first = 0; first < rows.size(); first += kChunk) {
+        const size_t last = std::min(rows.size(), first + kChunk);
+        jet::Params params;
+        const QString sql = SelectText(params);
+        QHash<qint64, int> place;
+        QStringList marks;
+        for (size_t i = first; i < last; ++i) {
+            const qint64 k = m_orderKeys[size_t(rows[i])];
+            place.insert(k, rows[i]);
+            marks << QStringLiteral("?");
+            params.add(qlonglong(k));
+        }
+        try {
+            jet::Query q = m_connection->query(QStringLiteral("SELECT * FROM (%1) WHERE %2 IN (%3)")
+                                                   .arg(sql, key, marks.join(QStringLiteral(", "))),
+                                               params);
+            q.setKeepRows(false);
+            if (q.columnCount() != m_rows.Columns())
+                throw DataSetError(QStringLiteral("the rows by key have other columns"));
+            while (q.next()) {
+                const QVariantList &values = q.at(q.currentRow());
+                const auto it = place.constFind(values.value(m_orderColumn).toLongLong());
+                if (it != place.constEnd() && !m_rows.IsRead(*it))
+                    m_rows.Set(*it, values);
+            }
+        } catch (const std::exception &e) {
+            qCWarning(lcDataSet) << "rows not read by key, reading them in order:" << e.what();
+            const_cast<TDataSet *>(this)->ReadAllUnread();
+            return;
+        }
+        // A row gone since its key was read stays, empty.
+        for (size_t i = first; i < last; ++i)
+            if (!m_rows.IsRead(rows[i]))
+                m_rows.Set(rows[i], {});
+    }
+}
+
+void TDataSet::ReadAllUnread()
+{
+    if (m_orderKeys.empty())
+        return;
+    try {
+        jet::Params params;
+        const QString sql = SelectText(params);
+        jet::Query q = m_connection->query(sql, params);
+        q.setKeepRows(false);
+        for (int r = 0; r < FetchedCount() && q.next(); ++r)
+            if (!m_rows.IsRead(r))
+                m_rows.Set(r, q.at(q.currentRow()));
+    } catch (const std::exception &e) {
+        qCWarning(lcDataSet) << "rows not read:" << e.what();
+    }
+    for (int r = std::max(0, FirstUnread()); r < FetchedCount(); ++r)
+        if (!m_rows.IsRead(r))
+            m_rows.Set(r, {});
+    m_orderKeys.clear();
+    m_allFetched = true;
+}
+
+bool TDataSet::SeekKey(const QString &field, const QVariant &value)
+{
+    RequireBrowse("SeekKey");
+    const TField *f = FindField(field);
+    if (!Active() || !f || f->m_kind != FieldKind::Data)
+        return false;
+    const bool integral = IsNumericValue(value) && value.toDouble() == double(value.toLongLong());
+    if (m_orderKeys.empty()) {
+        for (int r = 0; r < FetchedCount(); ++r)
+            if (sameValue(m_rows.Value(r, f->m_column), value, false)) {
+                m_bof = m_eof = false;
+                SetCurrent(r);
+                return true;
+            }
+        if (m_allFetched || !m_query)
+            return false;
+        if (!integral || !m_connection || !ReadOrderKeys(f->m_column) || m_orderKeys.empty())
+            return Locate(field, {value});
+    }
+    if (f->m_column != m_orderColumn || !integral)
+        return Locate(field, {value});
+    const auto it = std::find(m_orderKeys.begin(), m_orderKeys.end(), qint64(value.toLongLong()));
+    if (it == m_orderKeys.end())
+        return false;
+    const int row = int(it - m_orderKeys.begin());
+    ReadAround(row);
+    m_bof = m_eof = false;
+    SetCurrent(row);
+    return true;
+}
+
 bool TDataSet::IsEmpty()
 {
-    if (m_rows.empty())
+    if (m_rows.Size() == 0)
         FetchMore();
-    return m_rows.empty();
+    return m_rows.Size() == 0;
 }
 
 void TDataSet::RequireBrowse(const char *what) const
@@ -525,8 +725,8 @@ void TDataSet::First()
         return;
     IsEmpty();
     m_bof = true;
-    m_eof = m_rows.empty();
-    SetCurrent(m_rows.empty() ? -1 : 0);
+    m_eof = m_rows.Size() == 0;
+    SetCurrent(m_rows.Size() == 0 ? -1 : 0);
 }
 
 void TDataSet::Last()
@@ -534,9 +734,11 @@ void TDataSet::Last()
     RequireBrowse("Last");
     if (!Active())
         return;
-    FetchAll();
+    // Rows read from the middle are all placed: the last one is known without reading the rest.
+    if (m_orderKeys.empty())
+        FetchAll();
     m_eof = true;
-    m_bof = m_rows.empty();
+    m_bof = m_rows.Size() == 0;
     SetCurrent(FetchedCount() - 1);
 }
 
@@ -575,7 +777,7 @@ bool TDataSet::MoveTo(int row)
     RequireBrowse("MoveTo");
     if (!Active() || row < 0)
         return false;
-    while (row >= FetchedCount() && !m_allFetched)
+    while (row >= FetchedCount() && !m_allFetched && m_orderKeys.empty())
         FetchMore();
     if (row >= FetchedCount())
         return false;
@@ -593,6 +795,14 @@ bool TDataSet::Locate(const QString &fields, const QVariantList &values, bool ca
     std::vector<int> index;
     for (const QString &n : names)
         index.push_back(FieldByName(n).m_index);
+    if (!m_orderKeys.empty()) {
+        const TField &f = Field(index.front());
+        if (names.size() == 1 && f.m_kind == FieldKind::Data && f.m_column == m_orderColumn &&
+            IsNumericValue(values.front()))
+            return SeekKey(f.m_name, values.front());
+        // A search through every row: read them in one pass, not around each row in turn.
+        ReadAllUnread();
+    }
     for (int row = 0;; ++row) {
         if (row >= FetchedCount() && FetchMore() == 0)
             return false;
@@ -621,23 +831,24 @@ void TDataSet::EnableControls()
     }
 }
 
-QVariantList TDataSet::KeyValuesOf(const Row &row) const
+QVariantList TDataSet::KeyValuesOf(int row) const
 {
+    if (!m_rows.IsRead(row))
+        ReadAround(row);
     QVariantList keys;
     for (const QString &k : m_keyFields)
-        keys << row.value(ColumnOf(k));
+        keys << m_rows.Value(row, ColumnOf(k));
     return keys;
 }
 
 TBookmark TDataSet::GetBookmark() const
 {
     TBookmark mark;
-    const Row *row = m_current >= 0 && m_current < FetchedCount() ? &m_rows[size_t(m_current)] : nullptr;
-    if (!row)
+    if (m_current < 0 || m_current >= FetchedCount())
         return mark;
     mark.Row = m_current;
     if (!m_keyFields.isEmpty())
-        mark.Keys = KeyValuesOf(*row);
+        mark.Keys = KeyValuesOf(m_current);
     return mark;
 }
 
@@ -653,10 +864,11 @@ bool TDataSet::BookmarkValid(const TBookmark &bookmark)
     if (!Active() || !bookmark.IsValid())
         return false;
     if (!bookmark.Keys.isEmpty() && !m_keyFields.isEmpty()) {
+        ReadAllUnread();
         for (int row = 0;; ++row) {
             if (row >= FetchedCount() && FetchMore() == 0)
                 return false;
-            if (KeyValuesOf(m_rows[size_t(row)]) == bookmark.Keys)
+            if (KeyValuesOf(row) == bookmark.Keys)
                 return true;
         }
     }
@@ -697,7 +909,9 @@ void TDataSet::Edit()
         Append();
         return;
     }
-    m_buffer = m_rows[size_t(m_current)];
+    if (!m_rows.IsRead(m_current))
+        ReadAround(m_current);
+    m_buffer = m_rows.Row(m_current);
     m_modified = false;
     ClearFieldModified();
     SetState(DataSetState::Edit);
@@ -818,7 +1032,7 @@ void TDataSet::WriteRow()
     }
     if (m_keyFields.isEmpty())
         throw DataSetError(QStringLiteral("%1 has no key fields to find the row by").arg(table));
-    const Row &old = m_rows[size_t(m_current)];
+    const Row old = m_rows.Row(m_current);
     for (const auto &f : m_fields) {
         if (f->m_kind != FieldKind::Data || f->m_readOnly)
             continue;
@@ -831,7 +1045,7 @@ void TDataSet::WriteRow()
     }
     if (names.isEmpty())
         return;
-    for (const QVariant &k : KeyValuesOf(old))
+    for (const QVariant &k : KeyValuesOf(m_current))
         params.add(k);
     const int changed = m_connection->execute(
         QStringLiteral("UPDATE %1 SET %2 WHERE %3")
@@ -853,12 +1067,12 @@ void TDataSet::Post()
     WriteRow();
     if (m_state == DataSetState::Insert) {
         const int at = std::min(m_insertAt, FetchedCount());
-        m_rows.insert(m_rows.begin() + at, m_buffer);
+        m_rows.Insert(at, m_buffer);
         m_current = at;
         if (!Quiet())
             emit RowInserted(at);
     } else {
-        m_rows[size_t(m_current)] = m_buffer;
+        m_rows.Set(m_current, m_buffer);
         if (!Quiet())
             emit RowChanged(m_current);
     }
@@ -912,14 +1126,14 @@ void TDataSet::Delete()
     FetchAll();
     m_connection->execute(
         QStringLiteral("DELETE FROM %1 WHERE %2").arg(jet::quotedName(table), keyCondition(m_keyFields)),
-        jet::Params::positional(KeyValuesOf(m_rows[size_t(m_current)])));
+        jet::Params::positional(KeyValuesOf(m_current)));
     const int removed = m_current;
-    m_rows.erase(m_rows.begin() + removed);
+    m_rows.Erase(removed);
     if (!Quiet())
         emit RowRemoved(removed);
     m_current = -2; // forces the change signal below
     SetCurrent(removed < FetchedCount() ? removed : FetchedCount() - 1);
-    m_eof = m_rows.empty();
+    m_eof = m_rows.Size() == 0;
     if (AfterDelete)
         AfterDelete(*this);
 }

@@ -11,6 +11,7 @@
 //
 // Only the main thread uses a data set.
 
+#include "platform/dataset/row_store.h"
 #include "platform/jet/connection.h"
 
 #include <QObject>
@@ -164,7 +165,7 @@ public:
 
     // ---- rows and moving ----------------------------------------------------------------------
     // Rows read so far; every row once AllFetched.
-    int FetchedCount() const { return int(m_rows.size()); }
+    int FetchedCount() const { return m_rows.Size(); }
     bool AllFetched() const { return m_allFetched; }
     // Reads up to `rows` more rows (BatchSize when 0); returns how many came.
     int FetchMore(int rows = 0);
@@ -174,6 +175,14 @@ public:
     // How many rows the open query gives, counted by the engine without reading them; the rows read
     // so far when the statement cannot be counted so.
     int CountAllRows();
+    // Makes the row whose (integer) key field equals the value current, reading it and the rows around
+    // it but not the rows before it: the keys of the whole result are read in its order, and the rows
+    // between are read when they are first asked for. Rows read that far are known by their place
+    // (FetchedCount covers them). Falls back to Locate where the keys do not allow it (not integers,
+    // not unique). False (current row unchanged) when there is no such row.
+    bool SeekKey(const QString &field, const QVariant &value);
+    // Whether the row has been read (else it is read when a value of it is asked for).
+    bool RowRead(int row) const { return m_rows.IsRead(row); }
     bool IsEmpty();
     // 0-based number of the current row; -1 when empty (or on the new row of an insert at the end).
     int RecNo() const { return m_current; }
@@ -251,21 +260,33 @@ private:
     friend class TField;
     using Row = QVariantList;
 
+    // The row index that stands for the edit buffer.
+    static constexpr int kBufferRow = -2;
+
     QString SelectText(jet::Params &params) const;
     void BuildFields();
     void ReadMasterValues();
     void MasterScrolled();
     int ColumnOf(const QString &name) const;
-    QVariant ColumnValue(const Row &row, int column, Qt::TimeSpec dates = Qt::LocalTime) const;
-    QVariant LookupValue(const TField &field, const Row &row) const;
-    const Row *CurrentRow() const;
+    // A value of a row (kBufferRow: the edit buffer); a row not read yet is read first.
+    QVariant ColumnValue(int row, int column, Qt::TimeSpec dates = Qt::LocalTime) const;
+    QVariant LookupValue(const TField &field, int row) const;
+    // The current record's row: kBufferRow while editing, -1 when none.
+    int CurrentRowIndex() const;
+    bool ReadOrderKeys(int column);
+    // Reads the unread rows near the row by their keys.
+    void ReadAround(int row) const;
+    void ReadKeyedRows(const std::vector<int> &rows) const;
+    // Reads every unread row in one pass; the data set is then an ordinary one again.
+    void ReadAllUnread();
+    int FirstUnread() const;
     void SetCurrent(int row);
     void SetState(DataSetState state);
     void RequireBrowse(const char *what) const;
     void FieldWritten(TField &field, const QVariant &value);
     void WriteRow();
     void ClearFieldModified();
-    QVariantList KeyValuesOf(const Row &row) const;
+    QVariantList KeyValuesOf(int row) const;
     void EmitFieldsChanged();
     bool Quiet() const { return m_disableCount > 0; }
 
@@ -295,7 +316,10 @@ private:
     std::vector<jet::ResultColumn> m_columns;
 
     std::unique_ptr<jet::Query> m_query;
-    std::vector<Row> m_rows;
+    mutable TRowStore m_rows;
+    // The key of every row of the result in its order, while rows are read from the middle.
+    std::vector<qint64> m_orderKeys;
+    int m_orderColumn = -1;
     bool m_allFetched = false;
     int m_current = -1;
     bool m_eof = true;

@@ -45,7 +45,7 @@ void TGridModel::SetDataSet(TDataSet *dataSet)
     beginResetModel();
     m_dataSet = dataSet;
     m_top.clear();
-    m_keys.clear();
+    ClearKeys();
     m_selected.clear();
     m_focused = nullptr;
     m_dataRows = 0;
@@ -317,7 +317,7 @@ void TGridModel::ClearRows()
 {
     beginResetModel();
     m_top.clear();
-    m_keys.clear();
+    ClearKeys();
     m_selected.clear();
     m_focused = nullptr;
     m_topRow = -1;
@@ -329,7 +329,7 @@ void TGridModel::Rebuild()
 {
     beginResetModel();
     m_top.clear();
-    m_keys.clear();
+    ClearKeys();
     m_selected.clear();
     m_focused = nullptr;
     m_topRow = -1;
@@ -441,9 +441,44 @@ void TGridModel::Rebuild()
     endResetModel();
 }
 
+namespace {
+
+bool IsIntegerKey(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+void TGridModel::ClearKeys()
+{
+    m_intKeys.clear();
+    m_keys.clear();
+}
+
+void TGridModel::IndexKey(const QVariant &value, TGridNode *node)
+{
+    if (IsIntegerKey(value)) {
+        if (auto it = m_intKeys.find(value.toLongLong()); it == m_intKeys.end())
+            m_intKeys.insert(value.toLongLong(), node);
+        return;
+    }
+    const QString k = KeyText(value);
+    if (!m_keys.contains(k))
+        m_keys.insert(k, node);
+}
+
 void TGridModel::IndexKeys()
 {
-    m_keys.clear();
+    ClearKeys();
     if (m_keyField.isEmpty() || !m_dataSet)
         return;
     const dataset::TField *f = m_dataSet->FindField(m_keyField);
@@ -451,11 +486,8 @@ void TGridModel::IndexKeys()
         return;
     const int field = f->Index();
     std::function<void(TGridNode *)> walk = [&](TGridNode *n) {
-        if (!n->IsGroup()) {
-            const QString k = KeyText(m_dataSet->RowValue(n->Row, field));
-            if (!m_keys.contains(k))
-                m_keys.insert(k, n);
-        }
+        if (!n->IsGroup())
+            IndexKey(m_dataSet->RowValue(n->Row, field), n);
         for (auto &c : n->Children)
             walk(c.get());
     };
@@ -474,11 +506,8 @@ void TGridModel::RowsArrived(int first, int last)
         node->Row = r;
         node->RecordCount = 1;
         node->IndexInParent = int(m_top.size());
-        if (key) {
-            const QString k = KeyText(m_dataSet->RowValue(r, key->Index()));
-            if (!m_keys.contains(k))
-                m_keys.insert(k, node.get());
-        }
+        if (key)
+            IndexKey(m_dataSet->RowValue(r, key->Index()), node.get());
         m_top.push_back(std::move(node));
     }
     m_dataRows = int(m_top.size());
@@ -509,6 +538,8 @@ QVariant TGridModel::KeyValue(const TGridNode *node) const
 
 TGridNode *TGridModel::FindNodeByKey(const QVariant &value) const
 {
+    if (IsIntegerKey(value))
+        return m_intKeys.value(value.toLongLong(), nullptr);
     return m_keys.value(KeyText(value), nullptr);
 }
 

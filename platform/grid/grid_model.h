@@ -192,6 +192,8 @@ private:
     int FieldOf(int column) const;
     void RowsArrived(int first, int last);
     void IndexKeys();
+    void IndexKey(const QVariant &value, TGridNode *node);
+    void ClearKeys();
     void Dropped(TGridNode *node);
     void Changed();
 
@@ -205,6 +207,8 @@ private:
     std::vector<TFooterItem> m_footer;
 
     std::vector<std::unique_ptr<TGridNode>> m_top;
+    // Integer keys (the QSO numbers) by their number, other keys by KeyText.
+    QHash<qint64, TGridNode *> m_intKeys;
     QHash<QString, TGridNode *> m_keys;
     int m_dataRows = 0;
     int m_totalRows = -1;

@@ -324,7 +324,7 @@ Params &Params::add(const QVariant &positionalValue)
 Query::Query(Query &&other) noexcept
     : m_statement(std::move(other.m_statement)), m_cache(other.m_cache), m_sql(std::move(other.m_sql)),
       m_columns(std::move(other.m_columns)), m_rows(std::move(other.m_rows)), m_current(other.m_current),
-      m_done(other.m_done)
+      m_forgotten(other.m_forgotten), m_keepRows(other.m_keepRows), m_done(other.m_done)
 {
     other.m_cache = nullptr;
     other.m_done = true;
@@ -340,6 +340,8 @@ Query &Query::operator=(Query &&other) noexcept
         m_columns = std::move(other.m_columns);
         m_rows = std::move(other.m_rows);
         m_current = other.m_current;
+        m_forgotten = other.m_forgotten;
+        m_keepRows = other.m_keepRows;
         m_done = other.m_done;
         other.m_cache = nullptr;
         other.m_done = true;
@@ -376,8 +378,12 @@ bool Query::next()
         row.reserve(int(m_columns.size()));
         for (int i = 0; i < int(m_columns.size()); ++i)
             row << columnValue(m_statement->stmt, i);
+        if (!m_keepRows && !m_rows.empty()) {
+            m_forgotten += int(m_rows.size());
+            m_rows.clear();
+        }
         m_rows.push_back(std::move(row));
-        m_current = int(m_rows.size()) - 1;
+        m_current = rowCount() - 1;
         return true;
     }
     m_done = true;
@@ -414,7 +420,7 @@ QVariant Query::value(int column) const
 {
     if (m_current < 0 || column < 0 || column >= columnCount())
         return {};
-    return m_rows[size_t(m_current)][column];
+    return m_rows[size_t(m_current - m_forgotten)][column];
 }
 
 QVariant Query::value(const QString &columnName) const
@@ -439,9 +445,9 @@ QDateTime Query::dateTime(int column) const
 
 const QVariantList &Query::at(int row) const
 {
-    if (row < 0 || row >= rowCount())
+    if (row < m_forgotten || row >= rowCount())
         throw DbError(QStringLiteral("Row %1 has not been read").arg(row), m_sql);
-    return m_rows[size_t(row)];
+    return m_rows[size_t(row - m_forgotten)];
 }
 
 QVariant Query::value(int row, int column) const

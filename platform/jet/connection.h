@@ -99,10 +99,13 @@ public:
     QDateTime dateTime(int column) const; // invalid for NULL
 
     // Random access to rows already read (0-based).
-    int rowCount() const { return int(m_rows.size()); }
+    int rowCount() const { return m_forgotten + int(m_rows.size()); }
     int currentRow() const { return m_current; }
     const QVariantList &at(int row) const;
     QVariant value(int row, int column) const;
+    // With false, a row read replaces the one before (at() then reaches only the current row): a
+    // reader that copies each row elsewhere keeps no second copy of the result.
+    void setKeepRows(bool keep) { m_keepRows = keep; }
 
 private:
     friend class Connection;
@@ -115,6 +118,8 @@ private:
     std::vector<ResultColumn> m_columns;
     std::vector<QVariantList> m_rows;
     int m_current = -1;
+    int m_forgotten = 0; // rows read and dropped without keepRows
+    bool m_keepRows = true;
     bool m_done = false;
 };
 

@@ -280,4 +280,107 @@ TEST(DataSetModel, ReadsOnlyItsFirstBatchUntilScrolled)
     EXPECT_EQ(model.data(model.index(9998, 1)).toString(), "DL9999");
 }
 
+// A log-sized table read in an order of its own: SeekKey places the row without reading those before it.
+class SeekKeyTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        db.open(dir.filePath("seek.mdb"), OpenMode::CreateNew);
+        db.execute("CREATE TABLE QSO (NR INTEGER NOT NULL, CALL TEXT(15), BAND TEXT(6), QRG DOUBLE, "
+                   "CONSTRAINT QSO_PK PRIMARY KEY (NR))");
+        db.execute("CREATE TABLE BANDS (BAND TEXT(6), LOW INTEGER)");
+        for (const char *band : {"20m", "40m", "80m"})
+            db.execute("INSERT INTO BANDS VALUES (?, 1)", tnk::jet::Params::positional({QString(band)}));
+        db.beginTransaction();
+        for (int i = 1; i <= kRows; ++i)
+            db.execute("INSERT INTO QSO VALUES (?, ?, ?, ?)",
+                       tnk::jet::Params::positional({i, QString("DL%1").arg((i * 7919) % kRows),
+                                                     QString("%1m").arg(20 << (i % 3)), 14000.5 + i}));
+        db.commit();
+    }
+
+    // Every row of the statement read in order, the reference for what SeekKey shows.
+    std::vector<QVariantList> AllRows(const QString &sql, const tnk::jet::Params &params = {})
+    {
+        std::vector<QVariantList> rows;
+        tnk::jet::Query q = db.query(sql, params);
+        while (q.next())
+            rows.push_back(q.at(q.currentRow()));
+        return rows;
+    }
+
+    void Open(TDataSet &ds, const QString &sql, const tnk::jet::Params &params = {})
+    {
+        ds.SetConnection(&db);
+        ds.SetSQL(sql, params);
+        ds.SetBatchSize(20);
+        ds.Open();
+    }
+
+    static constexpr int kRows = 3000;
+    QTemporaryDir dir;
+    Connection db;
+};
+
+TEST_F(SeekKeyTest, PlacesTheRowByItsKeyAndReadsOthersWhenAskedFor)
+{
+    const QString sql = "SELECT NR, CALL, BAND, QRG FROM QSO WHERE NR > ? ORDER BY CALL DESC, NR";
+    const tnk::jet::Params params = tnk::jet::Params::positional({5});
+    const std::vector<QVariantList> all = AllRows(sql, params);
+    const int place = 2345;
+    const qlonglong wanted = all[place][0].toLongLong();
+
+    TDataSet ds;
+    Open(ds, sql, params);
+    EXPECT_EQ(ds.CountAllRows(), int(all.size()));
+    ASSERT_TRUE(ds.SeekKey("NR", wanted));
+    EXPECT_EQ(ds.RecNo(), place);
+    EXPECT_EQ(ds.FieldByName("CALL").AsString(), all[place][1].toString());
+    EXPECT_EQ(ds.FetchedCount(), int(all.size())); // every row placed, the footer's count
+    EXPECT_EQ(ds.CountAllRows(), int(all.size()));
+    EXPECT_FALSE(ds.AllFetched());
+    EXPECT_TRUE(ds.RowRead(place - 10));
+    EXPECT_FALSE(ds.RowRead(1000)); // between the first batch and the place: not read
+    EXPECT_EQ(ds.RowValue(1000, 0), all[1000][0]); // the key is known unread
+    EXPECT_FALSE(ds.RowRead(1000));
+    EXPECT_EQ(ds.RowValue(1000, 1), all[1000][1]); // read when asked for
+    EXPECT_TRUE(ds.RowRead(1000));
+
+    // Another key, a Locate by the key, a key that is not there.
+    ASSERT_TRUE(ds.SeekKey("NR", all[150][0]));
+    EXPECT_EQ(ds.RecNo(), 150);
+    ASSERT_TRUE(ds.Locate("NR", {all[2999 - 6][0]}));
+    EXPECT_EQ(ds.RecNo(), 2999 - 6);
+    EXPECT_FALSE(ds.SeekKey("NR", 4));
+    EXPECT_EQ(ds.RecNo(), 2999 - 6);
+
+    // Reading the rest leaves every row as a plain read gives it.
+    ds.FetchAll();
+    EXPECT_TRUE(ds.AllFetched());
+    ASSERT_EQ(ds.FetchedCount(), int(all.size()));
+    for (int r = 0; r < ds.FetchedCount(); ++r)
+        for (int c = 0; c < 4; ++c)
+            ASSERT_EQ(ds.RowValue(r, c), all[size_t(r)][c]) << r << ":" << c;
+}
+
+TEST_F(SeekKeyTest, KeysThatNameMoreThanOneRowAndOtherFieldsAreFoundByReading)
+{
+    // A join repeats every QSO: its number does not name one row.
+    const QString sql = "SELECT QSO.NR, QSO.CALL, BANDS.BAND FROM QSO, BANDS ORDER BY QSO.NR DESC, BANDS.BAND";
+    const std::vector<QVariantList> all = AllRows(sql);
+    TDataSet ds;
+    Open(ds, sql);
+    ASSERT_TRUE(ds.SeekKey("NR", 1500));
+    EXPECT_EQ(ds.RecNo(), (kRows - 1500) * 3);
+    EXPECT_EQ(ds.FetchedCount(), ds.RecNo() + ds.BatchSize() - ds.RecNo() % ds.BatchSize());
+
+    TDataSet other;
+    Open(other, "SELECT NR, CALL FROM QSO ORDER BY NR");
+    ASSERT_TRUE(other.SeekKey("NR", 2500));
+    ASSERT_TRUE(other.Locate("CALL", {all[0][1]})); // a search through the rows reads them
+    EXPECT_EQ(other.FieldByName("NR").AsInteger(), all[0][0].toLongLong());
+    EXPECT_TRUE(other.AllFetched());
+    EXPECT_FALSE(other.SeekKey("CALL", "nobody"));
+}
+
 } // namespace

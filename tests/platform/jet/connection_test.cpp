@@ -97,6 +97,17 @@ TEST_F(JetConnection, QueryReadsForwardAndKeepsRowsRead)
     EXPECT_THROW(q.at(4), DbError);
     EXPECT_THROW(q.value(QStringLiteral("nope")), DbError);
 
+    // A reader that copies each row keeps only the current one in the query.
+    Query once = db.query(QStringLiteral("SELECT L_QSONR FROM LOGBOOK ORDER BY L_QSONR"));
+    once.setKeepRows(false);
+    ASSERT_TRUE(once.next());
+    ASSERT_TRUE(once.next());
+    ASSERT_TRUE(once.next());
+    EXPECT_EQ(once.rowCount(), 3);
+    EXPECT_EQ(once.value(0).toInt(), 3);
+    EXPECT_EQ(once.value(2, 0).toInt(), 3);
+    EXPECT_THROW(once.at(1), DbError);
+
     // a query still open when its connection closes is finished safely
     Query open = db.query(QStringLiteral("SELECT L_QSONR FROM LOGBOOK ORDER BY 1"));
     ASSERT_TRUE(open.next());
