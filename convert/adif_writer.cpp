@@ -3,7 +3,6 @@
 #include "convert/adif_tags.h"
 #include "convert/logging.h"
 #include "core/base/dialog_hooks.h"
-#include "core/base/program_values.h"
 #include "core/base/text_fields.h"
 #include "core/base/translate.h"
 #include "core/db/adif_enumerations.h"
@@ -172,7 +171,7 @@ struct TADIFExport::TCellTag {
     QString Column;
 };
 
-TADIFExport::TADIFExport(TExportXComponent &component, TExportType type, const QString &fileName)
+TADIFExport::TADIFExport(TExportJob &component, TExportType type, const QString &fileName)
     : TCustomTextExport(component, type, fileName)
 {
     m_component.LOTWRecordCount = 0;
@@ -255,7 +254,7 @@ void TADIFExport::WriteHeader(const TExportRow &row)
         m_text += QStringLiteral("LOTWSTATION=") + m_component.LOTWStation + QStringLiteral("\r\n\r\n");
     }
     m_text += QStringLiteral("ADIF Export from ") + kAdifProgramName +
-              QStringLiteral(" for Linux  Version ") + ProgramValues().ProgramVersion +
+              QStringLiteral(" for Linux  Version ") + m_component.ProgramVersion +
               QStringLiteral("\r\n");
     const QLocale locale;
     const QDateTime now = QDateTime::currentDateTime();
@@ -283,7 +282,7 @@ void TADIFExport::WriteHeader(const TExportRow &row)
     m_lineLength = 0;
     AddPiece(QStringLiteral("ADIF_VER"), QLatin1String(kBandModeVersion), QChar());
     AddPiece(QStringLiteral("PROGRAMID"), kAdifProgramName, QChar());
-    AddPiece(QStringLiteral("PROGRAMVERSION"), ProgramValues().ProgramVersion, QChar());
+    AddPiece(QStringLiteral("PROGRAMVERSION"), m_component.ProgramVersion, QChar());
     m_text += QStringLiteral("\r\n<EOH>\r\n");
     m_lineLength = 0;
     for (size_t i = 0; i < row.size(); ++i) {

@@ -30,7 +30,7 @@ TAdifLotwHooks &AdifLotwHooks();
 
 class TADIFExport : public TCustomTextExport {
 public:
-    TADIFExport(TExportXComponent &component, TExportType type, const QString &fileName);
+    TADIFExport(TExportJob &component, TExportType type, const QString &fileName);
     ~TADIFExport() override;
 
     void BeginExport(const TExportColumns &columns) override;

@@ -1,15 +1,20 @@
 #include "convert/dos_export.h"
 
-#include "convert/export_component.h"
+#include "convert/export_job.h"
 #include "convert/logging.h"
+#include "convert/v3_files.h"
 #include "convert/v3_log_file.h"
 #include "core/base/dialog_hooks.h"
 #include "core/base/text_patterns.h"
 #include "core/base/translate.h"
 #include "core/db/ado_connection.h"
+#include "platform/files/whole_file.h"
 #include "platform/jet/jet_types.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QSet>
+#include <QTemporaryDir>
 
 TExporttoDos::TExporttoDos(TZDQ_ADOConnection &log) : m_log(log) {}
 
@@ -19,6 +24,44 @@ QString NotWrittenText(const QString &fileName, const QString &cause)
 {
     return TranslateText(QStringLiteral("Could not create DOS Version Logfile :")) + fileName +
            (cause.isEmpty() ? QString() : QStringLiteral("\n\n") + cause);
+}
+
+// The DOS version keeps zones, prefix, continent and region of a log's calls in TARNSPEZ.DXD beside
+// the log, and its import asks for that file there: it is written with the exported calls' values
+// from their worked QTHs. One the folder holds already belongs to a DOS log and stays as it is.
+void WriteSpecialCountryFile(TZDQ_ADOConnection &log, const QString &logFile, const QSet<QString> &calls,
+                             bool selectedOnly)
+{
+    const QDir folder = QFileInfo(logFile).absoluteDir();
+    const QString target = folder.filePath(QStringLiteral("TARNSPEZ.DXD"));
+    if (QFileInfo::exists(WithExtension(target, QStringLiteral("DXd"))))
+        return;
+    QString sql = QStringLiteral("select L_Call, P_REGION, P_DXCC, P_WAZ, P_ITU, P_WPX, P_CONTINENT From QSO");
+    if (selectedOnly)
+        sql += QStringLiteral(", GrpTemp where L_QSONR = GQSONR");
+    std::vector<TSpezRecord> records;
+    QSet<QString> written;
+    tnk::jet::Query query = log.OpenQuery(sql);
+    while (query.next()) {
+        const QString call = query.value(0).toString().trimmed().toUpper();
+        if (call.isEmpty() || !calls.contains(call) || written.contains(call))
+            continue;
+        written.insert(call);
+        TSpezRecord record;
+        record.Set(call, query.value(1).toString().trimmed(), query.value(2).toString().trimmed(),
+                   query.value(3).toInt(), query.value(4).toInt(), query.value(5).toString().trimmed(),
+                   query.value(6).toString().trimmed());
+        records.push_back(record);
+    }
+    // Built aside, then each file replaces its name whole.
+    QTemporaryDir work(folder.filePath(QStringLiteral("TARNSPEZ-XXXXXX")));
+    QString error;
+    const QString built = work.filePath(QStringLiteral("TARNSPEZ.DXD"));
+    if (!work.isValid() || !SpezCntryInfo::Create(built, records) ||
+        !tnk::files::CopyFileWhole(WithExtension(built, QStringLiteral("DXi")),
+                                   folder.filePath(QStringLiteral("TARNSPEZ.DXi")), &error) ||
+        !tnk::files::CopyFileWhole(WithExtension(built, QStringLiteral("DXd")), target, &error))
+        qCWarning(lcConvert) << "special-country file not written:" << target << error;
 }
 
 } // namespace
@@ -39,6 +82,7 @@ bool TExporttoDos::ExportLog(const QString &fileName, bool selectedOnly)
         sql += QStringLiteral("\n, GrpTemp where L_QSONR = GQSONR");
     tnk::jet::Query query = m_log.OpenQuery(sql);
     TV3LogRecord record;
+    QSet<QString> calls;
     bool written = true;
     while (written && query.next()) {
         const QDate date = tnk::jet::jetDateToDate(query.value(2).toDouble());
@@ -49,6 +93,7 @@ bool TExporttoDos::ExportLog(const QString &fileName, bool selectedOnly)
         }
         record.Clear();
         record.SetText(0, 13, query.value(0).toString());
+        calls.insert(query.value(0).toString().trimmed().toUpper());
         record.SetWord(14, DosDateWord(date));
         record.SetWord(16, DosTimeWord(tnk::jet::jetDateToTime(query.value(3).toDouble())));
         record.SetWord(18, DosTimeWord(tnk::jet::jetDateToTime(query.value(4).toDouble())));
@@ -73,6 +118,12 @@ bool TExporttoDos::ExportLog(const QString &fileName, bool selectedOnly)
         ShowErrorMessage(NotWrittenText(fileName, file.ErrorString()));
         m_written = 0;
         return false;
+    }
+    try {
+        WriteSpecialCountryFile(m_log, fileName, calls, selectedOnly);
+    } catch (const std::exception &error) {
+        // The log is written: only the zones and regions of its calls stay behind.
+        qCWarning(lcConvert) << "special-country file not written:" << error.what();
     }
     QString text = TranslateText(QStringLiteral(
         "You need to build the Index befor you can use the created Dos \r\nversion file. \r\n\r\nOpen the "
@@ -109,7 +160,7 @@ bool FillDosExportSelection(TZDQ_ADOConnection &log, const std::vector<qint32> &
     }
 }
 
-bool RunV3DosExport(TExportXComponent &component, TZDQ_ADOConnection &log)
+bool RunV3DosExport(TExportJob &component, TZDQ_ADOConnection &log)
 {
     const bool selectedOnly = component.HasOption(TExportOption::SelectedRowsOnly);
     std::vector<qint32> chosen;

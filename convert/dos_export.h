@@ -9,7 +9,7 @@
 #include <vector>
 
 class TZDQ_ADOConnection;
-class TExportXComponent;
+class TExportJob;
 
 class TExporttoDos {
 public:
@@ -34,4 +34,4 @@ bool FillDosExportSelection(TZDQ_ADOConnection &log, const std::vector<qint32> &
 // ".dat" (again while a longer one is chosen), then exports. With "Selected Lines only" the lines
 // chosen in the source are exported; none chosen is said and nothing is written. False when
 // cancelled or failed.
-bool RunV3DosExport(TExportXComponent &component, TZDQ_ADOConnection &log);
+bool RunV3DosExport(TExportJob &component, TZDQ_ADOConnection &log);

@@ -86,7 +86,7 @@ constexpr int kHeaderDifat = 109;
 
 } // namespace
 
-TBIFFExport::TBIFFExport(TExportXComponent &component, TExportType type, const QString &fileName)
+TBIFFExport::TBIFFExport(TExportJob &component, TExportType type, const QString &fileName)
     : TCustomShellViewExport(component, type, fileName)
 {
     OpenOutput(TranslateText(QStringLiteral("Export Failed.")));

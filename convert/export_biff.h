@@ -15,7 +15,7 @@ public:
     static constexpr int MaxRow = 65535;
     static constexpr int MaxColumn = 255;
 
-    TBIFFExport(TExportXComponent &component, TExportType type, const QString &fileName);
+    TBIFFExport(TExportJob &component, TExportType type, const QString &fileName);
 
     void BeginExport(const TExportColumns &columns) override;
     void WriteItem(const TExportRow &row, int rowNumber) override;

@@ -6,117 +6,13 @@
 #include "core/base/dialog_hooks.h"
 #include "core/base/text_patterns.h"
 #include "core/base/translate.h"
-#include "core/db/data_module.h"
 #include "core/seams/not_available.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
-#include <QTemporaryFile>
-
-TExportEnvironment &ExportEnvironment()
-{
-    static TExportEnvironment environment;
-    return environment;
-}
-
-void ResetExportEnvironment()
-{
-    ExportEnvironment() = TExportEnvironment();
-}
-
-QString ExportTempFolder()
-{
-    // Lives until the program ends; its destruction removes what the viewers were shown.
-    static QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/tarnwick-export-XXXXXX"));
-    return folder.path();
-}
-
-QString MakeExportTempFile(const QString &extension)
-{
-    QTemporaryFile file(ExportTempFolder() + QStringLiteral("/expXXXXXX.") + extension);
-    file.setAutoRemove(false);
-    if (!file.open())
-        throw TExportError(
-            TranslateText(QStringLiteral("No temporary file can be made in %1.")).arg(ExportTempFolder()));
-    return file.fileName();
-}
 
 TExportXComponent::TExportXComponent() = default;
 TExportXComponent::~TExportXComponent() = default;
-
-void TExportXComponent::SetHTML_CustomTemplate(const QString &text)
-{
-    if (text.trimmed().isEmpty()) {
-        m_customTemplate.clear();
-        return;
-    }
-    const int count = int(text.count(QLatin1Char(';')));
-    if (count != 10)
-        throw TExportError(FormatPattern(
-            TranslateText(QStringLiteral("Invalid Template! Please correct it.\n\nYou should have "
-                                         "\"%d\" semicolons but instead you have \"%d\"")),
-            {QStringLiteral("10"), QString::number(count)}));
-    m_customTemplate = text;
-}
-
-void TExportXComponent::SetColWidths(const QStringList &lines)
-{
-    QStringList kept;
-    for (const QString &line : DropTrailingBlankLines(lines)) {
-        const QString width = line.trimmed();
-        bool ok = true;
-        if (!width.isEmpty() && (width.toInt(&ok) <= 0 || !ok))
-            throw TExportError(
-                FormatPattern(TranslateText(QStringLiteral(
-                                  "ColWidths Property Error\n\n\"%s\" is an Invalid Column Width. It "
-                                  "must be a Positive Integer Number greater than Zero.")),
-                              {width}));
-        kept << width;
-    }
-    m_colWidths = kept;
-}
-
-int TExportXComponent::GetColumnWidth(int column)
-{
-    const int index = column + (HasOption(TExportOption::NumberRows) ? 1 : 0);
-    const int caption =
-        index >= 0 && index < int(ColumnList.size()) ? int(ColumnList[size_t(index)].Caption.size()) : 0;
-    return caption + ExtraColumnWidth;
-}
-
-void TExportXComponent::ResetCounters()
-{
-    RowCursor = 0;
-    RowsWritten = 0;
-}
-
-void TExportXComponent::WriteRow(TExportRow &row)
-{
-    if (!(SelectionCount == 0 && HasOption(TExportOption::ExportAllWhenNoneSelected)))
-        while (HasOption(TExportOption::SelectedRowsOnly) && !IsRowSelected())
-            NextRow();
-    row.clear();
-    WriteRowCells(row);
-    ++RowsWritten;
-    ++RowCursor;
-    if (HasOption(TExportOption::NumberRows)) {
-        TExportCell number;
-        number.Text = QString::number(RowsWritten);
-        number.HasInfo = true;
-        number.Info.DisplayText = number.Text;
-        number.Info.RowKey = RowNumberKey;
-        row.insert(row.begin(), number);
-    }
-}
-
-QString TExportXComponent::ColumnCaption(int column)
-{
-    if (column >= 0 && column < m_captions.size())
-        return m_captions[column];
-    return GetColumnTitle(column);
-}
 
 void TExportXComponent::FillTypeList(QStringList &list) const
 {
@@ -177,7 +73,10 @@ bool TExportXComponent::Execute()
     try {
         if (ExportType == TExportType::xV3DOS) {
             // Written from the log database, not through a writer of the rows.
-            result = RunV3DosExport(*this, MainConnection());
+            if (Log)
+                result = RunV3DosExport(*this, *Log);
+            else
+                ReportNotAvailable(ExportTypeDisplayName(ExportType));
         } else if (CanExport()) {
             QCoreApplication::processEvents();
             bool toView = true;

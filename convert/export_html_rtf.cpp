@@ -38,7 +38,7 @@ QString HTMLTemplateText(THTML_Template preset)
     return QString::fromLatin1(presets[i >= 0 && i < HTMLTemplateCount ? i : 0]);
 }
 
-THTMLExport::THTMLExport(TExportXComponent &component, TExportType type, const QString &fileName)
+THTMLExport::THTMLExport(TExportJob &component, TExportType type, const QString &fileName)
     : TCustomTextExport(component, type, fileName)
 {
     m_template = component.HTML_CustomTemplate().trimmed().isEmpty()
@@ -235,7 +235,7 @@ void THTMLExport::EndExport()
 
 // ---- RTF ------------------------------------------------------------------------------------------
 
-TRichTextExport::TRichTextExport(TExportXComponent &component, TExportType type, const QString &fileName)
+TRichTextExport::TRichTextExport(TExportJob &component, TExportType type, const QString &fileName)
     : TCustomTextExport(component, type, fileName)
 {
     m_component.ExtraColumnWidth = 5;

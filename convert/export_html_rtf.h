@@ -11,7 +11,7 @@ QString HTMLTemplateText(THTML_Template preset);
 
 class THTMLExport : public TCustomTextExport {
 public:
-    THTMLExport(TExportXComponent &component, TExportType type, const QString &fileName);
+    THTMLExport(TExportJob &component, TExportType type, const QString &fileName);
     void BeginExport(const TExportColumns &columns) override;
     void WriteItem(const TExportRow &row, int rowNumber) override;
     void EndExport() override;
@@ -34,7 +34,7 @@ private:
 
 class TRichTextExport : public TCustomTextExport {
 public:
-    TRichTextExport(TExportXComponent &component, TExportType type, const QString &fileName);
+    TRichTextExport(TExportJob &component, TExportType type, const QString &fileName);
     void BeginExport(const TExportColumns &columns) override;
     void WriteItem(const TExportRow &row, int rowNumber) override;
     void EndExport() override;

@@ -25,7 +25,7 @@ bool IsNumberKind(ExportColumnKind kind)
 // Title, time stamp and header of the per-field layouts.
 QString DetailedHeaderText(const TCustomExport &writer)
 {
-    const TExportXComponent &c = writer.Component();
+    const TExportJob &c = writer.Component();
     QString text;
     if (!c.Title().trimmed().isEmpty())
         text += c.Title() + kLineEnd + QString(c.Title().size(), u'-') + kLineEnd + kLineEnd;
@@ -52,7 +52,7 @@ TExportRow CaptionRow(const TExportColumns &columns)
 
 // ---- fixed columns --------------------------------------------------------------------------------
 
-TTextExport::TTextExport(TExportXComponent &component, TExportType type, const QString &fileName)
+TTextExport::TTextExport(TExportJob &component, TExportType type, const QString &fileName)
     : TCustomTextExport(component, type, fileName)
 {
     // Written in one pass without the progress window.
@@ -93,7 +93,7 @@ QString DetailedRowText(const TCustomExport &writer, const QStringList &captions
     return text + kLineEnd;
 }
 
-TDetailedTextExport::TDetailedTextExport(TExportXComponent &component, TExportType type,
+TDetailedTextExport::TDetailedTextExport(TExportJob &component, TExportType type,
                                          const QString &fileName)
     : TCustomTextExport(component, type, fileName)
 {
@@ -123,7 +123,7 @@ void TDetailedTextExport::EndExport()
 
 // ---- comma-delimited ------------------------------------------------------------------------------
 
-TCSVExport::TCSVExport(TExportXComponent &component, TExportType type, const QString &fileName)
+TCSVExport::TCSVExport(TExportJob &component, TExportType type, const QString &fileName)
     : TCustomTextExport(component, type, fileName)
 {
     Write(QString(kByteOrderMark));
@@ -176,7 +176,7 @@ void TCSVExport::WriteItem(const TExportRow &row, int rowNumber)
 
 // ---- tab-delimited --------------------------------------------------------------------------------
 
-TTabExport::TTabExport(TExportXComponent &component, TExportType type, const QString &fileName)
+TTabExport::TTabExport(TExportJob &component, TExportType type, const QString &fileName)
     : TCustomTextExport(component, type, fileName)
 {
     Write(QString(kByteOrderMark));
@@ -218,7 +218,7 @@ QString DifString(const QString &text)
 
 } // namespace
 
-TDIFExport::TDIFExport(TExportXComponent &component, TExportType type, const QString &fileName)
+TDIFExport::TDIFExport(TExportJob &component, TExportType type, const QString &fileName)
     : TCustomTextExport(component, type, fileName),
       m_work(ExportTempFolder() + QStringLiteral("/expXXXXXX.z93"))
 {
@@ -316,7 +316,7 @@ void TDIFExport::EndExport()
 
 // ---- SYLK -----------------------------------------------------------------------------------------
 
-TSYLKExport::TSYLKExport(TExportXComponent &component, TExportType type, const QString &fileName)
+TSYLKExport::TSYLKExport(TExportJob &component, TExportType type, const QString &fileName)
     : TCustomTextExport(component, type, fileName)
 {
 }
@@ -401,7 +401,7 @@ void TSYLKExport::EndExport()
 
 // ---- clipboard ------------------------------------------------------------------------------------
 
-TClipboardExportBase::TClipboardExportBase(TExportXComponent &component, TExportType type)
+TClipboardExportBase::TClipboardExportBase(TExportJob &component, TExportType type)
     : TCustomExport(component, type, QString())
 {
 }
@@ -422,7 +422,7 @@ void TClipboardExportBase::Close()
     }
 }
 
-TClipboardExport::TClipboardExport(TExportXComponent &component, TExportType type)
+TClipboardExport::TClipboardExport(TExportJob &component, TExportType type)
     : TClipboardExportBase(component, type)
 {
 }
@@ -443,7 +443,7 @@ void TClipboardExport::EndExport()
     m_text += BuildTextFooter();
 }
 
-TDetailedClipboardExport::TDetailedClipboardExport(TExportXComponent &component, TExportType type)
+TDetailedClipboardExport::TDetailedClipboardExport(TExportJob &component, TExportType type)
     : TClipboardExportBase(component, type)
 {
 }

@@ -14,7 +14,7 @@
 
 class TTextExport : public TCustomTextExport {
 public:
-    TTextExport(TExportXComponent &component, TExportType type, const QString &fileName);
+    TTextExport(TExportJob &component, TExportType type, const QString &fileName);
     void BeginExport(const TExportColumns &columns) override;
     void WriteItem(const TExportRow &row, int rowNumber) override;
     void EndExport() override;
@@ -26,7 +26,7 @@ QString DetailedRowText(const TCustomExport &writer, const QStringList &captions
 
 class TDetailedTextExport : public TCustomTextExport {
 public:
-    TDetailedTextExport(TExportXComponent &component, TExportType type, const QString &fileName);
+    TDetailedTextExport(TExportJob &component, TExportType type, const QString &fileName);
     void BeginExport(const TExportColumns &columns) override;
     void WriteItem(const TExportRow &row, int rowNumber) override;
     void EndExport() override;
@@ -37,7 +37,7 @@ private:
 
 class TCSVExport : public TCustomTextExport {
 public:
-    TCSVExport(TExportXComponent &component, TExportType type, const QString &fileName);
+    TCSVExport(TExportJob &component, TExportType type, const QString &fileName);
     void BeginExport(const TExportColumns &columns) override;
     void WriteItem(const TExportRow &row, int rowNumber) override;
 
@@ -48,14 +48,14 @@ public:
 
 class TTabExport : public TCustomTextExport {
 public:
-    TTabExport(TExportXComponent &component, TExportType type, const QString &fileName);
+    TTabExport(TExportJob &component, TExportType type, const QString &fileName);
     void BeginExport(const TExportColumns &columns) override;
     void WriteItem(const TExportRow &row, int rowNumber) override;
 };
 
 class TDIFExport : public TCustomTextExport {
 public:
-    TDIFExport(TExportXComponent &component, TExportType type, const QString &fileName);
+    TDIFExport(TExportJob &component, TExportType type, const QString &fileName);
     void BeginExport(const TExportColumns &columns) override;
     void WriteItem(const TExportRow &row, int rowNumber) override;
     void EndExport() override;
@@ -76,7 +76,7 @@ private:
 
 class TSYLKExport : public TCustomTextExport {
 public:
-    TSYLKExport(TExportXComponent &component, TExportType type, const QString &fileName);
+    TSYLKExport(TExportJob &component, TExportType type, const QString &fileName);
     void BeginExport(const TExportColumns &columns) override;
     void WriteItem(const TExportRow &row, int rowNumber) override;
     void EndExport() override;
@@ -88,7 +88,7 @@ private:
 // Collects the export's text and puts it on the clipboard when the run succeeded.
 class TClipboardExportBase : public TCustomExport {
 public:
-    TClipboardExportBase(TExportXComponent &component, TExportType type);
+    TClipboardExportBase(TExportJob &component, TExportType type);
     void Close() override;
     QString Text() const { return m_text; }
 
@@ -98,7 +98,7 @@ protected:
 
 class TClipboardExport : public TClipboardExportBase {
 public:
-    TClipboardExport(TExportXComponent &component, TExportType type);
+    TClipboardExport(TExportJob &component, TExportType type);
     void BeginExport(const TExportColumns &columns) override;
     void WriteItem(const TExportRow &row, int rowNumber) override;
     void EndExport() override;
@@ -106,7 +106,7 @@ public:
 
 class TDetailedClipboardExport : public TClipboardExportBase {
 public:
-    TDetailedClipboardExport(TExportXComponent &component, TExportType type);
+    TDetailedClipboardExport(TExportJob &component, TExportType type);
     void BeginExport(const TExportColumns &columns) override;
     void WriteItem(const TExportRow &row, int rowNumber) override;
     void EndExport() override;

@@ -44,7 +44,7 @@ private:
 
 // ---- TCustomExport --------------------------------------------------------------------------------
 
-TCustomExport::TCustomExport(TExportXComponent &component, TExportType type, const QString &fileName)
+TCustomExport::TCustomExport(TExportJob &component, TExportType type, const QString &fileName)
     : m_component(component), m_type(type), m_fileName(fileName), m_extension(ExportTypeExtension(type)),
       m_hasFileName(!fileName.trimmed().isEmpty())
 {
@@ -539,7 +539,7 @@ int TCustomExport::MaxWidth(int column) const
 
 // ---- TCustomShellViewExport -----------------------------------------------------------------------
 
-TCustomShellViewExport::TCustomShellViewExport(TExportXComponent &component, TExportType type,
+TCustomShellViewExport::TCustomShellViewExport(TExportJob &component, TExportType type,
                                                const QString &fileName)
     : TCustomExport(component, type, fileName)
 {
@@ -610,7 +610,7 @@ void TCustomShellViewExport::Close()
 
 // ---- TCustomTextExport ----------------------------------------------------------------------------
 
-TCustomTextExport::TCustomTextExport(TExportXComponent &component, TExportType type, const QString &fileName)
+TCustomTextExport::TCustomTextExport(TExportJob &component, TExportType type, const QString &fileName)
     : TCustomShellViewExport(component, type, fileName)
 {
     OpenOutput(TranslateText(QStringLiteral(
@@ -642,7 +642,7 @@ void TCustomTextExport::Write(const QString &text)
 
 // ---- the writer of a type -------------------------------------------------------------------------
 
-std::unique_ptr<TCustomExport> CreateExportWriter(TExportXComponent &component, TExportType type,
+std::unique_ptr<TCustomExport> CreateExportWriter(TExportJob &component, TExportType type,
                                                   const QString &fileName)
 {
     const bool detailed = component.HasOption(TExportOption::DetailedMode);

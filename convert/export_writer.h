@@ -5,7 +5,7 @@
 // that is opened in the desktop's program once written) and TCustomTextExport (the target written as
 // lines). Files are written beside their target and take its place only when complete.
 
-#include "convert/export_component.h"
+#include "convert/export_job.h"
 #include "platform/files/whole_file.h"
 
 #include <QDateTime>
@@ -16,7 +16,7 @@
 class TCustomExport {
 public:
     // file: the target; empty for a view (a temporary file, or the clipboard).
-    TCustomExport(TExportXComponent &component, TExportType type, const QString &fileName);
+    TCustomExport(TExportJob &component, TExportType type, const QString &fileName);
     virtual ~TCustomExport();
     TCustomExport(const TCustomExport &) = delete;
     TCustomExport &operator=(const TCustomExport &) = delete;
@@ -26,7 +26,7 @@ public:
     // After the run: finishes the target (a view target is opened in its program after a good run).
     virtual void Close() {}
 
-    TExportXComponent &Component() const { return m_component; }
+    TExportJob &Component() const { return m_component; }
     QStringList ColumnCaptions() const { return m_captions; }
     bool Succeeded() const { return m_success; }
     bool Cancelled() const { return m_cancelled; }
@@ -83,7 +83,7 @@ public:
     QString TypeExtension() const { return m_extension; }
 
 protected:
-    TExportXComponent &m_component;
+    TExportJob &m_component;
     TExportType m_type;
     QString m_fileName;
     QString m_extension;
@@ -101,7 +101,7 @@ protected:
 
 class TCustomShellViewExport : public TCustomExport {
 public:
-    TCustomShellViewExport(TExportXComponent &component, TExportType type, const QString &fileName);
+    TCustomShellViewExport(TExportJob &component, TExportType type, const QString &fileName);
     void Close() override;
     QString Target() const { return m_target; }
 
@@ -124,7 +124,7 @@ protected:
 
 class TCustomTextExport : public TCustomShellViewExport {
 public:
-    TCustomTextExport(TExportXComponent &component, TExportType type, const QString &fileName);
+    TCustomTextExport(TExportJob &component, TExportType type, const QString &fileName);
     void ExportFailed(const QString &cause) override;
 
 protected:
@@ -135,5 +135,5 @@ protected:
 };
 
 // The writer of a type (null for the types that are not built here).
-std::unique_ptr<TCustomExport> CreateExportWriter(TExportXComponent &component, TExportType type,
+std::unique_ptr<TCustomExport> CreateExportWriter(TExportJob &component, TExportType type,
                                                   const QString &fileName);

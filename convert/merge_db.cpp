@@ -136,7 +136,7 @@ bool SetRecordField(TConvFields &fields, const QString &column, const QVariant &
 
 } // namespace
 
-TMergeDB::TMergeDB(TZDQ_ADOConnection &log) : m_log(log) {}
+TMergeDB::TMergeDB(TZDQ_ADOConnection &log, TLogDBState &state) : m_log(log), m_state(state) {}
 
 TMergeDB::~TMergeDB() = default;
 
@@ -349,7 +349,7 @@ bool TMergeDB::Import()
 {
     if (!m_source)
         return false;
-    TLogDBState &state = LogDBState();
+    TLogDBState &state = m_state;
     const qint32 qthBefore = state.CurrentMyQTHID, condBefore = state.CurrentMyWCondID,
                  eventBefore = state.CurrentMyEventID;
     auto converter = std::make_unique<TConvData>();

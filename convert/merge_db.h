@@ -21,6 +21,7 @@
 
 class QTemporaryDir;
 class TZDQ_ADOConnection;
+struct TLogDBState;
 
 struct TMergeItem {
     QString Name;
@@ -38,7 +39,7 @@ struct TMergeSelection {
 
 class TMergeDB {
 public:
-    explicit TMergeDB(TZDQ_ADOConnection &log);
+    TMergeDB(TZDQ_ADOConnection &log, TLogDBState &state);
     ~TMergeDB();
 
     // Opens the source; false after the operator was told why (an older version, or a file that is
@@ -73,6 +74,7 @@ private:
                      qint32 (*nextId)(), QHash<qint32, qint32> &map);
 
     TZDQ_ADOConnection &m_log;
+    TLogDBState &m_state;
     std::unique_ptr<tnk::jet::Connection> m_source;
     std::unique_ptr<QTemporaryDir> m_jetCopy;
     QHash<qint32, QString> m_sourceBands, m_sourceModes;

@@ -5,9 +5,11 @@
 #include "convert/ui/export_choice_dialog.h"
 #include "convert/ui/export_progress_window.h"
 #include "core/base/dialog_hooks.h"
+#include "core/base/program_values.h"
 #include "core/base/settings_file.h"
 #include "core/base/text_patterns.h"
 #include "core/base/translate.h"
+#include "core/db/data_module.h"
 #include "core/widgets/base_forms.h"
 #include "core/widgets/dialog_presenter.h"
 #include "logview/grid_loading.h"
@@ -103,6 +105,8 @@ TExportCell ShownCell(const QString &text, const QVariant &value, const TField *
 
 void RunWithChoice(TExportXComponent &component)
 {
+    component.Log = &MainConnection();
+    component.ProgramVersion = ProgramValues().ProgramVersion;
     try {
         component.ExecuteWithChoice();
     } catch (const TExportError &error) {

@@ -88,7 +88,7 @@ TMergeDBForm *MergeDBForm()
     return OpenMergeForm().data();
 }
 
-TMergeDBForm::TMergeDBForm(QWidget *parent) : TTNKBaseForm(parent), m_merge(MainConnection())
+TMergeDBForm::TMergeDBForm(QWidget *parent) : TTNKBaseForm(parent), m_merge(MainConnection(), LogDBState())
 {
     setObjectName(QStringLiteral("MergeDBForm"));
     setWindowTitle(QStringLiteral("QSO's aus anderer TARNWICK Datenbank importieren"));

@@ -1,6 +1,7 @@
 // The export writers, each file read back by a reader written here from the format's own rules
 // (not by the writer's code): CSV and tab text parsed, DIF and SYLK records parsed, HTML through
 // QTextDocument, RTF by its control words, the worksheet by its binary records.
+#include "convert/export_component.h"
 #include "convert/export_biff.h"
 #include "convert/export_html_rtf.h"
 #include "convert/export_text_writers.h"

@@ -76,7 +76,7 @@ protected:
 
 TEST_F(MergeDB, WhatTheLogLacksIsAddedFirstAndUsed)
 {
-    TMergeDB merge(MainConnection());
+    TMergeDB merge(MainConnection(), LogDBState());
     ASSERT_TRUE(merge.OpenSource(sourceFile)) << boxTexts().join('|').toStdString();
     EXPECT_EQ(merge.Selection.OwnQTHs.size(), 3u);
     ASSERT_TRUE(merge.Import());
@@ -112,7 +112,7 @@ TEST_F(MergeDB, WhatTheLogLacksIsAddedFirstAndUsed)
 
 TEST_F(MergeDB, TheSelectionRestrictsTheRows)
 {
-    TMergeDB merge(MainConnection());
+    TMergeDB merge(MainConnection(), LogDBState());
     ASSERT_TRUE(merge.OpenSource(sourceFile));
     // No band checked: every band.
     for (TMergeItem &band : merge.Selection.Bands)
@@ -123,7 +123,7 @@ TEST_F(MergeDB, TheSelectionRestrictsTheRows)
     EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK WHERE L_CALL = 'DL1A'"), 0);
 
     Exec("DELETE FROM LOGBOOK");
-    TMergeDB only20(MainConnection());
+    TMergeDB only20(MainConnection(), LogDBState());
     ASSERT_TRUE(only20.OpenSource(sourceFile));
     for (TMergeItem &band : only20.Selection.Bands)
         band.Checked = band.Id == sourceBand20;
@@ -134,7 +134,7 @@ TEST_F(MergeDB, TheSelectionRestrictsTheRows)
 
 TEST_F(MergeDB, ManyCheckedItemsKeepEveryId)
 {
-    TMergeDB merge(MainConnection());
+    TMergeDB merge(MainConnection(), LogDBState());
     for (int i = 1; i <= 40; ++i)
         merge.Selection.Bands.push_back({QStringLiteral("b%1").arg(i), 1000 + i, true});
     tnk::jet::Params params;
@@ -153,7 +153,7 @@ TEST_F(MergeDB, AnOlderSourceIsRefused)
         source.open(sourceFile);
         source.execute("UPDATE Version SET Info = '0500' WHERE ID = 'VERSION'");
     }
-    TMergeDB merge(MainConnection());
+    TMergeDB merge(MainConnection(), LogDBState());
     EXPECT_FALSE(merge.OpenSource(sourceFile));
     EXPECT_FALSE(merge.SourceOpen());
     ASSERT_FALSE(boxTexts().isEmpty());
@@ -204,7 +204,7 @@ TEST_F(MergeDB, ALogKeptInAJetFileMergesOnce)
     const std::vector<int> empty = counts();
     ASSERT_EQ(empty[0], 0);
 
-    TMergeDB merge(MainConnection());
+    TMergeDB merge(MainConnection(), LogDBState());
     merge.JetMapping = fruitLog;
     QStringList errors;
     merge.OnErrorLine = [&errors](const QString &line) { errors << line; };
@@ -228,7 +228,7 @@ TEST_F(MergeDB, ALogKeptInAJetFileMergesOnce)
               "Orchard");
 
     // The same log again adds nothing: every QSO is there already.
-    TMergeDB again(MainConnection());
+    TMergeDB again(MainConnection(), LogDBState());
     again.JetMapping = fruitLog;
     ASSERT_TRUE(again.OpenSource(jetFile));
     ASSERT_TRUE(again.Import());
@@ -246,7 +246,7 @@ TEST_F(MergeDB, AJetFileWithoutALogIsRefused)
 {
     const QString jetFile = home->file("FRUIT.MDB");
     ASSERT_TRUE(QFile::copy(tnk::test::sourceDir() + "/convert/data/fruit.mdb", jetFile));
-    TMergeDB merge(MainConnection());
+    TMergeDB merge(MainConnection(), LogDBState());
     EXPECT_FALSE(merge.OpenSource(jetFile));
     EXPECT_FALSE(merge.SourceOpen());
     ASSERT_FALSE(boxTexts().isEmpty());
