@@ -149,7 +149,7 @@ void TQSLRoute::GetAddress(const QString &call, TQSLMAddress &address)
             return;
         }
     }
-    EnsureCallBook(true);
+    EnsureCallBook(SettingsIni(), true);
     if (CallBookController())
         CallBookAddress(lookUp, address);
 }

@@ -127,17 +127,17 @@ void TQSOEntry::SetStatValue(const QString &table, int code, const QString &keyV
     }
     // Table and columns come from a statistic definition, which can be imported: only names the
     // catalogue knows go into the statement, quoted; the key is bound.
-    tnk::jet::Connection &jet = MainConnection().Jet();
+    tnk::jet::Connection &jet = m_log.Jet();
     if (!jet.tableOrViewExists(table) || !jet.columnExists(table, keyColumn) ||
         !jet.columnExists(table, resultColumn)) {
         qCInfo(lcQso) << "no description table" << table << "with" << keyColumn << resultColumn;
         return;
     }
     try {
-        tnk::jet::Query q = MainConnection().OpenQuery(
-            S("Select ") + tnk::jet::quotedName(resultColumn) + S("  from ") + tnk::jet::quotedName(table) +
-                S("\nWhere ") + tnk::jet::quotedName(keyColumn) + S("= :val"),
-            {{S("val"), keyValue}});
+        tnk::jet::Query q = m_log.OpenQuery(S("Select ") + tnk::jet::quotedName(resultColumn) + S("  from ") +
+                                                tnk::jet::quotedName(table) + S("\nWhere ") +
+                                                tnk::jet::quotedName(keyColumn) + S("= :val"),
+                                            {{S("val"), keyValue}});
         if (!q.next())
             return;
         const QString value = q.value(0).toString().trimmed();
@@ -199,9 +199,7 @@ QString TQSOEntry::InfoTableOfNode(int tree, int index)
     const TStatNode &node = StatNodes[tree][size_t(index)];
     if (!node.InfoTable.isEmpty())
         return node.InfoTable;
-    if (!EnsureSettingsIni())
-        return {};
-    return SettingsIni().ReadString(S("InfoTables"), S(kTreePrefix[tree]) + QString::number(node.PromptID));
+    return m_statPanel.InfoTableSetting(S(kTreePrefix[tree]) + QString::number(node.PromptID));
 }
 
 int TQSOEntry::CompareStatPrompts(const QString &a, const QString &b) const
@@ -236,13 +234,13 @@ void TQSOEntry::ResetStatPrompts()
 
 void TQSOEntry::RefreshStatPrompts()
 {
-    if (!StatCheck || m_refreshingPrompts)
+    if (!StatCheck || m_statPanel.RefreshingPrompts)
         return;
-    m_refreshingPrompts = true;
+    m_statPanel.RefreshingPrompts = true;
     struct TEnd {
         bool &flag;
         ~TEnd() { flag = false; }
-    } end{m_refreshingPrompts};
+    } end{m_statPanel.RefreshingPrompts};
     TEntryStatCheck &check = *StatCheck;
     TQsoEntryServices &services = QsoEntryServices();
     FillStatTrees(false);

@@ -70,7 +70,7 @@ qint32 TQSOEntry::LookUpCallId(const QString &baseCall)
 qint32 TQSOEntry::CountQSOsOfCall(qint32 callId)
 {
     try {
-        return MainConnection()
+        return m_log
             .Scalar(S("Select Count(L_CallID) From LogBook where L_CALLID = :CID"), {{S("CID"), callId}})
             .toInt();
     } catch (const std::exception &e) {
@@ -82,7 +82,7 @@ qint32 TQSOEntry::CountQSOsOfCall(qint32 callId)
 qint32 TQSOEntry::CountQSOsOfCallAtQTH(qint32 callId, qint32 qthId)
 {
     try {
-        return MainConnection()
+        return m_log
             .Scalar(S("Select Count(L_CallID) From LogBook where L_CALLID = :CID and L_QTHID = :QTHID"),
                     {{S("CID"), callId}, {S("QTHID"), qthId}})
             .toInt();
@@ -250,7 +250,7 @@ void TQSOEntry::NewCallDefaults(int kind)
             DuplicateCheck();
         }
         Set(lb, "L_QSONR", -1);
-        const TLogDBState &own = LogDBState();
+        const TLogDBState &own = m_logState;
         Set(lb, "L_MyQTHID", own.CurrentMyQTHID);
         Set(lb, "L_MyCondID", own.CurrentMyWCondID);
         Set(lb, "L_MyEventID", own.CurrentMyEventID);
@@ -297,8 +297,8 @@ void TQSOEntry::DuplicateCheck()
         const QDateTime t = Moment(Value(lb, "L_DATE"), Value(lb, "L_TIME"));
         QDateTime start, end;
         tnk::jet::Query event =
-            MainConnection().OpenQuery(S("SELECT MY_START, MY_END FROM Events WHERE MY_EVENTID = :ID"),
-                                       {{S("ID"), LogDBState().CurrentMyEventID}});
+            m_log.OpenQuery(S("SELECT MY_START, MY_END FROM Events WHERE MY_EVENTID = :ID"),
+                            {{S("ID"), m_logState.CurrentMyEventID}});
         if (event.next()) {
             start = DateOf(event.value(0));
             end = DateOf(event.value(1));
@@ -318,7 +318,7 @@ void TQSOEntry::DuplicateCheck()
         params.bind(S("fdate"), tnk::jet::toJetDate(IsSet(start) ? start.date() : QDate(1901, 1, 1)));
         params.bind(S("tDate"), tnk::jet::toJetDate(IsSet(end) ? end.date() : QDate(2999, 12, 31)));
         const QDateTime last = IsSet(end) ? end : QDateTime(QDate(2999, 12, 31), QTime(23, 59, 59, 999));
-        tnk::jet::Query rows = MainConnection().OpenQuery(sql, params);
+        tnk::jet::Query rows = m_log.OpenQuery(sql, params);
         QDateTime found;
         while (rows.next()) {
             const QDateTime at = Moment(rows.value(1), rows.value(2));
@@ -384,8 +384,7 @@ void TQSOEntry::ClearInfoBoxes()
     CallbookDXCCIndex = -1;
     CountryName.clear();
     QSLGridRows.clear();
-    LongPathDistance = 0;
-    LongPathHeading = 0;
+    m_reactions.ClearLongPath();
     emit QTHListsChanged();
     emit QSLPanelChanged();
     emit LongPathChanged();

@@ -19,14 +19,16 @@ const QString kSection = QStringLiteral("Callbook-CD");
 TCallBookState defaultState()
 {
     TCallBookState s;
-    s.MakeCDBook = [](const QString &cdType) -> std::unique_ptr<TCDCallBook> {
+    s.MakeCDBook = [](const QString &cdType, const TTNKINI &settings) -> std::unique_ptr<TCDCallBook> {
         if (cdType.compare(QLatin1String("HAMCALL"), Qt::CaseInsensitive) == 0)
-            return std::make_unique<THamCallBook>();
+            return std::make_unique<THamCallBook>(settings);
         if (cdType.compare(QLatin1String("RACB"), Qt::CaseInsensitive) == 0)
-            return std::make_unique<TRACBCallBook>();
+            return std::make_unique<TRACBCallBook>(settings);
         return nullptr;
     };
-    s.MakeInternetBook = [] { return std::make_unique<TInternetCallBook>(); };
+    s.MakeInternetBook = [](const TTNKINI &settings) {
+        return std::make_unique<TInternetCallBook>(settings);
+    };
     return s;
 }
 
@@ -230,11 +232,10 @@ bool TCallBookController::CanLookUp() const
 // ---------------------------------------------------------------------------
 // Building the controller
 
-void BuildCallBookController()
+void BuildCallBookController(const TTNKINI &ini)
 {
     TCallBookState &state = CallBookState();
     try {
-        TTNKINI &ini = SettingsIni();
         state.CDType = ini.ReadString(kSection, QStringLiteral("CDType"));
         bool internetOn = ini.ReadBool(kSection, QStringLiteral("InternetCallBook"));
         const bool internetFirst = ini.ReadBool(kSection, QStringLiteral("SearchLocalDBFirst"));
@@ -251,9 +252,9 @@ void BuildCallBookController()
         if (c.InternetBook && !internetOn)
             c.InternetBook.reset();
         if (!c.CDBook && state.MakeCDBook)
-            c.CDBook = state.MakeCDBook(state.CDType);
+            c.CDBook = state.MakeCDBook(state.CDType, ini);
         if (internetOn && !c.InternetBook && state.MakeInternetBook)
-            c.InternetBook = state.MakeInternetBook();
+            c.InternetBook = state.MakeInternetBook(ini);
         if (!c.CDBook && !c.InternetBook)
             state.Controller.reset();
     } catch (const std::exception &e) {
@@ -262,20 +263,15 @@ void BuildCallBookController()
     }
 }
 
-bool PrepareCallBook()
+void PrepareCallBook(const TTNKINI &settings)
 {
-    if (!EnsureSettingsIni())
-        return false;
-    CallbookFillMask() =
-        SettingsIni().ReadInteger(QStringLiteral("QSL_Manager"), QStringLiteral("QSOFields"), 0);
-    BuildCallBookController();
-    return true;
+    CallbookFillMask() = settings.ReadInteger(QStringLiteral("QSL_Manager"), QStringLiteral("QSOFields"), 0);
+    BuildCallBookController(settings);
 }
 
-void EnsureCallBook(bool quiet)
+void EnsureCallBook(const TTNKINI &settings, bool quiet)
 {
-    if (!PrepareCallBook())
-        return;
+    PrepareCallBook(settings);
     TCallBookState &state = CallBookState();
     if (state.CDType.str() == QLatin1String("None") && !state.InternetOn)
         return;
@@ -284,7 +280,7 @@ void EnsureCallBook(bool quiet)
     if (!c || (!c->CDBook && !c->InternetBook)) {
         const int answer = QsoSeam().ShowCallBookOptions ? QsoSeam().ShowCallBookOptions() : 2;
         if (answer != 2)
-            BuildCallBookController();
+            BuildCallBookController(settings);
         else
             cancelled = true;
     }

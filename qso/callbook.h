@@ -33,6 +33,7 @@ private:
 
 class TCDCallBook;
 class TCDCallData;
+class TTNKINI;
 
 using TCallDataEvent = std::function<void(TCDCallData *record)>;
 // Sender: the callbook that changed StatusText, or nullptr at the end of the look-up.
@@ -140,8 +141,8 @@ struct TCallBookState {
     QString InternetTemplate1;
     QString InternetTemplate2;
     // Makes the CD book of a type; the default knows "RACB" and "HAMCALL".
-    std::function<std::unique_ptr<TCDCallBook>(const QString &cdType)> MakeCDBook;
-    std::function<std::unique_ptr<TCDCallBook>()> MakeInternetBook;
+    std::function<std::unique_ptr<TCDCallBook>(const QString &cdType, const TTNKINI &settings)> MakeCDBook;
+    std::function<std::unique_ptr<TCDCallBook>(const TTNKINI &settings)> MakeInternetBook;
     // The world map's coordinate look-up.
     std::unique_ptr<TCDCallData> MapCallData;
 };
@@ -154,13 +155,13 @@ TCallBookController *CallBookController();
 TCDCallData &MapCallData();
 qint32 &CallbookFillMask();
 
-// Creates, updates or frees the controller as [Callbook-CD] describes.
-void BuildCallBookController();
+// Creates, updates or frees the controller as the settings' [Callbook-CD] describes.
+void BuildCallBookController(const TTNKINI &settings);
 // Makes sure the controller exists as the settings describe; asks for the options when no book can be
 // made and, unless quiet, says so when there is still none.
-void EnsureCallBook(bool quiet);
-// The first steps of EnsureCallBook, without asking: false when there is no settings file.
-bool PrepareCallBook();
+void EnsureCallBook(const TTNKINI &settings, bool quiet);
+// The first steps of EnsureCallBook, without asking.
+void PrepareCallBook(const TTNKINI &settings);
 
 // Upper case; a "\DATA" folder is cut behind the separator in front of it; a separator is appended.
 // A path written with "/" is cut the same way at "/data" but keeps its case.

@@ -23,9 +23,10 @@ const QString kCallbook = QStringLiteral("Callbook");
 
 } // namespace
 
-TCallBookRowEditor::TCallBookRowEditor(QObject *parent) : QObject(parent)
+TCallBookRowEditor::TCallBookRowEditor(TZDQ_ADOConnection &log, const TTNKINI &settings, QObject *parent)
+    : QObject(parent)
 {
-    tnk::jet::Connection *jet = &MainConnection().Jet();
+    tnk::jet::Connection *jet = &log.Jet();
     m_callBook.SetConnection(jet);
     m_callBook.SetUpdateTable(S("CALLBOOK"));
     m_callBook.SetKeyFields(S("C_CALLID"));
@@ -60,7 +61,7 @@ TCallBookRowEditor::TCallBookRowEditor(QObject *parent) : QObject(parent)
         }
     };
     if (!CallBookController())
-        EnsureCallBook(true);
+        EnsureCallBook(settings, true);
 }
 
 TCallBookRowEditor::~TCallBookRowEditor() = default;

@@ -13,11 +13,14 @@
 #include <functional>
 
 class TTKCtryInfo;
+class TTNKINI;
+class TZDQ_ADOConnection;
 
 class TCallBookRowEditor : public QObject {
     Q_OBJECT
 public:
-    explicit TCallBookRowEditor(QObject *parent = nullptr);
+    // On the log; a missing callbook is made as the settings describe.
+    TCallBookRowEditor(TZDQ_ADOConnection &log, const TTNKINI &settings, QObject *parent = nullptr);
     ~TCallBookRowEditor() override;
 
     tnk::dataset::TDataSet &CallBook() { return m_callBook; }

@@ -65,19 +65,19 @@ void TQSOEntry::ApplyCountryData(qint32 overrideBits)
         number("P_LONGITUDE", OverLongitude, engine->GetLongitude(), false);
         text("P_DXCC", OverDXCC, engine->GetDXCCAbbr());
     }
-    if (!Updating && !m_dxccBoxChanging && !SettingDefaults)
+    if (!Updating && !m_reactions.DXCCBoxChanging && !SettingDefaults)
         RefreshInfoPanes();
 }
 
 void TQSOEntry::OwnPosition(QString &call, double &longitude, double &latitude)
 {
-    const TLogDBState &own = LogDBState();
+    const TLogDBState &own = m_logState;
     call.clear();
     longitude = latitude = 0;
     try {
-        tnk::jet::Query row = MainConnection().OpenQuery(
-            S("SELECT MY_CALL, MY_LONGITUDE, MY_LATITUDE FROM MYQTH WHERE MY_QTHID = :ID"),
-            {{S("ID"), own.CurrentMyQTHID}});
+        tnk::jet::Query row =
+            m_log.OpenQuery(S("SELECT MY_CALL, MY_LONGITUDE, MY_LATITUDE FROM MYQTH WHERE MY_QTHID = :ID"),
+                            {{S("ID"), own.CurrentMyQTHID}});
         if (row.next()) {
             call = row.value(0).toString();
             longitude = row.value(1).toDouble();
@@ -204,9 +204,9 @@ void TQSOEntry::DistBaseChanged()
 void TQSOEntry::DXCCBoxChanged(const QString &boxText)
 {
     TDataSet &pqth = PQTH();
-    if (!pqth.IsEditing() || m_dxccBoxChanging)
+    if (!pqth.IsEditing() || m_reactions.DXCCBoxChanging)
         return;
-    const QScopedValueRollback<bool> changing(m_dxccBoxChanging, true);
+    const QScopedValueRollback<bool> changing(m_reactions.DXCCBoxChanging, true);
     const QString text = boxText.toUpper();
     if (text != DXCCBeforeKey) {
         Set(pqth, "P_DXCC", text);
@@ -235,9 +235,9 @@ void TQSOEntry::DXCCBoxChanged(const QString &boxText)
 
 void TQSOEntry::DXCCFieldChanged()
 {
-    if (m_dxccFieldChanging)
+    if (m_reactions.DXCCFieldChanging)
         return;
-    const QScopedValueRollback<bool> changing(m_dxccFieldChanging, true);
+    const QScopedValueRollback<bool> changing(m_reactions.DXCCFieldChanging, true);
     TDataSet &pqth = PQTH();
     const QString dxcc = Value(pqth, "P_DXCC").toString();
     if (pqth.IsEditing() && dxcc != dxcc.toUpper())
@@ -257,9 +257,9 @@ void TQSOEntry::DXCCFieldChanged()
 
 void TQSOEntry::RegionBoxChanged(const QString &text)
 {
-    if (m_regionBoxChanging || !PQTH().Active())
+    if (m_reactions.RegionBoxChanging || !PQTH().Active())
         return;
-    const QScopedValueRollback<bool> changing(m_regionBoxChanging, true);
+    const QScopedValueRollback<bool> changing(m_reactions.RegionBoxChanging, true);
     TDataSet &pqth = PQTH();
     EditPQTH();
     StoreRegionAbbr(text);
@@ -284,9 +284,9 @@ void TQSOEntry::RegionBoxChanged(const QString &text)
 
 void TQSOEntry::RegionFieldChanged()
 {
-    if (m_regionFieldChanging)
+    if (m_reactions.RegionFieldChanging)
         return;
-    const QScopedValueRollback<bool> changing(m_regionFieldChanging, true);
+    const QScopedValueRollback<bool> changing(m_reactions.RegionFieldChanging, true);
     StoreRegionAbbr(Value(PQTH(), "P_REGION").toString());
     if (!QTHCreating)
         RefreshInfoPanes();

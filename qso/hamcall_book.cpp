@@ -180,20 +180,16 @@ void ParseHamCallRecord(const QByteArray &text, TCDCallData &record)
     record.AddressLine5 = record.Country.str();
 }
 
-THamCallBook::THamCallBook()
+THamCallBook::THamCallBook(const TTNKINI &settings)
 {
-    if (EnsureSettingsIni()) {
-        SetDataPath(
-            SettingsIni().ReadString(QStringLiteral("Callbook-CD"), QStringLiteral("CDDrive_HAMCALL")));
-        CallbookFillMask() =
-            SettingsIni().ReadInteger(QStringLiteral("QSL_Manager"), QStringLiteral("QSOFields"), 0);
-        QStringList folders{ProgramDirectory()};
-        if (QCoreApplication::instance())
-            folders << QCoreApplication::applicationDirPath();
-        m_library = std::make_unique<tnk::library::TLibrary>(QStringLiteral("hamCal32.dll"), folders);
-        if (m_library->IsLoaded())
-            m_lookUp = m_library->Function<LookupFn>("LookupCallSign");
-    }
+    SetDataPath(settings.ReadString(QStringLiteral("Callbook-CD"), QStringLiteral("CDDrive_HAMCALL")));
+    CallbookFillMask() = settings.ReadInteger(QStringLiteral("QSL_Manager"), QStringLiteral("QSOFields"), 0);
+    QStringList folders{ProgramDirectory()};
+    if (QCoreApplication::instance())
+        folders << QCoreApplication::applicationDirPath();
+    m_library = std::make_unique<tnk::library::TLibrary>(QStringLiteral("hamCal32.dll"), folders);
+    if (m_library->IsLoaded())
+        m_lookUp = m_library->Function<LookupFn>("LookupCallSign");
     CheckReady();
 }
 

@@ -13,11 +13,12 @@
 namespace tnk::library {
 class TLibrary;
 }
+class TTNKINI;
 
 class THamCallBook : public TCDCallBook {
 public:
     // Reads [Callbook-CD] CDDrive_HAMCALL, loads the library (program folder first) and checks the data.
-    THamCallBook();
+    explicit THamCallBook(const TTNKINI &settings);
     ~THamCallBook() override;
 
     bool LookUp(const QString &call, TCDCallData &record) override;

@@ -18,19 +18,19 @@ namespace {
 
 const QString kCallbookSection = QStringLiteral("Callbook-CD");
 
-QString setting(const QString &key, const QString &def = QString())
+QString setting(const TTNKINI &settings, const QString &key, const QString &def = QString())
 {
-    return SettingsIni().ReadString(kCallbookSection, key, def);
+    return settings.ReadString(kCallbookSection, key, def);
 }
 
-QString hamCallHost()
+QString hamCallHost(const TTNKINI &settings)
 {
-    return setting(QStringLiteral("HamCallHost"), QStringLiteral("hamcall.net")).trimmed();
+    return setting(settings, QStringLiteral("HamCallHost"), QStringLiteral("hamcall.net")).trimmed();
 }
 
-QString qrzXmlHost()
+QString qrzXmlHost(const TTNKINI &settings)
 {
-    return setting(QStringLiteral("QRZXMLHost"), QStringLiteral("xmldata.qrz.com")).trimmed();
+    return setting(settings, QStringLiteral("QRZXMLHost"), QStringLiteral("xmldata.qrz.com")).trimmed();
 }
 
 QString encoded(const QString &text)
@@ -164,10 +164,10 @@ QString CallbookPassword()
     return SecretStore().ReadMigrated(kCallbookSection, QStringLiteral("HAMCALL_PW"));
 }
 
-void SetCallbookPassword(const QString &password)
+void SetCallbookPassword(TTNKINI &settings, const QString &password)
 {
     if (SecretStore().Write(TSecretStore::KeyOf(kCallbookSection, QStringLiteral("HAMCALL_PW")), password))
-        SettingsIni().DeleteKey(kCallbookSection, QStringLiteral("HAMCALL_PW"));
+        settings.DeleteKey(kCallbookSection, QStringLiteral("HAMCALL_PW"));
 }
 
 QString QRZTemplate()
@@ -175,18 +175,18 @@ QString QRZTemplate()
     return SecretStore().ReadMigrated(kCallbookSection, QStringLiteral("QRZURL"));
 }
 
-void SetQRZTemplate(const QString &templ)
+void SetQRZTemplate(TTNKINI &settings, const QString &templ)
 {
     if (SecretStore().Write(TSecretStore::KeyOf(kCallbookSection, QStringLiteral("QRZURL")), templ))
-        SettingsIni().DeleteKey(kCallbookSection, QStringLiteral("QRZURL"));
+        settings.DeleteKey(kCallbookSection, QStringLiteral("QRZURL"));
 }
 
 // ---------------------------------------------------------------------------
 
-TInternetCallBook::TInternetCallBook() : m_reader(std::make_unique<THttpTextReader>())
+TInternetCallBook::TInternetCallBook(const TTNKINI &settings)
+    : m_reader(std::make_unique<THttpTextReader>()), m_settings(settings)
 {
-    CallbookFillMask() =
-        SettingsIni().ReadInteger(QStringLiteral("QSL_Manager"), QStringLiteral("QSOFields"), 0);
+    CallbookFillMask() = settings.ReadInteger(QStringLiteral("QSL_Manager"), QStringLiteral("QSOFields"), 0);
     // fixed handlers that follow the request kind, so that no handler is replaced while it runs
     m_reader->OnLinesReady = [this](THttpTextReader *) {
         switch (m_mode) {
@@ -218,8 +218,8 @@ TInternetCallBook::TInternetCallBook() : m_reader(std::make_unique<THttpTextRead
         return true;
     };
     // the reader takes the proxy of [Internet] itself
-    FirstService = setting(QStringLiteral("FirstInternetCB"), QStringLiteral("HAMCALL"));
-    m_userName = setting(QStringLiteral("HAMCALL_UserName"));
+    FirstService = setting(settings, QStringLiteral("FirstInternetCB"), QStringLiteral("HAMCALL"));
+    m_userName = setting(settings, QStringLiteral("HAMCALL_UserName"));
     m_password = CallbookPassword();
     MakeTemplates();
     Ready = true;
@@ -231,9 +231,9 @@ void TInternetCallBook::MakeTemplates()
 {
     QString hamCall;
     if (!m_userName.isEmpty() && !m_password.isEmpty())
-        hamCall = QStringLiteral("Buck=https://") + hamCallHost() + QStringLiteral("/call?username=") +
-                  encoded(m_userName) + QStringLiteral("&password=") + encoded(m_password) +
-                  QStringLiteral("&rawlookup=1&callsign=%S&program=Tarnwick;Get");
+        hamCall = QStringLiteral("Buck=https://") + hamCallHost(m_settings) +
+                  QStringLiteral("/call?username=") + encoded(m_userName) + QStringLiteral("&password=") +
+                  encoded(m_password) + QStringLiteral("&rawlookup=1&callsign=%S&program=Tarnwick;Get");
     m_hamCallTemplate = hamCall;
     TCallBookState &state = CallBookState();
     const QString qrz = QRZTemplate();
@@ -290,7 +290,7 @@ void TInternetCallBook::Fetch(const QString &templ, const QString &call)
     m_failed = false;
     m_mode = Mode::Page;
     m_reader->ParseHtml = true;
-    if (templ.toUpper().contains(qrzXmlHost().toUpper() + QStringLiteral("/XML"))) {
+    if (templ.toUpper().contains(qrzXmlHost(m_settings).toUpper() + QStringLiteral("/XML"))) {
         FetchXML(templ, call);
         return;
     }

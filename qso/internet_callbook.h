@@ -13,10 +13,12 @@
 #include <memory>
 
 class THttpTextReader;
+class TTNKINI;
 
 class TInternetCallBook : public TCDCallBook {
 public:
-    TInternetCallBook();
+    // Reads its services, hosts and the fill mask from the settings, which outlive it.
+    explicit TInternetCallBook(const TTNKINI &settings);
     ~TInternetCallBook() override;
 
     bool LookUp(const QString &call, TCDCallData &record) override;
@@ -56,6 +58,7 @@ private:
     bool m_stopped = false;
     bool m_failed = false;
     TCDCallData *m_record = nullptr;
+    const TTNKINI &m_settings;
     QString m_userName;
     QString m_password;
     QString m_sessionKey;
@@ -82,6 +85,6 @@ QString EncodeLoginValues(const QString &url);
 // The HamCall password and the QRZ template (which may carry a login), kept in the secret store; a
 // value still in the settings file moves there when read.
 QString CallbookPassword();
-void SetCallbookPassword(const QString &password);
+void SetCallbookPassword(TTNKINI &settings, const QString &password);
 QString QRZTemplate();
-void SetQRZTemplate(const QString &templ);
+void SetQRZTemplate(TTNKINI &settings, const QString &templ);

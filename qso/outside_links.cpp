@@ -123,7 +123,7 @@ void TQSOLinks::AddlogField(const QString &value, int code)
         }
         if (value.compare(m_entry.CurrentCall, Qt::CaseInsensitive) == 0)
             return;
-        if (ProgramValues().PSKExchange.WarnforCall && m_entry.AskSaveChanges)
+        if (m_entry.Program().PSKExchange.WarnforCall && m_entry.AskSaveChanges)
             m_entry.AskSaveChanges();
         m_entry.ResetEntry(false);
         if (!log.Active())
@@ -353,10 +353,10 @@ void TQSOLinks::CWTypeButtonClick(bool psk)
     QString iniName;
     QString section;
     if (psk) {
-        PSKProgramName() = SettingsIni().ReadString(S("COMMON"), S("PSK"));
+        PSKProgramName() = m_entry.Settings().ReadString(S("COMMON"), S("PSK"));
         if (PSKProgramName().isEmpty()) {
             StationSeam().ShowPSKSelectDialog(0);
-            PSKProgramName() = SettingsIni().ReadString(S("COMMON"), S("PSK"));
+            PSKProgramName() = m_entry.Settings().ReadString(S("COMMON"), S("PSK"));
             UpdatePSKButton();
         }
         const QString name = PSKProgramName();
@@ -369,12 +369,12 @@ void TQSOLinks::CWTypeButtonClick(bool psk)
             }
             return;
         }
-        CWProgramDir = ProgramValues().TrueTTYProgramFolder;
+        CWProgramDir = m_entry.Program().TrueTTYProgramFolder;
         iniName = S("TrueTTY.ini");
         section = S("RTTY");
         PanelLabel = S("TrueTTY");
     } else {
-        CWProgramDir = ProgramValues().CWProgramFolder;
+        CWProgramDir = m_entry.Program().CWProgramFolder;
         iniName = S("CWType.ini");
         section = S("Osv_Cw");
         PanelLabel = S("CwType");
@@ -386,7 +386,7 @@ void TQSOLinks::CWTypeButtonClick(bool psk)
     // Asked whenever no folder is known, also on the first press.
     if (CWProgramDir.isEmpty()) {
         StationSeam().ShowCWInterfaceDialog(psk ? 2 : 3);
-        CWProgramDir = psk ? ProgramValues().TrueTTYProgramFolder : ProgramValues().CWProgramFolder;
+        CWProgramDir = psk ? m_entry.Program().TrueTTYProgramFolder : m_entry.Program().CWProgramFolder;
         if (CWProgramDir != before)
             m_entry.CWProgramAnswered = false;
     }

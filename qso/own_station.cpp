@@ -57,10 +57,9 @@ quint64 &ownQTHChanges()
 
 } // namespace
 
-void MakeOwnQTHCurrent(qint32 qthId, double longitude, double latitude, const QString &locator,
-                       double timeDiff)
+void MakeOwnQTHCurrent(TLogDBState &state, qint32 qthId, double longitude, double latitude,
+                       const QString &locator, double timeDiff)
 {
-    TLogDBState &state = LogDBState();
     state.CurrentMyQTHID = qthId;
     state.MyLongitude = longitude;
     state.MyLatitude = latitude;
@@ -77,8 +76,8 @@ quint64 OwnQTHChangeCount()
 // ---------------------------------------------------------------------------------------------------
 // The editor
 
-TOwnStationEditor::TOwnStationEditor(tnk::jet::Connection &connection, QObject *parent)
-    : QObject(parent), m_connection(connection)
+TOwnStationEditor::TOwnStationEditor(tnk::jet::Connection &connection, TLogDBState &state, QObject *parent)
+    : QObject(parent), m_connection(connection), m_state(state)
 {
     for (int i = 0; i < 4; ++i) {
         auto *list = new TDataSet(this);
@@ -144,8 +143,8 @@ void TOwnStationEditor::Open()
         List(page).Open();
         Detail(page).Open();
     }
-    if (LogDBState().CurrentMyQTHID > 0)
-        List(PageQTH).Locate(QStringLiteral("MY_QTHID"), {LogDBState().CurrentMyQTHID});
+    if (m_state.CurrentMyQTHID > 0)
+        List(PageQTH).Locate(QStringLiteral("MY_QTHID"), {m_state.CurrentMyQTHID});
     m_coordBusy = false;
 }
 
@@ -170,8 +169,8 @@ void TOwnStationEditor::NewRow(int page)
         ds.FieldByName(key).SetValue(-1);
         if (page == PageQTH) {
             ds.FieldByName(QStringLiteral("MY_Station")).SetValue(QString());
-            ds.FieldByName(QStringLiteral("MY_LATITUDE")).SetValue(LogDBState().MyLatitude);
-            ds.FieldByName(QStringLiteral("MY_LONGITUDE")).SetValue(LogDBState().MyLongitude);
+            ds.FieldByName(QStringLiteral("MY_LATITUDE")).SetValue(m_state.MyLatitude);
+            ds.FieldByName(QStringLiteral("MY_LONGITUDE")).SetValue(m_state.MyLongitude);
             ds.FieldByName(QStringLiteral("MY_ADDRID")).SetValue(0);
             ds.FieldByName(QStringLiteral("MY_TIMEDIFF")).SetValue(0);
         }
@@ -392,18 +391,18 @@ void TOwnStationEditor::TakeSelection()
         if (qth.Active() && !qth.IsEmpty()) {
             const qint32 id = IdOf(qth.FieldByName(QStringLiteral("MY_QTHID")).Value());
             if (id > 0) {
-                MakeOwnQTHCurrent(id, qth.FieldByName(QStringLiteral("MY_LONGITUDE")).AsFloat(),
+                MakeOwnQTHCurrent(m_state, id, qth.FieldByName(QStringLiteral("MY_LONGITUDE")).AsFloat(),
                                   qth.FieldByName(QStringLiteral("MY_LATITUDE")).AsFloat(),
                                   qth.FieldByName(QStringLiteral("MY_QTHLOCATOR")).AsString(),
                                   qth.FieldByName(QStringLiteral("MY_TIMEDIFF")).AsFloat());
                 const qint32 cond =
                     IdOf(Detail(PageConditions).FieldByName(QStringLiteral("MY_WCONDID")).Value());
                 if (cond > 0)
-                    LogDBState().CurrentMyWCondID = cond;
+                    m_state.CurrentMyWCondID = cond;
                 const qint32 event =
                     IdOf(Detail(PageEvents).FieldByName(QStringLiteral("MY_EVENTID")).Value());
                 if (event > 0)
-                    LogDBState().CurrentMyEventID = event;
+                    m_state.CurrentMyEventID = event;
             }
         }
     } catch (...) {
@@ -435,16 +434,16 @@ int ListIndex(int tag)
     return tag - 1;
 }
 
-qint32 &CurrentId(int tag)
+qint32 &CurrentId(TLogDBState &state, int tag)
 {
-    TLogDBState &state = LogDBState();
     return tag == 1 ? state.CurrentMyQTHID : tag == 2 ? state.CurrentMyWCondID : state.CurrentMyEventID;
 }
 
 } // namespace
 
-TOwnStationSelector::TOwnStationSelector(tnk::jet::Connection &connection, QObject *parent)
-    : QObject(parent), m_connection(connection)
+TOwnStationSelector::TOwnStationSelector(tnk::jet::Connection &connection, TLogDBState &state,
+                                         QObject *parent)
+    : QObject(parent), m_connection(connection), m_state(state)
 {
     for (int i = 0; i < 3; ++i) {
         auto *table = new TDataSet(this);
@@ -497,7 +496,7 @@ void TOwnStationSelector::Initboxes()
             qCWarning(lcQso, "Own station list %d not filled: %s", tag, error.what());
         }
         table.EnableControls();
-        Choose(tag, IndexOfId(tag, CurrentId(tag)));
+        Choose(tag, IndexOfId(tag, CurrentId(m_state, tag)));
     }
     m_filling = false;
     emit Changed();
@@ -517,14 +516,14 @@ void TOwnStationSelector::Choose(int tag, int index)
         return;
     m_selected[size_t(i)] = index;
     const Item item = m_items[size_t(i)][size_t(index)];
-    CurrentId(tag) = item.Id;
+    CurrentId(m_state, tag) = item.Id;
     Position(tag, item.Id);
     m_headers[size_t(i)] = TranslateText(S(kLists[i].header)) + QStringLiteral("=") + item.Name;
     if (tag == 1) {
         TDataSet &qth = Table(1);
         if (!qth.Active() || qth.IsEmpty())
             return;
-        MakeOwnQTHCurrent(item.Id, qth.FieldByName(QStringLiteral("MY_LONGITUDE")).AsFloat(),
+        MakeOwnQTHCurrent(m_state, item.Id, qth.FieldByName(QStringLiteral("MY_LONGITUDE")).AsFloat(),
                           qth.FieldByName(QStringLiteral("MY_LATITUDE")).AsFloat(),
                           qth.FieldByName(QStringLiteral("MY_QTHLOCATOR")).AsString(),
                           qth.FieldByName(QStringLiteral("MY_TIMEDIFF")).AsFloat());

@@ -17,14 +17,15 @@
 namespace tnk::jet {
 class Connection;
 }
+struct TLogDBState;
 
 // The pages of the editor and the lists of the selector, by their tags.
 enum TOwnStationPage : int { PageQTH = 1, PageConditions = 2, PageEvents = 3, PageAddresses = 4 };
 
-// Makes the QTH current with its position and locator, and sets the program's UTC offset from its
-// offset.
-void MakeOwnQTHCurrent(qint32 qthId, double longitude, double latitude, const QString &locator,
-                       double timeDiff);
+// Makes the QTH current in the log's state with its position and locator, and sets the program's UTC
+// offset from its offset.
+void MakeOwnQTHCurrent(TLogDBState &state, qint32 qthId, double longitude, double latitude,
+                       const QString &locator, double timeDiff);
 // How often an own QTH was made current, the same one again included (its call may have changed):
 // who keeps something of the current own station reads it again when this changes.
 quint64 OwnQTHChangeCount();
@@ -44,8 +45,8 @@ enum TCoordConflictAnswer : int { CoordsFollowLocator = 1, ConflictCancelled = 2
 class TOwnStationEditor : public QObject {
     Q_OBJECT
 public:
-    // On the log connection; nothing is opened yet.
-    explicit TOwnStationEditor(tnk::jet::Connection &connection, QObject *parent = nullptr);
+    // On the log connection and the log's state; nothing is opened yet.
+    TOwnStationEditor(tnk::jet::Connection &connection, TLogDBState &state, QObject *parent = nullptr);
     ~TOwnStationEditor() override;
 
     // Opens the lists and the editors, the QTH list on the current QTH.
@@ -88,6 +89,7 @@ private:
     void ReopenList(int page, const QString &keyField, const QVariant &id);
 
     tnk::jet::Connection &m_connection;
+    TLogDBState &m_state;
     std::array<tnk::dataset::TDataSet *, 4> m_lists{};
     std::array<tnk::dataset::TDataSet *, 4> m_details{};
     bool m_coordBusy = false; // a coordinate handler or the check is writing the fields itself
@@ -103,7 +105,7 @@ public:
         qint32 Id = 0;
     };
 
-    explicit TOwnStationSelector(tnk::jet::Connection &connection, QObject *parent = nullptr);
+    TOwnStationSelector(tnk::jet::Connection &connection, TLogDBState &state, QObject *parent = nullptr);
     ~TOwnStationSelector() override;
 
     // The table behind a list (QTH read-only, ordered by MY_Station).
@@ -132,6 +134,7 @@ private:
     void Position(int tag, qint32 id);
 
     tnk::jet::Connection &m_connection;
+    TLogDBState &m_state;
     std::array<tnk::dataset::TDataSet *, 3> m_tables{};
     std::array<std::vector<Item>, 3> m_items;
     std::array<int, 3> m_selected{-1, -1, -1};

@@ -76,12 +76,9 @@ void TQSLMBase::GetAddress(const QString &, TQSLMAddress &) {}
 
 // ---------------------------------------------------------------------------
 
-bool TQSLMBaseController::LoadSources()
+bool TQSLMBaseController::LoadSources(const TTNKINI &settings)
 {
-    if (!EnsureSettingsIni())
-        return !Sources.empty();
-    const QStringList words = SettingsIni()
-                                  .ReadString(QStringLiteral("QSL_Manager"), QStringLiteral("QSLMGRType"))
+    const QStringList words = settings.ReadString(QStringLiteral("QSL_Manager"), QStringLiteral("QSLMGRType"))
                                   .split(QLatin1Char(','));
     const auto has = [this](const QString &word) {
         for (const auto &s : Sources)
@@ -97,9 +94,9 @@ bool TQSLMBaseController::LoadSources()
             continue;
         std::unique_ptr<TQSLMBase> source;
         if (word == QLatin1String("RACB")) {
-            EnsureCallBook(true);
+            EnsureCallBook(settings, true);
             if (CallBookController() && CallBookController()->CanLookUp())
-                source = std::make_unique<TQSLMRACB>();
+                source = std::make_unique<TQSLMRACB>(settings);
         } else if (QSLManagerState().MakeSource) {
             source = QSLManagerState().MakeSource(word);
         }

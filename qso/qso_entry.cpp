@@ -102,7 +102,10 @@ QString &InternetCallbookCall()
     return call;
 }
 
-TQSOEntry::TQSOEntry(QObject *parent) : QObject(parent)
+TQSOEntry::TQSOEntry(TZDQ_ADOConnection &log, TTNKINI &settings, TLogDBState &logState,
+                     TProgramValues &values, QObject *parent)
+    : QObject(parent), m_log(log), m_settings(settings), m_logState(logState), m_program(values),
+      m_statPanel(settings), m_rigLink(values), m_qslPage(log)
 {
     BuildDataSets();
     CountryEngine = []() -> TTKCtryInfo * {
@@ -131,7 +134,7 @@ TQSOEntry::~TQSOEntry()
 
 void TQSOEntry::BuildDataSets()
 {
-    tnk::jet::Connection *jet = &MainConnection().Jet();
+    tnk::jet::Connection *jet = &m_log.Jet();
     const auto make = [this, jet] {
         auto *ds = new TDataSet(this);
         ds->SetConnection(jet);
@@ -194,7 +197,7 @@ void TQSOEntry::NewLogBookRow(TDataSet &ds)
 {
     for (const char *id : {"L_QSONR", "L_CALLID", "L_QTHID"})
         ds.FieldByName(S(id)).SetValue(-1);
-    const TLogDBState &own = LogDBState();
+    const TLogDBState &own = m_logState;
     ds.FieldByName(S("L_MyQTHID")).SetValue(own.CurrentMyQTHID);
     ds.FieldByName(S("L_MyCondID")).SetValue(own.CurrentMyWCondID);
     ds.FieldByName(S("L_MyEventID")).SetValue(own.CurrentMyEventID);
@@ -238,8 +241,7 @@ void TQSOEntry::Set(TDataSet &ds, const char *field, const QVariant &value)
 void TQSOEntry::LoadSettingsSection(const QString &section)
 {
     m_ownValues.clear();
-    if (EnsureSettingsIni())
-        SettingsIni().ReadSectionValues(section.isEmpty() ? kEditSection : section.left(80), &m_ownValues);
+    m_settings.ReadSectionValues(section.isEmpty() ? kEditSection : section.left(80), &m_ownValues);
     m_values = &m_ownValues;
     m_section = kEditSection;
 }
@@ -362,19 +364,19 @@ void TQSOEntry::SaveWindowSettings()
 
 void TQSOEntry::WriteSettingsSection()
 {
-    if (m_values != &m_ownValues || !EnsureSettingsIni())
+    if (m_values != &m_ownValues)
         return;
     for (const QString &line : m_ownValues) {
         const int eq = line.indexOf(u'=');
         if (eq > 0)
-            SettingsIni().WriteString(kEditSection, line.left(eq), line.mid(eq + 1));
+            m_settings.WriteString(kEditSection, line.left(eq), line.mid(eq + 1));
     }
 }
 
 void TQSOEntry::LoadSatelliteLists()
 {
-    LoadSatModeList(SatModeList);
-    LoadSatNameList(SatNameList);
+    LoadSatModeList(m_log, SatModeList);
+    LoadSatNameList(m_log, SatNameList);
     SatListsLoaded = true;
 }
 
@@ -387,8 +389,7 @@ void TQSOEntry::ReadStartValues()
         // The lists only offer choices; the status fields still take what is typed.
         qCWarning(lcQso) << "LoTW and eQSL status lists:" << e.what();
     }
-    if (EnsureSettingsIni())
-        CallbookFillMask() = SettingsIni().ReadInteger(S("QSL_Manager"), S("QSOFields"), 0);
+    CallbookFillMask() = m_settings.ReadInteger(S("QSL_Manager"), S("QSOFields"), 0);
 }
 
 void TQSOEntry::SaveSatelliteLists()
@@ -475,20 +476,17 @@ int TQSOEntry::InitializeForm()
         InitStatTrees();
     }
     // The options a missing callbook needs are asked for by the window once it shows its entry.
-    PrepareCallBook();
-    if (!CallData) {
-        CallData = std::make_unique<TCDCallData>();
-        CallData->Interactive = true;
-        CallData->SetFieldsEvent([this](TCDCallData *record) {
+    PrepareCallBook(m_settings);
+    m_callbookPanel.MakeLookUpRecord(
+        [this](TCDCallData *record) {
             CallbookFieldsAvailable();
             if (CallbookFieldsArrived)
                 CallbookFieldsArrived(record);
-        });
-        CallData->OnStatus = [this](TCDCallBook *sender) {
+        },
+        [this](TCDCallBook *sender) {
             if (ShowCallbookStatus)
                 ShowCallbookStatus(sender);
-        };
-    }
+        });
 
     m_callBook->Close();
     m_callBook->SetSQL(S("select * from CallBook where C_CallID = :CallID and C_Callid > 0"),
@@ -590,9 +588,7 @@ void TQSOEntry::ResetEntry(bool force)
         SetCallFontColor(0);
         SetEndTimeRunning(true);
     }
-    if (CallData)
-        CallData->Clear();
-    CallbookFilledFields = 0;
+    m_callbookPanel.Clear();
     ResetStatPrompts();
     AnalyseCall(Value(*m_logBook, "L_CALL").toString().toUpper());
     if (Initialized)
@@ -682,10 +678,10 @@ void TQSOEntry::ApplyNewQSODefaults()
 
 QString TQSOEntry::Caption(const QString &extra)
 {
-    const TLogDBState &own = LogDBState();
-    const auto scalar = [](const char *sql, qint32 id) {
+    const TLogDBState &own = m_logState;
+    const auto scalar = [this](const char *sql, qint32 id) {
         try {
-            return MainConnection().Scalar(S(sql), {{S("ID"), id}}).toString();
+            return m_log.Scalar(S(sql), {{S("ID"), id}}).toString();
         } catch (const std::exception &e) {
             qCWarning(lcQso) << "own station for the caption:" << e.what();
             return QString();
@@ -726,7 +722,7 @@ void TQSOEntry::CurrentQSODateTime(QDate &date, QTime &time) const
     // The computer's clock: QSO times never follow the date/time simulation.
     QDateTime now = QDateTime::currentDateTime();
     if (Options.UTCTime)
-        now = now.addMSecs(-qint64(ProgramValues().ProgramUtcOffset * 3600.0 * 1000.0));
+        now = now.addMSecs(-qint64(m_program.ProgramUtcOffset * 3600.0 * 1000.0));
     date = now.date();
     time = QTime(now.time().hour(), now.time().minute(), now.time().second());
 }
@@ -751,11 +747,8 @@ void TQSOEntry::TakeCurrentTime()
 
 void TQSOEntry::Tick()
 {
-    if (CWProgramAwaited && !CWProgramAnswered && ++CWProbeSeconds > 2) {
-        CWProgramAwaited = false;
-        if (StartCWProgram)
-            StartCWProgram();
-    }
+    if (m_rigLink.CWProbeExpired() && StartCWProgram)
+        StartCWProgram();
     emit LocalTimeChanged(LocalTimeText());
     const QDate today = QDate::currentDate();
     if (today > LastTickDate) {
@@ -775,7 +768,7 @@ void TQSOEntry::Tick()
 
 QString TQSOEntry::LocalTimeText()
 {
-    const double programOffset = ProgramValues().ProgramUtcOffset;
+    const double programOffset = m_program.ProgramUtcOffset;
     double offset = programOffset;
     if (m_logBook->Active() && !m_logBook->FieldByName(S("L_CALL")).AsString().trimmed().isEmpty())
         offset = Value(*m_pqth, "P_TIMEDIFF").toDouble();
@@ -789,61 +782,6 @@ void TQSOEntry::StopTickTimer()
     if (TickTimer >= 0)
         CommonTimerPool().Remove(TickTimer);
     TickTimer = -1;
-}
-
-qint32 TQSOEntry::TakeRigFrequency()
-{
-    if (m_logBook->State() != DataSetState::Insert || !IsNewMode() || !Options.RealTime)
-        return 0;
-    TStationSeam &station = StationSeam();
-    double hz = 0;
-    QString mode;
-    if (station.TransControlExists() && station.TransEnsureStarted()) {
-        TRXManagerButtonVisible = station.IsTRXManagerControl();
-        hz = station.TransGetQRG();
-        mode = station.TransGetLogMode().left(20);
-    }
-    if (hz <= 0 && ProgramValues().PSKExchange.GetTXFromPSK) {
-        QString pskMode;
-        const double kHz = station.PSKGetFrequency(&pskMode);
-        if (kHz > 0) {
-            hz = kHz * 1000.0;
-            mode = pskMode.left(20);
-        }
-    }
-    if (hz <= 0)
-        return 0;
-    if (!Options.NoTXMode) {
-        const QScopedValueRollback<bool> setting(RigModeSetting, true);
-        TTKMode &modes = GetModeList();
-        qint32 id = modes.IDOfName(mode);
-        if (id <= 0) {
-            if (mode.contains(S("PSK31")))
-                id = modes.IDOfName(S("PSK31"));
-            else if (mode == S("FSK") || mode == S("FSK-R"))
-                id = modes.IDOfName(S("RTTY"));
-        }
-        if (id > 0)
-            Set(*m_logBook, "L_MODEID", id);
-    }
-    Set(*m_logBook, "L_QRG", qint32((qint64(hz) + 500) / 1000));
-    Set(*m_logBook, "L_BANDID", BandOfQRG());
-    return qint32(hz);
-}
-
-void TQSOEntry::TakeSpot(const QString &call, const QString &frequencyText)
-{
-    bool isNumber = false;
-    const double kHz = frequencyText.trimmed().left(20).toDouble(&isNumber);
-    if (isNumber && kHz > 0) {
-        Set(*m_logBook, "L_QRG", qint32(kHz + 0.5));
-        Set(*m_logBook, "L_BANDID", BandOfQRG());
-        TTKMode &modes = GetModeList();
-        const qint32 id = modes.IDOfName(modes.LogModeOfQRG(qint32(kHz)));
-        if (id > 0)
-            Set(*m_logBook, "L_MODEID", id);
-    }
-    Set(*m_logBook, "L_CALL", call.left(20));
 }
 
 // ---- input rules ----------------------------------------------------------------------------

@@ -7,8 +7,12 @@
 // QTH. The form binds its controls to the data sets and shows the lists kept here.
 
 #include "platform/dataset/dataset.h"
+#include "qso/qso_entry_callbook.h"
+#include "qso/qso_entry_field_reactions.h"
+#include "qso/qso_entry_qsl.h"
+#include "qso/qso_entry_rig.h"
 #include "qso/qso_entry_services.h"
-#include "qso/variable_stat_page.h"
+#include "qso/qso_entry_stats.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -24,6 +28,10 @@
 class TCDCallBook;
 class TCDCallData;
 class TTKCtryInfo;
+class TTNKINI;
+class TZDQ_ADOConnection;
+struct TLogDBState;
+struct TProgramValues;
 
 enum TQSOEntryMode : quint8 { QSOModeNone = 0, QSOModeNew = 1, QSOModeEdit = 2, QSOModeDelete = 3 };
 
@@ -34,17 +42,6 @@ enum TQTHChoice : int {
     QTHNameTyped = 2,
     QTHForChangedValues = 3,
     QTHForCorrectedCall = 4
-};
-
-// The fields a callbook fill wrote.
-enum TCallbookFill : qint32 {
-    FilledOpName = 8,
-    FilledQTH = 16,
-    FilledRegion = 32,
-    FilledSubRegion = 64,
-    FilledTimeDiff = 128,
-    FilledPosition = 256,
-    FilledOperator = 512
 };
 
 // Bits of P_SOURCEIND: the country values the operator overrode.
@@ -73,29 +70,6 @@ struct TQTHSnapshot {
     QString QTH;
 };
 
-// What the coordinates/locator conflict dialog shows: the locator's centre, the coordinates, the
-// locator and the locator of the coordinates.
-struct TCoordMismatch {
-    double LocatorLongitude = 0;
-    double LocatorLatitude = 0;
-    double Longitude = 0;
-    double Latitude = 0;
-    QString Locator;
-    QString ComputedLocator;
-};
-
-// One award reference of the two trees: fifteen for the station (C_SP1..C_SP15) and fifteen for the
-// worked QTH (P_DIPL_1..P_DIPL_15).
-struct TStatNode {
-    QString Prompt;
-    QString Value;
-    int FieldCode = 0;
-    QString InitValue; // upper case: the row's value when the tree was filled
-    int PromptID = 0;  // the reference's number, 1 to 15
-    QString InfoTable;
-    QString DescKey; // the viewer's columns, ";"-separated
-};
-
 // An entry of a list the form shows, with the row id it stands for.
 struct TListEntry {
     QString Text;
@@ -121,10 +95,34 @@ struct TQSOEntryOptions {
 
 class TQSOEntry : public QObject {
     Q_OBJECT
+    // What the entry works on, handed in by its window: the log, the settings file, the log's state
+    // and the program values.
+    TZDQ_ADOConnection &m_log;
+    TTNKINI &m_settings;
+    TLogDBState &m_logState;
+    TProgramValues &m_program;
+    // The window's parts, each with its own state.
+    TQSOEntryCallbook m_callbookPanel;
+    TQSOEntryStats m_statPanel;
+    TQSOEntryRigLink m_rigLink;
+    TQSOEntryQSLPage m_qslPage;
+    TQSOEntryFieldReactions m_reactions;
+
 public:
     // The data sets on the log connection; nothing is opened yet.
-    explicit TQSOEntry(QObject *parent = nullptr);
+    TQSOEntry(TZDQ_ADOConnection &log, TTNKINI &settings, TLogDBState &logState, TProgramValues &values,
+              QObject *parent = nullptr);
     ~TQSOEntry() override;
+
+    TZDQ_ADOConnection &Log() { return m_log; }
+    TTNKINI &Settings() { return m_settings; }
+    TLogDBState &LogState() { return m_logState; }
+    TProgramValues &Program() { return m_program; }
+    TQSOEntryCallbook &CallbookPanel() { return m_callbookPanel; }
+    TQSOEntryStats &StatPanel() { return m_statPanel; }
+    TQSOEntryRigLink &RigLink() { return m_rigLink; }
+    TQSOEntryQSLPage &QSLPage() { return m_qslPage; }
+    TQSOEntryFieldReactions &FieldReactions() { return m_reactions; }
 
     tnk::dataset::TDataSet &LogBook() { return *m_logBook; }
     tnk::dataset::TDataSet &CallBook() { return *m_callBook; }
@@ -304,8 +302,8 @@ public:
     void QSLActionChosen(const QString &action);
     // The header text and rows of the QSL page.
     void FillQSLInfoPanel();
-    QString QSLGridHeader;
-    QList<QStringList> QSLGridRows;
+    QString &QSLGridHeader = m_qslPage.GridHeader;
+    QList<QStringList> &QSLGridRows = m_qslPage.GridRows;
     // Aligns the QSO's own ids and the current own station: from the current selection, or from the
     // QSO's ids.
     enum TOwnStationSource { FromCurrentSelection, FromQSO };
@@ -376,22 +374,21 @@ public:
     void RegionBoxChanged(const QString &text);
     // The locator of the worked QTH's coordinates.
     void LocatorFromCoordinates();
-    bool CountryApplying = false;
-    bool CoordChecking = false;
-    QString DXCCBeforeKey;
-    double LongPathDistance = 0;
-    double LongPathHeading = 0;
+    bool &CountryApplying = m_reactions.CountryApplying;
+    bool &CoordChecking = m_reactions.CoordChecking;
+    QString &DXCCBeforeKey = m_reactions.DXCCBeforeKey;
+    double &LongPathDistance = m_reactions.LongPathDistance;
+    double &LongPathHeading = m_reactions.LongPathHeading;
     int QTHIndex = -1; // the QTH box's choice in QTHList
-    // The coordinates/locator conflict dialog: 1 the coordinates follow the locator, 4 the locator
-    // follows the coordinates, anything else cancels (unset: cancel).
-    std::function<int(const TCoordMismatch &)> AskCoordMismatch;
+    // The coordinates/locator conflict dialog.
+    std::function<int(const TCoordMismatch &)> &AskCoordMismatch = m_reactions.AskCoordMismatch;
 
     // ---- award reference trees and statistic prompts ----------------------------------------------
     enum TStatTreeKind { StationTree = 0, QTHTree = 1 };
     // Fifteen nodes per tree, in reference order.
-    std::vector<TStatNode> StatNodes[2];
-    QString SpezialLabel;
-    QString DiplomLabel;
+    std::vector<TStatNode> (&StatNodes)[2] = m_statPanel.Nodes;
+    QString &SpezialLabel = m_statPanel.SpezialLabel;
+    QString &DiplomLabel = m_statPanel.DiplomLabel;
     void InitStatTrees();
     void FillStatTrees(bool clear);
     // The node of a field code (station tree first); none when no node has it.
@@ -411,7 +408,7 @@ public:
     // The order of two prompts: statistics' prompts alphabetically, then the default prompts by number.
     int CompareStatPrompts(const QString &a, const QString &b) const;
     // The captions of the labels of P_REGION, P_SUB_REGION, P_IOTA and L_SPEZ.
-    QString StatLabels[4];
+    QString (&StatLabels)[4] = m_statPanel.Labels;
     void ResetStatPrompts();
     void RefreshStatPrompts();
     // The own station and the path to the partner on the world map.
@@ -419,7 +416,7 @@ public:
     // The variable-statistics page: hidden while no variable statistic applies; otherwise made on
     // first use, with the rows of BaseCall and the keys of the QSO.
     void ShowVariableStatistics(qint32 qsoNr);
-    std::unique_ptr<TVarStatPage> VarStats;
+    std::unique_ptr<TVarStatPage> &VarStats = m_statPanel.VarStats;
 
     // ---- state --------------------------------------------------------------------------------
     TQSOEntryMode QSOMode = QSOModeNone;
@@ -455,13 +452,13 @@ public:
     QDateTime OldTime;
     QString OldDXCC;
     TQTHSnapshot QTHSnapshot;
-    std::unique_ptr<TEntryStatCheck> StatCheck;
+    std::unique_ptr<TEntryStatCheck> &StatCheck = m_statPanel.Check;
     // The window's callbook look-up record, made by the deferred start.
-    std::unique_ptr<TCDCallData> CallData;
+    std::unique_ptr<TCDCallData> &CallData = m_callbookPanel.CallData;
     // The running callbook fill may overwrite fields that already hold a value.
-    bool CallbookOverwrite = false;
+    bool &CallbookOverwrite = m_callbookPanel.Overwrite;
     // What the last callbook fill wrote (TCallbookFill bits), so that the next fill takes it back first.
-    qint32 CallbookFilledFields = 0;
+    qint32 &CallbookFilledFields = m_callbookPanel.FilledFields;
     // The frequency a spot of this station is announced on (kHz, one decimal, always "."): the rig's,
     // else the PSK program's, else the QSO's, else the low end of its band.
     QString DXAnnounceFrequency();
@@ -500,7 +497,7 @@ public:
     bool Updating = false;
     bool Posting = false;
     bool SettingDefaults = false;
-    bool RigModeSetting = false;
+    bool &RigModeSetting = m_rigLink.RigModeSetting;
     bool QRGChecking = false;
     bool QTHChoosing = false;
     bool QTHCreating = false;
@@ -510,19 +507,18 @@ public:
     // Set while the entry looks again after the own-station dialog: a dialog closed without a station
     // is not shown again at once.
     bool OwnStationAsked = false;
-    bool ProposingQSLAction = false;
+    bool &ProposingQSLAction = m_qslPage.Proposing;
 
     // The call field's font colour (a Windows colour value): ColorofFirstQSO, red for a duplicate.
     qint32 CallFontColor = 0;
     // Proposes the QSL action of each new QSO; made on first use.
-    TQSLActionProposer &QSLProposer();
-    bool QSLRulesChanged = false;
+    TQSLActionProposer &QSLProposer() { return m_qslPage.Proposer(); }
+    bool &QSLRulesChanged = m_qslPage.RulesChanged;
     // The CW program link's probe: counted by the tick until the program answers.
-    bool CWProgramAwaited = false;
-    bool CWProgramAnswered = false;
-    int CWProbeSeconds = 0;
-    std::unique_ptr<TQSLActionProposer> m_qslProposer;
-    bool CallFromPSK = false;
+    bool &CWProgramAwaited = m_rigLink.CWProgramAwaited;
+    bool &CWProgramAnswered = m_rigLink.CWProgramAnswered;
+    int &CWProbeSeconds = m_rigLink.CWProbeSeconds;
+    bool &CallFromPSK = m_rigLink.CallFromPSK;
 
     // The lists the form shows.
     std::vector<TListEntry> QTHNameList; // P_QTHNAME of the station's QTHs
@@ -531,14 +527,14 @@ public:
     int DXCCIndex = -1;
     QStringList RegionList; // "abbreviation=name"
     // The DXCC choice of the call-book row.
-    QStringList CallbookDXCCList;
-    int CallbookDXCCIndex = -1;
+    QStringList &CallbookDXCCList = m_callbookPanel.DXCCList;
+    int &CallbookDXCCIndex = m_callbookPanel.DXCCIndex;
     int RegionIndex = -1;
     QString CountryName;
-    bool TRXManagerButtonVisible = false;
-    QStringList LoTWStatusList;
-    QStringList eQSLStatusList;
-    QStringList QSLActionList;
+    bool &TRXManagerButtonVisible = m_rigLink.TRXManagerButtonVisible;
+    QStringList &LoTWStatusList = m_qslPage.LoTWStatusList;
+    QStringList &eQSLStatusList = m_qslPage.eQSLStatusList;
+    QStringList &QSLActionList = m_qslPage.ActionList;
     QStringList ContinentList;
 
     // The call-changed reaction (posted after L_CALL changed outside Updating), the offer to save
@@ -636,12 +632,6 @@ private:
     void CheckBandAndQRGQuietly(const char *where);
     // MY_CALL, MY_LONGITUDE and MY_LATITUDE of the current own QTH.
     void OwnPosition(QString &call, double &longitude, double &latitude);
-    bool m_dxccBoxChanging = false;
-    bool m_dxccFieldChanging = false;
-    bool m_regionBoxChanging = false;
-    bool m_regionFieldChanging = false;
-    bool m_fieldChangeGuard = false;
-    bool m_refreshingPrompts = false;
     void PQTHBeforePost(tnk::dataset::TDataSet &ds);
     void LogBookBeforePost(tnk::dataset::TDataSet &ds);
     void LogBookAfterPost(tnk::dataset::TDataSet &ds);

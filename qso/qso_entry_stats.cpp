@@ -1,6 +1,8 @@
 // The QSO entry and the award statistics: handing the QSO being entered to a statistic check,
 // counting saved QSOs, the information table behind an entry field; and turning the antenna.
 
+#include "qso/qso_entry_stats.h"
+
 #include "core/base/dialog_hooks.h"
 #include "core/base/settings_file.h"
 #include "core/base/text_patterns.h"
@@ -15,6 +17,20 @@ using tnk::dataset::TDataSet;
 
 using qso_support::IdOf;
 using qso_support::S;
+
+TQSOEntryStats::TQSOEntryStats(TTNKINI &settings) : m_settings(settings) {}
+
+TQSOEntryStats::~TQSOEntryStats() = default;
+
+QString TQSOEntryStats::InfoTableSetting(const QString &field) const
+{
+    return m_settings.ReadString(S("InfoTables"), field);
+}
+
+bool TQSOEntryStats::RotorConfigured() const
+{
+    return !m_settings.ReadString(S("Rotor"), S("Rotor_Type")).trimmed().isEmpty();
+}
 
 QString TQSOEntry::RegionBoxText()
 {
@@ -129,7 +145,7 @@ QString TQSOEntry::InfoTableOfActiveField()
 
 void TQSOEntry::TurnRotor(bool longPath)
 {
-    if (!EnsureSettingsIni() || SettingsIni().ReadString(S("Rotor"), S("Rotor_Type")).trimmed().isEmpty())
+    if (!m_statPanel.RotorConfigured())
         return;
     const QVariant azimuth = Value(LogBook(), "L_AZIMUTH");
     if (azimuth.isNull() || azimuth.toString().trimmed().isEmpty())

@@ -30,7 +30,7 @@ QString TimeText(const QDateTime &value)
 
 } // namespace
 
-TQSORound::TQSORound(QObject *parent) : QObject(parent)
+TQSORound::TQSORound(TZDQ_ADOConnection &log, QObject *parent) : QObject(parent), m_log(log)
 {
     Members.emplace_back();
     Active.emplace_back();
@@ -61,8 +61,7 @@ void TQSORound::LoadRoundList()
         RoundIndex >= 0 && RoundIndex < int(Rounds.size()) ? Rounds[RoundIndex].Name : QString();
     Rounds.clear();
     try {
-        tnk::jet::Query q =
-            MainConnection().OpenQuery(S("Select R_RoundNameID,R_NAME from RNDNAME order by R_NAME"));
+        tnk::jet::Query q = m_log.OpenQuery(S("Select R_RoundNameID,R_NAME from RNDNAME order by R_NAME"));
         while (q.next())
             Rounds.push_back({q.value(0).toInt(), q.value(1).toString()});
     } catch (const std::exception &e) {
@@ -103,9 +102,9 @@ bool TQSORound::LoadMembers()
         emit CaptionChanged(TranslateText(S("QSO Round")) + S(": ") + CurrentRoundName);
         try {
             tnk::jet::Query q =
-                MainConnection().OpenQuery(S("Select C_CallID,C_Call,C_OP_Name from Callbook,RNDQSO where "
-                                             "C_CallID = R_CallID and R_RNDID = :id"),
-                                           {{S("id"), round.Id}});
+                m_log.OpenQuery(S("Select C_CallID,C_Call,C_OP_Name from Callbook,RNDQSO where "
+                                  "C_CallID = R_CallID and R_RNDID = :id"),
+                                {{S("id"), round.Id}});
             Members.clear();
             while (q.next())
                 Members.push_back({q.value(0).toInt(), q.value(1).toString(), q.value(2).toString(), false});
@@ -148,7 +147,7 @@ QString TQSORound::AskRoundName(const QString &defaultName)
 qint32 TQSORound::FindRound(const QString &name)
 {
     try {
-        return MainConnection()
+        return m_log
             .Scalar(S("select R_RoundNameID from RNDNAME where UCase(R_Name) = :name"),
                     {{S("name"), name.toUpper()}})
             .toInt();
@@ -168,7 +167,7 @@ bool TQSORound::CreateRound(const QString &name)
     }
     bool created = false;
     try {
-        MainConnection().Execute(S("insert into RNDNAME (R_Name) values(:name)"), {{S("name"), name}});
+        m_log.Execute(S("insert into RNDNAME (R_Name) values(:name)"), {{S("name"), name}});
         created = true;
     } catch (const std::exception &e) {
         // The list is read again below and shows what the database holds.
@@ -216,7 +215,7 @@ void TQSORound::SaveMembers()
     }
     if (id > 0) {
         try {
-            MainConnection().Execute(S("Delete from RNDQSO where R_RNDID = :id"), {{S("id"), id}});
+            m_log.Execute(S("Delete from RNDQSO where R_RNDID = :id"), {{S("id"), id}});
         } catch (const std::exception &e) {
             qCWarning(lcQso) << "round members not cleared:" << e.what();
         }
@@ -224,8 +223,8 @@ void TQSORound::SaveMembers()
             if (m.CallId < 1 || m.Call.trimmed().isEmpty())
                 continue;
             try {
-                MainConnection().Execute(S("insert into RNDQSO (R_CALLID,R_RNDID) values(:cid,:id)"),
-                                         {{S("cid"), m.CallId}, {S("id"), id}});
+                m_log.Execute(S("insert into RNDQSO (R_CALLID,R_RNDID) values(:cid,:id)"),
+                              {{S("cid"), m.CallId}, {S("id"), id}});
             } catch (const std::exception &e) {
                 qCWarning(lcQso) << "round member" << m.Call << "not stored:" << e.what();
             }
@@ -269,8 +268,8 @@ void TQSORound::DeleteRound()
                        S("   %1  ?").arg(round.Name)) != TMsgBox::Yes)
         return;
     try {
-        MainConnection().Execute(S("Delete from RNDQSO where R_RNDID = :id"), {{S("id"), round.Id}});
-        MainConnection().Execute(S("Delete from RNDNAME where R_RoundNameID = :id"), {{S("id"), round.Id}});
+        m_log.Execute(S("Delete from RNDQSO where R_RNDID = :id"), {{S("id"), round.Id}});
+        m_log.Execute(S("Delete from RNDNAME where R_RoundNameID = :id"), {{S("id"), round.Id}});
     } catch (const std::exception &e) {
         // The list is read again below and shows what the database holds.
         qCWarning(lcQso) << "round not deleted:" << e.what();
@@ -415,7 +414,7 @@ void TQSORound::AddAllActiveToMembers()
 void TQSORound::HandleQSOChanged(quint32 kind, qint32 qsoNr)
 {
     try {
-        tnk::jet::Query q = MainConnection().OpenQuery(
+        tnk::jet::Query q = m_log.OpenQuery(
             S("select L_CallID,L_Call, L_OPERATOR, L_TIME,L_DURATION From Logbook where L_QSONr = :nr"),
             {{S("nr"), qsoNr}});
         if (!q.next())

@@ -32,10 +32,13 @@ struct TRoundName {
     QString Name;
 };
 
+class TZDQ_ADOConnection;
+
 class TQSORound : public QObject {
     Q_OBJECT
 public:
-    explicit TQSORound(QObject *parent = nullptr);
+    // Rounds and members are rows of the log.
+    explicit TQSORound(TZDQ_ADOConnection &log, QObject *parent = nullptr);
 
     // ---- rounds and members (log database) ------------------------------------------------------
     std::vector<TRoundName> Rounds;
@@ -110,6 +113,7 @@ signals:
     void CaptionChanged(const QString &caption);
 
 private:
+    TZDQ_ADOConnection &m_log;
     // The last row unless its key is blank, then a new blank row: the row to fill (from 1).
     static int AppendRowIfNeeded(std::vector<TRoundMember> &rows);
     static int AppendRowIfNeeded(std::vector<TRoundStation> &rows);

@@ -77,10 +77,10 @@ void Restore(TDataSet &ds, const TRowState &s, const char *keyField)
         }
 }
 
-void ReportSaveError(const std::exception &error)
+void ReportSaveError(TLogDBState &state, const TProgramValues &values, const std::exception &error)
 {
     if (dynamic_cast<const tnk::jet::DbError *>(&error))
-        ExplainDatabaseError(error, S("DB-Error: "), true);
+        ExplainDatabaseError(state, values, error, S("DB-Error: "), true);
     else
         ShowErrorMessage(QString::fromUtf8(error.what()));
 }
@@ -190,15 +190,15 @@ void TQSOEntry::SaveEntry()
     const qint32 qsoCount = DBForm().QSORowCount;
     const qint32 callCount = DBForm().CallBookRowCount;
     // The three rows are written as one: a failure after the call-book or QTH row leaves neither.
-    const bool ownTransaction = !LogDBState().InTransaction;
+    const bool ownTransaction = !m_logState.InTransaction;
     std::optional<std::pair<int, qint32>> saved; // kind and number, once the rows are written
     try {
         if (ownTransaction)
-            DBBeginTrans();
+            DBBeginTrans(m_log, m_logState);
         EditLogBook();
         lb.Post();
         if (ownTransaction)
-            DBCommitTrans();
+            DBCommitTrans(m_log, m_logState);
         LogChanged = true;
         saved = {FromRound      ? QSOSavedFromRound
                  : IsEditMode() ? QSOEditedSaved
@@ -208,10 +208,10 @@ void TQSOEntry::SaveEntry()
         Posting = false;
         try {
             if (ownTransaction)
-                DBRollbackTrans();
+                DBRollbackTrans(m_log, m_logState);
         } catch (const std::exception &r) {
             qCWarning(lcQso) << "rollback of the save:" << r.what();
-            LogDBState().InTransaction = false;
+            m_logState.InTransaction = false;
         }
         if (dynamic_cast<const TNKInputError *>(&e)) {
             // Refused before anything was written; the rows stay as they are, the focus on the field.
@@ -231,7 +231,7 @@ void TQSOEntry::SaveEntry()
             DBForm().CallBookRowCount = callCount;
             emit EntryReloaded();
             emit QTHListsChanged();
-            ReportSaveError(e);
+            ReportSaveError(m_logState, m_program, e);
         }
     }
     if (saved)
@@ -254,7 +254,7 @@ void TQSOEntry::LogBookBeforePost(TDataSet &lb)
         ValidateCall(Value(lb, "L_CALL").toString());
         if (IsNewMode()) {
             AnalyseCall(Value(lb, "L_CALL").toString().toUpper());
-            const TLogDBState &own = LogDBState();
+            const TLogDBState &own = m_logState;
             Set(lb, "L_MyQTHID", own.CurrentMyQTHID);
             Set(lb, "L_MyCondID", own.CurrentMyWCondID);
             Set(lb, "L_MyEventID", own.CurrentMyEventID);
@@ -306,8 +306,8 @@ void TQSOEntry::LogBookBeforePost(TDataSet &lb)
         const qint32 qthId = IdOf(Value(q, "P_QTHID"));
         Set(lb, "L_QTHID", qthId);
         if (Value(q, "P_QTHNAME").toString() == S("HomeQTH") && IdOf(Value(cb, "C_QTHID")) == 0)
-            MainConnection().Execute(S("update CallBook set C_QTHID = :QID where C_CallID= :CID"),
-                                     {{S("QID"), qthId}, {S("CID"), callId}});
+            m_log.Execute(S("update CallBook set C_QTHID = :QID where C_CallID= :CID"),
+                          {{S("QID"), qthId}, {S("CID"), callId}});
         Set(lb, "L_CALLID", callId);
 
         // The QSO number first: on an empty log the counter reads the log's numbers, the sequence
@@ -374,8 +374,7 @@ void TQSOEntry::LogBookAfterPost(TDataSet &lb)
         if (callId == OldCallID) {
             if (IdOf(Value(lb, "L_QTHID")) != OldQTHID && CountUsesOfQTH(callId, OldQTHID) == 0) {
                 try {
-                    MainConnection().Execute(S("Delete From PQTH where P_QTHID= :QID"),
-                                             {{S("QID"), OldQTHID}});
+                    m_log.Execute(S("Delete From PQTH where P_QTHID= :QID"), {{S("QID"), OldQTHID}});
                 } catch (const std::exception &e) {
                     qCWarning(lcQso) << "unused QTH" << OldQTHID << "stays:" << e.what();
                 }
@@ -462,13 +461,13 @@ qint32 TQSOEntry::CountUsesOfQTH(qint32 callId, qint32 qthId)
 {
     try {
         const qint32 qsos =
-            MainConnection()
+            m_log
                 .Scalar(S("Select Count(L_CallID) From LogBook where L_CALLID = :CID and L_QTHID = :QID"),
                         {{S("CID"), callId}, {S("QID"), qthId}})
                 .toInt();
         if (qsos != 0)
             return qsos;
-        return MainConnection()
+        return m_log
             .Scalar(S("Select Count(C_CallID) From CallBook where C_CALLID = :CID and C_QTHID = :QID"),
                     {{S("CID"), callId}, {S("QID"), qthId}})
             .toInt();
@@ -483,18 +482,16 @@ void TQSOEntry::RemoveOrphanRows(qint32 callId, qint32 qthId, bool ownTransactio
     const auto work = [&] {
         if (CountQSOsOfCall(callId) == 0) {
             const QString manager =
-                MainConnection()
-                    .Scalar(S("Select C_IsQSLMgr From CallBook where C_CallID= :CID"), {{S("CID"), callId}})
+                m_log.Scalar(S("Select C_IsQSLMgr From CallBook where C_CallID= :CID"), {{S("CID"), callId}})
                     .toString();
             if (manager != S("1")) {
-                MainConnection().Execute(S("Delete From CallBook where C_CallID= :CID"),
-                                         {{S("CID"), callId}});
+                m_log.Execute(S("Delete From CallBook where C_CallID= :CID"), {{S("CID"), callId}});
                 --DBForm().CallBookRowCount;
             }
         }
         if (CountUsesOfQTH(callId, qthId) == 0) {
             try {
-                MainConnection().Execute(S("Delete From PQTH where P_QTHID= :QID"), {{S("QID"), qthId}});
+                m_log.Execute(S("Delete From PQTH where P_QTHID= :QID"), {{S("QID"), qthId}});
             } catch (const std::exception &e) {
                 qCWarning(lcQso) << "unused QTH" << qthId << "stays:" << e.what();
             }
@@ -519,7 +516,7 @@ bool TQSOEntry::DeleteOneQSO(qint32 qsoNr)
     const qint32 qsoCount = DBForm().QSORowCount;
     const qint32 callCount = DBForm().CallBookRowCount;
     try {
-        DBBeginTrans();
+        DBBeginTrans(m_log, m_logState);
         if (LoadQSO(qsoNr)) {
             if (!PQTH().Active())
                 PQTH().Open();
@@ -527,24 +524,24 @@ bool TQSOEntry::DeleteOneQSO(qint32 qsoNr)
             RememberLoadedQSO();
             LoadStatCheck(StatCheck.get());
             UpdateStatistics(3, OldQSLReceived, OldQTHID);
-            MainConnection().Execute(S("Delete From LogBook where L_QSONr = :QSONr"), {{S("QSONr"), qsoNr}});
+            m_log.Execute(S("Delete From LogBook where L_QSONr = :QSONr"), {{S("QSONr"), qsoNr}});
             --DBForm().QSORowCount;
             RemoveOrphanRows(OldCallID, OldQTHID, false);
             QsoEntryServices().VarStatDeleteQSO(qsoNr);
-            DBCommitTrans();
+            DBCommitTrans(m_log, m_logState);
             LogChanged = true;
             emit QSODeleted(qsoNr);
             QCoreApplication::processEvents();
             return true;
         }
-        DBRollbackTrans();
+        DBRollbackTrans(m_log, m_logState);
     } catch (const std::exception &e) {
         qCWarning(lcQso) << "QSO" << qsoNr << "not deleted:" << e.what();
         try {
-            DBRollbackTrans();
+            DBRollbackTrans(m_log, m_logState);
         } catch (const std::exception &r) {
             qCWarning(lcQso) << "rollback of the deletion:" << r.what();
-            LogDBState().InTransaction = false;
+            m_logState.InTransaction = false;
         }
         DBForm().QSORowCount = qsoCount;
         DBForm().CallBookRowCount = callCount;

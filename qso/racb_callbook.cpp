@@ -183,13 +183,10 @@ void CompleteRACBRecord(TCDCallData &record)
 
 // ---------------------------------------------------------------------------
 
-TRACBCallBook::TRACBCallBook()
+TRACBCallBook::TRACBCallBook(const TTNKINI &settings)
 {
-    if (!EnsureSettingsIni())
-        return;
-    SetDataPath(SettingsIni().ReadString(QStringLiteral("Callbook-CD"), QStringLiteral("CDDrive_RACB")));
-    CallbookFillMask() =
-        SettingsIni().ReadInteger(QStringLiteral("QSL_Manager"), QStringLiteral("QSOFields"), 0);
+    SetDataPath(settings.ReadString(QStringLiteral("Callbook-CD"), QStringLiteral("CDDrive_RACB")));
+    CallbookFillMask() = settings.ReadInteger(QStringLiteral("QSL_Manager"), QStringLiteral("QSOFields"), 0);
     QStringList folders{ProgramDirectory()};
     if (QCoreApplication::instance())
         folders << QCoreApplication::applicationDirPath();

@@ -16,6 +16,7 @@
 namespace tnk::library {
 class TLibrary;
 }
+class TTNKINI;
 
 constexpr int RACBBufferSize = 601;
 
@@ -23,7 +24,7 @@ class TRACBCallBook : public TCDCallBook {
 public:
     // Reads [Callbook-CD] CDDrive_RACB and the fill mask, and loads the library (program folder
     // first); the CD itself is checked only by CheckCD.
-    TRACBCallBook();
+    explicit TRACBCallBook(const TTNKINI &settings);
     ~TRACBCallBook() override;
 
     bool LookUp(const QString &call, TCDCallData &record) override;

@@ -86,7 +86,10 @@ qint32 DosDateStamp(const QDateTime &moment)
 
 // ---------------------------------------------------------------------------
 
-TQSLMRACB::TQSLMRACB() : IndexFolder(ProgramDirectory() + QStringLiteral("Data/")) {}
+TQSLMRACB::TQSLMRACB(const TTNKINI &settings)
+    : IndexFolder(ProgramDirectory() + QStringLiteral("Data/")), m_settings(settings)
+{
+}
 
 TQSLMRACB::~TQSLMRACB()
 {
@@ -118,8 +121,7 @@ bool TQSLMRACB::Open()
 {
     if (Opened)
         return true;
-    ManagerFileName =
-        SettingsIni().ReadString(QStringLiteral("QSL_Manager"), QStringLiteral("RACB")).left(200);
+    ManagerFileName = m_settings.ReadString(QStringLiteral("QSL_Manager"), QStringLiteral("RACB")).left(200);
     if (ManagerFileName.isEmpty() || !QFileInfo(ManagerFileName).isFile()) {
         TMessageBoxRequest box;
         box.icon = TMsgBox::Information;

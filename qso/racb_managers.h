@@ -25,9 +25,12 @@ bool IsExtendedManagerHeader(const QByteArray &header);
 // The DOS date and time of a moment as one number (date in the high word, time in 2-second steps).
 qint32 DosDateStamp(const QDateTime &moment);
 
+class TTNKINI;
+
 class TQSLMRACB : public TQSLMBase {
 public:
-    TQSLMRACB();
+    // Opening reads the manager file's name from the settings, which outlive the source.
+    explicit TQSLMRACB(const TTNKINI &settings);
     ~TQSLMRACB() override;
 
     void LookUp(const QString &call, TQSLMGRList &result) override;
@@ -66,6 +69,7 @@ public:
     bool Opened = false;
 
 private:
+    const TTNKINI &m_settings;
     void close();
     bool addKey(IsamIndexFile &index, const QString &call, qint32 recordNr, const char *failureText);
 

@@ -25,7 +25,7 @@ void AddDistinct(QStringList &list, const QString &value)
     list.insert(at, value);
 }
 
-void LoadList(QStringList &target, const QString &fileName, const QString &column)
+void LoadList(TZDQ_ADOConnection &log, QStringList &target, const QString &fileName, const QString &column)
 {
     target.clear();
     QFile file(ProgramFolderFile(fileName));
@@ -38,7 +38,7 @@ void LoadList(QStringList &target, const QString &fileName, const QString &colum
     QTextStream in(&file);
     while (!in.atEnd())
         AddDistinct(list, in.readLine());
-    AddDistinctLogValues(list, column);
+    AddDistinctLogValues(log, list, column);
     target = list;
 }
 
@@ -54,11 +54,11 @@ QString ProgramFolderFile(const QString &name)
     return dir.filePath(found.isEmpty() ? name : found.first());
 }
 
-void AddDistinctLogValues(QStringList &list, const QString &column)
+void AddDistinctLogValues(TZDQ_ADOConnection &log, QStringList &list, const QString &column)
 {
     try {
-        tnk::jet::Query q = MainConnection().OpenQuery(QStringLiteral("select distinct ") + column +
-                                                       QStringLiteral(" from Logbook"));
+        tnk::jet::Query q =
+            log.OpenQuery(QStringLiteral("select distinct ") + column + QStringLiteral(" from Logbook"));
         while (q.next())
             AddDistinct(list, q.value(0).toString());
     } catch (const std::exception &e) {
@@ -66,12 +66,12 @@ void AddDistinctLogValues(QStringList &list, const QString &column)
     }
 }
 
-void LoadSatModeList(QStringList &target)
+void LoadSatModeList(TZDQ_ADOConnection &log, QStringList &target)
 {
-    LoadList(target, QStringLiteral("SatModes.Txt"), QStringLiteral("L_SAT_MODE"));
+    LoadList(log, target, QStringLiteral("SatModes.Txt"), QStringLiteral("L_SAT_MODE"));
 }
 
-void LoadSatNameList(QStringList &target)
+void LoadSatNameList(TZDQ_ADOConnection &log, QStringList &target)
 {
-    LoadList(target, QStringLiteral("SatNames.Txt"), QStringLiteral("L_SAT_NAME"));
+    LoadList(log, target, QStringLiteral("SatNames.Txt"), QStringLiteral("L_SAT_NAME"));
 }

@@ -6,12 +6,15 @@
 #include <QString>
 #include <QStringList>
 
-// "SatModes.Txt" and L_SAT_MODE. An unreadable file leaves the list empty, the log's values too.
-void LoadSatModeList(QStringList &target);
+class TZDQ_ADOConnection;
+
+// "SatModes.Txt" and L_SAT_MODE of the log. An unreadable file leaves the list empty, the log's values
+// too.
+void LoadSatModeList(TZDQ_ADOConnection &log, QStringList &target);
 // "SatNames.Txt" and L_SAT_NAME, the same way.
-void LoadSatNameList(QStringList &target);
+void LoadSatNameList(TZDQ_ADOConnection &log, QStringList &target);
 // Adds every distinct value of a LOGBOOK column (the column name is the program's own, never typed).
-void AddDistinctLogValues(QStringList &list, const QString &column);
+void AddDistinctLogValues(TZDQ_ADOConnection &log, QStringList &list, const QString &column);
 // The file of that name in the program folder, found without regard to case; the name itself when
 // there is none.
 QString ProgramFolderFile(const QString &name);

@@ -1,6 +1,7 @@
 #include "logview/ui/refresh_dialog.h"
 
 #include "core/base/dialog_hooks.h"
+#include "core/base/settings_file.h"
 #include "core/base/translate.h"
 #include "core/db/data_module.h"
 #include "core/widgets/dialog_presenter.h"
@@ -169,7 +170,7 @@ void TRefreshForm::RefreshBtnClick()
         return;
     }
     if (!LookUp)
-        EnsureCallBook(true);
+        EnsureCallBook(SettingsIni(), true);
     refresher.LookUp = LookUp;
     refresher.ChooseDXCC = [this](const QString &call, const QStringList &candidates,
                                   const QString &present) {

@@ -1,5 +1,7 @@
 #include "logview/ui/value_pickers.h"
 
+#include "core/base/program_values.h"
+#include "core/base/settings_file.h"
 #include "core/base/translate.h"
 #include "core/db/data_module.h"
 #include "core/seams/qsl_seam.h"
@@ -78,7 +80,7 @@ QStringList Constants(const QString &name)
 
 QStringList SatelliteList(bool modes)
 {
-    TQSOEntry entry;
+    TQSOEntry entry(MainConnection(), SettingsIni(), LogDBState(), ProgramValues());
     entry.LoadSatelliteLists();
     return modes ? entry.SatModeList : entry.SatNameList;
 }

@@ -2,6 +2,7 @@
 
 #include "core/base/dialog_hooks.h"
 #include "core/base/program_environment.h"
+#include "core/base/settings_file.h"
 #include "core/base/translate.h"
 #include "core/db/data_module.h"
 #include "core/seams/map_seam.h"
@@ -739,7 +740,7 @@ void RegisterWorldMapServices()
         TMapForm *w = MapWindow();
         if (!w)
             return false;
-        PrepareCallBook();
+        PrepareCallBook(SettingsIni());
         return w->World().AddDXSpot(spotter, dx, force, time, kHz);
     };
     seam.SetStatusText = [](const QString &text) {

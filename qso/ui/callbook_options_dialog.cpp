@@ -243,10 +243,10 @@ void TRACBOptiondialog::save()
         ini.WriteString(kSection, QStringLiteral("CDDrive_") + it.key(), it.value());
     // the login is kept whatever the CD type, so that the HamCall service can use it without a CD
     ini.WriteString(kSection, QStringLiteral("HAMCALL_UserName"), m_userNameEdit->text().trimmed());
-    SetCallbookPassword(m_passwordEdit->text().trimmed());
+    SetCallbookPassword(SettingsIni(), m_passwordEdit->text().trimmed());
     ini.WriteBool(kSection, QStringLiteral("InternetCallBook"), m_internet->isChecked());
     ini.WriteBool(kSection, QStringLiteral("SearchLocalDBFirst"), m_internetFirst->isChecked());
-    SetQRZTemplate(m_qrzUrl->text().trimmed());
+    SetQRZTemplate(SettingsIni(), m_qrzUrl->text().trimmed());
     ini.WriteString(QStringLiteral("Internet"), QStringLiteral("Proxy"), m_proxy->text());
     ini.WriteString(QStringLiteral("Internet"), QStringLiteral("ProxyPort"), m_proxyPort->text());
     int mask = 0;
@@ -276,10 +276,10 @@ int ShowCallBookOptions()
     if (result == QDialog::Accepted) {
         // the dialog still counts as open, so that the rebuild does not offer it again
         CallBookState().Controller.reset();
-        EnsureCallBook(true);
+        EnsureCallBook(SettingsIni(), true);
         if (TQSLMBaseController *managers = QSLManagerController()) {
             managers->FreeSources();
-            managers->LoadSources();
+            managers->LoadSources(SettingsIni());
         }
     }
     RunningDialog() = nullptr;

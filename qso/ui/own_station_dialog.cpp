@@ -99,7 +99,7 @@ QPointer<TMyCondForm> &RunningEditor()
 } // namespace
 
 TMyCondForm::TMyCondForm(tnk::jet::Connection &connection, QWidget *parent)
-    : TTNKBaseForm(parent), m_editor(new TOwnStationEditor(connection, this))
+    : TTNKBaseForm(parent), m_editor(new TOwnStationEditor(connection, LogDBState(), this))
 {
     setObjectName(QStringLiteral("MyCondForm"));
     setWindowTitle(QStringLiteral("Angaben zur eigenen Station und dem Standort"));

@@ -3,6 +3,7 @@
 #include "core/base/dialog_hooks.h"
 #include "core/base/program_values.h"
 #include "core/base/translate.h"
+#include "core/db/data_module.h"
 #include "core/seams/qso_seam.h"
 #include "platform/dataset/widgets/binder.h"
 
@@ -35,7 +36,7 @@ void Shown(QFormLayout *form, TDataBinder *binder, const QString &field, const Q
 } // namespace
 
 TMyCondselectForm::TMyCondselectForm(tnk::jet::Connection &connection, QWidget *parent)
-    : TChildForm(parent), m_selector(new TOwnStationSelector(connection, this))
+    : TChildForm(parent), m_selector(new TOwnStationSelector(connection, LogDBState(), this))
 {
     setObjectName(QStringLiteral("MyCondselectForm"));
     setWindowTitle(QStringLiteral("Select the current Working Conditions "));

@@ -83,7 +83,7 @@ TQSOEdit::TQSOEdit(QWidget *parent) : TTNKBaseForm(parent)
     setAttribute(Qt::WA_DeleteOnClose);
     // Of the main window's file commands only the window options apply to the entry.
     SetCapabilities(fcOptions);
-    m_entry = new TQSOEntry(this);
+    m_entry = new TQSOEntry(MainConnection(), SettingsIni(), LogDBState(), ProgramValues(), this);
     m_settings = new TFormINI(this);
     const QString section = QSOEditSectionName().left(80);
     m_settings->SetSection(section.isEmpty() ? S("QSO_Edit") : section);
@@ -470,7 +470,7 @@ void TQSOEdit::showEvent(QShowEvent *event)
             m_arrangedPanelsHeight = PanelsHeight();
         ArrangePanels();
         // Questions come once the window stands initialised in front of the operator.
-        QTimer::singleShot(0, this, [] { EnsureCallBook(true); });
+        QTimer::singleShot(0, this, [] { EnsureCallBook(SettingsIni(), true); });
     }
     m_firstShowDone = true;
     ReadTabOrder();

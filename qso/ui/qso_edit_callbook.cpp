@@ -131,9 +131,9 @@ void TQSOEdit::FillCDCallBookPanelFields()
 
 void TQSOEdit::StartCallbookAccess()
 {
-    EnsureCallBook(false);
+    EnsureCallBook(m_entry->Settings(), false);
     if (!CallBookController() && (!QsoSeam().ShowCallBookOptions || QsoSeam().ShowCallBookOptions() != 2))
-        EnsureCallBook(false);
+        EnsureCallBook(m_entry->Settings(), false);
     if (CallBookController())
         m_entry->Options.AccessCD = true;
     CDCallBookPanelEnter();

@@ -124,7 +124,7 @@ TRoundQSO::TRoundQSO(QWidget *parent) : TTNKBaseForm(parent)
     setObjectName(S("TRoundQSO"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(S("QSO Round T"));
-    m_round = new TQSORound(this);
+    m_round = new TQSORound(MainConnection(), this);
     m_settings = new TFormINI(this);
     m_settings->SetSection(S("RoundQSO"));
     SetFormINI(m_settings);

@@ -9,6 +9,7 @@
 #include "cluster/spot_check.h"
 #include "convert/conv_data.h"
 #include "core/base/dialog_hooks.h"
+#include "core/base/program_values.h"
 #include "core/base/progress.h"
 #include "core/base/settings_file.h"
 #include "core/db/data_module.h"
@@ -428,7 +429,7 @@ TEST_F(Wiring, EveryHookIsFilledByTheProgramOrListedAsNotYetBuilt)
     THookStates states = Describe(THooks::Take(), *Unregistered());
 
     // The entry's hooks as the program's QSO window leaves them.
-    const TQSOEntry headless;
+    const TQSOEntry headless(MainConnection(), SettingsIni(), LogDBState(), ProgramValues());
     QsoSeam().OpenQSOEntryWindow(QString());
     ASSERT_NE(QSOEditWindow(), nullptr) << boxTexts().join(" | ").toStdString();
     DescribeEntry(QSOEditWindow()->Entry(), headless, states);

@@ -248,7 +248,7 @@ TEST_F(SpotListTest, OwnCallFollowsTheCurrentOwnStation)
 
     // the same QTH taken again after its call was edited
     ownCall = QStringLiteral("DL3QQQ");
-    MakeOwnQTHCurrent(2, 0, 0, QString(), double(WindowsUtcOffset()));
+    MakeOwnQTHCurrent(LogDBState(), 2, 0, 0, QString(), double(WindowsUtcOffset()));
     list.Partial.clear();
     EXPECT_EQ(list.ProcessText(aboutMe("DL3QQQ")), nullptr);
     EXPECT_EQ(list.OwnCallPrefix(), "DL3QQQ");

@@ -127,7 +127,7 @@ TEST_F(InternetManagerTest, TemplatesRunInTheirOrderOnTheLoopbackServer)
     SettingsIni().WriteString("QSL_Manager", "INTERNET", "3,1,");
 
     TQSLMSearchController controller;
-    ASSERT_TRUE(controller.LoadSources());
+    ASSERT_TRUE(controller.LoadSources(SettingsIni()));
     Events e;
     e.bind(controller);
     controller.Search("VP8XYZ");
@@ -163,7 +163,7 @@ TEST_F(InternetManagerTest, ServerErrorBecomesAnEntryOfItsTemplate)
     SettingsIni().WriteString("QSL_Manager", "QSLMGRType", "INTERNET,");
     SettingsIni().WriteString("QSL_Manager", "INTERNET", "9,1,");
     TQSLMSearchController controller;
-    ASSERT_TRUE(controller.LoadSources());
+    ASSERT_TRUE(controller.LoadSources(SettingsIni()));
     Events e;
     e.bind(controller);
     controller.Search("VP8XYZ");
@@ -180,7 +180,7 @@ TEST_F(InternetManagerTest, StopEndsTheSearchThroughTheWorkersEndEvent)
     SettingsIni().WriteString("QSL_Manager", "QSLMGRType", "INTERNET,");
     SettingsIni().WriteString("QSL_Manager", "INTERNET", "1,1,");
     TQSLMSearchController controller;
-    ASSERT_TRUE(controller.LoadSources());
+    ASSERT_TRUE(controller.LoadSources(SettingsIni()));
     Events e;
     e.bind(controller);
     controller.Search("VP8XYZ");

@@ -211,7 +211,7 @@ TEST_F(ManagerSourcesTest, ControllerAsksTheSourcesInItsOwnOrderOncePerBaseCall)
     SettingsIni().WriteString("QSL_Manager", "INTERNET", "1,");
 
     TQSLMSearchController controller;
-    ASSERT_TRUE(controller.LoadSources());
+    ASSERT_TRUE(controller.LoadSources(SettingsIni()));
     Recorder r;
     r.bind(controller);
     QStringList details;
@@ -238,7 +238,7 @@ TEST_F(ManagerSourcesTest, ControllerReportsNotFoundOnceAndSearchesAgain)
     SettingsIni().WriteString("QSL_Manager", "MGRLS", WriteManagerList(home.path(), kRows));
     SettingsIni().WriteString("QSL_Manager", "QSLMGRType", "MGRLS,");
     TQSLMSearchController controller;
-    ASSERT_TRUE(controller.LoadSources());
+    ASSERT_TRUE(controller.LoadSources(SettingsIni()));
     Recorder r;
     r.bind(controller);
     const QString none = TranslateText("RACBNOTFOUND");

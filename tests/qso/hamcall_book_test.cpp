@@ -112,7 +112,7 @@ TEST(HamCallRecord, DataPath)
         {"/media/Cd", "/media/Cd/"},
     };
     for (const auto &[in, out] : cases) {
-        THamCallBook book;
+        THamCallBook book(SettingsIni());
         book.SetDataPath(QString::fromUtf8(in));
         EXPECT_EQ(book.DataPath.str().toStdString(), out) << in;
     }
@@ -122,7 +122,7 @@ TEST_F(HamCallBookTest, LooksUpThroughTheLibrary)
 {
     provide(true, true);
     SettingsIni().WriteString("Callbook-CD", "CDType", "HAMCALL");
-    BuildCallBookController();
+    BuildCallBookController(SettingsIni());
     ASSERT_NE(CallBookController(), nullptr);
     ASSERT_TRUE(CallBookController()->CDBook->Ready);
     EXPECT_TRUE(CallBookController()->CanLookUp());
@@ -142,7 +142,7 @@ TEST_F(HamCallBookTest, LooksUpThroughTheLibrary)
 TEST_F(HamCallBookTest, AnswersOfTheLibrary)
 {
     provide(true, true);
-    THamCallBook book;
+    THamCallBook book(SettingsIni());
     ASSERT_TRUE(book.Ready);
     struct Case {
         const char *call;
@@ -185,7 +185,7 @@ TEST_F(HamCallBookTest, WithoutLibraryOrDataTheBookIsSilent)
         QFile::remove(home.file("cd/hamcall.dat"));
         provide(library, data);
         SettingsIni().WriteString("Callbook-CD", "CDType", "HAMCALL");
-        BuildCallBookController();
+        BuildCallBookController(SettingsIni());
         ASSERT_NE(CallBookController(), nullptr);
         EXPECT_FALSE(CallBookController()->CDBook->Ready);
         EXPECT_FALSE(CallBookController()->CanLookUp());

@@ -122,9 +122,9 @@ protected:
 TEST_F(InternetCallbookTest, HamCallFirstThenTheQRZPage)
 {
     SettingsIni().WriteString("Callbook-CD", "HAMCALL_UserName", "op 1");
-    SetCallbookPassword(kPassword);
-    SetQRZTemplate("QRZ=" + server.base() + "/page?call=%s;Get");
-    TInternetCallBook book;
+    SetCallbookPassword(SettingsIni(), kPassword);
+    SetQRZTemplate(SettingsIni(), "QRZ=" + server.base() + "/page?call=%s;Get");
+    TInternetCallBook book(SettingsIni());
     TCDCallData r;
     EXPECT_TRUE(lookUp(book, r, "DL1ABC/P"));
     EXPECT_EQ(targets(), (QStringList{"/call", "/page"}));
@@ -157,8 +157,8 @@ TEST_F(InternetCallbookTest, HamCallFirstThenTheQRZPage)
 TEST_F(InternetCallbookTest, WithoutPasswordOnlyTheQRZTemplate)
 {
     SettingsIni().WriteString("Callbook-CD", "HAMCALL_UserName", "op");
-    SetQRZTemplate("QRZ=" + server.base() + "/page?call=%s;Get");
-    TInternetCallBook book;
+    SetQRZTemplate(SettingsIni(), "QRZ=" + server.base() + "/page?call=%s;Get");
+    TInternetCallBook book(SettingsIni());
     TCDCallData r;
     EXPECT_FALSE(lookUp(book, r, "ZZ9ZZ"));
     EXPECT_EQ(targets(), QStringList{"/page"});
@@ -167,9 +167,9 @@ TEST_F(InternetCallbookTest, WithoutPasswordOnlyTheQRZTemplate)
 TEST_F(InternetCallbookTest, AFallbackMissClearsTheRecordAndEndsOnce)
 {
     SettingsIni().WriteString("Callbook-CD", "HAMCALL_UserName", "op");
-    SetCallbookPassword("pw");
-    SetQRZTemplate("QRZ=" + server.base() + "/page?call=%s;Get");
-    TInternetCallBook book;
+    SetCallbookPassword(SettingsIni(), "pw");
+    SetQRZTemplate(SettingsIni(), "QRZ=" + server.base() + "/page?call=%s;Get");
+    TInternetCallBook book(SettingsIni());
     TCDCallData r;
     r.LastCall = "ZZ9ZZ";
     EXPECT_FALSE(lookUp(book, r, "ZZ9ZZ"));
@@ -186,9 +186,9 @@ TEST_F(InternetCallbookTest, APageWithoutResultsFallsBackToHamCall)
 {
     SettingsIni().WriteString("Callbook-CD", "FirstInternetCB", "QRZ");
     SettingsIni().WriteString("Callbook-CD", "HAMCALL_UserName", "op");
-    SetCallbookPassword("pw");
-    SetQRZTemplate("QRZ=" + server.base() + "/page?call=%s;Get");
-    TInternetCallBook book;
+    SetCallbookPassword(SettingsIni(), "pw");
+    SetQRZTemplate(SettingsIni(), "QRZ=" + server.base() + "/page?call=%s;Get");
+    TInternetCallBook book(SettingsIni());
     TCDCallData r;
     EXPECT_TRUE(lookUp(book, r, "W1AW"));
     EXPECT_EQ(targets(), (QStringList{"/page", "/call"}));
@@ -202,9 +202,9 @@ TEST_F(InternetCallbookTest, AnUntrustedCertificateEndsAsNotFoundWithTheError)
     untrusted.handler = [this](const HttpRequest &r) { return answer(r); };
     SettingsIni().WriteString("Callbook-CD", "HamCallHost", untrusted.hostAndPort());
     SettingsIni().WriteString("Callbook-CD", "HAMCALL_UserName", "op");
-    SetCallbookPassword(kPassword);
-    SetQRZTemplate("QRZ=" + server.base() + "/page?call=%s;Get");
-    TInternetCallBook book;
+    SetCallbookPassword(SettingsIni(), kPassword);
+    SetQRZTemplate(SettingsIni(), "QRZ=" + server.base() + "/page?call=%s;Get");
+    TInternetCallBook book(SettingsIni());
     TCDCallData r;
     EXPECT_FALSE(lookUp(book, r, "DL1ABC"));
     EXPECT_TRUE(untrusted.requests.isEmpty());
@@ -218,8 +218,9 @@ TEST_F(InternetCallbookTest, AnUntrustedCertificateEndsAsNotFoundWithTheError)
 
 TEST_F(InternetCallbookTest, XmlServiceAsksTheSessionKeyOnce)
 {
-    SetQRZTemplate("https://" + server.hostAndPort() + "/xml/current/?username=op;password=" + kPassword);
-    TInternetCallBook book;
+    SetQRZTemplate(SettingsIni(),
+                   "https://" + server.hostAndPort() + "/xml/current/?username=op;password=" + kPassword);
+    TInternetCallBook book(SettingsIni());
     TCDCallData r;
     EXPECT_TRUE(lookUp(book, r, "DL1ABC"));
     EXPECT_EQ(sessionRequests, 1);
@@ -261,8 +262,9 @@ TEST_F(InternetCallbookTest, XmlServiceAsksTheSessionKeyOnce)
 
 TEST_F(InternetCallbookTest, AnHttpTemplateWithALoginGoesOverHttps)
 {
-    SetQRZTemplate("http://" + server.hostAndPort() + "/xml/current/?username=op;password=secret");
-    TInternetCallBook book;
+    SetQRZTemplate(SettingsIni(),
+                   "http://" + server.hostAndPort() + "/xml/current/?username=op;password=secret");
+    TInternetCallBook book(SettingsIni());
     TCDCallData r;
     EXPECT_TRUE(lookUp(book, r, "DL1ABC"));
     EXPECT_EQ(server.requests.size(), 2); // the server speaks TLS only
@@ -278,9 +280,9 @@ TEST_F(InternetCallbookTest, AnHttpTemplateWithALoginGoesOverHttps)
 TEST_F(InternetCallbookTest, PostFileEmptyAndUnknownTemplates)
 {
     // Post: the call goes encoded in the body
-    SetQRZTemplate("QRZ=" + server.base() + "/page;Post;call");
+    SetQRZTemplate(SettingsIni(), "QRZ=" + server.base() + "/page;Post;call");
     {
-        TInternetCallBook book;
+        TInternetCallBook book(SettingsIni());
         TCDCallData r;
         EXPECT_FALSE(lookUp(book, r, "DL1ABC"));
         ASSERT_EQ(server.requests.size(), 1);
@@ -289,22 +291,22 @@ TEST_F(InternetCallbookTest, PostFileEmptyAndUnknownTemplates)
     }
     // File: read like a reply, then ends like one
     home.writeFile("page.html", qrzPage("DL1ABC"));
-    SetQRZTemplate("QRZ=" + home.file("page.html") + ";File");
+    SetQRZTemplate(SettingsIni(), "QRZ=" + home.file("page.html") + ";File");
     for (const char *templ : {"", "Other=https://127.0.0.1:1/x;Get", "QRZ=x;Gopher"}) {
         fieldEvents = endEvents = 0;
         if (*templ)
-            SetQRZTemplate(QString::fromLatin1(templ));
+            SetQRZTemplate(SettingsIni(), QString::fromLatin1(templ));
         else
-            SetQRZTemplate(QString());
-        TInternetCallBook book;
+            SetQRZTemplate(SettingsIni(), QString());
+        TInternetCallBook book(SettingsIni());
         TCDCallData r;
         EXPECT_FALSE(lookUp(book, r, "DL1ABC")) << templ;
         EXPECT_EQ(fieldEvents, 1) << templ;
         EXPECT_EQ(endEvents, 1) << templ;
     }
-    SetQRZTemplate("QRZ=" + home.file("page.html") + ";File");
+    SetQRZTemplate(SettingsIni(), "QRZ=" + home.file("page.html") + ";File");
     fieldEvents = endEvents = 0;
-    TInternetCallBook book;
+    TInternetCallBook book(SettingsIni());
     TCDCallData r;
     EXPECT_TRUE(lookUp(book, r, "DL1ABC"));
     EXPECT_EQ(r.Call.str(), "DL1ABC");
@@ -315,7 +317,7 @@ TEST_F(InternetCallbookTest, NotConnected)
 {
     SetInternetProbe([] { return false; });
     InternetStatus().State = 2;
-    TInternetCallBook book;
+    TInternetCallBook book(SettingsIni());
     TCDCallData r;
     EXPECT_FALSE(lookUp(book, r, "DL1ABC"));
     EXPECT_EQ(r.Call.str(), TranslateText("Not Connected").left(20));
@@ -329,7 +331,7 @@ TEST_F(InternetCallbookTest, LoginsLeaveTheSettingsFile)
     SettingsIni().WriteString("Callbook-CD", "HAMCALL_UserName", "op");
     SettingsIni().WriteString("Callbook-CD", "HAMCALL_PW", "clear-pw");
     SettingsIni().WriteString("Callbook-CD", "QRZURL", "https://x/xml/current/?username=op;password=qrz-pw");
-    TInternetCallBook book;
+    TInternetCallBook book(SettingsIni());
     const QByteArray ini = home.readFile("TARNWIK5.INI");
     EXPECT_FALSE(ini.contains("HAMCALL_PW")) << ini.constData();
     EXPECT_FALSE(ini.contains("clear-pw"));
@@ -339,7 +341,7 @@ TEST_F(InternetCallbookTest, LoginsLeaveTheSettingsFile)
     EXPECT_EQ(CallbookPassword(), "clear-pw");
     EXPECT_TRUE(QRZTemplate().endsWith("password=qrz-pw"));
 
-    SetCallbookPassword("new pw");
+    SetCallbookPassword(SettingsIni(), "new pw");
     EXPECT_EQ(keyStore.at("Callbook-CD/HAMCALL_PW"), "new pw");
     EXPECT_FALSE(home.readFile("TARNWIK5.INI").contains("new pw"));
 }

@@ -25,7 +25,7 @@ protected:
 
     std::unique_ptr<TOwnStationEditor> OpenEditor()
     {
-        auto editor = std::make_unique<TOwnStationEditor>(MainConnection().Jet());
+        auto editor = std::make_unique<TOwnStationEditor>(MainConnection().Jet(), LogDBState());
         editor->AskCoordConflict = [this](const TCoordConflict &c) {
             conflicts.push_back(c);
             return conflictAnswer;
@@ -246,7 +246,7 @@ protected:
 
 TEST_F(OwnStationSelector, FillingKeepsTheCurrentConditionsAndEvent)
 {
-    TOwnStationSelector selector(MainConnection().Jet());
+    TOwnStationSelector selector(MainConnection().Jet(), LogDBState());
     selector.Initboxes();
     ASSERT_EQ(selector.Items(1).size(), 2u);
     EXPECT_EQ(selector.Items(2)[0].Name, "Contest rig"); // sorted by name
@@ -260,7 +260,7 @@ TEST_F(OwnStationSelector, FillingKeepsTheCurrentConditionsAndEvent)
 
 TEST_F(OwnStationSelector, AChosenQTHPullsOnlyDefaultsThatAreListed)
 {
-    TOwnStationSelector selector(MainConnection().Jet());
+    TOwnStationSelector selector(MainConnection().Jet(), LogDBState());
     selector.Initboxes();
     selector.Choose(1, selector.IndexOfId(1, 1));
     EXPECT_EQ(LogDBState().CurrentMyQTHID, 1);
@@ -273,7 +273,7 @@ TEST_F(OwnStationSelector, AChosenQTHPullsOnlyDefaultsThatAreListed)
 
 TEST_F(OwnStationSelector, SelectIdsShowsWithoutMakingCurrent)
 {
-    TOwnStationSelector selector(MainConnection().Jet());
+    TOwnStationSelector selector(MainConnection().Jet(), LogDBState());
     selector.Initboxes();
     selector.SelectIds(1, 5, 7);
     EXPECT_EQ(selector.Items(3)[size_t(selector.Selected(3))].Id, 7);

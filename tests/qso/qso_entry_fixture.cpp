@@ -34,7 +34,7 @@ void QsoEntryTest::TearDown()
 
 TQSOEntry &QsoEntryTest::OpenEntry()
 {
-    entry = std::make_unique<TQSOEntry>();
+    entry = std::make_unique<TQSOEntry>(MainConnection(), SettingsIni(), LogDBState(), ProgramValues());
     entry->LoadSettingsSection(QString());
     entry->ReadSettings();
     entry->EnterNewMode(true);

@@ -8,7 +8,9 @@
 #include <QDateTime>
 #include <QFile>
 #include <QRegularExpression>
+
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -17,15 +19,16 @@ protected:
     void SetUp() override
     {
         QsoTest::SetUp();
+        round = std::make_unique<TQSORound>(MainConnection());
         for (int id = 1; id <= 3; ++id)
             MainConnection().Execute(
                 "INSERT INTO CALLBOOK (C_CALLID, C_CALL, C_OP_NAME) VALUES (:id, :call, :name)",
                 {{"id", id}, {"call", QString("DL%1AA").arg(id)}, {"name", QString("Op%1").arg(id)}});
-        round.AskName = [this](const QString &, const QString &, const QString &defaultName) {
+        round->AskName = [this](const QString &, const QString &, const QString &defaultName) {
             askedDefaults.append(defaultName);
             return typedNames.isEmpty() ? QString() : typedNames.takeFirst();
         };
-        round.OpenQSO = [this](const QString &call, qint32 nr) {
+        round->OpenQSO = [this](const QString &call, qint32 nr) {
             opened.append(QString("%1/%2").arg(call).arg(nr));
         };
     }
@@ -45,14 +48,14 @@ protected:
     QStringList ActiveCalls() const
     {
         QStringList calls;
-        for (const TRoundStation &s : round.Active)
+        for (const TRoundStation &s : round->Active)
             calls.append(s.Call);
         return calls;
     }
     QStringList MemberCalls() const
     {
         QStringList calls;
-        for (const TRoundMember &m : round.Members)
+        for (const TRoundMember &m : round->Members)
             calls.append(m.Call);
         return calls;
     }
@@ -64,7 +67,7 @@ protected:
             .toInt();
     }
 
-    TQSORound round;
+    std::unique_ptr<TQSORound> round;
     QStringList typedNames;
     QStringList askedDefaults;
     QStringList opened;
@@ -74,57 +77,57 @@ TEST_F(QsoRoundTest, RoundNamesAreUniqueWithoutRegardToCaseAndStoredAsTyped)
 {
     // A name with quotes reaches the table as it is, never as SQL text.
     const QString quoted = "Sunday \"Net\" O'Brien";
-    EXPECT_TRUE(round.CreateRound(quoted));
-    EXPECT_TRUE(round.CreateRound("Abend"));
+    EXPECT_TRUE(round->CreateRound(quoted));
+    EXPECT_TRUE(round->CreateRound("Abend"));
     EXPECT_EQ(Text("SELECT R_NAME FROM RNDNAME WHERE R_NAME LIKE 'Sunday%'"), quoted);
-    ASSERT_EQ(round.Rounds.size(), 2u);
-    EXPECT_EQ(round.Rounds[0].Name, "Abend");
+    ASSERT_EQ(round->Rounds.size(), 2u);
+    EXPECT_EQ(round->Rounds[0].Name, "Abend");
 
-    EXPECT_FALSE(round.CreateRound("SUNDAY \"NET\" o'brien"));
+    EXPECT_FALSE(round->CreateRound("SUNDAY \"NET\" o'brien"));
     EXPECT_EQ(boxTexts(),
               QStringList{
                   TranslateText("The QSO Round %s exists already").replace("%s", "SUNDAY \"NET\" o'brien")});
     EXPECT_EQ(Int("SELECT COUNT(*) FROM RNDNAME"), 2);
-    EXPECT_FALSE(round.CreateRound(QString()));
-    EXPECT_EQ(round.FindRound("abend"), round.Rounds[0].Id);
-    EXPECT_EQ(round.FindRound("x' OR '1'='1"), 0);
+    EXPECT_FALSE(round->CreateRound(QString()));
+    EXPECT_EQ(round->FindRound("abend"), round->Rounds[0].Id);
+    EXPECT_EQ(round->FindRound("x' OR '1'='1"), 0);
 }
 
 TEST_F(QsoRoundTest, MembersSavedUnderANewNameCreateTheRound)
 {
-    round.LoadRoundList();
-    round.AddMember(1, "DL1AA", "Op1");
-    round.AddMember(2, "DL2AA", "Op2");
-    round.AddMember(1, "DL1AA", "Op1"); // a member is added once
+    round->LoadRoundList();
+    round->AddMember(1, "DL1AA", "Op1");
+    round->AddMember(2, "DL2AA", "Op2");
+    round->AddMember(1, "DL1AA", "Op1"); // a member is added once
     EXPECT_EQ(MemberCalls(), (QStringList{"DL1AA", "DL2AA"}));
-    EXPECT_TRUE(round.MembersChanged);
+    EXPECT_TRUE(round->MembersChanged);
 
     // Cancel at the question creates nothing and keeps the changes.
     typedNames = {"Net's 80m"};
     answers = {TMsgBox::Cancel};
-    round.SaveMembers();
+    round->SaveMembers();
     EXPECT_EQ(Int("SELECT COUNT(*) FROM RNDNAME"), 0);
-    EXPECT_TRUE(round.MembersChanged);
+    EXPECT_TRUE(round->MembersChanged);
 
     typedNames = {"Net's 80m"};
     answers = {TMsgBox::Yes};
-    round.SaveMembers();
+    round->SaveMembers();
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_TRUE(boxes[1].text.startsWith(
         TranslateText("The QSO Round \"%s\" does not exist !").replace("%s", "Net's 80m")));
     EXPECT_EQ(StoredMembers("Net's 80m"), 2);
-    EXPECT_FALSE(round.MembersChanged);
-    EXPECT_EQ(round.CurrentRoundName, "Net's 80m");
+    EXPECT_FALSE(round->MembersChanged);
+    EXPECT_EQ(round->CurrentRoundName, "Net's 80m");
 
     // Saving again under the shown name replaces the members; the name is offered as default.
-    round.DeleteMember(1);
+    round->DeleteMember(1);
     typedNames = {"Net's 80m"};
-    round.SaveMembers();
+    round->SaveMembers();
     EXPECT_EQ(askedDefaults.last(), "Net's 80m");
     EXPECT_EQ(StoredMembers("Net's 80m"), 1);
 
     // A fresh window shows the stored members.
-    TQSORound other;
+    TQSORound other(MainConnection());
     other.LoadRoundList();
     QStringList calls;
     for (const TRoundMember &m : other.Members)
@@ -134,86 +137,86 @@ TEST_F(QsoRoundTest, MembersSavedUnderANewNameCreateTheRound)
 
 TEST_F(QsoRoundTest, ChangedMembersAreOfferedForSavingBeforeAnotherRoundShows)
 {
-    round.CreateRound("A");
-    round.CreateRound("B");
-    round.AddMember(3, "DL3AA", "Op3");
+    round->CreateRound("A");
+    round->CreateRound("B");
+    round->AddMember(3, "DL3AA", "Op3");
     answers = {TMsgBox::Cancel};
-    round.SelectRound(1);
-    EXPECT_EQ(round.RoundIndex, 0);
+    round->SelectRound(1);
+    EXPECT_EQ(round->RoundIndex, 0);
     EXPECT_EQ(MemberCalls(), QStringList{"DL3AA"});
 
     answers = {TMsgBox::No};
-    round.SelectRound(1);
-    EXPECT_EQ(round.CurrentRoundName, "B");
+    round->SelectRound(1);
+    EXPECT_EQ(round->CurrentRoundName, "B");
     EXPECT_EQ(MemberCalls(), QStringList{QString()});
-    EXPECT_EQ(round.Members[0].CallId, -1);
+    EXPECT_EQ(round->Members[0].CallId, -1);
     EXPECT_EQ(StoredMembers("A"), 0);
 }
 
 TEST_F(QsoRoundTest, DeletingTheOnlyMemberLeavesOneBlankRowForTheNext)
 {
-    round.AddMember(2, "DL2AA", "Op2");
-    ASSERT_EQ(round.Members.size(), 1u);
-    round.DeleteMember(1);
-    ASSERT_EQ(round.Members.size(), 1u);
-    EXPECT_EQ(round.Members[0].CallId, -1);
-    EXPECT_TRUE(round.Members[0].Call.isEmpty());
-    round.AddMember(3, "DL3AA", "Op3");
+    round->AddMember(2, "DL2AA", "Op2");
+    ASSERT_EQ(round->Members.size(), 1u);
+    round->DeleteMember(1);
+    ASSERT_EQ(round->Members.size(), 1u);
+    EXPECT_EQ(round->Members[0].CallId, -1);
+    EXPECT_TRUE(round->Members[0].Call.isEmpty());
+    round->AddMember(3, "DL3AA", "Op3");
     EXPECT_EQ(MemberCalls(), QStringList{"DL3AA"});
 }
 
 TEST_F(QsoRoundTest, TheTurnGoesRoundTheActiveStations)
 {
     for (int id = 1; id <= 3; ++id)
-        round.AddMember(id, QString("DL%1AA").arg(id), QString("Op%1").arg(id));
+        round->AddMember(id, QString("DL%1AA").arg(id), QString("Op%1").arg(id));
     int saves = 0;
     qint32 entryCall = 0;
-    round.EntryCallId = [&entryCall] { return entryCall; };
-    round.SaveEntryQSO = [&saves] { ++saves; };
+    round->EntryCallId = [&entryCall] { return entryCall; };
+    round->SaveEntryQSO = [&saves] { ++saves; };
     for (int row = 1; row <= 3; ++row) {
-        round.MemberRow = row;
-        round.JoinStation();
+        round->MemberRow = row;
+        round->JoinStation();
         entryCall = row;
     }
     EXPECT_EQ(ActiveCalls(), (QStringList{"DL1AA", "DL2AA", "DL3AA"}));
     EXPECT_EQ(opened, (QStringList{"DL1AA/0", "DL2AA/0", "DL3AA/0"}));
     EXPECT_EQ(saves, 2); // the first join found no active station in the entry
-    for (const TRoundMember &m : round.Members)
+    for (const TRoundMember &m : round->Members)
         EXPECT_TRUE(m.On) << m.Call.toStdString();
 
     // A saved QSO of an active station is what its next turn opens.
     StoreQSO(11, 1, "DL1AA", "Hans", QTime(10, 0), QTime(10, 5));
-    round.HandleQSOChanged(1, 11);
-    EXPECT_EQ(round.Active[0].QSONr, 11);
-    EXPECT_EQ(round.Active[0].TimeOn, "10:00:00");
-    EXPECT_EQ(round.Active[0].LastActive, "10:05:00");
+    round->HandleQSOChanged(1, 11);
+    EXPECT_EQ(round->Active[0].QSONr, 11);
+    EXPECT_EQ(round->Active[0].TimeOn, "10:00:00");
+    EXPECT_EQ(round->Active[0].LastActive, "10:05:00");
     StoreQSO(12, 1, "DL1AA", "Hans", QTime(10, 20), QTime(10, 25));
-    round.HandleQSOChanged(2, 12);
-    EXPECT_EQ(round.Active[0].TimeOn, "10:00:00");
-    EXPECT_EQ(round.Active[0].LastActive, "10:25:00");
+    round->HandleQSOChanged(2, 12);
+    EXPECT_EQ(round->Active[0].TimeOn, "10:00:00");
+    EXPECT_EQ(round->Active[0].LastActive, "10:25:00");
 
     opened.clear();
-    round.ActiveRow = 3;
-    round.NextStation();
-    EXPECT_EQ(round.ActiveRow, 1);
-    round.PreviousStation();
-    EXPECT_EQ(round.ActiveRow, 3);
-    round.PreviousStation();
-    EXPECT_EQ(round.ActiveRow, 2);
+    round->ActiveRow = 3;
+    round->NextStation();
+    EXPECT_EQ(round->ActiveRow, 1);
+    round->PreviousStation();
+    EXPECT_EQ(round->ActiveRow, 3);
+    round->PreviousStation();
+    EXPECT_EQ(round->ActiveRow, 2);
     EXPECT_EQ(opened, (QStringList{"DL1AA/12", "DL3AA/0", "DL2AA/0"}));
 
     // Joining an active station again gives it the turn on its QSO, with no second row.
-    round.MemberRow = 1;
-    round.JoinStation();
-    EXPECT_EQ(round.Active.size(), 3u);
-    EXPECT_EQ(round.ActiveRow, 1);
+    round->MemberRow = 1;
+    round->JoinStation();
+    EXPECT_EQ(round->Active.size(), 3u);
+    EXPECT_EQ(round->ActiveRow, 1);
     EXPECT_EQ(opened.last(), "DL1AA/12");
 
-    round.DeleteActive(1);
-    EXPECT_FALSE(round.Members[0].On);
-    round.DeleteAllActive();
+    round->DeleteActive(1);
+    EXPECT_FALSE(round->Members[0].On);
+    round->DeleteAllActive();
     EXPECT_EQ(ActiveCalls(), QStringList{QString()});
-    for (const TRoundMember &m : round.Members)
+    for (const TRoundMember &m : round->Members)
         EXPECT_FALSE(m.On);
 }
 
@@ -235,17 +238,17 @@ TEST_F(QsoRoundTest, TheOperatorReordersTheNetAndTheTurnStaysWithItsStation)
         {2, 6, 1, "ABCD", 1},
     };
     for (const auto &c : cases) {
-        round.Active.clear();
+        round->Active.clear();
         for (const char *call : {"A", "B", "C", "D"}) {
             TRoundStation s;
             s.Call = call;
             s.CallId = call[0];
-            round.Active.push_back(s);
+            round->Active.push_back(s);
         }
-        round.ActiveRow = c.current;
-        round.MoveActive(c.from, c.before);
+        round->ActiveRow = c.current;
+        round->MoveActive(c.from, c.before);
         EXPECT_EQ(ActiveCalls().join(""), c.order) << c.from << "->" << c.before;
-        EXPECT_EQ(round.ActiveRow, c.currentAfter) << c.from << "->" << c.before;
+        EXPECT_EQ(round->ActiveRow, c.currentAfter) << c.from << "->" << c.before;
     }
 }
 
@@ -253,38 +256,38 @@ TEST_F(QsoRoundTest, OnlyAQSOSavedFromTheRoundAddsAStation)
 {
     StoreQSO(21, 2, "DL2AA", "Fritz", QTime(9, 0), QTime(9, 3));
     StoreQSO(22, 3, "DL3AA", "Karl", QTime(9, 4), QTime(9, 6));
-    round.HandleQSOChanged(1, 22); // another station's ordinary save
-    round.HandleQSOChanged(2, 22);
+    round->HandleQSOChanged(1, 22); // another station's ordinary save
+    round->HandleQSOChanged(2, 22);
     EXPECT_EQ(ActiveCalls(), QStringList{QString()});
-    round.HandleQSOChanged(0x70007, 21); // only the low 16 bits are the kind
+    round->HandleQSOChanged(0x70007, 21); // only the low 16 bits are the kind
     EXPECT_EQ(ActiveCalls(), QStringList{"DL2AA"});
-    EXPECT_EQ(round.Active[0].Name, "Fritz");
-    EXPECT_EQ(round.Active[0].CallId, 2);
-    round.HandleQSOChanged(1, 22);
-    round.HandleQSOChanged(3, 99); // a deleted QSO
+    EXPECT_EQ(round->Active[0].Name, "Fritz");
+    EXPECT_EQ(round->Active[0].CallId, 2);
+    round->HandleQSOChanged(1, 22);
+    round->HandleQSOChanged(3, 99); // a deleted QSO
     EXPECT_EQ(ActiveCalls(), QStringList{"DL2AA"});
 
     // Active stations become members once.
-    round.AddAllActiveToMembers();
-    round.AddActiveToMembers(1);
+    round->AddAllActiveToMembers();
+    round->AddActiveToMembers(1);
     EXPECT_EQ(MemberCalls(), QStringList{"DL2AA"});
-    EXPECT_TRUE(round.Members[0].On);
+    EXPECT_TRUE(round->Members[0].On);
 }
 
 TEST_F(QsoRoundTest, DeletingARoundNeedsYes)
 {
-    round.CreateRound("Old");
-    round.AddMember(1, "DL1AA", "Op1");
+    round->CreateRound("Old");
+    round->AddMember(1, "DL1AA", "Op1");
     typedNames = {"Old"};
-    round.SaveMembers();
+    round->SaveMembers();
     answers = {TMsgBox::No};
-    round.DeleteRound();
+    round->DeleteRound();
     EXPECT_EQ(Int("SELECT COUNT(*) FROM RNDNAME"), 1);
     answers = {TMsgBox::Yes};
-    round.DeleteRound();
+    round->DeleteRound();
     EXPECT_EQ(Int("SELECT COUNT(*) FROM RNDNAME"), 0);
     EXPECT_EQ(Int("SELECT COUNT(*) FROM RNDQSO"), 0);
-    EXPECT_TRUE(round.Rounds.empty());
+    EXPECT_TRUE(round->Rounds.empty());
     EXPECT_EQ(boxes.back().text,
               TranslateText("Are you sure, thatyou want to delete the QSO-Round :") + "\n\n   Old  ?");
 }

@@ -99,7 +99,7 @@ TEST_F(RACBBookTest, LooksUpThroughTheLibrary)
 {
     provide(true);
     SettingsIni().WriteString("Callbook-CD", "CDType", "RACB");
-    EnsureCallBook(false);
+    EnsureCallBook(SettingsIni(), false);
     ASSERT_NE(CallBookController(), nullptr);
     auto *book = dynamic_cast<TRACBCallBook *>(CallBookController()->CDBook.get());
     ASSERT_NE(book, nullptr);
@@ -147,7 +147,7 @@ TEST_F(RACBBookTest, LooksUpThroughTheLibrary)
 TEST_F(RACBBookTest, AnswersOfTheLibrary)
 {
     provide(true);
-    TRACBCallBook book;
+    TRACBCallBook book(SettingsIni());
     ASSERT_TRUE(book.CheckCD(true));
     const QString notFound = TranslateText("RACBNOTFOUND").left(20);
     struct Case {
@@ -188,7 +188,7 @@ TEST_F(RACBBookTest, WrongOrUnreadableCD)
         provide(!copied, c.folder);
         copied = true;
         boxes.clear();
-        TRACBCallBook book;
+        TRACBCallBook book(SettingsIni());
         EXPECT_FALSE(book.CheckCD(false)) << c.folder;
         EXPECT_TRUE(boxes.isEmpty()) << c.folder;
         EXPECT_FALSE(book.CheckReady()) << c.folder;
@@ -202,7 +202,7 @@ TEST_F(RACBBookTest, WithoutTheLibrary)
 {
     provide(false);
     SettingsIni().WriteString("Callbook-CD", "CDType", "RACB");
-    EnsureCallBook(false);
+    EnsureCallBook(SettingsIni(), false);
     ASSERT_NE(CallBookController(), nullptr);
     auto *book = dynamic_cast<TRACBCallBook *>(CallBookController()->CDBook.get());
     ASSERT_NE(book, nullptr);

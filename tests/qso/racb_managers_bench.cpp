@@ -32,7 +32,7 @@ void BM_IndexManagerFile(benchmark::State &state)
     SettingsIni().WriteString("QSL_Manager", "RACB", home.file("qslmgr.dat"));
     TDialogHookScope yes([](const TMessageBoxRequest &) { return TMsgBox::Yes; });
     for (auto _ : state) {
-        TQSLMRACB source;
+        TQSLMRACB source(SettingsIni());
         if (!source.Open())
             state.SkipWithError("index build failed");
         // the next open must ask again

@@ -130,7 +130,7 @@ TEST_F(RACBManagersTest, RecordFormat)
             CallBookState().Controller = std::move(books);
         }
         writeFile(RACBManagerFile(c.extended, c.headerInfo, kRows));
-        TQSLMRACB source;
+        TQSLMRACB source(SettingsIni());
         ASSERT_TRUE(source.Open()) << c.name;
         EXPECT_EQ(source.RecordSize, c.size) << c.name;
         auto d = source.ReadRecord(2);
@@ -149,7 +149,7 @@ TEST_F(RACBManagersTest, IndexBuildAndLookUps)
 {
     writeFile(RACBManagerFile(true, "INFO", kRows));
     {
-        TQSLMRACB source;
+        TQSLMRACB source(SettingsIni());
         EXPECT_TRUE(source.Open());
         EXPECT_EQ(boxes, QStringList{TranslateText("RACBNOIX")});
         TQSLMGRList found;
@@ -174,13 +174,13 @@ TEST_F(RACBManagersTest, IndexBuildAndLookUps)
     // built indexes are trusted until the file changes
     boxes.clear();
     {
-        TQSLMRACB source;
+        TQSLMRACB source(SettingsIni());
         EXPECT_TRUE(source.Open());
         EXPECT_TRUE(boxes.isEmpty());
     }
     touch(-3600);
     answer = TMsgBox::No;
-    TQSLMRACB source;
+    TQSLMRACB source(SettingsIni());
     EXPECT_FALSE(source.Open());
     EXPECT_EQ(boxes, QStringList{TranslateText("RACBIXINVALID")});
     EXPECT_FALSE(source.Opened);
@@ -194,7 +194,7 @@ TEST_F(RACBManagersTest, MissingFile)
     for (const char *setting : {"", "cd/nothing.dat"}) {
         boxes.clear();
         SettingsIni().WriteString("QSL_Manager", "RACB", *setting ? home.file(setting) : QString());
-        TQSLMRACB source;
+        TQSLMRACB source(SettingsIni());
         EXPECT_FALSE(source.Open()) << setting;
         EXPECT_EQ(boxes, QStringList{TranslateText("MGRFILENOTFND")}) << setting;
     }
@@ -208,7 +208,7 @@ TEST_F(RACBManagersTest, CancelledBuildIsOfferedAgain)
         return std::make_unique<CancellingProgress>(1, &shown);
     };
     {
-        TQSLMRACB source;
+        TQSLMRACB source(SettingsIni());
         EXPECT_FALSE(source.Open());
         EXPECT_EQ(shown, (QList<int>{-4, 1}));
     }
@@ -218,7 +218,7 @@ TEST_F(RACBManagersTest, CancelledBuildIsOfferedAgain)
         return std::make_unique<CancellingProgress>(0, &shown);
     };
     {
-        TQSLMRACB source;
+        TQSLMRACB source(SettingsIni());
         EXPECT_TRUE(source.Open());
         EXPECT_EQ(boxes, QStringList{TranslateText("RACBIXINVALID")});
         TQSLMGRList found;
@@ -226,7 +226,7 @@ TEST_F(RACBManagersTest, CancelledBuildIsOfferedAgain)
         EXPECT_EQ(managers(found), QStringList{"EA8ZZ>W1MGR"});
     }
     boxes.clear();
-    TQSLMRACB source;
+    TQSLMRACB source(SettingsIni());
     EXPECT_TRUE(source.Open());
     EXPECT_TRUE(boxes.isEmpty());
 }
@@ -245,7 +245,7 @@ TEST_F(RACBManagersTest, ManagerAddressFromTheCallbook)
         asked << word;
         return std::unique_ptr<TQSLMBase>();
     };
-    ASSERT_TRUE(QSLManagerController()->LoadSources());
+    ASSERT_TRUE(QSLManagerController()->LoadSources(SettingsIni()));
     EXPECT_EQ(asked, QStringList{"MGRLS"});
     ASSERT_EQ(QSLManagerController()->Sources.size(), 1u);
     TQSLMBase &source = *QSLManagerController()->Sources.front();
@@ -260,7 +260,7 @@ TEST_F(RACBManagersTest, ManagerAddressFromTheCallbook)
     EXPECT_EQ(address.AddressLine5.str(), "LINE FIVE");
 
     // loading again adds nothing twice
-    QSLManagerController()->LoadSources();
+    QSLManagerController()->LoadSources(SettingsIni());
     EXPECT_EQ(QSLManagerController()->Sources.size(), 1u);
     QSLManagerController()->FreeSources();
     EXPECT_TRUE(QSLManagerController()->Sources.empty());

@@ -1,5 +1,7 @@
-// The callbook's result taken over into the QSO entry: the call-book row, the operator's name and the
-// worked QTH. Each fill first takes back what the previous one wrote.
+// The callbook panel of the QSO entry: the look-up record, and its result taken over into the call-book
+// row, the operator's name and the worked QTH. Each fill first takes back what the previous one wrote.
+
+#include "qso/qso_entry_callbook.h"
 
 #include "country/callsign_analyser.h"
 #include "platform/dataset/dataset.h"
@@ -22,6 +24,34 @@ QString JoinName(const QString &name, const QString &part)
 }
 
 } // namespace
+
+TQSOEntryCallbook::TQSOEntryCallbook() = default;
+TQSOEntryCallbook::~TQSOEntryCallbook() = default;
+
+void TQSOEntryCallbook::MakeLookUpRecord(std::function<void(TCDCallData *)> fieldsArrived,
+                                         std::function<void(TCDCallBook *)> status)
+{
+    if (CallData)
+        return;
+    CallData = std::make_unique<TCDCallData>();
+    CallData->Interactive = true;
+    CallData->SetFieldsEvent(std::move(fieldsArrived));
+    CallData->OnStatus = std::move(status);
+}
+
+void TQSOEntryCallbook::Clear()
+{
+    if (CallData)
+        CallData->Clear();
+    FilledFields = 0;
+}
+
+bool TQSOEntryCallbook::ResultFits(const QString &baseCall) const
+{
+    if (!CallData || !CallData->Found)
+        return false;
+    return Overwrite || CallData->Call.str().compare(baseCall, Qt::CaseInsensitive) == 0;
+}
 
 void TQSOEntry::StartCallbookLookUp(bool overwrite)
 {
@@ -51,11 +81,9 @@ void TQSOEntry::OverwriteFromCallbook()
 
 void TQSOEntry::FillFromCallbook()
 {
-    if (!CallBookController() || !CallData || !CallData->Found)
+    if (!CallBookController() || !m_callbookPanel.ResultFits(BaseCall))
         return;
     const TCDCallData &r = *CallData;
-    if (r.Call.str().compare(BaseCall, Qt::CaseInsensitive) != 0 && !CallbookOverwrite)
-        return;
     const bool overwrite = CallbookOverwrite;
     const qint32 mask = CallbookFillMask();
     TDataSet &cb = CallBook();

@@ -2,6 +2,8 @@
 // kept in step, the QSL proposal and the electronic confirmations of a stored QSO, the end time, the
 // QTH text, and the checks of typed locators and dates.
 
+#include "qso/qso_entry_field_reactions.h"
+
 #include "core/base/translate.h"
 #include "country/band_list.h"
 #include "country/locator.h"
@@ -39,6 +41,21 @@ QTime TimeOfDay(const QVariant &value)
 
 } // namespace
 
+void TQSOEntryFieldReactions::SetLongPath(double distance, double azimuth)
+{
+    double heading = azimuth + 180;
+    if (heading > 360)
+        heading -= 360;
+    LongPathDistance = 40000 - distance;
+    LongPathHeading = heading;
+}
+
+void TQSOEntryFieldReactions::ClearLongPath()
+{
+    LongPathDistance = 0;
+    LongPathHeading = 0;
+}
+
 void TQSOEntry::ResetConfirmations()
 {
     if (!IsEditMode() || !LogBook().Active())
@@ -50,12 +67,8 @@ void TQSOEntry::ResetConfirmations()
 
 void TQSOEntry::UpdateLongPath()
 {
-    const double distance = Value(LogBook(), "L_DISTANZ").toDouble();
-    double heading = Value(LogBook(), "L_AZIMUTH").toDouble() + 180;
-    if (heading > 360)
-        heading -= 360;
-    LongPathDistance = 40000 - distance;
-    LongPathHeading = heading;
+    m_reactions.SetLongPath(Value(LogBook(), "L_DISTANZ").toDouble(),
+                            Value(LogBook(), "L_AZIMUTH").toDouble());
     emit LongPathChanged();
 }
 
@@ -273,9 +286,9 @@ void TQSOEntry::QTHBoxClicked(int index)
 
 void TQSOEntry::UpperCaseField(TDataSet &ds, const char *field)
 {
-    if (m_fieldChangeGuard || !ds.IsEditing())
+    if (m_reactions.UpperCasing || !ds.IsEditing())
         return;
-    const QScopedValueRollback<bool> guard(m_fieldChangeGuard, true);
+    const QScopedValueRollback<bool> guard(m_reactions.UpperCasing, true);
     const QString text = Value(ds, field).toString();
     if (text != text.toUpper())
         Set(ds, field, text.toUpper());

@@ -1,6 +1,8 @@
 // The QSL page of the QSO entry (the four received/sent boxes, the proposal of the QSL action by the
 // QSL rules, the grid of the station's QSL state) and the own conditions the QSO is logged under.
 
+#include "qso/qso_entry_qsl.h"
+
 #include "core/base/dialog_hooks.h"
 #include "core/base/translate.h"
 #include "core/base/utc_offset.h"
@@ -28,15 +30,26 @@ const TQSLBox kQSLBoxes[] = {{"L_QSL_RECEIVED", "L_QSL_RECEIVED_date"},
                              {"L_LOTW_RECEIVED", "L_LOTW_RECEIVED_date"},
                              {"L_eQSL_RECEIVED", "L_eQSL_RECEIVED_date"}};
 
-// One row of an own-station table: the row of that id, else the first row; false when the table is
-// empty.
-bool OwnRow(const QString &table, const QString &idField, qint32 id, QVariantMap &row)
+} // namespace
+
+TQSOEntryQSLPage::TQSOEntryQSLPage(TZDQ_ADOConnection &log) : m_log(log) {}
+
+TQSOEntryQSLPage::~TQSOEntryQSLPage() = default;
+
+TQSLActionProposer &TQSOEntryQSLPage::Proposer()
 {
+    if (!m_proposer)
+        m_proposer = QsoEntryServices().MakeQSLProposer();
+    return *m_proposer;
+}
+
+bool TQSOEntryQSLPage::OwnRow(const QString &table, const QString &idField, qint32 id, QVariantMap &row)
+{
+    // The table names are the program's own; only the id comes from the log.
     for (const bool byId : {true, false}) {
         tnk::jet::Query q =
-            byId ? MainConnection().OpenQuery(S("SELECT * FROM %1 WHERE %2 = :ID").arg(table, idField),
-                                              {{S("ID"), id}})
-                 : MainConnection().OpenQuery(S("SELECT * FROM %1 ORDER BY %2").arg(table, idField));
+            byId ? m_log.OpenQuery(S("SELECT * FROM %1 WHERE %2 = :ID").arg(table, idField), {{S("ID"), id}})
+                 : m_log.OpenQuery(S("SELECT * FROM %1 ORDER BY %2").arg(table, idField));
         if (q.next()) {
             for (int i = 0; i < q.columnCount(); ++i)
                 row.insert(q.columnName(i).toUpper(), q.value(i));
@@ -45,8 +58,6 @@ bool OwnRow(const QString &table, const QString &idField, qint32 id, QVariantMap
     }
     return false;
 }
-
-} // namespace
 
 bool TQSOEntry::QSLBoxChecked(int box)
 {
@@ -66,13 +77,6 @@ void TQSOEntry::QSLBoxClicked(int box, bool checked)
     Set(LogBook(), b.Date, checked ? QVariant(QDateTime(QDate::currentDate(), QTime(0, 0))) : QVariant());
 }
 
-TQSLActionProposer &TQSOEntry::QSLProposer()
-{
-    if (!m_qslProposer)
-        m_qslProposer = QsoEntryServices().MakeQSLProposer();
-    return *m_qslProposer;
-}
-
 void TQSOEntry::ProposeQSLAction()
 {
     TDataSet &lb = LogBook();
@@ -84,7 +88,7 @@ void TQSOEntry::ProposeQSLAction()
     input.CallID = IdOf(Value(CallBook(), "C_CALLID"));
     input.BandID = IdOf(Value(lb, "L_BANDID"));
     input.ModeID = IdOf(Value(lb, "L_MODEID"));
-    input.MyQTHID = LogDBState().CurrentMyQTHID;
+    input.MyQTHID = m_logState.CurrentMyQTHID;
     input.PartnerQTHID = IdOf(Value(PQTH(), "P_QTHID"));
     input.Manager = Value(lb, "L_QSL_MGR").toString();
     input.CallbookManager = CallBook().Active() ? Value(CallBook(), "C_QSL_MGR").toString() : QString();
@@ -150,7 +154,7 @@ void TQSOEntry::SyncOwnStation(TOwnStationSource source)
         bool &flag;
         ~TEnd() { flag = false; }
     } end{OpeningOwnStation};
-    TLogDBState &own = LogDBState();
+    TLogDBState &own = m_logState;
     qint32 qthId = own.CurrentMyQTHID, condId = own.CurrentMyWCondID, eventId = own.CurrentMyEventID;
     if (source == FromQSO && LogBook().Active()) {
         qthId = IdOf(Value(LogBook(), "L_MyQTHID"));
@@ -160,7 +164,7 @@ void TQSOEntry::SyncOwnStation(TOwnStationSource source)
     emit OwnStationIdsShown(qthId, condId, eventId);
     QVariantMap qth, cond, event;
     const bool stationExists =
-        OwnRow(S("MYQTH"), S("MY_QTHID"), qthId, qth) &&
+        m_qslPage.OwnRow(S("MYQTH"), S("MY_QTHID"), qthId, qth) &&
         (IdOf(qth.value(S("MY_QTHID"))) > 1 || !qth.value(S("MY_CALL")).toString().isEmpty());
     if (!stationExists) {
         if (OwnStationAsked)
@@ -180,8 +184,8 @@ void TQSOEntry::SyncOwnStation(TOwnStationSource source)
         }
         return;
     }
-    OwnRow(S("Events"), S("MY_EVENTID"), eventId, event);
-    OwnRow(S("WCONDS"), S("MY_WCONDID"), condId, cond);
+    m_qslPage.OwnRow(S("Events"), S("MY_EVENTID"), eventId, event);
+    m_qslPage.OwnRow(S("WCONDS"), S("MY_WCONDID"), condId, cond);
     const qint32 myQth = IdOf(qth.value(S("MY_QTHID")));
     const qint32 myCond = IdOf(cond.value(S("MY_WCONDID")));
     const qint32 myEvent = IdOf(event.value(S("MY_EVENTID")));
