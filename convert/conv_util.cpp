@@ -2,6 +2,7 @@
 
 #include "convert/logging.h"
 #include "convert/native_statement.h"
+#include "core/base/exceptions.h"
 #include "core/base/settings_file.h"
 #include "core/base/translate.h"
 #include "core/db/data_module.h"
@@ -114,11 +115,22 @@ QString FormatIOTARef(const QString &reference)
     return (head + QLatin1Char('-') + reference.mid(start)).toUpper();
 }
 
+TConvUtilTarget &ConvUtilTarget()
+{
+    static TConvUtilTarget target;
+    return target;
+}
+
 TTNKConvUtil &GetConvUtil()
 {
     std::unique_ptr<TTNKConvUtil> &service = Service();
-    if (!service)
-        service = std::make_unique<TTNKConvUtil>();
+    const TConvUtilTarget &target = ConvUtilTarget();
+    if (!target.Log || !target.State)
+        throw TNKException(TranslateText(QStringLiteral("Import: diese Funktion ist nicht verfügbar.")));
+    TZDQ_ADOConnection &log = target.Log();
+    TLogDBState &state = target.State();
+    if (!service || &service->Log() != &log || &service->State() != &state)
+        service = std::make_unique<TTNKConvUtil>(log, state);
     return *service;
 }
 
@@ -132,7 +144,7 @@ void FreeConvUtil()
     Service().reset();
 }
 
-TTNKConvUtil::TTNKConvUtil()
+TTNKConvUtil::TTNKConvUtil(TZDQ_ADOConnection &log, TLogDBState &state) : m_log(log), m_state(state)
 {
     CreateStatements();
     for (const TNamedCode &n : BaseFieldNames()) {
@@ -470,11 +482,11 @@ void TTNKConvUtil::BeginRun()
     Cancel = false;
     RecordValid = true;
     RecordError.clear();
-    m_ownTransaction = !LogDBState().InTransaction;
+    m_ownTransaction = !m_state.InTransaction;
     if (m_ownTransaction) {
         UseWriteAheadLog(true);
         UseRunPageCache(true);
-        DBBeginTrans();
+        DBBeginTrans(m_log, m_state);
     }
     m_inRun = true;
 }
@@ -500,16 +512,16 @@ void TTNKConvUtil::FinishRun()
         return;
     m_ownTransaction = false;
     try {
-        DBCommitTrans();
+        DBCommitTrans(m_log, m_state);
     } catch (...) {
         // A commit the disk refused, or a batch the engine rolled back itself: the batch is given up,
         // the batches before it stay committed.
         try {
-            DBRollbackTrans();
+            DBRollbackTrans(m_log, m_state);
         } catch (const std::exception &error) {
             qCWarning(lcConvert) << "the import's open batch was already rolled back:" << error.what();
         }
-        LogDBState().InTransaction = MainConnection().Jet().inTransaction();
+        m_state.InTransaction = m_log.Jet().inTransaction();
         UseRunPageCache(false);
         UseWriteAheadLog(false);
         throw;
@@ -534,7 +546,7 @@ void TTNKConvUtil::RefreshPlannerStatistics()
     if (StoredCount <= 0)
         return;
     try {
-        MainConnection().Jet().optimize();
+        m_log.Jet().optimize();
     } catch (const std::exception &error) {
         qCWarning(lcConvert) << "refreshing the planner's statistics after the import failed:" << error.what();
     }
@@ -546,7 +558,7 @@ void TTNKConvUtil::UseRunPageCache(bool on)
     // the same index pages again and again. 32 MB hold them for a long log; the log's setting returns
     // after the run.
     try {
-        tnk::jet::Connection &jet = MainConnection().Jet();
+        tnk::jet::Connection &jet = m_log.Jet();
         if (on) {
             m_pageCache = jet.scalar(QStringLiteral("PRAGMA main.cache_size")).toLongLong();
             jet.executeNative(QStringLiteral("PRAGMA main.cache_size = -32768"));
@@ -573,8 +585,8 @@ void TTNKConvUtil::UseWriteAheadLog(bool on)
     // each batch rewrites the same index pages. temp_store stays as the log opened: changing it drops
     // the temporary views that hold the stored queries.
     try {
-        MainConnection().Open();
-        tnk::jet::Connection &jet = MainConnection().Jet();
+        m_log.Open();
+        tnk::jet::Connection &jet = m_log.Jet();
         if (on) {
             jet.executeNative(QStringLiteral("PRAGMA main.journal_mode = WAL"));
             jet.executeNative(QStringLiteral("PRAGMA main.synchronous = NORMAL"));
@@ -615,8 +627,8 @@ void TTNKConvUtil::CommitBatch()
         return;
     m_sinceCommit = 0;
     m_batchSize = std::min(m_batchSize * 4, kLastBatch);
-    DBCommitTrans();
-    DBBeginTrans();
+    DBCommitTrans(m_log, m_state);
+    DBBeginTrans(m_log, m_state);
     // Between two batches another program may have written to the file.
     qint64 version = -1;
     m_dataVersion->Run({}, [&version](sqlite3_stmt *stmt) {

@@ -30,6 +30,8 @@
 class TTNKINI;
 class TSpecialINI;
 class TNativeStatement;
+class TZDQ_ADOConnection;
+struct TLogDBState;
 
 // The country defaults of the current call.
 struct TP_QTHRec {
@@ -222,7 +224,10 @@ private:
 
 class TTNKConvUtil {
 public:
-    TTNKConvUtil();
+    // Works on the log and its state: stores into the log, keeps the state's transaction mark.
+    TTNKConvUtil(TZDQ_ADOConnection &log, TLogDBState &state);
+    TZDQ_ADOConnection &Log() const { return m_log; }
+    TLogDBState &State() const { return m_state; }
     ~TTNKConvUtil();
     TTNKConvUtil(const TTNKConvUtil &) = delete;
     TTNKConvUtil &operator=(const TTNKConvUtil &) = delete;
@@ -392,6 +397,8 @@ private:
     void UseRunPageCache(bool on);
     qint64 m_pageCache = -2000;
 
+    TZDQ_ADOConnection &m_log;
+    TLogDBState &m_state;
     std::unique_ptr<TDictionary> m_dictionary;
     std::unique_ptr<TSpecialINI> m_assignmentIni;
     // The band, mode and QSL lists grow by one line for every value met the first time.
@@ -435,7 +442,16 @@ private:
     QElapsedTimer m_sinceEvents;
 };
 
-// The single service, created on first use; FreeConvUtil drops it (the next use creates a new one).
+// The log and state the service made on first use works on: the program's, handed in by the
+// conversion's registration; a test's fixture hands in its own. Unset, the first use throws.
+struct TConvUtilTarget {
+    std::function<TZDQ_ADOConnection &()> Log;
+    std::function<TLogDBState &()> State;
+};
+TConvUtilTarget &ConvUtilTarget();
+
+// The single service, created on first use over ConvUtilTarget (anew when the target's log or state is
+// another object than the service's); FreeConvUtil drops it (the next use creates a new one).
 TTNKConvUtil &GetConvUtil();
 bool ConvUtilExists();
 void FreeConvUtil();

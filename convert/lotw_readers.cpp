@@ -5,6 +5,7 @@
 #include "convert/conv_util.h"
 #include "convert/export_dataset.h"
 #include "convert/logging.h"
+#include "core/base/program_values.h"
 #include "core/base/text_fields.h"
 #include "core/db/adif_enumerations.h"
 #include "core/db/ado_connection.h"
@@ -332,6 +333,9 @@ bool RunReader(TZDQ_ADOConnection &log, const QString &file, const TConvertSeam:
 
 void RegisterLotwConversion()
 {
+    // The readers store into the program's log.
+    ConvUtilTarget().Log = []() -> TZDQ_ADOConnection & { return MainConnection(); };
+    ConvUtilTarget().State = []() -> TLogDBState & { return LogDBState(); };
     TConvertSeam &seam = ConvertSeam();
     seam.ExportLotwFile = [](TZDQ_ADOConnection &log, const QString &sql, const QVariantMap &params,
                              const QString &station, const QString &file, int &written) {
@@ -350,6 +354,7 @@ void RegisterLotwConversion()
             table.ViewOnly = false;
             table.LOTWMode = true;
             table.LOTWStation = station;
+            table.ProgramVersion = ProgramValues().ProgramVersion;
             table.ExportFile = file;
             const bool ok = table.Execute();
             written = table.LOTWRecordCount;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/db/data_module.h"
 #include "platform/jet/connection.h"
 
 #include <QByteArray>
@@ -24,7 +23,9 @@
 class TNativeStatement {
 public:
     enum TDialect { Native, Jet };
-    explicit TNativeStatement(const QString &sql, TDialect dialect = Native) : m_text(sql), m_dialect(dialect)
+    // On the handle the connection has when the statement first runs (and again after a reopen).
+    TNativeStatement(tnk::jet::Connection &jet, const QString &sql, TDialect dialect = Native)
+        : m_jet(jet), m_text(sql), m_dialect(dialect)
     {
     }
     ~TNativeStatement() { Reset(); }
@@ -160,14 +161,14 @@ private:
     // The statement on the log's current handle, prepared when the handle is new.
     sqlite3_stmt *Prepared()
     {
-        sqlite3 *db = MainConnection().Jet().handle();
+        sqlite3 *db = m_jet.handle();
         if (db == m_db && m_stmt)
             return m_stmt;
         Reset();
         if (!db)
             throw tnk::jet::DbError(QStringLiteral("The log is not open"), m_text, SQLITE_MISUSE);
         // Translated again for every handle: another file may type its columns differently.
-        m_sql = (m_dialect == Jet ? MainConnection().Jet().translate(m_text) : m_text).toUtf8();
+        m_sql = (m_dialect == Jet ? m_jet.translate(m_text) : m_text).toUtf8();
         if (sqlite3_prepare_v2(db, m_sql.constData(), int(m_sql.size()), &m_stmt, nullptr) != SQLITE_OK) {
             m_stmt = nullptr;
             Fail(db);
@@ -202,6 +203,7 @@ private:
     }
     [[noreturn]] void Fail(sqlite3 *db) const { throw Error(db); }
 
+    tnk::jet::Connection &m_jet;
     QString m_text;
     TDialect m_dialect;
     QByteArray m_sql;

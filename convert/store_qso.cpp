@@ -187,6 +187,7 @@ void TTNKConvUtil::UpdateRow(int kind, const QString &table, const QString &keyC
                 assignments.append(Row::Name(c) + QStringLiteral(" = ?"));
         }
         statement = std::make_unique<TNativeStatement>(
+            m_log.Jet(),
             QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") +
                 assignments.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + keyColumn +
                 QStringLiteral(" = ?"),
@@ -214,7 +215,8 @@ void TTNKConvUtil::InsertRow(int kind, const QString &table, const Row &row, con
             if (IsChanged(row.Changed, c))
                 columns.append(Row::Name(c));
         }
-        statement = std::make_unique<TNativeStatement>(InsertText(table, columns), TNativeStatement::Jet);
+        statement = std::make_unique<TNativeStatement>(m_log.Jet(), InsertText(table, columns),
+                                                       TNativeStatement::Jet);
     }
     int index = 0;
     if (call)
@@ -232,36 +234,41 @@ void TTNKConvUtil::CreateStatements()
     for (int c = 0; c < TCallRow::ColumnCount; ++c)
         callColumns.append(TCallRow::Name(c));
     m_callbookByCall = std::make_unique<TNativeStatement>(
-        SelectText(callColumns, TCallRow::ColumnCount, "FROM CALLBOOK WHERE C_CALL = ?"));
+        m_log.Jet(), SelectText(callColumns, TCallRow::ColumnCount, "FROM CALLBOOK WHERE C_CALL = ?"));
     QStringList qthColumns;
     for (int c = 0; c < TQTHRow::ColumnCount; ++c)
         qthColumns.append(TQTHRow::Name(c));
     m_qthsOfCall = std::make_unique<TNativeStatement>(
+        m_log.Jet(),
         SelectText(qthColumns, TQTHRow::SourceInd, "FROM PQTH WHERE P_CALLID = ? ORDER BY P_QTHNAME"));
     // Within the second that follows the start; times written elsewhere may differ in the last bits.
     m_duplicateTest = std::make_unique<TNativeStatement>(
+        m_log.Jet(),
         QStringLiteral("SELECT L_QSONR FROM LOGBOOK WHERE L_CALLID = ? AND L_DATE = ? AND L_TIME >= ? AND "
                        "L_TIME <= ? AND L_BANDID = ? AND L_MODEID = ? LIMIT 1"));
-    m_dxccOfQTH =
-        std::make_unique<TNativeStatement>(QStringLiteral("SELECT P_DXCC FROM PQTH WHERE P_QTHID = ?"));
+    m_dxccOfQTH = std::make_unique<TNativeStatement>(
+        m_log.Jet(), QStringLiteral("SELECT P_DXCC FROM PQTH WHERE P_QTHID = ?"));
     // The rows of a call, those its order puts before a name, and those of that name.
     m_qthPlace = std::make_unique<TNativeStatement>(
-        QStringLiteral("SELECT count(*), coalesce(sum(P_QTHNAME IS NULL OR P_QTHNAME < ?2), 0), "
-                       "coalesce(sum(P_QTHNAME = ?2), 0) FROM PQTH WHERE P_CALLID = ?1"));
-    m_insertQSO = std::make_unique<TNativeStatement>(LogbookInsert(), TNativeStatement::Jet);
-    m_savepoint = std::make_unique<TNativeStatement>(QStringLiteral("SAVEPOINT conv_record"));
-    m_release = std::make_unique<TNativeStatement>(QStringLiteral("RELEASE conv_record"));
-    m_rollbackTo = std::make_unique<TNativeStatement>(QStringLiteral("ROLLBACK TO conv_record"));
-    m_deleteCall =
-        std::make_unique<TNativeStatement>(QStringLiteral("DELETE FROM CALLBOOK WHERE C_CALLID = ?"));
-    m_deleteQTH = std::make_unique<TNativeStatement>(QStringLiteral("DELETE FROM PQTH WHERE P_QTHID = ?"));
-    m_dataVersion = std::make_unique<TNativeStatement>(QStringLiteral("PRAGMA main.data_version"));
+        m_log.Jet(), QStringLiteral("SELECT count(*), coalesce(sum(P_QTHNAME IS NULL OR P_QTHNAME < ?2), 0), "
+                                    "coalesce(sum(P_QTHNAME = ?2), 0) FROM PQTH WHERE P_CALLID = ?1"));
+    m_insertQSO = std::make_unique<TNativeStatement>(m_log.Jet(), LogbookInsert(), TNativeStatement::Jet);
+    m_savepoint = std::make_unique<TNativeStatement>(m_log.Jet(), QStringLiteral("SAVEPOINT conv_record"));
+    m_release = std::make_unique<TNativeStatement>(m_log.Jet(), QStringLiteral("RELEASE conv_record"));
+    m_rollbackTo = std::make_unique<TNativeStatement>(m_log.Jet(), QStringLiteral("ROLLBACK TO conv_record"));
+    m_deleteCall = std::make_unique<TNativeStatement>(
+        m_log.Jet(), QStringLiteral("DELETE FROM CALLBOOK WHERE C_CALLID = ?"));
+    m_deleteQTH =
+        std::make_unique<TNativeStatement>(m_log.Jet(), QStringLiteral("DELETE FROM PQTH WHERE P_QTHID = ?"));
+    m_dataVersion =
+        std::make_unique<TNativeStatement>(m_log.Jet(), QStringLiteral("PRAGMA main.data_version"));
     m_managerRow = std::make_unique<TNativeStatement>(
+        m_log.Jet(),
         QStringLiteral("SELECT C.C_CALLID, C.C_IsQSLMgr, C.C_PrefixNR IS NULL, C.C_DXCC, Coalesce(P.P_DXCC, "
                        "'') FROM CALLBOOK C "
                        "LEFT JOIN PQTH P ON P.P_QTHID = C.C_QTHID AND C.C_QTHID > 0 WHERE C.C_CALL = ?"));
     m_markManager = std::make_unique<TNativeStatement>(
-        QStringLiteral("UPDATE CALLBOOK SET C_IsQSLMgr = '1' WHERE C_CALLID = ?"));
+        m_log.Jet(), QStringLiteral("UPDATE CALLBOOK SET C_IsQSLMgr = '1' WHERE C_CALLID = ?"));
 }
 
 void TTNKConvUtil::ResetStatements()
@@ -448,7 +455,7 @@ TQTHRow &TTNKConvUtil::FindOrCreateQTH(TRunCall &entry, TQTHRow &fresh, int &ind
 
 void TTNKConvUtil::CheckRunCache()
 {
-    if (m_run.Changes != sqlite3_total_changes64(MainConnection().Jet().handle()))
+    if (m_run.Changes != sqlite3_total_changes64(m_log.Jet().handle()))
         m_run.Clear();
     // A long run keeps a bounded number of rows.
     if (m_run.Calls.size() > 20000)
@@ -457,7 +464,7 @@ void TTNKConvUtil::CheckRunCache()
 
 void TTNKConvUtil::NoteOwnChanges()
 {
-    m_run.Changes = sqlite3_total_changes64(MainConnection().Jet().handle());
+    m_run.Changes = sqlite3_total_changes64(m_log.Jet().handle());
 }
 
 void TTNKConvUtil::EnsureManager(const QString &manager)
@@ -477,7 +484,7 @@ void TTNKConvUtil::EnsureManager(const QString &manager)
         return false;
     });
     if (!complete)
-        EnsureQSLManagerEntry(manager);
+        EnsureQSLManagerEntry(m_log, manager);
     else if (!marked)
         m_markManager->Run({id}, [](sqlite3_stmt *) { return false; });
 }
@@ -813,7 +820,7 @@ bool TTNKConvUtil::StoreQSOInner()
     }
     int distance = 0;
     double azimuth = 0;
-    const TLogDBState &own = LogDBState();
+    const TLogDBState &own = m_state;
     if ((partnerLon != 0 || partnerLat != 0) && (own.MyLongitude != 0 || own.MyLatitude != 0))
         DistanceAndBearing(distance, azimuth, partnerLon, partnerLat, own.MyLongitude, own.MyLatitude);
 
@@ -883,7 +890,7 @@ bool TTNKConvUtil::StoreQSOInner()
         rule.ModeID = r.ModeID;
         rule.MyQTHID = converter.OwnQTHID;
         rule.Manager = r.QSLMgr;
-        const QString action = TQSLActionProposal::RuleActionFor(rule);
+        const QString action = TQSLActionProposal::RuleActionFor(m_log, rule);
         if (!action.isEmpty())
             r.QSLAction = action.left(10);
     }
@@ -962,16 +969,16 @@ bool TTNKConvUtil::StoreQSOInner()
 
     if (completeCallbook) {
         tnk::dataset::TDataSet rows;
-        OpenCallbookRows(rows, kCallbookToComplete, {{QStringLiteral("Call"), r.BaseCall}});
+        OpenCallbookRows(*module.MTNKDB, rows, kCallbookToComplete, {{QStringLiteral("Call"), r.BaseCall}});
         if (!rows.IsEmpty())
-            CompleteCallbookRow(rows, false);
+            CompleteCallbookRow(*module.MTNKDB, rows, false);
         entry->ValuesOf = 0;
     }
     if (!r.QSLMgr.isEmpty()) {
-        const qint64 before = sqlite3_total_changes64(MainConnection().Jet().handle());
+        const qint64 before = sqlite3_total_changes64(m_log.Jet().handle());
         EnsureManager(r.QSLMgr);
         // The manager's own row changed: the run reads it again when the manager is worked.
-        if (sqlite3_total_changes64(MainConnection().Jet().handle()) != before) {
+        if (sqlite3_total_changes64(m_log.Jet().handle()) != before) {
             if (TRunCall *manager = m_run.Find(r.QSLMgr.toUpper()))
                 manager->ValuesOf = 0;
         }

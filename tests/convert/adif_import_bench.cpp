@@ -76,15 +76,17 @@ template <bool Delivered> struct TLog {
     TLog()
     {
         ResetSettingsIni();
+        ConvUtilTarget().Log = []() -> TZDQ_ADOConnection & { return MainConnection(); };
+        ConvUtilTarget().State = []() -> TLogDBState & { return LogDBState(); };
         ResetDBForm();
         LogDBUpgradeHook() = nullptr;
         tnk::test::CreateLogFile(home.file("TKLOG.MDB"));
         DBForm().MTNKDB->SetDatabase(home.file("TKLOG.MDB"));
-        DBForm().Connect();
+        DBForm().Connect(SettingsIni());
         if constexpr (Delivered) {
             const QString country = home.file("VORAVI.VOZ");
             if (!QFile::copy(QStringLiteral(TNK_COUNTRY_DB), country) ||
-                !GetCtryDBForm().OpenCTRYDB(country, false))
+                !GetCtryDBForm().OpenCTRYDB(SettingsIni(), country, false))
                 throw std::runtime_error("no country database");
         } else if (!tnk::test::OpenCountryFixture(home.file("CTRY.MDB"))) {
             throw std::runtime_error("no country database");

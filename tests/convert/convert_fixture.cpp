@@ -11,6 +11,8 @@ void ConvertTest::SetUp()
     DataModuleTest::SetUp();
     ResetLogDBState();
     FreeConvUtil();
+    ConvUtilTarget().Log = []() -> TZDQ_ADOConnection & { return MainConnection(); };
+    ConvUtilTarget().State = []() -> TLogDBState & { return LogDBState(); };
     OpenFixtureLog();
     const QString country = home->file(QStringLiteral("CTRY.MDB"));
     ASSERT_TRUE(tnk::test::OpenCountryFixture(country));

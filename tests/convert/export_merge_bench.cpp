@@ -1,9 +1,8 @@
-// Exports a generated 100,000-QSO log as ADIF; merges a 20,000-QSO log database into an empty log,
-// beside the ADIF import of the same QSOs into an empty log.
+// Merges a 20,000-QSO log database into an empty log, beside the ADIF import of the same QSOs into an
+// empty log. (The exports are measured on the user's log in tests/convert/ui/export_bench.cpp.)
 
 #include "convert/adif_reader.h"
 #include "convert/conv_util.h"
-#include "convert/export_dataset.h"
 #include "convert/merge_db.h"
 #include "core/base/dialog_hooks.h"
 #include "core/base/settings_file.h"
@@ -14,12 +13,10 @@
 #include "country/country_fixture.h"
 #include "country/country_info.h"
 #include "country/mode_list.h"
-#include "platform/dataset/dataset.h"
 #include "platform/jet/connection.h"
 #include "support/test_support.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -66,12 +63,14 @@ struct TLog {
     TLog()
     {
         ResetSettingsIni();
+        ConvUtilTarget().Log = []() -> TZDQ_ADOConnection & { return MainConnection(); };
+        ConvUtilTarget().State = []() -> TLogDBState & { return LogDBState(); };
         ResetDBForm();
         LogDBUpgradeHook() = nullptr;
         file = home.file("TKLOG.MDB");
         tnk::test::CreateLogFile(file);
         DBForm().MTNKDB->SetDatabase(file);
-        DBForm().Connect();
+        DBForm().Connect(SettingsIni());
         if (!tnk::test::OpenCountryFixture(home.file("CTRY.MDB")))
             throw std::runtime_error("no country database");
         FreeBandList();
@@ -99,49 +98,6 @@ struct TLog {
         FreeConvUtil();
     }
 };
-
-const char *const kExported =
-    "SELECT L_CALL, L_DATE, L_TIME, L_DURATION, BANDS.[BAND], MODES.MODE, L_QRG, L_RSTS, L_RSTR, "
-    "L_QSL_RECEIVED, L_QSL_SEND, L_NOTE, C_OP_NAME, P_QTH, P_QTHLOCATOR, P_DXCC, P_WAZ, P_ITU, P_CONTINENT "
-    "FROM LOGBOOK, CALLBOOK, PQTH, BANDS, MODES WHERE L_CALLID = C_CALLID AND L_QTHID = P_QTHID "
-    "AND L_BANDID = BANDS.BANDID AND L_MODEID = MODES.MODEID";
-
-// The same rows as comma-delimited text: what reading the rows costs without the ADIF writer.
-void ExportLog100k(benchmark::State &state, TExportType type)
-{
-    TLog log;
-    log.Import(GeneratedFile(100000));
-    const QString out = log.home.file("out.adi");
-    for (auto _ : state) {
-        tnk::dataset::TDataSet ds;
-        ds.SetConnection(&MainConnection().Jet());
-        ds.SetSQL(QString::fromLatin1(kExported));
-        ds.Open();
-        TExportTable table(&ds);
-        table.SetOptions(TExportOption::ShowColHeaders);
-        table.ExportType = type;
-        table.ViewOnly = false;
-        table.ExportFile = out;
-        if (!table.Execute())
-            state.SkipWithError("export failed");
-        state.PauseTiming();
-        state.counters["QSOs"] = double(table.RowsWritten);
-        state.counters["MB"] = double(QFileInfo(out).size()) / 1e6;
-        state.ResumeTiming();
-    }
-}
-
-void BM_ExportAdif100k(benchmark::State &state)
-{
-    ExportLog100k(state, TExportType::xADIF);
-}
-BENCHMARK(BM_ExportAdif100k)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
-
-void BM_ExportCsv100k(benchmark::State &state)
-{
-    ExportLog100k(state, TExportType::xText_Comma_Delimited);
-}
-BENCHMARK(BM_ExportCsv100k)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 void BM_ImportAdif20k(benchmark::State &state)
 {
@@ -178,7 +134,7 @@ void BM_MergeDatabase20k(benchmark::State &state)
         state.PauseTiming();
         auto log = std::make_unique<TLog>();
         state.ResumeTiming();
-        TMergeDB merge(MainConnection());
+        TMergeDB merge(MainConnection(), LogDBState());
         if (!merge.OpenSource(source) || !merge.Import())
             state.SkipWithError("merge failed");
         state.PauseTiming();

@@ -78,11 +78,13 @@ struct TBenchLog {
     TBenchLog()
     {
         ResetSettingsIni();
+        ConvUtilTarget().Log = []() -> TZDQ_ADOConnection & { return MainConnection(); };
+        ConvUtilTarget().State = []() -> TLogDBState & { return LogDBState(); };
         ResetDBForm();
         LogDBUpgradeHook() = nullptr;
         tnk::test::CreateLogFile(home.file("TKLOG.MDB"));
         DBForm().MTNKDB->SetDatabase(home.file("TKLOG.MDB"));
-        DBForm().Connect();
+        DBForm().Connect(SettingsIni());
         if (!tnk::test::OpenCountryFixture(home.file("CTRY.MDB")))
             throw std::runtime_error("no country database");
         FreeBandList();
