@@ -32,7 +32,7 @@ std::unique_ptr<TTKBand> &BandListInstance()
 
 } // namespace
 
-TTKBand::TTKBand() : TReportGroupSet(BandTables())
+TTKBand::TTKBand(TdbformP &module) : TReportGroupSet(module, BandTables())
 {
     Load();
 }
@@ -47,7 +47,7 @@ bool TTKBand::Load()
         SingleBandGroupCache.clear();
         ++LoadCount;
         ReloadGroupNames();
-        tnk::jet::Query query = MainConnection().OpenQuery(
+        tnk::jet::Query query = Log().OpenQuery(
             QStringLiteral("SELECT  BandID, [Band],  Low_Freq, High_Freq FROM   Bands order by Low_Freq"));
         bool first = true;
         while (query.next()) {
@@ -176,7 +176,7 @@ bool TTKBand::QRGInBand(qint32 bandId, qint32 qrg)
 QString TTKBand::SingleBandGroupRepIDs()
 {
     if (SingleBandGroupCache.isEmpty()) {
-        tnk::jet::Query query = MainConnection().OpenQuery(
+        tnk::jet::Query query = Log().OpenQuery(
             QStringLiteral("SELECT RepID FROM RepBName, Bands WHERE Name in (select [Band] from Bands) "
                            "and Name = [Band] and [Band] <> \"Invalid\" ORDER BY Low_Freq"));
         QStringList ids;
@@ -192,9 +192,9 @@ void TTKBand::ListUserGroups(QStringList *list)
     if (list == nullptr)
         return;
     list->clear();
-    tnk::jet::Query query = MainConnection().OpenQuery(
-        QStringLiteral("SELECT RepID,ID,OP FROM RepBand WHERE not RepID in (select "
-                       "[BandID] from Bands) ORDER BY RepID, ID"));
+    tnk::jet::Query query =
+        Log().OpenQuery(QStringLiteral("SELECT RepID,ID,OP FROM RepBand WHERE not RepID in (select "
+                                       "[BandID] from Bands) ORDER BY RepID, ID"));
     QString line;
     bool any = false;
     qint32 previous = 0;
@@ -224,8 +224,12 @@ std::vector<std::pair<QString, qint32>> TTKBand::ItemsForGroups() const
 TTKBand &GetBandList()
 {
     std::unique_ptr<TTKBand> &instance = BandListInstance();
+    // The list reads the log of the data module; a module made anew (tests) takes over the list.
+    TdbformP &module = DBForm();
     if (!instance)
-        instance = std::make_unique<TTKBand>();
+        instance = std::make_unique<TTKBand>(module);
+    else if (!instance->ModuleIs(module))
+        instance->SetModule(module);
     return *instance;
 }
 

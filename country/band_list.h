@@ -19,7 +19,7 @@ public:
 
 class TTKBand : public TReportGroupSet {
 public:
-    TTKBand(); // loads
+    explicit TTKBand(TdbformP &module); // loads from the module's log
     ~TTKBand() override;
 
     qint32 LoadCount = 0;

@@ -53,11 +53,12 @@ bool askDefault(const QString &name)
 
 } // namespace
 
-TBandModeEditor::TBandModeEditor(Kind kind, QObject *parent)
-    : QObject(parent), EditorKind(kind), AskChange(askDefault), AskDelete(askDefault), AskSave(askDefault)
+TBandModeEditor::TBandModeEditor(TdbformP &module, Kind kind, QObject *parent)
+    : QObject(parent), EditorKind(kind), AskChange(askDefault), AskDelete(askDefault), AskSave(askDefault),
+      m_module(module)
 {
     const TEditorTexts &t = textsOf(kind);
-    tnk::jet::Connection *db = &MainConnection().Jet();
+    tnk::jet::Connection *db = &m_module.MTNKDB->Jet();
     Table.SetConnection(db);
     Table.SetTableName(latin(t.table));
     Table.SetKeyFields(latin(t.idField));
@@ -91,12 +92,12 @@ TBandModeEditor::TBandModeEditor(Kind kind, QObject *parent)
             throw TNKException(prefix + QStringLiteral(": Value is missing"));
         }
         if (ds.State() == DataSetState::Insert)
-            ds.FieldByName(IDField()).SetValue(EditorKind == BandKind ? DBForm().NextBandID()
-                                                                      : DBForm().NextModeID());
+            ds.FieldByName(IDField()).SetValue(EditorKind == BandKind ? m_module.NextBandID()
+                                                                      : m_module.NextModeID());
     };
     Table.BeforeDelete = [this](TDataSet &ds) {
         const bool bands = EditorKind == BandKind;
-        const QVariant used = MainConnection().Scalar(
+        const QVariant used = m_module.MTNKDB->Scalar(
             bands ? QStringLiteral("Select count(L_BandID) from LogBook where L_BandID = :ID")
                   : QStringLiteral("Select count(L_ModeID) from LogBook where L_ModeID = :ID"),
             {{"ID", ds.FieldByName(IDField()).AsInteger()}});
@@ -191,7 +192,7 @@ bool TBandModeEditor::DeleteRow()
     }
     // The row and the groups that had it go together: its id is given out again, and the next new
     // band (mode) must not find itself in the groups of the one deleted.
-    tnk::jet::Connection &db = MainConnection().Jet();
+    tnk::jet::Connection &db = m_module.MTNKDB->Jet();
     bool deleted = false;
     db.beginTransaction();
     try {
@@ -335,7 +336,7 @@ qint32 TBandModeEditor::saveName()
     }
     const QString nameTable = latin(textsOf(EditorKind).nameTable);
     const qint32 current = CurrentRepID();
-    const QVariant taken = MainConnection().Scalar(
+    const QVariant taken = m_module.MTNKDB->Scalar(
         QStringLiteral("select RepID from %1 where Name = :N and RepID <> :ID").arg(nameTable),
         {{"N", name}, {"ID", current}});
     if (!taken.isNull() || name.isEmpty()) {
@@ -347,7 +348,7 @@ qint32 TBandModeEditor::saveName()
         GroupNameText = m_shownName;
         return -1;
     }
-    MainConnection().Execute(QStringLiteral("update %1 set Name = :N where RepID = :ID").arg(nameTable),
+    m_module.MTNKDB->Execute(QStringLiteral("update %1 set Name = :N where RepID = :ID").arg(nameTable),
                              {{"N", name}, {"ID", current}});
     set.ReloadGroupNames();
     return current;
@@ -408,7 +409,7 @@ bool TBandModeEditor::DeleteGroup()
         groups().DeleteGroup(id);
         groups().ReloadGroupNames();
     } catch (const std::exception &e) {
-        ShowErrorMessage(ExplainDatabaseError(e, QString(), false));
+        ShowErrorMessage(ExplainDatabaseError(m_module.LogState(), m_module.Values(), e, QString(), false));
     }
     NameList.Close();
     NameList.Open();

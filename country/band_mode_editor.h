@@ -13,13 +13,15 @@
 #include <functional>
 
 class TReportGroupSet;
+class TdbformP;
 
 class TBandModeEditor : public QObject {
     Q_OBJECT
 public:
     enum Kind { BandKind, ModeKind };
 
-    explicit TBandModeEditor(Kind kind, QObject *parent = nullptr);
+    // Edits the tables of the module's log database.
+    TBandModeEditor(TdbformP &module, Kind kind, QObject *parent = nullptr);
     ~TBandModeEditor() override;
 
     const Kind EditorKind;
@@ -91,6 +93,7 @@ private:
     void reopenNames(qint32 repId);
     void groupShown();
 
+    TdbformP &m_module;
     QString m_shownName;
     QString m_storedRule = QStringLiteral("|");
     bool m_ready = false;

@@ -37,10 +37,10 @@ void ResetQRGBandChoice()
     choiceCell() = 0;
 }
 
-TBandPlanEditor::TBandPlanEditor(QObject *parent)
-    : QObject(parent), AskSave([](const QString &name) { return AskYesNo(name); })
+TBandPlanEditor::TBandPlanEditor(TdbformP &module, QObject *parent)
+    : QObject(parent), AskSave([](const QString &name) { return AskYesNo(name); }), m_module(module)
 {
-    Table.SetConnection(&MainConnection().Jet());
+    Table.SetConnection(&m_module.MTNKDB->Jet());
     Table.SetTableName(QStringLiteral("BANDPLAN"));
     Table.SetKeyFields(QStringLiteral("LOW_FREQ;BANDPLANID"));
     Table.SetIndexFieldNames(QStringLiteral("LOW_FREQ"));
@@ -70,7 +70,7 @@ TBandPlanEditor::~TBandPlanEditor() = default;
 void TBandPlanEditor::Open()
 {
     Table.Open();
-    const QVariant highest = MainConnection().Scalar(QStringLiteral("SELECT  Max(BANDPLANID) FROM BANDPLAN"));
+    const QVariant highest = m_module.MTNKDB->Scalar(QStringLiteral("SELECT  Max(BANDPLANID) FROM BANDPLAN"));
     IDCounter = highest.isNull() ? 0 : highest.toInt();
 }
 
@@ -100,7 +100,7 @@ bool TBandPlanEditor::SaveRow()
     } catch (const TRowRefused &) {
         return false; // told already; the row stays for correction
     } catch (const std::exception &e) {
-        ShowErrorMessage(ExplainDatabaseError(e, QString(), false));
+        ShowErrorMessage(ExplainDatabaseError(m_module.LogState(), m_module.Values(), e, QString(), false));
         return false;
     }
 }
@@ -113,7 +113,7 @@ bool TBandPlanEditor::DeleteRow()
         Table.Delete();
         return true;
     } catch (const std::exception &e) {
-        ShowErrorMessage(ExplainDatabaseError(e, QString(), false));
+        ShowErrorMessage(ExplainDatabaseError(m_module.LogState(), m_module.Values(), e, QString(), false));
         return false;
     }
 }

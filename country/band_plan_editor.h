@@ -15,10 +15,13 @@
 quint8 &QRGBandChoice();
 void ResetQRGBandChoice();
 
+class TdbformP;
+
 class TBandPlanEditor : public QObject {
     Q_OBJECT
 public:
-    explicit TBandPlanEditor(QObject *parent = nullptr);
+    // Edits the band plan of the module's log database.
+    explicit TBandPlanEditor(TdbformP &module, QObject *parent = nullptr);
     ~TBandPlanEditor() override;
 
     tnk::dataset::TDataSet Table; // BANDPlan by LOW_FREQ
@@ -43,4 +46,6 @@ public:
 private:
     // Shows what is wrong and answers false.
     bool checkRequired();
+
+    TdbformP &m_module;
 };

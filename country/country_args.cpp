@@ -468,7 +468,7 @@ bool TCountryTable::DeleteArgument()
         db.commit();
     } catch (const std::exception &e) {
         db.rollback();
-        ShowErrorMessage(ExplainDatabaseError(e, QStringLiteral("Ctry-Table: "), false));
+        ShowErrorMessage(ExplainDatabaseError(m_state, m_values, e, QStringLiteral("Ctry-Table: "), false));
         return false;
     }
     if (info > 0)

@@ -65,7 +65,9 @@ TCtryDBFormP::~TCtryDBFormP() = default;
 
 void TCtryDBFormP::fatal(const QString &detail)
 {
-    FatalError(detail);
+    // The fatal end is the data module's: its state learns of it.
+    TdbformP &module = DBForm();
+    FatalError(module.LogState(), module.Values(), detail);
 }
 
 QString TCtryDBFormP::chooseFile(const QString &current)
@@ -74,7 +76,7 @@ QString TCtryDBFormP::chooseFile(const QString &current)
                           TranslateText(QStringLiteral("Country-DB")));
 }
 
-bool TCtryDBFormP::OpenCTRYDB(const QString &fileName, bool ask)
+bool TCtryDBFormP::OpenCTRYDB(TTNKINI &ini, const QString &fileName, bool ask)
 {
     const QString current = MCtryDB->Database().left(80);
     QString name = fileName;
@@ -104,7 +106,7 @@ bool TCtryDBFormP::OpenCTRYDB(const QString &fileName, bool ask)
                 isCountryDB = false; // not a database at all
             }
             if (isCountryDB) {
-                ConnectionChanged();
+                ConnectionChanged(ini);
                 break;
             }
             MCtryDB->Close();
@@ -132,7 +134,7 @@ bool TCtryDBFormP::OpenCTRYDB(const QString &fileName, bool ask)
     return connected;
 }
 
-void TCtryDBFormP::ConnectionChanged()
+void TCtryDBFormP::ConnectionChanged(TTNKINI &ini)
 {
     try {
         MCtryDB->Open();
@@ -141,7 +143,7 @@ void TCtryDBFormP::ConnectionChanged()
     } catch (const std::exception &e) {
         qCWarning(lcCountry) << "TCtryDBFormP::ConnectionChanged:" << e.what();
     }
-    SettingsIni().WriteString(QStringLiteral("COMMON"), QStringLiteral("CTRYDB"), MCtryDB->Database());
+    ini.WriteString(QStringLiteral("COMMON"), QStringLiteral("CTRYDB"), MCtryDB->Database());
     m_dxccRefID = m_dxccID = m_countryRefID = m_ctryInfoID = m_regionID = m_strID = m_languageID = 0;
     DestroyCtryInfo();
     RecreateContinentList();

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+class TTNKINI;
 class TZDQ_ADOConnection;
 
 // The language id of every name read from the country database.
@@ -24,11 +25,11 @@ public:
     ~TCtryDBFormP() override;
 
     // Opens the country database; true when connected. With ask, or without an existing file, the
-    // operator chooses the file.
-    bool OpenCTRYDB(const QString &fileName, bool ask);
+    // operator chooses the file, which the settings file keeps.
+    bool OpenCTRYDB(TTNKINI &ini, const QString &fileName, bool ask);
     // After a switch: connect, remember the file in the settings, reset the counters, rebuild the
     // country-information engine and the continent list.
-    void ConnectionChanged();
+    void ConnectionChanged(TTNKINI &ini);
 
     int32_t NextDXCCRefID();
     int32_t NextDXCCID();

@@ -428,7 +428,7 @@ bool TCountryTable::DeleteRegion()
         db.commit();
     } catch (const std::exception &e) {
         db.rollback();
-        ShowErrorMessage(ExplainDatabaseError(e, QStringLiteral("Ctry-Table: "), false));
+        ShowErrorMessage(ExplainDatabaseError(m_state, m_values, e, QStringLiteral("Ctry-Table: "), false));
         return false;
     }
     EditRegionID = 0;
@@ -529,7 +529,7 @@ bool TCountryTable::DeleteRegionArg()
         db.commit();
     } catch (const std::exception &e) {
         db.rollback();
-        ShowErrorMessage(ExplainDatabaseError(e, QStringLiteral("Ctry-Table: "), false));
+        ShowErrorMessage(ExplainDatabaseError(m_state, m_values, e, QStringLiteral("Ctry-Table: "), false));
         return false;
     }
     openRegionArg(0);

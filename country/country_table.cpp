@@ -173,7 +173,8 @@ void DeleteEntityRows(int32_t dxccID)
 
 // ---------------------------------------------------------------------------
 
-TCountryTable::TCountryTable(QObject *parent) : QObject(parent)
+TCountryTable::TCountryTable(TLogDBState &state, const TProgramValues &values, QObject *parent)
+    : QObject(parent), m_state(state), m_values(values)
 {
     tnk::jet::Connection *db = &ctryJet();
     DXCCQuery.SetConnection(db);
@@ -521,7 +522,7 @@ bool TCountryTable::DeleteEntity()
     try {
         DeleteEntityRows(id);
     } catch (const std::exception &e) {
-        ShowErrorMessage(ExplainDatabaseError(e, QStringLiteral("Ctry-Table: "), false));
+        ShowErrorMessage(ExplainDatabaseError(m_state, m_values, e, QStringLiteral("Ctry-Table: "), false));
         return false;
     }
     DXCCSearch(DXCCSearchText);

@@ -13,6 +13,9 @@
 #include <cstdint>
 #include <functional>
 
+struct TLogDBState;
+struct TProgramValues;
+
 // A search text as a LIKE pattern: blanks and "?" match one character, "*" any; the pattern ends in
 // "%". An empty text matches any non-empty value.
 QString MakeLikePattern(const QString &text);
@@ -76,7 +79,8 @@ class TCountryTable : public QObject {
 public:
     enum Page { EntitiesPage = 0, ArgumentsPage = 1, RegionsPage = 2, RegionArgsPage = 3, TestPage = 4 };
 
-    explicit TCountryTable(QObject *parent = nullptr);
+    // A failed deletion's database error is kept in the log's state.
+    TCountryTable(TLogDBState &state, const TProgramValues &values, QObject *parent = nullptr);
     ~TCountryTable() override;
 
     // Data sets on the country connection.
@@ -220,6 +224,8 @@ private:
     void postRegionArg();
     void argumentsShown();
     void regionShown();
+    TLogDBState &m_state;
+    const TProgramValues &m_values;
     bool m_inRowChange = false;
     bool m_inRegionChange = false;
     bool m_inRegionArgChange = false;

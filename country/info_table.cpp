@@ -61,11 +61,12 @@ bool isDuplicateKey(const tnk::jet::DbError &e)
 // statistics connection under its own.
 class TTableTransaction {
 public:
-    explicit TTableTransaction(TZDQ_ADOConnection &connection) : m_connection(connection)
+    TTableTransaction(TdbformP &module, TZDQ_ADOConnection &connection)
+        : m_connection(connection), m_state(module.LogState())
     {
-        m_main = &connection == DBForm().MTNKDB;
+        m_main = &connection == module.MTNKDB;
         if (m_main) {
-            DBBeginTrans();
+            DBBeginTrans(m_connection, m_state);
             return;
         }
         if (!connection.Connected())
@@ -87,7 +88,7 @@ public:
     {
         m_done = true;
         if (m_main)
-            DBCommitTrans();
+            DBCommitTrans(m_connection, m_state);
         else if (m_began)
             m_connection.Jet().commit();
     }
@@ -96,7 +97,7 @@ public:
         m_done = true;
         try {
             if (m_main)
-                DBRollbackTrans();
+                DBRollbackTrans(m_connection, m_state);
             else if (m_began)
                 m_connection.Jet().rollback();
         } catch (const std::exception &e) {
@@ -106,6 +107,7 @@ public:
 
 private:
     TZDQ_ADOConnection &m_connection;
+    TLogDBState &m_state;
     bool m_main = false;
     bool m_began = false;
     bool m_done = false;
@@ -166,9 +168,9 @@ const QStringList &InfoFieldNames()
     return names;
 }
 
-QString AssignedInfoTable(const QString &field)
+QString AssignedInfoTable(TTNKINI &ini, const QString &field)
 {
-    const QString table = SettingsIni().ReadString(QStringLiteral("InfoTables"), field).trimmed();
+    const QString table = ini.ReadString(QStringLiteral("InfoTables"), field).trimmed();
     if (table.isEmpty())
         return QString();
     if (!IsInfoTableName(table)) {
@@ -190,18 +192,21 @@ void SplitKeyValue(const QString &line, QString &key, QString &value)
     value = line.mid(eq + 1).left(255).trimmed();
 }
 
-void ReportDatabaseError(const std::exception &error, const QString &context)
+void ReportDatabaseError(TdbformP &module, const std::exception &error, const QString &context)
 {
-    ExplainDatabaseError(error, context, true);
+    ExplainDatabaseError(module.LogState(), module.Values(), error, context, true);
 }
 
-TStatisticInfoTabUtility::TStatisticInfoTabUtility() : InfoFolder(ProgramDir() + QStringLiteral("Info")) {}
+TStatisticInfoTabUtility::TStatisticInfoTabUtility(TdbformP &module)
+    : InfoFolder(ProgramDir() + QStringLiteral("Info")), m_module(module)
+{
+}
 
 TStatisticInfoTabUtility::~TStatisticInfoTabUtility() = default;
 
 TZDQ_ADOConnection &TStatisticInfoTabUtility::Connection() const
 {
-    return m_useStatDB ? *DBForm().MyStatDB : *DBForm().MTNKDB;
+    return m_useStatDB ? *m_module.MyStatDB : *m_module.MTNKDB;
 }
 
 void TStatisticInfoTabUtility::OpenSchemaIni(const QString &fileName)
@@ -536,7 +541,7 @@ bool TStatisticInfoTabUtility::RunOnTable(const QString &statementHead)
 {
     if (!CheckTableName())
         return false;
-    TTableTransaction transaction(Connection());
+    TTableTransaction transaction(m_module, Connection());
     try {
         Connection().Execute(statementHead + tnk::jet::quotedName(TableName.trimmed()));
         transaction.Commit();
@@ -589,7 +594,7 @@ bool TStatisticInfoTabUtility::TableExists(int &rowCount) const
 
 bool TStatisticInfoTabUtility::ExistsInStatDB() const
 {
-    TZDQ_ADOConnection &stat = *DBForm().MyStatDB;
+    TZDQ_ADOConnection &stat = *m_module.MyStatDB;
     if (stat.Database().isEmpty())
         return false;
     try {
@@ -629,7 +634,7 @@ bool TStatisticInfoTabUtility::ExecuteCreate()
         ErrorList.append(TranslateText(QStringLiteral("NOSQL")));
         return false;
     }
-    TTableTransaction transaction(Connection());
+    TTableTransaction transaction(m_module, Connection());
     try {
         Connection().Execute(SQLList.join(u'\n'));
         transaction.Commit();
@@ -704,7 +709,7 @@ bool TStatisticInfoTabUtility::LoadRowsLineByLine(int fieldCount)
     SQLList.append(insert);
 
     TZDQ_ADOConnection &connection = Connection();
-    TTableTransaction transaction(connection);
+    TTableTransaction transaction(m_module, connection);
     TProgress progress(TableName + u' ' + TranslateText(QStringLiteral(" wird erstellt")),
                        int(std::min<qint64>(size, std::numeric_limits<int>::max())));
     QElapsedTimer sinceRepaint;
@@ -781,7 +786,7 @@ bool TStatisticInfoTabUtility::ExportToText(const QString &fileName)
     try {
         tnk::jet::exportTextFile(Connection().Jet(), table, SourceFile);
     } catch (const std::exception &e) {
-        ReportDatabaseError(e, QString());
+        ReportDatabaseError(m_module, e, QString());
         return false;
     }
     LayoutFromSchema(SourceFile, false);
@@ -813,7 +818,7 @@ bool TStatisticInfoTabUtility::ImportFromText(const QString &fileName, bool from
     TZDQ_ADOConnection &connection = Connection();
     try {
         // Emptying and filling are one step: a file that fails leaves the rows the table held.
-        TTableTransaction transaction(connection);
+        TTableTransaction transaction(m_module, connection);
         connection.Execute(QStringLiteral("Delete * from ") + tnk::jet::quotedName(TableName.trimmed()));
         tnk::jet::importTextFile(connection.Jet(), TableName.trimmed(), file);
         transaction.Commit();
@@ -823,12 +828,13 @@ bool TStatisticInfoTabUtility::ImportFromText(const QString &fileName, bool from
             LogDBError(e);
         else
             ReportDatabaseError(
-                e, FormatWithText(
-                       TranslateText(QStringLiteral(
-                           "%s could not be imported due to errors!\r\n\r\nPlease make sure, that the "
-                           "input file is correct and that the .LOT File exists\r\n\r\nYou can also "
-                           "use the Create Function to debug the Problem.\r\n")),
-                       SourceFile));
+                m_module, e,
+                FormatWithText(
+                    TranslateText(QStringLiteral(
+                        "%s could not be imported due to errors!\r\n\r\nPlease make sure, that the "
+                        "input file is correct and that the .LOT File exists\r\n\r\nYou can also "
+                        "use the Create Function to debug the Problem.\r\n")),
+                    SourceFile));
         return false;
     }
 }

@@ -22,7 +22,9 @@
 #include <exception>
 #include <memory>
 
+class TdbformP;
 class TSpecialINI;
+class TTNKINI;
 class TZDQ_ADOConnection;
 
 // "INF_" followed by ASCII letters, digits and "_" (the prefix in any case).
@@ -42,11 +44,12 @@ QString NormalizeInfoFieldName(const QString &name);
 const QStringList &InfoFieldNames();
 // The table assigned to a field in the settings section "InfoTables" when it is a proper information
 // table name (upper case); empty otherwise (a name that is no information table is logged).
-QString AssignedInfoTable(const QString &field);
+QString AssignedInfoTable(TTNKINI &ini, const QString &field);
 
 class TStatisticInfoTabUtility {
 public:
-    TStatisticInfoTabUtility();
+    // Works on the module's log or statistics database and reports errors through its state.
+    explicit TStatisticInfoTabUtility(TdbformP &module);
     ~TStatisticInfoTabUtility();
     TStatisticInfoTabUtility(const TStatisticInfoTabUtility &) = delete;
     TStatisticInfoTabUtility &operator=(const TStatisticInfoTabUtility &) = delete;
@@ -110,6 +113,7 @@ private:
     // a DelChar line.
     QChar LayoutDelimiter(bool &hasDelimiter) const;
 
+    TdbformP &m_module;
     bool m_useStatDB = false;
     std::unique_ptr<TSpecialINI> m_schemaIni;
 };
@@ -117,7 +121,7 @@ private:
 // key = the text before the first "=" trimmed; value = at most 255 characters after it, trimmed.
 void SplitKeyValue(const QString &line, QString &key, QString &value);
 // Shows the database error through the data module's report.
-void ReportDatabaseError(const std::exception &error, const QString &context);
+void ReportDatabaseError(TdbformP &module, const std::exception &error, const QString &context);
 
 // A table name as a list item; its text comes back trimmed.
 class TTableNameString : public TtnkString {

@@ -56,12 +56,12 @@ TMsgBox::StandardButton askClear(const TInfoStatistic &s)
 
 } // namespace
 
-std::vector<TInfoStatistic> LoadCallStatistics()
+std::vector<TInfoStatistic> LoadCallStatistics(TZDQ_ADOConnection &log)
 {
     std::vector<TInfoStatistic> list;
     try {
         tnk::jet::Query q =
-            MainConnection().OpenQuery(QStringLiteral("SELECT *\nFROM Stat\nWHERE (Statstatus mod 2) =1 "));
+            log.OpenQuery(QStringLiteral("SELECT *\nFROM Stat\nWHERE (Statstatus mod 2) =1 "));
         while (q.next()) {
             TInfoStatistic s;
             s.Name = text(q, "NAME");
@@ -90,7 +90,7 @@ int TInfoStatisticUpdate::Run(const TInfoStatistic &statistic)
 
 int TInfoStatisticUpdate::RunVariable(const TInfoStatistic &s)
 {
-    TZDQ_ADOConnection &log = MainConnection();
+    TZDQ_ADOConnection &log = m_log;
     const auto failed = [] {
         ShowMessageBox(nullptr,
                        {TMsgBox::Information, QString(),
@@ -114,7 +114,7 @@ int TInfoStatisticUpdate::RunVariable(const TInfoStatistic &s)
                            QStringLiteral(" and ") + keyColumn + QStringLiteral("<>\"\"");
     int rows = 0;
     try {
-        DBBeginTrans();
+        DBBeginTrans(log, m_state);
         if (answer == TMsgBox::Yes) {
             // Dropped and made anew in one transaction: a statement that fails leaves the old keys.
             if (log.Jet().tableExists(s.StatTable))
@@ -127,9 +127,9 @@ int TInfoStatisticUpdate::RunVariable(const TInfoStatistic &s)
                                QStringLiteral(" ( S_Key, S_QSONR ) ") + source +
                                QStringLiteral(" and  not L_QSONr in ( select S_QSONR from ") + keys + u')');
         }
-        DBCommitTrans();
+        DBCommitTrans(log, m_state);
     } catch (const std::exception &e) {
-        DBRollbackTrans();
+        DBRollbackTrans(log, m_state);
         qCWarning(lcCountry) << "Variable statistic" << s.Name << "not synchronised:" << e.what();
         return failed();
     }
@@ -141,7 +141,7 @@ int TInfoStatisticUpdate::RunVariable(const TInfoStatistic &s)
 
 int TInfoStatisticUpdate::RunTableField(const TInfoStatistic &s)
 {
-    TZDQ_ADOConnection &log = MainConnection();
+    TZDQ_ADOConnection &log = m_log;
     QString table, callColumn, keyColumn;
     const bool callbook = s.DBTable.compare(QLatin1String("Callbook"), Qt::CaseInsensitive) == 0;
     if (callbook) {
@@ -211,7 +211,7 @@ int TInfoStatisticUpdate::RunTableField(const TInfoStatistic &s)
         size_t done = 0;
         while (done < work.size()) {
             const size_t end = std::min(work.size(), done + size_t(std::max(1, BatchSize)));
-            DBBeginTrans();
+            DBBeginTrans(log, m_state);
             try {
                 for (; done < end; ++done) {
                     const auto found = keyOfCall.constFind(work[done].first);
@@ -225,10 +225,10 @@ int TInfoStatisticUpdate::RunTableField(const TInfoStatistic &s)
                 }
             } catch (...) {
                 // What was updated before the failing row stays updated.
-                DBCommitTrans();
+                DBCommitTrans(log, m_state);
                 throw;
             }
-            DBCommitTrans();
+            DBCommitTrans(log, m_state);
         }
     } catch (const std::exception &e) {
         qCWarning(lcCountry) << "Statistic" << s.Name << "update ended:" << e.what();

@@ -13,6 +13,9 @@
 #include <functional>
 #include <vector>
 
+class TZDQ_ADOConnection;
+struct TLogDBState;
+
 // One statistic of the stored query Stat whose key is found through the call.
 struct TInfoStatistic {
     QString Name;
@@ -27,10 +30,13 @@ struct TInfoStatistic {
 };
 
 // The statistics with bit 0 of STATSTATUS set, from the log database; empty when it cannot be read.
-std::vector<TInfoStatistic> LoadCallStatistics();
+std::vector<TInfoStatistic> LoadCallStatistics(TZDQ_ADOConnection &log);
 
+// Updates the log database given, under the data module's transaction guard of that state.
 class TInfoStatisticUpdate {
 public:
+    TInfoStatisticUpdate(TZDQ_ADOConnection &log, TLogDBState &state) : m_log(log), m_state(state) {}
+
     // The progress of the table-field update: its maximum once, then each row done.
     std::function<void(int maximum)> OnMaximum;
     std::function<void(int value)> OnProgress;
@@ -44,4 +50,7 @@ public:
 private:
     int RunVariable(const TInfoStatistic &s);
     int RunTableField(const TInfoStatistic &s);
+
+    TZDQ_ADOConnection &m_log;
+    TLogDBState &m_state;
 };

@@ -52,7 +52,7 @@ int FindSorted(const TTKStringlist &list, const QString &name)
 
 } // namespace
 
-TTKMode::TTKMode() : TReportGroupSet(ModeTables())
+TTKMode::TTKMode(TdbformP &module) : TReportGroupSet(module, ModeTables())
 {
     Modes.SetSorted(true);
     Load();
@@ -68,8 +68,7 @@ bool TTKMode::Load()
     try {
         ReloadGroupNames();
         ++LoadCount;
-        tnk::jet::Query query =
-            MainConnection().OpenQuery(QStringLiteral("SELECT  ModeID, Mode FROM   Modes"));
+        tnk::jet::Query query = Log().OpenQuery(QStringLiteral("SELECT  ModeID, Mode FROM   Modes"));
         bool first = true;
         while (query.next()) {
             if (first)
@@ -98,7 +97,7 @@ bool TTKMode::Reload()
 void TTKMode::LoadBandPlan()
 {
     try {
-        tnk::jet::Query query = MainConnection().OpenQuery(
+        tnk::jet::Query query = Log().OpenQuery(
             QStringLiteral("SELECT  Mode,  Low_Freq, High_Freq FROM   BandPlan order by Low_Freq"));
         bool first = true;
         while (query.next()) {
@@ -211,8 +210,12 @@ std::vector<std::pair<QString, qint32>> TTKMode::ItemsForGroups() const
 TTKMode &GetModeList()
 {
     std::unique_ptr<TTKMode> &instance = ModeListInstance();
+    // The list reads the log of the data module; a module made anew (tests) takes over the list.
+    TdbformP &module = DBForm();
     if (!instance)
-        instance = std::make_unique<TTKMode>();
+        instance = std::make_unique<TTKMode>(module);
+    else if (!instance->ModuleIs(module))
+        instance->SetModule(module);
     return *instance;
 }
 

@@ -16,7 +16,7 @@ public:
 
 class TTKMode : public TReportGroupSet {
 public:
-    TTKMode(); // loads the modes and the band plan
+    explicit TTKMode(TdbformP &module); // loads the modes and the band plan from the module's log
     ~TTKMode() override;
 
     qint32 LoadCount = 0;

@@ -14,15 +14,10 @@ using tnk::jet::quoted;
 
 constexpr qint32 kTemporaryRepID = 1000;
 
-TZDQ_ADOConnection &Log()
-{
-    return MainConnection();
-}
-
 // The first column of every row, read to the end before the caller writes to the tables.
-std::vector<qint32> IdsOf(const QString &sql)
+std::vector<qint32> IdsOf(TZDQ_ADOConnection &log, const QString &sql)
 {
-    tnk::jet::Query query = Log().OpenQuery(sql);
+    tnk::jet::Query query = log.OpenQuery(sql);
     std::vector<qint32> ids;
     while (query.next())
         ids.push_back(RowInt(query.value(0)));
@@ -31,9 +26,29 @@ std::vector<qint32> IdsOf(const QString &sql)
 
 } // namespace
 
-TReportGroupSet::TReportGroupSet(TReportGroupTables tables) : m_tables(std::move(tables)) {}
+TReportGroupSet::TReportGroupSet(TdbformP &module, TReportGroupTables tables)
+    : m_tables(std::move(tables)), m_module(&module)
+{
+}
 
 TReportGroupSet::~TReportGroupSet() = default;
+
+TdbformP &TReportGroupSet::Module() const
+{
+    if (!m_module)
+        throw tnk::jet::DbError(QStringLiteral("the log database of the report groups is closed"));
+    return *m_module;
+}
+
+TZDQ_ADOConnection &TReportGroupSet::Log() const
+{
+    return *Module().MTNKDB;
+}
+
+void TReportGroupSet::SetModule(TdbformP &module)
+{
+    m_module = &module;
+}
 
 void TReportGroupSet::LoadGroupNames(TTKStringlist &list)
 {
@@ -103,7 +118,7 @@ bool TReportGroupSet::AddGroup(const QString &name, qint32 &repId, bool keepId)
     }
     CrossTableDirty = true;
     try {
-        repId = keepId ? requested : DBForm().FreeRepID(m_tables.NameTable);
+        repId = keepId ? requested : Module().FreeRepID(m_tables.NameTable);
         Log().Execute(QStringLiteral("insert into %1 Values(%2,%3)")
                           .arg(m_tables.NameTable)
                           .arg(repId)
@@ -133,7 +148,8 @@ QString TReportGroupSet::GroupMemberIDs(qint32 repId)
 {
     QStringList ids;
     for (qint32 id :
-         IdsOf(QStringLiteral("SELECT ID FROM %1 where RepID = %2").arg(m_tables.MemberTable).arg(repId)))
+         IdsOf(Log(),
+               QStringLiteral("SELECT ID FROM %1 where RepID = %2").arg(m_tables.MemberTable).arg(repId)))
         ids.append(QString::number(id));
     return ids.join(u',');
 }
@@ -260,7 +276,7 @@ void TReportGroupSet::MakeDefaultGroups()
 {
     const TReportGroupTables &t = m_tables;
     QStringList lines;
-    DBForm().ReadConstants(t.ConstantName, lines);
+    Module().ReadConstants(t.ConstantName, lines);
     const QString separator = QStringLiteral(";");
     QString current;
     qint32 target = -1;
@@ -275,7 +291,7 @@ void TReportGroupSet::MakeDefaultGroups()
                 target = -1;
                 AddGroup(group, target, false);
             } else {
-                target = DBForm().FreeRepID(t.NameTable);
+                target = Module().FreeRepID(t.NameTable);
                 Rename(QStringLiteral("UPDATE %1 SET RepID = %2 where RepID = %3")
                            .arg(t.NameTable)
                            .arg(target)
@@ -299,9 +315,10 @@ void TReportGroupSet::RenumberTemporaryIds()
 {
     const TReportGroupTables &t = m_tables;
     const std::vector<qint32> left = IdsOf(
+        Log(),
         QStringLiteral("select Repid From %1 Where   RepID >= %2").arg(t.NameTable).arg(kTemporaryRepID));
     for (qint32 old : left) {
-        const qint32 id = DBForm().FreeRepID(t.NameTable);
+        const qint32 id = Module().FreeRepID(t.NameTable);
         Rename(QStringLiteral("UPDATE %1 SET RepID = %2 where RepID = %3").arg(t.NameTable).arg(id).arg(old));
         Rename(
             QStringLiteral("UPDATE %1 SET RepID = %2 where RepID = %3 ").arg(t.MemberTable).arg(id).arg(old));
@@ -317,6 +334,7 @@ void TReportGroupSet::CompleteAllGroup()
     for (const auto &item : ItemsForGroups())
         missing.append(item.first);
     const std::vector<qint32> members = IdsOf(
+        Log(),
         QStringLiteral("select id From %1 Where  RepID = %2 order by ID").arg(m_tables.MemberTable).arg(all));
     for (qint32 member : members) {
         const QString name = ItemNameOfID(member);
@@ -344,7 +362,7 @@ void TReportGroupSet::BuildCrossTable()
                        "GROUP BY %1, %2.%5 ORDER BY %1 PIVOT %3.Name")
             .arg(item, t.ItemTable, t.NameTable, t.MemberTable,
                  QStringLiteral("[%1]").arg(t.ItemNameColumn)));
-    CreateTableFromQuery(t.CrossTable, crosstab);
+    CreateTableFromQuery(Log(), t.CrossTable, crosstab);
     CrossTableDirty = false;
 }
 
@@ -394,9 +412,8 @@ void TReportGroupSet::Rebuild(bool buildCrossTable)
 
 // ---------------------------------------------------------------------------
 
-void CreateTableFromQuery(const QString &tableName, tnk::jet::Query &source)
+void CreateTableFromQuery(TZDQ_ADOConnection &log, const QString &tableName, tnk::jet::Query &source)
 {
-    TZDQ_ADOConnection &log = Log();
     tnk::jet::Connection &jet = log.Jet();
     const bool ownTransaction = !jet.inTransaction();
     if (ownTransaction)

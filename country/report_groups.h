@@ -6,6 +6,7 @@
 
 #include "core/base/tk_lists.h"
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -16,6 +17,8 @@
 namespace tnk::jet {
 class Query;
 }
+class TdbformP;
+class TZDQ_ADOConnection;
 
 // A number read from a row; 0 for null.
 inline qint32 RowInt(const QVariant &value)
@@ -43,7 +46,8 @@ struct TReportGroupTables {
 
 class TReportGroupSet {
 public:
-    explicit TReportGroupSet(TReportGroupTables tables);
+    // The groups live in the log database of the data module given.
+    TReportGroupSet(TdbformP &module, TReportGroupTables tables);
     virtual ~TReportGroupSet();
     TReportGroupSet(const TReportGroupSet &) = delete;
     TReportGroupSet &operator=(const TReportGroupSet &) = delete;
@@ -70,6 +74,13 @@ public:
     QString GroupMemberIDs(qint32 repId);
     QString GroupMemberIDsByName(const QString &name);
     qint32 MaxRepID();
+
+    // The data module the groups are read from and written to; DbError when it is gone.
+    TdbformP &Module() const;
+    TZDQ_ADOConnection &Log() const;
+    // Works on another module's log from now on (its log replaced the one the list was built over).
+    void SetModule(TdbformP &module);
+    bool ModuleIs(const TdbformP &module) const { return m_module.data() == &module; }
 
     // Repairs, renumbers and completes the groups; rebuilds the cross table when asked and dirty.
     void RebuildGroups(bool buildCrossTable);
@@ -101,8 +112,9 @@ private:
     void BuildCrossTable();
 
     TReportGroupTables m_tables;
+    QPointer<TdbformP> m_module;
 };
 
-// Replaces the table by one built from the query's columns and rows: the first column as the key,
-// every other column 1 where the source is not null.
-void CreateTableFromQuery(const QString &tableName, tnk::jet::Query &source);
+// Replaces the table of the log by one built from the query's columns and rows: the first column as
+// the key, every other column 1 where the source is not null.
+void CreateTableFromQuery(TZDQ_ADOConnection &log, const QString &tableName, tnk::jet::Query &source);

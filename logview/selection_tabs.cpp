@@ -100,7 +100,7 @@ QString NumberTabCondition(const QString &column, const QString &magnitude, cons
 QString ManualSelectionCondition(const QStringList &values)
 {
     QStringList lines;
-    if (!BuildQSOSelectionWhere(values, lines) || lines.size() < 2)
+    if (!BuildQSOSelectionWhere(ProgramValues(), values, lines) || lines.size() < 2)
         return {};
     return lines.mid(1).join(QString());
 }

@@ -546,7 +546,7 @@ QString TLOTWHelper::PrepareSelection()
     QStringList sql;
     QStringList rejected;
     try {
-        BuildQSOSelectionWhere(forSql, sql, &rejected);
+        BuildQSOSelectionWhere(ProgramValues(), forSql, sql, &rejected);
     } catch (const std::exception &e) {
         Messages << QString::fromUtf8(e.what());
         m_selectionFailed = true;

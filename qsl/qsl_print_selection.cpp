@@ -119,7 +119,7 @@ TSelectionStatement BuildQSLPrintSelection(const QStringList &selection)
         if (!value.isEmpty())
             dates << QString::fromLatin1(key) + u'=' + value;
     }
-    BuildQSOSelectionWhere(dates, dateLines);
+    BuildQSOSelectionWhere(ProgramValues(), dates, dateLines);
     for (qsizetype i = 1; i < dateLines.size(); i += 2)
         st.Lines << connector() + dateLines[i];
     return st;

@@ -182,7 +182,7 @@ void Build(const QStringList &definition, const QStringList &selection, QStringL
 
     gen.Separator = QStringLiteral(" and ");
     const qsizetype selectionStart = statement.size();
-    if (!BuildQSOSelectionWhere(selection, statement))
+    if (!BuildQSOSelectionWhere(ProgramValues(), selection, statement))
         gen.Separator = QStringLiteral(" where ");
     // The own-QTH condition names the column without its table, which the statement may not hold.
     for (qsizetype i = selectionStart; i < statement.size(); ++i)
@@ -216,7 +216,7 @@ QString CrossTableErrorStatement()
 
 void BuildCrossTableSQL(const QStringList *definition, const QStringList &selection, QStringList &statement)
 {
-    EnsureQSOsSorted();
+    EnsureQSOsSorted(DBForm());
     statement = QStringList{CrossTableErrorStatement()};
     if (!definition)
         return;

@@ -340,7 +340,7 @@ bool TStatImporter::Import(const QString &nameText, const QString &infoFile, con
         }
         // 3. The information table.
         if (!m_row.DESCTABLE.trimmed().isEmpty() && desc != QLatin1String("INF_DXCC")) {
-            TStatisticInfoTabUtility utility;
+            TStatisticInfoTabUtility utility(DBForm());
             utility.TableName = m_row.DESCTABLE.trimmed();
             utility.SourceFile = dataFile;
             bool create = true;

@@ -195,7 +195,7 @@ TInMemoryStatisticReport::TInMemoryStatisticReport(const TStatisticReportRecord 
         KeyLength = check.StatKeyLength();
     }
     MaxBandID = GetBandList().MaxBandID();
-    const TFieldType type = Field.isEmpty() ? ftUnknown : GetFieldDataType(Field);
+    const TFieldType type = Field.isEmpty() ? ftUnknown : GetFieldDataType(MainConnection(), Field);
     IntegerKeys = type == ftSmallint || type == ftInteger || type == ftLargeint;
     m_items = ItemMap(KeyLess{IntegerKeys});
 }

@@ -298,7 +298,9 @@ bool TSchedWindow::SaveClick()
         }
         return true;
     } catch (const std::exception &e) {
-        ShowErrorMessage(ExplainDatabaseError(e, TranslateText(S("Termin nicht gespeichert")), false), this);
+        ShowErrorMessage(ExplainDatabaseError(LogDBState(), ProgramValues(), e,
+                                              TranslateText(S("Termin nicht gespeichert")), false),
+                         this);
         return false;
     }
 }
@@ -400,6 +402,7 @@ void OpenScheduleWindow(const QString &)
         schedWindowRef() = window;
         ShowAsMdiChild(window);
     } catch (const std::exception &e) {
-        ShowErrorMessage(ExplainDatabaseError(e, TranslateText(S("Termine")), false));
+        ShowErrorMessage(
+            ExplainDatabaseError(LogDBState(), ProgramValues(), e, TranslateText(S("Termine")), false));
     }
 }

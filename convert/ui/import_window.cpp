@@ -350,7 +350,8 @@ void TTNKConvForm::ConvButtonClick()
         TAnalyserQuiet quiet;
         success = m_converter->Convert();
     } catch (const std::exception &error) {
-        Memo1->appendPlainText(ExplainDatabaseError(error, TranslateText(QStringLiteral("Import")), false));
+        Memo1->appendPlainText(ExplainDatabaseError(LogDBState(), ProgramValues(), error,
+                                                    TranslateText(QStringLiteral("Import")), false));
         ShowErrorMessage(QString::fromUtf8(error.what()), this);
         success = false;
     }

@@ -89,7 +89,7 @@ bool ReadVersionInfo(TZDQ_ADOConnection &connection, const char *id, QString &in
 }
 
 // A new log database in the program folder for a first start: schema, seeds and stored queries.
-void CreateDefaultLogDatabase(const QString &fileName)
+void CreateDefaultLogDatabase(TLogDBState &state, const TProgramValues &values, const QString &fileName)
 {
     try {
         CreateNewLogDatabase(fileName);
@@ -97,7 +97,7 @@ void CreateDefaultLogDatabase(const QString &fileName)
         connection.SetDatabase(fileName);
         connection.Open();
         QStringList errors;
-        if (!CreateLogStoredQueries(connection, &errors))
+        if (!CreateLogStoredQueries(state, values, connection, &errors))
             throw DbError(errors.join(u'\n'));
         connection.Close();
     } catch (...) {
@@ -112,7 +112,8 @@ void CreateDefaultLogDatabase(const QString &fileName)
 // ---------------------------------------------------------------------------
 // The module
 
-TdbformP::TdbformP(QObject *parent) : QObject(parent)
+TdbformP::TdbformP(TLogDBState &state, TProgramValues &values, QObject *parent)
+    : QObject(parent), m_state(state), m_values(values)
 {
     setObjectName(QStringLiteral("dbformP"));
     CommonTimerPool = new TTimerPool(this);
@@ -128,10 +129,10 @@ TdbformP::TdbformP(QObject *parent) : QObject(parent)
     SetupConnection(*TempDB, cmUnknown);
     TempDB->SetDatabase(ProgramDir() + TempDBName);
     ScheduleState = -1;
-    LogviewSeam().SetupQueryModel(ProgramDir() + QStringLiteral("Reports"),
-                                  (ProgramValues().ShortDateFormatCopy.left(20) +
-                                   QStringLiteral(",dd.mm.yyyy,mm/dd/yy,dd/mm/yyyy,mm.dd.yyyy"))
-                                      .left(62));
+    LogviewSeam().SetupQueryModel(
+        ProgramDir() + QStringLiteral("Reports"),
+        (m_values.ShortDateFormatCopy.left(20) + QStringLiteral(",dd.mm.yyyy,mm/dd/yy,dd/mm/yyyy,mm.dd.yyyy"))
+            .left(62));
 }
 
 TdbformP::~TdbformP()
@@ -141,15 +142,15 @@ TdbformP::~TdbformP()
     } catch (const std::exception &) {
         // The program ends; nothing left to tell.
     }
-    if (LogDBState().InTransaction)
-        LogDBState().InTransaction = false;
+    if (m_state.InTransaction)
+        m_state.InTransaction = false;
 }
 
 TdbformP &DBForm()
 {
     QPointer<TdbformP> &module = ModulePointer();
     if (!module)
-        module = new TdbformP(QCoreApplication::instance());
+        module = new TdbformP(LogDBState(), ProgramValues(), QCoreApplication::instance());
     return *module;
 }
 
@@ -205,18 +206,17 @@ void TdbformP::RequireTable(TZDQ_ADOConnection &connection, QString &name, const
             FormatWithText(TranslateText(QStringLiteral("%s is not a correct DB - Type !")), name) +
             QStringLiteral("\n\n") + TranslateText(hint);
         const TMsgBox::StandardButton answer =
-            ShowMessageBox(ProgramValues().MainWindowHandle,
+            ShowMessageBox(m_values.MainWindowHandle,
                            {TMsgBox::Critical, QString(), text, TMsgBox::Ok | TMsgBox::Cancel, TMsgBox::Ok});
         const QString refused =
             TranslateText(QStringLiteral("Incorrect DB-Type")) + u' ' + name + QStringLiteral(", ") +
             FormatWithText(TranslateText(QStringLiteral("%s expected")), TranslateText(dbKind));
         if (answer != TMsgBox::Ok)
-            FatalError(refused);
-        const QString chosen =
-            ChooseFileName(ProgramValues().MainWindowHandle, name, filter, false, title, folder);
+            FatalError(m_state, m_values, refused);
+        const QString chosen = ChooseFileName(m_values.MainWindowHandle, name, filter, false, title, folder);
         // A cancelled choice gives the same file back; asking again would never end.
         if (chosen.isEmpty() || SameFile(chosen, name))
-            FatalError(refused);
+            FatalError(m_state, m_values, refused);
         name = chosen;
     }
 }
@@ -225,7 +225,7 @@ namespace {
 
 // A restore ended between moving the log aside and putting the new file in its place leaves the log
 // only under its "_BAK" name: the operator gets it back under the log's name.
-void OfferBackupCopy(const QString &name)
+void OfferBackupCopy(const QString &name, QWidget *parent)
 {
     const QString bak = DatabaseBackupName(name, false);
     if (!QFileInfo::exists(bak))
@@ -237,7 +237,7 @@ void OfferBackupCopy(const QString &name)
         QStringLiteral("\r\n") +
         TranslateText(QStringLiteral(
             "Soll die Sicherheitskopie wieder unter dem Namen der Datenbank verwendet werden ?"));
-    if (!AskYesNo(question, ProgramValues().MainWindowHandle))
+    if (!AskYesNo(question, parent))
         return;
     QString error;
     if (!MoveDatabaseOver(bak, name, &error))
@@ -245,12 +245,12 @@ void OfferBackupCopy(const QString &name)
                                              "Die Datenbank %s konnte nicht nach %s umbenannt werden")),
                                          {bak, name}) +
                              QStringLiteral(": ") + error,
-                         ProgramValues().MainWindowHandle);
+                         parent);
 }
 
 } // namespace
 
-bool TdbformP::OpenLogDB(const QString &nameIn, bool ask)
+bool TdbformP::OpenLogDB(TTNKINI &ini, const QString &nameIn, bool ask)
 {
     const QString current = MTNKDB->Database();
     FieldMapList.clear();
@@ -265,7 +265,7 @@ bool TdbformP::OpenLogDB(const QString &nameIn, bool ask)
     if (!ask && name.isEmpty() && current.isEmpty()) {
         const QString fallback = ProgramDir() + DefaultLogDBName;
         if (!QFileInfo::exists(fallback))
-            CreateDefaultLogDatabase(fallback);
+            CreateDefaultLogDatabase(m_state, m_values, fallback);
         name = fallback;
     }
 
@@ -274,42 +274,41 @@ bool TdbformP::OpenLogDB(const QString &nameIn, bool ask)
         RemoveCompactLeftovers(name);
         RemoveBackupLeftovers(ProgramDir() + QStringLiteral("DBSave"));
         if (!FileExists(name))
-            OfferBackupCopy(name);
+            OfferBackupCopy(name, m_values.MainWindowHandle);
     }
 
     if (ask || name.isEmpty() || !FileExists(name))
-        name = ChooseFileName(ProgramValues().MainWindowHandle, current, filter, false, title, folder);
+        name = ChooseFileName(m_values.MainWindowHandle, current, filter, false, title, folder);
 
     if (!MTNKDB->Connected() || !SameFile(name, current)) {
         if (!FileExists(name))
-            FatalError(FormatWithText(
-                TranslateText(QStringLiteral("Die TARNWICK-Datenbank %s existiert nicht")), name));
+            FatalError(m_state, m_values,
+                       FormatWithText(
+                           TranslateText(QStringLiteral("Die TARNWICK-Datenbank %s existiert nicht")), name));
         CloseLogDB();
         RequireTable(*MTNKDB, name, QStringLiteral("Logbook"),
                      QStringLiteral("You should open a TARNWICK Log-DB for example TKLOG.MDB"),
                      QStringLiteral("TARNWICK-DB"), folder, title, filter);
-        Connect();
+        Connect(ini);
         emit DatabaseNotifier().LogReconnected();
     }
-    LogDBState().LogDBConnectionString = MTNKDB->ConnectionString();
+    m_state.LogDBConnectionString = MTNKDB->ConnectionString();
     emit DatabaseNotifier().HintChanged();
     return MTNKDB->Connected();
 }
 
-void TdbformP::Connect()
+void TdbformP::Connect(TTNKINI &ini)
 {
     try {
         MTNKDB->Open();
     } catch (const std::exception &) {
-        HandleMissingProvider(std::current_exception());
+        HandleMissingProvider(m_state, m_values, std::current_exception());
     }
     // Kept whole: a cut path in the settings would lose the log at the next start.
-    LogDBState().LogDBFileName = MTNKDB->Database();
-    ShowProgressText(TranslateText(QStringLiteral("INITDB")) + QStringLiteral(" =") +
-                     LogDBState().LogDBFileName);
+    m_state.LogDBFileName = MTNKDB->Database();
+    ShowProgressText(TranslateText(QStringLiteral("INITDB")) + QStringLiteral(" =") + m_state.LogDBFileName);
     try {
-        SettingsIni().WriteString(QStringLiteral("COMMON"), QStringLiteral("LOGDB"),
-                                  LogDBState().LogDBFileName);
+        ini.WriteString(QStringLiteral("COMMON"), QStringLiteral("LOGDB"), m_state.LogDBFileName);
     } catch (const std::exception &) {
         // A read-only settings file must not stop the log from opening.
     }
@@ -323,9 +322,9 @@ void TdbformP::Connect()
     } catch (const std::exception &) {
         version4 = true; // no VERSION table: the upgrade starts from the oldest version
     }
-    const bool idsMissing = !ReadVersionIds(!version4);
+    const bool idsMissing = !ReadVersionIds(ini, !version4);
     if (const auto &upgrade = LogDBUpgradeHook())
-        upgrade(*this);
+        upgrade(*this, ini);
     if (idsMissing && version4) {
         InsertVersionRow(QStringLiteral("DBIDS"), QStringLiteral("0,0,0"));
         SaveVersionCounters();
@@ -337,28 +336,28 @@ void TdbformP::Connect()
 
 void TdbformP::CloseLogDB()
 {
-    if (MTNKDB->Connected() && !LogDBState().FatalErrorRaised) {
+    if (MTNKDB->Connected() && !m_state.FatalErrorRaised) {
         SaveVersionCounters();
-        if (LogDBState().InTransaction) {
+        if (m_state.InTransaction) {
             // Whatever was left open is not to be kept half-done.
             try {
                 MTNKDB->Jet().rollback();
             } catch (const std::exception &e) {
                 qCWarning(lcCoreDb) << "TdbformP::CloseLogDB:" << e.what();
             }
-            LogDBState().InTransaction = false;
+            m_state.InTransaction = false;
         }
         MTNKDB->Close();
     }
 }
 
-bool TdbformP::OpenStatDB(const QString &nameIn, bool ask)
+bool TdbformP::OpenStatDB(TTNKINI &ini, const QString &nameIn, bool ask)
 {
     const QString current = MyStatDB->Database();
     const QString fallback = ProgramDir() + DefaultStatDBName;
     QString name = nameIn.trimmed();
     if (name.isEmpty() || !FileExists(name))
-        name = SettingsIni().ReadString(QStringLiteral("COMMON"), QStringLiteral("STATDB"), fallback);
+        name = ini.ReadString(QStringLiteral("COMMON"), QStringLiteral("STATDB"), fallback);
 
     // The delivered statistics database is made here when the program folder lacks it.
     if (!QFileInfo::exists(name) &&
@@ -368,17 +367,18 @@ bool TdbformP::OpenStatDB(const QString &nameIn, bool ask)
     const QString title = TranslateText(QStringLiteral("Statistic-DB"));
     const QString filter = QStringLiteral("Statistic-DB (*.MDB *.mdb)");
     if (ask || name.isEmpty() || !FileExists(name))
-        name = ChooseFileName(ProgramValues().MainWindowHandle, current, filter, false, title, ProgramDir());
+        name = ChooseFileName(m_values.MainWindowHandle, current, filter, false, title, ProgramDir());
 
     if (!MyStatDB->Connected() || !SameFile(name, current)) {
         if (!FileExists(name))
-            FatalError(FormatWithText(
-                TranslateText(QStringLiteral("Die Statistik-Datenbak %s existiert nicht")), name));
+            FatalError(m_state, m_values,
+                       FormatWithText(
+                           TranslateText(QStringLiteral("Die Statistik-Datenbak %s existiert nicht")), name));
         RequireTable(*MyStatDB, name, QStringLiteral("STD_STAT"),
                      QStringLiteral("You should open a TARNWICK Statistic Log-DB for example DEZOZIV.MDB"),
                      QStringLiteral("Statistic-DB"), ProgramDir(), title, filter);
         try {
-            SettingsIni().WriteString(QStringLiteral("COMMON"), QStringLiteral("STATDB"), name);
+            ini.WriteString(QStringLiteral("COMMON"), QStringLiteral("STATDB"), name);
         } catch (const std::exception &e) {
             qCWarning(lcCoreDb) << "TdbformP::OpenStatDB:" << e.what();
         }
@@ -386,12 +386,12 @@ bool TdbformP::OpenStatDB(const QString &nameIn, bool ask)
     try {
         MyStatDB->Open();
     } catch (const std::exception &) {
-        HandleMissingProvider(std::current_exception());
+        HandleMissingProvider(m_state, m_values, std::current_exception());
     }
     return MyStatDB->Connected();
 }
 
-bool TdbformP::ReadVersionIds(bool insertMissing)
+bool TdbformP::ReadVersionIds(TTNKINI &ini, bool insertMissing)
 {
     QString info;
     if (ReadVersionInfo(*MTNKDB, "DBIDS", info)) {
@@ -399,18 +399,15 @@ bool TdbformP::ReadVersionIds(bool insertMissing)
         qint32 ids[3] = {0, 0, 0};
         for (int i = 0; i < 3 && i < fields.size(); ++i)
             ids[i] = StrToIntLoose(QString(fields.at(i)).remove(u'"'));
-        LogDBState().CurrentMyQTHID = ids[0];
-        LogDBState().CurrentMyWCondID = ids[1];
-        LogDBState().CurrentMyEventID = ids[2];
+        m_state.CurrentMyQTHID = ids[0];
+        m_state.CurrentMyWCondID = ids[1];
+        m_state.CurrentMyEventID = ids[2];
         return true;
     }
-    TTNKINI &ini = SettingsIni();
-    LogDBState().CurrentMyQTHID =
-        ini.ReadInteger(QStringLiteral("COMMON"), QStringLiteral("My_Condition_ID"), 0);
-    LogDBState().CurrentMyWCondID =
+    m_state.CurrentMyQTHID = ini.ReadInteger(QStringLiteral("COMMON"), QStringLiteral("My_Condition_ID"), 0);
+    m_state.CurrentMyWCondID =
         ini.ReadInteger(QStringLiteral("COMMON"), QStringLiteral("My_working Condition_ID"), 0);
-    LogDBState().CurrentMyEventID =
-        ini.ReadInteger(QStringLiteral("COMMON"), QStringLiteral("My_Event_ID"), 0);
+    m_state.CurrentMyEventID = ini.ReadInteger(QStringLiteral("COMMON"), QStringLiteral("My_Event_ID"), 0);
     if (insertMissing) {
         InsertVersionRow(QStringLiteral("DBIDS"), QStringLiteral("0,0,0"));
         SaveVersionCounters();
@@ -443,7 +440,7 @@ void TdbformP::ReadCompactCounter()
             QStringLiteral("Sie sollten daran denken, die Datenbank von Zeit zu Zeit zu komprimieren")) +
         QStringLiteral("\n\n") + TranslateText(QStringLiteral("Wollen Sie Dies jetzt tun ?"));
     const TMsgBox::StandardButton answer =
-        ShowMessageBox(ProgramValues().MainWindowHandle,
+        ShowMessageBox(m_values.MainWindowHandle,
                        {TMsgBox::Warning, QString(), text, TMsgBox::Yes | TMsgBox::No, TMsgBox::Yes});
     if (answer != TMsgBox::Yes)
         return;
@@ -504,30 +501,30 @@ bool DatabaseEngineAnswers()
     return ok;
 }
 
-void HandleMissingProvider(std::exception_ptr error)
+void HandleMissingProvider(TLogDBState &state, const TProgramValues &values, std::exception_ptr error)
 {
     if (DatabaseEngineAnswers()) {
         if (error)
             std::rethrow_exception(error);
         return;
     }
-    FatalError(TranslateText(QStringLiteral("noProvider")));
+    FatalError(state, values, TranslateText(QStringLiteral("noProvider")));
 }
 
-void FatalError(const QString &detail)
+void FatalError(TLogDBState &state, const TProgramValues &values, const QString &detail)
 {
     QString text = TranslateText(QStringLiteral("An error occurred TARNWICK wird angehalten!"));
     if (!detail.isEmpty())
         text += QStringLiteral("\n\n") + detail;
-    ShowMessageBox(ProgramValues().MainWindowHandle,
-                   {TMsgBox::Warning, QString(), text, TMsgBox::Ok, TMsgBox::Ok});
-    LogDBState().FatalErrorRaised = true;
+    ShowMessageBox(values.MainWindowHandle, {TMsgBox::Warning, QString(), text, TMsgBox::Ok, TMsgBox::Ok});
+    state.FatalErrorRaised = true;
     ProcessExit(999);
     // Only a test's exit hook returns; the caller must still not go on.
     throw TFatalExit(999);
 }
 
-QString ExplainDatabaseError(const std::exception &error, const QString &context, bool show)
+QString ExplainDatabaseError(TLogDBState &state, const TProgramValues &values, const std::exception &error,
+                             const QString &context, bool show)
 {
     QString message = MessageOf(error);
     if (!context.isEmpty())
@@ -539,45 +536,44 @@ QString ExplainDatabaseError(const std::exception &error, const QString &context
         message += u'\n' + QStringLiteral("   %1 Errorcode  %2, Errornumber %3")
                                .arg(db->message(), QString::number(code), QString::number(code & 0xff));
     }
-    LogDBState().LastDBErrorText = message;
+    state.LastDBErrorText = message;
     if (show)
-        ShowErrorMessage(message, ProgramValues().MainWindowHandle);
+        ShowErrorMessage(message, values.MainWindowHandle);
     return message;
 }
 
-void DBBeginTrans()
+void DBBeginTrans(TZDQ_ADOConnection &log, TLogDBState &state)
 {
-    if (LogDBState().InTransaction)
+    if (state.InTransaction)
         return;
-    TZDQ_ADOConnection &connection = MainConnection();
-    connection.Open();
-    connection.Jet().beginTransaction();
-    LogDBState().InTransaction = true;
+    log.Open();
+    log.Jet().beginTransaction();
+    state.InTransaction = true;
 }
 
-void DBCommitTrans()
+void DBCommitTrans(TZDQ_ADOConnection &log, TLogDBState &state)
 {
-    if (!LogDBState().InTransaction)
+    if (!state.InTransaction)
         return;
-    MainConnection().Jet().commit();
-    LogDBState().InTransaction = false;
+    log.Jet().commit();
+    state.InTransaction = false;
 }
 
-void DBRollbackTrans()
+void DBRollbackTrans(TZDQ_ADOConnection &log, TLogDBState &state)
 {
-    if (!LogDBState().InTransaction)
+    if (!state.InTransaction)
         return;
-    MainConnection().Jet().rollback();
-    LogDBState().InTransaction = false;
+    log.Jet().rollback();
+    state.InTransaction = false;
 }
 
 void TransactionStartHook() {}
 void TransactionCommitHook() {}
 void TransactionRollbackHook() {}
 
-std::function<void(TdbformP &)> &LogDBUpgradeHook()
+std::function<void(TdbformP &, TTNKINI &)> &LogDBUpgradeHook()
 {
-    static std::function<void(TdbformP &)> hook = RunLogDBUpgrade;
+    static std::function<void(TdbformP &, TTNKINI &)> hook = RunLogDBUpgrade;
     return hook;
 }
 

@@ -5,6 +5,8 @@
 // uses to reach the databases (opening, the fatal exit, the database error text, the transaction
 // guard).
 
+#include "core/base/program_values.h"
+#include "core/base/settings_file.h"
 #include "core/base/timer_pool.h"
 #include "core/db/ado_connection.h"
 
@@ -62,11 +64,16 @@ private:
     int m_code;
 };
 
+// Works on the log's state and the program values it is given; the settings file reaches the methods
+// that read or write it as a parameter.
 class TdbformP : public QObject {
     Q_OBJECT
 public:
-    explicit TdbformP(QObject *parent = nullptr);
+    TdbformP(TLogDBState &state, TProgramValues &values, QObject *parent = nullptr);
     ~TdbformP() override;
+
+    TLogDBState &LogState() const { return m_state; }
+    TProgramValues &Values() const { return m_values; }
 
     // The components.
     TTimerPool *CommonTimerPool = nullptr;
@@ -84,12 +91,12 @@ public:
 
     // ---- opening (connect, close) -------------------------------------------------------------
     // Opens the log database; ask shows the open dialog. True when the log connection is connected.
-    bool OpenLogDB(const QString &name, bool ask);
+    bool OpenLogDB(TTNKINI &ini, const QString &name, bool ask);
     // Connects the log connection to the file already set and prepares the database.
-    void Connect();
+    void Connect(TTNKINI &ini);
     // Saves the VERSION rows and disconnects (nothing after a fatal error).
     void CloseLogDB();
-    bool OpenStatDB(const QString &name, bool ask);
+    bool OpenStatDB(TTNKINI &ini, const QString &name, bool ask);
 
     // ---- record identifiers -------------------------------------------------------------------
     qint32 NextQTHID();
@@ -120,7 +127,7 @@ public:
     // Writes DBIDS and COMPRESSCNT; errors are ignored.
     void SaveVersionCounters();
     // False when the log holds no own station at all.
-    bool LoadCurrentMyQTH();
+    bool LoadCurrentMyQTH(TTNKINI &ini);
     // The own stations (My_Station, My_QTHID) and events (My_Event, My_EventID); false on any error.
     bool GetStationList(std::vector<std::pair<QString, qint32>> *list);
     bool GetEventList(std::vector<std::pair<QString, qint32>> *list);
@@ -128,12 +135,15 @@ public:
     void ReadConstants(const QString &name, QStringList &list);
 
 private:
+    TLogDBState &m_state;
+    TProgramValues &m_values;
+
     // Asks until the connection's file holds `table`; Cancel is fatal.
     void RequireTable(TZDQ_ADOConnection &connection, QString &name, const QString &table,
                       const QString &hint, const QString &dbKind, const QString &folder, const QString &title,
                       const QString &filter);
     // True when the DBIDS row exists; a missing one is written when insertMissing.
-    bool ReadVersionIds(bool insertMissing);
+    bool ReadVersionIds(TTNKINI &ini, bool insertMissing);
     void ReadCompactCounter();
     // Inserts a VERSION row; errors are ignored.
     void InsertVersionRow(const QString &id, const QString &info);
@@ -176,30 +186,33 @@ void RefreshJetCache(TZDQ_ADOConnection *connection = nullptr);
 bool DatabaseEngineAnswers();
 // The check after a failed connect: a silent engine is fatal ("noProvider"); otherwise the error
 // passes on.
-void HandleMissingProvider(std::exception_ptr error);
+void HandleMissingProvider(TLogDBState &state, const TProgramValues &values, std::exception_ptr error);
 // Replaces DatabaseEngineAnswers in tests; empty for the real check.
 std::function<bool()> &DatabaseEngineCheckHook();
 
-// Shows the fatal message and ends the process with exit code 999. Never returns: when a test replaced
-// the exit, TFatalExit is raised instead.
-[[noreturn]] void FatalError(const QString &detail);
+// Shows the fatal message over the main window and ends the process with exit code 999. Never returns:
+// when a test replaced the exit, TFatalExit is raised instead.
+[[noreturn]] void FatalError(TLogDBState &state, const TProgramValues &values, const QString &detail);
 
-// The database error text: the context, the message and the engine's lines. Stored in LastDBErrorText,
-// shown when asked; returned. The error is not raised again.
-QString ExplainDatabaseError(const std::exception &error, const QString &context, bool show);
+// The database error text: the context, the message and the engine's lines. Stored in the state's
+// LastDBErrorText, shown over the main window when asked; returned. The error is not raised again.
+QString ExplainDatabaseError(TLogDBState &state, const TProgramValues &values, const std::exception &error,
+                             const QString &context, bool show);
 
-// The transaction guard on the log connection: one level; a second begin is absorbed.
-void DBBeginTrans();
-void DBCommitTrans();
-void DBRollbackTrans();
+// The transaction guard on the log connection: one level; a second begin is absorbed. The state
+// knows whether one is open.
+void DBBeginTrans(TZDQ_ADOConnection &log, TLogDBState &state);
+void DBCommitTrans(TZDQ_ADOConnection &log, TLogDBState &state);
+void DBRollbackTrans(TZDQ_ADOConnection &log, TLogDBState &state);
 // Marks of the paths that run without a transaction; they do nothing.
 void TransactionStartHook();
 void TransactionCommitHook();
 void TransactionRollbackHook();
 
 // The version upgrade and preparation at every connect of the log database (RunLogDBUpgrade; a
-// test may replace or clear it). Its exceptions leave Connect and OpenLogDB.
-std::function<void(TdbformP &module)> &LogDBUpgradeHook();
+// test may replace or clear it), with the settings file the connect was given. Its exceptions leave
+// Connect and OpenLogDB.
+std::function<void(TdbformP &module, TTNKINI &ini)> &LogDBUpgradeHook();
 
 // The compacting wizard shown when the reminder at connect is answered with Yes (the log is
 // disconnected meanwhile); set by the program at start.

@@ -48,7 +48,7 @@ bool TUpdateDBVersion::CreateTempDB(const QString &fileName)
         ShowErrorMessage(
             FormatWithText(TranslateText(QStringLiteral("Die Datenbank %s konnte nicht errstellt werden")),
                            fileName),
-            ProgramValues().MainWindowHandle);
+            m_module.Values().MainWindowHandle);
     }
     m_log.Open();
     return result;
@@ -124,11 +124,11 @@ void TUpdateDBVersion::PrepareConnectedDB()
     WidenSerialColumns(m_log);
     RefreshJetCache(&m_log);
     QStringList names;
-    GetTableNames(names, true);
+    GetTableNames(m_log, names, true);
 
     if (names.contains(QStringLiteral("LOGBOOKTEMP"))) {
         // A sort that had to be cleaned up is a reason to compact at the next occasion.
-        if (RecoverInterruptedSort(m_log))
+        if (RecoverInterruptedSort(m_log, m_module.Values().MainWindowHandle))
             m_module.CompactCounter = 26;
     }
 

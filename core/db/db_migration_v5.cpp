@@ -76,7 +76,7 @@ void TUpdateDBVersion::MigrateV4ToV5()
                                "DB\r\npress IGNORE \r\n") +
                 TranslateText(QStringLiteral("else press ABORT")),
             {oldName});
-        AbortOnRequest(ShowMessageBox(ProgramValues().MainWindowHandle,
+        AbortOnRequest(ShowMessageBox(m_module.Values().MainWindowHandle,
                                       {TMsgBox::Critical, QString(), text,
                                        TMsgBox::Ok | TMsgBox::Abort | TMsgBox::Ignore, TMsgBox::Abort}));
     } else {
@@ -86,13 +86,13 @@ void TUpdateDBVersion::MigrateV4ToV5()
                 TranslateText(QStringLiteral(
                     "for use with Version 5. Please do not open the DB %s with Tarnwick Version 4.")),
             {oldName, newName, newName});
-        ShowMessageBox(ProgramValues().MainWindowHandle,
+        ShowMessageBox(m_module.Values().MainWindowHandle,
                        {TMsgBox::Warning, QString(), text, TMsgBox::Ok, TMsgBox::Ok});
         m_log.Close();
         m_log.SetDatabase(newName);
-        LogDBState().LogDBConnectionString = m_log.ConnectionString();
-        LogDBState().LogDBFileName = newName.left(80);
-        SettingsIni().WriteString(QStringLiteral("COMMON"), QStringLiteral("LOGDB"), newName);
+        m_module.LogState().LogDBConnectionString = m_log.ConnectionString();
+        m_module.LogState().LogDBFileName = newName.left(80);
+        m_ini.WriteString(QStringLiteral("COMMON"), QStringLiteral("LOGDB"), newName);
         m_log.Open();
         ReadVersion();
     }
@@ -122,12 +122,12 @@ void TUpdateDBVersion::MakeSafetyCopy()
                                 "save it manually !\r\n\r\nIf you have already made a save copy of your "
                                 "DB\r\npress IGNORE \r\nelse press ABORT")),
                             {name});
-        AbortOnRequest(ShowMessageBox(ProgramValues().MainWindowHandle,
+        AbortOnRequest(ShowMessageBox(m_module.Values().MainWindowHandle,
                                       {TMsgBox::Critical, QString(), text,
                                        TMsgBox::Ok | TMsgBox::Abort | TMsgBox::Ignore, TMsgBox::Abort}));
         return;
     }
-    ShowMessageBox(ProgramValues().MainWindowHandle,
+    ShowMessageBox(m_module.Values().MainWindowHandle,
                    {TMsgBox::Warning, QString(),
                     TranslateText(QStringLiteral(
                         "TARNWICK erstellt eine Sicherheitskopie der existierenden Datenbank.")) +
@@ -441,7 +441,7 @@ void TUpdateDBVersion::TellStatisticKeysWait(bool fromVersion0500)
                 .arg(QDir::toNativeSeparators(file));
     }
     qCWarning(lcCoreDb) << text;
-    ShowMessageBox(ProgramValues().MainWindowHandle,
+    ShowMessageBox(m_module.Values().MainWindowHandle,
                    {TMsgBox::Information, QString(), text, TMsgBox::Ok, TMsgBox::Ok});
 }
 
@@ -470,6 +470,7 @@ void TUpdateDBVersion::UpdateStatRepColumns(const QString &table)
         return lines;
     };
     ExecuteSQLScript(
+        m_module.LogState(), m_module.Values(),
         script({"Alter TABLE %1 Add COLUMN   Events Varchar;", "Alter TABLE %1 Add COLUMN   RepType char(1);",
                 "Alter TABLE %1 Add COLUMN   StatID Integer;"}),
         connection);
@@ -492,6 +493,7 @@ void TUpdateDBVersion::UpdateStatRepColumns(const QString &table)
         }
     }
     ExecuteSQLScript(
+        m_module.LogState(), m_module.Values(),
         script({"Alter TABLE %1 Drop COLUMN  Bands;", "Alter TABLE %1 Drop COLUMN  Modes;",
                 "Alter TABLE %1 Add COLUMN   Bands Varchar;", "Alter TABLE %1 Add COLUMN   Modes Varchar;"}),
         connection);
@@ -527,9 +529,9 @@ void TUpdateDBVersion::UpdateAwardsAndSortRules()
         RunScriptLogged(UpgradeScripts::V5SortRules());
         RefreshJetCache(&m_log);
         if (const auto &managers = CallbookUpkeepHooks().AddQSLManagerEntries)
-            managers();
+            managers(m_log);
         if (const auto &entities = CallbookUpkeepHooks().AddDXCCToCallbook)
-            entities();
+            entities(m_log);
     }
     RunScriptLogged(QueryDefinitionScript());
     RunLogged(QStringLiteral("Update Version set Info = \"0503\" where ID =\"VERSION\""));

@@ -30,7 +30,8 @@ bool VersionBelow(const QString &version, const char *threshold)
     return version.toLatin1() < QByteArray(threshold);
 }
 
-TUpdateDBVersion::TUpdateDBVersion(TdbformP &module) : m_module(module), m_log(*module.MTNKDB)
+TUpdateDBVersion::TUpdateDBVersion(TdbformP &module, TTNKINI &ini)
+    : m_module(module), m_log(*module.MTNKDB), m_ini(ini)
 {
     ReadVersion();
 }
@@ -50,13 +51,13 @@ void TUpdateDBVersion::ReadVersion()
 
 bool TUpdateDBVersion::RunLogged(const QString &sql)
 {
-    return ExecQueryLogged(m_log, sql, {}, &m_errors);
+    return ExecQueryLogged(m_module.LogState(), m_module.Values(), m_log, sql, {}, &m_errors);
 }
 
 bool TUpdateDBVersion::RunScriptLogged(const QStringList &script)
 {
     // The next steps build on this one: going on would leave a file no later connect can open.
-    if (!ExecuteSQLScript(script, m_log, &m_errors))
+    if (!ExecuteSQLScript(m_module.LogState(), m_module.Values(), script, m_log, &m_errors))
         throw tnk::jet::DbError(m_errors.join(u'\n'));
     return true;
 }
@@ -273,7 +274,7 @@ void TUpdateDBVersion::UpgradeLogDB()
         }
         if (m_replicated) {
             ShowMessageBox(
-                ProgramValues().MainWindowHandle,
+                m_module.Values().MainWindowHandle,
                 {TMsgBox::Information, QString(),
                  TranslateText(QStringLiteral("This is a Replicate of the original Log Database")) +
                      QStringLiteral(", ") + TranslateText(QStringLiteral("it can not be migrated")) +
@@ -429,7 +430,7 @@ bool IsStatisticTableName(const QString &name)
 void TUpdateDBVersion::UpgradeStatDB()
 {
     if (const auto &link = CallbookUpkeepHooks().LinkCountryTables)
-        link();
+        link(m_log);
     m_log.Open();
     tnk::jet::Connection &jet = m_log.Jet();
     const QStringList local = jet.localTableNames();
@@ -501,9 +502,9 @@ TCallbookUpkeepHooks &CallbookUpkeepHooks()
     return hooks;
 }
 
-void RunLogDBUpgrade(TdbformP &module)
+void RunLogDBUpgrade(TdbformP &module, TTNKINI &ini)
 {
-    TUpdateDBVersion upgrade(module);
+    TUpdateDBVersion upgrade(module, ini);
     upgrade.UpgradeLogDB();
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 class TdbformP;
+class TTNKINI;
 class TZDQ_ADOConnection;
 
 struct TUpgradeState {
@@ -74,7 +75,8 @@ struct TMyCondItem {
 
 class TUpdateDBVersion {
 public:
-    explicit TUpdateDBVersion(TdbformP &module);
+    // The settings file gets the log's new name when the migration copies it.
+    TUpdateDBVersion(TdbformP &module, TTNKINI &ini);
 
     // Reads LogDBVersion from the VERSION row.
     void ReadVersion();
@@ -127,6 +129,7 @@ private:
 
     TdbformP &m_module;
     TZDQ_ADOConnection &m_log;
+    TTNKINI &m_ini;
     QStringList m_errors;
     bool m_replicated = false;
     std::vector<TMyCondItem> m_qthItems, m_condItems, m_eventItems;
@@ -141,13 +144,13 @@ const QStringList &FormerStatisticKeyTables();
 void LinkTableInto(TZDQ_ADOConnection &log, const QString &table, const QString &sourceFile);
 
 // The upgrade and preparation of the log database at every connect.
-void RunLogDBUpgrade(TdbformP &module);
+void RunLogDBUpgrade(TdbformP &module, TTNKINI &ini);
 
 // What the upgrade needs of the call-book upkeep: the country-table links, the call-book rows of QSL
 // managers and the entity fields of every call-book row. Empty until that upkeep registers them.
 struct TCallbookUpkeepHooks {
-    std::function<void()> LinkCountryTables;
-    std::function<void()> AddQSLManagerEntries;
-    std::function<void()> AddDXCCToCallbook;
+    std::function<void(TZDQ_ADOConnection &log)> LinkCountryTables;
+    std::function<void(TZDQ_ADOConnection &log)> AddQSLManagerEntries;
+    std::function<void(TZDQ_ADOConnection &log)> AddDXCCToCallbook;
 };
 TCallbookUpkeepHooks &CallbookUpkeepHooks();

@@ -166,17 +166,17 @@ QString QuotedNameList(const QString &value)
     return names.join(u',');
 }
 
-QString ShortDateFormat()
+QString ShortDateFormat(const TProgramValues &values)
 {
-    return ProgramValues().ShortDateFormatCopy.isEmpty() ? QLocale::system().dateFormat(QLocale::ShortFormat)
-                                                         : ProgramValues().ShortDateFormatCopy;
+    return values.ShortDateFormatCopy.isEmpty() ? QLocale::system().dateFormat(QLocale::ShortFormat)
+                                                : values.ShortDateFormatCopy;
 }
 
 // A date in the short date format; for numbers the separators are not checked, one- and two-digit
 // day and month are both accepted, a two-digit year is taken from 1950 to 2049.
-QDate ParseShortDate(const QString &text)
+QDate ParseShortDate(const TProgramValues &values, const QString &text)
 {
-    const QString format = ShortDateFormat().toLower();
+    const QString format = ShortDateFormat(values).toLower();
     QList<QChar> order;
     for (const QChar c : format)
         if ((c == u'd' || c == u'm' || c == u'y') && !order.contains(c))
@@ -201,9 +201,9 @@ QDate ParseShortDate(const QString &text)
         date = QDate(year, month, day);
     } else {
         // A short format with a month name ("d MMM yyyy", the C locale's) reads back as it was written.
-        date = QLocale().toDate(text.trimmed(), ShortDateFormat());
+        date = QLocale().toDate(text.trimmed(), ShortDateFormat(values));
         if (!date.isValid())
-            date = QLocale::c().toDate(text.trimmed(), ShortDateFormat());
+            date = QLocale::c().toDate(text.trimmed(), ShortDateFormat(values));
     }
     if (!date.isValid())
         throw TNKInputError(QStringLiteral("'%1' is not a valid date").arg(text));
@@ -411,7 +411,7 @@ QString TableOfField(const QString &name)
     return {};
 }
 
-TFieldType GetFieldDataType(const QString &name)
+TFieldType GetFieldDataType(TZDQ_ADOConnection &log, const QString &name)
 {
     const QString field = name.left(40).trimmed();
     QString table;
@@ -429,24 +429,23 @@ TFieldType GetFieldDataType(const QString &name)
         return ftUnknown;
     }
     TADOColumnList columns;
-    MainConnection().GetColumnList(table, &columns, nullptr);
+    log.GetColumnList(table, &columns, nullptr);
     for (int i = 0; i < columns.Count(); ++i)
         if (columns.GetItem(i)->ColumnName.compare(field, Qt::CaseInsensitive) == 0)
             return columns.GetItem(i)->DataType;
     return ftUnknown;
 }
 
-void GetTableNames(QStringList &list, bool withLinks)
+void GetTableNames(TZDQ_ADOConnection &log, QStringList &list, bool withLinks)
 {
     list.clear();
-    TZDQ_ADOConnection &connection = MainConnection();
     QStringList names;
-    connection.GetSchemaNames(kSchemaTables | kSchemaViews, &names);
+    log.GetSchemaNames(kSchemaTables | kSchemaViews, &names);
     for (const QString &name : names)
         list.append(name.toUpper());
     if (withLinks) {
         names.clear();
-        connection.GetSchemaNames(kSchemaLinkedTables, &names);
+        log.GetSchemaNames(kSchemaLinkedTables, &names);
         for (const QString &name : names)
             if (!name.toUpper().contains(QLatin1String("TEMP")))
                 list.append(name.toUpper());
@@ -471,7 +470,8 @@ void GetTableAndProcedureNames(TZDQ_ADOConnection *connection, QStringList &list
     list.append(procedures);
 }
 
-bool BuildQSOSelectionWhere(const QStringList &selection, QStringList &sqlLines, QStringList *rejected)
+bool BuildQSOSelectionWhere(const TProgramValues &values, const QStringList &selection, QStringList &sqlLines,
+                            QStringList *rejected)
 {
     bool added = false;
     const auto reject = [rejected](const QString &key, const QString &value) {
@@ -517,8 +517,8 @@ bool BuildQSOSelectionWhere(const QStringList &selection, QStringList &sqlLines,
 
     const QString fromText = SelectionValue(selection, QStringLiteral("FromDate")).trimmed();
     const QString toText = SelectionValue(selection, QStringLiteral("ToDate")).trimmed();
-    const QDate from = fromText.isEmpty() ? QDate() : ParseShortDate(fromText);
-    const QDate to = toText.isEmpty() ? QDate() : ParseShortDate(toText);
+    const QDate from = fromText.isEmpty() ? QDate() : ParseShortDate(values, fromText);
+    const QDate to = toText.isEmpty() ? QDate() : ParseShortDate(values, toText);
     const auto jet = [](const QDate &date) { return date.toString(QStringLiteral("MM/dd/yyyy")); };
     if (from.isValid() && to.isValid()) {
         if (from <= to)

@@ -4,6 +4,7 @@
 // log database's column names, the aliases of a select list, the table and type of a column, the
 // table lists of a database, and the WHERE clause of a QSO selection.
 
+#include "core/base/program_values.h"
 #include "core/db/ado_connection.h"
 
 #include <QString>
@@ -51,11 +52,11 @@ QString TableOfField(const QString &name);
 
 // The field type of a column of CALLBOOK, LOGBOOK or PQTH (by its first letter) in the log database;
 // ftUnknown for any other name.
-TFieldType GetFieldDataType(const QString &name);
+TFieldType GetFieldDataType(TZDQ_ADOConnection &log, const QString &name);
 
 // The upper-case names of the log database's tables and views; with links also the linked tables
 // whose name does not contain "TEMP".
-void GetTableNames(QStringList &list, bool withLinks);
+void GetTableNames(TZDQ_ADOConnection &log, QStringList &list, bool withLinks);
 // The connection's table and view names (no system tables) replace the list; nothing without one.
 void GetConnectionTableNames(TZDQ_ADOConnection *connection, QStringList &list);
 // The same, then the stored procedures' names.
@@ -65,6 +66,7 @@ void GetTableAndProcedureNames(TZDQ_ADOConnection *connection, QStringList &list
 // value (BandList, ModeList, QTHList, ActionList, QSLRecvd, QSLSend, FromDate, ToDate of the
 // name=value list). Lists of ids and the QSL flags must be integers, the actions a comma-separated list
 // of names; a value of another form adds no condition and a line to `rejected` when given. True when
-// a condition was added. Throws TNKInputError for a date that does not convert.
-bool BuildQSOSelectionWhere(const QStringList &selection, QStringList &sqlLines,
+// a condition was added. Throws TNKInputError for a date that does not convert. Dates are read in the
+// program values' short date format.
+bool BuildQSOSelectionWhere(const TProgramValues &values, const QStringList &selection, QStringList &sqlLines,
                             QStringList *rejected = nullptr);

@@ -16,11 +16,12 @@ const QString kSortCountId = QStringLiteral("Sortcount");
 const QString kCopyBack =
     QStringLiteral("Insert Into Logbook SELECT *  FROM LogbookTemp ORDER BY L_Date, L_Time");
 
-TMsgBox::StandardButton Box(TMsgBox::Icon icon, const QString &text, TMsgBox::StandardButtons buttons)
+TMsgBox::StandardButton Box(QWidget *parent, TMsgBox::Icon icon, const QString &text,
+                            TMsgBox::StandardButtons buttons)
 {
     const TMsgBox::StandardButton defaultButton =
         (buttons & TMsgBox::Yes) ? TMsgBox::Yes : ((buttons & TMsgBox::Ok) ? TMsgBox::Ok : TMsgBox::No);
-    return ShowMessageBox(ProgramValues().MainWindowHandle, {icon, QString(), text, buttons, defaultButton});
+    return ShowMessageBox(parent, {icon, QString(), text, buttons, defaultButton});
 }
 
 // A replica (or a file we may not change) refuses schema changes. A scratch table, not a column of
@@ -67,12 +68,12 @@ qint32 StoredSortCount(TZDQ_ADOConnection &connection)
 // end.
 class OwnTransaction {
 public:
-    OwnTransaction()
+    OwnTransaction(TZDQ_ADOConnection &log, TLogDBState &state) : m_log(log), m_state(state)
     {
-        if (LogDBState().InTransaction)
+        if (m_state.InTransaction)
             return;
         try {
-            DBBeginTrans();
+            DBBeginTrans(m_log, m_state);
             m_own = true;
         } catch (const std::exception &e) {
             qCWarning(lcCoreDb) << "OwnTransaction:" << e.what();
@@ -86,7 +87,7 @@ public:
     {
         if (!m_own)
             return;
-        DBCommitTrans();
+        DBCommitTrans(m_log, m_state);
         m_own = false;
     }
     void Rollback() noexcept
@@ -95,34 +96,38 @@ public:
             return;
         m_own = false;
         try {
-            DBRollbackTrans();
+            DBRollbackTrans(m_log, m_state);
         } catch (const std::exception &e) {
             qCWarning(lcCoreDb) << "OwnTransaction:" << e.what();
-            LogDBState().InTransaction = false;
+            m_state.InTransaction = false;
         }
     }
 
 private:
+    TZDQ_ADOConnection &m_log;
+    TLogDBState &m_state;
     bool m_own = false;
 };
 
 // Rewrites LogBook in date/time order. Everything runs in one transaction: whatever fails (or ends
 // the process) on the way, the log stays as it was and no LogbookTemp is left behind.
-TSortResult RewriteInDateTimeOrder(TZDQ_ADOConnection &connection, qint32 count)
+TSortResult RewriteInDateTimeOrder(TdbformP &module, qint32 count)
 {
-    OwnTransaction transaction;
+    TZDQ_ADOConnection &connection = *module.MTNKDB;
+    QWidget *parent = module.Values().MainWindowHandle;
+    OwnTransaction transaction(connection, module.LogState());
     try {
-        if (!LogDBState().InTransaction)
+        if (!module.LogState().InTransaction)
             throw std::runtime_error("no transaction");
         connection.Execute(QStringLiteral(" SELECT * INTO LogbookTemp FROM Logbook ORDER BY L_Date, L_Time"));
     } catch (const std::exception &) {
         transaction.Rollback();
-        Box(TMsgBox::Critical, MaintenanceText(QStringLiteral("LogbookSort02")), TMsgBox::No);
+        Box(parent, TMsgBox::Critical, MaintenanceText(QStringLiteral("LogbookSort02")), TMsgBox::No);
         return TSortResult::Failed;
     }
     if (CountTableRows(connection, QStringLiteral("LogbookTemp")) != count) {
         transaction.Rollback();
-        Box(TMsgBox::Critical, MaintenanceText(QStringLiteral("LogbookSort02")), TMsgBox::No);
+        Box(parent, TMsgBox::Critical, MaintenanceText(QStringLiteral("LogbookSort02")), TMsgBox::No);
         return TSortResult::Failed;
     }
     try {
@@ -137,13 +142,13 @@ TSortResult RewriteInDateTimeOrder(TZDQ_ADOConnection &connection, qint32 count)
         transaction.Commit();
     } catch (const std::exception &) {
         transaction.Rollback();
-        DBForm().CompactCounter = 26;
-        Box(TMsgBox::Critical, MaintenanceText(QStringLiteral("LogbookSort04")), TMsgBox::Ok);
+        module.CompactCounter = 26;
+        Box(parent, TMsgBox::Critical, MaintenanceText(QStringLiteral("LogbookSort04")), TMsgBox::Ok);
         return TSortResult::Failed;
     }
     // Rewriting every row leaves the file full of free pages.
-    DBForm().CompactCounter = 26;
-    Box(TMsgBox::Information, MaintenanceText(QStringLiteral("LogbookSort05")), TMsgBox::Ok);
+    module.CompactCounter = 26;
+    Box(parent, TMsgBox::Information, MaintenanceText(QStringLiteral("LogbookSort05")), TMsgBox::Ok);
     return TSortResult::Sorted;
 }
 
@@ -160,11 +165,6 @@ qint32 CountTableRows(TZDQ_ADOConnection &connection, const QString &tableName)
     }
 }
 
-qint32 CountTableRows(const QString &tableName)
-{
-    return CountTableRows(MainConnection(), tableName);
-}
-
 bool SortHintGiven()
 {
     return g_sortHintGiven;
@@ -175,17 +175,18 @@ void ResetSortHint()
     g_sortHintGiven = false;
 }
 
-void EnsureQSOsSorted()
+void EnsureQSOsSorted(TdbformP &module)
 {
     if (!g_sortHintGiven)
-        SortLogbookByDateTime(true);
+        SortLogbookByDateTime(module, true);
 }
 
-TSortResult SortLogbookByDateTime(bool automatic)
+TSortResult SortLogbookByDateTime(TdbformP &module, bool automatic)
 {
-    TZDQ_ADOConnection &connection = MainConnection();
+    TZDQ_ADOConnection &connection = *module.MTNKDB;
+    QWidget *parent = module.Values().MainWindowHandle;
     if (!LogIsWritable(connection)) {
-        Box(TMsgBox::Information,
+        Box(parent, TMsgBox::Information,
             TranslateText(QStringLiteral("This is a Replicate of the original Log Database")) +
                 QStringLiteral(", ") + TranslateText(QStringLiteral("it can not be sorted")) +
                 QStringLiteral("\n\r\n\r") +
@@ -200,23 +201,23 @@ TSortResult SortLogbookByDateTime(bool automatic)
     if (StoredSortCount(connection) == count) {
         if (automatic)
             return TSortResult::NotSorted;
-        if (Box(TMsgBox::Information,
+        if (Box(parent, TMsgBox::Information,
                 TranslateText(QStringLiteral("The QSO's are alreready sorted correctly!")),
                 TMsgBox::Yes | TMsgBox::No) != TMsgBox::Yes)
             return TSortResult::NotSorted;
     }
     if (automatic) {
-        Box(TMsgBox::Information, MaintenanceText(QStringLiteral("LogbookSort08")), TMsgBox::Ok);
+        Box(parent, TMsgBox::Information, MaintenanceText(QStringLiteral("LogbookSort08")), TMsgBox::Ok);
         g_sortHintGiven = true;
         return TSortResult::NotSorted;
     }
-    if (Box(TMsgBox::Warning, MaintenanceText(QStringLiteral("LogbookSort01")), TMsgBox::Yes | TMsgBox::No) !=
-        TMsgBox::Yes)
+    if (Box(parent, TMsgBox::Warning, MaintenanceText(QStringLiteral("LogbookSort01")),
+            TMsgBox::Yes | TMsgBox::No) != TMsgBox::Yes)
         return TSortResult::NotSorted;
-    return RewriteInDateTimeOrder(connection, count);
+    return RewriteInDateTimeOrder(module, count);
 }
 
-bool RecoverInterruptedSort(TZDQ_ADOConnection &connection)
+bool RecoverInterruptedSort(TZDQ_ADOConnection &connection, QWidget *parent)
 {
     try {
         if (!connection.Jet().isOpen() || !connection.TableOrViewExists(QStringLiteral("LogbookTemp")))
@@ -225,7 +226,7 @@ bool RecoverInterruptedSort(TZDQ_ADOConnection &connection)
         const QVariant logged = connection.Scalar(QStringLiteral("SELECT count(*) from Logbook"));
         if (logged.toLongLong() < copied.toLongLong()) {
             // The copy is the only full set of QSOs: keep it until the operator had it restored.
-            if (Box(TMsgBox::Question, MaintenanceText(QStringLiteral("LogbookSort06")),
+            if (Box(parent, TMsgBox::Question, MaintenanceText(QStringLiteral("LogbookSort06")),
                     TMsgBox::Yes | TMsgBox::No) != TMsgBox::Yes)
                 return false;
             connection.Jet().beginTransaction();
@@ -236,7 +237,7 @@ bool RecoverInterruptedSort(TZDQ_ADOConnection &connection)
                 connection.Jet().commit();
             } catch (const std::exception &) {
                 connection.Jet().rollback();
-                Box(TMsgBox::Critical, MaintenanceText(QStringLiteral("LogbookSort07")), TMsgBox::Ok);
+                Box(parent, TMsgBox::Critical, MaintenanceText(QStringLiteral("LogbookSort07")), TMsgBox::Ok);
                 return false;
             }
             return true;
@@ -266,7 +267,7 @@ void ResequenceQSOs(TdbformP &module)
     TProgress progress(caption, int(numbers.size()));
 
     // One transaction: a commit per row would wait for the disk every time.
-    OwnTransaction transaction;
+    OwnTransaction transaction(connection, module.LogState());
     qint32 seq = 1;
     for (const qint32 number : numbers) {
         try {

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+class QWidget;
 class TdbformP;
 class TZDQ_ADOConnection;
 
@@ -15,20 +16,21 @@ enum class TSortResult {
     Failed,    // a step failed; the log is as it was
 };
 
-// "SELECT count(*) from " + table on the log connection; 0 when the statement fails or gives no row.
-qint32 CountTableRows(const QString &tableName);
+// "SELECT count(*) from " + table on that connection; 0 when the statement fails or gives no row.
 qint32 CountTableRows(TZDQ_ADOConnection &connection, const QString &tableName);
 
 // Unless the operator was already told in this program run, checks whether the log is sorted and
 // tells once when it is not (never sorts).
-void EnsureQSOsSorted();
+// The questions show over the main window of the module's program values.
+void EnsureQSOsSorted(TdbformP &module);
 // The check and, when not automatic, the sort after the operator's consent.
-TSortResult SortLogbookByDateTime(bool automatic);
+TSortResult SortLogbookByDateTime(TdbformP &module, bool automatic);
 
 // Repairs what an interrupted sort left on that connection: a LogbookTemp holding more rows than
 // LogBook is offered to restore the log from; a copy holding no more rows than LogBook is dropped.
-// Does nothing when there is no LogbookTemp; never raises. True when LogbookTemp was dropped.
-bool RecoverInterruptedSort(TZDQ_ADOConnection &connection);
+// Does nothing when there is no LogbookTemp; never raises. True when LogbookTemp was dropped. The
+// question shows over parent.
+bool RecoverInterruptedSort(TZDQ_ADOConnection &connection, QWidget *parent);
 
 // Renumbers L_QSOSeqNr of every QSO from 1 in L_Date, L_Time order.
 void ResequenceQSOs(TdbformP &module);

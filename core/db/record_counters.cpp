@@ -275,9 +275,9 @@ void TdbformP::SaveVersionCounters()
     try {
         MTNKDB->Execute(QStringLiteral("Update Version set Info = :ws where ID =\"DBIDS\""),
                         {{QStringLiteral("ws"), QStringLiteral("%1,%2,%3")
-                                                    .arg(LogDBState().CurrentMyQTHID)
-                                                    .arg(LogDBState().CurrentMyWCondID)
-                                                    .arg(LogDBState().CurrentMyEventID)}});
+                                                    .arg(m_state.CurrentMyQTHID)
+                                                    .arg(m_state.CurrentMyWCondID)
+                                                    .arg(m_state.CurrentMyEventID)}});
     } catch (const std::exception &e) {
         qCWarning(lcCoreDb) << "TdbformP::SaveVersionCounters:" << e.what();
     }
@@ -289,32 +289,30 @@ void TdbformP::SaveVersionCounters()
     }
 }
 
-bool TdbformP::LoadCurrentMyQTH()
+bool TdbformP::LoadCurrentMyQTH(TTNKINI &ini)
 {
     const QString columns = QStringLiteral(
         "SELECT  My_Latitude,My_Longitude,My_QthLocator,My_QTHID,My_DefaultCondID,My_DefaultEventID ");
-    tnk::jet::Query query =
-        MTNKDB->OpenQuery(columns + QStringLiteral("from MyQTH where My_QTHID = :ID"),
-                          {{QStringLiteral("ID"), QVariant(LogDBState().CurrentMyQTHID)}});
+    tnk::jet::Query query = MTNKDB->OpenQuery(columns + QStringLiteral("from MyQTH where My_QTHID = :ID"),
+                                              {{QStringLiteral("ID"), QVariant(m_state.CurrentMyQTHID)}});
     if (!query.next()) {
         query = MTNKDB->OpenQuery(columns + QStringLiteral("from MyQTH"));
         if (!query.next())
             return false;
     }
-    TTNKINI &ini = SettingsIni();
     const QString common = QStringLiteral("COMMON");
-    LogDBState().MyLatitude = query.value(0).toDouble();
-    LogDBState().MyLongitude = query.value(1).toDouble();
-    LogDBState().MyQTHLocator = query.value(2).toString().left(6);
-    LogDBState().CurrentMyQTHID = IntOf(query.value(3));
-    ini.WriteInteger(common, QStringLiteral("My_Condition_ID"), LogDBState().CurrentMyQTHID);
-    if (LogDBState().CurrentMyWCondID == 0 && !query.isNull(4)) {
-        LogDBState().CurrentMyWCondID = IntOf(query.value(4));
-        ini.WriteInteger(common, QStringLiteral("My_working Condition_ID"), LogDBState().CurrentMyWCondID);
+    m_state.MyLatitude = query.value(0).toDouble();
+    m_state.MyLongitude = query.value(1).toDouble();
+    m_state.MyQTHLocator = query.value(2).toString().left(6);
+    m_state.CurrentMyQTHID = IntOf(query.value(3));
+    ini.WriteInteger(common, QStringLiteral("My_Condition_ID"), m_state.CurrentMyQTHID);
+    if (m_state.CurrentMyWCondID == 0 && !query.isNull(4)) {
+        m_state.CurrentMyWCondID = IntOf(query.value(4));
+        ini.WriteInteger(common, QStringLiteral("My_working Condition_ID"), m_state.CurrentMyWCondID);
     }
-    if (LogDBState().CurrentMyEventID == 0 && !query.isNull(5)) {
-        LogDBState().CurrentMyEventID = IntOf(query.value(5));
-        ini.WriteInteger(common, QStringLiteral("My_Event_ID"), LogDBState().CurrentMyEventID);
+    if (m_state.CurrentMyEventID == 0 && !query.isNull(5)) {
+        m_state.CurrentMyEventID = IntOf(query.value(5));
+        ini.WriteInteger(common, QStringLiteral("My_Event_ID"), m_state.CurrentMyEventID);
     }
     return true;
 }

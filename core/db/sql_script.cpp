@@ -18,11 +18,11 @@ QString FailureContext()
     return TranslateText(QStringLiteral("Fehler: SQL konnte nicht Ausgeführt werden !"));
 }
 
-void AppendError(QStringList *errors, const QStringList &statement)
+void AppendError(QStringList *errors, const QString &errorText, const QStringList &statement)
 {
     if (!errors)
         return;
-    errors->append(LogDBState().LastDBErrorText.split(u'\n'));
+    errors->append(errorText.split(u'\n'));
     errors->append(QStringLiteral("SQL:"));
     errors->append(statement);
 }
@@ -129,7 +129,8 @@ QStringList ScriptWords(const QString &line)
     return words;
 }
 
-bool ExecuteSQLScript(const QStringList &script, TZDQ_ADOConnection &connection, QStringList *errors)
+bool ExecuteSQLScript(TLogDBState &state, const TProgramValues &values, const QStringList &script,
+                      TZDQ_ADOConnection &connection, QStringList *errors)
 {
     std::unique_ptr<TADOXCatalog> catalog;
     int position = 0;
@@ -152,7 +153,7 @@ bool ExecuteSQLScript(const QStringList &script, TZDQ_ADOConnection &connection,
                 if (name.isEmpty()) {
                     ShowInfoMessage(TranslateText(QStringLiteral(
                                         "View-Name fehlt, Querydef konnte nicht erstellt werden")),
-                                    ProgramValues().MainWindowHandle);
+                                    values.MainWindowHandle);
                 } else if (name.compare(QLatin1String("DROP"), Qt::CaseInsensitive) != 0) {
                     if (!catalog->ReplaceView(name, text))
                         catalog->CreateView(name, text);
@@ -164,22 +165,22 @@ bool ExecuteSQLScript(const QStringList &script, TZDQ_ADOConnection &connection,
             }
             QCoreApplication::processEvents();
         } catch (const std::exception &error) {
-            ExplainDatabaseError(error, FailureContext(), true);
-            AppendError(errors, statement);
+            AppendError(errors, ExplainDatabaseError(state, values, error, FailureContext(), true),
+                        statement);
             return false;
         }
     }
     return true;
 }
 
-bool ExecQueryLogged(TZDQ_ADOConnection &connection, const QString &sql, const tnk::jet::Params &params,
-                     QStringList *errors)
+bool ExecQueryLogged(TLogDBState &state, const TProgramValues &values, TZDQ_ADOConnection &connection,
+                     const QString &sql, const tnk::jet::Params &params, QStringList *errors)
 {
     try {
         connection.Execute(sql, params);
     } catch (const std::exception &error) {
-        ExplainDatabaseError(error, FailureContext(), false);
-        AppendError(errors, sql.split(u'\n'));
+        AppendError(errors, ExplainDatabaseError(state, values, error, FailureContext(), false),
+                    sql.split(u'\n'));
         return false;
     }
     return true;

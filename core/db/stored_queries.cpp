@@ -185,8 +185,9 @@ const QStringList &QueryDefinitionScript()
     return lines;
 }
 
-bool CreateLogStoredQueries(TZDQ_ADOConnection &connection, QStringList *errors)
+bool CreateLogStoredQueries(TLogDBState &state, const TProgramValues &values, TZDQ_ADOConnection &connection,
+                            QStringList *errors)
 {
-    return ExecuteSQLScript(CreateQueryDefsScript(), connection, errors) &&
-           ExecuteSQLScript(QueryDefinitionScript(), connection, errors);
+    return ExecuteSQLScript(state, values, CreateQueryDefsScript(), connection, errors) &&
+           ExecuteSQLScript(state, values, QueryDefinitionScript(), connection, errors);
 }

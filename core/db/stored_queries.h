@@ -7,6 +7,8 @@
 #include <QStringList>
 
 class TZDQ_ADOConnection;
+struct TLogDBState;
+struct TProgramValues;
 
 // The stored queries a new log database is created with: Stat, STATFLDS, ALL_STATREP, QSLCardSort,
 // QSLCARD, QSO, INF_DXCC, MyConds, NewQSOs (parameters Fromdate, ToDate) and V_SPFLDS.
@@ -19,4 +21,5 @@ inline constexpr const char *kQueryDefinitionMarker = "VersionCheck04";
 
 // Runs both scripts on the connection (a new database gets every stored query at once). False at the
 // first failure, with the error lines appended to errors when given.
-bool CreateLogStoredQueries(TZDQ_ADOConnection &connection, QStringList *errors = nullptr);
+bool CreateLogStoredQueries(TLogDBState &state, const TProgramValues &values, TZDQ_ADOConnection &connection,
+                            QStringList *errors = nullptr);

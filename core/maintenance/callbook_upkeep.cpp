@@ -30,13 +30,12 @@ QString TodaysDXCC(const QString &call)
 
 // The C_DXCC a row is to take: the DXCC of its worked QTH, else, when it has none, today's country of
 // its call; empty when the row keeps its own.
-QString DXCCToSet(const QString &call, const QVariant &qthId, const QString &stored)
+QString DXCCToSet(TZDQ_ADOConnection &log, const QString &call, const QVariant &qthId, const QString &stored)
 {
     QString dxcc;
     if (!qthId.isNull() && qthId.toLongLong() > 0) {
-        dxcc = MainConnection()
-                   .Scalar(QStringLiteral("select P_DXCC from PQTH where P_QTHID = :ID"),
-                           {{QStringLiteral("ID"), qthId}})
+        dxcc = log.Scalar(QStringLiteral("select P_DXCC from PQTH where P_QTHID = :ID"),
+                          {{QStringLiteral("ID"), qthId}})
                    .toString();
     }
     const QString current = stored.trimmed();
@@ -66,10 +65,11 @@ void SetValueOf(TDataSet &rows, const QString &column, const QVariant &value)
 
 // ---------------------------------------------------------------------------
 
-void OpenCallbookRows(TDataSet &rows, const QString &jetSql, const tnk::jet::Params &params)
+void OpenCallbookRows(TZDQ_ADOConnection &log, TDataSet &rows, const QString &jetSql,
+                      const tnk::jet::Params &params)
 {
     rows.Close();
-    rows.SetConnection(&MainConnection().Jet());
+    rows.SetConnection(&log.Jet());
     rows.SetSQL(jetSql, params);
     rows.SetUpdateTable(QStringLiteral("CallBook"));
     rows.SetKeyFields(QString());
@@ -83,13 +83,13 @@ void OpenCallbookRows(TDataSet &rows, const QString &jetSql, const tnk::jet::Par
 
 // ---------------------------------------------------------------------------
 
-void CompleteCallbookRow(TDataSet &rows, bool markAsQSLManager)
+void CompleteCallbookRow(TZDQ_ADOConnection &log, TDataSet &rows, bool markAsQSLManager)
 {
     if (!rows.FindField(QStringLiteral("C_CALL")) || (rows.RecNo() < 0 && !rows.IsEditing()))
         return;
     const QString call = ValueOf(rows, QStringLiteral("C_CALL")).toString();
     if (rows.FindField(QStringLiteral("C_DXCC"))) {
-        const QString dxcc = DXCCToSet(call, ValueOf(rows, QStringLiteral("C_QTHID")),
+        const QString dxcc = DXCCToSet(log, call, ValueOf(rows, QStringLiteral("C_QTHID")),
                                        ValueOf(rows, QStringLiteral("C_DXCC")).toString());
         if (!dxcc.isEmpty())
             SetValueOf(rows, QStringLiteral("C_DXCC"), dxcc);
@@ -103,20 +103,19 @@ void CompleteCallbookRow(TDataSet &rows, bool markAsQSLManager)
         rows.Post();
 }
 
-void AddManagerCallbookRow(const QString &call)
+void AddManagerCallbookRow(TZDQ_ADOConnection &log, const QString &call)
 {
     TdbformP &module = DBForm();
-    MainConnection().Execute(
-        QStringLiteral("INSERT INTO CallBook (C_CALLID, C_CALL, C_DXCC, C_PrefixNR, C_IsQSLMgr) "
-                       "VALUES (:id, :call, :dxcc, :prefix, '1')"),
-        {{QStringLiteral("id"), module.NextCallID()},
-         {QStringLiteral("call"), call},
-         {QStringLiteral("dxcc"), TodaysDXCC(call).left(6)},
-         {QStringLiteral("prefix"), PrefixNumber(call)}});
+    log.Execute(QStringLiteral("INSERT INTO CallBook (C_CALLID, C_CALL, C_DXCC, C_PrefixNR, C_IsQSLMgr) "
+                               "VALUES (:id, :call, :dxcc, :prefix, '1')"),
+                {{QStringLiteral("id"), module.NextCallID()},
+                 {QStringLiteral("call"), call},
+                 {QStringLiteral("dxcc"), TodaysDXCC(call).left(6)},
+                 {QStringLiteral("prefix"), PrefixNumber(call)}});
     ++module.CallBookRowCount;
 }
 
-void EnsureQSLManagerEntry(const QString &call)
+void EnsureQSLManagerEntry(TZDQ_ADOConnection &log, const QString &call)
 {
     // Statements the connection keeps prepared: an import meets one manager after another.
     QVariant id;
@@ -124,21 +123,21 @@ void EnsureQSLManagerEntry(const QString &call)
     bool prefixMissing = false;
     bool marked = false;
     {
-        tnk::jet::Query row = MainConnection().OpenQuery(
+        tnk::jet::Query row = log.OpenQuery(
             QStringLiteral(
                 "select C_CALLID, C_DXCC, C_PrefixNR, C_IsQSLMgr, C_QTHID from CallBook where C_Call = :C"),
             {{QStringLiteral("C"), call}});
         if (!row.next()) {
-            AddManagerCallbookRow(call);
+            AddManagerCallbookRow(log, call);
             return;
         }
         id = row.value(0);
-        dxcc = DXCCToSet(call, row.value(4), row.value(1).toString());
+        dxcc = DXCCToSet(log, call, row.value(4), row.value(1).toString());
         prefixMissing = row.value(2).isNull();
         marked = MarkedAsQSLManager(row.value(3));
     }
-    const auto set = [&id](const char *column, const QVariant &value) {
-        MainConnection().Execute(
+    const auto set = [&log, &id](const char *column, const QVariant &value) {
+        log.Execute(
             QStringLiteral("update CallBook set %1 = :V where C_CALLID = :ID").arg(QLatin1String(column)),
             {{QStringLiteral("V"), value}, {QStringLiteral("ID"), id}});
     };
@@ -150,10 +149,10 @@ void EnsureQSLManagerEntry(const QString &call)
         set("C_IsQSLMgr", QStringLiteral("1"));
 }
 
-void AddQSLManagerEntries()
+void AddQSLManagerEntries(TZDQ_ADOConnection &log)
 {
     const QString text = TranslateText(QStringLiteral("Adding Callbook - Entries for QSL-Managers"));
-    tnk::jet::Query managers = MainConnection().OpenQuery(
+    tnk::jet::Query managers = log.OpenQuery(
         QStringLiteral("select  L_QSL_MGR from Logbook where L_QSL_MGR <> \"\" order by L_QSL_MGR"));
     const int rows = managers.fetchAll();
     TProgress progress(text, rows);
@@ -161,29 +160,28 @@ void AddQSLManagerEntries()
     for (int i = 0; i < rows; ++i) {
         const QString call = managers.value(i, 0).toString();
         if (i == 0 || call.compare(previous, Qt::CaseInsensitive) != 0)
-            EnsureQSLManagerEntry(call);
+            EnsureQSLManagerEntry(log, call);
         previous = call;
         progress.Step();
     }
 }
 
-void AddDXCCToCallbook()
+void AddDXCCToCallbook(TZDQ_ADOConnection &log)
 {
     const QString text = TranslateText(QStringLiteral("Adding DXCC to Callbook - Entries"));
     TDataSet rows;
-    OpenCallbookRows(rows, QStringLiteral("select * from CallBook order by C_CallID"));
+    OpenCallbookRows(log, rows, QStringLiteral("select * from CallBook order by C_CallID"));
     const int count = rows.RecordCount();
     TProgress progress(text, count);
     for (int i = 0; i < count && rows.MoveTo(i); ++i) {
-        CompleteCallbookRow(rows, false);
+        CompleteCallbookRow(log, rows, false);
         progress.Step();
     }
 }
 
-void LinkCountryTables()
+void LinkCountryTables(TZDQ_ADOConnection &log)
 {
     const QString countryFile = CountrySeam().CountryDatabaseFile();
-    TZDQ_ADOConnection &log = MainConnection();
     if (countryFile.isEmpty() || !log.Connected())
         return;
     tnk::jet::Connection &jet = log.Jet();

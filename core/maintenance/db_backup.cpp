@@ -118,10 +118,10 @@ bool DeleteOlderCopy(const QString &reason, const QString &copy, QWidget *parent
     return false;
 }
 
-QString UniqueArchiveName(const QString &folder)
+QString UniqueArchiveName(const TProgramValues &values, const QString &folder)
 {
     // Without an own call sign yet the name does not start with a bare "_".
-    const QString call = ProgramValues().CurrentCallSign.trimmed();
+    const QString call = values.CurrentCallSign.trimmed();
     const QString stem = ((call.isEmpty() ? QStringLiteral("TARNWICK") : call) + u'_').left(19) +
                          CurrentDateTime().date().toString(QStringLiteral("yyyyMMdd"));
     const QString path = AddBackslash(folder);

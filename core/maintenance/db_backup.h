@@ -14,6 +14,7 @@
 
 class QWidget;
 class TSpecialINI;
+struct TProgramValues;
 
 // Types of a catalogue record.
 inline const QString BackupTypeSingle = QStringLiteral("LHARC");
@@ -53,8 +54,8 @@ private:
 bool DeleteOlderCopy(const QString &reason, const QString &copy, QWidget *parent);
 
 // The path of a new archive name in that folder, without extension: the call sign and the day, then
-// "_n" until no file of that name exists with any extension.
-QString UniqueArchiveName(const QString &folder);
+// "_n" until no file of that name exists with any extension. The call sign is the program values' own.
+QString UniqueArchiveName(const TProgramValues &values, const QString &folder);
 
 // Writes the database into the archive (volumes of segmentSize bytes when above 0) and catalogues it
 // in catalogueFile under the day's next key; tells the operator the outcome. False when the database

@@ -32,10 +32,11 @@ void ShowError(QWidget *parent, const QString &text)
 }
 
 // Runs a seed script on the new file; a failure leaves the table empty and the creation goes on.
-void Seed(const QStringList &script, TZDQ_ADOConnection &connection)
+void Seed(TLogDBState &state, const TProgramValues &values, const QStringList &script,
+          TZDQ_ADOConnection &connection)
 {
     try {
-        ExecuteSQLScript(script, connection);
+        ExecuteSQLScript(state, values, script, connection);
     } catch (const std::exception &error) {
         qCWarning(lcCoreMaintenance) << "seeding the new log database:" << error.what();
     }
@@ -43,7 +44,8 @@ void Seed(const QStringList &script, TZDQ_ADOConnection &connection)
 
 } // namespace
 
-TDBCreateSQL::TDBCreateSQL() : NewDB(std::make_unique<TZDQ_ADOConnection>())
+TDBCreateSQL::TDBCreateSQL(TZDQ_ADOConnection &log, TLogDBState &state, TProgramValues &values)
+    : NewDB(std::make_unique<TZDQ_ADOConnection>()), m_log(log), m_state(state), m_values(values)
 {
     NewDB->SetProvider(QString::fromLatin1(TZDQ_ADOConnection::kDefaultProvider));
     NewDB->SetLoginPrompt(false);
@@ -56,7 +58,7 @@ void TDBCreateSQL::ConnectNewDB(const QString &fileName)
 {
     NewDB->Close();
     NewDB->SetLoginPrompt(false);
-    NewDB->SetConnectionString(MainConnection().ConnectionString());
+    NewDB->SetConnectionString(m_log.ConnectionString());
     NewDB->SetDatabase(fileName);
     NewDB->Open();
 }
@@ -103,7 +105,8 @@ bool TDBCreateSQL::CreateLogDatabase(const QString &fileName)
     const QString name = fileName.left(100);
     if (!CreateEmptyDatabase(name))
         return false;
-    if (!ExecuteSQLScript(CreateLogDBScript(), *NewDB) || !CreateLogStoredQueries(*NewDB)) {
+    if (!ExecuteSQLScript(m_state, m_values, CreateLogDBScript(), *NewDB) ||
+        !CreateLogStoredQueries(m_state, m_values, *NewDB)) {
         ShowError(
             nullptr,
             FormatWithTexts(TranslateText(QStringLiteral("Die Datenbank %s konnte nicht errstellt werden")),
@@ -131,7 +134,7 @@ void TDBCreateSQL::CopyTables(const QString &fileName, const QStringList &tables
 {
     QStringList existing;
     GetConnectionTableNames(NewDB.get(), existing);
-    tnk::jet::Connection &log = MainConnection().Jet();
+    tnk::jet::Connection &log = m_log.Jet();
     log.attach(fileName, kNewDBSchema);
     static const QRegularExpression createHead(
         QStringLiteral("^\\s*CREATE\\s+TABLE\\s+(\"(?:[^\"]|\"\")+\"|\\[[^\\]]+\\]|`[^`]+`|[^\\s(]+)\\s*\\("),
@@ -183,11 +186,11 @@ bool TDBCreateSQL::CreateWithTables(const QString &fileName, const QStringList &
     if (!CreateLogDatabase(fileName))
         return false;
     if (!tables.contains(QStringLiteral("Bands"), Qt::CaseInsensitive))
-        Seed(InsertBandScript(), *NewDB);
+        Seed(m_state, m_values, InsertBandScript(), *NewDB);
     if (!tables.contains(QStringLiteral("Modes"), Qt::CaseInsensitive))
-        Seed(InsertModeScript(), *NewDB);
+        Seed(m_state, m_values, InsertModeScript(), *NewDB);
     if (!tables.contains(QStringLiteral("MyQTH"), Qt::CaseInsensitive))
-        Seed(InsertMyQTHScript(), *NewDB);
+        Seed(m_state, m_values, InsertMyQTHScript(), *NewDB);
     CopyTables(fileName, tables, parent);
     return true;
 }

@@ -11,11 +11,14 @@
 
 class QWidget;
 class TZDQ_ADOConnection;
+struct TLogDBState;
+struct TProgramValues;
 
 // One creation: the connection to the new file and the steps that build it.
+// The new file takes its connection settings from the log's connection, which also copies the tables.
 class TDBCreateSQL {
 public:
-    TDBCreateSQL();
+    TDBCreateSQL(TZDQ_ADOConnection &log, TLogDBState &state, TProgramValues &values);
     ~TDBCreateSQL();
     TDBCreateSQL(const TDBCreateSQL &) = delete;
     TDBCreateSQL &operator=(const TDBCreateSQL &) = delete;
@@ -34,4 +37,9 @@ public:
     void CopyTables(const QString &fileName, const QStringList &tables, QWidget *parent = nullptr);
 
     std::unique_ptr<TZDQ_ADOConnection> NewDB;
+
+private:
+    TZDQ_ADOConnection &m_log;
+    TLogDBState &m_state;
+    TProgramValues &m_values;
 };

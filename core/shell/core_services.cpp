@@ -15,12 +15,16 @@ void RegisterCoreServices()
     InstallWidgetPresenters();
 
     TStartupServices &services = StartupServices();
-    services.OpenStatDB = [](const QString &name, bool ask) { return DBForm().OpenStatDB(name, ask); };
+    services.OpenStatDB = [](const QString &name, bool ask) {
+        return DBForm().OpenStatDB(SettingsIni(), name, ask);
+    };
     services.DisconnectLogDB = [] { DBForm().MTNKDB->Close(); };
-    services.OpenLogDB = [](const QString &name, bool ask) { return DBForm().OpenLogDB(name, ask); };
-    services.LoadCurrentMyQTH = [] { return DBForm().LoadCurrentMyQTH(); };
+    services.OpenLogDB = [](const QString &name, bool ask) {
+        return DBForm().OpenLogDB(SettingsIni(), name, ask);
+    };
+    services.LoadCurrentMyQTH = [] { return DBForm().LoadCurrentMyQTH(SettingsIni()); };
     services.LogConnectionString = [] { return DBForm().MTNKDB->ConnectionString(); };
-    services.FatalError = [](const QString &detail) { FatalError(detail); };
+    services.FatalError = [](const QString &detail) { FatalError(LogDBState(), ProgramValues(), detail); };
     services.ContinueWizard = [](qintptr controller) {
         if (controller != 0)
             reinterpret_cast<TAbstractWizardCtrl *>(controller)->ContinueAfterPage();

@@ -175,7 +175,7 @@ void executeSQLScript(TMainForm &form)
     QTextStream in(&file);
     while (!in.atEnd())
         lines << in.readLine();
-    if (ExecuteSQLScript(lines, MainConnection()))
+    if (ExecuteSQLScript(LogDBState(), ProgramValues(), lines, MainConnection()))
         ShowInfoMessage(QStringLiteral("SQL ") + fileName + QStringLiteral(" successfully executed"), &form);
 }
 
@@ -211,7 +211,7 @@ void compactLogDatabase(TMainForm &form)
 
 void openStatDB()
 {
-    DBForm().OpenStatDB(QString(), true);
+    DBForm().OpenStatDB(SettingsIni(), QString(), true);
     MenuTargets().UpgradeStatDB();
     StatsSeam().ReloadSTCheckStatList();
 }
@@ -338,7 +338,7 @@ void BuildMainMenu(TMainForm &form)
         file, "Logbuchffnen1", "&Logbuch-DB öffnen",
         [f] {
             f->CloseLogDB();
-            DBForm().OpenLogDB(QString(), true);
+            DBForm().OpenLogDB(SettingsIni(), QString(), true);
             StatsSeam().FreeInMemoryStatisticController();
             f->OpenDesktop();
         },

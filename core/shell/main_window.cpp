@@ -604,7 +604,7 @@ void TMainForm::CloseLogDB()
 void TMainForm::ReopenLogDB()
 {
     CheckDatabaseChanged();
-    DBForm().Connect();
+    DBForm().Connect(SettingsIni());
     if (OpenDesktop)
         OpenDesktop();
 }

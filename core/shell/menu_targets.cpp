@@ -33,13 +33,13 @@ TMenuTargets defaults()
     t.CompactLogDatabase = ShowCompactWizard;
     t.BackupDatabase = ShowBackupDialog;
     t.RestoreDatabase = ShowRestoreDialog;
-    t.UpgradeStatDB = [] { TUpdateDBVersion(DBForm()).UpgradeStatDB(); };
-    t.EnsureQSOsSorted = [] { EnsureQSOsSorted(); };
-    t.SortLogbookByDateTime = [] { SortLogbookByDateTime(false); };
+    t.UpgradeStatDB = [] { TUpdateDBVersion(DBForm(), SettingsIni()).UpgradeStatDB(); };
+    t.EnsureQSOsSorted = [] { EnsureQSOsSorted(DBForm()); };
+    t.SortLogbookByDateTime = [] { SortLogbookByDateTime(DBForm(), false); };
     t.ResequenceQSOs = [] { ResequenceQSOs(DBForm()); };
-    t.AddDXCCToCallbook = AddDXCCToCallbook;
-    t.AddQSLManagerEntries = AddQSLManagerEntries;
-    t.LinkCountryTables = LinkCountryTables;
+    t.AddDXCCToCallbook = [] { AddDXCCToCallbook(MainConnection()); };
+    t.AddQSLManagerEntries = [] { AddQSLManagerEntries(MainConnection()); };
+    t.LinkCountryTables = [] { LinkCountryTables(MainConnection()); };
     t.LogDBVersion = readLogDBVersion;
     return t;
 }

@@ -1,6 +1,7 @@
 #include "country/ui/band_mode_editor_form.h"
 
 #include "core/base/dialog_hooks.h"
+#include "core/db/data_module.h"
 #include "core/widgets/confirm_dialogs.h"
 #include "core/widgets/dialog_presenter.h"
 #include "country/band_list.h"
@@ -64,7 +65,7 @@ QTableView *grid(QWidget *parent, const char *name, TDataSet &ds, const QString 
 } // namespace
 
 TBandModeForm::TBandModeForm(TBandModeEditor::Kind kind, QWidget *parent)
-    : TTNKBaseForm(parent), m_editor(kind, this)
+    : TTNKBaseForm(parent), m_editor(DBForm(), kind, this)
 {
     const bool bands = kind == TBandModeEditor::BandKind;
     setObjectName(bands ? QStringLiteral("bandForm") : QStringLiteral("ModeForm"));

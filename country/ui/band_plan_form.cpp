@@ -1,6 +1,7 @@
 #include "country/ui/band_plan_form.h"
 
 #include "core/base/dialog_hooks.h"
+#include "core/db/data_module.h"
 #include "core/widgets/confirm_dialogs.h"
 #include "core/widgets/dialog_presenter.h"
 #include "platform/dataset/model.h"
@@ -33,7 +34,7 @@ QPushButton *planButton(QWidget *parent, QBoxLayout *into, const char *name, con
 
 } // namespace
 
-TbandplanForm::TbandplanForm(QWidget *parent) : TTNKBaseForm(parent), m_editor(this)
+TbandplanForm::TbandplanForm(QWidget *parent) : TTNKBaseForm(parent), m_editor(DBForm(), this)
 {
     setObjectName(QStringLiteral("bandplanForm"));
     setWindowTitle(QStringLiteral("Bandplan-Angaben ändern oder zufügen"));

@@ -29,7 +29,7 @@ void RegisterCountryServices()
         QString file = name;
         if (file.isEmpty() && QFileInfo::exists(ProgramDir() + DeliveredCountryDBName))
             file = ProgramDir() + DeliveredCountryDBName;
-        return GetCtryDBForm().OpenCTRYDB(file, ask);
+        return GetCtryDBForm().OpenCTRYDB(SettingsIni(), file, ask);
     };
     services.SetCtryLanguage = [](const QString &language) { GetCtryDBForm().SetCtryLanguage(language); };
     services.RecreateBandModeLists = [] {

@@ -4,6 +4,7 @@
 #include "core/base/program_values.h"
 #include "core/base/translate.h"
 #include "core/db/ado_connection.h"
+#include "core/db/data_module.h"
 #include "core/shell/main_window.h"
 #include "core/widgets/base_controls.h"
 #include "core/widgets/window_settings.h"
@@ -233,7 +234,8 @@ private:
 
 } // namespace
 
-TCtryTabForm::TCtryTabForm(QWidget *parent) : TTNKBaseForm(parent), m_table(this)
+TCtryTabForm::TCtryTabForm(QWidget *parent)
+    : TTNKBaseForm(parent), m_table(LogDBState(), ProgramValues(), this)
 {
     setObjectName(QStringLiteral("CtryTabForm"));
     setWindowTitle(QStringLiteral("Unterhalt der Ländertabelle"));

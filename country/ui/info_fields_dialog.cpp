@@ -1,6 +1,7 @@
 #include "country/ui/info_fields_dialog.h"
 
 #include "core/base/translate.h"
+#include "core/db/data_module.h"
 #include "core/db/field_map.h"
 #include "core/shell/main_window.h"
 #include "core/widgets/window_settings.h"
@@ -53,7 +54,7 @@ TInfoFldsDlg::TInfoFldsDlg(QWidget *parent) : TTNKBaseForm(parent)
     m_tables->setObjectName(QStringLiteral("TableBox"));
     m_tables->setMaxVisibleItems(20);
     QStringList names;
-    GetTableNames(names, true);
+    GetTableNames(MainConnection(), names, true);
     QStringList infos;
     for (const QString &n : names)
         if (n.left(4).compare(QLatin1String("INF_"), Qt::CaseInsensitive) == 0)

@@ -5,6 +5,7 @@
 #include "core/base/text_fields.h"
 #include "core/base/text_patterns.h"
 #include "core/base/translate.h"
+#include "core/db/data_module.h"
 #include "core/db/field_map.h"
 #include "core/shell/main_window.h"
 
@@ -66,7 +67,7 @@ void setCell(QTableWidget *grid, int row, int column, const QString &text)
 
 } // namespace
 
-TInfoTableCreate::TInfoTableCreate(QWidget *parent) : TTNKBaseForm(parent)
+TInfoTableCreate::TInfoTableCreate(QWidget *parent) : TTNKBaseForm(parent), m_util(DBForm())
 {
     setObjectName(QStringLiteral("InfoTableCreate"));
     setWindowTitle(QStringLiteral("Informations Tabelle Erstellen"));
@@ -161,7 +162,7 @@ TInfoTableCreate::TInfoTableCreate(QWidget *parent) : TTNKBaseForm(parent)
     layout->addLayout(bottom);
 
     QStringList names;
-    GetTableNames(names, true);
+    GetTableNames(MainConnection(), names, true);
     for (const QString &name : names)
         if (name.startsWith(QLatin1String("INF_"), Qt::CaseInsensitive))
             m_table->addItem(name);

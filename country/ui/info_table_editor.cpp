@@ -63,7 +63,7 @@ public:
 } // namespace
 
 TInfoEditDlg::TInfoEditDlg(const QString &propertySet, QWidget *parent)
-    : TTNKBaseForm(parent), m_propertySet(propertySet)
+    : TTNKBaseForm(parent), m_util(DBForm()), m_propertySet(propertySet)
 {
     setObjectName(QStringLiteral("InfoEditDlg"));
     setWindowTitle(QStringLiteral("Informations-Tabelle bearbeiten"));
@@ -182,7 +182,7 @@ void TInfoEditDlg::FillTableList()
 {
     m_tables->clear();
     QStringList names;
-    GetTableNames(names, true);
+    GetTableNames(MainConnection(), names, true);
     QStringList infos;
     for (const QString &name : names)
         if (name.startsWith(QLatin1String("INF_"), Qt::CaseInsensitive))
@@ -265,7 +265,7 @@ void TInfoEditDlg::Import()
         layout = info.path() + u'/' + info.completeBaseName() + QStringLiteral(".lot");
     QString target = m_current;
     if (QFileInfo::exists(layout)) {
-        TStatisticInfoTabUtility reader;
+        TStatisticInfoTabUtility reader(DBForm());
         reader.SourceFile = file;
         reader.LoadLayout(false);
         const QString named = reader.LayoutValue(QStringLiteral("Table"));
@@ -309,7 +309,7 @@ void TInfoEditDlg::Import()
                            target),
             info.path());
         if (!chosen.isEmpty() && QFileInfo::exists(chosen)) {
-            TStatisticInfoTabUtility reader;
+            TStatisticInfoTabUtility reader(DBForm());
             reader.SourceFile = chosen;
             reader.TableName = target;
             if (reader.LoadLayout(false)) {

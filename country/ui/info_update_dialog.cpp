@@ -1,5 +1,6 @@
 #include "country/ui/info_update_dialog.h"
 
+#include "core/db/data_module.h"
 #include "core/widgets/dialog_presenter.h"
 
 #include <QApplication>
@@ -25,7 +26,7 @@ TUpdtfromInfodlg::TUpdtfromInfodlg(QWidget *parent) : TTNKDialogForm(parent)
 {
     setObjectName(QStringLiteral("TUpdtfromInfodlg"));
     setWindowTitle(QStringLiteral("Update QSO's for Call Sign based Statistics"));
-    m_statistics = LoadCallStatistics();
+    m_statistics = LoadCallStatistics(MainConnection());
     m_grid = new QTableWidget(int(m_statistics.size()), 4, this);
     m_grid->setObjectName(QStringLiteral("StatGrid"));
     m_grid->setHorizontalHeaderLabels({"Informations-Tabelle", "Statistik-Name", "Statistik-Feld", "Prompt"});
@@ -81,7 +82,7 @@ void TUpdtfromInfodlg::UpdateChosen()
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_progress->setValue(0);
-    TInfoStatisticUpdate update;
+    TInfoStatisticUpdate update(MainConnection(), LogDBState());
     update.OnMaximum = [this](int maximum) { m_progress->setMaximum(std::max(1, maximum)); };
     update.OnProgress = [this](int value) {
         // Repainting every row would cost more than the update itself.

@@ -219,7 +219,7 @@ void ShowInfoTableForControl(const QString &tableIn, QWidget *control)
     if (table.isEmpty() && control) {
         const QString field = ControlDataField(control);
         if (!field.isEmpty())
-            table = AssignedInfoTable(field);
+            table = AssignedInfoTable(SettingsIni(), field);
     }
     if (table.isEmpty()) {
         ShowInfoMessage(

@@ -76,7 +76,9 @@ TaddlangForm::TaddlangForm(QWidget *parent) : TTNKDialogForm(parent)
         try {
             step();
         } catch (const std::exception &e) {
-            ShowErrorMessage(ExplainDatabaseError(e, QStringLiteral("Ctry-Table: "), false), this);
+            ShowErrorMessage(
+                ExplainDatabaseError(LogDBState(), ProgramValues(), e, QStringLiteral("Ctry-Table: "), false),
+                this);
         }
     };
     connect(add, &QPushButton::clicked, this, [this, guarded] {

@@ -181,7 +181,9 @@ void TStrChDLG::CopyDesignationText(bool all)
         selectLanguage(language);
     } catch (const std::exception &e) {
         m_following = false;
-        ShowErrorMessage(ExplainDatabaseError(e, QStringLiteral("Ctry-Table: "), false), this);
+        ShowErrorMessage(
+            ExplainDatabaseError(LogDBState(), ProgramValues(), e, QStringLiteral("Ctry-Table: "), false),
+            this);
     }
 }
 

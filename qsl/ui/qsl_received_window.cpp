@@ -538,7 +538,8 @@ bool TQSLEINGANG_New::SaveCurrentQSO()
         if (m_qso.IsEditing())
             m_qso.Post();
     } catch (const std::exception &e) {
-        ExplainDatabaseError(e, TranslateText(S("QSL-Eingang bearbeiten")), true);
+        ExplainDatabaseError(LogDBState(), ProgramValues(), e, TranslateText(S("QSL-Eingang bearbeiten")),
+                             true);
         return false;
     }
     return true;
@@ -553,7 +554,8 @@ void TQSLEINGANG_New::CurrentQSOChanged()
     try {
         OpenDetailQueries(m_currentNr);
     } catch (const std::exception &e) {
-        ExplainDatabaseError(e, TranslateText(S("QSL-Eingang bearbeiten")), true);
+        ExplainDatabaseError(LogDBState(), ProgramValues(), e, TranslateText(S("QSL-Eingang bearbeiten")),
+                             true);
         return;
     }
     ShowCurrentQSO();
@@ -631,7 +633,8 @@ void TQSLEINGANG_New::BoxToggled(bool received, bool on)
         else
             m_marks.MarkSent(nr, on, Rules());
     } catch (const std::exception &e) {
-        ExplainDatabaseError(e, TranslateText(S("QSL-Eingang bearbeiten")), true);
+        ExplainDatabaseError(LogDBState(), ProgramValues(), e, TranslateText(S("QSL-Eingang bearbeiten")),
+                             true);
         undo();
         return;
     }

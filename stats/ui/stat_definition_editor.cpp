@@ -516,7 +516,7 @@ bool TStatEingabe::Save()
     // The key table's change and the definition row go together: a row that cannot be written must not
     // leave the old key table dropped.
     const QString prevTable = m_prevTable;
-    DBBeginTrans();
+    DBBeginTrans(MainConnection(), LogDBState());
     try {
         if (insert)
             m_rec.insert("STATID", NextStatID(TableName()));
@@ -545,9 +545,9 @@ bool TStatEingabe::Save()
             MainConnection().Execute(QStringLiteral("update ") + TableName() + QStringLiteral(" set ") +
                                          sets.join(u',') + QStringLiteral(" where STATID=:STATID"),
                                      params);
-        DBCommitTrans();
+        DBCommitTrans(MainConnection(), LogDBState());
     } catch (const std::exception &e) {
-        DBRollbackTrans();
+        DBRollbackTrans(MainConnection(), LogDBState());
         m_prevTable = prevTable;
         ShowMessageBox(this,
                        {TMsgBox::Critical, QString(), QString::fromUtf8(e.what()), TMsgBox::Ok, TMsgBox::Ok});

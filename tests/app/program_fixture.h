@@ -44,7 +44,7 @@ protected:
         DBForm().MyStatDB->Open();
         LogDBUpgradeHook() = RunLogDBUpgrade;
         DBForm().MTNKDB->SetDatabase(logFile);
-        DBForm().Connect();
+        DBForm().Connect(SettingsIni());
     }
     void TearDown() override
     {

@@ -811,7 +811,7 @@ TEST_F(ConvertTest, OlderLogsKeepSerialsAboveSmallIntegersOnceConnected)
 
     MainConnection().Close();
     LogDBUpgradeHook() = RunLogDBUpgrade;
-    DBForm().Connect();
+    DBForm().Connect(SettingsIni());
     Util().ErrorLines.clear();
     Import(file); // the same file again adds what was refused
     EXPECT_EQ(Util().StoredCount, 2);

@@ -30,7 +30,7 @@ protected:
         CreateNewStatDatabase(stat);
         DBForm().MTNKDB->SetDatabase(log);
         LogDBUpgradeHook() = nullptr; // the lists alone, without the preparation at connect
-        DBForm().Connect();
+        DBForm().Connect(SettingsIni());
         LogDBUpgradeHook() = RunLogDBUpgrade;
         MainConnection().CreateLinkedTable(stat, "INF_TNKCONST");
     }

@@ -51,7 +51,7 @@ TEST_F(CountryEngine, OpeningAddsLanguageRowZeroAndRemembersTheFile)
         return 0;
     });
     const int32_t first = GetCtryDBForm().NextDXCCID();
-    EXPECT_TRUE(GetCtryDBForm().OpenCTRYDB(file, false));
+    EXPECT_TRUE(GetCtryDBForm().OpenCTRYDB(SettingsIni(), file, false));
     EXPECT_EQ(dialogs, 0);
     EXPECT_EQ(GetCtryDBForm().NextDXCCID(), first + 1); // counters survive: nothing was switched
 }
@@ -77,7 +77,7 @@ TEST_F(CountryEngine, CountersReadTheMaximumOncePerDatabase)
         db.open(other);
         db.execute("INSERT INTO DXCC_Tab (DXCCID, DXCC_Abbr) VALUES (99, 'ZZ')");
     }
-    ASSERT_TRUE(form.OpenCTRYDB(other, false));
+    ASSERT_TRUE(form.OpenCTRYDB(SettingsIni(), other, false));
     EXPECT_EQ(form.NextDXCCID(), 100);
 }
 
@@ -109,12 +109,12 @@ TEST_F(CountryEngine, MissingFileAndWrongDatabaseEndTheProgram)
     ProcessExitHook() = [&](int code) { exits << code; };
 
     // A cancelled dialog keeps the connected file: nothing changes.
-    EXPECT_TRUE(GetCtryDBForm().OpenCTRYDB(home.file("NOPE.MDB"), false));
+    EXPECT_TRUE(GetCtryDBForm().OpenCTRYDB(SettingsIni(), home.file("NOPE.MDB"), false));
     EXPECT_TRUE(boxes.isEmpty());
 
     // Nothing connected and nothing chosen: the missing file ends the program.
     DestroyCtryDBForm();
-    EXPECT_THROW(GetCtryDBForm().OpenCTRYDB(home.file("NOPE.MDB"), false), TFatalExit);
+    EXPECT_THROW(GetCtryDBForm().OpenCTRYDB(SettingsIni(), home.file("NOPE.MDB"), false), TFatalExit);
     ASSERT_EQ(boxes.size(), 2); // the reason, then the program's fatal notice
     EXPECT_EQ(boxes.first(), QStringLiteral("Die Länderdatenbank %1 existiert nicht").arg(home.file("NOPE.MDB")));
     EXPECT_EQ(exits, QList<int>{999});
@@ -123,7 +123,7 @@ TEST_F(CountryEngine, MissingFileAndWrongDatabaseEndTheProgram)
         DestroyCtryDBForm();
         boxes.clear();
         LoadDictionary(language, tnk::test::sourceDir() + "/../data/TARNWIK5.MLD");
-        EXPECT_THROW(GetCtryDBForm().OpenCTRYDB(home.file("NOPE.MDB"), false), TFatalExit);
+        EXPECT_THROW(GetCtryDBForm().OpenCTRYDB(SettingsIni(), home.file("NOPE.MDB"), false), TFatalExit);
         UnloadDictionary();
         ASSERT_FALSE(boxes.isEmpty());
         EXPECT_TRUE(boxes.first().contains(home.file("NOPE.MDB") + " ")) << boxes.first().toStdString();
@@ -137,7 +137,7 @@ TEST_F(CountryEngine, MissingFileAndWrongDatabaseEndTheProgram)
     boxes.clear();
     const QString wrong = home.file("WRONG.MDB");
     tnk::jet::createDatabaseFile(wrong);
-    EXPECT_THROW(GetCtryDBForm().OpenCTRYDB(wrong, false), TFatalExit);
+    EXPECT_THROW(GetCtryDBForm().OpenCTRYDB(SettingsIni(), wrong, false), TFatalExit);
     ASSERT_EQ(boxes.size(), 2);
     EXPECT_TRUE(boxes.first().contains("WRONG.MDB"));
     EXPECT_EQ(exits, (QList<int>{999, 999}));

@@ -1,5 +1,6 @@
 #include "country_fixture.h"
 
+#include "core/base/settings_file.h"
 #include "country/country_db.h"
 #include "platform/jet/connection.h"
 #include "tools/country_schema.h"
@@ -95,7 +96,7 @@ bool OpenCountryFixture(const QString &fileName, bool withLanguageRow0)
 {
     WriteCountryFixture(fileName, withLanguageRow0);
     CtryLanguageID() = 2;
-    return GetCtryDBForm().OpenCTRYDB(fileName, false);
+    return GetCtryDBForm().OpenCTRYDB(SettingsIni(), fileName, false);
 }
 
 } // namespace tnk::test

@@ -66,7 +66,7 @@ TEST(DeliveredCountryTable, DeletingKChangesOnlyKsOwnRowsAndSurvivesARestart)
     ASSERT_TRUE(QFile::copy(TNK_COUNTRY_DB, copy));
     QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
     CtryLanguageID() = 2;
-    ASSERT_TRUE(GetCtryDBForm().OpenCTRYDB(copy, false));
+    ASSERT_TRUE(GetCtryDBForm().OpenCTRYDB(SettingsIni(), copy, false));
 
     const int k = GetCtryDBConnection().Scalar("select DXCCID from DXCC_Tab where DXCC_Abbr = 'K'").toInt();
     ASSERT_GT(k, 0);
@@ -107,7 +107,7 @@ TEST(DeliveredCountryTable, DeletingKChangesOnlyKsOwnRowsAndSurvivesARestart)
     // a restart on the same folder keeps the edited copy
     DestroyCtryDBForm();
     CopyMissingDeliveredFiles({QFileInfo(QString(TNK_COUNTRY_DB)).absolutePath()});
-    ASSERT_TRUE(GetCtryDBForm().OpenCTRYDB(copy, false));
+    ASSERT_TRUE(GetCtryDBForm().OpenCTRYDB(SettingsIni(), copy, false));
     EXPECT_TRUE(GetCtryDBConnection().Scalar("select DXCCID from DXCC_Tab where DXCC_Abbr = 'K'").isNull());
     DestroyCtryDBForm();
     ResetSettingsIni();

@@ -150,7 +150,7 @@ TEST_F(CountryTableTest, AnInformationRowThatOthersUseSurvivesAndAFailedDeleteTa
 TEST_F(CountryTableTest, NewEntitiesStartWithNAndAdifZeroAndSavingWritesTheRows)
 {
     Answering yes(TMsgBox::Yes);
-    TCountryTable table;
+    TCountryTable table(LogDBState(), ProgramValues());
     table.Page = TCountryTable::EntitiesPage;
     table.PrepareDXCCQuery();
     table.DXCCSearch("");
@@ -216,7 +216,7 @@ TEST_F(CountryTableTest, InformationOutsideItsLimitsIsRefusedAndDecimalsAreCut)
         {"ITU", 40000, true, 0},
         {"WAZ", -32769, true, 0},
     };
-    TCountryTable table;
+    TCountryTable table(LogDBState(), ProgramValues());
     table.ctryinfo.Open();
     ASSERT_TRUE(table.ctryinfo.Locate("CTRYINFOID", {5}));
     for (const Case &c : cases) {

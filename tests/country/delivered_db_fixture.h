@@ -19,7 +19,7 @@ protected:
         const QString copy = home()->file("VORAVI.VOZ");
         ASSERT_TRUE(QFile::copy(TNK_COUNTRY_DB, copy));
         CtryLanguageID() = 2;
-        ASSERT_TRUE(GetCtryDBForm().OpenCTRYDB(copy, false));
+        ASSERT_TRUE(GetCtryDBForm().OpenCTRYDB(SettingsIni(), copy, false));
     }
     static void TearDownTestSuite()
     {

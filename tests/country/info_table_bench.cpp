@@ -24,7 +24,7 @@ struct LogFixture {
         LogDBUpgradeHook() = nullptr;
         tnk::test::CreateLogFile(home.file(QStringLiteral("TKLOG.MDB")));
         DBForm().MTNKDB->SetDatabase(home.file(QStringLiteral("TKLOG.MDB")));
-        DBForm().Connect();
+        DBForm().Connect(SettingsIni());
     }
     ~LogFixture() { ResetDBForm(); }
     tnk::test::TempHome home;
@@ -61,7 +61,7 @@ void prepare(TStatisticInfoTabUtility &u, const QString &folder)
 void BM_LoadWholeFile(benchmark::State &state)
 {
     LogFixture log;
-    TStatisticInfoTabUtility u;
+    TStatisticInfoTabUtility u(DBForm());
     prepare(u, log.home.path());
     for (auto _ : state) {
         if (!u.LoadRows())
@@ -75,7 +75,7 @@ BENCHMARK(BM_LoadWholeFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_LoadLineByLine(benchmark::State &state)
 {
     LogFixture log;
-    TStatisticInfoTabUtility u;
+    TStatisticInfoTabUtility u(DBForm());
     prepare(u, log.home.path());
     u.WriteSchemaFromLayout(u.SourceFile, true);
     for (auto _ : state) {
@@ -92,7 +92,7 @@ void BM_UpdateQSOsFromTable(benchmark::State &state)
     LogFixture log;
     TZDQ_ADOConnection &c = MainConnection();
     c.Execute(QStringLiteral("Create Table INF_MEMBERS (CALL Varchar(15), NR Varchar(10))"));
-    DBBeginTrans();
+    DBBeginTrans(MainConnection(), LogDBState());
     for (int i = 0; i < 5000; ++i)
         c.Execute(QStringLiteral("Insert into INF_MEMBERS values (?, ?)"),
                   tnk::jet::Params::positional({QStringLiteral("DL%1M").arg(i), QString::number(i)}));
@@ -104,7 +104,7 @@ void BM_UpdateQSOsFromTable(benchmark::State &state)
             tnk::jet::Params::positional(
                 {i % 20000, i % 2 ? QStringLiteral("DL%1M").arg(i % 5000) : QStringLiteral("G%1X").arg(i),
                  i}));
-    DBCommitTrans();
+    DBCommitTrans(MainConnection(), LogDBState());
     c.Jet().optimize();
     TInfoStatistic s;
     s.Name = QStringLiteral("Members");
@@ -116,7 +116,7 @@ void BM_UpdateQSOsFromTable(benchmark::State &state)
     s.DescCall = QStringLiteral("CALL");
     int written = 0;
     for (auto _ : state) {
-        TInfoStatisticUpdate update;
+        TInfoStatisticUpdate update(MainConnection(), LogDBState());
         written = update.Run(s);
     }
     state.counters["qsos"] = written;

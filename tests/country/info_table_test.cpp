@@ -82,7 +82,7 @@ TEST_F(InfoTableTest, StatementFromTheLayout)
           ",  CONSTRAINT PK_INF_K PRIMARY KEY ([Note]))"}},
     };
     for (const auto &c : cases) {
-        TStatisticInfoTabUtility u;
+        TStatisticInfoTabUtility u(DBForm());
         u.TableName = QString::fromUtf8(c.table);
         u.LayoutList = c.layout;
         ASSERT_TRUE(u.BuildCreateSQL()) << c.table << u.ErrorList.join(u'\n').toStdString();
@@ -95,7 +95,7 @@ TEST_F(InfoTableTest, StatementFromTheLayout)
 
 TEST_F(InfoTableTest, LayoutWithoutKeyAsksWhetherToGoOn)
 {
-    TStatisticInfoTabUtility u;
+    TStatisticInfoTabUtility u(DBForm());
     u.TableName = QStringLiteral("INF_NOKEY");
     u.LayoutList = {QStringLiteral("Field1=A,Varchar,5,0")};
     answers = {TMsgBox::No, TMsgBox::Yes};
@@ -121,7 +121,7 @@ TEST_F(InfoTableTest, NamesThatWouldChangeTheStatementRunNothing)
         {"INF_X", "Field1=[a b],Varchar,5,0"},
     };
     for (const auto &c : cases) {
-        TStatisticInfoTabUtility u;
+        TStatisticInfoTabUtility u(DBForm());
         u.TableName = QString::fromUtf8(c.table);
         u.LayoutList = {QStringLiteral("KeyField=1"), QString::fromUtf8(c.field)};
         EXPECT_FALSE(u.ExecuteCreate()) << c.table << " " << c.field;
@@ -136,7 +136,7 @@ TEST_F(InfoTableTest, NamesThatWouldChangeTheStatementRunNothing)
     write(QStringLiteral("evil.txt"), "a\r\n");
     write(QStringLiteral("evil.LOT"),
           "Table=INF_X;DROP TABLE LOGBOOK\r\nKeyField=1\r\nField1=A,Varchar,5,0\r\n");
-    TStatisticInfoTabUtility u;
+    TStatisticInfoTabUtility u(DBForm());
     u.SourceFile = data + QStringLiteral("/evil.txt");
     ASSERT_TRUE(u.LoadLayout(false));
     u.TableName = u.LayoutValue(QStringLiteral("Table"));
@@ -148,7 +148,7 @@ TEST_F(InfoTableTest, NamesThatWouldChangeTheStatementRunNothing)
 TEST_F(InfoTableTest, DataFileLoadsWholeOrLineByLine)
 {
     {
-        TStatisticInfoTabUtility u;
+        TStatisticInfoTabUtility u(DBForm());
         useIotaFile(u, "EU-005;Great Britain's;x\r\n\"AF-001\";\"Agalega; Mauritius\"\r\n");
         ASSERT_TRUE(u.CreateAndLoad()) << u.ErrorList.join(u'\n').toStdString();
         EXPECT_TRUE(u.ErrorList.isEmpty());
@@ -157,7 +157,7 @@ TEST_F(InfoTableTest, DataFileLoadsWholeOrLineByLine)
     }
     // A repeated key: the whole file fails, then each line is tried; the table holds the file's other
     // lines only, not what it held before.
-    TStatisticInfoTabUtility u;
+    TStatisticInfoTabUtility u(DBForm());
     useIotaFile(u, "NA-001;One\r\nEU-005;Great Britain's;x\r\nNA-001;Again\r\nOC-001;Three\r\n");
     answers = {TMsgBox::Yes}; // replace the existing table
     ASSERT_TRUE(u.CreateAndLoad());
@@ -168,7 +168,7 @@ TEST_F(InfoTableTest, DataFileLoadsWholeOrLineByLine)
     EXPECT_FALSE(LogDBState().InTransaction);
 
     // A line that fails for another reason stops the load and keeps nothing of it.
-    TStatisticInfoTabUtility v;
+    TStatisticInfoTabUtility v(DBForm());
     useIotaFile(v, "XX-001;fine\r\nEU-00512345678;too long for ten characters\r\n");
     answers = {TMsgBox::Yes};
     EXPECT_FALSE(v.CreateAndLoad());
@@ -188,7 +188,7 @@ TEST_F(InfoTableTest, LayoutReadBackFromSchemaIni)
         write(QStringLiteral("Schema.ini"),
               QByteArray("[INF_S.TXT]\r\nColNameHeader=False\r\nFormat=") + c.format +
                   "\r\nCol1=Code Text Width 8\r\nCol2=Nr Long\r\nCol3=Seen DateTime\r\n");
-        TStatisticInfoTabUtility u;
+        TStatisticInfoTabUtility u(DBForm());
         u.TableName = QStringLiteral("INF_S");
         ASSERT_TRUE(u.LayoutFromSchema(data + QStringLiteral("/INF_S.txt"), false));
         EXPECT_EQ(u.LayoutList,
@@ -198,7 +198,7 @@ TEST_F(InfoTableTest, LayoutReadBackFromSchemaIni)
     }
     // Without a section it is built from the table when asked.
     QFile::remove(data + QStringLiteral("/Schema.ini"));
-    TStatisticInfoTabUtility u;
+    TStatisticInfoTabUtility u(DBForm());
     u.TableName = QStringLiteral("INF_S");
     u.SourceFile = data + QStringLiteral("/INF_S.txt");
     EXPECT_FALSE(u.LayoutFromSchema(u.SourceFile, false));
@@ -215,13 +215,13 @@ TEST_F(InfoTableTest, ExportAndImportGiveTheSameRows)
     Exec(QStringLiteral("Insert into INF_IOTA values (\"SA-001\", NULL)"));
     const QString before = rows(QStringLiteral("SELECT * FROM INF_IOTA ORDER BY IOTA"));
 
-    TStatisticInfoTabUtility u;
+    TStatisticInfoTabUtility u(DBForm());
     u.TableName = QStringLiteral("INF_IOTA");
     ASSERT_TRUE(u.ExportToText(data + u'/'));
     EXPECT_EQ(u.SourceFile, data + QStringLiteral("/INF_IOTA.txt"));
     EXPECT_TRUE(QFile::exists(data + QStringLiteral("/INF_IOTA.txt")));
     ASSERT_TRUE(QFile::exists(data + QStringLiteral("/INF_IOTA.LOT")));
-    TStatisticInfoTabUtility reader;
+    TStatisticInfoTabUtility reader(DBForm());
     reader.SourceFile = data + QStringLiteral("/INF_IOTA.txt");
     ASSERT_TRUE(reader.LoadLayout(false));
     EXPECT_EQ(reader.LayoutValue(QStringLiteral("Field1")), QStringLiteral("IOTA,VarChar,10,0"));
@@ -242,7 +242,7 @@ TEST_F(InfoTableTest, ExportAndImportGiveTheSameRows)
     EXPECT_FALSE(LogDBState().InTransaction);
 
     // An empty folder means the program's Info folder.
-    TStatisticInfoTabUtility plain;
+    TStatisticInfoTabUtility plain(DBForm());
     plain.TableName = QStringLiteral("INF_IOTA");
     ASSERT_TRUE(plain.ExportToText(QString()));
     EXPECT_TRUE(QFile::exists(home->file(QStringLiteral("Info/INF_IOTA.txt"))));
@@ -257,7 +257,7 @@ TEST_F(InfoTableTest, StandardTableIsFilledInTheStatisticsDatabase)
     MainConnection().CreateLinkedTable(statFile, QStringLiteral("INF_STD"));
     write(QStringLiteral("INF_STD.txt"), "a\r\nb\r\n");
 
-    TStatisticInfoTabUtility u;
+    TStatisticInfoTabUtility u(DBForm());
     u.TableName = QStringLiteral("INF_STD");
     EXPECT_TRUE(u.ExistsInStatDB());
     EXPECT_TRUE(u.ConfirmStandardTableChange()) << "the log database asks nothing";

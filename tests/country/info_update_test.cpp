@@ -80,7 +80,7 @@ TEST_F(InfoUpdateTest, OnlyStatisticsFoundThroughTheCallAreListed)
         "\"NR\", \"CALL\")"));
     Exec(QStringLiteral("Insert into PRIV_STAT (STATID, NAME, FIELD, DBTABLE, STATTYPE, STATSTATUS) values "
                         "(2, \"Other\", \"P_DIPL_1\", \"PQTH\", \"D\", 2)"));
-    const std::vector<TInfoStatistic> list = LoadCallStatistics();
+    const std::vector<TInfoStatistic> list = LoadCallStatistics(MainConnection());
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].Name, QStringLiteral("Club"));
     EXPECT_EQ(list[0].DescCall, QStringLiteral("CALL"));
@@ -104,7 +104,7 @@ TEST_F(InfoUpdateTest, CallbookFieldByTheAnswer)
         boxes.clear();
         answers = {c.answer};
         int maximum = -1, last = -1;
-        TInfoStatisticUpdate update;
+        TInfoStatisticUpdate update(MainConnection(), LogDBState());
         update.OnMaximum = [&](int m) { maximum = m; };
         update.OnProgress = [&](int v) { last = v; };
         update.Run(statistic("Callbook", "C_SP1"));
@@ -121,7 +121,7 @@ TEST_F(InfoUpdateTest, CallbookFieldByTheAnswer)
 
 TEST_F(InfoUpdateTest, LogbookFieldKeysEveryQSOOfAListedCallUnasked)
 {
-    TInfoStatisticUpdate update;
+    TInfoStatisticUpdate update(MainConnection(), LogDBState());
     update.BatchSize = 1; // several transactions
     EXPECT_EQ(update.Run(statistic("Logbook", "L_SPEZ")), 3);
     EXPECT_TRUE(boxes.empty());
@@ -131,7 +131,7 @@ TEST_F(InfoUpdateTest, LogbookFieldKeysEveryQSOOfAListedCallUnasked)
 
 TEST_F(InfoUpdateTest, OtherTablesAndUnknownNamesChangeNothing)
 {
-    TInfoStatisticUpdate update;
+    TInfoStatisticUpdate update(MainConnection(), LogDBState());
     EXPECT_EQ(update.Run(statistic("PQTH", "P_DIPL_1")), 0);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, QStringLiteral("This Statistic is not based on a field which can be updated"));
@@ -149,7 +149,7 @@ TEST_F(InfoUpdateTest, OtherTablesAndUnknownNamesChangeNothing)
 
 TEST_F(InfoUpdateTest, VariableStatisticKeyTable)
 {
-    TInfoStatisticUpdate update;
+    TInfoStatisticUpdate update(MainConnection(), LogDBState());
     answers = {TMsgBox::Yes};
     update.Run(statistic("", "V_CLUB", "V", "V_CLUB"));
     EXPECT_EQ(boxes.back().text, QStringLiteral("Club was successfully synchronized!"));

@@ -33,7 +33,7 @@ void BM_ResolveMasterCalls(benchmark::State &state)
     ResetSettingsIni();
     const QString copy = home.file("VORAVI.VOZ");
     QFile::copy(QStringLiteral(TNK_COUNTRY_DB), copy);
-    if (!GetCtryDBForm().OpenCTRYDB(copy, false)) {
+    if (!GetCtryDBForm().OpenCTRYDB(SettingsIni(), copy, false)) {
         state.SkipWithError("country database not available");
         return;
     }

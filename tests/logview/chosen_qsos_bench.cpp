@@ -25,7 +25,7 @@ QStringList OpenLog(tnk::test::TempHome &home, int count)
     const QString file = home.file("TKLOG.MDB");
     tnk::test::CreateLogFile(file, false);
     DBForm().MTNKDB->SetDatabase(file);
-    DBForm().Connect();
+    DBForm().Connect(SettingsIni());
     tnk::jet::Connection &db = MainConnection().Jet();
     if (!db.tableExists("GRPTemp"))
         db.execute("CREATE TABLE GRPTemp (GQSONR INTEGER NOT NULL PRIMARY KEY)");

@@ -71,7 +71,7 @@ void BM_ImportLotwReport20kInto100k(benchmark::State &state)
     const QString log = home.file("TKLOG.MDB");
     tnk::test::CreateLogFile(log);
     DBForm().MTNKDB->SetDatabase(log);
-    DBForm().Connect();
+    DBForm().Connect(SettingsIni());
     if (!tnk::test::OpenCountryFixture(home.file("CTRY.MDB")))
         throw std::runtime_error("no country database");
     FreeBandList();

@@ -11,15 +11,35 @@ import unittest
 SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "check_layers")
 
 
+def write(top, tree):
+    for path, text in tree.items():
+        full = os.path.join(top, path)
+        os.makedirs(os.path.dirname(full), exist_ok=True)
+        with open(full, "w", encoding="utf-8") as handle:
+            handle.write(text)
+
+
 def run(tree):
     with tempfile.TemporaryDirectory() as top:
-        for path, text in tree.items():
-            full = os.path.join(top, path)
-            os.makedirs(os.path.dirname(full), exist_ok=True)
-            with open(full, "w", encoding="utf-8") as handle:
-                handle.write(text)
+        write(top, tree)
         done = subprocess.run([sys.executable, SCRIPT, top], capture_output=True, text=True)
         return done.returncode, done.stdout
+
+
+def checker():
+    """The script as a module, so that a test can set the folders still allowed to call the accessors."""
+    loader = importlib.machinery.SourceFileLoader("check_layers", SCRIPT)
+    module = importlib.util.module_from_spec(importlib.util.spec_from_loader("check_layers", loader))
+    loader.exec_module(module)
+    return module
+
+
+def faults_with_none_allowed(tree):
+    module = checker()
+    module.ACCESSORS_STILL_ALLOWED = []
+    with tempfile.TemporaryDirectory() as top:
+        write(top, tree)
+        return module.check(top)
 
 
 GOOD = {
@@ -102,43 +122,43 @@ class CheckLayersTest(unittest.TestCase):
             ("core/base/x.cpp", "void f()\n{\n    g(\"it's\", u'x', SettingsIni());\n}\n", "core/base/x.cpp:3",
              "SettingsIni()"),
         ]
+        self.assertEqual(faults_with_none_allowed(GOOD), [])
         for path, text, where, name in cases:
             with self.subTest(path=path, text=text):
                 tree = dict(GOOD)
                 tree[path] = text
-                code, out = run(tree)
-                self.assertEqual(code, 1, out)
-                self.assertIn(f"{where}: the logic library", out)
-                self.assertIn(f"global accessor {name}", out)
-                self.assertEqual(out.count("global accessor"), 1, out)
+                faults = faults_with_none_allowed(tree)
+                self.assertEqual(len(faults), 1, faults)
+                self.assertTrue(faults[0].startswith(f"{where}: the logic library"), faults)
+                self.assertIn(f"global accessor {name}", faults[0])
 
     def test_a_folder_still_allowed_is_counted_but_not_refused(self):
-        loader = importlib.machinery.SourceFileLoader("check_layers", SCRIPT)
-        checker = importlib.util.module_from_spec(importlib.util.spec_from_loader("check_layers", loader))
-        loader.exec_module(checker)
+        module = checker()
         tree = dict(GOOD)
         tree["qso/x.cpp"] = "void f()\n{\n    MainConnection();\n    SettingsIni();\n}\n"
-        tree["country/x.cpp"] = "void f()\n{\n    ProgramValues();\n}\n"
+        tree["core/db/x.cpp"] = "void f()\n{\n    ProgramValues();\n}\n"
         with tempfile.TemporaryDirectory() as top:
-            for path, text in tree.items():
-                full = os.path.join(top, path)
-                os.makedirs(os.path.dirname(full), exist_ok=True)
-                with open(full, "w", encoding="utf-8") as handle:
-                    handle.write(text)
-            saved = checker.ACCESSORS_STILL_ALLOWED
-            try:
-                checker.ACCESSORS_STILL_ALLOWED = ["qso"]
-                faults = checker.check(top)
-                self.assertEqual([f.split(": ")[0] for f in faults], ["country/x.cpp:3"])
-                checker.ACCESSORS_STILL_ALLOWED = []
-                self.assertEqual(len(checker.check(top)), 3)
-            finally:
-                checker.ACCESSORS_STILL_ALLOWED = saved
-            self.assertEqual(checker.accessor_counts(top), {"qso": 2, "country": 1})
+            write(top, tree)
+            module.ACCESSORS_STILL_ALLOWED = ["qso"]
+            self.assertEqual([f.split(": ")[0] for f in module.check(top)], ["core/db/x.cpp:3"])
+            module.ACCESSORS_STILL_ALLOWED = ["qso", "core/db"]
+            self.assertEqual(module.check(top), [])
+            self.assertEqual(module.accessor_counts(top), {"qso": 2, "core/db": 1})
             done = subprocess.run([sys.executable, SCRIPT, "--accessor-counts", top], capture_output=True, text=True)
             self.assertEqual(done.returncode, 0, done.stdout)
-            self.assertIn("country: 1\n", done.stdout)
+            self.assertRegex(done.stdout, r"(?m)^core/db: 1\b")
+            self.assertRegex(done.stdout, r"(?m)^qso: 2\b")
             self.assertIn("accessor calls in logic folders: 3", done.stdout)
+
+    def test_the_script_refuses_a_call_in_a_folder_not_allowed(self):
+        # The real list, as scripts/test runs it: a logic folder off the list is refused by exit code.
+        module = checker()
+        folder = next(f for f, kind in module.LAYERS if kind == "logic" and not module.accessor_allowed(f))
+        tree = dict(GOOD)
+        tree[folder + "/x.cpp"] = "void f()\n{\n    SettingsIni();\n}\n"
+        code, out = run(tree)
+        self.assertEqual(code, 1, out)
+        self.assertIn(f"{folder}/x.cpp:3: the logic library {folder} calls the global accessor SettingsIni()", out)
 
 
 if __name__ == "__main__":

@@ -179,7 +179,7 @@ protected:
     void Connect(const QString &file)
     {
         DBForm().MTNKDB->SetDatabase(file);
-        DBForm().Connect();
+        DBForm().Connect(SettingsIni());
     }
 };
 

@@ -159,10 +159,10 @@ TEST_F(DeliveredStatistics, ANewFolderOffersDXCCWAZAndWPX)
 {
     FreeSTCheck();
     FreeSTCheckStatList();
-    ASSERT_TRUE(DBForm().OpenStatDB(QString(), false));
+    ASSERT_TRUE(DBForm().OpenStatDB(SettingsIni(), QString(), false));
     tnk::test::CreateLogFile(logFile);
     LogDBUpgradeHook() = RunLogDBUpgrade;
-    ASSERT_TRUE(DBForm().OpenLogDB(logFile, false));
+    ASSERT_TRUE(DBForm().OpenLogDB(SettingsIni(), logFile, false));
     const TSTCheckStatList &list = GetSTCheckStatList();
     QStringList names;
     for (int i = 0; i < list.Count(); ++i)

@@ -137,7 +137,7 @@ void TSaveDLG::Prepare(const QString &database, const QString &baseFolder)
 
 QString TSaveDLG::MakeUniqueArchiveName() const
 {
-    return UniqueArchiveName(QFileInfo(m_archiveName).path());
+    return UniqueArchiveName(ProgramValues(), QFileInfo(m_archiveName).path());
 }
 
 void TSaveDLG::ApplyArchiveSettings()

@@ -212,7 +212,7 @@ void TWizardCreateDB2::FormActivate()
         {CurrentLogFile(), newFile}));
     QStringList names;
     try {
-        GetTableNames(names, false);
+        GetTableNames(MainConnection(), names, false);
     } catch (const std::exception &error) {
         qCWarning(lcCoreMaintenance) << "tables of the current log database not listed:" << error.what();
         names.clear();
@@ -287,7 +287,7 @@ void TWizardCreateDB2::FwdBtnClick()
         ~CursorBack() { QApplication::restoreOverrideCursor(); }
     } cursorBack;
     {
-        TDBCreateSQL creation;
+        TDBCreateSQL creation(MainConnection(), LogDBState(), ProgramValues());
         if (creation.CreateWithTables(newFile, SelectedTables(), this))
             ShowInfoMessage(
                 FormatWithTexts(TranslateText(QStringLiteral("Die neue Datenbank ist %s")), {newFile}), this);

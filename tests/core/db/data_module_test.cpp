@@ -107,7 +107,7 @@ TEST_F(DataModule, LogFileWithoutLogbookAsksAndCancelEndsTheProgram)
 {
     const QString bad = otherDatabase(QStringLiteral("notalog.mdb"));
     answers = {TMsgBox::Cancel};
-    EXPECT_THROW(DBForm().OpenLogDB(bad, false), TFatalExit);
+    EXPECT_THROW(DBForm().OpenLogDB(SettingsIni(), bad, false), TFatalExit);
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].text, bad + QStringLiteral(" is not a correct DB - Type !\n\n"
                                                   "You should open a TARNWICK Log-DB for example TKLOG.MDB"));
@@ -127,7 +127,7 @@ TEST_F(DataModule, OkOnAWrongFileLetsTheOperatorChooseAnother)
     CreateLogFile(good);
     answers = {TMsgBox::Ok};
     chooseInDialog(good);
-    EXPECT_TRUE(DBForm().OpenLogDB(bad, false));
+    EXPECT_TRUE(DBForm().OpenLogDB(SettingsIni(), bad, false));
     EXPECT_EQ(DBForm().MTNKDB->Database(), good);
     EXPECT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(exitCodes.empty());
@@ -144,7 +144,7 @@ TEST_F(DataModule, CancelInTheFileDialogAfterAForeignFileEndsWithoutTouchingIt)
     }
     answers = {TMsgBox::Ok}; // choose another file, then cancel the file dialog
     onModal = [](QDialog &) { return int(QDialog::Rejected); };
-    EXPECT_THROW(DBForm().OpenLogDB(foreign, false), TFatalExit);
+    EXPECT_THROW(DBForm().OpenLogDB(SettingsIni(), foreign, false), TFatalExit);
     EXPECT_EQ(exitCodes, std::vector<int>{999});
     ASSERT_EQ(boxes.size(), 2u); // the question, then the fatal message; never the question again
     EXPECT_TRUE(boxes[1].text.contains(QStringLiteral("Incorrect DB-Type")));
@@ -163,7 +163,7 @@ TEST_F(DataModule, ALogLeftOnlyAsItsBakCopyIsOfferedByName)
     CreateLogFile(bak);
     home->writeFile(QStringLiteral("MYLOG.MDB.$rs.part"), "half");
     answers = {TMsgBox::Yes};
-    EXPECT_TRUE(DBForm().OpenLogDB(log, false));
+    EXPECT_TRUE(DBForm().OpenLogDB(SettingsIni(), log, false));
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes[0].text.contains(log) && boxes[0].text.contains(bak)) << boxes[0].text.toStdString();
     EXPECT_EQ(DBForm().MTNKDB->Database(), log);
@@ -177,7 +177,7 @@ TEST_F(DataModule, ALogLeftOnlyAsItsBakCopyIsOfferedByName)
     boxes.clear();
     answers = {TMsgBox::No};
     chooseInDialog(log);
-    EXPECT_TRUE(DBForm().OpenLogDB(other, false));
+    EXPECT_TRUE(DBForm().OpenLogDB(SettingsIni(), other, false));
     EXPECT_EQ(DBForm().MTNKDB->Database(), log);
     EXPECT_TRUE(QFileInfo::exists(DatabaseBackupName(other, false)));
 }
@@ -202,7 +202,7 @@ TEST_F(DataModule, LeftoversOfKilledWorkGoWhenTheLogIsOpened)
     for (const QString &file : leftovers + kept)
         home->writeFile(QDir(home->path()).relativeFilePath(file), "x");
 
-    EXPECT_TRUE(DBForm().OpenLogDB(log, false));
+    EXPECT_TRUE(DBForm().OpenLogDB(SettingsIni(), log, false));
     for (const QString &file : leftovers)
         EXPECT_FALSE(QFileInfo::exists(file)) << file.toStdString();
     for (const QString &file : kept)
@@ -232,9 +232,9 @@ TEST_F(DataModule, TheOpenLogIsNotReopenedWhenTheDialogIsCancelled)
     OpenFixtureLog();
     DBForm().SetQSOSeqNr(41);
     int upgrades = 0;
-    LogDBUpgradeHook() = [&](TdbformP &) { ++upgrades; };
+    LogDBUpgradeHook() = [&](TdbformP &, TTNKINI &) { ++upgrades; };
     // Another letter case names no file here, so the dialog comes; Cancel keeps the current log.
-    EXPECT_TRUE(DBForm().OpenLogDB(logFile.toUpper(), false));
+    EXPECT_TRUE(DBForm().OpenLogDB(SettingsIni(), logFile.toUpper(), false));
     EXPECT_EQ(upgrades, 0);
     EXPECT_EQ(DBForm().PeekQSOSeqNr(), 42);
     EXPECT_TRUE(boxes.empty());
@@ -242,7 +242,7 @@ TEST_F(DataModule, TheOpenLogIsNotReopenedWhenTheDialogIsCancelled)
     // Another file is connected anew, with the upgrade of every connect.
     const QString other = home->file(QStringLiteral("other.mdb"));
     CreateLogFile(other);
-    EXPECT_TRUE(DBForm().OpenLogDB(other, false));
+    EXPECT_TRUE(DBForm().OpenLogDB(SettingsIni(), other, false));
     EXPECT_EQ(upgrades, 1);
     EXPECT_EQ(DBForm().MTNKDB->Database(), other);
 }
@@ -252,16 +252,16 @@ TEST_F(DataModule, AnotherPathToTheOpenLogKeepsItButAnotherLetterCaseIsAnotherLo
     OpenFixtureLog();
     DBForm().SetQSOSeqNr(41);
     int upgrades = 0;
-    LogDBUpgradeHook() = [&](TdbformP &) { ++upgrades; };
+    LogDBUpgradeHook() = [&](TdbformP &, TTNKINI &) { ++upgrades; };
     const QString link = home->file(QStringLiteral("link.mdb"));
     ASSERT_TRUE(QFile::link(logFile, link));
-    EXPECT_TRUE(DBForm().OpenLogDB(link, false));
+    EXPECT_TRUE(DBForm().OpenLogDB(SettingsIni(), link, false));
     EXPECT_EQ(upgrades, 0);
     EXPECT_EQ(DBForm().PeekQSOSeqNr(), 42);
 
     const QString lower = home->file(QStringLiteral("tklog.mdb"));
     CreateLogFile(lower);
-    EXPECT_TRUE(DBForm().OpenLogDB(lower, false));
+    EXPECT_TRUE(DBForm().OpenLogDB(SettingsIni(), lower, false));
     EXPECT_EQ(upgrades, 1);
     EXPECT_EQ(DBForm().MTNKDB->Database(), lower);
     EXPECT_TRUE(boxes.empty());
@@ -275,11 +275,12 @@ TEST_F(DataModule, LongPathsAreKeptWhole)
     const QString stat = folder + QStringLiteral("/stat.mdb");
     CreateLogFile(log);
     CreateNewStatDatabase(stat);
-    EXPECT_TRUE(DBForm().OpenLogDB(log, false));
+    EXPECT_TRUE(DBForm().OpenLogDB(SettingsIni(), log, false));
     EXPECT_EQ(LogDBState().LogDBFileName, log);
     EXPECT_EQ(SettingsIni().ReadString(QStringLiteral("COMMON"), QStringLiteral("LOGDB")), log);
-    EXPECT_TRUE(DBForm().OpenStatDB(stat, false));
-    EXPECT_TRUE(DBForm().OpenStatDB(stat, true)); // the dialog is cancelled: the open file stays
+    EXPECT_TRUE(DBForm().OpenStatDB(SettingsIni(), stat, false));
+    EXPECT_TRUE(
+        DBForm().OpenStatDB(SettingsIni(), stat, true)); // the dialog is cancelled: the open file stays
     EXPECT_EQ(DBForm().MyStatDB->Database(), stat);
     EXPECT_TRUE(exitCodes.empty());
 }
@@ -301,7 +302,7 @@ TEST_F(DataModule, TheQueryModelGetsItsFolderAndDateFormatsWhenTheModuleIsMade)
 
 TEST_F(DataModule, MissingStatisticsFileIsCreatedAndAWrongOneRefused)
 {
-    EXPECT_TRUE(DBForm().OpenStatDB(QString(), false));
+    EXPECT_TRUE(DBForm().OpenStatDB(SettingsIni(), QString(), false));
     EXPECT_TRUE(QFileInfo(statFile).isFile());
     QStringList constants;
     tnk::jet::Query query = DBForm().MyStatDB->OpenQuery(QStringLiteral("SELECT COUNT(*) FROM INF_TNKCONST"));
@@ -316,7 +317,7 @@ TEST_F(DataModule, MissingStatisticsFileIsCreatedAndAWrongOneRefused)
 
     const QString bad = otherDatabase(QStringLiteral("notstat.mdb"));
     answers = {TMsgBox::Cancel};
-    EXPECT_THROW(DBForm().OpenStatDB(bad, false), TFatalExit);
+    EXPECT_THROW(DBForm().OpenStatDB(SettingsIni(), bad, false), TFatalExit);
     ASSERT_FALSE(boxes.empty());
     EXPECT_TRUE(boxes[0].text.endsWith(QStringLiteral("DEZOZIV.MDB")));
     EXPECT_TRUE(boxes[1].text.endsWith(QStringLiteral("Statistic-DB expected")));
@@ -329,8 +330,9 @@ TEST_F(DataModule, DatabaseErrorTextHasContextMessageAndEngineLines)
         MainConnection().Execute(QStringLiteral("INSERT INTO NOPE (A) VALUES (1)"));
         FAIL() << "the statement must fail";
     } catch (const tnk::jet::DbError &error) {
-        const QStringList lines =
-            ExplainDatabaseError(error, QStringLiteral("Saving the QSO"), false).split(u'\n');
+        const QStringList lines = ExplainDatabaseError(LogDBState(), ProgramValues(), error,
+                                                       QStringLiteral("Saving the QSO"), false)
+                                      .split(u'\n');
         ASSERT_EQ(lines.size(), 4);
         EXPECT_EQ(lines[0], QStringLiteral("Saving the QSO"));
         EXPECT_EQ(lines[1], error.message());
@@ -340,18 +342,20 @@ TEST_F(DataModule, DatabaseErrorTextHasContextMessageAndEngineLines)
         EXPECT_EQ(LogDBState().LastDBErrorText, lines.join(u'\n'));
         EXPECT_TRUE(boxes.empty());
 
-        ExplainDatabaseError(error, QString(), true);
+        ExplainDatabaseError(LogDBState(), ProgramValues(), error, QString(), true);
         EXPECT_TRUE(LogDBState().LastDBErrorText.startsWith(error.message() + QStringLiteral("\nDB-Error:")));
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].text, LogDBState().LastDBErrorText);
     }
-    ExplainDatabaseError(tnk::jet::DbError(QStringLiteral("near \"%2\": syntax error"), {}, 1), QString(),
+    ExplainDatabaseError(LogDBState(), ProgramValues(),
+                         tnk::jet::DbError(QStringLiteral("near \"%2\": syntax error"), {}, 1), QString(),
                          false);
     EXPECT_EQ(LogDBState().LastDBErrorText,
               QStringLiteral("near \"%2\": syntax error\nDB-Error:\n"
                              "   near \"%2\": syntax error Errorcode  1, Errornumber 1"));
     // Not a database error: context and message only.
-    ExplainDatabaseError(std::runtime_error("plain"), QStringLiteral("ctx"), false);
+    ExplainDatabaseError(LogDBState(), ProgramValues(), std::runtime_error("plain"), QStringLiteral("ctx"),
+                         false);
     EXPECT_EQ(LogDBState().LastDBErrorText, QStringLiteral("ctx\nplain"));
 }
 
@@ -360,20 +364,20 @@ TEST_F(DataModule, TransactionGuardHasOneLevel)
     OpenFixtureLog();
     const auto count = [this] { return Scalar(QStringLiteral("SELECT COUNT(*) FROM GRPNAME")).toInt(); };
     const int before = count();
-    DBBeginTrans();
+    DBBeginTrans(MainConnection(), LogDBState());
     Exec(QStringLiteral("INSERT INTO GRPNAME (GRPID, NAME) VALUES (1, \"a\")"));
-    DBBeginTrans(); // absorbed
+    DBBeginTrans(MainConnection(), LogDBState()); // absorbed
     Exec(QStringLiteral("INSERT INTO GRPNAME (GRPID, NAME) VALUES (2, \"b\")"));
     EXPECT_TRUE(LogDBState().InTransaction);
-    DBRollbackTrans();
+    DBRollbackTrans(MainConnection(), LogDBState());
     EXPECT_FALSE(LogDBState().InTransaction);
     EXPECT_EQ(count(), before);
-    DBRollbackTrans(); // nothing open: nothing happens
-    DBCommitTrans();
+    DBRollbackTrans(MainConnection(), LogDBState()); // nothing open: nothing happens
+    DBCommitTrans(MainConnection(), LogDBState());
 
-    DBBeginTrans();
+    DBBeginTrans(MainConnection(), LogDBState());
     Exec(QStringLiteral("INSERT INTO GRPNAME (GRPID, NAME) VALUES (3, \"c\")"));
-    DBCommitTrans();
+    DBCommitTrans(MainConnection(), LogDBState());
     EXPECT_FALSE(MainConnection().Jet().inTransaction());
     EXPECT_EQ(count(), before + 1);
 }
@@ -382,11 +386,11 @@ TEST_F(DataModule, ASilentEngineIsFatalOtherConnectErrorsPassOn)
 {
     TdbformP &module = DBForm();
     module.MTNKDB->SetDatabase(home->file(QStringLiteral("gone.mdb")));
-    EXPECT_THROW(module.Connect(), tnk::jet::DbError);
+    EXPECT_THROW(module.Connect(SettingsIni()), tnk::jet::DbError);
     EXPECT_TRUE(exitCodes.empty());
 
     DatabaseEngineCheckHook() = [] { return false; };
-    EXPECT_THROW(module.Connect(), TFatalExit);
+    EXPECT_THROW(module.Connect(SettingsIni()), TFatalExit);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes[0].text.endsWith(QStringLiteral("\n\nDie Datenbank-Maschine antwortet nicht.")));
     EXPECT_EQ(exitCodes, std::vector<int>{999});
@@ -396,7 +400,7 @@ TEST_F(DataModule, AfterAFatalErrorClosingWritesNothing)
 {
     OpenFixtureLog();
     DBForm().CompactCounter = 7;
-    EXPECT_THROW(FatalError(QStringLiteral("stop")), TFatalExit);
+    EXPECT_THROW(FatalError(LogDBState(), ProgramValues(), QStringLiteral("stop")), TFatalExit);
     DBForm().CloseLogDB();
     EXPECT_TRUE(DBForm().MTNKDB->Connected()); // left as it was
     EXPECT_EQ(Scalar(QStringLiteral("select Info from Version where ID = 'COMPRESSCNT'")).toString(),

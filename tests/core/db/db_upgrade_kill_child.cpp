@@ -22,7 +22,7 @@ int main(int argc, char **argv)
     module.MTNKDB->SetDatabase(QString::fromLocal8Bit(argv[1]));
     std::puts("upgrading");
     std::fflush(stdout);
-    module.Connect();
+    module.Connect(SettingsIni());
     std::puts("upgraded");
     std::fflush(stdout);
     return 0;

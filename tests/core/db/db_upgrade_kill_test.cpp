@@ -111,7 +111,7 @@ TEST_F(UpgradeKill, AKilledUpgradeIsDoneByTheNextConnectWithEveryQSO)
         moments.report(kill.wasRunning && !child.readAllStandardOutput().contains("upgraded"));
 
         DBForm().MTNKDB->SetDatabase(logFile);
-        ASSERT_NO_THROW(DBForm().Connect()) << "run " << run;
+        ASSERT_NO_THROW(DBForm().Connect(SettingsIni())) << "run " << run;
         EXPECT_EQ(Scalar(QStringLiteral("select Info from Version where ID = \"VERSION\"")).toString(),
                   QStringLiteral("0503"))
             << "run " << run;

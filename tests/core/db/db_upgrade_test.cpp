@@ -59,7 +59,7 @@ protected:
     void Connect(const QString &file)
     {
         DBForm().MTNKDB->SetDatabase(file);
-        DBForm().Connect();
+        DBForm().Connect(SettingsIni());
     }
     TZDQ_ADOConnection &Log() { return *DBForm().MTNKDB; }
     QString ErrorFile() const { return QString::fromUtf8(home->readFile(MigrationErrorFileName)); }

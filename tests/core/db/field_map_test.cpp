@@ -81,11 +81,12 @@ protected:
 
 TEST_F(QSOSelectionTest, ConditionsWithConnectorLines)
 {
-    EXPECT_TRUE(BuildQSOSelectionWhere({QStringLiteral("ModeList=3,5")}, lines));
+    EXPECT_TRUE(BuildQSOSelectionWhere(ProgramValues(), {QStringLiteral("ModeList=3,5")}, lines));
     EXPECT_EQ(lines, (QStringList{" Where ", "L_ModeID in (3,5) "}));
 
     lines.clear();
-    EXPECT_TRUE(BuildQSOSelectionWhere({"BandList=1, 2", "QTHList=4", "ActionList=\"B\",\"D\"", "QSLRecvd=1",
+    EXPECT_TRUE(BuildQSOSelectionWhere(ProgramValues(),
+                                       {"BandList=1, 2", "QTHList=4", "ActionList=\"B\",\"D\"", "QSLRecvd=1",
                                         "QSLSend=0", "FromDate=1.1.2003", "ToDate=31.12.2003"},
                                        lines));
     EXPECT_EQ(lines,
@@ -94,31 +95,33 @@ TEST_F(QSOSelectionTest, ConditionsWithConnectorLines)
                            " L_QSL_SEND = 0", " and ", "L_DATE between #01/01/2003# and #12/31/2003# "}));
 
     lines.clear();
-    EXPECT_FALSE(BuildQSOSelectionWhere({"BandList=", "Other=1"}, lines));
+    EXPECT_FALSE(BuildQSOSelectionWhere(ProgramValues(), {"BandList=", "Other=1"}, lines));
     EXPECT_TRUE(lines.isEmpty());
 }
 
 TEST_F(QSOSelectionTest, DateRanges)
 {
-    EXPECT_FALSE(BuildQSOSelectionWhere({"FromDate=31.12.2003", "ToDate=1.1.2003"}, lines));
+    EXPECT_FALSE(BuildQSOSelectionWhere(ProgramValues(), {"FromDate=31.12.2003", "ToDate=1.1.2003"}, lines));
     EXPECT_TRUE(lines.isEmpty());
-    EXPECT_TRUE(BuildQSOSelectionWhere({"FromDate=05.03.2004"}, lines));
+    EXPECT_TRUE(BuildQSOSelectionWhere(ProgramValues(), {"FromDate=05.03.2004"}, lines));
     EXPECT_EQ(lines.last(), QStringLiteral("L_DATE >= #03/05/2004# "));
-    EXPECT_TRUE(BuildQSOSelectionWhere({"ToDate=05.03.2004"}, lines));
+    EXPECT_TRUE(BuildQSOSelectionWhere(ProgramValues(), {"ToDate=05.03.2004"}, lines));
     EXPECT_EQ(lines.last(), QStringLiteral("L_DATE <= #03/05/2004# "));
-    EXPECT_THROW(BuildQSOSelectionWhere({"FromDate=31.02.2003"}, lines), TNKInputError);
-    EXPECT_THROW(BuildQSOSelectionWhere({"ToDate=soon"}, lines), TNKInputError);
+    EXPECT_THROW(BuildQSOSelectionWhere(ProgramValues(), {"FromDate=31.02.2003"}, lines), TNKInputError);
+    EXPECT_THROW(BuildQSOSelectionWhere(ProgramValues(), {"ToDate=soon"}, lines), TNKInputError);
     // A short format with a month name: what the program writes reads back.
     ProgramValues().ShortDateFormatCopy = QStringLiteral("d MMM yyyy");
     const QString written = QLocale().toString(QDate(2004, 3, 5), ProgramValues().ShortDateFormatCopy);
     lines.clear();
-    EXPECT_TRUE(BuildQSOSelectionWhere({"FromDate=" + written}, lines)) << written.toStdString();
+    EXPECT_TRUE(BuildQSOSelectionWhere(ProgramValues(), {"FromDate=" + written}, lines))
+        << written.toStdString();
     EXPECT_TRUE(lines.join(QString()).contains("L_DATE >= #03/05/2004#")) << lines.join(QString()).toStdString();
 }
 
 TEST_F(QSOSelectionTest, ValuesThatAreNotListsAreDropped)
 {
-    EXPECT_TRUE(BuildQSOSelectionWhere({"BandList=1) or (1=1", "ModeList=3;DELETE FROM LOGBOOK",
+    EXPECT_TRUE(BuildQSOSelectionWhere(ProgramValues(),
+                                       {"BandList=1) or (1=1", "ModeList=3;DELETE FROM LOGBOOK",
                                         "QSLRecvd=1 or 1=1", "ActionList=\"B\") or (\"1\"=\"1", "QTHList=2"},
                                        lines, &rejected));
     EXPECT_EQ(lines, (QStringList{" Where ", "My_QTHID in (2) "}));
@@ -127,7 +130,7 @@ TEST_F(QSOSelectionTest, ValuesThatAreNotListsAreDropped)
 
     // A quote inside an action name stays inside the quoted literal.
     lines.clear();
-    EXPECT_TRUE(BuildQSOSelectionWhere({"ActionList=\"a\"\"b\", C"}, lines));
+    EXPECT_TRUE(BuildQSOSelectionWhere(ProgramValues(), {"ActionList=\"a\"\"b\", C"}, lines));
     EXPECT_EQ(lines.last(), QStringLiteral("L_QSL_ACTION in (\"a\"\"b\",\"C\") "));
 }
 
@@ -136,19 +139,19 @@ class FieldMapDbTest : public DataModuleTest {};
 TEST_F(FieldMapDbTest, TypesAndTableNamesOfTheLog)
 {
     OpenFixtureLog(true);
-    EXPECT_EQ(GetFieldDataType(QStringLiteral("L_DATE")), ftDateTime);
-    EXPECT_EQ(GetFieldDataType(QStringLiteral("l_qsoseqnr")), ftInteger);
-    EXPECT_EQ(GetFieldDataType(QStringLiteral("C_NOTHING")), ftUnknown);
-    EXPECT_EQ(GetFieldDataType(QStringLiteral("MY_CALL")), ftUnknown);
+    EXPECT_EQ(GetFieldDataType(MainConnection(), QStringLiteral("L_DATE")), ftDateTime);
+    EXPECT_EQ(GetFieldDataType(MainConnection(), QStringLiteral("l_qsoseqnr")), ftInteger);
+    EXPECT_EQ(GetFieldDataType(MainConnection(), QStringLiteral("C_NOTHING")), ftUnknown);
+    EXPECT_EQ(GetFieldDataType(MainConnection(), QStringLiteral("MY_CALL")), ftUnknown);
 
     MainConnection().Jet().createLink(statFile, QStringLiteral("STD_STAT"));
     MainConnection().Jet().createLink(statFile, QStringLiteral("INF_TNKCONST"));
     QStringList names;
-    GetTableNames(names, false);
+    GetTableNames(MainConnection(), names, false);
     EXPECT_TRUE(names.contains(QStringLiteral("LOGBOOK")));
     EXPECT_TRUE(names.contains(QStringLiteral("QSO"))); // views too
     EXPECT_FALSE(names.contains(QStringLiteral("STD_STAT")));
-    GetTableNames(names, true);
+    GetTableNames(MainConnection(), names, true);
     EXPECT_TRUE(names.contains(QStringLiteral("STD_STAT")));
 
     GetTableAndProcedureNames(&MainConnection(), names);

@@ -20,7 +20,7 @@ int main(int argc, char **argv)
     log.Open();
     std::puts("sorting");
     std::fflush(stdout);
-    const TSortResult result = SortLogbookByDateTime(false);
+    const TSortResult result = SortLogbookByDateTime(DBForm(), false);
     std::puts(result == TSortResult::Sorted ? "sorted" : "not sorted");
     std::fflush(stdout);
     return result == TSortResult::Sorted ? 0 : 1;

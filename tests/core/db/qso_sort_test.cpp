@@ -70,7 +70,7 @@ protected:
 TEST_F(QsoSortTest, AnEmptyLogIsLeftAloneWithoutAWord)
 {
     for (const bool automatic : {true, false}) {
-        EXPECT_EQ(SortLogbookByDateTime(automatic), TSortResult::NotSorted);
+        EXPECT_EQ(SortLogbookByDateTime(DBForm(), automatic), TSortResult::NotSorted);
         EXPECT_TRUE(boxes.empty());
     }
     EXPECT_TRUE(Scalar(QStringLiteral("select Info from Version where ID = 'Sortcount'")).isNull());
@@ -82,7 +82,7 @@ TEST_F(QsoSortTest, ASortKeepsEveryQSOAndRecordsTheCount)
     const QStringList before = Dump();
     answers = {TMsgBox::Yes};
 
-    EXPECT_EQ(SortLogbookByDateTime(false), TSortResult::Sorted);
+    EXPECT_EQ(SortLogbookByDateTime(DBForm(), false), TSortResult::Sorted);
 
     EXPECT_EQ(Dump(), before);
     EXPECT_EQ(SortCount(), QStringLiteral("25"));
@@ -95,8 +95,8 @@ TEST_F(QsoSortTest, ASortKeepsEveryQSOAndRecordsTheCount)
 TEST_F(QsoSortTest, TheAutomaticCheckTellsOnceAndNeverSorts)
 {
     AddQSOs(3);
-    EnsureQSOsSorted();
-    EnsureQSOsSorted();
+    EnsureQSOsSorted(DBForm());
+    EnsureQSOsSorted(DBForm());
     EXPECT_EQ(boxTexts(), QStringList{MaintenanceText(QStringLiteral("LogbookSort08"))});
     EXPECT_TRUE(SortHintGiven());
     // The missing count row was created with "0" on the way.
@@ -109,16 +109,16 @@ TEST_F(QsoSortTest, ASortedLogIsSilentWhenAutomaticAndAsksWhenManual)
     AddQSOs(4);
     Exec(QStringLiteral("INSERT INTO Version (ID, Info) VALUES ('Sortcount', '4')"));
 
-    EXPECT_EQ(SortLogbookByDateTime(true), TSortResult::NotSorted);
+    EXPECT_EQ(SortLogbookByDateTime(DBForm(), true), TSortResult::NotSorted);
     EXPECT_TRUE(boxes.empty());
 
     answers = {TMsgBox::No};
-    EXPECT_EQ(SortLogbookByDateTime(false), TSortResult::NotSorted);
+    EXPECT_EQ(SortLogbookByDateTime(DBForm(), false), TSortResult::NotSorted);
     EXPECT_EQ(boxTexts(), QStringList{QStringLiteral("The QSO's are alreready sorted correctly!")});
 
     boxes.clear();
     answers = {TMsgBox::Yes, TMsgBox::No};
-    EXPECT_EQ(SortLogbookByDateTime(false), TSortResult::NotSorted);
+    EXPECT_EQ(SortLogbookByDateTime(DBForm(), false), TSortResult::NotSorted);
     EXPECT_EQ(boxTexts().last(), MaintenanceText(QStringLiteral("LogbookSort01")));
 }
 
@@ -133,7 +133,7 @@ TEST_F(QsoSortTest, AFailureWhileCopyingBackLeavesTheLogAsItWas)
                        "SELECT RAISE(ABORT, 'disk full'); END"));
     answers = {TMsgBox::Yes};
 
-    EXPECT_EQ(SortLogbookByDateTime(false), TSortResult::Failed);
+    EXPECT_EQ(SortLogbookByDateTime(DBForm(), false), TSortResult::Failed);
 
     EXPECT_EQ(Dump(), before);
     EXPECT_FALSE(HasCopyTable());
@@ -149,7 +149,7 @@ TEST_F(QsoSortTest, ALeftOverCopyTableStopsTheSortBeforeAnyChange)
     const QStringList before = Dump();
     answers = {TMsgBox::Yes};
 
-    EXPECT_EQ(SortLogbookByDateTime(false), TSortResult::Failed);
+    EXPECT_EQ(SortLogbookByDateTime(DBForm(), false), TSortResult::Failed);
     EXPECT_EQ(Dump(), before);
     EXPECT_EQ(boxes.back().text, MaintenanceText(QStringLiteral("LogbookSort02")));
     EXPECT_EQ(boxes.back().buttons, TMsgBox::No);
@@ -163,7 +163,7 @@ TEST_F(QsoSortTest, AReadOnlyLogIsReportedAndNotSorted)
     connection.SetConnectMode(cmRead);
     connection.Open();
 
-    EXPECT_EQ(SortLogbookByDateTime(false), TSortResult::NotSorted);
+    EXPECT_EQ(SortLogbookByDateTime(DBForm(), false), TSortResult::NotSorted);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("This is a Replicate of the original Log Database")));
 }
@@ -198,11 +198,11 @@ TEST_F(QsoSortTest, ResequencingNumbersTheQSOsInDateTimeOrder)
 TEST_F(QsoSortTest, ResequencingInsideACallersTransactionLeavesItToTheCaller)
 {
     AddQSOs(3);
-    DBBeginTrans();
+    DBBeginTrans(MainConnection(), LogDBState());
     ResequenceQSOs(DBForm());
     EXPECT_TRUE(LogDBState().InTransaction);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT max(L_QSOSeqNR) FROM Logbook")).toInt(), 3);
-    DBRollbackTrans();
+    DBRollbackTrans(MainConnection(), LogDBState());
     EXPECT_EQ(Scalar(QStringLiteral("SELECT max(L_QSOSeqNR) FROM Logbook")).toInt(), 0);
 }
 
@@ -226,12 +226,12 @@ TEST_P(SortRecoveryTest, RestoresOrKeepsTheCopy)
     Exec(QStringLiteral("DELETE FROM Logbook WHERE L_QSONR > %1").arg(c.logRows));
     answers = {c.answer};
 
-    EXPECT_EQ(RecoverInterruptedSort(MainConnection()), c.dropped);
+    EXPECT_EQ(RecoverInterruptedSort(MainConnection(), ProgramValues().MainWindowHandle), c.dropped);
 
     EXPECT_EQ(boxTexts(),
               c.asked ? QStringList{MaintenanceText(QStringLiteral("LogbookSort06"))} : QStringList{});
     EXPECT_EQ(HasCopyTable(), !c.dropped);
-    EXPECT_EQ(CountTableRows(QStringLiteral("Logbook")), c.logRowsAfter);
+    EXPECT_EQ(CountTableRows(MainConnection(), QStringLiteral("Logbook")), c.logRowsAfter);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -245,10 +245,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(QsoSortTest, RecoveryWithoutCopyTableDoesNothing)
 {
     AddQSOs(3);
-    EXPECT_FALSE(RecoverInterruptedSort(MainConnection()));
+    EXPECT_FALSE(RecoverInterruptedSort(MainConnection(), ProgramValues().MainWindowHandle));
     EXPECT_TRUE(boxes.empty());
-    EXPECT_EQ(CountTableRows(QStringLiteral("Logbook")), 3);
-    EXPECT_EQ(CountTableRows(QStringLiteral("NoSuchTable")), 0);
+    EXPECT_EQ(CountTableRows(MainConnection(), QStringLiteral("Logbook")), 3);
+    EXPECT_EQ(CountTableRows(MainConnection(), QStringLiteral("NoSuchTable")), 0);
 }
 
 TEST_F(QsoSortTest, AFailedRestoreKeepsTheCopyAndTheLog)
@@ -261,12 +261,12 @@ TEST_F(QsoSortTest, AFailedRestoreKeepsTheCopyAndTheLog)
                        "RAISE(ABORT, 'x'); END"));
     answers = {TMsgBox::Yes};
 
-    EXPECT_FALSE(RecoverInterruptedSort(MainConnection()));
+    EXPECT_FALSE(RecoverInterruptedSort(MainConnection(), ProgramValues().MainWindowHandle));
     EXPECT_EQ(boxTexts(), (QStringList{MaintenanceText(QStringLiteral("LogbookSort06")),
                                        MaintenanceText(QStringLiteral("LogbookSort07"))}));
     EXPECT_TRUE(HasCopyTable());
-    EXPECT_EQ(CountTableRows(QStringLiteral("Logbook")), 3);
-    EXPECT_EQ(CountTableRows(QStringLiteral("LogbookTemp")), 8);
+    EXPECT_EQ(CountTableRows(MainConnection(), QStringLiteral("Logbook")), 3);
+    EXPECT_EQ(CountTableRows(MainConnection(), QStringLiteral("LogbookTemp")), 8);
 }
 
 } // namespace

@@ -136,7 +136,7 @@ TEST_F(RecordIdsTest, VersionRowsAreReadAtConnectAndWrittenAtClose)
               QStringLiteral("0"));
 
     Exec(QStringLiteral("Update Version set Info = '5,2' where ID = 'DBIDS'"));
-    db().Connect();
+    db().Connect(SettingsIni());
     EXPECT_EQ(LogDBState().CurrentMyQTHID, 5);
     EXPECT_EQ(LogDBState().CurrentMyWCondID, 2);
     EXPECT_EQ(LogDBState().CurrentMyEventID, 0);
@@ -157,7 +157,7 @@ TEST_F(RecordIdsTest, MissingDbidsRowComesFromTheSettings)
     SettingsIni().WriteInteger(QStringLiteral("COMMON"), QStringLiteral("My_Condition_ID"), 7);
     SettingsIni().WriteInteger(QStringLiteral("COMMON"), QStringLiteral("My_working Condition_ID"), 3);
     SettingsIni().WriteInteger(QStringLiteral("COMMON"), QStringLiteral("My_Event_ID"), 4);
-    db().Connect();
+    db().Connect(SettingsIni());
     EXPECT_EQ(LogDBState().CurrentMyQTHID, 7);
     EXPECT_EQ(Scalar(QStringLiteral("select Info from Version where ID = 'DBIDS'")).toString(),
               QStringLiteral("7,3,4"));
@@ -172,13 +172,13 @@ TEST_F(RecordIdsTest, CompactReminderAbove25)
         connectedDuringWizard = module.MTNKDB->Connected();
     };
     Exec(QStringLiteral("Update Version set Info = '25' where ID = 'COMPRESSCNT'"));
-    db().Connect();
+    db().Connect(SettingsIni());
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(db().CompactCounter, 25);
 
     Exec(QStringLiteral("Update Version set Info = '26' where ID = 'COMPRESSCNT'"));
     answers = {TMsgBox::No};
-    db().Connect();
+    db().Connect(SettingsIni());
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes.back().buttons, TMsgBox::Yes | TMsgBox::No);
     EXPECT_TRUE(boxes.back().text.startsWith(
@@ -187,7 +187,7 @@ TEST_F(RecordIdsTest, CompactReminderAbove25)
     EXPECT_EQ(db().CompactCounter, 26);
 
     answers = {TMsgBox::Yes};
-    db().Connect();
+    db().Connect(SettingsIni());
     EXPECT_EQ(wizardRuns, 1);
     EXPECT_FALSE(connectedDuringWizard);
     EXPECT_TRUE(db().MTNKDB->Connected());
@@ -201,7 +201,7 @@ TEST_F(RecordIdsTest, CurrentOwnStationFallsBackToTheFirst)
     LogDBState().CurrentMyQTHID = 99; // no longer there
     LogDBState().CurrentMyWCondID = 0;
     LogDBState().CurrentMyEventID = 3;
-    ASSERT_TRUE(db().LoadCurrentMyQTH());
+    ASSERT_TRUE(db().LoadCurrentMyQTH(SettingsIni()));
     EXPECT_EQ(LogDBState().CurrentMyQTHID, 1);
     EXPECT_EQ(LogDBState().MyQTHLocator, QStringLiteral("JN48QM"));
     EXPECT_DOUBLE_EQ(LogDBState().MyLatitude, 48.5);
@@ -210,7 +210,7 @@ TEST_F(RecordIdsTest, CurrentOwnStationFallsBackToTheFirst)
     EXPECT_EQ(SettingsIni().ReadInteger(QStringLiteral("COMMON"), QStringLiteral("My_Condition_ID"), -1), 1);
 
     Exec(QStringLiteral("DELETE FROM MYQTH"));
-    EXPECT_FALSE(db().LoadCurrentMyQTH());
+    EXPECT_FALSE(db().LoadCurrentMyQTH(SettingsIni()));
 }
 
 TEST_F(RecordIdsTest, StationAndEventLists)

@@ -89,7 +89,8 @@ TEST_F(SqlScriptTest, RunsStatementsSplitOverLinesAndAfterComments)
         QStringLiteral("INSERT INTO X (ID, NAME) VALUES (3, \"no semicolon\")"), // NAME takes 20
     };
     QStringList errors;
-    ASSERT_TRUE(ExecuteSQLScript(script, connection, &errors)) << errors.join(u'\n').toStdString();
+    ASSERT_TRUE(ExecuteSQLScript(LogDBState(), ProgramValues(), script, connection, &errors))
+        << errors.join(u'\n').toStdString();
     EXPECT_TRUE(errors.isEmpty());
     EXPECT_EQ(count(QStringLiteral("X")), 2);
     EXPECT_EQ(connection.Scalar(QStringLiteral("SELECT NAME FROM X WHERE ID = 2")).toString(),
@@ -99,14 +100,16 @@ TEST_F(SqlScriptTest, RunsStatementsSplitOverLinesAndAfterComments)
 
 TEST_F(SqlScriptTest, EmptyScriptIsTrue)
 {
-    EXPECT_TRUE(ExecuteSQLScript({}, connection));
-    EXPECT_TRUE(ExecuteSQLScript({QStringLiteral("  "), QStringLiteral("/* only a comment */")}, connection));
+    EXPECT_TRUE(ExecuteSQLScript(LogDBState(), ProgramValues(), {}, connection));
+    EXPECT_TRUE(ExecuteSQLScript(LogDBState(), ProgramValues(),
+                                 {QStringLiteral("  "), QStringLiteral("/* only a comment */")}, connection));
 }
 
 TEST_F(SqlScriptTest, ViewStatementsCreateReplaceAndDropStoredQueries)
 {
     ASSERT_TRUE(
-        ExecuteSQLScript({QStringLiteral("CREATE TABLE T (A INTEGER, B INTEGER);"),
+        ExecuteSQLScript(LogDBState(), ProgramValues(),
+                         {QStringLiteral("CREATE TABLE T (A INTEGER, B INTEGER);"),
                           QStringLiteral("INSERT INTO T (A, B) VALUES (1, 10);"),
                           QStringLiteral("VIEW \"QSO\" ignored words"), QStringLiteral("SELECT A FROM T;"),
                           QStringLiteral("VIEW QSO"), QStringLiteral("SELECT B AS A FROM T;")},
@@ -114,13 +117,15 @@ TEST_F(SqlScriptTest, ViewStatementsCreateReplaceAndDropStoredQueries)
     ASSERT_TRUE(connection.Jet().viewExists(QStringLiteral("QSO")));
     EXPECT_EQ(connection.Scalar(QStringLiteral("SELECT A FROM QSO")).toInt(), 10); // replaced
 
-    ASSERT_TRUE(ExecuteSQLScript({QStringLiteral("VIEW DROP QSO;")}, connection));
+    ASSERT_TRUE(
+        ExecuteSQLScript(LogDBState(), ProgramValues(), {QStringLiteral("VIEW DROP QSO;")}, connection));
     EXPECT_FALSE(connection.Jet().viewExists(QStringLiteral("QSO")));
 }
 
 TEST_F(SqlScriptTest, MissingViewNameIsReportedAndSkipped)
 {
     ASSERT_TRUE(ExecuteSQLScript(
+        LogDBState(), ProgramValues(),
         {QStringLiteral("VIEW ;"), QStringLiteral("CREATE TABLE AFTER_IT (A INTEGER);")}, connection));
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes.front().text, QStringLiteral("View-Name fehlt, Querydef konnte nicht erstellt werden"));
@@ -136,7 +141,7 @@ TEST_F(SqlScriptTest, FirstFailureStopsAndListsTheStatement)
         QStringLiteral("INSERT INTO T (A) VALUES (2);"),
     };
     QStringList errors;
-    EXPECT_FALSE(ExecuteSQLScript(script, connection, &errors));
+    EXPECT_FALSE(ExecuteSQLScript(LogDBState(), ProgramValues(), script, connection, &errors));
     EXPECT_EQ(count(QStringLiteral("T")), 0); // the rest did not run, what ran stays
     ASSERT_GE(errors.size(), 5);
     EXPECT_EQ(errors.first(), QStringLiteral("Fehler: SQL konnte nicht Ausgeführt werden !"));
@@ -153,10 +158,13 @@ TEST_F(SqlScriptTest, FirstFailureStopsAndListsTheStatement)
 TEST_F(SqlScriptTest, ExecQueryLoggedReportsWithoutABox)
 {
     QStringList errors;
-    EXPECT_TRUE(ExecQueryLogged(connection, QStringLiteral("CREATE TABLE T (A INTEGER)"), {}, &errors));
-    EXPECT_TRUE(ExecQueryLogged(connection, QStringLiteral("INSERT INTO T (A) VALUES (:a)"),
-                                {{QStringLiteral("a"), 7}}, &errors));
-    EXPECT_FALSE(ExecQueryLogged(connection, QStringLiteral("INSERT INTO T (B) VALUES (1)"), {}, &errors));
+    EXPECT_TRUE(ExecQueryLogged(LogDBState(), ProgramValues(), connection,
+                                QStringLiteral("CREATE TABLE T (A INTEGER)"), {}, &errors));
+    EXPECT_TRUE(ExecQueryLogged(LogDBState(), ProgramValues(), connection,
+                                QStringLiteral("INSERT INTO T (A) VALUES (:a)"), {{QStringLiteral("a"), 7}},
+                                &errors));
+    EXPECT_FALSE(ExecQueryLogged(LogDBState(), ProgramValues(), connection,
+                                 QStringLiteral("INSERT INTO T (B) VALUES (1)"), {}, &errors));
     EXPECT_TRUE(boxes.empty());
     ASSERT_GE(errors.size(), 2);
     EXPECT_EQ(errors.mid(errors.size() - 2),

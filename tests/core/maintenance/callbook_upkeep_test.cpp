@@ -36,10 +36,10 @@ protected:
     void Complete(const QString &call, bool mark, const QString &columns = "*")
     {
         tnk::dataset::TDataSet rows;
-        OpenCallbookRows(rows, QString("SELECT %1 FROM CALLBOOK WHERE C_CALL = :C").arg(columns),
-                         {{"C", call}});
+        OpenCallbookRows(MainConnection(), rows,
+                         QString("SELECT %1 FROM CALLBOOK WHERE C_CALL = :C").arg(columns), {{"C", call}});
         ASSERT_FALSE(rows.IsEmpty());
-        CompleteCallbookRow(rows, mark);
+        CompleteCallbookRow(MainConnection(), rows, mark);
         EXPECT_EQ(rows.State(), tnk::dataset::DataSetState::Browse);
     }
     QVariant Field(const QString &call, const QString &column)
@@ -104,7 +104,7 @@ TEST_F(CallbookUpkeep, AManagerOfManyQSOsIsHandledOnce)
          "VALUES (1, 42, 0, 5, 3, '')");
     MainConnection().Jet().commit();
 
-    AddQSLManagerEntries();
+    AddQSLManagerEntries(MainConnection());
 
     EXPECT_EQ(Scalar("SELECT Count(*) FROM CALLBOOK WHERE C_CALL = 'W1AW'").toInt(), 1);
     EXPECT_EQ(Scalar("SELECT Count(*) FROM CALLBOOK").toInt(), 2);
@@ -119,7 +119,7 @@ TEST_F(CallbookUpkeep, AManagerOfManyQSOsIsHandledOnce)
 
     // The whole call book in one run.
     Exec("UPDATE CALLBOOK SET C_DXCC = NULL, C_PrefixNR = NULL");
-    AddDXCCToCallbook();
+    AddDXCCToCallbook(MainConnection());
     EXPECT_EQ(Field("DL1XY", "C_DXCC").toString(), "DL");
     EXPECT_EQ(Field("W1AW", "C_DXCC").toString(), "K");
     EXPECT_EQ(Field("W1AW", "C_PrefixNR").toInt(), 1);
@@ -146,13 +146,13 @@ TEST_F(CallbookUpkeep, CountryTablesAreLinkedToTheCurrentCountryDatabase)
     Exec("INSERT INTO Language_tab VALUES (1, 'local')");
 
     CountrySeam().CountryDatabaseFile = [&] { return newFile; };
-    LinkCountryTables();
+    LinkCountryTables(MainConnection());
     for (const char *table : {"DXCC_Tab", "ctry_str_tab", "Language_tab"})
         EXPECT_EQ(log.linkSource(table), newFile) << table;
     EXPECT_EQ(Scalar("SELECT [Language] FROM Language_tab WHERE ID = 1").toString(), "new");
 
     // Again with nothing to do: the links stay as they are.
-    LinkCountryTables();
+    LinkCountryTables(MainConnection());
     EXPECT_EQ(log.linkedTableNames().size(), 3);
 }
 

@@ -283,7 +283,8 @@ TEST_F(BackupTest, BackupRestoreAndDeletionRunWithoutAWindow)
 {
     const QByteArray original = home.readFile(QStringLiteral("LOG.MDB"));
     const QString catalogueFile = Folder() + QStringLiteral("DBSAVES.INI");
-    const QString archive = UniqueArchiveName(Folder() + QStringLiteral("DBSave")) + QStringLiteral(".001");
+    const QString archive =
+        UniqueArchiveName(ProgramValues(), Folder() + QStringLiteral("DBSave")) + QStringLiteral(".001");
     EXPECT_EQ(archive, Folder() + QStringLiteral("DBSave/DL1ABC_20050301.001"));
     std::vector<int> written;
     ASSERT_TRUE(BackupDatabaseFile(log, archive, 2000, QStringLiteral("split"), catalogueFile,
@@ -291,11 +292,11 @@ TEST_F(BackupTest, BackupRestoreAndDeletionRunWithoutAWindow)
     EXPECT_FALSE(written.empty());
     ASSERT_GT(ArchiveVolumes(archive).size(), 1);
     // Any extension of the name counts as taken.
-    EXPECT_EQ(UniqueArchiveName(Folder() + QStringLiteral("DBSave")),
+    EXPECT_EQ(UniqueArchiveName(ProgramValues(), Folder() + QStringLiteral("DBSave")),
               Folder() + QStringLiteral("DBSave/DL1ABC_20050301_1"));
     const QString ownCall = ProgramValues().CurrentCallSign;
     ProgramValues().CurrentCallSign.clear();
-    EXPECT_EQ(UniqueArchiveName(Folder() + QStringLiteral("DBSave")),
+    EXPECT_EQ(UniqueArchiveName(ProgramValues(), Folder() + QStringLiteral("DBSave")),
               Folder() + QStringLiteral("DBSave/TARNWICK_20050301"));
     ProgramValues().CurrentCallSign = ownCall;
     ASSERT_EQ(Catalogue().size(), 1);

@@ -110,7 +110,7 @@ TEST_F(RestoreKill, AKilledRestoreLeavesOneOfTheTwoLogsWhole)
         moments.report(kill.wasRunning && !child.readAllStandardOutput().contains("restored"));
 
         // As at start: the log opens under its name, and what a killed restore left goes.
-        ASSERT_TRUE(DBForm().OpenLogDB(logFile, false)) << "run " << run;
+        ASSERT_TRUE(DBForm().OpenLogDB(SettingsIni(), logFile, false)) << "run " << run;
         DBForm().CloseLogDB();
         EXPECT_FALSE(QFileInfo::exists(RestoreStagingName(logFile))) << "run " << run;
         EXPECT_FALSE(QFileInfo::exists(RestoreStagingName(logFile) + QStringLiteral(".part")))

@@ -235,7 +235,7 @@ TEST_F(NewLogDatabase, CreatesWithTablesWithoutTheWizard)
 {
     Exec("INSERT INTO BANDS (BANDID, [BAND], LOW_FREQ, HIGH_FREQ) VALUES (40, 'own', 70600, 70700)");
     const QString file = home->file("Direct.MDB");
-    TDBCreateSQL creation;
+    TDBCreateSQL creation(MainConnection(), LogDBState(), ProgramValues());
     // The names come in the list's upper case; a copied group is not seeded as well.
     EXPECT_TRUE(creation.CreateWithTables(file, {"BANDS", "MYQTH"}));
     EXPECT_TRUE(boxes.empty()) << boxTexts().join('\n').toStdString();
@@ -253,7 +253,7 @@ TEST_F(NewLogDatabase, TableNamesWithQuoteCharactersAreCopied)
         MainConnection().Jet().executeNative("INSERT INTO " + quoted + " VALUES (7)");
     }
     const QString file = home->file("Odd.MDB");
-    TDBCreateSQL creation;
+    TDBCreateSQL creation(MainConnection(), LogDBState(), ProgramValues());
     EXPECT_TRUE(creation.CreateWithTables(file, {"odd]name", "say \"hi\"", "[both]\""}));
     EXPECT_TRUE(boxes.empty()) << boxTexts().join('\n').toStdString();
     for (const char *name : {"odd]name", "say \"hi\"", "[both]\""}) {
@@ -272,7 +272,7 @@ TEST_F(NewLogDatabase, AnExistingTargetIsOverwrittenOnlyAfterYes)
     existing.write("keep me");
     existing.close();
 
-    TDBCreateSQL creation;
+    TDBCreateSQL creation(MainConnection(), LogDBState(), ProgramValues());
     answers.push_back(TMsgBox::No);
     EXPECT_FALSE(creation.CreateLogDatabase(file));
     QFile kept(file);

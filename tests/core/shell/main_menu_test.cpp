@@ -441,7 +441,7 @@ protected:
         OpenFixtureLog(true);
         SettingsIni().WriteString(QStringLiteral("COMMON"), QStringLiteral("LOGDB"), logFile);
         SettingsIni().WriteString(QStringLiteral("COMMON"), QStringLiteral("STATDB"), statFile);
-        ASSERT_TRUE(DBForm().OpenStatDB(statFile, false));
+        ASSERT_TRUE(DBForm().OpenStatDB(SettingsIni(), statFile, false));
     }
 };
 
@@ -582,7 +582,7 @@ TEST_F(MainMenuOnLog, CompactingRightAfterASortDoesNotAskToCompactAgain)
              {QStringLiteral("d"), QDate(2005, 3, 10).addDays(-n)},
              {QStringLiteral("t"), QTime(12, 0)}});
     answers = {TMsgBox::Yes};
-    ASSERT_EQ(SortLogbookByDateTime(false), TSortResult::Sorted);
+    ASSERT_EQ(SortLogbookByDateTime(DBForm(), false), TSortResult::Sorted);
     ASSERT_EQ(DBForm().CompactCounter, 26);
     boxes.clear();
 

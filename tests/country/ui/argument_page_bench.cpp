@@ -32,7 +32,7 @@ struct TDeliveredWindow {
         QFile::copy(QStringLiteral(TNK_COUNTRY_DB), copy);
         QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
         CtryLanguageID() = 2;
-        if (!GetCtryDBForm().OpenCTRYDB(copy, false))
+        if (!GetCtryDBForm().OpenCTRYDB(SettingsIni(), copy, false))
             return false;
         window = OpenCountryTableWindow();
         window->resize(1000, 700);

@@ -74,7 +74,7 @@ protected:
         CreateNewStatDatabase(stat);
         DBForm().MTNKDB->SetDatabase(log);
         LogDBUpgradeHook() = nullptr;
-        DBForm().Connect();
+        DBForm().Connect(SettingsIni());
         LogDBUpgradeHook() = RunLogDBUpgrade;
         MainConnection().CreateLinkedTable(stat, "INF_TNKCONST");
         Exec("INSERT INTO REPBNAME VALUES (90, 'Mine')");

@@ -49,7 +49,7 @@ protected:
     {
         ResetSettingsIni();
         CtryLanguageID() = 2;
-        ASSERT_TRUE(GetCtryDBForm().OpenCTRYDB(file, false));
+        ASSERT_TRUE(GetCtryDBForm().OpenCTRYDB(SettingsIni(), file, false));
     }
     void SetUp() override
     {

@@ -20,7 +20,7 @@ void BM_TraceK1ABC(benchmark::State &state)
     const QString copy = home.file("VORAVI.VOZ");
     QFile::copy(QStringLiteral(TNK_COUNTRY_DB), copy);
     QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
-    if (!GetCtryDBForm().OpenCTRYDB(copy, false)) {
+    if (!GetCtryDBForm().OpenCTRYDB(SettingsIni(), copy, false)) {
         state.SkipWithError("country database not available");
         return;
     }

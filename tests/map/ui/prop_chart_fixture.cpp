@@ -73,7 +73,7 @@ void PropChartTest::SetUpTestSuite()
     const QString copy = suiteHome()->file(QStringLiteral("VORAVI.VOZ"));
     ASSERT_TRUE(QFile::copy(QStringLiteral(TNK_COUNTRY_DB), copy));
     CtryLanguageID() = 2;
-    ASSERT_TRUE(GetCtryDBForm().OpenCTRYDB(copy, false));
+    ASSERT_TRUE(GetCtryDBForm().OpenCTRYDB(SettingsIni(), copy, false));
 }
 
 void PropChartTest::TearDownTestSuite()

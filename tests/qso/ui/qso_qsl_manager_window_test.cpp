@@ -83,7 +83,7 @@ TEST_F(QsoQSLManagerWindow, ManagersRowIsShownEditedAndSavedWithTheQSO)
     // What was written is in the file: a fresh connection reads it.
     delete QSOEditWindow();
     DBForm().CloseLogDB();
-    ASSERT_TRUE(DBForm().OpenLogDB(logFile, false));
+    ASSERT_TRUE(DBForm().OpenLogDB(SettingsIni(), logFile, false));
     EXPECT_EQ(Text("SELECT C_STREET FROM CALLBOOK WHERE C_CALL = 'DL5XYZ'"), "Neue Str. 5");
 }
 
