@@ -3,7 +3,6 @@
 // the values looked up in description tables, and the world map's view of the QSO.
 
 #include "core/base/dialog_hooks.h"
-#include "core/base/settings_file.h"
 #include "core/base/text_patterns.h"
 #include "core/base/translate.h"
 #include "core/db/data_module.h"

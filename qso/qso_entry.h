@@ -4,7 +4,9 @@
 // the QSO being entered or edited, its call-book row and its worked QTH; the mode of the entry; the
 // options from the window's settings; the defaults of a new QSO; the hand-over of the transceiver's
 // frequency and mode; the input rules of call, band, mode and reports; and the choice of the worked
-// QTH. The form binds its controls to the data sets and shows the lists kept here.
+// QTH. The form binds its controls to the data sets and shows the lists kept here. The window's parts
+// keep their own state in qso/qso_entry_*.h: the callbook panel, the statistic panel, the transceiver
+// link, the QSL page and the field reactions.
 
 #include "platform/dataset/dataset.h"
 #include "qso/qso_entry_callbook.h"
@@ -123,6 +125,7 @@ public:
     TQSOEntryRigLink &RigLink() { return m_rigLink; }
     TQSOEntryQSLPage &QSLPage() { return m_qslPage; }
     TQSOEntryFieldReactions &FieldReactions() { return m_reactions; }
+    // The reference members below are a part's state under the name the window knows it by.
 
     tnk::dataset::TDataSet &LogBook() { return *m_logBook; }
     tnk::dataset::TDataSet &CallBook() { return *m_callBook; }
