@@ -272,6 +272,14 @@ void TMainForm::AddMdiChild(QWidget *form)
     sub->setAttribute(Qt::WA_DeleteOnClose);
     // A window that closes itself (its Close button) leaves no empty frame behind.
     connect(form, &QObject::destroyed, sub, &QObject::deleteLater);
+    // The frame's own Close takes Ctrl+W on this platform, where the main menu has it for the log
+    // view choice: two owners of one key leave it doing nothing. The frame keeps Ctrl+F4.
+    if (QMenu *frameMenu = sub->systemMenu())
+        for (QAction *action : frameMenu->actions()) {
+            QList<QKeySequence> keys = action->shortcuts();
+            if (keys.removeAll(QKeySequence(Qt::CTRL | Qt::Key_W)) > 0)
+                action->setShortcuts(keys);
+        }
     form->show();
     sub->show();
     const QSize wanted = form->sizeHint().expandedTo(asked);
