@@ -2,6 +2,7 @@
 #include "convert_fixture.h"
 
 #include "convert/dos_export.h"
+#include "convert/v3_converter.h"
 #include "convert/export_dataset.h"
 #include "convert/v3_log_file.h"
 #include "core/db/data_module.h"
@@ -173,6 +174,58 @@ TEST_F(DosExport, ANameLongerThanEightCharactersIsAskedAgain)
     EXPECT_TRUE(boxTexts().front().startsWith("Der Dateiname ABCDEFGHI.dat ist zu lang !"));
     EXPECT_EQ(component.WrittenFile, home->file("LOG.dat"));
     EXPECT_EQ(ReadBack(home->file("LOG.dat")).size(), 2u);
+}
+
+// What the DOS export writes, the version-3 import reads back as the same QSOs: beside the log it
+// finds the special-country file it offers, which brings the zones and regions of the calls back too.
+TEST_F(DosExport, TheVersion3ImportReadsTheExportBack)
+{
+    Exec("UPDATE PQTH SET P_QTH = 'Bonn', P_REGION = 'NW', P_WAZ = 15, P_WPX = 'DL1' "
+         "WHERE P_QTHID = (SELECT L_QTHID FROM LOGBOOK WHERE L_CALL = 'DL1A')");
+    const QString sql = "SELECT L_CALL, L_DATE, L_TIME, L_RSTS, L_RSTR, L_BANDID, L_MODEID, L_OPERATOR, "
+                        "L_QSL_SEND, P_QTH, P_QTHLOCATOR, P_REGION, P_DXCC, P_WAZ, P_ITU, P_WPX, P_CONTINENT "
+                        "FROM LOGBOOK, PQTH WHERE L_QTHID = P_QTHID AND L_CALL <> 'DL3C' ORDER BY L_CALL";
+    const auto rows = [&] {
+        QStringList out;
+        tnk::jet::Query q = MainConnection().OpenQuery(sql);
+        while (q.next()) {
+            QStringList row;
+            for (int i = 0; i < 17; ++i)
+                row << q.value(i).toString();
+            out << row.join('|');
+        }
+        return out;
+    };
+    const QStringList before = rows();
+    ASSERT_EQ(before.size(), 2);
+
+    ASSERT_TRUE(QDir().mkpath(home->file("EXPORT")));
+    const QString file = home->file("EXPORT/LOG.DAT");
+    TExporttoDos exporter(MainConnection());
+    ASSERT_TRUE(exporter.ExportLog(file, false));
+    ASSERT_TRUE(QFile::exists(home->file("EXPORT/TARNSPEZ.DXD")));
+    Exec("DELETE FROM LOGBOOK");
+    Exec("DELETE FROM PQTH");
+    Exec("DELETE FROM CALLBOOK");
+    boxes.clear();
+    Util().ErrorLines.clear();
+
+    TConvV3 converter;
+    converter.InputFile = file;
+    // The file the import's wizard offers: the one beside the log.
+    converter.SpezFile = home->file("EXPORT/TARNSPEZ.DXD");
+    converter.SetSeparators("/");
+    converter.OwnQTHID = 1;
+    Util().QSL = {"Y=1,,", "N=3,,"};
+    ASSERT_TRUE(converter.Convert()) << boxTexts().join('|').toStdString();
+    EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('|').toStdString();
+    EXPECT_TRUE(Util().ErrorLines.isEmpty()) << Util().ErrorLines.join('\n').toStdString();
+    EXPECT_EQ(rows(), before);
+
+    // A special-country file of a DOS log in the folder stays as it is.
+    home->writeFile("EXPORT/TARNSPEZ.DXD", "the DOS log's own");
+    ASSERT_TRUE(exporter.ExportLog(file, false));
+    EXPECT_EQ(home->readFile("EXPORT/TARNSPEZ.DXD"), "the DOS log's own");
 }
 
 } // namespace
