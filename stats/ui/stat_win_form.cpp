@@ -412,6 +412,10 @@ void TStatwinForm::ApplyFont()
         table->horizontalHeader()->setFont(f);
     }
     m_statTable->horizontalHeader()->setFont(bold);
+    // The group titles above the columns are measured in the tables' font; the splitter's style sheet
+    // keeps them from inheriting the window's.
+    m_mainHdr->setFont(f);
+    m_totHdr->setFont(f);
     // rows and columns were measured with the old font
     if (m_ready)
         MeasureReport();
