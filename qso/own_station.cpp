@@ -57,15 +57,15 @@ quint64 &ownQTHChanges()
 
 } // namespace
 
-void MakeOwnQTHCurrent(TLogDBState &state, qint32 qthId, double longitude, double latitude,
-                       const QString &locator, double timeDiff)
+void MakeOwnQTHCurrent(TLogDBState &state, TTNKINI &settings, TProgramValues &values, qint32 qthId,
+                       double longitude, double latitude, const QString &locator, double timeDiff)
 {
     state.CurrentMyQTHID = qthId;
     state.MyLongitude = longitude;
     state.MyLatitude = latitude;
     state.MyQTHLocator = locator.left(6);
     ++ownQTHChanges();
-    CheckQthUtcOffset(timeDiff);
+    CheckQthUtcOffset(settings, values, timeDiff);
 }
 
 quint64 OwnQTHChangeCount()
@@ -76,8 +76,9 @@ quint64 OwnQTHChangeCount()
 // ---------------------------------------------------------------------------------------------------
 // The editor
 
-TOwnStationEditor::TOwnStationEditor(tnk::jet::Connection &connection, TLogDBState &state, QObject *parent)
-    : QObject(parent), m_connection(connection), m_state(state)
+TOwnStationEditor::TOwnStationEditor(tnk::jet::Connection &connection, TLogDBState &state, TTNKINI &settings,
+                                     TProgramValues &values, QObject *parent)
+    : QObject(parent), m_connection(connection), m_state(state), m_settings(settings), m_values(values)
 {
     for (int i = 0; i < 4; ++i) {
         auto *list = new TDataSet(this);
@@ -391,7 +392,8 @@ void TOwnStationEditor::TakeSelection()
         if (qth.Active() && !qth.IsEmpty()) {
             const qint32 id = IdOf(qth.FieldByName(QStringLiteral("MY_QTHID")).Value());
             if (id > 0) {
-                MakeOwnQTHCurrent(m_state, id, qth.FieldByName(QStringLiteral("MY_LONGITUDE")).AsFloat(),
+                MakeOwnQTHCurrent(m_state, m_settings, m_values, id,
+                                  qth.FieldByName(QStringLiteral("MY_LONGITUDE")).AsFloat(),
                                   qth.FieldByName(QStringLiteral("MY_LATITUDE")).AsFloat(),
                                   qth.FieldByName(QStringLiteral("MY_QTHLOCATOR")).AsString(),
                                   qth.FieldByName(QStringLiteral("MY_TIMEDIFF")).AsFloat());
@@ -442,8 +444,8 @@ qint32 &CurrentId(TLogDBState &state, int tag)
 } // namespace
 
 TOwnStationSelector::TOwnStationSelector(tnk::jet::Connection &connection, TLogDBState &state,
-                                         QObject *parent)
-    : QObject(parent), m_connection(connection), m_state(state)
+                                         TTNKINI &settings, TProgramValues &values, QObject *parent)
+    : QObject(parent), m_connection(connection), m_state(state), m_settings(settings), m_values(values)
 {
     for (int i = 0; i < 3; ++i) {
         auto *table = new TDataSet(this);
@@ -523,7 +525,8 @@ void TOwnStationSelector::Choose(int tag, int index)
         TDataSet &qth = Table(1);
         if (!qth.Active() || qth.IsEmpty())
             return;
-        MakeOwnQTHCurrent(m_state, item.Id, qth.FieldByName(QStringLiteral("MY_LONGITUDE")).AsFloat(),
+        MakeOwnQTHCurrent(m_state, m_settings, m_values, item.Id,
+                          qth.FieldByName(QStringLiteral("MY_LONGITUDE")).AsFloat(),
                           qth.FieldByName(QStringLiteral("MY_LATITUDE")).AsFloat(),
                           qth.FieldByName(QStringLiteral("MY_QTHLOCATOR")).AsString(),
                           qth.FieldByName(QStringLiteral("MY_TIMEDIFF")).AsFloat());

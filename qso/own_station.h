@@ -17,15 +17,17 @@
 namespace tnk::jet {
 class Connection;
 }
+class TTNKINI;
 struct TLogDBState;
+struct TProgramValues;
 
 // The pages of the editor and the lists of the selector, by their tags.
 enum TOwnStationPage : int { PageQTH = 1, PageConditions = 2, PageEvents = 3, PageAddresses = 4 };
 
 // Makes the QTH current in the log's state with its position and locator, and sets the program's UTC
-// offset from its offset.
-void MakeOwnQTHCurrent(TLogDBState &state, qint32 qthId, double longitude, double latitude,
-                       const QString &locator, double timeDiff);
+// offset from its offset (asking once per combination, as the settings keep it).
+void MakeOwnQTHCurrent(TLogDBState &state, TTNKINI &settings, TProgramValues &values, qint32 qthId,
+                       double longitude, double latitude, const QString &locator, double timeDiff);
 // How often an own QTH was made current, the same one again included (its call may have changed):
 // who keeps something of the current own station reads it again when this changes.
 quint64 OwnQTHChangeCount();
@@ -46,7 +48,8 @@ class TOwnStationEditor : public QObject {
     Q_OBJECT
 public:
     // On the log connection and the log's state; nothing is opened yet.
-    TOwnStationEditor(tnk::jet::Connection &connection, TLogDBState &state, QObject *parent = nullptr);
+    TOwnStationEditor(tnk::jet::Connection &connection, TLogDBState &state, TTNKINI &settings,
+                      TProgramValues &values, QObject *parent = nullptr);
     ~TOwnStationEditor() override;
 
     // Opens the lists and the editors, the QTH list on the current QTH.
@@ -90,6 +93,8 @@ private:
 
     tnk::jet::Connection &m_connection;
     TLogDBState &m_state;
+    TTNKINI &m_settings;
+    TProgramValues &m_values;
     std::array<tnk::dataset::TDataSet *, 4> m_lists{};
     std::array<tnk::dataset::TDataSet *, 4> m_details{};
     bool m_coordBusy = false; // a coordinate handler or the check is writing the fields itself
@@ -105,7 +110,8 @@ public:
         qint32 Id = 0;
     };
 
-    TOwnStationSelector(tnk::jet::Connection &connection, TLogDBState &state, QObject *parent = nullptr);
+    TOwnStationSelector(tnk::jet::Connection &connection, TLogDBState &state, TTNKINI &settings,
+                        TProgramValues &values, QObject *parent = nullptr);
     ~TOwnStationSelector() override;
 
     // The table behind a list (QTH read-only, ordered by MY_Station).
@@ -135,6 +141,8 @@ private:
 
     tnk::jet::Connection &m_connection;
     TLogDBState &m_state;
+    TTNKINI &m_settings;
+    TProgramValues &m_values;
     std::array<tnk::dataset::TDataSet *, 3> m_tables{};
     std::array<std::vector<Item>, 3> m_items;
     std::array<int, 3> m_selected{-1, -1, -1};

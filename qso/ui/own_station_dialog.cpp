@@ -3,6 +3,7 @@
 #include "core/base/dialog_hooks.h"
 #include "core/base/help_topics.h"
 #include "core/base/program_values.h"
+#include "core/base/settings_file.h"
 #include "core/db/data_module.h"
 #include "core/widgets/dialog_presenter.h"
 #include "country/ui/coord_error_dialog.h"
@@ -99,7 +100,8 @@ QPointer<TMyCondForm> &RunningEditor()
 } // namespace
 
 TMyCondForm::TMyCondForm(tnk::jet::Connection &connection, QWidget *parent)
-    : TTNKBaseForm(parent), m_editor(new TOwnStationEditor(connection, LogDBState(), this))
+    : TTNKBaseForm(parent),
+      m_editor(new TOwnStationEditor(connection, LogDBState(), SettingsIni(), ProgramValues(), this))
 {
     setObjectName(QStringLiteral("MyCondForm"));
     setWindowTitle(QStringLiteral("Angaben zur eigenen Station und dem Standort"));

@@ -2,6 +2,7 @@
 
 #include "core/base/dialog_hooks.h"
 #include "core/base/program_values.h"
+#include "core/base/settings_file.h"
 #include "core/base/translate.h"
 #include "core/db/data_module.h"
 #include "core/seams/qso_seam.h"
@@ -36,7 +37,8 @@ void Shown(QFormLayout *form, TDataBinder *binder, const QString &field, const Q
 } // namespace
 
 TMyCondselectForm::TMyCondselectForm(tnk::jet::Connection &connection, QWidget *parent)
-    : TChildForm(parent), m_selector(new TOwnStationSelector(connection, LogDBState(), this))
+    : TChildForm(parent),
+      m_selector(new TOwnStationSelector(connection, LogDBState(), SettingsIni(), ProgramValues(), this))
 {
     setObjectName(QStringLiteral("MyCondselectForm"));
     setWindowTitle(QStringLiteral("Select the current Working Conditions "));

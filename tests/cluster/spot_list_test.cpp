@@ -1,5 +1,7 @@
 #include "cluster_fixture.h"
 
+#include "core/base/program_values.h"
+#include "core/base/settings_file.h"
 #include "core/base/utc_offset.h"
 #include "core/db/data_module.h"
 #include "qso/own_station.h"
@@ -248,7 +250,8 @@ TEST_F(SpotListTest, OwnCallFollowsTheCurrentOwnStation)
 
     // the same QTH taken again after its call was edited
     ownCall = QStringLiteral("DL3QQQ");
-    MakeOwnQTHCurrent(LogDBState(), 2, 0, 0, QString(), double(WindowsUtcOffset()));
+    MakeOwnQTHCurrent(LogDBState(), SettingsIni(), ProgramValues(), 2, 0, 0, QString(),
+                      double(WindowsUtcOffset()));
     list.Partial.clear();
     EXPECT_EQ(list.ProcessText(aboutMe("DL3QQQ")), nullptr);
     EXPECT_EQ(list.OwnCallPrefix(), "DL3QQQ");

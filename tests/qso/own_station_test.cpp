@@ -1,6 +1,8 @@
 #include "qso_fixture.h"
 
 #include "core/base/exceptions.h"
+#include "core/base/program_values.h"
+#include "core/base/settings_file.h"
 #include "core/db/data_module.h"
 #include "country/locator.h"
 #include "qso/own_station.h"
@@ -25,7 +27,8 @@ protected:
 
     std::unique_ptr<TOwnStationEditor> OpenEditor()
     {
-        auto editor = std::make_unique<TOwnStationEditor>(MainConnection().Jet(), LogDBState());
+        auto editor = std::make_unique<TOwnStationEditor>(MainConnection().Jet(), LogDBState(), SettingsIni(),
+                                                          ProgramValues());
         editor->AskCoordConflict = [this](const TCoordConflict &c) {
             conflicts.push_back(c);
             return conflictAnswer;
@@ -246,7 +249,7 @@ protected:
 
 TEST_F(OwnStationSelector, FillingKeepsTheCurrentConditionsAndEvent)
 {
-    TOwnStationSelector selector(MainConnection().Jet(), LogDBState());
+    TOwnStationSelector selector(MainConnection().Jet(), LogDBState(), SettingsIni(), ProgramValues());
     selector.Initboxes();
     ASSERT_EQ(selector.Items(1).size(), 2u);
     EXPECT_EQ(selector.Items(2)[0].Name, "Contest rig"); // sorted by name
@@ -260,7 +263,7 @@ TEST_F(OwnStationSelector, FillingKeepsTheCurrentConditionsAndEvent)
 
 TEST_F(OwnStationSelector, AChosenQTHPullsOnlyDefaultsThatAreListed)
 {
-    TOwnStationSelector selector(MainConnection().Jet(), LogDBState());
+    TOwnStationSelector selector(MainConnection().Jet(), LogDBState(), SettingsIni(), ProgramValues());
     selector.Initboxes();
     selector.Choose(1, selector.IndexOfId(1, 1));
     EXPECT_EQ(LogDBState().CurrentMyQTHID, 1);
@@ -273,7 +276,7 @@ TEST_F(OwnStationSelector, AChosenQTHPullsOnlyDefaultsThatAreListed)
 
 TEST_F(OwnStationSelector, SelectIdsShowsWithoutMakingCurrent)
 {
-    TOwnStationSelector selector(MainConnection().Jet(), LogDBState());
+    TOwnStationSelector selector(MainConnection().Jet(), LogDBState(), SettingsIni(), ProgramValues());
     selector.Initboxes();
     selector.SelectIds(1, 5, 7);
     EXPECT_EQ(selector.Items(3)[size_t(selector.Selected(3))].Id, 7);
