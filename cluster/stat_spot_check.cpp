@@ -4,7 +4,7 @@
 #include "stats/in_memory_statistics.h"
 #include "stats/stat_check.h"
 
-TStatSpotCheck::TStatSpotCheck() : m_check(std::make_unique<TSTCheck>()) {}
+TStatSpotCheck::TStatSpotCheck(TZDQ_ADOConnection &db) : m_check(std::make_unique<TSTCheck>(db)) {}
 
 TStatSpotCheck::~TStatSpotCheck() = default;
 
@@ -57,9 +57,9 @@ std::vector<TSpotStatus> TStatSpotCheck::QuickStatusList()
     return statuses;
 }
 
-std::unique_ptr<TSpotCheck> MakeStatSpotCheck()
+std::unique_ptr<TSpotCheck> MakeStatSpotCheck(TZDQ_ADOConnection &db)
 {
-    auto check = std::make_unique<TStatSpotCheck>();
+    auto check = std::make_unique<TStatSpotCheck>(db);
     if (check->Ready())
         return check;
     qCWarning(lcCluster) << "no statistic check on this log: spots get their band and mode only";

@@ -9,10 +9,11 @@
 #include <memory>
 
 class TSTCheck;
+class TZDQ_ADOConnection;
 
 class TStatSpotCheck : public TDefaultSpotCheck {
 public:
-    TStatSpotCheck();
+    explicit TStatSpotCheck(TZDQ_ADOConnection &db);
     ~TStatSpotCheck() override;
 
     // The checker got its row in the log.
@@ -32,4 +33,4 @@ private:
 
 // The check the spot list makes: the statistics' one, or the default one (band and mode only) when the
 // statistic checker cannot work on the open log.
-std::unique_ptr<TSpotCheck> MakeStatSpotCheck();
+std::unique_ptr<TSpotCheck> MakeStatSpotCheck(TZDQ_ADOConnection &db);

@@ -93,7 +93,7 @@ QString AwardViewName(const QString &awardName)
 
 TAwardHelper::TAwardHelper(const TStatisticReportRecord &definition, TZDQ_ADOConnection &log,
                            const QString &tempDBFile)
-    : m_log(log)
+    : SQLGen(log), m_log(log)
 {
     Definition.Assign(&definition);
     const qint32 statId = Definition.CurrentStatID > 0 ? Definition.CurrentStatID : Definition.StatID;
@@ -102,7 +102,7 @@ TAwardHelper::TAwardHelper(const TStatisticReportRecord &definition, TZDQ_ADOCon
     SQLGen.EventList = Definition.Events;
     Usable = SQLGen.Analyse();
 
-    TSTCheck &check = GetSTCheck();
+    TSTCheck &check = GetSTCheck(m_log);
     if (check.FindStatByID(statId) != statId)
         Usable = false;
     KeyIsVariable = check.StatType() == QLatin1String("V");
@@ -115,7 +115,7 @@ TAwardHelper::TAwardHelper(const TStatisticReportRecord &definition, TZDQ_ADOCon
     Field = check.StatField();
     CountLoTW = check.StatLoTW();
     CountEQSL = check.StatEQSL();
-    const DescTableInfo desc = DescriptionTableInfo(check);
+    const DescTableInfo desc = DescriptionTableInfo(m_log, check);
     DescUsable = desc.usable;
     HasDescription = desc.hasDescription;
     HasDeleteMark = desc.hasDeleted;

@@ -31,6 +31,7 @@ const char *const kFieldTables[] = {"LOGBOOK", "CALLBOOK", "PQTH"};
 // The upper-case column names of the tables a definition may name, read once per build.
 class TColumnCheck {
 public:
+    explicit TColumnCheck(TZDQ_ADOConnection &db) : m_db(db) {}
     // The mapped, trimmed column of a name from the definition; empty for an empty name. Throws when
     // the name is no column of its table: it would otherwise become statement text.
     QString Checked(TGenSQLHelper &gen, const QString &raw)
@@ -55,14 +56,15 @@ private:
         auto it = m_columns.find(table);
         if (it == m_columns.end()) {
             QSet<QString> names;
-            if (MainConnection().Connected())
-                for (const tnk::jet::ColumnInfo &c : MainConnection().Jet().columns(table))
+            if (m_db.Connected())
+                for (const tnk::jet::ColumnInfo &c : m_db.Jet().columns(table))
                     names.insert(c.name.toUpper());
             it = m_columns.insert(table, names);
         }
         return *it;
     }
 
+    TZDQ_ADOConnection &m_db;
     QHash<QString, QSet<QString>> m_columns;
 };
 
@@ -104,16 +106,17 @@ QList<QString> IndexedValues(const QStringList &lines, const QString &prefix, in
     return found.values();
 }
 
-void Build(const QStringList &definition, const QStringList &selection, QStringList &statement)
+void Build(TZDQ_ADOConnection &db, const TProgramValues &values, const QStringList &definition,
+           const QStringList &selection, QStringList &statement)
 {
     const auto value = [&definition](const QString &name) { return CrossTableValue(definition, name); };
-    TGenSQLHelper gen;
-    TColumnCheck check;
+    TGenSQLHelper gen(db);
+    TColumnCheck check(db);
 
     const QString statistic = value(QStringLiteral("Statistic"));
     QString statField = check.Checked(gen, value(QStringLiteral("StatisticField")));
     if (!statistic.isEmpty()) {
-        TSTCheck &stCheck = GetSTCheck();
+        TSTCheck &stCheck = GetSTCheck(db);
         if (!stCheck.FindStatByName(statistic))
             throw TNKException(QStringLiteral("Kreuztabelle: Statistik fehlt: ") + statistic);
         gen.StatID = stCheck.StatID();
@@ -182,7 +185,7 @@ void Build(const QStringList &definition, const QStringList &selection, QStringL
 
     gen.Separator = QStringLiteral(" and ");
     const qsizetype selectionStart = statement.size();
-    if (!BuildQSOSelectionWhere(ProgramValues(), selection, statement))
+    if (!BuildQSOSelectionWhere(values, selection, statement))
         gen.Separator = QStringLiteral(" where ");
     // The own-QTH condition names the column without its table, which the statement may not hold.
     for (qsizetype i = selectionStart; i < statement.size(); ++i)
@@ -214,14 +217,15 @@ QString CrossTableErrorStatement()
            QStringLiteral(" from QSO");
 }
 
-void BuildCrossTableSQL(const QStringList *definition, const QStringList &selection, QStringList &statement)
+void BuildCrossTableSQL(TZDQ_ADOConnection &db, const TProgramValues &values, const QStringList *definition,
+                        const QStringList &selection, QStringList &statement)
 {
     EnsureQSOsSorted(DBForm());
     statement = QStringList{CrossTableErrorStatement()};
     if (!definition)
         return;
     try {
-        Build(*definition, selection, statement);
+        Build(db, values, *definition, selection, statement);
     } catch (const std::exception &e) {
         // The grid shows the error statement's message; the cause goes to the log.
         qCWarning(lcStats) << "cross table not built:" << e.what();
@@ -316,12 +320,12 @@ bool WriteCrossTableFile(const QString &fileName, const QStringList &lines, QStr
     return tnk::files::WriteFileWhole(fileName, bytes, error);
 }
 
-QStringList ListCrossTableFields()
+QStringList ListCrossTableFields(TZDQ_ADOConnection &db)
 {
     QStringList fields;
-    if (MainConnection().Connected())
+    if (db.Connected())
         for (const char *table : kFieldTables)
-            for (const tnk::jet::ColumnInfo &c : MainConnection().Jet().columns(QString::fromLatin1(table)))
+            for (const tnk::jet::ColumnInfo &c : db.Jet().columns(QString::fromLatin1(table)))
                 fields << c.name;
     fields << QStringLiteral("Band") << QStringLiteral("Mode");
     return fields;

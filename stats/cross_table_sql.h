@@ -10,6 +10,9 @@
 #include <QString>
 #include <QStringList>
 
+struct TProgramValues;
+class TZDQ_ADOConnection;
+
 // The Jet aggregate of a function index: 0 Count, 1 First, 2 Last, 3 Sum, 4 Min, 5 Max, else Count.
 QString CrossTableAggregate(int index);
 
@@ -19,7 +22,8 @@ QString CrossTableErrorStatement();
 // Fills `statement` (replacing it) with the cross-tab statement of the definition and selection, or
 // the error statement when the definition is missing or cannot be built. Writes the lines to
 // ProgramDir + "Pivot_SQL_new.Txt" unless the definition is missing (a failed write is only logged).
-void BuildCrossTableSQL(const QStringList *definition, const QStringList &selection, QStringList &statement);
+void BuildCrossTableSQL(TZDQ_ADOConnection &db, const TProgramValues &values, const QStringList *definition,
+                        const QStringList &selection, QStringList &statement);
 
 // The value of a name=value line (name in any case, value trimmed, at most 255 characters).
 QString CrossTableValue(const QStringList &lines, const QString &name);
@@ -37,4 +41,4 @@ bool WriteCrossTableFile(const QString &fileName, const QStringList &lines, QStr
 
 // The fields a definition may name: the columns of LOGBOOK, CALLBOOK and PQTH of the log, then
 // "Band" and "Mode".
-QStringList ListCrossTableFields();
+QStringList ListCrossTableFields(TZDQ_ADOConnection &db);

@@ -3,8 +3,8 @@
 #include "stats/in_memory_statistics.h"
 #include "stats/stat_check.h"
 
-TEntrySTCheck::TEntrySTCheck(TSTCheck *check)
-    : m_own(check ? nullptr : std::make_unique<TSTCheck>()), m_check(check ? check : m_own.get())
+TEntrySTCheck::TEntrySTCheck(TZDQ_ADOConnection &db, TSTCheck *check)
+    : m_own(check ? nullptr : std::make_unique<TSTCheck>(db)), m_check(check ? check : m_own.get())
 {
 }
 

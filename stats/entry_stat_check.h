@@ -8,11 +8,12 @@
 #include <memory>
 
 class TSTCheck;
+class TZDQ_ADOConnection;
 
 class TEntrySTCheck : public TEntryStatCheck {
 public:
-    // Without a check the adapter makes one of its own.
-    explicit TEntrySTCheck(TSTCheck *check = nullptr);
+    // Without a check the adapter makes one of its own over the log.
+    explicit TEntrySTCheck(TZDQ_ADOConnection &db, TSTCheck *check = nullptr);
     ~TEntrySTCheck() override;
 
     TSTCheck &Check() { return *m_check; }

@@ -56,11 +56,10 @@ bool QthListHolds(const QString &list, qint32 qthID)
     return false;
 }
 
-qint32 AllModesGroup()
+qint32 AllModesGroup(TZDQ_ADOConnection &db)
 {
-    tnk::jet::Query q =
-        MainConnection().OpenQuery(QStringLiteral(" select Repid, Name from RepMName where Name = :name"),
-                                   {{"name", QStringLiteral("ALLModes")}});
+    tnk::jet::Query q = db.OpenQuery(QStringLiteral(" select Repid, Name from RepMName where Name = :name"),
+                                     {{"name", QStringLiteral("ALLModes")}});
     return q.next() ? RowInt(q.value(0)) : 0;
 }
 
@@ -113,9 +112,10 @@ TStatReportList *TinMemoryStatisticController::NextReportInList(int &position, c
     return item ? item->Report.get() : nullptr;
 }
 
-void TinMemoryStatisticController::Prepare(const QString &statIDs, const QString &qthList)
+void TinMemoryStatisticController::Prepare(TZDQ_ADOConnection &db, const QString &statIDs,
+                                           const QString &qthList)
 {
-    TSTCheck &check = GetSTCheck();
+    TSTCheck &check = GetSTCheck(db);
     TStatusLineScope status;
     for (const QString &entry : statIDs.split(u',', Qt::SkipEmptyParts)) {
         bool ok = false;
@@ -134,36 +134,36 @@ void TinMemoryStatisticController::Prepare(const QString &statIDs, const QString
         report->MyQTHs = qthList;
         report->TellEmpty = false;
         report->ReportName = check.StatName();
-        if (!report->SetStatistic(id, check.StatName()))
+        if (!report->SetStatistic(db, id, check.StatName()))
             continue;
         report->LayoutName = QStringLiteral("Standard");
         report->Title = QStringLiteral("Report for DX Messages");
         report->BandGroups =
             TStatReportList::LoadGroups(GetBandList().SingleBandGroupRepIDs(), QStringLiteral("Band"));
-        const qint32 allModes = AllModesGroup();
+        const qint32 allModes = AllModesGroup(db);
         report->ModeGroups =
             allModes > 0 ? TStatReportList::LoadGroups(QString::number(allModes), QStringLiteral("Mode"))
                          : TStatGroupList{};
-        GetStatisticDataModule().FillReportList(report.get());
+        GetStatisticDataModule().FillReportList(db, report.get());
         auto item = std::make_unique<TinMemoryStatisticItem>();
         item->Report = std::move(report);
         m_items.push_back(std::move(item));
     }
 }
 
-void TinMemoryStatisticController::ReloadReports()
+void TinMemoryStatisticController::ReloadReports(TZDQ_ADOConnection &db)
 {
     TStatusLineScope status;
     for (const auto &item : m_items)
         if (TStatReportList *report = item->Report.get()) {
             status.Show(FormatPattern(TranslateText(QStringLiteral("CALCSTAT")), {report->ReportName}));
-            GetStatisticDataModule().FillReportList(report);
+            GetStatisticDataModule().FillReportList(db, report);
         }
 }
 
-void TStQuickViewController::RegisterView(QObject *window, std::unique_ptr<TStatReportList> report)
+void TStQuickViewController::RegisterView(TSTCheck &check, QObject *window, std::unique_ptr<TStatReportList> report)
 {
-    if (!report || GetSTCheck().FindStatByID(report->StatID) < 0)
+    if (!report || check.FindStatByID(report->StatID) < 0)
         return;
     TStQuickViewWindowItem *item = ItemOfWindow(window);
     if (!item) {
@@ -173,7 +173,7 @@ void TStQuickViewController::RegisterView(QObject *window, std::unique_ptr<TStat
     }
     item->Window = window;
     item->StatID = report->StatID;
-    item->Field = GetSTCheck().StatField();
+    item->Field = check.StatField();
     item->LastKey.clear();
     item->Report = std::move(report);
 }
@@ -299,16 +299,16 @@ QString RememberedOldKey(const QString &statName)
 
 // ---------------------------------------------------------------------------
 
-bool LoadWindowStatisticReport(const QString &section)
+bool LoadWindowStatisticReport(TZDQ_ADOConnection &db, const TTNKINI &ini, const QString &section)
 {
     TStatisticReportRecord &record = GetStatisticDataModule().CurrentReport;
     record.Clear();
     try {
         if (!section.isEmpty() && section != QLatin1String("$$WCancel$$")) {
             const QStringList stat =
-                SettingsIni().ReadString(section, QStringLiteral("Statistic")).split(u',');
+                ini.ReadString(section, QStringLiteral("Statistic")).split(u',');
             record.CurrentStatName = stat.value(0);
-            TSTCheck &check = GetSTCheck();
+            TSTCheck &check = GetSTCheck(db);
             const qint32 id = StrToIntLoose(stat.value(1));
             bool found = id > 0 && check.FindStatByID(id) >= 0;
             if (!found)
@@ -317,7 +317,7 @@ bool LoadWindowStatisticReport(const QString &section)
                 record.CurrentStatID = check.StatID();
                 record.CurrentStatName = check.StatName();
             }
-            const QStringList rep = SettingsIni().ReadString(section, QStringLiteral("Report")).split(u',');
+            const QStringList rep = ini.ReadString(section, QStringLiteral("Report")).split(u',');
             record.Name = rep.value(0);
             if (!rep.value(1).isEmpty())
                 record.RepID = StrToIntLoose(rep.value(1));

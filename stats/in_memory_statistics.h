@@ -14,6 +14,8 @@
 #include <vector>
 
 class TSTCheck;
+class TTNKINI;
+class TZDQ_ADOConnection;
 
 class TinMemoryStatisticItem {
 public:
@@ -27,9 +29,9 @@ public:
 
     // Holds a report for every listed statistic that exists, built for the own-QTH list; reports built
     // for another list are read again.
-    void Prepare(const QString &statIDs, const QString &qthList);
+    void Prepare(TZDQ_ADOConnection &db, const QString &statIDs, const QString &qthList);
     // Reads every held report from the log again (after changes the held reports did not follow).
-    void ReloadReports();
+    void ReloadReports(TZDQ_ADOConnection &db);
 
     int Count() const { return int(m_items.size()); }
     TinMemoryStatisticItem &Item(int index) const { return *m_items.at(size_t(index)); }
@@ -57,8 +59,8 @@ public:
 
 class TStQuickViewController : public TinMemoryStatisticController {
 public:
-    // The window's report now belongs to its item.
-    void RegisterView(QObject *window, std::unique_ptr<TStatReportList> report);
+    // The window's report now belongs to its item; the checker tells the statistic's field.
+    void RegisterView(TSTCheck &check, QObject *window, std::unique_ptr<TStatReportList> report);
     void UnregisterView(QObject *window);
     TStQuickViewWindowItem *ItemOfWindow(QObject *window) const;
 };
@@ -87,4 +89,4 @@ QString RememberedOldKey(const QString &statName);
 
 // Fills the data module's current report from a window's settings section ("Statistic" and "Report");
 // without a usable statistic and report the report selection decides.
-bool LoadWindowStatisticReport(const QString &section);
+bool LoadWindowStatisticReport(TZDQ_ADOConnection &db, const TTNKINI &ini, const QString &section);

@@ -50,13 +50,12 @@ int GroupStatus(const TStatGroup &group, const std::vector<int> &statuses)
     return result;
 }
 
-bool IsIntegerColumn(const QString &table, const QString &column)
+bool IsIntegerColumn(TZDQ_ADOConnection &db, const QString &table, const QString &column)
 {
     if (!IsPlainSqlName(table) || !IsPlainSqlName(column))
         return false;
     try {
-        tnk::jet::Query q =
-            MainConnection().OpenQuery(QStringLiteral("select %1 from %2 where 1 = 0").arg(column, table));
+        tnk::jet::Query q = db.OpenQuery(QStringLiteral("select %1 from %2 where 1 = 0").arg(column, table));
         if (q.columns().empty())
             return false;
         const auto type = q.columns().front().type;
@@ -142,9 +141,9 @@ int TStatTotalCol::Needed(int band, int mode) const
 
 // ---------------------------------------------------------------------------
 
-bool TStatReportList::SetStatistic(qint32 id, const QString &name)
+bool TStatReportList::SetStatistic(TZDQ_ADOConnection &db, qint32 id, const QString &name)
 {
-    TSTCheck &check = GetSTCheck();
+    TSTCheck &check = GetSTCheck(db);
     if (id <= 0)
         id = StatID;
     if (check.FindStatByID(id) < 0 && !check.FindStatByName(name))
@@ -161,7 +160,7 @@ bool TStatReportList::SetStatistic(qint32 id, const QString &name)
     KeyStart = check.StatKeyStart();
     KeyLength = check.StatKeyLength();
     KeyField = check.StatField().left(32);
-    IntegerKeys = IsIntegerColumn(KeyTable, KeyField);
+    IntegerKeys = IsIntegerColumn(db, KeyTable, KeyField);
     LoTW = check.StatLoTW();
     eQSL = check.StatEQSL();
     return true;
@@ -245,11 +244,11 @@ int TStatReportList::InsertKey(const QString &key)
     return int(inserted - m_keys.begin());
 }
 
-bool TStatReportList::LoadFromSQL(const QStringList &lines)
+bool TStatReportList::LoadFromSQL(TZDQ_ADOConnection &db, const QStringList &lines)
 {
     m_keys.clear();
     try {
-        tnk::jet::Query q = MainConnection().OpenQuery(lines.join(u'\n'));
+        tnk::jet::Query q = db.OpenQuery(lines.join(u'\n'));
         const bool hasCount = q.columnCount() > 4;
         int current = -1;
         QString currentPart;

@@ -13,6 +13,7 @@
 #include <functional>
 #include <vector>
 
+class TZDQ_ADOConnection;
 class TStatisticReportRecord;
 
 struct TStatGroupMember {
@@ -109,12 +110,13 @@ public:
     // The report SQL, filled by the statistic data module.
     QStringList SQL;
 
-    // Makes the statistic current in the process-wide checker (by id, else by name) and copies it.
-    bool SetStatistic(qint32 id, const QString &name);
+    // Makes the statistic current in the process-wide checker (by id, else by name) and copies it; the
+    // key column's type is read from the log.
+    bool SetStatistic(TZDQ_ADOConnection &db, qint32 id, const QString &name);
     void SetReport(const TStatisticReportRecord &record);
     // Group ids joined by ","; kind "Band" or "Mode".
     static TStatGroupList LoadGroups(const QString &ids, const QString &kind);
-    bool LoadFromSQL(const QStringList &lines);
+    bool LoadFromSQL(TZDQ_ADOConnection &db, const QStringList &lines);
     void Build(const TTextMeasure &measure = {});
     // delta: change of the confirmation value; qsoDelta: QSOs added (+1) or taken (-1).
     void AddQSOEntry(const QString &key, qint32 bandId, qint32 delta, qint32 modeId, qint32 qsoDelta = 0);

@@ -359,15 +359,15 @@ TStatisticDataModule::~TStatisticDataModule()
     }
 }
 
-bool TStatisticDataModule::FillReportList(TStatReportList *list)
+bool TStatisticDataModule::FillReportList(TZDQ_ADOConnection &db, TStatReportList *list)
 {
     if (!list)
         return false;
     try {
         list->SQL.clear();
-        if (!BuildStatisticSQL(list->StatID, list->SQL, list->MyQTHs))
+        if (!BuildStatisticSQL(db, list->StatID, list->SQL, list->MyQTHs))
             return false;
-        return list->LoadFromSQL(list->SQL);
+        return list->LoadFromSQL(db, list->SQL);
     } catch (const std::exception &e) {
         ErrorBox(QString::fromLocal8Bit(e.what()));
         return false;

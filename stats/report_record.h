@@ -84,6 +84,7 @@ inline bool IsValidIndex(int index)
 } // namespace TStatusCodes
 
 class TStatReportList;
+class TZDQ_ADOConnection;
 
 class TStatisticDataModule {
 public:
@@ -103,7 +104,7 @@ public:
     std::vector<QImage> StatisticImageSelectionList;
 
     // Loads the list's keys from the log: its statistic, filtered on its own-QTH list.
-    bool FillReportList(TStatReportList *list);
+    bool FillReportList(TZDQ_ADOConnection &db, TStatReportList *list);
 };
 
 TStatisticDataModule &GetStatisticDataModule();

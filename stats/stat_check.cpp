@@ -56,10 +56,9 @@ int Compare(const QString &a, const QString &b, bool numeric)
 }
 
 // Both forms take a STCHECK row of their own; the row itself stays in the table when given back.
-bool EnsureRow(int row)
+bool EnsureRow(TZDQ_ADOConnection &db, int row)
 {
     try {
-        TZDQ_ADOConnection &db = MainConnection();
         const tnk::jet::Params id{{QStringLiteral("ID"), row}};
         if (db.Scalar(QStringLiteral("Select ID From  STCHECK where ID = :ID"), id).isNull())
             db.Execute(QStringLiteral("Insert Into  STCHECK (ID) Values(:ID)"), id);
@@ -124,11 +123,11 @@ void ResetSTCheckRows()
     RowsHolder().reset();
 }
 
-TSTCheck::TSTCheck(QObject *owner) : QObject(owner)
+TSTCheck::TSTCheck(TZDQ_ADOConnection &db, QObject *owner) : QObject(owner), m_db(db)
 {
     m_row = STCheckRows().Take();
     // Past 255 checkers there is no row: this one stays not ready and checks nothing by SQL.
-    m_ready = m_row > 0 && EnsureRow(m_row);
+    m_ready = m_row > 0 && EnsureRow(m_db, m_row);
 }
 
 TSTCheck::~TSTCheck()
@@ -216,7 +215,7 @@ void TSTCheck::LocateCall(const QString &call, const QDate &date)
     SetWPX(LogKey().WPXPrefix);
     if (candidates > 1) {
         try {
-            tnk::jet::Query q = MainConnection().OpenQuery(
+            tnk::jet::Query q = m_db.OpenQuery(
                 QStringLiteral("select P_DXCC,P_IOTA,P_WAE,P_WAZ,P_ITU,P_LATITUDE,P_LONGITUDE,"
                                "P_REGION,P_CONTINENT from Callbook, PQTH "
                                "where C_Callid = P_CallID and P_QTHName = :qn and C_Call = :call"),
@@ -326,9 +325,9 @@ QString TSTCheck::FieldValue(const QString &name) const
     case 32:
         // A logged QSO's key is stored; a spot or a new QSO has only what the call proposes.
         if (QSONr > 0)
-            value = GetVarStatListforStat().KeyByName(QSONr, StatName());
+            value = GetVarStatListforStat(m_db).KeyByName(QSONr, StatName());
         else if (!m_baseCall.isEmpty())
-            value = GetVarStatListforStat().KeyByCall(m_baseCall, StatName());
+            value = GetVarStatListforStat(m_db).KeyByCall(m_baseCall, StatName());
         break;
     case 0:
         break;
@@ -383,7 +382,7 @@ QString TSTCheck::ReadStatCheckSQL() const
     const QString table =
         id < kFirstStandardStatID ? QStringLiteral("Priv_Stat") : QStringLiteral("STD_Stat");
     const QVariant value =
-        MainConnection().Scalar(QStringLiteral("select Checksql from %1 where Statid = :ID").arg(table),
+        m_db.Scalar(QStringLiteral("select Checksql from %1 where Statid = :ID").arg(table),
                                 {{QStringLiteral("ID"), id}});
     return value.toString();
 }
@@ -464,7 +463,7 @@ void TSTCheck::writeRow()
             p.bind(QStringLiteral("DIPL%1").arg(n), m_dipl[size_t(n - 1)]);
             p.bind(QStringLiteral("SP%1").arg(n), m_sp[size_t(n - 1)]);
         }
-        MainConnection().Execute(
+        m_db.Execute(
             QStringLiteral(
                 "Update STCHECK Set L_CALL = :Call,L_BANDID = :BANDID,L_QRG = :QRG,L_MODEID = :MODEID,"
                 "L_DISTANZ = :DISTANZ,L_AZIMUTH = :AZIMUTH,"
@@ -504,7 +503,7 @@ bool TSTCheck::StatApplies()
                     QStringLiteral(") AND ") + row;
         else
             query += QStringLiteral(" WHERE ") + row;
-        TZDQ_ADOConnection &db = MainConnection();
+        TZDQ_ADOConnection &db = m_db;
         // The check comes from a definition that may have been imported: it may only read.
         if (const QString problem = tnk::logview::PlainSelectProblem(db.Jet(), query); !problem.isEmpty()) {
             qCWarning(lcStats) << "check SQL of" << m_stat->NAME << "refused:" << problem;
@@ -518,11 +517,11 @@ bool TSTCheck::StatApplies()
     }
 }
 
-TSTCheck &GetSTCheck()
+TSTCheck &GetSTCheck(TZDQ_ADOConnection &db)
 {
     std::unique_ptr<TSTCheck> &check = CheckHolder();
     if (!check)
-        check = std::make_unique<TSTCheck>();
+        check = std::make_unique<TSTCheck>(db);
     return *check;
 }
 

@@ -15,6 +15,8 @@
 #include <bitset>
 
 // The STCHECK row numbers in use (1 to 255), shared by every checker of the process.
+class TZDQ_ADOConnection;
+
 class TSTCheckRows {
 public:
     static constexpr int kRows = 255;
@@ -32,7 +34,8 @@ void ResetSTCheckRows();
 class TSTCheck : public QObject {
     Q_OBJECT
 public:
-    explicit TSTCheck(QObject *owner = nullptr);
+    // Checks the QSOs held against the statistics of the given log, through a STCHECK row of its own.
+    explicit TSTCheck(TZDQ_ADOConnection &db, QObject *owner = nullptr);
     ~TSTCheck() override;
 
     bool Ready() const { return m_ready; }
@@ -132,6 +135,7 @@ private:
     bool simpleCheckApplies(const QString &simpleCheck) const;
     void writeRow();
 
+    TZDQ_ADOConnection &m_db;
     bool m_ready = false;
     int m_row = 0;
     bool m_changed = false;
@@ -159,7 +163,7 @@ private:
     std::array<QString, 15> m_sp;
 };
 
-// The process-wide checker, made on first use.
-TSTCheck &GetSTCheck();
+// The process-wide checker, made over the given log on first use.
+TSTCheck &GetSTCheck(TZDQ_ADOConnection &db);
 // Destroys it (program end, tests).
 void FreeSTCheck();

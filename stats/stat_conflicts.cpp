@@ -102,7 +102,7 @@ void WriteKeys(TZDQ_ADOConnection &log, std::vector<TKeyRow> rows, const QString
                const std::function<void(const QString &, int, int)> &progress)
 {
     if (IsKeyField(newField)) {
-        if (!CreateStatKeyTable(newKeyTable, false))
+        if (!CreateStatKeyTable(log, newKeyTable, false))
             throw std::runtime_error("the key table " + newKeyTable.toStdString() + " cannot be made");
         std::set<qint32> done;
         for (const TKeyRow &row : rows) {
@@ -292,7 +292,7 @@ bool TStatFieldMover::ChangeField(qint32 statID, const QString &newFieldText, co
             type = QStringLiteral("M");
         }
         QStringList sql;
-        if (!BuildStatisticKeySQL(statID, sql))
+        if (!BuildStatisticKeySQL(m_log, statID, sql))
             return false;
         const std::vector<TKeyRow> rows = ReadKeys(m_log.Jet(), sql.join(u'\n'));
 
@@ -300,7 +300,7 @@ bool TStatFieldMover::ChangeField(qint32 statID, const QString &newFieldText, co
         WriteKeys(m_log, rows, newField, newTable, newKeyTable, def.NAME, Progress);
         if (wasVariable) {
             if (!def.STATTABLE.isEmpty() && def.STATTABLE.compare(newKeyTable, Qt::CaseInsensitive) != 0)
-                DropStatKeyTable(def.STATTABLE);
+                DropStatKeyTable(m_log, def.STATTABLE);
         } else {
             ClearOldField(m_log, rows, oldField, oldTable);
         }

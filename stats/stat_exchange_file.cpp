@@ -388,10 +388,10 @@ bool TStatImporter::store(const QString &name, bool standard, qint32 existing)
                 .toInt() == 0)
             throw std::runtime_error("the definition is not in " + table.toStdString());
     } else {
-        id = NextStatID(table);
+        id = NextStatID(m_log, table);
     }
     if (m_row.STATTYPE.compare(QLatin1String("V"), Qt::CaseInsensitive) == 0 &&
-        !CreateStatKeyTable(m_row.STATTABLE.trimmed(), false)) {
+        !CreateStatKeyTable(m_log, m_row.STATTABLE.trimmed(), false)) {
         Box(TMsgBox::Warning, QStringLiteral("ERRORCREAStat"), name, TMsgBox::Ok, nullptr);
         return false;
     }

@@ -15,11 +15,6 @@
 
 namespace {
 
-tnk::jet::Connection &LogJet()
-{
-    return MainConnection().Jet();
-}
-
 bool IsIdList(const QString &list)
 {
     static const QRegularExpression ids(QStringLiteral("^\\s*\\d+(\\s*,\\s*\\d+)*\\s*$"));
@@ -32,15 +27,15 @@ QString RemoveParens(QString text)
 }
 
 // A table named by a check SQL goes into a statement: it must be a plain name of this log.
-void RequireTable(const QString &name, const QString &alias)
+void RequireTable(tnk::jet::Connection &db, const QString &name, const QString &alias)
 {
-    if (!IsPlainSqlName(name) || !IsPlainSqlName(alias) || !LogJet().tableOrViewExists(name))
+    if (!IsPlainSqlName(name) || !IsPlainSqlName(alias) || !db.tableOrViewExists(name))
         throw std::runtime_error("check SQL names an unknown table");
 }
 
-bool IsReadOnly(const QStringList &lines)
+bool IsReadOnly(tnk::jet::Connection &db, const QStringList &lines)
 {
-    return tnk::logview::IsReadOnlyStatement(LogJet(), lines.join(u'\n'));
+    return tnk::logview::IsReadOnlyStatement(db, lines.join(u'\n'));
 }
 
 } // namespace
@@ -55,7 +50,7 @@ int TGenSQLHelper::indexOfTable(const QString &name) const
 
 void TGenSQLHelper::addTable(const QString &name, const QString &alias, bool joined)
 {
-    RequireTable(name, alias);
+    RequireTable(m_db->Jet(), name, alias);
     TableList.push_back({name, alias, joined});
 }
 
@@ -71,7 +66,7 @@ bool TGenSQLHelper::Analyse()
 
 bool TGenSQLHelper::analyse()
 {
-    TSTCheck &check = GetSTCheck();
+    TSTCheck &check = GetSTCheck(*m_db);
     if (check.FindStatByID(StatID) < 0 || check.StatRefused())
         return false;
     // Own-QTH and event lists are read from report rows: they must be lists of numbers.
@@ -89,7 +84,7 @@ bool TGenSQLHelper::analyse()
     FieldIsText = true;
     FieldIsNumeric = false;
     if (StatType != QLatin1String("V")) {
-        for (const tnk::jet::ColumnInfo &column : LogJet().columns(dbTable)) {
+        for (const tnk::jet::ColumnInfo &column : m_db->Jet().columns(dbTable)) {
             if (column.name.compare(m_field, Qt::CaseInsensitive) != 0)
                 continue;
             using tnk::jet::JetType;
@@ -491,28 +486,28 @@ QStringList TGenSQLHelper::KeyStatement() const
     return lines;
 }
 
-bool BuildStatisticSQL(qint32 statID, QStringList &lines, const QString &qthList)
+bool BuildStatisticSQL(TZDQ_ADOConnection &db, qint32 statID, QStringList &lines, const QString &qthList)
 {
-    TGenSQLHelper helper;
+    TGenSQLHelper helper(db);
     helper.StatID = statID;
     helper.QTHList = qthList;
     if (!helper.Analyse())
         return false;
     const QStringList statement = helper.StatisticStatement();
-    if (!IsReadOnly(statement))
+    if (!IsReadOnly(db.Jet(), statement))
         return false;
     lines << statement;
     return true;
 }
 
-bool BuildStatisticKeySQL(qint32 statID, QStringList &lines)
+bool BuildStatisticKeySQL(TZDQ_ADOConnection &db, qint32 statID, QStringList &lines)
 {
-    TGenSQLHelper helper;
+    TGenSQLHelper helper(db);
     helper.StatID = statID;
     if (!helper.Analyse())
         return false;
     const QStringList statement = helper.KeyStatement();
-    if (!IsReadOnly(statement))
+    if (!IsReadOnly(db.Jet(), statement))
         return false;
     lines << statement;
     return true;
@@ -520,9 +515,9 @@ bool BuildStatisticKeySQL(qint32 statID, QStringList &lines)
 
 // ---------------------------------------------------------------------------
 
-bool StatTableExists(const QString &name)
+bool StatTableExists(TZDQ_ADOConnection &db, const QString &name)
 {
-    return MainConnection().TableOrViewExists(name);
+    return db.TableOrViewExists(name);
 }
 
 namespace {
@@ -546,9 +541,8 @@ bool IsSchemaTable(const QString &name)
            upper.startsWith(QLatin1String("STD_"));
 }
 
-bool HasKeyTableLayout(const QString &name)
+bool HasKeyTableLayout(tnk::jet::Connection &db, const QString &name)
 {
-    tnk::jet::Connection &db = LogJet();
     if (!db.localTableNames().contains(name, Qt::CaseInsensitive))
         return false;
     QStringList columns;
@@ -565,12 +559,12 @@ bool IsStatSchemaTable(const QString &name)
     return IsSchemaTable(name);
 }
 
-bool DropStatKeyTable(const QString &name)
+bool DropStatKeyTable(TZDQ_ADOConnection &db, const QString &name)
 {
-    if (!IsPlainSqlName(name) || IsSchemaTable(name) || !HasKeyTableLayout(name))
+    if (!IsPlainSqlName(name) || IsSchemaTable(name) || !HasKeyTableLayout(db.Jet(), name))
         return false;
     try {
-        MainConnection().Execute(QStringLiteral("Drop Table ") + name);
+        db.Execute(QStringLiteral("Drop Table ") + name);
         return true;
     } catch (const std::exception &e) {
         qCWarning(lcStats) << "DropStatKeyTable:" << e.what();
@@ -578,28 +572,27 @@ bool DropStatKeyTable(const QString &name)
     }
 }
 
-bool CreateStatKeyTable(const QString &name, bool dropFirst)
+bool CreateStatKeyTable(TZDQ_ADOConnection &db, const QString &name, bool dropFirst)
 {
     if (!IsPlainSqlName(name) || IsSchemaTable(name))
         return false;
-    TZDQ_ADOConnection &db = MainConnection();
     const QString create =
         QStringLiteral("create Table ") + name +
         QStringLiteral(" (S_Key  VARCHAR(32) Not Null, S_QSONR Integer Not Null,   CONSTRAINT PK_") + name +
         QStringLiteral(" PRIMARY KEY (S_QSONR))");
     try {
-        if (StatTableExists(name)) {
+        if (StatTableExists(db, name)) {
             try {
                 db.OpenQuery(QStringLiteral("select S_Key,S_QSONR from ") + name +
                              QStringLiteral(" where S_QSONR = 1"));
                 return true;
             } catch (const std::exception &) {
                 // A table of another layout under that name: only a broken key table is replaced.
-                if (!DropStatKeyTable(name))
+                if (!DropStatKeyTable(db, name))
                     return false;
             }
         } else if (dropFirst) {
-            DropStatKeyTable(name);
+            DropStatKeyTable(db, name);
         }
         db.Execute(create);
         return true;
@@ -609,12 +602,12 @@ bool CreateStatKeyTable(const QString &name, bool dropFirst)
     }
 }
 
-qint32 NextStatID(const QString &table)
+qint32 NextStatID(TZDQ_ADOConnection &db, const QString &table)
 {
     const bool standard = table.compare(QLatin1String("STD_Stat"), Qt::CaseInsensitive) == 0;
     if (!standard && table.compare(QLatin1String("Priv_Stat"), Qt::CaseInsensitive) != 0)
         return -1;
-    const QVariant max = MainConnection().Scalar(QStringLiteral(" select Max(StatID) from ") + table);
+    const QVariant max = db.Scalar(QStringLiteral(" select Max(StatID) from ") + table);
     if (max.isNull())
         return standard ? kFirstStandardStatID : 1;
     return max.toInt() + 1;

@@ -14,8 +14,13 @@
 
 #include <vector>
 
+class TZDQ_ADOConnection;
+
 class TGenSQLHelper {
 public:
+    // The log whose statistic tables and columns are read.
+    explicit TGenSQLHelper(TZDQ_ADOConnection &db) : m_db(&db) {}
+
     struct TableEntry {
         QString Name;
         QString Alias;
@@ -83,6 +88,7 @@ private:
     void buildFilters();
     bool buildJoinLines();
 
+    TZDQ_ADOConnection *m_db;
     QString m_field; // trimmed FIELD
     qint32 m_keyStart = 0;
     qint32 m_keyLength = 0;
@@ -94,19 +100,19 @@ private:
 };
 
 // The key-count statement of a statistic (own QTHs of a report when given); false: no statement.
-bool BuildStatisticSQL(qint32 statID, QStringList &lines, const QString &qthList = QString());
-bool BuildStatisticKeySQL(qint32 statID, QStringList &lines);
+bool BuildStatisticSQL(TZDQ_ADOConnection &db, qint32 statID, QStringList &lines, const QString &qthList = QString());
+bool BuildStatisticKeySQL(TZDQ_ADOConnection &db, qint32 statID, QStringList &lines);
 
-bool StatTableExists(const QString &name);
+bool StatTableExists(TZDQ_ADOConnection &db, const QString &name);
 // A table of the log's schema or of the statistics database: never a key table.
 bool IsStatSchemaTable(const QString &name);
 // The key table (S_Key, S_QSONR) of a variable statistic. False when a statement fails or the name
 // belongs to another table.
-bool CreateStatKeyTable(const QString &name, bool dropFirst);
+bool CreateStatKeyTable(TZDQ_ADOConnection &db, const QString &name, bool dropFirst);
 // Drops a key table: never a table of the schema, and only one of exactly the key table's columns.
-bool DropStatKeyTable(const QString &name);
+bool DropStatKeyTable(TZDQ_ADOConnection &db, const QString &name);
 // The STATID for a new definition of Priv_Stat (from 1) or STD_Stat (from 1000000); -1 for another table.
-qint32 NextStatID(const QString &table);
+qint32 NextStatID(TZDQ_ADOConnection &db, const QString &table);
 // The STATIDs of the "D" statistics in list order, comma-separated.
 QString DisplayedStatisticIDs();
 bool SameIDList(const QString &a, const QString &b);

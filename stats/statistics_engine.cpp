@@ -44,7 +44,7 @@ void WriteDiagnostic(const QString &fileName, const QStringList &lines)
 }
 
 // The statistic's description table, when it is a table of this log with the key column.
-DescTableInfo DescriptionTableInfo(const TSTCheck &check)
+DescTableInfo DescriptionTableInfo(TZDQ_ADOConnection &db, const TSTCheck &check)
 {
     DescTableInfo info;
     const QString table = check.StatDescTable().trimmed();
@@ -53,10 +53,10 @@ DescTableInfo DescriptionTableInfo(const TSTCheck &check)
     if (table.isEmpty() || !IsPlainSqlName(table) || !IsPlainSqlName(key))
         return info;
     try {
-        if (!MainConnection().Jet().tableOrViewExists(table))
+        if (!db.Jet().tableOrViewExists(table))
             return info;
         QString keyName, fieldName, deletedName;
-        for (const tnk::jet::ColumnInfo &column : MainConnection().Jet().columns(table)) {
+        for (const tnk::jet::ColumnInfo &column : db.Jet().columns(table)) {
             if (column.name.compare(key, Qt::CaseInsensitive) == 0)
                 keyName = column.name;
             if (column.name.compare(QLatin1String("DELETED"), Qt::CaseInsensitive) == 0)
@@ -182,11 +182,12 @@ bool TInMemoryStatisticReport::KeyLess::operator()(const QString &a, const QStri
     return CompareStatKeys(a, b, integer) < 0;
 }
 
-TInMemoryStatisticReport::TInMemoryStatisticReport(const TStatisticReportRecord &definition)
+TInMemoryStatisticReport::TInMemoryStatisticReport(TZDQ_ADOConnection &db,
+                                                   const TStatisticReportRecord &definition)
     : MyQTHs(definition.MyQTHs), Events(definition.Events), StatID(definition.CurrentStatID),
-      AwardID(definition.AwardID()), ShowDeleted(definition.ShowDeleted())
+      AwardID(definition.AwardID()), ShowDeleted(definition.ShowDeleted()), m_db(db)
 {
-    TSTCheck &check = GetSTCheck();
+    TSTCheck &check = GetSTCheck(m_db);
     if (check.FindStatByID(StatID) >= 0) {
         StatName = check.StatName();
         Field = check.StatField();
@@ -195,7 +196,7 @@ TInMemoryStatisticReport::TInMemoryStatisticReport(const TStatisticReportRecord 
         KeyLength = check.StatKeyLength();
     }
     MaxBandID = GetBandList().MaxBandID();
-    const TFieldType type = Field.isEmpty() ? ftUnknown : GetFieldDataType(MainConnection(), Field);
+    const TFieldType type = Field.isEmpty() ? ftUnknown : GetFieldDataType(m_db, Field);
     IntegerKeys = type == ftSmallint || type == ftInteger || type == ftLargeint;
     m_items = ItemMap(KeyLess{IntegerKeys});
 }
@@ -224,12 +225,12 @@ void TInMemoryStatisticReport::BuildStatements()
     CellSQLHead.clear();
     CellSQLTail.clear();
 
-    TGenSQLHelper helper;
+    TGenSQLHelper helper(m_db);
     helper.StatID = StatID;
     helper.QTHList = MyQTHs;
     helper.EventList = Events;
     const bool analysed = helper.Analyse();
-    TSTCheck &check = GetSTCheck();
+    TSTCheck &check = GetSTCheck(m_db);
     check.FindStatByID(StatID);
     if (!analysed || check.StatRefused()) {
         WriteDiagnostic(QStringLiteral("New_StatSQL_SQL.Txt"), MainStatement);
@@ -237,7 +238,7 @@ void TInMemoryStatisticReport::BuildStatements()
         return;
     }
 
-    const DescTableInfo desc = DescriptionTableInfo(check);
+    const DescTableInfo desc = DescriptionTableInfo(m_db, check);
     const bool award = AwardID > 0;
     const bool typeV = helper.StatType == QLatin1String("V");
     const QString key = helper.KeyExpr;
@@ -398,7 +399,7 @@ bool TInMemoryStatisticReport::Calculate()
     bool result = false;
     if (!MainStatement.isEmpty()) {
         try {
-            tnk::jet::Query query = MainConnection().Jet().query(MainStatement.join(u'\n'));
+            tnk::jet::Query query = m_db.Jet().query(MainStatement.join(u'\n'));
             result = true;
             QStringList userGroups;
             GetBandList().ListUserGroups(&userGroups);
@@ -409,13 +410,8 @@ bool TInMemoryStatisticReport::Calculate()
         } catch (const std::exception &e) {
             qCWarning(lcStats) << "statistic not computed:" << StatName << e.what();
         }
-        if (result && !NeededStatement.isEmpty()) {
-            try {
-                LoadNeeded();
-            } catch (const std::exception &e) {
-                qCWarning(lcStats) << "needed keys not read:" << StatName << e.what();
-            }
-        }
+        if (result && !NeededStatement.isEmpty())
+            AddNeeded();
         if (result)
             IndexRows();
     }
@@ -576,7 +572,7 @@ void TInMemoryStatisticReport::LoadDescriptions()
     m_deletedKeys = KeySet(KeyLess{IntegerKeys});
     if (m_descriptionQuery.isEmpty())
         return;
-    tnk::jet::Query query = MainConnection().Jet().query(m_descriptionQuery);
+    tnk::jet::Query query = m_db.Jet().query(m_descriptionQuery);
     // A key takes the first description of a row not marked deleted; a key whose rows are all marked
     // deleted is left out, unless deleted keys are shown.
     while (query.next()) {
@@ -592,27 +588,16 @@ void TInMemoryStatisticReport::LoadDescriptions()
         m_deletedKeys.erase(key);
 }
 
-void TInMemoryStatisticReport::LoadNeeded()
+// The described keys that the cross tab did not bring are the keys never worked: the description table
+// was read whole and the cross tab holds every worked key, so no second pass over the log is needed.
+void TInMemoryStatisticReport::AddNeeded()
 {
-    tnk::jet::Query query = MainConnection().Jet().query(NeededStatement.join(u'\n'));
-    const int keyColumn = query.columnIndex(QStringLiteral("Stat_Key"));
-    const int descColumn = query.columnIndex(QStringLiteral("Description"));
-    if (keyColumn < 0)
-        return;
-    QString previous;
-    bool first = true;
-    while (query.next()) {
-        const QString key = query.value(keyColumn).toString();
-        if (!first && key == previous)
-            continue;
-        first = false;
-        previous = key;
-        if (key.trimmed().isEmpty() || m_items.count(key.trimmed()) > 0)
+    for (const auto &[key, text] : m_descriptions) {
+        if (key.isEmpty() || m_items.count(key) > 0)
             continue;
         auto item = std::make_unique<TStatisticReportItem>();
-        if (descColumn >= 0)
-            item->Description = query.value(descColumn).toString();
-        m_items.emplace(key.trimmed(), std::move(item));
+        item->Description = text;
+        m_items.emplace(key, std::move(item));
     }
 }
 
@@ -710,7 +695,8 @@ void TInMemoryStatisticReport::BuildCellQSOSelect(QStringList &list, qint32 band
 
 TStatisticController::~TStatisticController() = default;
 
-TInMemoryStatisticReport *TStatisticController::AcquireReport(const TStatisticReportRecord &definition)
+TInMemoryStatisticReport *TStatisticController::AcquireReport(TZDQ_ADOConnection &db,
+                                                              const TStatisticReportRecord &definition)
 {
     for (const auto &report : m_reports) {
         if (report->Matches(definition)) {
@@ -718,7 +704,7 @@ TInMemoryStatisticReport *TStatisticController::AcquireReport(const TStatisticRe
             return report.get();
         }
     }
-    auto created = std::make_unique<TInMemoryStatisticReport>(definition);
+    auto created = std::make_unique<TInMemoryStatisticReport>(db, definition);
     created->m_owner = this;
     TInMemoryStatisticReport *report = created.get();
     m_reports.push_back(std::move(created));

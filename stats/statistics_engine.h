@@ -17,6 +17,7 @@
 
 class TStatisticReportRecord;
 class TSTCheck;
+class TZDQ_ADOConnection;
 class TStatisticController;
 namespace tnk::jet {
 class Query;
@@ -67,7 +68,8 @@ struct TStatisticReportItem {
 class TInMemoryStatisticReport : public QObject {
     Q_OBJECT
 public:
-    explicit TInMemoryStatisticReport(const TStatisticReportRecord &definition);
+    // Computed over the given log.
+    TInMemoryStatisticReport(TZDQ_ADOConnection &db, const TStatisticReportRecord &definition);
     ~TInMemoryStatisticReport() override;
     TInMemoryStatisticReport(const TInMemoryStatisticReport &) = delete;
     TInMemoryStatisticReport &operator=(const TInMemoryStatisticReport &) = delete;
@@ -135,12 +137,13 @@ private:
     void Clear();
     void LoadCrossTabFrom(tnk::jet::Query &query, const QStringList &userGroups);
     void LoadDescriptions();
-    void LoadNeeded();
+    void AddNeeded();
     void CountStatus(qint32 mode, int column, int status);
     void IndexRows();
     TotalsMap &TotalsOf(int tier);
     const TotalsMap *TotalsOf(int tier) const;
 
+    TZDQ_ADOConnection &m_db;
     TStatisticController *m_owner = nullptr;
     QString m_descriptionQuery;
     bool m_descriptionDeletes = false;
@@ -160,8 +163,9 @@ public:
     TStatisticController(const TStatisticController &) = delete;
     TStatisticController &operator=(const TStatisticController &) = delete;
 
-    // The cached report equal to the definition, else a new one computed at once; one holder more.
-    TInMemoryStatisticReport *AcquireReport(const TStatisticReportRecord &definition);
+    // The cached report equal to the definition, else a new one computed at once over the log; one
+    // holder more.
+    TInMemoryStatisticReport *AcquireReport(TZDQ_ADOConnection &db, const TStatisticReportRecord &definition);
     int Count() const { return int(m_reports.size()); }
 
 private:
@@ -188,7 +192,7 @@ struct DescTableInfo {
     QString field; // quoted
     QString deleted;
 };
-DescTableInfo DescriptionTableInfo(const TSTCheck &check);
+DescTableInfo DescriptionTableInfo(TZDQ_ADOConnection &db, const TSTCheck &check);
 
 // Each built statement is left in a file of the program folder, so that a failing one can be looked at.
 void WriteDiagnostic(const QString &fileName, const QStringList &lines);

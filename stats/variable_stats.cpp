@@ -26,7 +26,7 @@ TVarStatList::TVarStatList(TZDQ_ADOConnection &db) : m_db(db)
         for (int i = 0; i < list.Count(); ++i) {
             const TStatisticRecord &r = list.At(i);
             if (r.STATTYPE == u'V' && Usable(r.STATTABLE) && !m_db.TableOrViewExists(r.STATTABLE))
-                CreateStatKeyTable(r.STATTABLE, false);
+                CreateStatKeyTable(m_db, r.STATTABLE, false);
         }
     } catch (const std::exception &e) {
         // Without its key table a statistic reads no keys; the QSO entry goes on.
@@ -192,21 +192,21 @@ TVarStatHolder &Holder()
 
 } // namespace
 
-TVarStatList &GetVarStatList()
+TVarStatList &GetVarStatList(TZDQ_ADOConnection &db)
 {
     TVarStatHolder &h = Holder();
     if (!h.Entry)
-        h.Entry = std::make_unique<TVarStatList>(MainConnection());
+        h.Entry = std::make_unique<TVarStatList>(db);
     return *h.Entry;
 }
 
-TVarStatList &GetVarStatListforStat()
+TVarStatList &GetVarStatListforStat(TZDQ_ADOConnection &db)
 {
     TVarStatHolder &h = Holder();
     const TSTCheckStatList &list = GetSTCheckStatList();
     if (h.ForStat && h.ForStatGeneration == list.Generation())
         return *h.ForStat;
-    auto fresh = std::make_unique<TVarStatList>(MainConnection());
+    auto fresh = std::make_unique<TVarStatList>(db);
     for (int i = 0; i < list.Count(); ++i) {
         const TStatisticRecord &r = list.At(i);
         if (r.STATTYPE == u'V' && r.Active)
@@ -227,28 +227,28 @@ void FreeVarStatLists()
 void RegisterVarStatServices()
 {
     TQsoEntryServices &s = QsoEntryServices();
-    s.VarStatDeleteQSO = [](qint32 qsoNr) { GetVarStatList().DeleteQSO(qsoNr); };
-    s.VarStatListClear = [] { GetVarStatList().Clear(); };
+    s.VarStatDeleteQSO = [](qint32 qsoNr) { GetVarStatList(MainConnection()).DeleteQSO(qsoNr); };
+    s.VarStatListClear = [] { GetVarStatList(MainConnection()).Clear(); };
     s.VarStatListAdd = [](const QString &name) {
         const TSTCheckStatList &list = GetSTCheckStatList();
         const int index = list.IndexOfName(name);
         if (index >= 0 && list.At(index).STATTYPE == u'V')
-            GetVarStatList().AddStatistic(list.At(index));
+            GetVarStatList(MainConnection()).AddStatistic(list.At(index));
     };
-    s.VarStatNames = [] { return GetVarStatList().Names(); };
+    s.VarStatNames = [] { return GetVarStatList(MainConnection()).Names(); };
     s.VarStatKeyOfQSO = [](qint32 qsoNr, const QString &name) -> std::optional<QString> {
-        TVarStatList &list = GetVarStatList();
+        TVarStatList &list = GetVarStatList(MainConnection());
         return list.KeyOfQSO(qsoNr, list.IndexOfName(name));
     };
     s.VarStatSetKey = [](qint32 qsoNr, const QString &name, const QString &key) {
-        TVarStatList &list = GetVarStatList();
+        TVarStatList &list = GetVarStatList(MainConnection());
         list.SetKey(qsoNr, list.IndexOfName(name), key);
     };
     s.VarStatKeyByCall = [](const QString &call, const QString &name) {
-        return GetVarStatList().ProposedKey(call, name);
+        return GetVarStatList(MainConnection()).ProposedKey(call, name);
     };
     s.VarStatDescription = [](const QString &name) {
-        TVarStatList &list = GetVarStatList();
+        TVarStatList &list = GetVarStatList(MainConnection());
         TVarStatDescription d;
         const int index = list.IndexOfName(name);
         if (index < 0)

@@ -65,10 +65,10 @@ private:
 };
 
 // The list of the statistics that apply to the QSO shown in the QSO entry.
-TVarStatList &GetVarStatList();
+TVarStatList &GetVarStatList(TZDQ_ADOConnection &db);
 // Every active variable statistic in the order of the definition list; made again after the list was
 // reloaded.
-TVarStatList &GetVarStatListforStat();
+TVarStatList &GetVarStatListforStat(TZDQ_ADOConnection &db);
 void FreeVarStatLists();
 
 // Fills the QSO entry's services of the variable-statistics page.

@@ -18,6 +18,7 @@
 #include "cluster/web_spots.h"
 #include "core/base/dialog_hooks.h"
 #include "core/base/process_exit.h"
+#include "core/db/data_module.h"
 #include "core/seams/cluster_seam.h"
 #include "core/widgets/form_messages.h"
 #include "core/widgets/messages.h"
@@ -54,7 +55,7 @@ void RegisterClusterServices()
     seam.StartAGWPacketProgram = [] { StartAGWPacketProgram(); };
     seam.FreeInternetDXSpot = [] { FreeInternetDXSpot(); };
     // Every spot is checked against the award statistics.
-    SetSpotCheckFactory(MakeStatSpotCheck);
+    SetSpotCheckFactory([] { return MakeStatSpotCheck(MainConnection()); });
     seam.OpenDXSpotWindow = [](const QString &configName) { OpenDXSpotWindow(configName); };
     seam.ShowPacketSettingsDialog = [](bool soundOnly) { return ShowPacketSettingsDialog(soundOnly); };
     seam.OpenPacketWindow = [] { OpenPacketWindow(); };

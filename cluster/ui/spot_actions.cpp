@@ -67,7 +67,7 @@ TDXSpotLinks programLinks()
         std::vector<TSpotStatColumn> columns;
         try {
             TinMemoryStatisticController &controller = GetInMemoryStatisticController();
-            controller.Prepare(statIds, qthIds);
+            controller.Prepare(MainConnection(), statIds, qthIds);
             int position = 0;
             while (TStatReportList *report = controller.NextReportInList(position, statIds))
                 columns.push_back({report->StatID, report->StatName});

@@ -23,7 +23,7 @@ QString Text(const tnk::jet::Query &q, const char *column)
 
 } // namespace
 
-TQSLReceivedMarks::TQSLReceivedMarks() : m_check(std::make_unique<TSTCheck>()) {}
+TQSLReceivedMarks::TQSLReceivedMarks() : m_check(std::make_unique<TSTCheck>(MainConnection())) {}
 
 TQSLReceivedMarks::~TQSLReceivedMarks() = default;
 

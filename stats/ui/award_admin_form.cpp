@@ -194,14 +194,11 @@ TAwardAdminForm::TAwardAdminForm(const TStatisticReportRecord &award, QWidget *p
         auto *header = new TBandedHeader(grid);
         grid->setHeader(header);
         header->setSectionsClickable(false);
-        model = new QStandardItemModel(grid);
-        grid->setModel(model);
+        model = AttachModel(grid, new QStandardItemModel(grid));
         grid->setUniformRowHeights(true);
         grid->setAlternatingRowColors(true);
         grid->setSelectionBehavior(QAbstractItemView::SelectRows);
         grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        connect(model, &QStandardItemModel::itemChanged, this,
-                [this](QStandardItem *item) { ItemChanged(item); });
         // One key's detail rows open at a time; closing one takes its checked rows in.
         connect(grid, &QTreeView::expanded, this, [this, grid](const QModelIndex &index) {
             if (!m_loading)
@@ -237,9 +234,8 @@ TAwardAdminForm::TAwardAdminForm(const TStatisticReportRecord &award, QWidget *p
     m_pages->addTab(m_reportPage, QStringLiteral("Reports"));
     layout->addWidget(m_pages);
 
+    // Only the page shown is read; the organize page waits until the operator turns to it.
     ReloadSelectPage();
-    ReloadOrganizePage();
-    m_savedSinceOrganizeFilled = false;
     connect(m_pages, &QTabWidget::currentChanged, this, [this](int page) { PageChanged(page); });
     setWindowTitle(TranslateText(QStringLiteral("Award Administration")) + QStringLiteral(": ") + award.Name);
     ArrangeBars();
@@ -397,16 +393,32 @@ QVariant TAwardAdminForm::KeyOfRow(const QStandardItemModel *model, int row) con
     return model->item(row, 0)->data(kKeyRole);
 }
 
-QList<QStandardItem *> TAwardAdminForm::MakeRow(const std::vector<Column> &columns, const QStringList &fields,
+TAwardAdminForm::RowLayout TAwardAdminForm::LayoutOf(const std::vector<Column> &columns,
+                                                    const QStringList &fields) const
+{
+    RowLayout layout;
+    for (const Column &c : columns) {
+        layout.columnField.push_back(c.field.isEmpty() ? -1 : FieldIndex(fields, c.field));
+        layout.isDate.push_back(c.field.contains(QLatin1String("Date"), Qt::CaseInsensitive));
+    }
+    layout.qsoNr = FieldIndex(fields, QStringLiteral("QSONR"));
+    layout.key = FieldIndex(fields, m_helper->KeyCaption);
+    layout.selStatus = FieldIndex(fields, QStringLiteral("Sel_Status"));
+    layout.band = FieldIndex(fields, QStringLiteral("L_BandID"));
+    layout.mode = FieldIndex(fields, QStringLiteral("L_ModeID"));
+    layout.dateFormat = ShortDateFormat();
+    return layout;
+}
+
+QList<QStandardItem *> TAwardAdminForm::MakeRow(const std::vector<Column> &columns, const RowLayout &layout,
                                                 const QVariantList &values, bool detail)
 {
-    const auto value = [&](const QString &field) {
-        const qsizetype i = FieldIndex(fields, field);
-        return i < 0 ? QVariant() : values.value(i);
-    };
+    const auto value = [&values](qsizetype i) { return i < 0 ? QVariant() : values.value(i); };
     QList<QStandardItem *> row;
+    row.reserve(qsizetype(columns.size()));
     const bool organize = &columns == &m_organizeColumns;
-    for (const Column &c : columns) {
+    for (size_t ci = 0; ci < columns.size(); ++ci) {
+        const Column &c = columns[ci];
         auto *item = new QStandardItem;
         item->setEditable(false);
         if (c.check) {
@@ -416,27 +428,28 @@ QList<QStandardItem *> TAwardAdminForm::MakeRow(const std::vector<Column> &colum
             // page's rows only; the boxes of the statement's fields show its values.
             const bool shown = selectBox ? detail || organize : !own || !detail;
             if (shown) {
-                item->setData(value(c.field).toInt() != 0 ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+                item->setData(value(layout.columnField[ci]).toInt() != 0 ? Qt::Checked : Qt::Unchecked,
+                              Qt::CheckStateRole);
                 Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
                 if (own && c.userCheck)
                     flags |= Qt::ItemIsUserCheckable;
                 item->setFlags(flags);
             }
         } else if (!c.field.isEmpty()) {
-            const QVariant v = value(c.field);
-            if (c.field.contains(QLatin1String("Date"), Qt::CaseInsensitive) && !v.isNull())
-                item->setText(QDate(1899, 12, 30).addDays(qint64(v.toDouble())).toString(ShortDateFormat()));
+            const QVariant v = value(layout.columnField[ci]);
+            if (layout.isDate[ci] && !v.isNull())
+                item->setText(QDate(1899, 12, 30).addDays(qint64(v.toDouble())).toString(layout.dateFormat));
             else
                 item->setText(v.toString());
         }
         row << item;
     }
     QStandardItem *first = row.first();
-    first->setData(value(QStringLiteral("QSONR")), kQSONrRole);
-    first->setData(value(m_helper->KeyCaption), kKeyRole);
-    first->setData(value(QStringLiteral("Sel_Status")), kSelStatusRole);
-    first->setData(value(QStringLiteral("L_BandID")), kBandRole);
-    first->setData(value(QStringLiteral("L_ModeID")), kModeRole);
+    first->setData(value(layout.qsoNr), kQSONrRole);
+    first->setData(value(layout.key), kKeyRole);
+    first->setData(value(layout.selStatus), kSelStatusRole);
+    first->setData(value(layout.band), kBandRole);
+    first->setData(value(layout.mode), kModeRole);
     return row;
 }
 
@@ -453,7 +466,19 @@ void TAwardAdminForm::LoadDetails(std::vector<QVariantList> &rows, QStringList &
         rows.push_back(q.at(r));
 }
 
-void TAwardAdminForm::Fill(QTreeView *grid, QStandardItemModel *model, std::vector<Column> &columns,
+QStandardItemModel *TAwardAdminForm::AttachModel(QTreeView *grid, QStandardItemModel *model)
+{
+    QAbstractItemModel *previous = grid->model();
+    QItemSelectionModel *previousSelection = grid->selectionModel();
+    grid->setModel(model);
+    delete previousSelection;
+    if (previous != model)
+        delete previous;
+    connect(model, &QStandardItemModel::itemChanged, this, [this](QStandardItem *item) { ItemChanged(item); });
+    return model;
+}
+
+void TAwardAdminForm::Fill(QTreeView *grid, QStandardItemModel *&model, std::vector<Column> &columns,
                            const QStringList &sql, bool selectMaster, const QString &caption)
 {
     const bool loading = m_loading;
@@ -463,7 +488,9 @@ void TAwardAdminForm::Fill(QTreeView *grid, QStandardItemModel *model, std::vect
     for (int c = 0; c < q.columnCount(); ++c)
         fields << q.columnName(c);
     columns = ColumnsOf(fields, selectMaster, !selectMaster);
-    model->clear();
+    // The rows go into a model no view watches yet: a view told of every row one by one costs more than
+    // the rows themselves.
+    model = new QStandardItemModel(grid);
     model->setColumnCount(int(columns.size()));
     for (size_t i = 0; i < columns.size(); ++i) {
         const Column &c = columns[i];
@@ -474,16 +501,9 @@ void TAwardAdminForm::Fill(QTreeView *grid, QStandardItemModel *model, std::vect
                              kBandCaptionRole);
     }
     q.fetchAll();
+    const RowLayout layout = LayoutOf(columns, fields);
     for (int r = 0; r < q.rowCount(); ++r)
-        model->appendRow(MakeRow(columns, fields, q.at(r), false));
-    for (size_t i = 0; i < columns.size(); ++i) {
-        grid->setColumnHidden(int(i), columns[i].hidden);
-        if (!columns[i].hidden)
-            grid->setColumnWidth(int(i),
-                                 columns[i].check ? std::max(columns[i].width, 17) : columns[i].width);
-    }
-    grid->setToolTip(TranslateText(caption));
-    grid->setProperty("bandCaption", TranslateText(caption));
+        model->appendRow(MakeRow(columns, layout, q.at(r), false));
     if (selectMaster) {
         m_proposed = false;
         for (int r = 0; r < model->rowCount(); ++r)
@@ -492,6 +512,15 @@ void TAwardAdminForm::Fill(QTreeView *grid, QStandardItemModel *model, std::vect
     // Every master row can open its key's other QSOs.
     for (int r = 0; r < model->rowCount(); ++r)
         model->item(r, 0)->appendRow(QList<QStandardItem *>{new QStandardItem});
+    AttachModel(grid, model);
+    for (size_t i = 0; i < columns.size(); ++i) {
+        grid->setColumnHidden(int(i), columns[i].hidden);
+        if (!columns[i].hidden)
+            grid->setColumnWidth(int(i),
+                                 columns[i].check ? std::max(columns[i].width, 17) : columns[i].width);
+    }
+    grid->setToolTip(TranslateText(caption));
+    grid->setProperty("bandCaption", TranslateText(caption));
     m_loading = loading;
 }
 
@@ -499,8 +528,12 @@ void TAwardAdminForm::SetStatusBoxes(int row, int status)
 {
     const bool loading = m_loading;
     m_loading = true;
-    for (const StatusBox &box : kStatusBoxes) {
-        const int column = ColumnOf(m_selectModel, QString::fromLatin1(box.caption));
+    int columnOf[std::size(kStatusBoxes)];
+    for (size_t b = 0; b < std::size(kStatusBoxes); ++b)
+        columnOf[b] = ColumnOf(m_selectModel, QString::fromLatin1(kStatusBoxes[b].caption));
+    for (size_t b = 0; b < std::size(kStatusBoxes); ++b) {
+        const StatusBox &box = kStatusBoxes[b];
+        const int column = columnOf[b];
         if (column >= 0)
             m_selectModel->item(row, column)
                 ->setCheckState(box.status == status ? Qt::Checked : Qt::Unchecked);
@@ -511,13 +544,27 @@ void TAwardAdminForm::SetStatusBoxes(int row, int status)
     m_loading = loading;
 }
 
+void TAwardAdminForm::EnsureDetails(bool select)
+{
+    bool &read = select ? m_selectDetailsRead : m_organizeDetailsRead;
+    if (read)
+        return;
+    m_helper->BuildAwardQuery(select ? TAwardHelper::OtherQualifying : TAwardHelper::QualifyingWithoutControl,
+                              m_columnList + m_qslList + QStringLiteral("L_BandID,L_ModeID"));
+    if (select)
+        LoadDetails(m_selectDetails, m_selectDetailFields, m_helper->Statement);
+    else
+        LoadDetails(m_organizeDetails, m_organizeDetailFields, m_helper->Statement);
+    read = true;
+}
+
 void TAwardAdminForm::ReloadSelectPage()
 {
     m_helper->BuildAwardQuery(TAwardHelper::WorkingSet, m_columnList + m_qslList + QStringLiteral("Needed"));
     QStringList master = m_helper->Statement;
-    m_helper->BuildAwardQuery(TAwardHelper::OtherQualifying,
-                              m_columnList + m_qslList + QStringLiteral("L_BandID,L_ModeID"));
-    LoadDetails(m_selectDetails, m_selectDetailFields, m_helper->Statement);
+    m_selectDetails.clear();
+    m_selectDetailFields.clear();
+    m_selectDetailsRead = false;
     Fill(m_selectGrid, m_selectModel, m_selectColumns, master, true,
          QStringLiteral("QSOs selected or proposed for Award"));
 }
@@ -527,10 +574,11 @@ void TAwardAdminForm::ReloadOrganizePage(bool withDetail)
     RefreshJetCache(&MainConnection());
     m_helper->BuildAwardQSOQuery();
     QStringList master = m_helper->Statement;
+    // Without, the other QSOs stay as last read (or are read at the first key opened).
     if (withDetail) {
-        m_helper->BuildAwardQuery(TAwardHelper::QualifyingWithoutControl,
-                                  m_columnList + m_qslList + QStringLiteral("L_BandID,L_ModeID"));
-        LoadDetails(m_organizeDetails, m_organizeDetailFields, m_helper->Statement);
+        m_organizeDetails.clear();
+        m_organizeDetailFields.clear();
+        m_organizeDetailsRead = false;
     }
     Fill(m_organizeGrid, m_organizeModel, m_organizeColumns, master, false,
          QStringLiteral("QSOs currently selected for Award"));
@@ -551,7 +599,10 @@ void TAwardAdminForm::ReloadOrganizePage(bool withDetail)
     m_organizeChecked = still;
     m_loading = loading;
     m_savedSinceOrganizeFilled = false;
-    m_statisticOutOfDate = true;
+    // The first fill changes nothing the statistic counts.
+    if (m_organizeFilled)
+        m_statisticOutOfDate = true;
+    m_organizeFilled = true;
 }
 
 void TAwardAdminForm::ItemChanged(QStandardItem *item)
@@ -733,14 +784,21 @@ void TAwardAdminForm::OpenDetail(QTreeView *grid, int row)
     QStandardItem *first = model->item(row, 0);
     first->removeRows(0, first->rowCount());
     const bool select = grid == m_selectGrid;
+    try {
+        EnsureDetails(select);
+    } catch (const std::exception &e) {
+        qCWarning(lcStats) << "award detail rows not read:" << e.what();
+        ShowErrorMessage(QString::fromUtf8(e.what()), this);
+    }
     const std::vector<QVariantList> &details = select ? m_selectDetails : m_organizeDetails;
     const QStringList &fields = select ? m_selectDetailFields : m_organizeDetailFields;
     const std::vector<Column> &columns = select ? m_selectColumns : m_organizeColumns;
     const qsizetype keyIndex = FieldIndex(fields, m_helper->KeyCaption);
     const QVariant key = first->data(kKeyRole);
+    const RowLayout layout = LayoutOf(columns, fields);
     for (const QVariantList &values : details)
         if (keyIndex >= 0 && SameKey(values.value(keyIndex), key))
-            first->appendRow(MakeRow(columns, fields, values, true));
+            first->appendRow(MakeRow(columns, layout, values, true));
     if (!grid->isExpanded(model->index(row, 0)))
         grid->expand(model->index(row, 0));
     m_loading = loading;
@@ -857,7 +915,7 @@ void TAwardAdminForm::PageChanged(int page)
     try {
         if (page == OrganizePage) {
             AskSave(false);
-            if (m_savedSinceOrganizeFilled || m_controlRowsChanged)
+            if (!m_organizeFilled || m_savedSinceOrganizeFilled || m_controlRowsChanged)
                 ReloadOrganizePage();
         } else if (page == SelectPage && m_controlRowsChanged) {
             m_helper->BuildQualifyTable();

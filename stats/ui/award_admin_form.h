@@ -64,9 +64,11 @@ public:
     void OpenDetail(QTreeView *grid, int row);
     // Takes in the checked detail rows of the open row and closes it.
     void CloseDetail(QTreeView *grid);
-    // Reloads the lists of a page.
+    // Reloads the lists of a page; the other QSOs below the keys are read again when a key is opened.
     void ReloadSelectPage();
     void ReloadOrganizePage(bool withDetail = true);
+    // The organize page is filled when the operator first turns to it.
+    bool OrganizePageFilled() const { return m_organizeFilled; }
     // The save question; false when cancelled.
     bool AskSave(bool closing);
     bool ProposedPending() const { return m_proposed; }
@@ -88,22 +90,34 @@ private:
         bool hidden = false;
         int width = 96;
     };
+    // Where each column and the row's own data stand in a statement's values.
+    struct RowLayout {
+        std::vector<qsizetype> columnField;
+        std::vector<bool> isDate;
+        qsizetype qsoNr = -1, key = -1, selStatus = -1, band = -1, mode = -1;
+        QString dateFormat;
+    };
     struct Detail {
         std::vector<QVariantList> rows;
         std::vector<Column> *columns = nullptr;
     };
     void BuildToolBars();
-    void Fill(QTreeView *grid, QStandardItemModel *model, std::vector<Column> &columns,
+    void Fill(QTreeView *grid, QStandardItemModel *&model, std::vector<Column> &columns,
               const QStringList &sql, bool selectMaster, const QString &caption);
     void LoadDetails(std::vector<QVariantList> &rows, QStringList &fields, const QStringList &sql);
+    // The other QSOs of the page's keys, read at the first key opened since the page was filled.
+    void EnsureDetails(bool select);
     void SetStatusBoxes(int row, int status);
     void ItemChanged(QStandardItem *item);
     void PageChanged(int page);
     void ArrangeBars();
     void Print(bool preview);
     TPrintLink &CurrentLink();
-    QList<QStandardItem *> MakeRow(const std::vector<Column> &columns, const QStringList &fields,
+    RowLayout LayoutOf(const std::vector<Column> &columns, const QStringList &fields) const;
+    QList<QStandardItem *> MakeRow(const std::vector<Column> &columns, const RowLayout &layout,
                                    const QVariantList &values, bool detail);
+    // A model of its own for the grid, filled before the grid shows it.
+    QStandardItemModel *AttachModel(QTreeView *grid, QStandardItemModel *model);
     std::vector<Column> ColumnsOf(const QStringList &fields, bool selectMaster, bool organizeMaster) const;
     void TakeIn(QTreeView *grid, int row);
     QVariant KeyOfRow(const QStandardItemModel *model, int row) const;
@@ -143,6 +157,9 @@ private:
     bool m_controlRowsChanged = false;
     bool m_savedSinceOrganizeFilled = false;
     bool m_statisticOutOfDate = false;
+    bool m_organizeFilled = false;
+    bool m_selectDetailsRead = false;
+    bool m_organizeDetailsRead = false;
     qint32 m_lastTakenIn = 0;
     qint32 m_organizeFocus = 0;
     QSet<qint32> m_organizeChecked;

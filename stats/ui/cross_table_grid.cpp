@@ -1,5 +1,7 @@
 #include "stats/ui/cross_table_grid.h"
 
+#include "core/base/program_values.h"
+#include "core/db/data_module.h"
 #include "core/widgets/dialog_presenter.h"
 #include "logview/ui/grid_printing.h"
 #include "platform/dataset/dataset.h"
@@ -17,7 +19,7 @@ void OpenCrossTableGrid(const QStringList &definition, tnk::dataset::TDataSet &q
     grid.ClearColumns();
     query.Close();
     QStringList statement;
-    BuildCrossTableSQL(&definition, definition, statement);
+    BuildCrossTableSQL(MainConnection(), ProgramValues(), &definition, definition, statement);
     query.SetSQL(statement.join(u'\n'));
     try {
         query.Open();

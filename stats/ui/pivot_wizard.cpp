@@ -259,7 +259,7 @@ void TWIZPIVOT1Form::FormActivate()
 {
     m_src->clear();
     m_dst->clear();
-    m_src->addItems(ListCrossTableFields());
+    m_src->addItems(ListCrossTableFields(MainConnection()));
     m_stats->clear();
     m_statFields.clear();
     m_stats->addItem(TranslateText(QStringLiteral("keine")));
@@ -382,7 +382,7 @@ void TPivotOneFieldPage::FormActivate()
 {
     m_src->clear();
     m_dst->clear();
-    m_src->addItems(ListCrossTableFields());
+    m_src->addItems(ListCrossTableFields(MainConnection()));
     if (Controller) {
         const QString key = m_withFunction ? QStringLiteral("CalcField") : QStringLiteral("PivotField");
         if (QListWidgetItem *item = FindEntry(m_src, Controller->GetValue(key), false))

@@ -151,13 +151,13 @@ TQuickIForm::TQuickIForm(const QString &windowName, QWidget *parent) : TTNKBaseF
     BuildControls();
     ReadFormFont();
     try {
-        GetInMemoryStatisticController().Prepare(m_statIDs, m_qthIDs);
+        GetInMemoryStatisticController().Prepare(MainConnection(), m_statIDs, m_qthIDs);
     } catch (const std::exception &e) {
         // The rows of statistics without a report stay away.
         qCWarning(lcStats) << "quick information: statistics not prepared:" << e.what();
     }
     m_gridReady = true;
-    m_ready = GetSTCheck().Ready();
+    m_ready = GetSTCheck(MainConnection()).Ready();
     TheWindow() = this;
 }
 
@@ -308,7 +308,7 @@ void TQuickIForm::Refresh()
         return;
     }
     m_pending = false;
-    TSTCheck &check = GetSTCheck();
+    TSTCheck &check = GetSTCheck(MainConnection());
     setWindowTitle(TranslateText(S("SiWTit")) + u' ' + check.Call());
     m_callEdit->setText(check.Call());
     if (!m_manual)
@@ -321,7 +321,7 @@ void TQuickIForm::Refresh()
 
 void TQuickIForm::RebuildDXCCList()
 {
-    TSTCheck &check = GetSTCheck();
+    TSTCheck &check = GetSTCheck(MainConnection());
     m_dxccBox->clear();
     m_candidates = 0;
     try {
@@ -360,7 +360,7 @@ void TQuickIForm::RebuildRegionList()
     m_regBox->clear();
     if (m_candidates <= 0)
         return;
-    TSTCheck &check = GetSTCheck();
+    TSTCheck &check = GetSTCheck(MainConnection());
     QString region;
     try {
         TTKCtryInfo &info = GetCtryInfo();
@@ -399,7 +399,7 @@ void TQuickIForm::FillInfoFields()
 {
     m_countryMemo->clear();
     m_regionMemo->clear();
-    TSTCheck &check = GetSTCheck();
+    TSTCheck &check = GetSTCheck(MainConnection());
     auto field = [this](const char *name, const QString &text) { InfoField(S(name))->setText(text); };
     // The values the check holds for its QSO.
     auto fromCheck = [&] {
@@ -480,7 +480,7 @@ void TQuickIForm::RefreshQSOs()
         return;
     try {
         m_qsoQuery.Close();
-        m_qsoQuery.SetSQL(kEarlierQSOs, {{S("call"), GetSTCheck().BaseCall()}});
+        m_qsoQuery.SetSQL(kEarlierQSOs, {{S("call"), GetSTCheck(MainConnection()).BaseCall()}});
         m_qsoQuery.Open();
         // The grid made its columns when the query opened, before the labels were set.
         for (int i = 0; i < m_qsoQuery.FieldCount(); ++i) {
@@ -502,7 +502,7 @@ void TQuickIForm::RefreshQSOs()
 
 void TQuickIForm::RefreshRows()
 {
-    TSTCheck &check = GetSTCheck();
+    TSTCheck &check = GetSTCheck(MainConnection());
     const TinMemoryStatisticController &memory = GetInMemoryStatisticController();
     QStringList titles;
     std::vector<TQuickInfoRow> rows;
@@ -574,7 +574,7 @@ void TQuickIForm::SetShowQSOs(bool on)
 
 void TQuickIForm::ChooseDXCC(int index)
 {
-    TSTCheck &check = GetSTCheck();
+    TSTCheck &check = GetSTCheck(MainConnection());
     const QString abbr = index >= 0 ? m_dxccBox->itemText(index) : QString();
     try {
         GetCtryInfo().SelectDXCCByAbbr(abbr);
@@ -596,7 +596,7 @@ void TQuickIForm::ChooseRegion(int index)
     }
     m_manual = true;
     const QString abbr = index >= 0 ? m_regBox->itemText(index).trimmed() : QString();
-    GetSTCheck().SetRegion(abbr.section(u'=', 0, 0).toUpper());
+    GetSTCheck(MainConnection()).SetRegion(abbr.section(u'=', 0, 0).toUpper());
     Refresh();
 }
 
@@ -615,7 +615,7 @@ void TQuickIForm::SelectStatisticsClick()
     m_statIDs = stats;
     m_qthIDs = qths;
     try {
-        GetInMemoryStatisticController().Prepare(m_statIDs, m_qthIDs);
+        GetInMemoryStatisticController().Prepare(MainConnection(), m_statIDs, m_qthIDs);
     } catch (const std::exception &e) {
         qCWarning(lcStats) << "quick information: statistics not prepared:" << e.what();
     }

@@ -1,5 +1,6 @@
 #include "stats/ui/quick_view_window.h"
 
+#include "core/base/settings_file.h"
 #include "core/base/translate.h"
 #include "core/base/utf8_text.h"
 #include "core/db/data_module.h"
@@ -154,9 +155,9 @@ TQuickViewForm::~TQuickViewForm()
 void TQuickViewForm::LoadReport()
 {
     const TStatisticReportRecord &record = GetStatisticDataModule().CurrentReport;
-    m_report->SetStatistic(record.CurrentStatID, record.CurrentStatName);
+    m_report->SetStatistic(MainConnection(), record.CurrentStatID, record.CurrentStatName);
     m_report->SetReport(record);
-    GetStatisticDataModule().FillReportList(m_report);
+    GetStatisticDataModule().FillReportList(MainConnection(), m_report);
     m_descSQL.clear();
     m_lastKey.clear();
     m_description.clear();
@@ -185,7 +186,7 @@ void TQuickViewForm::DeferredInit()
     LayoutTable();
     setWindowTitle(m_report->StatName + u' ' + TranslateText(S("QuickView")));
     if (m_ownReport) {
-        GetStQuickViewController().RegisterView(this, std::move(m_ownReport));
+        GetStQuickViewController().RegisterView(GetSTCheck(MainConnection()), this, std::move(m_ownReport));
         if (!GetStQuickViewController().ItemOfWindow(this)) {
             // The controller did not take it: its statistic is gone.
             close();
@@ -263,7 +264,7 @@ QString TQuickViewForm::KeyText() const
     QString text = m_shownKey;
     if (!m_description.isEmpty())
         text += u'=' + m_description;
-    text += S("    (") + GetSTCheck().Call() + u')';
+    text += S("    (") + GetSTCheck(MainConnection()).Call() + u')';
     return text;
 }
 
@@ -277,7 +278,7 @@ void TQuickViewForm::ShowCellQSOs(const QModelIndex &index, int kind)
     if (!m_report || !index.isValid())
         return;
     QString table;
-    TSTCheck &check = GetSTCheck();
+    TSTCheck &check = GetSTCheck(MainConnection());
     if (m_report->StatType == u'V' && check.FindStatByID(m_report->StatID) >= 0)
         table = check.StatTable();
     const QString outer = m_model->headerData(index.column(), Qt::Horizontal, Qt::DisplayRole).toString();
@@ -297,7 +298,7 @@ void TQuickViewForm::RefreshValues()
     if (!m_report)
         return;
     try {
-        GetStatisticDataModule().FillReportList(m_report);
+        GetStatisticDataModule().FillReportList(MainConnection(), m_report);
     } catch (const std::exception &e) {
         qCWarning(lcStats) << "quick view not refreshed:" << e.what();
     }
@@ -394,7 +395,7 @@ TQuickViewForm *CreateStatQuickView(const QString &windowName)
 
 void ShowQuickView(const QString &windowName)
 {
-    if (!LoadWindowStatisticReport(windowName))
+    if (!LoadWindowStatisticReport(MainConnection(), SettingsIni(), windowName))
         return;
     const QString name = windowName == QLatin1String("Default") ? QString() : windowName;
     const qint32 statID = GetStatisticDataModule().CurrentReport.CurrentStatID;

@@ -30,7 +30,7 @@ double CheckDouble(const TSTCheck &check, const char *field)
 // propagation chart takes its station as partner.
 void Refresh(bool withQuickInfo)
 {
-    TSTCheck &check = GetSTCheck();
+    TSTCheck &check = GetSTCheck(MainConnection());
     const qint32 band = StrToIntLoose(check.FieldValue(S("L_BANDID")));
     const qint32 mode = StrToIntLoose(check.FieldValue(S("L_MODEID")));
     TStQuickViewController &views = GetStQuickViewController();
@@ -67,7 +67,7 @@ void RefreshStatQuickViews()
 
 void CheckSpot(const QString &call, qint32 modeID, qint32 bandID)
 {
-    TSTCheck &check = GetSTCheck();
+    TSTCheck &check = GetSTCheck(MainConnection());
     check.Clear();
     check.QSONr = 0;
     check.SetCall(call);
@@ -118,7 +118,7 @@ void CheckSpot(const QString &call, qint32 modeID, qint32 bandID)
 
 void LoadQSO(qint32 qsoNr)
 {
-    TSTCheck &check = GetSTCheck();
+    TSTCheck &check = GetSTCheck(MainConnection());
     try {
         tnk::jet::Query q = MainConnection().OpenQuery(
             S("Select L_Call, L_Date, L_Distanz, L_Azimuth, P_REGION, P_CONTINENT, P_DXCC,"
@@ -178,7 +178,7 @@ void LoadQSO(qint32 qsoNr)
 
 void QSOFieldChanged(const QString &field)
 {
-    TSTCheck &check = GetSTCheck();
+    TSTCheck &check = GetSTCheck(MainConnection());
     const QString text = check.FieldValue(field);
     const qint32 band = StrToIntLoose(check.FieldValue(S("L_BANDID")));
     const qint32 mode = StrToIntLoose(check.FieldValue(S("L_MODEID")));

@@ -477,7 +477,7 @@ bool TStatEingabe::KeyTableStep()
     const QString name = Text(m_rec, "STATTABLE").trimmed().left(32);
     if (Text(m_rec, "STATTYPE").trimmed().toUpper() != QLatin1String("V")) {
         if (!name.isEmpty())
-            DropStatKeyTable(name);
+            DropStatKeyTable(MainConnection(), name);
         return true;
     }
     QString table = name;
@@ -488,14 +488,14 @@ bool TStatEingabe::KeyTableStep()
                                       TranslateText(QStringLiteral("scTabChg2")),
                                   TMsgBox::Yes | TMsgBox::No, TMsgBox::Yes});
         if (answer == TMsgBox::Yes) {
-            DropStatKeyTable(m_prevTable);
+            DropStatKeyTable(MainConnection(), m_prevTable);
             m_prevTable = name;
         } else {
             table = m_prevTable;
             m_rec.insert("STATTABLE", table);
         }
     }
-    return CreateStatKeyTable(table, false);
+    return CreateStatKeyTable(MainConnection(), table, false);
 }
 
 bool TStatEingabe::Save()
@@ -519,7 +519,7 @@ bool TStatEingabe::Save()
     DBBeginTrans(MainConnection(), LogDBState());
     try {
         if (insert)
-            m_rec.insert("STATID", NextStatID(TableName()));
+            m_rec.insert("STATID", NextStatID(MainConnection(), TableName()));
         m_rec.insert("CHECKSQL", StarsInLiteralsToPercent(Text(m_rec, "CHECKSQL")));
         if (!KeyTableStep())
             ShowMessageBox(this, {TMsgBox::Warning, QString(), TranslateText(QStringLiteral("CRSTATERR")),
@@ -571,7 +571,7 @@ bool TStatEingabe::Delete()
     if (ConfirmDelete(TranslateText(QStringLiteral("scstat1")) + u' ' + Text(m_rec, "NAME"))) {
         const QString table = Text(m_rec, "STATTABLE").trimmed();
         if (!table.isEmpty())
-            DropStatKeyTable(table); // refuses the log's own tables
+            DropStatKeyTable(MainConnection(), table); // refuses the log's own tables
         try {
             MainConnection().Execute(QStringLiteral("delete from ") + TableName() +
                                          QStringLiteral(" where STATID = :I"),
@@ -597,7 +597,7 @@ bool TStatEingabe::ShowBaseTable()
     m_result->setRowCount(0);
     QStringList sql;
     try {
-        if (m_rec.isEmpty() || !BuildStatisticSQL(m_rec.value("STATID").toInt(), sql))
+        if (m_rec.isEmpty() || !BuildStatisticSQL(MainConnection(), m_rec.value("STATID").toInt(), sql))
             throw std::runtime_error("no statement");
         tnk::jet::Query q = MainConnection().OpenQuery(sql.join(u'\n'));
         const int columns = q.columnCount();

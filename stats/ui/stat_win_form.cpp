@@ -1,6 +1,7 @@
 #include "stats/ui/stat_win_form.h"
 
 #include "core/base/dialog_hooks.h"
+#include "core/base/settings_file.h"
 #include "core/base/text_fields.h"
 #include "core/base/translate.h"
 #include "core/base/utf8_text.h"
@@ -362,7 +363,7 @@ void TStatwinForm::DeferredInit()
 void TStatwinForm::LoadCurrentReport()
 {
     const TStatisticReportRecord &record = GetStatisticDataModule().CurrentReport;
-    m_report->SetStatistic(record.CurrentStatID, record.CurrentStatName);
+    m_report->SetStatistic(MainConnection(), record.CurrentStatID, record.CurrentStatName);
     m_report->SetReport(record);
 }
 
@@ -373,7 +374,7 @@ bool TStatwinForm::Rebuild()
     m_totalsModel->Reset();
     bool filled = false;
     try {
-        filled = GetStatisticDataModule().FillReportList(m_report.get());
+        filled = GetStatisticDataModule().FillReportList(MainConnection(), m_report.get());
     } catch (const std::exception &e) {
         qCWarning(lcStats) << "statistics window not filled:" << e.what();
     }
@@ -605,7 +606,7 @@ void TStatwinForm::ShowCellQSOs(int r, int c, int kind)
     if (!m_ready || r < 1 || c < 1)
         return;
     QString table;
-    TSTCheck &check = GetSTCheck();
+    TSTCheck &check = GetSTCheck(MainConnection());
     if (m_report->StatType == u'V' && check.FindStatByID(m_report->StatID) >= 0)
         table = check.StatTable();
     const QString key = m_report->RowKeyText(r);
@@ -741,7 +742,7 @@ void TStatwinForm::resizeEvent(QResizeEvent *event)
 TStatwinForm *OpenStatWinForm(const QString &windowName)
 {
     const QString name = windowName.left(80);
-    if (!LoadWindowStatisticReport(name))
+    if (!LoadWindowStatisticReport(MainConnection(), SettingsIni(), name))
         return nullptr;
     try {
         auto *form = new TStatwinForm(name);

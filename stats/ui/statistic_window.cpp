@@ -1,7 +1,9 @@
 #include "stats/ui/statistic_window.h"
 
 #include "core/base/dialog_hooks.h"
+#include "core/base/settings_file.h"
 #include "core/base/translate.h"
+#include "core/db/data_module.h"
 #include "core/seams/stats_seam.h"
 #include "core/widgets/dialog_presenter.h"
 #include "core/widgets/window_pos.h"
@@ -278,7 +280,7 @@ TStatisticWinForm::TStatisticWinForm(bool standAlone, QWidget *parent) : TChildF
     m_definition.Assign(&GetStatisticDataModule().CurrentReport);
     m_bandIDs = m_definition.BandGroupIDs();
     m_modeIDs = m_definition.ModeGroupIDs();
-    m_report = GetStatisticController().AcquireReport(m_definition);
+    m_report = GetStatisticController().AcquireReport(MainConnection(), m_definition);
 
     m_settings = new TFormINI(this);
     m_settings->SetSection(QStringLiteral("Statistic-") + m_report->StatName);
@@ -668,7 +670,7 @@ void TStatisticWinForm::changeEvent(QEvent *event)
 
 void OpenStatisticWinForm(const QString &section)
 {
-    if (!LoadWindowStatisticReport(section))
+    if (!LoadWindowStatisticReport(MainConnection(), SettingsIni(), section))
         return;
     TStatisticWinForm *form = nullptr;
     try {

@@ -41,9 +41,9 @@ TEntryStatCheck *ProgramEntryCheck()
 {
     static TSTCheck *target = nullptr;
     static std::unique_ptr<TEntrySTCheck> adapter;
-    TSTCheck &check = GetSTCheck();
+    TSTCheck &check = GetSTCheck(MainConnection());
     if (!adapter || target != &check) {
-        adapter = std::make_unique<TEntrySTCheck>(&check);
+        adapter = std::make_unique<TEntrySTCheck>(MainConnection(), &check);
         target = &check;
     }
     return adapter.get();
@@ -59,7 +59,7 @@ void RegisterStatsServices()
     StatsSeam().OpenAwardAdministration = [] { OpenAwardAdministration(); };
     StatsSeam().AwardAdministrationGrid = [] { return AwardAdministrationGrid(); };
     QsoEntryServices().MakeStatCheck = []() -> std::unique_ptr<TEntryStatCheck> {
-        return std::make_unique<TEntrySTCheck>();
+        return std::make_unique<TEntrySTCheck>(MainConnection());
     };
     QsoEntryServices().ProgramStatCheck = [] { return ProgramEntryCheck(); };
     StatsSeam().FreeSTCheckStatList = [] {
@@ -124,8 +124,8 @@ void RegisterStatsServices()
         if (kind != QSOsChangedTogether && kind != QSOsImported)
             return;
         try {
-            GetInMemoryStatisticController().ReloadReports();
-            GetStQuickViewController().ReloadReports();
+            GetInMemoryStatisticController().ReloadReports(MainConnection());
+            GetStQuickViewController().ReloadReports(MainConnection());
         } catch (const std::exception &e) {
             qCWarning(lcStats) << "statistics after changed QSOs:" << e.what();
         }

@@ -234,7 +234,7 @@ TEST_F(ThroughTheProgram, ASpotOfAnEntityNeverWorkedIsLocatedAndShownNew)
     ReloadSTCheckStatList();
     AddQSO(1, "DL1AA", 5, "DL");
     // What the DX spot window does when it opens: the statistics it shows held in memory.
-    GetInMemoryStatisticController().Prepare("1", "");
+    GetInMemoryStatisticController().Prepare(MainConnection(), "1", "");
 
     TPKList *spots = GetPKList();
     ASSERT_NE(spots, nullptr);
@@ -260,7 +260,7 @@ struct RowWitness {
 };
 // A base class ends after the classes that follow it: the witness looks after the check gave its row back.
 struct WitnessedSpotCheck : RowWitness, TStatSpotCheck {
-    explicit WitnessedSpotCheck(std::shared_ptr<int> seen) : RowWitness{std::move(seen)} {}
+    explicit WitnessedSpotCheck(std::shared_ptr<int> seen) : RowWitness{std::move(seen)}, TStatSpotCheck(MainConnection()) {}
 };
 
 TEST_F(ThroughTheProgram, TheEndReleasesTheSpotListWhileTheCheckerRowsItUsesExist)
@@ -268,7 +268,7 @@ TEST_F(ThroughTheProgram, TheEndReleasesTheSpotListWhileTheCheckerRowsItUsesExis
     auto lowestFreeAtEnd = std::make_shared<int>(-1);
     SetSpotCheckFactory([lowestFreeAtEnd] { return std::make_unique<WitnessedSpotCheck>(lowestFreeAtEnd); });
     // a checker of the statistics holds a row below the spot list's
-    TSTCheck entryCheck;
+    TSTCheck entryCheck(MainConnection());
     ASSERT_TRUE(entryCheck.Ready());
     const int listRow = STCheckRows().Take();
     STCheckRows().Give(listRow);
@@ -276,7 +276,7 @@ TEST_F(ThroughTheProgram, TheEndReleasesTheSpotListWhileTheCheckerRowsItUsesExis
     TPKList *spots = GetPKList();
     ASSERT_NE(spots, nullptr);
     ASSERT_TRUE(spots->Check()->Ready()); // it took a row
-    GetSTCheck();
+    GetSTCheck(MainConnection());
 
     RunProcessEndReleases();
     EXPECT_EQ(*lowestFreeAtEnd, listRow);

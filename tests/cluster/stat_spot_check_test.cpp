@@ -14,7 +14,7 @@ TEST(StatSpotCheck, WithoutALogToCheckOnSpotsStillGetBandAndMode)
     // made, so the default check stands in.
     tnk::test::TempHome home;
     ResetDBForm();
-    const std::unique_ptr<TSpotCheck> check = MakeStatSpotCheck();
+    const std::unique_ptr<TSpotCheck> check = MakeStatSpotCheck(MainConnection());
     ASSERT_TRUE(check);
     EXPECT_TRUE(check->Ready());
     EXPECT_EQ(dynamic_cast<TStatSpotCheck *>(check.get()), nullptr);

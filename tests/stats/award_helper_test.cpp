@@ -195,7 +195,7 @@ TEST_F(AwardTest, SaveSelectionKeepsRejectedSubmittedAndCreditedRows)
 TEST_F(AwardTest, AwardsOverALogbookKeyAndOverAVariableStatistic)
 {
     AddStat({2, "Calls", "L_CALL", "LOGBOOK", ""});
-    ASSERT_TRUE(CreateStatKeyTable("VS_CLUB", false));
+    ASSERT_TRUE(CreateStatKeyTable(MainConnection(), "VS_CLUB", false));
     tnk::test::StatDef club{3, "Club", "S_Key", "VS_CLUB", ""};
     club.type = "V";
     AddStat(club);

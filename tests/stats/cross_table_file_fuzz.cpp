@@ -1,5 +1,6 @@
 // libFuzzer target: *.PVT bytes through the reader, then as definition and selection through the
 // cross-table builder on a small log; the statement is run, and the log must keep its rows.
+#include "core/base/program_values.h"
 #include "stats/cross_table_sql.h"
 #include "stats/stats_fixture.h"
 
@@ -47,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     (void)CrossTableValue(lines, QStringLiteral("PivotField"));
     QStringList statement;
     try {
-        BuildCrossTableSQL(&lines, lines, statement);
+        BuildCrossTableSQL(MainConnection(), ProgramValues(), &lines, lines, statement);
     } catch (const std::exception &) {
         return 0; // only the diagnostic file may fail to be written
     }

@@ -1,5 +1,6 @@
 // Building and opening the cross table of entities by band over a log of 100,000 QSOs, counting QSO
 // numbers and, in the second case, taking each cell's first date in date and time order.
+#include "core/base/program_values.h"
 #include "stats/cross_table_sql.h"
 #include "stats/stats_fixture.h"
 
@@ -46,7 +47,7 @@ void Run(benchmark::State &state, const QString &function)
     int rows = 0;
     for (auto _ : state) {
         QStringList statement;
-        BuildCrossTableSQL(&definition, definition, statement);
+        BuildCrossTableSQL(MainConnection(), ProgramValues(), &definition, definition, statement);
         tnk::jet::Query q = MainConnection().OpenQuery(statement.join(u'\n'));
         rows = q.fetchAll();
         if (rows != kEntities || q.columnCount() != 11)

@@ -49,7 +49,7 @@ protected:
     static QStringList Build(const QStringList &definition, const QStringList &selection = {})
     {
         QStringList statement{"old"};
-        BuildCrossTableSQL(&definition, selection, statement);
+        BuildCrossTableSQL(MainConnection(), ProgramValues(), &definition, selection, statement);
         return statement;
     }
     // Every row as "column=value ..." with null cells left out, in row order.
@@ -113,7 +113,7 @@ TEST_F(CrossTableSql, DefinitionsThatGiveTheErrorStatement)
 
     QFile::remove(DiagnosticFile());
     QStringList statement{"old"};
-    BuildCrossTableSQL(nullptr, {}, statement);
+    BuildCrossTableSQL(MainConnection(), ProgramValues(), nullptr, {}, statement);
     EXPECT_EQ(statement, QStringList{error});
     EXPECT_FALSE(QFileInfo::exists(DiagnosticFile()));
 }

@@ -49,7 +49,7 @@ protected:
     // The checker holding a QSO (or spot) of dxcc on band.
     TSTCheck &Qso(const QString &dxcc, qint32 band, qint32 qth = 1)
     {
-        TSTCheck &check = GetSTCheck();
+        TSTCheck &check = GetSTCheck(MainConnection());
         check.Clear();
         check.SetDXCC(dxcc);
         check.SetBandID(band);
@@ -76,7 +76,7 @@ TEST_F(InMemory, StatusLineNamesEachStatisticWhileItIsRead)
     };
     StatStatusLine().Restore = [&] { ++restored; };
     LoadDictionary(0, tnk::test::sourceDir() + "/../data/TARNWIK5.MLD");
-    GetInMemoryStatisticController().Prepare("1,99,2", "1");
+    GetInMemoryStatisticController().Prepare(MainConnection(), "1,99,2", "1");
     UnloadDictionary();
     // Shown before each report is read, with the count of reports held so far.
     EXPECT_EQ(shown,
@@ -84,7 +84,7 @@ TEST_F(InMemory, StatusLineNamesEachStatisticWhileItIsRead)
     EXPECT_EQ(restored, 1);
     // Held reports are not read again: the line stays as it is.
     shown.clear();
-    GetInMemoryStatisticController().Prepare("1,2", "1");
+    GetInMemoryStatisticController().Prepare(MainConnection(), "1,2", "1");
     EXPECT_TRUE(shown.isEmpty());
     EXPECT_EQ(restored, 1);
 }
@@ -97,21 +97,21 @@ TEST_F(InMemory, ALogWithoutQsosGivesEmptyReportsWithoutAMessage)
         told << box.text;
         return TMsgBox::Ok;
     });
-    GetInMemoryStatisticController().Prepare("1,2", "1");
+    GetInMemoryStatisticController().Prepare(MainConnection(), "1,2", "1");
     EXPECT_EQ(told, QStringList());
     ASSERT_EQ(GetInMemoryStatisticController().Count(), 2);
     EXPECT_EQ(Status("DL", kBand), TCellStatus::New);
 
     // the report the operator asks for still says that it is empty
     TStatReportList asked;
-    ASSERT_TRUE(asked.SetStatistic(1, "DXCC"));
-    GetStatisticDataModule().FillReportList(&asked);
+    ASSERT_TRUE(asked.SetStatistic(MainConnection(), 1, "DXCC"));
+    GetStatisticDataModule().FillReportList(MainConnection(), &asked);
     EXPECT_EQ(told.size(), 1);
 }
 
 TEST_F(InMemory, QsosChangeTheHeldReportsWithoutReadingTheLog)
 {
-    GetInMemoryStatisticController().Prepare("1", "1");
+    GetInMemoryStatisticController().Prepare(MainConnection(), "1", "1");
     ASSERT_EQ(GetInMemoryStatisticController().Count(), 1);
     EXPECT_EQ(Status("DL", kBand), TCellStatus::Worked);
     EXPECT_EQ(Status("DL", kOtherBand), TCellStatus::Needed);
@@ -144,8 +144,8 @@ TEST_F(InMemory, QsosChangeTheHeldReportsWithoutReadingTheLog)
 
 TEST_F(InMemory, TheEntryWindowsCheckFeedsTheHeldReports)
 {
-    GetInMemoryStatisticController().Prepare("1", "");
-    TEntrySTCheck entry;
+    GetInMemoryStatisticController().Prepare(MainConnection(), "1", "");
+    TEntrySTCheck entry(MainConnection());
     entry.Clear();
     entry.SetRegion("BY=Bayern");
     EXPECT_EQ(entry.Region(), "BY");
@@ -166,7 +166,7 @@ TEST_F(InMemory, TheEntryWindowsCheckFeedsTheHeldReports)
 TEST_F(InMemory, StatisticsThatDoNotApplyGiveZeroAndTheListEndsAtAGap)
 {
     auto &c = GetInMemoryStatisticController();
-    c.Prepare("1,2,99", "");
+    c.Prepare(MainConnection(), "1,2,99", "");
     ASSERT_EQ(c.Count(), 2); // 99 is no statistic
     EXPECT_EQ(Status("F", kBand, 2), 0);
     EXPECT_EQ(Status("DL", kBand, 2), TCellStatus::Worked);
@@ -178,9 +178,9 @@ TEST_F(InMemory, StatisticsThatDoNotApplyGiveZeroAndTheListEndsAtAGap)
 
     // Another own-QTH list rebuilds the report; the same list keeps it.
     const TStatReportList *before = c.ItemByStatID(1)->Report.get();
-    c.Prepare("1", "");
+    c.Prepare(MainConnection(), "1", "");
     EXPECT_EQ(c.ItemByStatID(1)->Report.get(), before);
-    c.Prepare("1", "2");
+    c.Prepare(MainConnection(), "1", "2");
     EXPECT_EQ(c.ItemByStatID(1)->Report->MyQTHs, "2");
     EXPECT_EQ(Status("DL", kBand), TCellStatus::New);
 }
@@ -197,20 +197,20 @@ TEST_F(InMemory, WindowReportFromItsSettingsSection)
     };
     SettingsIni().WriteString("Stat1", "Statistic", "DXCC,1000000");
     SettingsIni().WriteString("Stat1", "Report", "All,1000001,STD");
-    ASSERT_TRUE(LoadWindowStatisticReport("Stat1"));
+    ASSERT_TRUE(LoadWindowStatisticReport(MainConnection(), SettingsIni(), "Stat1"));
     const TStatisticReportRecord &r = GetStatisticDataModule().CurrentReport;
     EXPECT_EQ(r.CurrentStatID, 1); // the id is unknown, the name finds it
     EXPECT_EQ(r.RepID, 1000001);
     EXPECT_TRUE(r.IsStandard);
     EXPECT_EQ(asked, 0);
 
-    EXPECT_FALSE(LoadWindowStatisticReport("$$WCancel$$"));
+    EXPECT_FALSE(LoadWindowStatisticReport(MainConnection(), SettingsIni(), "$$WCancel$$"));
     EXPECT_EQ(r.RepID, -1);
     EXPECT_EQ(r.CurrentStatID, 0);
     EXPECT_EQ(asked, 1);
     SettingsIni().WriteString("Stat2", "Statistic", "DXCC,1");
     SettingsIni().WriteString("Stat2", "Report", "Gone,5,PRIV");
-    EXPECT_FALSE(LoadWindowStatisticReport("Stat2"));
+    EXPECT_FALSE(LoadWindowStatisticReport(MainConnection(), SettingsIni(), "Stat2"));
     EXPECT_EQ(asked, 2);
 }
 

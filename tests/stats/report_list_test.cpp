@@ -200,10 +200,10 @@ TEST_F(ReportListDb, FilledFromTheLogThroughTheDataModule)
     AddQso(3, "F", 3, 1, 1, 0, 0);
     AddQso(4, "OK", 3, 1, 2, 0, 0); // another own QTH
     TStatReportList list;
-    ASSERT_TRUE(list.SetStatistic(1, QString()));
+    ASSERT_TRUE(list.SetStatistic(MainConnection(), 1, QString()));
     EXPECT_FALSE(list.IntegerKeys);
     list.MyQTHs = "1";
-    ASSERT_TRUE(GetStatisticDataModule().FillReportList(&list));
+    ASSERT_TRUE(GetStatisticDataModule().FillReportList(MainConnection(), &list));
     ASSERT_EQ(list.KeyCount(), 2);
     EXPECT_EQ(list.KeyAt(0).key, "DL");
     ASSERT_EQ(list.KeyAt(0).entries.size(), 1u);
@@ -216,12 +216,12 @@ TEST_F(ReportListDb, FilledFromTheLogThroughTheDataModule)
         return TMsgBox::Ok;
     });
     list.MyQTHs = "9";
-    EXPECT_TRUE(GetStatisticDataModule().FillReportList(&list));
+    EXPECT_TRUE(GetStatisticDataModule().FillReportList(MainConnection(), &list));
     EXPECT_EQ(list.KeyCount(), 0);
     EXPECT_EQ(asked.size(), 1);
-    EXPECT_FALSE(list.LoadFromSQL({"SELECT NOPE FROM NOWHERE"}));
+    EXPECT_FALSE(list.LoadFromSQL(MainConnection(), {"SELECT NOPE FROM NOWHERE"}));
     EXPECT_EQ(asked.size(), 2);
-    EXPECT_FALSE(GetStatisticDataModule().FillReportList(nullptr));
+    EXPECT_FALSE(GetStatisticDataModule().FillReportList(MainConnection(), nullptr));
     FreeStatisticDataModule();
 }
 

@@ -15,18 +15,18 @@ TEST_F(StatCheck, RowsAreTakenLowestFirstAndGivenBack)
 {
     std::vector<std::unique_ptr<TSTCheck>> checks;
     for (int i = 0; i < 3; ++i)
-        checks.push_back(std::make_unique<TSTCheck>());
+        checks.push_back(std::make_unique<TSTCheck>(MainConnection()));
     EXPECT_EQ(checks[0]->GetCheckRowID(), 1);
     EXPECT_TRUE(checks[0]->Ready());
     EXPECT_EQ(Scalar("SELECT count(*) FROM STCHECK WHERE ID = 1").toInt(), 1);
     checks[2].reset();
-    checks[2] = std::make_unique<TSTCheck>();
+    checks[2] = std::make_unique<TSTCheck>(MainConnection());
     EXPECT_EQ(checks[2]->GetCheckRowID(), 3);
     while (checks.size() < 255)
-        checks.push_back(std::make_unique<TSTCheck>());
+        checks.push_back(std::make_unique<TSTCheck>(MainConnection()));
     EXPECT_TRUE(checks.back()->Ready());
     EXPECT_EQ(checks.back()->GetCheckRowID(), 255);
-    TSTCheck extra;
+    TSTCheck extra(MainConnection());
     EXPECT_FALSE(extra.Ready());
     EXPECT_EQ(extra.GetCheckRowID(), 0);
 }
@@ -61,7 +61,7 @@ TEST_F(StatCheck, SimpleChecksCompareNumbersAsNumbersAndCutTheKey)
         {5, [](TSTCheck &c) { c.SetSpecialField("P_DIPL_2", "X"); }, false},
     };
     for (const Case &c : cases) {
-        TSTCheck check;
+        TSTCheck check(MainConnection());
         c.set(check);
         ASSERT_EQ(check.FindStatByID(c.id), c.id);
         EXPECT_FALSE(check.StatSimpleCheck().isEmpty());
@@ -80,7 +80,7 @@ TEST_F(StatCheck, OtherChecksRunOnTheCheckersOwnRow)
     AddStat({5, "Writes", "P_DXCC", "PQTH",
              "SELECT * FROM STATFLDS WHERE P_DXCC = 'DL' AND P_WAZ = 14; DELETE FROM LOGBOOK"});
 
-    TSTCheck dl, other;
+    TSTCheck dl(MainConnection()), other(MainConnection());
     dl.SetDXCC("DL");
     dl.SetWAZ(14);
     other.SetDXCC("OK");
@@ -116,7 +116,7 @@ TEST_F(StatCheck, OtherChecksRunOnTheCheckersOwnRow)
 
 TEST_F(StatCheck, FieldValuesAreUpperCaseTextsWithFixedDecimals)
 {
-    TSTCheck check;
+    TSTCheck check(MainConnection());
     check.SetAzimuth(45);
     check.SetLatitude(-33.25);
     check.SetCall("dl1abc/p");

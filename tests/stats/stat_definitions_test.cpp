@@ -78,7 +78,7 @@ TEST_F(StatList, StandardFirstByNameAndTheStandardWinsAByNameLookUp)
     // is read as the dialog of the active statistics reads it.
     EXPECT_EQ(order, QStringList({"A std:1000007:0", "B std:1000006:1", "a STD:12:0", "Club:5:1"}));
 
-    TSTCheck &check = GetSTCheck();
+    TSTCheck &check = GetSTCheck(MainConnection());
     ASSERT_TRUE(check.FindStatByName("A STD"));
     EXPECT_EQ(check.StatID(), 1000007);
     // Inactive: it never counts, even without a check.
@@ -96,13 +96,13 @@ TEST_F(StatList, ADefinitionNamingNoPlainColumnIsRefused)
     AddStat({1, "Bad table", "P_DXCC", "PQTH P; DROP TABLE LOGBOOK", ""});
     AddStat({2, "No column", "P_NOTHERE", "PQTH", ""});
     AddStat({3, "Fine", "P_DXCC", "PQTH", ""});
-    TSTCheck &check = GetSTCheck();
+    TSTCheck &check = GetSTCheck(MainConnection());
     for (qint32 id : {1, 2}) {
         ASSERT_EQ(check.FindStatByID(id), id);
         EXPECT_TRUE(check.StatRefused());
         EXPECT_FALSE(check.StatApplies()) << id;
         QStringList lines;
-        EXPECT_FALSE(BuildStatisticSQL(id, lines)) << id;
+        EXPECT_FALSE(BuildStatisticSQL(MainConnection(), id, lines)) << id;
         EXPECT_TRUE(lines.isEmpty());
     }
     ASSERT_EQ(check.FindStatByID(3), 3);
@@ -113,7 +113,7 @@ TEST_F(StatList, ADefinitionNamingNoPlainColumnIsRefused)
 TEST_F(StatList, ReloadShowsChangedDefinitionsToAnExistingChecker)
 {
     AddStat({1, "One", "P_DXCC", "PQTH", "SELECT * FROM STATFLDS WHERE P_DXCC = 'DL'"});
-    TSTCheck &check = GetSTCheck();
+    TSTCheck &check = GetSTCheck(MainConnection());
     check.SetDXCC("F");
     ASSERT_EQ(check.FindStatByID(1), 1);
     EXPECT_FALSE(check.StatApplies());

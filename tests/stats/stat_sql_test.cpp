@@ -15,7 +15,7 @@ protected:
     QStringList Rows(qint32 id, const QString &qthList = QString())
     {
         QStringList lines;
-        EXPECT_TRUE(BuildStatisticSQL(id, lines, qthList));
+        EXPECT_TRUE(BuildStatisticSQL(MainConnection(), id, lines, qthList));
         QStringList rows;
         tnk::jet::Query q = MainConnection().OpenQuery(lines.join(u'\n'));
         while (q.next())
@@ -44,7 +44,7 @@ protected:
 TEST_F(StatSql, PiecesOfAStatisticOnPQTHWithoutCheck)
 {
     AddStat({1, "DXCC", "P_DXCC", "PQTH", ""});
-    TGenSQLHelper h;
+    TGenSQLHelper h(MainConnection());
     h.StatID = 1;
     ASSERT_TRUE(h.Analyse());
     EXPECT_EQ(h.KeyExpr, "Trim(UCase(PQTH.P_DXCC))");
@@ -74,7 +74,7 @@ TEST_F(StatSql, KeyCountsPerKeyBandAndModeOverTheLog)
     EXPECT_EQ(Rows(3, "1"), QStringList({"DL 3 1 0 1", "DL 5 1 1 2"}));
 
     QStringList keys;
-    ASSERT_TRUE(BuildStatisticKeySQL(1, keys));
+    ASSERT_TRUE(BuildStatisticKeySQL(MainConnection(), 1, keys));
     EXPECT_EQ(MainConnection().OpenQuery(keys.join(u'\n')).fetchAll(), 5);
 }
 
@@ -90,59 +90,59 @@ TEST_F(StatSql, CutKeysAndStatisticsThatGiveNoStatement)
              "SELECT * FROM STATFLDS, [LOGBOOK; DROP TABLE X] WHERE P_DXCC = 'DL'"});
     AddQso(1, "DL", 5, 1);
 
-    TGenSQLHelper cut;
+    TGenSQLHelper cut(MainConnection());
     cut.StatID = 1;
     ASSERT_TRUE(cut.Analyse());
     EXPECT_EQ(cut.KeyExpr, "Mid(PQTH.P_QTHLOCATOR,1,4)");
 
-    TGenSQLHelper invalid;
+    TGenSQLHelper invalid(MainConnection());
     invalid.StatID = 2;
     EXPECT_FALSE(invalid.Analyse());
     EXPECT_EQ(boxTexts(), QStringList({"MYQTH scInvTab"}));
 
     for (qint32 id : {2, 3, 4}) {
         QStringList lines;
-        EXPECT_FALSE(BuildStatisticSQL(id, lines)) << id;
+        EXPECT_FALSE(BuildStatisticSQL(MainConnection(), id, lines)) << id;
         EXPECT_TRUE(lines.isEmpty());
     }
     QStringList lines;
-    EXPECT_FALSE(BuildStatisticSQL(1, lines, "1) OR (1=1"));
-    EXPECT_TRUE(BuildStatisticSQL(1, lines, "1, 2"));
+    EXPECT_FALSE(BuildStatisticSQL(MainConnection(), 1, lines, "1) OR (1=1"));
+    EXPECT_TRUE(BuildStatisticSQL(MainConnection(), 1, lines, "1, 2"));
     EXPECT_EQ(Scalar("SELECT count(*) FROM LOGBOOK").toInt(), 1);
 }
 
 TEST_F(StatSql, KeyTablesAreDroppedOnlyWhenTheyAreKeyTables)
 {
-    EXPECT_TRUE(CreateStatKeyTable("VS_CLUB", false));
-    EXPECT_TRUE(StatTableExists("VS_CLUB"));
+    EXPECT_TRUE(CreateStatKeyTable(MainConnection(), "VS_CLUB", false));
+    EXPECT_TRUE(StatTableExists(MainConnection(), "VS_CLUB"));
     Exec("INSERT INTO VS_CLUB (S_Key, S_QSONR) VALUES ('A', 1)");
-    EXPECT_TRUE(CreateStatKeyTable("VS_CLUB", false)); // kept as it is
+    EXPECT_TRUE(CreateStatKeyTable(MainConnection(), "VS_CLUB", false)); // kept as it is
     EXPECT_EQ(Scalar("SELECT count(*) FROM VS_CLUB").toInt(), 1);
 
     Exec("CREATE TABLE OTHER (S_Key VARCHAR(32), S_QSONR INTEGER, X INTEGER)");
     Exec("CREATE TABLE WRONG (A INTEGER)");
     for (const char *name :
          {"LOG", "LOGBOOK", "STATREP", "QSLTEXT", "SORTRULE", "STD_STAT", "OTHER", "WRONG"})
-        EXPECT_FALSE(DropStatKeyTable(name)) << name;
-    EXPECT_FALSE(CreateStatKeyTable("WRONG", false));
-    EXPECT_FALSE(CreateStatKeyTable("STATREP", true));
+        EXPECT_FALSE(DropStatKeyTable(MainConnection(), name)) << name;
+    EXPECT_FALSE(CreateStatKeyTable(MainConnection(), "WRONG", false));
+    EXPECT_FALSE(CreateStatKeyTable(MainConnection(), "STATREP", true));
     for (const char *name : {"LOGBOOK", "STATREP", "QSLTEXT", "SORTRULE", "OTHER", "WRONG"})
         EXPECT_TRUE(MainConnection().Jet().tableExists(name)) << name;
-    EXPECT_TRUE(DropStatKeyTable("VS_CLUB"));
-    EXPECT_FALSE(StatTableExists("VS_CLUB"));
+    EXPECT_TRUE(DropStatKeyTable(MainConnection(), "VS_CLUB"));
+    EXPECT_FALSE(StatTableExists(MainConnection(), "VS_CLUB"));
 }
 
 TEST_F(StatSql, NextIDsDisplayedStatisticsAndIDLists)
 {
-    EXPECT_EQ(NextStatID("Priv_Stat"), 1);
-    EXPECT_EQ(NextStatID("STD_Stat"), 1000000);
-    EXPECT_EQ(NextStatID("LOGBOOK"), -1);
+    EXPECT_EQ(NextStatID(MainConnection(), "Priv_Stat"), 1);
+    EXPECT_EQ(NextStatID(MainConnection(), "STD_Stat"), 1000000);
+    EXPECT_EQ(NextStatID(MainConnection(), "LOGBOOK"), -1);
     AddStat({7, "Seven", "P_DXCC", "PQTH", "", "D"});
     AddStat({1000004, "B", "P_WAZ", "PQTH", "", "D"});
     AddStat({1000003, "A", "P_ITU", "PQTH", "", "M"});
     AddStat({1000005, "C", "P_WAE", "PQTH", "", "D"});
-    EXPECT_EQ(NextStatID("Priv_Stat"), 8);
-    EXPECT_EQ(NextStatID("STD_STAT"), 1000006);
+    EXPECT_EQ(NextStatID(MainConnection(), "Priv_Stat"), 8);
+    EXPECT_EQ(NextStatID(MainConnection(), "STD_STAT"), 1000006);
     EXPECT_EQ(DisplayedStatisticIDs(), "1000004,1000005,7");
 
     EXPECT_TRUE(SameIDList("3,1, 2", "1 2,3"));
@@ -172,8 +172,8 @@ TEST_F(DeliveredStatistics, ANewFolderOffersDXCCWAZAndWPX)
     EXPECT_EQ(Scalar("SELECT BANDS FROM ALL_STATREP WHERE REPID = 1000001").toString().left(12),
               "\"160m\",\"80m\"");
     QStringList lines;
-    EXPECT_TRUE(BuildStatisticSQL(1000000, lines));
-    EXPECT_TRUE(BuildStatisticSQL(1000002, lines));
+    EXPECT_TRUE(BuildStatisticSQL(MainConnection(), 1000000, lines));
+    EXPECT_TRUE(BuildStatisticSQL(MainConnection(), 1000002, lines));
     FreeSTCheck();
     FreeSTCheckStatList();
 }

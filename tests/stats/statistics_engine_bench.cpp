@@ -68,7 +68,7 @@ void BM_CalculateDXCCReport(benchmark::State &state)
     log.Open(int(state.range(0)));
     TStatisticReportRecord definition;
     definition.CurrentStatID = 1;
-    TInMemoryStatisticReport report(definition);
+    TInMemoryStatisticReport report(MainConnection(), definition);
     for (auto _ : state) {
         if (!report.Calculate() || report.Count() < kEntities)
             state.SkipWithError("report not computed");

@@ -108,7 +108,7 @@ TEST_F(Engine, ComputesCellsTotalsAndNeededKeysOfAPlainReport)
     AddQso(4, "ea", kLog15m, kLogCW); // worked, but its key is marked deleted
     AddQso(5, "VK", kLog15m, kLogCW); // worked, without description
 
-    TInMemoryStatisticReport report(Definition());
+    TInMemoryStatisticReport report(MainConnection(), Definition());
     ASSERT_TRUE(report.Calculate());
     EXPECT_EQ(Keys(report), QStringList({"DL", "F", "VK"}));
     EXPECT_EQ(Cell(report, "DL", kLog20m), "1");
@@ -135,7 +135,7 @@ TEST_F(Engine, ComputesCellsTotalsAndNeededKeysOfAPlainReport)
     // Deleted keys come back when asked for.
     TStatisticReportRecord withDeleted = Definition();
     withDeleted.Layout = TStatLayout::Deleted;
-    TInMemoryStatisticReport all(withDeleted);
+    TInMemoryStatisticReport all(MainConnection(), withDeleted);
     ASSERT_TRUE(all.Calculate());
     EXPECT_EQ(Keys(all), QStringList({"DL", "EA", "F", "VK", "Z"}));
     EXPECT_EQ(all.Description(Row(all, "EA")), "Spain");
@@ -146,7 +146,7 @@ TEST_F(Engine, EveryDescribedKeyIsNeededWithoutQsos)
 {
     Describe("DL", "Germany");
     Describe("F", "France");
-    TInMemoryStatisticReport report(Definition());
+    TInMemoryStatisticReport report(MainConnection(), Definition());
     report.Calculate();
     ASSERT_EQ(Keys(report), QStringList({"DL", "F"}));
     for (int row = 0; row < report.Count(); ++row)
@@ -161,11 +161,11 @@ TEST_F(Engine, IntegerKeysSortAsNumbersAndStatisticZeroComputesNothing)
     Exec("UPDATE PQTH SET P_WAZ = 10 WHERE P_QTHID = 1");
     Exec("UPDATE PQTH SET P_WAZ = 9 WHERE P_QTHID = 2");
     Exec("UPDATE PQTH SET P_WAZ = 14 WHERE P_QTHID = 3");
-    TInMemoryStatisticReport report(Definition(2));
+    TInMemoryStatisticReport report(MainConnection(), Definition(2));
     ASSERT_TRUE(report.Calculate());
     EXPECT_EQ(Keys(report), QStringList({"9", "10", "14"}));
 
-    TInMemoryStatisticReport none(Definition(0));
+    TInMemoryStatisticReport none(MainConnection(), Definition(0));
     EXPECT_FALSE(none.Calculate());
     EXPECT_EQ(none.Count(), 0);
 }
@@ -173,7 +173,7 @@ TEST_F(Engine, IntegerKeysSortAsNumbersAndStatisticZeroComputesNothing)
 TEST_F(Engine, BrokenStatisticKeepsThePreviousContent)
 {
     AddQso(1, "DL", kLog20m, kLogCW);
-    TInMemoryStatisticReport report(Definition());
+    TInMemoryStatisticReport report(MainConnection(), Definition());
     ASSERT_TRUE(report.Calculate());
     ASSERT_EQ(report.Count(), 1);
     // The statement is built but cannot run.
@@ -211,7 +211,7 @@ TEST_P(Groups, CellStatusAndTiers)
         if (q.award >= 0)
             Award(nr, q.award);
     }
-    TInMemoryStatisticReport report(Definition(1, 7));
+    TInMemoryStatisticReport report(MainConnection(), Definition(1, 7));
     ASSERT_TRUE(report.Calculate());
     EXPECT_EQ(Cell(report, "DL", c.column), c.status);
     const int tiers[] = {TStatTotalKind::Worked, TStatTotalKind::Confirmed, TStatTotalKind::Selected,
@@ -252,7 +252,7 @@ TEST_F(Engine, AwardOfAnotherIdDoesNotCount)
 {
     AddQso(1, "DL", kLog20m, kLogCW);
     Award(1, 12, 99);
-    TInMemoryStatisticReport report(Definition(1, 7));
+    TInMemoryStatisticReport report(MainConnection(), Definition(1, 7));
     ASSERT_TRUE(report.Calculate());
     EXPECT_EQ(Cell(report, "DL", kLog20m), "0");
 }
@@ -261,15 +261,15 @@ TEST_F(Engine, EqualWindowsShareOneReportUntilTheLastLetsGo)
 {
     AddQso(1, "DL", kLog20m, kLogCW);
     TStatisticController &cache = GetStatisticController();
-    TInMemoryStatisticReport *a = cache.AcquireReport(Definition(1, 0, "1,3"));
-    TInMemoryStatisticReport *b = cache.AcquireReport(Definition(1, 0, "3, 1"));
-    TInMemoryStatisticReport *award = cache.AcquireReport(Definition(1, 7, "1,3"));
+    TInMemoryStatisticReport *a = cache.AcquireReport(MainConnection(), Definition(1, 0, "1,3"));
+    TInMemoryStatisticReport *b = cache.AcquireReport(MainConnection(), Definition(1, 0, "3, 1"));
+    TInMemoryStatisticReport *award = cache.AcquireReport(MainConnection(), Definition(1, 7, "1,3"));
     TStatisticReportRecord deleted = Definition(1, 0, "1,3");
     deleted.Layout = TStatLayout::Deleted;
-    TInMemoryStatisticReport *withDeleted = cache.AcquireReport(deleted);
+    TInMemoryStatisticReport *withDeleted = cache.AcquireReport(MainConnection(), deleted);
     TStatisticReportRecord events = Definition(1, 0, "1,3");
     events.Events = "4";
-    TInMemoryStatisticReport *withEvents = cache.AcquireReport(events);
+    TInMemoryStatisticReport *withEvents = cache.AcquireReport(MainConnection(), events);
     EXPECT_EQ(a, b);
     EXPECT_EQ(a->RefCount, 2);
     EXPECT_EQ((std::set<void *>{a, award, withDeleted, withEvents}.size()), 4u);
@@ -319,7 +319,7 @@ TEST_F(Cells, ListExactlyTheQsosOfTheCell)
     AddQso(3, key, kLog40m, kLogCW);
     AddQso(4, "DL", kLog20m, kLogCW);
     AddQso(5, key, kLog20m, 1); // AM: not in the CW group
-    TInMemoryStatisticReport report(Definition());
+    TInMemoryStatisticReport report(MainConnection(), Definition());
     ASSERT_TRUE(report.Calculate());
     EXPECT_EQ(Cell(report, key, kLog20m), "3");
     using Rows = std::vector<std::pair<QString, int>>;
@@ -328,20 +328,20 @@ TEST_F(Cells, ListExactlyTheQsosOfTheCell)
     EXPECT_EQ(Run(report, kLog20m, "DL\" OR \"1\"=\"1"), Rows{});
 
     Award(2, 11);
-    TInMemoryStatisticReport award(Definition(1, 7));
+    TInMemoryStatisticReport award(MainConnection(), Definition(1, 7));
     ASSERT_TRUE(award.Calculate());
     EXPECT_EQ(Run(award, kLog20m, key), (Rows{{"C", 1}, {"E", 2}}));
 }
 
 TEST_F(Cells, VariableStatisticJoinsItsKeyTable)
 {
-    ASSERT_TRUE(CreateStatKeyTable("SK_TEST", true));
+    ASSERT_TRUE(CreateStatKeyTable(MainConnection(), "SK_TEST", true));
     AddStat({3, "Keys", "S_Key", "SK_TEST", "", "V"});
     for (int nr : {1, 2, 3})
         AddQso(nr, "DL", kLog20m, kLogCW);
     Exec("INSERT INTO SK_TEST (S_Key, S_QSONR) VALUES ('A', 1)");
     Exec("INSERT INTO SK_TEST (S_Key, S_QSONR) VALUES ('B', 2)");
-    TInMemoryStatisticReport report(Definition(3));
+    TInMemoryStatisticReport report(MainConnection(), Definition(3));
     ASSERT_TRUE(report.Calculate());
     EXPECT_EQ(Keys(report), QStringList({"A", "B"}));
     using Rows = std::vector<std::pair<QString, int>>;

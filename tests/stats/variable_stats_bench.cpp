@@ -15,7 +15,7 @@ public:
         SetUp();
         FreeVarStatLists();
         AddStat({1, "Castles", "S_Key", "CASTLEKEYS", "", "V"});
-        GetVarStatListforStat(); // makes the key table
+        GetVarStatListforStat(MainConnection()); // makes the key table
         auto &jet = MainConnection().Jet();
         jet.beginTransaction();
         for (int nr = 1; nr <= keys; ++nr)
@@ -35,7 +35,7 @@ void BM_KeyOfOneQSO(benchmark::State &state)
 {
     BenchLog log;
     log.Open(int(state.range(0)));
-    TSTCheck check;
+    TSTCheck check(MainConnection());
     if (!check.FindStatByName("Castles"))
         state.SkipWithError("no statistic");
     qint32 nr = 1;

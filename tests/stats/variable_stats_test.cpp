@@ -35,7 +35,7 @@ protected:
     }
     TVarStatList &Both()
     {
-        TVarStatList &list = GetVarStatList();
+        TVarStatList &list = GetVarStatList(MainConnection());
         list.Clear();
         const TSTCheckStatList &defs = GetSTCheckStatList();
         for (int i = 0; i < defs.Count(); ++i)
@@ -173,8 +173,8 @@ TEST_F(VarStats, TheQSOPageStoresTheProposalOfANewQSOAndKeepsGridEdits)
 
 TEST_F(VarStats, TheCheckAnswersSKeyFromTheActiveVariableStatistics)
 {
-    GetVarStatListforStat().SetKey(30, GetVarStatListforStat().IndexOfName("Mills"), "Mill 9");
-    TSTCheck check;
+    GetVarStatListforStat(MainConnection()).SetKey(30, GetVarStatListforStat(MainConnection()).IndexOfName("Mills"), "Mill 9");
+    TSTCheck check(MainConnection());
     ASSERT_TRUE(check.FindStatByName("Mills"));
     check.QSONr = 30;
     EXPECT_EQ(check.FieldValue("S_KEY"), "MILL 9");

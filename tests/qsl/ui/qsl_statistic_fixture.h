@@ -45,7 +45,7 @@ protected:
     }
     void PrepareStatistic()
     {
-        GetInMemoryStatisticController().Prepare("1", "");
+        GetInMemoryStatisticController().Prepare(MainConnection(), "1", "");
         ASSERT_EQ(GetInMemoryStatisticController().Count(), 1);
     }
     void TearDown() override

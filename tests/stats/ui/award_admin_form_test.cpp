@@ -284,7 +284,7 @@ TEST_F(AwardAdmin, PrintCommandsReachTheirDialogsAndEachListKeepsItsPage)
 TEST_F(AwardAdmin, AwardsOverALogbookKeyAndAVariableStatisticOpen)
 {
     AddStat({2, "Calls", "L_CALL", "LOGBOOK", ""});
-    ASSERT_TRUE(CreateStatKeyTable("VS_CLUB", false));
+    ASSERT_TRUE(CreateStatKeyTable(MainConnection(), "VS_CLUB", false));
     tnk::test::StatDef club{3, "Club", "S_Key", "VS_CLUB", ""};
     club.type = "V";
     AddStat(club);

@@ -1,5 +1,6 @@
 #include "core/base/dialog_hooks.h"
 #include "core/base/program_environment.h"
+#include "core/base/program_values.h"
 #include "stats/cross_table_sql.h"
 #include "stats/stats_fixture.h"
 #include "stats/ui/pivot_wizard.h"
@@ -215,7 +216,7 @@ TEST_F(PivotWizardTest, ASumFieldWithoutFunctionIsStoredAsMinusOneAndCountedAsCo
     EXPECT_EQ(Value(store, "SumField1"), "L_QRG,-1");
     EXPECT_EQ(Value(store, "SumField2"), "L_DISTANZ,5");
     QStringList statement;
-    BuildCrossTableSQL(&store, store, statement);
+    BuildCrossTableSQL(MainConnection(), ProgramValues(), &store, store, statement);
     EXPECT_EQ(statement[2], " ,Count(LOGBOOK.L_QRG) as L_QRG,Max(LOGBOOK.L_DISTANZ) as L_DISTANZ");
 
     // Shown again, each sum field carries its function.

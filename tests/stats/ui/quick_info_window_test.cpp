@@ -76,7 +76,7 @@ TEST_F(QuickInfo, RefreshCases)
 {
     TQuickIForm *w = Open("1,3");
     ASSERT_NE(w, nullptr);
-    TSTCheck &check = GetSTCheck();
+    TSTCheck &check = GetSTCheck(MainConnection());
     struct Case {
         const char *what;
         QString call, heldDXCC, heldRegion;
@@ -129,7 +129,7 @@ TEST_F(QuickInfo, TypedCallShowsStatusPerBand)
     call->setText("DL1ABC");
     tnk::test::KeyClick(call, Qt::Key_Return);
     EXPECT_EQ(call->selectedText(), "DL1ABC");
-    EXPECT_EQ(GetSTCheck().Call(), "DL1ABC");
+    EXPECT_EQ(GetSTCheck(MainConnection()).Call(), "DL1ABC");
     const QStringList bands = Bands(w->Grid());
     const int c20 = int(bands.indexOf("20m"));
     const int c40 = int(bands.indexOf("40m"));

@@ -71,7 +71,7 @@ TEST_F(QuickView, ShowsKeyWithCurrentCellMarked)
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->Table()->model()->columnCount(), 2);
     EXPECT_EQ(w->Table()->model()->rowCount(), 1);
-    GetSTCheck().SetCall("DL1ABC");
+    GetSTCheck(MainConnection()).SetCall("DL1ABC");
     w->ShowKey("DL", k20m, kCW);
     EXPECT_EQ(Cell(w, 0, 0) + Cell(w, 0, 1), "CW");
     const QColor selected = StatusBackground(w->Colors(), 5);
@@ -139,7 +139,7 @@ TEST_F(QuickView, ControllerFollowsSpotsAndFields)
     EXPECT_EQ(w->Table()->model()->index(0, 1).data(Qt::BackgroundRole).value<QColor>(),
               StatusBackground(w->Colors(), 5));
 
-    GetSTCheck().SetDXCC("F");
+    GetSTCheck(MainConnection()).SetDXCC("F");
     QSOFieldChanged("p_dxcc");
     EXPECT_EQ(w->ShownKey(), "F");
     QSOFieldChanged("P_WAZ");

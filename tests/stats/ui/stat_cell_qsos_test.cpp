@@ -59,8 +59,8 @@ protected:
     TStatReportList &List(qint32 statId)
     {
         m_list = std::make_unique<TStatReportList>();
-        EXPECT_TRUE(m_list->SetStatistic(statId, QString()));
-        EXPECT_TRUE(BuildStatisticSQL(statId, m_list->SQL));
+        EXPECT_TRUE(m_list->SetStatistic(MainConnection(), statId, QString()));
+        EXPECT_TRUE(BuildStatisticSQL(MainConnection(), statId, m_list->SQL));
         return *m_list;
     }
     // The calls the list window shows, in its order.
@@ -244,7 +244,7 @@ TEST_F(StatCellQSOs, NamesAndIdsThatAreNoneAreRefused)
 TEST_F(StatCellQSOs, AVariableStatisticJoinsItsKeyTableOnce)
 {
     AddStat({1, "Var", "S_Key", "S_VARTEST", "", "V"});
-    ASSERT_TRUE(CreateStatKeyTable("S_VARTEST", true));
+    ASSERT_TRUE(CreateStatKeyTable(MainConnection(), "S_VARTEST", true));
     AddCallQso(1, "ONE", "DL", 5);
     AddCallQso(2, "TWO", "DL", 5);
     AddCallQso(3, "THREE", "DL", 5);

@@ -78,7 +78,7 @@ void StatWindowsTest::MakeCurrent(qint32 statID, qint32 layout)
     current.Clear();
     current.RepID = 4;
     ASSERT_TRUE(current.Load());
-    TSTCheck &check = GetSTCheck();
+    TSTCheck &check = GetSTCheck(MainConnection());
     ASSERT_GE(check.FindStatByID(statID), 0);
     current.CurrentStatID = statID;
     current.CurrentStatName = check.StatName();
