@@ -68,7 +68,7 @@ QToolButton *AddButton(QToolBar *bar, const char *name, const QString &text, con
 
 } // namespace
 
-TLogViewWindow::TLogViewWindow(QWidget *parent) : TTNKBaseForm(parent)
+TLogViewWindow::TLogViewWindow(QWidget *parent) : TTNKBaseForm(parent), m_definition(MainConnection().Jet())
 {
     setObjectName(QStringLiteral("TLogViewWindow"));
     setWindowTitle(QStringLiteral("Base Log View"));
@@ -561,7 +561,7 @@ void TLogViewWindow::ApplyFieldFormats()
 {
     tnk::dataset::TDataSet &ds = TabQuery();
     ds.DisableControls();
-    m_displayFormats = ResolvedDisplayFormats(TNKDataModel().DisplayFormats);
+    m_displayFormats = ResolvedDisplayFormats(TNKDataModel().DisplayFormats, ProgramValues());
     m_fieldFormats.clear();
     for (int i = 0; i < ds.FieldCount(); ++i) {
         tnk::dataset::TField &f = ds.Field(i);
@@ -622,9 +622,11 @@ void TLogViewWindow::Requery(bool force)
 void TLogViewWindow::FocusQSO(qint32 qsoNr)
 {
     TGridNode *node = m_grid.FindNodeByKey(QVariant(qlonglong(qsoNr)));
+    // Not among the rows read: the data set finds its place by the key and reads the rows around it,
+    // not every row before it.
     if (!node && TabQuery().Active() && !m_grid.KeyFieldName().isEmpty() &&
-        TabQuery().Locate(m_grid.KeyFieldName(), {qlonglong(qsoNr)}))
-        node = m_grid.FindNodeByKey(QVariant(qlonglong(qsoNr))); // the rows read on meanwhile
+        TabQuery().SeekKey(m_grid.KeyFieldName(), qlonglong(qsoNr)))
+        node = m_grid.FindNodeByKey(QVariant(qlonglong(qsoNr)));
     if (node)
         m_grid.SetFocusedNode(node);
 }

@@ -1,9 +1,14 @@
 // A log of 100,000 QSOs in the table view: opening it to its first screen, re-running it after a
 // filter, and reading every row in load-all mode.
 //
-// The "User" benchmarks do the same on a log like a user's: 30,000 distinct calls with their call-book
+// The "User" benchmarks do the same on a log like a user's: 30 % distinct calls with their call-book
 // and QTH rows, twenty years, a spread of bands and modes, and no planner statistics beyond those the
-// program makes itself. Clearing a filter re-reads the log with a QSO of the filter focused.
+// program makes itself. Clearing a filter re-reads the log with a QSO of the filter focused; sorting by
+// call re-reads it in call order with a QSO focused. Beside each, in the same run, the least work for
+// the same result: the view's statement run by the engine alone (its count and its first screen of
+// rows, or every row for load-all), with no window. Load-all also reports the process's resident
+// memory. The "1000000" arguments do the same on a log of a million QSOs (run by hand:
+// --benchmark_filter=/1000000).
 
 #include "core/base/dialog_hooks.h"
 #include "core/db/data_module.h"
@@ -12,8 +17,12 @@
 #include "support/user_log.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <map>
 #include <memory>
 
 namespace {
@@ -60,20 +69,72 @@ HundredThousandLog &Log()
 struct UserLog : tnk::test::DataModuleTest {
     void TestBody() override {}
     QString LateCall; // a call whose only QSO is one of the newest
-    UserLog()
+    explicit UserLog(int qsos)
     {
         SetUp();
         OpenFixtureLog();
-        LateCall = tnk::test::FillUserLog(MainConnection().Jet(), kQsos);
-        DBForm().QSORowCount = kQsos;
+        LateCall = tnk::test::FillUserLog(MainConnection().Jet(), qsos, qsos * 3 / 10);
+        DBForm().QSORowCount = qsos;
     }
     ~UserLog() override { TearDown(); }
 };
 
-UserLog &TheUserLog()
+// One log at a time, made again for another size.
+UserLog &TheUserLog(int qsos)
 {
-    static UserLog log;
-    return log;
+    static std::unique_ptr<UserLog> log;
+    static int made = 0;
+    if (made != qsos) {
+        log.reset();
+        log = std::make_unique<UserLog>(qsos);
+        made = qsos;
+    }
+    return *log;
+}
+
+double ResidentMegabytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
+}
+
+int RowsRead(tnk::dataset::TDataSet &ds)
+{
+    int read = 0;
+    for (int r = 0; r < ds.FetchedCount(); ++r)
+        read += ds.RowRead(r) ? 1 : 0;
+    return read;
+}
+
+// The engine's own work for a statement: its count, then its first rows (all when rows < 0).
+int RunStatement(const QString &sql, int rows)
+{
+    tnk::jet::Connection &db = MainConnection().Jet();
+    // Counted as cheaply as the engine can: no order, no column of the joined tables.
+    const int count = db.scalar(QStringLiteral("SELECT Count(*) FROM (SELECT 1 AS [One] FROM (") + sql +
+                                QStringLiteral(") LIMIT -1 OFFSET 0)"))
+                          .toInt();
+    tnk::jet::Query q = db.query(sql);
+    q.setKeepRows(false);
+    int read = 0;
+    while ((rows < 0 || read < rows) && q.next())
+        ++read;
+    benchmark::DoNotOptimize(read);
+    return count;
+}
+
+// The log view on the user's log, at its size, shown.
+TGridLogWindow *OpenUserView(int qsos)
+{
+    TheUserLog(qsos);
+    TGridLogWindow *window = OpenGridLogWindow("BenchUser");
+    window->resize(1000, 700);
+    window->show();
+    QCoreApplication::processEvents();
+    return window;
 }
 
 std::unique_ptr<TDialogHookScope> QuietBoxes()
@@ -147,12 +208,10 @@ void BM_LoadAllRows(benchmark::State &state)
 // and keeps the focused QSO.
 void BM_UserClearFilter(benchmark::State &state)
 {
-    UserLog &log = TheUserLog();
+    const int qsos = int(state.range(0));
     auto hooks = QuietBoxes();
-    TGridLogWindow *window = OpenGridLogWindow("BenchUser");
-    window->resize(1000, 700);
-    window->show();
-    QCoreApplication::processEvents();
+    TGridLogWindow *window = OpenUserView(qsos);
+    UserLog &log = TheUserLog(qsos);
     tnk::grid::TGridModel &g = window->Grid();
     for (auto _ : state) {
         state.PauseTiming();
@@ -169,24 +228,115 @@ void BM_UserClearFilter(benchmark::State &state)
         g.Filter().Clear();
         window->FilterChanged();
         state.PauseTiming();
-        state.counters["rows read"] = window->TabQuery().FetchedCount();
+        state.counters["rows read"] = RowsRead(window->TabQuery());
+        state.counters["rows"] = window->RecordCount;
         if (focused < 1 || window->CurrentQSONr(true) != focused)
             state.SkipWithError("the focused QSO was lost");
+        if (window->RecordCount != qsos)
+            state.SkipWithError("the footer does not count every QSO");
         state.ResumeTiming();
     }
     delete window;
 }
 
+// The reference: the unfiltered statement counted and run to its first screen by the engine alone.
+void BM_UserClearFilterStatementOnly(benchmark::State &state)
+{
+    const int qsos = int(state.range(0));
+    auto hooks = QuietBoxes();
+    TGridLogWindow *window = OpenUserView(qsos);
+    const QString sql = window->ComposedSQL().join(u'\n');
+    for (auto _ : state)
+        if (RunStatement(sql, 50) != qsos)
+            state.SkipWithError("the statement does not give every QSO");
+    delete window;
+}
+
 void BM_UserLoadAllRows(benchmark::State &state)
 {
-    TheUserLog();
-    LoadAllRowsOfView(state, "BenchUser");
+    const int qsos = int(state.range(0));
+    auto hooks = QuietBoxes();
+    for (auto _ : state) {
+        state.PauseTiming();
+        TGridLogWindow *window = OpenUserView(qsos);
+        const double before = ResidentMegabytes();
+        state.ResumeTiming();
+        window->LoadAllRecords();
+        state.PauseTiming();
+        state.counters["rows"] = window->Grid().DataRowCount();
+        state.counters["RSS MB"] = ResidentMegabytes();
+        state.counters["RSS growth MB"] = ResidentMegabytes() - before;
+        if (window->Grid().DataRowCount() != qsos)
+            state.SkipWithError("not every row was read");
+        delete window;
+        state.ResumeTiming();
+    }
+}
+
+// The reference: every row of the view's statement read by the engine alone.
+void BM_UserLoadAllRowsStatementOnly(benchmark::State &state)
+{
+    const int qsos = int(state.range(0));
+    auto hooks = QuietBoxes();
+    TGridLogWindow *window = OpenUserView(qsos);
+    const QString sql = window->ComposedSQL().join(u'\n');
+    for (auto _ : state)
+        RunStatement(sql, -1);
+    delete window;
+}
+
+// A QSO in the middle of the log focused, then a click on the call column's header: the log in call
+// order, the QSO still focused.
+void BM_UserSortByCall(benchmark::State &state)
+{
+    const int qsos = int(state.range(0));
+    auto hooks = QuietBoxes();
+    TGridLogWindow *window = OpenUserView(qsos);
+    const int column = window->Grid().FindColumnByField("L_CALL");
+    for (auto _ : state) {
+        state.PauseTiming();
+        window->MoveFocus(0);
+        window->TabQuery().SeekKey("L_QSONR", qlonglong(qsos / 2));
+        window->Grid().SetFocusedNode(window->Grid().FindNodeByKey(qlonglong(qsos / 2)));
+        const qint32 focused = window->CurrentQSONr(true);
+        state.ResumeTiming();
+        window->ColumnClick(column, Qt::NoModifier);
+        state.PauseTiming();
+        state.counters["rows read"] = RowsRead(window->TabQuery());
+        if (focused != qsos / 2 || window->CurrentQSONr(true) != focused)
+            state.SkipWithError("the focused QSO was lost");
+        if (!window->ComposedSQL().join(u' ').contains(QStringLiteral("L_CALL"), Qt::CaseInsensitive))
+            state.SkipWithError("not sorted by call");
+        state.ResumeTiming();
+    }
+    delete window;
+}
+
+// The reference: the statement in call order counted and run to its first screen by the engine alone.
+void BM_UserSortByCallStatementOnly(benchmark::State &state)
+{
+    const int qsos = int(state.range(0));
+    auto hooks = QuietBoxes();
+    TGridLogWindow *window = OpenUserView(qsos);
+    window->ColumnClick(window->Grid().FindColumnByField("L_CALL"), Qt::NoModifier);
+    const QString sql = window->ComposedSQL().join(u'\n');
+    for (auto _ : state)
+        RunStatement(sql, 50);
+    delete window;
 }
 
 BENCHMARK(BM_OpenToFirstScreen)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RequeryAfterFilter)->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(BM_LoadAllRows)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_UserClearFilter)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_UserLoadAllRows)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+#define USER_BENCHMARK(name, iterations)                                                                  \
+    BENCHMARK(name)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(iterations)->UseRealTime();   \
+    BENCHMARK(name)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime()
+
+USER_BENCHMARK(BM_UserClearFilter, 3);
+USER_BENCHMARK(BM_UserClearFilterStatementOnly, 3);
+USER_BENCHMARK(BM_UserSortByCall, 3);
+USER_BENCHMARK(BM_UserSortByCallStatementOnly, 3);
+USER_BENCHMARK(BM_UserLoadAllRows, 1);
+USER_BENCHMARK(BM_UserLoadAllRowsStatementOnly, 1);
 
 } // namespace
