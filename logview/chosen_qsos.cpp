@@ -19,11 +19,6 @@ namespace tnk::logview {
 
 namespace {
 
-tnk::jet::Connection &Log()
-{
-    return MainConnection().Jet();
-}
-
 void Message(const QString &text)
 {
     ShowMessageBox(nullptr, {TMsgBox::Information, QString(), text, TMsgBox::Ok, TMsgBox::Ok});
@@ -88,11 +83,12 @@ void SourceOfField(TBulkTarget &target)
 }
 
 // The table and column as the catalogue spells them; empty when either is unknown.
-std::optional<tnk::jet::ColumnInfo> CatalogueColumn(const QString &table, const QString &column)
+std::optional<tnk::jet::ColumnInfo> CatalogueColumn(tnk::jet::Connection &log, const QString &table,
+                                                    const QString &column)
 {
-    if (!Log().tableExists(table))
+    if (!log.tableExists(table))
         return std::nullopt;
-    for (const auto &info : Log().columns(table))
+    for (const auto &info : log.columns(table))
         if (info.name.compare(column, Qt::CaseInsensitive) == 0)
             return info;
     return std::nullopt;
@@ -109,9 +105,10 @@ std::optional<qint64> ParseInteger(const QString &text)
 
 } // namespace
 
-std::optional<QVariant> ParseColumnValue(const QString &table, const QString &column, const QString &text)
+std::optional<QVariant> ParseColumnValue(tnk::jet::Connection &log, const QString &table, const QString &column,
+                                        const QString &text)
 {
-    const auto info = CatalogueColumn(table, column);
+    const auto info = CatalogueColumn(log, table, column);
     if (!info)
         return std::nullopt;
     const QString value = text.trimmed();
@@ -231,16 +228,16 @@ void FillTempSelection(const QStringList &qsoNumbers)
     QSOGroups().EndImport();
 }
 
-TBulkResult BulkChangeQSOs(const QString &caption, const QString &expression, const QStringList &qsoNumbers,
-                           const TBulkValueAsker &ask)
+TBulkResult BulkChangeQSOs(tnk::jet::Connection &log, const QString &caption, const QString &expression,
+                           const QStringList &qsoNumbers, const TBulkValueAsker &ask)
 {
     const auto target = BulkTargetOfExpr(expression);
     if (!target)
         return TBulkResult::Nothing;
     // The names reach the statement as text: only what the catalogue knows, quoted.
-    const auto column = CatalogueColumn(target->table, target->field);
-    if (!column || !CatalogueColumn(target->table, target->keyColumn) ||
-        (!target->logbookColumn.isEmpty() && !CatalogueColumn("LOGBOOK", target->logbookColumn))) {
+    const auto column = CatalogueColumn(log, target->table, target->field);
+    if (!column || !CatalogueColumn(log, target->table, target->keyColumn) ||
+        (!target->logbookColumn.isEmpty() && !CatalogueColumn(log, "LOGBOOK", target->logbookColumn))) {
         Message(FormatWithText(TranslateText("FLDNOTUPDT"), target->field));
         return TBulkResult::Refused;
     }
@@ -252,7 +249,7 @@ TBulkResult BulkChangeQSOs(const QString &caption, const QString &expression, co
         text = QString::number(GetBandList().BandIDOfName(text));
     else if (target->source == TValueSource::Mode)
         text = QString::number(GetModeList().IDOfName(text));
-    const auto value = ParseColumnValue(target->table, column->name, text);
+    const auto value = ParseColumnValue(log, target->table, column->name, text);
     if (!value) {
         Message(FormatWithTexts(TranslateText("UPBADVAL"), {*answer, caption.left(40)}));
         return TBulkResult::Refused;
@@ -265,7 +262,7 @@ TBulkResult BulkChangeQSOs(const QString &caption, const QString &expression, co
         FillTempSelection(qsoNumbers);
         if (!target->logbookColumn.isEmpty()) {
             QStringList keys;
-            auto rows = Log().query("Select Distinct " + quotedName(target->logbookColumn) +
+            auto rows = log.query("Select Distinct " + quotedName(target->logbookColumn) +
                                     " From LogBook where L_QSONr in ( select GQSONR from GRPTemp)");
             while (rows.next())
                 if (!rows.value(0).isNull())
@@ -274,7 +271,7 @@ TBulkResult BulkChangeQSOs(const QString &caption, const QString &expression, co
         }
         // Only rows that are still there count: numbers of deleted QSOs stay in the selection.
         const QString where = " where " + key + " in ( select GQSONR from GRPTemp)";
-        const qint64 count = Log().scalar("select Count(*) from " + table + where).toLongLong();
+        const qint64 count = log.scalar("select Count(*) from " + table + where).toLongLong();
         if (count == 0) {
             Message(TranslateText("UPNOREC"));
             return TBulkResult::NoRecords;
@@ -285,7 +282,7 @@ TBulkResult BulkChangeQSOs(const QString &caption, const QString &expression, co
         if (ShowMessageBox(nullptr, {TMsgBox::Warning, QString(), warning, TMsgBox::Yes | TMsgBox::No,
                                      TMsgBox::No}) != TMsgBox::Yes)
             return TBulkResult::Declined;
-        Log().execute("Update " + table + " set " + quotedName(column->name) + " = :value" + where,
+        log.execute("Update " + table + " set " + quotedName(column->name) + " = :value" + where,
                       {{"value", *value}});
         emit DatabaseNotifier().QSOsChanged(QSOsChangedTogether, 0);
         return TBulkResult::Written;

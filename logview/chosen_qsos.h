@@ -10,6 +10,10 @@
 #include <functional>
 #include <optional>
 
+namespace tnk::jet {
+class Connection;
+}
+
 namespace tnk::logview {
 
 // Which way the new value of a field is asked for.
@@ -55,12 +59,13 @@ void FillTempSelection(const QStringList &qsoNumbers);
 
 // Sets the field behind the column (caption, expression) of the chosen QSOs to the value asked for.
 // The value is parsed by the column's type before anything is written.
-TBulkResult BulkChangeQSOs(const QString &caption, const QString &expression, const QStringList &qsoNumbers,
-                           const TBulkValueAsker &ask);
+TBulkResult BulkChangeQSOs(tnk::jet::Connection &log, const QString &caption, const QString &expression,
+                           const QStringList &qsoNumbers, const TBulkValueAsker &ask);
 
 // The text as a value of the column: dates in the short format of the program's locale (the
 // system's unless set) or ISO, numbers in that locale's or the C notation, yes/no as 0/1 or the words;
 // nullopt when it does not parse.
-std::optional<QVariant> ParseColumnValue(const QString &table, const QString &column, const QString &text);
+std::optional<QVariant> ParseColumnValue(tnk::jet::Connection &log, const QString &table, const QString &column,
+                                        const QString &text);
 
 } // namespace tnk::logview

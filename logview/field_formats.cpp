@@ -83,13 +83,13 @@ QString QtPatternToDelphi(const QString &pattern)
     return out.trimmed();
 }
 
-TDisplayFormats ResolvedDisplayFormats(const TDisplayFormats &formats)
+TDisplayFormats ResolvedDisplayFormats(const TDisplayFormats &formats, const TProgramValues &values)
 {
     TDisplayFormats f = formats;
     if (f.Date.isEmpty()) {
-        const QString system = ProgramValues().ShortDateFormatCopy.isEmpty()
+        const QString system = values.ShortDateFormatCopy.isEmpty()
                                    ? QLocale::system().dateFormat(QLocale::ShortFormat)
-                                   : ProgramValues().ShortDateFormatCopy;
+                                   : values.ShortDateFormatCopy;
         f.Date = QtPatternToDelphi(system);
     }
     if (f.Time.isEmpty())

@@ -4,6 +4,7 @@
 // in the definition, else one by its kind (the query model's date, time, float and currency formats,
 // which default to the system's), so that a date reads as a date and a time as a time.
 
+#include "core/base/program_values.h"
 #include "logview/report_query.h"
 #include "platform/jet/jet_types.h"
 
@@ -24,7 +25,7 @@ struct TDisplayFormats {
 
 // The formats with every empty one filled: date and time from the system's short formats (the date
 // as the program found it at start), float "0.##########", currency "#,##0.00".
-TDisplayFormats ResolvedDisplayFormats(const TDisplayFormats &formats);
+TDisplayFormats ResolvedDisplayFormats(const TDisplayFormats &formats, const TProgramValues &values);
 
 // A Qt date or time pattern ("dd.MM.yyyy", "HH:mm") in the class library's notation.
 QString QtPatternToDelphi(const QString &pattern);

@@ -26,7 +26,7 @@ const char *const kStatusColumns[] = {"L_QSL_RECEIVED", "L_QSL_SEND", "L_INCOMPL
 
 jet::Connection &LogOf(TGridDefinition &definition)
 {
-    return definition.Connection ? *definition.Connection : MainConnection().Jet();
+    return *definition.Connection;
 }
 
 // The column behind a result field: the value's column in the definition's select list.

@@ -18,10 +18,11 @@ namespace tnk::logview {
 
 // What a log view shows: the definition, the data set it runs into, the class of its window.
 struct TGridDefinition {
+    explicit TGridDefinition(jet::Connection &log) : Connection(&log) {}
     TsrwReport Report;
     dataset::TDataSet DataSet;
     QString OwnerClassName = QStringLiteral("TGridLogWindow");
-    jet::Connection *Connection = nullptr; // the log; MainConnection() when null
+    jet::Connection *Connection; // the log
     // The values of the definition's ":Name" parameters as last given: every re-run binds them again.
     QVariantMap ParamValues;
 };

@@ -16,13 +16,10 @@ namespace tnk::logview {
 
 namespace {
 
-tnk::jet::Connection &MainLog()
-{
-    return MainConnection().Jet();
-}
-
 // One row of a table, read whole, with the columns changed since.
 struct TRow {
+    explicit TRow(tnk::jet::Connection &log) : Log(log) {}
+    tnk::jet::Connection &Log;
     QString Table;
     QString Key;
     qint64 Id = -1;
@@ -37,7 +34,7 @@ struct TRow {
         Id = id;
         Values.clear();
         Changed.clear();
-        auto rows = MainLog().query("select * from " + table + " where " + key + " = :id", {{"id", id}});
+        auto rows = Log.query("select * from " + table + " where " + key + " = :id", {{"id", id}});
         Exists = rows.next();
         if (Exists)
             for (int c = 0; c < rows.columnCount(); ++c)
@@ -68,7 +65,7 @@ struct TRow {
             params.bind("v" + QString::number(i), it.value());
         }
         params.bind("id", Id);
-        MainLog().execute("update " + Table + " set " + sets.join(", ") + " where " + Key + " = :id", params);
+        Log.execute("update " + Table + " set " + sets.join(", ") + " where " + Key + " = :id", params);
         Changed.clear();
     }
 };
@@ -111,17 +108,17 @@ int TQSORefresher::Run(const QStringList &qsoNumbers)
 {
     // Written in batches: one commit per QSO would wait for the disk each time. What was posted before
     // a stop or an error is committed all the same.
-    const bool batches = !MainLog().inTransaction();
+    const bool batches = !m_log.inTransaction();
     if (batches)
-        MainLog().beginTransaction();
+        m_log.beginTransaction();
     try {
         const int done = RunQSOs(qsoNumbers);
         if (batches)
-            MainLog().commit();
+            m_log.commit();
         return done;
     } catch (...) {
-        if (batches && MainLog().inTransaction())
-            MainLog().commit();
+        if (batches && m_log.inTransaction())
+            m_log.commit();
         throw;
     }
 }
@@ -129,7 +126,7 @@ int TQSORefresher::Run(const QStringList &qsoNumbers)
 int TQSORefresher::RunQSOs(const QStringList &qsoNumbers)
 {
     const TRefreshOptions &o = Options;
-    TRow qso, callbook, qth;
+    TRow qso(m_log), callbook(m_log), qth(m_log);
     TCDCallData record;
     bool found = false;
     int done = 0;
@@ -255,7 +252,7 @@ int TQSORefresher::RunQSOs(const QStringList &qsoNumbers)
                 if (o.Distance.On && (coordinatesNow || o.Distance.Replace) &&
                     qso.NeedsUpdate("L_DISTANZ", o.Distance.Replace)) {
                     auto own =
-                        MainLog().query("SELECT My_Latitude,My_Longitude,My_QthLocator from MyQTH where "
+                        m_log.query("SELECT My_Latitude,My_Longitude,My_QthLocator from MyQTH where "
                                         "My_QTHID = :ID",
                                         {{"ID", qso.Get("L_MYQTHID")}});
                     if (own.next()) {
@@ -280,9 +277,9 @@ int TQSORefresher::RunQSOs(const QStringList &qsoNumbers)
         qth.Post();
         callbook.Post();
         ++done;
-        if (done % 500 == 0 && MainLog().inTransaction()) {
-            MainLog().commit();
-            MainLog().beginTransaction();
+        if (done % 500 == 0 && m_log.inTransaction()) {
+            m_log.commit();
+            m_log.beginTransaction();
         }
     }
     return done;

@@ -10,6 +10,10 @@
 
 class TCDCallData;
 
+namespace tnk::jet {
+class Connection;
+}
+
 namespace tnk::logview {
 
 struct TRefreshBox {
@@ -31,6 +35,7 @@ struct TRefreshOptions {
 
 class TQSORefresher {
 public:
+    explicit TQSORefresher(tnk::jet::Connection &log) : m_log(log) {}
     TRefreshOptions Options;
     // The entity among the candidates (abbreviations in the engine's order); present is the QSO's DXCC.
     // Empty keeps the engine's own entity.
@@ -46,6 +51,7 @@ public:
 
 private:
     int RunQSOs(const QStringList &qsoNumbers);
+    tnk::jet::Connection &m_log;
 };
 
 // A value counts as empty: blank text, a number 0, null.

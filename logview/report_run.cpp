@@ -104,7 +104,10 @@ int FontStyleBits(const QStringList &style)
 
 } // namespace
 
-TReportRun::TReportRun(TsrwReport &report) : m_report(report) {}
+TReportRun::TReportRun(TsrwReport &report, jet::Connection &log, const TProgramValues &values)
+    : Connection(&log), m_report(report), m_texts(values)
+{
+}
 
 int TReportRun::Px(double inches) const
 {
@@ -174,7 +177,7 @@ bool TReportRun::RunQueryPart(const QString &fileName)
     try {
         if (!AskParameters())
             return false;
-        RunQuery(m_report.Query, Connection ? *Connection : MainConnection().Jet(), *DataQuery, ParamValues);
+        RunQuery(m_report.Query, *Connection, *DataQuery, ParamValues);
     } catch (const std::exception &e) {
         ShowErrorMessage(QString::fromUtf8(e.what()));
         return false;

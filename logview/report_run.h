@@ -17,12 +17,13 @@ namespace tnk::logview {
 
 class TReportRun {
 public:
-    explicit TReportRun(TsrwReport &report);
+    // The report runs on the log's connection with the program values (the slashed zero).
+    TReportRun(TsrwReport &report, jet::Connection &log, const TProgramValues &values);
     TReportRun(const TReportRun &) = delete;
     TReportRun &operator=(const TReportRun &) = delete;
 
     TsrwReport &Report() const { return m_report; }
-    // The rows the report runs on, the log (MainConnection() when null) and the page store.
+    // The rows the report runs on, the log and the page store.
     dataset::TDataSet *DataQuery = nullptr;
     jet::Connection *Connection = nullptr;
     TsrwPreview *Preview = nullptr;

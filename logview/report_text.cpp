@@ -92,9 +92,9 @@ QString StoredBytesText(const QByteArray &bytes)
     return utf8.hasError() ? DecodeAnsi(bytes) : text;
 }
 
-QChar SlashedZero()
+QChar SlashedZero(const TProgramValues &values)
 {
-    const QString c = DecodeAnsi(QByteArray(1, char(ProgramValues().SlashedZeroChar & 0xFF)));
+    const QString c = DecodeAnsi(QByteArray(1, char(values.SlashedZeroChar & 0xFF)));
     return c.isEmpty() ? QChar(u'0') : c.front();
 }
 
@@ -301,8 +301,8 @@ QString TReportTexts::FieldText(int field) const
             text = v.toString();
         break;
     }
-    if (ProgramValues().PrintSlashedZero)
-        text.replace(u'0', SlashedZero());
+    if (m_values->PrintSlashedZero)
+        text.replace(u'0', SlashedZero(*m_values));
     return text;
 }
 

@@ -5,6 +5,7 @@
 // fields are empty; its parser, the expansion into printable lines for the current record, and the
 // running totals per column and group level that the aggregate functions read.
 
+#include "core/base/program_values.h"
 #include "platform/dataset/dataset.h"
 
 #include <QDateTime>
@@ -74,6 +75,9 @@ public:
     static constexpr int kLevels = 11;
     static constexpr int kMaxLineLength = 255;
 
+    // The program values give the slashed-zero switch and character.
+    explicit TReportTexts(const TProgramValues &values) : m_values(&values) {}
+
     // The rows the texts refer to; null prints every field as unknown.
     void SetDataSet(dataset::TDataSet *dataSet) { m_dataSet = dataSet; }
     dataset::TDataSet *DataSet() const { return m_dataSet; }
@@ -131,6 +135,7 @@ private:
     // The picture of a picture field; false with the reader's message when its bytes are none.
     bool FieldPicture(int field, QImage &image, QString &error) const;
 
+    const TProgramValues *m_values;
     dataset::TDataSet *m_dataSet = nullptr;
     std::vector<Column> m_columns;
     std::vector<QImage> m_pictures;

@@ -97,10 +97,10 @@ QString NumberTabCondition(const QString &column, const QString &magnitude, cons
            QString::number(high);
 }
 
-QString ManualSelectionCondition(const QStringList &values)
+QString ManualSelectionCondition(const TProgramValues &program, const QStringList &values)
 {
     QStringList lines;
-    if (!BuildQSOSelectionWhere(ProgramValues(), values, lines) || lines.size() < 2)
+    if (!BuildQSOSelectionWhere(program, values, lines) || lines.size() < 2)
         return {};
     return lines.mid(1).join(QString());
 }

@@ -3,6 +3,7 @@
 // The selection tabs of the table view: which columns get a tab, which value rows a column offers,
 // and the condition a choice of value stands for.
 
+#include "core/base/program_values.h"
 #include "platform/jet/jet_types.h"
 
 #include <QString>
@@ -33,6 +34,6 @@ QString TextTabCondition(const QString &column, const QString &value);
 QString NumberTabCondition(const QString &column, const QString &magnitude, const QString &digit);
 // The manual selection's values (BandList, ModeList, QTHList, ActionList, QSLRecvd, QSLSend, FromDate,
 // ToDate) as one condition joined by " and "; empty when they select nothing.
-QString ManualSelectionCondition(const QStringList &values);
+QString ManualSelectionCondition(const TProgramValues &program, const QStringList &values);
 
 } // namespace tnk::logview

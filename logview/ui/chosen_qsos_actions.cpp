@@ -3,6 +3,7 @@
 #include "core/base/dialog_hooks.h"
 #include "core/base/text_patterns.h"
 #include "core/base/translate.h"
+#include "core/db/data_module.h"
 #include "core/seams/convert_seam.h"
 #include "core/seams/not_available.h"
 #include "core/widgets/dialog_presenter.h"
@@ -141,7 +142,7 @@ void TLogViewWindow::BulkChange(bool all)
     QStringList chosen;
     // Nothing chosen: the bulk change finds no rows and says so; the view is stale either way.
     FillTempList(chosen, all);
-    const TBulkResult result = BulkChangeQSOs(c.Caption, expression, chosen,
+    const TBulkResult result = BulkChangeQSOs(MainConnection().Jet(), c.Caption, expression, chosen,
                                               [this](const TBulkTarget &target, const QString &caption) {
                                                   return AskBulkValue(this, target, caption);
                                               });

@@ -2,6 +2,7 @@
 
 #include "core/base/dialog_hooks.h"
 #include "core/base/exceptions.h"
+#include "core/base/program_values.h"
 #include "core/base/settings_file.h"
 #include "core/base/translate.h"
 #include "core/db/field_map.h"
@@ -330,7 +331,7 @@ QString TGridLogWindow::ManualSelection()
                 value = line.section(u'=', 1);
         Settings()->SetValue(name, value);
     }
-    return ManualSelectionCondition(Settings()->Values());
+    return ManualSelectionCondition(ProgramValues(), Settings()->Values());
 }
 
 TGridLogWindow *OpenGridLogWindow(const QString &windowName)

@@ -161,7 +161,7 @@ void TRefreshForm::CancelBtnClick()
 
 void TRefreshForm::RefreshBtnClick()
 {
-    TQSORefresher refresher;
+    TQSORefresher refresher(MainConnection().Jet());
     refresher.Options = Options();
     if (!refresher.Options.Any()) {
         ShowInfoMessage(TranslateText(QStringLiteral(

@@ -1,5 +1,6 @@
 #include "logview/ui/report_dialog.h"
 
+#include "core/base/program_values.h"
 #include "core/base/dialog_hooks.h"
 #include "core/db/data_module.h"
 #include "core/shell/main_window.h"
@@ -299,7 +300,7 @@ bool TsrwReportDialog::Execute(const QString &fileName)
         OnBeforeExecute();
     if (!m_open) {
         m_copy = std::make_unique<TsrwReport>();
-        m_copyRun = std::make_unique<TReportRun>(*m_copy);
+        m_copyRun = std::make_unique<TReportRun>(*m_copy, LogOf(*Report), ProgramValues());
     }
     TReportRun &bound = *Report;
     m_copyRun->DataQuery = bound.DataQuery;

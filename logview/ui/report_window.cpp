@@ -1,5 +1,7 @@
 #include "logview/ui/report_window.h"
 
+#include "core/base/program_values.h"
+#include "core/db/data_module.h"
 #include "core/base/dialog_hooks.h"
 #include "core/base/program_environment.h"
 #include "core/base/settings_file.h"
@@ -118,7 +120,8 @@ int TLabelselectDlg::Column() const
 // ---- the window ------------------------------------------------------------------------------------
 
 TTNKReportForm::TTNKReportForm(QWidget *parent)
-    : TChildForm(parent), m_reportFolder(ProgramDir() + QStringLiteral("Reports/")), m_run(m_report),
+    : TChildForm(parent), m_reportFolder(ProgramDir() + QStringLiteral("Reports/")),
+      m_run(m_report, MainConnection().Jet(), ProgramValues()),
       m_reportDialog(new TsrwReportDialog(this)), m_basePanel(new QWidget(this)),
       m_sourceBox(new QGroupBox(QStringLiteral("Select the Data Source"), m_basePanel)),
       m_sources(new QListWidget(m_sourceBox)), m_driveBox(new QComboBox(m_basePanel)),

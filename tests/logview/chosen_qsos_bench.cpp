@@ -51,7 +51,7 @@ void BM_ChangeAllOfHundredThousand(benchmark::State &state)
     TDialogHookScope hooks([](const TMessageBoxRequest &) { return TMsgBox::Yes; });
     for (auto _ : state) {
         const TBulkResult result =
-            BulkChangeQSOs("QSL", "L_QSL_ACTION", numbers,
+            BulkChangeQSOs(MainConnection().Jet(), "QSL", "L_QSL_ACTION", numbers,
                            [](const TBulkTarget &, const QString &) { return QString("D"); });
         if (result != TBulkResult::Written)
             state.SkipWithError("nothing written");
@@ -68,7 +68,7 @@ void BM_RefreshTenThousandFromTheCountryTable(benchmark::State &state)
     const QStringList numbers = OpenLog(home, 10000);
     if (!tnk::test::OpenCountryFixture(home.file("CTRY.MDB")))
         state.SkipWithError("no country database");
-    TQSORefresher refresher;
+    TQSORefresher refresher(MainConnection().Jet());
     refresher.Options.Continent = {true, true};
     refresher.Options.WAZ = {true, true};
     int done = 0;

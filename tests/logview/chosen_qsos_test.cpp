@@ -152,7 +152,8 @@ TEST_F(ChosenQSOsTest, ChangesOnlyWhatTheColumnAndChoiceAllow)
         asked.clear();
         boxes.clear();
         answers = {TMsgBox::Yes};
-        EXPECT_EQ(BulkChangeQSOs("Caption", c.expression, c.chosen, Answer(c.value)), c.result);
+        EXPECT_EQ(BulkChangeQSOs(MainConnection().Jet(), "Caption", c.expression, c.chosen, Answer(c.value)),
+                  c.result);
         EXPECT_EQ(Column(c.check), c.expected);
         if (c.source) {
             ASSERT_EQ(asked.size(), 1u);
@@ -176,13 +177,14 @@ TEST_F(ChosenQSOsTest, ChangesOnlyWhatTheColumnAndChoiceAllow)
 
 TEST_F(ChosenQSOsTest, RefusalNamesTheFieldAndNoAnswerWritesNothing)
 {
-    EXPECT_EQ(BulkChangeQSOs("Call", "L_CALL", {"1"}, Answer("X")), TBulkResult::Nothing);
+    EXPECT_EQ(BulkChangeQSOs(MainConnection().Jet(), "Call", "L_CALL", {"1"}, Answer("X")), TBulkResult::Nothing);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes.front().text, FormatWithText(TranslateText("FLDNOTUPDT"), "L_CALL"));
 
     boxes.clear();
     answers = {TMsgBox::No};
-    EXPECT_EQ(BulkChangeQSOs("Dist", "L_DISTANZ", {"1", "2"}, Answer("7")), TBulkResult::Declined);
+    EXPECT_EQ(BulkChangeQSOs(MainConnection().Jet(), "Dist", "L_DISTANZ", {"1", "2"}, Answer("7")),
+              TBulkResult::Declined);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes.front().text.startsWith(FormatWithTexts(TranslateText("UPWARN1"), {"2", "LOGBOOK"})));
     EXPECT_EQ(Scalar("select count(*) from LOGBOOK where L_DISTANZ = 7").toInt(), 0);
@@ -192,7 +194,7 @@ TEST_F(ChosenQSOsTest, DateInTheSystemsShortFormatIsStoredAsDate)
 {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     answers = {TMsgBox::Yes};
-    ASSERT_EQ(BulkChangeQSOs("Gesendet", "L_QSL_Send_date", {"2"}, Answer("01.03.2005")),
+    ASSERT_EQ(BulkChangeQSOs(MainConnection().Jet(), "Gesendet", "L_QSL_Send_date", {"2"}, Answer("01.03.2005")),
               TBulkResult::Written);
     EXPECT_EQ(asked, std::vector<TValueSource>{TValueSource::Date});
     const QVariant stored = Scalar("select L_QSL_Send_date from LOGBOOK where L_QSONR = 2");

@@ -16,7 +16,7 @@ TEST(FieldFormats, ValuesShowByKindOrByTheDefinitionsFormat)
     TDisplayFormats formats;
     formats.Date = "dd.mm.yyyy";
     formats.Time = "hh:nn";
-    formats = ResolvedDisplayFormats(formats);
+    formats = ResolvedDisplayFormats(formats, ProgramValues());
 
     TspqQuery query;
     TspqQueryValue own;
@@ -84,7 +84,7 @@ TEST(FieldFormats, SystemPatternsReadTheSameInTheClassLibrarysNotation)
 TEST(FieldFormats, EmptyFormatsFollowTheSystem)
 {
     ProgramValues().ShortDateFormatCopy = "dd.MM.yyyy";
-    const TDisplayFormats f = ResolvedDisplayFormats({});
+    const TDisplayFormats f = ResolvedDisplayFormats({}, ProgramValues());
     EXPECT_EQ(f.Date, "dd.mm.yyyy");
     // Times show as the system's short time, without a day.
     const QDateTime time(QDate(1899, 12, 30), QTime(10, 5));
@@ -94,8 +94,8 @@ TEST(FieldFormats, EmptyFormatsFollowTheSystem)
     // Formats set in the model stay.
     TDisplayFormats set;
     set.Time = "hh:nn";
-    EXPECT_EQ(ResolvedDisplayFormats(set).Time, "hh:nn");
-    EXPECT_EQ(ResolvedDisplayFormats(set).DateTime, "dd.mm.yyyy hh:nn");
+    EXPECT_EQ(ResolvedDisplayFormats(set, ProgramValues()).Time, "hh:nn");
+    EXPECT_EQ(ResolvedDisplayFormats(set, ProgramValues()).DateTime, "dd.mm.yyyy hh:nn");
     ResetProgramValues();
 }
 

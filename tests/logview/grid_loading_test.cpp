@@ -66,10 +66,10 @@ protected:
 
 TEST_F(GridLoadingTest, LayoutFileNamesFollowDefinitionAndWindowClass)
 {
-    TGridDefinition table;
+    TGridDefinition table(MainConnection().Jet());
     table.Report.FileName = ProgramDir() + "Reports/Confirmed DXCC.RPT";
     EXPECT_EQ(GridLayoutFileName(table), ProgramDir() + "Reports/Confirmed DXCC_TGridLogWindow.RPL");
-    TGridDefinition group;
+    TGridDefinition group(MainConnection().Jet());
     group.OwnerClassName = "TGroupView";
     EXPECT_EQ(GridLayoutFileName(group), ProgramDir() + "Default_TGroupView.RPL");
     table.Report.FileName = ProgramDir() + "Reports/a.b.RPT";
@@ -79,7 +79,7 @@ TEST_F(GridLoadingTest, LayoutFileNamesFollowDefinitionAndWindowClass)
 TEST_F(GridLoadingTest, LoadingRunsTheFileShowsChecksCountsAndWritesTheLayout)
 {
     const QString file = WriteReport();
-    TGridDefinition definition;
+    TGridDefinition definition(MainConnection().Jet());
     definition.Report.FileName = file;
     tnk::grid::TGridModel grid;
     QStringList map;
@@ -104,7 +104,7 @@ TEST_F(GridLoadingTest, LoadingRunsTheFileShowsChecksCountsAndWritesTheLayout)
     tnk::grid::TGridModel again;
     ASSERT_TRUE(LoadReportIntoGrid(again, definition, lmRunStored));
     EXPECT_EQ(again.Column(1).Width, 140);
-    TGridDefinition inGroup;
+    TGridDefinition inGroup(MainConnection().Jet());
     inGroup.OwnerClassName = "TGroupView";
     inGroup.Report.FileName = file;
     tnk::grid::TGridModel groupGrid;
@@ -128,7 +128,7 @@ TEST_F(GridLoadingTest, LoadingRunsTheFileShowsChecksCountsAndWritesTheLayout)
 
 TEST_F(GridLoadingTest, WithoutQSONumberNoCountAndMissingFileRunsTheDefinition)
 {
-    TGridDefinition definition;
+    TGridDefinition definition(MainConnection().Jet());
     definition.Report.FileName = ProgramDir() + "Reports/gone.RPT";
     definition.Report.Query.Tables = {{"Qso", "QSO"}};
     TspqQueryValue call;
@@ -153,7 +153,7 @@ TEST_F(GridLoadingTest, ChoosingAFileStartsInTheKindsFolderAndCancelReRunsTheDef
         return answer;
     };
 
-    TGridDefinition definition;
+    TGridDefinition definition(MainConnection().Jet());
     definition.Report = CallQuery(); // a query without a file
     tnk::grid::TGridModel grid;
     ASSERT_TRUE(LoadReportIntoGrid(grid, definition, lmChooseFile));
@@ -167,7 +167,7 @@ TEST_F(GridLoadingTest, ChoosingAFileStartsInTheKindsFolderAndCancelReRunsTheDef
     EXPECT_EQ(definition.Report.FileName, queryFile);
     EXPECT_EQ(grid.DataRowCount(), 1);
 
-    TGridDefinition report;
+    TGridDefinition report(MainConnection().Jet());
     report.Report.Kind = 1;
     report.Report.Query = CallQuery().Query;
     ASSERT_TRUE(LoadReportIntoGrid(grid, report, lmChooseFile));
@@ -193,7 +193,7 @@ TEST_F(GridLoadingTest, AnOldReportFileIsConvertedOnlyWhenTheOlderReaderReadsIt)
     GridLoadingHooks().ChooseDefinitionFile = [&](const QString &) { return file; };
 
     // No older reader yet: the file must survive untouched.
-    TGridDefinition unread;
+    TGridDefinition unread(MainConnection().Jet());
     unread.Report.Kind = 1;
     tnk::grid::TGridModel grid;
     LoadReportIntoGrid(grid, unread, lmChooseFile);
@@ -202,7 +202,7 @@ TEST_F(GridLoadingTest, AnOldReportFileIsConvertedOnlyWhenTheOlderReaderReadsIt)
     EXPECT_EQ(kept.readAll(), oldText);
     kept.close();
 
-    TGridDefinition definition;
+    TGridDefinition definition(MainConnection().Jet());
     definition.Report.Kind = 1;
     QStringList seen;
     definition.Report.LoadOldReportFile = [&](TsrwReport &r, const QString &name) {
@@ -238,7 +238,7 @@ TEST_F(GridLoadingTest, AQueryFileIsEditedAsStoredAndAReportWithoutItsFile)
     };
 
     // Accepted edits of a query file are written back into it and run from it.
-    TGridDefinition query;
+    TGridDefinition query(MainConnection().Jet());
     query.Report.FileName = queryFile;
     query.Report.OnAfterReportLoaded = [](TsrwReport &r) { r.Query.Values.push_back(r.Query.Values[0]); };
     tnk::grid::TGridModel grid;
@@ -259,7 +259,7 @@ TEST_F(GridLoadingTest, AQueryFileIsEditedAsStoredAndAReportWithoutItsFile)
 
     // A report is edited as loaded and runs without its file, which it keeps.
     accept = true;
-    TGridDefinition report;
+    TGridDefinition report(MainConnection().Jet());
     report.Report.Kind = 1;
     ASSERT_TRUE(report.Report.LoadFromFile(reportFile));
     report.Report.FileName = reportFile;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace tnk::logview;
 
 namespace {
@@ -21,12 +23,13 @@ protected:
         DataModuleTest::SetUp();
         OpenFixtureLog();
         ASSERT_TRUE(tnk::test::OpenCountryFixture(home->file("CTRY.MDB")));
+        refresher = std::make_unique<TQSORefresher>(MainConnection().Jet());
         // QSO nr on QTH nr of station nr.
         AddQSO(1, "DL1ABC", "HomeQTH", "14", "DL", "");
         AddQSO(2, "DL1XYZ/P", "HomeQTH", "0", "DL", "");
         AddQSO(3, "K1ABC", "HomeQTH", "0", "W", "MA");
         AddQSO(4, "XX1A", "HomeQTH", "0", "OTHER", "");
-        refresher.LookUp = [this](const QString &call, TCDCallData &record) {
+        refresher->LookUp = [this](const QString &call, TCDCallData &record) {
             ++lookUps;
             record.Call = call;
             record.City = "Callbookstadt";
@@ -58,7 +61,7 @@ protected:
         return Scalar(QString("select %1 from PQTH where P_QTHID = %2").arg(column).arg(nr)).toString();
     }
 
-    TQSORefresher refresher;
+    std::unique_ptr<TQSORefresher> refresher;
     int lookUps = 0;
 };
 
@@ -106,13 +109,13 @@ TEST_F(QSORefreshTest, ChosenBoxesDecideWhatIsWritten)
         Exec("UPDATE PQTH SET P_CONTINENT = '', P_QTH = '', P_TIMEDIFF = 0");
         Exec("UPDATE PQTH SET P_WAZ = 14 WHERE P_QTHID = 1");
         Exec("UPDATE PQTH SET P_REGION = '' WHERE P_QTHID = 1");
-        refresher.Options = {};
-        c.boxes(refresher.Options);
+        refresher->Options = {};
+        c.boxes(refresher->Options);
         // The candidates of XX1A: keep the present entity.
-        refresher.ChooseDXCC = [](const QString &, const QStringList &, const QString &present) {
+        refresher->ChooseDXCC = [](const QString &, const QStringList &, const QString &present) {
             return present;
         };
-        EXPECT_EQ(refresher.Run({"1", "2", "3", "4"}), 4);
+        EXPECT_EQ(refresher->Run({"1", "2", "3", "4"}), 4);
         EXPECT_EQ(Qth(c.qso, c.column), c.expected);
     }
 }
@@ -121,13 +124,13 @@ TEST_F(QSORefreshTest, TwoEntitiesAreChosenWithThePresentOneOffered)
 {
     QStringList offered;
     QString present;
-    refresher.Options.DXCC = {true, true};
-    refresher.ChooseDXCC = [&](const QString &, const QStringList &candidates, const QString &dxcc) {
+    refresher->Options.DXCC = {true, true};
+    refresher->ChooseDXCC = [&](const QString &, const QStringList &candidates, const QString &dxcc) {
         offered = candidates;
         present = dxcc;
         return dxcc; // what Cancel leaves chosen
     };
-    refresher.Run({"4"});
+    refresher->Run({"4"});
     EXPECT_EQ(offered.size(), 2);
     EXPECT_TRUE(offered.contains("OLDLAND"));
     EXPECT_EQ(present, "OTHER");
@@ -137,18 +140,18 @@ TEST_F(QSORefreshTest, TwoEntitiesAreChosenWithThePresentOneOffered)
 TEST_F(QSORefreshTest, EmptyOperatorTakesTheCallbookNameAndStopKeepsEarlierQSOs)
 {
     Exec("UPDATE CALLBOOK SET C_OP_NAME = 'Fritz' WHERE C_CALLID = 3");
-    refresher.Options.Continent.On = true;
-    refresher.Options.FirstName = refresher.Options.FamilyName = true;
-    refresher.Progress = [](int index) { return index < 2; }; // Cancel while the second QSO runs
-    EXPECT_EQ(refresher.Run({"1", "2", "3", "4", "99"}), 2);
+    refresher->Options.Continent.On = true;
+    refresher->Options.FirstName = refresher->Options.FamilyName = true;
+    refresher->Progress = [](int index) { return index < 2; }; // Cancel while the second QSO runs
+    EXPECT_EQ(refresher->Run({"1", "2", "3", "4", "99"}), 2);
     EXPECT_EQ(Scalar("select L_OPERATOR from LOGBOOK where L_QSONR = 1").toString(), "Hans Muster");
     EXPECT_EQ(Scalar("select C_OP_NAME from CALLBOOK where C_CALLID = 1").toString(), "Hans Muster");
     EXPECT_EQ(Qth(2, "P_CONTINENT"), "EU");
     EXPECT_EQ(Qth(3, "P_CONTINENT"), "");
 
-    refresher.Options = {}; // no box at all: the operator still comes from the callbook row
-    refresher.Progress = nullptr;
-    EXPECT_EQ(refresher.Run({"3", "99"}), 1);
+    refresher->Options = {}; // no box at all: the operator still comes from the callbook row
+    refresher->Progress = nullptr;
+    EXPECT_EQ(refresher->Run({"3", "99"}), 1);
     EXPECT_EQ(Scalar("select L_OPERATOR from LOGBOOK where L_QSONR = 3").toString(), "Fritz");
 }
 

@@ -22,7 +22,7 @@ void ReportDbTest::SetUp()
         windowLines << caption;
         windowLines += lines;
     };
-    run = std::make_unique<logview::TReportRun>(report);
+    run = std::make_unique<logview::TReportRun>(report, db, ProgramValues());
     run->DataQuery = &data;
     run->Connection = &db;
     run->Preview = &preview;

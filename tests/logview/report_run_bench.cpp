@@ -1,5 +1,6 @@
 // A one-line-per-QSO list of 100,000 QSOs with the page count in its header: both passes of the run.
 
+#include "core/base/program_values.h"
 #include "core/base/dialog_hooks.h"
 #include "logview/report_run.h"
 #include "support/test_support.h"
@@ -40,7 +41,7 @@ void BM_HundredThousandQsoList(benchmark::State &state)
 
     tnk::dataset::TDataSet data;
     TsrwPreview preview;
-    TReportRun run(report);
+    TReportRun run(report, db, ProgramValues());
     run.DataQuery = &data;
     run.Connection = &db;
     run.Preview = &preview;

@@ -31,7 +31,7 @@ protected:
         return out;
     }
 
-    TReportTexts texts;
+    TReportTexts texts{ProgramValues()};
 };
 
 struct TextCase {

@@ -1,3 +1,4 @@
+#include "core/base/program_values.h"
 #include "logview/filter_sql.h"
 #include "logview/selection_tabs.h"
 #include "logview/view_query.h"
@@ -238,11 +239,11 @@ TEST(SelectionTabs, ConditionsOfTheValueTabs)
                                            {"*", "5...", ""}})
         EXPECT_EQ(NumberTabCondition("L_QRG", c.magnitude, c.digit), c.condition) << c.magnitude << c.digit;
 
-    EXPECT_EQ(ManualSelectionCondition({"BandList=3,5"}), "L_BandID in (3,5) ");
-    EXPECT_EQ(ManualSelectionCondition({"BandList=3", "QSLRecvd=1"}),
+    EXPECT_EQ(ManualSelectionCondition(ProgramValues(), {"BandList=3,5"}), "L_BandID in (3,5) ");
+    EXPECT_EQ(ManualSelectionCondition(ProgramValues(), {"BandList=3", "QSLRecvd=1"}),
               "L_BandID in (3)  and  L_QSL_RECEIVED = 1");
-    EXPECT_EQ(ManualSelectionCondition({"BandList=3;drop table x"}), "");
-    EXPECT_EQ(ManualSelectionCondition({}), "");
+    EXPECT_EQ(ManualSelectionCondition(ProgramValues(), {"BandList=3;drop table x"}), "");
+    EXPECT_EQ(ManualSelectionCondition(ProgramValues(), {}), "");
 
     EXPECT_TRUE(IsSelectableColumn("QSO.L_CALL", tnk::jet::JetType::Text));
     EXPECT_FALSE(IsSelectableColumn("QSO.L_TIME", tnk::jet::JetType::Text));

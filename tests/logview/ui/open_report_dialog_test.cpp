@@ -116,7 +116,7 @@ TEST_F(OpenReportDialogTest, LoadingWithTheChooserOpensTheDialogInTheKindsFolder
         emit files->itemDoubleClicked(files->topLevelItem(0), 0);
         return d.result();
     });
-    TGridDefinition definition;
+    TGridDefinition definition(MainConnection().Jet());
     definition.Report.Kind = 0;
     tnk::grid::TGridModel grid;
     ASSERT_TRUE(LoadReportIntoGrid(grid, definition, lmChooseFile));

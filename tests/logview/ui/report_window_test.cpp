@@ -210,7 +210,7 @@ TEST_F(ReportWindowTest, AwardWindowRunsOnTheAwardsQSOsWithoutADataSourceChoice)
 TEST_F(ReportWindowTest, ReportDialogChecksItsTabsEditsACopyAndRunsOnlyReadingSQL)
 {
     TsrwReport report;
-    TReportRun bound(report);
+    TReportRun bound(report, MainConnection().Jet(), ProgramValues());
     tnk::dataset::TDataSet data;
     bound.DataQuery = &data;
     TsrwReportDialog dialog;
@@ -399,7 +399,7 @@ TEST_F(ReportWindowTest, ReportDialogAsMdiChildPassesItsActivationOn)
     main.Initialized = true;
     main.show();
     TsrwReport report;
-    TReportRun bound(report);
+    TReportRun bound(report, MainConnection().Jet(), ProgramValues());
     tnk::dataset::TDataSet data;
     bound.DataQuery = &data;
     TsrwReportDialog dialog;
