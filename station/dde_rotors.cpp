@@ -31,8 +31,8 @@ void showError(const QString &text)
 // ---------------------------------------------------------------------------
 // QRXTX and LP-Rotor
 
-TTKQRXTXRotorControl::TTKQRXTXRotorControl(QObject *parent)
-    : TTKRotorControl(parent), m_link(std::make_unique<TTKDDELink>())
+TTKQRXTXRotorControl::TTKQRXTXRotorControl(TTNKINI &ini, QObject *parent)
+    : TTKRotorControl(ini, parent), m_link(std::make_unique<TTKDDELink>(ini))
 {
     m_link->Names.Service = QStringLiteral("ARSWIN");
     m_link->Names.Topic = QStringLiteral("RCI");
@@ -188,7 +188,7 @@ void TTKQRXTXRotorControl::Reply(const QStringList &lines)
     m_reporting = false;
 }
 
-TTKLPRotorControl::TTKLPRotorControl(QObject *parent) : TTKQRXTXRotorControl(parent)
+TTKLPRotorControl::TTKLPRotorControl(TTNKINI &ini, QObject *parent) : TTKQRXTXRotorControl(ini, parent)
 {
     m_link->SetINISection(QStringLiteral("LP-Rotor_Rotor"));
     m_link->Names.Service = QStringLiteral("LPROTOR");
@@ -198,8 +198,8 @@ TTKLPRotorControl::TTKLPRotorControl(QObject *parent) : TTKQRXTXRotorControl(par
 // ---------------------------------------------------------------------------
 // SARTek
 
-TTKStaTXRotorControl::TTKStaTXRotorControl(QObject *parent)
-    : TTKRotorControl(parent), m_link(std::make_unique<TTKDDELink>())
+TTKStaTXRotorControl::TTKStaTXRotorControl(TTNKINI &ini, QObject *parent)
+    : TTKRotorControl(ini, parent), m_link(std::make_unique<TTKDDELink>(ini))
 {
     m_link->Names.Service = QStringLiteral("SARTEK");
     m_link->Names.Topic = QStringLiteral("AIM");
@@ -287,7 +287,7 @@ void TTKStaTXRotorControl::poke()
 // ---------------------------------------------------------------------------
 // WinRotor: our own DDE server publishes the azimuth
 
-TTKWinRotorControl::TTKWinRotorControl(QObject *parent) : TTKRotorControl(parent)
+TTKWinRotorControl::TTKWinRotorControl(TTNKINI &ini, QObject *parent) : TTKRotorControl(ini, parent)
 {
     m_conv = std::make_unique<TDdeServerConv>(tnk::dde::AppServer(), QStringLiteral("Winrotor_data"));
     m_item = std::make_unique<TDdeServerItem>(*m_conv, QStringLiteral("wrotor_az"));
@@ -313,14 +313,14 @@ QString TTKWinRotorControl::PublishedAzimuth() const
 // ---------------------------------------------------------------------------
 // Hallo
 
-THalloRotor::THalloRotor(QObject *parent)
-    : TTKRotorControl(parent), m_client(std::make_unique<TDdeClientConv>())
+THalloRotor::THalloRotor(TTNKINI &ini, QObject *parent)
+    : TTKRotorControl(ini, parent), m_client(std::make_unique<TDdeClientConv>())
 {
     m_client->setObjectName(QStringLiteral("DdeClientConv1"));
     connect(m_client.get(), &TDdeClientConv::Closed, this, [this] { m_connected = false; });
     m_server = std::make_unique<TDdeServerConv>(tnk::dde::AppServer(), QStringLiteral("AntDaten"));
     connect(m_server.get(), &TDdeServerConv::ExecuteMacro, this, &THalloRotor::DataReceived);
-    m_programPath = SettingsIni().ReadString(QStringLiteral("Rotor"), QStringLiteral("HalloProgram"));
+    m_programPath = Ini().ReadString(QStringLiteral("Rotor"), QStringLiteral("HalloProgram"));
 }
 
 THalloRotor::~THalloRotor()
@@ -334,7 +334,7 @@ THalloRotor::~THalloRotor()
 void THalloRotor::SetProgramPath(const QString &path)
 {
     m_programPath = path;
-    SettingsIni().WriteString(QStringLiteral("Rotor"), QStringLiteral("HalloProgram"), path);
+    Ini().WriteString(QStringLiteral("Rotor"), QStringLiteral("HalloProgram"), path);
 }
 
 bool THalloRotor::Start()

@@ -19,7 +19,7 @@ class TDdeServerItem;
 class TTKQRXTXRotorControl : public TTKRotorControl {
     Q_OBJECT
 public:
-    explicit TTKQRXTXRotorControl(QObject *parent = nullptr);
+    explicit TTKQRXTXRotorControl(TTNKINI &ini, QObject *parent = nullptr);
     ~TTKQRXTXRotorControl() override;
 
     TTKDDELink &Link() { return *m_link; }
@@ -58,13 +58,13 @@ protected:
 class TTKLPRotorControl : public TTKQRXTXRotorControl {
     Q_OBJECT
 public:
-    explicit TTKLPRotorControl(QObject *parent = nullptr);
+    explicit TTKLPRotorControl(TTNKINI &ini, QObject *parent = nullptr);
 };
 
 class TTKStaTXRotorControl : public TTKRotorControl {
     Q_OBJECT
 public:
-    explicit TTKStaTXRotorControl(QObject *parent = nullptr);
+    explicit TTKStaTXRotorControl(TTNKINI &ini, QObject *parent = nullptr);
     ~TTKStaTXRotorControl() override;
 
     TTKDDELink &Link() { return *m_link; }
@@ -92,7 +92,7 @@ private:
 class TTKWinRotorControl : public TTKRotorControl {
     Q_OBJECT
 public:
-    explicit TTKWinRotorControl(QObject *parent = nullptr);
+    explicit TTKWinRotorControl(TTNKINI &ini, QObject *parent = nullptr);
     ~TTKWinRotorControl() override;
 
     bool IsConnected() override { return true; }
@@ -107,7 +107,7 @@ private:
 class THalloRotor : public TTKRotorControl {
     Q_OBJECT
 public:
-    explicit THalloRotor(QObject *parent = nullptr);
+    explicit THalloRotor(TTNKINI &ini, QObject *parent = nullptr);
     ~THalloRotor() override;
 
     static constexpr int kHelloDelayMs = 1500;

@@ -60,16 +60,16 @@ quint8 nextProbe(quint8 after)
 
 } // namespace
 
-TTXICOM::TTXICOM(QObject *parent)
-    : TTXICOM(parent, Setup{QStringLiteral("TX-ICOM"), true, 1200, HighestRadioAddress, 0,
-                            QStringLiteral("ICOM Trace Start"), QStringLiteral("TNKComTrace.txt")})
+TTXICOM::TTXICOM(TTNKINI &ini, QObject *parent)
+    : TTXICOM(ini, parent,
+              Setup{QStringLiteral("TX-ICOM"), true, 1200, HighestRadioAddress, 0,
+                    QStringLiteral("ICOM Trace Start"), QStringLiteral("TNKComTrace.txt")})
 {
 }
 
-TTXICOM::TTXICOM(QObject *parent, const Setup &setup)
-    : TTKTransComControl(setup.section, parent, setup.withSettings), m_section(setup.section)
+TTXICOM::TTXICOM(TTNKINI &ini, QObject *parent, const Setup &setup)
+    : TTKTransComControl(ini, setup.section, parent, setup.withSettings), m_section(setup.section)
 {
-    TTNKINI &ini = SettingsIni();
     TraceOn = ini.ReadBool(kTransceiver, QStringLiteral("TraceOn"));
     Port().Settings().BaudRate = setup.baud;
     connect(&Port(), &TTKComBase::DataAvailable, this, [this] { ReceiveData(); });
@@ -197,7 +197,7 @@ void TTXICOM::scanStep()
         AddressKnown = true;
         ClearQueue();
         Enqueue(&TTXICOM::readModeStep);
-        SettingsIni().WriteInteger(m_section, kAddressKey, Address);
+        Ini().WriteInteger(m_section, kAddressKey, Address);
         return;
     }
     Enqueue(&TTXICOM::scanStep);
@@ -278,7 +278,7 @@ void TTXICOM::HandleFrame()
     if (!AddressKnown && (to == OwnAddress || to == 0) && isRadioAddress(from)) {
         Address = from;
         AddressKnown = true;
-        SettingsIni().WriteInteger(m_section, kAddressKey, Address);
+        Ini().WriteInteger(m_section, kAddressKey, Address);
     }
     const quint8 command = quint8(RxBuffer[2]);
     const QByteArray data = RxBuffer.mid(3, RxBuffer.size() - 4); // without the closing FD
@@ -450,7 +450,7 @@ void TTXICOM::SaveSettings()
 {
     Port().SaveSettings();
     if (AddressKnown)
-        SettingsIni().WriteInteger(m_section, kAddressKey, Address);
+        Ini().WriteInteger(m_section, kAddressKey, Address);
 }
 
 // ---------------------------------------------------------------------------
@@ -480,6 +480,6 @@ void SetICOMAddressText(TTKTransControl *control, const QString &text)
     }
     icom->Address = address;
     icom->AddressKnown =
-        !SettingsIni().ReadBoolDef(kTransceiver, QStringLiteral("ScanforTXAddr"), true) && address != 0;
+        !icom->Ini().ReadBoolDef(kTransceiver, QStringLiteral("ScanforTXAddr"), true) && address != 0;
     icom->Start();
 }

@@ -15,7 +15,7 @@
 class TTXICOM : public TTKTransComControl {
     Q_OBJECT
 public:
-    explicit TTXICOM(QObject *parent = nullptr);
+    explicit TTXICOM(TTNKINI &ini, QObject *parent = nullptr);
     ~TTXICOM() override;
 
     static constexpr int QueueSize = 10;
@@ -72,7 +72,7 @@ protected:
         QString traceStart;    // the first trace line
         QString comTraceFile;  // the port's own trace in the program folder
     };
-    TTXICOM(QObject *parent, const Setup &setup);
+    TTXICOM(TTNKINI &ini, QObject *parent, const Setup &setup);
 
     using Step = void (TTXICOM::*)();
     void Enqueue(Step step);

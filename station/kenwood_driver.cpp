@@ -34,7 +34,8 @@ QString grouped(const QString &digits)
 
 } // namespace
 
-TTXKenwood::TTXKenwood(QObject *parent) : TTKTransComControl(QStringLiteral("TX-Kenwood"), parent)
+TTXKenwood::TTXKenwood(TTNKINI &ini, QObject *parent)
+    : TTKTransComControl(ini, QStringLiteral("TX-Kenwood"), parent)
 {
     Port().Settings().BaudRate = 4800;
     connect(&Port(), &TTKComBase::DataAvailable, this, [this] { receiveData(); });
@@ -44,7 +45,7 @@ TTXKenwood::TTXKenwood(QObject *parent) : TTKTransComControl(QStringLiteral("TX-
     LastStatusRequest = 0;
     ModelID.clear();
     AINeeded = true;
-    int delay = SettingsIni().ReadInteger(kTransceiver, QStringLiteral("Polldelay"), 0);
+    int delay = ini.ReadInteger(kTransceiver, QStringLiteral("Polldelay"), 0);
     if (delay <= 0)
         delay = 10;
     PollSeconds = delay;

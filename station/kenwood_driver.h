@@ -12,7 +12,7 @@
 class TTXKenwood : public TTKTransComControl {
     Q_OBJECT
 public:
-    explicit TTXKenwood(QObject *parent = nullptr);
+    explicit TTXKenwood(TTNKINI &ini, QObject *parent = nullptr);
     ~TTXKenwood() override;
 
     double QRG = 0;        // the frequency to set, Hz

@@ -99,14 +99,13 @@ TTRXManOLEConnector::TTRXManOLEConnector(std::function<void(int dispId)> onEvent
 
 TTRXManOLEConnector::~TTRXManOLEConnector() = default;
 
-TTRXManControler::TTRXManControler(QObject *parent) : TTKTransControl(parent)
+TTRXManControler::TTRXManControler(TTNKINI &ini, QObject *parent) : TTKTransControl(ini, parent)
 {
     ModeList = QStringLiteral("LSB,USB,CW,CW,AM,AM,FM,FM,FSK,FSK,PKT,PKT");
     LogModeList = QStringLiteral("SSB,SSB,CW,CW,AM,AM,FM,FM,FSK,FSK,Packet,Packet");
     m_connector = std::make_unique<TTRXManOLEConnector>([this](int id) { event(id); });
     Started = true;
-    int delay =
-        EnsureSettingsIni() ? SettingsIni().ReadInteger(kTransceiver, QStringLiteral("Polldelay"), 0) : 0;
+    int delay = ini.ReadInteger(kTransceiver, QStringLiteral("Polldelay"), 0);
     if (delay <= 0)
         delay = 30;
     // The readers refresh on every tick (every 3 s by default).
@@ -224,8 +223,8 @@ void TTRXManControler::TuneToSpot(qint32 hz, const QString &call, const QString 
 // ---------------------------------------------------------------------------
 // DDE rig programs
 
-TTXDDE::TTXDDE(QObject *parent)
-    : TTKTransControl(parent), m_conv(std::make_unique<TDdeClientConv>()),
+TTXDDE::TTXDDE(TTNKINI &ini, QObject *parent)
+    : TTKTransControl(ini, parent), m_conv(std::make_unique<TDdeClientConv>()),
       m_qrgItem(std::make_unique<TDdeClientItem>()), m_modeItem(std::make_unique<TDdeClientItem>())
 {
     ModeList = QStringLiteral("LSB,USB,CW,AM,FM,FSK,PKT");
@@ -257,7 +256,7 @@ bool TTXDDE::ExecuteMacroLines(const QStringList &lines, bool wait)
 
 void TTXDDE::SetDDEParams()
 {
-    TTNKINI &ini = SettingsIni();
+    TTNKINI &ini = Ini();
     QRGItemName = ini.ReadString(kTransceiver, QStringLiteral("TXDDEQRGItem")).left(40);
     TopicName = ini.ReadString(kTransceiver, QStringLiteral("TXDDETopic")).left(40);
     ServiceName = ini.ReadString(kTransceiver, QStringLiteral("TXDDEService")).left(40);
@@ -271,7 +270,7 @@ void TTXHRD::SetDDEParams()
     TopicName = QStringLiteral("HRD_CAT");
     QRGItemName = QStringLiteral("HRD_FREQUENCY");
     ModeItemName = QStringLiteral("HRD_MODE");
-    ProgramPath = SettingsIni().ReadString(kTransceiver, QStringLiteral("TXHRDProgram"));
+    ProgramPath = Ini().ReadString(kTransceiver, QStringLiteral("TXHRDProgram"));
 }
 
 bool TTXDDE::Start()

@@ -61,7 +61,7 @@ class TTRXManControler : public TTKTransControl {
     Q_OBJECT
 public:
     // Throws when TRX-Manager cannot be reached (the factory then keeps the base controller).
-    explicit TTRXManControler(QObject *parent = nullptr);
+    explicit TTRXManControler(TTNKINI &ini, QObject *parent = nullptr);
     ~TTRXManControler() override;
 
     QString LogModeList;
@@ -91,7 +91,7 @@ private:
 class TTXDDE : public TTKTransControl {
     Q_OBJECT
 public:
-    explicit TTXDDE(QObject *parent = nullptr);
+    explicit TTXDDE(TTNKINI &ini, QObject *parent = nullptr);
     ~TTXDDE() override;
 
     QString LogModeList;

@@ -49,7 +49,8 @@ std::function<void(const QString &text, int code)> &PSKFieldSink()
 
 // ---------------------------------------------------------------------------
 
-TPSKClient::TPSKClient(QObject *parent) : QObject(parent), m_conv(std::make_unique<TDdeClientConv>())
+TPSKClient::TPSKClient(TTNKINI &ini, const TProgramValues &values, QObject *parent)
+    : QObject(parent), m_ini(ini), m_values(values), m_conv(std::make_unique<TDdeClientConv>())
 {
     m_conv->ManualConnect = false;
 }
@@ -120,9 +121,9 @@ void TPSKClient::Forward(const QString &text, int tag)
         PSKFieldSink()(text, tag);
 }
 
-QString TPSKClient::ProgramOf(const QString &section)
+QString TPSKClient::ProgramOf(const QString &section) const
 {
-    return EnsureSettingsIni() ? SettingsIni().ReadString(section, QStringLiteral("PogramPath")) : QString();
+    return m_ini.ReadString(section, QStringLiteral("PogramPath"));
 }
 
 void TPSKClient::StartProgram(const QString &path)
@@ -139,7 +140,8 @@ void TPSKClient::StartProgram(const QString &path)
 // ---------------------------------------------------------------------------
 // HamScope
 
-THamScopeClient::THamScopeClient(QObject *parent) : TPSKClient(parent)
+THamScopeClient::THamScopeClient(TTNKINI &ini, const TProgramValues &values, QObject *parent)
+    : TPSKClient(ini, values, parent)
 {
     struct Field {
         const char *name;
@@ -173,13 +175,13 @@ bool THamScopeClient::Connect(bool startProgram)
 
 void THamScopeClient::SendCall(const QString &call)
 {
-    if (ProgramValues().PSKExchange.SetCall && !call.isEmpty())
+    if (m_values.PSKExchange.SetCall && !call.isEmpty())
         Poke(*m_conv, QStringLiteral("call"), call);
 }
 
 void THamScopeClient::SendName(const QString &name)
 {
-    const TPSKExchange &x = ProgramValues().PSKExchange;
+    const TPSKExchange &x = m_values.PSKExchange;
     if (x.SetName && x.SetCall && !name.isEmpty())
         Poke(*m_conv, QStringLiteral("name"), name);
 }
@@ -228,7 +230,8 @@ QString THamScopeClient::GetModeText()
 // ---------------------------------------------------------------------------
 // MixW
 
-TMixWClient::TMixWClient(QObject *parent) : TPSKClient(parent), m_cat(std::make_unique<TDdeClientConv>())
+TMixWClient::TMixWClient(TTNKINI &ini, const TProgramValues &values, QObject *parent)
+    : TPSKClient(ini, values, parent), m_cat(std::make_unique<TDdeClientConv>())
 {
     m_cat->ManualConnect = false;
     struct Field {
@@ -327,7 +330,7 @@ QString TMixWClient::GetModeText()
 
 // ---------------------------------------------------------------------------
 
-TPSKClient *GetPSKClient()
+TPSKClient *GetPSKClient(TTNKINI &ini, const TProgramValues &values)
 {
     std::unique_ptr<TPSKClient> &cell = clientCell();
     const QString wanted = PSKProgramName();
@@ -335,9 +338,9 @@ TPSKClient *GetPSKClient()
         cell.reset();
     if (!cell) {
         if (wanted == QLatin1String("HamScope"))
-            cell = std::make_unique<THamScopeClient>();
+            cell = std::make_unique<THamScopeClient>(ini, values);
         else if (wanted == QLatin1String("MixW"))
-            cell = std::make_unique<TMixWClient>();
+            cell = std::make_unique<TMixWClient>(ini, values);
     }
     return cell.get();
 }
@@ -347,11 +350,11 @@ void FreePSKClient()
     clientCell().reset();
 }
 
-bool DetectPSKProgram()
+bool DetectPSKProgram(TTNKINI &ini, const TProgramValues &values)
 {
     for (const QString &name : {QStringLiteral("HamScope"), QStringLiteral("MixW")}) {
         PSKProgramName() = name;
-        if (TPSKClient *client = GetPSKClient(); client && client->Connect(false))
+        if (TPSKClient *client = GetPSKClient(ini, values); client && client->Connect(false))
             return true;
         FreePSKClient();
     }
@@ -361,10 +364,16 @@ bool DetectPSKProgram()
 // ---------------------------------------------------------------------------
 // The rig through the PSK program
 
-TTXMIXW::TTXMIXW(QObject *parent) : TTKTransControl(parent)
+TTXMIXW::TTXMIXW(TTNKINI &ini, const TProgramValues &values, QObject *parent)
+    : TTKTransControl(ini, parent), m_values(values)
 {
     ModeList = QStringLiteral("LSB,USB,AM,FM,CW,BPSK31,QPSK31,FSK31,RTTY,PACKET,PACTOR,AMTOR,MFSK,THROB,MT63,"
                               "HELL,FAX,SSTV");
+}
+
+TPSKClient *TTXMIXW::pskClient()
+{
+    return GetPSKClient(Ini(), m_values);
 }
 
 TTXMIXW::~TTXMIXW()
@@ -376,7 +385,7 @@ TTXMIXW::~TTXMIXW()
 bool TTXMIXW::Start()
 {
     // The controller itself stays stopped: the QSO entry reads frequency and mode from the client.
-    TPSKClient *client = GetPSKClient();
+    TPSKClient *client = pskClient();
     if (client && client->CheckConnected())
         client->RigLink = true;
     return false;
@@ -384,7 +393,7 @@ bool TTXMIXW::Start()
 
 qint32 TTXMIXW::GetQRG()
 {
-    TPSKClient *client = GetPSKClient();
+    TPSKClient *client = pskClient();
     return client ? client->GetQRG() : 0;
 }
 
@@ -395,7 +404,7 @@ QString TTXMIXW::GetQRGText()
 
 void TTXMIXW::SetQRG(qint32 hz)
 {
-    if (TPSKClient *client = GetPSKClient())
+    if (TPSKClient *client = pskClient())
         client->SetFrequency(QString::number(hz / 1000));
 }
 
@@ -408,12 +417,12 @@ void TTXMIXW::SetQRGText(const QString &text)
 
 QString TTXMIXW::GetModeText()
 {
-    TPSKClient *client = GetPSKClient();
+    TPSKClient *client = pskClient();
     return client ? client->GetModeText().left(20) : QString();
 }
 
 void TTXMIXW::SetMode(const QString &mode)
 {
-    if (TPSKClient *client = GetPSKClient())
+    if (TPSKClient *client = pskClient())
         client->SetMode(mode);
 }

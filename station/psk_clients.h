@@ -20,7 +20,9 @@ class TDdeClientItem;
 class TPSKClient : public QObject {
     Q_OBJECT
 public:
-    explicit TPSKClient(QObject *parent = nullptr);
+    // The program paths come from the settings file, what is sent to the program from the program
+    // values' PSK exchange switches.
+    TPSKClient(TTNKINI &ini, const TProgramValues &values, QObject *parent = nullptr);
     ~TPSKClient() override;
 
     bool RigLink = false;
@@ -57,10 +59,12 @@ protected:
     void Poke(tnk::dde::TDdeClientConv &conv, const QString &item, const QString &text);
     void Forward(const QString &text, int tag);
     // The program folder path of the section's "PogramPath" less its extension; empty when none.
-    static QString ProgramOf(const QString &section);
+    QString ProgramOf(const QString &section) const;
     // Starts the program when the link failed (at most once in ten seconds).
     void StartProgram(const QString &path);
 
+    TTNKINI &m_ini;
+    const TProgramValues &m_values;
     std::unique_ptr<tnk::dde::TDdeClientConv> m_conv;
     QList<tnk::dde::TDdeClientItem *> m_items;
     qint64 m_programStarted = 0; // on the station clock; 0 never
@@ -69,7 +73,7 @@ protected:
 class THamScopeClient : public TPSKClient {
     Q_OBJECT
 public:
-    explicit THamScopeClient(QObject *parent = nullptr);
+    THamScopeClient(TTNKINI &ini, const TProgramValues &values, QObject *parent = nullptr);
     bool Connect(bool startProgram) override;
     void SendCall(const QString &call) override;
     void SendName(const QString &name) override;
@@ -82,7 +86,7 @@ public:
 class TMixWClient : public TPSKClient {
     Q_OBJECT
 public:
-    explicit TMixWClient(QObject *parent = nullptr);
+    TMixWClient(TTNKINI &ini, const TProgramValues &values, QObject *parent = nullptr);
     ~TMixWClient() override;
     bool Connect(bool startProgram) override;
     void Disconnect() override;
@@ -105,15 +109,15 @@ std::function<void(const QString &text, int code)> &PSKFieldSink();
 
 // The client of PSKProgramName (made when missing, replaced when another program is chosen); nullptr
 // for no program.
-TPSKClient *GetPSKClient();
+TPSKClient *GetPSKClient(TTNKINI &ini, const TProgramValues &values);
 void FreePSKClient();
 // Looks for a running HamScope, then MixW; sets PSKProgramName to the one that answers.
-bool DetectPSKProgram();
+bool DetectPSKProgram(TTNKINI &ini, const TProgramValues &values);
 
 class TTXMIXW : public TTKTransControl {
     Q_OBJECT
 public:
-    explicit TTXMIXW(QObject *parent = nullptr);
+    TTXMIXW(TTNKINI &ini, const TProgramValues &values, QObject *parent = nullptr);
     ~TTXMIXW() override;
 
     bool Start() override;
@@ -123,4 +127,8 @@ public:
     void SetQRGText(const QString &text) override;
     QString GetModeText() override;
     void SetMode(const QString &mode) override;
+
+private:
+    TPSKClient *pskClient();
+    const TProgramValues &m_values;
 };

@@ -7,8 +7,8 @@ namespace {
 const QString kComTraceFile = QStringLiteral("RLYLComTrace.txt");
 }
 
-TRLYICOM::TRLYICOM(QObject *parent)
-    : TTXICOM(parent, Setup{QStringLiteral("RLY-ICOM"), false, 1200, 127, 127, {}, kComTraceFile})
+TRLYICOM::TRLYICOM(TTNKINI &ini, QObject *parent)
+    : TTXICOM(ini, parent, Setup{QStringLiteral("RLY-ICOM"), false, 1200, 127, 127, {}, kComTraceFile})
 {
     AddressKnown = true;
     ModeList = QStringLiteral("LSB,USB,AM,CW,FSK,FM,W-FM");

@@ -8,7 +8,7 @@
 class TRLYICOM : public TTXICOM {
     Q_OBJECT
 public:
-    explicit TRLYICOM(QObject *parent = nullptr);
+    explicit TRLYICOM(TTNKINI &ini, QObject *parent = nullptr);
 
     bool Start() override;
     // Queued reads are never sent: the relay does not listen.

@@ -17,12 +17,10 @@ std::unique_ptr<TTKRotorControl> &rotorCell()
 
 } // namespace
 
-TTKRotorControl::TTKRotorControl(QObject *parent) : QObject(parent)
+TTKRotorControl::TTKRotorControl(TTNKINI &ini, QObject *parent) : QObject(parent), m_ini(ini)
 {
-    if (EnsureSettingsIni()) {
-        ShowOnToolbar = SettingsIni().ReadBool(kRotor, QStringLiteral("ShowonToolbar"));
-        AutoStart = SettingsIni().ReadBool(kRotor, QStringLiteral("AutoStart"));
-    }
+    ShowOnToolbar = ini.ReadBool(kRotor, QStringLiteral("ShowonToolbar"));
+    AutoStart = ini.ReadBool(kRotor, QStringLiteral("AutoStart"));
     TRotorToolbar &bar = RotorToolbar();
     if (bar.Exists && bar.Exists() && bar.ShowPanel)
         bar.ShowPanel(ShowOnToolbar);
@@ -69,51 +67,49 @@ TRotorNotices &RotorNotices()
     return notices;
 }
 
-std::unique_ptr<TTKRotorControl> CreateRotorFor(const QString &type)
+std::unique_ptr<TTKRotorControl> CreateRotorFor(const QString &type, TTNKINI &ini)
 {
     const QString t = type.left(40);
     auto is = [&t](const char *name) { return t.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; };
     if (is("QRXTX"))
-        return std::make_unique<TTKQRXTXRotorControl>();
+        return std::make_unique<TTKQRXTXRotorControl>(ini);
     if (is("hy-gain DCU"))
-        return std::make_unique<TTKDCURotorControl>();
+        return std::make_unique<TTKDCURotorControl>(ini);
     if (is("YAESUGS23"))
-        return std::make_unique<TTKYAERotorControl>();
+        return std::make_unique<TTKYAERotorControl>(ini);
     if (is("SarTek"))
-        return std::make_unique<TTKStaTXRotorControl>();
+        return std::make_unique<TTKStaTXRotorControl>(ini);
     if (is("WinRotor"))
-        return std::make_unique<TTKWinRotorControl>();
+        return std::make_unique<TTKWinRotorControl>(ini);
     if (is("BigBoyRotor"))
-        return std::make_unique<TBigBoyRotorControl>();
+        return std::make_unique<TBigBoyRotorControl>(ini);
     if (is("RC2800Rotor"))
-        return std::make_unique<TDC2800RotorControl>();
+        return std::make_unique<TDC2800RotorControl>(ini);
     if (is("OR2800PDC"))
-        return std::make_unique<TDCOR2800PDCRotorControl>();
+        return std::make_unique<TDCOR2800PDCRotorControl>(ini);
     if (is("SisTelProD"))
-        return std::make_unique<TProsistelRotorControl>();
+        return std::make_unique<TProsistelRotorControl>(ini);
     if (is("HalloRotor"))
-        return std::make_unique<THalloRotor>();
+        return std::make_unique<THalloRotor>(ini);
     if (is("LP-Rotor"))
-        return std::make_unique<TTKLPRotorControl>();
+        return std::make_unique<TTKLPRotorControl>(ini);
     return nullptr;
 }
 
-bool CreateRotorControl()
+bool CreateRotorControl(TTNKINI &ini)
 {
     // The old driver closes its port or conversation before the new one opens them.
     rotorCell().reset();
-    QString type;
-    if (EnsureSettingsIni())
-        type = SettingsIni().ReadString(kRotor, QStringLiteral("Rotor_Type"));
-    auto made = CreateRotorFor(type);
-    rotorCell() = made ? std::move(made) : std::make_unique<TTKNoRotor>();
+    const QString type = ini.ReadString(kRotor, QStringLiteral("Rotor_Type"));
+    auto made = CreateRotorFor(type, ini);
+    rotorCell() = made ? std::move(made) : std::make_unique<TTKNoRotor>(ini);
     return true;
 }
 
-TTKRotorControl *GetRotorControl()
+TTKRotorControl *GetRotorControl(TTNKINI &ini)
 {
     if (!rotorCell())
-        CreateRotorControl();
+        CreateRotorControl(ini);
     return rotorCell().get();
 }
 

@@ -10,12 +10,14 @@
 #include <functional>
 #include <memory>
 
+class TTNKINI;
+
 class TTKRotorControl : public QObject {
     Q_OBJECT
 public:
     // Reads ShowonToolbar and AutoStart of [Rotor]; shows the toolbar's azimuth panel exactly when
-    // ShowOnToolbar is set.
-    explicit TTKRotorControl(QObject *parent = nullptr);
+    // ShowOnToolbar is set. The settings file is the one the controller keeps its settings in.
+    explicit TTKRotorControl(TTNKINI &ini, QObject *parent = nullptr);
     ~TTKRotorControl() override;
 
     bool ShowOnToolbar = false;
@@ -54,6 +56,7 @@ public:
     void ShowAzimuthOnToolbar(int azimuth);
     // Start without questions to the operator (a missing serial device offers no port dialog).
     bool StartQuietly();
+    TTNKINI &Ini() const { return m_ini; }
 
 protected:
     bool QuietStart() const { return m_quiet; }
@@ -61,6 +64,7 @@ protected:
     void ReportPosition(int azimuth, bool activeFormFirst);
 
 private:
+    TTNKINI &m_ini;
     bool m_quiet = false;
 };
 
@@ -90,13 +94,13 @@ signals:
 TRotorNotices &RotorNotices();
 
 // The process-wide controller, created first when there is none. Never nullptr.
-TTKRotorControl *GetRotorControl();
+TTKRotorControl *GetRotorControl(TTNKINI &ini);
 // Frees the controller and creates the one [Rotor] Rotor_Type names; always true.
-bool CreateRotorControl();
+bool CreateRotorControl(TTNKINI &ini);
 bool RotorControlExists();
 void FreeRotorControl();
 // The controller class of a Rotor_Type value (matched without regard to case); nullptr for none.
-std::unique_ptr<TTKRotorControl> CreateRotorFor(const QString &type);
+std::unique_ptr<TTKRotorControl> CreateRotorFor(const QString &type, TTNKINI &ini);
 
 // The serial controllers' long-path rule: out of 1..359 counts as 0, then 180 is added below 181
 // and taken away above.

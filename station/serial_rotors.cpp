@@ -12,9 +12,9 @@ using tnk::station::kRotor;
 constexpr int kMaxBuffer = 100;
 
 // The [Rotor] Delay in ms; 0 or none gives 50.
-int readSendDelay()
+int readSendDelay(TTNKINI &ini)
 {
-    const int delay = StrToIntLoose(SettingsIni().ReadString(kRotor, QStringLiteral("Delay")));
+    const int delay = StrToIntLoose(ini.ReadString(kRotor, QStringLiteral("Delay")));
     return delay > 0 ? delay : 50;
 }
 
@@ -25,8 +25,8 @@ QChar firstChar(const QString &text)
 
 } // namespace
 
-TTKSerialRotor::TTKSerialRotor(const QString &portSection, int baudRate, QObject *parent)
-    : TTKRotorControl(parent), m_port(std::make_unique<TTKComBase>(portSection))
+TTKSerialRotor::TTKSerialRotor(TTNKINI &ini, const QString &portSection, int baudRate, QObject *parent)
+    : TTKRotorControl(ini, parent), m_port(std::make_unique<TTKComBase>(ini, portSection))
 {
     // The driver's line settings first, so that stored ones win.
     TComPortSettings &s = m_port->Settings();
@@ -154,9 +154,10 @@ namespace {
 const QString kGS232 = QStringLiteral("YAESUGS23");
 }
 
-TTKYAERotorControl::TTKYAERotorControl(QObject *parent) : TTKSerialRotor(kGS232, 9600, parent)
+TTKYAERotorControl::TTKYAERotorControl(TTNKINI &ini, QObject *parent)
+    : TTKSerialRotor(ini, kGS232, 9600, parent)
 {
-    m_speed = firstChar(SettingsIni().ReadString(kGS232, QStringLiteral("Speed")));
+    m_speed = firstChar(Ini().ReadString(kGS232, QStringLiteral("Speed")));
     m_pollTimer = StationTime().Add([this] { PollTick(); }, 15000);
 }
 
@@ -267,15 +268,14 @@ void TTKYAERotorControl::SetSpeed(const QString &speed)
 void TTKYAERotorControl::SaveSettings()
 {
     TTKSerialRotor::SaveSettings();
-    SettingsIni().WriteString(kGS232, QStringLiteral("Speed"),
-                              m_speed.isNull() ? QString() : QString(m_speed));
+    Ini().WriteString(kGS232, QStringLiteral("Speed"), m_speed.isNull() ? QString() : QString(m_speed));
 }
 
 // ---------------------------------------------------------------------------
 // hy-gain DCU-1
 
-TTKDCURotorControl::TTKDCURotorControl(QObject *parent)
-    : TTKSerialRotor(QStringLiteral("HyGainDCU"), 4800, parent)
+TTKDCURotorControl::TTKDCURotorControl(TTNKINI &ini, QObject *parent)
+    : TTKSerialRotor(ini, QStringLiteral("HyGainDCU"), 4800, parent)
 {
     disconnect(&Port(), &TTKComBase::DataAvailable, this, nullptr);
 }
@@ -322,18 +322,22 @@ bool TTKDCURotorControl::Start()
 namespace {
 const QString kRC2800 = QStringLiteral("RC2800Rotor");
 
-QChar readRC2800Speed()
+QChar readRC2800Speed(TTNKINI &ini)
 {
-    const QChar c = firstChar(SettingsIni().ReadString(kRC2800, QStringLiteral("Speed")));
+    const QChar c = firstChar(ini.ReadString(kRC2800, QStringLiteral("Speed")));
     return c >= u'1' && c <= u'9' ? c : QLatin1Char('9');
 }
 } // namespace
 
-TDC2800RotorControl::TDC2800RotorControl(QObject *parent) : TDC2800RotorControl(parent, true) {}
-
-TDC2800RotorControl::TDC2800RotorControl(QObject *parent, bool polls) : TTKSerialRotor(kGS232, 9600, parent)
+TDC2800RotorControl::TDC2800RotorControl(TTNKINI &ini, QObject *parent)
+    : TDC2800RotorControl(ini, parent, true)
 {
-    m_speed = readRC2800Speed();
+}
+
+TDC2800RotorControl::TDC2800RotorControl(TTNKINI &ini, QObject *parent, bool polls)
+    : TTKSerialRotor(ini, kGS232, 9600, parent)
+{
+    m_speed = readRC2800Speed(Ini());
     if (polls) {
         m_pollTimer = StationTime().Add([this] { PollPosition(); }, 60000);
         PollPosition();
@@ -433,9 +437,10 @@ void TDC2800RotorControl::SetSpeed(const QString &speed)
     m_speed = firstChar(speed);
 }
 
-TDCOR2800PDCRotorControl::TDCOR2800PDCRotorControl(QObject *parent) : TDC2800RotorControl(parent, false)
+TDCOR2800PDCRotorControl::TDCOR2800PDCRotorControl(TTNKINI &ini, QObject *parent)
+    : TDC2800RotorControl(ini, parent, false)
 {
-    SendDelay = readSendDelay();
+    SendDelay = readSendDelay(Ini());
 }
 
 void TDCOR2800PDCRotorControl::SendCommand(const QString &command)
@@ -457,8 +462,8 @@ void TDCOR2800PDCRotorControl::ParseReply()
 // ---------------------------------------------------------------------------
 // Prosistel
 
-TProsistelRotorControl::TProsistelRotorControl(QObject *parent)
-    : TTKSerialRotor(QStringLiteral("SisTelProD"), 9600, parent)
+TProsistelRotorControl::TProsistelRotorControl(TTNKINI &ini, QObject *parent)
+    : TTKSerialRotor(ini, QStringLiteral("SisTelProD"), 9600, parent)
 {
     m_pollTimer = StationTime().Add([this] { SendCommand(QStringLiteral("?")); }, 1000);
     // This controller starts with its driver; a missing device asks nothing here.
@@ -511,10 +516,10 @@ bool TProsistelRotorControl::Start()
 // ---------------------------------------------------------------------------
 // BigBoy
 
-TBigBoyRotorControl::TBigBoyRotorControl(QObject *parent)
-    : TTKSerialRotor(QStringLiteral("BigBoyRotor"), 9600, parent)
+TBigBoyRotorControl::TBigBoyRotorControl(TTNKINI &ini, QObject *parent)
+    : TTKSerialRotor(ini, QStringLiteral("BigBoyRotor"), 9600, parent)
 {
-    SendDelay = readSendDelay();
+    SendDelay = readSendDelay(Ini());
     MaxQueue = kMaxBuffer;
 }
 
@@ -555,5 +560,5 @@ void TBigBoyRotorControl::SetSpeed(const QString &speed)
 void TBigBoyRotorControl::SaveSettings()
 {
     TTKSerialRotor::SaveSettings();
-    SettingsIni().WriteString(kRotor, QStringLiteral("Delay"), QString::number(SendDelay));
+    Ini().WriteString(kRotor, QStringLiteral("Delay"), QString::number(SendDelay));
 }

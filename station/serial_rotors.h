@@ -13,7 +13,7 @@ class TTKComBase;
 class TTKSerialRotor : public TTKRotorControl {
     Q_OBJECT
 public:
-    TTKSerialRotor(const QString &portSection, int baudRate, QObject *parent = nullptr);
+    TTKSerialRotor(TTNKINI &ini, const QString &portSection, int baudRate, QObject *parent = nullptr);
     ~TTKSerialRotor() override;
 
     TTKComBase &Port() { return *m_port; }
@@ -69,7 +69,7 @@ class TTKYAERotorControl : public TTKSerialRotor {
 public:
     enum Expect { NoReply, Azimuth, Elevation, Both, Calibration };
 
-    explicit TTKYAERotorControl(QObject *parent = nullptr);
+    explicit TTKYAERotorControl(TTNKINI &ini, QObject *parent = nullptr);
     ~TTKYAERotorControl() override;
 
     void SendCommand(const QString &command) override;
@@ -99,7 +99,7 @@ private:
 class TTKDCURotorControl : public TTKSerialRotor {
     Q_OBJECT
 public:
-    explicit TTKDCURotorControl(QObject *parent = nullptr);
+    explicit TTKDCURotorControl(TTNKINI &ini, QObject *parent = nullptr);
     void SendCommand(const QString &command) override;
     void TurnTo(const QString &azimuth, bool longPath) override;
     void Stop() override;
@@ -110,7 +110,7 @@ public:
 class TDC2800RotorControl : public TTKSerialRotor {
     Q_OBJECT
 public:
-    explicit TDC2800RotorControl(QObject *parent = nullptr);
+    explicit TDC2800RotorControl(TTNKINI &ini, QObject *parent = nullptr);
     ~TDC2800RotorControl() override;
 
     void SendCommand(const QString &command) override;
@@ -129,14 +129,14 @@ public:
 
 protected:
     // Builds without the poll (the OR2800 driver does not poll).
-    TDC2800RotorControl(QObject *parent, bool polls);
+    TDC2800RotorControl(TTNKINI &ini, QObject *parent, bool polls);
     QChar m_speed = QLatin1Char('9');
 };
 
 class TDCOR2800PDCRotorControl : public TDC2800RotorControl {
     Q_OBJECT
 public:
-    explicit TDCOR2800PDCRotorControl(QObject *parent = nullptr);
+    explicit TDCOR2800PDCRotorControl(TTNKINI &ini, QObject *parent = nullptr);
     void SendCommand(const QString &command) override;
     void ParseReply() override;
     void PollPosition() override {}
@@ -148,7 +148,7 @@ public:
 class TProsistelRotorControl : public TTKSerialRotor {
     Q_OBJECT
 public:
-    explicit TProsistelRotorControl(QObject *parent = nullptr);
+    explicit TProsistelRotorControl(TTNKINI &ini, QObject *parent = nullptr);
     ~TProsistelRotorControl() override;
 
     void SendCommand(const QString &command) override;
@@ -165,7 +165,7 @@ protected:
 class TBigBoyRotorControl : public TTKSerialRotor {
     Q_OBJECT
 public:
-    explicit TBigBoyRotorControl(QObject *parent = nullptr);
+    explicit TBigBoyRotorControl(TTNKINI &ini, QObject *parent = nullptr);
 
     void SendCommand(const QString &command) override;
     void TurnTo(const QString &azimuth, bool longPath) override;

@@ -33,11 +33,11 @@ void SetComStopped(bool stopped)
 
 // ---------------------------------------------------------------------------
 
-TTKTransControl::TTKTransControl(QObject *parent, bool withSettings) : QObject(parent)
+TTKTransControl::TTKTransControl(TTNKINI &ini, QObject *parent, bool withSettings)
+    : QObject(parent), m_ini(ini)
 {
-    if (!withSettings || !EnsureSettingsIni())
+    if (!withSettings)
         return;
-    TTNKINI &ini = SettingsIni();
     ShowonToolbar = ini.ReadBool(kTransceiver, QStringLiteral("ShowonToolbar"));
     AutoStart = ini.ReadBool(kTransceiver, QStringLiteral("AutoStart"));
     Option = ini.ReadString(kTransceiver, QStringLiteral("Option")).left(10);
@@ -86,7 +86,7 @@ bool TTKTransControl::EnsureStarted()
 
 void TTKTransControl::SaveSettings()
 {
-    SettingsIni().WriteString(kTransceiver, QStringLiteral("Option"), Option);
+    m_ini.WriteString(kTransceiver, QStringLiteral("Option"), Option);
 }
 
 void TTKTransControl::TuneToSpot(qint32 hz, const QString &call, const QString &comment)
@@ -107,8 +107,9 @@ void TTKTransControl::SetModeAndQRG(qint32 hz, const QString &mode)
 
 // ---------------------------------------------------------------------------
 
-TTKTransComControl::TTKTransComControl(const QString &portSection, QObject *parent, bool withSettings)
-    : TTKTransControl(parent, withSettings), m_port(std::make_unique<TTKComBase>(portSection))
+TTKTransComControl::TTKTransComControl(TTNKINI &ini, const QString &portSection, QObject *parent,
+                                       bool withSettings)
+    : TTKTransControl(ini, parent, withSettings), m_port(std::make_unique<TTKComBase>(ini, portSection))
 {
     connect(m_port.get(), &TTKComBase::Vanished, this, &TTKTransComControl::deviceVanished);
 }
@@ -199,40 +200,40 @@ TControlCell &transceiverCell()
     return c;
 }
 
-std::unique_ptr<TTKTransControl> createFor(const QString &type)
+std::unique_ptr<TTKTransControl> createFor(const QString &type, TTNKINI &ini, TProgramValues &values)
 {
     const QString t = type.toUpper();
     if (t == QLatin1String("KENWOOD"))
-        return std::make_unique<TTXKenwood>();
+        return std::make_unique<TTXKenwood>(ini);
     if (t == QLatin1String("ICOM"))
-        return std::make_unique<TTXICOM>();
+        return std::make_unique<TTXICOM>(ini);
     if (t == QLatin1String("YAESU747"))
-        return std::make_unique<TTXYAESU747>();
+        return std::make_unique<TTXYAESU747>(ini);
     if (t == QLatin1String("YAESU757"))
-        return std::make_unique<TTXYAESU757>();
+        return std::make_unique<TTXYAESU757>(ini);
     if (t == QLatin1String("YAESU847"))
-        return std::make_unique<TTXYAESU847>();
+        return std::make_unique<TTXYAESU847>(ini);
     if (t == QLatin1String("YAESU897"))
-        return std::make_unique<TTXYAESU897>();
+        return std::make_unique<TTXYAESU897>(ini);
     if (t == QLatin1String("YAESU890") || t == QLatin1String("YAESU900"))
-        return std::make_unique<TTXYAESU890>();
+        return std::make_unique<TTXYAESU890>(ini);
     if (t == QLatin1String("YAESU920"))
-        return std::make_unique<TTXYAESU920>();
+        return std::make_unique<TTXYAESU920>(ini);
     if (t == QLatin1String("YAESU1000"))
-        return std::make_unique<TTXYAESU1000>();
+        return std::make_unique<TTXYAESU1000>(ini);
     if (t == QLatin1String("YAESU990"))
-        return std::make_unique<TTXYAESU990>();
+        return std::make_unique<TTXYAESU990>(ini);
     if (t == QLatin1String("YAESU1000MP"))
-        return std::make_unique<TTXYAESU1000MP>();
+        return std::make_unique<TTXYAESU1000MP>(ini);
     if (t == QLatin1String("DDE"))
-        return std::make_unique<TTXDDE>();
+        return std::make_unique<TTXDDE>(ini);
     if (t == QLatin1String("HAMRADIODELUXE"))
-        return std::make_unique<TTXHRD>();
+        return std::make_unique<TTXHRD>(ini);
     if (t == QLatin1String("PSK-TX"))
-        return std::make_unique<TTXMIXW>();
+        return std::make_unique<TTXMIXW>(ini, values);
     if (t == QLatin1String("TRXMANAGER")) {
         try {
-            return std::make_unique<TTRXManControler>();
+            return std::make_unique<TTRXManControler>(ini);
         } catch (const std::exception &e) {
             qCWarning(lcStation) << "TRX-Manager:" << e.what();
             TMessageBoxRequest box;
@@ -257,24 +258,22 @@ void install(std::unique_ptr<TTKTransControl> control)
 
 } // namespace
 
-bool RunTransControlFactory()
+bool RunTransControlFactory(TTNKINI &ini, TProgramValues &values)
 {
     TControlCell &c = transceiverCell();
     if (c.inFactory)
         return bool(c.control);
     c.inFactory = true;
     try {
-        QString type;
-        if (EnsureSettingsIni())
-            type = SettingsIni().ReadString(kTransceiver, QStringLiteral("Transceiver_Type")).left(40);
+        QString type = ini.ReadString(kTransceiver, QStringLiteral("Transceiver_Type")).left(40);
         if (c.control && (c.control->TypeName != type || ComStopped()))
             c.control.reset();
         if (!ComStopped() && !c.control) {
-            if (auto made = createFor(type))
+            if (auto made = createFor(type, ini, values))
                 install(std::move(made));
         }
         if (!c.control) {
-            install(std::make_unique<TTKTransControl>());
+            install(std::make_unique<TTKTransControl>(ini));
             type.clear();
         }
         c.control->TypeName = type;
@@ -286,10 +285,10 @@ bool RunTransControlFactory()
     return bool(c.control);
 }
 
-TTKTransControl *GetTransControl()
+TTKTransControl *GetTransControl(TTNKINI &ini, TProgramValues &values)
 {
     if (!transceiverCell().control)
-        RunTransControlFactory();
+        RunTransControlFactory(ini, values);
     return transceiverCell().control.get();
 }
 

@@ -9,6 +9,8 @@
 #include <memory>
 
 class TTKComBase;
+class TTNKINI;
+struct TProgramValues;
 
 // While set, the transceiver controller is the do-nothing base controller. It is the serial layer's
 // error flag: a failing port sets it, the transceiver settings set and clear it.
@@ -18,8 +20,9 @@ void SetComStopped(bool stopped);
 class TTKTransControl : public QObject {
     Q_OBJECT
 public:
-    // Reads ShowonToolbar, AutoStart and Option of [Transceiver] when withSettings is set.
-    explicit TTKTransControl(QObject *parent = nullptr, bool withSettings = true);
+    // Reads ShowonToolbar, AutoStart and Option of [Transceiver] when withSettings is set; the
+    // settings file is the one the controller reads and writes for its whole life.
+    explicit TTKTransControl(TTNKINI &ini, QObject *parent = nullptr, bool withSettings = true);
     ~TTKTransControl() override;
 
     bool ShowonToolbar = false;
@@ -59,6 +62,8 @@ public:
     virtual void TuneToSpot(qint32 hz, const QString &call, const QString &comment);
     virtual void SetModeAndQRG(qint32 hz, const QString &mode);
 
+    TTNKINI &Ini() const { return m_ini; }
+
 signals:
     // A new frequency or mode is known; every window re-reads what it shows.
     void Changed();
@@ -71,6 +76,7 @@ protected:
     void ReportChange() { emit Changed(); }
 
 private:
+    TTNKINI &m_ini;
     bool m_quietStart = false;
 };
 
@@ -78,7 +84,7 @@ private:
 class TTKTransComControl : public TTKTransControl {
     Q_OBJECT
 public:
-    TTKTransComControl(const QString &portSection, QObject *parent, bool withSettings = true);
+    TTKTransComControl(TTNKINI &ini, const QString &portSection, QObject *parent, bool withSettings = true);
     ~TTKTransComControl() override;
 
     TTKComBase &Port() { return *m_port; }
@@ -111,10 +117,11 @@ private:
 QString BandPlanModeOf(qint32 hz);
 
 // The process-wide controller; runs the factory when there is none. Never nullptr.
-TTKTransControl *GetTransControl();
+TTKTransControl *GetTransControl(TTNKINI &ini, TProgramValues &values);
 // Re-creates the controller for [Transceiver] "Transceiver_Type" when the type changed or
-// ComStopped is set; true when a controller exists afterwards.
-bool RunTransControlFactory();
+// ComStopped is set; true when a controller exists afterwards. A new controller keeps the settings
+// file and the program values it is given.
+bool RunTransControlFactory(TTNKINI &ini, TProgramValues &values);
 bool TransControlExists();
 void FreeTransControl();
 bool IsICOMControl();

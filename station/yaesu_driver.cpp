@@ -77,8 +77,8 @@ int mode747(quint8 byte)
 
 } // namespace
 
-TTXYAESU::TTXYAESU(const Model &model, QObject *parent)
-    : TTKTransComControl(QStringLiteral("TX-YAESU"), parent), m_model(model)
+TTXYAESU::TTXYAESU(TTNKINI &ini, const Model &model, QObject *parent)
+    : TTKTransComControl(ini, QStringLiteral("TX-YAESU"), parent), m_model(model)
 {
     StatusCommand = model.status;
     BufferSize = model.bufferSize;
@@ -95,7 +95,6 @@ TTXYAESU::TTXYAESU(const Model &model, QObject *parent)
         box.buttons = TMsgBox::Ok;
         ShowMessageBox(nullptr, box);
     }
-    TTNKINI &ini = SettingsIni();
     TraceOn = ini.ReadBool(kTransceiver, QStringLiteral("TraceOn"));
     Buffer = QByteArray(BufferSize, '\0');
     connect(&Port(), &TTKComBase::DataAvailable, this, [this] { receiveData(); });
@@ -498,31 +497,32 @@ TTXYAESU::Model ft757()
 
 } // namespace
 
-TTXYAESU890::TTXYAESU890(QObject *parent)
-    : TTXYAESU(model(Decoder::FT890, {0x10, 19, 2}, 649, kList890, kLog890), parent)
+TTXYAESU890::TTXYAESU890(TTNKINI &ini, QObject *parent)
+    : TTXYAESU(ini, model(Decoder::FT890, {0x10, 19, 2}, 649, kList890, kLog890), parent)
 {
 }
 
-TTXYAESU747::TTXYAESU747(QObject *parent) : TTXYAESU(ft747(), parent) {}
+TTXYAESU747::TTXYAESU747(TTNKINI &ini, QObject *parent) : TTXYAESU(ini, ft747(), parent) {}
 
-TTXYAESU757::TTXYAESU757(QObject *parent) : TTXYAESU(ft757(), parent) {}
+TTXYAESU757::TTXYAESU757(TTNKINI &ini, QObject *parent) : TTXYAESU(ini, ft757(), parent) {}
 
-TTXYAESU1000::TTXYAESU1000(QObject *parent) : TTXYAESU1000(ft1000(1636, false), parent) {}
+TTXYAESU1000::TTXYAESU1000(TTNKINI &ini, QObject *parent) : TTXYAESU1000(ini, ft1000(1636, false), parent) {}
 
-TTXYAESU990::TTXYAESU990(QObject *parent) : TTXYAESU1000(ft1000(1492, true), parent) {}
+TTXYAESU990::TTXYAESU990(TTNKINI &ini, QObject *parent) : TTXYAESU1000(ini, ft1000(1492, true), parent) {}
 
-TTXYAESU1000MP::TTXYAESU1000MP(QObject *parent)
-    : TTXYAESU(model(Decoder::FT1000MP, {0x10, 16, 2}, 1863, kListMP, kLog1000), parent)
+TTXYAESU1000MP::TTXYAESU1000MP(TTNKINI &ini, QObject *parent)
+    : TTXYAESU(ini, model(Decoder::FT1000MP, {0x10, 16, 2}, 1863, kListMP, kLog1000), parent)
 {
 }
 
-TTXYAESU920::TTXYAESU920(QObject *parent)
+TTXYAESU920::TTXYAESU920(TTNKINI &ini, QObject *parent)
     : TTXYAESU(
+          ini,
           model(Decoder::FT920, {0x10, 28, 2}, 2000, kListMP, QStringLiteral("SSB,CW,AM,FM,RTTY,Packet")),
           parent)
 {
 }
 
-TTXYAESU847::TTXYAESU847(QObject *parent) : TTXYAESU847(ft847(true), parent) {}
+TTXYAESU847::TTXYAESU847(TTNKINI &ini, QObject *parent) : TTXYAESU847(ini, ft847(true), parent) {}
 
-TTXYAESU897::TTXYAESU897(QObject *parent) : TTXYAESU847(ft847(false), parent) {}
+TTXYAESU897::TTXYAESU897(TTNKINI &ini, QObject *parent) : TTXYAESU847(ini, ft847(false), parent) {}

@@ -80,7 +80,7 @@ public:
     };
 
 protected:
-    TTXYAESU(const Model &model, QObject *parent);
+    TTXYAESU(TTNKINI &ini, const Model &model, QObject *parent);
 
 private:
     // False (nothing taken) for a block that is no status.
@@ -100,51 +100,51 @@ private:
 class TTXYAESU890 : public TTXYAESU {
     Q_OBJECT
 public:
-    explicit TTXYAESU890(QObject *parent = nullptr);
+    explicit TTXYAESU890(TTNKINI &ini, QObject *parent = nullptr);
 };
 class TTXYAESU747 : public TTXYAESU {
     Q_OBJECT
 public:
-    explicit TTXYAESU747(QObject *parent = nullptr);
+    explicit TTXYAESU747(TTNKINI &ini, QObject *parent = nullptr);
 };
 class TTXYAESU757 : public TTXYAESU {
     Q_OBJECT
 public:
-    explicit TTXYAESU757(QObject *parent = nullptr);
+    explicit TTXYAESU757(TTNKINI &ini, QObject *parent = nullptr);
 };
 class TTXYAESU1000 : public TTXYAESU {
     Q_OBJECT
 public:
-    explicit TTXYAESU1000(QObject *parent = nullptr);
+    explicit TTXYAESU1000(TTNKINI &ini, QObject *parent = nullptr);
 
 protected:
-    TTXYAESU1000(const Model &model, QObject *parent) : TTXYAESU(model, parent) {}
+    TTXYAESU1000(TTNKINI &ini, const Model &model, QObject *parent) : TTXYAESU(ini, model, parent) {}
 };
 class TTXYAESU990 : public TTXYAESU1000 {
     Q_OBJECT
 public:
-    explicit TTXYAESU990(QObject *parent = nullptr);
+    explicit TTXYAESU990(TTNKINI &ini, QObject *parent = nullptr);
 };
 class TTXYAESU1000MP : public TTXYAESU {
     Q_OBJECT
 public:
-    explicit TTXYAESU1000MP(QObject *parent = nullptr);
+    explicit TTXYAESU1000MP(TTNKINI &ini, QObject *parent = nullptr);
 };
 class TTXYAESU920 : public TTXYAESU {
     Q_OBJECT
 public:
-    explicit TTXYAESU920(QObject *parent = nullptr);
+    explicit TTXYAESU920(TTNKINI &ini, QObject *parent = nullptr);
 };
 class TTXYAESU847 : public TTXYAESU {
     Q_OBJECT
 public:
-    explicit TTXYAESU847(QObject *parent = nullptr);
+    explicit TTXYAESU847(TTNKINI &ini, QObject *parent = nullptr);
 
 protected:
-    TTXYAESU847(const Model &model, QObject *parent) : TTXYAESU(model, parent) {}
+    TTXYAESU847(TTNKINI &ini, const Model &model, QObject *parent) : TTXYAESU(ini, model, parent) {}
 };
 class TTXYAESU897 : public TTXYAESU847 {
     Q_OBJECT
 public:
-    explicit TTXYAESU897(QObject *parent = nullptr);
+    explicit TTXYAESU897(TTNKINI &ini, QObject *parent = nullptr);
 };

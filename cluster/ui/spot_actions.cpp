@@ -1,6 +1,7 @@
 #include "cluster/ui/spot_actions.h"
 
 #include "cluster/logging.h"
+#include "core/base/program_values.h"
 #include "core/base/settings_file.h"
 #include "core/db/data_module.h"
 #include "country/country_info.h"
@@ -22,21 +23,25 @@ namespace {
 TDXSpotLinks programLinks()
 {
     TDXSpotLinks l;
-    l.TransceiverConnected = [] { return GetTransControl()->IsConnected(); };
-    l.GetQRG = [] { return GetTransControl()->GetQRG(); };
-    l.GetModeText = [] { return GetTransControl()->GetModeText(); };
+    l.TransceiverConnected = [] { return GetTransControl(SettingsIni(), ProgramValues())->IsConnected(); };
+    l.GetQRG = [] { return GetTransControl(SettingsIni(), ProgramValues())->GetQRG(); };
+    l.GetModeText = [] { return GetTransControl(SettingsIni(), ProgramValues())->GetModeText(); };
     l.TuneToSpot = [](qint32 hz, const QString &call, const QString &comment) {
-        GetTransControl()->TuneToSpot(hz, call, comment);
+        GetTransControl(SettingsIni(), ProgramValues())->TuneToSpot(hz, call, comment);
     };
-    l.SetModeAndQRG = [](qint32 hz, const QString &mode) { GetTransControl()->SetModeAndQRG(hz, mode); };
+    l.SetModeAndQRG = [](qint32 hz, const QString &mode) {
+        GetTransControl(SettingsIni(), ProgramValues())->SetModeAndQRG(hz, mode);
+    };
     l.RotorConfigured = [] {
         return !SettingsIni()
                     .ReadString(QStringLiteral("Rotor"), QStringLiteral("Rotor_Type"))
                     .trimmed()
                     .isEmpty();
     };
-    l.GetAzimuth = [] { return GetRotorControl()->GetAzimuth(); };
-    l.TurnTo = [](const QString &azimuth, bool longPath) { GetRotorControl()->TurnTo(azimuth, longPath); };
+    l.GetAzimuth = [] { return GetRotorControl(SettingsIni())->GetAzimuth(); };
+    l.TurnTo = [](const QString &azimuth, bool longPath) {
+        GetRotorControl(SettingsIni())->TurnTo(azimuth, longPath);
+    };
     l.CountryPosition = [](const QString &call, double &latitude, double &longitude) {
         try {
             TTKCtryInfo &info = GetCtryInfo();

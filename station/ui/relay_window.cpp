@@ -1,6 +1,7 @@
 #include "station/ui/relay_window.h"
 
 #include "core/base/dialog_hooks.h"
+#include "core/base/program_values.h"
 #include "core/base/settings_file.h"
 #include "core/base/text_patterns.h"
 #include "core/base/translate.h"
@@ -83,9 +84,9 @@ TTXRELAYD::TTXRELAYD(QWidget *parent) : TTNKBaseForm(parent)
     m_ini->ReadIni();
     m_ini->RestoreWindowPos(this);
 
-    TTKTransControl *control = GetTransControl();
+    TTKTransControl *control = GetTransControl(SettingsIni(), ProgramValues());
     control->Start();
-    m_driver = std::make_unique<TRLYICOM>();
+    m_driver = std::make_unique<TRLYICOM>(SettingsIni());
     m_comPort->setVisible(true);
     showQRG(control->GetQRG());
     m_address->setText(SettingsIni().ReadString(kSection, QStringLiteral("ICOM-Addr")));
@@ -116,7 +117,7 @@ void TTXRELAYD::HandleProgramCommand(tnk::messages::WParam code, tnk::messages::
     }
     if (m_closing)
         return;
-    const qint32 hz = GetTransControl()->GetQRG();
+    const qint32 hz = GetTransControl(SettingsIni(), ProgramValues())->GetQRG();
     showQRG(hz);
     m_driver->SetQRG(hz);
 }

@@ -218,8 +218,8 @@ TRotorINIT::TRotorINIT(QWidget *parent) : TTNKDialogForm(parent)
         m_autoStart->setChecked(ini.ReadBool(kRotor, QStringLiteral("AutoStart")));
     }
     m_progBox->setCurrentRow(IndexOfType(m_type));
-    CreateRotorControl();
-    m_prgName->setText(GetRotorControl()->GetProgramPath());
+    CreateRotorControl(SettingsIni());
+    m_prgName->setText(GetRotorControl(SettingsIni())->GetProgramPath());
     showControls();
     m_delayEdit->setText(SettingsIni().ReadString(kRotor, QStringLiteral("Delay")));
     const QString rcSpeed = SettingsIni().ReadString(QStringLiteral("RC2800Rotor"), QStringLiteral("Speed"));
@@ -231,31 +231,31 @@ TRotorINIT::TRotorINIT(QWidget *parent) : TTNKDialogForm(parent)
             ChooseFileName(this, m_prgName->text(), QStringLiteral("Programme (*.exe)|*.exe|*|*"), false);
         if (file != m_prgName->text() && !file.isEmpty()) {
             m_prgName->setText(file);
-            GetRotorControl()->SetProgramPath(file);
+            GetRotorControl(SettingsIni())->SetProgramPath(file);
         }
     });
     connect(m_onToolbar, &QCheckBox::toggled, this, [](bool on) {
         SettingsIni().WriteBool(kRotor, QStringLiteral("ShowonToolbar"), on);
         // The running controller follows at once, not only the next one made.
-        GetRotorControl()->ShowOnToolbar = on;
+        GetRotorControl(SettingsIni())->ShowOnToolbar = on;
         TRotorToolbar &bar = RotorToolbar();
         if (bar.Exists && bar.Exists() && bar.ShowPanel)
             bar.ShowPanel(on);
     });
     connect(m_autoStart, &QCheckBox::toggled, this,
             [](bool on) { SettingsIni().WriteBool(kRotor, QStringLiteral("AutoStart"), on); });
-    connect(startBtn, &QPushButton::clicked, this, [] { GetRotorControl()->Start(); });
-    connect(stopBtn, &QPushButton::clicked, this, [] { GetRotorControl()->Disconnect(); });
-    connect(m_comBtn, &QPushButton::clicked, this, [] { GetRotorControl()->ShowPortDialog(); });
+    connect(startBtn, &QPushButton::clicked, this, [] { GetRotorControl(SettingsIni())->Start(); });
+    connect(stopBtn, &QPushButton::clicked, this, [] { GetRotorControl(SettingsIni())->Disconnect(); });
+    connect(m_comBtn, &QPushButton::clicked, this, [] { GetRotorControl(SettingsIni())->ShowPortDialog(); });
     connect(m_speedBox, &QComboBox::activated, this,
-            [this] { GetRotorControl()->SetSpeed(m_speedBox->currentText()); });
+            [this] { GetRotorControl(SettingsIni())->SetSpeed(m_speedBox->currentText()); });
     new TLeaveWatcher(m_delayEdit, [this] { delayLeft(); });
     connect(m_dc2800Speed, &QComboBox::activated, this, &TRotorINIT::rc2800SpeedChosen);
     connect(m_dc2800Speed->lineEdit(), &QLineEdit::editingFinished, this, &TRotorINIT::rc2800SpeedChosen);
     connect(sendBtn, &QPushButton::clicked, this, &TRotorINIT::SendClicked);
     connect(clearBtn, &QPushButton::clicked, m_memo, &QPlainTextEdit::clear);
     connect(ok, &QPushButton::clicked, this, [this] {
-        GetRotorControl()->SaveSettings();
+        GetRotorControl(SettingsIni())->SaveSettings();
         if (auto *main = qobject_cast<TMainForm *>(ProgramValues().MainWindowHandle))
             main->RotorTypeSet = !m_type.isEmpty();
         accept();
@@ -303,13 +303,13 @@ void TRotorINIT::interfaceChosen(int index)
     m_type = TypeOfIndex(index).left(20);
     showControls();
     SettingsIni().WriteString(kRotor, QStringLiteral("Rotor_Type"), m_type);
-    CreateRotorControl();
-    m_prgName->setText(GetRotorControl()->GetProgramPath());
+    CreateRotorControl(SettingsIni());
+    m_prgName->setText(GetRotorControl(SettingsIni())->GetProgramPath());
 }
 
 void TRotorINIT::delayLeft()
 {
-    TTKRotorControl *rotor = GetRotorControl();
+    TTKRotorControl *rotor = GetRotorControl(SettingsIni());
     if (auto *or2800 = qobject_cast<TDCOR2800PDCRotorControl *>(rotor)) {
         // This driver's speed comes from its own box; the field is its send delay.
         bool ok = false;
@@ -333,7 +333,7 @@ void TRotorINIT::rc2800SpeedChosen()
         return;
     }
     SettingsIni().WriteString(QStringLiteral("RC2800Rotor"), QStringLiteral("Speed"), QString(c));
-    GetRotorControl()->SetSpeed(QString(c));
+    GetRotorControl(SettingsIni())->SetSpeed(QString(c));
 }
 
 void TRotorINIT::SendClicked()
@@ -344,13 +344,13 @@ void TRotorINIT::SendClicked()
     const QString description = eq < 0 ? QString() : text.mid(eq + 1);
     m_memo->appendPlainText(QStringLiteral("S -> ") + command + QStringLiteral(" (") + description +
                             QLatin1Char(')'));
-    GetRotorControl()->SendCommand(command);
+    GetRotorControl(SettingsIni())->SendCommand(command);
 }
 
 void TRotorINIT::HandleProgramCommand(tnk::messages::WParam code, tnk::messages::LParam lParam)
 {
     if (code == 21) {
-        m_memo->appendPlainText(QStringLiteral("R <- ") + GetRotorControl()->GetReplyText());
+        m_memo->appendPlainText(QStringLiteral("R <- ") + GetRotorControl(SettingsIni())->GetReplyText());
         return;
     }
     TTNKDialogForm::HandleProgramCommand(code, lParam);

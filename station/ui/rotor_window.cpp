@@ -1,6 +1,7 @@
 #include "station/ui/rotor_window.h"
 
 #include "core/base/program_values.h"
+#include "core/base/settings_file.h"
 #include "core/base/text_fields.h"
 #include "core/shell/main_window.h"
 #include "core/widgets/window_pos.h"
@@ -80,11 +81,15 @@ TRotorDisplay::TRotorDisplay(QWidget *parent) : TTNKBaseForm(parent)
     grid->addWidget(m_spinner, 0, 2, 3, 1);
 
     connect(turn, &QPushButton::clicked, this, &TRotorDisplay::TurnClicked);
-    connect(up, &QToolButton::clicked, this, [] { GetRotorControl()->TurnManual(QLatin1Char('U')); });
-    connect(down, &QToolButton::clicked, this, [] { GetRotorControl()->TurnManual(QLatin1Char('D')); });
-    connect(left, &QToolButton::clicked, this, [] { GetRotorControl()->TurnManual(QLatin1Char('L')); });
-    connect(right, &QToolButton::clicked, this, [] { GetRotorControl()->TurnManual(QLatin1Char('R')); });
-    connect(centre, &QToolButton::clicked, this, [] { GetRotorControl()->Stop(); });
+    connect(up, &QToolButton::clicked, this,
+            [] { GetRotorControl(SettingsIni())->TurnManual(QLatin1Char('U')); });
+    connect(down, &QToolButton::clicked, this,
+            [] { GetRotorControl(SettingsIni())->TurnManual(QLatin1Char('D')); });
+    connect(left, &QToolButton::clicked, this,
+            [] { GetRotorControl(SettingsIni())->TurnManual(QLatin1Char('L')); });
+    connect(right, &QToolButton::clicked, this,
+            [] { GetRotorControl(SettingsIni())->TurnManual(QLatin1Char('R')); });
+    connect(centre, &QToolButton::clicked, this, [] { GetRotorControl(SettingsIni())->Stop(); });
     Activate();
 }
 
@@ -98,7 +103,7 @@ void TRotorDisplay::Activate()
 {
     if (ProgramValues().ProgramClosing)
         return;
-    TTKRotorControl *rotor = GetRotorControl();
+    TTKRotorControl *rotor = GetRotorControl(SettingsIni());
     const bool elevation = rotor->HasElevation();
     m_elevationLabel->setVisible(elevation);
     m_elevation->setVisible(elevation);
@@ -126,8 +131,9 @@ void TRotorDisplay::showEvent(QShowEvent *event)
 
 void TRotorDisplay::TurnClicked()
 {
-    GetRotorControl()->TurnToAzEl(TTKSerialRotor::ThreeDigits(StrToIntLoose(m_azimuth->text())),
-                                  TTKSerialRotor::ThreeDigits(StrToIntLoose(m_elevation->text())));
+    GetRotorControl(SettingsIni())
+        ->TurnToAzEl(TTKSerialRotor::ThreeDigits(StrToIntLoose(m_azimuth->text())),
+                     TTKSerialRotor::ThreeDigits(StrToIntLoose(m_elevation->text())));
 }
 
 void TRotorDisplay::HandleProgramCommand(tnk::messages::WParam code, tnk::messages::LParam lParam)
@@ -140,7 +146,7 @@ void TRotorDisplay::HandleProgramCommand(tnk::messages::WParam code, tnk::messag
         return;
     m_inPosition = true;
     m_azimuth->setText(QString::number(lParam));
-    m_elevation->setText(GetRotorControl()->GetElevation());
+    m_elevation->setText(GetRotorControl(SettingsIni())->GetElevation());
     m_inPosition = false;
 }
 

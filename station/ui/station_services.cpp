@@ -2,6 +2,7 @@
 
 #include "core/base/process_exit.h"
 #include "core/base/program_values.h"
+#include "core/base/settings_file.h"
 #include "core/seams/station_seam.h"
 #include "core/shell/main_window.h"
 #include "core/widgets/form_messages.h"
@@ -37,34 +38,36 @@ void RegisterStationServices()
     TStationSeam &seam = StationSeam();
     // The controller is made on first use (the base one at worst), so that the start-up's
     // automatic start finds the driver the settings name.
-    seam.TransControlExists = [] { return GetTransControl() != nullptr; };
+    seam.TransControlExists = [] { return GetTransControl(SettingsIni(), ProgramValues()) != nullptr; };
     // The start at start-up is the operator's: a missing port may offer the port dialog.
-    seam.TransControlStart = [] { return GetTransControl()->Start(); };
+    seam.TransControlStart = [] { return GetTransControl(SettingsIni(), ProgramValues())->Start(); };
     seam.IsICOMControl = [] { return IsICOMControl(); };
     seam.TransExecuteNextFunction = [] {
         if (TransControlExists())
-            GetTransControl()->ExecuteNextFunction();
+            GetTransControl(SettingsIni(), ProgramValues())->ExecuteNextFunction();
     };
     seam.FreeTransControl = [] { FreeTransControl(); };
     seam.CloseTransceiverTrace = [] { CloseTraceWindow(); };
     seam.OpenRelayWindow = [] { OpenRelayWindow(); };
-    seam.TransEnsureStarted = [] { return GetTransControl()->EnsureStarted(); };
-    seam.TransGetQRG = [] { return GetTransControl()->GetQRG(); };
-    seam.TransGetLogMode = [] { return GetTransControl()->GetLogMode().left(20); };
+    seam.TransEnsureStarted = [] { return GetTransControl(SettingsIni(), ProgramValues())->EnsureStarted(); };
+    seam.TransGetQRG = [] { return GetTransControl(SettingsIni(), ProgramValues())->GetQRG(); };
+    seam.TransGetLogMode = [] {
+        return GetTransControl(SettingsIni(), ProgramValues())->GetLogMode().left(20);
+    };
     seam.IsTRXManagerControl = [] { return IsTRXManagerControl(); };
-    seam.TransGetRemoteCall = [] { return GetTransControl()->GetRemoteCall(); };
+    seam.TransGetRemoteCall = [] { return GetTransControl(SettingsIni(), ProgramValues())->GetRemoteCall(); };
     seam.ShowTransceiverSettingsDialog = [] { return ShowTransceiverSettingsDialog(); };
     seam.OpenTransceiverWindow = [] { OpenTransceiverWindow(); };
     ConnectTraceWindow();
 
     // The rotor
-    seam.EnsureRotorControl = [] { GetRotorControl(); };
-    seam.RotorIsConnected = [] { return GetRotorControl()->IsConnected(); };
-    seam.RotorStart = [] { GetRotorControl()->Start(); };
-    seam.RotorTurnTo = [](const QString &azimuth) { GetRotorControl()->TurnTo(azimuth, false); };
-    seam.RotorTurnManual = [](QChar direction) { GetRotorControl()->TurnManual(direction); };
+    seam.EnsureRotorControl = [] { GetRotorControl(SettingsIni()); };
+    seam.RotorIsConnected = [] { return GetRotorControl(SettingsIni())->IsConnected(); };
+    seam.RotorStart = [] { GetRotorControl(SettingsIni())->Start(); };
+    seam.RotorTurnTo = [](const QString &azimuth) { GetRotorControl(SettingsIni())->TurnTo(azimuth, false); };
+    seam.RotorTurnManual = [](QChar direction) { GetRotorControl(SettingsIni())->TurnManual(direction); };
     seam.RotorTurnHeading = [](const QString &heading, bool longPath) {
-        GetRotorControl()->TurnTo(heading, longPath);
+        GetRotorControl(SettingsIni())->TurnTo(heading, longPath);
     };
     seam.ShowRotorSettingsDialog = [] { return ShowRotorSettingsDialog(); };
     seam.CreateRotorDisplay = [] { CreateRotorDisplay(); };
@@ -90,21 +93,21 @@ void RegisterStationServices()
     // The CW, RTTY and PSK programs
     seam.ShowCWInterfaceDialog = [](int kind) { return ShowCWInterfaceDialog(kind); };
     seam.ShowPSKSelectDialog = [](int mode) { ShowPSKSelectDialog(mode); };
-    seam.DetectPSKProgram = [] { return DetectPSKProgram(); };
+    seam.DetectPSKProgram = [] { return DetectPSKProgram(SettingsIni(), ProgramValues()); };
     seam.PSKCheckConnected = [] {
-        TPSKClient *client = GetPSKClient();
+        TPSKClient *client = GetPSKClient(SettingsIni(), ProgramValues());
         return client && client->CheckConnected();
     };
     seam.PSKSendCall = [](const QString &call) {
-        if (TPSKClient *client = GetPSKClient())
+        if (TPSKClient *client = GetPSKClient(SettingsIni(), ProgramValues()))
             client->SendCall(call);
     };
     seam.PSKSendName = [](const QString &name) {
-        if (TPSKClient *client = GetPSKClient())
+        if (TPSKClient *client = GetPSKClient(SettingsIni(), ProgramValues()))
             client->SendName(name);
     };
     seam.PSKGetFrequency = [](QString *mode) -> double {
-        TPSKClient *client = GetPSKClient();
+        TPSKClient *client = GetPSKClient(SettingsIni(), ProgramValues());
         if (!client || !client->Conversation().IsOpen())
             return 0.0;
         if (mode)

@@ -231,7 +231,7 @@ TTXINIT::TTXINIT(QWidget *parent) : TBtnBottomDlg(parent)
         m_option->setText(ini.ReadString(kTX, QStringLiteral("Option")));
         m_addr->setText(ini.ReadString(QStringLiteral("TX-ICOM"), QStringLiteral("ICOM-Addr")));
     }
-    RunTransControlFactory();
+    RunTransControlFactory(SettingsIni(), ProgramValues());
     arrangeControls();
     m_poll->setText(QString::number(SettingsIni().ReadInteger(kTX, QStringLiteral("Polldelay"), 0)));
 
@@ -240,7 +240,7 @@ TTXINIT::TTXINIT(QWidget *parent) : TBtnBottomDlg(parent)
     connect(stop, &QPushButton::clicked, this, &TTXINIT::stopClicked);
     connect(m_port, &QPushButton::clicked, this, [] {
         SetComStopped(false);
-        GetTransControl()->ShowPortDialog();
+        GetTransControl(SettingsIni(), ProgramValues())->ShowPortDialog();
     });
     auto writeBox = [](QCheckBox *box, const char *key) {
         connect(box, &QCheckBox::toggled, box,
@@ -309,7 +309,7 @@ void TTXINIT::showICOMAddress()
 {
     if (m_typeBox->currentIndex() != 1 || !IsICOMControl())
         return;
-    const QString known = GetICOMAddressText(GetTransControl());
+    const QString known = GetICOMAddressText(GetTransControl(SettingsIni(), ProgramValues()));
     if (!known.isEmpty())
         m_addr->setText(known);
 }
@@ -318,7 +318,7 @@ void TTXINIT::typeChosen(int index)
 {
     m_type = TypeOfIndex(index).left(20);
     SettingsIni().WriteString(kTX, QStringLiteral("Transceiver_Type"), m_type);
-    RunTransControlFactory();
+    RunTransControlFactory(SettingsIni(), ProgramValues());
     arrangeControls();
 }
 
@@ -335,40 +335,40 @@ void TTXINIT::startClicked()
     writePollAndOptions();
     SettingsIni().WriteBool(kTX, QStringLiteral("ScanforTXAddr"), m_scan->isChecked());
     SettingsIni().WriteString(QStringLiteral("TX-ICOM"), QStringLiteral("ICOM-Addr"), m_addr->text());
-    RunTransControlFactory();
+    RunTransControlFactory(SettingsIni(), ProgramValues());
     arrangeControls();
-    GetTransControl()->Start();
+    GetTransControl(SettingsIni(), ProgramValues())->Start();
 }
 
 void TTXINIT::stopClicked()
 {
     SetComStopped(true);
-    RunTransControlFactory();
+    RunTransControlFactory(SettingsIni(), ProgramValues());
 }
 
 void TTXINIT::optionLeft()
 {
     SettingsIni().WriteString(kTX, QStringLiteral("Option"), m_option->text());
-    GetTransControl()->Option = m_option->text().left(10);
+    GetTransControl(SettingsIni(), ProgramValues())->Option = m_option->text().left(10);
 }
 
 void TTXINIT::addressLeft()
 {
     SettingsIni().WriteString(QStringLiteral("TX-ICOM"), QStringLiteral("ICOM-Addr"), m_addr->text());
     if (IsICOMControl() && !m_addr->text().isEmpty())
-        SetICOMAddressText(GetTransControl(), m_addr->text());
+        SetICOMAddressText(GetTransControl(SettingsIni(), ProgramValues()), m_addr->text());
 }
 
 void TTXINIT::saveTraceClicked()
 {
-    if (auto *serial = qobject_cast<TTKTransComControl *>(GetTransControl()))
+    if (auto *serial = qobject_cast<TTKTransComControl *>(GetTransControl(SettingsIni(), ProgramValues())))
         serial->Port().DumpTrace();
     TraceLog().SaveTrace();
 }
 
 void TTXINIT::accept()
 {
-    GetTransControl()->SaveSettings();
+    GetTransControl(SettingsIni(), ProgramValues())->SaveSettings();
     writePollAndOptions();
     TTNKINI &ini = SettingsIni();
     ini.WriteString(kTX, QStringLiteral("TXDDEQRGItem"), m_ddeQRG->text());
@@ -380,7 +380,7 @@ void TTXINIT::accept()
     ini.WriteString(kTX, QStringLiteral("Transceiver_Type"), m_type);
     if (auto *main = qobject_cast<TMainForm *>(ProgramValues().MainWindowHandle))
         main->TransceiverTypeSet = !m_type.isEmpty();
-    RunTransControlFactory();
+    RunTransControlFactory(SettingsIni(), ProgramValues());
     TBtnBottomDlg::accept();
 }
 

@@ -1,5 +1,7 @@
 #include "station/ui/transceiver_window.h"
 
+#include "core/base/program_values.h"
+#include "core/base/settings_file.h"
 #include "core/base/short_strings.h"
 #include "core/shell/main_window.h"
 #include "core/widgets/messages.h"
@@ -103,7 +105,7 @@ TTXForm::TTXForm(QWidget *parent) : TTNKBaseForm(parent)
     m_ini->ReadIni();
     m_ini->RestoreWindowPos(this);
 
-    TTKTransControl *control = GetTransControl();
+    TTKTransControl *control = GetTransControl(SettingsIni(), ProgramValues());
     control->Start();
     m_qrg->setValue(std::max(control->GetQRG(), 0));
     m_mode->setText(control->GetModeText());
@@ -125,7 +127,7 @@ TTXForm::TTXForm(QWidget *parent) : TTNKBaseForm(parent)
         const QListWidgetItem *item = m_modeList->currentItem();
         CloseModeList();
         if (item)
-            GetTransControl()->SetMode(item->text());
+            GetTransControl(SettingsIni(), ProgramValues())->SetMode(item->text());
     });
 }
 
@@ -159,13 +161,13 @@ void TTXForm::SetClicked()
         return;
     m_editing = false;
     m_qrg->interpretText();
-    GetTransControl()->SetQRG(m_qrg->value());
+    GetTransControl(SettingsIni(), ProgramValues())->SetQRG(m_qrg->value());
 }
 
 void TTXForm::setMode(const QString &mode)
 {
     CloseModeList();
-    GetTransControl()->SetMode(mode);
+    GetTransControl(SettingsIni(), ProgramValues())->SetMode(mode);
 }
 
 bool TTXForm::ModeListShown() const
@@ -215,7 +217,7 @@ void TTXForm::HandleProgramCommand(tnk::messages::WParam code, tnk::messages::LP
     }
     if (m_editing)
         return; // what the operator types stays
-    TTKTransControl *control = GetTransControl();
+    TTKTransControl *control = GetTransControl(SettingsIni(), ProgramValues());
     m_qrg->setValue(std::max(control->GetQRG(), 0));
     m_mode->setText(control->GetModeText());
 }

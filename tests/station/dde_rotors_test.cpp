@@ -31,8 +31,8 @@ protected:
     TTKRotorControl *Make(const QString &type)
     {
         SettingsIni().WriteString(QStringLiteral("Rotor"), QStringLiteral("Rotor_Type"), type);
-        CreateRotorControl();
-        return GetRotorControl();
+        CreateRotorControl(SettingsIni());
+        return GetRotorControl(SettingsIni());
     }
 
     std::vector<int> reports;

@@ -20,7 +20,7 @@ protected:
     {
         SettingsIni().WriteInteger("TX-ICOM", "ICOM-Addr", 0x58);
         SettingsIni().WriteBool("Transceiver", "ScanforTXAddr", false);
-        auto d = std::make_unique<TTXICOM>();
+        auto d = std::make_unique<TTXICOM>(SettingsIni());
         watch(*d);
         d->Start();
         radio->Take();
@@ -53,7 +53,7 @@ protected:
 
 TEST_F(IcomTest, ScanLearnsTheAddressFromTheFirstAnswer)
 {
-    TTXICOM d;
+    TTXICOM d(SettingsIni());
     watch(d);
     EXPECT_FALSE(d.AddressKnown);
     d.Start();
@@ -82,7 +82,7 @@ TEST_F(IcomTest, ScanLearnsTheAddressFromTheFirstAnswer)
 TEST_F(IcomTest, ScanProbesTheStoredAddressThenEveryRadioAddress)
 {
     SettingsIni().WriteInteger("TX-ICOM", "ICOM-Addr", 0x20);
-    TTXICOM d;
+    TTXICOM d(SettingsIni());
     d.Start();
     EXPECT_EQ(radio->Take(), Hex("FE FE 20 E0 03 FD"));
     d.ExecuteNextFunction();
@@ -108,7 +108,7 @@ TEST_F(IcomTest, ScanProbesTheStoredAddressThenEveryRadioAddress)
 // An IC-7300 answers from 0x94 only when asked at 0x94.
 TEST_F(IcomTest, ScanFindsARadioAboveTheOldAddressRange)
 {
-    TTXICOM d;
+    TTXICOM d(SettingsIni());
     watch(d);
     d.Start();
     for (int step = 0; step < 240 && !d.AddressKnown; ++step) {
@@ -132,7 +132,7 @@ TEST_F(IcomTest, ScanFindsARadioAboveTheOldAddressRange)
     d.SetMode("CW");
     EXPECT_EQ(radio->Take(), Hex("FE FE 94 E0 00 00 00 05 07 00 FD FE FE 94 E0 06 03 FD"));
     // the next program start probes the stored address first
-    TTXICOM next;
+    TTXICOM next(SettingsIni());
     EXPECT_EQ(next.Address, 0x94);
 }
 
@@ -154,7 +154,7 @@ TEST_F(IcomTest, AddressIsLearnedOnlyFromARadio)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         SettingsIni().WriteInteger("TX-ICOM", "ICOM-Addr", 0);
-        TTXICOM d;
+        TTXICOM d(SettingsIni());
         for (char b : Hex(c.frame))
             d.Receive(quint8(b));
         EXPECT_EQ(d.AddressKnown, c.learned >= 0);
@@ -171,13 +171,13 @@ TEST_F(IcomTest, StoredAndTypedAddressesTakeEveryRadioAddress)
          {std::pair{0x58, 0x58}, {0x94, 0x94}, {0xDF, 0xDF}, {0xE0, 0}, {300, 0}, {-1, 0}}) {
         SCOPED_TRACE(stored);
         SettingsIni().WriteInteger("TX-ICOM", "ICOM-Addr", stored);
-        TTXICOM d;
+        TTXICOM d(SettingsIni());
         EXPECT_EQ(d.Address, taken);
     }
 
     SettingsIni().WriteBool("Transceiver", "ScanforTXAddr", false);
     SettingsIni().WriteInteger("TX-ICOM", "ICOM-Addr", 0x58);
-    TTXICOM d;
+    TTXICOM d(SettingsIni());
     struct Case {
         const char *typed;
         bool valid;
@@ -297,7 +297,7 @@ TEST_F(IcomTest, EchoesAndBrokenFramesChangeNothing)
 TEST_F(IcomTest, OperatorStartOffersThePortDialogForAMissingDevice)
 {
     SettingsIni().WriteInteger("TX-ICOM", "ComPort", 9); // no such device
-    TTXICOM d;
+    TTXICOM d(SettingsIni());
     EXPECT_EQ(d.GetQRG(), 0); // a query: quiet
     EXPECT_EQ(portDialogs, 0);
     d.Start();
@@ -308,11 +308,11 @@ TEST_F(IcomTest, OperatorStartOffersThePortDialogForAMissingDevice)
 TEST_F(IcomTest, PollTickRegisteredWithThePollDelay)
 {
     SettingsIni().WriteInteger("Transceiver", "Polldelay", 3);
-    TTXICOM d;
+    TTXICOM d(SettingsIni());
     EXPECT_EQ(clock->Interval(d.PollTimer), 300);
     const int handle = d.PollTimer;
     {
-        TTXICOM other;
+        TTXICOM other(SettingsIni());
         EXPECT_EQ(clock->Interval(other.PollTimer), 300);
     }
     EXPECT_EQ(clock->Interval(handle), 300);

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static const bool set = qputenv("TARNWICK_HOME", home.path().toUtf8());
     (void)set;
     // kept to the end of the process: the settings it reads go before static destructors run
-    static TTXICOM &driver = *new TTXICOM;
+    static TTXICOM &driver = *new TTXICOM(SettingsIni());
     // the settings object goes before the file registry it uses is torn down at exit
     static const int atExit = std::atexit([] { ResetSettingsIni(); });
     (void)atExit;

@@ -24,7 +24,7 @@ protected:
     std::unique_ptr<TTXKenwood> started(const char *id = "ID020;",
                                         const QByteArray &status = ifAnswer("00007000000", "00", '2', '0'))
     {
-        auto d = std::make_unique<TTXKenwood>();
+        auto d = std::make_unique<TTXKenwood>(SettingsIni());
         QObject::connect(d.get(), &TTKTransControl::Changed, [this] { ++changes; });
         d->Start();
         EXPECT_TRUE(radio->Take().endsWith("ID;"));
@@ -105,7 +105,7 @@ TEST_F(KenwoodTest, AutomaticInformationCommandByModelAndOption)
                           Case{"2", "ID020;", "AI2;IF;"}, Case{"7", "ID020;", "AI1;IF;"}}) {
         SCOPED_TRACE(c.id);
         SettingsIni().WriteString("Transceiver", "Option", c.option);
-        auto d = std::make_unique<TTXKenwood>();
+        auto d = std::make_unique<TTXKenwood>(SettingsIni());
         d->Start();
         radio->Take();
         answer(*d, c.id);
@@ -156,7 +156,7 @@ TEST_F(KenwoodTest, StartAsksTheStatusAtOnce)
 {
     for (const char *id : {"ID020;", "?;", ""}) {
         SCOPED_TRACE(id);
-        auto d = std::make_unique<TTXKenwood>();
+        auto d = std::make_unique<TTXKenwood>(SettingsIni());
         d->Start();
         EXPECT_EQ(radio->Take(), "AI1;ID;");
         if (*id)
@@ -175,7 +175,7 @@ TEST_F(KenwoodTest, StartAsksTheStatusAtOnce)
 TEST_F(KenwoodTest, SetFrequencyShowsAtOnceAndWaitsForTheStatus)
 {
     QByteArray sent;
-    auto d = std::make_unique<TTXKenwood>();
+    auto d = std::make_unique<TTXKenwood>(SettingsIni());
     QObject::connect(d.get(), &TTKTransControl::Changed, [this] { ++changes; });
     d->Start();
     sent += radio->Take();
@@ -206,7 +206,7 @@ TEST_F(KenwoodTest, SetFrequencyShowsAtOnceAndWaitsForTheStatus)
 TEST_F(KenwoodTest, NoModeCommandWhileTheModeIsUnknown)
 {
     QByteArray sent;
-    auto d = std::make_unique<TTXKenwood>();
+    auto d = std::make_unique<TTXKenwood>(SettingsIni());
     d->Start();
     answer(*d, "ID020;"); // heard and the model known, the status not yet
     d->SetQRG(14025000);

@@ -29,8 +29,8 @@ protected:
     TTKTransControl *Make(const QString &type)
     {
         SettingsIni().WriteString(kTX, QStringLiteral("Transceiver_Type"), type);
-        RunTransControlFactory();
-        return GetTransControl();
+        RunTransControlFactory(SettingsIni(), ProgramValues());
+        return GetTransControl(SettingsIni(), ProgramValues());
     }
 };
 
@@ -225,7 +225,7 @@ TEST_F(PSKTest, HamScopeLogsOnlyAQSOWithACall)
     FakePSKProgram hs(QStringLiteral("HamScope"), QStringLiteral("LogData"),
                       {"call", "call_c", "name_c", "rst_sent_c", "radio", "mode", "log_it", "clear", "QTH"});
     PSKProgramName() = QStringLiteral("HamScope");
-    TPSKClient *client = GetPSKClient();
+    TPSKClient *client = GetPSKClient(SettingsIni(), ProgramValues());
     ASSERT_TRUE(client->Connect(false));
 
     Tell(hs["log_it"], QStringLiteral("ON"), [&] { return !hs.pokes.isEmpty(); });
@@ -254,7 +254,7 @@ TEST_F(PSKTest, AFailedPokeIsTold)
 {
     FakePSKProgram hs(QStringLiteral("HamScope"), QStringLiteral("LogData"), {"name"});
     PSKProgramName() = QStringLiteral("HamScope");
-    TPSKClient *client = GetPSKClient();
+    TPSKClient *client = GetPSKClient(SettingsIni(), ProgramValues());
     ASSERT_TRUE(client->CheckConnected());
     client->SendCall(QStringLiteral("DL1ABC"));
     ASSERT_EQ(boxes.size(), 1u);
@@ -272,12 +272,12 @@ TEST_F(PSKTest, MixWDrivesTheRigThroughItsCATLink)
     QObject::connect(&cat, &TDdeServerConv::ExecuteMacro, [&](const QStringList &l) { catMacros += l; });
 
     PSKProgramName() = QStringLiteral("HamScope");
-    QPointer<TPSKClient> hamscope = GetPSKClient();
+    QPointer<TPSKClient> hamscope = GetPSKClient(SettingsIni(), ProgramValues());
     PSKProgramName() = QStringLiteral("MixW");
     TTKTransControl *rig = Make(QStringLiteral("PSK-TX"));
     EXPECT_FALSE(rig->EnsureStarted());
     EXPECT_TRUE(hamscope.isNull());
-    TPSKClient *client = GetPSKClient();
+    TPSKClient *client = GetPSKClient(SettingsIni(), ProgramValues());
     EXPECT_EQ(client->GetProgramName(), "MixW");
     EXPECT_TRUE(client->RigLink);
 
@@ -305,9 +305,9 @@ TEST_F(PSKTest, MixWDrivesTheRigThroughItsCATLink)
 
 TEST_F(PSKTest, DetectionFindsTheRunningProgram)
 {
-    EXPECT_FALSE(DetectPSKProgram());
+    EXPECT_FALSE(DetectPSKProgram(SettingsIni(), ProgramValues()));
     FakePSKProgram mixw(QStringLiteral("MixW"), QStringLiteral("QSO"), {"Call"});
-    EXPECT_TRUE(DetectPSKProgram());
+    EXPECT_TRUE(DetectPSKProgram(SettingsIni(), ProgramValues()));
     EXPECT_EQ(PSKProgramName(), "MixW");
 }
 

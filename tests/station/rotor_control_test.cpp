@@ -30,8 +30,8 @@ protected:
     {
         SettingsIni().WriteString(QStringLiteral("Rotor"), QStringLiteral("Rotor_Type"), type);
         SettingsIni().WriteInteger(portSection, QStringLiteral("ComPort"), 7);
-        CreateRotorControl();
-        TTKRotorControl *rotor = GetRotorControl();
+        CreateRotorControl(SettingsIni());
+        TTKRotorControl *rotor = GetRotorControl(SettingsIni());
         rotor->Start();
         EXPECT_TRUE(rotor->IsConnected());
         radio->Take();
@@ -66,13 +66,13 @@ TEST_F(RotorTest, TheTypeChoosesTheDriverWithoutRegardToCase)
     };
     for (const auto &[type, cls] : cases) {
         SettingsIni().WriteString(QStringLiteral("Rotor"), QStringLiteral("Rotor_Type"), type);
-        ASSERT_TRUE(CreateRotorControl());
-        EXPECT_STREQ(GetRotorControl()->metaObject()->className(), cls) << type.toStdString();
+        ASSERT_TRUE(CreateRotorControl(SettingsIni()));
+        EXPECT_STREQ(GetRotorControl(SettingsIni())->metaObject()->className(), cls) << type.toStdString();
     }
 
     SettingsIni().WriteString(QStringLiteral("Rotor"), QStringLiteral("Rotor_Type"), QString());
-    CreateRotorControl();
-    TTKRotorControl *none = GetRotorControl();
+    CreateRotorControl(SettingsIni());
+    TTKRotorControl *none = GetRotorControl(SettingsIni());
     none->TurnTo(QStringLiteral("90"), false);
     EXPECT_FALSE(none->IsConnected());
     EXPECT_FALSE(none->Start());

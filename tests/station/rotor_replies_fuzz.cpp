@@ -17,10 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static const bool set = qputenv("TARNWICK_HOME", home.path().toUtf8());
     (void)set;
     // kept to the end of the process: the settings they read go before static destructors run
-    static TTKSerialRotor *serial[] = {new TTKYAERotorControl, new TDC2800RotorControl,
-                                       new TDCOR2800PDCRotorControl, new TProsistelRotorControl};
-    static TTKQRXTXRotorControl &qrxtx = *new TTKQRXTXRotorControl;
-    static THalloRotor &hallo = *new THalloRotor;
+    static TTKSerialRotor *serial[] = {
+        new TTKYAERotorControl(SettingsIni()), new TDC2800RotorControl(SettingsIni()),
+        new TDCOR2800PDCRotorControl(SettingsIni()), new TProsistelRotorControl(SettingsIni())};
+    static TTKQRXTXRotorControl &qrxtx = *new TTKQRXTXRotorControl(SettingsIni());
+    static THalloRotor &hallo = *new THalloRotor(SettingsIni());
     static const int atExit = std::atexit([] { ResetSettingsIni(); });
     (void)atExit;
 

@@ -1,5 +1,6 @@
 #include "station_fixture.h"
 
+#include "core/base/program_values.h"
 #include "core/base/settings_file.h"
 #include "core/outside/serial_port.h"
 #include "station/trans_control.h"
@@ -21,8 +22,8 @@ protected:
         SettingsIni().WriteString("Transceiver", "Transceiver_Type", type);
         for (const char *section : {"TX-ICOM", "TX-Kenwood", "TX-YAESU"})
             SettingsIni().WriteInteger(section, "ComPort", 7);
-        RunTransControlFactory();
-        auto *c = qobject_cast<TTKTransComControl *>(GetTransControl());
+        RunTransControlFactory(SettingsIni(), ProgramValues());
+        auto *c = qobject_cast<TTKTransComControl *>(GetTransControl(SettingsIni(), ProgramValues()));
         EXPECT_NE(c, nullptr);
         if (c)
             c->Start();

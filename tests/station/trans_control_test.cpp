@@ -1,5 +1,6 @@
 #include "station_fixture.h"
 
+#include "core/base/program_values.h"
 #include "core/base/settings_file.h"
 #include "station/icom_driver.h"
 #include "station/trace_log.h"
@@ -20,27 +21,28 @@ protected:
 TEST_F(TransControlTest, FactoryBuildsTheNamedDriverAndKeepsItUntilRunAgain)
 {
     setType("yaesu900");
-    TTKTransControl *first = GetTransControl();
+    TTKTransControl *first = GetTransControl(SettingsIni(), ProgramValues());
     EXPECT_NE(qobject_cast<TTXYAESU890 *>(first), nullptr);
     EXPECT_EQ(first->TypeName, "yaesu900");
     EXPECT_FALSE(IsICOMControl());
 
     setType("ICOM");
-    EXPECT_EQ(GetTransControl(), first) << "a changed type counts only when the factory runs";
-    EXPECT_TRUE(RunTransControlFactory());
-    TTKTransControl *icom = GetTransControl();
+    EXPECT_EQ(GetTransControl(SettingsIni(), ProgramValues()), first)
+        << "a changed type counts only when the factory runs";
+    EXPECT_TRUE(RunTransControlFactory(SettingsIni(), ProgramValues()));
+    TTKTransControl *icom = GetTransControl(SettingsIni(), ProgramValues());
     EXPECT_NE(qobject_cast<TTXICOM *>(icom), nullptr);
     EXPECT_TRUE(IsICOMControl());
 
-    RunTransControlFactory();
-    EXPECT_EQ(GetTransControl(), icom) << "an unchanged type keeps the object";
+    RunTransControlFactory(SettingsIni(), ProgramValues());
+    EXPECT_EQ(GetTransControl(SettingsIni(), ProgramValues()), icom) << "an unchanged type keeps the object";
 
     // the serial layer's stop flag leaves only the do-nothing controller
     SetComStopped(true);
-    RunTransControlFactory();
+    RunTransControlFactory(SettingsIni(), ProgramValues());
     EXPECT_FALSE(IsICOMControl());
-    EXPECT_EQ(GetTransControl()->TypeName, "");
-    EXPECT_FALSE(GetTransControl()->EnsureStarted());
+    EXPECT_EQ(GetTransControl(SettingsIni(), ProgramValues())->TypeName, "");
+    EXPECT_FALSE(GetTransControl(SettingsIni(), ProgramValues())->EnsureStarted());
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(dialogs, 0);
 }
@@ -60,11 +62,13 @@ TEST_F(TransControlTest, ModelTypesGiveTheirClasses)
     for (const auto &[type, meta] : cases) {
         SCOPED_TRACE(type.toStdString());
         setType(type);
-        RunTransControlFactory();
+        RunTransControlFactory(SettingsIni(), ProgramValues());
         if (meta)
-            EXPECT_STREQ(GetTransControl()->metaObject()->className(), meta->className());
+            EXPECT_STREQ(GetTransControl(SettingsIni(), ProgramValues())->metaObject()->className(),
+                         meta->className());
         else
-            EXPECT_STREQ(GetTransControl()->metaObject()->className(), "TTXKenwood");
+            EXPECT_STREQ(GetTransControl(SettingsIni(), ProgramValues())->metaObject()->className(),
+                         "TTXKenwood");
     }
 }
 
@@ -73,8 +77,8 @@ TEST_F(TransControlTest, UnknownTypeIsTheBaseController)
     for (const QString &type : {QStringLiteral("FT-Unknown"), QString(), QStringLiteral("TRXManager")}) {
         SCOPED_TRACE(type.toStdString());
         setType(type);
-        RunTransControlFactory();
-        TTKTransControl *c = GetTransControl();
+        RunTransControlFactory(SettingsIni(), ProgramValues());
+        TTKTransControl *c = GetTransControl(SettingsIni(), ProgramValues());
         EXPECT_STREQ(c->metaObject()->className(), "TTKTransControl");
         EXPECT_EQ(c->TypeName, "");
         EXPECT_EQ(c->GetQRG(), 0);
@@ -87,7 +91,7 @@ TEST_F(TransControlTest, UnknownTypeIsTheBaseController)
 
 TEST_F(TransControlTest, ModeIndexAndModeListItem)
 {
-    TTKTransControl base;
+    TTKTransControl base(SettingsIni());
     const QString list = "LSB,USB,CW,CW-R,AM,AM-S,FM,FM,RTYL,RTYU,PKTL,PKTF";
     struct Case {
         const char *mode;

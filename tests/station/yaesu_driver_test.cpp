@@ -17,7 +17,7 @@ protected:
     YaesuTest() { SettingsIni().WriteInteger("TX-YAESU", "ComPort", 7); }
     template <class T> std::unique_ptr<T> started()
     {
-        auto d = std::make_unique<T>();
+        auto d = std::make_unique<T>(SettingsIni());
         QObject::connect(d.get(), &TTKTransControl::Changed, [this] { ++changes; });
         d->Start();
         return d;
@@ -87,7 +87,7 @@ TEST_F(YaesuTest, Ft847CommandsAfterFiveZeroBytes)
     d->SetMode("CW");
     EXPECT_EQ(radio->Take(), Hex("00 00 00 00 00  02 00 00 00 07"));
 
-    auto ft897 = std::make_unique<TTXYAESU897>();
+    auto ft897 = std::make_unique<TTXYAESU897>(SettingsIni());
     radio = std::make_unique<TPtyRadio>(7);
     d.reset();
     ft897->Start();
@@ -110,17 +110,17 @@ TEST_F(YaesuTest, ModelDecoders)
         const char *mode;
     };
     const Case cases[] = {
-        {"FT-1000MP", [] { return std::make_unique<TTXYAESU1000MP>(); },
+        {"FT-1000MP", [] { return std::make_unique<TTXYAESU1000MP>(SettingsIni()); },
          block(16, {{1, 0x01}, {2, 0x56}, {3, 0x68}, {4, 0x40}, {7, 0x01}}), 14025000, "USB"},
-        {"FT-1000", [] { return std::make_unique<TTXYAESU1000>(); },
+        {"FT-1000", [] { return std::make_unique<TTXYAESU1000>(SettingsIni()); },
          block(16, {{1, 0x15}, {2, 0x66}, {3, 0x84}, {7, 0x03}}), 14025000, "CW-R"},
-        {"FT-920", [] { return std::make_unique<TTXYAESU920>(); },
+        {"FT-920", [] { return std::make_unique<TTXYAESU920>(SettingsIni()); },
          block(28, {{1, 0x00}, {2, 0xD6}, {3, 0x01}, {4, 0x28}, {7, 0x08}}), 14025000, "FSK"},
-        {"FT-747 0x28", [] { return std::make_unique<TTXYAESU747>(); },
+        {"FT-747 0x28", [] { return std::make_unique<TTXYAESU747>(SettingsIni()); },
          block(75, {{2, 0x14}, {3, 0x02}, {4, 0x50}, {5, 0x00}, {24, 0x28}}), 14025000, "USB"},
-        {"FT-747 0x88", [] { return std::make_unique<TTXYAESU747>(); },
+        {"FT-747 0x88", [] { return std::make_unique<TTXYAESU747>(SettingsIni()); },
          block(75, {{2, 0x07}, {3, 0x05}, {24, 0x88}}), 7050000, "LSB"},
-        {"FT-847", [] { return std::make_unique<TTXYAESU847>(); },
+        {"FT-847", [] { return std::make_unique<TTXYAESU847>(SettingsIni()); },
          block(5, {{0, 0x01}, {1, 0x40}, {2, 0x25}, {3, 0x00}, {4, 0x02}}), 14025000, "CW"},
     };
     for (const Case &c : cases) {
@@ -201,16 +201,16 @@ TEST_F(YaesuTest, FrequenciesTheRadioCannotHaveAreIgnored)
         QByteArray block;
         qint32 shown; // 0: ignored
     };
-    const auto ft890 = [] { return std::make_unique<TTXYAESU890>(); };
-    const auto ft847 = [] { return std::make_unique<TTXYAESU847>(); };
+    const auto ft890 = [] { return std::make_unique<TTXYAESU890>(SettingsIni()); };
+    const auto ft847 = [] { return std::make_unique<TTXYAESU847>(SettingsIni()); };
     const Case cases[] = {
         {"105.13102 MHz on an HF radio", ft890, block(19, {{2, 0xA0}, {3, 0x6A}, {4, 0xCE}}), 0},
         {"5 kHz", ft890, block(19, {{3, 0x01}, {4, 0xF4}}), 0},
-        {"105 MHz from an FT-1000MP", [] { return std::make_unique<TTXYAESU1000MP>(); },
+        {"105 MHz from an FT-1000MP", [] { return std::make_unique<TTXYAESU1000MP>(SettingsIni()); },
          block(16, {{1, 0x0A}, {2, 0x03}, {3, 0x7A}, {4, 0x00}}), 0},
-        {"2 MHz from an FT-1000MP", [] { return std::make_unique<TTXYAESU1000MP>(); },
+        {"2 MHz from an FT-1000MP", [] { return std::make_unique<TTXYAESU1000MP>(SettingsIni()); },
          block(16, {{1, 0x00}, {2, 0x30}, {3, 0xD4}, {4, 0x00}}), 2000000},
-        {"50.1 MHz from an FT-920", [] { return std::make_unique<TTXYAESU920>(); },
+        {"50.1 MHz from an FT-920", [] { return std::make_unique<TTXYAESU920>(SettingsIni()); },
          block(28, {{1, 0x02}, {2, 0xFC}, {3, 0x77}, {4, 0x20}}), 50100000},
         {"440 MHz from an FT-847", ft847, block(5, {{0, 0x44}}), 440000000},
         {"520 MHz from an FT-847", ft847, block(5, {{0, 0x52}}), 0},

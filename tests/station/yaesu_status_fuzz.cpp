@@ -18,13 +18,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // kept to the end of the process: the settings they read go before static destructors run
     static auto &models = *new std::vector<std::unique_ptr<TTXYAESU>>([] {
         std::vector<std::unique_ptr<TTXYAESU>> m;
-        m.push_back(std::make_unique<TTXYAESU890>());
-        m.push_back(std::make_unique<TTXYAESU747>());
-        m.push_back(std::make_unique<TTXYAESU1000>());
-        m.push_back(std::make_unique<TTXYAESU990>());
-        m.push_back(std::make_unique<TTXYAESU1000MP>());
-        m.push_back(std::make_unique<TTXYAESU920>());
-        m.push_back(std::make_unique<TTXYAESU847>());
+        m.push_back(std::make_unique<TTXYAESU890>(SettingsIni()));
+        m.push_back(std::make_unique<TTXYAESU747>(SettingsIni()));
+        m.push_back(std::make_unique<TTXYAESU1000>(SettingsIni()));
+        m.push_back(std::make_unique<TTXYAESU990>(SettingsIni()));
+        m.push_back(std::make_unique<TTXYAESU1000MP>(SettingsIni()));
+        m.push_back(std::make_unique<TTXYAESU920>(SettingsIni()));
+        m.push_back(std::make_unique<TTXYAESU847>(SettingsIni()));
         return m;
     }());
     // the settings object goes before the file registry it uses is torn down at exit

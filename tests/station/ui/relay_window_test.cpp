@@ -1,5 +1,6 @@
 #include "station/station_fixture.h"
 
+#include "core/base/program_values.h"
 #include "core/base/settings_file.h"
 #include "core/outside/serial_port.h"
 #include "core/widgets/messages.h"
@@ -40,7 +41,8 @@ protected:
     void rigReports(const char *frame, qint32 hz)
     {
         rig->Write(Hex(frame));
-        ASSERT_TRUE(ProcessUntil([&] { return GetTransControl()->GetQRG() == hz; }));
+        ASSERT_TRUE(
+            ProcessUntil([&] { return GetTransControl(SettingsIni(), ProgramValues())->GetQRG() == hz; }));
         tnk::messages::send(window, MsgProgramCommand, 23, 0);
     }
     template <class T> T *control(const char *name)

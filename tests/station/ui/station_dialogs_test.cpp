@@ -91,13 +91,14 @@ TEST_F(StationDialogs, TransceiverTypeIsWrittenAndBuiltAtOnce)
         types->setCurrentIndex(7);
         emit types->activated(7);
         EXPECT_EQ(SettingsIni().ReadString(kTX, "Transceiver_Type"), "YAESU897");
-        EXPECT_NE(qobject_cast<TTXYAESU897 *>(GetTransControl()), nullptr);
+        EXPECT_NE(qobject_cast<TTXYAESU897 *>(GetTransControl(SettingsIni(), ProgramValues())), nullptr);
         EXPECT_TRUE(child<QPushButton>(&dialog, "ComPortBtn")->isVisibleTo(&dialog));
 
         types->setCurrentIndex(16);
         emit types->activated(16);
         EXPECT_EQ(SettingsIni().ReadString(kTX, "Transceiver_Type", "x"), "");
-        EXPECT_STREQ(GetTransControl()->metaObject()->className(), "TTKTransControl");
+        EXPECT_STREQ(GetTransControl(SettingsIni(), ProgramValues())->metaObject()->className(),
+                     "TTKTransControl");
         dialog.accept();
     }
     TTXINIT again;
@@ -111,12 +112,14 @@ TEST_F(StationDialogs, StopSilencesTheRigUntilStart)
     program.qrg.SetLines({"7025000"});
     TTXINIT dialog;
     child<QPushButton>(&dialog, "StartBtn")->click();
-    ASSERT_TRUE(ProcessUntil([] { return GetTransControl()->GetQRG() == 7025000; }));
+    ASSERT_TRUE(
+        ProcessUntil([] { return GetTransControl(SettingsIni(), ProgramValues())->GetQRG() == 7025000; }));
     child<QPushButton>(&dialog, "StopBtn")->click();
-    EXPECT_EQ(GetTransControl()->GetQRG(), 0);
-    EXPECT_TRUE(GetTransControl()->GetLogMode().isEmpty());
+    EXPECT_EQ(GetTransControl(SettingsIni(), ProgramValues())->GetQRG(), 0);
+    EXPECT_TRUE(GetTransControl(SettingsIni(), ProgramValues())->GetLogMode().isEmpty());
     child<QPushButton>(&dialog, "StartBtn")->click();
-    EXPECT_TRUE(ProcessUntil([] { return GetTransControl()->GetQRG() == 7025000; }));
+    EXPECT_TRUE(
+        ProcessUntil([] { return GetTransControl(SettingsIni(), ProgramValues())->GetQRG() == 7025000; }));
 }
 
 TEST_F(StationDialogs, TransceiverWindowSendsATypedFrequencyOnce)
@@ -182,7 +185,7 @@ TEST_F(StationDialogs, RotorDialogNoneTerminalAndSpeed)
 
         list->setCurrentRow(11);
         EXPECT_EQ(SettingsIni().ReadString("Rotor", "Rotor_Type", "x"), "");
-        EXPECT_STREQ(GetRotorControl()->metaObject()->className(), "TTKNoRotor");
+        EXPECT_STREQ(GetRotorControl(SettingsIni())->metaObject()->className(), "TTKNoRotor");
         dialog.reject();
     }
     TRotorINIT again;
@@ -192,7 +195,7 @@ TEST_F(StationDialogs, RotorDialogNoneTerminalAndSpeed)
 TEST_F(StationDialogs, RotorWindowShowsWhatTheDriverHas)
 {
     SettingsIni().WriteString("Rotor", "Rotor_Type", "hy-gain DCU");
-    CreateRotorControl();
+    CreateRotorControl(SettingsIni());
     auto *window = new TRotorDisplay;
     window->show();
     EXPECT_FALSE(child<QLineEdit>(window, "ElevationEdit")->isVisible());
@@ -200,11 +203,11 @@ TEST_F(StationDialogs, RotorWindowShowsWhatTheDriverHas)
 
     SettingsIni().WriteString("Rotor", "Rotor_Type", "YAESUGS23");
     SettingsIni().WriteInteger("YAESUGS23", "ComPort", 7);
-    CreateRotorControl();
+    CreateRotorControl(SettingsIni());
     window->Activate();
     EXPECT_TRUE(child<QLineEdit>(window, "ElevationEdit")->isVisible());
     EXPECT_TRUE(child<QWidget>(window, "Spinner")->isVisible());
-    EXPECT_TRUE(GetRotorControl()->IsConnected()); // the window started the link
+    EXPECT_TRUE(GetRotorControl(SettingsIni())->IsConnected()); // the window started the link
     radio->Take();
     tnk::messages::send(window, MsgProgramCommand, 21, 123);
     EXPECT_EQ(child<QLineEdit>(window, "AzimuthEdit")->text(), "123");
