@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -131,26 +132,42 @@ TCSVExport::TCSVExport(TExportJob &component, TExportType type, const QString &f
 
 QString TCSVExport::CellOf(const TExportRow &row, int column) const
 {
+    QString cell;
+    AppendCell(cell, row, column);
+    return cell;
+}
+
+void TCSVExport::AppendCell(QString &line, const TExportRow &row, int column) const
+{
     const TExportCell &cell = row[size_t(column)];
     const QChar separator = m_component.SeparatorChar;
     if (IsNumberKind(CellKind(column, cell.Text))) {
         const QString number = CleanText(NumericCellText(cell.Text, cell)).left(255);
         // A decimal comma under a comma separator would split the number.
-        if (!number.contains(separator))
-            return number;
+        if (!number.contains(separator)) {
+            line += number;
+            return;
+        }
     }
-    // Cut the content, not the quoted cell, so that it stays well formed.
-    const QString text = CleanText(CellText(row, column));
-    QString quoted = QStringLiteral("\"");
-    for (QChar c : text) {
-        const int room = c == u'"' ? 2 : 1;
-        if (quoted.size() + room + 1 > 255)
+    // The shown text's first 255 characters without control characters, quoted with its quotes
+    // doubled; the content is cut, not the quoted cell, so that it stays well formed.
+    const QString &source = cell.HasInfo && cell.Info.HasDisplayText ? cell.Info.DisplayText : cell.Text;
+    const qsizetype start = line.size();
+    line += u'"';
+    const QChar *text = source.constData();
+    const qsizetype length = std::min<qsizetype>(source.size(), 255);
+    for (qsizetype i = 0; i < length; ++i) {
+        const QChar c = text[i];
+        if (c.unicode() < 32)
+            continue;
+        const qsizetype room = c == u'"' ? 2 : 1;
+        if (line.size() - start + room + 1 > 255)
             break;
-        quoted += c;
+        line += c;
         if (c == u'"')
-            quoted += c;
+            line += c;
     }
-    return quoted + u'"';
+    line += u'"';
 }
 
 void TCSVExport::BeginExport(const TExportColumns &columns)
@@ -168,10 +185,14 @@ void TCSVExport::BeginExport(const TExportColumns &columns)
 void TCSVExport::WriteItem(const TExportRow &row, int rowNumber)
 {
     TCustomTextExport::WriteItem(row, rowNumber);
-    QStringList cells;
-    for (int i = 0; i < int(row.size()); ++i)
-        cells << CellOf(row, i);
-    WriteLine(cells.join(m_component.SeparatorChar));
+    m_line.resize(0);
+    for (int i = 0; i < int(row.size()); ++i) {
+        if (i > 0)
+            m_line += m_component.SeparatorChar;
+        AppendCell(m_line, row, i);
+    }
+    m_line += kLineEnd;
+    Write(m_line);
 }
 
 // ---- tab-delimited --------------------------------------------------------------------------------

@@ -44,6 +44,11 @@ public:
     // One cell as written: numbers bare (quoted when they hold the separator), text quoted with its
     // quotes doubled; at most 255 characters, quotes included.
     QString CellOf(const TExportRow &row, int column) const;
+
+private:
+    // CellOf appended to the line.
+    void AppendCell(QString &line, const TExportRow &row, int column) const;
+    QString m_line; // the row being written, kept for its room
 };
 
 class TTabExport : public TCustomTextExport {

@@ -90,16 +90,16 @@ TGridNode *FirstLeaf(const TGridModel &model)
 }
 
 // A cell of the text a list shows.
-TExportCell ShownCell(const QString &text, const QVariant &value, const TField *field, qint32 rowKey)
+TExportCell ShownCell(QString text, QVariant value, const TField *field, qint32 rowKey)
 {
     TExportCell cell;
     cell.Text = text;
     cell.HasInfo = true;
     cell.Info.HasDisplayText = true;
-    cell.Info.DisplayText = text;
+    cell.Info.DisplayText = std::move(text);
     cell.Info.Field = field;
     cell.Info.RowKey = rowKey;
-    cell.Info.Value = value;
+    cell.Info.Value = std::move(value);
     return cell;
 }
 
@@ -410,9 +410,22 @@ bool TExportdxDBGrid::CanExport()
 
 void TExportdxDBGrid::PrepareExport()
 {
-    m_current = FirstLeaf(*Model());
+    TGridModel *model = Model();
+    m_current = FirstLeaf(*model);
     m_selectedNodes = SelectedLeaves();
     SelectionCount = GetRowCount();
+    // The columns stay as they are while the export runs: looked up once, not for every cell.
+    const TDataSet *dataSet = model->DataSet();
+    m_exported = VisibleColumns();
+    m_exportedFields.clear();
+    m_checks.clear();
+    for (const int column : m_exported) {
+        const tnk::grid::TGridColumn &c = model->Column(column);
+        m_exportedFields.push_back(dataSet ? dataSet->FindField(c.FieldName) : nullptr);
+        m_checks.push_back(c.Kind == tnk::grid::TColumnKind::Check);
+    }
+    const TField *key = dataSet ? dataSet->FindField(model->KeyFieldName()) : nullptr;
+    m_keyColumn = key ? key->Index() : -1;
 }
 
 void TExportdxDBGrid::WriteRowCells(TExportRow &row)
@@ -427,19 +440,23 @@ void TExportdxDBGrid::WriteRowCells(TExportRow &row)
     if (!model || !node)
         throw TExportError(ListChanged());
     const TDataSet *dataSet = model->DataSet();
-    const qint32 key = qint32(model->KeyValue(node).toLongLong());
-    for (const int column : VisibleColumns()) {
-        const tnk::grid::TGridColumn &c = model->Column(column);
-        const QVariant value = model->NodeValue(node, column);
-        const TField *field = dataSet ? dataSet->FindField(c.FieldName) : nullptr;
+    const qint32 key =
+        dataSet && m_keyColumn >= 0 && !node->IsGroup()
+            ? qint32(dataSet->RowValue(node->Row, m_keyColumn).toLongLong())
+            : qint32(model->KeyValue(node).toLongLong());
+    row.reserve(m_exported.size());
+    for (size_t k = 0; k < m_exported.size(); ++k) {
+        const int column = m_exported[k];
+        QVariant value = model->NodeValue(node, column);
+        const TField *field = m_exportedFields[k];
         QString text;
-        if (c.Kind == tnk::grid::TColumnKind::Check || value.isNull())
+        if (m_checks[k] || value.isNull())
             text = value.toString();
         else if (model->DisplayTextHook)
             text = model->DisplayText(column, value);
         else
             text = ExportValueText(value, field ? field->DataType() : tnk::jet::JetType::Unknown);
-        row.push_back(ShownCell(text, value, field, key));
+        row.push_back(ShownCell(std::move(text), std::move(value), field, key));
     }
     if (!selectedOnly)
         m_current = NextLeaf(*model, node);

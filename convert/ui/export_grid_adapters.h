@@ -86,6 +86,12 @@ private:
     int m_averageCharWidth = 7;
     tnk::grid::TGridNode *m_current = nullptr;
     std::vector<tnk::grid::TGridNode *> m_selectedNodes;
+    // Taken once an export: the visible columns, their fields, whether they are check boxes, and the
+    // data set's column of the key.
+    std::vector<int> m_exported;
+    std::vector<const tnk::dataset::TField *> m_exportedFields;
+    std::vector<bool> m_checks;
+    int m_keyColumn = -1;
 };
 
 // One export of a list through the choice dialog; nothing for a missing list.
