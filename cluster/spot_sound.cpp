@@ -66,9 +66,8 @@ TDXSoundSettings &DXSoundSettings()
     return settings();
 }
 
-void LoadDXSoundSettings()
+void LoadDXSoundSettings(const TTNKINI &ini)
 {
-    TTNKINI &ini = SettingsIni();
     const QString p = QStringLiteral("Packet");
     TDXSoundSettings &s = settings();
     const auto flags = [&](const char *key) { return ini.ReadString(p, QLatin1String(key)).left(5); };

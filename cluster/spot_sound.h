@@ -10,13 +10,15 @@
 #include <QStringList>
 
 class TPkLine;
+class TTNKINI;
 
 struct TDXSoundSettings {
     QString NewFlags, NewFile, NeededFlags, NeededFile, WorkedFlags, WorkedFile, AllFlags, AllFile;
     QString SoundPath; // ends in "/"
 };
 
-void LoadDXSoundSettings();
+// Reads the sound settings of [Packet] from the settings file.
+void LoadDXSoundSettings(const TTNKINI &ini);
 TDXSoundSettings &DXSoundSettings();
 
 // Where the data chunk of a wave file starts, and its length; false when none is found.

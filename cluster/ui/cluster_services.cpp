@@ -18,6 +18,7 @@
 #include "cluster/web_spots.h"
 #include "core/base/dialog_hooks.h"
 #include "core/base/process_exit.h"
+#include "core/base/settings_file.h"
 #include "core/db/data_module.h"
 #include "core/seams/cluster_seam.h"
 #include "core/widgets/form_messages.h"
@@ -51,7 +52,7 @@ void RegisterClusterServices()
         relay().reset();
     });
     TClusterSeam &seam = ClusterSeam();
-    seam.LoadDXSoundSettings = [] { LoadDXSoundSettings(); };
+    seam.LoadDXSoundSettings = [] { LoadDXSoundSettings(SettingsIni()); };
     seam.StartAGWPacketProgram = [] { StartAGWPacketProgram(); };
     seam.FreeInternetDXSpot = [] { FreeInternetDXSpot(); };
     // Every spot is checked against the award statistics.

@@ -401,7 +401,7 @@ void TWINPRInit::loadSettings()
         if (!PacketType.isEmpty() && m_progBox->item(i)->text() == shown)
             m_progBox->setCurrentRow(i);
 
-    LoadDXSoundSettings();
+    LoadDXSoundSettings(SettingsIni());
     const TDXSoundSettings &s = DXSoundSettings();
     m_sounds = {{{s.NewFlags, s.NewFile},
                  {s.NeededFlags, s.NeededFile},
@@ -454,7 +454,7 @@ void TWINPRInit::SaveSettings()
         ini.WriteString(kPacket, QLatin1String(kSoundKeys[c]) + S("_File"), m_sounds[size_t(c)].File);
     }
     ini.WriteString(kPacket, S("SoundPath"), m_soundPath->text());
-    LoadDXSoundSettings();
+    LoadDXSoundSettings(SettingsIni());
 }
 
 bool TWINPRInit::FormCloseQuery()

@@ -1,6 +1,7 @@
 #include "cluster_fixture.h"
 
 #include "cluster/spot_sound.h"
+#include "core/base/settings_file.h"
 #include "platform/sound/sound.h"
 
 #include <QDir>
@@ -73,7 +74,7 @@ TEST_F(SpotSoundTest, CallIsSpelledFromPieceFilesJoinedIntoOneWave)
               (QStringList{"N", "0", "C", "A", "L", "L", "Stroke", "P"}));
     EXPECT_EQ(TTKSound::PieceNames(QStringLiteral("../x-y.z")),
               (QStringList{"Point", "Point", "Stroke", "X", "Hyphen", "Y", "Point", "Z"}));
-    LoadDXSoundSettings();
+    LoadDXSoundSettings(SettingsIni());
     const QByteArray joined = GetSound().CreateSoundFile(QStringLiteral("n0a"));
     ASSERT_FALSE(joined.isEmpty());
     EXPECT_EQ(qFromLittleEndian<quint32>(joined.constData() + 4), quint32(joined.size() - 8));
@@ -89,7 +90,7 @@ TEST_F(SpotSoundTest, ClassAndAllSettingsChooseThePieces)
 {
     check->statuses[QStringLiteral("XX9XX")] = {{1, 2}, {2, 3}};
     WriteSetting(QStringLiteral("DX-Sound_Needed"), QStringLiteral("1"));
-    LoadDXSoundSettings();
+    LoadDXSoundSettings(SettingsIni());
     TPkLine &needed = Spot(QStringLiteral("XX9XX"));
     PlaySpotSound(needed);
     EXPECT_EQ(Played(), (QStringList{"CALL", "XX9XX"}));
@@ -99,7 +100,7 @@ TEST_F(SpotSoundTest, ClassAndAllSettingsChooseThePieces)
     recorder->Played.clear();
     WriteSetting(QStringLiteral("DX-Sound_All"), QStringLiteral("0001"));
     WriteSetting(QStringLiteral("DX-Sound_All_File"), QStringLiteral("All"));
-    LoadDXSoundSettings();
+    LoadDXSoundSettings(SettingsIni());
     PlaySpotSound(Spot(QStringLiteral("A0A"))); // no status: no class
     EXPECT_EQ(Played(), QStringList{"All"});
 }
@@ -107,7 +108,7 @@ TEST_F(SpotSoundTest, ClassAndAllSettingsChooseThePieces)
 TEST_F(SpotSoundTest, FileNamesStayInsideTheSoundFolder)
 {
     home->writeFile(QStringLiteral("secret.wav"), wave("SECRET"));
-    LoadDXSoundSettings();
+    LoadDXSoundSettings(SettingsIni());
     EXPECT_TRUE(GetSound().LoadSoundFile(QStringLiteral("../secret")).isEmpty());
     EXPECT_TRUE(GetSound().LoadSoundFile(QStringLiteral("/etc/passwd")).isEmpty());
     EXPECT_FALSE(GetSound().LoadSoundFile(QStringLiteral("CALL")).isEmpty());
