@@ -111,7 +111,7 @@ void TTKDDEClient::LoadDDENames()
 {
     TDDELinkNames names{DDEService, DDETopic, DDEItem};
     QString path;
-    names.Load(INISection, &path);
+    names.Load(SettingsIni(), INISection, &path);
     DDEService = names.Service;
     DDETopic = names.Topic;
     DDEItem = names.Item;
@@ -160,7 +160,7 @@ void TTKDDEClient::Disconnect()
 
 void TTKDDEClient::SaveSettings()
 {
-    TDDELinkNames{DDEService, DDETopic, DDEItem}.Save(INISection);
+    TDDELinkNames{DDEService, DDETopic, DDEItem}.Save(SettingsIni(), INISection);
 }
 
 void TTKDDEClient::DataChanged()

@@ -36,7 +36,7 @@ QString hostSetting(const char *key, const char *def)
 } // namespace
 
 TInternetDXSpot::TInternetDXSpot(QObject *parent)
-    : QObject(parent), m_reader(std::make_unique<THttpTextReader>()),
+    : QObject(parent), m_reader(std::make_unique<THttpTextReader>(SettingsIni(), ProgramValues())),
       m_http(std::make_unique<QNetworkAccessManager>())
 {
     m_reader->OnLinesReady = [this](THttpTextReader *r) { ProcessPage(r->Lines); };
@@ -209,7 +209,8 @@ void FreeInternetDXSpot()
 
 // ---------------------------------------------------------------------------
 
-TInternetWWV::TInternetWWV(QObject *parent) : QObject(parent), m_reader(std::make_unique<THttpTextReader>())
+TInternetWWV::TInternetWWV(QObject *parent)
+    : QObject(parent), m_reader(std::make_unique<THttpTextReader>(SettingsIni(), ProgramValues()))
 {
     m_reader->OnError = [this](THttpTextReader *r, const QString &text) {
         ErrorCode = r->LastError;

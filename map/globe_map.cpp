@@ -94,11 +94,11 @@ QString withSlash(QString dir)
 
 } // namespace
 
-TGlobe4::TGlobe4()
+TGlobe4::TGlobe4(const TProgramValues &values)
 {
-    UtcClock = [] {
+    UtcClock = [&values] {
         const QDateTime local = CurrentDateTime();
-        const qint64 offset = qRound64(ProgramValues().ProgramUtcOffset * 3600.0);
+        const qint64 offset = qRound64(values.ProgramUtcOffset * 3600.0);
         QDateTime utc = local.addSecs(-offset);
         utc.setTimeSpec(Qt::UTC);
         return QDateTime(utc.date(), utc.time(), Qt::UTC);

@@ -50,9 +50,12 @@ enum class TScrollCode { LineUp, LineDown, PageUp, PageDown, ThumbTrack, Other }
 // The overlays a paint draws on top of the layers.
 enum class TOverlays { All, None };
 
+struct TProgramValues;
+
 class TGlobe4 {
 public:
-    TGlobe4();
+    // The grey line's default clock takes the program values' UTC offset.
+    explicit TGlobe4(const TProgramValues &values);
     ~TGlobe4();
     TGlobe4(const TGlobe4 &) = delete;
     TGlobe4 &operator=(const TGlobe4 &) = delete;

@@ -72,7 +72,8 @@ double clampAngleMinimum(double value, double below1)
 
 } // namespace
 
-TtnkProp::TtnkProp(TTNKINI &settings, QObject *parent) : QObject(parent), m_ini(settings)
+TtnkProp::TtnkProp(TTNKINI &settings, const TLogDBState &state, const TProgramValues &values, QObject *parent)
+    : QObject(parent), m_ini(settings), m_state(state), m_values(values)
 {
     const QDate today = QDate::currentDate();
     Year = today.year();
@@ -183,8 +184,8 @@ void TtnkProp::preparePrediction()
     DayOfYear = date.dayOfYear();
     const double lon = PartnerLongitude > 180 ? PartnerLongitude - 360 : PartnerLongitude;
     PartnerZoneHour = int(std::nearbyint(lon / 15));
-    OwnLatitude = LogDBState().MyLatitude;
-    OwnLongitude = LogDBState().MyLongitude;
+    OwnLatitude = m_state.MyLatitude;
+    OwnLongitude = m_state.MyLongitude;
 }
 
 void TtnkProp::clearWork()
@@ -194,7 +195,7 @@ void TtnkProp::clearWork()
 
 void TtnkProp::Calculate()
 {
-    if (ProgramValues().ProgramClosing)
+    if (m_values.ProgramClosing)
         return;
     preparePrediction();
     std::array<int, kSlots + 1> marks{};
@@ -766,11 +767,11 @@ void TtnkProp::SunRiseSet(double longitude, double latitude, int &sunrise, int &
     sunset = minutes(dl + Eq - H0 + kPi);
 }
 
-TtnkProp &GetPropEngine()
+TtnkProp &GetPropEngine(TTNKINI &settings, const TLogDBState &state, const TProgramValues &values)
 {
     auto &engine = engineHolder();
     if (!engine) {
-        engine = std::make_unique<TtnkProp>(SettingsIni());
+        engine = std::make_unique<TtnkProp>(settings, state, values);
         if (auto *app = QCoreApplication::instance())
             QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { FreePropEngine(); });
     }

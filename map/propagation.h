@@ -17,6 +17,8 @@
 
 class TTNKINI;
 class QThread;
+struct TLogDBState;
+struct TProgramValues;
 
 // One path's results; hours 1..24 are UTC hours, index 0 a copy of hour 24; slots 1..12.
 struct TPropResults {
@@ -46,8 +48,10 @@ class TtnkProp : public QObject {
 public:
     static constexpr int kSlots = 12;
 
-    // Reads [Propagation] from the settings file and the coefficient tables; computes nothing.
-    explicit TtnkProp(TTNKINI &settings, QObject *parent = nullptr);
+    // Reads [Propagation] from the settings file and the coefficient tables; computes nothing. The own
+    // position is the log state's; nothing is computed once the program values say it is closing.
+    TtnkProp(TTNKINI &settings, const TLogDBState &state, const TProgramValues &values,
+             QObject *parent = nullptr);
     ~TtnkProp() override;
 
     // Writes NumberofQRG, SunSpotNumbers, Precision% and the slots back (done when the engine goes).
@@ -131,6 +135,8 @@ private:
     double aboveMufLoss(double x, double E, double Emuf, double muf, double f) const;
 
     TTNKINI &m_ini;
+    const TLogDBState &m_state;
+    const TProgramValues &m_values;
     TPropTables m_t;
     TNoiseTables m_noise;
     TPropResults m_short, m_long, m_work;
@@ -157,9 +163,9 @@ private:
     bool m_lowestOrder = false;
 };
 
-// The process-wide engine, created on first use with the main settings file; written back and freed
-// when the application quits.
-TtnkProp &GetPropEngine();
+// The process-wide engine, created on first use over that settings file, log state and program values
+// (later calls get the engine as made); written back and freed when the application quits.
+TtnkProp &GetPropEngine(TTNKINI &settings, const TLogDBState &state, const TProgramValues &values);
 bool PropEngineExists();
 // Writes the settings and frees the engine (tests, and the application's end).
 void FreePropEngine();

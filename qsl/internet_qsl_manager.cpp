@@ -482,7 +482,7 @@ bool TInternetQSLManager::Deliver(std::function<void()> call)
 void TInternetQSLManager::RunTemplates()
 {
     {
-        THttpTextReader reader;
+        THttpTextReader reader(SettingsIni(), ProgramValues());
         reader.SetProxyServer(m_proxy);
         reader.SetProxyPort(m_proxyPort.isEmpty() ? QStringLiteral("80") : m_proxyPort);
         reader.OnLinesReady = [this](THttpTextReader *r) { PageReady(r->Lines); };

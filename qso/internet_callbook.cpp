@@ -1,6 +1,7 @@
 #include "qso/internet_callbook.h"
 
 #include "core/base/dialog_hooks.h"
+#include "core/base/program_values.h"
 #include "core/base/settings_file.h"
 #include "core/base/short_strings.h"
 #include "core/base/translate.h"
@@ -161,7 +162,7 @@ QString SecureLoginUrl(const QString &url)
 
 QString CallbookPassword()
 {
-    return SecretStore().ReadMigrated(kCallbookSection, QStringLiteral("HAMCALL_PW"));
+    return SecretStore().ReadMigrated(SettingsIni(), kCallbookSection, QStringLiteral("HAMCALL_PW"));
 }
 
 void SetCallbookPassword(TTNKINI &settings, const QString &password)
@@ -172,7 +173,7 @@ void SetCallbookPassword(TTNKINI &settings, const QString &password)
 
 QString QRZTemplate()
 {
-    return SecretStore().ReadMigrated(kCallbookSection, QStringLiteral("QRZURL"));
+    return SecretStore().ReadMigrated(SettingsIni(), kCallbookSection, QStringLiteral("QRZURL"));
 }
 
 void SetQRZTemplate(TTNKINI &settings, const QString &templ)
@@ -184,7 +185,7 @@ void SetQRZTemplate(TTNKINI &settings, const QString &templ)
 // ---------------------------------------------------------------------------
 
 TInternetCallBook::TInternetCallBook(const TTNKINI &settings)
-    : m_reader(std::make_unique<THttpTextReader>()), m_settings(settings)
+    : m_reader(std::make_unique<THttpTextReader>(settings, ProgramValues())), m_settings(settings)
 {
     CallbookFillMask() = settings.ReadInteger(QStringLiteral("QSL_Manager"), QStringLiteral("QSOFields"), 0);
     // fixed handlers that follow the request kind, so that no handler is replaced while it runs

@@ -196,7 +196,7 @@ void TQSOEntry::SyncOwnStation(TOwnStationSource source)
         own.CurrentMyQTHID = myQth;
         own.CurrentMyEventID = myEvent;
         own.CurrentMyWCondID = myCond;
-        CheckQthUtcOffset(qth.value(S("MY_TIMEDIFF")).toDouble());
+        CheckQthUtcOffset(m_settings, m_program, qth.value(S("MY_TIMEDIFF")).toDouble());
         emit OwnStationTaken(qth, cond);
     }
     TDataSet &lb = LogBook();

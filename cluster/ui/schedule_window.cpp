@@ -129,7 +129,7 @@ TSchedWindow::TSchedWindow(QWidget *parent) : TTNKBaseForm(parent)
     const auto dateRow = [&](const char *label, const char *dateName, const char *timeName) {
         auto *date = new QDateEdit(this);
         date->setObjectName(QString::fromLatin1(dateName));
-        date->setDisplayFormat(ShortDateFormat());
+        date->setDisplayFormat(ShortDateFormat(ProgramValues()));
         date->setCalendarPopup(true);
         auto *time = new QTimeEdit(this);
         time->setObjectName(QString::fromLatin1(timeName));

@@ -280,7 +280,8 @@ void TMergeDBForm::ShowSelection(tnk::jet::Connection &connection, QTableWidget 
                 QString text = query.value(c).toString();
                 const QString name = headers[c].toUpper();
                 if (name == QLatin1String("L_DATE"))
-                    text = tnk::jet::jetDateToDate(query.value(c).toDouble()).toString(ShortDateFormat());
+                    text = tnk::jet::jetDateToDate(query.value(c).toDouble())
+                               .toString(ShortDateFormat(ProgramValues()));
                 else if (name == QLatin1String("L_TIME"))
                     text =
                         tnk::jet::jetDateToTime(query.value(c).toDouble()).toString(QStringLiteral("HH:mm"));

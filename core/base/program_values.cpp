@@ -14,9 +14,9 @@ TProgramValues &ProgramValues()
     return values;
 }
 
-QString ShortDateFormat()
+QString ShortDateFormat(const TProgramValues &values)
 {
-    const QString &copy = ProgramValues().ShortDateFormatCopy;
+    const QString &copy = values.ShortDateFormatCopy;
     return copy.isEmpty() ? QLocale().dateFormat(QLocale::ShortFormat) : copy;
 }
 

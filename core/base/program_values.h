@@ -53,7 +53,7 @@ TProgramValues &ProgramValues();
 void ResetProgramValues();
 
 // The one short date format the windows show dates in: the user's, as found at start.
-QString ShortDateFormat();
+QString ShortDateFormat(const TProgramValues &values);
 
 // Called whenever the active window changed and has set ActiveFormCapabilities; the main window
 // installs its menu enabling here.

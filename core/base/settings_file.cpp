@@ -259,8 +259,10 @@ TTNKINI &SettingsIni()
 
 bool EnsureSettingsIni()
 {
-    SettingsIni();
-    return settingsInstance() != nullptr;
+    auto &instance = settingsInstance();
+    if (!instance)
+        instance = std::make_unique<TTNKINI>();
+    return instance != nullptr;
 }
 
 void ResetSettingsIni()

@@ -32,12 +32,11 @@ qint32 WindowsUtcOffset()
     return static_cast<qint32>(std::nearbyint(hours));
 }
 
-void CheckQthUtcOffset(double qthOffset)
+void CheckQthUtcOffset(TTNKINI &ini, TProgramValues &values, double qthOffset)
 {
     const QString common = QStringLiteral("COMMON");
     const qint32 win = WindowsUtcOffset();
     const qint32 qthRounded = static_cast<qint32>(std::nearbyint(qthOffset));
-    TTNKINI &ini = SettingsIni();
     if (win != qthOffset) {
         const qint32 storedWin = ini.ReadInteger(common, QStringLiteral("TimeDifftoWindows"), 0);
         const qint32 storedQth = ini.ReadInteger(common, QStringLiteral("TimeDiffofQTH"), 0);
@@ -57,6 +56,6 @@ void CheckQthUtcOffset(double qthOffset)
             ini.WriteInteger(common, QStringLiteral("TimeDiffofQTH"), qthRounded);
         }
     }
-    ProgramValues().ProgramUtcOffset =
+    values.ProgramUtcOffset =
         ini.ReadBool(common, QStringLiteral("UseWindowsTimeDiff")) ? double(win) : qthOffset;
 }

@@ -2,6 +2,9 @@
 
 #include <QtGlobal>
 
+class TTNKINI;
+struct TProgramValues;
+
 // ---------------------------------------------------------------------------
 // Time zone
 
@@ -9,5 +12,5 @@
 qint32 WindowsUtcOffset();
 // Compares the computer's offset with the own QTH's, asks the operator once per new combination
 // which to use (settings COMMON/UseWindowsTimeDiff, TimeDifftoWindows, TimeDiffofQTH) and sets
-// ProgramUtcOffset.
-void CheckQthUtcOffset(double qthOffset);
+// the program values' ProgramUtcOffset.
+void CheckQthUtcOffset(TTNKINI &ini, TProgramValues &values, double qthOffset);

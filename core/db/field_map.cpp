@@ -166,7 +166,7 @@ QString QuotedNameList(const QString &value)
     return names.join(u',');
 }
 
-QString ShortDateFormat(const TProgramValues &values)
+QString SelectionDateFormat(const TProgramValues &values)
 {
     return values.ShortDateFormatCopy.isEmpty() ? QLocale::system().dateFormat(QLocale::ShortFormat)
                                                 : values.ShortDateFormatCopy;
@@ -176,7 +176,7 @@ QString ShortDateFormat(const TProgramValues &values)
 // day and month are both accepted, a two-digit year is taken from 1950 to 2049.
 QDate ParseShortDate(const TProgramValues &values, const QString &text)
 {
-    const QString format = ShortDateFormat(values).toLower();
+    const QString format = SelectionDateFormat(values).toLower();
     QList<QChar> order;
     for (const QChar c : format)
         if ((c == u'd' || c == u'm' || c == u'y') && !order.contains(c))
@@ -201,9 +201,9 @@ QDate ParseShortDate(const TProgramValues &values, const QString &text)
         date = QDate(year, month, day);
     } else {
         // A short format with a month name ("d MMM yyyy", the C locale's) reads back as it was written.
-        date = QLocale().toDate(text.trimmed(), ShortDateFormat(values));
+        date = QLocale().toDate(text.trimmed(), SelectionDateFormat(values));
         if (!date.isValid())
-            date = QLocale::c().toDate(text.trimmed(), ShortDateFormat(values));
+            date = QLocale::c().toDate(text.trimmed(), SelectionDateFormat(values));
     }
     if (!date.isValid())
         throw TNKInputError(QStringLiteral("'%1' is not a valid date").arg(text));

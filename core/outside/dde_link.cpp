@@ -11,16 +11,15 @@
 using tnk::dde::TDdeClientConv;
 using tnk::dde::TDdeClientItem;
 
-bool MainSettingsFileExists()
+bool MainSettingsFileExists(const TTNKINI &ini)
 {
-    return QFileInfo::exists(SettingsIni().GetFileName());
+    return QFileInfo::exists(ini.GetFileName());
 }
 
-void TDDELinkNames::Load(const QString &section, QString *programPath)
+void TDDELinkNames::Load(TTNKINI &ini, const QString &section, QString *programPath)
 {
-    if (section.isEmpty() || !MainSettingsFileExists())
+    if (section.isEmpty() || !MainSettingsFileExists(ini))
         return;
-    TTNKINI &ini = SettingsIni();
     const QString topic = ini.ReadString(section, QStringLiteral("Topic")).left(80);
     const QString service = ini.ReadString(section, QStringLiteral("Service")).left(80);
     const QString item = ini.ReadString(section, QStringLiteral("Item")).left(80);
@@ -34,11 +33,10 @@ void TDDELinkNames::Load(const QString &section, QString *programPath)
         *programPath = ini.ReadString(section, QStringLiteral("Prog_Path"));
 }
 
-void TDDELinkNames::Save(const QString &section) const
+void TDDELinkNames::Save(TTNKINI &ini, const QString &section) const
 {
-    if (section.isEmpty() || !MainSettingsFileExists())
+    if (section.isEmpty() || !MainSettingsFileExists(ini))
         return;
-    TTNKINI &ini = SettingsIni();
     ini.WriteString(section, QStringLiteral("Topic"), Topic);
     ini.WriteString(section, QStringLiteral("Service"), Service);
     ini.WriteString(section, QStringLiteral("Item"), Item);
@@ -82,8 +80,9 @@ QString StartOutsideProgram(const QString &path)
 
 // ---------------------------------------------------------------------------
 
-TTKDDELink::TTKDDELink(QObject *parent)
-    : QObject(parent), m_conv(std::make_unique<TDdeClientConv>()), m_item(std::make_unique<TDdeClientItem>())
+TTKDDELink::TTKDDELink(TTNKINI &ini, QObject *parent)
+    : QObject(parent), m_ini(ini), m_conv(std::make_unique<TDdeClientConv>()),
+      m_item(std::make_unique<TDdeClientItem>())
 {
     m_item->SetConversation(m_conv.get());
     connect(m_item.get(), &TDdeClientItem::Changed, this, [this] {
@@ -111,7 +110,7 @@ void TTKDDELink::SetINISection(const QString &section)
 void TTKDDELink::LoadDDENames()
 {
     QString path;
-    Names.Load(INISection, &path);
+    Names.Load(m_ini, INISection, &path);
     if (!path.isEmpty())
         m_programPath = path;
     m_conv->ServiceApplication = StripFileExt(m_programPath);
@@ -119,7 +118,7 @@ void TTKDDELink::LoadDDENames()
 
 void TTKDDELink::SaveSettings() const
 {
-    Names.Save(INISection);
+    Names.Save(m_ini, INISection);
 }
 
 QString TTKDDELink::GetServiceName() const
@@ -131,8 +130,8 @@ void TTKDDELink::SetServiceName(const QString &path)
 {
     m_programPath = path;
     m_conv->ServiceApplication = StripFileExt(path);
-    if (!INISection.isEmpty() && MainSettingsFileExists())
-        SettingsIni().WriteString(INISection, QStringLiteral("Prog_Path"), path);
+    if (!INISection.isEmpty() && MainSettingsFileExists(m_ini))
+        m_ini.WriteString(INISection, QStringLiteral("Prog_Path"), path);
 }
 
 bool TTKDDELink::Connect()

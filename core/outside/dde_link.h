@@ -13,18 +13,20 @@
 
 #include <memory>
 
+class TTNKINI;
+
 // The DDE names of a link as its settings section keeps them.
 struct TDDELinkNames {
     QString Service, Topic, Item; // at most 80 each
     // Non-empty values of the section replace the names; the program path (empty when none) goes to
     // programPath. Nothing is read when the section is empty or the settings file does not exist.
-    void Load(const QString &section, QString *programPath = nullptr);
+    void Load(TTNKINI &ini, const QString &section, QString *programPath = nullptr);
     // Writes Topic, Service and Item (not when the section is empty or the file does not exist).
-    void Save(const QString &section) const;
+    void Save(TTNKINI &ini, const QString &section) const;
 };
 
-// Whether the main settings file exists on disk.
-bool MainSettingsFileExists();
+// Whether the settings file exists on disk.
+bool MainSettingsFileExists(const TTNKINI &ini);
 
 // The file of that name in the folder, its name matched without regard to case; empty when none.
 QString FindFileNoCase(const QString &folder, const QString &name);
@@ -36,7 +38,8 @@ QString StartOutsideProgram(const QString &path);
 class TTKDDELink : public QObject {
     Q_OBJECT
 public:
-    explicit TTKDDELink(QObject *parent = nullptr);
+    // The names and the program path are kept in a section of that settings file.
+    explicit TTKDDELink(TTNKINI &ini, QObject *parent = nullptr);
     ~TTKDDELink() override;
 
     TDDELinkNames Names;
@@ -71,6 +74,7 @@ signals:
     void Closed();
 
 private:
+    TTNKINI &m_ini;
     std::unique_ptr<tnk::dde::TDdeClientConv> m_conv;
     std::unique_ptr<tnk::dde::TDdeClientItem> m_item;
     QString m_programPath;

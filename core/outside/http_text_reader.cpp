@@ -622,13 +622,13 @@ QStringList HtmlTextLines(const QByteArray &html, const QByteArray &contentType,
     return lines;
 }
 
-THttpTextReader::THttpTextReader(QObject *parent)
-    : QObject(parent), m_http(std::make_unique<QNetworkAccessManager>())
+THttpTextReader::THttpTextReader(const TTNKINI &ini, const TProgramValues &values, QObject *parent)
+    : QObject(parent), m_values(values), m_http(std::make_unique<QNetworkAccessManager>())
 {
     m_http->setObjectName(QStringLiteral("HttpCli"));
     m_http->setCookieJar(new QNetworkCookieJar(m_http.get()));
-    m_proxyHost = SettingsIni().ReadString(QStringLiteral("Internet"), QStringLiteral("Proxy"));
-    m_proxyPort = SettingsIni().ReadInteger(QStringLiteral("Internet"), QStringLiteral("ProxyPort"), 80);
+    m_proxyHost = ini.ReadString(QStringLiteral("Internet"), QStringLiteral("Proxy"));
+    m_proxyPort = ini.ReadInteger(QStringLiteral("Internet"), QStringLiteral("ProxyPort"), 80);
     applyProxy();
 }
 
@@ -824,7 +824,7 @@ void THttpTextReader::Execute()
 
 void THttpTextReader::ParseResponse()
 {
-    if (ProgramValues().ProgramClosing)
+    if (m_values.ProgramClosing)
         return;
     Lines.clear();
     if (ParseHtml) {

@@ -14,11 +14,14 @@
 class QNetworkAccessManager;
 class QNetworkReply;
 class QHttpMultiPart;
+class TTNKINI;
+struct TProgramValues;
 
 class THttpTextReader : public QObject {
     Q_OBJECT
 public:
-    explicit THttpTextReader(QObject *parent = nullptr);
+    // The proxy comes from the settings; no page is parsed once the program values say it is closing.
+    THttpTextReader(const TTNKINI &ini, const TProgramValues &values, QObject *parent = nullptr);
     ~THttpTextReader() override;
 
     void Get(const QString &url);
@@ -71,6 +74,7 @@ private:
     void applyProxy();
     QNetworkReply *send(const QString &url);
 
+    const TProgramValues &m_values;
     std::unique_ptr<QNetworkAccessManager> m_http;
     std::unique_ptr<QHttpMultiPart> m_multipart;
     QString m_proxyHost;

@@ -248,9 +248,8 @@ void TSecretStore::Remove(const QString &key)
     m_file->Remove(key);
 }
 
-QString TSecretStore::ReadMigrated(const QString &section, const QString &key)
+QString TSecretStore::ReadMigrated(TTNKINI &ini, const QString &section, const QString &key)
 {
-    TTNKINI &ini = SettingsIni();
     const QString clear = ini.ReadString(section, key);
     if (clear.isEmpty())
         return Read(KeyOf(section, key));

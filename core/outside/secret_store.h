@@ -11,6 +11,8 @@
 #include <memory>
 #include <optional>
 
+class TTNKINI;
+
 // Where the secrets go. Read gives nullopt when the key is not there; Write and Remove say whether
 // the place took the change.
 class TSecretBackend {
@@ -54,7 +56,7 @@ public:
 
     // The value of a login that older versions kept in the settings file: a non-empty value found
     // there is written to the store and, once the store holds it, deleted from the settings file.
-    QString ReadMigrated(const QString &section, const QString &key);
+    QString ReadMigrated(TTNKINI &ini, const QString &section, const QString &key);
     // Where the value of [section] key lives in the store.
     static QString KeyOf(const QString &section, const QString &key);
 

@@ -31,14 +31,12 @@ bool portNotAvailable(int code)
 
 } // namespace
 
-QString ComPortDevice(int comNumber)
+QString ComPortDevice(TTNKINI &ini, int comNumber)
 {
     if (comNumber < 1)
         return QString();
     const QString configured =
-        SettingsIni()
-            .ReadString(QStringLiteral("ComPorts"), QStringLiteral("COM%1").arg(comNumber))
-            .trimmed();
+        ini.ReadString(QStringLiteral("ComPorts"), QStringLiteral("COM%1").arg(comNumber)).trimmed();
     if (configured.isEmpty())
         return QStringLiteral("/dev/ttyS%1").arg(comNumber - 1);
     static const QRegularExpression serial(
@@ -48,8 +46,8 @@ QString ComPortDevice(int comNumber)
     return configured;
 }
 
-TTKComBase::TTKComBase(const QString &section, QObject *parent)
-    : QObject(parent), m_port(std::make_unique<QSerialPort>()), m_section(section.left(40))
+TTKComBase::TTKComBase(TTNKINI &ini, const QString &section, QObject *parent)
+    : QObject(parent), m_ini(ini), m_port(std::make_unique<QSerialPort>()), m_section(section.left(40))
 {
     connect(m_port.get(), &QSerialPort::readyRead, this, [this] {
         m_readFailures = 0;
@@ -71,7 +69,7 @@ void TTKComBase::LoadSettings()
 {
     if (m_section.isEmpty())
         return;
-    TTNKINI &ini = SettingsIni();
+    TTNKINI &ini = m_ini;
     const QString &s = m_section;
     ForceDTROff = ini.ReadBool(s, QStringLiteral("ForceDTRoff"));
     ForceRTSOff = ini.ReadBool(s, QStringLiteral("ForceRTSoff"));
@@ -93,7 +91,7 @@ void TTKComBase::SaveSettings()
 {
     if (m_section.isEmpty())
         return;
-    TTNKINI &ini = SettingsIni();
+    TTNKINI &ini = m_ini;
     const QString &s = m_section;
     const TComPortSettings &p = m_settings;
     ini.WriteBool(s, QStringLiteral("ForceDTRoff"), ForceDTROff);
@@ -192,7 +190,7 @@ void TTKComBase::Open(bool offerDialog)
     Close();
     LoadSettings();
     for (;;) {
-        const QString device = ComPortDevice(m_settings.ComNumber);
+        const QString device = ComPortDevice(m_ini, m_settings.ComNumber);
         int code = SerialErrorNoPortNumber;
         if (!device.isEmpty()) {
             m_port->setPortName(device);

@@ -11,6 +11,7 @@
 #include <memory>
 
 class QSerialPort;
+class TTNKINI;
 
 // Set whenever a port shows a serial error; the transceiver control reads and clears it.
 bool &SerialErrorReported();
@@ -40,16 +41,17 @@ struct TComPortSettings {
 // The baud rates the settings offer.
 inline constexpr int ComBaudRates[] = {300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
 
-// The device of "COM" n: the value "COM<n>" of section "ComPorts" in the main settings file, else
+// The device of "COM" n: the value "COM<n>" of section "ComPorts" in the settings file, else
 // /dev/ttyS<n-1>. Only serial devices are accepted (/dev/tty*, /dev/pts/*, /dev/serial/*); empty
 // when n < 1 or the setting names anything else.
-QString ComPortDevice(int comNumber);
+QString ComPortDevice(TTNKINI &ini, int comNumber);
 
 class TTKComBase : public QObject {
     Q_OBJECT
 public:
-    // The section name is cut to 40 characters.
-    explicit TTKComBase(const QString &section, QObject *parent = nullptr);
+    // The port's settings are kept in that section of the settings file; the section name is cut to 40
+    // characters.
+    TTKComBase(TTNKINI &ini, const QString &section, QObject *parent = nullptr);
     ~TTKComBase() override;
 
     QString Section() const { return m_section; }
@@ -105,6 +107,7 @@ private:
     void serialFailure(int code, bool reading);
     void traceBytes(char direction, const QByteArray &bytes);
 
+    TTNKINI &m_ini;
     std::unique_ptr<QSerialPort> m_port;
     QString m_section;
     TComPortSettings m_settings;

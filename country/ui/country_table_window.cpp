@@ -508,7 +508,7 @@ QWidget *TCtryTabForm::buildTestPage()
     m_trDate = new QDateEdit(page);
     m_trDate->setObjectName(QStringLiteral("TRDateEdit"));
     m_trDate->setCalendarPopup(true);
-    m_trDate->setDisplayFormat(ShortDateFormat());
+    m_trDate->setDisplayFormat(ShortDateFormat(ProgramValues()));
     input->addRow(QStringLiteral("Rufzeichen:"), m_trCall);
     input->addRow(QStringLiteral("Datum:"), m_trDate);
     const auto readOnly = [page](const char *name) {

@@ -1,10 +1,12 @@
 #include "map/ui/globe_widget.h"
 
+#include "core/base/program_values.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 
-TGlobeWidget::TGlobeWidget(QWidget *parent) : QWidget(parent)
+TGlobeWidget::TGlobeWidget(QWidget *parent) : QWidget(parent), fMap(ProgramValues())
 {
     setObjectName(QStringLiteral("Globe"));
     // the picture covers every pixel: nothing to erase first

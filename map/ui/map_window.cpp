@@ -710,11 +710,13 @@ void RegisterWorldMapServices()
     TMapPropagationHooks &prop = MapPropagationHooks();
     prop.EngineExists = [] { return PropEngineExists(); };
     prop.SetPartnerStation = [](const QString &call, int diff, double date, double lat, double lon) {
-        GetPropEngine().SetPartnerStation(call, diff, date, lat, lon);
+        GetPropEngine(SettingsIni(), LogDBState(), ProgramValues())
+            .SetPartnerStation(call, diff, date, lat, lon);
     };
     // the engine is made for the first spot when it does not exist yet
     prop.PredictSignalNow = [](bool longPath, double lat, double lon, double mhz) {
-        return GetPropEngine().PredictSignalNow(longPath, lat, lon, mhz);
+        return GetPropEngine(SettingsIni(), LogDBState(), ProgramValues())
+            .PredictSignalNow(longPath, lat, lon, mhz);
     };
     TMapSeam &seam = MapSeam();
     seam.OpenMapWindow = [](const QString &name) { OpenMapWindow(name); };

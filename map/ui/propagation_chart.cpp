@@ -4,6 +4,7 @@
 #include "core/base/program_environment.h"
 #include "core/base/settings_file.h"
 #include "core/base/translate.h"
+#include "core/db/data_module.h"
 #include "core/shell/main_window.h"
 #include "core/widgets/messages.h"
 #include "core/widgets/property_sets.h"
@@ -11,8 +12,8 @@
 #include "country/country_info.h"
 #include "map/map_logging.h"
 #include "map/propagation.h"
-#include "map/ui/sunspot_update.h"
 #include "map/ui/propagation_parameters.h"
+#include "map/ui/sunspot_update.h"
 #include "platform/jet/jet_types.h"
 
 #include <QCategoryAxis>
@@ -141,7 +142,7 @@ void TPropChartView::drawForeground(QPainter *painter, const QRectF &rect)
 // ---- window ----------------------------------------------------------------------------------------
 
 TPPChartForm::TPPChartForm(const QString &configName, QWidget *parent)
-    : TTNKBaseForm(parent), m_engine(GetPropEngine())
+    : TTNKBaseForm(parent), m_engine(GetPropEngine(SettingsIni(), LogDBState(), ProgramValues()))
 {
     setObjectName(QStringLiteral("PPChartForm"));
     setWindowTitle(TranslateText(QStringLiteral("Propagation Prediction")));

@@ -1,6 +1,7 @@
 #include "map/ui/propagation_services.h"
 
 #include "core/base/process_exit.h"
+#include "core/db/data_module.h"
 #include "core/seams/map_seam.h"
 #include "core/widgets/form_messages.h"
 #include "core/widgets/messages.h"
@@ -23,13 +24,14 @@ void RegisterPropagationServices()
     seam.SetPropagationPartner = [](const QString &call, int timeDiff, double date, double latitude,
                                     double longitude) {
         if (PropEngineExists())
-            GetPropEngine().SetPartnerStation(call, timeDiff, date, latitude, longitude);
+            GetPropEngine(SettingsIni(), LogDBState(), ProgramValues())
+                .SetPartnerStation(call, timeDiff, date, latitude, longitude);
     };
     seam.FluxToSSN = [](double flux) { return FluxToSSN(flux); };
     seam.SetPropagationSunSpotNumber = [](double ssn) {
         if (!PropEngineExists())
             return;
-        TtnkProp &engine = GetPropEngine();
+        TtnkProp &engine = GetPropEngine(SettingsIni(), LogDBState(), ProgramValues());
         engine.SunSpotNumber = ssn;
         // the chart shows the new flux at its next rebuild
         engine.FetchSucceeded = true;

@@ -512,6 +512,15 @@ void TGridModel::RowsArrived(int first, int last)
     }
     m_dataRows = int(m_top.size());
     endInsertRows();
+    emit FooterChanged();
+}
+
+void TGridModel::SetTotalRows(int rows)
+{
+    if (rows == m_totalRows)
+        return;
+    m_totalRows = rows;
+    emit FooterChanged();
 }
 
 // ---- nodes ---------------------------------------------------------------------------------------

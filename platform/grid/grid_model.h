@@ -127,7 +127,7 @@ public:
     const std::vector<std::unique_ptr<TGridNode>> &TopNodes() const { return m_top; }
     int DataRowCount() const { return m_dataRows; }
     // The rows of the whole result while only part of it is read, for the footer's count; -1: unknown.
-    void SetTotalRows(int rows) { m_totalRows = rows; }
+    void SetTotalRows(int rows);
     QVariant NodeValue(const TGridNode *node, int column) const;
     QVariant KeyValue(const TGridNode *node) const; // a group node: its group value
     // The data node whose key value equals the value; null when none.
@@ -187,6 +187,8 @@ signals:
     // Expansion, selection, focus or top row changed (the view follows).
     void ViewStateChanged();
     void ColumnsChanged();
+    // The footer's values may have changed without a reset (rows added, the whole count known).
+    void FooterChanged();
 
 private:
     int FieldOf(int column) const;

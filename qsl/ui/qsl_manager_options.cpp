@@ -42,7 +42,7 @@ enum { kColSelect, kColDatabase, kColDescription, kColId };
 
 QString GoListPassword()
 {
-    return SecretStore().ReadMigrated(kSection, QStringLiteral("GOLISTPW"));
+    return SecretStore().ReadMigrated(SettingsIni(), kSection, QStringLiteral("GOLISTPW"));
 }
 
 TQSLMOptiondialog::TQSLMOptiondialog(QWidget *parent) : TBtnBottomDlg(parent)

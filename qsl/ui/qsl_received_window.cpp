@@ -238,7 +238,7 @@ void TQSLEINGANG_New::BuildPages()
     form->addRow(S("Rufzeichen"), call);
     auto *date = new QDateEdit(fields);
     date->setObjectName(QStringLiteral("LDateEdit"));
-    date->setDisplayFormat(ShortDateFormat());
+    date->setDisplayFormat(ShortDateFormat(ProgramValues()));
     m_qsoBinder->BindDateTime(date, QStringLiteral("L_DATE"));
     auto *time = new QTimeEdit(fields);
     time->setObjectName(QStringLiteral("LTimeEdit"));

@@ -78,7 +78,7 @@ void DateAndTime(QFormLayout *form, TDataBinder *binder, const QString &field, c
 {
     auto *date = new QDateEdit;
     date->setObjectName(field + QStringLiteral("_Date"));
-    date->setDisplayFormat(ShortDateFormat());
+    date->setDisplayFormat(ShortDateFormat(ProgramValues()));
     date->setCalendarPopup(true);
     auto *time = new QTimeEdit;
     time->setObjectName(field + QStringLiteral("_Time"));

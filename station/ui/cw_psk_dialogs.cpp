@@ -136,7 +136,7 @@ TCWINIT::TCWINIT(int kind, QWidget *parent) : TTNKDialogForm(parent), m_kind(kin
     });
 
     QString folder;
-    if (MainSettingsFileExists())
+    if (MainSettingsFileExists(SettingsIni()))
         folder = SettingsIni().ReadString(m_programName, QStringLiteral("CWDIR"));
     if (folder.isEmpty())
         folder = ProgramDir() + m_programName + QLatin1Char('/');

@@ -211,7 +211,7 @@ TRotorINIT::TRotorINIT(QWidget *parent) : TTNKDialogForm(parent)
     bottom->addWidget(close);
     layout->addLayout(bottom);
 
-    if (MainSettingsFileExists()) {
+    if (MainSettingsFileExists(SettingsIni())) {
         TTNKINI &ini = SettingsIni();
         m_type = ini.ReadString(kRotor, QStringLiteral("Rotor_Type")).left(20);
         m_onToolbar->setChecked(ini.ReadBool(kRotor, QStringLiteral("ShowonToolbar")));

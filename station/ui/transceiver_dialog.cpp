@@ -214,7 +214,7 @@ TTXINIT::TTXINIT(QWidget *parent) : TBtnBottomDlg(parent)
     layout->addWidget(m_windowsNote);
 
     // Creation: the settings, then the driver of the type.
-    if (MainSettingsFileExists()) {
+    if (MainSettingsFileExists(SettingsIni())) {
         TTNKINI &ini = SettingsIni();
         m_type = ini.ReadString(kTX, QStringLiteral("Transceiver_Type")).left(20);
         m_typeBox->setCurrentIndex(IndexOfType(m_type));

@@ -406,7 +406,7 @@ TAwardAdminForm::RowLayout TAwardAdminForm::LayoutOf(const std::vector<Column> &
     layout.selStatus = FieldIndex(fields, QStringLiteral("Sel_Status"));
     layout.band = FieldIndex(fields, QStringLiteral("L_BandID"));
     layout.mode = FieldIndex(fields, QStringLiteral("L_ModeID"));
-    layout.dateFormat = ShortDateFormat();
+    layout.dateFormat = ShortDateFormat(ProgramValues());
     return layout;
 }
 

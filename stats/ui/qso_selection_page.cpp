@@ -68,7 +68,7 @@ QDateEdit *DateEdit(QWidget *parent, const char *name)
     edit->setCalendarPopup(true);
     edit->setMinimumDate(kNoDate);
     edit->setSpecialValueText(QStringLiteral(" "));
-    edit->setDisplayFormat(ShortDateFormat());
+    edit->setDisplayFormat(ShortDateFormat(ProgramValues()));
     edit->setDate(kNoDate);
     return edit;
 }

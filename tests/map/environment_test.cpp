@@ -1,3 +1,4 @@
+#include "core/base/program_values.h"
 #include "map/globe_map.h"
 #include "map/layer_file.h"
 #include "support/test_support.h"
@@ -19,7 +20,7 @@ QStringList attributeNames(const TEnvElement &e)
 TEST(Environment, RoundTripKeepsEverySettingInOrder)
 {
     tnk::test::TempHome home;
-    TGlobe4 map;
+    TGlobe4 map{ProgramValues()};
     map.SurfaceColor = 0x123456;
     map.SurfaceTextureName = QStringLiteral("earth.bmp");
     map.SetMaxTextHeight(30);
@@ -75,7 +76,7 @@ TEST(Environment, RoundTripKeepsEverySettingInOrder)
     EXPECT_EQ(g->Get(QStringLiteral("ShowScale")), QStringLiteral("T"));
     EXPECT_TRUE(root.Child(QStringLiteral("TNKWorldMap")));
 
-    TGlobe4 back;
+    TGlobe4 back{ProgramValues()};
     bool loaded = false;
     back.OnLoadEnvironment = [&](const TEnvElement &r) { loaded = r.Child(QStringLiteral("TNKWorldMap")); };
     ASSERT_TRUE(back.SetEnvironmentFile(file));
@@ -123,12 +124,12 @@ TEST(Environment, LayerFilesAreOpenedAgain)
     layer.Objects = std::move(source);
     home.writeFile(QStringLiteral("Maps/dots.lyr"), "");
     ASSERT_TRUE(SaveLayerAsLYR(layer, home.file(QStringLiteral("Maps/dots.lyr"))));
-    TGlobe4 map;
+    TGlobe4 map{ProgramValues()};
     map.ProgramFolder = home.path();
     ASSERT_EQ(map.AddLayerFromFile(QStringLiteral("Maps\\DOTS.LYR")), 0);
     EXPECT_EQ(map.LayerStore().Layer(0)->Objects->Count(), 1);
     ASSERT_TRUE(map.SaveEnvironment(home.file(QStringLiteral("e.env"))));
-    TGlobe4 back;
+    TGlobe4 back{ProgramValues()};
     back.ProgramFolder = home.path();
     ASSERT_TRUE(back.SetEnvironmentFile(home.file(QStringLiteral("e.env"))));
     ASSERT_EQ(back.LayerStore().Count(), 1);
@@ -146,7 +147,7 @@ TEST(Environment, ValuesFromOlderFilesAreReadTolerantly)
                                               "SurfaceTextureName=\"Land & Sea\" MinTextHeight=\"7\">\n"
                                               " </TGlobe>\n"
                                               "</TGlobeEnvironment>\n");
-    TGlobe4 map;
+    TGlobe4 map{ProgramValues()};
     map.SetDataDirectory(home.path());
     const QString before = map.DataDirectory();
     map.ShowScale = true;
@@ -158,7 +159,7 @@ TEST(Environment, ValuesFromOlderFilesAreReadTolerantly)
     EXPECT_EQ(map.MinTextHeight(), 7);
     EXPECT_EQ(map.DataDirectory(), before);
     // an empty directory takes the file's
-    TGlobe4 fresh;
+    TGlobe4 fresh{ProgramValues()};
     QString missing;
     fresh.OnDirectoryNotFound = [&](QString &d) { missing = d; };
     ASSERT_TRUE(fresh.SetEnvironmentFile(home.file(QStringLiteral("old.env"))));
@@ -169,7 +170,7 @@ TEST(Environment, ValuesFromOlderFilesAreReadTolerantly)
 TEST(Environment, MissingFileLeavesTheMapEmpty)
 {
     tnk::test::TempHome home;
-    TGlobe4 map;
+    TGlobe4 map{ProgramValues()};
     map.EnvironmentFile = QStringLiteral("before.env");
     map.LayerStore().Add(std::make_unique<TGlobeLayer>());
     EXPECT_FALSE(map.SetEnvironmentFile(home.file(QStringLiteral("none.env"))));

@@ -1,3 +1,4 @@
+#include "core/base/program_values.h"
 #include "map/globe_map.h"
 #include "map/globe_units.h"
 
@@ -49,7 +50,7 @@ TEST(GlobeUnits, ConversionsAndFolding)
 
 TEST(GlobeUnits, GridStepsOutsideTheirRangeAreIgnored)
 {
-    TGlobe4 map;
+    TGlobe4 map{ProgramValues()};
     map.SetGraticuleLatitudeStep(95);
     map.SetGraticuleLongitudeStep(180);
     EXPECT_EQ(map.GraticuleLatitudeStep(), 15);

@@ -1,3 +1,4 @@
+#include "core/base/program_values.h"
 #include "map/globe_map.h"
 #include "map_fixture.h"
 #include "support/test_support.h"
@@ -25,7 +26,7 @@ TEST(GlobeView, EveryProjectionTurnsScreenPointsToTheGlobeAndBack)
 {
     for (const QString &model : ProjectionClassNames()) {
         SCOPED_TRACE(model.toStdString());
-        TGlobe4 map;
+        TGlobe4 map{ProgramValues()};
         setUp(map, model);
         EXPECT_EQ(map.Projection.ProjectionModel(), model);
         int tried = 0;
@@ -52,7 +53,7 @@ TEST(GlobeView, EveryProjectionTurnsScreenPointsToTheGlobeAndBack)
 
 TEST(GlobeView, TheSphereHidesTheFarSide)
 {
-    TGlobe4 map;
+    TGlobe4 map{ProgramValues()};
     setUp(map, QStringLiteral("TSphericalPrj"));
     QPointF at;
     EXPECT_FALSE(map.Projection.GlobeToScreen(PointFromDegrees(-170, -40), at));
@@ -70,7 +71,7 @@ TEST(GlobeView, ZoomRectangleDraggedLeftwardsUpwardsOrSmallDoesNotZoom)
                           {{100, 100}, {109, 200}},
                           {{100, 100}, {200, 109}}};
     for (const auto &c : cases) {
-        TGlobe4 map;
+        TGlobe4 map{ProgramValues()};
         setUp(map, QStringLiteral("TSphericalPrj"));
         const double before = map.Projection.ScaleFactor;
         map.MouseDown(Qt::RightButton, {}, c.from);
@@ -84,7 +85,7 @@ TEST(GlobeView, ZoomRectangleDraggedLeftwardsUpwardsOrSmallDoesNotZoom)
 
 TEST(GlobeView, ZoomRectangleZoomsOntoItsMiddle)
 {
-    TGlobe4 map;
+    TGlobe4 map{ProgramValues()};
     setUp(map, QStringLiteral("TSphericalPrj"));
     TGlobePoint middle;
     ASSERT_TRUE(map.Projection.ScreenToGlobe(QPointF(230, 140), middle));
@@ -104,7 +105,7 @@ TEST(GlobeView, ZoomRectangleZoomsOntoItsMiddle)
 
 TEST(GlobeView, ZoomToAreaOfNoWidthSetsOnlyTheScale)
 {
-    TGlobe4 map;
+    TGlobe4 map{ProgramValues()};
     setUp(map, QStringLiteral("TSphericalPrj"));
     bool zoomed = false;
     map.OnZoomed = [&] { zoomed = true; };
@@ -118,7 +119,7 @@ TEST(GlobeView, ZoomToAreaOfNoWidthSetsOnlyTheScale)
 
 TEST(GlobeView, DraggingRotatesTheGlobeUnderTheMouse)
 {
-    TGlobe4 map;
+    TGlobe4 map{ProgramValues()};
     setUp(map, QStringLiteral("TSphericalPrj"));
     TGlobePoint grabbed;
     ASSERT_TRUE(map.Projection.ScreenToGlobe(QPointF(200, 150), grabbed));
@@ -136,7 +137,7 @@ TEST(GlobeView, DraggingRotatesTheGlobeUnderTheMouse)
 
 TEST(GlobeView, PanMovesTheOriginByTheScaledDistance)
 {
-    TGlobe4 map;
+    TGlobe4 map{ProgramValues()};
     setUp(map, QStringLiteral("TCartesianPrj"));
     int panned = 0;
     map.OnPanned = [&] { ++panned; };
@@ -153,7 +154,7 @@ TEST(GlobeView, DataFilesAreFoundByTheirWindowsNamesWithoutRegardToCase)
     tnk::test::TempHome home;
     home.writeFile(QStringLiteral("data/TGWORLD.LYR"), "x");
     home.writeFile(QStringLiteral("prog/Maps/cities.lyr"), "y");
-    TGlobe4 map;
+    TGlobe4 map{ProgramValues()};
     map.ProgramFolder = home.file(QStringLiteral("prog"));
     QString path;
     // the MAPS rule: the data directory followed by what comes after "Maps\"
@@ -203,7 +204,7 @@ TEST(GlobeView, LayersShowOnlyWithinTheirZoomLimits)
 
 TEST(GlobeView, LinesAcrossTheDateLineTakeTheShortWay)
 {
-    TGlobe4 map;
+    TGlobe4 map{ProgramValues()};
     tnk::test::FlatWorldMap(map);
     map.Projection.SetCenter(180, 0);
     map.Color = 0;
@@ -231,7 +232,7 @@ TEST(GlobeView, LinesAcrossTheDateLineTakeTheShortWay)
 
 TEST(GlobeView, ScrollBarsFollowTheViewAndStepByLineOrPage)
 {
-    TGlobe4 map;
+    TGlobe4 map{ProgramValues()};
     setUp(map, QStringLiteral("TCartesianPrj"));
     map.UpdateScrollBars();
     const TScrollBarState &h = map.HorzScrollBar();
@@ -271,7 +272,7 @@ TEST(GlobeView, ScrollBarsFollowTheViewAndStepByLineOrPage)
 
 TEST(GlobeView, MinMaxLimitsZoomAViewLargerThanThemToFit)
 {
-    TGlobe4 map;
+    TGlobe4 map{ProgramValues()};
     setUp(map, QStringLiteral("TCartesianPrj"));
     map.Projection.MinLongitude = -10;
     map.Projection.MaxLongitude = 10;
@@ -298,7 +299,7 @@ TEST(GlobeView, MinMaxLimitsZoomAViewLargerThanThemToFit)
 
 TEST(GlobeView, TextHeightsAreReadInPixelsOfTheDeviceDrawnOn)
 {
-    TGlobe4 map;
+    TGlobe4 map{ProgramValues()};
     map.SetMinTextHeight(5);
     map.SetMaxTextHeight(12);
     const TGlobeFont big{0, TGlobeUnitTypes::Pixel, 100, 0, 0, QStringLiteral("Arial")};
@@ -324,7 +325,7 @@ TEST(GlobeView, SurfaceTextureCoversTheEarthOrIsDropped)
         for (int y = 0; y < 2; ++y)
             texture.setPixel(x, y, x < 2 ? qRgb(255, 0, 0) : qRgb(0, 0, 255));
     ASSERT_TRUE(texture.save(dir.filePath("earth.bmp")));
-    TGlobe4 map;
+    TGlobe4 map{ProgramValues()};
     tnk::test::FlatWorldMap(map);
     map.SurfaceColor = 0x00FF00;
     map.SurfaceTextureName = dir.filePath("earth.bmp");
@@ -342,7 +343,7 @@ TEST(GlobeView, SurfaceTextureCoversTheEarthOrIsDropped)
 
 TEST(GlobeView, FarSideOfATransparentGlobeUsesTheTransparentPenAndBrush)
 {
-    TGlobe4 map;
+    TGlobe4 map{ProgramValues()};
     setUp(map, QStringLiteral("TSphericalPrj"));
     map.GraticuleDrawMode = TGraticuleDraw::gdNone;
     map.TransparentPen = {0x808080, 0, 1, TGlobeUnitTypes::Pixel};

@@ -54,7 +54,7 @@ TEST(GreyLine, PixelsMoveTowardTheirColour)
 
 TEST(GreyLine, ShadingFollowsTheClock)
 {
-    TGlobe4 map;
+    TGlobe4 map{ProgramValues()};
     tnk::test::FlatWorldMap(map);
     map.SurfaceColor = 0xFFFFFF;
     map.NightColor = 0;
@@ -81,7 +81,7 @@ TEST(GreyLine, ShadingFollowsTheClock)
 
 TEST(GreyLine, RunsOfSamplesShadeLikeEveryPixelClassified)
 {
-    TGlobe4 map;
+    TGlobe4 map{ProgramValues()};
     map.SetSize(333, 201);
     map.Projection.ScaleFactor = 90.0 / GU_EARTH_RADIUS;
     map.Projection.XOrigin = 160;

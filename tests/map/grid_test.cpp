@@ -1,3 +1,4 @@
+#include "core/base/program_values.h"
 #include "map/globe_map.h"
 #include "map_fixture.h"
 
@@ -46,7 +47,7 @@ TEST(LocatorGrid, StepsFollowTheScale)
                           {49, 225000, 450000}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.km);
-        TGlobe4 map;
+        TGlobe4 map{ProgramValues()};
         setUp(map, c.km + 0.5);
         map.DrawQTHLocatorLines = true;
         EXPECT_EQ(map.KilometersPerInch(), qint64(c.km));
@@ -54,7 +55,7 @@ TEST(LocatorGrid, StepsFollowTheScale)
         EXPECT_EQ(map.GridLatitudeStep, c.lat);
         EXPECT_EQ(map.GridLongitudeStep, c.lon);
     }
-    TGlobe4 plain;
+    TGlobe4 plain{ProgramValues()};
     plain.SetGraticuleLatitudeStep(5);
     plain.UpdateGridSteps();
     EXPECT_EQ(plain.GridLatitudeStep, 5 * GU_DEGREE);
@@ -63,7 +64,7 @@ TEST(LocatorGrid, StepsFollowTheScale)
 
 TEST(LocatorGrid, FieldLevelDrawsOnlyWithTheGeographicGridAndThenGray)
 {
-    TGlobe4 map;
+    TGlobe4 map{ProgramValues()};
     setUp(map, 2000);
     map.DrawQTHLocatorLines = true;
     Counts c = countGrid(map.Picture());
@@ -77,7 +78,7 @@ TEST(LocatorGrid, FieldLevelDrawsOnlyWithTheGeographicGridAndThenGray)
 
 TEST(LocatorGrid, SquareLevelIsAllGray)
 {
-    TGlobe4 map;
+    TGlobe4 map{ProgramValues()};
     setUp(map, 300);
     map.DrawQTHLocatorLines = true;
     const Counts c = countGrid(map.Picture());
@@ -87,7 +88,7 @@ TEST(LocatorGrid, SquareLevelIsAllGray)
 
 TEST(LocatorGrid, SubsquaresInThePenColourBetweenGraySquareLines)
 {
-    TGlobe4 map;
+    TGlobe4 map{ProgramValues()};
     setUp(map, 20);
     // a square corner in the middle: 10° E 50° N
     map.Projection.SetCenter(10.0, 50.0);
@@ -105,7 +106,7 @@ TEST(LocatorGrid, SubsquaresInThePenColourBetweenGraySquareLines)
 
 TEST(LocatorGrid, GeographicGridAloneUsesTheGraticuleSteps)
 {
-    TGlobe4 map;
+    TGlobe4 map{ProgramValues()};
     setUp(map, 2000);
     map.DrawGeoCoordinates = true;
     map.SetGraticuleLatitudeStep(30);
@@ -121,7 +122,7 @@ TEST(LocatorGrid, GeographicGridAloneUsesTheGraticuleSteps)
 
 TEST(ScaleBar, ShowsKilometresPerInchInRed)
 {
-    TGlobe4 map;
+    TGlobe4 map{ProgramValues()};
     setUp(map, 2000);
     map.SetSize(400, 300);
     map.ShowScale = true;
@@ -135,7 +136,7 @@ TEST(ScaleBar, ShowsKilometresPerInchInRed)
 
 TEST(RenderToCanvas, DrawsTheMapWithoutScaleBarOrGreyLine)
 {
-    TGlobe4 map;
+    TGlobe4 map{ProgramValues()};
     setUp(map, 2000);
     map.SetSize(400, 300);
     map.ShowScale = true;

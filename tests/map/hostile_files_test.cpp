@@ -1,5 +1,6 @@
 // Files a user may be handed: every map reader answers each within a bounded time and memory, with a
 // message that says what is wrong.
+#include "core/base/program_values.h"
 #include "map/geo_object_file.h"
 #include "map/globe_map.h"
 #include "map/layer_file.h"
@@ -121,7 +122,7 @@ struct HostileCase {
 
 QString readEnvironment(const QString &path)
 {
-    TGlobe4 map;
+    TGlobe4 map{ProgramValues()};
     QString error;
     EXPECT_FALSE(map.SetEnvironmentFile(path, &error));
     EXPECT_TRUE(map.EnvironmentFile.isEmpty());

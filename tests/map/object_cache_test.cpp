@@ -1,3 +1,4 @@
+#include "core/base/program_values.h"
 #include "map/globe_map.h"
 #include "map/layer_file.h"
 #include "support/test_support.h"
@@ -29,7 +30,7 @@ std::set<int> cachedIndexes(TGlobeObjectSource &source)
 
 TEST(ObjectCache, ObjectsBeyondTheCapacityAreDroppedOldestFirstAndReadAgain)
 {
-    TGlobe4 map;
+    TGlobe4 map{ProgramValues()};
     map.CacheCapacity = 64; // KB
     int reductions = 0;
     map.OnReduceCacheMemory = [&] { ++reductions; };
@@ -62,7 +63,7 @@ TEST(ObjectCache, ObjectsBeyondTheCapacityAreDroppedOldestFirstAndReadAgain)
 
 TEST(ObjectCache, NoCapacityKeepsEverythingAndReduceTrimsToTheTarget)
 {
-    TGlobe4 map;
+    TGlobe4 map{ProgramValues()};
     map.CacheCapacity = 0;
     openWorld(map);
     TGlobeObjectSource &source = *map.LayerStore().Layer(0)->Objects;
@@ -81,7 +82,7 @@ TEST(ObjectCache, NoCapacityKeepsEverythingAndReduceTrimsToTheTarget)
 
 TEST(ObjectCache, TheSelectedObjectIsNeverDropped)
 {
-    TGlobe4 map;
+    TGlobe4 map{ProgramValues()};
     map.CacheCapacity = 0;
     openWorld(map);
     TGlobeObjectSource &source = *map.LayerStore().Layer(0)->Objects;
@@ -94,7 +95,7 @@ TEST(ObjectCache, TheSelectedObjectIsNeverDropped)
 
 TEST(MapNotifications, LayersAndSourcesAreAnnouncedWhenAddedAndFreed)
 {
-    TGlobe4 map;
+    TGlobe4 map{ProgramValues()};
     QStringList events;
     map.OnLayerCreate = [&](TGlobeLayer *l) { events << "layer+" + l->Name; };
     map.OnObjectSourceCreate = [&](TGlobeObjectSource *s) { events << "source+" + s->ClassName(); };
@@ -113,7 +114,7 @@ TEST(MapNotifications, LayersAndSourcesAreAnnouncedWhenAddedAndFreed)
 
 TEST(MapNotifications, ASourceSwitchedOffIsAnnouncedOnceAndNeitherDrawnNorHit)
 {
-    TGlobe4 map;
+    TGlobe4 map{ProgramValues()};
     QStringList events;
     map.OnObjectSourceCreate = [&](TGlobeObjectSource *s) { events << "source+" + s->ClassName(); };
     map.OnObjectSourceActiveChange = [&](TGlobeObjectSource *s) {
@@ -152,7 +153,7 @@ TEST(MapNotifications, ASourceSwitchedOffIsAnnouncedOnceAndNeitherDrawnNorHit)
 
 TEST(MapNotifications, LayersPutStraightIntoTheStoreAreAnnouncedToo)
 {
-    TGlobe4 map;
+    TGlobe4 map{ProgramValues()};
     QStringList events;
     map.OnLayerCreate = [&](TGlobeLayer *l) { events << "layer+" + l->Name; };
     map.OnObjectSourceCreate = [&](TGlobeObjectSource *s) { events << "source+" + s->ClassName(); };
@@ -179,7 +180,7 @@ TEST(MapNotifications, LayersPutStraightIntoTheStoreAreAnnouncedToo)
 
 TEST(MapNotifications, TurningTheTransparentBackgroundOffEmptiesItsImage)
 {
-    TGlobe4 map;
+    TGlobe4 map{ProgramValues()};
     int recreated = 0;
     map.OnRecreateWindow = [&] { ++recreated; };
     map.BackgroundImage = QImage(4, 4, QImage::Format_RGB32);
@@ -196,7 +197,7 @@ TEST(MapNotifications, TurningTheTransparentBackgroundOffEmptiesItsImage)
 
 TEST(MapNotifications, AFreedObjectIsAnnouncedAndLeavesTheSelection)
 {
-    TGlobe4 map;
+    TGlobe4 map{ProgramValues()};
     auto layer = std::make_unique<TGlobeLayer>();
     auto source = std::make_unique<TGlobeMemoryObjectSource>();
     TGlobeMemoryObjectSource *objects = source.get();

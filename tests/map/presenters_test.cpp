@@ -1,3 +1,4 @@
+#include "core/base/program_values.h"
 #include "map/globe_map.h"
 #include "map_fixture.h"
 
@@ -79,7 +80,7 @@ TEST(Presenters, StatusColoursTheOutlineOnlyForAKnownStatus)
                           {7, qRgb(0, 0, 0)}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.status);
-        TGlobe4 map;
+        TGlobe4 map{ProgramValues()};
         setUp(map);
         auto presenter = std::make_unique<TTNKPointPresenter>();
         presenter->PresenterID = 5;
@@ -97,7 +98,7 @@ TEST(Presenters, StatusColoursTheOutlineOnlyForAKnownStatus)
 
 TEST(Presenters, PointObjectShowsItsKeyInsteadOfTheTitle)
 {
-    TGlobe4 map;
+    TGlobe4 map{ProgramValues()};
     setUp(map);
     auto presenter = std::make_unique<TTNKPointPresenter>();
     presenter->PresenterID = 5;
@@ -129,7 +130,7 @@ TEST(Presenters, PointObjectShowsItsKeyInsteadOfTheTitle)
 
 TEST(Presenters, AnnouncedStationIsADiamondInItsLevelColour)
 {
-    TGlobe4 map;
+    TGlobe4 map{ProgramValues()};
     setUp(map);
     auto presenter = std::make_unique<TTNKDXAnnouncePresenter>();
     EXPECT_EQ(presenter->Name, QStringLiteral("TNKDXAnnouncePresenter"));
@@ -237,7 +238,7 @@ TEST(Presenters, EachPointTypeDrawsItsShape)
                           {TGlobePointType::Image, "image"},         {TGlobePointType::FontSymbol, "symbol"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        TGlobe4 map;
+        TGlobe4 map{ProgramValues()};
         setUp(map);
         auto presenter = std::make_unique<TPointPresenter>();
         presenter->PresenterID = 5;
@@ -322,7 +323,7 @@ TEST(Presenters, TitleSitsWhereItsAlignmentSays)
                           {taBottomRight, "bottom right", 1}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        TGlobe4 map;
+        TGlobe4 map{ProgramValues()};
         setUp(map);
         auto presenter = std::make_unique<TPointPresenter>();
         presenter->PresenterID = 5;

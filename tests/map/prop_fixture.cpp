@@ -37,7 +37,7 @@ QString PropTest::ReadSetting(const QString &key)
 
 TtnkProp &PropTest::Engine()
 {
-    return GetPropEngine();
+    return GetPropEngine(SettingsIni(), LogDBState(), ProgramValues());
 }
 
 void PropTest::SetOwn(TPlace place)

@@ -18,7 +18,7 @@ struct TBenchEngine {
         ResetSettingsIni();
         LogDBState().MyLatitude = 50.10;
         LogDBState().MyLongitude = 8.70;
-        engine = std::make_unique<TtnkProp>(SettingsIni());
+        engine = std::make_unique<TtnkProp>(SettingsIni(), LogDBState(), ProgramValues());
         engine->SunSpotNumber = 100;
         engine->PartnerLatitude = 6.5;
         engine->PartnerLongitude = 3.4;

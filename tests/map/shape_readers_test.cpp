@@ -1,3 +1,4 @@
+#include "core/base/program_values.h"
 #include "map/globe_map.h"
 #include "map/shape_readers.h"
 #include "support/test_support.h"
@@ -68,7 +69,7 @@ TEST(ShapefileReader, ReadsPolygonsWithTitlesFromTheDbf)
     DBFWriteStringAttribute(dbf, 1, 1, "Pond");
     DBFClose(dbf);
 
-    TGlobe4 map;
+    TGlobe4 map{ProgramValues()};
     map.SetDataDirectory(home.path());
     const int index = map.AddLayerFromFile(QStringLiteral("LAKES.SHP"));
     ASSERT_EQ(index, 0);

@@ -1,5 +1,6 @@
 // Colouring the worked locator squares and entities of a 100,000-QSO log, each band choice.
 
+#include "core/base/program_values.h"
 #include "country/locator.h"
 #include "map/world_map.h"
 #include "platform/jet/connection.h"
@@ -69,7 +70,7 @@ Log &SharedLog()
 void BM_ColourGridSquares(benchmark::State &state)
 {
     Log &l = SharedLog();
-    TGlobe4 map;
+    TGlobe4 map{ProgramValues()};
     TWorldMap world(map);
     world.SetupLayers();
     int band = 0;
@@ -86,7 +87,7 @@ BENCHMARK(BM_ColourGridSquares)->Unit(benchmark::kMillisecond);
 void BM_ColourGridSquaresAllBands(benchmark::State &state)
 {
     Log &l = SharedLog();
-    TGlobe4 map;
+    TGlobe4 map{ProgramValues()};
     TWorldMap world(map);
     world.SetupLayers();
     for (auto _ : state)
@@ -149,7 +150,7 @@ BENCHMARK(BM_ColourGridSquaresGroupedInDatabase)->Unit(benchmark::kMillisecond);
 void BM_ColourCountries(benchmark::State &state)
 {
     Log &l = SharedLog();
-    TGlobe4 map;
+    TGlobe4 map{ProgramValues()};
     TWorldMap world(map);
     world.SetupLayers();
     world.ColourCountries(l.log, &l.country, 1, -1);

@@ -1,4 +1,5 @@
 #include "core/base/delivered_files.h"
+#include "core/base/program_values.h"
 #include "map/globe_map.h"
 #include "map/layer_file.h"
 #include "map/topojson.h"
@@ -47,7 +48,7 @@ TEST(WorldLayer, TheMapFindsItInTheProgramsMapsFolder)
     tnk::test::TempHome home;
     QDir().mkpath(home.file(QStringLiteral("Maps")));
     ASSERT_TRUE(QFile::copy(QStringLiteral(TNK_WORLD_LAYER), home.file(QStringLiteral("Maps/TGWorld.lyr"))));
-    TGlobe4 map;
+    TGlobe4 map{ProgramValues()};
     map.ProgramFolder = home.path();
     const int index = map.AddLayerFromFile(QStringLiteral("Maps\\TGWorld.lyr"));
     ASSERT_EQ(index, 0);
@@ -81,7 +82,7 @@ TEST(WorldLayer, ProgramStartCopiesItIntoTheProgramFolder)
     EXPECT_TRUE(failed.isEmpty());
     EXPECT_TRUE(copied.contains(QStringLiteral("Maps/TGWorld.lyr")));
     EXPECT_TRUE(copied.contains(QStringLiteral("Maps/TGWorld-LICENSE.txt")));
-    TGlobe4 map;
+    TGlobe4 map{ProgramValues()};
     EXPECT_EQ(map.AddLayerFromFile(QStringLiteral("Maps\\TGWorld.lyr")), 0);
 }
 

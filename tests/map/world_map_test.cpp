@@ -1,3 +1,4 @@
+#include "core/base/program_values.h"
 #include "country/locator.h"
 #include "map/world_map.h"
 #include "platform/jet/connection.h"
@@ -69,7 +70,7 @@ protected:
     }
 
     tnk::test::TempHome home;
-    TGlobe4 map;
+    TGlobe4 map{ProgramValues()};
     TWorldMap world{map};
     Connection log;
 };

@@ -1,4 +1,5 @@
 // Drawing the delivered world into a full-HD picture, and shading its grey line.
+#include "core/base/program_values.h"
 #include "map/globe_map.h"
 #include "map/grey_line.h"
 
@@ -22,7 +23,7 @@ bool setUp(TGlobe4 &map, const QString &model)
 
 void BM_DrawWorld(benchmark::State &state, const char *model)
 {
-    TGlobe4 map;
+    TGlobe4 map{ProgramValues()};
     if (!setUp(map, QString::fromLatin1(model))) {
         state.SkipWithError("no world layer");
         return;
@@ -38,7 +39,7 @@ BENCHMARK_CAPTURE(BM_DrawWorld, mercator, "TMercatorPrj")->Unit(benchmark::kMill
 
 void BM_ShadeGreyLine(benchmark::State &state)
 {
-    TGlobe4 map;
+    TGlobe4 map{ProgramValues()};
     if (!setUp(map, QStringLiteral("TSphericalPrj"))) {
         state.SkipWithError("no world layer");
         return;

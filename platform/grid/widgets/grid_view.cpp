@@ -438,9 +438,11 @@ void TGridControl::SetGridModel(TGridModel *model)
     m_model = model;
     m_view->SetGridModel(model);
     m_filterBar->SetGridModel(model);
-    if (model)
+    if (model) {
         m_links.push_back(
             connect(model, &QAbstractItemModel::modelReset, this, &TGridControl::RefreshFooter));
+        m_links.push_back(connect(model, &TGridModel::FooterChanged, this, &TGridControl::RefreshFooter));
+    }
     RefreshFooter();
 }
 

@@ -315,11 +315,11 @@ TEST(GeneralUtilitiesTime, OperatorIsAskedOncePerCombination)
         return answer;
     });
 
-    CheckQthUtcOffset(0); // offsets agree: no question
+    CheckQthUtcOffset(SettingsIni(), ProgramValues(), 0); // offsets agree: no question
     EXPECT_TRUE(asked.isEmpty());
     EXPECT_DOUBLE_EQ(ProgramValues().ProgramUtcOffset, 0);
 
-    CheckQthUtcOffset(2);
+    CheckQthUtcOffset(SettingsIni(), ProgramValues(), 2);
     ASSERT_EQ(asked.size(), 1);
     EXPECT_EQ(asked[0],
               "The Timedifference to UTC for the current QTH does not match the settings in Windows!\n\r"
@@ -328,15 +328,15 @@ TEST(GeneralUtilitiesTime, OperatorIsAskedOncePerCombination)
     EXPECT_DOUBLE_EQ(ProgramValues().ProgramUtcOffset, 0); // Yes: the computer's offset
     EXPECT_EQ(SettingsIni().ReadInteger("COMMON", "TimeDiffofQTH", -1), 2);
 
-    CheckQthUtcOffset(2);
+    CheckQthUtcOffset(SettingsIni(), ProgramValues(), 2);
     EXPECT_EQ(asked.size(), 1);
 
     answer = TMsgBox::No;
-    CheckQthUtcOffset(5.5);
+    CheckQthUtcOffset(SettingsIni(), ProgramValues(), 5.5);
     EXPECT_EQ(asked.size(), 2);
     EXPECT_TRUE(asked[1].contains("Current QTH = 6"));
     EXPECT_DOUBLE_EQ(ProgramValues().ProgramUtcOffset, 5.5); // No: the QTH's own offset, unrounded
-    CheckQthUtcOffset(5.5);
+    CheckQthUtcOffset(SettingsIni(), ProgramValues(), 5.5);
     EXPECT_EQ(asked.size(), 2);
     EXPECT_FALSE(SettingsIni().ReadBool("COMMON", "UseWindowsTimeDiff"));
     ResetSettingsIni();

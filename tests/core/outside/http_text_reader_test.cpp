@@ -1,4 +1,5 @@
 #include "core/base/dialog_hooks.h"
+#include "core/base/program_values.h"
 #include "core/base/settings_file.h"
 #include "core/outside/http_text_reader.h"
 #include "support/test_support.h"
@@ -110,7 +111,7 @@ protected:
         return TMsgBox::Ok;
     }};
     PageServer server;
-    THttpTextReader reader;
+    THttpTextReader reader{SettingsIni(), ProgramValues()};
 };
 
 } // namespace
@@ -311,7 +312,7 @@ TEST_F(HttpTextReaderTest, ProxySettings)
 {
     SettingsIni().WriteString("Internet", "Proxy", "proxy.example");
     SettingsIni().WriteString("Internet", "ProxyPort", "3128");
-    THttpTextReader configured;
+    THttpTextReader configured(SettingsIni(), ProgramValues());
     EXPECT_EQ(configured.ProxyServer(), "proxy.example");
     EXPECT_EQ(configured.ProxyPort(), 3128);
     EXPECT_EQ(reader.ProxyPort(), 80);

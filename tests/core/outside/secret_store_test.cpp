@@ -118,12 +118,13 @@ TEST_F(SecretStoreTest, AClearValueInTheSettingsFileMovesToTheStoreAtFirstRead)
     for (bool keyStore : {true, false}) {
         SettingsIni().WriteString("Callbook-CD", "HAMCALL_PW", "clear-pw");
         ResetSecretStore(std::make_unique<TSecretStore>(std::make_unique<MemoryKeyStore>(keyStore)));
-        EXPECT_EQ(SecretStore().ReadMigrated("Callbook-CD", "HAMCALL_PW"), "clear-pw");
+        EXPECT_EQ(SecretStore().ReadMigrated(SettingsIni(), "Callbook-CD", "HAMCALL_PW"), "clear-pw");
         const QByteArray ini = home.readFile("TARNWIK5.INI");
         EXPECT_FALSE(ini.contains("HAMCALL_PW")) << keyStore;
         EXPECT_FALSE(ini.contains("clear-pw")) << keyStore;
         EXPECT_TRUE(ini.contains("op"));
         // read again: from the store
-        EXPECT_EQ(SecretStore().ReadMigrated("Callbook-CD", "HAMCALL_PW"), "clear-pw") << keyStore;
+        EXPECT_EQ(SecretStore().ReadMigrated(SettingsIni(), "Callbook-CD", "HAMCALL_PW"), "clear-pw")
+            << keyStore;
     }
 }

@@ -88,7 +88,7 @@ protected:
 
 TEST_F(SerialPortTest, CharacterDelaySendsOneCharacterAtATime)
 {
-    TTKComBase port("TX-Test");
+    TTKComBase port(SettingsIni(), "TX-Test");
     port.Open();
     ASSERT_TRUE(port.IsOpen());
     EXPECT_EQ(port.Port().portName(), device.mid(5)); // below /dev/
@@ -116,7 +116,7 @@ TEST_F(SerialPortTest, CharacterDelaySendsOneCharacterAtATime)
 
 TEST_F(SerialPortTest, ReceivesWhatTheDeviceSends)
 {
-    TTKComBase port("TX-Test");
+    TTKComBase port(SettingsIni(), "TX-Test");
     port.Open();
     ASSERT_TRUE(port.IsOpen());
     int announced = 0;
@@ -152,7 +152,7 @@ TEST_F(SerialPortTest, TraceKeepsTheLatestBytesBothWays)
         ASSERT_EQ(got, "OK;");
     };
     {
-        TTKComBase port("TX-Test");
+        TTKComBase port(SettingsIni(), "TX-Test");
         port.Open();
         ASSERT_TRUE(port.IsOpen());
         exchange(port); // before the trace: not kept
@@ -168,7 +168,7 @@ TEST_F(SerialPortTest, TraceKeepsTheLatestBytesBothWays)
     }
     {
         // at most maxEntries bytes are kept, the oldest go; the port writes its trace when freed
-        TTKComBase port("TX-Test");
+        TTKComBase port(SettingsIni(), "TX-Test");
         port.Open();
         port.SetTrace(true, "TestComTrace.txt", 4);
         exchange(port);
@@ -184,7 +184,7 @@ TEST_F(SerialPortTest, SixthFailedSendReportsOnceAndCloses)
         boxes.push_back(r.text);
         return TMsgBox::Ok;
     });
-    TTKComBase port("TX-Test");
+    TTKComBase port(SettingsIni(), "TX-Test");
     port.Open();
     ASSERT_TRUE(port.IsOpen());
     closeMaster(); // the device is gone
@@ -211,7 +211,7 @@ TEST_F(SerialPortTest, SixthFailedSendReportsOnceAndCloses)
 
 TEST_F(SerialPortTest, SettingsRoundTrip)
 {
-    TTKComBase port("TX-Test");
+    TTKComBase port(SettingsIni(), "TX-Test");
     port.LoadSettings();
     TComPortSettings &s = port.Settings();
     s.BaudRate = 9600;
@@ -228,7 +228,7 @@ TEST_F(SerialPortTest, SettingsRoundTrip)
     EXPECT_EQ(SettingsIni().ReadString("TX-Test", "TKComSWRCV"), "1");
     EXPECT_EQ(SettingsIni().ReadString("TX-Test", "ForceDTRoff"), "1");
 
-    TTKComBase again("TX-Test");
+    TTKComBase again(SettingsIni(), "TX-Test");
     again.LoadSettings();
     const TComPortSettings &r = again.Settings();
     EXPECT_EQ(r.ComNumber, 7);
@@ -262,7 +262,7 @@ TEST_F(SerialPortTest, SettingsRoundTrip)
     EXPECT_EQ(tio.c_cc[VSTOP], 19);
 
     const QString longName(50, 'S');
-    TTKComBase named(longName);
+    TTKComBase named(SettingsIni(), longName);
     EXPECT_EQ(named.Section(), longName.left(40));
     named.SaveSettings();
     EXPECT_TRUE(SettingsIni().SectionExists(longName.left(40)));
@@ -286,7 +286,7 @@ TEST_F(SerialPortTest, UnavailablePortOffersTheSettingsDialog)
                 ++dialogs;
                 return int(QDialog::Rejected);
             });
-        TTKComBase port("TX-Test");
+        TTKComBase port(SettingsIni(), "TX-Test");
         port.Open();
         EXPECT_FALSE(port.IsOpen());
         EXPECT_EQ(dialogs, 1);
@@ -300,7 +300,7 @@ TEST_F(SerialPortTest, UnavailablePortOffersTheSettingsDialog)
         combo->setCurrentIndex(combo->findData(7));
         return int(QDialog::Accepted);
     });
-    TTKComBase port("TX-Test");
+    TTKComBase port(SettingsIni(), "TX-Test");
     port.Open();
     EXPECT_TRUE(port.IsOpen());
     EXPECT_EQ(dialogs, 1);

@@ -1,3 +1,4 @@
+#include "core/base/program_values.h"
 #include "map/geo_object_file.h"
 #include "map/ui/geo_object_windows.h"
 #include "support/test_support.h"
@@ -33,7 +34,7 @@ protected:
     TGlobeObjectSource &Objects() { return *map.LayerStore().Layer(0)->Objects; }
 
     tnk::test::TempHome home;
-    TGlobe4 map;
+    TGlobe4 map{ProgramValues()};
 };
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "core/base/dialog_hooks.h"
+#include "core/base/program_values.h"
 #include "map/shape_readers.h"
 #include "map/ui/globe_widget.h"
 #include "map/ui/map_config_window.h"
@@ -44,7 +45,7 @@ protected:
     }
 
     tnk::test::TempHome home;
-    TGlobe4 map;
+    TGlobe4 map{ProgramValues()};
     TWorldMap world{map};
 };
 

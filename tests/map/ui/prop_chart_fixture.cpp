@@ -135,8 +135,9 @@ TPPChartForm *PropChartTest::OpenChart()
 
 void PropChartTest::PredictTo(double latitude, double longitude, QDate date)
 {
-    GetPropEngine().SetPartnerStation(QStringLiteral("PARTNER"), 99,
-                                      tnk::jet::toJetDate(QDateTime(date, QTime(0, 0))), latitude, longitude);
+    GetPropEngine(SettingsIni(), LogDBState(), ProgramValues())
+        .SetPartnerStation(QStringLiteral("PARTNER"), 99, tnk::jet::toJetDate(QDateTime(date, QTime(0, 0))),
+                           latitude, longitude);
 }
 
 } // namespace tnk::test

@@ -2,11 +2,12 @@
 
 #include "core/base/program_environment.h"
 #include "core/base/settings_file.h"
+#include "core/db/data_module.h"
 #include "core/seams/map_seam.h"
 #include "core/widgets/messages.h"
 #include "core/widgets/window_settings.h"
-#include "map/ui/sunspot_update.h"
 #include "map/ui/propagation_parameters.h"
+#include "map/ui/sunspot_update.h"
 #include "platform/jet/jet_types.h"
 #include "support/widget_probe.h"
 
@@ -65,7 +66,7 @@ TEST_F(PropChartTest, PowerAxisAndSMeterLinesFollowTheHighestPower)
     };
     const Case cases[] = {{-100, -90, {"S5", "S1"}}, {-85, -70, {"S9", "S5", "S1"}}, {-125, -110, {"S1"}}};
     for (const Case &c : cases) {
-        GetPropEngine().Results(false).HighestPower = c.highest;
+        GetPropEngine(SettingsIni(), LogDBState(), ProgramValues()).Results(false).HighestPower = c.highest;
         control<QPushButton>(form, "dbmbtn")->click();
         ASSERT_EQ(form->DisplayType, 1);
         QValueAxis *axis = valueAxis(form);
@@ -81,7 +82,10 @@ TEST_F(PropChartTest, PowerAxisAndSMeterLinesFollowTheHighestPower)
     control<QPushButton>(form, "MufBtn")->click();
     EXPECT_EQ(form->SeriesTitles(), (QStringList{"MUF", "LUF", "FOT"}));
     const double top = valueAxis(form)->max();
-    EXPECT_EQ(top, std::trunc(GetPropEngine().Results(false).HighestFrequency + 5));
+    EXPECT_EQ(
+        top,
+        std::trunc(
+            GetPropEngine(SettingsIni(), LogDBState(), ProgramValues()).Results(false).HighestFrequency + 5));
     EXPECT_TRUE(labels(form->ReferenceLines()).contains("14"));
     EXPECT_FALSE(labels(form->ReferenceLines()).contains("144"));
 }
@@ -89,27 +93,29 @@ TEST_F(PropChartTest, PowerAxisAndSMeterLinesFollowTheHighestPower)
 TEST_F(PropChartTest, SeriesPerSlotInUseFromTheChosenPath)
 {
     PredictTo(6.5, 3.4);
-    GetPropEngine().NumberOfQRG = 6;
-    GetPropEngine().Slots[3].Frequency = 0;
+    GetPropEngine(SettingsIni(), LogDBState(), ProgramValues()).NumberOfQRG = 6;
+    GetPropEngine(SettingsIni(), LogDBState(), ProgramValues()).Slots[3].Frequency = 0;
     TPPChartForm *form = OpenChart();
     EXPECT_EQ(form->SeriesTitles(), (QStringList{"1.8 MHz", "7 MHz", "10.1 MHz", "14 MHz"}));
     auto *view = control<QChartView>(form, "Chart1");
     auto *series = qobject_cast<QLineSeries *>(view->chart()->series().at(3));
     ASSERT_NE(series, nullptr);
     ASSERT_EQ(series->count(), 25);
-    EXPECT_EQ(series->at(12).y(), GetPropEngine().Results(false).Power[6][12]);
+    EXPECT_EQ(series->at(12).y(),
+              GetPropEngine(SettingsIni(), LogDBState(), ProgramValues()).Results(false).Power[6][12]);
     control<QCheckBox>(form, "LongPCheck")->click();
     series = qobject_cast<QLineSeries *>(view->chart()->series().at(3));
-    EXPECT_EQ(series->at(12).y(), GetPropEngine().Results(true).Power[6][12]);
+    EXPECT_EQ(series->at(12).y(),
+              GetPropEngine(SettingsIni(), LogDBState(), ProgramValues()).Results(true).Power[6][12]);
     EXPECT_TRUE(view->chart()->title().endsWith("Longpath"));
 }
 
 TEST_F(PropChartTest, HourLabelsFollowTheTimeBase)
 {
     // Tokyo: zone hour 9
-    GetPropEngine().SetPartnerStation(QStringLiteral("JA1XYZ"), 99,
-                                      tnk::jet::toJetDate(QDateTime(QDate(2026, 3, 15), QTime(0, 0))), 35.7,
-                                      139.7);
+    GetPropEngine(SettingsIni(), LogDBState(), ProgramValues())
+        .SetPartnerStation(QStringLiteral("JA1XYZ"), 99,
+                           tnk::jet::toJetDate(QDateTime(QDate(2026, 3, 15), QTime(0, 0))), 35.7, 139.7);
     TPPChartForm *form = OpenChart();
     control<QRadioButton>(form, "PartnerBtn")->click();
     EXPECT_EQ(form->TzType, 2);
@@ -121,26 +127,26 @@ TEST_F(PropChartTest, HourLabelsFollowTheTimeBase)
     ASSERT_NE(axis, nullptr);
     EXPECT_TRUE(axis->categoriesLabels().contains("11")); // hour 2
     // a known time difference wins over the zone hour
-    GetPropEngine().PartnerTimeDiff = 5;
+    GetPropEngine(SettingsIni(), LogDBState(), ProgramValues()).PartnerTimeDiff = 5;
     EXPECT_EQ(form->HourLabel(3), "8");
     control<QRadioButton>(form, "UTCBtn")->click();
     EXPECT_EQ(form->HourLabel(0), "24");
     EXPECT_EQ(form->HourLabel(3), "3");
     EXPECT_EQ(form->TimeBaseText(), "UTC");
     control<QRadioButton>(form, "LocalBtn")->click();
-    GetPropEngine().UtcOffset = -5;
+    GetPropEngine(SettingsIni(), LogDBState(), ProgramValues()).UtcOffset = -5;
     EXPECT_EQ(form->HourLabel(3), "22");
 }
 
 TEST_F(PropChartTest, LeavingTheCallSetsThePartnerFromTheCountryData)
 {
     TPPChartForm *form = OpenChart();
-    QSignalSpy changed(&GetPropEngine(), &TtnkProp::Changed);
+    QSignalSpy changed(&GetPropEngine(SettingsIni(), LogDBState(), ProgramValues()), &TtnkProp::Changed);
     auto *call = control<QLineEdit>(form, "CallEdit");
     type(call, QStringLiteral("ja1xyz"));
     EXPECT_EQ(call->text(), "JA1XYZ");
     leave(call);
-    TtnkProp &e = GetPropEngine();
+    TtnkProp &e = GetPropEngine(SettingsIni(), LogDBState(), ProgramValues());
     EXPECT_EQ(e.PartnerCall, "JA1XYZ");
     EXPECT_NEAR(e.PartnerLatitude, 36, 3);
     EXPECT_NEAR(std::abs(e.PartnerLongitude), 138, 5);
@@ -201,7 +207,7 @@ TEST_F(PropChartTest, ParametersCancelStillRecalculatesAndKeepsTheTableEdits)
 {
     PredictTo(6.5, 3.4);
     TPPChartForm *form = OpenChart();
-    TtnkProp &e = GetPropEngine();
+    TtnkProp &e = GetPropEngine(SettingsIni(), LogDBState(), ProgramValues());
     e.SunSpotNumber = 80;
     QSignalSpy changed(&e, &TtnkProp::Changed);
     withParameters(form, [](TPropParameterForm *d) {
@@ -236,7 +242,7 @@ TEST_F(PropChartTest, ParametersCancelStillRecalculatesAndKeepsTheTableEdits)
 TEST_F(PropChartTest, FluxFieldsConvertBothWays)
 {
     TPPChartForm *form = OpenChart();
-    TtnkProp &e = GetPropEngine();
+    TtnkProp &e = GetPropEngine(SettingsIni(), LogDBState(), ProgramValues());
     auto *flux = control<QLineEdit>(form, "SsnEdit");
     EXPECT_EQ(flux->text().trimmed(), QString::number(SSNToFlux(e.SunSpotNumber)));
     flux->setText(QStringLiteral("150"));
@@ -252,7 +258,7 @@ TEST_F(PropChartTest, FluxFieldsConvertBothWays)
 
 TEST_F(PropChartTest, TheProgramsEndStopsAFetchThatGetsNoAnswer)
 {
-    TtnkProp &e = GetPropEngine();
+    TtnkProp &e = GetPropEngine(SettingsIni(), LogDBState(), ProgramValues());
     e.SunSpotNumber = 40;
     SetOnline(true);
     web.silent = true;
@@ -270,7 +276,7 @@ TEST_F(PropChartTest, TheProgramsEndStopsAFetchThatGetsNoAnswer)
 
 TEST_F(PropChartTest, SunspotNumberFollowsTheBulletinOnceAnHour)
 {
-    TtnkProp &e = GetPropEngine();
+    TtnkProp &e = GetPropEngine(SettingsIni(), LogDBState(), ProgramValues());
     e.SunSpotNumber = 40;
     // offline: no fetch
     EXPECT_FALSE(UpdateSSNFromInternet(e));
@@ -342,16 +348,16 @@ TEST_F(PropChartTest, SeamsFollowTheEngineOnlyWhileItExists)
     chart = PropagationChart();
     ASSERT_NE(chart, nullptr);
     EXPECT_TRUE(MapSeam().PropagationChartExists());
-    QSignalSpy changed(&GetPropEngine(), &TtnkProp::Changed);
+    QSignalSpy changed(&GetPropEngine(SettingsIni(), LogDBState(), ProgramValues()), &TtnkProp::Changed);
     MapSeam().SetPropagationPartner(QStringLiteral("JA1XYZ"), 9, today, 35.7, 139.7);
-    EXPECT_EQ(GetPropEngine().PartnerCall, "JA1XYZ");
+    EXPECT_EQ(GetPropEngine(SettingsIni(), LogDBState(), ProgramValues()).PartnerCall, "JA1XYZ");
     EXPECT_EQ(changed.count(), 1);
     // the windows hear of it by the message, and the chart takes the partner
     ASSERT_TRUE(WaitUntil([&] { return control<QLineEdit>(chart, "CallEdit")->text() == "JA1XYZ"; }));
     EXPECT_TRUE(chart->windowTitle().endsWith("JA1XYZ"));
 
     MapSeam().SetPropagationSunSpotNumber(33);
-    EXPECT_EQ(GetPropEngine().SunSpotNumber, 33);
+    EXPECT_EQ(GetPropEngine(SettingsIni(), LogDBState(), ProgramValues()).SunSpotNumber, 33);
     // the date simulation: the chart takes the program clock's date and recalculates
     control<QDateEdit>(chart, "DateEdit")->setDate(QDate(2020, 1, 1));
     MapSeam().PropagationDateChanged();
