@@ -431,6 +431,9 @@ void TQSOEdit::ApplyTabPositions()
                      [](const auto &a, const auto &b) { return a.first < b.first; });
     for (int i = 1; i < chain.size(); ++i)
         setTabOrder(chain[i - 1].second, chain[i].second);
+    // The QTH name is not in the operator's order: it follows the locator, wherever that stands.
+    if (auto *qthName = findChild<QLineEdit *>(S("PQTHNameEdit")))
+        setTabOrder(m_locator, qthName);
     m_firstEntry = nullptr;
     if (!chain.isEmpty() && chain.first().first < 9999)
         m_firstEntry = chain.first().second;

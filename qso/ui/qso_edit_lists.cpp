@@ -29,6 +29,55 @@ using tnk::S;
 
 enum { ListEdit, ListDelete, ListNote };
 
+// The list's select names its columns with aliases; the grid heads them with the captions of the
+// user's language, and a layout the operator saved may still title them otherwise.
+void LabelListFields(TDataSet &list)
+{
+    if (!list.Active())
+        return;
+    for (int i = 0; i < list.FieldCount(); ++i) {
+        TField &field = list.Field(i);
+        field.SetDisplayLabel(TranslateFieldName(field.FieldName()));
+    }
+}
+
+// Every action finds its QSO by its keys; the operator does not need to see them. A layout saved with
+// a column titled by its bare name takes the caption instead.
+void ArrangeListColumns(tnk::grid::TTKDBGrid &grid)
+{
+    for (int p = 0; p < grid.ColumnCount(); ++p) {
+        tnk::grid::TDBGridColumn &column = grid.ColumnAt(p);
+        if (column.FieldName.compare(S("L_qsonr"), Qt::CaseInsensitive) == 0 ||
+            column.FieldName.compare(S("CALLID"), Qt::CaseInsensitive) == 0)
+            column.Visible = false;
+        if (column.Title.compare(column.FieldName, Qt::CaseInsensitive) == 0)
+            column.Title = TranslateFieldName(column.FieldName);
+    }
+    grid.ApplyColumnProperties();
+}
+
+void RetitleListColumns(tnk::grid::TTKDBGrid &grid)
+{
+    TDataSet *list = grid.DataSet();
+    if (!list || !list->Active())
+        return;
+    LabelListFields(*list);
+    // Each language keeps a layout file of its own: the grid is laid out as if opened in the new one.
+    const QString before = grid.Layout().FileName;
+    grid.SaveLayout();
+    grid.Layout().SetFileName(grid.LayOutFileName());
+    if (grid.Layout().FileName.compare(before, Qt::CaseInsensitive) != 0) {
+        grid.ApplyLayout();
+        ArrangeListColumns(grid);
+        return;
+    }
+    for (int p = 0; p < grid.ColumnCount(); ++p) {
+        tnk::grid::TDBGridColumn &column = grid.ColumnAt(p);
+        column.Title = TranslateFieldName(column.FieldName);
+    }
+    grid.ApplyColumnProperties();
+}
+
 } // namespace
 
 void TQSOEdit::BuildListPage(QWidget *page, bool newList)
@@ -70,7 +119,14 @@ void TQSOEdit::BuildListPage(QWidget *page, bool newList)
     }
     auto *grid = new tnk::grid::TTKDBGrid(page);
     grid->setObjectName(S(newList ? "NewQSOGrid" : "PrevQSOGrid"));
+    // Labelled before the grid makes its columns of the opened list.
+    LabelListFields(list);
+    connect(&list, &TDataSet::DataSetReset, grid, [&list] { LabelListFields(list); });
     grid->SetDataSet(&list);
+    ArrangeListColumns(*grid);
+    connect(grid->model(), &QAbstractItemModel::modelReset, grid, [grid] { ArrangeListColumns(*grid); });
+    if (TTKDictionary *dictionary = Dictionary())
+        connect(dictionary, &TTKDictionary::LanguageChanged, grid, [grid] { RetitleListColumns(*grid); });
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->verticalHeader()->hide();

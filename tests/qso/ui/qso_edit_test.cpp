@@ -3,6 +3,7 @@
 #include "support/shown_texts.h"
 #include "support/widget_probe.h"
 
+#include "core/base/program_environment.h"
 #include "core/base/program_values.h"
 #include "core/base/settings_file.h"
 #include "core/db/data_module.h"
@@ -11,6 +12,7 @@
 #include "core/shell/main_window.h"
 #include "core/widgets/messages.h"
 #include "core/widgets/window_settings.h"
+#include "platform/grid/widgets/db_grid.h"
 #include "qso/ui/own_station_dialog.h"
 #include "qso/ui/qso_edit.h"
 
@@ -29,6 +31,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <gtest/gtest.h>
 
 using tnk::test::KeyClick;
@@ -41,6 +44,7 @@ protected:
     void TearDown() override
     {
         delete QSOEditWindow();
+        tnk::grid::ResetDBGridEnvironment();
         QsoEntryTest::TearDown();
     }
     template <class W> W *Control(TQSOEdit *window, const char *name)
@@ -310,6 +314,38 @@ TEST_F(QsoEditWindow, TheOperatorsEntryOrderDecidesTheFirstFieldAndTheTabChain)
     EXPECT_EQ(ProgramValues().ActiveFormCapabilities, fcOptions);
 }
 
+// Tab goes from the QTH box to the locator and then to the QTH name, in the form's order and in an order
+// the operator set.
+TEST_F(QsoEditWindow, TabGoesFromTheQTHBoxToTheLocatorAndThenToTheQTHName)
+{
+    ASSERT_TRUE(OpenQSOEntryWindow(QString()));
+    TQSOEdit *window = QSOEditWindow();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    auto *qthBox = Control<QComboBox>(window, "QTHBox");
+    auto *locator = Control<QLineEdit>(window, "PQTHLOKATOREdit");
+    auto *qthName = Control<QLineEdit>(window, "PQTHNameEdit");
+    ASSERT_TRUE(qthBox && locator && qthName);
+    const auto path = [&] {
+        qthBox->setFocus();
+        QStringList names{QApplication::focusWidget()->objectName()};
+        for (int step = 0; step < 2; ++step) {
+            KeyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            names << QApplication::focusWidget()->objectName();
+        }
+        return names;
+    };
+    const QStringList expected{"QTHBox", "PQTHLOKATOREdit", "PQTHNameEdit"};
+    EXPECT_EQ(path(), expected) << "the form's order";
+    // Locator first and QTH box last: the QTH name still follows the locator.
+    window->ApplyEntryOrder({10, 1, 5, 4, 12, 6, 8, 14, 11, 13, 2, 3});
+    locator->setFocus();
+    KeyClick(locator, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), qthName);
+    window->ApplyEntryOrder({3, 10, 1, 5, 4, 12, 6, 8, 14, 11, 13, 2});
+    EXPECT_EQ(path(), expected) << "the operator's order";
+}
+
 TEST_F(QsoEditWindow, TheOwnQTHPageOfALogWithoutOwnStationOpensItsDialogOnce)
 {
     int dialogs = 0;
@@ -439,6 +475,8 @@ TEST_F(QsoEditWindow, TabLeavesTheDateAndTimeFieldsAtOnceAndTheTextsReadAsWritte
 
 TEST_F(QsoEditWindow, InEnglishTheWindowShowsNoGermanText)
 {
+    // The lists' layouts are kept in the test's own folder.
+    tnk::grid::DBGridEnvironment().LayoutFolder = [] { return ProgramDir(); };
     LoadDictionary(0, QStringLiteral(TNK_DATA_SOURCE_DIR "/TARNWIK5.MLD"));
     ASSERT_TRUE(OpenQSOEntryWindow(QString()));
     TQSOEdit *window = QSOEditWindow();
@@ -447,7 +485,6 @@ TEST_F(QsoEditWindow, InEnglishTheWindowShowsNoGermanText)
     for (const QString &text : tnk::test::ShownTexts(window))
         if (tnk::test::LooksGerman(text))
             german << text;
-    UnloadDictionary();
     EXPECT_TRUE(german.isEmpty()) << german.join(" | ").toStdString();
     // "Ende" of a QSO is its time off, not the program's exit.
     QString endLabel;
@@ -455,4 +492,21 @@ TEST_F(QsoEditWindow, InEnglishTheWindowShowsNoGermanText)
         if (auto *label = qobject_cast<QLabel *>(form->labelForField(Control<QWidget>(window, "LEndEdit"))))
             endLabel = label->text();
     EXPECT_EQ(endLabel, "Time off");
+    // The lists head their columns in the user's language, also after a switch; the keys stay hidden.
+    auto *list = Control<QTableView>(window, "PrevQSOGrid");
+    const auto heads = [list] {
+        QStringList shown;
+        for (int c = 0; c < list->model()->columnCount(); ++c)
+            if (!list->isColumnHidden(c))
+                shown << list->model()->headerData(c, Qt::Horizontal).toString();
+        return shown;
+    };
+    EXPECT_EQ(heads().mid(0, 8),
+              QStringList({"Call", "Date", "Time", "Band", "QRG", "Mode", "QSL rcvd", "LoTW rcvd"}));
+    EXPECT_TRUE(heads().contains("Note") && heads().contains("QTH locator") && heads().contains("End"));
+    Dictionary()->SetLanguage(-1);
+    EXPECT_EQ(heads().mid(0, 3), QStringList({"Rufzeichen", "QSODate", "QSOTime"}));
+    EXPECT_TRUE(heads().contains("Bemerkung") && heads().contains("Distanz"));
+    EXPECT_FALSE(heads().contains("L_qsonr") || heads().contains("CALLID"));
+    UnloadDictionary();
 }
