@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QProgressBar>
@@ -459,6 +460,20 @@ TEST_F(GridLogWindowTest, FooterStatusAndProgressTellTheWholeCountAndAnImportIsS
     EXPECT_EQ(window->RecordCount, 251);
     EXPECT_EQ(Column("L_CALL").first(), "NEW1");
     EXPECT_NE(window->StatusText(), "TQRefresh");
+
+    // A filter cleared: the QSO focused in it stays focused, the footer under the grid counts them all.
+    tnk::grid::TGridModel &g = window->Grid();
+    g.Filter().AddCriterion(g.FindColumnByField("L_CALL"), "L_CALL", tnk::grid::TCriteriaOperator::Equal,
+                            "DL200A");
+    window->FilterChanged();
+    ASSERT_EQ(g.TopNodes().size(), 1u);
+    g.SetFocusedNode(g.TopNodes().front().get());
+    g.Filter().Clear();
+    window->FilterChanged();
+    EXPECT_EQ(window->CurrentQSONr(true), 200);
+    auto *footer = window->findChild<QLabel *>("GridFooter");
+    ASSERT_TRUE(footer);
+    EXPECT_TRUE(footer->text().contains("251")) << footer->text().toStdString();
 }
 
 TEST_F(GridLogWindowTest, ColumnsOfDatabaseFieldsAreHeadedByTheirCaptionsInTheUsersLanguage)
