@@ -30,6 +30,8 @@ TAdifLotwHooks &AdifLotwHooks()
 namespace {
 
 constexpr int kLineLimit = 80;
+// Characters of text converted and written at a time.
+constexpr qsizetype kFlushSize = 1 << 18;
 const QString kAdifProgramName = QStringLiteral("TARNWICK");
 
 // The entities whose states ADIF writes as STATE and counties as CNTY, by DXCC number: the country
@@ -244,8 +246,7 @@ void TADIFExport::BeginExport(const TExportColumns &columns)
 {
     TCustomTextExport::BeginExport(columns);
     m_headerPending = true;
-    if (m_component.RowCount > 0)
-        m_text.reserve(qsizetype(m_component.RowCount) * qsizetype(columns.size()) * 20);
+    m_text.reserve(kFlushSize + 4096);
 }
 
 void TADIFExport::WriteHeader(const TExportRow &row)
@@ -389,9 +390,7 @@ void TADIFExport::AddPiece(const QString &tag, const QString &value, QChar type)
     m_text += u':';
     // The length in bytes of the file's UTF-8, as other programs count it.
     const qsizetype bytes = Utf8Length(clean);
-    char length[24];
-    const int digits = std::snprintf(length, sizeof length, "%lld", static_cast<long long>(bytes));
-    m_text += QLatin1String(length, digits);
+    m_text += QString::number(bytes);
     if (!type.isNull()) {
         m_text += u':';
         m_text += type;
@@ -551,6 +550,9 @@ void TADIFExport::WriteItem(const TExportRow &row, int rowNumber)
     }
     m_text += QStringLiteral("<EOR>\r\n");
     m_lineLength = 0;
+    // Written on in pieces of whole records: a long log is not held as text and as bytes at once.
+    if (m_text.size() >= kFlushSize)
+        FlushText();
     if (m_component.LOTWMode) {
         ++m_component.LOTWRecordCount;
         if (const auto &report = AdifLotwHooks().SetRecordCount)
@@ -564,7 +566,13 @@ void TADIFExport::EndExport()
 {
     if (m_component.LOTWMode)
         m_text += QStringLiteral("Recordcount=%1\r\n").arg(m_component.LOTWRecordCount);
-    // One encoding for the whole file: UTF-8, whose bytes the lengths count.
+    FlushText();
+}
+
+void TADIFExport::FlushText()
+{
+    // One encoding for the whole file: UTF-8, whose bytes the lengths count. A refused write is told
+    // by the commit.
     m_output->Write(m_text.toUtf8());
-    m_text.clear();
+    m_text.resize(0);
 }

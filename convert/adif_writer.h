@@ -53,6 +53,8 @@ private:
     bool FirstOfRecord(const QString &tag);
     QString LotwName(const QString &tag, const QString &value) const;
     void LoadDXCCList();
+    // The text so far written to the target as UTF-8.
+    void FlushText();
 
     QString m_text; // the file as written so far
     bool m_headerPending = true;
