@@ -35,8 +35,8 @@ TGoListLine SplitGoListLine(const QString &line)
     return parts;
 }
 
-TQSLRoute::TQSLRoute()
-    : m_library(
+TQSLRoute::TQSLRoute(const TTNKINI &settings)
+    : m_settings(settings), m_library(
           std::make_unique<tnk::library::TLibrary>(QStringLiteral("GOWIN32.dll"), QStringList{ProgramDir()}))
 {
     m_setPath = m_library->Function<TGoSetPath>("GoSetPath");
@@ -61,7 +61,7 @@ bool TQSLRoute::Open()
                      .arg(tnk::library::LibraryFileName(QStringLiteral("GOWIN32.dll")), ProgramDir()));
         return false;
     }
-    const QString file = SettingsIni().ReadString(QStringLiteral("QSL_Manager"), QStringLiteral("GOLIST"));
+    const QString file = m_settings.ReadString(QStringLiteral("QSL_Manager"), QStringLiteral("GOLIST"));
     if (file.isEmpty() || !QFileInfo(file).isFile()) {
         ErrorBox(TranslateText(QStringLiteral("MGRFILENOTFND")));
         return false;
@@ -149,7 +149,7 @@ void TQSLRoute::GetAddress(const QString &call, TQSLMAddress &address)
             return;
         }
     }
-    EnsureCallBook(SettingsIni(), true);
+    EnsureCallBook(m_settings, true);
     if (CallBookController())
         CallBookAddress(lookUp, address);
 }

@@ -11,6 +11,8 @@
 
 #include <memory>
 
+class TTNKINI;
+
 namespace tnk::library {
 class TLibrary;
 }
@@ -27,8 +29,9 @@ public:
     using TGoSetPath = int (*)(char *path);
     using TGoFindMgr = int (*)(char *call, char *result);
 
-    // Loads the library; a missing one is said at Open.
-    TQSLRoute();
+    // Loads the library; a missing one is said at Open, which reads the database's path from the
+    // settings.
+    explicit TQSLRoute(const TTNKINI &settings);
     ~TQSLRoute() override;
 
     // The call unchanged, with the not-found entry.
@@ -45,6 +48,7 @@ public:
     bool Opened = false;
 
 private:
+    const TTNKINI &m_settings;
     std::unique_ptr<tnk::library::TLibrary> m_library;
     TGoSetPath m_setPath = nullptr;
     TGoFindMgr m_findMgr = nullptr;

@@ -130,21 +130,21 @@ TQSLMTemplate ParseQSLManagerTemplate(const QString &text)
     return t;
 }
 
-QString DefaultQSLManagerTemplate(int number, int what)
+QString DefaultQSLManagerTemplate(int number, int what, const TTNKINI &settings, const TProgramValues &values)
 {
     if (number < 1 || number > int(std::size(kTemplates)))
         return QString();
     const TBuiltIn &b = kTemplates[number - 1];
     switch (what) {
     case 1: {
-        QString host = SettingsIni().ReadString(kSection, QString::fromLatin1(b.hostKey));
+        QString host = settings.ReadString(kSection, QString::fromLatin1(b.hostKey));
         if (host.isEmpty())
             host = QString::fromLatin1(b.defaultHost);
         while (host.endsWith(QLatin1Char('/')))
             host.chop(1);
         QString path = QString::fromLatin1(b.path);
         if (path.contains(QLatin1String("%1")))
-            path = path.arg(QString::fromLatin1(QUrl::toPercentEncoding(ProgramValues().CurrentCallSign)));
+            path = path.arg(QString::fromLatin1(QUrl::toPercentEncoding(values.CurrentCallSign)));
         return QStringLiteral("%1=\"%2%3\";%4;%5;T;")
             .arg(QString::fromLatin1(b.name), host, path, QString::fromLatin1(b.method),
                  QString::fromLatin1(b.parameter));
@@ -402,12 +402,13 @@ void ParseMultiDBPage(const QStringList &lines, TQSLMGRList &result)
 
 // ---- the source ----------------------------------------------------------------------------------------
 
-TInternetQSLManager::TInternetQSLManager(bool markedRequests)
-    : m_marked(markedRequests), m_context(std::make_unique<QObject>())
+TInternetQSLManager::TInternetQSLManager(const TTNKINI &settings, const TProgramValues &values,
+                                         bool markedRequests)
+    : m_settings(settings), m_values(values), m_marked(markedRequests), m_context(std::make_unique<QObject>())
 {
-    Templates = SettingsIni().ReadString(kSection, QStringLiteral("INTERNET"));
-    m_proxy = SettingsIni().ReadString(QStringLiteral("Internet"), QStringLiteral("Proxy"));
-    m_proxyPort = SettingsIni().ReadString(QStringLiteral("Internet"), QStringLiteral("ProxyPort"));
+    Templates = settings.ReadString(kSection, QStringLiteral("INTERNET"));
+    m_proxy = settings.ReadString(QStringLiteral("Internet"), QStringLiteral("Proxy"));
+    m_proxyPort = settings.ReadString(QStringLiteral("Internet"), QStringLiteral("ProxyPort"));
 }
 
 TInternetQSLManager::~TInternetQSLManager()
@@ -437,7 +438,7 @@ bool TInternetQSLManager::StartLookUp(const QString &call, TQSLMGRList &result)
     m_unknownText = TranslateText(QStringLiteral("Unknown"));
     m_templateTexts.clear();
     for (int n = 1; n <= int(std::size(kTemplates)); ++n)
-        m_templateTexts << DefaultQSLManagerTemplate(n, 1);
+        m_templateTexts << DefaultQSLManagerTemplate(n, 1, m_settings, m_values);
     m_running = true;
     m_thread = std::make_unique<TInternetQSLManagerThread>(this);
     m_thread->start();
@@ -482,7 +483,7 @@ bool TInternetQSLManager::Deliver(std::function<void()> call)
 void TInternetQSLManager::RunTemplates()
 {
     {
-        THttpTextReader reader(SettingsIni(), ProgramValues());
+        THttpTextReader reader(m_settings, m_values);
         reader.SetProxyServer(m_proxy);
         reader.SetProxyPort(m_proxyPort.isEmpty() ? QStringLiteral("80") : m_proxyPort);
         reader.OnLinesReady = [this](THttpTextReader *r) { PageReady(r->Lines); };

@@ -16,6 +16,9 @@
 #include <functional>
 #include <memory>
 
+struct TProgramValues;
+class TTNKINI;
+
 class QObject;
 class QThread;
 class THttpTextReader;
@@ -32,8 +35,8 @@ TQSLMTemplate ParseQSLManagerTemplate(const QString &text);
 
 // what = 1 the template text, 2 its display name, 3 its description; empty for any other number. The
 // hosts are settings ([QSL_Manager] URL_QRZ, URL_GOLIST, URL_MULTIDB) with the services' HTTPS
-// addresses as defaults.
-QString DefaultQSLManagerTemplate(int number, int what);
+// addresses as defaults; the own call is the program values' current call.
+QString DefaultQSLManagerTemplate(int number, int what, const TTNKINI &settings, const TProgramValues &values);
 
 // The page parsers, over the reader's lines with table-cell addresses; entries get the source name.
 void ParseQRZManagerPage(const QStringList &lines, const QString &source, TQSLMGRList &result);
@@ -48,8 +51,9 @@ public:
     using TResultCallback = std::function<void(TQSLMBase *sender)>;
     using TBusyCallback = std::function<void(TQSLMBase *sender)>;
 
-    // Reads the template list and the proxy.
-    explicit TInternetQSLManager(bool markedRequests = false);
+    // Reads the template list and the proxy from the settings, which a look-up reads again for the
+    // services' hosts, as it reads the own call from the program values.
+    TInternetQSLManager(const TTNKINI &settings, const TProgramValues &values, bool markedRequests = false);
     ~TInternetQSLManager() override;
 
     // Starts the worker over the template list and returns at once; refused (false) while it runs.
@@ -81,6 +85,8 @@ private:
     // Runs the call on the main thread and waits for it; false when the source is going away.
     bool Deliver(std::function<void()> call);
 
+    const TTNKINI &m_settings;
+    const TProgramValues &m_values;
     bool m_marked = false;
     QString m_proxy;
     QString m_proxyPort;

@@ -23,6 +23,8 @@
 #include <QNetworkReply>
 #include <QRegularExpression>
 
+#include <stdexcept>
+
 namespace {
 
 const QString kExportFiles = QStringLiteral("ExportFiles");
@@ -46,76 +48,13 @@ std::unique_ptr<TLOTWHelper> &Instance()
 
 } // namespace
 
-std::function<QString(const TLotwQuestion &)> &LotwQuestionHook()
-{
-    static std::function<QString(const TLotwQuestion &)> hook;
-    return hook;
-}
-
-QStringList ReadTextLines(const QByteArray &bytes, int max)
-{
-    QStringList lines;
-    qsizetype start = 0;
-    const qsizetype n = bytes.size();
-    while (start < n && (max == 0 || lines.size() < max + 1)) {
-        qsizetype end = start;
-        while (end < n && bytes[end] != '\r' && bytes[end] != '\n')
-            ++end;
-        lines << QString::fromLatin1(bytes.mid(start, end - start));
-        if (end < n && bytes[end] == '\r' && end + 1 < n && bytes[end + 1] == '\n')
-            ++end;
-        start = end + 1;
-    }
-    return lines;
-}
-
-QString FindHeaderField(const QStringList &lines, const QString &name)
-{
-    const QString tag = QLatin1Char('<') + name.toUpper() + QLatin1Char(':');
-    for (const QString &line : lines) {
-        const QString upper = line.toUpper();
-        if (!upper.contains(tag))
-            continue;
-        const qsizetype colon = upper.indexOf(QLatin1Char(':'));
-        const qsizetype close = upper.indexOf(QLatin1Char('>'));
-        if (colon < 0 || close < colon)
-            return {};
-        const int length = upper.mid(colon + 1, close - colon - 1).trimmed().toInt();
-        return upper.mid(close + 1, qMax(0, length));
-    }
-    return {};
-}
-
-QDateTime SinceTextToDate(const QString &text)
-{
-    const QString simple = text.simplified();
-    const QString datePart = simple.section(QLatin1Char(' '), 0, 0);
-    const QString timePart = simple.section(QLatin1Char(' '), 1, 1);
-    const QStringList ymd = datePart.split(QLatin1Char('-'));
-    int year = ymd.value(0).toInt();
-    int month = ymd.value(1).toInt();
-    int day = ymd.value(2).toInt();
-    if (year <= 0)
-        year = 1900;
-    if (month <= 0)
-        month = 1;
-    if (day <= 0)
-        day = 1;
-    const QStringList hm = timePart.split(QLatin1Char(':'));
-    QDate date(year, month, day);
-    if (!date.isValid())
-        date = QDate(1900, 1, 1);
-    QTime time(hm.value(0).toInt(), hm.value(1).toInt(), 0);
-    if (!time.isValid())
-        time = QTime(0, 0);
-    return QDateTime(date, time);
-}
-
 // ---- creation ------------------------------------------------------------------------------------
 
-TLOTWHelper::TLOTWHelper(TZDQ_ADOConnection &log, const QString &folder) : m_log(log)
+TLOTWHelper::TLOTWHelper(TZDQ_ADOConnection &log, TTNKINI &settings, const TProgramValues &values,
+                         const QString &folder)
+    : m_log(log), m_settings(settings), m_values(values)
 {
-    LibraryLoaded = LoadTQSLLibrary();
+    LibraryLoaded = LoadTQSLLibrary(m_settings);
     if (!LibraryLoaded) {
         SetupError = TqslLoadError();
         return;
@@ -291,7 +230,7 @@ void TLOTWHelper::SaveWebLogin(const QString &user, const QString &password)
 
 QString TLOTWHelper::ServiceHost() const
 {
-    return SettingsIni()
+    return m_settings
         .ReadString(QStringLiteral("LOTW"), QStringLiteral("Host"), QStringLiteral("lotw.arrl.org"))
         .trimmed();
 }
@@ -546,7 +485,7 @@ QString TLOTWHelper::PrepareSelection()
     QStringList sql;
     QStringList rejected;
     try {
-        BuildQSOSelectionWhere(ProgramValues(), forSql, sql, &rejected);
+        BuildQSOSelectionWhere(m_values, forSql, sql, &rejected);
     } catch (const std::exception &e) {
         Messages << QString::fromUtf8(e.what());
         m_selectionFailed = true;
@@ -733,7 +672,7 @@ bool TLOTWHelper::UpdateSendStatus()
 
 // ---- the one helper -------------------------------------------------------------------------------
 
-TLOTWHelper &GetLOTWHelper()
+TLOTWHelper &GetLOTWHelper(TZDQ_ADOConnection &log, TTNKINI &settings, const TProgramValues &values)
 {
     auto &helper = Instance();
     if (helper && helper->Abandoned) {
@@ -741,8 +680,15 @@ TLOTWHelper &GetLOTWHelper()
         helper.release()->deleteLater();
     }
     if (!helper)
-        helper = std::make_unique<TLOTWHelper>(MainConnection());
+        helper = std::make_unique<TLOTWHelper>(log, settings, values);
     return *helper;
+}
+
+TLOTWHelper &GetLOTWHelper()
+{
+    if (!Instance())
+        throw std::logic_error("no LoTW helper has been made");
+    return *Instance();
 }
 
 bool LOTWHelperExists()

@@ -10,6 +10,8 @@
 // Passwords (web login, certificate pass phrases) live in the key store, never in TNK_LOTW.INI; clear
 // values an older file holds move there on first read.
 
+#include "qsl/lotw_records.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QMap>
@@ -23,44 +25,9 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
+struct TProgramValues;
 class TTNKINI;
 class TZDQ_ADOConnection;
-
-struct TLotwBandRec {
-    qint64 LowFreq = 0; // kHz; the highest bands reach beyond a 32-bit count
-    qint64 HighFreq = 0;
-    qint64 MidFreq = 0;
-};
-
-// A question to the operator: the kinds 1-6 ask for a name among `Offered`, 20 for a certificate
-// password. The answer is the value itself (1-6) or empty (20) when the operator gave none.
-struct TLotwQuestion {
-    int Kind = 0;
-    QString Value;
-    QStringList Offered;
-    // Said beside the question (why a password is asked again).
-    QString Note;
-};
-// How the questions reach the operator; the windows library sets it. Unset: never answered.
-std::function<QString(const TLotwQuestion &)> &LotwQuestionHook();
-
-namespace LotwState {
-inline const QString Exported = QStringLiteral("EXPORTED");
-inline const QString Signed = QStringLiteral("SIGNED");
-inline const QString SigFailed = QStringLiteral("SIG-FAILED");
-inline const QString Uploaded = QStringLiteral("UPLOADED");
-inline const QString UpFailed = QStringLiteral("UP-FAILED");
-inline const QString Completed = QStringLiteral("COMPLETED");
-inline const QString Downloaded = QStringLiteral("DOWNLOADED");
-inline const QString Imported = QStringLiteral("IMPORTED");
-} // namespace LotwState
-
-// The lines of a report's head: each ends at CR, LF or CR LF; at most max + 1 lines (0: no limit).
-QStringList ReadTextLines(const QByteArray &bytes, int max);
-// The value of <NAME:n> in the first line holding it, upper-cased; empty when none has it.
-QString FindHeaderField(const QStringList &lines, const QString &name);
-// "yyyy-mm-dd hh:mm[:ss]" (blanks in a row count as one) as a date and time with seconds 0.
-QDateTime SinceTextToDate(const QString &text);
 
 class TLOTWHelper : public QObject {
     Q_OBJECT
@@ -68,9 +35,12 @@ public:
     enum WebState { WebIdle, WebReportDownload, WebUpload, WebFinished };
     enum ReportKind { QSOReport, QSLReport };
 
-    // Works on the log and keeps its files in `folder` (the program folder's LOTW folder when empty).
-    // Library loaded tells whether the library answered; without it nothing else is set up.
-    explicit TLOTWHelper(TZDQ_ADOConnection &log, const QString &folder = QString());
+    // Works on the log, reads the main settings (the library's path, the service's host, the proxy)
+    // and the program values (the date format of the export's selection), and keeps its files in
+    // `folder` (the program folder's LOTW folder when empty). Library loaded tells whether the
+    // library answered; without it nothing else is set up.
+    TLOTWHelper(TZDQ_ADOConnection &log, TTNKINI &settings, const TProgramValues &values,
+                const QString &folder = QString());
     ~TLOTWHelper() override;
 
     bool LibraryLoaded = false;
@@ -189,6 +159,8 @@ private:
     bool BeginSigning(void *cert, QByteArray &call);
 
     TZDQ_ADOConnection &m_log;
+    TTNKINI &m_settings;
+    const TProgramValues &m_values;
     QString m_folder;
     std::unique_ptr<TTNKINI> m_ini;
     std::unique_ptr<QNetworkAccessManager> m_web;
@@ -202,8 +174,11 @@ private:
     bool m_uploadFailedNoAnswer = false;
 };
 
-// The one helper of the process, made on first use on the log database; an abandoned one is left to
-// its request and replaced.
+// The one helper of the process, made on first use on the log database, the main settings and the
+// program values; an
+// abandoned one is left to its request and replaced.
+TLOTWHelper &GetLOTWHelper(TZDQ_ADOConnection &log, TTNKINI &settings, const TProgramValues &values);
+// The helper made before; only while LOTWHelperExists() (throws std::logic_error otherwise).
 TLOTWHelper &GetLOTWHelper();
 bool LOTWHelperExists();
 void FreeLOTWHelper();

@@ -1,6 +1,7 @@
 // The log names its bands, modes, satellite modes and satellites its own way; LoTW takes only the names
 // TrustedQSL lists. A name no rule translates is asked once and the answer kept in TNK_LOTW.INI.
 #include "qsl/lotw_helper.h"
+#include "qsl/lotw_records.h"
 
 #include "core/base/settings_file.h"
 #include "core/base/translate.h"

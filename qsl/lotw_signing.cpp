@@ -1,6 +1,7 @@
 // Signing export work files with the operator's certificates through TrustedQSL's library: the
 // signed records go into a gzip file headed by the program's identification.
 #include "qsl/lotw_helper.h"
+#include "qsl/lotw_records.h"
 
 #include "core/base/dialog_hooks.h"
 #include "core/base/settings_file.h"

@@ -2,6 +2,7 @@
 // time over HTTPS with verified certificates. User and password travel percent-encoded in the request
 // only: no address or error text that holds them reaches the messages.
 #include "qsl/lotw_helper.h"
+#include "qsl/lotw_records.h"
 
 #include "core/base/dialog_hooks.h"
 #include "core/base/settings_file.h"
@@ -44,10 +45,10 @@ bool TLOTWHelper::WebCanStart()
     if (!m_web) {
         m_web = std::make_unique<QNetworkAccessManager>();
         m_web->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
-        const QString proxy = SettingsIni().ReadString(QStringLiteral("Internet"), QStringLiteral("Proxy"));
+        const QString proxy = m_settings.ReadString(QStringLiteral("Internet"), QStringLiteral("Proxy"));
         if (!proxy.isEmpty())
             m_web->setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, proxy,
-                                          quint16(SettingsIni().ReadInteger(
+                                          quint16(m_settings.ReadInteger(
                                               QStringLiteral("Internet"), QStringLiteral("ProxyPort"), 80))));
     }
     return true;

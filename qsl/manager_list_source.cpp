@@ -118,7 +118,7 @@ QString TDBaseFile::Text(int record, int field) const
 
 // ---- manager list --------------------------------------------------------------------------------------
 
-TQSLMGRLS::TQSLMGRLS() = default;
+TQSLMGRLS::TQSLMGRLS(const TTNKINI &settings) : m_settings(settings) {}
 TQSLMGRLS::~TQSLMGRLS() = default;
 
 bool TQSLMGRLS::IsSource(const QString &name) const
@@ -133,7 +133,7 @@ bool TQSLMGRLS::Open()
     m_addresses.reset();
     m_callIndex.clear();
     m_addressIndex.clear();
-    FilePath = SettingsIni().ReadString(QStringLiteral("QSL_Manager"), QStringLiteral("MGRLS")).left(100);
+    FilePath = m_settings.ReadString(QStringLiteral("QSL_Manager"), QStringLiteral("MGRLS")).left(100);
     if (FilePath.isEmpty() || !QFileInfo(FilePath).isFile()) {
         ShowNotFound();
         return false;

@@ -14,10 +14,12 @@
 #include <vector>
 
 class TDBaseFile;
+class TTNKINI;
 
 class TQSLMGRLS : public TQSLMBase {
 public:
-    TQSLMGRLS();
+    // Open reads the list's path from the settings.
+    explicit TQSLMGRLS(const TTNKINI &settings);
     ~TQSLMGRLS() override;
 
     // The base call as key, without the not-found entry.
@@ -34,6 +36,7 @@ public:
     bool Opened = false;
 
 private:
+    const TTNKINI &m_settings;
     std::unique_ptr<TDBaseFile> m_managers;
     std::unique_ptr<TDBaseFile> m_addresses;
     // RUFZEICHEN upper-cased, record number; sorted

@@ -1,6 +1,6 @@
 #include "qsl/qsl_info.h"
 
-#include "core/db/data_module.h"
+#include "core/db/ado_connection.h"
 #include "country/band_list.h"
 #include "country/mode_list.h"
 #include "qsl/logging.h"
@@ -23,7 +23,8 @@ qint32 IntOf(const QVariant &value)
 
 } // namespace
 
-void TQSLINFO::CheckWorked(qint32 callId, qint32 bandId, qint32 modeId, qint32 myQthId, qint32 partnerQthId)
+void TQSLINFO::CheckWorked(TZDQ_ADOConnection &log, qint32 callId, qint32 bandId, qint32 modeId, qint32 myQthId,
+                           qint32 partnerQthId)
 {
     const bool byQth = GetQSLAction().QSLbyQTH;
     const qint32 ownQth = byQth ? myQthId : -1;
@@ -51,7 +52,7 @@ void TQSLINFO::CheckWorked(qint32 callId, qint32 bandId, qint32 modeId, qint32 m
     m_bandModeCount = 0;
     m_firstQSO = byQth;
     ++m_queries;
-    tnk::jet::Query q = MainConnection().OpenQuery(sql, params);
+    tnk::jet::Query q = log.OpenQuery(sql, params);
     while (q.next()) {
         m_firstQSO = false;
         if (IntOf(q.value(0)) == bandId) {
@@ -67,7 +68,7 @@ void TQSLINFO::ClearCache()
     std::fill(std::begin(m_key), std::end(m_key), 0);
 }
 
-TQSLGrid TQSLINFO::FillQSLGrid(qint32 callId, const QString &partnerDxcc)
+TQSLGrid TQSLINFO::FillQSLGrid(TZDQ_ADOConnection &log, qint32 callId, const QString &partnerDxcc)
 {
     TQSLGrid grid;
     if (callId <= 0)
@@ -85,7 +86,7 @@ TQSLGrid TQSLINFO::FillQSLGrid(qint32 callId, const QString &partnerDxcc)
         params.bind(QStringLiteral("DXCC"), partnerDxcc);
     }
     sql += QStringLiteral("group by L_BandID,L_ModeID order by L_BandID,L_ModeID");
-    tnk::jet::Query q = MainConnection().OpenQuery(sql, params);
+    tnk::jet::Query q = log.OpenQuery(sql, params);
     TTKBand &bands = GetBandList();
     TTKMode &modes = GetModeList();
     QStringList header{QString()};

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QtGlobal>
 
+class TZDQ_ADOConnection;
+
 // The grid as rows of cells: row 0 is the header (mode names, cell 0 empty), column 0 the band names.
 // A cleared grid is one row of one empty cell.
 struct TQSLGrid {
@@ -20,7 +22,8 @@ struct TQSLGrid {
 class TQSLINFO {
 public:
     // Looks the call's QSOs up unless the five arguments are those of the last look-up.
-    void CheckWorked(qint32 callId, qint32 bandId, qint32 modeId, qint32 myQthId, qint32 partnerQthId);
+    void CheckWorked(TZDQ_ADOConnection &log, qint32 callId, qint32 bandId, qint32 modeId, qint32 myQthId,
+                     qint32 partnerQthId);
     bool FirstQSO() const { return m_firstQSO; }
     bool IsNewBand() const { return m_bandCount == 0; }
     bool IsNewBandMode() const { return m_bandModeCount == 0; }
@@ -31,7 +34,7 @@ public:
 
     // Per band worked (band-id order) and mode worked: "S" card sent, "R" confirmed by card, LoTW or
     // eQSL, "S/R" both. A non-empty DXCC restricts the QSOs to partner QTHs of that DXCC.
-    TQSLGrid FillQSLGrid(qint32 callId, const QString &partnerDxcc);
+    TQSLGrid FillQSLGrid(TZDQ_ADOConnection &log, qint32 callId, const QString &partnerDxcc);
 
 private:
     qint32 m_key[5] = {0, 0, 0, 0, 0};

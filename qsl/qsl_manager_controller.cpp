@@ -1,5 +1,7 @@
 #include "qsl/qsl_manager_controller.h"
 
+#include "core/base/program_values.h"
+#include "core/base/settings_file.h"
 #include "core/base/translate.h"
 #include "core/outside/internet_status.h"
 #include "country/callsign_analyser.h"
@@ -146,11 +148,11 @@ void RegisterQslSources()
 {
     QSLManagerState().MakeSource = [](const QString &word) -> std::unique_ptr<TQSLMBase> {
         if (word == QLatin1String("MGRLS"))
-            return std::make_unique<TQSLMGRLS>();
+            return std::make_unique<TQSLMGRLS>(SettingsIni());
         if (word == QLatin1String("GOLIST"))
-            return std::make_unique<TQSLRoute>();
+            return std::make_unique<TQSLRoute>(SettingsIni());
         if (word == QLatin1String("INTERNET"))
-            return std::make_unique<TInternetQSLManager>();
+            return std::make_unique<TInternetQSLManager>(SettingsIni(), ProgramValues());
         return nullptr;
     };
 }

@@ -57,7 +57,7 @@ QStringList ParseActionList(const QString &stored)
     return names;
 }
 
-TSelectionStatement BuildQSLPrintSelection(const QStringList &selection)
+TSelectionStatement BuildQSLPrintSelection(const TProgramValues &values, const QStringList &selection)
 {
     TSelectionStatement st;
     st.Lines << QStringLiteral("INSERT INTO QSLTEMP (GQSONR) SELECT L_QSONR  FROM LogBook ");
@@ -119,20 +119,20 @@ TSelectionStatement BuildQSLPrintSelection(const QStringList &selection)
         if (!value.isEmpty())
             dates << QString::fromLatin1(key) + u'=' + value;
     }
-    BuildQSOSelectionWhere(ProgramValues(), dates, dateLines);
+    BuildQSOSelectionWhere(values, dates, dateLines);
     for (qsizetype i = 1; i < dateLines.size(); i += 2)
         st.Lines << connector() + dateLines[i];
     return st;
 }
 
-int SelectQSLPrintQSOs(const QStringList &selection)
+int SelectQSLPrintQSOs(TZDQ_ADOConnection &log, const TProgramValues &values, const QStringList &selection)
 {
     QSOGroups().ClearGroup(GroupIdQSLPrint);
-    const TSelectionStatement st = BuildQSLPrintSelection(selection);
+    const TSelectionStatement st = BuildQSLPrintSelection(values, selection);
     const QString file = ProgramDir() + QStringLiteral("QSLGRP.TXT");
     QString error;
     if (!tnk::files::WriteFileWhole(file, st.Lines.join(QLatin1Char('\n')).toUtf8() + '\n', &error))
         qCWarning(lcQsl) << "cannot write" << file << error;
-    MainConnection().Execute(st.Text(), st.Params);
+    log.Execute(st.Text(), st.Params);
     return QSOGroups().CountQSOs(GroupIdQSLPrint);
 }

@@ -8,6 +8,9 @@
 #include <QString>
 #include <QStringList>
 
+struct TProgramValues;
+class TZDQ_ADOConnection;
+
 // The names of an action list as stores hold it ("\"Buro\",\"it's\""); plain names are taken too.
 QStringList ParseActionList(const QString &stored);
 
@@ -18,8 +21,8 @@ struct TSelectionStatement {
 };
 
 // Throws TNKInputError for a list entry that is no number or a date that is none.
-TSelectionStatement BuildQSLPrintSelection(const QStringList &selection);
+TSelectionStatement BuildQSLPrintSelection(const TProgramValues &values, const QStringList &selection);
 
 // Empties the print selection, writes the statement to "QSLGRP.TXT" in the program folder and runs it;
 // the number of QSOs selected. Throws on a bad value or a database error (the selection stays empty).
-int SelectQSLPrintQSOs(const QStringList &selection);
+int SelectQSLPrintQSOs(TZDQ_ADOConnection &log, const TProgramValues &values, const QStringList &selection);

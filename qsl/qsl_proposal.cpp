@@ -14,32 +14,32 @@ void TQSLActionProposal::OperatorChose()
     m_operatorChose = true;
 }
 
-TQSLRule TQSLActionProposal::RuleFor(const TQSLProposalInput &input)
+TQSLRule TQSLActionProposal::RuleFor(TZDQ_ADOConnection &log, const TQSLProposalInput &input)
 {
     if (input.FirstQSO) {
         QSLInfo().ClearCache();
         return TQSLRule::First;
     }
     TQSLINFO &info = QSLInfo();
-    info.CheckWorked(input.CallID, input.BandID, input.ModeID, input.MyQTHID, input.PartnerQTHID);
+    info.CheckWorked(log, input.CallID, input.BandID, input.ModeID, input.MyQTHID, input.PartnerQTHID);
     return info.FirstQSO()        ? TQSLRule::First
            : info.IsNewBand()     ? TQSLRule::Band
            : info.IsNewBandMode() ? TQSLRule::Mode
                                   : TQSLRule::Normal;
 }
 
-QString TQSLActionProposal::RuleActionFor(const TQSLProposalInput &input)
+QString TQSLActionProposal::RuleActionFor(TZDQ_ADOConnection &log, const TQSLProposalInput &input)
 {
     TQSLAction &rules = GetQSLAction();
     if (input.Incomplete)
         return rules.RuleAction(TQSLRule::Normal, false);
-    return rules.RuleAction(RuleFor(input), !input.Manager.isEmpty());
+    return rules.RuleAction(RuleFor(log, input), !input.Manager.isEmpty());
 }
 
 TQSLProposal TQSLActionProposal::Propose(const TQSLProposalInput &input)
 {
     TQSLProposal result;
-    result.Action = RuleActionFor(input).left(10);
+    result.Action = RuleActionFor(m_log, input).left(10);
     result.SetCallbookManager =
         !input.Incomplete && !input.Manager.isEmpty() && input.CallbookManager.isEmpty();
     if (m_operatorChose)

@@ -1,13 +1,13 @@
 #include "qsl/qsl_texts.h"
 
-#include "core/db/data_module.h"
+#include "core/db/ado_connection.h"
 
-void TQSLTexts::Load()
+void TQSLTexts::Load(TZDQ_ADOConnection &log)
 {
     for (int i = 0; i < 2; ++i) {
         TQSLTextRow &row = Rows[i];
         row = TQSLTextRow();
-        tnk::jet::Query q = MainConnection().OpenQuery(
+        tnk::jet::Query q = log.OpenQuery(
             QStringLiteral("SELECT QT_PseMark, QT_Text, QT_TnxMark FROM QSLTEXT WHERE QT_QSLR = :R"),
             {{QStringLiteral("R"), i}});
         if (!q.next())
@@ -19,13 +19,13 @@ void TQSLTexts::Load()
     }
 }
 
-void TQSLTexts::Store()
+void TQSLTexts::Store(TZDQ_ADOConnection &log)
 {
     for (int i = 0; i < 2; ++i) {
         const TQSLTextRow &row = Rows[i];
         if (!row.Exists)
             continue;
-        MainConnection().Execute(QStringLiteral("UPDATE QSLTEXT SET QT_PseMark = :P, QT_Text = :T, "
+        log.Execute(QStringLiteral("UPDATE QSLTEXT SET QT_PseMark = :P, QT_Text = :T, "
                                                 "QT_TnxMark = :X WHERE QT_QSLR = :R"),
                                  {{QStringLiteral("P"), row.PseMark.left(10)},
                                   {QStringLiteral("T"), row.Text.left(40)},

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+class TZDQ_ADOConnection;
+
 struct TQSLTextRow {
     bool Exists = false;
     QString PseMark; // at most 10 characters
@@ -15,7 +17,7 @@ struct TQSLTextRow {
 class TQSLTexts {
 public:
     TQSLTextRow Rows[2];
-    void Load();
+    void Load(TZDQ_ADOConnection &log);
     // Writes both rows back, each only when it exists.
-    void Store();
+    void Store(TZDQ_ADOConnection &log);
 };

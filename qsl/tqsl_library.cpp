@@ -211,13 +211,13 @@ std::span<const char *const> TqslEntryPoints()
     return kEntryPoints;
 }
 
-bool LoadTQSLLibrary()
+bool LoadTQSLLibrary(TTNKINI &settings)
 {
     TBinding &b = Binding();
     if (b.Tried)
         return b.Loaded;
     b.Tried = true;
-    const QString configured = SettingsIni()
+    const QString configured = settings
                                    .ReadString(QStringLiteral("LOTW"), QStringLiteral("TQSLLibrary"),
                                                QStringLiteral("/usr/lib/trustedqsl/libtqsllib.so"))
                                    .trimmed();

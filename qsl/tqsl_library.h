@@ -11,11 +11,14 @@
 
 #include <span>
 
+class TTNKINI;
+
 // The names looked up, in their order.
 std::span<const char *const> TqslEntryPoints();
 
-// Loads and binds once; true when loaded. A failure is remembered: later calls answer false at once.
-bool LoadTQSLLibrary();
+// Loads and binds once, from the path the settings name; true when loaded. A failure is remembered:
+// later calls answer false at once.
+bool LoadTQSLLibrary(TTNKINI &settings);
 // The bound calls; only valid after LoadTQSLLibrary answered true.
 const TTqslApi &Tqsl();
 // Why the library is not loaded ("" when it is).

@@ -1,6 +1,7 @@
 #include "qsl/ui/lotw_operations_window.h"
 
 #include "core/base/dialog_hooks.h"
+#include "core/base/program_values.h"
 #include "core/base/settings_file.h"
 #include "core/base/translate.h"
 #include "core/db/ado_connection.h"
@@ -1064,7 +1065,7 @@ void ShowLOTWOperations()
         cell->raise();
         return;
     }
-    TLOTWHelper &helper = GetLOTWHelper();
+    TLOTWHelper &helper = GetLOTWHelper(MainConnection(), SettingsIni(), ProgramValues());
     if (!helper.LibraryLoaded) {
         const QString why = helper.SetupError;
         FreeLOTWHelper();

@@ -1,6 +1,7 @@
 #include "qsl/ui/qsl_manager_options.h"
 
 #include "core/base/dialog_hooks.h"
+#include "core/base/program_values.h"
 #include "core/base/settings_file.h"
 #include "core/base/translate.h"
 #include "core/base/utf8_text.h"
@@ -97,8 +98,8 @@ TQSLMOptiondialog::TQSLMOptiondialog(QWidget *parent) : TBtnBottomDlg(parent)
         row->setFlags((row->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsDragEnabled) &
                       ~Qt::ItemIsDropEnabled);
         row->setCheckState(kColSelect, ticked.contains(QString::number(n)) ? Qt::Checked : Qt::Unchecked);
-        row->setText(kColDatabase, DefaultQSLManagerTemplate(n, 2));
-        row->setText(kColDescription, DefaultQSLManagerTemplate(n, 3));
+        row->setText(kColDatabase, DefaultQSLManagerTemplate(n, 2, SettingsIni(), ProgramValues()));
+        row->setText(kColDescription, DefaultQSLManagerTemplate(n, 3, SettingsIni(), ProgramValues()));
         row->setText(kColId, QString::number(n));
     }
     TemplateList->header()->resizeSections(QHeaderView::ResizeToContents);

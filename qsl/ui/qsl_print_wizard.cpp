@@ -1,6 +1,7 @@
 #include "qsl/ui/qsl_print_wizard.h"
 
 #include "core/base/dialog_hooks.h"
+#include "core/db/data_module.h"
 #include "core/base/program_values.h"
 #include "core/base/settings_file.h"
 #include "core/base/translate.h"
@@ -203,7 +204,7 @@ void TWIZQSLPrt2Form::DeferredInit()
     m_report->setText(ReportSetting());
     if (wizard->GetValue(QStringLiteral("FromPRT1")) == QLatin1String("Y")) {
         try {
-            SelectQSLPrintQSOs(wizard->Store);
+            SelectQSLPrintQSOs(MainConnection(), ProgramValues(), wizard->Store);
         } catch (const std::exception &e) {
             // The print selection stays empty, as it was emptied first.
             ShowErrorMessage(QString::fromUtf8(e.what()), this);

@@ -1,6 +1,7 @@
 #include "qsl/ui/qsl_services.h"
 
 #include "core/base/process_exit.h"
+#include "core/db/data_module.h"
 #include "core/seams/qsl_seam.h"
 #include "qsl/entry_qsl_actions.h"
 #include "qsl/lotw_helper.h"
@@ -44,9 +45,9 @@ void RegisterQslServices()
     entry.QSLActionNames = [] { return GetQSLAction().Actions; };
     entry.SaveQSLRules = [] { GetQSLAction().SaveRules(); };
     entry.AddQSLAction = [](const QString &action) { GetQSLAction().AddAction(action); };
-    entry.MakeQSLProposer = [] { return std::make_unique<TQSLActionProposal>(); };
+    entry.MakeQSLProposer = [] { return std::make_unique<TQSLActionProposal>(MainConnection()); };
     entry.QSLGridRows = [](qint32 callId, const QString &dxcc) {
-        return QSLInfo().FillQSLGrid(callId, dxcc).Cells;
+        return QSLInfo().FillQSLGrid(MainConnection(), callId, dxcc).Cells;
     };
     entry.QSLActions = []() -> TEntryQSLActions & {
         static TQSLActionRules rules; // a view of GetQSLAction(), which it reaches anew at every call

@@ -1,6 +1,7 @@
 #include "qsl/ui/qsl_text_dialog.h"
 
 #include "core/base/dialog_hooks.h"
+#include "core/db/data_module.h"
 #include "core/widgets/dialog_presenter.h"
 #include "qsl/logging.h"
 
@@ -51,7 +52,7 @@ TQSLTextForm::TQSLTextForm(QWidget *parent) : TTNKDialogForm(parent)
     layout->addLayout(buttons);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 
-    m_texts.Load();
+    m_texts.Load(MainConnection());
     for (int row = 0; row < 2; ++row) {
         const TQSLTextRow &r = m_texts.Rows[row];
         for (QLineEdit *edit : m_edits[row])
@@ -74,7 +75,7 @@ void TQSLTextForm::done(int result)
             m_texts.Rows[row].TnxMark = m_edits[row][2]->text();
         }
         try {
-            m_texts.Store();
+            m_texts.Store(MainConnection());
         } catch (const std::exception &e) {
             ShowErrorMessage(QString::fromUtf8(e.what()), this);
         }

@@ -76,15 +76,16 @@ TEST_F(InternetManagerTest, PageParsers)
 TEST_F(InternetManagerTest, TemplatesAndTheirTexts)
 {
     SettingsIni().WriteString("QSL_Manager", "URL_MULTIDB", "https://db.example.org/");
-    const TQSLMTemplate multi = ParseQSLManagerTemplate(DefaultQSLManagerTemplate(3, 1));
+    const TQSLMTemplate multi =
+        ParseQSLManagerTemplate(DefaultQSLManagerTemplate(3, 1, SettingsIni(), ProgramValues()));
     EXPECT_EQ(multi.Name, "MULTIDB");
     EXPECT_EQ(multi.Address, "https://db.example.org/DB/result.php");
     EXPECT_EQ(multi.Method, "Post");
     EXPECT_EQ(multi.Parameter, "call");
     EXPECT_TRUE(multi.Tables);
-    EXPECT_EQ(DefaultQSLManagerTemplate(2, 2), TranslateText("Golist Database"));
-    EXPECT_TRUE(DefaultQSLManagerTemplate(4, 1).isEmpty());
-    EXPECT_TRUE(DefaultQSLManagerTemplate(0, 2).isEmpty());
+    EXPECT_EQ(DefaultQSLManagerTemplate(2, 2, SettingsIni(), ProgramValues()), TranslateText("Golist Database"));
+    EXPECT_TRUE(DefaultQSLManagerTemplate(4, 1, SettingsIni(), ProgramValues()).isEmpty());
+    EXPECT_TRUE(DefaultQSLManagerTemplate(0, 2, SettingsIni(), ProgramValues()).isEmpty());
     // a quoted address may hold ";"
     const TQSLMTemplate quoted = ParseQSLManagerTemplate("X = \"file:/a;b\";File;;N;");
     EXPECT_EQ(quoted.Name, "X");
@@ -142,7 +143,7 @@ TEST_F(InternetManagerTest, TemplatesRunInTheirOrderOnTheLoopbackServer)
 
     // the GoList gateway: the own call as user, the key percent-encoded
     SettingsIni().WriteString("QSL_Manager", "INTERNET", "2,");
-    TInternetQSLManager golist;
+    TInternetQSLManager golist(SettingsIni(), ProgramValues());
     TQSLMGRList list;
     bool ended = false;
     golist.OnResult = [&](TQSLMBase *sender) { ended |= sender == nullptr; };
@@ -210,7 +211,7 @@ TEST_F(InternetManagerTest, StopEndsTheSearchThroughTheWorkersEndEvent)
 TEST_F(InternetManagerTest, EmptyTemplateListEndsAtOnceAndTheSourceCanGoWhileItWorks)
 {
     {
-        TInternetQSLManager source;
+        TInternetQSLManager source(SettingsIni(), ProgramValues());
         source.Templates.clear();
         TQSLMGRList list;
         bool ended = false;
@@ -224,7 +225,7 @@ TEST_F(InternetManagerTest, EmptyTemplateListEndsAtOnceAndTheSourceCanGoWhileItW
     TQSLMGRList list;
     bool called = false;
     {
-        TInternetQSLManager source;
+        TInternetQSLManager source(SettingsIni(), ProgramValues());
         source.OnResult = [&](TQSLMBase *) { called = true; };
         ASSERT_TRUE(source.StartLookUp("VP8XYZ", list));
         ASSERT_TRUE(WaitUntil([&] { return !server.held.isEmpty(); }));

@@ -44,7 +44,7 @@ void BM_OpenManagerList(benchmark::State &state)
     List();
     TDialogHookScope quiet([](const TMessageBoxRequest &) { return TMsgBox::Ok; });
     for (auto _ : state) {
-        TQSLMGRLS source;
+        TQSLMGRLS source(SettingsIni());
         if (!source.Open())
             state.SkipWithError("open failed");
     }
@@ -54,7 +54,7 @@ BENCHMARK(BM_OpenManagerList)->Unit(benchmark::kMillisecond)->Iterations(5);
 void BM_LookUpThousandCalls(benchmark::State &state)
 {
     List();
-    TQSLMGRLS source;
+    TQSLMGRLS source(SettingsIni());
     if (!source.Open())
         state.SkipWithError("open failed");
     QStringList calls;

@@ -60,14 +60,14 @@ TEST_F(QslCardOrder, TextsAreWrittenBackOnlyIntoRowsThatExist)
 {
     Exec("DELETE FROM QSLTEXT WHERE QT_QSLR = 1");
     TQSLTexts texts;
-    texts.Load();
+    texts.Load(MainConnection());
     ASSERT_TRUE(texts.Rows[0].Exists);
     EXPECT_FALSE(texts.Rows[1].Exists);
     EXPECT_EQ(texts.Rows[0].PseMark, "X");
     EXPECT_EQ(texts.Rows[0].Text, "pse QSL");
     texts.Rows[0].Text = "pse QSL via bureau, it's fine";
     texts.Rows[1].Text = "tnx";
-    texts.Store();
+    texts.Store(MainConnection());
     EXPECT_EQ(Scalar("SELECT QT_Text FROM QSLTEXT WHERE QT_QSLR = 0").toString(),
               "pse QSL via bureau, it's fine");
     EXPECT_EQ(Scalar("SELECT count(*) FROM QSLTEXT").toInt(), 1);

@@ -25,7 +25,7 @@ class ManagerSourcesTest : public QSLManagerTest {};
 TEST_F(ManagerSourcesTest, ManagerListFindsTheBaseCallAndItsSuffixesInOrder)
 {
     SettingsIni().WriteString("QSL_Manager", "MGRLS", WriteManagerList(home.path(), kRows));
-    TQSLMGRLS source;
+    TQSLMGRLS source(SettingsIni());
     ASSERT_TRUE(source.Open());
     EXPECT_TRUE(boxes.isEmpty());
     EXPECT_TRUE(source.IsSource("mgrls"));
@@ -66,7 +66,7 @@ TEST_F(ManagerSourcesTest, ManagerListHeaderCountsBeyondTheFileAreBounded)
                                char(claimed >> 24)};
         file.write(bytes, 4);
         file.close();
-        TQSLMGRLS source;
+        TQSLMGRLS source(SettingsIni());
         ASSERT_TRUE(source.Open()) << claimed;
         TQSLMGRList list;
         source.LookUp("VP8XYZ", list);
@@ -86,7 +86,7 @@ TEST_F(ManagerSourcesTest, ManagerListAddressFromItsDirectoryElseTheCallbook)
         "QSL_Manager", "MGRLS",
         WriteManagerList(home.path(), kRows,
                          {{"W1MGR", {"Ann Miller", "1 QSL Road", "Boston", "MA", "USA"}}}));
-    TQSLMGRLS source;
+    TQSLMGRLS source(SettingsIni());
     ASSERT_TRUE(source.Open());
     TQSLMAddress address;
     source.GetAddress("w1mgr", address);
@@ -104,7 +104,7 @@ TEST_F(ManagerSourcesTest, MissingManagerListIsSaidOnceThenFindsNothing)
     for (const QString &path : {QString(), home.file("nowhere/MGR.DBF")}) {
         boxes.clear();
         SettingsIni().WriteString("QSL_Manager", "MGRLS", path);
-        TQSLMGRLS source;
+        TQSLMGRLS source(SettingsIni());
         EXPECT_FALSE(source.Open());
         EXPECT_EQ(boxes, QStringList{TranslateText("MGRFILENOTFND")});
         TQSLMGRList list;
@@ -117,7 +117,7 @@ TEST_F(ManagerSourcesTest, MissingManagerListIsSaidOnceThenFindsNothing)
 TEST_F(ManagerSourcesTest, GoListCountsAndLines)
 {
     InstallGoList();
-    TQSLRoute source;
+    TQSLRoute source(SettingsIni());
     ASSERT_TRUE(source.Open());
     EXPECT_TRUE(boxes.isEmpty());
 
@@ -154,7 +154,7 @@ TEST_F(ManagerSourcesTest, GoListCountsAndLines)
 TEST_F(ManagerSourcesTest, GoListFailuresAreSaidAtOpen)
 {
     {
-        TQSLRoute source; // no library in the program folder
+        TQSLRoute source(SettingsIni()); // no library in the program folder
         EXPECT_FALSE(source.Open());
         ASSERT_EQ(boxes.size(), 1);
         const QStringList lines = boxes[0].split('\n');
@@ -167,14 +167,14 @@ TEST_F(ManagerSourcesTest, GoListFailuresAreSaidAtOpen)
     boxes.clear();
     InstallGoList(home.file("broken"));
     {
-        TQSLRoute source;
+        TQSLRoute source(SettingsIni());
         EXPECT_FALSE(source.Open());
         EXPECT_EQ(boxes.value(0).split('\n').value(0),
                   TranslateText("The GOList Database could not be opened !"));
     }
     boxes.clear();
     SettingsIni().WriteString("QSL_Manager", "GOLIST", home.file("gone.ovl"));
-    TQSLRoute source;
+    TQSLRoute source(SettingsIni());
     EXPECT_FALSE(source.Open());
     EXPECT_EQ(boxes, QStringList{TranslateText("MGRFILENOTFND")});
 }

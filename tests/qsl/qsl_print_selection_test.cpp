@@ -71,7 +71,8 @@ TEST_F(QslPrintSelection, SelectionConditionsPickTheQSOs)
     };
     for (const Case &c : cases) {
         QSOGroups().AddQSO(2, GroupIdQSLPrint); // an earlier selection is replaced
-        EXPECT_EQ(SelectQSLPrintQSOs(c.selection), c.expected.size()) << c.selection.join(';').toStdString();
+        EXPECT_EQ(SelectQSLPrintQSOs(MainConnection(), ProgramValues(), c.selection), c.expected.size())
+            << c.selection.join(';').toStdString();
         EXPECT_EQ(Selected(), c.expected) << c.selection.join(';').toStdString();
     }
 }
@@ -79,10 +80,10 @@ TEST_F(QslPrintSelection, SelectionConditionsPickTheQSOs)
 TEST_F(QslPrintSelection, StoredValuesAreBoundAndTheStatementIsKeptInTheProgramFolder)
 {
     const QStringList selection = {"BandList=5", "ActionList=\"it's\",\"x) OR (1=1\""};
-    const TSelectionStatement st = BuildQSLPrintSelection(selection);
+    const TSelectionStatement st = BuildQSLPrintSelection(ProgramValues(), selection);
     EXPECT_FALSE(st.Text().contains("it's"));
     EXPECT_TRUE(st.Text().contains("L_QSL_ACTION in (:p2, :p3)")) << st.Text().toStdString();
-    EXPECT_EQ(SelectQSLPrintQSOs(selection), 0);
+    EXPECT_EQ(SelectQSLPrintQSOs(MainConnection(), ProgramValues(), selection), 0);
 
     QFile file(ProgramDir() + "QSLGRP.TXT");
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -96,7 +97,7 @@ TEST_F(QslPrintSelection, AValueOfTheWrongFormLeavesTheSelectionEmpty)
 {
     for (const char *bad : {"BandList=5) OR (1=1", "QSLSend=1 OR 1=1", "FromDate=32.13.2024"}) {
         QSOGroups().AddQSO(1, GroupIdQSLPrint);
-        EXPECT_THROW(SelectQSLPrintQSOs({bad}), TNKInputError) << bad;
+        EXPECT_THROW(SelectQSLPrintQSOs(MainConnection(), ProgramValues(), {bad}), TNKInputError) << bad;
         EXPECT_TRUE(Selected().isEmpty()) << bad;
     }
 }

@@ -72,7 +72,7 @@ TEST_F(QslRules, ProposalFollowsTheRuleOfTheQSO)
     for (const ProposalCase &c : cases) {
         Rules(c.first, "BD,BM", "MD,MM", "N,NM");
         ResetQSLInfo();
-        TQSLActionProposal proposal;
+        TQSLActionProposal proposal(MainConnection());
         const TQSLProposal p = proposal.Propose(c.input);
         EXPECT_TRUE(p.WriteAction) << c.name;
         EXPECT_EQ(p.Action, QString(c.expected)) << c.name;
@@ -85,7 +85,7 @@ TEST_F(QslRules, OperatorsActionIsNeverReplaced)
     Rules("First,FirstM", "Band,BandM", "Mode,ModeM", "Std,StdM");
     TQSLProposalInput in;
     in.FirstQSO = true;
-    TQSLActionProposal proposal;
+    TQSLActionProposal proposal(MainConnection());
     EXPECT_EQ(proposal.Propose(in).Action, "First");
     // The field still holds the proposal (in another case): the next one replaces it.
     in.Action = "FIRST";
@@ -120,19 +120,19 @@ TEST_F(QslRules, CheckWorkedCountsPerOwnQthOnlyWhenAsked)
 
     // Not per QTH: a call never worked is no first QSO, only new on band and band-mode.
     Rules("A", "B", "M", "N", false);
-    info.CheckWorked(9, 5, 3, 1, 0);
+    info.CheckWorked(MainConnection(), 9, 5, 3, 1, 0);
     EXPECT_FALSE(info.FirstQSO());
     EXPECT_TRUE(info.IsNewBand());
     EXPECT_TRUE(info.IsNewBandMode());
     // Worked from QTH 2 counts for QTH 1 too.
-    info.CheckWorked(1, 5, 3, 1, 0);
+    info.CheckWorked(MainConnection(), 1, 5, 3, 1, 0);
     EXPECT_FALSE(info.IsNewBand());
     EXPECT_FALSE(info.IsNewBandMode());
     // The same five arguments ask the log no second time.
     const int queries = info.QueryCount();
-    info.CheckWorked(1, 5, 3, 1, 0);
+    info.CheckWorked(MainConnection(), 1, 5, 3, 1, 0);
     EXPECT_EQ(info.QueryCount(), queries);
-    info.CheckWorked(1, 5, 8, 1, 0);
+    info.CheckWorked(MainConnection(), 1, 5, 8, 1, 0);
     EXPECT_EQ(info.QueryCount(), queries + 1);
     EXPECT_FALSE(info.IsNewBand());
     EXPECT_TRUE(info.IsNewBandMode());
@@ -140,18 +140,18 @@ TEST_F(QslRules, CheckWorkedCountsPerOwnQthOnlyWhenAsked)
     // Per QTH: worked only from another own QTH is a first QSO.
     Rules("A", "B", "M", "N", true);
     info.ClearCache();
-    info.CheckWorked(1, 5, 3, 1, 0);
+    info.CheckWorked(MainConnection(), 1, 5, 3, 1, 0);
     EXPECT_TRUE(info.FirstQSO());
     EXPECT_TRUE(info.IsNewBand());
     // From the QTH it was worked at, with the partner's QTH: known.
-    info.CheckWorked(1, 5, 3, 2, 1);
+    info.CheckWorked(MainConnection(), 1, 5, 3, 2, 1);
     EXPECT_FALSE(info.FirstQSO());
     EXPECT_FALSE(info.IsNewBandMode());
     // Another partner QTH of the station at that own QTH: first again.
-    info.CheckWorked(1, 5, 3, 2, 77);
+    info.CheckWorked(MainConnection(), 1, 5, 3, 2, 77);
     EXPECT_TRUE(info.FirstQSO());
     // Own QTH 0 puts no condition on the own QTH (nor on the partner's).
-    info.CheckWorked(1, 5, 3, 0, 77);
+    info.CheckWorked(MainConnection(), 1, 5, 3, 0, 77);
     EXPECT_FALSE(info.FirstQSO());
     EXPECT_FALSE(info.IsNewBandMode());
 }
@@ -162,19 +162,19 @@ TEST_F(QslRules, GridShowsSentAndConfirmedPerBandAndMode)
     AddQso(QslQso(1).Call(1).Band(5).Mode(3).Sent().Dxcc("O\"X"));
     AddQso(QslQso(2).Call(1).Band(5).Mode(8).Lotw().Dxcc("O\"X"));
     AddQso(QslQso(3).Call(1).Band(3).Mode(3).Card(1).Dxcc("DL"));
-    TQSLGrid grid = QSLInfo().FillQSLGrid(1, "O\"X");
+    TQSLGrid grid = QSLInfo().FillQSLGrid(MainConnection(), 1, "O\"X");
     ASSERT_EQ(grid.RowCount(), 2);
     EXPECT_EQ(grid.Cells[0], QStringList({"", "CW", "RTTY"}));
     EXPECT_EQ(grid.Cells[1], QStringList({"20m", "S", "R"}));
 
     // Without a country every band row appears, in band-id order.
-    grid = QSLInfo().FillQSLGrid(1, "");
+    grid = QSLInfo().FillQSLGrid(MainConnection(), 1, "");
     ASSERT_EQ(grid.RowCount(), 3);
     EXPECT_EQ(grid.Cells[1], QStringList({"40m", "R", ""}));
     EXPECT_EQ(grid.Cells[2], QStringList({"20m", "S", "R"}));
 
     for (const qint32 call : {-1, 0, 42}) {
-        grid = QSLInfo().FillQSLGrid(call, "");
+        grid = QSLInfo().FillQSLGrid(MainConnection(), call, "");
         EXPECT_EQ(grid.RowCount(), 1) << call;
         EXPECT_EQ(grid.ColumnCount(), 1) << call;
         EXPECT_TRUE(grid.Cells[0][0].isEmpty()) << call;

@@ -77,6 +77,7 @@ QByteArray LotwTest::WorkFile(const QString &key, const QString &extension)
 
 QString LotwTest::IniFile() const
 {
-    QFile f(QDir(GetLOTWHelper().WorkFolder()).filePath("TNK_LOTW.INI"));
+    const TLOTWHelper &helper = GetLOTWHelper(MainConnection(), SettingsIni(), ProgramValues());
+    QFile f(QDir(helper.WorkFolder()).filePath("TNK_LOTW.INI"));
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }

@@ -5,6 +5,9 @@
 // program registers them.
 
 #include "convert/convert_fixture.h"
+#include "core/base/program_values.h"
+#include "core/base/settings_file.h"
+#include "core/db/data_module.h"
 #include "fake_tqsl.h"
 #include "qsl/lotw_helper.h"
 
@@ -17,7 +20,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    TLOTWHelper &Helper() { return GetLOTWHelper(); }
+    TLOTWHelper &Helper() { return GetLOTWHelper(MainConnection(), SettingsIni(), ProgramValues()); }
     FakeTqslControl &Fake() { return *fake; }
     // A logged QSO of QTH 1 (20m CW unless given) with its LoTW status; its QSO number.
     int AddQso(const QString &call, const QString &date, const QString &time,

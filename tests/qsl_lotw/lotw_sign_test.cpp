@@ -206,12 +206,12 @@ TEST_F(LotwSign, ALibraryLackingAnEntryPointIsNotLoaded)
     UnloadTQSLLibrary();
     SettingsIni().WriteString("LOTW", "TQSLLibrary",
                               QStringLiteral(FAKE_TQSL_LACKING_DIR) + "/libtqsllib.so");
-    EXPECT_FALSE(LoadTQSLLibrary());
+    EXPECT_FALSE(LoadTQSLLibrary(SettingsIni()));
     EXPECT_TRUE(TqslLoadError().contains("Assertion failure")) << TqslLoadError().toStdString();
     EXPECT_TRUE(TqslLoadError().contains("tqsl_getGABBItCONTACT"));
     // Remembered: no second try in this run.
     SettingsIni().WriteString("LOTW", "TQSLLibrary", QStringLiteral(FAKE_TQSL_DIR) + "/libtqsllib.so");
-    EXPECT_FALSE(LoadTQSLLibrary());
+    EXPECT_FALSE(LoadTQSLLibrary(SettingsIni()));
     EXPECT_FALSE(Helper().LibraryLoaded);
     EXPECT_EQ(TqslEntryPoints().size(), 132u);
 }
