@@ -57,10 +57,6 @@ const QSet<QString> kSameInBothLanguages{
     QStringLiteral("DXCC"),     QStringLiteral("LoTW"), QStringLiteral("ADIF"), QStringLiteral("RST"),
 };
 
-// Windows whose tables take their column headings from field names and take no translated headings
-// yet (not done): their headings are left out, their other texts are read.
-const QSet<QString> kGridHeadingsNotTranslatedYet{QStringLiteral("TQSOEdit"), QStringLiteral("TQSLEINGANG_New")};
-
 // A field of the database shown by its name ("MODE", "LOW_FREQ"): a name, in both languages.
 bool isFieldName(const QString &text)
 {
@@ -72,8 +68,6 @@ bool isFieldName(const QString &text)
 QStringList windowTexts(QWidget *window)
 {
     QStringList texts = tnk::test::ShownTexts(window);
-    if (kGridHeadingsNotTranslatedYet.contains(window->objectName()))
-        return texts;
     for (QAbstractItemView *view : window->findChildren<QAbstractItemView *>()) {
         QAbstractItemModel *model = view->model();
         auto *table = qobject_cast<QTableView *>(view);
@@ -207,7 +201,8 @@ TEST_F(EnglishWindows, EveryWindowOfTheMenuShowsEnglish)
 TEST_F(EnglishWindows, ChoosingEnglishRetitlesTheOpenWindows)
 {
     OpenMainWindow(-1);
-    for (const char *name : {"QSOaddieren1", "GridWindowMnu", "SatisticMnu", "TermineSchedules1"})
+    for (const char *name :
+         {"QSOaddieren1", "GridWindowMnu", "SatisticMnu", "TermineSchedules1", "QSLEingang1"})
         main->findChild<QAction *>(QString::fromLatin1(name))->trigger();
     QApplication::processEvents();
     const QList<QWidget *> windows = openWindows();
