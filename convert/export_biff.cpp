@@ -51,15 +51,49 @@ QString Cut255(const QString &text)
 
 // A string as BIFF8 keeps it: the count (8 or 16 bits) of UTF-16 units, a flag byte, then one byte a
 // character where every character fits one, else two.
+bool IsWide(const QString &text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() > 0xFF; });
+}
+
+// The bytes of UnicodeString, appended without a piece of their own for each character.
+void AppendUnicodeString(QByteArray &to, const QString &text, bool shortCount, bool wide)
+{
+    const qsizetype at = to.size();
+    const qsizetype head = shortCount ? 2 : 3;
+    const qsizetype size = text.size();
+    to.resize(at + head + size * (wide ? 2 : 1));
+    char *out = to.data() + at;
+    if (shortCount) {
+        *out++ = char(quint8(size));
+    } else {
+        qToLittleEndian<quint16>(quint16(size), out);
+        out += 2;
+    }
+    *out++ = char(wide ? 1 : 0);
+    const QChar *c = text.constData();
+    for (qsizetype i = 0; i < size; ++i) {
+        if (wide) {
+            qToLittleEndian<quint16>(c[i].unicode(), out);
+            out += 2;
+        } else {
+            *out++ = char(quint8(c[i].unicode()));
+        }
+    }
+}
+
 QByteArray UnicodeString(const QString &text, bool shortCount)
 {
-    const bool wide = std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() > 0xFF; });
-    QByteArray out = shortCount ? Byte(int(text.size())) : Word(int(text.size()));
-    out += Byte(wide ? 1 : 0);
-    out.reserve(out.size() + text.size() * (wide ? 2 : 1));
-    for (const QChar c : text)
-        out += wide ? Word(c.unicode()) : Byte(c.unicode());
+    QByteArray out;
+    AppendUnicodeString(out, text, shortCount, IsWide(text));
     return out;
+}
+
+void AppendWord(QByteArray &to, int value)
+{
+    char bytes[2];
+    qToLittleEndian<quint16>(quint16(value), bytes);
+    to.append(bytes, 2);
 }
 
 // The record data of a font: height in twentieths of a point and attributes (1 bold, 2 italic,
@@ -128,8 +162,15 @@ int TBIFFExport::RowStyle(int row) const
 
 void TBIFFExport::TextCell(int row, int column, const QString &text, int style)
 {
-    Record(m_cells, 0x0204,
-           Word(row) + Word(column) + Word(kFirstCellXF + style + 1) + UnicodeString(Cut255(text), false));
+    // A record of its own for each cell of a long log: written straight into the cells' bytes.
+    const QString cut = Cut255(text);
+    const bool wide = IsWide(cut);
+    AppendWord(m_cells, 0x0204);
+    AppendWord(m_cells, int(6 + 3 + cut.size() * (wide ? 2 : 1)));
+    AppendWord(m_cells, row);
+    AppendWord(m_cells, column);
+    AppendWord(m_cells, kFirstCellXF + style + 1);
+    AppendUnicodeString(m_cells, cut, false, wide);
     m_lastRow = std::max(m_lastRow, row);
 }
 
