@@ -105,8 +105,8 @@ std::optional<qint64> ParseInteger(const QString &text)
 
 } // namespace
 
-std::optional<QVariant> ParseColumnValue(tnk::jet::Connection &log, const QString &table, const QString &column,
-                                        const QString &text)
+std::optional<QVariant> ParseColumnValue(tnk::jet::Connection &log, const QString &table,
+                                         const QString &column, const QString &text)
 {
     const auto info = CatalogueColumn(log, table, column);
     if (!info)
@@ -263,7 +263,7 @@ TBulkResult BulkChangeQSOs(tnk::jet::Connection &log, const QString &caption, co
         if (!target->logbookColumn.isEmpty()) {
             QStringList keys;
             auto rows = log.query("Select Distinct " + quotedName(target->logbookColumn) +
-                                    " From LogBook where L_QSONr in ( select GQSONR from GRPTemp)");
+                                  " From LogBook where L_QSONr in ( select GQSONR from GRPTemp)");
             while (rows.next())
                 if (!rows.value(0).isNull())
                     keys << QString::number(rows.value(0).toLongLong());
@@ -283,7 +283,7 @@ TBulkResult BulkChangeQSOs(tnk::jet::Connection &log, const QString &caption, co
                                      TMsgBox::No}) != TMsgBox::Yes)
             return TBulkResult::Declined;
         log.execute("Update " + table + " set " + quotedName(column->name) + " = :value" + where,
-                      {{"value", *value}});
+                    {{"value", *value}});
         emit DatabaseNotifier().QSOsChanged(QSOsChangedTogether, 0);
         return TBulkResult::Written;
     } catch (const std::exception &error) {

@@ -65,7 +65,7 @@ TBulkResult BulkChangeQSOs(tnk::jet::Connection &log, const QString &caption, co
 // The text as a value of the column: dates in the short format of the program's locale (the
 // system's unless set) or ISO, numbers in that locale's or the C notation, yes/no as 0/1 or the words;
 // nullopt when it does not parse.
-std::optional<QVariant> ParseColumnValue(tnk::jet::Connection &log, const QString &table, const QString &column,
-                                        const QString &text);
+std::optional<QVariant> ParseColumnValue(tnk::jet::Connection &log, const QString &table,
+                                         const QString &column, const QString &text);
 
 } // namespace tnk::logview

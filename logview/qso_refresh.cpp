@@ -251,10 +251,9 @@ int TQSORefresher::RunQSOs(const QStringList &qsoNumbers)
                 }
                 if (o.Distance.On && (coordinatesNow || o.Distance.Replace) &&
                     qso.NeedsUpdate("L_DISTANZ", o.Distance.Replace)) {
-                    auto own =
-                        m_log.query("SELECT My_Latitude,My_Longitude,My_QthLocator from MyQTH where "
-                                        "My_QTHID = :ID",
-                                        {{"ID", qso.Get("L_MYQTHID")}});
+                    auto own = m_log.query("SELECT My_Latitude,My_Longitude,My_QthLocator from MyQTH where "
+                                           "My_QTHID = :ID",
+                                           {{"ID", qso.Get("L_MYQTHID")}});
                     if (own.next()) {
                         double latitude = own.value(0).toDouble(), longitude = own.value(1).toDouble();
                         if (latitude == 0 && longitude == 0)

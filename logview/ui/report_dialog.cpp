@@ -1,7 +1,7 @@
 #include "logview/ui/report_dialog.h"
 
-#include "core/base/program_values.h"
 #include "core/base/dialog_hooks.h"
+#include "core/base/program_values.h"
 #include "core/db/data_module.h"
 #include "core/shell/main_window.h"
 #include "core/widgets/dialog_presenter.h"

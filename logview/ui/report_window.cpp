@@ -1,11 +1,11 @@
 #include "logview/ui/report_window.h"
 
-#include "core/base/program_values.h"
-#include "core/db/data_module.h"
 #include "core/base/dialog_hooks.h"
 #include "core/base/program_environment.h"
+#include "core/base/program_values.h"
 #include "core/base/settings_file.h"
 #include "core/base/translate.h"
+#include "core/db/data_module.h"
 #include "core/seams/convert_seam.h"
 #include "core/widgets/dialog_presenter.h"
 #include "core/widgets/window_pos.h"
@@ -121,8 +121,8 @@ int TLabelselectDlg::Column() const
 
 TTNKReportForm::TTNKReportForm(QWidget *parent)
     : TChildForm(parent), m_reportFolder(ProgramDir() + QStringLiteral("Reports/")),
-      m_run(m_report, MainConnection().Jet(), ProgramValues()),
-      m_reportDialog(new TsrwReportDialog(this)), m_basePanel(new QWidget(this)),
+      m_run(m_report, MainConnection().Jet(), ProgramValues()), m_reportDialog(new TsrwReportDialog(this)),
+      m_basePanel(new QWidget(this)),
       m_sourceBox(new QGroupBox(QStringLiteral("Select the Data Source"), m_basePanel)),
       m_sources(new QListWidget(m_sourceBox)), m_driveBox(new QComboBox(m_basePanel)),
       m_refresh(new QToolButton(m_basePanel)), m_tree(new QTreeWidget(m_basePanel)),

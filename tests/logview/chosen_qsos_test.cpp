@@ -177,7 +177,8 @@ TEST_F(ChosenQSOsTest, ChangesOnlyWhatTheColumnAndChoiceAllow)
 
 TEST_F(ChosenQSOsTest, RefusalNamesTheFieldAndNoAnswerWritesNothing)
 {
-    EXPECT_EQ(BulkChangeQSOs(MainConnection().Jet(), "Call", "L_CALL", {"1"}, Answer("X")), TBulkResult::Nothing);
+    EXPECT_EQ(BulkChangeQSOs(MainConnection().Jet(), "Call", "L_CALL", {"1"}, Answer("X")),
+              TBulkResult::Nothing);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes.front().text, FormatWithText(TranslateText("FLDNOTUPDT"), "L_CALL"));
 
@@ -194,8 +195,9 @@ TEST_F(ChosenQSOsTest, DateInTheSystemsShortFormatIsStoredAsDate)
 {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     answers = {TMsgBox::Yes};
-    ASSERT_EQ(BulkChangeQSOs(MainConnection().Jet(), "Gesendet", "L_QSL_Send_date", {"2"}, Answer("01.03.2005")),
-              TBulkResult::Written);
+    ASSERT_EQ(
+        BulkChangeQSOs(MainConnection().Jet(), "Gesendet", "L_QSL_Send_date", {"2"}, Answer("01.03.2005")),
+        TBulkResult::Written);
     EXPECT_EQ(asked, std::vector<TValueSource>{TValueSource::Date});
     const QVariant stored = Scalar("select L_QSL_Send_date from LOGBOOK where L_QSONR = 2");
     EXPECT_EQ(tnk::jet::jetDateToDate(stored.toDouble()), QDate(2005, 3, 1));

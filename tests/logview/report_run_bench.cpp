@@ -1,7 +1,7 @@
 // A one-line-per-QSO list of 100,000 QSOs with the page count in its header: both passes of the run.
 
-#include "core/base/program_values.h"
 #include "core/base/dialog_hooks.h"
+#include "core/base/program_values.h"
 #include "logview/report_run.h"
 #include "support/test_support.h"
 

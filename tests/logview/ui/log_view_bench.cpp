@@ -328,8 +328,8 @@ void BM_UserSortByCallStatementOnly(benchmark::State &state)
 BENCHMARK(BM_OpenToFirstScreen)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RequeryAfterFilter)->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(BM_LoadAllRows)->Unit(benchmark::kMillisecond)->Iterations(2);
-#define USER_BENCHMARK(name, iterations)                                                                  \
-    BENCHMARK(name)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(iterations)->UseRealTime();   \
+#define USER_BENCHMARK(name, iterations)                                                                     \
+    BENCHMARK(name)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(iterations)->UseRealTime();      \
     BENCHMARK(name)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime()
 
 USER_BENCHMARK(BM_UserClearFilter, 3);

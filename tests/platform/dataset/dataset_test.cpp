@@ -340,7 +340,7 @@ TEST_F(SeekKeyTest, PlacesTheRowByItsKeyAndReadsOthersWhenAskedFor)
     EXPECT_EQ(ds.CountAllRows(), int(all.size()));
     EXPECT_FALSE(ds.AllFetched());
     EXPECT_TRUE(ds.RowRead(place - 10));
-    EXPECT_FALSE(ds.RowRead(1000)); // between the first batch and the place: not read
+    EXPECT_FALSE(ds.RowRead(1000));                // between the first batch and the place: not read
     EXPECT_EQ(ds.RowValue(1000, 0), all[1000][0]); // the key is known unread
     EXPECT_FALSE(ds.RowRead(1000));
     EXPECT_EQ(ds.RowValue(1000, 1), all[1000][1]); // read when asked for
@@ -366,7 +366,8 @@ TEST_F(SeekKeyTest, PlacesTheRowByItsKeyAndReadsOthersWhenAskedFor)
 TEST_F(SeekKeyTest, KeysThatNameMoreThanOneRowAndOtherFieldsAreFoundByReading)
 {
     // A join repeats every QSO: its number does not name one row.
-    const QString sql = "SELECT QSO.NR, QSO.CALL, BANDS.BAND FROM QSO, BANDS ORDER BY QSO.NR DESC, BANDS.BAND";
+    const QString sql =
+        "SELECT QSO.NR, QSO.CALL, BANDS.BAND FROM QSO, BANDS ORDER BY QSO.NR DESC, BANDS.BAND";
     const std::vector<QVariantList> all = AllRows(sql);
     TDataSet ds;
     Open(ds, sql);

@@ -9,9 +9,15 @@ namespace {
 
 TEST(RowStore, GivesBackEachValueWithItsType)
 {
-    const QVariantList values{QVariant(qlonglong(-7)), QVariant(2.5),         QVariant(QString("DL1ABC")),
-                              QVariant(QString("")),   QVariant(QString()),   QVariant(),
-                              QVariant(int(3)),        QVariant(true),        QVariant(QByteArray("\x01\x02", 2)),
+    const QVariantList values{QVariant(qlonglong(-7)),
+                              QVariant(2.5),
+                              QVariant(QString("DL1ABC")),
+                              QVariant(QString("")),
+                              QVariant(QString()),
+                              QVariant(),
+                              QVariant(int(3)),
+                              QVariant(true),
+                              QVariant(QByteArray("\x01\x02", 2)),
                               QVariant(qlonglong(1) << 40)};
     TRowStore store;
     store.Reset(int(values.size()));
