@@ -218,6 +218,15 @@ void TQSOEdit::BuildControls()
     m_band = new QComboBox(this);
     m_band->setObjectName(S("LBandEdit"));
     m_band->installEventFilter(this);
+    // A band picked from the list takes effect at once, so that the QRG shown and saved follows it
+    // even when the box is never left before the save.
+    connect(m_band, &QComboBox::activated, this, [this] {
+        if (!m_entry->LogBook().IsEditing())
+            return;
+        m_entry->BandBoxLeft(m_band->currentText());
+        m_logBinder->Refresh();
+        ShowBandAndMode();
+    });
     m_mode = new QComboBox(this);
     m_mode->setObjectName(S("LModeEdit"));
     m_mode->installEventFilter(this);

@@ -4,6 +4,7 @@
 #include "core/db/data_module.h"
 #include "core/widgets/base_forms.h"
 #include "core/widgets/messages.h"
+#include "country/band_list.h"
 #include "qso/ui/delete_progress_form.h"
 #include "qso/ui/qso_edit.h"
 #include "qso/ui/unsaved_qso_dialog.h"
@@ -130,6 +131,34 @@ TEST_F(QsoSaveWindow, QuestionsAreAnsweredInTheirDialogs)
     EXPECT_EQ(dialogs, (QStringList{"UnsavedQSODialog", "QRGBandForm"}));
     EXPECT_EQ(Int("SELECT COUNT(*) FROM LOGBOOK"), 0);
     EXPECT_EQ(L(window, "L_CALL"), "DL1ABD");
+}
+
+TEST_F(QsoSaveWindow, ABandPickedFromTheListBringsItsQRGIntoTheSavedQSO)
+{
+    TQSOEdit *window = Open();
+    TypeCall(window, "DL1ABC"); // the Tab drops the band list open
+    auto *band = Control<QComboBox>(window, "LBandEdit");
+    auto *qrg = Control<QLineEdit>(window, "LQRGEdit");
+    ASSERT_TRUE(band->view()->isVisible());
+    ASSERT_NE(band->currentText(), "20m");
+    ASSERT_NE(qrg->text(), "0");
+    const int row = band->findText("20m");
+    ASSERT_GE(row, 0);
+    band->view()->setCurrentIndex(band->model()->index(row, 0));
+    KeyClick(band->view(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), band);
+
+    TTKBand &bands = GetBandList();
+    const qint32 twenty = bands.BandIDOfName("20m");
+    EXPECT_EQ(qrg->text(), QString::number(bands.LowFreqOfID(twenty)));
+    // Saved without leaving the box, as the round window saves.
+    ASSERT_TRUE(window->Entry().SaveQSO);
+    window->Entry().SaveQSO();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join(" | ").toStdString();
+    EXPECT_EQ(Int("SELECT L_BANDID FROM LOGBOOK WHERE L_CALL = 'DL1ABC'"), twenty);
+    EXPECT_TRUE(bands.QRGInBand(twenty, Int("SELECT L_QRG FROM LOGBOOK WHERE L_CALL = 'DL1ABC'")));
 }
 
 TEST_F(QsoSaveWindow, AListOfQSOsIsDeletedInOrderUntilCancelled)
