@@ -78,9 +78,9 @@ void TPKLineNrList::Rebuild(const QString &statIds)
     }
 }
 
-bool StartDXClusterSource()
+bool StartDXClusterSource(const TTNKINI &ini)
 {
-    QString type = SettingsIni().ReadString(QStringLiteral("Packet"), QStringLiteral("Packet_Type")).left(80);
+    QString type = ini.ReadString(QStringLiteral("Packet"), QStringLiteral("Packet_Type")).left(80);
     if (type.trimmed().isEmpty())
         type = QStringLiteral("None");
     const auto is = [&type](const char *name) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 class TPkLine;
+class TTNKINI;
 
 class TPKLineNrList {
 public:
@@ -42,5 +43,6 @@ private:
     bool m_allStats = true;
 };
 
-// Starts the cluster source named by [Packet] "Packet_Type" and the web spot reader.
-bool StartDXClusterSource();
+// Starts the cluster source named by [Packet] "Packet_Type" of the settings file and the web spot
+// reader.
+bool StartDXClusterSource(const TTNKINI &ini);

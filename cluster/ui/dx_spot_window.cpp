@@ -1017,7 +1017,7 @@ TDXDEForm *OpenDXSpotWindow(const QString &configName)
     QString name = configName.left(60);
     if (name.isEmpty())
         name = ChooseWindowPropertySet(S("PacketMsgs"), TranslateText(S("SELFORM")));
-    if (name == WindowCancelled || !StartDXClusterSource())
+    if (name == WindowCancelled || !StartDXClusterSource(SettingsIni()))
         return nullptr;
     try {
         auto *window = new TDXDEForm(name);

@@ -84,12 +84,12 @@ protected:
 TEST_F(SourceStarterTest, PacketTypeChoosesTheController)
 {
     WriteSetting(QStringLiteral("Packet_Type"), QStringLiteral("winpack"));
-    EXPECT_TRUE(StartDXClusterSource());
+    EXPECT_TRUE(StartDXClusterSource(SettingsIni()));
     EXPECT_NE(qobject_cast<TDDEWINPC *>(CurrentPacketController()), nullptr);
     EXPECT_EQ(SettingsIni().ReadString(QStringLiteral("Packet"), QStringLiteral("Packet_Type")), "WinPack");
 
     WriteSetting(QStringLiteral("Packet_Type"), QStringLiteral("None"));
-    EXPECT_TRUE(StartDXClusterSource());
+    EXPECT_TRUE(StartDXClusterSource(SettingsIni()));
     EXPECT_EQ(CurrentPacketController(), nullptr);
 }
 
@@ -97,7 +97,7 @@ TEST_F(SourceStarterTest, UnknownTypeWithoutWebSpotsFails)
 {
     WriteSetting(QStringLiteral("Packet_Type"), QStringLiteral("Telnet"));
     WriteSetting(QStringLiteral("Internet"), QStringLiteral("0"));
-    EXPECT_FALSE(StartDXClusterSource());
+    EXPECT_FALSE(StartDXClusterSource(SettingsIni()));
     ASSERT_FALSE(boxes.empty());
     EXPECT_TRUE(boxes.back().startsWith(QStringLiteral("No Packet-Program-Type selected,")));
 }
@@ -106,7 +106,7 @@ TEST_F(SourceStarterTest, AgwStartsNoWebReader)
 {
     WriteSetting(QStringLiteral("Packet_Type"), QStringLiteral("PKTENG"));
     WriteSetting(QStringLiteral("Internet"), QStringLiteral("1"));
-    EXPECT_TRUE(StartDXClusterSource()); // whatever the engine's start gave
+    EXPECT_TRUE(StartDXClusterSource(SettingsIni())); // whatever the engine's start gave
     EXPECT_EQ(InternetDXSpot(), nullptr);
 }
 
