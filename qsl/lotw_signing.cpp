@@ -245,6 +245,9 @@ bool TLOTWHelper::SignFile(const QString &station, const QString &key)
     }();
     if (convBegun)
         t.endConverter(&conv);
+    // the converter is done with the location; the library allocated it for us
+    if (loc)
+        t.endStationLocationCapture(&loc);
     if (certs) {
         // signing ends while the certificates are still there: a second one the converter asked for
         // holds an open key as well
