@@ -177,6 +177,13 @@ TQSLEINGANG_New::TQSLEINGANG_New(QWidget *parent) : TLogViewWindow(parent)
     connect(m_searchMenu, &QAction::triggered, this, [this] { SetSearchColumn(Grid().FocusedColumn()); });
     connect(PopupMenu(), &QMenu::aboutToShow, this, [this] { UpdateSearchMenuText(); });
     connect(&Grid(), &tnk::grid::TGridModel::ViewStateChanged, this, [this] { UpdateSearchMenuText(); });
+    // The view retitles its columns first; the search column's caption follows them.
+    if (TTKDictionary *dictionary = Dictionary())
+        connect(dictionary, &TTKDictionary::LanguageChanged, this, [this] {
+            UpdateSearchMenuText();
+            if (SearchColumn >= 0 && SearchColumn < Grid().ColumnCount())
+                m_searchLabel->setText(Grid().Column(SearchColumn).Caption);
+        });
 }
 
 void TQSLEINGANG_New::UpdateSearchMenuText()

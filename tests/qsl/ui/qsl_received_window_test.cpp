@@ -1,4 +1,6 @@
 #include "qsl/ui/qsl_received_window.h"
+
+#include "core/base/translate.h"
 #include "qsl/ui/qsl_statistic_fixture.h"
 
 #include "core/base/program_environment.h"
@@ -60,6 +62,7 @@ protected:
     {
         if (TQSLEINGANG_New *w = QSLReceivedWindow())
             delete w;
+        UnloadDictionary();
         tnk::grid::ResetDBGridEnvironment();
         ResetSeams();
         tnk::logview::ResetTNKDataModel();
@@ -139,6 +142,33 @@ TEST_F(ReceivedWindow, OpensOnceOrderedByCallWithTheCardColumns)
     EXPECT_EQ(window->Grid().NodeValue(first, 3).toString(), "05");
     EXPECT_EQ(window->Grid().NodeValue(first, 4).toString(), "01");
     EXPECT_EQ(window->SearchFieldName, window->Grid().Column(0).FieldName);
+}
+
+// Headed in English, and after a change of language the columns, the search column's caption and the
+// search item follow it.
+TEST_F(ReceivedWindow, AChangeOfLanguageRetitlesTheColumnsAndTheSearchColumn)
+{
+    LoadDictionary(-1, QStringLiteral(TNK_DATA_SOURCE_DIR "/TARNWIK5.MLD"));
+    Open();
+    ASSERT_NE(window, nullptr);
+    const auto captions = [this] {
+        QStringList shown;
+        for (int i = 0; i < 9; ++i)
+            shown << window->Grid().Column(i).Caption;
+        return shown;
+    };
+    EXPECT_EQ(control<QLabel>(window, "SearchColumnLabel")->text(), "Rufzeichen");
+    Dictionary()->SetLanguage(0);
+    EXPECT_EQ(captions(), QStringList({"Call", "Operator", "Year", "Month", "Day", "Band", "Mode", "QSL rcvd",
+                                       "QSL sent"}));
+    EXPECT_EQ(control<QLabel>(window, "SearchColumnLabel")->text(), "Call");
+    window->Grid().SetFocusedColumn(0);
+    auto *item = window->PopupMenu()->findChild<QAction *>("SetSearchFieldMnu");
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->text().endsWith(" Call")) << item->text().toStdString();
+    Dictionary()->SetLanguage(-1);
+    EXPECT_EQ(captions().mid(0, 5), QStringList({"Rufzeichen", "Operator", "Jahr", "Monat", "Tag"}));
+    EXPECT_EQ(control<QLabel>(window, "SearchColumnLabel")->text(), "Rufzeichen");
 }
 
 TEST_F(ReceivedWindow, TypingACallGoesToItsFirstQSOInCallOrder)
