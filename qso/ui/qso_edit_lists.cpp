@@ -1,5 +1,6 @@
 // The QSO entry window's two list pages: the station's previous QSOs and the QSOs of a date range.
 
+#include "core/base/program_values.h"
 #include "core/base/text_patterns.h"
 #include "core/base/translate.h"
 #include "core/base/utf8_text.h"
@@ -17,6 +18,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
+#include <QLocale>
 #include <QPushButton>
 #include <QTableView>
 
@@ -41,6 +43,14 @@ void LabelListFields(TDataSet &list)
     }
 }
 
+bool IsTimeOfDayField(const QString &name)
+{
+    for (const char *time : {"QSOTime", "Duration", "L_TIME", "L_DURATION"})
+        if (name.compare(S(time), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 // Every action finds its QSO by its keys; the operator does not need to see them. A layout saved with
 // a column titled by its bare name takes the caption instead.
 void ArrangeListColumns(tnk::grid::TTKDBGrid &grid)
@@ -52,6 +62,13 @@ void ArrangeListColumns(tnk::grid::TTKDBGrid &grid)
             column.Visible = false;
         if (column.Title.compare(column.FieldName, Qt::CaseInsensitive) == 0)
             column.Title = TranslateFieldName(column.FieldName);
+        // Times are stored on the empty day of the old database and dates at midnight: each shows
+        // only its own part, in the formats the log view uses.
+        const TField *field = grid.DataSet() ? grid.DataSet()->FindField(column.FieldName) : nullptr;
+        if (column.DisplayFormat.isEmpty() && field && field->DataType() == tnk::jet::JetType::DateTime)
+            column.DisplayFormat = IsTimeOfDayField(column.FieldName)
+                                       ? QLocale::system().timeFormat(QLocale::ShortFormat)
+                                       : ShortDateFormat(ProgramValues());
     }
     grid.ApplyColumnProperties();
 }

@@ -1,3 +1,4 @@
+#include "core/base/program_values.h"
 #include "core/base/settings_file.h"
 #include "core/base/text_patterns.h"
 #include "core/base/translate.h"
@@ -14,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -74,6 +76,15 @@ TEST_F(QsoListsWindow, NewQSOListShowsTheRangeAndDeletesFromIt)
     EXPECT_EQ(Calls(grid), (QStringList{"DL3AA", "DL4AA", "DL2AA"}));
     EXPECT_EQ(Control<QLabel>(window, "NewQSONrRecsLab")->text(),
               FormatPattern(TranslateText("NROFSELREC"), {"3"}));
+    // Times are kept on the empty day of the old database; the list shows them as times.
+    const auto cell = [&](int row, const char *field) {
+        const int column = window->Entry().NewQSOQuery().FindField(field)->Index();
+        return grid->model()->index(row, column).data().toString();
+    };
+    const QString timeFormat = QLocale::system().timeFormat(QLocale::ShortFormat);
+    EXPECT_EQ(cell(2, "QSOTime"), QTime(1, 0).toString(timeFormat));
+    EXPECT_EQ(cell(0, "QSOTime"), QTime(23, 0).toString(timeFormat));
+    EXPECT_EQ(cell(2, "QSODate"), QDate(2005, 3, 1).toString(ShortDateFormat(ProgramValues())));
 
     // The note of the focused row, captioned with call and date.
     grid->setCurrentIndex(grid->model()->index(2, 0));
