@@ -4,6 +4,7 @@
 #include "logview/report_text.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QLocale>
 
 namespace tnk::logview {
@@ -139,6 +140,22 @@ TFieldFormat ResolveFieldFormat(const TspqQuery &query, const QString &fieldName
     return f;
 }
 
+namespace {
+
+// A view shows its dates and times in a few patterns: each is translated once, not for every value.
+const QString &QtPatternOf(const QString &delphiPattern)
+{
+    thread_local QHash<QString, QString> translated;
+    const auto known = translated.constFind(delphiPattern);
+    if (known != translated.constEnd())
+        return *known;
+    if (translated.size() >= 64)
+        translated.clear();
+    return *translated.insert(delphiPattern, DelphiDateFormatToQt(delphiPattern));
+}
+
+} // namespace
+
 QString FormatFieldText(const QVariant &value, const TFieldFormat &format, const TDisplayFormats &formats)
 {
     if (value.isNull())
@@ -166,7 +183,7 @@ QString FormatFieldText(const QVariant &value, const TFieldFormat &format, const
             else if (at.time() == QTime(0, 0))
                 pattern = formats.Date;
         }
-        return at.toString(DelphiDateFormatToQt(pattern));
+        return at.toString(QtPatternOf(pattern));
     }
     bool ok = false;
     const double number = value.toDouble(&ok);
