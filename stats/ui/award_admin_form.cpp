@@ -914,8 +914,11 @@ void TAwardAdminForm::PageChanged(int page)
         CloseDetail(m_organizeGrid);
     try {
         if (page == OrganizePage) {
+            // The page shows its QSOs behind the save question, as the operator left them.
+            if (!m_organizeFilled)
+                ReloadOrganizePage();
             AskSave(false);
-            if (!m_organizeFilled || m_savedSinceOrganizeFilled || m_controlRowsChanged)
+            if (m_savedSinceOrganizeFilled || m_controlRowsChanged)
                 ReloadOrganizePage();
         } else if (page == SelectPage && m_controlRowsChanged) {
             m_helper->BuildQualifyTable();
