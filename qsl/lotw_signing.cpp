@@ -49,6 +49,20 @@ int LOTWPasswordCallback(char *buffer, int size, void *userData)
     return 0;
 }
 
+// A selection's array is the library's too: its list call frees handles and array, older libraries
+// only offer the handle call.
+void FreeCertificates(const TTqslApi &t, tQSL_Cert *certs, int count)
+{
+    if (!certs)
+        return;
+    if (t.freeCertificateList) {
+        t.freeCertificateList(certs, count);
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+        t.freeCertificate(certs[i]);
+}
+
 QDate DateOf(const tQSL_Date &d)
 {
     if (d.year < 1 || d.month < 1 || d.day < 1)
@@ -90,8 +104,7 @@ QStringList TLOTWHelper::ListCertificates(bool withDates)
         }
         list << line;
     }
-    for (int i = 0; i < count; ++i)
-        t.freeCertificate(certs[i]);
+    FreeCertificates(t, certs, count);
     return list;
 }
 
@@ -253,8 +266,7 @@ bool TLOTWHelper::SignFile(const QString &station, const QString &key)
         // holds an open key as well
         for (int i = 0; i < count; ++i)
             t.endSigning(certs[i]);
-        for (int i = 0; i < count; ++i)
-            t.freeCertificate(certs[i]);
+        FreeCertificates(t, certs, count);
     }
     if (gzclose(gz) != Z_OK)
         ok = false;

@@ -50,6 +50,8 @@ struct TTqslApi {
     int (*getCertificateQSONotBeforeDate)(tQSL_Cert cert, tQSL_Date *date) = nullptr;
     int (*getCertificateQSONotAfterDate)(tQSL_Cert cert, tQSL_Date *date) = nullptr;
     void (*freeCertificate)(tQSL_Cert cert) = nullptr;
+    // frees the handles and the array a selection returned; older libraries lack it
+    void (*freeCertificateList)(tQSL_Cert *certs, int count) = nullptr;
     // signing
     int (*beginSigning)(tQSL_Cert cert, char *password, TqslPasswordCallback callback,
                         void *userData) = nullptr;

@@ -192,6 +192,7 @@ void BindCalled(const tnk::library::TLibrary &lib, TTqslApi &api)
     Bind(lib, api.getCertificateQSONotBeforeDate, "tqsl_getCertificateQSONotBeforeDate");
     Bind(lib, api.getCertificateQSONotAfterDate, "tqsl_getCertificateQSONotAfterDate");
     Bind(lib, api.freeCertificate, "tqsl_freeCertificate");
+    Bind(lib, api.freeCertificateList, "tqsl_freeCertificateList");
     Bind(lib, api.beginSigning, "tqsl_beginSigning");
     Bind(lib, api.checkSigningStatus, "tqsl_checkSigningStatus");
     Bind(lib, api.endSigning, "tqsl_endSigning");

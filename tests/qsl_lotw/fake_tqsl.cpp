@@ -244,6 +244,11 @@ void tqsl_freeCertificate(void *cert)
 {
     delete static_cast<Cert *>(cert);
 }
+void tqsl_freeCertificateList(void **certs, int count)
+{
+    for (int i = 0; i < count; ++i)
+        delete static_cast<Cert *>(certs[i]);
+}
 
 int tqsl_beginSigning(void *cert, char *password, int (*callback)(char *, int, void *), void *user)
 {
