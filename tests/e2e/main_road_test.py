@@ -343,6 +343,8 @@ class Road:
         self.p.wait(lambda s: s.widget("ReportLabel")["text"].endswith("Logbuch.RPT"), "the report chosen", 10)
         click_widget(self.p, "PrintBtn", form="TNKReportForm")
         type_into(self.p, "filename", pdf, cls="QPrintDialog")
+        # the file name's completer may still be open on a slow build: Return would only close it
+        stays(self.p, lambda s: s.focus.get("name") == "filename" and not s.popup, "the file name typed", 0.6, 20)
         self.display.key("Return")
         self.p.wait(lambda s: not s.window(cls="QPrintDialog") and self.no_box(s), "the print dialog to close", 30)
         self.p.wait(lambda s: os.path.exists(pdf) and os.path.getsize(pdf) > 0, "the PDF file", 30)
