@@ -578,13 +578,8 @@ void TQSOEntry::ResetEntry(bool force)
             ds->Insert();
         }
         ApplyNewQSODefaults();
-        QTHNameList.clear();
-        QTHList.clear();
-        DXCCList.clear();
-        DXCCIndex = -1;
-        RegionList.clear();
-        RegionIndex = -1;
-        CountryName.clear();
+        // The lists and the long path of the QSO just saved or abandoned go with it.
+        ClearInfoBoxes();
         SetCallFontColor(0);
         SetEndTimeRunning(true);
     }

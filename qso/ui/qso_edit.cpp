@@ -158,7 +158,8 @@ TQSOEdit::TQSOEdit(QWidget *parent) : TTNKBaseForm(parent)
     connect(m_entry, &TQSOEntry::LongPathChanged, this, [this] {
         const bool none = m_entry->LongPathDistance == 0 && m_entry->LongPathHeading == 0;
         m_longPath->setText(
-            none ? QString() : S("%1 km / %2°").arg(m_entry->LongPathDistance).arg(m_entry->LongPathHeading));
+            none ? QString()
+                 : S("%1 km / %2°").arg(m_entry->LongPathDistance).arg(m_entry->LongPathHeading, 0, 'f', 2));
     });
     connect(m_entry, &TQSOEntry::InvalidLocator, this,
             [this] { tnk::messages::post(this, MsgProgramCommand, 1006, 0); });

@@ -467,7 +467,7 @@ TEST_F(QsoEditWindow, TabLeavesTheDateAndTimeFieldsAtOnceAndTheTextsReadAsWritte
     window->Entry().LongPathDistance = 39000;
     window->Entry().LongPathHeading = 90;
     emit window->Entry().LongPathChanged();
-    EXPECT_EQ(Control<QLabel>(window, "LongPathLabel")->text(), "39000 km / 90°");
+    EXPECT_EQ(Control<QLabel>(window, "LongPathLabel")->text(), "39000 km / 90.00°");
     // Emptied boxes show no long path.
     window->Entry().ClearInfoBoxes();
     EXPECT_EQ(Control<QLabel>(window, "LongPathLabel")->text(), "");

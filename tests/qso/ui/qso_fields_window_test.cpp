@@ -379,6 +379,19 @@ TEST_F(QsoFieldsWindow, DistanceAndBearingFollowATypedCallFromTheOwnPosition)
     EXPECT_GT(e.LogBook().FieldByName("L_DISTANZ").AsInteger(), 0);
     EXPECT_FALSE(e.LogBook().FieldByName("L_AZIMUTH").Value().isNull());
     EXPECT_FALSE(Control<QLineEdit>(window, "PAzimuthEdit")->text().isEmpty());
+    // The long path beside them, its bearing to two decimals.
+    auto *longPath = Control<QLabel>(window, "LongPathLabel");
+    const double heading = e.LogBook().FieldByName("L_AZIMUTH").AsFloat() + 180;
+    EXPECT_EQ(longPath->text(), QStringLiteral("%1 km / %2°")
+                                    .arg(40000 - e.LogBook().FieldByName("L_DISTANZ").AsInteger())
+                                    .arg(heading > 360 ? heading - 360 : heading, 0, 'f', 2));
+
+    // The saved QSO takes its long path along; the next, empty one shows none.
+    KeyClick(Control<QLineEdit>(window, "LRSTREdit"), Qt::Key_F10);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Int("SELECT COUNT(*) FROM LOGBOOK WHERE L_CALL = 'DL1ABC'"), 1);
+    EXPECT_TRUE(Control<QLineEdit>(window, "LCallEdit")->text().isEmpty());
+    EXPECT_EQ(longPath->text(), "");
 }
 
 TEST_F(QsoFieldsWindow, TheBandListDropsDownOnceOnEnteringTheBox)
