@@ -20,6 +20,12 @@ std::function<QString()> &ownCallSource()
     return f;
 }
 
+std::function<TOwnStationKey()> &ownStationKeySource()
+{
+    static std::function<TOwnStationKey()> f;
+    return f;
+}
+
 bool logOpen()
 {
     return DBFormExists() && DBForm().MTNKDB && DBForm().MTNKDB->Jet().isOpen();
@@ -73,14 +79,17 @@ void SetOwnCallSource(std::function<QString()> source)
 
 QString OwnCall()
 {
-    if (ownCallSource())
-        return ownCallSource()();
+    return ownCallSource() ? ownCallSource()() : QString();
+}
+
+QString OwnCallOf(const TLogDBState &state)
+{
     if (!logOpen())
         return QString();
     try {
         const QVariant call =
             DBForm().MTNKDB->Jet().scalar(QStringLiteral("SELECT MY_CALL FROM MYQTH WHERE MY_QTHID = :id"),
-                                          {{QStringLiteral("id"), LogDBState().CurrentMyQTHID}});
+                                          {{QStringLiteral("id"), state.CurrentMyQTHID}});
         return call.toString().trimmed();
     } catch (const std::exception &e) {
         qCWarning(lcCluster) << "own call:" << e.what();
@@ -88,8 +97,17 @@ QString OwnCall()
     }
 }
 
+void SetOwnStationKeySource(std::function<TOwnStationKey()> source)
+{
+    ownStationKeySource() = std::move(source);
+}
+
 TOwnStationKey CurrentOwnStationKey()
 {
-    const TLogDBState &state = LogDBState();
+    return ownStationKeySource() ? ownStationKeySource()() : TOwnStationKey{};
+}
+
+TOwnStationKey OwnStationKeyOf(const TLogDBState &state)
+{
     return {state.LogDBFileName, state.CurrentMyQTHID, OwnQTHChangeCount()};
 }

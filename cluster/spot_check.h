@@ -66,10 +66,14 @@ void SetSpotCheckFactory(TSpotCheckFactory factory);
 bool SpotCheckFactoryInstalled();
 std::unique_ptr<TSpotCheck> MakeSpotCheck();
 
-// The station's own call, the fourth prefix of the cluster lines: MY_CALL of the current own QTH;
-// empty without an open log. Tests replace it (an empty function brings back the default).
+struct TLogDBState;
+
+// The station's own call, the fourth prefix of the cluster lines, as the source gives it; empty
+// without a source. The program's registration sets the source to OwnCallOf its log state.
 void SetOwnCallSource(std::function<QString()> source);
 QString OwnCall();
+// MY_CALL of the state's current own QTH; empty without an open log.
+QString OwnCallOf(const TLogDBState &state);
 
 // What the own call depends on: the log, its current own QTH, and the times an own QTH was made
 // current. Cheap to take; a different key means the own call is to be read again.
@@ -79,4 +83,7 @@ struct TOwnStationKey {
     quint64 Changes = 0;
     bool operator==(const TOwnStationKey &) const = default;
 };
+// As the source gives it; an empty key without a source (the program's registration sets it).
+void SetOwnStationKeySource(std::function<TOwnStationKey()> source);
 TOwnStationKey CurrentOwnStationKey();
+TOwnStationKey OwnStationKeyOf(const TLogDBState &state);

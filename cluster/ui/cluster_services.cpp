@@ -3,6 +3,7 @@
 #include "cluster/agw_link.h"
 #include "cluster/cluster_notices.h"
 #include "cluster/packet_controller.h"
+#include "cluster/spot_check.h"
 #include "cluster/spot_list.h"
 #include "cluster/spot_sound.h"
 #include "cluster/stat_spot_check.h"
@@ -57,6 +58,8 @@ void RegisterClusterServices()
     seam.FreeInternetDXSpot = [] { FreeInternetDXSpot(); };
     // Every spot is checked against the award statistics.
     SetSpotCheckFactory([] { return MakeStatSpotCheck(MainConnection()); });
+    SetOwnCallSource([] { return OwnCallOf(LogDBState()); });
+    SetOwnStationKeySource([] { return OwnStationKeyOf(LogDBState()); });
     seam.OpenDXSpotWindow = [](const QString &configName) { OpenDXSpotWindow(configName); };
     seam.ShowPacketSettingsDialog = [](bool soundOnly) { return ShowPacketSettingsDialog(soundOnly); };
     seam.OpenPacketWindow = [] { OpenPacketWindow(); };

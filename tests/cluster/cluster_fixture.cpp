@@ -3,6 +3,7 @@
 #include "core/outside/secret_store.h"
 
 #include "core/base/settings_file.h"
+#include "core/db/data_module.h"
 
 namespace tnk::test {
 
@@ -37,6 +38,7 @@ void ClusterTest::SetUp()
     FreePKList();
     SetSpotCheckFactory([data = check] { return std::make_unique<TFakeSpotCheck>(data); });
     SetOwnCallSource([this] { return ownCall; });
+    SetOwnStationKeySource([] { return OwnStationKeyOf(LogDBState()); });
     TClusterNotices &n = ClusterNotices();
     m_connections.push_back(QObject::connect(&n, &TClusterNotices::SpotLinePosted, [this](int w, int l) {
         notices.push_back({0, w, l});
@@ -60,6 +62,7 @@ void ClusterTest::TearDown()
     ResetSecretStore();
     SetSpotCheckFactory({});
     SetOwnCallSource({});
+    SetOwnStationKeySource({});
     ResetSettingsIni();
     home.reset();
 }

@@ -32,9 +32,9 @@ void SpotWindowTest::SetUp()
     ResetSeams();
     SetInternetProbe([] { return false; });
     InternetStatus().State = 0;
-    SetOwnCallSource([] { return QStringLiteral("DL1ABC"); });
     RegisterClusterServices();
-    // after the registration, which installs the real statistic check
+    // after the registration, which installs the real statistic check and own call
+    SetOwnCallSource([] { return QStringLiteral("DL1ABC"); });
     SetSpotCheckFactory([data = check] { return std::make_unique<TFakeSpotCheck>(data); });
     onModal = [this](QDialog &dialog) {
         if (m_answers.empty())
@@ -115,6 +115,7 @@ void SpotWindowTest::TearDown()
     FreePKList();
     SetSpotCheckFactory({});
     SetOwnCallSource({});
+    SetOwnStationKeySource({});
     SetInternetProbe({});
     InternetStatus().State = 0;
     ResetDXSpotLinks();
