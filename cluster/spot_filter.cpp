@@ -78,7 +78,7 @@ void TPKLineNrList::Rebuild(const QString &statIds)
     }
 }
 
-bool StartDXClusterSource(const TTNKINI &ini)
+bool StartDXClusterSource(const TTNKINI &ini, const TProgramValues &values)
 {
     QString type = ini.ReadString(QStringLiteral("Packet"), QStringLiteral("Packet_Type")).left(80);
     if (type.trimmed().isEmpty())
@@ -116,7 +116,7 @@ bool StartDXClusterSource(const TTNKINI &ini)
     } else {
         result = false;
     }
-    result = StartInternetDXSpots(false) || result;
+    result = StartInternetDXSpots(ini, values, false) || result;
     if (!result)
         ShowErrorMessage(TranslateText(
             QStringLiteral("No Packet-Program-Type selected, can not start DX-Cluster Function")));

@@ -9,6 +9,7 @@
 #include <vector>
 
 class TPkLine;
+class TProgramValues;
 class TTNKINI;
 
 class TPKLineNrList {
@@ -45,4 +46,4 @@ private:
 
 // Starts the cluster source named by [Packet] "Packet_Type" of the settings file and the web spot
 // reader.
-bool StartDXClusterSource(const TTNKINI &ini);
+bool StartDXClusterSource(const TTNKINI &ini, const TProgramValues &values);

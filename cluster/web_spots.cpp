@@ -27,16 +27,16 @@ std::unique_ptr<TInternetDXSpot> &reader()
     return r;
 }
 
-QString hostSetting(const char *key, const char *def)
+QString hostSetting(const TTNKINI &ini, const char *key, const char *def)
 {
-    const QString host = SettingsIni().ReadString(QStringLiteral("Internet"), QLatin1String(key)).trimmed();
+    const QString host = ini.ReadString(QStringLiteral("Internet"), QLatin1String(key)).trimmed();
     return host.isEmpty() ? QLatin1String(def) : host;
 }
 
 } // namespace
 
-TInternetDXSpot::TInternetDXSpot(QObject *parent)
-    : QObject(parent), m_reader(std::make_unique<THttpTextReader>(SettingsIni(), ProgramValues())),
+TInternetDXSpot::TInternetDXSpot(const TTNKINI &ini, const TProgramValues &values, QObject *parent)
+    : QObject(parent), m_ini(ini), m_reader(std::make_unique<THttpTextReader>(ini, values)),
       m_http(std::make_unique<QNetworkAccessManager>())
 {
     m_reader->OnLinesReady = [this](THttpTextReader *r) { ProcessPage(r->Lines); };
@@ -49,7 +49,7 @@ TInternetDXSpot::TInternetDXSpot(QObject *parent)
         m_http->setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, proxy, quint16(m_reader->ProxyPort())));
     else
         m_http->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
-    InitPKList(SettingsIni().ReadInteger(QStringLiteral("Packet"), QStringLiteral("Nr_of_Lines"), 0));
+    InitPKList(m_ini.ReadInteger(QStringLiteral("Packet"), QStringLiteral("Nr_of_Lines"), 0));
     RestartPollTimer();
     Poll();
 }
@@ -64,9 +64,9 @@ TInternetDXSpot::~TInternetDXSpot()
         CommonTimerPool().Remove(m_timer);
 }
 
-QString TInternetDXSpot::SpotPageURL()
+QString TInternetDXSpot::SpotPageURL(const TTNKINI &ini)
 {
-    return QStringLiteral("http://") + hostSetting("DXSpotHost", "www.dxsummit.fi") +
+    return QStringLiteral("http://") + hostSetting(ini, "DXSpotHost", "www.dxsummit.fi") +
            QStringLiteral("/text/") + QStringLiteral("dx25.html?");
 }
 
@@ -74,7 +74,7 @@ void TInternetDXSpot::RestartPollTimer()
 {
     if (m_timer > 0)
         CommonTimerPool().Remove(m_timer);
-    int seconds = SettingsIni().ReadInteger(QStringLiteral("Packet"), QStringLiteral("InternetPoll"), 60);
+    int seconds = m_ini.ReadInteger(QStringLiteral("Packet"), QStringLiteral("InternetPoll"), 60);
     if (seconds <= 0)
         seconds = 60;
     m_timer = CommonTimerPool().Add([this] { Poll(); }, seconds * 1000);
@@ -91,7 +91,7 @@ void TInternetDXSpot::Poll()
     }
     ErrorCode = 0;
     ErrorText.clear();
-    m_reader->URL = SpotPageURL();
+    m_reader->URL = SpotPageURL(m_ini);
     QNetworkRequest req{QUrl(m_reader->URL)};
     req.setRawHeader("Accept", "text/html, */*");
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
@@ -190,11 +190,11 @@ TInternetDXSpot *InternetDXSpot()
     return reader().get();
 }
 
-bool StartInternetDXSpots(bool force)
+bool StartInternetDXSpots(const TTNKINI &ini, const TProgramValues &values, bool force)
 {
-    const bool wanted = force || SettingsIni().ReadBool(QStringLiteral("Packet"), QStringLiteral("Internet"));
+    const bool wanted = force || ini.ReadBool(QStringLiteral("Packet"), QStringLiteral("Internet"));
     if (wanted && !reader()) {
-        reader() = std::make_unique<TInternetDXSpot>();
+        reader() = std::make_unique<TInternetDXSpot>(ini, values);
         return true;
     }
     if (reader())
@@ -209,8 +209,8 @@ void FreeInternetDXSpot()
 
 // ---------------------------------------------------------------------------
 
-TInternetWWV::TInternetWWV(QObject *parent)
-    : QObject(parent), m_reader(std::make_unique<THttpTextReader>(SettingsIni(), ProgramValues()))
+TInternetWWV::TInternetWWV(const TTNKINI &ini, const TProgramValues &values, QObject *parent)
+    : QObject(parent), m_ini(ini), m_reader(std::make_unique<THttpTextReader>(ini, values))
 {
     m_reader->OnError = [this](THttpTextReader *r, const QString &text) {
         ErrorCode = r->LastError;
@@ -221,9 +221,9 @@ TInternetWWV::TInternetWWV(QObject *parent)
 
 TInternetWWV::~TInternetWWV() = default;
 
-QString TInternetWWV::BulletinURL()
+QString TInternetWWV::BulletinURL(const TTNKINI &ini)
 {
-    return QStringLiteral("http://") + hostSetting("WWVHost", "www.swpc.noaa.gov") +
+    return QStringLiteral("http://") + hostSetting(ini, "WWVHost", "www.swpc.noaa.gov") +
            QStringLiteral("/ftpdir/latest/wwv.txt");
 }
 
@@ -257,7 +257,7 @@ double TInternetWWV::GetSolarFlux()
             ErrorCode = 0;
             ErrorText.clear();
             m_reader->Lines.clear();
-            m_reader->Get(BulletinURL());
+            m_reader->Get(BulletinURL(m_ini));
             if (ErrorCode == 0 && !m_reader->Lines.isEmpty())
                 flux = SolarFluxOf(m_reader->Lines.join(u'\n'));
         }

@@ -11,17 +11,20 @@
 #include <memory>
 
 class THttpTextReader;
+class TProgramValues;
+class TTNKINI;
 class QNetworkAccessManager;
 class QNetworkReply;
 
 class TInternetDXSpot : public QObject {
     Q_OBJECT
 public:
-    explicit TInternetDXSpot(QObject *parent = nullptr);
+    // Keeps the settings for its polls: it is to be freed before they are.
+    TInternetDXSpot(const TTNKINI &ini, const TProgramValues &values, QObject *parent = nullptr);
     ~TInternetDXSpot() override;
 
     // [Internet] "DXSpotHost" (default www.dxsummit.fi) with the page's path.
-    static QString SpotPageURL();
+    static QString SpotPageURL(const TTNKINI &ini);
     // Keeps the text up to the blank before the last word that holds a digit; "" without a digit.
     static QString ShortenPageLine(const QString &piece);
 
@@ -43,6 +46,7 @@ public:
 private:
     void onFinished(QNetworkReply *reply);
 
+    const TTNKINI &m_ini;
     std::unique_ptr<THttpTextReader> m_reader;
     std::unique_ptr<QNetworkAccessManager> m_http;
     QPointer<QNetworkReply> m_reply;
@@ -53,16 +57,16 @@ private:
 TInternetDXSpot *InternetDXSpot();
 // Creates the reader when wanted (force or [Packet] "Internet") and none exists: true. Otherwise an
 // existing reader is paused or resumed: false.
-bool StartInternetDXSpots(bool force);
+bool StartInternetDXSpots(const TTNKINI &ini, const TProgramValues &values, bool force);
 void FreeInternetDXSpot();
 
 class TInternetWWV : public QObject {
     Q_OBJECT
 public:
-    explicit TInternetWWV(QObject *parent = nullptr);
+    TInternetWWV(const TTNKINI &ini, const TProgramValues &values, QObject *parent = nullptr);
     ~TInternetWWV() override;
     // [Internet] "WWVHost" (default www.swpc.noaa.gov) with the bulletin's path.
-    static QString BulletinURL();
+    static QString BulletinURL(const TTNKINI &ini);
     // The solar flux of the bulletin; 0 when none was read.
     double GetSolarFlux();
     // The number after the first "Solar flux" that a number follows on its line; 0 when none.
@@ -73,5 +77,6 @@ public:
     QString ErrorText;
 
 private:
+    const TTNKINI &m_ini;
     std::unique_ptr<THttpTextReader> m_reader;
 };

@@ -751,7 +751,7 @@ void TDXDEForm::SSInternetExecute()
     if (TInternetDXSpot *reader = InternetDXSpot())
         reader->Paused = !reader->Paused;
     else
-        StartInternetDXSpots(true);
+        StartInternetDXSpots(SettingsIni(), ProgramValues(), true);
     SetInternetText();
 }
 
@@ -1017,7 +1017,7 @@ TDXDEForm *OpenDXSpotWindow(const QString &configName)
     QString name = configName.left(60);
     if (name.isEmpty())
         name = ChooseWindowPropertySet(S("PacketMsgs"), TranslateText(S("SELFORM")));
-    if (name == WindowCancelled || !StartDXClusterSource(SettingsIni()))
+    if (name == WindowCancelled || !StartDXClusterSource(SettingsIni(), ProgramValues()))
         return nullptr;
     try {
         auto *window = new TDXDEForm(name);

@@ -341,7 +341,7 @@ QWidget *TWINPRInit::buildPanel()
     auto *panel = new QWidget(this);
     panel->setObjectName(S("InternetPanel"));
     auto *grid = new QGridLayout(panel);
-    const QString host = QUrl(TInternetDXSpot::SpotPageURL()).host();
+    const QString host = QUrl(TInternetDXSpot::SpotPageURL(SettingsIni())).host();
     m_internet = check(panel, "InetCheckBox", S("DX-Spots aus dem Internet lesen (%1)").arg(host));
     grid->addWidget(m_internet, 0, 0, 1, 2);
     grid->addWidget(caption(S("Read Intervall in Seconds:"), panel), 0, 2);

@@ -1,6 +1,7 @@
 #include "map/ui/sunspot_update.h"
 
 #include "cluster/web_spots.h"
+#include "core/base/program_values.h"
 #include "core/base/settings_file.h"
 #include "core/outside/internet_status.h"
 #include "map/map_logging.h"
@@ -66,7 +67,7 @@ bool UpdateSSNFromInternet(TtnkProp &engine)
     QThread *thread = QThread::create([target] {
         double flux = 0;
         {
-            TInternetWWV wwv;
+            TInternetWWV wwv(SettingsIni(), ProgramValues());
             flux = wwv.GetSolarFlux();
         }
         // the engine and the settings are touched on the main thread only

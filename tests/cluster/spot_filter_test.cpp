@@ -4,6 +4,7 @@
 #include "cluster/spot_filter.h"
 #include "cluster/web_spots.h"
 #include "core/base/dialog_hooks.h"
+#include "core/base/program_values.h"
 #include "core/base/settings_file.h"
 
 using namespace tnk::test;
@@ -84,12 +85,12 @@ protected:
 TEST_F(SourceStarterTest, PacketTypeChoosesTheController)
 {
     WriteSetting(QStringLiteral("Packet_Type"), QStringLiteral("winpack"));
-    EXPECT_TRUE(StartDXClusterSource(SettingsIni()));
+    EXPECT_TRUE(StartDXClusterSource(SettingsIni(), ProgramValues()));
     EXPECT_NE(qobject_cast<TDDEWINPC *>(CurrentPacketController()), nullptr);
     EXPECT_EQ(SettingsIni().ReadString(QStringLiteral("Packet"), QStringLiteral("Packet_Type")), "WinPack");
 
     WriteSetting(QStringLiteral("Packet_Type"), QStringLiteral("None"));
-    EXPECT_TRUE(StartDXClusterSource(SettingsIni()));
+    EXPECT_TRUE(StartDXClusterSource(SettingsIni(), ProgramValues()));
     EXPECT_EQ(CurrentPacketController(), nullptr);
 }
 
@@ -97,7 +98,7 @@ TEST_F(SourceStarterTest, UnknownTypeWithoutWebSpotsFails)
 {
     WriteSetting(QStringLiteral("Packet_Type"), QStringLiteral("Telnet"));
     WriteSetting(QStringLiteral("Internet"), QStringLiteral("0"));
-    EXPECT_FALSE(StartDXClusterSource(SettingsIni()));
+    EXPECT_FALSE(StartDXClusterSource(SettingsIni(), ProgramValues()));
     ASSERT_FALSE(boxes.empty());
     EXPECT_TRUE(boxes.back().startsWith(QStringLiteral("No Packet-Program-Type selected,")));
 }
@@ -106,7 +107,7 @@ TEST_F(SourceStarterTest, AgwStartsNoWebReader)
 {
     WriteSetting(QStringLiteral("Packet_Type"), QStringLiteral("PKTENG"));
     WriteSetting(QStringLiteral("Internet"), QStringLiteral("1"));
-    EXPECT_TRUE(StartDXClusterSource(SettingsIni())); // whatever the engine's start gave
+    EXPECT_TRUE(StartDXClusterSource(SettingsIni(), ProgramValues())); // whatever the engine's start gave
     EXPECT_EQ(InternetDXSpot(), nullptr);
 }
 

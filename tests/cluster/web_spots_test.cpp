@@ -92,7 +92,7 @@ TEST_F(WebSpotsTest, FirstPollDeliversAllButTheOldestLaterPollsOnlyNewLines)
 {
     web.setPage({pageLine(QStringLiteral("CC3CC"), 3), pageLine(QStringLiteral("BB2BB"), 2),
                  pageLine(QStringLiteral("AA1AA"), 1)});
-    ASSERT_TRUE(StartInternetDXSpots(true));
+    ASSERT_TRUE(StartInternetDXSpots(SettingsIni(), ProgramValues(), true));
     TInternetDXSpot *reader = InternetDXSpot();
     ASSERT_NE(reader, nullptr);
     TPKList *list = GetPKList();
@@ -117,7 +117,7 @@ TEST_F(WebSpotsTest, PageWithoutTheLastLineDeliversAllButItsOldestAndHeldSpotsSt
 {
     web.setPage({pageLine(QStringLiteral("CC3CC"), 3), pageLine(QStringLiteral("BB2BB"), 2),
                  pageLine(QStringLiteral("AA1AA"), 1)});
-    ASSERT_TRUE(StartInternetDXSpots(true));
+    ASSERT_TRUE(StartInternetDXSpots(SettingsIni(), ProgramValues(), true));
     TInternetDXSpot *reader = InternetDXSpot();
     TPKList *list = GetPKList();
     ASSERT_TRUE(WaitFor([&] { return !reader->Fetching; }));
@@ -148,7 +148,7 @@ TEST_F(WebSpotsTest, PageWithoutTheLastLineDeliversAllButItsOldestAndHeldSpotsSt
 TEST_F(WebSpotsTest, ServerErrorIsSentToTheWindows)
 {
     web.status = 500;
-    ASSERT_TRUE(StartInternetDXSpots(true));
+    ASSERT_TRUE(StartInternetDXSpots(SettingsIni(), ProgramValues(), true));
     TInternetDXSpot *reader = InternetDXSpot();
     ASSERT_TRUE(WaitFor([&] { return !reader->Fetching; }));
     EXPECT_EQ(reader->ErrorCode, 500);
@@ -159,7 +159,7 @@ TEST_F(WebSpotsTest, MuteServerDoesNotHoldTheProgram)
 {
     web.mute = true;
     WriteSetting(QStringLiteral("InternetPoll"), QStringLiteral("0"));
-    ASSERT_TRUE(StartInternetDXSpots(true)); // returns while the request is still open
+    ASSERT_TRUE(StartInternetDXSpots(SettingsIni(), ProgramValues(), true)); // returns while the request is still open
     TInternetDXSpot *reader = InternetDXSpot();
     EXPECT_TRUE(reader->Fetching);
     ASSERT_TRUE(WaitFor([&] { return web.requests == 1; }));
@@ -169,7 +169,7 @@ TEST_F(WebSpotsTest, MuteServerDoesNotHoldTheProgram)
     EXPECT_FALSE(WaitFor([&] { return web.requests > 1; }));
 
     // a second start pauses or resumes the running reader
-    EXPECT_FALSE(StartInternetDXSpots(false));
+    EXPECT_FALSE(StartInternetDXSpots(SettingsIni(), ProgramValues(), false));
     EXPECT_TRUE(reader->Paused);
 }
 
@@ -187,7 +187,7 @@ TEST_F(WebSpotsTest, SolarFluxFromTheBulletin)
                "The estimated planetary K-index at 2100 UTC on 10 January was 1.\n"
                "\n"
                "No space weather storms were observed for the past 24 hours.\n";
-    TInternetWWV wwv;
+    TInternetWWV wwv(SettingsIni(), ProgramValues());
     EXPECT_EQ(wwv.GetSolarFlux(), 152.0);
     EXPECT_EQ(web.lastPath, "/ftpdir/latest/wwv.txt");
     // "Solar flux" whose number stands on another line is no flux

@@ -10,6 +10,7 @@
 #include "cluster/ui/cluster_services.h"
 #include "cluster/web_spots.h"
 #include "core/base/dialog_hooks.h"
+#include "core/base/program_values.h"
 #include "core/outside/internet_status.h"
 #include "core/seams/cluster_seam.h"
 #include "core/seams/not_available.h"
@@ -98,7 +99,7 @@ TEST_F(ClusterServicesTest, SeamReachesTheClusterLogic)
     WriteSetting(QStringLiteral("DXSpotHost"), QStringLiteral("127.0.0.1:%1").arg(silent.serverPort()),
                  QStringLiteral("Internet"));
     InternetStatus().State = 1;
-    ASSERT_TRUE(StartInternetDXSpots(true));
+    ASSERT_TRUE(StartInternetDXSpots(SettingsIni(), ProgramValues(), true));
     ASSERT_NE(InternetDXSpot(), nullptr);
     ClusterSeam().FreeInternetDXSpot();
     EXPECT_EQ(InternetDXSpot(), nullptr);

@@ -7,6 +7,7 @@
 #include "cluster/spot_filter.h"
 #include "cluster/ui/dx_spot_window.h"
 #include "cluster/web_spots.h"
+#include "core/base/program_values.h"
 #include "core/base/settings_file.h"
 #include "core/outside/internet_status.h"
 #include "core/seams/cluster_seam.h"
@@ -68,7 +69,7 @@ TEST_F(DXSpotWindow, TwoWindowsShowTheirBandsAndTheLastOneClosedPausesTheWebRead
     EXPECT_EQ(twenty->Settings()->ReadString("BandList", QString()), "20m");
     EXPECT_EQ(TDXDEForm::OpenCount(), 2);
 
-    ASSERT_TRUE(StartInternetDXSpots(true));
+    ASSERT_TRUE(StartInternetDXSpots(SettingsIni(), ProgramValues(), true));
     TInternetDXSpot *reader = InternetDXSpot();
     delete twenty;
     EXPECT_FALSE(reader->Paused);

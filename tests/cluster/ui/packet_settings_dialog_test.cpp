@@ -7,6 +7,7 @@
 #include "cluster/spot_sound.h"
 #include "cluster/ui/packet_settings_dialog.h"
 #include "cluster/web_spots.h"
+#include "core/base/program_values.h"
 #include "core/base/settings_file.h"
 #include "core/seams/cluster_seam.h"
 
@@ -147,7 +148,7 @@ TEST_F(PacketSettings, TheLineCountSetsTheSpotListAndANonNumberKeepsTheDialogOpe
 
 TEST_F(PacketSettings, TheWebOptionResumesAPausedReaderButPausesNoRunningOne)
 {
-    ASSERT_TRUE(StartInternetDXSpots(true));
+    ASSERT_TRUE(StartInternetDXSpots(SettingsIni(), ProgramValues(), true));
     TInternetDXSpot *reader = InternetDXSpot();
     {
         TWINPRInit dialog(false);
