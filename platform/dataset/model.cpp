@@ -80,8 +80,13 @@ QVariant TDataSetModel::data(const QModelIndex &index, int role) const
     if (!m_dataSet || !index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
         return {};
     const QVariant v = m_dataSet->RowValue(index.row(), FieldOfColumn(index.column()));
-    if (role == Qt::DisplayRole && v.typeId() == QMetaType::QDateTime)
-        return v.toDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm"));
+    if (role == Qt::DisplayRole && v.typeId() == QMetaType::QDateTime) {
+        const QDateTime when = v.toDateTime();
+        // a time field holds its time on the old database's day zero: that day is no date of the user's
+        if (when.date() == QDate(1899, 12, 30))
+            return when.toString(QStringLiteral("hh:mm"));
+        return when.toString(QStringLiteral("dd.MM.yyyy hh:mm"));
+    }
     return v;
 }
 

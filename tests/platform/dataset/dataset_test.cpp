@@ -280,6 +280,26 @@ TEST(DataSetModel, ReadsOnlyItsFirstBatchUntilScrolled)
     EXPECT_EQ(model.data(model.index(9998, 1)).toString(), "DL9999");
 }
 
+TEST(DataSetModel, ATimeFieldShowsItsTimeWithoutTheDayZeroOfTheOldDatabase)
+{
+    QTemporaryDir dir;
+    Connection db;
+    db.open(dir.filePath("times.mdb"), OpenMode::CreateNew);
+    db.execute("CREATE TABLE QSO (NR INTEGER NOT NULL, T DATETIME, CONSTRAINT QSO_PK PRIMARY KEY (NR))");
+    db.execute("INSERT INTO QSO VALUES (?, ?)",
+               tnk::jet::Params::positional({1, QDateTime(QDate(1899, 12, 30), QTime(6, 34))}));
+    db.execute("INSERT INTO QSO VALUES (?, ?)",
+               tnk::jet::Params::positional({2, QDateTime(QDate(2026, 12, 15), QTime(6, 34))}));
+    TDataSet ds;
+    ds.SetConnection(&db);
+    ds.SetTableName("QSO");
+    ds.SetIndexFieldNames("NR");
+    ds.Open();
+    TDataSetModel model(&ds);
+    EXPECT_EQ(model.data(model.index(0, 1)).toString(), "06:34");
+    EXPECT_EQ(model.data(model.index(1, 1)).toString(), "15.12.2026 06:34");
+}
+
 // A log-sized table read in an order of its own: SeekKey places the row without reading those before it.
 class SeekKeyTest : public ::testing::Test {
 protected:
