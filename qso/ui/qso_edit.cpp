@@ -439,14 +439,20 @@ void TQSOEdit::ApplyTabPositions()
             chain.append({TabPosition(control), control});
     std::stable_sort(chain.begin(), chain.end(),
                      [](const auto &a, const auto &b) { return a.first < b.first; });
-    for (int i = 1; i < chain.size(); ++i)
-        setTabOrder(chain[i - 1].second, chain[i].second);
-    // The QTH name is not in the operator's order: it follows the locator, wherever that stands.
-    if (auto *qthName = findChild<QLineEdit *>(S("PQTHNameEdit")))
-        setTabOrder(m_locator, qthName);
     m_firstEntry = nullptr;
     if (!chain.isEmpty() && chain.first().first < 9999)
         m_firstEntry = chain.first().second;
+    // The QTH name is not in the operator's order: it is entered just before the QTH box it stands
+    // above, wherever the operator put that box.
+    auto *qthName = findChild<QLineEdit *>(S("PQTHNameEdit"));
+    QWidget *qthBox = EntryFieldControl(3);
+    for (int i = 0; qthName && qthBox && i < chain.size(); ++i)
+        if (chain[i].second == qthBox) {
+            chain.insert(i, {chain[i].first, qthName});
+            break;
+        }
+    for (int i = 1; i < chain.size(); ++i)
+        setTabOrder(chain[i - 1].second, chain[i].second);
 }
 
 void TQSOEdit::ReadTabOrder()

@@ -316,7 +316,7 @@ TEST_F(QsoEditWindow, TheOperatorsEntryOrderDecidesTheFirstFieldAndTheTabChain)
 
 // Tab goes from the QTH box to the locator and then to the QTH name, in the form's order and in an order
 // the operator set.
-TEST_F(QsoEditWindow, TabGoesFromTheQTHBoxToTheLocatorAndThenToTheQTHName)
+TEST_F(QsoEditWindow, TabGoesFromTheQTHNameToTheQTHBoxItStandsAboveAndThenToTheLocator)
 {
     ASSERT_TRUE(OpenQSOEntryWindow(QString()));
     TQSOEdit *window = QSOEditWindow();
@@ -326,24 +326,26 @@ TEST_F(QsoEditWindow, TabGoesFromTheQTHBoxToTheLocatorAndThenToTheQTHName)
     auto *locator = Control<QLineEdit>(window, "PQTHLOKATOREdit");
     auto *qthName = Control<QLineEdit>(window, "PQTHNameEdit");
     ASSERT_TRUE(qthBox && locator && qthName);
-    const auto path = [&] {
-        qthBox->setFocus();
+    const auto path = [&](QWidget *from, int steps) {
+        from->setFocus();
         QStringList names{QApplication::focusWidget()->objectName()};
-        for (int step = 0; step < 2; ++step) {
+        for (int step = 0; step < steps; ++step) {
             KeyClick(QApplication::focusWidget(), Qt::Key_Tab);
             names << QApplication::focusWidget()->objectName();
         }
         return names;
     };
-    const QStringList expected{"QTHBox", "PQTHLOKATOREdit", "PQTHNameEdit"};
-    EXPECT_EQ(path(), expected) << "the form's order";
-    // Locator first and QTH box last: the QTH name still follows the locator.
+    const QStringList expected{"PQTHNameEdit", "QTHBox", "PQTHLOKATOREdit"};
+    EXPECT_EQ(path(qthName, 2), expected) << "the form's order";
+    // Locator first and the QTH box last: the QTH name still comes just before the box, the locator
+    // leads on to the call.
     window->ApplyEntryOrder({10, 1, 5, 4, 12, 6, 8, 14, 11, 13, 2, 3});
-    locator->setFocus();
-    KeyClick(locator, Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), qthName);
+    EXPECT_EQ(path(qthName, 1), (QStringList{"PQTHNameEdit", "QTHBox"}));
+    EXPECT_EQ(path(locator, 1), (QStringList{"PQTHLOKATOREdit", "LCallEdit"}));
+    // The QTH box first: the QTH name is entered first, yet the box stays the first entry field.
     window->ApplyEntryOrder({3, 10, 1, 5, 4, 12, 6, 8, 14, 11, 13, 2});
-    EXPECT_EQ(path(), expected) << "the operator's order";
+    EXPECT_EQ(path(qthName, 2), expected) << "the operator's order";
+    EXPECT_EQ(window->FirstEntryControl(), qthBox);
 }
 
 TEST_F(QsoEditWindow, TheOwnQTHPageOfALogWithoutOwnStationOpensItsDialogOnce)
