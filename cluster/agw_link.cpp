@@ -164,7 +164,7 @@ bool TAGWFrameReader::Take(TAGWFrameHeader &header, QByteArray &data)
 
 // ---------------------------------------------------------------------------
 
-TPKAGW::TPKAGW(QObject *owner) : TAPacketControler(owner)
+TPKAGW::TPKAGW(TTNKINI &ini, QObject *owner) : TAPacketControler(ini, owner)
 {
     m_engineWait.setSingleShot(true);
     connect(&m_engineWait, &QTimer::timeout, this, &TPKAGW::EndEngineWait);
@@ -174,7 +174,7 @@ TPKAGW::~TPKAGW() = default;
 
 void TPKAGW::LoadSettings()
 {
-    TTNKINI &ini = SettingsIni();
+    const TTNKINI &ini = m_ini;
     SetMyCall(ini.ReadString(kPacketSection, QStringLiteral("My_Packet_Call")).trimmed());
     if (GetMyCall().isEmpty())
         SetMyCall(OwnCall());
@@ -244,7 +244,7 @@ void TPKAGW::EndEngineWait()
     if (!self || self != CurrentPacketController())
         return;
     if (InitPacket())
-        SettingsIni().WriteString(kPacketSection, QStringLiteral("Packet_Type"), QStringLiteral("PKTENG"));
+        m_ini.WriteString(kPacketSection, QStringLiteral("Packet_Type"), QStringLiteral("PKTENG"));
     else
         ShowErrorMessage(TranslateText(QStringLiteral("NOPACKETCON")));
 }
@@ -326,7 +326,7 @@ void TPKAGW::LinkEnded(const QString &text)
     RetryCount = 0;
     // a node that says goodbye is not called back; a radio path that failed is
     if (asked || !text.contains(QStringLiteral("RETRYOUT")) ||
-        !SettingsIni().ReadBool(kPacketSection, QStringLiteral("AGWConnectatStart")) ||
+        !m_ini.ReadBool(kPacketSection, QStringLiteral("AGWConnectatStart")) ||
         LastConnectString.isEmpty())
         return;
     ConnectAtStart = true;
@@ -394,9 +394,8 @@ void TPKAGW::AutoConnect()
 // ---------------------------------------------------------------------------
 // TCP transport
 
-TPKAGWTCP::TPKAGWTCP(QObject *owner) : TPKAGW(owner)
+TPKAGWTCP::TPKAGWTCP(TTNKINI &ini, QObject *owner) : TPKAGW(ini, owner)
 {
-    TTNKINI &ini = SettingsIni();
     Host = ini.ReadString(kPacketSection, QStringLiteral("TCPAdr"), QStringLiteral("Localhost")).trimmed();
     if (Host.isEmpty())
         Host = QStringLiteral("Localhost");
@@ -590,11 +589,11 @@ TPKAGW *GetAGWControl()
     return qobject_cast<TPKAGW *>(CurrentPacketController());
 }
 
-bool StartAGWController()
+bool StartAGWController(TTNKINI &ini)
 {
     if (!GetAGWControl()) {
         const QString program =
-            SettingsIni().ReadString(kPacketSection, QStringLiteral("AGW_PacketMonitor")).trimmed();
+            ini.ReadString(kPacketSection, QStringLiteral("AGW_PacketMonitor")).trimmed();
         if (program.isEmpty()) {
             ShowErrorMessage(
                 TranslateText(
@@ -605,7 +604,7 @@ bool StartAGWController()
         if (!startProgram(program))
             return false;
     }
-    const bool tcp = SettingsIni().ReadBool(kPacketSection, QStringLiteral("TCP"));
+    const bool tcp = ini.ReadBool(kPacketSection, QStringLiteral("TCP"));
     if (tcp && qobject_cast<TPKAGWTCP *>(CurrentPacketController()))
         return true;
     if (!tcp) {
@@ -615,15 +614,15 @@ bool StartAGWController()
                          TranslateText(QStringLiteral("could not be initialized")));
         return false;
     }
-    SetCurrentPacketController(std::make_unique<TPKAGWTCP>());
+    SetCurrentPacketController(std::make_unique<TPKAGWTCP>(ini));
     GetAGWControl()->BeginEngineWait(kEngineWaitMs);
     return true;
 }
 
-void StartAGWPacketProgram()
+void StartAGWPacketProgram(const TTNKINI &ini)
 {
     const QString program =
-        SettingsIni().ReadString(kPacketSection, QStringLiteral("AGW_PacketProgram")).trimmed();
+        ini.ReadString(kPacketSection, QStringLiteral("AGW_PacketProgram")).trimmed();
     if (program.isEmpty()) {
         ShowInfoMessage(TranslateText(
             QStringLiteral("Location of Packet-Terminal-Program not known. Start it manually")));

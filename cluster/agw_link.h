@@ -62,7 +62,7 @@ public:
     static constexpr int kMaxData = TAGWFrameReader::kMaxData;
     static constexpr int kMaxStations = 100;
 
-    explicit TPKAGW(QObject *owner = nullptr);
+    explicit TPKAGW(TTNKINI &ini, QObject *owner = nullptr);
     ~TPKAGW() override;
 
     void LoadSettings();
@@ -116,7 +116,7 @@ private:
 class TPKAGWTCP : public TPKAGW {
     Q_OBJECT
 public:
-    explicit TPKAGWTCP(QObject *owner = nullptr);
+    explicit TPKAGWTCP(TTNKINI &ini, QObject *owner = nullptr);
     ~TPKAGWTCP() override;
 
     bool InitPacket() override;
@@ -146,5 +146,5 @@ private:
 TPKAGW *GetAGWControl();
 // Starts the engine program and the link; the link's start follows after the engine had time to
 // come up (a timer, the caller is not held).
-bool StartAGWController();
-void StartAGWPacketProgram();
+bool StartAGWController(TTNKINI &ini);
+void StartAGWPacketProgram(const TTNKINI &ini);

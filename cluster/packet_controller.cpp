@@ -21,14 +21,14 @@ std::unique_ptr<TAPacketControler> &current()
     return c;
 }
 
-QString readPacket(const QString &key, int cut = 80)
+QString readPacket(const TTNKINI &ini, const QString &key, int cut = 80)
 {
-    return SettingsIni().ReadString(kPacketSection, key).left(cut);
+    return ini.ReadString(kPacketSection, key).left(cut);
 }
 
-void writePacketType(const QString &type)
+void writePacketType(TTNKINI &ini, const QString &type)
 {
-    SettingsIni().WriteString(kPacketSection, QStringLiteral("Packet_Type"), type);
+    ini.WriteString(kPacketSection, QStringLiteral("Packet_Type"), type);
 }
 
 void showNoConnection()
@@ -40,9 +40,9 @@ void showNoConnection()
 
 // ---------------------------------------------------------------------------
 
-TAPacketControler::TAPacketControler(QObject *owner) : QObject(owner)
+TAPacketControler::TAPacketControler(TTNKINI &ini, QObject *owner) : QObject(owner), m_ini(ini)
 {
-    NrOfLines = SettingsIni().ReadInteger(kPacketSection, QStringLiteral("Nr_of_Lines"), 0);
+    NrOfLines = m_ini.ReadInteger(kPacketSection, QStringLiteral("Nr_of_Lines"), 0);
     ListReady = InitPKList(NrOfLines);
 }
 
@@ -73,16 +73,16 @@ void FreeCurrentPacketController()
     current().reset();
 }
 
-bool SettingsFileExists()
+bool SettingsFileExists(const TTNKINI &ini)
 {
-    return QFileInfo::exists(SettingsIni().GetFileName());
+    return QFileInfo::exists(ini.GetFileName());
 }
 
 // ---------------------------------------------------------------------------
 // DDE client link
 
-TTKDDEClient::TTKDDEClient(QObject *owner)
-    : TAPacketControler(owner), m_item(std::make_unique<TDdeClientItem>())
+TTKDDEClient::TTKDDEClient(TTNKINI &ini, QObject *owner)
+    : TAPacketControler(ini, owner), m_item(std::make_unique<TDdeClientItem>())
 {
     NewConversation();
 }
@@ -111,7 +111,7 @@ void TTKDDEClient::LoadDDENames()
 {
     TDDELinkNames names{DDEService, DDETopic, DDEItem};
     QString path;
-    names.Load(SettingsIni(), INISection, &path);
+    names.Load(m_ini, INISection, &path);
     DDEService = names.Service;
     DDETopic = names.Topic;
     DDEItem = names.Item;
@@ -129,8 +129,8 @@ void TTKDDEClient::SetServiceName(const QString &path)
 {
     int dot = 0;
     m_conv->ServiceApplication = HasFileExt(path, dot) ? path.left(dot - 1) : path;
-    if (!INISection.isEmpty() && SettingsFileExists())
-        SettingsIni().WriteString(INISection, QStringLiteral("Prog_Path"), path);
+    if (!INISection.isEmpty() && SettingsFileExists(m_ini))
+        m_ini.WriteString(INISection, QStringLiteral("Prog_Path"), path);
 }
 
 bool TTKDDEClient::Connect()
@@ -160,7 +160,7 @@ void TTKDDEClient::Disconnect()
 
 void TTKDDEClient::SaveSettings()
 {
-    TDDELinkNames{DDEService, DDETopic, DDEItem}.Save(SettingsIni(), INISection);
+    TDDELinkNames{DDEService, DDETopic, DDEItem}.Save(m_ini, INISection);
 }
 
 void TTKDDEClient::DataChanged()
@@ -190,7 +190,7 @@ bool TTKDDEClient::PokeData(const QString &text)
 // ---------------------------------------------------------------------------
 // Generic DDE packet program
 
-TDDEWINGeneric::TDDEWINGeneric(QObject *owner) : TTKDDEClient(owner)
+TDDEWINGeneric::TDDEWINGeneric(TTNKINI &ini, QObject *owner) : TTKDDEClient(ini, owner)
 {
     m_conv->FormatChars = true;
     OnDataChange = [this](TTKDDEClient *, const QStringList &lines) { GenericDataChanged(lines); };
@@ -205,10 +205,10 @@ TDDEWINGeneric::~TDDEWINGeneric()
 bool TDDEWINGeneric::InitPacket()
 {
     m_conv->ManualConnect = true;
-    DDETopic = readPacket(QStringLiteral("Packet-Topic"));
-    DDEService = readPacket(QStringLiteral("Packet-Server"));
-    DDEItem = readPacket(QStringLiteral("Packet-Item"));
-    const QString prog = readPacket(QStringLiteral("Generic_Packet_Prog"));
+    DDETopic = readPacket(m_ini, QStringLiteral("Packet-Topic"));
+    DDEService = readPacket(m_ini, QStringLiteral("Packet-Server"));
+    DDEItem = readPacket(m_ini, QStringLiteral("Packet-Item"));
+    const QString prog = readPacket(m_ini, QStringLiteral("Generic_Packet_Prog"));
     if (!prog.isEmpty())
         SetServiceName(prog);
     return Connect();
@@ -240,11 +240,11 @@ void TDDEWINGeneric::GenericDataChanged(const QStringList &lines)
     m_queue.clear();
 }
 
-bool StartGenericDDE()
+bool StartGenericDDE(TTNKINI &ini)
 {
     if (!CurrentPacketController() ||
         CurrentPacketController()->metaObject() != &TDDEWINGeneric::staticMetaObject)
-        SetCurrentPacketController(std::make_unique<TDDEWINGeneric>());
+        SetCurrentPacketController(std::make_unique<TDDEWINGeneric>(ini));
     TAPacketControler *c = CurrentPacketController();
     bool ok = c && c->ListReady;
     if (ok) {
@@ -252,7 +252,7 @@ bool StartGenericDDE()
         if (!ok)
             showNoConnection();
     }
-    writePacketType(QStringLiteral("Generic"));
+    writePacketType(ini, QStringLiteral("Generic"));
     return ok;
 }
 
@@ -273,7 +273,7 @@ bool TDDEWINPC::InitPacket()
     DDEService = QStringLiteral("Packet");
     DDETopic = QStringLiteral("WinpDDE");
     DDEItem = QStringLiteral("labDDE2");
-    const QString prog = readPacket(QStringLiteral("WINPacket_Program"));
+    const QString prog = readPacket(m_ini, QStringLiteral("WINPacket_Program"));
     if (!prog.isEmpty())
         SetServiceName(prog);
     return Connect();
@@ -298,10 +298,10 @@ void TDDEWINPC::DDEDataChanged(const QStringList &lines)
     m_queue.clear();
 }
 
-bool TDDEWINPC::StartPACKET()
+bool TDDEWINPC::StartPACKET(TTNKINI &ini)
 {
     if (!CurrentPacketController() || CurrentPacketController()->metaObject() != &TDDEWINPC::staticMetaObject)
-        SetCurrentPacketController(std::make_unique<TDDEWINPC>());
+        SetCurrentPacketController(std::make_unique<TDDEWINPC>(ini));
     TAPacketControler *c = CurrentPacketController();
     bool ok = c->ListReady;
     if (ok) {
@@ -309,18 +309,18 @@ bool TDDEWINPC::StartPACKET()
         if (!ok)
             showNoConnection();
     }
-    writePacketType(QStringLiteral("WinPack"));
+    writePacketType(ini, QStringLiteral("WinPack"));
     return ok;
 }
 
 // ---------------------------------------------------------------------------
 // WinPR
 
-TDDEWINPR::TDDEWINPR(QObject *owner) : TDDEWINGeneric(owner)
+TDDEWINPR::TDDEWINPR(TTNKINI &ini, QObject *owner) : TDDEWINGeneric(ini, owner)
 {
     InitPacket();
-    Channels = readPacket(QStringLiteral("WINPR-CH"), 20);
-    const QString prog = readPacket(QStringLiteral("WinPR_Program"), 255);
+    Channels = readPacket(m_ini, QStringLiteral("WINPR-CH"), 20);
+    const QString prog = readPacket(m_ini, QStringLiteral("WinPR_Program"), 255);
     if (!prog.isEmpty())
         SetServiceName(prog);
 }
@@ -403,27 +403,27 @@ void TDDEWINPR::ProcessWinPRLines(const QStringList &lines)
         ReceiveText(lines[i]);
 }
 
-bool StartWinPR()
+bool StartWinPR(TTNKINI &ini)
 {
     if (!CurrentPacketController() || CurrentPacketController()->metaObject() != &TDDEWINPR::staticMetaObject)
-        SetCurrentPacketController(std::make_unique<TDDEWINPR>());
+        SetCurrentPacketController(std::make_unique<TDDEWINPR>(ini));
     auto *c = static_cast<TDDEWINPR *>(CurrentPacketController());
     if (!c->ListReady)
         return false;
-    const QString prog = readPacket(QStringLiteral("WinPR_Program"), 255);
+    const QString prog = readPacket(ini, QStringLiteral("WinPR_Program"), 255);
     if (!prog.isEmpty())
         c->SetServiceName(prog);
     const bool ok = c->ConnectChannels();
     if (!ok)
         showNoConnection();
-    writePacketType(QStringLiteral("WinPR"));
+    writePacketType(ini, QStringLiteral("WinPR"));
     return ok;
 }
 
 // ---------------------------------------------------------------------------
 // Telnet program as DDE partner
 
-TTKDDEServer::TTKDDEServer(QObject *owner) : TTKDDEClient(owner)
+TTKDDEServer::TTKDDEServer(TTNKINI &ini, QObject *owner) : TTKDDEClient(ini, owner)
 {
     InitPacket();
 }
@@ -431,7 +431,7 @@ TTKDDEServer::TTKDDEServer(QObject *owner) : TTKDDEClient(owner)
 TTKDDEServer::~TTKDDEServer()
 {
     try {
-        SettingsIni().WriteString(kPacketSection, QStringLiteral("Topic"), DDETopic);
+        m_ini.WriteString(kPacketSection, QStringLiteral("Topic"), DDETopic);
     } catch (const std::exception &e) {
         qCWarning(lcCluster) << "DX-Telnet topic not kept:" << e.what();
     }
@@ -448,7 +448,7 @@ bool TTKDDEServer::InitPacket()
     connect(m_serverItem.get(), &TDdeServerItem::PokeData, this, [this] { PokeReceived(); });
     m_conv->ManualConnect = true;
     SetFallbackConversation(m_conv.get());
-    DDETopic = readPacket(QStringLiteral("Topic"));
+    DDETopic = readPacket(m_ini, QStringLiteral("Topic"));
     if (DDETopic.isEmpty())
         DDETopic = QStringLiteral("WEB:1");
     DDEService = QStringLiteral("DXTELNET");
@@ -462,13 +462,13 @@ void TTKDDEServer::PokeReceived()
         list->ProcessBlock(m_serverItem->Text());
 }
 
-void StartDDEServer()
+void StartDDEServer(TTNKINI &ini)
 {
     if (!CurrentPacketController() ||
         CurrentPacketController()->metaObject() != &TTKDDEServer::staticMetaObject)
-        SetCurrentPacketController(std::make_unique<TTKDDEServer>());
+        SetCurrentPacketController(std::make_unique<TTKDDEServer>(ini));
     if (CurrentPacketController()->ListReady)
-        writePacketType(QStringLiteral("DX-Telnet"));
+        writePacketType(ini, QStringLiteral("DX-Telnet"));
 }
 
 TTKDDEServer *GetDDEServerControl()

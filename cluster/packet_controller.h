@@ -14,11 +14,13 @@
 #include <memory>
 
 class TPkLine;
+class TTNKINI;
 
 class TAPacketControler : public QObject {
     Q_OBJECT
 public:
-    explicit TAPacketControler(QObject *owner = nullptr);
+    // Keeps the settings it reads and writes: it is to be freed before they are.
+    explicit TAPacketControler(TTNKINI &ini, QObject *owner = nullptr);
     ~TAPacketControler() override;
 
     QString INISection; // at most 80
@@ -38,6 +40,7 @@ public:
     virtual bool InitPacket() { return true; }
 
 protected:
+    TTNKINI &m_ini;
     QString m_myCall;
 };
 
@@ -50,12 +53,12 @@ void SetCurrentPacketController(std::unique_ptr<TAPacketControler> controller);
 void FreeCurrentPacketController();
 
 // Whether the main settings file exists (a client then keeps its DDE names in its section).
-bool SettingsFileExists();
+bool SettingsFileExists(const TTNKINI &ini);
 
 class TTKDDEClient : public TAPacketControler {
     Q_OBJECT
 public:
-    explicit TTKDDEClient(QObject *owner = nullptr);
+    explicit TTKDDEClient(TTNKINI &ini, QObject *owner = nullptr);
     ~TTKDDEClient() override;
 
     void SetINISection(const QString &name) override;
@@ -88,7 +91,7 @@ protected:
 class TDDEWINGeneric : public TTKDDEClient {
     Q_OBJECT
 public:
-    explicit TDDEWINGeneric(QObject *owner = nullptr);
+    explicit TDDEWINGeneric(TTNKINI &ini, QObject *owner = nullptr);
     ~TDDEWINGeneric() override;
     bool InitPacket() override;
     void GenericDataChanged(const QStringList &lines);
@@ -108,13 +111,13 @@ public:
     ~TDDEWINPC() override;
     bool InitPacket() override;
     void DDEDataChanged(const QStringList &lines);
-    static bool StartPACKET();
+    static bool StartPACKET(TTNKINI &ini);
 };
 
 class TDDEWINPR : public TDDEWINGeneric {
     Q_OBJECT
 public:
-    explicit TDDEWINPR(QObject *owner = nullptr);
+    explicit TDDEWINPR(TTNKINI &ini, QObject *owner = nullptr);
     ~TDDEWINPR() override;
     bool InitPacket() override;
     void Disconnect() override;
@@ -133,7 +136,7 @@ private:
 class TTKDDEServer : public TTKDDEClient {
     Q_OBJECT
 public:
-    explicit TTKDDEServer(QObject *owner = nullptr);
+    explicit TTKDDEServer(TTNKINI &ini, QObject *owner = nullptr);
     ~TTKDDEServer() override;
     bool InitPacket() override;
     void PokeReceived();
@@ -143,7 +146,7 @@ private:
     std::unique_ptr<tnk::dde::TDdeServerItem> m_serverItem;
 };
 
-bool StartGenericDDE();
-bool StartWinPR();
-void StartDDEServer();
+bool StartGenericDDE(TTNKINI &ini);
+bool StartWinPR(TTNKINI &ini);
+void StartDDEServer(TTNKINI &ini);
 TTKDDEServer *GetDDEServerControl();

@@ -78,7 +78,7 @@ void TPKLineNrList::Rebuild(const QString &statIds)
     }
 }
 
-bool StartDXClusterSource(const TTNKINI &ini, const TProgramValues &values)
+bool StartDXClusterSource(TTNKINI &ini, const TProgramValues &values)
 {
     QString type = ini.ReadString(QStringLiteral("Packet"), QStringLiteral("Packet_Type")).left(80);
     if (type.trimmed().isEmpty())
@@ -93,26 +93,26 @@ bool StartDXClusterSource(const TTNKINI &ini, const TProgramValues &values)
     if (is("None")) {
         FreeCurrentPacketController();
     } else if (is("PKTENG")) {
-        StartAGWController();
+        StartAGWController(ini);
         return true;
     } else if (is("Generic")) {
         if (!kindIs(TDDEWINGeneric::staticMetaObject))
             FreeCurrentPacketController();
-        if (!StartGenericDDE())
-            StartGenericDDE();
+        if (!StartGenericDDE(ini))
+            StartGenericDDE(ini);
     } else if (is("WinPR")) {
         if (!kindIs(TDDEWINPR::staticMetaObject))
             FreeCurrentPacketController();
-        StartWinPR();
+        StartWinPR(ini);
     } else if (is("WinPack")) {
         if (!kindIs(TDDEWINPC::staticMetaObject))
             FreeCurrentPacketController();
-        if (TDDEWINPC::StartPACKET())
-            TDDEWINPC::StartPACKET();
+        if (TDDEWINPC::StartPACKET(ini))
+            TDDEWINPC::StartPACKET(ini);
     } else if (is("DX-Telnet")) {
         if (!kindIs(TTKDDEServer::staticMetaObject))
             FreeCurrentPacketController();
-        StartDDEServer();
+        StartDDEServer(ini);
     } else {
         result = false;
     }

@@ -46,4 +46,4 @@ private:
 
 // Starts the cluster source named by [Packet] "Packet_Type" of the settings file and the web spot
 // reader.
-bool StartDXClusterSource(const TTNKINI &ini, const TProgramValues &values);
+bool StartDXClusterSource(TTNKINI &ini, const TProgramValues &values);

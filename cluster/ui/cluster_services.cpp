@@ -54,7 +54,7 @@ void RegisterClusterServices()
     });
     TClusterSeam &seam = ClusterSeam();
     seam.LoadDXSoundSettings = [] { LoadDXSoundSettings(SettingsIni()); };
-    seam.StartAGWPacketProgram = [] { StartAGWPacketProgram(); };
+    seam.StartAGWPacketProgram = [] { StartAGWPacketProgram(SettingsIni()); };
     seam.FreeInternetDXSpot = [] { FreeInternetDXSpot(); };
     // Every spot is checked against the award statistics.
     SetSpotCheckFactory([] { return MakeStatSpotCheck(MainConnection()); });

@@ -509,16 +509,16 @@ void TWINPRInit::StartBtnClick()
     FreeCurrentPacketController();
     switch (choice) {
     case 1:
-        StartWinPR();
+        StartWinPR(SettingsIni());
         break;
     case 2:
-        TDDEWINPC::StartPACKET();
+        TDDEWINPC::StartPACKET(SettingsIni());
         break;
     case 3:
-        StartAGWController();
+        StartAGWController(SettingsIni());
         break;
     case 4:
-        StartGenericDDE();
+        StartGenericDDE(SettingsIni());
         break;
     default:
         break;
@@ -535,7 +535,7 @@ void TWINPRInit::RadioPortBtnClick()
 {
     PacketType = S("PKTENG");
     SaveSettings();
-    if (StartAGWController()) {
+    if (StartAGWController(SettingsIni())) {
         TPKAGW *agw = GetAGWControl();
         agw->QueryPorts();
         fillPorts(agw->PortList);

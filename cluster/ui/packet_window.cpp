@@ -336,7 +336,7 @@ void ShowPacketWindow()
 {
     const QString type = SettingsIni().ReadString(S("Packet"), S("Packet_Type"));
     if (type.compare(S("PKTENG"), Qt::CaseInsensitive) == 0 && !CurrentPacketController())
-        StartAGWController();
+        StartAGWController(SettingsIni());
     if (!GetAGWControl()) {
         ShowInfoMessage(TranslateText(S("This function is only supported for PKTENG Packet Engine")));
         return;

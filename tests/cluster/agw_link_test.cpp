@@ -2,6 +2,7 @@
 
 #include "cluster/agw_link.h"
 #include "core/base/dialog_hooks.h"
+#include "core/base/settings_file.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -71,7 +72,7 @@ protected:
         WriteSetting(QStringLiteral("AGWPort"), QString::number(engine.server.serverPort()));
         WriteSetting(QStringLiteral("My_Packet_Call"), QStringLiteral("DL1ABC"));
         List();
-        agw = std::make_unique<TPKAGWTCP>();
+        agw = std::make_unique<TPKAGWTCP>(SettingsIni());
         agw->InitPacket();
         ASSERT_TRUE(WaitFor([&] { return engine.frames.size() >= 2; }));
         engine.frames.clear();
@@ -169,7 +170,7 @@ TEST_F(AgwLinkTest, MonitoredFramesWhileConnectedOnlyWhenWatched)
     // the setting also asks the engine for the monitored frames
     WriteSetting(QStringLiteral("AGWWatchMonitor"), QStringLiteral("1"));
     engine.frames.clear();
-    TPKAGWTCP watching;
+    TPKAGWTCP watching(SettingsIni());
     watching.InitPacket();
     EXPECT_TRUE(watching.WatchMonitor);
     ASSERT_TRUE(WaitFor([&] { return engine.frames.size() >= 3; }));
@@ -388,7 +389,7 @@ TEST_F(AgwLinkTest, MissingEngineLibraryFailsAtOnce)
 {
     WriteSetting(QStringLiteral("AGW_PacketMonitor"), QStringLiteral("/bin/true"));
     WriteSetting(QStringLiteral("TCP"), QStringLiteral("0"));
-    EXPECT_FALSE(StartAGWController());
+    EXPECT_FALSE(StartAGWController(SettingsIni()));
     ASSERT_FALSE(boxes.empty());
     EXPECT_TRUE(boxes.back().startsWith(QStringLiteral("AGWDLL32.DLL ")));
     EXPECT_EQ(GetAGWControl(), nullptr);

@@ -48,7 +48,7 @@ TEST_F(DdeLinksTest, WinPRConnectsTheFlaggedChannelsAndTakesOnlyInfoAndMonitorPo
         QObject::connect(channels.back().get(), &TDdeServerConv::ExecuteMacro,
                          [&macros](const QStringList &l) { macros += l; });
     }
-    ASSERT_TRUE(StartWinPR());
+    ASSERT_TRUE(StartWinPR(SettingsIni()));
     EXPECT_EQ(macros,
               (QStringList{"01 DDDE TARNWIK5", "01 CDDE TARNWIK5", "04 DDDE TARNWIK5", "04 CDDE TARNWIK5"}));
     EXPECT_EQ(SettingsIni().ReadString(QStringLiteral("Packet"), QStringLiteral("Packet_Type")), "WinPR");
@@ -68,7 +68,7 @@ TEST_F(DdeLinksTest, WinPRWithoutFlagsUsesTheMonitorChannel)
     QStringList macros;
     QObject::connect(&channel0, &TDdeServerConv::ExecuteMacro,
                      [&macros](const QStringList &l) { macros += l; });
-    EXPECT_TRUE(StartWinPR());
+    EXPECT_TRUE(StartWinPR(SettingsIni()));
     EXPECT_EQ(macros, (QStringList{"00 DDDE TARNWIK5", "00 CDDE TARNWIK5"}));
 }
 
@@ -77,7 +77,7 @@ TEST_F(DdeLinksTest, WinPackIgnoresARepeatedMarkerAndTakesFallbackAdvise)
     TDdeServer winpack(QStringLiteral("Packet"));
     TDdeServerConv conv(winpack, QStringLiteral("WinpDDE"));
     TDdeServerItem item(conv, QStringLiteral("labDDE2"));
-    ASSERT_TRUE(TDDEWINPC::StartPACKET());
+    ASSERT_TRUE(TDDEWINPC::StartPACKET(SettingsIni()));
     TPKList *list = GetPKList();
     ASSERT_NE(list, nullptr);
 
@@ -99,14 +99,14 @@ TEST_F(DdeLinksTest, GenericLinkSkipsARepeatedFirstLineAndReportsAMissingProgram
     WriteSetting(QStringLiteral("Packet-Server"), QStringLiteral("GENPKT"));
     WriteSetting(QStringLiteral("Packet-Topic"), QStringLiteral("T"));
     WriteSetting(QStringLiteral("Packet-Item"), QStringLiteral("I"));
-    EXPECT_FALSE(StartGenericDDE()); // nobody serves GENPKT
+    EXPECT_FALSE(StartGenericDDE(SettingsIni())); // nobody serves GENPKT
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], "NOPACKETCON");
 
     TDdeServer generic(QStringLiteral("GENPKT"));
     TDdeServerConv conv(generic, QStringLiteral("T"));
     TDdeServerItem item(conv, QStringLiteral("I"));
-    ASSERT_TRUE(StartGenericDDE());
+    ASSERT_TRUE(StartGenericDDE(SettingsIni()));
     TPKList *list = GetPKList();
     item.SetLines({spot(QStringLiteral("XX1AA"))});
     ASSERT_TRUE(WaitFor([&] { return list->Count(0) == 1; }));
@@ -123,7 +123,7 @@ TEST_F(DdeLinksTest, TelnetProgramWithEmptyTopicUsesWeb1AndKeepsIt)
     TDdeServerItem textin(conv, QStringLiteral("Textin"));
     QStringList announced;
     QObject::connect(&textin, &TDdeServerItem::PokeData, [&] { announced += textin.Lines; });
-    StartDDEServer();
+    StartDDEServer(SettingsIni());
     TTKDDEServer *server = GetDDEServerControl();
     ASSERT_NE(server, nullptr);
     EXPECT_EQ(server->DDETopic, "WEB:1");
@@ -142,7 +142,7 @@ TEST_F(DdeLinksTest, ClientSectionKeepsTheProgramPath)
 {
     WriteSetting(QStringLiteral("Prog_Path"), QStringLiteral("C:\\Prog\\Rot.exe"),
                  QStringLiteral("Rotor-DDE"));
-    TTKDDEClient client;
+    TTKDDEClient client(SettingsIni());
     client.SetINISection(QStringLiteral("Rotor-DDE"));
     EXPECT_EQ(client.Conversation()->ServiceApplication, "C:\\Prog\\Rot");
     EXPECT_EQ(client.GetServiceName(), "C:\\Prog\\Rot.EXE");

@@ -63,7 +63,7 @@ TEST_F(AgwInitMsgTest, StartShowsTheWindowAndTheEndOfTheWaitClosesItAndStartsThe
     WriteSetting(QStringLiteral("AGWPort"), QString::number(engine.serverPort()));
     WriteSetting(QStringLiteral("My_Packet_Call"), QStringLiteral("DL1ABC"));
 
-    ASSERT_TRUE(StartAGWController()); // returns while the engine still has time
+    ASSERT_TRUE(StartAGWController(SettingsIni())); // returns while the engine still has time
     TPKAGW *link = GetAGWControl();
     ASSERT_NE(link, nullptr);
     EXPECT_TRUE(link->EngineWaiting());
@@ -84,7 +84,7 @@ TEST_F(AgwInitMsgTest, StartShowsTheWindowAndTheEndOfTheWaitClosesItAndStartsThe
 
 TEST_F(AgwInitMsgTest, TheWaitsTimerClosesTheWindow)
 {
-    TPKAGWTCP link;
+    TPKAGWTCP link(SettingsIni());
     link.BeginEngineWait(20);
     QPointer<TAGWInitMsg> window = Window();
     ASSERT_FALSE(window.isNull());
@@ -94,7 +94,7 @@ TEST_F(AgwInitMsgTest, TheWaitsTimerClosesTheWindow)
 
 TEST_F(AgwInitMsgTest, ALinkThatGoesDuringTheWaitTakesTheWindowAlong)
 {
-    auto link = std::make_unique<TPKAGWTCP>();
+    auto link = std::make_unique<TPKAGWTCP>(SettingsIni());
     link->BeginEngineWait(60000);
     QPointer<TAGWInitMsg> window = Window();
     ASSERT_FALSE(window.isNull());
@@ -105,7 +105,7 @@ TEST_F(AgwInitMsgTest, ALinkThatGoesDuringTheWaitTakesTheWindowAlong)
 
 TEST_F(AgwInitMsgTest, NoWindowForALinkThatIsNotWaiting)
 {
-    TPKAGWTCP link;
+    TPKAGWTCP link(SettingsIni());
     EXPECT_EQ(TAGWInitMsg::ShowFor(&link), nullptr);
     EXPECT_EQ(TAGWInitMsg::ShowFor(nullptr), nullptr);
 }

@@ -129,7 +129,7 @@ TEST_F(DXAnnounce, AGWEngineNotConnectedRefuses)
     TServerConnection *c = Connect(QStringLiteral("Node"), node.port()); // the engine comes first all the same
     ASSERT_TRUE(c && node.waitForClients(1));
     Greet(node, c);
-    SetCurrentPacketController(std::make_unique<TPKAGW>());
+    SetCurrentPacketController(std::make_unique<TPKAGW>(SettingsIni()));
     ASSERT_NE(GetAGWControl(), nullptr);
     Announce(QStringLiteral("DL1ABC"), QStringLiteral("14025.5"), [&](TDXAnnouncedlg &dlg) {
         EXPECT_EQ(dlg.AnnounceMode(), TDXAnnouncedlg::AGWMode);

@@ -23,6 +23,7 @@ namespace {
 
 class TRecordingAGW : public TPKAGW {
 public:
+    TRecordingAGW() : TPKAGW(SettingsIni()) {}
     void SendFrame(QChar kind, const QString &text) override { sent.emplace_back(kind, text); }
     std::vector<std::pair<QChar, QString>> sent;
 };
