@@ -27,8 +27,8 @@ TChannelView *MakeChannelView()
     return factoryCell() ? factoryCell()() : nullptr;
 }
 
-TIRCServer::TIRCServer(TServerCollection *collection, const QStringList &settings)
-    : TServerConnection(collection, settings, std::make_unique<TIRCClient>())
+TIRCServer::TIRCServer(TTNKINI &ini, TServerCollection *collection, const QStringList &settings)
+    : TServerConnection(ini, collection, settings, std::make_unique<TIRCClient>())
 {
     Kind = 2;
     TIRCClient *c = IRCClient();

@@ -13,7 +13,7 @@
 class TIRCServer : public TServerConnection {
     Q_OBJECT
 public:
-    TIRCServer(TServerCollection *collection, const QStringList &settings);
+    TIRCServer(TTNKINI &ini, TServerCollection *collection, const QStringList &settings);
     ~TIRCServer() override;
 
     TIRCClient *IRCClient() const;

@@ -124,7 +124,7 @@ void TTelnetLineClassifier::takeSolarFlux(const QString &upper)
     if (flux <= 0)
         return;
     const int ssn = MapSeam().FluxToSSN(double(flux));
-    TTNKINI &ini = SettingsIni();
+    TTNKINI &ini = m_ini;
     const QString section = QStringLiteral("Propagation");
     ini.WriteFloat(section, QStringLiteral("SunSpotNumbers"), ssn);
     ini.WriteString(section, QStringLiteral("SunSpotUpdateTime"),

@@ -9,8 +9,13 @@
 
 #include <functional>
 
+class TTNKINI;
+
 class TTelnetLineClassifier {
 public:
+    // The settings take the sunspot number of a bulletin's solar flux.
+    explicit TTelnetLineClassifier(TTNKINI &ini) : m_ini(ini) {}
+
     // The line of an announcement header that ended with ">:" is followed by its text.
     bool ToAllContinued = false;
     // The previous line spoke of a forecast.
@@ -29,6 +34,8 @@ public:
     static qint64 SolarFluxOf(const QString &upper);
 
 private:
+    TTNKINI &m_ini;
+
     void storeSpot(QString &line, bool fromDXDe);
     void takeSolarFlux(const QString &upper);
 };

@@ -100,9 +100,9 @@ void TServerCollection::RemoveByName(const QString &name)
 // ---------------------------------------------------------------------------
 // TServerConnection
 
-TServerConnection::TServerConnection(TServerCollection *collection, const QStringList &settings,
+TServerConnection::TServerConnection(TTNKINI &ini, TServerCollection *collection, const QStringList &settings,
                                      std::unique_ptr<TNetClient> client)
-    : m_collection(collection), m_client(std::move(client))
+    : Classifier(ini), m_collection(collection), m_client(std::move(client))
 {
     Created = TCPNow();
     if (m_collection)
@@ -548,8 +548,8 @@ bool TServerConnection::SendKeepAlive()
 // ---------------------------------------------------------------------------
 // TTelnetserver
 
-TTelnetserver::TTelnetserver(TServerCollection *collection, const QStringList &settings)
-    : TServerConnection(collection, settings, std::make_unique<TTelnetClient>())
+TTelnetserver::TTelnetserver(TTNKINI &ini, TServerCollection *collection, const QStringList &settings)
+    : TServerConnection(ini, collection, settings, std::make_unique<TTelnetClient>())
 {
     Kind =
         SettingValue(QStringLiteral("Type")).trimmed().compare(QLatin1String("DXC"), Qt::CaseInsensitive) == 0

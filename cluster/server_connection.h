@@ -33,7 +33,8 @@ QDateTime TCPNow();
 // The open connections, found by name without regard to case. Owns them.
 class TServerCollection {
 public:
-    TServerCollection() = default;
+    // The settings are handed to every connection it makes.
+    explicit TServerCollection(TTNKINI &ini) : m_ini(ini) {}
     // Every connection is freed, which says goodbye to its server and ends the link.
     ~TServerCollection();
     TServerCollection(const TServerCollection &) = delete;
@@ -58,6 +59,7 @@ public:
 
 private:
     friend class TServerConnection;
+    TTNKINI &m_ini;
     std::vector<TServerConnection *> m_items;
 };
 
@@ -65,7 +67,7 @@ class TServerConnection : public QObject {
     Q_OBJECT
 public:
     // Joins the collection (when given) and takes its settings; the client is owned.
-    TServerConnection(TServerCollection *collection, const QStringList &settings,
+    TServerConnection(TTNKINI &ini, TServerCollection *collection, const QStringList &settings,
                       std::unique_ptr<TNetClient> client);
     ~TServerConnection() override;
 
@@ -177,7 +179,7 @@ public:
     // Unterminated text is classified as it stands once it reaches this length.
     static constexpr int kMaxPending = 4096;
 
-    TTelnetserver(TServerCollection *collection, const QStringList &settings);
+    TTelnetserver(TTNKINI &ini, TServerCollection *collection, const QStringList &settings);
     ~TTelnetserver() override;
 
     TTelnetClient *TelnetClient() const;

@@ -48,11 +48,11 @@ TServerConnection *TServerCollection::AddFromSettings(const QStringList &setting
         return nullptr;
     }
     if (type.compare(QLatin1String("IRC"), Qt::CaseInsensitive) == 0)
-        return new TIRCServer(this, settings);
-    return new TTelnetserver(this, settings);
+        return new TIRCServer(m_ini, this, settings);
+    return new TTelnetserver(m_ini, this, settings);
 }
 
-TTCPConnectionControler::TTCPConnectionControler(QObject *owner) : QObject(owner)
+TTCPConnectionControler::TTCPConnectionControler(TTNKINI &ini, QObject *owner) : QObject(owner), Servers(ini)
 {
     QString error;
     if (!OpenOwnerOnly(m_clusterLog, ClusterLogName(), true, &error))
@@ -219,11 +219,11 @@ void TTCPConnectionControler::superviseOne(TServerConnection &c, bool online, co
     }
 }
 
-TTCPConnectionControler &GetTCPConnectionControler()
+TTCPConnectionControler &GetTCPConnectionControler(TTNKINI &ini)
 {
     QPointer<TTCPConnectionControler> &cell = controllerCell();
     if (!cell)
-        cell = new TTCPConnectionControler(QCoreApplication::instance());
+        cell = new TTCPConnectionControler(ini, QCoreApplication::instance());
     return *cell;
 }
 

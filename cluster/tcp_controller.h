@@ -20,7 +20,7 @@ public:
 
     // Creates the cluster log (emptied), loads the server list and starts the supervision; throws
     // TNKException when the cluster log cannot be created.
-    explicit TTCPConnectionControler(QObject *owner = nullptr);
+    explicit TTCPConnectionControler(TTNKINI &ini, QObject *owner = nullptr);
     ~TTCPConnectionControler() override;
 
     TServerList ServerList;
@@ -54,6 +54,6 @@ private:
 bool InternetConnectedForServers();
 
 // The process-wide controller, created on first use (owned by the application when there is one).
-TTCPConnectionControler &GetTCPConnectionControler();
+TTCPConnectionControler &GetTCPConnectionControler(TTNKINI &ini);
 bool TCPControllerExists();
 void FreeTCPConnectionControler();

@@ -68,7 +68,7 @@ void RegisterClusterServices()
     seam.TCPControllerExists = [] { return TCPControllerExists(); };
     seam.TCPStartAutostartServers = [] {
         try {
-            GetTCPConnectionControler().StartAutostartServers();
+            GetTCPConnectionControler(SettingsIni()).StartAutostartServers();
         } catch (const std::exception &e) {
             // the cluster log could not be made: the program goes on without its servers
             ShowErrorMessage(QString::fromStdString(e.what()));
@@ -76,7 +76,7 @@ void RegisterClusterServices()
     };
     seam.TCPStopAllConnections = [] {
         if (TCPControllerExists())
-            GetTCPConnectionControler().StopAllConnections();
+            GetTCPConnectionControler(SettingsIni()).StopAllConnections();
     };
     // telnet and IRC windows
     seam.OpenTelnetControlWindow = [] { OpenTelnetControlWindow(); };

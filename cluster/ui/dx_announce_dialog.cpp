@@ -45,7 +45,7 @@ QLineEdit *upperCaseEdit(QWidget *parent, const char *name)
 int openConnections()
 {
     try {
-        return GetTCPConnectionControler().Servers.Count();
+        return GetTCPConnectionControler(SettingsIni()).Servers.Count();
     } catch (const std::exception &e) {
         // without its cluster log the controller has no connections to offer
         ShowErrorMessage(QString::fromStdString(e.what()));
@@ -163,7 +163,7 @@ TDXAnnouncedlg::TDXAnnouncedlg(QWidget *parent) : TBtnBottomDlg(parent)
     } else {
         m_mode = TelnetMode;
         if (TCPControllerExists()) {
-            const TServerCollection &servers = GetTCPConnectionControler().Servers;
+            const TServerCollection &servers = GetTCPConnectionControler(SettingsIni()).Servers;
             for (int i = 0; i < servers.Count(); ++i)
                 m_servers->addItem(servers.At(i)->Name);
         }

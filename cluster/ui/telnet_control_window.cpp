@@ -87,7 +87,7 @@ void CanRemouveConnection(TServerConnection *c)
     }
     c->AfterConnectAttempt = nullptr;
     if (TCPControllerExists())
-        GetTCPConnectionControler().Servers.RemoveByName(c->Name);
+        GetTCPConnectionControler(SettingsIni()).Servers.RemoveByName(c->Name);
 }
 
 TTelnetServerWnd::TTelnetServerWnd(QWidget *parent) : TTNKBaseForm(parent)
@@ -256,7 +256,7 @@ void TTelnetServerWnd::loadTable()
     m_db.execute(QStringLiteral(
         "CREATE TABLE Serverlist (RecId INTEGER NOT NULL PRIMARY KEY, Host TEXT(50), Name TEXT(80), "
         "Description TEXT(50), AltHost MEMO, Port TEXT(30), Script MEMO, Autostart INTEGER, Type TEXT(5))"));
-    for (TServerRow row : GetTCPConnectionControler().ServerList.Rows) {
+    for (TServerRow row : GetTCPConnectionControler(SettingsIni()).ServerList.Rows) {
         TServerList::Fit(row);
         m_db.execute(
             QStringLiteral("INSERT INTO Serverlist (RecId, Host, Name, Description, AltHost, Port, "
@@ -312,7 +312,7 @@ void TTelnetServerWnd::loadTable()
     m_gridControl->SetGridModel(&m_grid);
     m_gridControl->View()->SyncFromModel();
     m_search->SetColumn(m_grid.FindColumnByField(QStringLiteral("Name")));
-    const TServerRow *current = GetTCPConnectionControler().ServerList.CurrentRow();
+    const TServerRow *current = GetTCPConnectionControler(SettingsIni()).ServerList.CurrentRow();
     if (!FocusRecId(current ? current->RecId : -1) && m_grid.VisibleCount() > 0)
         FocusRecId(qint32(m_grid.KeyValue(m_grid.VisibleNode(0)).toLongLong()));
 }
@@ -353,7 +353,7 @@ bool TTelnetServerWnd::FocusRecId(qint32 recId)
 
 int TTelnetServerWnd::listIndexOfRecId(qint32 recId) const
 {
-    const std::vector<TServerRow> &rows = GetTCPConnectionControler().ServerList.Rows;
+    const std::vector<TServerRow> &rows = GetTCPConnectionControler(SettingsIni()).ServerList.Rows;
     for (size_t i = 0; i < rows.size(); ++i)
         if (rows[i].RecId == recId)
             return int(i);
@@ -362,7 +362,7 @@ int TTelnetServerWnd::listIndexOfRecId(qint32 recId) const
 
 bool TTelnetServerWnd::SaveServerList(bool toFile)
 {
-    TServerList &list = GetTCPConnectionControler().ServerList;
+    TServerList &list = GetTCPConnectionControler(SettingsIni()).ServerList;
     const qint32 current = list.CurrentRow() ? list.CurrentRow()->RecId : -1;
     std::vector<TServerRow> rows;
     tnk::jet::Query q = m_db.query(QStringLiteral(
@@ -419,7 +419,7 @@ void TTelnetServerWnd::RefreshServerList()
     const QSignalBlocker block(m_servers);
     m_servers->clear();
     if (TCPControllerExists()) {
-        const TServerCollection &servers = GetTCPConnectionControler().Servers;
+        const TServerCollection &servers = GetTCPConnectionControler(SettingsIni()).Servers;
         for (int i = 0; i < servers.Count(); ++i) {
             // a name as the operator gave it, not a dictionary key
             auto *item = new QListWidgetItem(servers.At(i)->Name);
@@ -533,7 +533,7 @@ QString TTelnetServerWnd::StatusText() const
 
 QString TTelnetServerWnd::rowText(const QString &name) const
 {
-    const TServerList &list = GetTCPConnectionControler().ServerList;
+    const TServerList &list = GetTCPConnectionControler(SettingsIni()).ServerList;
     const int i = list.IndexOfName(name);
     if (i < 0)
         return QString();
@@ -543,7 +543,7 @@ QString TTelnetServerWnd::rowText(const QString &name) const
 
 void TTelnetServerWnd::ConnectClick()
 {
-    TTCPConnectionControler &controller = GetTCPConnectionControler();
+    TTCPConnectionControler &controller = GetTCPConnectionControler(SettingsIni());
     TServerList &list = controller.ServerList;
     int index = -1;
     if (m_tabs->currentWidget() == m_activePage) {
@@ -568,7 +568,7 @@ void TTelnetServerWnd::ConnectClick()
 
 void TTelnetServerWnd::DisconnectClick()
 {
-    TTCPConnectionControler &controller = GetTCPConnectionControler();
+    TTCPConnectionControler &controller = GetTCPConnectionControler(SettingsIni());
     TServerConnection *c = nullptr;
     if (m_tabs->currentWidget() == m_activePage) {
         c = selectedConnection();
@@ -601,7 +601,7 @@ void TTelnetServerWnd::StopAllServers()
 {
     if (!TCPControllerExists())
         return;
-    TServerCollection &servers = GetTCPConnectionControler().Servers;
+    TServerCollection &servers = GetTCPConnectionControler(SettingsIni()).Servers;
     for (int i = servers.Count() - 1; i >= 0; --i)
         if (i < servers.Count())
             DisconnectandRemove(servers.At(i));
@@ -609,7 +609,7 @@ void TTelnetServerWnd::StopAllServers()
 
 void TTelnetServerWnd::StartAutostartServers()
 {
-    GetTCPConnectionControler().StartAutostartServers();
+    GetTCPConnectionControler(SettingsIni()).StartAutostartServers();
     RefreshServerList();
 }
 
@@ -633,7 +633,7 @@ void TTelnetServerWnd::AddServer()
     if (m_tabs->currentWidget() != m_availablePage)
         return;
     m_inserting = true;
-    const qint32 recId = GetTCPConnectionControler().ServerList.Append().RecId;
+    const qint32 recId = GetTCPConnectionControler(SettingsIni()).ServerList.Append().RecId;
     m_table.Append();
     m_table.FieldByName(QStringLiteral("RecId")).SetValue(recId);
     for (const char *field : {"Host", "Name", "Description", "AltHost", "Port", "Script", "Type"})
@@ -759,7 +759,7 @@ void OpenTelnetControlWindow()
         return;
     }
     try {
-        GetTCPConnectionControler();
+        GetTCPConnectionControler(SettingsIni());
     } catch (const std::exception &e) {
         ShowErrorMessage(QString::fromStdString(e.what()));
         return;

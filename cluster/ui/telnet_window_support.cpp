@@ -30,7 +30,7 @@ TServerConnection *FindServerConnection(const QString &name)
 {
     if (name.isEmpty() || !TCPControllerExists())
         return nullptr;
-    return GetTCPConnectionControler().Servers.FindByName(name);
+    return GetTCPConnectionControler(SettingsIni()).Servers.FindByName(name);
 }
 
 TIRCServer *FindIRCConnection(const QString &name)

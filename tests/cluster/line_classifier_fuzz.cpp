@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     TPKList *list = ready ? GetPKList() : nullptr;
     if (!list || size < 1)
         return 0;
-    static TTelnetLineClassifier classifier;
+    static TTelnetLineClassifier classifier(SettingsIni());
     // a logged line is the received one, a part of it, or a spot reply set in columns
     const qsizetype received = qsizetype(size);
     classifier.ClusterLog = [received](const QString &line) {

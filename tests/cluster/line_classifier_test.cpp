@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace tnk::test;
 
 namespace {
@@ -17,13 +19,15 @@ protected:
     {
         ClusterTest::SetUp();
         ownCall = QStringLiteral("N0CALL");
-        classifier.ClusterLog = [this](const QString &line) { logged << line; };
+        // made after the fixture's fresh settings, which it keeps
+        classifier = std::make_unique<TTelnetLineClassifier>(SettingsIni());
+        classifier->ClusterLog = [this](const QString &line) { logged << line; };
     }
     double SunSpots() const
     {
         return SettingsIni().ReadFloat(QStringLiteral("Propagation"), QStringLiteral("SunSpotNumbers"), -1);
     }
-    TTelnetLineClassifier classifier;
+    std::unique_ptr<TTelnetLineClassifier> classifier;
     QStringList logged;
 };
 
@@ -71,7 +75,7 @@ TEST_F(LineClassifierTest, TelnetLinesInTheirOrderOfTests)
         QString line = QString::fromLatin1(r.line);
         const int spotsBefore = list.Count(0);
         const qsizetype logBefore = logged.size();
-        EXPECT_EQ(classifier.ClassifyLine(line, LineCode::Unclassified), r.code) << r.line;
+        EXPECT_EQ(classifier->ClassifyLine(line, LineCode::Unclassified), r.code) << r.line;
         if (r.dxCall) {
             ASSERT_EQ(list.Count(0), spotsBefore + 1) << r.line;
             const TPkLine *spot = list.LineAtIndex(0, list.Count(0) - 1);
@@ -99,7 +103,7 @@ TEST_F(LineClassifierTest, SpotsInOneLineAreEachStoredWithoutTouchingOtherSource
     // a packet source's spot still waits for its end
     list.Partial = QStringLiteral("DX DE AGW: 3505.0 PK1PK cq");
     QString line = QStringLiteral("DX de A1AA: 14025.0 XX1XX cq 1234Z DX de B2BB: 7010.0 YY2YY tnx 1235Z");
-    EXPECT_EQ(classifier.ClassifyLine(line, LineCode::Unclassified), 6);
+    EXPECT_EQ(classifier->ClassifyLine(line, LineCode::Unclassified), 6);
     ASSERT_EQ(list.Count(0), 2);
     EXPECT_EQ(list.LineAtIndex(0, 0)->GetDXCall(), "XX1XX");
     EXPECT_EQ(list.LineAtIndex(0, 1)->GetDXCall(), "YY2YY");
@@ -107,7 +111,7 @@ TEST_F(LineClassifierTest, SpotsInOneLineAreEachStoredWithoutTouchingOtherSource
     EXPECT_EQ(list.Partial, "DX DE AGW: 3505.0 PK1PK cq");
     // the same spot again is shown but not stored twice
     QString again = QStringLiteral("DX de A1AA: 14025.0 XX1XX cq 1234Z");
-    EXPECT_EQ(classifier.ClassifyLine(again, LineCode::Unclassified), 6);
+    EXPECT_EQ(classifier->ClassifyLine(again, LineCode::Unclassified), 6);
     EXPECT_EQ(list.Count(0), 2);
     EXPECT_TRUE(again.contains(QLatin1String("XX1XX")));
 }
@@ -117,18 +121,18 @@ TEST_F(LineClassifierTest, IRCCodesKeepTheirClass)
     TPKList &list = List();
     // a spot of the DX channel has no "DX de": it is stored as it stands
     QString spot = QStringLiteral("N0XYZ 14025.0 XX9XX cq 1234Z");
-    EXPECT_EQ(classifier.ClassifyLine(spot, LineCode::DXSpot), 6);
+    EXPECT_EQ(classifier->ClassifyLine(spot, LineCode::DXSpot), 6);
     ASSERT_EQ(list.Count(0), 1);
     EXPECT_EQ(list.LineAtIndex(0, 0)->GetComment(), "cq");
     QString service = QStringLiteral("DX de N0XYZ: 21025.0 ZZ9ZZ up 1300Z");
-    EXPECT_EQ(classifier.ClassifyLine(service, LineCode::ServiceSpot), 12);
+    EXPECT_EQ(classifier->ClassifyLine(service, LineCode::ServiceSpot), 12);
     EXPECT_EQ(list.Count(0), 2);
     // a solar report takes its flux even without "WWV" in front
     QString solar = QStringLiteral("SFI=75 A=5 K=1");
-    EXPECT_EQ(classifier.ClassifyLine(solar, LineCode::SolarReport), 7);
+    EXPECT_EQ(classifier->ClassifyLine(solar, LineCode::SolarReport), 7);
     EXPECT_EQ(SunSpots(), 12);
     QString chat = QStringLiteral("hello all");
-    EXPECT_EQ(classifier.ClassifyLine(chat, LineCode::ChannelMessage), 1);
+    EXPECT_EQ(classifier->ClassifyLine(chat, LineCode::ChannelMessage), 1);
 }
 
 TEST_F(LineClassifierTest, WithoutOwnCallNoLineIsTalkToMe)
@@ -136,9 +140,9 @@ TEST_F(LineClassifierTest, WithoutOwnCallNoLineIsTalkToMe)
     List();
     ownCall.clear();
     QString talk = QStringLiteral("DE DL1ABC: hello");
-    EXPECT_EQ(classifier.ClassifyLine(talk, LineCode::Unclassified), 0);
+    EXPECT_EQ(classifier->ClassifyLine(talk, LineCode::Unclassified), 0);
     QString reply = QStringLiteral("14025.0 XX9XX 13-Dec-2026 1311Z cq <N0XYZ>");
-    EXPECT_EQ(classifier.ClassifyLine(reply, LineCode::Unclassified), 6);
+    EXPECT_EQ(classifier->ClassifyLine(reply, LineCode::Unclassified), 6);
 }
 
 TEST(SolarFlux, DigitsAfterTheEqualsSign)

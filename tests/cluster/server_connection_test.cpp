@@ -125,7 +125,7 @@ TEST_F(ServerConnectionTest, KeepAliveMinutesFromTheScript)
         const QStringList settings = {QStringLiteral("Name=T"), QStringLiteral("Type=Std"),
                                       QStringLiteral("Script=Start"),
                                       QStringLiteral("/T ") + QLatin1String(k.argument)};
-        TTelnetserver c(nullptr, settings);
+        TTelnetserver c(SettingsIni(), nullptr, settings);
         c.RunLoginScript(QStringLiteral("anything"), 16);
         EXPECT_EQ(c.KeepAliveMinutes, k.minutes) << k.argument;
         EXPECT_FALSE(c.ScriptRunning());

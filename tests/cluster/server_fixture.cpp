@@ -139,7 +139,7 @@ void ServerTest::SetOnline(bool online)
 
 TTCPConnectionControler &ServerTest::Controller()
 {
-    return GetTCPConnectionControler();
+    return GetTCPConnectionControler(SettingsIni());
 }
 
 void ServerTest::AddServer(const QString &name, const QString &host, quint16 port, const QString &type,

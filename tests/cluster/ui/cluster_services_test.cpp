@@ -146,9 +146,9 @@ TEST_F(ClusterServicesTest, ServersOfTheListStartWithTheProgramAndStopAtItsEnd)
     ClusterSeam().TCPStartAutostartServers();
     EXPECT_TRUE(ClusterSeam().TCPControllerExists());
     ASSERT_TRUE(node.waitForClients(1));
-    ASSERT_TRUE(WaitFor([] { return GetTCPConnectionControler().Servers.At(0)->IsConnected(); }));
+    ASSERT_TRUE(WaitFor([] { return GetTCPConnectionControler(SettingsIni()).Servers.At(0)->IsConnected(); }));
     node.send("Welcome\r\n");
-    ASSERT_TRUE(WaitFor([] { return GetTCPConnectionControler().Servers.At(0)->LastReceived.isValid(); }));
+    ASSERT_TRUE(WaitFor([] { return GetTCPConnectionControler(SettingsIni()).Servers.At(0)->LastReceived.isValid(); }));
     ClusterSeam().TCPStopAllConnections();
     EXPECT_TRUE(node.waitForLine("Bye"));
     EXPECT_TRUE(WaitFor([&node] { return node.client()->state() == QAbstractSocket::UnconnectedState; }));

@@ -103,7 +103,7 @@ TEST_F(TelnetControl, DisconnectDuringTheAttemptRemovesWhenItEnds)
     EXPECT_NE(Controller().Servers.FindByName(QStringLiteral("Trying")), nullptr);
     EXPECT_EQ(w->StatusText(), QStringLiteral("Disconnecting from Trying. (127.0.0.1:%1, )").arg(closed));
     ASSERT_TRUE(WaitFor(
-        [] { return GetTCPConnectionControler().Servers.FindByName(QStringLiteral("Trying")) == nullptr; }));
+        [] { return GetTCPConnectionControler(SettingsIni()).Servers.FindByName(QStringLiteral("Trying")) == nullptr; }));
     EXPECT_EQ(ActiveNames(w), QStringList({"Up"}));
     EXPECT_TRUE(up->IsConnected());
     EXPECT_EQ(node.clientCount(), 1);
@@ -114,11 +114,11 @@ TEST_F(TelnetControl, StopAllServersEmptiesTheActiveList)
     TFakePeer second;
     Connect(QStringLiteral("One"), node.port());
     Connect(QStringLiteral("Two"), second.port());
-    ASSERT_TRUE(WaitFor([] { return GetTCPConnectionControler().Servers.Count() == 2; }));
+    ASSERT_TRUE(WaitFor([] { return GetTCPConnectionControler(SettingsIni()).Servers.Count() == 2; }));
     TTelnetServerWnd *w = Open();
     EXPECT_EQ(ActiveNames(w).size(), 2);
     w->findChild<QAction *>(QStringLiteral("StopAllServers"))->trigger();
-    ASSERT_TRUE(WaitFor([] { return GetTCPConnectionControler().Servers.Count() == 0; }));
+    ASSERT_TRUE(WaitFor([] { return GetTCPConnectionControler(SettingsIni()).Servers.Count() == 0; }));
     EXPECT_TRUE(ActiveNames(w).isEmpty());
     EXPECT_TRUE(w->WindowsPanel()->findChildren<QPushButton *>().isEmpty());
 }
