@@ -351,7 +351,7 @@ QStringList TPKAGW::PortsOf(const QString &answer)
 
 void TPKAGW::ProcessData(const TAGWFrameHeader &header, const QStringList &lines)
 {
-    TPKList *list = GetPKList();
+    TPKList *list = GetPKList(m_ini);
     if (!list)
         return;
     const QString key = header.CallFrom.isEmpty() ? QStringLiteral("Monitor") : header.CallFrom.left(10);

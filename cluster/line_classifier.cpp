@@ -100,7 +100,7 @@ void TTelnetLineClassifier::storeSpot(QString &line, bool fromDXDe)
         return;
     if (ClusterLog)
         ClusterLog(spot);
-    TPKList *list = GetPKList();
+    TPKList *list = GetPKList(m_ini);
     if (list && dxde >= 0) {
         // through the list's splitter: it drops the bells and parts spots that came in one line
         const std::vector<TPkLine *> stored = list->ProcessLinesApart(whole);

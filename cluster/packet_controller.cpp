@@ -52,7 +52,7 @@ void TAPacketControler::SendFrame(QChar, const QString &) {}
 
 TPkLine *TAPacketControler::ReceiveText(const QString &text)
 {
-    TPKList *list = GetPKList();
+    TPKList *list = GetPKList(m_ini);
     return list ? list->ProcessBlock(text) : nullptr;
 }
 
@@ -458,7 +458,7 @@ bool TTKDDEServer::InitPacket()
 
 void TTKDDEServer::PokeReceived()
 {
-    if (TPKList *list = GetPKList())
+    if (TPKList *list = GetPKList(m_ini))
         list->ProcessBlock(m_serverItem->Text());
 }
 

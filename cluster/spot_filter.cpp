@@ -9,9 +9,9 @@
 #include "core/base/settings_file.h"
 #include "core/base/translate.h"
 
-TPKLineNrList::TPKLineNrList(int kind, int maxStatus, const QString &statIds, const QString &modeChars,
-                             const QString &bandChars)
-    : Kind(kind), BandChars(bandChars), ModeChars(modeChars), MaxStatus(maxStatus)
+TPKLineNrList::TPKLineNrList(const TTNKINI &ini, int kind, int maxStatus, const QString &statIds,
+                             const QString &modeChars, const QString &bandChars)
+    : Kind(kind), BandChars(bandChars), ModeChars(modeChars), MaxStatus(maxStatus), m_ini(ini)
 {
     Rebuild(statIds);
 }
@@ -38,7 +38,7 @@ bool TPKLineNrList::Accept(TPkLine *line)
                                             : line->GetBestStatus(m_statIdList);
     if (best > MaxStatus)
         return false;
-    if (TPKList *list = GetPKList()) {
+    if (TPKList *list = GetPKList(m_ini)) {
         const qint32 first = list->GetFirstNumber(Kind);
         while (!m_numbers.isEmpty() && m_numbers.first() < first)
             m_numbers.removeFirst();
@@ -50,14 +50,14 @@ bool TPKLineNrList::Accept(TPkLine *line)
 
 bool TPKLineNrList::AddNumber(qint32 number)
 {
-    TPKList *list = GetPKList();
+    TPKList *list = GetPKList(m_ini);
     TPkLine *line = list ? list->FindLine(Kind, number) : nullptr;
     return line && Accept(line);
 }
 
 TPkLine *TPKLineNrList::LineAt(int index) const
 {
-    TPKList *list = GetPKList();
+    TPKList *list = GetPKList(m_ini);
     if (!list || index < 0 || index >= m_numbers.size())
         return nullptr;
     return list->FindLine(Kind, m_numbers[index]);
@@ -67,7 +67,7 @@ void TPKLineNrList::Rebuild(const QString &statIds)
 {
     m_numbers.clear();
     StatIDs = statIds;
-    TPKList *list = GetPKList();
+    TPKList *list = GetPKList(m_ini);
     if (!list)
         return;
     for (qint32 n = list->GetFirstNumber(Kind);; ++n) {

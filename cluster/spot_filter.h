@@ -14,7 +14,8 @@ class TTNKINI;
 
 class TPKLineNrList {
 public:
-    TPKLineNrList(int kind, int maxStatus, const QString &statIds, const QString &modeChars,
+    // Reads the spot list with these settings, which it keeps.
+    TPKLineNrList(const TTNKINI &ini, int kind, int maxStatus, const QString &statIds, const QString &modeChars,
                   const QString &bandChars);
 
     bool Accept(TPkLine *line);
@@ -37,6 +38,7 @@ public:
 private:
     void readStatIDs();
 
+    const TTNKINI &m_ini;
     QList<qint32> m_numbers;
     // StatIDs as last read: a rebuild asks every line.
     QString m_statIds;

@@ -749,10 +749,10 @@ bool InitPKList(int capacity)
     return true;
 }
 
-TPKList *GetPKList()
+TPKList *GetPKList(const TTNKINI &ini)
 {
     if (!owner().list)
-        InitPKList(SettingsIni().ReadInteger(QStringLiteral("Packet"), QStringLiteral("Nr_of_Lines"), 0));
+        InitPKList(ini.ReadInteger(QStringLiteral("Packet"), QStringLiteral("Nr_of_Lines"), 0));
     return owner().list.get();
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 class TPKList;
+class TTNKINI;
 
 class TPkLine {
 public:
@@ -149,9 +150,9 @@ private:
     std::vector<QMetaObject::Connection> m_connections;
 };
 
-// The spot list; created on first use with [Packet] "Nr_of_Lines". nullptr when the statistic check
-// is not ready.
-TPKList *GetPKList();
+// The spot list; created on first use with the settings' [Packet] "Nr_of_Lines" (they are read, not
+// kept). nullptr when the statistic check is not ready.
+TPKList *GetPKList(const TTNKINI &ini);
 // Creates the check and the list when missing; true when the list exists.
 bool InitPKList(int capacity);
 void FreePKList();

@@ -146,7 +146,7 @@ void TInternetDXSpot::ProcessPage(const QStringList &textLines)
     Processing = true;
     try {
         PageLines.clear();
-        TPKList *list = GetPKList();
+        TPKList *list = GetPKList(m_ini);
         for (const QString &text : textLines) {
             if (text.contains(QStringLiteral("DX-Summit:")))
                 break;

@@ -481,7 +481,7 @@ void TDXDEForm::readSettings()
         qCWarning(lcCluster) << "bands and modes of the spot filter not read:" << e.what();
     }
     const int maxStatus = qBound(1, m_ini->ReadInteger(S("NeededStatus"), 4), 4);
-    m_filter = std::make_unique<TPKLineNrList>(0, maxStatus, StatIDs, modeChars, bandChars);
+    m_filter = std::make_unique<TPKLineNrList>(SettingsIni(), 0, maxStatus, StatIDs, modeChars, bandChars);
 
     const QList<int> grid = gridFields(m_ini->ReadString(S("GRID"), QString()));
     TitleHeight = grid[6] > 0 ? grid[6] : 0;
@@ -490,7 +490,7 @@ void TDXDEForm::readSettings()
 void TDXDEForm::BuildGrid()
 {
     m_ready = false;
-    if (!GetPKList()) {
+    if (!GetPKList(SettingsIni())) {
         m_model->SetStatColumns({});
         m_model->SetFilter(nullptr);
         return;
@@ -503,7 +503,7 @@ void TDXDEForm::BuildGrid()
     int highest = metrics.height();
     std::vector<TSpotStatColumn> columns = DXSpotLinks().PrepareStatistics(StatIDs, OwnQTHs);
     // spots checked before these statistics were held lack their statuses
-    GetPKList()->StatisticsChanged();
+    GetPKList(SettingsIni())->StatisticsChanged();
     for (const TSpotStatColumn &c : columns) {
         widest = qMax(widest, metrics.horizontalAdvance(c.ShortName.left(TDXSpotTableModel::kMaxCellText)));
         highest = qMax(highest, metrics.height());
@@ -624,7 +624,7 @@ void TDXDEForm::spotLine(int kind, int number)
     m_model->LineAccepted();
     if (AutoScroll)
         m_grid->scrollToBottom();
-    TPkLine *line = GetPKList() ? GetPKList()->FindLine(0, number) : nullptr;
+    TPkLine *line = GetPKList(SettingsIni()) ? GetPKList(SettingsIni())->FindLine(0, number) : nullptr;
     if (!line)
         return;
     if (MapSeam().MapWindowExists())
@@ -942,7 +942,7 @@ void TDXDEForm::TestFunctionClick()
     QFile file(name);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return;
-    TPKList *list = GetPKList();
+    TPKList *list = GetPKList(SettingsIni());
     if (!list)
         return;
     QTextStream in(&file);

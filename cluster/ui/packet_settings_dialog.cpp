@@ -476,7 +476,7 @@ bool TWINPRInit::FormCloseQuery()
     // on the sound page alone a stored count that is no number stays as it is
     if (ok) {
         SettingsIni().WriteInteger(kPacket, S("Nr_of_Lines"), lines);
-        if (TPKList *list = GetPKList())
+        if (TPKList *list = GetPKList(SettingsIni()))
             list->SetCapacity(lines);
     }
     SaveSettings();

@@ -236,7 +236,7 @@ TEST_F(ThroughTheProgram, ASpotOfAnEntityNeverWorkedIsLocatedAndShownNew)
     // What the DX spot window does when it opens: the statistics it shows held in memory.
     GetInMemoryStatisticController().Prepare(MainConnection(), "1", "");
 
-    TPKList *spots = GetPKList();
+    TPKList *spots = GetPKList(SettingsIni());
     ASSERT_NE(spots, nullptr);
     TPkLine *hawaii = spots->ProcessText("DX de N0CALL:  14025.0  KH6XYZ  CQ  1234Z\a");
     ASSERT_NE(hawaii, nullptr);
@@ -273,7 +273,7 @@ TEST_F(ThroughTheProgram, TheEndReleasesTheSpotListWhileTheCheckerRowsItUsesExis
     const int listRow = STCheckRows().Take();
     STCheckRows().Give(listRow);
     // the spot list made as the DX spot window makes it, then the process-wide checker
-    TPKList *spots = GetPKList();
+    TPKList *spots = GetPKList(SettingsIni());
     ASSERT_NE(spots, nullptr);
     ASSERT_TRUE(spots->Check()->Ready()); // it took a row
     GetSTCheck(MainConnection());

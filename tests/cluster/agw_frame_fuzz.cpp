@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return InitPKList(20);
     }();
     // kept to the end of the process: the settings it reads go before static destructors run
-    static TPKAGW &link = *new TPKAGW;
+    static TPKAGW &link = *new TPKAGW(SettingsIni());
     static const int atExit = std::atexit([] { ResetSettingsIni(); });
     (void)atExit;
     if (!ready || size == 0)
@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             link.HandleFrame(header, frame);
         }
     }
-    const TPKList *list = GetPKList();
+    const TPKList *list = GetPKList(SettingsIni());
     if (!list || list->Partial.size() > 255 || list->Overflow.size() > 255 ||
         link.StationPartials.size() > TPKAGW::kMaxStations)
         std::abort();

@@ -146,7 +146,7 @@ TEST_F(AgwLinkTest, InterleavedStationsJoinTheirOwnLines)
     engine.send('I', QStringLiteral("STA2"), "DX de S2:  7005.0 YY2BB QRZ\r");
     engine.send('I', QStringLiteral("STA1"), " EU5 1234Z\a\r");
     engine.send('I', QStringLiteral("STA2"), " UP 1235Z\a\r");
-    TPKList *list = GetPKList();
+    TPKList *list = GetPKList(SettingsIni());
     ASSERT_TRUE(WaitFor([&] { return list->Count(0) == 2; }));
     EXPECT_EQ(list->FindLine(0, 0)->Text, "S1: 14025.0 XX1AA CQ EU5 1234Z");
     EXPECT_EQ(list->FindLine(0, 0)->IOTA, "EU-005");
@@ -156,7 +156,7 @@ TEST_F(AgwLinkTest, InterleavedStationsJoinTheirOwnLines)
 TEST_F(AgwLinkTest, MonitoredFramesWhileConnectedOnlyWhenWatched)
 {
     Connected(QStringLiteral("XX1NOD"));
-    TPKList *list = GetPKList();
+    TPKList *list = GetPKList(SettingsIni());
     engine.send('I', QStringLiteral("STA1"), "DX de S1: 14025.0 XX1AA CQ 1234Z\a\r");
     engine.send('D', QStringLiteral("XX1NOD"), "DX de S2: 7005.0 YY2BB CQ 1235Z\a\r");
     ASSERT_TRUE(WaitFor([&] { return list->Count(0) == 1; }));
@@ -242,7 +242,7 @@ TEST_F(AgwLinkTest, EstablishedOrDroppedByTheOperatorTheAutomaticConnectStops)
 TEST_F(AgwLinkTest, RetryOutEndsTheLinkAndTheNodeIsCalledAgain)
 {
     WriteSetting(QStringLiteral("AGWConnectatStart"), QStringLiteral("1"));
-    TPKList *list = GetPKList();
+    TPKList *list = GetPKList(SettingsIni());
     const auto connects = [&] {
         return std::count_if(engine.frames.begin(), engine.frames.end(), [](const TSeenFrame &f) {
             return f.header.Kind == 'C' && f.header.CallTo == "XX1NOD";
@@ -274,7 +274,7 @@ TEST_F(AgwLinkTest, RetryOutEndsTheLinkAndTheNodeIsCalledAgain)
 
 TEST_F(AgwLinkTest, SpotSplitOverTwoMonitoredFramesIsStoredWhole)
 {
-    TPKList *list = GetPKList();
+    TPKList *list = GetPKList(SettingsIni());
     engine.send(
         'I', QStringLiteral("STA1"),
         " 1:Fm STA1 To DX Via XX1DG <I R1 S2 pid=F0 Len=26 >[12:34:56]\rDX de S1: 14025.0 XX1AA CQ\r");
@@ -299,7 +299,7 @@ TEST_F(AgwLinkTest, SpotSplitOverTwoMonitoredFramesIsStoredWhole)
 TEST_F(AgwLinkTest, SpotSplitOverTwoNulTerminatedFramesIsStoredWhole)
 {
     // the engine's data ends in CR NUL: the CR closes the frame, not the spot's line
-    TPKList *list = GetPKList();
+    TPKList *list = GetPKList(SettingsIni());
     engine.send('I', QStringLiteral("STA1"),
                 QByteArray(" 1:Fm STA1 To DX <UI pid=F0 Len=26 >[12:34:56]\rDX de S1: 14025.0 XX1AA CQ\r") +
                     QByteArray(1, '\0'));

@@ -75,7 +75,7 @@ void ClusterTest::WriteSetting(const QString &key, const QString &value, const Q
 TPKList &ClusterTest::List(int capacity)
 {
     EXPECT_TRUE(InitPKList(capacity));
-    TPKList *list = GetPKList();
+    TPKList *list = GetPKList(SettingsIni());
     if (!list)
         throw std::runtime_error("no spot list");
     return *list;

@@ -54,11 +54,11 @@ TEST_F(DdeLinksTest, WinPRConnectsTheFlaggedChannelsAndTakesOnlyInfoAndMonitorPo
     EXPECT_EQ(SettingsIni().ReadString(QStringLiteral("Packet"), QStringLiteral("Packet_Type")), "WinPR");
 
     ASSERT_TRUE(PokeProgram(QStringLiteral("01:XXXX ") + spot(QStringLiteral("XX1AA"))));
-    EXPECT_EQ(GetPKList()->Count(0), 0);
+    EXPECT_EQ(GetPKList(SettingsIni())->Count(0), 0);
     ASSERT_TRUE(PokeProgram(QStringLiteral("01:INFO ") + spot(QStringLiteral("XX2BB")) +
                             QStringLiteral("\r\n") + spot(QStringLiteral("XX3CC"))));
-    ASSERT_EQ(GetPKList()->Count(0), 2);
-    EXPECT_EQ(GetPKList()->FindLine(0, 1)->GetDXCall(), "XX3CC");
+    ASSERT_EQ(GetPKList(SettingsIni())->Count(0), 2);
+    EXPECT_EQ(GetPKList(SettingsIni())->FindLine(0, 1)->GetDXCall(), "XX3CC");
 }
 
 TEST_F(DdeLinksTest, WinPRWithoutFlagsUsesTheMonitorChannel)
@@ -78,7 +78,7 @@ TEST_F(DdeLinksTest, WinPackIgnoresARepeatedMarkerAndTakesFallbackAdvise)
     TDdeServerConv conv(winpack, QStringLiteral("WinpDDE"));
     TDdeServerItem item(conv, QStringLiteral("labDDE2"));
     ASSERT_TRUE(TDDEWINPC::StartPACKET(SettingsIni()));
-    TPKList *list = GetPKList();
+    TPKList *list = GetPKList(SettingsIni());
     ASSERT_NE(list, nullptr);
 
     item.SetLines({QStringLiteral("A") + spot(QStringLiteral("XX1AA"))});
@@ -107,7 +107,7 @@ TEST_F(DdeLinksTest, GenericLinkSkipsARepeatedFirstLineAndReportsAMissingProgram
     TDdeServerConv conv(generic, QStringLiteral("T"));
     TDdeServerItem item(conv, QStringLiteral("I"));
     ASSERT_TRUE(StartGenericDDE(SettingsIni()));
-    TPKList *list = GetPKList();
+    TPKList *list = GetPKList(SettingsIni());
     item.SetLines({spot(QStringLiteral("XX1AA"))});
     ASSERT_TRUE(WaitFor([&] { return list->Count(0) == 1; }));
     item.SetLines({spot(QStringLiteral("XX1AA")), spot(QStringLiteral("XX2BB"))});
@@ -132,7 +132,7 @@ TEST_F(DdeLinksTest, TelnetProgramWithEmptyTopicUsesWeb1AndKeepsIt)
     EXPECT_EQ(announced, QStringList{"DX XX9XX 14025.0 QSX UP"});
 
     ASSERT_TRUE(PokeProgram(spot(QStringLiteral("XX5EE"))));
-    EXPECT_EQ(GetPKList()->Count(0), 1);
+    EXPECT_EQ(GetPKList(SettingsIni())->Count(0), 1);
 
     FreeCurrentPacketController();
     EXPECT_EQ(SettingsIni().ReadString(QStringLiteral("Packet"), QStringLiteral("Topic")), "WEB:1");

@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         SetOwnCallSource([] { return QStringLiteral("N0CALL"); });
         return InitPKList(20);
     }();
-    TPKList *list = ready ? GetPKList() : nullptr;
+    TPKList *list = ready ? GetPKList(SettingsIni()) : nullptr;
     if (!list || size < 1)
         return 0;
     static TTelnetLineClassifier classifier(SettingsIni());

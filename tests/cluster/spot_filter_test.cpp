@@ -30,13 +30,13 @@ TEST_F(SpotFilterTest, BandModeKindAndStatusDecide)
     list.ProcessText(QStringLiteral("TO ALL DE N0CALL: QRV 6M FROM JO62 TONIGHT") + kBel);
 
     const QString bands57 = QString(QChar(5)) + QChar(7);
-    TPKLineNrList byBand(0, 4, QString(), QString(), bands57);
+    TPKLineNrList byBand(SettingsIni(), 0, 4, QString(), QString(), bands57);
     ASSERT_EQ(byBand.Count(), 2);
     EXPECT_EQ(byBand.LineAt(0)->GetDXCall(), "A1A");
     EXPECT_EQ(byBand.LineAt(1)->GetDXCall(), "D1D");
     EXPECT_EQ(byBand.LineAt(2), nullptr);
 
-    TPKLineNrList cwOnly(0, 4, QString(), QString(QChar(1)), QString()); // below x.050 MHz
+    TPKLineNrList cwOnly(SettingsIni(), 0, 4, QString(), QString(QChar(1)), QString()); // below x.050 MHz
     EXPECT_EQ(cwOnly.Count(), 2);
 
     TPkLine *announcement = list.FindLine(1, 0);
@@ -45,10 +45,10 @@ TEST_F(SpotFilterTest, BandModeKindAndStatusDecide)
 
     list.ProcessText(spotOn("14026.0", QStringLiteral("WKD1")));
     list.ProcessText(spotOn("14027.0", QStringLiteral("NEED1")));
-    TPKLineNrList needed(0, 2, QString(), QString(), QString());
+    TPKLineNrList needed(SettingsIni(), 0, 2, QString(), QString(), QString());
     ASSERT_EQ(needed.Count(), 1);
     EXPECT_EQ(needed.LineAt(0)->GetDXCall(), "NEED1");
-    TPKLineNrList all(0, 4, QString(), QString(), QString());
+    TPKLineNrList all(SettingsIni(), 0, 4, QString(), QString(), QString());
     EXPECT_EQ(all.Count(), 6); // spots without any status pass as 4
 }
 
@@ -56,7 +56,7 @@ TEST_F(SpotFilterTest, StaleNumbersLeaveWhenTheStoreMovesOn)
 {
     TPKList &list = List(300);
     list.ProcessText(spotOn("14025.0", QStringLiteral("FIRST")));
-    TPKLineNrList filter(0, 4, QString(), QString(), QString());
+    TPKLineNrList filter(SettingsIni(), 0, 4, QString(), QString(), QString());
     ASSERT_EQ(filter.Count(), 1);
     for (int i = 0; i < 300; ++i)
         list.ProcessText(QStringLiteral("DX DE A: 3%1.0 C%1C CQ 1200Z").arg(500 + i) + kBel);

@@ -1,5 +1,6 @@
 // libFuzzer target: cluster text from strangers through the spot list's splitter.
 #include "cluster/spot_list.h"
+#include "core/base/settings_file.h"
 
 #include <QString>
 
@@ -13,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         SetOwnCallSource([] { return QStringLiteral("N0CALL"); });
         return InitPKList(20);
     }();
-    TPKList *list = ready ? GetPKList() : nullptr;
+    TPKList *list = ready ? GetPKList(SettingsIni()) : nullptr;
     if (!list)
         return 0;
     const auto bounded = [list] {

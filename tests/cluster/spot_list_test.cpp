@@ -301,11 +301,11 @@ TEST_F(SpotListTest, CapacityDropsOldestAndFindLineFollowsNumbers)
 TEST_F(SpotListTest, SettingBelowTwentyGivesThreeHundredAndNoReadyCheckNoList)
 {
     WriteSetting(QStringLiteral("Nr_of_Lines"), QStringLiteral("10"));
-    ASSERT_NE(GetPKList(), nullptr);
-    EXPECT_EQ(GetPKList()->Capacity(), 300);
+    ASSERT_NE(GetPKList(SettingsIni()), nullptr);
+    EXPECT_EQ(GetPKList(SettingsIni())->Capacity(), 300);
     FreePKList();
     check->ready = false;
-    EXPECT_EQ(GetPKList(), nullptr);
+    EXPECT_EQ(GetPKList(SettingsIni()), nullptr);
     EXPECT_FALSE(InitPKList(300));
 }
 

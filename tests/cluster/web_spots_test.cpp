@@ -95,7 +95,7 @@ TEST_F(WebSpotsTest, FirstPollDeliversAllButTheOldestLaterPollsOnlyNewLines)
     ASSERT_TRUE(StartInternetDXSpots(SettingsIni(), ProgramValues(), true));
     TInternetDXSpot *reader = InternetDXSpot();
     ASSERT_NE(reader, nullptr);
-    TPKList *list = GetPKList();
+    TPKList *list = GetPKList(SettingsIni());
     ASSERT_TRUE(WaitFor([&] { return !reader->Fetching; }));
     EXPECT_EQ(web.lastPath, "/text/dx25.html?");
     ASSERT_EQ(list->Count(0), 2);
@@ -119,7 +119,7 @@ TEST_F(WebSpotsTest, PageWithoutTheLastLineDeliversAllButItsOldestAndHeldSpotsSt
                  pageLine(QStringLiteral("AA1AA"), 1)});
     ASSERT_TRUE(StartInternetDXSpots(SettingsIni(), ProgramValues(), true));
     TInternetDXSpot *reader = InternetDXSpot();
-    TPKList *list = GetPKList();
+    TPKList *list = GetPKList(SettingsIni());
     ASSERT_TRUE(WaitFor([&] { return !reader->Fetching; }));
     ASSERT_EQ(list->Count(0), 2);
     notices.clear();

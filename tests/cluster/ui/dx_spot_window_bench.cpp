@@ -26,7 +26,7 @@ struct FullSpotWindow : tnk::test::SpotWindowTest {
         mapOpen = false;
         window = Open(QStringLiteral("Bench"));
         window->show();
-        GetPKList()->SetCapacity(kSpots + 1);
+        GetPKList(SettingsIni())->SetCapacity(kSpots + 1);
         while (next < kSpots)
             addOne();
         Settle();
@@ -37,7 +37,7 @@ struct FullSpotWindow : tnk::test::SpotWindowTest {
     void addOne()
     {
         const int n = next++;
-        GetPKList()->AddLine(
+        GetPKList(SettingsIni())->AddLine(
             std::make_unique<TPkLine>(0, QStringLiteral("N0CALL: %1 XX%2AB CQ %3 %4Z")
                                              .arg(QLatin1String(kBands[n % 6]))
                                              .arg(n)

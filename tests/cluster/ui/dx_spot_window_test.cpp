@@ -115,7 +115,7 @@ TEST_F(DXSpotWindow, TheNewestSpotStaysInViewWhileScrollingAndTheViewStaysPutWhe
     TDXDEForm *window = Open("Scroll");
     window->resize(640, 240);
     window->show();
-    GetPKList()->SetCapacity(40);
+    GetPKList(SettingsIni())->SetCapacity(40);
     QTableView *grid = window->Grid();
     TDXSpotTableModel *model = window->Model();
     auto shown = [&](int row, int column) {

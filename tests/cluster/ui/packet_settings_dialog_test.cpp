@@ -142,8 +142,8 @@ TEST_F(PacketSettings, TheLineCountSetsTheSpotListAndANonNumberKeepsTheDialogOpe
     lines->setText(" 450 ");
     EXPECT_TRUE(close(dialog));
     EXPECT_EQ(packet("Nr_of_Lines"), "450");
-    ASSERT_NE(GetPKList(), nullptr);
-    EXPECT_EQ(GetPKList()->Capacity(), 450);
+    ASSERT_NE(GetPKList(SettingsIni()), nullptr);
+    EXPECT_EQ(GetPKList(SettingsIni())->Capacity(), 450);
 }
 
 TEST_F(PacketSettings, TheWebOptionResumesAPausedReaderButPausesNoRunningOne)

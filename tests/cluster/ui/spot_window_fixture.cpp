@@ -128,7 +128,7 @@ void SpotWindowTest::TearDown()
 
 void SpotWindowTest::AddSpot(const QString &text)
 {
-    TPKList *list = GetPKList();
+    TPKList *list = GetPKList(SettingsIni());
     ASSERT_NE(list, nullptr);
     list->AddLine(std::make_unique<TPkLine>(0, text));
     Settle();
