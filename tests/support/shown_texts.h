@@ -48,7 +48,7 @@ inline bool LooksGerman(const QString &text)
                        "Rufzeichen|Speichern|Sichern|Beginn|Ende|Datum|Richtung|Ortszeit|Antenne|drehen|"
                        "Drucken|Gruppe|Statistik|Berichte|Landkarte|Kreuztabelle|Eingang|Wiederherstellen|"
                        "Auswahl|Einstellungen|empf|Breite|Kurzname|Leistung|Aktuelle[rn]?|Neue?|"
-                       "Schliessen|Beenden|Sprache|Notiz|anzeigen|Eig|Früh)\\b"));
+                       "Schliessen|Beenden|Sprache|Notiz|anzeigen|Eig|Früh|Suchen|Mein|erhalten|geschickt)\\b"));
     return german.match(QString(text).remove(QLatin1Char('&'))).hasMatch();
 }
 
