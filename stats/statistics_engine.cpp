@@ -410,8 +410,13 @@ bool TInMemoryStatisticReport::Calculate()
         } catch (const std::exception &e) {
             qCWarning(lcStats) << "statistic not computed:" << StatName << e.what();
         }
-        if (result && !NeededStatement.isEmpty())
-            AddNeeded();
+        if (result && !NeededStatement.isEmpty()) {
+            try {
+                LoadNeeded();
+            } catch (const std::exception &e) {
+                qCWarning(lcStats) << "needed keys not read:" << StatName << e.what();
+            }
+        }
         if (result)
             IndexRows();
     }
@@ -588,16 +593,29 @@ void TInMemoryStatisticReport::LoadDescriptions()
         m_deletedKeys.erase(key);
 }
 
-// The described keys that the cross tab did not bring are the keys never worked: the description table
-// was read whole and the cross tab holds every worked key, so no second pass over the log is needed.
-void TInMemoryStatisticReport::AddNeeded()
+// Its own pass over the log: a key worked only in a mode outside the report's mode groups is not in the
+// cross tab, yet it was worked and is no needed key.
+void TInMemoryStatisticReport::LoadNeeded()
 {
-    for (const auto &[key, text] : m_descriptions) {
-        if (key.isEmpty() || m_items.count(key) > 0)
+    tnk::jet::Query query = m_db.Jet().query(NeededStatement.join(u'\n'));
+    const int keyColumn = query.columnIndex(QStringLiteral("Stat_Key"));
+    const int descColumn = query.columnIndex(QStringLiteral("Description"));
+    if (keyColumn < 0)
+        return;
+    QString previous;
+    bool first = true;
+    while (query.next()) {
+        const QString key = query.value(keyColumn).toString();
+        if (!first && key == previous)
+            continue;
+        first = false;
+        previous = key;
+        if (key.trimmed().isEmpty() || m_items.count(key.trimmed()) > 0)
             continue;
         auto item = std::make_unique<TStatisticReportItem>();
-        item->Description = text;
-        m_items.emplace(key, std::move(item));
+        if (descColumn >= 0)
+            item->Description = query.value(descColumn).toString();
+        m_items.emplace(key.trimmed(), std::move(item));
     }
 }
 

@@ -137,7 +137,7 @@ private:
     void Clear();
     void LoadCrossTabFrom(tnk::jet::Query &query, const QStringList &userGroups);
     void LoadDescriptions();
-    void AddNeeded();
+    void LoadNeeded();
     void CountStatus(qint32 mode, int column, int status);
     void IndexRows();
     TotalsMap &TotalsOf(int tier);
