@@ -7,28 +7,16 @@
 #include "platform/library/library.h"
 #include "qsl/tqsl_library.h"
 #include "support/no_key_store.h"
+#include "support/gunzip.h"
 
 #include <QDate>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 namespace {
 
-QByteArray Gunzip(const QString &file)
-{
-    QByteArray out;
-    gzFile gz = gzopen(QFile::encodeName(file).constData(), "rb");
-    if (!gz)
-        return out;
-    char buffer[4096];
-    int n = 0;
-    while ((n = gzread(gz, buffer, sizeof buffer)) > 0)
-        out.append(buffer, n);
-    gzclose(gz);
-    return out;
-}
+using tnk::test::Gunzip;
 
 class LotwSign : public LotwTest {
 protected:

@@ -17,7 +17,7 @@
 #include "core/fixtures/log_db_fixture.h"
 #include "logview/ui/grid_log_window.h"
 #include "platform/files/whole_file.h"
-#include "support/user_log.h"
+#include "core/fixtures/user_log_fixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -35,30 +35,8 @@
 
 namespace {
 
-// The program folder with a generated user's log, kept for the benchmarks of one size.
-struct UserLog : tnk::test::DataModuleTest {
-    void TestBody() override {}
-    explicit UserLog(int qsos)
-    {
-        SetUp();
-        OpenFixtureLog();
-        tnk::test::FillUserLog(MainConnection().Jet(), qsos, qsos * 3 / 10);
-        DBForm().QSORowCount = qsos;
-    }
-    ~UserLog() override { TearDown(); }
-};
-
-UserLog &TheUserLog(int qsos)
-{
-    static std::unique_ptr<UserLog> log;
-    static int made = 0;
-    if (made != qsos) {
-        log.reset();
-        log = std::make_unique<UserLog>(qsos);
-        made = qsos;
-    }
-    return *log;
-}
+using tnk::test::TheUserLog;
+using tnk::test::UserLog;
 
 // The log view with every row read, as the export finds it after its own preparation.
 struct ShownLog {

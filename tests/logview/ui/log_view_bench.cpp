@@ -14,7 +14,7 @@
 #include "core/db/data_module.h"
 #include "core/fixtures/log_db_fixture.h"
 #include "logview/ui/grid_log_window.h"
-#include "support/user_log.h"
+#include "core/fixtures/user_log_fixture.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -65,32 +65,8 @@ HundredThousandLog &Log()
     return log;
 }
 
-// A user's log: the window reads it as it reads a log the import wrote.
-struct UserLog : tnk::test::DataModuleTest {
-    void TestBody() override {}
-    QString LateCall; // a call whose only QSO is one of the newest
-    explicit UserLog(int qsos)
-    {
-        SetUp();
-        OpenFixtureLog();
-        LateCall = tnk::test::FillUserLog(MainConnection().Jet(), qsos, qsos * 3 / 10);
-        DBForm().QSORowCount = qsos;
-    }
-    ~UserLog() override { TearDown(); }
-};
-
-// One log at a time, made again for another size.
-UserLog &TheUserLog(int qsos)
-{
-    static std::unique_ptr<UserLog> log;
-    static int made = 0;
-    if (made != qsos) {
-        log.reset();
-        log = std::make_unique<UserLog>(qsos);
-        made = qsos;
-    }
-    return *log;
-}
+using tnk::test::TheUserLog;
+using tnk::test::UserLog;
 
 double ResidentMegabytes()
 {

@@ -15,6 +15,7 @@
 #include "core/seams/convert_seam.h"
 #include "qsl/lotw_helper.h"
 #include "qsl/tqsl_library.h"
+#include "support/gunzip.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -24,25 +25,12 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
-#include <zlib.h>
 
 #include <memory>
 
 namespace {
 
-QByteArray Gunzip(const QString &file)
-{
-    QByteArray out;
-    gzFile gz = gzopen(QFile::encodeName(file).constData(), "rb");
-    if (!gz)
-        return out;
-    char buffer[4096];
-    int n = 0;
-    while ((n = gzread(gz, buffer, sizeof buffer)) > 0)
-        out.append(buffer, n);
-    gzclose(gz);
-    return out;
-}
+using tnk::test::Gunzip;
 
 // The values of every <NAME:n> field in the text, in order.
 QList<QByteArray> Fields(const QByteArray &text, const QByteArray &name)
