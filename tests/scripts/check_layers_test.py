@@ -61,9 +61,9 @@ GOOD = {
         "void ResetLogDBState()\n{\n    LogDBState() = TLogDBState();\n}\n"
     ),
     "country/country_sources.cpp": (
-        "namespace {\nint Load(TZDQ_ADOConnection &log);\n}\n"
+        "namespace {\nvoid Rebuild(TZDQ_ADOConnection &log, const QString &name);\n}\n"
         "void RegisterCountrySources()\n{\n"
-        "    CountrySeam().Load = [] { return Load(MainConnection(), SettingsIni().ReadString(\"A\", \"B\")); };\n}\n"
+        "    CountrySeam().RebuildBandGroups = [](bool) { Rebuild(MainConnection(), SettingsIni().ReadString(\"A\", \"B\")); };\n}\n"
     ),
     "country/f.cpp": (
         "// Takes the log instead of MainConnection().\n"

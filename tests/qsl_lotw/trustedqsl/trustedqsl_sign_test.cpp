@@ -39,8 +39,8 @@ QList<QByteArray> Fields(const QByteArray &text, const QByteArray &name)
     const QByteArray open = '<' + name + ':';
     for (qsizetype at = text.indexOf(open); at >= 0; at = text.indexOf(open, at + 1)) {
         const qsizetype close = text.indexOf('>', at);
-        const QByteArray spec = text.mid(at + open.size(), close - at - open.size());
-        values << text.mid(close + 1, spec.split(':').first().toInt());
+        const QByteArray lengthAndType = text.mid(at + open.size(), close - at - open.size());
+        values << text.mid(close + 1, lengthAndType.split(':').first().toInt());
     }
     return values;
 }
