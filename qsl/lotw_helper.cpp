@@ -67,7 +67,16 @@ TLOTWHelper::TLOTWHelper(TZDQ_ADOConnection &log, TTNKINI &settings, const TProg
     }
     m_ini = std::make_unique<TSpecialINI>(QDir(m_folder).filePath(QStringLiteral("TNK_LOTW.INI")));
     MigratePasswords();
-    LoadReferenceData();
+    try {
+        LoadReferenceData();
+    } catch (const std::exception &error) {
+        // the library throws from its C entry points when it cannot read its own configuration
+        qCWarning(lcQsl) << "TrustedQSL's reference data could not be read:" << error.what();
+        SetupError = Tr("The TrustedQSL library could not read its configuration: ") +
+                     QString::fromLocal8Bit(error.what());
+        LibraryLoaded = false;
+        return;
+    }
     for (const auto &[section, map] : {std::pair{QStringLiteral("BandConvTNKtoADIF"), &BandMap},
                                        {QStringLiteral("ModeConvTNKtoADIF"), &ModeMap}}) {
         QStringList lines;

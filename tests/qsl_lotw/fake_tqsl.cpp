@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ FakeTqslControl g_control = {
     nullptr,
     nullptr,
     {},
+    0,
     0,
 };
 
@@ -109,6 +111,8 @@ int tqsl_getMode(int i, const char **mode, const char **group)
 }
 int tqsl_getNumBand(int *n)
 {
+    if (g_control.BandsThrow)
+        throw std::logic_error("config.xml: no such file");
     *n = 4;
     return 0;
 }

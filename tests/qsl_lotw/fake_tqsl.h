@@ -28,6 +28,8 @@ struct FakeTqslControl {
     // What the password callback gave last, and how often it was called.
     char LastPassword[64];
     int PasswordCalls;
+    // The band list throws, as the library does when it cannot read its configuration.
+    int BandsThrow;
 };
 
 extern "C" FakeTqslControl *fake_tqsl_control();

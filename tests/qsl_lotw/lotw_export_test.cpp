@@ -50,6 +50,14 @@ TEST_F(LotwTest, WorkFileNamesComeFromTheStationAndTheDay)
     EXPECT_EQ(h.NewWorkFileName("a/b:c.d-e_fghijklmnopqrstuvwxyz"), "abcde_fghijklmn_" + Today());
 }
 
+TEST_F(LotwTest, ALibraryThatCannotReadItsConfigurationIsReportedNotFatal)
+{
+    Fake().BandsThrow = 1;
+    TLOTWHelper h(MainConnection(), SettingsIni(), ProgramValues());
+    EXPECT_FALSE(h.LibraryLoaded);
+    EXPECT_TRUE(h.SetupError.contains("config.xml: no such file")) << h.SetupError.toStdString();
+}
+
 TEST_F(LotwTest, ExportTakesTheUnsentQsosOfTheStation)
 {
     Exec("INSERT INTO MYQTH (MY_QTHID, MY_Station, MY_CALL, MY_TIMEDIFF, MY_LOTWSTATION) "
