@@ -1,10 +1,11 @@
 #include "qsl/qsl_action.h"
 
+#include "core/base/exceptions.h"
 #include "core/base/program_values.h"
 #include "core/base/settings_file.h"
 #include "core/base/tk_lists.h"
 #include "core/base/translate.h"
-#include "core/db/data_module.h"
+#include "core/db/ado_connection.h"
 #include "qsl/logging.h"
 
 #include <memory>
@@ -20,35 +21,35 @@ std::unique_ptr<TQSLAction> &instance()
     return action;
 }
 
+std::function<TQSLActionState()> &source()
+{
+    static std::function<TQSLActionState()> f;
+    return f;
+}
+
 } // namespace
 
-QString TQSLAction::ActionSection()
+QString TQSLAction::ActionSection(const TProgramValues &values)
 {
-    const QString language = ProgramValues().LanguageName.left(15);
+    const QString language = values.LanguageName.left(15);
     return language.isEmpty() ? QStringLiteral("QSLAction") : QStringLiteral("QSLAction.") + language;
 }
 
-TQSLAction::TQSLAction()
+TQSLAction::TQSLAction(const TQSLActionState &state) : m_state(state)
 {
-    if (!EnsureSettingsIni())
-        return;
     ReadRules();
     LoadActions();
 }
 
-TQSLAction::~TQSLAction()
+bool TQSLAction::WorksOn(const TQSLActionState &state) const
 {
-    try {
-        SaveRules();
-    } catch (const std::exception &e) {
-        qCWarning(lcQsl) << "saving the QSL rules:" << e.what();
-    }
+    return &state.Ini == &m_state.Ini && &state.Log == &m_state.Log && &state.Values == &m_state.Values;
 }
 
 void TQSLAction::ReadRules()
 {
     for (int rule = 0; rule < 4; ++rule) {
-        const QString value = SettingsIni().ReadString(kRules, QString::fromLatin1(kRuleKeys[rule]));
+        const QString value = m_state.Ini.ReadString(kRules, QString::fromLatin1(kRuleKeys[rule]));
         if (value.isEmpty()) {
             const QString def = (rule == 0 ? TranslateText(QStringLiteral("QSLACTNONE"))
                                            : TranslateText(QStringLiteral("QSLACTSEND")))
@@ -77,7 +78,7 @@ void TQSLAction::ReadLogActions()
 {
     try {
         tnk::jet::Query q =
-            MainConnection().OpenQuery(QStringLiteral("select distinct L_QSL_Action from Logbook"));
+            m_state.Log.OpenQuery(QStringLiteral("select distinct L_QSL_Action from Logbook"));
         while (q.next())
             AddSorted(LogActions, q.value(0).toString());
     } catch (const std::exception &e) {
@@ -88,12 +89,12 @@ void TQSLAction::ReadLogActions()
 
 void TQSLAction::LoadActions()
 {
-    m_section = ActionSection();
-    QSLbyQTH = SettingsIni().ReadBool(kRules, QStringLiteral("QSLbyQTH"));
+    m_section = ActionSection(m_state.Values);
+    QSLbyQTH = m_state.Ini.ReadBool(kRules, QStringLiteral("QSLbyQTH"));
     Actions.clear();
     LogActions.clear();
     TTKStringlist stored;
-    SettingsIni().ReadValueList(m_section, &stored);
+    m_state.Ini.ReadValueList(m_section, &stored);
     for (int i = 0; i < stored.Count(); ++i)
         AddSorted(Actions, stored[i]);
     if (Actions.isEmpty())
@@ -127,11 +128,9 @@ void TQSLAction::DeleteAction(const QString &name)
 
 void TQSLAction::SaveActions()
 {
-    if (!EnsureSettingsIni())
-        return;
     if (m_section.isEmpty())
-        m_section = ActionSection();
-    SettingsIni().WriteBool(kRules, QStringLiteral("QSLbyQTH"), QSLbyQTH);
+        m_section = ActionSection(m_state.Values);
+    m_state.Ini.WriteBool(kRules, QStringLiteral("QSLbyQTH"), QSLbyQTH);
     LogActions.clear();
     ReadLogActions();
     for (const QString &name : std::as_const(LogActions))
@@ -144,29 +143,49 @@ void TQSLAction::SaveActions()
         if (!used)
             AddSorted(unused, name.left(10));
     }
-    SettingsIni().EraseSection(m_section);
+    m_state.Ini.EraseSection(m_section);
     for (qsizetype i = 0; i < unused.size(); ++i)
-        SettingsIni().WriteString(m_section, QString::number(i), unused[i]);
+        m_state.Ini.WriteString(m_section, QString::number(i), unused[i]);
 }
 
 void TQSLAction::SaveRules()
 {
-    if (!EnsureSettingsIni())
-        return;
     SaveActions();
     for (const int rule : {1, 2, 3, 0})
-        SettingsIni().WriteString(kRules, QString::fromLatin1(kRuleKeys[rule]),
-                                  RuleActions[rule * 2] + u',' + RuleActions[rule * 2 + 1]);
+        m_state.Ini.WriteString(kRules, QString::fromLatin1(kRuleKeys[rule]),
+                                RuleActions[rule * 2] + u',' + RuleActions[rule * 2 + 1]);
+}
+
+void SetQSLActionSource(std::function<TQSLActionState()> f)
+{
+    source() = std::move(f);
 }
 
 TQSLAction &GetQSLAction()
 {
-    if (!instance())
-        instance() = std::make_unique<TQSLAction>();
+    if (!source())
+        throw TNKException(
+            TranslateText(QStringLiteral("QSL-Aktionen: diese Funktion ist nicht verfügbar.")));
+    const TQSLActionState state = source()();
+    if (!instance() || !instance()->WorksOn(state))
+        instance() = std::make_unique<TQSLAction>(state);
     return *instance();
 }
 
 void FreeQSLAction()
 {
-    instance().reset();
+    std::unique_ptr<TQSLAction> action = std::move(instance());
+    if (!action || !source() || !action->WorksOn(source()()))
+        return;
+    try {
+        action->SaveRules();
+    } catch (const std::exception &e) {
+        qCWarning(lcQsl) << "saving the QSL rules:" << e.what();
+    }
+}
+
+void ResetQSLAction()
+{
+    FreeQSLAction();
+    source() = nullptr;
 }

@@ -9,12 +9,25 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+class TTNKINI;
+class TZDQ_ADOConnection;
+struct TProgramValues;
+
 enum class TQSLRule { Normal = 0, First = 1, Band = 2, Mode = 3 };
+
+// Where the rules and names are read from and saved to: the settings file, the log whose names are in
+// use, and the program values that give the language.
+struct TQSLActionState {
+    TTNKINI &Ini;
+    TZDQ_ADOConnection &Log;
+    const TProgramValues &Values;
+};
 
 class TQSLAction {
 public:
-    TQSLAction();  // reads the rules and loads the actions
-    ~TQSLAction(); // saves them
+    explicit TQSLAction(const TQSLActionState &state); // reads the rules and loads the actions
     TQSLAction(const TQSLAction &) = delete;
     TQSLAction &operator=(const TQSLAction &) = delete;
 
@@ -40,18 +53,28 @@ public:
     void SaveRules();
 
     // The settings section of the names: per dictionary language.
-    static QString ActionSection();
+    static QString ActionSection(const TProgramValues &values);
+    // True when the state is the very objects this one works on.
+    bool WorksOn(const TQSLActionState &state) const;
 
 private:
     void ReadRules();
     void ReadLogActions();
     // The name into the list unless a name equal in any case is there.
     static void AddSorted(QStringList &list, const QString &name);
+    TQSLActionState m_state;
     // The section that this object read: saving goes there even after a language switch.
     QString m_section;
 };
 
-// The one object, created on first use.
+// The state the one object is made from, asked at each use: the qsl registration sets the program's
+// settings, log and program values, a test's fixture its own. Unset, GetQSLAction throws.
+void SetQSLActionSource(std::function<TQSLActionState()> source);
+// The one object, created on first use, and anew when the source gives other objects than it works
+// on (the old one goes unsaved: its settings may be gone).
 TQSLAction &GetQSLAction();
-// Saves and destroys it; the next GetQSLAction reads the settings anew (for a new language).
+// Saves its rules and destroys it, while the source still gives the state it works on; the next
+// GetQSLAction reads the settings anew (for a new language).
 void FreeQSLAction();
+// FreeQSLAction, then the source unset: before the owner of the state frees it.
+void ResetQSLAction();

@@ -1,6 +1,8 @@
 #include "qsl/ui/qsl_services.h"
 
 #include "core/base/process_exit.h"
+#include "core/base/program_values.h"
+#include "core/base/settings_file.h"
 #include "core/db/data_module.h"
 #include "core/seams/qsl_seam.h"
 #include "qsl/entry_qsl_actions.h"
@@ -22,6 +24,7 @@
 
 void RegisterQslServices()
 {
+    SetQSLActionSource([] { return TQSLActionState{SettingsIni(), MainConnection(), ProgramValues()}; });
     TQslSeam &seam = QslSeam();
     seam.CreateQSLInfo = [] { CreateQSLInfo(); };
     seam.FreeQSLAction = [] { FreeQSLAction(); };
@@ -57,7 +60,7 @@ void RegisterQslServices()
     // The actions and rules are saved before the database connections go.
     AtProcessEnd([] {
         FreeLOTWHelper();
-        FreeQSLAction();
+        ResetQSLAction();
         ResetQSLInfo();
     });
 }

@@ -1,10 +1,13 @@
 #include "convert_fixture.h"
 
+#include "core/base/program_values.h"
+#include "core/base/settings_file.h"
 #include "country/band_list.h"
 #include "country/country_db.h"
 #include "country/country_fixture.h"
 #include "country/country_info.h"
 #include "country/mode_list.h"
+#include "qsl/qsl_action.h"
 
 void ConvertTest::SetUp()
 {
@@ -13,6 +16,8 @@ void ConvertTest::SetUp()
     FreeConvUtil();
     ConvUtilTarget().Log = []() -> TZDQ_ADOConnection & { return MainConnection(); };
     ConvUtilTarget().State = []() -> TLogDBState & { return LogDBState(); };
+    ResetQSLAction();
+    SetQSLActionSource([] { return TQSLActionState{SettingsIni(), MainConnection(), ProgramValues()}; });
     OpenFixtureLog();
     const QString country = home->file(QStringLiteral("CTRY.MDB"));
     ASSERT_TRUE(tnk::test::OpenCountryFixture(country));
@@ -31,6 +36,7 @@ void ConvertTest::SetUp()
 void ConvertTest::TearDown()
 {
     FieldAssignmentHook() = nullptr;
+    ResetQSLAction();
     FreeConvUtil();
     DestroyCtryInfo();
     FreeBandList();

@@ -1,5 +1,7 @@
 #include "qsl_fixture.h"
 
+#include "core/base/program_values.h"
+#include "core/base/settings_file.h"
 #include "country/band_list.h"
 #include "country/mode_list.h"
 #include "qsl/qsl_action.h"
@@ -13,7 +15,8 @@ void QslTest::SetUp()
     OpenFixtureLog();
     // The program links these from its temporary database.
     CreateQSOListTables();
-    FreeQSLAction();
+    ResetQSLAction();
+    SetQSLActionSource([] { return TQSLActionState{SettingsIni(), MainConnection(), ProgramValues()}; });
     ResetQSLInfo();
     FreeBandList();
     FreeModeList();
@@ -21,7 +24,7 @@ void QslTest::SetUp()
 
 void QslTest::TearDown()
 {
-    FreeQSLAction();
+    ResetQSLAction();
     ResetQSLInfo();
     FreeBandList();
     FreeModeList();

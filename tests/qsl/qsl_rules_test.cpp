@@ -1,3 +1,4 @@
+#include "core/base/exceptions.h"
 #include "core/base/program_values.h"
 #include "core/base/settings_file.h"
 #include "core/db/data_module.h"
@@ -229,6 +230,30 @@ TEST_F(QslRules, RulesAreReadAndWrittenAsPairs)
     EXPECT_EQ(SettingsIni().ReadString("QSLRules", "normal"), "N,Via");
     EXPECT_EQ(SettingsIni().ReadString("QSLRules", "QSLbyQTH"), "1");
     EXPECT_TRUE(GetQSLAction().QSLbyQTH);
+}
+
+// The object works on the settings its source gives: another settings object means another object, and
+// the first one is not saved into settings that may be gone.
+TEST_F(QslRules, RulesFollowTheSettingsTheSourceGives)
+{
+    Rules("A,B", "", "", "N,M");
+    GetQSLAction().RuleAction(TQSLRule::Normal, false) = "Unsaved";
+    TSpecialINI other(home->file("other.ini"));
+    other.WriteString("QSLRules", "First", "O1,O2");
+    SetQSLActionSource([&] { return TQSLActionState{other, MainConnection(), ProgramValues()}; });
+    EXPECT_EQ(GetQSLAction().RuleAction(TQSLRule::First, true), "O2");
+    EXPECT_EQ(SettingsIni().ReadString("QSLRules", "normal"), "N,M");
+
+    GetQSLAction().RuleAction(TQSLRule::Normal, true) = "Via";
+    FreeQSLAction();
+    EXPECT_EQ(other.ReadString("QSLRules", "normal"), "QSLACTNONE,Via");
+    EXPECT_EQ(SettingsIni().ReadString("QSLRules", "normal"), "N,M");
+
+    // The reset saves on its way; then there is nothing to read or save.
+    GetQSLAction().RuleAction(TQSLRule::Normal, true) = "Last";
+    ResetQSLAction();
+    EXPECT_EQ(other.ReadString("QSLRules", "normal"), "QSLACTNONE,Last");
+    EXPECT_THROW(GetQSLAction(), TNKException);
 }
 
 } // namespace

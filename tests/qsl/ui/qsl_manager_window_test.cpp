@@ -9,6 +9,7 @@
 #include "core/outside/secret_store.h"
 #include "core/seams/qsl_seam.h"
 #include "qsl/internet_qsl_manager.h"
+#include "qsl/qsl_action.h"
 #include "qsl/qsl_manager_controller.h"
 #include "qsl/ui/qsl_manager_calls_view.h"
 #include "qsl/ui/qsl_manager_options.h"
@@ -51,6 +52,7 @@ protected:
         delete QSLManagerWindow();
         delete QSLManagerCallsView();
         delete QSOEditWindow();
+        ResetQSLAction(); // the registration handed it this test's settings and log
         ResetQSLManagerState();
         ResetQslSeam();
         SetInternetProbe({});

@@ -2,6 +2,8 @@
 
 #include "qsl/qsl_fixture.h"
 
+#include "core/base/program_values.h"
+#include "core/base/settings_file.h"
 #include "country/band_list.h"
 #include "country/mode_list.h"
 #include "qsl/qsl_action.h"
@@ -27,7 +29,8 @@ protected:
             MainConnection().Jet().createLink(statFile, QString::fromLatin1(table));
         Exec("DELETE FROM STD_STAT");
         CreateQSOListTables();
-        FreeQSLAction();
+        ResetQSLAction();
+        SetQSLActionSource([] { return TQSLActionState{SettingsIni(), MainConnection(), ProgramValues()}; });
         FreeBandList();
         FreeModeList();
         FreeSTCheck();
