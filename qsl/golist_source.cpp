@@ -35,8 +35,8 @@ TGoListLine SplitGoListLine(const QString &line)
     return parts;
 }
 
-TQSLRoute::TQSLRoute(const TTNKINI &settings)
-    : m_settings(settings), m_library(
+TQSLRoute::TQSLRoute(TTNKINI &settings, const TProgramValues &values)
+    : m_settings(settings), m_values(values), m_library(
           std::make_unique<tnk::library::TLibrary>(QStringLiteral("GOWIN32.dll"), QStringList{ProgramDir()}))
 {
     m_setPath = m_library->Function<TGoSetPath>("GoSetPath");
@@ -149,7 +149,7 @@ void TQSLRoute::GetAddress(const QString &call, TQSLMAddress &address)
             return;
         }
     }
-    EnsureCallBook(m_settings, true);
+    EnsureCallBook(m_settings, m_values, true);
     if (CallBookController())
         CallBookAddress(lookUp, address);
 }

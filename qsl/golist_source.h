@@ -31,7 +31,9 @@ public:
 
     // Loads the library; a missing one is said at Open, which reads the database's path from the
     // settings.
-    explicit TQSLRoute(const TTNKINI &settings);
+    // The settings and program values outlive the route; the call-book look-up of an address is made
+    // with them when there is none yet.
+    TQSLRoute(TTNKINI &settings, const TProgramValues &values);
     ~TQSLRoute() override;
 
     // The call unchanged, with the not-found entry.
@@ -48,7 +50,8 @@ public:
     bool Opened = false;
 
 private:
-    const TTNKINI &m_settings;
+    TTNKINI &m_settings;
+    const TProgramValues &m_values;
     std::unique_ptr<tnk::library::TLibrary> m_library;
     TGoSetPath m_setPath = nullptr;
     TGoFindMgr m_findMgr = nullptr;

@@ -150,7 +150,7 @@ void RegisterQslSources()
         if (word == QLatin1String("MGRLS"))
             return std::make_unique<TQSLMGRLS>(SettingsIni());
         if (word == QLatin1String("GOLIST"))
-            return std::make_unique<TQSLRoute>(SettingsIni());
+            return std::make_unique<TQSLRoute>(SettingsIni(), ProgramValues());
         if (word == QLatin1String("INTERNET"))
             return std::make_unique<TInternetQSLManager>(SettingsIni(), ProgramValues());
         return nullptr;

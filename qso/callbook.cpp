@@ -26,8 +26,8 @@ TCallBookState defaultState()
             return std::make_unique<TRACBCallBook>(settings);
         return nullptr;
     };
-    s.MakeInternetBook = [](const TTNKINI &settings) {
-        return std::make_unique<TInternetCallBook>(settings);
+    s.MakeInternetBook = [](TTNKINI &settings, const TProgramValues &values) {
+        return std::make_unique<TInternetCallBook>(settings, values);
     };
     return s;
 }
@@ -232,7 +232,7 @@ bool TCallBookController::CanLookUp() const
 // ---------------------------------------------------------------------------
 // Building the controller
 
-void BuildCallBookController(const TTNKINI &ini)
+void BuildCallBookController(TTNKINI &ini, const TProgramValues &values)
 {
     TCallBookState &state = CallBookState();
     try {
@@ -254,7 +254,7 @@ void BuildCallBookController(const TTNKINI &ini)
         if (!c.CDBook && state.MakeCDBook)
             c.CDBook = state.MakeCDBook(state.CDType, ini);
         if (internetOn && !c.InternetBook && state.MakeInternetBook)
-            c.InternetBook = state.MakeInternetBook(ini);
+            c.InternetBook = state.MakeInternetBook(ini, values);
         if (!c.CDBook && !c.InternetBook)
             state.Controller.reset();
     } catch (const std::exception &e) {
@@ -263,15 +263,15 @@ void BuildCallBookController(const TTNKINI &ini)
     }
 }
 
-void PrepareCallBook(const TTNKINI &settings)
+void PrepareCallBook(TTNKINI &settings, const TProgramValues &values)
 {
     CallbookFillMask() = settings.ReadInteger(QStringLiteral("QSL_Manager"), QStringLiteral("QSOFields"), 0);
-    BuildCallBookController(settings);
+    BuildCallBookController(settings, values);
 }
 
-void EnsureCallBook(const TTNKINI &settings, bool quiet)
+void EnsureCallBook(TTNKINI &settings, const TProgramValues &values, bool quiet)
 {
-    PrepareCallBook(settings);
+    PrepareCallBook(settings, values);
     TCallBookState &state = CallBookState();
     if (state.CDType.str() == QLatin1String("None") && !state.InternetOn)
         return;
@@ -280,7 +280,7 @@ void EnsureCallBook(const TTNKINI &settings, bool quiet)
     if (!c || (!c->CDBook && !c->InternetBook)) {
         const int answer = QsoSeam().ShowCallBookOptions ? QsoSeam().ShowCallBookOptions() : 2;
         if (answer != 2)
-            BuildCallBookController(settings);
+            BuildCallBookController(settings, values);
         else
             cancelled = true;
     }

@@ -34,6 +34,7 @@ private:
 class TCDCallBook;
 class TCDCallData;
 class TTNKINI;
+struct TProgramValues;
 
 using TCallDataEvent = std::function<void(TCDCallData *record)>;
 // Sender: the callbook that changed StatusText, or nullptr at the end of the look-up.
@@ -142,7 +143,9 @@ struct TCallBookState {
     QString InternetTemplate2;
     // Makes the CD book of a type; the default knows "RACB" and "HAMCALL".
     std::function<std::unique_ptr<TCDCallBook>(const QString &cdType, const TTNKINI &settings)> MakeCDBook;
-    std::function<std::unique_ptr<TCDCallBook>(const TTNKINI &settings)> MakeInternetBook;
+    // Makes the internet book; a login it finds still in the settings file moves to the secret store.
+    std::function<std::unique_ptr<TCDCallBook>(TTNKINI &settings, const TProgramValues &values)>
+        MakeInternetBook;
     // The world map's coordinate look-up.
     std::unique_ptr<TCDCallData> MapCallData;
 };
@@ -156,12 +159,12 @@ TCDCallData &MapCallData();
 qint32 &CallbookFillMask();
 
 // Creates, updates or frees the controller as the settings' [Callbook-CD] describes.
-void BuildCallBookController(const TTNKINI &settings);
+void BuildCallBookController(TTNKINI &settings, const TProgramValues &values);
 // Makes sure the controller exists as the settings describe; asks for the options when no book can be
 // made and, unless quiet, says so when there is still none.
-void EnsureCallBook(const TTNKINI &settings, bool quiet);
+void EnsureCallBook(TTNKINI &settings, const TProgramValues &values, bool quiet);
 // The first steps of EnsureCallBook, without asking.
-void PrepareCallBook(const TTNKINI &settings);
+void PrepareCallBook(TTNKINI &settings, const TProgramValues &values);
 
 // Upper case; a "\DATA" folder is cut behind the separator in front of it; a separator is appended.
 // A path written with "/" is cut the same way at "/data" but keeps its case.

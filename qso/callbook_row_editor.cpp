@@ -23,7 +23,8 @@ const QString kCallbook = QStringLiteral("Callbook");
 
 } // namespace
 
-TCallBookRowEditor::TCallBookRowEditor(TZDQ_ADOConnection &log, const TTNKINI &settings, QObject *parent)
+TCallBookRowEditor::TCallBookRowEditor(TZDQ_ADOConnection &log, TTNKINI &settings, const TProgramValues &values,
+                                       QObject *parent)
     : QObject(parent)
 {
     tnk::jet::Connection *jet = &log.Jet();
@@ -61,7 +62,7 @@ TCallBookRowEditor::TCallBookRowEditor(TZDQ_ADOConnection &log, const TTNKINI &s
         }
     };
     if (!CallBookController())
-        EnsureCallBook(settings, true);
+        EnsureCallBook(settings, values, true);
 }
 
 TCallBookRowEditor::~TCallBookRowEditor() = default;

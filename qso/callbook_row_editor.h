@@ -15,12 +15,14 @@
 class TTKCtryInfo;
 class TTNKINI;
 class TZDQ_ADOConnection;
+struct TProgramValues;
 
 class TCallBookRowEditor : public QObject {
     Q_OBJECT
 public:
     // On the log; a missing callbook is made as the settings describe.
-    TCallBookRowEditor(TZDQ_ADOConnection &log, const TTNKINI &settings, QObject *parent = nullptr);
+    TCallBookRowEditor(TZDQ_ADOConnection &log, TTNKINI &settings, const TProgramValues &values,
+                       QObject *parent = nullptr);
     ~TCallBookRowEditor() override;
 
     tnk::dataset::TDataSet &CallBook() { return m_callBook; }

@@ -160,9 +160,9 @@ QString SecureLoginUrl(const QString &url)
     return u;
 }
 
-QString CallbookPassword()
+QString CallbookPassword(TTNKINI &settings)
 {
-    return SecretStore().ReadMigrated(SettingsIni(), kCallbookSection, QStringLiteral("HAMCALL_PW"));
+    return SecretStore().ReadMigrated(settings, kCallbookSection, QStringLiteral("HAMCALL_PW"));
 }
 
 void SetCallbookPassword(TTNKINI &settings, const QString &password)
@@ -171,9 +171,9 @@ void SetCallbookPassword(TTNKINI &settings, const QString &password)
         settings.DeleteKey(kCallbookSection, QStringLiteral("HAMCALL_PW"));
 }
 
-QString QRZTemplate()
+QString QRZTemplate(TTNKINI &settings)
 {
-    return SecretStore().ReadMigrated(SettingsIni(), kCallbookSection, QStringLiteral("QRZURL"));
+    return SecretStore().ReadMigrated(settings, kCallbookSection, QStringLiteral("QRZURL"));
 }
 
 void SetQRZTemplate(TTNKINI &settings, const QString &templ)
@@ -184,8 +184,8 @@ void SetQRZTemplate(TTNKINI &settings, const QString &templ)
 
 // ---------------------------------------------------------------------------
 
-TInternetCallBook::TInternetCallBook(const TTNKINI &settings)
-    : m_reader(std::make_unique<THttpTextReader>(settings, ProgramValues())), m_settings(settings)
+TInternetCallBook::TInternetCallBook(TTNKINI &settings, const TProgramValues &values)
+    : m_reader(std::make_unique<THttpTextReader>(settings, values)), m_settings(settings)
 {
     CallbookFillMask() = settings.ReadInteger(QStringLiteral("QSL_Manager"), QStringLiteral("QSOFields"), 0);
     // fixed handlers that follow the request kind, so that no handler is replaced while it runs
@@ -221,7 +221,7 @@ TInternetCallBook::TInternetCallBook(const TTNKINI &settings)
     // the reader takes the proxy of [Internet] itself
     FirstService = setting(settings, QStringLiteral("FirstInternetCB"), QStringLiteral("HAMCALL"));
     m_userName = setting(settings, QStringLiteral("HAMCALL_UserName"));
-    m_password = CallbookPassword();
+    m_password = CallbookPassword(settings);
     MakeTemplates();
     Ready = true;
 }
@@ -237,7 +237,7 @@ void TInternetCallBook::MakeTemplates()
                   encoded(m_password) + QStringLiteral("&rawlookup=1&callsign=%S&program=Tarnwick;Get");
     m_hamCallTemplate = hamCall;
     TCallBookState &state = CallBookState();
-    const QString qrz = QRZTemplate();
+    const QString qrz = QRZTemplate(m_settings);
     if (FirstService.str() != QLatin1String("HAMCALL") || hamCall.isEmpty()) {
         state.InternetTemplate1 = qrz;
         state.InternetTemplate2 = hamCall;

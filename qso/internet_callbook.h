@@ -14,11 +14,13 @@
 
 class THttpTextReader;
 class TTNKINI;
+struct TProgramValues;
 
 class TInternetCallBook : public TCDCallBook {
 public:
-    // Reads its services, hosts and the fill mask from the settings, which outlive it.
-    explicit TInternetCallBook(const TTNKINI &settings);
+    // Reads its services, hosts and the fill mask from the settings, which outlive it, as do the
+    // program values; a login still in the settings file moves to the secret store.
+    TInternetCallBook(TTNKINI &settings, const TProgramValues &values);
     ~TInternetCallBook() override;
 
     bool LookUp(const QString &call, TCDCallData &record) override;
@@ -58,7 +60,7 @@ private:
     bool m_stopped = false;
     bool m_failed = false;
     TCDCallData *m_record = nullptr;
-    const TTNKINI &m_settings;
+    TTNKINI &m_settings;
     QString m_userName;
     QString m_password;
     QString m_sessionKey;
@@ -84,7 +86,7 @@ QString EncodeLoginValues(const QString &url);
 
 // The HamCall password and the QRZ template (which may carry a login), kept in the secret store; a
 // value still in the settings file moves there when read.
-QString CallbookPassword();
+QString CallbookPassword(TTNKINI &settings);
 void SetCallbookPassword(TTNKINI &settings, const QString &password);
-QString QRZTemplate();
+QString QRZTemplate(TTNKINI &settings);
 void SetQRZTemplate(TTNKINI &settings, const QString &templ);

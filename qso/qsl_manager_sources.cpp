@@ -76,7 +76,7 @@ void TQSLMBase::GetAddress(const QString &, TQSLMAddress &) {}
 
 // ---------------------------------------------------------------------------
 
-bool TQSLMBaseController::LoadSources(const TTNKINI &settings)
+bool TQSLMBaseController::LoadSources(TTNKINI &settings, const TProgramValues &values)
 {
     const QStringList words = settings.ReadString(QStringLiteral("QSL_Manager"), QStringLiteral("QSLMGRType"))
                                   .split(QLatin1Char(','));
@@ -94,7 +94,7 @@ bool TQSLMBaseController::LoadSources(const TTNKINI &settings)
             continue;
         std::unique_ptr<TQSLMBase> source;
         if (word == QLatin1String("RACB")) {
-            EnsureCallBook(settings, true);
+            EnsureCallBook(settings, values, true);
             if (CallBookController() && CallBookController()->CanLookUp())
                 source = std::make_unique<TQSLMRACB>(settings);
         } else if (QSLManagerState().MakeSource) {

@@ -82,7 +82,7 @@ class TQSLMBaseController : public TQSLMBase {
 public:
     // Creates and opens the configured sources that are missing. A source whose opening failed stays
     // and finds nothing. True when at least one source exists.
-    bool LoadSources(const TTNKINI &settings);
+    bool LoadSources(TTNKINI &settings, const TProgramValues &values);
     virtual void FreeSources();
 
     std::vector<std::unique_ptr<TQSLMBase>> Sources;

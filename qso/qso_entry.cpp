@@ -476,7 +476,7 @@ int TQSOEntry::InitializeForm()
         InitStatTrees();
     }
     // The options a missing callbook needs are asked for by the window once it shows its entry.
-    PrepareCallBook(m_settings);
+    PrepareCallBook(m_settings, m_program);
     m_callbookPanel.MakeLookUpRecord(
         [this](TCDCallData *record) {
             CallbookFieldsAvailable();

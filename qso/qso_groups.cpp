@@ -1,6 +1,8 @@
 #include "qso/qso_groups.h"
 
+#include "core/base/exceptions.h"
 #include "core/base/translate.h"
+#include "core/db/ado_connection.h"
 #include "core/db/data_module.h"
 #include "qso/logging.h"
 
@@ -12,11 +14,6 @@ using tnk::dataset::TBookmark;
 using tnk::dataset::TDataSet;
 
 namespace {
-
-tnk::jet::Connection &LogConnection()
-{
-    return MainConnection().Jet();
-}
 
 // The statement that lists the QSO numbers of a set.
 QString MembersOf(qint32 groupId, tnk::jet::Params &params)
@@ -43,10 +40,16 @@ TGroupMessageSender &QSOGroupMessageSender()
     return sender;
 }
 
+TQSOGroupModule &QSOGroupsModule()
+{
+    static TQSOGroupModule module;
+    return module;
+}
+
 TQSOGROUP &QSOGroups()
 {
     if (!Instance())
-        Instance() = std::make_unique<TQSOGROUP>();
+        Instance() = std::make_unique<TQSOGROUP>(QSOGroupsModule());
     return *Instance();
 }
 
@@ -55,7 +58,7 @@ void ResetQSOGroups()
     Instance().reset();
 }
 
-TQSOGROUP::TQSOGROUP(QObject *parent) : QObject(parent) {}
+TQSOGROUP::TQSOGROUP(TQSOGroupModule module, QObject *parent) : QObject(parent), m_module(std::move(module)) {}
 
 TQSOGROUP::~TQSOGROUP() = default;
 
@@ -110,10 +113,17 @@ void TQSOGROUP::SetNotifySuspended(bool value)
 // ---------------------------------------------------------------------------------------------------
 // Statements
 
+tnk::jet::Connection &TQSOGROUP::Log()
+{
+    if (!m_module)
+        throw TNKException(QStringLiteral("QSO-Gruppen: nicht verfügbar"));
+    return m_module().MTNKDB->Jet();
+}
+
 bool TQSOGROUP::Run(const QString &sql, const tnk::jet::Params &params)
 {
     try {
-        LogConnection().execute(sql, params);
+        Log().execute(sql, params);
         return true;
     } catch (const std::exception &error) {
         qCInfo(lcQso, "QSO group statement failed: %s", error.what());
@@ -160,7 +170,7 @@ bool TQSOGROUP::RunInsert(qint32 qsoNr, qint32 groupId)
 QString TQSOGROUP::GetGroupName(qint32 groupId)
 {
     try {
-        return LogConnection()
+        return Log()
             .scalar(QStringLiteral(" select NAME from GRPName where grpID = :gID"), {{"gID", groupId}})
             .toString()
             .left(40);
@@ -177,7 +187,7 @@ void TQSOGROUP::ListGroups(TGroupList *list, bool includeQSLPrint)
     list->clear();
     try {
         tnk::jet::Query query =
-            LogConnection().query(QStringLiteral(" select grpID, NAME from GRPName order by Name"));
+            Log().query(QStringLiteral(" select grpID, NAME from GRPName order by Name"));
         while (query.next()) {
             const qint32 id = qint32(query.value(0).toLongLong());
             if (id > 0)
@@ -198,11 +208,11 @@ qint32 TQSOGROUP::CountQSOs(qint32 groupId)
     try {
         QVariant count;
         if (groupId == GroupIdQSLPrint)
-            count = LogConnection().scalar(QStringLiteral("select count(*) from QSLTemp"));
+            count = Log().scalar(QStringLiteral("select count(*) from QSLTemp"));
         else if (groupId == GroupIdTempSelection)
-            count = LogConnection().scalar(QStringLiteral("select count(*) from GrpTemp"));
+            count = Log().scalar(QStringLiteral("select count(*) from GrpTemp"));
         else
-            count = LogConnection().scalar(QStringLiteral("select count(*) from QSOGrp where QGrpID = :grp"),
+            count = Log().scalar(QStringLiteral("select count(*) from QSOGrp where QGrpID = :grp"),
                                            {{"grp", groupId}});
         return qint32(count.toLongLong());
     } catch (const std::exception &error) {
@@ -279,7 +289,7 @@ void TQSOGROUP::ClearGroup(qint32 groupId)
     const bool caller = m_suspended;
     if (Run(QStringLiteral(" delete from QSOGrp where QGrpID = :grp"), {{"grp", groupId}})) {
         NotifyGroupChanged(groupId);
-        DBForm().CompactCounter += 1;
+        m_module().CompactCounter += 1;
     }
     m_suspended = caller;
 }
@@ -341,7 +351,7 @@ void TQSOGROUP::SelectAllToTemp(TDataSet &dataSet, const QString &field)
     dataSet.First();
     PrepareInsert(GroupIdTempSelection);
     while (!dataSet.Eof()) {
-        LogConnection().execute(QStringLiteral("insert into GrpTemp (GQSONR) values (:GroupNr)"),
+        Log().execute(QStringLiteral("insert into GrpTemp (GQSONR) values (:GroupNr)"),
                                 {{"GroupNr", dataSet.FieldByName(field).AsInteger()}});
         dataSet.Next();
     }
@@ -369,19 +379,21 @@ void TQSOGROUP::ImportTempSelection(const QStringList &numbers)
             return;
         }
     }
-    tnk::jet::Connection &db = LogConnection();
-    const bool own = !db.inTransaction();
+    tnk::jet::Connection *db = nullptr;
+    bool own = false;
     try {
+        db = &Log();
+        own = !db->inTransaction();
         if (own)
-            db.beginTransaction();
+            db->beginTransaction();
         for (qint32 nr : values)
-            db.execute(QStringLiteral("insert into GRPTemp (GQSONR) values (:nr)"), {{"nr", nr}});
+            db->execute(QStringLiteral("insert into GRPTemp (GQSONR) values (:nr)"), {{"nr", nr}});
         if (own)
-            db.commit();
+            db->commit();
     } catch (const std::exception &error) {
         // One statement of old: all numbers or none.
-        if (own && db.inTransaction())
-            db.rollback();
+        if (own && db->inTransaction())
+            db->rollback();
         qCInfo(lcQso, "Temporary selection not imported: %s", error.what());
     }
     EndImport();

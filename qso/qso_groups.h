@@ -3,8 +3,9 @@
 // Sets of QSOs under a group id: named groups (id above 0, rows of QSOGrp), the temporary selection
 // through which windows hand the QSOs chosen in them to each other (-2, table GRPTemp) and the QSL-print
 // selection (-3, table QSLTemp). Windows that show a group register as listeners and are told of every
-// change of a named group by MsgQSOGroupChanged (lParam the group id). Every statement runs on the
-// log connection; every database error is dropped (the tables stay as the failed statement left them).
+// change of a named group by MsgQSOGroupChanged (lParam the group id). Every statement runs on the log
+// of the data module the service is given; every database error is dropped (the tables stay as the
+// failed statement left them).
 
 #include "platform/dataset/dataset.h"
 
@@ -28,12 +29,18 @@ TGroupMessageSender &QSOGroupMessageSender();
 // A named list as the group lists hand it out: the text and the group id.
 using TGroupList = std::vector<std::pair<QString, qint32>>;
 
+class TdbformP;
+// The data module a service works on: its log, and the compacting counter a cleared group adds to.
+using TQSOGroupModule = std::function<TdbformP &()>;
+
 class TQSOGROUP : public QObject {
     Q_OBJECT
 public:
     static constexpr int MaxListeners = 32;
 
-    explicit TQSOGROUP(QObject *parent = nullptr);
+    // The module is asked for at each statement: the program's is made after the service is named.
+    // Without one every statement is refused.
+    explicit TQSOGROUP(TQSOGroupModule module, QObject *parent = nullptr);
     ~TQSOGROUP() override;
 
     // Listeners: 32 slots; a listener already registered keeps its slot, a 33rd is not registered.
@@ -87,14 +94,20 @@ private:
     // Runs a statement; false (logged) on a database error.
     bool Run(const QString &sql, const tnk::jet::Params &params = {});
     bool RunInsert(qint32 qsoNr, qint32 groupId);
+    // The log of the module; throws when the service has none.
+    tnk::jet::Connection &Log();
 
+    TQSOGroupModule m_module;
     std::array<QPointer<QObject>, MaxListeners> m_listeners;
     bool m_suspended = false;
     qint32 m_pending = 0;
     Target m_prepared = Target::None;
 };
 
-// The one service, created on first use.
+// The data module the one service works on: the qso registration names the program's, a test's
+// fixture its own.
+TQSOGroupModule &QSOGroupsModule();
+// The one service, created on first use over QSOGroupsModule.
 TQSOGROUP &QSOGroups();
-// Destroys it (tests).
+// Destroys it (program end, tests); the module named stays.
 void ResetQSOGroups();

@@ -170,7 +170,7 @@ void TRefreshForm::RefreshBtnClick()
         return;
     }
     if (!LookUp)
-        EnsureCallBook(SettingsIni(), true);
+        EnsureCallBook(SettingsIni(), ProgramValues(), true);
     refresher.LookUp = LookUp;
     refresher.ChooseDXCC = [this](const QString &call, const QStringList &candidates,
                                   const QString &present) {

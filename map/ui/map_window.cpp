@@ -742,7 +742,7 @@ void RegisterWorldMapServices()
         TMapForm *w = MapWindow();
         if (!w)
             return false;
-        PrepareCallBook(SettingsIni());
+        PrepareCallBook(SettingsIni(), ProgramValues());
         return w->World().AddDXSpot(spotter, dx, force, time, kHz);
     };
     seam.SetStatusText = [](const QString &text) {

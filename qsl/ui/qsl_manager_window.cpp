@@ -186,7 +186,7 @@ TQSLManagerform::TQSLManagerform(const QString &settingsName, QWidget *parent) :
     QSLManagerState().Controller = std::move(controller);
     m_controller->OnResult = [this](TQSLMBase *sender) { Results(sender); };
     m_controller->OnStatus = [this](bool running) { Status(running); };
-    m_controller->LoadSources(SettingsIni());
+    m_controller->LoadSources(SettingsIni(), ProgramValues());
     Status(false);
     FitColumns();
     m_ini->RestoreWindowPos(this);

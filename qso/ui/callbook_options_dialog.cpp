@@ -2,6 +2,7 @@
 
 #include "core/base/dialog_hooks.h"
 #include "core/base/help_topics.h"
+#include "core/base/program_values.h"
 #include "core/base/settings_file.h"
 #include "core/base/text_patterns.h"
 #include "core/base/translate.h"
@@ -173,9 +174,9 @@ void TRACBOptiondialog::load()
     m_internetFirst->setChecked(ini.ReadBool(kSection, QStringLiteral("SearchLocalDBFirst")));
     m_proxy->setText(ini.ReadString(QStringLiteral("Internet"), QStringLiteral("Proxy")));
     m_proxyPort->setText(ini.ReadString(QStringLiteral("Internet"), QStringLiteral("ProxyPort")));
-    m_qrzUrl->setText(QRZTemplate());
+    m_qrzUrl->setText(QRZTemplate(SettingsIni()));
     m_userName = ini.ReadString(kSection, QStringLiteral("HAMCALL_UserName"));
-    m_password = CallbookPassword();
+    m_password = CallbookPassword(SettingsIni());
     m_userNameEdit->setText(m_userName);
     m_passwordEdit->setText(m_password);
     if (m_chosenType == QLatin1String("HAMCALL"))
@@ -276,10 +277,10 @@ int ShowCallBookOptions()
     if (result == QDialog::Accepted) {
         // the dialog still counts as open, so that the rebuild does not offer it again
         CallBookState().Controller.reset();
-        EnsureCallBook(SettingsIni(), true);
+        EnsureCallBook(SettingsIni(), ProgramValues(), true);
         if (TQSLMBaseController *managers = QSLManagerController()) {
             managers->FreeSources();
-            managers->LoadSources(SettingsIni());
+            managers->LoadSources(SettingsIni(), ProgramValues());
         }
     }
     RunningDialog() = nullptr;

@@ -136,7 +136,7 @@ TCDCallBookform::TCDCallBookform(const QString &settingsName, QWidget *parent) :
         setWindowTitle(description);
     m_ini->SetSection(S("Default"));
     if (!CallBookController())
-        EnsureCallBook(SettingsIni(), true);
+        EnsureCallBook(SettingsIni(), ProgramValues(), true);
     m_callData.OnStatus = [this](TCDCallBook *sender) { UpdateStatusBar(sender); };
     m_callData.Interactive = true;
     m_callData.SetFieldsEvent([this](TCDCallData *record) { FieldsAvailable(record); });
@@ -256,7 +256,7 @@ void TCDCallBookform::LookUpCall()
     m_busy = true;
     TCallBookController *controller = CallBookController();
     if (!controller || !controller->CanLookUp()) {
-        EnsureCallBook(SettingsIni(), false);
+        EnsureCallBook(SettingsIni(), ProgramValues(), false);
         controller = CallBookController();
     }
     if (controller) {
@@ -341,7 +341,7 @@ void OpenCallBookWindow(const QString &settingsName)
 // ---- row editor ---------------------------------------------------------------------------------------
 
 TCallBookEditForm::TCallBookEditForm(bool free, QWidget *parent)
-    : TChildForm(parent), m_editor(new TCallBookRowEditor(MainConnection(), SettingsIni(), this))
+    : TChildForm(parent), m_editor(new TCallBookRowEditor(MainConnection(), SettingsIni(), ProgramValues(), this))
 {
     RunsAsFreeWindow = free;
     CallBookWindows().EditStandalone = false;

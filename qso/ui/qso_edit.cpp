@@ -489,7 +489,7 @@ void TQSOEdit::showEvent(QShowEvent *event)
             m_arrangedPanelsHeight = PanelsHeight();
         ArrangePanels();
         // Questions come once the window stands initialised in front of the operator.
-        QTimer::singleShot(0, this, [] { EnsureCallBook(SettingsIni(), true); });
+        QTimer::singleShot(0, this, [] { EnsureCallBook(SettingsIni(), ProgramValues(), true); });
     }
     m_firstShowDone = true;
     ReadTabOrder();

@@ -131,9 +131,9 @@ void TQSOEdit::FillCDCallBookPanelFields()
 
 void TQSOEdit::StartCallbookAccess()
 {
-    EnsureCallBook(m_entry->Settings(), false);
+    EnsureCallBook(m_entry->Settings(), m_entry->Program(), false);
     if (!CallBookController() && (!QsoSeam().ShowCallBookOptions || QsoSeam().ShowCallBookOptions() != 2))
-        EnsureCallBook(m_entry->Settings(), false);
+        EnsureCallBook(m_entry->Settings(), m_entry->Program(), false);
     if (CallBookController())
         m_entry->Options.AccessCD = true;
     CDCallBookPanelEnter();

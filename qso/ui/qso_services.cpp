@@ -27,6 +27,7 @@ void RegisterQsoServices()
     QsoSeam().OpenCallBookWindow = [](const QString &settingsName) { OpenCallBookWindow(settingsName); };
     QsoSeam().OpenCallBookView = [] { OpenCallBookView(); };
     QSLManagerState().MakeIndexProgress = [] { return std::make_unique<TQSLMCreateIXForm>(); };
+    QSOGroupsModule() = []() -> TdbformP & { return DBForm(); };
     QSOGroupMessageSender() = [](QObject *listener, qint32 groupId) {
         tnk::messages::send(listener, MsgQSOGroupChanged, 0, groupId);
     };

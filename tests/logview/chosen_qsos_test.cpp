@@ -6,6 +6,7 @@
 #include "logview/chosen_qsos.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/jet_types.h"
+#include "qso/qso_groups.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@ protected:
     {
         DataModuleTest::SetUp();
         OpenFixtureLog();
+        QSOGroupsModule() = []() -> TdbformP & { return DBForm(); };
         if (!MainConnection().Jet().tableExists("GRPTemp"))
             Exec("CREATE TABLE GRPTemp (GQSONR INTEGER NOT NULL PRIMARY KEY)");
         Exec("INSERT INTO MYQTH (MY_QTHID, MY_Station, MY_CALL) VALUES (2, 'Portable', 'DL1OLD')");

@@ -128,7 +128,7 @@ TEST_F(InternetManagerTest, TemplatesRunInTheirOrderOnTheLoopbackServer)
     SettingsIni().WriteString("QSL_Manager", "INTERNET", "3,1,");
 
     TQSLMSearchController controller;
-    ASSERT_TRUE(controller.LoadSources(SettingsIni()));
+    ASSERT_TRUE(controller.LoadSources(SettingsIni(), ProgramValues()));
     Events e;
     e.bind(controller);
     controller.Search("VP8XYZ");
@@ -164,7 +164,7 @@ TEST_F(InternetManagerTest, ServerErrorBecomesAnEntryOfItsTemplate)
     SettingsIni().WriteString("QSL_Manager", "QSLMGRType", "INTERNET,");
     SettingsIni().WriteString("QSL_Manager", "INTERNET", "9,1,");
     TQSLMSearchController controller;
-    ASSERT_TRUE(controller.LoadSources(SettingsIni()));
+    ASSERT_TRUE(controller.LoadSources(SettingsIni(), ProgramValues()));
     Events e;
     e.bind(controller);
     controller.Search("VP8XYZ");
@@ -181,7 +181,7 @@ TEST_F(InternetManagerTest, StopEndsTheSearchThroughTheWorkersEndEvent)
     SettingsIni().WriteString("QSL_Manager", "QSLMGRType", "INTERNET,");
     SettingsIni().WriteString("QSL_Manager", "INTERNET", "1,1,");
     TQSLMSearchController controller;
-    ASSERT_TRUE(controller.LoadSources(SettingsIni()));
+    ASSERT_TRUE(controller.LoadSources(SettingsIni(), ProgramValues()));
     Events e;
     e.bind(controller);
     controller.Search("VP8XYZ");

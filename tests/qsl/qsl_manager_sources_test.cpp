@@ -117,7 +117,7 @@ TEST_F(ManagerSourcesTest, MissingManagerListIsSaidOnceThenFindsNothing)
 TEST_F(ManagerSourcesTest, GoListCountsAndLines)
 {
     InstallGoList();
-    TQSLRoute source(SettingsIni());
+    TQSLRoute source(SettingsIni(), ProgramValues());
     ASSERT_TRUE(source.Open());
     EXPECT_TRUE(boxes.isEmpty());
 
@@ -154,7 +154,7 @@ TEST_F(ManagerSourcesTest, GoListCountsAndLines)
 TEST_F(ManagerSourcesTest, GoListFailuresAreSaidAtOpen)
 {
     {
-        TQSLRoute source(SettingsIni()); // no library in the program folder
+        TQSLRoute source(SettingsIni(), ProgramValues()); // no library in the program folder
         EXPECT_FALSE(source.Open());
         ASSERT_EQ(boxes.size(), 1);
         const QStringList lines = boxes[0].split('\n');
@@ -167,14 +167,14 @@ TEST_F(ManagerSourcesTest, GoListFailuresAreSaidAtOpen)
     boxes.clear();
     InstallGoList(home.file("broken"));
     {
-        TQSLRoute source(SettingsIni());
+        TQSLRoute source(SettingsIni(), ProgramValues());
         EXPECT_FALSE(source.Open());
         EXPECT_EQ(boxes.value(0).split('\n').value(0),
                   TranslateText("The GOList Database could not be opened !"));
     }
     boxes.clear();
     SettingsIni().WriteString("QSL_Manager", "GOLIST", home.file("gone.ovl"));
-    TQSLRoute source(SettingsIni());
+    TQSLRoute source(SettingsIni(), ProgramValues());
     EXPECT_FALSE(source.Open());
     EXPECT_EQ(boxes, QStringList{TranslateText("MGRFILENOTFND")});
 }
@@ -211,7 +211,7 @@ TEST_F(ManagerSourcesTest, ControllerAsksTheSourcesInItsOwnOrderOncePerBaseCall)
     SettingsIni().WriteString("QSL_Manager", "INTERNET", "1,");
 
     TQSLMSearchController controller;
-    ASSERT_TRUE(controller.LoadSources(SettingsIni()));
+    ASSERT_TRUE(controller.LoadSources(SettingsIni(), ProgramValues()));
     Recorder r;
     r.bind(controller);
     QStringList details;
@@ -238,7 +238,7 @@ TEST_F(ManagerSourcesTest, ControllerReportsNotFoundOnceAndSearchesAgain)
     SettingsIni().WriteString("QSL_Manager", "MGRLS", WriteManagerList(home.path(), kRows));
     SettingsIni().WriteString("QSL_Manager", "QSLMGRType", "MGRLS,");
     TQSLMSearchController controller;
-    ASSERT_TRUE(controller.LoadSources(SettingsIni()));
+    ASSERT_TRUE(controller.LoadSources(SettingsIni(), ProgramValues()));
     Recorder r;
     r.bind(controller);
     const QString none = TranslateText("RACBNOTFOUND");

@@ -19,6 +19,7 @@ protected:
     {
         QslTest::SetUp();
         ResetQSOGroups();
+        QSOGroupsModule() = []() -> TdbformP & { return DBForm(); };
         ProgramValues().ShortDateFormatCopy = "dd.MM.yyyy";
         AddQso(QslQso(1).Band(5).Mode(3).Action("Buro"));
         AddQso(QslQso(2).Band(3).Mode(3).Action("it's").Sent());

@@ -251,7 +251,7 @@ TEST_F(CallbookTest, EnsureCallBookWithNoCallbookWantedDoesNothing)
     SettingsIni().WriteString("Callbook-CD", "CDType", "None");
     SettingsIni().WriteString("Callbook-CD", "InternetCallBook", "0");
     SettingsIni().WriteString("QSL_Manager", "QSOFields", "257");
-    EnsureCallBook(SettingsIni(), false);
+    EnsureCallBook(SettingsIni(), ProgramValues(), false);
     EXPECT_EQ(CallBookController(), nullptr);
     EXPECT_EQ(optionsShown, 0);
     EXPECT_TRUE(boxes.isEmpty());
@@ -263,7 +263,7 @@ TEST_F(CallbookTest, EnsureCallBookTypeInternetSwitchesTheInternetOn)
     SettingsIni().WriteString("Callbook-CD", "CDType", "InternetCallBook");
     SettingsIni().WriteString("Callbook-CD", "InternetCallBook", "0");
     SettingsIni().WriteString("Callbook-CD", "SearchLocalDBFirst", "1");
-    EnsureCallBook(SettingsIni(), false);
+    EnsureCallBook(SettingsIni(), ProgramValues(), false);
     ASSERT_NE(CallBookController(), nullptr);
     EXPECT_NE(CallBookController()->InternetBook, nullptr);
     EXPECT_EQ(CallBookController()->CDBook, nullptr);
@@ -272,7 +272,7 @@ TEST_F(CallbookTest, EnsureCallBookTypeInternetSwitchesTheInternetOn)
 
     // switched off again: the rebuild frees the book and with it the controller
     SettingsIni().WriteString("Callbook-CD", "CDType", "None");
-    BuildCallBookController(SettingsIni());
+    BuildCallBookController(SettingsIni(), ProgramValues());
     EXPECT_EQ(CallBookController(), nullptr);
 }
 
@@ -285,12 +285,12 @@ TEST_F(CallbookTest, EnsureCallBookWithoutABookAsksForOptionsThenComplains)
     };
     // a type that no book answers to
     SettingsIni().WriteString("Callbook-CD", "CDType", "QRZCD");
-    EnsureCallBook(SettingsIni(), true);
+    EnsureCallBook(SettingsIni(), ProgramValues(), true);
     EXPECT_EQ(CallBookController(), nullptr);
     EXPECT_EQ(optionsShown, 1);
     EXPECT_TRUE(boxes.isEmpty());
 
-    EnsureCallBook(SettingsIni(), false);
+    EnsureCallBook(SettingsIni(), ProgramValues(), false);
     EXPECT_EQ(optionsShown, 2);
     EXPECT_EQ(boxes, QStringList{TranslateText("RACBINVOpT")});
 
@@ -299,7 +299,7 @@ TEST_F(CallbookTest, EnsureCallBookWithoutABookAsksForOptionsThenComplains)
         SettingsIni().WriteString("Callbook-CD", "InternetCallBook", "1");
         return 1;
     };
-    EnsureCallBook(SettingsIni(), false);
+    EnsureCallBook(SettingsIni(), ProgramValues(), false);
     ASSERT_NE(CallBookController(), nullptr);
     EXPECT_NE(CallBookController()->InternetBook, nullptr);
     EXPECT_EQ(boxes.size(), 1);

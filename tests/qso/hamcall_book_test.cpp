@@ -122,7 +122,7 @@ TEST_F(HamCallBookTest, LooksUpThroughTheLibrary)
 {
     provide(true, true);
     SettingsIni().WriteString("Callbook-CD", "CDType", "HAMCALL");
-    BuildCallBookController(SettingsIni());
+    BuildCallBookController(SettingsIni(), ProgramValues());
     ASSERT_NE(CallBookController(), nullptr);
     ASSERT_TRUE(CallBookController()->CDBook->Ready);
     EXPECT_TRUE(CallBookController()->CanLookUp());
@@ -185,7 +185,7 @@ TEST_F(HamCallBookTest, WithoutLibraryOrDataTheBookIsSilent)
         QFile::remove(home.file("cd/hamcall.dat"));
         provide(library, data);
         SettingsIni().WriteString("Callbook-CD", "CDType", "HAMCALL");
-        BuildCallBookController(SettingsIni());
+        BuildCallBookController(SettingsIni(), ProgramValues());
         ASSERT_NE(CallBookController(), nullptr);
         EXPECT_FALSE(CallBookController()->CDBook->Ready);
         EXPECT_FALSE(CallBookController()->CanLookUp());

@@ -124,7 +124,7 @@ TEST_F(InternetCallbookTest, HamCallFirstThenTheQRZPage)
     SettingsIni().WriteString("Callbook-CD", "HAMCALL_UserName", "op 1");
     SetCallbookPassword(SettingsIni(), kPassword);
     SetQRZTemplate(SettingsIni(), "QRZ=" + server.base() + "/page?call=%s;Get");
-    TInternetCallBook book(SettingsIni());
+    TInternetCallBook book(SettingsIni(), ProgramValues());
     TCDCallData r;
     EXPECT_TRUE(lookUp(book, r, "DL1ABC/P"));
     EXPECT_EQ(targets(), (QStringList{"/call", "/page"}));
@@ -158,7 +158,7 @@ TEST_F(InternetCallbookTest, WithoutPasswordOnlyTheQRZTemplate)
 {
     SettingsIni().WriteString("Callbook-CD", "HAMCALL_UserName", "op");
     SetQRZTemplate(SettingsIni(), "QRZ=" + server.base() + "/page?call=%s;Get");
-    TInternetCallBook book(SettingsIni());
+    TInternetCallBook book(SettingsIni(), ProgramValues());
     TCDCallData r;
     EXPECT_FALSE(lookUp(book, r, "ZZ9ZZ"));
     EXPECT_EQ(targets(), QStringList{"/page"});
@@ -169,7 +169,7 @@ TEST_F(InternetCallbookTest, AFallbackMissClearsTheRecordAndEndsOnce)
     SettingsIni().WriteString("Callbook-CD", "HAMCALL_UserName", "op");
     SetCallbookPassword(SettingsIni(), "pw");
     SetQRZTemplate(SettingsIni(), "QRZ=" + server.base() + "/page?call=%s;Get");
-    TInternetCallBook book(SettingsIni());
+    TInternetCallBook book(SettingsIni(), ProgramValues());
     TCDCallData r;
     r.LastCall = "ZZ9ZZ";
     EXPECT_FALSE(lookUp(book, r, "ZZ9ZZ"));
@@ -188,7 +188,7 @@ TEST_F(InternetCallbookTest, APageWithoutResultsFallsBackToHamCall)
     SettingsIni().WriteString("Callbook-CD", "HAMCALL_UserName", "op");
     SetCallbookPassword(SettingsIni(), "pw");
     SetQRZTemplate(SettingsIni(), "QRZ=" + server.base() + "/page?call=%s;Get");
-    TInternetCallBook book(SettingsIni());
+    TInternetCallBook book(SettingsIni(), ProgramValues());
     TCDCallData r;
     EXPECT_TRUE(lookUp(book, r, "W1AW"));
     EXPECT_EQ(targets(), (QStringList{"/page", "/call"}));
@@ -204,7 +204,7 @@ TEST_F(InternetCallbookTest, AnUntrustedCertificateEndsAsNotFoundWithTheError)
     SettingsIni().WriteString("Callbook-CD", "HAMCALL_UserName", "op");
     SetCallbookPassword(SettingsIni(), kPassword);
     SetQRZTemplate(SettingsIni(), "QRZ=" + server.base() + "/page?call=%s;Get");
-    TInternetCallBook book(SettingsIni());
+    TInternetCallBook book(SettingsIni(), ProgramValues());
     TCDCallData r;
     EXPECT_FALSE(lookUp(book, r, "DL1ABC"));
     EXPECT_TRUE(untrusted.requests.isEmpty());
@@ -220,7 +220,7 @@ TEST_F(InternetCallbookTest, XmlServiceAsksTheSessionKeyOnce)
 {
     SetQRZTemplate(SettingsIni(),
                    "https://" + server.hostAndPort() + "/xml/current/?username=op;password=" + kPassword);
-    TInternetCallBook book(SettingsIni());
+    TInternetCallBook book(SettingsIni(), ProgramValues());
     TCDCallData r;
     EXPECT_TRUE(lookUp(book, r, "DL1ABC"));
     EXPECT_EQ(sessionRequests, 1);
@@ -264,7 +264,7 @@ TEST_F(InternetCallbookTest, AnHttpTemplateWithALoginGoesOverHttps)
 {
     SetQRZTemplate(SettingsIni(),
                    "http://" + server.hostAndPort() + "/xml/current/?username=op;password=secret");
-    TInternetCallBook book(SettingsIni());
+    TInternetCallBook book(SettingsIni(), ProgramValues());
     TCDCallData r;
     EXPECT_TRUE(lookUp(book, r, "DL1ABC"));
     EXPECT_EQ(server.requests.size(), 2); // the server speaks TLS only
@@ -282,7 +282,7 @@ TEST_F(InternetCallbookTest, PostFileEmptyAndUnknownTemplates)
     // Post: the call goes encoded in the body
     SetQRZTemplate(SettingsIni(), "QRZ=" + server.base() + "/page;Post;call");
     {
-        TInternetCallBook book(SettingsIni());
+        TInternetCallBook book(SettingsIni(), ProgramValues());
         TCDCallData r;
         EXPECT_FALSE(lookUp(book, r, "DL1ABC"));
         ASSERT_EQ(server.requests.size(), 1);
@@ -298,7 +298,7 @@ TEST_F(InternetCallbookTest, PostFileEmptyAndUnknownTemplates)
             SetQRZTemplate(SettingsIni(), QString::fromLatin1(templ));
         else
             SetQRZTemplate(SettingsIni(), QString());
-        TInternetCallBook book(SettingsIni());
+        TInternetCallBook book(SettingsIni(), ProgramValues());
         TCDCallData r;
         EXPECT_FALSE(lookUp(book, r, "DL1ABC")) << templ;
         EXPECT_EQ(fieldEvents, 1) << templ;
@@ -306,7 +306,7 @@ TEST_F(InternetCallbookTest, PostFileEmptyAndUnknownTemplates)
     }
     SetQRZTemplate(SettingsIni(), "QRZ=" + home.file("page.html") + ";File");
     fieldEvents = endEvents = 0;
-    TInternetCallBook book(SettingsIni());
+    TInternetCallBook book(SettingsIni(), ProgramValues());
     TCDCallData r;
     EXPECT_TRUE(lookUp(book, r, "DL1ABC"));
     EXPECT_EQ(r.Call.str(), "DL1ABC");
@@ -317,7 +317,7 @@ TEST_F(InternetCallbookTest, NotConnected)
 {
     SetInternetProbe([] { return false; });
     InternetStatus().State = 2;
-    TInternetCallBook book(SettingsIni());
+    TInternetCallBook book(SettingsIni(), ProgramValues());
     TCDCallData r;
     EXPECT_FALSE(lookUp(book, r, "DL1ABC"));
     EXPECT_EQ(r.Call.str(), TranslateText("Not Connected").left(20));
@@ -331,15 +331,15 @@ TEST_F(InternetCallbookTest, LoginsLeaveTheSettingsFile)
     SettingsIni().WriteString("Callbook-CD", "HAMCALL_UserName", "op");
     SettingsIni().WriteString("Callbook-CD", "HAMCALL_PW", "clear-pw");
     SettingsIni().WriteString("Callbook-CD", "QRZURL", "https://x/xml/current/?username=op;password=qrz-pw");
-    TInternetCallBook book(SettingsIni());
+    TInternetCallBook book(SettingsIni(), ProgramValues());
     const QByteArray ini = home.readFile("TARNWIK5.INI");
     EXPECT_FALSE(ini.contains("HAMCALL_PW")) << ini.constData();
     EXPECT_FALSE(ini.contains("clear-pw"));
     EXPECT_FALSE(ini.contains("qrz-pw"));
     EXPECT_TRUE(ini.contains("HAMCALL_UserName=op"));
     EXPECT_EQ(keyStore.at("Callbook-CD/HAMCALL_PW"), "clear-pw");
-    EXPECT_EQ(CallbookPassword(), "clear-pw");
-    EXPECT_TRUE(QRZTemplate().endsWith("password=qrz-pw"));
+    EXPECT_EQ(CallbookPassword(SettingsIni()), "clear-pw");
+    EXPECT_TRUE(QRZTemplate(SettingsIni()).endsWith("password=qrz-pw"));
 
     SetCallbookPassword(SettingsIni(), "new pw");
     EXPECT_EQ(keyStore.at("Callbook-CD/HAMCALL_PW"), "new pw");

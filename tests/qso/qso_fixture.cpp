@@ -8,6 +8,7 @@ void QsoTest::SetUp()
     DataModuleTest::SetUp();
     ResetLogDBState();
     ResetQSOGroups();
+    QSOGroupsModule() = []() -> TdbformP & { return DBForm(); };
     OpenFixtureLog();
     CreateQSOListTables();
 }

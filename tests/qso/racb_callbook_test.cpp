@@ -99,7 +99,7 @@ TEST_F(RACBBookTest, LooksUpThroughTheLibrary)
 {
     provide(true);
     SettingsIni().WriteString("Callbook-CD", "CDType", "RACB");
-    EnsureCallBook(SettingsIni(), false);
+    EnsureCallBook(SettingsIni(), ProgramValues(), false);
     ASSERT_NE(CallBookController(), nullptr);
     auto *book = dynamic_cast<TRACBCallBook *>(CallBookController()->CDBook.get());
     ASSERT_NE(book, nullptr);
@@ -202,7 +202,7 @@ TEST_F(RACBBookTest, WithoutTheLibrary)
 {
     provide(false);
     SettingsIni().WriteString("Callbook-CD", "CDType", "RACB");
-    EnsureCallBook(SettingsIni(), false);
+    EnsureCallBook(SettingsIni(), ProgramValues(), false);
     ASSERT_NE(CallBookController(), nullptr);
     auto *book = dynamic_cast<TRACBCallBook *>(CallBookController()->CDBook.get());
     ASSERT_NE(book, nullptr);

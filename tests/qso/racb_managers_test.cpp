@@ -1,5 +1,6 @@
 #include "callbook_fixture.h"
 
+#include "core/base/program_values.h"
 #include "core/base/settings_file.h"
 #include "core/base/translate.h"
 #include "qso/racb_managers.h"
@@ -245,7 +246,7 @@ TEST_F(RACBManagersTest, ManagerAddressFromTheCallbook)
         asked << word;
         return std::unique_ptr<TQSLMBase>();
     };
-    ASSERT_TRUE(QSLManagerController()->LoadSources(SettingsIni()));
+    ASSERT_TRUE(QSLManagerController()->LoadSources(SettingsIni(), ProgramValues()));
     EXPECT_EQ(asked, QStringList{"MGRLS"});
     ASSERT_EQ(QSLManagerController()->Sources.size(), 1u);
     TQSLMBase &source = *QSLManagerController()->Sources.front();
@@ -260,7 +261,7 @@ TEST_F(RACBManagersTest, ManagerAddressFromTheCallbook)
     EXPECT_EQ(address.AddressLine5.str(), "LINE FIVE");
 
     // loading again adds nothing twice
-    QSLManagerController()->LoadSources(SettingsIni());
+    QSLManagerController()->LoadSources(SettingsIni(), ProgramValues());
     EXPECT_EQ(QSLManagerController()->Sources.size(), 1u);
     QSLManagerController()->FreeSources();
     EXPECT_TRUE(QSLManagerController()->Sources.empty());

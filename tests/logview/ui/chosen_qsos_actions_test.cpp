@@ -33,6 +33,7 @@ protected:
     void SetUp() override
     {
         DataModuleTest::SetUp();
+        QSOGroupsModule() = []() -> TdbformP & { return DBForm(); };
         OpenFixtureLog();
         CreateQSOListTables();
         QDir().mkpath(ProgramDir() + "Queries");

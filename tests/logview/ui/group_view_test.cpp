@@ -29,6 +29,7 @@ protected:
     void SetUp() override
     {
         DataModuleTest::SetUp();
+        QSOGroupsModule() = []() -> TdbformP & { return DBForm(); };
         OpenFixtureLog();
         CreateQSOListTables();
         for (int nr = 1; nr <= 6; ++nr) {

@@ -43,6 +43,7 @@ protected:
     void SetUp() override
     {
         DataModuleTest::SetUp();
+        QSOGroupsModule() = []() -> TdbformP & { return DBForm(); };
         OpenFixtureLog();
     }
     void TearDown() override

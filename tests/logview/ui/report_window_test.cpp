@@ -9,6 +9,7 @@
 #include "logview/ui/report_dialog.h"
 #include "logview/ui/report_preview_view.h"
 #include "logview/ui/report_window.h"
+#include "qso/qso_groups.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -39,6 +40,7 @@ protected:
     void SetUp() override
     {
         DataModuleTest::SetUp();
+        QSOGroupsModule() = []() -> TdbformP & { return DBForm(); };
         SetScreenPixelsPerInch(96);
         OpenFixtureLog();
         const char *calls[] = {"DL1AA", "DL0ABC", "DK3CC"};

@@ -51,6 +51,7 @@ protected:
     {
         QslTest::SetUp();
         ResetQSOGroups();
+        QSOGroupsModule() = []() -> TdbformP & { return DBForm(); };
         ProgramValues().MainWindowHandle = &resumer;
         report = home->file("QSLCARD.RPT");
         SettingsIni().WriteString("COMMON", "QSL_Card_Report", report);

@@ -3,6 +3,7 @@
 
 #include "country/band_list.h"
 #include "country/mode_list.h"
+#include "qso/qso_groups.h"
 #include "stats/in_memory_statistics.h"
 #include "stats/report_record.h"
 #include "stats/stat_check.h"
@@ -19,6 +20,7 @@ protected:
     void SetUp() override
     {
         QslStatisticTest::SetUp();
+        QSOGroupsModule() = []() -> TdbformP & { return DBForm(); };
         PrepareStatistic();
     }
     int Confirmation(const QString &key)

@@ -47,6 +47,7 @@ protected:
     void SetUp() override
     {
         QslStatisticTest::SetUp();
+        QSOGroupsModule() = []() -> TdbformP & { return DBForm(); };
         AddQso(QslQso(4).Dxcc("OE"));
         const char *calls[] = {"DL2XY", "F5AB", "DL1ZZ", "DL1AA"};
         for (int nr = 1; nr <= 4; ++nr)

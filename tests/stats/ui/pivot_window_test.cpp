@@ -37,6 +37,7 @@ protected:
     void SetUp() override
     {
         StatsTest::SetUp();
+        QSOGroupsModule() = []() -> TdbformP & { return DBForm(); };
         CreateQSOListTables();
         AddQso(1, "DL", 5, 1);
         AddQso(2, "DL", 3, 1);

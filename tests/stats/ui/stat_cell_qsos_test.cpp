@@ -34,6 +34,7 @@ protected:
     {
         StatsTest::SetUp();
         ResetQSOGroups();
+        QSOGroupsModule() = []() -> TdbformP & { return DBForm(); };
         // The temporary selection's table of the running program.
         Exec("CREATE TABLE GRPTemp (GQSONR INTEGER NOT NULL, CONSTRAINT GRPTemp_PK PRIMARY KEY (GQSONR))");
     }
