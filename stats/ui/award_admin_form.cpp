@@ -29,7 +29,10 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QPainter>
 #include <QRegularExpression>
+#include <QStyle>
+#include <QStyleOptionHeader>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QTreeView>
@@ -45,12 +48,11 @@ QPointer<TAwardAdminForm> &OpenForm()
     return form;
 }
 
-// Data of a row's first item.
-constexpr int kQSONrRole = Qt::UserRole + 10;
-constexpr int kKeyRole = Qt::UserRole + 11;
-constexpr int kSelStatusRole = Qt::UserRole + 12;
-constexpr int kBandRole = Qt::UserRole + 13;
-constexpr int kModeRole = Qt::UserRole + 14;
+constexpr int kQSONrRole = TAwardListModel::QSONrRole;
+constexpr int kKeyRole = TAwardListModel::KeyRole;
+constexpr int kSelStatusRole = TAwardListModel::SelStatusRole;
+constexpr int kBandRole = TAwardListModel::BandRole;
+constexpr int kModeRole = TAwardListModel::ModeRole;
 
 enum Band { AwardInfo, QSL, QSOInfo, StatusBand, Qualifying, Hidden };
 const char *const kBandCaptions[] = {"Award Information", "QSL", "QSO Information", "Status",
@@ -84,6 +86,29 @@ qsizetype FieldIndex(const QStringList &fields, const QString &name)
             return i;
     return -1;
 }
+
+// The banded header with the arrow of the column the list is sorted by.
+class TSortedBandedHeader : public TBandedHeader {
+public:
+    using TBandedHeader::TBandedHeader;
+
+protected:
+    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override
+    {
+        TBandedHeader::paintSection(painter, rect, logicalIndex);
+        if (!isSortIndicatorShown() || sortIndicatorSection() != logicalIndex)
+            return;
+        const int top = rect.height() / 2;
+        const int size = std::min(rect.height() - top, 12);
+        QStyleOptionHeader arrow;
+        initStyleOption(&arrow);
+        arrow.rect = QRect(rect.right() - size - 2, rect.top() + top + (rect.height() - top - size) / 2, size,
+                           size);
+        arrow.sortIndicator = sortIndicatorOrder() == Qt::AscendingOrder ? QStyleOptionHeader::SortUp
+                                                                         : QStyleOptionHeader::SortDown;
+        style()->drawPrimitive(QStyle::PE_IndicatorHeaderArrow, &arrow, painter, this);
+    }
+};
 
 bool SameKey(const QVariant &a, const QVariant &b)
 {
@@ -188,13 +213,15 @@ TAwardAdminForm::TAwardAdminForm(const TStatisticReportRecord &award, QWidget *p
 
     m_pages = new QTabWidget(this);
     m_pages->setObjectName(QStringLiteral("PageControl"));
-    const auto makeGrid = [this](const char *name, QStandardItemModel *&model) {
+    const auto makeGrid = [this](const char *name, TAwardListModel *&model, bool organize) {
         auto *grid = new QTreeView(this);
         grid->setObjectName(QString::fromLatin1(name));
-        auto *header = new TBandedHeader(grid);
+        auto *header = new TSortedBandedHeader(grid);
         grid->setHeader(header);
-        header->setSectionsClickable(false);
-        model = AttachModel(grid, new QStandardItemModel(grid));
+        header->setSectionsClickable(true);
+        header->setSortIndicatorShown(false);
+        connect(header, &QHeaderView::sectionClicked, this, [this, grid](int column) { SortBy(grid, column); });
+        model = AttachModel(grid, new TAwardListModel({}, m_helper->KeyCaption, organize, QString(), grid));
         grid->setUniformRowHeights(true);
         grid->setAlternatingRowColors(true);
         grid->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -210,8 +237,8 @@ TAwardAdminForm::TAwardAdminForm(const TStatisticReportRecord &award, QWidget *p
         });
         return grid;
     };
-    m_selectGrid = makeGrid("SelectGrid", m_selectModel);
-    m_organizeGrid = makeGrid("OrganizeGrid", m_organizeModel);
+    m_selectGrid = makeGrid("SelectGrid", m_selectModel, false);
+    m_organizeGrid = makeGrid("OrganizeGrid", m_organizeModel, true);
     LoadGridViewStyle(m_selectGrid, QStringLiteral("AwardSelectView"));
     LoadGridViewStyle(m_organizeGrid, QStringLiteral("AwardOrganizeView"));
     LoadLook(m_selectGrid);
@@ -371,86 +398,23 @@ std::vector<TAwardAdminForm::Column> TAwardAdminForm::ColumnsOf(const QStringLis
     return columns;
 }
 
-int TAwardAdminForm::ColumnOf(const QStandardItemModel *model, const QString &name) const
+int TAwardAdminForm::ColumnOf(const QAbstractItemModel *model, const QString &name) const
 {
-    const std::vector<Column> &columns = model == m_selectModel ? m_selectColumns : m_organizeColumns;
-    for (size_t i = 0; i < columns.size(); ++i)
-        if (columns[i].caption.compare(name, Qt::CaseInsensitive) == 0)
-            return int(i);
-    return -1;
+    const auto *list = qobject_cast<const TAwardListModel *>(model);
+    return list ? list->ColumnOf(name) : -1;
 }
 
-int TAwardAdminForm::RowOfQSO(const QStandardItemModel *model, qint32 qsoNr) const
+int TAwardAdminForm::RowOfQSO(const QAbstractItemModel *model, qint32 qsoNr) const
 {
     for (int row = 0; row < model->rowCount(); ++row)
-        if (model->item(row, 0)->data(kQSONrRole).toInt() == qsoNr)
+        if (model->index(row, 0).data(kQSONrRole).toInt() == qsoNr)
             return row;
     return -1;
 }
 
-QVariant TAwardAdminForm::KeyOfRow(const QStandardItemModel *model, int row) const
+TAwardListModel *TAwardAdminForm::ModelOf(const QTreeView *grid) const
 {
-    return model->item(row, 0)->data(kKeyRole);
-}
-
-TAwardAdminForm::RowLayout TAwardAdminForm::LayoutOf(const std::vector<Column> &columns,
-                                                    const QStringList &fields) const
-{
-    RowLayout layout;
-    for (const Column &c : columns) {
-        layout.columnField.push_back(c.field.isEmpty() ? -1 : FieldIndex(fields, c.field));
-        layout.isDate.push_back(c.field.contains(QLatin1String("Date"), Qt::CaseInsensitive));
-    }
-    layout.qsoNr = FieldIndex(fields, QStringLiteral("QSONR"));
-    layout.key = FieldIndex(fields, m_helper->KeyCaption);
-    layout.selStatus = FieldIndex(fields, QStringLiteral("Sel_Status"));
-    layout.band = FieldIndex(fields, QStringLiteral("L_BandID"));
-    layout.mode = FieldIndex(fields, QStringLiteral("L_ModeID"));
-    layout.dateFormat = ShortDateFormat(ProgramValues());
-    return layout;
-}
-
-QList<QStandardItem *> TAwardAdminForm::MakeRow(const std::vector<Column> &columns, const RowLayout &layout,
-                                                const QVariantList &values, bool detail)
-{
-    const auto value = [&values](qsizetype i) { return i < 0 ? QVariant() : values.value(i); };
-    QList<QStandardItem *> row;
-    row.reserve(qsizetype(columns.size()));
-    const bool organize = &columns == &m_organizeColumns;
-    for (size_t ci = 0; ci < columns.size(); ++ci) {
-        const Column &c = columns[ci];
-        auto *item = new QStandardItem;
-        item->setEditable(false);
-        if (c.check) {
-            const bool own = c.field.isEmpty();
-            const bool selectBox = own && c.caption == kSelectCaption;
-            // The "Select" box of a detail row and of an organize row; the status boxes on the select
-            // page's rows only; the boxes of the statement's fields show its values.
-            const bool shown = selectBox ? detail || organize : !own || !detail;
-            if (shown) {
-                item->setData(value(layout.columnField[ci]).toInt() != 0 ? Qt::Checked : Qt::Unchecked,
-                              Qt::CheckStateRole);
-                Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-                if (own && c.userCheck)
-                    flags |= Qt::ItemIsUserCheckable;
-                item->setFlags(flags);
-            }
-        } else if (!c.field.isEmpty()) {
-            const QVariant v = value(layout.columnField[ci]);
-            if (layout.isDate[ci] && !v.isNull())
-                item->setText(QDate(1899, 12, 30).addDays(qint64(v.toDouble())).toString(layout.dateFormat));
-            else
-                item->setText(v.toString());
-        }
-        row << item;
-    }
-    QStandardItem *first = row.first();
-    first->setData(value(layout.qsoNr), kQSONrRole);
-    first->setData(value(layout.key), kKeyRole);
-    first->setData(value(layout.selStatus), kSelStatusRole);
-    first->setData(value(layout.band), kBandRole);
-    first->setData(value(layout.mode), kModeRole);
-    return row;
+    return grid == m_selectGrid ? m_selectModel : m_organizeModel;
 }
 
 void TAwardAdminForm::LoadDetails(std::vector<QVariantList> &rows, QStringList &fields,
@@ -466,7 +430,7 @@ void TAwardAdminForm::LoadDetails(std::vector<QVariantList> &rows, QStringList &
         rows.push_back(q.at(r));
 }
 
-QStandardItemModel *TAwardAdminForm::AttachModel(QTreeView *grid, QStandardItemModel *model)
+TAwardListModel *TAwardAdminForm::AttachModel(QTreeView *grid, TAwardListModel *model)
 {
     QAbstractItemModel *previous = grid->model();
     QItemSelectionModel *previousSelection = grid->selectionModel();
@@ -474,12 +438,12 @@ QStandardItemModel *TAwardAdminForm::AttachModel(QTreeView *grid, QStandardItemM
     delete previousSelection;
     if (previous != model)
         delete previous;
-    connect(model, &QStandardItemModel::itemChanged, this, [this](QStandardItem *item) { ItemChanged(item); });
+    connect(model, &TAwardListModel::CheckChanged, this, [this](const QModelIndex &index) { CheckChanged(index); });
     return model;
 }
 
-void TAwardAdminForm::Fill(QTreeView *grid, QStandardItemModel *&model, std::vector<Column> &columns,
-                           const QStringList &sql, bool selectMaster, const QString &caption)
+void TAwardAdminForm::Fill(QTreeView *grid, TAwardListModel *&model, const QStringList &sql, bool selectMaster,
+                           const QString &caption)
 {
     const bool loading = m_loading;
     m_loading = true;
@@ -487,57 +451,66 @@ void TAwardAdminForm::Fill(QTreeView *grid, QStandardItemModel *&model, std::vec
     QStringList fields;
     for (int c = 0; c < q.columnCount(); ++c)
         fields << q.columnName(c);
-    columns = ColumnsOf(fields, selectMaster, !selectMaster);
+    // Each row read is moved into the list: the result keeps no second copy.
+    q.setKeepRows(false);
+    std::vector<QVariantList> rows;
+    while (q.next())
+        rows.push_back(q.at(q.currentRow()));
     // The rows go into a model no view watches yet: a view told of every row one by one costs more than
     // the rows themselves.
-    model = new QStandardItemModel(grid);
-    model->setColumnCount(int(columns.size()));
+    const std::vector<Column> columns = ColumnsOf(fields, selectMaster, !selectMaster);
+    model = new TAwardListModel(columns, m_helper->KeyCaption, !selectMaster, ShortDateFormat(ProgramValues()),
+                                grid);
     for (size_t i = 0; i < columns.size(); ++i) {
         const Column &c = columns[i];
-        model->setHeaderData(int(i), Qt::Horizontal, TranslateText(c.caption));
-        model->setHeaderData(int(i), Qt::Horizontal,
-                             c.band == Hidden ? QString()
-                                              : TranslateText(QString::fromLatin1(kBandCaptions[c.band])),
-                             kBandCaptionRole);
+        model->SetHeader(int(i), TranslateText(c.caption),
+                         c.band == Hidden ? QString() : TranslateText(QString::fromLatin1(kBandCaptions[c.band])));
     }
-    q.fetchAll();
-    const RowLayout layout = LayoutOf(columns, fields);
-    for (int r = 0; r < q.rowCount(); ++r)
-        model->appendRow(MakeRow(columns, layout, q.at(r), false));
+    model->SetMasters(fields, std::move(rows));
     if (selectMaster) {
         m_proposed = false;
+        for (size_t b = 0; b < std::size(kStatusBoxes); ++b)
+            m_boxColumns[b] = model->ColumnOf(QString::fromLatin1(kStatusBoxes[b].caption));
         for (int r = 0; r < model->rowCount(); ++r)
-            SetStatusBoxes(r, model->item(r, 0)->data(kSelStatusRole).toInt());
+            SetStatusBoxes(r, model->index(r, 0).data(kSelStatusRole).toInt());
     }
-    // Every master row can open its key's other QSOs.
-    for (int r = 0; r < model->rowCount(); ++r)
-        model->item(r, 0)->appendRow(QList<QStandardItem *>{new QStandardItem});
+    // The order the operator chose stays.
+    if (const SortState &sorted = grid == m_selectGrid ? m_selectSort : m_organizeSort; sorted.column >= 0)
+        model->sort(sorted.column, sorted.order);
     AttachModel(grid, model);
     for (size_t i = 0; i < columns.size(); ++i) {
         grid->setColumnHidden(int(i), columns[i].hidden);
         if (!columns[i].hidden)
-            grid->setColumnWidth(int(i),
-                                 columns[i].check ? std::max(columns[i].width, 17) : columns[i].width);
+            grid->setColumnWidth(int(i), columns[i].check ? std::max(columns[i].width, 17) : columns[i].width);
     }
     grid->setToolTip(TranslateText(caption));
     grid->setProperty("bandCaption", TranslateText(caption));
     m_loading = loading;
 }
 
+void TAwardAdminForm::SortBy(QTreeView *grid, int column)
+{
+    // The header has turned its arrow already; the order is the list's own.
+    SortState &sorted = grid == m_selectGrid ? m_selectSort : m_organizeSort;
+    sorted.order = sorted.column == column && sorted.order == Qt::AscendingOrder ? Qt::DescendingOrder
+                                                                                : Qt::AscendingOrder;
+    sorted.column = column;
+    QHeaderView *header = grid->header();
+    header->setSortIndicator(column, sorted.order);
+    header->setSortIndicatorShown(true);
+    ModelOf(grid)->sort(column, sorted.order);
+    if (const QModelIndex current = grid->currentIndex(); current.isValid())
+        grid->scrollTo(current);
+}
+
 void TAwardAdminForm::SetStatusBoxes(int row, int status)
 {
     const bool loading = m_loading;
     m_loading = true;
-    int columnOf[std::size(kStatusBoxes)];
     for (size_t b = 0; b < std::size(kStatusBoxes); ++b)
-        columnOf[b] = ColumnOf(m_selectModel, QString::fromLatin1(kStatusBoxes[b].caption));
-    for (size_t b = 0; b < std::size(kStatusBoxes); ++b) {
-        const StatusBox &box = kStatusBoxes[b];
-        const int column = columnOf[b];
-        if (column >= 0)
-            m_selectModel->item(row, column)
-                ->setCheckState(box.status == status ? Qt::Checked : Qt::Unchecked);
-    }
+        m_selectModel->setData(m_selectModel->index(row, m_boxColumns[b]),
+                               kStatusBoxes[b].status == status ? Qt::Checked : Qt::Unchecked,
+                               Qt::CheckStateRole);
     // Any proposed QSO makes the question due: it asks about the proposed QSOs.
     if (status == TAwardStatus::Proposed)
         m_proposed = true;
@@ -565,7 +538,7 @@ void TAwardAdminForm::ReloadSelectPage()
     m_selectDetails.clear();
     m_selectDetailFields.clear();
     m_selectDetailsRead = false;
-    Fill(m_selectGrid, m_selectModel, m_selectColumns, master, true,
+    Fill(m_selectGrid, m_selectModel, master, true,
          QStringLiteral("QSOs selected or proposed for Award"));
 }
 
@@ -580,7 +553,7 @@ void TAwardAdminForm::ReloadOrganizePage(bool withDetail)
         m_organizeDetailFields.clear();
         m_organizeDetailsRead = false;
     }
-    Fill(m_organizeGrid, m_organizeModel, m_organizeColumns, master, false,
+    Fill(m_organizeGrid, m_organizeModel, master, false,
          QStringLiteral("QSOs currently selected for Award"));
     // The checked QSOs stay checked, the focused one focused.
     const bool loading = m_loading;
@@ -588,9 +561,9 @@ void TAwardAdminForm::ReloadOrganizePage(bool withDetail)
     const int select = ColumnOf(m_organizeModel, kSelectCaption);
     QSet<qint32> still;
     for (int r = 0; r < m_organizeModel->rowCount(); ++r) {
-        const qint32 nr = m_organizeModel->item(r, 0)->data(kQSONrRole).toInt();
+        const qint32 nr = m_organizeModel->index(r, 0).data(kQSONrRole).toInt();
         if (m_organizeChecked.contains(nr)) {
-            m_organizeModel->item(r, select)->setCheckState(Qt::Checked);
+            m_organizeModel->setData(m_organizeModel->index(r, select), Qt::Checked, Qt::CheckStateRole);
             still.insert(nr);
         }
         if (nr == m_organizeFocus)
@@ -605,44 +578,41 @@ void TAwardAdminForm::ReloadOrganizePage(bool withDetail)
     m_organizeFilled = true;
 }
 
-void TAwardAdminForm::ItemChanged(QStandardItem *item)
+void TAwardAdminForm::CheckChanged(const QModelIndex &index)
 {
-    if (m_loading || item->parent())
+    if (m_loading || index.parent().isValid())
         return;
-    const QStandardItemModel *model = item->model();
-    const int row = item->row();
-    if (model == m_organizeModel) {
-        if (item->column() == ColumnOf(m_organizeModel, kSelectCaption)) {
-            const qint32 nr = m_organizeModel->item(row, 0)->data(kQSONrRole).toInt();
-            if (item->checkState() == Qt::Checked)
+    const int row = index.row();
+    const auto checked = [](const QModelIndex &box) { return box.data(Qt::CheckStateRole) == Qt::Checked; };
+    if (index.model() == m_organizeModel) {
+        if (index.column() == ColumnOf(m_organizeModel, kSelectCaption)) {
+            const qint32 nr = m_organizeModel->index(row, 0).data(kQSONrRole).toInt();
+            if (checked(index))
                 m_organizeChecked.insert(nr);
             else
                 m_organizeChecked.remove(nr);
         }
         return;
     }
-    const auto box = [this, row](int index) {
-        return m_selectModel->item(row,
-                                   ColumnOf(m_selectModel, QString::fromLatin1(kStatusBoxes[index].caption)));
-    };
-    const auto set = [this](QStandardItem *target, Qt::CheckState state) {
+    const auto box = [this, row](int b) { return m_selectModel->index(row, m_boxColumns[b]); };
+    const auto set = [this](const QModelIndex &target, Qt::CheckState state) {
         const bool loading = m_loading;
         m_loading = true;
-        target->setCheckState(state);
+        m_selectModel->setData(target, state, Qt::CheckStateRole);
         m_loading = loading;
     };
-    if (item == box(0)) {
-        if (item->checkState() == Qt::Checked) {
-            set(item, Qt::Unchecked);
+    if (index == box(0)) {
+        if (checked(index)) {
+            set(index, Qt::Unchecked);
             Warn(this,
                  QStringLiteral("You can not set a QSO to 'New Proposed' !\r\n\r\nSet or reset 'Selected'."));
         } else {
             m_boxesChanged = true;
         }
-    } else if (item == box(1)) {
-        if (item->checkState() == Qt::Checked) {
-            if (box(2)->checkState() == Qt::Checked || box(3)->checkState() == Qt::Checked) {
-                set(item, Qt::Unchecked);
+    } else if (index == box(1)) {
+        if (checked(index)) {
+            if (checked(box(2)) || checked(box(3))) {
+                set(index, Qt::Unchecked);
                 Warn(this, QStringLiteral("You can not change the 'Submitted' or 'Accepted' Status!"));
                 return;
             }
@@ -660,19 +630,17 @@ bool TAwardAdminForm::StoreStatusBoxes()
         jet.beginTransaction();
         try {
             for (int r = 0; r < m_selectModel->rowCount(); ++r) {
-                const QStandardItem *first = m_selectModel->item(r, 0);
-                const qint32 nr = first->data(kQSONrRole).toInt();
+                const QModelIndex first = m_selectModel->index(r, 0);
+                const qint32 nr = first.data(kQSONrRole).toInt();
                 if (nr <= 0)
                     continue;
                 int status = 0;
-                for (const StatusBox &box : kStatusBoxes) {
-                    const int column = ColumnOf(m_selectModel, QString::fromLatin1(box.caption));
-                    if (m_selectModel->item(r, column)->checkState() == Qt::Checked) {
-                        status = box.status;
+                for (size_t b = 0; b < std::size(kStatusBoxes); ++b)
+                    if (m_selectModel->index(r, m_boxColumns[b]).data(Qt::CheckStateRole) == Qt::Checked) {
+                        status = kStatusBoxes[b].status;
                         break;
                     }
-                }
-                if (status == first->data(kSelStatusRole).toInt())
+                if (status == first.data(kSelStatusRole).toInt())
                     continue;
                 if (status == TAwardStatus::Deselected)
                     jet.execute(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE QSONr = :q"),
@@ -732,16 +700,16 @@ bool TAwardAdminForm::SetStatusOfChecked(int status)
     const int select = ColumnOf(m_organizeModel, kSelectCaption);
     if (const QModelIndex current = m_organizeGrid->currentIndex();
         current.isValid() && !current.parent().isValid())
-        m_organizeFocus = m_organizeModel->item(current.row(), 0)->data(kQSONrRole).toInt();
+        m_organizeFocus = m_organizeModel->index(current.row(), 0).data(kQSONrRole).toInt();
     tnk::jet::Connection &jet = MainConnection().Jet();
     bool done = true;
     try {
         jet.beginTransaction();
         try {
             for (int r = 0; r < m_organizeModel->rowCount(); ++r) {
-                if (m_organizeModel->item(r, select)->checkState() != Qt::Checked)
+                if (m_organizeModel->index(r, select).data(Qt::CheckStateRole) != Qt::Checked)
                     continue;
-                tnk::jet::Params params{{"Q", m_organizeModel->item(r, 0)->data(kQSONrRole).toInt()},
+                tnk::jet::Params params{{"Q", m_organizeModel->index(r, 0).data(kQSONrRole).toInt()},
                                         {"A", id}};
                 if (status >= 0)
                     params.bind(QStringLiteral("ST"), status);
@@ -766,7 +734,7 @@ bool TAwardAdminForm::SetStatusOfChecked(int status)
 
 void TAwardAdminForm::OpenDetail(QTreeView *grid, int row)
 {
-    auto *model = static_cast<QStandardItemModel *>(grid->model());
+    TAwardListModel *model = ModelOf(grid);
     const bool loading = m_loading;
     m_loading = true;
     for (int r = 0; r < model->rowCount(); ++r)
@@ -781,8 +749,6 @@ void TAwardAdminForm::OpenDetail(QTreeView *grid, int row)
         m_loading = loading;
         return;
     }
-    QStandardItem *first = model->item(row, 0);
-    first->removeRows(0, first->rowCount());
     const bool select = grid == m_selectGrid;
     try {
         EnsureDetails(select);
@@ -792,13 +758,14 @@ void TAwardAdminForm::OpenDetail(QTreeView *grid, int row)
     }
     const std::vector<QVariantList> &details = select ? m_selectDetails : m_organizeDetails;
     const QStringList &fields = select ? m_selectDetailFields : m_organizeDetailFields;
-    const std::vector<Column> &columns = select ? m_selectColumns : m_organizeColumns;
     const qsizetype keyIndex = FieldIndex(fields, m_helper->KeyCaption);
-    const QVariant key = first->data(kKeyRole);
-    const RowLayout layout = LayoutOf(columns, fields);
+    const QVariant key = model->index(row, 0).data(kKeyRole);
+    std::vector<QVariantList> rows;
     for (const QVariantList &values : details)
         if (keyIndex >= 0 && SameKey(values.value(keyIndex), key))
-            first->appendRow(MakeRow(columns, layout, values, true));
+            rows.push_back(values);
+    model->SetDetailFields(fields);
+    model->SetDetails(row, std::move(rows));
     if (!grid->isExpanded(model->index(row, 0)))
         grid->expand(model->index(row, 0));
     m_loading = loading;
@@ -806,11 +773,11 @@ void TAwardAdminForm::OpenDetail(QTreeView *grid, int row)
 
 void TAwardAdminForm::CloseDetail(QTreeView *grid)
 {
-    auto *model = static_cast<QStandardItemModel *>(grid->model());
+    TAwardListModel *model = ModelOf(grid);
     for (int r = 0; r < model->rowCount(); ++r) {
-        QStandardItem *first = model->item(r, 0);
-        if (first->rowCount() > 0 && first->child(0, 0)->data(kQSONrRole).isValid()) {
-            const bool wasExpanded = grid->isExpanded(model->index(r, 0));
+        const QModelIndex first = model->index(r, 0);
+        if (model->rowCount(first) > 0 && model->index(0, 0, first).data(kQSONrRole).isValid()) {
+            const bool wasExpanded = grid->isExpanded(first);
             TakeIn(grid, r);
             if (wasExpanded && r < model->rowCount()) {
                 const bool loading = m_loading;
@@ -824,29 +791,29 @@ void TAwardAdminForm::CloseDetail(QTreeView *grid)
 
 void TAwardAdminForm::TakeIn(QTreeView *grid, int row)
 {
-    auto *model = static_cast<QStandardItemModel *>(grid->model());
-    QStandardItem *first = model->item(row, 0);
+    TAwardListModel *model = ModelOf(grid);
+    const QModelIndex first = model->index(row, 0);
     const bool select = grid == m_selectGrid;
     const int check = ColumnOf(model, kSelectCaption);
-    std::vector<QStandardItem *> taken;
-    for (int c = 0; c < first->rowCount(); ++c)
-        if (first->child(c, check) && first->child(c, check)->checkState() == Qt::Checked)
-            taken.push_back(first->child(c, 0));
+    std::vector<QModelIndex> taken;
+    for (int c = 0; c < model->rowCount(first); ++c)
+        if (model->index(c, check, first).data(Qt::CheckStateRole) == Qt::Checked)
+            taken.push_back(model->index(c, 0, first));
     if (taken.empty())
         return;
     tnk::jet::Connection &jet = MainConnection().Jet();
-    const QVariant key = first->data(kKeyRole);
+    const QVariant key = first.data(kKeyRole);
     try {
         jet.beginTransaction();
         try {
-            for (const QStandardItem *item : taken) {
-                const qint32 nr = item->data(kQSONrRole).toInt();
+            for (const QModelIndex &item : taken) {
+                const qint32 nr = item.data(kQSONrRole).toInt();
                 if (select)
                     jet.execute(
                         QStringLiteral("INSERT INTO ") + m_helper->TempTable +
                             QStringLiteral(" (QSONr, S_Key, Needed, Sel_Status, L_BandID, L_ModeID) VALUES "
                                            "(:q, :k, 1, 10, :b, :m)"),
-                        {{"q", nr}, {"k", key}, {"b", item->data(kBandRole)}, {"m", item->data(kModeRole)}});
+                        {{"q", nr}, {"k", key}, {"b", item.data(kBandRole)}, {"m", item.data(kModeRole)}});
                 else
                     jet.execute(
                         QStringLiteral(
@@ -864,9 +831,7 @@ void TAwardAdminForm::TakeIn(QTreeView *grid, int row)
         ShowErrorMessage(QString::fromUtf8(e.what()), this);
         return;
     }
-    for (int c = first->rowCount() - 1; c >= 0; --c)
-        if (first->child(c, check) && first->child(c, check)->checkState() == Qt::Checked)
-            first->removeRow(c);
+    model->RemoveCheckedDetails(row);
     if (select) {
         m_workingSetChanged = true;
         m_helper->RecomputeKey(key);
@@ -1070,7 +1035,7 @@ void OpenAwardAdministration()
     if (!ShowStatRepSelection(1))
         return;
     TStatisticReportRecord award;
-    award.Assign(&GetStatisticDataModule().CurrentReport);
+    award.Assign(&GetStatisticDataModule(SettingsIni()).CurrentReport);
     if (award.AwardID() <= 0)
         return;
     TAwardAdminForm *form = nullptr;

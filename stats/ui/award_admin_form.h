@@ -9,10 +9,10 @@
 #include "core/widgets/base_forms.h"
 #include "stats/award_helper.h"
 #include "stats/print_presets.h"
+#include "stats/ui/award_list_model.h"
 
 #include <QPointer>
 #include <QSet>
-#include <QStandardItemModel>
 
 #include <memory>
 #include <vector>
@@ -40,17 +40,17 @@ public:
     QTabWidget *Pages() const { return m_pages; }
     QTreeView *SelectGrid() const { return m_selectGrid; }
     QTreeView *OrganizeGrid() const { return m_organizeGrid; }
-    QStandardItemModel *SelectModel() const { return m_selectModel; }
-    QStandardItemModel *OrganizeModel() const { return m_organizeModel; }
+    TAwardListModel *SelectModel() const { return m_selectModel; }
+    TAwardListModel *OrganizeModel() const { return m_organizeModel; }
     // The grid of the list page shown; null on the other pages.
     QTreeView *CurrentGrid() const;
     TStatisticWinForm *StatisticWindow() const;
     TTNKReportForm *ReportWindow() const;
 
     // The model column of a field or check column by its caption (object name of the column); -1 none.
-    int ColumnOf(const QStandardItemModel *model, const QString &name) const;
+    int ColumnOf(const QAbstractItemModel *model, const QString &name) const;
     // The top-level row of a QSO; -1 none.
-    int RowOfQSO(const QStandardItemModel *model, qint32 qsoNr) const;
+    int RowOfQSO(const QAbstractItemModel *model, qint32 qsoNr) const;
 
     // "&Save Selection"; false when the save failed (the change flags stay).
     bool SaveSelection();
@@ -81,46 +81,26 @@ protected:
     void HandleProgramCommand(tnk::messages::WParam code, tnk::messages::LParam lParam) override;
 
 private:
-    struct Column {
-        QString field;   // the statement's column; empty for a check column of the window
-        QString caption; // shown, and the column's name
-        int band = 0;
-        bool check = false;
-        bool userCheck = false;
-        bool hidden = false;
-        int width = 96;
-    };
-    // Where each column and the row's own data stand in a statement's values.
-    struct RowLayout {
-        std::vector<qsizetype> columnField;
-        std::vector<bool> isDate;
-        qsizetype qsoNr = -1, key = -1, selStatus = -1, band = -1, mode = -1;
-        QString dateFormat;
-    };
-    struct Detail {
-        std::vector<QVariantList> rows;
-        std::vector<Column> *columns = nullptr;
-    };
+    using Column = TAwardListModel::Column;
     void BuildToolBars();
-    void Fill(QTreeView *grid, QStandardItemModel *&model, std::vector<Column> &columns,
-              const QStringList &sql, bool selectMaster, const QString &caption);
+    void Fill(QTreeView *grid, TAwardListModel *&model, const QStringList &sql, bool selectMaster,
+              const QString &caption);
     void LoadDetails(std::vector<QVariantList> &rows, QStringList &fields, const QStringList &sql);
     // The other QSOs of the page's keys, read at the first key opened since the page was filled.
     void EnsureDetails(bool select);
     void SetStatusBoxes(int row, int status);
-    void ItemChanged(QStandardItem *item);
+    void CheckChanged(const QModelIndex &index);
+    // A click on a column's caption sorts the list by it; a second click turns the order round.
+    void SortBy(QTreeView *grid, int column);
     void PageChanged(int page);
     void ArrangeBars();
     void Print(bool preview);
     TPrintLink &CurrentLink();
-    RowLayout LayoutOf(const std::vector<Column> &columns, const QStringList &fields) const;
-    QList<QStandardItem *> MakeRow(const std::vector<Column> &columns, const RowLayout &layout,
-                                   const QVariantList &values, bool detail);
     // A model of its own for the grid, filled before the grid shows it.
-    QStandardItemModel *AttachModel(QTreeView *grid, QStandardItemModel *model);
+    TAwardListModel *AttachModel(QTreeView *grid, TAwardListModel *model);
     std::vector<Column> ColumnsOf(const QStringList &fields, bool selectMaster, bool organizeMaster) const;
     void TakeIn(QTreeView *grid, int row);
-    QVariant KeyOfRow(const QStandardItemModel *model, int row) const;
+    TAwardListModel *ModelOf(const QTreeView *grid) const;
 
     std::unique_ptr<TAwardHelper> m_helper;
     QString m_columnList; // C of the lists
@@ -134,10 +114,8 @@ private:
     std::vector<QAction *> m_awardActions;
     QTreeView *m_selectGrid = nullptr;
     QTreeView *m_organizeGrid = nullptr;
-    QStandardItemModel *m_selectModel = nullptr;
-    QStandardItemModel *m_organizeModel = nullptr;
-    std::vector<Column> m_selectColumns;
-    std::vector<Column> m_organizeColumns;
+    TAwardListModel *m_selectModel = nullptr;
+    TAwardListModel *m_organizeModel = nullptr;
     QStringList m_selectDetailFields;
     QStringList m_organizeDetailFields;
     std::vector<QVariantList> m_selectDetails;
@@ -150,6 +128,13 @@ private:
     TPrintLink m_selectLink;
     TPrintLink m_organizeLink;
 
+    int m_boxColumns[4] = {-1, -1, -1, -1}; // of the status boxes on the select page
+    struct SortState {
+        int column = -1; // none: the statement's order
+        Qt::SortOrder order = Qt::AscendingOrder;
+    };
+    SortState m_selectSort;
+    SortState m_organizeSort;
     bool m_loading = false;
     bool m_workingSetChanged = false;
     bool m_boxesChanged = false;

@@ -19,6 +19,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QMouseEvent>
 #include <QListWidget>
 #include <QPdfWriter>
 #include <QPrintDialog>
@@ -53,26 +55,55 @@ protected:
         form->resize(900, 500);
     }
     static void RunPosted() { QCoreApplication::sendPostedEvents(); }
-    QStandardItemModel *Model(const char *grid)
+    QAbstractItemModel *Model(const char *grid) { return control<QTreeView>(form.get(), grid)->model(); }
+    QModelIndex Cell(const char *grid, qint32 qso, const QString &column)
     {
-        return static_cast<QStandardItemModel *>(control<QTreeView>(form.get(), grid)->model());
-    }
-    QStandardItem *Cell(const char *grid, qint32 qso, const QString &column)
-    {
-        QStandardItemModel *model = Model(grid);
+        QAbstractItemModel *model = Model(grid);
         const int row = form->RowOfQSO(model, qso), col = form->ColumnOf(model, column);
-        return row < 0 || col < 0 ? nullptr : model->item(row, col);
+        return row < 0 || col < 0 ? QModelIndex() : model->index(row, col);
+    }
+    static Qt::CheckState State(const QModelIndex &cell)
+    {
+        return Qt::CheckState(cell.data(Qt::CheckStateRole).toInt());
+    }
+    // As a click on the box does it.
+    static void SetState(const QModelIndex &cell, Qt::CheckState state)
+    {
+        ASSERT_TRUE(cell.isValid());
+        const_cast<QAbstractItemModel *>(cell.model())->setData(cell, state, Qt::CheckStateRole);
     }
     // The QSO numbers a list shows, in its order.
     std::vector<int> QSOs(const char *grid)
     {
         std::vector<int> nrs;
-        QStandardItemModel *model = Model(grid);
+        QAbstractItemModel *model = Model(grid);
         for (int r = 0; r < model->rowCount(); ++r)
-            nrs.push_back(model->item(r, 0)->data(Qt::UserRole + 10).toInt());
+            nrs.push_back(model->index(r, 0).data(Qt::UserRole + 10).toInt());
         return nrs;
     }
     void Trigger(const char *action) { form->findChild<QAction *>(action)->trigger(); }
+    // A mouse click on a column's caption.
+    static void ClickCaption(QTreeView *grid, int column)
+    {
+        QHeaderView *header = grid->header();
+        const QPointF at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                         header->height() * 3 / 4);
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, at, header->viewport()->mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(header->viewport(), &event);
+        }
+    }
+    // The keys a list shows, in its order.
+    std::vector<QString> Keys(const char *grid)
+    {
+        std::vector<QString> keys;
+        QAbstractItemModel *model = Model(grid);
+        const int key = form->ColumnOf(model, form->Helper().KeyCaption);
+        for (int r = 0; r < model->rowCount(); ++r)
+            keys.push_back(model->index(r, key).data().toString());
+        return keys;
+    }
     std::unique_ptr<TAwardAdminForm> form;
 };
 
@@ -85,21 +116,21 @@ TEST_F(AwardAdmin, SelectPageRefusesStatusBoxesItMustNotChangeAndSavesTheRest)
     Control(2, 10);
     Open();
     ASSERT_EQ(QSOs("SelectGrid"), (std::vector<int>{1, 2, 3}));
-    EXPECT_EQ(Cell("SelectGrid", 1, "Submit.")->checkState(), Qt::Checked);
-    EXPECT_EQ(Cell("SelectGrid", 3, "New")->checkState(), Qt::Checked);
+    EXPECT_EQ(State(Cell("SelectGrid", 1, "Submit.")), Qt::Checked);
+    EXPECT_EQ(State(Cell("SelectGrid", 3, "New")), Qt::Checked);
     EXPECT_TRUE(form->ProposedPending());
 
-    Cell("SelectGrid", 1, "Selected")->setCheckState(Qt::Checked);
-    EXPECT_EQ(Cell("SelectGrid", 1, "Selected")->checkState(), Qt::Unchecked);
-    Cell("SelectGrid", 2, "New")->setCheckState(Qt::Checked);
-    EXPECT_EQ(Cell("SelectGrid", 2, "New")->checkState(), Qt::Unchecked);
+    SetState(Cell("SelectGrid", 1, "Selected"), Qt::Checked);
+    EXPECT_EQ(State(Cell("SelectGrid", 1, "Selected")), Qt::Unchecked);
+    SetState(Cell("SelectGrid", 2, "New"), Qt::Checked);
+    EXPECT_EQ(State(Cell("SelectGrid", 2, "New")), Qt::Unchecked);
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].text, "You can not change the 'Submitted' or 'Accepted' Status!");
     EXPECT_TRUE(boxes[1].text.startsWith("You can not set a QSO to 'New Proposed' !"));
     EXPECT_FALSE(form->Changed());
 
     // Neither "New" nor "Selected": saving removes only the selected row.
-    Cell("SelectGrid", 2, "Selected")->setCheckState(Qt::Unchecked);
+    SetState(Cell("SelectGrid", 2, "Selected"), Qt::Unchecked);
     EXPECT_TRUE(form->Changed());
     Trigger("actSaveSelection");
     EXPECT_EQ(ControlRows(), (Rows{{{7, 1}, 11}, {{7, 3}, 10}}));
@@ -132,15 +163,15 @@ TEST_F(AwardAdmin, DetailRowsTakenInJoinTheWorkingSetAsSelected)
     ASSERT_EQ(QSOs("SelectGrid"), (std::vector<int>{1}));
     auto *grid = control<QTreeView>(form.get(), "SelectGrid");
     form->OpenDetail(grid, 0);
-    QStandardItem *master = Model("SelectGrid")->item(0, 0);
-    ASSERT_EQ(master->rowCount(), 1);
-    EXPECT_EQ(master->child(0, 0)->data(Qt::UserRole + 10).toInt(), 2);
-    master->child(0, form->ColumnOf(Model("SelectGrid"), "Select"))->setCheckState(Qt::Checked);
+    const QModelIndex master = Model("SelectGrid")->index(0, 0);
+    ASSERT_EQ(Model("SelectGrid")->rowCount(master), 1);
+    EXPECT_EQ(Model("SelectGrid")->index(0, 0, master).data(Qt::UserRole + 10).toInt(), 2);
+    SetState(Model("SelectGrid")->index(0, form->ColumnOf(Model("SelectGrid"), "Select"), master), Qt::Checked);
     form->CloseDetail(grid);
     RunPosted();
     // Selected beats proposed in one band and mode.
     EXPECT_EQ(QSOs("SelectGrid"), (std::vector<int>{2}));
-    EXPECT_EQ(Cell("SelectGrid", 2, "Selected")->checkState(), Qt::Checked);
+    EXPECT_EQ(State(Cell("SelectGrid", 2, "Selected")), Qt::Checked);
     EXPECT_TRUE(form->Changed());
     ASSERT_TRUE(form->SaveSelection());
     EXPECT_EQ(ControlRows(), (Rows{{{7, 2}, 10}}));
@@ -160,14 +191,14 @@ TEST_F(AwardAdmin, OrganizePageSetsStatusesDatesAndDeletesOnlyThisAward)
     ASSERT_EQ(QSOs("OrganizeGrid"), (std::vector<int>{1, 2}));
     EXPECT_EQ(boxes.size(), 1u) << "the question about the proposed QSO"; // answered Ok: nothing saved
     for (int nr : {1, 2})
-        Cell("OrganizeGrid", nr, "Select")->setCheckState(Qt::Checked);
+        SetState(Cell("OrganizeGrid", nr, "Select"), Qt::Checked);
 
     Trigger("actSubmitted");
     EXPECT_EQ(ControlRows(), (Rows{{{7, 1}, 11}, {{7, 2}, 11}, {{99, 1}, 10}}));
     EXPECT_EQ(Scalar("SELECT Count(*) FROM AWARD_CTRL WHERE A_REPID = 7 AND A_SUBMit_Date = Date()").toInt(),
               2);
-    EXPECT_EQ(Cell("OrganizeGrid", 1, "Select")->checkState(), Qt::Checked) << "the marks survive the reload";
-    EXPECT_EQ(Cell("OrganizeGrid", 2, "Status")->text(), "Submitted");
+    EXPECT_EQ(State(Cell("OrganizeGrid", 1, "Select")), Qt::Checked) << "the marks survive the reload";
+    EXPECT_EQ(Cell("OrganizeGrid", 2, "Status").data().toString(), "Submitted");
 
     Trigger("actCredited");
     EXPECT_EQ(ControlRows(), (Rows{{{7, 1}, 12}, {{7, 2}, 12}, {{99, 1}, 10}}));
@@ -182,15 +213,57 @@ TEST_F(AwardAdmin, OrganizePageSetsStatusesDatesAndDeletesOnlyThisAward)
     form->ReloadOrganizePage();
     auto *grid = control<QTreeView>(form.get(), "OrganizeGrid");
     form->OpenDetail(grid, form->RowOfQSO(Model("OrganizeGrid"), 1));
-    QStandardItem *master = Model("OrganizeGrid")->item(form->RowOfQSO(Model("OrganizeGrid"), 1), 0);
-    ASSERT_EQ(master->rowCount(), 1);
-    master->child(0, form->ColumnOf(Model("OrganizeGrid"), "Select"))->setCheckState(Qt::Checked);
+    const QModelIndex master = Model("OrganizeGrid")->index(form->RowOfQSO(Model("OrganizeGrid"), 1), 0);
+    ASSERT_EQ(Model("OrganizeGrid")->rowCount(master), 1);
+    SetState(Model("OrganizeGrid")->index(0, form->ColumnOf(Model("OrganizeGrid"), "Select"), master),
+             Qt::Checked);
     form->CloseDetail(grid);
     RunPosted();
-    ASSERT_NE(Cell("OrganizeGrid", 3, "Status"), nullptr);
-    EXPECT_EQ(Cell("OrganizeGrid", 3, "Status")->text(), "Selected");
+    ASSERT_TRUE(Cell("OrganizeGrid", 3, "Status").isValid());
+    EXPECT_EQ(Cell("OrganizeGrid", 3, "Status").data().toString(), "Selected");
     form->OpenDetail(grid, form->RowOfQSO(Model("OrganizeGrid"), 1));
-    EXPECT_EQ(Model("OrganizeGrid")->item(form->RowOfQSO(Model("OrganizeGrid"), 1), 0)->rowCount(), 0);
+    EXPECT_EQ(Model("OrganizeGrid")->rowCount(Model("OrganizeGrid")->index(form->RowOfQSO(Model("OrganizeGrid"), 1), 0)),
+              0);
+}
+
+TEST_F(AwardAdmin, ACaptionClickedSortsTheListAndEachKeyStillOpensItsOwnQSOs)
+{
+    AddQso(1, "F", k20m, kCW, 1, 0, 1);
+    AddQso(2, "DL", k20m, kCW, 1, 0, 1);
+    AddQso(3, "VK", k20m, kCW, 1, 0, 1);
+    AddQso(4, "DL", k20m, kCW, 1, 0, 1);
+    Control(3, 11);
+    Open();
+    form->show();
+    QCoreApplication::processEvents();
+    auto *grid = control<QTreeView>(form.get(), "SelectGrid");
+    const int key = form->ColumnOf(Model("SelectGrid"), form->Helper().KeyCaption);
+    ASSERT_GE(key, 0);
+    const std::vector<int> unsorted = QSOs("SelectGrid");
+    ASSERT_EQ(unsorted.size(), 3u);
+
+    ClickCaption(grid, key);
+    EXPECT_EQ(Keys("SelectGrid"), (std::vector<QString>{"DL", "F", "VK"}));
+    ClickCaption(grid, key);
+    EXPECT_EQ(Keys("SelectGrid"), (std::vector<QString>{"VK", "F", "DL"}));
+    EXPECT_EQ(grid->header()->sortIndicatorOrder(), Qt::DescendingOrder);
+    // The boxes go with their QSO.
+    EXPECT_EQ(State(Cell("SelectGrid", 3, "Submit.")), Qt::Checked);
+    EXPECT_EQ(State(Cell("SelectGrid", 1, "Submit.")), Qt::Unchecked);
+
+    // Opened after the sort, the last row shows the other QSO of its own key below it.
+    form->OpenDetail(grid, 2);
+    const QModelIndex master = Model("SelectGrid")->index(2, 0);
+    ASSERT_EQ(Model("SelectGrid")->rowCount(master), 1);
+    const QModelIndex detail = Model("SelectGrid")->index(0, key, master);
+    EXPECT_EQ(detail.data().toString(), "DL");
+    EXPECT_EQ(detail.parent(), master);
+    const int shown = master.data(Qt::UserRole + 10).toInt();
+    EXPECT_EQ(Model("SelectGrid")->index(0, 0, master).data(Qt::UserRole + 10).toInt(), shown == 2 ? 4 : 2);
+
+    // A reload keeps the order chosen.
+    form->ReloadSelectPage();
+    EXPECT_EQ(Keys("SelectGrid"), (std::vector<QString>{"VK", "F", "DL"}));
 }
 
 TEST_F(AwardAdmin, StatisticRecalculatesAfterAStatusChangeAndReportsAndListsPrint)
@@ -212,7 +285,7 @@ TEST_F(AwardAdmin, StatisticRecalculatesAfterAStatusChangeAndReportsAndListsPrin
     QObject::connect(form->StatisticWindow()->Report(), &TInMemoryStatisticReport::Changed,
                      [&recalculated] { ++recalculated; });
     pages->setCurrentIndex(TAwardAdminForm::OrganizePage);
-    Cell("OrganizeGrid", 1, "Select")->setCheckState(Qt::Checked);
+    SetState(Cell("OrganizeGrid", 1, "Select"), Qt::Checked);
     Trigger("actSubmitted");
     pages->setCurrentIndex(TAwardAdminForm::StatisticPage);
     EXPECT_EQ(recalculated, 1);

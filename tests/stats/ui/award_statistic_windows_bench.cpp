@@ -20,7 +20,6 @@
 #include "support/user_log.h"
 
 #include <QCoreApplication>
-#include <QStandardItemModel>
 #include <QTableView>
 
 #include <benchmark/benchmark.h>
@@ -89,7 +88,7 @@ public:
     }
     ~UserLog() override
     {
-        FreeStatisticDataModule();
+        FreeStatisticDataModule(SettingsIni());
         TearDown();
     }
     QStringList Bands, Modes;
@@ -106,10 +105,10 @@ public:
     }
     static void MakeCurrent(qint32 statID)
     {
-        TStatisticReportRecord &current = GetStatisticDataModule().CurrentReport;
+        TStatisticReportRecord &current = GetStatisticDataModule(SettingsIni()).CurrentReport;
         current.Clear();
         current.RepID = kReport;
-        current.Load();
+        current.Load(MainConnection());
         current.CurrentStatID = statID;
     }
 };
