@@ -113,7 +113,7 @@ TStatReportList *TinMemoryStatisticController::NextReportInList(int &position, c
 }
 
 void TinMemoryStatisticController::Prepare(TZDQ_ADOConnection &db, const QString &statIDs,
-                                           const QString &qthList)
+                                           const QString &qthList, QWidget *parent)
 {
     TSTCheck &check = GetSTCheck(db);
     TStatusLineScope status;
@@ -139,25 +139,25 @@ void TinMemoryStatisticController::Prepare(TZDQ_ADOConnection &db, const QString
         report->LayoutName = QStringLiteral("Standard");
         report->Title = QStringLiteral("Report for DX Messages");
         report->BandGroups =
-            TStatReportList::LoadGroups(GetBandList().SingleBandGroupRepIDs(), QStringLiteral("Band"));
+            TStatReportList::LoadGroups(db, GetBandList().SingleBandGroupRepIDs(), QStringLiteral("Band"));
         const qint32 allModes = AllModesGroup(db);
         report->ModeGroups =
-            allModes > 0 ? TStatReportList::LoadGroups(QString::number(allModes), QStringLiteral("Mode"))
+            allModes > 0 ? TStatReportList::LoadGroups(db, QString::number(allModes), QStringLiteral("Mode"))
                          : TStatGroupList{};
-        GetStatisticDataModule().FillReportList(db, report.get());
+        TStatisticDataModule::FillReportList(db, report.get(), parent);
         auto item = std::make_unique<TinMemoryStatisticItem>();
         item->Report = std::move(report);
         m_items.push_back(std::move(item));
     }
 }
 
-void TinMemoryStatisticController::ReloadReports(TZDQ_ADOConnection &db)
+void TinMemoryStatisticController::ReloadReports(TZDQ_ADOConnection &db, QWidget *parent)
 {
     TStatusLineScope status;
     for (const auto &item : m_items)
         if (TStatReportList *report = item->Report.get()) {
             status.Show(FormatPattern(TranslateText(QStringLiteral("CALCSTAT")), {report->ReportName}));
-            GetStatisticDataModule().FillReportList(db, report);
+            TStatisticDataModule::FillReportList(db, report, parent);
         }
 }
 
@@ -301,7 +301,7 @@ QString RememberedOldKey(const QString &statName)
 
 bool LoadWindowStatisticReport(TZDQ_ADOConnection &db, const TTNKINI &ini, const QString &section)
 {
-    TStatisticReportRecord &record = GetStatisticDataModule().CurrentReport;
+    TStatisticReportRecord &record = GetStatisticDataModule(ini).CurrentReport;
     record.Clear();
     try {
         if (!section.isEmpty() && section != QLatin1String("$$WCancel$$")) {
@@ -323,7 +323,7 @@ bool LoadWindowStatisticReport(TZDQ_ADOConnection &db, const TTNKINI &ini, const
                 record.RepID = StrToIntLoose(rep.value(1));
             record.SetStandard(rep.value(2) == QLatin1String("STD"));
             // A plain report keeps the statistic set above; a missing one clears the record.
-            record.Load();
+            record.Load(db);
         }
         if (record.CurrentStatID > 0 && record.RepID != 0)
             return true;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+class QWidget;
 class TSTCheck;
 class TTNKINI;
 class TZDQ_ADOConnection;
@@ -28,10 +29,10 @@ public:
     virtual ~TinMemoryStatisticController() = default;
 
     // Holds a report for every listed statistic that exists, built for the own-QTH list; reports built
-    // for another list are read again.
-    void Prepare(TZDQ_ADOConnection &db, const QString &statIDs, const QString &qthList);
+    // for another list are read again. A report that cannot be read is told in a box over parent.
+    void Prepare(TZDQ_ADOConnection &db, const QString &statIDs, const QString &qthList, QWidget *parent);
     // Reads every held report from the log again (after changes the held reports did not follow).
-    void ReloadReports(TZDQ_ADOConnection &db);
+    void ReloadReports(TZDQ_ADOConnection &db, QWidget *parent);
 
     int Count() const { return int(m_items.size()); }
     TinMemoryStatisticItem &Item(int index) const { return *m_items.at(size_t(index)); }

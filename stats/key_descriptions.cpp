@@ -65,7 +65,7 @@ bool TStatDescList::IsDeleted() const
     return at >= 0 && at < t.size() - 1 && t.at(at + 1) == u'D';
 }
 
-void TStatDXCCDescList::LoadList(const QString &, const QString &, const QString &)
+void TStatDXCCDescList::LoadList(TZDQ_ADOConnection &, const QString &, const QString &, const QString &)
 {
     try {
         tnk::jet::Query q = GetCtryDBConnection().OpenQuery(
@@ -80,7 +80,8 @@ void TStatDXCCDescList::LoadList(const QString &, const QString &, const QString
     }
 }
 
-void TStatDBDescList::LoadList(const QString &descTable, const QString &keyColumn, const QString &textColumn)
+void TStatDBDescList::LoadList(TZDQ_ADOConnection &db, const QString &descTable, const QString &keyColumn,
+                               const QString &textColumn)
 {
     const QString table = descTable.trimmed();
     const QString key = keyColumn.trimmed();
@@ -91,8 +92,7 @@ void TStatDBDescList::LoadList(const QString &descTable, const QString &keyColum
         return;
     bool hasDeleted = false;
     try {
-        tnk::jet::Query probe =
-            MainConnection().OpenQuery(QStringLiteral("select * from %1 where 1 = 0").arg(table));
+        tnk::jet::Query probe = db.OpenQuery(QStringLiteral("select * from %1 where 1 = 0").arg(table));
         const auto &columns = probe.columns();
         for (size_t i = 1; i < columns.size(); ++i)
             if (columns[i].name.compare(QLatin1String("DELETED"), Qt::CaseInsensitive) == 0)
@@ -107,7 +107,7 @@ void TStatDBDescList::LoadList(const QString &descTable, const QString &keyColum
         if (hasDeleted)
             sql += QStringLiteral(", deleted ");
         sql += QStringLiteral(" from ") + table + QStringLiteral(" order by ") + key;
-        tnk::jet::Query q = MainConnection().OpenQuery(sql);
+        tnk::jet::Query q = db.OpenQuery(sql);
         const int deletedColumn = text.isEmpty() ? 1 : 2;
         while (q.next())
             Add(q.value(0).toString(), text.isEmpty() ? QString() : q.value(1).toString(),

@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+class TZDQ_ADOConnection;
+
 // The key comparison of statistic reports: integer key columns numerically, others as text ignoring
 // case; -1, 0 or 1.
 int CompareStatKeys(const QString &a, const QString &b, bool integerKeys);
@@ -25,9 +27,10 @@ public:
     // A country list when the key column names DXCC, else the statistic's description table.
     static std::unique_ptr<TStatDescList> MakeStatDescList(const QString &keyColumn);
 
-    // Fills the list; never reports errors (a missing table leaves it empty or partly filled).
-    virtual void LoadList(const QString & /*descTable*/, const QString & /*keyColumn*/,
-                          const QString & /*textColumn*/)
+    // Fills the list from the log (countries from the country database); never reports errors (a
+    // missing table leaves it empty or partly filled).
+    virtual void LoadList(TZDQ_ADOConnection & /*db*/, const QString & /*descTable*/,
+                          const QString & /*keyColumn*/, const QString & /*textColumn*/)
     {
     }
 
@@ -54,10 +57,12 @@ protected:
 
 class TStatDXCCDescList : public TStatDescList {
 public:
-    void LoadList(const QString &descTable, const QString &keyColumn, const QString &textColumn) override;
+    void LoadList(TZDQ_ADOConnection &db, const QString &descTable, const QString &keyColumn,
+                  const QString &textColumn) override;
 };
 
 class TStatDBDescList : public TStatDescList {
 public:
-    void LoadList(const QString &descTable, const QString &keyColumn, const QString &textColumn) override;
+    void LoadList(TZDQ_ADOConnection &db, const QString &descTable, const QString &keyColumn,
+                  const QString &textColumn) override;
 };

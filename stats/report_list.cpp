@@ -1,7 +1,6 @@
 #include "stats/report_list.h"
 
 #include "core/base/dialog_hooks.h"
-#include "core/base/program_values.h"
 #include "core/base/text_fields.h"
 #include "core/base/translate.h"
 #include "core/db/data_module.h"
@@ -16,11 +15,11 @@
 
 namespace {
 
-void Tell(TMsgBox::Icon icon, const char *key, const QString &name)
+void Tell(QWidget *parent, TMsgBox::Icon icon, const char *key, const QString &name)
 {
     QString text = TranslateText(QString::fromUtf8(key));
     text.replace(QLatin1String("%s"), name);
-    ShowMessageBox(ProgramValues().MainWindowHandle, {icon, QString(), text, TMsgBox::Ok, TMsgBox::Ok});
+    ShowMessageBox(parent, {icon, QString(), text, TMsgBox::Ok, TMsgBox::Ok});
 }
 
 void Measure(TTextExtent &extent, const QString &text, const TTextMeasure &measure)
@@ -166,7 +165,7 @@ bool TStatReportList::SetStatistic(TZDQ_ADOConnection &db, qint32 id, const QStr
     return true;
 }
 
-void TStatReportList::SetReport(const TStatisticReportRecord &record)
+void TStatReportList::SetReport(TZDQ_ADOConnection &db, const TStatisticReportRecord &record)
 {
     ReportName = record.Name.left(40);
     ReportDescription = record.Description.left(80);
@@ -176,11 +175,11 @@ void TStatReportList::SetReport(const TStatisticReportRecord &record)
     IsStandard = record.IsStandard;
     Bands = record.Bands;
     Modes = record.Modes;
-    BandGroups = LoadGroups(record.BandGroupIDs(), QStringLiteral("Band"));
-    ModeGroups = LoadGroups(record.ModeGroupIDs(), QStringLiteral("Mode"));
+    BandGroups = LoadGroups(db, record.BandGroupIDs(), QStringLiteral("Band"));
+    ModeGroups = LoadGroups(db, record.ModeGroupIDs(), QStringLiteral("Mode"));
 }
 
-TStatGroupList TStatReportList::LoadGroups(const QString &ids, const QString &kind)
+TStatGroupList TStatReportList::LoadGroups(TZDQ_ADOConnection &db, const QString &ids, const QString &kind)
 {
     const bool band = kind.startsWith(u'B', Qt::CaseInsensitive);
     const QString names = band ? QStringLiteral("RepBName") : QStringLiteral("RepMName");
@@ -188,14 +187,14 @@ TStatGroupList TStatReportList::LoadGroups(const QString &ids, const QString &ki
     TStatGroupList groups;
     for (const QString &id : ids.split(u',', Qt::SkipEmptyParts)) {
         const qint32 repId = StrToIntLoose(id);
-        tnk::jet::Query g = MainConnection().OpenQuery(
+        tnk::jet::Query g = db.OpenQuery(
             QStringLiteral("select RepID,Name from %1 where REPID = :Repid").arg(names), {{"Repid", repId}});
         if (!g.next())
             continue;
         TStatGroup group;
         group.repId = repId;
         group.name = g.value(1).toString();
-        tnk::jet::Query m = MainConnection().OpenQuery(
+        tnk::jet::Query m = db.OpenQuery(
             QStringLiteral("select ID, OP from %1 where REPID = :Repid").arg(members), {{"Repid", repId}});
         while (m.next()) {
             const QString op = m.value(1).toString();
@@ -244,7 +243,7 @@ int TStatReportList::InsertKey(const QString &key)
     return int(inserted - m_keys.begin());
 }
 
-bool TStatReportList::LoadFromSQL(TZDQ_ADOConnection &db, const QStringList &lines)
+bool TStatReportList::LoadFromSQL(TZDQ_ADOConnection &db, const QStringList &lines, QWidget *parent)
 {
     m_keys.clear();
     try {
@@ -274,12 +273,12 @@ bool TStatReportList::LoadFromSQL(TZDQ_ADOConnection &db, const QStringList &lin
                 entries.push_back({band, mode, qsl, qsos});
         }
         if (rows == 0 && TellEmpty)
-            Tell(TMsgBox::Information, "Swempty", StatName);
+            Tell(parent, TMsgBox::Information, "Swempty", StatName);
         return true;
     } catch (const std::exception &e) {
         qCWarning(lcStats) << "report not read:" << e.what();
         m_keys.clear();
-        Tell(TMsgBox::Critical, "STNOREAD", StatName);
+        Tell(parent, TMsgBox::Critical, "STNOREAD", StatName);
         return false;
     }
 }
@@ -351,12 +350,12 @@ int TStatReportList::KeyStatus(const TStatGroup &band, const TStatGroup &mode, i
     return GroupStatus(band, bandStatuses);
 }
 
-void TStatReportList::Build(const TTextMeasure &measure)
+void TStatReportList::Build(TZDQ_ADOConnection &db, const TTextMeasure &measure)
 {
     WidestOuter = WidestInner = WidestKey = WidestDescription = WidestRow = {};
     std::unique_ptr<TStatDescList> desc = TStatDescList::MakeStatDescList(KeyField);
     desc->IntegerKeys = IntegerKeys;
-    desc->LoadList(DescTable, DescKey, DescField);
+    desc->LoadList(db, DescTable, DescKey, DescField);
 
     m_rows.clear();
     m_totals = TStatTotalCol(int(BandGroups.size()), int(ModeGroups.size()));

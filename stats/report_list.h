@@ -13,6 +13,7 @@
 #include <functional>
 #include <vector>
 
+class QWidget;
 class TZDQ_ADOConnection;
 class TStatisticReportRecord;
 
@@ -113,11 +114,14 @@ public:
     // Makes the statistic current in the process-wide checker (by id, else by name) and copies it; the
     // key column's type is read from the log.
     bool SetStatistic(TZDQ_ADOConnection &db, qint32 id, const QString &name);
-    void SetReport(const TStatisticReportRecord &record);
+    // Copies the report's fields and reads its band and mode groups from db.
+    void SetReport(TZDQ_ADOConnection &db, const TStatisticReportRecord &record);
     // Group ids joined by ","; kind "Band" or "Mode".
-    static TStatGroupList LoadGroups(const QString &ids, const QString &kind);
-    bool LoadFromSQL(TZDQ_ADOConnection &db, const QStringList &lines);
-    void Build(const TTextMeasure &measure = {});
+    static TStatGroupList LoadGroups(TZDQ_ADOConnection &db, const QString &ids, const QString &kind);
+    // An empty result (where told) and a failure are shown in boxes over parent.
+    bool LoadFromSQL(TZDQ_ADOConnection &db, const QStringList &lines, QWidget *parent);
+    // The key descriptions come from db.
+    void Build(TZDQ_ADOConnection &db, const TTextMeasure &measure = {});
     // delta: change of the confirmation value; qsoDelta: QSOs added (+1) or taken (-1).
     void AddQSOEntry(const QString &key, qint32 bandId, qint32 delta, qint32 modeId, qint32 qsoDelta = 0);
     void SetShowNeeded(bool on);

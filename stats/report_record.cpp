@@ -1,7 +1,6 @@
 #include "stats/report_record.h"
 
 #include "core/base/dialog_hooks.h"
-#include "core/base/program_values.h"
 #include "core/base/settings_file.h"
 #include "core/base/translate.h"
 #include "core/db/data_module.h"
@@ -22,26 +21,24 @@ namespace {
 const QString kStandardTable = QStringLiteral("STD_STATREP");
 const QString kPrivateTable = QStringLiteral("STATREP");
 
-void ErrorBox(const QString &text)
+void ErrorBox(QWidget *parent, const QString &text)
 {
-    ShowMessageBox(ProgramValues().MainWindowHandle,
-                   {TMsgBox::Critical, QString(), text, TMsgBox::Ok, TMsgBox::Ok});
+    ShowMessageBox(parent, {TMsgBox::Critical, QString(), text, TMsgBox::Ok, TMsgBox::Ok});
 }
 
-bool WarningYes(const QString &text)
+bool WarningYes(QWidget *parent, const QString &text)
 {
-    return ShowMessageBox(ProgramValues().MainWindowHandle,
-                          {TMsgBox::Warning, QString(), text, TMsgBox::Yes | TMsgBox::No, TMsgBox::No}) ==
-           TMsgBox::Yes;
+    return ShowMessageBox(parent, {TMsgBox::Warning, QString(), text, TMsgBox::Yes | TMsgBox::No,
+                                   TMsgBox::No}) == TMsgBox::Yes;
 }
 
-bool ConfirmDeleteOf(const QString &name)
+bool ConfirmDeleteOf(QWidget *parent, const QString &name)
 {
     const QString key = QStringLiteral("msdel");
     QString pattern = TranslateText(key);
     if (pattern == key || !pattern.contains(QLatin1String("%s")))
         pattern = QString::fromUtf8("Soll \"%s\" wirklich gelöscht werden?");
-    return ShowMessageBox(ProgramValues().MainWindowHandle,
+    return ShowMessageBox(parent,
                           {TMsgBox::Question, QString(), pattern.replace(QLatin1String("%s"), name.left(255)),
                            TMsgBox::Yes | TMsgBox::No, TMsgBox::No}) == TMsgBox::Yes;
 }
@@ -123,10 +120,10 @@ void TStatisticReportRecord::SetStandard(bool standard)
     TableName = standard ? kStandardTable : kPrivateTable;
 }
 
-bool TStatisticReportRecord::ReadRow(const QString &where, const QVariant &value)
+bool TStatisticReportRecord::ReadRow(TZDQ_ADOConnection &db, const QString &where, const QVariant &value)
 {
-    tnk::jet::Query q = MainConnection().OpenQuery(
-        QStringLiteral("SELECT * FROM %1 WHERE %2 = :v").arg(TableName, where), {{"v", value}});
+    tnk::jet::Query q =
+        db.OpenQuery(QStringLiteral("SELECT * FROM %1 WHERE %2 = :v").arg(TableName, where), {{"v", value}});
     if (!q.next())
         return false;
     RepID = RowInt(q.value(QStringLiteral("REPID")));
@@ -150,39 +147,40 @@ bool TStatisticReportRecord::ReadRow(const QString &where, const QVariant &value
     return true;
 }
 
-bool TStatisticReportRecord::Load()
+bool TStatisticReportRecord::Load(TZDQ_ADOConnection &db)
 {
     if (TableName.isEmpty())
         SetStandard(IsStandard);
-    bool found = RepID > 0 && ReadRow(QStringLiteral("REPID"), RepID);
+    bool found = RepID > 0 && ReadRow(db, QStringLiteral("REPID"), RepID);
     if (!found)
-        found = ReadRow(QStringLiteral("NAME"), Name);
+        found = ReadRow(db, QStringLiteral("NAME"), Name);
     if (!found)
         Clear();
     return found;
 }
 
-bool TStatisticReportRecord::LoadReport(qint32 id, const QString &name, bool standard)
+bool TStatisticReportRecord::LoadReport(TZDQ_ADOConnection &db, qint32 id, const QString &name, bool standard)
 {
     SetStandard(standard);
     RepID = id;
     Name = name;
-    return Load();
+    return Load(db);
 }
 
-qint32 TStatisticReportRecord::NextID() const
+qint32 TStatisticReportRecord::NextID(TZDQ_ADOConnection &db) const
 {
-    tnk::jet::Query q =
-        MainConnection().OpenQuery(QStringLiteral("SELECT Max(REPID) AS M FROM %1").arg(TableName));
+    tnk::jet::Query q = db.OpenQuery(QStringLiteral("SELECT Max(REPID) AS M FROM %1").arg(TableName));
     if (q.next() && !q.value(0).isNull())
         return RowInt(q.value(0)) + 1;
     return IsStandard ? 1000001 : 1;
 }
 
-bool TStatisticReportRecord::PrepareSave(qint32 &foundId)
+bool TStatisticReportRecord::PrepareSave(TZDQ_ADOConnection &db, const TTNKINI &ini, QWidget *parent,
+                                         qint32 &foundId)
 {
-    if (IsStandard && !GetStatisticDataModule().AllowStandardTableUpdate) {
-        if (!WarningYes(TranslateText(QStringLiteral("This is a standard Report !\r\n\r\nDo you want  to "
+    if (IsStandard && !GetStatisticDataModule(ini).AllowStandardTableUpdate) {
+        if (!WarningYes(parent,
+                        TranslateText(QStringLiteral("This is a standard Report !\r\n\r\nDo you want  to "
                                                      "save modified version as private Report ?"))))
             return false;
         SetStandard(false);
@@ -190,10 +188,10 @@ bool TStatisticReportRecord::PrepareSave(qint32 &foundId)
     }
     const bool byName = RepID <= 0;
     tnk::jet::Query q =
-        byName ? MainConnection().OpenQuery(
-                     QStringLiteral("SELECT REPID FROM %1 WHERE NAME = :v").arg(TableName), {{"v", Name}})
-               : MainConnection().OpenQuery(
-                     QStringLiteral("SELECT REPID FROM %1 WHERE REPID = :v").arg(TableName), {{"v", RepID}});
+        byName ? db.OpenQuery(QStringLiteral("SELECT REPID FROM %1 WHERE NAME = :v").arg(TableName),
+                              {{"v", Name}})
+               : db.OpenQuery(QStringLiteral("SELECT REPID FROM %1 WHERE REPID = :v").arg(TableName),
+                              {{"v", RepID}});
     foundId = 0;
     if (!q.next()) {
         RepID = 0;
@@ -202,7 +200,7 @@ bool TStatisticReportRecord::PrepareSave(qint32 &foundId)
     if (byName) {
         const QString ask = TranslateText(QStringLiteral(
             "A Report with the name \r\n\r\n%s\r\n\r\nalready exists. Do you want to replace it ?"));
-        if (!WarningYes(QString(ask).replace(QLatin1String("%s"), Name)))
+        if (!WarningYes(parent, QString(ask).replace(QLatin1String("%s"), Name)))
             return false;
         RepID = RowInt(q.value(0));
     }
@@ -210,10 +208,10 @@ bool TStatisticReportRecord::PrepareSave(qint32 &foundId)
     return true;
 }
 
-void TStatisticReportRecord::Save()
+void TStatisticReportRecord::Save(TZDQ_ADOConnection &db, const TTNKINI &ini, QWidget *parent)
 {
     if (Bands.isEmpty() || Modes.isEmpty()) {
-        ErrorBox(TranslateText(QStringLiteral("NOMMODEBAND")));
+        ErrorBox(parent, TranslateText(QStringLiteral("NOMMODEBAND")));
         return;
     }
     if (TableName.isEmpty())
@@ -221,10 +219,10 @@ void TStatisticReportRecord::Save()
     bool posted = false;
     try {
         qint32 foundId = 0;
-        if (PrepareSave(foundId)) {
+        if (PrepareSave(db, ini, parent, foundId)) {
             const bool insert = foundId == 0;
             if (insert)
-                RepID = NextID();
+                RepID = NextID(db);
             const tnk::jet::Params params{{"id", RepID},
                                           {"name", Name.left(30)},
                                           {"descr", Description.left(80)},
@@ -235,14 +233,14 @@ void TStatisticReportRecord::Save()
                                           {"events", Events.left(255)},
                                           {"stat", StatID}};
             if (insert)
-                MainConnection().Execute(
+                db.Execute(
                     QStringLiteral(
                         "INSERT INTO %1 (REPID, NAME, DESCRIPTION, BANDS, MODES, LAYOUT, MYQTHS, Events, "
                         "StatID) VALUES (:id, :name, :descr, :bands, :modes, :layout, :qths, :events, :stat)")
                         .arg(TableName),
                     params);
             else
-                MainConnection().Execute(
+                db.Execute(
                     QStringLiteral(
                         "UPDATE %1 SET NAME = :name, DESCRIPTION = :descr, BANDS = :bands, MODES = :modes, "
                         "LAYOUT = :layout, MYQTHS = :qths, Events = :events, StatID = :stat "
@@ -256,27 +254,26 @@ void TStatisticReportRecord::Save()
         qCWarning(lcStats) << "report save failed:" << e.what();
     }
     if (!posted)
-        ErrorBox(TranslateText(QStringLiteral("FATALERROR")) + QStringLiteral(": ") +
-                 TranslateText(QStringLiteral("Save of record failed")));
+        ErrorBox(parent, TranslateText(QStringLiteral("FATALERROR")) + QStringLiteral(": ") +
+                             TranslateText(QStringLiteral("Save of record failed")));
 }
 
-void TStatisticReportRecord::Delete()
+void TStatisticReportRecord::Delete(TZDQ_ADOConnection &db, const TTNKINI &ini, QWidget *parent)
 {
-    if (IsStandard && !GetStatisticDataModule().AllowStandardTableUpdate) {
-        ErrorBox(TranslateText(QStringLiteral("You are not allowed to delete standard Reports!")));
+    if (IsStandard && !GetStatisticDataModule(ini).AllowStandardTableUpdate) {
+        ErrorBox(parent, TranslateText(QStringLiteral("You are not allowed to delete standard Reports!")));
         return;
     }
     if (TableName.isEmpty())
         SetStandard(IsStandard);
-    if (!ConfirmDeleteOf(Name))
+    if (!ConfirmDeleteOf(parent, Name))
         return;
     try {
-        MainConnection().Execute(QStringLiteral("DELETE FROM %1 WHERE REPID = :id").arg(TableName),
-                                 {{"id", RepID}});
+        db.Execute(QStringLiteral("DELETE FROM %1 WHERE REPID = :id").arg(TableName), {{"id", RepID}});
     } catch (const std::exception &e) {
         qCWarning(lcStats) << "report delete failed:" << e.what();
-        ErrorBox(TranslateText(QStringLiteral("FATALERROR")) + QStringLiteral(": ") +
-                 TranslateText(QStringLiteral("Delete of record failed")));
+        ErrorBox(parent, TranslateText(QStringLiteral("FATALERROR")) + QStringLiteral(": ") +
+                             TranslateText(QStringLiteral("Delete of record failed")));
     }
 }
 
@@ -337,12 +334,12 @@ int StatusIndex(int value)
 
 } // namespace TStatusCodes
 
-TStatisticDataModule::TStatisticDataModule()
+TStatisticDataModule::TStatisticDataModule(const TTNKINI &ini)
 {
     CurrentReport.Clear();
     AllowStandardTableUpdate =
-        SettingsIni().ReadBool(QStringLiteral("COMMON"), QStringLiteral("AllowStandardTableUpdate"));
-    ViewProperties.ReadSettings();
+        ini.ReadBool(QStringLiteral("COMMON"), QStringLiteral("AllowStandardTableUpdate"));
+    ViewProperties.ReadSettings(ini);
     for (int i = 0; i < TStatusImages::SelectionCount; ++i)
         StatisticImageSelectionList.push_back(TStatusImages::Selection(i));
     for (int i = 0; i < TStatusCodes::Count; ++i)
@@ -350,16 +347,9 @@ TStatisticDataModule::TStatisticDataModule()
     ViewProperties.LoadImages(StatisticImageList, StatisticImageSelectionList);
 }
 
-TStatisticDataModule::~TStatisticDataModule()
-{
-    try {
-        ViewProperties.WriteSettings();
-    } catch (const std::exception &e) {
-        qCWarning(lcStats) << "statistic view properties not saved:" << e.what();
-    }
-}
+TStatisticDataModule::~TStatisticDataModule() = default;
 
-bool TStatisticDataModule::FillReportList(TZDQ_ADOConnection &db, TStatReportList *list)
+bool TStatisticDataModule::FillReportList(TZDQ_ADOConnection &db, TStatReportList *list, QWidget *parent)
 {
     if (!list)
         return false;
@@ -367,22 +357,30 @@ bool TStatisticDataModule::FillReportList(TZDQ_ADOConnection &db, TStatReportLis
         list->SQL.clear();
         if (!BuildStatisticSQL(db, list->StatID, list->SQL, list->MyQTHs))
             return false;
-        return list->LoadFromSQL(db, list->SQL);
+        return list->LoadFromSQL(db, list->SQL, parent);
     } catch (const std::exception &e) {
-        ErrorBox(QString::fromLocal8Bit(e.what()));
+        ErrorBox(parent, QString::fromLocal8Bit(e.what()));
         return false;
     }
 }
 
-TStatisticDataModule &GetStatisticDataModule()
+TStatisticDataModule &GetStatisticDataModule(const TTNKINI &ini)
 {
     auto &slot = ModuleSlot();
     if (!slot)
-        slot = std::make_unique<TStatisticDataModule>();
+        slot = std::make_unique<TStatisticDataModule>(ini);
     return *slot;
 }
 
-void FreeStatisticDataModule()
+void FreeStatisticDataModule(TTNKINI &ini)
 {
-    ModuleSlot().reset();
+    auto &slot = ModuleSlot();
+    if (slot) {
+        try {
+            slot->ViewProperties.WriteSettings(ini);
+        } catch (const std::exception &e) {
+            qCWarning(lcStats) << "statistic view properties not saved:" << e.what();
+        }
+    }
+    slot.reset();
 }

@@ -13,6 +13,10 @@
 #include <functional>
 #include <vector>
 
+class QWidget;
+class TTNKINI;
+class TZDQ_ADOConnection;
+
 // LAYOUT bits of a report.
 namespace TStatLayout {
 constexpr qint32 BandMode = 1;
@@ -49,11 +53,12 @@ public:
     void Assign(const TStatisticReportRecord *source);
     void SetStandard(bool standard);
     // By id, else by name; a missing report clears the record.
-    bool Load();
-    bool LoadReport(qint32 id, const QString &name, bool standard);
-    // Failures and declined saves are told to the operator.
-    void Save();
-    void Delete();
+    bool Load(TZDQ_ADOConnection &db);
+    bool LoadReport(TZDQ_ADOConnection &db, qint32 id, const QString &name, bool standard);
+    // Failures and declined saves are told to the operator in boxes over parent. Whether a standard
+    // report may be changed in place is the statistic data module's right, made from ini if needed.
+    void Save(TZDQ_ADOConnection &db, const TTNKINI &ini, QWidget *parent);
+    void Delete(TZDQ_ADOConnection &db, const TTNKINI &ini, QWidget *parent);
 
     qint32 AwardID() const { return RepID > 0 && StatID > 0 ? RepID : 0; }
     QString BandGroupIDs() const;
@@ -65,9 +70,9 @@ public:
     bool ShowDeleted() const { return (Layout & TStatLayout::Deleted) != 0; }
 
 private:
-    bool ReadRow(const QString &where, const QVariant &value);
-    bool PrepareSave(qint32 &foundId);
-    qint32 NextID() const;
+    bool ReadRow(TZDQ_ADOConnection &db, const QString &where, const QVariant &value);
+    bool PrepareSave(TZDQ_ADOConnection &db, const TTNKINI &ini, QWidget *parent, qint32 &foundId);
+    qint32 NextID(TZDQ_ADOConnection &db) const;
 };
 
 // The status codes 0..8 of a statistic cell: default texts and colours (0x00BBGGRR), and the map from
@@ -84,11 +89,11 @@ inline bool IsValidIndex(int index)
 } // namespace TStatusCodes
 
 class TStatReportList;
-class TZDQ_ADOConnection;
 
 class TStatisticDataModule {
 public:
-    TStatisticDataModule();
+    // Reads the edit right and the view properties from ini.
+    explicit TStatisticDataModule(const TTNKINI &ini);
     ~TStatisticDataModule();
     TStatisticDataModule(const TStatisticDataModule &) = delete;
     TStatisticDataModule &operator=(const TStatisticDataModule &) = delete;
@@ -97,16 +102,19 @@ public:
     TStatisticReportRecord CurrentReport;
     // Standard reports may be changed and deleted in place (settings COMMON/AllowStandardTableUpdate).
     bool AllowStandardTableUpdate = false;
-    // How the status codes are drawn; read at creation, written back at the end.
+    // How the status codes are drawn; read at creation, written back when the module is freed.
     TStatisticViewPropertieList ViewProperties;
     // The image of each status index in force, and the images the operator may choose from.
     std::array<QImage, TStatusCodes::Count> StatisticImageList;
     std::vector<QImage> StatisticImageSelectionList;
 
-    // Loads the list's keys from the log: its statistic, filtered on its own-QTH list.
-    bool FillReportList(TZDQ_ADOConnection &db, TStatReportList *list);
+    // Loads the list's keys from the log: its statistic, filtered on its own-QTH list. Errors are
+    // shown in boxes over parent.
+    static bool FillReportList(TZDQ_ADOConnection &db, TStatReportList *list, QWidget *parent);
 };
 
-TStatisticDataModule &GetStatisticDataModule();
-// The next use creates the module anew (settings read again).
-void FreeStatisticDataModule();
+// The module, made from ini when first asked for.
+TStatisticDataModule &GetStatisticDataModule(const TTNKINI &ini);
+// Writes the view properties to ini and frees the module; the next use creates it anew (settings read
+// again).
+void FreeStatisticDataModule(TTNKINI &ini);

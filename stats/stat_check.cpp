@@ -341,8 +341,8 @@ QString TSTCheck::FieldValue(const QString &name) const
 void TSTCheck::selectIndex(int index)
 {
     m_index = index;
-    if (index >= 0 && STCheckStatListExists() && index < GetSTCheckStatList().Count()) {
-        m_current = GetSTCheckStatList().At(index);
+    if (index >= 0 && STCheckStatListExists() && index < GetSTCheckStatList(m_db).Count()) {
+        m_current = GetSTCheckStatList(m_db).At(index);
         m_stat = &m_current;
     } else {
         m_index = -1;
@@ -352,7 +352,7 @@ void TSTCheck::selectIndex(int index)
 
 int TSTCheck::FirstStat()
 {
-    selectIndex(GetSTCheckStatList().Count() > 0 ? 0 : -1);
+    selectIndex(GetSTCheckStatList(m_db).Count() > 0 ? 0 : -1);
     return m_index;
 }
 
@@ -364,14 +364,14 @@ int TSTCheck::NextStat()
 
 qint32 TSTCheck::FindStatByID(qint32 statID)
 {
-    const int index = GetSTCheckStatList().IndexOfID(statID);
+    const int index = GetSTCheckStatList(m_db).IndexOfID(statID);
     selectIndex(index);
     return index >= 0 ? statID : -1;
 }
 
 bool TSTCheck::FindStatByName(const QString &name)
 {
-    const int index = GetSTCheckStatList().IndexOfName(name);
+    const int index = GetSTCheckStatList(m_db).IndexOfName(name);
     selectIndex(index);
     return index >= 0;
 }
@@ -482,7 +482,8 @@ void TSTCheck::writeRow()
 
 bool TSTCheck::StatApplies()
 {
-    if (!STCheckStatListExists() || GetSTCheckStatList().Count() == 0 || !m_stat->Active || m_stat->Refused)
+    if (!STCheckStatListExists() || GetSTCheckStatList(m_db).Count() == 0 || !m_stat->Active ||
+        m_stat->Refused)
         return false;
     if (!m_stat->SimpleCheck.isEmpty())
         return simpleCheckApplies(m_stat->SimpleCheck);

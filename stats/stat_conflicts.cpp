@@ -272,7 +272,7 @@ bool TStatFieldMover::ChangeField(qint32 statID, const QString &newFieldText, co
         return false;
     const QString newField = *known;
     try {
-        const TSTCheckStatList &list = GetSTCheckStatList();
+        const TSTCheckStatList &list = GetSTCheckStatList(m_log);
         const int index = list.IndexOfID(statID);
         if (index < 0)
             return false;
@@ -319,7 +319,7 @@ bool TStatFieldMover::ChangeField(qint32 statID, const QString &newFieldText, co
                            << "failed:" << e.what();
         return false;
     }
-    ReloadSTCheckStatList();
+    ReloadSTCheckStatList(m_log);
     return true;
 }
 
@@ -352,8 +352,8 @@ bool TStatFieldMover::MoveStandardStatisticTables()
                 m_log.Jet(), QStringLiteral("SELECT S_Key, L_QSONr, L_QTHID, L_CallID FROM Logbook, ") +
                                  table + QStringLiteral(" WHERE S_QSONR = L_QSONR"));
             QString name = table;
-            if (STCheckStatListExists() && GetSTCheckStatList().IndexOfID(f.StatID) >= 0)
-                name = GetSTCheckStatList().At(GetSTCheckStatList().IndexOfID(f.StatID)).NAME;
+            if (STCheckStatListExists() && GetSTCheckStatList(m_log).IndexOfID(f.StatID) >= 0)
+                name = GetSTCheckStatList(m_log).At(GetSTCheckStatList(m_log).IndexOfID(f.StatID)).NAME;
             TTransaction transaction(m_log.Jet());
             WriteKeys(m_log, rows, field, TableOfFieldLetter(field), QString(), name, Progress);
             m_log.Execute(QStringLiteral("drop Table ") + table);
@@ -370,7 +370,7 @@ bool TStatFieldMover::MoveStandardStatisticTables()
 bool TStatFieldMover::RepairStandardStatisticField()
 {
     try {
-        const TSTCheckStatList &list = GetSTCheckStatList();
+        const TSTCheckStatList &list = GetSTCheckStatList(m_log);
         const int index = list.IndexOfID(1000092);
         if (index < 0 ||
             list.At(index).FIELD.trimmed().compare(QLatin1String("P_DIPL_3"), Qt::CaseInsensitive) != 0)

@@ -311,13 +311,12 @@ bool NamesAreSafe(const TStatisticRecord &r, tnk::jet::Connection &db)
 
 } // namespace
 
-void TSTCheckStatList::Reload()
+void TSTCheckStatList::Reload(TZDQ_ADOConnection &connection)
 {
     static int loads = 0;
     m_generation = ++loads;
     m_records.clear();
     const QSet<qint32> inactive = ReadInactiveStatistics();
-    TZDQ_ADOConnection &connection = MainConnection();
     for (const char *sql :
          {"Select * From STD_Stat   order by NAME", "Select * From Priv_Stat   order by NAME"}) {
         tnk::jet::Query query = connection.OpenQuery(QLatin1String(sql));
@@ -382,12 +381,12 @@ std::unique_ptr<TSTCheckStatList> &ListHolder()
 }
 } // namespace
 
-TSTCheckStatList &GetSTCheckStatList()
+TSTCheckStatList &GetSTCheckStatList(TZDQ_ADOConnection &db)
 {
     std::unique_ptr<TSTCheckStatList> &list = ListHolder();
     if (!list) {
         auto fresh = std::make_unique<TSTCheckStatList>();
-        fresh->Reload();
+        fresh->Reload(db);
         list = std::move(fresh);
     }
     return *list;
@@ -403,10 +402,10 @@ void FreeSTCheckStatList()
     ListHolder().reset();
 }
 
-void ReloadSTCheckStatList()
+void ReloadSTCheckStatList(TZDQ_ADOConnection &db)
 {
     if (STCheckStatListExists())
-        ListHolder()->Reload();
+        ListHolder()->Reload(db);
     else
-        GetSTCheckStatList();
+        GetSTCheckStatList(db);
 }

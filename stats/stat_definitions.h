@@ -56,6 +56,8 @@ const QStringList &STCheckFieldNames();
 // A table or column name that may be written into a statement: letters, digits and "_", 1 to 32.
 bool IsPlainSqlName(const QString &name);
 
+class TZDQ_ADOConnection;
+
 class TSTCheckStatList {
 public:
     TSTCheckStatList();
@@ -64,7 +66,7 @@ public:
     TSTCheckStatList &operator=(const TSTCheckStatList &) = delete;
 
     // Reads every definition again from the log database; database errors pass on.
-    void Reload();
+    void Reload(TZDQ_ADOConnection &db);
     int Count() const { return int(m_records.size()); }
     const TStatisticRecord &At(int index) const { return *m_records.at(size_t(index)); }
     // Index of the first definition in list order; -1 when none.
@@ -78,10 +80,10 @@ private:
     std::vector<std::unique_ptr<TStatisticRecord>> m_records;
 };
 
-// The list, loaded when first asked for.
-TSTCheckStatList &GetSTCheckStatList();
+// The list, loaded from db when first asked for.
+TSTCheckStatList &GetSTCheckStatList(TZDQ_ADOConnection &db);
 bool STCheckStatListExists();
 // Frees the list (at program end and when the log database changes; the next use loads it again).
 void FreeSTCheckStatList();
 // Reloads the list when it exists, else creates and loads it.
-void ReloadSTCheckStatList();
+void ReloadSTCheckStatList(TZDQ_ADOConnection &db);

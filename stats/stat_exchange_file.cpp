@@ -271,7 +271,7 @@ bool TStatImporter::Import(const QString &nameText, const QString &infoFile, con
     const auto reload = [this] {
         ++m_reloads;
         try {
-            ReloadSTCheckStatList();
+            ReloadSTCheckStatList(m_log);
         } catch (const std::exception &e) {
             qCWarning(lcStats) << "definitions not reloaded after an import:" << e.what();
         }

@@ -613,10 +613,10 @@ qint32 NextStatID(TZDQ_ADOConnection &db, const QString &table)
     return max.toInt() + 1;
 }
 
-QString DisplayedStatisticIDs()
+QString DisplayedStatisticIDs(TZDQ_ADOConnection &db)
 {
     QStringList ids;
-    const TSTCheckStatList &list = GetSTCheckStatList();
+    const TSTCheckStatList &list = GetSTCheckStatList(db);
     for (int i = 0; i < list.Count(); ++i)
         if (list.At(i).STATTYPE == u'D')
             ids << QString::number(list.At(i).STATID);

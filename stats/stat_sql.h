@@ -114,5 +114,5 @@ bool DropStatKeyTable(TZDQ_ADOConnection &db, const QString &name);
 // The STATID for a new definition of Priv_Stat (from 1) or STD_Stat (from 1000000); -1 for another table.
 qint32 NextStatID(TZDQ_ADOConnection &db, const QString &table);
 // The STATIDs of the "D" statistics in list order, comma-separated.
-QString DisplayedStatisticIDs();
+QString DisplayedStatisticIDs(TZDQ_ADOConnection &db);
 bool SameIDList(const QString &a, const QString &b);

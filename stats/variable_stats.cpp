@@ -22,7 +22,7 @@ bool Usable(const QString &name)
 TVarStatList::TVarStatList(TZDQ_ADOConnection &db) : m_db(db)
 {
     try {
-        const TSTCheckStatList &list = GetSTCheckStatList();
+        const TSTCheckStatList &list = GetSTCheckStatList(m_db);
         for (int i = 0; i < list.Count(); ++i) {
             const TStatisticRecord &r = list.At(i);
             if (r.STATTYPE == u'V' && Usable(r.STATTABLE) && !m_db.TableOrViewExists(r.STATTABLE))
@@ -203,7 +203,7 @@ TVarStatList &GetVarStatList(TZDQ_ADOConnection &db)
 TVarStatList &GetVarStatListforStat(TZDQ_ADOConnection &db)
 {
     TVarStatHolder &h = Holder();
-    const TSTCheckStatList &list = GetSTCheckStatList();
+    const TSTCheckStatList &list = GetSTCheckStatList(db);
     if (h.ForStat && h.ForStatGeneration == list.Generation())
         return *h.ForStat;
     auto fresh = std::make_unique<TVarStatList>(db);
@@ -230,7 +230,7 @@ void RegisterVarStatServices()
     s.VarStatDeleteQSO = [](qint32 qsoNr) { GetVarStatList(MainConnection()).DeleteQSO(qsoNr); };
     s.VarStatListClear = [] { GetVarStatList(MainConnection()).Clear(); };
     s.VarStatListAdd = [](const QString &name) {
-        const TSTCheckStatList &list = GetSTCheckStatList();
+        const TSTCheckStatList &list = GetSTCheckStatList(MainConnection());
         const int index = list.IndexOfName(name);
         if (index >= 0 && list.At(index).STATTYPE == u'V')
             GetVarStatList(MainConnection()).AddStatistic(list.At(index));

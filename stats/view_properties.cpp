@@ -104,9 +104,8 @@ void TStatisticViewPropertieList::SetColor(int index, qint32 value)
         m_items[size_t(index)].Color = value;
 }
 
-void TStatisticViewPropertieList::ReadSettings()
+void TStatisticViewPropertieList::ReadSettings(const TTNKINI &ini)
 {
-    const TTNKINI &ini = SettingsIni();
     UseText = ini.ReadBoolDef(kSection, QStringLiteral("UseText"), true);
     UseColor = ini.ReadBoolDef(kSection, QStringLiteral("UseColor"), false);
     ColWidth = ini.ReadInteger(kSection, QStringLiteral("ColWidth"), 16);
@@ -120,9 +119,8 @@ void TStatisticViewPropertieList::ReadSettings()
     }
 }
 
-void TStatisticViewPropertieList::WriteSettings() const
+void TStatisticViewPropertieList::WriteSettings(TTNKINI &ini) const
 {
-    TTNKINI &ini = SettingsIni();
     ini.WriteBool(kSection, QStringLiteral("UseText"), UseText);
     ini.WriteBool(kSection, QStringLiteral("UseColor"), UseColor);
     ini.WriteInteger(kSection, QStringLiteral("ColWidth"), ColWidth);

@@ -11,6 +11,8 @@
 #include <array>
 #include <vector>
 
+class TTNKINI;
+
 struct TStatisticViewProperty {
     qint32 ImageIndex = -1; // choosable image, -1 none
     QString ImageFile;
@@ -42,8 +44,8 @@ public:
     void SetColor(int index, qint32 value);
 
     void Assign(const TStatisticViewPropertieList &source) { *this = source; }
-    void ReadSettings();
-    void WriteSettings() const;
+    void ReadSettings(const TTNKINI &ini);
+    void WriteSettings(TTNKINI &ini) const;
     // Puts the images in force into images: an existing image file (".bmp" read as bitmap, anything
     // else as icon), else the chosen image of selection; without either the image stays. A file that
     // does not load is skipped.

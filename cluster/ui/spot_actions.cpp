@@ -62,7 +62,7 @@ TDXSpotLinks programLinks()
     l.NewQSOFromSpot = [](const QString &call, const QString &frequency) { NewQSOFromSpot(call, frequency); };
     l.DisplayedStatisticIDs = [] {
         try {
-            return DisplayedStatisticIDs();
+            return DisplayedStatisticIDs(MainConnection());
         } catch (const std::exception &e) {
             qCWarning(lcCluster) << "no displayed statistics:" << e.what();
             return QString();
@@ -72,7 +72,7 @@ TDXSpotLinks programLinks()
         std::vector<TSpotStatColumn> columns;
         try {
             TinMemoryStatisticController &controller = GetInMemoryStatisticController();
-            controller.Prepare(MainConnection(), statIds, qthIds);
+            controller.Prepare(MainConnection(), statIds, qthIds, ProgramValues().MainWindowHandle);
             int position = 0;
             while (TStatReportList *report = controller.NextReportInList(position, statIds))
                 columns.push_back({report->StatID, report->StatName});

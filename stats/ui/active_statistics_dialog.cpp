@@ -2,6 +2,7 @@
 
 #include "core/base/dialog_hooks.h"
 #include "core/base/translate.h"
+#include "core/db/data_module.h"
 #include "core/widgets/dialog_presenter.h"
 #include "stats/logging.h"
 #include "stats/stat_conflicts.h"
@@ -48,7 +49,7 @@ TStatisticInactiveDialog::TStatisticInactiveDialog(QWidget *parent) : QDialog(pa
 
     const QSet<qint32> inactive = ReadInactiveStatistics();
     try {
-        const TSTCheckStatList &list = GetSTCheckStatList();
+        const TSTCheckStatList &list = GetSTCheckStatList(MainConnection());
         for (int i = 0; i < list.Count(); ++i) {
             auto *item = new QListWidgetItem(list.At(i).NAME, m_list);
             item->setData(Qt::UserRole, list.At(i).STATID);
@@ -80,7 +81,7 @@ void TStatisticInactiveDialog::accept()
         return;
     }
     try {
-        ReloadSTCheckStatList();
+        ReloadSTCheckStatList(MainConnection());
     } catch (const std::exception &e) {
         qCWarning(lcStats) << "definitions not reloaded:" << e.what();
     }

@@ -1,6 +1,7 @@
 #include "stats/ui/quick_info_window.h"
 
 #include "core/base/dialog_hooks.h"
+#include "core/base/program_values.h"
 #include "core/base/translate.h"
 #include "core/base/utf8_text.h"
 #include "core/db/data_module.h"
@@ -145,13 +146,14 @@ TQuickIForm::TQuickIForm(const QString &windowName, QWidget *parent) : TTNKBaseF
     m_savedGridHeight = m_ini->ReadInteger(S("InfoGridHeight"), 0);
     m_statIDs = m_ini->ReadString(S("Disp_Statistcs"), QString());
     if (m_statIDs.isEmpty())
-        m_statIDs = DisplayedStatisticIDs();
+        m_statIDs = DisplayedStatisticIDs(MainConnection());
     m_qthIDs = m_ini->ReadString(S("MyQths"), QString());
 
     BuildControls();
     ReadFormFont();
     try {
-        GetInMemoryStatisticController().Prepare(MainConnection(), m_statIDs, m_qthIDs);
+        GetInMemoryStatisticController().Prepare(MainConnection(), m_statIDs, m_qthIDs,
+                                                 ProgramValues().MainWindowHandle);
     } catch (const std::exception &e) {
         // The rows of statistics without a report stay away.
         qCWarning(lcStats) << "quick information: statistics not prepared:" << e.what();
@@ -615,7 +617,8 @@ void TQuickIForm::SelectStatisticsClick()
     m_statIDs = stats;
     m_qthIDs = qths;
     try {
-        GetInMemoryStatisticController().Prepare(MainConnection(), m_statIDs, m_qthIDs);
+        GetInMemoryStatisticController().Prepare(MainConnection(), m_statIDs, m_qthIDs,
+                                                 ProgramValues().MainWindowHandle);
     } catch (const std::exception &e) {
         qCWarning(lcStats) << "quick information: statistics not prepared:" << e.what();
     }

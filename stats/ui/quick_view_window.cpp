@@ -1,5 +1,6 @@
 #include "stats/ui/quick_view_window.h"
 
+#include "core/base/program_values.h"
 #include "core/base/settings_file.h"
 #include "core/base/translate.h"
 #include "core/base/utf8_text.h"
@@ -101,7 +102,7 @@ TQuickViewForm::TQuickViewForm(const QString &windowName, QWidget *parent) : TTN
     setObjectName(S("TQuickViewForm"));
     setAttribute(Qt::WA_DeleteOnClose);
     SetCapabilities(128);
-    const TStatisticReportRecord &record = GetStatisticDataModule().CurrentReport;
+    const TStatisticReportRecord &record = GetStatisticDataModule(SettingsIni()).CurrentReport;
     m_statName = record.CurrentStatName.left(40);
     m_reportName = record.Name.left(40);
 
@@ -154,10 +155,10 @@ TQuickViewForm::~TQuickViewForm()
 
 void TQuickViewForm::LoadReport()
 {
-    const TStatisticReportRecord &record = GetStatisticDataModule().CurrentReport;
+    const TStatisticReportRecord &record = GetStatisticDataModule(SettingsIni()).CurrentReport;
     m_report->SetStatistic(MainConnection(), record.CurrentStatID, record.CurrentStatName);
-    m_report->SetReport(record);
-    GetStatisticDataModule().FillReportList(MainConnection(), m_report);
+    m_report->SetReport(MainConnection(), record);
+    TStatisticDataModule::FillReportList(MainConnection(), m_report, ProgramValues().MainWindowHandle);
     m_descSQL.clear();
     m_lastKey.clear();
     m_description.clear();
@@ -298,7 +299,7 @@ void TQuickViewForm::RefreshValues()
     if (!m_report)
         return;
     try {
-        GetStatisticDataModule().FillReportList(MainConnection(), m_report);
+        TStatisticDataModule::FillReportList(MainConnection(), m_report, ProgramValues().MainWindowHandle);
     } catch (const std::exception &e) {
         qCWarning(lcStats) << "quick view not refreshed:" << e.what();
     }
@@ -310,7 +311,7 @@ void TQuickViewForm::ChangeReport()
 {
     if (!m_report)
         return;
-    GetStatisticDataModule().CurrentReport.CurrentStatID = m_report->StatID;
+    GetStatisticDataModule(SettingsIni()).CurrentReport.CurrentStatID = m_report->StatID;
     StatsSeam().ShowStatRepSelection(0);
     try {
         LoadReport();
@@ -398,7 +399,7 @@ void ShowQuickView(const QString &windowName)
     if (!LoadWindowStatisticReport(MainConnection(), SettingsIni(), windowName))
         return;
     const QString name = windowName == QLatin1String("Default") ? QString() : windowName;
-    const qint32 statID = GetStatisticDataModule().CurrentReport.CurrentStatID;
+    const qint32 statID = GetStatisticDataModule(SettingsIni()).CurrentReport.CurrentStatID;
     TStQuickViewController &views = GetStQuickViewController();
     for (int i = 0; i < views.Count(); ++i) {
         auto &item = static_cast<TStQuickViewWindowItem &>(views.Item(i));

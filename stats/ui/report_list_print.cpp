@@ -1,5 +1,6 @@
 #include "stats/ui/report_list_print.h"
 
+#include "core/base/settings_file.h"
 #include "core/widgets/dialog_presenter.h"
 #include "stats/logging.h"
 #include "stats/print_presets.h"
@@ -27,7 +28,7 @@ bool PrintStatReportList(const TStatReportList &list, bool totals, QWidget *wind
     if (window)
         chosen.ContentTextColor = window->palette().color(QPalette::WindowText);
     if (PrintStatReport(list, totals, printer, chosen, QDateTime::currentDateTime(),
-                        &GetStatisticDataModule().ViewProperties) > 0)
+                        &GetStatisticDataModule(SettingsIni()).ViewProperties) > 0)
         return true;
     qCWarning(lcStats) << "the statistic report was not printed on" << printer.printerName();
     return false;

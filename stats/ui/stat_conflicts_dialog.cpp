@@ -77,7 +77,7 @@ void TStatConflicts::Fill()
     auto *priv = new QTreeWidgetItem(m_tree, {TranslateText(QStringLiteral("Private Statistics"))});
     auto *standard = new QTreeWidgetItem(m_tree, {TranslateText(QStringLiteral("Standard Statistics"))});
     try {
-        const TSTCheckStatList &list = GetSTCheckStatList();
+        const TSTCheckStatList &list = GetSTCheckStatList(MainConnection());
         for (int i = 0; i < list.Count(); ++i) {
             const TStatisticRecord &r = list.At(i);
             const bool isPrivate = r.STATID < kFirstStandardStatID;

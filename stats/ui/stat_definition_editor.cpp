@@ -1,6 +1,7 @@
 #include "stats/ui/stat_definition_editor.h"
 
 #include "core/base/dialog_hooks.h"
+#include "core/base/settings_file.h"
 #include "core/base/translate.h"
 #include "core/db/data_module.h"
 #include "core/widgets/confirm_dialogs.h"
@@ -184,7 +185,7 @@ TStatEingabe::TStatEingabe(QWidget *parent) : QDialog(parent)
     m_pages->addTab(page, TranslateText(QStringLiteral("Definition für")));
 
     try {
-        GetStatisticDataModule(); // the edit right is read there
+        GetStatisticDataModule(SettingsIni()); // the edit right is read there
     } catch (const std::exception &e) {
         qCWarning(lcStats) << "statistic data module:" << e.what();
     }
@@ -257,7 +258,7 @@ void TStatEingabe::SetStandardMode(bool standard)
 {
     m_standard = standard;
     m_standardCheck->setChecked(standard);
-    m_allow = !standard || GetStatisticDataModule().AllowStandardTableUpdate;
+    m_allow = !standard || GetStatisticDataModule(SettingsIni()).AllowStandardTableUpdate;
     m_state = TState::Browse;
     Reopen();
 }
@@ -555,7 +556,7 @@ bool TStatEingabe::Save()
     }
     m_state = TState::Browse;
     try {
-        ReloadSTCheckStatList();
+        ReloadSTCheckStatList(MainConnection());
     } catch (const std::exception &e) {
         qCWarning(lcStats) << "definitions not reloaded:" << e.what();
     }
@@ -584,7 +585,7 @@ bool TStatEingabe::Delete()
         Reopen();
     }
     try {
-        ReloadSTCheckStatList();
+        ReloadSTCheckStatList(MainConnection());
     } catch (const std::exception &e) {
         qCWarning(lcStats) << "definitions not reloaded:" << e.what();
     }

@@ -228,7 +228,7 @@ TStatImportDialog::TStatImportDialog(QWidget *parent) : QDialog(parent)
     m_standard->setObjectName(QStringLiteral("StandardBtn"));
     typeLayout->addWidget(m_private);
     typeLayout->addWidget(m_standard);
-    type->setVisible(GetStatisticDataModule().AllowStandardTableUpdate);
+    type->setVisible(GetStatisticDataModule(SettingsIni()).AllowStandardTableUpdate);
     layout->addWidget(type);
     auto *buttons = new QHBoxLayout;
     m_import = Button(QStringLiteral("Import"), "ImportBtn");
@@ -284,13 +284,14 @@ bool TStatImportDialog::Import()
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     const auto restore = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
     return importer.Import(m_name->text(), m_info->text(), m_folder->text(),
-                           GetStatisticDataModule().AllowStandardTableUpdate && m_standard->isChecked());
+                           GetStatisticDataModule(SettingsIni()).AllowStandardTableUpdate &&
+                               m_standard->isChecked());
 }
 
 void TStatImportDialog::done(int result)
 {
     try {
-        ReloadSTCheckStatList();
+        ReloadSTCheckStatList(MainConnection());
     } catch (const std::exception &e) {
         qCWarning(lcStats) << "definitions not reloaded:" << e.what();
     }

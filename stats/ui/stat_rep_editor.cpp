@@ -1,6 +1,8 @@
 #include "stats/ui/stat_rep_editor.h"
 
 #include "core/base/dialog_hooks.h"
+#include "core/base/program_values.h"
+#include "core/base/settings_file.h"
 #include "core/base/translate.h"
 #include "core/db/data_module.h"
 #include "country/band_list.h"
@@ -119,7 +121,7 @@ TStatRepDefChildForm::TStatRepDefChildForm(QWidget *parent) : QWidget(parent)
     form->addRow(TranslateText(QStringLiteral("Descr:")), m_description);
     m_standard = new QCheckBox(TranslateText(QStringLiteral("Standard")), this);
     m_standard->setObjectName(QStringLiteral("STDCheckBox"));
-    m_standard->setVisible(GetStatisticDataModule().AllowStandardTableUpdate);
+    m_standard->setVisible(GetStatisticDataModule(SettingsIni()).AllowStandardTableUpdate);
     form->addRow(QString(), m_standard);
     m_statBox = new QComboBox(this);
     m_statBox->setObjectName(QStringLiteral("statBox"));
@@ -241,7 +243,7 @@ void TStatRepDefChildForm::FillLists()
     m_statBox->clear();
     m_statBox->addItem(QString(), 0);
     try {
-        const TSTCheckStatList &stats = GetSTCheckStatList();
+        const TSTCheckStatList &stats = GetSTCheckStatList(MainConnection());
         for (int i = 0; i < stats.Count(); ++i)
             m_statBox->addItem(stats.At(i).NAME, stats.At(i).STATID);
     } catch (const std::exception &e) {
@@ -405,7 +407,7 @@ void TStatRepDefChildForm::SaveClicked()
                               TMsgBox::Ok, TMsgBox::Ok});
         return;
     }
-    EditRecord.Save();
+    EditRecord.Save(MainConnection(), SettingsIni(), ProgramValues().MainWindowHandle);
     m_save->setEnabled(EditRecord.Modified);
     ShowLayout();
     emit Stored();
@@ -413,6 +415,6 @@ void TStatRepDefChildForm::SaveClicked()
 
 void TStatRepDefChildForm::DeleteClicked()
 {
-    EditRecord.Delete();
+    EditRecord.Delete(MainConnection(), SettingsIni(), ProgramValues().MainWindowHandle);
     emit Stored();
 }

@@ -4,6 +4,7 @@
 #include "core/base/help_topics.h"
 #include "core/base/program_environment.h"
 #include "core/base/program_values.h"
+#include "core/base/settings_file.h"
 #include "core/base/translate.h"
 #include "core/db/data_module.h"
 #include "core/widgets/dialog_presenter.h"
@@ -273,7 +274,7 @@ TStatRepEingabe::~TStatRepEingabe() = default;
 
 TStatisticReportRecord &TStatRepEingabe::Record()
 {
-    return m_editor ? m_editor->EditRecord : GetStatisticDataModule().CurrentReport;
+    return m_editor ? m_editor->EditRecord : GetStatisticDataModule(SettingsIni()).CurrentReport;
 }
 
 void TStatRepEingabe::SetUp(int mode)
@@ -375,7 +376,7 @@ void TStatRepEingabe::RowFocused(QTreeView *view, const QModelIndex &current)
         Record().CurrentStatName = name;
         return;
     }
-    Record().LoadReport(id, name, row.data(kKindRole).toInt() == 2);
+    Record().LoadReport(MainConnection(), id, name, row.data(kKindRole).toInt() == 2);
 }
 
 void TStatRepEingabe::PageChanged()
@@ -433,7 +434,7 @@ void TStatRepEingabe::FormClose()
     if (!m_editor)
         return;
     m_editor->CollectLists();
-    GetStatisticDataModule().CurrentReport.Assign(&m_editor->EditRecord);
+    GetStatisticDataModule(SettingsIni()).CurrentReport.Assign(&m_editor->EditRecord);
 }
 
 TStatRepEingabe *StatRepSelectionDialog()

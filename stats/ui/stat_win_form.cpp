@@ -1,6 +1,7 @@
 #include "stats/ui/stat_win_form.h"
 
 #include "core/base/dialog_hooks.h"
+#include "core/base/program_values.h"
 #include "core/base/settings_file.h"
 #include "core/base/text_fields.h"
 #include "core/base/translate.h"
@@ -362,9 +363,9 @@ void TStatwinForm::DeferredInit()
 
 void TStatwinForm::LoadCurrentReport()
 {
-    const TStatisticReportRecord &record = GetStatisticDataModule().CurrentReport;
+    const TStatisticReportRecord &record = GetStatisticDataModule(SettingsIni()).CurrentReport;
     m_report->SetStatistic(MainConnection(), record.CurrentStatID, record.CurrentStatName);
-    m_report->SetReport(record);
+    m_report->SetReport(MainConnection(), record);
 }
 
 bool TStatwinForm::Rebuild()
@@ -374,7 +375,8 @@ bool TStatwinForm::Rebuild()
     m_totalsModel->Reset();
     bool filled = false;
     try {
-        filled = GetStatisticDataModule().FillReportList(MainConnection(), m_report.get());
+        filled = TStatisticDataModule::FillReportList(MainConnection(), m_report.get(),
+                                                      ProgramValues().MainWindowHandle);
     } catch (const std::exception &e) {
         qCWarning(lcStats) << "statistics window not filled:" << e.what();
     }
@@ -394,7 +396,7 @@ void TStatwinForm::MeasureReport()
     QFont bold = m_statTable->font();
     bold.setBold(true);
     const QFontMetrics metrics(bold);
-    m_report->Build([&metrics](const QString &text) { return metrics.size(0, text); });
+    m_report->Build(MainConnection(), [&metrics](const QString &text) { return metrics.size(0, text); });
     m_ready = true;
     m_detailModel->Reset();
     m_totalsModel->Reset();
@@ -629,7 +631,7 @@ void TStatwinForm::OptionsClick()
 
 void TStatwinForm::ChangeStatisticClick()
 {
-    GetStatisticDataModule().CurrentReport.CurrentStatID = m_report->StatID;
+    GetStatisticDataModule(SettingsIni()).CurrentReport.CurrentStatID = m_report->StatID;
     StatsSeam().ShowStatRepSelection(0);
     LoadCurrentReport();
     Rebuild();

@@ -47,7 +47,7 @@ TStatisticColorDLG::TStatisticColorDLG(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("StatisticColorDLG"));
     setWindowTitle(TranslateText(QStringLiteral("StatisticColorDLG")));
-    TStatisticDataModule &dm = GetStatisticDataModule();
+    TStatisticDataModule &dm = GetStatisticDataModule(SettingsIni());
     m_copy.Assign(dm.ViewProperties);
     m_images = dm.StatisticImageList;
 
@@ -178,7 +178,7 @@ void TStatisticColorDLG::ShowSamples(int row)
 void TStatisticColorDLG::ChooseStandardImage(int position)
 {
     const int index = RowIndex(m_grid->currentRow());
-    const auto &selection = GetStatisticDataModule().StatisticImageSelectionList;
+    const auto &selection = GetStatisticDataModule(SettingsIni()).StatisticImageSelectionList;
     if (index < 0 || position < 0 || size_t(position) >= selection.size())
         return;
     m_images[size_t(index)] = selection[size_t(position)];
@@ -253,11 +253,11 @@ void TStatisticColorDLG::accept()
     m_copy.UseText = m_useText->isChecked();
     m_copy.UseColor = m_useColor->isChecked();
     m_copy.ColWidth = m_colWidth->value();
-    TStatisticViewPropertieList &live = GetStatisticDataModule().ViewProperties;
+    TStatisticViewPropertieList &live = GetStatisticDataModule(SettingsIni()).ViewProperties;
     live.Assign(m_copy);
-    GetStatisticDataModule().StatisticImageList = m_images;
+    GetStatisticDataModule(SettingsIni()).StatisticImageList = m_images;
     try {
-        live.WriteSettings();
+        live.WriteSettings(SettingsIni());
     } catch (const std::exception &e) {
         qCWarning(lcStats) << "statistic view properties not saved:" << e.what();
     }

@@ -41,7 +41,7 @@ namespace {
 
 const TStatisticViewPropertieList &ViewProperties()
 {
-    return GetStatisticDataModule().ViewProperties;
+    return GetStatisticDataModule(SettingsIni()).ViewProperties;
 }
 
 QColor BGRColor(qint32 value)
@@ -70,7 +70,7 @@ std::vector<Group> Groups(const TStatisticReportRecord &definition, bool bands)
 // The image of a status code as the data module holds it (the operator's file, choice or our own).
 QPixmap StatusImage(int statusIndex)
 {
-    const auto &images = GetStatisticDataModule().StatisticImageList;
+    const auto &images = GetStatisticDataModule(SettingsIni()).StatisticImageList;
     if (statusIndex < 0 || statusIndex >= int(images.size()) || images[size_t(statusIndex)].isNull())
         return {};
     return QPixmap::fromImage(images[size_t(statusIndex)]);
@@ -277,7 +277,7 @@ TStatisticWinForm::TStatisticWinForm(bool standAlone, QWidget *parent) : TChildF
 {
     setObjectName(QStringLiteral("StatisticWinForm"));
     RunsAsFreeWindow = standAlone;
-    m_definition.Assign(&GetStatisticDataModule().CurrentReport);
+    m_definition.Assign(&GetStatisticDataModule(SettingsIni()).CurrentReport);
     m_bandIDs = m_definition.BandGroupIDs();
     m_modeIDs = m_definition.ModeGroupIDs();
     m_report = GetStatisticController().AcquireReport(MainConnection(), m_definition);
@@ -686,6 +686,6 @@ void OpenStatisticWinForm(const QString &section)
 
 TStatisticWinForm *CreateAwardStatisticWindow(const TStatisticReportRecord &definition)
 {
-    GetStatisticDataModule().CurrentReport.Assign(&definition);
+    GetStatisticDataModule(SettingsIni()).CurrentReport.Assign(&definition);
     return new TStatisticWinForm(false);
 }

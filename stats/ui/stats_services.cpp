@@ -1,6 +1,8 @@
 #include "stats/ui/stats_services.h"
 
 #include "core/base/process_exit.h"
+#include "core/base/program_values.h"
+#include "core/base/settings_file.h"
 #include "core/db/data_module.h"
 #include "core/seams/stats_seam.h"
 #include "core/shell/main_window.h"
@@ -74,7 +76,7 @@ void RegisterStatsServices()
     };
     StatsSeam().ReloadSTCheckStatList = [] {
         try {
-            ReloadSTCheckStatList();
+            ReloadSTCheckStatList(MainConnection());
         } catch (const std::exception &e) {
             // The next use of the list loads it again and meets the error there.
             qCWarning(lcStats) << "ReloadSTCheckStatList:" << e.what();
@@ -124,8 +126,9 @@ void RegisterStatsServices()
         if (kind != QSOsChangedTogether && kind != QSOsImported)
             return;
         try {
-            GetInMemoryStatisticController().ReloadReports(MainConnection());
-            GetStQuickViewController().ReloadReports(MainConnection());
+            GetInMemoryStatisticController().ReloadReports(MainConnection(),
+                                                           ProgramValues().MainWindowHandle);
+            GetStQuickViewController().ReloadReports(MainConnection(), ProgramValues().MainWindowHandle);
         } catch (const std::exception &e) {
             qCWarning(lcStats) << "statistics after changed QSOs:" << e.what();
         }
@@ -134,7 +137,7 @@ void RegisterStatsServices()
     AtProcessEnd([] {
         FreeInMemoryStatisticController();
         // Its view properties are written back while the settings file is still there.
-        FreeStatisticDataModule();
+        FreeStatisticDataModule(SettingsIni());
         FreeStatisticController();
         FreeSTCheck();
         // given back by every checker by now

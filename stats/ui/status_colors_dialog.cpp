@@ -136,7 +136,7 @@ TStatisticselectionDlg::TStatisticselectionDlg(QWidget *parent) : TTNKDialogForm
     m_statBox = new QListWidget(this);
     m_statBox->setObjectName(S("StatBox"));
     m_statBox->setSortingEnabled(true);
-    const TSTCheckStatList &list = GetSTCheckStatList();
+    const TSTCheckStatList &list = GetSTCheckStatList(MainConnection());
     for (int i = 0; i < list.Count(); ++i)
         AddChecked(m_statBox, list.At(i).NAME, list.At(i).STATID);
     // The own QTHs are kept as handed in: the operator does not see them.

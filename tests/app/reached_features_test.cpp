@@ -231,10 +231,10 @@ TEST_F(ThroughTheProgram, ASpotOfAnEntityNeverWorkedIsLocatedAndShownNew)
 {
     MainConnection().Execute("INSERT INTO PRIV_STAT (STATID, NAME, FIELD, DBTABLE, STATTYPE) "
                              "VALUES (1, 'DXCC', 'P_DXCC', 'PQTH', 'M')");
-    ReloadSTCheckStatList();
+    ReloadSTCheckStatList(MainConnection());
     AddQSO(1, "DL1AA", 5, "DL");
     // What the DX spot window does when it opens: the statistics it shows held in memory.
-    GetInMemoryStatisticController().Prepare(MainConnection(), "1", "");
+    GetInMemoryStatisticController().Prepare(MainConnection(), "1", "", nullptr);
 
     TPKList *spots = GetPKList(SettingsIni());
     ASSERT_NE(spots, nullptr);

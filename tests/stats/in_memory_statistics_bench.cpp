@@ -52,7 +52,7 @@ public:
     void Close()
     {
         FreeInMemoryStatisticController();
-        FreeStatisticDataModule();
+        FreeStatisticDataModule(SettingsIni());
         FreeBandList();
         FreeModeList();
         TearDown();
@@ -65,7 +65,7 @@ void BM_PrepareDXCCReport(benchmark::State &state)
     log.Open(int(state.range(0)));
     for (auto _ : state) {
         FreeInMemoryStatisticController();
-        GetInMemoryStatisticController().Prepare(MainConnection(), "1", "");
+        GetInMemoryStatisticController().Prepare(MainConnection(), "1", "", nullptr);
         if (GetInMemoryStatisticController().Count() != 1 ||
             GetInMemoryStatisticController().Report(0)->KeyCount() != 340)
             state.SkipWithError("report not read");
@@ -78,7 +78,7 @@ void BM_QuickStatusOfASpot(benchmark::State &state)
 {
     BenchLog log;
     log.Open(int(state.range(0)));
-    GetInMemoryStatisticController().Prepare(MainConnection(), "1,2,3,4,5", "");
+    GetInMemoryStatisticController().Prepare(MainConnection(), "1,2,3,4,5", "", nullptr);
     TSTCheck &check = GetSTCheck(MainConnection());
     check.Clear();
     check.SetDXCC("D17");

@@ -27,7 +27,7 @@ protected:
     {
         StatsTest::SetUp();
         FreeInMemoryStatisticController();
-        FreeStatisticDataModule();
+        FreeStatisticDataModule(SettingsIni());
         FreeBandList();
         FreeModeList();
         GetBandList().RebuildGroups(false);
@@ -39,7 +39,7 @@ protected:
     void TearDown() override
     {
         FreeInMemoryStatisticController();
-        FreeStatisticDataModule();
+        FreeStatisticDataModule(SettingsIni());
         FreeBandList();
         FreeModeList();
         ResetStatsSeam();
@@ -76,7 +76,7 @@ TEST_F(InMemory, StatusLineNamesEachStatisticWhileItIsRead)
     };
     StatStatusLine().Restore = [&] { ++restored; };
     LoadDictionary(0, tnk::test::sourceDir() + "/../data/TARNWIK5.MLD");
-    GetInMemoryStatisticController().Prepare(MainConnection(), "1,99,2", "1");
+    GetInMemoryStatisticController().Prepare(MainConnection(), "1,99,2", "1", nullptr);
     UnloadDictionary();
     // Shown before each report is read, with the count of reports held so far.
     EXPECT_EQ(shown,
@@ -84,7 +84,7 @@ TEST_F(InMemory, StatusLineNamesEachStatisticWhileItIsRead)
     EXPECT_EQ(restored, 1);
     // Held reports are not read again: the line stays as it is.
     shown.clear();
-    GetInMemoryStatisticController().Prepare(MainConnection(), "1,2", "1");
+    GetInMemoryStatisticController().Prepare(MainConnection(), "1,2", "1", nullptr);
     EXPECT_TRUE(shown.isEmpty());
     EXPECT_EQ(restored, 1);
 }
@@ -97,7 +97,7 @@ TEST_F(InMemory, ALogWithoutQsosGivesEmptyReportsWithoutAMessage)
         told << box.text;
         return TMsgBox::Ok;
     });
-    GetInMemoryStatisticController().Prepare(MainConnection(), "1,2", "1");
+    GetInMemoryStatisticController().Prepare(MainConnection(), "1,2", "1", nullptr);
     EXPECT_EQ(told, QStringList());
     ASSERT_EQ(GetInMemoryStatisticController().Count(), 2);
     EXPECT_EQ(Status("DL", kBand), TCellStatus::New);
@@ -105,13 +105,13 @@ TEST_F(InMemory, ALogWithoutQsosGivesEmptyReportsWithoutAMessage)
     // the report the operator asks for still says that it is empty
     TStatReportList asked;
     ASSERT_TRUE(asked.SetStatistic(MainConnection(), 1, "DXCC"));
-    GetStatisticDataModule().FillReportList(MainConnection(), &asked);
+    TStatisticDataModule::FillReportList(MainConnection(), &asked, nullptr);
     EXPECT_EQ(told.size(), 1);
 }
 
 TEST_F(InMemory, QsosChangeTheHeldReportsWithoutReadingTheLog)
 {
-    GetInMemoryStatisticController().Prepare(MainConnection(), "1", "1");
+    GetInMemoryStatisticController().Prepare(MainConnection(), "1", "1", nullptr);
     ASSERT_EQ(GetInMemoryStatisticController().Count(), 1);
     EXPECT_EQ(Status("DL", kBand), TCellStatus::Worked);
     EXPECT_EQ(Status("DL", kOtherBand), TCellStatus::Needed);
@@ -144,7 +144,7 @@ TEST_F(InMemory, QsosChangeTheHeldReportsWithoutReadingTheLog)
 
 TEST_F(InMemory, TheEntryWindowsCheckFeedsTheHeldReports)
 {
-    GetInMemoryStatisticController().Prepare(MainConnection(), "1", "");
+    GetInMemoryStatisticController().Prepare(MainConnection(), "1", "", nullptr);
     TEntrySTCheck entry(MainConnection());
     entry.Clear();
     entry.SetRegion("BY=Bayern");
@@ -166,7 +166,7 @@ TEST_F(InMemory, TheEntryWindowsCheckFeedsTheHeldReports)
 TEST_F(InMemory, StatisticsThatDoNotApplyGiveZeroAndTheListEndsAtAGap)
 {
     auto &c = GetInMemoryStatisticController();
-    c.Prepare(MainConnection(), "1,2,99", "");
+    c.Prepare(MainConnection(), "1,2,99", "", nullptr);
     ASSERT_EQ(c.Count(), 2); // 99 is no statistic
     EXPECT_EQ(Status("F", kBand, 2), 0);
     EXPECT_EQ(Status("DL", kBand, 2), TCellStatus::Worked);
@@ -178,9 +178,9 @@ TEST_F(InMemory, StatisticsThatDoNotApplyGiveZeroAndTheListEndsAtAGap)
 
     // Another own-QTH list rebuilds the report; the same list keeps it.
     const TStatReportList *before = c.ItemByStatID(1)->Report.get();
-    c.Prepare(MainConnection(), "1", "");
+    c.Prepare(MainConnection(), "1", "", nullptr);
     EXPECT_EQ(c.ItemByStatID(1)->Report.get(), before);
-    c.Prepare(MainConnection(), "1", "2");
+    c.Prepare(MainConnection(), "1", "2", nullptr);
     EXPECT_EQ(c.ItemByStatID(1)->Report->MyQTHs, "2");
     EXPECT_EQ(Status("DL", kBand), TCellStatus::New);
 }
@@ -198,7 +198,7 @@ TEST_F(InMemory, WindowReportFromItsSettingsSection)
     SettingsIni().WriteString("Stat1", "Statistic", "DXCC,1000000");
     SettingsIni().WriteString("Stat1", "Report", "All,1000001,STD");
     ASSERT_TRUE(LoadWindowStatisticReport(MainConnection(), SettingsIni(), "Stat1"));
-    const TStatisticReportRecord &r = GetStatisticDataModule().CurrentReport;
+    const TStatisticReportRecord &r = GetStatisticDataModule(SettingsIni()).CurrentReport;
     EXPECT_EQ(r.CurrentStatID, 1); // the id is unknown, the name finds it
     EXPECT_EQ(r.RepID, 1000001);
     EXPECT_TRUE(r.IsStandard);

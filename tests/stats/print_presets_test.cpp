@@ -158,7 +158,7 @@ TEST_F(PrintPresets, PageStyleReachesThePdf)
     list.ModeGroups = {Group("CW", {1})};
     for (int k = 0; k < 100; ++k)
         list.AddQSOEntry(QString("DX%1").arg(k, 3, 10, QChar('0')), 7, 0, 1, 1);
-    list.Build();
+    tnk::test::BuildWithoutLog(list);
 
     TPrintPreset preset = *GetPrintStyleDM().Find("Standard");
     preset.Page.PaperSize = QPageSize::Letter;
@@ -217,7 +217,7 @@ TEST_F(PrintPresets, StatusColoursOnlyWhenTheViewSaysSo)
     list.ModeGroups = {Group("CW", {1})};
     for (int k = 0; k < 10; ++k)
         list.AddQSOEntry(QString("K%1").arg(k), 7, k < 4 ? 1 : 0, 1, 1); // 4 confirmed, 6 worked
-    list.Build();
+    tnk::test::BuildWithoutLog(list);
     TStatisticViewPropertieList view;
     view.SetColor(1, 0x00FF00); // worked: green
     view.SetColor(2, 0xFF0000); // confirmed by card: blue (0x00BBGGRR)

@@ -2,6 +2,7 @@
 
 // The band and mode groups the report tests build their lists from.
 
+#include "core/db/ado_connection.h"
 #include "stats/report_list.h"
 
 #include <QString>
@@ -17,6 +18,13 @@ inline TStatGroup Group(const QString &name, std::initializer_list<qint32> ids, 
     for (qint32 id : ids)
         g.members.push_back({id, op});
     return g;
+}
+
+// Builds a list that names no description table: its rows come from its own keys, no log is read.
+inline void BuildWithoutLog(TStatReportList &list, const TTextMeasure &measure = {})
+{
+    TZDQ_ADOConnection noLog;
+    list.Build(noLog, measure);
 }
 
 } // namespace tnk::test

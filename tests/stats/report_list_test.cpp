@@ -23,7 +23,7 @@ TEST(ReportList, CellsFollowTheOrientation)
     list.BandGroups = {Group("40m", {kBand40m}), Group("20m", {kBand20m}), Group("17m", {kBand17m})};
     list.ModeGroups = {Group("CW", {kModeCW}), Group("SSB", {kModeSSB})};
     list.AddQSOEntry("DL", kBand40m, 0, kModeSSB, 1);
-    list.Build();
+    list.Build(MainConnection());
     ASSERT_EQ(list.RowCount(), 1);
     ASSERT_EQ(list.CellCount(), 6);
     int first = 0, position = 0;
@@ -51,7 +51,7 @@ TEST(ReportList, GroupRuleDecidesTheGroupStatus)
         list.BandGroups = {Group("WARC", {kBand30m, kBand17m, kBand12m}, c.op)};
         list.ModeGroups = {Group("All", {kModeCW, kModeSSB})};
         list.AddQSOEntry("JA", kBand17m, 1, kModeCW, 1);
-        list.Build();
+        list.Build(MainConnection());
         ASSERT_EQ(list.RowCount(), 1);
         EXPECT_EQ(list.CellStatus(1, 1), c.expected) << c.op.toLatin1();
     }
@@ -74,7 +74,7 @@ TEST(ReportList, RowsKeptByTheNeededOptionsWhileTotalsCountEveryKeyOnce)
         list.AddQSOEntry("DL", kBand20m, 0, kModeSSB, 1);
         list.AddQSOEntry("F", kBand20m, 0, kModeSSB, 1);
         list.AddQSOEntry("OK", kBand17m, 0, kModeSSB, 1); // outside every group
-        list.Build();
+        list.Build(MainConnection());
         QStringList rows;
         for (int r = 1; r <= list.RowCount(); ++r)
             rows << list.RowKeyText(r);
@@ -166,7 +166,7 @@ TEST_F(ReportListDb, DescriptionsMergeInNumericOrderWithDeletedMarks)
     list.ModeGroups = {Group("CW", {kModeCW})};
     list.AddQSOEntry("10", kBand20m, 0, kModeCW, 1);
     list.AddQSOEntry("3", kBand20m, 0, kModeCW, 1);
-    list.Build();
+    list.Build(MainConnection());
     QStringList keys;
     for (int r = 1; r <= list.RowCount(); ++r)
         keys << list.RowKeyText(r);
@@ -180,7 +180,7 @@ TEST_F(ReportListDb, DescriptionsMergeInNumericOrderWithDeletedMarks)
     EXPECT_EQ(list.CellChar(keys.indexOf("11") + 1, 1), u'-');
 
     TStatDBDescList desc;
-    desc.LoadList("ZDESC", "ZKEY", QString());
+    desc.LoadList(MainConnection(), "ZDESC", "ZKEY", QString());
     ASSERT_EQ(desc.Count(), 40);
     for (int k = 1; k <= 8; ++k) {
         desc.Cursor = k - 1;
@@ -203,7 +203,7 @@ TEST_F(ReportListDb, FilledFromTheLogThroughTheDataModule)
     ASSERT_TRUE(list.SetStatistic(MainConnection(), 1, QString()));
     EXPECT_FALSE(list.IntegerKeys);
     list.MyQTHs = "1";
-    ASSERT_TRUE(GetStatisticDataModule().FillReportList(MainConnection(), &list));
+    ASSERT_TRUE(TStatisticDataModule::FillReportList(MainConnection(), &list, nullptr));
     ASSERT_EQ(list.KeyCount(), 2);
     EXPECT_EQ(list.KeyAt(0).key, "DL");
     ASSERT_EQ(list.KeyAt(0).entries.size(), 1u);
@@ -216,13 +216,13 @@ TEST_F(ReportListDb, FilledFromTheLogThroughTheDataModule)
         return TMsgBox::Ok;
     });
     list.MyQTHs = "9";
-    EXPECT_TRUE(GetStatisticDataModule().FillReportList(MainConnection(), &list));
+    EXPECT_TRUE(TStatisticDataModule::FillReportList(MainConnection(), &list, nullptr));
     EXPECT_EQ(list.KeyCount(), 0);
     EXPECT_EQ(asked.size(), 1);
-    EXPECT_FALSE(list.LoadFromSQL(MainConnection(), {"SELECT NOPE FROM NOWHERE"}));
+    EXPECT_FALSE(list.LoadFromSQL(MainConnection(), {"SELECT NOPE FROM NOWHERE"}, nullptr));
     EXPECT_EQ(asked.size(), 2);
-    EXPECT_FALSE(GetStatisticDataModule().FillReportList(MainConnection(), nullptr));
-    FreeStatisticDataModule();
+    EXPECT_FALSE(TStatisticDataModule::FillReportList(MainConnection(), nullptr, nullptr));
+    FreeStatisticDataModule(SettingsIni());
 }
 
 } // namespace

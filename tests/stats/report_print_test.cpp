@@ -26,7 +26,7 @@ void Fill(TStatReportList &list, int keys)
     list.ModeGroups = {Group("CW", {1}), Group("SSB", {2})};
     for (int k = 0; k < keys; ++k)
         list.AddQSOEntry(QString("DX%1").arg(k, 3, 10, QChar('0')), 7, k % 3 == 0 ? 1 : 0, 1, 1);
-    list.Build();
+    tnk::test::BuildWithoutLog(list);
 }
 
 int PdfPages(const QString &file)

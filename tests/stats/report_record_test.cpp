@@ -15,13 +15,13 @@ protected:
     void SetUp() override
     {
         StatsTest::SetUp();
-        FreeStatisticDataModule();
+        FreeStatisticDataModule(SettingsIni());
         Exec("DELETE FROM STD_STATREP");
         Exec("DELETE FROM STATREP");
     }
     void TearDown() override
     {
-        FreeStatisticDataModule();
+        FreeStatisticDataModule(SettingsIni());
         FreeBandList();
         FreeModeList();
         StatsTest::TearDown();
@@ -52,33 +52,33 @@ protected:
 TEST_F(ReportRecord, FirstIdsOfPrivateAndStandardTablesAndLoadingByIdOrName)
 {
     auto scope = Answer(TMsgBox::Yes);
-    GetStatisticDataModule().AllowStandardTableUpdate = true;
+    GetStatisticDataModule(SettingsIni()).AllowStandardTableUpdate = true;
     TStatisticReportRecord priv = Report("Mine", false);
     priv.Modified = true;
-    priv.Save();
+    priv.Save(MainConnection(), SettingsIni(), nullptr);
     EXPECT_EQ(priv.RepID, 1);
     EXPECT_FALSE(priv.Modified);
     TStatisticReportRecord std = Report("Std", true);
-    std.Save();
+    std.Save(MainConnection(), SettingsIni(), nullptr);
     EXPECT_EQ(std.RepID, 1000001);
     TStatisticReportRecord next = Report("Mine 2", false);
-    next.Save();
+    next.Save(MainConnection(), SettingsIni(), nullptr);
     EXPECT_EQ(next.RepID, 2);
     EXPECT_TRUE(asked.isEmpty());
 
     TStatisticReportRecord r;
     int loaded = 0;
     r.OnLoaded = [&loaded](TStatisticReportRecord &) { ++loaded; };
-    ASSERT_TRUE(r.LoadReport(2, QString(), false));
+    ASSERT_TRUE(r.LoadReport(MainConnection(), 2, QString(), false));
     EXPECT_EQ(r.Name, "Mine 2");
     EXPECT_EQ(r.Layout, TStatLayout::Detail | TStatLayout::Total);
     EXPECT_EQ(r.RepType, " ");
     EXPECT_EQ(r.AwardID(), 0);
     // An unknown id falls back to the name.
-    ASSERT_TRUE(r.LoadReport(77, "Std", true));
+    ASSERT_TRUE(r.LoadReport(MainConnection(), 77, "Std", true));
     EXPECT_EQ(r.RepID, 1000001);
     EXPECT_EQ(loaded, 2);
-    EXPECT_FALSE(r.LoadReport(0, "Nothing", true));
+    EXPECT_FALSE(r.LoadReport(MainConnection(), 0, "Nothing", true));
     EXPECT_EQ(r.RepID, -1);
     EXPECT_EQ(r.TableName, "STATREP");
 }
@@ -90,11 +90,11 @@ TEST_F(ReportRecord, AwardRowSetsTheCurrentStatisticAndNullStatIdIsNoAward)
     Exec("INSERT INTO STATREP (REPID, NAME, BANDS, MODES, StatID) VALUES (5, 'Plain', '\"20m\"', '\"CW\"', "
          "NULL)");
     TStatisticReportRecord r;
-    ASSERT_TRUE(r.LoadReport(4, QString(), false));
+    ASSERT_TRUE(r.LoadReport(MainConnection(), 4, QString(), false));
     EXPECT_EQ(r.CurrentStatID, 17);
     EXPECT_EQ(r.CurrentStatName, "Award");
     EXPECT_EQ(r.AwardID(), 4);
-    ASSERT_TRUE(r.LoadReport(5, QString(), false));
+    ASSERT_TRUE(r.LoadReport(MainConnection(), 5, QString(), false));
     EXPECT_EQ(r.StatID, 0);
     EXPECT_EQ(r.AwardID(), 0);
 
@@ -112,18 +112,18 @@ TEST_F(ReportRecord, StandardSavedWithoutUpdateRightBecomesAPrivateCopy)
     Exec("INSERT INTO STD_STATREP (REPID, NAME, BANDS, MODES, LAYOUT) VALUES (1000001, 'DX', '\"20m\"', "
          "'\"CW\"', 4)");
     TStatisticReportRecord r;
-    ASSERT_TRUE(r.LoadReport(1000001, QString(), true));
+    ASSERT_TRUE(r.LoadReport(MainConnection(), 1000001, QString(), true));
     r.Layout = 8;
     {
         auto no = Answer(TMsgBox::No);
-        r.Save();
+        r.Save(MainConnection(), SettingsIni(), nullptr);
     }
     ASSERT_EQ(asked.size(), 2);
     EXPECT_TRUE(asked[1].contains("Save of record failed"));
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM STATREP").toInt(), 0);
     asked.clear();
     auto yes = Answer(TMsgBox::Yes);
-    r.Save();
+    r.Save(MainConnection(), SettingsIni(), nullptr);
     ASSERT_EQ(asked.size(), 1);
     EXPECT_TRUE(asked[0].contains("standard Report"));
     EXPECT_FALSE(r.IsStandard);
@@ -133,12 +133,12 @@ TEST_F(ReportRecord, StandardSavedWithoutUpdateRightBecomesAPrivateCopy)
 
     // Deleting a standard report is refused; a private one is deleted after the confirmation.
     TStatisticReportRecord s;
-    ASSERT_TRUE(s.LoadReport(1000001, QString(), true));
+    ASSERT_TRUE(s.LoadReport(MainConnection(), 1000001, QString(), true));
     asked.clear();
-    s.Delete();
+    s.Delete(MainConnection(), SettingsIni(), nullptr);
     EXPECT_EQ(asked, QStringList{TranslateText("You are not allowed to delete standard Reports!")});
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM STD_STATREP").toInt(), 1);
-    r.Delete();
+    r.Delete(MainConnection(), SettingsIni(), nullptr);
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM STATREP").toInt(), 0);
 }
 
@@ -152,12 +152,12 @@ TEST_F(ReportRecord, NewReportOfAnExistingNameReplacesThatRowWhenAnsweredYes)
     r.Layout = 32;
     {
         auto no = Answer(TMsgBox::No);
-        r.Save();
+        r.Save(MainConnection(), SettingsIni(), nullptr);
     }
     EXPECT_EQ(Scalar("SELECT LAYOUT FROM STATREP WHERE REPID = 7").toInt(), 4);
     asked.clear();
     auto yes = Answer(TMsgBox::Yes);
-    r.Save();
+    r.Save(MainConnection(), SettingsIni(), nullptr);
     ASSERT_EQ(asked.size(), 1);
     EXPECT_TRUE(asked[0].contains(name));
     EXPECT_EQ(r.RepID, 7);
@@ -167,7 +167,7 @@ TEST_F(ReportRecord, NewReportOfAnExistingNameReplacesThatRowWhenAnsweredYes)
     TStatisticReportRecord byName;
     byName.SetStandard(false);
     byName.Name = name;
-    ASSERT_TRUE(byName.Load());
+    ASSERT_TRUE(byName.Load(MainConnection()));
     EXPECT_EQ(byName.RepID, 7);
 }
 
@@ -177,7 +177,7 @@ TEST_F(ReportRecord, EmptyBandsOrModesWriteNothing)
     for (bool emptyBands : {true, false}) {
         TStatisticReportRecord r = Report("X", false);
         (emptyBands ? r.Bands : r.Modes).clear();
-        r.Save();
+        r.Save(MainConnection(), SettingsIni(), nullptr);
         EXPECT_EQ(r.RepID, 0);
     }
     EXPECT_EQ(asked, QStringList(2, TranslateText("NOMMODEBAND")));

@@ -46,7 +46,7 @@ TEST_F(StatConflicts, InactiveStatisticsAreReadLenientlyAndWrittenWhole)
     AddStat({12, "Twelve", "P_DXCC", "PQTH", ""});
     AddStat({13, "Thirteen", "P_DXCC", "PQTH", ""});
     EXPECT_EQ(ReadInactiveStatistics(), QSet<qint32>({12}));
-    const TSTCheckStatList &list = GetSTCheckStatList();
+    const TSTCheckStatList &list = GetSTCheckStatList(MainConnection());
     EXPECT_FALSE(list.At(list.IndexOfID(12)).Active);
     EXPECT_TRUE(list.At(list.IndexOfID(13)).Active);
     ASSERT_TRUE(WriteInactiveStatistics({13, 0, -4}));
@@ -73,7 +73,7 @@ TEST_F(StatConflicts, AQTHFieldMovedToKeysMakesAKeyTableAndClearsOnlyThatStatist
                  "PRIV_STAT WHERE STATID = 5")
                   .toString(),
               "S_Key|VARSTAT5|V|");
-    const TSTCheckStatList &list = GetSTCheckStatList();
+    const TSTCheckStatList &list = GetSTCheckStatList(MainConnection());
     EXPECT_EQ(list.At(list.IndexOfID(5)).STATTYPE, u'V');
 }
 

@@ -69,7 +69,7 @@ TEST_F(StatList, StandardFirstByNameAndTheStandardWinsAByNameLookUp)
     inactive.write("12\r\n1000007 \n");
     inactive.close();
 
-    const TSTCheckStatList &list = GetSTCheckStatList();
+    const TSTCheckStatList &list = GetSTCheckStatList(MainConnection());
     ASSERT_EQ(list.Count(), 4);
     QStringList order;
     for (int i = 0; i < list.Count(); ++i)
@@ -118,7 +118,7 @@ TEST_F(StatList, ReloadShowsChangedDefinitionsToAnExistingChecker)
     ASSERT_EQ(check.FindStatByID(1), 1);
     EXPECT_FALSE(check.StatApplies());
     Exec("UPDATE PRIV_STAT SET CHECKSQL = 'SELECT * FROM STATFLDS WHERE P_DXCC = ''F''' WHERE STATID = 1");
-    GetSTCheckStatList().Reload();
+    GetSTCheckStatList(MainConnection()).Reload(MainConnection());
     ASSERT_EQ(check.FindStatByID(1), 1);
     EXPECT_TRUE(check.StatApplies());
 }

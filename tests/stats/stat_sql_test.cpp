@@ -143,7 +143,7 @@ TEST_F(StatSql, NextIDsDisplayedStatisticsAndIDLists)
     AddStat({1000005, "C", "P_WAE", "PQTH", "", "D"});
     EXPECT_EQ(NextStatID(MainConnection(), "Priv_Stat"), 8);
     EXPECT_EQ(NextStatID(MainConnection(), "STD_STAT"), 1000006);
-    EXPECT_EQ(DisplayedStatisticIDs(), "1000004,1000005,7");
+    EXPECT_EQ(DisplayedStatisticIDs(MainConnection()), "1000004,1000005,7");
 
     EXPECT_TRUE(SameIDList("3,1, 2", "1 2,3"));
     EXPECT_TRUE(SameIDList("10,9", "9,10"));
@@ -163,12 +163,12 @@ TEST_F(DeliveredStatistics, ANewFolderOffersDXCCWAZAndWPX)
     tnk::test::CreateLogFile(logFile);
     LogDBUpgradeHook() = RunLogDBUpgrade;
     ASSERT_TRUE(DBForm().OpenLogDB(SettingsIni(), logFile, false));
-    const TSTCheckStatList &list = GetSTCheckStatList();
+    const TSTCheckStatList &list = GetSTCheckStatList(MainConnection());
     QStringList names;
     for (int i = 0; i < list.Count(); ++i)
         names << list.At(i).NAME + (list.At(i).Refused ? "!" : "");
     EXPECT_EQ(names, QStringList({"DXCC", "WAZ", "WPX"}));
-    EXPECT_EQ(DisplayedStatisticIDs(), "1000000,1000001");
+    EXPECT_EQ(DisplayedStatisticIDs(MainConnection()), "1000000,1000001");
     EXPECT_EQ(Scalar("SELECT BANDS FROM ALL_STATREP WHERE REPID = 1000001").toString().left(12),
               "\"160m\",\"80m\"");
     QStringList lines;

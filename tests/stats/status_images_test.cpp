@@ -46,11 +46,11 @@ protected:
     void SetUp() override
     {
         ResetSettingsIni();
-        FreeStatisticDataModule();
+        FreeStatisticDataModule(SettingsIni());
     }
     void TearDown() override
     {
-        FreeStatisticDataModule();
+        FreeStatisticDataModule(SettingsIni());
         ResetSettingsIni();
     }
     tnk::test::TempHome home;
@@ -80,7 +80,7 @@ TEST_F(ImagesInForce, FileBeforeChosenImageBeforeDesign)
     ini.WriteString(s, "ImageFile_5", broken); // skipped
     ini.WriteInteger(s, "ImageIX_6", 99);      // no such image
 
-    const TStatisticDataModule &dm = GetStatisticDataModule();
+    const TStatisticDataModule &dm = GetStatisticDataModule(SettingsIni());
     ASSERT_EQ(dm.StatisticImageSelectionList.size(), size_t(TStatusImages::SelectionCount));
     EXPECT_EQ(dm.StatisticImageList[0], TStatusImages::Designed(0));
     EXPECT_EQ(dm.StatisticImageList[2], TStatusImages::Selection(5));

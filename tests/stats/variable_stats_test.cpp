@@ -37,7 +37,7 @@ protected:
     {
         TVarStatList &list = GetVarStatList(MainConnection());
         list.Clear();
-        const TSTCheckStatList &defs = GetSTCheckStatList();
+        const TSTCheckStatList &defs = GetSTCheckStatList(MainConnection());
         for (int i = 0; i < defs.Count(); ++i)
             list.AddStatistic(defs.At(i));
         return list;
@@ -87,7 +87,7 @@ TEST_F(VarStats, KeysAreWrittenReadAndDeletedByTheRules)
 TEST_F(VarStats, AnEmptyKeyTableNameReadsAndWritesNothing)
 {
     AddStat({3, "Loose", "S_Key", "", "", "V"});
-    ReloadSTCheckStatList();
+    ReloadSTCheckStatList(MainConnection());
     TVarStatList &list = Both();
     const int loose = list.IndexOfName("Loose");
     ASSERT_GE(loose, 0);

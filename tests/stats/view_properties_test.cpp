@@ -9,9 +9,8 @@ namespace {
 
 class ViewProperties : public ::testing::Test {
 protected:
-    void SetUp() override { ResetSettingsIni(); }
-    void TearDown() override { ResetSettingsIni(); }
     tnk::test::TempHome home;
+    TSpecialINI ini{home.file("TARNWIK5.INI")};
 };
 
 TEST_F(ViewProperties, DefaultsWithoutASection)
@@ -19,7 +18,7 @@ TEST_F(ViewProperties, DefaultsWithoutASection)
     TStatisticViewPropertieList list;
     list.UseText = false;
     list.ColWidth = 3;
-    list.ReadSettings();
+    list.ReadSettings(ini);
     QStringList texts;
     for (int i = 0; i < TStatisticViewPropertieList::Count; ++i) {
         texts << list.Text(i);
@@ -37,15 +36,15 @@ TEST_F(ViewProperties, DefaultsWithoutASection)
 
 TEST_F(ViewProperties, StoredValuesAndTheirFallbacks)
 {
-    SettingsIni().WriteString("StatisticProperties", "Text_3", "");
-    SettingsIni().WriteString("StatisticProperties", "Text_1", "wkd");
-    SettingsIni().WriteString("StatisticProperties", "Font_1", "1,0,12,-16,255,Arial");
-    SettingsIni().WriteString("StatisticProperties", "Font_2", "1,0,12,-16,Arial"); // five fields
-    SettingsIni().WriteString("StatisticProperties", "Color_4", "0");
-    SettingsIni().WriteString("StatisticProperties", "ImageIX_2", "5");
-    SettingsIni().WriteString("StatisticProperties", "UseColor", "1");
+    ini.WriteString("StatisticProperties", "Text_3", "");
+    ini.WriteString("StatisticProperties", "Text_1", "wkd");
+    ini.WriteString("StatisticProperties", "Font_1", "1,0,12,-16,255,Arial");
+    ini.WriteString("StatisticProperties", "Font_2", "1,0,12,-16,Arial"); // five fields
+    ini.WriteString("StatisticProperties", "Color_4", "0");
+    ini.WriteString("StatisticProperties", "ImageIX_2", "5");
+    ini.WriteString("StatisticProperties", "UseColor", "1");
     TStatisticViewPropertieList list;
-    list.ReadSettings();
+    list.ReadSettings(ini);
     EXPECT_EQ(list.Text(3), "L");
     EXPECT_EQ(list.Text(1), "wkd");
     EXPECT_EQ(list.Font(1).family(), "Arial");
@@ -59,10 +58,10 @@ TEST_F(ViewProperties, StoredValuesAndTheirFallbacks)
     list.SetText(5, "sel");
     list.SetColor(6, 0x123456);
     list.SetColor(12, 1); // outside: ignored
-    list.WriteSettings();
-    EXPECT_EQ(SettingsIni().ReadString("StatisticProperties", "Text_3"), "L");
+    list.WriteSettings(ini);
+    EXPECT_EQ(ini.ReadString("StatisticProperties", "Text_3"), "L");
     TStatisticViewPropertieList again;
-    again.ReadSettings();
+    again.ReadSettings(ini);
     EXPECT_EQ(again.Text(5), "sel");
     EXPECT_EQ(again.Color(6), 0x123456);
     EXPECT_EQ(again.Font(1).family(), "Arial");

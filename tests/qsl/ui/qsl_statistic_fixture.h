@@ -48,13 +48,13 @@ protected:
     }
     void PrepareStatistic()
     {
-        GetInMemoryStatisticController().Prepare(MainConnection(), "1", "");
+        GetInMemoryStatisticController().Prepare(MainConnection(), "1", "", nullptr);
         ASSERT_EQ(GetInMemoryStatisticController().Count(), 1);
     }
     void TearDown() override
     {
         FreeInMemoryStatisticController();
-        FreeStatisticDataModule();
+        FreeStatisticDataModule(SettingsIni());
         FreeSTCheck();
         FreeSTCheckStatList();
         ResetSTCheckRows();

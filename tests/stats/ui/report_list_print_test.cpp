@@ -5,6 +5,7 @@
 
 #include "core/base/dialog_hooks.h"
 #include "core/base/settings_file.h"
+#include "stats/report_groups_fixture.h"
 #include "support/test_support.h"
 
 #include <QFile>
@@ -47,7 +48,7 @@ protected:
     void SetUp() override
     {
         ResetSettingsIni();
-        FreeStatisticDataModule();
+        FreeStatisticDataModule(SettingsIni());
         FreePrintStyleDM();
         list.StatName = "DXCC";
         list.ReportName = "All";
@@ -56,12 +57,12 @@ protected:
         list.ModeGroups = {Group("CW", 1)};
         for (int k = 0; k < 100; ++k)
             list.AddQSOEntry(QString("K%1").arg(k, 3, 10, QChar('0')), 7, k % 2, 1, 1);
-        list.Build();
+        tnk::test::BuildWithoutLog(list);
     }
     void TearDown() override
     {
         FreePrintStyleDM();
-        FreeStatisticDataModule();
+        FreeStatisticDataModule(SettingsIni());
         ResetSettingsIni();
     }
 

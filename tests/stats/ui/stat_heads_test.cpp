@@ -143,10 +143,10 @@ protected:
     void MakeCurrentReport(qint32 repID, qint32 layout)
     {
         Exec(QStringLiteral("UPDATE STATREP SET LAYOUT = %1 WHERE REPID = %2").arg(layout).arg(repID));
-        TStatisticReportRecord &current = GetStatisticDataModule().CurrentReport;
+        TStatisticReportRecord &current = GetStatisticDataModule(SettingsIni()).CurrentReport;
         current.Clear();
         current.RepID = repID;
-        ASSERT_TRUE(current.Load());
+        ASSERT_TRUE(current.Load(MainConnection()));
         current.CurrentStatID = kDXCC;
         current.CurrentStatName = QStringLiteral("DXCC");
     }

@@ -42,7 +42,7 @@ protected:
         UnloadDictionary();
         FreeSTCheck();
         FreeSTCheckStatList();
-        FreeStatisticDataModule();
+        FreeStatisticDataModule(SettingsIni());
         OpenFixtureLog(true);
         for (const char *table : {"STD_STAT", "STD_STATREP"})
             MainConnection().Jet().createLink(statFile, QString::fromLatin1(table));
@@ -64,7 +64,7 @@ protected:
     }
     void TearDown() override
     {
-        FreeStatisticDataModule();
+        FreeStatisticDataModule(SettingsIni());
         FreeSTCheck();
         FreeSTCheckStatList();
         FreeBandList();
@@ -114,7 +114,7 @@ TEST_F(StatRepSelection, AwardChoiceShowsOnlyAwardsAndLandsInCurrentReportEvenOn
 {
     for (const bool accept : {true, false}) {
         SCOPED_TRACE(accept);
-        FreeStatisticDataModule();
+        FreeStatisticDataModule(SettingsIni());
         onModal = [accept](QDialog &d) {
             auto *pages = control<QTabWidget>(&d, "SelectionPage");
             EXPECT_EQ(pages->count(), 1);
@@ -126,7 +126,7 @@ TEST_F(StatRepSelection, AwardChoiceShowsOnlyAwardsAndLandsInCurrentReportEvenOn
             EXPECT_EQ(Rows(view), QStringList({"Private/My DXCC", "Standard/Std WAZ"}));
             EXPECT_EQ(control<QLabel>(&d, "AwardCount")->text(), "2");
             // The first award is focused and loaded at once.
-            EXPECT_EQ(GetStatisticDataModule().CurrentReport.Name, "My DXCC");
+            EXPECT_EQ(GetStatisticDataModule(SettingsIni()).CurrentReport.Name, "My DXCC");
             Focus(view, "Std WAZ");
             if (accept)
                 d.accept();
@@ -135,7 +135,7 @@ TEST_F(StatRepSelection, AwardChoiceShowsOnlyAwardsAndLandsInCurrentReportEvenOn
             return d.result();
         };
         EXPECT_EQ(ShowStatRepSelection(1), accept);
-        const TStatisticReportRecord &current = GetStatisticDataModule().CurrentReport;
+        const TStatisticReportRecord &current = GetStatisticDataModule(SettingsIni()).CurrentReport;
         EXPECT_EQ(current.RepID, 1000001);
         EXPECT_TRUE(current.IsStandard);
         EXPECT_EQ(current.StatID, 6);
@@ -197,7 +197,7 @@ TEST_F(StatRepSelection, ChangingTheStatisticOfAnAwardAsksOnlyOnceQSOsAreSelecte
                                              .arg(QString::fromLatin1(c.word))))
                 << boxes[0].text.toStdString();
         }
-        const TStatisticReportRecord &current = GetStatisticDataModule().CurrentReport;
+        const TStatisticReportRecord &current = GetStatisticDataModule(SettingsIni()).CurrentReport;
         EXPECT_EQ(current.StatID, c.statAfter);
         EXPECT_EQ(current.CurrentStatID, c.statAfter);
         // Nothing is written until saved.
@@ -257,7 +257,7 @@ TEST_F(StatRepSelection, NewKeepsTheShownFieldsAndSavingNeedsAName)
     EXPECT_EQ(row.value(6).toInt(), 5);
     // The original is untouched.
     EXPECT_EQ(Scalar("SELECT LAYOUT FROM STATREP WHERE REPID = 1").toInt(), 13);
-    EXPECT_EQ(GetStatisticDataModule().CurrentReport.RepID, 3);
+    EXPECT_EQ(GetStatisticDataModule(SettingsIni()).CurrentReport.RepID, 3);
 }
 
 TEST_F(StatRepSelection, ReportTabTakesTheStatisticFromItsGridAndTheEditedLists)
@@ -287,7 +287,7 @@ TEST_F(StatRepSelection, ReportTabTakesTheStatisticFromItsGridAndTheEditedLists)
         return int(QDialog::Rejected);
     };
     EXPECT_FALSE(ShowStatRepSelection(0));
-    const TStatisticReportRecord &current = GetStatisticDataModule().CurrentReport;
+    const TStatisticReportRecord &current = GetStatisticDataModule(SettingsIni()).CurrentReport;
     EXPECT_EQ(current.RepID, 2);
     EXPECT_EQ(current.StatID, 0);
     EXPECT_EQ(current.CurrentStatID, 6);
@@ -401,7 +401,7 @@ TEST_F(StatRepSelection, DeleteAsksFirstAndStandardDefinitionsNeedTheAllowance)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name + std::string(c.allow ? " allowed" : ""));
-        GetStatisticDataModule().AllowStandardTableUpdate = c.allow;
+        GetStatisticDataModule(SettingsIni()).AllowStandardTableUpdate = c.allow;
         boxes.clear();
         answers = {c.answer};
         onModal = [&c](QDialog &d) {

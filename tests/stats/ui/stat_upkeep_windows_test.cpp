@@ -32,11 +32,11 @@ protected:
     void SetUp() override
     {
         StatsTest::SetUp();
-        GetStatisticDataModule().AllowStandardTableUpdate = false;
+        GetStatisticDataModule(SettingsIni()).AllowStandardTableUpdate = false;
     }
     void TearDown() override
     {
-        GetStatisticDataModule().AllowStandardTableUpdate = false;
+        GetStatisticDataModule(SettingsIni()).AllowStandardTableUpdate = false;
         StatsTest::TearDown();
     }
     static void Type(QLineEdit *edit, const QString &text)
@@ -66,7 +66,7 @@ TEST_F(StatUpkeepWindows, ActiveStatisticsWritesOnlyTheUncheckedOnOK)
     list->item(0)->setCheckState(Qt::Unchecked);
     control<QPushButton>(&dialog, "OKBtn")->click();
     EXPECT_EQ(home->readFile("InactiveStatistics.txt"), QByteArray("13\r\n"));
-    const TSTCheckStatList &defs = GetSTCheckStatList();
+    const TSTCheckStatList &defs = GetSTCheckStatList(MainConnection());
     EXPECT_TRUE(defs.At(defs.IndexOfID(12)).Active);
     EXPECT_FALSE(defs.At(defs.IndexOfID(13)).Active);
 }
@@ -77,10 +77,10 @@ TEST_F(StatUpkeepWindows, TheDialogAndTheCheckReadTheInactiveListAlike)
     AddStat({12, "Twelve", "P_DXCC", "PQTH", ""});
     AddStat({13, "Thirteen", "P_DXCC", "PQTH", ""});
     AddStat({14, "Fourteen", "P_DXCC", "PQTH", ""});
-    ReloadSTCheckStatList();
+    ReloadSTCheckStatList(MainConnection());
     TStatisticInactiveDialog dialog;
     auto *list = control<QListWidget>(&dialog, "CheckList");
-    const TSTCheckStatList &defs = GetSTCheckStatList();
+    const TSTCheckStatList &defs = GetSTCheckStatList(MainConnection());
     ASSERT_EQ(list->count(), 3);
     for (int row = 0; row < list->count(); ++row) {
         const QString name = list->item(row)->text();
@@ -127,7 +127,7 @@ TEST_F(StatUpkeepWindows, TheEditorNumbersNewDefinitionsAndStoresPercentWildcard
     EXPECT_EQ(Def(1, "CHECKSQL"), "SELECT * FROM STATFLDS WHERE P_DXCC LIKE 'D%' AND L_CALL LIKE \"%/P\"");
     EXPECT_EQ(Def(1, "FIELD"), "P_DXCC");
 
-    GetStatisticDataModule().AllowStandardTableUpdate = true;
+    GetStatisticDataModule(SettingsIni()).AllowStandardTableUpdate = true;
     control<QCheckBox>(&editor, "StandardCheck")->click();
     ASSERT_TRUE(editor.New());
     Type(control<QLineEdit>(&editor, "NameEdit"), "Std");

@@ -26,7 +26,7 @@ void StatWindowsTest::SetUp()
 {
     StatsTest::SetUp();
     FreeInMemoryStatisticController();
-    FreeStatisticDataModule();
+    FreeStatisticDataModule(SettingsIni());
     FreeBandList();
     FreeModeList();
     ASSERT_TRUE(OpenCountryFixture(home->file("CTRY.MDB")));
@@ -62,7 +62,7 @@ void StatWindowsTest::TearDown()
     StatStatusLine() = {};
     FreePrintStyleDM();
     FreeInMemoryStatisticController();
-    FreeStatisticDataModule();
+    FreeStatisticDataModule(SettingsIni());
     FreeBandList();
     FreeModeList();
     DestroyCtryInfo();
@@ -74,10 +74,10 @@ void StatWindowsTest::TearDown()
 void StatWindowsTest::MakeCurrent(qint32 statID, qint32 layout)
 {
     Exec(QStringLiteral("UPDATE STATREP SET LAYOUT = %1 WHERE REPID = 4").arg(layout));
-    TStatisticReportRecord &current = GetStatisticDataModule().CurrentReport;
+    TStatisticReportRecord &current = GetStatisticDataModule(SettingsIni()).CurrentReport;
     current.Clear();
     current.RepID = 4;
-    ASSERT_TRUE(current.Load());
+    ASSERT_TRUE(current.Load(MainConnection()));
     TSTCheck &check = GetSTCheck(MainConnection());
     ASSERT_GE(check.FindStatByID(statID), 0);
     current.CurrentStatID = statID;

@@ -29,11 +29,11 @@ protected:
     void SetUp() override
     {
         ResetSettingsIni();
-        FreeStatisticDataModule();
+        FreeStatisticDataModule(SettingsIni());
     }
     void TearDown() override
     {
-        FreeStatisticDataModule();
+        FreeStatisticDataModule(SettingsIni());
         ResetSettingsIni();
     }
     // Runs the dialog, changes the text of "Confirmed by Card" and the switches, and answers with result.
@@ -66,14 +66,14 @@ protected:
 TEST_F(ColorDialog, CancelKeepsEverything)
 {
     Run(QDialog::Rejected);
-    EXPECT_EQ(GetStatisticDataModule().ViewProperties.Text(2), "C");
+    EXPECT_EQ(GetStatisticDataModule(SettingsIni()).ViewProperties.Text(2), "C");
     EXPECT_FALSE(SettingsIni().SectionExists("StatisticProperties"));
 }
 
 TEST_F(ColorDialog, OkTakesTheCopyAndWritesTheSection)
 {
     Run(QDialog::Accepted);
-    const TStatisticViewPropertieList &live = GetStatisticDataModule().ViewProperties;
+    const TStatisticViewPropertieList &live = GetStatisticDataModule(SettingsIni()).ViewProperties;
     EXPECT_EQ(live.Text(2), "QSL");
     EXPECT_FALSE(live.UseText);
     EXPECT_EQ(live.ColWidth, 24);
@@ -101,7 +101,7 @@ TEST_F(ColorDialog, ImagesChosenFromTheSetOrAFile)
     DialogPresenter().ChooseFileName = [&](QWidget *, const QString &, const QString &, bool, const QString &,
                                            const QString &) { return bmp; };
     for (const int result : {int(QDialog::Rejected), int(QDialog::Accepted)}) {
-        FreeStatisticDataModule();
+        FreeStatisticDataModule(SettingsIni());
         TDialogHookScope scope({}, [&](QDialog &dialog) {
             auto *grid = control<QTableWidget>(&dialog, "Grid");
             auto *combo = control<QComboBox>(&dialog, "StandardImages");
@@ -129,7 +129,7 @@ TEST_F(ColorDialog, ImagesChosenFromTheSetOrAFile)
             return dialog.result();
         });
         ShowStatisticColorDialog();
-        const TStatisticDataModule &dm = GetStatisticDataModule();
+        const TStatisticDataModule &dm = GetStatisticDataModule(SettingsIni());
         if (result == QDialog::Rejected) {
             EXPECT_EQ(dm.StatisticImageList[1], TStatusImages::Designed(1));
             EXPECT_EQ(dm.ViewProperties.ImageIndex(1), -1);
@@ -143,9 +143,9 @@ TEST_F(ColorDialog, ImagesChosenFromTheSetOrAFile)
     }
     DialogPresenter().ChooseFileName = nullptr;
     // A new start shows the same images.
-    FreeStatisticDataModule();
-    EXPECT_EQ(GetStatisticDataModule().StatisticImageList[1], TStatusImages::Selection(5));
-    EXPECT_EQ(GetStatisticDataModule().StatisticImageList[2].pixelColor(8, 8), QColor(Qt::red));
+    FreeStatisticDataModule(SettingsIni());
+    EXPECT_EQ(GetStatisticDataModule(SettingsIni()).StatisticImageList[1], TStatusImages::Selection(5));
+    EXPECT_EQ(GetStatisticDataModule(SettingsIni()).StatisticImageList[2].pixelColor(8, 8), QColor(Qt::red));
 }
 
 TEST_F(ColorDialog, ColourAndFontOfARowAndBlackMeaningTheDefault)
@@ -182,7 +182,7 @@ TEST_F(ColorDialog, ColourAndFontOfARowAndBlackMeaningTheDefault)
         return d.result();
     });
     ShowStatisticColorDialog();
-    const TStatisticViewPropertieList &live = GetStatisticDataModule().ViewProperties;
+    const TStatisticViewPropertieList &live = GetStatisticDataModule(SettingsIni()).ViewProperties;
     EXPECT_EQ(live.Color(1), 0x00FF00);
     EXPECT_EQ(live.Font(1).pointSize(), 14);
     EXPECT_EQ(live.Font(2).pointSize(), 8);

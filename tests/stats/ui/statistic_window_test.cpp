@@ -49,7 +49,7 @@ protected:
     {
         StatsTest::SetUp();
         FreeStatisticController();
-        FreeStatisticDataModule();
+        FreeStatisticDataModule(SettingsIni());
         FreeBandList();
         FreeModeList();
         MainConnection().Jet().createLink(statFile, QStringLiteral("INF_TNKREFT"));
@@ -77,7 +77,7 @@ protected:
         StatStatusLine() = {};
         FreePrintStyleDM();
         FreeStatisticController();
-        FreeStatisticDataModule();
+        FreeStatisticDataModule(SettingsIni());
         FreeBandList();
         FreeModeList();
         ResetStatsSeam();
@@ -93,10 +93,10 @@ protected:
     // A window of the stored report (4 plain, 7 the award) over statistic 1.
     TStatisticWinForm *Open(qint32 repID)
     {
-        TStatisticReportRecord &current = GetStatisticDataModule().CurrentReport;
+        TStatisticReportRecord &current = GetStatisticDataModule(SettingsIni()).CurrentReport;
         current.Clear();
         current.RepID = repID;
-        EXPECT_TRUE(current.Load());
+        EXPECT_TRUE(current.Load(MainConnection()));
         current.CurrentStatID = 1;
         current.CurrentStatName = "DXCC";
         windows.push_back(std::make_unique<TStatisticWinForm>(true));
@@ -276,7 +276,7 @@ TEST_F(StatWindow, SwitchingTextModeRebuildsKeepingKeyWidths)
     const int cell20 = Column(grid->model(), "20m", "CW only");
     ASSERT_EQ(grid->model()->index(0, cell20).data().toString(), "C");
 
-    GetStatisticDataModule().ViewProperties.UseText = false;
+    GetStatisticDataModule(SettingsIni()).ViewProperties.UseText = false;
     w->RefreshDisplayMode();
     EXPECT_FALSE(w->UsesText());
     // Images in place of texts: the image the data module holds for "confirmed by card".
@@ -284,12 +284,12 @@ TEST_F(StatWindow, SwitchingTextModeRebuildsKeepingKeyWidths)
     EXPECT_EQ(index.data().toString(), "");
     const QImage shown = index.data(Qt::DecorationRole).value<QPixmap>().toImage();
     const int confirmed = 2; // the index shown as "C" above
-    EXPECT_EQ(shown.convertToFormat(QImage::Format_ARGB32),
-              GetStatisticDataModule().StatisticImageList[size_t(confirmed)].convertToFormat(
-                  QImage::Format_ARGB32));
-    EXPECT_NE(shown.convertToFormat(QImage::Format_ARGB32),
-              GetStatisticDataModule().StatisticImageList[size_t(confirmed + 1)].convertToFormat(
-                  QImage::Format_ARGB32));
+    EXPECT_EQ(shown.convertToFormat(QImage::Format_ARGB32), GetStatisticDataModule(SettingsIni())
+                                                                .StatisticImageList[size_t(confirmed)]
+                                                                .convertToFormat(QImage::Format_ARGB32));
+    EXPECT_NE(shown.convertToFormat(QImage::Format_ARGB32), GetStatisticDataModule(SettingsIni())
+                                                                .StatisticImageList[size_t(confirmed + 1)]
+                                                                .convertToFormat(QImage::Format_ARGB32));
     EXPECT_EQ(grid->columnWidth(0), 123);
     EXPECT_EQ(grid->columnWidth(1), 77);
 }
@@ -304,7 +304,7 @@ TEST_F(StatWindow, ClosingRemembersReportAndStatisticForTheNextOpening)
     windows.clear();
     EXPECT_EQ(GetStatisticController().Count(), 0) << "the last window frees the report";
 
-    GetStatisticDataModule().CurrentReport.Clear();
+    GetStatisticDataModule(SettingsIni()).CurrentReport.Clear();
     const int before = QApplication::topLevelWidgets().size();
     StatsSeam().OpenStatisticWinForm = [](const QString &s) { OpenStatisticWinForm(s); };
     StatsSeam().OpenStatisticWinForm("Statistic-DXCC");
@@ -351,14 +351,14 @@ TEST_F(StatWindow, AnAwardWindowToEmbedRecalculatesOnRequest)
 {
     TStatisticReportRecord definition;
     definition.RepID = 7;
-    ASSERT_TRUE(definition.Load());
+    ASSERT_TRUE(definition.Load(MainConnection()));
     definition.CurrentStatID = 1;
     definition.CurrentStatName = "DXCC";
-    GetStatisticDataModule().CurrentReport.Clear();
+    GetStatisticDataModule(SettingsIni()).CurrentReport.Clear();
     windows.emplace_back(CreateAwardStatisticWindow(definition));
     TStatisticWinForm *w = windows.back().get();
     EXPECT_FALSE(w->RunsAsFreeWindow);
-    EXPECT_EQ(GetStatisticDataModule().CurrentReport.RepID, 7);
+    EXPECT_EQ(GetStatisticDataModule(SettingsIni()).CurrentReport.RepID, 7);
     EXPECT_EQ(w->Definition().RepID, 7);
     EXPECT_TRUE(w->IsAward());
     auto *grid = control<QTableView>(w, "StatGrid");
@@ -419,7 +419,7 @@ TEST_F(StatWindow, FilterBarNarrowsTheRowsOfBothTabs)
 
 TEST_F(StatWindow, StatusCellsTakeThePropertyFontAndColours)
 {
-    TStatisticViewPropertieList &view = GetStatisticDataModule().ViewProperties;
+    TStatisticViewPropertieList &view = GetStatisticDataModule(SettingsIni()).ViewProperties;
     QFont font(QStringLiteral("Arial"), 14);
     font.setBold(true);
     view.SetFont(2, font, Qt::blue);
@@ -438,7 +438,7 @@ TEST_F(StatWindow, StatusCellsTakeThePropertyFontAndColours)
 
 TEST_F(StatWindow, PrintoutShowsTheTabsRowsInPropertyTextsAndColoursWhenAsked)
 {
-    TStatisticViewPropertieList &view = GetStatisticDataModule().ViewProperties;
+    TStatisticViewPropertieList &view = GetStatisticDataModule(SettingsIni()).ViewProperties;
     view.SetText(2, "QSL");
     view.SetColor(2, 0xFF0000); // blue, written blue-green-red
     TStatisticWinForm *w = Open(4);

@@ -51,9 +51,9 @@ TEST_F(StatsServices, LongWorkShowsInTheStatusLineWithTheWaitCursor)
 TEST_F(StatsServices, TheViewPropertiesAreWrittenAtTheEndWhileTheSettingsFileIsThere)
 {
     ResetSettingsIni();
-    FreeStatisticDataModule();
+    FreeStatisticDataModule(SettingsIni());
     RegisterStatsServices();
-    GetStatisticDataModule().ViewProperties.SetText(2, "QSL");
+    GetStatisticDataModule(SettingsIni()).ViewProperties.SetText(2, "QSL");
     RunProcessEndReleases();
     EXPECT_EQ(SettingsIni().ReadString("StatisticProperties", "Text_2"), "QSL");
     ResetSettingsIni();
