@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <charconv>
 
 #include <cstdio>
 
@@ -56,10 +57,10 @@ bool IsCanada(int code, const QString &dxcc)
 }
 
 // The bytes of the text in UTF-8, without making them.
-qsizetype Utf8Length(const QString &text)
+qsizetype Utf8Length(QStringView text)
 {
     qsizetype bytes = 0;
-    const QChar *c = text.constData();
+    const QChar *c = text.data();
     const qsizetype size = text.size();
     for (qsizetype i = 0; i < size; ++i) {
         const char16_t u = c[i].unicode();
@@ -134,6 +135,19 @@ QString TimeOfDayText(const QTime &time)
     return QString::fromLatin1(text);
 }
 
+// kHz as MHz with three decimals ("%.3f" of a whole number of kHz), without printf.
+QString MegahertzText(qint32 khz)
+{
+    char text[24];
+    const auto end = std::to_chars(text, text + sizeof text - 4, khz / 1000).ptr;
+    const int rest = khz % 1000;
+    end[0] = '.';
+    end[1] = char('0' + rest / 100);
+    end[2] = char('0' + rest / 10 % 10);
+    end[3] = char('0' + rest % 10);
+    return QString::fromLatin1(text, end + 4 - text);
+}
+
 // A serial number of 0 is none logged.
 bool IsZeroNumber(const QString &value)
 {
@@ -171,6 +185,10 @@ struct TADIFExport::TCellTag {
     TAdifValueForm Form = TAdifValueForm::Plain;
     bool Mapped = false;
     QString Column;
+    // Taken once for the run: the tag's slot, and whether it is DXCC or a serial number.
+    int Slot = -1;
+    bool Dxcc = false;
+    bool Serial = false;
 };
 
 TADIFExport::TADIFExport(TExportJob &component, TExportType type, const QString &fileName)
@@ -281,9 +299,9 @@ void TADIFExport::WriteHeader(const TExportRow &row)
     }
     // What other programs read of the header: the format's version and the program that wrote it.
     m_lineLength = 0;
-    AddPiece(QStringLiteral("ADIF_VER"), QLatin1String(kBandModeVersion), QChar());
-    AddPiece(QStringLiteral("PROGRAMID"), kAdifProgramName, QChar());
-    AddPiece(QStringLiteral("PROGRAMVERSION"), m_component.ProgramVersion, QChar());
+    AddPiece(u"ADIF_VER", QString::fromLatin1(kBandModeVersion), QChar());
+    AddPiece(u"PROGRAMID", kAdifProgramName, QChar());
+    AddPiece(u"PROGRAMVERSION", m_component.ProgramVersion, QChar());
     m_text += QStringLiteral("\r\n<EOH>\r\n");
     m_lineLength = 0;
     for (size_t i = 0; i < row.size(); ++i) {
@@ -351,16 +369,23 @@ bool TADIFExport::CheckSatellite(TExportRow &row)
     }
 }
 
-QString TADIFExport::RowDXCC(const TExportRow &row)
+QString TADIFExport::RowDXCC(const TExportRow &row, int &code)
 {
-    if (m_dxccColumn >= 0 && size_t(m_dxccColumn) < row.size())
-        return CutText(CleanText(FullText(row[size_t(m_dxccColumn)])), 20);
+    code = 0;
+    if (m_dxccColumn >= 0 && size_t(m_dxccColumn) < row.size()) {
+        const TEntity &entity = EntityOf(FullText(row[size_t(m_dxccColumn)]));
+        code = entity.Code;
+        return entity.Abbreviation;
+    }
     if (m_callColumn >= 0 && size_t(m_callColumn) < row.size()) {
         const QString call = CleanText(FullText(row[size_t(m_callColumn)]));
         try {
             TTKCtryInfo &info = GetCtryInfo();
-            if (!call.isEmpty() && info.SetCall(call, 0.0) > 0)
-                return info.GetDXCCAbbr();
+            if (!call.isEmpty() && info.SetCall(call, 0.0) > 0) {
+                const QString dxcc = info.GetDXCCAbbr();
+                code = m_dxccCodes.value(dxcc.trimmed().toUpper()).toInt();
+                return dxcc;
+            }
         } catch (const std::exception &error) {
             qCWarning(lcConvert) << "no entity for" << call << error.what();
         }
@@ -368,38 +393,76 @@ QString TADIFExport::RowDXCC(const TExportRow &row)
     return {};
 }
 
-bool TADIFExport::FirstOfRecord(const QString &tag)
+int TADIFExport::TagSlot(const QString &tag)
+{
+    const QString key = tag.toUpper();
+    const auto known = m_tagSlots.constFind(key);
+    if (known != m_tagSlots.constEnd())
+        return *known;
+    const int slot = int(m_tagSlots.size());
+    m_tagSlots.insert(key, slot);
+    m_slotWritten.push_back(0);
+    return slot;
+}
+
+bool TADIFExport::FirstOfRecord(int slot)
 {
     // Two columns of one tag (the QSO's and the call book's name): the first with a value is written.
-    for (const QString &written : std::as_const(m_recordTags)) {
-        if (written.compare(tag, Qt::CaseInsensitive) == 0)
-            return false;
-    }
-    m_recordTags.append(tag);
+    if (m_slotWritten[size_t(slot)] == m_record)
+        return false;
+    m_slotWritten[size_t(slot)] = m_record;
     return true;
 }
 
-void TADIFExport::AddPiece(const QString &tag, const QString &value, QChar type)
+const TADIFExport::TEntity &TADIFExport::EntityOf(const QString &text)
+{
+    const auto known = m_entities.constFind(text);
+    if (known != m_entities.constEnd())
+        return *known;
+    TEntity entity;
+    entity.Abbreviation = CutText(CleanText(text), 20);
+    entity.Code = m_dxccCodes.value(entity.Abbreviation.trimmed().toUpper()).toInt();
+    entity.CodeText = m_dxccCodes.value(text.trimmed().toUpper());
+    return *m_entities.insert(text, entity);
+}
+
+const std::pair<QString, QString> &TADIFExport::AdifModeOf(const QString &logMode)
+{
+    const auto known = m_modes.constFind(logMode);
+    if (known != m_modes.constEnd())
+        return *known;
+    QString mode, submode;
+    AdifFormOfLogMode(logMode, mode, submode);
+    return *m_modes.insert(logMode, {mode, submode});
+}
+
+void TADIFExport::AddPiece(QStringView tag, QStringView value, QChar type)
 {
     if (value.isEmpty())
         return;
-    const QString clean = value.contains(QChar(26)) ? WithoutCtrlZ(value) : value;
+    QString cleaned;
+    if (value.contains(QChar(26))) {
+        cleaned = WithoutCtrlZ(value.toString());
+        value = cleaned;
+    }
     const qsizetype before = m_text.size();
     m_text += u'<';
     m_text += tag;
     m_text += u':';
     // The length in bytes of the file's UTF-8, as other programs count it.
-    const qsizetype bytes = Utf8Length(clean);
-    m_text += QString::number(bytes);
+    const qsizetype bytes = Utf8Length(value);
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, bytes).ptr;
+    m_text += QLatin1StringView(digits, end - digits);
     if (!type.isNull()) {
         m_text += u':';
         m_text += type;
     }
     m_text += u'>';
-    m_text += clean;
+    m_text += value;
     // Where bytes and characters differ, the value ends right at the next tag: a reader that counts
     // characters would take the blanks after it for the rest of the value.
-    if (bytes == clean.size())
+    if (bytes == value.size())
         m_text += QLatin1String("  ");
     m_lineLength += int(m_text.size() - before);
     if (m_lineLength > kLineLimit) {
@@ -438,33 +501,48 @@ void TADIFExport::WriteItem(const TExportRow &row, int rowNumber)
             return;
     }
     const TExportRow &cells = satellites ? checked : row;
-    const QString dxcc = RowDXCC(cells);
-    const int dxccCode = m_dxccCodes.value(dxcc.trimmed().toUpper()).toInt();
+    int dxccCode = 0;
+    const QString dxcc = RowDXCC(cells, dxccCode);
     m_lineLength = 0;
-    m_recordTags.clear();
+    ++m_record;
     for (size_t i = 0; i < cells.size(); ++i) {
         const TExportCell &cell = cells[i];
         try {
             if (m_columnTags.size() <= i)
                 m_columnTags.resize(i + 1);
-            if (!m_columnTags[i])
-                m_columnTags[i] = std::make_unique<TCellTag>(TagOf(cell, int(i)));
+            if (!m_columnTags[i]) {
+                // The column's tag, its slot and what it is, once for the run.
+                auto made = std::make_unique<TCellTag>(TagOf(cell, int(i)));
+                made->Slot = TagSlot(made->Tag);
+                made->Dxcc = made->Tag.compare(QLatin1String("DXCC"), Qt::CaseInsensitive) == 0 &&
+                             made->Form == TAdifValueForm::Plain;
+                made->Serial = made->Tag.compare(QLatin1String("STX"), Qt::CaseInsensitive) == 0 ||
+                               made->Tag.compare(QLatin1String("SRX"), Qt::CaseInsensitive) == 0;
+                m_columnTags[i] = std::move(made);
+            }
             const TCellTag &tag = *m_columnTags[i];
             const tnk::dataset::TField *field = cell.HasInfo ? cell.Info.Field : nullptr;
-            QString name = tag.Tag;
+            // The tag as the column names it, unless the row's entity renames it.
+            QStringView name = tag.Tag;
+            int slot = tag.Slot;
+            bool renamed = false;
             QString value = FullText(cell);
             QChar type = u'C';
             QDateTime moment;
-            QString submode;
+            const QString *submode = nullptr;
             switch (tag.Form) {
             case TAdifValueForm::CountyByDXCC:
-                if (IsUSEntity(dxccCode, dxcc))
-                    name = QStringLiteral("CNTY");
+                if (IsUSEntity(dxccCode, dxcc)) {
+                    name = u"CNTY";
+                    renamed = true;
+                }
                 break;
             case TAdifValueForm::StateByDXCC:
                 // Canada's provinces too: other programs read them from STATE (VE_PROV is read only).
-                if (IsUSEntity(dxccCode, dxcc) || IsCanada(dxccCode, dxcc))
-                    name = QStringLiteral("STATE");
+                if (IsUSEntity(dxccCode, dxcc) || IsCanada(dxccCode, dxcc)) {
+                    name = u"STATE";
+                    renamed = true;
+                }
                 break;
             case TAdifValueForm::Time:
             case TAdifValueForm::EndTime:
@@ -477,7 +555,7 @@ void TADIFExport::WriteItem(const TExportRow &row, int rowNumber)
                 break;
             case TAdifValueForm::YesNo:
             case TAdifValueForm::Complete: {
-                const QString text = value.trimmed();
+                const QStringView text = QStringView(value).trimmed();
                 if (!text.isEmpty()) {
                     const bool one = text.startsWith(u'1') || cell.Info.BoolState == 2;
                     const bool yesWhenOne = tag.Form == TAdifValueForm::YesNo;
@@ -488,19 +566,19 @@ void TADIFExport::WriteItem(const TExportRow &row, int rowNumber)
             case TAdifValueForm::Frequency: {
                 // Stored in kHz, written in MHz, also below 1 MHz where the value could pass for MHz.
                 const qint32 khz = StrToIntLoose(value);
-                value = khz > 0 ? QString::asprintf("%.3f", khz / 1000.0).replace(u',', u'.') : QString();
+                value = khz > 0 ? MegahertzText(khz) : QString();
                 break;
             }
             case TAdifValueForm::LotwName:
                 if (m_component.LOTWMode) {
-                    value = LotwName(name, value);
+                    value = LotwName(name.toString(), value);
                 } else if (name.compare(QLatin1String("MODE"), Qt::CaseInsensitive) == 0) {
                     // Other programs know a mode by the format's enumeration: FT4 is MFSK with its
                     // submode. A mode the enumeration lacks is written as the log names it.
-                    QString mode;
-                    AdifFormOfLogMode(value, mode, submode);
-                    if (!mode.isEmpty())
-                        value = mode;
+                    const std::pair<QString, QString> &adif = AdifModeOf(value);
+                    if (!adif.first.isEmpty())
+                        value = adif.first;
+                    submode = &adif.second;
                 }
                 break;
             case TAdifValueForm::Call:
@@ -525,25 +603,30 @@ void TADIFExport::WriteItem(const TExportRow &row, int rowNumber)
                             }
                         }
                     } else if (dataType == JetType::Counter || dataType == JetType::Binary) {
-                        if (!value.isEmpty() && FirstOfRecord(name))
-                            AddMultiLine(name, value);
+                        if (!value.isEmpty() && FirstOfRecord(slot))
+                            AddMultiLine(tag.Tag, value);
                         continue;
                     }
                 }
                 break;
             }
-            if (name.compare(QLatin1String("DXCC"), Qt::CaseInsensitive) == 0 &&
-                tag.Form == TAdifValueForm::Plain)
-                value = m_dxccCodes.value(value.trimmed().toUpper());
-            if ((name.compare(QLatin1String("STX"), Qt::CaseInsensitive) == 0 ||
-                 name.compare(QLatin1String("SRX"), Qt::CaseInsensitive) == 0) &&
-                IsZeroNumber(value))
-                continue;
-            if (value.isEmpty() || !FirstOfRecord(name))
+            if (!renamed) {
+                if (tag.Dxcc)
+                    value = EntityOf(value).CodeText;
+                if (tag.Serial && IsZeroNumber(value))
+                    continue;
+            } else {
+                slot = TagSlot(name.toString());
+            }
+            if (value.isEmpty() || !FirstOfRecord(slot))
                 continue;
             AddPiece(name, value, type);
-            if (!submode.isEmpty() && FirstOfRecord(QStringLiteral("SUBMODE")))
-                AddPiece(QStringLiteral("SUBMODE"), submode, u'C');
+            if (submode && !submode->isEmpty()) {
+                if (m_submodeSlot < 0)
+                    m_submodeSlot = TagSlot(QStringLiteral("SUBMODE"));
+                if (FirstOfRecord(m_submodeSlot))
+                    AddPiece(u"SUBMODE", *submode, u'C');
+            }
         } catch (const std::exception &error) {
             qCWarning(lcConvert) << "ADIF export: a cell left out:" << error.what();
         }

@@ -12,6 +12,7 @@
 
 #include <QHash>
 #include <QStringList>
+#include <QStringView>
 
 #include <functional>
 #include <memory>
@@ -45,12 +46,24 @@ private:
     struct TCellTag;
     void WriteHeader(const TExportRow &row);
     bool CheckSatellite(TExportRow &row);
-    QString RowDXCC(const TExportRow &row);
+    // The row's entity and its number.
+    QString RowDXCC(const TExportRow &row, int &code);
     TCellTag TagOf(const TExportCell &cell, int position);
-    void AddPiece(const QString &tag, const QString &value, QChar type);
+    void AddPiece(QStringView tag, QStringView value, QChar type);
     void AddMultiLine(const QString &tag, const QString &value);
-    // False when the record already has the tag.
-    bool FirstOfRecord(const QString &tag);
+    // The place of a tag among those of the run, whatever its case.
+    int TagSlot(const QString &tag);
+    // False when the record already has the tag (by its slot).
+    bool FirstOfRecord(int slot);
+    // The entity of a DXCC column's text and its number, each distinct text looked up once.
+    struct TEntity {
+        QString Abbreviation; // as the row's entity
+        int Code = 0;         // its number
+        QString CodeText;     // the number written for the text as a DXCC value
+    };
+    const TEntity &EntityOf(const QString &text);
+    // A log's mode as the format's enumeration names it, with its submode; each mode looked up once.
+    const std::pair<QString, QString> &AdifModeOf(const QString &logMode);
     QString LotwName(const QString &tag, const QString &value) const;
     void LoadDXCCList();
     // The text so far written to the target as UTF-8.
@@ -60,7 +73,12 @@ private:
     bool m_headerPending = true;
     bool m_stopped = false;
     int m_lineLength = 0;
-    QStringList m_recordTags; // the tags of the record being written
+    QHash<QString, int> m_tagSlots;   // upper-case tag to its slot
+    std::vector<int> m_slotWritten;   // the record whose tag the slot holds
+    int m_record = 0;                 // the record being written
+    int m_submodeSlot = -1;
+    QHash<QString, TEntity> m_entities;
+    QHash<QString, std::pair<QString, QString>> m_modes;
     int m_dxccColumn = -1, m_callColumn = -1, m_satNameColumn = -1, m_satModeColumn = -1;
     QHash<QString, QString> m_dxccCodes; // abbreviation (upper case) to code
     QHash<QString, QString> m_columnNames;

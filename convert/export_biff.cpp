@@ -229,6 +229,10 @@ void TBIFFExport::WriteValue(const QString &text, int row, const TExportCell &ce
 {
     ExportColumnKind kind = CellKind(column, text);
     const int style = RowStyle(row);
+    if (kind == ExportColumnKind::Text) {
+        TextCell(row, column, CleanText(text), style);
+        return;
+    }
     const bool blank = text.trimmed().isEmpty();
     double number = 0;
     QDateTime when;

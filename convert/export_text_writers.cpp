@@ -17,6 +17,10 @@ namespace {
 
 const QString kLineEnd = QStringLiteral("\r\n");
 const QChar kByteOrderMark(0xFEFF);
+// Characters of a quoted cell's content at most: 255 with both quotes.
+constexpr qsizetype kPlainCellRoom = 253;
+// Characters of rows converted and written at a time.
+constexpr qsizetype kRowsFlushSize = 1 << 18;
 
 bool IsNumberKind(ExportColumnKind kind)
 {
@@ -156,6 +160,13 @@ void TCSVExport::AppendCell(QString &line, const TExportRow &row, int column) co
     line += u'"';
     const QChar *text = source.constData();
     const qsizetype length = std::min<qsizetype>(source.size(), 255);
+    // A cell without quotes and control characters that fits goes in whole.
+    if (length <= kPlainCellRoom &&
+        std::all_of(text, text + length, [](QChar c) { return c.unicode() >= 32 && c != u'"'; })) {
+        line.append(text, length);
+        line += u'"';
+        return;
+    }
     for (qsizetype i = 0; i < length; ++i) {
         const QChar c = text[i];
         if (c.unicode() < 32)
@@ -185,14 +196,24 @@ void TCSVExport::BeginExport(const TExportColumns &columns)
 void TCSVExport::WriteItem(const TExportRow &row, int rowNumber)
 {
     TCustomTextExport::WriteItem(row, rowNumber);
-    m_line.resize(0);
     for (int i = 0; i < int(row.size()); ++i) {
         if (i > 0)
-            m_line += m_component.SeparatorChar;
-        AppendCell(m_line, row, i);
+            m_rows += m_component.SeparatorChar;
+        AppendCell(m_rows, row, i);
     }
-    m_line += kLineEnd;
-    Write(m_line);
+    m_rows += kLineEnd;
+    // Written on in pieces of whole rows.
+    if (m_rows.size() >= kRowsFlushSize) {
+        Write(m_rows);
+        m_rows.resize(0);
+    }
+}
+
+void TCSVExport::EndExport()
+{
+    TCustomTextExport::EndExport();
+    Write(m_rows);
+    m_rows.resize(0);
 }
 
 // ---- tab-delimited --------------------------------------------------------------------------------

@@ -40,6 +40,7 @@ public:
     TCSVExport(TExportJob &component, TExportType type, const QString &fileName);
     void BeginExport(const TExportColumns &columns) override;
     void WriteItem(const TExportRow &row, int rowNumber) override;
+    void EndExport() override;
 
     // One cell as written: numbers bare (quoted when they hold the separator), text quoted with its
     // quotes doubled; at most 255 characters, quotes included.
@@ -48,7 +49,7 @@ public:
 private:
     // CellOf appended to the line.
     void AppendCell(QString &line, const TExportRow &row, int column) const;
-    QString m_line; // the row being written, kept for its room
+    QString m_rows; // the rows not written yet
 };
 
 class TTabExport : public TCustomTextExport {

@@ -61,6 +61,13 @@ TExportType ExportTypeOfName(const QString &displayName)
 
 QString CleanText(const QString &text)
 {
+    // Most texts hold none: they are kept as they are, without a copy.
+    const QChar *at = text.constData();
+    const QChar *end = at + text.size();
+    while (at != end && at->unicode() >= 32)
+        ++at;
+    if (at == end)
+        return text;
     QString out;
     out.reserve(text.size());
     for (QChar c : text)

@@ -23,6 +23,8 @@
 #include <QTableView>
 #include <QTreeView>
 
+#include <array>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 
@@ -408,6 +410,43 @@ bool TExportdxDBGrid::CanExport()
     return true;
 }
 
+// How one column of the log views' grid is read: its field, and the texts it shows for the values met
+// so far. A long log repeats its calls, bands, modes, dates and times in many rows; the grid's text of a
+// value is asked once, not for every cell.
+struct TExportdxDBGrid::TColumnReader {
+    int Column = -1;                       // of the grid
+    int Field = -1;                        // of the data set; -1 when the grid reads it itself
+    const TField *FieldPtr = nullptr;
+    bool Check = false;                    // a check box: its value as text
+    bool Date = false;                     // read in UTC for the key, the grid's value asked on a miss
+    struct TShown {
+        QVariant Value; // also keeps a text's data alive, whose address is its key
+        QString Text;
+    };
+    // By kind of value: text (by the address of its shared data), whole number, floating point, date.
+    std::array<QHash<quint64, TShown>, 4> Known;
+    bool Remember = true;
+    int Asked = 0;
+
+    // Values that seldom repeat (QSO numbers) are not remembered.
+    void Count()
+    {
+        constexpr int kTrial = 4096;
+        if (++Asked != kTrial)
+            return;
+        qsizetype kept = 0;
+        for (const auto &known : Known)
+            kept += known.size();
+        if (kept > kTrial / 2) {
+            Remember = false;
+            for (auto &known : Known)
+                known.clear();
+        }
+    }
+};
+
+TExportdxDBGrid::~TExportdxDBGrid() = default;
+
 void TExportdxDBGrid::PrepareExport()
 {
     TGridModel *model = Model();
@@ -416,16 +455,89 @@ void TExportdxDBGrid::PrepareExport()
     SelectionCount = GetRowCount();
     // The columns stay as they are while the export runs: looked up once, not for every cell.
     const TDataSet *dataSet = model->DataSet();
-    m_exported = VisibleColumns();
-    m_exportedFields.clear();
-    m_checks.clear();
-    for (const int column : m_exported) {
+    m_readers.clear();
+    for (const int column : VisibleColumns()) {
+        auto reader = std::make_unique<TColumnReader>();
         const tnk::grid::TGridColumn &c = model->Column(column);
-        m_exportedFields.push_back(dataSet ? dataSet->FindField(c.FieldName) : nullptr);
-        m_checks.push_back(c.Kind == tnk::grid::TColumnKind::Check);
+        reader->Column = column;
+        reader->FieldPtr = dataSet ? dataSet->FindField(c.FieldName) : nullptr;
+        reader->Check = c.Kind == tnk::grid::TColumnKind::Check;
+        // A field the grid shows is read straight from its data set; a lookup field through the grid.
+        if (reader->FieldPtr && reader->FieldPtr->Kind() == tnk::dataset::FieldKind::Data && dataSet->Active()) {
+            reader->Field = reader->FieldPtr->Index();
+            reader->Date = reader->FieldPtr->DataType() == tnk::jet::JetType::DateTime;
+        }
+        m_readers.push_back(std::move(reader));
     }
     const TField *key = dataSet ? dataSet->FindField(model->KeyFieldName()) : nullptr;
     m_keyColumn = key ? key->Index() : -1;
+}
+
+void TExportdxDBGrid::ReadCell(TColumnReader &reader, const TGridNode &node, QVariant &value, QString &text)
+{
+    TGridModel *model = Model();
+    const TDataSet *dataSet = model->DataSet();
+    const auto shownOf = [&](const QVariant &v) {
+        if (model->DisplayTextHook)
+            return model->DisplayText(reader.Column, v);
+        return ExportValueText(v, reader.FieldPtr ? reader.FieldPtr->DataType() : tnk::jet::JetType::Unknown);
+    };
+    if (reader.Field < 0 || node.IsGroup() || !dataSet) {
+        value = model->NodeValue(&node, reader.Column);
+        text = reader.Check || value.isNull() ? value.toString() : shownOf(value);
+        return;
+    }
+    int kind = -1;
+    quint64 key = 0;
+    if (reader.Date) {
+        // The same instant without the local-time look-up: the key of the value the grid shows.
+        const QVariant utc = dataSet->RowValue(node.Row, reader.Field, Qt::UTC);
+        if (utc.typeId() == QMetaType::QDateTime && reader.Remember && !reader.Check) {
+            kind = 3;
+            key = quint64(utc.toDateTime().toMSecsSinceEpoch());
+        } else {
+            value = dataSet->RowValue(node.Row, reader.Field);
+        }
+    } else {
+        value = dataSet->RowValue(node.Row, reader.Field);
+        if (reader.Remember && !reader.Check && !value.isNull()) {
+            switch (value.typeId()) {
+            case QMetaType::QString: {
+                const QString &shared = *static_cast<const QString *>(value.constData());
+                kind = 0;
+                key = shared.isNull() ? 0 : quint64(quintptr(shared.constData()));
+                break;
+            }
+            case QMetaType::LongLong:
+                kind = 1;
+                key = quint64(value.toLongLong());
+                break;
+            case QMetaType::Double: {
+                kind = 2;
+                const double d = value.toDouble();
+                std::memcpy(&key, &d, sizeof key);
+                break;
+            }
+            default:
+                break;
+            }
+        }
+    }
+    if (kind < 0) {
+        text = reader.Check || value.isNull() ? value.toString() : shownOf(value);
+        return;
+    }
+    auto &known = reader.Known[size_t(kind)];
+    auto it = known.constFind(key);
+    if (it == known.constEnd()) {
+        TColumnReader::TShown shown;
+        shown.Value = reader.Date ? dataSet->RowValue(node.Row, reader.Field) : value;
+        shown.Text = shown.Value.isNull() ? shown.Value.toString() : shownOf(shown.Value);
+        it = known.insert(key, std::move(shown));
+    }
+    value = it->Value;
+    text = it->Text;
+    reader.Count();
 }
 
 void TExportdxDBGrid::WriteRowCells(TExportRow &row)
@@ -444,19 +556,16 @@ void TExportdxDBGrid::WriteRowCells(TExportRow &row)
         dataSet && m_keyColumn >= 0 && !node->IsGroup()
             ? qint32(dataSet->RowValue(node->Row, m_keyColumn).toLongLong())
             : qint32(model->KeyValue(node).toLongLong());
-    row.reserve(m_exported.size());
-    for (size_t k = 0; k < m_exported.size(); ++k) {
-        const int column = m_exported[k];
-        QVariant value = model->NodeValue(node, column);
-        const TField *field = m_exportedFields[k];
-        QString text;
-        if (m_checks[k] || value.isNull())
-            text = value.toString();
-        else if (model->DisplayTextHook)
-            text = model->DisplayText(column, value);
-        else
-            text = ExportValueText(value, field ? field->DataType() : tnk::jet::JetType::Unknown);
-        row.push_back(ShownCell(std::move(text), std::move(value), field, key));
+    row.resize(m_readers.size());
+    for (size_t k = 0; k < m_readers.size(); ++k) {
+        TColumnReader &reader = *m_readers[k];
+        TExportCell &cell = row[k];
+        ReadCell(reader, *node, cell.Info.Value, cell.Text);
+        cell.HasInfo = true;
+        cell.Info.HasDisplayText = true;
+        cell.Info.DisplayText = cell.Text;
+        cell.Info.Field = reader.FieldPtr;
+        cell.Info.RowKey = key;
     }
     if (!selectedOnly)
         m_current = NextLeaf(*model, node);

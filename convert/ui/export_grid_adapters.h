@@ -13,6 +13,7 @@
 #include <QSet>
 #include <QTableView>
 
+#include <memory>
 #include <vector>
 
 class QAbstractItemModel;
@@ -65,6 +66,7 @@ private:
 class TExportdxDBGrid : public TExportXComponent {
 public:
     explicit TExportdxDBGrid(tnk::grid::TGridControl *grid = nullptr);
+    ~TExportdxDBGrid() override;
     void SetGrid(tnk::grid::TGridControl *grid);
 
     QString GetColumnTitle(int column) override;
@@ -81,16 +83,16 @@ private:
     tnk::grid::TGridModel *Model() const;
     std::vector<int> VisibleColumns() const;
     std::vector<tnk::grid::TGridNode *> SelectedLeaves() const;
+    struct TColumnReader;
+    // The value of a data row's cell and the text the grid shows for it.
+    void ReadCell(TColumnReader &reader, const tnk::grid::TGridNode &node, QVariant &value, QString &text);
 
     QPointer<tnk::grid::TGridControl> m_grid;
     int m_averageCharWidth = 7;
     tnk::grid::TGridNode *m_current = nullptr;
     std::vector<tnk::grid::TGridNode *> m_selectedNodes;
-    // Taken once an export: the visible columns, their fields, whether they are check boxes, and the
-    // data set's column of the key.
-    std::vector<int> m_exported;
-    std::vector<const tnk::dataset::TField *> m_exportedFields;
-    std::vector<bool> m_checks;
+    // Taken once an export: how each visible column is read, and the data set's column of the key.
+    std::vector<std::unique_ptr<TColumnReader>> m_readers;
     int m_keyColumn = -1;
 };
 
