@@ -60,14 +60,14 @@ bool TQSOEntry::FieldOfStatCode(int code, TDataSet *&dataSet, QString &field)
 void TQSOEntry::InitStatTrees()
 {
     const TEntryStatCheck fallback;
-    const TEntryStatCheck &check = StatCheck ? *StatCheck : fallback;
+    const TEntryStatCheck &check = m_statPanel.Check ? *m_statPanel.Check : fallback;
     for (int tree = 0; tree < 2; ++tree) {
-        StatNodes[tree].clear();
+        m_statPanel.Nodes[tree].clear();
         for (int n = 1; n <= 15; ++n) {
             TStatNode node;
             node.FieldCode = check.FieldCode(S(kTreePrefix[tree]) + QString::number(n));
             node.PromptID = n;
-            StatNodes[tree].push_back(node);
+            m_statPanel.Nodes[tree].push_back(node);
         }
     }
     emit StatTreesChanged();
@@ -75,11 +75,11 @@ void TQSOEntry::InitStatTrees()
 
 void TQSOEntry::FillStatTrees(bool clear)
 {
-    SpezialLabel = TranslateText(S("Spezial"));
-    DiplomLabel = TranslateText(S("Diplom"));
+    m_statPanel.SpezialLabel = TranslateText(S("Spezial"));
+    m_statPanel.DiplomLabel = TranslateText(S("Diplom"));
     for (int tree = 0; tree < 2; ++tree) {
-        const QString &label = tree == StationTree ? SpezialLabel : DiplomLabel;
-        for (TStatNode &node : StatNodes[tree]) {
+        const QString &label = tree == StationTree ? m_statPanel.SpezialLabel : m_statPanel.DiplomLabel;
+        for (TStatNode &node : m_statPanel.Nodes[tree]) {
             node.Prompt = label + u' ' + QString::number(node.PromptID);
             node.InfoTable.clear();
             node.InitValue.clear();
@@ -99,7 +99,7 @@ void TQSOEntry::FillStatTrees(bool clear)
 TStatNode *TQSOEntry::FindStatNode(int code, int *tree)
 {
     for (int t = 0; t < 2; ++t)
-        for (TStatNode &node : StatNodes[t])
+        for (TStatNode &node : m_statPanel.Nodes[t])
             if (node.FieldCode == code) {
                 if (tree)
                     *tree = t;
@@ -155,7 +155,7 @@ void TQSOEntry::SetStatValue(const QString &table, int code, const QString &keyV
 void TQSOEntry::StoreStatTrees()
 {
     for (int tree = 0; tree < 2; ++tree)
-        for (const TStatNode &node : StatNodes[tree]) {
+        for (const TStatNode &node : m_statPanel.Nodes[tree]) {
             TDataSet *ds = nullptr;
             QString field;
             if (node.Value == node.InitValue || !FieldOfStatCode(node.FieldCode, ds, field) || !ds->Active())
@@ -168,9 +168,9 @@ void TQSOEntry::StoreStatTrees()
 
 void TQSOEntry::ApplyStatNode(int tree, int index)
 {
-    if (tree < 0 || tree > 1 || index < 0 || index >= int(StatNodes[tree].size()))
+    if (tree < 0 || tree > 1 || index < 0 || index >= int(m_statPanel.Nodes[tree].size()))
         return;
-    const TStatNode &node = StatNodes[tree][size_t(index)];
+    const TStatNode &node = m_statPanel.Nodes[tree][size_t(index)];
     TDataSet *ds = nullptr;
     QString field;
     if (node.Value == node.InitValue || !FieldOfStatCode(node.FieldCode, ds, field) || !ds->Active())
@@ -183,7 +183,7 @@ void TQSOEntry::ApplyStatNode(int tree, int index)
 
 bool TQSOEntry::ChangedQTHStatValue(QString &value)
 {
-    for (const TStatNode &node : StatNodes[QTHTree])
+    for (const TStatNode &node : m_statPanel.Nodes[QTHTree])
         if (!node.InitValue.isEmpty() && node.Value != node.InitValue) {
             value = node.Value;
             return true;
@@ -193,9 +193,9 @@ bool TQSOEntry::ChangedQTHStatValue(QString &value)
 
 QString TQSOEntry::InfoTableOfNode(int tree, int index)
 {
-    if (tree < 0 || tree > 1 || index < 0 || index >= int(StatNodes[tree].size()))
+    if (tree < 0 || tree > 1 || index < 0 || index >= int(m_statPanel.Nodes[tree].size()))
         return {};
-    const TStatNode &node = StatNodes[tree][size_t(index)];
+    const TStatNode &node = m_statPanel.Nodes[tree][size_t(index)];
     if (!node.InfoTable.isEmpty())
         return node.InfoTable;
     return m_statPanel.InfoTableSetting(S(kTreePrefix[tree]) + QString::number(node.PromptID));
@@ -205,8 +205,9 @@ int TQSOEntry::CompareStatPrompts(const QString &a, const QString &b) const
 {
     // A default prompt ("Spezial 9") sorts after every statistic's prompt, and by its number.
     const auto key = [this](const QString &text) {
-        const bool byDefault = (!SpezialLabel.isEmpty() && text.contains(SpezialLabel)) ||
-                               (!DiplomLabel.isEmpty() && text.contains(DiplomLabel));
+        const bool byDefault =
+            (!m_statPanel.SpezialLabel.isEmpty() && text.contains(m_statPanel.SpezialLabel)) ||
+            (!m_statPanel.DiplomLabel.isEmpty() && text.contains(m_statPanel.DiplomLabel));
         if (!byDefault)
             return text;
         return QString(22, u'Z') +
@@ -221,10 +222,10 @@ int TQSOEntry::CompareStatPrompts(const QString &a, const QString &b) const
 void TQSOEntry::ResetStatPrompts()
 {
     for (int i = 0; i < 4; ++i)
-        StatLabels[i] = TranslateText(S(kLabelKeys[i]));
+        m_statPanel.Labels[i] = TranslateText(S(kLabelKeys[i]));
     QsoEntryServices().VarStatListClear();
-    if (VarStats) {
-        VarStats->ShowStatistics(QString());
+    if (m_statPanel.VarStats) {
+        m_statPanel.VarStats->ShowStatistics(QString());
         emit VarStatsChanged(false);
     }
     FillStatTrees(true);
@@ -233,18 +234,18 @@ void TQSOEntry::ResetStatPrompts()
 
 void TQSOEntry::RefreshStatPrompts()
 {
-    if (!StatCheck || m_statPanel.RefreshingPrompts)
+    if (!m_statPanel.Check || m_statPanel.RefreshingPrompts)
         return;
     m_statPanel.RefreshingPrompts = true;
     struct TEnd {
         bool &flag;
         ~TEnd() { flag = false; }
     } end{m_statPanel.RefreshingPrompts};
-    TEntryStatCheck &check = *StatCheck;
+    TEntryStatCheck &check = *m_statPanel.Check;
     TQsoEntryServices &services = QsoEntryServices();
     FillStatTrees(false);
     for (int i = 0; i < 4; ++i)
-        StatLabels[i] = TranslateText(S(kLabelKeys[i]));
+        m_statPanel.Labels[i] = TranslateText(S(kLabelKeys[i]));
     QString used(200, u' ');
     LoadStatCheck(&check);
     services.VarStatListClear();
@@ -270,7 +271,7 @@ void TQSOEntry::RefreshStatPrompts()
                 used[code - 1] = u'1';
                 for (int l = 0; l < 4; ++l)
                     if (kLabelCodes[l] == code && !prompt.isEmpty())
-                        StatLabels[l] = prompt;
+                        m_statPanel.Labels[l] = prompt;
             } else {
                 const QString text = FormatWithTexts(
                     TranslateText(S("Statistic %s is reusing the field  '%s' which is already used by an ") +
@@ -321,9 +322,9 @@ void TQSOEntry::ShowVariableStatistics(qint32 qsoNr)
         emit VarStatsChanged(false);
         return;
     }
-    if (!VarStats)
-        VarStats = std::make_unique<TVarStatPage>();
-    VarStats->ShowStatistics(BaseCall);
-    VarStats->LoadQSO(qsoNr);
+    if (!m_statPanel.VarStats)
+        m_statPanel.VarStats = std::make_unique<TVarStatPage>();
+    m_statPanel.VarStats->ShowStatistics(BaseCall);
+    m_statPanel.VarStats->LoadQSO(qsoNr);
     emit VarStatsChanged(true);
 }

@@ -254,8 +254,8 @@ void TQSOEntry::NewCallDefaults(int kind)
         Set(lb, "L_MyQTHID", own.CurrentMyQTHID);
         Set(lb, "L_MyCondID", own.CurrentMyWCondID);
         Set(lb, "L_MyEventID", own.CurrentMyEventID);
-        if ((CallbookFillMask() & 1) && CallBookController() && CallData)
-            CallData->LookUp(Value(lb, "L_CALL").toString());
+        if ((CallbookFillMask() & 1) && CallBookController() && m_callbookPanel.CallData)
+            m_callbookPanel.CallData->LookUp(Value(lb, "L_CALL").toString());
     } catch (...) {
         finish();
         throw;
@@ -347,26 +347,26 @@ void TQSOEntry::FillCallbookDXCCList()
 {
     const QString dxcc = Value(CallBook(), "C_DXCC").toString().toUpper();
     if (BaseCallIsCountryCall || BaseCall.isEmpty()) {
-        CallbookDXCCList = DXCCList;
-        CallbookDXCCIndex = DXCCIndex;
+        m_callbookPanel.DXCCList = DXCCList;
+        m_callbookPanel.DXCCIndex = DXCCIndex;
         return;
     }
-    CallbookDXCCList.clear();
-    CallbookDXCCIndex = -1;
+    m_callbookPanel.DXCCList.clear();
+    m_callbookPanel.DXCCIndex = -1;
     TTKCtryInfo *engine = CountryEngine ? CountryEngine() : nullptr;
     if (!engine)
         return;
     if (engine->SetCall(BaseCall, tnk::jet::toJetDate(QDate::currentDate())) > 0)
         for (bool more = engine->FirstDXCC(); more; more = engine->NextDXCC())
-            CallbookDXCCList.append(engine->GetDXCCAbbr());
+            m_callbookPanel.DXCCList.append(engine->GetDXCCAbbr());
     if (!dxcc.isEmpty()) {
-        CallbookDXCCIndex = int(CallbookDXCCList.indexOf(dxcc));
-        if (CallbookDXCCIndex < 0) {
-            CallbookDXCCList.append(dxcc);
-            CallbookDXCCIndex = int(CallbookDXCCList.size()) - 1;
+        m_callbookPanel.DXCCIndex = int(m_callbookPanel.DXCCList.indexOf(dxcc));
+        if (m_callbookPanel.DXCCIndex < 0) {
+            m_callbookPanel.DXCCList.append(dxcc);
+            m_callbookPanel.DXCCIndex = int(m_callbookPanel.DXCCList.size()) - 1;
         }
-    } else if (!CallbookDXCCList.isEmpty()) {
-        CallbookDXCCIndex = 0;
+    } else if (!m_callbookPanel.DXCCList.isEmpty()) {
+        m_callbookPanel.DXCCIndex = 0;
     }
     // The engine goes back to the QSO's call, which the worked QTH's lists follow.
     CountryLookup();
@@ -380,10 +380,10 @@ void TQSOEntry::ClearInfoBoxes()
     DXCCIndex = -1;
     RegionList.clear();
     RegionIndex = -1;
-    CallbookDXCCList.clear();
-    CallbookDXCCIndex = -1;
+    m_callbookPanel.DXCCList.clear();
+    m_callbookPanel.DXCCIndex = -1;
     CountryName.clear();
-    QSLGridRows.clear();
+    m_qslPage.GridRows.clear();
     m_reactions.ClearLongPath();
     emit QTHListsChanged();
     emit QSLPanelChanged();
@@ -406,11 +406,11 @@ void TQSOEntry::RefreshPrevQSOs()
 void TQSOEntry::RefreshInfoPanes()
 {
     // The panes wait for the country values being applied.
-    if (Updating || CountryApplying)
+    if (Updating || m_reactions.CountryApplying)
         return;
     RefreshStatPrompts();
     ShowVariableStatistics(IdOf(Value(LogBook(), "L_QSONR")));
-    LoadStatCheck(StatCheck.get());
+    LoadStatCheck(m_statPanel.Check.get());
     QsoEntryServices().RefreshQuickViews();
     AnalyseCall(Value(LogBook(), "L_CALL").toString().toUpper());
     TTKCtryInfo *engine = CountryEngine ? CountryEngine() : nullptr;

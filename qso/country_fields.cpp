@@ -36,7 +36,7 @@ void TQSOEntry::ApplyCountryData(qint32 overrideBits)
     if (!engine || (CtryCandidates == 0 && engine->GetDXCCID() <= 0) || !PQTH().Active())
         return;
     {
-        const QScopedValueRollback<bool> applying(CountryApplying, true);
+        const QScopedValueRollback<bool> applying(m_reactions.CountryApplying, true);
         const QScopedValueRollback<bool> creating(QTHCreating, true);
         TDataSet &pqth = PQTH();
         const auto text = [&](const char *field, qint32 bit, const QString &value) {
@@ -94,7 +94,7 @@ void TQSOEntry::OwnPosition(QString &call, double &longitude, double &latitude)
 
 void TQSOEntry::ComputeDistanceAndHeading()
 {
-    if (Updating || CountryApplying || !LogBook().Active() || !PQTH().Active())
+    if (Updating || m_reactions.CountryApplying || !LogBook().Active() || !PQTH().Active())
         return;
     if (Value(LogBook(), "L_CALL").toString().trimmed().isEmpty() || !CheckCoordinatesByPolicy())
         return;
@@ -137,9 +137,9 @@ bool TQSOEntry::CheckCoordinatesByPolicy()
 
 bool TQSOEntry::CheckCoordinates(int defaultAnswer)
 {
-    if (QTHCreating || Updating || CoordChecking || !PQTH().Active())
+    if (QTHCreating || Updating || m_reactions.CoordChecking || !PQTH().Active())
         return true;
-    const QScopedValueRollback<bool> checking(CoordChecking, true);
+    const QScopedValueRollback<bool> checking(m_reactions.CoordChecking, true);
     TDataSet &pqth = PQTH();
     bool result = true;
     const double longitude = Value(pqth, "P_LONGITUDE").toDouble();
@@ -171,7 +171,7 @@ bool TQSOEntry::CheckCoordinates(int defaultAnswer)
                 if (answer == 0) {
                     const TCoordMismatch shown{locatorLongitude, locatorLatitude, longitude,
                                                latitude,         locator,         computed};
-                    const int modal = AskCoordMismatch ? AskCoordMismatch(shown) : 2;
+                    const int modal = m_reactions.AskCoordMismatch ? m_reactions.AskCoordMismatch(shown) : 2;
                     answer = modal == 1 ? 2 : modal == 4 ? 1 : 0;
                 }
                 if (answer == 2) {
@@ -195,7 +195,7 @@ bool TQSOEntry::CheckCoordinates(int defaultAnswer)
 
 void TQSOEntry::DistBaseChanged()
 {
-    if (Updating || CountryApplying)
+    if (Updating || m_reactions.CountryApplying)
         return;
     ComputeDistanceAndHeading();
     UpdateMap(false);
@@ -208,9 +208,9 @@ void TQSOEntry::DXCCBoxChanged(const QString &boxText)
         return;
     const QScopedValueRollback<bool> changing(m_reactions.DXCCBoxChanging, true);
     const QString text = boxText.toUpper();
-    if (text != DXCCBeforeKey) {
+    if (text != m_reactions.DXCCBeforeKey) {
         Set(pqth, "P_DXCC", text);
-        DXCCBeforeKey = text;
+        m_reactions.DXCCBeforeKey = text;
         if (!DXCCList.contains(text))
             DXCCList.append(text);
         TTKCtryInfo *engine = CountryEngine ? CountryEngine() : nullptr;
@@ -227,8 +227,8 @@ void TQSOEntry::DXCCBoxChanged(const QString &boxText)
         }
     }
     if (BaseCallIsCountryCall) {
-        CallbookDXCCList = DXCCList;
-        CallbookDXCCIndex = DXCCIndex;
+        m_callbookPanel.DXCCList = DXCCList;
+        m_callbookPanel.DXCCIndex = DXCCIndex;
     }
     emit QTHListsChanged();
 }

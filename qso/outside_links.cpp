@@ -380,7 +380,7 @@ void TQSOLinks::CWTypeButtonClick(bool psk)
         PanelLabel = S("CwType");
     }
     if (CWProgramDir != before) {
-        m_entry.CWProgramAnswered = false;
+        m_entry.RigLink().CWProgramAnswered = false;
         CWPanelShown = false;
     }
     // Asked whenever no folder is known, also on the first press.
@@ -388,12 +388,12 @@ void TQSOLinks::CWTypeButtonClick(bool psk)
         StationSeam().ShowCWInterfaceDialog(psk ? 2 : 3);
         CWProgramDir = psk ? m_entry.Program().TrueTTYProgramFolder : m_entry.Program().CWProgramFolder;
         if (CWProgramDir != before)
-            m_entry.CWProgramAnswered = false;
+            m_entry.RigLink().CWProgramAnswered = false;
     }
-    if (!m_entry.CWProgramAnswered) {
+    if (!m_entry.RigLink().CWProgramAnswered) {
         WriteProgramSettings(iniName, section);
-        m_entry.CWProgramAwaited = true;
-        m_entry.CWProbeSeconds = 0;
+        m_entry.RigLink().CWProgramAwaited = true;
+        m_entry.RigLink().CWProbeSeconds = 0;
         SendCWCommand(110);
         EnsureTickTimer();
     }
@@ -427,8 +427,8 @@ void TQSOLinks::StartCWProgram()
 
 void TQSOLinks::CWProgramMessage(quint32 wParam, qint64 lParam)
 {
-    m_entry.CWProgramAnswered = true;
-    m_entry.CWProgramAwaited = false;
+    m_entry.RigLink().CWProgramAnswered = true;
+    m_entry.RigLink().CWProgramAwaited = false;
     if (!m_exchange)
         WriteQSOToCWExchange();
     TDataSet &log = m_entry.LogBook();

@@ -383,8 +383,8 @@ void TQSOEntry::LoadSatelliteLists()
 void TQSOEntry::ReadStartValues()
 {
     try {
-        DBForm().ReadConstants(S("LOTWSTATUS"), LoTWStatusList);
-        DBForm().ReadConstants(S("eQSLSTATUS"), eQSLStatusList);
+        DBForm().ReadConstants(S("LOTWSTATUS"), m_qslPage.LoTWStatusList);
+        DBForm().ReadConstants(S("eQSLSTATUS"), m_qslPage.eQSLStatusList);
     } catch (const std::exception &e) {
         // The lists only offer choices; the status fields still take what is typed.
         qCWarning(lcQso) << "LoTW and eQSL status lists:" << e.what();
@@ -427,9 +427,9 @@ void TQSOEntry::EnterEditMode(bool on)
         AskSaveChanges();
     SetQSOMode(QSOModeEdit);
     // The keys the QSO counts under now, so that the save can take them out of the statistics.
-    LoadStatCheck(StatCheck.get());
-    if (StatCheck)
-        StatCheck->RememberOldKeys(OldQTHID);
+    LoadStatCheck(m_statPanel.Check.get());
+    if (m_statPanel.Check)
+        m_statPanel.Check->RememberOldKeys(OldQTHID);
 }
 
 void TQSOEntry::EnterDeleteMode(bool on)
@@ -471,8 +471,8 @@ int TQSOEntry::InitializeForm()
     }
     NewQSOFromDate = NewQSOToDate = LastQSODate;
     TickTimer = -1;
-    if (!StatCheck) {
-        StatCheck = QsoEntryServices().MakeStatCheck();
+    if (!m_statPanel.Check) {
+        m_statPanel.Check = QsoEntryServices().MakeStatCheck();
         InitStatTrees();
     }
     // The options a missing callbook needs are asked for by the window once it shows its entry.
@@ -508,7 +508,7 @@ int TQSOEntry::InitializeForm()
                        {{S("CallID"), 0}});
 
     ContinentList = GetContinentList().Abbreviations();
-    QSLActionList = QsoEntryServices().QSLActionNames();
+    m_qslPage.ActionList = QsoEntryServices().QSLActionNames();
 
     NotebookPage = ReadInteger(S("NotebookPage"), 0);
     if (NotebookPage > 7 || NotebookPage < 0)
@@ -565,7 +565,7 @@ void TQSOEntry::ResetEntry(bool force)
 {
     if (Closing)
         return;
-    TRXManagerButtonVisible = StationSeam().IsTRXManagerControl();
+    m_rigLink.TRXManagerButtonVisible = StationSeam().IsTRXManagerControl();
     for (TDataSet *ds : {m_pqth, m_callBook, m_logBook})
         if (ds->IsEditing())
             ds->Cancel();
@@ -639,7 +639,7 @@ void TQSOEntry::RememberLoadedQSO()
 void TQSOEntry::ApplyNewQSODefaults()
 {
     const QScopedValueRollback<bool> defaults(SettingDefaults, true);
-    QSLProposer().NewQSO();
+    m_qslPage.Proposer().NewQSO();
     TDataSet &lb = *m_logBook;
     TTKBand &bands = GetBandList();
     TTKMode &modes = GetModeList();

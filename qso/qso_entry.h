@@ -125,7 +125,6 @@ public:
     TQSOEntryRigLink &RigLink() { return m_rigLink; }
     TQSOEntryQSLPage &QSLPage() { return m_qslPage; }
     TQSOEntryFieldReactions &FieldReactions() { return m_reactions; }
-    // The reference members below are a part's state under the name the window knows it by.
 
     tnk::dataset::TDataSet &LogBook() { return *m_logBook; }
     tnk::dataset::TDataSet &CallBook() { return *m_callBook; }
@@ -305,8 +304,6 @@ public:
     void QSLActionChosen(const QString &action);
     // The header text and rows of the QSL page.
     void FillQSLInfoPanel();
-    QString &QSLGridHeader = m_qslPage.GridHeader;
-    QList<QStringList> &QSLGridRows = m_qslPage.GridRows;
     // Aligns the QSO's own ids and the current own station: from the current selection, or from the
     // QSO's ids.
     enum TOwnStationSource { FromCurrentSelection, FromQSO };
@@ -377,21 +374,10 @@ public:
     void RegionBoxChanged(const QString &text);
     // The locator of the worked QTH's coordinates.
     void LocatorFromCoordinates();
-    bool &CountryApplying = m_reactions.CountryApplying;
-    bool &CoordChecking = m_reactions.CoordChecking;
-    QString &DXCCBeforeKey = m_reactions.DXCCBeforeKey;
-    double &LongPathDistance = m_reactions.LongPathDistance;
-    double &LongPathHeading = m_reactions.LongPathHeading;
     int QTHIndex = -1; // the QTH box's choice in QTHList
-    // The coordinates/locator conflict dialog.
-    std::function<int(const TCoordMismatch &)> &AskCoordMismatch = m_reactions.AskCoordMismatch;
 
     // ---- award reference trees and statistic prompts ----------------------------------------------
     enum TStatTreeKind { StationTree = 0, QTHTree = 1 };
-    // Fifteen nodes per tree, in reference order.
-    std::vector<TStatNode> (&StatNodes)[2] = m_statPanel.Nodes;
-    QString &SpezialLabel = m_statPanel.SpezialLabel;
-    QString &DiplomLabel = m_statPanel.DiplomLabel;
     void InitStatTrees();
     void FillStatTrees(bool clear);
     // The node of a field code (station tree first); none when no node has it.
@@ -410,8 +396,6 @@ public:
     QString InfoTableOfNode(int tree, int index);
     // The order of two prompts: statistics' prompts alphabetically, then the default prompts by number.
     int CompareStatPrompts(const QString &a, const QString &b) const;
-    // The captions of the labels of P_REGION, P_SUB_REGION, P_IOTA and L_SPEZ.
-    QString (&StatLabels)[4] = m_statPanel.Labels;
     void ResetStatPrompts();
     void RefreshStatPrompts();
     // The own station and the path to the partner on the world map.
@@ -419,7 +403,6 @@ public:
     // The variable-statistics page: hidden while no variable statistic applies; otherwise made on
     // first use, with the rows of BaseCall and the keys of the QSO.
     void ShowVariableStatistics(qint32 qsoNr);
-    std::unique_ptr<TVarStatPage> &VarStats = m_statPanel.VarStats;
 
     // ---- state --------------------------------------------------------------------------------
     TQSOEntryMode QSOMode = QSOModeNone;
@@ -455,13 +438,6 @@ public:
     QDateTime OldTime;
     QString OldDXCC;
     TQTHSnapshot QTHSnapshot;
-    std::unique_ptr<TEntryStatCheck> &StatCheck = m_statPanel.Check;
-    // The window's callbook look-up record, made by the deferred start.
-    std::unique_ptr<TCDCallData> &CallData = m_callbookPanel.CallData;
-    // The running callbook fill may overwrite fields that already hold a value.
-    bool &CallbookOverwrite = m_callbookPanel.Overwrite;
-    // What the last callbook fill wrote (TCallbookFill bits), so that the next fill takes it back first.
-    qint32 &CallbookFilledFields = m_callbookPanel.FilledFields;
     // The frequency a spot of this station is announced on (kHz, one decimal, always "."): the rig's,
     // else the PSK program's, else the QSO's, else the low end of its band.
     QString DXAnnounceFrequency();
@@ -500,7 +476,6 @@ public:
     bool Updating = false;
     bool Posting = false;
     bool SettingDefaults = false;
-    bool &RigModeSetting = m_rigLink.RigModeSetting;
     bool QRGChecking = false;
     bool QTHChoosing = false;
     bool QTHCreating = false;
@@ -510,18 +485,9 @@ public:
     // Set while the entry looks again after the own-station dialog: a dialog closed without a station
     // is not shown again at once.
     bool OwnStationAsked = false;
-    bool &ProposingQSLAction = m_qslPage.Proposing;
 
     // The call field's font colour (a Windows colour value): ColorofFirstQSO, red for a duplicate.
     qint32 CallFontColor = 0;
-    // Proposes the QSL action of each new QSO; made on first use.
-    TQSLActionProposer &QSLProposer() { return m_qslPage.Proposer(); }
-    bool &QSLRulesChanged = m_qslPage.RulesChanged;
-    // The CW program link's probe: counted by the tick until the program answers.
-    bool &CWProgramAwaited = m_rigLink.CWProgramAwaited;
-    bool &CWProgramAnswered = m_rigLink.CWProgramAnswered;
-    int &CWProbeSeconds = m_rigLink.CWProbeSeconds;
-    bool &CallFromPSK = m_rigLink.CallFromPSK;
 
     // The lists the form shows.
     std::vector<TListEntry> QTHNameList; // P_QTHNAME of the station's QTHs
@@ -529,15 +495,8 @@ public:
     QStringList DXCCList;
     int DXCCIndex = -1;
     QStringList RegionList; // "abbreviation=name"
-    // The DXCC choice of the call-book row.
-    QStringList &CallbookDXCCList = m_callbookPanel.DXCCList;
-    int &CallbookDXCCIndex = m_callbookPanel.DXCCIndex;
     int RegionIndex = -1;
     QString CountryName;
-    bool &TRXManagerButtonVisible = m_rigLink.TRXManagerButtonVisible;
-    QStringList &LoTWStatusList = m_qslPage.LoTWStatusList;
-    QStringList &eQSLStatusList = m_qslPage.eQSLStatusList;
-    QStringList &QSLActionList = m_qslPage.ActionList;
     QStringList ContinentList;
 
     // The call-changed reaction (posted after L_CALL changed outside Updating), the offer to save

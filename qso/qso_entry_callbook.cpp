@@ -55,10 +55,10 @@ bool TQSOEntryCallbook::ResultFits(const QString &baseCall) const
 
 void TQSOEntry::StartCallbookLookUp(bool overwrite)
 {
-    if (!CallBookController() || !CallData)
+    if (!CallBookController() || !m_callbookPanel.CallData)
         return;
-    CallbookOverwrite = overwrite;
-    CallData->LookUp(Value(LogBook(), "L_CALL").toString());
+    m_callbookPanel.Overwrite = overwrite;
+    m_callbookPanel.CallData->LookUp(Value(LogBook(), "L_CALL").toString());
 }
 
 void TQSOEntry::CallbookFieldsAvailable()
@@ -69,13 +69,13 @@ void TQSOEntry::CallbookFieldsAvailable()
 
 void TQSOEntry::CompleteFromCallbook()
 {
-    CallbookOverwrite = false;
+    m_callbookPanel.Overwrite = false;
     FillFromCallbook();
 }
 
 void TQSOEntry::OverwriteFromCallbook()
 {
-    CallbookOverwrite = true;
+    m_callbookPanel.Overwrite = true;
     FillFromCallbook();
 }
 
@@ -83,15 +83,15 @@ void TQSOEntry::FillFromCallbook()
 {
     if (!CallBookController() || !m_callbookPanel.ResultFits(BaseCall))
         return;
-    const TCDCallData &r = *CallData;
-    const bool overwrite = CallbookOverwrite;
+    const TCDCallData &r = *m_callbookPanel.CallData;
+    const bool overwrite = m_callbookPanel.Overwrite;
     const qint32 mask = CallbookFillMask();
     TDataSet &cb = CallBook();
     TDataSet &lb = LogBook();
     TDataSet &pqth = PQTH();
     {
         QScopedValueRollback<bool> creating(QTHCreating, true);
-        const qint32 old = CallbookFilledFields;
+        const qint32 old = m_callbookPanel.FilledFields;
         const auto setCallBook = [&](const char *field, const QVariant &value) {
             EditCallBook();
             Set(cb, field, value);
@@ -120,7 +120,7 @@ void TQSOEntry::FillFromCallbook()
             if (!Value(pqth, "P_QTHLOCATOR").toString().isEmpty())
                 setPQTH("P_QTHLOCATOR", QString());
         }
-        CallbookFilledFields = 0;
+        m_callbookPanel.FilledFields = 0;
 
         // A name the operator typed is never replaced, overwrite or not.
         QString name;
@@ -148,11 +148,11 @@ void TQSOEntry::FillFromCallbook()
         setIfEmpty("C_REGION", r.State.str());
         if (!name.isEmpty() || (old & FilledOpName)) {
             setCallBook("C_OP_NAME", name);
-            CallbookFilledFields |= FilledOpName;
+            m_callbookPanel.FilledFields |= FilledOpName;
             if (Value(lb, "L_OPERATOR").toString().isEmpty() || (old & FilledOperator)) {
                 EditLogBook();
                 Set(lb, "L_OPERATOR", name);
-                CallbookFilledFields |= FilledOperator;
+                m_callbookPanel.FilledFields |= FilledOperator;
             }
         }
 
@@ -163,7 +163,7 @@ void TQSOEntry::FillFromCallbook()
             if ((mask & 16) && !r.City.isEmpty() &&
                 (Value(pqth, "P_QTH").toString().isEmpty() || overwrite || (old & FilledQTH))) {
                 setPQTH("P_QTH", r.City.str());
-                CallbookFilledFields |= FilledQTH;
+                m_callbookPanel.FilledFields |= FilledQTH;
             }
             const QString dxcc = Value(pqth, "P_DXCC").toString();
             if ((mask & 32) && (dxcc == S("W") || dxcc == S("KL") || dxcc == S("KH6")) &&
@@ -171,31 +171,31 @@ void TQSOEntry::FillFromCallbook()
                 (Value(pqth, "P_REGION").toString().isEmpty() || overwrite || !(source & OverRegion) ||
                  (old & FilledRegion))) {
                 setPQTH("P_REGION", r.State.str());
-                CallbookFilledFields |= FilledRegion;
+                m_callbookPanel.FilledFields |= FilledRegion;
             }
             if ((mask & 64) && !r.County.isEmpty() &&
                 (Value(pqth, "P_SUB_REGION").toString().isEmpty() || overwrite || (old & FilledSubRegion))) {
                 const QString state = r.State.str().trimmed();
                 const QString county = r.County.str().trimmed();
                 setPQTH("P_SUB_REGION", state.isEmpty() ? county : state + QLatin1Char('-') + county);
-                CallbookFilledFields |= FilledSubRegion;
+                m_callbookPanel.FilledFields |= FilledSubRegion;
             }
             if ((mask & 128) && r.TimeZone != 0 &&
                 (Value(pqth, "P_TIMEDIFF").toDouble() == 0 || overwrite || (old & FilledTimeDiff))) {
                 setPQTH("P_TIMEDIFF", -r.TimeZone);
-                CallbookFilledFields |= FilledTimeDiff;
+                m_callbookPanel.FilledFields |= FilledTimeDiff;
             }
             if ((mask & 256) && (Value(pqth, "P_LONGITUDE").toDouble() == 0 || overwrite ||
                                  !(source & OverLongitude) || (old & FilledPosition))) {
                 if (r.Longitude != 0 && r.Latitude != 0) {
                     setPQTH("P_LONGITUDE", r.Longitude);
                     setPQTH("P_LATITUDE", r.Latitude);
-                    CallbookFilledFields |= FilledPosition;
+                    m_callbookPanel.FilledFields |= FilledPosition;
                 }
                 const QString locator = r.GetLocator();
                 if (!locator.isEmpty()) {
                     setPQTH("P_QTHLOCATOR", locator.toUpper());
-                    CallbookFilledFields |= FilledPosition;
+                    m_callbookPanel.FilledFields |= FilledPosition;
                 }
             }
         }

@@ -41,9 +41,13 @@ public:
     // the fill overwrites.
     bool ResultFits(const QString &baseCall) const;
 
+    // The window's look-up record, made by the deferred start.
     std::unique_ptr<TCDCallData> CallData;
+    // The running fill may overwrite fields that already hold a value.
     bool Overwrite = false;
-    qint32 FilledFields = 0; // TCallbookFill bits
+    // What the last fill wrote (TCallbookFill bits), so that the next fill takes it back first.
+    qint32 FilledFields = 0;
+    // The DXCC choice of the call-book row.
     QStringList DXCCList;
     int DXCCIndex = -1;
 };

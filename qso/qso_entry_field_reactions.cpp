@@ -121,7 +121,7 @@ void TQSOEntry::StartTimeLeft()
 
 void TQSOEntry::DXCCBoxKeyPressed()
 {
-    DXCCBeforeKey = Value(PQTH(), "P_DXCC").toString().left(10);
+    m_reactions.DXCCBeforeKey = Value(PQTH(), "P_DXCC").toString().left(10);
 }
 
 void TQSOEntry::CheckBandAndQRGQuietly(const char *where)
@@ -138,9 +138,9 @@ void TQSOEntry::CheckBandAndQRGQuietly(const char *where)
 void TQSOEntry::QRGFieldChanged()
 {
     // The program's own defaults and the transceiver's values come consistent; the save checks again.
-    if (RigModeSetting || SettingDefaults)
+    if (m_rigLink.RigModeSetting || SettingDefaults)
         return;
-    const QScopedValueRollback<bool> setting(RigModeSetting, true);
+    const QScopedValueRollback<bool> setting(m_rigLink.RigModeSetting, true);
     const qint32 remembered = AcceptedQRG;
     CheckBandAndQRGQuietly("QRG change:");
     const qint32 qrg = IdOf(Value(LogBook(), "L_QRG"));

@@ -93,17 +93,17 @@ void TQSOEntry::ProposeQSLAction()
     input.Manager = Value(lb, "L_QSL_MGR").toString();
     input.CallbookManager = CallBook().Active() ? Value(CallBook(), "C_QSL_MGR").toString() : QString();
     input.Action = Value(lb, "L_QSL_ACTION").toString();
-    const TQSLProposal proposal = QSLProposer().Propose(input);
+    const TQSLProposal proposal = m_qslPage.Proposer().Propose(input);
     if (proposal.SetCallbookManager && CallBook().Active()) {
         EditCallBook();
         Set(CallBook(), "C_QSL_MGR", input.Manager);
     }
     if (!proposal.WriteAction)
         return;
-    const bool was = ProposingQSLAction;
-    ProposingQSLAction = true;
+    const bool was = m_qslPage.Proposing;
+    m_qslPage.Proposing = true;
     Set(lb, "L_QSL_ACTION", proposal.Action);
-    ProposingQSLAction = was;
+    m_qslPage.Proposing = was;
 }
 
 void TQSOEntry::QSLActionBaseChanged()
@@ -114,32 +114,33 @@ void TQSOEntry::QSLActionBaseChanged()
 
 void TQSOEntry::QSLActionChosen(const QString &action)
 {
-    QSLProposer().OperatorChose();
+    m_qslPage.Proposer().OperatorChose();
     Set(LogBook(), "L_QSL_ACTION", action.left(10));
 }
 
 void TQSOEntry::QSLActionFieldChanged()
 {
-    if (SettingDefaults || ProposingQSLAction || Updating)
+    if (SettingDefaults || m_qslPage.Proposing || Updating)
         return;
     const QString action = Value(LogBook(), "L_QSL_ACTION").toString().left(10);
     if (action.isEmpty())
         return;
-    QSLRulesChanged = true;
+    m_qslPage.RulesChanged = true;
     QsoEntryServices().AddQSLAction(action);
-    QSLActionList = QsoEntryServices().QSLActionNames();
+    m_qslPage.ActionList = QsoEntryServices().QSLActionNames();
 }
 
 void TQSOEntry::FillQSLInfoPanel()
 {
     if (!CurrentCall.isEmpty()) {
-        QSLGridHeader = TranslateText(S("EQQSLIH")) + u' ' + Value(CallBook(), "C_CALL").toString();
+        m_qslPage.GridHeader = TranslateText(S("EQQSLIH")) + u' ' + Value(CallBook(), "C_CALL").toString();
         ProposeQSLAction();
     }
     const qint32 callId = IdOf(Value(CallBook(), "C_CALLID"));
-    QSLGridRows = callId > 0 ? QsoEntryServices().QSLGridRows(callId, DXCCBoxText().trimmed().toUpper())
+    m_qslPage.GridRows = callId > 0
+                             ? QsoEntryServices().QSLGridRows(callId, DXCCBoxText().trimmed().toUpper())
                              : QsoEntryServices().QSLGridRows(-1, QString());
-    QSLActionList = QsoEntryServices().QSLActionNames();
+    m_qslPage.ActionList = QsoEntryServices().QSLActionNames();
     emit QSLPanelChanged();
 }
 

@@ -27,6 +27,7 @@ public:
     // reactions leave them alone.
     bool RigModeSetting = false;
     bool CallFromPSK = false;
+    // The CW program link's probe: counted by the tick until the program answers.
     bool CWProgramAwaited = false;
     bool CWProgramAnswered = false;
     int CWProbeSeconds = 0;

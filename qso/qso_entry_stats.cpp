@@ -106,17 +106,17 @@ void TQSOEntry::LoadStatCheckQTH(TEntryStatCheck &check)
 
 void TQSOEntry::UpdateStatistics(int kind, qint32 qslStatus, qint32 qthId)
 {
-    if (!StatCheck) {
+    if (!m_statPanel.Check) {
         ShowErrorMessage(FormatWithText(TranslateText(S("STUpdtErr")), QString()));
         return;
     }
-    StatCheck->UpdateQuickStatistics(kind, qslStatus, qthId);
+    m_statPanel.Check->UpdateQuickStatistics(kind, qslStatus, qthId);
 }
 
 void TQSOEntry::UpdateStatisticsAfterSave()
 {
     TDataSet &lb = LogBook();
-    LoadStatCheck(StatCheck.get());
+    LoadStatCheck(m_statPanel.Check.get());
     // An incomplete QSO does not count.
     if (IdOf(Value(lb, "L_Incomplete")) == 0)
         UpdateStatistics(IsEditMode() ? 5 : 1, IdOf(Value(lb, "L_QSL_RECEIVED")), IdOf(Value(lb, "L_QTHID")));
@@ -127,9 +127,9 @@ QString TQSOEntry::InfoTableOfField(const QString &dataField)
 {
     const QString field = dataField.trimmed().left(100);
     // A control without a data field has no statistic, even one whose field is left empty.
-    if (!StatCheck || field.isEmpty())
+    if (!m_statPanel.Check || field.isEmpty())
         return {};
-    TEntryStatCheck &check = *StatCheck;
+    TEntryStatCheck &check = *m_statPanel.Check;
     LoadStatCheck(&check);
     for (int i = check.FirstStat(); i >= 0; i = check.NextStat()) {
         if (check.StatField().trimmed().compare(field, Qt::CaseInsensitive) == 0 && check.StatApplies())

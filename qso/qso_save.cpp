@@ -260,8 +260,8 @@ void TQSOEntry::LogBookBeforePost(TDataSet &lb)
             Set(lb, "L_MyEventID", own.CurrentMyEventID);
             Set(lb, "L_CONDID", 0);
         } else {
-            if (StatCheck)
-                LoadStatCheckQTH(*StatCheck);
+            if (m_statPanel.Check)
+                LoadStatCheckQTH(*m_statPanel.Check);
             UpdateStatistics(4, OldQSLReceived, IdOf(Value(PQTH(), "P_QTHID")));
         }
         if (IdOf(Value(lb, "L_QRG")) != 0) {
@@ -386,8 +386,8 @@ void TQSOEntry::LogBookAfterPost(TDataSet &lb)
     // The rows are written; the statistic check may take the QSO now.
     Posting = false;
     UpdateStatisticsAfterSave();
-    if (VarStats)
-        VarStats->SaveQSO(IdOf(Value(lb, "L_QSONR")));
+    if (m_statPanel.VarStats)
+        m_statPanel.VarStats->SaveQSO(IdOf(Value(lb, "L_QSONR")));
     LogChanged = true;
     if (NotebookPage == 7)
         emit NewQSOListChanged();
@@ -522,7 +522,7 @@ bool TQSOEntry::DeleteOneQSO(qint32 qsoNr)
                 PQTH().Open();
             PQTH().Cancel();
             RememberLoadedQSO();
-            LoadStatCheck(StatCheck.get());
+            LoadStatCheck(m_statPanel.Check.get());
             UpdateStatistics(3, OldQSLReceived, OldQTHID);
             m_log.Execute(S("Delete From LogBook where L_QSONr = :QSONr"), {{S("QSONr"), qsoNr}});
             --DBForm().QSORowCount;

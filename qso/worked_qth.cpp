@@ -138,8 +138,8 @@ void TQSOEntry::SelectQTH(qint32 qthId)
                 CreateQTH(LogKey().QTHName, QTHByProgram);
         }
         const qint32 now = IdOf(Value(pqth, "P_QTHID"));
-        if (IsEditMode() && now != OldQTHID && StatCheck)
-            StatCheck->RememberNewKeys(now);
+        if (IsEditMode() && now != OldQTHID && m_statPanel.Check)
+            m_statPanel.Check->RememberNewKeys(now);
         TakeQTHSnapshot();
         if (!Updating)
             QsoEntryServices().RefreshQuickViews();
@@ -365,13 +365,13 @@ void TQSOEntry::ApplyCountryValues(qint32 overrideBits)
     if (!engine || engine->GetDXCCID() <= 0)
         return;
     // The field reactions wait until every value is in.
-    const bool wasApplying = CountryApplying;
-    CountryApplying = true;
+    const bool wasApplying = m_reactions.CountryApplying;
+    m_reactions.CountryApplying = true;
     struct TEnd {
         bool &flag;
         bool old;
         ~TEnd() { flag = old; }
-    } end{CountryApplying, wasApplying};
+    } end{m_reactions.CountryApplying, wasApplying};
     TDataSet &pqth = PQTH();
     const auto apply = [&](const char *field, qint32 bit, const QVariant &value) {
         if (overrideBits & bit)

@@ -156,14 +156,15 @@ TQSOEdit::TQSOEdit(QWidget *parent) : TTNKBaseForm(parent)
     connect(m_entry, &TQSOEntry::StatLabelsChanged, this, &TQSOEdit::ShowStatLabels);
     connect(m_entry, &TQSOEntry::VarStatsChanged, this, &TQSOEdit::ShowVarStats);
     connect(m_entry, &TQSOEntry::LongPathChanged, this, [this] {
-        const bool none = m_entry->LongPathDistance == 0 && m_entry->LongPathHeading == 0;
+        const TQSOEntryFieldReactions &path = m_entry->FieldReactions();
+        const bool none = path.LongPathDistance == 0 && path.LongPathHeading == 0;
         m_longPath->setText(
             none ? QString()
-                 : S("%1 km / %2°").arg(m_entry->LongPathDistance).arg(m_entry->LongPathHeading, 0, 'f', 2));
+                 : S("%1 km / %2°").arg(path.LongPathDistance).arg(path.LongPathHeading, 0, 'f', 2));
     });
     connect(m_entry, &TQSOEntry::InvalidLocator, this,
             [this] { tnk::messages::post(this, MsgProgramCommand, 1006, 0); });
-    m_entry->AskCoordMismatch = [this](const TCoordMismatch &m) {
+    m_entry->FieldReactions().AskCoordMismatch = [this](const TCoordMismatch &m) {
         TCOORDErrForm dialog(this);
         const auto number = [](double v) { return QString::asprintf("%5.2f", v); };
         dialog.LongMust->setText(number(m.LocatorLongitude));
@@ -717,22 +718,23 @@ void TQSOEdit::RefreshCurrentPage()
 void TQSOEdit::ShowQSLPanel()
 {
     TQSOEntry &e = *m_entry;
-    m_qslHeader->setText(e.QSLGridHeader);
+    const TQSOEntryQSLPage &qsl = e.QSLPage();
+    m_qslHeader->setText(qsl.GridHeader);
     m_qslGrid->clear();
-    m_qslGrid->setRowCount(int(e.QSLGridRows.size()));
+    m_qslGrid->setRowCount(int(qsl.GridRows.size()));
     int columns = 0;
-    for (const QStringList &row : e.QSLGridRows)
+    for (const QStringList &row : qsl.GridRows)
         columns = std::max(columns, int(row.size()));
     m_qslGrid->setColumnCount(columns);
-    for (int r = 0; r < e.QSLGridRows.size(); ++r)
-        for (int c = 0; c < e.QSLGridRows[r].size(); ++c)
-            m_qslGrid->setItem(r, c, new QTableWidgetItem(e.QSLGridRows[r][c]));
+    for (int r = 0; r < qsl.GridRows.size(); ++r)
+        for (int c = 0; c < qsl.GridRows[r].size(); ++c)
+            m_qslGrid->setItem(r, c, new QTableWidgetItem(qsl.GridRows[r][c]));
     for (int i = 0; i < 4; ++i)
         m_qslBoxes[i]->setChecked(e.QSLBoxChecked(i));
     const QString action =
         e.LogBook().Active() ? e.LogBook().FieldByName(S("L_QSL_ACTION")).AsString() : QString();
     m_qslAction->clear();
-    m_qslAction->addItems(e.QSLActionList);
+    m_qslAction->addItems(qsl.ActionList);
     m_qslAction->setCurrentText(action);
     ShowQSLManagerPage();
 }
@@ -957,7 +959,7 @@ void TQSOEdit::closeEvent(QCloseEvent *event)
         // Closing always goes on; what could not be saved was reported by the save.
         qCWarning(lcQso) << "saving on close:" << ex.what();
     }
-    if (e.QSLRulesChanged)
+    if (e.QSLPage().RulesChanged)
         QsoEntryServices().SaveQSLRules();
     e.SaveWindowSettings();
     // The stored layout is that of a window without its optional panels: the next window opens

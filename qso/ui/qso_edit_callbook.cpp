@@ -93,8 +93,8 @@ void TQSOEdit::BuildCallbookPage(QWidget *page)
     });
     m_entry->CallbookFieldsArrived = [this](TCDCallData *) { FillCDCallBookPanelFields(); };
     m_entry->ShowCallbookStatus = [this, status](TCDCallBook *) {
-        if (m_entry->CallData)
-            status->setText(m_entry->CallData->StatusText.str());
+        if (m_entry->CallbookPanel().CallData)
+            status->setText(m_entry->CallbookPanel().CallData->StatusText.str());
     };
 }
 
@@ -105,7 +105,7 @@ void TQSOEdit::CDCallBookPanelEnter()
         if (QWidget *w = page->findChild<QWidget *>(S(name)))
             w->setVisible(on);
     };
-    TCDCallData *record = m_entry->CallData.get();
+    TCDCallData *record = m_entry->CallbookPanel().CallData.get();
     const bool canLookUp = CallBookController() && CallBookController()->CanLookUp() && record;
     show("NoCDLab", !canLookUp);
     show("StartCDBtn", !canLookUp);
@@ -121,7 +121,7 @@ void TQSOEdit::CDCallBookPanelEnter()
 
 void TQSOEdit::FillCDCallBookPanelFields()
 {
-    const TCDCallData *record = m_entry->CallData.get();
+    const TCDCallData *record = m_entry->CallbookPanel().CallData.get();
     if (!record || !m_callbookPage || (!record->Found && !record->LastCall.isEmpty()))
         return;
     m_callbookPage->findChild<QPlainTextEdit *>(S("QTHName"))->setPlainText(record->Address.str());

@@ -125,7 +125,7 @@ void TQSOEdit::BuildLinkControls(QFormLayout *grid)
     for (QPushButton *b : {cw, psk, trx, qslMgr})
         rowLayout->addWidget(b);
     grid->addRow(row);
-    trx->setVisible(m_entry->TRXManagerButtonVisible);
+    trx->setVisible(m_entry->RigLink().TRXManagerButtonVisible);
 
     auto *panel = new QWidget(this);
     panel->setObjectName(S("CWTypePanel"));
@@ -207,6 +207,6 @@ void TQSOEdit::BuildLinkControls(QFormLayout *grid)
     connect(&links, &TQSOLinks::SaveRequested, this,
             [this] { tnk::messages::post(this, MsgProgramCommand, 1005, 0); });
     connect(m_entry, &TQSOEntry::EntryReloaded, trx,
-            [this, trx] { trx->setVisible(m_entry->TRXManagerButtonVisible); });
+            [this, trx] { trx->setVisible(m_entry->RigLink().TRXManagerButtonVisible); });
     links.UpdatePSKButton();
 }

@@ -55,7 +55,7 @@ QTreeWidget *TQSOEdit::MakeStatTree(QWidget *page, const char *name, int tree)
     view->setRootIsDecorated(false);
     view->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     view->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    for (int i = 0; i < int(m_entry->StatNodes[tree].size()); ++i) {
+    for (int i = 0; i < int(m_entry->StatPanel().Nodes[tree].size()); ++i) {
         auto *item = new TStatTreeItem(view, *m_entry);
         item->setData(0, Qt::UserRole, i);
         item->setFlags(item->flags() | Qt::ItemIsEditable);
@@ -66,7 +66,7 @@ QTreeWidget *TQSOEdit::MakeStatTree(QWidget *page, const char *name, int tree)
         if (m_showingTrees || column != 1)
             return;
         const int index = item->data(0, Qt::UserRole).toInt();
-        m_entry->StatNodes[tree][size_t(index)].Value = item->text(1);
+        m_entry->StatPanel().Nodes[tree][size_t(index)].Value = item->text(1);
         m_entry->ApplyStatNode(tree, index);
     });
     connect(view, &QTreeWidget::itemDoubleClicked, this,
@@ -197,7 +197,8 @@ void TQSOEdit::ShowStatTrees()
         view->setSortingEnabled(false);
         for (int i = 0; i < view->topLevelItemCount(); ++i) {
             QTreeWidgetItem *item = view->topLevelItem(i);
-            const TStatNode &node = m_entry->StatNodes[tree][size_t(item->data(0, Qt::UserRole).toInt())];
+            const TStatNode &node =
+                m_entry->StatPanel().Nodes[tree][size_t(item->data(0, Qt::UserRole).toInt())];
             item->setText(0, node.Prompt);
             item->setText(1, node.Value);
         }
@@ -210,7 +211,7 @@ void TQSOEdit::ShowStatTrees()
 void TQSOEdit::ShowStatLabels()
 {
     for (int i = 0; i < 4; ++i)
-        m_statLabels[i]->setText(m_entry->StatLabels[i]);
+        m_statLabels[i]->setText(m_entry->StatPanel().Labels[i]);
 }
 
 void TQSOEdit::StatTreeDoubleClicked(int tree, QTreeWidgetItem *item)
@@ -218,7 +219,7 @@ void TQSOEdit::StatTreeDoubleClicked(int tree, QTreeWidgetItem *item)
     if (!item)
         return;
     const int index = item->data(0, Qt::UserRole).toInt();
-    TStatNode &node = m_entry->StatNodes[tree][size_t(index)];
+    TStatNode &node = m_entry->StatPanel().Nodes[tree][size_t(index)];
     m_showingTrees = true;
     ShowInfoTableForNode(m_entry->InfoTableOfNode(tree, index), item, 1, m_entry->BaseCall, node.DescKey);
     m_showingTrees = false;
@@ -265,14 +266,19 @@ void TQSOEdit::BuildVarStatPage(QWidget *page)
     m_varStatGrid->setEditTriggers(QAbstractItemView::AllEditTriggers);
     m_varStatGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     layout->addWidget(m_varStatGrid, 1);
-    m_varStatInfo = new TVarStatInfoPanel(m_varStatGrid, &MainConnection().Jet(), [this] {
-        return m_entry->VarStats ? m_entry->VarStats->Call() : QString();
-    }, page);
+    m_varStatInfo = new TVarStatInfoPanel(
+        m_varStatGrid, &MainConnection().Jet(),
+        [this] {
+            const TVarStatPage *stats = m_entry->StatPanel().VarStats.get();
+            return stats ? stats->Call() : QString();
+        },
+        page);
     layout->addWidget(m_varStatInfo, 1);
     connect(m_varStatGrid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {
-        if (m_showingVarStats || item->column() != 1 || !m_entry->VarStats)
+        TVarStatPage *stats = m_entry->StatPanel().VarStats.get();
+        if (m_showingVarStats || item->column() != 1 || !stats)
             return;
-        m_entry->VarStats->SetValue(item->row(), item->text());
+        stats->SetValue(item->row(), item->text());
     });
 }
 
@@ -280,8 +286,8 @@ void TQSOEdit::ShowVarStats(bool shown)
 {
     m_notebook->setTabVisible(8, shown);
     m_showingVarStats = true;
-    const std::vector<TVarStatPage::TRow> rows =
-        m_entry->VarStats ? m_entry->VarStats->Rows() : std::vector<TVarStatPage::TRow>();
+    const TVarStatPage *stats = m_entry->StatPanel().VarStats.get();
+    const std::vector<TVarStatPage::TRow> rows = stats ? stats->Rows() : std::vector<TVarStatPage::TRow>();
     m_varStatGrid->setRowCount(int(rows.size()));
     for (int r = 0; r < int(rows.size()); ++r) {
         auto *name = new QTableWidgetItem(rows[size_t(r)].Name);

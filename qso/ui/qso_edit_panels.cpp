@@ -159,7 +159,7 @@ void TQSOEdit::BuildPanels(QBoxLayout *column)
     connect(quick, &QPushButton::clicked, this, [this] {
         if (StatsSeam().OpenQuickInfoWindow)
             StatsSeam().OpenQuickInfoWindow(QString());
-        m_entry->LoadStatCheck(m_entry->StatCheck.get());
+        m_entry->LoadStatCheck(m_entry->StatPanel().Check.get());
     });
     tools->addWidget(map);
     tools->addWidget(quick);
@@ -410,12 +410,12 @@ void TQSOEdit::WindowActivated()
     // Of the main window's file commands only the window options apply here.
     SetCapabilities(fcOptions);
     Activated();
-    e.TRXManagerButtonVisible = StationSeam().IsTRXManagerControl();
+    e.RigLink().TRXManagerButtonVisible = StationSeam().IsTRXManagerControl();
     if (auto *trx = findChild<QPushButton *>(QStringLiteral("TRXMgrCallBtn")))
-        trx->setVisible(e.TRXManagerButtonVisible);
+        trx->setVisible(e.RigLink().TRXManagerButtonVisible);
     RefreshBandModeLists();
     if (!m_call->text().trimmed().isEmpty())
-        e.LoadStatCheck(e.StatCheck.get());
+        e.LoadStatCheck(e.StatPanel().Check.get());
     const int page = m_notebook->currentIndex();
     if (page < 0 || page >= m_notebook->count())
         m_notebook->setCurrentIndex(0);

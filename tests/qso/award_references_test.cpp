@@ -66,7 +66,7 @@ protected:
         ResetMapSeam();
         QsoEntryTest::TearDown();
     }
-    TStatNode &Node(int tree, int number) { return entry->StatNodes[tree][size_t(number - 1)]; }
+    TStatNode &Node(int tree, int number) { return entry->StatPanel().Nodes[tree][size_t(number - 1)]; }
     QString Field(tnk::dataset::TDataSet &ds, const char *field) { return ds.FieldByName(field).AsString(); }
 
     std::vector<FakeStat> stats;
@@ -76,8 +76,8 @@ protected:
 TEST_F(AwardReferences, TreesHoldFifteenReferencesEachUnderTheirCodes)
 {
     TQSOEntry &e = OpenEntry();
-    ASSERT_EQ(e.StatNodes[TQSOEntry::StationTree].size(), 15u);
-    ASSERT_EQ(e.StatNodes[TQSOEntry::QTHTree].size(), 15u);
+    ASSERT_EQ(e.StatPanel().Nodes[TQSOEntry::StationTree].size(), 15u);
+    ASSERT_EQ(e.StatPanel().Nodes[TQSOEntry::QTHTree].size(), 15u);
     const struct {
         int tree, number, code;
     } codes[] = {{0, 1, 26}, {0, 4, 29}, {0, 5, 43}, {0, 15, 53},
@@ -203,10 +203,10 @@ TEST_F(AwardReferences, StatisticsNameTheLabelsAndTheNodes)
     stats.back().active = false;
     TQSOEntry &e = OpenEntry();
     e.RefreshStatPrompts();
-    EXPECT_EQ(e.StatLabels[0], "Provinz:");
-    EXPECT_EQ(e.StatLabels[2], "Insel:");
-    EXPECT_EQ(e.StatLabels[1], "Sub_Reg:"); // type "S" names nothing
-    EXPECT_EQ(e.StatLabels[3], "Spez:");    // does not count the QSO
+    EXPECT_EQ(e.StatPanel().Labels[0], "Provinz:");
+    EXPECT_EQ(e.StatPanel().Labels[2], "Insel:");
+    EXPECT_EQ(e.StatPanel().Labels[1], "Sub_Reg:"); // type "S" names nothing
+    EXPECT_EQ(e.StatPanel().Labels[3], "Spez:");    // does not count the QSO
     EXPECT_EQ(Node(0, 3).Prompt, "DOK:");   // the name stands in for an empty prompt
     EXPECT_EQ(Node(0, 3).InfoTable, "DOKDESC");
     EXPECT_EQ(Node(0, 3).DescKey, "DOK;");
@@ -217,7 +217,7 @@ TEST_F(AwardReferences, StatisticsNameTheLabelsAndTheNodes)
 
     // Reset: the default captions, no variable statistics.
     e.ResetStatPrompts();
-    EXPECT_EQ(e.StatLabels[0], "Region:");
+    EXPECT_EQ(e.StatPanel().Labels[0], "Region:");
     EXPECT_EQ(Node(0, 3).Prompt, "Spezial 3");
     EXPECT_TRUE(varStats.isEmpty());
 }
@@ -232,7 +232,7 @@ TEST_F(AwardReferences, ACallBasedStatisticShowsAndLooksUpEvenWhenNotCounting)
     EXPECT_EQ(Node(0, 3).Prompt, "DOK:");
     EXPECT_EQ(Node(0, 3).Value, "G21");
     EXPECT_EQ(Field(e.CallBook(), "C_SP3"), "G21"); // stored at the end of the refresh
-    EXPECT_EQ(e.StatLabels[3], "Spez:");
+    EXPECT_EQ(e.StatPanel().Labels[3], "Spez:");
 }
 
 TEST_F(AwardReferences, TwoStatisticsOnOneFieldWarnOnEveryRefresh)
@@ -247,7 +247,7 @@ TEST_F(AwardReferences, TwoStatisticsOnOneFieldWarnOnEveryRefresh)
     EXPECT_EQ(
         boxes[0].text,
         "Statistic Second is reusing the field  'P_REGION' which is already used by an \r\nother statistic.");
-    EXPECT_EQ(e.StatLabels[0], "Erste:");
+    EXPECT_EQ(e.StatPanel().Labels[0], "Erste:");
 
     // The delivered dictionary knows the text, line break and all.
     LoadDictionary(0, tnk::test::sourceDir() + "/../data/TARNWIK5.MLD");

@@ -23,7 +23,7 @@ protected:
         e.PQTH().FieldByName("P_DXCC").SetValue("W");
         // Set only now: a typed call with a controller would start a real look-up.
         CallBookState().Controller = std::make_unique<TCallBookController>();
-        TCDCallData &r = *e.CallData;
+        TCDCallData &r = *e.CallbookPanel().CallData;
         r.Call = QStringLiteral("W1AW");
         r.FirstName = QStringLiteral("Hiram");
         r.FamilyName = QStringLiteral("Maxim");
@@ -52,7 +52,7 @@ TEST_F(CallbookFill, TheMaskChoosesTheNameParts)
                  {4, "", ""}};
     for (const auto &c : cases) {
         Start("W1AW", c.mask);
-        entry->CallData->MiddleName = QString::fromLatin1(c.middle);
+        entry->CallbookPanel().CallData->MiddleName = QString::fromLatin1(c.middle);
         entry->CompleteFromCallbook();
         EXPECT_EQ(C("C_OP_NAME").toString(), c.name) << c.mask;
         EXPECT_EQ(L("L_OPERATOR").toString(), c.name) << c.mask;
@@ -116,7 +116,7 @@ TEST_F(CallbookFill, TypedNamesStayAndASecondFillTakesBackTheFirst)
     Start("W1AW", 2 | 8 | 16 | 128);
     entry->OverwriteFromCallbook();
     EXPECT_EQ(C("C_OP_NAME").toString(), "Hiram Maxim");
-    TCDCallData &r = *entry->CallData;
+    TCDCallData &r = *entry->CallbookPanel().CallData;
     r.FirstName = QString();
     r.FamilyName = QString();
     r.City = QString();
@@ -131,8 +131,8 @@ TEST_F(CallbookFill, TypedNamesStayAndASecondFillTakesBackTheFirst)
 TEST_F(CallbookFill, AnotherCallsResultCountsOnlyWhenTakenOver)
 {
     Start("W1AW", 1 | 2 | 8);
-    entry->CallData->Call = QStringLiteral("K1ABC");
-    entry->CallData->FireFieldsAvailable();
+    entry->CallbookPanel().CallData->Call = QStringLiteral("K1ABC");
+    entry->CallbookPanel().CallData->FireFieldsAvailable();
     entry->CompleteFromCallbook();
     EXPECT_TRUE(C("C_OP_NAME").toString().isEmpty());
     entry->OverwriteFromCallbook();
@@ -140,14 +140,14 @@ TEST_F(CallbookFill, AnotherCallsResultCountsOnlyWhenTakenOver)
 
     // The same station's result arriving is taken over at once under bit 1, and not without it.
     Start("W1AW", 1 | 2 | 8);
-    entry->CallData->FireFieldsAvailable();
+    entry->CallbookPanel().CallData->FireFieldsAvailable();
     EXPECT_EQ(C("C_OP_NAME").toString(), "Hiram Maxim");
     Start("W1AW", 2 | 8);
-    entry->CallData->FireFieldsAvailable();
+    entry->CallbookPanel().CallData->FireFieldsAvailable();
     EXPECT_TRUE(C("C_OP_NAME").toString().isEmpty());
 
     // Without a controller or a found record nothing happens.
-    entry->CallData->Found = false;
+    entry->CallbookPanel().CallData->Found = false;
     entry->OverwriteFromCallbook();
     EXPECT_TRUE(C("C_OP_NAME").toString().isEmpty());
 }

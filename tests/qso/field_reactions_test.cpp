@@ -145,15 +145,15 @@ TEST_F(FieldReactions, LongPathIsTheOtherWayRound)
         e.LogBook().FieldByName("L_DISTANZ").SetValue(c.distance);
         e.LogBook().FieldByName("L_AZIMUTH").SetValue(c.heading);
         e.UpdateLongPath();
-        EXPECT_EQ(e.LongPathDistance, c.longDistance) << c.distance;
-        EXPECT_EQ(e.LongPathHeading, c.longHeading) << c.heading;
+        EXPECT_EQ(e.FieldReactions().LongPathDistance, c.longDistance) << c.distance;
+        EXPECT_EQ(e.FieldReactions().LongPathHeading, c.longHeading) << c.heading;
     }
     // Emptied boxes leave no long path of the previous station behind.
     int changed = 0;
     QObject::connect(&e, &TQSOEntry::LongPathChanged, [&] { ++changed; });
     e.ClearInfoBoxes();
-    EXPECT_EQ(e.LongPathDistance, 0);
-    EXPECT_EQ(e.LongPathHeading, 0);
+    EXPECT_EQ(e.FieldReactions().LongPathDistance, 0);
+    EXPECT_EQ(e.FieldReactions().LongPathHeading, 0);
     EXPECT_EQ(changed, 1);
 }
 
@@ -190,7 +190,7 @@ protected:
         ASSERT_TRUE(tnk::test::OpenCountryFixture(home->file("CTRY.MDB")));
         CoordLocatorChoice() = 0;
         OpenEntry();
-        entry->AskCoordMismatch = [this](const TCoordMismatch &shown) {
+        entry->FieldReactions().AskCoordMismatch = [this](const TCoordMismatch &shown) {
             asked.push_back(shown);
             return answer;
         };
@@ -250,7 +250,7 @@ TEST_F(CountryFields, ADXCCChosenForTheCountryCallReachesTheCallBookRow)
     entry->DXCCBoxChanged("K");
     EXPECT_EQ(entry->CallBook().FieldByName("C_DXCC").AsString(), "K");
     EXPECT_EQ(entry->CallBook().FieldByName("C_PrefixNR").AsInteger(), entry->CallPrefixNr);
-    EXPECT_EQ(entry->CallbookDXCCList, entry->DXCCList);
+    EXPECT_EQ(entry->CallbookPanel().DXCCList, entry->DXCCList);
 
     // A call worked abroad keeps its call-book DXCC.
     entry->ResetEntry(true);
@@ -378,7 +378,7 @@ TEST_F(CountryFields, DistanceAndHeadingFromTheOwnStation)
     e.ComputeDistanceAndHeading();
     EXPECT_EQ(L("L_DISTANZ").toInt(), distance);
     EXPECT_DOUBLE_EQ(L("L_AZIMUTH").toDouble(), heading);
-    EXPECT_EQ(e.LongPathDistance, 40000 - distance);
+    EXPECT_EQ(e.FieldReactions().LongPathDistance, 40000 - distance);
     ASSERT_FALSE(partners.empty());
     EXPECT_EQ(partners.back(), "K1ABC");
 
@@ -398,8 +398,8 @@ TEST_F(CountryFields, DistanceAndHeadingFromTheOwnStation)
     e.ComputeDistanceAndHeading();
     EXPECT_EQ(L("L_DISTANZ").toInt(), 0);
     EXPECT_EQ(L("L_AZIMUTH").toDouble(), 0);
-    EXPECT_EQ(e.LongPathDistance, 40000);
-    EXPECT_EQ(e.LongPathHeading, 180);
+    EXPECT_EQ(e.FieldReactions().LongPathDistance, 40000);
+    EXPECT_EQ(e.FieldReactions().LongPathHeading, 180);
 }
 
 } // namespace

@@ -256,7 +256,7 @@ TEST_F(CWProgramLinks, CWButtonWritesTheProgramsSettingsAndProbes)
     EXPECT_EQ(loopback.link.Sent, QList<int>{110});
     EXPECT_TRUE(l.CWPanelShown);
     EXPECT_EQ(l.PanelLabel, "CwType");
-    EXPECT_TRUE(entry->CWProgramAwaited);
+    EXPECT_TRUE(entry->RigLink().CWProgramAwaited);
     ProfileFile ini(folder.filePath("CWType.ini"));
     EXPECT_EQ(ini.ReadString("Osv_Cw", "ExternIniFile"), Exchange());
     EXPECT_EQ(ini.ReadString("Osv_Cw", "ExportIniFile"), Exchange());
@@ -305,7 +305,7 @@ TEST_F(CWProgramLinks, ThreeSilentTicksStartTheProgramOnce)
     entry->Tick();
     loopback.link.Answer(110, 0);
     QCoreApplication::processEvents();
-    EXPECT_TRUE(entry->CWProgramAnswered);
+    EXPECT_TRUE(entry->RigLink().CWProgramAnswered);
     for (int i = 0; i < 4; ++i)
         entry->Tick();
     EXPECT_EQ(boxTexts().size(), 1);

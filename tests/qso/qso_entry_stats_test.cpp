@@ -125,7 +125,7 @@ TEST_F(QsoEntryStats, TheEntryReachesTheCheckInOrderWithTheBoxTexts)
     e.DXCCIndex = 1;
     log->calls.clear();
 
-    e.LoadStatCheck(e.StatCheck.get());
+    e.LoadStatCheck(e.StatPanel().Check.get());
     const QStringList qsoPart = log->calls.mid(0, 6);
     EXPECT_EQ(qsoPart,
               (QStringList{"QSONr=-1", "Call=DL1ABC/P", "Date=2022-05-06", "Mode=3", "Band=5", "QRG=14025"}));
@@ -144,14 +144,14 @@ TEST_F(QsoEntryStats, TheEntryReachesTheCheckInOrderWithTheBoxTexts)
     e.RegionIndex = e.DXCCIndex = -1;
     Set(e.PQTH(), "P_REGION", "HH");
     log->calls.clear();
-    e.LoadStatCheckQTH(*e.StatCheck);
+    e.LoadStatCheckQTH(*e.StatPanel().Check);
     EXPECT_EQ(Noted("Region"), QStringList{"Region=HH"});
     EXPECT_EQ(Noted("DXCC"), QStringList{"DXCC=DL"});
 
     // Nothing while the entry posts, nor without a check.
     log->calls.clear();
     e.Posting = true;
-    e.LoadStatCheck(e.StatCheck.get());
+    e.LoadStatCheck(e.StatPanel().Check.get());
     e.Posting = false;
     e.LoadStatCheck(nullptr);
     EXPECT_TRUE(log->calls.isEmpty()) << log->calls.join(' ').toStdString();
@@ -185,7 +185,7 @@ TEST_F(QsoEntryStats, ASavedQSOCountsUnlessItIsIncomplete)
     }
 
     // Without a check the operator is told and nothing is counted.
-    e.StatCheck.reset();
+    e.StatPanel().Check.reset();
     e.UpdateStatistics(1, 0, 11);
     EXPECT_EQ(boxTexts(), QStringList{"STUpdtErr"});
 }
@@ -222,7 +222,7 @@ TEST_F(QsoEntryStats, InformationTableOfTheFirstCountingStatisticOfTheField)
 
     e.ActiveDataField = [] { return QStringLiteral("P_DXCC"); };
     EXPECT_EQ(e.InfoTableOfActiveField(), "DXCCInfo");
-    e.StatCheck.reset();
+    e.StatPanel().Check.reset();
     EXPECT_EQ(e.InfoTableOfActiveField(), "");
 }
 

@@ -463,18 +463,20 @@ TEST_F(QsoEntry, CallIdQueryAndLookUpRecordOfTheEntry)
     EXPECT_EQ(idOf("DL1ABC"), 3);
     EXPECT_EQ(idOf("DL2XYZ"), -1);
 
-    ASSERT_NE(e.CallData, nullptr);
-    EXPECT_TRUE(e.CallData->Interactive);
+    ASSERT_NE(e.CallbookPanel().CallData, nullptr);
+    EXPECT_TRUE(e.CallbookPanel().CallData->Interactive);
     int fields = 0, statuses = 0;
-    e.CallbookFieldsArrived = [&](TCDCallData *record) { fields += record == e.CallData.get(); };
+    e.CallbookFieldsArrived = [&](TCDCallData *record) {
+        fields += record == e.CallbookPanel().CallData.get();
+    };
     e.ShowCallbookStatus = [&](TCDCallBook *) { ++statuses; };
-    e.CallData->FireFieldsAvailable();
-    e.CallData->FireStatus(nullptr);
+    e.CallbookPanel().CallData->FireFieldsAvailable();
+    e.CallbookPanel().CallData->FireStatus(nullptr);
     EXPECT_EQ(fields, 1);
     EXPECT_EQ(statuses, 1);
-    e.CallData->Call = QStringLiteral("DL1ABC");
+    e.CallbookPanel().CallData->Call = QStringLiteral("DL1ABC");
     e.ResetEntry(true);
-    EXPECT_TRUE(e.CallData->Call.isEmpty());
+    EXPECT_TRUE(e.CallbookPanel().CallData->Call.isEmpty());
 }
 
 TEST_F(QsoEntry, CaptionNamesModeAndOwnStation)

@@ -471,7 +471,7 @@ TEST_F(QsoSave, QSLBoxesAndTheProposedAction)
     e.QSLActionChosen("DIRECT");
     EXPECT_EQ(log.chosen, 1);
     EXPECT_EQ(added, QStringList{"DIRECT"});
-    EXPECT_TRUE(e.QSLRulesChanged);
+    EXPECT_TRUE(e.QSLPage().RulesChanged);
     EXPECT_EQ(L("L_QSL_ACTION").toString(), "DIRECT");
     // A new QSO starts the proposal afresh.
     const int fresh = log.newQSOs;
@@ -515,12 +515,12 @@ TEST_F(QsoSave, TickShowsLocalTimeProbesTheCWProgramAndChecksSchedulesDaily)
     e.CheckSchedules = [&] { ++schedules; };
     QString shown;
     QObject::connect(&e, &TQSOEntry::LocalTimeChanged, [&](const QString &t) { shown = t; });
-    e.CWProgramAwaited = true;
+    e.RigLink().CWProgramAwaited = true;
     e.LastTickDate = QDate::currentDate().addDays(-1);
     for (int i = 0; i < 4; ++i)
         e.Tick();
     EXPECT_EQ(started, 1);
-    EXPECT_FALSE(e.CWProgramAwaited);
+    EXPECT_FALSE(e.RigLink().CWProgramAwaited);
     EXPECT_EQ(schedules, 1);
     // Without a call the own local time.
     EXPECT_LE(std::abs(QTime::fromString(shown, "hh:mm:ss").secsTo(QTime::currentTime())), 2);

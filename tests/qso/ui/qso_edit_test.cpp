@@ -123,7 +123,7 @@ TEST_F(QsoEditWindow, ShortcutsButtonsAndMenuReachTheirCommands)
     auto *rstr = Control<QLineEdit>(window, "LRSTREdit");
 
     // Ctrl+I asks for the information of the active field, which finds its statistic's table.
-    e.StatCheck = std::make_unique<CallStatCheck>();
+    e.StatPanel().Check = std::make_unique<CallStatCheck>();
     int infos = 0;
     window->ShowInfoForActiveControl = [&] { ++infos; };
     call->setFocus();
@@ -466,8 +466,8 @@ TEST_F(QsoEditWindow, TabLeavesTheDateAndTimeFieldsAtOnceAndTheTextsReadAsWritte
     Control<QPushButton>(window, "SaveBtn")->click();
     QCoreApplication::processEvents();
     EXPECT_EQ(boxTexts(), QStringList{"Rufzeichen Für dieses Feld wird ein Wert verlangt"});
-    window->Entry().LongPathDistance = 39000;
-    window->Entry().LongPathHeading = 90;
+    window->Entry().FieldReactions().LongPathDistance = 39000;
+    window->Entry().FieldReactions().LongPathHeading = 90;
     emit window->Entry().LongPathChanged();
     EXPECT_EQ(Control<QLabel>(window, "LongPathLabel")->text(), "39000 km / 90.00°");
     // Emptied boxes show no long path.

@@ -182,7 +182,7 @@ TEST_F(QsoFieldsWindow, DoubleClickWithoutInformationTableStillWritesTheValue)
         if (tree->topLevelItem(i)->text(0) == "Spezial 3")
             third = tree->topLevelItem(i);
     ASSERT_NE(third, nullptr);
-    window->Entry().StatNodes[TQSOEntry::StationTree][2].Value = "G21";
+    window->Entry().StatPanel().Nodes[TQSOEntry::StationTree][2].Value = "G21";
     third->treeWidget()->blockSignals(true);
     third->setText(1, "G21");
     third->treeWidget()->blockSignals(false);

@@ -126,13 +126,13 @@ TEST_F(VarStatEditor, TheDescriptionTableStandsOnTheCallAndCopiesAPickedKeyIntoT
     EXPECT_EQ(CurrentKeyShown(grid), "B01");
     copy->click();
     EXPECT_EQ(stats->item(0, 1)->text(), "B01");
-    EXPECT_EQ(window->Entry().VarStats->Rows()[0].Value, "B01");
+    EXPECT_EQ(window->Entry().StatPanel().VarStats->Rows()[0].Value, "B01");
 
     // A double click takes the key of the row clicked.
     const QModelIndex g22 = grid->model()->index(2, 0);
     grid->setCurrentIndex(g22);
     emit grid->doubleClicked(g22);
-    EXPECT_EQ(window->Entry().VarStats->Rows()[0].Value, "G22");
+    EXPECT_EQ(window->Entry().StatPanel().VarStats->Rows()[0].Value, "G22");
 }
 
 TEST_F(VarStatEditor, AnotherColumnOrdersTheTableAndATypedKeyIsFoundInThatOrder)
