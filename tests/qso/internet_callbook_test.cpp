@@ -346,6 +346,20 @@ TEST_F(InternetCallbookTest, LoginsLeaveTheSettingsFile)
     EXPECT_FALSE(home.readFile("TARNWIK5.INI").contains("new pw"));
 }
 
+TEST_F(InternetCallbookTest, ALoginLeavesTheSettingsFileTheCallbookWasGiven)
+{
+    SettingsIni().WriteString("Callbook-CD", "HAMCALL_PW", "main-pw");
+    TPrivateINI other(QStringLiteral("OTHER.INI"));
+    other.WriteString("Callbook-CD", "HAMCALL_UserName", "op");
+    other.WriteString("Callbook-CD", "HAMCALL_PW", "other-pw");
+    TInternetCallBook book(other, ProgramValues());
+    const QByteArray ini = home.readFile("OTHER.INI");
+    EXPECT_TRUE(ini.contains("HAMCALL_UserName=op")) << ini.constData();
+    EXPECT_FALSE(ini.contains("other-pw"));
+    EXPECT_EQ(keyStore.at("Callbook-CD/HAMCALL_PW"), "other-pw");
+    EXPECT_TRUE(home.readFile("TARNWIK5.INI").contains("HAMCALL_PW=main-pw"));
+}
+
 TEST(QRZPage, LinesByPosition)
 {
     // without "KEEP US ON" the call is on line 1

@@ -1,5 +1,7 @@
 #include "qso_fixture.h"
 
+#include "core/base/program_values.h"
+#include "core/db/ado_connection.h"
 #include "core/db/data_module.h"
 #include "qso/qso_groups.h"
 
@@ -204,6 +206,38 @@ TEST_F(QsoGroups, MarkQSLSentStoresAnActionWithAQuote)
     groups().SetTempSelectionToQSO(22);
     groups().MarkQSLSent(GroupIdTempSelection, "Buro");
     EXPECT_EQ(Text("SELECT L_QSL_ACTION FROM LOGBOOK WHERE L_QSONR = 22"), "Buro");
+}
+
+TEST_F(QsoGroups, AServiceWorksOnTheLogOfItsOwnModuleAndRefusesWithoutOne)
+{
+    const QString file = home->file("OTHER.MDB");
+    tnk::test::CreateLogFile(file);
+    TdbformP other(LogDBState(), ProgramValues());
+    other.MTNKDB->SetDatabase(file);
+    other.MTNKDB->Open();
+    other.MTNKDB->Execute("CREATE TABLE GRPTemp (GQSONR INTEGER NOT NULL PRIMARY KEY)");
+    other.MTNKDB->Execute("INSERT INTO GRPNAME (GRPID, NAME) VALUES (5, \"Other\")");
+    TQSOGROUP service([&other]() -> TdbformP & { return other; });
+    const qint32 compact = DBForm().CompactCounter;
+
+    service.ImportTempSelection({"41", "42"});
+    service.AddQSO(41, 5);
+    EXPECT_EQ(service.GetGroupName(5), "Other");
+    EXPECT_EQ(service.CountQSOs(GroupIdTempSelection), 2);
+    EXPECT_EQ(Count("GRPTemp") + Count("QSOGRP"), 0);
+    service.ClearGroup(5);
+    EXPECT_EQ(other.MTNKDB->Jet().scalar("SELECT count(*) FROM QSOGRP").toInt(), 0);
+    EXPECT_EQ(other.CompactCounter, 1);
+    EXPECT_EQ(DBForm().CompactCounter, compact);
+
+    TQSOGROUP none({});
+    none.AddListener(&window);
+    none.AddQSO(41, 1);
+    none.ImportTempSelection({"43"});
+    EXPECT_EQ(none.CountQSOs(GroupIdTempSelection), 0);
+    EXPECT_EQ(none.GetGroupName(1), "");
+    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(Count("GRPTemp") + Count("QSOGRP"), 0);
 }
 
 } // namespace
