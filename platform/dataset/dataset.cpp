@@ -466,7 +466,7 @@ int TDataSet::FetchMore(int rows)
     if (!m_orderKeys.empty()) {
         // Every row is placed already: the next unread ones are read.
         std::vector<int> unread;
-        for (int r = std::max(0, FirstUnread()); r < FetchedCount() && int(unread.size()) < want; ++r)
+        for (int r = FirstUnread(); r >= 0 && r < FetchedCount() && int(unread.size()) < want; ++r)
             if (!m_rows.IsRead(r))
                 unread.push_back(r);
         ReadKeyedRows(unread);
@@ -480,8 +480,8 @@ int TDataSet::FetchMore(int rows)
         return 0;
     const int first = FetchedCount();
     int got = 0;
-    while (got < want && m_query->next()) {
-        m_rows.Append(m_query->at(m_query->currentRow()));
+    while (got < want && m_query->advance()) {
+        m_rows.AppendFrom(*m_query);
         ++got;
     }
     if (got < want) {
@@ -532,10 +532,7 @@ int TDataSet::CountAllRows()
 
 int TDataSet::FirstUnread() const
 {
-    for (int r = 0; r < FetchedCount(); ++r)
-        if (!m_rows.IsRead(r))
-            return r;
-    return -1;
+    return m_rows.FirstUnread();
 }
 
 bool TDataSet::ReadOrderKeys(int column)
@@ -621,11 +618,12 @@ void TDataSet::ReadKeyedRows(const std::vector<int> &rows) const
             q.setKeepRows(false);
             if (q.columnCount() != m_rows.Columns())
                 throw DataSetError(QStringLiteral("the rows by key have other columns"));
-            while (q.next()) {
-                const QVariantList &values = q.at(q.currentRow());
-                const auto it = place.constFind(values.value(m_orderColumn).toLongLong());
+            while (q.advance()) {
+                if (q.rawKind(m_orderColumn) != jet::Query::RawKind::Integer)
+                    continue;
+                const auto it = place.constFind(q.rawInteger(m_orderColumn));
                 if (it != place.constEnd() && !m_rows.IsRead(*it))
-                    m_rows.Set(*it, values);
+                    m_rows.SetFrom(*it, q);
             }
         } catch (const std::exception &e) {
             qCWarning(lcDataSet) << "rows not read by key, reading them in order:" << e.what();
@@ -648,13 +646,13 @@ void TDataSet::ReadAllUnread()
         const QString sql = SelectText(params);
         jet::Query q = m_connection->query(sql, params);
         q.setKeepRows(false);
-        for (int r = 0; r < FetchedCount() && q.next(); ++r)
+        for (int r = 0; r < FetchedCount() && q.advance(); ++r)
             if (!m_rows.IsRead(r))
-                m_rows.Set(r, q.at(q.currentRow()));
+                m_rows.SetFrom(r, q);
     } catch (const std::exception &e) {
         qCWarning(lcDataSet) << "rows not read:" << e.what();
     }
-    for (int r = std::max(0, FirstUnread()); r < FetchedCount(); ++r)
+    for (int r = FirstUnread(); r >= 0 && r < FetchedCount(); ++r)
         if (!m_rows.IsRead(r))
             m_rows.Set(r, {});
     m_orderKeys.clear();

@@ -2,7 +2,8 @@
 
 // The rows a data set has read, kept compactly: every value in eight bytes and a kind byte, each text
 // kept once and shared by all the cells that hold it (calls, bands, modes and QTH names repeat across a
-// log's rows). A row may be known by its place without having been read yet.
+// log's rows). A row may be known by its place without having been read yet; such a row takes one
+// number, not a row of cells, so that a million places of a long log cost little.
 //
 // Values come back as they were put: qlonglong, double and QString as such, a null QVariant as null,
 // anything else (a null QString, an int, a bool, a byte array) as the QVariant it was.
@@ -13,7 +14,12 @@
 #include <QVariantList>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+namespace tnk::jet {
+class Query;
+}
 
 namespace tnk::dataset {
 
@@ -23,30 +29,56 @@ public:
     void Reset(int columns);
     int Size() const { return m_size; }
     int Columns() const { return m_columns; }
+    // Room for so many rows in all, read ones, so that a long read does not move what it has read.
+    void Reserve(int rows);
 
     void Append(const QVariantList &row) { Insert(m_size, row); }
     void Insert(int at, const QVariantList &row);
     void Set(int row, const QVariantList &values);
+    // The query's current row as it stepped there (jet::Query::advance), without making values of it
+    // first; its columns beyond Columns() are left out.
+    void AppendFrom(const jet::Query &query);
+    void SetFrom(int row, const jet::Query &query);
     void Erase(int row);
     // Places for rows not read yet, at the end.
     void AppendUnread(int count);
     bool IsRead(int row) const;
+    // The first row not read at or after `from`; -1 when every such row is read. Kept as a mark that
+    // moves on, so that reading on from the first gap costs no walk over the rows before it.
+    int FirstUnread(int from = 0) const;
 
     // Null for a row not read and for a column out of range.
     QVariant Value(int row, int column) const;
     QVariantList Row(int row) const;
 
 private:
-    enum Kind : std::uint8_t { Unread, Null, Integer, Real, Text, Other };
+    enum Kind : std::uint8_t { Null, Integer, Real, Text, Other };
+    static constexpr std::uint32_t kUnread = 0xFFFFFFFFu;
+
+    // The first cell of a row that has none yet (appended at the end of the cells).
+    std::uint32_t NewCells();
+    // The cells of the row, made when it has none.
+    size_t CellsOf(int row);
     void Put(size_t cell, const QVariant &value);
+    void PutText(size_t cell, const char *utf8, qsizetype size);
+    std::uint32_t TextIndex(QByteArrayView utf8, const QString *text);
+    void RowInserted(int at);
 
     int m_columns = 0;
     int m_size = 0;
+    // The first cell of each row; kUnread for a row not read. A row's cells stay where they are made:
+    // an insert or erase moves row numbers, not cells (an erased row's cells are left unused).
+    std::vector<std::uint32_t> m_rowCells;
     std::vector<std::uint8_t> m_kinds;
     std::vector<std::uint64_t> m_bits; // the integer, the double's bits, or the index of the text/other
     std::vector<QString> m_texts;
-    QHash<QString, std::uint32_t> m_textIndex;
+    // Each text by its UTF-8 bytes, which stay in blocks of their own for the life of the store.
+    QHash<QByteArrayView, std::uint32_t> m_textIndex;
+    std::vector<std::unique_ptr<char[]>> m_textBytes;
+    char *m_block = nullptr; // the block short texts go into, with so many bytes free
+    size_t m_blockFree = 0;
     std::vector<QVariant> m_others;
+    mutable int m_firstUnread = 0; // every row before it is read
 };
 
 } // namespace tnk::dataset

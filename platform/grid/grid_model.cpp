@@ -44,7 +44,7 @@ void TGridModel::SetDataSet(TDataSet *dataSet)
     m_links.clear();
     beginResetModel();
     m_dataSet = dataSet;
-    m_top.clear();
+    DropNodes();
     ClearKeys();
     m_selected.clear();
     m_focused = nullptr;
@@ -316,7 +316,7 @@ QString TGridModel::FooterText(const TGridNode *node) const
 void TGridModel::ClearRows()
 {
     beginResetModel();
-    m_top.clear();
+    DropNodes();
     ClearKeys();
     m_selected.clear();
     m_focused = nullptr;
@@ -328,7 +328,7 @@ void TGridModel::ClearRows()
 void TGridModel::Rebuild()
 {
     beginResetModel();
-    m_top.clear();
+    DropNodes();
     ClearKeys();
     m_selected.clear();
     m_focused = nullptr;
@@ -341,8 +341,9 @@ void TGridModel::Rebuild()
     }
     if (m_mode == TGridMode::Partial) {
         // Rows as read so far, in the query's order: grouping, sorting and filtering are the SQL's.
+        m_top.reserve(size_t(m_dataSet->FetchedCount()));
         for (int r = 0; r < m_dataSet->FetchedCount(); ++r) {
-            auto node = std::make_unique<TGridNode>();
+            auto node = NewNode();
             node->Row = r;
             node->RecordCount = 1;
             node->IndexInParent = int(m_top.size());
@@ -409,7 +410,7 @@ void TGridModel::Rebuild()
 
     const size_t ng = size_t(groups.size());
     std::vector<TGridNode *> open(ng, nullptr);
-    auto append = [this](TGridNode *parent, std::unique_ptr<TGridNode> node) {
+    auto append = [this](TGridNode *parent, TGridNodePtr node) {
         auto &list = parent ? parent->Children : m_top;
         node->Parent = parent;
         node->Level = parent ? parent->Level + 1 : 0;
@@ -424,12 +425,12 @@ void TGridModel::Rebuild()
                CompareGridValues(open[level]->GroupValue, keys[p * nk + level]) == 0)
             ++level;
         for (size_t l = level; l < ng; ++l) {
-            auto group = std::make_unique<TGridNode>();
+            auto group = NewNode();
             group->GroupColumn = groups[int(l)];
             group->GroupValue = keys[p * nk + l];
             open[l] = append(l == 0 ? nullptr : open[l - 1], std::move(group));
         }
-        auto leaf = std::make_unique<TGridNode>();
+        auto leaf = NewNode();
         leaf->Row = order[p];
         leaf->RecordCount = 1;
         append(ng ? open[ng - 1] : nullptr, std::move(leaf));
@@ -460,15 +461,106 @@ bool IsIntegerKey(const QVariant &value)
 
 void TGridModel::ClearKeys()
 {
-    m_intKeys.clear();
+    m_intKeys.Clear();
     m_keys.clear();
+}
+
+void TGridKeyIndex::Clear()
+{
+    m_slots = {};
+    m_used = 0;
+    m_shift = 64;
+}
+
+size_t TGridKeyIndex::SlotOf(qint64 key) const
+{
+    // Fibonacci hashing: neighbouring numbers land far apart.
+    return size_t((quint64(key) * 0x9E3779B97F4A7C15ull) >> m_shift);
+}
+
+void TGridKeyIndex::Grow(size_t least)
+{
+    size_t wanted = 16;
+    int shift = 60;
+    while (wanted < least) {
+        wanted *= 2;
+        --shift;
+    }
+    if (wanted <= m_slots.size())
+        return;
+    std::vector<Slot> old = std::move(m_slots);
+    m_slots.assign(wanted, Slot());
+    m_shift = shift;
+    for (const Slot &slot : old)
+        if (slot.Node)
+            for (size_t i = SlotOf(slot.Key);; i = (i + 1) & (m_slots.size() - 1))
+                if (!m_slots[i].Node) {
+                    m_slots[i] = slot;
+                    break;
+                }
+}
+
+void TGridKeyIndex::Reserve(size_t keys)
+{
+    // At most half full: the probes stay short.
+    if (keys * 2 > m_slots.size())
+        Grow(keys * 2);
+}
+
+void TGridKeyIndex::Insert(qint64 key, TGridNode *node)
+{
+    if (!node)
+        return;
+    Reserve(m_used + 1);
+    for (size_t i = SlotOf(key);; i = (i + 1) & (m_slots.size() - 1)) {
+        Slot &slot = m_slots[i];
+        if (!slot.Node) {
+            slot = {key, node};
+            ++m_used;
+            return;
+        }
+        if (slot.Key == key)
+            return;
+    }
+}
+
+TGridNode *TGridKeyIndex::Find(qint64 key) const
+{
+    if (m_slots.empty())
+        return nullptr;
+    for (size_t i = SlotOf(key);; i = (i + 1) & (m_slots.size() - 1)) {
+        const Slot &slot = m_slots[i];
+        if (!slot.Node)
+            return nullptr;
+        if (slot.Key == key)
+            return slot.Node;
+    }
+}
+
+TGridNodePtr TGridModel::NewNode()
+{
+    // Blocks grow with the rows: a small grid takes little, a long log few allocations.
+    if (m_nodeBlocks.empty() || m_blockUsed == m_blockSize) {
+        m_blockSize = m_nodeBlocks.empty() ? 32 : std::min(m_blockSize * 2, 16384);
+        m_nodeBlocks.push_back(std::make_unique<TGridNode[]>(size_t(m_blockSize)));
+        m_blockUsed = 0;
+    }
+    return TGridNodePtr(&m_nodeBlocks.back()[size_t(m_blockUsed++)]);
+}
+
+void TGridModel::DropNodes()
+{
+    m_top.clear();
+    m_top.shrink_to_fit();
+    m_nodeBlocks.clear();
+    m_blockSize = 0;
+    m_blockUsed = 0;
 }
 
 void TGridModel::IndexKey(const QVariant &value, TGridNode *node)
 {
     if (IsIntegerKey(value)) {
-        if (auto it = m_intKeys.find(value.toLongLong()); it == m_intKeys.end())
-            m_intKeys.insert(value.toLongLong(), node);
+        m_intKeys.Insert(value.toLongLong(), node);
         return;
     }
     const QString k = KeyText(value);
@@ -485,6 +577,7 @@ void TGridModel::IndexKeys()
     if (!f)
         return;
     const int field = f->Index();
+    m_intKeys.Reserve(size_t(m_dataRows));
     std::function<void(TGridNode *)> walk = [&](TGridNode *n) {
         if (!n->IsGroup())
             IndexKey(m_dataSet->RowValue(n->Row, field), n);
@@ -501,8 +594,11 @@ void TGridModel::RowsArrived(int first, int last)
         return;
     beginInsertRows({}, first, last);
     const dataset::TField *key = m_keyField.isEmpty() ? nullptr : m_dataSet->FindField(m_keyField);
+    m_top.reserve(size_t(last) + 1);
+    if (key)
+        m_intKeys.Reserve(size_t(last) + 1);
     for (int r = first; r <= last; ++r) {
-        auto node = std::make_unique<TGridNode>();
+        auto node = NewNode();
         node->Row = r;
         node->RecordCount = 1;
         node->IndexInParent = int(m_top.size());
@@ -548,7 +644,7 @@ QVariant TGridModel::KeyValue(const TGridNode *node) const
 TGridNode *TGridModel::FindNodeByKey(const QVariant &value) const
 {
     if (IsIntegerKey(value))
-        return m_intKeys.value(value.toLongLong(), nullptr);
+        return m_intKeys.Find(value.toLongLong());
     return m_keys.value(KeyText(value), nullptr);
 }
 

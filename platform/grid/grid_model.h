@@ -52,9 +52,17 @@ struct TFooterItem {
     int FieldWidth = 0; // right-aligned in so many characters ("#######" = 7, blanks dropped)
 };
 
+struct TGridNode;
+// The nodes belong to their model, which makes them in blocks and drops them all at once when it
+// builds its rows again (a long log has a node per QSO): the pointers of the tree own nothing.
+struct TGridNodeKept {
+    void operator()(TGridNode *) const noexcept {}
+};
+using TGridNodePtr = std::unique_ptr<TGridNode, TGridNodeKept>;
+
 struct TGridNode {
     TGridNode *Parent = nullptr;
-    std::vector<std::unique_ptr<TGridNode>> Children;
+    std::vector<TGridNodePtr> Children;
     int Row = -1;         // row of the data set; -1 for a group node
     int GroupColumn = -1; // the column a group node groups by
     QVariant GroupValue;
@@ -66,6 +74,26 @@ struct TGridNode {
 
     bool IsGroup() const { return Row < 0; }
     bool HasChildren() const { return !Children.empty(); }
+};
+
+// Integer keys to the grid's nodes (a QSO number to its row), the first node of a key kept.
+class TGridKeyIndex {
+public:
+    void Clear();
+    void Reserve(size_t keys);
+    void Insert(qint64 key, TGridNode *node);
+    TGridNode *Find(qint64 key) const;
+
+private:
+    struct Slot {
+        qint64 Key = 0;
+        TGridNode *Node = nullptr; // null: free
+    };
+    size_t SlotOf(qint64 key) const;
+    void Grow(size_t least);
+    std::vector<Slot> m_slots;
+    size_t m_used = 0;
+    int m_shift = 64;
 };
 
 class TGridModel : public QAbstractItemModel {
@@ -124,7 +152,7 @@ public:
     void ClearRows();
 
     // ---- nodes --------------------------------------------------------------------------------
-    const std::vector<std::unique_ptr<TGridNode>> &TopNodes() const { return m_top; }
+    const std::vector<TGridNodePtr> &TopNodes() const { return m_top; }
     int DataRowCount() const { return m_dataRows; }
     // The rows of the whole result while only part of it is read, for the footer's count; -1: unknown.
     void SetTotalRows(int rows);
@@ -196,6 +224,9 @@ private:
     void IndexKeys();
     void IndexKey(const QVariant &value, TGridNode *node);
     void ClearKeys();
+    TGridNodePtr NewNode();
+    // Drops every row's node (the caller resets the model around it).
+    void DropNodes();
     void Dropped(TGridNode *node);
     void Changed();
 
@@ -208,9 +239,12 @@ private:
     TCriteriaList m_filter;
     std::vector<TFooterItem> m_footer;
 
-    std::vector<std::unique_ptr<TGridNode>> m_top;
+    std::vector<TGridNodePtr> m_top;
+    std::vector<std::unique_ptr<TGridNode[]>> m_nodeBlocks;
+    int m_blockSize = 0;
+    int m_blockUsed = 0;
     // Integer keys (the QSO numbers) by their number, other keys by KeyText.
-    QHash<qint64, TGridNode *> m_intKeys;
+    TGridKeyIndex m_intKeys;
     QHash<QString, TGridNode *> m_keys;
     int m_dataRows = 0;
     int m_totalRows = -1;

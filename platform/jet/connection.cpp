@@ -396,6 +396,63 @@ bool Query::next()
     return false;
 }
 
+bool Query::advance()
+{
+    if (m_done || !m_statement)
+        return false;
+    const int rc = sqlite3_step(m_statement->stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    m_done = true;
+    if (rc != SQLITE_DONE) {
+        const QString message = utf8(sqlite3_errmsg(sqlite3_db_handle(m_statement->stmt)));
+        release();
+        throw DbError(message, m_sql, rc);
+    }
+    release();
+    return false;
+}
+
+Query::RawKind Query::rawKind(int column) const
+{
+    if (!m_statement || column < 0 || column >= columnCount())
+        return RawKind::Null;
+    switch (sqlite3_column_type(m_statement->stmt, column)) {
+    case SQLITE_INTEGER:
+        return RawKind::Integer;
+    case SQLITE_FLOAT:
+        return RawKind::Real;
+    case SQLITE_TEXT:
+        return RawKind::Text;
+    case SQLITE_BLOB:
+        return RawKind::Blob;
+    default:
+        return RawKind::Null;
+    }
+}
+
+qint64 Query::rawInteger(int column) const
+{
+    return m_statement ? sqlite3_column_int64(m_statement->stmt, column) : 0;
+}
+
+double Query::rawReal(int column) const
+{
+    return m_statement ? sqlite3_column_double(m_statement->stmt, column) : 0;
+}
+
+QByteArrayView Query::rawBytes(int column) const
+{
+    if (!m_statement)
+        return {};
+    sqlite3_stmt *stmt = m_statement->stmt;
+    // The bytes are asked for after the pointer, as the engine wants it.
+    const char *data = sqlite3_column_type(stmt, column) == SQLITE_BLOB
+                           ? static_cast<const char *>(sqlite3_column_blob(stmt, column))
+                           : reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
+    return QByteArrayView(data, sqlite3_column_bytes(stmt, column));
+}
+
 int Query::fetchAll()
 {
     while (next()) {
@@ -673,6 +730,11 @@ void Connection::open(const QString &fileName, OpenMode mode)
         sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
         sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
         sqlite3_busy_timeout(m_db, 5000);
+        // A log view reads every QSO with its call-book and QTH rows, which lie scattered over the file:
+        // through the engine's small default page cache each such row costs a read call. Mapped, the
+        // pages are read from the system's file cache directly (and are the system's to reclaim). Also
+        // the default for files attached later.
+        executeNative(QStringLiteral("PRAGMA mmap_size = %1").arg(qint64(1) << 30));
         // reading the schema proves the file is a database
         executeNative(QStringLiteral("SELECT count(*) FROM sqlite_master"));
         // A bulk write switches to the write-ahead log for its run; a file a run left so (the program

@@ -15,6 +15,7 @@
 
 #include "platform/jet/jet_types.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -84,6 +85,16 @@ public:
     bool next();
     // Reads every remaining row; returns the number of rows read in total.
     int fetchAll();
+    // Steps to the next row without making values of it, for a reader that copies each row into a
+    // store of its own: the row's values are read through rawKind() and the raw accessors until the
+    // next step. value() and at() do not see a row reached so. False at the end.
+    bool advance();
+    enum class RawKind { Null, Integer, Real, Text, Blob };
+    RawKind rawKind(int column) const;
+    qint64 rawInteger(int column) const;
+    double rawReal(int column) const;
+    // A text as UTF-8, or a blob's bytes; valid until the next step.
+    QByteArrayView rawBytes(int column) const;
     bool atEnd() const { return m_done; }
 
     int columnCount() const { return int(m_columns.size()); }

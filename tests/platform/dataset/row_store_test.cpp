@@ -1,6 +1,8 @@
 #include "platform/dataset/row_store.h"
+#include "platform/jet/connection.h"
 
 #include <QByteArray>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using tnk::dataset::TRowStore;
@@ -61,6 +63,82 @@ TEST(RowStore, KeepsATextOnceAndMovesRowsOnInsertAndErase)
     EXPECT_TRUE(store.IsRead(5));
     EXPECT_FALSE(store.IsRead(4));
     EXPECT_EQ(store.Value(5, 1).toString(), "80m");
+}
+
+TEST(RowStore, TakesTheEnginesRowsAsTheyComeWithoutValuesFirst)
+{
+    QTemporaryDir dir;
+    tnk::jet::Connection db;
+    db.open(dir.filePath("rows.mdb"), tnk::jet::OpenMode::CreateNew);
+    db.executeNative("CREATE TABLE T (N INTEGER, R DOUBLE, S TEXT, B BLOB)");
+    db.executeNative("INSERT INTO T VALUES (-5, 1.25, 'Kraków', x'0001'), (NULL, NULL, '', x''), "
+                     "(4294967296, 0.0, 'Kraków', NULL), (7, -2.5, NULL, x'FF')");
+    const QString sql = "SELECT N, R, S, B FROM T ORDER BY rowid";
+    std::vector<QVariantList> expected;
+    for (tnk::jet::Query q = db.query(sql); q.next();)
+        expected.push_back(q.at(q.currentRow()));
+
+    // Read straight from the engine, into rows appended, placed later, and one short of a column.
+    TRowStore store;
+    store.Reset(4);
+    store.AppendUnread(1);
+    tnk::jet::Query q = db.query(sql);
+    int read = 0;
+    while (q.advance()) {
+        if (read == 3)
+            store.SetFrom(0, q); // the unread place takes the last row
+        else
+            store.AppendFrom(q);
+        ++read;
+    }
+    ASSERT_EQ(read, 4);
+    ASSERT_EQ(store.Size(), 4);
+    const std::vector<int> placeOf{1, 2, 3, 0};
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) {
+            const QVariant v = store.Value(placeOf[size_t(r)], c);
+            const QVariant &want = expected[size_t(r)][c];
+            EXPECT_EQ(v.typeId(), want.typeId()) << r << "," << c;
+            EXPECT_EQ(v, want) << r << "," << c;
+            EXPECT_EQ(v.isNull(), want.isNull()) << r << "," << c;
+        }
+
+    // A text read so and the same text put as a value share one copy.
+    store.Append({qlonglong(1), 1.0, QString("Kraków"), QVariant()});
+    EXPECT_EQ(store.Value(4, 2).toString().constData(), store.Value(1, 2).toString().constData());
+    EXPECT_EQ(store.Value(3, 2).toString().constData(), store.Value(1, 2).toString().constData());
+    EXPECT_EQ(store.Value(2, 2).toString(), QString(""));
+    EXPECT_FALSE(store.Value(2, 2).toString().isNull());
+}
+
+TEST(RowStore, FirstUnreadFollowsReadsInsertsAndErases)
+{
+    TRowStore store;
+    store.Reset(1);
+    EXPECT_EQ(store.FirstUnread(), -1);
+    store.Append({qlonglong(0)});
+    store.AppendUnread(5); // rows 1..5 unread
+    EXPECT_EQ(store.FirstUnread(), 1);
+    store.Set(1, {qlonglong(1)});
+    store.Set(2, {qlonglong(2)});
+    store.Set(4, {qlonglong(4)});
+    EXPECT_EQ(store.FirstUnread(), 3);
+    EXPECT_EQ(store.FirstUnread(4), 5);
+    store.Insert(0, {qlonglong(-1)}); // the gap moves down one row
+    EXPECT_EQ(store.FirstUnread(), 4);
+    store.Erase(1);
+    EXPECT_EQ(store.FirstUnread(), 3);
+    EXPECT_FALSE(store.IsRead(3));
+    EXPECT_EQ(store.Value(3, 0), QVariant());
+    store.Set(3, {qlonglong(3)});
+    EXPECT_EQ(store.FirstUnread(), 5);
+    store.Set(5, {qlonglong(5)});
+    EXPECT_EQ(store.FirstUnread(), -1);
+    QVariantList values;
+    for (int r = 0; r < store.Size(); ++r)
+        values << store.Value(r, 0);
+    EXPECT_EQ(values, (QVariantList{qlonglong(-1), qlonglong(1), qlonglong(2), qlonglong(3), qlonglong(4),
+                                    qlonglong(5)}));
 }
 
 } // namespace

@@ -178,6 +178,54 @@ TEST_F(GridModelTest, PartialModeReadsBatchesAsTheViewAsks)
     EXPECT_EQ(partial.FindNodeByKey(QString("5")), nullptr); // kinds stay apart
 }
 
+// Numbers far apart and close together, many more than the first room of the key index; a number two
+// rows share finds the first of them.
+TEST(GridKeys, EveryNumberFindsItsRowAcrossBatchesAndTheFirstOfTwoWins)
+{
+    QTemporaryDir dir;
+    tnk::jet::Connection db;
+    QStringList rows;
+    std::vector<qlonglong> numbers;
+    for (int i = 0; i < 700; ++i) {
+        const qlonglong nr = i % 2 ? qlonglong(i) * 4096 : qlonglong(i) - 350;
+        numbers.push_back(nr);
+        rows << QString("%1,C%2,20M,CW,0").arg(nr).arg(i);
+    }
+    tnk::test::CreateGridLog(db, dir.filePath("k.mdb"), rows);
+    TDataSet ds;
+    ds.SetConnection(&db);
+    ds.SetSQL("SELECT NR, CALL FROM LOG UNION ALL SELECT NR, 'again' FROM LOG WHERE NR = 4096 ORDER BY 2");
+    ds.SetBatchSize(64);
+    ds.Open();
+    TGridModel partial;
+    partial.SetMode(TGridMode::Partial);
+    partial.SetKeyFieldName("NR");
+    partial.SetDataSet(&ds);
+    partial.CreateDefaultColumns();
+    partial.Rebuild();
+    while (partial.canFetchMore({}))
+        partial.fetchMore({});
+    ASSERT_EQ(partial.rowCount(), 701);
+    for (const qlonglong nr : numbers) {
+        const TGridNode *node = partial.FindNodeByKey(nr);
+        ASSERT_NE(node, nullptr) << nr;
+        EXPECT_EQ(partial.KeyValue(node).toLongLong(), nr);
+    }
+    EXPECT_EQ(partial.FindNodeByKey(qlonglong(4096))->Row, 0); // "again" sorts first
+    EXPECT_EQ(partial.FindNodeByKey(qlonglong(3)), nullptr);
+
+    // Load-all mode indexes the same numbers through its tree.
+    TGridModel all;
+    all.SetKeyFieldName("NR");
+    all.SetDataSet(&ds);
+    all.CreateDefaultColumns();
+    all.SetGrouping({all.FindColumnByField("CALL")});
+    all.Rebuild();
+    for (const qlonglong nr : numbers)
+        ASSERT_NE(all.FindNodeByKey(nr), nullptr) << nr;
+    EXPECT_EQ(all.FindNodeByKey(qlonglong(3)), nullptr);
+}
+
 TEST_F(GridModelTest, VisibleIndexFollowsExpansionAndCheckColumnsShowStates)
 {
     model.SetGrouping({model.FindColumnByField("BAND")});
