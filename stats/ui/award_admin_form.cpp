@@ -30,9 +30,8 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPainter>
+#include <QPolygonF>
 #include <QRegularExpression>
-#include <QStyle>
-#include <QStyleOptionHeader>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QTreeView>
@@ -98,15 +97,19 @@ protected:
         TBandedHeader::paintSection(painter, rect, logicalIndex);
         if (!isSortIndicatorShown() || sortIndicatorSection() != logicalIndex)
             return;
+        // A small triangle at the right of the caption line: up ascending, down descending.
         const int top = rect.height() / 2;
-        const int size = std::min(rect.height() - top, 12);
-        QStyleOptionHeader arrow;
-        initStyleOption(&arrow);
-        arrow.rect = QRect(rect.right() - size - 2, rect.top() + top + (rect.height() - top - size) / 2, size,
-                           size);
-        arrow.sortIndicator = sortIndicatorOrder() == Qt::AscendingOrder ? QStyleOptionHeader::SortUp
-                                                                         : QStyleOptionHeader::SortDown;
-        style()->drawPrimitive(QStyle::PE_IndicatorHeaderArrow, &arrow, painter, this);
+        const QPointF centre(rect.right() - 8, rect.top() + top + (rect.height() - top) / 2.0);
+        const qreal tip = sortIndicatorOrder() == Qt::AscendingOrder ? -3 : 3;
+        const QPolygonF triangle{centre + QPointF(-4, -tip), centre + QPointF(4, -tip), centre + QPointF(0, tip)};
+        painter->save();
+        // The section's caption leaves the painter clipped to nothing.
+        painter->setClipRect(rect);
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(palette().color(QPalette::ButtonText));
+        painter->drawPolygon(triangle);
+        painter->restore();
     }
 };
 

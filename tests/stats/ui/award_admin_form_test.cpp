@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QImage>
 #include <QMouseEvent>
 #include <QListWidget>
 #include <QPdfWriter>
@@ -239,14 +240,18 @@ TEST_F(AwardAdmin, ACaptionClickedSortsTheListAndEachKeyStillOpensItsOwnQSOs)
     auto *grid = control<QTreeView>(form.get(), "SelectGrid");
     const int key = form->ColumnOf(Model("SelectGrid"), form->Helper().KeyCaption);
     ASSERT_GE(key, 0);
-    const std::vector<int> unsorted = QSOs("SelectGrid");
-    ASSERT_EQ(unsorted.size(), 3u);
+    ASSERT_EQ(QSOs("SelectGrid").size(), 3u);
+    // Where the caption shows the order.
+    const QRect keyCorner(grid->header()->sectionViewportPosition(key) + grid->header()->sectionSize(key) - 16,
+                          grid->header()->height() / 2, 16, grid->header()->height() / 2);
+    const QImage unsortedCorner = grid->header()->grab(keyCorner).toImage();
 
     ClickCaption(grid, key);
     EXPECT_EQ(Keys("SelectGrid"), (std::vector<QString>{"DL", "F", "VK"}));
     ClickCaption(grid, key);
     EXPECT_EQ(Keys("SelectGrid"), (std::vector<QString>{"VK", "F", "DL"}));
     EXPECT_EQ(grid->header()->sortIndicatorOrder(), Qt::DescendingOrder);
+    EXPECT_NE(grid->header()->grab(keyCorner).toImage(), unsortedCorner) << "the caption shows the order";
     // The boxes go with their QSO.
     EXPECT_EQ(State(Cell("SelectGrid", 3, "Submit.")), Qt::Checked);
     EXPECT_EQ(State(Cell("SelectGrid", 1, "Submit.")), Qt::Unchecked);
