@@ -5,7 +5,6 @@
 #include <QDate>
 
 #include <algorithm>
-#include <numeric>
 
 namespace {
 
@@ -327,9 +326,4 @@ void TAwardListModel::sort(int column, Qt::SortOrder order)
                       : createIndex(m_rowOfSerial[size_t(serials[size_t(i)])], before[i].column(), quintptr(0)));
     changePersistentIndexList(before, after);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
-}
-
-void TAwardListModel::Unsort()
-{
-    sort(-1);
 }

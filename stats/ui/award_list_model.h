@@ -49,8 +49,6 @@ public:
     void SetDetails(int masterRow, std::vector<QVariantList> rows);
     // Drops the detail rows of a master whose "Select" box is checked.
     void RemoveCheckedDetails(int masterRow);
-    // The master rows in statement order again.
-    void Unsort();
 
     QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex &child) const override;

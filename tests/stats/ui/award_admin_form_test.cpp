@@ -269,6 +269,16 @@ TEST_F(AwardAdmin, ACaptionClickedSortsTheListAndEachKeyStillOpensItsOwnQSOs)
     // A reload keeps the order chosen.
     form->ReloadSelectPage();
     EXPECT_EQ(Keys("SelectGrid"), (std::vector<QString>{"VK", "F", "DL"}));
+
+    // Dates go by the day, not by the text shown ("10 Jan 2010" before "9 Feb 2009").
+    Exec("UPDATE LOGBOOK SET L_DATE = #02/09/2009# WHERE L_QSONR = 1");
+    Exec("UPDATE LOGBOOK SET L_DATE = #01/10/2010# WHERE L_QSONR IN (2, 4)");
+    Exec("UPDATE LOGBOOK SET L_DATE = #12/25/2008# WHERE L_QSONR = 3");
+    form->ReloadSelectPage();
+    ClickCaption(grid, form->ColumnOf(Model("SelectGrid"), "Date"));
+    EXPECT_EQ(Keys("SelectGrid"), (std::vector<QString>{"VK", "F", "DL"}));
+    ClickCaption(grid, form->ColumnOf(Model("SelectGrid"), "Date"));
+    EXPECT_EQ(Keys("SelectGrid"), (std::vector<QString>{"DL", "F", "VK"}));
 }
 
 TEST_F(AwardAdmin, StatisticRecalculatesAfterAStatusChangeAndReportsAndListsPrint)
