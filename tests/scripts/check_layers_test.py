@@ -27,16 +27,15 @@ def run(tree):
 
 
 def checker():
-    """The script as a module, so that a test can set the folders still allowed to call the accessors."""
+    """The script as a module, so that a test can call its functions."""
     loader = importlib.machinery.SourceFileLoader("check_layers", SCRIPT)
     module = importlib.util.module_from_spec(importlib.util.spec_from_loader("check_layers", loader))
     loader.exec_module(module)
     return module
 
 
-def faults_with_none_allowed(tree):
+def faults_of(tree):
     module = checker()
-    module.ACCESSORS_STILL_ALLOWED = []
     with tempfile.TemporaryDirectory() as top:
         write(top, tree)
         return module.check(top)
@@ -122,43 +121,43 @@ class CheckLayersTest(unittest.TestCase):
             ("core/base/x.cpp", "void f()\n{\n    g(\"it's\", u'x', SettingsIni());\n}\n", "core/base/x.cpp:3",
              "SettingsIni()"),
         ]
-        self.assertEqual(faults_with_none_allowed(GOOD), [])
+        self.assertEqual(faults_of(GOOD), [])
         for path, text, where, name in cases:
             with self.subTest(path=path, text=text):
                 tree = dict(GOOD)
                 tree[path] = text
-                faults = faults_with_none_allowed(tree)
+                faults = faults_of(tree)
                 self.assertEqual(len(faults), 1, faults)
                 self.assertTrue(faults[0].startswith(f"{where}: the logic library"), faults)
                 self.assertIn(f"global accessor {name}", faults[0])
 
-    def test_a_folder_still_allowed_is_counted_but_not_refused(self):
+    def test_the_counts_name_each_folder_and_do_not_fail(self):
         module = checker()
         tree = dict(GOOD)
         tree["qso/x.cpp"] = "void f()\n{\n    MainConnection();\n    SettingsIni();\n}\n"
         tree["core/db/x.cpp"] = "void f()\n{\n    ProgramValues();\n}\n"
         with tempfile.TemporaryDirectory() as top:
             write(top, tree)
-            module.ACCESSORS_STILL_ALLOWED = ["qso"]
-            self.assertEqual([f.split(": ")[0] for f in module.check(top)], ["core/db/x.cpp:3"])
-            module.ACCESSORS_STILL_ALLOWED = ["qso", "core/db"]
-            self.assertEqual(module.check(top), [])
+            self.assertEqual(len(module.check(top)), 3)
             self.assertEqual(module.accessor_counts(top), {"qso": 2, "core/db": 1})
             done = subprocess.run([sys.executable, SCRIPT, "--accessor-counts", top], capture_output=True, text=True)
             self.assertEqual(done.returncode, 0, done.stdout)
-            self.assertRegex(done.stdout, r"(?m)^core/db: 1\b")
-            self.assertRegex(done.stdout, r"(?m)^qso: 2\b")
+            self.assertRegex(done.stdout, r"(?m)^core/db: 1$")
+            self.assertRegex(done.stdout, r"(?m)^qso: 2$")
             self.assertIn("accessor calls in logic folders: 3", done.stdout)
 
-    def test_the_script_refuses_a_call_in_a_folder_not_allowed(self):
-        # The real list, as scripts/test runs it: a logic folder off the list is refused by exit code.
+    def test_the_script_refuses_a_call_in_every_logic_folder(self):
+        # The real layer list, as scripts/test runs it: no logic folder may call an accessor.
         module = checker()
-        folder = next(f for f, kind in module.LAYERS if kind == "logic" and not module.accessor_allowed(f))
+        folders = [f for f, kind in module.LAYERS if kind == "logic"]
+        self.assertIn("qso", folders)
         tree = dict(GOOD)
-        tree[folder + "/x.cpp"] = "void f()\n{\n    SettingsIni();\n}\n"
+        for folder in folders:
+            tree[folder + "/x.cpp"] = "void f()\n{\n    SettingsIni();\n}\n"
         code, out = run(tree)
         self.assertEqual(code, 1, out)
-        self.assertIn(f"{folder}/x.cpp:3: the logic library {folder} calls the global accessor SettingsIni()", out)
+        for folder in folders:
+            self.assertIn(f"{folder}/x.cpp:3: the logic library {folder} calls the global accessor SettingsIni()", out)
 
 
 if __name__ == "__main__":
