@@ -89,13 +89,6 @@ QByteArray UnicodeString(const QString &text, bool shortCount)
     return out;
 }
 
-void AppendWord(QByteArray &to, int value)
-{
-    char bytes[2];
-    qToLittleEndian<quint16>(quint16(value), bytes);
-    to.append(bytes, 2);
-}
-
 // The record data of a font: height in twentieths of a point and attributes (1 bold, 2 italic,
 // 4 underline).
 QByteArray Font(int twentieths, int attributes)
@@ -165,12 +158,30 @@ void TBIFFExport::TextCell(int row, int column, const QString &text, int style)
     // A record of its own for each cell of a long log: written straight into the cells' bytes.
     const QString cut = Cut255(text);
     const bool wide = IsWide(cut);
-    AppendWord(m_cells, 0x0204);
-    AppendWord(m_cells, int(6 + 3 + cut.size() * (wide ? 2 : 1)));
-    AppendWord(m_cells, row);
-    AppendWord(m_cells, column);
-    AppendWord(m_cells, kFirstCellXF + style + 1);
-    AppendUnicodeString(m_cells, cut, false, wide);
+    const qsizetype size = cut.size();
+    const qsizetype data = 6 + 3 + size * (wide ? 2 : 1);
+    const qsizetype at = m_cells.size();
+    if (m_cells.capacity() < at + 4 + data)
+        m_cells.reserve(std::max<qsizetype>(2 * m_cells.capacity(), at + 4 + data));
+    m_cells.resize(at + 4 + data);
+    char *out = m_cells.data() + at;
+    qToLittleEndian<quint16>(0x0204, out);
+    qToLittleEndian<quint16>(quint16(data), out + 2);
+    qToLittleEndian<quint16>(quint16(row), out + 4);
+    qToLittleEndian<quint16>(quint16(column), out + 6);
+    qToLittleEndian<quint16>(quint16(kFirstCellXF + style + 1), out + 8);
+    qToLittleEndian<quint16>(quint16(size), out + 10);
+    out[12] = char(wide ? 1 : 0);
+    out += 13;
+    const QChar *c = cut.constData();
+    for (qsizetype i = 0; i < size; ++i) {
+        if (wide) {
+            qToLittleEndian<quint16>(c[i].unicode(), out);
+            out += 2;
+        } else {
+            *out++ = char(quint8(c[i].unicode()));
+        }
+    }
     m_lastRow = std::max(m_lastRow, row);
 }
 
@@ -185,6 +196,10 @@ void TBIFFExport::BeginExport(const TExportColumns &columns)
     TCustomShellViewExport::BeginExport(columns);
     m_columns = int(columns.size());
     m_cells.clear();
+    // Room for the rows the sheet takes, at a short text a cell.
+    if (m_component.RowCount > 0)
+        m_cells.reserve(qsizetype(std::min(m_component.RowCount, MaxRow + 1)) * std::min(m_columns, MaxColumn + 1) *
+                        24);
     m_lastRow = -1;
 
     const bool title = !m_component.Title().trimmed().isEmpty();
@@ -360,15 +375,19 @@ void TBIFFExport::EndExport()
                Word(i) + Word(i) + Word(std::min(255, MaxWidth(i) + 2) * 256) + Word(kFirstCellXF) + Word(0) +
                    Word(0));
     Record(sheet, 0x0200, DWord(0) + DWord(quint32(m_lastRow + 1)) + Word(0) + Word(columns) + Word(0));
-    sheet += m_cells;
-    m_cells.clear();
-    Record(sheet, 0x023E,
+    QByteArray tail;
+    Record(tail, 0x023E,
            Word(0x06B6) + Word(0) + Word(0) + Word(0x40) + Word(0) + Word(0) + Word(0) + Word(0) + Word(0));
-    Record(sheet, 0x000A, QByteArray());
+    Record(tail, 0x000A, QByteArray());
 
+    // The cells are copied once, into the book.
     QByteArray book = Globals();
+    book.reserve(book.size() + sheet.size() + m_cells.size() + tail.size());
     book += sheet;
-    sheet.clear();
+    book += m_cells;
+    book += tail;
+    m_cells.clear();
+    m_cells.squeeze();
     Output(CompoundFile(QStringLiteral("Workbook"), std::move(book)));
 
     QStringList lost;
@@ -394,11 +413,8 @@ void TBIFFExport::EndExport()
 QByteArray TBIFFExport::CompoundFile(const QString &streamName, QByteArray stream)
 {
     // Below 4096 bytes a stream would belong in the mini stream: padded, it stays in whole sectors.
-    if (stream.size() < 4096)
-        stream.append(QByteArray(4096 - stream.size(), '\0'));
-    const qint64 streamSize = stream.size();
+    const qint64 streamSize = std::max<qint64>(stream.size(), 4096);
     const qint64 streamSectors = (streamSize + kSector - 1) / kSector;
-    stream.append(QByteArray(streamSectors * kSector - streamSize, '\0'));
     // Sectors: the stream's, one directory sector, the allocation table's, the table's extension.
     qint64 fatSectors = 1, difatSectors = 0;
     for (;;) {
@@ -466,6 +482,7 @@ QByteArray TBIFFExport::CompoundFile(const QString &streamName, QByteArray strea
     out.reserve(kSector * (1 + streamSectors + 1 + fatSectors + difatSectors));
     out += header;
     out += stream;
+    out.append(streamSectors * kSector - stream.size(), '\0');
     stream.clear();
     out += directory;
     QByteArray table(int(fat.size() * 4), '\0');

@@ -321,12 +321,17 @@ void CsvReadAndWrite(tnk::jet::Connection &db, const ViewStatement &view, const 
             if (c > 0)
                 out += separator;
             out += '"';
-            for (const char ch : ShownText(rows, c, view.DateColumns[size_t(c)], dates, scratch)) {
-                if (quint8(ch) < 32)
-                    continue;
-                out += ch;
-                if (ch == '"')
+            const std::string_view text = ShownText(rows, c, view.DateColumns[size_t(c)], dates, scratch);
+            if (std::all_of(text.begin(), text.end(), [](char ch) { return quint8(ch) >= 32 && ch != '"'; })) {
+                out += text;
+            } else {
+                for (const char ch : text) {
+                    if (quint8(ch) < 32)
+                        continue;
                     out += ch;
+                    if (ch == '"')
+                        out += ch;
+                }
             }
             out += '"';
         }
@@ -500,13 +505,16 @@ void AppendWord(QByteArray &out, quint32 value, int bytes = 2)
     out.append(data, bytes);
 }
 
-// Worksheet: the export's workbook head and captions, then each shown text a text cell of its row; the
-// column widths from every row's texts, the cells of the rows that fit the sheet.
-void WorksheetReadAndWrite(tnk::jet::Connection &db, const ViewStatement &view, const QByteArray &made,
-                           const QString &file)
+// The parts of the export's workbook that no row changes: the globals and the sheet's page records,
+// its caption cells with their widths, and its end.
+struct WorkbookParts {
+    QByteArray Head, Captions, End;
+    std::vector<int> Widths;
+};
+
+WorkbookParts PartsOf(const QByteArray &made)
 {
-    // The made workbook's stream: its head (globals and the sheet's page records), its caption cells and
-    // its end, which no row changes.
+    WorkbookParts parts;
     const QByteArray stream = made.mid(512);
     const qsizetype columnInfo = RecordOffset(stream, RecordOffset(stream, 0, 0x000A), 0x007D);
     const qsizetype dimensions = RecordOffset(stream, columnInfo, 0x0200);
@@ -515,19 +523,32 @@ void WorksheetReadAndWrite(tnk::jet::Connection &db, const ViewStatement &view, 
            qFromLittleEndian<quint16>(stream.constData() + firstData + 4) == 0)
         firstData += 4 + qFromLittleEndian<quint16>(stream.constData() + firstData + 2);
     const qsizetype window = RecordOffset(stream, firstData, 0x023E);
-    const QByteArray end = stream.mid(window, RecordOffset(stream, window, 0x000A) + 4 - window);
+    parts.Head = stream.left(columnInfo);
+    parts.Captions = stream.mid(dimensions + 18, firstData - dimensions - 18);
+    parts.End = stream.mid(window, RecordOffset(stream, window, 0x000A) + 4 - window);
+    for (qsizetype at = dimensions + 18; at < firstData;) {
+        parts.Widths.push_back(qFromLittleEndian<quint16>(stream.constData() + at + 10));
+        at += 4 + qFromLittleEndian<quint16>(stream.constData() + at + 2);
+    }
+    return parts;
+}
 
+// Worksheet: the export's workbook head and captions, then each shown text a text cell of its row; the
+// column widths from every row's texts, the cells of the rows that fit the sheet.
+void WorksheetReadAndWrite(tnk::jet::Connection &db, const ViewStatement &view, const WorkbookParts &parts,
+                           const QString &file)
+{
     BareRows rows(db, view.Sql);
     DateTexts dates;
     const int columns = rows.Columns();
-    std::vector<int> widths;
-    for (qsizetype at = dimensions + 18; at < firstData;) {
-        widths.push_back(qFromLittleEndian<quint16>(stream.constData() + at + 10));
-        at += 4 + qFromLittleEndian<quint16>(stream.constData() + at + 2);
-    }
+    std::vector<int> widths = parts.Widths;
     widths.resize(size_t(columns));
-    QByteArray cells;
-    cells.reserve(made.size());
+    std::string cells;
+    cells.reserve(size_t(columns) * TBIFFExport::MaxRow * 24);
+    const auto word = [&cells](quint32 value) {
+        cells += char(value & 0xFF);
+        cells += char(value >> 8 & 0xFF);
+    };
     std::string scratch;
     QString wide;
     int row = 0;
@@ -536,45 +557,45 @@ void WorksheetReadAndWrite(tnk::jet::Connection &db, const ViewStatement &view, 
         const bool fits = row <= TBIFFExport::MaxRow;
         for (int c = 0; c < columns; ++c) {
             const std::string_view text = ShownText(rows, c, view.DateColumns[size_t(c)], dates, scratch);
-            const int units = Utf16Units(text);
-            widths[size_t(c)] = std::max(widths[size_t(c)], units);
+            bool plain = true; // ASCII without control characters
+            for (const char ch : text)
+                plain = plain && quint8(ch) >= 32 && quint8(ch) < 0x80;
+            widths[size_t(c)] = std::max(widths[size_t(c)], plain ? int(text.size()) : Utf16Units(text));
             if (!fits)
                 continue;
-            bool latin1 = true;
-            for (const char ch : text)
-                latin1 = latin1 && quint8(ch) < 0x80;
-            if (!latin1) {
+            if (!plain) {
                 // The few cells beyond ASCII: as the sheet keeps them, one or two bytes a character.
                 wide = QString::fromUtf8(text.data(), qsizetype(text.size()));
                 wide.removeIf([](QChar ch) { return ch.unicode() < 32; });
                 const bool twoBytes = std::any_of(wide.begin(), wide.end(), [](QChar ch) { return ch.unicode() > 0xFF; });
-                AppendWord(cells, 0x0204);
-                AppendWord(cells, quint32(9 + wide.size() * (twoBytes ? 2 : 1)));
-                AppendWord(cells, quint32(row));
-                AppendWord(cells, quint32(c));
-                AppendWord(cells, 17);
-                AppendWord(cells, quint32(wide.size()));
-                cells.append(char(twoBytes ? 1 : 0));
-                for (const QChar ch : wide)
-                    AppendWord(cells, ch.unicode(), twoBytes ? 2 : 1);
+                word(0x0204);
+                word(quint32(9 + wide.size() * (twoBytes ? 2 : 1)));
+                word(quint32(row));
+                word(quint32(c));
+                word(17);
+                word(quint32(wide.size()));
+                cells += char(twoBytes ? 1 : 0);
+                for (const QChar ch : wide) {
+                    cells += char(ch.unicode() & 0xFF);
+                    if (twoBytes)
+                        cells += char(ch.unicode() >> 8);
+                }
                 continue;
             }
-            int kept = 0;
-            for (const char ch : text)
-                kept += quint8(ch) >= 32;
-            AppendWord(cells, 0x0204);
-            AppendWord(cells, quint32(9 + kept));
-            AppendWord(cells, quint32(row));
-            AppendWord(cells, quint32(c));
-            AppendWord(cells, 17);
-            AppendWord(cells, quint32(kept));
-            cells.append('\0');
-            for (const char ch : text)
-                if (quint8(ch) >= 32)
-                    cells.append(ch);
+            word(0x0204);
+            word(quint32(9 + text.size()));
+            word(quint32(row));
+            word(quint32(c));
+            word(17);
+            word(quint32(text.size()));
+            cells += '\0';
+            cells += text;
         }
     }
-    QByteArray book = stream.left(columnInfo);
+    QByteArray book;
+    book.reserve(parts.Head.size() + columns * 16 + 18 + parts.Captions.size() + qsizetype(cells.size()) +
+                 parts.End.size());
+    book += parts.Head;
     for (int c = 0; c < columns; ++c) {
         AppendWord(book, 0x007D);
         AppendWord(book, 12);
@@ -592,9 +613,9 @@ void WorksheetReadAndWrite(tnk::jet::Connection &db, const ViewStatement &view, 
     AppendWord(book, 0);
     AppendWord(book, quint32(columns));
     AppendWord(book, 0);
-    book += stream.mid(dimensions + 18, firstData - dimensions - 18);
-    book += cells;
-    book += end;
+    book += parts.Captions;
+    book.append(cells.data(), qsizetype(cells.size()));
+    book += parts.End;
     const QByteArray out = TBIFFExport::CompoundFile(QStringLiteral("Workbook"), std::move(book));
     if (!WriteWhole(file, out.constData(), out.size()))
         throw std::runtime_error("not written");
@@ -621,6 +642,7 @@ void ReadAndWrite(benchmark::State &state, TExportType type)
     const ViewStatement view = StatementOf(shown);
     tnk::jet::Connection &db = MainConnection().Jet();
     const QHash<QString, QByteArray> codes = type == TExportType::xADIF ? DxccCodes() : QHash<QString, QByteArray>();
+    const WorkbookParts parts = type == TExportType::xMicrosoft_Excel ? PartsOf(made) : WorkbookParts();
     const auto run = [&] {
         switch (type) {
         case TExportType::xADIF:
@@ -631,7 +653,7 @@ void ReadAndWrite(benchmark::State &state, TExportType type)
                             file);
             break;
         default:
-            WorksheetReadAndWrite(db, view, made, file);
+            WorksheetReadAndWrite(db, view, parts, file);
             break;
         }
     };
