@@ -653,6 +653,7 @@ void TLogViewWindow::LoadAllRecords()
     m_loadPanel->setVisible(true);
     Loading = true;
     ds.DisableControls();
+    ds.ReserveRows(RecordCount);
     const int step = qMax(50, m_progressMax / 50);
     while (!ds.AllFetched()) {
         ds.FetchMore(step);

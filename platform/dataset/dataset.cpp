@@ -530,6 +530,27 @@ int TDataSet::CountAllRows()
     return FetchedCount();
 }
 
+int TDataSet::FindIntegerRow(int field, qint64 value, int from) const
+{
+    if (field < 0 || field >= FieldCount() || m_fields[size_t(field)]->m_kind != FieldKind::Data)
+        return -1;
+    const int column = m_fields[size_t(field)]->m_column;
+    from = std::max(from, 0);
+    if (column == m_orderColumn && !m_orderKeys.empty()) {
+        // The keys of every placed row, read or not, in their order.
+        const auto begin =
+            m_orderKeys.begin() + std::min<std::ptrdiff_t>(from, std::ptrdiff_t(m_orderKeys.size()));
+        const auto it = std::find(begin, m_orderKeys.end(), value);
+        return it == m_orderKeys.end() ? -1 : int(it - m_orderKeys.begin());
+    }
+    for (int r = from; r < FetchedCount(); ++r) {
+        const QVariant v = m_rows.Value(r, column);
+        if (v.typeId() == QMetaType::LongLong && v.toLongLong() == value)
+            return r;
+    }
+    return -1;
+}
+
 int TDataSet::FirstUnread() const
 {
     return m_rows.FirstUnread();

@@ -170,6 +170,9 @@ public:
     // Reads up to `rows` more rows (BatchSize when 0); returns how many came.
     int FetchMore(int rows = 0);
     void FetchAll();
+    // Room for so many rows in all, for a caller that knows how many it reads: the rows read are not
+    // moved again as more come.
+    void ReserveRows(int rows) { m_rows.Reserve(rows); }
     // Every row (reads the rest).
     int RecordCount();
     // How many rows the open query gives, counted by the engine without reading them; the rows read
@@ -183,6 +186,9 @@ public:
     bool SeekKey(const QString &field, const QVariant &value);
     // Whether the row has been read (else it is read when a value of it is asked for).
     bool RowRead(int row) const { return m_rows.IsRead(row); }
+    // The first row from `from` on whose integer field holds the value, without reading any row; -1
+    // when none. A walk over the rows: for a few look-ups where an index of every row would cost more.
+    int FindIntegerRow(int field, qint64 value, int from = 0) const;
     bool IsEmpty();
     // 0-based number of the current row; -1 when empty (or on the new row of an insert at the end).
     int RecNo() const { return m_current; }

@@ -18,6 +18,7 @@ void TRowStore::Reset(int columns)
 {
     *this = TRowStore(); // gives the memory back, not just the rows
     m_columns = columns > 0 ? columns : 0;
+    m_lastText.resize(size_t(m_columns));
 }
 
 void TRowStore::Reserve(int rows)
@@ -48,10 +49,13 @@ size_t TRowStore::CellsOf(int row)
     return first;
 }
 
-std::uint32_t TRowStore::TextIndex(QByteArrayView utf8, const QString *text)
+std::uint32_t TRowStore::TextIndex(QByteArrayView utf8, const QString *text, QByteArrayView *keptBytes)
 {
-    if (const auto it = m_textIndex.constFind(utf8); it != m_textIndex.constEnd())
+    if (const auto it = m_textIndex.constFind(utf8); it != m_textIndex.constEnd()) {
+        if (keptBytes)
+            *keptBytes = it.key();
         return *it;
+    }
     // The bytes are kept where they stay: the index looks texts up by them.
     const size_t size = size_t(utf8.size());
     char *kept = nullptr;
@@ -72,13 +76,22 @@ std::uint32_t TRowStore::TextIndex(QByteArrayView utf8, const QString *text)
     const auto index = std::uint32_t(m_texts.size());
     m_texts.push_back(text ? *text : QString::fromUtf8(utf8));
     m_textIndex.insert(QByteArrayView(kept, qsizetype(size)), index);
+    if (keptBytes)
+        *keptBytes = QByteArrayView(kept, qsizetype(size));
     return index;
 }
 
-void TRowStore::PutText(size_t cell, const char *utf8, qsizetype size)
+void TRowStore::PutText(size_t cell, int column, const char *utf8, qsizetype size)
 {
+    const QByteArrayView bytes(utf8, size);
+    LastText &last = m_lastText[size_t(column)];
+    if (!last.Valid || last.Bytes != bytes) {
+        // Compared next time with the kept bytes: the engine's are gone by then.
+        last.Index = TextIndex(bytes, nullptr, &last.Bytes);
+        last.Valid = true;
+    }
     m_kinds[cell] = Text;
-    m_bits[cell] = TextIndex(QByteArrayView(utf8, size), nullptr);
+    m_bits[cell] = last.Index;
 }
 
 void TRowStore::Put(size_t cell, const QVariant &value)
@@ -178,7 +191,7 @@ void TRowStore::SetFrom(int row, const jet::Query &query)
         }
         case jet::Query::RawKind::Text: {
             const QByteArrayView bytes = query.rawBytes(c);
-            PutText(cell, bytes.data(), bytes.size());
+            PutText(cell, c, bytes.data(), bytes.size());
             break;
         }
         case jet::Query::RawKind::Blob:

@@ -60,8 +60,8 @@ private:
     // The cells of the row, made when it has none.
     size_t CellsOf(int row);
     void Put(size_t cell, const QVariant &value);
-    void PutText(size_t cell, const char *utf8, qsizetype size);
-    std::uint32_t TextIndex(QByteArrayView utf8, const QString *text);
+    void PutText(size_t cell, int column, const char *utf8, qsizetype size);
+    std::uint32_t TextIndex(QByteArrayView utf8, const QString *text, QByteArrayView *keptBytes = nullptr);
     void RowInserted(int at);
 
     int m_columns = 0;
@@ -78,6 +78,13 @@ private:
     char *m_block = nullptr; // the block short texts go into, with so many bytes free
     size_t m_blockFree = 0;
     std::vector<QVariant> m_others;
+    // Per column the text it took last: a run of rows with the same band, mode or report skips the look-up.
+    struct LastText {
+        QByteArrayView Bytes;
+        std::uint32_t Index = 0;
+        bool Valid = false;
+    };
+    std::vector<LastText> m_lastText;
     mutable int m_firstUnread = 0; // every row before it is read
 };
 

@@ -350,7 +350,7 @@ void TGridModel::Rebuild()
             m_top.push_back(std::move(node));
         }
         m_dataRows = int(m_top.size());
-        IndexKeys();
+        IndexReadRows();
         endResetModel();
         return;
     }
@@ -463,6 +463,20 @@ void TGridModel::ClearKeys()
 {
     m_intKeys.Clear();
     m_keys.clear();
+    m_keysIndexed = 0;
+    m_keyWalks = 0;
+}
+
+void TGridModel::IndexKeysFrom(int row) const
+{
+    const dataset::TField *f =
+        m_keyField.isEmpty() || !m_dataSet ? nullptr : m_dataSet->FindField(m_keyField);
+    if (f) {
+        m_intKeys.Reserve(m_top.size());
+        for (size_t r = size_t(std::max(row, 0)); r < m_top.size(); ++r)
+            IndexKey(m_dataSet->RowValue(m_top[r]->Row, f->Index()), m_top[r].get());
+    }
+    m_keysIndexed = int(m_top.size());
 }
 
 void TGridKeyIndex::Clear()
@@ -557,7 +571,7 @@ void TGridModel::DropNodes()
     m_blockUsed = 0;
 }
 
-void TGridModel::IndexKey(const QVariant &value, TGridNode *node)
+void TGridModel::IndexKey(const QVariant &value, TGridNode *node) const
 {
     if (IsIntegerKey(value)) {
         m_intKeys.Insert(value.toLongLong(), node);
@@ -571,6 +585,7 @@ void TGridModel::IndexKey(const QVariant &value, TGridNode *node)
 void TGridModel::IndexKeys()
 {
     ClearKeys();
+    m_keysIndexed = int(m_top.size()); // every row now, through the tree
     if (m_keyField.isEmpty() || !m_dataSet)
         return;
     const dataset::TField *f = m_dataSet->FindField(m_keyField);
@@ -593,20 +608,16 @@ void TGridModel::RowsArrived(int first, int last)
     if (m_mode != TGridMode::Partial || first != int(m_top.size()))
         return;
     beginInsertRows({}, first, last);
-    const dataset::TField *key = m_keyField.isEmpty() ? nullptr : m_dataSet->FindField(m_keyField);
     m_top.reserve(size_t(last) + 1);
-    if (key)
-        m_intKeys.Reserve(size_t(last) + 1);
     for (int r = first; r <= last; ++r) {
         auto node = NewNode();
         node->Row = r;
         node->RecordCount = 1;
         node->IndexInParent = int(m_top.size());
-        if (key)
-            IndexKey(m_dataSet->RowValue(r, key->Index()), node.get());
         m_top.push_back(std::move(node));
     }
     m_dataRows = int(m_top.size());
+    IndexReadRows();
     endInsertRows();
     emit FooterChanged();
 }
@@ -641,11 +652,40 @@ QVariant TGridModel::KeyValue(const TGridNode *node) const
     return f ? m_dataSet->RowValue(node->Row, f->Index()) : QVariant();
 }
 
+void TGridModel::IndexReadRows()
+{
+    const dataset::TField *f = m_keyField.isEmpty() ? nullptr : m_dataSet->FindField(m_keyField);
+    if (!f) {
+        m_keysIndexed = int(m_top.size());
+        return;
+    }
+    int end = m_keysIndexed;
+    while (end < int(m_top.size()) && m_dataSet->RowRead(m_top[size_t(end)]->Row))
+        ++end;
+    m_intKeys.Reserve(size_t(end));
+    for (; m_keysIndexed < end; ++m_keysIndexed)
+        IndexKey(m_dataSet->RowValue(m_top[size_t(m_keysIndexed)]->Row, f->Index()),
+                 m_top[size_t(m_keysIndexed)].get());
+}
+
 TGridNode *TGridModel::FindNodeByKey(const QVariant &value) const
 {
-    if (IsIntegerKey(value))
-        return m_intKeys.Find(value.toLongLong());
-    return m_keys.value(KeyText(value), nullptr);
+    const bool integer = IsIntegerKey(value);
+    if (TGridNode *found =
+            integer ? m_intKeys.Find(value.toLongLong()) : m_keys.value(KeyText(value), nullptr))
+        return found;
+    if (m_keysIndexed >= int(m_top.size()))
+        return nullptr;
+    const dataset::TField *f =
+        m_keyField.isEmpty() || !m_dataSet ? nullptr : m_dataSet->FindField(m_keyField);
+    // A few walks cost less than an index of a long log's rows; many do not.
+    constexpr int kWalks = 16;
+    if (f && integer && ++m_keyWalks <= kWalks) {
+        const int row = m_dataSet->FindIntegerRow(f->Index(), value.toLongLong(), m_keysIndexed);
+        return row >= 0 && row < int(m_top.size()) ? m_top[size_t(row)].get() : nullptr;
+    }
+    IndexKeysFrom(m_keysIndexed);
+    return integer ? m_intKeys.Find(value.toLongLong()) : m_keys.value(KeyText(value), nullptr);
 }
 
 TGridNode *TGridModel::NodeOf(const QModelIndex &index) const

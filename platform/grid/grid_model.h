@@ -222,7 +222,7 @@ private:
     int FieldOf(int column) const;
     void RowsArrived(int first, int last);
     void IndexKeys();
-    void IndexKey(const QVariant &value, TGridNode *node);
+    void IndexKey(const QVariant &value, TGridNode *node) const;
     void ClearKeys();
     TGridNodePtr NewNode();
     // Drops every row's node (the caller resets the model around it).
@@ -244,8 +244,16 @@ private:
     int m_blockSize = 0;
     int m_blockUsed = 0;
     // Integer keys (the QSO numbers) by their number, other keys by KeyText.
-    TGridKeyIndex m_intKeys;
-    QHash<QString, TGridNode *> m_keys;
+    // In partial mode only the rows read when they came are indexed at once (rows placed by their key
+    // and read later would cost an index entry each for nothing): rows from m_keysIndexed on are found
+    // by a walk, and indexed once the walks add up.
+    mutable TGridKeyIndex m_intKeys;
+    mutable int m_keysIndexed = 0;
+    mutable int m_keyWalks = 0;
+    void IndexKeysFrom(int row) const;
+    // Partial mode: the rows from m_keysIndexed on as far as they are read.
+    void IndexReadRows();
+    mutable QHash<QString, TGridNode *> m_keys;
     int m_dataRows = 0;
     int m_totalRows = -1;
 

@@ -226,6 +226,47 @@ TEST(GridKeys, EveryNumberFindsItsRowAcrossBatchesAndTheFirstOfTwoWins)
     EXPECT_EQ(all.FindNodeByKey(qlonglong(3)), nullptr);
 }
 
+// A seek places every row by its number without reading it: the numbers of rows not read are found,
+// first by a walk, after many look-ups through the index, and never by reading rows.
+TEST(GridKeys, RowsPlacedByASeekAreFoundWithoutReadingThem)
+{
+    QTemporaryDir dir;
+    tnk::jet::Connection db;
+    QStringList rows;
+    for (int i = 1; i <= 700; ++i)
+        rows << QString("%1,C%2,20M,CW,0").arg(i * 3).arg((i * 7919) % 700, 3, 10, QChar(u'0'));
+    tnk::test::CreateGridLog(db, dir.filePath("s.mdb"), rows);
+    const QString sql = "SELECT NR, CALL FROM LOG ORDER BY CALL DESC, NR";
+    std::vector<qlonglong> order;
+    for (tnk::jet::Query q = db.query(sql); q.next();)
+        order.push_back(q.value(0).toLongLong());
+
+    TDataSet ds;
+    ds.SetConnection(&db);
+    ds.SetSQL(sql);
+    ds.SetBatchSize(20);
+    ds.Open();
+    TGridModel partial;
+    partial.SetMode(TGridMode::Partial);
+    partial.SetKeyFieldName("NR");
+    partial.SetDataSet(&ds);
+    partial.CreateDefaultColumns();
+    partial.Rebuild();
+    ASSERT_TRUE(ds.SeekKey("NR", order[500]));
+    ASSERT_EQ(partial.rowCount(), 700);
+    ASSERT_FALSE(ds.RowRead(100));
+    for (const int place : {500, 100, 699, 19, 20}) {
+        const TGridNode *node = partial.FindNodeByKey(order[size_t(place)]);
+        ASSERT_NE(node, nullptr) << place;
+        EXPECT_EQ(node->Row, place);
+    }
+    EXPECT_FALSE(ds.RowRead(100));
+    for (size_t place = 0; place < order.size(); ++place)
+        ASSERT_EQ(partial.FindNodeByKey(order[place]), partial.TopNodes()[place].get()) << place;
+    EXPECT_EQ(partial.FindNodeByKey(qlonglong(1)), nullptr);
+    EXPECT_FALSE(ds.RowRead(100));
+}
+
 TEST_F(GridModelTest, VisibleIndexFollowsExpansionAndCheckColumnsShowStates)
 {
     model.SetGrouping({model.FindColumnByField("BAND")});
