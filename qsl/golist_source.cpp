@@ -36,8 +36,8 @@ TGoListLine SplitGoListLine(const QString &line)
 }
 
 TQSLRoute::TQSLRoute(TTNKINI &settings, const TProgramValues &values)
-    : m_settings(settings), m_values(values), m_library(
-          std::make_unique<tnk::library::TLibrary>(QStringLiteral("GOWIN32.dll"), QStringList{ProgramDir()}))
+    : m_settings(settings), m_values(values), m_library(std::make_unique<tnk::library::TLibrary>(
+                                                  QStringLiteral("GOWIN32.dll"), QStringList{ProgramDir()}))
 {
     m_setPath = m_library->Function<TGoSetPath>("GoSetPath");
     m_findMgr = m_library->Function<TGoFindMgr>("GoFindMgr");

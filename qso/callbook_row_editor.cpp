@@ -23,8 +23,8 @@ const QString kCallbook = QStringLiteral("Callbook");
 
 } // namespace
 
-TCallBookRowEditor::TCallBookRowEditor(TZDQ_ADOConnection &log, TTNKINI &settings, const TProgramValues &values,
-                                       QObject *parent)
+TCallBookRowEditor::TCallBookRowEditor(TZDQ_ADOConnection &log, TTNKINI &settings,
+                                       const TProgramValues &values, QObject *parent)
     : QObject(parent)
 {
     tnk::jet::Connection *jet = &log.Jet();

@@ -58,7 +58,9 @@ void ResetQSOGroups()
     Instance().reset();
 }
 
-TQSOGROUP::TQSOGROUP(TQSOGroupModule module, QObject *parent) : QObject(parent), m_module(std::move(module)) {}
+TQSOGROUP::TQSOGROUP(TQSOGroupModule module, QObject *parent) : QObject(parent), m_module(std::move(module))
+{
+}
 
 TQSOGROUP::~TQSOGROUP() = default;
 
@@ -186,8 +188,7 @@ void TQSOGROUP::ListGroups(TGroupList *list, bool includeQSLPrint)
         return;
     list->clear();
     try {
-        tnk::jet::Query query =
-            Log().query(QStringLiteral(" select grpID, NAME from GRPName order by Name"));
+        tnk::jet::Query query = Log().query(QStringLiteral(" select grpID, NAME from GRPName order by Name"));
         while (query.next()) {
             const qint32 id = qint32(query.value(0).toLongLong());
             if (id > 0)
@@ -213,7 +214,7 @@ qint32 TQSOGROUP::CountQSOs(qint32 groupId)
             count = Log().scalar(QStringLiteral("select count(*) from GrpTemp"));
         else
             count = Log().scalar(QStringLiteral("select count(*) from QSOGrp where QGrpID = :grp"),
-                                           {{"grp", groupId}});
+                                 {{"grp", groupId}});
         return qint32(count.toLongLong());
     } catch (const std::exception &error) {
         qCInfo(lcQso, "Group count not read: %s", error.what());
@@ -352,7 +353,7 @@ void TQSOGROUP::SelectAllToTemp(TDataSet &dataSet, const QString &field)
     PrepareInsert(GroupIdTempSelection);
     while (!dataSet.Eof()) {
         Log().execute(QStringLiteral("insert into GrpTemp (GQSONR) values (:GroupNr)"),
-                                {{"GroupNr", dataSet.FieldByName(field).AsInteger()}});
+                      {{"GroupNr", dataSet.FieldByName(field).AsInteger()}});
         dataSet.Next();
     }
 }

@@ -341,7 +341,8 @@ void OpenCallBookWindow(const QString &settingsName)
 // ---- row editor ---------------------------------------------------------------------------------------
 
 TCallBookEditForm::TCallBookEditForm(bool free, QWidget *parent)
-    : TChildForm(parent), m_editor(new TCallBookRowEditor(MainConnection(), SettingsIni(), ProgramValues(), this))
+    : TChildForm(parent),
+      m_editor(new TCallBookRowEditor(MainConnection(), SettingsIni(), ProgramValues(), this))
 {
     RunsAsFreeWindow = free;
     CallBookWindows().EditStandalone = false;
