@@ -21,7 +21,7 @@ namespace {
 
 const char *const kTreePrefix[2] = {"C_SP", "P_DIPL_"};
 
-// The codes of the four labelled fields of the QTH page, in the order of TQSOEntry::StatLabels.
+// The codes of the four labelled fields of the QTH page, in the order of the statistic panel's Labels.
 const int kLabelCodes[4] = {7, 17, 18, 20};
 const char *const kLabelKeys[4] = {"Region:", "Sub_Reg:", "IOTA:", "Spez:"};
 

@@ -448,7 +448,7 @@ public:
     // The look-up's result: taken over at once when the fill mask says so.
     void CallbookFieldsAvailable();
     // Copies the callbook's result into the call-book row, the QSO and the worked QTH. A result of
-    // another call than BaseCall counts only with CallbookOverwrite.
+    // another call than BaseCall counts only when the callbook panel overwrites.
     void FillFromCallbook();
     // "Ergänzen" (empty fields only) and "Übernehmen" (overwrite).
     void CompleteFromCallbook();
@@ -571,7 +571,7 @@ signals:
     // Prompts, labels or values of the award trees changed.
     void StatTreesChanged();
     void StatLabelsChanged();
-    // The variable-statistics page is shown (with the rows of VarStats) or hidden.
+    // The variable-statistics page is shown (with the rows of the statistic panel's VarStats) or hidden.
     void VarStatsChanged(bool shown);
 
 private:
