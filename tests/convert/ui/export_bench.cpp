@@ -381,6 +381,7 @@ void AdifReadAndWrite(tnk::jet::Connection &db, const ViewStatement &view, const
     }
     DateTexts dates;
     std::unordered_map<std::string, std::pair<std::string, std::string>> modes; // log name: mode, submode
+    std::unordered_map<std::string, std::string> entities;                      // abbreviation: number
     std::string out(head.constData(), size_t(head.size()));
     std::string scratch, value;
     int line = 0;
@@ -467,10 +468,13 @@ void AdifReadAndWrite(tnk::jet::Connection &db, const ViewStatement &view, const
                 break;
             }
             case Form::Dxcc: {
-                const std::string_view abbr = rows.Text(c);
-                const QByteArray code =
-                    dxccCodes.value(QString::fromUtf8(abbr.data(), qsizetype(abbr.size())).trimmed().toUpper());
-                piece(column.tag, std::string_view(code.constData(), size_t(code.size())), 'C');
+                const std::string abbr(rows.Text(c));
+                auto it = entities.find(abbr);
+                if (it == entities.end()) {
+                    const QByteArray code = dxccCodes.value(QString::fromStdString(abbr).trimmed().toUpper());
+                    it = entities.emplace(abbr, code.toStdString()).first;
+                }
+                piece(column.tag, it->second, 'C');
                 break;
             }
             case Form::YesNo: {
