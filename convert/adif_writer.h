@@ -73,9 +73,9 @@ private:
     bool m_headerPending = true;
     bool m_stopped = false;
     int m_lineLength = 0;
-    QHash<QString, int> m_tagSlots;   // upper-case tag to its slot
-    std::vector<int> m_slotWritten;   // the record whose tag the slot holds
-    int m_record = 0;                 // the record being written
+    QHash<QString, int> m_tagSlots; // upper-case tag to its slot
+    std::vector<int> m_slotWritten; // the record whose tag the slot holds
+    int m_record = 0;               // the record being written
     int m_submodeSlot = -1;
     QHash<QString, TEntity> m_entities;
     QHash<QString, std::pair<QString, QString>> m_modes;

@@ -196,10 +196,11 @@ void TBIFFExport::BeginExport(const TExportColumns &columns)
     TCustomShellViewExport::BeginExport(columns);
     m_columns = int(columns.size());
     m_cells.clear();
-    // Room for the rows the sheet takes, at a short text a cell.
+    // Room for the rows the sheet takes, at a short text a cell (a wide sheet grows on from 64 MB).
     if (m_component.RowCount > 0)
-        m_cells.reserve(qsizetype(std::min(m_component.RowCount, MaxRow + 1)) * std::min(m_columns, MaxColumn + 1) *
-                        24);
+        m_cells.reserve(std::min<qsizetype>(qsizetype(std::min(m_component.RowCount, MaxRow + 1)) *
+                                                std::min(m_columns, MaxColumn + 1) * 24,
+                                            qsizetype(64) << 20));
     m_lastRow = -1;
 
     const bool title = !m_component.Title().trimmed().isEmpty();

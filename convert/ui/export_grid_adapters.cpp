@@ -414,11 +414,11 @@ bool TExportdxDBGrid::CanExport()
 // so far. A long log repeats its calls, bands, modes, dates and times in many rows; the grid's text of a
 // value is asked once, not for every cell.
 struct TExportdxDBGrid::TColumnReader {
-    int Column = -1;                       // of the grid
-    int Field = -1;                        // of the data set; -1 when the grid reads it itself
+    int Column = -1; // of the grid
+    int Field = -1;  // of the data set; -1 when the grid reads it itself
     const TField *FieldPtr = nullptr;
-    bool Check = false;                    // a check box: its value as text
-    bool Date = false;                     // read in UTC for the key, the grid's value asked on a miss
+    bool Check = false; // a check box: its value as text
+    bool Date = false;  // read in UTC for the key, the grid's value asked on a miss
     struct TShown {
         QVariant Value; // also keeps a text's data alive, whose address is its key
         QString Text;
@@ -463,7 +463,8 @@ void TExportdxDBGrid::PrepareExport()
         reader->FieldPtr = dataSet ? dataSet->FindField(c.FieldName) : nullptr;
         reader->Check = c.Kind == tnk::grid::TColumnKind::Check;
         // A field the grid shows is read straight from its data set; a lookup field through the grid.
-        if (reader->FieldPtr && reader->FieldPtr->Kind() == tnk::dataset::FieldKind::Data && dataSet->Active()) {
+        if (reader->FieldPtr && reader->FieldPtr->Kind() == tnk::dataset::FieldKind::Data &&
+            dataSet->Active()) {
             reader->Field = reader->FieldPtr->Index();
             reader->Date = reader->FieldPtr->DataType() == tnk::jet::JetType::DateTime;
         }
@@ -552,10 +553,9 @@ void TExportdxDBGrid::WriteRowCells(TExportRow &row)
     if (!model || !node)
         throw TExportError(ListChanged());
     const TDataSet *dataSet = model->DataSet();
-    const qint32 key =
-        dataSet && m_keyColumn >= 0 && !node->IsGroup()
-            ? qint32(dataSet->RowValue(node->Row, m_keyColumn).toLongLong())
-            : qint32(model->KeyValue(node).toLongLong());
+    const qint32 key = dataSet && m_keyColumn >= 0 && !node->IsGroup()
+                           ? qint32(dataSet->RowValue(node->Row, m_keyColumn).toLongLong())
+                           : qint32(model->KeyValue(node).toLongLong());
     row.resize(m_readers.size());
     for (size_t k = 0; k < m_readers.size(); ++k) {
         TColumnReader &reader = *m_readers[k];

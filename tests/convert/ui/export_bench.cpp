@@ -20,14 +20,14 @@
 #include "core/base/text_fields.h"
 #include "core/db/adif_enumerations.h"
 #include "core/db/data_module.h"
-#include "core/seams/convert_seam.h"
 #include "core/fixtures/log_db_fixture.h"
+#include "core/fixtures/user_log_fixture.h"
+#include "core/seams/convert_seam.h"
 #include "country/country_db.h"
 #include "logview/query_model.h"
 #include "logview/report_text.h"
 #include "logview/ui/grid_log_window.h"
 #include "platform/files/whole_file.h"
-#include "core/fixtures/user_log_fixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -62,7 +62,8 @@ void OpenCountryDB()
     const QString file = folder.filePath(QStringLiteral("VORAVI.VOZ"));
     if (QFile::exists(file))
         return;
-    if (!QFile::copy(QStringLiteral(TNK_COUNTRY_DB), file) || !GetCtryDBForm().OpenCTRYDB(SettingsIni(), file, false))
+    if (!QFile::copy(QStringLiteral(TNK_COUNTRY_DB), file) ||
+        !GetCtryDBForm().OpenCTRYDB(SettingsIni(), file, false))
         throw std::runtime_error("no country database");
 }
 
@@ -88,24 +89,25 @@ struct ShownLog {
 qint64 ExportThroughView(ShownLog &shown, TExportType type, const QString &file)
 {
     RegisterConvertServices();
-    DialogPresenter().ChooseFileName = [file](QWidget *, const QString &, const QString &, bool, const QString &,
-                                              const QString &) { return file; };
+    DialogPresenter().ChooseFileName = [file](QWidget *, const QString &, const QString &, bool,
+                                              const QString &, const QString &) { return file; };
     bool chosen = false;
-    TDialogHookScope hooks([](const TMessageBoxRequest &) { return TMsgBox::Ok; },
-                           [&](QDialog &dialog) {
-                               auto *form = qobject_cast<TExportChoiceForm *>(&dialog);
-                               if (!form)
-                                   return int(QDialog::Rejected);
-                               auto *types = form->findChild<QComboBox *>(QStringLiteral("ExportTypeComboBox"));
-                               types->setCurrentIndex(types->findText(ExportTypeDisplayName(type)));
-                               form->findChild<QRadioButton *>(QStringLiteral("FileRadioButton"))->click();
-                               form->findChild<QCheckBox *>(QStringLiteral("SelectedCheckBox"))->setChecked(false);
-                               form->findChild<QCheckBox *>(QStringLiteral("LineNrCheckBox"))->setChecked(false);
-                               form->findChild<QCheckBox *>(QStringLiteral("HeaderCheckBox"))->setChecked(true);
-                               form->OKBtnClick();
-                               chosen = true;
-                               return form->result();
-                           });
+    TDialogHookScope hooks(
+        [](const TMessageBoxRequest &) { return TMsgBox::Ok; },
+        [&](QDialog &dialog) {
+            auto *form = qobject_cast<TExportChoiceForm *>(&dialog);
+            if (!form)
+                return int(QDialog::Rejected);
+            auto *types = form->findChild<QComboBox *>(QStringLiteral("ExportTypeComboBox"));
+            types->setCurrentIndex(types->findText(ExportTypeDisplayName(type)));
+            form->findChild<QRadioButton *>(QStringLiteral("FileRadioButton"))->click();
+            form->findChild<QCheckBox *>(QStringLiteral("SelectedCheckBox"))->setChecked(false);
+            form->findChild<QCheckBox *>(QStringLiteral("LineNrCheckBox"))->setChecked(false);
+            form->findChild<QCheckBox *>(QStringLiteral("HeaderCheckBox"))->setChecked(true);
+            form->OKBtnClick();
+            chosen = true;
+            return form->result();
+        });
     QFile::remove(file);
     shown.window->MnuExportClick();
     DialogPresenter().ChooseFileName = nullptr;
@@ -160,7 +162,8 @@ public:
     BareRows(tnk::jet::Connection &db, const QString &jetSql)
     {
         const QByteArray sql = db.translate(jetSql).toUtf8();
-        if (sqlite3_prepare_v2(db.handle(), sql.constData(), int(sql.size()), &m_statement, nullptr) != SQLITE_OK)
+        if (sqlite3_prepare_v2(db.handle(), sql.constData(), int(sql.size()), &m_statement, nullptr) !=
+            SQLITE_OK)
             throw std::runtime_error(sqlite3_errmsg(db.handle()));
         if (sqlite3_bind_parameter_count(m_statement) != 0)
             throw std::runtime_error("the view's statement has parameters");
@@ -176,7 +179,8 @@ public:
     std::string_view Text(int column) const
     {
         const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
-        return text ? std::string_view(text, size_t(sqlite3_column_bytes(m_statement, column))) : std::string_view();
+        return text ? std::string_view(text, size_t(sqlite3_column_bytes(m_statement, column)))
+                    : std::string_view();
     }
     qint64 Integer(int column) const { return sqlite3_column_int64(m_statement, column); }
     double Real(int column) const { return sqlite3_column_double(m_statement, column); }
@@ -198,8 +202,8 @@ class DateTexts {
 public:
     DateTexts()
     {
-        const tnk::logview::TDisplayFormats formats =
-            tnk::logview::ResolvedDisplayFormats(tnk::logview::TNKDataModel().DisplayFormats, ProgramValues());
+        const tnk::logview::TDisplayFormats formats = tnk::logview::ResolvedDisplayFormats(
+            tnk::logview::TNKDataModel().DisplayFormats, ProgramValues());
         m_date = tnk::logview::DelphiDateFormatToQt(formats.Date);
         m_time = tnk::logview::DelphiDateFormatToQt(formats.Time);
         m_dateTime = tnk::logview::DelphiDateFormatToQt(formats.DateTime);
@@ -223,7 +227,7 @@ public:
         if (text.empty()) {
             const QDate date = QDate(1899, 12, 30).addDays(day);
             const QTime time = QTime::fromMSecsSinceStartOfDay(int(ms));
-            const QString shown = day == 0   ? time.toString(m_time)
+            const QString shown = day == 0  ? time.toString(m_time)
                                   : ms == 0 ? date.toString(m_date)
                                             : QDateTime(date, time).toString(m_dateTime);
             text = shown.toStdString();
@@ -308,8 +312,8 @@ bool WriteWhole(const QString &file, const char *data, qint64 size)
 }
 
 // CSV: the export's header line, then each row's texts quoted.
-void CsvReadAndWrite(tnk::jet::Connection &db, const ViewStatement &view, const QByteArray &head, char separator,
-                     const QString &file)
+void CsvReadAndWrite(tnk::jet::Connection &db, const ViewStatement &view, const QByteArray &head,
+                     char separator, const QString &file)
 {
     BareRows rows(db, view.Sql);
     DateTexts dates;
@@ -322,7 +326,8 @@ void CsvReadAndWrite(tnk::jet::Connection &db, const ViewStatement &view, const 
                 out += separator;
             out += '"';
             const std::string_view text = ShownText(rows, c, view.DateColumns[size_t(c)], dates, scratch);
-            if (std::all_of(text.begin(), text.end(), [](char ch) { return quint8(ch) >= 32 && ch != '"'; })) {
+            if (std::all_of(text.begin(), text.end(),
+                            [](char ch) { return quint8(ch) >= 32 && ch != '"'; })) {
                 out += text;
             } else {
                 for (const char ch : text) {
@@ -363,13 +368,13 @@ void AdifReadAndWrite(tnk::jet::Connection &db, const ViewStatement &view, const
         Form form;
     };
     static const std::map<QString, Column> known = {
-        {"L_QSONR", {"L_QSONR", Form::Plain}},      {"L_CALL", {"CALL", Form::Call}},
-        {"L_DATE", {"QSO_DATE", Form::Date}},       {"L_TIME", {"TIME_ON", Form::Time}},
-        {"BAND", {"BAND", Form::Plain}},            {"MODE", {"MODE", Form::Mode}},
-        {"L_QRG", {"FREQ", Form::Frequency}},       {"L_RSTS", {"RST_SENT", Form::Plain}},
-        {"L_RSTR", {"RST_RCVD", Form::Plain}},      {"C_OP_NAME", {"NAME", Form::Plain}},
-        {"P_QTH", {"QTH", Form::Plain}},            {"P_DXCC", {"DXCC", Form::Dxcc}},
-        {"L_QSL_SEND", {"QSL_SENT", Form::YesNo}},  {"L_QSL_RECEIVED", {"QSL_RCVD", Form::YesNo}},
+        {"L_QSONR", {"L_QSONR", Form::Plain}},     {"L_CALL", {"CALL", Form::Call}},
+        {"L_DATE", {"QSO_DATE", Form::Date}},      {"L_TIME", {"TIME_ON", Form::Time}},
+        {"BAND", {"BAND", Form::Plain}},           {"MODE", {"MODE", Form::Mode}},
+        {"L_QRG", {"FREQ", Form::Frequency}},      {"L_RSTS", {"RST_SENT", Form::Plain}},
+        {"L_RSTR", {"RST_RCVD", Form::Plain}},     {"C_OP_NAME", {"NAME", Form::Plain}},
+        {"P_QTH", {"QTH", Form::Plain}},           {"P_DXCC", {"DXCC", Form::Dxcc}},
+        {"L_QSL_SEND", {"QSL_SENT", Form::YesNo}}, {"L_QSL_RECEIVED", {"QSL_RCVD", Form::YesNo}},
         {"L_NOTE", {"COMMENT", Form::Plain}}};
     BareRows rows(db, view.Sql);
     std::vector<Column> columns;
@@ -428,7 +433,8 @@ void AdifReadAndWrite(tnk::jet::Connection &db, const ViewStatement &view, const
                 if (day == 0 && ms == 0)
                     break;
                 const QDate date = QDate(1899, 12, 30).addDays(day);
-                std::snprintf(digits, sizeof digits, "%04d%02d%02d", date.year() % 10000, date.month(), date.day());
+                std::snprintf(digits, sizeof digits, "%04d%02d%02d", date.year() % 10000, date.month(),
+                              date.day());
                 piece(column.tag, digits, 'D');
                 break;
             }
@@ -449,8 +455,9 @@ void AdifReadAndWrite(tnk::jet::Connection &db, const ViewStatement &view, const
                 if (it == modes.end()) {
                     QString mode, submode;
                     AdifFormOfLogMode(QString::fromStdString(logName), mode, submode);
-                    it = modes.emplace(logName, std::make_pair(mode.isEmpty() ? logName : mode.toStdString(),
-                                                               submode.toStdString()))
+                    it = modes
+                             .emplace(logName, std::make_pair(mode.isEmpty() ? logName : mode.toStdString(),
+                                                              submode.toStdString()))
                              .first;
                 }
                 piece(column.tag, it->second.first, 'C');
@@ -460,7 +467,8 @@ void AdifReadAndWrite(tnk::jet::Connection &db, const ViewStatement &view, const
             case Form::Frequency: {
                 const qint64 khz = rows.Type(c) == SQLITE_INTEGER
                                        ? rows.Integer(c)
-                                       : StrToIntLoose(QString::fromUtf8(rows.Text(c).data(), qsizetype(rows.Text(c).size())));
+                                       : StrToIntLoose(QString::fromUtf8(rows.Text(c).data(),
+                                                                         qsizetype(rows.Text(c).size())));
                 if (khz > 0) {
                     std::snprintf(digits, sizeof digits, "%lld.%03lld", khz / 1000, khz % 1000);
                     piece(column.tag, digits, 'C');
@@ -571,7 +579,8 @@ void WorksheetReadAndWrite(tnk::jet::Connection &db, const ViewStatement &view, 
                 // The few cells beyond ASCII: as the sheet keeps them, one or two bytes a character.
                 wide = QString::fromUtf8(text.data(), qsizetype(text.size()));
                 wide.removeIf([](QChar ch) { return ch.unicode() < 32; });
-                const bool twoBytes = std::any_of(wide.begin(), wide.end(), [](QChar ch) { return ch.unicode() > 0xFF; });
+                const bool twoBytes =
+                    std::any_of(wide.begin(), wide.end(), [](QChar ch) { return ch.unicode() > 0xFF; });
                 word(0x0204);
                 word(quint32(9 + wide.size() * (twoBytes ? 2 : 1)));
                 word(quint32(row));
@@ -629,9 +638,11 @@ void WorksheetReadAndWrite(tnk::jet::Connection &db, const ViewStatement &view, 
 QHash<QString, QByteArray> DxccCodes()
 {
     QHash<QString, QByteArray> codes;
-    tnk::jet::Query query = GetCtryDBConnection().OpenQuery(QStringLiteral("select Dxcc_code, DXCC_abbr from DXCC_Tab"));
+    tnk::jet::Query query =
+        GetCtryDBConnection().OpenQuery(QStringLiteral("select Dxcc_code, DXCC_abbr from DXCC_Tab"));
     while (query.next())
-        codes.insert(query.value(1).toString().trimmed().toUpper(), query.value(0).toString().trimmed().toUtf8());
+        codes.insert(query.value(1).toString().trimmed().toUpper(),
+                     query.value(0).toString().trimmed().toUtf8());
     return codes;
 }
 
@@ -645,7 +656,8 @@ void ReadAndWrite(benchmark::State &state, TExportType type)
     const QByteArray made = ReadFile(exported);
     const ViewStatement view = StatementOf(shown);
     tnk::jet::Connection &db = MainConnection().Jet();
-    const QHash<QString, QByteArray> codes = type == TExportType::xADIF ? DxccCodes() : QHash<QString, QByteArray>();
+    const QHash<QString, QByteArray> codes =
+        type == TExportType::xADIF ? DxccCodes() : QHash<QString, QByteArray>();
     const WorkbookParts parts = type == TExportType::xMicrosoft_Excel ? PartsOf(made) : WorkbookParts();
     const auto run = [&] {
         switch (type) {
@@ -653,8 +665,8 @@ void ReadAndWrite(benchmark::State &state, TExportType type)
             AdifReadAndWrite(db, view, HeadOf(made, "<EOH>\r\n"), codes, file);
             break;
         case TExportType::xText_Comma_Delimited:
-            CsvReadAndWrite(db, view, HeadOf(made, "\r\n"), QLocale().decimalPoint() == QLatin1String(",") ? ';' : ',',
-                            file);
+            CsvReadAndWrite(db, view, HeadOf(made, "\r\n"),
+                            QLocale().decimalPoint() == QLatin1String(",") ? ';' : ',', file);
             break;
         default:
             WorksheetReadAndWrite(db, view, parts, file);
@@ -706,21 +718,49 @@ void BM_UserExportWorksheetReadAndWrite(benchmark::State &state)
     ReadAndWrite(state, TExportType::xMicrosoft_Excel);
 }
 BENCHMARK(BM_UserExportAdif)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_UserExportAdifReadAndWrite)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_UserExportAdifPlainWrite)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_UserExportAdifReadAndWrite)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+BENCHMARK(BM_UserExportAdifPlainWrite)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 BENCHMARK(BM_UserExportCsv)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_UserExportCsvReadAndWrite)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_UserExportCsvPlainWrite)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_UserExportCsvReadAndWrite)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+BENCHMARK(BM_UserExportCsvPlainWrite)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 BENCHMARK(BM_UserExportWorksheet)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_UserExportWorksheetReadAndWrite)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_UserExportWorksheetReadAndWrite)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 BENCHMARK(BM_UserExportWorksheetPlainWrite)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->UseRealTime();
 BENCHMARK(BM_UserExportAdif)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_UserExportAdifReadAndWrite)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_UserExportAdifPlainWrite)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_UserExportAdifReadAndWrite)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+BENCHMARK(BM_UserExportAdifPlainWrite)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 // ---- a table view --------------------------------------------------------------------------------
 
