@@ -13,8 +13,8 @@
 #include "core/base/dialog_hooks.h"
 #include "core/db/data_module.h"
 #include "core/fixtures/log_db_fixture.h"
-#include "logview/ui/grid_log_window.h"
 #include "core/fixtures/user_log_fixture.h"
+#include "logview/ui/grid_log_window.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -77,6 +77,19 @@ double ResidentMegabytes()
     return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
 }
 
+// The process's own memory, without the pages of files it maps (the log, read mapped, is the system's file
+// cache and counts in the resident size above).
+double AnonymousMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("RssAnon:"))
+            return line.mid(8).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
 int RowsRead(tnk::dataset::TDataSet &ds)
 {
     int read = 0;
@@ -94,11 +107,18 @@ int RunStatement(const QString &sql, int rows)
                                 QStringLiteral(") LIMIT -1 OFFSET 0)"))
                           .toInt();
     tnk::jet::Query q = db.query(sql);
-    q.setKeepRows(false);
+    // Each value looked at as the engine gives it, no value made of it: what reading the rows takes at
+    // the least.
     int read = 0;
-    while ((rows < 0 || read < rows) && q.next())
+    qsizetype bytes = 0;
+    while ((rows < 0 || read < rows) && q.advance()) {
+        for (int c = 0; c < q.columnCount(); ++c)
+            if (q.rawKind(c) == tnk::jet::Query::RawKind::Text)
+                bytes += q.rawBytes(c).size();
         ++read;
+    }
     benchmark::DoNotOptimize(read);
+    benchmark::DoNotOptimize(bytes);
     return count;
 }
 
@@ -236,12 +256,15 @@ void BM_UserLoadAllRows(benchmark::State &state)
         state.PauseTiming();
         TGridLogWindow *window = OpenUserView(qsos);
         const double before = ResidentMegabytes();
+        const double anonymousBefore = AnonymousMegabytes();
         state.ResumeTiming();
         window->LoadAllRecords();
         state.PauseTiming();
         state.counters["rows"] = window->Grid().DataRowCount();
         state.counters["RSS MB"] = ResidentMegabytes();
         state.counters["RSS growth MB"] = ResidentMegabytes() - before;
+        state.counters["anon MB"] = AnonymousMegabytes();
+        state.counters["anon growth MB"] = AnonymousMegabytes() - anonymousBefore;
         if (window->Grid().DataRowCount() != qsos)
             state.SkipWithError("not every row was read");
         delete window;
