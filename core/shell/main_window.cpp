@@ -695,9 +695,16 @@ void TMainForm::subWindowActivated()
 
 void TMainForm::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !m_mdiArea->activeSubWindow()) {
-        ProgramValues().ActiveFormCapabilities = 0;
-        UpdateMenuItemsintern();
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        // A free window of the program (a dialog, the export choice) took the capabilities while it
+        // was active; back here they are the current child's again.
+        QMdiSubWindow *sub = m_mdiArea->currentSubWindow();
+        if (auto *form = sub ? qobject_cast<TTNKFormBase *>(sub->widget()) : nullptr) {
+            form->Activated();
+        } else {
+            ProgramValues().ActiveFormCapabilities = 0;
+            UpdateMenuItemsintern();
+        }
     }
     QMainWindow::changeEvent(event);
 }

@@ -123,6 +123,33 @@ TEST_F(MainMenu, EnablingFollowsTheChildrenAndTheActiveWindowsCapabilities)
     EXPECT_FALSE(enabled(main, "Drucken"));
 }
 
+TEST_F(MainMenu, AWindowOfItsOwnClosedGivesTheChildsCapabilitiesBack)
+{
+    // A save dialog over the log view takes the activation; when it closes, the log view is
+    // still the window the commands reach.
+    TMainForm main;
+    main.show();
+    main.Initialized = true;
+    main.activateWindow();
+    ASSERT_TRUE(waitFor([&] { return main.isActiveWindow(); }));
+    auto *logView = new RecordingForm(11);
+    main.AddMdiChild(logView);
+    ASSERT_TRUE(waitFor([&] { return ProgramValues().ActiveFormCapabilities == 11; }));
+
+    RecordingForm dialog; // a free window of the program's, of no capabilities
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(waitFor([&] { return ProgramValues().ActiveFormCapabilities == 0; }));
+    EXPECT_FALSE(enabled(main, "Drucken"));
+    dialog.close();
+    main.activateWindow();
+    ASSERT_TRUE(waitFor([&] { return main.isActiveWindow(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ProgramValues().ActiveFormCapabilities, 11);
+    EXPECT_TRUE(enabled(main, "Drucken"));
+    EXPECT_TRUE(main.findChild<QPushButton *>(QStringLiteral("PrintBtn"))->isEnabled());
+}
+
 TEST_F(MainMenu, PSKProgramAndPacketProgramItems)
 {
     TMainForm main;
