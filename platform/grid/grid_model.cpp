@@ -44,7 +44,7 @@ void TGridModel::SetDataSet(TDataSet *dataSet)
     m_links.clear();
     beginResetModel();
     m_dataSet = dataSet;
-    DropNodes();
+    FreeNodes();
     ClearKeys();
     m_selected.clear();
     m_focused = nullptr;
@@ -316,7 +316,7 @@ QString TGridModel::FooterText(const TGridNode *node) const
 void TGridModel::ClearRows()
 {
     beginResetModel();
-    DropNodes();
+    FreeNodes();
     ClearKeys();
     m_selected.clear();
     m_focused = nullptr;
@@ -554,21 +554,34 @@ TGridNode *TGridKeyIndex::Find(qint64 key) const
 TGridNodePtr TGridModel::NewNode()
 {
     // Blocks grow with the rows: a small grid takes little, a long log few allocations.
-    if (m_nodeBlocks.empty() || m_blockUsed == m_blockSize) {
-        m_blockSize = m_nodeBlocks.empty() ? 32 : std::min(m_blockSize * 2, 16384);
-        m_nodeBlocks.push_back(std::make_unique<TGridNode[]>(size_t(m_blockSize)));
+    if (m_nodeBlocks.empty() || m_blockUsed == m_nodeBlocks[m_block].Size) {
+        if (!m_nodeBlocks.empty() && m_block + 1 < m_nodeBlocks.size()) {
+            ++m_block;
+        } else {
+            const int size = m_nodeBlocks.empty() ? 32 : std::min(m_nodeBlocks.back().Size * 2, 16384);
+            m_nodeBlocks.push_back({std::make_unique<TGridNode[]>(size_t(size)), size});
+            m_block = m_nodeBlocks.size() - 1;
+        }
         m_blockUsed = 0;
     }
-    return TGridNodePtr(&m_nodeBlocks.back()[size_t(m_blockUsed++)]);
+    TGridNode &node = m_nodeBlocks[m_block].Nodes[size_t(m_blockUsed++)];
+    node = TGridNode();
+    return TGridNodePtr(&node);
 }
 
 void TGridModel::DropNodes()
 {
     m_top.clear();
+    // The blocks stay for the next rows; a node given out again is made new.
+    m_block = 0;
+    m_blockUsed = 0;
+}
+
+void TGridModel::FreeNodes()
+{
+    DropNodes();
     m_top.shrink_to_fit();
     m_nodeBlocks.clear();
-    m_blockSize = 0;
-    m_blockUsed = 0;
 }
 
 void TGridModel::IndexKey(const QVariant &value, TGridNode *node) const

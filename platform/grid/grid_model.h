@@ -240,9 +240,17 @@ private:
     std::vector<TFooterItem> m_footer;
 
     std::vector<TGridNodePtr> m_top;
-    std::vector<std::unique_ptr<TGridNode[]>> m_nodeBlocks;
-    int m_blockSize = 0;
+    // Blocks of nodes, kept from one build of the rows to the next (a requery of a long log makes as many
+    // nodes again): m_block is the one in use, m_blockUsed its nodes given out.
+    struct NodeBlock {
+        std::unique_ptr<TGridNode[]> Nodes;
+        int Size = 0;
+    };
+    std::vector<NodeBlock> m_nodeBlocks;
+    size_t m_block = 0;
     int m_blockUsed = 0;
+    // Gives the blocks back (no row left to show, or the model's end).
+    void FreeNodes();
     // Integer keys (the QSO numbers) by their number, other keys by KeyText.
     // In partial mode only the rows read when they came are indexed at once (rows placed by their key
     // and read later would cost an index entry each for nothing): rows from m_keysIndexed on are found
