@@ -621,7 +621,9 @@ void TGridModel::RowsArrived(int first, int last)
     if (m_mode != TGridMode::Partial || first != int(m_top.size()))
         return;
     beginInsertRows({}, first, last);
-    m_top.reserve(size_t(last) + 1);
+    // A seek places a whole log at once; batches as the view scrolls grow the list the usual way.
+    if (m_top.capacity() < size_t(last) + 1)
+        m_top.reserve(std::max(size_t(last) + 1, m_top.capacity() * 2));
     for (int r = first; r <= last; ++r) {
         auto node = NewNode();
         node->Row = r;
