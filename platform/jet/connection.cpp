@@ -386,13 +386,7 @@ bool Query::next()
         m_current = rowCount() - 1;
         return true;
     }
-    m_done = true;
-    if (rc != SQLITE_DONE) {
-        const QString message = utf8(sqlite3_errmsg(sqlite3_db_handle(m_statement->stmt)));
-        release();
-        throw DbError(message, m_sql, rc);
-    }
-    release();
+    finish(rc);
     return false;
 }
 
@@ -403,6 +397,12 @@ bool Query::advance()
     const int rc = sqlite3_step(m_statement->stmt);
     if (rc == SQLITE_ROW)
         return true;
+    finish(rc);
+    return false;
+}
+
+void Query::finish(int rc)
+{
     m_done = true;
     if (rc != SQLITE_DONE) {
         const QString message = utf8(sqlite3_errmsg(sqlite3_db_handle(m_statement->stmt)));
@@ -410,7 +410,6 @@ bool Query::advance()
         throw DbError(message, m_sql, rc);
     }
     release();
-    return false;
 }
 
 Query::RawKind Query::rawKind(int column) const

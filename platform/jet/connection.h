@@ -122,6 +122,8 @@ private:
     friend class Connection;
     Query() = default;
     void release();
+    // The statement ran out (SQLITE_DONE) or failed: the query is done, its statement given back.
+    void finish(int rc);
 
     std::unique_ptr<CachedStatement> m_statement; // null once every row is read
     StatementCache *m_cache = nullptr;

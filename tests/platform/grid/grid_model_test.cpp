@@ -9,6 +9,15 @@ using tnk::dataset::TDataSet;
 
 namespace {
 
+// A grid reading its data set batch by batch, as the log view does; rows keyed by NR.
+void MakePartial(TGridModel &partial, TDataSet &ds)
+{
+    partial.SetMode(TGridMode::Partial);
+    partial.SetKeyFieldName("NR");
+    partial.SetDataSet(&ds);
+    partial.CreateDefaultColumns();
+}
+
 class GridModelTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -157,10 +166,7 @@ TEST_F(GridModelTest, PartialModeReadsBatchesAsTheViewAsks)
     TDataSet lazy;
     tnk::test::OpenGridLog(lazy, db, 2);
     TGridModel partial;
-    partial.SetMode(TGridMode::Partial);
-    partial.SetKeyFieldName("NR");
-    partial.SetDataSet(&lazy);
-    partial.CreateDefaultColumns();
+    MakePartial(partial, lazy);
     partial.SetGrouping({partial.FindColumnByField("BAND")}); // ignored: the SQL groups in this mode
     partial.Rebuild();
     EXPECT_EQ(partial.rowCount(), 2);
@@ -198,10 +204,7 @@ TEST(GridKeys, EveryNumberFindsItsRowAcrossBatchesAndTheFirstOfTwoWins)
     ds.SetBatchSize(64);
     ds.Open();
     TGridModel partial;
-    partial.SetMode(TGridMode::Partial);
-    partial.SetKeyFieldName("NR");
-    partial.SetDataSet(&ds);
-    partial.CreateDefaultColumns();
+    MakePartial(partial, ds);
     partial.Rebuild();
     while (partial.canFetchMore({}))
         partial.fetchMore({});
@@ -247,10 +250,7 @@ TEST(GridKeys, RowsPlacedByASeekAreFoundWithoutReadingThem)
     ds.SetBatchSize(20);
     ds.Open();
     TGridModel partial;
-    partial.SetMode(TGridMode::Partial);
-    partial.SetKeyFieldName("NR");
-    partial.SetDataSet(&ds);
-    partial.CreateDefaultColumns();
+    MakePartial(partial, ds);
     partial.Rebuild();
     ASSERT_TRUE(ds.SeekKey("NR", order[500]));
     ASSERT_EQ(partial.rowCount(), 700);
