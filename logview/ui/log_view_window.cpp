@@ -649,6 +649,7 @@ void TLogViewWindow::LoadAllRecords()
     tnk::dataset::TDataSet &ds = TabQuery();
     if (!ds.Active() || Loading)
         return;
+    const qint32 focused = CurrentQSONr(true);
     StartLoadProgress(RecordCount > 0 ? RecordCount : DBForm().QSORowCount);
     m_loadPanel->setVisible(true);
     Loading = true;
@@ -675,6 +676,9 @@ void TLogViewWindow::LoadAllRecords()
     ds.EnableControls();
     m_grid.Rebuild();
     Loading = false;
+    // the rebuilt rows are new to the view: without this it shows no current row
+    if (focused > 0)
+        FocusQSO(focused);
     TakeRowCount();
     UpdateLoadAllButton();
     UpdateStatusText();

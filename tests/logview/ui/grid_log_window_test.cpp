@@ -625,8 +625,14 @@ TEST_F(GridLogWindowTest, LoadAllSortsBandsByNumberAndCancelGoesBackToPartial)
     Open("MyView");
     tnk::grid::TGridModel &g = window->Grid();
     g.SetGrouping({ColumnOf("BAND")});
+    ASSERT_TRUE(window->TabQuery().SeekKey("L_QSONR", qlonglong(5))); // not among the rows read yet
+    g.SetFocusedNode(g.FindNodeByKey(qlonglong(5)));
+    ASSERT_EQ(window->CurrentQSONr(true), 5);
     window->LoadAllRecords();
     ASSERT_EQ(g.Mode(), TGridMode::LoadAll);
+    EXPECT_EQ(window->CurrentQSONr(true), 5); // the operator's QSO stays the current one
+    const QModelIndex current = window->GridControl()->View()->currentIndex();
+    EXPECT_EQ(current.sibling(current.row(), ColumnOf("L_CALL")).data().toString(), "DL4X");
     ASSERT_EQ(g.TopNodes().size(), 3u);
     EXPECT_EQ(g.TopNodes()[0]->GroupValue.toString(), "40m");
     EXPECT_EQ(g.TopNodes()[1]->GroupValue.toString(), "80m");
