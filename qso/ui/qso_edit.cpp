@@ -869,11 +869,14 @@ bool TQSOEdit::eventFilter(QObject *watched, QEvent *event)
     const bool inDXCCBox = watched == m_dxccBox || (m_dxccBox && watched == m_dxccBox->lineEdit());
     const bool inRegionBox = watched == m_regionBox || (m_regionBox && watched == m_regionBox->lineEdit());
     if (event->type() == QEvent::FocusIn && watched == m_band) {
-        // The list drops down when the operator enters the box, not when the focus comes back to it
-        // from the closed list, with the window or after a page change: the first two would open it
-        // again forever.
+        // The list drops down when the operator enters the box (Tab, Backtab, a click, a shortcut),
+        // not when the focus comes back to it from the closed list, with the window, after a page
+        // change or when the MDI frame restores it (a click on a page tab): those would open it
+        // again and again.
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason && !m_tabSyncing)
+        const bool entered = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                             reason == Qt::MouseFocusReason || reason == Qt::ShortcutFocusReason;
+        if (entered && !m_tabSyncing)
             tnk::messages::post(this, MsgProgramCommand, 1003, 0);
     }
     if (event->type() == QEvent::KeyPress && inDXCCBox)

@@ -20,6 +20,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
+#include <QTabBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -415,6 +417,19 @@ TEST_F(QsoFieldsWindow, TheBandListDropsDownOnceOnEnteringTheBox)
         QCoreApplication::processEvents();
         EXPECT_EQ(QApplication::focusWidget(), band) << closer;
         EXPECT_FALSE(band->view()->isVisible()) << closer;
+    }
+    // Nor does turning to another page, after which the focus comes back to the box.
+    auto *notebook = Control<QTabWidget>(window, "NoteBook");
+    for (int page : {3, 0}) {
+        const QPointF at = notebook->tabBar()->tabRect(page).center();
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent click(type, at, notebook->tabBar()->mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(notebook->tabBar(), &click);
+        }
+        QCoreApplication::processEvents();
+        ASSERT_EQ(notebook->currentIndex(), page);
+        EXPECT_FALSE(band->view()->isVisible()) << page;
     }
 }
 
