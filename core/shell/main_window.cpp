@@ -684,7 +684,11 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
 
 void TMainForm::subWindowActivated()
 {
-    QMdiSubWindow *sub = m_mdiArea->activeSubWindow();
+    TakeCapabilitiesOf(m_mdiArea->activeSubWindow());
+}
+
+void TMainForm::TakeCapabilitiesOf(QMdiSubWindow *sub)
+{
     if (auto *form = sub ? qobject_cast<TTNKFormBase *>(sub->widget()) : nullptr) {
         form->Activated();
         return;
@@ -695,17 +699,10 @@ void TMainForm::subWindowActivated()
 
 void TMainForm::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
-        // A free window of the program (a dialog, the export choice) took the capabilities while it
-        // was active; back here they are the current child's again.
-        QMdiSubWindow *sub = m_mdiArea->currentSubWindow();
-        if (auto *form = sub ? qobject_cast<TTNKFormBase *>(sub->widget()) : nullptr) {
-            form->Activated();
-        } else {
-            ProgramValues().ActiveFormCapabilities = 0;
-            UpdateMenuItemsintern();
-        }
-    }
+    // A free window of the program (a dialog, the export choice) took the capabilities while it was
+    // active; back here they are the current child's again.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        TakeCapabilitiesOf(m_mdiArea->currentSubWindow());
     QMainWindow::changeEvent(event);
 }
 

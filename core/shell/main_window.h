@@ -14,6 +14,7 @@ class QAction;
 class QLabel;
 class QLineEdit;
 class QMdiArea;
+class QMdiSubWindow;
 class QMenu;
 class QPushButton;
 class QWidget;
@@ -101,6 +102,8 @@ private:
     void FormClose();
     void FormDestroy();
     void subWindowActivated();
+    // The capabilities of the child in that frame (none without one) become the active ones.
+    void TakeCapabilitiesOf(QMdiSubWindow *sub);
 
     QMdiArea *m_mdiArea = nullptr;
     TDeskTopINI *m_desktopIni = nullptr;
