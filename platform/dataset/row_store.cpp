@@ -23,7 +23,9 @@ void TRowStore::Reset(int columns)
 
 void TRowStore::Reserve(int rows)
 {
-    if (rows <= m_size)
+    // Rows a seek placed count in the size without cells yet, so the size alone says nothing of the
+    // room the cells need; reserve() keeps what is already there.
+    if (rows <= 0)
         return;
     m_rowCells.reserve(size_t(rows));
     const size_t cells = size_t(rows) * size_t(m_columns);
