@@ -163,25 +163,14 @@ void TBIFFExport::TextCell(int row, int column, const QString &text, int style)
     const qsizetype at = m_cells.size();
     if (m_cells.capacity() < at + 4 + data)
         m_cells.reserve(std::max<qsizetype>(2 * m_cells.capacity(), at + 4 + data));
-    m_cells.resize(at + 4 + data);
+    m_cells.resize(at + 10);
     char *out = m_cells.data() + at;
     qToLittleEndian<quint16>(0x0204, out);
     qToLittleEndian<quint16>(quint16(data), out + 2);
     qToLittleEndian<quint16>(quint16(row), out + 4);
     qToLittleEndian<quint16>(quint16(column), out + 6);
     qToLittleEndian<quint16>(quint16(kFirstCellXF + style + 1), out + 8);
-    qToLittleEndian<quint16>(quint16(size), out + 10);
-    out[12] = char(wide ? 1 : 0);
-    out += 13;
-    const QChar *c = cut.constData();
-    for (qsizetype i = 0; i < size; ++i) {
-        if (wide) {
-            qToLittleEndian<quint16>(c[i].unicode(), out);
-            out += 2;
-        } else {
-            *out++ = char(quint8(c[i].unicode()));
-        }
-    }
+    AppendUnicodeString(m_cells, cut, false, wide);
     m_lastRow = std::max(m_lastRow, row);
 }
 

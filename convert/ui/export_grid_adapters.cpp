@@ -492,8 +492,11 @@ void TExportdxDBGrid::ReadCell(TColumnReader &reader, const TGridNode &node, QVa
     quint64 key = 0;
     if (reader.Date) {
         // The same instant without the local-time look-up: the key of the value the grid shows.
-        const QVariant utc = dataSet->RowValue(node.Row, reader.Field, Qt::UTC);
-        if (utc.typeId() == QMetaType::QDateTime && reader.Remember && !reader.Check) {
+        // (read only while the column's texts are remembered: otherwise the shown value is read below)
+        const QVariant utc = reader.Remember && !reader.Check
+                                 ? dataSet->RowValue(node.Row, reader.Field, Qt::UTC)
+                                 : QVariant();
+        if (utc.typeId() == QMetaType::QDateTime) {
             kind = 3;
             key = quint64(utc.toDateTime().toMSecsSinceEpoch());
         } else {
