@@ -77,15 +77,6 @@ QStringList GroupNames(const QString &columns)
     return names;
 }
 
-// The engine names an unaliased column as its source spells it ("QSONr" for a selected QSONR).
-qsizetype FieldIndex(const QStringList &fields, const QString &name)
-{
-    for (qsizetype i = 0; i < fields.size(); ++i)
-        if (fields[i].compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
-}
-
 // The banded header with the arrow of the column the list is sorted by.
 class TSortedBandedHeader : public TBandedHeader {
 public:
@@ -761,7 +752,7 @@ void TAwardAdminForm::OpenDetail(QTreeView *grid, int row)
     }
     const std::vector<QVariantList> &details = select ? m_selectDetails : m_organizeDetails;
     const QStringList &fields = select ? m_selectDetailFields : m_organizeDetailFields;
-    const qsizetype keyIndex = FieldIndex(fields, m_helper->KeyCaption);
+    const qsizetype keyIndex = TAwardListModel::FieldPosition(fields, m_helper->KeyCaption);
     const QVariant key = model->index(row, 0).data(kKeyRole);
     std::vector<QVariantList> rows;
     for (const QVariantList &values : details)

@@ -1,5 +1,6 @@
 #include "stats/ui/award_list_model.h"
 
+#include "platform/jet/jet_types.h"
 #include "stats/grid_print.h"
 
 #include <QDate>
@@ -9,15 +10,6 @@
 namespace {
 
 const QString kSelectBox = QStringLiteral("Select");
-
-// The engine names an unaliased column as its source spells it ("QSONr" for a selected QSONR).
-qsizetype PositionOf(const QStringList &fields, const QString &name)
-{
-    for (qsizetype i = 0; i < fields.size(); ++i)
-        if (fields[i].compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
-}
 
 // Nulls first, numbers by value, text without regard to case.
 int CompareValues(const QVariant &a, const QVariant &b)
@@ -33,6 +25,14 @@ int CompareValues(const QVariant &a, const QVariant &b)
 }
 
 } // namespace
+
+qsizetype TAwardListModel::FieldPosition(const QStringList &fields, const QString &name)
+{
+    for (qsizetype i = 0; i < fields.size(); ++i)
+        if (fields[i].compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
 
 TAwardListModel::TAwardListModel(std::vector<Column> columns, const QString &keyField, bool organize,
                                  const QString &dateFormat, QObject *parent)
@@ -67,12 +67,12 @@ TAwardListModel::Layout TAwardListModel::LayoutOf(const QStringList &fields) con
 {
     Layout layout;
     for (const Column &c : m_columns)
-        layout.field.push_back(c.field.isEmpty() ? -1 : PositionOf(fields, c.field));
-    layout.qsoNr = PositionOf(fields, QStringLiteral("QSONR"));
-    layout.key = PositionOf(fields, m_keyField);
-    layout.selStatus = PositionOf(fields, QStringLiteral("Sel_Status"));
-    layout.band = PositionOf(fields, QStringLiteral("L_BandID"));
-    layout.mode = PositionOf(fields, QStringLiteral("L_ModeID"));
+        layout.field.push_back(c.field.isEmpty() ? -1 : FieldPosition(fields, c.field));
+    layout.qsoNr = FieldPosition(fields, QStringLiteral("QSONR"));
+    layout.key = FieldPosition(fields, m_keyField);
+    layout.selStatus = FieldPosition(fields, QStringLiteral("Sel_Status"));
+    layout.band = FieldPosition(fields, QStringLiteral("L_BandID"));
+    layout.mode = FieldPosition(fields, QStringLiteral("L_ModeID"));
     return layout;
 }
 
@@ -220,7 +220,7 @@ QVariant TAwardListModel::data(const QModelIndex &index, int role) const
             return {};
         const QVariant v = Value(*row, layout.field[size_t(column)]);
         if (m_isDate[size_t(column)] && !v.isNull())
-            return QDate(1899, 12, 30).addDays(qint64(v.toDouble())).toString(m_dateFormat);
+            return tnk::jet::jetDateToDate(v.toDouble()).toString(m_dateFormat);
         return v.toString();
     }
     case Qt::CheckStateRole:

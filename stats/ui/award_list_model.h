@@ -21,6 +21,10 @@ public:
     static constexpr int BandRole = Qt::UserRole + 13;
     static constexpr int ModeRole = Qt::UserRole + 14;
 
+    // The place of a column in the engine's field names; the engine names an unaliased column as its
+    // source spells it ("QSONr" for a selected QSONR), so case does not count.
+    static qsizetype FieldPosition(const QStringList &fields, const QString &name);
+
     struct Column {
         QString field;   // the statement's column; empty for a check column of the window
         QString caption; // shown, and the column's name
