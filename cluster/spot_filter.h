@@ -9,7 +9,7 @@
 #include <vector>
 
 class TPkLine;
-class TProgramValues;
+struct TProgramValues;
 class TTNKINI;
 
 class TPKLineNrList {

@@ -11,7 +11,7 @@
 #include <memory>
 
 class THttpTextReader;
-class TProgramValues;
+struct TProgramValues;
 class TTNKINI;
 class QNetworkAccessManager;
 class QNetworkReply;

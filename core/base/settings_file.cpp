@@ -85,6 +85,14 @@ std::unique_ptr<TTNKINI> &settingsInstance()
     return instance;
 }
 
+TTNKINI &madeSettings()
+{
+    auto &instance = settingsInstance();
+    if (!instance)
+        instance = std::make_unique<TTNKINI>();
+    return *instance;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -251,18 +259,13 @@ TSpecialINI::TSpecialINI(const QString &path) : TTNKINI(path) {}
 
 TTNKINI &SettingsIni()
 {
-    auto &instance = settingsInstance();
-    if (!instance)
-        instance = std::make_unique<TTNKINI>();
-    return *instance;
+    return madeSettings();
 }
 
 bool EnsureSettingsIni()
 {
-    auto &instance = settingsInstance();
-    if (!instance)
-        instance = std::make_unique<TTNKINI>();
-    return instance != nullptr;
+    madeSettings();
+    return settingsInstance() != nullptr;
 }
 
 void ResetSettingsIni()

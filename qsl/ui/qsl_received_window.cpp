@@ -181,8 +181,7 @@ TQSLEINGANG_New::TQSLEINGANG_New(QWidget *parent) : TLogViewWindow(parent)
     if (TTKDictionary *dictionary = Dictionary())
         connect(dictionary, &TTKDictionary::LanguageChanged, this, [this] {
             UpdateSearchMenuText();
-            if (SearchColumn >= 0 && SearchColumn < Grid().ColumnCount())
-                m_searchLabel->setText(Grid().Column(SearchColumn).Caption);
+            SetSearchColumn(SearchColumn);
         });
 }
 
