@@ -226,6 +226,7 @@ void TQSOEdit::BuildControls()
         if (!m_entry->LogBook().IsEditing())
             return;
         m_entry->BandBoxLeft(m_band->currentText());
+        m_bandTaken = m_band->currentText();
         m_logBinder->Refresh();
         ShowBandAndMode();
     });
@@ -876,6 +877,8 @@ bool TQSOEdit::eventFilter(QObject *watched, QEvent *event)
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
         const bool entered = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
                              reason == Qt::MouseFocusReason || reason == Qt::ShortcutFocusReason;
+        if (entered)
+            m_bandTaken.clear();
         if (entered && !m_tabSyncing)
             tnk::messages::post(this, MsgProgramCommand, 1003, 0);
     }
@@ -933,7 +936,9 @@ bool TQSOEdit::eventFilter(QObject *watched, QEvent *event)
         }
     }
     if (event->type() == QEvent::FocusOut && m_entry->LogBook().IsEditing()) {
-        if (watched == m_band)
+        // A band the list took already is not taken again: the second time the rig's frequency,
+        // read first, would put the rig's band over the pick.
+        if (watched == m_band && m_band->currentText() != m_bandTaken)
             m_entry->BandBoxLeft(m_band->currentText());
         else if (watched == m_mode)
             m_entry->ModeBoxLeft(m_mode->currentText());

@@ -214,6 +214,8 @@ private:
     QList<QWidget *> m_entryFields;
     bool m_showingTrees = false;
     int m_shownPage = 0;
+    // The band the list took while the box had the focus (see the box's focus-out).
+    QString m_bandTaken;
     bool m_tabSyncing = false;
     bool m_forcePageRefresh = false;
     int m_bandListCount = 0;

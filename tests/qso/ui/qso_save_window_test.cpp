@@ -2,6 +2,7 @@
 #include "support/widget_probe.h"
 
 #include "core/db/data_module.h"
+#include "core/seams/station_seam.h"
 #include "core/widgets/base_forms.h"
 #include "core/widgets/messages.h"
 #include "country/band_list.h"
@@ -159,6 +160,30 @@ TEST_F(QsoSaveWindow, ABandPickedFromTheListBringsItsQRGIntoTheSavedQSO)
     EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join(" | ").toStdString();
     EXPECT_EQ(Int("SELECT L_BANDID FROM LOGBOOK WHERE L_CALL = 'DL1ABC'"), twenty);
     EXPECT_TRUE(bands.QRGInBand(twenty, Int("SELECT L_QRG FROM LOGBOOK WHERE L_CALL = 'DL1ABC'")));
+}
+
+TEST_F(QsoSaveWindow, ABandPickedWhileTheRigSitsOnAnotherStaysWhenTheBoxIsLeft)
+{
+    // The rig is read each time the band is taken; taken twice, its 40m would replace the pick.
+    TStationSeam &station = StationSeam();
+    station.TransControlExists = [] { return true; };
+    station.TransEnsureStarted = [] { return true; };
+    station.TransGetQRG = [] { return qint32(7020000); };
+    station.TransGetLogMode = [] { return QString("CW"); };
+    TQSOEdit *window = Open();
+    ASSERT_TRUE(window->Entry().Options.RealTime);
+    TypeCall(window, "DL1ABC");
+    auto *band = Control<QComboBox>(window, "LBandEdit");
+    ASSERT_TRUE(band->view()->isVisible());
+    band->view()->setCurrentIndex(band->model()->index(band->findText("20m"), 0));
+    KeyClick(band->view(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), band);
+    Control<QComboBox>(window, "LModeEdit")->setFocus(Qt::TabFocusReason); // the operator leaves the box
+    QCoreApplication::processEvents();
+    const qint32 twenty = GetBandList().BandIDOfName("20m");
+    EXPECT_EQ(window->Entry().LogBook().FieldByName("L_BANDID").AsInteger(), twenty);
+    EXPECT_EQ(band->currentText(), "20m");
 }
 
 TEST_F(QsoSaveWindow, AListOfQSOsIsDeletedInOrderUntilCancelled)
