@@ -1,5 +1,7 @@
 #include "logview/query_rewrite.h"
 
+#include <QRegularExpression>
+
 namespace tnk::logview {
 
 namespace {
@@ -93,6 +95,22 @@ void RestrictEveryRow(TspqQuery &query, const QString &tableAlias, const QString
             put(row);
 }
 
+// A statement of the operator's own cannot take a join: its rows are kept when their QSO number is
+// among those of the data source, so such a statement must give the column L_QSONR.
+void RestrictOwnStatement(TspqQuery &query, const QString &numbers)
+{
+    query.SQL = QStringList{QStringLiteral("SELECT * FROM (") + query.SQL.join(u'\n') +
+                            QStringLiteral(") WHERE L_QSONR IN (") + numbers + u')'};
+}
+
+bool StatementNames(const TspqQuery &query, const QString &table)
+{
+    return QRegularExpression(QStringLiteral("\\b") + QRegularExpression::escape(table) + QStringLiteral("\\b"),
+                              QRegularExpression::CaseInsensitiveOption)
+        .match(query.SQL.join(u'\n'))
+        .hasMatch();
+}
+
 } // namespace
 
 bool QueryHasTable(const TspqQuery &query, QString &table)
@@ -125,6 +143,13 @@ void RewriteQueryForGroup(TspqQuery &query, qint32 groupId)
 {
     if (groupId == 0)
         return;
+    if (query.HasOwnStatement()) {
+        RestrictOwnStatement(query, groupId == -3   ? QStringLiteral("SELECT GQSONR FROM QSLTemp")
+                                    : groupId == -2 ? QStringLiteral("SELECT GQSONR FROM GRPTemp")
+                                                    : QStringLiteral("SELECT GQSONR FROM QSOGRP WHERE QGRPID = ") +
+                                                          QString::number(groupId));
+        return;
+    }
     const QString main = MainTable(query, {"QSO", "LOGBOOK", "QSLCARD"});
     if (main.isEmpty())
         return;
@@ -145,8 +170,14 @@ void RewriteQueryForAward(TspqQuery &query, qint32 awardId, const QString &award
     for (const QString &name : {awardTable, QStringLiteral("ActiveAward"), QStringLiteral("Award_Ctrl")}) {
         outTable = name;
         QString probe = name;
-        if (!name.isEmpty() && QueryHasTable(query, probe))
+        if (!name.isEmpty() &&
+            (query.HasOwnStatement() ? StatementNames(query, name) : QueryHasTable(query, probe)))
             return;
+    }
+    if (query.HasOwnStatement()) {
+        RestrictOwnStatement(query, QStringLiteral("SELECT A_QSONR FROM Award_Ctrl WHERE A_RepID = ") +
+                                        QString::number(awardId));
+        return;
     }
     const QString main = MainTable(query, {"QSO", "LOGBOOK", "QSLCARD"});
     if (main.isEmpty())
@@ -158,6 +189,8 @@ void RewriteQueryForAward(TspqQuery &query, qint32 awardId, const QString &award
 
 void EnsureQSONumberColumn(TspqQuery &query)
 {
+    if (query.HasOwnStatement())
+        return; // what its rows carry is the statement's
     const QString main = MainTable(query, {"QSO", "LOGBOOK"});
     if (main.isEmpty())
         return;

@@ -15,7 +15,8 @@ bool QueryHasTable(const TspqQuery &query, QString &table);
 // empty when no value has a criterion.
 QString UsedCriteriaRows(const TspqQuery &query, int skipValue);
 // Group 0 nothing; -2 joins GRPTemp, -3 QSLTemp; a named group joins QSOGRP and asks QGRPID = id in
-// every used criteria row. Nothing without a QSO, LOGBOOK or QSLCARD table.
+// every used criteria row. Nothing without a QSO, LOGBOOK or QSLCARD table. A query with a statement
+// of its own keeps the statement's rows whose L_QSONR is among the group's (the award's alike).
 void RewriteQueryForGroup(TspqQuery &query, qint32 groupId);
 // Joins Award_Ctrl and asks A_RepID = award in every used criteria row, unless the query selects its
 // award QSOs itself; outTable is the last name tried.

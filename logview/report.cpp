@@ -530,6 +530,8 @@ TObjectClause QueryClause(const TspqQuery &q)
         c.Set(QStringLiteral("QueryType"), TPropValue::OfIdent(q.QueryType));
     if (q.IsDistinct)
         c.Set(QStringLiteral("IsDistinct"), TPropValue::OfBool(true));
+    if (q.HasOwnStatement())
+        c.Set(QStringLiteral("SQL.Strings"), TPropValue::OfList(q.SQL));
     for (const TspqQueryTable &t : q.Tables) {
         TObjectClause tc;
         tc.ClassName = QStringLiteral("TspqQueryTable");
@@ -599,6 +601,7 @@ TspqQuery QueryFrom(const TObjectClause &c)
     p.Text("QueryName", q.QueryName);
     p.Text("QueryType", q.QueryType);
     p.Bool("IsDistinct", q.IsDistinct);
+    p.List("SQL.Strings", q.SQL);
     p.Apply();
     for (const TObjectClause &child : c.Children) {
         if (child.ClassName.compare(QLatin1String("TspqQueryTable"), Qt::CaseInsensitive) == 0) {

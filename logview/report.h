@@ -156,6 +156,12 @@ public:
     int AddImage(const QString &name, const QString &fileName, int width, int height, int top, int left);
     // Appends an object read from a file or copied (also the kinds the Add operations never make).
     void AppendObject(const TspqObject &object) { m_objects.push_back(object); }
+    // The layout designer's: takes one object out of the list.
+    void DeleteObject(int index)
+    {
+        if (index >= 0 && index < ObjectCount())
+            m_objects.erase(m_objects.begin() + index);
+    }
 
     void Assign(const TsrwReport &source);
     // Page, label sheet and query back to new; sections and objects stay.

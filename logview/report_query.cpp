@@ -32,7 +32,24 @@ QString QuoteReservedFieldName(const QString &name)
 
 namespace {
 
-QString Expr(const TspqQueryValue &v)
+// How a statement writes names and texts: bracketed names and Jet's double quotes for the engine, or
+// plain words and single quotes where a name allows it, the form statistic checks are read in.
+struct TSqlForm {
+    bool plain = false;
+
+    QString Name(const QString &name) const
+    {
+        static const QRegularExpression word(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+        static const QStringList reserved = {"Action", "Band", "Date", "From", "Group", "Note",
+                                             "Order", "Select", "Time", "Value", "Where"};
+        if (plain && word.match(name).hasMatch() && !reserved.contains(name, Qt::CaseInsensitive))
+            return name;
+        return quotedName(name);
+    }
+    QString Text(const QString &text) const { return jet::quoted(text, plain ? u'\'' : u'"'); }
+};
+
+QString Expr(const TspqQueryValue &v, const TSqlForm &form)
 {
     if (v.Expression.startsWith(u'$')) {
         const QString e = v.Expression.mid(1).trimmed();
@@ -42,8 +59,8 @@ QString Expr(const TspqQueryValue &v)
     }
     if (v.Expression.trimmed().isEmpty())
         throw QueryError(QStringLiteral("Error: The value %1 has no column").arg(v.ValueAlias));
-    const QString column = quotedName(v.Expression.trimmed());
-    return v.TableAlias.isEmpty() ? column : quotedName(v.TableAlias) + u'.' + column;
+    const QString column = form.Name(v.Expression.trimmed());
+    return v.TableAlias.isEmpty() ? column : form.Name(v.TableAlias) + u'.' + column;
 }
 
 QString Aggregate(const TspqQueryValue &v, const QString &expr)
@@ -73,7 +90,7 @@ const QRegularExpression &BetweenAnd()
 
 // One literal of a criterion: a parameter, a number, a #date#, or a text (quotes around it are the
 // operator's).
-QString Literal(const QString &raw)
+QString Literal(const QString &raw, const TSqlForm &form)
 {
     const QString t = raw.trimmed();
     if (const QString name = ParameterName(t); !name.isEmpty())
@@ -87,11 +104,11 @@ QString Literal(const QString &raw)
         t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
         return t;
     if (t.size() >= 2 && (t.front() == u'\'' || t.front() == u'"') && t.back() == t.front())
-        return jet::quoted(t.mid(1, t.size() - 2).replace(QString(2, t.front()), QString(t.front())));
-    return jet::quoted(t);
+        return form.Text(t.mid(1, t.size() - 2).replace(QString(2, t.front()), QString(t.front())));
+    return form.Text(t);
 }
 
-QString Condition(const QString &expr, const TspqQueryFilter &f)
+QString Condition(const QString &expr, const TspqQueryFilter &f, const TSqlForm &form)
 {
     static const std::map<QString, QString> simple = {
         {"spqFilterEqual", "="},   {"spqFilterGT", ">"},
@@ -102,7 +119,7 @@ QString Condition(const QString &expr, const TspqQueryFilter &f)
         if (f.Filter.trimmed().compare(QLatin1String("Null"), Qt::CaseInsensitive) == 0)
             return expr + (f.Operator == QLatin1String("spqFilterNotEqual") ? QStringLiteral(" Is Not Null")
                                                                             : QStringLiteral(" Is Null"));
-        return expr + u' ' + it->second + u' ' + Literal(f.Filter);
+        return expr + u' ' + it->second + u' ' + Literal(f.Filter, form);
     }
     if (f.Operator == QLatin1String("spqFilterBetween") ||
         f.Operator == QLatin1String("spqFilterNotBetween")) {
@@ -112,7 +129,7 @@ QString Condition(const QString &expr, const TspqQueryFilter &f)
         return expr +
                (f.Operator == QLatin1String("spqFilterNotBetween") ? QStringLiteral(" Not Between ")
                                                                    : QStringLiteral(" Between ")) +
-               Literal(bounds[0]) + QStringLiteral(" And ") + Literal(bounds[1]);
+               Literal(bounds[0], form) + QStringLiteral(" And ") + Literal(bounds[1], form);
     }
     if (f.Operator == QLatin1String("spqFilterSubSelect")) {
         const QString sub = f.Filter.trimmed();
@@ -132,7 +149,7 @@ QString JoinOperator(const QString &op)
     return it == ops.end() ? QStringLiteral("=") : it->second;
 }
 
-QString FromClause(const TspqQuery &query, jet::Connection &connection)
+QString FromClause(const TspqQuery &query, jet::Connection &connection, const TSqlForm &form)
 {
     std::map<QString, QString> refs; // upper alias -> table reference
     QStringList aliases;
@@ -142,9 +159,9 @@ QString FromClause(const TspqQuery &query, jet::Connection &connection)
             throw QueryError(
                 QStringLiteral("Error: The table \"%1\" is not in the database").arg(t.TableName));
         const QString alias = t.TableAlias.isEmpty() ? name : t.TableAlias;
-        QString ref = quotedName(name);
+        QString ref = form.Name(name);
         if (alias.compare(name, Qt::CaseInsensitive) != 0)
-            ref += QStringLiteral(" AS ") + quotedName(alias);
+            ref += QStringLiteral(" AS ") + form.Name(alias);
         refs[alias.toUpper()] = ref;
         aliases << alias;
     }
@@ -177,9 +194,9 @@ QString FromClause(const TspqQuery &query, jet::Connection &connection)
         for (const TspqJoinField &f : j->Fields) {
             if (!on.isEmpty())
                 on += QStringLiteral(" AND ");
-            on += quotedName(j->LeftTableAlias) + u'.' + quotedName(f.LeftFieldAlias) + u' ' +
-                  JoinOperator(f.JoinOper) + u' ' + quotedName(j->RightTableAlias) + u'.' +
-                  quotedName(f.RightFieldAlias);
+            on += form.Name(j->LeftTableAlias) + u'.' + form.Name(f.LeftFieldAlias) + u' ' +
+                  JoinOperator(f.JoinOper) + u' ' + form.Name(j->RightTableAlias) + u'.' +
+                  form.Name(f.RightFieldAlias);
         }
         if (on.isEmpty())
             continue;
@@ -234,7 +251,10 @@ QString FromClause(const TspqQuery &query, jet::Connection &connection)
 
 } // namespace
 
-QString BuildQuerySQL(const TspqQuery &query, jet::Connection &connection)
+namespace {
+
+// The clauses of the statement the query's tables and values give, each with its keyword.
+QStringList StatementClauses(const TspqQuery &query, jet::Connection &connection, const TSqlForm &form)
 {
     if (query.Tables.empty())
         throw QueryError(QStringLiteral("Error: The query has no tables"));
@@ -244,11 +264,14 @@ QString BuildQuerySQL(const TspqQuery &query, jet::Connection &connection)
     for (const TspqQueryValue &v : query.Values)
         aggregated = aggregated || v.Aggregated();
     for (const TspqQueryValue &v : query.Values) {
-        const QString expr = Expr(v);
+        const QString expr = Expr(v, form);
         const QString out = v.Aggregated() ? Aggregate(v, expr) : expr;
+        // A plain statement names a column only where the name differs from the column's own.
+        const bool named = !v.ValueAlias.isEmpty() &&
+                           !(form.plain && !v.Aggregated() &&
+                             v.ValueAlias.compare(v.Expression.trimmed(), Qt::CaseInsensitive) == 0);
         if (!v.Hidden())
-            select << out + (v.ValueAlias.isEmpty() ? QString()
-                                                    : QStringLiteral(" AS ") + quotedName(v.ValueAlias));
+            select << out + (named ? QStringLiteral(" AS ") + form.Name(v.ValueAlias) : QString());
         if (aggregated && (v.Grouped() || (!v.Aggregated() && !v.Hidden())))
             groupBy << expr;
         if (v.Sort == QLatin1String("spqSortAscending"))
@@ -256,23 +279,40 @@ QString BuildQuerySQL(const TspqQuery &query, jet::Connection &connection)
         else if (v.Sort == QLatin1String("spqSortDescending"))
             orderBy << out + QStringLiteral(" DESC");
         for (const TspqQueryFilter &f : v.Filters)
-            rows[f.Position] << Condition(v.Aggregated() ? out : expr, f);
+            rows[f.Position] << Condition(v.Aggregated() ? out : expr, f, form);
     }
     if (select.isEmpty())
         throw QueryError(QStringLiteral("Error: The query shows no values"));
-    QString sql = QStringLiteral("SELECT ") + (query.IsDistinct ? QStringLiteral("DISTINCT ") : QString()) +
-                  select.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
-                  FromClause(query, connection);
+    QStringList clauses{QStringLiteral("SELECT ") + (query.IsDistinct ? QStringLiteral("DISTINCT ") : QString()) +
+                            select.join(QStringLiteral(", ")),
+                        QStringLiteral("FROM ") + FromClause(query, connection, form)};
     QStringList where;
     for (const auto &[position, conditions] : rows)
-        where << u'(' + conditions.join(QStringLiteral(" AND ")) + u')';
+        where << (rows.size() == 1 && form.plain ? conditions.join(QStringLiteral(" AND "))
+                                                 : u'(' + conditions.join(QStringLiteral(" AND ")) + u')');
     if (!where.isEmpty())
-        sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" OR "));
+        clauses << QStringLiteral("WHERE ") + where.join(QStringLiteral(" OR "));
     if (!groupBy.isEmpty())
-        sql += QStringLiteral(" GROUP BY ") + groupBy.join(QStringLiteral(", "));
+        clauses << QStringLiteral("GROUP BY ") + groupBy.join(QStringLiteral(", "));
     if (!orderBy.isEmpty())
-        sql += QStringLiteral(" ORDER BY ") + orderBy.join(QStringLiteral(", "));
-    return sql;
+        clauses << QStringLiteral("ORDER BY ") + orderBy.join(QStringLiteral(", "));
+    return clauses;
+}
+
+} // namespace
+
+QString BuildQuerySQL(const TspqQuery &query, jet::Connection &connection)
+{
+    if (query.HasOwnStatement())
+        return query.SQL.join(u'\n');
+    return StatementClauses(query, connection, TSqlForm()).join(u' ');
+}
+
+QStringList BuildPlainQueryLines(const TspqQuery &query, jet::Connection &connection)
+{
+    if (query.HasOwnStatement())
+        return query.SQL;
+    return StatementClauses(query, connection, TSqlForm{true});
 }
 
 QStringList QueryParameterNames(const TspqQuery &query)
@@ -283,6 +323,14 @@ QStringList QueryParameterNames(const TspqQuery &query)
         if (!name.isEmpty() && !names.contains(name, Qt::CaseInsensitive))
             names << name;
     };
+    if (query.HasOwnStatement()) {
+        static const QRegularExpression parameter(QStringLiteral("'[^']*'|\"[^\"]*\"|\\[[^\\]]*\\]|"
+                                                                 "(:[A-Za-z_][A-Za-z0-9_]*)"));
+        for (auto it = parameter.globalMatch(query.SQL.join(u'\n')); it.hasNext();)
+            if (const QString name = it.next().captured(1); !name.isEmpty())
+                add(name);
+        return names;
+    }
     for (const TspqQueryValue &v : query.Values)
         for (const TspqQueryFilter &f : v.Filters) {
             if (f.Operator == QLatin1String("spqFilterSubSelect"))

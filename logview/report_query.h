@@ -86,6 +86,11 @@ struct TspqQuery {
     std::vector<TspqQueryTable> Tables;
     std::vector<TspqJoin> Joins;
     std::vector<TspqQueryValue> Values;
+    // A statement the operator wrote: it stands in place of the one the tables and values give, until
+    // the query is changed in the query builder.
+    QStringList SQL;
+
+    bool HasOwnStatement() const { return !SQL.join(QString()).trimmed().isEmpty(); }
 
     void Clear() { *this = TspqQuery(); }
     bool operator==(const TspqQuery &) const = default;
@@ -94,11 +99,16 @@ struct TspqQuery {
 // Names of the model's query: "Note", "Band" and "Action" in square brackets ("[Band]").
 QString QuoteReservedFieldName(const QString &name);
 
-// The Jet SQL of the query. Throws QueryError for a table that is neither a table nor a view of the
-// connection, a criterion that is no single value, and a query without tables or shown values.
+// The Jet SQL of the query (its own statement when it has one). Throws QueryError for a table that is
+// neither a table nor a view of the connection, a criterion that is no single value, and a query
+// without tables or shown values.
 QString BuildQuerySQL(const TspqQuery &query, jet::Connection &connection);
+// The same statement one clause a line ("SELECT ...", "FROM ...", "WHERE ..."), names written plainly
+// where they allow it and texts in single quotes: the form a statistic's check SQL is read in.
+QStringList BuildPlainQueryLines(const TspqQuery &query, jet::Connection &connection);
 
-// The query's parameters: criteria written ":Name", each name once, in the order of the values.
+// The query's parameters: criteria written ":Name" (in its own statement: every ":Name" outside quoted
+// text), each name once, in the order they come.
 QStringList QueryParameterNames(const TspqQuery &query);
 
 // Opens the data set on the query's SQL when the engine judges the statement read-only; each result

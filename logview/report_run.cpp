@@ -243,7 +243,9 @@ bool TReportRun::ValidateLayout()
     if (!twice.isEmpty()) {
         messages << QStringLiteral("Error 6: Group Header [") + twice +
                         QStringLiteral("] in the Layout tab is defined more than once.");
-    } else {
+    } else if (!m_report.Query.HasOwnStatement()) {
+        // A statement of the operator's own sorts itself: its group fields are looked up in its result
+        // when the layout is prepared.
         std::vector<const TspqQueryValue *> byPosition;
         for (const TspqQueryValue &v : m_report.Query.Values)
             byPosition.push_back(&v);

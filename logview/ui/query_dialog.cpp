@@ -203,7 +203,7 @@ void TQueryDialog::BuildControls()
         ShowTables();
         ShowJoins();
         ShowValues();
-        ShowSQL();
+        Edited();
     });
     connect(m_queryTables, &QListWidget::currentRowChanged, this, &TQueryDialog::ShowFields);
     connect(addField, &QPushButton::clicked, this, &TQueryDialog::AddFieldClick);
@@ -211,14 +211,14 @@ void TQueryDialog::BuildControls()
     connect(removeJoin, &QPushButton::clicked, this, [this] {
         m_editor.RemoveJoin(m_joins->currentRow());
         ShowJoins();
-        ShowSQL();
+        Edited();
     });
     connect(addJoin, &QPushButton::clicked, this, &TQueryDialog::AddJoinClick);
     connect(m_values, &QTableWidget::cellChanged, this, &TQueryDialog::ValueCellChanged);
     connect(removeValue, &QPushButton::clicked, this, [this] {
         m_editor.RemoveValue(CurrentValue());
         ShowValues();
-        ShowSQL();
+        Edited();
     });
     connect(orRow, &QPushButton::clicked, this, [this] {
         ++m_criteriaRows;
@@ -226,7 +226,7 @@ void TQueryDialog::BuildControls()
     });
     connect(m_distinct, &QCheckBox::toggled, this, [this](bool on) {
         m_editor.Query().IsDistinct = on;
-        ShowSQL();
+        Edited();
     });
     connect(preview, &QPushButton::clicked, this, &TQueryDialog::PreviewClick);
     connect(saveAs, &QPushButton::clicked, this, &TQueryDialog::SaveAsClick);
@@ -319,7 +319,7 @@ void TQueryDialog::ShowValues()
         function->setCurrentIndex(std::max(0, int(ValueFunctions().indexOf(ValueFunction(v)))));
         connect(function, &QComboBox::activated, this, [this, row, function] {
             SetValueFunction(m_editor.Query().Values[size_t(row)], function->currentData().toString());
-            ShowSQL();
+            Edited();
         });
         m_values->setCellWidget(row, FunctionColumn, function);
         auto *sort = new QComboBox(m_values);
@@ -329,7 +329,7 @@ void TQueryDialog::ShowValues()
         sort->setCurrentIndex(std::max(0, sort->findData(v.Sort)));
         connect(sort, &QComboBox::activated, this, [this, row, sort] {
             m_editor.Query().Values[size_t(row)].Sort = sort->currentData().toString();
-            ShowSQL();
+            Edited();
         });
         m_values->setCellWidget(row, SortColumn, sort);
         for (int r = 1; r <= m_criteriaRows; ++r)
@@ -358,12 +358,41 @@ void TQueryDialog::ValueCellChanged(int row, int column)
         v.SetHidden(item->checkState() != Qt::Checked);
     else if (column >= CriteriaColumn)
         m_editor.SetCriterion(row, column - CriteriaColumn + 1, item->text());
-    ShowSQL();
+    Edited();
 }
 
 int TQueryDialog::CurrentValue() const
 {
     return m_values->currentRow();
+}
+
+void TQueryDialog::SetEmbedded()
+{
+    m_embedded = true;
+    setWindowFlags(Qt::Widget);
+    for (const char *name : {"OKBtn", "CancelBtn", "SaveAsBtn"})
+        findChild<QPushButton *>(S(name))->hide();
+}
+
+void TQueryDialog::Reload()
+{
+    m_editor.Query() = m_definition.Query;
+    m_criteriaRows = std::max({3, m_criteriaRows, m_editor.CriteriaRows()});
+    {
+        const QSignalBlocker quiet(m_distinct);
+        m_distinct->setChecked(m_editor.Query().IsDistinct);
+    }
+    ShowTables();
+    ShowJoins();
+    ShowValues();
+    ShowSQL();
+}
+
+void TQueryDialog::Edited()
+{
+    m_editor.Query().SQL.clear();
+    ShowSQL();
+    emit QueryEdited();
 }
 
 void TQueryDialog::ShowSQL()
@@ -381,7 +410,7 @@ void TQueryDialog::AddTableClick()
     ShowTables();
     m_queryTables->setCurrentRow(m_queryTables->count() - 1);
     ShowJoins();
-    ShowSQL();
+    Edited();
 }
 
 void TQueryDialog::AddFieldClick()
@@ -395,7 +424,7 @@ void TQueryDialog::AddFieldClick()
     ShowValues();
     if (added >= 0)
         m_values->selectRow(added);
-    ShowSQL();
+    Edited();
 }
 
 void TQueryDialog::AddJoinClick()
@@ -409,7 +438,7 @@ void TQueryDialog::AddJoinClick()
         return;
     }
     ShowJoins();
-    ShowSQL();
+    Edited();
 }
 
 void TQueryDialog::MoveValueClick(int step)
@@ -421,7 +450,7 @@ void TQueryDialog::MoveValueClick(int step)
     m_editor.MoveValue(from, to);
     ShowValues();
     m_values->selectRow(to);
-    ShowSQL();
+    Edited();
 }
 
 void TQueryDialog::SaveAsClick()

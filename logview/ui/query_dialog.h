@@ -44,9 +44,20 @@ public:
     // The number of criteria rows the grid offers.
     int CriteriaRowCount() const { return m_criteriaRows; }
 
+    // Part of another window (the report wizard's query page): without its own OK, Cancel and
+    // "Speichern unter...", every edit announced by QueryEdited.
+    void SetEmbedded();
+    // Shows the definition's query again, as something else changed it.
+    void Reload();
+
     void accept() override;
 
+signals:
+    void QueryEdited();
+
 private:
+    // After every change of the query: a statement the operator wrote gives way to the builder's.
+    void Edited();
     void BuildControls();
     void ShowTables();
     void ShowFields();
@@ -70,6 +81,7 @@ private:
     QVariantMap m_paramValues;
     int m_criteriaRows = 3;
     bool m_filling = false;
+    bool m_embedded = false;
 
     QListWidget *m_modelTables;
     QListWidget *m_queryTables;

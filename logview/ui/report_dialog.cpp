@@ -5,7 +5,10 @@
 #include "core/db/data_module.h"
 #include "core/shell/main_window.h"
 #include "core/widgets/dialog_presenter.h"
+#include "core/base/program_environment.h"
 #include "logview/report_query.h"
+#include "logview/ui/query_dialog.h"
+#include "logview/ui/report_designer.h"
 #include "logview/ui/report_preview_view.h"
 #include "platform/dataset/model.h"
 
@@ -26,79 +29,11 @@ using namespace tnk::logview;
 
 namespace {
 
-const char *const kSlotNames[] = {"Report Header", "Page Header",   "Group Header", "Detail",
-                                  "Group Footer",  "Report Footer", "Page Footer"};
-
-const char *SlotName(int slot)
-{
-    if (slot == 0)
-        return kSlotNames[0];
-    if (slot == 1)
-        return kSlotNames[1];
-    if (slot <= 11)
-        return kSlotNames[2];
-    if (slot <= 16)
-        return kSlotNames[3];
-    if (slot <= 26)
-        return kSlotNames[4];
-    return slot == 27 ? kSlotNames[5] : kSlotNames[6];
-}
-
-QString QueryText(const TspqQuery &q)
-{
-    QStringList lines;
-    for (const TspqQueryTable &t : q.Tables)
-        lines << QStringLiteral("Table %1 (%2)").arg(t.TableName, t.TableAlias);
-    for (const TspqJoin &j : q.Joins)
-        lines << QStringLiteral("Join %1 - %2 (%3)").arg(j.LeftTableAlias, j.RightTableAlias, j.JoinType);
-    for (const TspqQueryValue &v : q.Values) {
-        QString line = QStringLiteral("Value %1 = %2.%3  %4 %5")
-                           .arg(v.ValueAlias, v.TableAlias, v.Expression, v.Show, v.Sort);
-        for (const TspqQueryFilter &f : v.Filters)
-            line += QStringLiteral("  [%1] %2 %3").arg(f.Position).arg(f.Operator, f.Filter);
-        lines << line;
-    }
-    return lines.join(u'\n');
-}
-
-QString LayoutText(const TsrwReport &r)
-{
-    QStringList lines;
-    for (int s = 0; s < r.SectionCount(); ++s) {
-        const TspqSection &sec = *r.Sections(s);
-        if (sec.Active)
-            lines << QStringLiteral("%1 %2 %3 at %4")
-                         .arg(s)
-                         .arg(QLatin1String(SlotName(s)), sec.GroupField)
-                         .arg(sec.Position);
-    }
-    for (int i = 0; i < r.ObjectCount(); ++i) {
-        const TspqObject &o = *r.Objects(i);
-        lines << QStringLiteral("%1 %2 (%3, %4, %5 x %6) %7")
-                     .arg(o.ClassName(), o.Name)
-                     .arg(o.Left)
-                     .arg(o.Top)
-                     .arg(o.Width)
-                     .arg(o.Height)
-                     .arg(o.Type == spqObjectMemo ? o.Memo.join(QStringLiteral(" / ")) : o.Caption);
-    }
-    if (r.Labels.Active)
-        lines << QStringLiteral("Labels %1 x %2").arg(r.Labels.NumberAcross).arg(r.Labels.NumberDown);
-    return lines.join(u'\n');
-}
-
-QPlainTextEdit *ReadOnlyText(const QString &name, QWidget *parent)
-{
-    auto *edit = new QPlainTextEdit(parent);
-    edit->setObjectName(name);
-    edit->setReadOnly(true);
-    return edit;
-}
-
 QPushButton *Button(const QString &name, const QString &text, QWidget *parent)
 {
     auto *b = new QPushButton(text, parent);
     b->setObjectName(name);
+    b->setAutoDefault(false);
     return b;
 }
 
@@ -113,13 +48,14 @@ tnk::jet::Connection &LogOf(const TReportRun &run)
 
 TsrwReportWindow::TsrwReportWindow(TReportRun &bound, TReportRun &copy, QWidget *parent)
     : TTNKBaseForm(parent), m_bound(bound), m_copy(copy), m_pages(new QTabWidget(this)),
-      m_queryText(ReadOnlyText(QStringLiteral("QueryText"), this)),
-      m_layoutText(ReadOnlyText(QStringLiteral("LayoutText"), this)), m_sql(new QPlainTextEdit(this)),
+      m_builder(new TQueryDialog(copy.Report(), LogOf(bound), this)),
+      m_designer(new TReportDesigner(copy.Report(), this)), m_sql(new QPlainTextEdit(this)),
       m_sqlGrid(new QTableView(this)), m_records(new QTableView(this)),
       m_previewView(new TReportPreviewView(&m_preview, this))
 {
     setObjectName(QStringLiteral("srwReportWindow"));
     m_pages->setObjectName(QStringLiteral("Pages"));
+    m_builder->SetEmbedded();
     m_sql->setObjectName(QStringLiteral("SQLEdit"));
     m_sqlGrid->setObjectName(QStringLiteral("SQLGrid"));
     m_records->setObjectName(QStringLiteral("RecordGrid"));
@@ -138,32 +74,56 @@ TsrwReportWindow::TsrwReportWindow(TReportRun &bound, TReportRun &copy, QWidget 
     auto *execute = Button(QStringLiteral("ExecuteBtn"), QStringLiteral("Run"), previewPage);
     auto *print = Button(QStringLiteral("PrintBtn"), QStringLiteral("Print"), previewPage);
     auto *exportBtn = Button(QStringLiteral("ExportBtn"), QStringLiteral("Export"), previewPage);
-    auto *save = Button(QStringLiteral("SaveBtn"), QStringLiteral("Save"), previewPage);
-    m_printBtn = print, m_exportBtn = exportBtn, m_saveBtn = save;
-    for (QPushButton *b : {execute, print, exportBtn, save})
+    m_printBtn = print, m_exportBtn = exportBtn;
+    for (QPushButton *b : {execute, print, exportBtn})
         buttons->addWidget(b);
     buttons->addStretch();
     auto *split = new QSplitter(Qt::Vertical, previewPage);
     split->addWidget(m_previewView);
     split->addWidget(m_records);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 1);
     auto *previewLayout = new QVBoxLayout(previewPage);
     previewLayout->addLayout(buttons);
     previewLayout->addWidget(split, 1);
     if (bound.DataQuery)
         m_records->setModel(new tnk::dataset::TDataSetModel(bound.DataQuery, m_records));
 
-    m_pages->addTab(m_queryText, QStringLiteral("&Query"));
-    m_pages->addTab(m_layoutText, QStringLiteral("&Layout"));
+    m_pages->addTab(m_builder, QStringLiteral("&Query"));
+    m_pages->addTab(m_designer, QStringLiteral("&Layout"));
     m_pages->addTab(sqlPage, QStringLiteral("&SQL"));
     m_pages->addTab(previewPage, QStringLiteral("&Preview"));
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(m_pages);
 
+    auto *save = Button(QStringLiteral("SaveBtn"), QStringLiteral("Save"), this);
+    auto *saveAs = Button(QStringLiteral("SaveAsBtn"), QStringLiteral("Save As..."), this);
+    auto *close = Button(QStringLiteral("CloseBtn"), QStringLiteral("Close"), this);
+    m_saveBtn = save, m_saveAsBtn = saveAs;
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(save);
+    bottom->addWidget(saveAs);
+    bottom->addStretch();
+    bottom->addWidget(close);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_pages, 1);
+    layout->addLayout(bottom);
+
+    connect(m_builder, &TQueryDialog::QueryEdited, this, [this] {
+        m_copy.Report().Query = m_builder->Editor().Query();
+        CopyChanged();
+    });
+    connect(m_designer, &TReportDesigner::Changed, this, &TsrwReportWindow::CopyChanged);
+    connect(m_pages, &QTabWidget::currentChanged, this, &TsrwReportWindow::PageChanged);
     connect(runSql, &QPushButton::clicked, this, &TsrwReportWindow::RunSQL);
     connect(execute, &QPushButton::clicked, this, &TsrwReportWindow::ExecuteCopy);
-    connect(print, &QPushButton::clicked, this, [this] { m_copy.Print(true, 1, m_preview.PageCount()); });
+    connect(print, &QPushButton::clicked, this, [this] {
+        if (m_runLines != m_copy.Report().SaveToLines())
+            ExecuteCopy();
+        m_copy.Print(true, 1, m_preview.PageCount());
+    });
     connect(exportBtn, &QPushButton::clicked, this, [this] { m_copy.Export(QString(), 0); });
     connect(save, &QPushButton::clicked, this, &TsrwReportWindow::Save);
+    connect(saveAs, &QPushButton::clicked, this, &TsrwReportWindow::SaveAs);
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
 }
 
 // The working copy may be gone by now: the component frees it when the window closes.
@@ -179,35 +139,108 @@ void TsrwReportWindow::SetSwitches(bool exportOn, bool printOn, bool saveOn)
     m_exportBtn->setEnabled(exportOn);
     m_printBtn->setEnabled(printOn);
     m_saveBtn->setEnabled(saveOn);
+    m_saveAsBtn->setEnabled(saveOn);
 }
 
 void TsrwReportWindow::Refresh()
 {
-    const TsrwReport &r = m_copy.Report();
-    m_queryText->setPlainText(QueryText(r.Query));
-    m_layoutText->setPlainText(LayoutText(r));
+    m_builder->Reload();
+    m_designer->Refresh();
+    ShowSQLText();
+    m_savedLines = m_copy.Report().SaveToLines();
+    m_runLines.clear();
+    m_closeConfirmed = false;
+    m_page = m_pages->currentIndex();
+}
+
+void TsrwReportWindow::ShowSQLText()
+{
     QString sql;
     try {
-        sql = BuildQuerySQL(r.Query, LogOf(m_bound));
+        sql = BuildQuerySQL(m_copy.Report().Query, LogOf(m_bound));
     } catch (const std::exception &e) {
         sql = QString::fromUtf8(e.what());
     }
     m_sql->setPlainText(sql);
+    m_shownSQL = sql;
+}
+
+void TsrwReportWindow::CopyChanged()
+{
+    // The preview follows every change as soon as it is looked at.
+    if (m_pages->currentIndex() == PreviewPage)
+        ExecuteCopy();
+}
+
+void TsrwReportWindow::PageChanged(int page)
+{
+    const int left = m_page;
+    m_page = page;
+    if (left == SQLPage && m_sql->toPlainText() != m_shownSQL)
+        ApplySQL();
+    switch (page) {
+    case QueryPage:
+        m_builder->Reload();
+        break;
+    case LayoutPage:
+        m_designer->Refresh();
+        break;
+    case SQLPage:
+        ShowSQLText();
+        break;
+    case PreviewPage:
+        if (m_runLines != m_copy.Report().SaveToLines())
+            ExecuteCopy();
+        break;
+    default:
+        break;
+    }
+}
+
+bool TsrwReportWindow::ApplySQL()
+{
+    tnk::jet::Connection &log = LogOf(m_bound);
+    const QString sql = m_sql->toPlainText().trimmed();
+    TspqQuery &query = m_copy.Report().Query;
+    if (m_sql->isReadOnly() || sql == m_shownSQL.trimmed()) {
+        // Nothing was written here: what is shown still has to be a statement that only reads.
+        if (const QString problem = sql.isEmpty() ? QString() : PlainSelectProblem(log, sql); !problem.isEmpty()) {
+            ShowErrorMessage(QStringLiteral("Error: ") + problem, this);
+            return false;
+        }
+        return true;
+    }
+    if (!sql.isEmpty()) {
+        if (const QString problem = PlainSelectProblem(log, sql); !problem.isEmpty()) {
+            ShowErrorMessage(QStringLiteral("Error: ") + problem + QStringLiteral(": ") + sql, this);
+            return false;
+        }
+    }
+    // Written back to what the builder gives, or emptied: the builder's statement again.
+    TspqQuery built = query;
+    built.SQL.clear();
+    QString generated;
+    try {
+        generated = BuildQuerySQL(built, log);
+    } catch (const std::exception &) {
+        generated.clear(); // the builder gives none: the text written here is the statement
+    }
+    query.SQL = sql.isEmpty() || sql == generated ? QStringList() : sql.split(u'\n');
+    m_shownSQL = m_sql->toPlainText();
+    m_builder->Reload();
+    CopyChanged();
+    return true;
 }
 
 bool TsrwReportWindow::RunSQL()
 {
-    tnk::jet::Connection &log = LogOf(m_bound);
-    const QString sql = m_sql->toPlainText();
-    // The page takes any text: only what the engine judges to read and change nothing is run.
-    if (!IsReadOnlyStatement(log, sql)) {
-        ShowErrorMessage(QStringLiteral("Error: Only a statement that reads the log can be run here."), this);
+    if (!ApplySQL())
         return false;
-    }
+    tnk::jet::Connection &log = LogOf(m_bound);
     try {
         m_sqlData.Close();
         m_sqlData.SetConnection(&log);
-        m_sqlData.SetSQL(sql);
+        m_sqlData.SetSQL(BuildQuerySQL(m_copy.Report().Query, log));
         m_sqlData.SetReadOnly(true);
         m_sqlData.Open();
     } catch (const std::exception &e) {
@@ -219,21 +252,76 @@ bool TsrwReportWindow::RunSQL()
 
 bool TsrwReportWindow::ExecuteCopy()
 {
+    m_runLines = m_copy.Report().SaveToLines();
     const bool ok = m_copy.Execute(QString());
     m_previewView->ShowPage(0);
     return ok;
 }
 
-bool TsrwReportWindow::Save()
+bool TsrwReportWindow::Modified() const
 {
-    QString file = m_fileName;
+    return m_copy.Report().SaveToLines() != m_savedLines;
+}
+
+bool TsrwReportWindow::SaveTo(QString file)
+{
     if (file.isEmpty())
-        file = ChooseFileName(this, QString(), QStringLiteral("Reports (*.RPT)|*.RPT"), true,
-                              QStringLiteral("Save Report"));
-    if (file.isEmpty() || !m_copy.Report().SaveToFile(file))
+        return false;
+    // The save dialog's default extension.
+    if (!QFileInfo(file).fileName().contains(u'.'))
+        file += QStringLiteral(".RPT");
+    if (!m_copy.Report().SaveToFile(file))
         return false;
     m_fileName = m_copy.Report().FileName;
+    m_savedLines = m_copy.Report().SaveToLines();
     return true;
+}
+
+bool TsrwReportWindow::Save()
+{
+    // What was typed on the SQL page belongs to what is saved.
+    if (m_pages->currentIndex() == SQLPage && m_sql->toPlainText() != m_shownSQL && !ApplySQL())
+        return false;
+    return m_fileName.isEmpty() ? SaveAs() : SaveTo(m_fileName);
+}
+
+bool TsrwReportWindow::SaveAs()
+{
+    if (m_pages->currentIndex() == SQLPage && m_sql->toPlainText() != m_shownSQL && !ApplySQL())
+        return false;
+    const QString folder = m_fileName.isEmpty() ? ProgramDir() + QStringLiteral("Reports/") : QString();
+    return SaveTo(ChooseFileName(this, m_fileName, QStringLiteral("Reports (*.RPT)|*.RPT"), true,
+                                 QStringLiteral("Save Report"), folder));
+}
+
+bool TsrwReportWindow::MayClose()
+{
+    if (m_closeConfirmed || !m_saveBtn->isEnabled() || !Modified())
+        return true;
+    TMessageBoxRequest ask;
+    ask.icon = TMsgBox::Question;
+    ask.title = windowTitle();
+    ask.text = QStringLiteral("The report has been changed. Save the changes?");
+    ask.buttons = TMsgBox::Yes | TMsgBox::No | TMsgBox::Cancel;
+    ask.defaultButton = TMsgBox::Yes;
+    switch (ShowMessageBox(this, ask)) {
+    case TMsgBox::Yes:
+        if (!Save())
+            return false;
+        break;
+    case TMsgBox::No:
+        break;
+    default:
+        return false;
+    }
+    m_closeConfirmed = true;
+    return true;
+}
+
+void TsrwReportWindow::reject()
+{
+    if (MayClose())
+        TTNKBaseForm::reject();
 }
 
 bool TsrwReportWindow::event(QEvent *event)
@@ -250,6 +338,10 @@ bool TsrwReportWindow::event(QEvent *event)
 
 void TsrwReportWindow::closeEvent(QCloseEvent *event)
 {
+    if (!MayClose()) {
+        event->ignore();
+        return;
+    }
     if (OnClose)
         OnClose();
     TTNKBaseForm::closeEvent(event);

@@ -1,7 +1,8 @@
 #pragma once
 
-// The report dialog: edits a working copy of a bound report in the window "Report Wizard" (its query
-// and layout shown, the SQL page, the preview with the record grid, save), never the bound report.
+// The report dialog: edits a working copy of a bound report in the window "Report Wizard" (the query
+// builder, the layout designer, the SQL page, the preview with the record grid, save), never the bound
+// report.
 
 #include "core/widgets/base_forms.h"
 #include "logview/report_run.h"
@@ -15,6 +16,8 @@
 class QPlainTextEdit;
 class QTabWidget;
 class QTableView;
+class TQueryDialog;
+class TReportDesigner;
 class TReportPreviewView;
 
 namespace tnk::dataset {
@@ -32,7 +35,8 @@ enum TsrwWindowTab {
     srwTabRecordPrint
 };
 
-// The editing window: pages "&Query", "&Layout", "&SQL", "&Preview".
+// The editing window: pages "&Query" (the query builder), "&Layout" (the layout designer), "&SQL" and
+// "&Preview", with save and close below them.
 class TsrwReportWindow : public TTNKBaseForm {
     Q_OBJECT
 public:
@@ -40,35 +44,60 @@ public:
                      QWidget *parent = nullptr);
     ~TsrwReportWindow() override;
 
+    enum Page { QueryPage, LayoutPage, SQLPage, PreviewPage };
+
     QTabWidget *Pages() const { return m_pages; }
+    TQueryDialog *QueryBuilder() const { return m_builder; }
+    TReportDesigner *Designer() const { return m_designer; }
     void SetSQLReadOnly(bool readOnly);
     void SetSwitches(bool exportOn, bool printOn, bool saveOn);
     void SetFileName(const QString &fileName) { m_fileName = fileName; }
     QString FileName() const { return m_fileName; }
-    // Shows the working copy's query, layout and SQL again.
+    // Shows the working copy on every page again; what it holds now counts as saved.
     void Refresh();
-    // Runs the SQL page's statement when the engine calls it read-only.
+    // The SQL page's text becomes the copy's statement when the engine judges it to read and change
+    // nothing; false after a box that says why not.
+    bool ApplySQL();
+    // Takes the SQL page's text (ApplySQL) and shows its rows below it.
     bool RunSQL();
     bool ExecuteCopy();
+    // Writes the copy to its file (asking for one when it has none), or to a new one.
     bool Save();
+    bool SaveAs();
+    // The copy differs from what was last opened or saved.
+    bool Modified() const;
 
     std::function<void()> OnClose;
     // The window (or its MDI frame) became the active window, or stopped being it.
     std::function<void()> OnActivate, OnDeactivate;
+
+    void reject() override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool event(QEvent *event) override;
 
 private:
+    void PageChanged(int page);
+    void CopyChanged();
+    void ShowSQLText();
+    bool SaveTo(QString file);
+    // Unsaved changes: asks whether to save them; false keeps the window open.
+    bool MayClose();
+
     tnk::logview::TReportRun &m_bound;
     tnk::logview::TReportRun &m_copy;
     QString m_fileName;
     tnk::logview::TsrwPreview m_preview;
     tnk::dataset::TDataSet m_sqlData;
+    QStringList m_savedLines;
+    QStringList m_runLines;
+    QString m_shownSQL;
+    int m_page = -1;
+    bool m_closeConfirmed = false;
     QTabWidget *m_pages;
-    QPlainTextEdit *m_queryText;
-    QPlainTextEdit *m_layoutText;
+    TQueryDialog *m_builder;
+    TReportDesigner *m_designer;
     QPlainTextEdit *m_sql;
     QTableView *m_sqlGrid;
     QTableView *m_records;
@@ -76,6 +105,7 @@ private:
     QWidget *m_exportBtn;
     QWidget *m_printBtn;
     QWidget *m_saveBtn;
+    QWidget *m_saveAsBtn;
 };
 
 class TsrwReportDialog : public QObject {

@@ -350,6 +350,12 @@ void TTNKReportForm::cmdEditReportClick()
 
 void TTNKReportForm::CreateRepButtonClick()
 {
+    // A new report starts empty with the default layout: the report last viewed (its query adapted to
+    // the data source) is no template for it. Viewing loads its file again anyway.
+    m_report.Clear();
+    m_report.ClearSections(false);
+    m_report.ClearObjects();
+    m_report.FileName.clear();
     EditWith(QString());
 }
 

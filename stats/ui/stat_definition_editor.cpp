@@ -1,12 +1,17 @@
 #include "stats/ui/stat_definition_editor.h"
 
 #include "core/base/dialog_hooks.h"
+#include "core/base/program_environment.h"
 #include "core/base/settings_file.h"
 #include "core/base/translate.h"
 #include "core/db/data_module.h"
 #include "core/widgets/confirm_dialogs.h"
 #include "core/widgets/dialog_presenter.h"
 #include "core/widgets/window_pos.h"
+#include "logview/object_text.h"
+#include "logview/report.h"
+#include "logview/ui/query_dialog.h"
+#include "platform/files/whole_file.h"
 #include "stats/logging.h"
 #include "stats/report_record.h"
 #include "stats/stat_definitions.h"
@@ -14,7 +19,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -662,28 +668,62 @@ void TStatEingabe::reject()
     QDialog::reject();
 }
 
+namespace {
+
+// The template of a definition: a report or query definition kept in REPORTSRC. What cannot be read
+// leaves the query empty, without a word to the operator.
+tnk::logview::TspqQuery TemplateQuery(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QString text = tnk::logview::DecodeAnsi(file.readAll());
+    const QString first = text.section(u'\n', 0, 0);
+    if (!first.contains(QLatin1String("TsrwReport")) && !first.contains(QLatin1String("TspqPowerQuery")))
+        return {};
+    try {
+        tnk::logview::TsrwReport model;
+        model.FromObjectText(tnk::logview::ParseObjectText(text));
+        return model.Query;
+    } catch (const std::exception &e) {
+        qCDebug(lcStats) << "statistic query template not read:" << e.what();
+        return {};
+    }
+}
+
+} // namespace
+
 void TStatEingabe::EditCheckSQL()
 {
     if (m_rec.isEmpty() || !m_allow)
         return;
-    QDialog editor(this);
-    editor.setObjectName(QStringLiteral("StatQueryDialog"));
-    editor.setWindowTitle(TranslateText(QStringLiteral("Query for Statistic")));
-    auto *layout = new QVBoxLayout(&editor);
-    auto *text = Named(new QPlainTextEdit(Text(m_rec, "REPORTSRC").isEmpty() ? Text(m_rec, "CHECKSQL")
-                                                                             : Text(m_rec, "REPORTSRC")),
-                       "SQLEdit");
-    layout->addWidget(text);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, &editor, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &editor, &QDialog::reject);
-    editor.resize(600, 360);
-    if (ExecModalDialog(editor) != QDialog::Accepted)
-        return;
-    const QString sql = text->toPlainText();
-    Changed("REPORTSRC", sql);
-    m_checkSQL->setPlainText(sql); // goes into CHECKSQL through the memo
+    try {
+        const QString templateFile = ProgramDir() + QStringLiteral("$$Stat$$.RPT");
+        QString error;
+        if (!tnk::files::WriteFileWhole(templateFile, tnk::logview::EncodeAnsi(Text(m_rec, "REPORTSRC")),
+                                        &error))
+            throw std::runtime_error(error.toStdString());
+        tnk::logview::TsrwReport query;
+        query.Kind = 0;
+        query.Name = QStringLiteral("spqQuery");
+        query.Query = TemplateQuery(templateFile);
+        query.FileName = QFileInfo(templateFile).path() + QStringLiteral("/$$Stat$$.SPQ");
+        tnk::jet::Connection &log = MainConnection().Jet();
+        TQueryDialog dialog(query, log, this);
+        dialog.setWindowTitle(TranslateText(QStringLiteral("Query for Statistic")));
+        if (ExecModalDialog(dialog) != QDialog::Accepted)
+            return; // cancelled: the row keeps what it had
+        const QStringList sql = tnk::logview::BuildPlainQueryLines(query.Query, log);
+        if (!query.SaveToFile(templateFile))
+            return; // the save said why
+        QFile saved(templateFile);
+        if (!saved.open(QIODevice::ReadOnly))
+            throw std::runtime_error(saved.errorString().toStdString());
+        Changed("REPORTSRC", tnk::logview::DecodeAnsi(saved.readAll()));
+        m_checkSQL->setPlainText(sql.join(QStringLiteral("\r\n"))); // goes into CHECKSQL through the memo
+    } catch (const std::exception &e) {
+        ShowErrorMessage(QString::fromUtf8(e.what()), this);
+    }
 }
 
 bool ShowStatDefinitionEditor()
