@@ -47,6 +47,7 @@ public:
     enum Page { QueryPage, LayoutPage, SQLPage, PreviewPage };
 
     QTabWidget *Pages() const { return m_pages; }
+    tnk::logview::TsrwReport &Copy() const { return m_copy.Report(); }
     TQueryDialog *QueryBuilder() const { return m_builder; }
     TReportDesigner *Designer() const { return m_designer; }
     void SetSQLReadOnly(bool readOnly);

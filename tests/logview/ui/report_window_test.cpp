@@ -10,8 +10,10 @@
 #include "logview/ui/report_preview_view.h"
 #include "logview/ui/report_window.h"
 #include "qso/qso_groups.h"
+#include "support/widget_probe.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -29,6 +31,8 @@
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 using namespace tnk::logview;
@@ -138,7 +142,7 @@ TEST_F(ReportWindowTest, CallerSelectionComesFirstAndAGroupRestrictsViewingButNo
 
     QString shownQuery;
     onModal = [&](QDialog &d) {
-        shownQuery = d.findChild<QPlainTextEdit *>("QueryText")->toPlainText();
+        shownQuery = d.findChild<QPlainTextEdit *>("SQLEdit")->toPlainText();
         return int(QDialog::Rejected);
     };
     Click(form, "EditBtn");
@@ -231,12 +235,14 @@ TEST_F(ReportWindowTest, ReportDialogChecksItsTabsEditsACopyAndRunsOnlyReadingSQ
     TspqQueryValue call;
     call.ValueAlias = "Call", call.TableAlias = "Qso", call.Expression = "L_CALL";
     report.Query.Values = {call};
-    QString layout;
+    QStringList sections;
     bool refused = false;
     int sqlRows = -1;
     onModal = [&](QDialog &d) {
         ++opened;
-        layout = d.findChild<QPlainTextEdit *>("LayoutText")->toPlainText();
+        auto *tree = d.findChild<QTreeWidget *>("LayoutTree");
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            sections << tree->topLevelItem(i)->text(0);
         auto *window = static_cast<TsrwReportWindow *>(&d);
         auto *sql = d.findChild<QPlainTextEdit *>("SQLEdit");
         sql->setPlainText("delete from LOGBOOK");
@@ -248,11 +254,11 @@ TEST_F(ReportWindowTest, ReportDialogChecksItsTabsEditsACopyAndRunsOnlyReadingSQ
     };
     ASSERT_TRUE(dialog.Execute(QString()));
     EXPECT_EQ(opened, 1);
-    for (const char *section :
-         {"0 Report Header", "1 Page Header", "12 Detail", "27 Report Footer", "28 Page Footer"})
-        EXPECT_TRUE(layout.contains(section)) << section << "\n" << layout.toStdString();
+    EXPECT_EQ(sections,
+              QStringList({"Report Header", "Page Header", "Detail", "Report Footer", "Page Footer"}));
     for (int s = 0; s < report.SectionCount(); ++s)
         EXPECT_FALSE(report.Sections(s)->Active) << s; // the bound report is unchanged
+    EXPECT_TRUE(report.Query.SQL.isEmpty());
     EXPECT_TRUE(refused);
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM LOGBOOK").toInt(), 3);
     EXPECT_EQ(sqlRows, 3);
@@ -441,6 +447,228 @@ TEST_F(ReportWindowTest, ReportDialogAsMdiChildPassesItsActivationOn)
     EXPECT_EQ(dialog.WorkingCopy(), nullptr);
     main.MdiArea()->closeAllSubWindows(); // the main window does not outlive open children
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// ---- the report wizard's pages -------------------------------------------------------------------
+
+QTreeWidgetItem *FindItem(QTreeWidget *tree, const QString &text)
+{
+    const QList<QTreeWidgetItem *> found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+    EXPECT_FALSE(found.isEmpty()) << text.toStdString();
+    return found.value(0);
+}
+
+void Choose(QWidget *window, const char *list, const QString &text)
+{
+    auto *box = window->findChild<QListWidget *>(list);
+    ASSERT_TRUE(box) << list;
+    const QList<QListWidgetItem *> found = box->findItems(text, Qt::MatchExactly);
+    ASSERT_FALSE(found.isEmpty()) << text.toStdString();
+    box->setCurrentItem(found.front());
+}
+
+TEST_F(ReportWindowTest, AReportDesignedOnTheWizardsPagesIsSavedReadBackAndPrinted)
+{
+    const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
+    ASSERT_FALSE(pdftotext.isEmpty()) << "poppler-utils is installed by scripts/setup";
+    // Band ids: 1 160m, 5 20m.
+    Exec("INSERT INTO LOGBOOK (L_QSONR, L_CALL, L_CALLID, L_CONDID, L_BANDID, L_MODEID) "
+         "VALUES (4, 'DL4XX', 1, 0, 5, 1)");
+    Exec("UPDATE LOGBOOK SET L_BANDID = 5 WHERE L_QSONR = 3");
+    Exec("UPDATE LOGBOOK SET L_DATE = #01/10/2020#");
+    const QString target = ProgramDir() + "Reports/ByBand";
+    DialogPresenter().ChooseFileName = [&](QWidget *, const QString &, const QString &, bool saving,
+                                           const QString &, const QString &folder) {
+        EXPECT_TRUE(saving);
+        EXPECT_EQ(folder, ProgramDir() + "Reports/"); // a new report goes beside the others
+        return target;
+    };
+    ShowReportForm(nullptr, QString());
+    TTNKReportForm *form = SharedReportForm();
+
+    QStringList designed;
+    QString editedSQL;
+    int sqlRows = -1, records = -1;
+    onModal = [&](QDialog &d) {
+        auto *window = qobject_cast<TsrwReportWindow *>(&d);
+        EXPECT_TRUE(window);
+        if (!window)
+            return int(QDialog::Rejected);
+        QTabWidget *pages = window->Pages();
+        EXPECT_EQ(pages->currentIndex(), int(TsrwReportWindow::QueryPage));
+        // The query: call, date and band of the QSO table, sorted by band.
+        Choose(&d, "TablesList", "Qso");
+        Click(&d, "AddTableBtn");
+        for (const char *field : {"Call", "QSODate", "Band"}) {
+            Choose(&d, "FieldsList", field);
+            Click(&d, "AddFieldBtn");
+        }
+        auto *sort = d.findChild<QComboBox *>("SortBox2");
+        sort->setCurrentIndex(1);
+        emit sort->activated(1);
+
+        // The layout: the fields in the detail, a group on the band with its count, a title.
+        pages->setCurrentIndex(TsrwReportWindow::LayoutPage);
+        auto *tree = d.findChild<QTreeWidget *>("LayoutTree");
+        auto *itemKind = d.findChild<QComboBox *>("ItemKindBox");
+        auto *sectionKind = d.findChild<QComboBox *>("SectionKindBox");
+        tree->setCurrentItem(FindItem(tree, "Detail"));
+        itemKind->setCurrentText("Field");
+        Click(&d, "AddItemBtn");
+        Click(&d, "AddItemBtn");
+        d.findChild<QComboBox *>("ItemFieldBox")->setCurrentText("QSODate");
+        tnk::test::type(d.findChild<QLineEdit *>("ItemFormatEdit"), "yyyy-mm-dd");
+        sectionKind->setCurrentText("Group Header");
+        d.findChild<QComboBox *>("NewGroupBox")->setCurrentText("Band");
+        Click(&d, "AddSectionBtn");
+        Click(&d, "AddItemBtn");
+        d.findChild<QComboBox *>("ItemFieldBox")->setCurrentText("Band");
+        sectionKind->setCurrentText("Group Footer");
+        Click(&d, "AddSectionBtn");
+        itemKind->setCurrentText("Total");
+        Click(&d, "AddItemBtn");
+        tree->setCurrentItem(FindItem(tree, "Page Header"));
+        itemKind->setCurrentText("Label");
+        Click(&d, "AddItemBtn");
+        tnk::test::type(d.findChild<QLineEdit *>("ItemCaptionEdit"), "Calls by band");
+        d.findChild<QSpinBox *>("ItemWidthEdit")->setValue(250);
+        d.findChild<QCheckBox *>("FontBoldCheck")->setChecked(true);
+        EXPECT_EQ(tree->currentItem()->text(0), "Label \"Calls by band\"");
+
+        // The statement, edited: a call left out and the calls sorted within their band. A statement
+        // that writes is refused and says why.
+        pages->setCurrentIndex(TsrwReportWindow::SQLPage);
+        auto *sql = d.findChild<QPlainTextEdit *>("SQLEdit");
+        const QString built = sql->toPlainText();
+        EXPECT_TRUE(built.endsWith("ORDER BY [Qso].[Band]")) << built.toStdString();
+        sql->setPlainText("delete from LOGBOOK");
+        Click(&d, "RunSQLBtn");
+        EXPECT_EQ(boxTexts(), QStringList{"Error: The query is not a plain select: delete from LOGBOOK"});
+        EXPECT_TRUE(window->Copy().Query.SQL.isEmpty());
+        editedSQL = QString(built).replace("ORDER BY [Qso].[Band]",
+                                           "WHERE [Qso].[L_Call] <> 'DL0ABC'\nORDER BY [Qso].[Band], [Qso].[L_Call]");
+        sql->setPlainText(editedSQL);
+        Click(&d, "RunSQLBtn");
+        sqlRows = d.findChild<QTableView *>("SQLGrid")->model()->rowCount();
+
+        pages->setCurrentIndex(TsrwReportWindow::PreviewPage);
+        records = d.findChild<QTableView *>("RecordGrid")->model()->rowCount();
+        Click(&d, "SaveAsBtn");
+        designed = window->Copy().SaveToLines();
+        return int(QDialog::Rejected);
+    };
+    Click(form, "CreateBtn");
+    EXPECT_EQ(sqlRows, 3);
+    EXPECT_EQ(records, 3); // the preview ran the copy
+    ASSERT_FALSE(designed.isEmpty());
+
+    // The report component reads back exactly what was designed.
+    TsrwReport back;
+    ASSERT_TRUE(back.LoadFromFile(target + ".RPT"));
+    EXPECT_EQ(back.SaveToLines(), designed);
+    EXPECT_EQ(back.Query.SQL.join('\n'), editedSQL);
+    EXPECT_EQ(back.Sections(2)->GroupField, "Band");
+    EXPECT_TRUE(back.Sections(26)->Active);
+    QStringList captions;
+    for (int i = 0; i < back.ObjectCount(); ++i)
+        captions << back.Objects(i)->Caption;
+    EXPECT_EQ(captions, QStringList({"[Call]", "[QSODate]", "[Band]", "@COUNT([Call])", "Calls by band"}));
+    EXPECT_EQ(back.Objects(4)->Width, 250);
+    EXPECT_TRUE(back.Objects(4)->Font.Style.contains("fsBold"));
+
+    // The report window views and prints it.
+    form->SetReportName(target + ".RPT");
+    Click(form, "ViewBtn");
+    ASSERT_EQ(form->Preview().PageCount(), 1) << boxTexts().join('\n').toStdString();
+    EXPECT_EQ(Texts(form->Preview(), 0),
+              QStringList({"Calls by band", "160m", "DL1AA", "2020-01-10", "1", "20m", "DK3CC", "2020-01-10",
+                           "DL4XX", "2020-01-10", "2"}));
+    PreviewPrinter() = PrintPreviewPages;
+    const QString pdf = home->file("byband.pdf");
+    onModal = [&](QDialog &d) {
+        auto *dialog = qobject_cast<QPrintDialog *>(&d);
+        if (!dialog)
+            return int(QDialog::Rejected);
+        dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
+        dialog->printer()->setOutputFileName(pdf);
+        return int(QDialog::Accepted);
+    };
+    Click(form, "PrintBtn");
+    QProcess text;
+    text.start(pdftotext, {"-layout", pdf, "-"});
+    ASSERT_TRUE(text.waitForFinished(60000));
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    for (const char *part : {"Calls by band", "160m", "DL1AA", "20m", "DK3CC", "DL4XX", "2020-01-10"})
+        EXPECT_TRUE(printed.contains(part)) << part << "\n" << printed.toStdString();
+    EXPECT_FALSE(printed.contains("DL0ABC"));
+
+    // Opened again in the wizard it shows what was designed, and closes without a question.
+    boxes.clear();
+    QStringList shown;
+    onModal = [&](QDialog &d) {
+        auto *tree = d.findChild<QTreeWidget *>("LayoutTree");
+        for (QTreeWidgetItem *item : tree->findItems("*", Qt::MatchWildcard | Qt::MatchRecursive))
+            shown << item->text(0);
+        auto *window = qobject_cast<TsrwReportWindow *>(&d);
+        window->Pages()->setCurrentIndex(TsrwReportWindow::SQLPage);
+        shown << d.findChild<QPlainTextEdit *>("SQLEdit")->toPlainText();
+        window->reject();
+        return int(QDialog::Rejected);
+    };
+    Click(form, "EditBtn");
+    EXPECT_EQ(shown, QStringList({"Report Header", "Page Header", "Label \"Calls by band\"", "Group Header [Band]",
+                                  "Field [Band]", "Detail", "Field [Call]", "Field [QSODate]", "Group Footer [Band]",
+                                  "Total @COUNT([Call])", "Report Footer", "Page Footer", editedSQL}));
+    EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('\n').toStdString();
+    DialogPresenter().ChooseFileName = nullptr;
+}
+
+TEST_F(ReportWindowTest, NewStartsFromTheDefaultLayoutAndClosingAsksAboutChanges)
+{
+    const QString target = ProgramDir() + "Reports/Kept.RPT";
+    DialogPresenter().ChooseFileName = [&](QWidget *, const QString &, const QString &, bool, const QString &,
+                                           const QString &) { return target; };
+    ShowReportForm(nullptr, reportFile); // viewed: the report window's report holds its query
+    TTNKReportForm *form = SharedReportForm();
+    ASSERT_EQ(form->Preview().PageCount(), 1);
+
+    struct Case {
+        TMsgBox::StandardButton answer;
+        bool closes, saved;
+    };
+    const Case cases[] = {{TMsgBox::Cancel, false, false}, {TMsgBox::No, true, false}, {TMsgBox::Yes, true, true}};
+    for (const Case &c : cases) {
+        int values = -1, items = -1, finished = 0;
+        onModal = [&](QDialog &d) {
+            values = d.findChild<QTableWidget *>("ValuesGrid")->rowCount();
+            auto *tree = d.findChild<QTreeWidget *>("LayoutTree");
+            items = tree->findItems("*", Qt::MatchWildcard | Qt::MatchRecursive).size();
+            QObject::connect(&d, &QDialog::finished, [&] { ++finished; });
+            d.reject(); // unchanged: closes at once
+            EXPECT_EQ(finished, 1);
+            EXPECT_TRUE(boxes.empty());
+            tree->setCurrentItem(FindItem(tree, "Detail"));
+            d.findChild<QComboBox *>("ItemKindBox")->setCurrentText("Label");
+            Click(&d, "AddItemBtn");
+            answers = {c.answer};
+            d.reject();
+            return int(QDialog::Rejected);
+        };
+        Click(form, "CreateBtn");
+        EXPECT_EQ(values, 0);
+        EXPECT_EQ(items, 5); // the five default sections, no item
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text.toStdString(), "The report has been changed. Save the changes?");
+        EXPECT_EQ(finished, c.closes ? 2 : 1);
+        EXPECT_EQ(QFileInfo::exists(target), c.saved);
+        boxes.clear();
+    }
+    TsrwReport kept;
+    ASSERT_TRUE(kept.LoadFromFile(target));
+    ASSERT_EQ(kept.ObjectCount(), 1);
+    EXPECT_EQ(kept.Objects(0)->Caption, "Text");
+    EXPECT_TRUE(kept.Query.Values.empty());
+    DialogPresenter().ChooseFileName = nullptr;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "stats/ui/stat_exchange_dialogs.h"
 
 #include "core/base/settings_file.h"
+#include "logview/ui/query_dialog.h"
 #include "stats/report_record.h"
 #include "stats/stat_conflicts.h"
 #include "stats/stat_definitions.h"
@@ -257,24 +258,68 @@ TEST_F(StatUpkeepWindows, TheEditorComesBackWhereItWasClosed)
     EXPECT_EQ(SettingsIni().ReadString("TStatEingabe_Default", "WindowPos"), "920,655,20,10,2");
 }
 
-TEST_F(StatUpkeepWindows, TheSQLEditorWritesTheCheckAndTheBaseTableShows)
+TEST_F(StatUpkeepWindows, TheQueryBuilderWritesTheCheckAndKeepsItsTemplate)
 {
     AddStat({1, "DXCC", "P_DXCC", "PQTH", ""});
     AddQso(1, "DL", 5, 1);
+    AddQso(2, "F", 5, 1);
     TStatEingabe editor;
-    onModal = [](QDialog &dialog) {
-        control<QPlainTextEdit>(&dialog, "SQLEdit")
-            ->setPlainText("SELECT * FROM STATFLDS WHERE P_DXCC = 'DL'");
-        return int(QDialog::Accepted);
+    auto *checkSQL = control<QPlainTextEdit>(&editor, "CheckSQLMemo");
+    // The builder: a criterion picked for a field of PQTH, then OK or Cancel.
+    auto pick = [&](QDialog &d, const QString &criterion) {
+        auto *model = control<QListWidget>(&d, "TablesList");
+        model->setCurrentItem(model->findItems("PQTH", Qt::MatchExactly).value(0));
+        control<QPushButton>(&d, "AddTableBtn")->click();
+        auto *fields = control<QListWidget>(&d, "FieldsList");
+        fields->setCurrentItem(fields->findItems("P_DXCC", Qt::MatchExactly).value(0));
+        control<QPushButton>(&d, "AddFieldBtn")->click();
+        control<QTableWidget>(&d, "ValuesGrid")->item(0, TQueryDialog::CriteriaColumn)->setText(criterion);
+    };
+    QString title;
+    onModal = [&](QDialog &d) {
+        title = d.windowTitle();
+        pick(d, "F");
+        control<QPushButton>(&d, "CancelBtn")->click();
+        return d.result();
+    };
+    control<QPushButton>(&editor, "CreateBtn")->click();
+    EXPECT_EQ(title, "Query for Statistic");
+    EXPECT_EQ(editor.State(), TStatEingabe::TState::Browse); // Cancel changes nothing
+    EXPECT_TRUE(checkSQL->toPlainText().isEmpty());
+
+    onModal = [&](QDialog &d) {
+        pick(d, "DL");
+        control<QPushButton>(&d, "OKBtn")->click();
+        return d.result();
     };
     control<QPushButton>(&editor, "CreateBtn")->click();
     EXPECT_EQ(editor.State(), TStatEingabe::TState::Edit);
     ASSERT_TRUE(editor.Save());
-    EXPECT_EQ(Def(1, "CHECKSQL"), "SELECT * FROM STATFLDS WHERE P_DXCC = 'DL'");
+    const QString check = Def(1, "CHECKSQL");
+    EXPECT_EQ(check, "SELECT PQTH.P_DXCC\nFROM PQTH\nWHERE PQTH.P_DXCC = 'DL'");
+    // The statistic reads it: a simple check of one condition, and the base table of the DL QSO only.
+    const TCheckSQLForms forms = RewriteCheckSQL(check, false);
+    EXPECT_EQ(forms.SimpleCheck, "P_DXCC;=;6;DL;");
     control<QPushButton>(&editor, "ShowBtn")->click();
     auto *result = control<QTableWidget>(&editor, "ResultGrid");
     ASSERT_EQ(result->rowCount(), 1);
     EXPECT_EQ(result->item(0, 0)->text(), "DL");
+    const QString source = Def(1, "REPORTSRC");
+    EXPECT_TRUE(source.startsWith("object spqQuery: TspqPowerQuery")) << source.toStdString();
+    EXPECT_TRUE(source.contains("Filter = 'DL'")) << source.toStdString();
+
+    // The builder opens on the template again; an edit there replaces the check.
+    QString shown;
+    onModal = [&](QDialog &d) {
+        shown = control<QTableWidget>(&d, "ValuesGrid")->item(0, TQueryDialog::CriteriaColumn)->text();
+        control<QTableWidget>(&d, "ValuesGrid")->item(0, TQueryDialog::CriteriaColumn)->setText("Like D*");
+        control<QPushButton>(&d, "OKBtn")->click();
+        return d.result();
+    };
+    control<QPushButton>(&editor, "CreateBtn")->click();
+    EXPECT_EQ(shown, "DL");
+    ASSERT_TRUE(editor.Save());
+    EXPECT_EQ(Def(1, "CHECKSQL"), "SELECT PQTH.P_DXCC\nFROM PQTH\nWHERE PQTH.P_DXCC Like 'D%'");
 
     control<QTabWidget>(&editor, "PageControl")->setCurrentIndex(1);
     editor.resize(900, 640);
