@@ -277,17 +277,22 @@ bool TsrwReportWindow::SaveTo(QString file)
     return true;
 }
 
-bool TsrwReportWindow::Save()
+bool TsrwReportWindow::TakeTypedSQL()
 {
     // What was typed on the SQL page belongs to what is saved.
-    if (m_pages->currentIndex() == SQLPage && m_sql->toPlainText() != m_shownSQL && !ApplySQL())
+    return m_pages->currentIndex() != SQLPage || m_sql->toPlainText() == m_shownSQL || ApplySQL();
+}
+
+bool TsrwReportWindow::Save()
+{
+    if (!TakeTypedSQL())
         return false;
     return m_fileName.isEmpty() ? SaveAs() : SaveTo(m_fileName);
 }
 
 bool TsrwReportWindow::SaveAs()
 {
-    if (m_pages->currentIndex() == SQLPage && m_sql->toPlainText() != m_shownSQL && !ApplySQL())
+    if (!TakeTypedSQL())
         return false;
     const QString folder = m_fileName.isEmpty() ? ProgramDir() + QStringLiteral("Reports/") : QString();
     return SaveTo(ChooseFileName(this, m_fileName, QStringLiteral("Reports (*.RPT)|*.RPT"), true,

@@ -83,6 +83,7 @@ private:
     void CopyChanged();
     void ShowSQLText();
     bool SaveTo(QString file);
+    bool TakeTypedSQL();
     // Unsaved changes: asks whether to save them; false keeps the window open.
     bool MayClose();
 
