@@ -105,7 +105,8 @@ void RestrictOwnStatement(TspqQuery &query, const QString &numbers)
 
 bool StatementNames(const TspqQuery &query, const QString &table)
 {
-    return QRegularExpression(QStringLiteral("\\b") + QRegularExpression::escape(table) + QStringLiteral("\\b"),
+    return QRegularExpression(QStringLiteral("\\b") + QRegularExpression::escape(table) +
+                                  QStringLiteral("\\b"),
                               QRegularExpression::CaseInsensitiveOption)
         .match(query.SQL.join(u'\n'))
         .hasMatch();
@@ -144,10 +145,11 @@ void RewriteQueryForGroup(TspqQuery &query, qint32 groupId)
     if (groupId == 0)
         return;
     if (query.HasOwnStatement()) {
-        RestrictOwnStatement(query, groupId == -3   ? QStringLiteral("SELECT GQSONR FROM QSLTemp")
-                                    : groupId == -2 ? QStringLiteral("SELECT GQSONR FROM GRPTemp")
-                                                    : QStringLiteral("SELECT GQSONR FROM QSOGRP WHERE QGRPID = ") +
-                                                          QString::number(groupId));
+        RestrictOwnStatement(query, groupId == -3 ? QStringLiteral("SELECT GQSONR FROM QSLTemp")
+                                    : groupId == -2
+                                        ? QStringLiteral("SELECT GQSONR FROM GRPTemp")
+                                        : QStringLiteral("SELECT GQSONR FROM QSOGRP WHERE QGRPID = ") +
+                                              QString::number(groupId));
         return;
     }
     const QString main = MainTable(query, {"QSO", "LOGBOOK", "QSLCARD"});

@@ -289,8 +289,8 @@ void TReportLayoutEditor::SetGroupField(int slot, const QString &field)
 
 // ---- printed items ---------------------------------------------------------------------------------
 
-int TReportLayoutEditor::AddItem(int slot, TLayoutItemKind kind, const QString &field, const QString &function,
-                                 const QString &text)
+int TReportLayoutEditor::AddItem(int slot, TLayoutItemKind kind, const QString &field,
+                                 const QString &function, const QString &text)
 {
     Bands_ bands = Capture();
     const auto it = bands.find(slot);
@@ -307,12 +307,14 @@ int TReportLayoutEditor::AddItem(int slot, TLayoutItemKind kind, const QString &
     int index = -1;
     switch (kind) {
     case TLayoutItemKind::Field:
-        index = m_report.AddLabel(QStringLiteral("Field") + number, FieldCaption(field), Px(100), Px(18), 0, left);
+        index = m_report.AddLabel(QStringLiteral("Field") + number, FieldCaption(field), Px(100), Px(18), 0,
+                                  left);
         break;
     case TLayoutItemKind::Total:
-        index = m_report.AddLabel(QStringLiteral("Total") + number,
-                                  TotalCaption(function.isEmpty() ? QStringLiteral("COUNT") : function, field),
-                                  Px(100), Px(18), 0, left);
+        index =
+            m_report.AddLabel(QStringLiteral("Total") + number,
+                              TotalCaption(function.isEmpty() ? QStringLiteral("COUNT") : function, field),
+                              Px(100), Px(18), 0, left);
         break;
     case TLayoutItemKind::Label:
         index = m_report.AddLabel(QStringLiteral("Label") + number, text.isEmpty() ? field : text, Px(100),
@@ -320,8 +322,8 @@ int TReportLayoutEditor::AddItem(int slot, TLayoutItemKind kind, const QString &
         break;
     case TLayoutItemKind::Line:
         index = m_report.AddLine(QStringLiteral("Line") + number,
-                                 int(std::nearbyint(m_report.Page.MarginLeft * ScreenPixelsPerInch())), Px(600),
-                                 1, 0);
+                                 int(std::nearbyint(m_report.Page.MarginLeft * ScreenPixelsPerInch())),
+                                 Px(600), 1, 0);
         break;
     case TLayoutItemKind::Other:
         return -1;

@@ -40,8 +40,8 @@ struct TSqlForm {
     QString Name(const QString &name) const
     {
         static const QRegularExpression word(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-        static const QStringList reserved = {"Action", "Band", "Date", "From", "Group", "Note",
-                                             "Order", "Select", "Time", "Value", "Where"};
+        static const QStringList reserved = {"Action", "Band",   "Date", "From",  "Group", "Note",
+                                             "Order",  "Select", "Time", "Value", "Where"};
         if (plain && word.match(name).hasMatch() && !reserved.contains(name, Qt::CaseInsensitive))
             return name;
         return quotedName(name);
@@ -283,7 +283,8 @@ QStringList StatementClauses(const TspqQuery &query, jet::Connection &connection
     }
     if (select.isEmpty())
         throw QueryError(QStringLiteral("Error: The query shows no values"));
-    QStringList clauses{QStringLiteral("SELECT ") + (query.IsDistinct ? QStringLiteral("DISTINCT ") : QString()) +
+    QStringList clauses{QStringLiteral("SELECT ") +
+                            (query.IsDistinct ? QStringLiteral("DISTINCT ") : QString()) +
                             select.join(QStringLiteral(", ")),
                         QStringLiteral("FROM ") + FromClause(query, connection, form)};
     QStringList where;

@@ -491,11 +491,13 @@ void TReportDesigner::ShowProperties()
         m_top->setValue(m_editor.ItemOffset(index));
         m_width->setValue(o->Width);
         m_itemHeight->setValue(o->Height);
-        for (QWidget *w : std::initializer_list<QWidget *>{m_alignment, m_fontName, m_fontSize, m_bold, m_italic})
+        for (QWidget *w :
+             std::initializer_list<QWidget *>{m_alignment, m_fontName, m_fontSize, m_bold, m_italic})
             w->setEnabled(text);
         m_alignment->setCurrentIndex(std::max(0, m_alignment->findData(o->Alignment)));
         m_fontName->setCurrentFont(QFont(o->Font.Name));
-        m_fontSize->setValue(std::max(1, int(std::lround(std::abs(o->Font.Height) * 72.0 / ScreenPixelsPerInch()))));
+        m_fontSize->setValue(
+            std::max(1, int(std::lround(std::abs(o->Font.Height) * 72.0 / ScreenPixelsPerInch()))));
         m_bold->setChecked(HasStyle(o->Font, "fsBold"));
         m_italic->setChecked(HasStyle(o->Font, "fsItalic"));
         m_format->setEnabled(field);
@@ -614,9 +616,8 @@ void TReportDesigner::AddItemClick()
     }
     const TLayoutItemKind kind = kItemChoices[std::max(0, m_newItemKind->currentIndex())].second;
     const QStringList fields = m_editor.FieldNames();
-    const int index =
-        m_editor.AddItem(slot, kind, fields.value(0), QStringLiteral("COUNT"),
-                         kind == TLayoutItemKind::Label ? QStringLiteral("Text") : QString());
+    const int index = m_editor.AddItem(slot, kind, fields.value(0), QStringLiteral("COUNT"),
+                                       kind == TLayoutItemKind::Label ? QStringLiteral("Text") : QString());
     if (index < 0)
         return;
     FillTree();

@@ -1,11 +1,11 @@
 #include "logview/ui/report_dialog.h"
 
 #include "core/base/dialog_hooks.h"
+#include "core/base/program_environment.h"
 #include "core/base/program_values.h"
 #include "core/db/data_module.h"
 #include "core/shell/main_window.h"
 #include "core/widgets/dialog_presenter.h"
-#include "core/base/program_environment.h"
 #include "logview/report_query.h"
 #include "logview/ui/query_dialog.h"
 #include "logview/ui/report_designer.h"
@@ -204,7 +204,8 @@ bool TsrwReportWindow::ApplySQL()
     TspqQuery &query = m_copy.Report().Query;
     if (m_sql->isReadOnly() || sql == m_shownSQL.trimmed()) {
         // Nothing was written here: what is shown still has to be a statement that only reads.
-        if (const QString problem = sql.isEmpty() ? QString() : PlainSelectProblem(log, sql); !problem.isEmpty()) {
+        if (const QString problem = sql.isEmpty() ? QString() : PlainSelectProblem(log, sql);
+            !problem.isEmpty()) {
             ShowErrorMessage(QStringLiteral("Error: ") + problem, this);
             return false;
         }

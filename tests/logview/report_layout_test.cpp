@@ -12,7 +12,8 @@ protected:
     void SetUp() override
     {
         ReportDbTest::SetUp();
-        AddRows({{"DL1AA", "Berlin", "20m", 10}, {"DL2AA", "Bonn", "20m", 20}, {"DL3AA", "Berlin", "40m", 5}});
+        AddRows(
+            {{"DL1AA", "Berlin", "20m", 10}, {"DL2AA", "Bonn", "20m", 20}, {"DL3AA", "Berlin", "40m", 5}});
         report.Page.MarginTop = 0.5; // 48 pixels
         report.ClearSections(true);
     }
@@ -75,9 +76,9 @@ TEST_F(ReportLayoutTest, ItemsDesignedIntoBandsPrintWithTheirGroups)
     editor.AddItem(footer, TLayoutItemKind::Total, "Call", "COUNT");
     editor.AddItem(footer, TLayoutItemKind::Line, {});
     // The two new bands lie where the model put them, and the old ones below moved down with them.
-    EXPECT_EQ(Geometry(editor), QStringList({"0@48+102:", "1@150+100: Calls/2", "2@250+30: [Band]/2",
-                                             "12@280+100: [Call]/2", "26@380+25: @COUNT([Call])/2 /1",
-                                             "27@405+100:", "28@505+100:"}));
+    EXPECT_EQ(Geometry(editor),
+              QStringList({"0@48+102:", "1@150+100: Calls/2", "2@250+30: [Band]/2", "12@280+100: [Call]/2",
+                           "26@380+25: @COUNT([Call])/2 /1", "27@405+100:", "28@505+100:"}));
     EXPECT_EQ(report.Objects(title)->Left, 0);
     ASSERT_TRUE(run->Execute(""));
     EXPECT_EQ(PageTexts(0), QStringList({"Calls", "20m", "DL1AA", "DL2AA", "2", "40m", "DL3AA", "1"}));
@@ -111,8 +112,8 @@ TEST_F(ReportLayoutTest, ResizingAndRemovingBandsMovesWhatLiesBelow)
     // Removed: its items go, the bands below move up by its height.
     ASSERT_TRUE(editor.RemoveSection(1));
     EXPECT_FALSE(report.Sections(1)->Active);
-    EXPECT_EQ(Geometry(editor), QStringList({"0@48+102:", "12@150+120:", "27@270+120: [Call]/90",
-                                             "28@390+100: Foot/2"}));
+    EXPECT_EQ(Geometry(editor),
+              QStringList({"0@48+102:", "12@150+120:", "27@270+120: [Call]/90", "28@390+100: Foot/2"}));
     EXPECT_EQ(report.ObjectCount(), 2);
     EXPECT_FALSE(editor.RemoveSection(1));
     EXPECT_EQ(editor.AddItem(5, TLayoutItemKind::Field, "Call"), -1); // no such band
@@ -142,8 +143,8 @@ TEST_F(ReportLayoutTest, GroupLevelsChangePlacesWithTheirFootersAndItems)
     EXPECT_EQ(g.mid(2, 4), QStringList({"2@250+40: [QTH]/2", "3@290+20: [Band]/2", "12@310+100: [Call]/2",
                                         "25@410+20: @COUNT([Call])/2"}));
     ASSERT_TRUE(run->Execute(""));
-    EXPECT_EQ(AllTexts(), QStringList({"Berlin", "20m", "DL1AA", "1", "40m", "DL3AA", "1", "Bonn", "20m",
-                                       "DL2AA", "1"}));
+    EXPECT_EQ(AllTexts(),
+              QStringList({"Berlin", "20m", "DL1AA", "1", "40m", "DL3AA", "1", "Bonn", "20m", "DL2AA", "1"}));
     EXPECT_TRUE(windowLines.isEmpty()) << windowLines.join('\n').toStdString();
 }
 
@@ -153,8 +154,8 @@ TEST_F(ReportLayoutTest, AStatementOfTheOperatorsOwnIsSavedRunAndRestrictedToADa
     db.execute("INSERT INTO QSOGRP (GQSONR, QGRPID) VALUES (3, 7)");
     db.execute("INSERT INTO QSOGRP (GQSONR, QGRPID) VALUES (1, 7)");
     SetQuery(report, {"Call"});
-    report.Query.SQL = {"SELECT NR AS L_QSONR, Band, Call FROM QSOS", "WHERE QTH = 'Berlin' AND ':x' <> :Mark",
-                        "ORDER BY Band DESC, Call"};
+    report.Query.SQL = {"SELECT NR AS L_QSONR, Band, Call FROM QSOS",
+                        "WHERE QTH = 'Berlin' AND ':x' <> :Mark", "ORDER BY Band DESC, Call"};
     EXPECT_EQ(QueryParameterNames(report.Query), QStringList{"Mark"});
     run->ParamValues = {{"MARK", QString("y")}};
     TReportLayoutEditor editor(report);
@@ -224,7 +225,8 @@ TEST_F(ReportLayoutTest, PlainStatementLinesAreTheFormChecksAreReadIn)
         TspqQuery q;
         q.Tables = c.tables;
         TspqQueryValue v;
-        v.ValueAlias = c.alias, v.TableAlias = c.tables[0].TableAlias, v.Expression = c.column, v.Show = c.show;
+        v.ValueAlias = c.alias, v.TableAlias = c.tables[0].TableAlias, v.Expression = c.column,
+        v.Show = c.show;
         if (!c.op.isEmpty())
             v.Filters = {{1, c.op, c.filter}};
         q.Values = {v};

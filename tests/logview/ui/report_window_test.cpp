@@ -545,8 +545,9 @@ TEST_F(ReportWindowTest, AReportDesignedOnTheWizardsPagesIsSavedReadBackAndPrint
         Click(&d, "RunSQLBtn");
         EXPECT_EQ(boxTexts(), QStringList{"Error: The query is not a plain select: delete from LOGBOOK"});
         EXPECT_TRUE(window->Copy().Query.SQL.isEmpty());
-        editedSQL = QString(built).replace("ORDER BY [Qso].[Band]",
-                                           "WHERE [Qso].[L_Call] <> 'DL0ABC'\nORDER BY [Qso].[Band], [Qso].[L_Call]");
+        editedSQL =
+            QString(built).replace("ORDER BY [Qso].[Band]",
+                                   "WHERE [Qso].[L_Call] <> 'DL0ABC'\nORDER BY [Qso].[Band], [Qso].[L_Call]");
         sql->setPlainText(editedSQL);
         Click(&d, "RunSQLBtn");
         sqlRows = d.findChild<QTableView *>("SQLGrid")->model()->rowCount();
@@ -616,9 +617,10 @@ TEST_F(ReportWindowTest, AReportDesignedOnTheWizardsPagesIsSavedReadBackAndPrint
         return int(QDialog::Rejected);
     };
     Click(form, "EditBtn");
-    EXPECT_EQ(shown, QStringList({"Report Header", "Page Header", "Label \"Calls by band\"", "Group Header [Band]",
-                                  "Field [Band]", "Detail", "Field [Call]", "Field [QSODate]", "Group Footer [Band]",
-                                  "Total @COUNT([Call])", "Report Footer", "Page Footer", editedSQL}));
+    EXPECT_EQ(shown,
+              QStringList({"Report Header", "Page Header", "Label \"Calls by band\"", "Group Header [Band]",
+                           "Field [Band]", "Detail", "Field [Call]", "Field [QSODate]", "Group Footer [Band]",
+                           "Total @COUNT([Call])", "Report Footer", "Page Footer", editedSQL}));
     EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('\n').toStdString();
     DialogPresenter().ChooseFileName = nullptr;
 }
@@ -636,7 +638,8 @@ TEST_F(ReportWindowTest, NewStartsFromTheDefaultLayoutAndClosingAsksAboutChanges
         TMsgBox::StandardButton answer;
         bool closes, saved;
     };
-    const Case cases[] = {{TMsgBox::Cancel, false, false}, {TMsgBox::No, true, false}, {TMsgBox::Yes, true, true}};
+    const Case cases[] = {
+        {TMsgBox::Cancel, false, false}, {TMsgBox::No, true, false}, {TMsgBox::Yes, true, true}};
     for (const Case &c : cases) {
         int values = -1, items = -1, finished = 0;
         onModal = [&](QDialog &d) {
