@@ -383,6 +383,22 @@ void TReportLayoutEditor::SetItemBox(int index, int offset, int left, int width,
     o->Top = offset; // outside every band the offset is the page's
 }
 
+void TReportLayoutEditor::SetTopMargin(double inches)
+{
+    const Bands_ bands = Capture();
+    m_report.Page.MarginTop = std::max(0.0, inches);
+    Apply(bands);
+}
+
+void TReportLayoutEditor::SetLeftMargin(double inches)
+{
+    const auto px = [](double in) { return int(std::nearbyint(in * ScreenPixelsPerInch())); };
+    const int shift = px(std::max(0.0, inches)) - px(m_report.Page.MarginLeft);
+    m_report.Page.MarginLeft = std::max(0.0, inches);
+    for (int i = 0; i < m_report.ObjectCount(); ++i)
+        m_report.Objects(i)->Left += shift;
+}
+
 TspqQueryValue *TReportLayoutEditor::Value(const QString &field) const
 {
     for (TspqQueryValue &v : m_report.Query.Values)

@@ -81,6 +81,12 @@ public:
     // A box within the item's band, which grows to hold it; a line lies the way its box is longer.
     void SetItemBox(int index, int offset, int left, int width, int height);
 
+    // ---- the page ------------------------------------------------------------------------------
+    // Margins in inches. The bands and items move with the top and left margins, so that the layout
+    // keeps its place on the paper within them.
+    void SetTopMargin(double inches);
+    void SetLeftMargin(double inches);
+
     // The display format of the query value a field or total prints.
     QString FieldFormat(const QString &field) const;
     void SetFieldFormat(const QString &field, const QString &format);

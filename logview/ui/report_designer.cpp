@@ -47,6 +47,11 @@ const std::pair<const char *, TLayoutItemKind> kItemChoices[] = {{"Field", TLayo
                                                                  {"Line", TLayoutItemKind::Line},
                                                                  {"Total", TLayoutItemKind::Total}};
 
+const std::pair<const char *, const char *> kPageSizes[] = {
+    {"Letter", "spqPageLetter"}, {"Legal", "spqPageLegal"}, {"Tabloid", "spqPageTabloid"},
+    {"A3", "spqPageA3"},         {"A4", "spqPageA4"},       {"A5", "spqPageA5"},
+    {"Mini", "spqPageMini"},     {"Custom", "spqPageCustom"}};
+
 const std::pair<const char *, const char *> kAlignments[] = {
     {"Left", "taLeftJustify"}, {"Right", "taRightJustify"}, {"Center", "taCenter"}};
 
@@ -229,8 +234,36 @@ void TReportDesigner::BuildControls()
     gutters->addStretch();
     labelForm->addRow(QStringLiteral("Gutters across, down (inches):"), gutters);
 
+    // ---- the page -----------------------------------------------------------------------------------
+    auto *page = Named(new QGroupBox(QStringLiteral("Page")), "PageBox");
+    m_pageSize = Named(new QComboBox, "PageSizeBox");
+    for (const auto &[text, value] : kPageSizes)
+        m_pageSize->addItem(QString::fromUtf8(text), QString::fromUtf8(value));
+    m_orientation = Named(new QComboBox, "OrientationBox");
+    m_orientation->addItem(QStringLiteral("Portrait"), QStringLiteral("spqPagePortrait"));
+    m_orientation->addItem(QStringLiteral("Landscape"), QStringLiteral("spqPageLandscape"));
+    m_marginTop = Inches("MarginTopEdit");
+    m_marginBottom = Inches("MarginBottomEdit");
+    m_marginLeft = Inches("MarginLeftEdit");
+    m_marginRight = Inches("MarginRightEdit");
+    auto *pageForm = new QFormLayout(page);
+    auto *paper = new QHBoxLayout;
+    paper->addWidget(m_pageSize);
+    paper->addWidget(m_orientation);
+    paper->addStretch();
+    pageForm->addRow(QStringLiteral("Paper:"), paper);
+    auto *margins = new QHBoxLayout;
+    for (auto [text, spin] : {std::pair{"Top", m_marginTop}, std::pair{"Bottom", m_marginBottom},
+                              std::pair{"Left", m_marginLeft}, std::pair{"Right", m_marginRight}}) {
+        margins->addWidget(new QLabel(QString::fromUtf8(text)));
+        margins->addWidget(spin);
+    }
+    margins->addStretch();
+    pageForm->addRow(QStringLiteral("Margins (inches):"), margins);
+
     auto *right = new QVBoxLayout;
     right->addWidget(m_properties, 1);
+    right->addWidget(page);
     right->addWidget(labels);
     auto *layout = new QHBoxLayout(this);
     layout->addLayout(left, 1);
@@ -314,6 +347,39 @@ void TReportDesigner::BuildControls()
         Edited();
     });
 
+    for (QComboBox *box : {m_pageSize, m_orientation})
+        connect(box, &QComboBox::currentIndexChanged, this, [this] {
+            if (m_filling)
+                return;
+            m_report.Page.PageSize = m_pageSize->currentData().toString();
+            m_report.Page.PageOrientation = m_orientation->currentData().toString();
+            Edited();
+        });
+    connect(m_marginTop, &QDoubleSpinBox::valueChanged, this, [this](double inches) {
+        if (!m_filling) {
+            m_editor.SetTopMargin(inches);
+            Edited();
+        }
+    });
+    connect(m_marginLeft, &QDoubleSpinBox::valueChanged, this, [this](double inches) {
+        if (!m_filling) {
+            m_editor.SetLeftMargin(inches);
+            ShowProperties(); // an item's left moved with it
+            Edited();
+        }
+    });
+    connect(m_marginBottom, &QDoubleSpinBox::valueChanged, this, [this](double inches) {
+        if (!m_filling) {
+            m_report.Page.MarginBottom = inches;
+            Edited();
+        }
+    });
+    connect(m_marginRight, &QDoubleSpinBox::valueChanged, this, [this](double inches) {
+        if (!m_filling) {
+            m_report.Page.MarginRight = inches;
+            Edited();
+        }
+    });
     connect(m_labelsActive, &QCheckBox::toggled, this, [this](bool on) {
         if (!m_filling) {
             m_report.Labels.Active = on;
@@ -351,7 +417,21 @@ void TReportDesigner::Refresh()
         SelectItem(item);
     else
         SelectSection(slot);
+    ShowPage();
     ShowLabels();
+}
+
+void TReportDesigner::ShowPage()
+{
+    m_filling = true;
+    const TspqPage &p = m_report.Page;
+    m_pageSize->setCurrentIndex(std::max(0, m_pageSize->findData(p.PageSize)));
+    m_orientation->setCurrentIndex(std::max(0, m_orientation->findData(p.PageOrientation)));
+    m_marginTop->setValue(p.MarginTop);
+    m_marginBottom->setValue(p.MarginBottom);
+    m_marginLeft->setValue(p.MarginLeft);
+    m_marginRight->setValue(p.MarginRight);
+    m_filling = false;
 }
 
 void TReportDesigner::FillFieldBoxes()

@@ -45,6 +45,7 @@ private:
     QString ItemText(int index) const;
     void ShowProperties();
     void ShowLabels();
+    void ShowPage();
     void FillFieldBoxes();
     void Edited();
     void ItemEdited();
@@ -89,6 +90,13 @@ private:
     QCheckBox *m_bold;
     QCheckBox *m_italic;
     QLineEdit *m_format;
+    // the page
+    QComboBox *m_pageSize;
+    QComboBox *m_orientation;
+    QDoubleSpinBox *m_marginTop;
+    QDoubleSpinBox *m_marginBottom;
+    QDoubleSpinBox *m_marginLeft;
+    QDoubleSpinBox *m_marginRight;
     // the label sheet
     QCheckBox *m_labelsActive;
     QSpinBox *m_across;

@@ -119,6 +119,29 @@ TEST_F(ReportLayoutTest, ResizingAndRemovingBandsMovesWhatLiesBelow)
     EXPECT_EQ(editor.AddItem(5, TLayoutItemKind::Field, "Call"), -1); // no such band
 }
 
+TEST_F(ReportLayoutTest, MarginsCarryTheBandsAndItemsWithThem)
+{
+    SetQuery(report, {"Call"});
+    TReportLayoutEditor editor(report);
+    const int call = editor.AddItem(12, TLayoutItemKind::Field, "Call");
+    const QStringList before = Geometry(editor);
+    editor.SetTopMargin(1.0); // 48 pixels more
+    const QStringList after = Geometry(editor);
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_EQ(after[0], "0@96+102:");
+    EXPECT_EQ(after[2], "12@298+100: [Call]/2");
+    EXPECT_EQ(report.Sections(28)->Position, 598);
+    editor.SetLeftMargin(0.25);
+    EXPECT_EQ(report.Objects(call)->Left, 24);
+    editor.SetLeftMargin(0.5);
+    EXPECT_EQ(report.Objects(call)->Left, 48);
+    ASSERT_TRUE(run->Execute(""));
+    EXPECT_EQ(PageTexts(0), QStringList({"DL1AA", "DL2AA", "DL3AA"}));
+    const auto lines = PageRecords(0, TPreviewRecord::TextLine);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].Box.topLeft(), QPoint(48, 298 + 2)); // where the designer shows it
+}
+
 TEST_F(ReportLayoutTest, GroupLevelsChangePlacesWithTheirFootersAndItems)
 {
     SetQuery(report, {"QTH", "Band", "Call"}, {"QTH", "Band", "Call"});
