@@ -48,8 +48,8 @@ const std::pair<const char *, TLayoutItemKind> kItemChoices[] = {{"Field", TLayo
                                                                  {"Total", TLayoutItemKind::Total}};
 
 const std::pair<const char *, const char *> kPageSizes[] = {
-    {"Letter", "spqPageLetter"}, {"Legal", "spqPageLegal"}, {"Tabloid", "spqPageTabloid"},
-    {"A3", "spqPageA3"},         {"A4", "spqPageA4"},       {"A5", "spqPageA5"},
+    {"Letter", "spqPageLetter"}, {"Legal", "spqPageLegal"},  {"Tabloid", "spqPageTabloid"},
+    {"A3", "spqPageA3"},         {"A4", "spqPageA4"},        {"A5", "spqPageA5"},
     {"Mini", "spqPageMini"},     {"Custom", "spqPageCustom"}};
 
 const std::pair<const char *, const char *> kAlignments[] = {
