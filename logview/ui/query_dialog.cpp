@@ -486,6 +486,20 @@ void TQueryDialog::accept()
     TTNKDialogForm::accept();
 }
 
+void TQueryDialog::reject()
+{
+    // Escape inside another window is that window's: the page itself never goes away.
+    if (m_embedded) {
+        for (QWidget *w = parentWidget(); w; w = w->parentWidget())
+            if (auto *outer = qobject_cast<QDialog *>(w)) {
+                outer->reject();
+                return;
+            }
+        return;
+    }
+    TTNKDialogForm::reject();
+}
+
 bool EditQueryDefinition(TsrwReport &definition, tnk::jet::Connection &log)
 {
     TQueryDialog dialog(definition, log, QApplication::activeWindow());

@@ -51,6 +51,7 @@ public:
     void Reload();
 
     void accept() override;
+    void reject() override;
 
 signals:
     void QueryEdited();

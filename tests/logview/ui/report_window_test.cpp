@@ -5,6 +5,7 @@
 #include "core/shell/main_window.h"
 #include "logview/report_preview.h"
 #include "logview/ui/print_zero_dialog.h"
+#include "logview/ui/query_dialog.h"
 #include "logview/ui/query_params_dialog.h"
 #include "logview/ui/report_dialog.h"
 #include "logview/ui/report_preview_view.h"
@@ -647,8 +648,11 @@ TEST_F(ReportWindowTest, NewStartsFromTheDefaultLayoutAndClosingAsksAboutChanges
             auto *tree = d.findChild<QTreeWidget *>("LayoutTree");
             items = tree->findItems("*", Qt::MatchWildcard | Qt::MatchRecursive).size();
             QObject::connect(&d, &QDialog::finished, [&] { ++finished; });
-            d.reject(); // unchanged: closes at once
+            // Escape in the query page closes the wizard, unchanged at once, and leaves the page be.
+            auto *builder = static_cast<TsrwReportWindow &>(d).QueryBuilder();
+            tnk::test::KeyClick(builder, Qt::Key_Escape);
             EXPECT_EQ(finished, 1);
+            EXPECT_FALSE(builder->isHidden());
             EXPECT_TRUE(boxes.empty());
             tree->setCurrentItem(FindItem(tree, "Detail"));
             d.findChild<QComboBox *>("ItemKindBox")->setCurrentText("Label");
