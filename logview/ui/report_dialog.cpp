@@ -462,7 +462,8 @@ bool TsrwReportDialog::Execute(const QString &fileName)
         if (WindowLeft != -1 && WindowTop != -1)
             m_window->move(WindowLeft, WindowTop);
         if (WindowWidth != -1 && WindowHeight != -1)
-            m_window->resize(WindowWidth, WindowHeight);
+            // The designer's pages need more room than the wizard's stored default.
+            m_window->resize(QSize(WindowWidth, WindowHeight).expandedTo(m_window->minimumSizeHint()));
         m_open = true;
         if (WindowStyle == srwStyleModal) {
             ExecModalDialog(*m_window);
