@@ -469,7 +469,7 @@ TEST_F(QsoEntry, CallIdQueryAndLookUpRecordOfTheEntry)
     e.CallbookFieldsArrived = [&](TCDCallData *record) {
         fields += record == e.CallbookPanel().CallData.get();
     };
-    e.ShowCallbookStatus = [&](TCDCallBook *) { ++statuses; };
+    e.ShowCallbookStatus = [&](const QString &) { ++statuses; };
     e.CallbookPanel().CallData->FireFieldsAvailable();
     e.CallbookPanel().CallData->FireStatus(nullptr);
     EXPECT_EQ(fields, 1);
