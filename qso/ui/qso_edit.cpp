@@ -474,7 +474,7 @@ void TQSOEdit::ApplyTabPositions()
         m_firstEntry = chain.first().second;
     // The QTH name is not in the operator's order: it is entered just before the QTH box it stands
     // above, wherever the operator put that box.
-    auto *qthName = findChild<QLineEdit *>(S("PQTHNameEdit"));
+    QWidget *qthName = m_qthNameBox;
     QWidget *qthBox = EntryFieldControl(3);
     for (int i = 0; qthName && qthBox && i < chain.size(); ++i)
         if (chain[i].second == qthBox) {
