@@ -248,23 +248,21 @@ void TQSOEdit::BuildControls()
     m_end->setObjectName(S("LEndEdit"));
     m_end->setDisplayFormat(S("HH.mm.ss"));
     m_end->installEventFilter(this);
-    // The QTH name is typed, or picked from the station's QTHs.
-    m_qthNameBox = new QComboBox(this);
-    m_qthNameBox->setObjectName(S("PQTHNameBox"));
-    m_qthNameBox->setEditable(true);
-    m_qthNameBox->setInsertPolicy(QComboBox::NoInsert);
-    m_qthNameBox->installEventFilter(this);
+    // The worked QTH's name and QTH are typed, or picked from the station's QTHs.
+    const auto typedOrPicked = [this](const char *name, const char *editName) {
+        auto *box = new QComboBox(this);
+        box->setObjectName(S(name));
+        box->setEditable(true);
+        box->setInsertPolicy(QComboBox::NoInsert);
+        box->installEventFilter(this);
+        box->lineEdit()->setObjectName(S(editName));
+        box->lineEdit()->installEventFilter(this);
+        return box;
+    };
+    m_qthNameBox = typedOrPicked("PQTHNameBox", "PQTHNameEdit");
     QLineEdit *qthName = m_qthNameBox->lineEdit();
-    qthName->setObjectName(S("PQTHNameEdit"));
-    qthName->installEventFilter(this);
-    m_qthBox = new QComboBox(this);
-    m_qthBox->setObjectName(S("QTHBox"));
-    m_qthBox->setEditable(true);
-    m_qthBox->setInsertPolicy(QComboBox::NoInsert);
-    m_qthBox->installEventFilter(this);
+    m_qthBox = typedOrPicked("QTHBox", "PQTHEdit");
     QLineEdit *qth = m_qthBox->lineEdit();
-    qth->setObjectName(S("PQTHEdit"));
-    qth->installEventFilter(this);
     m_locator = line("PQTHLOKATOREdit");
     m_azimuth = line("PAzimuthEdit");
     m_save = new QPushButton(S("&Speichern"), this);
