@@ -196,8 +196,11 @@ bool RunV3DosExport(TExportJob &component, TZDQ_ADOConnection &log)
             component.OwnerWindow);
         file.clear();
     }
-    if (QFileInfo(file).suffix().compare(QLatin1String("dat"), Qt::CaseInsensitive) != 0)
+    if (QFileInfo(file).suffix().compare(QLatin1String("dat"), Qt::CaseInsensitive) != 0) {
         file = QFileInfo(file).path() + u'/' + QFileInfo(file).completeBaseName() + QStringLiteral(".dat");
+        if (!MayReplaceExportFile(file, component.OwnerWindow))
+            return false;
+    }
     if (selectedOnly && !FillDosExportSelection(log, chosen))
         return false;
     TExporttoDos exporter(log);

@@ -49,7 +49,8 @@ bool TExportXComponent::ViewerAvailable(TExportType type)
 
 namespace {
 
-// The file chosen in the save dialog; empty when cancelled.
+// The file chosen in the save dialog, with the type's extension when it had none; empty when cancelled
+// or when the operator keeps a file that the extension made its name.
 QString AskExportFile(QWidget *parent, TExportType type)
 {
     const QString name = ExportTypeDisplayName(type);
@@ -59,8 +60,11 @@ QString AskExportFile(QWidget *parent, TExportType type)
         FormatPattern(TranslateText(QStringLiteral("%s files (*.%s)")), {name, extension}) +
         QStringLiteral(";;") + TranslateText(QStringLiteral("All Files (*)"));
     QString file = ChooseFileName(parent, QString(), filter, true, title);
-    if (!file.isEmpty() && QFileInfo(file).suffix().isEmpty())
+    if (!file.isEmpty() && QFileInfo(file).suffix().isEmpty()) {
         file += QLatin1Char('.') + extension;
+        if (!MayReplaceExportFile(file, parent))
+            return QString();
+    }
     return file;
 }
 

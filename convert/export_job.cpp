@@ -1,9 +1,11 @@
 #include "convert/export_job.h"
 
+#include "core/base/dialog_hooks.h"
 #include "core/base/text_patterns.h"
 #include "core/base/translate.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 
@@ -33,6 +35,16 @@ QString MakeExportTempFile(const QString &extension)
         throw TExportError(
             TranslateText(QStringLiteral("No temporary file can be made in %1.")).arg(ExportTempFolder()));
     return file.fileName();
+}
+
+bool MayReplaceExportFile(const QString &file, QWidget *owner)
+{
+    if (!QFileInfo::exists(file))
+        return true;
+    return AskYesNo(FormatPattern(TranslateText(QStringLiteral(
+                                      "The file %s already exists, would you like to replace it ?")),
+                                  {file}),
+                    owner);
 }
 
 TExportJob::TExportJob() = default;

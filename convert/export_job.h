@@ -73,6 +73,9 @@ void ResetExportEnvironment();
 QString ExportTempFolder();
 // A new, empty temporary file "exp....<extension>" in that folder.
 QString MakeExportTempFile(const QString &extension);
+// The name of the file to write was changed after the save dialog had it confirmed: true when no
+// file of the new name exists or the operator agrees to replace it.
+bool MayReplaceExportFile(const QString &file, QWidget *owner);
 
 class TExportJob {
 public:

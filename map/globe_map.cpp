@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QPainterPathStroker>
+#include <QScopedValueRollback>
 
 #include <cmath>
 #include <limits>
@@ -991,7 +992,8 @@ void TGlobe4::MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, c
         !doubleClick && !(modifiers & (Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier));
     if (button != MouseSelectButton && button != Qt::LeftButton)
         return;
-    TGeoDataObject *object = ObjectAt(pos);
+    TGlobeLayer *layer = nullptr;
+    TGeoDataObject *object = ObjectAt(pos, &layer);
     TGeoDataObject *before = fLayers.Selected();
     if (button == MouseSelectButton && plain)
         fLayers.SetSelected(object);
@@ -1003,12 +1005,16 @@ void TGlobe4::MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, c
             OnObjectSelectChange();
         RequestRedraw();
     }
-    if (object && button == Qt::LeftButton && OnObjectClick)
+    if (object && button == Qt::LeftButton && OnObjectClick) {
+        const QScopedValueRollback<TGlobeLayer *> clicked(fClickedLayer, layer);
         OnObjectClick(object);
+    }
 }
 
-TGeoDataObject *TGlobe4::ObjectAt(const QPointF &pos)
+TGeoDataObject *TGlobe4::ObjectAt(const QPointF &pos, TGlobeLayer **layerOfObject)
 {
+    if (layerOfObject)
+        *layerOfObject = nullptr;
     const qint64 altitude = Projection.Altitude();
     for (auto it = fLayers.Layers.rbegin(); it != fLayers.Layers.rend(); ++it) {
         TGlobeLayer &layer = **it;
@@ -1018,16 +1024,20 @@ TGeoDataObject *TGlobe4::ObjectAt(const QPointF &pos)
             TGeoDataObject *o = layer.Objects->Object(i);
             if (!o || o->Hidden)
                 continue;
+            bool hit = false;
             if (!o->HasChains()) {
                 QPointF at;
-                if (Projection.GlobeToScreen(o->Location, at) && QLineF(at, pos).length() <= 4)
-                    return o;
-                continue;
+                hit = Projection.GlobeToScreen(o->Location, at) && QLineF(at, pos).length() <= 4;
+            } else {
+                const QPainterPath path = ChainPath(o->Chains, o->Closed);
+                hit = o->Closed ? path.contains(pos)
+                                : QPainterPathStroker(QPen(Qt::black, 6)).createStroke(path).contains(pos);
             }
-            const QPainterPath path = ChainPath(o->Chains, o->Closed);
-            if (o->Closed ? path.contains(pos)
-                          : QPainterPathStroker(QPen(Qt::black, 6)).createStroke(path).contains(pos))
+            if (hit) {
+                if (layerOfObject)
+                    *layerOfObject = &layer;
                 return o;
+            }
         }
     }
     return nullptr;

@@ -226,8 +226,10 @@ public:
     bool ZoomRectangleOpen() const { return fMouse == MouseState::Zooming; }
     QRect ZoomRectangle() const { return QRect(fZoomStart, fZoomEnd).normalized(); }
     bool Rotating() const { return fMouse == MouseState::Rotating; }
-    // The topmost object of a visible layer under a screen point.
-    TGeoDataObject *ObjectAt(const QPointF &pos);
+    // The topmost object of a visible layer under a screen point; its layer into `layer` when given.
+    TGeoDataObject *ObjectAt(const QPointF &pos, TGlobeLayer **layer = nullptr);
+    // While OnObjectClick runs, the layer of the object clicked; nullptr otherwise.
+    TGlobeLayer *ClickedLayer() const { return fClickedLayer; }
 
     // --- files ---
     bool FindDataFile(const QString &name, QString &path);
@@ -277,6 +279,7 @@ private:
     bool fLoading = false;
     int fCounter = 0;
     MouseState fMouse = MouseState::Idle;
+    TGlobeLayer *fClickedLayer = nullptr;
     QPoint fZoomStart, fZoomEnd;
     TGlobePoint fRotateAnchor;
     double fExtentWidth = 0, fExtentHeight = 0;

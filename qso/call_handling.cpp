@@ -382,6 +382,8 @@ void TQSOEntry::ClearInfoBoxes()
     RegionIndex = -1;
     m_callbookPanel.DXCCList.clear();
     m_callbookPanel.DXCCIndex = -1;
+    CallQTHList.clear();
+    CallQTHIndex = -1;
     CountryName.clear();
     m_qslPage.GridRows.clear();
     m_reactions.ClearLongPath();

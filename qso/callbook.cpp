@@ -2,7 +2,9 @@
 
 #include "core/base/dialog_hooks.h"
 #include "core/base/settings_file.h"
+#include "core/base/text_patterns.h"
 #include "core/base/translate.h"
+#include "core/outside/internet_status.h"
 #include "core/seams/qso_seam.h"
 #include "country/locator.h"
 #include "qso/hamcall_book.h"
@@ -137,6 +139,19 @@ void TCDCallData::LookUp(const QString &call)
     }
     FireFieldsAvailable();
     FireStatus(nullptr);
+}
+
+QString TCDCallData::StatusLine(const TCDCallBook *sender) const
+{
+    if (sender)
+        return StatusText.str();
+    if (Found)
+        return TranslateText(QStringLiteral("Call")) + QLatin1Char(' ') +
+               FormatPattern(TranslateText(QStringLiteral("found in %s")), {SourceName.str()});
+    if (InternetStatus().State == 1)
+        return TranslateText(QStringLiteral("Call")) + QStringLiteral(": ") +
+               TranslateText(QStringLiteral("RACBNOTFOUND"));
+    return QString();
 }
 
 QString TCDCallData::GetLocator() const

@@ -97,6 +97,9 @@ public:
     void LookUp(const QString &call);
     // Locator, or (when it is empty or the placeholder "JJ00XA") the locator of a positive position.
     QString GetLocator() const;
+    // What a status event shows: with a sender the progress text; at the end of a look-up the source
+    // the call was found in, else "not found" while the internet is connected, else nothing.
+    QString StatusLine(const TCDCallBook *sender) const;
 
     // The events, each only when assigned; safe against a handler that replaces the event.
     void FireFieldsAvailable();

@@ -4,7 +4,6 @@
 #include "core/base/exceptions.h"
 #include "core/base/translate.h"
 #include "core/db/data_module.h"
-#include "core/outside/internet_status.h"
 #include "country/callsign_analyser.h"
 #include "country/country_db.h"
 #include "country/country_info.h"
@@ -159,15 +158,7 @@ void TCallBookRowEditor::TakeAddress(TCDCallData *record)
 
 void TCallBookRowEditor::ShowStatus(TCDCallBook *sender)
 {
-    if (sender)
-        m_status = m_callData.StatusText.str();
-    else if (m_callData.Found)
-        m_status = TranslateText(S("Call")) + QLatin1Char(' ') +
-                   TranslateText(S("found in %s")).replace(S("%s"), m_callData.SourceName.str());
-    else if (InternetStatus().State == 1)
-        m_status = TranslateText(S("Call")) + S(": ") + TranslateText(S("RACBNOTFOUND"));
-    else
-        m_status.clear();
+    m_status = m_callData.StatusLine(sender);
     emit StatusChanged(m_status);
 }
 

@@ -1,6 +1,7 @@
 #include "qso/internet_callbook.h"
 
 #include "core/base/dialog_hooks.h"
+#include "core/base/program_environment.h"
 #include "core/base/program_values.h"
 #include "core/base/settings_file.h"
 #include "core/base/short_strings.h"
@@ -9,8 +10,10 @@
 #include "core/outside/internet_status.h"
 #include "core/outside/secret_store.h"
 #include "country/callsign_analyser.h"
+#include "platform/files/whole_file.h"
 #include "qso/callbook_xml.h"
 #include "qso/hamcall_book.h"
+#include "qso/logging.h"
 
 #include <QRegularExpression>
 #include <QUrl>
@@ -339,6 +342,12 @@ void TInternetCallBook::LinesReady()
         return;
     m_record->Found = true;
     if (TemplateName.str() == QLatin1String("QRZ")) {
+        // The page as it was read, for finding out why a page was not understood.
+        const QString debugFile = ProgramDir() + QStringLiteral("Debughelp.txt");
+        QString error;
+        if (!tnk::files::WriteFileWhole(
+                debugFile, (m_reader->Lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8(), &error))
+            qCWarning(lcQso) << "page not written to" << debugFile << error;
         ParseQRZPage(m_reader->Lines, *m_record);
     } else if (TemplateName.str() == QLatin1String("Buck")) {
         ParseHamCallReply();

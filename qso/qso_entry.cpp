@@ -484,8 +484,10 @@ int TQSOEntry::InitializeForm()
                 CallbookFieldsArrived(record);
         },
         [this](TCDCallBook *sender) {
+            const QString status = m_callbookPanel.CallData->StatusLine(sender);
+            UpdateCaption(status);
             if (ShowCallbookStatus)
-                ShowCallbookStatus(sender);
+                ShowCallbookStatus(status);
         });
 
     m_callBook->Close();

@@ -232,6 +232,13 @@ public:
     // ---- worked QTH -------------------------------------------------------------------------
     void ReloadStationQTHs();
     void FillQTHLists();
+    // The callbook panel's choice of the station's home QTH: the station's stored QTHs, the one of
+    // C_QTHID chosen.
+    void FillCallQTHList();
+    // Leaving that choice on an entry (the first when none is chosen) makes it the home QTH.
+    void CallQTHListLeft(int index);
+    // A pick in the QTH-name list: the station's QTH of that name, or a new one.
+    void QTHNameListClicked(int index);
     void ChooseQTH(const QString &name, int kind);
     void ChooseQTHByName(const QString &name, int kind);
     void SelectQTH(qint32 qthId);
@@ -481,6 +488,7 @@ public:
     bool QTHCreating = false;
     bool QTHCopying = false;
     bool QTHNameChanging = false;
+    bool QTHNameClicking = false;
     bool OpeningOwnStation = false;
     // Set while the entry looks again after the own-station dialog: a dialog closed without a station
     // is not shown again at once.
@@ -492,6 +500,8 @@ public:
     // The lists the form shows.
     std::vector<TListEntry> QTHNameList; // P_QTHNAME of the station's QTHs
     std::vector<TListEntry> QTHList;     // P_QTH of the same rows
+    std::vector<TListEntry> CallQTHList; // the stored QTHs of the station, for its home QTH
+    int CallQTHIndex = -1;
     QStringList DXCCList;
     int DXCCIndex = -1;
     QStringList RegionList; // "abbreviation=name"
@@ -520,9 +530,10 @@ public:
     // Starts the CW program once its link stayed silent; the daily schedule check.
     std::function<void()> StartCWProgram;
     std::function<void()> CheckSchedules;
-    // The callbook panel's reaction to a look-up's fields, and the look-up's status line.
+    // The callbook panel's reaction to a look-up's fields, and the look-up's status line (which the
+    // caption shows too).
     std::function<void(TCDCallData *record)> CallbookFieldsArrived;
-    std::function<void(TCDCallBook *sender)> ShowCallbookStatus;
+    std::function<void(const QString &status)> ShowCallbookStatus;
     // The country engine, or none (the default takes the program's engine once the country database
     // is open).
     std::function<TTKCtryInfo *()> CountryEngine;

@@ -11,6 +11,8 @@
 #include "qso/logging.h"
 #include "qso/qso_entry.h"
 
+#include <QScopedValueRollback>
+
 #include <cmath>
 
 using tnk::dataset::DataSetState;
@@ -55,6 +57,7 @@ void TQSOEntry::ReloadStationQTHs()
     list.SetSQL(list.SQL(), {{S("CallID"), Value(CallBook(), "C_CALLID")}});
     list.Open();
     FillQTHLists();
+    FillCallQTHList();
 }
 
 void TQSOEntry::FillQTHLists()
@@ -74,6 +77,52 @@ void TQSOEntry::FillQTHLists()
         QTHList.push_back({list.RowValue(row, qth).toString(), qthId});
     }
     emit QTHListsChanged();
+}
+
+void TQSOEntry::FillCallQTHList()
+{
+    CallQTHList.clear();
+    CallQTHIndex = -1;
+    TDataSet &list = PQTHLIST();
+    if (list.Active()) {
+        const int name = list.FieldByName(S("P_QTHNAME")).Index();
+        const int id = list.FieldByName(S("P_QTHID")).Index();
+        const qint32 home = IdOf(Value(CallBook(), "C_QTHID"));
+        const int rows = list.RecordCount();
+        for (int row = 0; row < rows; ++row) {
+            const qint32 qthId = IdOf(list.RowValue(row, id));
+            if (qthId == home)
+                CallQTHIndex = int(CallQTHList.size());
+            CallQTHList.push_back({list.RowValue(row, name).toString(), qthId});
+        }
+    }
+    emit QTHListsChanged();
+}
+
+void TQSOEntry::CallQTHListLeft(int index)
+{
+    if (CallQTHList.empty())
+        return;
+    if (index < 0 || index >= int(CallQTHList.size()))
+        index = 0;
+    CallQTHIndex = index;
+    const qint32 id = CallQTHList[size_t(index)].Id;
+    if (IdOf(Value(CallBook(), "C_QTHID")) == id)
+        return;
+    EditCallBook();
+    Set(CallBook(), "C_QTHID", id);
+}
+
+void TQSOEntry::QTHNameListClicked(int index)
+{
+    if (QTHNameClicking || index < 0 || index >= int(QTHNameList.size()))
+        return;
+    const TListEntry picked = QTHNameList[size_t(index)];
+    // The QTH shown already: choosing it again would replace a new one by an empty one.
+    if (PQTH().Active() && picked.Id == IdOf(Value(PQTH(), "P_QTHID")))
+        return;
+    const QScopedValueRollback<bool> clicking(QTHNameClicking, true);
+    ChooseQTH(picked.Text, QTHByProgram);
 }
 
 void TQSOEntry::ChooseQTH(const QString &name, int kind)

@@ -418,10 +418,14 @@ QWidget *TCtryTabForm::buildStrPanel()
     m_strGrid->setToolTip(QStringLiteral("Verfügbare Bezeichnungen zur Auswahl (Drag)"));
     m_strGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_strGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    auto *model = new tnk::dataset::TDataSetModel(&m_table.ctrystr, this);
+    auto *model = new TPageGridModel(&m_table.ctrystr, this);
     model->SetFieldNames(QStringLiteral("str"));
     m_strGrid->setModel(model);
     m_strGrid->installEventFilter(this);
+    dragRows(m_strGrid);
+    // The name fields take the designations dragged from the list, and nothing else dragged.
+    for (QLineEdit *field : {m_dxccName, m_ctryName, m_regName, m_regTyp})
+        field->installEventFilter(this);
     layout->addWidget(m_strGrid, 1);
     connect(m_strSearch, &QLineEdit::textChanged, this,
             [this](const QString &text) { m_table.StrSearchChange(text); });
@@ -430,22 +434,15 @@ QWidget *TCtryTabForm::buildStrPanel()
                 if (current.isValid())
                     m_table.ctrystr.MoveTo(current.row());
             });
-    // Double-clicking a designation puts it into the focused name field, as dropping it there does.
+    // Double-clicking a designation puts it into the name field of the page that last had the focus
+    // (the click on the list took it), as dropping it there does.
     connect(m_strGrid, &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
-        if (!index.isValid() || !m_table.ctrystr.MoveTo(index.row()))
+        if (!index.isValid())
             return;
-        const QString text = m_table.ctrystr.FieldByName(QStringLiteral("str")).AsString();
-        const int32_t id = int32_t(m_table.ctrystr.FieldByName(QStringLiteral("strid")).AsInteger());
-        if (m_table.Page == TCountryTable::RegionsPage) {
-            readRegionFields();
-            m_table.DropRegionDesignation(m_regTyp->hasFocus(), text, id);
-            showRegionFields();
-            return;
-        }
-        const bool dxccName = !m_ctryName->hasFocus();
-        readEntityFields();
-        m_table.DropDesignation(dxccName, text, id);
-        showEntityFields();
+        if (m_table.Page == TCountryTable::RegionsPage)
+            DropDesignation(m_lastNameField == m_regTyp ? m_regTyp : m_regName, index.row());
+        else
+            DropDesignation(m_lastNameField == m_ctryName ? m_ctryName : m_dxccName, index.row());
     });
     connect(save, &QPushButton::clicked, this, &TCtryTabForm::SaveStrBtnClick);
     return panel;
@@ -882,8 +879,55 @@ void TCtryTabForm::ShowTraceCtryInfo()
     m_trLatitude->setText(QString::number(m_traceEngine->GetLatitude()));
 }
 
+void TCtryTabForm::DropDesignation(QLineEdit *field, int row)
+{
+    if (!m_table.ctrystr.MoveTo(row))
+        return;
+    const QString text = m_table.ctrystr.FieldByName(QStringLiteral("str")).AsString();
+    const int32_t id = int32_t(m_table.ctrystr.FieldByName(QStringLiteral("strid")).AsInteger());
+    if (field == m_regName || field == m_regTyp) {
+        readRegionFields();
+        m_table.DropRegionDesignation(field == m_regTyp, text, id);
+        showRegionFields();
+    } else {
+        readEntityFields();
+        m_table.DropDesignation(field == m_dxccName, text, id);
+        showEntityFields();
+    }
+}
+
 bool TCtryTabForm::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_dxccName || watched == m_ctryName || watched == m_regName || watched == m_regTyp) {
+        auto *field = static_cast<QLineEdit *>(watched);
+        switch (event->type()) {
+        case QEvent::FocusIn:
+            m_lastNameField = field;
+            break;
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto *drag = static_cast<QDragMoveEvent *>(event);
+            if (droppedRow(drag->mimeData(), m_strGrid->objectName()) >= 0)
+                drag->acceptProposedAction();
+            else
+                drag->ignore();
+            return true;
+        }
+        case QEvent::Drop: {
+            auto *drop = static_cast<QDropEvent *>(event);
+            const int row = droppedRow(drop->mimeData(), m_strGrid->objectName());
+            if (row < 0) {
+                drop->ignore();
+                return true;
+            }
+            drop->acceptProposedAction();
+            DropDesignation(field, row);
+            return true;
+        }
+        default:
+            break;
+        }
+    }
     if (watched == m_trCall) {
         if (event->type() == QEvent::FocusOut)
             TRCalleditExit();

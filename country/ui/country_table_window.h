@@ -70,6 +70,9 @@ private:
     void DBDeleteBtnClick();
     void DBPostBtnClick();
     void SaveStrBtnClick();
+    // The designation of the list's row into a name field: its text, its StrID remembered for that
+    // name, and the page savable without anything typed.
+    void DropDesignation(QLineEdit *field, int row);
 
     TCountryTable m_table;
     std::unique_ptr<TTKCtryInfoT> m_traceEngine;
@@ -90,6 +93,8 @@ private:
     QTableView *m_dxccGrid;
     QLineEdit *m_strSearch;
     QTableView *m_strGrid;
+    // The name field of a page that last had the focus: a double click on the list fills it.
+    QLineEdit *m_lastNameField = nullptr;
     QComboBox *m_continentBox;
     QLabel *m_ctryLink;
     tnk::dataset::TDataBinder *m_infoBinder;

@@ -179,12 +179,8 @@ TMapForm::TMapForm(const QString &configName, QWidget *parent) : TTNKBaseForm(pa
     };
     connect(fGlobe, &TGlobeWidget::ObjectClicked, this, [this](TGeoDataObject *o) {
         fPanels[3]->setText(o ? o->Title : QString());
-        QString layerName;
-        for (const auto &layer : Map().LayerStore().Layers)
-            for (int i = 0; o && layer->Objects && i < layer->Objects->Count(); ++i)
-                if (layer->Objects->Object(i) == o)
-                    layerName = layer->Name;
-        fPanels[6]->setText(layerName);
+        const TGlobeLayer *layer = Map().ClickedLayer();
+        fPanels[6]->setText(layer ? layer->Name : QString());
     });
 
     connect(fGlobe, &TGlobeWidget::Resized, this, &TMapForm::globeResized);

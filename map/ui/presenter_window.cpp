@@ -109,20 +109,29 @@ TfPolygonSetup::TfPolygonSetup(TGlobe4 &map, TGlobeLayer &layer, QWidget *parent
     ChooseColour = [this](const QColor &current) { return QColorDialog::getColor(current, this); };
     auto *layout = new QVBoxLayout(this);
     auto *top = new QHBoxLayout;
-    auto *name = new QLabel(TranslateText(S("Name: ")) + layer.Name, this);
-    name->setObjectName(S("lLayerName"));
-    top->addWidget(name, 1);
-    auto *heights = new QFormLayout;
-    fMinText = spin(this, "seMinTextHeight", 0, 32000);
-    fMaxText = spin(this, "seMaxTextHeight", 0, 32000);
+    auto *layerBox = new QGroupBox(TranslateText(S("Layer")), this);
+    layerBox->setObjectName(S("gbLayer"));
+    auto *layerRow = new QHBoxLayout(layerBox);
+    fName = new QLabel(TranslateText(S("Name: ")) + layer.Name, layerBox);
+    fName->setObjectName(S("lLayerName"));
+    layerRow->addWidget(fName, 1);
+    top->addWidget(layerBox, 1);
+    auto *globeBox = new QGroupBox(TranslateText(S("Globe wide Parameters")), this);
+    globeBox->setObjectName(S("gbGlobeParameters"));
+    auto *heights = new QFormLayout(globeBox);
+    fMinText = spin(globeBox, "seMinTextHeight", 0, 32000);
+    fMaxText = spin(globeBox, "seMaxTextHeight", 0, 32000);
     heights->addRow(TranslateText(S("Minimum Text Height")), fMinText);
     heights->addRow(TranslateText(S("Maximum Text Height")), fMaxText);
-    top->addLayout(heights);
+    top->addWidget(globeBox);
     layout->addLayout(top);
     auto *middle = new QHBoxLayout;
+    auto *presenterColumn = new QVBoxLayout;
+    presenterColumn->addWidget(new QLabel(TranslateText(S("Presenters:")), this));
     fPresenters = new QListWidget(this);
     fPresenters->setObjectName(S("Presenterbox"));
-    middle->addWidget(fPresenters);
+    presenterColumn->addWidget(fPresenters, 1);
+    middle->addLayout(presenterColumn);
     fPages = new QTabWidget(this);
     fPages->setObjectName(S("Pages"));
     middle->addWidget(fPages, 1);
@@ -288,6 +297,11 @@ TfPolygonSetup::TfPolygonSetup(TGlobe4 &map, TGlobeLayer &layer, QWidget *parent
     FillControls();
     fReady = true;
 
+    // An object clicked in the preview: its layer and title.
+    connect(fGlobe, &TGlobeWidget::ObjectClicked, this, [this](TGeoDataObject *object) {
+        const TGlobeLayer *owner = fGlobe->Map().ClickedLayer();
+        fName->setText((owner ? owner->Name : QString()) + S(": ") + object->Title);
+    });
     connect(fPresenters, &QListWidget::itemClicked, this,
             [this](QListWidgetItem *item) { ChoosePresenter(fPresenters->row(item)); });
     connect(fPenWidth, &QSpinBox::valueChanged, this, &TfPolygonSetup::setPenWidth);

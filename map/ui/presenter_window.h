@@ -83,6 +83,8 @@ private:
     bool fFilling = false;
 
     QListWidget *fPresenters = nullptr;
+    // The layer's name; the layer and title of an object clicked in the preview.
+    QLabel *fName = nullptr;
     QTabWidget *fPages = nullptr;
     QComboBox *fPenStyle = nullptr;
     QSpinBox *fPenWidth = nullptr;

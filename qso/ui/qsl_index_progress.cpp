@@ -19,14 +19,16 @@ TQSLMCreateIXForm::TQSLMCreateIXForm(QWidget *parent)
     auto *cancel = new QPushButton(QStringLiteral("Abbrechen"), this);
     cancel->setObjectName(QStringLiteral("CancelBtn"));
     auto *layout = new QGridLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Call:")), 0, 0);
-    layout->addWidget(m_call, 0, 1);
-    layout->addWidget(new QLabel(QStringLiteral("Record:")), 1, 0);
-    layout->addWidget(m_recNr, 1, 1);
-    layout->addWidget(new QLabel(QStringLiteral("of")), 1, 2);
-    layout->addWidget(m_totRec, 1, 3);
-    layout->addWidget(m_gauge, 2, 0, 1, 4);
-    layout->addWidget(cancel, 3, 3);
+    layout->addWidget(new QLabel(QStringLiteral("QSL-Manager Index-Dateien werden erstellt"), this), 0, 0, 1,
+                      2);
+    layout->addWidget(new QLabel(QStringLiteral("Anzahl Datensätze :"), this), 1, 0);
+    layout->addWidget(m_totRec, 1, 1);
+    layout->addWidget(new QLabel(QStringLiteral("Rufzeichen : "), this), 2, 0);
+    layout->addWidget(m_call, 2, 1);
+    layout->addWidget(new QLabel(QStringLiteral("Datensatz-Nr: "), this), 3, 0);
+    layout->addWidget(m_recNr, 3, 1);
+    layout->addWidget(m_gauge, 4, 0, 1, 2);
+    layout->addWidget(cancel, 5, 1, Qt::AlignRight);
     connect(cancel, &QPushButton::clicked, this, &TQSLMCreateIXForm::reject);
 }
 

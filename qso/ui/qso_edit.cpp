@@ -248,19 +248,35 @@ void TQSOEdit::BuildControls()
     m_end->setObjectName(S("LEndEdit"));
     m_end->setDisplayFormat(S("HH.mm.ss"));
     m_end->installEventFilter(this);
-    QLineEdit *qthName = line("PQTHNameEdit");
-    m_qthBox = new QComboBox(this);
-    m_qthBox->setObjectName(S("QTHBox"));
-    m_qthBox->setEditable(true);
-    m_qthBox->setInsertPolicy(QComboBox::NoInsert);
-    m_qthBox->installEventFilter(this);
+    // The worked QTH's name and QTH are typed, or picked from the station's QTHs.
+    const auto typedOrPicked = [this](const char *name, const char *editName) {
+        auto *box = new QComboBox(this);
+        box->setObjectName(S(name));
+        box->setEditable(true);
+        box->setInsertPolicy(QComboBox::NoInsert);
+        box->installEventFilter(this);
+        box->lineEdit()->setObjectName(S(editName));
+        box->lineEdit()->installEventFilter(this);
+        return box;
+    };
+    m_qthNameBox = typedOrPicked("PQTHNameBox", "PQTHNameEdit");
+    QLineEdit *qthName = m_qthNameBox->lineEdit();
+    m_qthBox = typedOrPicked("QTHBox", "PQTHEdit");
     QLineEdit *qth = m_qthBox->lineEdit();
-    qth->setObjectName(S("PQTHEdit"));
-    qth->installEventFilter(this);
     m_locator = line("PQTHLOKATOREdit");
     m_azimuth = line("PAzimuthEdit");
-    m_save = new QPushButton(S("Speichern"), this);
+    m_save = new QPushButton(S("&Speichern"), this);
     m_save->setObjectName(S("SaveBtn"));
+    // Both leave the entry for a new QSO, offering to save what was changed first.
+    auto *cancel = new QPushButton(S("&Abbruch"), this);
+    cancel->setObjectName(S("CancelBtn"));
+    auto *fresh = new QPushButton(S("&Neu"), this);
+    fresh->setObjectName(S("NewBtn"));
+    for (QPushButton *button : {cancel, fresh})
+        connect(button, &QPushButton::clicked, this, [this] {
+            WritePending();
+            m_entry->EnterNewMode(true);
+        });
     auto *turn = new QPushButton(S("Antenne drehen"), this);
     turn->setObjectName(S("SpeedButton1"));
     connect(turn, &QPushButton::clicked, this, [this] { m_entry->TurnRotor(false); });
@@ -292,11 +308,16 @@ void TQSOEdit::BuildControls()
     // "Ende" also names the end of an event and the program's exit: the QSO's has a key of its own.
     grid->addRow(S("QSO-Ende"), m_end);
     grid->addRow(S("Name"), op);
-    grid->addRow(S("QTH-Name"), qthName);
+    grid->addRow(S("QTH-Name"), m_qthNameBox);
     grid->addRow(S("QTH"), m_qthBox);
     grid->addRow(S("QTH-Lokator"), m_locator);
     grid->addRow(S("Richtung"), m_azimuth);
-    grid->addRow(m_save, turn);
+    auto *buttonBar = new QHBoxLayout;
+    buttonBar->addWidget(m_save);
+    buttonBar->addWidget(cancel);
+    buttonBar->addWidget(fresh);
+    grid->addRow(buttonBar);
+    grid->addRow(turn);
     auto *announce = new QPushButton(S("Make a DX-Announcement"), this);
     announce->setObjectName(S("DXAnBtn"));
     connect(announce, &QPushButton::clicked, this, [this] {
@@ -333,14 +354,19 @@ void TQSOEdit::BuildControls()
         m_entry->QTHBoxClicked(index);
         ShowQTHBox();
     });
+    connect(m_qthNameBox, &QComboBox::activated, this, [this](int index) {
+        m_entry->QTHNameListClicked(index);
+        m_qthBinder->Refresh();
+        ShowQTHBox();
+    });
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
         // A field that takes the focus because the page holding it was hidden was not entered.
         if (!now || !m_entryFields.contains(now) || (old && !old->isVisible()))
             return;
         m_focusAfterPageChange = now;
     });
-    m_entryFields = {m_call,  m_band, m_qrg,   m_rstr, m_rsts,   op,        m_date,
-                     m_start, m_end,  qthName, qth,    m_qthBox, m_locator, m_azimuth};
+    m_entryFields = {m_call, m_band,  m_qrg,        m_rstr, m_rsts,   op,        m_date,   m_start,
+                     m_end,  qthName, m_qthNameBox, qth,    m_qthBox, m_locator, m_azimuth};
     connect(m_save, &QPushButton::clicked, this,
             [this] { tnk::messages::post(this, MsgProgramCommand, 1005, 0); });
     // The form's own order until the operator sets one.
@@ -446,7 +472,7 @@ void TQSOEdit::ApplyTabPositions()
         m_firstEntry = chain.first().second;
     // The QTH name is not in the operator's order: it is entered just before the QTH box it stands
     // above, wherever the operator put that box.
-    auto *qthName = findChild<QLineEdit *>(S("PQTHNameEdit"));
+    QWidget *qthName = m_qthNameBox;
     QWidget *qthBox = EntryFieldControl(3);
     for (int i = 0; qthName && qthBox && i < chain.size(); ++i)
         if (chain[i].second == qthBox) {
@@ -934,6 +960,8 @@ bool TQSOEdit::eventFilter(QObject *watched, QEvent *event)
             e.RegionBoxChanged(m_regionBox->currentText());
             m_regionBox->setEditText(m_regionBox->currentText().toUpper());
         }
+        if (watched == m_callQTHBox && e.CallBook().Active())
+            e.CallQTHListLeft(m_callQTHBox->currentIndex());
     }
     if (event->type() == QEvent::FocusOut && m_entry->LogBook().IsEditing()) {
         // A band the list took already is not taken again: the second time the rig's frequency,

@@ -210,6 +210,9 @@ private:
     // The entry field last entered: a page change gives it the focus back.
     QPointer<QWidget> m_focusAfterPageChange;
     QComboBox *m_qthBox = nullptr;
+    QComboBox *m_qthNameBox = nullptr;
+    // The station's QTHs on the station page, to choose its home QTH from.
+    QComboBox *m_callQTHBox = nullptr;
     // The entry fields whose entering is remembered for the page change.
     QList<QWidget *> m_entryFields;
     bool m_showingTrees = false;

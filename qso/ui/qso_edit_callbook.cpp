@@ -92,10 +92,7 @@ void TQSOEdit::BuildCallbookPage(QWidget *page)
         CDCallBookPanelEnter();
     });
     m_entry->CallbookFieldsArrived = [this](TCDCallData *) { FillCDCallBookPanelFields(); };
-    m_entry->ShowCallbookStatus = [this, status](TCDCallBook *) {
-        if (m_entry->CallbookPanel().CallData)
-            status->setText(m_entry->CallbookPanel().CallData->StatusText.str());
-    };
+    m_entry->ShowCallbookStatus = [status](const QString &text) { status->setText(text); };
 }
 
 void TQSOEdit::CDCallBookPanelEnter()

@@ -167,6 +167,13 @@ void TQSOEdit::BuildQTHPage(QWidget *page)
 void TQSOEdit::BuildStationPage(QWidget *page)
 {
     auto *layout = new QVBoxLayout(page);
+    auto *home = new QHBoxLayout;
+    home->addWidget(new QLabel(S("Heim-QTH: "), page));
+    m_callQTHBox = new QComboBox(page);
+    m_callQTHBox->setObjectName(S("CallQTHBox"));
+    m_callQTHBox->installEventFilter(this);
+    home->addWidget(m_callQTHBox, 1);
+    layout->addLayout(home);
     layout->addWidget(MakeStatTree(page, "StationStatTree", TQSOEntry::StationTree));
 }
 
@@ -311,17 +318,33 @@ void TQSOEdit::ShowVarStats(bool shown)
 void TQSOEdit::ShowQTHBox()
 {
     TQSOEntry &e = *m_entry;
-    const QSignalBlocker block(m_qthBox);
-    QLineEdit *edit = m_qthBox->lineEdit();
-    // What the operator is typing stays; otherwise the box shows the worked QTH.
-    const bool typing = edit->isModified();
-    const QString text =
-        typing || !e.PQTH().Active() ? edit->text() : e.PQTH().FieldByName(S("P_QTH")).AsString();
     const qint32 id = e.PQTH().Active() ? qint32(e.PQTH().FieldByName(S("P_QTHID")).AsInteger()) : 0;
-    m_qthBox->clear();
-    for (const TListEntry &item : e.QTHList)
-        m_qthBox->addItem(item.Text, item.Id);
-    m_qthBox->setCurrentIndex(typing ? -1 : m_qthBox->findData(id));
-    m_qthBox->setEditText(text);
-    edit->setModified(typing);
+    // The boxes of the worked QTH's name and QTH: what the operator is typing stays; otherwise each
+    // shows the worked QTH's value.
+    const auto show = [&e, id](QComboBox *box, const std::vector<TListEntry> &list, const char *field) {
+        const QSignalBlocker block(box);
+        QLineEdit *edit = box->lineEdit();
+        const bool typing = edit->isModified();
+        const QString text =
+            typing || !e.PQTH().Active() ? edit->text() : e.PQTH().FieldByName(S(field)).AsString();
+        box->clear();
+        for (const TListEntry &item : list)
+            box->addItem(item.Text, item.Id);
+        box->setCurrentIndex(typing ? -1 : box->findData(id));
+        box->setEditText(text);
+        edit->setModified(typing);
+    };
+    show(m_qthBox, e.QTHList, "P_QTH");
+    show(m_qthNameBox, e.QTHNameList, "P_QTHNAME");
+
+    const QSignalBlocker block(m_callQTHBox);
+    m_callQTHBox->clear();
+    QStringList names;
+    for (const TListEntry &item : e.CallQTHList) {
+        m_callQTHBox->addItem(item.Text, item.Id);
+        names << item.Text;
+    }
+    // A change of language starts from this station's names, not from those of an earlier one.
+    m_callQTHBox->setProperty("tnkNative_items", names);
+    m_callQTHBox->setCurrentIndex(e.CallQTHIndex);
 }

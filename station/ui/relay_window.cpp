@@ -45,7 +45,7 @@ QString grouped(qint32 hz)
 TTXRELAYD::TTXRELAYD(QWidget *parent) : TTNKBaseForm(parent)
 {
     setObjectName(QStringLiteral("TXRELAYD"));
-    setWindowTitle(QStringLiteral("CI-V Relay"));
+    setWindowTitle(QStringLiteral("SAMS de RELAYD"));
     setAttribute(Qt::WA_DeleteOnClose);
 
     auto *grid = new QGridLayout(this);

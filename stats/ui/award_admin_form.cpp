@@ -460,6 +460,7 @@ void TAwardAdminForm::Fill(QTreeView *grid, TAwardListModel *&model, const QStri
         model->SetHeader(int(i), TranslateText(c.caption),
                          c.band == Hidden ? QString() : TranslateText(QString::fromLatin1(kBandCaptions[c.band])));
     }
+    model->DetailCaption = TranslateText(QStringLiteral("Other QSOs which qualify for the Award"));
     model->SetMasters(fields, std::move(rows));
     if (selectMaster) {
         m_proposed = false;

@@ -223,6 +223,8 @@ QVariant TAwardListModel::data(const QModelIndex &index, int role) const
             return tnk::jet::jetDateToDate(v.toDouble()).toString(m_dateFormat);
         return v.toString();
     }
+    case Qt::ToolTipRole:
+        return detail && !DetailCaption.isEmpty() ? QVariant(DetailCaption) : QVariant();
     case Qt::CheckStateRole:
         if (!c.check || !BoxShown(column, detail))
             return {};

@@ -45,6 +45,8 @@ public:
     int ColumnOf(const QString &caption) const;
     // Header texts: the column's caption and the caption of its outer group.
     void SetHeader(int column, const QString &caption, const QString &bandCaption);
+    // The caption of the rows below a master, shown as their hint.
+    QString DetailCaption;
 
     // The master rows with the statement's field names; each can open its key's other QSOs.
     void SetMasters(const QStringList &fields, std::vector<QVariantList> rows);

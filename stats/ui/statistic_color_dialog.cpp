@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -97,7 +98,13 @@ TStatisticColorDLG::TStatisticColorDLG(QWidget *parent) : QDialog(parent)
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->setObjectName(QStringLiteral("Buttons"));
 
-    auto *edits = new QGridLayout;
+    auto *current = new QGroupBox(TranslateText(QStringLiteral("Current Settings")), this);
+    current->setObjectName(QStringLiteral("CurrentSettings"));
+    auto *currentLayout = new QVBoxLayout(current);
+    currentLayout->addWidget(m_grid);
+    auto *selected = new QGroupBox(TranslateText(QStringLiteral("Selected Item")), this);
+    selected->setObjectName(QStringLiteral("SelectedItem"));
+    auto *edits = new QGridLayout(selected);
     edits->addWidget(new QLabel(TranslateText(QStringLiteral("Text")), this), 0, 0);
     edits->addWidget(m_text, 0, 1);
     edits->addWidget(color, 1, 0);
@@ -113,8 +120,8 @@ TStatisticColorDLG::TStatisticColorDLG(QWidget *parent) : QDialog(parent)
     edits->addWidget(m_sampleImage, 6, 0);
     edits->addWidget(loadImage, 6, 1);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(m_grid);
-    layout->addLayout(edits);
+    layout->addWidget(current);
+    layout->addWidget(selected);
     layout->addWidget(buttons);
 
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

@@ -176,6 +176,29 @@ TEST_F(DosExport, ANameLongerThanEightCharactersIsAskedAgain)
     EXPECT_EQ(ReadBack(home->file("LOG.dat")).size(), 2u);
 }
 
+// The ".dat" the export puts in place of another extension names a file the dialog did not ask about:
+// the export asks before it replaces it, and No writes nothing.
+TEST_F(DosExport, TheDatExtensionAsksBeforeReplacingAFile)
+{
+    DialogPresenter().ChooseFileName = [&](QWidget *, const QString &, const QString &, bool, const QString &,
+                                           const QString &) { return home->file("LOG.txt"); };
+    for (const TMsgBox::StandardButton answer : {TMsgBox::No, TMsgBox::Yes}) {
+        home->writeFile("LOG.dat", "the old log");
+        boxes.clear();
+        answers = {answer};
+        TExportTable component;
+        EXPECT_EQ(RunV3DosExport(component, MainConnection()), answer == TMsgBox::Yes);
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_EQ(boxTexts()[0],
+                  "The file " + home->file("LOG.dat") + " already exists, would you like to replace it ?");
+        EXPECT_EQ(boxTexts().filter("already exists").size(), 1);
+        EXPECT_EQ(home->readFile("LOG.dat") == "the old log", answer == TMsgBox::No);
+    }
+    DialogPresenter().ChooseFileName = nullptr;
+    EXPECT_EQ(ReadBack(home->file("LOG.dat")).size(), 2u);
+    EXPECT_FALSE(QFile::exists(home->file("LOG.txt")));
+}
+
 // What the DOS export writes, the version-3 import reads back as the same QSOs: beside the log it
 // finds the special-country file it offers, which brings the zones and regions of the calls back too.
 TEST_F(DosExport, TheVersion3ImportReadsTheExportBack)

@@ -280,6 +280,47 @@ TEST_F(ExportWriters, FailingTargetKeepsTheOldFileAndSaysSo)
     }
 }
 
+// The extension added after the save dialog names a file the dialog did not ask about: the export asks
+// before it replaces it, and No writes nothing.
+TEST_F(ExportWriters, AnAddedExtensionAsksBeforeReplacingAFile)
+{
+    FillFixture(source);
+    source.ExportType = TExportType::xText_Comma_Delimited;
+    const QString chosen = dir.filePath("out"), target = dir.filePath("out.csv");
+    DialogPresenter().ChooseFileName = [&](QWidget *, const QString &, const QString &, bool, const QString &,
+                                           const QString &) { return chosen; };
+    QStringList asked;
+    TMsgBox::StandardButton answer = TMsgBox::No;
+    TDialogHookScope questions([&](const TMessageBoxRequest &box) {
+        asked << box.text;
+        return answer;
+    });
+    const struct {
+        bool exists;
+        TMsgBox::StandardButton answer;
+        bool written;
+    } cases[] = {{true, TMsgBox::No, false}, {true, TMsgBox::Yes, true}, {false, TMsgBox::No, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.exists);
+        QFile::remove(target);
+        if (c.exists) {
+            QFile old(target);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("old content");
+        }
+        asked.clear();
+        answer = c.answer;
+        EXPECT_EQ(source.Execute(), c.written);
+        ASSERT_EQ(asked.size(), c.exists ? 1 : 0);
+        if (c.exists) {
+            EXPECT_TRUE(asked[0].contains(target)) << asked[0].toStdString();
+        }
+        QFile in(target);
+        EXPECT_EQ(in.open(QIODevice::ReadOnly) ? in.readAll().startsWith("old content") : false, !c.written);
+    }
+    DialogPresenter().ChooseFileName = nullptr;
+}
+
 // What a killed export of a file left beside it goes with the next export of that file; another
 // file's stays.
 TEST_F(ExportWriters, TheNextExportOfAFileTakesAwayWhatAKilledOneLeft)

@@ -164,6 +164,25 @@ TEST_F(InternetCallbookTest, WithoutPasswordOnlyTheQRZTemplate)
     EXPECT_EQ(targets(), QStringList{"/page"});
 }
 
+// The QRZ page as read stays in the program folder for finding out why a page was not understood:
+// each page replaces the one before whole.
+TEST_F(InternetCallbookTest, TheQRZPageReadIsKeptInDebughelpEachPageReplacingTheLast)
+{
+    SetQRZTemplate(SettingsIni(), "QRZ=" + server.base() + "/page?call=%s;Get");
+    TInternetCallBook book(SettingsIni(), ProgramValues());
+    TCDCallData found;
+    EXPECT_TRUE(lookUp(book, found, "DL1ABC"));
+    const QByteArray first = home.readFile("Debughelp.txt");
+    EXPECT_TRUE(first.contains("KEEP US ON")) << first.toStdString();
+    EXPECT_TRUE(first.contains("DL1ABC"));
+    TCDCallData none;
+    EXPECT_FALSE(lookUp(book, none, "ZZ9ZZ"));
+    const QByteArray second = home.readFile("Debughelp.txt");
+    EXPECT_TRUE(second.contains("PRODUCED NO RESULTS")) << second.toStdString();
+    EXPECT_FALSE(second.contains("DL1ABC"));
+    EXPECT_EQ(QDir(home.path()).entryList({"Debughelp*"}, QDir::Files), QStringList{"Debughelp.txt"});
+}
+
 TEST_F(InternetCallbookTest, AFallbackMissClearsTheRecordAndEndsOnce)
 {
     SettingsIni().WriteString("Callbook-CD", "HAMCALL_UserName", "op");

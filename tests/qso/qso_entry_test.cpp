@@ -1,7 +1,9 @@
 #include "core/base/exceptions.h"
 #include "core/base/program_values.h"
 #include "core/base/settings_file.h"
+#include "core/base/translate.h"
 #include "core/db/data_module.h"
+#include "core/outside/internet_status.h"
 #include "core/seams/station_seam.h"
 #include "country/callsign_analyser.h"
 #include "qso/callbook.h"
@@ -469,7 +471,7 @@ TEST_F(QsoEntry, CallIdQueryAndLookUpRecordOfTheEntry)
     e.CallbookFieldsArrived = [&](TCDCallData *record) {
         fields += record == e.CallbookPanel().CallData.get();
     };
-    e.ShowCallbookStatus = [&](TCDCallBook *) { ++statuses; };
+    e.ShowCallbookStatus = [&](const QString &) { ++statuses; };
     e.CallbookPanel().CallData->FireFieldsAvailable();
     e.CallbookPanel().CallData->FireStatus(nullptr);
     EXPECT_EQ(fields, 1);
@@ -477,6 +479,42 @@ TEST_F(QsoEntry, CallIdQueryAndLookUpRecordOfTheEntry)
     e.CallbookPanel().CallData->Call = QStringLiteral("DL1ABC");
     e.ResetEntry(true);
     EXPECT_TRUE(e.CallbookPanel().CallData->Call.isEmpty());
+}
+
+// The look-up's status: progress texts while it runs; at its end the source the call was found in, or
+// "not found" while the internet is connected, or nothing. The caption carries the same text.
+TEST_F(QsoEntry, CallbookStatusGoesToTheLabelAndTheCaption)
+{
+    TQSOEntry &e = OpenEntry();
+    LogDBState().CurrentMyQTHID = 1;
+    QString shown = "<none>", caption;
+    e.ShowCallbookStatus = [&](const QString &text) { shown = text; };
+    QObject::connect(&e, &TQSOEntry::CaptionChanged, [&](const QString &text) { caption = text; });
+    TCDCallData &record = *e.CallbookPanel().CallData;
+    record.StatusText = QStringLiteral("Searching in URL: https://example.org/page");
+    record.SourceName = QStringLiteral("QRZ Internet");
+    TCDCallBook book;
+    const struct {
+        TCDCallBook *sender;
+        bool found;
+        int internet;
+        QString expected;
+    } cases[] = {
+        {&book, false, 2, "Searching in URL: https://example.org/page"},
+        {nullptr, true, 2,
+         TranslateText("Call") + " " + QString(TranslateText("found in %s")).replace("%s", "QRZ Internet")},
+        {nullptr, false, 1, TranslateText("Call") + ": " + TranslateText("RACBNOTFOUND")},
+        {nullptr, false, 2, ""},
+    };
+    for (const auto &c : cases) {
+        record.Found = c.found;
+        InternetStatus().State = c.internet;
+        record.FireStatus(c.sender);
+        EXPECT_EQ(shown, c.expected);
+        EXPECT_EQ(caption, e.Caption(c.expected));
+        EXPECT_EQ(caption.endsWith(" / " + c.expected), !c.expected.isEmpty()) << caption.toStdString();
+    }
+    InternetStatus().State = 0;
 }
 
 TEST_F(QsoEntry, CaptionNamesModeAndOwnStation)

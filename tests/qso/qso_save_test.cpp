@@ -340,6 +340,52 @@ TEST_F(QsoSave, ChangingTheCallOfAStoredQSORenamesOrCopiesItsCallBookRow)
     }
 }
 
+// The station page's choice of the home QTH: it lists the station's QTHs with the home QTH chosen, a
+// choice is saved with the QSO, and the next QSO with the home call is logged at the chosen QTH.
+TEST_F(QsoSave, TheHomeQTHChosenInTheEntryIsSavedAndTakenForTheNextQSO)
+{
+    Stored(7, "DL1ABC", 3, 10);
+    Exec("INSERT INTO PQTH (P_QTHID, P_CALLID, P_QTHNAME, P_QTH) VALUES (10, 3, 'HomeQTH', 'Bonn')");
+    Exec("INSERT INTO PQTH (P_QTHID, P_CALLID, P_QTHNAME, P_QTH) VALUES (11, 3, 'Garten', 'Bonn-Beuel')");
+    Exec("UPDATE CALLBOOK SET C_QTHID = 10 WHERE C_CALLID = 3");
+    TQSOEntry &e = Open();
+    const auto listed = [&e] {
+        QStringList names;
+        for (const TListEntry &item : e.CallQTHList)
+            names << item.Text + '=' + QString::number(item.Id);
+        return names;
+    };
+    const auto chosen = [&e] {
+        return e.CallQTHIndex < 0 ? -1 : e.CallQTHList.at(size_t(e.CallQTHIndex)).Id;
+    };
+    Type("DL1ABC");
+    EXPECT_EQ(listed(), (QStringList{"HomeQTH=10", "Garten=11"}));
+    EXPECT_EQ(chosen(), 10);
+    EXPECT_EQ(P("P_QTHID").toInt(), 10);
+
+    e.CallQTHListLeft(1);
+    EXPECT_EQ(C("C_QTHID").toInt(), 11);
+    e.SaveQSO();
+    EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join(" | ").toStdString();
+    EXPECT_EQ(Int("SELECT C_QTHID FROM CALLBOOK WHERE C_CALLID = 3"), 11);
+    EXPECT_TRUE(e.CallQTHList.empty()); // the new entry has no station yet
+
+    Type("DL1ABC");
+    EXPECT_EQ(P("P_QTHID").toInt(), 11);
+    EXPECT_EQ(P("P_QTH").toString(), "Bonn-Beuel");
+    EXPECT_EQ(chosen(), 11);
+    // Leaving it without a choice takes the first entry.
+    e.CallQTHListLeft(-1);
+    EXPECT_EQ(C("C_QTHID").toInt(), 10);
+
+    // Another station: its own list, here none.
+    e.AskUnsavedQSO = [] { return 6; };
+    Type("DL2XYZ");
+    EXPECT_TRUE(e.CallQTHList.empty());
+    EXPECT_EQ(e.CallQTHIndex, -1);
+    EXPECT_EQ(Int("SELECT C_QTHID FROM CALLBOOK WHERE C_CALLID = 3"), 11);
+}
+
 TEST_F(QsoSave, RowsNoQSOUsesAnyMoreAreRemoved)
 {
     Stored(7, "DL1ABC", 3, 10);

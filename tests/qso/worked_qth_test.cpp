@@ -100,6 +100,36 @@ TEST_F(WorkedQTH, NewNameAnsweredNoRenamesYesCopies)
     EXPECT_EQ(NameListed(-1), "Berg");
 }
 
+// A pick in the QTH-name list chooses the station's QTH of that name without a question; picking the
+// QTH shown (a new one too) changes nothing.
+TEST_F(WorkedQTH, PickingANameFromTheListChoosesThatQTH)
+{
+    const auto pick = [this](const QString &name) {
+        for (size_t i = 0; i < entry->QTHNameList.size(); ++i)
+            if (entry->QTHNameList[i].Text == name)
+                return entry->QTHNameListClicked(int(i));
+        ADD_FAILURE() << "not listed: " << name.toStdString();
+    };
+    pick("/P");
+    EXPECT_EQ(P("P_QTHID").toInt(), 11);
+    EXPECT_EQ(P("P_QTH").toString(), "Eifel");
+    EXPECT_EQ(questions, 0);
+
+    answerYes = true;
+    SetP("P_QTHNAME", "Berg");
+    ASSERT_EQ(P("P_QTHID").toInt(), -1);
+    SetP("P_QTH", "Gipfel");
+    pick("Berg");
+    EXPECT_EQ(entry->PQTH().State(), tnk::dataset::DataSetState::Insert);
+    EXPECT_EQ(P("P_QTH").toString(), "Gipfel");
+
+    pick("HomeQTH");
+    EXPECT_EQ(P("P_QTHID").toInt(), 10);
+    EXPECT_EQ(P("P_QTH").toString(), "Bonn");
+    EXPECT_EQ(questions, 1);
+    EXPECT_FALSE(entry->QTHNameClicking);
+}
+
 TEST_F(WorkedQTH, SameQTHIgnoresContinentAndZones)
 {
     answerYes = true;

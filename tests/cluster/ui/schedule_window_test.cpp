@@ -5,6 +5,7 @@
 
 #include "cluster/ui/schedule_window.h"
 #include "core/base/timer_pool.h"
+#include "core/base/translate.h"
 #include "core/db/data_module.h"
 #include "core/seams/cluster_seam.h"
 #include "core/shell/schedule_reminder.h"
@@ -110,6 +111,30 @@ TEST_F(ScheduleWindow, SavingAScheduleDueInAnHourPlansTheReminderForThen)
     control<QPushButton>(window, "SaveBtn")->click();
     EXPECT_EQ(Scalar("SELECT Count(*) FROM SCHEDULE").toInt(), 1);
     EXPECT_EQ(Scalar("SELECT S_Call FROM SCHEDULE").toString(), "3Y0K");
+}
+
+// The grid heads its columns in words, in the program's language, and follows a change of it.
+TEST_F(ScheduleWindow, TheColumnsAreHeadedInTheProgramsLanguage)
+{
+    LoadDictionary(-1, QStringLiteral(TNK_DATA_SOURCE_DIR "/TARNWIK5.MLD"));
+    TSchedWindow *window = open();
+    ASSERT_NE(window, nullptr);
+    const auto heads = [window] {
+        QStringList shown;
+        for (int c = 0; c < window->Grid()->model()->columnCount(); ++c)
+            shown << window->Grid()->model()->headerData(c, Qt::Horizontal).toString();
+        return shown;
+    };
+    EXPECT_EQ(heads(),
+              QStringList({"Rufzeichen", "Datum", "End-Date", "Beschreibung", "Status", "Bemerkungen"}));
+    Dictionary()->SetLanguage(0);
+    EXPECT_EQ(heads(), QStringList({"Call", "Date", "End date", "Description", "Status", "Remarks"}));
+    // a new schedule reads the rows again: the headings stay
+    control<QPushButton>(window, "NewBtn")->click();
+    type(control<QLineEdit>(window, "SCallEdit"), "3Y0J");
+    control<QPushButton>(window, "SaveBtn")->click();
+    EXPECT_EQ(heads().first(), "Call");
+    UnloadDictionary();
 }
 
 } // namespace

@@ -22,11 +22,15 @@
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTableView>
@@ -187,6 +191,69 @@ TEST_F(CountryWindowTest, TheEntitiesPageSearchesSavesAndDeletes)
     EXPECT_TRUE(
         GetCtryDBConnection().Scalar("select DXCCID from DXCC_Tab where DXCC_Abbr = 'OLDLAND'").isNull());
     EXPECT_EQ(grid->model()->rowCount(), 1);
+}
+
+// A designation dragged from the list onto a name field sets it and is saved under its StrID, though
+// nothing was typed; other drags are refused. A double click fills the name field that had the focus
+// before the click on the list took it.
+TEST_F(CountryWindowTest, DesignationsDraggedOrDoubleClickedIntoTheNameFieldsAreSaved)
+{
+    TCtryTabForm *window = OpenCountryTableWindow();
+    window->show();
+    QApplication::setActiveWindow(window);
+    control<QTabBar>(window, "TabSet")->setCurrentIndex(0);
+    control<QLineEdit>(window, "DXCCSearch")->setText("OLD");
+    ASSERT_EQ(control<QLineEdit>(window, "DXCCABBREDIT")->text(), "OLDLAND");
+    auto *dxccName = control<QLineEdit>(window, "DXCCNAMEEdit");
+    auto *countryName = control<QLineEdit>(window, "DXCCCtryNameEdit");
+    auto *list = control<QTableView>(window, "strgrid");
+    const auto names = [] {
+        tnk::jet::Query q =
+            GetCtryDBConnection().OpenQuery("select DXCC_Name, Country_Name from DXCC_Tab where DXCCID = 4");
+        return q.next() ? QString("%1/%2").arg(q.value(0).toInt()).arg(q.value(1).toInt()) : QString();
+    };
+    const auto drop = [](QLineEdit *field, const QMimeData *payload) {
+        QDragEnterEvent enter(QPoint(2, 2), Qt::CopyAction, payload, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(field, &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent dropped(QPointF(2, 2), Qt::CopyAction, payload, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(field, &dropped);
+        return dropped.isAccepted();
+    };
+
+    QMimeData text;
+    text.setText("Fremdtext");
+    EXPECT_FALSE(drop(countryName, &text));
+    EXPECT_EQ(countryName->text(), "Altland");
+
+    control<QLineEdit>(window, "StrSearch")->setText("Hawaii");
+    ASSERT_EQ(list->model()->rowCount(), 1);
+    std::unique_ptr<QMimeData> row(list->model()->mimeData({list->model()->index(0, 0)}));
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(drop(countryName, row.get()));
+    EXPECT_EQ(countryName->text(), "Hawaii");
+    EXPECT_EQ(dxccName->text(), "Altland");
+    control<QPushButton>(window, "DBPostBtn")->click();
+    EXPECT_EQ(names(), "14/13");
+
+    control<QLineEdit>(window, "StrSearch")->setText("Bundesland");
+    ASSERT_EQ(list->model()->rowCount(), 1);
+    for (QLineEdit *field : {countryName, dxccName}) {
+        field->setFocus();
+        list->setFocus();
+        const QPointF at = list->visualRect(list->model()->index(0, 0)).center();
+        for (const QEvent::Type type :
+             {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick}) {
+            QMouseEvent click(type, at, list->viewport()->mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                              Qt::NoModifier);
+            QCoreApplication::sendEvent(list->viewport(), &click);
+        }
+        EXPECT_EQ(field->text(), "Bundesland") << field->objectName().toStdString();
+    }
+    control<QPushButton>(window, "DBPostBtn")->click();
+    EXPECT_EQ(names(), "21/21");
 }
 
 TEST_F(CountryWindowTest, TheTranslationDialogCopiesIntoEmptyOrAllLanguages)

@@ -8,6 +8,7 @@
 #include "support/test_support.h"
 #include "support/widget_probe.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -15,9 +16,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -164,6 +167,36 @@ TEST_F(ConfigWindow, PresenterWindowWorksOnACopy)
     EXPECT_EQ(dynamic_cast<TPolylinePresenter &>(*dx.Presenters[1]).PolyPen.Width, 3);
     EXPECT_EQ(dynamic_cast<TPolylinePresenter &>(*dx.Presenters[1]).PolyPen.Style,
               quint8(TGlobePenStyle::Solid));
+}
+
+// The window's captions, and a click on an object of the preview naming its layer and title.
+TEST_F(ConfigWindow, PresenterWindowNamesTheObjectClickedInThePreview)
+{
+    TGlobeLayer &countries = *map.LayerStore().Layer(0);
+    TfPolygonSetup window(map, countries);
+    window.resize(900, 600);
+    window.show();
+    EXPECT_EQ(control<QGroupBox>(&window, "gbLayer")->title(), "Layer");
+    EXPECT_EQ(control<QGroupBox>(&window, "gbGlobeParameters")->title(), "Globe wide Parameters");
+    QStringList labels;
+    for (const QLabel *label : window.findChildren<QLabel *>())
+        labels << label->text();
+    EXPECT_TRUE(labels.contains("Presenters:")) << labels.join('|').toStdString();
+
+    auto *globe = control<TGlobeWidget>(&window, "Globe");
+    TGlobe4 &preview = globe->Map();
+    preview.Projection.XOrigin = globe->width() / 2;
+    preview.Projection.YOrigin = globe->height() / 2;
+    preview.Projection.ScaleFactor = 190.0 / GU_EARTH_RADIUS;
+    preview.Projection.SetCenter(10, 51);
+    QPointF germany;
+    ASSERT_TRUE(preview.Projection.GlobeToScreen(PointFromDegrees(10, 51), germany));
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent click(type, germany, globe->mapToGlobal(germany), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(globe, &click);
+    }
+    EXPECT_EQ(control<QLabel>(&window, "lLayerName")->text(), countries.Name + ": Germany");
 }
 
 TEST(PresenterUnits, BoxPositionsSkipFathom)

@@ -115,6 +115,19 @@ TEST_F(MapWindowTest, StatusBarFollowsTheMouse)
     EXPECT_EQ(control<QLabel>(w, "StatusPanel6")->text(), "Adding DX Spots to the Map");
 }
 
+// A click on a country names it and the layer it belongs to in the status bar.
+TEST_F(MapWindowTest, AClickedObjectIsNamedWithItsLayer)
+{
+    TMapForm *w = Open();
+    ASSERT_NE(w, nullptr);
+    w->Map().Projection.SetCenter(10, 51);
+    const QPoint germany = ScreenOf(*w, 10, 51);
+    Mouse(w->Globe(), QEvent::MouseButtonPress, germany);
+    Mouse(w->Globe(), QEvent::MouseButtonRelease, germany);
+    EXPECT_EQ(w->StatusText(3), "Germany");
+    EXPECT_EQ(w->StatusText(6), "TGWorld");
+}
+
 TEST_F(MapWindowTest, PressSetsThePropagationPartnerOnlyWhileTheEngineExists)
 {
     TMapForm *w = Open();

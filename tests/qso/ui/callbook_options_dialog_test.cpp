@@ -275,6 +275,13 @@ TEST_F(CallbookOptionsTest, Screenshot)
 TEST_F(CallbookOptionsTest, IndexProgressWindow)
 {
     TQSLMCreateIXForm form;
+    EXPECT_EQ(form.windowTitle(), "QSL-Manager Index-Dateien erstellen");
+    QStringList labels;
+    for (const QLabel *label : form.findChildren<QLabel *>())
+        if (label->objectName().isEmpty())
+            labels << label->text();
+    EXPECT_EQ(labels, (QStringList{"QSL-Manager Index-Dateien werden erstellt",
+                                   "Anzahl Datensätze :", "Rufzeichen : ", "Datensatz-Nr: "}));
     form.Start(250);
     form.Show("DL1ABC", 100);
     EXPECT_EQ(Find<QLabel>(&form, "Call")->text(), "DL1ABC");

@@ -173,6 +173,49 @@ TEST_F(QsoEditWindow, ShortcutsButtonsAndMenuReachTheirCommands)
     EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join(" | ").toStdString();
 }
 
+// "&Abbruch" and "&Neu" both leave the QSO being typed for a new one: asked first whether to save it,
+// No drops it and Yes stores it.
+TEST_F(QsoEditWindow, AbbruchAndNeuStartANewQSOAfterTheSaveQuestion)
+{
+    ASSERT_TRUE(OpenQSOEntryWindow(QString()));
+    TQSOEdit *window = QSOEditWindow();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    EXPECT_EQ(Control<QPushButton>(window, "SaveBtn")->text(), "&Speichern");
+    auto *call = Control<QLineEdit>(window, "LCallEdit");
+    const auto typeCall = [&](const char *text) {
+        call->setFocus();
+        KeyClicks(call, text);
+        KeyClick(call, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(window->Entry().LogBook().FieldByName("L_CALL").AsString(), QString(text).toUpper());
+    };
+    const struct {
+        const char *button, *text, *call;
+        TMsgBox::StandardButton answer;
+        int stored;
+    } cases[] = {{"CancelBtn", "&Abbruch", "dl1abc", TMsgBox::No, 0},
+                 {"NewBtn", "&Neu", "dl2xyz", TMsgBox::Yes, 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.button);
+        typeCall(c.call);
+        boxes.clear();
+        answers = {c.answer};
+        auto *button = Control<QPushButton>(window, c.button);
+        EXPECT_EQ(button->text(), c.text);
+        button->click();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_TRUE(boxTexts()[0].contains(QString(c.call).toUpper())) << boxTexts()[0].toStdString();
+        EXPECT_TRUE(window->Entry().IsNewMode());
+        EXPECT_TRUE(window->Entry().LogBook().FieldByName("L_CALL").AsString().isEmpty());
+        EXPECT_TRUE(call->text().isEmpty());
+        EXPECT_EQ(
+            Scalar(QString("SELECT COUNT(*) FROM LOGBOOK WHERE L_CALL = '%1'").arg(QString(c.call).toUpper()))
+                .toInt(),
+            c.stored);
+    }
+}
+
 TEST_F(QsoEditWindow, ScreenshotOfANewQSO)
 {
     ASSERT_TRUE(NewQSOFromSpot("DL1ABC", "14025.7"));
@@ -335,12 +378,12 @@ TEST_F(QsoEditWindow, TabGoesFromTheQTHNameToTheQTHBoxItStandsAboveAndThenToTheL
         }
         return names;
     };
-    const QStringList expected{"PQTHNameEdit", "QTHBox", "PQTHLOKATOREdit"};
+    const QStringList expected{"PQTHNameBox", "QTHBox", "PQTHLOKATOREdit"};
     EXPECT_EQ(path(qthName, 2), expected) << "the form's order";
     // Locator first and the QTH box last: the QTH name still comes just before the box, the locator
     // leads on to the call.
     window->ApplyEntryOrder({10, 1, 5, 4, 12, 6, 8, 14, 11, 13, 2, 3});
-    EXPECT_EQ(path(qthName, 1), (QStringList{"PQTHNameEdit", "QTHBox"}));
+    EXPECT_EQ(path(qthName, 1), (QStringList{"PQTHNameBox", "QTHBox"}));
     EXPECT_EQ(path(locator, 1), (QStringList{"PQTHLOKATOREdit", "LCallEdit"}));
     // The QTH box first: the QTH name is entered first, yet the box stays the first entry field.
     window->ApplyEntryOrder({3, 10, 1, 5, 4, 12, 6, 8, 14, 11, 13, 2});

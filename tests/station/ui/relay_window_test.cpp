@@ -60,7 +60,7 @@ protected:
 TEST_F(RelayWindowTest, PassesTheTransceiversFrequencyOn)
 {
     open();
-    EXPECT_EQ(window->windowTitle(), "CI-V Relay");
+    EXPECT_EQ(window->windowTitle(), "SAMS de RELAYD");
     EXPECT_EQ(window->Driver()->Address, 127); // a stored address above 127
     EXPECT_TRUE(control<QPushButton>("ComPortButton")->isVisibleTo(window));
     EXPECT_EQ(control<QLineEdit>("AddressEdit")->text(), "200");

@@ -167,6 +167,10 @@ TEST_F(AwardAdmin, DetailRowsTakenInJoinTheWorkingSetAsSelected)
     const QModelIndex master = Model("SelectGrid")->index(0, 0);
     ASSERT_EQ(Model("SelectGrid")->rowCount(master), 1);
     EXPECT_EQ(Model("SelectGrid")->index(0, 0, master).data(Qt::UserRole + 10).toInt(), 2);
+    // The other QSOs are captioned as such; the master row is not.
+    EXPECT_EQ(Model("SelectGrid")->index(0, 3, master).data(Qt::ToolTipRole).toString(),
+              "Other QSOs which qualify for the Award");
+    EXPECT_FALSE(master.data(Qt::ToolTipRole).isValid());
     SetState(Model("SelectGrid")->index(0, form->ColumnOf(Model("SelectGrid"), "Select"), master), Qt::Checked);
     form->CloseDetail(grid);
     RunPosted();

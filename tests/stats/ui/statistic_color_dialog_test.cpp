@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFontDialog>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -44,6 +45,12 @@ protected:
             if (!grid)
                 return int(QDialog::Rejected);
             EXPECT_EQ(grid->rowCount(), 9);
+            // the grid stands under "Current Settings", the row's fields under "Selected Item"
+            EXPECT_EQ(grid->parentWidget()->objectName(), "CurrentSettings");
+            EXPECT_EQ(control<QGroupBox>(&dialog, "CurrentSettings")->title(), "Current Settings");
+            EXPECT_EQ(control<QLineEdit>(&dialog, "TextEdit")->parentWidget(),
+                      control<QGroupBox>(&dialog, "SelectedItem"));
+            EXPECT_EQ(control<QGroupBox>(&dialog, "SelectedItem")->title(), "Selected Item");
             EXPECT_EQ(grid->item(8, 1)->text(), "R");
             grid->setCurrentCell(2, 0);
             auto *text = control<QLineEdit>(&dialog, "TextEdit");
