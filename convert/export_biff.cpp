@@ -194,6 +194,8 @@ void TBIFFExport::BeginExport(const TExportColumns &columns)
     m_cells.clear();
     m_shownFormats.clear();
     m_columnFormats.clear();
+    m_decimalPoint = m_locale.decimalPoint();
+    m_groupSeparator = m_locale.groupSeparator();
     // Room for the rows the sheet takes, at a short text a cell (a wide sheet grows on from 64 MB).
     if (m_component.RowCount > 0)
         m_cells.reserve(std::min<qsizetype>(qsizetype(std::min(m_component.RowCount, MaxRow + 1)) *
@@ -344,7 +346,7 @@ bool TBIFFExport::ShownValueCell(const QString &text, int row, const TExportCell
         return false;
     double number = 0;
     QString format;
-    if (!CellNumber(text, cell, number) || !ShownNumberFormat(number, text, m_locale, format))
+    if (!CellNumber(text, cell, number) || !ShownNumberFormat(number, text, m_decimalPoint, m_groupSeparator, format))
         return false;
     if (format.isEmpty()) {
         NumberCell(row, column, number, RowStyle(row));

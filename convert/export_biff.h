@@ -65,6 +65,7 @@ private:
         int NumberStyle = -1;
     };
     std::vector<TColumnFormat> m_columnFormats;
+    QString m_decimalPoint, m_groupSeparator;
     int m_titleRow = -1;
     int m_timeStampRow = -1;
     int m_headerRow = -1;

@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include <array>
+#include <charconv>
+
 namespace {
 
 bool IsDigit(QChar c)
@@ -9,35 +12,76 @@ bool IsDigit(QChar c)
     return c.unicode() >= u'0' && c.unicode() <= u'9';
 }
 
-// Digits of a number, `width` at least.
+// Digits of a number, `width` at least, without a string of their own.
 void AppendNumber(QString &out, int value, int width)
 {
-    const QString digits = QString::number(value);
-    for (qsizetype i = digits.size(); i < width; ++i)
+    char16_t digits[12];
+    int n = 0;
+    unsigned rest = unsigned(std::abs(value));
+    do {
+        digits[n++] = char16_t(u'0' + rest % 10);
+        rest /= 10;
+    } while (rest > 0 && n < 11);
+    for (int i = n; i < width; ++i)
         out += u'0';
-    out += digits;
+    while (n > 0)
+        out += QChar(digits[--n]);
+}
+
+// The English names a list's patterns give, made once.
+const QString &MonthName(int month, bool longName)
+{
+    static const auto names = [] {
+        std::array<QString, 24> all;
+        for (int m = 1; m <= 12; ++m) {
+            all[size_t(m - 1)] = QLocale::c().monthName(m, QLocale::ShortFormat);
+            all[size_t(m + 11)] = QLocale::c().monthName(m, QLocale::LongFormat);
+        }
+        return all;
+    }();
+    return names[size_t(month - 1 + (longName ? 12 : 0))];
+}
+
+const QString &DayName(int day, bool longName)
+{
+    static const auto names = [] {
+        std::array<QString, 14> all;
+        for (int d = 1; d <= 7; ++d) {
+            all[size_t(d - 1)] = QLocale::c().dayName(d, QLocale::ShortFormat);
+            all[size_t(d + 6)] = QLocale::c().dayName(d, QLocale::LongFormat);
+        }
+        return all;
+    }();
+    return names[size_t(day - 1 + (longName ? 7 : 0))];
 }
 
 } // namespace
 
 bool ShownNumberFormat(double value, QStringView shown, const QLocale &locale, QString &format)
 {
+    return ShownNumberFormat(value, shown, locale.decimalPoint(), locale.groupSeparator(), format);
+}
+
+bool ShownNumberFormat(double value, QStringView shown, QStringView point, QStringView group, QString &format)
+{
     const QStringView text = shown.trimmed();
-    const QString point = locale.decimalPoint();
-    const QString group = locale.groupSeparator();
-    qsizetype at = text.startsWith(u'-') ? 1 : 0;
-    QString digits; // the number as C reads it
-    if (at)
-        digits += u'-';
+    // The number as C reads it.
+    char digits[64];
+    int length = 0;
+    qsizetype at = 0;
+    if (text.startsWith(u'-')) {
+        digits[length++] = '-';
+        at = 1;
+    }
     // The whole part: digits, groups of three after the first with the locale's separator.
     int wholeDigits = 0, inGroup = 0;
     bool grouped = false;
-    while (at < text.size()) {
+    while (at < text.size() && length < 40) {
         if (IsDigit(text[at])) {
-            digits += text[at++];
+            digits[length++] = char(text[at++].unicode());
             ++wholeDigits;
             ++inGroup;
-        } else if (!group.isEmpty() && text.mid(at).startsWith(group) && wholeDigits > 0 &&
+        } else if (!group.isEmpty() && text.sliced(at).startsWith(group) && wholeDigits > 0 &&
                    (grouped ? inGroup == 3 : inGroup <= 3)) {
             at += group.size();
             grouped = true;
@@ -49,14 +93,14 @@ bool ShownNumberFormat(double value, QStringView shown, const QLocale &locale, Q
     if (wholeDigits == 0 || (grouped && inGroup != 3))
         return false;
     // A leading zero is kept only by a pattern of its own width: such a text stays text.
-    if (wholeDigits > 1 && digits[digits.startsWith(u'-') ? 1 : 0] == u'0')
+    if (wholeDigits > 1 && digits[digits[0] == '-' ? 1 : 0] == '0')
         return false;
     int decimals = 0;
-    if (at < text.size() && text.mid(at).startsWith(point)) {
+    if (at < text.size() && !point.isEmpty() && text.sliced(at).startsWith(point)) {
         at += point.size();
-        digits += u'.';
-        while (at < text.size() && IsDigit(text[at])) {
-            digits += text[at++];
+        digits[length++] = '.';
+        while (at < text.size() && IsDigit(text[at]) && length < 60) {
+            digits[length++] = char(text[at++].unicode());
             ++decimals;
         }
         if (decimals == 0)
@@ -64,16 +108,17 @@ bool ShownNumberFormat(double value, QStringView shown, const QLocale &locale, Q
     }
     if (at != text.size())
         return false;
-    bool ok = false;
-    const double number = QLocale::c().toDouble(digits, &ok);
-    if (!ok || !std::isfinite(value) ||
+    double number = 0;
+    if (std::from_chars(digits, digits + length, number).ec != std::errc() || !std::isfinite(value) ||
         std::fabs(number - value) > 0.5 * std::pow(10.0, -decimals) + 1e-9 * std::fabs(value))
         return false;
+    if (!grouped && decimals == 0 && std::fabs(value) < 1e11) {
+        format.clear(); // "General" shows a whole number of up to eleven digits as it is
+        return true;
+    }
     format = grouped ? QStringLiteral("#,##0") : QStringLiteral("0");
     if (decimals > 0)
         format += u'.' + QString(decimals, u'0');
-    else if (!grouped && std::fabs(value) < 1e11)
-        format.clear(); // "General" shows a whole number of up to eleven digits as it is
     return true;
 }
 
@@ -81,8 +126,6 @@ void TShownMomentFormat::AppendPart(QString &out, const Token &t, const QDateTim
 {
     const QDate date = moment.date();
     const QTime time = moment.time();
-    // The names as a list's patterns give them: English, whatever the locale.
-    const QLocale &names = QLocale::c();
     switch (t.Kind) {
     case Part::Literal:
         out += t.Text;
@@ -98,20 +141,16 @@ void TShownMomentFormat::AppendPart(QString &out, const Token &t, const QDateTim
         AppendNumber(out, date.month(), t.Kind == Part::Month2 ? 2 : 1);
         break;
     case Part::MonthShort:
-        out += names.monthName(date.month(), QLocale::ShortFormat);
-        break;
     case Part::MonthLong:
-        out += names.monthName(date.month(), QLocale::LongFormat);
+        out += MonthName(date.month(), t.Kind == Part::MonthLong);
         break;
     case Part::Day:
     case Part::Day2:
         AppendNumber(out, date.day(), t.Kind == Part::Day2 ? 2 : 1);
         break;
     case Part::DayShort:
-        out += names.dayName(date.dayOfWeek(), QLocale::ShortFormat);
-        break;
     case Part::DayLong:
-        out += names.dayName(date.dayOfWeek(), QLocale::LongFormat);
+        out += DayName(date.dayOfWeek(), t.Kind == Part::DayLong);
         break;
     case Part::Hour:
     case Part::Hour2:
@@ -137,7 +176,7 @@ void TShownMomentFormat::AppendPart(QString &out, const Token &t, const QDateTim
 
 void TShownMomentFormat::Render(const QDateTime &moment, QString &out) const
 {
-    out.clear();
+    out.resize(0); // keeps its room for the next cell
     for (const Token &t : m_tokens)
         AppendPart(out, t, moment);
 }
