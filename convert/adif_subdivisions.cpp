@@ -25,12 +25,12 @@ constexpr TRegionCode kRegions[] = {
 
 // Japan's prefectures in the numbering the enumeration uses.
 constexpr const char *kPrefectures[] = {
-    "Hokkaido", "Aomori",   "Iwate",    "Akita",    "Yamagata",  "Miyagi",   "Fukushima", "Niigata",
-    "Nagano",   "Tokyo",    "Kanagawa", "Chiba",    "Saitama",   "Ibaraki",  "Tochigi",   "Gunma",
-    "Yamanashi", "Shizuoka", "Gifu",    "Aichi",    "Mie",       "Kyoto",    "Shiga",     "Nara",
-    "Osaka",    "Wakayama", "Hyogo",    "Toyama",   "Fukui",     "Ishikawa", "Okayama",   "Shimane",
-    "Yamaguchi", "Tottori", "Hiroshima", "Kagawa",  "Tokushima", "Ehime",    "Kochi",     "Fukuoka",
-    "Saga",     "Nagasaki", "Kumamoto", "Oita",     "Miyazaki",  "Kagoshima", "Okinawa",
+    "Hokkaido",  "Aomori",   "Iwate",     "Akita",  "Yamagata",  "Miyagi",    "Fukushima", "Niigata",
+    "Nagano",    "Tokyo",    "Kanagawa",  "Chiba",  "Saitama",   "Ibaraki",   "Tochigi",   "Gunma",
+    "Yamanashi", "Shizuoka", "Gifu",      "Aichi",  "Mie",       "Kyoto",     "Shiga",     "Nara",
+    "Osaka",     "Wakayama", "Hyogo",     "Toyama", "Fukui",     "Ishikawa",  "Okayama",   "Shimane",
+    "Yamaguchi", "Tottori",  "Hiroshima", "Kagawa", "Tokushima", "Ehime",     "Kochi",     "Fukuoka",
+    "Saga",      "Nagasaki", "Kumamoto",  "Oita",   "Miyazaki",  "Kagoshima", "Okinawa",
 };
 
 // Canada's provinces and territories by name, and the codes they had before.

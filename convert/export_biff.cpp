@@ -323,9 +323,8 @@ bool TBIFFExport::ShownValueCell(const QString &text, int row, const TExportCell
     const tnk::jet::JetType type = field->DataType();
     if (type == tnk::jet::JetType::DateTime) {
         const QDateTime moment = value.typeId() == QMetaType::QDateTime ? value.toDateTime()
-                                 : value.typeId() == QMetaType::QDate
-                                     ? QDateTime(value.toDate(), QTime(0, 0))
-                                     : QDateTime();
+                                 : value.typeId() == QMetaType::QDate ? QDateTime(value.toDate(), QTime(0, 0))
+                                                                      : QDateTime();
         if (!moment.isValid())
             return false;
         if (!known.HasMoment || !known.Moment.Shows(moment, text)) {
@@ -346,7 +345,8 @@ bool TBIFFExport::ShownValueCell(const QString &text, int row, const TExportCell
         return false;
     double number = 0;
     QString format;
-    if (!CellNumber(text, cell, number) || !ShownNumberFormat(number, text, m_decimalPoint, m_groupSeparator, format))
+    if (!CellNumber(text, cell, number) ||
+        !ShownNumberFormat(number, text, m_decimalPoint, m_groupSeparator, format))
         return false;
     if (format.isEmpty()) {
         NumberCell(row, column, number, RowStyle(row));
@@ -389,8 +389,8 @@ QByteArray TBIFFExport::Globals()
     Record(g, 0x0031, Font(200, 2));
     Record(g, 0x0031, Font(240, 1 | 4));
     Record(g, 0x0031, Font(200, 1));
-    const QStringList patterns = QStringList{DateFormatPattern(), TimeFormatPattern(), DateTimeFormatPattern(),
-                                             CurrencyFormatPattern()} +
+    const QStringList patterns = QStringList{DateFormatPattern(), TimeFormatPattern(),
+                                             DateTimeFormatPattern(), CurrencyFormatPattern()} +
                                  m_shownFormats;
     for (int i = 0; i < patterns.size(); ++i)
         Record(g, 0x041E, Word(kFirstOwnFormat + i) + UnicodeString(patterns[i], false));

@@ -270,10 +270,10 @@ bool TShownMomentFormat::Search(const QDateTime &moment, QStringView shown, qsiz
     const QChar c = shown[at];
     if (IsDigit(c) || c.isLetter()) {
         static constexpr Part kParts[] = {
-            Part::Year4,      Part::Day2,      Part::Day,     Part::Month2,   Part::Month,  Part::Year2,
-            Part::Hour2,      Part::Hour,      Part::Hour12Two, Part::Hour12, Part::Minute2, Part::Minute,
-            Part::Second2,    Part::Second,    Part::MonthLong, Part::MonthShort, Part::DayLong,
-            Part::DayShort,   Part::AmPm,
+            Part::Year4,      Part::Day2,    Part::Day,      Part::Month2,    Part::Month,
+            Part::Year2,      Part::Hour2,   Part::Hour,     Part::Hour12Two, Part::Hour12,
+            Part::Minute2,    Part::Minute,  Part::Second2,  Part::Second,    Part::MonthLong,
+            Part::MonthShort, Part::DayLong, Part::DayShort, Part::AmPm,
         };
         const Part last = lastPart();
         for (const Part p : kParts) {
@@ -289,8 +289,9 @@ bool TShownMomentFormat::Search(const QDateTime &moment, QStringView shown, qsiz
             AppendPart(piece, tokens.back(), moment);
             const qsizetype end = at + piece.size();
             // A number is a whole run of digits, a name a whole word.
-            const bool whole = shown.mid(at).startsWith(piece) &&
-                               (end == shown.size() || (IsDigit(c) ? !IsDigit(shown[end]) : !shown[end].isLetter()));
+            const bool whole =
+                shown.mid(at).startsWith(piece) &&
+                (end == shown.size() || (IsDigit(c) ? !IsDigit(shown[end]) : !shown[end].isLetter()));
             if (whole && Search(moment, shown, end, tokens))
                 return true;
             tokens.pop_back();

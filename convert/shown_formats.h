@@ -19,7 +19,8 @@
 // the plain "General" form shows it so; false when the text is not the number.
 bool ShownNumberFormat(double value, QStringView shown, const QLocale &locale, QString &format);
 // The same with the locale's decimal point and group separator, taken once for many cells.
-bool ShownNumberFormat(double value, QStringView shown, QStringView point, QStringView group, QString &format);
+bool ShownNumberFormat(double value, QStringView shown, QStringView point, QStringView group,
+                       QString &format);
 
 // A date, time or date-time pattern found in a shown text.
 class TShownMomentFormat {

@@ -134,8 +134,8 @@ TEST_F(AdifWriter, ValueFormsOfTheColumnMap)
     QString header;
     const std::vector<Record> records = ParseAdif(bytes, &header);
     ASSERT_EQ(records.size(), 3u);
-    EXPECT_TRUE(header.contains(
-        "Exported Fields :\r\nFREQ,QSO_DATE,QSL_RCVD,COMPLETE,DXCC,CNTY,CALL,OPERATOR"))
+    EXPECT_TRUE(
+        header.contains("Exported Fields :\r\nFREQ,QSO_DATE,QSL_RCVD,COMPLETE,DXCC,CNTY,CALL,OPERATOR"))
         << header.toStdString();
 
     struct Case {
@@ -143,14 +143,14 @@ TEST_F(AdifWriter, ValueFormsOfTheColumnMap)
         const char *tag;
         const char *value; // nullptr: not written
     } const cases[] = {
-        {0, "QSL_RCVD", "Y"},          {1, "QSL_RCVD", "N"},
-        {2, "QSL_RCVD", nullptr},      {0, "COMPLETE", "N"},
-        {1, "COMPLETE", "Y"},          {1, "QSO_DATE", nullptr},
-        {0, "CNTY", "Dallas"},         {0, "P_SUB_REGION", nullptr},
-        {1, "CNTY", "Bayern"},         {1, "P_SUB_REGION", nullptr},
-        {0, "CALL", "K1/X/P"},         {0, "OPERATOR", "Hans"},
-        {0, "DXCC", nullptr},          {1, "DXCC", "10"},
-        {2, "FREQ", "0.475"},          {0, "MY_OPERATOR", nullptr},
+        {0, "QSL_RCVD", "Y"},     {1, "QSL_RCVD", "N"},
+        {2, "QSL_RCVD", nullptr}, {0, "COMPLETE", "N"},
+        {1, "COMPLETE", "Y"},     {1, "QSO_DATE", nullptr},
+        {0, "CNTY", "Dallas"},    {0, "P_SUB_REGION", nullptr},
+        {1, "CNTY", "Bayern"},    {1, "P_SUB_REGION", nullptr},
+        {0, "CALL", "K1/X/P"},    {0, "OPERATOR", "Hans"},
+        {0, "DXCC", nullptr},     {1, "DXCC", "10"},
+        {2, "FREQ", "0.475"},     {0, "MY_OPERATOR", nullptr},
     };
     for (const Case &c : cases) {
         int count = 0;
@@ -273,9 +273,8 @@ TEST_F(AdifWriter, ReadersCountingBytesAndReadersCountingCharactersBothReadEvery
     const struct {
         const char *call, *name, *qth;
     } rows[] = {
-        {"DL1A", "Jürgen", "Αθήνα"},         {"JA1B", "東京太郎", ""},
-        {"DL3C", "„5 €“", "𝄞📻 Wien"},       {"DL4D", "📻 Radio", "Zürich"},
-        {"SV5E", "Ωμέγα", ""},               {"DL6F", "Hans", "Köln"},
+        {"DL1A", "Jürgen", "Αθήνα"},      {"JA1B", "東京太郎", ""},   {"DL3C", "„5 €“", "𝄞📻 Wien"},
+        {"DL4D", "📻 Radio", "Zürich"},    {"SV5E", "Ωμέγα", ""},      {"DL6F", "Hans", "Köln"},
         {"DL7G", "Ünal 😀😀😀", "Montréal"}, {"DL8H", "plain", "plain"},
     };
     int id = 0;
@@ -283,7 +282,8 @@ TEST_F(AdifWriter, ReadersCountingBytesAndReadersCountingCharactersBothReadEvery
         Exec(QStringLiteral("INSERT INTO W (ID, L_CALL, C_OP_NAME, P_QTH) VALUES (%1, '%2', '%3', %4)")
                  .arg(++id)
                  .arg(QString::fromUtf8(row.call), QString::fromUtf8(row.name),
-                      *row.qth ? QStringLiteral("'%1'").arg(QString::fromUtf8(row.qth)) : QStringLiteral("NULL")));
+                      *row.qth ? QStringLiteral("'%1'").arg(QString::fromUtf8(row.qth))
+                               : QStringLiteral("NULL")));
     const QByteArray bytes = Export("SELECT L_CALL, C_OP_NAME, P_QTH FROM W ORDER BY ID");
     ASSERT_TRUE(executed);
     EXPECT_FALSE(bytes.startsWith("\xEF\xBB\xBF"));
@@ -310,7 +310,7 @@ TEST_F(AdifWriter, ReadersCountingBytesAndReadersCountingCharactersBothReadEvery
     for (const char *table : {"LOGBOOK", "PQTH", "CALLBOOK"})
         Exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
     const QByteArray withBand = QByteArray(bytes).replace("<EOR>", "<BAND:3>20m<MODE:2>CW<QSO_DATE:8>20240305"
-                                                                    "<TIME_ON:4>1200<EOR>");
+                                                                   "<TIME_ON:4>1200<EOR>");
     Import(withBand);
     EXPECT_TRUE(Util().ErrorLines.isEmpty()) << Util().ErrorLines.join('\n').toStdString();
     QStringList stored;
@@ -379,9 +379,9 @@ TEST_F(AdifWriter, RegionsAndSubRegionsGoOutAsStateAndCountyOfEveryEntity)
         const Case &c = cases[r];
         SCOPED_TRACE(c.what);
         using Expected = std::pair<const char *, const char *>;
-        for (const auto &[tag, value] :
-             {Expected{"STATE", c.state}, Expected{"CNTY", c.county}, Expected{"REGION", c.waeRegion},
-              Expected{"P_REGION", nullptr}, Expected{"P_SUB_REGION", nullptr}, Expected{"VE_PROV", nullptr}}) {
+        for (const auto &[tag, value] : {Expected{"STATE", c.state}, Expected{"CNTY", c.county},
+                                         Expected{"REGION", c.waeRegion}, Expected{"P_REGION", nullptr},
+                                         Expected{"P_SUB_REGION", nullptr}, Expected{"VE_PROV", nullptr}}) {
             int count = 0;
             const QString got = AdifValueOf(records[r], tag, &count);
             EXPECT_EQ(count, value ? 1 : 0) << tag << " " << got.toStdString();
@@ -448,7 +448,8 @@ TEST_F(AdifWriter, LotwAndEqslConfirmationsOfOtherProgramsComeInAndGoOutUnderThe
     Import(file);
     ASSERT_EQ(Int("SELECT Count(*) FROM LOGBOOK"), int(std::size(cases)))
         << Util().ErrorLines.join('\n').toStdString();
-    EXPECT_TRUE(Util().UnstoredFields().isEmpty()) << QStringList(Util().UnstoredFields().keys()).join(u' ').toStdString();
+    EXPECT_TRUE(Util().UnstoredFields().isEmpty())
+        << QStringList(Util().UnstoredFields().keys()).join(u' ').toStdString();
 
     const auto day = [](const QVariant &v) {
         return v.isNull() || v.toDouble() == 0 ? QString()
@@ -468,9 +469,10 @@ TEST_F(AdifWriter, LotwAndEqslConfirmationsOfOtherProgramsComeInAndGoOutUnderThe
         EXPECT_EQ(stored, QString::fromUtf8(c.stored)) << c.what;
     }
 
-    const QByteArray out = Export(
-        "SELECT L_CALL, L_LOTW_Status, L_LOTW_RECEIVED, L_LOTW_Send_date, L_LOTW_RECEIVED_date, "
-        "L_eQSL_Status, L_eQSL_RECEIVED, L_eQSL_Send_date, L_eQSL_RECEIVED_date FROM LOGBOOK ORDER BY L_QSONR");
+    const QByteArray out =
+        Export("SELECT L_CALL, L_LOTW_Status, L_LOTW_RECEIVED, L_LOTW_Send_date, L_LOTW_RECEIVED_date, "
+               "L_eQSL_Status, L_eQSL_RECEIVED, L_eQSL_Send_date, L_eQSL_RECEIVED_date FROM LOGBOOK ORDER BY "
+               "L_QSONR");
     const std::vector<TAdifRecord> records = ReadCountingAdif(out, TAdifCount::Bytes);
     ASSERT_EQ(records.size(), std::size(cases));
     for (size_t r = 0; r < records.size(); ++r) {

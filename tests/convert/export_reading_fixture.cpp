@@ -55,8 +55,6 @@ std::vector<QStringList> ParseCsv(const QString &text, QChar separator)
     return records;
 }
 
-
-
 // The stream of the compound file's entry of that name, followed through the file's own allocation
 // table (its first 109 sectors named in the header, the rest in the chain of extension sectors).
 QByteArray CompoundStream(const QByteArray &file, const QString &name)
@@ -115,8 +113,6 @@ QString Biff8String(const QByteArray &bytes, qsizetype p, bool shortCount, qsize
         *end = p + count * (wide ? 2 : 1);
     return text;
 }
-
-
 
 Sheet ReadSheet(const QByteArray &file)
 {
@@ -218,4 +214,3 @@ bool Soffice(const QString &program, const QString &profile, const QStringList &
     EXPECT_EQ(process.exitCode(), 0) << process.readAll().constData();
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
-

@@ -24,11 +24,11 @@ TEST(ShownFormats, NumbersKeepTheirGroupsAndDecimals)
         {english, 14.0253, "14.03", "0.00"},
         {english, -3, "-3", ""},
         {english, 0.5, "0.5", "0.0"},
-        {english, 7, "007", nullptr},          // a leading zero a format of its own would need
+        {english, 7, "007", nullptr},            // a leading zero a format of its own would need
         {english, 14025, "14.025 MHz", nullptr}, // a unit after it
         {english, 14025, "14025.", nullptr},
-        {english, 14025, "1,4025", nullptr},    // no group of three
-        {english, 14026, "14025", nullptr},     // another number
+        {english, 14025, "1,4025", nullptr}, // no group of three
+        {english, 14026, "14025", nullptr},  // another number
         {english, 1, "Ja", nullptr},
         {english, 123456789012, "123456789012", "0"},
     };
@@ -66,8 +66,8 @@ TEST(ShownFormats, DatesAndTimesInTheListsPatterns)
         {qso, "14.07 Uhr", "hh.mm \\U\\h\\r", false, true},
         {qso, "2025", "yyyy", true, false},
         {qso, "2025-01-02 14:07:09.000", nullptr, false, false}, // milliseconds are no part of them
-        {qso, "2.1.2024", nullptr, false, false},  // another year
-        {qso, "14:07:10", nullptr, false, false},  // another second
+        {qso, "2.1.2024", nullptr, false, false},                // another year
+        {qso, "14:07:10", nullptr, false, false},                // another second
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.shown);

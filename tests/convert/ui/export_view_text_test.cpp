@@ -153,7 +153,9 @@ TEST_F(ExportViewText, TheWorksheetHoldsNumbersDatesAndTimesAsNumberCellsShownAs
     const struct {
         int column;
         const char *formatHolds; // a letter of the number format; nullptr: "General"
-    } typed[] = {{column("L_QSONR"), nullptr}, {column("L_QRG"), nullptr}, {column("L_DATE"), "y"},
+    } typed[] = {{column("L_QSONR"), nullptr},
+                 {column("L_QRG"), nullptr},
+                 {column("L_DATE"), "y"},
                  {column("L_TIME"), "h"}};
     for (int r : {0, 1, 5, kQSOs - 1}) {
         for (const auto &t : typed) {
@@ -175,13 +177,15 @@ TEST_F(ExportViewText, TheWorksheetHoldsNumbersDatesAndTimesAsNumberCellsShownAs
     if (soffice.isEmpty())
         GTEST_SKIP() << "soffice is not installed (scripts/setup installs libreoffice-calc-nogui)";
     QTemporaryDir dir;
-    ASSERT_TRUE(Soffice(soffice, dir.filePath(QStringLiteral("profile")),
-                        {QStringLiteral("--convert-to"), QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76")},
-                        dir.path(), {file}));
+    ASSERT_TRUE(
+        Soffice(soffice, dir.filePath(QStringLiteral("profile")),
+                {QStringLiteral("--convert-to"), QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76")},
+                dir.path(), {file}));
     QFile converted(dir.filePath(QStringLiteral("view.csv")));
     ASSERT_TRUE(converted.open(QIODevice::ReadOnly));
     QString text = WithoutBom(converted.readAll());
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+        .replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
     const std::vector<QStringList> records = ParseCsv(text, u',');
     ASSERT_EQ(records.size(), size_t(kQSOs));
     int differing = 0;
