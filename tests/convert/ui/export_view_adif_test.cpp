@@ -6,14 +6,10 @@
 
 #include "convert/adif_counting_fixture.h"
 #include "convert/convert_fixture.h"
-#include "convert/ui/convert_services.h"
-#include "convert/ui/export_choice_dialog.h"
 #include "core/db/data_module.h"
-#include "core/seams/convert_seam.h"
 #include "logview/ui/grid_log_window.h"
+#include "view_export_fixture.h"
 
-#include <QCheckBox>
-#include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
 #include <gtest/gtest.h>
@@ -81,29 +77,10 @@ TEST_F(ExportViewAdif, AThousandsOfQSOsLogReadsWholeCountingBytesAndCountingChar
 
     // The log view's export, as the operator runs it.
     const QString out = home->file(QStringLiteral("view.adi"));
-    RegisterConvertServices();
-    ExportEnvironment().ViewerExists = [](const QString &) { return false; };
-    DialogPresenter().ChooseFileName = [out](QWidget *, const QString &, const QString &, bool,
-                                             const QString &, const QString &) { return out; };
-    onModal = [](QDialog &dialog) {
-        auto *form = qobject_cast<TExportChoiceForm *>(&dialog);
-        if (!form)
-            return int(QDialog::Rejected);
-        auto *types = form->findChild<QComboBox *>(QStringLiteral("ExportTypeComboBox"));
-        types->setCurrentIndex(types->findText(ExportTypeDisplayName(TExportType::xADIF)));
-        form->findChild<QCheckBox *>(QStringLiteral("SelectedCheckBox"))->setChecked(false);
-        form->OKBtnClick();
-        return form->result();
-    };
     std::unique_ptr<TGridLogWindow> window(OpenGridLogWindow(QStringLiteral("RoundTrip")));
     window->show();
     QCoreApplication::processEvents();
-    window->LoadAllRecords();
-    window->MnuExportClick();
-    onModal = nullptr;
-    DialogPresenter().ChooseFileName = nullptr;
-    ResetExportEnvironment();
-    ResetConvertSeam();
+    ExportFromLogView(*window, TExportType::xADIF, out, true, onModal);
     QFile in(out);
     ASSERT_TRUE(in.open(QIODevice::ReadOnly)) << boxTexts().join(u'|').toStdString();
     const QByteArray bytes = in.readAll();

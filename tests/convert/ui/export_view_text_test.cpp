@@ -4,16 +4,14 @@
 // times are number cells, and LibreOffice shows each cell as the grid does.
 
 #include "convert/export_reading_fixture.h"
+#include "view_export_fixture.h"
 
 #include "convert/ui/convert_services.h"
-#include "convert/ui/export_choice_dialog.h"
 #include "core/db/data_module.h"
 #include "core/fixtures/log_db_fixture.h"
 #include "core/seams/convert_seam.h"
 #include "logview/ui/grid_log_window.h"
 
-#include <QCheckBox>
-#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -69,27 +67,10 @@ protected:
     // Exports the whole view through its menu as the type, without captions, and keeps the window.
     void ExportView(TExportType type, const QString &file)
     {
-        RegisterConvertServices();
-        ExportEnvironment().ViewerExists = [](const QString &) { return false; };
-        DialogPresenter().ChooseFileName = [file](QWidget *, const QString &, const QString &, bool,
-                                                  const QString &, const QString &) { return file; };
-        onModal = [type](QDialog &dialog) {
-            auto *form = qobject_cast<TExportChoiceForm *>(&dialog);
-            if (!form)
-                return int(QDialog::Rejected);
-            auto *types = form->findChild<QComboBox *>(QStringLiteral("ExportTypeComboBox"));
-            types->setCurrentIndex(types->findText(ExportTypeDisplayName(type)));
-            form->findChild<QCheckBox *>(QStringLiteral("SelectedCheckBox"))->setChecked(false);
-            form->findChild<QCheckBox *>(QStringLiteral("HeaderCheckBox"))->setChecked(false);
-            form->OKBtnClick();
-            return form->result();
-        };
         window.reset(OpenGridLogWindow(QStringLiteral("ViewText")));
         window->show();
         QCoreApplication::processEvents();
-        window->LoadAllRecords();
-        window->MnuExportClick();
-        onModal = nullptr;
+        ExportFromLogView(*window, type, file, false, onModal);
     }
     // The grid's text of a cell of a visible column.
     QStringList ShownRow(int row) const
