@@ -327,10 +327,14 @@ bool TBIFFExport::ShownValueCell(const QString &text, int row, const TExportCell
                                                                       : QDateTime();
         if (!moment.isValid())
             return false;
-        if (!known.HasMoment || !known.Moment.Shows(moment, text)) {
+        const bool repeated = known.HasMoment && text.constData() == known.LastShown.constData() &&
+                              moment == known.LastMoment;
+        if (!repeated && (!known.HasMoment || !known.Moment.Shows(moment, text))) {
             known.HasMoment = known.Moment.Find(moment, text);
             known.MomentStyle = known.HasMoment ? FormatStyle(known.Moment.WorksheetFormat()) : -1;
         }
+        known.LastShown = text;
+        known.LastMoment = moment;
         if (!known.HasMoment || known.MomentStyle < 0)
             return false;
         double serial = tnk::jet::toJetDate(moment);

@@ -61,6 +61,9 @@ private:
         TShownMomentFormat Moment;
         bool HasMoment = false;
         int MomentStyle = -1;
+        // The last text shown and its moment: a list repeats the text of a repeated value (a day).
+        QString LastShown;
+        QDateTime LastMoment;
         QString Number;
         int NumberStyle = -1;
     };
