@@ -33,6 +33,12 @@ constexpr const char *kPrefectures[] = {
     "Saga",      "Nagasaki", "Kumamoto",  "Oita",   "Miyazaki",  "Kagoshima", "Okinawa",
 };
 
+// Åland's municipalities in the numbering the enumeration uses; Mariehamn also by its Finnish name.
+constexpr const char *kAlandMunicipalities[] = {
+    "Brändö", "Eckerö",  "Finström",   "Föglö",     "Geta",    "Hammarland", "Jomala", "Kumlinge",
+    "Kökar",  "Lemland", "Lumparland", "Mariehamn", "Saltvik", "Sottunga",   "Sund",   "Vårdö",
+};
+
 // Canada's provinces and territories by name, and the codes they had before.
 constexpr std::pair<const char *, const char *> kCanadianForms[] = {
     {"PQ", "QC"},
@@ -73,20 +79,40 @@ bool IsTwoLetters(const QString &text)
     return text.size() == 2 && text.at(0).isLetter() && text.at(1).isLetter();
 }
 
-QString JapaneseRegion(const QString &region)
+// A numbered subdivision's code from its number, unpadded or padded, or from its name; `names` maps
+// folded names to codes. Anything else stays as the log has it.
+QString NumberedRegion(const QString &region, int count, int width, const QHash<QString, QString> &names,
+                       QString name)
 {
     bool number = false;
     const int n = region.toInt(&number);
     if (number)
-        return n >= 1 && n <= int(std::size(kPrefectures)) ? QString::number(n).rightJustified(2, u'0')
-                                                           : region;
+        return n >= 1 && n <= count ? QString::number(n).rightJustified(width, u'0') : region;
+    return names.value(name, region);
+}
+
+template <size_t N> QHash<QString, QString> CodesByName(const char *const (&names)[N], int width)
+{
+    QHash<QString, QString> codes;
+    for (int i = 0; i < int(N); ++i)
+        codes.insert(Folded(QString::fromUtf8(names[i])), QString::number(i + 1).rightJustified(width, u'0'));
+    return codes;
+}
+
+QString AlandRegion(const QString &region)
+{
     static const QHash<QString, QString> byName = [] {
-        QHash<QString, QString> names;
-        for (int i = 0; i < int(std::size(kPrefectures)); ++i)
-            names.insert(QString::fromLatin1(kPrefectures[i]).toUpper(),
-                         QString::number(i + 1).rightJustified(2, u'0'));
+        QHash<QString, QString> names = CodesByName(kAlandMunicipalities, 3);
+        names.insert(Folded(QStringLiteral("Maarianhamina")),
+                     names.value(Folded(QStringLiteral("Mariehamn"))));
         return names;
     }();
+    return NumberedRegion(region, int(std::size(kAlandMunicipalities)), 3, byName, Folded(region));
+}
+
+QString JapaneseRegion(const QString &region)
+{
+    static const QHash<QString, QString> byName = CodesByName(kPrefectures, 2);
     QString name = Folded(region);
     for (const char *suffix : {" PREFECTURE", "-KEN", " KEN", "-FU", " FU", "-TO", " TO"}) {
         if (name.endsWith(QLatin1String(suffix))) {
@@ -94,7 +120,7 @@ QString JapaneseRegion(const QString &region)
             break;
         }
     }
-    return byName.value(name, region);
+    return NumberedRegion(region, int(std::size(kPrefectures)), 2, byName, name);
 }
 
 QString CanadianRegion(const QString &region)
@@ -142,6 +168,8 @@ TAdifField AdifRegionField(int dxcc, const QString &abbreviation, const QString 
         return {QStringLiteral("STATE"), CanadianRegion(value)};
     if (dxcc == AdifEntity::Japan)
         return {QStringLiteral("STATE"), JapaneseRegion(value)};
+    if (dxcc == AdifEntity::Aland)
+        return {QStringLiteral("STATE"), AlandRegion(value)};
     return {QStringLiteral("STATE"), value};
 }
 

@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 using Record = std::vector<std::pair<QString, QString>>;
@@ -350,7 +353,11 @@ TEST_F(AdifWriter, RegionsAndSubRegionsGoOutAsStateAndCountyOfEveryEntity)
         {"a Japanese prefecture by its name", "JA", "Hyōgo-ken", "270101", "27", "270101", nullptr},
         {"a Japanese prefecture without its leading zero", "JA", "7", nullptr, "07", nullptr, nullptr},
         {"a Russian oblast", "UA", "MO", "MO-12", "MO", "MO-12", nullptr},
-        {"an Åland municipality", "OH0", "007", "Jomala", "007", "Jomala", nullptr},
+        {"an Åland municipality by its code", "OH0", "007", nullptr, "007", nullptr, nullptr},
+        {"an Åland municipality by its name", "OH0", "Jomala", nullptr, "007", nullptr, nullptr},
+        {"an Åland municipality by its Finnish name", "OH0", "Maarianhamina", nullptr, "012", nullptr,
+         nullptr},
+        {"an Åland municipality without its leading zeros", "OH0", "16", nullptr, "016", nullptr, nullptr},
         {"a US state and county as the log keeps them", "K", "ma", "MA-Middlesex", "MA", "MA,Middlesex",
          nullptr},
         {"a US county with its state in the region", "K", "TX", "Dallas", "TX", "TX,Dallas", nullptr},
@@ -396,8 +403,11 @@ TEST_F(AdifWriter, RegionsAndSubRegionsGoOutAsStateAndCountyOfEveryEntity)
     ASSERT_EQ(lotw.size(), std::size(cases));
     EXPECT_EQ(AdifValueOf(lotw[0], "REGION"), "13");
     EXPECT_EQ(AdifValueOf(lotw[0], "STATE"), "");
-    EXPECT_EQ(AdifValueOf(lotw[5], "STATE"), "ma");
-    EXPECT_EQ(AdifValueOf(lotw[5], "CNTY"), "MA-Middlesex");
+    const size_t us = size_t(std::find_if(std::begin(cases), std::end(cases),
+                                          [](const Case &c) { return QByteArray(c.region) == "ma"; }) -
+                             std::begin(cases));
+    EXPECT_EQ(AdifValueOf(lotw[us], "STATE"), "ma");
+    EXPECT_EQ(AdifValueOf(lotw[us], "CNTY"), "MA-Middlesex");
     EXPECT_EQ(AdifValueOf(lotw[3], "P_SUB_REGION"), "MO-12");
 }
 
