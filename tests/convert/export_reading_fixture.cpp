@@ -118,7 +118,10 @@ Sheet ReadSheet(const QByteArray &file)
 {
     Sheet sheet;
     const QByteArray bytes = CompoundStream(file, QStringLiteral("Workbook"));
-    const auto word = [&](qsizetype p) { return qFromLittleEndian<quint16>(bytes.constData() + p); };
+    // 0 past the end: a record without data (the EOF at the stream's end) has no place.
+    const auto word = [&](qsizetype p) {
+        return p + 2 <= bytes.size() ? qFromLittleEndian<quint16>(bytes.constData() + p) : quint16(0);
+    };
     std::map<int, QString> formats = {{0, QStringLiteral("General")}};
     std::vector<int> xfFormats;
     std::map<std::pair<int, int>, int> cellXF;
