@@ -1005,6 +1005,44 @@ bool TConvADIF::ParseLocation(const QString &value, double &degrees)
     return ok && std::isfinite(degrees) && std::abs(degrees) <= 180;
 }
 
+namespace {
+
+// "Y" as other programs write a confirmation received, "V" when it is verified: any case.
+bool IsReceivedText(const QString &value)
+{
+    return value.startsWith(u'Y', Qt::CaseInsensitive) || value.startsWith(u'V', Qt::CaseInsensitive);
+}
+
+// A LoTW or eQSL confirmation received is the log's received flag with the state "Confirmed"; any
+// other answer (N, R, I) leaves it not received.
+void Received(qint32 &received, QString &status, const QString &value)
+{
+    received = IsReceivedText(value) ? 1 : 0;
+    if (received)
+        status = QStringLiteral("Confirmed");
+}
+
+// What was sent to the service as the log's state: Y uploaded, Q queued (the log's "Exported", which
+// goes out with the next upload), I not to be uploaded ("Rejected"), N and R not yet. A confirmed QSO
+// keeps its state. False for a value the format does not know.
+bool Sent(qint32 received, QString &status, const QString &value)
+{
+    static const QHash<QChar, QString> states = {{u'Y', QStringLiteral("Uploaded")},
+                                                 {u'Q', QStringLiteral("Exported")},
+                                                 {u'I', QStringLiteral("Rejected")},
+                                                 {u'N', QString()},
+                                                 {u'R', QString()}};
+    const QString text = value.trimmed();
+    const auto state = text.size() == 1 ? states.constFind(text.at(0).toUpper()) : states.constEnd();
+    if (state == states.constEnd())
+        return false;
+    if (received < 1)
+        status = *state;
+    return true;
+}
+
+} // namespace
+
 bool TConvADIF::StoreField(ConvFieldCode code, const QStringList &lines)
 {
     if (lines.isEmpty())
@@ -1100,11 +1138,21 @@ bool TConvADIF::StoreField(ConvFieldCode code, const QStringList &lines)
     case 75:
         return date(r.QSLSentDate);
     case 29:
-        r.QSLReceived = (value.startsWith(QLatin1Char('1')) || value.startsWith(QLatin1Char('Y'))) ? 1 : 0;
+        r.QSLReceived = IsReceivedText(value) || value.startsWith(u'1') ? 1 : 0;
         return true;
     case 30:
-        r.QSLSent = value.startsWith(QLatin1Char('Y')) ? 1 : 0;
+        r.QSLSent = value.startsWith(u'Y', Qt::CaseInsensitive) ? 1 : 0;
         return true;
+    case kLotwReceivedCode:
+        Received(r.LotwReceived, r.LotwStatus, value);
+        return true;
+    case kEqslReceivedCode:
+        Received(r.EqslReceived, r.EqslStatus, value);
+        return true;
+    case kLotwSentCode:
+        return Sent(r.LotwReceived, r.LotwStatus, value);
+    case kEqslSentCode:
+        return Sent(r.EqslReceived, r.EqslStatus, value);
     case 31:
         // A manager is a call; "bureau", "direct", an address or a mail address is a note of the QSO.
         if (LooksLikeCallSign(value.trimmed()))

@@ -115,8 +115,13 @@ private:
     std::array<TRecentName, 256> m_recentNames;
 };
 
-// The field code of SUBMODE, which only the ADIF reader knows.
+// The field codes of SUBMODE and of the format's LoTW and eQSL states, which only the ADIF reader
+// knows.
 inline constexpr ConvFieldCode kSubmodeCode = 105;
+inline constexpr ConvFieldCode kLotwReceivedCode = 106;
+inline constexpr ConvFieldCode kLotwSentCode = 107;
+inline constexpr ConvFieldCode kEqslReceivedCode = 108;
+inline constexpr ConvFieldCode kEqslSentCode = 109;
 
 class TConvADIF : public TConvData {
 public:

@@ -24,9 +24,10 @@ ConvFieldCode AdifSpecialCode(int number);
 // How the writer forms a column's tag and value.
 enum class TAdifValueForm : char {
     Plain = 0,
-    CountyByDXCC = '1', // CNTY for the US entities (by DXCC number), else the column's own name
+    CountyByDXCC = '1', // CNTY in the enumeration's form (in LoTW mode only for the US entities)
     Text = '2',
-    StateByDXCC = '3', // STATE for the US entities and Canada (by DXCC number), else as it stands
+    StateByDXCC = '3', // STATE, or REGION for a WAE/CQ region (in LoTW mode STATE only for the US
+                       // entities and Canada, else REGION)
     Time = '4',        // hhmm, or hhmmss where the time has seconds
     EndTime = '5',     // as Time
     Date = '6',        // yyyymmdd, a zero date not written
@@ -35,6 +36,7 @@ enum class TAdifValueForm : char {
     Complete = '9',    // N when the value starts with 1
     LotwName = 'A',    // the LoTW name in LoTW mode; else a mode as the ADIF enumeration names it
     Call = 'B',        // "*" written as "/"
+    SentState = 'C',   // a LoTW or eQSL status word as the format's sent state (Y, Q, I)
 };
 
 struct TAdifWriteTag {

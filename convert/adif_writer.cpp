@@ -1,5 +1,6 @@
 #include "convert/adif_writer.h"
 
+#include "convert/adif_subdivisions.h"
 #include "convert/adif_tags.h"
 #include "convert/logging.h"
 #include "core/base/dialog_hooks.h"
@@ -35,27 +36,6 @@ constexpr int kLineLimit = 80;
 constexpr qsizetype kFlushSize = 1 << 18;
 const QString kAdifProgramName = QStringLiteral("TARNWICK");
 
-// The entities whose states ADIF writes as STATE and counties as CNTY, by DXCC number: the country
-// database may abbreviate them as it likes ("K" or "W" for the USA).
-constexpr int kUSA = 291, kAlaska = 6, kHawaii = 110, kCanada = 1;
-
-bool IsUSEntity(int code, const QString &dxcc)
-{
-    if (code > 0)
-        return code == kUSA || code == kAlaska || code == kHawaii;
-    // No number known for the abbreviation: the usual ones.
-    for (const char *abbr : {"W", "K", "KH6", "KL", "KL7"}) {
-        if (dxcc.compare(QLatin1String(abbr), Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
-}
-
-bool IsCanada(int code, const QString &dxcc)
-{
-    return code > 0 ? code == kCanada : dxcc.compare(QLatin1String("VE"), Qt::CaseInsensitive) == 0;
-}
-
 // The bytes of the text in UTF-8, without making them.
 qsizetype Utf8Length(QStringView text)
 {
@@ -76,6 +56,17 @@ qsizetype Utf8Length(QStringView text)
         }
     }
     return bytes;
+}
+
+// The blanks after a value: two, or as many as its UTF-8 has bytes beyond its characters, so that a
+// reader counting characters, as the format defines a length, reads no further than the blanks.
+qsizetype BlanksAfter(QStringView value, qsizetype bytes, qsizetype minimum)
+{
+    qsizetype characters = value.size();
+    for (const QChar c : value)
+        if (c.isLowSurrogate())
+            --characters;
+    return std::max(minimum, bytes - characters);
 }
 
 QString WithoutCtrlZ(QString text)
@@ -176,6 +167,22 @@ QString FullText(const TExportCell &cell)
     default:
         return cell.Text;
     }
+}
+
+// A LoTW or eQSL status word as the format's sent state: uploaded (and what the service made of it)
+// Y, to go out with the next upload Q, not to be uploaded I; a word the log does not know is not
+// written.
+QString SentStateOf(const QString &status)
+{
+    const QString word = status.trimmed();
+    for (const char *sent : {"Uploaded", "Accepted", "Confirmed"})
+        if (word.compare(QLatin1String(sent), Qt::CaseInsensitive) == 0)
+            return QStringLiteral("Y");
+    if (word.compare(QLatin1String("Exported"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("Q");
+    if (word.compare(QLatin1String("Rejected"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("I");
+    return QString();
 }
 
 } // namespace
@@ -314,6 +321,9 @@ void TADIFExport::WriteHeader(const TExportRow &row)
             m_satNameColumn = int(i);
         else if (column.compare(QLatin1String("L_SAT_MODE"), Qt::CaseInsensitive) == 0)
             m_satModeColumn = int(i);
+        else if (m_regionColumn < 0 && (column.compare(QLatin1String("P_REGION"), Qt::CaseInsensitive) == 0 ||
+                                        column.compare(QLatin1String("REGION"), Qt::CaseInsensitive) == 0))
+            m_regionColumn = int(i);
     }
 }
 
@@ -393,6 +403,12 @@ QString TADIFExport::RowDXCC(const TExportRow &row, int &code)
     return {};
 }
 
+QString TADIFExport::RowRegion(const TExportRow &row) const
+{
+    return m_regionColumn >= 0 && size_t(m_regionColumn) < row.size() ? FullText(row[size_t(m_regionColumn)])
+                                                                      : QString();
+}
+
 int TADIFExport::TagSlot(const QString &tag)
 {
     const QString key = tag.toUpper();
@@ -460,10 +476,10 @@ void TADIFExport::AddPiece(QStringView tag, QStringView value, QChar type)
     }
     m_text += u'>';
     m_text += value;
-    // Where bytes and characters differ, the value ends right at the next tag: a reader that counts
-    // characters would take the blanks after it for the rest of the value.
     if (bytes == value.size())
         m_text += QLatin1String("  ");
+    else
+        m_text += QString(BlanksAfter(value, bytes, 2), u' ');
     m_lineLength += int(m_text.size() - before);
     if (m_lineLength > kLineLimit) {
         m_text += QStringLiteral("\r\n");
@@ -478,8 +494,9 @@ void TADIFExport::AddMultiLine(const QString &tag, const QString &value)
     const QString clean = WithoutCtrlZ(value);
     if (m_lineLength > 0)
         m_text += QStringLiteral("\r\n");
-    m_text +=
-        QStringLiteral("<%1:%2:M>\r\n").arg(tag).arg(Utf8Length(clean)) + clean + QStringLiteral("\r\n");
+    const qsizetype bytes = Utf8Length(clean);
+    m_text += QStringLiteral("<%1:%2:M>\r\n").arg(tag).arg(bytes) + clean +
+              QString(BlanksAfter(clean, bytes, 0), u' ') + QStringLiteral("\r\n");
     m_lineLength = 0;
 }
 
@@ -532,17 +549,28 @@ void TADIFExport::WriteItem(const TExportRow &row, int rowNumber)
             const QString *submode = nullptr;
             switch (tag.Form) {
             case TAdifValueForm::CountyByDXCC:
-                if (IsUSEntity(dxccCode, dxcc)) {
-                    name = u"CNTY";
+                if (!m_component.LOTWMode) {
+                    value = AdifSubRegionField(dxccCode, dxcc, value, RowRegion(cells)).Value;
+                } else if (!IsAdifUSEntity(dxccCode, dxcc)) {
+                    name = tag.Column;
                     renamed = true;
                 }
                 break;
             case TAdifValueForm::StateByDXCC:
-                // Canada's provinces too: other programs read them from STATE (VE_PROV is read only).
-                if (IsUSEntity(dxccCode, dxcc) || IsCanada(dxccCode, dxcc)) {
-                    name = u"STATE";
+                if (!m_component.LOTWMode) {
+                    const TAdifField state = AdifRegionField(dxccCode, dxcc, value);
+                    value = state.Value;
+                    if (state.Tag != tag.Tag) {
+                        name = u"REGION";
+                        renamed = true;
+                    }
+                } else if (!IsAdifUSEntity(dxccCode, dxcc) && !IsAdifCanada(dxccCode, dxcc)) {
+                    name = u"REGION";
                     renamed = true;
                 }
+                break;
+            case TAdifValueForm::SentState:
+                value = SentStateOf(value);
                 break;
             case TAdifValueForm::Time:
             case TAdifValueForm::EndTime:

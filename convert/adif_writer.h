@@ -5,8 +5,9 @@
 // the record count, and band, mode, propagation mode and satellite take their LoTW names; otherwise a
 // mode is written as the format's enumeration has it, with its submode.
 //
-// The file is UTF-8 throughout, without a byte-order mark; the lengths count its bytes, as other
-// loggers read them. A record holds each tag once.
+// The file is UTF-8 throughout, without a byte-order mark; the lengths count its bytes, and blanks
+// after a value make up for the bytes beyond its characters, so that readers counting bytes and
+// readers counting characters both read it whole. A record holds each tag once.
 
 #include "convert/export_writer.h"
 
@@ -48,6 +49,8 @@ private:
     bool CheckSatellite(TExportRow &row);
     // The row's entity and its number.
     QString RowDXCC(const TExportRow &row, int &code);
+    // The row's region, which a US county is written with.
+    QString RowRegion(const TExportRow &row) const;
     TCellTag TagOf(const TExportCell &cell, int position);
     void AddPiece(QStringView tag, QStringView value, QChar type);
     void AddMultiLine(const QString &tag, const QString &value);
@@ -79,7 +82,7 @@ private:
     int m_submodeSlot = -1;
     QHash<QString, TEntity> m_entities;
     QHash<QString, std::pair<QString, QString>> m_modes;
-    int m_dxccColumn = -1, m_callColumn = -1, m_satNameColumn = -1, m_satModeColumn = -1;
+    int m_dxccColumn = -1, m_callColumn = -1, m_satNameColumn = -1, m_satModeColumn = -1, m_regionColumn = -1;
     QHash<QString, QString> m_dxccCodes; // abbreviation (upper case) to code
     QHash<QString, QString> m_columnNames;
     // The tag of each column, found on the first record (the columns stay for the run).

@@ -68,7 +68,7 @@ void WriteSpecialCountryFile(TZDQ_ADOConnection &log, const QString &logFile, co
 
 bool TExporttoDos::ExportLog(const QString &fileName, bool selectedOnly)
 {
-    m_written = m_skipped = 0;
+    m_written = m_skipped = m_fieldsChanged = 0;
     TV3LogFileWriter file(fileName);
     if (!file.Open()) {
         qCWarning(lcConvert) << "version-3 log not created:" << fileName << file.ErrorString();
@@ -92,22 +92,26 @@ bool TExporttoDos::ExportLog(const QString &fileName, bool selectedOnly)
             continue;
         }
         record.Clear();
-        record.SetText(0, 13, query.value(0).toString());
+        // The DOS version reads Windows-1252: a field with other characters is counted for the operator.
+        const auto text = [&record, this](int offset, int length, const QString &value) {
+            if (!record.SetText(offset, length, value))
+                ++m_fieldsChanged;
+        };
+        text(0, 13, query.value(0).toString());
         calls.insert(query.value(0).toString().trimmed().toUpper());
         record.SetWord(14, DosDateWord(date));
         record.SetWord(16, DosTimeWord(tnk::jet::jetDateToTime(query.value(3).toDouble())));
         record.SetWord(18, DosTimeWord(tnk::jet::jetDateToTime(query.value(4).toDouble())));
         record.SetWord(20, 0);
-        record.SetText(22, 25,
-                       query.value(5).toString().trimmed() + u'/' + query.value(12).toString().trimmed());
-        record.SetText(48, 7, query.value(6).toString());
-        record.SetText(56, 7, query.value(7).toString());
-        record.SetText(64, 5, query.value(8).toString());
-        record.SetText(70, 5, query.value(9).toString());
+        text(22, 25, query.value(5).toString().trimmed() + u'/' + query.value(12).toString().trimmed());
+        text(48, 7, query.value(6).toString());
+        text(56, 7, query.value(7).toString());
+        text(64, 5, query.value(8).toString());
+        text(70, 5, query.value(9).toString());
         record.Bytes[76] = query.value(11).toInt() >= 1 ? 'Y' : 'N';
         record.Bytes[77] = query.value(10).toInt() >= 1 ? 'Y' : 'N';
-        record.SetText(78, 6, query.value(13).toString());
-        record.SetText(89, 38, query.value(14).toString().trimmed());
+        text(78, 6, query.value(13).toString());
+        text(89, 38, query.value(14).toString().trimmed());
         written = file.Add(record);
         if (written)
             ++m_written;
@@ -134,6 +138,12 @@ bool TExporttoDos::ExportLog(const QString &fileName, bool selectedOnly)
                     TranslateText(QStringLiteral(
                         "%s QSOs were not exported: the DOS version holds the years 1900 to 2027 only.")),
                     {QString::number(m_skipped)});
+    if (m_fieldsChanged > 0)
+        text += QStringLiteral("\r\n\r\n") +
+                FormatPattern(TranslateText(QStringLiteral(
+                                  "%d Felder enthielten Zeichen, die die DOS-Version nicht fassen kann; sie "
+                                  "wurden als \"?\" geschrieben.")),
+                              {QString::number(m_fieldsChanged)});
     ShowInfoMessage(text);
     return true;
 }

@@ -16,15 +16,17 @@ public:
     explicit TExporttoDos(TZDQ_ADOConnection &log);
 
     // Writes the file; false when it could not be created. QSOs outside the years the format holds
-    // are left out and counted.
+    // are left out and counted, as are the fields whose characters the format's code page lacks.
     bool ExportLog(const QString &fileName, bool selectedOnly);
     int Written() const { return m_written; }
     int Skipped() const { return m_skipped; }
+    int FieldsChanged() const { return m_fieldsChanged; }
 
 private:
     TZDQ_ADOConnection &m_log;
     int m_written = 0;
     int m_skipped = 0;
+    int m_fieldsChanged = 0;
 };
 
 // Makes the temporary selection GrpTemp hold exactly these QSO numbers; false after saying why not.

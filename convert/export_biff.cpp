@@ -3,6 +3,7 @@
 #include "core/base/dialog_hooks.h"
 #include "core/base/text_patterns.h"
 #include "core/base/translate.h"
+#include "platform/dataset/dataset.h"
 #include "platform/jet/jet_types.h"
 
 #include <QtEndian>
@@ -101,6 +102,12 @@ QByteArray Font(int twentieths, int attributes)
 constexpr int kFirstOwnFormat = 164; // below are the built-in number formats
 constexpr int kStyleXFs = 15;
 constexpr int kFirstCellXF = kStyleXFs + 1; // after the default cell format
+// The cell formats written whatever the sheet holds, and the number formats among them.
+constexpr int kFixedCellFormats = 9;
+constexpr int kFixedNumberFormats = 4;
+// Formats found in shown texts: a column seldom needs more than one; a sheet stays far below the
+// format's limits.
+constexpr int kMaxShownFormats = 200;
 
 // Compound file constants.
 constexpr quint32 kFreeSect = 0xFFFFFFFF;
@@ -185,6 +192,10 @@ void TBIFFExport::BeginExport(const TExportColumns &columns)
     TCustomShellViewExport::BeginExport(columns);
     m_columns = int(columns.size());
     m_cells.clear();
+    m_shownFormats.clear();
+    m_columnFormats.clear();
+    m_decimalPoint = m_locale.decimalPoint();
+    m_groupSeparator = m_locale.groupSeparator();
     // Room for the rows the sheet takes, at a short text a cell (a wide sheet grows on from 64 MB).
     if (m_component.RowCount > 0)
         m_cells.reserve(std::min<qsizetype>(qsizetype(std::min(m_component.RowCount, MaxRow + 1)) *
@@ -235,7 +246,8 @@ void TBIFFExport::WriteValue(const QString &text, int row, const TExportCell &ce
     ExportColumnKind kind = CellKind(column, text);
     const int style = RowStyle(row);
     if (kind == ExportColumnKind::Text) {
-        TextCell(row, column, CleanText(text), style);
+        if (!ShownValueCell(text, row, cell, column))
+            TextCell(row, column, CleanText(text), style);
         return;
     }
     const bool blank = text.trimmed().isEmpty();
@@ -286,6 +298,74 @@ void TBIFFExport::WriteValue(const QString &text, int row, const TExportCell &ce
     TextCell(row, column, CleanText(text), style);
 }
 
+int TBIFFExport::FormatStyle(const QString &format)
+{
+    qsizetype index = m_shownFormats.indexOf(format);
+    if (index < 0) {
+        if (m_shownFormats.size() >= kMaxShownFormats)
+            return -1;
+        m_shownFormats << format;
+        index = m_shownFormats.size() - 1;
+    }
+    // Cell style s is cell format s + 1.
+    return kFixedCellFormats - 1 + int(index);
+}
+
+bool TBIFFExport::ShownValueCell(const QString &text, int row, const TExportCell &cell, int column)
+{
+    const tnk::dataset::TField *field = cell.HasInfo ? cell.Info.Field : nullptr;
+    const QVariant &value = cell.Info.Value;
+    if (!field || value.isNull() || !value.isValid() || text.isEmpty())
+        return false;
+    if (m_columnFormats.size() <= size_t(column))
+        m_columnFormats.resize(size_t(column) + 1);
+    TColumnFormat &known = m_columnFormats[size_t(column)];
+    const tnk::jet::JetType type = field->DataType();
+    if (type == tnk::jet::JetType::DateTime) {
+        const QDateTime moment = value.typeId() == QMetaType::QDateTime ? value.toDateTime()
+                                 : value.typeId() == QMetaType::QDate ? QDateTime(value.toDate(), QTime(0, 0))
+                                                                      : QDateTime();
+        if (!moment.isValid())
+            return false;
+        const bool repeated = known.HasMoment && text.constData() == known.LastShown.constData() &&
+                              moment == known.LastMoment;
+        if (!repeated && (!known.HasMoment || !known.Moment.Shows(moment, text))) {
+            known.HasMoment = known.Moment.Find(moment, text);
+            known.MomentStyle = known.HasMoment ? FormatStyle(known.Moment.WorksheetFormat()) : -1;
+        }
+        known.LastShown = text;
+        known.LastMoment = moment;
+        if (!known.HasMoment || known.MomentStyle < 0)
+            return false;
+        double serial = tnk::jet::toJetDate(moment);
+        if (!known.Moment.HasDate())
+            serial -= std::floor(serial);
+        else if (!known.Moment.HasTime())
+            serial = std::floor(serial);
+        NumberCell(row, column, serial, known.MomentStyle);
+        return true;
+    }
+    if (!tnk::jet::isNumberType(type) || type == tnk::jet::JetType::Currency)
+        return false;
+    double number = 0;
+    QString format;
+    if (!CellNumber(text, cell, number) ||
+        !ShownNumberFormat(number, text, m_decimalPoint, m_groupSeparator, format))
+        return false;
+    if (format.isEmpty()) {
+        NumberCell(row, column, number, RowStyle(row));
+        return true;
+    }
+    if (format != known.Number) {
+        known.Number = format;
+        known.NumberStyle = FormatStyle(format);
+    }
+    if (known.NumberStyle < 0)
+        return false;
+    NumberCell(row, column, number, known.NumberStyle);
+    return true;
+}
+
 void TBIFFExport::WriteItem(const TExportRow &row, int rowNumber)
 {
     TCustomShellViewExport::WriteItem(row, rowNumber);
@@ -313,8 +393,9 @@ QByteArray TBIFFExport::Globals()
     Record(g, 0x0031, Font(200, 2));
     Record(g, 0x0031, Font(240, 1 | 4));
     Record(g, 0x0031, Font(200, 1));
-    const QStringList patterns = {DateFormatPattern(), TimeFormatPattern(), DateTimeFormatPattern(),
-                                  CurrencyFormatPattern()};
+    const QStringList patterns = QStringList{DateFormatPattern(), TimeFormatPattern(),
+                                             DateTimeFormatPattern(), CurrencyFormatPattern()} +
+                                 m_shownFormats;
     for (int i = 0; i < patterns.size(); ++i)
         Record(g, 0x041E, Word(kFirstOwnFormat + i) + UnicodeString(patterns[i], false));
     const QByteArray styleXF = QByteArray::fromHex("00000000F5FF200000F40000000000000000C020");
@@ -325,6 +406,8 @@ QByteArray TBIFFExport::Globals()
                                                    {4, 0, 0}, {0, 2, 0}, {0, 1, 0}, {0, 3, 0x60}};
     for (const auto &xf : formats)
         Record(g, 0x00E0, XFBytes(xf));
+    for (int i = 0; i < int(m_shownFormats.size()); ++i)
+        Record(g, 0x00E0, XFBytes({kFixedNumberFormats + 1 + i, 0, 0}));
     Record(g, 0x0293, Word(0x8000) + Byte(0) + Byte(0xFF)); // the built-in style Normal
     // The sheet's place in the stream follows the globals, whose size does not depend on it.
     const qsizetype sheetEntry = g.size() + 4;

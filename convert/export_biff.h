@@ -3,12 +3,19 @@
 // One worksheet in the binary workbook format spreadsheet programs have read since 1997 (BIFF8 in a
 // compound file), so that text keeps every character: fonts, number formats and cell formats first,
 // then title, header, captions, data and footer cells, the column widths. Dates are numbers in a date
-// format, as the programs show them.
+// format, as the programs show them. A list that hands its cells over as the texts it shows (the log
+// views) still gets number cells for its numbers, dates and times, each in a format that shows what the
+// list showed; a text no format shows so stays text.
 //
 // A sheet holds 65536 rows and 256 columns; what lies past them is left out and the operator is told
 // how much.
 
 #include "convert/export_writer.h"
+#include "convert/shown_formats.h"
+
+#include <QStringList>
+
+#include <vector>
 
 class TBIFFExport : public TCustomShellViewExport {
 public:
@@ -38,9 +45,30 @@ private:
     void TextCell(int row, int column, const QString &text, int style);
     void NumberCell(int row, int column, double value, int style);
     void WriteValue(const QString &text, int row, const TExportCell &cell, int column);
+    // A shown text of a number or date field as a number cell in the format that shows it; false when
+    // it stays text.
+    bool ShownValueCell(const QString &text, int row, const TExportCell &cell, int column);
+    // The cell style of a number format of the sheet's own, added on first use; -1 when there is no
+    // room for more.
+    int FormatStyle(const QString &format);
     QByteArray Globals();
 
     QByteArray m_cells; // the sheet's cell records, in order
+    // Number formats found in shown texts, after the fixed ones; by column the last one used, which
+    // the next cell most likely shows too.
+    QStringList m_shownFormats;
+    struct TColumnFormat {
+        TShownMomentFormat Moment;
+        bool HasMoment = false;
+        int MomentStyle = -1;
+        // The last text shown and its moment: a list repeats the text of a repeated value (a day).
+        QString LastShown;
+        QDateTime LastMoment;
+        QString Number;
+        int NumberStyle = -1;
+    };
+    std::vector<TColumnFormat> m_columnFormats;
+    QString m_decimalPoint, m_groupSeparator;
     int m_titleRow = -1;
     int m_timeStampRow = -1;
     int m_headerRow = -1;

@@ -1,6 +1,6 @@
 #pragma once
 
-// A log kept in a Jet (Access) .MDB file, as the Windows program keeps its logs. Its tables are read
+// A log kept in a Jet (Access) .MDB log file. Its tables are read
 // through the table import's Access reader (read-only, each reading first tried in a child process)
 // and copied into a new log database of this program, which the merge then reads like any other.
 

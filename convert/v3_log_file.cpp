@@ -8,11 +8,13 @@
 
 #include <cstring>
 
-void TV3LogRecord::SetText(int offset, int maxLength, const QString &text)
+bool TV3LogRecord::SetText(int offset, int maxLength, const QString &text)
 {
-    const QByteArray bytes = tnk::jet::encodeWindows1252(text).left(maxLength);
+    const QString kept = text.left(maxLength);
+    const QByteArray bytes = tnk::jet::encodeWindows1252(kept);
     Bytes[size_t(offset)] = uint8_t(bytes.size());
     std::memcpy(Bytes.data() + offset + 1, bytes.constData(), size_t(bytes.size()));
+    return tnk::jet::fitsWindows1252(kept);
 }
 
 QByteArray TV3LogRecord::Text(int offset) const

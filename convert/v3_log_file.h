@@ -26,8 +26,9 @@ struct TV3LogRecord {
     std::array<uint8_t, V3LogRecordSize> Bytes{};
 
     void Clear() { Bytes.fill(0); }
-    // The text cut to maxLength characters at the offset, in the Windows code page.
-    void SetText(int offset, int maxLength, const QString &text);
+    // The text cut to maxLength characters at the offset, in the Windows code page; false when a
+    // character of what was written is not in it and became "?".
+    bool SetText(int offset, int maxLength, const QString &text);
     QByteArray Text(int offset) const;
     void SetWord(int offset, uint16_t value);
     uint16_t Word(int offset) const;

@@ -278,7 +278,7 @@ void ResetSettingsIni()
 
 namespace {
 
-// Font heights are stored as the Windows program stores them, at 96 dots per inch.
+// Font heights are stored at 96 dots per inch.
 constexpr double kDpi = 96.0;
 
 QPalette::ColorRole systemColorRole(int index)

@@ -26,8 +26,8 @@ public:
     QString key() const { return m_key; }
 
     // The mutex name of an installation: "PREVINST:" followed by the program's file name without extension,
-    // then the program folder it works in. A Windows program folder held the program itself; here the folder
-    // is chosen at start, and two folders are two installations that do not meet. Copies of the program on
+    // then the program folder it works in. The folder is chosen at start, and two folders are two
+    // installations that do not meet. Copies of the program on
     // one folder do meet: they would share its databases.
     static QString keyForProgram(const QString &programFileName, const QString &programFolder);
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// Run-time loading of an outside library named as the Windows program names it: "TQSLLIB2.DLL" is the
-// TrustedQSL library libtqsllib.so; any other "<name>.dll" is lib<name in lower case>.so, looked for in
+// Run-time loading of an outside library given by its DLL name, as settings and callers name it:
+// "TQSLLIB2.DLL" is the TrustedQSL library libtqsllib.so; any other "<name>.dll" is lib<name in lower case>.so, looked for in
 // the given folders (the program folder first) and then where the system loads libraries from.
 
 #include <QString>
@@ -13,7 +13,7 @@ class QLibrary;
 
 namespace tnk::library {
 
-// The Linux file name of a library given by its Windows name.
+// The Linux file name of a library given by its DLL name.
 QString LibraryFileName(const QString &windowsName);
 
 class TLibrary {

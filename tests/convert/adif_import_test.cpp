@@ -202,8 +202,9 @@ TEST_F(ConvertTest, FilesOfTodaysLoggersAreStoredWholeAndWhatIsLeftOutIsNamed)
            "'DL1A'",
            "50.9333 6.95"},
           {"SELECT P_QTHLOCATOR FROM PQTH, CALLBOOK WHERE P_CALLID = C_CALLID AND C_CALL = 'DL1B'", "JO30"},
-          {qsos, "DL1A 20m CW 14000|DL1B 20m PSK 14000"}},
-         "APP_X_FOO 2, COUNTRY 2, LOTW_QSL_RCVD 1, MY_GRIDSQUARE 2, SUBMODE 1"},
+          {qsos, "DL1A 20m CW 14000|DL1B 20m PSK 14000"},
+          {"SELECT L_LOTW_RECEIVED, L_LOTW_Status FROM LOGBOOK ORDER BY L_QSONR", "1 Confirmed|0 "}},
+         "APP_X_FOO 2, COUNTRY 2, MY_GRIDSQUARE 2, SUBMODE 1"},
         {"a QSL_VIA that is no call goes to the QSO's note and makes no call-book row",
          {},
          "<EOH>" +
@@ -291,10 +292,11 @@ TEST_F(ConvertTest, ExportsInTheStylesOfOtherLoggersAreReadWhole)
           {"SELECT P_REGION, Round(P_LATITUDE, 3), P_QTHLOCATOR FROM PQTH, CALLBOOK WHERE P_CALLID = "
            "C_CALLID AND "
            "C_CALL = 'VK2ABC'",
-           "NSW -33.867 QF56od"}},
-         "COUNTRY 3, DXCC 1, EQSL_QSL_RCVD 1, LOTW_QSLRDATE 1, LOTW_QSL_RCVD 2, LOTW_QSL_SENT 2, "
-         "MY_GRIDSQUARE 1, "
-         "SUBMODE 1"},
+           "NSW -33.867 QF56od"},
+          {"SELECT L_CALL, L_LOTW_Status, L_LOTW_RECEIVED, Format(L_LOTW_RECEIVED_date, 'yyyymmdd'), "
+           "L_eQSL_RECEIVED FROM LOGBOOK ORDER BY L_QSONR",
+           "VK2ABC Confirmed 1 20230901 0|K2XYZ Uploaded 0  0|DB0ABC  0  0|DL7XYZ  0  0|SP9ABC  0  0"}},
+         "COUNTRY 3, DXCC 1, MY_GRIDSQUARE 1, SUBMODE 1"},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.File);

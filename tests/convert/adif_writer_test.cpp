@@ -1,5 +1,6 @@
 // The ADIF writer: the column map's value forms, the LoTW frame and satellite check, the file's
 // encoding, and a whole log written and read back into an empty log.
+#include "adif_counting_fixture.h"
 #include "convert_fixture.h"
 
 #include "convert/adif_tags.h"
@@ -14,6 +15,9 @@
 #include <QRandomGenerator>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -84,7 +88,7 @@ protected:
         Exec("CREATE TABLE W (ID INTEGER PRIMARY KEY, L_QRG INTEGER, L_DATE DATE, L_QSL_RECEIVED SMALLINT, "
              "L_INCOMPLETE SMALLINT, P_DXCC VARCHAR(6), P_SUB_REGION VARCHAR(30), L_CALL VARCHAR(15), "
              "MY_OPERATOR VARCHAR(30), L_SAT_NAME VARCHAR(30), L_SAT_MODE VARCHAR(20), C_OP_NAME "
-             "VARCHAR(30))");
+             "VARCHAR(30), P_QTH VARCHAR(30), P_REGION VARCHAR(30))");
     }
     void TearDown() override
     {
@@ -133,8 +137,8 @@ TEST_F(AdifWriter, ValueFormsOfTheColumnMap)
     QString header;
     const std::vector<Record> records = ParseAdif(bytes, &header);
     ASSERT_EQ(records.size(), 3u);
-    EXPECT_TRUE(header.contains(
-        "Exported Fields :\r\nFREQ,QSO_DATE,QSL_RCVD,COMPLETE,DXCC,P_SUB_REGION,CALL,OPERATOR"))
+    EXPECT_TRUE(
+        header.contains("Exported Fields :\r\nFREQ,QSO_DATE,QSL_RCVD,COMPLETE,DXCC,CNTY,CALL,OPERATOR"))
         << header.toStdString();
 
     struct Case {
@@ -142,14 +146,14 @@ TEST_F(AdifWriter, ValueFormsOfTheColumnMap)
         const char *tag;
         const char *value; // nullptr: not written
     } const cases[] = {
-        {0, "QSL_RCVD", "Y"},          {1, "QSL_RCVD", "N"},
-        {2, "QSL_RCVD", nullptr},      {0, "COMPLETE", "N"},
-        {1, "COMPLETE", "Y"},          {1, "QSO_DATE", nullptr},
-        {0, "CNTY", "Dallas"},         {0, "P_SUB_REGION", nullptr},
-        {1, "P_SUB_REGION", "Bayern"}, {1, "CNTY", nullptr},
-        {0, "CALL", "K1/X/P"},         {0, "OPERATOR", "Hans"},
-        {0, "DXCC", nullptr},          {1, "DXCC", "10"},
-        {2, "FREQ", "0.475"},          {0, "MY_OPERATOR", nullptr},
+        {0, "QSL_RCVD", "Y"},     {1, "QSL_RCVD", "N"},
+        {2, "QSL_RCVD", nullptr}, {0, "COMPLETE", "N"},
+        {1, "COMPLETE", "Y"},     {1, "QSO_DATE", nullptr},
+        {0, "CNTY", "Dallas"},    {0, "P_SUB_REGION", nullptr},
+        {1, "CNTY", "Bayern"},    {1, "P_SUB_REGION", nullptr},
+        {0, "CALL", "K1/X/P"},    {0, "OPERATOR", "Hans"},
+        {0, "DXCC", nullptr},     {1, "DXCC", "10"},
+        {2, "FREQ", "0.475"},     {0, "MY_OPERATOR", nullptr},
     };
     for (const Case &c : cases) {
         int count = 0;
@@ -164,7 +168,7 @@ TEST_F(AdifWriter, ValueFormsOfTheColumnMap)
 TEST_F(AdifWriter, EveryTagTheWriterUsesIsReadBack)
 {
     TConvADIF reader; // registers the reader's names
-    EXPECT_EQ(AdifWriteTagCount(), 79);
+    EXPECT_EQ(AdifWriteTagCount(), 95);
     const QStringList columns = {"L_BAND",
                                  "MODE",
                                  "CALL",
@@ -197,6 +201,14 @@ TEST_F(AdifWriter, EveryTagTheWriterUsesIsReadBack)
                                  "P_QTH",
                                  "L_QSL_Received_Date",
                                  "L_QSL_Send_Date",
+                                 "L_LOTW_Status",
+                                 "L_LOTW_RECEIVED",
+                                 "L_LOTW_Send_date",
+                                 "L_LOTW_RECEIVED_date",
+                                 "L_eQSL_Status",
+                                 "L_eQSL_RECEIVED",
+                                 "L_eQSL_Send_date",
+                                 "L_eQSL_RECEIVED_date",
                                  "L_LONGITUDE",
                                  "L_LATITUDE"};
     for (const QString &column : columns) {
@@ -257,22 +269,234 @@ TEST_F(AdifWriter, LotwModeFramesTheFileAndAsksAboutSatellites)
     EXPECT_TRUE(bytes.isEmpty());
 }
 
-TEST_F(AdifWriter, OneEncodingForTheWholeFileWithLengthsInItsBytes)
+TEST_F(AdifWriter, ReadersCountingBytesAndReadersCountingCharactersBothReadEveryValueWhole)
 {
-    Exec("INSERT INTO W (ID, L_CALL, C_OP_NAME) VALUES (1, 'DL1A', 'Jürgen')");
-    Exec("INSERT INTO W (ID, L_CALL, C_OP_NAME) VALUES (2, 'DL2B', '„5 €“')");
-    Exec("INSERT INTO W (ID, L_CALL, C_OP_NAME) VALUES (3, 'DL3C', 'Сергей')");
-    const QByteArray bytes = Export("SELECT L_CALL, C_OP_NAME FROM W ORDER BY ID");
+    // 2-, 3- and 4-byte characters, in the middle of a record (NAME) and as its last field (QTH, or
+    // NAME where the QTH is empty).
+    const struct {
+        const char *call, *name, *qth;
+    } rows[] = {
+        {"DL1A", "Jürgen", "Αθήνα"},      {"JA1B", "東京太郎", ""},   {"DL3C", "„5 €“", "𝄞📻 Wien"},
+        {"DL4D", "📻 Radio", "Zürich"},    {"SV5E", "Ωμέγα", ""},      {"DL6F", "Hans", "Köln"},
+        {"DL7G", "Ünal 😀😀😀", "Montréal"}, {"DL8H", "plain", "plain"},
+    };
+    int id = 0;
+    for (const auto &row : rows)
+        Exec(QStringLiteral("INSERT INTO W (ID, L_CALL, C_OP_NAME, P_QTH) VALUES (%1, '%2', '%3', %4)")
+                 .arg(++id)
+                 .arg(QString::fromUtf8(row.call), QString::fromUtf8(row.name),
+                      *row.qth ? QStringLiteral("'%1'").arg(QString::fromUtf8(row.qth))
+                               : QStringLiteral("NULL")));
+    const QByteArray bytes = Export("SELECT L_CALL, C_OP_NAME, P_QTH FROM W ORDER BY ID");
+    ASSERT_TRUE(executed);
     EXPECT_FALSE(bytes.startsWith("\xEF\xBB\xBF"));
-    // A value whose bytes are more than its characters ends right at the next tag.
-    EXPECT_TRUE(bytes.contains("<NAME:7:C>J\xC3\xBCrgen<EOR>")) << bytes.toStdString();
-    EXPECT_TRUE(bytes.contains("<NAME:11:C>\xE2\x80\x9E"
-                               "5 \xE2\x82\xAC\xE2\x80\x9C<EOR>"));
-    EXPECT_TRUE(bytes.contains("<NAME:12:C>\xD0\xA1"));
-    const std::vector<Record> records = ParseAdif(bytes);
-    ASSERT_EQ(records.size(), 3u);
-    EXPECT_EQ(ValueOf(records[0], "NAME"), QString::fromUtf8("Jürgen"));
-    EXPECT_EQ(ValueOf(records[2], "NAME"), QString::fromUtf8("Сергей"));
+    // The length counts bytes; the blanks after the value its bytes beyond its characters.
+    EXPECT_TRUE(bytes.contains("<QTH:10:C>\xCE\x91\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1     <EOR>"))
+        << bytes.toStdString();
+    EXPECT_TRUE(bytes.contains("<NAME:7:C>J\xC3\xBCrgen  <QTH")) << bytes.toStdString();
+
+    for (const TAdifCount count : {TAdifCount::Bytes, TAdifCount::Characters}) {
+        SCOPED_TRACE(count == TAdifCount::Bytes ? "bytes" : "characters");
+        const std::vector<TAdifRecord> records = ReadCountingAdif(bytes, count);
+        ASSERT_EQ(records.size(), std::size(rows));
+        for (size_t r = 0; r < records.size(); ++r) {
+            const TAdifRecord &record = records[r];
+            ASSERT_EQ(record.size(), *rows[r].qth ? 3u : 2u) << r;
+            EXPECT_EQ(record[0], std::make_pair(QStringLiteral("CALL"), QString::fromUtf8(rows[r].call)));
+            EXPECT_EQ(record[1], std::make_pair(QStringLiteral("NAME"), QString::fromUtf8(rows[r].name)));
+            if (*rows[r].qth) {
+                EXPECT_EQ(record[2], std::make_pair(QStringLiteral("QTH"), QString::fromUtf8(rows[r].qth)));
+            }
+        }
+    }
+    // This program's reader reads the file back whole too.
+    for (const char *table : {"LOGBOOK", "PQTH", "CALLBOOK"})
+        Exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+    const QByteArray withBand = QByteArray(bytes).replace("<EOR>", "<BAND:3>20m<MODE:2>CW<QSO_DATE:8>20240305"
+                                                                   "<TIME_ON:4>1200<EOR>");
+    Import(withBand);
+    EXPECT_TRUE(Util().ErrorLines.isEmpty()) << Util().ErrorLines.join('\n').toStdString();
+    QStringList stored;
+    tnk::jet::Query q = MainConnection().OpenQuery(
+        "SELECT C_CALL, C_OP_NAME, P_QTH FROM LOGBOOK, CALLBOOK, PQTH WHERE L_CALLID = C_CALLID AND "
+        "L_QTHID = P_QTHID ORDER BY L_QSONR");
+    while (q.next())
+        stored << q.value(0).toString() + "|" + q.value(1).toString() + "|" + q.value(2).toString();
+    QStringList expected;
+    for (const auto &row : rows)
+        expected << QString::fromUtf8(row.call) + "|" + QString::fromUtf8(row.name) + "|" +
+                        QString::fromUtf8(row.qth);
+    EXPECT_EQ(stored, expected);
+}
+
+TEST_F(AdifWriter, RegionsAndSubRegionsGoOutAsStateAndCountyOfEveryEntity)
+{
+    // The country database numbers the entities as the format does.
+    GetCtryDBConnection().Execute("UPDATE DXCC_Tab SET Dxcc_code = 291 WHERE DXCC_abbr = 'K'");
+    const struct {
+        int id;
+        const char *abbr;
+        int code;
+    } entities[] = {{101, "JA", 339}, {102, "UA", 54}, {103, "OH0", 5}, {104, "VE", 1}, {105, "I", 248}};
+    for (const auto &e : entities)
+        GetCtryDBConnection().Execute(
+            QStringLiteral("INSERT INTO DXCC_Tab (DXCCID, DXCC_Abbr, DXCC_Name, Country_Name, Deleted, "
+                           "CtryInfoID, DXCC_Code) VALUES (%1, '%2', 11, 11, 'N', 1, %3)")
+                .arg(e.id)
+                .arg(QLatin1String(e.abbr))
+                .arg(e.code));
+    const struct Case {
+        const char *what, *dxcc, *region, *subRegion;
+        const char *state, *county, *waeRegion; // nullptr: not written
+    } cases[] = {
+        {"a Japanese prefecture by its number", "JA", "13", nullptr, "13", nullptr, nullptr},
+        {"a Japanese prefecture by its name", "JA", "Hyōgo-ken", "270101", "27", "270101", nullptr},
+        {"a Japanese prefecture without its leading zero", "JA", "7", nullptr, "07", nullptr, nullptr},
+        {"a Russian oblast", "UA", "MO", "MO-12", "MO", "MO-12", nullptr},
+        {"an Åland municipality by its code", "OH0", "007", nullptr, "007", nullptr, nullptr},
+        {"an Åland municipality by its name", "OH0", "Jomala", nullptr, "007", nullptr, nullptr},
+        {"an Åland municipality by its Finnish name", "OH0", "Maarianhamina", nullptr, "012", nullptr,
+         nullptr},
+        {"an Åland municipality without its leading zeros", "OH0", "16", nullptr, "016", nullptr, nullptr},
+        {"a US state and county as the log keeps them", "K", "ma", "MA-Middlesex", "MA", "MA,Middlesex",
+         nullptr},
+        {"a US county with its state in the region", "K", "TX", "Dallas", "TX", "TX,Dallas", nullptr},
+        {"a US county as other programs write it", "K", "NY", "NY,Albany", "NY", "NY,Albany", nullptr},
+        {"a Canadian province", "VE", "ON", nullptr, "ON", nullptr, nullptr},
+        {"a Canadian province by its old code", "VE", "PQ", nullptr, "QC", nullptr, nullptr},
+        {"a Canadian province by its name", "VE", "Québec", nullptr, "QC", nullptr, nullptr},
+        {"a German state", "DL", "NRW", "Köln", "NRW", "Köln", nullptr},
+        {"a WAE region inside its entity", "I", "SY", nullptr, nullptr, nullptr, "SY"},
+        {"the code of a WAE region in another entity is a state", "DL", "SI", nullptr, "SI", nullptr,
+         nullptr},
+        {"an entity the country database does not know", "XX", "ABC", "Town", "ABC", "Town", nullptr},
+    };
+    int id = 0;
+    for (const Case &c : cases)
+        Exec(QStringLiteral("INSERT INTO W (ID, L_CALL, P_DXCC, P_REGION, P_SUB_REGION) VALUES "
+                            "(%1, 'X%1', '%2', '%3', %4)")
+                 .arg(++id)
+                 .arg(QLatin1String(c.dxcc), QString::fromUtf8(c.region),
+                      c.subRegion ? QStringLiteral("'%1'").arg(QString::fromUtf8(c.subRegion))
+                                  : QStringLiteral("NULL")));
+    const QString sql = "SELECT L_CALL, P_DXCC, P_SUB_REGION, P_REGION FROM W ORDER BY ID";
+    const std::vector<TAdifRecord> records = ReadCountingAdif(Export(sql), TAdifCount::Bytes);
+    ASSERT_EQ(records.size(), std::size(cases));
+    for (size_t r = 0; r < records.size(); ++r) {
+        const Case &c = cases[r];
+        SCOPED_TRACE(c.what);
+        using Expected = std::pair<const char *, const char *>;
+        for (const auto &[tag, value] : {Expected{"STATE", c.state}, Expected{"CNTY", c.county},
+                                         Expected{"REGION", c.waeRegion}, Expected{"P_REGION", nullptr},
+                                         Expected{"P_SUB_REGION", nullptr}, Expected{"VE_PROV", nullptr}}) {
+            int count = 0;
+            const QString got = AdifValueOf(records[r], tag, &count);
+            EXPECT_EQ(count, value ? 1 : 0) << tag << " " << got.toStdString();
+            if (value) {
+                EXPECT_EQ(got, QString::fromUtf8(value)) << tag;
+            }
+        }
+    }
+
+    // In LoTW mode the fields stay as the service's upload takes them.
+    const std::vector<TAdifRecord> lotw = ReadCountingAdif(Export(sql, true), TAdifCount::Bytes);
+    ASSERT_EQ(lotw.size(), std::size(cases));
+    EXPECT_EQ(AdifValueOf(lotw[0], "REGION"), "13");
+    EXPECT_EQ(AdifValueOf(lotw[0], "STATE"), "");
+    const size_t us = size_t(std::find_if(std::begin(cases), std::end(cases),
+                                          [](const Case &c) { return QByteArray(c.region) == "ma"; }) -
+                             std::begin(cases));
+    EXPECT_EQ(AdifValueOf(lotw[us], "STATE"), "ma");
+    EXPECT_EQ(AdifValueOf(lotw[us], "CNTY"), "MA-Middlesex");
+    EXPECT_EQ(AdifValueOf(lotw[3], "P_SUB_REGION"), "MO-12");
+}
+
+TEST_F(AdifWriter, LotwAndEqslConfirmationsOfOtherProgramsComeInAndGoOutUnderTheFormatsNames)
+{
+    Exec("DELETE FROM LOGBOOK");
+    // As other loggers write them: ADIF's LoTW and eQSL fields, states in any case.
+    const struct Case {
+        const char *what;
+        QByteArray fields;
+        const char *stored; // L_LOTW_Status L_LOTW_RECEIVED L_LOTW_RECEIVED_date L_LOTW_Send_date |
+                            // the same of eQSL | L_QSL_RECEIVED L_QSL_SEND
+        // Written back: LOTW_QSL_SENT, LOTW_QSL_RCVD, LOTW_QSLSDATE, LOTW_QSLRDATE, EQSL_QSL_SENT,
+        // EQSL_QSL_RCVD, EQSL_QSLSDATE, EQSL_QSLRDATE ("-": not written).
+        const char *written;
+    } cases[] = {
+        {"LoTW confirmed with its dates",
+         AdifField("LOTW_QSL_SENT", "Y") + AdifField("LOTW_QSL_RCVD", "Y") +
+             AdifField("LOTW_QSLSDATE", "20240310") + AdifField("LOTW_QSLRDATE", "20240402"),
+         "Confirmed 1 20240402 20240310| 0  |0 0", "Y Y 20240310 20240402 - N - -"},
+        {"LoTW received first, then sent: still confirmed",
+         AdifField("LOTW_QSL_RCVD", "v") + AdifField("LOTW_QSL_SENT", "y"), "Confirmed 1  | 0  |0 0",
+         "Y Y - - - N - -"},
+        {"uploaded, not confirmed", AdifField("LOTW_QSL_SENT", "Y") + AdifField("LOTW_QSL_RCVD", "N"),
+         "Uploaded 0  | 0  |0 0", "Y N - - - N - -"},
+        {"queued for upload", AdifField("LOTW_QSL_SENT", "Q"), "Exported 0  | 0  |0 0", "Q N - - - N - -"},
+        {"not to be uploaded", AdifField("LOTW_QSL_SENT", "I") + AdifField("LOTW_QSL_RCVD", "I"),
+         "Rejected 0  | 0  |0 0", "I N - - - N - -"},
+        {"not yet and requested", AdifField("LOTW_QSL_SENT", "N") + AdifField("LOTW_QSL_RCVD", "R"),
+         " 0  | 0  |0 0", "- N - - - N - -"},
+        {"eQSL confirmed",
+         AdifField("EQSL_QSL_SENT", "Y") + AdifField("EQSL_QSL_RCVD", "Y") +
+             AdifField("EQSL_QSLSDATE", "20240311") + AdifField("EQSL_QSLRDATE", "20240315"),
+         " 0  |Confirmed 1 20240315 20240311|0 0", "- N - - Y Y 20240311 20240315"},
+        {"a paper QSL received in lower case, sent in lower case",
+         AdifField("QSL_RCVD", "y") + AdifField("QSL_SENT", "y"), " 0  | 0  |1 1", "- N - - - N - -"},
+        {"a paper QSL verified", AdifField("QSL_RCVD", "V") + AdifField("QSL_SENT", "N"), " 0  | 0  |1 0",
+         "- N - - - N - -"},
+        {"a paper QSL requested and not sent", AdifField("QSL_RCVD", "R") + AdifField("QSL_SENT", "1"),
+         " 0  | 0  |0 0", "- N - - - N - -"},
+    };
+    QByteArray file = "<EOH>";
+    int minute = 0;
+    for (const Case &c : cases)
+        file += AdifRecord(QStringLiteral("DL%1A").arg(minute), "20240305",
+                           QStringLiteral("12%1").arg(minute, 2, 10, QChar(u'0')), "20m", "CW", c.fields),
+            ++minute;
+    Import(file);
+    ASSERT_EQ(Int("SELECT Count(*) FROM LOGBOOK"), int(std::size(cases)))
+        << Util().ErrorLines.join('\n').toStdString();
+    EXPECT_TRUE(Util().UnstoredFields().isEmpty())
+        << QStringList(Util().UnstoredFields().keys()).join(u' ').toStdString();
+
+    const auto day = [](const QVariant &v) {
+        return v.isNull() || v.toDouble() == 0 ? QString()
+                                               : tnk::jet::jetDateToDate(v.toDouble()).toString("yyyyMMdd");
+    };
+    tnk::jet::Query q = MainConnection().OpenQuery(
+        "SELECT L_LOTW_Status, L_LOTW_RECEIVED, L_LOTW_RECEIVED_date, L_LOTW_Send_date, L_eQSL_Status, "
+        "L_eQSL_RECEIVED, L_eQSL_RECEIVED_date, L_eQSL_Send_date, L_QSL_RECEIVED, L_QSL_SEND FROM LOGBOOK "
+        "ORDER BY L_QSONR");
+    for (const Case &c : cases) {
+        ASSERT_TRUE(q.next());
+        const QString stored = QStringLiteral("%1 %2 %3 %4|%5 %6 %7 %8|%9 %10")
+                                   .arg(q.value(0).toString(), q.value(1).toString(), day(q.value(2)),
+                                        day(q.value(3)), q.value(4).toString(), q.value(5).toString(),
+                                        day(q.value(6)), day(q.value(7)), q.value(8).toString())
+                                   .arg(q.value(9).toString());
+        EXPECT_EQ(stored, QString::fromUtf8(c.stored)) << c.what;
+    }
+
+    const QByteArray out =
+        Export("SELECT L_CALL, L_LOTW_Status, L_LOTW_RECEIVED, L_LOTW_Send_date, L_LOTW_RECEIVED_date, "
+               "L_eQSL_Status, L_eQSL_RECEIVED, L_eQSL_Send_date, L_eQSL_RECEIVED_date FROM LOGBOOK ORDER BY "
+               "L_QSONR");
+    const std::vector<TAdifRecord> records = ReadCountingAdif(out, TAdifCount::Bytes);
+    ASSERT_EQ(records.size(), std::size(cases));
+    for (size_t r = 0; r < records.size(); ++r) {
+        QStringList written;
+        for (const char *tag : {"LOTW_QSL_SENT", "LOTW_QSL_RCVD", "LOTW_QSLSDATE", "LOTW_QSLRDATE",
+                                "EQSL_QSL_SENT", "EQSL_QSL_RCVD", "EQSL_QSLSDATE", "EQSL_QSLRDATE"}) {
+            int count = 0;
+            const QString value = AdifValueOf(records[r], tag, &count);
+            written << (count ? value : QStringLiteral("-"));
+        }
+        EXPECT_EQ(written.join(u' '), QString::fromUtf8(cases[r].written)) << cases[r].what;
+        for (const auto &[tag, value] : records[r])
+            EXPECT_FALSE(tag.startsWith("L_")) << tag.toStdString() << " under the log's own name";
+    }
 }
 
 // ---- small files out to other programs and back in --------------------------------------------------
@@ -382,13 +606,13 @@ TEST_F(AdifWriter, SmallFilesGoOutAsOtherProgramsReadThemAndComeBackWhole)
           {"CNTY", "TX,Dallas"},
           {"REGION", nullptr},
           {"P_SUB_REGION", nullptr}}},
-        {"a German region under its own names",
+        {"a German state and county",
          "DL1A",
          "1200",
          "20m",
          "CW",
          AdifField("STATE", "NRW") + AdifField("CNTY", "Köln"),
-         {{"STATE", nullptr}, {"CNTY", nullptr}, {"REGION", "NRW"}, {"P_SUB_REGION", "Köln"}}},
+         {{"STATE", "NRW"}, {"CNTY", "Köln"}, {"REGION", nullptr}, {"P_SUB_REGION", nullptr}}},
         {"accents in UTF-8",
          "DL1A",
          "1200",
@@ -514,9 +738,9 @@ QByteArray SeedRecord(int i)
     add("L_LOTW_Send_date", day);
     add("L_LOTW_RECEIVED", QString::number(i % 2));
     add("L_LOTW_RECEIVED_date", later);
-    add("L_eQSL_Status", "Sent");
+    add("L_eQSL_Status", i % 3 ? "Confirmed" : "Rejected");
     add("L_eQSL_Send_date", day);
-    add("L_eQSL_RECEIVED", "1");
+    add("L_eQSL_RECEIVED", i % 3 ? "1" : "0");
     add("L_eQSL_RECEIVED_date", later);
     add("NAME", i % 11 == 0 ? QStringLiteral("Сергей") : QStringLiteral("Jörg %1").arg(i));
     add("C_NOTE", "note of " + call);

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 
 namespace {
 
@@ -82,6 +83,65 @@ TEST_F(DosExport, EveryFieldStandsWhereTheDosVersionReadsIt)
     EXPECT_EQ(r.Text(89), "first\r\nsecond");
     EXPECT_EQ(s.Text(22), "Otto/");
     EXPECT_EQ(s.Text(70), "SSB");
+}
+
+TEST_F(DosExport, SaysOnceHowManyFieldsLostCharacters)
+{
+    // Name and QTH share one field; a character past a field's end is not written and not counted.
+    const struct {
+        const char *call, *name, *note;
+        bool nameChanged, noteChanged; // the name/QTH field, the note
+    } cases[] = {
+        {"DL1A", "Hans", "Grüße, 73", false, false}, // Windows-1252 holds all
+        {"DL2B", "Сергей", "tnx", true, false},      // Cyrillic
+        {"DL3C", "Zoë", "Ärger € 😀", false, true},   // a 4-byte character in the note
+        {"DL4D", "Łukasz", "日本", true, true},      // both
+        {"DL5E", "Otto", "01234567890123456789012345678901234567東", false, false}, // past the 38th
+    };
+    for (const char *table : {"LOGBOOK", "PQTH", "CALLBOOK"})
+        Exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+    QByteArray file = "<EOH>";
+    for (const auto &c : cases)
+        file += AdifRecord(c.call, "20240305", "1407", "20m", "CW",
+                           AdifField("NAME", QString::fromUtf8(c.name)) +
+                               AdifField("COMMENT", QString::fromUtf8(c.note)));
+    Import(file);
+    ASSERT_EQ(Int("SELECT Count(*) FROM LOGBOOK"), int(std::size(cases)))
+        << Util().ErrorLines.join('\n').toStdString();
+    Exec("UPDATE LOGBOOK SET L_OPERATOR = (SELECT C_OP_NAME FROM CALLBOOK WHERE C_CALLID = L_CALLID)");
+
+    TExporttoDos exporter(MainConnection());
+    boxes.clear();
+    ASSERT_TRUE(exporter.ExportLog(home->file("LOST.DAT"), false));
+    int expected = 0;
+    for (const auto &c : cases)
+        expected += int(c.nameChanged) + int(c.noteChanged);
+    EXPECT_EQ(exporter.FieldsChanged(), expected);
+    ASSERT_EQ(boxTexts().size(), 1);
+    EXPECT_TRUE(boxTexts()[0].contains(QStringLiteral("\r\n\r\n%1 Felder enthielten Zeichen, die die "
+                                                      "DOS-Version nicht fassen kann; sie wurden als \"?\" "
+                                                      "geschrieben.")
+                                           .arg(expected)))
+        << boxTexts()[0].toStdString();
+
+    std::map<QByteArray, TV3LogRecord> byCall;
+    for (const TV3LogRecord &r : ReadBack(home->file("LOST.DAT")))
+        byCall[r.Text(0)] = r;
+    ASSERT_EQ(byCall.size(), std::size(cases));
+    EXPECT_EQ(byCall["DL2B"].Text(22), QByteArray(6, '?') + '/');
+    EXPECT_EQ(byCall["DL3C"].Text(89), "\xC4rger \x80 ??");
+    EXPECT_EQ(byCall["DL1A"].Text(89), "Gr\xFC\xDF"
+                                       "e, 73");
+
+    // All in the code page: nothing said.
+    for (const char *table : {"LOGBOOK", "PQTH", "CALLBOOK"})
+        Exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+    Import("<EOH>" + AdifRecord("DL1A", "20240305", "1407", "20m", "CW", AdifField("COMMENT", "Köln")));
+    boxes.clear();
+    ASSERT_TRUE(exporter.ExportLog(home->file("FITS.DAT"), false));
+    EXPECT_EQ(exporter.FieldsChanged(), 0);
+    ASSERT_EQ(boxTexts().size(), 1);
+    EXPECT_FALSE(boxTexts()[0].contains(QStringLiteral("Felder"))) << boxTexts()[0].toStdString();
 }
 
 TEST_F(DosExport, SelectedOnlyWritesTheTemporarySelection)

@@ -43,6 +43,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -358,6 +359,15 @@ int Utf16Units(std::string_view text)
     return units;
 }
 
+// Characters (code points) of UTF-8 text.
+int CodePoints(std::string_view text)
+{
+    int points = 0;
+    for (const char ch : text)
+        points += (quint8(ch) & 0xC0) != 0x80;
+    return points;
+}
+
 // ADIF: the export's head, then one record a row; each column's tag and form known before the rows.
 void AdifReadAndWrite(tnk::jet::Connection &db, const ViewStatement &view, const QByteArray &head,
                       const QHash<QString, QByteArray> &dxccCodes, const QString &file)
@@ -403,8 +413,9 @@ void AdifReadAndWrite(tnk::jet::Connection &db, const ViewStatement &view, const
         out += '>';
         out += text;
         const int units = Utf16Units(text);
-        if (units == int(text.size()))
-            out += "  ";
+        // Two blanks, or as many as the value has bytes beyond its characters.
+        const int characters = CodePoints(text);
+        out.append(size_t(std::max(2, int(text.size()) - characters)), ' ');
         line += int(out.size() - before) - int(text.size()) + units;
         if (line > 80) {
             out += "\r\n";
@@ -522,6 +533,15 @@ void AppendWord(QByteArray &out, quint32 value, int bytes = 2)
 struct WorkbookParts {
     QByteArray Head, Captions, End;
     std::vector<int> Widths;
+    // The cell format of each number cell of the data rows, row by row (0: a text cell): the format
+    // that shows the view's text, which the export found from the texts.
+    std::vector<quint16> CellFormats;
+    int Columns = 0;
+    quint16 CellFormat(int row, int column) const
+    {
+        const size_t at = size_t(row - 1) * size_t(Columns) + size_t(column);
+        return at < CellFormats.size() ? CellFormats[at] : 0;
+    }
 };
 
 WorkbookParts PartsOf(const QByteArray &made)
@@ -542,10 +562,24 @@ WorkbookParts PartsOf(const QByteArray &made)
         parts.Widths.push_back(qFromLittleEndian<quint16>(stream.constData() + at + 10));
         at += 4 + qFromLittleEndian<quint16>(stream.constData() + at + 2);
     }
+    parts.Columns = int(parts.Widths.size());
+    for (qsizetype at = firstData; at < window;) {
+        const quint16 type = qFromLittleEndian<quint16>(stream.constData() + at);
+        const int row = qFromLittleEndian<quint16>(stream.constData() + at + 4);
+        const int column = qFromLittleEndian<quint16>(stream.constData() + at + 6);
+        if (type == 0x0203 && row >= 1 && column < parts.Columns) {
+            const size_t cell = size_t(row - 1) * size_t(parts.Columns) + size_t(column);
+            if (parts.CellFormats.size() <= cell)
+                parts.CellFormats.resize(cell + 1);
+            parts.CellFormats[cell] = qFromLittleEndian<quint16>(stream.constData() + at + 8);
+        }
+        at += 4 + qFromLittleEndian<quint16>(stream.constData() + at + 2);
+    }
     return parts;
 }
 
-// Worksheet: the export's workbook head and captions, then each shown text a text cell of its row; the
+// Worksheet: the export's workbook head and captions, then each shown text a text cell of its row, but
+// the numbers, dates and times a number cell in the format the export found for the cell's text; the
 // column widths from every row's texts, the cells of the rows that fit the sheet.
 void WorksheetReadAndWrite(tnk::jet::Connection &db, const ViewStatement &view, const WorkbookParts &parts,
                            const QString &file)
@@ -575,6 +609,27 @@ void WorksheetReadAndWrite(tnk::jet::Connection &db, const ViewStatement &view, 
             widths[size_t(c)] = std::max(widths[size_t(c)], plain ? int(text.size()) : Utf16Units(text));
             if (!fits)
                 continue;
+            const quint16 numberFormat = parts.CellFormat(row, c);
+            if (numberFormat != 0 && rows.Type(c) != SQLITE_NULL) {
+                double number = 0;
+                if (view.DateColumns[size_t(c)]) {
+                    qint64 day = 0, ms = 0;
+                    DateTexts::Split(rows.Real(c), day, ms);
+                    number = double(day) + double(ms) / 86400000.0;
+                } else {
+                    number = rows.Type(c) == SQLITE_INTEGER ? double(rows.Integer(c)) : rows.Real(c);
+                }
+                quint64 bits = 0;
+                std::memcpy(&bits, &number, sizeof bits);
+                word(0x0203);
+                word(14);
+                word(quint32(row));
+                word(quint32(c));
+                word(numberFormat);
+                for (int b = 0; b < 8; ++b)
+                    cells += char(bits >> (8 * b) & 0xFF);
+                continue;
+            }
             if (!plain) {
                 // The few cells beyond ASCII: as the sheet keeps them, one or two bytes a character.
                 wide = QString::fromUtf8(text.data(), qsizetype(text.size()));

@@ -12,14 +12,13 @@
 #include "convert/ui/export_grid_adapters.h"
 #include "core/base/dialog_hooks.h"
 #include "core/db/data_module.h"
-#include "core/seams/convert_seam.h"
 #include "core/fixtures/log_db_fixture.h"
+#include "core/seams/convert_seam.h"
 #include "logview/ui/grid_log_window.h"
 #include "platform/dataset/dataset.h"
 #include "support/test_support.h"
+#include "view_export_fixture.h"
 
-#include <QCheckBox>
-#include <QComboBox>
 #include <QFile>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -83,26 +82,9 @@ protected:
     QByteArray ExportLogView(TExportType type)
     {
         const QString file = home->file(QStringLiteral("view.") + ExportTypeExtension(type));
-        RegisterConvertServices();
-        ExportEnvironment().ViewerExists = [](const QString &) { return false; };
-        DialogPresenter().ChooseFileName = [file](QWidget *, const QString &, const QString &, bool,
-                                                  const QString &, const QString &) { return file; };
-        onModal = [type](QDialog &dialog) {
-            auto *form = qobject_cast<TExportChoiceForm *>(&dialog);
-            if (!form)
-                return int(QDialog::Rejected);
-            auto *types = form->findChild<QComboBox *>(QStringLiteral("ExportTypeComboBox"));
-            types->setCurrentIndex(types->findText(ExportTypeDisplayName(type)));
-            form->findChild<QCheckBox *>(QStringLiteral("SelectedCheckBox"))->setChecked(false);
-            form->findChild<QCheckBox *>(QStringLiteral("HeaderCheckBox"))->setChecked(true);
-            form->OKBtnClick();
-            return form->result();
-        };
         TGridLogWindow *window = OpenGridLogWindow(QStringLiteral("Golden"));
-        window->LoadAllRecords();
-        window->MnuExportClick();
+        ExportFromLogView(*window, type, file, true, onModal);
         delete window;
-        onModal = nullptr;
         return ReadAll(file);
     }
 

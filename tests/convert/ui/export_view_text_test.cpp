@@ -1,18 +1,22 @@
 // The export of a log view writes what the view shows: a log of some thousand QSOs whose calls, dates
 // and times repeat while every QSO number is new, exported through the view's menu as CSV; each cell of
-// the file equals the grid's own text of that cell, row by row.
+// the file equals the grid's own text of that cell, row by row. As a worksheet, its numbers, dates and
+// times are number cells, and LibreOffice shows each cell as the grid does.
+
+#include "convert/export_reading_fixture.h"
+#include "view_export_fixture.h"
 
 #include "convert/ui/convert_services.h"
-#include "convert/ui/export_choice_dialog.h"
 #include "core/db/data_module.h"
 #include "core/fixtures/log_db_fixture.h"
 #include "core/seams/convert_seam.h"
 #include "logview/ui/grid_log_window.h"
 
-#include <QCheckBox>
-#include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -59,32 +63,34 @@ protected:
         DataModuleTest::TearDown();
     }
     static constexpr int kQSOs = 6000;
+
+    // Exports the whole view through its menu as the type, without captions, and keeps the window.
+    void ExportView(TExportType type, const QString &file)
+    {
+        window.reset(OpenGridLogWindow(QStringLiteral("ViewText")));
+        window->show();
+        QCoreApplication::processEvents();
+        ExportFromLogView(*window, type, file, false, onModal);
+    }
+    // The grid's text of a cell of a visible column.
+    QStringList ShownRow(int row) const
+    {
+        tnk::grid::TGridModel &grid = window->Grid();
+        const tnk::grid::TGridNode *node = grid.TopNodes()[size_t(row)].get();
+        QStringList shown;
+        for (int c = 0; c < grid.ColumnCount(); ++c)
+            if (grid.Column(c).Visible)
+                shown << grid.data(grid.IndexOf(node, c), Qt::DisplayRole).toString();
+        return shown;
+    }
+
+    std::unique_ptr<TGridLogWindow> window;
 };
 
 TEST_F(ExportViewText, EveryCellAsTheViewShowsIt)
 {
     const QString file = home->file(QStringLiteral("view.csv"));
-    RegisterConvertServices();
-    ExportEnvironment().ViewerExists = [](const QString &) { return false; };
-    DialogPresenter().ChooseFileName = [file](QWidget *, const QString &, const QString &, bool,
-                                              const QString &, const QString &) { return file; };
-    onModal = [](QDialog &dialog) {
-        auto *form = qobject_cast<TExportChoiceForm *>(&dialog);
-        if (!form)
-            return int(QDialog::Rejected);
-        auto *types = form->findChild<QComboBox *>(QStringLiteral("ExportTypeComboBox"));
-        types->setCurrentIndex(types->findText(ExportTypeDisplayName(TExportType::xText_Comma_Delimited)));
-        form->findChild<QCheckBox *>(QStringLiteral("SelectedCheckBox"))->setChecked(false);
-        form->findChild<QCheckBox *>(QStringLiteral("HeaderCheckBox"))->setChecked(false);
-        form->OKBtnClick();
-        return form->result();
-    };
-    std::unique_ptr<TGridLogWindow> window(OpenGridLogWindow(QStringLiteral("ViewText")));
-    window->show();
-    QCoreApplication::processEvents();
-    window->LoadAllRecords();
-    window->MnuExportClick();
-    onModal = nullptr;
+    ExportView(TExportType::xText_Comma_Delimited, file);
 
     QFile in(file);
     ASSERT_TRUE(in.open(QIODevice::ReadOnly)) << boxTexts().join(u'|').toStdString();
@@ -96,14 +102,82 @@ TEST_F(ExportViewText, EveryCellAsTheViewShowsIt)
     const QString separator(QChar(lines.front().at(lines.front().indexOf(u'"', 1) + 1)));
     int differing = 0;
     for (int r = 0; r < kQSOs; ++r) {
-        const tnk::grid::TGridNode *node = grid.TopNodes()[size_t(r)].get();
         QStringList shown;
-        for (int c = 0; c < grid.ColumnCount(); ++c)
-            if (grid.Column(c).Visible)
-                shown << u'"' + grid.data(grid.IndexOf(node, c), Qt::DisplayRole).toString() + u'"';
+        for (const QString &text : ShownRow(r))
+            shown << u'"' + text + u'"';
         if (lines[r] != shown.join(separator) && ++differing <= 3)
             ADD_FAILURE() << "row " << r << ": " << lines[r].toStdString() << " | "
                           << shown.join(separator).toStdString();
+    }
+    EXPECT_EQ(differing, 0);
+}
+
+TEST_F(ExportViewText, TheWorksheetHoldsNumbersDatesAndTimesAsNumberCellsShownAsTheViewShowsThem)
+{
+    const QString file = home->file(QStringLiteral("view.xls"));
+    ExportView(TExportType::xMicrosoft_Excel, file);
+    QFile in(file);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly)) << boxTexts().join(u'|').toStdString();
+    const Sheet sheet = ReadSheet(in.readAll());
+
+    // Which cells are numbers, by the column's field.
+    tnk::grid::TGridModel &grid = window->Grid();
+    QStringList fields;
+    for (int c = 0; c < grid.ColumnCount(); ++c)
+        if (grid.Column(c).Visible)
+            fields << grid.Column(c).FieldName.toUpper();
+    const auto column = [&fields](const char *name) {
+        const int at = int(fields.indexOf(QLatin1String(name)));
+        EXPECT_GE(at, 0) << name << " not shown: " << fields.join(u',').toStdString();
+        return at;
+    };
+    const struct {
+        int column;
+        const char *formatHolds; // a letter of the number format; nullptr: "General"
+    } typed[] = {{column("L_QSONR"), nullptr},
+                 {column("L_QRG"), nullptr},
+                 {column("L_DATE"), "y"},
+                 {column("L_TIME"), "h"}};
+    for (int r : {0, 1, 5, kQSOs - 1}) {
+        for (const auto &t : typed) {
+            const SheetCell &cell = sheet.cells.at({r, t.column});
+            EXPECT_EQ(cell.type, 0x0203) << "row " << r << " " << fields[t.column].toStdString();
+            if (t.formatHolds) {
+                EXPECT_TRUE(cell.format.contains(QLatin1String(t.formatHolds))) << cell.format.toStdString();
+            } else {
+                EXPECT_EQ(cell.format, "General");
+            }
+        }
+        EXPECT_EQ(sheet.cells.at({r, column("L_CALL")}).type, 0x0204);
+    }
+    for (const char *name : {"L_QSONR", "L_QRG"})
+        EXPECT_EQ(sheet.cells.at({0, column(name)}).number, ShownRow(0)[column(name)].toDouble()) << name;
+
+    // What a spreadsheet shows of every cell is what the view shows.
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty())
+        GTEST_SKIP() << "soffice is not installed (scripts/setup installs libreoffice-calc-nogui)";
+    QTemporaryDir dir;
+    ASSERT_TRUE(
+        Soffice(soffice, dir.filePath(QStringLiteral("profile")),
+                {QStringLiteral("--convert-to"), QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76")},
+                dir.path(), {file}));
+    QFile converted(dir.filePath(QStringLiteral("view.csv")));
+    ASSERT_TRUE(converted.open(QIODevice::ReadOnly));
+    QString text = WithoutBom(converted.readAll());
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+        .replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    const std::vector<QStringList> records = ParseCsv(text, u',');
+    ASSERT_EQ(records.size(), size_t(kQSOs));
+    int differing = 0;
+    for (int r = 0; r < kQSOs; ++r) {
+        QStringList shown = ShownRow(r);
+        // The spreadsheet leaves the empty cells at a row's end out.
+        while (shown.size() > records[size_t(r)].size() && shown.back().isEmpty())
+            shown.removeLast();
+        if (records[size_t(r)] != shown && ++differing <= 3)
+            ADD_FAILURE() << "row " << r << ": " << records[size_t(r)].join(u'|').toStdString() << " <> "
+                          << shown.join(u'|').toStdString();
     }
     EXPECT_EQ(differing, 0);
 }
