@@ -142,6 +142,8 @@ void TTKLogKey::analyse()
                 part.code = i == 0 ? 26 : 31;
             else if (t == QLatin1String("P"))
                 part.code = 31;
+            else if (t == QLatin1String("LH") && i > 0) // a lighthouse activation, a suffix like /P
+                part.code = 31;
             else if (t == QLatin1String("A"))
                 part.code = 33;
             else if (t == QLatin1String("F") || t == QLatin1String("G") || t == QLatin1String("I"))

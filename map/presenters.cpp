@@ -313,8 +313,9 @@ void TPolygonPresenter::Render(TGlobe4 &map, const TGeoDataObject &object, int f
 
 QString TitleKey(const QString &title)
 {
-    const qsizetype slash = title.indexOf(QLatin1Char('/'));
-    return slash < 0 ? title : title.left(slash).trimmed();
+    // the separator has blanks around it: an abbreviation such as "SV/A" holds a slash of its own
+    const qsizetype cut = title.indexOf(QLatin1String(" / "));
+    return cut < 0 ? title : title.left(cut).trimmed();
 }
 
 TColorValue SLevelColor(int level)

@@ -181,5 +181,5 @@ std::unique_ptr<TGlobePresenter> CreatePresenter(const QString &className);
 
 // The colour of S-level 0..9, from white to red (blue-green-red value).
 TColorValue SLevelColor(int level);
-// The key of a title: up to the first "/", trimmed; the whole title without one.
+// The key of a title: up to the first " / ", trimmed; the whole title without one.
 QString TitleKey(const QString &title);

@@ -572,29 +572,22 @@ void TWorldMap::ColourCountries(tnk::jet::Connection &log, tnk::jet::Connection 
         params.bind(QStringLiteral("BANDID"), bandId);
     }
     sql << QStringLiteral(" group by PQTH.P_DXCC order by PQTH.P_DXCC");
-    std::vector<std::pair<QString, qint32>> rows;
+    // by the exact abbreviation, without regard to case: "SV/A" is not "SV"
+    QHash<QString, qint32> statusOf;
     try {
         auto q = log.query(sql.join(QStringLiteral("\r\n")), params);
-        while (q.next())
-            rows.emplace_back(q.value(0).toString().trimmed(),
-                              q.value(1).toDouble() != 0 ? 4 : (q.value(2).toLongLong() != 0 ? 3 : 2));
+        while (q.next()) {
+            qint32 &status = statusOf[q.value(0).toString().trimmed().toUpper()];
+            status =
+                std::max(status, q.value(1).toDouble() != 0 ? 4 : (q.value(2).toLongLong() != 0 ? 3 : 2));
+        }
     } catch (const std::exception &e) {
         qCDebug(lcMap) << "entity colouring:" << e.what();
-        rows.clear();
+        statusOf.clear();
     }
-    // both lists are in key order: walk them together
-    std::size_t r = 0;
-    for (int i = 0; i < src->Count(); ++i) {
-        auto *entity = dynamic_cast<TTNKGeoDataObject *>(src->Object(i));
-        if (!entity)
-            continue;
-        entity->Status = 2;
-        const QString key = TitleKey(entity->Title);
-        while (r < rows.size() && QString::compare(rows[r].first, key, Qt::CaseInsensitive) < 0)
-            ++r;
-        if (r < rows.size() && QString::compare(rows[r].first, key, Qt::CaseInsensitive) == 0)
-            entity->Status = rows[r].second;
-    }
+    for (int i = 0; i < src->Count(); ++i)
+        if (auto *entity = dynamic_cast<TTNKGeoDataObject *>(src->Object(i)))
+            entity->Status = statusOf.value(TitleKey(entity->Title).toUpper(), 2);
     fMap.RequestRedraw();
 }
 

@@ -30,6 +30,11 @@ TEST(CallsignAnalyser, DerivedForms)
         {"EA8/DL1ABC/P", "DL1ABC", "EA8", "EA8", "EA8/P", "Y", 0, 0},
         {"M/DL1ABC", "DL1ABC", "M4", "M0", "M4", "N", 0, 0},
         {"DL1ABC/M", "DL1ABC", "DL1ABC", "DL1", "/M", "Y", 0, 0},
+        // a lighthouse is a suffix like /P; other two letters behind the call name a country
+        {"DL1ABC/LH", "DL1ABC", "DL1ABC", "DL1", "/LH", "Y", 0, 0},
+        {"K1ABC/LH", "K1ABC", "K1ABC", "K1", "/LH", "Y", 0, 0},
+        {"DL1ABC/LX", "DL1ABC", "LX", "LX0", "LX", "N", 0, 0},
+        {"LH/DL1ABC", "DL1ABC", "LH", "LH0", "LH", "N", 0, 0},
         {"HE7ABC", "HB9ABC", "HE7ABC", "HE7", "HomeQTH", "N", 0, 0},
         {"OEM1ABC", "OE1ABC", "OE1ABC", "OE1", "HomeQTH", "N", 0, 0},
         {"VP2E/W1ABC", "W1ABC", "VP2E", "VP2", "VP2E", "N", 0, 0},

@@ -143,4 +143,26 @@ TEST_F(ListedCalls, UnlistedFormsResolveByTheirParts)
     }
 }
 
+TEST_F(ListedCalls, LighthouseSuffixKeepsTheBaseCallsEntityAndPrefix)
+{
+    const struct {
+        const char *call, *entity, *wpx;
+    } cases[] = {
+        {"DL1ABC/LH", "DL", "DL1"},
+        {"G4ABC/LH", "G", "G4"},
+        {"K1ABC/LH", "K", "K1"},
+        {"EA8/DL1ABC/LH", "EA8", "EA8"},
+        // only the lighthouse: other two letters behind the call, and LH before it, stay prefixes
+        {"DL1ABC/LX", "LX", "LX0"},
+        {"LH/DL1ABC", "LA", "LH0"},
+    };
+    TTKCtryInfo &info = GetCtryInfo();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.call);
+        EXPECT_EQ(info.SetCall(QString::fromLatin1(c.call), qsoDate), 1);
+        EXPECT_EQ(info.GetDXCCAbbr().toStdString(), c.entity);
+        EXPECT_EQ(LogKey().WPXPrefix.toStdString(), c.wpx);
+    }
+}
+
 } // namespace

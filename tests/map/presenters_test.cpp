@@ -60,11 +60,11 @@ TEST(Presenters, SLevelColoursRunFromWhiteToRed)
     EXPECT_EQ(ToQColor(SLevelColor(5)), QColor(255, 113, 113));
 }
 
-TEST(Presenters, TitleKeyIsThePartBeforeTheSlash)
+TEST(Presenters, TitleKeyIsThePartBeforeTheSeparator)
 {
     EXPECT_EQ(TitleKey(QStringLiteral("DL / Germany")), QStringLiteral("DL"));
     EXPECT_EQ(TitleKey(QStringLiteral("Germany")), QStringLiteral("Germany"));
-    EXPECT_EQ(TitleKey(QStringLiteral(" 3D2/R / Rotuma")), QStringLiteral("3D2"));
+    EXPECT_EQ(TitleKey(QStringLiteral(" 3D2/R / Rotuma")), QStringLiteral("3D2/R"));
 }
 
 TEST(Presenters, StatusColoursTheOutlineOnlyForAKnownStatus)

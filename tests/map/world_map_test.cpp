@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QSet>
 
 using tnk::jet::Connection;
 using tnk::jet::OpenMode;
@@ -255,6 +256,55 @@ TEST_F(WorldMapTest, ColouringASeededLog)
     world.ColourCountries(log, &country, 1, m20);
     const std::map<QString, int> entities20{{"DL", 4}, {"F", 2}, {"G", 2}, {"I", 2}, {"OE", 2}};
     EXPECT_EQ(Statuses(DXCCLayerName), entities20);
+}
+
+TEST_F(WorldMapTest, EntitiesWithASlashInTheirAbbreviationTakeTheirOwnStatus)
+{
+    Connection country;
+    country.open(TNK_COUNTRY_DB, OpenMode::ReadOnly);
+    QStringList slashed;
+    for (auto q =
+             country.query("SELECT DXCC_ABBR FROM DXCC_TAB WHERE DXCC_ABBR LIKE '%/%' AND DELETED <> 'D'");
+         q.next();)
+        slashed << q.value(0).toString();
+    ASSERT_EQ(slashed.size(), 27) << slashed.join(' ').toStdString();
+
+    // each one needed, worked or confirmed (by card or by LoTW) in turn; the part before its slash,
+    // whether an entity of its own (SV, VP8) or not (FT, 3Y), confirmed
+    std::map<QString, int> wanted;
+    QSet<QString> parents;
+    int nr = 0;
+    for (int i = 0; i < slashed.size(); ++i) {
+        const QString abbr = slashed[i];
+        const int status = 2 + i % 3;
+        wanted[abbr] = status;
+        if (status > 2)
+            AddQso(log,
+                   {++nr, "X1X", 6, "", qPrintable(abbr), status == 4 && i % 2, status == 4 && !(i % 2)});
+        const QString parent = abbr.section('/', 0, 0);
+        if (!parents.contains(parent))
+            AddQso(log, {++nr, "X1Y", 6, "", qPrintable(parent), 1, 0});
+        parents.insert(parent);
+    }
+    world.ColourCountries(log, &country, 2, -1);
+
+    std::map<QString, int> shown;
+    TGlobeMemoryObjectSource &src = Source(DXCCLayerName);
+    for (int i = 0; i < src.Count(); ++i)
+        shown[src.Object(i)->Title.section(" / ", 0, 0)] =
+            dynamic_cast<TTNKGeoDataObject &>(*src.Object(i)).Status;
+    ASSERT_GT(shown.size(), 300u);
+    for (const QString &abbr : slashed) {
+        ASSERT_TRUE(shown.count(abbr)) << abbr.toStdString();
+        EXPECT_EQ(shown[abbr], wanted[abbr]) << abbr.toStdString();
+    }
+    int ownEntities = 0;
+    for (const QString &parent : parents)
+        if (shown.count(parent)) {
+            ++ownEntities;
+            EXPECT_EQ(shown[parent], 4) << parent.toStdString();
+        }
+    EXPECT_GE(ownEntities, 5); // SV, 3D2, FK, FO, VP8, ...
 }
 
 TEST(WorldMapEnvironment, EmptyNameIsTheDeliveredFileElseTheProgramsNameInTheProgramFolder)
