@@ -20,6 +20,18 @@ QString ShortDateFormat(const TProgramValues &values)
     return copy.isEmpty() ? QLocale().dateFormat(QLocale::ShortFormat) : copy;
 }
 
+QString TimeOfDayFormat(bool seconds)
+{
+    QChar separator = u':';
+    for (const QChar c : QLocale().timeFormat(QLocale::ShortFormat))
+        if (c.isPunct() && c != u'\'') {
+            separator = c;
+            break;
+        }
+    const QString minutes = QStringLiteral("HH") + separator + QStringLiteral("mm");
+    return seconds ? minutes + separator + QStringLiteral("ss") : minutes;
+}
+
 void ResetProgramValues()
 {
     ProgramValues() = TProgramValues();

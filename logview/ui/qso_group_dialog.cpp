@@ -4,6 +4,7 @@
 #include "core/base/exceptions.h"
 #include "core/base/help_topics.h"
 #include "core/base/program_environment.h"
+#include "core/base/program_values.h"
 #include "core/db/data_module.h"
 #include "core/widgets/confirm_dialogs.h"
 #include "core/widgets/dialog_presenter.h"
@@ -175,7 +176,7 @@ void TqsoGrpDLG::ShowDate()
     const tnk::dataset::TField *created =
         m_groups.Active() ? m_groups.FindField(QStringLiteral("CREATED")) : nullptr;
     DateEdit->setText(created && !created->IsNull() && (m_groups.RecNo() >= 0 || m_groups.IsEditing())
-                          ? created->AsDateTime().date().toString(QStringLiteral("dd/MM/yyyy"))
+                          ? created->AsDateTime().date().toString(ShortDateFormat(ProgramValues()))
                           : QString());
 }
 
