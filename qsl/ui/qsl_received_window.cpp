@@ -84,12 +84,11 @@ tnk::logview::TsrwReport QSLReceivedViewDefinition()
     tnk::logview::TsrwReport r;
     r.Kind = 0;
     r.Query.Tables = {{"QSO", "QSO"}};
+    // The QSO's date is one column, shown as every grid shows a date.
     static const char *const columns[][2] = {
         {"Rufzeichen", "L_CALL"},
         {"Operator", "L_OPERATOR"},
-        {"Jahr", "$Year(QSO.L_DATE)"},
-        {"Monat", "$Right('0' & Month(QSO.L_DATE), 2)"},
-        {"Tag", "$Right('0' & Day(QSO.L_DATE), 2)"},
+        {"Datum", "L_DATE"},
         {"Band", "BAND"},
         {"Mode", "MODE"},
         {"Qslr", "L_QSL_RECEIVED"},
