@@ -27,6 +27,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
@@ -40,6 +41,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTreeView>
@@ -64,10 +66,22 @@ bool isFieldName(const QString &text)
     return field.match(text).hasMatch();
 }
 
-// Title, labels, buttons, group titles, tabs, column headings and actions of a window.
+// Title, labels, buttons, group titles, tabs, tool tips, list entries, column headings and actions of a
+// window.
 QStringList windowTexts(QWidget *window)
 {
     QStringList texts = tnk::test::ShownTexts(window);
+    QList<QWidget *> widgets = window->findChildren<QWidget *>();
+    widgets.prepend(window);
+    for (QWidget *w : widgets) {
+        texts << w->toolTip();
+        if (auto *combo = qobject_cast<QComboBox *>(w); combo && !combo->isEditable())
+            for (int i = 0; i < combo->count(); ++i)
+                texts << combo->itemText(i);
+        if (auto *bar = qobject_cast<QTabBar *>(w); bar && !qobject_cast<QTabWidget *>(bar->parentWidget()))
+            for (int i = 0; i < bar->count(); ++i)
+                texts << bar->tabText(i);
+    }
     for (QAbstractItemView *view : window->findChildren<QAbstractItemView *>()) {
         QAbstractItemModel *model = view->model();
         auto *table = qobject_cast<QTableView *>(view);
@@ -198,36 +212,75 @@ TEST_F(EnglishWindows, EveryWindowOfTheMenuShowsEnglish)
     EXPECT_TRUE(report.isEmpty()) << report.join(QStringLiteral("\n")).toStdString();
 }
 
-TEST_F(EnglishWindows, ChoosingEnglishRetitlesTheOpenWindows)
+// Every window the menu leaves open in German reads English at once when English is chosen, and German
+// again when German is: titles, texts and the columns of the log views.
+TEST_F(EnglishWindows, ChoosingALanguageRetitlesEveryOpenWindow)
 {
     OpenMainWindow(-1);
-    for (const char *name :
-         {"QSOaddieren1", "GridWindowMnu", "SatisticMnu", "TermineSchedules1", "QSLEingang1"})
+    onModal = [](QDialog &) { return int(QDialog::Rejected); };
+    // Loading another desktop would close what the items before it opened.
+    for (QAction *a : menuItems())
+        if (a->isEnabled() && a->objectName() != QLatin1String("NeueOberflcheLaden1"))
+            a->trigger();
+    // A later item may have closed one of these (the country window goes with a reconnection).
+    for (const char *name : {"QSOaddieren1", "GridWindowMnu", "DXDEMnu", "Lnderdatenbank1", "Landkarte1"})
         main->findChild<QAction *>(QString::fromLatin1(name))->trigger();
     QApplication::processEvents();
-    const QList<QWidget *> windows = openWindows();
-    ASSERT_GE(windows.size(), 3) << boxTexts().join(QStringLiteral(" | ")).toStdString();
-    QStringList germanTitles;
-    for (QWidget *w : windows)
-        germanTitles << w->windowTitle();
+    QList<QPointer<QWidget>> windows;
+    for (QWidget *w : openWindows())
+        windows << w;
+    ASSERT_GE(windows.size(), 15) << boxTexts().join(QStringLiteral(" | ")).toStdString();
+    const auto window = [&](const char *name) -> QWidget * {
+        for (const QPointer<QWidget> &w : windows)
+            if (w && w->objectName() == QLatin1String(name))
+                return w;
+        return nullptr;
+    };
+    for (const char *name : {"TQSOEdit", "TGridLogWindow", "TDXDEForm", "CtryTabForm", "TMapForm"})
+        ASSERT_NE(window(name), nullptr) << name;
+    std::map<QWidget *, QString> germanTitles;
+    for (const QPointer<QWidget> &w : windows)
+        germanTitles[w] = w->windowTitle();
 
     Dictionary()->SetLanguage(0);
     QApplication::processEvents();
-    for (int i = 0; i < windows.size(); ++i) {
-        SCOPED_TRACE(windows[i]->objectName().toStdString());
-        EXPECT_TRUE(german(windows[i]).isEmpty()) << german(windows[i]).join(", ").toStdString();
-        if (Dictionary()->HasTranslation(germanTitles[i])) {
-            EXPECT_NE(windows[i]->windowTitle(), germanTitles[i]);
+    std::map<QString, QStringList> found;
+    for (const QPointer<QWidget> &w : windows) {
+        if (!w)
+            continue;
+        if (const QStringList texts = german(w); !texts.isEmpty())
+            found[w->objectName()] += texts;
+        if (Dictionary()->HasTranslation(germanTitles[w])) {
+            EXPECT_NE(w->windowTitle(), germanTitles[w]) << w->objectName().toStdString();
         }
     }
-    for (QMdiSubWindow *sub : main->findChildren<QMdiSubWindow *>())
-        EXPECT_EQ(sub->windowTitle(), sub->widget()->windowTitle());
+    QStringList report;
+    for (const auto &[where, texts] : found)
+        report << where + QStringLiteral(": ") + texts.join(QStringLiteral(", "));
+    EXPECT_TRUE(report.isEmpty()) << report.join(QStringLiteral("\n")).toStdString();
+    for (QMdiSubWindow *sub : main->findChildren<QMdiSubWindow *>()) {
+        if (sub->widget()) {
+            EXPECT_EQ(sub->windowTitle(), sub->widget()->windowTitle());
+        }
+    }
+    // The log view's columns are headed in English, none cut to a German stump.
+    auto *logView = window("TGridLogWindow")->findChild<QTreeView *>();
+    ASSERT_NE(logView, nullptr);
+    QStringList heads;
+    for (int c = 0; c < logView->model()->columnCount(); ++c)
+        heads << logView->model()->headerData(c, Qt::Horizontal).toString();
+    for (const char *head : {"Time", "Mode", "RST sent"})
+        EXPECT_TRUE(heads.contains(QString::fromLatin1(head)))
+            << head << ": " << heads.join(", ").toStdString();
 
     // And back: the windows read German again.
     Dictionary()->SetLanguage(-1);
     QApplication::processEvents();
-    for (int i = 0; i < windows.size(); ++i)
-        EXPECT_EQ(windows[i]->windowTitle(), germanTitles[i]);
+    for (const QPointer<QWidget> &w : windows) {
+        if (w) {
+            EXPECT_EQ(w->windowTitle(), germanTitles[w]) << w->objectName().toStdString();
+        }
+    }
 }
 
 namespace {
