@@ -10,6 +10,7 @@
 #include "core/seams/convert_seam.h"
 #include "core/shell/main_window.h"
 #include "core/shell/schedule_reminder.h"
+#include "core/widgets/field_captions.h"
 #include "core/widgets/window_pos.h"
 #include "core/widgets/window_settings.h"
 #include "platform/dataset/model.h"
@@ -117,6 +118,7 @@ TSchedWindow::TSchedWindow(QWidget *parent) : TTNKBaseForm(parent)
     auto *model = new tnk::dataset::TDataSetModel(&m_schedules, m_grid);
     model->SetFieldNames(S("S_Call;S_Date;S_EndDate;S_Description;S_Status;S_Remark"));
     m_grid->setModel(model);
+    HeadByCaptions(m_schedules, m_grid);
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_grid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { m_popup->exec(m_grid->viewport()->mapToGlobal(at)); });

@@ -8,6 +8,7 @@
 #include "core/db/data_module.h"
 #include "core/widgets/confirm_dialogs.h"
 #include "core/widgets/dialog_presenter.h"
+#include "core/widgets/field_captions.h"
 #include "core/widgets/form_messages.h"
 #include "core/widgets/messages.h"
 #include "core/widgets/window_settings.h"
@@ -94,6 +95,7 @@ TqsoGrpDLG::TqsoGrpDLG(QWidget *parent) : TTNKBaseForm(parent)
     Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     Grid->setSelectionMode(QAbstractItemView::SingleSelection);
     Grid->setModel(new tnk::dataset::TDataSetModel(&m_groups, Grid));
+    HeadByCaptions(m_groups, Grid);
 
     NewBtn = NonDefaultButton(QStringLiteral("NewBtn"), QStringLiteral("Neu"), this);
     CancelRowBtn = NonDefaultButton(QStringLiteral("CancelRowBtn"), QStringLiteral("Anullieren"), this);

@@ -6,6 +6,7 @@
 #include "core/base/utf8_text.h"
 #include "core/db/data_module.h"
 #include "core/shell/main_window.h"
+#include "core/widgets/field_captions.h"
 #include "core/widgets/messages.h"
 #include "core/widgets/window_settings.h"
 #include "country/band_list.h"
@@ -367,7 +368,18 @@ void TQSLEINGANG_New::BuildPages()
     m_detailGrid = new tnk::grid::TTKDBGrid(detail);
     // The name gives its layout file: unlike the data model's detail grid.
     m_detailGrid->setObjectName(QStringLiteral("QSODetailGrid"));
+    // Labelled before the grid makes its columns of the opened QSO; a change of language retitles them.
+    HeadByCaptions(m_detail, m_detailGrid);
     m_detailGrid->SetDataSet(&m_detail);
+    if (TTKDictionary *dictionary = Dictionary())
+        connect(dictionary, &TTKDictionary::LanguageChanged, m_detailGrid, [this] {
+            for (int p = 0; p < m_detailGrid->ColumnCount(); ++p) {
+                tnk::grid::TDBGridColumn &column = m_detailGrid->ColumnAt(p);
+                if (const tnk::dataset::TField *field = m_detail.FindField(column.FieldName))
+                    column.Title = field->DisplayLabel();
+            }
+            m_detailGrid->ApplyColumnProperties();
+        });
     m_detailGrid->verticalHeader()->setVisible(false);
     detailLayout->addWidget(m_detailGrid, 1);
     auto *layoutBtn = new QPushButton(S("Layout anpassen"), detail);

@@ -39,6 +39,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTabBar>
@@ -66,6 +67,35 @@ bool isFieldName(const QString &text)
     return field.match(text).hasMatch();
 }
 
+// A column heading that is a database name, not a caption ("L_RSTSNR", "Rsts_nr", "STATID", "IsQSLMgr").
+// The country trace heads a column "DXCC_" and the word for name.
+bool isDatabaseName(const QString &heading)
+{
+    static const QRegularExpression name(
+        QStringLiteral("^[A-Za-z][A-Za-z0-9]*(_[A-Za-z0-9]+)+$|^[A-Z]{5,}$|^[A-Z][a-z]+[A-Z][A-Za-z]*$"));
+    return name.match(heading).hasMatch() && !heading.startsWith(QLatin1String("DXCC_"));
+}
+
+// The visible column headings of the window's grids.
+QStringList headings(QWidget *window)
+{
+    QStringList texts;
+    for (QAbstractItemView *view : window->findChildren<QAbstractItemView *>()) {
+        QAbstractItemModel *model = view->model();
+        auto *table = qobject_cast<QTableView *>(view);
+        auto *tree = qobject_cast<QTreeView *>(view);
+        if (!model || (!table && !tree))
+            continue;
+        const QHeaderView *header = table ? table->horizontalHeader() : tree->header();
+        if (header->isHidden())
+            continue;
+        for (int c = 0; c < model->columnCount(); ++c)
+            if (!header->isSectionHidden(c))
+                texts << model->headerData(c, Qt::Horizontal).toString();
+    }
+    return texts;
+}
+
 // Title, labels, buttons, group titles, tabs, tool tips, list entries, column headings and actions of a
 // window.
 QStringList windowTexts(QWidget *window)
@@ -82,19 +112,7 @@ QStringList windowTexts(QWidget *window)
             for (int i = 0; i < bar->count(); ++i)
                 texts << bar->tabText(i);
     }
-    for (QAbstractItemView *view : window->findChildren<QAbstractItemView *>()) {
-        QAbstractItemModel *model = view->model();
-        auto *table = qobject_cast<QTableView *>(view);
-        auto *tree = qobject_cast<QTreeView *>(view);
-        if (!model || (!table && !tree))
-            continue;
-        const QHeaderView *header = table ? table->horizontalHeader() : tree->header();
-        if (header->isHidden())
-            continue;
-        for (int c = 0; c < model->columnCount(); ++c)
-            if (!header->isSectionHidden(c))
-                texts << model->headerData(c, Qt::Horizontal).toString();
-    }
+    texts << headings(window);
     texts.removeAll(QString());
     return texts;
 }
@@ -118,7 +136,7 @@ protected:
         ASSERT_EQ(Dictionary()->Language(), language);
     }
     // The texts of the window that are still German: a native text shown although the dictionary has
-    // its English, or a German text the dictionary does not know.
+    // its English, or a German text the dictionary does not know; and columns headed by database names.
     QStringList german(QWidget *window) const
     {
         QStringList found;
@@ -131,6 +149,9 @@ protected:
             else if (tnk::test::LooksGerman(text) && !dictionary.HasTranslation(text))
                 found << QStringLiteral("\"%1\" (no English)").arg(text);
         }
+        for (const QString &heading : headings(window))
+            if (isDatabaseName(heading))
+                found << QStringLiteral("\"%1\" (a database name)").arg(heading);
         found.removeDuplicates();
         return found;
     }
@@ -181,13 +202,28 @@ TEST_F(EnglishWindows, EveryWindowOfTheMenuShowsEnglish)
     };
     QString item;
     int dialogs = 0;
-    // A dialog is read as the operator sees it, shown, and then closed without a choice.
+    // A dialog is read as the operator sees it, shown, and then closed without a choice; a wizard is
+    // read page by page as far as Forward leads on the empty log.
+    int nested = 0, pages = 0;
     onModal = [&](QDialog &dialog) {
         ++dialogs;
+        ++nested;
         dialog.show();
         QApplication::processEvents();
         look(&dialog, item);
+        auto *forward = dialog.findChild<QPushButton *>(QStringLiteral("FwdBtn"));
+        for (int page = 0; nested == 1 && forward && page < 6 && dialog.isVisible(); ++page) {
+            if (!forward->isEnabled() || !forward->isVisible())
+                break;
+            forward->click();
+            QApplication::processEvents();
+            if (dialog.isVisible()) {
+                ++pages;
+                look(&dialog, item + QStringLiteral(" (page %1)").arg(page + 2));
+            }
+        }
         dialog.hide();
+        --nested;
         return int(QDialog::Rejected);
     };
     const QList<QAction *> items = menuItems();
@@ -206,6 +242,7 @@ TEST_F(EnglishWindows, EveryWindowOfTheMenuShowsEnglish)
         closeWindows();
     }
     EXPECT_GE(windows + dialogs, 40);
+    EXPECT_GE(pages, 20); // the wizards' later pages were read too
     QStringList report;
     for (const auto &[where, texts] : found)
         report << where + QStringLiteral(": ") + texts.join(QStringLiteral(", "));
