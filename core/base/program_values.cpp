@@ -1,6 +1,6 @@
 #include "core/base/program_values.h"
 
-#include <QLocale>
+#include "platform/dataset/model.h"
 
 std::function<void()> &ActiveFormChangeHook()
 {
@@ -17,19 +17,12 @@ TProgramValues &ProgramValues()
 QString ShortDateFormat(const TProgramValues &values)
 {
     const QString &copy = values.ShortDateFormatCopy;
-    return copy.isEmpty() ? QLocale().dateFormat(QLocale::ShortFormat) : copy;
+    return copy.isEmpty() ? tnk::dataset::ShownDatePattern() : copy;
 }
 
 QString TimeOfDayFormat(bool seconds)
 {
-    QChar separator = u':';
-    for (const QChar c : QLocale().timeFormat(QLocale::ShortFormat))
-        if (c.isPunct() && c != u'\'') {
-            separator = c;
-            break;
-        }
-    const QString minutes = QStringLiteral("HH") + separator + QStringLiteral("mm");
-    return seconds ? minutes + separator + QStringLiteral("ss") : minutes;
+    return tnk::dataset::TimeOfDayPattern(seconds);
 }
 
 void ResetProgramValues()

@@ -248,7 +248,7 @@ void TQSLEINGANG_New::BuildPages()
     m_qsoBinder->BindDateTime(date, QStringLiteral("L_DATE"));
     auto *time = new QTimeEdit(fields);
     time->setObjectName(QStringLiteral("LTimeEdit"));
-    time->setDisplayFormat(QStringLiteral("HH:mm"));
+    time->setDisplayFormat(TimeOfDayFormat(false));
     m_qsoBinder->BindDateTime(time, QStringLiteral("L_TIME"));
     auto *when = new QHBoxLayout;
     when->addWidget(date);
