@@ -177,6 +177,13 @@ TQSLEINGANG_New::TQSLEINGANG_New(QWidget *parent) : TLogViewWindow(parent)
     connect(m_searchMenu, &QAction::triggered, this, [this] { SetSearchColumn(Grid().FocusedColumn()); });
     connect(PopupMenu(), &QMenu::aboutToShow, this, [this] { UpdateSearchMenuText(); });
     connect(&Grid(), &tnk::grid::TGridModel::ViewStateChanged, this, [this] { UpdateSearchMenuText(); });
+    // Columns retitled after the focus came to them (a view loaded in English) rename the item and the
+    // search column's label.
+    connect(&Grid(), &QAbstractItemModel::headerDataChanged, this, [this] {
+        UpdateSearchMenuText();
+        if (SearchColumn >= 0 && SearchColumn < Grid().ColumnCount())
+            m_searchLabel->setText(Grid().Column(SearchColumn).Caption);
+    });
     // The view retitles its columns first; the search column's caption follows them.
     if (TTKDictionary *dictionary = Dictionary())
         connect(dictionary, &TTKDictionary::LanguageChanged, this, [this] {

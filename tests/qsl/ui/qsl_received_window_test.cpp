@@ -173,6 +173,20 @@ TEST_F(ReceivedWindow, AChangeOfLanguageRetitlesTheColumnsAndTheSearchColumn)
     Dictionary()->SetLanguage(-1);
     EXPECT_EQ(captions().mid(0, 5), QStringList({"Rufzeichen", "Operator", "Datum", "Band", "Betriebsart"}));
     EXPECT_EQ(control<QLabel>(window, "SearchColumnLabel")->text(), "Rufzeichen");
+    delete window;
+
+    // Opened with English chosen: the search item on the toolbar names the column in English at once.
+    Dictionary()->SetLanguage(0);
+    Open();
+    ASSERT_NE(window, nullptr);
+    item = window->PopupMenu()->findChild<QAction *>("SetSearchFieldMnu");
+    EXPECT_EQ(item->text(), "Set search field to: Call");
+    EXPECT_EQ(control<QLabel>(window, "SearchColumnLabel")->text(), "Call");
+    // A column retitled after the focus came to it renames the item and the label too.
+    window->Grid().Column(0).Caption = "Callsign";
+    emit window->Grid().headerDataChanged(Qt::Horizontal, 0, 0);
+    EXPECT_EQ(item->text(), "Set search field to: Callsign");
+    EXPECT_EQ(control<QLabel>(window, "SearchColumnLabel")->text(), "Callsign");
 }
 
 TEST_F(ReceivedWindow, TypingACallGoesToItsFirstQSOInCallOrder)
