@@ -3,10 +3,19 @@
 #include "cluster/spot_filter.h"
 #include "cluster/spot_list.h"
 #include "core/base/settings_file.h"
+#include "core/base/translate.h"
 
 #include <QFont>
 
-TDXSpotTableModel::TDXSpotTableModel(QObject *parent) : QAbstractTableModel(parent) {}
+TDXSpotTableModel::TDXSpotTableModel(QObject *parent) : QAbstractTableModel(parent)
+{
+    // The fixed headings are in the user's language, also after a change of it.
+    if (TTKDictionary *dictionary = Dictionary())
+        connect(dictionary, &TTKDictionary::LanguageChanged, this, [this] {
+            if (columnCount() > 0)
+                emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+        });
+}
 
 void TDXSpotTableModel::SetFilter(TPKLineNrList *filter)
 {
@@ -153,5 +162,6 @@ QVariant TDXSpotTableModel::headerData(int section, Qt::Orientation orientation,
 QString TDXSpotTableModel::FixedHeading(int column)
 {
     static const char *const headings[kFixedColumns] = {"DX de", "QRG", "DX Station", "Bemerkung", "Zeit"};
-    return column >= 0 && column < kFixedColumns ? QString::fromUtf8(headings[column]) : QString();
+    return column >= 0 && column < kFixedColumns ? TranslateText(QString::fromUtf8(headings[column]))
+                                                 : QString();
 }

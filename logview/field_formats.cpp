@@ -94,7 +94,7 @@ TDisplayFormats ResolvedDisplayFormats(const TDisplayFormats &formats, const TPr
         f.Date = QtPatternToDelphi(system);
     }
     if (f.Time.isEmpty())
-        f.Time = QtPatternToDelphi(QLocale::system().timeFormat(QLocale::ShortFormat));
+        f.Time = QtPatternToDelphi(TimeOfDayFormat());
     if (f.DateTime.isEmpty())
         f.DateTime = f.Date + u' ' + f.Time;
     if (f.Float.isEmpty())

@@ -4,6 +4,7 @@
 
 #include "core/base/dialog_hooks.h"
 #include "core/base/exceptions.h"
+#include "core/base/program_values.h"
 #include "core/base/text_patterns.h"
 #include "core/base/translate.h"
 #include "core/db/data_module.h"
@@ -333,11 +334,11 @@ void TQSOEntry::DuplicateCheck()
             Beep();
         SetCallFontColor(kRed);
         if (Options.DupCheckMsg)
-            ShowMessageBox(
-                nullptr, {TMsgBox::Warning, QString(),
-                          FormatWithTexts(TranslateText(S("DUPQSO")), {found.date().toString(S("dd.MM.yyyy")),
-                                                                       found.time().toString(S("hh:mm"))}),
-                          TMsgBox::Ok, TMsgBox::Ok});
+            ShowMessageBox(nullptr, {TMsgBox::Warning, QString(),
+                                     FormatWithTexts(TranslateText(S("DUPQSO")),
+                                                     {found.date().toString(ShortDateFormat(m_program)),
+                                                      found.time().toString(TimeOfDayFormat(false))}),
+                                     TMsgBox::Ok, TMsgBox::Ok});
     } catch (const std::exception &e) {
         qCWarning(lcQso) << "duplicate check:" << e.what();
     }
@@ -386,6 +387,7 @@ void TQSOEntry::ClearInfoBoxes()
     CallQTHIndex = -1;
     CountryName.clear();
     m_qslPage.GridRows.clear();
+    m_qslPage.GridHeader.clear();
     m_reactions.ClearLongPath();
     emit QTHListsChanged();
     emit QSLPanelChanged();

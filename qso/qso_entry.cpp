@@ -771,7 +771,7 @@ QString TQSOEntry::LocalTimeText()
         offset = Value(*m_pqth, "P_TIMEDIFF").toDouble();
     const QDateTime shown =
         QDateTime::currentDateTime().addMSecs(qint64((offset - programOffset) * 3600.0 * 1000.0));
-    return shown.time().toString(S("hh:mm:ss"));
+    return shown.time().toString(TimeOfDayFormat());
 }
 
 void TQSOEntry::StopTickTimer()

@@ -132,9 +132,12 @@ void TQSOEntry::QSLActionFieldChanged()
 
 void TQSOEntry::FillQSLInfoPanel()
 {
+    // The header names the current call; a new QSO without one has none.
     if (!CurrentCall.isEmpty()) {
         m_qslPage.GridHeader = TranslateText(S("EQQSLIH")) + u' ' + Value(CallBook(), "C_CALL").toString();
         ProposeQSLAction();
+    } else {
+        m_qslPage.GridHeader.clear();
     }
     const qint32 callId = IdOf(Value(CallBook(), "C_CALLID"));
     m_qslPage.GridRows = callId > 0

@@ -1,6 +1,7 @@
 #include "qso/qso_round.h"
 
 #include "core/base/dialog_hooks.h"
+#include "core/base/program_values.h"
 #include "core/base/translate.h"
 #include "core/base/utf8_text.h"
 #include "core/db/data_module.h"
@@ -25,7 +26,7 @@ TMsgBox::StandardButton AskYesNoCancel(const QString &text)
 
 QString TimeText(const QDateTime &value)
 {
-    return value.isValid() ? value.time().toString(S("hh:mm:ss")) : QString();
+    return value.isValid() ? value.time().toString(TimeOfDayFormat()) : QString();
 }
 
 } // namespace

@@ -342,7 +342,8 @@ QWidget *TWINPRInit::buildPanel()
     panel->setObjectName(S("InternetPanel"));
     auto *grid = new QGridLayout(panel);
     const QString host = QUrl(TInternetDXSpot::SpotPageURL(SettingsIni())).host();
-    m_internet = check(panel, "InetCheckBox", S("DX-Spots aus dem Internet lesen (%1)").arg(host));
+    m_internet =
+        check(panel, "InetCheckBox", TranslateText(S("DX-Spots aus dem Internet lesen (%1)")).arg(host));
     grid->addWidget(m_internet, 0, 0, 1, 2);
     grid->addWidget(caption(S("Read Intervall in Seconds:"), panel), 0, 2);
     m_pollEdit = edit(panel, "INetPollEdt", 4);

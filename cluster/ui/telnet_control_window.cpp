@@ -290,7 +290,7 @@ void TTelnetServerWnd::loadTable()
         TGridColumn c;
         c.Name = QLatin1String(d.field) + QStringLiteral("Column");
         c.FieldName = QLatin1String(d.field);
-        c.Caption = QLatin1String(d.field);
+        c.Caption = ColumnCaption(c.FieldName);
         c.Width = d.width;
         if (c.FieldName == QLatin1String("Autostart")) {
             c.Kind = tnk::grid::TColumnKind::Check;
@@ -299,6 +299,16 @@ void TTelnetServerWnd::loadTable()
         c.Visible = c.FieldName != QLatin1String("RecId");
         m_grid.AddColumn(c);
     }
+    if (TTKDictionary *dictionary = Dictionary())
+        connect(dictionary, &TTKDictionary::LanguageChanged, this, [this] {
+            for (int i = 0; i < m_grid.ColumnCount(); ++i) {
+                TGridColumn &c = m_grid.Column(i);
+                c.Caption = c.FieldName == QLatin1String("Autostart")
+                                ? TranslateText(QStringLiteral("Auto Start"))
+                                : ColumnCaption(c.FieldName);
+            }
+            emit m_grid.headerDataChanged(Qt::Horizontal, 0, m_grid.ColumnCount() - 1);
+        });
     // names sort as the operator reads them, whatever their case
     m_grid.CompareHook = [](int, const QVariant &a, const QVariant &b) {
         if (a.typeId() == QMetaType::QString || b.typeId() == QMetaType::QString)

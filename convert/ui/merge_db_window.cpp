@@ -64,6 +64,7 @@ QDateEdit *OptionalDate(const QString &name, QWidget *parent)
     auto *edit = new QDateEdit(parent);
     edit->setObjectName(name);
     edit->setMinimumDate(QDate(1899, 12, 30));
+    edit->setDisplayFormat(ShortDateFormat(ProgramValues()));
     edit->setSpecialValueText(QStringLiteral(" "));
     edit->setDate(edit->minimumDate());
     edit->setCalendarPopup(true);

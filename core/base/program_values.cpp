@@ -1,6 +1,6 @@
 #include "core/base/program_values.h"
 
-#include <QLocale>
+#include "platform/dataset/model.h"
 
 std::function<void()> &ActiveFormChangeHook()
 {
@@ -17,7 +17,12 @@ TProgramValues &ProgramValues()
 QString ShortDateFormat(const TProgramValues &values)
 {
     const QString &copy = values.ShortDateFormatCopy;
-    return copy.isEmpty() ? QLocale().dateFormat(QLocale::ShortFormat) : copy;
+    return copy.isEmpty() ? tnk::dataset::ShownDatePattern() : copy;
+}
+
+QString TimeOfDayFormat(bool seconds)
+{
+    return tnk::dataset::TimeOfDayPattern(seconds);
 }
 
 void ResetProgramValues()

@@ -54,6 +54,9 @@ void ResetProgramValues();
 
 // The one short date format the windows show dates in: the user's, as found at start.
 QString ShortDateFormat(const TProgramValues &values);
+// The one format the windows show a time of day in (a Qt pattern): hours of the day, minutes and,
+// when asked, seconds, joined by the user's time separator (":" unless the locale writes another).
+QString TimeOfDayFormat(bool seconds = true);
 
 // Called whenever the active window changed and has set ActiveFormCapabilities; the main window
 // installs its menu enabling here.

@@ -3,6 +3,7 @@
 #include "core/base/program_environment.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <memory>
 
 namespace {
@@ -167,4 +168,28 @@ QString TranslateFieldName(const QString &fieldName)
         return text;
     const QString byUpper = TranslateText(upper);
     return byUpper == upper ? fieldName : byUpper;
+}
+
+QString ColumnCaption(const QString &name, const QString &source)
+{
+    const TTKDictionary *dictionary = Dictionary();
+    if (!dictionary)
+        return name;
+    const auto captionOf = [dictionary](const QString &key) {
+        const QString text = dictionary->Contains(key) ? dictionary->Translate(key) : key;
+        return text != key ? text : QString();
+    };
+    if (const QString own = captionOf(name); !own.isEmpty())
+        return own;
+    // Only a plain column has a caption of its own; an expression keeps the alias.
+    static const QRegularExpression plain(QStringLiteral("^(?:\\[?\\w+\\]?\\.)?\\[?(\\w+)\\]?$"));
+    const QRegularExpressionMatch m = plain.match(source.trimmed());
+    const bool known = dictionary->Contains(name) || dictionary->Contains(name.toUpper());
+    if (known && m.hasMatch()) {
+        const QString column = m.captured(1);
+        for (const QString &key : {column, column.toUpper()})
+            if (const QString behind = captionOf(key); !behind.isEmpty())
+                return behind;
+    }
+    return TranslateFieldName(name);
 }

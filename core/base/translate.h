@@ -35,6 +35,8 @@ public:
     // Whether the key has a row with a text for the current language (the native language's text of
     // a row is its key, or the native cell of a key row).
     bool HasTranslation(const QString &key) const;
+    // Whether the dictionary has a row for the key, whatever its texts.
+    bool Contains(const QString &key) const { return m_entries.contains(key); }
 
 signals:
     void LanguageChanged();
@@ -60,6 +62,13 @@ QString TranslateText(const QString &key);
 // The caption of a database column in the user's language: the dictionary holds the column names in
 // capitals, while queries spell them as they like (L_QSL_CardNr); an unknown name stays as it is.
 QString TranslateFieldName(const QString &fieldName);
+
+// The heading of a grid column named name (a field or an alias of a select list) in the user's
+// language: the dictionary's caption of the name; for a name the dictionary knows without a caption
+// of this language (the program's own aliases: "Qslr", "Rsts_nr"), that of the column it stands for
+// (source, a plain column, possibly with its table: "QSO.L_RSTSNR"); else as TranslateFieldName. A
+// name the dictionary does not know (an operator's own caption) stays as it is.
+QString ColumnCaption(const QString &name, const QString &source = QString());
 
 namespace tnk {
 

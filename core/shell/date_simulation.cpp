@@ -1,6 +1,7 @@
 #include "core/shell/date_simulation.h"
 
 #include "core/base/program_environment.h"
+#include "core/base/program_values.h"
 #include "core/base/settings_file.h"
 #include "core/base/translate.h"
 #include "core/db/data_module.h"
@@ -88,6 +89,7 @@ TDTSimulationForm::TDTSimulationForm(QWidget *parent)
     connect(group, &QButtonGroup::idClicked, this, [this](int id) { ModeRadioClick(Mode(id)); });
 
     m_dateEdit->setObjectName(QStringLiteral("dateEdit"));
+    m_dateEdit->setDisplayFormat(ShortDateFormat(ProgramValues()));
     m_dateEdit->setCalendarPopup(true);
     m_timeEdit->setObjectName(QStringLiteral("TimeEdit"));
     m_timeEdit->setDisplayFormat(QStringLiteral("HH:mm:ss"));

@@ -11,8 +11,8 @@
 #include <QAction>
 #include <QComboBox>
 #include <QGroupBox>
-#include <QHeaderView>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QMdiSubWindow>
@@ -21,6 +21,7 @@
 #include <QScreen>
 #include <QStandardItemModel>
 #include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -120,6 +121,16 @@ void translateWidget(QWidget *w)
         texts = translatedList(t, "tabs", texts);
         for (int i = 0; i < t->count(); ++i)
             t->setTabText(i, texts[i]);
+    } else if (auto *bar = qobject_cast<QTabBar *>(w); bar &&
+                                                       !qobject_cast<QTabWidget *>(bar->parentWidget()) &&
+                                                       !bar->property("tnkTextsByCode").toBool()) {
+        // A tab row of its own; a tab widget's row is translated with the tab widget.
+        QStringList texts;
+        for (int i = 0; i < bar->count(); ++i)
+            texts << bar->tabText(i);
+        texts = translatedList(bar, "tabs", texts);
+        for (int i = 0; i < bar->count(); ++i)
+            bar->setTabText(i, texts[i]);
     } else if (auto *c = qobject_cast<QComboBox *>(w); c && !c->isEditable()) {
         QStringList texts;
         for (int i = 0; i < c->count(); ++i)

@@ -4,6 +4,7 @@
 #include "core/db/data_module.h"
 #include "core/widgets/confirm_dialogs.h"
 #include "core/widgets/dialog_presenter.h"
+#include "core/widgets/field_captions.h"
 #include "country/band_list.h"
 #include "country/logging.h"
 #include "country/mode_list.h"
@@ -50,6 +51,7 @@ QTableView *grid(QWidget *parent, const char *name, TDataSet &ds, const QString 
     model->SetFieldNames(fields);
     view->setModel(model);
     QObject::connect(&ds, &TDataSet::DataSetReset, view, [model, fields] { model->SetFieldNames(fields); });
+    HeadByCaptions(ds, view);
     const auto follow = [view, &ds] {
         const int row = ds.Active() ? ds.RecNo() : -1;
         if (row < 0 || row >= view->model()->rowCount() || view->currentIndex().row() == row)

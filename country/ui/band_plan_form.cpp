@@ -4,6 +4,7 @@
 #include "core/db/data_module.h"
 #include "core/widgets/confirm_dialogs.h"
 #include "core/widgets/dialog_presenter.h"
+#include "core/widgets/field_captions.h"
 #include "platform/dataset/model.h"
 #include "platform/dataset/widgets/binder.h"
 
@@ -53,6 +54,7 @@ TbandplanForm::TbandplanForm(QWidget *parent) : TTNKBaseForm(parent), m_editor(D
     layout->addWidget(grid, 1);
     connect(&m_editor.Table, &TDataSet::DataSetReset, grid,
             [model, columns] { model->SetFieldNames(columns); });
+    HeadByCaptions(m_editor.Table, grid);
     connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) {
                 if (current.isValid() && !m_editor.Table.IsEditing() &&

@@ -53,6 +53,12 @@ QPointer<TCtryTabForm> &windowCell()
     return cell;
 }
 
+QString titleWithDatabase()
+{
+    return TranslateText(QStringLiteral("Unterhalt der Ländertabelle")) + QStringLiteral(" (") +
+           GetCtryDBConnection().Database() + u')';
+}
+
 const char *const pageCaptions[] = {"DXCC-Definitionen", "DXCC-Suchargumente", "Regions-Definitionen",
                                     "Regionen-Suchargumente", "Test"};
 
@@ -150,7 +156,7 @@ public:
         if (role == Qt::DisplayRole) {
             const QVariant value = tnk::dataset::TDataSetModel::data(index, Qt::EditRole);
             if (value.typeId() == QMetaType::QDateTime)
-                return value.toDateTime().date().toString(QStringLiteral("dd/MM/yyyy"));
+                return value.toDateTime().date().toString(ShortDateFormat(ProgramValues()));
         }
         return tnk::dataset::TDataSetModel::data(index, role);
     }
@@ -327,6 +333,17 @@ TCtryTabForm::TCtryTabForm(QWidget *parent)
     m_traceEngine->SetDXCCTraceGrid(&m_dxccTrace);
     fillTraceGrid(m_dxccTraceGrid, m_dxccTrace);
     fillTraceGrid(m_regTraceGrid, m_regionTrace);
+    // The traces' headings and the title with the database's name are the window's own texts: a change
+    // of language writes them anew.
+    if (TTKDictionary *dictionary = Dictionary())
+        connect(dictionary, &TTKDictionary::LanguageChanged, this, [this] {
+            m_traceEngine->SetRegionTraceGrid(&m_regionTrace);
+            m_traceEngine->SetDXCCTraceGrid(&m_dxccTrace);
+            fillTraceGrid(m_dxccTraceGrid, m_dxccTrace);
+            fillTraceGrid(m_regTraceGrid, m_regionTrace);
+            if (m_positioned)
+                setWindowTitle(titleWithDatabase());
+        });
     m_trDate->setDate(QDate::currentDate());
     m_continentBox->addItems(GetContinentList().Abbreviations());
     m_table.ctryinfo.Open();
@@ -960,7 +977,7 @@ void TCtryTabForm::showEvent(QShowEvent *event)
         return;
     m_positioned = true;
     FormINI()->RestoreWindowPos(this);
-    setWindowTitle(windowTitle() + QStringLiteral(" (") + GetCtryDBConnection().Database() + u')');
+    setWindowTitle(titleWithDatabase());
 }
 
 void TCtryTabForm::closeEvent(QCloseEvent *event)
@@ -1123,7 +1140,7 @@ QWidget *TCtryTabForm::buildArgumentsPage()
         auto *date = new QDateEdit(edit);
         date->setObjectName(QString::fromLatin1(name));
         date->setToolTip(hint);
-        date->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+        date->setDisplayFormat(ShortDateFormat(ProgramValues()));
         date->setCalendarPopup(true);
         binder->BindDateTime(date, QString::fromLatin1(field));
         return date;

@@ -1,6 +1,7 @@
 #include "logview/ui/cross_table_view.h"
 
 #include "core/base/dialog_hooks.h"
+#include "core/base/program_values.h"
 #include "core/base/translate.h"
 #include "core/db/data_module.h"
 #include "core/shell/main_window.h"
@@ -55,7 +56,7 @@ QString TimeText(const QVariant &value)
         const double fraction = days - std::floor(days);
         time = QTime(0, 0).addMSecs(int(std::llround(fraction * 86400000.0) % 86400000));
     }
-    return time.isValid() ? time.toString(QStringLiteral("hh:mm:ss")) : value.toString();
+    return time.isValid() ? time.toString(TimeOfDayFormat()) : value.toString();
 }
 
 } // namespace

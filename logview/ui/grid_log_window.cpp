@@ -42,6 +42,8 @@ QTabBar *MakeTabs(QWidget *parent, const char *name)
     tabs->setExpanding(false);
     tabs->setUsesScrollButtons(true);
     tabs->setStyleSheet(QString::fromLatin1(kTabStyle));
+    // Captions and values, written by the window in the language chosen.
+    tabs->setProperty("tnkTextsByCode", true);
     return tabs;
 }
 
@@ -113,6 +115,22 @@ TGridLogWindow::TGridLogWindow(QWidget *parent)
     connect(SelectTab1, &QTabBar::currentChanged, this, [this] { ChooseValue(false); });
     connect(MonthTab, &QTabBar::currentChanged, this, [this] { ChooseValue(true); });
     connect(YearTab, &QTabBar::currentChanged, this, [this] { ChooseValue(true); });
+    // The field row is headed like the grid's columns, in the language chosen.
+    if (TTKDictionary *dictionary = Dictionary())
+        connect(dictionary, &TTKDictionary::LanguageChanged, this, [this] { RetitleFieldRow(); });
+}
+
+void TGridLogWindow::RetitleFieldRow()
+{
+    if (FieldTabs->count() > 0)
+        FieldTabs->setTabText(0, TranslateText(QStringLiteral("Manual")));
+    for (int i = 1; i < FieldTabs->count(); ++i) {
+        const int column = Grid().FindColumnByField(FieldTabs->tabData(i).toString());
+        if (column >= 0)
+            FieldTabs->setTabText(i, Grid().Column(column).Caption);
+    }
+    if (FieldTabs->currentIndex() >= 0)
+        SelectionFieldName = FieldTabs->tabText(FieldTabs->currentIndex()).left(32);
 }
 
 void TGridLogWindow::ChooseValue(bool numberRow)
@@ -154,6 +172,8 @@ void TGridLogWindow::LoadView(int mode)
     Query().OrderBy.clear();
     try {
         TLogViewWindow::LoadView(mode);
+        // The columns got their captions after the field row was built.
+        RetitleFieldRow();
     } catch (...) {
         Busy = wasBusy;
         throw;
@@ -189,18 +209,25 @@ void TGridLogWindow::RebuildFieldRow()
 {
     const QString remembered =
         FieldTabs->currentIndex() >= 0 ? FieldTabs->tabText(FieldTabs->currentIndex()) : QString();
-    QStringList texts{TranslateText(QStringLiteral("Manual"))};
+    const QString rememberedField =
+        FieldTabs->currentIndex() > 0 ? FieldTabs->tabData(FieldTabs->currentIndex()).toString() : QString();
+    QStringList texts{TranslateText(QStringLiteral("Manual"))}, fields{QString()};
     tnk::grid::TGridModel &grid = Grid();
     for (int i = 0; i < grid.ColumnCount(); ++i) {
         const tnk::grid::TGridColumn &c = grid.Column(i);
         const tnk::dataset::TField *f = TabQuery().FindField(c.FieldName);
-        if (f && IsSelectableColumn(Query().FieldExprOfTag(c.Tag), f->DataType()))
-            texts << c.FieldName;
+        if (f && IsSelectableColumn(Query().FieldExprOfTag(c.Tag), f->DataType())) {
+            texts << c.Caption;
+            fields << c.FieldName;
+        }
     }
     SetTabs(FieldTabs, texts);
+    for (int i = 0; i < fields.size(); ++i)
+        FieldTabs->setTabData(i, fields[i]);
     int chosen = 1;
     for (int i = 0; i < texts.size(); ++i)
-        if (!remembered.isEmpty() && texts[i].compare(remembered, Qt::CaseInsensitive) == 0)
+        if ((!remembered.isEmpty() && texts[i].compare(remembered, Qt::CaseInsensitive) == 0) ||
+            (!rememberedField.isEmpty() && fields[i].compare(rememberedField, Qt::CaseInsensitive) == 0))
             chosen = i;
     SelectTab(FieldTabs, qMin(chosen, FieldTabs->count() - 1));
     BuildValueRows(-1, true);
@@ -221,7 +248,9 @@ void TGridLogWindow::BuildValueRows(int index, bool apply)
     if (index < 0)
         return;
     SelectionFieldName = FieldTabs->tabText(index).left(32);
-    SelectionField = index == 0 ? QString() : FieldOfTab(SelectionFieldName);
+    SelectionField = index == 0 ? QString() : FieldTabs->tabData(index).toString();
+    if (index > 0 && SelectionField.isEmpty())
+        SelectionField = FieldOfTab(SelectionFieldName);
     const tnk::dataset::TField *field =
         SelectionField.isEmpty() ? nullptr : TabQuery().FindField(SelectionField);
     const TTabRows rows = field ? TabRowsOf(field->DataType()) : TTabRows::Text;

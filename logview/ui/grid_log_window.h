@@ -45,6 +45,7 @@ protected:
 
 private:
     void RebuildFieldRow();
+    void RetitleFieldRow();
     QString ManualSelection();
     void ChooseValue(bool numberRow);
     QString FieldOfTab(const QString &text) const;

@@ -225,9 +225,13 @@ void TLogViewWindow::RetranslateOwnTexts(bool newColumns)
     for (int i = 0; i < m_grid.ColumnCount(); ++i) {
         tnk::grid::TGridColumn &c = m_grid.Column(i);
         auto it = m_nativeCaptions.find(c.FieldName);
-        if (it == m_nativeCaptions.end())
-            it = m_nativeCaptions.insert(c.FieldName, c.Caption);
-        c.Caption = TranslateFieldName(*it);
+        if (it == m_nativeCaptions.end()) {
+            // The definition names the column; a layout file keeps the heading of the language it
+            // was saved in.
+            const tnk::dataset::TField *f = TabQuery().FindField(c.FieldName);
+            it = m_nativeCaptions.insert(c.FieldName, f ? f->DisplayLabel() : c.Caption);
+        }
+        c.Caption = ColumnCaption(*it, m_query.FieldExprOfTag(c.Tag));
     }
     if (m_grid.ColumnCount() > 0)
         emit m_grid.headerDataChanged(Qt::Horizontal, 0, m_grid.ColumnCount() - 1);

@@ -4,9 +4,11 @@
 #include "core/base/exceptions.h"
 #include "core/base/help_topics.h"
 #include "core/base/program_environment.h"
+#include "core/base/program_values.h"
 #include "core/db/data_module.h"
 #include "core/widgets/confirm_dialogs.h"
 #include "core/widgets/dialog_presenter.h"
+#include "core/widgets/field_captions.h"
 #include "core/widgets/form_messages.h"
 #include "core/widgets/messages.h"
 #include "core/widgets/window_settings.h"
@@ -93,6 +95,7 @@ TqsoGrpDLG::TqsoGrpDLG(QWidget *parent) : TTNKBaseForm(parent)
     Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     Grid->setSelectionMode(QAbstractItemView::SingleSelection);
     Grid->setModel(new tnk::dataset::TDataSetModel(&m_groups, Grid));
+    HeadByCaptions(m_groups, Grid);
 
     NewBtn = NonDefaultButton(QStringLiteral("NewBtn"), QStringLiteral("Neu"), this);
     CancelRowBtn = NonDefaultButton(QStringLiteral("CancelRowBtn"), QStringLiteral("Anullieren"), this);
@@ -175,7 +178,7 @@ void TqsoGrpDLG::ShowDate()
     const tnk::dataset::TField *created =
         m_groups.Active() ? m_groups.FindField(QStringLiteral("CREATED")) : nullptr;
     DateEdit->setText(created && !created->IsNull() && (m_groups.RecNo() >= 0 || m_groups.IsEditing())
-                          ? created->AsDateTime().date().toString(QStringLiteral("dd/MM/yyyy"))
+                          ? created->AsDateTime().date().toString(ShortDateFormat(ProgramValues()))
                           : QString());
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/base/dialog_hooks.h"
 #include "core/base/program_environment.h"
+#include "core/base/program_values.h"
 #include "core/base/settings_file.h"
 #include "core/base/translate.h"
 #include "core/db/data_module.h"
@@ -159,6 +160,7 @@ TPPChartForm::TPPChartForm(const QString &configName, QWidget *parent)
     callLabel->setBuddy(m_call);
     m_date = new QDateEdit(this);
     m_date->setObjectName(QStringLiteral("DateEdit"));
+    m_date->setDisplayFormat(ShortDateFormat(ProgramValues()));
     m_date->setCalendarPopup(true);
     auto *fluxLabel = new QLabel(QStringLiteral("SFI:"), this);
     m_ssn = new QLineEdit(this);

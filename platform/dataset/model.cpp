@@ -1,6 +1,25 @@
 #include "platform/dataset/model.h"
 
+#include <QLocale>
+
 namespace tnk::dataset {
+
+QString ShownDatePattern()
+{
+    return QLocale().dateFormat(QLocale::ShortFormat);
+}
+
+QString TimeOfDayPattern(bool seconds)
+{
+    QChar separator = u':';
+    for (const QChar c : QLocale().timeFormat(QLocale::ShortFormat))
+        if (c.isPunct() && c != u'\'') {
+            separator = c;
+            break;
+        }
+    const QString minutes = QStringLiteral("HH") + separator + QStringLiteral("mm");
+    return seconds ? minutes + separator + QStringLiteral("ss") : minutes;
+}
 
 TDataSetModel::TDataSetModel(TDataSet *dataSet, QObject *parent)
     : QAbstractTableModel(parent), m_dataSet(dataSet)
@@ -84,8 +103,8 @@ QVariant TDataSetModel::data(const QModelIndex &index, int role) const
         const QDateTime when = v.toDateTime();
         // a time field holds its time on the old database's day zero: that day is no date of the user's
         if (when.date() == QDate(1899, 12, 30))
-            return when.toString(QStringLiteral("hh:mm"));
-        return when.toString(QStringLiteral("dd.MM.yyyy hh:mm"));
+            return when.toString(TimeOfDayPattern(false));
+        return when.toString(ShownDatePattern() + u' ' + TimeOfDayPattern(false));
     }
     return v;
 }

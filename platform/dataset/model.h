@@ -12,6 +12,11 @@
 
 namespace tnk::dataset {
 
+// The patterns grids show in: the user's short date, and a time of day in 24 hours with hours, minutes
+// and, when asked, seconds joined by the user's time separator (":" unless the locale writes another).
+QString ShownDatePattern();
+QString TimeOfDayPattern(bool seconds = true);
+
 class TDataSetModel : public QAbstractTableModel {
     Q_OBJECT
 public:

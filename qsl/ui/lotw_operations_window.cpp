@@ -128,6 +128,10 @@ TLOTWConvForm::TLOTWConvForm(TLOTWHelper &helper, QWidget *parent) : QWidget(par
     m_erase = Named(new QPushButton(Tr("Erase processed Files"), this), "EraseFilesButton");
     m_delete = Named(new QPushButton(Tr("Delete"), this), "DeleteFileButton");
     auto *close = Named(new QPushButton(Tr("Close"), this), "CloseButton");
+    // Named by a key, which the translator does not know the text by: written anew with the language.
+    if (TTKDictionary *dictionary = Dictionary())
+        connect(dictionary, &TTKDictionary::LanguageChanged, m_addFiles,
+                [this] { m_addFiles->setText(Tr("AddFiles")); });
     bottom->addWidget(m_addFiles);
     bottom->addWidget(m_erase);
     bottom->addWidget(m_delete);
@@ -233,6 +237,7 @@ QWidget *TLOTWConvForm::BuildProcessingPage()
         d->setSpecialValueText(QStringLiteral(" "));
         d->setDate(d->minimumDate());
         d->setCalendarPopup(true);
+        d->setDisplayFormat(ShortDateFormat(ProgramValues()));
     }
     m_stations = Named(new QListWidget, "StationList");
     QStringList stations = m_helper.StationNames;

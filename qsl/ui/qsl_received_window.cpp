@@ -6,6 +6,7 @@
 #include "core/base/utf8_text.h"
 #include "core/db/data_module.h"
 #include "core/shell/main_window.h"
+#include "core/widgets/field_captions.h"
 #include "core/widgets/messages.h"
 #include "core/widgets/window_settings.h"
 #include "country/band_list.h"
@@ -84,12 +85,11 @@ tnk::logview::TsrwReport QSLReceivedViewDefinition()
     tnk::logview::TsrwReport r;
     r.Kind = 0;
     r.Query.Tables = {{"QSO", "QSO"}};
+    // The QSO's date is one column, shown as every grid shows a date.
     static const char *const columns[][2] = {
         {"Rufzeichen", "L_CALL"},
         {"Operator", "L_OPERATOR"},
-        {"Jahr", "$Year(QSO.L_DATE)"},
-        {"Monat", "$Right('0' & Month(QSO.L_DATE), 2)"},
-        {"Tag", "$Right('0' & Day(QSO.L_DATE), 2)"},
+        {"Datum", "L_DATE"},
         {"Band", "BAND"},
         {"Mode", "MODE"},
         {"Qslr", "L_QSL_RECEIVED"},
@@ -177,6 +177,13 @@ TQSLEINGANG_New::TQSLEINGANG_New(QWidget *parent) : TLogViewWindow(parent)
     connect(m_searchMenu, &QAction::triggered, this, [this] { SetSearchColumn(Grid().FocusedColumn()); });
     connect(PopupMenu(), &QMenu::aboutToShow, this, [this] { UpdateSearchMenuText(); });
     connect(&Grid(), &tnk::grid::TGridModel::ViewStateChanged, this, [this] { UpdateSearchMenuText(); });
+    // Columns retitled after the focus came to them (a view loaded in English) rename the item and the
+    // search column's label.
+    connect(&Grid(), &QAbstractItemModel::headerDataChanged, this, [this] {
+        UpdateSearchMenuText();
+        if (SearchColumn >= 0 && SearchColumn < Grid().ColumnCount())
+            m_searchLabel->setText(Grid().Column(SearchColumn).Caption);
+    });
     // The view retitles its columns first; the search column's caption follows them.
     if (TTKDictionary *dictionary = Dictionary())
         connect(dictionary, &TTKDictionary::LanguageChanged, this, [this] {
@@ -248,7 +255,7 @@ void TQSLEINGANG_New::BuildPages()
     m_qsoBinder->BindDateTime(date, QStringLiteral("L_DATE"));
     auto *time = new QTimeEdit(fields);
     time->setObjectName(QStringLiteral("LTimeEdit"));
-    time->setDisplayFormat(QStringLiteral("HH:mm"));
+    time->setDisplayFormat(TimeOfDayFormat(false));
     m_qsoBinder->BindDateTime(time, QStringLiteral("L_TIME"));
     auto *when = new QHBoxLayout;
     when->addWidget(date);
@@ -368,7 +375,18 @@ void TQSLEINGANG_New::BuildPages()
     m_detailGrid = new tnk::grid::TTKDBGrid(detail);
     // The name gives its layout file: unlike the data model's detail grid.
     m_detailGrid->setObjectName(QStringLiteral("QSODetailGrid"));
+    // Labelled before the grid makes its columns of the opened QSO; a change of language retitles them.
+    HeadByCaptions(m_detail, m_detailGrid);
     m_detailGrid->SetDataSet(&m_detail);
+    if (TTKDictionary *dictionary = Dictionary())
+        connect(dictionary, &TTKDictionary::LanguageChanged, m_detailGrid, [this] {
+            for (int p = 0; p < m_detailGrid->ColumnCount(); ++p) {
+                tnk::grid::TDBGridColumn &column = m_detailGrid->ColumnAt(p);
+                if (const tnk::dataset::TField *field = m_detail.FindField(column.FieldName))
+                    column.Title = field->DisplayLabel();
+            }
+            m_detailGrid->ApplyColumnProperties();
+        });
     m_detailGrid->verticalHeader()->setVisible(false);
     detailLayout->addWidget(m_detailGrid, 1);
     auto *layoutBtn = new QPushButton(S("Layout anpassen"), detail);

@@ -6,6 +6,7 @@
 #include "core/base/translate.h"
 #include "core/base/utf8_text.h"
 #include "core/db/data_module.h"
+#include "core/db/field_map.h"
 #include "core/seams/logview_seam.h"
 #include "core/seams/qsl_seam.h"
 #include "core/shell/main_window.h"
@@ -43,6 +44,17 @@
 using tnk::dataset::TDataSet;
 
 namespace {
+
+// The list's columns headed by the captions of the call-book fields behind their names.
+void captionColumns(tnk::grid::TGridModel &grid, const QString &sql)
+{
+    for (int i = 0; i < grid.ColumnCount(); ++i) {
+        tnk::grid::TGridColumn &c = grid.Column(i);
+        c.Caption = ColumnCaption(c.FieldName, MapQueryFieldName(sql, c.FieldName));
+    }
+    if (grid.ColumnCount() > 0)
+        emit grid.headerDataChanged(Qt::Horizontal, 0, grid.ColumnCount() - 1);
+}
 
 constexpr tnk::messages::WParam kLookUpCommand = 1010;
 
@@ -646,6 +658,9 @@ TCallBookViewForm::TCallBookViewForm(QWidget *parent) : TTNKBaseForm(parent)
         menu.exec(m_control->View()->viewport()->mapToGlobal(at));
     });
 
+    if (TTKDictionary *dictionary = Dictionary())
+        connect(dictionary, &TTKDictionary::LanguageChanged, this,
+                [this] { captionColumns(m_grid, m_query.SQL()); });
     Load();
     m_ini->RestoreWindowPos(this);
 }
@@ -658,6 +673,7 @@ void TCallBookViewForm::Load()
     m_grid.SetDataSet(&m_query);
     if (m_grid.ColumnCount() == 0) {
         m_grid.CreateDefaultColumns();
+        captionColumns(m_grid, m_query.SQL());
         const int group = m_grid.FindColumnByField(S("IsQSLMgr"));
         m_grid.SortBy(group, Qt::DescendingOrder); // "Yes" first
         m_grid.SetGrouping({group});

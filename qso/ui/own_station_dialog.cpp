@@ -82,7 +82,7 @@ void DateAndTime(QFormLayout *form, TDataBinder *binder, const QString &field, c
     date->setCalendarPopup(true);
     auto *time = new QTimeEdit;
     time->setObjectName(field + QStringLiteral("_Time"));
-    time->setDisplayFormat(QStringLiteral("hh:mm"));
+    time->setDisplayFormat(TimeOfDayFormat(false));
     auto *row = new QHBoxLayout;
     row->addWidget(date);
     row->addWidget(time);

@@ -107,7 +107,7 @@ TMyCondselectForm::TMyCondselectForm(tnk::jet::Connection &connection, QWidget *
     for (const auto &[field, label] : {std::pair{"MY_START", "Von"}, std::pair{"MY_END", "Bis"}}) {
         auto *time = new QDateTimeEdit;
         time->setObjectName(QString::fromLatin1(field));
-        time->setDisplayFormat(ShortDateFormat(ProgramValues()) + QStringLiteral(" hh:mm:ss"));
+        time->setDisplayFormat(ShortDateFormat(ProgramValues()) + u' ' + TimeOfDayFormat());
         // An event without a start or an end shows an empty field, not the earliest date there is.
         time->setSpecialValueText(QStringLiteral(" "));
         event.first->addRow(QString::fromUtf8(label), time);

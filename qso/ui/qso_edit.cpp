@@ -239,14 +239,15 @@ void TQSOEdit::BuildControls()
     QLineEdit *op = line("LOperatorEdit");
     m_date = new QDateEdit(this);
     m_date->setObjectName(S("LDateEdit"));
+    m_date->setDisplayFormat(ShortDateFormat(ProgramValues()));
     m_date->installEventFilter(this);
     m_start = new QTimeEdit(this);
     m_start->setObjectName(S("LStartEdit"));
-    m_start->setDisplayFormat(S("HH.mm.ss"));
+    m_start->setDisplayFormat(TimeOfDayFormat());
     m_start->installEventFilter(this);
     m_end = new QTimeEdit(this);
     m_end->setObjectName(S("LEndEdit"));
-    m_end->setDisplayFormat(S("HH.mm.ss"));
+    m_end->setDisplayFormat(TimeOfDayFormat());
     m_end->installEventFilter(this);
     // The worked QTH's name and QTH are typed, or picked from the station's QTHs.
     const auto typedOrPicked = [this](const char *name, const char *editName) {
@@ -747,15 +748,20 @@ void TQSOEdit::ShowQSLPanel()
     TQSOEntry &e = *m_entry;
     const TQSOEntryQSLPage &qsl = e.QSLPage();
     m_qslHeader->setText(qsl.GridHeader);
+    // The first row holds the modes and the first column the bands: they head the grid's columns and
+    // rows.
     m_qslGrid->clear();
-    m_qslGrid->setRowCount(int(qsl.GridRows.size()));
-    int columns = 0;
-    for (const QStringList &row : qsl.GridRows)
-        columns = std::max(columns, int(row.size()));
-    m_qslGrid->setColumnCount(columns);
-    for (int r = 0; r < qsl.GridRows.size(); ++r)
-        for (int c = 0; c < qsl.GridRows[r].size(); ++c)
-            m_qslGrid->setItem(r, c, new QTableWidgetItem(qsl.GridRows[r][c]));
+    const QStringList modes = qsl.GridRows.isEmpty() ? QStringList() : qsl.GridRows.first().mid(1);
+    QStringList bands;
+    for (qsizetype r = 1; r < qsl.GridRows.size(); ++r)
+        bands << qsl.GridRows[r].value(0);
+    m_qslGrid->setColumnCount(int(modes.size()));
+    m_qslGrid->setRowCount(int(bands.size()));
+    m_qslGrid->setHorizontalHeaderLabels(modes);
+    m_qslGrid->setVerticalHeaderLabels(bands);
+    for (int r = 0; r < bands.size(); ++r)
+        for (int c = 0; c < modes.size(); ++c)
+            m_qslGrid->setItem(r, c, new QTableWidgetItem(qsl.GridRows[r + 1].value(c + 1)));
     for (int i = 0; i < 4; ++i)
         m_qslBoxes[i]->setChecked(e.QSLBoxChecked(i));
     const QString action =

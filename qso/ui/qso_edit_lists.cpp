@@ -39,8 +39,15 @@ void LabelListFields(TDataSet &list)
         return;
     for (int i = 0; i < list.FieldCount(); ++i) {
         TField &field = list.Field(i);
-        field.SetDisplayLabel(TranslateFieldName(field.FieldName()));
+        field.SetDisplayLabel(
+            ColumnCaption(field.FieldName(), MapQueryFieldName(list.SQL(), field.FieldName())));
     }
+}
+
+QString CaptionOf(const tnk::grid::TTKDBGrid &grid, const QString &fieldName)
+{
+    const TField *field = grid.DataSet() ? grid.DataSet()->FindField(fieldName) : nullptr;
+    return field ? field->DisplayLabel() : TranslateFieldName(fieldName);
 }
 
 bool IsTimeOfDayField(const QString &name)
@@ -61,14 +68,13 @@ void ArrangeListColumns(tnk::grid::TTKDBGrid &grid)
             column.FieldName.compare(S("CALLID"), Qt::CaseInsensitive) == 0)
             column.Visible = false;
         if (column.Title.compare(column.FieldName, Qt::CaseInsensitive) == 0)
-            column.Title = TranslateFieldName(column.FieldName);
+            column.Title = CaptionOf(grid, column.FieldName);
         // Times are stored on the empty day of the old database and dates at midnight: each shows
         // only its own part, in the formats the log view uses.
         const TField *field = grid.DataSet() ? grid.DataSet()->FindField(column.FieldName) : nullptr;
         if (column.DisplayFormat.isEmpty() && field && field->DataType() == tnk::jet::JetType::DateTime)
-            column.DisplayFormat = IsTimeOfDayField(column.FieldName)
-                                       ? QLocale::system().timeFormat(QLocale::ShortFormat)
-                                       : ShortDateFormat(ProgramValues());
+            column.DisplayFormat =
+                IsTimeOfDayField(column.FieldName) ? TimeOfDayFormat() : ShortDateFormat(ProgramValues());
     }
     grid.ApplyColumnProperties();
 }
@@ -90,7 +96,7 @@ void RetitleListColumns(tnk::grid::TTKDBGrid &grid)
     }
     for (int p = 0; p < grid.ColumnCount(); ++p) {
         tnk::grid::TDBGridColumn &column = grid.ColumnAt(p);
-        column.Title = TranslateFieldName(column.FieldName);
+        column.Title = CaptionOf(grid, column.FieldName);
     }
     grid.ApplyColumnProperties();
 }
@@ -107,6 +113,8 @@ void TQSOEdit::BuildListPage(QWidget *page, bool newList)
         m_newFrom->setObjectName(S("NewQSOFrom"));
         m_newTo = new QDateEdit(page);
         m_newTo->setObjectName(S("NewQSOto"));
+        for (QDateEdit *edit : {m_newFrom, m_newTo})
+            edit->setDisplayFormat(ShortDateFormat(ProgramValues()));
         m_newCount = new QLabel(page);
         m_newCount->setObjectName(S("NewQSONrRecsLab"));
         range->addWidget(m_newFrom);

@@ -1,6 +1,7 @@
 #include "stats/ui/cross_table_grid.h"
 
 #include "core/base/program_values.h"
+#include "core/base/translate.h"
 #include "core/db/data_module.h"
 #include "core/widgets/dialog_presenter.h"
 #include "logview/ui/grid_printing.h"
@@ -11,6 +12,8 @@
 
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QRegularExpression>
+#include <QSet>
 
 void OpenCrossTableGrid(const QStringList &definition, tnk::dataset::TDataSet &query,
                         tnk::grid::TGridModel &grid, tnk::grid::TGridView *view, bool bestFit)
@@ -30,6 +33,7 @@ void OpenCrossTableGrid(const QStringList &definition, tnk::dataset::TDataSet &q
     }
     grid.SetDataSet(&query);
     grid.CreateDefaultColumns();
+    CaptionCrossTableColumns(definition, grid);
     grid.Rebuild();
     if (!view)
         return;
@@ -41,6 +45,23 @@ void OpenCrossTableGrid(const QStringList &definition, tnk::dataset::TDataSet &q
             view->setColumnWidth(i, 100);
         }
     }
+}
+
+void CaptionCrossTableColumns(const QStringList &definition, tnk::grid::TGridModel &grid)
+{
+    static const QRegularExpression named(QStringLiteral("^\\s*(Sum)?Field\\d+\\s*=(.*)$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    QSet<QString> fields;
+    for (const QString &line : definition)
+        if (const QRegularExpressionMatch m = named.match(line); m.hasMatch())
+            fields << m.captured(2).section(u',', 0, 0).trimmed().toUpper();
+    for (int i = 0; i < grid.ColumnCount(); ++i) {
+        tnk::grid::TGridColumn &c = grid.Column(i);
+        if (fields.contains(c.FieldName.toUpper()))
+            c.Caption = ColumnCaption(c.FieldName);
+    }
+    if (grid.ColumnCount() > 0)
+        emit grid.headerDataChanged(Qt::Horizontal, 0, grid.ColumnCount() - 1);
 }
 
 int PrintCrossTableGrid(QPrinter &printer, const tnk::grid::TGridModel &grid, const QString &title)

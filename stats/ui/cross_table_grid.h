@@ -22,6 +22,10 @@ class TGridView;
 void OpenCrossTableGrid(const QStringList &definition, tnk::dataset::TDataSet &query,
                         tnk::grid::TGridModel &grid, tnk::grid::TGridView *view, bool bestFit);
 
+// Heads the columns of the definition's grouping and sum fields with their captions in the current
+// language; the pivot's columns are values and keep them.
+void CaptionCrossTableColumns(const QStringList &definition, tnk::grid::TGridModel &grid);
+
 // The grid's rows in landscape under the title; the number of pages.
 int PrintCrossTableGrid(QPrinter &printer, const tnk::grid::TGridModel &grid, const QString &title);
 // The modal print preview, landscape first; printing starts from there.

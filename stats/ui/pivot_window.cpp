@@ -48,6 +48,15 @@ QString SelectionInfo()
                        "Kreuztabellenauswertung ausgewählt werden sollen."));
 }
 
+// A title of the word for cross table and a suffix: written anew when the language changes, unless
+// something else titled the window since.
+void SetCrossTableTitle(QWidget *window, const QString &suffix)
+{
+    window->setWindowTitle(TranslateText(QStringLiteral("Kreuztabelle")) + suffix);
+    window->setProperty("tnkTitleSuffix", suffix);
+    window->setProperty("tnkTitleShown", window->windowTitle());
+}
+
 } // namespace
 
 TPivotWindow::TPivotWindow(const QString &windowName, bool nameChosen, QWidget *parent) : TTNKBaseForm(parent)
@@ -100,6 +109,12 @@ TPivotWindow::TPivotWindow(const QString &windowName, bool nameChosen, QWidget *
     bar->addStretch();
     m_groupBar->hide();
     connect(m_groupCombo, &QComboBox::activated, this, &TPivotWindow::GroupChosen);
+    if (TTKDictionary *dictionary = Dictionary())
+        connect(dictionary, &TTKDictionary::LanguageChanged, this, [this] {
+            CaptionCrossTableColumns(m_definition, m_grid);
+            if (property("tnkTitleShown").toString() == windowTitle())
+                SetCrossTableTitle(this, property("tnkTitleSuffix").toString());
+        });
 
     BuildMenus();
     auto *layout = new QVBoxLayout(this);
@@ -116,7 +131,7 @@ TPivotWindow::TPivotWindow(const QString &windowName, bool nameChosen, QWidget *
     m_ini->SetGroup(kGroup);
     m_ini->ReadIni();
     m_ini->Setdescription(m_ini->Getdescription());
-    setWindowTitle(TranslateText(QStringLiteral("Kreuztabelle")) + QStringLiteral(": "));
+    SetCrossTableTitle(this, QStringLiteral(": "));
     SetShowRecordCount(m_ini->ReadBool(QStringLiteral("ShowNrOfRecords"), false));
     m_bestFit = m_ini->ReadBool(QStringLiteral("BestFitforGrid"), true);
     if (windowName.isEmpty() || (nameChosen && windowName == QLatin1String("Default")))
@@ -232,8 +247,11 @@ void TPivotWindow::LoadDefinition(const QString &fileName)
         m_ini->SetValue(QStringLiteral("File_Name"), name);
         // A set without description still names the window.
         const QString description = m_ini->Getdescription();
-        setWindowTitle((description.isEmpty() ? TranslateText(QStringLiteral("Kreuztabelle")) : description) +
-                       QStringLiteral(", [") + QFileInfo(name).completeBaseName() + u']');
+        const QString file = QStringLiteral(", [") + QFileInfo(name).completeBaseName() + u']';
+        if (description.isEmpty())
+            SetCrossTableTitle(this, file);
+        else
+            setWindowTitle(description + file);
     }
     RunCrossTable(true);
 }

@@ -223,7 +223,8 @@ void TPivotFieldPage::UpdateButtons()
 
 TWIZPIVOT1Form::TWIZPIVOT1Form(QWidget *parent) : TPivotFieldPage(parent)
 {
-    setWindowTitle(kCaption + u' ' + TranslateText(QStringLiteral("Auswahl der Gruppierungsfelder")));
+    setWindowTitle(TranslateText(kCaption) + u' ' +
+                   TranslateText(QStringLiteral("Auswahl der Gruppierungsfelder")));
     BackBtn()->hide();
     m_src->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_dst->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -337,7 +338,7 @@ bool TWIZPIVOT1Form::FormCloseQuery(int result)
 TPivotOneFieldPage::TPivotOneFieldPage(bool withFunction, QWidget *parent)
     : TPivotFieldPage(parent), m_withFunction(withFunction)
 {
-    setWindowTitle(kCaption + u' ' +
+    setWindowTitle(TranslateText(kCaption) + u' ' +
                    TranslateText(withFunction ? QStringLiteral("Auswahl des Berechnungsfeldes")
                                               : QStringLiteral("Auswahl des Auswertungsfeldes")));
     auto *text = new QLabel(
@@ -441,7 +442,8 @@ bool TPivotOneFieldPage::FormCloseQuery(int result)
 
 TWIZPIVOT4Form::TWIZPIVOT4Form(QWidget *parent) : TPivotFieldPage(parent)
 {
-    setWindowTitle(kCaption + u' ' + TranslateText(QStringLiteral("Auswahl der Summenfelder")));
+    setWindowTitle(TranslateText(kCaption) + u' ' +
+                   TranslateText(QStringLiteral("Auswahl der Summenfelder")));
     m_functions = FunctionList(Content());
     connect(m_dst, &QListWidget::itemClicked, this, [this] { ShowFunction(); });
     connect(m_functions, &QListWidget::itemClicked, this, [this] { FunctionChosen(); });
@@ -523,7 +525,7 @@ TWIZPIVOT5Form::TWIZPIVOT5Form(QWidget *parent) : TWizardForm(parent)
 {
     SetHelpKeyword(kHelp);
     setSizeGripEnabled(true);
-    m_baseCaption = kCaption;
+    m_baseCaption = TranslateText(kCaption);
     FwdBtn()->setText(QStringLiteral("&Ende"));
     m_query.setObjectName(QStringLiteral("ResultQuery"));
     m_query.SetReadOnly(true);

@@ -5,6 +5,7 @@
 #include "core/base/translate.h"
 #include "core/base/utf8_text.h"
 #include "core/db/data_module.h"
+#include "core/db/field_map.h"
 #include "core/seams/convert_seam.h"
 #include "core/shell/main_window.h"
 #include "core/widgets/dialog_presenter.h"
@@ -194,6 +195,8 @@ void TQuickIForm::BuildControls()
     m_regBox->setObjectName(S("RegBox"));
     connect(m_dxccBox, &QComboBox::activated, this, &TQuickIForm::ChooseDXCC);
     connect(m_regBox, &QComboBox::activated, this, &TQuickIForm::ChooseRegion);
+    if (TTKDictionary *dictionary = Dictionary())
+        connect(dictionary, &TTKDictionary::LanguageChanged, this, &TQuickIForm::TitleQSOColumns);
     grid->addWidget(new QLabel(S("Rufzeichen:"), info), 0, 0);
     grid->addWidget(m_callEdit, 0, 1);
     grid->addWidget(new QLabel(S("DXCC(s):"), info), 0, 2);
@@ -484,22 +487,30 @@ void TQuickIForm::RefreshQSOs()
         m_qsoQuery.Close();
         m_qsoQuery.SetSQL(kEarlierQSOs, {{S("call"), GetSTCheck(MainConnection()).BaseCall()}});
         m_qsoQuery.Open();
-        // The grid made its columns when the query opened, before the labels were set.
-        for (int i = 0; i < m_qsoQuery.FieldCount(); ++i) {
-            tnk::dataset::TField &f = m_qsoQuery.Field(i);
-            f.SetDisplayLabel(TranslateText(f.FieldName()));
-            if (const int position = m_qsoGrid->PositionOfField(f.FieldName()); position >= 0)
-                m_qsoGrid->ColumnAt(position).Title = f.DisplayLabel();
-        }
         for (const char *name : {"QSOTime", "Duration"}) {
             const int position = m_qsoGrid->PositionOfField(S(name));
             if (position >= 0)
                 m_qsoGrid->ColumnAt(position).DisplayFormat = S("hh:nn");
         }
-        m_qsoGrid->ApplyColumnProperties();
+        TitleQSOColumns();
     } catch (const std::exception &e) {
         qCWarning(lcStats) << "quick information: earlier QSOs not read:" << e.what();
     }
+}
+
+void TQuickIForm::TitleQSOColumns()
+{
+    if (!m_qsoQuery.Active())
+        return;
+    // The grid made its columns when the query opened, before the labels were set: each is headed by
+    // the caption of the column its alias stands for.
+    for (int i = 0; i < m_qsoQuery.FieldCount(); ++i) {
+        tnk::dataset::TField &f = m_qsoQuery.Field(i);
+        f.SetDisplayLabel(ColumnCaption(f.FieldName(), MapQueryFieldName(kEarlierQSOs, f.FieldName())));
+        if (const int position = m_qsoGrid->PositionOfField(f.FieldName()); position >= 0)
+            m_qsoGrid->ColumnAt(position).Title = f.DisplayLabel();
+    }
+    m_qsoGrid->ApplyColumnProperties();
 }
 
 void TQuickIForm::RefreshRows()

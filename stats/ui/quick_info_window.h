@@ -100,6 +100,8 @@ private:
     void RebuildRegionList();
     void FillInfoFields();
     void RefreshQSOs();
+    // Heads the earlier QSOs' columns with their captions in the current language.
+    void TitleQSOColumns();
     void RefreshRows();
     void PlaceQSOButton();
     void ReadFormFont();

@@ -94,7 +94,10 @@ TStatEingabe::TStatEingabe(QWidget *parent) : QDialog(parent)
     auto *ol = new QVBoxLayout(overview);
     auto *splitter = new QSplitter(Qt::Vertical);
     m_grid = Named(new QTableWidget(0, int(OverviewColumns().size())), "StatGrid");
-    m_grid->setHorizontalHeaderLabels(OverviewColumns());
+    QStringList headings;
+    for (const QString &column : OverviewColumns())
+        headings << ColumnCaption(column);
+    m_grid->setHorizontalHeaderLabels(headings);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -66,7 +66,8 @@ TStatExportdlg::TStatExportdlg(QWidget *parent) : QDialog(parent)
     layout->addWidget(type);
     m_grid = new QTableWidget(0, 2);
     m_grid->setObjectName(QStringLiteral("StatGrid"));
-    m_grid->setHorizontalHeaderLabels({QStringLiteral("STATID"), QStringLiteral("NAME")});
+    m_grid->setHorizontalHeaderLabels(
+        {ColumnCaption(QStringLiteral("STATID")), ColumnCaption(QStringLiteral("NAME"))});
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);

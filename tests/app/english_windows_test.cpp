@@ -27,6 +27,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
@@ -38,8 +39,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTreeView>
@@ -64,10 +67,19 @@ bool isFieldName(const QString &text)
     return field.match(text).hasMatch();
 }
 
-// Title, labels, buttons, group titles, tabs, column headings and actions of a window.
-QStringList windowTexts(QWidget *window)
+// A column heading that is a database name, not a caption ("L_RSTSNR", "Rsts_nr", "STATID", "IsQSLMgr").
+// The country trace heads a column "DXCC_" and the word for name.
+bool isDatabaseName(const QString &heading)
 {
-    QStringList texts = tnk::test::ShownTexts(window);
+    static const QRegularExpression name(
+        QStringLiteral("^[A-Za-z][A-Za-z0-9]*(_[A-Za-z0-9]+)+$|^[A-Z]{5,}$|^[A-Z][a-z]+[A-Z][A-Za-z]*$"));
+    return name.match(heading).hasMatch() && !heading.startsWith(QLatin1String("DXCC_"));
+}
+
+// The visible column headings of the window's grids.
+QStringList headings(QWidget *window)
+{
+    QStringList texts;
     for (QAbstractItemView *view : window->findChildren<QAbstractItemView *>()) {
         QAbstractItemModel *model = view->model();
         auto *table = qobject_cast<QTableView *>(view);
@@ -81,6 +93,26 @@ QStringList windowTexts(QWidget *window)
             if (!header->isSectionHidden(c))
                 texts << model->headerData(c, Qt::Horizontal).toString();
     }
+    return texts;
+}
+
+// Title, labels, buttons, group titles, tabs, tool tips, list entries, column headings and actions of a
+// window.
+QStringList windowTexts(QWidget *window)
+{
+    QStringList texts = tnk::test::ShownTexts(window);
+    QList<QWidget *> widgets = window->findChildren<QWidget *>();
+    widgets.prepend(window);
+    for (QWidget *w : widgets) {
+        texts << w->toolTip();
+        if (auto *combo = qobject_cast<QComboBox *>(w); combo && !combo->isEditable())
+            for (int i = 0; i < combo->count(); ++i)
+                texts << combo->itemText(i);
+        if (auto *bar = qobject_cast<QTabBar *>(w); bar && !qobject_cast<QTabWidget *>(bar->parentWidget()))
+            for (int i = 0; i < bar->count(); ++i)
+                texts << bar->tabText(i);
+    }
+    texts << headings(window);
     texts.removeAll(QString());
     return texts;
 }
@@ -104,7 +136,7 @@ protected:
         ASSERT_EQ(Dictionary()->Language(), language);
     }
     // The texts of the window that are still German: a native text shown although the dictionary has
-    // its English, or a German text the dictionary does not know.
+    // its English, or a German text the dictionary does not know; and columns headed by database names.
     QStringList german(QWidget *window) const
     {
         QStringList found;
@@ -117,6 +149,9 @@ protected:
             else if (tnk::test::LooksGerman(text) && !dictionary.HasTranslation(text))
                 found << QStringLiteral("\"%1\" (no English)").arg(text);
         }
+        for (const QString &heading : headings(window))
+            if (isDatabaseName(heading))
+                found << QStringLiteral("\"%1\" (a database name)").arg(heading);
         found.removeDuplicates();
         return found;
     }
@@ -167,13 +202,28 @@ TEST_F(EnglishWindows, EveryWindowOfTheMenuShowsEnglish)
     };
     QString item;
     int dialogs = 0;
-    // A dialog is read as the operator sees it, shown, and then closed without a choice.
+    // A dialog is read as the operator sees it, shown, and then closed without a choice; a wizard is
+    // read page by page as far as Forward leads on the empty log.
+    int nested = 0, pages = 0;
     onModal = [&](QDialog &dialog) {
         ++dialogs;
+        ++nested;
         dialog.show();
         QApplication::processEvents();
         look(&dialog, item);
+        auto *forward = dialog.findChild<QPushButton *>(QStringLiteral("FwdBtn"));
+        for (int page = 0; nested == 1 && forward && page < 6 && dialog.isVisible(); ++page) {
+            if (!forward->isEnabled() || !forward->isVisible())
+                break;
+            forward->click();
+            QApplication::processEvents();
+            if (dialog.isVisible()) {
+                ++pages;
+                look(&dialog, item + QStringLiteral(" (page %1)").arg(page + 2));
+            }
+        }
         dialog.hide();
+        --nested;
         return int(QDialog::Rejected);
     };
     const QList<QAction *> items = menuItems();
@@ -192,42 +242,82 @@ TEST_F(EnglishWindows, EveryWindowOfTheMenuShowsEnglish)
         closeWindows();
     }
     EXPECT_GE(windows + dialogs, 40);
+    EXPECT_GE(pages, 20); // the wizards' later pages were read too
     QStringList report;
     for (const auto &[where, texts] : found)
         report << where + QStringLiteral(": ") + texts.join(QStringLiteral(", "));
     EXPECT_TRUE(report.isEmpty()) << report.join(QStringLiteral("\n")).toStdString();
 }
 
-TEST_F(EnglishWindows, ChoosingEnglishRetitlesTheOpenWindows)
+// Every window the menu leaves open in German reads English at once when English is chosen, and German
+// again when German is: titles, texts and the columns of the log views.
+TEST_F(EnglishWindows, ChoosingALanguageRetitlesEveryOpenWindow)
 {
     OpenMainWindow(-1);
-    for (const char *name :
-         {"QSOaddieren1", "GridWindowMnu", "SatisticMnu", "TermineSchedules1", "QSLEingang1"})
+    onModal = [](QDialog &) { return int(QDialog::Rejected); };
+    // Loading another desktop would close what the items before it opened.
+    for (QAction *a : menuItems())
+        if (a->isEnabled() && a->objectName() != QLatin1String("NeueOberflcheLaden1"))
+            a->trigger();
+    // A later item may have closed one of these (the country window goes with a reconnection).
+    for (const char *name : {"QSOaddieren1", "GridWindowMnu", "DXDEMnu", "Lnderdatenbank1", "Landkarte1"})
         main->findChild<QAction *>(QString::fromLatin1(name))->trigger();
     QApplication::processEvents();
-    const QList<QWidget *> windows = openWindows();
-    ASSERT_GE(windows.size(), 3) << boxTexts().join(QStringLiteral(" | ")).toStdString();
-    QStringList germanTitles;
-    for (QWidget *w : windows)
-        germanTitles << w->windowTitle();
+    QList<QPointer<QWidget>> windows;
+    for (QWidget *w : openWindows())
+        windows << w;
+    ASSERT_GE(windows.size(), 15) << boxTexts().join(QStringLiteral(" | ")).toStdString();
+    const auto window = [&](const char *name) -> QWidget * {
+        for (const QPointer<QWidget> &w : windows)
+            if (w && w->objectName() == QLatin1String(name))
+                return w;
+        return nullptr;
+    };
+    for (const char *name : {"TQSOEdit", "TGridLogWindow", "TDXDEForm", "CtryTabForm", "TMapForm"})
+        ASSERT_NE(window(name), nullptr) << name;
+    std::map<QWidget *, QString> germanTitles;
+    for (const QPointer<QWidget> &w : windows)
+        germanTitles[w] = w->windowTitle();
 
     Dictionary()->SetLanguage(0);
     QApplication::processEvents();
-    for (int i = 0; i < windows.size(); ++i) {
-        SCOPED_TRACE(windows[i]->objectName().toStdString());
-        EXPECT_TRUE(german(windows[i]).isEmpty()) << german(windows[i]).join(", ").toStdString();
-        if (Dictionary()->HasTranslation(germanTitles[i])) {
-            EXPECT_NE(windows[i]->windowTitle(), germanTitles[i]);
+    std::map<QString, QStringList> found;
+    for (const QPointer<QWidget> &w : windows) {
+        if (!w)
+            continue;
+        if (const QStringList texts = german(w); !texts.isEmpty())
+            found[w->objectName()] += texts;
+        if (Dictionary()->HasTranslation(germanTitles[w])) {
+            EXPECT_NE(w->windowTitle(), germanTitles[w]) << w->objectName().toStdString();
         }
     }
-    for (QMdiSubWindow *sub : main->findChildren<QMdiSubWindow *>())
-        EXPECT_EQ(sub->windowTitle(), sub->widget()->windowTitle());
+    QStringList report;
+    for (const auto &[where, texts] : found)
+        report << where + QStringLiteral(": ") + texts.join(QStringLiteral(", "));
+    EXPECT_TRUE(report.isEmpty()) << report.join(QStringLiteral("\n")).toStdString();
+    for (QMdiSubWindow *sub : main->findChildren<QMdiSubWindow *>()) {
+        if (sub->widget()) {
+            EXPECT_EQ(sub->windowTitle(), sub->widget()->windowTitle());
+        }
+    }
+    // The log view's columns are headed in English, none cut to a German stump.
+    auto *logView = window("TGridLogWindow")->findChild<QTreeView *>();
+    ASSERT_NE(logView, nullptr);
+    QStringList heads;
+    for (int c = 0; c < logView->model()->columnCount(); ++c)
+        heads << logView->model()->headerData(c, Qt::Horizontal).toString();
+    for (const char *head : {"Time", "Mode", "RST sent"})
+        EXPECT_TRUE(heads.contains(QString::fromLatin1(head)))
+            << head << ": " << heads.join(", ").toStdString();
 
     // And back: the windows read German again.
     Dictionary()->SetLanguage(-1);
     QApplication::processEvents();
-    for (int i = 0; i < windows.size(); ++i)
-        EXPECT_EQ(windows[i]->windowTitle(), germanTitles[i]);
+    for (const QPointer<QWidget> &w : windows) {
+        if (w) {
+            EXPECT_EQ(w->windowTitle(), germanTitles[w]) << w->objectName().toStdString();
+        }
+    }
 }
 
 namespace {

@@ -86,11 +86,10 @@ TEST(FieldFormats, EmptyFormatsFollowTheSystem)
     ProgramValues().ShortDateFormatCopy = "dd.MM.yyyy";
     const TDisplayFormats f = ResolvedDisplayFormats({}, ProgramValues());
     EXPECT_EQ(f.Date, "dd.mm.yyyy");
-    // Times show as the system's short time, without a day.
-    const QDateTime time(QDate(1899, 12, 30), QTime(10, 5));
+    // Times show as every window shows a time of day, without a day.
+    const QDateTime time(QDate(1899, 12, 30), QTime(10, 5, 7));
     const TFieldFormat format = ResolveFieldFormat({}, "L_TIME", JetType::DateTime, f);
-    EXPECT_EQ(FormatFieldText(time, format, f),
-              QLocale::system().toString(QTime(10, 5), QLocale::ShortFormat));
+    EXPECT_EQ(FormatFieldText(time, format, f), QTime(10, 5, 7).toString(TimeOfDayFormat()));
     // Formats set in the model stay.
     TDisplayFormats set;
     set.Time = "hh:nn";

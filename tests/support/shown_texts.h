@@ -48,7 +48,10 @@ inline bool LooksGerman(const QString &text)
                        "Rufzeichen|Speichern|Sichern|Beginn|Ende|Datum|Richtung|Ortszeit|Antenne|drehen|"
                        "Drucken|Gruppe|Statistik|Berichte|Landkarte|Kreuztabelle|Eingang|Wiederherstellen|"
                        "Auswahl|Einstellungen|empf|Breite|Kurzname|Leistung|Aktuelle[rn]?|Neue?|"
-                       "Schliessen|Beenden|Sprache|Notiz|anzeigen|Eig|Früh|Suchen|Mein|erhalten|geschickt)\\b"));
+                       "Schliessen|Beenden|Sprache|Notiz|anzeigen|Eig|Früh|Suchen|Mein|erhalten|geschickt|"
+                       "Meldungen|Farben|Bemerkung|Zeit|Definitionen|Regionen|Karte|neu|zeichnen|"
+                       "Netz|Verbindung|starten|stoppen|Eigenes|Aktion|Ja|Nein|Funktionen|Betriebsart|"
+                       "gesende[t]?)\\b"));
     return german.match(QString(text).remove(QLatin1Char('&'))).hasMatch();
 }
 

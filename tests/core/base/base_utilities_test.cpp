@@ -364,3 +364,24 @@ TEST(GeneralUtilities, DictionaryPatternsAreFilledInOrder)
 }
 
 } // namespace
+
+// Times of day read in one format: 24 hours with the separator the user's locale writes, ":" where it
+// writes none of its own.
+TEST(ProgramValuesFormats, TimesOfDayUseTheLocalesSeparator)
+{
+    const QLocale before;
+    const struct {
+        const char *locale, *withSeconds, *minutes;
+    } cases[] = {
+        {"de_DE", "HH:mm:ss", "HH:mm"},
+        {"en_US", "HH:mm:ss", "HH:mm"}, // its "h:mm AP" keeps to 24 hours here
+        {"fi_FI", "HH.mm.ss", "HH.mm"},
+        {"C", "HH:mm:ss", "HH:mm"},
+    };
+    for (const auto &c : cases) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        EXPECT_EQ(TimeOfDayFormat(), c.withSeconds) << c.locale;
+        EXPECT_EQ(TimeOfDayFormat(false), c.minutes) << c.locale;
+    }
+    QLocale::setDefault(before);
+}

@@ -94,6 +94,40 @@ TEST_F(TranslateTest, AKeyRowCarriesTheNativeTextAfterItsTranslations)
     EXPECT_EQ(TranslateText("Sprache"), "Language");
 }
 
+// A grid heads a column by the caption of its name, or of the column an alias of the program's stands
+// for; an operator's own caption and an expression's alias stay as they are.
+TEST_F(TranslateTest, AColumnIsHeadedByItsCaptionOrThatOfTheColumnBehindIt)
+{
+    home.writeFile("TARNWIK5.MLD", "Deutsch\tEnglish\n"
+                                   "L_DATE\tDate\tDatum\n"
+                                   "L_RSTSNR\tNo. sent\tNr. gesendet\n"
+                                   "P_REGION\tRegion\tRegion\n"
+                                   "REGION\tregion\tRegion\n"
+                                   "QSODate\tDate\n"
+                                   "RSTS_NR\tNumber sent\n"
+                                   "Rufzeichen\tCall\n"
+                                   "L_CALL\tCall\tRufzeichen\n");
+    LoadDictionary(-1);
+    const struct {
+        const char *name, *source, *german, *english;
+    } cases[] = {
+        {"L_DATE", "", "Datum", "Date"},                     // a field by its own name
+        {"QSODate", "QSO.L_DATE", "Datum", "Date"},          // an alias with English only
+        {"Rsts_nr", "L_RSTSNR", "Nr. gesendet", "No. sent"}, // known in capitals only
+        {"Region", "[P_REGION]", "Region", "Region"},        // not the message word "region"
+        {"Rufzeichen", "QSO.L_CALL", "Rufzeichen", "Call"},  // a German alias
+        {"Heimatruf", "C_CALL", "Heimatruf", "Heimatruf"},   // the operator's own caption
+        {"QSODate", "Year(L_DATE)", "QSODate", "Date"},      // an expression has no caption
+        {"Rsts_nr", "", "Rsts_nr", "Number sent"},           // no column named
+    };
+    for (const int language : {-1, 0}) {
+        Dictionary()->SetLanguage(language);
+        for (const auto &c : cases)
+            EXPECT_EQ(ColumnCaption(c.name, c.source), language < 0 ? c.german : c.english)
+                << c.name << " " << c.source << " in " << language;
+    }
+}
+
 namespace {
 
 // The functions that take a dictionary key, and which argument it is; a file (or folder) limits a

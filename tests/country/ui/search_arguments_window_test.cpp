@@ -7,6 +7,7 @@
 #include "support/widget_probe.h"
 
 #include "core/base/dialog_hooks.h"
+#include "core/base/program_values.h"
 #include "core/base/settings_file.h"
 #include "core/db/ado_connection.h"
 #include "country/country_db.h"
@@ -196,7 +197,7 @@ TEST_F(SearchArgumentPageTest, EntityRowsDroppedOnTheChosenListAreAddedOnceAndOt
     EXPECT_EQ(chosen->count(), 2);
 }
 
-TEST_F(SearchArgumentPageTest, TheGridsOfTheArgumentsPageShowCaptionsAndDatesAsDayMonthYear)
+TEST_F(SearchArgumentPageTest, TheGridsOfTheArgumentsPageShowCaptionsAndDatesInTheShortDateFormat)
 {
     TCtryTabForm *window = openPage(1);
     auto *all = control<QTableView>(window, "dxPrxAllGrid");
@@ -208,8 +209,10 @@ TEST_F(SearchArgumentPageTest, TheGridsOfTheArgumentsPageShowCaptionsAndDatesAsD
         if (all->model()->index(row, 0).data().toString() == "OLD*")
             old = row;
     ASSERT_GE(old, 0);
-    EXPECT_EQ(all->model()->index(old, 1).data().toString(), "01/01/1900");
-    EXPECT_EQ(all->model()->index(old, 2).data().toString(), "31/12/2000");
+    // Dates read as in every other window.
+    const QString format = ShortDateFormat(ProgramValues());
+    EXPECT_EQ(all->model()->index(old, 1).data().toString(), QDate(1900, 1, 1).toString(format));
+    EXPECT_EQ(all->model()->index(old, 2).data().toString(), QDate(2000, 12, 31).toString(format));
 }
 
 TEST_F(SearchArgumentPageTest, SavingAnUnchangedArgumentAsksAndRewritesItsLinksFromTheChosenList)
@@ -310,7 +313,8 @@ TEST_F(SearchArgumentPageTest, ANewArgumentOnTheDeliveredDatabaseResolvesAfterCl
     click(window, "DBInsertBtn");
     EXPECT_EQ(control<QDateEdit>(window, "dxprxfromEdit")->date(), QDate(1900, 1, 1));
     EXPECT_EQ(control<QDateEdit>(window, "dxprxtoedit")->date(), QDate(2999, 12, 31));
-    EXPECT_EQ(control<QDateEdit>(window, "dxprxtoedit")->text(), "31/12/2999");
+    EXPECT_EQ(control<QDateEdit>(window, "dxprxtoedit")->text(),
+              QDate(2999, 12, 31).toString(ShortDateFormat(ProgramValues())));
     type(control<QLineEdit>(window, "DXPRXSTREDIT"), "qz1*");
     EXPECT_EQ(control<QLineEdit>(window, "DXPRXSTREDIT")->text(), "QZ1*");
     click(window, "DBPostBtn");

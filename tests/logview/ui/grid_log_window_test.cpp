@@ -501,6 +501,59 @@ TEST_F(GridLogWindowTest, ColumnsOfDatabaseFieldsAreHeadedByTheirCaptionsInTheUs
     UnloadDictionary();
 }
 
+// The layout file a view saved in German keeps its headings; a view opened after a change to English is
+// still headed in English, and the field tabs name the columns by the same captions. A change of
+// language re-heads both, and a tab still narrows by its column.
+TEST_F(GridLogWindowTest, HeadingsAndFieldTabsFollowTheLanguageAlsoOverASavedLayout)
+{
+    AddSomeQSOs();
+    LoadDictionary(-1, QStringLiteral(TNK_DATA_SOURCE_DIR "/TARNWIK5.MLD"));
+    Open("MyView");
+    const auto heads = [this] {
+        QStringList shown;
+        QAbstractItemModel *m = window->GridControl()->View()->model();
+        for (int c = 0; c < m->columnCount(); ++c)
+            shown << m->headerData(c, Qt::Horizontal).toString();
+        return shown;
+    };
+    const auto tabs = [this] {
+        QStringList shown;
+        QTabBar *fields = tnk::test::control<QTabBar>(window, "FieldTabs");
+        for (int i = 0; i < fields->count(); ++i)
+            shown << fields->tabText(i);
+        return shown;
+    };
+    EXPECT_TRUE(heads().contains("Zeit") && heads().contains("Betriebsart"))
+        << heads().join(", ").toStdString();
+    delete window.data();
+
+    Dictionary()->SetLanguage(0);
+    Open("MyView");
+    const QStringList english = heads();
+    for (const char *head : {"Time", "Mode", "RST sent", "Note", "QSO no."})
+        EXPECT_TRUE(english.contains(head)) << head << ": " << english.join(", ").toStdString();
+    for (const char *german : {"Zeit", "Betriebsart", "RST gesendet", "Notiz"})
+        EXPECT_FALSE(english.contains(german)) << german;
+    EXPECT_TRUE(tabs().contains("Call") && tabs().contains("Mode")) << tabs().join(", ").toStdString();
+    for (const QString &tab : tabs())
+        EXPECT_FALSE(tab.startsWith("L_")) << tab.toStdString();
+
+    Dictionary()->SetLanguage(-1);
+    EXPECT_TRUE(heads().contains("Zeit") && !heads().contains("Time"));
+    const QStringList german = tabs();
+    ASSERT_TRUE(german.contains("Rufzeichen")) << german.join(", ").toStdString();
+    EXPECT_EQ(german.first(), TranslateText("Manual"));
+    QTabBar *fields = tnk::test::control<QTabBar>(window, "FieldTabs");
+    QTabBar *values = tnk::test::control<QTabBar>(window, "SelectTab1");
+    fields->setCurrentIndex(int(german.indexOf("Rufzeichen")));
+    values->setCurrentIndex(values->count() - 1 - 25 + 10); // "K"
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Statement().contains(R"(L_CALL LIKE "K%")")) << Statement().toStdString();
+    EXPECT_EQ(Column("L_CALL"), QStringList({"K1ABC", "KA2Y"}));
+    delete window.data();
+    UnloadDictionary();
+}
+
 TEST_F(GridLogWindowTest, StandardViewAsksForADefinitionOtherNamesRunTheirFile)
 {
     int asked = 0;

@@ -1,3 +1,4 @@
+#include "core/base/program_values.h"
 #include "core/fixtures/log_db_fixture.h"
 #include "core/widgets/base_forms.h"
 #include "logview/ui/qso_group_dialog.h"
@@ -89,7 +90,7 @@ TEST_F(GroupDialogTest, LogWithoutGroupsStartsGroupOneAndOkPostsItInCapitals)
         d.OKBtn->click();
     });
     EXPECT_EQ(shownNr, "1");
-    EXPECT_EQ(shownDate, QDate::currentDate().toString("dd/MM/yyyy"));
+    EXPECT_EQ(shownDate, QDate::currentDate().toString(ShortDateFormat(ProgramValues())));
     EXPECT_EQ(name, "DX");
     EXPECT_EQ(id, 1);
     EXPECT_EQ(Scalar("SELECT NAME FROM GRPNAME WHERE GRPID = 1").toString(), "DX");

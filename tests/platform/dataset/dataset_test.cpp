@@ -1,6 +1,7 @@
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/model.h"
 
+#include <QLocale>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -296,8 +297,21 @@ TEST(DataSetModel, ATimeFieldShowsItsTimeWithoutTheDayZeroOfTheOldDatabase)
     ds.SetIndexFieldNames("NR");
     ds.Open();
     TDataSetModel model(&ds);
-    EXPECT_EQ(model.data(model.index(0, 1)).toString(), "06:34");
-    EXPECT_EQ(model.data(model.index(1, 1)).toString(), "15.12.2026 06:34");
+    // Shown in the user's short date and time separator, as every other grid shows them.
+    const QLocale before;
+    const struct {
+        const char *locale, *time, *dateTime;
+    } cases[] = {
+        {"de_DE", "06:34", "15.12.26 06:34"},
+        {"en_GB", "06:34", "15/12/2026 06:34"},
+        {"fi_FI", "06.34", "15.12.2026 06.34"},
+    };
+    for (const auto &c : cases) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        EXPECT_EQ(model.data(model.index(0, 1)).toString(), c.time) << c.locale;
+        EXPECT_EQ(model.data(model.index(1, 1)).toString(), c.dateTime) << c.locale;
+    }
+    QLocale::setDefault(before);
 }
 
 // A log-sized table read in an order of its own: SeekKey places the row without reading those before it.

@@ -4,6 +4,7 @@
 #include "qsl/ui/qsl_statistic_fixture.h"
 
 #include "core/base/program_environment.h"
+#include "core/base/program_values.h"
 #include "core/seams/not_available.h"
 #include "core/widgets/window_settings.h"
 #include "country/band_list.h"
@@ -128,20 +129,19 @@ TEST_F(ReceivedWindow, OpensOnceOrderedByCallWithTheCardColumns)
     QStringList captions;
     for (int i = 0; i < window->Grid().ColumnCount(); ++i)
         captions << window->Grid().Column(i).Caption;
-    ASSERT_GE(captions.size(), 25);
-    EXPECT_EQ(captions.mid(0, 9), QStringList({"Rufzeichen", "Operator", "Jahr", "Monat", "Tag", "Band",
-                                               "Mode", "Qslr", "Qsls"}));
+    ASSERT_GE(captions.size(), 23);
+    EXPECT_EQ(captions.mid(0, 7),
+              QStringList({"Rufzeichen", "Operator", "Datum", "Band", "Mode", "Qslr", "Qsls"}));
     EXPECT_TRUE(captions.contains("QTH-Lokator"));
-    EXPECT_EQ(captions.value(24), "Continent");
+    EXPECT_EQ(captions.value(22), "Continent");
     QStringList calls;
     window->TabQuery().FetchAll();
     for (const auto &node : window->Grid().TopNodes())
         calls << window->Grid().NodeValue(node.get(), 0).toString();
     EXPECT_EQ(calls, QStringList({"DL1AA", "DL1ZZ", "DL2XY", "F5AB"}));
-    // Month and day with two digits.
-    const tnk::grid::TGridNode *first = window->Grid().TopNodes().front().get();
-    EXPECT_EQ(window->Grid().NodeValue(first, 3).toString(), "05");
-    EXPECT_EQ(window->Grid().NodeValue(first, 4).toString(), "01");
+    // The date is one column, in the short date format every grid shows.
+    const QString shown = window->Grid().index(0, 2).data(Qt::DisplayRole).toString();
+    EXPECT_EQ(shown, Day(4, "L_DATE").toString(ShortDateFormat(ProgramValues())));
     EXPECT_EQ(window->SearchFieldName, window->Grid().Column(0).FieldName);
 }
 
@@ -158,18 +158,35 @@ TEST_F(ReceivedWindow, AChangeOfLanguageRetitlesTheColumnsAndTheSearchColumn)
             shown << window->Grid().Column(i).Caption;
         return shown;
     };
+    // Headed by the fields' captions, not by the names the definition gives the columns.
+    EXPECT_EQ(captions(), QStringList({"Rufzeichen", "Operator", "Datum", "Band", "Betriebsart",
+                                       "QSL erhalten", "QSL gesendet", "RST gesendet", "Nr. gesendet"}));
     EXPECT_EQ(control<QLabel>(window, "SearchColumnLabel")->text(), "Rufzeichen");
     Dictionary()->SetLanguage(0);
-    EXPECT_EQ(captions(), QStringList({"Call", "Operator", "Year", "Month", "Day", "Band", "Mode", "QSL rcvd",
-                                       "QSL sent"}));
+    EXPECT_EQ(captions(), QStringList({"Call", "Operator", "Date", "Band", "Mode", "QSL rcvd", "QSL sent",
+                                       "RST sent", "No. sent"}));
     EXPECT_EQ(control<QLabel>(window, "SearchColumnLabel")->text(), "Call");
     window->Grid().SetFocusedColumn(0);
     auto *item = window->PopupMenu()->findChild<QAction *>("SetSearchFieldMnu");
     ASSERT_NE(item, nullptr);
     EXPECT_TRUE(item->text().endsWith(" Call")) << item->text().toStdString();
     Dictionary()->SetLanguage(-1);
-    EXPECT_EQ(captions().mid(0, 5), QStringList({"Rufzeichen", "Operator", "Jahr", "Monat", "Tag"}));
+    EXPECT_EQ(captions().mid(0, 5), QStringList({"Rufzeichen", "Operator", "Datum", "Band", "Betriebsart"}));
     EXPECT_EQ(control<QLabel>(window, "SearchColumnLabel")->text(), "Rufzeichen");
+    delete window;
+
+    // Opened with English chosen: the search item on the toolbar names the column in English at once.
+    Dictionary()->SetLanguage(0);
+    Open();
+    ASSERT_NE(window, nullptr);
+    item = window->PopupMenu()->findChild<QAction *>("SetSearchFieldMnu");
+    EXPECT_EQ(item->text(), "Set search field to: Call");
+    EXPECT_EQ(control<QLabel>(window, "SearchColumnLabel")->text(), "Call");
+    // A column retitled after the focus came to it renames the item and the label too.
+    window->Grid().Column(0).Caption = "Callsign";
+    emit window->Grid().headerDataChanged(Qt::Horizontal, 0, 0);
+    EXPECT_EQ(item->text(), "Set search field to: Callsign");
+    EXPECT_EQ(control<QLabel>(window, "SearchColumnLabel")->text(), "Callsign");
 }
 
 TEST_F(ReceivedWindow, TypingACallGoesToItsFirstQSOInCallOrder)
@@ -283,7 +300,7 @@ TEST_F(ReceivedWindow, TheGroupPanelShowsOnlyWhileTheGridIsGrouped)
     QLabel *panel = window->GridControl()->GroupPanel();
     EXPECT_TRUE(panel->isHidden());
     tnk::grid::TGridModel &grid = window->Grid();
-    const int band = grid.FindColumnByField(grid.Column(5).FieldName);
+    const int band = grid.FindColumnByField(grid.Column(3).FieldName);
     ASSERT_EQ(grid.Column(band).Caption, "Band");
     grid.SetGrouping({band, band + 1});
     // A grid that reads its rows in batches builds no groups.
@@ -347,7 +364,7 @@ TEST_F(ReceivedWindow, ADoubleClickConfirmsAndAutomaticRefreshShowsTheMark)
     tnk::grid::TGridModel &grid = window->Grid();
     const tnk::grid::TGridNode *dl2 = grid.FindNodeByKey(QVariant(qlonglong(1)));
     ASSERT_NE(dl2, nullptr);
-    EXPECT_EQ(grid.NodeValue(dl2, 7).toInt(), 1); // "Qslr"
+    EXPECT_EQ(grid.NodeValue(dl2, 5).toInt(), 1); // "Qslr"
 }
 
 TEST_F(ReceivedWindow, F5MarksOnceAndUntickingTakesTheCardBack)

@@ -550,8 +550,12 @@ TEST_F(QsoEditWindow, InEnglishTheWindowShowsNoGermanText)
               QStringList({"Call", "Date", "Time", "Band", "QRG", "Mode", "QSL rcvd", "LoTW rcvd"}));
     EXPECT_TRUE(heads().contains("Note") && heads().contains("QTH locator") && heads().contains("End"));
     Dictionary()->SetLanguage(-1);
-    EXPECT_EQ(heads().mid(0, 3), QStringList({"Rufzeichen", "QSODate", "QSOTime"}));
-    EXPECT_TRUE(heads().contains("Bemerkung") && heads().contains("Distanz"));
-    EXPECT_FALSE(heads().contains("L_qsonr") || heads().contains("CALLID"));
+    // In German too the columns read as their fields' captions, not as the names the list gives them.
+    EXPECT_EQ(heads().mid(0, 3), QStringList({"Rufzeichen", "Datum", "Zeit"}));
+    EXPECT_TRUE(heads().contains("Notiz") && heads().contains("Entfernung") &&
+                heads().contains("QSL erhalten"))
+        << heads().join(", ").toStdString();
+    for (const QString &head : heads())
+        EXPECT_FALSE(head.contains(u'_') || head == "Qslr" || head == "Qth") << head.toStdString();
     UnloadDictionary();
 }

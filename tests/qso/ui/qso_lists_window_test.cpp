@@ -81,7 +81,7 @@ TEST_F(QsoListsWindow, NewQSOListShowsTheRangeAndDeletesFromIt)
         const int column = window->Entry().NewQSOQuery().FindField(field)->Index();
         return grid->model()->index(row, column).data().toString();
     };
-    const QString timeFormat = QLocale::system().timeFormat(QLocale::ShortFormat);
+    const QString timeFormat = TimeOfDayFormat();
     EXPECT_EQ(cell(2, "QSOTime"), QTime(1, 0).toString(timeFormat));
     EXPECT_EQ(cell(0, "QSOTime"), QTime(23, 0).toString(timeFormat));
     EXPECT_EQ(cell(2, "QSODate"), QDate(2005, 3, 1).toString(ShortDateFormat(ProgramValues())));

@@ -1,11 +1,13 @@
 #include "qso/qso_entry_fixture.h"
 #include "support/widget_probe.h"
 
+#include "core/base/program_values.h"
 #include "core/db/data_module.h"
 #include "core/seams/station_seam.h"
 #include "core/widgets/base_forms.h"
 #include "core/widgets/messages.h"
 #include "country/band_list.h"
+#include "qso/qso_entry_services.h"
 #include "qso/ui/delete_progress_form.h"
 #include "qso/ui/qso_edit.h"
 #include "qso/ui/unsaved_qso_dialog.h"
@@ -13,6 +15,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -20,6 +23,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableWidget>
+#include <QTimeEdit>
 #include <gtest/gtest.h>
 
 using tnk::test::KeyClick;
@@ -221,6 +226,47 @@ TEST_F(QsoSaveWindow, AListOfQSOsIsDeletedInOrderUntilCancelled)
     EXPECT_EQ(steps, QStringList{"Deleting QSO 0 4"});
     EXPECT_EQ(Int("SELECT COUNT(*) FROM LOGBOOK WHERE L_QSONR IN (5, 6)"), 2);
     EXPECT_EQ(recorder.Log, (QStringList{"3:3", "3:4"}));
+}
+
+// The QSL page heads its grid with the modes and the bands and numbers no rows; its header names the
+// call being entered and no other once the QSO is saved. Date and times read as every grid shows them.
+TEST_F(QsoSaveWindow, TheQSLPageHeadsItsGridByModeAndBandAndFollowsTheCall)
+{
+    StoreQSO(1, "DL1ABC", 1);
+    QsoEntryServices().QSLGridRows = [](qint32 callId, const QString &) {
+        return callId == 1 ? QList<QStringList>{{"", "CW", "SSB"}, {"20m", "S", ""}, {"40m", "", "S/R"}}
+                           : QList<QStringList>{};
+    };
+    TQSOEdit *window = Open();
+    for (const char *name : {"LStartEdit", "LEndEdit"}) {
+        auto *time = Control<QTimeEdit>(window, name);
+        EXPECT_EQ(time->displayFormat(), TimeOfDayFormat()) << name;
+        EXPECT_FALSE(time->displayFormat().contains(u'.')) << name;
+    }
+    EXPECT_EQ(Control<QDateEdit>(window, "LDateEdit")->displayFormat(), ShortDateFormat(ProgramValues()));
+
+    TypeCall(window, "DL1ABC");
+    Control<QTabWidget>(window, "NoteBook")->setCurrentIndex(3);
+    auto *grid = Control<QTableWidget>(window, "QSLInfoGrid");
+    const auto heads = [grid](Qt::Orientation orientation) {
+        QStringList shown;
+        const int count = orientation == Qt::Horizontal ? grid->columnCount() : grid->rowCount();
+        for (int i = 0; i < count; ++i)
+            shown << grid->model()->headerData(i, orientation).toString();
+        return shown;
+    };
+    ASSERT_EQ(heads(Qt::Horizontal), QStringList({"CW", "SSB"}));
+    ASSERT_EQ(heads(Qt::Vertical), QStringList({"20m", "40m"}));
+    EXPECT_EQ(grid->item(0, 0)->text(), "S");
+    EXPECT_EQ(grid->item(1, 1)->text(), "S/R");
+    auto *header = Control<QLabel>(window, "QSLInfoHeader");
+    EXPECT_TRUE(header->text().endsWith(" DL1ABC")) << header->text().toStdString();
+
+    KeyClick(Control<QLineEdit>(window, "LRSTREdit"), Qt::Key_F10);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Int("SELECT COUNT(*) FROM LOGBOOK"), 2) << boxTexts().join(" | ").toStdString();
+    EXPECT_FALSE(header->text().contains("DL1ABC")) << header->text().toStdString();
+    EXPECT_EQ(grid->rowCount(), 0);
 }
 
 TEST_F(QsoSaveWindow, QSLPageScreenshot)

@@ -1,6 +1,7 @@
 #include "core/base/dialog_hooks.h"
 #include "core/base/program_environment.h"
 #include "core/base/settings_file.h"
+#include "core/base/translate.h"
 #include "core/seams/convert_seam.h"
 #include "core/widgets/window_pos.h"
 #include "core/widgets/window_settings.h"
@@ -305,6 +306,30 @@ TEST_F(PivotWindowTest, ShowingTakesTheStoredFontAndBringsAMinimisedWindowBack)
     EXPECT_FALSE(frame->isMinimized());
     area.removeSubWindow(window);
     window->setParent(nullptr);
+}
+
+// The grouping fields head their columns with their captions in the user's language, also after a
+// change of it; the pivot's columns are values and keep them.
+TEST_F(PivotWindowTest, GroupingColumnsAreHeadedByTheirCaptions)
+{
+    ASSERT_TRUE(WriteCrossTableFile(definition, {"FieldCount=2", "Field1=P_DXCC", "Field2=P_CONTINENT",
+                                                 "PivotField=Band", "CalcField=L_QSONR", "CalcFunction=0"}));
+    LoadDictionary(-1, QStringLiteral(TNK_DATA_SOURCE_DIR "/TARNWIK5.MLD"));
+    answers << definition;
+    ASSERT_TRUE(Open(QString()));
+    const auto heads = [this] {
+        QStringList shown;
+        for (int c = 0; c < window->Grid().ColumnCount(); ++c)
+            shown << window->Grid().headerData(c, Qt::Horizontal).toString();
+        return shown;
+    };
+    ASSERT_GE(heads().size(), 3);
+    const QStringList values = heads().mid(2);
+    EXPECT_EQ(heads().mid(0, 2), QStringList({"DXCC", "Kontinent"}));
+    Dictionary()->SetLanguage(0);
+    EXPECT_EQ(heads().mid(0, 2), QStringList({"DXCC", "Continent"}));
+    EXPECT_EQ(heads().mid(2), values);
+    UnloadDictionary();
 }
 
 TEST_F(PivotWindowTest, ScreenshotOverEntitiesByBand)

@@ -8,6 +8,7 @@
 #include "core/widgets/messages.h"
 #include "core/widgets/window_pos.h"
 #include "country/country_info.h"
+#include "platform/dataset/dataset.h"
 #include "platform/grid/widgets/db_grid.h"
 #include "stats/stat_check.h"
 #include "stats/ui/quick_views.h"
@@ -227,6 +228,43 @@ TEST_F(QuickInfo, EarlierQSOs)
     EXPECT_EQ(button->text(), TranslateText("Show QSOs"));
     Close(w);
     EXPECT_EQ(SettingsIni().ReadString(kSection, "ShowQSOs", ""), "0");
+}
+
+// The earlier QSOs are headed by the captions of the columns their names stand for, in the user's
+// language, and again after a change of it.
+TEST_F(QuickInfo, EarlierQSOsAreHeadedByTheirCaptions)
+{
+    Exec("UPDATE LOGBOOK SET L_CALLID = 1 WHERE L_QSONR = 2");
+    LoadDictionary(-1, QStringLiteral(TNK_DATA_SOURCE_DIR "/TARNWIK5.MLD"));
+    TQuickIForm *w = Open();
+    ASSERT_NE(w, nullptr);
+    CheckSpot("DL1ABC/P", 0, 0);
+    tnk::grid::TTKDBGrid *grid = w->QSOGrid();
+    ASSERT_NE(grid->DataSet(), nullptr);
+    const auto head = [grid](const char *field) {
+        const tnk::dataset::TField *f = grid->DataSet()->FindField(field);
+        return f ? grid->model()->headerData(f->Index(), Qt::Horizontal).toString() : QString("no ") + field;
+    };
+    const struct {
+        const char *field, *german, *english;
+    } cases[] = {
+        {"QSODate", "Datum", "Date"},
+        {"Rsts_nr", "Nr. gesendet", "No. sent"},
+        {"Qrg", "QRG", "QRG"},
+        {"Myqth", "Eigener QTH", "My QTH"},
+        {"Continent", "Kontinent", "Continent"},
+        {"Region", "Region", "Region"},
+        {"L_qsonr", "QSO-Nr.", "QSO no."},
+    };
+    for (const int language : {-1, 0}) {
+        Dictionary()->SetLanguage(language);
+        for (const auto &c : cases)
+            EXPECT_EQ(head(c.field), language < 0 ? c.german : c.english) << c.field << " in " << language;
+        for (int i = 0; i < grid->model()->columnCount(); ++i)
+            EXPECT_FALSE(grid->model()->headerData(i, Qt::Horizontal).toString().contains(u'_')) << i;
+    }
+    Close(w);
+    UnloadDictionary();
 }
 
 // The saved window font reaches both grids (headings bold) when the window opens; command 11 applies
