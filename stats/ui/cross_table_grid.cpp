@@ -1,6 +1,7 @@
 #include "stats/ui/cross_table_grid.h"
 
 #include "core/base/program_values.h"
+#include "core/base/translate.h"
 #include "core/db/data_module.h"
 #include "core/widgets/dialog_presenter.h"
 #include "logview/ui/grid_printing.h"
@@ -21,6 +22,7 @@ void OpenCrossTableGrid(const QStringList &definition, tnk::dataset::TDataSet &q
     QStringList statement;
     BuildCrossTableSQL(MainConnection(), ProgramValues(), &definition, definition, statement);
     query.SetSQL(statement.join(u'\n'));
+    query.SetBounded(TranslateText(QStringLiteral("Die Abfrage wird ausgeführt")));
     try {
         query.Open();
     } catch (...) {
