@@ -714,7 +714,7 @@ TEST_F(TableImport, CancelEndsAHangingAccessReadAtOnce)
     ASSERT_GT(properties, 0);
     bytes.replace(properties + 4, 4, QByteArray(4, '\0'));
     home->writeFile("HANGS.MDB", bytes);
-    ASSERT_EQ(AccessReadLimit(), std::chrono::milliseconds(60000));
+    ASSERT_EQ(AccessReadLimit(), std::chrono::milliseconds(5000));
     QElapsedTimer timer;
     int begun = 0, ended = 0, ticks = 0;
     TableReadProgress().Begin = [&](const QString &) { ++begun; };
