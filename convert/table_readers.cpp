@@ -765,6 +765,10 @@ TChildResult ReadInChild(const QString &caption, qint64 maxFrames, qint64 maxByt
         close(fds[0]);
         close(errors[0]);
         dup2(errors[1], STDERR_FILENO);
+        // the library prints dumps of pages it does not understand: not onto the program's output
+        const int nothing = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (nothing >= 0)
+            dup2(nothing, STDOUT_FILENO);
         LimitChildMemory();
         _exit(write(fds[1]) ? 0 : 1);
     }
