@@ -6,6 +6,7 @@
 #include "core/base/program_environment.h"
 #include "core/base/program_values.h"
 #include "core/base/settings_file.h"
+#include "platform/profile/profile_file.h"
 #include "core/base/short_strings.h"
 #include "core/base/text_fields.h"
 #include "core/base/text_patterns.h"
@@ -427,19 +428,32 @@ void TMainForm::DeferredStart()
     TTNKINI &ini = SettingsIni();
     bool outcome = false;
     std::exception_ptr error;
+    // A settings file that cannot be written (a full disk) stops no database from opening: the step has
+    // done its work when its write fails, and the start goes on to say why at its end.
+    const auto opened = [&error](const std::function<bool()> &open) {
+        try {
+            return open();
+        } catch (const tnk::profile::WriteError &) {
+            if (!error)
+                error = std::current_exception();
+            return true;
+        }
+    };
     try {
         QApplication::processEvents();
         try {
-            outcome = db.OpenStatDB(QString(), false);
+            outcome = opened([&] { return db.OpenStatDB(QString(), false); });
         } catch (...) {
             outcome = false; // before there is an outcome: a failed start
             throw;
         }
         if (outcome)
-            outcome = db.OpenCtryDB(ini.ReadString(kCommon, QStringLiteral("CTRYDB")).left(80), false);
+            outcome = opened(
+                [&] { return db.OpenCtryDB(ini.ReadString(kCommon, QStringLiteral("CTRYDB")).left(80), false); });
         if (outcome) {
             db.DisconnectLogDB();
-            outcome = db.OpenLogDB(ini.ReadString(kCommon, QStringLiteral("LOGDB")).left(80), false);
+            outcome = opened(
+                [&] { return db.OpenLogDB(ini.ReadString(kCommon, QStringLiteral("LOGDB")).left(80), false); });
         }
         if (outcome) {
             m_desktopIni->RestoreWindowPos(this);
@@ -458,7 +472,8 @@ void TMainForm::DeferredStart()
     } catch (const TFatalExit &) {
         throw; // the fatal message was shown; the program is ending
     } catch (...) {
-        error = std::current_exception();
+        if (!error)
+            error = std::current_exception();
     }
 
     if (!outcome) {
