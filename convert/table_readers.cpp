@@ -445,7 +445,8 @@ public:
         case pxfLogical:
             if (bytes[0] == 0)
                 return {};
-            return (bytes[0] & 0x7F) != 0 || !(bytes[0] & 0x80) ? QStringLiteral("True") : QStringLiteral("False");
+            return (bytes[0] & 0x7F) != 0 || !(bytes[0] & 0x80) ? QStringLiteral("True")
+                                                                : QStringLiteral("False");
         case pxfShort:
         case pxfLong:
         case pxfAutoInc: {
@@ -744,7 +745,8 @@ QString WithLibraryLine(const QString &cause, const QByteArray &output)
 // AccessReadLimit, when its error output or its frames go beyond what the file could explain. The
 // child ends without the program's exit code.
 TChildResult ReadInChild(const QString &caption, qint64 maxFrames, qint64 maxBytes,
-                         const std::function<bool(int fd)> &write, const std::function<void(QByteArray)> &frame)
+                         const std::function<bool(int fd)> &write,
+                         const std::function<void(QByteArray)> &frame)
 {
     int fds[2], errors[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
@@ -869,7 +871,8 @@ TChildResult ReadInChild(const QString &caption, qint64 maxFrames, qint64 maxByt
         progress.End();
     if (ended && WIFSIGNALED(status))
         damaged(WithLibraryLine(
-            TranslateText(QStringLiteral("das Lesen brach ab (Signal %1), etwa an der Speichergrenze von %2 MB"))
+            TranslateText(
+                QStringLiteral("das Lesen brach ab (Signal %1), etwa an der Speichergrenze von %2 MB"))
                 .arg(WTERMSIG(status))
                 .arg(qint64(kChildMemory >> 20)),
             errorOutput));

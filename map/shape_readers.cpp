@@ -241,7 +241,8 @@ bool TGlobeMIFReader::Parse(const QByteArray &mifBytes, const QByteArray &midByt
             // the ends as a Latin-1 text is trimmed: also the next-line and no-break characters
             while (at < end && (blank(line[at]) || uchar(line[at]) == 0x85 || uchar(line[at]) == 0xA0))
                 ++at;
-            while (end > at && (blank(line[end - 1]) || uchar(line[end - 1]) == 0x85 || uchar(line[end - 1]) == 0xA0))
+            while (end > at &&
+                   (blank(line[end - 1]) || uchar(line[end - 1]) == 0x85 || uchar(line[end - 1]) == 0xA0))
                 --end;
             while (at < end) {
                 qsizetype stop = at;

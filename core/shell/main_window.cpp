@@ -6,7 +6,6 @@
 #include "core/base/program_environment.h"
 #include "core/base/program_values.h"
 #include "core/base/settings_file.h"
-#include "platform/profile/profile_file.h"
 #include "core/base/short_strings.h"
 #include "core/base/text_fields.h"
 #include "core/base/text_patterns.h"
@@ -31,6 +30,7 @@
 #include "core/widgets/messages.h"
 #include "core/widgets/splash_screen.h"
 #include "core/widgets/window_settings.h"
+#include "platform/profile/profile_file.h"
 
 #include <QAction>
 #include <QApplication>
@@ -448,12 +448,14 @@ void TMainForm::DeferredStart()
             throw;
         }
         if (outcome)
-            outcome = opened(
-                [&] { return db.OpenCtryDB(ini.ReadString(kCommon, QStringLiteral("CTRYDB")).left(80), false); });
+            outcome = opened([&] {
+                return db.OpenCtryDB(ini.ReadString(kCommon, QStringLiteral("CTRYDB")).left(80), false);
+            });
         if (outcome) {
             db.DisconnectLogDB();
-            outcome = opened(
-                [&] { return db.OpenLogDB(ini.ReadString(kCommon, QStringLiteral("LOGDB")).left(80), false); });
+            outcome = opened([&] {
+                return db.OpenLogDB(ini.ReadString(kCommon, QStringLiteral("LOGDB")).left(80), false);
+            });
         }
         if (outcome) {
             m_desktopIni->RestoreWindowPos(this);

@@ -67,7 +67,8 @@ void InstallLongStatementWindow()
     hooks.CancelledText = [] { return TranslateText(QStringLiteral("Die Abfrage wurde abgebrochen.")); };
     hooks.TooLargeText = [](qint64 megabytes) {
         return TranslateText(
-                   QStringLiteral("Die Abfrage braucht mehr als %1 MB temporären Speicher; sie wurde beendet."))
+                   QStringLiteral(
+                       "Die Abfrage braucht mehr als %1 MB temporären Speicher; sie wurde beendet."))
             .arg(megabytes);
     };
 }

@@ -181,7 +181,8 @@ struct WholeFileWriter::Impl {
         const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
         for (int attempt = 0; attempt < 100; ++attempt) {
             const QString name = newName();
-            if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, encoded(name).constData(), AT_SYMLINK_FOLLOW) == 0) {
+            if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, encoded(name).constData(),
+                         AT_SYMLINK_FOLLOW) == 0) {
                 temp = name;
                 unnamed = false;
                 return 0;

@@ -14,7 +14,7 @@ namespace tnk::jet {
 
 namespace {
 
-// ---- the engine's temporary files, counted ----------------------------------------------------------------
+// ---- the engine's temporary files, counted ---------------------------------------------------
 //
 // A layer over the system's file layer that passes every file straight through, except the engine's
 // temporary ones: their writes are counted, and while a bounded statement runs, a write that would take
@@ -274,7 +274,7 @@ sqlite3_vfs *registeredVfs()
     return vfs;
 }
 
-// ---- the guards of the connections -------------------------------------------------------------------------
+// ---- the guards of the connections --------------------------------------------------------------
 
 // Only the main thread runs statements: the guards and the held connections need no lock.
 std::map<sqlite3 *, BoundedStatements *> &guards()

@@ -344,7 +344,8 @@ void ProfileFile::ReplaceSection(const QString &section, const QList<QPair<QStri
 
 // As one entry written after the other would leave the lines, in one pass over the section: a key the
 // section holds takes the new value in its line, the others follow its last entry in their order.
-void ProfileFile::setEntries(Document &doc, const QString &section, const QList<QPair<QString, QString>> &entries)
+void ProfileFile::setEntries(Document &doc, const QString &section,
+                             const QList<QPair<QString, QString>> &entries)
 {
     if (entries.isEmpty())
         return;

@@ -65,7 +65,8 @@ public:
 private:
     std::shared_ptr<Document> document() const;
     void save(Document &doc);
-    static void setEntries(Document &doc, const QString &section, const QList<QPair<QString, QString>> &entries);
+    static void setEntries(Document &doc, const QString &section,
+                           const QList<QPair<QString, QString>> &entries);
     static bool eraseSection(Document &doc, const QString &section);
 
     QString m_fileName;

@@ -255,9 +255,10 @@ TEST_F(MergeDB, AJetFileWithoutALogIsRefused)
     EXPECT_FALSE(merge.SourceOpen());
     // Not the advice for an old log: the reason it is none.
     ASSERT_EQ(boxTexts().size(), 1);
-    EXPECT_EQ(boxTexts().back(), "Die Log-Datenbank " + jetFile +
-                                     " kann nicht gelesen werden: die Datei hält kein Log: ihr fehlt die Tabelle "
-                                     "VERSION");
+    EXPECT_EQ(boxTexts().back(),
+              "Die Log-Datenbank " + jetFile +
+                  " kann nicht gelesen werden: die Datei hält kein Log: ihr fehlt die Tabelle "
+                  "VERSION");
 
     // A damaged one says it is damaged, and why.
     const QString cut = home->file("CUT.MDB");

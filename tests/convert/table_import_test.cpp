@@ -672,8 +672,9 @@ TEST_F(TableImport, HostileTableFilesAreAnsweredSoonWithAMessage)
         ASSERT_EQ(boxTexts().size(), 1);
         const QString expected =
             c.answer == CountRefused ? DamagedTableMessage(file, 0, 0).section(u':', 0, 0)
-            : c.answer == Damaged    ? DamagedFileMessage(file, QString())
-                                     : TranslateText("Input Datenbank %s konnte nicht geöffnet werden").replace("%s", file);
+            : c.answer == Damaged
+                ? DamagedFileMessage(file, QString())
+                : TranslateText("Input Datenbank %s konnte nicht geöffnet werden").replace("%s", file);
         EXPECT_TRUE(boxTexts()[0].startsWith(expected)) << boxTexts()[0].toStdString();
         EXPECT_TRUE(boxTexts()[0].contains(file));
         EXPECT_EQ(FileBytes(file), c.bytes);
@@ -780,7 +781,8 @@ TEST_F(TableImport, TruncatedAccessFilesAreRefusedSoonAndWithinMemory)
         EXPECT_LT(children.ru_maxrss, 300 * 1024);
         EXPECT_LT(PeakKilobytes() - before, 100 * 1024);
         ASSERT_EQ(boxTexts().size(), 1);
-        EXPECT_TRUE(boxTexts()[0].startsWith(DamagedFileMessage(file, QString()))) << boxTexts()[0].toStdString();
+        EXPECT_TRUE(boxTexts()[0].startsWith(DamagedFileMessage(file, QString())))
+            << boxTexts()[0].toStdString();
         EXPECT_TRUE(boxTexts()[0].contains(QString::fromUtf8(c.cause))) << boxTexts()[0].toStdString();
         EXPECT_LT(boxTexts()[0].size(), 600);
         EXPECT_EQ(FileBytes(file), c.bytes);
@@ -819,7 +821,8 @@ TEST_F(TableImport, AParadoxTableWhoseFieldsOverrunItsRecordsIsRefused)
         Prepare(converter, file);
         EXPECT_FALSE(converter.Prepare());
         ASSERT_EQ(boxTexts().size(), 1);
-        EXPECT_TRUE(boxTexts()[0].startsWith(DamagedFileMessage(file, QString()))) << boxTexts()[0].toStdString();
+        EXPECT_TRUE(boxTexts()[0].startsWith(DamagedFileMessage(file, QString())))
+            << boxTexts()[0].toStdString();
         EXPECT_EQ(FileBytes(file), bytes);
     }
     // The sound table still reads whole.
@@ -827,7 +830,8 @@ TEST_F(TableImport, AParadoxTableWhoseFieldsOverrunItsRecordsIsRefused)
     ASSERT_NE(table, nullptr);
     QStringList calls;
     while (table->Next())
-        calls << table->Value(0).toString() + u' ' + table->Value(5).toString() + u' ' + table->Value(7).toString();
+        calls << table->Value(0).toString() + u' ' + table->Value(5).toString() + u' ' +
+                     table->Value(7).toString();
     EXPECT_EQ(calls, (QStringList{"DL1A 599 True", "DL2B 59 False"}));
 }
 

@@ -305,8 +305,9 @@ TEST(LayerFile, ALayerOfAHundredThousandObjectsIsReadWithinASecond)
     constexpr int kObjects = 100000;
     std::vector<std::unique_ptr<TGeoDataObject>> list;
     for (int i = 0; i < kObjects; ++i)
-        list.push_back(area({minutes(i % 600, i / 600), minutes(i % 600 + 1, i / 600), minutes(i % 600, i / 600 + 1)},
-                            QStringLiteral("Area %1").arg(i)));
+        list.push_back(
+            area({minutes(i % 600, i / 600), minutes(i % 600 + 1, i / 600), minutes(i % 600, i / 600 + 1)},
+                 QStringLiteral("Area %1").arg(i)));
     TGlobeLayer saved = memoryLayer(std::move(list));
     const QString file = home.file(QStringLiteral("large.lyr"));
     QString error;
@@ -326,5 +327,6 @@ TEST(LayerFile, ALayerOfAHundredThousandObjectsIsReadWithinASecond)
     EXPECT_LT(timer.elapsed(), 1000);
     EXPECT_EQ(points, 3 * qint64(kObjects));
     EXPECT_EQ(reader.Object(kObjects - 1)->Title, QStringLiteral("Area %1").arg(kObjects - 1));
-    EXPECT_EQ(reader.Object(kObjects - 1)->Chains.at(0).at(1), minutes((kObjects - 1) % 600 + 1, (kObjects - 1) / 600));
+    EXPECT_EQ(reader.Object(kObjects - 1)->Chains.at(0).at(1),
+              minutes((kObjects - 1) % 600 + 1, (kObjects - 1) / 600));
 }

@@ -47,7 +47,8 @@ TEST(MapInfoReader, AFileAtItsSizeLimitIsReadWithinASecond)
     while (mif.size() < kMaxMIFFileSize - 20000) {
         mif += "Region 1\n  1000\n";
         for (int k = 0; k < 1000; ++k)
-            mif += QByteArray::number(10.0 + k * 0.001, 'f', 6) + ' ' + QByteArray::number(-45.5 + regions * 0.01, 'f', 6) + '\n';
+            mif += QByteArray::number(10.0 + k * 0.001, 'f', 6) + ' ' +
+                   QByteArray::number(-45.5 + regions * 0.01, 'f', 6) + '\n';
         mid += "\"Area " + QByteArray::number(++regions) + "\"\n";
         points += 1000;
     }

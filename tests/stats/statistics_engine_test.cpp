@@ -381,9 +381,10 @@ TEST_F(Engine, AStatisticWhoseCheckNeverEndsIsCancelledAndSaysSo)
     for (int nr = 1; nr <= 2000; ++nr)
         AddQso(nr, nr % 2 ? "DL" : "F", kLog20m, kLogCW);
     MainConnection().Jet().commit();
-    home->writeFile("CROSS.INS", "NAME=CROSS\r\nFIELD=P_DXCC\r\nDBTABLE=PQTH\r\nSTATTYPE=M\r\nSQLCOUNT=1\r\n"
-                                 "SQL1=SELECT * FROM STATFLDS WHERE P_DXCC NOT IN (SELECT a.L_CALL & b.L_CALL & "
-                                 "c.L_CALL FROM LOGBOOK a, LOGBOOK b, LOGBOOK c)\r\n");
+    home->writeFile("CROSS.INS",
+                    "NAME=CROSS\r\nFIELD=P_DXCC\r\nDBTABLE=PQTH\r\nSTATTYPE=M\r\nSQLCOUNT=1\r\n"
+                    "SQL1=SELECT * FROM STATFLDS WHERE P_DXCC NOT IN (SELECT a.L_CALL & b.L_CALL & "
+                    "c.L_CALL FROM LOGBOOK a, LOGBOOK b, LOGBOOK c)\r\n");
     TStatImporter importer(MainConnection());
     ASSERT_TRUE(importer.Open(home->file("CROSS.INS")));
     ASSERT_TRUE(importer.Import("CROSS", "", home->file(""), false)) << boxTexts().join('\n').toStdString();

@@ -160,7 +160,8 @@ TEST_F(SettingsTest, WriteStringsAndSectionLists)
 {
     TTNKINI &ini = SettingsIni();
     home.writeFile("TARNWIK5.INI", "[List]\nkeep=old\n");
-    ini.WriteStrings("List", {"Name = first", "\tTab\t=x", "plain", "no equals here", "keep=new", "NAME = word "});
+    ini.WriteStrings("List",
+                     {"Name = first", "\tTab\t=x", "plain", "no equals here", "keep=new", "NAME = word "});
     EXPECT_EQ(ini.ReadString("List", "Name"), "word");
     EXPECT_EQ(ini.ReadString("List", "Tab"), "x");
     EXPECT_EQ(ini.ReadString("List", "2"), "plain");

@@ -270,6 +270,7 @@ TEST(DeliveredDictionary, EveryKeyOfTheSourcesHasWordsInGermanAndEnglish)
 TEST_F(TranslateTest, DeliveredEnglishLeavesABlankBeforeAFileName)
 {
     LoadDictionary(0, QStringLiteral(TNK_DATA_SOURCE_DIR "/TARNWIK5.MLD"));
-    const QString text = TranslateText(QStringLiteral("Could not create DOS Version Logfile :")) + "/home/LOG.DAT";
+    const QString text =
+        TranslateText(QStringLiteral("Could not create DOS Version Logfile :")) + "/home/LOG.DAT";
     EXPECT_EQ(text, "Could not create the DOS version log file: /home/LOG.DAT");
 }

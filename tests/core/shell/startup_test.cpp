@@ -167,15 +167,15 @@ TEST_F(Startup, OnAFullDiskTheLogStillOpensAndTheMessageNamesTheFileAndTheCause)
     // As the country database does: its settings write comes once the database is open.
     StartupServices().OpenCtryDB = [&](const QString &, bool) {
         calls << QStringLiteral("ctry");
-        SettingsIni().WriteString(QStringLiteral("COMMON"), QStringLiteral("CTRYDB"), QStringLiteral("c.mdb"));
+        SettingsIni().WriteString(QStringLiteral("COMMON"), QStringLiteral("CTRYDB"),
+                                  QStringLiteral("c.mdb"));
         return true;
     };
     StartupServices().DisconnectLogDB = [] {};
-    StartupServices().OpenLogDB = [&](const QString &, bool) {
-        return calls << QStringLiteral("log"), true;
-    };
+    StartupServices().OpenLogDB = [&](const QString &, bool) { return calls << QStringLiteral("log"), true; };
     TMainForm main;
-    tnk::files::InjectedWriteFailure full(tnk::files::WriteStep::Flush, ENOSPC, QStringLiteral("TARNWIK5.INI"));
+    tnk::files::InjectedWriteFailure full(tnk::files::WriteStep::Flush, ENOSPC,
+                                          QStringLiteral("TARNWIK5.INI"));
     tnk::messages::post(&main, MsgProgramCommand, 2, 0);
     ASSERT_TRUE(waitFor([&] { return main.Initialized; }));
     EXPECT_EQ(calls, (QStringList{QStringLiteral("stat"), QStringLiteral("ctry"), QStringLiteral("log")}));

@@ -64,7 +64,8 @@ TEST(LongStatementWindow, CancelEndsARecursiveQueryAndTheWindowGoes)
     ASSERT_TRUE(sinceCancel.isValid());
     EXPECT_LT(sinceCancel.elapsed(), 2000);
     EXPECT_GE(openedAfter, 900);
-    EXPECT_TRUE(shown.startsWith(QStringLiteral("Bericht Rekursion\nDie Abfrage läuft seit "))) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Bericht Rekursion\nDie Abfrage läuft seit ")))
+        << shown.toStdString();
     QApplication::processEvents();
     for (QWidget *w : QApplication::topLevelWidgets())
         EXPECT_FALSE(w->objectName() == QLatin1String("LongStatementProgress") && w->isVisible());

@@ -171,7 +171,8 @@ TEST_F(BoundedStatementsTest, AQuickStatementShowsNoWindow)
     LongStatementProgress().Begin = [&](const QString &) { ++begun; };
     LongStatementProgress().Tick = [] { return false; };
     BoundedStatements bounded(db, QStringLiteral("Bericht"));
-    EXPECT_EQ(db.scalar(QStringLiteral("SELECT Count(*) FROM QSOS a, QSOS b WHERE a.NR = b.NR")).toInt(), 2000);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT Count(*) FROM QSOS a, QSOS b WHERE a.NR = b.NR")).toInt(),
+              2000);
     EXPECT_EQ(bounded.stopped(), StatementStop::None);
     EXPECT_EQ(begun, 0);
 }
