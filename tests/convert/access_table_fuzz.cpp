@@ -7,7 +7,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    AccessReadLimit() = std::chrono::seconds(5);
+    AccessReadLimit() = std::chrono::seconds(1);
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     const QString name = WriteFuzzInput(QStringLiteral("FUZZ.MDB"), bytes);
     if (name.isEmpty())
