@@ -428,6 +428,8 @@ void TMainForm::DeferredStart()
     TTNKINI &ini = SettingsIni();
     bool outcome = false;
     std::exception_ptr error;
+    // The operator may close the program while it starts: the window is gone after the events.
+    const QPointer<TMainForm> self(this);
     // A settings file that cannot be written (a full disk) stops no database from opening: the step has
     // done its work when its write fails, and the start goes on to say why at its end.
     const auto opened = [&error](const std::function<bool()> &open) {
@@ -441,6 +443,8 @@ void TMainForm::DeferredStart()
     };
     try {
         QApplication::processEvents();
+        if (!self)
+            return;
         try {
             outcome = opened([&] { return db.OpenStatDB(QString(), false); });
         } catch (...) {
@@ -483,6 +487,8 @@ void TMainForm::DeferredStart()
         return;
     }
     QApplication::processEvents();
+    if (!self)
+        return;
     ReleaseSplashScreen();
     Initialized = true;
     db.SetCtryLanguage(ProgramValues().LanguageName);
@@ -491,6 +497,8 @@ void TMainForm::DeferredStart()
     if (StatsSeam().StatConflictsPending())
         StatsSeam().ShowStatConflictsDialog();
     QApplication::processEvents();
+    if (!self)
+        return;
     ClusterSeam().TCPStartAutostartServers();
     if (error)
         ShowProgramException(error);

@@ -17,6 +17,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -184,6 +186,30 @@ TEST_F(Startup, OnAFullDiskTheLogStillOpensAndTheMessageNamesTheFileAndTheCause)
     EXPECT_EQ(boxes[0], QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2")
                             .arg(QDir::toNativeSeparators(SettingsIni().GetFileName()),
                                  QString::fromLocal8Bit(std::strerror(ENOSPC))));
+}
+
+// The operator closes the program while its log opens: the start ends there, and nothing touches the
+// window that is gone.
+TEST_F(Startup, AWindowClosedWhileItStartsEndsTheStartQuietly)
+{
+    ExitRecorder exit;
+    int started = 0;
+    auto *main = new TMainForm;
+    QPointer<TMainForm> alive(main);
+    QObject::connect(main, &TMainForm::Started, [&] { ++started; });
+    StartupServices().OpenStatDB = [](const QString &, bool) { return true; };
+    StartupServices().OpenCtryDB = [](const QString &, bool) { return true; };
+    StartupServices().DisconnectLogDB = [] {};
+    StartupServices().OpenLogDB = [&](const QString &, bool) {
+        QTimer::singleShot(0, [&] { delete alive.data(); });
+        return true;
+    };
+    tnk::messages::post(main, MsgProgramCommand, 2, 0);
+    ASSERT_TRUE(waitFor([&] { return alive.isNull(); }));
+    QApplication::processEvents();
+    EXPECT_EQ(started, 0);
+    EXPECT_EQ(exit.code, -1);
+    EXPECT_TRUE(boxes.isEmpty());
 }
 
 TEST_F(Startup, ClosingSavesLanguageDesktopSwitchAndWindowPosition)
