@@ -757,15 +757,20 @@ TEST_F(TableImport, TruncatedAccessFilesAreRefusedSoonAndWithinMemory)
         const char *name;
         QByteArray bytes;
         const char *cause; // a part of the message's cause
+        std::chrono::milliseconds stall; // long where the file's own bound must end the reading
     };
+    using std::chrono::milliseconds;
     const Case cases[] = {
-        {"WARNS.MDB", fruit.left(210944), "mdb_col_to_string called on unsupported data type 0"},
-        {"GROWS.MDB", fruit.left(227328), "Signal"},
-        {"STALLS.MDB", properties, "Sekunden"},
+        {"WARNS.MDB", fruit.left(210944), "mdb_col_to_string called on unsupported data type 0",
+         milliseconds(60000)},
+        {"GROWS.MDB", fruit.left(227328), "Signal", milliseconds(60000)},
+        {"STALLS.MDB", properties, "Sekunden", milliseconds(1500)},
     };
+    const auto limit = AccessReadLimit();
     SelectTableHook() = [](const QString &, const QStringList &) { return QStringLiteral("Fruit"); };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        AccessReadLimit() = c.stall;
         home->writeFile(c.name, c.bytes);
         const QString file = home->file(c.name);
         boxes.clear();
@@ -787,6 +792,7 @@ TEST_F(TableImport, TruncatedAccessFilesAreRefusedSoonAndWithinMemory)
         EXPECT_LT(boxTexts()[0].size(), 600);
         EXPECT_EQ(FileBytes(file), c.bytes);
     }
+    AccessReadLimit() = limit;
     SelectTableHook() = nullptr;
 }
 
