@@ -756,7 +756,7 @@ TEST_F(TableImport, TruncatedAccessFilesAreRefusedSoonAndWithinMemory)
     struct Case {
         const char *name;
         QByteArray bytes;
-        const char *cause; // a part of the message's cause
+        const char *cause;               // a part of the message's cause
         std::chrono::milliseconds stall; // long where the file's own bound must end the reading
     };
     using std::chrono::milliseconds;
