@@ -241,8 +241,7 @@ void TTNKConvUtil::SaveAssignment(const QString &name)
 {
     OpenAssignmentFile(name);
     const auto write = [this](const QString &section, const QStringList &lines) {
-        m_assignmentIni->EraseSection(section);
-        m_assignmentIni->WriteStrings(section, lines);
+        m_assignmentIni->ReplaceSection(section, lines);
     };
     write(QStringLiteral("Fields"), Fields);
     write(QStringLiteral("Bands"), Bands);

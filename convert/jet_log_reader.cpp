@@ -1,6 +1,7 @@
 #include "convert/jet_log_reader.h"
 
 #include "convert/table_converter.h"
+#include "core/base/translate.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/jet_types.h"
 
@@ -71,7 +72,8 @@ void CopyTable(const QString &jetFile, const QStringList &fileTables, const QStr
             return;
         source = OpenAccessTable(jetFile, found);
         if (!source)
-            throw std::runtime_error("table " + found.toStdString() + " not readable");
+            throw std::runtime_error(
+                TranslateText(QStringLiteral("die Tabelle %1 ist nicht lesbar")).arg(found).toStdString());
     }
     QHash<QString, QString> renamed;
     for (auto it = how.Columns.cbegin(); it != how.Columns.cend(); ++it)
@@ -159,9 +161,21 @@ const QStringList &JetLogTables()
 
 void CopyJetLog(const QString &jetFile, tnk::jet::Connection &target, const TJetLogMapping &mapping)
 {
+    // A file the library loses itself in is refused here, saying so.
     const std::optional<QStringList> fileTables = AccessTableNames(jetFile);
     if (!fileTables)
-        throw std::runtime_error("no Jet database or damaged: " + jetFile.toStdString());
+        throw std::runtime_error(
+            TranslateText(QStringLiteral("die Datei ist keine lesbare Jet-Datenbank")).toStdString());
+    // Without these the file holds no log, whatever else it holds.
+    for (const QString &table : {QStringLiteral("VERSION"), QStringLiteral("LOGBOOK")}) {
+        const TJetLogTable how = mapping.value(table);
+        const QString wanted = how.Source.isEmpty() ? table : how.Source;
+        if (!how.FixedRowOnly && !fileTables->contains(wanted, Qt::CaseInsensitive))
+            throw std::runtime_error(
+                TranslateText(QStringLiteral("die Datei hält kein Log: ihr fehlt die Tabelle %1"))
+                    .arg(wanted)
+                    .toStdString());
+    }
     target.beginTransaction();
     try {
         for (const QString &table : JetLogTables())

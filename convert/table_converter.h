@@ -63,7 +63,9 @@ private:
 std::unique_ptr<TImportTable> OpenDBaseTable(const QString &fileName);
 std::unique_ptr<TImportTable> OpenParadoxTable(const QString &fileName);
 std::unique_ptr<TImportTable> OpenAccessTable(const QString &fileName, const QString &tableName);
-// The user tables of an Access (Jet) database; none when the file is not one.
+// The user tables of an Access (Jet) database; none when the file is not one. A file the library loses
+// itself in (it reads on without a row, repeats its warnings or takes more memory than a reading needs)
+// is refused with a TNKException that says so (DamagedFileMessage); so is a table of it.
 std::optional<QStringList> AccessTableNames(const QString &fileName);
 // What the operator sees while an Access file is read in its child process: Tick is called every 50 ms
 // with the rows come so far and answers false when the operator cancelled. Filled by the windows;
@@ -83,5 +85,7 @@ public:
 
 // How long reading an Access file may go on without a new row before the file is taken for damaged.
 std::chrono::milliseconds &AccessReadLimit();
+// The refusal of a file the reader's library lost itself in; `cause` says how.
+QString DamagedFileMessage(const QString &fileName, const QString &cause);
 // The refusal of a table whose header claims more records than its file can hold.
 QString DamagedTableMessage(const QString &fileName, qint64 claimed, qint64 capacity);

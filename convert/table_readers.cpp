@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -35,6 +36,7 @@ extern "C" {
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -216,6 +218,116 @@ bool ParadoxChainSound(FILE *file, qint64 size)
     return std::fseek(file, 0, SEEK_SET) == 0;
 }
 
+// The bytes a field of each type takes in a record; the library's own readers of values take these
+// many bytes whatever the header says, and read past the record (into memory freed or foreign) when a
+// damaged header gives a field more than its record holds.
+std::pair<int, int> ParadoxFieldLengths(int type)
+{
+    switch (type) {
+    case pxfShort:
+        return {2, 2};
+    case pxfDate:
+    case pxfTime:
+    case pxfLong:
+    case pxfAutoInc:
+        return {4, 4};
+    case pxfLogical:
+        return {1, 1};
+    case pxfNumber:
+    case pxfCurrency:
+    case pxfTimestamp:
+        return {8, 8};
+    case pxfBCD:
+        return {17, 17};
+    case pxfMemoBLOb:
+    case pxfFmtMemoBLOb:
+    case pxfBLOb:
+    case pxfOLE:
+    case pxfGraphic:
+        return {10, 255}; // the text's start, then pointer, length and modification number
+    default:
+        return {1, 255};
+    }
+}
+
+// Why the fields of a table do not fit its records; empty when they do.
+QString ParadoxLayoutProblem(pxdoc_t *doc)
+{
+    const int recordSize = PX_get_recordsize(doc);
+    qint64 total = 0;
+    for (int i = 0; i < PX_get_num_fields(doc); ++i) {
+        const pxfield_t *field = PX_get_field(doc, i);
+        const auto [least, most] = ParadoxFieldLengths(field->px_ftype);
+        if (field->px_flen < least || field->px_flen > most)
+            return TranslateText(QStringLiteral("das Feld %1 hat für seinen Typ %2 die Länge %3"))
+                .arg(i + 1)
+                .arg(int(field->px_ftype))
+                .arg(field->px_flen);
+        total += field->px_flen;
+    }
+    if (recordSize <= 0 || total > recordSize)
+        return TranslateText(QStringLiteral("seine Felder brauchen %1 Bytes, ein Datensatz hat %2"))
+            .arg(total)
+            .arg(recordSize);
+    return {};
+}
+
+// A number as Paradox stores it: big-endian with the sign bit flipped, all bytes zero for an empty field.
+std::optional<qint64> ParadoxInteger(const uchar *bytes, int length)
+{
+    if (std::all_of(bytes, bytes + length, [](uchar b) { return b == 0; }))
+        return std::nullopt;
+    quint64 value = 0;
+    for (int i = 0; i < length; ++i)
+        value = value << 8 | bytes[i];
+    const quint64 sign = quint64(1) << (8 * length - 1);
+    if (value & sign)
+        return qint64(value & ~sign);
+    return qint64(value | ~(sign - 1)); // the sign bit set and carried to the left: negative
+}
+
+std::optional<double> ParadoxDouble(const uchar *bytes)
+{
+    uchar raw[8];
+    std::memcpy(raw, bytes, 8);
+    if (std::all_of(raw, raw + 8, [](uchar b) { return b == 0; }))
+        return std::nullopt;
+    if (raw[0] & 0x80)
+        raw[0] &= 0x7F;
+    else
+        for (uchar &b : raw)
+            b = uchar(~b);
+    return qFromBigEndian<double>(raw);
+}
+
+// A BCD number of `decimals` places as its text; null when empty or not of that many places.
+QVariant ParadoxBCD(const uchar *bytes, int decimals)
+{
+    if (bytes[0] == 0 || (bytes[0] & 0x3F) != decimals || decimals > 32)
+        return {};
+    const uchar sign = (bytes[0] & 0x80) ? 0x00 : 0x0F;
+    QString text = sign ? QStringLiteral("-") : QString();
+    bool leading = true;
+    for (int i = 2; i < 34; ++i) {
+        if (i == 34 - decimals) {
+            if (leading)
+                text += u'0';
+            leading = false;
+            text += u'.';
+        }
+        const int digit = ((i % 2 ? bytes[i / 2] : bytes[i / 2] >> 4) & 0x0F) ^ sign;
+        if (leading && digit == 0)
+            continue;
+        leading = false;
+        text += QChar(u'0' + std::min(digit, 9));
+    }
+    if (leading)
+        text += u'0';
+    return text;
+}
+
+// The rows of a Paradox table: the library finds each record's bytes, and the values are read from them
+// here, within the record.
 class TParadoxTable : public TImportTable {
 public:
     TParadoxTable(pxdoc_t *doc, FILE *file, qint64 size, const QString &fileName) : m_doc(doc), m_file(file)
@@ -244,6 +356,7 @@ public:
             }
             Columns.push_back(column);
             m_types.push_back(field->px_ftype);
+            m_decimals.push_back(field->px_fdc);
             m_offsets.push_back(m_recordSize);
             m_lengths.push_back(field->px_flen);
             m_recordSize += field->px_flen;
@@ -265,72 +378,91 @@ public:
     }
     ~TParadoxTable() override
     {
-        FreeRecord();
         PX_close(m_doc);
         PX_delete(m_doc);
         std::fclose(m_file);
     }
     bool Next() override
     {
-        FreeRecord();
         if (++m_row >= m_rows)
             return false;
-        m_record = PX_retrieve_record(m_doc, m_row);
-        m_rawRead = m_record && PX_get_record(m_doc, m_row, m_raw.data()) != nullptr;
+        m_rawRead = PX_get_record(m_doc, m_row, m_raw.data()) != nullptr;
         return true;
     }
     QVariant Value(int column) const override
     {
-        if (!m_record)
+        if (!m_rawRead)
             throw std::runtime_error("record " + std::to_string(m_row + 1) + " not readable");
-        const pxval_t *value = m_record[column];
-        if (!value || value->isnull)
-            return {};
-        switch (m_types[size_t(column)]) {
+        const auto *bytes = reinterpret_cast<const uchar *>(m_raw.data()) + m_offsets[size_t(column)];
+        const int length = m_lengths[size_t(column)];
+        const int type = m_types[size_t(column)];
+        switch (type) {
         case pxfMemoBLOb:
         case pxfFmtMemoBLOb:
             return Memo(column);
-        case pxfAlpha:
-        case pxfBCD: {
-            if (!value->value.str.val)
-                return {};
-            const QString text = Decode(QByteArray(value->value.str.val, value->value.str.len)).trimmed();
+        case pxfAlpha: {
+            const auto *end = std::find(bytes, bytes + length, uchar(0));
+            const QString text =
+                Decode(QByteArray(reinterpret_cast<const char *>(bytes), end - bytes)).trimmed();
             return text.isEmpty() ? QVariant() : QVariant(text);
         }
+        case pxfBCD: {
+            const QVariant text = ParadoxBCD(bytes, m_decimals[size_t(column)]);
+            return text;
+        }
         case pxfDate: {
-            const QDate date = QDate::fromJulianDay(value->value.lval + kParadoxDayZero);
+            const auto days = ParadoxInteger(bytes, 4);
+            if (!days)
+                return {};
+            const QDate date = QDate::fromJulianDay(*days + kParadoxDayZero);
             if (!date.isValid())
                 throw std::runtime_error("date out of range");
             return date;
         }
         case pxfTime: {
-            const QTime time = QTime::fromMSecsSinceStartOfDay(int(value->value.lval));
+            const auto msecs = ParadoxInteger(bytes, 4);
+            if (!msecs)
+                return {};
+            const QTime time = QTime::fromMSecsSinceStartOfDay(int(*msecs));
             if (!time.isValid())
                 throw std::runtime_error("time out of range");
             return time;
         }
         case pxfTimestamp: {
-            const double days = std::floor(value->value.dval / kMSecPerDay);
+            const auto msecs = ParadoxDouble(bytes);
+            if (!msecs)
+                return {};
+            // Beyond the years a date can have, the number is no time stamp.
+            if (!std::isfinite(*msecs) || std::fabs(*msecs) > 1e17)
+                throw std::runtime_error("timestamp out of range");
+            const double days = std::floor(*msecs / kMSecPerDay);
             const QDate date = QDate::fromJulianDay(qint64(days) + kParadoxDayZero);
-            const QTime time = QTime::fromMSecsSinceStartOfDay(int(value->value.dval - days * kMSecPerDay));
+            const QTime time = QTime::fromMSecsSinceStartOfDay(int(*msecs - days * kMSecPerDay));
             if (!date.isValid() || !time.isValid())
                 throw std::runtime_error("timestamp out of range");
             return QDateTime(date, time);
         }
         case pxfLogical:
-            return value->value.lval ? QStringLiteral("True") : QStringLiteral("False");
+            if (bytes[0] == 0)
+                return {};
+            return (bytes[0] & 0x7F) != 0 || !(bytes[0] & 0x80) ? QStringLiteral("True")
+                                                                : QStringLiteral("False");
         case pxfShort:
         case pxfLong:
-        case pxfAutoInc:
-            // All bytes zero, an empty field, reads as the lowest number.
-            if (value->value.lval == -32768 && m_types[size_t(column)] == pxfShort)
+        case pxfAutoInc: {
+            const auto value = ParadoxInteger(bytes, length);
+            if (!value)
                 return {};
-            if (value->value.lval == -2147483648L)
+            // The lowest number, which the sign bit cannot flip to, reads as empty.
+            if ((type == pxfShort && *value == -32768) || *value == -2147483648LL)
                 return {};
-            return QString::number(value->value.lval);
+            return QString::number(*value);
+        }
         case pxfNumber:
-        case pxfCurrency:
-            return QString::number(value->value.dval, 'g', 15);
+        case pxfCurrency: {
+            const auto value = ParadoxDouble(bytes);
+            return value ? QVariant(QString::number(*value, 'g', 15)) : QVariant();
+        }
         default:
             // Graphics, OLE and bytes carry nothing a QSO field could take.
             return {};
@@ -341,8 +473,6 @@ private:
     // A memo from the record's own bytes: the part the table holds, the rest from the .MB.
     QVariant Memo(int column) const
     {
-        if (!m_rawRead)
-            return {};
         const int length = m_lengths[size_t(column)];
         const int inTable = length - 10;
         if (inTable < 0)
@@ -379,35 +509,17 @@ private:
             return tnk::profile::DecodeWindows1252(bytes);
         return tnk::jet::decodeCodePage850(bytes);
     }
-    void FreeRecord()
-    {
-        if (!m_record)
-            return;
-        for (size_t i = 0; i < m_types.size(); ++i) {
-            pxval_t *value = m_record[i];
-            if (!value)
-                continue;
-            if ((value->type == pxfAlpha || value->type == pxfMemoBLOb || value->type == pxfFmtMemoBLOb ||
-                 value->type == pxfBCD || value->type == pxfBLOb || value->type == pxfOLE ||
-                 value->type == pxfGraphic || value->type == pxfBytes) &&
-                value->value.str.val)
-                m_doc->free(m_doc, value->value.str.val);
-            m_doc->free(m_doc, value);
-        }
-        m_doc->free(m_doc, m_record);
-        m_record = nullptr;
-    }
 
     pxdoc_t *m_doc;
     FILE *m_file;
-    std::vector<char> m_types;
+    std::vector<int> m_types;
+    std::vector<int> m_decimals;
     std::vector<int> m_offsets, m_lengths;
     int m_recordSize = 0;
     std::vector<char> m_raw;
     bool m_rawRead = false;
     std::unique_ptr<TMemoFile> m_memoFile;
     QString m_memoName; // of a memo file missing or damaged
-    pxval_t **m_record = nullptr;
     int m_rows = 0;
     int m_row = -1;
 };
@@ -581,49 +693,131 @@ bool WriteFrame(int fd, const QByteArray &frame)
     return true;
 }
 
-enum class TChildRead { Done, Failed, Cancelled };
+enum class TChildRead {
+    Done,      // every frame came and the child ended well
+    Failed,    // the library refused the file
+    Cancelled, // by the operator
+    Damaged    // the library lost itself in the file: Cause says how
+};
 
-// mdbtools loops for ever on some damaged files (a property record of length zero in the catalog is
-// enough), so a file is read in a child process that sends what it reads through a pipe. The parent
-// takes the frames as they come and shows the operator the progress meanwhile; it kills the child
-// when the operator cancels or when nothing came for AccessReadLimit. The child ends without the
-// program's exit code.
-TChildRead ReadInChild(const QString &caption, const std::function<bool(int fd)> &write,
-                       const std::function<void(QByteArray)> &frame)
+struct TChildResult {
+    TChildRead Read = TChildRead::Failed;
+    QString Cause;
+};
+
+// Address space the child may take beyond what it had at its start: mdbtools reads a page at a time
+// and keeps little; a file that makes it take more has it in a loop.
+constexpr rlim_t kChildMemory = rlim_t(192) << 20;
+// What the library may write to its error output: a damaged file makes it repeat one line without end.
+constexpr qint64 kChildErrorOutput = 256 * 1024;
+
+void LimitChildMemory()
 {
-    int fds[2];
+    long pages = 0;
+    if (FILE *statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld", &pages) != 1)
+            pages = 0;
+        std::fclose(statm);
+    }
+    const rlim_t now = rlim_t(std::max(pages, 0L)) * rlim_t(sysconf(_SC_PAGESIZE));
+    const rlimit limit{now + kChildMemory, now + kChildMemory};
+    setrlimit(RLIMIT_AS, &limit);
+}
+
+// The first line of what the library wrote, cut to a sensible length.
+QString FirstLine(const QByteArray &output)
+{
+    const QByteArray line = output.left(output.indexOf('\n') < 0 ? output.size() : output.indexOf('\n'));
+    return QString::fromLocal8Bit(line.left(200)).trimmed();
+}
+
+QString WithLibraryLine(const QString &cause, const QByteArray &output)
+{
+    const QString line = FirstLine(output);
+    return line.isEmpty() ? cause : cause + QStringLiteral(" (\"") + line + QStringLiteral("\")");
+}
+
+// mdbtools loops for ever on some damaged files (a property record of length zero in the catalog, a file
+// cut short), taking memory and writing the same warning without end. So a file is read in a child
+// process that sends what it reads through a pipe, bounded in memory (setrlimit), in its error output
+// (read here and cut) and in time: the parent takes the frames as they come, shows the operator the
+// progress meanwhile, and ends the child when the operator cancels, when no frame came for
+// AccessReadLimit, when its error output or its frames go beyond what the file could explain. The
+// child ends without the program's exit code.
+TChildResult ReadInChild(const QString &caption, qint64 maxFrames, qint64 maxBytes,
+                         const std::function<bool(int fd)> &write,
+                         const std::function<void(QByteArray)> &frame)
+{
+    int fds[2], errors[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
-        return TChildRead::Failed;
-    const pid_t child = fork();
-    if (child < 0) {
+        return {};
+    if (pipe2(errors, O_CLOEXEC) != 0) {
         close(fds[0]);
         close(fds[1]);
-        return TChildRead::Failed;
+        return {};
+    }
+    std::fflush(stderr);
+    const pid_t child = fork();
+    if (child < 0) {
+        for (int fd : {fds[0], fds[1], errors[0], errors[1]})
+            close(fd);
+        return {};
     }
     if (child == 0) {
         close(fds[0]);
+        close(errors[0]);
+        dup2(errors[1], STDERR_FILENO);
+        // the library prints dumps of pages it does not understand: not onto the program's output
+        const int nothing = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (nothing >= 0)
+            dup2(nothing, STDOUT_FILENO);
+        LimitChildMemory();
         _exit(write(fds[1]) ? 0 : 1);
     }
     close(fds[1]);
+    close(errors[1]);
     TTableReadProgress &progress = TableReadProgress();
     if (progress.Begin)
         progress.Begin(caption);
-    TChildRead result = TChildRead::Failed;
-    QByteArray pending;
+    TChildResult result;
+    QByteArray pending, errorOutput;
+    qint64 errorBytes = 0, frameBytes = 0;
     int frames = 0;
+    bool errorOpen = true, ended = false;
     auto lastData = std::chrono::steady_clock::now();
     std::vector<char> chunk(65536);
+    const auto damaged = [&result](const QString &cause) {
+        result.Read = TChildRead::Damaged;
+        result.Cause = cause;
+    };
     for (;;) {
-        pollfd wait{fds[0], POLLIN, 0};
-        const int ready = poll(&wait, 1, 50);
+        pollfd wait[2] = {{fds[0], POLLIN, 0}, {errorOpen ? errors[0] : -1, POLLIN, 0}};
+        const int ready = poll(wait, 2, 50);
         if (ready < 0 && errno != EINTR)
             break;
-        if (ready > 0) {
+        if (ready > 0 && wait[1].revents) {
+            const ssize_t n = ::read(errors[0], chunk.data(), chunk.size());
+            if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN))
+                errorOpen = false;
+            if (n > 0) {
+                errorBytes += n;
+                if (errorOutput.size() < 4096)
+                    errorOutput.append(chunk.data(), std::min<qsizetype>(n, 4096));
+                if (errorBytes > kChildErrorOutput) {
+                    damaged(WithLibraryLine(
+                        TranslateText(QStringLiteral("die Bibliothek wiederholt ihre Meldungen ohne Ende")),
+                        errorOutput));
+                    break;
+                }
+            }
+        }
+        if (ready > 0 && wait[0].revents) {
             const ssize_t n = ::read(fds[0], chunk.data(), chunk.size());
             if (n < 0 && errno != EINTR)
                 break;
             if (n == 0) {
-                result = pending.isEmpty() ? TChildRead::Done : TChildRead::Failed;
+                ended = true;
+                result.Read = pending.isEmpty() ? TChildRead::Done : TChildRead::Failed;
                 break;
             }
             if (n > 0) {
@@ -636,29 +830,78 @@ TChildRead ReadInChild(const QString &caption, const std::function<bool(int fd)>
                         break;
                     frame(pending.mid(at + 4, length));
                     ++frames;
+                    frameBytes += length;
                     at += 4 + length;
                 }
                 pending.remove(0, at);
+                if (frames > maxFrames || frameBytes + pending.size() > maxBytes) {
+                    damaged(TranslateText(QStringLiteral("die Bibliothek liest mehr Zeilen, als die Datei "
+                                                         "fassen kann")));
+                    break;
+                }
             }
         }
         if (progress.Tick && !progress.Tick(frames)) {
-            result = TChildRead::Cancelled;
+            result.Read = TChildRead::Cancelled;
             break;
         }
-        if (std::chrono::steady_clock::now() - lastData > AccessReadLimit())
+        const auto stalled = std::chrono::steady_clock::now() - lastData;
+        if (stalled > AccessReadLimit()) {
+            damaged(WithLibraryLine(
+                TranslateText(QStringLiteral("die Bibliothek liest seit %1 Sekunden keine Zeile mehr"))
+                    .arg(std::chrono::duration_cast<std::chrono::seconds>(stalled).count()),
+                errorOutput));
             break;
+        }
     }
     close(fds[0]);
-    if (result != TChildRead::Done)
+    if (result.Read != TChildRead::Done)
         kill(child, SIGKILL);
     int status = -1; // not an exit, should the child be lost
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
+    if (ended) {
+        // what the child still wrote before it ended
+        for (ssize_t n; errorOpen && errorOutput.size() < 4096 &&
+                        (n = ::read(errors[0], chunk.data(), chunk.size())) > 0;)
+            errorOutput.append(chunk.data(), std::min<qsizetype>(n, 4096));
+    }
+    close(errors[0]);
     if (progress.End)
         progress.End();
-    if (result == TChildRead::Done && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
-        result = TChildRead::Failed;
+    if (ended && WIFSIGNALED(status))
+        damaged(WithLibraryLine(
+            TranslateText(
+                QStringLiteral("das Lesen brach ab (Signal %1), etwa an der Speichergrenze von %2 MB"))
+                .arg(WTERMSIG(status))
+                .arg(qint64(kChildMemory >> 20)),
+            errorOutput));
+    else if (result.Read == TChildRead::Done && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
+        result.Read = TChildRead::Failed;
     return result;
+}
+
+// What the frames of a file can be at most: rows take some bytes each in the file, and a row's frame no
+// more than its columns' lengths and their text.
+qint64 MaxFramesOf(const QString &fileName)
+{
+    return QFileInfo(fileName).size() / 4 + 16;
+}
+
+qint64 MaxFrameBytesOf(const QString &fileName)
+{
+    return QFileInfo(fileName).size() * 32 + (qint64(64) << 20);
+}
+
+// Ends a reading that did not come through: cancelled, or the file is damaged.
+void ThrowUnlessRead(const QString &fileName, const TChildResult &read)
+{
+    if (read.Read == TChildRead::Cancelled)
+        throw TImportCancelled();
+    if (read.Read == TChildRead::Damaged) {
+        qCWarning(lcConvert) << "Access file" << fileName << "refused:" << read.Cause;
+        throw TNKException(DamagedFileMessage(fileName, read.Cause));
+    }
 }
 
 } // namespace
@@ -694,6 +937,12 @@ std::unique_ptr<TImportTable> OpenDBaseTable(const QString &fileName)
     return std::make_unique<TDBaseTable>(handle);
 }
 
+QString DamagedFileMessage(const QString &fileName, const QString &cause)
+{
+    return TranslateText(QStringLiteral("Die Datei %1 ist beschädigt: %2"))
+        .arg(QDir::toNativeSeparators(fileName), cause);
+}
+
 QString DamagedTableMessage(const QString &fileName, qint64 claimed, qint64 capacity)
 {
     return TranslateText(QStringLiteral("Die Tabelle %1 ist beschädigt: ihr Kopf nennt %2 Datensätze, die "
@@ -727,10 +976,13 @@ std::unique_ptr<TImportTable> OpenParadoxTable(const QString &fileName)
                                 ? (size - headerSize) / blockSize * ((blockSize - 6) / recordSize)
                                 : 0;
     const qint64 claimed = PX_get_num_records(doc);
-    if (claimed > capacity) {
+    const QString layout = ParadoxLayoutProblem(doc);
+    if (claimed > capacity || !layout.isEmpty()) {
         PX_close(doc);
         PX_delete(doc);
         std::fclose(file);
+        if (!layout.isEmpty())
+            throw TNKException(DamagedFileMessage(fileName, layout));
         throw TNKException(DamagedTableMessage(fileName, claimed, capacity));
     }
     return std::make_unique<TParadoxTable>(doc, file, size, fileName);
@@ -738,7 +990,7 @@ std::unique_ptr<TImportTable> OpenParadoxTable(const QString &fileName)
 
 std::chrono::milliseconds &AccessReadLimit()
 {
-    static std::chrono::milliseconds limit{60000};
+    static std::chrono::milliseconds limit{5000};
     return limit;
 }
 
@@ -751,8 +1003,8 @@ TTableReadProgress &TableReadProgress()
 std::optional<QStringList> AccessTableNames(const QString &fileName)
 {
     QStringList names;
-    const TChildRead read = ReadInChild(
-        TranslateText(QStringLiteral("Access-Datenbank wird gelesen")),
+    const TChildResult read = ReadInChild(
+        TranslateText(QStringLiteral("Access-Datenbank wird gelesen")), 1, MaxFrameBytesOf(fileName),
         [&](int fd) {
             MdbPtr handle = OpenJet(fileName);
             if (!handle)
@@ -772,9 +1024,8 @@ std::optional<QStringList> AccessTableNames(const QString &fileName)
             QDataStream in(frame);
             in >> names;
         });
-    if (read == TChildRead::Cancelled)
-        throw TImportCancelled();
-    if (read != TChildRead::Done)
+    ThrowUnlessRead(fileName, read);
+    if (read.Read != TChildRead::Done)
         return std::nullopt;
     return names;
 }
@@ -787,8 +1038,9 @@ std::unique_ptr<TImportTable> OpenAccessTable(const QString &fileName, const QSt
     QList<int> types;
     bool header = true;
     std::vector<QByteArray> rows;
-    const TChildRead read = ReadInChild(
-        TranslateText(QStringLiteral("Tabelle %1 wird gelesen")).arg(tableName),
+    const TChildResult read = ReadInChild(
+        TranslateText(QStringLiteral("Tabelle %1 wird gelesen")).arg(tableName), MaxFramesOf(fileName),
+        MaxFrameBytesOf(fileName),
         [&](int fd) {
             std::unique_ptr<TAccessReader> table = ReadAccessTable(fileName, tableName);
             if (!table)
@@ -817,9 +1069,8 @@ std::unique_ptr<TImportTable> OpenAccessTable(const QString &fileName, const QSt
             } else
                 rows.push_back(std::move(frame));
         });
-    if (read == TChildRead::Cancelled)
-        throw TImportCancelled();
-    if (read != TChildRead::Done || header)
+    ThrowUnlessRead(fileName, read);
+    if (read.Read != TChildRead::Done || header)
         return nullptr;
     return std::make_unique<TAccessTable>(names, types, std::move(rows));
 }

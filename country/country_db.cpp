@@ -143,10 +143,11 @@ void TCtryDBFormP::ConnectionChanged(TTNKINI &ini)
     } catch (const std::exception &e) {
         qCWarning(lcCountry) << "TCtryDBFormP::ConnectionChanged:" << e.what();
     }
-    ini.WriteString(QStringLiteral("COMMON"), QStringLiteral("CTRYDB"), MCtryDB->Database());
     m_dxccRefID = m_dxccID = m_countryRefID = m_ctryInfoID = m_regionID = m_strID = m_languageID = 0;
     DestroyCtryInfo();
     RecreateContinentList();
+    // Last: a settings file that cannot be written leaves the database open and ready.
+    ini.WriteString(QStringLiteral("COMMON"), QStringLiteral("CTRYDB"), MCtryDB->Database());
 }
 
 int32_t TCtryDBFormP::peek(int32_t &counter, const char *sql)

@@ -1,5 +1,6 @@
 #include "logview/report_query.h"
 
+#include "core/base/translate.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/jet_types.h"
 #include "platform/jet/translator.h"
@@ -434,6 +435,7 @@ void RunQuery(const TspqQuery &query, jet::Connection &connection, dataset::TDat
     dataSet.SetConnection(&connection);
     dataSet.SetSQL(sql, params);
     dataSet.SetReadOnly(true);
+    dataSet.SetBounded(TranslateText(QStringLiteral("Die Abfrage wird ausgeführt")));
     dataSet.Open();
     for (const TspqQueryValue &v : query.Values)
         if (!v.Hidden() && !v.ValueAlias.isEmpty())

@@ -84,7 +84,7 @@ void TGlobeStreamReader::need(qsizetype n) const
 quint8 TGlobeStreamReader::ReadByte()
 {
     need(1);
-    return quint8(fData[fPos++]);
+    return quint8(fData.constData()[fPos++]);
 }
 
 qint16 TGlobeStreamReader::ReadSmallInt()

@@ -68,6 +68,7 @@ public:
 
 private:
     void need(qsizetype n) const;
-    QByteArray fData;
+    // Read only through const access: a shared copy of the file is never detached.
+    const QByteArray fData;
     qsizetype fPos = 0;
 };

@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <shapefil.h>
 
@@ -196,6 +195,19 @@ public:
         ++fLine;
         return Next();
     }
+    // The next line as its bytes, counted, without a copy.
+    QByteArrayView NextBytes()
+    {
+        ++fLine;
+        if (AtEnd())
+            return {};
+        qsizetype end = fText.indexOf('\n', fPos);
+        if (end < 0)
+            end = fText.size();
+        const QByteArrayView line(fText.constData() + fPos, end - fPos);
+        fPos = end + 1;
+        return line;
+    }
 
 private:
     const QByteArray &fText;
@@ -215,18 +227,38 @@ bool TGlobeMIFReader::Parse(const QByteArray &mifBytes, const QByteArray &midByt
     }
     TLineCursor lines(mifBytes), midLines(midBytes);
     QChar delimiter = u'\t';
-    static const QRegularExpression blanks(QStringLiteral("\\s+"));
-    const auto next = [&]() -> QStringList {
-        while (!lines.AtEnd()) {
-            const QString l = lines.NextCounted().trimmed();
-            if (!l.isEmpty())
-                return l.split(blanks);
+    // The words of the next line that has any: split at blanks over the file's own bytes, one line
+    // after the other (a file at its size limit holds millions of them).
+    std::vector<QByteArrayView> words;
+    const auto next = [&]() -> const std::vector<QByteArrayView> & {
+        words.clear();
+        while (!lines.AtEnd() && words.empty()) {
+            const QByteArrayView line = lines.NextBytes();
+            const auto blank = [](char c) {
+                return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+            };
+            qsizetype at = 0, end = line.size();
+            // the ends as a Latin-1 text is trimmed: also the next-line and no-break characters
+            while (at < end && (blank(line[at]) || uchar(line[at]) == 0x85 || uchar(line[at]) == 0xA0))
+                ++at;
+            while (end > at &&
+                   (blank(line[end - 1]) || uchar(line[end - 1]) == 0x85 || uchar(line[end - 1]) == 0xA0))
+                --end;
+            while (at < end) {
+                qsizetype stop = at;
+                while (stop < end && !blank(line[stop]))
+                    ++stop;
+                words.push_back(line.sliced(at, stop - at));
+                at = stop;
+                while (at < end && blank(line[at]))
+                    ++at;
+            }
         }
-        return {};
+        return words;
     };
-    const auto number = [](const QStringList &words, int k, bool &ok) {
-        ok = k < words.size();
-        const double v = ok ? words[k].toDouble(&ok) : 0.0;
+    const auto number = [](const std::vector<QByteArrayView> &words, int k, bool &ok) {
+        ok = k < int(words.size());
+        const double v = ok ? words[size_t(k)].toDouble(&ok) : 0.0;
         // "nan" and "inf" are numbers to the conversion, not to a map
         ok = ok && std::isfinite(v);
         return ok ? v : 0.0;
@@ -250,7 +282,7 @@ bool TGlobeMIFReader::Parse(const QByteArray &mifBytes, const QByteArray &midByt
     qint64 points = 0;
     const auto readPoints = [&](qint64 count, TGlobeChain &chain) {
         for (qint64 k = 0; k < count; ++k) {
-            const QStringList w = next();
+            const std::vector<QByteArrayView> &w = next();
             bool ok1 = false, ok2 = false;
             const double x = number(w, 0, ok1), y = number(w, 1, ok2);
             if (!ok1 || !ok2 || ++points > kMaxShapePoints)
@@ -259,29 +291,31 @@ bool TGlobeMIFReader::Parse(const QByteArray &mifBytes, const QByteArray &midByt
         }
         return true;
     };
+    const auto is = [](QByteArrayView word, const char *name) {
+        return word.compare(QByteArrayView(name), Qt::CaseInsensitive) == 0;
+    };
     while (!lines.AtEnd()) {
-        const QStringList w = next();
-        if (w.isEmpty())
+        const std::vector<QByteArrayView> w = next();
+        if (w.empty())
             break;
-        const QString kind = w[0].toLower();
+        const QByteArrayView kind = w[0];
         auto object = std::make_unique<TGeoDataObject>();
         object->PresenterID = 1;
         bool ok = true, ok2 = true;
-        if (kind == u"point") {
+        if (is(kind, "point")) {
             const double x = number(w, 1, ok), y = number(w, 2, ok2);
             ok = ok && ok2;
             object->Location = fromDegrees(x, y);
-        } else if (kind == u"line") {
+        } else if (is(kind, "line")) {
             const double x1 = number(w, 1, ok), y1 = number(w, 2, ok2);
             bool ok3 = false, ok4 = false;
             const double x2 = number(w, 3, ok3), y2 = number(w, 4, ok4);
             ok = ok && ok2 && ok3 && ok4;
             object->Chains.push_back({fromDegrees(x1, y1), fromDegrees(x2, y2)});
-        } else if (kind == u"pline" || kind == u"region") {
-            object->Closed = kind == u"region";
+        } else if (is(kind, "pline") || is(kind, "region")) {
+            object->Closed = is(kind, "region");
             qint64 parts = 1;
-            const bool multiple =
-                w.size() > 1 && w[1].compare(QLatin1String("multiple"), Qt::CaseInsensitive) == 0;
+            const bool multiple = w.size() > 1 && is(w[1], "multiple");
             if (object->Closed || multiple)
                 ok = countOf(number(w, multiple ? 2 : 1, ok), 100000, parts) && ok;
             for (qint64 p = 0; ok && p < parts; ++p) {

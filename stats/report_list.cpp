@@ -4,6 +4,7 @@
 #include "core/base/text_fields.h"
 #include "core/base/translate.h"
 #include "core/db/data_module.h"
+#include "platform/jet/bounded_statements.h"
 #include "stats/key_descriptions.h"
 #include "stats/logging.h"
 #include "stats/report_record.h"
@@ -247,6 +248,8 @@ bool TStatReportList::LoadFromSQL(TZDQ_ADOConnection &db, const QStringList &lin
 {
     m_keys.clear();
     try {
+        tnk::jet::BoundedStatements bounded(
+            db.Jet(), TranslateText(QStringLiteral("CALCSTAT")).replace(QLatin1String("%s"), StatName));
         tnk::jet::Query q = db.OpenQuery(lines.join(u'\n'));
         const bool hasCount = q.columnCount() > 4;
         int current = -1;
@@ -275,6 +278,10 @@ bool TStatReportList::LoadFromSQL(TZDQ_ADOConnection &db, const QStringList &lin
         if (rows == 0 && TellEmpty)
             Tell(parent, TMsgBox::Information, "Swempty", StatName);
         return true;
+    } catch (const tnk::jet::StatementStopped &e) {
+        m_keys.clear();
+        ShowErrorMessage(StatName + QStringLiteral(": ") + e.message(), parent);
+        return false;
     } catch (const std::exception &e) {
         qCWarning(lcStats) << "report not read:" << e.what();
         m_keys.clear();

@@ -1,11 +1,14 @@
 #include "stats/stat_check.h"
 
+#include "core/base/dialog_hooks.h"
 #include "core/base/short_strings.h"
+#include "core/base/translate.h"
 #include "core/db/data_module.h"
 #include "country/callsign_analyser.h"
 #include "country/country_info.h"
 #include "country/mask_matcher.h"
 #include "logview/report_query.h"
+#include "platform/jet/bounded_statements.h"
 #include "stats/logging.h"
 #include "stats/variable_stats.h"
 
@@ -490,7 +493,7 @@ bool TSTCheck::StatApplies()
     const QString sql = m_stat->CheckSQL;
     if (sql.isEmpty())
         return true;
-    if (!m_ready || !sql.startsWith(QLatin1String("SELECT ")))
+    if (!m_ready || !sql.startsWith(QLatin1String("SELECT ")) || m_stoppedChecks.contains(m_stat->STATID))
         return false;
     try {
         if (m_changed)
@@ -510,8 +513,16 @@ bool TSTCheck::StatApplies()
             qCWarning(lcStats) << "check SQL of" << m_stat->NAME << "refused:" << problem;
             return false;
         }
+        tnk::jet::BoundedStatements bounded(
+            db.Jet(), TranslateText(QStringLiteral("Statistik %1 wird geprüft")).arg(m_stat->NAME));
         tnk::jet::Query q = db.OpenQuery(query);
         return q.next();
+    } catch (const tnk::jet::StatementStopped &e) {
+        // A check stopped once would stop the entry at every QSO: this check object runs it no more.
+        m_stoppedChecks.insert(m_stat->STATID);
+        qCWarning(lcStats) << "check SQL of" << m_stat->NAME << "stopped:" << e.message();
+        ShowErrorMessage(m_stat->NAME + QStringLiteral(": ") + e.message());
+        return false;
     } catch (const std::exception &e) {
         qCDebug(lcStats) << "check SQL of" << m_stat->NAME << "failed:" << e.what();
         return false;

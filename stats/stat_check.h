@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <array>
@@ -143,6 +144,7 @@ private:
     TStatisticRecord m_empty;
     TStatisticRecord m_current;
     const TStatisticRecord *m_stat = &m_empty;
+    QSet<qint32> m_stoppedChecks; // checks the operator or the storage bound stopped
 
     QString m_call;
     QString m_baseCall;

@@ -80,9 +80,11 @@ QVariant NumberOf(const QString &value)
 }
 
 QString Box(TMsgBox::Icon icon, const QString &key, const QString &value, int buttons,
-            TMsgBox::StandardButton *answer)
+            TMsgBox::StandardButton *answer, const QString &reason = QString())
 {
-    const QString text = FormatWithTexts(TranslateText(key), {value});
+    QString text = FormatWithTexts(TranslateText(key), {value});
+    if (!reason.isEmpty())
+        text += QStringLiteral("\n\n") + reason;
     const TMsgBox::StandardButton pressed =
         ShowMessageBox(nullptr, {icon, QString(), text, TMsgBox::StandardButtons(buttons),
                                  (buttons & TMsgBox::Cancel) ? TMsgBox::Cancel
@@ -300,7 +302,7 @@ bool TStatImporter::Import(const QString &nameText, const QString &infoFile, con
         const QString problem = ImportedDefinitionProblem(m_log, m_row);
         if (!problem.isEmpty()) {
             qCWarning(lcStats) << "exchange file" << m_fileName << "refused:" << problem;
-            Box(TMsgBox::Information, QStringLiteral("ERRORIMPORTStat"), name, TMsgBox::Ok, nullptr);
+            Box(TMsgBox::Information, QStringLiteral("ERRORIMPORTStat"), name, TMsgBox::Ok, nullptr, problem);
             reload();
             return false;
         }
@@ -369,7 +371,8 @@ bool TStatImporter::Import(const QString &nameText, const QString &infoFile, con
         stored = store(name, standard, existing);
     } catch (const std::exception &e) {
         qCWarning(lcStats) << "importing" << m_fileName << "failed:" << e.what();
-        Box(TMsgBox::Information, QStringLiteral("ERRORIMPORTStat"), name, TMsgBox::Ok, nullptr);
+        Box(TMsgBox::Information, QStringLiteral("ERRORIMPORTStat"), name, TMsgBox::Ok, nullptr,
+            QString::fromUtf8(e.what()));
     }
     reload();
     return stored;

@@ -1,6 +1,7 @@
 #include "stats/statistics_engine.h"
 #include "stats/status_line.h"
 
+#include "core/base/dialog_hooks.h"
 #include "core/base/program_environment.h"
 #include "core/base/text_fields.h"
 #include "core/base/translate.h"
@@ -9,6 +10,7 @@
 #include "country/band_list.h"
 #include "country/mode_list.h"
 #include "platform/files/whole_file.h"
+#include "platform/jet/bounded_statements.h"
 #include "platform/jet/jet_types.h"
 #include "stats/key_descriptions.h"
 #include "stats/logging.h"
@@ -398,6 +400,9 @@ bool TInMemoryStatisticReport::Calculate()
     }
     bool result = false;
     if (!MainStatement.isEmpty()) {
+        // The statements hold what a definition file wrote: they run bounded.
+        tnk::jet::BoundedStatements bounded(
+            m_db.Jet(), TranslateText(QStringLiteral("CALCSTAT")).replace(QLatin1String("%s"), StatName));
         try {
             tnk::jet::Query query = m_db.Jet().query(MainStatement.join(u'\n'));
             result = true;
@@ -407,12 +412,18 @@ bool TInMemoryStatisticReport::Calculate()
             Clear();
             LoadDescriptions();
             LoadCrossTabFrom(query, userGroups);
+        } catch (const tnk::jet::StatementStopped &e) {
+            result = false;
+            Clear();
+            ShowErrorMessage(StatName + QStringLiteral(": ") + e.message());
         } catch (const std::exception &e) {
             qCWarning(lcStats) << "statistic not computed:" << StatName << e.what();
         }
         if (result && !NeededStatement.isEmpty()) {
             try {
                 LoadNeeded();
+            } catch (const tnk::jet::StatementStopped &e) {
+                ShowErrorMessage(StatName + QStringLiteral(": ") + e.message());
             } catch (const std::exception &e) {
                 qCWarning(lcStats) << "needed keys not read:" << StatName << e.what();
             }

@@ -194,16 +194,36 @@ bool TTNKINI::ReadBoolDef(const QString &section, const QString &key, bool def) 
     return value == QLatin1String("1");
 }
 
-void TTNKINI::WriteStrings(const QString &section, const QStringList &lines)
+namespace {
+
+// The entries of a list of lines as WriteStrings writes them.
+QList<QPair<QString, QString>> entriesOfLines(const QStringList &lines)
 {
+    QList<QPair<QString, QString>> entries;
+    entries.reserve(lines.size());
     for (int i = 0; i < lines.size(); ++i) {
         const QString &line = lines.at(i);
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (eq < 0)
-            WriteString(section, QString::number(i), line);
+            entries.append({QString::number(i), line.left(kMaxValue)});
         else
-            WriteString(section, trimControls(line.left(eq)), line.mid(eq + 1).left(kMaxValue).trimmed());
+            entries.append({name80(trimControls(line.left(eq))), line.mid(eq + 1).left(kMaxValue).trimmed()});
     }
+    return entries;
+}
+
+} // namespace
+
+void TTNKINI::WriteStrings(const QString &section, const QStringList &lines)
+{
+    // One write for the whole list: a kill or a full disk leaves the section as it was or as it is meant.
+    if (!lines.isEmpty())
+        m_file->WriteEntries(name80(section), entriesOfLines(lines));
+}
+
+void TTNKINI::ReplaceSection(const QString &section, const QStringList &lines)
+{
+    m_file->ReplaceSection(name80(section), entriesOfLines(lines));
 }
 
 void TTNKINI::ReadSectionValues(const QString &section, QStringList *list) const

@@ -55,6 +55,8 @@ public:
     bool ReadBoolDef(const QString &section, const QString &key, bool def) const;
     // A line "name = value" is written under its name, any other line under its index.
     void WriteStrings(const QString &section, const QStringList &lines);
+    // EraseSection and WriteStrings in one write: the file keeps the old section or gets the new one.
+    void ReplaceSection(const QString &section, const QStringList &lines);
     // Clears the list and fills it with "key=value" lines in file order; nothing when no list.
     void ReadSectionValues(const QString &section, QStringList *list) const;
     // Appends the values (not the keys) of the section's entries, in file order.

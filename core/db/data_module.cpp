@@ -299,6 +299,8 @@ bool TdbformP::OpenLogDB(TTNKINI &ini, const QString &nameIn, bool ask)
 
 void TdbformP::Connect(TTNKINI &ini)
 {
+    // A log left read-only by a full disk before opens for writing again.
+    MTNKDB->SetConnectMode(cmShareDenyNone);
     try {
         MTNKDB->Open();
     } catch (const std::exception &) {
@@ -322,12 +324,28 @@ void TdbformP::Connect(TTNKINI &ini)
     } catch (const std::exception &) {
         version4 = true; // no VERSION table: the upgrade starts from the oldest version
     }
-    const bool idsMissing = !ReadVersionIds(ini, !version4);
-    if (const auto &upgrade = LogDBUpgradeHook())
-        upgrade(*this, ini);
-    if (idsMissing && version4) {
-        InsertVersionRow(QStringLiteral("DBIDS"), QStringLiteral("0,0,0"));
-        SaveVersionCounters();
+    try {
+        const bool idsMissing = !ReadVersionIds(ini, !version4);
+        if (const auto &upgrade = LogDBUpgradeHook())
+            upgrade(*this, ini);
+        if (idsMissing && version4) {
+            InsertVersionRow(QStringLiteral("DBIDS"), QStringLiteral("0,0,0"));
+            SaveVersionCounters();
+        }
+    } catch (const DbError &e) {
+        if ((e.code() & 0xff) != SQLITE_FULL)
+            throw;
+        // A full disk takes none of what opening a log writes: the log is read as it is, read-only,
+        // and the operator told why.
+        qCWarning(lcCoreDb) << "log opened read-only:" << e.message();
+        MTNKDB->Close();
+        MTNKDB->SetConnectMode(cmRead);
+        MTNKDB->Open();
+        ShowErrorMessage(FormatPattern(TranslateText(QStringLiteral(
+                                           "Die Platte ist voll: die Log-Datenbank %s ist nur zum Lesen "
+                                           "geöffnet (%s).")),
+                                       {m_state.LogDBFileName, e.message()}),
+                         m_values.MainWindowHandle);
     }
     ReadCompactCounter();
     LoadCallBookCounters();

@@ -30,6 +30,7 @@
 #include "core/widgets/messages.h"
 #include "core/widgets/splash_screen.h"
 #include "core/widgets/window_settings.h"
+#include "platform/profile/profile_file.h"
 
 #include <QAction>
 #include <QApplication>
@@ -427,19 +428,38 @@ void TMainForm::DeferredStart()
     TTNKINI &ini = SettingsIni();
     bool outcome = false;
     std::exception_ptr error;
+    // The operator may close the program while it starts: the window is gone after the events.
+    const QPointer<TMainForm> self(this);
+    // A settings file that cannot be written (a full disk) stops no database from opening: the step has
+    // done its work when its write fails, and the start goes on to say why at its end.
+    const auto opened = [&error](const std::function<bool()> &open) {
+        try {
+            return open();
+        } catch (const tnk::profile::WriteError &) {
+            if (!error)
+                error = std::current_exception();
+            return true;
+        }
+    };
     try {
         QApplication::processEvents();
+        if (!self)
+            return;
         try {
-            outcome = db.OpenStatDB(QString(), false);
+            outcome = opened([&] { return db.OpenStatDB(QString(), false); });
         } catch (...) {
             outcome = false; // before there is an outcome: a failed start
             throw;
         }
         if (outcome)
-            outcome = db.OpenCtryDB(ini.ReadString(kCommon, QStringLiteral("CTRYDB")).left(80), false);
+            outcome = opened([&] {
+                return db.OpenCtryDB(ini.ReadString(kCommon, QStringLiteral("CTRYDB")).left(80), false);
+            });
         if (outcome) {
             db.DisconnectLogDB();
-            outcome = db.OpenLogDB(ini.ReadString(kCommon, QStringLiteral("LOGDB")).left(80), false);
+            outcome = opened([&] {
+                return db.OpenLogDB(ini.ReadString(kCommon, QStringLiteral("LOGDB")).left(80), false);
+            });
         }
         if (outcome) {
             m_desktopIni->RestoreWindowPos(this);
@@ -458,7 +478,8 @@ void TMainForm::DeferredStart()
     } catch (const TFatalExit &) {
         throw; // the fatal message was shown; the program is ending
     } catch (...) {
-        error = std::current_exception();
+        if (!error)
+            error = std::current_exception();
     }
 
     if (!outcome) {
@@ -466,6 +487,8 @@ void TMainForm::DeferredStart()
         return;
     }
     QApplication::processEvents();
+    if (!self)
+        return;
     ReleaseSplashScreen();
     Initialized = true;
     db.SetCtryLanguage(ProgramValues().LanguageName);
@@ -474,6 +497,8 @@ void TMainForm::DeferredStart()
     if (StatsSeam().StatConflictsPending())
         StatsSeam().ShowStatConflictsDialog();
     QApplication::processEvents();
+    if (!self)
+        return;
     ClusterSeam().TCPStartAutostartServers();
     if (error)
         ShowProgramException(error);

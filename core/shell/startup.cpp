@@ -24,6 +24,7 @@
 #include "core/widgets/messages.h"
 #include "core/widgets/splash_screen.h"
 #include "platform/instance/single_instance.h"
+#include "platform/profile/profile_file.h"
 
 #include <QApplication>
 #include <QDir>
@@ -187,6 +188,10 @@ void ShowProgramException(std::exception_ptr error)
     QString text;
     try {
         std::rethrow_exception(error);
+    } catch (const tnk::profile::WriteError &e) {
+        // which file, and why in the system's words ("No space left on device")
+        text = FormatPattern(TranslateText(QStringLiteral("Die Datei %s kann nicht geschrieben werden: %s")),
+                             {QDir::toNativeSeparators(e.FileName()), e.Reason()});
     } catch (const TNKException &e) {
         text = e.Message();
     } catch (const TNKInputError &e) {

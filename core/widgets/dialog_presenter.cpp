@@ -1,6 +1,7 @@
 #include "core/widgets/dialog_presenter.h"
 
 #include "core/widgets/com_port_dialog.h"
+#include "core/widgets/long_statement_window.h"
 #include "core/widgets/progress_display.h"
 #include "core/widgets/splash_screen.h"
 
@@ -79,4 +80,5 @@ void InstallWidgetPresenters()
     DialogPresenter().ChooseFileName = chooseFile;
     InstallComPortDialog();
     InstallProgressDisplay();
+    InstallLongStatementWindow();
 }

@@ -134,11 +134,10 @@ void TFormINI::WriteIni(const QString &section)
     auto *window = qobject_cast<QWidget *>(m_owner);
     if (window)
         SetValue(kFormFont, FontToString(window));
-    SettingsIni().EraseSection(s);
     SetValue(kFormClass, OwnerClassName());
     if (window)
         SetValue(kWindowPos, WindowPosString(window)); // a stale position must not survive
-    WriteValues(s);
+    SettingsIni().ReplaceSection(s, m_values);
 }
 
 void TFormINI::EraseIni()
@@ -300,7 +299,12 @@ void TDeskTopINI::Setdescription(const QString &text)
 
 void TDeskTopINI::WriteIni(const QString &section)
 {
-    SettingsIni().EraseSection(section.isEmpty() ? GetSection() : section);
+    const QString erased = section.isEmpty() ? GetSection() : section;
     SetValue(kFormClass, OwnerClassName());
+    if (erased.compare(GetSection(), Qt::CaseInsensitive) == 0) {
+        SettingsIni().ReplaceSection(erased, m_values);
+        return;
+    }
+    SettingsIni().EraseSection(erased);
     WriteValues(GetSection());
 }

@@ -176,6 +176,7 @@ void TTestWindowForm::OpenQuery()
             throw tnk::logview::QueryError(QStringLiteral("Error: no database: ") + sql);
         tnk::logview::RequirePlainSelect(*db, sql);
         m_query.SetSQL(sql);
+        m_query.SetBounded(TranslateText(QStringLiteral("Die Abfrage wird ausgeführt")));
         m_query.Open();
     } catch (const std::exception &e) {
         m_query.Close();

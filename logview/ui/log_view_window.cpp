@@ -553,6 +553,7 @@ void TLogViewWindow::ReopenQuery()
     // The data set does not give its parameters back: the definition keeps their values.
     ds.SetSQL(sql, DefinitionParams(m_definition));
     ds.SetReadOnly(true);
+    ds.SetBounded(TranslateText(QStringLiteral("Die Abfrage wird ausgeführt")));
     ++m_runs;
     ds.Open();
     ApplyFieldFormats();

@@ -3,6 +3,7 @@
 #include "core/base/dialog_hooks.h"
 #include "core/base/program_environment.h"
 #include "core/base/program_values.h"
+#include "core/base/translate.h"
 #include "core/db/data_module.h"
 #include "core/shell/main_window.h"
 #include "core/widgets/dialog_presenter.h"
@@ -243,6 +244,7 @@ bool TsrwReportWindow::RunSQL()
         m_sqlData.SetConnection(&log);
         m_sqlData.SetSQL(BuildQuerySQL(m_copy.Report().Query, log));
         m_sqlData.SetReadOnly(true);
+        m_sqlData.SetBounded(TranslateText(QStringLiteral("Die Abfrage wird ausgeführt")));
         m_sqlData.Open();
     } catch (const std::exception &e) {
         ShowErrorMessage(QString::fromUtf8(e.what()), this);

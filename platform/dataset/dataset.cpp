@@ -240,6 +240,7 @@ void TDataSet::Open()
         ReadMasterValues();
     jet::Params params;
     const QString sql = SelectText(params);
+    const auto bounded = Bounded();
     m_query = std::make_unique<jet::Query>(m_connection->query(sql, params));
     // Each row read is copied into the store: the query need not keep it too.
     m_query->setKeepRows(false);
@@ -478,6 +479,7 @@ int TDataSet::FetchMore(int rows)
     }
     if (!m_query || m_allFetched)
         return 0;
+    const auto bounded = Bounded();
     const int first = FetchedCount();
     int got = 0;
     while (got < want && m_query->advance()) {
@@ -493,8 +495,17 @@ int TDataSet::FetchMore(int rows)
     return got;
 }
 
+std::unique_ptr<jet::BoundedStatements> TDataSet::Bounded() const
+{
+    if (m_boundedCaption.isEmpty() || !m_connection)
+        return nullptr;
+    return std::make_unique<jet::BoundedStatements>(*m_connection, m_boundedCaption);
+}
+
 void TDataSet::FetchAll()
 {
+    // one bound for all of it: the window opens after a second of the whole, not of a batch
+    const auto bounded = Bounded();
     if (!m_orderKeys.empty())
         ReadAllUnread();
     while (!m_allFetched && m_query)
@@ -514,6 +525,7 @@ int TDataSet::CountAllRows()
         return FetchedCount();
     jet::Params params;
     const QString sql = SelectText(params);
+    const auto bounded = Bounded();
     // Counted over a select of no column: the engine leaves out the joins that add no rows and the
     // order, which a count of the statement itself would compute for every row.
     for (const QString &count : {QStringLiteral("SELECT Count(*) FROM (SELECT 1 AS [One] FROM (") + sql +
@@ -523,6 +535,8 @@ int TDataSet::CountAllRows()
             jet::Query rows = m_connection->query(count, params);
             if (rows.next())
                 return std::max(FetchedCount(), rows.value(0).toInt());
+        } catch (const jet::StatementStopped &) {
+            throw; // the operator's word, not a form to try the next
         } catch (const std::exception &e) {
             qCWarning(lcDataSet) << "rows not counted:" << e.what();
         }

@@ -12,6 +12,7 @@
 // Only the main thread uses a data set.
 
 #include "platform/dataset/row_store.h"
+#include "platform/jet/bounded_statements.h"
 #include "platform/jet/connection.h"
 
 #include <QObject>
@@ -131,6 +132,9 @@ public:
     bool ReadOnly() const { return m_readOnly; }
     // Rows read from the engine per batch.
     void SetBatchSize(int rows) { m_batchSize = rows > 0 ? rows : 1; }
+    // A statement from a file or the operator: opened, read and counted under
+    // jet::BoundedStatements with this caption (empty: as any other statement).
+    void SetBounded(const QString &caption) { m_boundedCaption = caption; }
     int BatchSize() const { return m_batchSize; }
 
     // Master and detail: while open, this data set shows only the rows whose detail fields equal the
@@ -306,6 +310,8 @@ private:
     QStringList m_keyFields;
     bool m_readOnly = false;
     int m_batchSize = 100;
+    QString m_boundedCaption;
+    std::unique_ptr<jet::BoundedStatements> Bounded() const;
 
     QPointer<TDataSet> m_master;
     QStringList m_masterFields;

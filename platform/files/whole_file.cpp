@@ -98,6 +98,8 @@ int renameOver(const QString &from, const QString &to)
 struct WholeFileWriter::Impl {
     QString target;
     QString temp;
+    // The new content in a file without a name until it is complete: a kill leaves nothing behind.
+    bool unnamed = false;
     int permissions = -1;
     int fd = -1;
     QByteArray buffer;
@@ -163,6 +165,33 @@ struct WholeFileWriter::Impl {
             ::unlink(encoded(temp).constData());
         temp.clear();
     }
+
+    QString newName() const
+    {
+        static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+        QString name = target + u'.';
+        for (int k = 0; k < kRandomLength; ++k)
+            name += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)]);
+        return name + kUnfinishedEnd;
+    }
+
+    // Gives the unnamed file its unfinished name beside the target; 0 or the system's error number.
+    int nameUnnamed()
+    {
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const QString name = newName();
+            if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, encoded(name).constData(),
+                         AT_SYMLINK_FOLLOW) == 0) {
+                temp = name;
+                unnamed = false;
+                return 0;
+            }
+            if (errno != EEXIST)
+                return errno;
+        }
+        return EEXIST;
+    }
 };
 
 WholeFileWriter::WholeFileWriter(const QString &fileName, int permissions) : d(std::make_unique<Impl>())
@@ -191,12 +220,22 @@ bool WholeFileWriter::Open()
     if (const int e = injected(WriteStep::Create, d->target))
         return d->fail(e);
     const mode_t mode = d->permissions >= 0 ? mode_t(d->permissions) : exists ? (old.st_mode & 07777) : 0666;
-    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    // Where the file system allows it, the new file has no name until it is complete.
+    const int unnamed = ::open(encoded(QFileInfo(d->target).absolutePath()).constData(),
+                               O_TMPFILE | O_WRONLY | O_CLOEXEC, d->permissions >= 0 ? mode : mode_t(0666));
+    if (unnamed >= 0) {
+        if ((d->permissions >= 0 || exists) && ::fchmod(unnamed, mode) != 0 && d->permissions >= 0) {
+            d->fail(errno);
+            ::close(unnamed);
+            return false;
+        }
+        d->fd = unnamed;
+        d->unnamed = true;
+        d->buffer.reserve(kBufferSize);
+        return true;
+    }
     for (int attempt = 0; attempt < 100; ++attempt) {
-        QString name = d->target + u'.';
-        for (int k = 0; k < kRandomLength; ++k)
-            name += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)]);
-        name += kUnfinishedEnd;
+        const QString name = d->newName();
         // a new file gets the umask's say; a replaced or given mode is set exactly
         const int fd = ::open(encoded(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
                               d->permissions >= 0 ? mode : mode_t(0666));
@@ -292,6 +331,9 @@ bool WholeFileWriter::finishFile()
     if (onDisk != d->written)
         return d->fail(EIO,
                        QStringLiteral("Only %1 of %2 bytes reached the disk").arg(onDisk).arg(d->written));
+    // an unnamed file keeps its descriptor until it takes its name
+    if (d->unnamed)
+        return true;
     const int fd = d->fd;
     d->fd = -1;
     if (::close(fd) != 0)
@@ -305,6 +347,17 @@ bool WholeFileWriter::Commit()
         return true;
     if (!Finish())
         return false;
+    if (d->unnamed) {
+        const int fd = d->fd;
+        const int e = d->nameUnnamed();
+        d->fd = -1;
+        const bool closed = ::close(fd) == 0;
+        if (e != 0 || !closed) {
+            d->fail(e != 0 ? e : errno);
+            d->closeAndRemove();
+            return false;
+        }
+    }
     if (const int e = renameOver(d->temp, d->target)) {
         d->fail(e);
         d->closeAndRemove();

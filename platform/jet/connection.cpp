@@ -1,5 +1,6 @@
 #include "platform/jet/connection.h"
 
+#include "platform/jet/bounded_statements.h"
 #include "platform/jet/jet_functions.h"
 #include "platform/jet/jet_text.h"
 #include "platform/jet/logging.h"
@@ -12,6 +13,7 @@
 
 #include <sqlite3.h>
 
+#include <exception>
 #include <map>
 
 Q_LOGGING_CATEGORY(lcJet, "tnk.jet")
@@ -372,6 +374,7 @@ bool Query::next()
 {
     if (m_done || !m_statement)
         return false;
+    refuseWhileHeld(sqlite3_db_handle(m_statement->stmt));
     const int rc = sqlite3_step(m_statement->stmt);
     if (rc == SQLITE_ROW) {
         QVariantList row;
@@ -394,6 +397,7 @@ bool Query::advance()
 {
     if (m_done || !m_statement)
         return false;
+    refuseWhileHeld(sqlite3_db_handle(m_statement->stmt));
     const int rc = sqlite3_step(m_statement->stmt);
     if (rc == SQLITE_ROW)
         return true;
@@ -405,9 +409,16 @@ void Query::finish(int rc)
 {
     m_done = true;
     if (rc != SQLITE_DONE) {
-        const QString message = utf8(sqlite3_errmsg(sqlite3_db_handle(m_statement->stmt)));
+        sqlite3 *db = sqlite3_db_handle(m_statement->stmt);
+        // the error as it stands before the statement is given back
+        std::exception_ptr error;
+        try {
+            throwEngineError(db, m_sql, rc);
+        } catch (...) {
+            error = std::current_exception();
+        }
         release();
-        throw DbError(message, m_sql, rc);
+        std::rethrow_exception(error);
     }
     release();
 }
@@ -685,15 +696,19 @@ void createDatabaseFile(const QString &fileName)
 
 void Connection::fail(const QString &context, const QString &sql) const
 {
-    const QString message = m_db ? utf8(sqlite3_errmsg(m_db)) : QStringLiteral("Database is not open");
-    const int code = m_db ? sqlite3_extended_errcode(m_db) : 0;
-    throw DbError(context.isEmpty() ? message : context + QStringLiteral(": ") + message, sql, code);
+    if (!m_db)
+        throw DbError(QStringLiteral("Database is not open"), sql);
+    const int code = sqlite3_extended_errcode(m_db);
+    if (context.isEmpty())
+        throwEngineError(m_db, sql, code);
+    throw DbError(context + QStringLiteral(": ") + engineMessage(m_db), sql, code);
 }
 
 void Connection::ensureOpen() const
 {
     if (!m_db)
         throw DbError(QStringLiteral("Operation is not allowed when the connection is closed."));
+    refuseWhileHeld(m_db);
 }
 
 void Connection::open(const QString &fileName, OpenMode mode)
@@ -712,7 +727,9 @@ void Connection::open(const QString &fileName, OpenMode mode)
     static const int noMemoryStatistics = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     Q_UNUSED(noMemoryStatistics);
     sqlite3 *db = nullptr;
-    const int rc = sqlite3_open_v2(fileName.toUtf8().constData(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    // the engine's temporary files are counted, so that a bounded statement can be held to its bound
+    const int rc =
+        sqlite3_open_v2(fileName.toUtf8().constData(), &db, flags | SQLITE_OPEN_NOMUTEX, boundedVfsName());
     if (rc != SQLITE_OK) {
         const QString message = db ? utf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
         sqlite3_close_v2(db);
@@ -820,6 +837,7 @@ void Connection::close()
         sqlite3_busy_timeout(m_db, 0);
         sqlite3_exec(m_db, "PRAGMA optimize", nullptr, nullptr, nullptr);
     }
+    forgetGuardOf(m_db);
     // statements still held by live queries keep the handle until they are finalised
     StatementCache *cache = m_cache.get();
     cache->orphan(std::move(m_cache));
@@ -1055,10 +1073,15 @@ int Connection::execute(const QString &jetSql, const Params &params)
         while ((rc = sqlite3_step(s->stmt)) == SQLITE_ROW) {
         }
         if (rc != SQLITE_DONE) {
-            const QString message = utf8(sqlite3_errmsg(m_db));
             const int code = sqlite3_extended_errcode(m_db);
+            std::exception_ptr error;
+            try {
+                throwEngineError(m_db, jetSql, code);
+            } catch (...) {
+                error = std::current_exception();
+            }
             m_cache->give(std::move(s));
-            throw DbError(message, jetSql, code);
+            std::rethrow_exception(error);
         }
         m_cache->give(std::move(s));
         return sqlite3_total_changes(m_db) - before;
@@ -1151,11 +1174,8 @@ int Connection::execute(const QString &jetSql, const Params &params)
         int rc;
         while ((rc = sqlite3_step(s->stmt)) == SQLITE_ROW) {
         }
-        if (rc != SQLITE_DONE) {
-            const QString message = utf8(sqlite3_errmsg(m_db));
-            const int code = sqlite3_extended_errcode(m_db);
-            throw DbError(message, jetSql, code);
-        }
+        if (rc != SQLITE_DONE)
+            throwEngineError(m_db, jetSql, sqlite3_extended_errcode(m_db));
         m_cache->give(std::move(s));
         if (ddl.match(tr.sql).hasMatch())
             m_impl->schemaChanged();

@@ -329,38 +329,75 @@ void ProfileFile::WriteString(const QString &section, const QString &key, const 
 void ProfileFile::WriteEntries(const QString &section, const QList<QPair<QString, QString>> &entries)
 {
     auto doc = document();
-    for (const auto &[key, value] : entries)
-        setEntry(*doc, section, key, value);
+    setEntries(*doc, section, entries);
     save(*doc);
 }
 
-void ProfileFile::setEntry(Document &docRef, const QString &section, const QString &key, const QString &value)
+void ProfileFile::ReplaceSection(const QString &section, const QList<QPair<QString, QString>> &entries)
 {
-    QString v = value;
-    v.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    Document *doc = &docRef;
-    const auto range = doc->sectionRange(section);
-    const int i = doc->findKey(range, key);
-    if (i >= 0) {
-        Document::Line &line = doc->lines[i];
-        line.raw = (line.name + QLatin1Char('=') + v).toUtf8();
-        line.value = v.trimmed();
-    } else {
-        auto entry = Document::parse((key.trimmed() + QLatin1Char('=') + v).toUtf8());
-        if (range.first >= 0) {
-            int at = range.first + 1;
-            for (int k = range.first + 1; k < range.second; ++k)
-                if (doc->lines[k].kind == Document::Entry)
-                    at = k + 1;
-            doc->lines.insert(at, std::move(entry));
-        } else {
-            if (!doc->lines.isEmpty() && !doc->lines.last().raw.trimmed().isEmpty())
-                doc->lines.append(Document::parse(QByteArray()));
-            doc->lines.append(
-                Document::parse((QLatin1Char('[') + section.trimmed() + QLatin1Char(']')).toUtf8()));
-            doc->lines.append(std::move(entry));
+    auto doc = document();
+    const bool erased = eraseSection(*doc, section);
+    setEntries(*doc, section, entries);
+    if (erased || !entries.isEmpty())
+        save(*doc);
+}
+
+// As one entry written after the other would leave the lines, in one pass over the section: a key the
+// section holds takes the new value in its line, the others follow its last entry in their order.
+void ProfileFile::setEntries(Document &doc, const QString &section,
+                             const QList<QPair<QString, QString>> &entries)
+{
+    if (entries.isEmpty())
+        return;
+    const auto range = doc.sectionRange(section);
+    QHash<QString, int> known; // case-folded key -> its first line in the section
+    int insertAt = -1;
+    if (range.first >= 0) {
+        insertAt = range.first + 1;
+        // from the end, so that the first occurrence of a key is the one kept
+        for (int k = range.second - 1; k > range.first; --k) {
+            if (doc.lines[k].kind != Document::Entry)
+                continue;
+            known.insert(doc.lines[k].name.toCaseFolded(), k);
+            insertAt = std::max(insertAt, k + 1);
         }
     }
+    QList<Document::Line> added;
+    QHash<QString, qsizetype> addedAt; // case-folded key -> index in added
+    for (const auto &[key, value] : entries) {
+        QString v = value;
+        v.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        const QString folded = key.toCaseFolded();
+        Document::Line *line = nullptr;
+        if (const auto it = known.constFind(folded); it != known.cend())
+            line = &doc.lines[*it];
+        else if (const auto at = addedAt.constFind(folded); at != addedAt.cend())
+            line = &added[*at];
+        if (line) {
+            line->raw = (line->name + QLatin1Char('=') + v).toUtf8();
+            line->value = v.trimmed();
+            continue;
+        }
+        Document::Line entry = Document::parse((key.trimmed() + QLatin1Char('=') + v).toUtf8());
+        if (entry.kind == Document::Entry)
+            addedAt.insert(entry.name.toCaseFolded(), added.size());
+        added.append(std::move(entry));
+    }
+    if (added.isEmpty())
+        return;
+    if (insertAt < 0) {
+        if (!doc.lines.isEmpty() && !doc.lines.last().raw.trimmed().isEmpty())
+            doc.lines.append(Document::parse(QByteArray()));
+        doc.lines.append(Document::parse((QLatin1Char('[') + section.trimmed() + QLatin1Char(']')).toUtf8()));
+        doc.lines.append(added);
+        return;
+    }
+    QList<Document::Line> lines;
+    lines.reserve(doc.lines.size() + added.size());
+    lines.append(doc.lines.mid(0, insertAt));
+    lines.append(added);
+    lines.append(doc.lines.mid(insertAt));
+    doc.lines = std::move(lines);
 }
 
 void ProfileFile::DeleteKey(const QString &section, const QString &key)
@@ -380,15 +417,20 @@ void ProfileFile::DeleteKey(const QString &section, const QString &key)
         save(*doc);
 }
 
+bool ProfileFile::eraseSection(Document &doc, const QString &section)
+{
+    bool changed = false;
+    for (auto range = doc.sectionRange(section); range.first >= 0; range = doc.sectionRange(section)) {
+        doc.lines.remove(range.first, range.second - range.first);
+        changed = true;
+    }
+    return changed;
+}
+
 void ProfileFile::EraseSection(const QString &section)
 {
     auto doc = document();
-    bool changed = false;
-    for (auto range = doc->sectionRange(section); range.first >= 0; range = doc->sectionRange(section)) {
-        doc->lines.remove(range.first, range.second - range.first);
-        changed = true;
-    }
-    if (changed)
+    if (eraseSection(*doc, section))
         save(*doc);
 }
 

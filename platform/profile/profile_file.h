@@ -49,6 +49,9 @@ public:
     void WriteString(const QString &section, const QString &key, const QString &value);
     // Several entries of one section in one write: the file holds all of them or none.
     void WriteEntries(const QString &section, const QList<QPair<QString, QString>> &entries);
+    // The section erased and written anew with the entries, in one write: the file holds the old
+    // section or the new one, never a part.
+    void ReplaceSection(const QString &section, const QList<QPair<QString, QString>> &entries);
     void DeleteKey(const QString &section, const QString &key);
     void EraseSection(const QString &section);
 
@@ -62,7 +65,9 @@ public:
 private:
     std::shared_ptr<Document> document() const;
     void save(Document &doc);
-    static void setEntry(Document &doc, const QString &section, const QString &key, const QString &value);
+    static void setEntries(Document &doc, const QString &section,
+                           const QList<QPair<QString, QString>> &entries);
+    static bool eraseSection(Document &doc, const QString &section);
 
     QString m_fileName;
     std::shared_ptr<Document> m_doc;

@@ -24,6 +24,7 @@ void OpenCrossTableGrid(const QStringList &definition, tnk::dataset::TDataSet &q
     QStringList statement;
     BuildCrossTableSQL(MainConnection(), ProgramValues(), &definition, definition, statement);
     query.SetSQL(statement.join(u'\n'));
+    query.SetBounded(TranslateText(QStringLiteral("Die Abfrage wird ausgeführt")));
     try {
         query.Open();
     } catch (...) {

@@ -78,6 +78,7 @@ void OpenReadOnly(tnk::dataset::TDataSet &query, const QString &sql, const tnk::
     CheckReadOnly(query, sql);
     query.Close();
     query.SetSQL(sql, params);
+    query.SetBounded(TranslateText(QStringLiteral("Die Abfrage wird ausgeführt")));
     query.Open();
 }
 

@@ -33,6 +33,7 @@
 #include "logview/report_preview.h"
 #include "logview/report_run.h"
 #include "platform/grid/widgets/db_grid.h"
+#include "platform/jet/bounded_statements.h"
 #include "qso/qsl_manager_sources.h"
 #include "qso/qso_entry.h"
 #include "qso/qso_entry_services.h"
@@ -110,6 +111,7 @@ struct THooks {
     tnk::grid::TDBGridEnvironment grid;
     TDialogPresenter presenter;
     TProgressDisplay progress;
+    tnk::jet::LongStatementHooks longStatement;
     TStatStatusLine statusLine;
     decltype(TQSLManagerState::MakeSource) qslManagerSource;
     decltype(TQSLManagerState::MakeIndexProgress) qslManagerIndexProgress;
@@ -142,6 +144,7 @@ struct THooks {
                 tnk::grid::DBGridEnvironment(),
                 DialogPresenter(),
                 ProgressDisplay(),
+                tnk::jet::LongStatementProgress(),
                 StatStatusLine(),
                 QSLManagerState().MakeSource,
                 QSLManagerState().MakeIndexProgress,
@@ -361,6 +364,13 @@ THookStates Describe(const THooks &now, const THooks &before)
         using T = TProgressDisplay;
         TMembers<T>("ProgressDisplay", now.progress, before.progress,
                     s)("Begin", &T::Begin)("SetValue", &T::SetValue)("End", &T::End)("Text", &T::Text)
+            .AllDescribed();
+    }
+    {
+        using T = tnk::jet::LongStatementHooks;
+        TMembers<T>("LongStatementProgress", now.longStatement, before.longStatement, s)("Begin", &T::Begin)(
+            "Tick", &T::Tick)("End", &T::End)("CancelledText", &T::CancelledText)("TooLargeText",
+                                                                                  &T::TooLargeText)
             .AllDescribed();
     }
     {

@@ -7,14 +7,18 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    AccessReadLimit() = std::chrono::seconds(5);
+    AccessReadLimit() = std::chrono::seconds(1);
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     const QString name = WriteFuzzInput(QStringLiteral("FUZZ.MDB"), bytes);
     if (name.isEmpty())
         return 0;
-    for (const QString &tableName : AccessTableNames(name).value_or(QStringList()))
-        if (std::unique_ptr<TImportTable> table = OpenAccessTable(name, tableName))
-            ReadWholeTable(*table);
+    try {
+        for (const QString &tableName : AccessTableNames(name).value_or(QStringList()))
+            if (std::unique_ptr<TImportTable> table = OpenAccessTable(name, tableName))
+                ReadWholeTable(*table);
+    } catch (const TNKException &) {
+        // a damaged file refused with its message
+    }
     AbortIfChanged(name, bytes);
     return 0;
 }

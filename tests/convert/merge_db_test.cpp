@@ -3,6 +3,9 @@
 #include "convert_fixture.h"
 
 #include "convert/merge_db.h"
+#include "convert/table_converter.h"
+#include "core/base/text_patterns.h"
+#include "core/base/translate.h"
 #include "core/db/data_module.h"
 #include "core/fixtures/log_db_fixture.h"
 #include "platform/jet/jet_types.h"
@@ -246,12 +249,27 @@ TEST_F(MergeDB, AJetFileWithoutALogIsRefused)
 {
     const QString jetFile = home->file("FRUIT.MDB");
     ASSERT_TRUE(QFile::copy(tnk::test::sourceDir() + "/convert/data/fruit.mdb", jetFile));
+    LoadDictionary(-1, QStringLiteral(TNK_DATA_SOURCE_DIR "/TARNWIK5.MLD"));
     TMergeDB merge(MainConnection(), LogDBState());
     EXPECT_FALSE(merge.OpenSource(jetFile));
     EXPECT_FALSE(merge.SourceOpen());
-    ASSERT_FALSE(boxTexts().isEmpty());
-    EXPECT_TRUE(boxTexts().back().startsWith("The Database you want to import has an old format!"))
+    // Not the advice for an old log: the reason it is none.
+    ASSERT_EQ(boxTexts().size(), 1);
+    EXPECT_EQ(boxTexts().back(),
+              "Die Log-Datenbank " + jetFile +
+                  " kann nicht gelesen werden: die Datei hält kein Log: ihr fehlt die Tabelle "
+                  "VERSION");
+
+    // A damaged one says it is damaged, and why.
+    const QString cut = home->file("CUT.MDB");
+    home->writeFile("CUT.MDB", home->readFile("FRUIT.MDB").left(210944));
+    boxes.clear();
+    EXPECT_FALSE(merge.OpenSource(cut));
+    ASSERT_EQ(boxTexts().size(), 1);
+    EXPECT_TRUE(boxTexts().back().startsWith(
+        FormatPattern(TranslateText("NOSRCDB"), {cut, DamagedFileMessage(cut, QString())})))
         << boxTexts().back().toStdString();
+    UnloadDictionary();
 }
 
 } // namespace

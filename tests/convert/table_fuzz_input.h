@@ -4,6 +4,7 @@
 // file checked unchanged afterwards.
 
 #include "convert/table_converter.h"
+#include "core/base/exceptions.h"
 
 #include <QByteArray>
 #include <QFile>

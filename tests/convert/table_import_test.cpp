@@ -4,6 +4,7 @@
 
 #include "convert/table_converter.h"
 #include "core/base/dialog_hooks.h"
+#include "core/base/exceptions.h"
 #include "core/base/translate.h"
 #include "core/db/data_module.h"
 #include "platform/jet/connection.h"
@@ -532,10 +533,9 @@ TEST_F(TableImport, AnAccessFileOnWhichTheLibraryWouldNeverEndIsRefused)
     bytes.replace(properties + 4, 4, QByteArray(4, '\0'));
     const auto limit = AccessReadLimit();
     AccessReadLimit() = std::chrono::milliseconds(1500);
-    ExpectRefused("DAMAGED.MDB", bytes);
     const QString file = home->file("DAMAGED.MDB");
-    EXPECT_FALSE(AccessTableNames(file).has_value());
-    EXPECT_EQ(OpenAccessTable(file, "Fruit"), nullptr);
+    home->writeFile("DAMAGED.MDB", bytes);
+    EXPECT_THROW(AccessTableNames(file), TNKException);
     // The sound file still reads within the same limit.
     const QString sound = home->file("FRUIT.MDB");
     ASSERT_TRUE(QFile::copy(tnk::test::sourceDir() + "/convert/data/fruit.mdb", sound));
@@ -634,20 +634,21 @@ TEST_F(TableImport, HostileTableFilesAreAnsweredSoonWithAMessage)
     ASSERT_GT(properties, 0);
     access.replace(properties + 4, 4, QByteArray(4, '\0'));
 
+    enum Answer { CountRefused, NotOpened, Damaged };
     struct Case {
         const char *name;
         QByteArray bytes;
-        bool countRefused; // else not opened at all
+        Answer answer;
     };
     const Case cases[] = {
-        {"MILLION.DBF", patched(dbase, 4, QByteArray("\x40\x42\x0f\x00", 4)), true},
-        {"MAXINT.DBF", patched(dbase, 4, QByteArray("\xff\xff\xff\x7f", 4)), true},
-        {"ALLONES.DBF", patched(dbase, 4, QByteArray("\xff\xff\xff\xff", 4)), true},
-        {"HEADLONG.DBF", patched(dbase, 8, QByteArray("\xff\xff", 2)), true},
-        {"NOWIDTH.DBF", patched(dbase, 10, QByteArray("\x00\x00", 2)), false},
-        {"NARROW.DBF", patched(dbase, 10, QByteArray("\x05\x00", 2)), false},
-        {"MILLION.DB", patched(paradox, 6, QByteArray("\xff\xff\xff\x7f", 4)), true},
-        {"DAMAGED.MDB", access, false},
+        {"MILLION.DBF", patched(dbase, 4, QByteArray("\x40\x42\x0f\x00", 4)), CountRefused},
+        {"MAXINT.DBF", patched(dbase, 4, QByteArray("\xff\xff\xff\x7f", 4)), CountRefused},
+        {"ALLONES.DBF", patched(dbase, 4, QByteArray("\xff\xff\xff\xff", 4)), CountRefused},
+        {"HEADLONG.DBF", patched(dbase, 8, QByteArray("\xff\xff", 2)), CountRefused},
+        {"NOWIDTH.DBF", patched(dbase, 10, QByteArray("\x00\x00", 2)), NotOpened},
+        {"NARROW.DBF", patched(dbase, 10, QByteArray("\x05\x00", 2)), NotOpened},
+        {"MILLION.DB", patched(paradox, 6, QByteArray("\xff\xff\xff\x7f", 4)), CountRefused},
+        {"DAMAGED.MDB", access, Damaged},
     };
     const auto limit = AccessReadLimit();
     AccessReadLimit() = std::chrono::milliseconds(1000);
@@ -670,8 +671,9 @@ TEST_F(TableImport, HostileTableFilesAreAnsweredSoonWithAMessage)
         EXPECT_FALSE(prepared);
         ASSERT_EQ(boxTexts().size(), 1);
         const QString expected =
-            c.countRefused
-                ? DamagedTableMessage(file, 0, 0).section(u':', 0, 0)
+            c.answer == CountRefused ? DamagedTableMessage(file, 0, 0).section(u':', 0, 0)
+            : c.answer == Damaged
+                ? DamagedFileMessage(file, QString())
                 : TranslateText("Input Datenbank %s konnte nicht geöffnet werden").replace("%s", file);
         EXPECT_TRUE(boxTexts()[0].startsWith(expected)) << boxTexts()[0].toStdString();
         EXPECT_TRUE(boxTexts()[0].contains(file));
@@ -714,7 +716,7 @@ TEST_F(TableImport, CancelEndsAHangingAccessReadAtOnce)
     ASSERT_GT(properties, 0);
     bytes.replace(properties + 4, 4, QByteArray(4, '\0'));
     home->writeFile("HANGS.MDB", bytes);
-    ASSERT_EQ(AccessReadLimit(), std::chrono::milliseconds(60000));
+    ASSERT_EQ(AccessReadLimit(), std::chrono::milliseconds(5000));
     QElapsedTimer timer;
     int begun = 0, ended = 0, ticks = 0;
     TableReadProgress().Begin = [&](const QString &) { ++begun; };
@@ -739,6 +741,104 @@ TEST_F(TableImport, CancelEndsAHangingAccessReadAtOnce)
     EXPECT_EQ(ended, 2);
     TableReadProgress() = {};
     EXPECT_EQ(FileBytes(home->file("HANGS.MDB")), bytes);
+}
+
+// Access files cut short as a copy broken off leaves them: the library would loop on them for ever,
+// one writing the same warning without end, one taking memory without end. Each is refused soon as
+// damaged, with the cause, and neither this process nor the reading child grows beyond a few hundred MB.
+TEST_F(TableImport, TruncatedAccessFilesAreRefusedSoonAndWithinMemory)
+{
+    const QByteArray fruit = FileBytes(tnk::test::sourceDir() + "/convert/data/fruit.mdb");
+    QByteArray properties = fruit;
+    const qsizetype record = properties.indexOf(QByteArray("MR2\0", 4));
+    ASSERT_GT(record, 0);
+    properties.replace(record + 4, 4, QByteArray(4, '\0'));
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        const char *cause;               // a part of the message's cause
+        std::chrono::milliseconds stall; // long where the file's own bound must end the reading
+    };
+    using std::chrono::milliseconds;
+    const Case cases[] = {
+        {"WARNS.MDB", fruit.left(210944), "mdb_col_to_string called on unsupported data type 0",
+         milliseconds(60000)},
+        {"GROWS.MDB", fruit.left(227328), "Signal", milliseconds(60000)},
+        {"STALLS.MDB", properties, "Sekunden", milliseconds(1500)},
+    };
+    const auto limit = AccessReadLimit();
+    SelectTableHook() = [](const QString &, const QStringList &) { return QStringLiteral("Fruit"); };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        AccessReadLimit() = c.stall;
+        home->writeFile(c.name, c.bytes);
+        const QString file = home->file(c.name);
+        boxes.clear();
+        const long before = PeakKilobytes();
+        QElapsedTimer timer;
+        timer.start();
+        TConvDBase converter;
+        Prepare(converter, file);
+        EXPECT_FALSE(converter.Prepare());
+        EXPECT_LT(timer.elapsed(), 10000);
+        rusage children{};
+        getrusage(RUSAGE_CHILDREN, &children);
+        EXPECT_LT(children.ru_maxrss, 300 * 1024);
+        EXPECT_LT(PeakKilobytes() - before, 100 * 1024);
+        ASSERT_EQ(boxTexts().size(), 1);
+        EXPECT_TRUE(boxTexts()[0].startsWith(DamagedFileMessage(file, QString())))
+            << boxTexts()[0].toStdString();
+        EXPECT_TRUE(boxTexts()[0].contains(QString::fromUtf8(c.cause))) << boxTexts()[0].toStdString();
+        EXPECT_LT(boxTexts()[0].size(), 600);
+        EXPECT_EQ(FileBytes(file), c.bytes);
+    }
+    AccessReadLimit() = limit;
+    SelectTableHook() = nullptr;
+}
+
+// A Paradox header that gives a field more bytes than its record holds (or a number field a length of
+// another type) would have the library read values past the record, into memory that is not the
+// record's: such a table is refused before a value is read.
+TEST_F(TableImport, AParadoxTableWhoseFieldsOverrunItsRecordsIsRefused)
+{
+    const QByteArray sound = FileBytes(
+        WriteParadox("SOUND.DB", {{"DL1A", QDate(2024, 3, 5), 3600000L, 14.0, "CW", 599, "Jo", true},
+                                  {"DL2B", QDate(2024, 3, 6), 7200000L, 7.0, "SSB", 59, "", false}}));
+    // The field list: type and length of each field, in the order of the layout.
+    const QByteArray layout("\x01\x0f\x02\x04\x14\x04\x06\x08\x01\x06\x03\x02", 12);
+    const qsizetype fields = sound.indexOf(layout);
+    ASSERT_GT(fields, 0);
+    const auto withLength = [&](int field, char length) {
+        QByteArray bytes = sound;
+        bytes[fields + 2 * field + 1] = length;
+        return bytes;
+    };
+    const std::pair<const char *, QByteArray> cases[] = {
+        {"CALL.DB", withLength(0, char(200))},
+        {"FREQ.DB", withLength(3, 4)},
+        {"RST.DB", withLength(5, 8)},
+    };
+    for (const auto &[name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        home->writeFile(name, bytes);
+        const QString file = home->file(name);
+        boxes.clear();
+        TConvDBase converter;
+        Prepare(converter, file);
+        EXPECT_FALSE(converter.Prepare());
+        ASSERT_EQ(boxTexts().size(), 1);
+        EXPECT_TRUE(boxTexts()[0].startsWith(DamagedFileMessage(file, QString())))
+            << boxTexts()[0].toStdString();
+        EXPECT_EQ(FileBytes(file), bytes);
+    }
+    // The sound table still reads whole.
+    std::unique_ptr<TImportTable> table = OpenParadoxTable(home->file("SOUND.DB"));
+    ASSERT_NE(table, nullptr);
+    QStringList calls;
+    while (table->Next())
+        calls << table->Value(0).toString() + u' ' + table->Value(5).toString() + u' ' +
+                     table->Value(7).toString();
+    EXPECT_EQ(calls, (QStringList{"DL1A 599 True", "DL2B 59 False"}));
 }
 
 } // namespace

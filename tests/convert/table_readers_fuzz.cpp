@@ -11,8 +11,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString name = WriteFuzzInput(QStringLiteral("FUZZ.DB"), bytes);
     if (name.isEmpty())
         return 0;
-    if (std::unique_ptr<TImportTable> table = OpenParadoxTable(name))
-        ReadWholeTable(*table);
+    try {
+        if (std::unique_ptr<TImportTable> table = OpenParadoxTable(name))
+            ReadWholeTable(*table);
+    } catch (const TNKException &) {
+        // a damaged table refused with its message
+    }
     AbortIfChanged(name, bytes);
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "map/layer_file.h"
 #include "support/test_support.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -294,4 +295,38 @@ TEST(LayerFile, TruncatedFileKeepsTheObjectsBeforeTheBreak)
     EXPECT_TRUE(withProgress.OpenBytes(bytes, QStringLiteral("x.lyr")));
     EXPECT_EQ(mapping, 1);
     EXPECT_EQ(finished, 1);
+}
+
+// Each object is read from the one buffer of the file: a large layer opens and reads in time that grows
+// with its size, not with its size times its objects.
+TEST(LayerFile, ALayerOfAHundredThousandObjectsIsReadWithinASecond)
+{
+    tnk::test::TempHome home;
+    constexpr int kObjects = 100000;
+    std::vector<std::unique_ptr<TGeoDataObject>> list;
+    for (int i = 0; i < kObjects; ++i)
+        list.push_back(
+            area({minutes(i % 600, i / 600), minutes(i % 600 + 1, i / 600), minutes(i % 600, i / 600 + 1)},
+                 QStringLiteral("Area %1").arg(i)));
+    TGlobeLayer saved = memoryLayer(std::move(list));
+    const QString file = home.file(QStringLiteral("large.lyr"));
+    QString error;
+    ASSERT_TRUE(SaveLayerAsLYR(saved, file, &error)) << error.toStdString();
+
+    QElapsedTimer timer;
+    timer.start();
+    TGlobeLYRReader reader;
+    ASSERT_TRUE(reader.Open(file)) << reader.ErrorString.toStdString();
+    ASSERT_EQ(reader.Count(), kObjects);
+    qint64 points = 0;
+    for (int i = 0; i < kObjects; ++i) {
+        const TGeoDataObject *object = reader.Object(i);
+        ASSERT_TRUE(object) << i;
+        points += qint64(object->Chains.at(0).size());
+    }
+    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_EQ(points, 3 * qint64(kObjects));
+    EXPECT_EQ(reader.Object(kObjects - 1)->Title, QStringLiteral("Area %1").arg(kObjects - 1));
+    EXPECT_EQ(reader.Object(kObjects - 1)->Chains.at(0).at(1),
+              minutes((kObjects - 1) % 600 + 1, (kObjects - 1) / 600));
 }

@@ -3,6 +3,7 @@
 #include "map/shape_readers.h"
 #include "support/test_support.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <gtest/gtest.h>
 #include <shapefil.h>
@@ -34,6 +35,34 @@ TEST(MapInfoReader, ReadsPointsLinesAndRegionsWithTheirTitles)
     EXPECT_TRUE(lake->Contains(PointFromDegrees(8, 8)));
     EXPECT_FALSE(lake->Contains(PointFromDegrees(3, 2.5)));
     EXPECT_EQ(reader.Object(4)->Chains.size(), 2u);
+}
+
+// A file at its size limit, millions of coordinate lines, reads in time a map window can wait for (a
+// match of a pattern per line took 4.6 s).
+TEST(MapInfoReader, AFileAtItsSizeLimitIsReadWithinTwoSeconds)
+{
+    QByteArray mif = "Version 300\nDelimiter \",\"\nColumns 1\n  Name Char(20)\nData\n";
+    QByteArray mid;
+    int regions = 0;
+    qint64 points = 0;
+    while (mif.size() < kMaxMIFFileSize - 20000) {
+        mif += "Region 1\n  1000\n";
+        for (int k = 0; k < 1000; ++k)
+            mif += QByteArray::number(10.0 + k * 0.001, 'f', 6) + ' ' +
+                   QByteArray::number(-45.5 + regions * 0.01, 'f', 6) + '\n';
+        mid += "\"Area " + QByteArray::number(++regions) + "\"\n";
+        points += 1000;
+    }
+    ASSERT_LE(mif.size(), kMaxMIFFileSize);
+    QElapsedTimer timer;
+    timer.start();
+    TGlobeMIFReader reader;
+    ASSERT_TRUE(reader.Parse(mif, mid)) << reader.ErrorString.toStdString();
+    EXPECT_LT(timer.elapsed(), 2000);
+    ASSERT_EQ(reader.Count(), regions);
+    EXPECT_EQ(qint64(reader.Object(regions - 1)->Chains.at(0).size()) * regions, points);
+    EXPECT_EQ(reader.Object(regions - 1)->Title, QStringLiteral("Area %1").arg(regions));
+    EXPECT_EQ(reader.Object(0)->Chains.at(0).at(999), PointFromDegrees(10.999, -45.5));
 }
 
 TEST(MapInfoReader, BrokenFilesAreRefused)

@@ -25,6 +25,14 @@ protected:
     {
         return Scalar(QStringLiteral("SELECT count(*) FROM %1").arg(table)).toInt();
     }
+    // The first line of each box: the message without the reason that follows it.
+    QStringList BoxKeys() const
+    {
+        QStringList keys;
+        for (const QString &text : boxTexts())
+            keys << text.section(u'\n', 0, 0);
+        return keys;
+    }
 };
 
 TEST_F(StatExchange, TextsWithEmptyLinesAndEqualSignsComeBackWhole)
@@ -81,34 +89,43 @@ TEST_F(StatExchange, APrivateNameImportedAsStandardFails)
     AddStat({3, "MINE", "P_DXCC", "PQTH", ""});
     answers = {TMsgBox::Yes};
     EXPECT_FALSE(Import("NAME=MINE\r\nFIELD=P_DXCC\r\nDBTABLE=PQTH\r\n", true));
-    EXPECT_TRUE(boxTexts().contains("ERRORIMPORTStat"));
+    EXPECT_TRUE(BoxKeys().contains("ERRORIMPORTStat"));
     EXPECT_EQ(Rows("STD_STAT"), 0);
 }
 
 TEST_F(StatExchange, HostileFilesAreRefusedBeforeAnythingIsMade)
 {
+    // The operator reads why, not only that the file was not imported.
     struct Case {
         const char *what;
         QByteArray file;
+        const char *reason;
     };
     const Case cases[] = {
-        {"a log table as key table", "NAME=A\r\nSTATTYPE=V\r\nFIELD=S_Key\r\nSTATTABLE=LOGBOOK\r\n"},
+        {"a log table as key table", "NAME=A\r\nSTATTYPE=V\r\nFIELD=S_Key\r\nSTATTABLE=LOGBOOK\r\n",
+         "a table of the log as key table: LOGBOOK"},
         {"a log table as key table of a plain statistic",
-         "NAME=A\r\nSTATTYPE=M\r\nFIELD=P_DXCC\r\nDBTABLE=PQTH\r\nSTATTABLE=LOGBOOK\r\n"},
-        {"a statement in a field name", "NAME=A\r\nFIELD=P_DIPL_1;DROP TABLE X\r\nDBTABLE=PQTH\r\n"},
-        {"a field that is not there", "NAME=A\r\nFIELD=P_NOTHING\r\nDBTABLE=PQTH\r\n"},
-        {"a second statement", "NAME=A\r\nFIELD=P_DXCC\r\nDBTABLE=PQTH\r\nSQLCOUNT=1\r\n"
-                               "SQL1=SELECT * FROM STATFLDS; DROP TABLE PQTH\r\n"},
+         "NAME=A\r\nSTATTYPE=M\r\nFIELD=P_DXCC\r\nDBTABLE=PQTH\r\nSTATTABLE=LOGBOOK\r\n",
+         "a table of the log as key table: LOGBOOK"},
+        {"a statement in a field name", "NAME=A\r\nFIELD=P_DIPL_1;DROP TABLE X\r\nDBTABLE=PQTH\r\n",
+         "not a plain name: P_DIPL_1;DROP TABLE X"},
+        {"a field that is not there", "NAME=A\r\nFIELD=P_NOTHING\r\nDBTABLE=PQTH\r\n", "no column P_NOTHING"},
+        {"a second statement",
+         "NAME=A\r\nFIELD=P_DXCC\r\nDBTABLE=PQTH\r\nSQLCOUNT=1\r\n"
+         "SQL1=SELECT * FROM STATFLDS; DROP TABLE PQTH\r\n",
+         "The query is not a plain select"},
         {"an update",
-         "NAME=A\r\nFIELD=P_DXCC\r\nDBTABLE=PQTH\r\nSQLCOUNT=1\r\nSQL1=UPDATE LOGBOOK SET L_CALL = 'X'\r\n"},
+         "NAME=A\r\nFIELD=P_DXCC\r\nDBTABLE=PQTH\r\nSQLCOUNT=1\r\nSQL1=UPDATE LOGBOOK SET L_CALL = 'X'\r\n",
+         "The query is not a plain select"},
         {"an information file with a folder",
-         "NAME=A\r\nFIELD=P_DXCC\r\nDBTABLE=PQTH\r\nDESCTABLE=INF_X\r\nDESCKEY=K\r\nINFOTABLE=../../x\r\n"},
+         "NAME=A\r\nFIELD=P_DXCC\r\nDBTABLE=PQTH\r\nDESCTABLE=INF_X\r\nDESCKEY=K\r\nINFOTABLE=../../x\r\n",
+         "the information table is no bare file name: ../../x"},
     };
     const QStringList before = Tables();
     for (const Case &c : cases) {
         boxes.clear();
         EXPECT_FALSE(Import(c.file)) << c.what;
-        EXPECT_EQ(boxTexts(), QStringList({"ERRORIMPORTStat"})) << c.what;
+        EXPECT_EQ(boxTexts(), QStringList({"ERRORIMPORTStat\n\n" + QString::fromUtf8(c.reason)})) << c.what;
         EXPECT_EQ(Rows("PRIV_STAT"), 0) << c.what;
         EXPECT_EQ(Tables(), before) << c.what;
     }
@@ -169,7 +186,7 @@ TEST_F(StatExchange, TheInformationTableComesFromTheFilesBesideTheExchangeFile)
         ASSERT_TRUE(importer.Open(home->file(folder + "CASTLES.INS")));
         EXPECT_EQ(importer.Import(importer.Row().NAME, c.info, home->file(folder), false),
                   c.stored != nullptr);
-        EXPECT_EQ(boxTexts(), QString(c.boxes).split(' '));
+        EXPECT_EQ(BoxKeys(), QString(c.boxes).split(' '));
         EXPECT_EQ(Rows("PRIV_STAT"), c.stored ? 1 : 0);
         if (c.stored) {
             EXPECT_EQ(Scalar("SELECT DESCTABLE FROM PRIV_STAT").toString(), c.stored);

@@ -3,13 +3,21 @@
 #include "stats/report_record.h"
 #include "stats/stat_check.h"
 #include "stats/stat_definitions.h"
+#include "stats/stat_exchange_file.h"
 #include "stats/stat_sql.h"
 #include "stats/stats_fixture.h"
 
 #include "country/band_list.h"
 #include "country/mode_list.h"
 
+#include "platform/jet/bounded_statements.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <set>
 
@@ -349,3 +357,66 @@ TEST_F(Cells, VariableStatisticJoinsItsKeyTable)
 }
 
 } // namespace
+
+namespace {
+
+// Files of the engine's temporary folder this process holds open.
+int OpenTempFiles(const QString &folder)
+{
+    int count = 0;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString &fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        count += QFile::symLinkTarget(fds.filePath(fd)).startsWith(folder);
+    return count;
+}
+
+} // namespace
+
+// A statistic exchange file whose check never ends (its condition reads a three-way cross join of the
+// log) is imported; computed, it opens the window after a second, and Cancel ends it within two
+// seconds, says so and leaves no temporary file.
+TEST_F(Engine, AStatisticWhoseCheckNeverEndsIsCancelledAndSaysSo)
+{
+    MainConnection().Jet().beginTransaction();
+    for (int nr = 1; nr <= 2000; ++nr)
+        AddQso(nr, nr % 2 ? "DL" : "F", kLog20m, kLogCW);
+    MainConnection().Jet().commit();
+    home->writeFile("CROSS.INS",
+                    "NAME=CROSS\r\nFIELD=P_DXCC\r\nDBTABLE=PQTH\r\nSTATTYPE=M\r\nSQLCOUNT=1\r\n"
+                    "SQL1=SELECT * FROM STATFLDS WHERE P_DXCC NOT IN (SELECT a.L_CALL & b.L_CALL & "
+                    "c.L_CALL FROM LOGBOOK a, LOGBOOK b, LOGBOOK c)\r\n");
+    TStatImporter importer(MainConnection());
+    ASSERT_TRUE(importer.Open(home->file("CROSS.INS")));
+    ASSERT_TRUE(importer.Import("CROSS", "", home->file(""), false)) << boxTexts().join('\n').toStdString();
+    const qint32 id = Scalar("SELECT StatID FROM PRIV_STAT WHERE NAME = 'CROSS'").toInt();
+    ASSERT_GT(id, 0);
+
+    const QString temp = home->file("enginetemp");
+    ASSERT_TRUE(QDir().mkpath(temp));
+    char *previousTemp = sqlite3_temp_directory;
+    sqlite3_temp_directory = sqlite3_mprintf("%s", temp.toUtf8().constData());
+    QElapsedTimer sinceCancel;
+    int begun = 0, ticks = 0;
+    auto &hooks = tnk::jet::LongStatementProgress();
+    hooks.Begin = [&](const QString &) { ++begun; };
+    hooks.Tick = [&] {
+        if (++ticks < 4)
+            return true;
+        if (!sinceCancel.isValid())
+            sinceCancel.start();
+        return false;
+    };
+    hooks.CancelledText = [] { return QStringLiteral("Abgebrochen."); };
+    boxes.clear();
+    TInMemoryStatisticReport report(MainConnection(), Definition(id));
+    EXPECT_FALSE(report.Calculate());
+    ASSERT_TRUE(sinceCancel.isValid());
+    EXPECT_LT(sinceCancel.elapsed(), 2000);
+    EXPECT_EQ(begun, 1);
+    EXPECT_EQ(OpenTempFiles(temp), 0);
+    EXPECT_EQ(report.Count(), 0);
+    EXPECT_EQ(boxTexts(), QStringList{"CROSS: Abgebrochen."});
+    hooks = {};
+    sqlite3_free(sqlite3_temp_directory);
+    sqlite3_temp_directory = previousTemp;
+}

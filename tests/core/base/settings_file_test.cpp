@@ -7,9 +7,15 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QLocale>
 #include <QPalette>
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using tnk::test::TempHome;
 
@@ -154,7 +160,8 @@ TEST_F(SettingsTest, WriteStringsAndSectionLists)
 {
     TTNKINI &ini = SettingsIni();
     home.writeFile("TARNWIK5.INI", "[List]\nkeep=old\n");
-    ini.WriteStrings("List", {"Name = word ", "\tTab\t=x", "plain", "no equals here", "keep=new"});
+    ini.WriteStrings("List",
+                     {"Name = first", "\tTab\t=x", "plain", "no equals here", "keep=new", "NAME = word "});
     EXPECT_EQ(ini.ReadString("List", "Name"), "word");
     EXPECT_EQ(ini.ReadString("List", "Tab"), "x");
     EXPECT_EQ(ini.ReadString("List", "2"), "plain");
@@ -175,6 +182,83 @@ TEST_F(SettingsTest, WriteStringsAndSectionLists)
     EXPECT_FALSE(ini.ValueExists("List", "Name"));
     ini.EraseSection("LIST");
     EXPECT_FALSE(ini.SectionExists("List"));
+
+    // A section written anew drops what the list does not name; the sections around it stay.
+    home.writeFile("TARNWIK5.INI", "[A]\nx=1\n[List]\nold=1\nkeep=2\n[B]\ny=2\n[list]\nsecond=3\n");
+    ini.ReplaceSection("List", {"keep=3", "new=4"});
+    EXPECT_EQ(home.readFile("TARNWIK5.INI"), "[A]\nx=1\n[B]\ny=2\n\n[List]\nkeep=3\nnew=4\n");
+}
+
+namespace {
+
+// The whole file once a child that writes `lines` into [Fields] was killed after `nanos` (or ended),
+// and whether the kill met it still working.
+std::pair<QByteArray, bool> WriteAndKill(const QString &file, const QStringList &lines, qint64 nanos)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        try {
+            TSpecialINI(file).WriteStrings("Fields", lines);
+        } catch (...) {
+            _exit(2);
+        }
+        _exit(0);
+    }
+    QElapsedTimer clock;
+    clock.start();
+    int status = 0;
+    bool running = true;
+    while (clock.nsecsElapsed() < nanos && running)
+        running = waitpid(child, &status, WNOHANG) == 0;
+    if (running) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    QFile in(file);
+    return {in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray(), running};
+}
+
+} // namespace
+
+// A list is written in one whole-file write: a kill at any moment leaves the old section or the whole
+// new one, and a long list takes as long as one write of the file.
+TEST_F(SettingsTest, AKilledWriteOfAListLeavesTheOldOrTheNewSection)
+{
+    constexpr int kLines = 100000;
+    QStringList before, after;
+    for (int i = 0; i < kLines; ++i) {
+        before << QStringLiteral("Field%1=old %1").arg(i);
+        after << QStringLiteral("Field%1=new value %1").arg(i);
+    }
+    const QString file = home.file("IMPORT.INI");
+    const QByteArray head = "; assignments\n[Other]\nkept=1\n\n";
+    const auto reset = [&] {
+        home.writeFile("IMPORT.INI", head);
+        TSpecialINI(file).WriteStrings("Fields", before);
+    };
+    reset();
+    const QByteArray old = home.readFile("IMPORT.INI");
+    QElapsedTimer clock;
+    clock.start();
+    TSpecialINI(file).WriteStrings("Fields", after);
+    const qint64 writeNanos = clock.nsecsElapsed();
+    EXPECT_LT(writeNanos, qint64(2000) * 1000 * 1000);
+    const QByteArray complete = home.readFile("IMPORT.INI");
+    ASSERT_TRUE(complete.startsWith(head));
+    ASSERT_TRUE(complete.contains("Field99999=new value 99999\n"));
+    ASSERT_FALSE(complete.contains("=old "));
+
+    tnk::test::KillMoments moments(writeNanos, 91);
+    int torn = 0, runs = 0;
+    for (; !moments.done(runs); ++runs) {
+        reset();
+        const auto [bytes, metTheWork] = WriteAndKill(file, after, moments.next());
+        moments.report(metTheWork);
+        if (bytes != old && bytes != complete)
+            ++torn;
+    }
+    EXPECT_EQ(torn, 0) << "of " << runs;
+    EXPECT_GE(moments.hits(), 8);
 }
 
 TEST_F(SettingsTest, RefusedWriteRaisesAnErrorNamingTheFile)

@@ -299,3 +299,12 @@ TEST(DeliveredDictionary, EveryKeyOfTheSourcesHasWordsInGermanAndEnglish)
     dictionary.SetLanguage(0);
     EXPECT_EQ(dictionary.Translate("Intialization failed"), "Initialization failed");
 }
+
+// Messages that a file name follows keep the blank before it in the delivered English.
+TEST_F(TranslateTest, DeliveredEnglishLeavesABlankBeforeAFileName)
+{
+    LoadDictionary(0, QStringLiteral(TNK_DATA_SOURCE_DIR "/TARNWIK5.MLD"));
+    const QString text =
+        TranslateText(QStringLiteral("Could not create DOS Version Logfile :")) + "/home/LOG.DAT";
+    EXPECT_EQ(text, "Could not create the DOS version log file: /home/LOG.DAT");
+}

@@ -11,11 +11,16 @@
 #include "core/shell/startup.h"
 #include "core/widgets/messages.h"
 #include "core/widgets/splash_screen.h"
+#include "platform/files/whole_file.h"
 #include "platform/instance/single_instance.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 using Startup = ShellTest;
@@ -150,6 +155,61 @@ TEST_F(Startup, ExceptionInALaterStepIsShownAndTheProgramGoesOn)
     EXPECT_TRUE(serversStarted);
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes[0], QStringLiteral("Sound folder missing"));
+}
+
+// A full disk refuses every write of the settings file: the databases still open, and the start ends
+// with one message that names the file and says why.
+TEST_F(Startup, OnAFullDiskTheLogStillOpensAndTheMessageNamesTheFileAndTheCause)
+{
+    ExitRecorder exit;
+    QStringList calls;
+    StartupServices().OpenStatDB = [&](const QString &, bool) {
+        return calls << QStringLiteral("stat"), true;
+    };
+    // As the country database does: its settings write comes once the database is open.
+    StartupServices().OpenCtryDB = [&](const QString &, bool) {
+        calls << QStringLiteral("ctry");
+        SettingsIni().WriteString(QStringLiteral("COMMON"), QStringLiteral("CTRYDB"),
+                                  QStringLiteral("c.mdb"));
+        return true;
+    };
+    StartupServices().DisconnectLogDB = [] {};
+    StartupServices().OpenLogDB = [&](const QString &, bool) { return calls << QStringLiteral("log"), true; };
+    TMainForm main;
+    tnk::files::InjectedWriteFailure full(tnk::files::WriteStep::Flush, ENOSPC,
+                                          QStringLiteral("TARNWIK5.INI"));
+    tnk::messages::post(&main, MsgProgramCommand, 2, 0);
+    ASSERT_TRUE(waitFor([&] { return main.Initialized; }));
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("stat"), QStringLiteral("ctry"), QStringLiteral("log")}));
+    EXPECT_EQ(exit.code, -1);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0], QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2")
+                            .arg(QDir::toNativeSeparators(SettingsIni().GetFileName()),
+                                 QString::fromLocal8Bit(std::strerror(ENOSPC))));
+}
+
+// The operator closes the program while its log opens: the start ends there, and nothing touches the
+// window that is gone.
+TEST_F(Startup, AWindowClosedWhileItStartsEndsTheStartQuietly)
+{
+    ExitRecorder exit;
+    int started = 0;
+    auto *main = new TMainForm;
+    QPointer<TMainForm> alive(main);
+    QObject::connect(main, &TMainForm::Started, [&] { ++started; });
+    StartupServices().OpenStatDB = [](const QString &, bool) { return true; };
+    StartupServices().OpenCtryDB = [](const QString &, bool) { return true; };
+    StartupServices().DisconnectLogDB = [] {};
+    StartupServices().OpenLogDB = [&](const QString &, bool) {
+        QTimer::singleShot(0, [&] { delete alive.data(); });
+        return true;
+    };
+    tnk::messages::post(main, MsgProgramCommand, 2, 0);
+    ASSERT_TRUE(waitFor([&] { return alive.isNull(); }));
+    QApplication::processEvents();
+    EXPECT_EQ(started, 0);
+    EXPECT_EQ(exit.code, -1);
+    EXPECT_TRUE(boxes.isEmpty());
 }
 
 TEST_F(Startup, ClosingSavesLanguageDesktopSwitchAndWindowPosition)

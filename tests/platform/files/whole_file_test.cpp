@@ -11,8 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -145,14 +148,34 @@ TEST(WholeFile, AWriterNotCommittedLeavesNoTrace)
         WholeFileWriter writer(file);
         ASSERT_TRUE(writer.Open());
         ASSERT_TRUE(writer.Write("half"));
-        // while it writes, the new file bears a name that says whose it is
-        const QStringList files = QDir(home.path()).entryList(QDir::Files | QDir::Hidden);
-        ASSERT_EQ(files.size(), 1);
-        QString meant;
-        EXPECT_TRUE(IsUnfinishedFile(files[0], &meant));
-        EXPECT_EQ(meant, QStringLiteral("GRID.LAY"));
+        // while it writes, the new file has no name in the folder
+        EXPECT_TRUE(QDir(home.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
     }
     EXPECT_TRUE(QDir(home.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// A writer killed at any moment before its file takes the name leaves nothing beside the old file, in
+// whatever folder it writes (a settings write, an export, a backup).
+TEST(WholeFile, AKilledWriterLeavesNothingBesideTheOldFile)
+{
+    TempHome home;
+    const QString file = home.file(QStringLiteral("EXPORT.ADI"));
+    home.writeFile(QStringLiteral("EXPORT.ADI"), "old");
+    for (const bool finished : {false, true}) {
+        SCOPED_TRACE(finished ? "after Finish" : "while writing");
+        const pid_t child = fork();
+        if (child == 0) {
+            WholeFileWriter writer(file);
+            if (writer.Open() && writer.Write(QByteArray(200000, 'n')) && (!finished || writer.Finish()))
+                raise(SIGKILL);
+            _exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"EXPORT.ADI"});
+        EXPECT_EQ(home.readFile(QStringLiteral("EXPORT.ADI")), "old");
+    }
 }
 
 TEST(WholeFile, UnfinishedFilesOfAKilledWriteAreRemovedForTheirFileOnly)
