@@ -156,8 +156,11 @@ struct TBinding {
 
 TBinding &Binding()
 {
-    static TBinding binding;
-    return binding;
+    // Never destroyed: unloaded among the static destructors, the library would take its globals away
+    // while the blocks they hold stay, and objects destroyed after it may still call into it. The
+    // process end takes it with everything else.
+    static TBinding *binding = new TBinding;
+    return *binding;
 }
 
 template <typename F> void Bind(const tnk::library::TLibrary &lib, F &slot, const char *name)

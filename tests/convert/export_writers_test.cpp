@@ -673,9 +673,14 @@ Sheet ReadSheet(const QByteArray &file)
         const quint16 type = word(at);
         const quint16 length = word(at + 2);
         const qsizetype data = at + 4;
-        EXPECT_LE(data + length, bytes.size()) << "record past the end";
         EXPECT_LE(length, 8224) << "record longer than the format allows";
-        const std::pair<int, int> place = {word(data), word(data + 2)};
+        if (data + length > bytes.size()) {
+            ADD_FAILURE() << "record past the end";
+            break;
+        }
+        // A cell record starts with its row and column; the end-of-file record has no data at all.
+        const std::pair<int, int> place = length >= 4 ? std::pair<int, int>{word(data), word(data + 2)}
+                                                      : std::pair<int, int>{-1, -1};
         if (type == 0x0809 && sheet.globalsKind == 0) {
             sheet.globalsKind = word(data + 2);
         } else if (type == 0x0809) {

@@ -6,6 +6,7 @@
 #include "map/layer_file.h"
 #include "map/shape_readers.h"
 #include "support/test_support.h"
+#include "support/work_time.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -237,8 +238,8 @@ TEST(HostileMapFiles, EachReaderAnswersQuicklyWithinItsMemoryAndSaysWhy)
         timer.start();
         const QString message = c.Read(path);
         const qint64 ms = timer.elapsed();
-        EXPECT_LT(ms, 2000);
-        EXPECT_LT(peakBytes() - before, 200 * kMB);
+        EXPECT_LT(ms, tnk::test::boundMs(2000));
+        EXPECT_LT(peakBytes() - before, tnk::test::boundBytes(200 * kMB));
         if (*c.Message)
             EXPECT_TRUE(message.contains(QLatin1String(c.Message))) << message.toStdString();
         else
