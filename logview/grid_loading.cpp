@@ -151,8 +151,9 @@ QString ChooseDefinitionFile(const QString &folder, const QString &current)
 {
     return GridLoadingHooks().ChooseDefinitionFile
                ? GridLoadingHooks().ChooseDefinitionFile(folder)
-               : ChooseFileName(nullptr, current, QStringLiteral("Reports and queries (*.RPT *.SPQ)|*.RPT;*.SPQ"),
-                                false, QString(), folder);
+               : ChooseFileName(nullptr, current,
+                                QStringLiteral("Reports and queries (*.RPT *.SPQ)|*.RPT;*.SPQ"), false,
+                                QString(), folder);
 }
 
 bool ChooseAndLoadQueryFile(TGridDefinition &definition)

@@ -1,8 +1,8 @@
 // The QSO entry window's links to the programs beside it: the CW and PSK buttons with the CW/RTTY
 // panel, the TRX-Manager call, the QSL-manager search, and the entry PSK programs fill the QSO through.
 
-#include "core/base/utf8_text.h"
 #include "core/base/help_topics.h"
+#include "core/base/utf8_text.h"
 #include "core/widgets/form_messages.h"
 #include "core/widgets/messages.h"
 #include "platform/messages/window_messages.h"

@@ -87,7 +87,10 @@ protected:
         QApplication::setActiveWindow(main.get());
         main->SetHelpFile(false);
     }
-    QAction *MenuItem(const char *name) const { return main->findChild<QAction *>(QString::fromLatin1(name)); }
+    QAction *MenuItem(const char *name) const
+    {
+        return main->findChild<QAction *>(QString::fromLatin1(name));
+    }
     QWidget *Child(const char *className) const
     {
         for (QMdiSubWindow *sub : main->MdiArea()->subWindowList())
@@ -157,7 +160,11 @@ TEST_F(ProgramHelp, F1InEachWindowShowsItsPageInEachLanguage)
         return window ? window->findChild<QWidget *>(QString::fromLatin1(control)) : nullptr;
     };
     const Case cases[] = {
-        {"QSO window", [&] { MenuItem("QSOaddieren1")->trigger(); return named(Child("TQSOEdit"), "LCallEdit"); },
+        {"QSO window",
+         [&] {
+             MenuItem("QSOaddieren1")->trigger();
+             return named(Child("TQSOEdit"), "LCallEdit");
+         },
          Topic(tnk::help::QSOEntryWindow)},
         {"QSO window's CW panel",
          [&] {
@@ -191,11 +198,23 @@ TEST_F(ProgramHelp, F1InEachWindowShowsItsPageInEachLanguage)
              return nullptr;
          },
          Topic(tnk::help::OwnStation)},
-        {"log view", [&] { MenuItem("GridWindowMnu")->trigger(); return Child("TGridLogWindow"); },
+        {"log view",
+         [&] {
+             MenuItem("GridWindowMnu")->trigger();
+             return Child("TGridLogWindow");
+         },
          Topic(tnk::help::LogbookView)},
-        {"country table", [&] { MenuItem("Lnderdatenbank1")->trigger(); return Child("TCtryTabForm"); },
+        {"country table",
+         [&] {
+             MenuItem("Lnderdatenbank1")->trigger();
+             return Child("TCtryTabForm");
+         },
          Topic(tnk::help::CountryTable)},
-        {"map, which names no page", [&] { MenuItem("Landkarte1")->trigger(); return Child("TMapForm"); },
+        {"map, which names no page",
+         [&] {
+             MenuItem("Landkarte1")->trigger();
+             return Child("TMapForm");
+         },
          Topic(tnk::help::Introduction)},
         {"map's configuration",
          [&] {
@@ -215,14 +234,28 @@ TEST_F(ProgramHelp, F1InEachWindowShowsItsPageInEachLanguage)
          },
          Topic(tnk::help::WorldMap, "Configuration")},
         {"propagation, which names no page",
-         [&] { MenuItem("AusbreitungsVorhersage1")->trigger(); return Child("TPPChartForm"); },
+         [&] {
+             MenuItem("AusbreitungsVorhersage1")->trigger();
+             return Child("TPPChartForm");
+         },
          Topic(tnk::help::Introduction)},
         {"date and time simulation",
-         [&] { MenuItem("Datetimesimulation")->trigger(); return Child("TDTSimulationForm"); },
+         [&] {
+             MenuItem("Datetimesimulation")->trigger();
+             return Child("TDTSimulationForm");
+         },
          Topic(tnk::help::DateTimeSimulation)},
-        {"information table, create", [&] { MenuItem("Erstellen1")->trigger(); return Child("TInfoTableCreate"); },
+        {"information table, create",
+         [&] {
+             MenuItem("Erstellen1")->trigger();
+             return Child("TInfoTableCreate");
+         },
          Topic(tnk::help::InformationTable, "Create")},
-        {"information table, edit", [&] { MenuItem("Bearbeiten1")->trigger(); return Child("TInfoEditDlg"); },
+        {"information table, edit",
+         [&] {
+             MenuItem("Bearbeiten1")->trigger();
+             return Child("TInfoEditDlg");
+         },
          Topic(tnk::help::InformationTable, "Edit")},
         {"LoTW, page Files",
          [&] {
@@ -247,13 +280,17 @@ TEST_F(ProgramHelp, F1InEachWindowShowsItsPageInEachLanguage)
          },
          Topic(tnk::help::CreateLogDatabase)},
         {"telnet control",
-         [&] { ClusterSeam().OpenTelnetControlWindow(); return Child("TTelnetServerWnd"); },
+         [&] {
+             ClusterSeam().OpenTelnetControlWindow();
+             return Child("TTelnetServerWnd");
+         },
          Topic(tnk::help::TelnetSupport)},
     };
     for (int language : {-1, 0}) {
         Start(language);
         const QString folder = HtmlHelpViewer()->HelpFile();
-        EXPECT_EQ(QFileInfo(folder).fileName(), language < 0 ? QStringLiteral("help") : QStringLiteral("English"));
+        EXPECT_EQ(QFileInfo(folder).fileName(),
+                  language < 0 ? QStringLiteral("help") : QStringLiteral("English"));
         for (const Case &c : cases) {
             SCOPED_TRACE(std::string(c.window) + (language < 0 ? " (German)" : " (English)"));
             inDialog.clear();
@@ -365,11 +402,10 @@ TEST_F(QSOWindowKeys, AltWithAPageLetterSelectsThePageNotTheMenu)
         Qt::Key key;
         const char *page; // the page's native caption
     } cases[] = {
-        {-1, Qt::Key_F, "&Früh. QSO's"}, // the menu "&Fenster"
-        {-1, Qt::Key_E, "&Eig. QTH"},
-        {0, Qt::Key_E, "&Früh. QSO's"}, // "&Earlier QSOs", the menu "&Edit"
-        {0, Qt::Key_O, "&Eig. QTH"},    // "&Own QTH", the menu "&Options"
-        {0, Qt::Key_T, "Noti&z"},       // "No&te", the menu "&Tools"
+        {-1, Qt::Key_F, "&Früh. QSO's"},                                 // the menu "&Fenster"
+        {-1, Qt::Key_E, "&Eig. QTH"},    {0, Qt::Key_E, "&Früh. QSO's"}, // "&Earlier QSOs", the menu "&Edit"
+        {0, Qt::Key_O, "&Eig. QTH"},                                     // "&Own QTH", the menu "&Options"
+        {0, Qt::Key_T, "Noti&z"},                                        // "No&te", the menu "&Tools"
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.page) + (c.language < 0 ? " (German)" : " (English)"));
@@ -386,7 +422,8 @@ TEST_F(QSOWindowKeys, AltWithAPageLetterSelectsThePageNotTheMenu)
         pages->setCurrentIndex(0);
         QWidget *focused = QApplication::focusWidget();
         ASSERT_TRUE(focused && window->isAncestorOf(focused));
-        const QString typed = qobject_cast<QLineEdit *>(focused) ? qobject_cast<QLineEdit *>(focused)->text() : QString();
+        const QString typed =
+            qobject_cast<QLineEdit *>(focused) ? qobject_cast<QLineEdit *>(focused)->text() : QString();
 
         Press(focused, c.key, Qt::AltModifier);
         QApplication::processEvents();
@@ -423,7 +460,8 @@ TEST_F(ProgramHelp, CtrlWAsksForTheDefinitionFirstAndCancelLeavesNoWindow)
     };
     QWidget *mdi = main->MdiArea();
     mdi->setFocus();
-    Press(QApplication::focusWidget() ? QApplication::focusWidget() : main.get(), Qt::Key_W, Qt::ControlModifier);
+    Press(QApplication::focusWidget() ? QApplication::focusWidget() : main.get(), Qt::Key_W,
+          Qt::ControlModifier);
     QApplication::processEvents();
     EXPECT_EQ(asked, 1);
     EXPECT_FALSE(windowBeforeChoice);
@@ -439,7 +477,8 @@ TEST_F(ProgramHelp, CtrlWAsksForTheDefinitionFirstAndCancelLeavesNoWindow)
     call.TableAlias = QStringLiteral("QSO");
     query.Query.Values = {call};
     ASSERT_TRUE(query.SaveToFile(answer));
-    Press(QApplication::focusWidget() ? QApplication::focusWidget() : main.get(), Qt::Key_W, Qt::ControlModifier);
+    Press(QApplication::focusWidget() ? QApplication::focusWidget() : main.get(), Qt::Key_W,
+          Qt::ControlModifier);
     auto *view = qobject_cast<TGridLogWindow *>(Child("TGridLogWindow"));
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(waitUntil([&] { return view->windowTitle().contains(QLatin1String("[Calls.SPQ]")); }))

@@ -679,8 +679,8 @@ Sheet ReadSheet(const QByteArray &file)
             break;
         }
         // A cell record starts with its row and column; the end-of-file record has no data at all.
-        const std::pair<int, int> place = length >= 4 ? std::pair<int, int>{word(data), word(data + 2)}
-                                                      : std::pair<int, int>{-1, -1};
+        const std::pair<int, int> place =
+            length >= 4 ? std::pair<int, int>{word(data), word(data + 2)} : std::pair<int, int>{-1, -1};
         if (type == 0x0809 && sheet.globalsKind == 0) {
             sheet.globalsKind = word(data + 2);
         } else if (type == 0x0809) {
