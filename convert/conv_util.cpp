@@ -592,16 +592,13 @@ void TTNKConvUtil::UseWriteAheadLog(bool on)
         if (on) {
             // SQLite changes the journal only outside every transaction, and a statement still reading
             // (a log view that loads its rows as they are scrolled to) holds one: such a run stays on the
-            // rollback journal, slower but as safe.
-            QStringList reading;
-            for (sqlite3_stmt *s = sqlite3_next_stmt(jet.handle(), nullptr); s;
+            // rollback journal, slower but as safe, and says nothing: it is a normal case.
+            bool reading = jet.inTransaction();
+            for (sqlite3_stmt *s = sqlite3_next_stmt(jet.handle(), nullptr); s && !reading;
                  s = sqlite3_next_stmt(jet.handle(), s))
-                if (sqlite3_stmt_busy(s))
-                    reading << QString::fromUtf8(sqlite3_sql(s)).simplified().left(80);
-            if (jet.inTransaction() || !reading.isEmpty()) {
-                qCDebug(lcConvert) << "the run keeps the rollback journal; still reading:" << reading;
+                reading = sqlite3_stmt_busy(s) != 0;
+            if (reading)
                 return;
-            }
             jet.executeNative(QStringLiteral("PRAGMA main.journal_mode = WAL"));
             jet.executeNative(QStringLiteral("PRAGMA main.synchronous = NORMAL"));
             jet.executeNative(QStringLiteral("PRAGMA main.wal_autocheckpoint = 16000"));

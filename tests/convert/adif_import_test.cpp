@@ -858,23 +858,22 @@ TEST_F(ConvertTest, AfterARunTheDatabaseFileAloneHoldsTheLog)
 
 // A log view reading its rows bit by bit keeps a statement open on the log: an import meanwhile stores
 // its QSOs and says nothing on the error output, and the log is one file again afterwards.
-TEST_F(ConvertTest, AnImportBesideAViewStillReadingItsRowsWarnsOfNothing)
+TEST_F(ConvertTest, AnImportBesideAViewStillReadingItsRowsSaysNothing)
 {
     Import(NumberedRecords(3));
     tnk::jet::Query view = MainConnection().Jet().query(QStringLiteral("SELECT L_QSONR FROM LOGBOOK"));
     ASSERT_TRUE(view.next());
     ASSERT_FALSE(view.atEnd());
-    static QStringList *warnings = nullptr;
+    static QStringList *said = nullptr;
     QStringList seen;
-    warnings = &seen;
+    said = &seen;
     const QtMessageHandler previous =
-        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
-            if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg)
-                warnings->append(text);
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &context, const QString &text) {
+            said->append(QString::fromUtf8(context.category) + u' ' + text);
         });
     Import(NumberedRecords(6)); // the first three are there already
     qInstallMessageHandler(previous);
-    warnings = nullptr;
+    said = nullptr;
     EXPECT_TRUE(seen.isEmpty()) << seen.join(u'\n').toStdString();
     EXPECT_EQ(Util().StoredCount, 3);
     view.fetchAll(); // the view reads on
