@@ -32,7 +32,8 @@ constexpr bool underAddressSanitizer()
 
 qint64 boundMs(qint64 ms)
 {
-    return underAddressSanitizer() ? ms * 5 : ms;
+    // parsing that allocates block by block runs about ten times slower there
+    return underAddressSanitizer() ? ms * 10 : ms;
 }
 
 qint64 boundBytes(qint64 bytes)
