@@ -156,9 +156,8 @@ struct TBinding {
 
 TBinding &Binding()
 {
-    // Never destroyed: unloaded among the static destructors, the library would take its globals away
-    // while the blocks they hold stay, and objects destroyed after it may still call into it. The
-    // process end takes it with everything else.
+    // Never destroyed: objects destroyed after it at the process end may still call into the library,
+    // which the process end takes with everything else.
     static TBinding *binding = new TBinding;
     return *binding;
 }
