@@ -15,6 +15,8 @@
 #include <QLocale>
 #include <QScopeGuard>
 
+#include <sqlite3.h>
+
 namespace {
 
 struct TNamedCode {
@@ -587,6 +589,15 @@ void TTNKConvUtil::UseWriteAheadLog(bool on)
         m_log.Open();
         tnk::jet::Connection &jet = m_log.Jet();
         if (on) {
+            // SQLite changes the journal only outside every transaction, and a statement still reading
+            // (a log view that loads its rows as they are scrolled to) holds one: such a run stays on the
+            // rollback journal, slower but as safe, and says nothing: it is a normal case.
+            bool reading = jet.inTransaction();
+            for (sqlite3_stmt *s = sqlite3_next_stmt(jet.handle(), nullptr); s && !reading;
+                 s = sqlite3_next_stmt(jet.handle(), s))
+                reading = sqlite3_stmt_busy(s) != 0;
+            if (reading)
+                return;
             jet.executeNative(QStringLiteral("PRAGMA main.journal_mode = WAL"));
             jet.executeNative(QStringLiteral("PRAGMA main.synchronous = NORMAL"));
             jet.executeNative(QStringLiteral("PRAGMA main.wal_autocheckpoint = 16000"));

@@ -14,6 +14,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <utility>
+
 namespace tnk::logview {
 
 using grid::TGridModel;
@@ -140,17 +142,26 @@ void ResetGridLoadingHooks()
     GridLoadingHooks() = TGridLoadingHooks();
 }
 
+QString DefinitionFolder(int kind)
+{
+    return ProgramDir() + (kind == 0 ? QStringLiteral("Queries/") : QStringLiteral("Reports/"));
+}
+
+QString ChooseDefinitionFile(const QString &folder, const QString &current)
+{
+    return GridLoadingHooks().ChooseDefinitionFile
+               ? GridLoadingHooks().ChooseDefinitionFile(folder)
+               : ChooseFileName(nullptr, current,
+                                QStringLiteral("Reports and queries (*.RPT *.SPQ)|*.RPT;*.SPQ"), false,
+                                QString(), folder);
+}
+
 bool ChooseAndLoadQueryFile(TGridDefinition &definition)
 {
     TsrwReport &report = definition.Report;
-    const bool isQuery = report.Kind == 0;
-    const QString folder = ProgramDir() + (isQuery ? QStringLiteral("Queries/") : QStringLiteral("Reports/"));
-    const QString chosen =
-        GridLoadingHooks().ChooseDefinitionFile
-            ? GridLoadingHooks().ChooseDefinitionFile(folder)
-            : ChooseFileName(nullptr, report.FileName,
-                             QStringLiteral("Reports and queries (*.RPT *.SPQ)|*.RPT;*.SPQ"), false,
-                             QString(), folder);
+    const QString chosen = definition.ChosenFile.isEmpty()
+                               ? ChooseDefinitionFile(DefinitionFolder(report.Kind), report.FileName)
+                               : std::exchange(definition.ChosenFile, QString());
     if (!chosen.isEmpty())
         report.FileName = chosen;
     const QString file = report.FileName;

@@ -25,6 +25,8 @@ struct TGridDefinition {
     jet::Connection *Connection; // the log
     // The values of the definition's ":Name" parameters as last given: every re-run binds them again.
     QVariantMap ParamValues;
+    // A file the operator chose before the window opened: the next choice takes it without asking.
+    QString ChosenFile;
 };
 
 enum TLoadMode { lmRunStored = 0, lmChooseFile = 1, lmEditInDialog = 2 };
@@ -55,8 +57,13 @@ jet::Params DefinitionParams(const TGridDefinition &definition);
 // Rebuilds the grid from the definition's result; fieldMap (when given) gets "FIELD=TABLE.COLUMN".
 bool LoadReportIntoGrid(grid::TGridModel &grid, TGridDefinition &definition, int mode,
                         QStringList *fieldMap = nullptr);
-// Lets the operator choose a file (the Queries folder for a query, Reports for a report) and runs it;
-// cancelling runs the current definition. A report file in an older format is converted when read.
+// The folder a definition of that kind is chosen from: Queries/ for a query (kind 0), else Reports/.
+QString DefinitionFolder(int kind);
+// Lets the operator choose a report or query file, starting in folder; empty when cancelled.
+QString ChooseDefinitionFile(const QString &folder, const QString &current = QString());
+// Lets the operator choose a file (the Queries folder for a query, Reports for a report; the chosen file
+// when one is waiting) and runs it; cancelling runs the current definition. A report file in an older
+// format is converted when read.
 bool ChooseAndLoadQueryFile(TGridDefinition &definition);
 // Edits the definition in the query dialog and runs it. A query file is edited as it is stored and
 // written back when the edits are accepted; a report is edited as it is loaded and keeps its file.

@@ -156,8 +156,10 @@ struct TBinding {
 
 TBinding &Binding()
 {
-    static TBinding binding;
-    return binding;
+    // Never destroyed: objects destroyed after it at the process end may still call into the library,
+    // which the process end takes with everything else.
+    static TBinding *binding = new TBinding;
+    return *binding;
 }
 
 template <typename F> void Bind(const tnk::library::TLibrary &lib, F &slot, const char *name)

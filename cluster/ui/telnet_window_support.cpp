@@ -8,11 +8,11 @@
 #include "core/base/settings_file.h"
 #include "core/base/translate.h"
 #include "core/outside/internet_status.h"
+#include "core/widgets/base_forms.h"
 #include "core/widgets/dialog_presenter.h"
 #include "core/widgets/window_pos.h"
 #include "qso/ui/qso_edit.h"
 
-#include <QAction>
 #include <QBoxLayout>
 #include <QDataStream>
 #include <QFontDialog>
@@ -210,10 +210,7 @@ QLabel *AddStatusPanel(QWidget *window, QBoxLayout *layout)
 
 void AddTelnetHelpKey(QWidget *window)
 {
-    auto *help = new QAction(window);
-    help->setShortcut(QKeySequence::HelpContents);
-    window->addAction(help);
-    QObject::connect(help, &QAction::triggered, window, [] { ShowHelpTopic(kTelnetHelpTopic); });
+    SetWindowHelpKeyword(window, kTelnetHelpTopic);
 }
 
 QByteArray TalkBeepWave()

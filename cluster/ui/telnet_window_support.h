@@ -65,8 +65,8 @@ QString DXSpotProposal(const QString &fallback);
 // cancelled.
 bool AskDXSpot(QWidget *parent, const QString &fallback, QString &spot);
 
-// The window's status bar with its one text panel, added at the end of the layout, and F1 for the help
-// page of the telnet windows.
+// The window's status bar with its one text panel, added at the end of the layout, and the help page of
+// the telnet windows as the window's help keyword.
 QLabel *AddStatusPanel(QWidget *window, QBoxLayout *layout);
 void AddTelnetHelpKey(QWidget *window);
 

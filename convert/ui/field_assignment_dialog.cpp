@@ -5,10 +5,12 @@
 #include "convert/table_converter.h"
 #include "convert/text_converter.h"
 #include "core/base/dialog_hooks.h"
+#include "core/base/help_topics.h"
 #include "core/base/program_environment.h"
 #include "core/base/tk_lists.h"
 #include "core/base/translate.h"
 #include "core/seams/country_seam.h"
+#include "core/widgets/base_forms.h"
 #include "core/widgets/dialog_presenter.h"
 #include "country/band_list.h"
 #include "country/mode_list.h"
@@ -40,6 +42,8 @@
 #include <algorithm>
 
 namespace {
+
+const QString kAssignHelpTopic = tnk::help::At(tnk::help::ImportQSOs, "FieldAssignmentDialog");
 
 const char *const kMemoKeys[] = {"ASSGNFldMEMO", "ASSGNFLDFORMATMEMO", "ASSGNBandMEMO", "ASSGNModeMEMO",
                                  "ASSGNQSLMEMO"};
@@ -183,6 +187,7 @@ TAssgnFields::TAssgnFields(int startPage, QWidget *parent)
 {
     setObjectName(QStringLiteral("AssgnFields"));
     setWindowTitle(QStringLiteral("Import-Felder den TARNWICK-Feldern zuweisen"));
+    SetWindowHelpKeyword(this, kAssignHelpTopic);
     OvcNotebook1->setObjectName(QStringLiteral("OvcNotebook1"));
     MemoFld->setObjectName(QStringLiteral("MemoFld"));
     MemoFld->setReadOnly(true);
@@ -354,8 +359,7 @@ TAssgnFields::TAssgnFields(int startPage, QWidget *parent)
     connect(OvcNotebook1, &QTabWidget::currentChanged, this, &TAssgnFields::PageChanged);
     connect(OKBut, &QPushButton::clicked, this, &TAssgnFields::OKButClick);
     connect(cancelbtn, &QPushButton::clicked, this, &TAssgnFields::cancelbtnClick);
-    connect(HelpBtn, &QPushButton::clicked, this,
-            [] { ShowHelpTopic(QStringLiteral("Import QSOs.htm#FieldAssignmentDialog")); });
+    connect(HelpBtn, &QPushButton::clicked, this, [] { ShowHelpTopic(kAssignHelpTopic); });
     connect(LoadBtn, &QPushButton::clicked, this, &TAssgnFields::LoadBtnClick);
     connect(SaveBtn, &QPushButton::clicked, this, &TAssgnFields::SaveBtnClick);
     connect(EinfBtn, &QPushButton::clicked, this, &TAssgnFields::EinfBtnClick);

@@ -4,6 +4,7 @@
 #include "convert/conv_util.h"
 #include "convert/logging.h"
 #include "core/base/dialog_hooks.h"
+#include "core/base/help_topics.h"
 #include "core/base/settings_file.h"
 #include "core/base/translate.h"
 #include "core/db/data_module.h"
@@ -167,6 +168,7 @@ TTNKConvForm::TTNKConvForm(QWidget *parent) : TTNKBaseForm(parent)
 {
     setObjectName(QStringLiteral("TNKConvForm"));
     setWindowTitle(QStringLiteral("Import QSO's"));
+    SetWindowHelpKeyword(this, QString::fromUtf8(tnk::help::ImportQSOs));
     setAttribute(Qt::WA_DeleteOnClose);
     auto *layout = new QVBoxLayout(this);
 

@@ -231,7 +231,7 @@ TWizardv3Finish::TWizardv3Finish(QWidget *parent)
 {
     setObjectName(QStringLiteral("Wizardv3Finish"));
     setWindowTitle(QStringLiteral("OSO's importieren : Konversionangaben"));
-    SetHelpKeyword(kImportHelpTopic + QStringLiteral("#DOSVersion"));
+    SetHelpKeyword(tnk::help::At(tnk::help::ImportQSOs, "DOSVersion"));
     FwdBtn()->setText(QStringLiteral("&Fertigstellen"));
     KindLabel->setObjectName(QStringLiteral("KindLabel"));
     DatabaseLabel->setObjectName(QStringLiteral("DatabaseLabel"));

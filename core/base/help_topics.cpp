@@ -9,7 +9,9 @@ const QStringList &Pages()
         for (const char *page :
              {Contents, Introduction, NewInVersion5, CreateLogDatabase, SaveRestoreDatabase, RoundTableQSO,
               CallbookDatabase, QSOEntryVarStat, QSOEntryOptions, QSLManager, OwnStation, QSOGroups,
-              QueryDialog, DataModel, PivotTables, StatisticViews, PrintQSLCards, ImportQSOs, TelnetSupport})
+              QueryDialog, DataModel, PivotTables, StatisticViews, PrintQSLCards, ImportQSOs, TelnetSupport,
+              QSOEntryWindow, LogbookView, CountryTable, WorldMap, CWType, InformationTable, DateTimeSimulation,
+              LOTWSupport, LOTWPreparation, LOTWDetail})
             list << QString::fromUtf8(page);
         return list;
     }();

@@ -25,6 +25,16 @@ inline constexpr char StatisticViews[] = "Statistics/Statistic Views.htm";
 inline constexpr char PrintQSLCards[] = "Printing/Print QSL Cards.htm";
 inline constexpr char ImportQSOs[] = "Import QSOs.htm";
 inline constexpr char TelnetSupport[] = "Internet and Telnet/Telnet Support.htm";
+inline constexpr char QSOEntryWindow[] = "QSO Entry/Frame of QSO Entry Window.htm";
+inline constexpr char LogbookView[] = "Logbook/Logbook View.htm";
+inline constexpr char CountryTable[] = "Country Table.htm";
+inline constexpr char WorldMap[] = "Features/Mapnew.htm";
+inline constexpr char CWType[] = "Features/CW Type.htm";
+inline constexpr char InformationTable[] = "Features/InormationTable.htm";
+inline constexpr char DateTimeSimulation[] = "Features/Date and Time Simulation.htm";
+inline constexpr char LOTWSupport[] = "LOTW Support/LOTW Support.htm";
+inline constexpr char LOTWPreparation[] = "LOTW Support/LOTW Preparation.htm";
+inline constexpr char LOTWDetail[] = "LOTW Support/LOTW Detail.htm";
 
 // The table of contents of a help folder.
 inline constexpr char Contents[] = "contents.htm";

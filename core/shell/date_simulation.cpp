@@ -1,5 +1,6 @@
 #include "core/shell/date_simulation.h"
 
+#include "core/base/help_topics.h"
 #include "core/base/program_environment.h"
 #include "core/base/program_values.h"
 #include "core/base/settings_file.h"
@@ -62,6 +63,7 @@ TDTSimulationForm::TDTSimulationForm(QWidget *parent)
     formRef() = this;
     setObjectName(QStringLiteral("TDTSimulationForm"));
     setWindowTitle(QStringLiteral("Date & Time Simulation"));
+    SetWindowHelpKeyword(this, QString::fromUtf8(tnk::help::DateTimeSimulation));
 
     auto *top = new QWidget(this);
     top->setObjectName(QStringLiteral("Panel1"));

@@ -491,6 +491,7 @@ void TMainForm::DeferredStart()
         return;
     ReleaseSplashScreen();
     Initialized = true;
+    SetCommandsEnabled(true);
     db.SetCtryLanguage(ProgramValues().LanguageName);
     SetHelpFile(false);
     UpdateMenuItems();
@@ -503,6 +504,18 @@ void TMainForm::DeferredStart()
     if (error)
         ShowProgramException(error);
     emit Started();
+}
+
+void TMainForm::SetCommandsEnabled(bool on)
+{
+    menuBar()->setEnabled(on);
+    for (QToolBar *bar : findChildren<QToolBar *>(Qt::FindDirectChildrenOnly))
+        bar->setEnabled(on);
+}
+
+bool TMainForm::CommandsEnabled() const
+{
+    return menuBar()->isEnabled();
 }
 
 void TMainForm::LanguageChanged()

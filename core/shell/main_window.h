@@ -54,6 +54,11 @@ public:
     std::function<void()> OpenDesktop;
     std::function<void()> SaveDesktop;
 
+    // The menu, the tool panel and their keys. The program start turns them off until its deferred part
+    // has opened the databases, so that no window opens before what it needs is there.
+    void SetCommandsEnabled(bool on);
+    bool CommandsEnabled() const;
+
     void HandleCommandMessage(tnk::messages::WParam code, tnk::messages::LParam lParam);
     void LanguageChanged();
     void SetHelpFile(bool warn);

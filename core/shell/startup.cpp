@@ -260,6 +260,7 @@ TProgramStart StartProgram(const QString &instanceKey)
     // The program ends with its main window, also when a free window stays open.
     QObject::connect(main, &QObject::destroyed, qApp, &QCoreApplication::quit);
     LogviewSeam().CreateStyledefDM();
+    main->SetCommandsEnabled(false);
     main->show();
     ShowSplashScreen();
     QApplication::processEvents();

@@ -1,5 +1,6 @@
 #include "core/widgets/base_forms.h"
 
+#include "core/base/help_topics.h"
 #include "core/base/program_environment.h"
 #include "core/base/program_values.h"
 #include "core/base/translate.h"
@@ -159,6 +160,21 @@ void translateWidget(QWidget *w)
 
 } // namespace
 
+void SetWindowHelpKeyword(QWidget *window, const QString &topic)
+{
+    window->setProperty("HelpKeyword", topic);
+}
+
+QString HelpKeywordOf(const QWidget *control)
+{
+    for (const QWidget *w = control; w; w = w->parentWidget()) {
+        const QString topic = w->property("HelpKeyword").toString();
+        if (!topic.isEmpty())
+            return topic;
+    }
+    return QString::fromUtf8(tnk::help::Introduction);
+}
+
 void TranslateWindow(QWidget *window)
 {
     if (!window)
@@ -289,9 +305,14 @@ TBtnBottomDlg::TBtnBottomDlg(QWidget *parent)
     connect(m_help, &QPushButton::clicked, this, &TBtnBottomDlg::HelpBtnClick);
 }
 
+QString TBtnBottomDlg::HelpKeyword() const
+{
+    return property("HelpKeyword").toString();
+}
+
 void TBtnBottomDlg::HelpBtnClick()
 {
-    ShowHelpTopic(m_helpKeyword);
+    ShowHelpTopic(HelpKeyword());
 }
 
 TChildForm::TChildForm(QWidget *parent) : TTNKFormBase(parent, Qt::Dialog)

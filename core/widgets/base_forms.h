@@ -15,6 +15,12 @@ class TFormINI;
 // kept, so the window can be translated again when the language changes.
 void TranslateWindow(QWidget *window);
 
+// The help page that F1 shows for a control: the help keyword of the control, else of the nearest
+// panel or window around it that names one, else the main window's topic. A window, or a panel of it
+// with a page of its own, names its keyword with SetWindowHelpKeyword.
+void SetWindowHelpKeyword(QWidget *window, const QString &topic);
+QString HelpKeywordOf(const QWidget *control);
+
 // The common machinery of every window of the program: the font, the translator, the registration
 // in the form list with its window settings object, the capability mask and the private messages.
 class TTNKFormBase : public QDialog {
@@ -83,9 +89,9 @@ public:
     QPushButton *OKBtn() const { return m_ok; }
     QPushButton *CancelBtn() const { return m_cancel; }
     QPushButton *HelpBtn() const { return m_help; }
-    // The help topic of the Help button.
-    QString HelpKeyword() const { return m_helpKeyword; }
-    void SetHelpKeyword(const QString &topic) { m_helpKeyword = topic; }
+    // The help topic of the Help button and of F1.
+    QString HelpKeyword() const;
+    void SetHelpKeyword(const QString &topic) { SetWindowHelpKeyword(this, topic); }
     void HelpBtnClick();
 
 private:
@@ -93,7 +99,6 @@ private:
     QPushButton *m_ok;
     QPushButton *m_cancel;
     QPushButton *m_help;
-    QString m_helpKeyword;
 };
 
 // A form that normally lives inside a panel of another window (borderless, at 0,0); with

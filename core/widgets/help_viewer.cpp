@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QTextBrowser>
 #include <QTextStream>
@@ -56,6 +57,34 @@ public:
     ~WindowDisplay() override { delete m_window.data(); }
     QPointer<THelpWindow> m_window;
 };
+
+// F1 shows the help page of the control with the focus, in whatever window; no shortcut of the key
+// takes it first.
+class HelpKeyFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if ((event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress) ||
+            !watched->isWidgetType())
+            return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() != Qt::Key_F1 || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        event->accept();
+        if (event->type() == QEvent::KeyPress && !key->isAutoRepeat())
+            ShowHelpTopic(HelpKeywordOf(static_cast<QWidget *>(watched)));
+        return true;
+    }
+};
+
+QPointer<HelpKeyFilter> &helpKeyFilter()
+{
+    static QPointer<HelpKeyFilter> filter;
+    return filter;
+}
 
 std::unique_ptr<THtmlHelpViewer> &viewerInstance()
 {
@@ -194,6 +223,10 @@ THtmlHelpViewer *InstallHtmlHelpViewer()
                 HtmlHelpViewer()->DisplayTopic(topic);
         });
     }
+    if (!helpKeyFilter() && qApp) {
+        helpKeyFilter() = new HelpKeyFilter(qApp);
+        qApp->installEventFilter(helpKeyFilter());
+    }
     return viewerInstance().get();
 }
 
@@ -203,6 +236,7 @@ void RemoveHtmlHelpViewer()
         viewerInstance()->ShutDown();
         viewerInstance().reset();
     }
+    delete helpKeyFilter().data();
     SetHelpViewerHook({});
 }
 
@@ -240,6 +274,14 @@ void THelpWindow::ShowBeside(QWidget *modal)
     // A window outside the running modal window gets no input: while one runs, the help belongs to it.
     if (modal != parentWidget())
         setOwner(modal);
+    // In front of the window it was asked from, also of one that stays on top of the others.
+    const QWidget *asking = modal ? modal : QApplication::activeWindow();
+    const bool onTop = asking && asking != this && asking->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    if (onTop != windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
+        const QRect placed = geometry();
+        setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+        setGeometry(placed);
+    }
     TranslateWindow(this); // the language may have changed while it was closed
     show();
     raise();

@@ -76,7 +76,8 @@ QString LanguageHelpFolder(const QString &helpRoot, const QString &translatedHel
 
 // The process-wide viewer; none until InstallHtmlHelpViewer.
 THtmlHelpViewer *HtmlHelpViewer();
-// Creates the viewer and routes ShowHelpTopic to it.
+// Creates the viewer and routes ShowHelpTopic to it; from then on F1 in any window shows the page of
+// the focused control's help keyword (HelpKeywordOf).
 THtmlHelpViewer *InstallHtmlHelpViewer();
 // Closes its windows and removes it.
 void RemoveHtmlHelpViewer();
@@ -89,7 +90,8 @@ public:
     explicit THelpWindow(QWidget *parent = nullptr);
     void ShowPage(const QUrl &page, const QString &helpFolder);
     // Shows the window so that it takes input even while the given modal window runs (none: on its
-    // own). It goes back to being a window of its own when that modal window closes.
+    // own), in front of it also when that window stays on top. It goes back to being a window of its
+    // own when that modal window closes.
     void ShowBeside(QWidget *modal);
     QTextBrowser *Browser() const { return m_browser; }
     // A link clicked in the page.

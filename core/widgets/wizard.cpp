@@ -171,9 +171,14 @@ void TWizardForm::done(int result)
     TTNKDialogForm::done(result);
 }
 
+QString TWizardForm::HelpKeyword() const
+{
+    return property("HelpKeyword").toString();
+}
+
 void TWizardForm::HelpBtnClick()
 {
-    ShowHelpTopic(m_helpKeyword);
+    ShowHelpTopic(HelpKeyword());
 }
 
 void TWizardForm::ResumeWizard(int result)

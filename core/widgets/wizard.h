@@ -83,8 +83,9 @@ public:
     QPushButton *FwdBtn() const { return m_fwd; }
     QPushButton *CancelBtn() const { return m_cancel; }
     QPushButton *HelpBtn() const { return m_help; }
-    QString HelpKeyword() const { return m_helpKeyword; }
-    void SetHelpKeyword(const QString &topic) { m_helpKeyword = topic; }
+    // The help topic of the Help button and of F1.
+    QString HelpKeyword() const;
+    void SetHelpKeyword(const QString &topic) { SetWindowHelpKeyword(this, topic); }
 
     // Called by the controller each time before the page is shown.
     virtual void FormActivate() {}
@@ -113,5 +114,4 @@ private:
     QPushButton *m_fwd;
     QPushButton *m_cancel;
     QPushButton *m_help;
-    QString m_helpKeyword;
 };

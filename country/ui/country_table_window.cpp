@@ -1,6 +1,7 @@
 #include "country/ui/country_table_window.h"
 
 #include "core/base/dialog_hooks.h"
+#include "core/base/help_topics.h"
 #include "core/base/program_values.h"
 #include "core/base/translate.h"
 #include "core/db/ado_connection.h"
@@ -245,6 +246,7 @@ TCtryTabForm::TCtryTabForm(QWidget *parent)
 {
     setObjectName(QStringLiteral("CtryTabForm"));
     setWindowTitle(QStringLiteral("Unterhalt der Ländertabelle"));
+    SetWindowHelpKeyword(this, QString::fromUtf8(tnk::help::CountryTable));
     setAttribute(Qt::WA_DeleteOnClose);
     SetFormINI(new TFormINI(this));
 

@@ -1,6 +1,7 @@
 #include "country/ui/info_table_create.h"
 
 #include "core/base/dialog_hooks.h"
+#include "core/base/help_topics.h"
 #include "core/base/settings_file.h"
 #include "core/base/text_fields.h"
 #include "core/base/text_patterns.h"
@@ -71,6 +72,7 @@ TInfoTableCreate::TInfoTableCreate(QWidget *parent) : TTNKBaseForm(parent), m_ut
 {
     setObjectName(QStringLiteral("InfoTableCreate"));
     setWindowTitle(QStringLiteral("Informations Tabelle Erstellen"));
+    SetWindowHelpKeyword(this, tnk::help::At(tnk::help::InformationTable, "Create"));
     resize(594, 389);
 
     const auto button = [this](const char *name, const QString &caption) {

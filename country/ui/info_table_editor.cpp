@@ -1,6 +1,7 @@
 #include "country/ui/info_table_editor.h"
 
 #include "core/base/dialog_hooks.h"
+#include "core/base/help_topics.h"
 #include "core/base/program_environment.h"
 #include "core/base/text_patterns.h"
 #include "core/base/translate.h"
@@ -67,6 +68,7 @@ TInfoEditDlg::TInfoEditDlg(const QString &propertySet, QWidget *parent)
 {
     setObjectName(QStringLiteral("InfoEditDlg"));
     setWindowTitle(QStringLiteral("Informations-Tabelle bearbeiten"));
+    SetWindowHelpKeyword(this, tnk::help::At(tnk::help::InformationTable, "Edit"));
     resize(727, 346);
     auto *ini = new TFormINI(this);
     ini->SetGroup(QStringLiteral("InfoEdit"));

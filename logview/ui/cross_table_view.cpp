@@ -1,6 +1,7 @@
 #include "logview/ui/cross_table_view.h"
 
 #include "core/base/dialog_hooks.h"
+#include "core/base/help_topics.h"
 #include "core/base/program_values.h"
 #include "core/base/translate.h"
 #include "core/db/data_module.h"
@@ -65,7 +66,7 @@ TTestWindowForm::TTestWindowForm(const QString &windowName, QWidget *parent) : T
 {
     setObjectName(QStringLiteral("TTestWindowForm"));
     setWindowTitle(QStringLiteral("Kreuz-Tabellen Ansicht"));
-    setProperty("HelpKeyword", QStringLiteral("Pivot Tables.htm"));
+    SetWindowHelpKeyword(this, QString::fromUtf8(tnk::help::PivotTables));
 
     m_query.setObjectName(QStringLiteral("QSOQuery"));
     m_query.SetReadOnly(true);

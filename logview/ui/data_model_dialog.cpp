@@ -52,7 +52,7 @@ TDataModelDialog::TDataModelDialog(QWidget *parent) : TTNKDialogForm(parent)
 {
     setObjectName(S("DataModelDialog"));
     setWindowTitle(S("Data Model"));
-    setProperty("HelpKeyword", QString::fromUtf8(tnk::help::DataModel));
+    SetWindowHelpKeyword(this, QString::fromUtf8(tnk::help::DataModel));
     auto *pages = new QTabWidget(this);
     pages->setObjectName(S("DataModelPages"));
 

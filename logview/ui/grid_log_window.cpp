@@ -10,6 +10,7 @@
 #include "core/shell/main_window.h"
 #include "core/widgets/messages.h"
 #include "core/widgets/window_settings.h"
+#include "logview/grid_loading.h"
 #include "logview/report_query.h"
 #include "logview/selection_tabs.h"
 
@@ -365,11 +366,19 @@ QString TGridLogWindow::ManualSelection()
 
 TGridLogWindow *OpenGridLogWindow(const QString &windowName)
 {
+    // The view chosen by its definition opens only once the operator has chosen one.
+    QString chosen;
+    if (windowName.compare(QLatin1String("Standard_LogView"), Qt::CaseInsensitive) == 0) {
+        chosen = tnk::logview::ChooseDefinitionFile(tnk::logview::DefinitionFolder(0));
+        if (chosen.isEmpty())
+            return nullptr;
+    }
     auto *window = new TGridLogWindow;
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->SectionName = windowName.left(80).left(32);
     window->SettingsGroup = QStringLiteral("LogView");
     window->Create();
+    window->Definition().ChosenFile = chosen;
     window->TabsBtn->setChecked(window->Settings()->ReadBool(QStringLiteral("UseSelectionTabs"), true));
     ShowAsMdiChild(window);
     return window;

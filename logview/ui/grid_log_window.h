@@ -51,5 +51,6 @@ private:
     QString FieldOfTab(const QString &text) const;
 };
 
-// A new table view under that window name (at most 80 characters).
+// A new table view under that window name (at most 80 characters). The view "Standard_LogView" first
+// lets the operator choose its definition file and opens none (null) when the choice is cancelled.
 TGridLogWindow *OpenGridLogWindow(const QString &windowName);

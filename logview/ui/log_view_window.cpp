@@ -1,6 +1,7 @@
 #include "logview/ui/log_view_window.h"
 
 #include "core/base/dialog_hooks.h"
+#include "core/base/help_topics.h"
 #include "core/base/program_environment.h"
 #include "core/base/text_patterns.h"
 #include "core/base/translate.h"
@@ -72,6 +73,7 @@ TLogViewWindow::TLogViewWindow(QWidget *parent) : TTNKBaseForm(parent), m_defini
 {
     setObjectName(QStringLiteral("TLogViewWindow"));
     setWindowTitle(QStringLiteral("Base Log View"));
+    SetWindowHelpKeyword(this, QString::fromUtf8(tnk::help::LogbookView));
     resize(760, 480);
 
     m_toolBar = new QToolBar(this);

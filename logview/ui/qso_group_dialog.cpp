@@ -57,6 +57,7 @@ TqsoGrpDLG::TqsoGrpDLG(QWidget *parent) : TTNKBaseForm(parent)
 {
     setObjectName(QStringLiteral("qsoGrpDLG"));
     setWindowTitle(QStringLiteral("QSO-Gruppen Auswahl"));
+    SetWindowHelpKeyword(this, kHelpTopic);
     m_ini = new TFormINI(this);
     m_ini->SetSection(QStringLiteral("QSOGroupDLG"));
     SetFormINI(m_ini);

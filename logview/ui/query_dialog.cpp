@@ -62,7 +62,7 @@ TQueryDialog::TQueryDialog(TsrwReport &definition, tnk::jet::Connection &log, QW
       m_editor(definition.Query, TNKDataModel(), &log)
 {
     setObjectName(S("QueryDialog"));
-    setProperty("HelpKeyword", QString::fromUtf8(tnk::help::QueryDialog));
+    SetWindowHelpKeyword(this, QString::fromUtf8(tnk::help::QueryDialog));
     BuildControls();
     m_criteriaRows = std::max(3, m_editor.CriteriaRows());
     ShowCaption();

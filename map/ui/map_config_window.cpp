@@ -1,6 +1,7 @@
 #include "map/ui/map_config_window.h"
 
 #include "core/base/dialog_hooks.h"
+#include "core/base/help_topics.h"
 #include "core/base/program_environment.h"
 #include "core/base/translate.h"
 #include "map/geo_object_file.h"
@@ -41,6 +42,7 @@ TwrldMapConfigForm::TwrldMapConfigForm(TGlobe4 &map, QWidget *parent) : TTNKDial
 {
     setObjectName(S("TwrldMapConfigForm"));
     setWindowTitle(TranslateText(S("World Map Configuration")));
+    SetWindowHelpKeyword(this, tnk::help::At(tnk::help::WorldMap, "Configuration"));
     setSizeGripEnabled(true);
     ChooseFile = [this](const QString &title, const QString &filter, const QString &name, bool save) {
         return save ? QFileDialog::getSaveFileName(this, title, name, filter)

@@ -33,6 +33,7 @@
 #include <QValueAxis>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -193,6 +194,8 @@ TPPChartForm::TPPChartForm(const QString &configName, QWidget *parent)
     auto *chart = new QChart;
     chart->legend()->setAlignment(Qt::AlignRight);
     chart->setMargins(QMargins(40, 20, 60, 40));
+    // The view gives up its first chart without freeing it.
+    std::unique_ptr<QChart> first(m_view->chart());
     m_view->setChart(chart);
     m_axisX = new QCategoryAxis;
     m_axisX->setRange(0, 24);

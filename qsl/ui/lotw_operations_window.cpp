@@ -1,6 +1,7 @@
 #include "qsl/ui/lotw_operations_window.h"
 
 #include "core/base/dialog_hooks.h"
+#include "core/base/help_topics.h"
 #include "core/base/program_values.h"
 #include "core/base/settings_file.h"
 #include "core/base/translate.h"
@@ -8,6 +9,7 @@
 #include "core/db/data_module.h"
 #include "core/outside/internet_status.h"
 #include "core/shell/main_window.h"
+#include "core/widgets/base_forms.h"
 #include "core/widgets/dialog_presenter.h"
 #include "core/widgets/window_pos.h"
 #include "platform/shell/desktop_open.h"
@@ -150,7 +152,16 @@ TLOTWConvForm::TLOTWConvForm(TLOTWHelper &helper, QWidget *parent) : QWidget(par
         SaveConfigItem();
         this->close();
     });
+    // F1 shows the page of the tab in front.
+    const QString pageHelp[] = {QString::fromUtf8(tnk::help::LOTWSupport),
+                                QString::fromUtf8(tnk::help::LOTWPreparation),
+                                tnk::help::At(tnk::help::LOTWDetail, "FilesPage"),
+                                tnk::help::At(tnk::help::LOTWDetail, "ErrorListPage")};
+    for (int i = 0; i < m_pages->count(); ++i)
+        SetWindowHelpKeyword(m_pages->widget(i), pageHelp[i]);
+    SetWindowHelpKeyword(this, pageHelp[0]);
     connect(m_pages, &QTabWidget::currentChanged, this, [this](int index) {
+        SetWindowHelpKeyword(this, HelpKeywordOf(m_pages->widget(index)));
         SaveConfigItem();
         const bool files = index == 2;
         for (QPushButton *b : {m_addFiles, m_erase, m_delete})
@@ -987,6 +998,7 @@ void TLOTWConvForm::AddFiles()
     const bool download = section == kImportFiles;
     QDialog dialog(this);
     dialog.setObjectName(QStringLiteral("TLOTWAddFileForm"));
+    SetWindowHelpKeyword(&dialog, tnk::help::At(tnk::help::LOTWDetail, "FilesPage"));
     dialog.setWindowTitle(Tr("Add LOTW File for Processing"));
     auto *layout = new QFormLayout(&dialog);
     layout->addRow(new QLabel(Tr("Please select the LOTW file and enter the processing Status")));

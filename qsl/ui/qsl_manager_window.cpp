@@ -194,6 +194,8 @@ TQSLManagerform::TQSLManagerform(const QString &settingsName, QWidget *parent) :
 
 TQSLManagerform::~TQSLManagerform()
 {
+    // The call field loses the focus while the base class takes it down: no search then.
+    disconnect(CallEdit, nullptr, this, nullptr);
     // at the process end the state may have gone first
     if (QSLManagerState().Controller.get() == m_controller) {
         m_controller->OnResult = nullptr;

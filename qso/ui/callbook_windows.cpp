@@ -137,7 +137,7 @@ TCDCallBookform::TCDCallBookform(const QString &settingsName, QWidget *parent) :
     setObjectName(S("TCDCallBookform"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(S("Radio Amateur Callbook"));
-    setProperty("HelpKeyword", QString::fromUtf8(tnk::help::CallbookDatabase));
+    SetWindowHelpKeyword(this, QString::fromUtf8(tnk::help::CallbookDatabase));
     m_ini = new TFormINI(this);
     m_ini->SetGroup(S("CDCallBook"));
     m_ini->SetSection(settingsName.isEmpty() ? S("Default") : settingsName.left(80));
@@ -360,7 +360,7 @@ TCallBookEditForm::TCallBookEditForm(bool free, QWidget *parent)
     CallBookWindows().EditStandalone = false;
     setObjectName(S("TCallBookEditForm"));
     setWindowTitle(S("Edit Callbook Entry"));
-    setProperty("HelpKeyword", QString::fromUtf8(tnk::help::QSOEntryVarStat));
+    SetWindowHelpKeyword(this, QString::fromUtf8(tnk::help::QSOEntryVarStat));
     if (free)
         setAttribute(Qt::WA_DeleteOnClose);
     m_ini = new TFormINI(this);

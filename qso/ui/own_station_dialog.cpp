@@ -105,7 +105,7 @@ TMyCondForm::TMyCondForm(tnk::jet::Connection &connection, QWidget *parent)
 {
     setObjectName(QStringLiteral("MyCondForm"));
     setWindowTitle(QStringLiteral("Angaben zur eigenen Station und dem Standort"));
-    setProperty("HelpKeyword", QString::fromUtf8(tnk::help::OwnStation));
+    SetWindowHelpKeyword(this, QString::fromUtf8(tnk::help::OwnStation));
     setWindowFlag(Qt::WindowStaysOnTopHint);
 
     m_editor->AskCoordConflict = [this](const TCoordConflict &c) {

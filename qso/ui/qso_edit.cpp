@@ -1,6 +1,7 @@
 #include "qso/ui/qso_edit.h"
 
 #include "core/base/dialog_hooks.h"
+#include "core/base/help_topics.h"
 #include "core/base/program_values.h"
 #include "core/base/settings_file.h"
 #include "core/base/text_fields.h"
@@ -13,6 +14,7 @@
 #include "core/widgets/dialog_presenter.h"
 #include "core/widgets/form_messages.h"
 #include "core/widgets/messages.h"
+#include "core/widgets/window_mnemonics.h"
 #include "core/widgets/window_settings.h"
 #include "country/band_list.h"
 #include "country/locator.h"
@@ -81,6 +83,7 @@ TQSOEdit::TQSOEdit(QWidget *parent) : TTNKBaseForm(parent)
 {
     setObjectName(S("TQSOEdit"));
     setAttribute(Qt::WA_DeleteOnClose);
+    SetWindowHelpKeyword(this, QString::fromUtf8(tnk::help::QSOEntryWindow));
     // Of the main window's file commands only the window options apply to the entry.
     SetCapabilities(fcOptions);
     m_entry = new TQSOEntry(MainConnection(), SettingsIni(), LogDBState(), ProgramValues(), this);
@@ -97,6 +100,8 @@ TQSOEdit::TQSOEdit(QWidget *parent) : TTNKBaseForm(parent)
     m_entry->ReadSettings();
     BuildControls();
     RefreshBandModeLists();
+    // The page tabs' letters (and the buttons') are the window's while it has the focus, not the menu's.
+    new TWindowMnemonics(this);
 
     connect(m_entry, &TQSOEntry::CaptionChanged, this, &QWidget::setWindowTitle);
     connect(m_entry, &TQSOEntry::FocusFirstEntry, this, &TQSOEdit::FocusFirstEntry);

@@ -1,6 +1,7 @@
 // The QSO entry window's links to the programs beside it: the CW and PSK buttons with the CW/RTTY
 // panel, the TRX-Manager call, the QSL-manager search, and the entry PSK programs fill the QSO through.
 
+#include "core/base/help_topics.h"
 #include "core/base/utf8_text.h"
 #include "core/widgets/form_messages.h"
 #include "core/widgets/messages.h"
@@ -129,6 +130,7 @@ void TQSOEdit::BuildLinkControls(QFormLayout *grid)
 
     auto *panel = new QWidget(this);
     panel->setObjectName(S("CWTypePanel"));
+    SetWindowHelpKeyword(panel, QString::fromUtf8(tnk::help::CWType));
     m_cwPanel = panel;
     auto *panelLayout = new QHBoxLayout(panel);
     panelLayout->setContentsMargins(0, 0, 0, 0);

@@ -102,6 +102,7 @@ void TQSOEdit::BuildPanels(QBoxLayout *column)
     // Round support: the turn is passed from here while the round window runs the net.
     m_roundPanel = new QWidget(this);
     m_roundPanel->setObjectName(S("RoundQSOPanel"));
+    SetWindowHelpKeyword(m_roundPanel, QString::fromUtf8(tnk::help::RoundTableQSO));
     auto *round = new QHBoxLayout(m_roundPanel);
     round->setContentsMargins(0, 0, 0, 0);
     round->addWidget(new QLabel(S("QSO Round T"), m_roundPanel));

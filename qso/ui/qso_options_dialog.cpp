@@ -259,6 +259,10 @@ void TEditQSOOptionDlg::Build()
             m_tabOrder->MoveSelectedTo(m_tabOrder->row(item) + 1);
     });
     m_pages->addTab(order, S("Eingabe-Reihenfolge"));
+    // F1 on a page shows that page's part of the options' help.
+    const char *const pageHelp[] = {"AddOSOs", "QSLRules", "QSLAction", "InputSequence"};
+    for (int i = 0; i < m_pages->count(); ++i)
+        SetWindowHelpKeyword(m_pages->widget(i), tnk::help::At(tnk::help::QSOEntryOptions, pageHelp[i]));
     SetDupCheck(false);
     SetColorofFirstQSO(0);
 }

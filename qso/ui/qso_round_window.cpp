@@ -124,6 +124,7 @@ TRoundQSO::TRoundQSO(QWidget *parent) : TTNKBaseForm(parent)
     setObjectName(S("TRoundQSO"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(S("QSO Round T"));
+    SetWindowHelpKeyword(this, QString::fromUtf8(tnk::help::RoundTableQSO));
     m_round = new TQSORound(MainConnection(), this);
     m_settings = new TFormINI(this);
     m_settings->SetSection(S("RoundQSO"));

@@ -1,6 +1,7 @@
 #include "stats/ui/pivot_window.h"
 
 #include "core/base/dialog_hooks.h"
+#include "core/base/help_topics.h"
 #include "core/base/program_environment.h"
 #include "core/base/translate.h"
 #include "core/db/data_module.h"
@@ -62,7 +63,7 @@ void SetCrossTableTitle(QWidget *window, const QString &suffix)
 TPivotWindow::TPivotWindow(const QString &windowName, bool nameChosen, QWidget *parent) : TTNKBaseForm(parent)
 {
     setObjectName(QStringLiteral("TPivotWindow"));
-    setProperty("HelpKeyword", QStringLiteral("Pivot Tables.htm"));
+    SetWindowHelpKeyword(this, QString::fromUtf8(tnk::help::PivotTables));
     setWindowTitle(QStringLiteral("Kreuz-Tabellen Ansicht"));
 
     m_query.setObjectName(QStringLiteral("PivotQuery"));

@@ -1,10 +1,12 @@
 #include "stats/ui/stat_rep_editor.h"
 
 #include "core/base/dialog_hooks.h"
+#include "core/base/help_topics.h"
 #include "core/base/program_values.h"
 #include "core/base/settings_file.h"
 #include "core/base/translate.h"
 #include "core/db/data_module.h"
+#include "core/widgets/base_forms.h"
 #include "country/band_list.h"
 #include "country/mode_list.h"
 #include "logview/ui/check_list_helpers.h"
@@ -101,6 +103,7 @@ std::vector<std::pair<QString, int>> Lines(const std::vector<std::pair<QString, 
 TStatRepDefChildForm::TStatRepDefChildForm(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("StatRepDefChildForm"));
+    SetWindowHelpKeyword(this, QString::fromUtf8(tnk::help::StatisticViews));
     auto *main = new QVBoxLayout(this);
 
     m_title = new QLabel(this);

@@ -7,6 +7,7 @@
 #include "core/base/settings_file.h"
 #include "core/base/translate.h"
 #include "core/db/data_module.h"
+#include "core/widgets/base_forms.h"
 #include "core/widgets/dialog_presenter.h"
 #include "country/report_groups.h"
 #include "stats/logging.h"
@@ -17,12 +18,10 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
-#include <QKeySequence>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QShortcut>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStandardItemModel>
@@ -259,9 +258,7 @@ TStatRepEingabe::TStatRepEingabe(QWidget *parent) : QDialog(parent)
     panelLayout->setContentsMargins(0, 0, 0, 0);
     main->addWidget(m_reportPanel, 2);
 
-    auto *help = new QShortcut(QKeySequence::HelpContents, this);
-    connect(help, &QShortcut::activated, this,
-            [] { ShowHelpTopic(QString::fromUtf8(tnk::help::StatisticViews)); });
+    SetWindowHelpKeyword(this, QString::fromUtf8(tnk::help::StatisticViews));
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_pages, &QTabWidget::currentChanged, this, [this] { PageChanged(); });

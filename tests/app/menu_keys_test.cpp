@@ -49,7 +49,7 @@ TEST_F(MenuKeys, CtrlWOpensTheLogViewChoiceWhileAChildWindowHasTheFocus)
     OpenMainWindow();
     QApplication::setActiveWindow(main.get());
     int asked = 0;
-    // The operator cancels the choice of a definition: the view shows the whole log.
+    // The operator cancels the choice of a definition: no view opens for it.
     tnk::logview::GridLoadingHooks().ChooseDefinitionFile = [&](const QString &) {
         ++asked;
         return QString();
@@ -63,8 +63,8 @@ TEST_F(MenuKeys, CtrlWOpensTheLogViewChoiceWhileAChildWindowHasTheFocus)
     first->setFocus();
 
     PressCtrl(QApplication::focusWidget() ? QApplication::focusWidget() : first, Qt::Key_W);
-    EXPECT_TRUE(menuKeysWait([&] { return LogViews() == 2 && asked == 1; }))
-        << LogViews() << " log views, asked " << asked;
+    EXPECT_TRUE(menuKeysWait([&] { return asked == 1; })) << "not asked";
+    EXPECT_EQ(LogViews(), 1);
     // The child that had the focus stays open: the key is the menu's, not its frame's.
     EXPECT_TRUE(first->isVisible());
 }

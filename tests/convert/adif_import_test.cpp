@@ -858,6 +858,32 @@ TEST_F(ConvertTest, AfterARunTheDatabaseFileAloneHoldsTheLog)
     EXPECT_EQ(c.scalar("SELECT Count(*) FROM PQTH").toInt(), 3);
 }
 
+// A log view reading its rows bit by bit keeps a statement open on the log: an import meanwhile stores
+// its QSOs and says nothing on the error output, and the log is one file again afterwards.
+TEST_F(ConvertTest, AnImportBesideAViewStillReadingItsRowsSaysNothing)
+{
+    Import(NumberedRecords(3));
+    tnk::jet::Query view = MainConnection().Jet().query(QStringLiteral("SELECT L_QSONR FROM LOGBOOK"));
+    ASSERT_TRUE(view.next());
+    ASSERT_FALSE(view.atEnd());
+    static QStringList *said = nullptr;
+    QStringList seen;
+    said = &seen;
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &context, const QString &text) {
+            said->append(QString::fromUtf8(context.category) + u' ' + text);
+        });
+    Import(NumberedRecords(6)); // the first three are there already
+    qInstallMessageHandler(previous);
+    said = nullptr;
+    EXPECT_TRUE(seen.isEmpty()) << seen.join(u'\n').toStdString();
+    EXPECT_EQ(Util().StoredCount, 3);
+    view.fetchAll(); // the view reads on
+    EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK"), 6);
+    EXPECT_EQ(Text("PRAGMA main.journal_mode"), "delete");
+    EXPECT_FALSE(QFile::exists(MainConnection().Jet().fileName() + "-wal"));
+}
+
 TEST_F(ConvertTest, AfterARunTheStoredQueriesReadAndTheStatusLineIsTold)
 {
     int hints = 0;

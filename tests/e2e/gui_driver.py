@@ -19,6 +19,11 @@ class Failure(AssertionError):
     pass
 
 
+# Under the sanitizers the program works several times slower: every bound on a wait grows with it
+# (the build's test settings give the factor).
+WAIT_FACTOR = float(os.environ.get("TNK_WAIT_FACTOR") or 1)
+
+
 def need_tools(*names):
     missing = [n for n in names if shutil.which(n) is None]
     if missing:
@@ -98,6 +103,7 @@ class Display:
 
 def wait_until(condition, timeout, what, on_timeout=None):
     """Polls the condition until it gives a true value (returned) or the time is up."""
+    timeout *= WAIT_FACTOR
     end = time.monotonic() + timeout
     while True:
         value = condition()
@@ -246,7 +252,7 @@ class Program:
 
     def wait_end(self, timeout=60):
         try:
-            return self.process.wait(timeout)
+            return self.process.wait(timeout * WAIT_FACTOR)
         except subprocess.TimeoutExpired:
             raise Failure(f"the program did not end within {timeout}s")
 

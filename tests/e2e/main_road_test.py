@@ -222,6 +222,8 @@ class Road:
             for call, date, time_on, band, mode in IMPORTED:
                 f.write(f"<call:{len(call)}>{call}<qso_date:8>{date}<time_on:4>{time_on}"
                         f"<band:{len(band)}>{band}<mode:{len(mode)}>{mode}<eor>\n")
+        program_log = os.path.join(self.out, "program.log")
+        logged_before = os.path.getsize(program_log)
         open_menu(self.p, ["File1Action", "QSOsImportieren1Action", "mnuADIF"])
         # The wizard: the input file, the field assignment (none needed), the summary.
         type_into(self.p, "FileEdit", adif, cls="TWizardConvOpenFile")
@@ -245,6 +247,12 @@ class Road:
         total = len(TYPED) + len(IMPORTED)
         self.p.wait(lambda s: not s.window(form="TNKConvForm")
                     and self.status_line(s).startswith(f"{total} QSOs"), "the new count in the status line", 20)
+        # A normal import, beside an open log view, says nothing on the program's error output.
+        with open(program_log, "rb") as f:
+            f.seek(logged_before)
+            said = [line for line in f.read().decode("utf-8", "replace").splitlines() if line.startswith("tnk.")]
+        if said:
+            raise Failure("the import wrote to the error output: " + " | ".join(said))
 
     def world_map(self):
         """The world map after the import: the log's entities stand in the worked colour (blue)."""

@@ -6,8 +6,8 @@
 #include "map/layer_file.h"
 #include "map/shape_readers.h"
 #include "support/test_support.h"
+#include "support/work_time.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -233,12 +233,11 @@ TEST(HostileMapFiles, EachReaderAnswersQuicklyWithinItsMemoryAndSaysWhy)
         tnk::test::TempHome home;
         const QString path = c.Make(home);
         const qint64 before = residentBytes();
-        QElapsedTimer timer;
-        timer.start();
+        // the reader's own work, in this thread: other programs on a busy machine do not count
+        const qint64 start = tnk::test::threadCpuMs();
         const QString message = c.Read(path);
-        const qint64 ms = timer.elapsed();
-        EXPECT_LT(ms, 2000);
-        EXPECT_LT(peakBytes() - before, 200 * kMB);
+        EXPECT_LT(tnk::test::threadCpuMs() - start, tnk::test::boundMs(2000));
+        EXPECT_LT(peakBytes() - before, tnk::test::boundBytes(200 * kMB));
         if (*c.Message)
             EXPECT_TRUE(message.contains(QLatin1String(c.Message))) << message.toStdString();
         else

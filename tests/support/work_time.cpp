@@ -11,19 +11,35 @@ qint64 threadCpuMs()
     return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
-qint64 boundMs(qint64 ms)
+namespace {
+
+constexpr bool underAddressSanitizer()
 {
 #if defined(__SANITIZE_ADDRESS__)
-    return ms * 5;
+    return true;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-    return ms * 5;
+    return true;
 #else
-    return ms;
+    return false;
 #endif
 #else
-    return ms;
+    return false;
 #endif
+}
+
+} // namespace
+
+qint64 boundMs(qint64 ms)
+{
+    // parsing that allocates block by block runs about ten times slower there
+    return underAddressSanitizer() ? ms * 10 : ms;
+}
+
+qint64 boundBytes(qint64 bytes)
+{
+    // the quarantine alone holds up to 256 MB of freed blocks
+    return underAddressSanitizer() ? bytes * 2 + (qint64(256) << 20) : bytes;
 }
 
 } // namespace tnk::test

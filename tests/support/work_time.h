@@ -10,5 +10,8 @@ qint64 threadCpuMs();
 // A bound in milliseconds as this build can keep it: under the sanitizers the same work takes several
 // times as long.
 qint64 boundMs(qint64 ms);
+// A bound on memory in bytes as this build can keep it: the address sanitizer pads every block and
+// keeps freed ones in quarantine.
+qint64 boundBytes(qint64 bytes);
 
 } // namespace tnk::test

@@ -73,6 +73,7 @@ TBackupPanels BuildBackupPanels(QDialog *dialog, const QString &dbTitle)
     help->setObjectName(QStringLiteral("HelpBtn"));
     QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(help, &QPushButton::clicked, dialog, [] { ShowHelpTopic(kHelpTopic); });
+    SetWindowHelpKeyword(dialog, kHelpTopic);
     p.Buttons = new QHBoxLayout;
     p.Buttons->addStretch();
     p.Buttons->addWidget(close);

@@ -17,7 +17,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QMenuBar>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 #include <cerrno>
 #include <cstring>
@@ -273,4 +276,47 @@ TEST_F(Startup, CommandCodesOfTheMainWindow)
     EXPECT_EQ(icomRuns, 1);
     tnk::messages::send(&main, MsgProgramCommand, 20, 0); // not the main window's
     EXPECT_FALSE(main.Initialized);
+}
+
+// What the operator chooses while the splash shows waits for nothing half opened: the menu, the tool
+// panel and their keys do nothing until the databases are open, and work from then on.
+TEST_F(Startup, MenuToolPanelAndKeysWorkOnlyOnceTheStartHasFinished)
+{
+    ExitRecorder exit;
+    int qsoWindows = 0;
+    QsoSeam().OpenQSOEntryWindow = [&](const QString &) { ++qsoWindows; };
+    const auto pressCtrlA = [](QWidget *target) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
+        QApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::ControlModifier);
+        QApplication::sendEvent(target, &release);
+    };
+    QPointer<TMainForm> main;
+    bool triedDuringStart = false;
+    StartupServices().OpenStatDB = [](const QString &, bool) { return true; };
+    StartupServices().OpenCtryDB = [](const QString &, bool) { return true; };
+    StartupServices().DisconnectLogDB = [] {};
+    StartupServices().OpenLogDB = [&](const QString &, bool) {
+        // the databases are being opened: the operator tries the key, the menu and the tool panel
+        triedDuringStart = true;
+        EXPECT_FALSE(main->CommandsEnabled());
+        QApplication::setActiveWindow(main);
+        pressCtrlA(main);
+        main->findChild<QPushButton *>(QStringLiteral("QSOWindowButton"))->click();
+        EXPECT_FALSE(main->menuBar()->isEnabled());
+        return true;
+    };
+    TProgramStart start = StartProgram(QStringLiteral("tnk-test-start-commands"));
+    main = start.mainForm;
+    ASSERT_TRUE(main);
+    ASSERT_TRUE(waitFor([&] { return main->Initialized; }));
+    EXPECT_TRUE(triedDuringStart);
+    EXPECT_EQ(qsoWindows, 0);
+
+    EXPECT_TRUE(main->CommandsEnabled());
+    QApplication::setActiveWindow(main);
+    pressCtrlA(main);
+    main->findChild<QPushButton *>(QStringLiteral("QSOWindowButton"))->click();
+    EXPECT_EQ(qsoWindows, 2);
+    delete main.data();
 }

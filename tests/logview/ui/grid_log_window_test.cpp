@@ -563,6 +563,7 @@ TEST_F(GridLogWindowTest, StandardViewAsksForADefinitionOtherNamesRunTheirFile)
     };
     Open("Standard_LogView");
     EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(window.isNull()) << "a view without a chosen definition";
     delete window.data();
 
     TsrwReport calls;
