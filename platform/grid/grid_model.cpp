@@ -3,6 +3,7 @@
 #include "platform/files/whole_file.h"
 
 #include <QFile>
+#include <QLocale>
 #include <QTextStream>
 
 #include <algorithm>
@@ -237,11 +238,48 @@ void TGridModel::ClearSorting(bool ungroupedOnly)
             c.SortIndex = -1;
 }
 
-QString TGridModel::FilterText() const
+QString TGridModel::FilterText(const std::function<QString(const QString &)> &translate) const
 {
-    return m_filter.DisplayText([this](int column) {
-        return column >= 0 && column < ColumnCount() ? m_columns[size_t(column)].Caption : QString();
-    });
+    return m_filter.DisplayText(
+        [this](int column) {
+            return column >= 0 && column < ColumnCount() ? m_columns[size_t(column)].Caption : QString();
+        },
+        [this](int column, const QVariant &value) { return DisplayText(column, value); }, translate);
+}
+
+QVariant TGridModel::ParseText(int column, const QString &typed) const
+{
+    if (ParseTextHook)
+        return ParseTextHook(column, typed);
+    const QString text = typed.trimmed();
+    const int field = FieldOf(column);
+    const jet::JetType type = field < 0 ? jet::JetType::Text : m_dataSet->Field(field).DataType();
+    const QLocale locale;
+    if (type == jet::JetType::DateTime) {
+        for (const QLocale::FormatType f : {QLocale::ShortFormat, QLocale::LongFormat}) {
+            if (const QDateTime at = locale.toDateTime(text, f); at.isValid())
+                return at;
+            if (const QDate day = locale.toDate(text, f); day.isValid())
+                return QDateTime(day, QTime(0, 0));
+            if (const QTime time = locale.toTime(text, f); time.isValid())
+                return QDateTime(QDate(1899, 12, 30), time);
+        }
+        if (const QDateTime at = QDateTime::fromString(text, Qt::ISODate); at.isValid())
+            return at;
+        return {};
+    }
+    if (jet::isNumberType(type) || type == jet::JetType::YesNo) {
+        bool ok = false;
+        const double number = locale.toDouble(text, &ok);
+        const double plain = ok ? number : QLocale::c().toDouble(text, &ok);
+        if (!ok)
+            return {};
+        if (plain == double(qlonglong(plain)) && type != jet::JetType::Double && type != jet::JetType::Single &&
+            type != jet::JetType::Currency && type != jet::JetType::Numeric)
+            return qlonglong(plain);
+        return plain;
+    }
+    return typed;
 }
 
 QVariantList TGridModel::ColumnValues(int column) const
@@ -276,7 +314,7 @@ QVariant TGridModel::SummaryValue(const TGridNode *node, const TFooterItem &item
         if (node)
             return node->RecordCount;
         const bool partRead = m_mode == TGridMode::Partial && m_dataSet && !m_dataSet->AllFetched();
-        return partRead && m_filter.IsEmpty() && m_totalRows > m_dataRows ? m_totalRows : m_dataRows;
+        return partRead && !Filtering() && m_totalRows > m_dataRows ? m_totalRows : m_dataRows;
     }
     const int field = FieldOf(item.Column);
     if (field < 0)
@@ -381,7 +419,7 @@ void TGridModel::Rebuild()
 
     std::vector<int> order;
     order.reserve(size_t(rows));
-    const bool filtering = !m_filter.IsEmpty();
+    const bool filtering = Filtering();
     for (int r = 0; r < rows; ++r) {
         if (filtering && !m_filter.Matches([&](int column) {
                 const int f = FieldOf(column);
@@ -1020,7 +1058,11 @@ QVariant TGridModel::data(const QModelIndex &index, int role) const
         if (role != Qt::DisplayRole || column != 0)
             return {};
         const TGridColumn &g = m_columns[size_t(n->GroupColumn)];
-        const QString footer = FooterText(n);
+        QString footer = FooterText(n);
+        // A grid that counts nothing in its footer still tells how many rows a group holds.
+        if (std::none_of(m_footer.begin(), m_footer.end(),
+                         [](const TFooterItem &i) { return i.Kind == TSummaryKind::Count; }))
+            footer += QStringLiteral(" (") + QString::number(n->RecordCount) + u')';
         return g.Caption + QStringLiteral(" : ") + DisplayText(n->GroupColumn, n->GroupValue) +
                (footer.isEmpty() || footer.startsWith(u' ') ? footer : u' ' + footer);
     }

@@ -105,7 +105,7 @@ TEST_F(GridModelTest, CriteriaTreeFiltersLoadedRows)
     model.Filter().AddCriterion(mode, "MODE", TCriteriaOperator::IsNull, {}, true);
     model.Rebuild();
     EXPECT_EQ(Calls(), QStringList({"DL1AA", "F5CC", "OK1DD", "I2EE"}));
-    EXPECT_EQ(model.FilterText(), "(BAND = '20m' or MODE = 'cw') and not MODE Is Null");
+    EXPECT_EQ(model.FilterText(), "(BAND ist gleich '20m' oder MODE ist gleich 'cw') und MODE ist nicht leer");
 
     model.ClearFilter();
     model.Filter().AddCriterion(model.FindColumnByField("NR"), "NR", TCriteriaOperator::Greater, 4);
@@ -295,7 +295,7 @@ TEST_F(GridModelTest, MovingAColumnKeepsGroupRowsAndFilterOnTheirColumn)
     model.Rebuild();
     model.MoveColumn(band, 0);
     EXPECT_EQ(model.data(model.IndexOf(model.TopNodes()[0].get())).toString().left(10), "BAND : 40M");
-    EXPECT_EQ(model.FilterText(), "BAND = '40M'");
+    EXPECT_EQ(model.FilterText(), "BAND ist gleich '40M'");
     model.Rebuild();
     EXPECT_EQ(model.DataRowCount(), 2);
 }
