@@ -210,8 +210,12 @@ QVariant ParseFieldText(const QString &typed, const TFieldFormat &format, const 
                     return QDateTime(kBaseDay, time);
                 continue;
             }
-            if (const QDateTime at = QDateTime::fromString(text, pattern); at.isValid())
+            if (QDateTime at = QDateTime::fromString(text, pattern); at.isValid()) {
+                // Two digits of a year read as the system's window reads them: 30 to 99 and 00 to 29.
+                if (!pattern.contains(QLatin1String("yyyy")) && at.date().year() < 1930)
+                    at = at.addYears(100);
                 return at;
+            }
         }
         const QLocale locale;
         if (const QDate day = locale.toDate(text, QLocale::ShortFormat); day.isValid())
