@@ -432,21 +432,58 @@ void TGridModel::Rebuild()
     for (size_t i = 0; i < order.size(); ++i)
         for (size_t k = 0; k < nk; ++k)
             keys[i * nk + k] = keyFields[k] < 0 ? QVariant() : m_dataSet->RowValue(order[i], keyFields[k]);
+    const size_t ng = size_t(groups.size());
+    // A group column holds few values: each is ranked once among them, and the rows sort by the ranks
+    // (values that compare equal share a rank) instead of comparing values row against row.
+    std::vector<int> ranks(order.size() * ng);
+    for (size_t k = 0; k < ng; ++k) {
+        QHash<QString, int> distinct;
+        std::vector<size_t> firstRows;
+        std::vector<int> valueOf(order.size());
+        for (size_t i = 0; i < order.size(); ++i) {
+            const QVariant &v = keys[i * nk + k];
+            const QString text = v.typeId() == QMetaType::QString ? u's' + v.toString().toUpper() : KeyText(v);
+            auto it = distinct.find(text);
+            if (it == distinct.end()) {
+                it = distinct.insert(text, int(firstRows.size()));
+                firstRows.push_back(i);
+            }
+            valueOf[i] = *it;
+        }
+        std::vector<int> byValue(firstRows.size());
+        for (size_t d = 0; d < byValue.size(); ++d)
+            byValue[d] = int(d);
+        const auto compare = [&](size_t a, size_t b) {
+            return CompareHook ? CompareHook(keyColumns[k], keys[a * nk + k], keys[b * nk + k])
+                               : CompareGridValues(keys[a * nk + k], keys[b * nk + k]);
+        };
+        std::stable_sort(byValue.begin(), byValue.end(),
+                         [&](int a, int b) { return compare(firstRows[size_t(a)], firstRows[size_t(b)]) < 0; });
+        std::vector<int> rankOf(byValue.size());
+        int rank = 0;
+        for (size_t d = 0; d < byValue.size(); ++d) {
+            if (d > 0 && compare(firstRows[size_t(byValue[d - 1])], firstRows[size_t(byValue[d])]) != 0)
+                ++rank;
+            rankOf[size_t(byValue[d])] = rank;
+        }
+        for (size_t i = 0; i < order.size(); ++i)
+            ranks[i * ng + k] = rankOf[size_t(valueOf[i])];
+    }
     std::vector<size_t> perm(order.size());
     for (size_t i = 0; i < perm.size(); ++i)
         perm[i] = i;
     if (nk > 0)
         std::stable_sort(perm.begin(), perm.end(), [&](size_t a, size_t b) {
             for (size_t k = 0; k < nk; ++k) {
-                const int c = CompareHook ? CompareHook(keyColumns[k], keys[a * nk + k], keys[b * nk + k])
-                                          : CompareGridValues(keys[a * nk + k], keys[b * nk + k]);
+                const int c = k < ng ? ranks[a * ng + k] - ranks[b * ng + k]
+                              : CompareHook ? CompareHook(keyColumns[k], keys[a * nk + k], keys[b * nk + k])
+                                            : CompareGridValues(keys[a * nk + k], keys[b * nk + k]);
                 if (c != 0)
                     return descending[k] ? c > 0 : c < 0;
             }
             return false;
         });
 
-    const size_t ng = size_t(groups.size());
     std::vector<TGridNode *> open(ng, nullptr);
     auto append = [this](TGridNode *parent, TGridNodePtr node) {
         auto &list = parent ? parent->Children : m_top;
