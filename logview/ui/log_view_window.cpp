@@ -748,12 +748,15 @@ void TLogViewWindow::GroupingChanged(const QList<int> &columns)
     // Groups need every row: a grid that reads in batches reads them all first.
     if (m_grid.Mode() == TGridMode::Partial && !columns.isEmpty() && TabQuery().Active()) {
         LoadAllRecords();
-        return;
+    } else {
+        const qint32 focused = CurrentQSONr(true);
+        m_grid.Rebuild();
+        if (focused > 0)
+            FocusQSO(focused);
     }
-    const qint32 focused = CurrentQSONr(true);
-    m_grid.Rebuild();
-    if (focused > 0)
-        FocusQSO(focused);
+    // The first column makes room for the groups' indentation.
+    if (AutoBestFit)
+        m_control->View()->BestFitAll(true);
 }
 
 void TLogViewWindow::TakeRowCount()
