@@ -95,8 +95,8 @@ QString Word(const std::function<QString(const QString &)> &translate, const QSt
 QString FilterConditionText(TFilterCondition condition)
 {
     static const char *const words[kFilterConditionCount] = {
-        "ist gleich",          "ist ungleich",           "ist kleiner als", "ist kleiner oder gleich",
-        "ist größer als",      "ist größer oder gleich", "ist leer",        "ist nicht leer"};
+        "ist gleich",     "ist ungleich",           "ist kleiner als", "ist kleiner oder gleich",
+        "ist größer als", "ist größer oder gleich", "ist leer",        "ist nicht leer"};
     return QString::fromUtf8(words[int(condition)]);
 }
 
@@ -108,9 +108,9 @@ bool ConditionTakesValue(TFilterCondition condition)
 TCriterion CriterionOf(TFilterCondition condition, int column, const QString &field, const QVariant &value)
 {
     static const TCriteriaOperator ops[kFilterConditionCount] = {
-        TCriteriaOperator::Equal,   TCriteriaOperator::Equal,        TCriteriaOperator::Less,
-        TCriteriaOperator::LessEqual, TCriteriaOperator::Greater,    TCriteriaOperator::GreaterEqual,
-        TCriteriaOperator::IsNull,  TCriteriaOperator::IsNull};
+        TCriteriaOperator::Equal,     TCriteriaOperator::Equal,   TCriteriaOperator::Less,
+        TCriteriaOperator::LessEqual, TCriteriaOperator::Greater, TCriteriaOperator::GreaterEqual,
+        TCriteriaOperator::IsNull,    TCriteriaOperator::IsNull};
     const bool negate = condition == TFilterCondition::NotEqual || condition == TFilterCondition::NonBlank;
     return TCriterion{column, field, ops[int(condition)], negate,
                       ConditionTakesValue(condition) ? value : QVariant()};
@@ -177,7 +177,7 @@ const TCriteriaItem *ColumnFilter(const TCriteriaList &root, int column)
 {
     if (root.BoolOperator != TBoolOperator::And || root.Not)
         return root.Items.size() == 1 && ColumnOfItem(root.Items.front()) == column ? &root.Items.front()
-                                                                                   : nullptr;
+                                                                                    : nullptr;
     for (const TCriteriaItem &item : root.Items)
         if (ColumnOfItem(item) == column)
             return &item;
@@ -264,12 +264,13 @@ QString TCriteriaList::DisplayText(const std::function<QString(int column)> &cap
                         ? u' ' + shown
                         : QStringLiteral(" '") + shown + u'\'';
         }
-        parts << (plain ? text : Word(translate, QStringLiteral("nicht")) + QStringLiteral(" (") + text + u')');
+        parts << (plain ? text
+                        : Word(translate, QStringLiteral("nicht")) + QStringLiteral(" (") + text + u')');
     }
-    const QString joined = parts.join(u' ' + Word(translate, BoolOperator == TBoolOperator::And
-                                                                 ? QStringLiteral("und")
-                                                                 : QStringLiteral("oder")) +
-                                      u' ');
+    const QString joined = parts.join(
+        u' ' +
+        Word(translate, BoolOperator == TBoolOperator::And ? QStringLiteral("und") : QStringLiteral("oder")) +
+        u' ');
     return Not ? Word(translate, QStringLiteral("nicht")) + QStringLiteral(" (") + joined + u')' : joined;
 }
 

@@ -274,8 +274,8 @@ QVariant TGridModel::ParseText(int column, const QString &typed) const
         const double plain = ok ? number : QLocale::c().toDouble(text, &ok);
         if (!ok)
             return {};
-        if (plain == double(qlonglong(plain)) && type != jet::JetType::Double && type != jet::JetType::Single &&
-            type != jet::JetType::Currency && type != jet::JetType::Numeric)
+        if (plain == double(qlonglong(plain)) && type != jet::JetType::Double &&
+            type != jet::JetType::Single && type != jet::JetType::Currency && type != jet::JetType::Numeric)
             return qlonglong(plain);
         return plain;
     }
@@ -442,7 +442,8 @@ void TGridModel::Rebuild()
         std::vector<int> valueOf(order.size());
         for (size_t i = 0; i < order.size(); ++i) {
             const QVariant &v = keys[i * nk + k];
-            const QString text = v.typeId() == QMetaType::QString ? u's' + v.toString().toUpper() : KeyText(v);
+            const QString text =
+                v.typeId() == QMetaType::QString ? u's' + v.toString().toUpper() : KeyText(v);
             auto it = distinct.find(text);
             if (it == distinct.end()) {
                 it = distinct.insert(text, int(firstRows.size()));
@@ -457,8 +458,9 @@ void TGridModel::Rebuild()
             return CompareHook ? CompareHook(keyColumns[k], keys[a * nk + k], keys[b * nk + k])
                                : CompareGridValues(keys[a * nk + k], keys[b * nk + k]);
         };
-        std::stable_sort(byValue.begin(), byValue.end(),
-                         [&](int a, int b) { return compare(firstRows[size_t(a)], firstRows[size_t(b)]) < 0; });
+        std::stable_sort(byValue.begin(), byValue.end(), [&](int a, int b) {
+            return compare(firstRows[size_t(a)], firstRows[size_t(b)]) < 0;
+        });
         std::vector<int> rankOf(byValue.size());
         int rank = 0;
         for (size_t d = 0; d < byValue.size(); ++d) {
@@ -475,7 +477,7 @@ void TGridModel::Rebuild()
     if (nk > 0)
         std::stable_sort(perm.begin(), perm.end(), [&](size_t a, size_t b) {
             for (size_t k = 0; k < nk; ++k) {
-                const int c = k < ng ? ranks[a * ng + k] - ranks[b * ng + k]
+                const int c = k < ng        ? ranks[a * ng + k] - ranks[b * ng + k]
                               : CompareHook ? CompareHook(keyColumns[k], keys[a * nk + k], keys[b * nk + k])
                                             : CompareGridValues(keys[a * nk + k], keys[b * nk + k]);
                 if (c != 0)

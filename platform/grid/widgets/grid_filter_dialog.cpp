@@ -35,7 +35,8 @@ TGridCustomFilterDlg::TGridCustomFilterDlg(TGridModel &model, int column, const 
 {
     setObjectName(QStringLiteral("GridCustomFilterDlg"));
     setWindowTitle(GridText(QStringLiteral("Benutzerdefinierter Filter")));
-    const QString caption = column >= 0 && column < model.ColumnCount() ? model.Column(column).Caption : QString();
+    const QString caption =
+        column >= 0 && column < model.ColumnCount() ? model.Column(column).Caption : QString();
 
     auto *intro = new QLabel(GridText(QStringLiteral("Zeilen anzeigen, in denen:")), this);
     auto *columnLabel = new QLabel(caption, this);
@@ -102,8 +103,10 @@ TGridCustomFilterDlg::TGridCustomFilterDlg(TGridModel &model, int column, const 
         if (!takes)
             value->setCurrentIndex(0);
     };
-    connect(Condition1, &QComboBox::currentIndexChanged, this, [this, follow] { follow(Condition1, Value1); });
-    connect(Condition2, &QComboBox::currentIndexChanged, this, [this, follow] { follow(Condition2, Value2); });
+    connect(Condition1, &QComboBox::currentIndexChanged, this,
+            [this, follow] { follow(Condition1, Value1); });
+    connect(Condition2, &QComboBox::currentIndexChanged, this,
+            [this, follow] { follow(Condition2, Value2); });
 
     // The column's present filter, as far as two conditions show it.
     Condition2->setCurrentIndex(0);
@@ -123,7 +126,8 @@ TGridCustomFilterDlg::TGridCustomFilterDlg(TGridModel &model, int column, const 
     follow(Condition2, Value2);
 }
 
-void TGridCustomFilterDlg::Fill(QComboBox *condition, QComboBox *value, const TCriterion &criterion, bool second)
+void TGridCustomFilterDlg::Fill(QComboBox *condition, QComboBox *value, const TCriterion &criterion,
+                                bool second)
 {
     TFilterCondition c;
     if (!ConditionOfCriterion(criterion, c))

@@ -21,7 +21,8 @@ class TGridCustomFilterDlg : public QDialog {
 public:
     // values: the column's values to pick from. The column's present filter is shown when the dialog
     // can show it.
-    TGridCustomFilterDlg(TGridModel &model, int column, const QVariantList &values, QWidget *parent = nullptr);
+    TGridCustomFilterDlg(TGridModel &model, int column, const QVariantList &values,
+                         QWidget *parent = nullptr);
 
     QComboBox *Condition1 = nullptr;
     QComboBox *Value1 = nullptr;

@@ -57,7 +57,8 @@ void TGridGroupPanel::SetGridModel(TGridModel *model)
     if (model) {
         m_links.push_back(connect(model, &QAbstractItemModel::modelReset, this, &TGridGroupPanel::Refresh));
         m_links.push_back(connect(model, &TGridModel::ColumnsChanged, this, &TGridGroupPanel::Refresh));
-        m_links.push_back(connect(model, &QAbstractItemModel::headerDataChanged, this, &TGridGroupPanel::Refresh));
+        m_links.push_back(
+            connect(model, &QAbstractItemModel::headerDataChanged, this, &TGridGroupPanel::Refresh));
     }
     Refresh();
 }
@@ -169,7 +170,8 @@ void TGridGroupPanel::dropEvent(QDropEvent *event)
     event->acceptProposedAction();
     // After the drag has ended: the drop changes the boxes that started it.
     const int place = PlaceAt(event->position().toPoint().x());
-    QMetaObject::invokeMethod(this, [this, column, place] { DropColumn(column, place); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, column, place] { DropColumn(column, place); }, Qt::QueuedConnection);
 }
 
 bool TGridGroupPanel::eventFilter(QObject *watched, QEvent *event)
@@ -189,7 +191,8 @@ bool TGridGroupPanel::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseMove: {
         auto *mouse = static_cast<QMouseEvent *>(event);
         if (m_pressed == box && (mouse->buttons() & Qt::LeftButton) &&
-            (mouse->position().toPoint() - m_pressAt).manhattanLength() >= QApplication::startDragDistance()) {
+            (mouse->position().toPoint() - m_pressAt).manhattanLength() >=
+                QApplication::startDragDistance()) {
             m_pressed = nullptr;
             DragBox(box);
             return true;
@@ -216,7 +219,8 @@ void TGridGroupPanel::DragBox(QLabel *box)
     drag->setPixmap(box->grab());
     // Dropped where nothing takes it (off the panel): that grouping ends.
     if (drag->exec(Qt::MoveAction) == Qt::IgnoreAction)
-        QMetaObject::invokeMethod(this, [this, column] { RemoveColumn(column); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, column] { RemoveColumn(column); }, Qt::QueuedConnection);
 }
 
 void TGridGroupPanel::BoxMenu(QLabel *box, const QPoint &at)

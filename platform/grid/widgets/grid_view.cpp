@@ -181,7 +181,8 @@ void TGridHeader::mouseMoveEvent(QMouseEvent *event)
 {
     const QPoint at = event->position().toPoint();
     const int margin = QApplication::startDragDistance();
-    if (m_pressed >= 0 && (event->buttons() & Qt::LeftButton) && (at.y() < -margin || at.y() > height() + margin)) {
+    if (m_pressed >= 0 && (event->buttons() & Qt::LeftButton) &&
+        (at.y() < -margin || at.y() > height() + margin)) {
         const int section = m_pressed;
         m_pressed = -1;
         DragColumn(section, m_pressAt);
@@ -462,8 +463,8 @@ void TGridView::BestFitAll(bool shownRowsOnly)
 // ---- filter bar -------------------------------------------------------------------------------------
 
 TGridFilterBar::TGridFilterBar(QWidget *parent)
-    : QWidget(parent), m_active(new QCheckBox(this)), m_text(new QLabel(this)), m_clear(new QToolButton(this)),
-      m_history(new QToolButton(this))
+    : QWidget(parent), m_active(new QCheckBox(this)), m_text(new QLabel(this)),
+      m_clear(new QToolButton(this)), m_history(new QToolButton(this))
 {
     setObjectName(QStringLiteral("FilterBar"));
     m_active->setObjectName(QStringLiteral("FilterActive"));
@@ -531,8 +532,9 @@ void TGridFilterBar::Remember(const TCriteriaList &filter)
     if (filter.IsEmpty() || !m_model)
         return;
     const QString text = m_model->FilterText(DBGridEnvironment().TranslateText);
-    m_recent.erase(std::remove_if(m_recent.begin(), m_recent.end(), [&](const auto &r) { return r.first == text; }),
-                   m_recent.end());
+    m_recent.erase(
+        std::remove_if(m_recent.begin(), m_recent.end(), [&](const auto &r) { return r.first == text; }),
+        m_recent.end());
     m_recent.insert(m_recent.begin(), {text, filter});
     if (m_recent.size() > size_t(kHistorySize))
         m_recent.resize(size_t(kHistorySize));
@@ -562,7 +564,8 @@ void TGridFilterBar::ShowHistory()
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("FilterHistoryMenu"));
     for (int i = 0; i < int(m_recent.size()); ++i)
-        connect(menu.addAction(m_recent[size_t(i)].first), &QAction::triggered, this, [this, i] { Recall(i); });
+        connect(menu.addAction(m_recent[size_t(i)].first), &QAction::triggered, this,
+                [this, i] { Recall(i); });
     menu.exec(m_history->mapToGlobal(QPoint(0, 0)) - QPoint(0, menu.sizeHint().height()));
 }
 
@@ -658,7 +661,8 @@ void TGridControl::ShowFilterDropDown(int column, const QPoint &globalPos)
     add(QStringLiteral("(All)"), [this, column] { FilterColumn(column, nullptr); });
     add(QStringLiteral("(Custom...)"), [this, column] {
         // After the menu has closed: the dialog is modal.
-        QMetaObject::invokeMethod(this, [this, column] { CustomFilter(column); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, column] { CustomFilter(column); }, Qt::QueuedConnection);
     });
     add(QStringLiteral("(Blanks)"), [this, column] { FilterColumnBlanks(column, false); });
     add(QStringLiteral("(NonBlanks)"), [this, column] { FilterColumnBlanks(column, true); });

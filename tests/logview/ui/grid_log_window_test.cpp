@@ -82,8 +82,7 @@ protected:
                  .arg(call)
                  .arg(band)
                  .arg(qrg)
-                 .arg(day, time,
-                      manager.isEmpty() ? "Null" : "'" + QString(manager).replace("'", "''") + "'")
+                 .arg(day, time, manager.isEmpty() ? "Null" : "'" + QString(manager).replace("'", "''") + "'")
                  .arg(mode));
     }
     void AddSomeQSOs()
@@ -764,8 +763,8 @@ TEST_F(GridLogWindowTest, FiltersGiveTheSameRowsReadInBatchesAndReadWhole)
     const auto at = [](int h, int m) { return QVariant(QDateTime(QDate(1899, 12, 30), QTime(h, m))); };
     using tnk::grid::TFilterCondition;
     const auto custom = [&](int column, TFilterCondition c1, const QVariant &v1,
-                            std::optional<std::pair<TFilterCondition, QVariant>> second = {}, bool orJoin = false,
-                            bool negate = false) {
+                            std::optional<std::pair<TFilterCondition, QVariant>> second = {},
+                            bool orJoin = false, bool negate = false) {
         tnk::grid::TCriteriaItem item;
         const QString field = g.Column(column).FieldName;
         if (!second) {
@@ -776,7 +775,8 @@ TEST_F(GridLogWindowTest, FiltersGiveTheSameRowsReadInBatchesAndReadWhole)
             item.List.Not = negate;
             item.List.Items.resize(2);
             item.List.Items[0].Criterion = tnk::grid::CriterionOf(c1, column, field, v1);
-            item.List.Items[1].Criterion = tnk::grid::CriterionOf(second->first, column, field, second->second);
+            item.List.Items[1].Criterion =
+                tnk::grid::CriterionOf(second->first, column, field, second->second);
         }
         control->FilterColumn(column, &item);
     };
@@ -812,13 +812,16 @@ TEST_F(GridLogWindowTest, FiltersGiveTheSameRowsReadInBatchesAndReadWhole)
          },
          {1, 4, 6, 7}},
         {"equals", [&] { custom(qrg, TFilterCondition::Equal, typed(qrg, 7010.0)); }, {1}},
-        {"does not equal", [&] { custom(qrg, TFilterCondition::NotEqual, typed(qrg, 7010.0)); },
+        {"does not equal",
+         [&] { custom(qrg, TFilterCondition::NotEqual, typed(qrg, 7010.0)); },
          {2, 3, 4, 5, 6, 7, 8}},
         {"is less than", [&] { custom(qrg, TFilterCondition::Less, typed(qrg, 7010.0)); }, {2, 7}},
-        {"is less than or equal to", [&] { custom(qrg, TFilterCondition::LessEqual, typed(qrg, 7010.0)); },
+        {"is less than or equal to",
+         [&] { custom(qrg, TFilterCondition::LessEqual, typed(qrg, 7010.0)); },
          {1, 2, 7}},
         {"is greater than", [&] { custom(qrg, TFilterCondition::Greater, typed(qrg, 14010.0)); }, {5, 6}},
-        {"is greater than or equal to", [&] { custom(qrg, TFilterCondition::GreaterEqual, typed(qrg, 14010.0)); },
+        {"is greater than or equal to",
+         [&] { custom(qrg, TFilterCondition::GreaterEqual, typed(qrg, 14010.0)); },
          {4, 5, 6, 8}},
         {"is blank", [&] { control->FilterColumnBlanks(manager, false); }, {1, 3, 4, 7, 8}},
         {"is not blank", [&] { control->FilterColumnBlanks(manager, true); }, {2, 5, 6}},
@@ -830,27 +833,32 @@ TEST_F(GridLogWindowTest, FiltersGiveTheSameRowsReadInBatchesAndReadWhole)
          {1, 2, 3}},
         {"two conditions with OR",
          [&] {
-             custom(call, TFilterCondition::Equal, "dl1aa", std::pair{TFilterCondition::Equal, QVariant("W1AW")},
-                    true);
+             custom(call, TFilterCondition::Equal, "dl1aa",
+                    std::pair{TFilterCondition::Equal, QVariant("W1AW")}, true);
          },
          {1, 5}},
         {"a negated pair",
          [&] {
-             custom(band, TFilterCondition::Equal, m40, std::pair{TFilterCondition::Equal, QVariant("160m")}, true,
-                    true);
+             custom(band, TFilterCondition::Equal, m40, std::pair{TFilterCondition::Equal, QVariant("160m")},
+                    true, true);
          },
          {2, 4, 5, 6, 8}},
         {"a mode that is not SSB", [&] { custom(mode, TFilterCondition::NotEqual, ssb); }, {1, 4, 6, 7, 8}},
         {"a manager that is not DL1MGR leaves out the blank ones",
-         [&] { custom(manager, TFilterCondition::NotEqual, "DL1MGR"); }, {5, 6}},
+         [&] { custom(manager, TFilterCondition::NotEqual, "DL1MGR"); },
+         {5, 6}},
         {"date after 1 Jan 2020 typed in the dialog",
          [&] { dialog(date, TFilterCondition::Greater, window->ShownText(date, day(2020, 1, 1))); },
          {4, 5, 6, 8}},
-        {"date on 1 Jan 2020", [&] { custom(date, TFilterCondition::Equal, typed(date, day(2020, 1, 1))); },
+        {"date on 1 Jan 2020",
+         [&] { custom(date, TFilterCondition::Equal, typed(date, day(2020, 1, 1))); },
          {3, 7}},
         {"time 10:00 by hour and minute",
-         [&] { custom(time, TFilterCondition::Equal, typed(time, at(10, 0))); }, {1, 4}},
-        {"time after 12:00", [&] { custom(time, TFilterCondition::Greater, typed(time, at(12, 0))); }, {2, 5}},
+         [&] { custom(time, TFilterCondition::Equal, typed(time, at(10, 0))); },
+         {1, 4}},
+        {"time after 12:00",
+         [&] { custom(time, TFilterCondition::Greater, typed(time, at(12, 0))); },
+         {2, 5}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -884,7 +892,8 @@ TEST_F(GridLogWindowTest, FiltersGiveTheSameRowsReadInBatchesAndReadWhole)
     EXPECT_FALSE(control->FilterBar()->isHidden());
     active->click();
     EXPECT_EQ(Numbers(), QList<int>({2, 5}));
-    EXPECT_TRUE(control->FilterBar()->Text().contains("L_TIME")) << control->FilterBar()->Text().toStdString();
+    EXPECT_TRUE(control->FilterBar()->Text().contains("L_TIME"))
+        << control->FilterBar()->Text().toStdString();
 }
 
 // Grouping by one column and by two: every row is read first, the group rows tell caption, value and
@@ -925,7 +934,8 @@ TEST_F(GridLogWindowTest, GroupingReadsEveryRowAndKeepsItsGroupsAcrossRerunsAndL
     ASSERT_EQ(forty->Children.size(), 2u);
     EXPECT_EQ(forty->Children[0]->RecordCount + forty->Children[1]->RecordCount, 300);
     const QModelIndex fortyIndex = shown->index(0, 0);
-    EXPECT_TRUE(shown->data(shown->index(0, 0, fortyIndex)).toString().startsWith(g.Column(mode).Caption + " : "));
+    EXPECT_TRUE(
+        shown->data(shown->index(0, 0, fortyIndex)).toString().startsWith(g.Column(mode).Caption + " : "));
     EXPECT_EQ(Numbers().size(), 900);
 
     // The toolbar opens and closes every group; the keys one.

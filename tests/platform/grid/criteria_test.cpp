@@ -35,17 +35,28 @@ TEST(CriteriaMatches, RowsPassAsTheStatementWouldPassThem)
     const QVariant null;
     const std::vector<Case> cases = {
         {"equal ignores case", crit(Call, TCriteriaOperator::Equal, "dl1aa"), {"DL1AA", "CW", null}, true},
-        {"not equal skips a null value", crit(Mode, TCriteriaOperator::Equal, "CW", true), {"DL1AA", null, null},
+        {"not equal skips a null value",
+         crit(Mode, TCriteriaOperator::Equal, "CW", true),
+         {"DL1AA", null, null},
          false},
-        {"not equal passes another value", crit(Mode, TCriteriaOperator::Equal, "CW", true),
-         {"DL1AA", "SSB", null}, true},
+        {"not equal passes another value",
+         crit(Mode, TCriteriaOperator::Equal, "CW", true),
+         {"DL1AA", "SSB", null},
+         true},
         {"blank is null", crit(Mode, TCriteriaOperator::IsNull, {}), {"DL1AA", null, null}, true},
         {"an empty text is not null", crit(Mode, TCriteriaOperator::IsNull, {}), {"DL1AA", "", null}, false},
         {"not blank", crit(Mode, TCriteriaOperator::IsNull, {}, true), {"DL1AA", "", null}, true},
-        {"a time equals by hour and minute", crit(Time, TCriteriaOperator::Equal, At(14, 30)),
-         {"DL1AA", "CW", At(14, 30, 40)}, true},
-        {"another minute", crit(Time, TCriteriaOperator::Equal, At(14, 30)), {"DL1AA", "CW", At(14, 31)}, false},
-        {"later by seconds", crit(Time, TCriteriaOperator::Greater, At(14, 30)), {"DL1AA", "CW", At(14, 30, 1)},
+        {"a time equals by hour and minute",
+         crit(Time, TCriteriaOperator::Equal, At(14, 30)),
+         {"DL1AA", "CW", At(14, 30, 40)},
+         true},
+        {"another minute",
+         crit(Time, TCriteriaOperator::Equal, At(14, 30)),
+         {"DL1AA", "CW", At(14, 31)},
+         false},
+        {"later by seconds",
+         crit(Time, TCriteriaOperator::Greater, At(14, 30)),
+         {"DL1AA", "CW", At(14, 30, 1)},
          true},
         {"a negated list with an unknown part",
          [](TCriteriaList &l) {
@@ -53,21 +64,24 @@ TEST(CriteriaMatches, RowsPassAsTheStatementWouldPassThem)
              both.AddCriterion(Call, {}, TCriteriaOperator::Equal, "DL1AA");
              both.AddCriterion(Mode, {}, TCriteriaOperator::Equal, "CW");
          },
-         {"G3BB", null, null}, true},
+         {"G3BB", null, null},
+         true},
         {"a negated list that stays unknown",
          [](TCriteriaList &l) {
              TCriteriaList &both = l.AddList(TBoolOperator::And, true);
              both.AddCriterion(Call, {}, TCriteriaOperator::Equal, "DL1AA");
              both.AddCriterion(Mode, {}, TCriteriaOperator::Equal, "CW");
          },
-         {"DL1AA", null, null}, false},
+         {"DL1AA", null, null},
+         false},
         {"or: one true part is enough",
          [](TCriteriaList &l) {
              TCriteriaList &either = l.AddList(TBoolOperator::Or);
              either.AddCriterion(Mode, {}, TCriteriaOperator::Equal, "CW");
              either.AddCriterion(Call, {}, TCriteriaOperator::Equal, "DL1AA");
          },
-         {"DL1AA", null, null}, true},
+         {"DL1AA", null, null},
+         true},
     };
     for (const Case &c : cases) {
         TCriteriaList filter;
@@ -81,8 +95,8 @@ protected:
     void SetUp() override
     {
         tnk::test::CreateGridLog(db, dir.filePath("g.mdb"),
-                                 {"1,DL1AA,20M,CW,1", "2,G3BB,40M,SSB,0", "3,F5CC,20M,SSB,0", "4,OK1DD,20M,CW,1",
-                                  "5,I2EE,40M,CW,0", "6,ON4FF,20M,,1"});
+                                 {"1,DL1AA,20M,CW,1", "2,G3BB,40M,SSB,0", "3,F5CC,20M,SSB,0",
+                                  "4,OK1DD,20M,CW,1", "5,I2EE,40M,CW,0", "6,ON4FF,20M,,1"});
         tnk::test::OpenGridLog(ds, db);
         model.SetKeyFieldName("NR");
         model.SetDataSet(&ds);

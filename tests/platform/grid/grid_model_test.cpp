@@ -105,7 +105,8 @@ TEST_F(GridModelTest, CriteriaTreeFiltersLoadedRows)
     model.Filter().AddCriterion(mode, "MODE", TCriteriaOperator::IsNull, {}, true);
     model.Rebuild();
     EXPECT_EQ(Calls(), QStringList({"DL1AA", "F5CC", "OK1DD", "I2EE"}));
-    EXPECT_EQ(model.FilterText(), "(BAND ist gleich '20m' oder MODE ist gleich 'cw') und MODE ist nicht leer");
+    EXPECT_EQ(model.FilterText(),
+              "(BAND ist gleich '20m' oder MODE ist gleich 'cw') und MODE ist nicht leer");
 
     model.ClearFilter();
     model.Filter().AddCriterion(model.FindColumnByField("NR"), "NR", TCriteriaOperator::Greater, 4);

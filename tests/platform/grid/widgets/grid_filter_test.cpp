@@ -54,8 +54,8 @@ protected:
     void SetUp() override
     {
         tnk::test::CreateGridLog(db, dir.filePath("g.mdb"),
-                                 {"1,DL1AA,20M,CW,1", "2,G3BB,40M,SSB,0", "3,F5CC,20M,SSB,0", "4,OK1DD,20M,CW,1",
-                                  "5,I2EE,40M,CW,0", "6,ON4FF,20M,,1"});
+                                 {"1,DL1AA,20M,CW,1", "2,G3BB,40M,SSB,0", "3,F5CC,20M,SSB,0",
+                                  "4,OK1DD,20M,CW,1", "5,I2EE,40M,CW,0", "6,ON4FF,20M,,1"});
         tnk::test::OpenGridLog(ds, db);
         model.SetKeyFieldName("NR");
         model.SetDataSet(&ds);
@@ -137,7 +137,8 @@ TEST_F(GridFilterTest, HeadersDroppedOnThePanelGroupInTheirOrderAndBoxesRemoveTh
     ASSERT_NE(box, nullptr);
     bool chosen = false;
     ChooseInNextMenu(panel, "GroupBoxMenu", "Gruppierung aufheben", &chosen);
-    QContextMenuEvent menu(QContextMenuEvent::Mouse, box->rect().center(), box->mapToGlobal(box->rect().center()));
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, box->rect().center(),
+                           box->mapToGlobal(box->rect().center()));
     QApplication::sendEvent(box, &menu);
     QApplication::processEvents();
     EXPECT_TRUE(chosen);
