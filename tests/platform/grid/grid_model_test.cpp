@@ -22,9 +22,7 @@ class GridModelTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        tnk::test::CreateGridLog(db, dir.filePath("g.mdb"),
-                                 {"1,DL1AA,20M,CW,1", "2,G3BB,40M,SSB,0", "3,F5CC,20M,SSB,0",
-                                  "4,OK1DD,20M,CW,1", "5,I2EE,40M,CW,0", "6,ON4FF,20M,,1"});
+        tnk::test::CreateGridLog(db, dir.filePath("g.mdb"), tnk::test::SixGridQSOs());
         tnk::test::OpenGridLog(ds, db);
         model.SetKeyFieldName("NR");
         model.SetDataSet(&ds);
