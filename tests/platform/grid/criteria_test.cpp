@@ -1,8 +1,7 @@
-#include "grid_fixture.h"
 #include "platform/grid/grid_model.h"
+#include "six_qso_grid.h"
 
 #include <QDateTime>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -90,15 +89,11 @@ TEST(CriteriaMatches, RowsPassAsTheStatementWouldPassThem)
     }
 }
 
-class ColumnFilterTest : public ::testing::Test {
+class ColumnFilterTest : public tnk::test::SixQSOGridTest {
 protected:
     void SetUp() override
     {
-        tnk::test::CreateGridLog(db, dir.filePath("g.mdb"), tnk::test::SixGridQSOs());
-        tnk::test::OpenGridLog(ds, db);
-        model.SetKeyFieldName("NR");
-        model.SetDataSet(&ds);
-        model.CreateDefaultColumns();
+        SixQSOGridTest::SetUp();
         band = model.FindColumnByField("BAND");
         mode = model.FindColumnByField("MODE");
     }
@@ -117,10 +112,6 @@ protected:
         return calls.join(u' ');
     }
 
-    QTemporaryDir dir;
-    tnk::jet::Connection db;
-    tnk::dataset::TDataSet ds;
-    TGridModel model;
     int band = -1, mode = -1;
 };
 

@@ -1,5 +1,5 @@
-#include "grid_fixture.h"
 #include "platform/grid/grid_model.h"
+#include "six_qso_grid.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -18,17 +18,8 @@ void MakePartial(TGridModel &partial, TDataSet &ds)
     partial.CreateDefaultColumns();
 }
 
-class GridModelTest : public ::testing::Test {
+class GridModelTest : public tnk::test::SixQSOGridTest {
 protected:
-    void SetUp() override
-    {
-        tnk::test::CreateGridLog(db, dir.filePath("g.mdb"), tnk::test::SixGridQSOs());
-        tnk::test::OpenGridLog(ds, db);
-        model.SetKeyFieldName("NR");
-        model.SetDataSet(&ds);
-        model.CreateDefaultColumns();
-    }
-
     QStringList Calls(const TGridNode *parent = nullptr)
     {
         QStringList calls;
@@ -37,11 +28,6 @@ protected:
             calls << model.NodeValue(n.get(), model.FindColumnByField("CALL")).toString();
         return calls;
     }
-
-    QTemporaryDir dir;
-    tnk::jet::Connection db;
-    TDataSet ds;
-    TGridModel model;
 };
 
 TEST_F(GridModelTest, TwoLevelGroupingCountsRowsInEveryFooter)

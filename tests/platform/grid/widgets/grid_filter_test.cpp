@@ -1,4 +1,4 @@
-#include "../grid_fixture.h"
+#include "../six_qso_grid.h"
 #include "platform/grid/widgets/db_grid.h"
 #include "platform/grid/widgets/grid_filter_dialog.h"
 #include "platform/grid/widgets/grid_view.h"
@@ -13,7 +13,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -49,15 +48,11 @@ void ChooseInNextMenu(QWidget *owner, const char *menuName, const QString &entry
     });
 }
 
-class GridFilterTest : public ::testing::Test {
+class GridFilterTest : public tnk::test::SixQSOGridTest {
 protected:
     void SetUp() override
     {
-        tnk::test::CreateGridLog(db, dir.filePath("g.mdb"), tnk::test::SixGridQSOs());
-        tnk::test::OpenGridLog(ds, db);
-        model.SetKeyFieldName("NR");
-        model.SetDataSet(&ds);
-        model.CreateDefaultColumns();
+        SixQSOGridTest::SetUp();
         model.Rebuild();
         nr = model.FindColumnByField("NR");
         call = model.FindColumnByField("CALL");
@@ -103,10 +98,6 @@ protected:
         QApplication::processEvents();
     }
 
-    QTemporaryDir dir;
-    tnk::jet::Connection db;
-    tnk::dataset::TDataSet ds;
-    TGridModel model;
     TGridControl control;
     int nr = -1, call = -1, band = -1, mode = -1;
 };
