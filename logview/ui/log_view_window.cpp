@@ -163,7 +163,8 @@ TLogViewWindow::TLogViewWindow(QWidget *parent) : TTNKBaseForm(parent), m_defini
     m_control->FilterValuesHook = [this](int column) { return FilterValues(column); };
     m_control->ApplyFilter = [this] { FilterChanged(); };
     m_control->ApplyGrouping = [this](const QList<int> &columns) { GroupingChanged(columns); };
-    m_control->GroupPanel()->SetPrompt(QStringLiteral("Drag a column header here to group by that column"));
+    m_control->GroupPanel()->SetPrompt(
+        TranslateText(QStringLiteral("Drag a column header here to group by that column")));
     m_control->GroupPanel()->setVisible(true);
     m_control->FilterBar()->TextHook = [this](const QString &) { return FilterBarText(); };
     m_control->FilterBar()->ShowHook = [this] {
