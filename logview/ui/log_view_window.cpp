@@ -34,6 +34,8 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
@@ -801,7 +803,12 @@ void TLogViewWindow::UpdateStatusText()
             FormatPattern(TranslateText(QStringLiteral("NROFSELREC")), {QString::number(RecordCount)});
     } else
         m_statusText.clear();
-    if (isActiveWindow())
+    // The main window's current child owns the line, also while a dialog it opened (a custom filter)
+    // is closing and the activation has not come back yet.
+    bool current = isActiveWindow();
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()); sub && sub->mdiArea())
+        current = current || sub->mdiArea()->activeSubWindow() == sub;
+    if (current)
         if (QLabel *line = ShellState().SecondStatusPanel)
             line->setText(m_statusText);
 }

@@ -882,6 +882,7 @@ TEST_F(GridLogWindowTest, FiltersGiveTheSameRowsReadInBatchesAndReadWhole)
         ASSERT_TRUE(window->Query().AppliedFilterCond.isEmpty());
         c.apply();
         EXPECT_EQ(Numbers(), c.rows);
+        EXPECT_EQ(window->RecordCount, c.rows.size());
     }
 
     // Switched off from the bar the filter lets every row through, and switched on it holds again.
