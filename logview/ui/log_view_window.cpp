@@ -757,6 +757,19 @@ void TLogViewWindow::GroupingChanged(const QList<int> &columns)
         if (focused > 0)
             FocusQSO(focused);
     }
+    // New groups start closed, on the first of them.
+    if (m_grid.Mode() == TGridMode::LoadAll && !m_grid.Grouping().isEmpty() && !m_grid.TopNodes().empty() &&
+        TabQuery().Active()) {
+        TGridNode *first = m_grid.TopNodes().front().get();
+        // The data set stands on the first QSO inside it.
+        const TGridNode *row = first;
+        while (row->IsGroup() && !row->Children.empty())
+            row = row->Children.front().get();
+        if (!row->IsGroup() && !m_grid.KeyFieldName().isEmpty())
+            TabQuery().SeekKey(m_grid.KeyFieldName(), m_grid.KeyValue(row));
+        m_grid.CollapseAll();
+        m_grid.SetFocusedNode(first);
+    }
     // The first column makes room for the groups' indentation.
     if (AutoBestFit)
         m_control->View()->BestFitAll(true);

@@ -926,6 +926,11 @@ TEST_F(GridLogWindowTest, GroupingReadsEveryRowAndKeepsItsGroupsAcrossRerunsAndL
     ASSERT_EQ(g.Mode(), TGridMode::LoadAll);
     EXPECT_TRUE(window->TabQuery().AllFetched());
     ASSERT_EQ(g.TopNodes().size(), 3u);
+    // The new groups are closed, the first one focused.
+    for (const auto &group : g.TopNodes())
+        EXPECT_FALSE(group->Expanded);
+    EXPECT_EQ(g.FocusedNode(), g.TopNodes()[0].get());
+    EXPECT_EQ(window->CurrentQSONr(true), g.KeyValue(g.TopNodes()[0]->Children[0].get()).toInt());
     const QString caption = g.Column(band).Caption;
     EXPECT_EQ(shown->data(shown->index(0, 0)).toString(), caption + " : 40m (Nr. of QSO's = 300)");
 
