@@ -757,22 +757,30 @@ void TLogViewWindow::GroupingChanged(const QList<int> &columns)
         if (focused > 0)
             FocusQSO(focused);
     }
-    // New groups start closed, on the first of them.
+    // New groups start closed, on the first of them; for the best fit the first group's QSOs are open.
+    TGridNode *first = nullptr;
     if (m_grid.Mode() == TGridMode::LoadAll && !m_grid.Grouping().isEmpty() && !m_grid.TopNodes().empty() &&
-        TabQuery().Active()) {
-        TGridNode *first = m_grid.TopNodes().front().get();
-        // The data set stands on the first QSO inside it.
-        const TGridNode *row = first;
-        while (row->IsGroup() && !row->Children.empty())
-            row = row->Children.front().get();
-        if (!row->IsGroup() && !m_grid.KeyFieldName().isEmpty())
-            TabQuery().SeekKey(m_grid.KeyFieldName(), m_grid.KeyValue(row));
+        TabQuery().Active())
+        first = m_grid.TopNodes().front().get();
+    TGridNode *row = first;
+    if (first) {
         m_grid.CollapseAll();
+        while (row->IsGroup() && !row->Children.empty()) {
+            m_grid.SetExpanded(row, true);
+            row = row->Children.front().get();
+        }
         m_grid.SetFocusedNode(first);
     }
     // The first column makes room for the groups' indentation.
     if (AutoBestFit)
         m_control->View()->BestFitAll(true);
+    if (first) {
+        // The data set stands on the first QSO inside it.
+        if (!row->IsGroup() && !m_grid.KeyFieldName().isEmpty())
+            TabQuery().SeekKey(m_grid.KeyFieldName(), m_grid.KeyValue(row));
+        m_grid.CollapseAll();
+        m_grid.SetFocusedNode(first);
+    }
 }
 
 void TLogViewWindow::TakeRowCount()

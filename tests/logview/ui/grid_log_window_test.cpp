@@ -931,6 +931,11 @@ TEST_F(GridLogWindowTest, GroupingReadsEveryRowAndKeepsItsGroupsAcrossRerunsAndL
         EXPECT_FALSE(group->Expanded);
     EXPECT_EQ(g.FocusedNode(), g.TopNodes()[0].get());
     EXPECT_EQ(window->CurrentQSONr(true), g.KeyValue(g.TopNodes()[0]->Children[0].get()).toInt());
+    // The best fit measured QSOs, not just the closed groups: no date is cut.
+    const int dateColumn = ColumnOf("L_DATE");
+    ASSERT_GE(dateColumn, 0);
+    tnk::grid::TGridView *fitted = window->GridControl()->View();
+    EXPECT_GE(fitted->columnWidth(dateColumn), fitted->BestFitWidth(dateColumn));
     const QString caption = g.Column(band).Caption;
     EXPECT_EQ(shown->data(shown->index(0, 0)).toString(), caption + " : 40m (Nr. of QSO's = 300)");
 
