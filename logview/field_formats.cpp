@@ -190,4 +190,55 @@ QString FormatFieldText(const QVariant &value, const TFieldFormat &format, const
     return ok ? FormatFloatText(format.Format, number) : value.toString();
 }
 
+QVariant ParseFieldText(const QString &typed, const TFieldFormat &format, const TDisplayFormats &formats)
+{
+    const QString text = typed.trimmed();
+    if (text.isEmpty())
+        return {};
+    if (format.Type == jet::JetType::DateTime) {
+        QStringList patterns;
+        if (format.OwnFormat)
+            patterns << format.Format;
+        patterns << formats.DateTime << formats.Date << formats.Time;
+        for (const QString &delphi : patterns) {
+            if (delphi.isEmpty())
+                continue;
+            const QString pattern = QtPatternOf(delphi);
+            const bool hasDate = pattern.contains(u'd') || pattern.contains(u'M') || pattern.contains(u'y');
+            if (!hasDate) {
+                if (const QTime time = QTime::fromString(text, pattern); time.isValid())
+                    return QDateTime(kBaseDay, time);
+                continue;
+            }
+            if (QDateTime at = QDateTime::fromString(text, pattern); at.isValid()) {
+                // Two digits of a year read as the system's window reads them: 30 to 99 and 00 to 29.
+                if (!pattern.contains(QLatin1String("yyyy")) && at.date().year() < 1930)
+                    at = at.addYears(100);
+                return at;
+            }
+        }
+        const QLocale locale;
+        if (const QDate day = locale.toDate(text, QLocale::ShortFormat); day.isValid())
+            return QDateTime(day, QTime(0, 0));
+        if (const QTime time = locale.toTime(text, QLocale::ShortFormat); time.isValid())
+            return QDateTime(kBaseDay, time);
+        if (const QDateTime at = QDateTime::fromString(text, Qt::ISODate); at.isValid())
+            return at;
+        return {};
+    }
+    if (IsWholeNumber(format.Type) || IsFloat(format.Type) || format.Type == jet::JetType::Currency ||
+        format.Type == jet::JetType::Numeric || format.Type == jet::JetType::YesNo) {
+        bool ok = false;
+        double number = QLocale().toDouble(text, &ok);
+        if (!ok)
+            number = QLocale::c().toDouble(text, &ok);
+        if (!ok)
+            return {};
+        if (IsWholeNumber(format.Type) || format.Type == jet::JetType::YesNo)
+            return number == double(qlonglong(number)) ? QVariant(qlonglong(number)) : QVariant();
+        return number;
+    }
+    return typed;
+}
+
 } // namespace tnk::logview

@@ -54,4 +54,9 @@ TFieldFormat ResolveFieldFormat(const TspqQuery &query, const QString &fieldName
 // both.
 QString FormatFieldText(const QVariant &value, const TFieldFormat &format, const TDisplayFormats &formats);
 
+// The value a text typed for the field stands for, read as the field shows its values: a date, a time
+// (on the base day) or both in the view's formats, a number in the system's or the plain notation, a
+// text as it is. An invalid value when it does not read.
+QVariant ParseFieldText(const QString &text, const TFieldFormat &format, const TDisplayFormats &formats);
+
 } // namespace tnk::logview

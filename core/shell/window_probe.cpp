@@ -22,6 +22,7 @@
 #include <QProgressBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTextEdit>
 #include <QTreeView>
 
@@ -76,6 +77,25 @@ QJsonObject itemView(const QAbstractItemView *view)
     for (int c = 0; c < columns; ++c)
         headers.append(model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
     o.insert("headers", headers);
+    // Where a column's heading is shown (empty when hidden or scrolled out of sight).
+    const QHeaderView *header = nullptr;
+    if (auto *tree = qobject_cast<const QTreeView *>(view))
+        header = tree->header();
+    else if (auto *table = qobject_cast<const QTableView *>(view))
+        header = table->horizontalHeader();
+    if (header && header->isVisible()) {
+        QJsonArray headerPlaces;
+        for (int c = 0; c < columns; ++c) {
+            const int x = header->sectionViewportPosition(c), w = header->sectionSize(c);
+            if (header->isSectionHidden(c) || x + w <= 0 || x >= header->viewport()->width()) {
+                headerPlaces.append(QJsonArray());
+                continue;
+            }
+            const QPoint at = header->viewport()->mapToGlobal(QPoint(x, 0));
+            headerPlaces.append(QJsonArray{at.x(), at.y(), w, header->height()});
+        }
+        o.insert("headerPlaces", headerPlaces);
+    }
     QJsonArray cells, rowPlaces;
     for (int r = 0; r < std::min(rows, kCellRows); ++r) {
         QJsonArray row;

@@ -84,8 +84,7 @@ TTestWindowForm::TTestWindowForm(const QString &windowName, QWidget *parent) : T
     tnk::grid::TGridView *view = m_control->View();
     view->header()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(view->header(), &QHeaderView::customContextMenuRequested, this, &TTestWindowForm::HeaderMenu);
-    if (auto *clear = m_control->findChild<QToolButton *>(QStringLiteral("ClearFilter")))
-        connect(clear, &QToolButton::clicked, this, &TTestWindowForm::FilterChanged);
+    m_control->ApplyFilter = [this] { FilterChanged(); };
 
     m_closeBtn = new QPushButton(QStringLiteral("Fenster schliessen"), this);
     m_closeBtn->setObjectName(QStringLiteral("CloseBtn"));
@@ -131,6 +130,8 @@ QString TTestWindowForm::InitialSQL()
 
 QString TTestWindowForm::FilterCondition(const tnk::grid::TGridModel &grid)
 {
+    if (!grid.Filtering())
+        return {};
     tnk::logview::TFilterColumns columns;
     for (int i = 0; i < grid.ColumnCount(); ++i) {
         const QString field = grid.Column(i).FieldName;

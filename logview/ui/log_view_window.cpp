@@ -35,6 +35,8 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
@@ -150,15 +152,31 @@ TLogViewWindow::TLogViewWindow(QWidget *parent) : TTNKBaseForm(parent), m_defini
     disconnect(view->header(), &QHeaderView::sectionClicked, view, nullptr);
     connect(view->header(), &QHeaderView::sectionClicked, this,
             [this](int section) { ColumnClick(section, QApplication::keyboardModifiers()); });
-    view->header()->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(view->header(), &QHeaderView::customContextMenuRequested, this, &TLogViewWindow::HeaderMenu);
-    connect(view, &QTreeView::doubleClicked, this, &TLogViewWindow::EditClick);
+    // A double click on a group row opens or closes it; on a QSO it edits the QSO.
+    connect(view, &QTreeView::doubleClicked, this, [this](const QModelIndex &index) {
+        if (const TGridNode *node = m_grid.NodeOf(index); !node || !node->IsGroup())
+            EditClick();
+    });
     // A right click on the rows: the window's menu (the header has the filter's own).
     view->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(view, &QWidget::customContextMenuRequested, this,
             [this, view](const QPoint &at) { ShowPopupMenu(view->viewport()->mapToGlobal(at)); });
-    if (auto *clear = m_control->findChild<QToolButton *>(QStringLiteral("ClearFilter")))
-        connect(clear, &QToolButton::clicked, this, &TLogViewWindow::FilterChanged);
+    // The columns' drop-downs offer the values within the view's conditions; a filter or a grouping the
+    // operator makes runs through the view.
+    m_control->SetFilterDropDowns(true);
+    m_control->FilterValuesHook = [this](int column) { return FilterValues(column); };
+    m_control->ApplyFilter = [this] { FilterChanged(); };
+    m_control->ApplyGrouping = [this](const QList<int> &columns) { GroupingChanged(columns); };
+    m_control->GroupPanel()->SetPrompt(
+        TranslateText(QStringLiteral("Drag a column header here to group by that column")));
+    m_control->GroupPanel()->setVisible(true);
+    m_control->FilterBar()->TextHook = [this](const QString &) { return FilterBarText(); };
+    m_control->FilterBar()->ShowHook = [this] {
+        return !m_query.AppliedSelectionCond.isEmpty() || !m_query.AppliedAdditionalCond.isEmpty() ||
+               !m_query.BaseWhere.isEmpty() || !m_query.AppliedFilterCond.isEmpty() ||
+               !m_grid.Filter().IsEmpty();
+    };
+    m_grid.ParseTextHook = [this](int column, const QString &text) { return ParsedText(column, text); };
     connect(&m_grid, &QAbstractItemModel::modelReset, this, &TLogViewWindow::UpdateFilterStatus);
     connect(&m_grid, &tnk::grid::TGridModel::ViewStateChanged, this, [this] {
         if (m_grid.FocusedNode())
@@ -294,6 +312,7 @@ TLogViewWindow::~TLogViewWindow()
 {
     m_grid.CompareHook = nullptr;
     m_grid.DisplayTextHook = nullptr;
+    m_grid.ParseTextHook = nullptr;
     TdxDBGridRefresher &keeper = TdxDBGridRefresher::Instance();
     if (keeper.Grid() == &m_grid) {
         keeper.SetGrid(nullptr);
@@ -531,6 +550,12 @@ void TLogViewWindow::RebuildQuery()
 {
     if (!m_query.NeedsRebuild(TabQuery().Active()))
         return;
+    ComposeStatement();
+    Requery(true);
+}
+
+void TLogViewWindow::ComposeStatement()
+{
     if (m_query.FieldExprs.isEmpty())
         FillFieldExprs();
     m_composed = m_query.Compose([this](const QString &table) { return HasDateColumns(table); });
@@ -539,7 +564,14 @@ void TLogViewWindow::RebuildQuery()
     if (!tnk::files::WriteFileWhole(ProgramDir() + QStringLiteral("Tabedsql.sql"),
                                     m_composed.join(QStringLiteral("\r\n")).toUtf8(), &error))
         qCWarning(lcLogview) << "statement not written:" << error;
-    Requery(true);
+}
+
+void TLogViewWindow::ComposeFilterForMode()
+{
+    // A grouped grid reads every row and filters them itself; otherwise the statement carries the filter.
+    m_query.FilterCond = m_grid.Grouping().isEmpty() ? FilterSQL() : QString();
+    if (!m_query.BaseSQL.isEmpty() && m_query.NeedsRebuild(true))
+        ComposeStatement();
 }
 
 void TLogViewWindow::ReopenQuery()
@@ -559,6 +591,9 @@ void TLogViewWindow::ReopenQuery()
     ++m_runs;
     ds.Open();
     ApplyFieldFormats();
+    // A grouped grid needs every row: it reads them (Cancel ends the grouping) and groups them itself.
+    if (!m_grid.Grouping().isEmpty())
+        ReadAllRows();
     if (m_grid.Mode() == TGridMode::LoadAll)
         m_grid.Rebuild();
     FindCallField();
@@ -589,6 +624,19 @@ QString TLogViewWindow::ShownText(int column, const QVariant &value) const
     return it == m_fieldFormats.constEnd() ? value.toString() : FormatFieldText(value, *it, m_displayFormats);
 }
 
+QVariant TLogViewWindow::ParsedText(int column, const QString &text) const
+{
+    if (column < 0 || column >= m_grid.ColumnCount())
+        return text;
+    auto it = m_fieldFormats.constFind(m_grid.Column(column).FieldName.toUpper());
+    TFieldFormat format;
+    if (it != m_fieldFormats.constEnd())
+        format = *it;
+    else if (const auto *f = m_definition.DataSet.FindField(m_grid.Column(column).FieldName))
+        format.Type = f->DataType();
+    return ParseFieldText(text, format, m_displayFormats);
+}
+
 void TLogViewWindow::Requery(bool force)
 {
     tnk::dataset::TDataSet &ds = TabQuery();
@@ -600,6 +648,7 @@ void TLogViewWindow::Requery(bool force)
     Loading = true;
     StartLoadProgress(DBForm().QSORowCount);
     BeforeRequery();
+    ComposeFilterForMode();
     UpdateFilterStatus();
     try {
         TdxDBGridRefresher &keeper = TdxDBGridRefresher::Instance();
@@ -651,15 +700,11 @@ void TLogViewWindow::StartLoadProgress(int maximum)
     m_progress->setValue(1);
 }
 
-void TLogViewWindow::LoadAllRecords()
+bool TLogViewWindow::ReadAllRows()
 {
     tnk::dataset::TDataSet &ds = TabQuery();
-    if (!ds.Active() || Loading)
-        return;
-    const qint32 focused = CurrentQSONr(true);
     StartLoadProgress(RecordCount > 0 ? RecordCount : DBForm().QSORowCount);
     m_loadPanel->setVisible(true);
-    Loading = true;
     ds.DisableControls();
     ds.ReserveRows(RecordCount);
     const int step = qMax(50, m_progressMax / 50);
@@ -672,15 +717,29 @@ void TLogViewWindow::LoadAllRecords()
             // The grid stays partial; the grouping goes and the list is read again.
             CancelLoad = false;
             ds.EnableControls();
-            Loading = false;
             BeforeRequery();
             tnk::messages::post(this, MsgProgramCommand, CmdCancelledLoad);
             UpdateLoadAllButton();
-            return;
+            return false;
         }
     }
+    // Load-all before the data set tells its rows: the grid builds them once, by its caller's Rebuild.
     m_grid.SetMode(TGridMode::LoadAll);
     ds.EnableControls();
+    return true;
+}
+
+void TLogViewWindow::LoadAllRecords()
+{
+    tnk::dataset::TDataSet &ds = TabQuery();
+    if (!ds.Active() || Loading)
+        return;
+    const qint32 focused = CurrentQSONr(true);
+    Loading = true;
+    if (!ReadAllRows()) {
+        Loading = false;
+        return;
+    }
     m_grid.Rebuild();
     Loading = false;
     // the rebuilt rows are new to the view: without this it shows no current row
@@ -689,6 +748,46 @@ void TLogViewWindow::LoadAllRecords()
     TakeRowCount();
     UpdateLoadAllButton();
     UpdateStatusText();
+}
+
+void TLogViewWindow::GroupingChanged(const QList<int> &columns)
+{
+    if (Loading)
+        return;
+    m_grid.SetGrouping(columns);
+    // Groups need every row: a grid that reads in batches reads them all first.
+    if (m_grid.Mode() == TGridMode::Partial && !columns.isEmpty() && TabQuery().Active()) {
+        LoadAllRecords();
+    } else {
+        const qint32 focused = CurrentQSONr(true);
+        m_grid.Rebuild();
+        if (focused > 0)
+            FocusQSO(focused);
+    }
+    // New groups start closed, on the first of them; for the best fit the first group's QSOs are open.
+    TGridNode *first = nullptr;
+    if (m_grid.Mode() == TGridMode::LoadAll && !m_grid.Grouping().isEmpty() && !m_grid.TopNodes().empty() &&
+        TabQuery().Active())
+        first = m_grid.TopNodes().front().get();
+    TGridNode *row = first;
+    if (first) {
+        m_grid.CollapseAll();
+        while (row->IsGroup() && !row->Children.empty()) {
+            m_grid.SetExpanded(row, true);
+            row = row->Children.front().get();
+        }
+        m_grid.SetFocusedNode(first);
+    }
+    // The first column makes room for the groups' indentation.
+    if (AutoBestFit)
+        m_control->View()->BestFitAll(true);
+    if (first) {
+        // The data set stands on the first QSO inside it.
+        if (!row->IsGroup() && !m_grid.KeyFieldName().isEmpty())
+            TabQuery().SeekKey(m_grid.KeyFieldName(), m_grid.KeyValue(row));
+        m_grid.CollapseAll();
+        m_grid.SetFocusedNode(first);
+    }
 }
 
 void TLogViewWindow::TakeRowCount()
@@ -732,7 +831,12 @@ void TLogViewWindow::UpdateStatusText()
             FormatPattern(TranslateText(QStringLiteral("NROFSELREC")), {QString::number(RecordCount)});
     } else
         m_statusText.clear();
-    if (isActiveWindow())
+    // The main window's current child owns the line, also while a dialog it opened (a custom filter)
+    // is closing and the activation has not come back yet.
+    bool current = isActiveWindow();
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()); sub && sub->mdiArea())
+        current = current || sub->mdiArea()->activeSubWindow() == sub;
+    if (current)
         if (QLabel *line = ShellState().SecondStatusPanel)
             line->setText(m_statusText);
 }
@@ -863,7 +967,7 @@ void TLogViewWindow::SaveSettings()
 
 QString TLogViewWindow::FilterBarText() const
 {
-    QString text = m_grid.FilterText();
+    QString text = m_grid.FilterText([](const QString &native) { return TranslateText(native); });
     QString separator = text.isEmpty() ? QString() : QStringLiteral(" and ");
     if (!m_query.BaseWhere.isEmpty()) {
         text = m_query.BaseWhere + separator + text;
@@ -880,13 +984,19 @@ QString TLogViewWindow::FilterBarText() const
 
 void TLogViewWindow::UpdateFilterStatus()
 {
-    tnk::grid::TGridFilterBar *bar = m_control->FilterBar();
-    const bool show = !m_query.AppliedSelectionCond.isEmpty() || !m_query.AppliedAdditionalCond.isEmpty() ||
-                      !m_query.BaseWhere.isEmpty() || !m_query.AppliedFilterCond.isEmpty() ||
-                      !m_grid.Filter().IsEmpty();
-    if (auto *label = bar->findChild<QLabel *>(QStringLiteral("FilterText")))
-        label->setText(FilterBarText());
-    bar->setVisible(show);
+    m_control->FilterBar()->Refresh();
+}
+
+QString TLogViewWindow::FilterSQL() const
+{
+    if (!m_grid.Filtering())
+        return {};
+    TFilterColumns columns;
+    columns.FieldExprs = m_query.FieldExprs;
+    columns.TagOf = [this](int column) {
+        return column >= 0 && column < m_grid.ColumnCount() ? m_grid.Column(column).Tag : 0;
+    };
+    return FilterToSQL(m_grid.Filter(), columns);
 }
 
 void TLogViewWindow::FilterChanged()
@@ -895,18 +1005,24 @@ void TLogViewWindow::FilterChanged()
         return;
     if (m_grid.Mode() == TGridMode::LoadAll) {
         m_query.FilterCond.clear();
-        m_grid.Rebuild();
-        if (m_grid.Filter().IsEmpty() && !m_query.AppliedSelectionCond.isEmpty())
+        // Rows an earlier filter left out of the statement are read again; otherwise the grid filters
+        // the rows it holds.
+        const bool rerun = !m_query.AppliedFilterCond.isEmpty() ||
+                           (!m_grid.Filtering() && !m_query.AppliedSelectionCond.isEmpty());
+        if (rerun && m_query.NeedsRebuild(true)) {
             RebuildQuery();
+            return;
+        }
+        const qint32 focused = CurrentQSONr(true);
+        m_grid.Rebuild();
+        if (focused > 0)
+            FocusQSO(focused);
+        UpdateFilterStatus();
         return;
     }
-    TFilterColumns columns;
-    columns.FieldExprs = m_query.FieldExprs;
-    columns.TagOf = [this](int column) {
-        return column >= 0 && column < m_grid.ColumnCount() ? m_grid.Column(column).Tag : 0;
-    };
-    m_query.FilterCond = FilterToSQL(m_grid.Filter(), columns);
+    m_query.FilterCond = FilterSQL();
     RebuildQuery();
+    UpdateFilterStatus();
 }
 
 QVariantList TLogViewWindow::FilterValues(int column)
@@ -945,36 +1061,6 @@ QVariantList TLogViewWindow::FilterValues(int column)
         qCWarning(lcLogview) << "filter values not read:" << e.what();
     }
     return values;
-}
-
-void TLogViewWindow::HeaderMenu(const QPoint &at)
-{
-    const int column = m_control->View()->header()->logicalIndexAt(at);
-    if (column < 0)
-        return;
-    QMenu menu(this);
-    menu.setObjectName(QStringLiteral("FilterMenu"));
-    const QString field = m_grid.Column(column).FieldName;
-    auto apply = [this, column, field](tnk::grid::TCriteriaOperator op, const QVariant &value, bool negate) {
-        m_grid.Filter().Clear();
-        m_grid.Filter().AddCriterion(column, field, op, value, negate);
-        FilterChanged();
-    };
-    menu.addAction(QStringLiteral("(All)"), this, [this] {
-        m_grid.Filter().Clear();
-        FilterChanged();
-    });
-    menu.addAction(QStringLiteral("(Blanks)"), this,
-                   [apply] { apply(tnk::grid::TCriteriaOperator::IsNull, {}, false); });
-    menu.addAction(QStringLiteral("(NonBlanks)"), this,
-                   [apply] { apply(tnk::grid::TCriteriaOperator::IsNull, {}, true); });
-    const QVariantList values = FilterValues(column);
-    for (int i = 0; i < values.size() && i < 200; ++i) {
-        const QVariant v = values[i];
-        menu.addAction(ShownText(column, v), this,
-                       [apply, v] { apply(tnk::grid::TCriteriaOperator::Equal, v, false); });
-    }
-    menu.exec(m_control->View()->header()->mapToGlobal(at));
 }
 
 // ---- order -----------------------------------------------------------------------------------------

@@ -103,8 +103,14 @@ public:
     void ShowPopupMenu(const QPoint &globalPos);
     QMenu *PopupMenu() const { return m_popup; }
 
-    // The grid's filter changed.
+    // The grid's filter changed: in partial mode the statement takes it, in load-all mode the grid
+    // filters its rows (reading them again when an earlier filter of the statement left some out).
     void FilterChanged();
+    // The grid's filter as the statement's condition; empty while it is switched off.
+    QString FilterSQL() const;
+    // The operator grouped the grid by these columns (outermost first); a partial grid reads every row
+    // first, Cancel ends the grouping.
+    void GroupingChanged(const QList<int> &columns);
     // The values a column's filter drop-down offers: the distinct values within the current
     // conditions; empty for an expression whose table the log does not have.
     QVariantList FilterValues(int column);
@@ -157,8 +163,9 @@ public:
     tnk::grid::TGridControl *GridControl() const { return m_control; }
     // Each field's caption and display format from the definition, else by its kind.
     void ApplyFieldFormats();
-    // The text the grid shows for a value of the column.
+    // The text the grid shows for a value of the column, and the value a typed text stands for.
     QString ShownText(int column, const QVariant &value) const;
+    QVariant ParsedText(int column, const QString &text) const;
     // The statement last composed.
     QStringList ComposedSQL() const { return m_composed; }
     int QueryRuns() const { return m_runs; }
@@ -193,6 +200,13 @@ private:
     void TakeDefinitionOrder();
     bool m_takeDefinitionOrder = false;
     void StartLoadProgress(int maximum);
+    // Reads every row of the result with the load panel's progress and puts the grid in load-all mode
+    // (its caller builds the rows); false when the operator cancelled: the grid stays partial and the
+    // cancelled load's re-run is posted.
+    bool ReadAllRows();
+    void ComposeStatement();
+    // The statement carries the grid's filter exactly when the grid will read in batches.
+    void ComposeFilterForMode();
     void TakeRowCount();
     void UpdateLoadAllButton();
     void FindCallField();
@@ -204,7 +218,6 @@ private:
     void QuickInfoClick();
     void CallbookClick();
     void FirstOfGroupClick(bool down);
-    void HeaderMenu(const QPoint &at);
     void BuildPopupMenu();
     void AddChosenQSOsMenus();
     void BuildGroupBar();

@@ -5,6 +5,7 @@
 #include "core/base/program_values.h"
 #include "core/base/settings_file.h"
 #include "core/base/short_strings.h"
+#include "core/base/translate.h"
 #include "core/db/data_module.h"
 #include "core/seams/logview_seam.h"
 #include "core/widgets/dialog_presenter.h"
@@ -113,6 +114,7 @@ void RegisterLogviewServices()
             viewer->DisplayHelpByContext(context, QString());
     };
     grid.RunDialog = [](QDialog &dialog) { return ExecModalDialog(dialog); };
+    grid.TranslateText = [](const QString &native) { return TranslateText(native); };
     tnk::logview::PreviewPrinter() = PrintPreviewPages;
     tnk::logview::ReportMessageWindow() = ShowReportMessageList;
     tnk::logview::QueryParamsPrompt() = AskQueryParams;

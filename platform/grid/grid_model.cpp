@@ -3,6 +3,7 @@
 #include "platform/files/whole_file.h"
 
 #include <QFile>
+#include <QLocale>
 #include <QTextStream>
 
 #include <algorithm>
@@ -237,11 +238,48 @@ void TGridModel::ClearSorting(bool ungroupedOnly)
             c.SortIndex = -1;
 }
 
-QString TGridModel::FilterText() const
+QString TGridModel::FilterText(const std::function<QString(const QString &)> &translate) const
 {
-    return m_filter.DisplayText([this](int column) {
-        return column >= 0 && column < ColumnCount() ? m_columns[size_t(column)].Caption : QString();
-    });
+    return m_filter.DisplayText(
+        [this](int column) {
+            return column >= 0 && column < ColumnCount() ? m_columns[size_t(column)].Caption : QString();
+        },
+        [this](int column, const QVariant &value) { return DisplayText(column, value); }, translate);
+}
+
+QVariant TGridModel::ParseText(int column, const QString &typed) const
+{
+    if (ParseTextHook)
+        return ParseTextHook(column, typed);
+    const QString text = typed.trimmed();
+    const int field = FieldOf(column);
+    const jet::JetType type = field < 0 ? jet::JetType::Text : m_dataSet->Field(field).DataType();
+    const QLocale locale;
+    if (type == jet::JetType::DateTime) {
+        for (const QLocale::FormatType f : {QLocale::ShortFormat, QLocale::LongFormat}) {
+            if (const QDateTime at = locale.toDateTime(text, f); at.isValid())
+                return at;
+            if (const QDate day = locale.toDate(text, f); day.isValid())
+                return QDateTime(day, QTime(0, 0));
+            if (const QTime time = locale.toTime(text, f); time.isValid())
+                return QDateTime(QDate(1899, 12, 30), time);
+        }
+        if (const QDateTime at = QDateTime::fromString(text, Qt::ISODate); at.isValid())
+            return at;
+        return {};
+    }
+    if (jet::isNumberType(type) || type == jet::JetType::YesNo) {
+        bool ok = false;
+        const double number = locale.toDouble(text, &ok);
+        const double plain = ok ? number : QLocale::c().toDouble(text, &ok);
+        if (!ok)
+            return {};
+        if (plain == double(qlonglong(plain)) && type != jet::JetType::Double &&
+            type != jet::JetType::Single && type != jet::JetType::Currency && type != jet::JetType::Numeric)
+            return qlonglong(plain);
+        return plain;
+    }
+    return typed;
 }
 
 QVariantList TGridModel::ColumnValues(int column) const
@@ -276,7 +314,7 @@ QVariant TGridModel::SummaryValue(const TGridNode *node, const TFooterItem &item
         if (node)
             return node->RecordCount;
         const bool partRead = m_mode == TGridMode::Partial && m_dataSet && !m_dataSet->AllFetched();
-        return partRead && m_filter.IsEmpty() && m_totalRows > m_dataRows ? m_totalRows : m_dataRows;
+        return partRead && !Filtering() && m_totalRows > m_dataRows ? m_totalRows : m_dataRows;
     }
     const int field = FieldOf(item.Column);
     if (field < 0)
@@ -381,7 +419,7 @@ void TGridModel::Rebuild()
 
     std::vector<int> order;
     order.reserve(size_t(rows));
-    const bool filtering = !m_filter.IsEmpty();
+    const bool filtering = Filtering();
     for (int r = 0; r < rows; ++r) {
         if (filtering && !m_filter.Matches([&](int column) {
                 const int f = FieldOf(column);
@@ -394,21 +432,60 @@ void TGridModel::Rebuild()
     for (size_t i = 0; i < order.size(); ++i)
         for (size_t k = 0; k < nk; ++k)
             keys[i * nk + k] = keyFields[k] < 0 ? QVariant() : m_dataSet->RowValue(order[i], keyFields[k]);
+    const size_t ng = size_t(groups.size());
+    // A group column holds few values: each is ranked once among them, and the rows sort by the ranks
+    // (values that compare equal share a rank) instead of comparing values row against row.
+    std::vector<int> ranks(order.size() * ng);
+    for (size_t k = 0; k < ng; ++k) {
+        QHash<QString, int> distinct;
+        std::vector<size_t> firstRows;
+        std::vector<int> valueOf(order.size());
+        for (size_t i = 0; i < order.size(); ++i) {
+            const QVariant &v = keys[i * nk + k];
+            const QString text =
+                v.typeId() == QMetaType::QString ? u's' + v.toString().toUpper() : KeyText(v);
+            auto it = distinct.find(text);
+            if (it == distinct.end()) {
+                it = distinct.insert(text, int(firstRows.size()));
+                firstRows.push_back(i);
+            }
+            valueOf[i] = *it;
+        }
+        std::vector<int> byValue(firstRows.size());
+        for (size_t d = 0; d < byValue.size(); ++d)
+            byValue[d] = int(d);
+        const auto compare = [&](size_t a, size_t b) {
+            return CompareHook ? CompareHook(keyColumns[k], keys[a * nk + k], keys[b * nk + k])
+                               : CompareGridValues(keys[a * nk + k], keys[b * nk + k]);
+        };
+        std::stable_sort(byValue.begin(), byValue.end(), [&](int a, int b) {
+            return compare(firstRows[size_t(a)], firstRows[size_t(b)]) < 0;
+        });
+        std::vector<int> rankOf(byValue.size());
+        int rank = 0;
+        for (size_t d = 0; d < byValue.size(); ++d) {
+            if (d > 0 && compare(firstRows[size_t(byValue[d - 1])], firstRows[size_t(byValue[d])]) != 0)
+                ++rank;
+            rankOf[size_t(byValue[d])] = rank;
+        }
+        for (size_t i = 0; i < order.size(); ++i)
+            ranks[i * ng + k] = rankOf[size_t(valueOf[i])];
+    }
     std::vector<size_t> perm(order.size());
     for (size_t i = 0; i < perm.size(); ++i)
         perm[i] = i;
     if (nk > 0)
         std::stable_sort(perm.begin(), perm.end(), [&](size_t a, size_t b) {
             for (size_t k = 0; k < nk; ++k) {
-                const int c = CompareHook ? CompareHook(keyColumns[k], keys[a * nk + k], keys[b * nk + k])
-                                          : CompareGridValues(keys[a * nk + k], keys[b * nk + k]);
+                const int c = k < ng        ? ranks[a * ng + k] - ranks[b * ng + k]
+                              : CompareHook ? CompareHook(keyColumns[k], keys[a * nk + k], keys[b * nk + k])
+                                            : CompareGridValues(keys[a * nk + k], keys[b * nk + k]);
                 if (c != 0)
                     return descending[k] ? c > 0 : c < 0;
             }
             return false;
         });
 
-    const size_t ng = size_t(groups.size());
     std::vector<TGridNode *> open(ng, nullptr);
     auto append = [this](TGridNode *parent, TGridNodePtr node) {
         auto &list = parent ? parent->Children : m_top;
@@ -1020,7 +1097,11 @@ QVariant TGridModel::data(const QModelIndex &index, int role) const
         if (role != Qt::DisplayRole || column != 0)
             return {};
         const TGridColumn &g = m_columns[size_t(n->GroupColumn)];
-        const QString footer = FooterText(n);
+        QString footer = FooterText(n);
+        // A grid that counts nothing in its footer still tells how many rows a group holds.
+        if (std::none_of(m_footer.begin(), m_footer.end(),
+                         [](const TFooterItem &i) { return i.Kind == TSummaryKind::Count; }))
+            footer += QStringLiteral(" (") + QString::number(n->RecordCount) + u')';
         return g.Caption + QStringLiteral(" : ") + DisplayText(n->GroupColumn, n->GroupValue) +
                (footer.isEmpty() || footer.startsWith(u' ') ? footer : u' ' + footer);
     }

@@ -135,8 +135,17 @@ public:
     TCriteriaList &Filter() { return m_filter; }
     const TCriteriaList &Filter() const { return m_filter; }
     void ClearFilter() { m_filter.Clear(); }
-    // The filter bar's text.
-    QString FilterText() const;
+    // A filter switched off stays as it is but lets every row pass until it is switched on again.
+    void SetFilterActive(bool active) { m_filterActive = active; }
+    bool FilterActive() const { return m_filterActive; }
+    // The filter that holds: empty while it is switched off.
+    bool Filtering() const { return m_filterActive && !m_filter.IsEmpty(); }
+    // The filter bar's text: the filter in words, values as the columns show them.
+    QString FilterText(const std::function<QString(const QString &)> &translate = {}) const;
+    // The value a text typed for a column stands for, read in the format the column shows (ParseTextHook,
+    // else by the field's kind in the system's formats); an invalid value when it does not read.
+    QVariant ParseText(int column, const QString &text) const;
+    std::function<QVariant(int column, const QString &text)> ParseTextHook;
     // Distinct values of a column for its filter drop-down (sorted); "(Blanks)" and "(NonBlanks)"
     // are the view's.
     QVariantList ColumnValues(int column) const;
@@ -237,6 +246,7 @@ private:
     std::vector<TGridColumn> m_columns;
     mutable std::vector<int> m_fieldCache;
     TCriteriaList m_filter;
+    bool m_filterActive = true;
     std::vector<TFooterItem> m_footer;
 
     std::vector<TGridNodePtr> m_top;

@@ -151,7 +151,7 @@ TQSLEINGANG_New::TQSLEINGANG_New(QWidget *parent) : TLogViewWindow(parent)
     GridControl()->View()->viewport()->installEventFilter(this);
     // The base runs the header's filter drop-down first (modal); once it is closed the grid, not the
     // search field, gets the focus.
-    connect(GridControl()->View()->header(), &QHeaderView::customContextMenuRequested, this, [this] {
+    auto dropDownClosed = [this] {
         FilterDropDownUsed = true;
         tnk::grid::TGridView *view = GridControl()->View();
         const bool hadFocus = view->hasFocus();
@@ -159,7 +159,10 @@ TQSLEINGANG_New::TQSLEINGANG_New(QWidget *parent) : TLogViewWindow(parent)
         // Gaining the focus posts the refocus that clears the mark; without that, post it here.
         if (hadFocus || !view->hasFocus())
             tnk::messages::post(this, MsgProgramCommand, CmdRefocus);
-    });
+    };
+    connect(GridControl()->View()->header(), &QHeaderView::customContextMenuRequested, this, dropDownClosed);
+    connect(GridControl()->View()->GridHeader(), &tnk::grid::TGridHeader::FilterButtonClicked, this,
+            dropDownClosed);
     connect(&Grid(), &QAbstractItemModel::modelReset, this, [this] { ShowGroupPanel(); });
     connect(&Grid(), &tnk::grid::TGridModel::ViewStateChanged, this, [this] {
         if (Initialising || Loading || CurrentQSONr(true) == m_currentNr)
@@ -202,13 +205,8 @@ void TQSLEINGANG_New::UpdateSearchMenuText()
 void TQSLEINGANG_New::ShowGroupPanel()
 {
     // Only a grid that reads every row builds groups.
-    QStringList captions;
-    if (Grid().Mode() == tnk::grid::TGridMode::LoadAll)
-        for (int column : Grid().Grouping())
-            captions << Grid().Column(column).Caption;
-    QLabel *panel = GridControl()->GroupPanel();
-    panel->setText(captions.join(QStringLiteral(" > ")));
-    panel->setVisible(!captions.isEmpty());
+    GridControl()->GroupPanel()->setVisible(Grid().Mode() == tnk::grid::TGridMode::LoadAll &&
+                                            !Grid().Grouping().isEmpty());
 }
 
 TQSLEINGANG_New::~TQSLEINGANG_New() = default;

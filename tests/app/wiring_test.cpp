@@ -351,7 +351,7 @@ THookStates Describe(const THooks &now, const THooks &before)
         using T = tnk::grid::TDBGridEnvironment;
         TMembers<T>("DBGridEnvironment", now.grid, before.grid, s)("LanguageName", &T::LanguageName)(
             "LayoutFolder", &T::LayoutFolder)("FontText", &T::FontText)("ReadFontText", &T::ReadFontText)(
-            "ShowHelp", &T::ShowHelp)("RunDialog", &T::RunDialog)
+            "ShowHelp", &T::ShowHelp)("RunDialog", &T::RunDialog)("TranslateText", &T::TranslateText)
             .AllDescribed();
     }
     {

@@ -143,6 +143,12 @@ TDBGridEnvironment &DBGridEnvironment()
     return environment;
 }
 
+QString GridText(const QString &native)
+{
+    const TDBGridEnvironment &env = DBGridEnvironment();
+    return env.TranslateText ? env.TranslateText(native) : native;
+}
+
 void ResetDBGridEnvironment()
 {
     DBGridEnvironment() = TDBGridEnvironment();

@@ -33,7 +33,11 @@ struct TDBGridEnvironment {
     std::function<bool(const QString &, QFont &, QColor &)> ReadFontText;
     std::function<void(int context)> ShowHelp;
     std::function<int(QDialog &)> RunDialog;
+    // A native text of the grids' own windows in the operator's language; unset: the native text.
+    std::function<QString(const QString &)> TranslateText;
 };
+// The text through TranslateText when set.
+QString GridText(const QString &native);
 TDBGridEnvironment &DBGridEnvironment();
 void ResetDBGridEnvironment();
 

@@ -1,8 +1,16 @@
 #include "platform/grid/widgets/grid_view.h"
 
+#include "platform/grid/widgets/db_grid.h"
+#include "platform/grid/widgets/grid_filter_dialog.h"
+
 #include <QApplication>
+#include <QCheckBox>
+#include <QDrag>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
@@ -93,6 +101,7 @@ void TGridHeader::paintSection(QPainter *painter, const QRect &rect, int logical
 {
     if (m_rotation == 0 || !rect.isValid()) {
         QHeaderView::paintSection(painter, rect, logicalIndex);
+        PaintFilterButton(painter, rect, logicalIndex);
         return;
     }
     // The frame without text, then the caption turned so that it reads upwards.
@@ -116,6 +125,95 @@ void TGridHeader::paintSection(QPainter *painter, const QRect &rect, int logical
     painter->setPen(palette().color(QPalette::ButtonText));
     painter->drawText(turned, Qt::AlignLeft | Qt::AlignVCenter, text);
     painter->restore();
+    PaintFilterButton(painter, rect, logicalIndex);
+}
+
+void TGridHeader::SetFilterButtons(bool on)
+{
+    m_filterButtons = on;
+    viewport()->update();
+}
+
+QRect TGridHeader::FilterButtonRect(int logicalIndex) const
+{
+    if (!m_filterButtons || logicalIndex < 0 || logicalIndex >= count() || isSectionHidden(logicalIndex))
+        return {};
+    const int size = std::min(14, height() - 4);
+    const int right = sectionViewportPosition(logicalIndex) + sectionSize(logicalIndex) - 3;
+    return {right - size, (height() - size) / 2, size, size};
+}
+
+void TGridHeader::PaintFilterButton(QPainter *painter, const QRect &, int logicalIndex) const
+{
+    const QRect button = FilterButtonRect(logicalIndex);
+    if (!button.isValid())
+        return;
+    const auto *grid = qobject_cast<const TGridModel *>(model());
+    const bool filtered = grid && ColumnFilter(grid->Filter(), logicalIndex);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QColor colour = filtered ? palette().color(QPalette::Highlight) : palette().color(QPalette::Mid);
+    painter->setPen(colour);
+    painter->setBrush(colour);
+    const QPointF c = QRectF(button).center();
+    const qreal w = button.width() / 3.0;
+    const QPointF arrow[3] = {{c.x() - w, c.y() - w / 2}, {c.x() + w, c.y() - w / 2}, {c.x(), c.y() + w / 2}};
+    painter->drawPolygon(arrow, 3);
+    painter->restore();
+}
+
+void TGridHeader::mousePressEvent(QMouseEvent *event)
+{
+    const QPoint at = event->position().toPoint();
+    const int section = logicalIndexAt(at);
+    if (event->button() == Qt::LeftButton && FilterButtonRect(section).contains(at)) {
+        m_pressed = -1;
+        emit FilterButtonClicked(section);
+        event->accept();
+        return;
+    }
+    m_pressed = event->button() == Qt::LeftButton ? section : -1;
+    m_pressAt = at;
+    QHeaderView::mousePressEvent(event);
+}
+
+void TGridHeader::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPoint at = event->position().toPoint();
+    const int margin = QApplication::startDragDistance();
+    if (m_pressed >= 0 && (event->buttons() & Qt::LeftButton) &&
+        (at.y() < -margin || at.y() > height() + margin)) {
+        const int section = m_pressed;
+        m_pressed = -1;
+        DragColumn(section, m_pressAt);
+        return;
+    }
+    QHeaderView::mouseMoveEvent(event);
+}
+
+void TGridHeader::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_pressed = -1;
+    QHeaderView::mouseReleaseEvent(event);
+}
+
+void TGridHeader::DragColumn(int logicalIndex, const QPoint &releaseAt)
+{
+    {
+        // The header's own move of the section ends where it began, without a click.
+        const QSignalBlocker quiet(this);
+        QMouseEvent back(QEvent::MouseMove, releaseAt, mapToGlobal(releaseAt), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QHeaderView::mouseMoveEvent(&back);
+        QMouseEvent release(QEvent::MouseButtonRelease, releaseAt, mapToGlobal(releaseAt), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QHeaderView::mouseReleaseEvent(&release);
+    }
+    auto *drag = new QDrag(this);
+    drag->setMimeData(GridColumnMimeData(logicalIndex));
+    const QRect section(sectionViewportPosition(logicalIndex), 0, sectionSize(logicalIndex), height());
+    drag->setPixmap(viewport()->grab(section));
+    drag->exec(Qt::MoveAction);
 }
 
 // ---- view -------------------------------------------------------------------------------------------
@@ -365,19 +463,38 @@ void TGridView::BestFitAll(bool shownRowsOnly)
 // ---- filter bar -------------------------------------------------------------------------------------
 
 TGridFilterBar::TGridFilterBar(QWidget *parent)
-    : QWidget(parent), m_text(new QLabel(this)), m_clear(new QToolButton(this))
+    : QWidget(parent), m_active(new QCheckBox(this)), m_text(new QLabel(this)),
+      m_clear(new QToolButton(this)), m_history(new QToolButton(this))
 {
     setObjectName(QStringLiteral("FilterBar"));
+    m_active->setObjectName(QStringLiteral("FilterActive"));
+    m_active->setChecked(true);
+    m_active->setToolTip(QStringLiteral("Filter ein- und ausschalten"));
     m_text->setObjectName(QStringLiteral("FilterText"));
     m_text->setTextFormat(Qt::PlainText);
     m_clear->setObjectName(QStringLiteral("ClearFilter"));
     m_clear->setText(QStringLiteral("X"));
+    m_clear->setToolTip(QStringLiteral("Filter löschen"));
     m_clear->setAutoRaise(true);
+    m_history->setObjectName(QStringLiteral("FilterHistory"));
+    m_history->setArrowType(Qt::DownArrow);
+    m_history->setToolTip(QStringLiteral("Letzte Filter"));
+    m_history->setAutoRaise(true);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(2, 1, 2, 1);
     layout->addWidget(m_clear);
+    layout->addWidget(m_active);
     layout->addWidget(m_text, 1);
+    layout->addWidget(m_history);
     connect(m_clear, &QToolButton::clicked, this, &TGridFilterBar::ClearFilter);
+    connect(m_history, &QToolButton::clicked, this, &TGridFilterBar::ShowHistory);
+    connect(m_active, &QCheckBox::clicked, this, [this](bool on) {
+        if (!m_model)
+            return;
+        m_model->SetFilterActive(on);
+        emit FilterEdited();
+        Refresh();
+    });
     setVisible(false);
 }
 
@@ -394,9 +511,15 @@ void TGridFilterBar::SetGridModel(TGridModel *model)
 
 void TGridFilterBar::Refresh()
 {
-    const QString text = m_model ? m_model->FilterText() : QString();
+    const QString grid = m_model ? m_model->FilterText(DBGridEnvironment().TranslateText) : QString();
+    const QString text = TextHook ? TextHook(grid) : grid;
     m_text->setText(text);
-    setVisible(!text.isEmpty());
+    const bool filter = m_model && !m_model->Filter().IsEmpty();
+    m_active->setChecked(!m_model || m_model->FilterActive());
+    m_active->setEnabled(filter);
+    m_clear->setEnabled(filter);
+    m_history->setEnabled(!m_recent.empty());
+    setVisible(ShowHook ? ShowHook() : !text.isEmpty());
 }
 
 QString TGridFilterBar::Text() const
@@ -404,22 +527,65 @@ QString TGridFilterBar::Text() const
     return m_text->text();
 }
 
+void TGridFilterBar::Remember(const TCriteriaList &filter)
+{
+    if (filter.IsEmpty() || !m_model)
+        return;
+    const QString text = m_model->FilterText(DBGridEnvironment().TranslateText);
+    m_recent.erase(
+        std::remove_if(m_recent.begin(), m_recent.end(), [&](const auto &r) { return r.first == text; }),
+        m_recent.end());
+    m_recent.insert(m_recent.begin(), {text, filter});
+    if (m_recent.size() > size_t(kHistorySize))
+        m_recent.resize(size_t(kHistorySize));
+    m_history->setEnabled(true);
+}
+
+QStringList TGridFilterBar::History() const
+{
+    QStringList texts;
+    for (const auto &r : m_recent)
+        texts << r.first;
+    return texts;
+}
+
+void TGridFilterBar::Recall(int index)
+{
+    if (!m_model || index < 0 || index >= int(m_recent.size()))
+        return;
+    m_model->Filter() = m_recent[size_t(index)].second;
+    m_model->SetFilterActive(true);
+    emit FilterEdited();
+    Refresh();
+}
+
+void TGridFilterBar::ShowHistory()
+{
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("FilterHistoryMenu"));
+    for (int i = 0; i < int(m_recent.size()); ++i)
+        connect(menu.addAction(m_recent[size_t(i)].first), &QAction::triggered, this,
+                [this, i] { Recall(i); });
+    menu.exec(m_history->mapToGlobal(QPoint(0, 0)) - QPoint(0, menu.sizeHint().height()));
+}
+
 void TGridFilterBar::ClearFilter()
 {
     if (!m_model)
         return;
     m_model->ClearFilter();
-    m_model->Rebuild(); // the reset refreshes the bar
+    m_model->SetFilterActive(true);
+    emit FilterEdited();
+    Refresh();
 }
 
 // ---- control ----------------------------------------------------------------------------------------
 
 TGridControl::TGridControl(QWidget *parent)
     : QWidget(parent), m_view(new TGridView(this)), m_filterBar(new TGridFilterBar(this)),
-      m_footer(new QLabel(this)), m_groupPanel(new QLabel(this))
+      m_footer(new QLabel(this)), m_groupPanel(new TGridGroupPanel(this))
 {
     setObjectName(QStringLiteral("GridControl"));
-    m_groupPanel->setObjectName(QStringLiteral("GroupPanel"));
     m_groupPanel->setVisible(false);
     m_footer->setObjectName(QStringLiteral("GridFooter"));
     m_footer->setTextFormat(Qt::PlainText);
@@ -430,6 +596,18 @@ TGridControl::TGridControl(QWidget *parent)
     layout->addWidget(m_view, 1);
     layout->addWidget(m_footer);
     layout->addWidget(m_filterBar);
+    connect(m_filterBar, &TGridFilterBar::FilterEdited, this, &TGridControl::FilterEdited);
+    connect(m_groupPanel, &TGridGroupPanel::GroupingRequested, this, &TGridControl::GroupingRequested);
+    connect(m_view->GridHeader(), &TGridHeader::FilterButtonClicked, this, [this](int column) {
+        TGridHeader *header = m_view->GridHeader();
+        const QRect button = header->FilterButtonRect(column);
+        ShowFilterDropDown(column, header->viewport()->mapToGlobal(button.bottomLeft()));
+    });
+    connect(m_view->GridHeader(), &QHeaderView::customContextMenuRequested, this, [this](const QPoint &at) {
+        TGridHeader *header = m_view->GridHeader();
+        if (m_dropDowns)
+            ShowFilterDropDown(header->logicalIndexAt(at), header->viewport()->mapToGlobal(at));
+    });
 }
 
 void TGridControl::SetGridModel(TGridModel *model)
@@ -438,6 +616,7 @@ void TGridControl::SetGridModel(TGridModel *model)
     m_model = model;
     m_view->SetGridModel(model);
     m_filterBar->SetGridModel(model);
+    m_groupPanel->SetGridModel(model);
     if (model) {
         m_links.push_back(
             connect(model, &QAbstractItemModel::modelReset, this, &TGridControl::RefreshFooter));
@@ -451,6 +630,117 @@ void TGridControl::RefreshFooter()
     const QString text = m_model ? m_model->FooterText(nullptr).trimmed() : QString();
     m_footer->setText(text);
     m_footer->setVisible(!text.isEmpty());
+}
+
+void TGridControl::SetFilterDropDowns(bool on)
+{
+    m_dropDowns = on;
+    m_view->GridHeader()->SetFilterButtons(on);
+    m_view->GridHeader()->setContextMenuPolicy(on ? Qt::CustomContextMenu : Qt::DefaultContextMenu);
+}
+
+QVariantList TGridControl::FilterValues(int column) const
+{
+    if (FilterValuesHook)
+        return FilterValuesHook(column);
+    return m_model ? m_model->ColumnValues(column) : QVariantList();
+}
+
+void TGridControl::ShowFilterDropDown(int column, const QPoint &globalPos)
+{
+    if (!m_model || column < 0 || column >= m_model->ColumnCount())
+        return;
+    emit FilterDropDownOpening(column);
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("FilterMenu"));
+    auto add = [&](const QString &text, const std::function<void()> &run) {
+        QAction *a = menu.addAction(text);
+        connect(a, &QAction::triggered, this, run);
+        return a;
+    };
+    add(QStringLiteral("(All)"), [this, column] { FilterColumn(column, nullptr); });
+    add(QStringLiteral("(Custom...)"), [this, column] {
+        // After the menu has closed: the dialog is modal.
+        QMetaObject::invokeMethod(
+            this, [this, column] { CustomFilter(column); }, Qt::QueuedConnection);
+    });
+    add(QStringLiteral("(Blanks)"), [this, column] { FilterColumnBlanks(column, false); });
+    add(QStringLiteral("(NonBlanks)"), [this, column] { FilterColumnBlanks(column, true); });
+    const QVariantList values = FilterValues(column);
+    // A longer list is no use as a menu; the custom dialog still offers every value.
+    constexpr int kMostValues = 200;
+    for (int i = 0; i < values.size() && i < kMostValues; ++i) {
+        const QVariant v = values[i];
+        add(m_model->DisplayText(column, v), [this, column, v] { FilterColumnByValue(column, v); });
+    }
+    menu.exec(globalPos);
+}
+
+void TGridControl::FilterColumn(int column, const TCriteriaItem *item)
+{
+    if (!m_model || column < 0 || column >= m_model->ColumnCount())
+        return;
+    SetColumnFilter(m_model->Filter(), column, item);
+    m_model->SetFilterActive(true);
+    FilterEdited();
+}
+
+void TGridControl::FilterColumnByValue(int column, const QVariant &value)
+{
+    if (!m_model || column < 0 || column >= m_model->ColumnCount())
+        return;
+    TCriteriaItem item;
+    item.Criterion = CriterionOf(TFilterCondition::Equal, column, m_model->Column(column).FieldName, value);
+    FilterColumn(column, &item);
+}
+
+void TGridControl::FilterColumnBlanks(int column, bool nonBlanks)
+{
+    if (!m_model || column < 0 || column >= m_model->ColumnCount())
+        return;
+    TCriteriaItem item;
+    item.Criterion = CriterionOf(nonBlanks ? TFilterCondition::NonBlank : TFilterCondition::Blank, column,
+                                 m_model->Column(column).FieldName, {});
+    FilterColumn(column, &item);
+}
+
+bool TGridControl::CustomFilter(int column)
+{
+    if (!m_model || column < 0 || column >= m_model->ColumnCount())
+        return false;
+    TGridCustomFilterDlg dialog(*m_model, column, FilterValues(column), this);
+    const TDBGridEnvironment &env = DBGridEnvironment();
+    if ((env.RunDialog ? env.RunDialog(dialog) : dialog.exec()) != QDialog::Accepted)
+        return false;
+    FilterColumn(column, &dialog.Result());
+    return true;
+}
+
+void TGridControl::FilterEdited()
+{
+    if (!m_model)
+        return;
+    if (m_model->Filtering())
+        m_filterBar->Remember(m_model->Filter());
+    if (ApplyFilter)
+        ApplyFilter();
+    else
+        m_model->Rebuild();
+    m_filterBar->Refresh();
+    m_view->GridHeader()->viewport()->update();
+}
+
+void TGridControl::GroupingRequested(const QList<int> &columns)
+{
+    if (!m_model)
+        return;
+    if (ApplyGrouping) {
+        ApplyGrouping(columns);
+    } else {
+        m_model->SetGrouping(columns);
+        m_model->Rebuild();
+    }
+    m_groupPanel->Refresh();
 }
 
 } // namespace tnk::grid

@@ -2,19 +2,24 @@
 
 // The windows of the grid: a tree view that mirrors the state a TGridModel keeps (expanded, selected
 // and focused nodes, top row, column widths and visibility), a header that can draw its captions
-// turned by 90 degrees, and a bar under the grid that shows the filter and clears it.
+// turned by 90 degrees and offers each column's filter drop-down, the group panel above the rows, and
+// a bar under the grid that shows the filter in words, switches it off and on, clears it and brings
+// back one of the last filters.
 //
 // The model stays the owner of the state: what the operator does in the view is written back to it,
 // and what a keeper or a loader sets in the model is shown by the view.
 
 #include "platform/grid/grid_model.h"
+#include "platform/grid/widgets/grid_group_panel.h"
 
 #include <QHeaderView>
 #include <QPointer>
 #include <QTreeView>
 #include <QWidget>
 
+class QCheckBox;
 class QLabel;
+class QMenu;
 class QToolButton;
 
 namespace tnk::grid {
@@ -31,11 +36,30 @@ public:
     // The room a caption needs, turned when the header turns its text (best fit asks for it).
     QSize sectionSizeFromContents(int logicalIndex) const override;
 
+    // Each section shows the button of its column's filter drop-down at its right end (drawn stronger
+    // while the column is filtered).
+    void SetFilterButtons(bool on);
+    bool FilterButtons() const { return m_filterButtons; }
+    QRect FilterButtonRect(int logicalIndex) const;
+
+signals:
+    void FilterButtonClicked(int logicalIndex);
+
 protected:
     void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    void PaintFilterButton(QPainter *painter, const QRect &rect, int logicalIndex) const;
+    // A header pulled off the header (up or down) is dragged as its column, for the group panel.
+    void DragColumn(int logicalIndex, const QPoint &releaseAt);
+
     int m_rotation = 0;
+    bool m_filterButtons = false;
+    int m_pressed = -1;
+    QPoint m_pressAt;
 };
 
 class TGridView : public QTreeView {
@@ -80,26 +104,51 @@ private:
     int m_syncing = 0; // while the view follows the model it writes nothing back
 };
 
-// The line under a filtered grid: the filter as text and a button that clears it.
+// The line under a filtered grid: a check box that switches the filter off and on, a button that
+// clears it, the filter in words and a drop-down of the last filters.
 class TGridFilterBar : public QWidget {
     Q_OBJECT
 public:
     explicit TGridFilterBar(QWidget *parent = nullptr);
     void SetGridModel(TGridModel *model);
-    // Shows the model's filter; the bar hides itself while there is none.
+    // Shows the model's filter; the bar hides itself while there is nothing to show.
     void Refresh();
     QString Text() const;
+    QCheckBox *ActiveBox() const { return m_active; }
+    QToolButton *HistoryButton() const { return m_history; }
+
+    // Set by an owner that adds conditions of its own to the text (the grid's filter in words comes
+    // in) and decides when the bar shows; unset: the grid's filter alone, shown while there is one.
+    std::function<QString(const QString &gridText)> TextHook;
+    std::function<bool()> ShowHook;
+
+    // The last filters, newest first (at most kHistorySize); a filter already there moves to the top.
+    static constexpr int kHistorySize = 10;
+    void Remember(const TCriteriaList &filter);
+    QStringList History() const;
+    // Makes a remembered filter the grid's again (switched on).
+    void Recall(int index);
+
+signals:
+    // The operator changed the filter through the bar; the grid's owner applies it.
+    void FilterEdited();
 
 private:
     void ClearFilter();
+    void ShowHistory();
 
     QPointer<TGridModel> m_model;
     std::vector<QMetaObject::Connection> m_links;
+    QCheckBox *m_active = nullptr;
     QLabel *m_text = nullptr;
     QToolButton *m_clear = nullptr;
+    QToolButton *m_history = nullptr;
+    std::vector<std::pair<QString, TCriteriaList>> m_recent;
 };
 
-// A grid as windows place it: the view, the filter bar and the footer of all rows.
+// A grid as windows place it: the group panel, the view, the footer of all rows and the filter bar.
+// The operator's grouping and filter changes end in ApplyGrouping and ApplyFilter; without them the
+// grid regroups and filters its own rows.
 class TGridControl : public QWidget {
     Q_OBJECT
 public:
@@ -109,17 +158,44 @@ public:
     TGridFilterBar *FilterBar() const { return m_filterBar; }
     QLabel *Footer() const { return m_footer; }
     // Above the rows; hidden until its owner shows it.
-    QLabel *GroupPanel() const { return m_groupPanel; }
+    TGridGroupPanel *GroupPanel() const { return m_groupPanel; }
+
+    // The columns' filter drop-downs: the header's buttons and its right click.
+    void SetFilterDropDowns(bool on);
+    bool FilterDropDowns() const { return m_dropDowns; }
+    // The values a column's drop-down offers; unset: the distinct values of the rows read.
+    std::function<QVariantList(int column)> FilterValuesHook;
+    // The model's filter or grouping was changed by the operator: the owner runs it.
+    std::function<void()> ApplyFilter;
+    std::function<void(const QList<int> &columns)> ApplyGrouping;
+
+    // The drop-down of a column at a point of the screen: "(All)", "(Custom...)", "(Blanks)",
+    // "(NonBlanks)" and the column's values. Each replaces only that column's part of the filter.
+    void ShowFilterDropDown(int column, const QPoint &globalPos);
+    QVariantList FilterValues(int column) const;
+    // What the drop-down's entries do.
+    void FilterColumn(int column, const TCriteriaItem *item);
+    void FilterColumnByValue(int column, const QVariant &value);
+    void FilterColumnBlanks(int column, bool nonBlanks);
+    // The custom filter dialog of the column; false when cancelled.
+    bool CustomFilter(int column);
+
+signals:
+    // A filter drop-down is about to open (a window may move the focus first).
+    void FilterDropDownOpening(int column);
 
 private:
     void RefreshFooter();
+    void FilterEdited();
+    void GroupingRequested(const QList<int> &columns);
 
     QPointer<TGridModel> m_model;
     std::vector<QMetaObject::Connection> m_links;
     TGridView *m_view = nullptr;
     TGridFilterBar *m_filterBar = nullptr;
     QLabel *m_footer = nullptr;
-    QLabel *m_groupPanel = nullptr;
+    TGridGroupPanel *m_groupPanel = nullptr;
+    bool m_dropDowns = false;
 };
 
 } // namespace tnk::grid

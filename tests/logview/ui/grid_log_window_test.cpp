@@ -8,15 +8,20 @@
 #include "logview/query_model.h"
 #include "logview/report_run.h"
 #include "logview/ui/grid_log_window.h"
+#include "platform/grid/widgets/db_grid.h"
+#include "platform/grid/widgets/grid_filter_dialog.h"
 #include "platform/grid/widgets/grid_view.h"
 #include "support/widget_probe.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
@@ -25,6 +30,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace tnk::logview;
 using tnk::grid::TCriteriaOperator;
@@ -66,17 +73,17 @@ protected:
 
     // A QSO on band id (1 160m, 2 80m, 3 40m ...) at the frequency, on that day and minute.
     void AddQSO(int nr, const QString &call, int band, int qrg, const QString &day, const QString &time,
-                const QString &manager = {})
+                const QString &manager = {}, int mode = 1)
     {
         Exec(QString(
                  "INSERT INTO LOGBOOK (L_QSONR, L_CALL, L_CALLID, L_CONDID, L_BANDID, L_MODEID, L_QRG, "
-                 "L_DATE, L_TIME, L_QSL_MGR) VALUES (%1, '%2', 1, 0, %3, 1, %4, #%5#, #12/30/1899 %6#, %7)")
+                 "L_DATE, L_TIME, L_QSL_MGR) VALUES (%1, '%2', 1, 0, %3, %8, %4, #%5#, #12/30/1899 %6#, %7)")
                  .arg(nr)
                  .arg(call)
                  .arg(band)
                  .arg(qrg)
-                 .arg(day, time,
-                      manager.isEmpty() ? "Null" : "'" + QString(manager).replace("'", "''") + "'"));
+                 .arg(day, time, manager.isEmpty() ? "Null" : "'" + QString(manager).replace("'", "''") + "'")
+                 .arg(mode));
     }
     void AddSomeQSOs()
     {
@@ -105,6 +112,23 @@ protected:
         return out;
     }
     int ColumnOf(const QString &field) { return window->Grid().FindColumnByField(field); }
+    // The QSO numbers the grid holds (every row, groups or not), in ascending order.
+    QList<int> Numbers()
+    {
+        tnk::grid::TGridModel &g = window->Grid();
+        window->TabQuery().FetchAll();
+        QList<int> out;
+        std::function<void(const tnk::grid::TGridNode *)> walk = [&](const tnk::grid::TGridNode *n) {
+            if (!n->IsGroup())
+                out << int(g.KeyValue(n).toLongLong());
+            for (const auto &c : n->Children)
+                walk(c.get());
+        };
+        for (const auto &n : g.TopNodes())
+            walk(n.get());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
     // The text the grid view shows in a cell of a top-level row.
     QString Shown(int row, const QString &field)
     {
@@ -753,6 +777,294 @@ TEST_F(GridLogWindowTest, ScreenshotGroupedByBandWithTabs)
     ASSERT_FALSE(shot.isNull());
     ASSERT_TRUE(shot.save(png));
     EXPECT_EQ(QImage(png).size(), shot.size());
+}
+
+// The filters an operator makes give the same rows whether the grid reads in batches (the statement
+// carries the filter) or holds every row (the grid filters them itself).
+TEST_F(GridLogWindowTest, FiltersGiveTheSameRowsReadInBatchesAndReadWhole)
+{
+    AddQSO(1, "DL1AA", 3, 7010, "01/10/2019", "10:00", {}, 1);
+    AddQSO(2, "K1ABC", 2, 3510, "12/31/2019", "23:59", "DL1MGR", 2);
+    AddQSO(3, "9A1X", 3, 7020, "01/01/2020", "00:00", {}, 2);
+    AddQSO(4, "KA2Y", 5, 14010, "01/02/2020", "10:00:30", {}, 1);
+    AddQSO(5, "W1AW", 5, 14020, "03/15/2021", "14:30", "W1MGR", 2);
+    AddQSO(6, "OH2BH", 5, 14030, "06/01/2020", "10:01", {}, 1);
+    AddQSO(7, "G3XYZ", 1, 1820, "01/01/2020", "12:00", {}, 1);
+    AddQSO(8, "JA1NUT", 5, 14010, "07/07/2022", "09:59", {}, 3);
+    Exec("UPDATE LOGBOOK SET L_QSL_MGR = '' WHERE L_QSONR = 6"); // empty, not blank
+    std::vector<TspqQueryValue> values;
+    for (const char *field : {"L_QSONR", "L_CALL", "L_DATE", "L_TIME", "BAND", "MODE", "L_QRG", "L_QSL_MGR"})
+        values.push_back(Value(field, field));
+    WriteView("Filters", values);
+    Open("Filters");
+    tnk::grid::TGridModel &g = window->Grid();
+    tnk::grid::TGridControl *control = window->GridControl();
+    const int band = ColumnOf("BAND"), mode = ColumnOf("MODE"), qrg = ColumnOf("L_QRG"),
+              call = ColumnOf("L_CALL"), date = ColumnOf("L_DATE"), time = ColumnOf("L_TIME"),
+              manager = ColumnOf("L_QSL_MGR");
+    ASSERT_GE(std::min({band, mode, qrg, call, date, time, manager}), 0);
+    const QVariant m20 = "20m", m40 = "40m";
+    ASSERT_TRUE(window->FilterValues(band).contains(m20));
+    const QVariant cw = Scalar("SELECT MODE FROM MODES WHERE MODEID = 1"),
+                   ssb = Scalar("SELECT MODE FROM MODES WHERE MODEID = 2");
+    // A value as the operator types it: in the format the column shows it.
+    const auto typed = [&](int column, const QVariant &value) {
+        const QVariant v = g.ParseText(column, window->ShownText(column, value));
+        EXPECT_TRUE(v.isValid()) << window->ShownText(column, value).toStdString();
+        return v;
+    };
+    const auto day = [](int y, int m, int d) { return QVariant(QDateTime(QDate(y, m, d), QTime(0, 0))); };
+    const auto at = [](int h, int m) { return QVariant(QDateTime(QDate(1899, 12, 30), QTime(h, m))); };
+    using tnk::grid::TFilterCondition;
+    const auto custom = [&](int column, TFilterCondition c1, const QVariant &v1,
+                            std::optional<std::pair<TFilterCondition, QVariant>> second = {},
+                            bool orJoin = false, bool negate = false) {
+        tnk::grid::TCriteriaItem item;
+        const QString field = g.Column(column).FieldName;
+        if (!second) {
+            item.Criterion = tnk::grid::CriterionOf(c1, column, field, v1);
+        } else {
+            item.IsList = true;
+            item.List.BoolOperator = orJoin ? tnk::grid::TBoolOperator::Or : tnk::grid::TBoolOperator::And;
+            item.List.Not = negate;
+            item.List.Items.resize(2);
+            item.List.Items[0].Criterion = tnk::grid::CriterionOf(c1, column, field, v1);
+            item.List.Items[1].Criterion =
+                tnk::grid::CriterionOf(second->first, column, field, second->second);
+        }
+        control->FilterColumn(column, &item);
+    };
+    // The custom dialog, as the operator fills it.
+    const auto dialog = [&](int column, TFilterCondition c, const QString &text) {
+        tnk::grid::DBGridEnvironment().RunDialog = [&](QDialog &d) {
+            auto *f = qobject_cast<tnk::grid::TGridCustomFilterDlg *>(&d);
+            f->Condition1->setCurrentIndex(int(c));
+            f->Value1->setEditText(text);
+            f->findChild<QPushButton *>("OKBtn")->click();
+            return d.result();
+        };
+        EXPECT_TRUE(control->CustomFilter(column));
+        tnk::grid::DBGridEnvironment().RunDialog = nullptr;
+    };
+    struct Case {
+        const char *name;
+        std::function<void()> apply;
+        QList<int> rows;
+    };
+    const std::vector<Case> cases = {
+        {"20m and CW from two drop-downs",
+         [&] {
+             control->FilterColumnByValue(band, m20);
+             control->FilterColumnByValue(mode, cw);
+         },
+         {4, 6}},
+        {"(All) on the band keeps the mode",
+         [&] {
+             control->FilterColumnByValue(band, m20);
+             control->FilterColumnByValue(mode, cw);
+             control->FilterColumn(band, nullptr);
+         },
+         {1, 4, 6, 7}},
+        {"equals", [&] { custom(qrg, TFilterCondition::Equal, typed(qrg, 7010.0)); }, {1}},
+        {"does not equal",
+         [&] { custom(qrg, TFilterCondition::NotEqual, typed(qrg, 7010.0)); },
+         {2, 3, 4, 5, 6, 7, 8}},
+        {"is less than", [&] { custom(qrg, TFilterCondition::Less, typed(qrg, 7010.0)); }, {2, 7}},
+        {"is less than or equal to",
+         [&] { custom(qrg, TFilterCondition::LessEqual, typed(qrg, 7010.0)); },
+         {1, 2, 7}},
+        {"is greater than", [&] { custom(qrg, TFilterCondition::Greater, typed(qrg, 14010.0)); }, {5, 6}},
+        {"is greater than or equal to",
+         [&] { custom(qrg, TFilterCondition::GreaterEqual, typed(qrg, 14010.0)); },
+         {4, 5, 6, 8}},
+        {"is blank", [&] { control->FilterColumnBlanks(manager, false); }, {1, 3, 4, 7, 8}},
+        {"is not blank", [&] { control->FilterColumnBlanks(manager, true); }, {2, 5, 6}},
+        {"two conditions with AND",
+         [&] {
+             custom(qrg, TFilterCondition::Greater, typed(qrg, 3000.0),
+                    std::pair{TFilterCondition::Less, typed(qrg, 14000.0)});
+         },
+         {1, 2, 3}},
+        {"two conditions with OR",
+         [&] {
+             custom(call, TFilterCondition::Equal, "dl1aa",
+                    std::pair{TFilterCondition::Equal, QVariant("W1AW")}, true);
+         },
+         {1, 5}},
+        {"a negated pair",
+         [&] {
+             custom(band, TFilterCondition::Equal, m40, std::pair{TFilterCondition::Equal, QVariant("160m")},
+                    true, true);
+         },
+         {2, 4, 5, 6, 8}},
+        {"a mode that is not SSB", [&] { custom(mode, TFilterCondition::NotEqual, ssb); }, {1, 4, 6, 7, 8}},
+        {"a manager that is not DL1MGR leaves out the blank ones",
+         [&] { custom(manager, TFilterCondition::NotEqual, "DL1MGR"); },
+         {5, 6}},
+        {"date after 1 Jan 2020 typed in the dialog",
+         [&] { dialog(date, TFilterCondition::Greater, window->ShownText(date, day(2020, 1, 1))); },
+         {4, 5, 6, 8}},
+        {"date on 1 Jan 2020",
+         [&] { custom(date, TFilterCondition::Equal, typed(date, day(2020, 1, 1))); },
+         {3, 7}},
+        {"time 10:00 by hour and minute",
+         [&] { custom(time, TFilterCondition::Equal, typed(time, at(10, 0))); },
+         {1, 4}},
+        {"time after 12:00",
+         [&] { custom(time, TFilterCondition::Greater, typed(time, at(12, 0))); },
+         {2, 5}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Every row held: the grid filters them without a statement.
+        g.ClearFilter();
+        window->Requery(true);
+        window->LoadAllRecords();
+        ASSERT_EQ(g.Mode(), TGridMode::LoadAll);
+        const int runs = window->QueryRuns();
+        c.apply();
+        EXPECT_EQ(window->QueryRuns(), runs);
+        EXPECT_EQ(Numbers(), c.rows);
+        // Back to reading in batches: the statement takes the same filter.
+        window->Requery(true);
+        ASSERT_EQ(g.Mode(), TGridMode::Partial);
+        EXPECT_FALSE(window->Query().AppliedFilterCond.isEmpty());
+        EXPECT_EQ(Numbers(), c.rows);
+        // And made while reading in batches.
+        g.ClearFilter();
+        control->FilterColumn(band, nullptr);
+        ASSERT_TRUE(window->Query().AppliedFilterCond.isEmpty());
+        c.apply();
+        EXPECT_EQ(Numbers(), c.rows);
+        EXPECT_EQ(window->RecordCount, c.rows.size());
+    }
+
+    // Switched off from the bar the filter lets every row through, and switched on it holds again.
+    QCheckBox *active = control->FilterBar()->ActiveBox();
+    active->click();
+    EXPECT_TRUE(window->Query().AppliedFilterCond.isEmpty());
+    EXPECT_EQ(Numbers().size(), 8);
+    EXPECT_FALSE(control->FilterBar()->isHidden());
+    active->click();
+    EXPECT_EQ(Numbers(), QList<int>({2, 5}));
+    EXPECT_TRUE(control->FilterBar()->Text().contains("L_TIME"))
+        << control->FilterBar()->Text().toStdString();
+}
+
+// Grouping by one column and by two: every row is read first, the group rows tell caption, value and
+// count, expand and collapse by the toolbar and the keys, stay open across a re-run, come back with
+// the layout file, and code 1001 (or Cancel while reading) ends them.
+TEST_F(GridLogWindowTest, GroupingReadsEveryRowAndKeepsItsGroupsAcrossRerunsAndLayouts)
+{
+    for (int i = 0; i < 900; ++i)
+        AddQSO(i + 1, QString("DL%1X").arg(i), 1 + i % 3, 1820, "01/10/2020", "10:00", {}, 1 + i % 2);
+    Open("MyView");
+    tnk::grid::TGridModel &g = window->Grid();
+    tnk::grid::TGridGroupPanel *panel = window->GridControl()->GroupPanel();
+    ASSERT_FALSE(panel->isHidden());
+    EXPECT_EQ(panel->Prompt(), "Drag a column header here to group by that column");
+    ASSERT_FALSE(window->TabQuery().AllFetched());
+    const int band = ColumnOf("BAND"), mode = ColumnOf("MODE");
+    const auto drop = [&](int column, int x) {
+        std::unique_ptr<QMimeData> mime(tnk::grid::GridColumnMimeData(column));
+        const QPoint at(x, panel->height() / 2);
+        QDragEnterEvent enter(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(panel, &enter);
+        QDropEvent dropped(QPointF(at), Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(panel, &dropped);
+        QCoreApplication::processEvents();
+    };
+    QAbstractItemModel *shown = window->GridControl()->View()->model();
+
+    drop(band, 5);
+    ASSERT_EQ(g.Mode(), TGridMode::LoadAll);
+    EXPECT_TRUE(window->TabQuery().AllFetched());
+    ASSERT_EQ(g.TopNodes().size(), 3u);
+    // The new groups are closed, the first one focused.
+    for (const auto &group : g.TopNodes())
+        EXPECT_FALSE(group->Expanded);
+    EXPECT_EQ(g.FocusedNode(), g.TopNodes()[0].get());
+    EXPECT_EQ(window->CurrentQSONr(true), g.KeyValue(g.TopNodes()[0]->Children[0].get()).toInt());
+    // The best fit measured QSOs, not just the closed groups: no date is cut.
+    const int dateColumn = ColumnOf("L_DATE");
+    ASSERT_GE(dateColumn, 0);
+    tnk::grid::TGridView *fitted = window->GridControl()->View();
+    EXPECT_GE(fitted->columnWidth(dateColumn), fitted->BestFitWidth(dateColumn));
+    const QString caption = g.Column(band).Caption;
+    EXPECT_EQ(shown->data(shown->index(0, 0)).toString(), caption + " : 40m (Nr. of QSO's = 300)");
+
+    drop(mode, panel->width() - 5);
+    ASSERT_EQ(g.Grouping(), QList<int>({band, mode}));
+    const tnk::grid::TGridNode *forty = g.TopNodes()[0].get();
+    ASSERT_EQ(forty->Children.size(), 2u);
+    EXPECT_EQ(forty->Children[0]->RecordCount + forty->Children[1]->RecordCount, 300);
+    const QModelIndex fortyIndex = shown->index(0, 0);
+    EXPECT_TRUE(
+        shown->data(shown->index(0, 0, fortyIndex)).toString().startsWith(g.Column(mode).Caption + " : "));
+    EXPECT_EQ(Numbers().size(), 900);
+
+    // The toolbar opens and closes every group; the keys one.
+    tnk::grid::TGridView *view = window->GridControl()->View();
+    tnk::test::control<QToolButton>(window, "ExpandBtn")->click();
+    EXPECT_TRUE(view->isExpanded(fortyIndex));
+    EXPECT_TRUE(view->isExpanded(shown->index(1, 0, fortyIndex)));
+    tnk::test::control<QToolButton>(window, "CollapseBtn")->click();
+    EXPECT_FALSE(view->isExpanded(fortyIndex));
+    EXPECT_FALSE(g.TopNodes()[0]->Expanded);
+    const QModelIndex eighty = shown->index(1, 0);
+    view->setCurrentIndex(eighty);
+    tnk::test::KeyClick(view, Qt::Key_Right);
+    EXPECT_TRUE(g.TopNodes()[1]->Expanded);
+
+    // A re-run reads every row again and opens the same group.
+    const int runs = window->QueryRuns();
+    window->Requery(true);
+    EXPECT_GT(window->QueryRuns(), runs);
+    ASSERT_EQ(g.Mode(), TGridMode::LoadAll);
+    ASSERT_EQ(g.TopNodes().size(), 3u);
+    EXPECT_TRUE(g.TopNodes()[1]->Expanded);
+    EXPECT_FALSE(g.TopNodes()[0]->Expanded);
+    view->setCurrentIndex(shown->index(1, 0));
+    tnk::test::KeyClick(view, Qt::Key_Left);
+    EXPECT_FALSE(g.TopNodes()[1]->Expanded);
+
+    // A filter of a grouped grid is the grid's: no statement runs.
+    const int before = window->QueryRuns();
+    window->GridControl()->FilterColumnByValue(band, "80m");
+    EXPECT_EQ(window->QueryRuns(), before);
+    ASSERT_EQ(g.TopNodes().size(), 1u);
+    EXPECT_EQ(g.TopNodes()[0]->RecordCount, 300);
+    window->GridControl()->FilterColumn(band, nullptr);
+
+    // The layout file keeps the grouping for the next window.
+    window->close();
+    delete window.data();
+    Open("MyView");
+    tnk::grid::TGridModel &h = window->Grid();
+    ASSERT_EQ(h.Grouping().size(), 2);
+    EXPECT_EQ(h.Column(h.Grouping()[0]).FieldName, "BAND");
+    EXPECT_EQ(h.Column(h.Grouping()[1]).FieldName, "MODE");
+    EXPECT_EQ(h.Mode(), TGridMode::LoadAll);
+    EXPECT_EQ(h.TopNodes().size(), 3u);
+
+    // Code 1001 ends the grouping and reads in batches again.
+    const int runs1001 = window->QueryRuns();
+    tnk::messages::post(window, MsgProgramCommand, 1001);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(h.Grouping().isEmpty());
+    EXPECT_EQ(h.Mode(), TGridMode::Partial);
+    EXPECT_GT(window->QueryRuns(), runs1001);
+    panel = window->GridControl()->GroupPanel();
+    EXPECT_FALSE(panel->findChild<QLabel *>("GroupPanelPrompt")->isHidden());
+
+    // Cancel while the rows are read for a grouping: the grouping goes, the grid reads in batches.
+    QPushButton *cancel = tnk::test::control<QPushButton>(window, "CancelLoadbtn");
+    QObject::connect(window, &TLogViewWindow::LoadProgress, cancel, [cancel] { cancel->click(); });
+    drop(ColumnOf("BAND"), 5);
+    QCoreApplication::processEvents(); // the posted re-run
+    EXPECT_TRUE(h.Grouping().isEmpty());
+    EXPECT_EQ(h.Mode(), TGridMode::Partial);
+    EXPECT_FALSE(window->TabQuery().AllFetched());
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // A log of 100,000 QSOs in the table view: opening it to its first screen, re-running it after a
-// filter, and reading every row in load-all mode.
+// filter, reading every row in load-all mode, grouping it by band and filtering it by two columns.
 //
 // The "User" benchmarks do the same on a log like a user's: 30 % distinct calls with their call-book
 // and QTH rows, twenty years, a spread of bands and modes, and no planner statistics beyond those the
@@ -15,6 +15,7 @@
 #include "core/fixtures/log_db_fixture.h"
 #include "core/fixtures/user_log_fixture.h"
 #include "logview/ui/grid_log_window.h"
+#include "platform/grid/widgets/grid_view.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -324,6 +325,73 @@ void BM_UserSortByCallStatementOnly(benchmark::State &state)
     delete window;
 }
 
+// Grouping by band: the header dropped on the group panel makes the view read every row and group it.
+// Measured beside BM_UserLoadAllRows, which reads every row alone.
+void BM_UserGroupByBand(benchmark::State &state)
+{
+    const int qsos = int(state.range(0));
+    auto hooks = QuietBoxes();
+    for (auto _ : state) {
+        state.PauseTiming();
+        TGridLogWindow *window = OpenUserView(qsos);
+        const int band = window->Grid().FindColumnByField("BAND");
+        state.ResumeTiming();
+        window->GroupingChanged({band});
+        state.PauseTiming();
+        tnk::grid::TGridModel &g = window->Grid();
+        state.counters["groups"] = double(g.TopNodes().size());
+        if (g.Mode() != tnk::grid::TGridMode::LoadAll || g.DataRowCount() != qsos || g.TopNodes().size() < 2)
+            state.SkipWithError("not grouped over every row");
+        delete window;
+        state.ResumeTiming();
+    }
+}
+
+// The view filtered by band, then a mode picked in the mode column's drop-down: the statement with both
+// conditions re-run to its first screen.
+void BM_UserTwoColumnFilter(benchmark::State &state)
+{
+    const int qsos = int(state.range(0));
+    auto hooks = QuietBoxes();
+    TGridLogWindow *window = OpenUserView(qsos);
+    tnk::grid::TGridModel &g = window->Grid();
+    tnk::grid::TGridControl *control = window->GridControl();
+    const int band = g.FindColumnByField("BAND"), mode = g.FindColumnByField("MODE");
+    const QVariant cw = window->FilterValues(mode).value(0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        g.ClearFilter();
+        control->FilterColumnByValue(band, "20m");
+        state.ResumeTiming();
+        control->FilterColumnByValue(mode, cw);
+        state.PauseTiming();
+        state.counters["rows read"] = RowsRead(window->TabQuery());
+        state.counters["rows"] = window->RecordCount;
+        if (g.Mode() != tnk::grid::TGridMode::Partial || window->RecordCount <= 0 ||
+            window->RecordCount >= qsos / 10 || window->Query().AppliedFilterCond.isEmpty())
+            state.SkipWithError("not filtered by both columns");
+        state.ResumeTiming();
+    }
+    delete window;
+}
+
+// The reference: the two-column statement counted and run to its first screen by the engine alone.
+void BM_UserTwoColumnFilterStatementOnly(benchmark::State &state)
+{
+    const int qsos = int(state.range(0));
+    auto hooks = QuietBoxes();
+    TGridLogWindow *window = OpenUserView(qsos);
+    tnk::grid::TGridModel &g = window->Grid();
+    const int band = g.FindColumnByField("BAND"), mode = g.FindColumnByField("MODE");
+    window->GridControl()->FilterColumnByValue(band, "20m");
+    window->GridControl()->FilterColumnByValue(mode, window->FilterValues(mode).value(0));
+    const QString sql = window->ComposedSQL().join(u'\n');
+    for (auto _ : state)
+        if (RunStatement(sql, 50) <= 0)
+            state.SkipWithError("the statement gives no QSO");
+    delete window;
+}
+
 BENCHMARK(BM_OpenToFirstScreen)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RequeryAfterFilter)->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(BM_LoadAllRows)->Unit(benchmark::kMillisecond)->Iterations(2);
@@ -337,5 +405,8 @@ USER_BENCHMARK(BM_UserSortByCall, 3);
 USER_BENCHMARK(BM_UserSortByCallStatementOnly, 3);
 USER_BENCHMARK(BM_UserLoadAllRows, 1);
 USER_BENCHMARK(BM_UserLoadAllRowsStatementOnly, 1);
+USER_BENCHMARK(BM_UserGroupByBand, 1);
+USER_BENCHMARK(BM_UserTwoColumnFilter, 3);
+USER_BENCHMARK(BM_UserTwoColumnFilterStatementOnly, 3);
 
 } // namespace

@@ -17,6 +17,12 @@ void CreateGridLog(jet::Connection &db, const QString &file, const QStringList &
     db.commit();
 }
 
+QStringList SixGridQSOs()
+{
+    return {"1,DL1AA,20M,CW,1", "2,G3BB,40M,SSB,0", "3,F5CC,20M,SSB,0",
+            "4,OK1DD,20M,CW,1", "5,I2EE,40M,CW,0",  "6,ON4FF,20M,,1"};
+}
+
 void OpenGridLog(dataset::TDataSet &ds, jet::Connection &db, int batchSize)
 {
     ds.SetConnection(&db);

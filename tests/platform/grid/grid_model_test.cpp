@@ -1,5 +1,5 @@
-#include "grid_fixture.h"
 #include "platform/grid/grid_model.h"
+#include "six_qso_grid.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -18,19 +18,8 @@ void MakePartial(TGridModel &partial, TDataSet &ds)
     partial.CreateDefaultColumns();
 }
 
-class GridModelTest : public ::testing::Test {
+class GridModelTest : public tnk::test::SixQSOGridTest {
 protected:
-    void SetUp() override
-    {
-        tnk::test::CreateGridLog(db, dir.filePath("g.mdb"),
-                                 {"1,DL1AA,20M,CW,1", "2,G3BB,40M,SSB,0", "3,F5CC,20M,SSB,0",
-                                  "4,OK1DD,20M,CW,1", "5,I2EE,40M,CW,0", "6,ON4FF,20M,,1"});
-        tnk::test::OpenGridLog(ds, db);
-        model.SetKeyFieldName("NR");
-        model.SetDataSet(&ds);
-        model.CreateDefaultColumns();
-    }
-
     QStringList Calls(const TGridNode *parent = nullptr)
     {
         QStringList calls;
@@ -39,11 +28,6 @@ protected:
             calls << model.NodeValue(n.get(), model.FindColumnByField("CALL")).toString();
         return calls;
     }
-
-    QTemporaryDir dir;
-    tnk::jet::Connection db;
-    TDataSet ds;
-    TGridModel model;
 };
 
 TEST_F(GridModelTest, TwoLevelGroupingCountsRowsInEveryFooter)
@@ -105,7 +89,8 @@ TEST_F(GridModelTest, CriteriaTreeFiltersLoadedRows)
     model.Filter().AddCriterion(mode, "MODE", TCriteriaOperator::IsNull, {}, true);
     model.Rebuild();
     EXPECT_EQ(Calls(), QStringList({"DL1AA", "F5CC", "OK1DD", "I2EE"}));
-    EXPECT_EQ(model.FilterText(), "(BAND = '20m' or MODE = 'cw') and not MODE Is Null");
+    EXPECT_EQ(model.FilterText(),
+              "(BAND ist gleich '20m' oder MODE ist gleich 'cw') und MODE ist nicht leer");
 
     model.ClearFilter();
     model.Filter().AddCriterion(model.FindColumnByField("NR"), "NR", TCriteriaOperator::Greater, 4);
@@ -295,7 +280,7 @@ TEST_F(GridModelTest, MovingAColumnKeepsGroupRowsAndFilterOnTheirColumn)
     model.Rebuild();
     model.MoveColumn(band, 0);
     EXPECT_EQ(model.data(model.IndexOf(model.TopNodes()[0].get())).toString().left(10), "BAND : 40M");
-    EXPECT_EQ(model.FilterText(), "BAND = '40M'");
+    EXPECT_EQ(model.FilterText(), "BAND ist gleich '40M'");
     model.Rebuild();
     EXPECT_EQ(model.DataRowCount(), 2);
 }

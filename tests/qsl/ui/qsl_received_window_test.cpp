@@ -297,7 +297,7 @@ TEST_F(ReceivedWindow, WhileTheSearchMovesTheGridItsFooterIsHiddenAndNothingIsPa
 TEST_F(ReceivedWindow, TheGroupPanelShowsOnlyWhileTheGridIsGrouped)
 {
     Open();
-    QLabel *panel = window->GridControl()->GroupPanel();
+    tnk::grid::TGridGroupPanel *panel = window->GridControl()->GroupPanel();
     EXPECT_TRUE(panel->isHidden());
     tnk::grid::TGridModel &grid = window->Grid();
     const int band = grid.FindColumnByField(grid.Column(3).FieldName);
@@ -309,7 +309,7 @@ TEST_F(ReceivedWindow, TheGroupPanelShowsOnlyWhileTheGridIsGrouped)
     window->LoadAllRecords();
     ASSERT_EQ(grid.Mode(), tnk::grid::TGridMode::LoadAll);
     EXPECT_FALSE(panel->isHidden());
-    EXPECT_EQ(panel->text(), "Band > Mode");
+    EXPECT_EQ(panel->Text(), "Band > Mode");
     grid.ClearGrouping();
     grid.Rebuild();
     EXPECT_TRUE(panel->isHidden());

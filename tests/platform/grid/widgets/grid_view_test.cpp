@@ -151,7 +151,7 @@ TEST_F(GridViewTest, FilterBarShowsTheCriteriaAndClearsThem)
     either.AddCriterion(call, "CALL", TCriteriaOperator::Equal, "G3BB");
     model.Rebuild();
     EXPECT_FALSE(bar->isHidden());
-    EXPECT_EQ(Child<QLabel>("FilterText")->text(), "(CALL = 'DL1AA' or CALL = 'G3BB')");
+    EXPECT_EQ(Child<QLabel>("FilterText")->text(), "(CALL ist gleich 'DL1AA' oder CALL ist gleich 'G3BB')");
     EXPECT_EQ(model.DataRowCount(), 2);
 
     auto *clear = Child<QToolButton>("ClearFilter");
