@@ -761,16 +761,29 @@ bool TMainForm::FormCloseQuery()
 void TMainForm::FormClose()
 {
     ProgramValues().ProgramClosing = true;
+    // A settings file that cannot be written (a full disk) stops nothing else of the closing: what it
+    // would have kept is lost, the rest is released, and the first such failure is told at the end.
+    std::exception_ptr unsaved;
+    const auto saving = [&unsaved](const std::function<void()> &save) {
+        try {
+            save();
+        } catch (const tnk::profile::WriteError &) {
+            if (!unsaved)
+                unsaved = std::current_exception();
+        }
+    };
     if (ClusterSeam().TCPControllerExists())
         ClusterSeam().TCPStopAllConnections();
     if (SaveDesktopAtExit) {
         m_desktopIni->SetSection(QStringLiteral("Default"));
         if (SaveDesktop)
-            SaveDesktop();
+            saving(SaveDesktop);
     }
     QslSeam().FreeQSLAction();
-    m_desktopIni->StoreWindowPos(this);
+    saving([this] { m_desktopIni->StoreWindowPos(this); });
     StationSeam().FreeTransControl();
+    if (unsaved)
+        std::rethrow_exception(unsaved);
 }
 
 void TMainForm::closeEvent(QCloseEvent *event)

@@ -237,6 +237,51 @@ TEST_F(Startup, ClosingSavesLanguageDesktopSwitchAndWindowPosition)
     EXPECT_TRUE(transFreed);
 }
 
+// The program started on a full disk ends when its main window is closed: the window position and the
+// desktop are not kept, the rest of the closing still runs, and the message names the file and the cause.
+TEST_F(Startup, AfterAStartOnAFullDiskClosingTheMainWindowEndsTheProgram)
+{
+    ExitRecorder exit;
+    bool transFreed = false;
+    int desktopSaves = 0;
+    StationSeam().FreeTransControl = [&] { transFreed = true; };
+    StartupServices().OpenCtryDB = [](const QString &, bool) {
+        SettingsIni().WriteString(QStringLiteral("COMMON"), QStringLiteral("CTRYDB"),
+                                  QStringLiteral("c.mdb"));
+        return true;
+    };
+    tnk::files::InjectedWriteFailure full(tnk::files::WriteStep::Flush, ENOSPC,
+                                          QStringLiteral("TARNWIK5.INI"));
+    TProgramStart start = StartProgram();
+    ASSERT_NE(start.mainForm, nullptr);
+    QPointer<TMainForm> main(start.mainForm);
+    main->SaveDesktopAtExit = true;
+    main->SaveDesktop = [&] {
+        ++desktopSaves;
+        SettingsIni().WriteString(QStringLiteral("DESKTOP_Default"), QStringLiteral("Windows"),
+                                  QStringLiteral("1"));
+    };
+    QObject::connect(main, &TMainForm::Started, main, [&] {
+        main->move(main->pos() + QPoint(7, 5)); // a position to keep
+        QTimer::singleShot(0, main, [&] { main->close(); });
+    });
+    // Ends the loop when the program does not.
+    QTimer stuck;
+    stuck.setSingleShot(true);
+    QObject::connect(&stuck, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    stuck.start(30000);
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_TRUE(main.isNull());
+    EXPECT_EQ(exit.code, -1);
+    EXPECT_EQ(desktopSaves, 1);
+    EXPECT_TRUE(transFreed);
+    const QString unwritable = QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2")
+                                   .arg(QDir::toNativeSeparators(SettingsIni().GetFileName()),
+                                        QString::fromLocal8Bit(std::strerror(ENOSPC)));
+    EXPECT_EQ(boxes, QStringList(2, unwritable)); // one at the end of the start, one at the closing
+    ProgramValues().ProgramClosing = false;
+}
+
 TEST_F(Startup, AnotherDatabaseRebuildsTheListsAndAsksForTheOwnStation)
 {
     int rebuilds = 0;
