@@ -10,7 +10,6 @@
 #include "core/seams/convert_seam.h"
 #include "core/shell/main_window.h"
 #include "core/shell/schedule_reminder.h"
-#include "core/widgets/field_captions.h"
 #include "core/widgets/window_pos.h"
 #include "core/widgets/window_settings.h"
 #include "platform/dataset/model.h"
@@ -118,7 +117,10 @@ TSchedWindow::TSchedWindow(QWidget *parent) : TTNKBaseForm(parent)
     auto *model = new tnk::dataset::TDataSetModel(&m_schedules, m_grid);
     model->SetFieldNames(S("S_Call;S_Date;S_EndDate;S_Description;S_Status;S_Remark"));
     m_grid->setModel(model);
-    HeadByCaptions(m_schedules, m_grid);
+    // The columns are headed in words, in the language of the program; the export takes the same.
+    connect(&m_schedules, &TDataSet::DataSetReset, this, &TSchedWindow::showColumnTitles);
+    if (TTKDictionary *dictionary = Dictionary())
+        connect(dictionary, &TTKDictionary::LanguageChanged, this, &TSchedWindow::showColumnTitles);
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_grid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { m_popup->exec(m_grid->viewport()->mapToGlobal(at)); });
@@ -228,6 +230,20 @@ void TSchedWindow::stateChanged()
     const bool editing = m_schedules.IsEditing();
     m_save->setEnabled(editing);
     m_cancel->setEnabled(editing);
+}
+
+void TSchedWindow::showColumnTitles()
+{
+    if (!m_schedules.Active())
+        return;
+    static const char *const titles[][2] = {{"S_Call", "Rufzeichen"},  {"S_Date", "Datum"},
+                                            {"S_EndDate", "End-Date"}, {"S_Description", "Beschreibung"},
+                                            {"S_Status", "Status"},    {"S_Remark", "Bemerkungen"}};
+    for (const auto &[field, title] : titles)
+        if (tnk::dataset::TField *f = m_schedules.FindField(S(field)))
+            f->SetDisplayLabel(TranslateText(S(title)));
+    if (const int columns = m_grid->model()->columnCount(); columns > 0)
+        m_grid->model()->headerDataChanged(Qt::Horizontal, 0, columns - 1);
 }
 
 void TSchedWindow::showRecordCount()
