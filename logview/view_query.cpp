@@ -2,6 +2,7 @@
 
 #include "core/base/sql_text.h"
 #include "core/db/field_map.h"
+#include "platform/jet/jet_types.h"
 
 #include <QRegularExpression>
 
@@ -110,6 +111,51 @@ QStringList SplitStatementLines(const QString &sql)
     }
     add(int(sql.size()));
     return lines;
+}
+
+TLeanStatements LeanStatements(const QStringList &lines, const QString &keyField)
+{
+    static const QRegularExpression plainSelect(QStringLiteral("^SELECT\\s+(?!DISTINCT\\b|DISTINCTROW\\b|TOP\\b)"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression qsoView(QStringLiteral("^FROM\\s+(\\[QSO\\]|QSO)\\s*$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression grouping(QStringLiteral("^(GROUP\\s+BY|HAVING|UNION)\\b"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression order(QStringLiteral("^ORDER\\s+BY\\s+(.*\\S)\\s*$"),
+                                          QRegularExpression::CaseInsensitiveOption |
+                                              QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression descending(QStringLiteral("\\bDesc\\s*$"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    if (lines.size() < 3 || keyField.isEmpty() || !plainSelect.match(lines.first().trimmed()).hasMatch())
+        return {};
+    int from = -1;
+    for (int i = 1; i < lines.size(); ++i) {
+        const QString line = lines[i].trimmed();
+        if (grouping.match(line).hasMatch())
+            return {};
+        if (line.startsWith(QLatin1String("FROM"), Qt::CaseInsensitive) && from < 0) {
+            if (!qsoView.match(line).hasMatch())
+                return {};
+            from = i;
+        }
+    }
+    const QRegularExpressionMatch last = order.match(lines.last().trimmed());
+    if (from < 0 || !last.hasMatch())
+        return {};
+    const QString key = jet::quotedName(keyField);
+    QString orderList = last.captured(1);
+    if (!orderList.contains(keyField, Qt::CaseInsensitive))
+        orderList += QStringLiteral(", ") + key + (descending.match(orderList).hasMatch() ? QStringLiteral(" Desc")
+                                                                                          : QString());
+    const QStringList where = lines.mid(from + 1, lines.size() - from - 2);
+    const QString table = QStringLiteral("FROM [LOGBOOK] AS [QSO]");
+    TLeanStatements lean;
+    lean.Statement = (lines.mid(0, lines.size() - 1) << QStringLiteral("Order by ") + orderList).join(u'\n');
+    lean.Count = (QStringList{QStringLiteral("SELECT Count(*) AS [Rows]"), table} + where).join(u'\n');
+    lean.Keys = (QStringList{QStringLiteral("SELECT [QSO].%1 AS %1").arg(key), table} + where
+                 << QStringLiteral("Order by ") + orderList)
+                    .join(u'\n');
+    return lean;
 }
 
 double LeadingNumber(const QString &text)

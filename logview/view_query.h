@@ -25,6 +25,18 @@ QStringList SplitStatementLines(const QString &sql);
 // Bands sort by it: "160m" 160, "70cm" 70, "1.25cm" 1.25.
 double LeadingNumber(const QString &text);
 
+// A statement on the log's QSO view run leaner: its rows counted, and their keys read in its order, on
+// LOGBOOK alone. The QSO view joins LOGBOOK to other tables by LEFT JOINs on their primary keys only, so
+// each row of LOGBOOK is one row of the view, and a condition or order on LOGBOOK's columns means the
+// same on both (one naming another column of the view fails on LOGBOOK, and the statement itself is
+// run then). Statement holds the lines to run: their order ends with the key, so that rows alike in
+// every other term come in one order whichever statement reads them. All empty for a statement that
+// reads something else, groups, or has no order line.
+struct TLeanStatements {
+    QString Statement, Count, Keys;
+};
+TLeanStatements LeanStatements(const QStringList &lines, const QString &keyField);
+
 class TViewQuery {
 public:
     // A new base: the definition's statement. Clears the pending parts but the additional condition

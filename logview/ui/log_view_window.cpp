@@ -578,7 +578,9 @@ void TLogViewWindow::ReopenQuery()
 {
     tnk::dataset::TDataSet &ds = TabQuery();
     ds.Close();
-    const QString sql = m_composed.join(u'\n');
+    // On the QSO view the count and the keys are read on LOGBOOK alone.
+    const TLeanStatements lean = LeanStatements(m_composed, m_grid.KeyFieldName());
+    const QString sql = lean.Statement.isEmpty() ? m_composed.join(u'\n') : lean.Statement;
     tnk::jet::Connection *db = ds.Connection();
     // The statement holds the operator's filter and selection: it runs only as one plain select.
     if (!db)
@@ -586,6 +588,7 @@ void TLogViewWindow::ReopenQuery()
     RequirePlainSelect(*db, sql);
     // The data set does not give its parameters back: the definition keeps their values.
     ds.SetSQL(sql, DefinitionParams(m_definition));
+    ds.SetLeanSQL(lean.Count, lean.Keys);
     ds.SetReadOnly(true);
     ds.SetBounded(TranslateText(QStringLiteral("Die Abfrage wird ausgeführt")));
     ++m_runs;

@@ -59,6 +59,26 @@ bool sameValue(const QVariant &stored, const QVariant &wanted, bool caseInsensit
     return a.toString().compare(b.toString(), caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0;
 }
 
+// Whether no key comes twice; keys numbered closely (a log's QSO numbers) are marked off, not sorted.
+bool Unique(const std::vector<qint64> &keys)
+{
+    if (keys.empty())
+        return true;
+    const auto [low, high] = std::minmax_element(keys.begin(), keys.end());
+    if (quint64(*high) - quint64(*low) < 4 * quint64(keys.size())) {
+        std::vector<bool> seen(size_t(*high - *low) + 1);
+        for (const qint64 k : keys) {
+            if (seen[size_t(k - *low)])
+                return false;
+            seen[size_t(k - *low)] = true;
+        }
+        return true;
+    }
+    std::vector<qint64> sorted = keys;
+    std::sort(sorted.begin(), sorted.end());
+    return std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
+}
+
 QString keyCondition(const QStringList &keys)
 {
     QStringList parts;
@@ -162,6 +182,16 @@ void TDataSet::SetSQL(const QString &jetSql, const jet::Params &params)
     m_sql = jetSql;
     m_params = params;
     m_table.clear();
+    m_leanCountSql.clear();
+    m_leanKeysSql.clear();
+}
+
+void TDataSet::SetLeanSQL(const QString &countSql, const QString &keysSql)
+{
+    if (Active())
+        throw DataSetError(QStringLiteral("SetLeanSQL on an open data set"));
+    m_leanCountSql = m_table.isEmpty() ? countSql : QString();
+    m_leanKeysSql = m_table.isEmpty() ? keysSql : QString();
 }
 
 void TDataSet::SetMasterSource(TDataSet *master, const QString &masterFields, const QString &detailFields)
@@ -528,9 +558,12 @@ int TDataSet::CountAllRows()
     const auto bounded = Bounded();
     // Counted over a select of no column: the engine leaves out the joins that add no rows and the
     // order, which a count of the statement itself would compute for every row.
-    for (const QString &count : {QStringLiteral("SELECT Count(*) FROM (SELECT 1 AS [One] FROM (") + sql +
+    for (const QString &count : {m_leanCountSql,
+                                 QStringLiteral("SELECT Count(*) FROM (SELECT 1 AS [One] FROM (") + sql +
                                      QStringLiteral(") LIMIT -1 OFFSET 0)"),
                                  QStringLiteral("SELECT Count(*) FROM (") + sql + u')'}) {
+        if (count.isEmpty())
+            continue;
         try {
             jet::Query rows = m_connection->query(count, params);
             if (rows.next())
@@ -575,22 +608,33 @@ bool TDataSet::ReadOrderKeys(int column)
     jet::Params params;
     const QString sql = SelectText(params);
     std::vector<qint64> keys;
-    try {
-        // The key alone: the engine reads it in the statement's order without the joined columns.
+    // The key alone: the engine reads it in the statement's order without the joined columns.
+    const auto readKeys = [&](const QString &from) {
+        keys.clear();
         jet::Query q = m_connection->query(QStringLiteral("SELECT %1 FROM (%2) LIMIT -1 OFFSET 0")
-                                               .arg(jet::quotedName(m_columns[size_t(column)].name), sql),
+                                               .arg(jet::quotedName(m_columns[size_t(column)].name), from),
                                            params);
         q.setKeepRows(false);
-        while (q.next()) {
-            const QVariant v = q.value(0);
-            if (v.typeId() != QMetaType::LongLong)
+        while (q.advance()) {
+            if (q.rawKind(0) != jet::Query::RawKind::Integer)
                 return false;
-            keys.push_back(v.toLongLong());
+            keys.push_back(q.rawInteger(0));
         }
-    } catch (const std::exception &e) {
-        qCWarning(lcDataSet) << "keys not read:" << e.what();
-        return false;
+        return true;
+    };
+    bool readAll = false;
+    for (const QString &from : {m_leanKeysSql, sql}) {
+        if (from.isEmpty())
+            continue;
+        try {
+            readAll = readKeys(from);
+            break;
+        } catch (const std::exception &e) {
+            qCWarning(lcDataSet) << "keys not read:" << e.what();
+        }
     }
+    if (!readAll)
+        return false;
     // The rows read so far must be the first ones of that order, and a key must name one row.
     const int read = FetchedCount();
     if (int(keys.size()) < read)
@@ -600,9 +644,7 @@ bool TDataSet::ReadOrderKeys(int column)
         if (v.typeId() != QMetaType::LongLong || v.toLongLong() != keys[size_t(r)])
             return false;
     }
-    std::vector<qint64> sorted = keys;
-    std::sort(sorted.begin(), sorted.end());
-    if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
+    if (!Unique(keys))
         return false;
     m_query.reset();
     m_orderColumn = column;

@@ -123,6 +123,11 @@ public:
     // A query (Jet SQL) with its parameters. Writes need UpdateTable and KeyFields.
     void SetSQL(const QString &jetSql, const jet::Params &params = {});
     QString SQL() const { return m_sql; }
+    // Statements of the same rows as the query's, cheaper to run (fewer joins), which the caller vouches
+    // for: one gives the count of every row, the other the key column alone, every row in the query's
+    // own order. With the query's parameters; tried before the query itself, which stands in when one
+    // fails or is empty. SetSQL forgets them.
+    void SetLeanSQL(const QString &countSql, const QString &keysSql);
     void SetUpdateTable(const QString &table) { m_updateTable = table; }
     QString UpdateTable() const { return m_updateTable.isEmpty() ? m_table : m_updateTable; }
     // ";"-separated; overrides the primary key of a table.
@@ -304,6 +309,7 @@ private:
     QString m_table;
     QString m_indexFields;
     QString m_sql;
+    QString m_leanCountSql, m_leanKeysSql;
     jet::Params m_params;
     QString m_updateTable;
     QString m_keyFieldsSet;

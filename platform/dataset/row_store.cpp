@@ -18,7 +18,7 @@ void TRowStore::Reset(int columns)
 {
     *this = TRowStore(); // gives the memory back, not just the rows
     m_columns = columns > 0 ? columns : 0;
-    m_lastText.resize(size_t(m_columns));
+    m_recentTexts.resize(size_t(m_columns) * kRecentTexts);
 }
 
 void TRowStore::Reserve(int rows)
@@ -86,14 +86,19 @@ std::uint32_t TRowStore::TextIndex(QByteArrayView utf8, const QString *text, QBy
 void TRowStore::PutText(size_t cell, int column, const char *utf8, qsizetype size)
 {
     const QByteArrayView bytes(utf8, size);
-    LastText &last = m_lastText[size_t(column)];
-    if (!last.Valid || last.Bytes != bytes) {
+    // A few bytes pick the column's slot; a band, mode or report that comes again finds its text there
+    // without the look-up.
+    const unsigned char first = size > 0 ? static_cast<unsigned char>(utf8[0]) : 0;
+    const unsigned char last = size > 0 ? static_cast<unsigned char>(utf8[size - 1]) : 0;
+    const size_t slot = (size_t(size) * 7 + first * 3 + last) % kRecentTexts;
+    RecentText &recent = m_recentTexts[size_t(column) * kRecentTexts + slot];
+    if (!recent.Valid || recent.Bytes != bytes) {
         // Compared next time with the kept bytes: the engine's are gone by then.
-        last.Index = TextIndex(bytes, nullptr, &last.Bytes);
-        last.Valid = true;
+        recent.Index = TextIndex(bytes, nullptr, &recent.Bytes);
+        recent.Valid = true;
     }
     m_kinds[cell] = Text;
-    m_bits[cell] = last.Index;
+    m_bits[cell] = recent.Index;
 }
 
 void TRowStore::Put(size_t cell, const QVariant &value)

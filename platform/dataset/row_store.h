@@ -78,13 +78,15 @@ private:
     char *m_block = nullptr; // the block short texts go into, with so many bytes free
     size_t m_blockFree = 0;
     std::vector<QVariant> m_others;
-    // Per column the text it took last: a run of rows with the same band, mode or report skips the look-up.
-    struct LastText {
+    // Per column the texts it took lately, kRecentTexts slots of them: the bands, modes and reports a
+    // log repeats skip the look-up.
+    static constexpr size_t kRecentTexts = 16;
+    struct RecentText {
         QByteArrayView Bytes;
         std::uint32_t Index = 0;
         bool Valid = false;
     };
-    std::vector<LastText> m_lastText;
+    std::vector<RecentText> m_recentTexts;
     mutable int m_firstUnread = 0; // every row before it is read
 };
 

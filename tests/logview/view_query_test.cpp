@@ -185,6 +185,38 @@ TEST(ViewQuery, ConditionsGoIntoTheBaseAndAnUnchangedRebuildIsNoRebuild)
     EXPECT_FALSE(sorted.NeedsRebuild(true));
 }
 
+TEST(ViewQuery, LeanStatementsOnTheQsoViewOnly)
+{
+    const QStringList filtered = {"SELECT [QSO].[L_CALL] AS [L_CALL]", "FROM [QSO]", R"(WHERE ([QSO].[MODE] = "CW"))",
+                                  R"( AND (L_CALL LIKE "K%"))", "Order by L_CALL ,L_DATE  Desc,L_TIME  Desc"};
+    const TLeanStatements lean = LeanStatements(filtered, "L_QSONR");
+    EXPECT_EQ(lean.Statement, (filtered.mid(0, 4) << "Order by L_CALL ,L_DATE  Desc,L_TIME  Desc, [L_QSONR] Desc")
+                                  .join('\n'));
+    EXPECT_EQ(lean.Count, QStringList({"SELECT Count(*) AS [Rows]", "FROM [LOGBOOK] AS [QSO]", filtered[2],
+                                       filtered[3]})
+                              .join('\n'));
+    EXPECT_EQ(lean.Keys, QStringList({"SELECT [QSO].[L_QSONR] AS [L_QSONR]", "FROM [LOGBOOK] AS [QSO]", filtered[2],
+                                      filtered[3], "Order by L_CALL ,L_DATE  Desc,L_TIME  Desc, [L_QSONR] Desc"})
+                             .join('\n'));
+    // An ascending last term gives an ascending key; a key already in the order stays as it is.
+    EXPECT_TRUE(LeanStatements({"SELECT L_CALL", "FROM QSO", "Order by L_DATE"}, "L_QSONR")
+                    .Statement.endsWith("Order by L_DATE, [L_QSONR]"));
+    EXPECT_TRUE(LeanStatements({"SELECT L_CALL", "FROM QSO", "Order by L_QSONR Desc"}, "L_QSONR")
+                    .Statement.endsWith("Order by L_QSONR Desc"));
+
+    // Another table, a join, a grouping, DISTINCT, no order, no key: the statement as it is.
+    const QStringList others[] = {
+        {"SELECT L_CALL", "FROM [LOGBOOK]", "Order by L_DATE"},
+        {"SELECT L_CALL", "FROM [QSO] INNER JOIN [X] ON QSO.L_CALL = X.C", "Order by L_DATE"},
+        {"SELECT First(L_CALL)", "FROM [QSO]", "GROUP BY L_CALL", "Order by First(L_DATE)"},
+        {"SELECT DISTINCT L_CALL", "FROM [QSO]", "Order by L_CALL"},
+        {"SELECT L_CALL", "FROM [QSO]", "WHERE (L_CALL > \"K\")"},
+    };
+    for (const QStringList &lines : others)
+        EXPECT_TRUE(LeanStatements(lines, "L_QSONR").Count.isEmpty()) << lines.join(' ').toStdString();
+    EXPECT_TRUE(LeanStatements(filtered, "").Keys.isEmpty());
+}
+
 TEST(ViewQuery, FirstOfGroupWrapsTheSelectListAndReadsInDateOrder)
 {
     TViewQuery q;

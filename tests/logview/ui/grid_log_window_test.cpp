@@ -736,6 +736,58 @@ TEST_F(GridLogWindowTest, LoadAllSortsBandsByNumberAndCancelGoesBackToPartial)
     EXPECT_GT(window->QueryRuns(), runs);
 }
 
+// Whether the keys and count come from LOGBOOK alone or from the view, and whether a QSO is placed by its
+// key or every row is read, the view shows one list: QSOs alike in date and time (and call) included.
+TEST_F(GridLogWindowTest, RowsAreTheSameReadStraightPlacedByKeyAndLoadedAll)
+{
+    for (int i = 0; i < 700; ++i)
+        AddQSO(i + 1, QString("DL%1X").arg(i % 40), 1 + i % 3, 1820, QString("01/1%1/2020").arg(i % 3),
+               i % 2 ? "10:00" : "11:30");
+    const auto keysOf = [](tnk::dataset::TDataSet &ds) {
+        std::vector<qlonglong> keys;
+        const int key = ds.FieldByName("L_QSONR").Index();
+        for (int r = 0; r < ds.FetchedCount(); ++r)
+            keys.push_back(ds.RowValue(r, key).toLongLong());
+        return keys;
+    };
+    for (const bool byCall : {false, true}) {
+        SCOPED_TRACE(byCall ? "sorted by call" : "in date order");
+        Open("MyView");
+        if (byCall)
+            window->ColumnClick(ColumnOf("L_CALL"), Qt::NoModifier);
+        tnk::dataset::TDataSet &ds = window->TabQuery();
+        // The statement the view runs, read through in its order.
+        std::vector<qlonglong> statement;
+        tnk::jet::Query q = ds.Connection()->query(ds.SQL());
+        while (q.next())
+            statement.push_back(q.value(ds.FieldByName("L_QSONR").Index()).toLongLong());
+        ASSERT_EQ(statement.size(), 700u);
+        EXPECT_EQ(window->RecordCount, 700);
+
+        const qlonglong middle = statement[420];
+        ASSERT_TRUE(ds.SeekKey("L_QSONR", middle));
+        EXPECT_EQ(ds.RecNo(), 420);
+        int unread = 0;
+        for (int r = 0; r < ds.FetchedCount(); ++r)
+            unread += ds.RowRead(r) ? 0 : 1;
+        EXPECT_GT(unread, 0); // placed without reading every row
+        EXPECT_EQ(keysOf(ds), statement);
+
+        delete window.data();
+        Open("MyView");
+        if (byCall)
+            window->ColumnClick(ColumnOf("L_CALL"), Qt::NoModifier);
+        window->LoadAllRecords();
+        ASSERT_EQ(window->Grid().Mode(), TGridMode::LoadAll);
+        EXPECT_EQ(keysOf(window->TabQuery()), statement);
+        QStringList calls;
+        for (const qlonglong k : statement)
+            calls << QString("DL%1X").arg((k - 1) % 40);
+        EXPECT_EQ(Column("L_CALL"), calls); // the grid's own order in load-all mode
+        delete window.data();
+    }
+}
+
 TEST_F(GridLogWindowTest, NavigationButtonsMoveTheFocus)
 {
     AddSomeQSOs();

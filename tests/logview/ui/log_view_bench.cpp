@@ -1,14 +1,16 @@
 // A log of 100,000 QSOs in the table view: opening it to its first screen, re-running it after a
 // filter, reading every row in load-all mode, grouping it by band and filtering it by two columns.
 //
-// The "User" benchmarks do the same on a log like a user's: 30 % distinct calls with their call-book
-// and QTH rows, twenty years, a spread of bands and modes, and no planner statistics beyond those the
-// program makes itself. Clearing a filter re-reads the log with a QSO of the filter focused; sorting by
-// call re-reads it in call order with a QSO focused. Beside each, in the same run, the least work for
-// the same result: the view's statement run by the engine alone (its count and its first screen of
-// rows, or every row for load-all), with no window. Load-all also reports the process's resident
-// memory. The "1000000" arguments do the same on a log of a million QSOs (run by hand:
-// --benchmark_filter=/1000000).
+// The "User" benchmarks do the same on a log like a user's (tests/support/user_log): 30 % distinct calls
+// with their call-book and QTH rows, twenty years, a spread of bands and modes, and no planner statistics
+// beyond those the program makes itself. Opening shows the first screen; clearing a filter re-reads the
+// log with a QSO of the filter focused, in the default order and in a view sorted by call; a click on
+// the call header re-reads it in call order with a QSO focused. Beside each, in the same run, the least
+// work for the same result on SQLite's own handle (no Jet layer, no QVariant): the view's statement
+// prepared and stepped to its first screen of rows, each text read (for the call order also the bare
+// ORDER BY L_CALL), or stepped through every row for load-all, which also reports the process's memory.
+// Every size at 100,000 runs before the first at a million (--benchmark_filter=/1000000, by hand: the
+// log is made anew for each size and the million takes minutes).
 
 #include "core/base/dialog_hooks.h"
 #include "core/db/data_module.h"
@@ -20,11 +22,13 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <unistd.h>
 
 #include <map>
 #include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -97,30 +101,6 @@ int RowsRead(tnk::dataset::TDataSet &ds)
     for (int r = 0; r < ds.FetchedCount(); ++r)
         read += ds.RowRead(r) ? 1 : 0;
     return read;
-}
-
-// The engine's own work for a statement: its count, then its first rows (all when rows < 0).
-int RunStatement(const QString &sql, int rows)
-{
-    tnk::jet::Connection &db = MainConnection().Jet();
-    // Counted as cheaply as the engine can: no order, no column of the joined tables.
-    const int count = db.scalar(QStringLiteral("SELECT Count(*) FROM (SELECT 1 AS [One] FROM (") + sql +
-                                QStringLiteral(") LIMIT -1 OFFSET 0)"))
-                          .toInt();
-    tnk::jet::Query q = db.query(sql);
-    // Each value looked at as the engine gives it, no value made of it: what reading the rows takes at
-    // the least.
-    int read = 0;
-    qsizetype bytes = 0;
-    while ((rows < 0 || read < rows) && q.advance()) {
-        for (int c = 0; c < q.columnCount(); ++c)
-            if (q.rawKind(c) == tnk::jet::Query::RawKind::Text)
-                bytes += q.rawBytes(c).size();
-        ++read;
-    }
-    benchmark::DoNotOptimize(read);
-    benchmark::DoNotOptimize(bytes);
-    return count;
 }
 
 // The log view on the user's log, at its size, shown.
@@ -201,13 +181,98 @@ void BM_LoadAllRows(benchmark::State &state)
     LoadAllRowsOfView(state, "Bench");
 }
 
-// A filter on one call, its QSO focused, then the filter cleared: the window reads the whole log again
-// and keeps the focused QSO.
-void BM_UserClearFilter(benchmark::State &state)
+// ---- the user's log ---------------------------------------------------------------------------------
+
+constexpr int kFirstScreen = 300;
+
+// The least work for rows of a statement: prepared on SQLite's own handle, stepped, each text read as the
+// engine holds it; every row when rows < 0. The Jet text is translated before the clock runs.
+class BareStatement {
+public:
+    explicit BareStatement(const QString &jetSql) : m_sql(MainConnection().Jet().translate(jetSql).toUtf8()) {}
+    int Run(int rows) const
+    {
+        sqlite3 *db = MainConnection().Jet().handle();
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(db, m_sql.constData(), int(m_sql.size()), &statement, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db));
+        const int columns = sqlite3_column_count(statement);
+        int read = 0;
+        qsizetype bytes = 0;
+        while ((rows < 0 || read < rows) && sqlite3_step(statement) == SQLITE_ROW) {
+            for (int c = 0; c < columns; ++c)
+                if (sqlite3_column_type(statement, c) == SQLITE_TEXT) {
+                    benchmark::DoNotOptimize(sqlite3_column_text(statement, c));
+                    bytes += sqlite3_column_bytes(statement, c);
+                }
+            ++read;
+        }
+        sqlite3_finalize(statement);
+        benchmark::DoNotOptimize(bytes);
+        return read;
+    }
+
+private:
+    QByteArray m_sql;
+};
+
+// The view's statement with its order replaced.
+QString WithOrder(const QStringList &composed, const QString &order)
+{
+    QStringList lines = composed;
+    if (!lines.isEmpty() && lines.last().startsWith(QStringLiteral("Order by"), Qt::CaseInsensitive))
+        lines.removeLast();
+    return (lines << order).join(u'\n');
+}
+
+void SortByCall(TGridLogWindow *window)
+{
+    window->ColumnClick(window->Grid().FindColumnByField("L_CALL"), Qt::NoModifier);
+    if (!window->ComposedSQL().join(u' ').contains(QStringLiteral("Order by L_CALL"), Qt::CaseInsensitive))
+        throw std::runtime_error("not sorted by call");
+}
+
+void BM_UserOpenToFirstScreen(benchmark::State &state)
+{
+    const int qsos = int(state.range(0));
+    TheUserLog(qsos);
+    auto hooks = QuietBoxes();
+    for (auto _ : state) {
+        TGridLogWindow *window = OpenGridLogWindow("BenchUser");
+        window->resize(1000, 700);
+        window->show();
+        QCoreApplication::processEvents(); // the deferred initialisation runs the view and paints it
+        state.PauseTiming();
+        state.counters["rows read"] = RowsRead(window->TabQuery());
+        if (window->Grid().TopNodes().empty() || window->RecordCount != qsos)
+            state.SkipWithError("the view does not show the log");
+        delete window;
+        state.ResumeTiming();
+    }
+}
+
+// The reference of opening and of clearing a filter: the view's statement to its first screen.
+void BM_UserFirstScreenBare(benchmark::State &state)
 {
     const int qsos = int(state.range(0));
     auto hooks = QuietBoxes();
     TGridLogWindow *window = OpenUserView(qsos);
+    const BareStatement statement(window->TabQuery().SQL());
+    delete window;
+    for (auto _ : state)
+        if (statement.Run(kFirstScreen) != kFirstScreen)
+            state.SkipWithError("the statement gives no first screen");
+}
+
+// A filter on one call, its QSO focused, then the filter cleared: the window reads the whole log again
+// and keeps the focused QSO.
+void ClearFilter(benchmark::State &state, bool byCall)
+{
+    const int qsos = int(state.range(0));
+    auto hooks = QuietBoxes();
+    TGridLogWindow *window = OpenUserView(qsos);
+    if (byCall)
+        SortByCall(window);
     UserLog &log = TheUserLog(qsos);
     tnk::grid::TGridModel &g = window->Grid();
     for (auto _ : state) {
@@ -236,17 +301,69 @@ void BM_UserClearFilter(benchmark::State &state)
     delete window;
 }
 
-// The reference: the unfiltered statement counted and run to its first screen by the engine alone.
-void BM_UserClearFilterStatementOnly(benchmark::State &state)
+void BM_UserClearFilter(benchmark::State &state)
+{
+    ClearFilter(state, false);
+}
+
+void BM_UserClearFilterSortedByCall(benchmark::State &state)
+{
+    ClearFilter(state, true);
+}
+
+// A QSO in the middle of the log focused, then a click on the call column's header: the log in call
+// order, the QSO still focused.
+void BM_UserSortByCall(benchmark::State &state)
 {
     const int qsos = int(state.range(0));
     auto hooks = QuietBoxes();
     TGridLogWindow *window = OpenUserView(qsos);
-    const QString sql = window->ComposedSQL().join(u'\n');
-    for (auto _ : state)
-        if (RunStatement(sql, 50) != qsos)
-            state.SkipWithError("the statement does not give every QSO");
+    const int column = window->Grid().FindColumnByField("L_CALL");
+    for (auto _ : state) {
+        state.PauseTiming();
+        // Back to the date order, untimed.
+        window->ColumnClick(window->Grid().FindColumnByField("L_DATE"), Qt::NoModifier);
+        window->MoveFocus(0);
+        window->TabQuery().SeekKey("L_QSONR", qlonglong(qsos / 2));
+        window->Grid().SetFocusedNode(window->Grid().FindNodeByKey(qlonglong(qsos / 2)));
+        const qint32 focused = window->CurrentQSONr(true);
+        state.ResumeTiming();
+        window->ColumnClick(column, Qt::NoModifier);
+        state.PauseTiming();
+        state.counters["rows read"] = RowsRead(window->TabQuery());
+        if (focused != qsos / 2 || window->CurrentQSONr(true) != focused)
+            state.SkipWithError("the focused QSO was lost");
+        if (!window->ComposedSQL().join(u' ').contains(QStringLiteral("Order by L_CALL"), Qt::CaseInsensitive))
+            state.SkipWithError("not sorted by call");
+        state.ResumeTiming();
+    }
     delete window;
+}
+
+// The references of the call order: the window's statement in call order to its first screen, and the
+// bare ORDER BY L_CALL.
+void CallOrderFirstScreen(benchmark::State &state, bool windowsOrder)
+{
+    const int qsos = int(state.range(0));
+    auto hooks = QuietBoxes();
+    TGridLogWindow *window = OpenUserView(qsos);
+    SortByCall(window);
+    const BareStatement statement(windowsOrder ? window->TabQuery().SQL()
+                                               : WithOrder(window->ComposedSQL(), QStringLiteral("ORDER BY L_CALL")));
+    delete window;
+    for (auto _ : state)
+        if (statement.Run(kFirstScreen) != kFirstScreen)
+            state.SkipWithError("the statement gives no first screen");
+}
+
+void BM_UserSortByCallStatementBare(benchmark::State &state)
+{
+    CallOrderFirstScreen(state, true);
+}
+
+void BM_UserOrderByCallBare(benchmark::State &state)
+{
+    CallOrderFirstScreen(state, false);
 }
 
 void BM_UserLoadAllRows(benchmark::State &state)
@@ -273,56 +390,17 @@ void BM_UserLoadAllRows(benchmark::State &state)
     }
 }
 
-// The reference: every row of the view's statement read by the engine alone.
-void BM_UserLoadAllRowsStatementOnly(benchmark::State &state)
+// The reference: every row of the view's statement stepped, each text read.
+void BM_UserLoadAllRowsBare(benchmark::State &state)
 {
     const int qsos = int(state.range(0));
     auto hooks = QuietBoxes();
     TGridLogWindow *window = OpenUserView(qsos);
-    const QString sql = window->ComposedSQL().join(u'\n');
+    const BareStatement statement(window->TabQuery().SQL());
+    delete window;
     for (auto _ : state)
-        RunStatement(sql, -1);
-    delete window;
-}
-
-// A QSO in the middle of the log focused, then a click on the call column's header: the log in call
-// order, the QSO still focused.
-void BM_UserSortByCall(benchmark::State &state)
-{
-    const int qsos = int(state.range(0));
-    auto hooks = QuietBoxes();
-    TGridLogWindow *window = OpenUserView(qsos);
-    const int column = window->Grid().FindColumnByField("L_CALL");
-    for (auto _ : state) {
-        state.PauseTiming();
-        window->MoveFocus(0);
-        window->TabQuery().SeekKey("L_QSONR", qlonglong(qsos / 2));
-        window->Grid().SetFocusedNode(window->Grid().FindNodeByKey(qlonglong(qsos / 2)));
-        const qint32 focused = window->CurrentQSONr(true);
-        state.ResumeTiming();
-        window->ColumnClick(column, Qt::NoModifier);
-        state.PauseTiming();
-        state.counters["rows read"] = RowsRead(window->TabQuery());
-        if (focused != qsos / 2 || window->CurrentQSONr(true) != focused)
-            state.SkipWithError("the focused QSO was lost");
-        if (!window->ComposedSQL().join(u' ').contains(QStringLiteral("L_CALL"), Qt::CaseInsensitive))
-            state.SkipWithError("not sorted by call");
-        state.ResumeTiming();
-    }
-    delete window;
-}
-
-// The reference: the statement in call order counted and run to its first screen by the engine alone.
-void BM_UserSortByCallStatementOnly(benchmark::State &state)
-{
-    const int qsos = int(state.range(0));
-    auto hooks = QuietBoxes();
-    TGridLogWindow *window = OpenUserView(qsos);
-    window->ColumnClick(window->Grid().FindColumnByField("L_CALL"), Qt::NoModifier);
-    const QString sql = window->ComposedSQL().join(u'\n');
-    for (auto _ : state)
-        RunStatement(sql, 50);
-    delete window;
+        if (statement.Run(-1) != qsos)
+            state.SkipWithError("the statement does not give every QSO");
 }
 
 // Grouping by band: the header dropped on the group panel makes the view read every row and group it.
@@ -375,7 +453,7 @@ void BM_UserTwoColumnFilter(benchmark::State &state)
     delete window;
 }
 
-// The reference: the two-column statement counted and run to its first screen by the engine alone.
+// The reference: the two-column statement run to its first screen by the engine alone.
 void BM_UserTwoColumnFilterStatementOnly(benchmark::State &state)
 {
     const int qsos = int(state.range(0));
@@ -385,28 +463,37 @@ void BM_UserTwoColumnFilterStatementOnly(benchmark::State &state)
     const int band = g.FindColumnByField("BAND"), mode = g.FindColumnByField("MODE");
     window->GridControl()->FilterColumnByValue(band, "20m");
     window->GridControl()->FilterColumnByValue(mode, window->FilterValues(mode).value(0));
-    const QString sql = window->ComposedSQL().join(u'\n');
-    for (auto _ : state)
-        if (RunStatement(sql, 50) <= 0)
-            state.SkipWithError("the statement gives no QSO");
+    const BareStatement statement(window->TabQuery().SQL());
     delete window;
+    for (auto _ : state)
+        if (statement.Run(kFirstScreen) <= 0)
+            state.SkipWithError("the statement gives no QSO");
 }
 
 BENCHMARK(BM_OpenToFirstScreen)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RequeryAfterFilter)->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(BM_LoadAllRows)->Unit(benchmark::kMillisecond)->Iterations(2);
-#define USER_BENCHMARK(name, iterations)                                                                     \
-    BENCHMARK(name)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(iterations)->UseRealTime();      \
-    BENCHMARK(name)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime()
 
-USER_BENCHMARK(BM_UserClearFilter, 3);
-USER_BENCHMARK(BM_UserClearFilterStatementOnly, 3);
-USER_BENCHMARK(BM_UserSortByCall, 3);
-USER_BENCHMARK(BM_UserSortByCallStatementOnly, 3);
-USER_BENCHMARK(BM_UserLoadAllRows, 1);
-USER_BENCHMARK(BM_UserLoadAllRowsStatementOnly, 1);
-USER_BENCHMARK(BM_UserGroupByBand, 1);
-USER_BENCHMARK(BM_UserTwoColumnFilter, 3);
-USER_BENCHMARK(BM_UserTwoColumnFilterStatementOnly, 3);
+// Each pair beside its reference; the times to compare are CPU times (the machine may be shared).
+void UserBenchmarks(int qsos, int iterations)
+{
+    const auto add = [&](const char *name, void (*function)(benchmark::State &), int times) {
+        benchmark::RegisterBenchmark(name, function)->Arg(qsos)->Unit(benchmark::kMillisecond)->Iterations(times);
+    };
+    add("BM_UserOpenToFirstScreen", BM_UserOpenToFirstScreen, iterations);
+    add("BM_UserFirstScreenBare", BM_UserFirstScreenBare, 10 * iterations);
+    add("BM_UserClearFilter", BM_UserClearFilter, iterations);
+    add("BM_UserClearFilterSortedByCall", BM_UserClearFilterSortedByCall, iterations);
+    add("BM_UserSortByCall", BM_UserSortByCall, iterations);
+    add("BM_UserSortByCallStatementBare", BM_UserSortByCallStatementBare, iterations);
+    add("BM_UserOrderByCallBare", BM_UserOrderByCallBare, 10 * iterations);
+    add("BM_UserLoadAllRows", BM_UserLoadAllRows, 1);
+    add("BM_UserLoadAllRowsBare", BM_UserLoadAllRowsBare, 1);
+    add("BM_UserGroupByBand", BM_UserGroupByBand, 1);
+    add("BM_UserTwoColumnFilter", BM_UserTwoColumnFilter, iterations);
+    add("BM_UserTwoColumnFilterStatementOnly", BM_UserTwoColumnFilterStatementOnly, iterations);
+}
+
+const bool registered = (UserBenchmarks(100000, 3), UserBenchmarks(1000000, 1), true);
 
 } // namespace

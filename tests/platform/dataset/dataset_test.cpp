@@ -397,6 +397,49 @@ TEST_F(SeekKeyTest, PlacesTheRowByItsKeyAndReadsOthersWhenAskedFor)
             ASSERT_EQ(ds.RowValue(r, c), all[size_t(r)][c]) << r << ":" << c;
 }
 
+// A joined statement counted and placed by leaner statements of the same rows; one that fails is passed
+// over, and SetSQL forgets them.
+TEST_F(SeekKeyTest, LeanStatementsCountAndPlaceTheSameRows)
+{
+    const QString sql = "SELECT QSO.NR, QSO.CALL, BANDS.LOW FROM QSO LEFT JOIN BANDS ON QSO.BAND = BANDS.BAND "
+                        "WHERE QSO.NR > ? ORDER BY QSO.CALL DESC, QSO.NR";
+    const tnk::jet::Params params = tnk::jet::Params::positional({5});
+    const std::vector<QVariantList> all = AllRows(sql, params);
+    struct Case {
+        const char *what, *count, *keys;
+        int counted;
+    };
+    const Case cases[] = {
+        {"lean", "SELECT Count(*) FROM QSO WHERE NR > ?", "SELECT NR FROM QSO WHERE NR > ? ORDER BY CALL DESC, NR",
+         int(all.size())},
+        {"failing", "SELECT Count(*) FROM QSO WHERE NOPE > ?", "SELECT NR FROM QSO WHERE NOPE > ?", int(all.size())},
+        // The caller vouches for the count: a lean count is taken as it comes.
+        {"trusted", "SELECT Count(*) FROM QSO WHERE ? IS NOT NULL", "", kRows},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TDataSet ds;
+        ds.SetConnection(&db);
+        ds.SetSQL(sql, params);
+        ds.SetLeanSQL(c.count, c.keys);
+        ds.SetBatchSize(20);
+        ds.Open();
+        EXPECT_EQ(ds.CountAllRows(), c.counted);
+        ASSERT_TRUE(ds.SeekKey("NR", all[2000][0]));
+        EXPECT_EQ(ds.RecNo(), 2000);
+        EXPECT_FALSE(ds.RowRead(1000));
+        ds.FetchAll();
+        ASSERT_EQ(ds.FetchedCount(), int(all.size()));
+        for (int r = 0; r < ds.FetchedCount(); ++r)
+            for (int col = 0; col < 3; ++col)
+                ASSERT_EQ(ds.RowValue(r, col), all[size_t(r)][col]) << r << ":" << col;
+        ds.Close();
+        ds.SetSQL(sql, params);
+        ds.Open();
+        EXPECT_EQ(ds.CountAllRows(), int(all.size()));
+    }
+}
+
 TEST_F(SeekKeyTest, KeysThatNameMoreThanOneRowAndOtherFieldsAreFoundByReading)
 {
     // A join repeats every QSO: its number does not name one row.

@@ -111,6 +111,65 @@ TEST(RowStore, TakesTheEnginesRowsAsTheyComeWithoutValuesFirst)
     EXPECT_FALSE(store.Value(2, 2).toString().isNull());
 }
 
+// Texts that come again, often or seldom, alike in length and ends or not: each cell gives back the
+// engine's text, appended or placed, and a repeating column shares its copies.
+TEST(RowStore, GivesTheEnginesTextsWhetherTheyRepeatOrNot)
+{
+    QTemporaryDir dir;
+    tnk::jet::Connection db;
+    db.open(dir.filePath("texts.mdb"), tnk::jet::OpenMode::CreateNew);
+    db.executeNative("CREATE TABLE T (N INTEGER, U TEXT, B TEXT)");
+    db.beginTransaction();
+    const int rows = 5000;
+    for (int i = 0; i < rows; ++i) {
+        // U: a new text nearly every row, now and then an empty one, a null, a multi-byte one or one
+        // seen before; B: ten texts over and over.
+        QVariant unique = QString("DL%1Ä").arg(i);
+        if (i % 97 == 0)
+            unique = QString("");
+        else if (i % 89 == 0)
+            unique = QVariant();
+        else if (i % 83 == 0)
+            unique = QString("DL%1Ä").arg(i / 2);
+        db.execute("INSERT INTO T (N, U, B) VALUES (:n, :u, :b)",
+                   {{"n", i}, {"u", unique}, {"b", QString("%1m").arg(10 * (i % 10))}});
+    }
+    db.commit();
+    const QString sql = "SELECT N, U, B FROM T ORDER BY N";
+    std::vector<QVariantList> expected;
+    for (tnk::jet::Query q = db.query(sql); q.next();)
+        expected.push_back(q.at(q.currentRow()));
+    ASSERT_EQ(int(expected.size()), rows);
+
+    TRowStore store;
+    store.Reset(3);
+    store.AppendUnread(1); // the last row comes to the front, read after every other
+    tnk::jet::Query q = db.query(sql);
+    int read = 0;
+    while (q.advance()) {
+        if (read == rows - 1)
+            store.SetFrom(0, q);
+        else
+            store.AppendFrom(q);
+        ++read;
+    }
+    ASSERT_EQ(store.Size(), rows);
+    for (int r = 0; r < rows; ++r) {
+        const int at = r == rows - 1 ? 0 : r + 1;
+        for (int c = 0; c < 3; ++c) {
+            const QVariant v = store.Value(at, c);
+            const QVariant &want = expected[size_t(r)][c];
+            ASSERT_EQ(v.typeId(), want.typeId()) << r << "," << c;
+            ASSERT_EQ(v, want) << r << "," << c;
+            ASSERT_EQ(v.isNull(), want.isNull()) << r << "," << c;
+        }
+    }
+    // The repeating column still shares its texts, last rows with first ones (store rows 1 and
+    // rows - 9 are the log's rows 0 and rows - 10).
+    EXPECT_EQ(store.Value(rows - 9, 2).toString().constData(), store.Value(1, 2).toString().constData());
+    EXPECT_EQ(store.Value(rows - 9, 2).toString(), "0m");
+}
+
 TEST(RowStore, FirstUnreadFollowsReadsInsertsAndErases)
 {
     TRowStore store;
