@@ -287,7 +287,8 @@ TEST_F(EnglishWindows, ChoosingALanguageRetitlesEveryOpenWindow)
             continue;
         if (const QStringList texts = german(w); !texts.isEmpty())
             found[w->objectName()] += texts;
-        if (Dictionary()->HasTranslation(germanTitles[w])) {
+        // A title the same in both languages (a call like "SAMS de RELAYD") has nothing to change.
+        if (Dictionary()->HasTranslation(germanTitles[w]) && TranslateText(germanTitles[w]) != germanTitles[w]) {
             EXPECT_NE(w->windowTitle(), germanTitles[w]) << w->objectName().toStdString();
         }
     }
