@@ -288,7 +288,8 @@ TEST_F(EnglishWindows, ChoosingALanguageRetitlesEveryOpenWindow)
         if (const QStringList texts = german(w); !texts.isEmpty())
             found[w->objectName()] += texts;
         // A title the same in both languages (a call like "SAMS de RELAYD") has nothing to change.
-        if (Dictionary()->HasTranslation(germanTitles[w]) && TranslateText(germanTitles[w]) != germanTitles[w]) {
+        if (Dictionary()->HasTranslation(germanTitles[w]) &&
+            TranslateText(germanTitles[w]) != germanTitles[w]) {
             EXPECT_NE(w->windowTitle(), germanTitles[w]) << w->objectName().toStdString();
         }
     }
