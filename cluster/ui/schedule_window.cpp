@@ -10,6 +10,7 @@
 #include "core/seams/convert_seam.h"
 #include "core/shell/main_window.h"
 #include "core/shell/schedule_reminder.h"
+#include "core/widgets/field_captions.h"
 #include "core/widgets/window_pos.h"
 #include "core/widgets/window_settings.h"
 #include "platform/dataset/model.h"
@@ -118,9 +119,13 @@ TSchedWindow::TSchedWindow(QWidget *parent) : TTNKBaseForm(parent)
     model->SetFieldNames(S("S_Call;S_Date;S_EndDate;S_Description;S_Status;S_Remark"));
     m_grid->setModel(model);
     // The columns are headed in words, in the language of the program; the export takes the same.
-    connect(&m_schedules, &TDataSet::DataSetReset, this, &TSchedWindow::showColumnTitles);
-    if (TTKDictionary *dictionary = Dictionary())
-        connect(dictionary, &TTKDictionary::LanguageChanged, this, &TSchedWindow::showColumnTitles);
+    HeadByCaptions(m_schedules, m_grid,
+                   {{S("S_Call"), S("Rufzeichen")},
+                    {S("S_Date"), S("Datum")},
+                    {S("S_EndDate"), S("End-Date")},
+                    {S("S_Description"), S("Beschreibung")},
+                    {S("S_Status"), S("Status")},
+                    {S("S_Remark"), S("Bemerkungen")}});
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_grid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { m_popup->exec(m_grid->viewport()->mapToGlobal(at)); });
@@ -230,20 +235,6 @@ void TSchedWindow::stateChanged()
     const bool editing = m_schedules.IsEditing();
     m_save->setEnabled(editing);
     m_cancel->setEnabled(editing);
-}
-
-void TSchedWindow::showColumnTitles()
-{
-    if (!m_schedules.Active())
-        return;
-    static const char *const titles[][2] = {{"S_Call", "Rufzeichen"},  {"S_Date", "Datum"},
-                                            {"S_EndDate", "End-Date"}, {"S_Description", "Beschreibung"},
-                                            {"S_Status", "Status"},    {"S_Remark", "Bemerkungen"}};
-    for (const auto &[field, title] : titles)
-        if (tnk::dataset::TField *f = m_schedules.FindField(S(field)))
-            f->SetDisplayLabel(TranslateText(S(title)));
-    if (const int columns = m_grid->model()->columnCount(); columns > 0)
-        m_grid->model()->headerDataChanged(Qt::Horizontal, 0, columns - 1);
 }
 
 void TSchedWindow::showRecordCount()

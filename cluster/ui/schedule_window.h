@@ -50,7 +50,6 @@ protected:
 private:
     void stateChanged();
     void showRecordCount();
-    void showColumnTitles();
 
     tnk::dataset::TDataSet m_schedules;
     tnk::dataset::TDataBinder *m_binder = nullptr;
