@@ -20,13 +20,29 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTabWidget>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
 
 const QString kSection = QStringLiteral("Callbook-CD");
 const QString kNone = QStringLiteral("None");
+
+// The QRZ address is shown as typed unless it carries a password (in its login part or as a query
+// value, as the XML service takes it).
+bool CarriesPassword(const QString &address)
+{
+    static const QRegularExpression queryPassword(QStringLiteral("(^|[?&;])(password|passwd|pass|pw)=[^&;]"),
+                                                  QRegularExpression::CaseInsensitiveOption);
+    return !QUrl(address.trimmed()).password().isEmpty() || queryPassword.match(address).hasMatch();
+}
+
+void MaskIfPassword(QLineEdit *edit)
+{
+    edit->setEchoMode(CarriesPassword(edit->text()) ? QLineEdit::PasswordEchoOnEdit : QLineEdit::Normal);
+}
 
 // Captions and bits of the fields a new QSO takes from the callbook.
 struct FieldBox {
@@ -122,8 +138,6 @@ void TRACBOptiondialog::build()
     m_passwordEdit = named(new QLineEdit, "PasswordEdit");
     m_passwordEdit->setEchoMode(QLineEdit::Password);
     m_qrzUrl = named(new QLineEdit, "QRZURLEdit");
-    // the address may carry a login
-    m_qrzUrl->setEchoMode(QLineEdit::PasswordEchoOnEdit);
     form->addRow(QStringLiteral("Proxy:"), m_proxy);
     form->addRow(QStringLiteral("Proxy-Port:"), m_proxyPort);
     form->addRow(new QLabel(QStringLiteral("Enter Username and Password for Internet - Access")));
@@ -151,6 +165,8 @@ void TRACBOptiondialog::build()
     connect(m_qrz, &QRadioButton::clicked, this, [this] { m_firstService = QStringLiteral("QRZ"); });
     for (QLineEdit *e : {m_cdEdit, m_userNameEdit, m_passwordEdit})
         connect(e, &QLineEdit::editingFinished, this, [this] { SyncSelection(true); });
+    // judged when the field is left: a mask set while typing would empty the field at the next key
+    connect(m_qrzUrl, &QLineEdit::editingFinished, this, [this] { MaskIfPassword(m_qrzUrl); });
     connect(m_browse, &QPushButton::clicked, this, [this] {
         const QString file =
             ChooseFileName(this, m_cdEdit->text(), QStringLiteral("Callbook (*.DAT);;alle Dateien (*)"),
@@ -175,6 +191,7 @@ void TRACBOptiondialog::load()
     m_proxy->setText(ini.ReadString(QStringLiteral("Internet"), QStringLiteral("Proxy")));
     m_proxyPort->setText(ini.ReadString(QStringLiteral("Internet"), QStringLiteral("ProxyPort")));
     m_qrzUrl->setText(QRZTemplate(SettingsIni()));
+    MaskIfPassword(m_qrzUrl);
     m_userName = ini.ReadString(kSection, QStringLiteral("HAMCALL_UserName"));
     m_password = CallbookPassword(SettingsIni());
     m_userNameEdit->setText(m_userName);

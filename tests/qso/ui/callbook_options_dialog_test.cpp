@@ -4,6 +4,7 @@
 #include "core/outside/secret_store.h"
 #include "core/seams/qso_seam.h"
 #include "qso/callbook.h"
+#include "qso/internet_callbook.h"
 #include "qso/qsl_manager_sources.h"
 #include "qso/racb_callbook.h"
 #include "qso/ui/callbook_options_dialog.h"
@@ -205,6 +206,7 @@ TEST_F(CallbookOptionsTest, LoginStaysOutOfTheSettingsFile)
         EXPECT_TRUE(buck->isEnabled());
         Click(&d, "BuckInternetRadio");
         TypeInto(&d, "QRZURLEdit", url);
+        Leave(&d, "QRZURLEdit");
         EXPECT_NE(Find<QLineEdit>(&d, "QRZURLEdit")->echoMode(), QLineEdit::Normal);
         Click(&d, "OKBtn");
         return d.result();
@@ -223,6 +225,41 @@ TEST_F(CallbookOptionsTest, LoginStaysOutOfTheSettingsFile)
     EXPECT_EQ(file.permissions() &
                   (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
               QFile::Permissions());
+}
+
+// Only a secret is masked: the QRZ address shows as typed unless it carries a password, stored or typed.
+TEST_F(CallbookOptionsTest, TheAddressIsMaskedOnlyWhenItCarriesAPassword)
+{
+    const struct {
+        const char *address;
+        bool masked;
+    } cases[] = {
+        {"", false}, // a fresh start
+        {"https://www.qrz.com/db/%s", false},
+        {"https://xmldata.qrz.com/xml/current/?username=me;password=urlpw", true},
+        {"https://xmldata.qrz.com/xml/current/?s=%s&PW=urlpw", true},
+        {"https://me:urlpw@example.org/call/%s", true},
+        {"https://example.org/?passcode=%s", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.address);
+        SetQRZTemplate(SettingsIni(), QString::fromUtf8(c.address));
+        run([&](TRACBOptiondialog &d) {
+            auto *edit = Find<QLineEdit>(&d, "QRZURLEdit");
+            EXPECT_EQ(edit->text(), QString::fromUtf8(c.address));
+            EXPECT_EQ(edit->echoMode(), c.masked ? QLineEdit::PasswordEchoOnEdit : QLineEdit::Normal);
+            // typed afresh, it is judged when the field is left
+            TypeInto(&d, "QRZURLEdit", "https://www.qrz.com/db/%s");
+            Leave(&d, "QRZURLEdit");
+            EXPECT_EQ(edit->echoMode(), QLineEdit::Normal);
+            TypeInto(&d, "QRZURLEdit", "https://xmldata.qrz.com/xml/current/?username=me;password=x");
+            EXPECT_EQ(edit->text(), "https://xmldata.qrz.com/xml/current/?username=me;password=x");
+            Leave(&d, "QRZURLEdit");
+            EXPECT_EQ(edit->echoMode(), QLineEdit::PasswordEchoOnEdit);
+            Click(&d, "CancelBtn");
+            return d.result();
+        });
+    }
 }
 
 TEST_F(CallbookOptionsTest, OKRebuildsTheCallbooksQuietly)
