@@ -70,3 +70,43 @@ TEST_F(MenuKeys, CtrlWOpensTheLogViewChoiceWhileAChildWindowHasTheFocus)
 }
 
 } // namespace
+
+namespace {
+
+// The map is one window: its menu item brings the open one to the front, also out of its minimised
+// frame, as the other single windows' items do.
+TEST_F(MenuKeys, TheMapItemBringsTheOpenMapToTheFront)
+{
+    OpenMainWindow();
+    QApplication::setActiveWindow(main.get());
+    QAction *mapItem = main->MenuAction(QStringLiteral("Landkarte1"));
+    ASSERT_NE(mapItem, nullptr);
+    const auto frameOf = [&](const char *name) -> QMdiSubWindow * {
+        for (QMdiSubWindow *sub : main->MdiArea()->subWindowList())
+            if (sub->widget() && sub->widget()->objectName() == QLatin1String(name))
+                return sub;
+        return nullptr;
+    };
+    mapItem->trigger();
+    QMdiSubWindow *map = frameOf("TMapForm");
+    ASSERT_NE(map, nullptr);
+    main->MenuAction(QStringLiteral("TermineSchedules1"))->trigger();
+    QMdiSubWindow *other = frameOf("TSchedWindow");
+    ASSERT_NE(other, nullptr);
+    for (bool minimised : {false, true}) {
+        SCOPED_TRACE(minimised ? "minimised" : "behind another window");
+        if (minimised)
+            map->showMinimized();
+        main->MdiArea()->setActiveSubWindow(other);
+        ASSERT_NE(main->MdiArea()->activeSubWindow(), map);
+
+        mapItem->trigger();
+        QApplication::processEvents();
+        EXPECT_EQ(main->MdiArea()->activeSubWindow(), map);
+        EXPECT_FALSE(map->isMinimized());
+        EXPECT_EQ(frameOf("TMapForm"), map) << "a second map";
+        EXPECT_EQ(main->MdiArea()->subWindowList(QMdiArea::StackingOrder).last(), map);
+    }
+}
+
+} // namespace
