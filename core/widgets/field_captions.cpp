@@ -26,9 +26,9 @@ void labelFields(tnk::dataset::TDataSet &dataSet, const TFieldTitles &titles, QA
     for (int i = 0; i < dataSet.FieldCount(); ++i) {
         tnk::dataset::TField &field = dataSet.Field(i);
         const QString own = ownTitle(titles, field.FieldName());
-        field.SetDisplayLabel(!own.isEmpty() ? own
-                                             : ColumnCaption(field.FieldName(),
-                                                             MapQueryFieldName(sql, field.FieldName())));
+        field.SetDisplayLabel(
+            !own.isEmpty() ? own
+                           : ColumnCaption(field.FieldName(), MapQueryFieldName(sql, field.FieldName())));
     }
     if (QAbstractItemModel *model = view->model(); model && model->columnCount() > 0)
         emit model->headerDataChanged(Qt::Horizontal, 0, model->columnCount() - 1);

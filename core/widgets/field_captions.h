@@ -19,4 +19,5 @@ class TDataSet;
 // A window that heads some columns in words of its own gives them as (field name, native title); those
 // go through the dictionary in place of the captions.
 using TFieldTitles = QList<std::pair<QString, QString>>;
-void HeadByCaptions(tnk::dataset::TDataSet &dataSet, QAbstractItemView *view, const TFieldTitles &titles = {});
+void HeadByCaptions(tnk::dataset::TDataSet &dataSet, QAbstractItemView *view,
+                    const TFieldTitles &titles = {});
