@@ -366,6 +366,11 @@ int ReadOnlyAuthorizer(void *denied, int action, const char *, const char *, con
     }
 }
 
+QString notPlainSelect()
+{
+    return TranslateText(QStringLiteral("The query is not a plain select"));
+}
+
 } // namespace
 
 QString PlainSelectProblem(jet::Connection &connection, const QString &jetSql)
@@ -375,7 +380,7 @@ QString PlainSelectProblem(jet::Connection &connection, const QString &jetSql)
         const jet::StatementKind kind = connection.statementKind(jetSql);
         if (kind != jet::StatementKind::Plain && kind != jet::StatementKind::Transform &&
             kind != jet::StatementKind::Parameters)
-            return QStringLiteral("The query is not a plain select");
+            return notPlainSelect();
         native = connection.translate(jetSql);
     } catch (const std::exception &e) {
         return QString::fromUtf8(e.what()); // what the translator refuses is not run either
@@ -392,16 +397,16 @@ QString PlainSelectProblem(jet::Connection &connection, const QString &jetSql)
     sqlite3_set_authorizer(connection.handle(), nullptr, nullptr);
     QString problem;
     if (denied)
-        problem = QStringLiteral("The query is not a plain select");
+        problem = notPlainSelect();
     else if (rc != SQLITE_OK)
         problem = QString::fromUtf8(sqlite3_errmsg(connection.handle()));
     else if (!statement || !sqlite3_stmt_readonly(statement))
-        problem = QStringLiteral("The query is not a plain select");
+        problem = notPlainSelect();
     else if (tail) {
         // One statement only: nothing but blanks and a final ";" may follow.
         for (const char *p = tail; *p && problem.isEmpty(); ++p)
             if (!isspace(static_cast<unsigned char>(*p)) && *p != ';')
-                problem = QStringLiteral("The query is not a plain select");
+                problem = notPlainSelect();
     }
     sqlite3_finalize(statement);
     return problem;

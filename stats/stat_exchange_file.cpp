@@ -94,6 +94,12 @@ QString Box(TMsgBox::Icon icon, const QString &key, const QString &value, int bu
     return text;
 }
 
+// Why a file is refused, in the operator's language.
+QString Reason(const char *text, const QStringList &values = {})
+{
+    return FormatWithTexts(TranslateText(QString::fromUtf8(text)), values);
+}
+
 bool IsSchemaOrLogTable(const QString &name)
 {
     return !name.isEmpty() &&
@@ -226,24 +232,24 @@ QString ImportedDefinitionProblem(TZDQ_ADOConnection &log, const TStatDefinition
     for (const QString *name :
          {&r.FIELD, &r.DBTABLE, &r.STATTABLE, &r.DESCTABLE, &r.DESCKEY, &r.DESCFIELD, &r.DESCCALL})
         if (!name->trimmed().isEmpty() && !IsPlainSqlName(name->trimmed()))
-            return QStringLiteral("not a plain name: ") + *name;
+            return Reason("kein einfacher Name: %s", {*name});
     if (r.STATTYPE.size() > 1)
-        return QStringLiteral("STATTYPE is one letter");
+        return Reason("STATTYPE ist ein einziger Buchstabe");
     const bool variable = r.STATTYPE.compare(QLatin1String("V"), Qt::CaseInsensitive) == 0;
     const QString table = r.DBTABLE.trimmed(), field = r.FIELD.trimmed();
     if (!variable) {
         if (!table.isEmpty() && !log.TableOrViewExists(table))
-            return QStringLiteral("no table ") + table;
+            return Reason("keine Tabelle %s", {table});
         if (!field.isEmpty() && !table.isEmpty() && !log.ColumnExists(table, field))
-            return QStringLiteral("no column ") + field;
+            return Reason("keine Spalte %s", {field});
     }
     if (IsSchemaOrLogTable(r.STATTABLE.trimmed()))
-        return QStringLiteral("a table of the log as key table: ") + r.STATTABLE;
+        return Reason("eine Tabelle des Logs als Schlüsseltabelle: %s", {r.STATTABLE});
     const QString desc = r.DESCTABLE.trimmed();
     if (!desc.isEmpty() && log.TableOrViewExists(desc))
         for (const QString *column : {&r.DESCKEY, &r.DESCFIELD, &r.DESCCALL})
             if (!column->trimmed().isEmpty() && !log.ColumnExists(desc, column->trimmed()))
-                return QStringLiteral("no column ") + *column + QStringLiteral(" in ") + desc;
+                return Reason("keine Spalte %s in %s", {*column, desc});
     if (!r.CHECKSQL.trimmed().isEmpty()) {
         const QString problem = tnk::logview::PlainSelectProblem(log.Jet(), r.CHECKSQL.trimmed());
         if (!problem.isEmpty())
@@ -252,7 +258,7 @@ QString ImportedDefinitionProblem(TZDQ_ADOConnection &log, const TStatDefinition
     const QString info = r.INFOTABLE.trimmed();
     if (!info.isEmpty() && (info.contains(u'/') || info.contains(u'\\') || info.contains(u':') ||
                             info == QLatin1String("..") || info == QLatin1String(".")))
-        return QStringLiteral("the information table is no bare file name: ") + info;
+        return Reason("die Informationstabelle ist kein bloßer Dateiname: %s", {info});
     return {};
 }
 
@@ -389,7 +395,7 @@ bool TStatImporter::store(const QString &name, bool standard, qint32 existing)
                             QStringLiteral(" where StatID = :I"),
                         {{QStringLiteral("I"), existing}})
                 .toInt() == 0)
-            throw std::runtime_error("the definition is not in " + table.toStdString());
+            throw std::runtime_error(Reason("die Definition steht nicht in %s", {table}).toStdString());
     } else {
         id = NextStatID(m_log, table);
     }

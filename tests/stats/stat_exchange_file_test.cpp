@@ -1,7 +1,10 @@
 #include "stats/stat_exchange_file.h"
 
+#include "core/base/text_patterns.h"
+#include "core/base/translate.h"
 #include "stats/stat_definitions.h"
 #include "stats/stats_fixture.h"
+#include "support/test_support.h"
 
 #include <QDir>
 
@@ -95,39 +98,56 @@ TEST_F(StatExchange, APrivateNameImportedAsStandardFails)
 
 TEST_F(StatExchange, HostileFilesAreRefusedBeforeAnythingIsMade)
 {
-    // The operator reads why, not only that the file was not imported.
+    // The operator reads why, not only that the file was not imported, in the program's language.
     struct Case {
         const char *what;
         QByteArray file;
-        const char *reason;
+        const char *german;
+        const char *english;
     };
     const Case cases[] = {
         {"a log table as key table", "NAME=A\r\nSTATTYPE=V\r\nFIELD=S_Key\r\nSTATTABLE=LOGBOOK\r\n",
-         "a table of the log as key table: LOGBOOK"},
+         "eine Tabelle des Logs als Schlüsseltabelle: LOGBOOK", "a table of the log as key table: LOGBOOK"},
         {"a log table as key table of a plain statistic",
          "NAME=A\r\nSTATTYPE=M\r\nFIELD=P_DXCC\r\nDBTABLE=PQTH\r\nSTATTABLE=LOGBOOK\r\n",
-         "a table of the log as key table: LOGBOOK"},
+         "eine Tabelle des Logs als Schlüsseltabelle: LOGBOOK", "a table of the log as key table: LOGBOOK"},
         {"a statement in a field name", "NAME=A\r\nFIELD=P_DIPL_1;DROP TABLE X\r\nDBTABLE=PQTH\r\n",
-         "not a plain name: P_DIPL_1;DROP TABLE X"},
-        {"a field that is not there", "NAME=A\r\nFIELD=P_NOTHING\r\nDBTABLE=PQTH\r\n", "no column P_NOTHING"},
+         "kein einfacher Name: P_DIPL_1;DROP TABLE X", "not a plain name: P_DIPL_1;DROP TABLE X"},
+        {"a type of two letters", "NAME=A\r\nSTATTYPE=VV\r\n", "STATTYPE ist ein einziger Buchstabe",
+         "STATTYPE is a single letter"},
+        {"a table that is not there", "NAME=A\r\nFIELD=P_DXCC\r\nDBTABLE=NOWHERE\r\n",
+         "keine Tabelle NOWHERE", "no table NOWHERE"},
+        {"a field that is not there", "NAME=A\r\nFIELD=P_NOTHING\r\nDBTABLE=PQTH\r\n",
+         "keine Spalte P_NOTHING", "no column P_NOTHING"},
+        {"a description column that is not there",
+         "NAME=A\r\nFIELD=P_DXCC\r\nDBTABLE=PQTH\r\nDESCTABLE=PQTH\r\nDESCKEY=NOKEY\r\n",
+         "keine Spalte NOKEY in PQTH", "no column NOKEY in PQTH"},
         {"a second statement",
          "NAME=A\r\nFIELD=P_DXCC\r\nDBTABLE=PQTH\r\nSQLCOUNT=1\r\n"
          "SQL1=SELECT * FROM STATFLDS; DROP TABLE PQTH\r\n",
-         "The query is not a plain select"},
+         "Die Abfrage ist keine reine Auswahlabfrage", "The query is not a plain select"},
         {"an update",
          "NAME=A\r\nFIELD=P_DXCC\r\nDBTABLE=PQTH\r\nSQLCOUNT=1\r\nSQL1=UPDATE LOGBOOK SET L_CALL = 'X'\r\n",
-         "The query is not a plain select"},
+         "Die Abfrage ist keine reine Auswahlabfrage", "The query is not a plain select"},
         {"an information file with a folder",
          "NAME=A\r\nFIELD=P_DXCC\r\nDBTABLE=PQTH\r\nDESCTABLE=INF_X\r\nDESCKEY=K\r\nINFOTABLE=../../x\r\n",
-         "the information table is no bare file name: ../../x"},
+         "die Informationstabelle ist kein bloßer Dateiname: ../../x",
+         "the information table is not a bare file name: ../../x"},
     };
     const QStringList before = Tables();
-    for (const Case &c : cases) {
-        boxes.clear();
-        EXPECT_FALSE(Import(c.file)) << c.what;
-        EXPECT_EQ(boxTexts(), QStringList({"ERRORIMPORTStat\n\n" + QString::fromUtf8(c.reason)})) << c.what;
-        EXPECT_EQ(Rows("PRIV_STAT"), 0) << c.what;
-        EXPECT_EQ(Tables(), before) << c.what;
+    for (int language : {-1, 0}) {
+        LoadDictionary(language, tnk::test::sourceDir() + "/../data/TARNWIK5.MLD");
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (language < 0 ? " (German)" : " (English)"));
+            boxes.clear();
+            EXPECT_FALSE(Import(c.file));
+            const QString reason = QString::fromUtf8(language < 0 ? c.german : c.english);
+            EXPECT_EQ(boxTexts(), QStringList({FormatWithTexts(TranslateText("ERRORIMPORTStat"), {"A"}) +
+                                               "\n\n" + reason}));
+            EXPECT_EQ(Rows("PRIV_STAT"), 0);
+            EXPECT_EQ(Tables(), before);
+        }
+        UnloadDictionary();
     }
 }
 

@@ -544,7 +544,8 @@ TEST_F(ReportWindowTest, AReportDesignedOnTheWizardsPagesIsSavedReadBackAndPrint
         EXPECT_TRUE(built.endsWith("ORDER BY [Qso].[Band]")) << built.toStdString();
         sql->setPlainText("delete from LOGBOOK");
         Click(&d, "RunSQLBtn");
-        EXPECT_EQ(boxTexts(), QStringList{"Error: The query is not a plain select: delete from LOGBOOK"});
+        EXPECT_EQ(boxTexts(),
+                  QStringList{"Error: Die Abfrage ist keine reine Auswahlabfrage: delete from LOGBOOK"});
         EXPECT_TRUE(window->Copy().Query.SQL.isEmpty());
         editedSQL =
             QString(built).replace("ORDER BY [Qso].[Band]",
