@@ -27,10 +27,13 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
+#include <QFileDialog>
+#include <QFontDialog>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -38,7 +41,9 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPageSetupDialog>
 #include <QPointer>
+#include <QPrintDialog>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
@@ -364,3 +369,118 @@ TEST_F(EnglishWindows, EveryItemOfTheMenuReachesWhatItOpens)
 }
 
 } // namespace
+
+namespace {
+
+// The Alt letters of a window's own controls (tabs, buttons, labelled fields, group titles, its own menu
+// bar): by letter, the texts that give it. `shownOnly` leaves out what is on pages not shown.
+std::map<QChar, QStringList> windowLetters(QWidget *window, bool shownOnly)
+{
+    std::map<QChar, QStringList> letters;
+    QWidget *top = window->window();
+    const auto own = [&](QWidget *w) {
+        return w->window() == top && (window->isAncestorOf(w) || w == window) &&
+               (!shownOnly || w->isVisibleTo(window));
+    };
+    const auto add = [&](const QString &text) {
+        if (const QKeySequence key = QKeySequence::mnemonic(text); !key.isEmpty())
+            letters[QChar(int(key[0].key()))] << text;
+    };
+    for (QWidget *w : window->findChildren<QWidget *>()) {
+        if (!own(w))
+            continue;
+        if (auto *button = qobject_cast<QAbstractButton *>(w);
+            button && !qobject_cast<QTabBar *>(w->parent()))
+            add(button->text());
+        else if (auto *label = qobject_cast<QLabel *>(w); label && label->buddy())
+            add(label->text());
+        else if (auto *group = qobject_cast<QGroupBox *>(w))
+            add(group->title());
+        else if (auto *tabs = qobject_cast<QTabBar *>(w))
+            for (int i = 0; i < tabs->count(); ++i)
+                add(tabs->tabText(i));
+        else if (auto *bar = qobject_cast<QMenuBar *>(w))
+            for (QAction *a : bar->actions())
+                add(a->text());
+    }
+    return letters;
+}
+
+} // namespace
+
+// No letter is given twice in a window of the menu (and each page of a wizard as far as Forward leads).
+// In English, the dictionary's own words, not at all; in German, where the system's texts may repeat a
+// letter on pages of a window that never show together, not among the controls shown at once.
+TEST_F(EnglishWindows, NoWindowOfTheMenuGivesALetterTwice)
+{
+    for (int language : {-1, 0}) {
+        SCOPED_TRACE(language < 0 ? "German" : "English");
+        OpenMainWindow(language);
+        QStringList found;
+        QString item;
+        const auto report = [&](QWidget *window, const QString &where, bool shownOnly) {
+            for (const auto &[letter, texts] : windowLetters(window, shownOnly))
+                if (texts.size() > 1)
+                    found << QStringLiteral("%1 → %2: Alt+%3: %4")
+                                 .arg(where, window->objectName(), QString(letter), texts.join(u", "));
+        };
+        const auto look = [&](QWidget *window, const QString &where) {
+            // Qt's own dialogs speak Qt's words
+            if (qobject_cast<QFontDialog *>(window) || qobject_cast<QPrintDialog *>(window) ||
+                qobject_cast<QPageSetupDialog *>(window) || qobject_cast<QFileDialog *>(window) ||
+                qobject_cast<QColorDialog *>(window))
+                return;
+            if (language >= 0) {
+                report(window, where, false);
+                return;
+            }
+            report(window, where, true);
+            for (QTabWidget *tabs : window->findChildren<QTabWidget *>()) {
+                if (tabs->window() != window->window() || !tabs->isVisibleTo(window))
+                    continue;
+                const int current = tabs->currentIndex();
+                for (int i = 0; i < tabs->count(); ++i) {
+                    tabs->setCurrentIndex(i);
+                    report(window, where, true);
+                }
+                tabs->setCurrentIndex(current);
+            }
+        };
+        int nested = 0;
+        onModal = [&](QDialog &dialog) {
+            ++nested;
+            dialog.show();
+            QApplication::processEvents();
+            look(&dialog, item);
+            auto *forward = dialog.findChild<QPushButton *>(QStringLiteral("FwdBtn"));
+            for (int page = 0; nested == 1 && forward && page < 6 && dialog.isVisible(); ++page) {
+                if (!forward->isEnabled() || !forward->isVisible())
+                    break;
+                forward->click();
+                QApplication::processEvents();
+                if (dialog.isVisible())
+                    look(&dialog, item + QStringLiteral(" (page %1)").arg(page + 2));
+            }
+            dialog.hide();
+            --nested;
+            return int(QDialog::Rejected);
+        };
+        const QList<QAction *> items = menuItems();
+        ASSERT_GE(items.size(), 100);
+        for (QAction *a : items) {
+            if (!a->isEnabled())
+                continue;
+            item = a->objectName();
+            a->trigger();
+            QApplication::processEvents();
+            for (QWidget *w : openWindows())
+                look(w, item);
+            closeWindows();
+        }
+        found.removeDuplicates();
+        EXPECT_TRUE(found.isEmpty()) << found.join(u'\n').toStdString();
+        onModal = nullptr;
+        closeWindows();
+        main.reset();
+    }
+}
