@@ -175,8 +175,8 @@ void TCtryPrefixScanT::SetGrid(TTraceTable *grid)
     m_grid = grid;
     if (grid)
         grid->SetHeader({TraceText(1), TraceText(2), TraceText(3), QStringLiteral("Region"),
-                         TraceText(9) + u'-' + TraceText(4), TraceText(9) + QStringLiteral("-Typ"),
-                         QStringLiteral("Reg.Nr")});
+                         TraceText(9) + u'-' + TraceText(4),
+                         TraceText(9) + TranslateText(QStringLiteral("-Typ")), QStringLiteral("Reg.Nr")});
 }
 
 void TCtryPrefixScanT::TraceBegin()

@@ -51,7 +51,7 @@ inline bool LooksGerman(const QString &text)
                        "Schliessen|Beenden|Sprache|Notiz|anzeigen|Eig|Früh|Suchen|Mein|erhalten|geschickt|"
                        "Meldungen|Farben|Bemerkung|Zeit|Definitionen|Regionen|Karte|neu|zeichnen|"
                        "Netz|Verbindung|starten|stoppen|Eigenes|Aktion|Ja|Nein|Funktionen|Betriebsart|"
-                       "gesende[t]?)\\b"));
+                       "gesende[t]?|Typ)\\b"));
     return german.match(QString(text).remove(QLatin1Char('&'))).hasMatch();
 }
 
