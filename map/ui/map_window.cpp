@@ -30,7 +30,6 @@
 #include <QDate>
 #include <QFileInfo>
 #include <QLabel>
-#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -115,21 +114,6 @@ void applyWindowStyle(QWidget *form, bool standalone)
         form->resize(size);
     }
     form->show();
-}
-
-// Asked for again, the one map comes to the front, as the other single windows do.
-void bringForward(QWidget *form)
-{
-    auto *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget());
-    QWidget *frame = sub ? static_cast<QWidget *>(sub) : form;
-    if (frame->isMinimized())
-        frame->showNormal();
-    frame->show();
-    frame->raise();
-    if (sub && sub->mdiArea())
-        sub->mdiArea()->setActiveSubWindow(sub);
-    else
-        form->activateWindow();
 }
 
 } // namespace
@@ -710,10 +694,8 @@ void TMapForm::closeEvent(QCloseEvent *event)
 TMapForm *OpenMapWindow(const QString &configName)
 {
     nextConfigName() = configName.left(80);
-    if (TMapForm *w = theWindow()) {
-        bringForward(w);
+    if (TMapForm *w = theWindow())
         return w;
-    }
     auto *window = new TMapForm(nextConfigName());
     applyWindowStyle(window, window->WindowStyle());
     return window;

@@ -109,7 +109,6 @@ private:
 
 // The single window; nullptr when it is closed.
 TMapForm *MapWindow();
-// Creates the single window, or brings the open one to the front.
 TMapForm *OpenMapWindow(const QString &configName);
 // Fills the world map's members of the map seam.
 void RegisterWorldMapServices();
