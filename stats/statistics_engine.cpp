@@ -304,57 +304,58 @@ void TInMemoryStatisticReport::BuildStatements()
         AppendJoinLines(m, helper.JoinLines, QStringLiteral("And "));
         m << QStringLiteral("GROUP BY ") + storedKey + QStringLiteral(", LOGBOOK.L_BANDID, LOGBOOK.L_MODEID");
     } else {
-    // The description table is not joined here: against every key, band and mode row of a large log
-    // that join costs more than the rest of the statement. Its descriptions and delete marks are laid
-    // onto the loaded keys afterwards (LoadDescriptions), with the same outcome.
-    m << QStringLiteral("TRANSFORM Max(s1.S_QSLStatus)") << QStringLiteral("SELECT Stat_Key")
-      << QStringLiteral(",S_RepModeID") << QStringLiteral("FROM ")
-      << QStringLiteral("[SELECT S_Key  AS Stat_Key, S_BandID, S_RepModeID, S_QSLStatus ")
-      << QStringLiteral("FROM ");
-    if (award) {
-        // The award QSOs are keyed as the statistic keys them; the stat table is named by itself there.
-        const QString awardKey = typeV ? key : helper.KeyExpression(dbTable);
-        m << QStringLiteral("(Select * FROM ") << QString()
-          << QStringLiteral("(Select S_Key, S_BandID, S_RepModeID, ")
-          << QStringLiteral("IIf(Max(AWDCTRL_T.A_Status) is Null,Max(S_QSLR), ")
-          << QStringLiteral("IIf(Max(S_QSLR)>Max(AWDCTRL_T.A_Status),Max(S_QSLR),Max(AWDCTRL_T.A_Status))) "
-                            "AS S_QSLStatus")
-          << QStringLiteral("FROM ")
-          << QStringLiteral(
-                 "(SELECT AWARD_CTRL.*, LOGBOOK.L_BANDID AS A_BandID,REPMODE.REPID as A_RepModeID,")
-          << awardKey + QStringLiteral(" as A_SKey") << QStringLiteral("FROM ");
-        if (typeV)
-            m << statTable + u',';
-        m << QStringLiteral("(AWARD_CTRL ")
-          << QStringLiteral("INNER JOIN (LOGBOOK INNER JOIN REPMODE ON LOGBOOK.L_MODEID = REPMODE.ID)")
-          << QStringLiteral("ON AWARD_CTRL.A_QSONR = LOGBOOK.L_QSONR)");
-        if (!dbJoin.trimmed().isEmpty())
-            m << QStringLiteral("INNER JOIN ") + dbTable + QStringLiteral(" ON ") + dbJoin;
-        m << QStringLiteral("Where (A_REPID = %1) ").arg(AwardID);
-        if (typeV)
-            m << QStringLiteral("and LOGBOOK.L_QSONR = ") + statTable + QStringLiteral(".S_QSONR ");
-        m << QStringLiteral(") as   AWDCTRL_T") << QString() << QStringLiteral("RIGHT JOIN ");
-    }
-    m << QStringLiteral("(Select ") + key + QStringLiteral(" AS S_Key,")
-      << QStringLiteral("LOGBOOK.L_BANDID AS S_BandID,  REPMODE.REPID as S_RepModeID, ")
-      << status + QStringLiteral(" AS ") + qs;
-    m << helper.FromLines << QStringLiteral(",REPMODE  REPMODE")
-      << QStringLiteral("Where LOGBOOK.L_MODEID = REPMODE.ID ");
-    QString separator = QStringLiteral(" And ");
-    m << helper.ConditionLines(separator);
-    AppendJoinLines(m, helper.JoinLines, QStringLiteral("And "));
-    m << QStringLiteral("GROUP BY ") << key + QStringLiteral(" , LOGBOOK.L_BANDID, REPMODE.REPID");
-    if (award)
-        m << QStringLiteral(") AS s_Statinfo ") << QStringLiteral("ON ")
-          << QStringLiteral("(AWDCTRL_T.A_BANDID = s_Statinfo.S_BandID) AND ")
-          << QStringLiteral("(AWDCTRL_T.A_RepModeID = s_Statinfo.S_RepModeID) AND ")
-          << QStringLiteral("(AWDCTRL_T.A_SKey = s_Statinfo.S_Key)") << QStringLiteral("GROUP BY")
-          << QStringLiteral("s_Statinfo.S_Key, ") << QStringLiteral("s_Statinfo.S_BandID, ")
-          << QStringLiteral("s_Statinfo.S_RepModeID, ") << QStringLiteral("s_Statinfo.S_QSLR")
-          << QStringLiteral(") AS T1") << QString();
-    m << QStringLiteral(") AS S2");
-    m << QStringLiteral("]. AS s1") << QStringLiteral("GROUP BY Stat_Key, S_RepModeID")
-      << QStringLiteral("PIVOT S_BandID") + PivotBandList();
+        // The description table is not joined here: against every key, band and mode row of a large log
+        // that join costs more than the rest of the statement. Its descriptions and delete marks are laid
+        // onto the loaded keys afterwards (LoadDescriptions), with the same outcome.
+        m << QStringLiteral("TRANSFORM Max(s1.S_QSLStatus)") << QStringLiteral("SELECT Stat_Key")
+          << QStringLiteral(",S_RepModeID") << QStringLiteral("FROM ")
+          << QStringLiteral("[SELECT S_Key  AS Stat_Key, S_BandID, S_RepModeID, S_QSLStatus ")
+          << QStringLiteral("FROM ");
+        if (award) {
+            // The award QSOs are keyed as the statistic keys them; the stat table is named by itself there.
+            const QString awardKey = typeV ? key : helper.KeyExpression(dbTable);
+            m << QStringLiteral("(Select * FROM ") << QString()
+              << QStringLiteral("(Select S_Key, S_BandID, S_RepModeID, ")
+              << QStringLiteral("IIf(Max(AWDCTRL_T.A_Status) is Null,Max(S_QSLR), ")
+              << QStringLiteral(
+                     "IIf(Max(S_QSLR)>Max(AWDCTRL_T.A_Status),Max(S_QSLR),Max(AWDCTRL_T.A_Status))) "
+                     "AS S_QSLStatus")
+              << QStringLiteral("FROM ")
+              << QStringLiteral(
+                     "(SELECT AWARD_CTRL.*, LOGBOOK.L_BANDID AS A_BandID,REPMODE.REPID as A_RepModeID,")
+              << awardKey + QStringLiteral(" as A_SKey") << QStringLiteral("FROM ");
+            if (typeV)
+                m << statTable + u',';
+            m << QStringLiteral("(AWARD_CTRL ")
+              << QStringLiteral("INNER JOIN (LOGBOOK INNER JOIN REPMODE ON LOGBOOK.L_MODEID = REPMODE.ID)")
+              << QStringLiteral("ON AWARD_CTRL.A_QSONR = LOGBOOK.L_QSONR)");
+            if (!dbJoin.trimmed().isEmpty())
+                m << QStringLiteral("INNER JOIN ") + dbTable + QStringLiteral(" ON ") + dbJoin;
+            m << QStringLiteral("Where (A_REPID = %1) ").arg(AwardID);
+            if (typeV)
+                m << QStringLiteral("and LOGBOOK.L_QSONR = ") + statTable + QStringLiteral(".S_QSONR ");
+            m << QStringLiteral(") as   AWDCTRL_T") << QString() << QStringLiteral("RIGHT JOIN ");
+        }
+        m << QStringLiteral("(Select ") + key + QStringLiteral(" AS S_Key,")
+          << QStringLiteral("LOGBOOK.L_BANDID AS S_BandID,  REPMODE.REPID as S_RepModeID, ")
+          << status + QStringLiteral(" AS ") + qs;
+        m << helper.FromLines << QStringLiteral(",REPMODE  REPMODE")
+          << QStringLiteral("Where LOGBOOK.L_MODEID = REPMODE.ID ");
+        QString separator = QStringLiteral(" And ");
+        m << helper.ConditionLines(separator);
+        AppendJoinLines(m, helper.JoinLines, QStringLiteral("And "));
+        m << QStringLiteral("GROUP BY ") << key + QStringLiteral(" , LOGBOOK.L_BANDID, REPMODE.REPID");
+        if (award)
+            m << QStringLiteral(") AS s_Statinfo ") << QStringLiteral("ON ")
+              << QStringLiteral("(AWDCTRL_T.A_BANDID = s_Statinfo.S_BandID) AND ")
+              << QStringLiteral("(AWDCTRL_T.A_RepModeID = s_Statinfo.S_RepModeID) AND ")
+              << QStringLiteral("(AWDCTRL_T.A_SKey = s_Statinfo.S_Key)") << QStringLiteral("GROUP BY")
+              << QStringLiteral("s_Statinfo.S_Key, ") << QStringLiteral("s_Statinfo.S_BandID, ")
+              << QStringLiteral("s_Statinfo.S_RepModeID, ") << QStringLiteral("s_Statinfo.S_QSLR")
+              << QStringLiteral(") AS T1") << QString();
+        m << QStringLiteral(") AS S2");
+        m << QStringLiteral("]. AS s1") << QStringLiteral("GROUP BY Stat_Key, S_RepModeID")
+          << QStringLiteral("PIVOT S_BandID") + PivotBandList();
     }
 
     if (desc.usable && !m_neededInCode) {
@@ -533,7 +534,8 @@ void TInMemoryStatisticReport::CountStatus(qint32 mode, int column, int status)
         add(m_accepted);
 }
 
-std::vector<TInMemoryStatisticReport::UserGroup> TInMemoryStatisticReport::ParseUserGroups(const QStringList &lines)
+std::vector<TInMemoryStatisticReport::UserGroup>
+TInMemoryStatisticReport::ParseUserGroups(const QStringList &lines)
 {
     std::vector<UserGroup> groups;
     for (const QString &line : lines) {
@@ -572,14 +574,16 @@ TStatisticReportItem *TInMemoryStatisticReport::ItemOfLine(LineCursor &cursor, c
     return cursor.item;
 }
 
-void TInMemoryStatisticReport::SetBandStatus(TStatisticBandStatus &statuses, qint32 mode, int band, int status)
+void TInMemoryStatisticReport::SetBandStatus(TStatisticBandStatus &statuses, qint32 mode, int band,
+                                             int status)
 {
     statuses.SetValue(band, status);
     if (band < ColumnCount)
         CountStatus(mode, band, status);
 }
 
-void TInMemoryStatisticReport::AddModeLine(TStatisticReportItem &item, qint32 mode, TStatisticBandStatus statuses,
+void TInMemoryStatisticReport::AddModeLine(TStatisticReportItem &item, qint32 mode,
+                                           TStatisticBandStatus statuses,
                                            const std::vector<UserGroup> &groups)
 {
     for (const UserGroup &group : groups) {
@@ -679,7 +683,8 @@ void TInMemoryStatisticReport::LoadStoredKeys(tnk::jet::Query &query, const std:
     std::vector<qint32> modeGroups; // ascending: a group's slot is its position
     std::unordered_map<qint64, std::vector<int>> slotsOfMode;
     {
-        tnk::jet::Query members = m_db.Jet().query(QStringLiteral("SELECT REPID, ID FROM REPMODE ORDER BY REPID"));
+        tnk::jet::Query members =
+            m_db.Jet().query(QStringLiteral("SELECT REPID, ID FROM REPMODE ORDER BY REPID"));
         while (members.next()) {
             const qint32 group = members.value(0).toInt();
             if (modeGroups.empty() || modeGroups.back() != group)
@@ -739,7 +744,8 @@ void TInMemoryStatisticReport::LoadStoredKeys(tnk::jet::Query &query, const std:
         const double electronic = RowNumber(query, 4, electronicNull);
         std::vector<std::pair<int, size_t>> &lines = keys[size_t(current)].lines;
         for (const int slot : modeSlots->second) {
-            auto line = std::find_if(lines.begin(), lines.end(), [slot](const auto &l) { return l.first == slot; });
+            auto line =
+                std::find_if(lines.begin(), lines.end(), [slot](const auto &l) { return l.first == slot; });
             if (line == lines.end()) {
                 line = lines.emplace(lines.end(), slot, cells.size());
                 cells.resize(cells.size() + bandCount);
@@ -777,7 +783,8 @@ void TInMemoryStatisticReport::LoadStoredKeys(tnk::jet::Query &query, const std:
         TStatisticReportItem *item = ItemOfLine(cursor, first.written.trimmed());
         if (item == nullptr)
             continue;
-        std::stable_sort(lines.begin(), lines.end(), [](const auto &x, const auto &y) { return x.first < y.first; });
+        std::stable_sort(lines.begin(), lines.end(),
+                         [](const auto &x, const auto &y) { return x.first < y.first; });
         for (size_t l = 0; l < lines.size();) {
             const int slot = lines[l].first;
             std::vector<Cell> best(bandCount);
@@ -865,8 +872,9 @@ void TInMemoryStatisticReport::AddNeededKeys()
         if (row.deleted)
             continue;
         const QByteArray utf8 = row.key.toUtf8();
-        if (std::binary_search(m_workedKeys.begin(), m_workedKeys.end(), utf8,
-                               [](const QByteArray &a, const QByteArray &b) { return JetTextCompare(a, b) < 0; }))
+        if (std::binary_search(
+                m_workedKeys.begin(), m_workedKeys.end(), utf8,
+                [](const QByteArray &a, const QByteArray &b) { return JetTextCompare(a, b) < 0; }))
             continue;
         if (!first && row.key == previous)
             continue;

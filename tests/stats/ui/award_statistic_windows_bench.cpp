@@ -10,11 +10,11 @@
 
 #include "stats/award_fixture.h"
 
-#include "country/band_list.h"
-#include "country/mode_list.h"
 #include "core/base/dialog_hooks.h"
 #include "core/base/settings_file.h"
 #include "core/seams/stats_seam.h"
+#include "country/band_list.h"
+#include "country/mode_list.h"
 #include "stats/award_helper.h"
 #include "stats/report_record.h"
 #include "stats/statistics_engine.h"
@@ -151,7 +151,8 @@ void StatisticWindow(benchmark::State &state, qint32 statID, const char *statNam
     LogOf(int(state.range(0)));
     RegisterStatsServices();
     const QString section = QStringLiteral("BenchStatistic");
-    SettingsIni().WriteString(section, QStringLiteral("Statistic"), QStringLiteral("%1,%2").arg(QLatin1String(statName)).arg(statID));
+    SettingsIni().WriteString(section, QStringLiteral("Statistic"),
+                              QStringLiteral("%1,%2").arg(QLatin1String(statName)).arg(statID));
     SettingsIni().WriteString(section, QStringLiteral("Report"), QStringLiteral("All,%1").arg(kReport));
     int keys = 0;
     for (auto _ : state) {
@@ -179,9 +180,10 @@ void BareGroupBy(benchmark::State &state, const char *field)
 {
     LogOf(int(state.range(0)));
     const QByteArray sql =
-        QStringLiteral("SELECT P.%1, L.L_BANDID, L.L_MODEID, Max(L.L_QSL_RECEIVED), Max(L.L_LOTW_RECEIVED) "
-                       "FROM LOGBOOK L INNER JOIN PQTH P ON P.P_QTHID = L.L_QTHID WHERE L.L_Incomplete < 1 AND "
-                       "P.%1 IS NOT NULL AND P.%1 <> '' GROUP BY P.%1, L.L_BANDID, L.L_MODEID")
+        QStringLiteral(
+            "SELECT P.%1, L.L_BANDID, L.L_MODEID, Max(L.L_QSL_RECEIVED), Max(L.L_LOTW_RECEIVED) "
+            "FROM LOGBOOK L INNER JOIN PQTH P ON P.P_QTHID = L.L_QTHID WHERE L.L_Incomplete < 1 AND "
+            "P.%1 IS NOT NULL AND P.%1 <> '' GROUP BY P.%1, L.L_BANDID, L.L_MODEID")
             .arg(QLatin1String(field))
             .toUtf8();
     sqlite3 *db = MainConnection().Jet().handle();
