@@ -700,21 +700,35 @@ void TInMemoryStatisticReport::LoadStoredKeys(tnk::jet::Query &query, const std:
             bandSlot[size_t(band)] = int(bands.size());
             bands.push_back(band);
         }
-    const size_t bandCount = bands.size();
 
+    // The best marks of one key, mode group and band; band -1 only tells that the key has a line in the
+    // mode group.
     struct Cell {
+        int slot = 0;
+        int band = -1;
         double card = 0;
         bool hasCard = false; // a QSO whose card mark is not Null
         bool electronic = false;
+        bool touched = false;
     };
     struct Key {
         QString written;
         QByteArray utf8;
-        std::vector<std::pair<int, size_t>> lines; // (mode group slot, first cell)
+        std::vector<Cell> cells;
     };
     std::vector<Key> keys;
-    std::vector<Cell> cells;
     QHash<QString, int> keyOf;
+    // The rows of one stored key gather here, then go to its key as the few cells they touched.
+    const size_t width = bands.size() + 1;
+    std::vector<Cell> scratch(modeGroups.size() * width);
+    std::vector<size_t> touched;
+    const auto flush = [&](int key) {
+        for (const size_t at : touched) {
+            keys[size_t(key)].cells.push_back(scratch[at]);
+            scratch[at] = Cell();
+        }
+        touched.clear();
+    };
     QByteArray previous;
     bool previousNull = false;
     int current = -1;
@@ -722,7 +736,9 @@ void TInMemoryStatisticReport::LoadStoredKeys(tnk::jet::Query &query, const std:
     while (query.advance()) {
         const bool null = query.rawKind(0) == tnk::jet::Query::RawKind::Null;
         const QByteArrayView stored = null ? QByteArrayView() : query.rawBytes(0);
-        if (current < 0 || null != previousNull || (!null && stored != previous)) {
+        if (current < 0 || null != previousNull || (!null && stored != QByteArrayView(previous))) {
+            if (current >= 0)
+                flush(current);
             previousNull = null;
             previous = stored.toByteArray();
             const QString written = null ? QString() : StatKeyAsWritten(QString::fromUtf8(stored));
@@ -742,17 +758,15 @@ void TInMemoryStatisticReport::LoadStoredKeys(tnk::jet::Query &query, const std:
         bool cardNull = false, electronicNull = false;
         const double card = RowNumber(query, 3, cardNull);
         const double electronic = RowNumber(query, 4, electronicNull);
-        std::vector<std::pair<int, size_t>> &lines = keys[size_t(current)].lines;
         for (const int slot : modeSlots->second) {
-            auto line =
-                std::find_if(lines.begin(), lines.end(), [slot](const auto &l) { return l.first == slot; });
-            if (line == lines.end()) {
-                line = lines.emplace(lines.end(), slot, cells.size());
-                cells.resize(cells.size() + bandCount);
+            const size_t at = size_t(slot) * width + size_t(b + 1);
+            Cell &cell = scratch[at];
+            if (!cell.touched) {
+                cell.touched = true;
+                cell.slot = slot;
+                cell.band = b;
+                touched.push_back(at);
             }
-            if (b < 0)
-                continue;
-            Cell &cell = cells[line->second + size_t(b)];
             if (!cardNull) {
                 cell.card = cell.hasCard ? std::max(cell.card, card) : card;
                 cell.hasCard = true;
@@ -760,6 +774,8 @@ void TInMemoryStatisticReport::LoadStoredKeys(tnk::jet::Query &query, const std:
             cell.electronic = cell.electronic || (!electronicNull && electronic > 0);
         }
     }
+    if (current >= 0)
+        flush(current);
 
     std::vector<size_t> order(keys.size());
     std::iota(order.begin(), order.end(), size_t(0));
@@ -767,40 +783,41 @@ void TInMemoryStatisticReport::LoadStoredKeys(tnk::jet::Query &query, const std:
                      [&keys](size_t a, size_t b) { return JetTextCompare(keys[a].utf8, keys[b].utf8) < 0; });
     m_workedKeys.clear();
     LineCursor cursor;
-    std::vector<std::pair<int, size_t>> lines;
+    std::vector<Cell> cells;
     for (size_t i = 0; i < order.size();) {
         size_t end = i + 1;
         while (end < order.size() && JetTextCompare(keys[order[i]].utf8, keys[order[end]].utf8) == 0)
             ++end;
         const Key &first = keys[order[i]];
         m_workedKeys.push_back(first.utf8);
-        lines.clear();
+        cells.clear();
         for (size_t k = i; k < end; ++k)
-            lines.insert(lines.end(), keys[order[k]].lines.begin(), keys[order[k]].lines.end());
+            cells.insert(cells.end(), keys[order[k]].cells.begin(), keys[order[k]].cells.end());
         i = end;
-        if (lines.empty() || (listed.empty() && !anyBand))
+        if (cells.empty() || (listed.empty() && !anyBand))
             continue;
         TStatisticReportItem *item = ItemOfLine(cursor, first.written.trimmed());
         if (item == nullptr)
             continue;
-        std::stable_sort(lines.begin(), lines.end(),
-                         [](const auto &x, const auto &y) { return x.first < y.first; });
-        for (size_t l = 0; l < lines.size();) {
-            const int slot = lines[l].first;
-            std::vector<Cell> best(bandCount);
-            for (; l < lines.size() && lines[l].first == slot; ++l)
-                for (size_t b = 0; b < bandCount; ++b) {
-                    const Cell &cell = cells[lines[l].second + b];
-                    Cell &merged = best[b];
-                    if (cell.hasCard) {
-                        merged.card = merged.hasCard ? std::max(merged.card, cell.card) : cell.card;
-                        merged.hasCard = true;
-                    }
-                    merged.electronic = merged.electronic || cell.electronic;
+        std::stable_sort(cells.begin(), cells.end(),
+                         [](const Cell &x, const Cell &y) { return x.slot < y.slot; });
+        for (size_t c = 0; c < cells.size();) {
+            const int slot = cells[c].slot;
+            std::vector<Cell> best(bands.size());
+            for (; c < cells.size() && cells[c].slot == slot; ++c) {
+                const Cell &cell = cells[c];
+                if (cell.band < 0)
+                    continue;
+                Cell &merged = best[size_t(cell.band)];
+                if (cell.hasCard) {
+                    merged.card = merged.hasCard ? std::max(merged.card, cell.card) : cell.card;
+                    merged.hasCard = true;
                 }
+                merged.electronic = merged.electronic || cell.electronic;
+            }
             const qint32 mode = modeGroups[size_t(slot)];
             TStatisticBandStatus statuses(ColumnCount);
-            for (size_t b = 0; b < bandCount; ++b)
+            for (size_t b = 0; b < bands.size(); ++b)
                 if (best[b].hasCard) // a card mark of Null makes the status Null: no status
                     SetBandStatus(statuses, mode, bands[b],
                                   QVariant(best[b].card + (best[b].electronic ? 2 : 0)).toInt());
