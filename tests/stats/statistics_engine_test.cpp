@@ -279,6 +279,11 @@ struct StoredKeyCase {
     std::vector<std::tuple<const char *, int, int, const char *>> cells;
 };
 
+void PrintTo(const StoredKeyCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 constexpr int kNoGroupMode = 999; // a mode of no report mode group
 
 class StoredKeys : public Engine, public ::testing::WithParamInterface<StoredKeyCase> {
