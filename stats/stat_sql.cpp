@@ -313,6 +313,35 @@ QString TGenSQLHelper::KeyExpression(const QString &alias) const
     return alias + u'.' + m_field;
 }
 
+QString TGenSQLHelper::StoredKeyColumn() const
+{
+    if (m_keyStart != 0 || m_keyLength != 0 || !FieldIsText)
+        return {};
+    return StatTableAlias + u'.' + m_field;
+}
+
+QString StatKeyAsWritten(const QString &stored)
+{
+    const QString upper = stored.toUpper();
+    qsizetype begin = 0, end = upper.size();
+    while (begin < end && upper[begin] == u' ')
+        ++begin;
+    while (end > begin && upper[end - 1] == u' ')
+        --end;
+    return begin == 0 && end == upper.size() ? upper : upper.mid(begin, end - begin);
+}
+
+QString TGenSQLHelper::ElectronicQSLValue() const
+{
+    if (m_lotw && m_eqsl)
+        return QStringLiteral("L_LOTW_RECEIVED + L_eQSL_RECEIVED");
+    if (m_lotw)
+        return QStringLiteral("L_LOTW_RECEIVED");
+    if (m_eqsl)
+        return QStringLiteral("L_eQSL_RECEIVED");
+    return {};
+}
+
 QString TGenSQLHelper::QSLStatusExpression() const
 {
     QString text = QStringLiteral("Max(L_QSL_RECEIVED) ");

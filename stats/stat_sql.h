@@ -36,7 +36,14 @@ public:
     bool Analyse();
 
     QString KeyExpression(const QString &alias) const;
+    // The column the key is read from when the key is that column's text in upper case without the
+    // spaces around it, else empty: grouped by the column, each stored value is written once
+    // (StatKeyAsWritten) instead of once per QSO.
+    QString StoredKeyColumn() const;
     QString QSLStatusExpression() const;
+    // Per QSO, what counts as an electronic confirmation (the status adds 2 when its maximum is above
+    // 0); empty when only cards count.
+    QString ElectronicQSLValue() const;
     // The standard conditions, each line prefixed by the separator, which becomes " and " after the first.
     QStringList ConditionLines(QString &separator) const;
     // Empty for a table without a join rule (after telling the operator).
@@ -98,6 +105,10 @@ private:
     int m_fromLine = -1;
     int m_whereLine = -1;
 };
+
+// A stored key as the statistic writes it (Trim(UCase(...)) in a statement): upper case, without the
+// spaces around it.
+QString StatKeyAsWritten(const QString &stored);
 
 // The key-count statement of a statistic (own QTHs of a report when given); false: no statement.
 bool BuildStatisticSQL(TZDQ_ADOConnection &db, qint32 statID, QStringList &lines, const QString &qthList = QString());

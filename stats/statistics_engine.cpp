@@ -11,6 +11,7 @@
 #include "country/mode_list.h"
 #include "platform/files/whole_file.h"
 #include "platform/jet/bounded_statements.h"
+#include "platform/jet/jet_text.h"
 #include "platform/jet/jet_types.h"
 #include "stats/key_descriptions.h"
 #include "stats/logging.h"
@@ -19,9 +20,14 @@
 #include "stats/stat_definitions.h"
 #include "stats/stat_sql.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <climits>
+#include <cmath>
+#include <numeric>
 #include <set>
+#include <unordered_map>
 
 namespace {
 
@@ -59,8 +65,11 @@ DescTableInfo DescriptionTableInfo(TZDQ_ADOConnection &db, const TSTCheck &check
             return info;
         QString keyName, fieldName, deletedName;
         for (const tnk::jet::ColumnInfo &column : db.Jet().columns(table)) {
-            if (column.name.compare(key, Qt::CaseInsensitive) == 0)
+            if (column.name.compare(key, Qt::CaseInsensitive) == 0) {
                 keyName = column.name;
+                info.keyIsText =
+                    column.type == tnk::jet::JetType::Text || column.type == tnk::jet::JetType::Memo;
+            }
             if (column.name.compare(QLatin1String("DELETED"), Qt::CaseInsensitive) == 0)
                 deletedName = column.name;
             if (!field.isEmpty() && column.name.compare(field, Qt::CaseInsensitive) == 0)
@@ -122,18 +131,27 @@ QString MemberIDs(TReportGroupSet &groups, qint32 repId)
     return ids.isEmpty() ? QStringLiteral("NULL") : ids.join(u',');
 }
 
-// The bands the loader reads, named in the pivot: the inner statement then runs once, not a second
-// time for the pivot values.
-QString PivotBandList()
+// The bands the loader reads.
+std::vector<int> PivotBandIds()
 {
     TTKBand &bands = GetBandList();
-    QStringList ids;
+    std::vector<int> ids;
     for (int i = 0; i < bands.Bands.Count(); ++i) {
         const TBandRec *band = bands.Bands.ObjectAs<TBandRec>(i);
         const qint32 id = band ? band->BandID : 0;
         if (id >= 1 && id <= kMaxPivotBand)
-            ids << QString::number(id);
+            ids.push_back(id);
     }
+    return ids;
+}
+
+// The bands named in the pivot: the inner statement then runs once, not a second time for the pivot
+// values.
+QString PivotBandList()
+{
+    QStringList ids;
+    for (const int id : PivotBandIds())
+        ids << QString::number(id);
     return ids.isEmpty() ? QString() : QStringLiteral(" IN (") + ids.join(u',') + u')';
 }
 
@@ -254,56 +272,6 @@ void TInMemoryStatisticReport::BuildStatements()
     const QString dbJoin =
         award && dbJoinable && IsPlainSqlName(dbTable) ? helper.JoinCondition(dbTable, dbTable) : QString();
 
-    // The description table is not joined here: against every key, band and mode row of a large log
-    // that join costs more than the rest of the statement. Its descriptions and delete marks are laid
-    // onto the loaded keys afterwards (LoadDescriptions), with the same outcome.
-    QStringList &m = MainStatement;
-    m << QStringLiteral("TRANSFORM Max(s1.S_QSLStatus)") << QStringLiteral("SELECT Stat_Key")
-      << QStringLiteral(",S_RepModeID") << QStringLiteral("FROM ")
-      << QStringLiteral("[SELECT S_Key  AS Stat_Key, S_BandID, S_RepModeID, S_QSLStatus ")
-      << QStringLiteral("FROM ");
-    if (award) {
-        // The award QSOs are keyed as the statistic keys them; the stat table is named by itself there.
-        const QString awardKey = typeV ? key : helper.KeyExpression(dbTable);
-        m << QStringLiteral("(Select * FROM ") << QString()
-          << QStringLiteral("(Select S_Key, S_BandID, S_RepModeID, ")
-          << QStringLiteral("IIf(Max(AWDCTRL_T.A_Status) is Null,Max(S_QSLR), ")
-          << QStringLiteral("IIf(Max(S_QSLR)>Max(AWDCTRL_T.A_Status),Max(S_QSLR),Max(AWDCTRL_T.A_Status))) "
-                            "AS S_QSLStatus")
-          << QStringLiteral("FROM ")
-          << QStringLiteral(
-                 "(SELECT AWARD_CTRL.*, LOGBOOK.L_BANDID AS A_BandID,REPMODE.REPID as A_RepModeID,")
-          << awardKey + QStringLiteral(" as A_SKey") << QStringLiteral("FROM ");
-        if (typeV)
-            m << statTable + u',';
-        m << QStringLiteral("(AWARD_CTRL ")
-          << QStringLiteral("INNER JOIN (LOGBOOK INNER JOIN REPMODE ON LOGBOOK.L_MODEID = REPMODE.ID)")
-          << QStringLiteral("ON AWARD_CTRL.A_QSONR = LOGBOOK.L_QSONR)");
-        if (!dbJoin.trimmed().isEmpty())
-            m << QStringLiteral("INNER JOIN ") + dbTable + QStringLiteral(" ON ") + dbJoin;
-        m << QStringLiteral("Where (A_REPID = %1) ").arg(AwardID);
-        if (typeV)
-            m << QStringLiteral("and LOGBOOK.L_QSONR = ") + statTable + QStringLiteral(".S_QSONR ");
-        m << QStringLiteral(") as   AWDCTRL_T") << QString() << QStringLiteral("RIGHT JOIN ");
-    }
-    m << QStringLiteral("(Select ") + key + QStringLiteral(" AS S_Key,")
-      << QStringLiteral("LOGBOOK.L_BANDID AS S_BandID,  REPMODE.REPID as S_RepModeID, ")
-      << status + QStringLiteral(" AS ") + qs;
-    m << helper.FromLines << QStringLiteral(",REPMODE  REPMODE")
-      << QStringLiteral("Where LOGBOOK.L_MODEID = REPMODE.ID ");
-    QString separator = QStringLiteral(" And ");
-    m << helper.ConditionLines(separator);
-    AppendJoinLines(m, helper.JoinLines, QStringLiteral("And "));
-    m << QStringLiteral("GROUP BY ") << key + QStringLiteral(" , LOGBOOK.L_BANDID, REPMODE.REPID");
-    if (award)
-        m << QStringLiteral(") AS s_Statinfo ") << QStringLiteral("ON ")
-          << QStringLiteral("(AWDCTRL_T.A_BANDID = s_Statinfo.S_BandID) AND ")
-          << QStringLiteral("(AWDCTRL_T.A_RepModeID = s_Statinfo.S_RepModeID) AND ")
-          << QStringLiteral("(AWDCTRL_T.A_SKey = s_Statinfo.S_Key)") << QStringLiteral("GROUP BY")
-          << QStringLiteral("s_Statinfo.S_Key, ") << QStringLiteral("s_Statinfo.S_BandID, ")
-          << QStringLiteral("s_Statinfo.S_RepModeID, ") << QStringLiteral("s_Statinfo.S_QSLR")
-          << QStringLiteral(") AS T1") << QString();
-    m << QStringLiteral(") AS S2");
     const QString deletedFilter = desc.table + u'.' + desc.deleted + QStringLiteral(" = 'N' or ") +
                                   desc.table + u'.' + desc.deleted + QStringLiteral(" is Null");
     m_descriptionQuery.clear();
@@ -315,10 +283,82 @@ void TInMemoryStatisticReport::BuildStatements()
                              QStringLiteral(" AS D_Deleted FROM ") + desc.table;
         m_descriptionDeletes = desc.hasDeleted && !ShowDeleted;
     }
-    m << QStringLiteral("]. AS s1") << QStringLiteral("GROUP BY Stat_Key, S_RepModeID")
-      << QStringLiteral("PIVOT S_BandID") + PivotBandList();
 
-    if (desc.usable) {
+    // A plain statistic of a stored text key is grouped by the key as stored and by the QSO's own mode:
+    // the key is then written once per stored value, not once per QSO, and each row of the log is read
+    // once, not once per report mode group its mode belongs to (LoadStoredKeys does the rest).
+    const QString storedKey = award ? QString() : helper.StoredKeyColumn();
+    m_keysInCode = !storedKey.isEmpty();
+    m_neededInCode = m_keysInCode && desc.usable && desc.keyIsText;
+    QStringList &m = MainStatement;
+    if (m_keysInCode) {
+        const QString electronic = helper.ElectronicQSLValue();
+        m << QStringLiteral("SELECT ") + storedKey + QStringLiteral(" AS S_Key,")
+          << QStringLiteral("LOGBOOK.L_BANDID AS S_BandID, LOGBOOK.L_MODEID AS S_ModeID,")
+          << QStringLiteral("Max(L_QSL_RECEIVED) AS S_Card,")
+          << (electronic.isEmpty() ? QStringLiteral("NULL") : QStringLiteral("Max(") + electronic + u')') +
+                 QStringLiteral(" AS S_Electronic");
+        m << helper.FromLines;
+        QString where = QStringLiteral("Where ");
+        m << helper.ConditionLines(where);
+        AppendJoinLines(m, helper.JoinLines, QStringLiteral("And "));
+        m << QStringLiteral("GROUP BY ") + storedKey + QStringLiteral(", LOGBOOK.L_BANDID, LOGBOOK.L_MODEID");
+    } else {
+        // The description table is not joined here: against every key, band and mode row of a large log
+        // that join costs more than the rest of the statement. Its descriptions and delete marks are laid
+        // onto the loaded keys afterwards (LoadDescriptions), with the same outcome.
+        m << QStringLiteral("TRANSFORM Max(s1.S_QSLStatus)") << QStringLiteral("SELECT Stat_Key")
+          << QStringLiteral(",S_RepModeID") << QStringLiteral("FROM ")
+          << QStringLiteral("[SELECT S_Key  AS Stat_Key, S_BandID, S_RepModeID, S_QSLStatus ")
+          << QStringLiteral("FROM ");
+        if (award) {
+            // The award QSOs are keyed as the statistic keys them; the stat table is named by itself there.
+            const QString awardKey = typeV ? key : helper.KeyExpression(dbTable);
+            m << QStringLiteral("(Select * FROM ") << QString()
+              << QStringLiteral("(Select S_Key, S_BandID, S_RepModeID, ")
+              << QStringLiteral("IIf(Max(AWDCTRL_T.A_Status) is Null,Max(S_QSLR), ")
+              << QStringLiteral(
+                     "IIf(Max(S_QSLR)>Max(AWDCTRL_T.A_Status),Max(S_QSLR),Max(AWDCTRL_T.A_Status))) "
+                     "AS S_QSLStatus")
+              << QStringLiteral("FROM ")
+              << QStringLiteral(
+                     "(SELECT AWARD_CTRL.*, LOGBOOK.L_BANDID AS A_BandID,REPMODE.REPID as A_RepModeID,")
+              << awardKey + QStringLiteral(" as A_SKey") << QStringLiteral("FROM ");
+            if (typeV)
+                m << statTable + u',';
+            m << QStringLiteral("(AWARD_CTRL ")
+              << QStringLiteral("INNER JOIN (LOGBOOK INNER JOIN REPMODE ON LOGBOOK.L_MODEID = REPMODE.ID)")
+              << QStringLiteral("ON AWARD_CTRL.A_QSONR = LOGBOOK.L_QSONR)");
+            if (!dbJoin.trimmed().isEmpty())
+                m << QStringLiteral("INNER JOIN ") + dbTable + QStringLiteral(" ON ") + dbJoin;
+            m << QStringLiteral("Where (A_REPID = %1) ").arg(AwardID);
+            if (typeV)
+                m << QStringLiteral("and LOGBOOK.L_QSONR = ") + statTable + QStringLiteral(".S_QSONR ");
+            m << QStringLiteral(") as   AWDCTRL_T") << QString() << QStringLiteral("RIGHT JOIN ");
+        }
+        m << QStringLiteral("(Select ") + key + QStringLiteral(" AS S_Key,")
+          << QStringLiteral("LOGBOOK.L_BANDID AS S_BandID,  REPMODE.REPID as S_RepModeID, ")
+          << status + QStringLiteral(" AS ") + qs;
+        m << helper.FromLines << QStringLiteral(",REPMODE  REPMODE")
+          << QStringLiteral("Where LOGBOOK.L_MODEID = REPMODE.ID ");
+        QString separator = QStringLiteral(" And ");
+        m << helper.ConditionLines(separator);
+        AppendJoinLines(m, helper.JoinLines, QStringLiteral("And "));
+        m << QStringLiteral("GROUP BY ") << key + QStringLiteral(" , LOGBOOK.L_BANDID, REPMODE.REPID");
+        if (award)
+            m << QStringLiteral(") AS s_Statinfo ") << QStringLiteral("ON ")
+              << QStringLiteral("(AWDCTRL_T.A_BANDID = s_Statinfo.S_BandID) AND ")
+              << QStringLiteral("(AWDCTRL_T.A_RepModeID = s_Statinfo.S_RepModeID) AND ")
+              << QStringLiteral("(AWDCTRL_T.A_SKey = s_Statinfo.S_Key)") << QStringLiteral("GROUP BY")
+              << QStringLiteral("s_Statinfo.S_Key, ") << QStringLiteral("s_Statinfo.S_BandID, ")
+              << QStringLiteral("s_Statinfo.S_RepModeID, ") << QStringLiteral("s_Statinfo.S_QSLR")
+              << QStringLiteral(") AS T1") << QString();
+        m << QStringLiteral(") AS S2");
+        m << QStringLiteral("]. AS s1") << QStringLiteral("GROUP BY Stat_Key, S_RepModeID")
+          << QStringLiteral("PIVOT S_BandID") + PivotBandList();
+    }
+
+    if (desc.usable && !m_neededInCode) {
         QStringList &n = NeededStatement;
         n << QStringLiteral("Select") << desc.table + u'.' + desc.key + QStringLiteral(" AS Stat_Key");
         if (desc.hasDescription)
@@ -411,7 +451,10 @@ bool TInMemoryStatisticReport::Calculate()
             ColumnCount = GetBandList().MaxRepID() + 1;
             Clear();
             LoadDescriptions();
-            LoadCrossTabFrom(query, userGroups);
+            if (m_keysInCode)
+                LoadStoredKeys(query, ParseUserGroups(userGroups));
+            else
+                LoadCrossTabFrom(query, ParseUserGroups(userGroups));
         } catch (const tnk::jet::StatementStopped &e) {
             result = false;
             Clear();
@@ -419,7 +462,9 @@ bool TInMemoryStatisticReport::Calculate()
         } catch (const std::exception &e) {
             qCWarning(lcStats) << "statistic not computed:" << StatName << e.what();
         }
-        if (result && !NeededStatement.isEmpty()) {
+        if (result && m_neededInCode)
+            AddNeededKeys();
+        else if (result && !NeededStatement.isEmpty()) {
             try {
                 LoadNeeded();
             } catch (const tnk::jet::StatementStopped &e) {
@@ -489,7 +534,85 @@ void TInMemoryStatisticReport::CountStatus(qint32 mode, int column, int status)
         add(m_accepted);
 }
 
-void TInMemoryStatisticReport::LoadCrossTabFrom(tnk::jet::Query &query, const QStringList &userGroups)
+std::vector<TInMemoryStatisticReport::UserGroup>
+TInMemoryStatisticReport::ParseUserGroups(const QStringList &lines)
+{
+    std::vector<UserGroup> groups;
+    for (const QString &line : lines) {
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq <= 0 || eq + 1 >= line.size())
+            continue;
+        UserGroup group;
+        group.id = line.left(eq).toInt();
+        group.any = line[eq + 1] == u'|';
+        for (qsizetype i = eq + 2; i < line.size(); ++i)
+            group.members.push_back(line[i].unicode());
+        groups.push_back(std::move(group));
+    }
+    return groups;
+}
+
+// Lines without key belong to the key before them; a first line without key, or a key marked deleted,
+// gives none.
+TStatisticReportItem *TInMemoryStatisticReport::ItemOfLine(LineCursor &cursor, const QString &key)
+{
+    if (!key.isEmpty() && (!cursor.started || key != cursor.previous)) {
+        cursor.started = true;
+        cursor.previous = key;
+        cursor.item = nullptr;
+        if (m_deletedKeys.count(key) == 0) {
+            auto found = m_items.find(key);
+            if (found == m_items.end()) {
+                auto created = std::make_unique<TStatisticReportItem>();
+                if (const auto text = m_descriptions.find(key); text != m_descriptions.end())
+                    created->Description = text->second;
+                found = m_items.emplace(key, std::move(created)).first;
+            }
+            cursor.item = found->second.get();
+        }
+    }
+    return cursor.item;
+}
+
+void TInMemoryStatisticReport::SetBandStatus(TStatisticBandStatus &statuses, qint32 mode, int band,
+                                             int status)
+{
+    statuses.SetValue(band, status);
+    if (band < ColumnCount)
+        CountStatus(mode, band, status);
+}
+
+void TInMemoryStatisticReport::AddModeLine(TStatisticReportItem &item, qint32 mode,
+                                           TStatisticBandStatus statuses,
+                                           const std::vector<UserGroup> &groups)
+{
+    for (const UserGroup &group : groups) {
+        int result = -1;
+        if (group.any) {
+            for (const int member : group.members)
+                if (const int s = statuses.Value(member); s != 8)
+                    result = std::max(result, s);
+        } else {
+            int lowest = INT_MAX;
+            bool missing = false;
+            for (const int member : group.members) {
+                const int s = statuses.Value(member);
+                if (s == 8)
+                    continue;
+                if (s < 0)
+                    missing = true;
+                lowest = std::min(lowest, s);
+            }
+            result = missing || lowest == INT_MAX ? -1 : lowest;
+        }
+        statuses.SetValue(group.id, result);
+        if (result >= 0 && group.id < ColumnCount)
+            CountStatus(mode, group.id, result);
+    }
+    item.Modes.insert_or_assign(mode, std::move(statuses));
+}
+
+void TInMemoryStatisticReport::LoadCrossTabFrom(tnk::jet::Query &query, const std::vector<UserGroup> &groups)
 {
     const int keyColumn = query.columnIndex(QStringLiteral("Stat_Key"));
     const int modeColumn = query.columnIndex(QStringLiteral("S_RepModeID"));
@@ -501,46 +624,11 @@ void TInMemoryStatisticReport::LoadCrossTabFrom(tnk::jet::Query &query, const QS
     if (keyColumn < 0 || modeColumn < 0 || bandColumns.empty())
         return;
 
-    struct UserGroup {
-        qint32 id = 0;
-        bool any = false;
-        std::vector<int> members;
-    };
-    std::vector<UserGroup> groups;
-    for (const QString &line : userGroups) {
-        const qsizetype eq = line.indexOf(u'=');
-        if (eq <= 0 || eq + 1 >= line.size())
-            continue;
-        UserGroup group;
-        group.id = line.left(eq).toInt();
-        group.any = line[eq + 1] == u'|';
-        for (qsizetype i = eq + 2; i < line.size(); ++i)
-            group.members.push_back(line[i].unicode());
-        groups.push_back(std::move(group));
-    }
-
-    TStatisticReportItem *item = nullptr;
-    QString previous;
-    bool started = false;
+    LineCursor cursor;
     while (query.next()) {
-        const QString key = query.value(keyColumn).toString().trimmed();
-        if (!key.isEmpty() && (!started || key != previous)) {
-            started = true;
-            previous = key;
-            item = nullptr;
-            if (m_deletedKeys.count(key) == 0) {
-                auto found = m_items.find(key);
-                if (found == m_items.end()) {
-                    auto created = std::make_unique<TStatisticReportItem>();
-                    if (const auto text = m_descriptions.find(key); text != m_descriptions.end())
-                        created->Description = text->second;
-                    found = m_items.emplace(key, std::move(created)).first;
-                }
-                item = found->second.get();
-            }
-        }
+        TStatisticReportItem *item = ItemOfLine(cursor, query.value(keyColumn).toString().trimmed());
         if (item == nullptr)
-            continue; // a first row without key, or a key marked deleted
+            continue;
         const QString modeText = query.value(modeColumn).toString().trimmed();
         if (modeText.isEmpty())
             continue;
@@ -550,35 +638,191 @@ void TInMemoryStatisticReport::LoadCrossTabFrom(tnk::jet::Query &query, const QS
             const QVariant value = query.value(column);
             if (value.isNull() || value.toString().trimmed().isEmpty())
                 continue;
-            const int status = value.toInt();
-            statuses.SetValue(band, status);
-            if (band < ColumnCount)
-                CountStatus(mode, band, status);
+            SetBandStatus(statuses, mode, band, value.toInt());
         }
-        for (const UserGroup &group : groups) {
-            int result = -1;
-            if (group.any) {
-                for (const int member : group.members)
-                    if (const int s = statuses.Value(member); s != 8)
-                        result = std::max(result, s);
-            } else {
-                int lowest = INT_MAX;
-                bool missing = false;
-                for (const int member : group.members) {
-                    const int s = statuses.Value(member);
-                    if (s == 8)
-                        continue;
-                    if (s < 0)
-                        missing = true;
-                    lowest = std::min(lowest, s);
-                }
-                result = missing || lowest == INT_MAX ? -1 : lowest;
+        AddModeLine(*item, mode, std::move(statuses), groups);
+    }
+}
+
+namespace {
+
+// A number of a result row as the statement's arithmetic takes it; null for Null.
+double RowNumber(const tnk::jet::Query &query, int column, bool &null)
+{
+    using Kind = tnk::jet::Query::RawKind;
+    const Kind kind = query.rawKind(column);
+    null = kind == Kind::Null;
+    if (kind == Kind::Integer)
+        return double(query.rawInteger(column));
+    if (kind == Kind::Real)
+        return query.rawReal(column);
+    return null ? 0 : query.rawBytes(column).toByteArray().toDouble();
+}
+
+// An id column: -1 for Null or a number that is no whole id.
+qint64 RowId(const tnk::jet::Query &query, int column)
+{
+    bool null = false;
+    const double value = RowNumber(query, column, null);
+    return null || value != std::floor(value) ? -1 : qint64(value);
+}
+
+int JetTextCompare(const QByteArray &a, const QByteArray &b)
+{
+    return tnk::jet::compareJetText(a.constData(), int(a.size()), b.constData(), int(b.size()));
+}
+
+} // namespace
+
+// The rows come per stored key, band and mode. Keys are written as the cross tab writes them and
+// joined where the log's text collation takes them for one; modes count in every report mode group they
+// belong to. The lines then go to the items in the cross tab's order (keys in the collation's order,
+// mode groups by id), so that keys that only the loader's trimming makes equal end as they did there.
+void TInMemoryStatisticReport::LoadStoredKeys(tnk::jet::Query &query, const std::vector<UserGroup> &groups)
+{
+    std::vector<qint32> modeGroups; // ascending: a group's slot is its position
+    std::unordered_map<qint64, std::vector<int>> slotsOfMode;
+    {
+        tnk::jet::Query members =
+            m_db.Jet().query(QStringLiteral("SELECT REPID, ID FROM REPMODE ORDER BY REPID"));
+        while (members.next()) {
+            const qint32 group = members.value(0).toInt();
+            if (modeGroups.empty() || modeGroups.back() != group)
+                modeGroups.push_back(group);
+            slotsOfMode[members.value(1).toLongLong()].push_back(int(modeGroups.size()) - 1);
+        }
+    }
+    const std::vector<int> listed = PivotBandIds();
+    std::vector<int> bands;
+    std::vector<int> bandSlot(kMaxPivotBand + 1, -1);
+    for (int band = 1; band <= kMaxPivotBand; ++band)
+        if (listed.empty() || std::find(listed.begin(), listed.end(), band) != listed.end()) {
+            bandSlot[size_t(band)] = int(bands.size());
+            bands.push_back(band);
+        }
+
+    // The best marks of one key, mode group and band; band -1 only tells that the key has a line in the
+    // mode group.
+    struct Cell {
+        int slot = 0;
+        int band = -1;
+        double card = 0;
+        bool hasCard = false; // a QSO whose card mark is not Null
+        bool electronic = false;
+        bool touched = false;
+    };
+    struct Key {
+        QString written;
+        QByteArray utf8;
+        std::vector<Cell> cells;
+    };
+    std::vector<Key> keys;
+    QHash<QString, int> keyOf;
+    // The rows of one stored key gather here, then go to its key as the few cells they touched.
+    const size_t width = bands.size() + 1;
+    std::vector<Cell> scratch(modeGroups.size() * width);
+    std::vector<size_t> touched;
+    const auto flush = [&](int key) {
+        for (const size_t at : touched) {
+            keys[size_t(key)].cells.push_back(scratch[at]);
+            scratch[at] = Cell();
+        }
+        touched.clear();
+    };
+    QByteArray previous;
+    bool previousNull = false;
+    int current = -1;
+    bool anyBand = false; // without a band list the pivot has columns only for the bands worked
+    while (query.advance()) {
+        const bool null = query.rawKind(0) == tnk::jet::Query::RawKind::Null;
+        const QByteArrayView stored = null ? QByteArrayView() : query.rawBytes(0);
+        if (current < 0 || null != previousNull || (!null && stored != QByteArrayView(previous))) {
+            if (current >= 0)
+                flush(current);
+            previousNull = null;
+            previous = stored.toByteArray();
+            const QString written = null ? QString() : StatKeyAsWritten(QString::fromUtf8(stored));
+            auto found = keyOf.constFind(written);
+            if (found == keyOf.constEnd()) {
+                found = keyOf.insert(written, int(keys.size()));
+                keys.push_back({written, written.toUtf8(), {}});
             }
-            statuses.SetValue(group.id, result);
-            if (result >= 0 && group.id < ColumnCount)
-                CountStatus(mode, group.id, result);
+            current = found.value();
         }
-        item->Modes.insert_or_assign(mode, std::move(statuses));
+        const auto modeSlots = slotsOfMode.find(RowId(query, 2));
+        if (modeSlots == slotsOfMode.end())
+            continue;
+        const qint64 band = RowId(query, 1);
+        const int b = band >= 1 && band <= kMaxPivotBand ? bandSlot[size_t(band)] : -1;
+        anyBand = anyBand || b >= 0;
+        bool cardNull = false, electronicNull = false;
+        const double card = RowNumber(query, 3, cardNull);
+        const double electronic = RowNumber(query, 4, electronicNull);
+        for (const int slot : modeSlots->second) {
+            const size_t at = size_t(slot) * width + size_t(b + 1);
+            Cell &cell = scratch[at];
+            if (!cell.touched) {
+                cell.touched = true;
+                cell.slot = slot;
+                cell.band = b;
+                touched.push_back(at);
+            }
+            if (!cardNull) {
+                cell.card = cell.hasCard ? std::max(cell.card, card) : card;
+                cell.hasCard = true;
+            }
+            cell.electronic = cell.electronic || (!electronicNull && electronic > 0);
+        }
+    }
+    if (current >= 0)
+        flush(current);
+
+    std::vector<size_t> order(keys.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::stable_sort(order.begin(), order.end(),
+                     [&keys](size_t a, size_t b) { return JetTextCompare(keys[a].utf8, keys[b].utf8) < 0; });
+    m_workedKeys.clear();
+    LineCursor cursor;
+    std::vector<Cell> cells;
+    for (size_t i = 0; i < order.size();) {
+        size_t end = i + 1;
+        while (end < order.size() && JetTextCompare(keys[order[i]].utf8, keys[order[end]].utf8) == 0)
+            ++end;
+        const Key &first = keys[order[i]];
+        m_workedKeys.push_back(first.utf8);
+        cells.clear();
+        for (size_t k = i; k < end; ++k)
+            cells.insert(cells.end(), keys[order[k]].cells.begin(), keys[order[k]].cells.end());
+        i = end;
+        if (cells.empty() || (listed.empty() && !anyBand))
+            continue;
+        TStatisticReportItem *item = ItemOfLine(cursor, first.written.trimmed());
+        if (item == nullptr)
+            continue;
+        std::stable_sort(cells.begin(), cells.end(),
+                         [](const Cell &x, const Cell &y) { return x.slot < y.slot; });
+        for (size_t c = 0; c < cells.size();) {
+            const int slot = cells[c].slot;
+            std::vector<Cell> best(bands.size());
+            for (; c < cells.size() && cells[c].slot == slot; ++c) {
+                const Cell &cell = cells[c];
+                if (cell.band < 0)
+                    continue;
+                Cell &merged = best[size_t(cell.band)];
+                if (cell.hasCard) {
+                    merged.card = merged.hasCard ? std::max(merged.card, cell.card) : cell.card;
+                    merged.hasCard = true;
+                }
+                merged.electronic = merged.electronic || cell.electronic;
+            }
+            const qint32 mode = modeGroups[size_t(slot)];
+            TStatisticBandStatus statuses(ColumnCount);
+            for (size_t b = 0; b < bands.size(); ++b)
+                if (best[b].hasCard) // a card mark of Null makes the status Null: no status
+                    SetBandStatus(statuses, mode, bands[b],
+                                  QVariant(best[b].card + (best[b].electronic ? 2 : 0)).toInt());
+            AddModeLine(*item, mode, std::move(statuses), groups);
+        }
     }
 }
 
@@ -586,19 +830,24 @@ void TInMemoryStatisticReport::LoadDescriptions()
 {
     m_descriptions = DescriptionMap(KeyLess{IntegerKeys});
     m_deletedKeys = KeySet(KeyLess{IntegerKeys});
+    m_descriptionRows.clear();
     if (m_descriptionQuery.isEmpty())
         return;
     tnk::jet::Query query = m_db.Jet().query(m_descriptionQuery);
     // A key takes the first description of a row not marked deleted; a key whose rows are all marked
     // deleted is left out, unless deleted keys are shown.
     while (query.next()) {
-        const QString key = query.value(0).toString().trimmed();
+        const QVariant stored = query.value(0);
+        const QString key = stored.toString().trimmed();
         const QVariant mark = query.value(2);
-        if (m_descriptionDeletes && !mark.isNull() &&
-            mark.toString().compare(QLatin1String("N"), Qt::CaseInsensitive) != 0)
+        const bool deleted = m_descriptionDeletes && !mark.isNull() &&
+                             mark.toString().compare(QLatin1String("N"), Qt::CaseInsensitive) != 0;
+        if (deleted)
             m_deletedKeys.insert(key);
         else
             m_descriptions.emplace(key, query.value(1).toString());
+        if (m_neededInCode && !stored.isNull())
+            m_descriptionRows.push_back({stored.toString(), query.value(1).toString(), deleted});
     }
     for (const auto &[key, text] : m_descriptions)
         m_deletedKeys.erase(key);
@@ -628,6 +877,35 @@ void TInMemoryStatisticReport::LoadNeeded()
             item->Description = query.value(descColumn).toString();
         m_items.emplace(key.trimmed(), std::move(item));
     }
+}
+
+// The keys read from the log in every mode were worked: the needed keys are the described ones (rows
+// not marked deleted, in the table's order) the collation finds none of them for.
+void TInMemoryStatisticReport::AddNeededKeys()
+{
+    QString previous;
+    bool first = true;
+    for (const DescriptionRow &row : m_descriptionRows) {
+        if (row.deleted)
+            continue;
+        const QByteArray utf8 = row.key.toUtf8();
+        if (std::binary_search(
+                m_workedKeys.begin(), m_workedKeys.end(), utf8,
+                [](const QByteArray &a, const QByteArray &b) { return JetTextCompare(a, b) < 0; }))
+            continue;
+        if (!first && row.key == previous)
+            continue;
+        first = false;
+        previous = row.key;
+        const QString key = row.key.trimmed();
+        if (key.isEmpty() || m_items.count(key) > 0)
+            continue;
+        auto item = std::make_unique<TStatisticReportItem>();
+        item->Description = row.text;
+        m_items.emplace(key, std::move(item));
+    }
+    m_workedKeys = {};
+    m_descriptionRows = {};
 }
 
 void TInMemoryStatisticReport::IndexRows()

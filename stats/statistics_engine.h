@@ -5,6 +5,7 @@
 // tiers and the keys of the description table never worked. Equal windows share one computed report
 // through the process-wide cache.
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -133,11 +134,38 @@ private:
     using ItemMap = std::map<QString, std::unique_ptr<TStatisticReportItem>, KeyLess>;
     using TotalsMap = std::map<qint32, TStatisticBandTotals>;
 
+    // A band group of the user's: the best (any) or the lowest (all) status of its member bands.
+    struct UserGroup {
+        qint32 id = 0;
+        bool any = false;
+        std::vector<int> members;
+    };
+    // Where the lines of the cross tab have got to: the item of the key of the last line.
+    struct LineCursor {
+        QString previous;
+        bool started = false;
+        TStatisticReportItem *item = nullptr;
+    };
+    // A row of the description table as stored, for the needed keys found without a statement.
+    struct DescriptionRow {
+        QString key;
+        QString text;
+        bool deleted = false;
+    };
+
+    // The user's band groups as the band list tells them ("id=|members" or "id=&members").
+    static std::vector<UserGroup> ParseUserGroups(const QStringList &lines);
     void BuildStatements();
     void Clear();
-    void LoadCrossTabFrom(tnk::jet::Query &query, const QStringList &userGroups);
+    void LoadCrossTabFrom(tnk::jet::Query &query, const std::vector<UserGroup> &groups);
+    void LoadStoredKeys(tnk::jet::Query &query, const std::vector<UserGroup> &groups);
+    TStatisticReportItem *ItemOfLine(LineCursor &cursor, const QString &key);
+    void SetBandStatus(TStatisticBandStatus &statuses, qint32 mode, int band, int status);
+    void AddModeLine(TStatisticReportItem &item, qint32 mode, TStatisticBandStatus statuses,
+                     const std::vector<UserGroup> &groups);
     void LoadDescriptions();
     void LoadNeeded();
+    void AddNeededKeys();
     void CountStatus(qint32 mode, int column, int status);
     void IndexRows();
     TotalsMap &TotalsOf(int tier);
@@ -147,6 +175,12 @@ private:
     TStatisticController *m_owner = nullptr;
     QString m_descriptionQuery;
     bool m_descriptionDeletes = false;
+    // The statement groups by the stored key: keys are written and modes put into their groups here,
+    // and the needed keys follow from the keys read (when the description table's key is a text).
+    bool m_keysInCode = false;
+    bool m_neededInCode = false;
+    std::vector<DescriptionRow> m_descriptionRows;
+    std::vector<QByteArray> m_workedKeys; // as written, UTF-8, in the order of the log's text collation
     using DescriptionMap = std::map<QString, QString, KeyLess>;
     using KeySet = std::set<QString, KeyLess>;
     DescriptionMap m_descriptions{KeyLess{}};
@@ -187,6 +221,7 @@ struct DescTableInfo {
     bool usable = false;
     bool hasDeleted = false;
     bool hasDescription = false;
+    bool keyIsText = false;
     QString table; // quoted
     QString key;   // quoted
     QString field; // quoted

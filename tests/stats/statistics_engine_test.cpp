@@ -20,6 +20,7 @@
 #include <sqlite3.h>
 
 #include <set>
+#include <tuple>
 
 namespace {
 
@@ -255,6 +256,168 @@ INSTANTIATE_TEST_SUITE_P(
                   "3",
                   {1, 1, 0, 0, 0}}),
     [](const ::testing::TestParamInfo<GroupCase> &info) { return std::string(info.param.name); });
+
+// A plain report groups by the key as stored and puts modes into their groups in code; an award report
+// still reads the cross tab that writes the keys and joins the mode groups in its statement. Without
+// award marks both must show the same: keys, descriptions, every cell of every mode group and band, the
+// totals and the needed keys.
+struct StoredKeyCase {
+    const char *name;
+    struct Qso {
+        const char *key; // as stored; nullptr for none
+        int band;
+        int mode;
+        int card; // -1 Null
+        int lotw;
+        int incomplete;
+    };
+    std::vector<Qso> qsos;
+    std::vector<std::array<const char *, 3>> descriptions; // key, text, deleted mark
+    bool showDeleted;
+    QStringList keys;
+    // Key, band, mode group and the cell the plain report shows.
+    std::vector<std::tuple<const char *, int, int, const char *>> cells;
+};
+
+void PrintTo(const StoredKeyCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+constexpr int kNoGroupMode = 999; // a mode of no report mode group
+
+class StoredKeys : public Engine, public ::testing::WithParamInterface<StoredKeyCase> {
+protected:
+    static QStringList Differences(const TInMemoryStatisticReport &plain,
+                                   const TInMemoryStatisticReport &crossTab)
+    {
+        QStringList differences;
+        if (Keys(plain) != Keys(crossTab))
+            return {Keys(plain).join(u'|') + " <> " + Keys(crossTab).join(u'|')};
+        std::vector<qint32> modes;
+        tnk::jet::Query groups = MainConnection().Jet().query("SELECT DISTINCT REPID FROM REPMODE");
+        while (groups.next())
+            modes.push_back(groups.value(0).toInt());
+        for (int row = 0; row < plain.Count(); ++row) {
+            const QString key = plain.KeyText(row);
+            if (plain.Description(row) != crossTab.Description(row))
+                differences << key + ": " + plain.Description(row) + " <> " + crossTab.Description(row);
+            for (const qint32 mode : modes)
+                for (qint32 band = 0; band <= plain.ColumnCount; ++band)
+                    if (plain.CellStatusText(row, mode, band) != crossTab.CellStatusText(row, mode, band))
+                        differences << QString("%1 mode %2 band %3: %4 <> %5")
+                                           .arg(key)
+                                           .arg(mode)
+                                           .arg(band)
+                                           .arg(plain.CellStatusText(row, mode, band),
+                                                crossTab.CellStatusText(row, mode, band));
+        }
+        for (const qint32 mode : modes)
+            for (const int tier : {TStatTotalKind::Worked, TStatTotalKind::Confirmed})
+                for (qint32 band = 0; band <= plain.ColumnCount; ++band)
+                    if (plain.Total(mode, tier, band) != crossTab.Total(mode, tier, band))
+                        differences << QString("total mode %1 tier %2 band %3: %4 <> %5")
+                                           .arg(mode)
+                                           .arg(tier)
+                                           .arg(band)
+                                           .arg(plain.Total(mode, tier, band))
+                                           .arg(crossTab.Total(mode, tier, band));
+        return differences;
+    }
+};
+
+TEST_P(StoredKeys, GiveWhatTheCrossTabGives)
+{
+    const StoredKeyCase &c = GetParam();
+    MainConnection().Execute("INSERT INTO REPMODE (REPID, ID, OP) VALUES (:r, :m, '|')",
+                             {{"r", kCWGroup}, {"m", 1}}); // AM is CW's company in the CW group now
+    for (const auto &[key, text, deleted] : c.descriptions)
+        Describe(key, text, deleted);
+    int nr = 0;
+    for (const StoredKeyCase::Qso &q : c.qsos) {
+        AddQso(++nr, q.key ? QString::fromUtf8(q.key) : QString(), q.band, q.mode, 1, q.incomplete,
+               std::max(q.card, 0), q.lotw);
+        if (q.card < 0)
+            Exec(QString("UPDATE LOGBOOK SET L_QSL_RECEIVED = NULL WHERE L_QSONR = %1").arg(nr));
+    }
+    TStatisticReportRecord plainDefinition = Definition();
+    TStatisticReportRecord crossTabDefinition = Definition(1, 7);
+    if (c.showDeleted)
+        plainDefinition.Layout = crossTabDefinition.Layout = TStatLayout::Deleted;
+    TInMemoryStatisticReport plain(MainConnection(), plainDefinition);
+    TInMemoryStatisticReport crossTab(MainConnection(), crossTabDefinition);
+    ASSERT_TRUE(plain.Calculate());
+    ASSERT_TRUE(crossTab.Calculate());
+    EXPECT_EQ(Keys(plain), c.keys);
+    for (const auto &[key, band, mode, status] : c.cells)
+        EXPECT_EQ(Cell(plain, QString::fromUtf8(key), band, mode), status)
+            << key << " band " << band << " mode " << mode;
+    EXPECT_EQ(Differences(plain, crossTab), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engine, StoredKeys,
+    ::testing::Values(StoredKeyCase{"BlanksAndCaseAsStoredAreOneKey",
+                                    {{"dl ", kLog20m, kLogCW, 1, 0, 0},
+                                     {" DL", kLog20m, kLogCW, 0, 1, 0},
+                                     {"Dl", kLog40m, kLogCW, 0, 0, 0},
+                                     {"DL", kLog15m, kLogCW, 1, 1, 1}},
+                                    {},
+                                    false,
+                                    {"DL"},
+                                    {{"DL", kLog20m, kCWGroup, "3"},
+                                     {"DL", kLog40m, kCWGroup, "0"},
+                                     {"DL", kLog15m, kCWGroup, "-1"}}},
+                      StoredKeyCase{"ModesCountInEveryGroupTheyBelongTo",
+                                    {{"F", kLog20m, kLogCW, 1, 0, 0},
+                                     {"F", kLog20m, 1, 0, 1, 0},
+                                     {"F", kLog40m, 1, -1, 1, 0},
+                                     {"F", kLog15m, kNoGroupMode, 1, 1, 0},
+                                     {"HB", 99, kLogCW, 1, 0, 0}},
+                                    {},
+                                    false,
+                                    {"F", "HB"},
+                                    {{"F", kLog20m, kCWGroup, "3"},
+                                     {"F", kLog40m, kCWGroup, "-1"},
+                                     {"F", kLog15m, kCWGroup, "-1"},
+                                     {"F", kAnyGroup, kCWGroup, "3"},
+                                     {"HB", kLog20m, kCWGroup, "-1"}}},
+                      StoredKeyCase{"QsosWithoutKeyCountNowhere",
+                                    {{nullptr, kLog20m, kLogCW, 1, 0, 0},
+                                     {"", kLog20m, kLogCW, 1, 0, 0},
+                                     {"   ", kLog20m, kLogCW, 1, 0, 0},
+                                     {"VK", kLog40m, kLogCW, 0, 0, 0}},
+                                    {{"   ", "blank", "N"}},
+                                    false,
+                                    {"VK"},
+                                    {{"VK", kLog40m, kCWGroup, "0"}, {"VK", kLog20m, kCWGroup, "-1"}}},
+                      StoredKeyCase{"DescribedKeysNeededWorkedOrDeleted",
+                                    {{"ea", kLog20m, kLogCW, 0, 0, 0},
+                                     {"ok", kLog20m, kNoGroupMode, 1, 0, 0},
+                                     {"müller", kLog20m, kLogCW, 1, 0, 0},
+                                     {"MULLER", kLog40m, kLogCW, 0, 0, 0}},
+                                    {{"EA", "Spain", "Y"},
+                                     {"OK", "Czechia", "N"},
+                                     {"JA", "Japan", "N"},
+                                     {"ja ", "Japan again", "n"},
+                                     {"W", "USA", "Y"},
+                                     {"MÜLLER", "Mr Müller", "N"}},
+                                    false,
+                                    {"JA", "MULLER", "MÜLLER"},
+                                    {{"MÜLLER", kLog20m, kCWGroup, "1"}, {"MULLER", kLog40m, kCWGroup, "0"}}},
+                      StoredKeyCase{"DeletedKeysShownWhenAskedFor",
+                                    {{"ea", kLog20m, kLogCW, 0, 0, 0}},
+                                    {{"EA", "Spain", "Y"}, {"W", "USA", "Y"}, {"JA", "Japan", "N"}},
+                                    true,
+                                    {"EA", "JA", "W"},
+                                    {{"EA", kLog20m, kCWGroup, "0"}}},
+                      StoredKeyCase{"KeysThatOnlyTheLoaderTrimsMeetInOneItem",
+                                    {{"DL", kLog20m, kLogCW, 1, 0, 0}, {"DL\t", kLog40m, kLogCW, 0, 0, 0}},
+                                    {},
+                                    false,
+                                    {"DL"},
+                                    {}}),
+    [](const ::testing::TestParamInfo<StoredKeyCase> &info) { return std::string(info.param.name); });
 
 TEST_F(Engine, AwardOfAnotherIdDoesNotCount)
 {

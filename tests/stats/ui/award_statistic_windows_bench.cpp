@@ -1,7 +1,8 @@
 // On a user's log (100,000 QSOs of 30,000 calls over twenty years, 340 entities, cards and LoTW), the windows
 // a user waits for, each beside the least work for the same result in the same run:
-// - the statistic window of a DXCC and of a WPX statistic (every band and mode group) against one bare
-//   GROUP BY pass over the join the statistic reads;
+// - the statistic window of a DXCC and of a WPX statistic (every band and mode group), opened through the
+//   menu's service as the user opens it, against one GROUP BY key, band and mode over LOGBOOK and PQTH
+//   stepped on the bare sqlite3 handle;
 // - the award administration of a DXCC award (card and LoTW, 11 band and 3 mode groups) opened on its
 //   first page against its working set: the award's qualifying table and the statement of the page shown.
 // Each runs on 100,000 QSOs and on a million (--benchmark_filter=/1000000, by hand: the log is made
@@ -9,20 +10,24 @@
 
 #include "stats/award_fixture.h"
 
+#include "core/base/dialog_hooks.h"
+#include "core/base/settings_file.h"
+#include "core/seams/stats_seam.h"
 #include "country/band_list.h"
 #include "country/mode_list.h"
-#include "core/base/dialog_hooks.h"
 #include "stats/award_helper.h"
 #include "stats/report_record.h"
 #include "stats/statistics_engine.h"
 #include "stats/ui/award_admin_form.h"
 #include "stats/ui/statistic_window.h"
+#include "stats/ui/stats_services.h"
 #include "support/user_log.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QTableView>
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <cmath>
 #include <memory>
@@ -131,23 +136,37 @@ UserLog &LogOf(int qsos)
     return *Log();
 }
 
-// The window as the menu opens it, shown, its first screen painted.
-void StatisticWindow(benchmark::State &state, qint32 statID)
+TStatisticWinForm *OpenStatisticWindow()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *window = qobject_cast<TStatisticWinForm *>(widget); window && window->isVisible())
+            return window;
+    return nullptr;
+}
+
+// The window as the menu's service opens it (the settings section names the statistic and the report),
+// shown, its first screen painted.
+void StatisticWindow(benchmark::State &state, qint32 statID, const char *statName)
 {
     LogOf(int(state.range(0)));
-    UserLog::MakeCurrent(statID);
+    RegisterStatsServices();
+    const QString section = QStringLiteral("BenchStatistic");
+    SettingsIni().WriteString(section, QStringLiteral("Statistic"),
+                              QStringLiteral("%1,%2").arg(QLatin1String(statName)).arg(statID));
+    SettingsIni().WriteString(section, QStringLiteral("Report"), QStringLiteral("All,%1").arg(kReport));
     int keys = 0;
     for (auto _ : state) {
-        auto *window = new TStatisticWinForm(true);
-        window->resize(1000, 700);
-        window->show();
-        QCoreApplication::processEvents();
+        StatsSeam().OpenStatisticWinForm(section);
+        TStatisticWinForm *window = OpenStatisticWindow();
+        if (window)
+            QCoreApplication::processEvents();
         state.PauseTiming();
-        keys = window->Report() ? window->Report()->Count() : 0;
-        delete window;
+        keys = window && window->Report() ? window->Report()->Count() : 0;
+        if (window)
+            window->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (keys == 0) {
-            state.SkipWithError("nothing computed");
+        if (keys == 0 || OpenStatisticWindow()) {
+            state.SkipWithError("nothing computed, or the window stayed");
             break;
         }
         state.ResumeTiming();
@@ -155,52 +174,54 @@ void StatisticWindow(benchmark::State &state, qint32 statID)
     state.counters["keys"] = keys;
 }
 
-// One pass over the join the statistic reads, grouped as it groups: key, band, report mode. The key as
-// stored (the least work: the generated keys need no trimming), or as the statistic writes it.
-void BareGroupBy(benchmark::State &state, const char *field, bool asWritten)
+// The least work for the window's content: one GROUP BY key, band and mode over LOGBOOK and PQTH with
+// the card and LoTW marks, each row stepped and read on the bare sqlite3 handle.
+void BareGroupBy(benchmark::State &state, const char *field)
 {
     LogOf(int(state.range(0)));
-    const QString key = (asWritten ? QStringLiteral("Trim(UCase(P.%1))") : QStringLiteral("P.%1"))
-                            .arg(QLatin1String(field));
-    const QString sql =
-        QStringLiteral("SELECT %2 AS K, L.L_BANDID, R.REPID, Max(L.L_QSL_RECEIVED) + "
-                       "IIf(Max(L.L_LOTW_RECEIVED) > 0, 2, 0) FROM LOGBOOK L INNER JOIN PQTH P ON P.P_QTHID = "
-                       "L.L_QTHID INNER JOIN REPMODE R ON L.L_MODEID = R.ID WHERE L.L_Incomplete < 1 AND P.%1 "
-                       "IS NOT NULL AND P.%1 <> '' GROUP BY %2, L.L_BANDID, R.REPID")
-            .arg(QLatin1String(field), key);
+    const QByteArray sql =
+        QStringLiteral(
+            "SELECT P.%1, L.L_BANDID, L.L_MODEID, Max(L.L_QSL_RECEIVED), Max(L.L_LOTW_RECEIVED) "
+            "FROM LOGBOOK L INNER JOIN PQTH P ON P.P_QTHID = L.L_QTHID WHERE L.L_Incomplete < 1 AND "
+            "P.%1 IS NOT NULL AND P.%1 <> '' GROUP BY P.%1, L.L_BANDID, L.L_MODEID")
+            .arg(QLatin1String(field))
+            .toUtf8();
+    sqlite3 *db = MainConnection().Jet().handle();
     int rows = 0;
     for (auto _ : state) {
-        tnk::jet::Query q = MainConnection().Jet().query(sql);
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &statement, nullptr) != SQLITE_OK) {
+            state.SkipWithError(sqlite3_errmsg(db));
+            break;
+        }
         rows = 0;
-        while (q.next())
-            benchmark::DoNotOptimize(q.value(0)), ++rows;
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            benchmark::DoNotOptimize(sqlite3_column_text(statement, 0));
+            benchmark::DoNotOptimize(sqlite3_column_bytes(statement, 0));
+            for (int c = 1; c < 5; ++c)
+                benchmark::DoNotOptimize(sqlite3_column_int64(statement, c));
+            ++rows;
+        }
+        sqlite3_finalize(statement);
     }
     state.counters["rows"] = rows;
 }
 
 void BM_StatisticWindowDXCC(benchmark::State &state)
 {
-    StatisticWindow(state, 1);
+    StatisticWindow(state, 1, "DXCC");
 }
 void BM_BareGroupByDXCC(benchmark::State &state)
 {
-    BareGroupBy(state, "P_DXCC", false);
-}
-void BM_BareGroupByDXCCKeyAsWritten(benchmark::State &state)
-{
-    BareGroupBy(state, "P_DXCC", true);
+    BareGroupBy(state, "P_DXCC");
 }
 void BM_StatisticWindowWPX(benchmark::State &state)
 {
-    StatisticWindow(state, kWPX);
+    StatisticWindow(state, kWPX, "WPX");
 }
 void BM_BareGroupByWPX(benchmark::State &state)
 {
-    BareGroupBy(state, "P_WPX", false);
-}
-void BM_BareGroupByWPXKeyAsWritten(benchmark::State &state)
-{
-    BareGroupBy(state, "P_WPX", true);
+    BareGroupBy(state, "P_WPX");
 }
 
 // The window as the award menu opens it, its first page painted.
@@ -254,12 +275,11 @@ void Sizes(benchmark::internal::Benchmark *b)
 {
     b->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 }
+// Each window beside its reference, so that the machine's load falls on both alike.
 BENCHMARK(BM_StatisticWindowDXCC)->Apply(Sizes);
 BENCHMARK(BM_BareGroupByDXCC)->Apply(Sizes);
-BENCHMARK(BM_BareGroupByDXCCKeyAsWritten)->Apply(Sizes);
 BENCHMARK(BM_StatisticWindowWPX)->Apply(Sizes);
 BENCHMARK(BM_BareGroupByWPX)->Apply(Sizes);
-BENCHMARK(BM_BareGroupByWPXKeyAsWritten)->Apply(Sizes);
 BENCHMARK(BM_AwardAdministrationDXCC)->Apply(Sizes);
 BENCHMARK(BM_AwardWorkingSetDXCC)->Apply(Sizes);
 
