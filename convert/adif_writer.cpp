@@ -462,25 +462,34 @@ void TADIFExport::AddPiece(QStringView tag, QStringView value, QChar type)
         value = cleaned;
     }
     const qsizetype before = m_text.size();
-    m_text += u'<';
-    m_text += tag;
-    m_text += u':';
     // The length in bytes of the file's UTF-8, as other programs count it.
     const qsizetype bytes = Utf8Length(value);
     char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, bytes).ptr;
-    m_text += QLatin1StringView(digits, end - digits);
+    const qsizetype length = std::to_chars(digits, digits + sizeof digits, bytes).ptr - digits;
+    const qsizetype blanks = bytes == value.size() ? 2 : BlanksAfter(value, bytes, 2);
+    // Every piece of a long log's records: its characters put in place at once.
+    const qsizetype size = 1 + tag.size() + 1 + length + (type.isNull() ? 0 : 2) + 1 + value.size() + blanks;
+    if (m_text.capacity() < before + size)
+        m_text.reserve(std::max<qsizetype>(2 * m_text.capacity(), before + size));
+    m_text.resize(before + size);
+    QChar *out = m_text.data() + before;
+    const auto put = [&out](QStringView text) {
+        std::copy(text.begin(), text.end(), out);
+        out += text.size();
+    };
+    *out++ = u'<';
+    put(tag);
+    *out++ = u':';
+    for (qsizetype i = 0; i < length; ++i)
+        *out++ = QLatin1Char(digits[i]);
     if (!type.isNull()) {
-        m_text += u':';
-        m_text += type;
+        *out++ = u':';
+        *out++ = type;
     }
-    m_text += u'>';
-    m_text += value;
-    if (bytes == value.size())
-        m_text += QLatin1String("  ");
-    else
-        m_text += QString(BlanksAfter(value, bytes, 2), u' ');
-    m_lineLength += int(m_text.size() - before);
+    *out++ = u'>';
+    put(value);
+    std::fill_n(out, blanks, QChar(u' '));
+    m_lineLength += int(size);
     if (m_lineLength > kLineLimit) {
         m_text += QStringLiteral("\r\n");
         m_lineLength = 0;

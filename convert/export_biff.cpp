@@ -33,15 +33,6 @@ QByteArray Byte(int value)
     return QByteArray(1, char(quint8(value)));
 }
 
-QByteArray Double(double value)
-{
-    QByteArray bytes(8, '\0');
-    quint64 bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    qToLittleEndian<quint64>(bits, bytes.data());
-    return bytes;
-}
-
 // At most 255 UTF-16 units, never half a pair.
 QString Cut255(const QString &text)
 {
@@ -108,6 +99,10 @@ constexpr int kFixedNumberFormats = 4;
 // Formats found in shown texts: a column seldom needs more than one; a sheet stays far below the
 // format's limits.
 constexpr int kMaxShownFormats = 200;
+// Moments of a column whose shown text is remembered as checked; a column of more distinct ones
+// checks the rest one by one.
+constexpr qsizetype kShownMomentsKept = 1 << 16;
+constexpr qint64 kMsPerDay = 86400000;
 
 // Compound file constants.
 constexpr quint32 kFreeSect = 0xFFFFFFFF;
@@ -183,7 +178,20 @@ void TBIFFExport::TextCell(int row, int column, const QString &text, int style)
 
 void TBIFFExport::NumberCell(int row, int column, double value, int style)
 {
-    Record(m_cells, 0x0203, Word(row) + Word(column) + Word(kFirstCellXF + style + 1) + Double(value));
+    // As many as the text cells: written in place like them.
+    const qsizetype at = m_cells.size();
+    if (m_cells.capacity() < at + 18)
+        m_cells.reserve(std::max<qsizetype>(2 * m_cells.capacity(), at + 18));
+    m_cells.resize(at + 18);
+    char *out = m_cells.data() + at;
+    qToLittleEndian<quint16>(0x0203, out);
+    qToLittleEndian<quint16>(14, out + 2);
+    qToLittleEndian<quint16>(quint16(row), out + 4);
+    qToLittleEndian<quint16>(quint16(column), out + 6);
+    qToLittleEndian<quint16>(quint16(kFirstCellXF + style + 1), out + 8);
+    quint64 bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    qToLittleEndian<quint64>(bits, out + 10);
     m_lastRow = std::max(m_lastRow, row);
 }
 
@@ -327,14 +335,17 @@ bool TBIFFExport::ShownValueCell(const QString &text, int row, const TExportCell
                                                                       : QDateTime();
         if (!moment.isValid())
             return false;
-        const bool repeated = known.HasMoment && text.constData() == known.LastShown.constData() &&
-                              moment == known.LastMoment;
-        if (!repeated && (!known.HasMoment || !known.Moment.Shows(moment, text))) {
-            known.HasMoment = known.Moment.Find(moment, text);
-            known.MomentStyle = known.HasMoment ? FormatStyle(known.Moment.WorksheetFormat()) : -1;
+        const qint64 key = moment.date().toJulianDay() * kMsPerDay + moment.time().msecsSinceStartOfDay();
+        const auto seen = known.HasMoment ? known.Shown.constFind(key) : known.Shown.constEnd();
+        if (seen == known.Shown.constEnd() || *seen != text) {
+            if (!known.HasMoment || !known.Moment.Shows(moment, text)) {
+                known.Shown.clear();
+                known.HasMoment = known.Moment.Find(moment, text);
+                known.MomentStyle = known.HasMoment ? FormatStyle(known.Moment.WorksheetFormat()) : -1;
+            }
+            if (known.HasMoment && known.Shown.size() < kShownMomentsKept)
+                known.Shown.insert(key, text);
         }
-        known.LastShown = text;
-        known.LastMoment = moment;
         if (!known.HasMoment || known.MomentStyle < 0)
             return false;
         double serial = tnk::jet::toJetDate(moment);

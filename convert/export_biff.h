@@ -13,6 +13,7 @@
 #include "convert/export_writer.h"
 #include "convert/shown_formats.h"
 
+#include <QHash>
 #include <QStringList>
 
 #include <vector>
@@ -61,9 +62,10 @@ private:
         TShownMomentFormat Moment;
         bool HasMoment = false;
         int MomentStyle = -1;
-        // The last text shown and its moment: a list repeats the text of a repeated value (a day).
-        QString LastShown;
-        QDateTime LastMoment;
+        // Moments (by day and millisecond) whose text the pattern was seen to show, with that text: a
+        // list repeats the text of a repeated value (a day), which is not rendered again. Valid for
+        // the pattern they were checked against.
+        QHash<qint64, QString> Shown;
         QString Number;
         int NumberStyle = -1;
     };

@@ -157,16 +157,21 @@ void TCSVExport::AppendCell(QString &line, const TExportRow &row, int column) co
     // doubled; the content is cut, not the quoted cell, so that it stays well formed.
     const QString &source = cell.HasInfo && cell.Info.HasDisplayText ? cell.Info.DisplayText : cell.Text;
     const qsizetype start = line.size();
-    line += u'"';
     const QChar *text = source.constData();
     const qsizetype length = std::min<qsizetype>(source.size(), 255);
-    // A cell without quotes and control characters that fits goes in whole.
+    // A cell without quotes and control characters that fits goes in whole, quotes and all at once.
     if (length <= kPlainCellRoom &&
         std::all_of(text, text + length, [](QChar c) { return c.unicode() >= 32 && c != u'"'; })) {
-        line.append(text, length);
-        line += u'"';
+        if (line.capacity() < start + length + 2)
+            line.reserve(std::max<qsizetype>(2 * line.capacity(), start + length + 2));
+        line.resize(start + length + 2);
+        QChar *out = line.data() + start;
+        *out++ = u'"';
+        out = std::copy(text, text + length, out);
+        *out = u'"';
         return;
     }
+    line += u'"';
     for (qsizetype i = 0; i < length; ++i) {
         const QChar c = text[i];
         if (c.unicode() < 32)

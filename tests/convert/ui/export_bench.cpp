@@ -1,10 +1,11 @@
 // Exports of a log view, as the user runs them: a log like a user's (100,000 QSOs over 30,000 calls with
-// their call-book and QTH rows, twenty years) shown with all its rows in the log view, then the view's
-// Export with the choice dialog answered (all rows, column headers, to a file) as ADIF, CSV and
-// worksheet. Beside each, in the same run, two references: the least work for the same result, the
-// view's own statement run once straight on SQLite's handle and its values written as the same bytes
-// (ReadAndWrite; each run checks its bytes against the export's), and the bytes that export wrote
-// written through the same whole-file writer with no database read at all (PlainWrite). The "1000000"
+// their call-book and QTH rows, twenty years) in the log view as it opens, then the view's Export
+// (which reads the rows the view has not read yet) with the choice dialog answered (all rows, column
+// headers, to a file) as ADIF, CSV and worksheet. Beside each, in the same run, two references: the
+// least work for the same result, the view's own statement run once straight on SQLite's handle and
+// its values written as the same bytes (ReadAndWrite; each run checks its bytes against the
+// export's), and the bytes that export wrote written through the same whole-file writer with no
+// database read at all (PlainWrite). The "1000000"
 // arguments do the same on a log of a million QSOs (run by hand: --benchmark_filter=/1000000).
 //
 // Further down: a generated view of 100,000 QSOs in 15 columns through the table-view adapter, as CSV
@@ -68,10 +69,11 @@ void OpenCountryDB()
         throw std::runtime_error("no country database");
 }
 
-// The log view with every row read, as the export finds it after its own preparation.
+// The log view as it opens (its first screen read); readAll: with every row read, as the export finds
+// it after its own preparation.
 struct ShownLog {
     TGridLogWindow *window = nullptr;
-    explicit ShownLog(int qsos)
+    ShownLog(int qsos, bool readAll)
     {
         TheUserLog(qsos);
         OpenCountryDB();
@@ -79,6 +81,8 @@ struct ShownLog {
         window->resize(1000, 700);
         window->show();
         QCoreApplication::processEvents();
+        if (!readAll)
+            return;
         window->LoadAllRecords();
         if (window->Grid().DataRowCount() != qsos)
             throw std::runtime_error("the log view did not read every row");
@@ -119,14 +123,24 @@ qint64 ExportThroughView(ShownLog &shown, TExportType type, const QString &file)
     return QFileInfo(file).size();
 }
 
+// What the user waits for: the Export of a view just opened, its reading of the remaining rows included.
 void UserExport(benchmark::State &state, TExportType type)
 {
-    ShownLog shown(int(state.range(0)));
+    const int qsos = int(state.range(0));
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("log.") + ExportTypeExtension(type));
     qint64 bytes = 0;
-    for (auto _ : state)
-        bytes = ExportThroughView(shown, type, file);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto shown = std::make_unique<ShownLog>(qsos, false);
+        state.ResumeTiming();
+        bytes = ExportThroughView(*shown, type, file);
+        state.PauseTiming();
+        if (shown->window->Grid().DataRowCount() != qsos)
+            state.SkipWithError("the export did not read every row");
+        shown.reset();
+        state.ResumeTiming();
+    }
     if (bytes <= 0)
         state.SkipWithError("nothing was written");
     state.counters["MB"] = double(bytes) / 1e6;
@@ -139,7 +153,7 @@ void PlainWrite(benchmark::State &state, TExportType type)
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("log.") + ExportTypeExtension(type));
     {
-        ShownLog shown(int(state.range(0)));
+        ShownLog shown(int(state.range(0)), true);
         ExportThroughView(shown, type, file);
         QFile written(file);
         if (!written.open(QIODevice::ReadOnly))
@@ -195,6 +209,14 @@ void AppendNumber(std::string &out, qint64 value)
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
     out.append(digits, size_t(end - digits));
+}
+
+// The value's last `width` decimal digits, zeros in front.
+char *PutDigits(char *at, qint64 value, int width)
+{
+    for (int i = width - 1; i >= 0; --i, value /= 10)
+        at[i] = char('0' + value % 10);
+    return at + width;
 }
 
 // A date column's values as the view shows them (its date, time and date-time patterns), each distinct
@@ -395,8 +417,14 @@ void AdifReadAndWrite(tnk::jet::Connection &db, const ViewStatement &view, const
         columns.push_back(it->second);
     }
     DateTexts dates;
-    std::unordered_map<std::string, std::pair<std::string, std::string>> modes; // log name: mode, submode
-    std::unordered_map<std::string, std::string> entities;                      // abbreviation: number
+    // Looked up by the bytes SQLite holds, without a string made for each row.
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    };
+    std::unordered_map<std::string, std::pair<std::string, std::string>, Hash, std::equal_to<>>
+        modes;                                                                    // log name: mode, submode
+    std::unordered_map<std::string, std::string, Hash, std::equal_to<>> entities; // abbreviation: number
     std::string out(head.constData(), size_t(head.size()));
     std::string scratch, value;
     int line = 0;
@@ -443,32 +471,37 @@ void AdifReadAndWrite(tnk::jet::Connection &db, const ViewStatement &view, const
                 DateTexts::Split(rows.Real(c), day, ms);
                 if (day == 0 && ms == 0)
                     break;
-                const QDate date = QDate(1899, 12, 30).addDays(day);
-                std::snprintf(digits, sizeof digits, "%04d%02d%02d", date.year() % 10000, date.month(),
-                              date.day());
-                piece(column.tag, digits, 'D');
+                int year = 0, month = 0, dayOfMonth = 0;
+                QDate(1899, 12, 30).addDays(day).getDate(&year, &month, &dayOfMonth);
+                char *end = PutDigits(digits, year % 10000, 4);
+                end = PutDigits(end, month, 2);
+                end = PutDigits(end, dayOfMonth, 2);
+                piece(column.tag, std::string_view(digits, size_t(end - digits)), 'D');
                 break;
             }
             case Form::Time: {
                 qint64 day = 0, ms = 0;
                 DateTexts::Split(rows.Real(c), day, ms);
                 const int s = std::clamp(int((ms + 500) / 1000), 0, 86399);
-                if (s % 60 == 0)
-                    std::snprintf(digits, sizeof digits, "%02d%02d", s / 3600, s / 60 % 60);
-                else
-                    std::snprintf(digits, sizeof digits, "%02d%02d%02d", s / 3600, s / 60 % 60, s % 60);
-                piece(column.tag, digits, 'T');
+                char *end = PutDigits(digits, s / 3600, 2);
+                end = PutDigits(end, s / 60 % 60, 2);
+                if (s % 60 != 0)
+                    end = PutDigits(end, s % 60, 2);
+                piece(column.tag, std::string_view(digits, size_t(end - digits)), 'T');
                 break;
             }
             case Form::Mode: {
-                const std::string logName(rows.Text(c));
+                const std::string_view logName = rows.Text(c);
                 auto it = modes.find(logName);
                 if (it == modes.end()) {
                     QString mode, submode;
-                    AdifFormOfLogMode(QString::fromStdString(logName), mode, submode);
+                    AdifFormOfLogMode(QString::fromUtf8(logName.data(), qsizetype(logName.size())), mode,
+                                      submode);
                     it = modes
-                             .emplace(logName, std::make_pair(mode.isEmpty() ? logName : mode.toStdString(),
-                                                              submode.toStdString()))
+                             .emplace(
+                                 std::string(logName),
+                                 std::make_pair(mode.isEmpty() ? std::string(logName) : mode.toStdString(),
+                                                submode.toStdString()))
                              .first;
                 }
                 piece(column.tag, it->second.first, 'C');
@@ -481,17 +514,20 @@ void AdifReadAndWrite(tnk::jet::Connection &db, const ViewStatement &view, const
                                        : StrToIntLoose(QString::fromUtf8(rows.Text(c).data(),
                                                                          qsizetype(rows.Text(c).size())));
                 if (khz > 0) {
-                    std::snprintf(digits, sizeof digits, "%lld.%03lld", khz / 1000, khz % 1000);
-                    piece(column.tag, digits, 'C');
+                    char *end = std::to_chars(digits, digits + sizeof digits, khz / 1000).ptr;
+                    *end++ = '.';
+                    end = PutDigits(end, khz % 1000, 3);
+                    piece(column.tag, std::string_view(digits, size_t(end - digits)), 'C');
                 }
                 break;
             }
             case Form::Dxcc: {
-                const std::string abbr(rows.Text(c));
+                const std::string_view abbr = rows.Text(c);
                 auto it = entities.find(abbr);
                 if (it == entities.end()) {
-                    const QByteArray code = dxccCodes.value(QString::fromStdString(abbr).trimmed().toUpper());
-                    it = entities.emplace(abbr, code.toStdString()).first;
+                    const QByteArray code = dxccCodes.value(
+                        QString::fromUtf8(abbr.data(), qsizetype(abbr.size())).trimmed().toUpper());
+                    it = entities.emplace(std::string(abbr), code.toStdString()).first;
                 }
                 piece(column.tag, it->second, 'C');
                 break;
@@ -703,7 +739,7 @@ QHash<QString, QByteArray> DxccCodes()
 
 void ReadAndWrite(benchmark::State &state, TExportType type)
 {
-    ShownLog shown(int(state.range(0)));
+    ShownLog shown(int(state.range(0)), true);
     QTemporaryDir dir;
     const QString exported = dir.filePath(QStringLiteral("export.") + ExportTypeExtension(type));
     const QString file = dir.filePath(QStringLiteral("log.") + ExportTypeExtension(type));
