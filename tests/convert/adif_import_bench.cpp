@@ -410,7 +410,7 @@ BENCHMARK(BM_RealisticLogbookRowsInsert50k)->Unit(benchmark::kMillisecond)->Iter
 // least work for the same rows: every row that import wrote (LOGBOOK, CALLBOOK, PQTH) inserted on
 // SQLite's own handle by one statement prepared per table, in one transaction, its values bound from
 // memory (no Jet layer, no QVariant), with the page cache the import takes. The pair at 100,000 runs
-// before the million (--benchmark_filter='User.*/1000000$', by hand: making that log and its file takes
+// before the million (--benchmark_filter='User.*/1000000/', by hand: making that log and its file takes
 // minutes).
 
 // The user's log of `qsos` QSOs as an ADIF file: call, date, time, band, mode, frequency, reports, the
@@ -673,11 +673,11 @@ const bool kUserRegistered = [] {
         benchmark::RegisterBenchmark("BM_UserImportThroughWindow", BM_UserImportThroughWindow)
             ->Arg(qsos)
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(qsos > 100000 ? 1 : 2);
+            ->Iterations(qsos == 100000 ? 2 : 1);
         benchmark::RegisterBenchmark("BM_UserImportBareInsert", BM_UserImportBareInsert)
             ->Arg(qsos)
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(qsos > 100000 ? 1 : 2);
+            ->Iterations(qsos == 100000 ? 2 : 1);
     }
     return true;
 }();
