@@ -331,9 +331,9 @@ public:
     // The band list's QRGFitsBand, with each band's edges read once a run: the lists do not change
     // during a run, and every record asks.
     bool QRGFitsBand(qint32 bandId, qint64 qrg);
-    // The run's calls and their analyses kept at most, some 2 KB each: a log of that many distinct
+    // The run's calls and their analyses kept at most, some 2 KB each: a file of that many distinct
     // calls is read without looking a call up twice. Beyond it they are dropped and read again.
-    qsizetype RunCallsKept = 65536;
+    qsizetype RunCallsKept = 131072;
 
 private:
     // A confirmation completes a worked QTH by the import's rules of fitting and copying.

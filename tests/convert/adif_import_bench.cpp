@@ -663,21 +663,22 @@ void BM_UserImportBareInsert(benchmark::State &state)
     }
 }
 
-// Each size's pair in turn, the import before its reference; TNK_USER_QSOS adds a size of its own
-// (a smaller log for a profile).
+// Each size's pair in turn, the import before its reference, three rounds at 100,000 so that a load
+// that changes during the run falls on both; TNK_USER_QSOS adds a size of its own (a smaller log for a
+// profile).
 const bool kUserRegistered = [] {
-    std::vector<int> sizes{100000, 1000000};
+    std::vector<int> sizes{100000, 100000, 100000, 1000000};
     if (const int own = qEnvironmentVariableIntValue("TNK_USER_QSOS"); own > 0)
         sizes.push_back(own);
     for (int qsos : sizes) {
         benchmark::RegisterBenchmark("BM_UserImportThroughWindow", BM_UserImportThroughWindow)
             ->Arg(qsos)
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(qsos == 100000 ? 2 : 1);
+            ->Iterations(1);
         benchmark::RegisterBenchmark("BM_UserImportBareInsert", BM_UserImportBareInsert)
             ->Arg(qsos)
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(qsos == 100000 ? 2 : 1);
+            ->Iterations(1);
     }
     return true;
 }();
