@@ -409,7 +409,7 @@ BENCHMARK(BM_RealisticLogbookRowsInsert50k)->Unit(benchmark::kMillisecond)->Iter
 // its button with the working conditions confirmed, into an empty log. Beside it, in the same run, the
 // least work for the same rows: every row that import wrote (LOGBOOK, CALLBOOK, PQTH) inserted on
 // SQLite's own handle by one statement prepared per table, in one transaction, its values bound from
-// memory (no Jet layer, no QVariant), with the page cache the import takes. The pair at 100,000 runs
+// memory (no Jet layer, no QVariant), with the page cache the import takes. The rounds at 100,000 run
 // before the million (--benchmark_filter='User.*/1000000/', by hand: making that log and its file takes
 // minutes).
 
@@ -455,7 +455,8 @@ QByteArray UserAdif(int qsos)
         field("QSO_DATE", date.constData(), int(date.size()));
         const int seconds = int(std::lround(sqlite3_column_double(row, 2) * 86400));
         char time[16];
-        std::snprintf(time, sizeof time, "%02d%02d%02d", seconds / 3600 % 24, seconds / 60 % 60, seconds % 60);
+        std::snprintf(time, sizeof time, "%02d%02d%02d", seconds / 3600 % 24, seconds / 60 % 60,
+                      seconds % 60);
         field("TIME_ON", time, 6);
         text("BAND", row, 3);
         text("MODE", row, 4);
@@ -560,8 +561,9 @@ void ReadBareRows(sqlite3 *db, const char *table, qint64 after, TBareRows &rows)
             } else if (type == SQLITE_FLOAT) {
                 cell.Real = sqlite3_column_double(select, c);
             } else {
-                const void *bytes = type == SQLITE_TEXT ? static_cast<const void *>(sqlite3_column_text(select, c))
-                                                        : sqlite3_column_blob(select, c);
+                const void *bytes = type == SQLITE_TEXT
+                                        ? static_cast<const void *>(sqlite3_column_text(select, c))
+                                        : sqlite3_column_blob(select, c);
                 cell.Length = quint32(sqlite3_column_bytes(select, c));
                 cell.Text = rows.Texts.size();
                 rows.Texts.append(static_cast<const char *>(bytes), cell.Length);
@@ -592,7 +594,10 @@ const TUserCase &UserCase(int qsos)
     sqlite3 *db = MainConnection().Jet().handle();
     std::map<std::string, qint64> before;
     for (const char *table : kImportTables)
-        before[table] = MainConnection().Jet().scalar(QStringLiteral("SELECT max(rowid) FROM %1").arg(table)).toLongLong();
+        before[table] = MainConnection()
+                            .Jet()
+                            .scalar(QStringLiteral("SELECT max(rowid) FROM %1").arg(table))
+                            .toLongLong();
     if (!import.Run())
         throw std::runtime_error("the import failed");
     db = MainConnection().Jet().handle();
@@ -643,9 +648,11 @@ void BM_UserImportBareInsert(benchmark::State &state)
                     else if (c.Type == SQLITE_FLOAT)
                         sqlite3_bind_double(insert, c.Column, c.Real);
                     else if (c.Type == SQLITE_TEXT)
-                        sqlite3_bind_text(insert, c.Column, rows.Texts.data() + c.Text, int(c.Length), SQLITE_STATIC);
+                        sqlite3_bind_text(insert, c.Column, rows.Texts.data() + c.Text, int(c.Length),
+                                          SQLITE_STATIC);
                     else
-                        sqlite3_bind_blob(insert, c.Column, rows.Texts.data() + c.Text, int(c.Length), SQLITE_STATIC);
+                        sqlite3_bind_blob(insert, c.Column, rows.Texts.data() + c.Text, int(c.Length),
+                                          SQLITE_STATIC);
                 }
                 ok = ok && sqlite3_step(insert) == SQLITE_DONE;
                 sqlite3_reset(insert);

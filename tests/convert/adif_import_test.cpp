@@ -1160,7 +1160,8 @@ TEST_F(ConvertTest, AnImportLeavesThePlannerStatisticsOfTheGrownLog)
 QStringList TableRows(const char *table, const char *key)
 {
     QStringList rows;
-    tnk::jet::Query q = MainConnection().OpenQuery(QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(table, key));
+    tnk::jet::Query q =
+        MainConnection().OpenQuery(QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(table, key));
     while (q.next()) {
         QStringList cells;
         for (int c = 0; c < q.columnCount(); ++c)
@@ -1177,17 +1178,20 @@ TEST_F(ConvertTest, ARunStoresTheSameRowsWhetherItKeepsEveryCallOrReadsThemAgain
     // their bands.
     const QByteArray file =
         "<EOH>" +
-        AdifRecord("DL1A", "20240305", "1000", "20m", "CW", AdifField("GRIDSQUARE", "JO31") + AdifField("FREQ", "14.025")) +
+        AdifRecord("DL1A", "20240305", "1000", "20m", "CW",
+                   AdifField("GRIDSQUARE", "JO31") + AdifField("FREQ", "14.025")) +
         AdifRecord("K1ABC", "20240305", "1001", "40m", "SSB", AdifField("FREQ", "7.9")) +
         AdifRecord("DL1A", "20240305", "1000", "20m", "CW") +
         AdifRecord("QQ9QQ", "20240305", "1002", "20m", "CW") +
-        AdifRecord("DL1A", "20240306", "0900", "20m", "CW", AdifField("GRIDSQUARE", "JO40") + AdifField("QTH", "Bonn")) +
+        AdifRecord("DL1A", "20240306", "0900", "20m", "CW",
+                   AdifField("GRIDSQUARE", "JO40") + AdifField("QTH", "Bonn")) +
         AdifRecord("DL1A", "20240306", "0901", "20m", "CW", AdifField("GRIDSQUARE", "JO31LK")) +
         AdifRecord("K1ABC", "20240306", "1200", "40m", "SSB", AdifField("NAME", "Bob")) +
         AdifRecord("K1ABC", "20240305", "1001", "40m", "SSB") +
         AdifRecord("DL1A/P", "20240307", "1000", "20m", "CW", AdifField("FREQ", "14.35")) +
         AdifRecord("DL2B", "20240307", "1001", "20m", "CW", AdifField("QSL_VIA", "DL1A")) +
-        AdifRecord("DL1A", "20240307", "1100", "20m", "CW", AdifField("NAME", "Hans") + AdifField("FREQ", "14.351")) +
+        AdifRecord("DL1A", "20240307", "1100", "20m", "CW",
+                   AdifField("NAME", "Hans") + AdifField("FREQ", "14.351")) +
         AdifRecord("DL2B", "20240307", "1001", "20m", "CW") +
         AdifRecord("QQ9QQ", "20240305", "1002", "20m", "CW");
     struct TOutcome {
@@ -1201,9 +1205,12 @@ TEST_F(ConvertTest, ARunStoresTheSameRowsWhetherItKeepsEveryCallOrReadsThemAgain
         Util().RunCallsKept = kept;
         Util().ErrorLines.clear();
         Import(file);
-        return TOutcome{TableRows("LOGBOOK", "L_QSONR"), TableRows("CALLBOOK", "C_CALLID"),
-                        TableRows("PQTH", "P_QTHID"),    Util().ErrorLines,
-                        Util().StoredCount,              Util().DuplicateCount,
+        return TOutcome{TableRows("LOGBOOK", "L_QSONR"),
+                        TableRows("CALLBOOK", "C_CALLID"),
+                        TableRows("PQTH", "P_QTHID"),
+                        Util().ErrorLines,
+                        Util().StoredCount,
+                        Util().DuplicateCount,
                         Util().RejectedCount};
     };
     const TOutcome whole = run(1000);
@@ -1219,7 +1226,8 @@ TEST_F(ConvertTest, ARunStoresTheSameRowsWhetherItKeepsEveryCallOrReadsThemAgain
     EXPECT_EQ(again.Rejected, whole.Rejected);
     // The frequencies outside their bands took the band's lowest.
     EXPECT_EQ(Int("SELECT L_QRG FROM LOGBOOK WHERE L_CALL = 'K1ABC'"), 7000);
-    EXPECT_EQ(Int("SELECT Count(*) FROM PQTH P, CALLBOOK C WHERE P_CALLID = C_CALLID AND C_CALL = 'DL1A'"), 2);
+    EXPECT_EQ(Int("SELECT Count(*) FROM PQTH P, CALLBOOK C WHERE P_CALLID = C_CALLID AND C_CALL = 'DL1A'"),
+              2);
     EXPECT_EQ(Text("SELECT C_OP_NAME FROM CALLBOOK WHERE C_CALL = 'K1ABC'"), "Bob");
 }
 
