@@ -861,7 +861,7 @@ void TConvADIF::SettleBandAndMode()
         r.BandID = bands.BandIDOfAdifQRG(r.QRG);
     }
     // A frequency kept is one of the band: its edges in the log, or the enumeration's band of its name.
-    if (r.QRG > 0 && r.BandID > 0 && !bands.QRGFitsBand(r.BandID, r.QRG)) {
+    if (r.QRG > 0 && r.BandID > 0 && !util.QRGFitsBand(r.BandID, r.QRG)) {
         r.QRG = 0;
         NoteUnstored(QStringLiteral("FREQ"));
     }

@@ -328,6 +328,13 @@ public:
     // QTH rows of the record's call.
     bool QTHMatches(const TQTHRow &row) const;
 
+    // The band list's QRGFitsBand, with each band's edges read once a run: the lists do not change
+    // during a run, and every record asks.
+    bool QRGFitsBand(qint32 bandId, qint64 qrg);
+    // The run's calls and their analyses kept at most, some 2 KB each: a file of that many distinct
+    // calls is read without looking a call up twice. Beyond it they are dropped and read again.
+    qsizetype RunCallsKept = 131072;
+
 private:
     // A confirmation completes a worked QTH by the import's rules of fitting and copying.
     friend class TConfirmationMatcher;
@@ -432,6 +439,11 @@ private:
     std::deque<TCallAnalysis> m_analysisStore;
     QHash<QString, TCallAnalysis *> m_analyses; // by the call as written
     QHash<qint32, qint32> m_bandLowFreq;        // the bands of the run's QSOs and their lowest kHz
+    struct TBandEdges {
+        qint64 Low = 1, High = 0;         // of the band list, kHz inclusive
+        qint64 AdifLow = 1, AdifHigh = 0; // of the format's band of that name
+    };
+    QHash<qint32, TBandEdges> m_bandEdges;
     QSet<qint32> m_knownModes;
     TCallAnalysis &AnalyseCall(const QString &call);
     // Fills m_defaults for the record's call and date.

@@ -6,6 +6,7 @@
 #include "convert/native_statement.h"
 #include "core/base/program_environment.h"
 #include "core/base/translate.h"
+#include "core/db/adif_enumerations.h"
 #include "core/db/data_module.h"
 #include "core/maintenance/callbook_upkeep.h"
 #include "core/seams/country_seam.h"
@@ -284,6 +285,7 @@ void TTNKConvUtil::ResetStatements()
     m_analysisStore.clear();
     m_today = QDate();
     m_bandLowFreq.clear();
+    m_bandEdges.clear();
     m_knownModes.clear();
     m_run.Clear();
     m_run.DataVersion = -1;
@@ -453,12 +455,32 @@ TQTHRow &TTNKConvUtil::FindOrCreateQTH(TRunCall &entry, TQTHRow &fresh, int &ind
     return row;
 }
 
+bool TTNKConvUtil::QRGFitsBand(qint32 bandId, qint64 qrg)
+{
+    auto edges = m_bandEdges.constFind(bandId);
+    if (edges == m_bandEdges.constEnd()) {
+        TTKBand &bands = GetBandList();
+        TBandEdges read;
+        const int index = bands.IndexOfID(bandId);
+        if (const TBandRec *band = index >= 0 ? bands.Bands.ObjectAs<TBandRec>(index) : nullptr) {
+            read.Low = band->Low_Freq;
+            read.High = band->High_Freq;
+        }
+        if (const TAdifBand *band = AdifBandNamed(bands.NameOfID(bandId))) {
+            read.AdifLow = band->LowKHz;
+            read.AdifHigh = band->HighKHz;
+        }
+        edges = m_bandEdges.insert(bandId, read);
+    }
+    return (edges->Low <= qrg && qrg <= edges->High) || (edges->AdifLow <= qrg && qrg <= edges->AdifHigh);
+}
+
 void TTNKConvUtil::CheckRunCache()
 {
     if (m_run.Changes != sqlite3_total_changes64(m_log.Jet().handle()))
         m_run.Clear();
     // A long run keeps a bounded number of rows.
-    if (m_run.Calls.size() > 20000)
+    if (m_run.Calls.size() > RunCallsKept)
         m_run.Clear();
 }
 
@@ -571,7 +593,7 @@ TTNKConvUtil::TCallAnalysis &TTNKConvUtil::AnalyseCall(const QString &call)
         return *known;
     // SetCall only analyses: it never asks, so the operator's warning switches stay as they are.
     TTKLogKey &key = LogKey();
-    if (m_analyses.size() > 20000) {
+    if (m_analyses.size() > RunCallsKept) {
         m_analyses.clear();
         m_analysisStore.clear();
     }
@@ -771,7 +793,7 @@ bool TTNKConvUtil::StoreQSOInner()
     auto lowFreq = m_bandLowFreq.constFind(r.BandID);
     if (lowFreq == m_bandLowFreq.constEnd())
         lowFreq = m_bandLowFreq.insert(r.BandID, bands.LowFreqOfID(r.BandID));
-    qint32 qrg = r.QRG > 0 && bands.QRGFitsBand(r.BandID, r.QRG) ? r.QRG : 0;
+    qint32 qrg = r.QRG > 0 && QRGFitsBand(r.BandID, r.QRG) ? r.QRG : 0;
     if (qrg == 0)
         qrg = *lowFreq;
     if (RecordEvent)

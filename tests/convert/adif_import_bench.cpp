@@ -7,8 +7,8 @@
 // comments, QSL managers, a quarter FT8, the country, station and LoTW fields loggers add) against
 // the delivered country database.
 //
-// The "User" pair is the import a user runs: 100,000 QSOs over 30,000 calls and twenty years through the
-// import window, against the bare insert of every row it writes.
+// The "User" pair is the import a user runs: the user's log as an ADIF file through the import window,
+// against the bare insert of every row it writes (see below).
 
 #include "convert/adif_reader.h"
 #include "convert/conv_util.h"
@@ -24,19 +24,25 @@
 #include "country/mode_list.h"
 #include "platform/jet/connection.h"
 #include "support/test_support.h"
+#include "support/user_log.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTimeZone>
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include <functional>
 #include <map>
 #include <random>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -239,14 +245,6 @@ QByteArray RealisticFile()
     return file;
 }
 
-// The user's log: 100,000 QSOs with 30,000 distinct calls over twenty years.
-constexpr int kUserQSOs = 100000;
-const QByteArray &UserLogFile()
-{
-    static const QByteArray file = MakeRealisticFile(kUserQSOs, 30000, 6300, 2005);
-    return file;
-}
-
 void ImportRealistic()
 {
     TConvADIF reader;
@@ -406,16 +404,113 @@ void BM_RealisticLogbookRowsInsert50k(benchmark::State &state)
 BENCHMARK(BM_RealisticLogbookRowsInsert50k)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 // ---------------------------------------------------------------------------------------------------
-// The user's import: the file chosen in the import window, run by its button, the working conditions
-// confirmed, against the bare insert of every row that import writes (LOGBOOK, CALLBOOK, PQTH).
+// The user's import: the user's log (tests/support/user_log: 30 % distinct calls with their call-book
+// and QTH rows, twenty years) written as a logger's ADIF file, chosen in the import window and run by
+// its button with the working conditions confirmed, into an empty log. Beside it, in the same run, the
+// least work for the same rows: every row that import wrote (LOGBOOK, CALLBOOK, PQTH) inserted on
+// SQLite's own handle by one statement prepared per table, in one transaction, its values bound from
+// memory (no Jet layer, no QVariant), with the page cache the import takes. The rounds at 100,000 run
+// before the million (--benchmark_filter='User.*/1000000/', by hand: making that log and its file takes
+// minutes).
+
+// The user's log of `qsos` QSOs as an ADIF file: call, date, time, band, mode, frequency, reports, the
+// name and QTH of the call-book and QTH rows and the locator.
+QByteArray UserAdif(int qsos)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("USER.MDB"));
+    tnk::test::CreateLogFile(file);
+    tnk::jet::Connection db;
+    db.open(file);
+    tnk::test::FillUserLog(db, qsos, qsos * 3 / 10);
+    QByteArray adif = "ADIF export\r\n<ADIF_VER:5>3.1.4 <PROGRAMID:6>Logger\r\n<EOH>\r\n";
+    adif.reserve(qsos * 190);
+    const auto field = [&adif](const char *name, const char *value, int size) {
+        if (size <= 0)
+            return;
+        adif += '<';
+        adif += name;
+        adif += ':';
+        adif += QByteArray::number(size);
+        adif += '>';
+        adif.append(value, size);
+        adif += ' ';
+    };
+    const auto text = [&field](const char *name, sqlite3_stmt *row, int column) {
+        field(name, reinterpret_cast<const char *>(sqlite3_column_text(row, column)),
+              sqlite3_column_bytes(row, column));
+    };
+    sqlite3_stmt *row = nullptr;
+    if (sqlite3_prepare_v2(db.handle(),
+                           "SELECT L_CALL, L_DATE, L_TIME, B.BAND, M.MODE, L_QRG, L_RSTS, L_RSTR, C_OP_NAME, "
+                           "P_QTH, P_QTHLOCATOR FROM LOGBOOK JOIN CALLBOOK ON C_CALLID = L_CALLID "
+                           "JOIN PQTH ON P_QTHID = L_QTHID JOIN BANDS B ON B.BANDID = L_BANDID "
+                           "JOIN MODES M ON M.MODEID = L_MODEID ORDER BY L_QSONR",
+                           -1, &row, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(db.handle()));
+    const QDate epoch(1899, 12, 30);
+    while (sqlite3_step(row) == SQLITE_ROW) {
+        text("CALL", row, 0);
+        const QByteArray date = epoch.addDays(sqlite3_column_int64(row, 1)).toString("yyyyMMdd").toLatin1();
+        field("QSO_DATE", date.constData(), int(date.size()));
+        const int seconds = int(std::lround(sqlite3_column_double(row, 2) * 86400));
+        char time[16];
+        std::snprintf(time, sizeof time, "%02d%02d%02d", seconds / 3600 % 24, seconds / 60 % 60,
+                      seconds % 60);
+        field("TIME_ON", time, 6);
+        text("BAND", row, 3);
+        text("MODE", row, 4);
+        const QByteArray freq = QByteArray::number(sqlite3_column_double(row, 5) / 1000.0, 'f', 3);
+        field("FREQ", freq.constData(), int(freq.size()));
+        text("RST_SENT", row, 6);
+        text("RST_RCVD", row, 7);
+        text("NAME", row, 8);
+        text("QTH", row, 9);
+        text("GRIDSQUARE", row, 10);
+        adif += "<EOR>\r\n";
+    }
+    sqlite3_finalize(row);
+    return adif;
+}
+
+// The rows an import wrote, kept as SQLite holds them: per table its insert and the cells of each row
+// that are not null (the others stay unbound, which is null), 16 bytes a cell.
+struct TBareRows {
+    struct Cell {
+        quint16 Column; // 1-based parameter
+        quint8 Type;    // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB
+        quint32 Length; // of a text or blob in Texts
+        union {
+            qint64 Int;
+            double Real;
+            quint64 Text; // offset in Texts
+        };
+    };
+    struct Table {
+        std::string Insert;
+        std::vector<Cell> Cells;
+        std::vector<size_t> RowEnds; // in Cells
+    };
+    std::vector<Table> Tables;
+    std::string Texts;
+    qint64 Rows() const
+    {
+        qint64 n = 0;
+        for (const Table &t : Tables)
+            n += qint64(t.RowEnds.size());
+        return n;
+    }
+};
+
+const char *const kImportTables[] = {"LOGBOOK", "CALLBOOK", "PQTH"};
 
 struct TUserImport {
     std::unique_ptr<TRealisticLog> Log = std::make_unique<TRealisticLog>();
     QString File = Log->home.file("user.adi");
-    TUserImport()
+    explicit TUserImport(const QByteArray &adif)
     {
         QFile f(File);
-        if (!f.open(QIODevice::WriteOnly) || f.write(UserLogFile()) != UserLogFile().size())
+        if (!f.open(QIODevice::WriteOnly) || f.write(adif) != adif.size())
             throw std::runtime_error("the ADIF file was not written");
     }
     // Through the window; true when the run reported success.
@@ -437,90 +532,163 @@ struct TUserImport {
     }
 };
 
-const char *const kImportTables[] = {"LOGBOOK", "CALLBOOK", "PQTH"};
-
-// Every row the import added, per table, with the statement that inserts it.
-struct TWrittenRows {
-    std::vector<std::pair<QString, std::vector<QVariantList>>> Tables;
-    qint64 Count() const
-    {
-        qint64 n = 0;
-        for (const auto &t : Tables)
-            n += qint64(t.second.size());
-        return n;
-    }
-};
-
-const TWrittenRows &UserImportRows()
+// The rows of the table with rowid above `after`, read straight from SQLite into `rows`.
+void ReadBareRows(sqlite3 *db, const char *table, qint64 after, TBareRows &rows)
 {
-    static const TWrittenRows rows = [] {
-        TWrittenRows result;
-        TUserImport import;
-        tnk::jet::Connection &jet = MainConnection().Jet();
-        std::map<QString, qint64> before;
-        for (const char *table : kImportTables)
-            before[table] = jet.scalar(QStringLiteral("SELECT max(rowid) FROM %1").arg(table)).toLongLong();
-        if (!import.Run())
-            throw std::runtime_error("the import failed");
-        for (const char *table : kImportTables) {
-            QStringList columns;
-            for (const tnk::jet::ColumnInfo &column : jet.columns(table))
-                columns << column.name;
-            const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (?%3)")
-                                       .arg(table, columns.join(", "), QString(", ?").repeated(columns.size() - 1));
-            std::vector<QVariantList> tableRows;
-            tnk::jet::Query q = MainConnection().OpenQuery(
-                QStringLiteral("SELECT %1 FROM %2 WHERE rowid > %3").arg(columns.join(", "), table).arg(before[table]));
-            while (q.next()) {
-                QVariantList row;
-                for (int c = 0; c < columns.size(); ++c)
-                    row << q.value(c);
-                tableRows.push_back(row);
+    sqlite3_stmt *select = nullptr;
+    const std::string sql = std::string("SELECT * FROM ") + table + " WHERE rowid > " + std::to_string(after);
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &select, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(db));
+    TBareRows::Table &out = rows.Tables.emplace_back();
+    const int columns = sqlite3_column_count(select);
+    out.Insert = std::string("INSERT INTO ") + table + " (";
+    for (int c = 0; c < columns; ++c)
+        out.Insert += std::string(c ? ", " : "") + sqlite3_column_name(select, c);
+    out.Insert += ") VALUES (?";
+    for (int c = 1; c < columns; ++c)
+        out.Insert += ", ?";
+    out.Insert += ")";
+    while (sqlite3_step(select) == SQLITE_ROW) {
+        for (int c = 0; c < columns; ++c) {
+            const int type = sqlite3_column_type(select, c);
+            if (type == SQLITE_NULL)
+                continue;
+            TBareRows::Cell cell{};
+            cell.Column = quint16(c + 1);
+            cell.Type = quint8(type);
+            if (type == SQLITE_INTEGER) {
+                cell.Int = sqlite3_column_int64(select, c);
+            } else if (type == SQLITE_FLOAT) {
+                cell.Real = sqlite3_column_double(select, c);
+            } else {
+                const void *bytes = type == SQLITE_TEXT
+                                        ? static_cast<const void *>(sqlite3_column_text(select, c))
+                                        : sqlite3_column_blob(select, c);
+                cell.Length = quint32(sqlite3_column_bytes(select, c));
+                cell.Text = rows.Texts.size();
+                rows.Texts.append(static_cast<const char *>(bytes), cell.Length);
             }
-            result.Tables.emplace_back(insert, std::move(tableRows));
+            out.Cells.push_back(cell);
         }
-        return result;
-    }();
-    return rows;
+        out.RowEnds.push_back(out.Cells.size());
+    }
+    sqlite3_finalize(select);
 }
 
-void BM_UserImportThroughWindow100k(benchmark::State &state)
+// The file and the rows its import writes, made once for a size (the last size's are dropped first).
+struct TUserCase {
+    QByteArray Adif;
+    TBareRows Rows;
+};
+
+const TUserCase &UserCase(int qsos)
 {
-    UserImportRows(); // the file and the reference rows are made before the clock runs
+    static int made = 0;
+    static std::unique_ptr<TUserCase> slot;
+    if (made == qsos)
+        return *slot;
+    slot.reset();
+    auto result = std::make_unique<TUserCase>();
+    result->Adif = UserAdif(qsos);
+    TUserImport import(result->Adif);
+    sqlite3 *db = MainConnection().Jet().handle();
+    std::map<std::string, qint64> before;
+    for (const char *table : kImportTables)
+        before[table] = MainConnection()
+                            .Jet()
+                            .scalar(QStringLiteral("SELECT max(rowid) FROM %1").arg(table))
+                            .toLongLong();
+    if (!import.Run())
+        throw std::runtime_error("the import failed");
+    db = MainConnection().Jet().handle();
+    for (const char *table : kImportTables)
+        ReadBareRows(db, table, before[table], result->Rows);
+    slot = std::move(result);
+    made = qsos;
+    return *slot;
+}
+
+void BM_UserImportThroughWindow(benchmark::State &state)
+{
+    const TUserCase &user = UserCase(int(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
-        auto import = std::make_unique<TUserImport>();
+        auto import = std::make_unique<TUserImport>(user.Adif);
         state.ResumeTiming();
         if (!import->Run())
             state.SkipWithError("the import failed");
         state.PauseTiming();
         state.counters["stored"] = double(MainConnection().Jet().scalar("SELECT count(*) FROM LOGBOOK").toLongLong());
+        state.counters["rows"] = double(user.Rows.Rows());
         import.reset();
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_UserImportThroughWindow100k)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
-void BM_UserImportBareInsert100k(benchmark::State &state)
+void BM_UserImportBareInsert(benchmark::State &state)
 {
-    const TWrittenRows &rows = UserImportRows();
+    const TBareRows &rows = UserCase(int(state.range(0))).Rows;
     for (auto _ : state) {
         state.PauseTiming();
         auto log = std::make_unique<TRealisticLog>();
+        sqlite3 *db = MainConnection().Jet().handle();
+        // The page cache the import takes for its run: without it the insert rereads index pages.
+        sqlite3_exec(db, "PRAGMA main.cache_size = -32768", nullptr, nullptr, nullptr);
         state.ResumeTiming();
-        tnk::jet::Connection &jet = MainConnection().Jet();
-        jet.beginTransaction();
-        for (const auto &[insert, tableRows] : rows.Tables)
-            for (const QVariantList &row : tableRows)
-                jet.execute(insert, tnk::jet::Params::positional(row));
-        jet.commit();
+        bool ok = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+        for (const TBareRows::Table &table : rows.Tables) {
+            sqlite3_stmt *insert = nullptr;
+            ok = ok && sqlite3_prepare_v2(db, table.Insert.c_str(), -1, &insert, nullptr) == SQLITE_OK;
+            size_t cell = 0;
+            for (size_t end : table.RowEnds) {
+                for (; cell < end; ++cell) {
+                    const TBareRows::Cell &c = table.Cells[cell];
+                    if (c.Type == SQLITE_INTEGER)
+                        sqlite3_bind_int64(insert, c.Column, c.Int);
+                    else if (c.Type == SQLITE_FLOAT)
+                        sqlite3_bind_double(insert, c.Column, c.Real);
+                    else if (c.Type == SQLITE_TEXT)
+                        sqlite3_bind_text(insert, c.Column, rows.Texts.data() + c.Text, int(c.Length),
+                                          SQLITE_STATIC);
+                    else
+                        sqlite3_bind_blob(insert, c.Column, rows.Texts.data() + c.Text, int(c.Length),
+                                          SQLITE_STATIC);
+                }
+                ok = ok && sqlite3_step(insert) == SQLITE_DONE;
+                sqlite3_reset(insert);
+                sqlite3_clear_bindings(insert);
+            }
+            sqlite3_finalize(insert);
+        }
+        ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+        if (!ok)
+            state.SkipWithError(sqlite3_errmsg(db));
         state.PauseTiming();
-        state.counters["rows"] = double(rows.Count());
+        state.counters["rows"] = double(rows.Rows());
         log.reset();
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_UserImportBareInsert100k)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+// Each size's pair in turn, the import before its reference, three rounds at 100,000 so that a load
+// that changes during the run falls on both; TNK_USER_QSOS adds a size of its own (a smaller log for a
+// profile).
+const bool kUserRegistered = [] {
+    std::vector<int> sizes{100000, 100000, 100000, 1000000};
+    if (const int own = qEnvironmentVariableIntValue("TNK_USER_QSOS"); own > 0)
+        sizes.push_back(own);
+    for (int qsos : sizes) {
+        benchmark::RegisterBenchmark("BM_UserImportThroughWindow", BM_UserImportThroughWindow)
+            ->Arg(qsos)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+        benchmark::RegisterBenchmark("BM_UserImportBareInsert", BM_UserImportBareInsert)
+            ->Arg(qsos)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+    }
+    return true;
+}();
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "convert/adif_reader.h"
 #include "core/base/dialog_hooks.h"
 #include "core/base/settings_file.h"
+#include "core/db/adif_enumerations.h"
 #include "core/db/data_module.h"
 #include "core/db/db_upgrade.h"
 #include "country/band_list.h"
@@ -1153,6 +1154,109 @@ TEST_F(ConvertTest, AnImportLeavesThePlannerStatisticsOfTheGrownLog)
     EXPECT_EQ(rowsCounted("LOGBOOK"), 40);
     EXPECT_EQ(rowsCounted("CALLBOOK"), Int("SELECT Count(*) FROM CALLBOOK"));
     EXPECT_GT(rowsCounted("CALLBOOK"), 0);
+}
+
+// Every row of the tables an import writes, column by column, in key order.
+QStringList TableRows(const char *table, const char *key)
+{
+    QStringList rows;
+    tnk::jet::Query q =
+        MainConnection().OpenQuery(QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(table, key));
+    while (q.next()) {
+        QStringList cells;
+        for (int c = 0; c < q.columnCount(); ++c)
+            cells << (q.value(c).isNull() ? QStringLiteral("<null>") : q.value(c).toString());
+        rows << cells.join('|');
+    }
+    return rows;
+}
+
+TEST_F(ConvertTest, ARunStoresTheSameRowsWhetherItKeepsEveryCallOrReadsThemAgain)
+{
+    // Duplicates before and after other calls, a QTH met again, a call-book row completed by a later
+    // record and one changed by a manager's mark, a call of no known country, frequencies outside
+    // their bands.
+    const QByteArray file =
+        "<EOH>" +
+        AdifRecord("DL1A", "20240305", "1000", "20m", "CW",
+                   AdifField("GRIDSQUARE", "JO31") + AdifField("FREQ", "14.025")) +
+        AdifRecord("K1ABC", "20240305", "1001", "40m", "SSB", AdifField("FREQ", "7.9")) +
+        AdifRecord("DL1A", "20240305", "1000", "20m", "CW") +
+        AdifRecord("QQ9QQ", "20240305", "1002", "20m", "CW") +
+        AdifRecord("DL1A", "20240306", "0900", "20m", "CW",
+                   AdifField("GRIDSQUARE", "JO40") + AdifField("QTH", "Bonn")) +
+        AdifRecord("DL1A", "20240306", "0901", "20m", "CW", AdifField("GRIDSQUARE", "JO31LK")) +
+        AdifRecord("K1ABC", "20240306", "1200", "40m", "SSB", AdifField("NAME", "Bob")) +
+        AdifRecord("K1ABC", "20240305", "1001", "40m", "SSB") +
+        AdifRecord("DL1A/P", "20240307", "1000", "20m", "CW", AdifField("FREQ", "14.35")) +
+        AdifRecord("DL2B", "20240307", "1001", "20m", "CW", AdifField("QSL_VIA", "DL1A")) +
+        AdifRecord("DL1A", "20240307", "1100", "20m", "CW",
+                   AdifField("NAME", "Hans") + AdifField("FREQ", "14.351")) +
+        AdifRecord("DL2B", "20240307", "1001", "20m", "CW") +
+        AdifRecord("QQ9QQ", "20240305", "1002", "20m", "CW");
+    struct TOutcome {
+        QStringList Logbook, Callbook, QTHs, Lines;
+        qint32 Stored = 0, Duplicates = 0, Rejected = 0;
+    };
+    const auto run = [&](qsizetype kept) {
+        for (const char *table : {"LOGBOOK", "CALLBOOK", "PQTH"})
+            MainConnection().Jet().execute(QStringLiteral("DELETE FROM %1").arg(table));
+        DBForm().ResetCounters();
+        Util().RunCallsKept = kept;
+        Util().ErrorLines.clear();
+        Import(file);
+        return TOutcome{TableRows("LOGBOOK", "L_QSONR"),
+                        TableRows("CALLBOOK", "C_CALLID"),
+                        TableRows("PQTH", "P_QTHID"),
+                        Util().ErrorLines,
+                        Util().StoredCount,
+                        Util().DuplicateCount,
+                        Util().RejectedCount};
+    };
+    const TOutcome whole = run(1000);
+    const TOutcome again = run(1);
+    ASSERT_EQ(whole.Stored, 9) << whole.Lines.join('\n').toStdString();
+    EXPECT_EQ(whole.Duplicates, 4);
+    EXPECT_EQ(again.Logbook, whole.Logbook);
+    EXPECT_EQ(again.Callbook, whole.Callbook);
+    EXPECT_EQ(again.QTHs, whole.QTHs);
+    EXPECT_EQ(again.Lines, whole.Lines);
+    EXPECT_EQ(again.Stored, whole.Stored);
+    EXPECT_EQ(again.Duplicates, whole.Duplicates);
+    EXPECT_EQ(again.Rejected, whole.Rejected);
+    // The frequencies outside their bands took the band's lowest.
+    EXPECT_EQ(Int("SELECT L_QRG FROM LOGBOOK WHERE L_CALL = 'K1ABC'"), 7000);
+    EXPECT_EQ(Int("SELECT Count(*) FROM PQTH P, CALLBOOK C WHERE P_CALLID = C_CALLID AND C_CALL = 'DL1A'"),
+              2);
+    EXPECT_EQ(Text("SELECT C_OP_NAME FROM CALLBOOK WHERE C_CALL = 'K1ABC'"), "Bob");
+}
+
+TEST_F(ConvertTest, ARunTellsWhetherAFrequencyFitsItsBandAsTheBandListDoes)
+{
+    TTKBand &bands = GetBandList();
+    std::vector<qint64> frequencies{0, -5, 3000000000LL};
+    std::vector<qint32> ids{0, 999};
+    for (int i = 0; i < bands.Bands.Count(); ++i) {
+        const QString name = bands.Bands[i];
+        const qint32 id = bands.BandIDOfName(name);
+        ids.push_back(id);
+        for (qint64 edge : {qint64(bands.LowFreqOfID(id)), qint64(bands.HighFreqOfName(name))})
+            frequencies.insert(frequencies.end(), {edge - 1, edge, edge + 1});
+        if (const TAdifBand *band = AdifBandNamed(name)) {
+            for (qint64 edge : {band->LowKHz, band->HighKHz})
+                frequencies.insert(frequencies.end(), {edge - 1, edge, edge + 1});
+        }
+    }
+    ASSERT_GT(ids.size(), 5u);
+    int fitting = 0;
+    for (qint32 id : ids) {
+        for (qint64 kHz : frequencies) {
+            const bool fits = bands.QRGFitsBand(id, kHz);
+            EXPECT_EQ(Util().QRGFitsBand(id, kHz), fits) << "band " << id << ", " << kHz << " kHz";
+            fitting += fits ? 1 : 0;
+        }
+    }
+    EXPECT_GT(fitting, 0);
 }
 
 } // namespace
