@@ -125,8 +125,9 @@ public:
     QString SQL() const { return m_sql; }
     // Statements of the same rows as the query's, cheaper to run (fewer joins), which the caller vouches
     // for: one gives the count of every row, the other the key column alone, every row in the query's
-    // own order, no key twice (so keys are read only as far as a seek needs them). With the query's parameters; tried before the query itself, which stands in when one
-    // fails or is empty. SetSQL forgets them.
+    // own order, no key twice (so keys are read only as far as a seek needs them). With the query's
+    // parameters; tried before the query itself, which stands in when one fails or is empty. SetSQL forgets
+    // them.
     void SetLeanSQL(const QString &countSql, const QString &keysSql);
     void SetUpdateTable(const QString &table) { m_updateTable = table; }
     QString UpdateTable() const { return m_updateTable.isEmpty() ? m_table : m_updateTable; }

@@ -476,14 +476,14 @@ void TGridModel::Rebuild()
         perm[i] = i;
     // Rows the statement gave in the grid's order (a view sorted by SQL) are not sorted again.
     const auto before = [&](size_t a, size_t b) {
-            for (size_t k = 0; k < nk; ++k) {
-                const int c = k < ng        ? ranks[a * ng + k] - ranks[b * ng + k]
-                              : CompareHook ? CompareHook(keyColumns[k], keys[a * nk + k], keys[b * nk + k])
-                                            : CompareGridValues(keys[a * nk + k], keys[b * nk + k]);
-                if (c != 0)
-                    return descending[k] ? c > 0 : c < 0;
-            }
-            return false;
+        for (size_t k = 0; k < nk; ++k) {
+            const int c = k < ng        ? ranks[a * ng + k] - ranks[b * ng + k]
+                          : CompareHook ? CompareHook(keyColumns[k], keys[a * nk + k], keys[b * nk + k])
+                                        : CompareGridValues(keys[a * nk + k], keys[b * nk + k]);
+            if (c != 0)
+                return descending[k] ? c > 0 : c < 0;
+        }
+        return false;
     };
     if (nk > 0 && !std::is_sorted(perm.begin(), perm.end(), before))
         std::stable_sort(perm.begin(), perm.end(), before);

@@ -446,8 +446,9 @@ TEST_F(SeekKeyTest, LeanStatementsCountAndPlaceTheSameRows)
 // comes after that, however it is reached, gives the rows a plain reading gives, in the same places.
 TEST_F(SeekKeyTest, LeanKeysPlaceRowsAsFarAsTheSeekNeedsAndTheRestWhenAskedFor)
 {
-    const QString sql = "SELECT QSO.NR, QSO.CALL, BANDS.LOW FROM QSO LEFT JOIN BANDS ON QSO.BAND = BANDS.BAND "
-                        "WHERE QSO.NR > ? ORDER BY QSO.CALL DESC, QSO.NR";
+    const QString sql =
+        "SELECT QSO.NR, QSO.CALL, BANDS.LOW FROM QSO LEFT JOIN BANDS ON QSO.BAND = BANDS.BAND "
+        "WHERE QSO.NR > ? ORDER BY QSO.CALL DESC, QSO.NR";
     const tnk::jet::Params params = tnk::jet::Params::positional({5});
     const std::vector<QVariantList> all = AllRows(sql, params);
     const int rows = int(all.size());
