@@ -622,10 +622,12 @@ bool TDataSet::ReadOrderKeys(int column, qint64 wanted)
     const QString sql = SelectText(params);
     std::vector<qint64> keys;
     // The key alone: the engine reads it in the statement's order without the joined columns.
-    const auto open = [&](const QString &from) {
+    // The lean statement selects the key alone already and runs as it stands.
+    const auto open = [&](const QString &from, bool lean) {
         auto q = std::make_unique<jet::Query>(
-            m_connection->query(QStringLiteral("SELECT %1 FROM (%2) LIMIT -1 OFFSET 0")
-                                    .arg(jet::quotedName(m_columns[size_t(column)].name), from),
+            m_connection->query(lean ? from
+                                     : QStringLiteral("SELECT %1 FROM (%2) LIMIT -1 OFFSET 0")
+                                           .arg(jet::quotedName(m_columns[size_t(column)].name), from),
                                 params));
         q->setKeepRows(false);
         return q;
@@ -638,7 +640,7 @@ bool TDataSet::ReadOrderKeys(int column, qint64 wanted)
         if (from.isEmpty())
             continue;
         try {
-            cursor = open(from);
+            cursor = open(from, fromLean);
             lean = fromLean;
             // The lean keys are one per row: they are read as far as the wanted row and a little on, the
             // rest as the rows are asked for. Other keys are read whole and must not come twice.
