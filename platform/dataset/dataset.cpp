@@ -5,6 +5,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <utility>
 
@@ -164,8 +165,9 @@ TDataSet::TDataSet(QObject *parent) : QObject(parent) {}
 
 TDataSet::~TDataSet()
 {
-    // The query holds a statement of the connection: give it back before anything else goes.
+    // The queries hold statements of the connection: give them back before anything else goes.
     m_query.reset();
+    m_keyQuery.reset();
 }
 
 void TDataSet::SetTableName(const QString &table)
@@ -277,6 +279,7 @@ void TDataSet::Open()
     m_columns = m_query->columns();
     m_rows.Reset(int(m_columns.size()));
     m_orderKeys.clear();
+    m_keyQuery.reset();
     m_allFetched = false;
     BuildFields();
     m_state = DataSetState::Browse;
@@ -350,6 +353,7 @@ void TDataSet::Close()
     if (!Active())
         return;
     m_query.reset();
+    m_keyQuery.reset();
     m_rows.Reset(0);
     m_orderKeys.clear();
     m_buffer.clear();
@@ -495,7 +499,16 @@ int TDataSet::FetchMore(int rows)
 {
     const int want = rows > 0 ? rows : m_batchSize;
     if (!m_orderKeys.empty()) {
-        // Every row is placed already: the next unread ones are read.
+        // While keys are left, the next ones are placed after the rows there are (a view scrolled to its
+        // end); the rows are read when they are shown. Once every row is placed, the unread ones are read.
+        if (m_keyQuery) {
+            const int first = FetchedCount();
+            const int placed = PlaceKeys(want, nullptr);
+            if (placed > 0 && !Quiet())
+                emit RowsFetched(first, first + placed - 1);
+            if (placed > 0 || m_keyQuery)
+                return placed;
+        }
         std::vector<int> unread;
         for (int r = FirstUnread(); r >= 0 && r < FetchedCount() && int(unread.size()) < want; ++r)
             if (!m_rows.IsRead(r))
@@ -551,7 +564,7 @@ int TDataSet::RecordCount()
 
 int TDataSet::CountAllRows()
 {
-    if (!Active() || m_allFetched || !m_orderKeys.empty() || !m_connection)
+    if (!Active() || m_allFetched || (!m_orderKeys.empty() && !m_keyQuery) || !m_connection)
         return FetchedCount();
     jet::Params params;
     const QString sql = SelectText(params);
@@ -603,40 +616,46 @@ int TDataSet::FirstUnread() const
     return m_rows.FirstUnread();
 }
 
-bool TDataSet::ReadOrderKeys(int column)
+bool TDataSet::ReadOrderKeys(int column, qint64 wanted)
 {
     jet::Params params;
     const QString sql = SelectText(params);
     std::vector<qint64> keys;
     // The key alone: the engine reads it in the statement's order without the joined columns.
-    const auto readKeys = [&](const QString &from) {
-        keys.clear();
-        jet::Query q = m_connection->query(QStringLiteral("SELECT %1 FROM (%2) LIMIT -1 OFFSET 0")
-                                               .arg(jet::quotedName(m_columns[size_t(column)].name), from),
-                                           params);
-        q.setKeepRows(false);
-        while (q.advance()) {
-            if (q.rawKind(0) != jet::Query::RawKind::Integer)
-                return false;
-            keys.push_back(q.rawInteger(0));
-        }
-        return true;
+    // The lean statement selects the key alone already and runs as it stands.
+    const auto open = [&](const QString &from, bool lean) {
+        auto q = std::make_unique<jet::Query>(
+            m_connection->query(lean ? from
+                                     : QStringLiteral("SELECT %1 FROM (%2) LIMIT -1 OFFSET 0")
+                                           .arg(jet::quotedName(m_columns[size_t(column)].name), from),
+                                params));
+        q->setKeepRows(false);
+        return q;
     };
-    bool readAll = false;
-    for (const QString &from : {m_leanKeysSql, sql}) {
+    const int read = FetchedCount();
+    std::unique_ptr<jet::Query> cursor;
+    bool lean = false;
+    for (const bool fromLean : {true, false}) {
+        const QString &from = fromLean ? m_leanKeysSql : sql;
         if (from.isEmpty())
             continue;
         try {
-            readAll = readKeys(from);
+            cursor = open(from, fromLean);
+            lean = fromLean;
+            // The lean keys are one per row: they are read as far as the wanted row and a little on, the
+            // rest as the rows are asked for. Other keys are read whole and must not come twice.
+            if (!TakeKeys(*cursor, keys, read, lean ? &wanted : nullptr))
+                return false;
             break;
         } catch (const std::exception &e) {
             qCWarning(lcDataSet) << "keys not read:" << e.what();
+            cursor.reset();
+            keys.clear();
         }
     }
-    if (!readAll)
+    if (!cursor)
         return false;
     // The rows read so far must be the first ones of that order, and a key must name one row.
-    const int read = FetchedCount();
     if (int(keys.size()) < read)
         return false;
     for (int r = 0; r < read; ++r) {
@@ -644,19 +663,72 @@ bool TDataSet::ReadOrderKeys(int column)
         if (v.typeId() != QMetaType::LongLong || v.toLongLong() != keys[size_t(r)])
             return false;
     }
-    if (!Unique(keys))
+    if (!lean && !Unique(keys))
         return false;
     m_query.reset();
     m_orderColumn = column;
-    if (int(keys.size()) == read) {
+    if (cursor->atEnd())
+        cursor.reset();
+    if (int(keys.size()) == read && !cursor) {
         m_allFetched = true;
         return true;
     }
     m_orderKeys = std::move(keys);
+    m_keyQuery = std::move(cursor);
     m_rows.AppendUnread(int(m_orderKeys.size()) - read);
-    if (!Quiet())
+    if (FetchedCount() > read && !Quiet())
         emit RowsFetched(read, FetchedCount() - 1);
     return true;
+}
+
+bool TDataSet::TakeKeys(jet::Query &query, std::vector<qint64> &keys, int least, const qint64 *wanted) const
+{
+    // Rows placed past the wanted one: a screen or two below it.
+    constexpr size_t kBeyond = 500;
+    // Keys are taken while fewer than the least, or all of them, or until kBeyond past the wanted one.
+    size_t until = SIZE_MAX;
+    for (size_t k = 0; k < keys.size() && wanted && until == SIZE_MAX; ++k)
+        if (keys[k] == *wanted)
+            until = k + 1 + kBeyond;
+    while ((keys.size() < size_t(least) || !wanted || keys.size() < until) && query.advance()) {
+        if (query.rawKind(0) != jet::Query::RawKind::Integer)
+            return false;
+        keys.push_back(query.rawInteger(0));
+        if (wanted && until == SIZE_MAX && keys.back() == *wanted)
+            until = keys.size() + kBeyond;
+    }
+    return true;
+}
+
+int TDataSet::PlaceKeys(int count, const qint64 *wanted)
+{
+    if (!m_keyQuery)
+        return 0;
+    const size_t before = m_orderKeys.size();
+    std::vector<qint64> keys;
+    try {
+        if (wanted) {
+            if (!TakeKeys(*m_keyQuery, keys, 0, wanted))
+                throw DataSetError(QStringLiteral("a key that is no integer"));
+        } else {
+            while (int(keys.size()) < count && m_keyQuery->advance()) {
+                if (m_keyQuery->rawKind(0) != jet::Query::RawKind::Integer)
+                    throw DataSetError(QStringLiteral("a key that is no integer"));
+                keys.push_back(m_keyQuery->rawInteger(0));
+            }
+        }
+    } catch (const std::exception &e) {
+        // The rows not placed are read in order instead.
+        qCWarning(lcDataSet) << "keys not read:" << e.what();
+        m_keyQuery.reset();
+        ReadAllUnread();
+        return FetchedCount() - int(before);
+    }
+    if (m_keyQuery->atEnd())
+        m_keyQuery.reset();
+    m_orderKeys.insert(m_orderKeys.end(), keys.begin(), keys.end());
+    m_rows.AppendUnread(int(keys.size()));
+    return int(keys.size());
 }
 
 void TDataSet::ReadAround(int row) const
@@ -726,6 +798,15 @@ void TDataSet::ReadAllUnread()
         for (int r = 0; r < FetchedCount() && q.advance(); ++r)
             if (!m_rows.IsRead(r))
                 m_rows.SetFrom(r, q);
+        // Rows whose keys were not placed yet follow.
+        if (m_keyQuery) {
+            m_keyQuery.reset();
+            const int first = FetchedCount();
+            while (q.advance())
+                m_rows.AppendFrom(q);
+            if (FetchedCount() > first && !Quiet())
+                emit RowsFetched(first, FetchedCount() - 1);
+        }
     } catch (const std::exception &e) {
         qCWarning(lcDataSet) << "rows not read:" << e.what();
     }
@@ -733,6 +814,7 @@ void TDataSet::ReadAllUnread()
         if (!m_rows.IsRead(r))
             m_rows.Set(r, {});
     m_orderKeys.clear();
+    m_keyQuery.reset();
     m_allFetched = true;
 }
 
@@ -752,12 +834,24 @@ bool TDataSet::SeekKey(const QString &field, const QVariant &value)
             }
         if (m_allFetched || !m_query)
             return false;
-        if (!integral || !m_connection || !ReadOrderKeys(f->m_column) || m_orderKeys.empty())
+        if (!integral || !m_connection || !ReadOrderKeys(f->m_column, value.toLongLong()) ||
+            m_orderKeys.empty())
             return Locate(field, {value});
     }
     if (f->m_column != m_orderColumn || !integral)
         return Locate(field, {value});
-    const auto it = std::find(m_orderKeys.begin(), m_orderKeys.end(), qint64(value.toLongLong()));
+    const qint64 wanted = value.toLongLong();
+    auto it = std::find(m_orderKeys.begin(), m_orderKeys.end(), wanted);
+    if (it == m_orderKeys.end() && m_keyQuery) {
+        const int first = FetchedCount();
+        const size_t searched = m_orderKeys.size();
+        if (PlaceKeys(0, &wanted) > 0 && !Quiet())
+            emit RowsFetched(first, FetchedCount() - 1);
+        if (m_orderKeys.empty()) // every row read in order
+            return SeekKey(field, value);
+        it = std::find(m_orderKeys.begin() + std::ptrdiff_t(std::min(searched, m_orderKeys.size())),
+                       m_orderKeys.end(), wanted);
+    }
     if (it == m_orderKeys.end())
         return false;
     const int row = int(it - m_orderKeys.begin());
@@ -809,9 +903,15 @@ void TDataSet::Last()
     RequireBrowse("Last");
     if (!Active())
         return;
-    // Rows read from the middle are all placed: the last one is known without reading the rest.
-    if (m_orderKeys.empty())
+    // Rows read from the middle: the last one is known once every key is placed, without reading the rest.
+    if (m_orderKeys.empty()) {
         FetchAll();
+    } else if (m_keyQuery) {
+        const int first = FetchedCount();
+        PlaceKeys(INT_MAX, nullptr);
+        if (FetchedCount() > first && !Quiet())
+            emit RowsFetched(first, FetchedCount() - 1);
+    }
     m_eof = true;
     m_bof = m_rows.Size() == 0;
     SetCurrent(FetchedCount() - 1);
@@ -852,8 +952,9 @@ bool TDataSet::MoveTo(int row)
     RequireBrowse("MoveTo");
     if (!Active() || row < 0)
         return false;
-    while (row >= FetchedCount() && !m_allFetched && m_orderKeys.empty())
-        FetchMore();
+    while (row >= FetchedCount() && !m_allFetched && (m_orderKeys.empty() || m_keyQuery))
+        if (FetchMore(std::max(m_batchSize, row + 1 - FetchedCount())) == 0)
+            break;
     if (row >= FetchedCount())
         return false;
     m_bof = m_eof = false;

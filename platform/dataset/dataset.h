@@ -125,8 +125,9 @@ public:
     QString SQL() const { return m_sql; }
     // Statements of the same rows as the query's, cheaper to run (fewer joins), which the caller vouches
     // for: one gives the count of every row, the other the key column alone, every row in the query's
-    // own order. With the query's parameters; tried before the query itself, which stands in when one
-    // fails or is empty. SetSQL forgets them.
+    // own order, no key twice (so keys are read only as far as a seek needs them). With the query's
+    // parameters; tried before the query itself, which stands in when one fails or is empty. SetSQL forgets
+    // them.
     void SetLeanSQL(const QString &countSql, const QString &keysSql);
     void SetUpdateTable(const QString &table) { m_updateTable = table; }
     QString UpdateTable() const { return m_updateTable.isEmpty() ? m_table : m_updateTable; }
@@ -288,7 +289,13 @@ private:
     QVariant LookupValue(const TField &field, int row) const;
     // The current record's row: kBufferRow while editing, -1 when none.
     int CurrentRowIndex() const;
-    bool ReadOrderKeys(int column);
+    // Reads the keys in the result's order as far as the wanted one (every key when they need checking).
+    bool ReadOrderKeys(int column, qint64 wanted);
+    // Reads keys on to the least count and, when wanted is given, to that key and a few rows past it;
+    // false on a key that is no integer.
+    bool TakeKeys(jet::Query &query, std::vector<qint64> &keys, int least, const qint64 *wanted) const;
+    // Places the next keys (count of them, or as far as the wanted key) as unread rows; how many came.
+    int PlaceKeys(int count, const qint64 *wanted);
     // Reads the unread rows near the row by their keys.
     void ReadAround(int row) const;
     void ReadKeyedRows(const std::vector<int> &rows) const;
@@ -337,6 +344,8 @@ private:
     mutable TRowStore m_rows;
     // The key of every row of the result in its order, while rows are read from the middle.
     std::vector<qint64> m_orderKeys;
+    // The keys not placed yet, in the same order; null once every row is placed.
+    std::unique_ptr<jet::Query> m_keyQuery;
     int m_orderColumn = -1;
     bool m_allFetched = false;
     int m_current = -1;

@@ -474,17 +474,19 @@ void TGridModel::Rebuild()
     std::vector<size_t> perm(order.size());
     for (size_t i = 0; i < perm.size(); ++i)
         perm[i] = i;
-    if (nk > 0)
-        std::stable_sort(perm.begin(), perm.end(), [&](size_t a, size_t b) {
-            for (size_t k = 0; k < nk; ++k) {
-                const int c = k < ng        ? ranks[a * ng + k] - ranks[b * ng + k]
-                              : CompareHook ? CompareHook(keyColumns[k], keys[a * nk + k], keys[b * nk + k])
-                                            : CompareGridValues(keys[a * nk + k], keys[b * nk + k]);
-                if (c != 0)
-                    return descending[k] ? c > 0 : c < 0;
-            }
-            return false;
-        });
+    // Rows the statement gave in the grid's order (a view sorted by SQL) are not sorted again.
+    const auto before = [&](size_t a, size_t b) {
+        for (size_t k = 0; k < nk; ++k) {
+            const int c = k < ng        ? ranks[a * ng + k] - ranks[b * ng + k]
+                          : CompareHook ? CompareHook(keyColumns[k], keys[a * nk + k], keys[b * nk + k])
+                                        : CompareGridValues(keys[a * nk + k], keys[b * nk + k]);
+            if (c != 0)
+                return descending[k] ? c > 0 : c < 0;
+        }
+        return false;
+    };
+    if (nk > 0 && !std::is_sorted(perm.begin(), perm.end(), before))
+        std::stable_sort(perm.begin(), perm.end(), before);
 
     std::vector<TGridNode *> open(ng, nullptr);
     auto append = [this](TGridNode *parent, TGridNodePtr node) {
@@ -502,6 +504,7 @@ void TGridModel::Rebuild()
                CompareGridValues(open[level]->GroupValue, keys[p * nk + level]) == 0)
             ++level;
         for (size_t l = level; l < ng; ++l) {
+            ++m_groupNodes;
             auto group = NewNode();
             group->GroupColumn = groups[int(l)];
             group->GroupValue = keys[p * nk + l];
@@ -649,6 +652,7 @@ TGridNodePtr TGridModel::NewNode()
 void TGridModel::DropNodes()
 {
     m_top.clear();
+    m_groupNodes = 0;
     // The blocks stay for the next rows; a node given out again is made new.
     m_block = 0;
     m_blockUsed = 0;
@@ -844,6 +848,10 @@ int TGridModel::AbsoluteVisibleIndex(const TGridNode *node) const
 {
     if (!node)
         return -1;
+    if (!HasGroups()) {
+        const size_t at = size_t(node->IndexInParent);
+        return !node->Parent && at < m_top.size() && m_top[at].get() == node ? int(at) : -1;
+    }
     for (const TGridNode *p = node->Parent; p; p = p->Parent)
         if (!p->Expanded)
             return -1;
@@ -870,6 +878,8 @@ TGridNode *TGridModel::VisibleNode(int index) const
 {
     if (index < 0)
         return nullptr;
+    if (!HasGroups())
+        return size_t(index) < m_top.size() ? m_top[size_t(index)].get() : nullptr;
     int i = 0;
     TGridNode *result = nullptr;
     std::function<void(TGridNode *)> walk = [&](TGridNode *n) {
@@ -890,6 +900,8 @@ TGridNode *TGridModel::VisibleNode(int index) const
 
 int TGridModel::VisibleCount() const
 {
+    if (!HasGroups())
+        return int(m_top.size());
     int count = 0;
     std::function<void(const TGridNode *)> walk = [&](const TGridNode *n) {
         ++count;

@@ -180,6 +180,8 @@ public:
     int AbsoluteVisibleIndex(const TGridNode *node) const;
     TGridNode *VisibleNode(int index) const;
     int VisibleCount() const;
+    // Whether any row is a group's: without groups every node is a top row, shown at its own index.
+    bool HasGroups() const { return m_groupNodes > 0; }
     int TopRow() const { return m_topRow; }
     void SetTopRow(int row);
     TGridNode *FocusedNode() const { return m_focused; }
@@ -250,6 +252,7 @@ private:
     std::vector<TFooterItem> m_footer;
 
     std::vector<TGridNodePtr> m_top;
+    int m_groupNodes = 0;
     // Blocks of nodes, kept from one build of the rows to the next (a requery of a long log makes as many
     // nodes again): m_block is the one in use, m_blockUsed its nodes given out.
     struct NodeBlock {

@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 
 namespace tnk::grid {
@@ -300,15 +301,24 @@ void TGridView::ApplyNodes()
     Guard guard(m_syncing);
     QItemSelection selection;
     const int lastColumn = std::max(0, m_model->ColumnCount() - 1);
-    ForEachNode(*m_model, [&](TGridNode *n) {
-        if (n->IsGroup()) {
-            const QModelIndex index = m_model->IndexOf(n);
-            setFirstColumnSpanned(n->IndexInParent, index.parent(), true);
-            setExpanded(index, n->Expanded);
-        }
-        if (n->Selected)
+    if (m_model->HasGroups()) {
+        ForEachNode(*m_model, [&](TGridNode *n) {
+            if (n->IsGroup()) {
+                const QModelIndex index = m_model->IndexOf(n);
+                setFirstColumnSpanned(n->IndexInParent, index.parent(), true);
+                setExpanded(index, n->Expanded);
+            }
+            if (n->Selected)
+                selection.select(m_model->IndexOf(n), m_model->IndexOf(n, lastColumn));
+        });
+    } else {
+        // Rows alone (a long log has a million): only the selected ones, in the order of the rows.
+        std::vector<TGridNode *> selected = m_model->SelectedNodes();
+        std::sort(selected.begin(), selected.end(),
+                  [](const TGridNode *a, const TGridNode *b) { return a->IndexInParent < b->IndexInParent; });
+        for (TGridNode *n : selected)
             selection.select(m_model->IndexOf(n), m_model->IndexOf(n, lastColumn));
-    });
+    }
     selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
     if (TGridNode *focused = m_model->FocusedNode())
         selectionModel()->setCurrentIndex(m_model->IndexOf(focused, m_model->FocusedColumn()),

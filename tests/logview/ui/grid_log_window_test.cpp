@@ -773,6 +773,25 @@ TEST_F(GridLogWindowTest, RowsAreTheSameReadStraightPlacedByKeyAndLoadedAll)
         EXPECT_GT(unread, 0); // placed without reading every row
         EXPECT_EQ(keysOf(ds), statement);
 
+        // A QSO near the top: rows are placed a little past it, the rest as the view scrolls on.
+        delete window.data();
+        Open("MyView");
+        if (byCall)
+            window->ColumnClick(ColumnOf("L_CALL"), Qt::NoModifier);
+        tnk::dataset::TDataSet &near = window->TabQuery();
+        ASSERT_TRUE(near.SeekKey("L_QSONR", statement[60]));
+        EXPECT_EQ(near.RecNo(), 60);
+        EXPECT_LT(near.FetchedCount(), 700);
+        EXPECT_EQ(window->RecordCount, 700);
+        tnk::grid::TGridModel &grid = window->Grid();
+        while (grid.canFetchMore({}))
+            grid.fetchMore({});
+        EXPECT_EQ(keysOf(near), statement);
+        std::vector<qlonglong> shown;
+        for (const auto &node : grid.TopNodes())
+            shown.push_back(grid.KeyValue(node.get()).toLongLong());
+        EXPECT_EQ(shown, statement);
+
         delete window.data();
         Open("MyView");
         if (byCall)

@@ -4,8 +4,10 @@
 #include <QLocale>
 #include <QTableView>
 #include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 
 using namespace tnk::dataset;
@@ -437,6 +439,74 @@ TEST_F(SeekKeyTest, LeanStatementsCountAndPlaceTheSameRows)
         ds.SetSQL(sql, params);
         ds.Open();
         EXPECT_EQ(ds.CountAllRows(), int(all.size()));
+    }
+}
+
+// With lean keys (one per row) a seek places the rows as far as the wanted one and a little past it; what
+// comes after that, however it is reached, gives the rows a plain reading gives, in the same places.
+TEST_F(SeekKeyTest, LeanKeysPlaceRowsAsFarAsTheSeekNeedsAndTheRestWhenAskedFor)
+{
+    const QString sql =
+        "SELECT QSO.NR, QSO.CALL, BANDS.LOW FROM QSO LEFT JOIN BANDS ON QSO.BAND = BANDS.BAND "
+        "WHERE QSO.NR > ? ORDER BY QSO.CALL DESC, QSO.NR";
+    const tnk::jet::Params params = tnk::jet::Params::positional({5});
+    const std::vector<QVariantList> all = AllRows(sql, params);
+    const int rows = int(all.size());
+    const auto key = [&](int row) { return all[size_t(row)][0]; };
+    struct Case {
+        const char *what;
+        std::function<void(TDataSet &)> then;
+        int current; // the row current afterwards
+    };
+    const Case cases[] = {
+        {"nothing more", [](TDataSet &) {}, 300},
+        {"a row placed already", [&](TDataSet &ds) { EXPECT_TRUE(ds.SeekKey("NR", key(150))); }, 150},
+        {"a row past those placed", [&](TDataSet &ds) { EXPECT_TRUE(ds.SeekKey("NR", key(2500))); }, 2500},
+        {"the last row", [&](TDataSet &ds) { EXPECT_TRUE(ds.SeekKey("NR", key(rows - 1))); }, rows - 1},
+        {"a key not there", [](TDataSet &ds) { EXPECT_FALSE(ds.SeekKey("NR", 3)); }, 300},
+        {"a Locate by the key", [&](TDataSet &ds) { EXPECT_TRUE(ds.Locate("NR", {key(2800)})); }, 2800},
+        {"a Locate by another field", [&](TDataSet &ds) { EXPECT_TRUE(ds.Locate("CALL", {all[2700][1]})); },
+         2700},
+        {"Last", [](TDataSet &ds) { ds.Last(); }, rows - 1},
+        {"a move past those placed", [](TDataSet &ds) { EXPECT_TRUE(ds.MoveTo(1900)); }, 1900},
+        {"a view scrolled to the end",
+         [](TDataSet &ds) {
+             while (!ds.AllFetched() && ds.FetchMore() > 0) {
+             }
+         },
+         300},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TDataSet ds;
+        ds.SetConnection(&db);
+        ds.SetSQL(sql, params);
+        ds.SetLeanSQL("SELECT Count(*) FROM QSO WHERE NR > ?",
+                      "SELECT NR FROM QSO WHERE NR > ? ORDER BY CALL DESC, NR");
+        ds.SetBatchSize(20);
+        ds.Open();
+        int placed = 0;
+        QObject::connect(&ds, &TDataSet::RowsFetched, [&](int first, int last) {
+            EXPECT_EQ(first, placed); // rows come after each other, each once
+            placed = last + 1;
+        });
+        placed = ds.FetchedCount();
+        ASSERT_TRUE(ds.SeekKey("NR", key(300)));
+        EXPECT_EQ(ds.RecNo(), 300);
+        EXPECT_LT(ds.FetchedCount(), rows / 2); // not every key read
+        EXPECT_GT(ds.FetchedCount(), 300 + 100);
+        EXPECT_FALSE(ds.RowRead(30)); // between the first batch and the rows around the place
+        EXPECT_EQ(ds.CountAllRows(), rows);
+        c.then(ds);
+        EXPECT_EQ(ds.RecNo(), c.current);
+        EXPECT_EQ(ds.FieldByName("NR").Value(), key(c.current));
+        EXPECT_EQ(ds.CountAllRows(), rows);
+        ds.FetchAll();
+        ASSERT_EQ(ds.FetchedCount(), rows);
+        EXPECT_EQ(placed, rows);
+        for (int r = 0; r < rows; ++r)
+            for (int col = 0; col < 3; ++col)
+                ASSERT_EQ(ds.RowValue(r, col), all[size_t(r)][col]) << r << ":" << col;
     }
 }
 

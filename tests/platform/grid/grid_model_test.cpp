@@ -272,6 +272,62 @@ TEST_F(GridModelTest, VisibleIndexFollowsExpansionAndCheckColumnsShowStates)
     EXPECT_FALSE(model.data(cell, Qt::DisplayRole).isValid());
 }
 
+// Rows without groups are shown at their own index; a grid grouped and then ungrouped, or read in batches,
+// answers as a walk over its rows does.
+TEST_F(GridModelTest, RowsWithoutGroupsAreShownAtTheirIndex)
+{
+    const auto walked = [&] {
+        std::vector<const TGridNode *> rows;
+        for (const auto &t : model.TopNodes()) {
+            rows.push_back(t.get());
+            for (const auto &c : t->Children)
+                rows.push_back(c.get());
+        }
+        return rows;
+    };
+    const struct {
+        const char *what;
+        QList<int> grouping;
+        bool expanded;
+    } cases[] = {
+        {"ungrouped", {}, false},
+        {"grouped, open", {model.FindColumnByField("BAND")}, true},
+        {"grouped, closed", {model.FindColumnByField("BAND")}, false},
+        {"grouped, then not", {}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        model.SetGrouping(c.grouping);
+        model.Rebuild();
+        EXPECT_EQ(model.HasGroups(), !c.grouping.isEmpty());
+        if (c.expanded)
+            model.ExpandAll();
+        std::vector<const TGridNode *> shown;
+        for (const TGridNode *n : walked())
+            if (!n->Parent || n->Parent->Expanded)
+                shown.push_back(n);
+        ASSERT_EQ(model.VisibleCount(), int(shown.size()));
+        for (int i = 0; i < int(shown.size()); ++i) {
+            EXPECT_EQ(model.VisibleNode(i), shown[size_t(i)]);
+            EXPECT_EQ(model.AbsoluteVisibleIndex(shown[size_t(i)]), i);
+        }
+        EXPECT_EQ(model.VisibleNode(int(shown.size())), nullptr);
+    }
+
+    TDataSet batches;
+    tnk::test::OpenGridLog(batches, db, 2);
+    TGridModel partial;
+    MakePartial(partial, batches);
+    partial.SetGrouping({partial.FindColumnByField("BAND")}); // the SQL groups in this mode
+    partial.Rebuild();
+    EXPECT_FALSE(partial.HasGroups());
+    partial.fetchMore({});
+    ASSERT_EQ(partial.VisibleCount(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(partial.AbsoluteVisibleIndex(partial.VisibleNode(i)), i);
+    EXPECT_EQ(partial.VisibleNode(4), nullptr);
+}
+
 TEST_F(GridModelTest, MovingAColumnKeepsGroupRowsAndFilterOnTheirColumn)
 {
     const int band = model.FindColumnByField("BAND");
