@@ -776,7 +776,8 @@ TEST_F(TableImport, TruncatedAccessFilesAreRefusedSoonAndWithinMemory)
         if (std::string_view(c.cause) == "Signal" && tnk::test::underAddressSanitizer()) {
             // the sanitizer's heap grows inside address space it reserved at the start: a limit on the
             // address space never stops it there
-            std::cout << c.name << " skipped: an address-space limit cannot work under the address sanitizer\n";
+            std::cout << c.name
+                      << " skipped: an address-space limit cannot work under the address sanitizer\n";
             continue;
         }
         AccessReadLimit() = std::chrono::milliseconds(tnk::test::boundMs(c.stall.count()));
