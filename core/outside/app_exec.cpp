@@ -42,6 +42,13 @@ int locate(const QString &exeName, QString &program)
     return program.isEmpty() ? kFileNotFound : 0;
 }
 
+// Never destroyed: what it holds stays reachable to the program's very end.
+QList<QProcess *> &OutlivingProcesses()
+{
+    static auto *processes = new QList<QProcess *>;
+    return *processes;
+}
+
 } // namespace
 
 QString AppExecErrorText(int errNo)
@@ -153,8 +160,13 @@ void TAppExec::Execute()
     if (process->waitForFinished(ms) || process->state() == QProcess::NotRunning) {
         delete process;
     } else {
-        // The program outlives the wait; the process object must not end it.
-        QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+        // The program outlives the wait; the process object must not end it, so it is kept until the
+        // program ends, and one still running when ours ends is left undeleted on purpose.
+        OutlivingProcesses().append(process);
+        QObject::connect(process, &QProcess::finished, process, [process] {
+            OutlivingProcesses().removeOne(process);
+            process->deleteLater();
+        });
     }
     m_errNo = 0;
 }

@@ -89,10 +89,16 @@ inline constexpr int kMaxHtmlNesting = 1000;
 // Why the page is refused (too large, nested too deep); empty when it may be parsed.
 QString HtmlRefusal(const QByteArray &html);
 
-// What the parser may spend on one page; a page that needs more is refused.
+// What the parser may spend on one page; a page that needs more is refused. Built with the address
+// sanitizer the parser runs about ten times slower, and is given the time to read the same pages.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr qint64 kHtmlParserCpuNanos = 7'500'000'000;
+#else
+inline constexpr qint64 kHtmlParserCpuNanos = 750'000'000;
+#endif
 struct THtmlLimits {
     qint64 parserBytes = 48 * 1024 * 1024;
-    qint64 parserCpuNanos = 750'000'000;
+    qint64 parserCpuNanos = kHtmlParserCpuNanos;
 };
 
 // The text runs of an HTML page (none for a refused page, and `refusal` says why), with cell prefixes

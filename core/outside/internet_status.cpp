@@ -1,6 +1,7 @@
 #include "core/outside/internet_status.h"
 
 #include <QCoreApplication>
+#include <QList>
 #include <QMetaObject>
 #include <QMutex>
 #include <QNetworkInformation>
@@ -22,6 +23,14 @@ InternetProbe probeHook;
 quint64 probeGeneration = 0;
 std::atomic<int> checksRunning{0};
 InternetStatusDisplay displayHook;
+
+// The check threads from their start to their deletion, which the event loop runs after each ends:
+// one the ended loop never deletes stays held at the process end, not lost.
+QList<QThread *> &checkThreads()
+{
+    static auto *threads = new QList<QThread *>;
+    return *threads;
+}
 
 bool systemSaysConnected()
 {
@@ -123,6 +132,8 @@ bool StartInternetStatusCheck()
         loaded = QNetworkInformation::loadDefaultBackend() || true;
     ++checksRunning;
     QThread *thread = QThread::create(runCheck);
+    checkThreads().append(thread);
+    QObject::connect(thread, &QObject::destroyed, [thread] { checkThreads().removeOne(thread); });
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start();
     return known;

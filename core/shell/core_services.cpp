@@ -25,10 +25,7 @@ void RegisterCoreServices()
     services.LoadCurrentMyQTH = [] { return DBForm().LoadCurrentMyQTH(SettingsIni()); };
     services.LogConnectionString = [] { return DBForm().MTNKDB->ConnectionString(); };
     services.FatalError = [](const QString &detail) { FatalError(LogDBState(), ProgramValues(), detail); };
-    services.ContinueWizard = [](qintptr controller) {
-        if (controller != 0)
-            reinterpret_cast<TAbstractWizardCtrl *>(controller)->ContinueAfterPage();
-    };
+    services.ContinueWizard = [](qintptr controller) { TAbstractWizardCtrl::ContinueWizard(controller); };
     services.StartInternetStatusCheck = [] { StartInternetStatusCheck(); };
 
     CompactWizardHook() = [](TdbformP &) { ShowCompactWizard(); };

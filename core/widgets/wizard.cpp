@@ -10,13 +10,35 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QSet>
 #include <QVBoxLayout>
 
-TAbstractWizardCtrl::TAbstractWizardCtrl() = default;
+namespace {
+
+QSet<const TAbstractWizardCtrl *> &LiveWizards()
+{
+    static QSet<const TAbstractWizardCtrl *> live;
+    return live;
+}
+
+} // namespace
+
+TAbstractWizardCtrl::TAbstractWizardCtrl()
+{
+    LiveWizards().insert(this);
+}
 
 TAbstractWizardCtrl::~TAbstractWizardCtrl()
 {
+    LiveWizards().remove(this);
     ReleasePage();
+}
+
+void TAbstractWizardCtrl::ContinueWizard(qintptr controller)
+{
+    auto *wizard = reinterpret_cast<TAbstractWizardCtrl *>(controller);
+    if (LiveWizards().contains(wizard))
+        wizard->ContinueAfterPage();
 }
 
 void TAbstractWizardCtrl::ReleasePage()
@@ -58,6 +80,7 @@ void TAbstractWizardCtrl::Run(int startIndex)
             Page->Controller = this;
             Page->FormActivate();
             if (!IsModalPage(PageIndex)) {
+                m_waiting = true;
                 Page->show();
                 return;
             }
@@ -82,6 +105,7 @@ void TAbstractWizardCtrl::Run(int startIndex)
 
 void TAbstractWizardCtrl::ContinueAfterPage()
 {
+    m_waiting = false;
     ReleasePage();
     if (Ends(PageResult)) {
         delete this;
@@ -162,6 +186,17 @@ TWizardForm::TWizardForm(QWidget *parent)
     connect(m_fwd, &QPushButton::clicked, this, [this] { FwdBtnClick(); });
     connect(m_cancel, &QPushButton::clicked, this, [this] { done(wrCancel); });
     connect(m_help, &QPushButton::clicked, this, &TWizardForm::HelpBtnClick);
+}
+
+TWizardForm::~TWizardForm()
+{
+    // Deleted from outside (with the windows at the program's end) while its wizard waits for it: no
+    // one else would resume or free that wizard.
+    if (Controller != nullptr && Controller->Page == this) {
+        Controller->Page = nullptr;
+        if (Controller->m_waiting)
+            delete Controller;
+    }
 }
 
 void TWizardForm::done(int result)

@@ -37,6 +37,9 @@ public:
     void Run(int startIndex);
     // Goes on after a non-modal page closed (the page set PageResult and posted code 29).
     void ContinueAfterPage();
+    // ContinueAfterPage for the wizard a code-29 message names, unless it is gone: its page may have
+    // been deleted, and the waiting wizard with it, before the message came.
+    static void ContinueWizard(qintptr controller);
 
     // The stored value, trimmed; empty when absent (at most 255 characters).
     QString GetValue(const QString &name) const;
@@ -64,6 +67,9 @@ protected:
     void ReleasePage();
 
 private:
+    friend class TWizardForm;
+    bool m_waiting = false; // a non-modal page is open and Run has returned
+
     static bool Ends(int result) { return result == wrCancel || result == wrAbort || result == wrYes; }
 };
 
@@ -73,6 +79,7 @@ class TWizardForm : public TTNKDialogForm {
     Q_OBJECT
 public:
     explicit TWizardForm(QWidget *parent = nullptr);
+    ~TWizardForm() override;
 
     // Set by the controller before the page is shown.
     TAbstractWizardCtrl *Controller = nullptr;

@@ -10,11 +10,14 @@
 #include "platform/jet/connection.h"
 #include "platform/jet/jet_types.h"
 #include "support/test_support.h"
+#include "support/work_time.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 
 #include <cstring>
+#include <iostream>
+#include <string_view>
 
 #include <sys/resource.h>
 
@@ -532,7 +535,7 @@ TEST_F(TableImport, AnAccessFileOnWhichTheLibraryWouldNeverEndIsRefused)
     ASSERT_GT(properties, 0);
     bytes.replace(properties + 4, 4, QByteArray(4, '\0'));
     const auto limit = AccessReadLimit();
-    AccessReadLimit() = std::chrono::milliseconds(1500);
+    AccessReadLimit() = std::chrono::milliseconds(tnk::test::boundMs(1500));
     const QString file = home->file("DAMAGED.MDB");
     home->writeFile("DAMAGED.MDB", bytes);
     EXPECT_THROW(AccessTableNames(file), TNKException);
@@ -770,7 +773,14 @@ TEST_F(TableImport, TruncatedAccessFilesAreRefusedSoonAndWithinMemory)
     SelectTableHook() = [](const QString &, const QStringList &) { return QStringLiteral("Fruit"); };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        AccessReadLimit() = c.stall;
+        if (std::string_view(c.cause) == "Signal" && tnk::test::underAddressSanitizer()) {
+            // the sanitizer's heap grows inside address space it reserved at the start: a limit on the
+            // address space never stops it there
+            std::cout << c.name
+                      << " skipped: an address-space limit cannot work under the address sanitizer\n";
+            continue;
+        }
+        AccessReadLimit() = std::chrono::milliseconds(tnk::test::boundMs(c.stall.count()));
         home->writeFile(c.name, c.bytes);
         const QString file = home->file(c.name);
         boxes.clear();
@@ -780,10 +790,10 @@ TEST_F(TableImport, TruncatedAccessFilesAreRefusedSoonAndWithinMemory)
         TConvDBase converter;
         Prepare(converter, file);
         EXPECT_FALSE(converter.Prepare());
-        EXPECT_LT(timer.elapsed(), 10000);
+        EXPECT_LT(timer.elapsed(), tnk::test::boundMs(10000));
         rusage children{};
         getrusage(RUSAGE_CHILDREN, &children);
-        EXPECT_LT(children.ru_maxrss, 300 * 1024);
+        EXPECT_LT(children.ru_maxrss, tnk::test::boundBytes(qint64(300) << 20) / 1024);
         EXPECT_LT(PeakKilobytes() - before, 100 * 1024);
         ASSERT_EQ(boxTexts().size(), 1);
         EXPECT_TRUE(boxTexts()[0].startsWith(DamagedFileMessage(file, QString())))

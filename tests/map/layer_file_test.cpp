@@ -1,5 +1,6 @@
 #include "map/layer_file.h"
 #include "support/test_support.h"
+#include "support/work_time.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -324,7 +325,7 @@ TEST(LayerFile, ALayerOfAHundredThousandObjectsIsReadWithinASecond)
         ASSERT_TRUE(object) << i;
         points += qint64(object->Chains.at(0).size());
     }
-    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_LT(timer.elapsed(), tnk::test::boundMs(1000));
     EXPECT_EQ(points, 3 * qint64(kObjects));
     EXPECT_EQ(reader.Object(kObjects - 1)->Title, QStringLiteral("Area %1").arg(kObjects - 1));
     EXPECT_EQ(reader.Object(kObjects - 1)->Chains.at(0).at(1),

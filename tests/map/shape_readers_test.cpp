@@ -2,6 +2,7 @@
 #include "map/globe_map.h"
 #include "map/shape_readers.h"
 #include "support/test_support.h"
+#include "support/work_time.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -58,7 +59,7 @@ TEST(MapInfoReader, AFileAtItsSizeLimitIsReadWithinTwoSeconds)
     timer.start();
     TGlobeMIFReader reader;
     ASSERT_TRUE(reader.Parse(mif, mid)) << reader.ErrorString.toStdString();
-    EXPECT_LT(timer.elapsed(), 2000);
+    EXPECT_LT(timer.elapsed(), tnk::test::boundMs(2000));
     ASSERT_EQ(reader.Count(), regions);
     EXPECT_EQ(qint64(reader.Object(regions - 1)->Chains.at(0).size()) * regions, points);
     EXPECT_EQ(reader.Object(regions - 1)->Title, QStringLiteral("Area %1").arg(regions));

@@ -3,6 +3,7 @@
 
 #include "core/base/program_environment.h"
 #include "core/base/program_values.h"
+#include "support/work_time.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -249,7 +250,7 @@ TEST_F(CrossTableSql, CountsBeyondTheLinesHeldAreBoundedByThem)
         QElapsedTimer timer;
         timer.start();
         EXPECT_EQ(Build(definition), expected) << what;
-        EXPECT_LT(timer.elapsed(), 2000) << what;
+        EXPECT_LT(timer.elapsed(), tnk::test::boundMs(2000)) << what;
     }
     // Lines are taken in the order of their numbers, whatever order the file has them in.
     const QStringList shuffled = {"FieldCount=3",      "Field3=Mode",   "Field1=Band", "PivotField=Band",

@@ -11,9 +11,7 @@ qint64 threadCpuMs()
     return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
-namespace {
-
-constexpr bool underAddressSanitizer()
+bool underAddressSanitizer()
 {
 #if defined(__SANITIZE_ADDRESS__)
     return true;
@@ -27,8 +25,6 @@ constexpr bool underAddressSanitizer()
     return false;
 #endif
 }
-
-} // namespace
 
 qint64 boundMs(qint64 ms)
 {

@@ -7,6 +7,8 @@ namespace tnk::test {
 // The processor time this thread has used, in milliseconds: what a bound on work is measured in, which
 // the machine's other load barely moves.
 qint64 threadCpuMs();
+// Whether this build runs under the address sanitizer.
+bool underAddressSanitizer();
 // A bound in milliseconds as this build can keep it: under the sanitizers the same work takes several
 // times as long.
 qint64 boundMs(qint64 ms);

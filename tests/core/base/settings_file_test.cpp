@@ -4,6 +4,7 @@
 #include "core/fixtures/settings_fixture.h"
 #include "platform/profile/profile_file.h"
 #include "support/test_support.h"
+#include "support/work_time.h"
 
 #include <QApplication>
 #include <QDir>
@@ -242,7 +243,7 @@ TEST_F(SettingsTest, AKilledWriteOfAListLeavesTheOldOrTheNewSection)
     clock.start();
     TSpecialINI(file).WriteStrings("Fields", after);
     const qint64 writeNanos = clock.nsecsElapsed();
-    EXPECT_LT(writeNanos, qint64(2000) * 1000 * 1000);
+    EXPECT_LT(writeNanos, tnk::test::boundMs(2000) * 1000 * 1000);
     const QByteArray complete = home.readFile("IMPORT.INI");
     ASSERT_TRUE(complete.startsWith(head));
     ASSERT_TRUE(complete.contains("Field99999=new value 99999\n"));

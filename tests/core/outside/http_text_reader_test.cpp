@@ -5,6 +5,7 @@
 #include "support/test_support.h"
 
 #include "support/test_certificate.h"
+#include "support/work_time.h"
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QMap>
@@ -378,7 +379,7 @@ TEST_F(HttpTextReaderTest, HostilePagesAreRefusedQuickly)
         QElapsedTimer clock;
         clock.start();
         reader.LoadFromFile(home.file("page.html"));
-        EXPECT_LT(clock.elapsed(), 1000) << test.name;
+        EXPECT_LT(clock.elapsed(), tnk::test::boundMs(1000)) << test.name;
         rusage after{};
         getrusage(RUSAGE_SELF, &after);
         EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 100 * 1024) << test.name; // kB

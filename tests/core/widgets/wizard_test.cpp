@@ -152,4 +152,24 @@ TEST_F(Wizard, ANonModalPageResumesThroughTheMainWindow)
     StartupServices().ContinueWizard = [](qintptr) {};
 }
 
+// At the program's end the open page is closed, which resumes its wizard through the main window, and
+// then deleted before that message comes: the wizard goes with its page, and the late message finds
+// nothing to resume.
+TEST_F(Wizard, AWaitingWizardGoesWithItsDeletedPage)
+{
+    RegisterCoreServices();
+    TMainForm main;
+    bool destroyed = false;
+    auto *wizard = new ScriptedWizard(3, &destroyed);
+    wizard->nonModalIndex = 1;
+    wizard->Run(0);
+    ASSERT_NE(wizard->Page, nullptr);
+    wizard->Page->ResumeWizard(wrCancel);
+    delete wizard->Page;
+    EXPECT_TRUE(destroyed);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(modalPages, std::vector<int>{0});
+    StartupServices().ContinueWizard = [](qintptr) {};
+}
+
 } // namespace

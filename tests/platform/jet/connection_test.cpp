@@ -382,7 +382,7 @@ TEST_F(JetConnection, TooDeepStoredQueryIsRefusedAndSkippedAtOpen)
     QElapsedTimer timer;
     timer.start();
     db.open(path);
-    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_LT(timer.elapsed(), tnk::test::boundMs(1000));
     EXPECT_THROW(rowsText(db, QStringLiteral("SELECT * FROM Deep")), DbError);
     EXPECT_EQ(rowsText(db, QStringLiteral("SELECT Count(*) FROM Calls")), QStringLiteral("1"));
 }

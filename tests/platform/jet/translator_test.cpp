@@ -314,7 +314,7 @@ TEST(JetTranslator, RefusesDeepNestingQuickly)
         } catch (const DbError &e) {
             EXPECT_TRUE(e.message().contains(QStringLiteral("nested"))) << e.message().toStdString();
         }
-        EXPECT_LT(timer.elapsed(), 1000);
+        EXPECT_LT(timer.elapsed(), tnk::test::boundMs(1000));
     }
 }
 
