@@ -223,6 +223,8 @@ TGridView::TGridView(QWidget *parent) : QTreeView(parent), m_header(new TGridHea
 {
     setObjectName(QStringLiteral("GridView"));
     setHeader(m_header);
+    // The tree view makes its header clickable only with its own sorting, which the grid does not use.
+    m_header->setSectionsClickable(true);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setUniformRowHeights(true);

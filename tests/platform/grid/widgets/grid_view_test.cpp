@@ -113,9 +113,18 @@ TEST_F(GridViewTest, ViewShowsTheModelsStateAndWritesTheOperatorsBack)
     view->GridHeader()->moveSection(2, 0);
     ASSERT_EQ(model.Column(call).FieldName, "CALL");
 
-    // Clicking a header sorts by it; a second click turns the order.
+    // Clicking a header with the mouse sorts by it; a second click turns the order.
     auto *header = view->GridHeader();
-    emit header->sectionClicked(call);
+    view->show();
+    {
+        const QPoint at(header->sectionViewportPosition(call) + 5, header->height() / 2);
+        QMouseEvent press(QEvent::MouseButtonPress, at, header->viewport()->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(header->viewport(), &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, header->viewport()->mapToGlobal(at), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(header->viewport(), &release);
+    }
     EXPECT_EQ(model.Column(call).SortIndex, 0);
     emit header->sectionClicked(call);
     EXPECT_EQ(model.Column(call).SortOrder, Qt::DescendingOrder);
