@@ -1,6 +1,8 @@
 #pragma once
 
 #include "platform/jet/connection.h"
+#include "platform/jet/jet_functions.h"
+#include "platform/jet/translator.h"
 
 #include <QByteArray>
 #include <QString>
@@ -20,6 +22,8 @@
 // A native text is SQLite's; text columns compare without case through their declared collation. A
 // Jet text is translated once, when prepared: its "?" values keep the Jet conversion of the column
 // they are written into (a text too long, a number that does not fit are refused as Jet refuses them).
+// Its named values (":v1") written into typed columns are converted here as they are bound, the same
+// way, without a call into the statement for each value.
 class TNativeStatement {
 public:
     enum TDialect { Native, Jet };
@@ -42,9 +46,28 @@ public:
     }
 
     // ---- binding by position (1-based), then Exec or Run -------------------------------------------
-    void BindNull(int index) { Check(sqlite3_bind_null(Statement(), index)); }
-    void BindInt(int index, qint64 value) { Check(sqlite3_bind_int64(Statement(), index, value)); }
-    void BindDouble(int index, double value) { Check(sqlite3_bind_double(Statement(), index, value)); }
+    void BindNull(int index)
+    {
+        sqlite3_stmt *stmt = Statement();
+        const tnk::jet::ParameterTarget *target = Target(index);
+        if (target && target->type == tnk::jet::JetType::YesNo)
+            return BindConverted(index, QVariant(), *target);
+        Check(sqlite3_bind_null(stmt, index));
+    }
+    void BindInt(int index, qint64 value)
+    {
+        sqlite3_stmt *stmt = Statement();
+        if (const tnk::jet::ParameterTarget *target = Target(index); target && !IntStands(*target, value))
+            return BindConverted(index, QVariant(qlonglong(value)), *target);
+        Check(sqlite3_bind_int64(stmt, index, value));
+    }
+    void BindDouble(int index, double value)
+    {
+        sqlite3_stmt *stmt = Statement();
+        if (const tnk::jet::ParameterTarget *target = Target(index); target && !DoubleStands(*target))
+            return BindConverted(index, QVariant(value), *target);
+        Check(sqlite3_bind_double(stmt, index, value));
+    }
     // An empty text is bound as an empty text, as the Jet layer binds it. The buffers of one execution
     // serve the next: an ASCII text is copied into them without an allocation.
     void BindText(int index, const QString &value)
@@ -66,6 +89,9 @@ public:
         } else {
             text = value.toUtf8();
         }
+        if (const tnk::jet::ParameterTarget *target = Target(index);
+            target && !TextStands(*target, text.size()))
+            return BindConverted(index, QVariant(QString::fromUtf8(text)), *target);
         Check(sqlite3_bind_text(stmt, index, text.constData(), int(text.size()), SQLITE_STATIC));
     }
     void BindTextOrNull(int index, const QString &value)
@@ -168,13 +194,136 @@ private:
         if (!db)
             throw tnk::jet::DbError(QStringLiteral("The log is not open"), m_text, SQLITE_MISUSE);
         // Translated again for every handle: another file may type its columns differently.
-        m_sql = (m_dialect == Jet ? m_jet.translate(m_text) : m_text).toUtf8();
+        m_targets.clear();
+        tnk::jet::Translation translation;
+        if (m_dialect == Jet) {
+            translation = m_jet.translation(m_text);
+            if (translation.kind != tnk::jet::StatementKind::Plain)
+                translation.sql = m_jet.translate(m_text);
+        }
+        m_sql = (m_dialect == Jet ? translation.sql : m_text).toUtf8();
         if (sqlite3_prepare_v2(db, m_sql.constData(), int(m_sql.size()), &m_stmt, nullptr) != SQLITE_OK) {
             m_stmt = nullptr;
             Fail(db);
         }
+        for (auto it = translation.parameterTargets.constBegin();
+             it != translation.parameterTargets.constEnd(); ++it) {
+            const QByteArray name = (QLatin1Char(':') + it.key()).toUtf8();
+            const int index = sqlite3_bind_parameter_index(m_stmt, name.constData());
+            if (index <= 0)
+                continue;
+            if (size_t(index) >= m_targets.size())
+                m_targets.resize(size_t(index) + 1);
+            m_targets[size_t(index)] = it.value();
+        }
         m_db = db;
         return m_stmt;
+    }
+    // A value for a typed column stands as it is where the column's conversion would keep it.
+    const tnk::jet::ParameterTarget *Target(int index) const
+    {
+        return size_t(index) < m_targets.size() && m_targets[size_t(index)].type != tnk::jet::JetType::Unknown
+                   ? &m_targets[size_t(index)]
+                   : nullptr;
+    }
+    static bool IntStands(const tnk::jet::ParameterTarget &target, qint64 i)
+    {
+        using tnk::jet::JetType;
+        switch (target.type) {
+        case JetType::Text:
+            return false;
+        case JetType::Byte:
+            return i >= 0 && i <= 255;
+        case JetType::SmallInt:
+            return i >= -32768 && i <= 32767;
+        case JetType::Integer:
+        case JetType::Counter:
+            return i >= -2147483648LL && i <= 2147483647LL;
+        case JetType::YesNo:
+            return i == 0 || i == -1;
+        default:
+            return true;
+        }
+    }
+    static bool DoubleStands(const tnk::jet::ParameterTarget &target)
+    {
+        using tnk::jet::JetType;
+        switch (target.type) {
+        case JetType::Text:
+        case JetType::Byte:
+        case JetType::SmallInt:
+        case JetType::Integer:
+        case JetType::Counter:
+        case JetType::YesNo:
+            return false;
+        default:
+            return true;
+        }
+    }
+    static bool TextStands(const tnk::jet::ParameterTarget &target, qsizetype bytes)
+    {
+        using tnk::jet::JetType;
+        switch (target.type) {
+        case JetType::Text:
+            return bytes <= target.length;
+        case JetType::Byte:
+        case JetType::SmallInt:
+        case JetType::Integer:
+        case JetType::Counter:
+        case JetType::DateTime:
+        case JetType::Single:
+        case JetType::Double:
+        case JetType::Numeric:
+        case JetType::YesNo:
+            return false;
+        default:
+            return true;
+        }
+    }
+    // The value as the column's conversion gives it; a refusal reads as the statement's own error.
+    void BindConverted(int index, const QVariant &given, const tnk::jet::ParameterTarget &target)
+    {
+        QVariant out;
+        try {
+            out = tnk::jet::jetStoreValue(given, target.type, target.length, target.column);
+        } catch (const tnk::jet::DbError &e) {
+            m_started = false;
+            sqlite3_reset(m_stmt);
+            sqlite3_clear_bindings(m_stmt);
+            throw tnk::jet::DbError(e.message(), m_text, SQLITE_ERROR);
+        }
+        int rc;
+        switch (out.typeId()) {
+        case QMetaType::LongLong:
+            rc = sqlite3_bind_int64(m_stmt, index, out.toLongLong());
+            break;
+        case QMetaType::Double:
+            rc = sqlite3_bind_double(m_stmt, index, out.toDouble());
+            break;
+        case QMetaType::QString: {
+            const QByteArray text = out.toString().toUtf8();
+            rc = sqlite3_bind_text(m_stmt, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        default:
+            rc = out.isNull() ? sqlite3_bind_null(m_stmt, index) : BindGiven(index, given);
+        }
+        Check(rc);
+    }
+    int BindGiven(int index, const QVariant &given)
+    {
+        switch (given.typeId()) {
+        case QMetaType::LongLong:
+            return sqlite3_bind_int64(m_stmt, index, given.toLongLong());
+        case QMetaType::Double:
+            return sqlite3_bind_double(m_stmt, index, given.toDouble());
+        case QMetaType::QString: {
+            const QByteArray text = given.toString().toUtf8();
+            return sqlite3_bind_text(m_stmt, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        }
+        default:
+            return sqlite3_bind_null(m_stmt, index);
+        }
     }
     void Check(int rc)
     {
@@ -210,6 +359,7 @@ private:
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_stmt = nullptr;
     bool m_started = false;
-    std::vector<QByteArray> m_texts; // bound without a copy until the statement ran
-    size_t m_textCount = 0;          // of m_texts, those bound in this execution
+    std::vector<QByteArray> m_texts;                  // bound without a copy until the statement ran
+    size_t m_textCount = 0;                           // of m_texts, those bound in this execution
+    std::vector<tnk::jet::ParameterTarget> m_targets; // by index: the typed column a value is written into
 };

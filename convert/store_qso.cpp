@@ -49,13 +49,20 @@ QStringList ColumnNames(std::initializer_list<const char *> fixed, const char *n
     return names;
 }
 
+// The value written by the n-th parameter (1-based): named, so that the statement converts it for its
+// column as it is bound.
+QString ValueName(int n)
+{
+    return QStringLiteral(":v") + QString::number(n);
+}
+
 // The SQL of a row's insert: a parameter for each column, in that order.
 QString InsertText(const QString &table, const QStringList &columns)
 {
     QString sql = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") +
-                  columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (?");
-    for (int i = 1; i < columns.size(); ++i)
-        sql += QStringLiteral(", ?");
+                  columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (");
+    for (int i = 0; i < columns.size(); ++i)
+        sql += (i > 0 ? QStringLiteral(", ") : QString()) + ValueName(i + 1);
     sql += QLatin1Char(')');
     return sql;
 }
@@ -185,13 +192,14 @@ void TTNKConvUtil::UpdateRow(int kind, const QString &table, const QString &keyC
         QStringList assignments;
         for (int c = 0; c < int(row.Values.size()); ++c) {
             if (IsChanged(row.Changed, c))
-                assignments.append(Row::Name(c) + QStringLiteral(" = ?"));
+                assignments.append(Row::Name(c) + QStringLiteral(" = ") +
+                                   ValueName(int(assignments.size()) + 1));
         }
         statement = std::make_unique<TNativeStatement>(
             m_log.Jet(),
             QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") +
                 assignments.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + keyColumn +
-                QStringLiteral(" = ?"),
+                QStringLiteral(" = ") + ValueName(int(assignments.size()) + 1),
             TNativeStatement::Jet);
     }
     int index = 0;

@@ -1406,6 +1406,11 @@ StatementKind Connection::statementKind(const QString &jetSql)
     return Impl::translate(*this, jetSql).kind;
 }
 
+Translation Connection::translation(const QString &jetSql)
+{
+    return Impl::translate(*this, jetSql);
+}
+
 QString Connection::translate(const QString &jetSql)
 {
     const Translation tr = Impl::translate(*this, jetSql);

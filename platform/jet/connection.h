@@ -32,6 +32,7 @@ struct sqlite3_stmt;
 namespace tnk::jet {
 
 enum class StatementKind; // translator.h
+struct Translation;       // translator.h
 
 class Connection;
 class StatementCache;
@@ -261,6 +262,9 @@ public:
 
     // The translation the connection would run (TRANSFORM needs the connection for its pivot values).
     QString translate(const QString &jetSql);
+    // The whole translation of a plain statement: its text and the typed columns its named values are
+    // written into, for a caller that binds them on the handle itself.
+    Translation translation(const QString &jetSql);
     // What the statement does beyond its translated text (a SELECT ... INTO also creates a table).
     StatementKind statementKind(const QString &jetSql);
 
