@@ -76,7 +76,7 @@ TNodeId TdxTreeListRefresher::GetNodeId(const TGridNode *) const
 
 void TdxTreeListRefresher::SaveState()
 {
-    if (!m_grid || m_grid->TopNodes().empty())
+    if (!m_grid || m_grid->VisibleCount() == 0)
         return;
     m_data.ExpandedNodes.clear();
     std::function<void(const TGridNode *)> walk = [&](const TGridNode *n) {
@@ -86,8 +86,10 @@ void TdxTreeListRefresher::SaveState()
         for (const auto &c : n->Children)
             walk(c.get());
     };
-    for (const auto &t : m_grid->TopNodes())
-        walk(t.get());
+    // Rows without groups have nothing to expand (and a long log's rows are not walked).
+    if (m_grid->HasGroups())
+        for (const auto &t : m_grid->TopNodes())
+            walk(t.get());
     m_data.SelectedNodes.clear();
     for (const TGridNode *n : m_grid->SelectedNodes())
         if (n)
@@ -102,7 +104,7 @@ void TdxTreeListRefresher::SaveState()
 
 void TdxTreeListRefresher::RestoreState()
 {
-    if (!m_grid || m_grid->TopNodes().empty())
+    if (!m_grid || m_grid->VisibleCount() == 0)
         return;
     m_grid->BeginUpdate();
     try {

@@ -155,6 +155,31 @@ TLeanStatements LeanStatements(const QStringList &lines, const QString &keyField
     lean.Keys = (QStringList{QStringLiteral("SELECT [QSO].%1 AS %1").arg(key), table} + where
                  << QStringLiteral("Order by ") + orderList)
                     .join(u'\n');
+    // The terms one by one, and the condition of the rows without its WHERE.
+    static const QRegularExpression whereWord(QStringLiteral("^\\s*WHERE\\b"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression ascending(QStringLiteral("\\s+Asc\\s*$"), QRegularExpression::CaseInsensitiveOption);
+    const QString condition = where.join(u'\n');
+    const QRegularExpressionMatch w = whereWord.match(condition);
+    if (!where.isEmpty() && !w.hasMatch())
+        return lean;
+    dataset::TLeanOrder terms;
+    terms.From = table;
+    terms.Where = where.isEmpty() ? QString() : condition.mid(w.capturedEnd()).trimmed();
+    terms.Key = QStringLiteral("[QSO].") + key;
+    terms.KeyField = keyField;
+    for (const auto &[at, piece] : SplitTopLevel(orderList)) {
+        Q_UNUSED(at);
+        QString term = piece.trimmed();
+        const QRegularExpressionMatch d = descending.match(term);
+        if (d.hasMatch())
+            term.truncate(d.capturedStart());
+        else if (const QRegularExpressionMatch a = ascending.match(term); a.hasMatch())
+            term.truncate(a.capturedStart());
+        if (term.trimmed().isEmpty())
+            return lean;
+        terms.Terms.emplace_back(term.trimmed(), d.hasMatch());
+    }
+    lean.Order = terms;
     return lean;
 }
 

@@ -8,6 +8,8 @@
 // The parts are composed as conditions of their own (each in brackets), so that an OR inside one
 // never reaches into another or into the base's condition.
 
+#include "platform/dataset/dataset.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -31,9 +33,11 @@ double LeadingNumber(const QString &text);
 // same on both (one naming another column of the view fails on LOGBOOK, and the statement itself is
 // run then). Statement holds the lines to run: their order ends with the key, so that rows alike in
 // every other term come in one order whichever statement reads them. All empty for a statement that
-// reads something else, groups, or has no order line.
+// reads something else, groups, or has no order line. Order gives the same rows and order term by term
+// (empty where the condition lines cannot be told apart).
 struct TLeanStatements {
     QString Statement, Count, Keys;
+    dataset::TLeanOrder Order;
 };
 TLeanStatements LeanStatements(const QStringList &lines, const QString &keyField);
 

@@ -233,8 +233,13 @@ TLogViewWindow::TLogViewWindow(QWidget *parent) : TTNKBaseForm(parent), m_defini
         connect(dictionary, &TTKDictionary::LanguageChanged, this, [this] { RetranslateOwnTexts(false); });
     // Rows read as the grid scrolls move the load progress on.
     connect(&TabQuery(), &tnk::dataset::TDataSet::RowsFetched, this, [this] {
-        if (!Loading)
-            m_progress->setValue(qMin(m_progress->maximum(), TabQuery().FetchedCount()));
+        if (Loading)
+            return;
+        // Painted with the next paint of the window, not at once: a repaint here would paint the grid
+        // (and lay out its rows) while the data set is still placing them.
+        m_progress->setUpdatesEnabled(false);
+        m_progress->setValue(qMin(m_progress->maximum(), TabQuery().FetchedCount()));
+        m_progress->setUpdatesEnabled(true);
     });
 }
 
@@ -589,6 +594,7 @@ void TLogViewWindow::ReopenQuery()
     // The data set does not give its parameters back: the definition keeps their values.
     ds.SetSQL(sql, DefinitionParams(m_definition));
     ds.SetLeanSQL(lean.Count, lean.Keys);
+    ds.SetLeanOrder(lean.Order);
     ds.SetReadOnly(true);
     ds.SetBounded(TranslateText(QStringLiteral("Die Abfrage wird ausgeführt")));
     ++m_runs;
@@ -911,7 +917,8 @@ void TLogViewWindow::MoveFocus(int kind)
         const int current = m_grid.FocusedNode() ? m_grid.FocusedNode()->Row : -1;
         int row = 0;
         if (kind == 3) {
-            ds.FetchAll();
+            // Placed as far as the last row; the rows between are read when shown.
+            ds.Last();
             row = ds.FetchedCount() - 1;
         } else if (kind == 1) {
             row = qMax(0, current - 1);
@@ -920,8 +927,8 @@ void TLogViewWindow::MoveFocus(int kind)
             if (row >= ds.FetchedCount())
                 ds.FetchMore();
         }
-        if (row >= 0 && row < int(m_grid.TopNodes().size()))
-            node = m_grid.TopNodes()[size_t(row)].get();
+        if (row >= 0 && row < m_grid.VisibleCount())
+            node = m_grid.TopNode(row);
     }
     if (node) {
         m_grid.SetFocusedNode(node);

@@ -2,6 +2,7 @@
 
 #include "platform/dataset/logging.h"
 
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -78,6 +79,92 @@ bool Unique(const std::vector<qint64> &keys)
     std::vector<qint64> sorted = keys;
     std::sort(sorted.begin(), sorted.end());
     return std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
+}
+
+// An order term as an operand of a comparison: a name or a call as it stands (so that the column's own
+// collation holds and its index serves, as in the ORDER BY), anything else bracketed.
+QString operand(const QString &expression)
+{
+    static const QRegularExpression plain(
+        QStringLiteral(R"(^((\[[^\]]+\]|\w+)\.)?(\[[^\]]+\]|\w+)(\s*\(.*\))?$)"),
+        QRegularExpression::DotMatchesEverythingOption);
+    const QString e = expression.trimmed();
+    return plain.match(e).hasMatch() ? e : u'(' + e + u')';
+}
+
+// One condition on the order values with the values it binds, in the order of its marks.
+struct OrderCondition {
+    QString Text;
+    QVariantList Values;
+};
+
+// The rows strictly after (or before) the values in the order of the terms from `first` on: a value
+// compares with the term's own collation, and a null comes before every other value (as the engine
+// orders them). Empty text: no row.
+OrderCondition beyondValues(const std::vector<std::pair<QString, bool>> &terms, const QVariantList &values,
+                            size_t first, bool after)
+{
+    if (first >= terms.size())
+        return {};
+    const auto &[expression, descending] = terms[first];
+    const QString e = operand(expression);
+    const QVariant &v = values[int(first)];
+    // Past the value in the term's own direction: greater (after an ascending term) or less.
+    const bool greater = after != descending;
+    OrderCondition strictly;
+    if (v.isNull()) {
+        if (greater)
+            strictly.Text = e + QStringLiteral(" IS NOT NULL");
+    } else if (greater) {
+        strictly = {e + QStringLiteral(" > ?"), {v}};
+    } else {
+        strictly = {u'(' + e + QStringLiteral(" IS NULL OR ") + e + QStringLiteral(" < ?)"), {v}};
+    }
+    const OrderCondition rest = beyondValues(terms, values, first + 1, after);
+    if (rest.Text.isEmpty())
+        return strictly;
+    OrderCondition tied = {u'(' + (v.isNull() ? e + QStringLiteral(" IS NULL") : e + QStringLiteral(" = ?")) +
+                               QStringLiteral(" AND ") + rest.Text + u')',
+                           {}};
+    if (!v.isNull())
+        tied.Values << v;
+    tied.Values += rest.Values;
+    if (strictly.Text.isEmpty())
+        return tied;
+    return {u'(' + strictly.Text + QStringLiteral(" OR ") + tied.Text + u')', strictly.Values + tied.Values};
+}
+
+// The rows after (or before) the values, in parts by the first term: each part one range of that term
+// that an index on it finds alone, the parts in the order of the rows going away from the values.
+std::vector<OrderCondition> beyondParts(const std::vector<std::pair<QString, bool>> &terms,
+                                        const QVariantList &values, bool after)
+{
+    const auto &[expression, descending] = terms.front();
+    const QString e = operand(expression);
+    const QVariant &v = values.front();
+    const OrderCondition rest = beyondValues(terms, values, 1, after);
+    std::vector<OrderCondition> parts;
+    if (!rest.Text.isEmpty()) {
+        OrderCondition tied = {(v.isNull() ? e + QStringLiteral(" IS NULL") : e + QStringLiteral(" = ?")) +
+                                   QStringLiteral(" AND ") + rest.Text,
+                               {}};
+        if (!v.isNull())
+            tied.Values << v;
+        tied.Values += rest.Values;
+        parts.push_back(tied);
+    }
+    const bool greater = after != descending;
+    if (v.isNull()) {
+        if (greater)
+            parts.push_back({e + QStringLiteral(" IS NOT NULL"), {}});
+    } else if (greater) {
+        parts.push_back({e + QStringLiteral(" > ?"), {v}});
+    } else {
+        // Less, then the nulls below every value.
+        parts.push_back({e + QStringLiteral(" < ?"), {v}});
+        parts.push_back({e + QStringLiteral(" IS NULL"), {}});
+    }
+    return parts;
 }
 
 QString keyCondition(const QStringList &keys)
@@ -186,6 +273,7 @@ void TDataSet::SetSQL(const QString &jetSql, const jet::Params &params)
     m_table.clear();
     m_leanCountSql.clear();
     m_leanKeysSql.clear();
+    m_leanOrder = {};
 }
 
 void TDataSet::SetLeanSQL(const QString &countSql, const QString &keysSql)
@@ -194,6 +282,13 @@ void TDataSet::SetLeanSQL(const QString &countSql, const QString &keysSql)
         throw DataSetError(QStringLiteral("SetLeanSQL on an open data set"));
     m_leanCountSql = m_table.isEmpty() ? countSql : QString();
     m_leanKeysSql = m_table.isEmpty() ? keysSql : QString();
+}
+
+void TDataSet::SetLeanOrder(const TLeanOrder &order)
+{
+    if (Active())
+        throw DataSetError(QStringLiteral("SetLeanOrder on an open data set"));
+    m_leanOrder = m_table.isEmpty() ? order : TLeanOrder();
 }
 
 void TDataSet::SetMasterSource(TDataSet *master, const QString &masterFields, const QString &detailFields)
@@ -280,6 +375,8 @@ void TDataSet::Open()
     m_rows.Reset(int(m_columns.size()));
     m_orderKeys.clear();
     m_keyQuery.reset();
+    m_counted = false;
+    m_countedRows = -1;
     m_allFetched = false;
     BuildFields();
     m_state = DataSetState::Browse;
@@ -356,6 +453,8 @@ void TDataSet::Close()
     m_keyQuery.reset();
     m_rows.Reset(0);
     m_orderKeys.clear();
+    m_counted = false;
+    m_countedRows = -1;
     m_buffer.clear();
     m_fields.clear();
     m_current = -1;
@@ -449,7 +548,7 @@ QVariant TDataSet::ColumnValue(int row, int column, Qt::TimeSpec dates) const
             return {};
         if (!m_rows.IsRead(row) && row >= 0 && row < m_rows.Size()) {
             // The key of a row not read is known without reading it.
-            if (column == m_orderColumn && !m_orderKeys.empty())
+            if (column == m_orderColumn && !m_orderKeys.empty() && m_orderKeys[size_t(row)] != kNoKey)
                 return QVariant(qlonglong(m_orderKeys[size_t(row)]));
             ReadAround(row);
         }
@@ -509,6 +608,11 @@ int TDataSet::FetchMore(int rows)
             if (placed > 0 || m_keyQuery)
                 return placed;
         }
+        if (MorePlaces()) {
+            const int first = FetchedCount();
+            PlaceUnknown(std::min(want, m_countedRows - first));
+            return FetchedCount() - first;
+        }
         std::vector<int> unread;
         for (int r = FirstUnread(); r >= 0 && r < FetchedCount() && int(unread.size()) < want; ++r)
             if (!m_rows.IsRead(r))
@@ -516,6 +620,7 @@ int TDataSet::FetchMore(int rows)
         ReadKeyedRows(unread);
         if (FirstUnread() < 0) {
             m_orderKeys.clear();
+            m_counted = false;
             m_allFetched = true;
         }
         return int(unread.size());
@@ -564,7 +669,12 @@ int TDataSet::RecordCount()
 
 int TDataSet::CountAllRows()
 {
-    if (!Active() || m_allFetched || (!m_orderKeys.empty() && !m_keyQuery) || !m_connection)
+    if (!Active() || m_allFetched || !m_connection)
+        return FetchedCount();
+    // Counted once while rows are left to read (a write reads every row first).
+    if (m_countedRows >= 0)
+        return std::max(FetchedCount(), m_countedRows);
+    if (!m_orderKeys.empty() && !MorePlaces())
         return FetchedCount();
     jet::Params params;
     const QString sql = SelectText(params);
@@ -579,8 +689,10 @@ int TDataSet::CountAllRows()
             continue;
         try {
             jet::Query rows = m_connection->query(count, params);
-            if (rows.next())
-                return std::max(FetchedCount(), rows.value(0).toInt());
+            if (rows.next()) {
+                m_countedRows = rows.value(0).toInt();
+                return std::max(FetchedCount(), m_countedRows);
+            }
         } catch (const jet::StatementStopped &) {
             throw; // the operator's word, not a form to try the next
         } catch (const std::exception &e) {
@@ -733,8 +845,8 @@ int TDataSet::PlaceKeys(int count, const qint64 *wanted)
 
 void TDataSet::ReadAround(int row) const
 {
-    // A screen or two either side: scrolling goes both ways.
-    constexpr int kAround = 250;
+    // A few screens either side: scrolling goes both ways.
+    constexpr int kAround = 120;
     std::vector<int> unread;
     for (int r = std::max(0, row - kAround); r < std::min(FetchedCount(), row + kAround); ++r)
         if (!m_rows.IsRead(r))
@@ -746,6 +858,15 @@ void TDataSet::ReadKeyedRows(const std::vector<int> &rows) const
 {
     if (rows.empty() || m_orderKeys.empty() || !m_connection)
         return;
+    if (m_counted) {
+        try {
+            FillKeys(rows.front(), rows.back() + 1);
+        } catch (const std::exception &e) {
+            qCWarning(lcDataSet) << "keys not read, reading the rows in order:" << e.what();
+            const_cast<TDataSet *>(this)->ReadAllUnread();
+            return;
+        }
+    }
     constexpr size_t kChunk = 500;
     const QString key = jet::quotedName(m_columns[size_t(m_orderColumn)].name);
     for (size_t first = 0; first < rows.size(); first += kChunk) {
@@ -756,10 +877,14 @@ void TDataSet::ReadKeyedRows(const std::vector<int> &rows) const
         QStringList marks;
         for (size_t i = first; i < last; ++i) {
             const qint64 k = m_orderKeys[size_t(rows[i])];
+            if (k == kNoKey) // gone before its key was read
+                continue;
             place.insert(k, rows[i]);
             marks << QStringLiteral("?");
             params.add(qlonglong(k));
         }
+        if (marks.isEmpty())
+            marks << QStringLiteral("NULL");
         try {
             jet::Query q = m_connection->query(QStringLiteral("SELECT * FROM (%1) WHERE %2 IN (%3)")
                                                    .arg(sql, key, marks.join(QStringLiteral(", "))),
@@ -799,7 +924,7 @@ void TDataSet::ReadAllUnread()
             if (!m_rows.IsRead(r))
                 m_rows.SetFrom(r, q);
         // Rows whose keys were not placed yet follow.
-        if (m_keyQuery) {
+        if (m_keyQuery || m_counted) {
             m_keyQuery.reset();
             const int first = FetchedCount();
             while (q.advance())
@@ -815,7 +940,182 @@ void TDataSet::ReadAllUnread()
             m_rows.Set(r, {});
     m_orderKeys.clear();
     m_keyQuery.reset();
+    m_counted = false;
     m_allFetched = true;
+}
+
+QString TDataSet::LeanSelect(const QString &what, const QString &condition) const
+{
+    QStringList where;
+    if (!m_leanOrder.Where.trimmed().isEmpty())
+        where << u'(' + m_leanOrder.Where + u')';
+    if (!condition.isEmpty())
+        where << u'(' + condition + u')';
+    QString sql = QStringLiteral("SELECT ") + what + u'\n' + m_leanOrder.From;
+    if (!where.isEmpty())
+        sql += QStringLiteral("\nWHERE ") + where.join(QStringLiteral(" AND "));
+    return sql;
+}
+
+QString TDataSet::LeanOrderBy(bool reversed) const
+{
+    QStringList terms;
+    for (const auto &[expression, descending] : m_leanOrder.Terms)
+        terms << expression + (descending != reversed ? QStringLiteral(" Desc") : QString());
+    return QStringLiteral("\nORDER BY ") + terms.join(QStringLiteral(", "));
+}
+
+bool TDataSet::LeanOrderValues(qint64 key, QVariantList &values) const
+{
+    QStringList terms;
+    for (const auto &term : m_leanOrder.Terms)
+        terms << term.first;
+    jet::Params params = m_params;
+    params.add(qlonglong(key));
+    jet::Query q = m_connection->query(
+        LeanSelect(terms.join(QStringLiteral(", ")), m_leanOrder.Key + QStringLiteral(" = ?")), params);
+    if (!q.next())
+        return false;
+    values.clear();
+    for (int i = 0; i < int(m_leanOrder.Terms.size()); ++i)
+        values << q.value(i);
+    return true;
+}
+
+std::vector<qint64> TDataSet::LeanKeysNextTo(const QVariantList *values, bool backward, int count) const
+{
+    std::vector<qint64> keys;
+    std::vector<OrderCondition> parts;
+    if (values)
+        parts = beyondParts(m_leanOrder.Terms, *values, !backward);
+    else
+        parts.push_back({});
+    for (const OrderCondition &part : parts) {
+        jet::Params params = m_params;
+        for (const QVariant &v : part.Values)
+            params.add(v);
+        jet::Query q = m_connection->query(LeanSelect(m_leanOrder.Key, part.Text) + LeanOrderBy(backward), params);
+        q.setKeepRows(false);
+        while (int(keys.size()) < count && q.advance()) {
+            if (q.rawKind(0) != jet::Query::RawKind::Integer)
+                throw DataSetError(QStringLiteral("a key that is no integer"));
+            keys.push_back(q.rawInteger(0));
+        }
+        if (int(keys.size()) >= count)
+            break;
+    }
+    return keys;
+}
+
+bool TDataSet::MorePlaces() const
+{
+    return m_keyQuery || (m_counted && FetchedCount() < m_countedRows);
+}
+
+void TDataSet::PlaceUnknown(int count)
+{
+    if (count <= 0)
+        return;
+    const int first = FetchedCount();
+    m_rows.AppendUnread(count);
+    m_orderKeys.resize(size_t(FetchedCount()), kNoKey);
+    if (!Quiet())
+        emit RowsFetched(first, FetchedCount() - 1);
+}
+
+void TDataSet::FillKeys(int first, int last) const
+{
+    const int size = int(m_orderKeys.size());
+    last = std::min(last, size);
+    for (int r = std::max(first, 0); r < last;) {
+        if (m_orderKeys[size_t(r)] != kNoKey) {
+            ++r;
+            continue;
+        }
+        // The run of unknown keys around r: read from its known neighbour on the nearer side.
+        int from = r, to = r;
+        while (from > 0 && m_orderKeys[size_t(from - 1)] == kNoKey)
+            --from;
+        while (to < size && m_orderKeys[size_t(to)] == kNoKey)
+            ++to;
+        const int end = std::min(to, last);
+        // Backward from the row after the run, or from the end when the run ends the result.
+        const bool fromEnd = to == size && !MorePlaces();
+        const bool backward = (to < size || fromEnd) && to - r < end - from;
+        QVariantList values;
+        const qint64 anchor = backward ? (to < size ? m_orderKeys[size_t(to)] : kNoKey)
+                                       : (from > 0 ? m_orderKeys[size_t(from - 1)] : kNoKey);
+        if (anchor != kNoKey && !LeanOrderValues(anchor, values))
+            throw DataSetError(QStringLiteral("the row of a known key is gone"));
+        const int count = backward ? to - r : end - from;
+        const std::vector<qint64> keys = LeanKeysNextTo(anchor != kNoKey ? &values : nullptr, backward, count);
+        for (size_t i = 0; i < keys.size(); ++i)
+            m_orderKeys[size_t(backward ? to - 1 - int(i) : from + int(i))] = keys[i];
+        // Rows whose keys did not come are gone: they stay empty.
+        for (int g = backward ? r : from + int(keys.size()); g < (backward ? to - int(keys.size()) : end); ++g)
+            if (m_orderKeys[size_t(g)] == kNoKey && !m_rows.IsRead(g))
+                m_rows.Set(g, {});
+        r = end;
+    }
+}
+
+TDataSet::CountedSeek TDataSet::SeekCounted(int column, qint64 wanted)
+{
+    if (m_leanOrder.IsEmpty() || m_columns[size_t(column)].name.compare(m_leanOrder.KeyField, Qt::CaseInsensitive))
+        return CountedSeek::Failed;
+    // Rows placed past the wanted one: a screen or two below it.
+    constexpr int kBeyond = 500;
+    int before = 0, total = 0;
+    try {
+        QVariantList values;
+        if (!LeanOrderValues(wanted, values))
+            return CountedSeek::Absent;
+        const auto bounded = Bounded();
+        for (const OrderCondition &part : beyondParts(m_leanOrder.Terms, values, false)) {
+            jet::Params params = m_params;
+            for (const QVariant &v : part.Values)
+                params.add(v);
+            jet::Query q = m_connection->query(LeanSelect(QStringLiteral("Count(*)"), part.Text), params);
+            if (!q.next())
+                return CountedSeek::Failed;
+            before += q.value(0).toInt();
+        }
+        total = CountAllRows();
+    } catch (const jet::StatementStopped &) {
+        throw;
+    } catch (const std::exception &e) {
+        qCWarning(lcDataSet) << "rows not counted:" << e.what();
+        return CountedSeek::Failed;
+    }
+    if (m_countedRows < 0 || before >= total)
+        return CountedSeek::Failed;
+    if (m_orderKeys.empty()) {
+        // The rows read so far are the first ones of the order: the wanted one would be among them.
+        const int read = FetchedCount();
+        if (before < read)
+            return CountedSeek::Failed;
+        std::vector<qint64> keys(static_cast<size_t>(read));
+        for (int r = 0; r < read; ++r) {
+            const QVariant v = m_rows.Value(r, column);
+            if (v.typeId() != QMetaType::LongLong)
+                return CountedSeek::Failed;
+            keys[size_t(r)] = v.toLongLong();
+        }
+        m_query.reset();
+        m_keyQuery.reset();
+        m_orderColumn = column;
+        m_orderKeys = std::move(keys);
+        m_counted = true;
+    }
+    if (before < FetchedCount() && m_orderKeys[size_t(before)] != kNoKey &&
+        m_orderKeys[size_t(before)] != wanted)
+        return CountedSeek::Failed; // the log changed since its rows were placed
+    PlaceUnknown(std::min(total, before + 1 + kBeyond) - FetchedCount());
+    m_orderKeys[size_t(before)] = wanted;
+    ReadAround(before);
+    m_bof = m_eof = false;
+    SetCurrent(before);
+    return CountedSeek::Placed;
 }
 
 bool TDataSet::SeekKey(const QString &field, const QVariant &value)
@@ -834,14 +1134,34 @@ bool TDataSet::SeekKey(const QString &field, const QVariant &value)
             }
         if (m_allFetched || !m_query)
             return false;
-        if (!integral || !m_connection || !ReadOrderKeys(f->m_column, value.toLongLong()) ||
-            m_orderKeys.empty())
+        if (!integral || !m_connection)
+            return Locate(field, {value});
+        switch (SeekCounted(f->m_column, value.toLongLong())) {
+        case CountedSeek::Placed:
+            return true;
+        case CountedSeek::Absent:
+            return false;
+        case CountedSeek::Failed:
+            break;
+        }
+        if (!ReadOrderKeys(f->m_column, value.toLongLong()) || m_orderKeys.empty())
             return Locate(field, {value});
     }
     if (f->m_column != m_orderColumn || !integral)
         return Locate(field, {value});
     const qint64 wanted = value.toLongLong();
     auto it = std::find(m_orderKeys.begin(), m_orderKeys.end(), wanted);
+    if (it == m_orderKeys.end() && m_counted) {
+        switch (SeekCounted(f->m_column, wanted)) {
+        case CountedSeek::Placed:
+            return true;
+        case CountedSeek::Absent:
+            return false;
+        case CountedSeek::Failed:
+            ReadAllUnread(); // an ordinary data set again, searched row by row
+            return Locate(field, {value});
+        }
+    }
     if (it == m_orderKeys.end() && m_keyQuery) {
         const int first = FetchedCount();
         const size_t searched = m_orderKeys.size();
@@ -911,6 +1231,9 @@ void TDataSet::Last()
         PlaceKeys(INT_MAX, nullptr);
         if (FetchedCount() > first && !Quiet())
             emit RowsFetched(first, FetchedCount() - 1);
+    } else if (MorePlaces()) {
+        // Counted rows: the last ones are read backward from the end when shown.
+        PlaceUnknown(m_countedRows - FetchedCount());
     }
     m_eof = true;
     m_bof = m_rows.Size() == 0;
@@ -952,7 +1275,7 @@ bool TDataSet::MoveTo(int row)
     RequireBrowse("MoveTo");
     if (!Active() || row < 0)
         return false;
-    while (row >= FetchedCount() && !m_allFetched && (m_orderKeys.empty() || m_keyQuery))
+    while (row >= FetchedCount() && !m_allFetched && (m_orderKeys.empty() || MorePlaces()))
         if (FetchMore(std::max(m_batchSize, row + 1 - FetchedCount())) == 0)
             break;
     if (row >= FetchedCount())

@@ -23,6 +23,7 @@
 #include <QVariantList>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -98,6 +99,18 @@ private:
     bool m_modified = false;
 };
 
+// The order of a data set's lean statements term by term, so that a row is placed by a count of the rows
+// before it: the rows are those of From under Where (empty: every row), ordered by the terms, one of
+// which is the integer Key (so no two rows tie).
+struct TLeanOrder {
+    QString From;  // "FROM <table> AS <alias>"
+    QString Where; // a condition, bracketed where it needs it
+    QString Key;      // the key as the statements name it ("[QSO].[L_QSONR]")
+    QString KeyField; // the key's field of the data set
+    std::vector<std::pair<QString, bool>> Terms; // expression, descending
+    bool IsEmpty() const { return Terms.empty() || Key.isEmpty() || KeyField.isEmpty(); }
+};
+
 // Where a record was: the key values of a data set with key fields (stable across a re-open), else
 // the row number.
 struct TBookmark {
@@ -129,6 +142,9 @@ public:
     // parameters; tried before the query itself, which stands in when one fails or is empty. SetSQL forgets
     // them.
     void SetLeanSQL(const QString &countSql, const QString &keysSql);
+    // The order of the lean statements: with it SeekKey counts the rows before a key's row in place of
+    // reading their keys, and those rows are read (keys first) when they are asked for. SetSQL forgets it.
+    void SetLeanOrder(const TLeanOrder &order);
     void SetUpdateTable(const QString &table) { m_updateTable = table; }
     QString UpdateTable() const { return m_updateTable.isEmpty() ? m_table : m_updateTable; }
     // ";"-separated; overrides the primary key of a table.
@@ -189,8 +205,9 @@ public:
     // so far when the statement cannot be counted so.
     int CountAllRows();
     // Makes the row whose (integer) key field equals the value current, reading it and the rows around
-    // it but not the rows before it: the keys of the whole result are read in its order, and the rows
-    // between are read when they are first asked for. Rows read that far are known by their place
+    // it but not the rows before it: with a lean order the rows before it are counted (their keys are
+    // read when they are asked for), else the keys of the result are read in its order as far as the
+    // row, and the rows between are read when they are first asked for. Rows read that far are known by their place
     // (FetchedCount covers them). Falls back to Locate where the keys do not allow it (not integers,
     // not unique). False (current row unchanged) when there is no such row.
     bool SeekKey(const QString &field, const QVariant &value);
@@ -298,6 +315,23 @@ private:
     int PlaceKeys(int count, const qint64 *wanted);
     // Reads the unread rows near the row by their keys.
     void ReadAround(int row) const;
+    // Places the row of the key by a count of the rows before it (lean order); Failed leaves the data set
+    // as it was.
+    enum class CountedSeek { Placed, Absent, Failed };
+    CountedSeek SeekCounted(int column, qint64 wanted);
+    // Whether the result has rows not placed yet (a key cursor, or counted rows past the last place).
+    bool MorePlaces() const;
+    // Places count more rows at the end, their keys unknown.
+    void PlaceUnknown(int count);
+    // Makes the keys of the rows [first, last) known (counted placing), reading them next to known ones.
+    void FillKeys(int first, int last) const;
+    // The order values of the key's row under the lean order; false when no row of the result has it.
+    bool LeanOrderValues(qint64 key, QVariantList &values) const;
+    // Up to count keys next to the row of the values: after it in order, or before it nearest first;
+    // from the first row (or, backward, the last) without values.
+    std::vector<qint64> LeanKeysNextTo(const QVariantList *values, bool backward, int count) const;
+    QString LeanSelect(const QString &what, const QString &condition) const;
+    QString LeanOrderBy(bool reversed) const;
     void ReadKeyedRows(const std::vector<int> &rows) const;
     // Reads every unread row in one pass; the data set is then an ordinary one again.
     void ReadAllUnread();
@@ -317,6 +351,7 @@ private:
     QString m_indexFields;
     QString m_sql;
     QString m_leanCountSql, m_leanKeysSql;
+    TLeanOrder m_leanOrder;
     jet::Params m_params;
     QString m_updateTable;
     QString m_keyFieldsSet;
@@ -342,8 +377,13 @@ private:
 
     std::unique_ptr<jet::Query> m_query;
     mutable TRowStore m_rows;
-    // The key of every row of the result in its order, while rows are read from the middle.
-    std::vector<qint64> m_orderKeys;
+    // The key of every placed row of the result in its order, while rows are read from the middle;
+    // kNoKey for a row placed by counting whose key is not read yet.
+    static constexpr qint64 kNoKey = std::numeric_limits<qint64>::min();
+    mutable std::vector<qint64> m_orderKeys;
+    // Rows placed by counting: the rows of the whole result (counted), placed as they are asked for.
+    bool m_counted = false;
+    int m_countedRows = -1;
     // The keys not placed yet, in the same order; null once every row is placed.
     std::unique_ptr<jet::Query> m_keyQuery;
     int m_orderColumn = -1;

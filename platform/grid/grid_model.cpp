@@ -136,7 +136,8 @@ void TGridModel::MoveColumn(int from, int to)
             walk(c.get());
     };
     for (auto &t : m_top)
-        walk(t.get());
+        if (t)
+            walk(t.get());
     std::function<void(TCriteriaList &)> criteria = [&](TCriteriaList &list) {
         for (TCriteriaItem &item : list.Items)
             item.IsList ? criteria(item.List) : moved(item.Criterion.Column);
@@ -329,7 +330,7 @@ QVariant TGridModel::SummaryValue(const TGridNode *node, const TFooterItem &item
     if (node)
         add(node);
     else
-        for (const auto &t : m_top)
+        for (const auto &t : TopNodes())
             add(t.get());
     return sum;
 }
@@ -373,20 +374,14 @@ void TGridModel::Rebuild()
     m_topRow = -1;
     m_dataRows = 0;
     m_fieldCache.clear();
+    m_flat = m_mode == TGridMode::Partial;
     if (!m_dataSet || !m_dataSet->Active()) {
         endResetModel();
         return;
     }
     if (m_mode == TGridMode::Partial) {
         // Rows as read so far, in the query's order: grouping, sorting and filtering are the SQL's.
-        m_top.reserve(size_t(m_dataSet->FetchedCount()));
-        for (int r = 0; r < m_dataSet->FetchedCount(); ++r) {
-            auto node = NewNode();
-            node->Row = r;
-            node->RecordCount = 1;
-            node->IndexInParent = int(m_top.size());
-            m_top.push_back(std::move(node));
-        }
+        m_top.resize(size_t(m_dataSet->FetchedCount()));
         m_dataRows = int(m_top.size());
         IndexReadRows();
         endResetModel();
@@ -553,8 +548,10 @@ void TGridModel::IndexKeysFrom(int row) const
         m_keyField.isEmpty() || !m_dataSet ? nullptr : m_dataSet->FindField(m_keyField);
     if (f) {
         m_intKeys.Reserve(m_top.size());
-        for (size_t r = size_t(std::max(row, 0)); r < m_top.size(); ++r)
-            IndexKey(m_dataSet->RowValue(m_top[r]->Row, f->Index()), m_top[r].get());
+        for (int r = std::max(row, 0); r < int(m_top.size()); ++r) {
+            TGridNode *node = TopNode(r);
+            IndexKey(m_dataSet->RowValue(node->Row, f->Index()), node);
+        }
     }
     m_keysIndexed = int(m_top.size());
 }
@@ -631,7 +628,27 @@ TGridNode *TGridKeyIndex::Find(qint64 key) const
     }
 }
 
-TGridNodePtr TGridModel::NewNode()
+const std::vector<TGridNodePtr> &TGridModel::TopNodes() const
+{
+    for (int r = 0; r < int(m_top.size()); ++r)
+        if (!m_top[size_t(r)])
+            TopNode(r);
+    return m_top;
+}
+
+TGridNode *TGridModel::TopNode(int row) const
+{
+    TGridNodePtr &slot = m_top[size_t(row)];
+    if (!slot) {
+        slot = NewNode();
+        slot->Row = row;
+        slot->RecordCount = 1;
+        slot->IndexInParent = row;
+    }
+    return slot.get();
+}
+
+TGridNodePtr TGridModel::NewNode() const
 {
     // Blocks grow with the rows: a small grid takes little, a long log few allocations.
     if (m_nodeBlocks.empty() || m_blockUsed == m_nodeBlocks[m_block].Size) {
@@ -699,19 +716,19 @@ void TGridModel::IndexKeys()
 
 void TGridModel::RowsArrived(int first, int last)
 {
-    if (m_mode != TGridMode::Partial || first != int(m_top.size()))
+    // Rows placed while the rows before them were being told (a fetch nested in the signal) come first:
+    // every row from the last one shown on is new.
+    first = int(m_top.size());
+    if (m_mode != TGridMode::Partial || last < first || !m_dataSet || last >= m_dataSet->FetchedCount())
         return;
     beginInsertRows({}, first, last);
     // A seek places a whole log at once; batches as the view scrolls grow the list the usual way.
     if (m_top.capacity() < size_t(last) + 1)
         m_top.reserve(std::max(size_t(last) + 1, m_top.capacity() * 2));
-    for (int r = first; r <= last; ++r) {
-        auto node = NewNode();
-        node->Row = r;
-        node->RecordCount = 1;
-        node->IndexInParent = int(m_top.size());
-        m_top.push_back(std::move(node));
-    }
+    m_top.resize(size_t(last) + 1);
+    if (!m_flat) // rows of a grid built whole: nodes as every other row has
+        for (int r = first; r <= last; ++r)
+            TopNode(r);
     m_dataRows = int(m_top.size());
     IndexReadRows();
     endInsertRows();
@@ -756,12 +773,12 @@ void TGridModel::IndexReadRows()
         return;
     }
     int end = m_keysIndexed;
-    while (end < int(m_top.size()) && m_dataSet->RowRead(m_top[size_t(end)]->Row))
+    // Partial mode: the node of row r shows the data set's row r.
+    while (end < int(m_top.size()) && m_dataSet->RowRead(end))
         ++end;
     m_intKeys.Reserve(size_t(end));
     for (; m_keysIndexed < end; ++m_keysIndexed)
-        IndexKey(m_dataSet->RowValue(m_top[size_t(m_keysIndexed)]->Row, f->Index()),
-                 m_top[size_t(m_keysIndexed)].get());
+        IndexKey(m_dataSet->RowValue(m_keysIndexed, f->Index()), TopNode(m_keysIndexed));
 }
 
 TGridNode *TGridModel::FindNodeByKey(const QVariant &value) const
@@ -778,7 +795,7 @@ TGridNode *TGridModel::FindNodeByKey(const QVariant &value) const
     constexpr int kWalks = 16;
     if (f && integer && ++m_keyWalks <= kWalks) {
         const int row = m_dataSet->FindIntegerRow(f->Index(), value.toLongLong(), m_keysIndexed);
-        return row >= 0 && row < int(m_top.size()) ? m_top[size_t(row)].get() : nullptr;
+        return row >= 0 && row < int(m_top.size()) ? TopNode(row) : nullptr;
     }
     IndexKeysFrom(m_keysIndexed);
     return integer ? m_intKeys.Find(value.toLongLong()) : m_keys.value(KeyText(value), nullptr);
@@ -786,12 +803,19 @@ TGridNode *TGridModel::FindNodeByKey(const QVariant &value) const
 
 TGridNode *TGridModel::NodeOf(const QModelIndex &index) const
 {
-    return index.isValid() ? static_cast<TGridNode *>(index.internalPointer()) : nullptr;
+    if (!index.isValid())
+        return nullptr;
+    if (auto *node = static_cast<TGridNode *>(index.internalPointer()))
+        return node;
+    return index.model() == this && size_t(index.row()) < m_top.size() ? TopNode(index.row()) : nullptr;
 }
 
 QModelIndex TGridModel::IndexOf(const TGridNode *node, int column) const
 {
-    return node ? createIndex(node->IndexInParent, column, const_cast<TGridNode *>(node)) : QModelIndex();
+    if (!node)
+        return {};
+    return createIndex(node->IndexInParent, column,
+                       m_flat && !node->Parent ? nullptr : const_cast<TGridNode *>(node));
 }
 
 // ---- view state ----------------------------------------------------------------------------------
@@ -828,7 +852,8 @@ void TGridModel::CollapseAll()
             walk(c.get());
     };
     for (auto &t : m_top)
-        walk(t.get());
+        if (t)
+            walk(t.get());
     Changed();
 }
 
@@ -840,7 +865,8 @@ void TGridModel::ExpandAll()
             walk(c.get());
     };
     for (auto &t : m_top)
-        walk(t.get());
+        if (t)
+            walk(t.get());
     Changed();
 }
 
@@ -879,7 +905,7 @@ TGridNode *TGridModel::VisibleNode(int index) const
     if (index < 0)
         return nullptr;
     if (!HasGroups())
-        return size_t(index) < m_top.size() ? m_top[size_t(index)].get() : nullptr;
+        return size_t(index) < m_top.size() ? TopNode(index) : nullptr;
     int i = 0;
     TGridNode *result = nullptr;
     std::function<void(TGridNode *)> walk = [&](TGridNode *n) {
@@ -1075,6 +1101,10 @@ bool TGridModel::LoadLayout(const QString &fileName)
 
 QModelIndex TGridModel::index(int row, int column, const QModelIndex &parent) const
 {
+    if (m_flat && !parent.isValid())
+        return row >= 0 && row < int(m_top.size()) && column >= 0 && column < ColumnCount()
+                   ? createIndex(row, column, nullptr)
+                   : QModelIndex();
     const auto &list = parent.isValid() ? NodeOf(parent)->Children : m_top;
     if (row < 0 || row >= int(list.size()) || column < 0 || column >= ColumnCount())
         return {};
@@ -1083,13 +1113,14 @@ QModelIndex TGridModel::index(int row, int column, const QModelIndex &parent) co
 
 QModelIndex TGridModel::parent(const QModelIndex &child) const
 {
-    const TGridNode *n = NodeOf(child);
+    // A row of its own (no node in its index) has no parent.
+    const auto *n = child.isValid() ? static_cast<const TGridNode *>(child.internalPointer()) : nullptr;
     return n && n->Parent ? IndexOf(n->Parent) : QModelIndex();
 }
 
 int TGridModel::rowCount(const QModelIndex &parent) const
 {
-    if (parent.column() > 0)
+    if (parent.column() > 0 || (m_flat && parent.isValid()))
         return 0;
     return int(parent.isValid() ? NodeOf(parent)->Children.size() : m_top.size());
 }

@@ -161,7 +161,10 @@ public:
     void ClearRows();
 
     // ---- nodes --------------------------------------------------------------------------------
-    const std::vector<TGridNodePtr> &TopNodes() const { return m_top; }
+    // Every top node (rows read in batches get their nodes when first asked for: this makes them all).
+    const std::vector<TGridNodePtr> &TopNodes() const;
+    // The top node of a row, made when it has none yet.
+    TGridNode *TopNode(int row) const;
     int DataRowCount() const { return m_dataRows; }
     // The rows of the whole result while only part of it is read, for the footer's count; -1: unknown.
     void SetTotalRows(int rows);
@@ -235,7 +238,7 @@ private:
     void IndexKeys();
     void IndexKey(const QVariant &value, TGridNode *node) const;
     void ClearKeys();
-    TGridNodePtr NewNode();
+    TGridNodePtr NewNode() const;
     // Drops every row's node (the caller resets the model around it).
     void DropNodes();
     void Dropped(TGridNode *node);
@@ -251,7 +254,10 @@ private:
     bool m_filterActive = true;
     std::vector<TFooterItem> m_footer;
 
-    std::vector<TGridNodePtr> m_top;
+    // Partial mode: a row's node is made when the row is first asked for (a seek places hundreds of
+    // thousands of rows, a screen of them is shown), and its model index carries no node.
+    mutable std::vector<TGridNodePtr> m_top;
+    bool m_flat = false;
     int m_groupNodes = 0;
     // Blocks of nodes, kept from one build of the rows to the next (a requery of a long log makes as many
     // nodes again): m_block is the one in use, m_blockUsed its nodes given out.
@@ -259,9 +265,9 @@ private:
         std::unique_ptr<TGridNode[]> Nodes;
         int Size = 0;
     };
-    std::vector<NodeBlock> m_nodeBlocks;
-    size_t m_block = 0;
-    int m_blockUsed = 0;
+    mutable std::vector<NodeBlock> m_nodeBlocks;
+    mutable size_t m_block = 0;
+    mutable int m_blockUsed = 0;
     // Gives the blocks back (no row left to show, or the model's end).
     void FreeNodes();
     // Integer keys (the QSO numbers) by their number, other keys by KeyText.

@@ -792,6 +792,60 @@ TEST_F(GridLogWindowTest, RowsAreTheSameReadStraightPlacedByKeyAndLoadedAll)
             shown.push_back(grid.KeyValue(node.get()).toLongLong());
         EXPECT_EQ(shown, statement);
 
+        // A QSO focused under a filter, then the filter cleared: the window places the QSO by a count of
+        // the rows before it. Scrolled from there to the first row and on to the last, the grid shows the
+        // statement's rows; Ctrl+End and Ctrl+Home reach its last and first QSO.
+        delete window.data();
+        Open("MyView");
+        if (byCall)
+            window->ColumnClick(ColumnOf("L_CALL"), Qt::NoModifier);
+        tnk::grid::TGridModel &g = window->Grid();
+        const int keyColumn = ColumnOf("L_QSONR");
+        const auto filterBy = [&](const QString &call) {
+            g.Filter().Clear();
+            if (!call.isEmpty())
+                g.Filter().AddCriterion(ColumnOf("L_CALL"), "L_CALL", tnk::grid::TCriteriaOperator::Equal, call);
+            window->FilterChanged();
+        };
+        const auto focusThroughFilter = [&](int place) {
+            const qlonglong nr = statement[size_t(place)];
+            filterBy(QString("DL%1X").arg((nr - 1) % 40));
+            ASSERT_TRUE(g.FindNodeByKey(nr));
+            g.SetFocusedNode(g.FindNodeByKey(nr));
+            filterBy({});
+            ASSERT_EQ(window->CurrentQSONr(true), nr);
+            EXPECT_EQ(g.AbsoluteVisibleIndex(g.FocusedNode()), place);
+            EXPECT_EQ(window->RecordCount, 700);
+        };
+        focusThroughFilter(500);
+        EXPECT_FALSE(window->TabQuery().RowRead(300)); // not read on the way to the QSO
+        for (int r = 500; r >= 0; --r)
+            ASSERT_EQ(g.NodeValue(g.VisibleNode(r), keyColumn).toLongLong(), statement[size_t(r)]) << r;
+        for (int r = 500; r < 700; ++r) {
+            while (r >= g.VisibleCount() && g.canFetchMore({}))
+                g.fetchMore({});
+            ASSERT_EQ(g.NodeValue(g.VisibleNode(r), keyColumn).toLongLong(), statement[size_t(r)]) << r;
+        }
+        focusThroughFilter(350);
+        tnk::test::control<QToolButton>(window, "NavLast")->click();
+        EXPECT_EQ(window->CurrentQSONr(true), statement.back());
+        tnk::test::control<QToolButton>(window, "NavFirst")->click();
+        EXPECT_EQ(window->CurrentQSONr(true), statement.front());
+
+        // A filter that keeps no row; one that drops the focused QSO shows its own rows.
+        filterBy("NOBODY");
+        EXPECT_EQ(window->RecordCount, 0);
+        EXPECT_EQ(g.VisibleCount(), 0);
+        focusThroughFilter(200);
+        const qlonglong focused = statement[200];
+        filterBy(QString("DL%1X").arg(focused % 40));
+        std::vector<qlonglong> kept;
+        for (const qlonglong k : statement)
+            if ((k - 1) % 40 == focused % 40)
+                kept.push_back(k);
+        EXPECT_EQ(window->RecordCount, int(kept.size()));
+        EXPECT_EQ(keysOf(window->TabQuery()), kept);
+
         delete window.data();
         Open("MyView");
         if (byCall)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 
@@ -508,6 +509,119 @@ TEST_F(SeekKeyTest, LeanKeysPlaceRowsAsFarAsTheSeekNeedsAndTheRestWhenAskedFor)
             for (int col = 0; col < 3; ++col)
                 ASSERT_EQ(ds.RowValue(r, col), all[size_t(r)][col]) << r << ":" << col;
     }
+}
+
+// Rows placed by a count of those before them (a lean order) are the rows a plain reading gives, in the
+// same places, however they are reached from the placed row: ties in the first terms, nulls at either
+// end of an ascending or descending term, texts alike but for case, a condition that keeps few rows.
+TEST_F(SeekKeyTest, CountedPlacesGiveTheRowsOfAPlainReadingFromEveryPlace)
+{
+    db.execute("CREATE TABLE ORD (NR INTEGER NOT NULL, CALL TEXT(15), D DOUBLE, CONSTRAINT ORD_PK PRIMARY KEY (NR))");
+    db.execute("CREATE INDEX ORD_CALL ON ORD (CALL)");
+    db.execute("CREATE INDEX ORD_D ON ORD (D)");
+    db.beginTransaction();
+    const int rows = 1500;
+    for (int i = 1; i <= rows; ++i) {
+        // Calls repeat in both cases ("dl7" and "DL7" are alike), every 13th has none; dates tie in
+        // threes, every 17th has none.
+        const QVariant call = i % 13 == 0 ? QVariant() : QVariant(QString(i % 2 ? "dl%1" : "DL%1").arg(i % 40));
+        const QVariant day = i % 17 == 0 ? QVariant() : QVariant(40000.5 + (i * 7 % 500) / 3);
+        db.execute("INSERT INTO ORD VALUES (?, ?, ?)", tnk::jet::Params::positional({i, call, day}));
+    }
+    db.commit();
+
+    const auto termsOf = [](const QString &order) {
+        std::vector<std::pair<QString, bool>> terms;
+        for (QString t : order.split(',')) {
+            t = t.trimmed();
+            const bool desc = t.endsWith(" DESC");
+            terms.emplace_back(desc ? t.chopped(5) : t, desc);
+        }
+        return terms;
+    };
+    const char *orders[] = {"CALL, D DESC, NR", "D DESC, CALL DESC, NR DESC", "D, NR", "CALL DESC, NR"};
+    const char *conditions[] = {"", "D > 40100 OR CALL = 'dl3'", "NR < 0"};
+    for (const char *order : orders)
+        for (const char *condition : conditions) {
+            SCOPED_TRACE(std::string(order) + " | " + condition);
+            const QString where = *condition ? QString(" WHERE ") + condition : QString();
+            const QString sql = "SELECT NR, CALL, D FROM ORD" + where + " ORDER BY " + order;
+            const std::vector<QVariantList> all = AllRows(sql);
+            const int total = int(all.size());
+            const auto make = [&](TDataSet &ds) {
+                ds.SetConnection(&db);
+                ds.SetSQL(sql);
+                // Keys that do not read: only a count places a row without reading those before it.
+                ds.SetLeanSQL("SELECT Count(*) FROM ORD" + where, "SELECT NR FROM NOPE");
+                ds.SetLeanOrder({"FROM ORD", condition, "NR", "NR", termsOf(order)});
+                ds.SetBatchSize(20);
+                ds.Open();
+            };
+            const auto same = [&](TDataSet &ds, int r) {
+                for (int c = 0; c < 3; ++c)
+                    if (ds.RowValue(r, c) != all[size_t(r)][c])
+                        return false;
+                return true;
+            };
+            // Not in the result: nothing is placed.
+            {
+                TDataSet ds;
+                make(ds);
+                const int before = ds.FetchedCount();
+                EXPECT_FALSE(ds.SeekKey("NR", 1 + rows));
+                EXPECT_EQ(ds.FetchedCount(), before);
+                if (total > 0 && total < rows) {
+                    qlonglong dropped = 1;
+                    while (std::any_of(all.begin(), all.end(), [&](const QVariantList &r) { return r[0] == dropped; }))
+                        ++dropped;
+                    EXPECT_FALSE(ds.SeekKey("NR", dropped));
+                    EXPECT_EQ(ds.RecNo(), 0);
+                }
+            }
+            if (total == 0)
+                continue;
+            for (const int place : {total - 1, total / 2, total * 2 / 3, 21, total / 3 + 1}) {
+                SCOPED_TRACE(place);
+                TDataSet ds;
+                make(ds);
+                ASSERT_TRUE(ds.SeekKey("NR", all[size_t(place)][0]));
+                ASSERT_EQ(ds.RecNo(), place);
+                if (place > 600 && place + 600 < total)
+                    EXPECT_LT(ds.FetchedCount(), total); // placed by counting, not by every key
+                if (place > 300)
+                    EXPECT_FALSE(ds.RowRead(place - 200));
+                EXPECT_EQ(ds.CountAllRows(), total);
+                // Scrolled up to the first row, then down past the place to the last.
+                for (int r = place; r >= 0; --r)
+                    ASSERT_TRUE(same(ds, r)) << r;
+                for (int r = place; r < total; ++r) {
+                    if (r >= ds.FetchedCount())
+                        ASSERT_GT(ds.FetchMore(), 0);
+                    ASSERT_TRUE(same(ds, r)) << r;
+                }
+                EXPECT_EQ(ds.FetchMore(), 0);
+                EXPECT_EQ(ds.FetchedCount(), total);
+                EXPECT_TRUE(ds.AllFetched());
+            }
+            // Ctrl+End from a placed row, then Ctrl+Home, another key before the place and all rows.
+            TDataSet ds;
+            make(ds);
+            ASSERT_TRUE(ds.SeekKey("NR", all[size_t(total / 2)][0]));
+            ds.Last();
+            ASSERT_EQ(ds.RecNo(), total - 1);
+            EXPECT_EQ(ds.FieldByName("NR").Value(), all.back()[0]);
+            EXPECT_TRUE(same(ds, total - 1));
+            ds.First();
+            EXPECT_EQ(ds.FieldByName("NR").Value(), all.front()[0]);
+            ASSERT_TRUE(ds.SeekKey("NR", all[size_t(total / 4)][0]));
+            EXPECT_EQ(ds.RecNo(), total / 4);
+            ASSERT_TRUE(ds.SeekKey("NR", all[size_t(total * 3 / 4)][0]));
+            EXPECT_EQ(ds.RecNo(), total * 3 / 4);
+            ds.FetchAll();
+            ASSERT_EQ(ds.FetchedCount(), total);
+            for (int r = 0; r < total; ++r)
+                ASSERT_TRUE(same(ds, r)) << r;
+        }
 }
 
 TEST_F(SeekKeyTest, KeysThatNameMoreThanOneRowAndOtherFieldsAreFoundByReading)
