@@ -156,8 +156,10 @@ TLeanStatements LeanStatements(const QStringList &lines, const QString &keyField
                  << QStringLiteral("Order by ") + orderList)
                     .join(u'\n');
     // The terms one by one, and the condition of the rows without its WHERE.
-    static const QRegularExpression whereWord(QStringLiteral("^\\s*WHERE\\b"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression ascending(QStringLiteral("\\s+Asc\\s*$"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression whereWord(QStringLiteral("^\\s*WHERE\\b"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression ascending(QStringLiteral("\\s+Asc\\s*$"),
+                                              QRegularExpression::CaseInsensitiveOption);
     const QString condition = where.join(u'\n');
     const QRegularExpressionMatch w = whereWord.match(condition);
     if (!where.isEmpty() && !w.hasMatch())

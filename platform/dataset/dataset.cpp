@@ -994,7 +994,8 @@ std::vector<qint64> TDataSet::LeanKeysNextTo(const QVariantList *values, bool ba
         jet::Params params = m_params;
         for (const QVariant &v : part.Values)
             params.add(v);
-        jet::Query q = m_connection->query(LeanSelect(m_leanOrder.Key, part.Text) + LeanOrderBy(backward), params);
+        jet::Query q =
+            m_connection->query(LeanSelect(m_leanOrder.Key, part.Text) + LeanOrderBy(backward), params);
         q.setKeepRows(false);
         while (int(keys.size()) < count && q.advance()) {
             if (q.rawKind(0) != jet::Query::RawKind::Integer)
@@ -1048,11 +1049,13 @@ void TDataSet::FillKeys(int first, int last) const
         if (anchor != kNoKey && !LeanOrderValues(anchor, values))
             throw DataSetError(QStringLiteral("the row of a known key is gone"));
         const int count = backward ? to - r : end - from;
-        const std::vector<qint64> keys = LeanKeysNextTo(anchor != kNoKey ? &values : nullptr, backward, count);
+        const std::vector<qint64> keys =
+            LeanKeysNextTo(anchor != kNoKey ? &values : nullptr, backward, count);
         for (size_t i = 0; i < keys.size(); ++i)
             m_orderKeys[size_t(backward ? to - 1 - int(i) : from + int(i))] = keys[i];
         // Rows whose keys did not come are gone: they stay empty.
-        for (int g = backward ? r : from + int(keys.size()); g < (backward ? to - int(keys.size()) : end); ++g)
+        for (int g = backward ? r : from + int(keys.size()); g < (backward ? to - int(keys.size()) : end);
+             ++g)
             if (m_orderKeys[size_t(g)] == kNoKey && !m_rows.IsRead(g))
                 m_rows.Set(g, {});
         r = end;
@@ -1061,7 +1064,8 @@ void TDataSet::FillKeys(int first, int last) const
 
 TDataSet::CountedSeek TDataSet::SeekCounted(int column, qint64 wanted)
 {
-    if (m_leanOrder.IsEmpty() || m_columns[size_t(column)].name.compare(m_leanOrder.KeyField, Qt::CaseInsensitive))
+    if (m_leanOrder.IsEmpty() ||
+        m_columns[size_t(column)].name.compare(m_leanOrder.KeyField, Qt::CaseInsensitive))
         return CountedSeek::Failed;
     // Rows placed past the wanted one: a screen or two below it.
     constexpr int kBeyond = 500;

@@ -103,10 +103,10 @@ private:
 // before it: the rows are those of From under Where (empty: every row), ordered by the terms, one of
 // which is the integer Key (so no two rows tie).
 struct TLeanOrder {
-    QString From;  // "FROM <table> AS <alias>"
-    QString Where; // a condition, bracketed where it needs it
-    QString Key;      // the key as the statements name it ("[QSO].[L_QSONR]")
-    QString KeyField; // the key's field of the data set
+    QString From;                                // "FROM <table> AS <alias>"
+    QString Where;                               // a condition, bracketed where it needs it
+    QString Key;                                 // the key as the statements name it ("[QSO].[L_QSONR]")
+    QString KeyField;                            // the key's field of the data set
     std::vector<std::pair<QString, bool>> Terms; // expression, descending
     bool IsEmpty() const { return Terms.empty() || Key.isEmpty() || KeyField.isEmpty(); }
 };
@@ -207,8 +207,8 @@ public:
     // Makes the row whose (integer) key field equals the value current, reading it and the rows around
     // it but not the rows before it: with a lean order the rows before it are counted (their keys are
     // read when they are asked for), else the keys of the result are read in its order as far as the
-    // row, and the rows between are read when they are first asked for. Rows read that far are known by their place
-    // (FetchedCount covers them). Falls back to Locate where the keys do not allow it (not integers,
+    // row, and the rows between are read when they are first asked for. Rows read that far are known by their
+    // place (FetchedCount covers them). Falls back to Locate where the keys do not allow it (not integers,
     // not unique). False (current row unchanged) when there is no such row.
     bool SeekKey(const QString &field, const QVariant &value);
     // Whether the row has been read (else it is read when a value of it is asked for).

@@ -804,7 +804,8 @@ TEST_F(GridLogWindowTest, RowsAreTheSameReadStraightPlacedByKeyAndLoadedAll)
         const auto filterBy = [&](const QString &call) {
             g.Filter().Clear();
             if (!call.isEmpty())
-                g.Filter().AddCriterion(ColumnOf("L_CALL"), "L_CALL", tnk::grid::TCriteriaOperator::Equal, call);
+                g.Filter().AddCriterion(ColumnOf("L_CALL"), "L_CALL", tnk::grid::TCriteriaOperator::Equal,
+                                        call);
             window->FilterChanged();
         };
         const auto focusThroughFilter = [&](int place) {

@@ -516,7 +516,8 @@ TEST_F(SeekKeyTest, LeanKeysPlaceRowsAsFarAsTheSeekNeedsAndTheRestWhenAskedFor)
 // end of an ascending or descending term, texts alike but for case, a condition that keeps few rows.
 TEST_F(SeekKeyTest, CountedPlacesGiveTheRowsOfAPlainReadingFromEveryPlace)
 {
-    db.execute("CREATE TABLE ORD (NR INTEGER NOT NULL, CALL TEXT(15), D DOUBLE, CONSTRAINT ORD_PK PRIMARY KEY (NR))");
+    db.execute("CREATE TABLE ORD (NR INTEGER NOT NULL, CALL TEXT(15), D DOUBLE, CONSTRAINT ORD_PK PRIMARY "
+               "KEY (NR))");
     db.execute("CREATE INDEX ORD_CALL ON ORD (CALL)");
     db.execute("CREATE INDEX ORD_D ON ORD (D)");
     db.beginTransaction();
@@ -524,7 +525,8 @@ TEST_F(SeekKeyTest, CountedPlacesGiveTheRowsOfAPlainReadingFromEveryPlace)
     for (int i = 1; i <= rows; ++i) {
         // Calls repeat in both cases ("dl7" and "DL7" are alike), every 13th has none; dates tie in
         // threes, every 17th has none.
-        const QVariant call = i % 13 == 0 ? QVariant() : QVariant(QString(i % 2 ? "dl%1" : "DL%1").arg(i % 40));
+        const QVariant call =
+            i % 13 == 0 ? QVariant() : QVariant(QString(i % 2 ? "dl%1" : "DL%1").arg(i % 40));
         const QVariant day = i % 17 == 0 ? QVariant() : QVariant(40000.5 + (i * 7 % 500) / 3);
         db.execute("INSERT INTO ORD VALUES (?, ?, ?)", tnk::jet::Params::positional({i, call, day}));
     }
@@ -572,7 +574,8 @@ TEST_F(SeekKeyTest, CountedPlacesGiveTheRowsOfAPlainReadingFromEveryPlace)
                 EXPECT_EQ(ds.FetchedCount(), before);
                 if (total > 0 && total < rows) {
                     qlonglong dropped = 1;
-                    while (std::any_of(all.begin(), all.end(), [&](const QVariantList &r) { return r[0] == dropped; }))
+                    while (std::any_of(all.begin(), all.end(),
+                                       [&](const QVariantList &r) { return r[0] == dropped; }))
                         ++dropped;
                     EXPECT_FALSE(ds.SeekKey("NR", dropped));
                     EXPECT_EQ(ds.RecNo(), 0);
