@@ -589,17 +589,20 @@ TEST_F(SeekKeyTest, CountedPlacesGiveTheRowsOfAPlainReadingFromEveryPlace)
                 make(ds);
                 ASSERT_TRUE(ds.SeekKey("NR", all[size_t(place)][0]));
                 ASSERT_EQ(ds.RecNo(), place);
-                if (place > 600 && place + 600 < total)
+                if (place > 600 && place + 600 < total) {
                     EXPECT_LT(ds.FetchedCount(), total); // placed by counting, not by every key
-                if (place > 300)
+                }
+                if (place > 300) {
                     EXPECT_FALSE(ds.RowRead(place - 200));
+                }
                 EXPECT_EQ(ds.CountAllRows(), total);
                 // Scrolled up to the first row, then down past the place to the last.
                 for (int r = place; r >= 0; --r)
                     ASSERT_TRUE(same(ds, r)) << r;
                 for (int r = place; r < total; ++r) {
-                    if (r >= ds.FetchedCount())
+                    if (r >= ds.FetchedCount()) {
                         ASSERT_GT(ds.FetchMore(), 0);
+                    }
                     ASSERT_TRUE(same(ds, r)) << r;
                 }
                 EXPECT_EQ(ds.FetchMore(), 0);
