@@ -198,6 +198,23 @@ TEST(ViewQuery, LeanStatementsOnTheQsoViewOnly)
     EXPECT_EQ(lean.Keys, QStringList({"SELECT [QSO].[L_QSONR] AS [L_QSONR]", "FROM [LOGBOOK] AS [QSO]", filtered[2],
                                       filtered[3], "Order by L_CALL ,L_DATE  Desc,L_TIME  Desc, [L_QSONR] Desc"})
                              .join('\n'));
+    // The order term by term, and the rows' condition without its WHERE, for placing a row by a count.
+    const std::vector<std::pair<QString, bool>> terms = {
+        {"L_CALL", false}, {"L_DATE", true}, {"L_TIME", true}, {"[L_QSONR]", true}};
+    EXPECT_EQ(lean.Order.Terms, terms);
+    EXPECT_EQ(lean.Order.Where, filtered[2].mid(6) + "\n" + filtered[3]);
+    EXPECT_EQ(lean.Order.From, "FROM [LOGBOOK] AS [QSO]");
+    EXPECT_EQ(lean.Order.Key, "[QSO].[L_QSONR]");
+    EXPECT_TRUE(LeanStatements({"SELECT L_CALL", "FROM QSO", "Order by L_DATE Asc"}, "L_QSONR")
+                    .Order.Where.isEmpty());
+    EXPECT_EQ(
+        LeanStatements({"SELECT L_CALL", "FROM QSO", "Order by L_DATE Asc"}, "L_QSONR").Order.Terms.front(),
+        std::make_pair(QString("L_DATE"), false));
+    // Lines after FROM that are no condition: no order to count by (the keys are still read).
+    const TLeanStatements joined =
+        LeanStatements({"SELECT L_CALL", "FROM QSO", "X", "Order by L_DATE"}, "L_QSONR");
+    EXPECT_FALSE(joined.Keys.isEmpty());
+    EXPECT_TRUE(joined.Order.IsEmpty());
     // An ascending last term gives an ascending key; a key already in the order stays as it is.
     EXPECT_TRUE(LeanStatements({"SELECT L_CALL", "FROM QSO", "Order by L_DATE"}, "L_QSONR")
                     .Statement.endsWith("Order by L_DATE, [L_QSONR]"));
