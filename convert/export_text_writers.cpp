@@ -19,7 +19,7 @@ const QString kLineEnd = QStringLiteral("\r\n");
 const QChar kByteOrderMark(0xFEFF);
 // Characters of a quoted cell's content at most: 255 with both quotes.
 constexpr qsizetype kPlainCellRoom = 253;
-// Characters of rows converted and written at a time.
+// Bytes of rows written at a time.
 constexpr qsizetype kRowsFlushSize = 1 << 18;
 
 bool IsNumberKind(ExportColumnKind kind)
@@ -186,9 +186,40 @@ void TCSVExport::AppendCell(QString &line, const TExportRow &row, int column) co
     line += u'"';
 }
 
+void TCSVExport::AppendCellBytes(QByteArray &out, const TExportRow &row, int column) const
+{
+    const TExportCell &cell = row[size_t(column)];
+    if (!IsNumberKind(CellKind(column, cell.Text))) {
+        const QString &source = cell.HasInfo && cell.Info.HasDisplayText ? cell.Info.DisplayText : cell.Text;
+        const qsizetype length = source.size();
+        if (length <= kPlainCellRoom) {
+            // Narrowed as it is copied; a character that needs more than that sends the cell the long way.
+            const qsizetype start = out.size();
+            if (out.capacity() < start + length + 2)
+                out.reserve(std::max<qsizetype>(2 * out.capacity(), start + length + 2));
+            out.resize(start + length + 2);
+            char *to = out.data() + start;
+            *to++ = '"';
+            const ushort *from = source.utf16();
+            ushort bad = 0;
+            for (qsizetype i = 0; i < length; ++i) {
+                const ushort c = from[i];
+                bad |= ushort(c < 32 || c == '"' || c >= 0x80);
+                to[i] = char(c);
+            }
+            to[length] = '"';
+            if (!bad)
+                return;
+            out.resize(start);
+        }
+    }
+    out += CellOf(row, column).toUtf8();
+}
+
 void TCSVExport::BeginExport(const TExportColumns &columns)
 {
     TCustomTextExport::BeginExport(columns);
+    m_separator = QString(m_component.SeparatorChar).toUtf8();
     if (!m_component.HasOption(TExportOption::ShowColHeaders))
         return;
     const TExportRow captions = CaptionRow(columns);
@@ -203,13 +234,13 @@ void TCSVExport::WriteItem(const TExportRow &row, int rowNumber)
     TCustomTextExport::WriteItem(row, rowNumber);
     for (int i = 0; i < int(row.size()); ++i) {
         if (i > 0)
-            m_rows += m_component.SeparatorChar;
-        AppendCell(m_rows, row, i);
+            m_rows += m_separator;
+        AppendCellBytes(m_rows, row, i);
     }
-    m_rows += kLineEnd;
-    // Written on in pieces of whole rows.
+    m_rows += "\r\n";
+    // Written on in pieces of whole rows; the file is UTF-8 (Encode is not overridden).
     if (m_rows.size() >= kRowsFlushSize) {
-        Write(m_rows);
+        Output(m_rows);
         m_rows.resize(0);
     }
 }
@@ -217,7 +248,7 @@ void TCSVExport::WriteItem(const TExportRow &row, int rowNumber)
 void TCSVExport::EndExport()
 {
     TCustomTextExport::EndExport();
-    Write(m_rows);
+    Output(m_rows);
     m_rows.resize(0);
 }
 

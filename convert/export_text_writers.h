@@ -49,7 +49,10 @@ public:
 private:
     // CellOf appended to the line.
     void AppendCell(QString &line, const TExportRow &row, int column) const;
-    QString m_rows; // the rows not written yet
+    // CellOf appended as UTF-8: a plain ASCII text goes in without a QString made of it.
+    void AppendCellBytes(QByteArray &out, const TExportRow &row, int column) const;
+    QByteArray m_rows; // the rows not written yet, as UTF-8
+    QByteArray m_separator;
 };
 
 class TTabExport : public TCustomTextExport {

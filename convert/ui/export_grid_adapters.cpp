@@ -91,6 +91,14 @@ TGridNode *FirstLeaf(const TGridModel &model)
     return first->IsGroup() ? NextLeaf(model, first) : first;
 }
 
+// The cells of a row are filled over those of the row before, which often hold the same text (a band,
+// a mode, a day): that is kept without the count of its users going up and down.
+void AssignText(QString &cell, const QString &text)
+{
+    if (cell.constData() != text.constData() || cell.size() != text.size() || cell.isNull() != text.isNull())
+        cell = text;
+}
+
 // A cell of the text a list shows.
 TExportCell ShownCell(QString text, QVariant value, const TField *field, qint32 rowKey)
 {
@@ -455,6 +463,10 @@ void TExportdxDBGrid::PrepareExport()
     SelectionCount = GetRowCount();
     // The columns stay as they are while the export runs: looked up once, not for every cell.
     const TDataSet *dataSet = model->DataSet();
+    m_model = model;
+    m_dataSet = dataSet;
+    // The row's cells are filled in place, each over the same cell of the row before.
+    RowsInPlace = true;
     m_readers.clear();
     for (const int column : VisibleColumns()) {
         auto reader = std::make_unique<TColumnReader>();
@@ -476,8 +488,8 @@ void TExportdxDBGrid::PrepareExport()
 
 void TExportdxDBGrid::ReadCell(TColumnReader &reader, const TGridNode &node, QVariant &value, QString &text)
 {
-    TGridModel *model = Model();
-    const TDataSet *dataSet = model->DataSet();
+    TGridModel *model = m_model;
+    const TDataSet *dataSet = m_dataSet;
     const auto shownOf = [&](const QVariant &v) {
         if (model->DisplayTextHook)
             return model->DisplayText(reader.Column, v);
@@ -498,13 +510,13 @@ void TExportdxDBGrid::ReadCell(TColumnReader &reader, const TGridNode &node, QVa
                                  : QVariant();
         if (utc.typeId() == QMetaType::QDateTime) {
             kind = 3;
-            key = quint64(utc.toDateTime().toMSecsSinceEpoch());
+            key = quint64(static_cast<const QDateTime *>(utc.constData())->toMSecsSinceEpoch());
         } else {
             value = dataSet->RowValue(node.Row, reader.Field);
         }
     } else {
         value = dataSet->RowValue(node.Row, reader.Field);
-        if (reader.Remember && !reader.Check && !value.isNull()) {
+        if (reader.Remember && !reader.Check) {
             switch (value.typeId()) {
             case QMetaType::QString: {
                 const QString &shared = *static_cast<const QString *>(value.constData());
@@ -514,14 +526,12 @@ void TExportdxDBGrid::ReadCell(TColumnReader &reader, const TGridNode &node, QVa
             }
             case QMetaType::LongLong:
                 kind = 1;
-                key = quint64(value.toLongLong());
+                key = quint64(*static_cast<const qlonglong *>(value.constData()));
                 break;
-            case QMetaType::Double: {
+            case QMetaType::Double:
                 kind = 2;
-                const double d = value.toDouble();
-                std::memcpy(&key, &d, sizeof key);
+                std::memcpy(&key, value.constData(), sizeof key);
                 break;
-            }
             default:
                 break;
             }
@@ -539,14 +549,16 @@ void TExportdxDBGrid::ReadCell(TColumnReader &reader, const TGridNode &node, QVa
         shown.Text = shown.Value.isNull() ? shown.Value.toString() : shownOf(shown.Value);
         it = known.insert(key, std::move(shown));
     }
-    value = it->Value;
-    text = it->Text;
+    // Only a date's value is another than the one read (its local time); the others are the same.
+    if (reader.Date)
+        value = it->Value;
+    AssignText(text, it->Text);
     reader.Count();
 }
 
 void TExportdxDBGrid::WriteRowCells(TExportRow &row)
 {
-    TGridModel *model = Model();
+    TGridModel *model = m_model;
     const bool selectedOnly = HasOption(TExportOption::SelectedRowsOnly);
     TGridNode *node = nullptr;
     if (selectedOnly)
@@ -555,7 +567,7 @@ void TExportdxDBGrid::WriteRowCells(TExportRow &row)
         node = m_current;
     if (!model || !node)
         throw TExportError(ListChanged());
-    const TDataSet *dataSet = model->DataSet();
+    const TDataSet *dataSet = m_dataSet;
     const qint32 key = dataSet && m_keyColumn >= 0 && !node->IsGroup()
                            ? qint32(dataSet->RowValue(node->Row, m_keyColumn).toLongLong())
                            : qint32(model->KeyValue(node).toLongLong());
@@ -566,7 +578,7 @@ void TExportdxDBGrid::WriteRowCells(TExportRow &row)
         ReadCell(reader, *node, cell.Info.Value, cell.Text);
         cell.HasInfo = true;
         cell.Info.HasDisplayText = true;
-        cell.Info.DisplayText = cell.Text;
+        AssignText(cell.Info.DisplayText, cell.Text);
         cell.Info.Field = reader.FieldPtr;
         cell.Info.RowKey = key;
     }
