@@ -186,19 +186,27 @@ void TCSVExport::AppendCell(QString &line, const TExportRow &row, int column) co
     line += u'"';
 }
 
-void TCSVExport::AppendCellBytes(QByteArray &out, const TExportRow &row, int column) const
+char *TCSVExport::Room(qsizetype bytes)
+{
+    if (m_capacity - m_used < bytes) {
+        const qsizetype capacity = std::max<qsizetype>(kRowsFlushSize + 4096, 2 * (m_used + bytes));
+        auto grown = std::make_unique<char[]>(size_t(capacity));
+        std::copy(m_buffer.get(), m_buffer.get() + m_used, grown.get());
+        m_buffer = std::move(grown);
+        m_capacity = capacity;
+    }
+    return m_buffer.get() + m_used;
+}
+
+void TCSVExport::AppendCellBytes(const TExportRow &row, int column)
 {
     const TExportCell &cell = row[size_t(column)];
-    if (!IsNumberKind(CellKind(column, cell.Text))) {
+    if (m_textColumns[size_t(column)] || !IsNumberKind(CellKind(column, cell.Text))) {
         const QString &source = cell.HasInfo && cell.Info.HasDisplayText ? cell.Info.DisplayText : cell.Text;
         const qsizetype length = source.size();
         if (length <= kPlainCellRoom) {
             // Narrowed as it is copied; a character that needs more than that sends the cell the long way.
-            const qsizetype start = out.size();
-            if (out.capacity() < start + length + 2)
-                out.reserve(std::max<qsizetype>(2 * out.capacity(), start + length + 2));
-            out.resize(start + length + 2);
-            char *to = out.data() + start;
+            char *to = Room(length + 2);
             *to++ = '"';
             const ushort *from = source.utf16();
             ushort bad = 0;
@@ -208,18 +216,25 @@ void TCSVExport::AppendCellBytes(QByteArray &out, const TExportRow &row, int col
                 to[i] = char(c);
             }
             to[length] = '"';
-            if (!bad)
+            if (!bad) {
+                m_used += length + 2;
                 return;
-            out.resize(start);
+            }
         }
     }
-    out += CellOf(row, column).toUtf8();
+    const QByteArray bytes = CellOf(row, column).toUtf8();
+    std::copy(bytes.cbegin(), bytes.cend(), Room(bytes.size()));
+    m_used += bytes.size();
 }
 
 void TCSVExport::BeginExport(const TExportColumns &columns)
 {
     TCustomTextExport::BeginExport(columns);
     m_separator = QString(m_component.SeparatorChar).toUtf8();
+    // Columns of text whatever their cells hold: no cell of theirs is asked whether it is a number.
+    m_textColumns.clear();
+    for (const TExportColumn &c : columns)
+        m_textColumns.push_back(c.Kind != ExportColumnKind::Automatic && !IsNumberKind(c.Kind));
     if (!m_component.HasOption(TExportOption::ShowColHeaders))
         return;
     const TExportRow captions = CaptionRow(columns);
@@ -232,24 +247,35 @@ void TCSVExport::BeginExport(const TExportColumns &columns)
 void TCSVExport::WriteItem(const TExportRow &row, int rowNumber)
 {
     TCustomTextExport::WriteItem(row, rowNumber);
+    m_textColumns.resize(row.size(), false);
+    const qsizetype separator = m_separator.size();
     for (int i = 0; i < int(row.size()); ++i) {
-        if (i > 0)
-            m_rows += m_separator;
-        AppendCellBytes(m_rows, row, i);
+        if (i > 0) {
+            std::copy(m_separator.cbegin(), m_separator.cend(), Room(separator));
+            m_used += separator;
+        }
+        AppendCellBytes(row, i);
     }
-    m_rows += "\r\n";
+    char *end = Room(2);
+    end[0] = '\r';
+    end[1] = '\n';
+    m_used += 2;
     // Written on in pieces of whole rows; the file is UTF-8 (Encode is not overridden).
-    if (m_rows.size() >= kRowsFlushSize) {
-        Output(m_rows);
-        m_rows.resize(0);
-    }
+    if (m_used >= kRowsFlushSize)
+        FlushRows();
+}
+
+void TCSVExport::FlushRows()
+{
+    if (m_used > 0)
+        Output(QByteArray::fromRawData(m_buffer.get(), m_used));
+    m_used = 0;
 }
 
 void TCSVExport::EndExport()
 {
     TCustomTextExport::EndExport();
-    Output(m_rows);
-    m_rows.resize(0);
+    FlushRows();
 }
 
 // ---- tab-delimited --------------------------------------------------------------------------------

@@ -12,6 +12,9 @@
 
 #include <QTemporaryFile>
 
+#include <memory>
+#include <vector>
+
 class TTextExport : public TCustomTextExport {
 public:
     TTextExport(TExportJob &component, TExportType type, const QString &fileName);
@@ -49,10 +52,18 @@ public:
 private:
     // CellOf appended to the line.
     void AppendCell(QString &line, const TExportRow &row, int column) const;
-    // CellOf appended as UTF-8: a plain ASCII text goes in without a QString made of it.
-    void AppendCellBytes(QByteArray &out, const TExportRow &row, int column) const;
-    QByteArray m_rows; // the rows not written yet, as UTF-8
+    // CellOf appended to the rows as UTF-8: a plain ASCII text goes in without a QString made of it.
+    void AppendCellBytes(const TExportRow &row, int column);
+    // Where so many more bytes of the rows go (m_used moves on when they are written).
+    char *Room(qsizetype bytes);
+    void FlushRows();
+
+    // The rows not written yet, as UTF-8.
+    std::unique_ptr<char[]> m_buffer;
+    qsizetype m_capacity = 0;
+    qsizetype m_used = 0;
     QByteArray m_separator;
+    std::vector<bool> m_textColumns;
 };
 
 class TTabExport : public TCustomTextExport {

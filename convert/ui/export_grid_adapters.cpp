@@ -374,8 +374,8 @@ std::vector<TGridNode *> TExportdxDBGrid::SelectedLeaves() const
         return leaves;
     std::vector<TGridNode *> selected = model->SelectedNodes();
     std::erase_if(selected, [](const TGridNode *n) { return n->IsGroup(); });
-    if (selected.empty())
-        return leaves;
+    if (selected.size() <= 1)
+        return selected;
     // In the order the grid shows them.
     std::unordered_map<const TGridNode *, int> order;
     int at = 0;
@@ -459,8 +459,10 @@ void TExportdxDBGrid::PrepareExport()
 {
     TGridModel *model = Model();
     m_current = FirstLeaf(*model);
-    m_selectedNodes = SelectedLeaves();
-    SelectionCount = GetRowCount();
+    // The chosen rows are found only for an export of them.
+    const bool selectedOnly = HasOption(TExportOption::SelectedRowsOnly);
+    m_selectedNodes = selectedOnly ? SelectedLeaves() : std::vector<TGridNode *>();
+    SelectionCount = selectedOnly ? int(m_selectedNodes.size()) : tnk::logview::CountGridRecords(*model);
     // The columns stay as they are while the export runs: looked up once, not for every cell.
     const TDataSet *dataSet = model->DataSet();
     m_model = model;
@@ -484,6 +486,13 @@ void TExportdxDBGrid::PrepareExport()
     }
     const TField *key = dataSet ? dataSet->FindField(model->KeyFieldName()) : nullptr;
     m_keyColumn = key ? key->Index() : -1;
+    // A key the grid shows is taken from its cell, not read a second time.
+    m_keyReader = -1;
+    for (size_t k = 0; k < m_readers.size() && m_keyColumn >= 0; ++k)
+        if (m_readers[k]->Field == m_keyColumn && !m_readers[k]->Date && !m_readers[k]->Check) {
+            m_keyReader = int(k);
+            break;
+        }
 }
 
 void TExportdxDBGrid::ReadCell(TColumnReader &reader, const TGridNode &node, QVariant &value, QString &text)
@@ -568,9 +577,6 @@ void TExportdxDBGrid::WriteRowCells(TExportRow &row)
     if (!model || !node)
         throw TExportError(ListChanged());
     const TDataSet *dataSet = m_dataSet;
-    const qint32 key = dataSet && m_keyColumn >= 0 && !node->IsGroup()
-                           ? qint32(dataSet->RowValue(node->Row, m_keyColumn).toLongLong())
-                           : qint32(model->KeyValue(node).toLongLong());
     row.resize(m_readers.size());
     for (size_t k = 0; k < m_readers.size(); ++k) {
         TColumnReader &reader = *m_readers[k];
@@ -580,8 +586,16 @@ void TExportdxDBGrid::WriteRowCells(TExportRow &row)
         cell.Info.HasDisplayText = true;
         AssignText(cell.Info.DisplayText, cell.Text);
         cell.Info.Field = reader.FieldPtr;
-        cell.Info.RowKey = key;
     }
+    qint32 key = 0;
+    if (dataSet && m_keyColumn >= 0 && !node->IsGroup())
+        key = qint32((m_keyReader >= 0 ? row[size_t(m_keyReader)].Info.Value
+                                       : dataSet->RowValue(node->Row, m_keyColumn))
+                         .toLongLong());
+    else
+        key = qint32(model->KeyValue(node).toLongLong());
+    for (TExportCell &cell : row)
+        cell.Info.RowKey = key;
     if (!selectedOnly)
         m_current = NextLeaf(*model, node);
 }
