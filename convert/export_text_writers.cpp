@@ -186,16 +186,13 @@ void TCSVExport::AppendCell(QString &line, const TExportRow &row, int column) co
     line += u'"';
 }
 
-char *TCSVExport::Room(qsizetype bytes)
+void TCSVExport::Grow(qsizetype bytes)
 {
-    if (m_capacity - m_used < bytes) {
-        const qsizetype capacity = std::max<qsizetype>(kRowsFlushSize + 4096, 2 * (m_used + bytes));
-        auto grown = std::make_unique<char[]>(size_t(capacity));
-        std::copy(m_buffer.get(), m_buffer.get() + m_used, grown.get());
-        m_buffer = std::move(grown);
-        m_capacity = capacity;
-    }
-    return m_buffer.get() + m_used;
+    const qsizetype capacity = std::max<qsizetype>(kRowsFlushSize + 4096, 2 * (m_used + bytes));
+    auto grown = std::make_unique<char[]>(size_t(capacity));
+    std::copy(m_buffer.get(), m_buffer.get() + m_used, grown.get());
+    m_buffer = std::move(grown);
+    m_capacity = capacity;
 }
 
 void TCSVExport::AppendCellBytes(const TExportRow &row, int column)
@@ -208,10 +205,10 @@ void TCSVExport::AppendCellBytes(const TExportRow &row, int column)
             // Narrowed as it is copied; a character that needs more than that sends the cell the long way.
             char *to = Room(length + 2);
             *to++ = '"';
-            const ushort *from = source.utf16();
+            const QChar *from = source.constData();
             ushort bad = 0;
             for (qsizetype i = 0; i < length; ++i) {
-                const ushort c = from[i];
+                const ushort c = from[i].unicode();
                 bad |= ushort(c < 32 || c == '"' || c >= 0x80);
                 to[i] = char(c);
             }

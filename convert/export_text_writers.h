@@ -55,7 +55,13 @@ private:
     // CellOf appended to the rows as UTF-8: a plain ASCII text goes in without a QString made of it.
     void AppendCellBytes(const TExportRow &row, int column);
     // Where so many more bytes of the rows go (m_used moves on when they are written).
-    char *Room(qsizetype bytes);
+    char *Room(qsizetype bytes)
+    {
+        if (m_capacity - m_used < bytes)
+            Grow(bytes);
+        return m_buffer.get() + m_used;
+    }
+    void Grow(qsizetype bytes);
     void FlushRows();
 
     // The rows not written yet, as UTF-8.
