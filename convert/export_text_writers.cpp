@@ -208,8 +208,9 @@ void TCSVExport::AppendCellBytes(const TExportRow &row, int column)
             const QChar *from = source.constData();
             ushort bad = 0;
             for (qsizetype i = 0; i < length; ++i) {
-                const ushort c = from[i].unicode();
-                bad |= ushort(c < 32 || c == '"' || c >= 0x80);
+                const unsigned c = from[i].unicode();
+                // Below 32, from 128 on, or a quote.
+                bad |= ushort((c - 32u > 95u) | (c == '"'));
                 to[i] = char(c);
             }
             to[length] = '"';

@@ -69,7 +69,7 @@ private:
     qsizetype m_capacity = 0;
     qsizetype m_used = 0;
     QByteArray m_separator;
-    std::vector<bool> m_textColumns;
+    std::vector<quint8> m_textColumns;
 };
 
 class TTabExport : public TCustomTextExport {

@@ -547,7 +547,11 @@ void TExportdxDBGrid::ReadCell(TColumnReader &reader, const TGridNode &node, QVa
         }
     }
     if (kind < 0) {
-        text = reader.Check || value.isNull() ? value.toString() : shownOf(value);
+        // A null value shows nothing (its text is the null text, as toString gives it).
+        if (!value.isValid() && !reader.Check)
+            AssignText(text, QString());
+        else
+            text = reader.Check || value.isNull() ? value.toString() : shownOf(value);
         return;
     }
     auto &known = reader.Known[size_t(kind)];
