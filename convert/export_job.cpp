@@ -101,7 +101,10 @@ void TExportJob::WriteRow(TExportRow &row)
     if (!(SelectionCount == 0 && HasOption(TExportOption::ExportAllWhenNoneSelected)))
         while (HasOption(TExportOption::SelectedRowsOnly) && !IsRowSelected())
             NextRow();
-    row.clear();
+    if (!RowsInPlace)
+        row.clear();
+    else if (HasOption(TExportOption::NumberRows) && !row.empty())
+        row.erase(row.begin()); // the number cell put before the row before
     WriteRowCells(row);
     ++RowsWritten;
     ++RowCursor;

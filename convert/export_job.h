@@ -131,6 +131,9 @@ public:
     int RowsWritten = 0;
     int RowCount = -1; // taken when the export starts; -1 unknown
     int SelectionCount = 0;
+    // Set by a source whose WriteRowCells fills every cell of the row it is given (resizing it), so that
+    // the cells of one row are written over those of the row before instead of being made anew.
+    bool RowsInPlace = false;
     // Separator of the comma-delimited type; the choice dialog sets it.
     QChar SeparatorChar = QLatin1Char(',');
     bool LOTWMode = false;

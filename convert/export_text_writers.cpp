@@ -19,7 +19,7 @@ const QString kLineEnd = QStringLiteral("\r\n");
 const QChar kByteOrderMark(0xFEFF);
 // Characters of a quoted cell's content at most: 255 with both quotes.
 constexpr qsizetype kPlainCellRoom = 253;
-// Characters of rows converted and written at a time.
+// Bytes of rows written at a time.
 constexpr qsizetype kRowsFlushSize = 1 << 18;
 
 bool IsNumberKind(ExportColumnKind kind)
@@ -186,9 +186,53 @@ void TCSVExport::AppendCell(QString &line, const TExportRow &row, int column) co
     line += u'"';
 }
 
+void TCSVExport::Grow(qsizetype bytes)
+{
+    const qsizetype capacity = std::max<qsizetype>(kRowsFlushSize + 4096, 2 * (m_used + bytes));
+    auto grown = std::make_unique<char[]>(size_t(capacity));
+    std::copy(m_buffer.get(), m_buffer.get() + m_used, grown.get());
+    m_buffer = std::move(grown);
+    m_capacity = capacity;
+}
+
+void TCSVExport::AppendCellBytes(const TExportRow &row, int column)
+{
+    const TExportCell &cell = row[size_t(column)];
+    if (m_textColumns[size_t(column)] || !IsNumberKind(CellKind(column, cell.Text))) {
+        const QString &source = cell.HasInfo && cell.Info.HasDisplayText ? cell.Info.DisplayText : cell.Text;
+        const qsizetype length = source.size();
+        if (length <= kPlainCellRoom) {
+            // Narrowed as it is copied; a character that needs more than that sends the cell the long way.
+            char *to = Room(length + 2);
+            *to++ = '"';
+            const QChar *from = source.constData();
+            ushort bad = 0;
+            for (qsizetype i = 0; i < length; ++i) {
+                const unsigned c = from[i].unicode();
+                // Below 32, from 128 on, or a quote.
+                bad |= ushort((c - 32u > 95u) | (c == '"'));
+                to[i] = char(c);
+            }
+            to[length] = '"';
+            if (!bad) {
+                m_used += length + 2;
+                return;
+            }
+        }
+    }
+    const QByteArray bytes = CellOf(row, column).toUtf8();
+    std::copy(bytes.cbegin(), bytes.cend(), Room(bytes.size()));
+    m_used += bytes.size();
+}
+
 void TCSVExport::BeginExport(const TExportColumns &columns)
 {
     TCustomTextExport::BeginExport(columns);
+    m_separator = QString(m_component.SeparatorChar).toUtf8();
+    // Columns of text whatever their cells hold: no cell of theirs is asked whether it is a number.
+    m_textColumns.clear();
+    for (const TExportColumn &c : columns)
+        m_textColumns.push_back(c.Kind != ExportColumnKind::Automatic && !IsNumberKind(c.Kind));
     if (!m_component.HasOption(TExportOption::ShowColHeaders))
         return;
     const TExportRow captions = CaptionRow(columns);
@@ -201,24 +245,35 @@ void TCSVExport::BeginExport(const TExportColumns &columns)
 void TCSVExport::WriteItem(const TExportRow &row, int rowNumber)
 {
     TCustomTextExport::WriteItem(row, rowNumber);
+    m_textColumns.resize(row.size(), false);
+    const qsizetype separator = m_separator.size();
     for (int i = 0; i < int(row.size()); ++i) {
-        if (i > 0)
-            m_rows += m_component.SeparatorChar;
-        AppendCell(m_rows, row, i);
+        if (i > 0) {
+            std::copy(m_separator.cbegin(), m_separator.cend(), Room(separator));
+            m_used += separator;
+        }
+        AppendCellBytes(row, i);
     }
-    m_rows += kLineEnd;
-    // Written on in pieces of whole rows.
-    if (m_rows.size() >= kRowsFlushSize) {
-        Write(m_rows);
-        m_rows.resize(0);
-    }
+    char *end = Room(2);
+    end[0] = '\r';
+    end[1] = '\n';
+    m_used += 2;
+    // Written on in pieces of whole rows; the file is UTF-8 (Encode is not overridden).
+    if (m_used >= kRowsFlushSize)
+        FlushRows();
+}
+
+void TCSVExport::FlushRows()
+{
+    if (m_used > 0)
+        Output(QByteArray::fromRawData(m_buffer.get(), m_used));
+    m_used = 0;
 }
 
 void TCSVExport::EndExport()
 {
     TCustomTextExport::EndExport();
-    Write(m_rows);
-    m_rows.resize(0);
+    FlushRows();
 }
 
 // ---- tab-delimited --------------------------------------------------------------------------------

@@ -12,6 +12,9 @@
 
 #include <QTemporaryFile>
 
+#include <memory>
+#include <vector>
+
 class TTextExport : public TCustomTextExport {
 public:
     TTextExport(TExportJob &component, TExportType type, const QString &fileName);
@@ -49,7 +52,24 @@ public:
 private:
     // CellOf appended to the line.
     void AppendCell(QString &line, const TExportRow &row, int column) const;
-    QString m_rows; // the rows not written yet
+    // CellOf appended to the rows as UTF-8: a plain ASCII text goes in without a QString made of it.
+    void AppendCellBytes(const TExportRow &row, int column);
+    // Where so many more bytes of the rows go (m_used moves on when they are written).
+    char *Room(qsizetype bytes)
+    {
+        if (m_capacity - m_used < bytes)
+            Grow(bytes);
+        return m_buffer.get() + m_used;
+    }
+    void Grow(qsizetype bytes);
+    void FlushRows();
+
+    // The rows not written yet, as UTF-8.
+    std::unique_ptr<char[]> m_buffer;
+    qsizetype m_capacity = 0;
+    qsizetype m_used = 0;
+    QByteArray m_separator;
+    std::vector<quint8> m_textColumns;
 };
 
 class TTabExport : public TCustomTextExport {

@@ -91,6 +91,14 @@ TGridNode *FirstLeaf(const TGridModel &model)
     return first->IsGroup() ? NextLeaf(model, first) : first;
 }
 
+// The cells of a row are filled over those of the row before, which often hold the same text (a band,
+// a mode, a day): that is kept without the count of its users going up and down.
+void AssignText(QString &cell, const QString &text)
+{
+    if (cell.constData() != text.constData() || cell.size() != text.size() || cell.isNull() != text.isNull())
+        cell = text;
+}
+
 // A cell of the text a list shows.
 TExportCell ShownCell(QString text, QVariant value, const TField *field, qint32 rowKey)
 {
@@ -366,8 +374,8 @@ std::vector<TGridNode *> TExportdxDBGrid::SelectedLeaves() const
         return leaves;
     std::vector<TGridNode *> selected = model->SelectedNodes();
     std::erase_if(selected, [](const TGridNode *n) { return n->IsGroup(); });
-    if (selected.empty())
-        return leaves;
+    if (selected.size() <= 1)
+        return selected;
     // In the order the grid shows them.
     std::unordered_map<const TGridNode *, int> order;
     int at = 0;
@@ -451,10 +459,16 @@ void TExportdxDBGrid::PrepareExport()
 {
     TGridModel *model = Model();
     m_current = FirstLeaf(*model);
-    m_selectedNodes = SelectedLeaves();
-    SelectionCount = GetRowCount();
+    // The chosen rows are found only for an export of them.
+    const bool selectedOnly = HasOption(TExportOption::SelectedRowsOnly);
+    m_selectedNodes = selectedOnly ? SelectedLeaves() : std::vector<TGridNode *>();
+    SelectionCount = selectedOnly ? int(m_selectedNodes.size()) : tnk::logview::CountGridRecords(*model);
     // The columns stay as they are while the export runs: looked up once, not for every cell.
     const TDataSet *dataSet = model->DataSet();
+    m_model = model;
+    m_dataSet = dataSet;
+    // The row's cells are filled in place, each over the same cell of the row before.
+    RowsInPlace = true;
     m_readers.clear();
     for (const int column : VisibleColumns()) {
         auto reader = std::make_unique<TColumnReader>();
@@ -472,12 +486,19 @@ void TExportdxDBGrid::PrepareExport()
     }
     const TField *key = dataSet ? dataSet->FindField(model->KeyFieldName()) : nullptr;
     m_keyColumn = key ? key->Index() : -1;
+    // A key the grid shows is taken from its cell, not read a second time.
+    m_keyReader = -1;
+    for (size_t k = 0; k < m_readers.size() && m_keyColumn >= 0; ++k)
+        if (m_readers[k]->Field == m_keyColumn && !m_readers[k]->Date && !m_readers[k]->Check) {
+            m_keyReader = int(k);
+            break;
+        }
 }
 
 void TExportdxDBGrid::ReadCell(TColumnReader &reader, const TGridNode &node, QVariant &value, QString &text)
 {
-    TGridModel *model = Model();
-    const TDataSet *dataSet = model->DataSet();
+    TGridModel *model = m_model;
+    const TDataSet *dataSet = m_dataSet;
     const auto shownOf = [&](const QVariant &v) {
         if (model->DisplayTextHook)
             return model->DisplayText(reader.Column, v);
@@ -498,13 +519,13 @@ void TExportdxDBGrid::ReadCell(TColumnReader &reader, const TGridNode &node, QVa
                                  : QVariant();
         if (utc.typeId() == QMetaType::QDateTime) {
             kind = 3;
-            key = quint64(utc.toDateTime().toMSecsSinceEpoch());
+            key = quint64(static_cast<const QDateTime *>(utc.constData())->toMSecsSinceEpoch());
         } else {
             value = dataSet->RowValue(node.Row, reader.Field);
         }
     } else {
         value = dataSet->RowValue(node.Row, reader.Field);
-        if (reader.Remember && !reader.Check && !value.isNull()) {
+        if (reader.Remember && !reader.Check) {
             switch (value.typeId()) {
             case QMetaType::QString: {
                 const QString &shared = *static_cast<const QString *>(value.constData());
@@ -514,21 +535,23 @@ void TExportdxDBGrid::ReadCell(TColumnReader &reader, const TGridNode &node, QVa
             }
             case QMetaType::LongLong:
                 kind = 1;
-                key = quint64(value.toLongLong());
+                key = quint64(*static_cast<const qlonglong *>(value.constData()));
                 break;
-            case QMetaType::Double: {
+            case QMetaType::Double:
                 kind = 2;
-                const double d = value.toDouble();
-                std::memcpy(&key, &d, sizeof key);
+                std::memcpy(&key, value.constData(), sizeof key);
                 break;
-            }
             default:
                 break;
             }
         }
     }
     if (kind < 0) {
-        text = reader.Check || value.isNull() ? value.toString() : shownOf(value);
+        // A null value shows nothing (its text is the null text, as toString gives it).
+        if (!value.isValid() && !reader.Check)
+            AssignText(text, QString());
+        else
+            text = reader.Check || value.isNull() ? value.toString() : shownOf(value);
         return;
     }
     auto &known = reader.Known[size_t(kind)];
@@ -539,14 +562,16 @@ void TExportdxDBGrid::ReadCell(TColumnReader &reader, const TGridNode &node, QVa
         shown.Text = shown.Value.isNull() ? shown.Value.toString() : shownOf(shown.Value);
         it = known.insert(key, std::move(shown));
     }
-    value = it->Value;
-    text = it->Text;
+    // Only a date's value is another than the one read (its local time); the others are the same.
+    if (reader.Date)
+        value = it->Value;
+    AssignText(text, it->Text);
     reader.Count();
 }
 
 void TExportdxDBGrid::WriteRowCells(TExportRow &row)
 {
-    TGridModel *model = Model();
+    TGridModel *model = m_model;
     const bool selectedOnly = HasOption(TExportOption::SelectedRowsOnly);
     TGridNode *node = nullptr;
     if (selectedOnly)
@@ -555,10 +580,7 @@ void TExportdxDBGrid::WriteRowCells(TExportRow &row)
         node = m_current;
     if (!model || !node)
         throw TExportError(ListChanged());
-    const TDataSet *dataSet = model->DataSet();
-    const qint32 key = dataSet && m_keyColumn >= 0 && !node->IsGroup()
-                           ? qint32(dataSet->RowValue(node->Row, m_keyColumn).toLongLong())
-                           : qint32(model->KeyValue(node).toLongLong());
+    const TDataSet *dataSet = m_dataSet;
     row.resize(m_readers.size());
     for (size_t k = 0; k < m_readers.size(); ++k) {
         TColumnReader &reader = *m_readers[k];
@@ -566,10 +588,18 @@ void TExportdxDBGrid::WriteRowCells(TExportRow &row)
         ReadCell(reader, *node, cell.Info.Value, cell.Text);
         cell.HasInfo = true;
         cell.Info.HasDisplayText = true;
-        cell.Info.DisplayText = cell.Text;
+        AssignText(cell.Info.DisplayText, cell.Text);
         cell.Info.Field = reader.FieldPtr;
-        cell.Info.RowKey = key;
     }
+    qint32 key = 0;
+    if (dataSet && m_keyColumn >= 0 && !node->IsGroup())
+        key = qint32((m_keyReader >= 0 ? row[size_t(m_keyReader)].Info.Value
+                                       : dataSet->RowValue(node->Row, m_keyColumn))
+                         .toLongLong());
+    else
+        key = qint32(model->KeyValue(node).toLongLong());
+    for (TExportCell &cell : row)
+        cell.Info.RowKey = key;
     if (!selectedOnly)
         m_current = NextLeaf(*model, node);
 }

@@ -94,6 +94,10 @@ private:
     // Taken once an export: how each visible column is read, and the data set's column of the key.
     std::vector<std::unique_ptr<TColumnReader>> m_readers;
     int m_keyColumn = -1;
+    int m_keyReader = -1; // the reader of the key's column when the grid shows it
+    // The grid's model and data set while the export runs.
+    tnk::grid::TGridModel *m_model = nullptr;
+    const tnk::dataset::TDataSet *m_dataSet = nullptr;
 };
 
 // One export of a list through the choice dialog; nothing for a missing list.

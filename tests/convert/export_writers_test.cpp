@@ -339,6 +339,75 @@ TEST_F(ExportWriters, FixtureComesBackFromCsvAndTab)
     EXPECT_EQ(lines[2], QString());
 }
 
+// Every cell of a CSV row, whatever its column and content, is written as the writer makes that cell
+// alone (CellOf) with the separators and line end between: the rows' bytes are compared with the cells
+// joined and encoded, under English and German number formats.
+TEST_F(ExportWriters, CsvRowsAreTheirCellsJoinedWhateverTheyHold)
+{
+    const QString surrogatePair = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const QStringList samples = {
+        QString(), QStringLiteral(""), QStringLiteral("plain"), QStringLiteral("a\"b"), QStringLiteral("a,b"),
+        QStringLiteral("a;b"), QStringLiteral("14025.5"), QStringLiteral("14.025,5"), QStringLiteral("1,5"),
+        QStringLiteral("-3"), QStringLiteral("1e3"), QStringLiteral("2024-03-01"), QStringLiteral("01.03.2024"),
+        QStringLiteral("12:34"), QStringLiteral("12:34:56"), QStringLiteral("True"), QStringLiteral("Nein"),
+        QStringLiteral("Köln"), QString::fromUtf8("日本"), surrogatePair, QStringLiteral("tab\there"),
+        QStringLiteral("line\r\nbreak"), QStringLiteral("del\x7f"), QString(252, u'x'), QString(253, u'x'),
+        QString(254, u'x'), QString(300, u'x'), QString(252, u'x') + surrogatePair,
+        QString(QChar(0xD800)) + u'a', QString(250, u'x') + QString(5, u'"'), QStringLiteral("\"")};
+    const std::vector<ExportColumnKind> kinds = {
+        ExportColumnKind::Text,  ExportColumnKind::Automatic, ExportColumnKind::Number,
+        ExportColumnKind::Currency, ExportColumnKind::Date, ExportColumnKind::Time,
+        ExportColumnKind::DateTime, ExportColumnKind::Boolean};
+    TExportColumns columns;
+    for (const ExportColumnKind kind : kinds)
+        columns.push_back(TExportColumn{QStringLiteral("C%1").arg(columns.size()), kind});
+
+    for (const auto &[locale, separator] :
+         {std::pair{QLocale(QLocale::English, QLocale::UnitedStates), u','},
+          std::pair{QLocale(QLocale::German, QLocale::Germany), u';'}}) {
+        QLocale::setDefault(locale);
+        source.ColumnList = columns;
+        source.SeparatorChar = separator;
+        const QString file = dir.filePath(QStringLiteral("cells.csv"));
+        QByteArray rows;
+        {
+            TCSVExport writer(source, TExportType::xText_Comma_Delimited, file);
+            writer.BeginExport(columns);
+            for (int r = 0; r < int(samples.size()); ++r) {
+                // Each sample in every column; as a shown text over another entry, as an entry alone,
+                // and as a shown text and entry alike.
+                TExportRow row;
+                for (size_t c = 0; c < kinds.size(); ++c) {
+                    TExportCell cell;
+                    const QString &sample = samples[(size_t(r) + c) % size_t(samples.size())];
+                    cell.Text = r % 3 == 0 ? QStringLiteral("raw") : sample;
+                    cell.HasInfo = r % 3 != 1;
+                    cell.Info.HasDisplayText = cell.HasInfo;
+                    cell.Info.DisplayText = sample;
+                    row.push_back(cell);
+                }
+                writer.WriteItem(row, r + 1);
+                QStringList cells;
+                for (int c = 0; c < int(row.size()); ++c)
+                    cells << writer.CellOf(row, c);
+                rows += (cells.join(separator) + QStringLiteral("\r\n")).toUtf8();
+            }
+            writer.EndExport();
+            writer.Close();
+        }
+        QFile in(file);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        const QByteArray written = in.readAll();
+        const qsizetype head = written.indexOf("\r\n") + 2;
+        ASSERT_TRUE(written.startsWith("\xEF\xBB\xBF"));
+        EXPECT_EQ(written.mid(head), rows) << locale.name().toStdString();
+    }
+    // A few cells as they stand in the file.
+    EXPECT_EQ(TCSVExport(source, TExportType::xText_Comma_Delimited, dir.filePath(QStringLiteral("x.csv")))
+                  .CellOf({TExportCell{QStringLiteral("a\"b\tc"), false, {}}}, 0),
+              QStringLiteral("\"a\"\"bc\""));
+}
+
 // ---- DIF and SYLK ------------------------------------------------------------------------------
 
 struct DifTable {

@@ -65,12 +65,12 @@ protected:
     static constexpr int kQSOs = 6000;
 
     // Exports the whole view through its menu as the type, without captions, and keeps the window.
-    void ExportView(TExportType type, const QString &file)
+    void ExportView(TExportType type, const QString &file, bool lineNumbers = false)
     {
         window.reset(OpenGridLogWindow(QStringLiteral("ViewText")));
         window->show();
         QCoreApplication::processEvents();
-        ExportFromLogView(*window, type, file, false, onModal);
+        ExportFromLogView(*window, type, file, false, onModal, lineNumbers);
     }
     // The grid's text of a cell of a visible column.
     QStringList ShownRow(int row) const
@@ -89,27 +89,33 @@ protected:
 
 TEST_F(ExportViewText, EveryCellAsTheViewShowsIt)
 {
-    const QString file = home->file(QStringLiteral("view.csv"));
-    ExportView(TExportType::xText_Comma_Delimited, file);
+    // Also with the line number before each row, which the cells of the row after are written beside.
+    for (const bool lineNumbers : {false, true}) {
+        SCOPED_TRACE(lineNumbers ? "with line numbers" : "without line numbers");
+        const QString file = home->file(QStringLiteral("view.csv"));
+        ExportView(TExportType::xText_Comma_Delimited, file, lineNumbers);
 
-    QFile in(file);
-    ASSERT_TRUE(in.open(QIODevice::ReadOnly)) << boxTexts().join(u'|').toStdString();
-    const QStringList lines =
-        QString::fromUtf8(in.readAll()).remove(QChar(0xFEFF)).split(QStringLiteral("\r\n"));
-    tnk::grid::TGridModel &grid = window->Grid();
-    ASSERT_EQ(grid.DataRowCount(), kQSOs);
-    ASSERT_EQ(lines.size(), kQSOs + 1); // the last line ends the file
-    const QString separator(QChar(lines.front().at(lines.front().indexOf(u'"', 1) + 1)));
-    int differing = 0;
-    for (int r = 0; r < kQSOs; ++r) {
-        QStringList shown;
-        for (const QString &text : ShownRow(r))
-            shown << u'"' + text + u'"';
-        if (lines[r] != shown.join(separator) && ++differing <= 3)
-            ADD_FAILURE() << "row " << r << ": " << lines[r].toStdString() << " | "
-                          << shown.join(separator).toStdString();
+        QFile in(file);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly)) << boxTexts().join(u'|').toStdString();
+        const QStringList lines =
+            QString::fromUtf8(in.readAll()).remove(QChar(0xFEFF)).split(QStringLiteral("\r\n"));
+        tnk::grid::TGridModel &grid = window->Grid();
+        ASSERT_EQ(grid.DataRowCount(), kQSOs);
+        ASSERT_EQ(lines.size(), kQSOs + 1); // the last line ends the file
+        const QString separator(QChar(lines.front().at(lines.front().indexOf(u'"', 1) + 1)));
+        int differing = 0;
+        for (int r = 0; r < kQSOs; ++r) {
+            QStringList shown;
+            if (lineNumbers)
+                shown << u'"' + QString::number(r + 1) + u'"';
+            for (const QString &text : ShownRow(r))
+                shown << u'"' + text + u'"';
+            if (lines[r] != shown.join(separator) && ++differing <= 3)
+                ADD_FAILURE() << "row " << r << ": " << lines[r].toStdString() << " | "
+                              << shown.join(separator).toStdString();
+        }
+        EXPECT_EQ(differing, 0);
     }
-    EXPECT_EQ(differing, 0);
 }
 
 TEST_F(ExportViewText, TheWorksheetHoldsNumbersDatesAndTimesAsNumberCellsShownAsTheViewShowsThem)

@@ -10,13 +10,13 @@
 #include <QComboBox>
 
 void ExportFromLogView(TGridLogWindow &window, TExportType type, const QString &file, bool captions,
-                       std::function<int(QDialog &)> &onModal)
+                       std::function<int(QDialog &)> &onModal, bool lineNumbers)
 {
     RegisterConvertServices();
     ExportEnvironment().ViewerExists = [](const QString &) { return false; };
     DialogPresenter().ChooseFileName = [file](QWidget *, const QString &, const QString &, bool,
                                               const QString &, const QString &) { return file; };
-    onModal = [type, captions](QDialog &dialog) {
+    onModal = [type, captions, lineNumbers](QDialog &dialog) {
         auto *form = qobject_cast<TExportChoiceForm *>(&dialog);
         if (!form)
             return int(QDialog::Rejected);
@@ -24,6 +24,7 @@ void ExportFromLogView(TGridLogWindow &window, TExportType type, const QString &
         types->setCurrentIndex(types->findText(ExportTypeDisplayName(type)));
         form->findChild<QCheckBox *>(QStringLiteral("SelectedCheckBox"))->setChecked(false);
         form->findChild<QCheckBox *>(QStringLiteral("HeaderCheckBox"))->setChecked(captions);
+        form->findChild<QCheckBox *>(QStringLiteral("LineNrCheckBox"))->setChecked(lineNumbers);
         form->OKBtnClick();
         return form->result();
     };

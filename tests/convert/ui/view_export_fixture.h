@@ -14,4 +14,4 @@ class TGridLogWindow;
 
 // `onModal` is the test's answerer of modal dialogs; it is set for the export and cleared after it.
 void ExportFromLogView(TGridLogWindow &window, TExportType type, const QString &file, bool captions,
-                       std::function<int(QDialog &)> &onModal);
+                       std::function<int(QDialog &)> &onModal, bool lineNumbers = false);
