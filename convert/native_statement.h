@@ -165,12 +165,19 @@ public:
             return QVariant();
         }
     }
-    // The current row's columns in their order.
-    template <size_t N> void ReadRow(std::array<QVariant, N> &values) const
+    // The current row's columns in their order, each text through `text` (which may give a copy it
+    // shares with other rows).
+    template <typename Values, typename Text> void ReadRow(Values &values, Text &&text) const
     {
-        const int count = std::min(int(N), sqlite3_column_count(m_stmt));
-        for (int c = 0; c < count; ++c)
-            values[size_t(c)] = Value(m_stmt, c);
+        const int count = std::min(int(values.size()), sqlite3_column_count(m_stmt));
+        for (int c = 0; c < count; ++c) {
+            if (sqlite3_column_type(m_stmt, c) == SQLITE_TEXT)
+                values.Set(c, QVariant(text(QString::fromUtf8(
+                                  reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, c)),
+                                  sqlite3_column_bytes(m_stmt, c)))));
+            else
+                values.Set(c, Value(m_stmt, c));
+        }
     }
 
 private:
