@@ -130,6 +130,12 @@ public:
         m_values.clear();
         m_held = 0;
     }
+    // No room beyond the values: for a row the run keeps.
+    void Compact()
+    {
+        if (m_values.capacity() > m_values.size())
+            m_values.shrink_to_fit();
+    }
 
 private:
     size_t Slot(quint64 bit) const { return size_t(qPopulationCount(m_held & (bit - 1))); }

@@ -743,7 +743,8 @@ bool TTNKConvUtil::StoreQSOInner()
     if (entry->ValuesOf != m_run.ValuesGeneration) {
         newCall = true;
         m_callbookByCall->Run({r.BaseCall}, [&](sqlite3_stmt *) {
-            m_callbookByCall->ReadRow(entry->Row.Values, [this](const QString &text) { return Shared(text); });
+            m_callbookByCall->ReadRow(entry->Row.Values,
+                                      [this](const QString &text) { return Shared(text); });
             newCall = false;
             return false;
         });
@@ -880,6 +881,7 @@ bool TTNKConvUtil::StoreQSOInner()
     qth.SaveTo = nullptr;
     if (qthIndex >= 0) {
         // changed where it is kept
+        qths[size_t(qthIndex)].Values.Compact();
     } else if (qths.empty()) {
         qths.push_back(qth);
     } else {
@@ -921,6 +923,7 @@ bool TTNKConvUtil::StoreQSOInner()
     }
     call.Changed = 0;
     call.SaveTo = nullptr;
+    call.Values.Compact();
     entry->ValuesOf = m_run.ValuesGeneration;
 
     // A complete QSO takes the action the operator's QSL rules give; the partner's QTH id is not known
