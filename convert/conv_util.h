@@ -138,7 +138,16 @@ public:
     }
 
 private:
-    size_t Slot(quint64 bit) const { return size_t(qPopulationCount(m_held & (bit - 1))); }
+    // The columns with a value before the bit's, counted in place (the built-in count is a library
+    // call on the processors the program is built for).
+    size_t Slot(quint64 bit) const
+    {
+        quint64 v = m_held & (bit - 1);
+        v -= (v >> 1) & 0x5555555555555555ULL;
+        v = (v & 0x3333333333333333ULL) + ((v >> 2) & 0x3333333333333333ULL);
+        v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+        return size_t((v * 0x0101010101010101ULL) >> 56);
+    }
     quint64 m_held = 0; // bit per column with a value
     std::vector<QVariant> m_values;
 };

@@ -973,6 +973,11 @@ TEST(AdifScanner, TagsReadTheSameInTheirUsualAndTheirSpacedForms)
         {"<QTH:5>K\xC3\xB6ln", "QTH", 5, "", QString::fromUtf8("K\u00F6ln")},
         // text after a value is no part of it
         {"<CALL:4>DL1A  (portable)", "CALL", 4, "", "DL1A"},
+        {"<CALL:4:>DL1A", "CALL", 4, "", "DL1A"},
+        {"<CALL :4>DL1A", "CALL", 4, "", "DL1A"},
+        {"<CALL:4 >DL1A", "CALL", 4, "", "DL1A"},
+        {"<CALL:000000000000004>DL1A", "CALL", 4, "", "DL1A"},
+        {"<CALL:0000000000000000004>DL1A", "CALL", 4, "", "DL1A"},
     };
     for (const TCase &c : cases) {
         for (const QByteArray &end : {QByteArray("<EOR>"), QByteArray("<eor:0>")}) {
