@@ -108,17 +108,23 @@ public:
         else
             BindNull(index);
     }
-    // Null, double, text, else an integer.
+    // Null, double, text, else an integer. The usual types are read in place, without a conversion.
     void Bind(int index, const QVariant &v)
     {
         if (v.isNull())
-            BindNull(index);
-        else if (v.typeId() == QMetaType::Double)
-            BindDouble(index, v.toDouble());
-        else if (v.typeId() == QMetaType::QString)
-            BindText(index, v.toString());
-        else
+            return BindNull(index);
+        switch (v.metaType().id()) {
+        case QMetaType::Double:
+            return BindDouble(index, *static_cast<const double *>(v.constData()));
+        case QMetaType::QString:
+            return BindText(index, *static_cast<const QString *>(v.constData()));
+        case QMetaType::LongLong:
+            return BindInt(index, *static_cast<const qlonglong *>(v.constData()));
+        case QMetaType::Int:
+            return BindInt(index, *static_cast<const int *>(v.constData()));
+        default:
             BindInt(index, v.toLongLong());
+        }
     }
 
     // Runs a statement that returns no rows with the values bound.
