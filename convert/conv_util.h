@@ -388,7 +388,7 @@ public:
     // The band list's QRGFitsBand, with each band's edges read once a run: the lists do not change
     // during a run, and every record asks.
     bool QRGFitsBand(qint32 bandId, qint64 qrg);
-    // The run's calls and their analyses kept at most, some 1 KB each: a file of that many distinct
+    // The run's calls and their analyses kept at most, some 1.3 KB each: a file of that many distinct
     // calls is read without looking a call up twice. Beyond it they are dropped and read again.
     qsizetype RunCallsKept = 327680;
 
