@@ -609,7 +609,7 @@ TTNKConvUtil::TCallAnalysis &TTNKConvUtil::AnalyseCall(const QString &call)
     key.SetCall(call);
     TCallAnalysis &analysis = m_analysisStore.emplace_back();
     // Most calls are their own base call: the key's text serves both.
-    analysis.BaseCall = key.BaseCall == call ? call : CutText(key.BaseCall, 15);
+    analysis.BaseCall = key.BaseCall == call && call.size() <= 15 ? call : CutText(key.BaseCall, 15);
     analysis.BaseCallCountry = key.IsBaseCallCountry();
     bool numeric = false;
     const qint32 prefixNr = key.PrefixNr.toInt(&numeric);
