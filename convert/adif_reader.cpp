@@ -261,9 +261,48 @@ void TTagScanner::Advance(qsizetype count)
     m_pos += count;
 }
 
+bool TTagScanner::ParsePlainHead(qsizetype at, THead &head) const
+{
+    const auto *b = reinterpret_cast<const uchar *>(m_buf.constData()) + m_pos;
+    const qsizetype end = std::min<qsizetype>(Held(), at + kMaxHead);
+    qsizetype i = at + 1;
+    if (i >= end || !IsIdentStartByte(b[i]))
+        return false;
+    head = THead();
+    head.NameAt = i;
+    while (i < end && IsIdentByte(b[i]))
+        ++i;
+    if (i >= end)
+        return false;
+    head.NameLength = i - head.NameAt;
+    if (b[i] == ':') {
+        // Up to 15 digits, which no length overflows.
+        const qsizetype digits = ++i;
+        while (i < end && i - digits < 15 && b[i] >= '0' && b[i] <= '9')
+            head.Length = head.Length * 10 + (b[i++] - '0');
+        if (i == digits || i >= end)
+            return false;
+        head.HasLength = true;
+        if (b[i] == ':') {
+            head.TypeAt = ++i;
+            while (i < end && IsIdentByte(b[i]))
+                ++i;
+            if (i >= end)
+                return false;
+            head.TypeLength = i - head.TypeAt;
+        }
+    }
+    if (b[i] != '>')
+        return false;
+    head.End = i + 1;
+    return true;
+}
+
 bool TTagScanner::ParseHead(qsizetype at, THead &head)
 {
     // "<" NAME [":" LENGTH [":" TYPE]] ">", blanks allowed between the parts.
+    if (ParsePlainHead(at, head))
+        return true;
     head = THead();
     qsizetype i = at + 1;
     const auto blanks = [&] {

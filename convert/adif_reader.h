@@ -83,6 +83,9 @@ private:
     uchar At(qsizetype offset) const { return uchar(m_buf.at(m_pos + offset)); }
     void Advance(qsizetype count);
     bool ParseHead(qsizetype at, THead &head);
+    // The usual head, "<NAME:LENGTH>" or "<NAME:LENGTH:TYPE>" without blanks, read from the held bytes
+    // at once; false for any other form (or one not held whole), which ParseHead reads part by part.
+    bool ParsePlainHead(qsizetype at, THead &head) const;
     bool IsTagAt(qsizetype at);
     qsizetype NextTagIn(qsizetype from, qsizetype to);
     bool BoundaryAt(qsizetype at);

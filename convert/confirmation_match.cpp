@@ -142,7 +142,7 @@ std::vector<TQTHRow> TConfirmationMatcher::QTHRowsOfCall()
     while (query.next()) {
         TQTHRow &row = rows.emplace_back();
         for (int c = 0; c < TQTHRow::SourceInd; ++c)
-            row.Values[size_t(c)] = query.value(c);
+            row.Values.Set(c, query.value(c));
     }
     return rows;
 }

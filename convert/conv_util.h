@@ -95,16 +95,73 @@ inline double ColumnNumber(const QVariant &value)
     return type == 0 ? 0 : value.toDouble();
 }
 
+// The values of a row's columns, of which only those that hold a value take room: a run keeps the
+// rows of every call it meets, and most of their columns (the specials, the awards) stay null.
+template <int N> class TColumnValues {
+    static_assert(N <= 64);
+
+public:
+    static constexpr int size() { return N; }
+    const QVariant &operator[](int column) const
+    {
+        static const QVariant null;
+        const quint64 bit = quint64(1) << column;
+        return (m_held & bit) ? m_values[Slot(bit)] : null;
+    }
+    // An invalid value empties the column.
+    void Set(int column, const QVariant &value)
+    {
+        const quint64 bit = quint64(1) << column;
+        const auto at = m_values.begin() + qsizetype(Slot(bit));
+        if (m_held & bit) {
+            if (value.isValid()) {
+                *at = value;
+            } else {
+                m_values.erase(at);
+                m_held &= ~bit;
+            }
+        } else if (value.isValid()) {
+            m_values.insert(at, value);
+            m_held |= bit;
+        }
+    }
+    void Clear()
+    {
+        m_values.clear();
+        m_held = 0;
+    }
+    // No room beyond the values: for a row the run keeps.
+    void Compact()
+    {
+        if (m_values.capacity() > m_values.size())
+            m_values.shrink_to_fit();
+    }
+
+private:
+    // The columns with a value before the bit's, counted in place (the built-in count is a library
+    // call on the processors the program is built for).
+    size_t Slot(quint64 bit) const
+    {
+        quint64 v = m_held & (bit - 1);
+        v -= (v >> 1) & 0x5555555555555555ULL;
+        v = (v & 0x3333333333333333ULL) + ((v >> 2) & 0x3333333333333333ULL);
+        v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+        return size_t((v * 0x0101010101010101ULL) >> 56);
+    }
+    quint64 m_held = 0; // bit per column with a value
+    std::vector<QVariant> m_values;
+};
+
 // Sets a column of a row and marks it changed; the first change of a column keeps the value before
 // in the row's SaveTo, when it has one.
 template <typename Row> void SetColumn(Row &row, int column, const QVariant &value)
 {
     const quint64 bit = quint64(1) << column;
     if (row.SaveTo && (row.Changed & bit) == 0) {
-        row.SaveTo->Values[size_t(column)] = row.Values[size_t(column)];
+        row.SaveTo->Values.Set(column, row.Values[column]);
         row.SaveTo->Changed |= bit;
     }
-    row.Values[size_t(column)] = value;
+    row.Values.Set(column, value);
     row.Changed |= bit;
 }
 
@@ -134,11 +191,11 @@ struct TQTHRow {
         ColumnCount
     };
     static const QString &Name(int column);
-    std::array<QVariant, ColumnCount> Values;
+    TColumnValues<ColumnCount> Values;
     quint64 Changed = 0; // bit per column
     bool IsNew = false;
     TQTHRow *SaveTo = nullptr; // keeps the values before the first change of each column
-    const QVariant &Value(int column) const { return Values[size_t(column)]; }
+    const QVariant &Value(int column) const { return Values[column]; }
     QString Text(int column) const { return ColumnText(Value(column)); }
     double Number(int column) const { return ColumnNumber(Value(column)); }
     void Set(int column, const QVariant &value) { SetColumn(*this, column, value); }
@@ -148,10 +205,10 @@ struct TQTHRow {
 struct TCallRow {
     enum Column : int { CallID, OpName, QTHID, Note, DXCC, PrefixNr, Special1, ColumnCount = Special1 + 15 };
     static const QString &Name(int column);
-    std::array<QVariant, ColumnCount> Values;
+    TColumnValues<ColumnCount> Values;
     quint64 Changed = 0;
     TCallRow *SaveTo = nullptr; // keeps the values before the first change of each column
-    const QVariant &Value(int column) const { return Values[size_t(column)]; }
+    const QVariant &Value(int column) const { return Values[column]; }
     QString Text(int column) const { return ColumnText(Value(column)); }
     void Set(int column, const QVariant &value) { SetColumn(*this, column, value); }
 };
@@ -331,9 +388,9 @@ public:
     // The band list's QRGFitsBand, with each band's edges read once a run: the lists do not change
     // during a run, and every record asks.
     bool QRGFitsBand(qint32 bandId, qint64 qrg);
-    // The run's calls and their analyses kept at most, some 2 KB each: a file of that many distinct
+    // The run's calls and their analyses kept at most, some 1.3 KB each: a file of that many distinct
     // calls is read without looking a call up twice. Beyond it they are dropped and read again.
-    qsizetype RunCallsKept = 131072;
+    qsizetype RunCallsKept = 327680;
 
 private:
     // A confirmation completes a worked QTH by the import's rules of fitting and copying.
@@ -436,6 +493,11 @@ private:
     template <typename Row>
     void UpdateRow(int kind, const QString &table, const QString &keyColumn, const QVariant &key,
                    const Row &row);
+    // One copy of each text the run's rows and analyses keep (names, places, locators, prefixes):
+    // the rows of a long run repeat a few thousand texts.
+    QString Shared(const QString &text) const;
+    mutable QSet<QString> m_texts;
+    static constexpr qsizetype kSharedTexts = 65536;
     std::deque<TCallAnalysis> m_analysisStore;
     QHash<QString, TCallAnalysis *> m_analyses; // by the call as written
     QHash<qint32, qint32> m_bandLowFreq;        // the bands of the run's QSOs and their lowest kHz

@@ -108,17 +108,23 @@ public:
         else
             BindNull(index);
     }
-    // Null, double, text, else an integer.
+    // Null, double, text, else an integer. The usual types are read in place, without a conversion.
     void Bind(int index, const QVariant &v)
     {
         if (v.isNull())
-            BindNull(index);
-        else if (v.typeId() == QMetaType::Double)
-            BindDouble(index, v.toDouble());
-        else if (v.typeId() == QMetaType::QString)
-            BindText(index, v.toString());
-        else
+            return BindNull(index);
+        switch (v.metaType().id()) {
+        case QMetaType::Double:
+            return BindDouble(index, *static_cast<const double *>(v.constData()));
+        case QMetaType::QString:
+            return BindText(index, *static_cast<const QString *>(v.constData()));
+        case QMetaType::LongLong:
+            return BindInt(index, *static_cast<const qlonglong *>(v.constData()));
+        case QMetaType::Int:
+            return BindInt(index, *static_cast<const int *>(v.constData()));
+        default:
             BindInt(index, v.toLongLong());
+        }
     }
 
     // Runs a statement that returns no rows with the values bound.
@@ -165,12 +171,19 @@ public:
             return QVariant();
         }
     }
-    // The current row's columns in their order.
-    template <size_t N> void ReadRow(std::array<QVariant, N> &values) const
+    // The current row's columns in their order, each text through `text` (which may give a copy it
+    // shares with other rows).
+    template <typename Values, typename Text> void ReadRow(Values &values, Text &&text) const
     {
-        const int count = std::min(int(N), sqlite3_column_count(m_stmt));
-        for (int c = 0; c < count; ++c)
-            values[size_t(c)] = Value(m_stmt, c);
+        const int count = std::min(int(values.size()), sqlite3_column_count(m_stmt));
+        for (int c = 0; c < count; ++c) {
+            if (sqlite3_column_type(m_stmt, c) == SQLITE_TEXT)
+                values.Set(c, QVariant(text(QString::fromUtf8(
+                                  reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, c)),
+                                  sqlite3_column_bytes(m_stmt, c)))));
+            else
+                values.Set(c, Value(m_stmt, c));
+        }
     }
 
 private:

@@ -190,7 +190,7 @@ void TTNKConvUtil::UpdateRow(int kind, const QString &table, const QString &keyC
     std::unique_ptr<TNativeStatement> &statement = m_rowWrites[{kind, row.Changed}];
     if (!statement) {
         QStringList assignments;
-        for (int c = 0; c < int(row.Values.size()); ++c) {
+        for (int c = 0; c < row.Values.size(); ++c) {
             if (IsChanged(row.Changed, c))
                 assignments.append(Row::Name(c) + QStringLiteral(" = ") +
                                    ValueName(int(assignments.size()) + 1));
@@ -203,7 +203,7 @@ void TTNKConvUtil::UpdateRow(int kind, const QString &table, const QString &keyC
             TNativeStatement::Jet);
     }
     int index = 0;
-    for (int c = 0; c < int(row.Values.size()); ++c) {
+    for (int c = 0; c < row.Values.size(); ++c) {
         if (IsChanged(row.Changed, c))
             statement->Bind(++index, row.Value(c));
     }
@@ -220,7 +220,7 @@ void TTNKConvUtil::InsertRow(int kind, const QString &table, const Row &row, con
         QStringList columns;
         if (call)
             columns.append(QStringLiteral("C_CALL"));
-        for (int c = 0; c < int(row.Values.size()); ++c) {
+        for (int c = 0; c < row.Values.size(); ++c) {
             if (IsChanged(row.Changed, c))
                 columns.append(Row::Name(c));
         }
@@ -230,7 +230,7 @@ void TTNKConvUtil::InsertRow(int kind, const QString &table, const Row &row, con
     int index = 0;
     if (call)
         statement->BindText(++index, *call);
-    for (int c = 0; c < int(row.Values.size()); ++c) {
+    for (int c = 0; c < row.Values.size(); ++c) {
         if (IsChanged(row.Changed, c))
             statement->Bind(++index, row.Value(c));
     }
@@ -297,6 +297,7 @@ void TTNKConvUtil::ResetStatements()
     m_knownModes.clear();
     m_run.Clear();
     m_run.DataVersion = -1;
+    m_texts.clear();
 }
 
 void TP_QTHRec::FillFromCountry()
@@ -371,7 +372,7 @@ bool TTNKConvUtil::CopyQTHFields(TQTHRow &row, const TQTHForms &forms) const
         if (value.isEmpty())
             return;
         if (row.IsNew || !ColumnTextIs(row.Value(column), value))
-            row.Set(column, value);
+            row.Set(column, Shared(value));
         copied = true;
     };
     const auto number = [&](int column, double value) {
@@ -390,7 +391,7 @@ bool TTNKConvUtil::CopyQTHFields(TQTHRow &row, const TQTHForms &forms) const
     if (!forms.Locator.isEmpty()) {
         const QString stored = ColumnText(row.Value(TQTHRow::Locator)).trimmed();
         if (row.IsNew || stored.isEmpty() || forms.Locator.size() > stored.size())
-            row.Set(TQTHRow::Locator, forms.Locator);
+            row.Set(TQTHRow::Locator, Shared(forms.Locator));
         copied = true;
     }
     text(TQTHRow::QTH, r.QTH);
@@ -414,7 +415,7 @@ TQTHRow &TTNKConvUtil::FindOrCreateQTH(TRunCall &entry, TQTHRow &fresh, int &ind
         rows.clear();
         m_qthsOfCall->Run({r.CallID}, [&](sqlite3_stmt *) {
             rows.emplace_back();
-            m_qthsOfCall->ReadRow(rows.back().Values);
+            m_qthsOfCall->ReadRow(rows.back().Values, [this](const QString &text) { return Shared(text); });
             return true;
         });
         entry.QTHsKnown = true;
@@ -454,7 +455,7 @@ TQTHRow &TTNKConvUtil::FindOrCreateQTH(TRunCall &entry, TQTHRow &fresh, int &ind
     TQTHRow &row = fresh;
     row.IsNew = true;
     CopyQTHFields(row, forms);
-    row.Set(TQTHRow::QTHName, r.QTHName);
+    row.Set(TQTHRow::QTHName, Shared(r.QTHName));
     row.Set(TQTHRow::CallID, r.CallID);
     if (r.SourceInd != 0)
         row.Set(TQTHRow::SourceInd, r.SourceInd);
@@ -607,13 +608,14 @@ TTNKConvUtil::TCallAnalysis &TTNKConvUtil::AnalyseCall(const QString &call)
     }
     key.SetCall(call);
     TCallAnalysis &analysis = m_analysisStore.emplace_back();
-    analysis.BaseCall = CutText(key.BaseCall, 15);
+    // Most calls are their own base call: the key's text serves both.
+    analysis.BaseCall = key.BaseCall == call && call.size() <= 15 ? call : CutText(key.BaseCall, 15);
     analysis.BaseCallCountry = key.IsBaseCallCountry();
     bool numeric = false;
     const qint32 prefixNr = key.PrefixNr.toInt(&numeric);
     analysis.PrefixNumber = numeric ? prefixNr : 0;
-    analysis.WPX = CutText(key.WPXPrefix, 6);
-    analysis.QTHName = CutText(key.QTHName, 20);
+    analysis.WPX = Shared(CutText(key.WPXPrefix, 6));
+    analysis.QTHName = Shared(CutText(key.QTHName, 20));
     m_analyses.insert(call, &analysis);
     return analysis;
 }
@@ -628,16 +630,27 @@ void TTNKConvUtil::CountryDefaults(TCallAnalysis &analysis, const QString &call,
             TP_QTHRec &defaults = analysis.Defaults;
             defaults.FillFromCountry();
             // in the lengths of the record's fields
-            defaults.Region = CutText(defaults.Region, 30);
-            defaults.DXCC = CutText(defaults.DXCC, 6);
-            defaults.WAE = CutText(defaults.WAE, 8);
-            defaults.Continent = CutText(defaults.Continent, 5);
+            defaults.Region = Shared(CutText(defaults.Region, 30));
+            defaults.DXCC = Shared(CutText(defaults.DXCC, 6));
+            defaults.WAE = Shared(CutText(defaults.WAE, 8));
+            defaults.Continent = Shared(CutText(defaults.Continent, 5));
         }
         // A date of 0 is today's, which changes at midnight.
         analysis.CountryKnown = qsoDate != 0;
         analysis.SameFrom = info.SameResultFrom();
         analysis.SameTo = info.SameResultTo();
     }
+}
+
+QString TTNKConvUtil::Shared(const QString &text) const
+{
+    if (text.isEmpty())
+        return text;
+    if (const auto known = m_texts.constFind(text); known != m_texts.constEnd())
+        return *known;
+    if (m_texts.size() < kSharedTexts)
+        m_texts.insert(text);
+    return text;
 }
 
 // Asking the clock costs more than a record: once a run.
@@ -730,7 +743,8 @@ bool TTNKConvUtil::StoreQSOInner()
     if (entry->ValuesOf != m_run.ValuesGeneration) {
         newCall = true;
         m_callbookByCall->Run({r.BaseCall}, [&](sqlite3_stmt *) {
-            m_callbookByCall->ReadRow(entry->Row.Values);
+            m_callbookByCall->ReadRow(entry->Row.Values,
+                                      [this](const QString &text) { return Shared(text); });
             newCall = false;
             return false;
         });
@@ -747,12 +761,12 @@ bool TTNKConvUtil::StoreQSOInner()
     const double startTime = double(startMs) / 86400000.0;
     if (newCall) {
         const QString opName = !r.OpName.isEmpty() ? r.OpName : r.Operator;
-        call.Values[TCallRow::CallID] = module.NextCallID();
-        call.Values[TCallRow::OpName] = TextOrNull(CutText(opName, 30));
-        call.Values[TCallRow::Note] = TextOrNull(fields.CallbookNote.join(QStringLiteral("\r\n")));
-        call.Values[TCallRow::PrefixNr] = prefixNumber;
+        call.Values.Set(TCallRow::CallID, module.NextCallID());
+        call.Values.Set(TCallRow::OpName, TextOrNull(Shared(CutText(opName, 30))));
+        call.Values.Set(TCallRow::Note, TextOrNull(fields.CallbookNote.join(QStringLiteral("\r\n"))));
+        call.Values.Set(TCallRow::PrefixNr, prefixNumber);
         for (int i = 0; i < 15; ++i)
-            call.Values[size_t(TCallRow::Special1 + i)] = TextOrNull(r.Special[size_t(i)]);
+            call.Values.Set(TCallRow::Special1 + i, TextOrNull(r.Special[size_t(i)]));
         // Written once its QTH and country are known, below.
         // A call the run created has no rows but the run's.
         entry->Created = true;
@@ -867,6 +881,7 @@ bool TTNKConvUtil::StoreQSOInner()
     qth.SaveTo = nullptr;
     if (qthIndex >= 0) {
         // changed where it is kept
+        qths[size_t(qthIndex)].Values.Compact();
     } else if (qths.empty()) {
         qths.push_back(qth);
     } else {
@@ -908,6 +923,7 @@ bool TTNKConvUtil::StoreQSOInner()
     }
     call.Changed = 0;
     call.SaveTo = nullptr;
+    call.Values.Compact();
     entry->ValuesOf = m_run.ValuesGeneration;
 
     // A complete QSO takes the action the operator's QSL rules give; the partner's QTH id is not known

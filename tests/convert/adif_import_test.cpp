@@ -973,6 +973,11 @@ TEST(AdifScanner, TagsReadTheSameInTheirUsualAndTheirSpacedForms)
         {"<QTH:5>K\xC3\xB6ln", "QTH", 5, "", QString::fromUtf8("K\u00F6ln")},
         // text after a value is no part of it
         {"<CALL:4>DL1A  (portable)", "CALL", 4, "", "DL1A"},
+        {"<CALL:4:>DL1A", "CALL", 4, "", "DL1A"},
+        {"<CALL :4>DL1A", "CALL", 4, "", "DL1A"},
+        {"<CALL:4 >DL1A", "CALL", 4, "", "DL1A"},
+        {"<CALL:000000000000004>DL1A", "CALL", 4, "", "DL1A"},
+        {"<CALL:0000000000000000004>DL1A", "CALL", 4, "", "DL1A"},
     };
     for (const TCase &c : cases) {
         for (const QByteArray &end : {QByteArray("<EOR>"), QByteArray("<eor:0>")}) {
@@ -1193,7 +1198,17 @@ TEST_F(ConvertTest, ARunStoresTheSameRowsWhetherItKeepsEveryCallOrReadsThemAgain
         AdifRecord("DL1A", "20240307", "1100", "20m", "CW",
                    AdifField("NAME", "Hans") + AdifField("FREQ", "14.351")) +
         AdifRecord("DL2B", "20240307", "1001", "20m", "CW") +
-        AdifRecord("QQ9QQ", "20240305", "1002", "20m", "CW");
+        AdifRecord("QQ9QQ", "20240305", "1002", "20m", "CW") +
+        // Specials and awards, which most rows leave empty: filled by a later record, kept when a
+        // later one differs, and an award that differs makes a new QTH.
+        AdifRecord("DL3C", "20240308", "1000", "20m", "CW",
+                   AdifField("SP1", "abc") + AdifField("DIPL_2", "WAB1")) +
+        AdifRecord("DL3C", "20240308", "1100", "20m", "CW",
+                   AdifField("SP1", "zzz") + AdifField("SP2", "xy") + AdifField("DIPL_2", "WAB1") +
+                       AdifField("QTH", "Ulm")) +
+        AdifRecord("DL3C", "20240308", "1200", "20m", "CW",
+                   AdifField("DIPL_2", "WAB2") + AdifField("NAME", "Eva")) +
+        AdifRecord("DL3C", "20240308", "1100", "20m", "CW");
     struct TOutcome {
         QStringList Logbook, Callbook, QTHs, Lines;
         qint32 Stored = 0, Duplicates = 0, Rejected = 0;
@@ -1215,8 +1230,8 @@ TEST_F(ConvertTest, ARunStoresTheSameRowsWhetherItKeepsEveryCallOrReadsThemAgain
     };
     const TOutcome whole = run(1000);
     const TOutcome again = run(1);
-    ASSERT_EQ(whole.Stored, 9) << whole.Lines.join('\n').toStdString();
-    EXPECT_EQ(whole.Duplicates, 4);
+    ASSERT_EQ(whole.Stored, 12) << whole.Lines.join('\n').toStdString();
+    EXPECT_EQ(whole.Duplicates, 5);
     EXPECT_EQ(again.Logbook, whole.Logbook);
     EXPECT_EQ(again.Callbook, whole.Callbook);
     EXPECT_EQ(again.QTHs, whole.QTHs);
@@ -1229,6 +1244,14 @@ TEST_F(ConvertTest, ARunStoresTheSameRowsWhetherItKeepsEveryCallOrReadsThemAgain
     EXPECT_EQ(Int("SELECT Count(*) FROM PQTH P, CALLBOOK C WHERE P_CALLID = C_CALLID AND C_CALL = 'DL1A'"),
               2);
     EXPECT_EQ(Text("SELECT C_OP_NAME FROM CALLBOOK WHERE C_CALL = 'K1ABC'"), "Bob");
+    EXPECT_EQ(Text("SELECT C_SP1 & '|' & C_SP2 & '|' & C_OP_NAME FROM CALLBOOK WHERE C_CALL = 'DL3C'"),
+              "abc|xy|Eva");
+    EXPECT_EQ(Text("SELECT P_DIPL_2 & '|' & P_QTH FROM PQTH P, CALLBOOK C WHERE P_CALLID = C_CALLID AND "
+                   "C_CALL = 'DL3C' ORDER BY P_QTHID"),
+              "WAB1|Ulm");
+    EXPECT_EQ(Int("SELECT Count(*) FROM PQTH P, CALLBOOK C WHERE P_CALLID = C_CALLID AND C_CALL = 'DL3C' AND "
+                  "P_DIPL_2 = 'WAB2'"),
+              1);
 }
 
 TEST_F(ConvertTest, ARunTellsWhetherAFrequencyFitsItsBandAsTheBandListDoes)

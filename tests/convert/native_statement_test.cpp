@@ -3,6 +3,7 @@
 #include "convert/native_statement.h"
 #include "platform/jet/jet_types.h"
 
+#include <QDate>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -151,3 +152,52 @@ TEST(NativeStatement, RefusedNamedValueLeavesStatementUsable)
 }
 
 } // namespace
+
+// A row's value bound by its own type stores what the value's conversion to a double, a text or an
+// integer stored, in every column type.
+TEST(NativeStatement, AValueBoundInItsTypeStoresWhatItsConversionStores)
+{
+    QTemporaryDir dir;
+    tnk::jet::Connection jet;
+    jet.open(dir.filePath(QStringLiteral("t.mdb")), tnk::jet::OpenMode::OpenOrCreate);
+    jet.execute(QStringLiteral("CREATE TABLE T (K INTEGER, X VARCHAR(5), L INTEGER, D DATETIME, Y YESNO)"));
+    const QVariant values[] = {QVariant(),
+                               QVariant(QString()),
+                               QVariant(QStringLiteral("12")),
+                               QVariant(QStringLiteral("abcdef")),
+                               QVariant(int(-7)),
+                               QVariant(qlonglong(2147483648LL)),
+                               QVariant(45000.25),
+                               QVariant(true),
+                               QVariant(uint(9)),
+                               QVariant(QDate(2024, 2, 29))};
+    for (const char *column : {"X", "L", "D", "Y"}) {
+        for (const QVariant &value : values) {
+            QString results[2];
+            for (int way = 0; way < 2; ++way) {
+                jet.execute(QStringLiteral("DELETE FROM T"));
+                TNativeStatement insert(
+                    jet, QStringLiteral("INSERT INTO T (K, %1) VALUES (1, :v1)").arg(QLatin1String(column)),
+                    TNativeStatement::Jet);
+                try {
+                    if (way == 1)
+                        insert.Bind(1, value);
+                    else if (value.isNull())
+                        insert.BindNull(1);
+                    else if (value.typeId() == QMetaType::Double)
+                        insert.BindDouble(1, value.toDouble());
+                    else if (value.typeId() == QMetaType::QString)
+                        insert.BindText(1, value.toString());
+                    else
+                        insert.BindInt(1, value.toLongLong());
+                    insert.Exec();
+                    results[way] = Stored(jet, QLatin1String(column));
+                } catch (const tnk::jet::DbError &e) {
+                    results[way] = QStringLiteral("refused: ") + e.message();
+                }
+            }
+            EXPECT_EQ(results[1], results[0]) << column << " " << value.toString().toStdString();
+            EXPECT_FALSE(results[0].isEmpty());
+        }
+    }
+}
