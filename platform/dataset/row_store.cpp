@@ -17,6 +17,14 @@ constexpr size_t kTextBlock = 64 * 1024;
 constexpr std::uint32_t kInternSample = 2048;
 constexpr std::uint32_t kNewPerMille = 985;
 
+template <typename T> void GrowTo(std::vector<T> &cells, size_t size, size_t room, T fill)
+{
+    // In blocks: the room a load asked for, else twice what there is.
+    if (cells.capacity() < size)
+        cells.reserve(std::max({room, size, cells.capacity() * 2}));
+    cells.resize(size, fill);
+}
+
 } // namespace
 
 void TRowStore::Reset(int columns)
@@ -39,7 +47,10 @@ void TRowStore::Reserve(int rows)
     for (Column &column : m_cells) {
         if (column.Size == 0)
             continue;
-        (column.IsWide ? column.Wide.reserve(size_t(rows)) : column.Narrow.reserve(size_t(rows)));
+        if (column.IsWide)
+            column.Wide.reserve(size_t(rows));
+        else
+            column.Narrow.reserve(size_t(rows));
         if (column.Mixed)
             column.Kinds.reserve(size_t(rows));
     }
@@ -60,32 +71,35 @@ std::uint32_t TRowStore::SlotOf(int row)
     return slot;
 }
 
+void TRowStore::Mix(Column &col)
+{
+    col.Kinds.reserve(std::max(size_t(m_reserve), size_t(col.Size)));
+    col.Kinds.assign(col.Size, col.Uniform);
+    col.Mixed = true;
+}
+
 void TRowStore::PutCell(int column, std::uint32_t slot, Kind kind, std::uint64_t bits)
 {
     Column &col = m_cells[size_t(column)];
     if (slot >= col.Size) {
         if (kind == Null)
             return;
-        if (col.Size == 0 && slot == 0 && !col.Mixed) {
+        if (col.Size == 0 && slot == 0 && !col.Mixed)
             col.Uniform = kind;
-        } else if (!col.Mixed && (slot > col.Size || kind != col.Uniform)) {
-            col.Kinds.reserve(std::max(size_t(m_reserve), size_t(slot) + 1));
-            col.Kinds.assign(col.Size, col.Uniform);
-            col.Mixed = true;
-        }
-        if (col.Size == 0 && m_reserve > 0)
-            (col.IsWide ? col.Wide.reserve(size_t(m_reserve)) : col.Narrow.reserve(size_t(m_reserve)));
+        else if (!col.Mixed && (slot > col.Size || kind != col.Uniform))
+            Mix(col);
         col.Size = slot + 1;
-        col.IsWide ? col.Wide.resize(col.Size) : col.Narrow.resize(col.Size);
+        if (col.IsWide)
+            GrowTo(col.Wide, col.Size, size_t(m_reserve), std::uint64_t(0));
+        else
+            GrowTo(col.Narrow, col.Size, size_t(m_reserve), std::uint32_t(0));
         if (col.Mixed)
-            col.Kinds.resize(col.Size, Null);
+            GrowTo(col.Kinds, col.Size, size_t(m_reserve), std::uint8_t(Null));
     } else if (!col.Mixed && kind != col.Uniform) {
-        col.Kinds.reserve(std::max(size_t(m_reserve), size_t(col.Size)));
-        col.Kinds.assign(col.Size, col.Uniform);
-        col.Mixed = true;
+        Mix(col);
     }
-    const bool fits = kind == Integer ? qint64(std::int32_t(bits)) == qint64(bits)
-                                      : kind != Real && bits <= 0xFFFFFFFFu;
+    const bool fits =
+        kind == Integer ? qint64(std::int32_t(bits)) == qint64(bits) : kind != Real && bits <= 0xFFFFFFFFu;
     if (!col.IsWide && !fits) {
         // Narrow integers are kept as int32 and come back signed.
         col.Wide.reserve(std::max(size_t(m_reserve), col.Narrow.size()));

@@ -78,6 +78,8 @@ private:
     std::uint32_t NewSlot();
     // The slot of the row, made when it has none.
     std::uint32_t SlotOf(int row);
+    // Gives the column a kind per slot.
+    void Mix(Column &column);
     void PutCell(int column, std::uint32_t slot, Kind kind, std::uint64_t bits);
     void Put(int column, std::uint32_t slot, const QVariant &value);
     void PutText(int column, std::uint32_t slot, QByteArrayView utf8);
