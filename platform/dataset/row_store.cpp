@@ -81,6 +81,21 @@ void TRowStore::Mix(Column &col)
 void TRowStore::PutCell(int column, std::uint32_t slot, Kind kind, std::uint64_t bits)
 {
     Column &col = m_cells[size_t(column)];
+    const bool fits =
+        kind == Integer ? qint64(std::int32_t(bits)) == qint64(bits) : kind != Real && bits <= 0xFFFFFFFFu;
+    if (slot == col.Size && kind == col.Uniform && !col.Mixed && slot > 0) {
+        // The next row of a column of one kind, as a load appends it.
+        if (col.IsWide) {
+            col.Wide.push_back(bits);
+            ++col.Size;
+            return;
+        }
+        if (fits) {
+            col.Narrow.push_back(std::uint32_t(bits));
+            ++col.Size;
+            return;
+        }
+    }
     if (slot >= col.Size) {
         if (kind == Null)
             return;
@@ -98,8 +113,6 @@ void TRowStore::PutCell(int column, std::uint32_t slot, Kind kind, std::uint64_t
     } else if (!col.Mixed && kind != col.Uniform) {
         Mix(col);
     }
-    const bool fits =
-        kind == Integer ? qint64(std::int32_t(bits)) == qint64(bits) : kind != Real && bits <= 0xFFFFFFFFu;
     if (!col.IsWide && !fits) {
         // Narrow integers are kept as int32 and come back signed.
         col.Wide.reserve(std::max(size_t(m_reserve), col.Narrow.size()));
