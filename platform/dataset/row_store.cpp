@@ -11,6 +11,19 @@ namespace tnk::dataset {
 namespace {
 
 constexpr size_t kTextBlock = 64 * 1024;
+// Texts a column sends to the index before it is decided whether they repeat, and the share of new
+// ones (in thousandths) past which they are kept as they come. Calls drawn from a log's tens of
+// thousands of stations still repeat often enough within the first ones to stay below it.
+constexpr std::uint32_t kInternSample = 2048;
+constexpr std::uint32_t kNewPerMille = 985;
+
+template <typename T> void GrowTo(std::vector<T> &cells, size_t size, size_t room, T fill)
+{
+    // In blocks: the room a load asked for, else twice what there is.
+    if (cells.capacity() < size)
+        cells.reserve(std::max({room, size, cells.capacity() * 2}));
+    cells.resize(size, fill);
+}
 
 } // namespace
 
@@ -18,37 +31,105 @@ void TRowStore::Reset(int columns)
 {
     *this = TRowStore(); // gives the memory back, not just the rows
     m_columns = columns > 0 ? columns : 0;
+    m_cells.resize(size_t(m_columns));
     m_recentTexts.resize(size_t(m_columns) * kRecentTexts);
 }
 
 void TRowStore::Reserve(int rows)
 {
-    // Rows a seek placed count in the size without cells yet, so the size alone says nothing of the
-    // room the cells need; reserve() keeps what is already there.
+    // Rows a seek placed count in the size without slots yet, so the size alone says nothing of the
+    // room the cells need; reserve() keeps what is already there. A column null so far makes its room
+    // when its first value comes.
     if (rows <= 0)
         return;
-    m_rowCells.reserve(size_t(rows));
-    const size_t cells = size_t(rows) * size_t(m_columns);
-    m_kinds.reserve(cells);
-    m_bits.reserve(cells);
+    m_reserve = std::max(m_reserve, rows);
+    m_rowSlots.reserve(size_t(rows));
+    for (Column &column : m_cells) {
+        if (column.Size == 0)
+            continue;
+        if (column.IsWide)
+            column.Wide.reserve(size_t(rows));
+        else
+            column.Narrow.reserve(size_t(rows));
+        if (column.Mixed)
+            column.Kinds.reserve(size_t(rows));
+    }
 }
 
-std::uint32_t TRowStore::NewCells()
+std::uint32_t TRowStore::NewSlot()
 {
-    const size_t first = m_kinds.size();
-    if (first + size_t(m_columns) >= kUnread)
-        throw std::length_error("too many values for one data set");
-    m_kinds.resize(first + size_t(m_columns), Null);
-    m_bits.resize(first + size_t(m_columns), 0);
-    return std::uint32_t(first);
+    if (m_slots == kUnread)
+        throw std::length_error("too many rows for one data set");
+    return m_slots++;
 }
 
-size_t TRowStore::CellsOf(int row)
+std::uint32_t TRowStore::SlotOf(int row)
 {
-    std::uint32_t &first = m_rowCells[size_t(row)];
-    if (first == kUnread)
-        first = NewCells();
-    return first;
+    std::uint32_t &slot = m_rowSlots[size_t(row)];
+    if (slot == kUnread)
+        slot = NewSlot();
+    return slot;
+}
+
+void TRowStore::Mix(Column &col)
+{
+    col.Kinds.reserve(std::max(size_t(m_reserve), size_t(col.Size)));
+    col.Kinds.assign(col.Size, col.Uniform);
+    col.Mixed = true;
+}
+
+void TRowStore::PutCell(int column, std::uint32_t slot, Kind kind, std::uint64_t bits)
+{
+    Column &col = m_cells[size_t(column)];
+    const bool fits =
+        kind == Integer ? qint64(std::int32_t(bits)) == qint64(bits) : kind != Real && bits <= 0xFFFFFFFFu;
+    if (slot == col.Size && kind == col.Uniform && !col.Mixed && slot > 0) {
+        // The next row of a column of one kind, as a load appends it.
+        if (col.IsWide) {
+            col.Wide.push_back(bits);
+            ++col.Size;
+            return;
+        }
+        if (fits) {
+            col.Narrow.push_back(std::uint32_t(bits));
+            ++col.Size;
+            return;
+        }
+    }
+    if (slot >= col.Size) {
+        if (kind == Null)
+            return;
+        if (col.Size == 0 && slot == 0 && !col.Mixed)
+            col.Uniform = kind;
+        else if (!col.Mixed && (slot > col.Size || kind != col.Uniform))
+            Mix(col);
+        col.Size = slot + 1;
+        if (col.IsWide)
+            GrowTo(col.Wide, col.Size, size_t(m_reserve), std::uint64_t(0));
+        else
+            GrowTo(col.Narrow, col.Size, size_t(m_reserve), std::uint32_t(0));
+        if (col.Mixed)
+            GrowTo(col.Kinds, col.Size, size_t(m_reserve), std::uint8_t(Null));
+    } else if (!col.Mixed && kind != col.Uniform) {
+        Mix(col);
+    }
+    if (!col.IsWide && !fits) {
+        // Narrow integers are kept as int32 and come back signed.
+        col.Wide.reserve(std::max(size_t(m_reserve), col.Narrow.size()));
+        col.Wide.resize(col.Narrow.size());
+        for (size_t s = 0; s < col.Narrow.size(); ++s) {
+            const std::uint8_t k = col.Mixed ? col.Kinds[s] : std::uint8_t(col.Uniform);
+            col.Wide[s] = k == Integer ? std::uint64_t(qint64(std::int32_t(col.Narrow[s]))) : col.Narrow[s];
+        }
+        col.Narrow = {};
+        col.IsWide = true;
+    }
+    if (col.IsWide)
+        col.Wide[slot] = bits;
+    else
+        col.Narrow[slot] = std::uint32_t(bits);
+    if (col.Mixed)
+        col.Kinds[slot] = kind;
 }
 
 std::uint32_t TRowStore::TextIndex(QByteArrayView utf8, const QString *text, QByteArrayView *keptBytes)
@@ -83,27 +164,37 @@ std::uint32_t TRowStore::TextIndex(QByteArrayView utf8, const QString *text, QBy
     return index;
 }
 
-void TRowStore::PutText(size_t cell, int column, const char *utf8, qsizetype size)
+void TRowStore::PutText(int column, std::uint32_t slot, QByteArrayView bytes)
 {
-    const QByteArrayView bytes(utf8, size);
+    Column &col = m_cells[size_t(column)];
+    if (!col.Interned) {
+        PutCell(column, slot, Text, m_texts.size());
+        m_texts.push_back(QString::fromUtf8(bytes));
+        return;
+    }
     // A few bytes pick the column's slot; a band, mode or report that comes again finds its text there
     // without the look-up.
-    const unsigned char first = size > 0 ? static_cast<unsigned char>(utf8[0]) : 0;
-    const unsigned char last = size > 0 ? static_cast<unsigned char>(utf8[size - 1]) : 0;
-    const size_t slot = (size_t(size) * 7 + first * 3 + last) % kRecentTexts;
-    RecentText &recent = m_recentTexts[size_t(column) * kRecentTexts + slot];
+    const qsizetype size = bytes.size();
+    const unsigned char first = size > 0 ? static_cast<unsigned char>(bytes[0]) : 0;
+    const unsigned char last = size > 0 ? static_cast<unsigned char>(bytes[size - 1]) : 0;
+    const size_t pick = (size_t(size) * 7 + first * 3 + last) % kRecentTexts;
+    RecentText &recent = m_recentTexts[size_t(column) * kRecentTexts + pick];
     if (!recent.Valid || recent.Bytes != bytes) {
         // Compared next time with the kept bytes: the engine's are gone by then.
+        const size_t known = m_texts.size();
         recent.Index = TextIndex(bytes, nullptr, &recent.Bytes);
         recent.Valid = true;
+        ++col.TextsPut;
+        col.TextsNew += m_texts.size() > known ? 1 : 0;
+        if (col.TextsPut == kInternSample && col.TextsNew * 1000 >= kNewPerMille * kInternSample)
+            col.Interned = false;
     }
-    m_kinds[cell] = Text;
-    m_bits[cell] = recent.Index;
+    PutCell(column, slot, Text, recent.Index);
 }
 
-void TRowStore::Put(size_t cell, const QVariant &value)
+void TRowStore::Put(int column, std::uint32_t slot, const QVariant &value)
 {
-    std::uint8_t kind = Other;
+    Kind kind = Other;
     std::uint64_t bits = 0;
     switch (value.typeId()) {
     case QMetaType::UnknownType:
@@ -134,8 +225,7 @@ void TRowStore::Put(size_t cell, const QVariant &value)
         bits = m_others.size();
         m_others.push_back(value);
     }
-    m_kinds[cell] = kind;
-    m_bits[cell] = bits;
+    PutCell(column, slot, kind, bits);
 }
 
 void TRowStore::RowInserted(int at)
@@ -148,8 +238,7 @@ void TRowStore::RowInserted(int at)
 void TRowStore::Insert(int at, const QVariantList &row)
 {
     at = std::clamp(at, 0, m_size);
-    const std::uint32_t first = NewCells();
-    m_rowCells.insert(m_rowCells.begin() + at, first);
+    m_rowSlots.insert(m_rowSlots.begin() + at, NewSlot());
     ++m_size;
     RowInserted(at);
     Set(at, row);
@@ -159,14 +248,14 @@ void TRowStore::Set(int row, const QVariantList &values)
 {
     if (row < 0 || row >= m_size)
         return;
-    const size_t first = CellsOf(row);
+    const std::uint32_t slot = SlotOf(row);
     for (int c = 0; c < m_columns; ++c)
-        Put(first + size_t(c), c < values.size() ? values[c] : QVariant());
+        Put(c, slot, c < values.size() ? values[c] : QVariant());
 }
 
 void TRowStore::AppendFrom(const jet::Query &query)
 {
-    m_rowCells.push_back(NewCells());
+    m_rowSlots.push_back(NewSlot());
     ++m_size;
     RowInserted(m_size - 1);
     SetFrom(m_size - 1, query);
@@ -176,47 +265,40 @@ void TRowStore::SetFrom(int row, const jet::Query &query)
 {
     if (row < 0 || row >= m_size)
         return;
-    const size_t first = CellsOf(row);
+    const std::uint32_t slot = SlotOf(row);
     const int columns = std::min(m_columns, query.columnCount());
-    for (int c = 0; c < m_columns; ++c) {
-        const size_t cell = first + size_t(c);
-        if (c >= columns) {
-            m_kinds[cell] = Null;
-            m_bits[cell] = 0;
-            continue;
-        }
-        switch (query.rawKind(c)) {
+    for (int c = 0; c < columns; ++c) {
+        const jet::Query::RawCell cell = query.rawCell(c);
+        switch (cell.kind) {
         case jet::Query::RawKind::Integer:
-            m_kinds[cell] = Integer;
-            m_bits[cell] = std::uint64_t(query.rawInteger(c));
+            PutCell(c, slot, Integer, std::uint64_t(cell.integer));
             break;
         case jet::Query::RawKind::Real: {
-            const double d = query.rawReal(c);
-            m_kinds[cell] = Real;
-            std::memcpy(&m_bits[cell], &d, sizeof d);
+            std::uint64_t bits = 0;
+            std::memcpy(&bits, &cell.real, sizeof bits);
+            PutCell(c, slot, Real, bits);
             break;
         }
-        case jet::Query::RawKind::Text: {
-            const QByteArrayView bytes = query.rawBytes(c);
-            PutText(cell, c, bytes.data(), bytes.size());
+        case jet::Query::RawKind::Text:
+            PutText(c, slot, cell.bytes);
             break;
-        }
         case jet::Query::RawKind::Blob:
-            Put(cell, QVariant(query.rawBytes(c).toByteArray()));
+            Put(c, slot, QVariant(cell.bytes.toByteArray()));
             break;
         default:
-            m_kinds[cell] = Null;
-            m_bits[cell] = 0;
+            PutCell(c, slot, Null, 0);
             break;
         }
     }
+    for (int c = columns; c < m_columns; ++c)
+        PutCell(c, slot, Null, 0);
 }
 
 void TRowStore::Erase(int row)
 {
     if (row < 0 || row >= m_size)
         return;
-    m_rowCells.erase(m_rowCells.begin() + row);
+    m_rowSlots.erase(m_rowSlots.begin() + row);
     --m_size;
     if (row < m_firstUnread)
         --m_firstUnread;
@@ -226,21 +308,21 @@ void TRowStore::AppendUnread(int count)
 {
     if (count <= 0)
         return;
-    m_rowCells.resize(m_rowCells.size() + size_t(count), kUnread);
+    m_rowSlots.resize(m_rowSlots.size() + size_t(count), kUnread);
     m_size += count;
 }
 
 bool TRowStore::IsRead(int row) const
 {
-    return row >= 0 && row < m_size && m_rowCells[size_t(row)] != kUnread;
+    return row >= 0 && row < m_size && m_rowSlots[size_t(row)] != kUnread;
 }
 
 int TRowStore::FirstUnread(int from) const
 {
-    while (m_firstUnread < m_size && m_rowCells[size_t(m_firstUnread)] != kUnread)
+    while (m_firstUnread < m_size && m_rowSlots[size_t(m_firstUnread)] != kUnread)
         ++m_firstUnread;
     for (int r = std::max(from, m_firstUnread); r < m_size; ++r)
-        if (m_rowCells[size_t(r)] == kUnread)
+        if (m_rowSlots[size_t(r)] == kUnread)
             return r;
     return -1;
 }
@@ -249,14 +331,15 @@ QVariant TRowStore::Value(int row, int column) const
 {
     if (row < 0 || row >= m_size || column < 0 || column >= m_columns)
         return {};
-    const std::uint32_t first = m_rowCells[size_t(row)];
-    if (first == kUnread)
+    const std::uint32_t slot = m_rowSlots[size_t(row)];
+    const Column &col = m_cells[size_t(column)];
+    if (slot >= col.Size) // also a row not read
         return {};
-    const size_t cell = size_t(first) + size_t(column);
-    const std::uint64_t bits = m_bits[cell];
-    switch (m_kinds[cell]) {
+    const std::uint8_t kind = col.Mixed ? col.Kinds[slot] : std::uint8_t(col.Uniform);
+    const std::uint64_t bits = col.IsWide ? col.Wide[slot] : col.Narrow[slot];
+    switch (kind) {
     case Integer:
-        return QVariant(qlonglong(bits));
+        return QVariant(col.IsWide ? qlonglong(bits) : qlonglong(std::int32_t(std::uint32_t(bits))));
     case Real: {
         double d = 0;
         std::memcpy(&d, &bits, sizeof d);

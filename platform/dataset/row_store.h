@@ -1,9 +1,10 @@
 #pragma once
 
-// The rows a data set has read, kept compactly: every value in eight bytes and a kind byte, each text
-// kept once and shared by all the cells that hold it (calls, bands, modes and QTH names repeat across a
-// log's rows). A row may be known by its place without having been read yet; such a row takes one
-// number, not a row of cells, so that a million places of a long log cost little.
+// The rows a data set has read, kept compactly by column: a value in four bytes where it fits, else
+// eight, nothing for a column null so far, and each text that repeats (calls, bands, modes and QTH
+// names across a log's rows) kept once and shared by all the cells that hold it. A row may be known by
+// its place without having been read yet; such a row takes one number, not a row of cells, so that a
+// million places of a long log cost little.
 //
 // Values come back as they were put: qlonglong, double and QString as such, a null QVariant as null,
 // anything else (a null QString, an int, a bool, a byte array) as the QVariant it was.
@@ -55,22 +56,44 @@ private:
     enum Kind : std::uint8_t { Null, Integer, Real, Text, Other };
     static constexpr std::uint32_t kUnread = 0xFFFFFFFFu;
 
-    // The first cell of a row that has none yet (appended at the end of the cells).
-    std::uint32_t NewCells();
-    // The cells of the row, made when it has none.
-    size_t CellsOf(int row);
-    void Put(size_t cell, const QVariant &value);
-    void PutText(size_t cell, int column, const char *utf8, qsizetype size);
+    // A column's cells, one per slot (a row's place in the columns, kept across inserts and erases).
+    // Slots at or past the end are null, so a column that is null so far takes no memory. Values take
+    // four bytes while each fits (an int32, a text's or other's index), eight once one does not; the
+    // kind of each cell is kept only once the column holds more than one.
+    struct Column {
+        std::vector<std::uint32_t> Narrow;
+        std::vector<std::uint64_t> Wide;
+        std::vector<std::uint8_t> Kinds; // per slot, once Mixed
+        std::uint32_t Size = 0;
+        Kind Uniform = Null; // every slot below Size while not Mixed
+        bool Mixed = false;
+        bool IsWide = false;
+        // Texts are looked up in the shared index while they repeat; a column whose texts came new
+        // nearly every time (calls of a contest, notes) keeps each as it comes.
+        bool Interned = true;
+        std::uint32_t TextsPut = 0, TextsNew = 0;
+    };
+
+    // The slot of a row that has none yet.
+    std::uint32_t NewSlot();
+    // The slot of the row, made when it has none.
+    std::uint32_t SlotOf(int row);
+    // Gives the column a kind per slot.
+    void Mix(Column &column);
+    void PutCell(int column, std::uint32_t slot, Kind kind, std::uint64_t bits);
+    void Put(int column, std::uint32_t slot, const QVariant &value);
+    void PutText(int column, std::uint32_t slot, QByteArrayView utf8);
     std::uint32_t TextIndex(QByteArrayView utf8, const QString *text, QByteArrayView *keptBytes = nullptr);
     void RowInserted(int at);
 
     int m_columns = 0;
     int m_size = 0;
-    // The first cell of each row; kUnread for a row not read. A row's cells stay where they are made:
-    // an insert or erase moves row numbers, not cells (an erased row's cells are left unused).
-    std::vector<std::uint32_t> m_rowCells;
-    std::vector<std::uint8_t> m_kinds;
-    std::vector<std::uint64_t> m_bits; // the integer, the double's bits, or the index of the text/other
+    int m_reserve = 0; // rows a column makes room for once it holds a value
+    std::uint32_t m_slots = 0;
+    // The slot of each row; kUnread for a row not read. An insert or erase moves row numbers, not
+    // cells (an erased row's slot is left unused).
+    std::vector<std::uint32_t> m_rowSlots;
+    std::vector<Column> m_cells;
     std::vector<QString> m_texts;
     // Each text by its UTF-8 bytes, which stay in blocks of their own for the life of the store.
     QHash<QByteArrayView, std::uint32_t> m_textIndex;

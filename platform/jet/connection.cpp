@@ -463,6 +463,39 @@ QByteArrayView Query::rawBytes(int column) const
     return QByteArrayView(data, sqlite3_column_bytes(stmt, column));
 }
 
+Query::RawCell Query::rawCell(int column) const
+{
+    RawCell cell;
+    if (!m_statement || column < 0 || column >= columnCount())
+        return cell;
+    sqlite3_stmt *stmt = m_statement->stmt;
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_INTEGER:
+        cell.kind = RawKind::Integer;
+        cell.integer = sqlite3_column_int64(stmt, column);
+        break;
+    case SQLITE_FLOAT:
+        cell.kind = RawKind::Real;
+        cell.real = sqlite3_column_double(stmt, column);
+        break;
+    case SQLITE_TEXT: {
+        cell.kind = RawKind::Text;
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
+        cell.bytes = QByteArrayView(text, sqlite3_column_bytes(stmt, column));
+        break;
+    }
+    case SQLITE_BLOB: {
+        cell.kind = RawKind::Blob;
+        const auto *blob = static_cast<const char *>(sqlite3_column_blob(stmt, column));
+        cell.bytes = QByteArrayView(blob, sqlite3_column_bytes(stmt, column));
+        break;
+    }
+    default:
+        break;
+    }
+    return cell;
+}
+
 int Query::fetchAll()
 {
     while (next()) {

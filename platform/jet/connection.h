@@ -96,6 +96,14 @@ public:
     double rawReal(int column) const;
     // A text as UTF-8, or a blob's bytes; valid until the next step.
     QByteArrayView rawBytes(int column) const;
+    // A cell of such a row with its kind asked for once: for a reader of every cell of long results.
+    struct RawCell {
+        RawKind kind = RawKind::Null;
+        qint64 integer = 0;
+        double real = 0;
+        QByteArrayView bytes; // text or blob, valid until the next step
+    };
+    RawCell rawCell(int column) const;
     bool atEnd() const { return m_done; }
 
     int columnCount() const { return int(m_columns.size()); }

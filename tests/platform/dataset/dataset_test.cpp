@@ -652,3 +652,98 @@ TEST_F(SeekKeyTest, KeysThatNameMoreThanOneRowAndOtherFieldsAreFoundByReading)
 }
 
 } // namespace
+
+// Every Jet type read each way a data set reads rows: straight from the first row, placed by a key and
+// read around it in any order, and loaded whole after a seek. Each value comes back as the Jet layer's
+// own reading gives it (a date field as its date and time), whatever the rows are kept as: texts that
+// repeat and texts that never do, empty and null texts, a memo longer than the short texts' blocks,
+// integers that outgrow four bytes after negative ones, a column that is null in its first rows.
+TEST(DataSetValues, EveryJetTypeComesBackAlikeReadStraightPlacedOrLoadedWhole)
+{
+    QTemporaryDir dir;
+    Connection db;
+    db.open(dir.filePath("types.mdb"), OpenMode::CreateNew);
+    db.execute("CREATE TABLE V (NR INTEGER NOT NULL, T TEXT(20), U TEXT(30), M MEMO, B BYTE, S SMALLINT, "
+               "I INTEGER, F SINGLE, D DOUBLE, C CURRENCY, DT DATETIME, Y YESNO, LATE TEXT(10), "
+               "CONSTRAINT V_PK PRIMARY KEY (NR))");
+    constexpr int kRows = 3000;
+    const QString memo = QString("Grüße aus Köln, 73! ").repeated(1200);
+    db.beginTransaction();
+    for (int i = 1; i <= kRows; ++i) {
+        const QVariant t = i % 7 == 0    ? QVariant()
+                           : i % 11 == 0 ? QVariant(QString(""))
+                                         : QVariant(QString("Band%1").arg(i % 20));
+        const QVariant u = QString("DL%1Ä").arg(i % 500 == 0 ? 1 : i);
+        const QVariant m = i % 1000 == 1 ? QVariant(memo + QString::number(i))
+                           : i == 2      ? QVariant(QString(""))
+                                         : QVariant();
+        const qint64 integer = i == 3 ? qint64(INT32_MIN) : i - 1250;
+        db.execute("INSERT INTO V VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                   tnk::jet::Params::positional(
+                       {i, t, u, m, i % 256, -i, qlonglong(integer), i / 8.0, i * 0.25, i * 1.25,
+                        QDateTime(QDate(2020, 1, 1).addDays(i), QTime(i % 24, i % 60)), i % 2 == 0,
+                        i >= 2000 ? QVariant(QString("late")) : QVariant()}));
+    }
+    db.commit();
+    // Beyond the type's range as a sum or a count of a query gives it.
+    db.executeNative("UPDATE V SET I = 1099511627776 - NR WHERE NR >= 2500");
+
+    const QString sql = "SELECT NR, T, U, M, B, S, I, F, D, C, DT, Y, LATE FROM V ORDER BY NR";
+    std::vector<QVariantList> plain;
+    for (tnk::jet::Query q = db.query(sql); q.next();) {
+        QVariantList row = q.at(q.currentRow());
+        if (IsNumericValue(row[10]))
+            row[10] = tnk::jet::fromJetDate(row[10].toDouble());
+        plain.push_back(row);
+    }
+    ASSERT_EQ(int(plain.size()), kRows);
+    // A few rows as written, so that the plain reading is not the only word.
+    const auto rowOf = [](int nr) { return nr - 1; };
+    EXPECT_EQ(plain[size_t(rowOf(4))][1], QVariant(QString("Band4")));
+    EXPECT_EQ(plain[size_t(rowOf(2))][3], QVariant(QString("")));
+    EXPECT_TRUE(plain[size_t(rowOf(3))][3].isNull());
+    EXPECT_EQ(plain[size_t(rowOf(3))][6], QVariant(qlonglong(INT32_MIN)));
+    EXPECT_EQ(plain[size_t(rowOf(2600))][6], QVariant(qlonglong((qint64(1) << 40) - 2600)));
+    EXPECT_EQ(plain[size_t(rowOf(8))][8], QVariant(2.0));
+    EXPECT_EQ(plain[size_t(rowOf(8))][10], QVariant(QDateTime(QDate(2020, 1, 9), QTime(8, 8))));
+
+    const auto expectPlain = [&](const TDataSet &ds, int row, const char *how) {
+        for (int f = 0; f < ds.FieldCount(); ++f) {
+            const QVariant v = ds.RowValue(row, f);
+            const QVariant &want = plain[size_t(row)][f];
+            ASSERT_EQ(v.typeId(), want.typeId()) << how << " row " << row << " field " << f;
+            ASSERT_EQ(v, want) << how << " row " << row << " field " << f;
+            ASSERT_EQ(v.isNull(), want.isNull()) << how << " row " << row << " field " << f;
+        }
+    };
+    const auto open = [&](TDataSet &ds) {
+        ds.SetConnection(&db);
+        ds.SetSQL(sql);
+        ds.SetBatchSize(50);
+        ds.Open();
+    };
+
+    TDataSet straight;
+    open(straight);
+    straight.FetchAll();
+    ASSERT_EQ(straight.FetchedCount(), kRows);
+    for (int r = 0; r < kRows; ++r)
+        expectPlain(straight, r, "straight");
+
+    // Rows read around the place, then the others as they are asked for, far ones first.
+    TDataSet placed;
+    open(placed);
+    ASSERT_TRUE(placed.SeekKey("NR", qlonglong(1234)));
+    ASSERT_EQ(placed.RecNo(), rowOf(1234));
+    ASSERT_EQ(placed.FetchedCount(), kRows);
+    for (int i = 0; i < kRows; ++i)
+        expectPlain(placed, (i * 1237) % kRows, "placed");
+
+    TDataSet whole;
+    open(whole);
+    ASSERT_TRUE(whole.SeekKey("NR", qlonglong(77)));
+    whole.FetchAll();
+    ASSERT_TRUE(whole.AllFetched());
+    for (int r = 0; r < kRows; ++r)
+        expectPlain(whole, r, "loaded whole");
+}
