@@ -630,9 +630,12 @@ TGridNode *TGridKeyIndex::Find(qint64 key) const
 
 const std::vector<TGridNodePtr> &TGridModel::TopNodes() const
 {
-    for (int r = 0; r < int(m_top.size()); ++r)
-        if (!m_top[size_t(r)])
-            TopNode(r);
+    // Rows only ever come at the end, so the rows before m_topMade have their nodes: a caller that asks
+    // for every row while stepping through them stays linear.
+    for (size_t r = std::min(m_topMade, m_top.size()); r < m_top.size(); ++r)
+        if (!m_top[r])
+            TopNode(int(r));
+    m_topMade = m_top.size();
     return m_top;
 }
 
@@ -669,6 +672,7 @@ TGridNodePtr TGridModel::NewNode() const
 void TGridModel::DropNodes()
 {
     m_top.clear();
+    m_topMade = 0;
     m_groupNodes = 0;
     // The blocks stay for the next rows; a node given out again is made new.
     m_block = 0;

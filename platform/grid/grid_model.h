@@ -257,6 +257,7 @@ private:
     // Partial mode: a row's node is made when the row is first asked for (a seek places hundreds of
     // thousands of rows, a screen of them is shown), and its model index carries no node.
     mutable std::vector<TGridNodePtr> m_top;
+    mutable size_t m_topMade = 0; // the rows before it have their nodes
     bool m_flat = false;
     int m_groupNodes = 0;
     // Blocks of nodes, kept from one build of the rows to the next (a requery of a long log makes as many
