@@ -115,8 +115,8 @@ int APrefixScan::loadCrossRef(const char *sql)
     m_crossRef.clear();
     try {
         tnk::jet::Query q = GetCtryDBConnection().OpenQuery(QString::fromLatin1(sql));
-        while (q.next())
-            m_crossRef.emplace_back(q.value(1).toInt(), q.value(0).toInt());
+        while (q.advance())
+            m_crossRef.emplace_back(q.rawValue(1).toInt(), q.rawValue(0).toInt());
     } catch (const std::exception &e) {
         qCWarning(lcCountry) << "APrefixScan::loadCrossRef:" << e.what();
         return 99999;
@@ -134,8 +134,9 @@ int APrefixScan::loadCandidates(const QString &sql,
     m_candidatesLoaded = false;
     m_candidates.clear();
     try {
+        // Each row is looked at once: none is kept by the query.
         tnk::jet::Query q = GetCtryDBConnection().OpenQuery(sql);
-        while (q.next()) {
+        while (q.advance()) {
             Candidate c;
             fill(q, c);
             c.mask = c.maskText.toLatin1().toStdString();
@@ -295,20 +296,20 @@ void TDXPrefixScan::LoadSlashPrefixes()
         tnk::jet::Query q = GetCtryDBConnection().OpenQuery(QStringLiteral(
             "SELECT DXCCRefID, CtryinfoID, DXCC_Pref_Str,From_date, To_date FROM DXCC_Prefix_Tab\n"
             " WHERE  DXCC_PREF_STR Like '%/%'\norder by DXCC_Pref_Str"));
-        while (q.next()) {
+        while (q.advance()) {
             // Dates are read as numbers: a row without one ends the loading.
-            if (q.isNull(3) || q.isNull(4))
+            if (q.rawValue(3).isNull() || q.rawValue(4).isNull())
                 break;
-            const QString text = q.value(2).toString();
+            const QString text = q.rawValue(2).toString();
             const QString key = text.toCaseFolded();
             if (seen.contains(key))
                 continue;
             seen.insert(key);
             auto *record = new TDXCCPrefixRecord;
-            record->DXCCRefID = q.value(0).toInt();
-            record->CtryInfoID = q.value(1).toInt();
-            record->FromDate = q.value(3).toDouble();
-            record->ToDate = q.value(4).toDouble();
+            record->DXCCRefID = q.rawValue(0).toInt();
+            record->CtryInfoID = q.rawValue(1).toInt();
+            record->FromDate = q.rawValue(3).toDouble();
+            record->ToDate = q.rawValue(4).toDouble();
             m_slashList.AddObject(text, record);
         }
     } catch (const std::exception &e) {
@@ -322,12 +323,12 @@ int TDXPrefixScan::PrepareCandidateQuery()
         QStringLiteral("SELECT DXCCRefID, CtryinfoID, DXCC_Pref_Str, From_date, To_date, First_Char "
                        "FROM DXCC_Prefix_Tab order by DXCC_Pref_Str"),
         [](tnk::jet::Query &q, Candidate &c) {
-            c.id = q.value(0).toInt();
-            c.ctryInfoID = q.value(1).toInt();
-            c.maskText = q.value(2).toString().left(80);
-            c.fromDate = dateOf(q.value(3));
-            c.toDate = dateOf(q.value(4));
-            c.firstChar = upperFirst(q.value(5).toString());
+            c.id = q.rawValue(0).toInt();
+            c.ctryInfoID = q.rawValue(1).toInt();
+            c.maskText = q.rawValue(2).toString().left(80);
+            c.fromDate = dateOf(q.rawValue(3));
+            c.toDate = dateOf(q.rawValue(4));
+            c.firstChar = upperFirst(q.rawValue(5).toString());
         });
 }
 
@@ -411,14 +412,14 @@ void TCtryPrefixScan::LoadSlashPrefixes()
         tnk::jet::Query q = GetCtryDBConnection().OpenQuery(QStringLiteral(
             "SELECT CountryRefID, Ctry_Pref_Str FROM Ctry_prefix_Tab \nWHERE Ctry_PREF_STR Like "
             "'%/%'\n order by ctry_Pref_Str"));
-        while (q.next()) {
-            const QString text = q.value(1).toString();
+        while (q.advance()) {
+            const QString text = q.rawValue(1).toString();
             const QString key = text.toCaseFolded();
             if (seen.contains(key))
                 continue;
             seen.insert(key);
             auto *record = new TCtrtyPrefixRecord;
-            record->CountryRefID = q.value(0).toInt();
+            record->CountryRefID = q.rawValue(0).toInt();
             m_slashList.AddObject(text, record);
         }
     } catch (const std::exception &e) {
@@ -432,10 +433,10 @@ int TCtryPrefixScan::PrepareCandidateQuery()
         QStringLiteral("SELECT CountryRefID, Ctry_Pref_Str, DXCCID, First_Char FROM Ctry_prefix_Tab "
                        "order by ctry_Pref_Str"),
         [](tnk::jet::Query &q, Candidate &c) {
-            c.id = q.value(0).toInt();
-            c.maskText = q.value(1).toString().left(80);
-            c.owner = q.value(2).toInt();
-            c.firstChar = upperFirst(q.value(3).toString());
+            c.id = q.rawValue(0).toInt();
+            c.maskText = q.rawValue(1).toString().left(80);
+            c.owner = q.rawValue(2).toInt();
+            c.firstChar = upperFirst(q.rawValue(3).toString());
         });
 }
 

@@ -7,6 +7,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
 
 qint32 IntOf(const QVariant &value)
@@ -69,18 +71,17 @@ void TdbformP::LoadCallBookCounters()
 
 void TdbformP::LoadLogBookCounters()
 {
-    {
-        tnk::jet::Query query =
-            MTNKDB->OpenQuery(QStringLiteral("SELECT  Max(L_QSONr), Count(L_QSONR) FROM LogBook"));
-        if (query.next()) {
-            m_qsoNr = IntOf(query.value(0));
-            QSORowCount = IntOf(query.value(1));
-        } else {
-            m_qsoNr = 1;
-        }
+    // One pass over the log for all three: each is a walk over every row.
+    tnk::jet::Query query = MTNKDB->OpenQuery(
+        QStringLiteral("SELECT  Max(L_QSONr), Count(L_QSONR), Max(L_QSOSEQNR) FROM LogBook"));
+    if (query.next()) {
+        m_qsoNr = IntOf(query.value(0));
+        QSORowCount = IntOf(query.value(1));
+        m_qsoSeqNr = std::max(IntOf(query.value(2)), 0);
+    } else {
+        m_qsoNr = 1;
+        m_qsoSeqNr = 0;
     }
-    const qint32 seq = LoadMax(QStringLiteral("SELECT  Max(L_QSOSEQNR) FROM LogBook"));
-    m_qsoSeqNr = seq < 0 ? 0 : seq;
 }
 
 void TdbformP::ClearCounters()

@@ -496,6 +496,13 @@ Query::RawCell Query::rawCell(int column) const
     return cell;
 }
 
+QVariant Query::rawValue(int column) const
+{
+    if (!m_statement || column < 0 || column >= columnCount())
+        return {};
+    return columnValue(m_statement->stmt, column);
+}
+
 int Query::fetchAll()
 {
     while (next()) {

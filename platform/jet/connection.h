@@ -104,6 +104,9 @@ public:
         QByteArrayView bytes; // text or blob, valid until the next step
     };
     RawCell rawCell(int column) const;
+    // The value value() would give, for a row reached by advance(): for a reader that looks at each
+    // row once and keeps none.
+    QVariant rawValue(int column) const;
     bool atEnd() const { return m_done; }
 
     int columnCount() const { return int(m_columns.size()); }
