@@ -5,6 +5,9 @@
 #include "core/db/stat_schema.h"
 #include "core/fixtures/log_db_fixture.h"
 
+#include <utility>
+#include <vector>
+
 using namespace tnk::test;
 
 namespace {
@@ -67,6 +70,34 @@ TEST_F(RecordIdsTest, CountersFollowTheRowsAfterAReset)
     EXPECT_EQ(db().NextWCondID(), 1);
     Exec(QStringLiteral("INSERT INTO Events (MY_EVENTID, MY_EVENT) VALUES (5, \"Contest\")"));
     EXPECT_EQ(db().NextEventID(), 6);
+}
+
+TEST_F(RecordIdsTest, TheSequenceNumberFollowsItsOwnMaximumAndNeverStartsBelowOne)
+{
+    struct Case {
+        const char *name;
+        std::vector<std::pair<int, const char *>> rows; // QSO number, sequence number
+        int nextQso, peekSeq, count;
+    };
+    const Case cases[] = {
+        {"highest sequence on a lower QSO", {{3, "20"}, {8, "2"}}, 9, 21, 2},
+        {"negative sequence", {{5, "-4"}}, 6, 1, 1},
+        {"no sequence at all", {{5, "NULL"}, {6, "NULL"}}, 7, 1, 2},
+        {"sequence on some rows", {{2, "NULL"}, {4, "6"}}, 5, 7, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Exec(QStringLiteral("DELETE FROM LOGBOOK"));
+        for (const auto &[nr, seq] : c.rows)
+            Exec(QStringLiteral("INSERT INTO LOGBOOK (L_CALLID, L_QSONR, L_CONDID, L_BANDID, L_MODEID, "
+                                "L_QSOSeqNR) VALUES (1, %1, 0, 1, 1, %2)")
+                     .arg(nr)
+                     .arg(QLatin1String(seq)));
+        db().ResetCounters();
+        EXPECT_EQ(db().QSORowCount, c.count);
+        EXPECT_EQ(db().PeekQSOSeqNr(), c.peekSeq);
+        EXPECT_EQ(db().NextQSONr(), c.nextQso);
+    }
 }
 
 TEST_F(RecordIdsTest, BandIdsCountUpThenUseTheGaps)

@@ -117,6 +117,30 @@ TEST_F(JetConnection, QueryReadsForwardAndKeepsRowsRead)
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT Count(*) FROM LOGBOOK")).toInt(), 4);
 }
 
+TEST_F(JetConnection, ARowReachedByAdvanceGivesTheValuesOfARowRead)
+{
+    db.execute(QStringLiteral("CREATE TABLE K (N INTEGER, R DOUBLE, T TEXT(20), D DATETIME, B LONGBINARY)"));
+    db.execute(QStringLiteral("INSERT INTO K VALUES (-7, 2.5, \"Müller\", #2001-03-15#, NULL)"));
+    db.execute(QStringLiteral("INSERT INTO K VALUES (NULL, NULL, \"\", NULL, NULL)"));
+    db.executeNative(QStringLiteral("UPDATE K SET B = X'00FF41' WHERE N = -7"));
+    const QString sql = QStringLiteral("SELECT N, R, T, D, B FROM K ORDER BY T DESC");
+    Query read = db.query(sql);
+    Query stepped = db.query(sql);
+    int rows = 0;
+    while (read.next()) {
+        ASSERT_TRUE(stepped.advance());
+        for (int c = 0; c < read.columnCount(); ++c) {
+            SCOPED_TRACE(c);
+            EXPECT_EQ(stepped.rawValue(c).metaType(), read.value(c).metaType());
+            EXPECT_EQ(stepped.rawValue(c), read.value(c));
+        }
+        EXPECT_TRUE(stepped.rawValue(read.columnCount()).isNull());
+        ++rows;
+    }
+    EXPECT_EQ(rows, 2);
+    EXPECT_FALSE(stepped.advance());
+}
+
 TEST_F(JetConnection, CachedStatementSeesSchemaChanges)
 {
     const QString sql = QStringLiteral("SELECT * FROM MODES WHERE MODEID = :id");
