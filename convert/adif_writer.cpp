@@ -98,31 +98,51 @@ bool CellMoment(const TExportCell &cell, QDateTime &moment)
     return moment.isValid();
 }
 
-// "yyyyMMdd" and "HHmm" without the pattern parser of QDateTime (a large export writes millions).
-QString DateText(const QDate &date)
+// A value of 0 to 99 as two digits: a large export writes a date and a time for every record, without
+// the pattern parser of QDateTime or printf.
+char *PutTwoDigits(char *at, int value)
 {
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d%02d%02d", date.year() % 10000, date.month(), date.day());
-    return QString::fromLatin1(text);
+    at[0] = char('0' + value / 10);
+    at[1] = char('0' + value % 10);
+    return at + 2;
 }
+
+} // namespace
+
+QString AdifDateText(const QDate &date)
+{
+    int year = 0, month = 0, day = 0;
+    date.getDate(&year, &month, &day);
+    year %= 10000;
+    char text[16];
+    if (year < 0) {
+        std::snprintf(text, sizeof text, "%04d%02d%02d", year, month, day);
+        return QString::fromLatin1(text);
+    }
+    char *at = PutTwoDigits(text, year / 100);
+    at = PutTwoDigits(at, year % 100);
+    at = PutTwoDigits(at, month);
+    at = PutTwoDigits(at, day);
+    return QString::fromLatin1(text, at - text);
+}
+
+QString AdifTimeOfDayText(const QTime &time)
+{
+    const int seconds = std::clamp((time.msecsSinceStartOfDay() + 500) / 1000, 0, 86399);
+    char text[8];
+    char *at = PutTwoDigits(text, seconds / 3600);
+    at = PutTwoDigits(at, seconds / 60 % 60);
+    if (seconds % 60 != 0)
+        at = PutTwoDigits(at, seconds % 60);
+    return QString::fromLatin1(text, at - text);
+}
+
+namespace {
 
 QString TimeText(const QTime &time)
 {
     char text[8];
     std::snprintf(text, sizeof text, "%02d%02d", time.hour(), time.minute());
-    return QString::fromLatin1(text);
-}
-
-// "HHmm", or "HHmmss" where the time has seconds; a stored time is a fraction of a day, rounded here
-// to the second it stands for.
-QString TimeOfDayText(const QTime &time)
-{
-    const int seconds = std::clamp((time.msecsSinceStartOfDay() + 500) / 1000, 0, 86399);
-    char text[16];
-    if (seconds % 60 == 0)
-        std::snprintf(text, sizeof text, "%02d%02d", seconds / 3600, seconds / 60 % 60);
-    else
-        std::snprintf(text, sizeof text, "%02d%02d%02d", seconds / 3600, seconds / 60 % 60, seconds % 60);
     return QString::fromLatin1(text);
 }
 
@@ -583,11 +603,12 @@ void TADIFExport::WriteItem(const TExportRow &row, int rowNumber)
                 break;
             case TAdifValueForm::Time:
             case TAdifValueForm::EndTime:
-                value = CellMoment(cell, moment) ? TimeOfDayText(moment.time()) : QString();
+                value = CellMoment(cell, moment) ? AdifTimeOfDayText(moment.time()) : QString();
                 type = u'T';
                 break;
             case TAdifValueForm::Date:
-                value = CellMoment(cell, moment) && !IsZeroDate(moment) ? DateText(moment.date()) : QString();
+                value =
+                    CellMoment(cell, moment) && !IsZeroDate(moment) ? AdifDateText(moment.date()) : QString();
                 type = u'D';
                 break;
             case TAdifValueForm::YesNo:
@@ -630,12 +651,12 @@ void TADIFExport::WriteItem(const TExportRow &row, int rowNumber)
                         value.clear();
                         if (CellMoment(cell, moment) && !IsZeroDate(moment)) {
                             if (moment.date() == QDate(1899, 12, 30)) {
-                                value = TimeOfDayText(moment.time());
+                                value = AdifTimeOfDayText(moment.time());
                                 type = u'T';
                             } else {
                                 value = moment.time() == QTime(0, 0)
-                                            ? DateText(moment.date())
-                                            : DateText(moment.date()) + u' ' + TimeText(moment.time());
+                                            ? AdifDateText(moment.date())
+                                            : AdifDateText(moment.date()) + u' ' + TimeText(moment.time());
                                 type = u'D';
                             }
                         }

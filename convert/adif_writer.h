@@ -11,6 +11,7 @@
 
 #include "convert/export_writer.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QStringList>
 #include <QStringView>
@@ -29,6 +30,11 @@ struct TAdifLotwHooks {
     std::function<void(int count)> SetRecordCount;
 };
 TAdifLotwHooks &AdifLotwHooks();
+
+// A date as ADIF writes it, "yyyyMMdd" (the year's last four digits); a time of day as "HHmm", or
+// "HHmmss" where it has seconds, rounded to the second it stands for.
+QString AdifDateText(const QDate &date);
+QString AdifTimeOfDayText(const QTime &time);
 
 class TADIFExport : public TCustomTextExport {
 public:

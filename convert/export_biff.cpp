@@ -48,14 +48,11 @@ bool IsWide(const QString &text)
     return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() > 0xFF; });
 }
 
-// The bytes of UnicodeString, appended without a piece of their own for each character.
-void AppendUnicodeString(QByteArray &to, const QString &text, bool shortCount, bool wide)
+// The bytes of UnicodeString put at out, which has room for them, without a piece of their own for
+// each character; returns their end.
+char *PutUnicodeString(char *out, const QString &text, bool shortCount, bool wide)
 {
-    const qsizetype at = to.size();
-    const qsizetype head = shortCount ? 2 : 3;
     const qsizetype size = text.size();
-    to.resize(at + head + size * (wide ? 2 : 1));
-    char *out = to.data() + at;
     if (shortCount) {
         *out++ = char(quint8(size));
     } else {
@@ -72,6 +69,15 @@ void AppendUnicodeString(QByteArray &to, const QString &text, bool shortCount, b
             *out++ = char(quint8(c[i].unicode()));
         }
     }
+    return out;
+}
+
+// The same bytes appended.
+void AppendUnicodeString(QByteArray &to, const QString &text, bool shortCount, bool wide)
+{
+    const qsizetype at = to.size();
+    to.resize(at + (shortCount ? 2 : 3) + text.size() * (wide ? 2 : 1));
+    PutUnicodeString(to.data() + at, text, shortCount, wide);
 }
 
 QByteArray UnicodeString(const QString &text, bool shortCount)
@@ -165,14 +171,14 @@ void TBIFFExport::TextCell(int row, int column, const QString &text, int style)
     const qsizetype at = m_cells.size();
     if (m_cells.capacity() < at + 4 + data)
         m_cells.reserve(std::max<qsizetype>(2 * m_cells.capacity(), at + 4 + data));
-    m_cells.resize(at + 10);
+    m_cells.resize(at + 4 + data);
     char *out = m_cells.data() + at;
     qToLittleEndian<quint16>(0x0204, out);
     qToLittleEndian<quint16>(quint16(data), out + 2);
     qToLittleEndian<quint16>(quint16(row), out + 4);
     qToLittleEndian<quint16>(quint16(column), out + 6);
     qToLittleEndian<quint16>(quint16(kFirstCellXF + style + 1), out + 8);
-    AppendUnicodeString(m_cells, cut, false, wide);
+    PutUnicodeString(out + 10, cut, false, wide);
     m_lastRow = std::max(m_lastRow, row);
 }
 
@@ -322,13 +328,19 @@ int TBIFFExport::FormatStyle(const QString &format)
 bool TBIFFExport::ShownValueCell(const QString &text, int row, const TExportCell &cell, int column)
 {
     const tnk::dataset::TField *field = cell.HasInfo ? cell.Info.Field : nullptr;
+    if (!field)
+        return false;
+    // Most cells are of text fields: they leave before their value is looked at.
+    const tnk::jet::JetType type = field->DataType();
+    if (type != tnk::jet::JetType::DateTime &&
+        (!tnk::jet::isNumberType(type) || type == tnk::jet::JetType::Currency))
+        return false;
     const QVariant &value = cell.Info.Value;
-    if (!field || value.isNull() || !value.isValid() || text.isEmpty())
+    if (value.isNull() || !value.isValid() || text.isEmpty())
         return false;
     if (m_columnFormats.size() <= size_t(column))
         m_columnFormats.resize(size_t(column) + 1);
     TColumnFormat &known = m_columnFormats[size_t(column)];
-    const tnk::jet::JetType type = field->DataType();
     if (type == tnk::jet::JetType::DateTime) {
         const QDateTime moment = value.typeId() == QMetaType::QDateTime ? value.toDateTime()
                                  : value.typeId() == QMetaType::QDate ? QDateTime(value.toDate(), QTime(0, 0))
@@ -356,8 +368,6 @@ bool TBIFFExport::ShownValueCell(const QString &text, int row, const TExportCell
         NumberCell(row, column, serial, known.MomentStyle);
         return true;
     }
-    if (!tnk::jet::isNumberType(type) || type == tnk::jet::JetType::Currency)
-        return false;
     double number = 0;
     QString format;
     if (!CellNumber(text, cell, number) ||

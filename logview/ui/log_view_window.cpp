@@ -614,6 +614,7 @@ void TLogViewWindow::ApplyFieldFormats()
     ds.DisableControls();
     m_displayFormats = ResolvedDisplayFormats(TNKDataModel().DisplayFormats, ProgramValues());
     m_fieldFormats.clear();
+    m_shownColumns.clear();
     for (int i = 0; i < ds.FieldCount(); ++i) {
         tnk::dataset::TField &f = ds.Field(i);
         const TFieldFormat format =
@@ -625,12 +626,27 @@ void TLogViewWindow::ApplyFieldFormats()
     ds.EnableControls();
 }
 
+const tnk::logview::TFieldFormat *TLogViewWindow::ShownFormat(int column) const
+{
+    const QString &name = m_grid.Column(column).FieldName;
+    if (size_t(column) >= m_shownColumns.size())
+        m_shownColumns.resize(size_t(column) + 1);
+    TShownColumn &shown = m_shownColumns[size_t(column)];
+    // A column keeps its field while rows are read; a changed one is looked up again.
+    if (shown.FieldName.isNull() || shown.FieldName != name) {
+        const auto it = m_fieldFormats.constFind(name.toUpper());
+        shown.FieldName = name;
+        shown.Format = it == m_fieldFormats.constEnd() ? nullptr : &*it;
+    }
+    return shown.Format;
+}
+
 QString TLogViewWindow::ShownText(int column, const QVariant &value) const
 {
     if (column < 0 || column >= m_grid.ColumnCount())
         return value.toString();
-    const auto it = m_fieldFormats.constFind(m_grid.Column(column).FieldName.toUpper());
-    return it == m_fieldFormats.constEnd() ? value.toString() : FormatFieldText(value, *it, m_displayFormats);
+    const tnk::logview::TFieldFormat *format = ShownFormat(column);
+    return format ? FormatFieldText(value, *format, m_displayFormats) : value.toString();
 }
 
 QVariant TLogViewWindow::ParsedText(int column, const QString &text) const

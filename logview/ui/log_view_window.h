@@ -16,6 +16,8 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <vector>
+
 class QComboBox;
 class QDialog;
 class QLabel;
@@ -251,6 +253,14 @@ private:
     QToolButton *m_firstBtn = nullptr;
     QLabel *m_firstInfoLab = nullptr;
     QHash<QString, tnk::logview::TFieldFormat> m_fieldFormats; // by upper-case field name
+    // Per grid column its format as last looked up: a long list asks for the same column's texts row
+    // after row. Emptied whenever m_fieldFormats is filled again.
+    struct TShownColumn {
+        QString FieldName;
+        const tnk::logview::TFieldFormat *Format = nullptr;
+    };
+    mutable std::vector<TShownColumn> m_shownColumns;
+    const tnk::logview::TFieldFormat *ShownFormat(int column) const;
     tnk::logview::TDisplayFormats m_displayFormats;
     QHash<QString, QString> m_nativeCaptions; // column titles by field name, as the view gave them
     QString m_callField;

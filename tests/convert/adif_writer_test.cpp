@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <iterator>
 
 namespace {
@@ -163,6 +164,35 @@ TEST_F(AdifWriter, ValueFormsOfTheColumnMap)
         else
             EXPECT_EQ(count, 0) << c.record << " " << c.tag;
     }
+}
+
+// Dates and times are written digit by digit; they read as printf's fields of the same numbers.
+TEST(AdifWriterTexts, DatesAndTimesReadAsTheirPrintfFields)
+{
+    const auto printed = [](const char *format, auto... values) {
+        char text[32];
+        std::snprintf(text, sizeof text, format, values...);
+        return QString::fromLatin1(text);
+    };
+    const QDate dates[] = {QDate(2024, 3, 5),   QDate(1899, 12, 30), QDate(1999, 12, 31), QDate(2000, 1, 1),
+                           QDate(2024, 2, 29),  QDate(100, 1, 1),    QDate(9, 9, 9),      QDate(1, 1, 1),
+                           QDate(9999, 12, 31), QDate(12345, 6, 7),  QDate(-44, 3, 15),   QDate()};
+    for (const QDate &date : dates)
+        EXPECT_EQ(AdifDateText(date), printed("%04d%02d%02d", date.year() % 10000, date.month(), date.day()))
+            << date.toString(Qt::ISODate).toStdString();
+    const int milliseconds[] = {0,          499,        500,       59'499,     59'500,
+                                60'000,     3'599'500,  3'600'000, 43'210'987, 86'340'000,
+                                86'399'499, 86'399'500, 86'399'999};
+    for (const int ms : milliseconds) {
+        const QTime time = QTime::fromMSecsSinceStartOfDay(ms);
+        const int s = std::clamp((ms + 500) / 1000, 0, 86399);
+        const QString expected = s % 60 == 0 ? printed("%02d%02d", s / 3600, s / 60 % 60)
+                                             : printed("%02d%02d%02d", s / 3600, s / 60 % 60, s % 60);
+        EXPECT_EQ(AdifTimeOfDayText(time), expected) << ms;
+    }
+    EXPECT_EQ(AdifTimeOfDayText(QTime(23, 59, 59, 600)), "235959");
+    EXPECT_EQ(AdifTimeOfDayText(QTime(7, 5)), "0705");
+    EXPECT_EQ(AdifTimeOfDayText(QTime(7, 5, 1)), "070501");
 }
 
 TEST_F(AdifWriter, EveryTagTheWriterUsesIsReadBack)

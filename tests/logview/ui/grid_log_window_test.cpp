@@ -224,6 +224,32 @@ TEST_F(GridLogWindowTest, CellsShowDatesAsDatesAndTimesAsTimes)
         << m->data(m->index(0, 0)).toString().toStdString();
 }
 
+// A column's format is kept between its texts: it must follow the column's field when columns move,
+// and the view's formats when they are taken again.
+TEST_F(GridLogWindowTest, ACellsFormatFollowsItsFieldAfterColumnsMoveAndFormatsChange)
+{
+    AddSomeQSOs();
+    ProgramValues().ShortDateFormatCopy = "dd.MM.yyyy";
+    TspqQueryValue qrg = Value("L_QRG", "L_QRG");
+    qrg.Format = "0.00";
+    WriteView("Formats", {Value("L_CALL", "L_CALL"), qrg, Value("L_DATE", "L_DATE")});
+    Open("Formats");
+    const auto shownRow = [&] {
+        return QStringList({Shown(0, "L_CALL"), Shown(0, "L_QRG"), Shown(0, "L_DATE")});
+    };
+    const QStringList first = shownRow();
+    EXPECT_EQ(first, QStringList({"KA2Y", "7020.00", "13.01.2020"}));
+    tnk::grid::TGridModel &g = window->Grid();
+    g.MoveColumn(ColumnOf("L_DATE"), ColumnOf("L_QRG"));
+    ASSERT_LT(ColumnOf("L_DATE"), ColumnOf("L_QRG"));
+    EXPECT_EQ(shownRow(), first);
+    g.MoveColumn(ColumnOf("L_CALL"), g.ColumnCount() - 1);
+    EXPECT_EQ(shownRow(), first);
+    ProgramValues().ShortDateFormatCopy = "yyyy-MM-dd";
+    window->Requery(true);
+    EXPECT_EQ(shownRow(), QStringList({"KA2Y", "7020.00", "2020-01-13"}));
+}
+
 TEST_F(GridLogWindowTest, TheYearColumnSortsMonthDayAndTimeWithIt)
 {
     AddQSO(1, "A", 3, 7010, "03/05/2020", "10:00");
