@@ -590,7 +590,12 @@ void TLogViewWindow::ReopenQuery()
     // The statement holds the operator's filter and selection: it runs only as one plain select.
     if (!db)
         throw QueryError(QStringLiteral("Error: no database: ") + sql);
-    RequirePlainSelect(*db, sql);
+    if (!m_plainChecked.contains(sql)) {
+        RequirePlainSelect(*db, sql);
+        if (m_plainChecked.size() >= 8)
+            m_plainChecked.removeFirst();
+        m_plainChecked << sql;
+    }
     // The data set does not give its parameters back: the definition keeps their values.
     ds.SetSQL(sql, DefinitionParams(m_definition));
     ds.SetLeanSQL(lean.Count, lean.Keys);
