@@ -845,8 +845,8 @@ int TDataSet::PlaceKeys(int count, const qint64 *wanted)
 
 void TDataSet::ReadAround(int row) const
 {
-    // A few screens either side: scrolling goes both ways.
-    constexpr int kAround = 120;
+    // Two screens either side: scrolling goes both ways, and reads on by key when it goes further.
+    constexpr int kAround = 60;
     std::vector<int> unread;
     for (int r = std::max(0, row - kAround); r < std::min(FetchedCount(), row + kAround); ++r)
         if (!m_rows.IsRead(r))

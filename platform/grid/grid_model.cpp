@@ -1137,6 +1137,13 @@ bool TGridModel::hasChildren(const QModelIndex &parent) const
     return rowCount(parent) > 0 && ColumnCount() > 0;
 }
 
+Qt::ItemFlags TGridModel::flags(const QModelIndex &index) const
+{
+    // A view then skips asking each flat row for children while it lays out.
+    const Qt::ItemFlags own = QAbstractItemModel::flags(index);
+    return m_flat && index.isValid() ? own | Qt::ItemNeverHasChildren : own;
+}
+
 int TGridModel::columnCount(const QModelIndex &) const
 {
     return ColumnCount();
