@@ -659,6 +659,10 @@ void TLogViewWindow::Requery(bool force)
     if (ds.Active() && !force && !RefreshNeeded)
         return;
     const qint32 focused = ds.Active() ? CurrentQSONr(true) : -1;
+    // Where the focused QSO stood on screen: it stands there again once placed in the new rows.
+    const int offset = focused >= 1 && m_grid.FocusedNode() && m_grid.TopRow() >= 0
+                           ? m_grid.AbsoluteVisibleIndex(m_grid.FocusedNode()) - m_grid.TopRow()
+                           : -1;
     Loading = true;
     StartLoadProgress(DBForm().QSORowCount);
     BeforeRequery();
@@ -685,6 +689,8 @@ void TLogViewWindow::Requery(bool force)
         MoveFocus(0);
     else
         FocusQSO(focused);
+    if (offset >= 0 && m_grid.FocusedNode() && CurrentQSONr(true) == focused)
+        m_grid.SetTopRow(std::max(0, m_grid.AbsoluteVisibleIndex(m_grid.FocusedNode()) - offset));
     if (AutoBestFit)
         m_control->View()->BestFitAll(true);
 }

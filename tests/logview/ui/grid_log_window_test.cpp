@@ -766,6 +766,20 @@ TEST_F(GridLogWindowTest, RowsAreTheSameReadStraightPlacedByKeyAndLoadedAll)
         EXPECT_EQ(window->RecordCount, 700);
 
         const qlonglong middle = statement[420];
+        if (byCall) {
+            // A QSO focused in the date order a few rows below the top stays so in the call order.
+            tnk::grid::TGridModel &g = window->Grid();
+            window->ColumnClick(ColumnOf("L_DATE"), Qt::NoModifier);
+            const qlonglong nr = statement[300];
+            ASSERT_TRUE(window->TabQuery().SeekKey("L_QSONR", nr));
+            g.SetFocusedNode(g.FindNodeByKey(nr));
+            const int above = std::min(g.AbsoluteVisibleIndex(g.FocusedNode()), 5);
+            g.SetTopRow(g.AbsoluteVisibleIndex(g.FocusedNode()) - above);
+            window->ColumnClick(ColumnOf("L_CALL"), Qt::NoModifier);
+            ASSERT_EQ(window->CurrentQSONr(true), nr);
+            EXPECT_EQ(g.AbsoluteVisibleIndex(g.FocusedNode()), 300);
+            EXPECT_EQ(g.TopRow(), 300 - above);
+        }
         ASSERT_TRUE(ds.SeekKey("L_QSONR", middle));
         EXPECT_EQ(ds.RecNo(), 420);
         int unread = 0;
