@@ -590,7 +590,12 @@ void TLogViewWindow::ReopenQuery()
     // The statement holds the operator's filter and selection: it runs only as one plain select.
     if (!db)
         throw QueryError(QStringLiteral("Error: no database: ") + sql);
-    RequirePlainSelect(*db, sql);
+    if (!m_plainChecked.contains(sql)) {
+        RequirePlainSelect(*db, sql);
+        if (m_plainChecked.size() >= 8)
+            m_plainChecked.removeFirst();
+        m_plainChecked << sql;
+    }
     // The data set does not give its parameters back: the definition keeps their values.
     ds.SetSQL(sql, DefinitionParams(m_definition));
     ds.SetLeanSQL(lean.Count, lean.Keys);
@@ -670,6 +675,10 @@ void TLogViewWindow::Requery(bool force)
     if (ds.Active() && !force && !RefreshNeeded)
         return;
     const qint32 focused = ds.Active() ? CurrentQSONr(true) : -1;
+    // Where the focused QSO stood on screen: it stands there again once placed in the new rows.
+    const int offset = focused >= 1 && m_grid.FocusedNode() && m_grid.TopRow() >= 0
+                           ? m_grid.AbsoluteVisibleIndex(m_grid.FocusedNode()) - m_grid.TopRow()
+                           : -1;
     Loading = true;
     StartLoadProgress(DBForm().QSORowCount);
     BeforeRequery();
@@ -696,6 +705,8 @@ void TLogViewWindow::Requery(bool force)
         MoveFocus(0);
     else
         FocusQSO(focused);
+    if (offset >= 0 && m_grid.FocusedNode() && CurrentQSONr(true) == focused)
+        m_grid.SetTopRow(std::max(0, m_grid.AbsoluteVisibleIndex(m_grid.FocusedNode()) - offset));
     if (AutoBestFit)
         m_control->View()->BestFitAll(true);
 }

@@ -267,5 +267,8 @@ private:
     QString m_statusText;
     QStringList m_composed;
     int m_runs = 0;
+    // Statements that passed the plain-select check: a click back to an order seen does not prepare
+    // the statement once more to check it.
+    QStringList m_plainChecked;
     int m_progressMax = 100;
 };

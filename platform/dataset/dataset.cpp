@@ -845,8 +845,8 @@ int TDataSet::PlaceKeys(int count, const qint64 *wanted)
 
 void TDataSet::ReadAround(int row) const
 {
-    // A few screens either side: scrolling goes both ways.
-    constexpr int kAround = 120;
+    // Two screens either side: scrolling goes both ways, and reads on by key when it goes further.
+    constexpr int kAround = 60;
     std::vector<int> unread;
     for (int r = std::max(0, row - kAround); r < std::min(FetchedCount(), row + kAround); ++r)
         if (!m_rows.IsRead(r))
@@ -883,8 +883,16 @@ void TDataSet::ReadKeyedRows(const std::vector<int> &rows) const
             marks << QStringLiteral("?");
             params.add(qlonglong(k));
         }
-        if (marks.isEmpty())
-            marks << QStringLiteral("NULL");
+        // As many marks as the next of a few fixed sizes, the rest bound to null (which matches no key):
+        // the engine keeps the statement prepared for the next read instead of preparing a new text.
+        qsizetype size = 16;
+        while (size < marks.size())
+            size *= 4;
+        size = std::min<qsizetype>(size, std::max<qsizetype>(marks.size(), qsizetype(kChunk)));
+        while (marks.size() < size) {
+            marks << QStringLiteral("?");
+            params.add(QVariant());
+        }
         try {
             jet::Query q = m_connection->query(QStringLiteral("SELECT * FROM (%1) WHERE %2 IN (%3)")
                                                    .arg(sql, key, marks.join(QStringLiteral(", "))),

@@ -1129,6 +1129,21 @@ int TGridModel::rowCount(const QModelIndex &parent) const
     return int(parent.isValid() ? NodeOf(parent)->Children.size() : m_top.size());
 }
 
+bool TGridModel::hasChildren(const QModelIndex &parent) const
+{
+    // Asked of every row when a view lays itself out: a flat row answers without its node.
+    if (m_flat && parent.isValid())
+        return false;
+    return rowCount(parent) > 0 && ColumnCount() > 0;
+}
+
+Qt::ItemFlags TGridModel::flags(const QModelIndex &index) const
+{
+    // A view then skips asking each flat row for children while it lays out.
+    const Qt::ItemFlags own = QAbstractItemModel::flags(index);
+    return m_flat && index.isValid() ? own | Qt::ItemNeverHasChildren : own;
+}
+
 int TGridModel::columnCount(const QModelIndex &) const
 {
     return ColumnCount();
@@ -1190,6 +1205,12 @@ void TGridModel::fetchMore(const QModelIndex &parent)
 {
     if (canFetchMore(parent))
         m_dataSet->FetchMore(); // RowsArrived adds the nodes
+}
+
+void TGridModel::PlaceToEnd()
+{
+    if (canFetchMore({}))
+        m_dataSet->Last();
 }
 
 } // namespace tnk::grid

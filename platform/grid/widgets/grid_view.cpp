@@ -417,11 +417,36 @@ void TGridView::SectionMoved(int logical, int oldVisual, int newVisual)
     m_model->MoveColumn(oldVisual, newVisual);
 }
 
+QModelIndex TGridView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    // End goes to the last row of the result, not the last one read so far.
+    if (cursorAction == MoveEnd && m_model)
+        m_model->PlaceToEnd();
+    return QTreeView::moveCursor(cursorAction, modifiers);
+}
+
+int TGridView::TextWidth(const QFontMetrics &metrics, const QString &text) const
+{
+    // Bounded: a long session of fits over many rows keeps no more than a few screens' worth.
+    constexpr qsizetype kKept = 8192;
+    if (const auto it = m_textWidths.constFind(text); it != m_textWidths.constEnd())
+        return *it;
+    if (m_textWidths.size() >= kKept)
+        m_textWidths.clear();
+    const int width = metrics.horizontalAdvance(text);
+    m_textWidths.insert(text, width);
+    return width;
+}
+
 int TGridView::BestFitWidth(int column, bool shownRowsOnly) const
 {
     if (!m_model || column < 0 || column >= m_model->ColumnCount())
         return 0;
     const QFontMetrics metrics(font());
+    if (const QString key = font().key(); key != m_textWidthsFont) {
+        m_textWidths.clear();
+        m_textWidthsFont = key;
+    }
     const int margin = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 6;
     const TGridColumn &c = m_model->Column(column);
     int width = m_header->sectionSizeFromContents(column).width();
@@ -433,8 +458,7 @@ int TGridView::BestFitWidth(int column, bool shownRowsOnly) const
     const auto measure = [&](TGridNode *n) {
         if (!n || n->IsGroup())
             return;
-        int w =
-            metrics.horizontalAdvance(m_model->DisplayText(column, m_model->NodeValue(n, column))) + margin;
+        int w = TextWidth(metrics, m_model->DisplayText(column, m_model->NodeValue(n, column))) + margin;
         if (column == 0 && header()->logicalIndexAt(0) == 0)
             w += indentation() * (n->Level + (rootIsDecorated() ? 1 : 0));
         width = std::max(width, w);

@@ -12,12 +12,14 @@
 #include "platform/grid/grid_model.h"
 #include "platform/grid/widgets/grid_group_panel.h"
 
+#include <QHash>
 #include <QHeaderView>
 #include <QPointer>
 #include <QTreeView>
 #include <QWidget>
 
 class QCheckBox;
+class QFontMetrics;
 class QLabel;
 class QMenu;
 class QToolButton;
@@ -88,6 +90,7 @@ protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
     void scrollContentsBy(int dx, int dy) override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
 
 private:
     void ApplyColumns();
@@ -97,11 +100,16 @@ private:
     void SectionMoved(int logical, int oldVisual, int newVisual);
     void ExpandedChanged(const QModelIndex &index, bool expanded);
     void WriteTopRow();
+    int TextWidth(const QFontMetrics &metrics, const QString &text) const;
 
     QPointer<TGridModel> m_model;
     TGridHeader *m_header = nullptr;
     std::vector<QMetaObject::Connection> m_links;
     int m_syncing = 0; // while the view follows the model it writes nothing back
+    // Widths of texts measured for best fit, in the font they were measured in: shaping a text costs
+    // more than the rest of a requery's fit, and the same texts come back on every click.
+    mutable QHash<QString, int> m_textWidths;
+    mutable QString m_textWidthsFont;
 };
 
 // The line under a filtered grid: a check box that switches the filter off and on, a button that

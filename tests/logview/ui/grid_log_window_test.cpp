@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
@@ -791,6 +792,20 @@ TEST_F(GridLogWindowTest, RowsAreTheSameReadStraightPlacedByKeyAndLoadedAll)
         EXPECT_EQ(window->RecordCount, 700);
 
         const qlonglong middle = statement[420];
+        if (byCall) {
+            // A QSO focused in the date order a few rows below the top stays so in the call order.
+            tnk::grid::TGridModel &g = window->Grid();
+            window->ColumnClick(ColumnOf("L_DATE"), Qt::NoModifier);
+            const qlonglong nr = statement[300];
+            ASSERT_TRUE(window->TabQuery().SeekKey("L_QSONR", nr));
+            g.SetFocusedNode(g.FindNodeByKey(nr));
+            const int above = std::min(g.AbsoluteVisibleIndex(g.FocusedNode()), 5);
+            g.SetTopRow(g.AbsoluteVisibleIndex(g.FocusedNode()) - above);
+            window->ColumnClick(ColumnOf("L_CALL"), Qt::NoModifier);
+            ASSERT_EQ(window->CurrentQSONr(true), nr);
+            EXPECT_EQ(g.AbsoluteVisibleIndex(g.FocusedNode()), 300);
+            EXPECT_EQ(g.TopRow(), 300 - above);
+        }
         ASSERT_TRUE(ds.SeekKey("L_QSONR", middle));
         EXPECT_EQ(ds.RecNo(), 420);
         int unread = 0;
@@ -858,6 +873,21 @@ TEST_F(GridLogWindowTest, RowsAreTheSameReadStraightPlacedByKeyAndLoadedAll)
         EXPECT_EQ(window->CurrentQSONr(true), statement.back());
         tnk::test::control<QToolButton>(window, "NavFirst")->click();
         EXPECT_EQ(window->CurrentQSONr(true), statement.front());
+        // The keys inside the grid go as far as the buttons, from a placed QSO and from a view read
+        // straight from its top.
+        const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+            QKeyEvent down(QEvent::KeyPress, key, modifiers);
+            QCoreApplication::sendEvent(window->GridControl()->View(), &down);
+        };
+        for (const Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(Qt::ControlModifier),
+                                                      Qt::KeyboardModifiers(Qt::NoModifier)}) {
+            focusThroughFilter(350);
+            press(Qt::Key_End, modifiers);
+            EXPECT_EQ(window->CurrentQSONr(true), statement.back());
+            EXPECT_EQ(g.AbsoluteVisibleIndex(g.FocusedNode()), 699);
+            press(Qt::Key_Home, modifiers);
+            EXPECT_EQ(window->CurrentQSONr(true), statement.front());
+        }
 
         // A filter that keeps no row; one that drops the focused QSO shows its own rows.
         filterBy("NOBODY");
@@ -873,6 +903,14 @@ TEST_F(GridLogWindowTest, RowsAreTheSameReadStraightPlacedByKeyAndLoadedAll)
         EXPECT_EQ(window->RecordCount, int(kept.size()));
         EXPECT_EQ(keysOf(window->TabQuery()), kept);
 
+        delete window.data();
+        Open("MyView");
+        if (byCall)
+            window->ColumnClick(ColumnOf("L_CALL"), Qt::NoModifier);
+        ASSERT_TRUE(window->Grid().canFetchMore({}));
+        press(Qt::Key_End, Qt::ControlModifier);
+        EXPECT_EQ(window->CurrentQSONr(true), statement.back());
+        EXPECT_EQ(window->Grid().AbsoluteVisibleIndex(window->Grid().FocusedNode()), 699);
         delete window.data();
         Open("MyView");
         if (byCall)

@@ -187,6 +187,18 @@ TEST_F(GridViewTest, BestFitMeasuresEveryRowAndTheCaption)
     EXPECT_LT(view->columnWidth(call), text);
     EXPECT_GT(view->columnWidth(call), 0);
 
+    // Fitted again in a larger font, the widths measured before do not stand in for the new ones.
+    const QFont original = view->font();
+    QFont larger = original;
+    ASSERT_GT(larger.pointSizeF(), 0);
+    larger.setPointSizeF(larger.pointSizeF() * 2);
+    view->setFont(larger);
+    view->BestFit(call);
+    EXPECT_GE(view->columnWidth(call), QFontMetrics(larger).horizontalAdvance("VERYLONGCALL/MM"));
+    view->setFont(original);
+    view->BestFit(call);
+    EXPECT_EQ(view->columnWidth(call), fitted);
+
     // A column of short values is as wide as its caption.
     model.Column(band).Caption = "Band of the QSO";
     view->BestFit(band);
