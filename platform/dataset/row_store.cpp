@@ -354,6 +354,24 @@ QVariant TRowStore::Value(int row, int column) const
     }
 }
 
+int TRowStore::FindInteger(int column, qint64 value, int from) const
+{
+    if (column < 0 || column >= m_columns)
+        return -1;
+    const Column &col = m_cells[size_t(column)];
+    if (!col.Mixed && col.Uniform != Integer)
+        return -1;
+    for (int r = std::max(from, 0); r < m_size; ++r) {
+        const std::uint32_t slot = m_rowSlots[size_t(r)];
+        if (slot >= col.Size || (col.Mixed && col.Kinds[slot] != Integer)) // also a row not read
+            continue;
+        const qint64 held = col.IsWide ? qint64(col.Wide[slot]) : qint64(std::int32_t(col.Narrow[slot]));
+        if (held == value)
+            return r;
+    }
+    return -1;
+}
+
 QVariantList TRowStore::Row(int row) const
 {
     QVariantList values;
