@@ -51,8 +51,8 @@ public:
     // Null for a row not read and for a column out of range.
     QVariant Value(int row, int column) const;
     QVariantList Row(int row) const;
-    // The first read row at or after `from` whose cell holds the integer (as Value gives it back a
-    // qlonglong); -1 when none.
+    // The first read row at or after `from` whose cell holds the integer, of any integer type; -1 when
+    // none.
     int FindInteger(int column, qint64 value, int from = 0) const;
 
 private:

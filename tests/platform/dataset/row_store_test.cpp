@@ -203,13 +203,17 @@ TEST(RowStore, FirstUnreadFollowsReadsInsertsAndErases)
 }
 
 // A number is found in the cells as a reading of every row's value finds it, whatever the column keeps:
-// narrow or wide numbers, numbers mixed with texts, nulls and other kinds, rows not read, moved rows.
+// narrow or wide numbers, numbers mixed with texts, nulls and other kinds, numbers put as ints (an owner's
+// appended row), rows not read, moved rows.
 TEST(RowStore, FindsANumberWhereAPlainReadingFindsIt)
 {
     const auto plainFind = [](const TRowStore &store, int column, qint64 value, int from) {
         for (int r = std::max(from, 0); r < store.Size(); ++r) {
             const QVariant v = store.Value(r, column);
-            if (v.typeId() == QMetaType::LongLong && v.toLongLong() == value)
+            const int type = v.typeId();
+            if ((type == QMetaType::LongLong || type == QMetaType::Int || type == QMetaType::UInt ||
+                 type == QMetaType::ULongLong) &&
+                v.toLongLong() == value)
                 return r;
         }
         return -1;
@@ -223,6 +227,7 @@ TEST(RowStore, FindsANumberWhereAPlainReadingFindsIt)
         {"wide after narrow", {qlonglong(5), qlonglong(-3), QVariant(wide), qlonglong(-3)}},
         {"mixed with texts and nulls", {QString("5"), qlonglong(5), QVariant(), 5.0, qlonglong(-3)}},
         {"other kinds of the same number", {int(5), true, QVariant(), qlonglong(1), qlonglong(5)}},
+        {"ints only", {int(-3), QVariant(uint(7)), int(5), QVariant(qulonglong(5))}},
         {"texts only", {QString("5"), QString("x")}},
         {"nulls only", {QVariant(), QVariant()}},
     };
