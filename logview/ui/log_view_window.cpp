@@ -32,6 +32,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -744,8 +745,15 @@ bool TLogViewWindow::ReadAllRows()
     ds.DisableControls();
     ds.ReserveRows(RecordCount);
     const int step = qMax(50, m_progressMax / 50);
+    // A repaint per batch cost a tenth of the load: the bar moves and the window answers a few times a
+    // second, which is all the eye and the cancel button need.
+    constexpr qint64 kShowEveryMs = 100;
+    QElapsedTimer shown;
     while (!ds.AllFetched()) {
         ds.FetchMore(step);
+        if (shown.isValid() && shown.elapsed() < kShowEveryMs && !ds.AllFetched())
+            continue;
+        shown.start();
         m_progress->setValue(qMin(m_progressMax, ds.FetchedCount()));
         emit LoadProgress(ds.FetchedCount());
         QApplication::processEvents();

@@ -715,12 +715,7 @@ int TDataSet::FindIntegerRow(int field, qint64 value, int from) const
         const auto it = std::find(begin, m_orderKeys.end(), value);
         return it == m_orderKeys.end() ? -1 : int(it - m_orderKeys.begin());
     }
-    for (int r = from; r < FetchedCount(); ++r) {
-        const QVariant v = m_rows.Value(r, column);
-        if (v.typeId() == QMetaType::LongLong && v.toLongLong() == value)
-            return r;
-    }
-    return -1;
+    return m_rows.FindInteger(column, value, from);
 }
 
 int TDataSet::FirstUnread() const

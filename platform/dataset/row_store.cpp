@@ -354,6 +354,35 @@ QVariant TRowStore::Value(int row, int column) const
     }
 }
 
+int TRowStore::FindInteger(int column, qint64 value, int from) const
+{
+    if (column < 0 || column >= m_columns)
+        return -1;
+    const Column &col = m_cells[size_t(column)];
+    if (!col.Mixed && col.Uniform != Integer && col.Uniform != Other)
+        return -1;
+    for (int r = std::max(from, 0); r < m_size; ++r) {
+        const std::uint32_t slot = m_rowSlots[size_t(r)];
+        if (slot >= col.Size) // also a row not read
+            continue;
+        const std::uint8_t kind = col.Mixed ? col.Kinds[slot] : std::uint8_t(col.Uniform);
+        const std::uint64_t bits = col.IsWide ? col.Wide[slot] : col.Narrow[slot];
+        if (kind == Integer &&
+            (col.IsWide ? qint64(bits) : qint64(std::int32_t(std::uint32_t(bits)))) == value)
+            return r;
+        // A number put as an int (a row an owner appended) counts as the same key.
+        if (kind == Other) {
+            const QVariant &held = m_others[size_t(bits)];
+            const int type = held.typeId();
+            if ((type == QMetaType::Int || type == QMetaType::UInt || type == QMetaType::LongLong ||
+                 type == QMetaType::ULongLong) &&
+                held.toLongLong() == value)
+                return r;
+        }
+    }
+    return -1;
+}
+
 QVariantList TRowStore::Row(int row) const
 {
     QVariantList values;

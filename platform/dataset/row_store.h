@@ -51,6 +51,9 @@ public:
     // Null for a row not read and for a column out of range.
     QVariant Value(int row, int column) const;
     QVariantList Row(int row) const;
+    // The first read row at or after `from` whose cell holds the integer, of any integer type; -1 when
+    // none.
+    int FindInteger(int column, qint64 value, int from = 0) const;
 
 private:
     enum Kind : std::uint8_t { Null, Integer, Real, Text, Other };

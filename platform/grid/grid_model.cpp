@@ -480,8 +480,19 @@ void TGridModel::Rebuild()
         }
         return false;
     };
-    if (nk > 0 && !std::is_sorted(perm.begin(), perm.end(), before))
+    const bool inOrder = nk == 0 || std::is_sorted(perm.begin(), perm.end(), before);
+    if (!inOrder)
         std::stable_sort(perm.begin(), perm.end(), before);
+    if (ng == 0 && inOrder && order.size() == size_t(rows)) {
+        // Every row ungrouped in the data set's order: each is shown at its own index and gets its node
+        // when first asked for, as rows read in batches do; keys are found in the data set until looked
+        // up often (a million nodes and index entries made for a screen of rows cost a fifth of a load).
+        m_flat = true;
+        m_top.resize(size_t(rows));
+        m_dataRows = rows;
+        endResetModel();
+        return;
+    }
 
     std::vector<TGridNode *> open(ng, nullptr);
     auto append = [this](TGridNode *parent, TGridNodePtr node) {

@@ -8,6 +8,7 @@
 #include "logview/query_model.h"
 #include "logview/report_run.h"
 #include "logview/ui/grid_log_window.h"
+#include "platform/grid/grid_inc_search.h"
 #include "platform/grid/widgets/db_grid.h"
 #include "platform/grid/widgets/grid_filter_dialog.h"
 #include "platform/grid/widgets/grid_view.h"
@@ -32,6 +33,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 
 using namespace tnk::logview;
@@ -922,6 +924,60 @@ TEST_F(GridLogWindowTest, RowsAreTheSameReadStraightPlacedByKeyAndLoadedAll)
         for (const qlonglong k : statement)
             calls << QString("DL%1X").arg((k - 1) % 40);
         EXPECT_EQ(Column("L_CALL"), calls); // the grid's own order in load-all mode
+
+        // Loaded with a QSO focused deep in the list: it stays focused at its place. Selection, an
+        // incremental search, grouping and its removal then answer from the statement's rows.
+        delete window.data();
+        Open("MyView");
+        if (byCall)
+            window->ColumnClick(ColumnOf("L_CALL"), Qt::NoModifier);
+        tnk::grid::TGridModel &all = window->Grid();
+        ASSERT_TRUE(window->TabQuery().SeekKey("L_QSONR", statement[450]));
+        all.SetFocusedNode(all.FindNodeByKey(statement[450]));
+        window->LoadAllRecords();
+        ASSERT_EQ(all.Mode(), TGridMode::LoadAll);
+        EXPECT_EQ(window->CurrentQSONr(true), statement[450]);
+        EXPECT_EQ(all.AbsoluteVisibleIndex(all.FocusedNode()), 450);
+        ASSERT_EQ(all.VisibleCount(), 700);
+        for (const int place : {0, 17, 449, 451, 699}) {
+            ASSERT_EQ(all.AbsoluteVisibleIndex(all.FindNodeByKey(statement[size_t(place)])), place);
+            ASSERT_EQ(all.NodeValue(all.VisibleNode(place), keyColumn).toLongLong(),
+                      statement[size_t(place)]);
+        }
+        all.SetSelected(all.VisibleNode(600), true);
+        ASSERT_EQ(all.SelectedNodes().size(), 1u);
+        EXPECT_EQ(all.KeyValue(all.SelectedNodes()[0]).toLongLong(), statement[600]);
+
+        tnk::grid::TGridIncSearch search(&all);
+        search.SetColumn(ColumnOf("L_CALL"));
+        const QString sought = calls[451];
+        ASSERT_TRUE(search.Type(sought));
+        std::vector<int> places; // where the call is, from the focused QSO on and round to the top
+        for (int i = 0; i < 700; ++i)
+            if (calls[(450 + i) % 700].startsWith(sought, Qt::CaseInsensitive))
+                places.push_back((450 + i) % 700);
+        EXPECT_EQ(all.AbsoluteVisibleIndex(all.FocusedNode()), places[0]);
+        ASSERT_TRUE(search.FindNext());
+        EXPECT_EQ(all.AbsoluteVisibleIndex(all.FocusedNode()), places[1]);
+        search.Clear();
+
+        const int band = ColumnOf("BAND");
+        window->GroupingChanged({band});
+        ASSERT_TRUE(all.HasGroups());
+        std::map<QString, std::vector<qlonglong>> byBand, grouped;
+        for (size_t i = 0; i < statement.size(); ++i)
+            byBand[all.DisplayText(band, all.NodeValue(all.FindNodeByKey(statement[i]), band))].push_back(
+                statement[i]);
+        for (const auto &group : all.TopNodes())
+            for (const auto &leaf : group->Children)
+                grouped[all.DisplayText(band, group->GroupValue)].push_back(
+                    all.KeyValue(leaf.get()).toLongLong());
+        EXPECT_EQ(grouped, byBand); // each band's QSOs in the statement's order
+        window->GroupingChanged({});
+        ASSERT_FALSE(all.HasGroups());
+        for (int place = 0; place < 700; ++place)
+            ASSERT_EQ(all.NodeValue(all.VisibleNode(place), keyColumn).toLongLong(),
+                      statement[size_t(place)]);
         delete window.data();
     }
 }

@@ -24,6 +24,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <map>
@@ -94,6 +95,27 @@ double AnonymousMegabytes()
             return line.mid(8).trimmed().split(' ').value(0).toDouble() / 1024.0;
     return 0;
 }
+
+// Page faults, user and system time of a stretch of work: a page touched first costs tens of microseconds
+// on a virtual machine, so a load that takes new memory shows it here while its reference, warm, does not.
+class FaultsAndTimes {
+public:
+    FaultsAndTimes() { getrusage(RUSAGE_SELF, &m_start); }
+    void Count(benchmark::State &state) const
+    {
+        rusage now{};
+        getrusage(RUSAGE_SELF, &now);
+        const auto ms = [](const timeval &a, const timeval &b) {
+            return double(b.tv_sec - a.tv_sec) * 1e3 + double(b.tv_usec - a.tv_usec) / 1e3;
+        };
+        state.counters["faults"] = double(now.ru_minflt - m_start.ru_minflt);
+        state.counters["user ms"] = ms(m_start.ru_utime, now.ru_utime);
+        state.counters["sys ms"] = ms(m_start.ru_stime, now.ru_stime);
+    }
+
+private:
+    rusage m_start{};
+};
 
 int RowsRead(tnk::dataset::TDataSet &ds)
 {
@@ -375,9 +397,11 @@ void BM_UserLoadAllRows(benchmark::State &state)
         TGridLogWindow *window = OpenUserView(qsos);
         const double before = ResidentMegabytes();
         const double anonymousBefore = AnonymousMegabytes();
+        const FaultsAndTimes used;
         state.ResumeTiming();
         window->LoadAllRecords();
         state.PauseTiming();
+        used.Count(state);
         state.counters["rows"] = window->Grid().DataRowCount();
         state.counters["RSS MB"] = ResidentMegabytes();
         state.counters["RSS growth MB"] = ResidentMegabytes() - before;
@@ -398,9 +422,12 @@ void BM_UserLoadAllRowsBare(benchmark::State &state)
     TGridLogWindow *window = OpenUserView(qsos);
     const BareStatement statement(window->TabQuery().SQL());
     delete window;
-    for (auto _ : state)
+    for (auto _ : state) {
+        const FaultsAndTimes used;
         if (statement.Run(-1) != qsos)
             state.SkipWithError("the statement does not give every QSO");
+        used.Count(state);
+    }
 }
 
 // Grouping by band: the header dropped on the group panel makes the view read every row and group it.

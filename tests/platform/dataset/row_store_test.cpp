@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using tnk::dataset::TRowStore;
 
 namespace {
@@ -198,6 +200,55 @@ TEST(RowStore, FirstUnreadFollowsReadsInsertsAndErases)
         values << store.Value(r, 0);
     EXPECT_EQ(values, (QVariantList{qlonglong(-1), qlonglong(1), qlonglong(2), qlonglong(3), qlonglong(4),
                                     qlonglong(5)}));
+}
+
+// A number is found in the cells as a reading of every row's value finds it, whatever the column keeps:
+// narrow or wide numbers, numbers mixed with texts, nulls and other kinds, numbers put as ints (an owner's
+// appended row), rows not read, moved rows.
+TEST(RowStore, FindsANumberWhereAPlainReadingFindsIt)
+{
+    const auto plainFind = [](const TRowStore &store, int column, qint64 value, int from) {
+        for (int r = std::max(from, 0); r < store.Size(); ++r) {
+            const QVariant v = store.Value(r, column);
+            const int type = v.typeId();
+            if ((type == QMetaType::LongLong || type == QMetaType::Int || type == QMetaType::UInt ||
+                 type == QMetaType::ULongLong) &&
+                v.toLongLong() == value)
+                return r;
+        }
+        return -1;
+    };
+    const qlonglong wide = qlonglong(1) << 40;
+    const struct {
+        const char *what;
+        QVariantList cells;
+    } cases[] = {
+        {"narrow", {qlonglong(5), qlonglong(-3), qlonglong(5), qlonglong(7)}},
+        {"wide after narrow", {qlonglong(5), qlonglong(-3), QVariant(wide), qlonglong(-3)}},
+        {"mixed with texts and nulls", {QString("5"), qlonglong(5), QVariant(), 5.0, qlonglong(-3)}},
+        {"other kinds of the same number", {int(5), true, QVariant(), qlonglong(1), qlonglong(5)}},
+        {"ints only", {int(-3), QVariant(uint(7)), int(5), QVariant(qulonglong(5))}},
+        {"texts only", {QString("5"), QString("x")}},
+        {"nulls only", {QVariant(), QVariant()}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TRowStore store;
+        store.Reset(2);
+        for (const QVariant &cell : c.cells)
+            store.Append({cell, QVariant()});
+        store.AppendUnread(2);
+        store.Insert(1, {qlonglong(7), QVariant()});
+        store.Erase(3);
+        for (const qint64 value : {qint64(5), qint64(-3), qint64(7), qint64(1), wide, qint64(0)})
+            for (int from = -1; from <= store.Size(); ++from) {
+                ASSERT_EQ(store.FindInteger(0, value, from), plainFind(store, 0, value, from))
+                    << value << " from " << from;
+                ASSERT_EQ(store.FindInteger(1, value, from), -1);
+            }
+        EXPECT_EQ(store.FindInteger(2, 5), -1);
+        EXPECT_EQ(store.FindInteger(-1, 5), -1);
+    }
 }
 
 } // namespace

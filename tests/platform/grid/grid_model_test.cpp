@@ -252,6 +252,78 @@ TEST(GridKeys, RowsPlacedByASeekAreFoundWithoutReadingThem)
     EXPECT_FALSE(ds.RowRead(100));
 }
 
+// A load-all grid whose rows stay in the data set's order makes a row's node only when asked for and finds
+// keys in the data set; it answers as the same rows built node by node (a filter that keeps every row
+// builds them so): places, indexes, keys (the first of two), selection and cells.
+TEST(GridKeys, RowsInTheDataSetsOrderAnswerAsRowsBuiltWhole)
+{
+    QTemporaryDir dir;
+    tnk::jet::Connection db;
+    QStringList rows;
+    for (int i = 0; i < 300; ++i)
+        rows << QString("%1,C%2,20M,CW,0").arg(i * 5 - 100).arg((i * 37) % 300, 3, 10, QChar(u'0'));
+    tnk::test::CreateGridLog(db, dir.filePath("f.mdb"), rows);
+    TDataSet ds;
+    ds.SetConnection(&db);
+    ds.SetSQL("SELECT NR, CALL FROM LOG UNION ALL SELECT NR, 'C000' FROM LOG WHERE NR = 400 ORDER BY 2, 1");
+    ds.Open();
+    const auto makeGrid = [&](TGridModel &grid, bool keepEveryRow, Qt::SortOrder byCall, bool sorted) {
+        grid.SetKeyFieldName("NR");
+        grid.SetDataSet(&ds);
+        grid.CreateDefaultColumns();
+        if (sorted)
+            grid.SortBy(grid.FindColumnByField("CALL"), byCall);
+        if (keepEveryRow)
+            grid.Filter().AddCriterion(grid.FindColumnByField("NR"), "NR", TCriteriaOperator::GreaterEqual,
+                                       qlonglong(-1000));
+        grid.Rebuild();
+    };
+    const struct {
+        const char *what;
+        bool sorted;
+        Qt::SortOrder order;
+    } cases[] = {
+        {"unsorted", false, Qt::AscendingOrder},
+        {"sorted as the rows came", true, Qt::AscendingOrder},
+        {"sorted against them", true, Qt::DescendingOrder},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TGridModel flat, built;
+        makeGrid(flat, false, c.order, c.sorted);
+        makeGrid(built, true, c.order, c.sorted);
+        ASSERT_EQ(flat.DataRowCount(), 301);
+        ASSERT_EQ(flat.VisibleCount(), built.VisibleCount());
+        ASSERT_EQ(flat.rowCount(), 301);
+        const int nr = flat.FindColumnByField("NR"), call = flat.FindColumnByField("CALL");
+        for (int i = 0; i < 301; ++i) {
+            TGridNode *node = flat.VisibleNode(i);
+            ASSERT_NE(node, nullptr) << i;
+            ASSERT_EQ(flat.NodeValue(node, nr), built.NodeValue(built.VisibleNode(i), nr)) << i;
+            EXPECT_EQ(flat.AbsoluteVisibleIndex(node), i);
+            EXPECT_EQ(flat.NodeOf(flat.index(i, call)), node);
+            EXPECT_EQ(flat.IndexOf(node, call).row(), i);
+            EXPECT_EQ(flat.data(flat.index(i, call)), built.data(built.index(i, call))) << i;
+        }
+        // More look-ups than a walk is worth: the later ones go through the index.
+        for (int i = 0; i < 300; ++i) {
+            const qlonglong key = i * 5 - 100;
+            const TGridNode *a = flat.FindNodeByKey(key), *b = built.FindNodeByKey(key);
+            ASSERT_TRUE(a && b) << key;
+            ASSERT_EQ(flat.AbsoluteVisibleIndex(a), built.AbsoluteVisibleIndex(b)) << key;
+        }
+        EXPECT_EQ(flat.FindNodeByKey(qlonglong(1)), nullptr);
+        EXPECT_EQ(flat.FindNodeByKey(QString("400")), nullptr);
+        EXPECT_EQ(flat.TopNodes().size(), 301u);
+        flat.SetSelected(flat.VisibleNode(7), true);
+        flat.SetFocusedNode(flat.FindNodeByKey(qlonglong(400)));
+        ASSERT_EQ(flat.SelectedNodes().size(), 1u);
+        EXPECT_EQ(flat.AbsoluteVisibleIndex(flat.SelectedNodes()[0]), 7);
+        EXPECT_EQ(flat.AbsoluteVisibleIndex(flat.FocusedNode()),
+                  built.AbsoluteVisibleIndex(built.FindNodeByKey(qlonglong(400))));
+    }
+}
+
 TEST_F(GridModelTest, VisibleIndexFollowsExpansionAndCheckColumnsShowStates)
 {
     model.SetGrouping({model.FindColumnByField("BAND")});
