@@ -114,13 +114,10 @@ void TRowStore::PutCell(int column, std::uint32_t slot, Kind kind, std::uint64_t
         Mix(col);
     }
     if (!col.IsWide && !fits) {
-        // Narrow integers are kept as int32 and come back signed.
         col.Wide.reserve(std::max(size_t(m_reserve), col.Narrow.size()));
         col.Wide.resize(col.Narrow.size());
-        for (size_t s = 0; s < col.Narrow.size(); ++s) {
-            const std::uint8_t k = col.Mixed ? col.Kinds[s] : std::uint8_t(col.Uniform);
-            col.Wide[s] = k == Integer ? std::uint64_t(qint64(std::int32_t(col.Narrow[s]))) : col.Narrow[s];
-        }
+        for (std::uint32_t s = 0; s < std::uint32_t(col.Narrow.size()); ++s)
+            col.Wide[s] = col.KindAt(s) == Integer ? std::uint64_t(col.IntegerAt(s)) : col.Narrow[s];
         col.Narrow = {};
         col.IsWide = true;
     }
@@ -335,11 +332,10 @@ QVariant TRowStore::Value(int row, int column) const
     const Column &col = m_cells[size_t(column)];
     if (slot >= col.Size) // also a row not read
         return {};
-    const std::uint8_t kind = col.Mixed ? col.Kinds[slot] : std::uint8_t(col.Uniform);
-    const std::uint64_t bits = col.IsWide ? col.Wide[slot] : col.Narrow[slot];
-    switch (kind) {
+    const std::uint64_t bits = col.BitsAt(slot);
+    switch (col.KindAt(slot)) {
     case Integer:
-        return QVariant(col.IsWide ? qlonglong(bits) : qlonglong(std::int32_t(std::uint32_t(bits))));
+        return QVariant(qlonglong(col.IntegerAt(slot)));
     case Real: {
         double d = 0;
         std::memcpy(&d, &bits, sizeof d);
@@ -365,14 +361,12 @@ int TRowStore::FindInteger(int column, qint64 value, int from) const
         const std::uint32_t slot = m_rowSlots[size_t(r)];
         if (slot >= col.Size) // also a row not read
             continue;
-        const std::uint8_t kind = col.Mixed ? col.Kinds[slot] : std::uint8_t(col.Uniform);
-        const std::uint64_t bits = col.IsWide ? col.Wide[slot] : col.Narrow[slot];
-        if (kind == Integer &&
-            (col.IsWide ? qint64(bits) : qint64(std::int32_t(std::uint32_t(bits)))) == value)
+        const std::uint8_t kind = col.KindAt(slot);
+        if (kind == Integer && col.IntegerAt(slot) == value)
             return r;
         // A number put as an int (a row an owner appended) counts as the same key.
         if (kind == Other) {
-            const QVariant &held = m_others[size_t(bits)];
+            const QVariant &held = m_others[size_t(col.BitsAt(slot))];
             const int type = held.typeId();
             if ((type == QMetaType::Int || type == QMetaType::UInt || type == QMetaType::LongLong ||
                  type == QMetaType::ULongLong) &&

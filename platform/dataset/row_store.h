@@ -75,6 +75,14 @@ private:
         // nearly every time (calls of a contest, notes) keeps each as it comes.
         bool Interned = true;
         std::uint32_t TextsPut = 0, TextsNew = 0;
+
+        std::uint8_t KindAt(std::uint32_t slot) const { return Mixed ? Kinds[slot] : std::uint8_t(Uniform); }
+        std::uint64_t BitsAt(std::uint32_t slot) const { return IsWide ? Wide[slot] : Narrow[slot]; }
+        // Narrow integers are kept as int32 and come back signed.
+        qint64 IntegerAt(std::uint32_t slot) const
+        {
+            return IsWide ? qint64(Wide[slot]) : qint64(std::int32_t(Narrow[slot]));
+        }
     };
 
     // The slot of a row that has none yet.

@@ -423,22 +423,40 @@ void Query::finish(int rc)
     release();
 }
 
+namespace {
+
+Query::RawKind RawKindOf(int type)
+{
+    switch (type) {
+    case SQLITE_INTEGER:
+        return Query::RawKind::Integer;
+    case SQLITE_FLOAT:
+        return Query::RawKind::Real;
+    case SQLITE_TEXT:
+        return Query::RawKind::Text;
+    case SQLITE_BLOB:
+        return Query::RawKind::Blob;
+    default:
+        return Query::RawKind::Null;
+    }
+}
+
+// The bytes are asked for after the pointer, as the engine wants it.
+QByteArrayView RawBytesOf(sqlite3_stmt *stmt, int column, int type)
+{
+    const char *data = type == SQLITE_BLOB
+                           ? static_cast<const char *>(sqlite3_column_blob(stmt, column))
+                           : reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
+    return QByteArrayView(data, sqlite3_column_bytes(stmt, column));
+}
+
+} // namespace
+
 Query::RawKind Query::rawKind(int column) const
 {
     if (!m_statement || column < 0 || column >= columnCount())
         return RawKind::Null;
-    switch (sqlite3_column_type(m_statement->stmt, column)) {
-    case SQLITE_INTEGER:
-        return RawKind::Integer;
-    case SQLITE_FLOAT:
-        return RawKind::Real;
-    case SQLITE_TEXT:
-        return RawKind::Text;
-    case SQLITE_BLOB:
-        return RawKind::Blob;
-    default:
-        return RawKind::Null;
-    }
+    return RawKindOf(sqlite3_column_type(m_statement->stmt, column));
 }
 
 qint64 Query::rawInteger(int column) const
@@ -456,11 +474,7 @@ QByteArrayView Query::rawBytes(int column) const
     if (!m_statement)
         return {};
     sqlite3_stmt *stmt = m_statement->stmt;
-    // The bytes are asked for after the pointer, as the engine wants it.
-    const char *data = sqlite3_column_type(stmt, column) == SQLITE_BLOB
-                           ? static_cast<const char *>(sqlite3_column_blob(stmt, column))
-                           : reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
-    return QByteArrayView(data, sqlite3_column_bytes(stmt, column));
+    return RawBytesOf(stmt, column, sqlite3_column_type(stmt, column));
 }
 
 Query::RawCell Query::rawCell(int column) const
@@ -469,27 +483,19 @@ Query::RawCell Query::rawCell(int column) const
     if (!m_statement || column < 0 || column >= columnCount())
         return cell;
     sqlite3_stmt *stmt = m_statement->stmt;
-    switch (sqlite3_column_type(stmt, column)) {
-    case SQLITE_INTEGER:
-        cell.kind = RawKind::Integer;
+    const int type = sqlite3_column_type(stmt, column);
+    cell.kind = RawKindOf(type);
+    switch (cell.kind) {
+    case RawKind::Integer:
         cell.integer = sqlite3_column_int64(stmt, column);
         break;
-    case SQLITE_FLOAT:
-        cell.kind = RawKind::Real;
+    case RawKind::Real:
         cell.real = sqlite3_column_double(stmt, column);
         break;
-    case SQLITE_TEXT: {
-        cell.kind = RawKind::Text;
-        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
-        cell.bytes = QByteArrayView(text, sqlite3_column_bytes(stmt, column));
+    case RawKind::Text:
+    case RawKind::Blob:
+        cell.bytes = RawBytesOf(stmt, column, type);
         break;
-    }
-    case SQLITE_BLOB: {
-        cell.kind = RawKind::Blob;
-        const auto *blob = static_cast<const char *>(sqlite3_column_blob(stmt, column));
-        cell.bytes = QByteArrayView(blob, sqlite3_column_bytes(stmt, column));
-        break;
-    }
     default:
         break;
     }
