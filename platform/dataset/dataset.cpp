@@ -377,6 +377,7 @@ void TDataSet::Open()
     m_keyQuery.reset();
     m_counted = false;
     m_countedRows = -1;
+    m_countedLean = false;
     m_allFetched = false;
     BuildFields();
     m_state = DataSetState::Browse;
@@ -455,6 +456,7 @@ void TDataSet::Close()
     m_orderKeys.clear();
     m_counted = false;
     m_countedRows = -1;
+    m_countedLean = false;
     m_buffer.clear();
     m_fields.clear();
     m_current = -1;
@@ -680,17 +682,23 @@ int TDataSet::CountAllRows()
     const QString sql = SelectText(params);
     const auto bounded = Bounded();
     // Counted over a select of no column: the engine leaves out the joins that add no rows and the
-    // order, which a count of the statement itself would compute for every row.
-    for (const QString &count : {m_leanCountSql,
+    // order, which a count of the statement itself would compute for every row. With a lean order its
+    // own rows are counted, so that a place can be told from the rows after it.
+    const bool byOrder = !m_leanOrder.IsEmpty();
+    const QString lean = byOrder ? LeanSelect(QStringLiteral("Count(*)"), {}) : m_leanCountSql;
+    bool first = true;
+    for (const QString &count : {lean,
                                  QStringLiteral("SELECT Count(*) FROM (SELECT 1 AS [One] FROM (") + sql +
                                      QStringLiteral(") LIMIT -1 OFFSET 0)"),
                                  QStringLiteral("SELECT Count(*) FROM (") + sql + u')'}) {
+        const bool isLean = std::exchange(first, false);
         if (count.isEmpty())
             continue;
         try {
             jet::Query rows = m_connection->query(count, params);
             if (rows.next()) {
                 m_countedRows = rows.value(0).toInt();
+                m_countedLean = byOrder && isLean;
                 return std::max(FetchedCount(), m_countedRows);
             }
         } catch (const jet::StatementStopped &) {
@@ -1011,6 +1019,44 @@ std::vector<qint64> TDataSet::LeanKeysNextTo(const QVariantList *values, bool ba
     return keys;
 }
 
+bool TDataSet::LeanRowIsLate(const QVariantList &values) const
+{
+    // Rows picked by keys spread evenly over the key range, each found by its index.
+    constexpr int kSamples = 64;
+    jet::Query range = m_connection->query(QStringLiteral("SELECT Min(%1), Max(%1)\n").arg(m_leanOrder.Key) +
+                                           m_leanOrder.From);
+    if (!range.next() || range.value(0).isNull() || range.value(1).isNull())
+        return false;
+    const qint64 low = range.value(0).toLongLong(), high = range.value(1).toLongLong();
+    if (high <= low)
+        return false;
+    QVariantList keys;
+    for (int i = 0; i < kSamples; ++i) {
+        const qint64 key = low + qint64(double(high - low) * i / (kSamples - 1));
+        if (keys.isEmpty() || key != keys.last().toLongLong())
+            keys << qlonglong(key);
+    }
+    QStringList marks;
+    marks.fill(QStringLiteral("?"), keys.size());
+    const QString picked = m_leanOrder.Key + QStringLiteral(" IN (") + marks.join(u',') + u')';
+    const auto count = [&](const QString &condition, const QVariantList &more) {
+        jet::Params params = m_params;
+        for (const QVariant &v : keys)
+            params.add(v);
+        for (const QVariant &v : more)
+            params.add(v);
+        jet::Query q = m_connection->query(LeanSelect(QStringLiteral("Count(*)"), condition), params);
+        return q.next() ? q.value(0).toInt() : 0;
+    };
+    const int sampled = count(picked, {});
+    if (sampled < 8)
+        return false; // too few to tell
+    int before = 0;
+    for (const OrderCondition &part : beyondParts(m_leanOrder.Terms, values, false))
+        before += count(picked + QStringLiteral(" AND (") + part.Text + u')', part.Values);
+    return 2 * before > sampled;
+}
+
 bool TDataSet::MorePlaces() const
 {
     return m_keyQuery || (m_counted && FetchedCount() < m_countedRows);
@@ -1078,23 +1124,28 @@ TDataSet::CountedSeek TDataSet::SeekCounted(int column, qint64 wanted)
         if (!LeanOrderValues(wanted, values))
             return CountedSeek::Absent;
         const auto bounded = Bounded();
-        for (const OrderCondition &part : beyondParts(m_leanOrder.Terms, values, false)) {
+        total = CountAllRows();
+        // The count walks an index over the rows it counts: those after the row when they are fewer,
+        // which gives its place only against a total of the same rows.
+        const bool after = m_countedLean && LeanRowIsLate(values);
+        int counted = 0;
+        for (const OrderCondition &part : beyondParts(m_leanOrder.Terms, values, after)) {
             jet::Params params = m_params;
             for (const QVariant &v : part.Values)
                 params.add(v);
             jet::Query q = m_connection->query(LeanSelect(QStringLiteral("Count(*)"), part.Text), params);
             if (!q.next())
                 return CountedSeek::Failed;
-            before += q.value(0).toInt();
+            counted += q.value(0).toInt();
         }
-        total = CountAllRows();
+        before = after ? m_countedRows - 1 - counted : counted;
     } catch (const jet::StatementStopped &) {
         throw;
     } catch (const std::exception &e) {
         qCWarning(lcDataSet) << "rows not counted:" << e.what();
         return CountedSeek::Failed;
     }
-    if (m_countedRows < 0 || before >= total)
+    if (m_countedRows < 0 || before < 0 || before >= total)
         return CountedSeek::Failed;
     if (m_orderKeys.empty()) {
         // The rows read so far are the first ones of the order: the wanted one would be among them.
