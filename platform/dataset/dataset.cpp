@@ -1022,12 +1022,24 @@ std::vector<qint64> TDataSet::LeanKeysNextTo(const QVariantList *values, bool ba
 bool TDataSet::LeanRowIsLate(const QVariantList &values) const
 {
     // Rows picked by keys spread evenly over the key range, each found by its index.
-    constexpr int kSamples = 64;
-    jet::Query range = m_connection->query(QStringLiteral("SELECT Min(%1), Max(%1)\n").arg(m_leanOrder.Key) +
-                                           m_leanOrder.From);
-    if (!range.next() || range.value(0).isNull() || range.value(1).isNull())
-        return false;
-    const qint64 low = range.value(0).toLongLong(), high = range.value(1).toLongLong();
+    constexpr int kSamples = 32;
+    // Read once per key and table: a range gone stale makes a worse guess, never a wrong place. Min and Max
+    // apart: each is one step of the key's index, both in one statement walk it whole.
+    const QString rangeOf = m_leanOrder.Key + u'\n' + m_leanOrder.From;
+    if (m_leanKeyRangeOf != rangeOf) {
+        const auto end = [&](const char *which) {
+            jet::Query q = m_connection->query(
+                QStringLiteral("SELECT %1(%2)\n").arg(QLatin1String(which), m_leanOrder.Key) +
+                m_leanOrder.From);
+            return q.next() ? q.value(0) : QVariant();
+        };
+        const QVariant first = end("Min"), last = end("Max");
+        if (first.isNull() || last.isNull())
+            return false;
+        m_leanKeyRange = {first.toLongLong(), last.toLongLong()};
+        m_leanKeyRangeOf = rangeOf;
+    }
+    const auto [low, high] = m_leanKeyRange;
     if (high <= low)
         return false;
     QVariantList keys;
@@ -1051,10 +1063,20 @@ bool TDataSet::LeanRowIsLate(const QVariantList &values) const
     const int sampled = count(picked, {});
     if (sampled < 8)
         return false; // too few to tell
-    int before = 0;
-    for (const OrderCondition &part : beyondParts(m_leanOrder.Terms, values, false))
-        before += count(picked + QStringLiteral(" AND (") + part.Text + u')', part.Values);
-    return 2 * before > sampled;
+    // The parts in one condition under IIf: an index on an order term would walk its range, not the
+    // picked rows.
+    QStringList parts;
+    QVariantList partValues;
+    for (const OrderCondition &part : beyondParts(m_leanOrder.Terms, values, false)) {
+        parts << u'(' + part.Text + u')';
+        partValues += part.Values;
+    }
+    const int before = count(picked + QStringLiteral(" AND IIf(") + parts.join(QStringLiteral(" OR ")) +
+                                 QStringLiteral(", 1, 0) = 1"),
+                             partValues);
+    // Counting the rows after costs up to three times as much per row (measured on a log in date order,
+    // descending): worth it only when they are a quarter or less.
+    return 4 * before > 3 * sampled;
 }
 
 bool TDataSet::MorePlaces() const
