@@ -377,7 +377,6 @@ void TDataSet::Open()
     m_keyQuery.reset();
     m_counted = false;
     m_countedRows = -1;
-    m_countedLean = false;
     m_allFetched = false;
     BuildFields();
     m_state = DataSetState::Browse;
@@ -456,7 +455,6 @@ void TDataSet::Close()
     m_orderKeys.clear();
     m_counted = false;
     m_countedRows = -1;
-    m_countedLean = false;
     m_buffer.clear();
     m_fields.clear();
     m_current = -1;
@@ -682,23 +680,17 @@ int TDataSet::CountAllRows()
     const QString sql = SelectText(params);
     const auto bounded = Bounded();
     // Counted over a select of no column: the engine leaves out the joins that add no rows and the
-    // order, which a count of the statement itself would compute for every row. With a lean order its
-    // own rows are counted, so that a place can be told from the rows after it.
-    const bool byOrder = !m_leanOrder.IsEmpty();
-    const QString lean = byOrder ? LeanSelect(QStringLiteral("Count(*)"), {}) : m_leanCountSql;
-    bool first = true;
-    for (const QString &count : {lean,
+    // order, which a count of the statement itself would compute for every row.
+    for (const QString &count : {m_leanCountSql,
                                  QStringLiteral("SELECT Count(*) FROM (SELECT 1 AS [One] FROM (") + sql +
                                      QStringLiteral(") LIMIT -1 OFFSET 0)"),
                                  QStringLiteral("SELECT Count(*) FROM (") + sql + u')'}) {
-        const bool isLean = std::exchange(first, false);
         if (count.isEmpty())
             continue;
         try {
             jet::Query rows = m_connection->query(count, params);
             if (rows.next()) {
                 m_countedRows = rows.value(0).toInt();
-                m_countedLean = byOrder && isLean;
                 return std::max(FetchedCount(), m_countedRows);
             }
         } catch (const jet::StatementStopped &) {
@@ -1019,66 +1011,6 @@ std::vector<qint64> TDataSet::LeanKeysNextTo(const QVariantList *values, bool ba
     return keys;
 }
 
-bool TDataSet::LeanRowIsLate(const QVariantList &values) const
-{
-    // Rows picked by keys spread evenly over the key range, each found by its index.
-    constexpr int kSamples = 32;
-    // Read once per key and table: a range gone stale makes a worse guess, never a wrong place. Min and Max
-    // apart: each is one step of the key's index, both in one statement walk it whole.
-    const QString rangeOf = m_leanOrder.Key + u'\n' + m_leanOrder.From;
-    if (m_leanKeyRangeOf != rangeOf) {
-        const auto end = [&](const char *which) {
-            jet::Query q = m_connection->query(
-                QStringLiteral("SELECT %1(%2)\n").arg(QLatin1String(which), m_leanOrder.Key) +
-                m_leanOrder.From);
-            return q.next() ? q.value(0) : QVariant();
-        };
-        const QVariant first = end("Min"), last = end("Max");
-        if (first.isNull() || last.isNull())
-            return false;
-        m_leanKeyRange = {first.toLongLong(), last.toLongLong()};
-        m_leanKeyRangeOf = rangeOf;
-    }
-    const auto [low, high] = m_leanKeyRange;
-    if (high <= low)
-        return false;
-    QVariantList keys;
-    for (int i = 0; i < kSamples; ++i) {
-        const qint64 key = low + qint64(double(high - low) * i / (kSamples - 1));
-        if (keys.isEmpty() || key != keys.last().toLongLong())
-            keys << qlonglong(key);
-    }
-    QStringList marks;
-    marks.fill(QStringLiteral("?"), keys.size());
-    const QString picked = m_leanOrder.Key + QStringLiteral(" IN (") + marks.join(u',') + u')';
-    const auto count = [&](const QString &condition, const QVariantList &more) {
-        jet::Params params = m_params;
-        for (const QVariant &v : keys)
-            params.add(v);
-        for (const QVariant &v : more)
-            params.add(v);
-        jet::Query q = m_connection->query(LeanSelect(QStringLiteral("Count(*)"), condition), params);
-        return q.next() ? q.value(0).toInt() : 0;
-    };
-    const int sampled = count(picked, {});
-    if (sampled < 8)
-        return false; // too few to tell
-    // The parts in one condition under IIf: an index on an order term would walk its range, not the
-    // picked rows.
-    QStringList parts;
-    QVariantList partValues;
-    for (const OrderCondition &part : beyondParts(m_leanOrder.Terms, values, false)) {
-        parts << u'(' + part.Text + u')';
-        partValues += part.Values;
-    }
-    const int before = count(picked + QStringLiteral(" AND IIf(") + parts.join(QStringLiteral(" OR ")) +
-                                 QStringLiteral(", 1, 0) = 1"),
-                             partValues);
-    // Counting the rows after costs up to three times as much per row (measured on a log in date order,
-    // descending): worth it only when they are a quarter or less.
-    return 4 * before > 3 * sampled;
-}
-
 bool TDataSet::MorePlaces() const
 {
     return m_keyQuery || (m_counted && FetchedCount() < m_countedRows);
@@ -1146,28 +1078,23 @@ TDataSet::CountedSeek TDataSet::SeekCounted(int column, qint64 wanted)
         if (!LeanOrderValues(wanted, values))
             return CountedSeek::Absent;
         const auto bounded = Bounded();
-        total = CountAllRows();
-        // The count walks an index over the rows it counts: those after the row when they are fewer,
-        // which gives its place only against a total of the same rows.
-        const bool after = m_countedLean && LeanRowIsLate(values);
-        int counted = 0;
-        for (const OrderCondition &part : beyondParts(m_leanOrder.Terms, values, after)) {
+        for (const OrderCondition &part : beyondParts(m_leanOrder.Terms, values, false)) {
             jet::Params params = m_params;
             for (const QVariant &v : part.Values)
                 params.add(v);
             jet::Query q = m_connection->query(LeanSelect(QStringLiteral("Count(*)"), part.Text), params);
             if (!q.next())
                 return CountedSeek::Failed;
-            counted += q.value(0).toInt();
+            before += q.value(0).toInt();
         }
-        before = after ? m_countedRows - 1 - counted : counted;
+        total = CountAllRows();
     } catch (const jet::StatementStopped &) {
         throw;
     } catch (const std::exception &e) {
         qCWarning(lcDataSet) << "rows not counted:" << e.what();
         return CountedSeek::Failed;
     }
-    if (m_countedRows < 0 || before < 0 || before >= total)
+    if (m_countedRows < 0 || before >= total)
         return CountedSeek::Failed;
     if (m_orderKeys.empty()) {
         // The rows read so far are the first ones of the order: the wanted one would be among them.

@@ -327,8 +327,6 @@ private:
     void FillKeys(int first, int last) const;
     // The order values of the key's row under the lean order; false when no row of the result has it.
     bool LeanOrderValues(qint64 key, QVariantList &values) const;
-    // Whether three quarters of a sample of the lean order's rows come before the row of the values.
-    bool LeanRowIsLate(const QVariantList &values) const;
     // Up to count keys next to the row of the values: after it in order, or before it nearest first;
     // from the first row (or, backward, the last) without values.
     std::vector<qint64> LeanKeysNextTo(const QVariantList *values, bool backward, int count) const;
@@ -386,10 +384,6 @@ private:
     // Rows placed by counting: the rows of the whole result (counted), placed as they are asked for.
     bool m_counted = false;
     int m_countedRows = -1;
-    bool m_countedLean = false; // the count is of the lean order's own rows
-    // The smallest and largest key of the lean order's table, once read, and of which key and table.
-    mutable std::pair<qint64, qint64> m_leanKeyRange{0, -1};
-    mutable QString m_leanKeyRangeOf;
     // The keys not placed yet, in the same order; null once every row is placed.
     std::unique_ptr<jet::Query> m_keyQuery;
     int m_orderColumn = -1;

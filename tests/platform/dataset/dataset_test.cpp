@@ -511,10 +511,9 @@ TEST_F(SeekKeyTest, LeanKeysPlaceRowsAsFarAsTheSeekNeedsAndTheRestWhenAskedFor)
     }
 }
 
-// Rows placed by a count of those before them, or near the end of those after them (a lean order), are
-// the rows a plain reading gives, in the same places, however they are reached from the placed row: ties
-// in the first terms, nulls at either end of an ascending or descending term, texts alike but for case,
-// a condition that keeps few rows.
+// Rows placed by a count of those before them (a lean order) are the rows a plain reading gives, in the
+// same places, however they are reached from the placed row: ties in the first terms, nulls at either
+// end of an ascending or descending term, texts alike but for case, a condition that keeps few rows.
 TEST_F(SeekKeyTest, CountedPlacesGiveTheRowsOfAPlainReadingFromEveryPlace)
 {
     db.execute("CREATE TABLE ORD (NR INTEGER NOT NULL, CALL TEXT(15), D DOUBLE, CONSTRAINT ORD_PK PRIMARY "
