@@ -585,7 +585,9 @@ void TLogViewWindow::ReopenQuery()
     tnk::dataset::TDataSet &ds = TabQuery();
     ds.Close();
     // On the QSO view the count and the keys are read on LOGBOOK alone.
-    const TLeanStatements lean = LeanStatements(m_composed, m_grid.KeyFieldName());
+    TLeanStatements lean = LeanStatements(m_composed, m_grid.KeyFieldName());
+    if (!lean.Keys.isEmpty() && ds.Connection() && !LeanTaken(*ds.Connection(), lean.Keys))
+        lean = {lean.Statement, {}, {}, {}};
     const QString sql = lean.Statement.isEmpty() ? m_composed.join(u'\n') : lean.Statement;
     tnk::jet::Connection *db = ds.Connection();
     // The statement holds the operator's filter and selection: it runs only as one plain select.
@@ -612,6 +614,18 @@ void TLogViewWindow::ReopenQuery()
     if (m_grid.Mode() == TGridMode::LoadAll)
         m_grid.Rebuild();
     FindCallField();
+}
+
+bool TLogViewWindow::LeanTaken(tnk::jet::Connection &db, const QString &keys)
+{
+    for (const auto &[text, taken] : m_leanChecked)
+        if (text == keys)
+            return taken;
+    const bool taken = IsReadOnlyStatement(db, keys);
+    if (m_leanChecked.size() >= 8)
+        m_leanChecked.removeFirst();
+    m_leanChecked.append({keys, taken});
+    return taken;
 }
 
 void TLogViewWindow::ApplyFieldFormats()

@@ -196,6 +196,7 @@ protected:
 
 private:
     void ReopenQuery();
+    bool LeanTaken(tnk::jet::Connection &db, const QString &keys);
     void AfterQuery();
     void FillFieldExprs();
     // The definition's sorted values become the grid's column sorting and the view's order.
@@ -270,5 +271,7 @@ private:
     // Statements that passed the plain-select check: a click back to an order seen does not prepare
     // the statement once more to check it.
     QStringList m_plainChecked;
+    // Lean key statements that the engine takes (on LOGBOOK alone a column of the view is unknown).
+    QList<std::pair<QString, bool>> m_leanChecked;
     int m_progressMax = 100;
 };

@@ -42,6 +42,27 @@ using tnk::grid::TGridMode;
 
 namespace {
 
+// The data set's warnings while it lives.
+class DataSetWarnings {
+public:
+    DataSetWarnings() : m_previous(qInstallMessageHandler(&Catch)) { Caught().clear(); }
+    ~DataSetWarnings() { qInstallMessageHandler(m_previous); }
+    QStringList Texts() const { return Caught(); }
+
+private:
+    static QStringList &Caught()
+    {
+        static QStringList texts;
+        return texts;
+    }
+    static void Catch(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    {
+        if (type == QtWarningMsg && qstrcmp(context.category, "tnk.dataset") == 0)
+            Caught() << text;
+    }
+    QtMessageHandler m_previous;
+};
+
 // A left click on a tab as the mouse gives it.
 void ClickTab(QTabBar *bar, int index)
 {
@@ -904,6 +925,28 @@ TEST_F(GridLogWindowTest, RowsAreTheSameReadStraightPlacedByKeyAndLoadedAll)
                 kept.push_back(k);
         EXPECT_EQ(window->RecordCount, int(kept.size()));
         EXPECT_EQ(keysOf(window->TabQuery()), kept);
+
+        // The band is a column of the view that LOGBOOK has not: the view counts and places its rows
+        // without a statement failing on the way.
+        {
+            const DataSetWarnings warnings;
+            const qlonglong deep = statement[550];
+            focusThroughFilter(550);
+            g.Filter().Clear();
+            g.Filter().AddCriterion(
+                ColumnOf("BAND"), "BAND", tnk::grid::TCriteriaOperator::Equal,
+                Scalar(QString("SELECT BAND FROM BANDS WHERE BANDID = %1").arg(1 + (deep - 1) % 3)));
+            window->FilterChanged();
+            std::vector<qlonglong> onBand;
+            for (const qlonglong k : statement)
+                if ((k - 1) % 3 == (deep - 1) % 3)
+                    onBand.push_back(k);
+            EXPECT_EQ(window->RecordCount, int(onBand.size()));
+            EXPECT_EQ(window->CurrentQSONr(true), deep);
+            window->TabQuery().FetchAll();
+            EXPECT_EQ(keysOf(window->TabQuery()), onBand);
+            EXPECT_EQ(warnings.Texts(), QStringList());
+        }
 
         delete window.data();
         Open("MyView");

@@ -583,7 +583,7 @@ TEST_F(SeekKeyTest, CountedPlacesGiveTheRowsOfAPlainReadingFromEveryPlace)
             }
             if (total == 0)
                 continue;
-            for (const int place : {total - 1, total / 2, total * 2 / 3, 21, total / 3 + 1}) {
+            for (const int place : {total - 1, total / 2, total * 2 / 3, total * 7 / 8, 21, total / 3 + 1}) {
                 SCOPED_TRACE(place);
                 TDataSet ds;
                 make(ds);
