@@ -435,6 +435,10 @@ struct TExportdxDBGrid::TColumnReader {
     std::array<QHash<quint64, TShown>, 3> Known;
     bool Remember = true;
     int Asked = 0;
+    // The key whose value and text the column's cell holds from the row before (None: not known).
+    tnk::dataset::TRowStore::CellKey::Kind LastKind = tnk::dataset::TRowStore::CellKey::None;
+    quint64 LastBits = 0;
+    QString LastText;
 
     // Values that seldom repeat (QSO numbers) are not remembered.
     void Count()
@@ -511,15 +515,34 @@ void TExportdxDBGrid::ReadCell(TColumnReader &reader, const TGridNode &node, QVa
     }
     // The stored cell stands for its value: a value and its text are made only for a cell not met yet.
     using TCellKey = tnk::dataset::TRowStore::CellKey;
-    const TCellKey key =
-        reader.Remember && !reader.Check ? dataSet->RowCellKey(node.Row, reader.Field) : TCellKey();
-    if (key.kind != TCellKey::Integer && key.kind != TCellKey::Real && key.kind != TCellKey::Text) {
+    const TCellKey key = dataSet->RowCellKey(node.Row, reader.Field);
+    // The cell still holds the column's value of the row before: a run of equal cells (a day's QSOs, a
+    // band, a report) stands as it is.
+    if (key.kind != TCellKey::None && key.kind == reader.LastKind && key.bits == reader.LastBits &&
+        text.constData() == reader.LastText.constData() && text.size() == reader.LastText.size()) {
+        reader.Count();
+        return;
+    }
+    reader.LastKind = TCellKey::None;
+    if (key.kind == TCellKey::None && dataSet->RowRead(node.Row)) {
+        // A null of a row read: what RowValue gives for it, and its text also in a check box column.
+        value = QVariant();
+        AssignText(text, QString());
+        return;
+    }
+    if (!reader.Remember ||
+        (key.kind != TCellKey::Integer && key.kind != TCellKey::Real && key.kind != TCellKey::Text)) {
         value = dataSet->RowValue(node.Row, reader.Field);
         // A null value shows nothing (its text is the null text, as toString gives it).
         if (!value.isValid() && !reader.Check)
             AssignText(text, QString());
         else
             text = reader.Check || value.isNull() ? value.toString() : shownOf(value);
+        if (key.kind != TCellKey::None) {
+            reader.LastKind = key.kind;
+            reader.LastBits = key.bits;
+            AssignText(reader.LastText, text);
+        }
         return;
     }
     auto &known = reader.Known[size_t(key.kind - TCellKey::Integer)];
@@ -527,11 +550,14 @@ void TExportdxDBGrid::ReadCell(TColumnReader &reader, const TGridNode &node, QVa
     if (it == known.constEnd()) {
         TColumnReader::TShown shown;
         shown.Value = dataSet->RowValue(node.Row, reader.Field);
-        shown.Text = shown.Value.isNull() ? shown.Value.toString() : shownOf(shown.Value);
+        shown.Text = reader.Check || shown.Value.isNull() ? shown.Value.toString() : shownOf(shown.Value);
         it = known.insert(key.bits, std::move(shown));
     }
     value = it->Value;
     AssignText(text, it->Text);
+    reader.LastKind = key.kind;
+    reader.LastBits = key.bits;
+    AssignText(reader.LastText, it->Text);
     reader.Count();
 }
 
