@@ -426,15 +426,19 @@ struct TExportdxDBGrid::TColumnReader {
     int Field = -1;  // of the data set; -1 when the grid reads it itself
     const TField *FieldPtr = nullptr;
     bool Check = false; // a check box: its value as text
-    bool Date = false;  // read in UTC for the key, the grid's value asked on a miss
+    bool Date = false;  // its values are local times, not the key
     struct TShown {
-        QVariant Value; // also keeps a text's data alive, whose address is its key
+        QVariant Value;
         QString Text;
     };
-    // By kind of value: text (by the address of its shared data), whole number, floating point, date.
-    std::array<QHash<quint64, TShown>, 4> Known;
+    // By the kind of the stored cell (whole number, floating point, text), keyed by what it stores.
+    std::array<QHash<quint64, TShown>, 3> Known;
     bool Remember = true;
     int Asked = 0;
+    // The key whose value and text the column's cell holds from the row before (None: not known).
+    tnk::dataset::TRowStore::CellKey::Kind LastKind = tnk::dataset::TRowStore::CellKey::None;
+    quint64 LastBits = 0;
+    QString LastText;
 
     // Values that seldom repeat (QSO numbers) are not remembered.
     void Count()
@@ -509,63 +513,51 @@ void TExportdxDBGrid::ReadCell(TColumnReader &reader, const TGridNode &node, QVa
         text = reader.Check || value.isNull() ? value.toString() : shownOf(value);
         return;
     }
-    int kind = -1;
-    quint64 key = 0;
-    if (reader.Date) {
-        // The same instant without the local-time look-up: the key of the value the grid shows.
-        // (read only while the column's texts are remembered: otherwise the shown value is read below)
-        const QVariant utc = reader.Remember && !reader.Check
-                                 ? dataSet->RowValue(node.Row, reader.Field, Qt::UTC)
-                                 : QVariant();
-        if (utc.typeId() == QMetaType::QDateTime) {
-            kind = 3;
-            key = quint64(static_cast<const QDateTime *>(utc.constData())->toMSecsSinceEpoch());
-        } else {
-            value = dataSet->RowValue(node.Row, reader.Field);
-        }
-    } else {
-        value = dataSet->RowValue(node.Row, reader.Field);
-        if (reader.Remember && !reader.Check) {
-            switch (value.typeId()) {
-            case QMetaType::QString: {
-                const QString &shared = *static_cast<const QString *>(value.constData());
-                kind = 0;
-                key = shared.isNull() ? 0 : quint64(quintptr(shared.constData()));
-                break;
-            }
-            case QMetaType::LongLong:
-                kind = 1;
-                key = quint64(*static_cast<const qlonglong *>(value.constData()));
-                break;
-            case QMetaType::Double:
-                kind = 2;
-                std::memcpy(&key, value.constData(), sizeof key);
-                break;
-            default:
-                break;
-            }
-        }
+    // The stored cell stands for its value: a value and its text are made only for a cell not met yet.
+    using TCellKey = tnk::dataset::TRowStore::CellKey;
+    const TCellKey key = dataSet->RowCellKey(node.Row, reader.Field);
+    // The cell still holds the column's value of the row before: a run of equal cells (a day's QSOs, a
+    // band, a report) stands as it is.
+    if (key.kind != TCellKey::None && key.kind == reader.LastKind && key.bits == reader.LastBits &&
+        text.constData() == reader.LastText.constData() && text.size() == reader.LastText.size()) {
+        reader.Count();
+        return;
     }
-    if (kind < 0) {
+    reader.LastKind = TCellKey::None;
+    if (key.kind == TCellKey::None && dataSet->RowRead(node.Row)) {
+        // A null of a row read: what RowValue gives for it, and its text also in a check box column.
+        value = QVariant();
+        AssignText(text, QString());
+        return;
+    }
+    if (!reader.Remember ||
+        (key.kind != TCellKey::Integer && key.kind != TCellKey::Real && key.kind != TCellKey::Text)) {
+        value = dataSet->RowValue(node.Row, reader.Field);
         // A null value shows nothing (its text is the null text, as toString gives it).
         if (!value.isValid() && !reader.Check)
             AssignText(text, QString());
         else
             text = reader.Check || value.isNull() ? value.toString() : shownOf(value);
+        if (key.kind != TCellKey::None) {
+            reader.LastKind = key.kind;
+            reader.LastBits = key.bits;
+            AssignText(reader.LastText, text);
+        }
         return;
     }
-    auto &known = reader.Known[size_t(kind)];
-    auto it = known.constFind(key);
+    auto &known = reader.Known[size_t(key.kind - TCellKey::Integer)];
+    auto it = known.constFind(key.bits);
     if (it == known.constEnd()) {
         TColumnReader::TShown shown;
-        shown.Value = reader.Date ? dataSet->RowValue(node.Row, reader.Field) : value;
-        shown.Text = shown.Value.isNull() ? shown.Value.toString() : shownOf(shown.Value);
-        it = known.insert(key, std::move(shown));
+        shown.Value = dataSet->RowValue(node.Row, reader.Field);
+        shown.Text = reader.Check || shown.Value.isNull() ? shown.Value.toString() : shownOf(shown.Value);
+        it = known.insert(key.bits, std::move(shown));
     }
-    // Only a date's value is another than the one read (its local time); the others are the same.
-    if (reader.Date)
-        value = it->Value;
+    value = it->Value;
     AssignText(text, it->Text);
+    reader.LastKind = key.kind;
+    reader.LastBits = key.bits;
+    AssignText(reader.LastText, it->Text);
     reader.Count();
 }
 

@@ -585,6 +585,14 @@ QVariant TDataSet::RowValue(int row, int field, Qt::TimeSpec dates) const
     return f.m_kind == FieldKind::Lookup ? LookupValue(f, row) : ColumnValue(row, f.m_column, dates);
 }
 
+TRowStore::CellKey TDataSet::RowCellKey(int row, int field) const
+{
+    if (row < 0 || row >= FetchedCount() || field < 0 || field >= FieldCount())
+        return {};
+    const TField &f = *m_fields[size_t(field)];
+    return f.m_kind == FieldKind::Lookup ? TRowStore::CellKey() : m_rows.KeyOf(row, f.m_column);
+}
+
 int TDataSet::CurrentRowIndex() const
 {
     if (IsEditing())

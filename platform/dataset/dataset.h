@@ -235,6 +235,10 @@ public:
     // local time, or with Qt::UTC as the same date and time of day without the local-time look-up that a
     // long export would do per date.
     QVariant RowValue(int row, int field, Qt::TimeSpec dates = Qt::LocalTime) const;
+    // The key of a data field's cell in a read row, no value made (see TRowStore::KeyOf); None for a
+    // null, a row not read, a lookup field or a row out of range. A long export asks it for every
+    // cell and makes a value only for a key it has not met.
+    TRowStore::CellKey RowCellKey(int row, int field) const;
     // While controls are disabled the data set sends no signals; enabling them sends one reset.
     void DisableControls();
     void EnableControls();

@@ -350,6 +350,28 @@ QVariant TRowStore::Value(int row, int column) const
     }
 }
 
+TRowStore::CellKey TRowStore::KeyOf(int row, int column) const
+{
+    if (row < 0 || row >= m_size || column < 0 || column >= m_columns)
+        return {};
+    const std::uint32_t slot = m_rowSlots[size_t(row)];
+    const Column &col = m_cells[size_t(column)];
+    if (slot >= col.Size) // also a row not read
+        return {};
+    switch (col.KindAt(slot)) {
+    case Integer:
+        return {CellKey::Integer, std::uint64_t(col.IntegerAt(slot))};
+    case Real:
+        return {CellKey::Real, col.BitsAt(slot)};
+    case Text:
+        return {CellKey::Text, col.BitsAt(slot)};
+    case Other:
+        return {CellKey::Other, col.BitsAt(slot)};
+    default:
+        return {};
+    }
+}
+
 int TRowStore::FindInteger(int column, qint64 value, int from) const
 {
     if (column < 0 || column >= m_columns)

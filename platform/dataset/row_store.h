@@ -55,6 +55,15 @@ public:
     // none.
     int FindInteger(int column, qint64 value, int from = 0) const;
 
+    // A read cell as it is kept, no value made of it: equal keys of one column give equal values while
+    // the store lives (a text's or other value's key is its index, so equal values may differ in key).
+    struct CellKey {
+        enum Kind : std::uint8_t { None, Integer, Real, Text, Other };
+        Kind kind = None; // None: null, or a row not read
+        std::uint64_t bits = 0;
+    };
+    CellKey KeyOf(int row, int column) const;
+
 private:
     enum Kind : std::uint8_t { Null, Integer, Real, Text, Other };
     static constexpr std::uint32_t kUnread = 0xFFFFFFFFu;

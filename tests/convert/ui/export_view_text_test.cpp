@@ -84,14 +84,9 @@ protected:
         return shown;
     }
 
-    std::unique_ptr<TGridLogWindow> window;
-};
-
-TEST_F(ExportViewText, EveryCellAsTheViewShowsIt)
-{
-    // Also with the line number before each row, which the cells of the row after are written beside.
-    for (const bool lineNumbers : {false, true}) {
-        SCOPED_TRACE(lineNumbers ? "with line numbers" : "without line numbers");
+    // Exports the view as CSV: each line is the grid's texts of that row, quoted.
+    void ExpectCsvAsShown(bool lineNumbers)
+    {
         const QString file = home->file(QStringLiteral("view.csv"));
         ExportView(TExportType::xText_Comma_Delimited, file, lineNumbers);
 
@@ -116,6 +111,47 @@ TEST_F(ExportViewText, EveryCellAsTheViewShowsIt)
         }
         EXPECT_EQ(differing, 0);
     }
+
+    std::unique_ptr<TGridLogWindow> window;
+};
+
+TEST_F(ExportViewText, EveryCellAsTheViewShowsIt)
+{
+    // Also with the line number before each row, which the cells of the row after are written beside.
+    for (const bool lineNumbers : {false, true}) {
+        SCOPED_TRACE(lineNumbers ? "with line numbers" : "without line numbers");
+        ExpectCsvAsShown(lineNumbers);
+    }
+}
+
+// Cells the export meets in more forms than one: a date column of whole days and of days with a time,
+// names empty and null, frequencies whole and with a fraction, notes that repeat and notes that do not.
+TEST_F(ExportViewText, CellsOfMixedFormsAsTheViewShowsThem)
+{
+    tnk::jet::Connection &db = MainConnection().Jet();
+    db.beginTransaction();
+    for (int i = 1; i <= kQSOs; ++i) {
+        const QVariant note = i % 3 == 0   ? QVariant(QStringLiteral("QSL via bureau"))
+                              : i % 3 == 1 ? QVariant(QStringLiteral("note %1").arg(i))
+                                           : QVariant(QString(""));
+        db.execute("UPDATE LOGBOOK SET L_DATE = :d, L_QRG = :q, L_NOTE = :note WHERE L_QSONR = :n",
+                   {{"d", i % 13 == 0 ? QVariant(40000 + i / 7 + 0.75) : QVariant(40000 + i / 7)},
+                    {"q", 7000 + i % 11 + (i % 4 == 0 ? 0.125 : 0.0)},
+                    {"note", note},
+                    {"n", i}});
+    }
+    for (int c = 1; c <= 40; ++c)
+        if (c % 5 < 2)
+            db.execute("UPDATE CALLBOOK SET C_OP_NAME = :name WHERE C_CALLID = :id",
+                       {{"name", c % 5 == 0 ? QVariant(QString("")) : QVariant()}, {"id", c}});
+    db.commit();
+    ExpectCsvAsShown(false);
+    QStringList shown;
+    for (int c = 0; c < window->Grid().ColumnCount(); ++c)
+        if (window->Grid().Column(c).Visible)
+            shown << window->Grid().Column(c).FieldName.toUpper();
+    for (const char *name : {"L_DATE", "L_QRG", "L_NOTE", "C_OP_NAME"})
+        EXPECT_TRUE(shown.contains(QLatin1String(name))) << name << " is not shown";
 }
 
 TEST_F(ExportViewText, TheWorksheetHoldsNumbersDatesAndTimesAsNumberCellsShownAsTheViewShowsThem)

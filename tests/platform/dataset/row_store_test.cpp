@@ -251,4 +251,69 @@ TEST(RowStore, FindsANumberWhereAPlainReadingFindsIt)
     }
 }
 
+// A cell's key stands for its value: two cells of a column with the same key hold the same value of the
+// same type, whatever the column keeps; a null or a row not read has none; a text that repeats in a
+// column whose texts are shared keeps one key, so a reader of keys meets it once.
+TEST(RowStore, EqualKeysHoldEqualValues)
+{
+    using Key = TRowStore::CellKey;
+    const qlonglong wide = qlonglong(1) << 40;
+    const struct {
+        const char *what;
+        QVariantList cells;
+    } cases[] = {
+        {"narrow numbers", {qlonglong(5), qlonglong(-3), qlonglong(5), qlonglong(-1)}},
+        {"wide after narrow", {qlonglong(-1), QVariant(wide), qlonglong(-1), QVariant(-wide)}},
+        {"reals and whole numbers of a date", {40000.5, qlonglong(40000), 40000.0, 40000.5, -0.25}},
+        {"repeated texts, empty and null",
+         {QString("20m"), QString(""), QVariant(), QString("20m"), QString(), QString("")}},
+        {"numbers mixed with texts",
+         {QString("5"), qlonglong(5), 5.0, QString("5"), QVariant(), qlonglong(5)}},
+        {"other kinds", {int(5), true, QVariant(QByteArray("5")), int(5), qlonglong(5)}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TRowStore store;
+        store.Reset(1);
+        for (const QVariant &cell : c.cells)
+            store.Append({cell});
+        store.AppendUnread(2);
+        store.Insert(1, {c.cells.front()});
+        store.Erase(3);
+        std::vector<Key> keys;
+        for (int r = 0; r < store.Size(); ++r) {
+            const Key key = store.KeyOf(r, 0);
+            const QVariant value = store.Value(r, 0);
+            EXPECT_EQ(key.kind == Key::None, !value.isValid()) << "row " << r;
+            const int typeOfKind = key.kind == Key::Integer ? QMetaType::LongLong
+                                   : key.kind == Key::Real  ? QMetaType::Double
+                                   : key.kind == Key::Text  ? QMetaType::QString
+                                                            : -1;
+            if (typeOfKind >= 0) {
+                EXPECT_EQ(value.typeId(), typeOfKind) << "row " << r;
+            }
+            keys.push_back(key);
+        }
+        for (int a = 0; a < store.Size(); ++a)
+            for (int b = 0; b < store.Size(); ++b)
+                if (keys[size_t(a)].kind != Key::None && keys[size_t(a)].kind == keys[size_t(b)].kind &&
+                    keys[size_t(a)].bits == keys[size_t(b)].bits) {
+                    const QVariant va = store.Value(a, 0), vb = store.Value(b, 0);
+                    EXPECT_TRUE(va.typeId() == vb.typeId() && va == vb) << "rows " << a << " and " << b;
+                }
+        EXPECT_EQ(store.KeyOf(store.Size(), 0).kind, Key::None);
+        EXPECT_EQ(store.KeyOf(0, 1).kind, Key::None);
+        EXPECT_EQ(store.KeyOf(-1, 0).kind, Key::None);
+    }
+    // The same text put twice shares one key.
+    TRowStore store;
+    store.Reset(1);
+    store.Append({QString("DL1ABC")});
+    store.Append({QString("20m")});
+    store.Append({QString("DL1ABC")});
+    EXPECT_EQ(store.KeyOf(0, 0).kind, Key::Text);
+    EXPECT_EQ(store.KeyOf(0, 0).bits, store.KeyOf(2, 0).bits);
+    EXPECT_NE(store.KeyOf(0, 0).bits, store.KeyOf(1, 0).bits);
+}
+
 } // namespace
