@@ -40,9 +40,17 @@ bool IsBlank(uchar c)
     return c <= 32;
 }
 
+// Letters, digits and "_", looked up: the scanner asks for every byte of a tag and between tags.
+constexpr std::array<bool, 256> kIdentBytes = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c)
+        table[size_t(c)] = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+    return table;
+}();
+
 bool IsIdentByte(uchar c)
 {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+    return kIdentBytes[c];
 }
 
 bool IsIdentStartByte(uchar c)
