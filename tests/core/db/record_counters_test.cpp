@@ -126,7 +126,8 @@ TEST_F(RecordIdsTest, ASecondResetReadsWhatChangedSinceTheFirst)
         {"nothing, a number taken meanwhile", [this] { db().NextQSONr(); }, 2, 13, 10},
         {"a row of this connection", [this] { addQso(20, 30); }, 3, 21, 31},
         {"a row of another connection", [&] { otherConnectionAdds(40, 50); }, 3, 41, 51},
-        {"a row taken back", [this] { Exec(QStringLiteral("DELETE FROM LOGBOOK WHERE L_QSONR = 12")); }, 1, 8, 4},
+        {"a row taken back", [this] { Exec(QStringLiteral("DELETE FROM LOGBOOK WHERE L_QSONR = 12")); }, 1, 8,
+         4},
         {"a row added while the log was closed, read last on a fresh connection",
          [&] {
              jet.close();
