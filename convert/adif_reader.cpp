@@ -40,9 +40,18 @@ bool IsBlank(uchar c)
     return c <= 32;
 }
 
+// Letters, digits and "_", looked up: the scanner asks for every byte of a tag and between tags.
+constexpr std::array<bool, 256> kIdentBytes = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c)
+        table[size_t(c)] =
+            (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+    return table;
+}();
+
 bool IsIdentByte(uchar c)
 {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+    return kIdentBytes[c];
 }
 
 bool IsIdentStartByte(uchar c)
@@ -418,6 +427,19 @@ qsizetype TTagScanner::CharsEnd(qint64 chars)
 
 void TTagScanner::ReadValue(Tag &tag, qint64 length, bool lengthKnown)
 {
+    // Most values are one line of ASCII without "<", followed by a blank or the next tag: bytes and
+    // characters agree, no tag lies inside, and one look at the bytes settles it.
+    if (lengthKnown && length <= kValueLimit && Have(qsizetype(length))) {
+        const auto *b = reinterpret_cast<const uchar *>(m_buf.constData()) + m_pos;
+        qsizetype i = 0;
+        while (i < length && b[i] < 0x80 && b[i] != '<' && b[i] != '\r' && b[i] != '\n')
+            ++i;
+        if (i == length && BoundaryAt(i)) {
+            tag.Lines.append(QString::fromLatin1(m_buf.constData() + m_pos, i));
+            Advance(i);
+            return;
+        }
+    }
     if (lengthKnown && length <= kValueLimit) {
         // Held whole: the length read as bytes and as characters, the first that ends at a boundary
         // and reaches over no tag. Bytes first: a value of two-byte characters followed by a blank
@@ -589,23 +611,34 @@ TTagScanner::TagKind TTagScanner::Next(Tag &tag)
     // The word being passed between tags: a word EOR there ends the record.
     qsizetype word = 0;
     quint32 letters = 0;
+    constexpr quint32 kEOR = (quint32('E') << 16) | (quint32('O') << 8) | quint32('R');
     for (;;) {
-        const bool more = Have(1);
-        const uchar c = more ? At(0) : 0;
-        if (!more || !IsIdentByte(c)) {
-            if (word == 3 && letters == ((quint32('E') << 16) | (quint32('O') << 8) | quint32('R')))
+        if (!Have(1))
+            return word == 3 && letters == kEOR ? EndOfRecord : EndOfFile;
+        // The held bytes up to the next "<", without a call per byte.
+        const auto *b = reinterpret_cast<const uchar *>(m_buf.constData()) + m_pos;
+        const qsizetype held = Held();
+        qsizetype k = 0;
+        for (; k < held && b[k] != '<'; ++k) {
+            if (IsIdentByte(b[k])) {
+                if (++word <= 3)
+                    letters = (letters << 8) | quint32(b[k] & 0xDF);
+                continue;
+            }
+            if (word == 3 && letters == kEOR) {
+                m_pos += k;
                 return EndOfRecord;
+            }
             word = 0;
             letters = 0;
         }
-        if (!more)
-            return EndOfFile;
-        if (c != '<') {
-            if (IsIdentByte(c) && ++word <= 3)
-                letters = (letters << 8) | quint32(c & 0xDF);
-            Advance(1);
-            continue;
-        }
+        m_pos += k;
+        if (k == held)
+            continue; // the next piece
+        if (word == 3 && letters == kEOR)
+            return EndOfRecord;
+        word = 0;
+        letters = 0;
         THead head;
         if (!ParseHead(0, head)) {
             if (head.Truncated) {

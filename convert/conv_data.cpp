@@ -5,6 +5,7 @@
 #include "core/base/translate.h"
 
 #include <atomic>
+#include <memory>
 
 QString CutText(const QString &text, int length)
 {
@@ -20,7 +21,9 @@ void TConvFields::Clear()
 {
     CallbookNote.clear();
     QSONote.clear();
-    Rec = TConvRecord();
+    // Made anew in place: assigning a fresh record would swap each of its texts first.
+    std::destroy_at(&Rec);
+    std::construct_at(&Rec);
 }
 
 // ---------------------------------------------------------------------------

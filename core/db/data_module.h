@@ -165,6 +165,17 @@ private:
     qint32 m_myQthId = 0;
     qint32 m_wCondId = 0;
     qint32 m_eventId = 0;
+    // What the last pass over LOGBOOK read, and the state of the file it read: another pass over the
+    // same committed file gives the same.
+    struct TLogBookPass {
+        quint64 OpenSerial = 0;
+        qint64 Changes = -1;
+        quint64 Version = 0;
+        qint32 QSONr = 0;
+        qint32 RowCount = 0;
+        qint32 SeqNr = 0;
+    };
+    TLogBookPass m_lastPass;
 };
 
 // The module, created on first use; the main connection and the timer pool of it.

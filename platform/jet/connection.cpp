@@ -13,6 +13,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <exception>
 #include <map>
 
@@ -782,6 +783,8 @@ void Connection::open(const QString &fileName, OpenMode mode)
         throw DbError(QStringLiteral("Cannot open database '%1': %2").arg(fileName, message), {}, rc);
     }
     m_db = db;
+    static std::atomic<quint64> openSerials{0};
+    m_openSerial = ++openSerials;
     m_fileName = fileName;
     m_readOnly = mode == OpenMode::ReadOnly;
     m_cache = std::make_unique<StatementCache>();
@@ -890,6 +893,7 @@ void Connection::close()
     m_cache = std::make_unique<StatementCache>();
     sqlite3_close_v2(m_db);
     m_db = nullptr;
+    m_openSerial = 0;
     m_inTransaction = false;
     m_fileName.clear();
 }

@@ -283,6 +283,8 @@ public:
     int cachedStatementCount() const;
 
     sqlite3 *handle() const { return m_db; }
+    // Different for every open of any connection (0 when closed): a handle's address may come again.
+    quint64 openSerial() const { return m_openSerial; }
 
 private:
     struct Impl;
@@ -294,6 +296,7 @@ private:
     [[noreturn]] void fail(const QString &context, const QString &sql = {}) const;
 
     sqlite3 *m_db = nullptr;
+    quint64 m_openSerial = 0;
     QString m_fileName;
     bool m_readOnly = false;
     bool m_inTransaction = false;

@@ -32,6 +32,7 @@
 #include <QTimeZone>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cmath>
@@ -608,26 +609,61 @@ const TUserCase &UserCase(int qsos)
     return *slot;
 }
 
+// User and system time and page faults of the timed part: the writes of the database file and memory
+// touched for the first time are system time, which the CPU column holds too.
+class TUserSysTime {
+public:
+    void Start() { getrusage(RUSAGE_THREAD, &m_start); }
+    void Stop()
+    {
+        rusage now{};
+        getrusage(RUSAGE_THREAD, &now);
+        const auto ms = [](const timeval &a, const timeval &b) {
+            return double(b.tv_sec - a.tv_sec) * 1e3 + double(b.tv_usec - a.tv_usec) / 1e3;
+        };
+        m_user += ms(m_start.ru_utime, now.ru_utime);
+        m_sys += ms(m_start.ru_stime, now.ru_stime);
+        m_faults += double(now.ru_minflt - m_start.ru_minflt);
+    }
+    void Count(benchmark::State &state) const
+    {
+        state.counters["user ms"] = m_user;
+        state.counters["sys ms"] = m_sys;
+        state.counters["faults"] = m_faults;
+    }
+
+private:
+    rusage m_start{};
+    double m_user = 0;
+    double m_sys = 0;
+    double m_faults = 0;
+};
+
 void BM_UserImportThroughWindow(benchmark::State &state)
 {
+    TUserSysTime times;
     const TUserCase &user = UserCase(int(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
         auto import = std::make_unique<TUserImport>(user.Adif);
         state.ResumeTiming();
+        times.Start();
         if (!import->Run())
             state.SkipWithError("the import failed");
+        times.Stop();
         state.PauseTiming();
         state.counters["stored"] = double(MainConnection().Jet().scalar("SELECT count(*) FROM LOGBOOK").toLongLong());
         state.counters["rows"] = double(user.Rows.Rows());
         import.reset();
         state.ResumeTiming();
     }
+    times.Count(state);
 }
 
 void BM_UserImportBareInsert(benchmark::State &state)
 {
     const TBareRows &rows = UserCase(int(state.range(0))).Rows;
+    TUserSysTime times;
     for (auto _ : state) {
         state.PauseTiming();
         auto log = std::make_unique<TRealisticLog>();
@@ -635,6 +671,7 @@ void BM_UserImportBareInsert(benchmark::State &state)
         // The page cache the import takes for its run: without it the insert rereads index pages.
         sqlite3_exec(db, "PRAGMA main.cache_size = -32768", nullptr, nullptr, nullptr);
         state.ResumeTiming();
+        times.Start();
         bool ok = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
         for (const TBareRows::Table &table : rows.Tables) {
             sqlite3_stmt *insert = nullptr;
@@ -663,11 +700,13 @@ void BM_UserImportBareInsert(benchmark::State &state)
         ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
         if (!ok)
             state.SkipWithError(sqlite3_errmsg(db));
+        times.Stop();
         state.PauseTiming();
         state.counters["rows"] = double(rows.Rows());
         log.reset();
         state.ResumeTiming();
     }
+    times.Count(state);
 }
 
 // Each size's pair in turn, the import before its reference, three rounds at 100,000 so that a load

@@ -978,6 +978,12 @@ TEST(AdifScanner, TagsReadTheSameInTheirUsualAndTheirSpacedForms)
         {"<CALL:4 >DL1A", "CALL", 4, "", "DL1A"},
         {"<CALL:000000000000004>DL1A", "CALL", 4, "", "DL1A"},
         {"<CALL:0000000000000000004>DL1A", "CALL", 4, "", "DL1A"},
+        // an empty value, a blank or a line break before the next tag, a value at the end of a line
+        {"<NAME:0>", "NAME", 0, "", ""},
+        {"<NAME:0> ", "NAME", 0, "", ""},
+        {"<CALL:4>DL1A \r\n", "CALL", 4, "", "DL1A"},
+        {"<CALL:4>DL1A\r\n", "CALL", 4, "", "DL1A"},
+        {"<CALL:6>DL1A/P", "CALL", 6, "", "DL1A/P"},
     };
     for (const TCase &c : cases) {
         for (const QByteArray &end : {QByteArray("<EOR>"), QByteArray("<eor:0>")}) {

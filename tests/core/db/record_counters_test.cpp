@@ -4,7 +4,11 @@
 #include "core/db/lookup_domain.h"
 #include "core/db/stat_schema.h"
 #include "core/fixtures/log_db_fixture.h"
+#include "platform/jet/connection.h"
 
+#include <sqlite3.h>
+
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -93,6 +97,68 @@ TEST_F(RecordIdsTest, TheSequenceNumberFollowsItsOwnMaximumAndNeverStartsBelowOn
                                 "L_QSOSeqNR) VALUES (1, %1, 0, 1, 1, %2)")
                      .arg(nr)
                      .arg(QLatin1String(seq)));
+        db().ResetCounters();
+        EXPECT_EQ(db().QSORowCount, c.count);
+        EXPECT_EQ(db().PeekQSOSeqNr(), c.peekSeq);
+        EXPECT_EQ(db().NextQSONr(), c.nextQso);
+    }
+}
+
+TEST_F(RecordIdsTest, ASecondResetReadsWhatChangedSinceTheFirst)
+{
+    // A reset right after another may answer from the first one's pass only while the log is the same.
+    tnk::jet::Connection &jet = MainConnection().Jet();
+    const QString file = jet.fileName();
+    const auto otherConnectionAdds = [&file](int nr, int seq) {
+        tnk::jet::Connection other;
+        other.open(file);
+        other.executeNative(QStringLiteral("INSERT INTO LOGBOOK (L_CALLID, L_QSONR, L_CONDID, L_BANDID, "
+                                           "L_MODEID, L_QSOSeqNR) VALUES (1, %1, 0, 1, 1, %2)")
+                                .arg(nr)
+                                .arg(seq));
+    };
+    struct Case {
+        const char *name;
+        std::function<void()> change;
+        int count, nextQso, peekSeq;
+    };
+    const Case cases[] = {
+        {"nothing, a number taken meanwhile", [this] { db().NextQSONr(); }, 2, 13, 10},
+        {"a row of this connection", [this] { addQso(20, 30); }, 3, 21, 31},
+        {"a row of another connection", [&] { otherConnectionAdds(40, 50); }, 3, 41, 51},
+        {"a row taken back", [this] { Exec(QStringLiteral("DELETE FROM LOGBOOK WHERE L_QSONR = 12")); }, 1, 8,
+         4},
+        {"a row added while the log was closed, read last on a fresh connection",
+         [&] {
+             jet.close();
+             jet.open(file);
+             db().ResetCounters();
+             jet.close();
+             otherConnectionAdds(60, 70);
+             jet.open(file);
+         },
+         3, 61, 71},
+        {"a new table in place of the log's, by this connection",
+         [&jet] {
+             EXPECT_EQ(sqlite3_exec(jet.handle(),
+                                    "PRAGMA legacy_alter_table = ON; "
+                                    "ALTER TABLE LOGBOOK RENAME TO LOGBOOK_OLD; "
+                                    "CREATE TABLE LOGBOOK AS SELECT * FROM LOGBOOK_OLD WHERE 0; "
+                                    "PRAGMA legacy_alter_table = OFF",
+                                    nullptr, nullptr, nullptr),
+                       SQLITE_OK)
+                 << sqlite3_errmsg(jet.handle());
+         },
+         0, 1, 1},
+    };
+    for (const Case &c : cases) { // the last case leaves another table in place of the log's
+        SCOPED_TRACE(c.name);
+        Exec(QStringLiteral("DELETE FROM LOGBOOK"));
+        addQso(7, 3);
+        addQso(12, 9);
+        db().ResetCounters();
+        ASSERT_EQ(db().QSORowCount, 2);
+        c.change();
         db().ResetCounters();
         EXPECT_EQ(db().QSORowCount, c.count);
         EXPECT_EQ(db().PeekQSOSeqNr(), c.peekSeq);
