@@ -34,6 +34,12 @@ bool NumberOf(bool real, std::uint64_t bits, qint64 &number)
     return true;
 }
 
+// Qt compares views out of line; most texts here are a few bytes.
+bool SameBytes(QByteArrayView a, QByteArrayView b)
+{
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), size_t(a.size())) == 0);
+}
+
 // The fewest bytes that hold the signed number.
 std::uint8_t WidthOf(qint64 delta)
 {
@@ -290,7 +296,7 @@ std::uint32_t TRowStore::FindText(QByteArrayView utf8, size_t hash, size_t &free
             free = at;
             return kUnread;
         }
-        if (m_texts[held - 1] == utf8)
+        if (SameBytes(m_texts[held - 1], utf8))
             return held - 1;
     }
 }
@@ -348,7 +354,7 @@ void TRowStore::PutText(int column, std::uint32_t slot, QByteArrayView bytes)
     const unsigned char last = size > 0 ? static_cast<unsigned char>(bytes[size - 1]) : 0;
     const size_t pick = (size_t(size) * 7 + first * 3 + last) % kRecentTexts;
     RecentText &recent = m_recentTexts[size_t(column) * kRecentTexts + pick];
-    if (!recent.Valid || recent.Bytes != bytes) {
+    if (!recent.Valid || !SameBytes(recent.Bytes, bytes)) {
         // Compared next time with the kept bytes: the engine's are gone by then.
         const size_t known = m_texts.size();
         recent.Index = TextIndex(bytes, nullptr, &recent.Bytes);
