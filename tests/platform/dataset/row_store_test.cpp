@@ -13,6 +13,15 @@ using tnk::dataset::TRowStore;
 
 namespace {
 
+// A new log in the folder, made by the statements.
+void OpenWith(tnk::jet::Connection &db, const QTemporaryDir &dir,
+              std::initializer_list<const char *> statements)
+{
+    db.open(dir.filePath("rows.mdb"), tnk::jet::OpenMode::CreateNew);
+    for (const char *statement : statements)
+        db.executeNative(statement);
+}
+
 TEST(RowStore, GivesBackEachValueWithItsType)
 {
     const QVariantList values{QVariant(qlonglong(-7)),
@@ -73,10 +82,10 @@ TEST(RowStore, TakesTheEnginesRowsAsTheyComeWithoutValuesFirst)
 {
     QTemporaryDir dir;
     tnk::jet::Connection db;
-    db.open(dir.filePath("rows.mdb"), tnk::jet::OpenMode::CreateNew);
-    db.executeNative("CREATE TABLE T (N INTEGER, R DOUBLE, S TEXT, B BLOB)");
-    db.executeNative("INSERT INTO T VALUES (-5, 1.25, 'Kraków', x'0001'), (NULL, NULL, '', x''), "
-                     "(4294967296, 0.0, 'Kraków', NULL), (7, -2.5, NULL, x'FF')");
+    OpenWith(db, dir,
+             {"CREATE TABLE T (N INTEGER, R DOUBLE, S TEXT, B BLOB)",
+              "INSERT INTO T VALUES (-5, 1.25, 'Kraków', x'0001'), (NULL, NULL, '', x''), "
+              "(4294967296, 0.0, 'Kraków', NULL), (7, -2.5, NULL, x'FF')"});
     const QString sql = "SELECT N, R, S, B FROM T ORDER BY rowid";
     std::vector<QVariantList> expected;
     for (tnk::jet::Query q = db.query(sql); q.next();)
@@ -376,11 +385,11 @@ TEST(RowStore, TakesTheEnginesNumbersAtTheirEnds)
 {
     QTemporaryDir dir;
     tnk::jet::Connection db;
-    db.open(dir.filePath("ends.mdb"), tnk::jet::OpenMode::CreateNew);
-    db.executeNative("CREATE TABLE T (K INTEGER, N, R REAL, S TEXT)");
-    db.executeNative("INSERT INTO T VALUES (1, 5, 45000.0, 'a'), (2, -128, 0.0, ''), (3, 127, -0.5, 'Ä'), "
-                     "(4, 40000, 45001.0, 'a'), (5, 9223372036854775807, 1e308, NULL), "
-                     "(6, -9223372036854775808, 45002.0, 'Ä'), (7, 2.5, NULL, 'zz'), (8, 'x', 3.0, 'a')");
+    OpenWith(db, dir,
+             {"CREATE TABLE T (K INTEGER, N, R REAL, S TEXT)",
+              "INSERT INTO T VALUES (1, 5, 45000.0, 'a'), (2, -128, 0.0, ''), (3, 127, -0.5, 'Ä'), "
+              "(4, 40000, 45001.0, 'a'), (5, 9223372036854775807, 1e308, NULL), "
+              "(6, -9223372036854775808, 45002.0, 'Ä'), (7, 2.5, NULL, 'zz'), (8, 'x', 3.0, 'a')"});
     const QString sql = "SELECT K, N, R, S FROM T ORDER BY K";
     std::vector<QVariantList> expected;
     for (tnk::jet::Query q = db.query(sql); q.next();)
