@@ -1,7 +1,7 @@
 #pragma once
 
-// The rows a data set has read, kept compactly by column: a value in four bytes where it fits, else
-// eight, nothing for a column null so far, and each text that repeats (calls, bands, modes and QTH
+// The rows a data set has read, kept compactly by column: a value in one to four bytes where it fits,
+// else eight, nothing for a column null so far, and each text that repeats (calls, bands, modes and QTH
 // names across a log's rows) kept once and shared by all the cells that hold it. A row may be known by
 // its place without having been read yet; such a row takes one number, not a row of cells, so that a
 // million places of a long log cost little.
@@ -94,8 +94,8 @@ private:
     std::uint32_t SlotOf(int row);
     // Gives the column a kind per slot.
     void Mix(Column &column);
-    // Room for the column's cells up to `size`, each in `width` bytes; the cells there are kept.
-    void Widen(Column &column, std::uint8_t width, std::uint32_t size);
+    // Room for so many cells, each in `width` bytes; the cells there are kept.
+    void Widen(Column &column, std::uint8_t width, std::uint32_t room);
     void PutCell(int column, std::uint32_t slot, Kind kind, std::uint64_t bits);
     void Put(int column, std::uint32_t slot, const QVariant &value);
     void PutText(int column, std::uint32_t slot, QByteArrayView utf8);
