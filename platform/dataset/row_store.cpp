@@ -3,6 +3,7 @@
 #include "platform/jet/connection.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
 
@@ -16,6 +17,40 @@ constexpr size_t kTextBlock = 64 * 1024;
 // thousands of stations still repeat often enough within the first ones to stay below it.
 constexpr std::uint32_t kInternSample = 2048;
 constexpr std::uint32_t kNewPerMille = 985;
+
+// The number a cell of the kind keeps while narrow: an integer as it is, a real when whole (not -0),
+// an index as it is. False when only the value's bits keep it.
+bool NumberOf(bool real, std::uint64_t bits, qint64 &number)
+{
+    if (real) {
+        double d = 0;
+        std::memcpy(&d, &bits, sizeof d);
+        if (!(d >= -9.0e15 && d <= 9.0e15) || d != std::trunc(d) || (d == 0 && std::signbit(d)))
+            return false;
+        number = qint64(d);
+        return true;
+    }
+    number = qint64(bits);
+    return true;
+}
+
+// Qt compares views out of line; most texts here are a few bytes.
+bool SameBytes(QByteArrayView a, QByteArrayView b)
+{
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), size_t(a.size())) == 0);
+}
+
+// The fewest bytes that hold the signed number.
+std::uint8_t WidthOf(qint64 delta)
+{
+    if (delta >= INT8_MIN && delta <= INT8_MAX)
+        return 1;
+    if (delta >= INT16_MIN && delta <= INT16_MAX)
+        return 2;
+    if (delta >= INT32_MIN && delta <= INT32_MAX)
+        return 4;
+    return 8;
+}
 
 template <typename T> void GrowTo(std::vector<T> &cells, size_t size, size_t room, T fill)
 {
@@ -47,10 +82,8 @@ void TRowStore::Reserve(int rows)
     for (Column &column : m_cells) {
         if (column.Size == 0)
             continue;
-        if (column.IsWide)
-            column.Wide.reserve(size_t(rows));
-        else
-            column.Narrow.reserve(size_t(rows));
+        if (column.Room < std::uint32_t(rows))
+            Widen(column, column.Width, std::uint32_t(rows));
         if (column.Mixed)
             column.Kinds.reserve(size_t(rows));
     }
@@ -78,24 +111,118 @@ void TRowStore::Mix(Column &col)
     col.Mixed = true;
 }
 
+qint64 TRowStore::Column::NumberAt(std::uint32_t slot) const
+{
+    const std::uint8_t *at = Data.get() + size_t(slot) * Width;
+    switch (Width) {
+    case 1:
+        return Base + std::int8_t(*at);
+    case 2: {
+        std::int16_t v;
+        std::memcpy(&v, at, sizeof v);
+        return Base + v;
+    }
+    case 4: {
+        std::int32_t v;
+        std::memcpy(&v, at, sizeof v);
+        return Base + v;
+    }
+    default: {
+        std::uint64_t v;
+        std::memcpy(&v, at, sizeof v);
+        return qint64(v);
+    }
+    }
+}
+
+std::uint64_t TRowStore::Column::BitsAt(std::uint32_t slot) const
+{
+    const qint64 number = NumberAt(slot);
+    if (Width == 8 || KindAt(slot) != Real)
+        return std::uint64_t(number);
+    const double d = double(number);
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &d, sizeof bits);
+    return bits;
+}
+
+namespace {
+
+void WriteCell(std::uint8_t *data, std::uint32_t slot, std::uint8_t width, qint64 delta, std::uint64_t bits)
+{
+    std::uint8_t *at = data + size_t(slot) * width;
+    switch (width) {
+    case 1:
+        *at = std::uint8_t(std::int8_t(delta));
+        break;
+    case 2: {
+        const auto v = std::int16_t(delta);
+        std::memcpy(at, &v, sizeof v);
+        break;
+    }
+    case 4: {
+        const auto v = std::int32_t(delta);
+        std::memcpy(at, &v, sizeof v);
+        break;
+    }
+    default:
+        std::memcpy(at, &bits, sizeof bits);
+        break;
+    }
+}
+
+} // namespace
+
+void TRowStore::Widen(Column &col, std::uint8_t width, std::uint32_t room)
+{
+    room = std::max(room, col.Size);
+    auto data = std::make_unique_for_overwrite<std::uint8_t[]>(size_t(room) * width);
+    if (width == col.Width) {
+        if (col.Size > 0)
+            std::memcpy(data.get(), col.Data.get(), size_t(col.Size) * width);
+    } else {
+        for (std::uint32_t s = 0; s < col.Size; ++s) {
+            if (width == 8)
+                WriteCell(data.get(), s, width, 0, col.BitsAt(s));
+            else
+                WriteCell(data.get(), s, width, col.NumberAt(s) - col.Base, 0);
+        }
+    }
+    col.Data = std::move(data);
+    col.Width = width;
+    col.Room = room;
+}
+
 void TRowStore::PutCell(int column, std::uint32_t slot, Kind kind, std::uint64_t bits)
 {
     Column &col = m_cells[size_t(column)];
-    const bool fits =
-        kind == Integer ? qint64(std::int32_t(bits)) == qint64(bits) : kind != Real && bits <= 0xFFFFFFFFu;
-    if (slot == col.Size && kind == col.Uniform && !col.Mixed && slot > 0) {
+    qint64 number = 0, delta = 0;
+    if (slot == col.Size && kind == col.Uniform && !col.Mixed && slot > 0 && slot < col.Room) {
         // The next row of a column of one kind, as a load appends it.
-        if (col.IsWide) {
-            col.Wide.push_back(bits);
+        if (col.Width == 8) {
+            WriteCell(col.Data.get(), slot, 8, 0, bits);
             ++col.Size;
             return;
         }
-        if (fits) {
-            col.Narrow.push_back(std::uint32_t(bits));
+        if ((kind != Real || NumberOf(kind == Real, bits, number)) &&
+            !__builtin_sub_overflow(kind == Real ? number : qint64(bits), col.Base, &delta) &&
+            WidthOf(delta) <= col.Width) {
+            WriteCell(col.Data.get(), slot, col.Width, delta, bits);
             ++col.Size;
             return;
         }
+        delta = 0;
     }
+    bool narrow = kind != Null && NumberOf(kind == Real, bits, number);
+    if (col.Size == 0 && kind != Null) {
+        // The first value sets the number the column's cells are counted from.
+        col.Base = narrow ? number : 0;
+        col.Width = 1;
+    }
+    if (kind != Null && narrow && col.Width < 8)
+        narrow = !__builtin_sub_overflow(number, col.Base, &delta);
+    const std::uint8_t width = kind == Null ? 1 : narrow ? WidthOf(delta) : 8;
+    const std::uint32_t size = std::max(col.Size, slot + 1);
     if (slot >= col.Size) {
         if (kind == Null)
             return;
@@ -103,48 +230,37 @@ void TRowStore::PutCell(int column, std::uint32_t slot, Kind kind, std::uint64_t
             col.Uniform = kind;
         else if (!col.Mixed && (slot > col.Size || kind != col.Uniform))
             Mix(col);
-        col.Size = slot + 1;
-        if (col.IsWide)
-            GrowTo(col.Wide, col.Size, size_t(m_reserve), std::uint64_t(0));
-        else
-            GrowTo(col.Narrow, col.Size, size_t(m_reserve), std::uint32_t(0));
-        if (col.Mixed)
-            GrowTo(col.Kinds, col.Size, size_t(m_reserve), std::uint8_t(Null));
     } else if (!col.Mixed && kind != col.Uniform) {
         Mix(col);
     }
-    if (!col.IsWide && !fits) {
-        col.Wide.reserve(std::max(size_t(m_reserve), col.Narrow.size()));
-        col.Wide.resize(col.Narrow.size());
-        for (std::uint32_t s = 0; s < std::uint32_t(col.Narrow.size()); ++s)
-            col.Wide[s] = col.KindAt(s) == Integer ? std::uint64_t(col.IntegerAt(s)) : col.Narrow[s];
-        col.Narrow = {};
-        col.IsWide = true;
+    if (width > col.Width || size > col.Room) {
+        const std::uint32_t room =
+            size > col.Room ? std::max({std::uint32_t(m_reserve), size, col.Room * 2}) : col.Room;
+        Widen(col, std::max(width, col.Width), room);
     }
-    if (col.IsWide)
-        col.Wide[slot] = bits;
-    else
-        col.Narrow[slot] = std::uint32_t(bits);
+    if (size > col.Size) {
+        // Rows between hold nulls.
+        std::memset(col.Data.get() + size_t(col.Size) * col.Width, 0, size_t(size - col.Size) * col.Width);
+        col.Size = size;
+    }
+    if (col.Mixed)
+        GrowTo(col.Kinds, col.Size, size_t(m_reserve), std::uint8_t(Null));
+    // A null keeps no number: the base is one every width holds.
+    WriteCell(col.Data.get(), slot, col.Width, delta, kind == Null ? 0 : bits);
     if (col.Mixed)
         col.Kinds[slot] = kind;
 }
 
-std::uint32_t TRowStore::TextIndex(QByteArrayView utf8, const QString *text, QByteArrayView *keptBytes)
+QByteArrayView TRowStore::KeepBytes(QByteArrayView utf8)
 {
-    if (const auto it = m_textIndex.constFind(utf8); it != m_textIndex.constEnd()) {
-        if (keptBytes)
-            *keptBytes = it.key();
-        return *it;
-    }
-    // The bytes are kept where they stay: the index looks texts up by them.
     const size_t size = size_t(utf8.size());
     char *kept = nullptr;
     if (size > kTextBlock / 4) {
-        m_textBytes.push_back(std::make_unique<char[]>(size));
+        m_textBytes.push_back(std::make_unique_for_overwrite<char[]>(size));
         kept = m_textBytes.back().get();
     } else {
         if (!m_block || m_blockFree < size) {
-            m_textBytes.push_back(std::make_unique<char[]>(kTextBlock));
+            m_textBytes.push_back(std::make_unique_for_overwrite<char[]>(kTextBlock));
             m_block = m_textBytes.back().get();
             m_blockFree = kTextBlock;
         }
@@ -153,11 +269,73 @@ std::uint32_t TRowStore::TextIndex(QByteArrayView utf8, const QString *text, QBy
     }
     if (size > 0)
         std::memcpy(kept, utf8.data(), size);
+    return QByteArrayView(kept, qsizetype(size));
+}
+
+const QString &TRowStore::TextAt(std::uint32_t index) const
+{
+    const size_t chunk = index / TextChunk::kSize, at = index % TextChunk::kSize;
+    if (m_textChunks.size() <= chunk)
+        m_textChunks.resize(chunk + 1);
+    if (!m_textChunks[chunk])
+        m_textChunks[chunk] = std::make_unique<TextChunk>();
+    TextChunk &texts = *m_textChunks[chunk];
+    if (!texts.Made[at]) {
+        texts.Texts[at] = QString::fromUtf8(m_texts[index]);
+        texts.Made[at] = true;
+    }
+    return texts.Texts[at];
+}
+
+std::uint32_t TRowStore::FindText(QByteArrayView utf8, size_t hash, size_t &free) const
+{
+    const size_t mask = m_textIndex.size() - 1;
+    for (size_t at = hash & mask;; at = (at + 1) & mask) {
+        const std::uint32_t held = m_textIndex[at];
+        if (held == 0) {
+            free = at;
+            return kUnread;
+        }
+        if (SameBytes(m_texts[held - 1], utf8))
+            return held - 1;
+    }
+}
+
+std::uint32_t TRowStore::TextIndex(QByteArrayView utf8, const QString *text, QByteArrayView *keptBytes)
+{
+    const size_t hash = qHash(utf8, QHashSeed::globalSeed());
+    size_t free = 0;
+    if (!m_textIndex.empty()) {
+        if (const std::uint32_t found = FindText(utf8, hash, free); found != kUnread) {
+            if (keptBytes)
+                *keptBytes = m_texts[found];
+            return found;
+        }
+    }
+    // The bytes are kept where they stay: the index looks texts up by them.
+    const QByteArrayView kept = KeepBytes(utf8);
     const auto index = std::uint32_t(m_texts.size());
-    m_texts.push_back(text ? *text : QString::fromUtf8(utf8));
-    m_textIndex.insert(QByteArrayView(kept, qsizetype(size)), index);
+    m_texts.push_back(kept);
+    if (text) {
+        // The text as it was put, which its bytes may not give back exactly (a lone surrogate).
+        TextAt(index);
+        m_textChunks[index / TextChunk::kSize]->Texts[index % TextChunk::kSize] = *text;
+    }
+    ++m_textsIndexed;
+    if (m_textsIndexed * 2 > m_textIndex.size()) {
+        // Grown: every indexed text placed again, this one with them.
+        std::vector<std::uint32_t> old = std::move(m_textIndex);
+        m_textIndex.assign(std::max<size_t>(64, old.size() * 2), 0);
+        for (const std::uint32_t held : old)
+            if (held != 0) {
+                FindText(m_texts[held - 1], qHash(m_texts[held - 1], QHashSeed::globalSeed()), free);
+                m_textIndex[free] = held;
+            }
+        FindText(kept, hash, free);
+    }
+    m_textIndex[free] = index + 1;
     if (keptBytes)
-        *keptBytes = QByteArrayView(kept, qsizetype(size));
+        *keptBytes = kept;
     return index;
 }
 
@@ -166,7 +344,7 @@ void TRowStore::PutText(int column, std::uint32_t slot, QByteArrayView bytes)
     Column &col = m_cells[size_t(column)];
     if (!col.Interned) {
         PutCell(column, slot, Text, m_texts.size());
-        m_texts.push_back(QString::fromUtf8(bytes));
+        m_texts.push_back(KeepBytes(bytes));
         return;
     }
     // A few bytes pick the column's slot; a band, mode or report that comes again finds its text there
@@ -176,7 +354,7 @@ void TRowStore::PutText(int column, std::uint32_t slot, QByteArrayView bytes)
     const unsigned char last = size > 0 ? static_cast<unsigned char>(bytes[size - 1]) : 0;
     const size_t pick = (size_t(size) * 7 + first * 3 + last) % kRecentTexts;
     RecentText &recent = m_recentTexts[size_t(column) * kRecentTexts + pick];
-    if (!recent.Valid || recent.Bytes != bytes) {
+    if (!recent.Valid || !SameBytes(recent.Bytes, bytes)) {
         // Compared next time with the kept bytes: the engine's are gone by then.
         const size_t known = m_texts.size();
         recent.Index = TextIndex(bytes, nullptr, &recent.Bytes);
@@ -332,21 +510,22 @@ QVariant TRowStore::Value(int row, int column) const
     const Column &col = m_cells[size_t(column)];
     if (slot >= col.Size) // also a row not read
         return {};
+    const std::uint8_t kind = col.KindAt(slot);
+    if (kind == Null)
+        return {};
     const std::uint64_t bits = col.BitsAt(slot);
-    switch (col.KindAt(slot)) {
+    switch (kind) {
     case Integer:
-        return QVariant(qlonglong(col.IntegerAt(slot)));
+        return QVariant(qlonglong(bits));
     case Real: {
         double d = 0;
         std::memcpy(&d, &bits, sizeof d);
         return QVariant(d);
     }
     case Text:
-        return QVariant(m_texts[size_t(bits)]);
-    case Other:
-        return m_others[size_t(bits)];
+        return QVariant(TextAt(std::uint32_t(bits)));
     default:
-        return {};
+        return m_others[size_t(bits)];
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// The rows a data set has read, kept compactly by column: a value in four bytes where it fits, else
-// eight, nothing for a column null so far, and each text that repeats (calls, bands, modes and QTH
+// The rows a data set has read, kept compactly by column: a value in one to four bytes where it fits,
+// else eight, nothing for a column null so far, and each text that repeats (calls, bands, modes and QTH
 // names across a log's rows) kept once and shared by all the cells that hold it. A row may be known by
 // its place without having been read yet; such a row takes one number, not a row of cells, so that a
 // million places of a long log cost little.
@@ -14,6 +14,7 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -69,29 +70,31 @@ private:
     static constexpr std::uint32_t kUnread = 0xFFFFFFFFu;
 
     // A column's cells, one per slot (a row's place in the columns, kept across inserts and erases).
-    // Slots at or past the end are null, so a column that is null so far takes no memory. Values take
-    // four bytes while each fits (an int32, a text's or other's index), eight once one does not; the
-    // kind of each cell is kept only once the column holds more than one.
+    // Slots at or past the end are null, so a column that is null so far takes no memory. A cell takes
+    // one, two or four bytes while its number (an integer, a whole real, a text's or other's index) less
+    // the column's first one fits, eight (the value's own bits) once one does not: dates, bands and
+    // reports of a long log take a byte or two each. The kind of each cell is kept only once the column
+    // holds more than one.
     struct Column {
-        std::vector<std::uint32_t> Narrow;
-        std::vector<std::uint64_t> Wide;
-        std::vector<std::uint8_t> Kinds; // per slot, once Mixed
+        std::unique_ptr<std::uint8_t[]> Data; // Size cells of Width bytes, room for Room
+        std::vector<std::uint8_t> Kinds;      // per slot, once Mixed
         std::uint32_t Size = 0;
+        std::uint32_t Room = 0;
+        std::uint8_t Width = 1;
+        qint64 Base = 0;
         Kind Uniform = Null; // every slot below Size while not Mixed
         bool Mixed = false;
-        bool IsWide = false;
         // Texts are looked up in the shared index while they repeat; a column whose texts came new
         // nearly every time (calls of a contest, notes) keeps each as it comes.
         bool Interned = true;
         std::uint32_t TextsPut = 0, TextsNew = 0;
 
         std::uint8_t KindAt(std::uint32_t slot) const { return Mixed ? Kinds[slot] : std::uint8_t(Uniform); }
-        std::uint64_t BitsAt(std::uint32_t slot) const { return IsWide ? Wide[slot] : Narrow[slot]; }
-        // Narrow integers are kept as int32 and come back signed.
-        qint64 IntegerAt(std::uint32_t slot) const
-        {
-            return IsWide ? qint64(Wide[slot]) : qint64(std::int32_t(Narrow[slot]));
-        }
+        // The number a narrow cell holds; for a wide one its bits.
+        qint64 NumberAt(std::uint32_t slot) const;
+        // The value's bits as the engine gave them: an integer, a real's bits, an index.
+        std::uint64_t BitsAt(std::uint32_t slot) const;
+        qint64 IntegerAt(std::uint32_t slot) const { return qint64(BitsAt(slot)); }
     };
 
     // The slot of a row that has none yet.
@@ -100,10 +103,15 @@ private:
     std::uint32_t SlotOf(int row);
     // Gives the column a kind per slot.
     void Mix(Column &column);
+    // Room for so many cells, each in `width` bytes; the cells there are kept.
+    void Widen(Column &column, std::uint8_t width, std::uint32_t room);
     void PutCell(int column, std::uint32_t slot, Kind kind, std::uint64_t bits);
     void Put(int column, std::uint32_t slot, const QVariant &value);
     void PutText(int column, std::uint32_t slot, QByteArrayView utf8);
     std::uint32_t TextIndex(QByteArrayView utf8, const QString *text, QByteArrayView *keptBytes = nullptr);
+    // A copy of the bytes where they stay for the life of the store.
+    QByteArrayView KeepBytes(QByteArrayView utf8);
+    const QString &TextAt(std::uint32_t index) const;
     void RowInserted(int at);
 
     int m_columns = 0;
@@ -114,9 +122,21 @@ private:
     // cells (an erased row's slot is left unused).
     std::vector<std::uint32_t> m_rowSlots;
     std::vector<Column> m_cells;
-    std::vector<QString> m_texts;
-    // Each text by its UTF-8 bytes, which stay in blocks of their own for the life of the store.
-    QHash<QByteArrayView, std::uint32_t> m_textIndex;
+    // Each text by its UTF-8 bytes, which stay in blocks of their own for the life of the store; its
+    // QString is made when the text is first read (a load of every row reads a screen of them).
+    std::vector<QByteArrayView> m_texts;
+    struct TextChunk {
+        static constexpr std::uint32_t kSize = 1024;
+        QString Texts[kSize];
+        std::bitset<kSize> Made;
+    };
+    mutable std::vector<std::unique_ptr<TextChunk>> m_textChunks;
+    // The texts by their bytes: open addressing over m_texts, each slot a text's index plus one (0 free),
+    // at most half of them used. Four bytes a slot; a hash of views took six times that per text.
+    std::vector<std::uint32_t> m_textIndex;
+    size_t m_textsIndexed = 0;
+    // The text's index; kUnread with the free slot it would take when it is not there.
+    std::uint32_t FindText(QByteArrayView utf8, size_t hash, size_t &free) const;
     std::vector<std::unique_ptr<char[]>> m_textBytes;
     char *m_block = nullptr; // the block short texts go into, with so many bytes free
     size_t m_blockFree = 0;

@@ -483,19 +483,25 @@ Query::RawCell Query::rawCell(int column) const
     RawCell cell;
     if (!m_statement || column < 0 || column >= columnCount())
         return cell;
-    sqlite3_stmt *stmt = m_statement->stmt;
-    const int type = sqlite3_column_type(stmt, column);
+    // The cell's value is fetched once; each sqlite3_column_* call would fetch it again. The handle is
+    // opened without the engine's mutex and used by one thread, so the unprotected value is safe here.
+    sqlite3_value *value = sqlite3_column_value(m_statement->stmt, column);
+    const int type = sqlite3_value_type(value);
     cell.kind = RawKindOf(type);
     switch (cell.kind) {
     case RawKind::Integer:
-        cell.integer = sqlite3_column_int64(stmt, column);
+        cell.integer = sqlite3_value_int64(value);
         break;
     case RawKind::Real:
-        cell.real = sqlite3_column_double(stmt, column);
+        cell.real = sqlite3_value_double(value);
         break;
     case RawKind::Text:
+        cell.bytes = QByteArrayView(reinterpret_cast<const char *>(sqlite3_value_text(value)),
+                                    sqlite3_value_bytes(value));
+        break;
     case RawKind::Blob:
-        cell.bytes = RawBytesOf(stmt, column, type);
+        cell.bytes =
+            QByteArrayView(static_cast<const char *>(sqlite3_value_blob(value)), sqlite3_value_bytes(value));
         break;
     default:
         break;

@@ -687,6 +687,10 @@ TEST(DataSetValues, EveryJetTypeComesBackAlikeReadStraightPlacedOrLoadedWhole)
     db.commit();
     // Beyond the type's range as a sum or a count of a query gives it.
     db.executeNative("UPDATE V SET I = 1099511627776 - NR WHERE NR >= 2500");
+    // The ends of eight bytes, after numbers of one byte; reals past whole ones and far from them.
+    db.executeNative("UPDATE V SET I = 9223372036854775807, D = 1e300 WHERE NR = 2700");
+    db.executeNative("UPDATE V SET I = -9223372036854775808, D = -0.1 WHERE NR = 2701");
+    db.executeNative("UPDATE V SET B = 0, D = 9007199254740993.0 WHERE NR = 2702");
 
     const QString sql = "SELECT NR, T, U, M, B, S, I, F, D, C, DT, Y, LATE FROM V ORDER BY NR";
     std::vector<QVariantList> plain;
@@ -706,6 +710,9 @@ TEST(DataSetValues, EveryJetTypeComesBackAlikeReadStraightPlacedOrLoadedWhole)
     EXPECT_EQ(plain[size_t(rowOf(2600))][6], QVariant(qlonglong((qint64(1) << 40) - 2600)));
     EXPECT_EQ(plain[size_t(rowOf(8))][8], QVariant(2.0));
     EXPECT_EQ(plain[size_t(rowOf(8))][10], QVariant(QDateTime(QDate(2020, 1, 9), QTime(8, 8))));
+    EXPECT_EQ(plain[size_t(rowOf(2700))][6], QVariant(qlonglong(INT64_MAX)));
+    EXPECT_EQ(plain[size_t(rowOf(2701))][6], QVariant(qlonglong(INT64_MIN)));
+    EXPECT_EQ(plain[size_t(rowOf(2701))][8], QVariant(-0.1));
 
     const auto expectPlain = [&](const TDataSet &ds, int row, const char *how) {
         for (int f = 0; f < ds.FieldCount(); ++f) {

@@ -6,10 +6,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 
 using tnk::dataset::TRowStore;
 
 namespace {
+
+// A new log in the folder, made by the statements.
+void OpenWith(tnk::jet::Connection &db, const QTemporaryDir &dir,
+              std::initializer_list<const char *> statements)
+{
+    db.open(dir.filePath("rows.mdb"), tnk::jet::OpenMode::CreateNew);
+    for (const char *statement : statements)
+        db.executeNative(statement);
+}
 
 TEST(RowStore, GivesBackEachValueWithItsType)
 {
@@ -71,10 +82,10 @@ TEST(RowStore, TakesTheEnginesRowsAsTheyComeWithoutValuesFirst)
 {
     QTemporaryDir dir;
     tnk::jet::Connection db;
-    db.open(dir.filePath("rows.mdb"), tnk::jet::OpenMode::CreateNew);
-    db.executeNative("CREATE TABLE T (N INTEGER, R DOUBLE, S TEXT, B BLOB)");
-    db.executeNative("INSERT INTO T VALUES (-5, 1.25, 'Kraków', x'0001'), (NULL, NULL, '', x''), "
-                     "(4294967296, 0.0, 'Kraków', NULL), (7, -2.5, NULL, x'FF')");
+    OpenWith(db, dir,
+             {"CREATE TABLE T (N INTEGER, R DOUBLE, S TEXT, B BLOB)",
+              "INSERT INTO T VALUES (-5, 1.25, 'Kraków', x'0001'), (NULL, NULL, '', x''), "
+              "(4294967296, 0.0, 'Kraków', NULL), (7, -2.5, NULL, x'FF')"});
     const QString sql = "SELECT N, R, S, B FROM T ORDER BY rowid";
     std::vector<QVariantList> expected;
     for (tnk::jet::Query q = db.query(sql); q.next();)
@@ -317,3 +328,147 @@ TEST(RowStore, EqualKeysHoldEqualValues)
 }
 
 } // namespace
+
+namespace {
+
+// Alike in type, nullness and bits: NaN and -0.0 compare as themselves, an empty text apart from a null
+// one, a text by its UTF-16.
+::testing::AssertionResult SameCell(const QVariant &got, const QVariant &want)
+{
+    if (got.typeId() != want.typeId() || got.isNull() != want.isNull())
+        return ::testing::AssertionFailure()
+               << got.typeName() << " " << got.toString().toStdString() << " for " << want.typeName() << " "
+               << want.toString().toStdString();
+    if (want.typeId() == QMetaType::Double) {
+        const double a = got.toDouble(), b = want.toDouble();
+        if (std::memcmp(&a, &b, sizeof a) != 0)
+            return ::testing::AssertionFailure() << a << " for " << b;
+    } else if (want.typeId() == QMetaType::QString) {
+        const QString a = got.toString(), b = want.toString();
+        if (a.isNull() != b.isNull() || a != b)
+            return ::testing::AssertionFailure() << a.toStdString() << " for " << b.toStdString();
+    } else if (got != want) {
+        return ::testing::AssertionFailure()
+               << got.toString().toStdString() << " for " << want.toString().toStdString();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace
+
+// Columns whose numbers outgrow the bytes they started in, at any row: each cell gives back what was put,
+// whether rows came in order, were placed out of it or were read in between.
+TEST(RowStore, KeepsEveryValueWhateverTheBytesItsColumnStartedIn)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN(),
+                 inf = std::numeric_limits<double>::infinity();
+    const QString surrogate(QChar(0xD800)); // no UTF-8 of its own
+    std::vector<QVariantList> columns{
+        // Integers from one byte to eight, up and down from the first, and the ends of eight.
+        {qlonglong(5), qlonglong(6), qlonglong(-120), qlonglong(200), qlonglong(-40000), qlonglong(1) << 40,
+         qlonglong(INT64_MIN), qlonglong(INT64_MAX), qlonglong(0)},
+        // An end first: every other number is far from it.
+        {qlonglong(INT64_MAX), qlonglong(INT64_MIN), qlonglong(0), qlonglong(-1)},
+        // Whole reals (days) kept small; then ones that are not, or not only whole.
+        {45000.0, 45001.0, 38353.0, -1.0, 0.0, -0.0, 0.5, 1e300, nan, inf, -inf, 9.0e15, 9.1e15,
+         9007199254740993.0, 45002.0},
+        // Days, then a date with its time.
+        {38353.0, 45653.0, 45653.75},
+        // Kinds mixed: a whole real kept narrow before the column goes to eight bytes.
+        {QVariant(qlonglong(0)), QVariant(2.0), QVariant(), QVariant(QString("x")), QVariant(0.25),
+         QVariant(qlonglong(3)), QVariant(qlonglong(INT64_MIN)), QVariant(2.0)},
+        // Texts: empty, null, beyond one byte, longer than a block of short texts, and one the UTF-8
+        // does not give back.
+        {QString(""), QString(), QString("Grüße aus Köln"), QString("Ж").repeated(40000), surrogate,
+         QString("DL1ABC"), QString(""), QString("Grüße aus Köln")},
+        // Others: a boolean, an int, bytes, beside a long.
+        {QVariant(true), QVariant(int(3)), QVariant(QByteArray("\x00\xff", 2)), QVariant(qlonglong(7)),
+         QVariant(false)},
+        // Null for its first rows.
+        {QVariant(), QVariant(), QVariant(), QVariant(qlonglong(-3))},
+    };
+    // More texts than one byte counts, then the first of them again.
+    QVariantList many;
+    for (int i = 0; i < 300; ++i)
+        many << QString("%1m").arg(i);
+    many << QString("0m") << QString("299m");
+    columns.push_back(many);
+
+    size_t rows = 0;
+    for (const auto &c : columns)
+        rows = std::max(rows, size_t(c.size()));
+    const auto cell = [&](size_t r, size_t c) {
+        return r < size_t(columns[c].size()) ? columns[c][int(r)] : QVariant();
+    };
+    const auto row = [&](size_t r) {
+        QVariantList values;
+        for (size_t c = 0; c < columns.size(); ++c)
+            values << cell(r, c);
+        return values;
+    };
+    const auto expectAll = [&](const TRowStore &store, const char *how) {
+        ASSERT_EQ(size_t(store.Size()), rows) << how;
+        for (size_t r = 0; r < rows; ++r)
+            for (size_t c = 0; c < columns.size(); ++c)
+                ASSERT_TRUE(SameCell(store.Value(int(r), int(c)), cell(r, c))) << how << " " << r << "," << c;
+    };
+
+    TRowStore inOrder;
+    inOrder.Reset(int(columns.size()));
+    for (size_t r = 0; r < rows; ++r) {
+        inOrder.Append(row(r));
+        // Read while rows still come: texts made early stay right as more come.
+        for (size_t c = 0; c < columns.size(); ++c)
+            ASSERT_TRUE(SameCell(inOrder.Value(0, int(c)), cell(0, c))) << r << "," << c;
+    }
+    expectAll(inOrder, "in order");
+
+    // Placed last row first: each column's first value is its last one.
+    TRowStore backwards;
+    backwards.Reset(int(columns.size()));
+    backwards.Reserve(int(rows));
+    backwards.AppendUnread(int(rows));
+    for (size_t r = rows; r-- > 0;)
+        backwards.Set(int(r), row(r));
+    expectAll(backwards, "backwards");
+
+    // Every third row first, then the others.
+    TRowStore scattered;
+    scattered.Reset(int(columns.size()));
+    scattered.AppendUnread(int(rows));
+    for (size_t r = 0; r < rows; r += 3)
+        scattered.Set(int(r), row(r));
+    for (size_t r = 0; r < rows; ++r)
+        if (!scattered.IsRead(int(r)))
+            scattered.Set(int(r), row(r));
+    expectAll(scattered, "scattered");
+}
+
+// The engine's numbers and texts, read straight, at the ends of their ranges and widening a column
+// mid-way: as the engine's own reading gives them.
+TEST(RowStore, TakesTheEnginesNumbersAtTheirEnds)
+{
+    QTemporaryDir dir;
+    tnk::jet::Connection db;
+    OpenWith(db, dir,
+             {"CREATE TABLE T (K INTEGER, N, R REAL, S TEXT)",
+              "INSERT INTO T VALUES (1, 5, 45000.0, 'a'), (2, -128, 0.0, ''), (3, 127, -0.5, 'Ä'), "
+              "(4, 40000, 45001.0, 'a'), (5, 9223372036854775807, 1e308, NULL), "
+              "(6, -9223372036854775808, 45002.0, 'Ä'), (7, 2.5, NULL, 'zz'), (8, 'x', 3.0, 'a')"});
+    const QString sql = "SELECT K, N, R, S FROM T ORDER BY K";
+    std::vector<QVariantList> expected;
+    for (tnk::jet::Query q = db.query(sql); q.next();)
+        expected.push_back(q.at(q.currentRow()));
+    ASSERT_EQ(expected.size(), size_t(8));
+    EXPECT_EQ(expected[4][1], QVariant(qlonglong(INT64_MAX)));
+    EXPECT_EQ(expected[6][1], QVariant(2.5));
+
+    TRowStore store;
+    store.Reset(4);
+    for (tnk::jet::Query q = db.query(sql); q.advance();)
+        store.AppendFrom(q);
+    ASSERT_EQ(store.Size(), 8);
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_TRUE(SameCell(store.Value(r, c), expected[size_t(r)][c])) << r << "," << c;
+}
