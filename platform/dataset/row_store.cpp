@@ -502,14 +502,22 @@ int TRowStore::FirstUnread(int from) const
     return -1;
 }
 
-QVariant TRowStore::Value(int row, int column) const
+const TRowStore::Column *TRowStore::CellAt(int row, int column, std::uint32_t &slot) const
 {
     if (row < 0 || row >= m_size || column < 0 || column >= m_columns)
-        return {};
-    const std::uint32_t slot = m_rowSlots[size_t(row)];
+        return nullptr;
+    slot = m_rowSlots[size_t(row)];
     const Column &col = m_cells[size_t(column)];
-    if (slot >= col.Size) // also a row not read
+    return slot < col.Size ? &col : nullptr; // past the end: null, or a row not read
+}
+
+QVariant TRowStore::Value(int row, int column) const
+{
+    std::uint32_t slot = 0;
+    const Column *cell = CellAt(row, column, slot);
+    if (!cell)
         return {};
+    const Column &col = *cell;
     const std::uint8_t kind = col.KindAt(slot);
     if (kind == Null)
         return {};
@@ -531,21 +539,19 @@ QVariant TRowStore::Value(int row, int column) const
 
 TRowStore::CellKey TRowStore::KeyOf(int row, int column) const
 {
-    if (row < 0 || row >= m_size || column < 0 || column >= m_columns)
+    std::uint32_t slot = 0;
+    const Column *col = CellAt(row, column, slot);
+    if (!col)
         return {};
-    const std::uint32_t slot = m_rowSlots[size_t(row)];
-    const Column &col = m_cells[size_t(column)];
-    if (slot >= col.Size) // also a row not read
-        return {};
-    switch (col.KindAt(slot)) {
+    switch (col->KindAt(slot)) {
     case Integer:
-        return {CellKey::Integer, std::uint64_t(col.IntegerAt(slot))};
+        return {CellKey::Integer, col->BitsAt(slot)};
     case Real:
-        return {CellKey::Real, col.BitsAt(slot)};
+        return {CellKey::Real, col->BitsAt(slot)};
     case Text:
-        return {CellKey::Text, col.BitsAt(slot)};
+        return {CellKey::Text, col->BitsAt(slot)};
     case Other:
-        return {CellKey::Other, col.BitsAt(slot)};
+        return {CellKey::Other, col->BitsAt(slot)};
     default:
         return {};
     }

@@ -113,6 +113,8 @@ private:
     QByteArrayView KeepBytes(QByteArrayView utf8);
     const QString &TextAt(std::uint32_t index) const;
     void RowInserted(int at);
+    // The column of a read cell and its slot; null for a cell out of range, null so far or not read.
+    const Column *CellAt(int row, int column, std::uint32_t &slot) const;
 
     int m_columns = 0;
     int m_size = 0;
