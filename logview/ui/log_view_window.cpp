@@ -51,6 +51,21 @@ using tnk::grid::TGridNode;
 
 namespace {
 
+// A check's answer on a statement text, the last few kept: the same text gives the same answer, so a
+// click back to an order seen prepares nothing to check it again. A check that throws keeps nothing.
+template <typename Check>
+bool CheckedStatement(QList<std::pair<QString, bool>> &kept, const QString &text, Check check)
+{
+    for (const auto &[seen, answer] : kept)
+        if (seen == text)
+            return answer;
+    const bool answer = check();
+    if (kept.size() >= 8)
+        kept.removeFirst();
+    kept.append({text, answer});
+    return answer;
+}
+
 enum Command : tnk::messages::WParam {
     CmdDeferredInit = 2,
     CmdPopupMenu = 9,
@@ -586,19 +601,21 @@ void TLogViewWindow::ReopenQuery()
     ds.Close();
     // On the QSO view the count and the keys are read on LOGBOOK alone.
     TLeanStatements lean = LeanStatements(m_composed, m_grid.KeyFieldName());
-    if (!lean.Keys.isEmpty() && ds.Connection() && !LeanTaken(*ds.Connection(), lean.Keys))
+    // On LOGBOOK alone a column of the view (the band of a band filter) is unknown: then the view's
+    // statement counts and places its rows itself.
+    if (!lean.Keys.isEmpty() && ds.Connection() &&
+        !CheckedStatement(m_leanChecked, lean.Keys,
+                          [&] { return IsReadOnlyStatement(*ds.Connection(), lean.Keys); }))
         lean = {lean.Statement, {}, {}, {}};
     const QString sql = lean.Statement.isEmpty() ? m_composed.join(u'\n') : lean.Statement;
     tnk::jet::Connection *db = ds.Connection();
     // The statement holds the operator's filter and selection: it runs only as one plain select.
     if (!db)
         throw QueryError(QStringLiteral("Error: no database: ") + sql);
-    if (!m_plainChecked.contains(sql)) {
+    CheckedStatement(m_plainChecked, sql, [&] {
         RequirePlainSelect(*db, sql);
-        if (m_plainChecked.size() >= 8)
-            m_plainChecked.removeFirst();
-        m_plainChecked << sql;
-    }
+        return true;
+    });
     // The data set does not give its parameters back: the definition keeps their values.
     ds.SetSQL(sql, DefinitionParams(m_definition));
     ds.SetLeanSQL(lean.Count, lean.Keys);
@@ -614,18 +631,6 @@ void TLogViewWindow::ReopenQuery()
     if (m_grid.Mode() == TGridMode::LoadAll)
         m_grid.Rebuild();
     FindCallField();
-}
-
-bool TLogViewWindow::LeanTaken(tnk::jet::Connection &db, const QString &keys)
-{
-    for (const auto &[text, taken] : m_leanChecked)
-        if (text == keys)
-            return taken;
-    const bool taken = IsReadOnlyStatement(db, keys);
-    if (m_leanChecked.size() >= 8)
-        m_leanChecked.removeFirst();
-    m_leanChecked.append({keys, taken});
-    return taken;
 }
 
 void TLogViewWindow::ApplyFieldFormats()

@@ -196,7 +196,6 @@ protected:
 
 private:
     void ReopenQuery();
-    bool LeanTaken(tnk::jet::Connection &db, const QString &keys);
     void AfterQuery();
     void FillFieldExprs();
     // The definition's sorted values become the grid's column sorting and the view's order.
@@ -268,10 +267,8 @@ private:
     QString m_statusText;
     QStringList m_composed;
     int m_runs = 0;
-    // Statements that passed the plain-select check: a click back to an order seen does not prepare
-    // the statement once more to check it.
-    QStringList m_plainChecked;
-    // Lean key statements that the engine takes (on LOGBOOK alone a column of the view is unknown).
+    // Statement texts checked as plain selects, and lean key statements checked as taken by the engine.
+    QList<std::pair<QString, bool>> m_plainChecked;
     QList<std::pair<QString, bool>> m_leanChecked;
     int m_progressMax = 100;
 };

@@ -543,18 +543,12 @@ TRowStore::CellKey TRowStore::KeyOf(int row, int column) const
     const Column *col = CellAt(row, column, slot);
     if (!col)
         return {};
-    switch (col->KindAt(slot)) {
-    case Integer:
-        return {CellKey::Integer, col->BitsAt(slot)};
-    case Real:
-        return {CellKey::Real, col->BitsAt(slot)};
-    case Text:
-        return {CellKey::Text, col->BitsAt(slot)};
-    case Other:
-        return {CellKey::Other, col->BitsAt(slot)};
-    default:
-        return {};
-    }
+    // The key's kinds are the store's, a null being none.
+    static_assert(int(CellKey::None) == int(Null) && int(CellKey::Integer) == int(Integer) &&
+                  int(CellKey::Real) == int(Real) && int(CellKey::Text) == int(Text) &&
+                  int(CellKey::Other) == int(Other));
+    const std::uint8_t kind = col->KindAt(slot);
+    return kind == Null ? CellKey() : CellKey{CellKey::Kind(kind), col->BitsAt(slot)};
 }
 
 int TRowStore::FindInteger(int column, qint64 value, int from) const
