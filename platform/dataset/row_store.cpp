@@ -18,13 +18,30 @@ constexpr size_t kTextBlock = 64 * 1024;
 constexpr std::uint32_t kInternSample = 2048;
 constexpr std::uint32_t kNewPerMille = 985;
 
-// The number a cell of the kind keeps while narrow: an integer as it is, a real when whole (not -0),
-// an index as it is. False when only the value's bits keep it.
-bool NumberOf(bool real, std::uint64_t bits, qint64 &number)
+constexpr double kMsPerDay = 86400000.0;
+
+// A real as the whole number of milliseconds of a day it is exactly (a time of day as the engine keeps
+// it, minutes or seconds over a day); false when its bits are needed.
+bool MillisecondsOf(double d, qint64 &number)
+{
+    if (!(d >= -1.0e6 && d <= 1.0e6) || (d == 0 && std::signbit(d)))
+        return false;
+    const double ms = std::nearbyint(d * kMsPerDay);
+    if (double(qint64(ms)) / kMsPerDay != d)
+        return false;
+    number = qint64(ms);
+    return true;
+}
+
+// The number a cell of the kind keeps while narrow: an integer as it is, a real when whole (not -0) or,
+// in a column of times, its milliseconds, an index as it is. False when only the value's bits keep it.
+bool NumberOf(bool real, bool inMs, std::uint64_t bits, qint64 &number)
 {
     if (real) {
         double d = 0;
         std::memcpy(&d, &bits, sizeof d);
+        if (inMs)
+            return MillisecondsOf(d, number);
         if (!(d >= -9.0e15 && d <= 9.0e15) || d != std::trunc(d) || (d == 0 && std::signbit(d)))
             return false;
         number = qint64(d);
@@ -140,7 +157,7 @@ std::uint64_t TRowStore::Column::BitsAt(std::uint32_t slot) const
     const qint64 number = NumberAt(slot);
     if (Width == 8 || KindAt(slot) != Real)
         return std::uint64_t(number);
-    const double d = double(number);
+    const double d = InMs ? double(number) / kMsPerDay : double(number);
     std::uint64_t bits = 0;
     std::memcpy(&bits, &d, sizeof bits);
     return bits;
@@ -204,7 +221,7 @@ void TRowStore::PutCell(int column, std::uint32_t slot, Kind kind, std::uint64_t
             ++col.Size;
             return;
         }
-        if ((kind != Real || NumberOf(kind == Real, bits, number)) &&
+        if ((kind != Real || NumberOf(true, col.InMs, bits, number)) &&
             !__builtin_sub_overflow(kind == Real ? number : qint64(bits), col.Base, &delta) &&
             WidthOf(delta) <= col.Width) {
             WriteCell(col.Data.get(), slot, col.Width, delta, bits);
@@ -213,7 +230,10 @@ void TRowStore::PutCell(int column, std::uint32_t slot, Kind kind, std::uint64_t
         }
         delta = 0;
     }
-    bool narrow = kind != Null && NumberOf(kind == Real, bits, number);
+    if (col.Size == 0 && kind == Real && !NumberOf(true, false, bits, number))
+        // A column that starts with a time of day keeps its reals in milliseconds: four bytes, not eight.
+        col.InMs = NumberOf(true, true, bits, number);
+    bool narrow = kind != Null && NumberOf(kind == Real, col.InMs, bits, number);
     if (col.Size == 0 && kind != Null) {
         // The first value sets the number the column's cells are counted from.
         col.Base = narrow ? number : 0;

@@ -374,6 +374,12 @@ TEST(RowStore, KeepsEveryValueWhateverTheBytesItsColumnStartedIn)
          9007199254740993.0, 45002.0},
         // Days, then a date with its time.
         {38353.0, 45653.0, 45653.75},
+        // Times of day (minutes, seconds, milliseconds over a day), then ones no count of milliseconds
+        // gives back: each as it was put.
+        {780 / 1440.0, 0.0, 1 / 1440.0, 86399 / 86400.0, 1.0, 0.1, 1 / 3.0, 12345678 / 86400000.0,
+         13 / 24.0 + 7 / 1440.0, 0.123456789, 1e-9, -0.25, 45653.75, -0.0, nan, 999999.5, 2.0e6, 0.75},
+        // A time first, then days: the column goes to eight bytes.
+        {0.5, 45000.0, 0.25, 38353.0},
         // Kinds mixed: a whole real kept narrow before the column goes to eight bytes.
         {QVariant(qlonglong(0)), QVariant(2.0), QVariant(), QVariant(QString("x")), QVariant(0.25),
          QVariant(qlonglong(3)), QVariant(qlonglong(INT64_MIN)), QVariant(2.0)},
@@ -451,11 +457,12 @@ TEST(RowStore, TakesTheEnginesNumbersAtTheirEnds)
     QTemporaryDir dir;
     tnk::jet::Connection db;
     OpenWith(db, dir,
-             {"CREATE TABLE T (K INTEGER, N, R REAL, S TEXT)",
-              "INSERT INTO T VALUES (1, 5, 45000.0, 'a'), (2, -128, 0.0, ''), (3, 127, -0.5, 'Ä'), "
-              "(4, 40000, 45001.0, 'a'), (5, 9223372036854775807, 1e308, NULL), "
-              "(6, -9223372036854775808, 45002.0, 'Ä'), (7, 2.5, NULL, 'zz'), (8, 'x', 3.0, 'a')"});
-    const QString sql = "SELECT K, N, R, S FROM T ORDER BY K";
+             {"CREATE TABLE T (K INTEGER, N, R REAL, S TEXT, M REAL)",
+              "INSERT INTO T VALUES (1, 5, 45000.0, 'a', 780 / 1440.0), (2, -128, 0.0, '', 0.0), "
+              "(3, 127, -0.5, 'Ä', 0.1), (4, 40000, 45001.0, 'a', 86399 / 86400.0), "
+              "(5, 9223372036854775807, 1e308, NULL, NULL), (6, -9223372036854775808, 45002.0, 'Ä', 0.75), "
+              "(7, 2.5, NULL, 'zz', 0.123456789), (8, 'x', 3.0, 'a', 0.5)"});
+    const QString sql = "SELECT K, N, R, S, M FROM T ORDER BY K";
     std::vector<QVariantList> expected;
     for (tnk::jet::Query q = db.query(sql); q.next();)
         expected.push_back(q.at(q.currentRow()));
@@ -464,11 +471,11 @@ TEST(RowStore, TakesTheEnginesNumbersAtTheirEnds)
     EXPECT_EQ(expected[6][1], QVariant(2.5));
 
     TRowStore store;
-    store.Reset(4);
+    store.Reset(5);
     for (tnk::jet::Query q = db.query(sql); q.advance();)
         store.AppendFrom(q);
     ASSERT_EQ(store.Size(), 8);
     for (int r = 0; r < 8; ++r)
-        for (int c = 0; c < 4; ++c)
+        for (int c = 0; c < 5; ++c)
             EXPECT_TRUE(SameCell(store.Value(r, c), expected[size_t(r)][c])) << r << "," << c;
 }
