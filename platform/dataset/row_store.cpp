@@ -51,10 +51,42 @@ bool NumberOf(bool real, bool inMs, std::uint64_t bits, qint64 &number)
     return true;
 }
 
-// Qt compares views out of line; most texts here are a few bytes.
+// Qt compares views out of line; most texts here are a few bytes, compared in place, not by a call.
 bool SameBytes(QByteArrayView a, QByteArrayView b)
 {
-    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), size_t(a.size())) == 0);
+    const qsizetype size = a.size();
+    if (size != b.size())
+        return false;
+    const char *x = a.data(), *y = b.data();
+    if (size >= 4 && size <= 8) {
+        // The first four bytes and the last four, overlapping in a short text.
+        std::uint32_t x0, x1, y0, y1;
+        std::memcpy(&x0, x, 4);
+        std::memcpy(&x1, x + size - 4, 4);
+        std::memcpy(&y0, y, 4);
+        std::memcpy(&y1, y + size - 4, 4);
+        return x0 == y0 && x1 == y1;
+    }
+    if (size < 4) {
+        for (qsizetype i = 0; i < size; ++i)
+            if (x[i] != y[i])
+                return false;
+        return true;
+    }
+    return std::memcmp(x, y, size_t(size)) == 0;
+}
+
+// The slot of a column's recent texts a text takes: its size and its first, second, middle and last
+// bytes, mixed, so that a column's few bands, modes, towns or prefixes seldom share one.
+size_t RecentSlot(QByteArrayView bytes, size_t count)
+{
+    const qsizetype size = bytes.size();
+    const auto at = [&](qsizetype i) { return std::uint64_t(static_cast<unsigned char>(bytes[i])); };
+    std::uint64_t mixed = std::uint64_t(size) << 32;
+    if (size > 0)
+        mixed |= at(0) | at(size - 1) << 8 | at(size / 2) << 16 | at(size > 1 ? 1 : 0) << 24;
+    mixed *= 0x9E3779B97F4A7C15ull;
+    return size_t(mixed >> 32) % count;
 }
 
 // The fewest bytes that hold the signed number.
@@ -369,11 +401,7 @@ void TRowStore::PutText(int column, std::uint32_t slot, QByteArrayView bytes)
     }
     // A few bytes pick the column's slot; a band, mode or report that comes again finds its text there
     // without the look-up.
-    const qsizetype size = bytes.size();
-    const unsigned char first = size > 0 ? static_cast<unsigned char>(bytes[0]) : 0;
-    const unsigned char last = size > 0 ? static_cast<unsigned char>(bytes[size - 1]) : 0;
-    const size_t pick = (size_t(size) * 7 + first * 3 + last) % kRecentTexts;
-    RecentText &recent = m_recentTexts[size_t(column) * kRecentTexts + pick];
+    RecentText &recent = m_recentTexts[size_t(column) * kRecentTexts + RecentSlot(bytes, kRecentTexts)];
     if (!recent.Valid || !SameBytes(recent.Bytes, bytes)) {
         // Compared next time with the kept bytes: the engine's are gone by then.
         const size_t known = m_texts.size();

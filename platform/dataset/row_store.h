@@ -147,7 +147,7 @@ private:
     std::vector<QVariant> m_others;
     // Per column the texts it took lately, kRecentTexts slots of them: the bands, modes and reports a
     // log repeats skip the look-up.
-    static constexpr size_t kRecentTexts = 16;
+    static constexpr size_t kRecentTexts = 32;
     struct RecentText {
         QByteArrayView Bytes;
         std::uint32_t Index = 0;

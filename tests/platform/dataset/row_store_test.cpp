@@ -131,9 +131,13 @@ TEST(RowStore, GivesTheEnginesTextsWhetherTheyRepeatOrNot)
     QTemporaryDir dir;
     tnk::jet::Connection db;
     db.open(dir.filePath("texts.mdb"), tnk::jet::OpenMode::CreateNew);
-    db.executeNative("CREATE TABLE T (N INTEGER, U TEXT, B TEXT)");
+    db.executeNative("CREATE TABLE T (N INTEGER, U TEXT, B TEXT, C TEXT)");
     db.beginTransaction();
     const int rows = 5000;
+    // C: short texts of one to nine bytes alike in their first and last bytes, one with a zero byte, a
+    // multi-byte one; and longer ones alike in their first bytes.
+    const QStringList border{"ABC", "ABCD", "ABCDEFGH", "ABCDEFXH", "ABCDEFGHI",
+                             QString("ABCDEFG") + QChar(0), "ÄBCDEFG", "", "A"};
     for (int i = 0; i < rows; ++i) {
         // U: a new text nearly every row, now and then an empty one, a null, a multi-byte one or one
         // seen before; B: ten texts over and over.
@@ -144,18 +148,20 @@ TEST(RowStore, GivesTheEnginesTextsWhetherTheyRepeatOrNot)
             unique = QVariant();
         else if (i % 83 == 0)
             unique = QString("DL%1Ä").arg(i / 2);
-        db.execute("INSERT INTO T (N, U, B) VALUES (:n, :u, :b)",
-                   {{"n", i}, {"u", unique}, {"b", QString("%1m").arg(10 * (i % 10))}});
+        const QString near = i % 11 < 9 ? border[i % 11] : QString("Lyon, Rhône %1").arg(i % 500);
+        db.execute("INSERT INTO T (N, U, B, C) VALUES (:n, :u, :b, :c)",
+                   {{"n", i}, {"u", unique}, {"b", QString("%1m").arg(10 * (i % 10))}, {"c", near}});
     }
     db.commit();
-    const QString sql = "SELECT N, U, B FROM T ORDER BY N";
+    const QString sql = "SELECT N, U, B, C FROM T ORDER BY N";
     std::vector<QVariantList> expected;
     for (tnk::jet::Query q = db.query(sql); q.next();)
         expected.push_back(q.at(q.currentRow()));
     ASSERT_EQ(int(expected.size()), rows);
 
+    EXPECT_EQ(expected[5][3].toString().size(), 8); // the zero byte came back
     TRowStore store;
-    store.Reset(3);
+    store.Reset(4);
     store.AppendUnread(1); // the last row comes to the front, read after every other
     tnk::jet::Query q = db.query(sql);
     int read = 0;
@@ -169,7 +175,7 @@ TEST(RowStore, GivesTheEnginesTextsWhetherTheyRepeatOrNot)
     ASSERT_EQ(store.Size(), rows);
     for (int r = 0; r < rows; ++r) {
         const int at = r == rows - 1 ? 0 : r + 1;
-        for (int c = 0; c < 3; ++c) {
+        for (int c = 0; c < 4; ++c) {
             const QVariant v = store.Value(at, c);
             const QVariant &want = expected[size_t(r)][c];
             ASSERT_EQ(v.typeId(), want.typeId()) << r << "," << c;
