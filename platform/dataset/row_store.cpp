@@ -18,13 +18,30 @@ constexpr size_t kTextBlock = 64 * 1024;
 constexpr std::uint32_t kInternSample = 2048;
 constexpr std::uint32_t kNewPerMille = 985;
 
-// The number a cell of the kind keeps while narrow: an integer as it is, a real when whole (not -0),
-// an index as it is. False when only the value's bits keep it.
-bool NumberOf(bool real, std::uint64_t bits, qint64 &number)
+constexpr double kMsPerDay = 86400000.0;
+
+// A real as the whole number of milliseconds of a day it is exactly (a time of day as the engine keeps
+// it, minutes or seconds over a day); false when its bits are needed.
+bool MillisecondsOf(double d, qint64 &number)
+{
+    if (!(d >= -1.0e6 && d <= 1.0e6) || (d == 0 && std::signbit(d)))
+        return false;
+    const double ms = std::nearbyint(d * kMsPerDay);
+    if (double(qint64(ms)) / kMsPerDay != d)
+        return false;
+    number = qint64(ms);
+    return true;
+}
+
+// The number a cell of the kind keeps while narrow: an integer as it is, a real when whole (not -0) or,
+// in a column of times, its milliseconds, an index as it is. False when only the value's bits keep it.
+bool NumberOf(bool real, bool inMs, std::uint64_t bits, qint64 &number)
 {
     if (real) {
         double d = 0;
         std::memcpy(&d, &bits, sizeof d);
+        if (inMs)
+            return MillisecondsOf(d, number);
         if (!(d >= -9.0e15 && d <= 9.0e15) || d != std::trunc(d) || (d == 0 && std::signbit(d)))
             return false;
         number = qint64(d);
@@ -34,10 +51,42 @@ bool NumberOf(bool real, std::uint64_t bits, qint64 &number)
     return true;
 }
 
-// Qt compares views out of line; most texts here are a few bytes.
+// Qt compares views out of line; most texts here are a few bytes, compared in place, not by a call.
 bool SameBytes(QByteArrayView a, QByteArrayView b)
 {
-    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), size_t(a.size())) == 0);
+    const qsizetype size = a.size();
+    if (size != b.size())
+        return false;
+    const char *x = a.data(), *y = b.data();
+    if (size >= 4 && size <= 8) {
+        // The first four bytes and the last four, overlapping in a short text.
+        std::uint32_t x0, x1, y0, y1;
+        std::memcpy(&x0, x, 4);
+        std::memcpy(&x1, x + size - 4, 4);
+        std::memcpy(&y0, y, 4);
+        std::memcpy(&y1, y + size - 4, 4);
+        return x0 == y0 && x1 == y1;
+    }
+    if (size < 4) {
+        for (qsizetype i = 0; i < size; ++i)
+            if (x[i] != y[i])
+                return false;
+        return true;
+    }
+    return std::memcmp(x, y, size_t(size)) == 0;
+}
+
+// The slot of a column's recent texts a text takes: its size and its first, second, middle and last
+// bytes, mixed, so that a column's few bands, modes, towns or prefixes seldom share one.
+size_t RecentSlot(QByteArrayView bytes, size_t count)
+{
+    const qsizetype size = bytes.size();
+    const auto at = [&](qsizetype i) { return std::uint64_t(static_cast<unsigned char>(bytes[i])); };
+    std::uint64_t mixed = std::uint64_t(size) << 32;
+    if (size > 0)
+        mixed |= at(0) | at(size - 1) << 8 | at(size / 2) << 16 | at(size > 1 ? 1 : 0) << 24;
+    mixed *= 0x9E3779B97F4A7C15ull;
+    return size_t(mixed >> 32) % count;
 }
 
 // The fewest bytes that hold the signed number.
@@ -140,7 +189,7 @@ std::uint64_t TRowStore::Column::BitsAt(std::uint32_t slot) const
     const qint64 number = NumberAt(slot);
     if (Width == 8 || KindAt(slot) != Real)
         return std::uint64_t(number);
-    const double d = double(number);
+    const double d = InMs ? double(number) / kMsPerDay : double(number);
     std::uint64_t bits = 0;
     std::memcpy(&bits, &d, sizeof bits);
     return bits;
@@ -204,7 +253,7 @@ void TRowStore::PutCell(int column, std::uint32_t slot, Kind kind, std::uint64_t
             ++col.Size;
             return;
         }
-        if ((kind != Real || NumberOf(kind == Real, bits, number)) &&
+        if ((kind != Real || NumberOf(true, col.InMs, bits, number)) &&
             !__builtin_sub_overflow(kind == Real ? number : qint64(bits), col.Base, &delta) &&
             WidthOf(delta) <= col.Width) {
             WriteCell(col.Data.get(), slot, col.Width, delta, bits);
@@ -213,7 +262,10 @@ void TRowStore::PutCell(int column, std::uint32_t slot, Kind kind, std::uint64_t
         }
         delta = 0;
     }
-    bool narrow = kind != Null && NumberOf(kind == Real, bits, number);
+    if (col.Size == 0 && kind == Real && !NumberOf(true, false, bits, number))
+        // A column that starts with a time of day keeps its reals in milliseconds: four bytes, not eight.
+        col.InMs = NumberOf(true, true, bits, number);
+    bool narrow = kind != Null && NumberOf(kind == Real, col.InMs, bits, number);
     if (col.Size == 0 && kind != Null) {
         // The first value sets the number the column's cells are counted from.
         col.Base = narrow ? number : 0;
@@ -349,11 +401,7 @@ void TRowStore::PutText(int column, std::uint32_t slot, QByteArrayView bytes)
     }
     // A few bytes pick the column's slot; a band, mode or report that comes again finds its text there
     // without the look-up.
-    const qsizetype size = bytes.size();
-    const unsigned char first = size > 0 ? static_cast<unsigned char>(bytes[0]) : 0;
-    const unsigned char last = size > 0 ? static_cast<unsigned char>(bytes[size - 1]) : 0;
-    const size_t pick = (size_t(size) * 7 + first * 3 + last) % kRecentTexts;
-    RecentText &recent = m_recentTexts[size_t(column) * kRecentTexts + pick];
+    RecentText &recent = m_recentTexts[size_t(column) * kRecentTexts + RecentSlot(bytes, kRecentTexts)];
     if (!recent.Valid || !SameBytes(recent.Bytes, bytes)) {
         // Compared next time with the kept bytes: the engine's are gone by then.
         const size_t known = m_texts.size();

@@ -71,10 +71,10 @@ private:
 
     // A column's cells, one per slot (a row's place in the columns, kept across inserts and erases).
     // Slots at or past the end are null, so a column that is null so far takes no memory. A cell takes
-    // one, two or four bytes while its number (an integer, a whole real, a text's or other's index) less
-    // the column's first one fits, eight (the value's own bits) once one does not: dates, bands and
-    // reports of a long log take a byte or two each. The kind of each cell is kept only once the column
-    // holds more than one.
+    // one, two or four bytes while its number (an integer, a whole real or a time's milliseconds, a text's
+    // or other's index) less the column's first one fits, eight (the value's own bits) once one does not:
+    // dates, bands and reports of a long log take a byte or two each, times four. The kind of each cell is
+    // kept only once the column holds more than one.
     struct Column {
         std::unique_ptr<std::uint8_t[]> Data; // Size cells of Width bytes, room for Room
         std::vector<std::uint8_t> Kinds;      // per slot, once Mixed
@@ -83,6 +83,8 @@ private:
         std::uint8_t Width = 1;
         qint64 Base = 0;
         Kind Uniform = Null; // every slot below Size while not Mixed
+        // The narrow number of a real is its milliseconds of a day (set by a first value that is a time).
+        bool InMs = false;
         bool Mixed = false;
         // Texts are looked up in the shared index while they repeat; a column whose texts came new
         // nearly every time (calls of a contest, notes) keeps each as it comes.
@@ -145,7 +147,7 @@ private:
     std::vector<QVariant> m_others;
     // Per column the texts it took lately, kRecentTexts slots of them: the bands, modes and reports a
     // log repeats skip the look-up.
-    static constexpr size_t kRecentTexts = 16;
+    static constexpr size_t kRecentTexts = 32;
     struct RecentText {
         QByteArrayView Bytes;
         std::uint32_t Index = 0;

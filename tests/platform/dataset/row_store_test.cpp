@@ -131,9 +131,13 @@ TEST(RowStore, GivesTheEnginesTextsWhetherTheyRepeatOrNot)
     QTemporaryDir dir;
     tnk::jet::Connection db;
     db.open(dir.filePath("texts.mdb"), tnk::jet::OpenMode::CreateNew);
-    db.executeNative("CREATE TABLE T (N INTEGER, U TEXT, B TEXT)");
+    db.executeNative("CREATE TABLE T (N INTEGER, U TEXT, B TEXT, C TEXT)");
     db.beginTransaction();
     const int rows = 5000;
+    // C: short texts of one to nine bytes alike in their first and last bytes, one with a zero byte, a
+    // multi-byte one; and longer ones alike in their first bytes.
+    const QStringList border{"ABC", "ABCD", "ABCDEFGH", "ABCDEFXH", "ABCDEFGHI",
+                             QString("ABCDEFG") + QChar(0), "ÄBCDEFG", "", "A"};
     for (int i = 0; i < rows; ++i) {
         // U: a new text nearly every row, now and then an empty one, a null, a multi-byte one or one
         // seen before; B: ten texts over and over.
@@ -144,18 +148,20 @@ TEST(RowStore, GivesTheEnginesTextsWhetherTheyRepeatOrNot)
             unique = QVariant();
         else if (i % 83 == 0)
             unique = QString("DL%1Ä").arg(i / 2);
-        db.execute("INSERT INTO T (N, U, B) VALUES (:n, :u, :b)",
-                   {{"n", i}, {"u", unique}, {"b", QString("%1m").arg(10 * (i % 10))}});
+        const QString near = i % 11 < 9 ? border[i % 11] : QString("Lyon, Rhône %1").arg(i % 500);
+        db.execute("INSERT INTO T (N, U, B, C) VALUES (:n, :u, :b, :c)",
+                   {{"n", i}, {"u", unique}, {"b", QString("%1m").arg(10 * (i % 10))}, {"c", near}});
     }
     db.commit();
-    const QString sql = "SELECT N, U, B FROM T ORDER BY N";
+    const QString sql = "SELECT N, U, B, C FROM T ORDER BY N";
     std::vector<QVariantList> expected;
     for (tnk::jet::Query q = db.query(sql); q.next();)
         expected.push_back(q.at(q.currentRow()));
     ASSERT_EQ(int(expected.size()), rows);
 
+    EXPECT_EQ(expected[5][3].toString().size(), 8); // the zero byte came back
     TRowStore store;
-    store.Reset(3);
+    store.Reset(4);
     store.AppendUnread(1); // the last row comes to the front, read after every other
     tnk::jet::Query q = db.query(sql);
     int read = 0;
@@ -169,7 +175,7 @@ TEST(RowStore, GivesTheEnginesTextsWhetherTheyRepeatOrNot)
     ASSERT_EQ(store.Size(), rows);
     for (int r = 0; r < rows; ++r) {
         const int at = r == rows - 1 ? 0 : r + 1;
-        for (int c = 0; c < 3; ++c) {
+        for (int c = 0; c < 4; ++c) {
             const QVariant v = store.Value(at, c);
             const QVariant &want = expected[size_t(r)][c];
             ASSERT_EQ(v.typeId(), want.typeId()) << r << "," << c;
@@ -374,6 +380,12 @@ TEST(RowStore, KeepsEveryValueWhateverTheBytesItsColumnStartedIn)
          9007199254740993.0, 45002.0},
         // Days, then a date with its time.
         {38353.0, 45653.0, 45653.75},
+        // Times of day (minutes, seconds, milliseconds over a day), then ones no count of milliseconds
+        // gives back: each as it was put.
+        {780 / 1440.0, 0.0, 1 / 1440.0, 86399 / 86400.0, 1.0, 0.1, 1 / 3.0, 12345678 / 86400000.0,
+         13 / 24.0 + 7 / 1440.0, 0.123456789, 1e-9, -0.25, 45653.75, -0.0, nan, 999999.5, 2.0e6, 0.75},
+        // A time first, then days: the column goes to eight bytes.
+        {0.5, 45000.0, 0.25, 38353.0},
         // Kinds mixed: a whole real kept narrow before the column goes to eight bytes.
         {QVariant(qlonglong(0)), QVariant(2.0), QVariant(), QVariant(QString("x")), QVariant(0.25),
          QVariant(qlonglong(3)), QVariant(qlonglong(INT64_MIN)), QVariant(2.0)},
@@ -451,11 +463,12 @@ TEST(RowStore, TakesTheEnginesNumbersAtTheirEnds)
     QTemporaryDir dir;
     tnk::jet::Connection db;
     OpenWith(db, dir,
-             {"CREATE TABLE T (K INTEGER, N, R REAL, S TEXT)",
-              "INSERT INTO T VALUES (1, 5, 45000.0, 'a'), (2, -128, 0.0, ''), (3, 127, -0.5, 'Ä'), "
-              "(4, 40000, 45001.0, 'a'), (5, 9223372036854775807, 1e308, NULL), "
-              "(6, -9223372036854775808, 45002.0, 'Ä'), (7, 2.5, NULL, 'zz'), (8, 'x', 3.0, 'a')"});
-    const QString sql = "SELECT K, N, R, S FROM T ORDER BY K";
+             {"CREATE TABLE T (K INTEGER, N, R REAL, S TEXT, M REAL)",
+              "INSERT INTO T VALUES (1, 5, 45000.0, 'a', 780 / 1440.0), (2, -128, 0.0, '', 0.0), "
+              "(3, 127, -0.5, 'Ä', 0.1), (4, 40000, 45001.0, 'a', 86399 / 86400.0), "
+              "(5, 9223372036854775807, 1e308, NULL, NULL), (6, -9223372036854775808, 45002.0, 'Ä', 0.75), "
+              "(7, 2.5, NULL, 'zz', 0.123456789), (8, 'x', 3.0, 'a', 0.5)"});
+    const QString sql = "SELECT K, N, R, S, M FROM T ORDER BY K";
     std::vector<QVariantList> expected;
     for (tnk::jet::Query q = db.query(sql); q.next();)
         expected.push_back(q.at(q.currentRow()));
@@ -464,11 +477,11 @@ TEST(RowStore, TakesTheEnginesNumbersAtTheirEnds)
     EXPECT_EQ(expected[6][1], QVariant(2.5));
 
     TRowStore store;
-    store.Reset(4);
+    store.Reset(5);
     for (tnk::jet::Query q = db.query(sql); q.advance();)
         store.AppendFrom(q);
     ASSERT_EQ(store.Size(), 8);
     for (int r = 0; r < 8; ++r)
-        for (int c = 0; c < 4; ++c)
+        for (int c = 0; c < 5; ++c)
             EXPECT_TRUE(SameCell(store.Value(r, c), expected[size_t(r)][c])) << r << "," << c;
 }
