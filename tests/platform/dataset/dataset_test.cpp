@@ -676,6 +676,63 @@ TEST_F(SeekKeyTest, CountedPlacesGiveTheRowsOfAPlainReadingFromEveryPlace)
         }
 }
 
+// The log changed while the rows before the placed ones wait: once placed, the rows are those a plain
+// reading gives now, with no warning on the way.
+TEST_F(SeekKeyTest, RowsPlacedBeforeTheFirstAfterTheLogChangedAreThoseOfAPlainReading)
+{
+    const QString sql = "SELECT NR, CALL, BAND FROM QSO ORDER BY CALL, NR";
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext &, const QString &text) {
+            if (type != QtDebugMsg)
+                warnings << text;
+        });
+    const std::vector<QVariantList> before = AllRows(sql);
+    const qlonglong sought = before[1500][0].toLongLong();
+    const qlonglong anchor = before[1400][0].toLongLong(); // two screens above it
+    const std::pair<const char *, std::function<void()>> changes[] = {
+        {"rows added before the first placed",
+         [&] {
+             for (int i = 1; i <= 5; ++i)
+                 db.execute("INSERT INTO QSO VALUES (?, 'AA1A', '20m', 14000)",
+                            tnk::jet::Params::positional({5000 + i}));
+         }},
+        {"rows deleted before it",
+         [&] { db.execute("DELETE FROM QSO WHERE NR IN (?, ?)", tnk::jet::Params::positional({before[3][0], before[900][0]})); }},
+        {"the first placed row deleted",
+         [&] { db.execute("DELETE FROM QSO WHERE NR = ?", tnk::jet::Params::positional({anchor})); }},
+    };
+    for (const auto &[what, change] : changes) {
+        SCOPED_TRACE(what);
+        db.beginTransaction();
+        TDataSet ds;
+        ds.SetConnection(&db);
+        ds.SetSQL(sql);
+        ds.SetLeanOrder({"FROM QSO", "", "NR", "NR", {{"CALL", false}, {"NR", false}}});
+        ds.SetBatchSize(20);
+        ds.Open();
+        ASSERT_TRUE(ds.SeekKey("NR", sought));
+        ASSERT_TRUE(ds.HeadPending());
+        change();
+        const std::vector<QVariantList> now = AllRows(sql);
+        ds.PlaceHead();
+        EXPECT_FALSE(ds.HeadPending());
+        EXPECT_EQ(ds.FieldByName("NR").Value(), sought);
+        EXPECT_EQ(ds.RecNo(), std::find_if(now.begin(), now.end(),
+                                           [&](const QVariantList &r) { return r[0] == sought; }) -
+                                  now.begin());
+        ds.FetchAll();
+        ASSERT_EQ(ds.FetchedCount(), int(now.size()));
+        for (int r = 0; r < int(now.size()); ++r)
+            for (int c = 0; c < 3; ++c)
+                ASSERT_EQ(ds.RowValue(r, c), now[size_t(r)][c]) << r << ":" << c;
+        db.rollback();
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(warnings, QStringList());
+}
+
 TEST_F(SeekKeyTest, KeysThatNameMoreThanOneRowAndOtherFieldsAreFoundByReading)
 {
     // A join repeats every QSO: its number does not name one row.
