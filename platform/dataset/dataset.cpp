@@ -1265,8 +1265,7 @@ void TDataSet::PlaceHead()
                 jet::Params params = m_params;
                 for (const QVariant &v : part.Values)
                     params.add(v);
-                jet::Query q =
-                    m_connection->query(LeanSelect(QStringLiteral("Count(*)"), part.Text), params);
+                jet::Query q = m_connection->query(LeanSelect(QStringLiteral("Count(*)"), part.Text), params);
                 if (!q.next()) {
                     anchored = false;
                     break;

@@ -1489,7 +1489,8 @@ void Connection::keepPrepared(const QString &jetSql, const Translation &translat
 {
     auto s = std::make_unique<CachedStatement>();
     s->stmt = statement;
-    if (!statement || !m_cache || translation.kind != StatementKind::Plain || !translation.attachFile.isEmpty())
+    if (!statement || !m_cache || translation.kind != StatementKind::Plain ||
+        !translation.attachFile.isEmpty())
         return;
     s->sql = translation.sql;
     Impl::setTargets(*this, *s, translation);

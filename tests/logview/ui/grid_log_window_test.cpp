@@ -834,6 +834,7 @@ TEST_F(GridLogWindowTest, RowsAreTheSameReadStraightPlacedByKeyAndLoadedAll)
             const int above = std::min(g.AbsoluteVisibleIndex(g.FocusedNode()), 5);
             g.SetTopRow(g.AbsoluteVisibleIndex(g.FocusedNode()) - above);
             window->ColumnClick(ColumnOf("L_CALL"), Qt::NoModifier);
+            QCoreApplication::processEvents(); // what the window does after the click places nothing
             ASSERT_EQ(window->CurrentQSONr(true), nr);
             EXPECT_TRUE(g.HeadPending());
             EXPECT_EQ(truePlace(g, g.FocusedNode()), 300);
@@ -936,10 +937,13 @@ TEST_F(GridLogWindowTest, RowsAreTheSameReadStraightPlacedByKeyAndLoadedAll)
         const std::pair<const char *, std::function<void()>> ways[] = {
             {"scroll bar to its top",
              scrolledUp([&] { view->scrollToTop(); }, bar(QAbstractSlider::SliderSingleStepSub), 0)},
-            {"wheel up at the top", scrolledUp([&] { view->scrollToTop(); }, bar(QAbstractSlider::SliderMove), 0)},
-            {"Up from the first row", scrolledUp(toFirstRow, [&] { press(Qt::Key_Up, Qt::NoModifier); }, 1)},
+            {"wheel up at the top",
+             scrolledUp([&] { view->scrollToTop(); }, bar(QAbstractSlider::SliderMove), 0)},
+            {"Up from the first row", scrolledUp(
+                                          toFirstRow, [&] { press(Qt::Key_Up, Qt::NoModifier); }, 1)},
             {"PgUp from the first row",
-             scrolledUp(toFirstRow, [&] { press(Qt::Key_PageUp, Qt::NoModifier); }, page + 1)},
+             scrolledUp(
+                 toFirstRow, [&] { press(Qt::Key_PageUp, Qt::NoModifier); }, page + 1)},
             {"Ctrl+Home",
              [&] {
                  press(Qt::Key_Home, Qt::ControlModifier);

@@ -598,7 +598,8 @@ TEST_F(SeekKeyTest, CountedPlacesGiveTheRowsOfAPlainReadingFromEveryPlace)
                 {"scrolled up past the first", [](TDataSet &ds) { ds.MoveTo(0), ds.Prior(); },
                  [](int, int head) { return head - 1; }},
                 {"First", [](TDataSet &ds) { ds.First(); }, [](int, int) { return 0; }},
-                {"Locate", [&](TDataSet &ds) { ds.Locate("CALL", {all.front()[1]}); }, [](int, int) { return 0; }},
+                {"Locate", [&](TDataSet &ds) { ds.Locate("CALL", {all.front()[1]}); },
+                 [](int, int) { return 0; }},
                 {"RecordCount", [](TDataSet &ds) { ds.RecordCount(); }, stays},
                 {"scrolled to the end",
                  [](TDataSet &ds) {
@@ -609,8 +610,8 @@ TEST_F(SeekKeyTest, CountedPlacesGiveTheRowsOfAPlainReadingFromEveryPlace)
                 {"PlaceHead", [](TDataSet &ds) { ds.PlaceHead(); }, stays},
             };
             int tried = 0;
-            for (const int place : {total - 1, total / 2, total * 2 / 3, total * 7 / 8, 21, total / 3 + 1, 0, 99,
-                                    100, 101, total - 501, total - 502}) {
+            for (const int place : {total - 1, total / 2, total * 2 / 3, total * 7 / 8, 21, total / 3 + 1, 0,
+                                    99, 100, 101, total - 501, total - 502}) {
                 if (place < 0 || place >= total)
                     continue;
                 const Way &way = heads[size_t(tried++) % std::size(heads)];
@@ -683,8 +684,8 @@ TEST_F(SeekKeyTest, RowsPlacedBeforeTheFirstAfterTheLogChangedAreThoseOfAPlainRe
     const QString sql = "SELECT NR, CALL, BAND FROM QSO ORDER BY CALL, NR";
     static QStringList warnings;
     warnings.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(
-        [](QtMsgType type, const QMessageLogContext &, const QString &text) {
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
             if (type != QtDebugMsg)
                 warnings << text;
         });
@@ -699,7 +700,10 @@ TEST_F(SeekKeyTest, RowsPlacedBeforeTheFirstAfterTheLogChangedAreThoseOfAPlainRe
                             tnk::jet::Params::positional({5000 + i}));
          }},
         {"rows deleted before it",
-         [&] { db.execute("DELETE FROM QSO WHERE NR IN (?, ?)", tnk::jet::Params::positional({before[3][0], before[900][0]})); }},
+         [&] {
+             db.execute("DELETE FROM QSO WHERE NR IN (?, ?)",
+                        tnk::jet::Params::positional({before[3][0], before[900][0]}));
+         }},
         {"the first placed row deleted",
          [&] { db.execute("DELETE FROM QSO WHERE NR = ?", tnk::jet::Params::positional({anchor})); }},
     };
@@ -719,9 +723,9 @@ TEST_F(SeekKeyTest, RowsPlacedBeforeTheFirstAfterTheLogChangedAreThoseOfAPlainRe
         ds.PlaceHead();
         EXPECT_FALSE(ds.HeadPending());
         EXPECT_EQ(ds.FieldByName("NR").Value(), sought);
-        EXPECT_EQ(ds.RecNo(), std::find_if(now.begin(), now.end(),
-                                           [&](const QVariantList &r) { return r[0] == sought; }) -
-                                  now.begin());
+        EXPECT_EQ(ds.RecNo(), std::find_if(now.begin(), now.end(), [&](const QVariantList &r) {
+                                  return r[0] == sought;
+                              }) - now.begin());
         ds.FetchAll();
         ASSERT_EQ(ds.FetchedCount(), int(now.size()));
         for (int r = 0; r < int(now.size()); ++r)
