@@ -1034,6 +1034,21 @@ std::vector<qint64> TDataSet::LeanKeysNextTo(const QVariantList *values, bool ba
     return keys;
 }
 
+int TDataSet::CountBefore(const QVariantList &values) const
+{
+    int before = 0;
+    for (const OrderCondition &part : beyondParts(m_leanOrder.Terms, values, false)) {
+        jet::Params params = m_params;
+        for (const QVariant &v : part.Values)
+            params.add(v);
+        jet::Query q = m_connection->query(LeanSelect(QStringLiteral("Count(*)"), part.Text), params);
+        if (!q.next())
+            return -1;
+        before += q.value(0).toInt();
+    }
+    return before;
+}
+
 bool TDataSet::MorePlaces() const
 {
     return m_keyQuery || (m_counted && (m_headPending ? m_tailOpen : FetchedCount() < m_countedRows));
@@ -1103,15 +1118,9 @@ TDataSet::CountedSeek TDataSet::SeekCounted(int column, qint64 wanted)
         if (!LeanOrderValues(wanted, values))
             return CountedSeek::Absent;
         const auto bounded = Bounded();
-        for (const OrderCondition &part : beyondParts(m_leanOrder.Terms, values, false)) {
-            jet::Params params = m_params;
-            for (const QVariant &v : part.Values)
-                params.add(v);
-            jet::Query q = m_connection->query(LeanSelect(QStringLiteral("Count(*)"), part.Text), params);
-            if (!q.next())
-                return CountedSeek::Failed;
-            before += q.value(0).toInt();
-        }
+        before = CountBefore(values);
+        if (before < 0)
+            return CountedSeek::Failed;
         total = CountAllRows();
     } catch (const jet::StatementStopped &) {
         throw;
@@ -1260,18 +1269,8 @@ void TDataSet::PlaceHead()
         QVariantList values;
         anchored = LeanOrderValues(m_orderKeys.front(), values);
         const auto bounded = Bounded();
-        if (anchored)
-            for (const OrderCondition &part : beyondParts(m_leanOrder.Terms, values, false)) {
-                jet::Params params = m_params;
-                for (const QVariant &v : part.Values)
-                    params.add(v);
-                jet::Query q = m_connection->query(LeanSelect(QStringLiteral("Count(*)"), part.Text), params);
-                if (!q.next()) {
-                    anchored = false;
-                    break;
-                }
-                before += q.value(0).toInt();
-            }
+        before = anchored ? CountBefore(values) : -1;
+        anchored = before >= 0;
         if (anchored && m_tailOpen && total < 0)
             total = CountAllRows();
     } catch (const jet::StatementStopped &) {

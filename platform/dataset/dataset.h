@@ -354,6 +354,8 @@ private:
     // Up to count keys next to the row of the values: after it in order, or before it nearest first;
     // from the first row (or, backward, the last) without values.
     std::vector<qint64> LeanKeysNextTo(const QVariantList *values, bool backward, int count) const;
+    // How many rows come before the row of the order values; -1 when a count gives no answer.
+    int CountBefore(const QVariantList &values) const;
     QString LeanSelect(const QString &what, const QString &condition) const;
     QString LeanOrderBy(bool reversed) const;
     void ReadKeyedRows(const std::vector<int> &rows) const;
