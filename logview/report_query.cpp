@@ -376,12 +376,14 @@ QString notPlainSelect()
 QString PlainSelectProblem(jet::Connection &connection, const QString &jetSql)
 {
     QString native;
+    jet::Translation translation;
     try {
-        const jet::StatementKind kind = connection.statementKind(jetSql);
+        translation = connection.translation(jetSql);
+        const jet::StatementKind kind = translation.kind;
         if (kind != jet::StatementKind::Plain && kind != jet::StatementKind::Transform &&
             kind != jet::StatementKind::Parameters)
             return notPlainSelect();
-        native = connection.translate(jetSql);
+        native = kind == jet::StatementKind::Plain ? translation.sql : connection.translate(jetSql);
     } catch (const std::exception &e) {
         return QString::fromUtf8(e.what()); // what the translator refuses is not run either
     }
@@ -408,7 +410,11 @@ QString PlainSelectProblem(jet::Connection &connection, const QString &jetSql)
             if (!isspace(static_cast<unsigned char>(*p)) && *p != ';')
                 problem = notPlainSelect();
     }
-    sqlite3_finalize(statement);
+    // The statement checked is the one the caller runs next: the connection keeps it for that.
+    if (problem.isEmpty() && translation.kind == jet::StatementKind::Plain)
+        connection.keepPrepared(jetSql, translation, statement);
+    else
+        sqlite3_finalize(statement);
     return problem;
 }
 

@@ -968,6 +968,9 @@ void TLogViewWindow::MoveFocus(int kind)
         }
     } else {
         tnk::dataset::TDataSet &ds = TabQuery();
+        // The first QSO, or one before the first placed: the rows before those placed come first.
+        if (kind == 0 || (kind == 1 && (!m_grid.FocusedNode() || m_grid.FocusedNode()->Row <= 0)))
+            m_grid.PlaceHead();
         const int current = m_grid.FocusedNode() ? m_grid.FocusedNode()->Row : -1;
         int row = 0;
         if (kind == 3) {

@@ -377,6 +377,7 @@ void TDataSet::Open()
     m_keyQuery.reset();
     m_counted = false;
     m_countedRows = -1;
+    m_headPending = m_tailOpen = false;
     m_allFetched = false;
     BuildFields();
     m_state = DataSetState::Browse;
@@ -455,6 +456,7 @@ void TDataSet::Close()
     m_orderKeys.clear();
     m_counted = false;
     m_countedRows = -1;
+    m_headPending = m_tailOpen = false;
     m_buffer.clear();
     m_fields.clear();
     m_current = -1;
@@ -471,6 +473,7 @@ void TDataSet::Close()
 void TDataSet::Refresh()
 {
     RequireBrowse("Refresh");
+    PlaceHead();
     const TBookmark mark = GetBookmark();
     ++m_disableCount;
     try {
@@ -605,6 +608,16 @@ int TDataSet::CurrentRowIndex() const
 int TDataSet::FetchMore(int rows)
 {
     const int want = rows > 0 ? rows : m_batchSize;
+    if (m_headPending) {
+        // Rows come at the end while there are more; once there are none the rows before the first
+        // placed one are placed, then read as any unread rows.
+        if (m_tailOpen) {
+            const int placed = PlaceTail(want);
+            if (placed >= 0)
+                return placed;
+        }
+        PlaceHead();
+    }
     if (!m_orderKeys.empty()) {
         // While keys are left, the next ones are placed after the rows there are (a view scrolled to its
         // end); the rows are read when they are shown. Once every row is placed, the unread ones are read.
@@ -662,6 +675,7 @@ void TDataSet::FetchAll()
 {
     // one bound for all of it: the window opens after a second of the whole, not of a batch
     const auto bounded = Bounded();
+    PlaceHead();
     if (!m_orderKeys.empty())
         ReadAllUnread();
     while (!m_allFetched && m_query)
@@ -682,7 +696,7 @@ int TDataSet::CountAllRows()
     // Counted once while rows are left to read (a write reads every row first).
     if (m_countedRows >= 0)
         return std::max(FetchedCount(), m_countedRows);
-    if (!m_orderKeys.empty() && !MorePlaces())
+    if (!m_orderKeys.empty() && !MorePlaces() && !m_headPending)
         return FetchedCount();
     jet::Params params;
     const QString sql = SelectText(params);
@@ -924,6 +938,7 @@ void TDataSet::ReadKeyedRows(const std::vector<int> &rows) const
 
 void TDataSet::ReadAllUnread()
 {
+    PlaceHead();
     if (m_orderKeys.empty())
         return;
     try {
@@ -1019,9 +1034,24 @@ std::vector<qint64> TDataSet::LeanKeysNextTo(const QVariantList *values, bool ba
     return keys;
 }
 
+int TDataSet::CountBefore(const QVariantList &values) const
+{
+    int before = 0;
+    for (const OrderCondition &part : beyondParts(m_leanOrder.Terms, values, false)) {
+        jet::Params params = m_params;
+        for (const QVariant &v : part.Values)
+            params.add(v);
+        jet::Query q = m_connection->query(LeanSelect(QStringLiteral("Count(*)"), part.Text), params);
+        if (!q.next())
+            return -1;
+        before += q.value(0).toInt();
+    }
+    return before;
+}
+
 bool TDataSet::MorePlaces() const
 {
-    return m_keyQuery || (m_counted && FetchedCount() < m_countedRows);
+    return m_keyQuery || (m_counted && (m_headPending ? m_tailOpen : FetchedCount() < m_countedRows));
 }
 
 void TDataSet::PlaceUnknown(int count)
@@ -1078,6 +1108,8 @@ TDataSet::CountedSeek TDataSet::SeekCounted(int column, qint64 wanted)
     if (m_leanOrder.IsEmpty() ||
         m_columns[size_t(column)].name.compare(m_leanOrder.KeyField, Qt::CaseInsensitive))
         return CountedSeek::Failed;
+    if (m_orderKeys.empty() && !m_noAnchor)
+        return SeekAnchored(column, wanted);
     // Rows placed past the wanted one: a screen or two below it.
     constexpr int kBeyond = 500;
     int before = 0, total = 0;
@@ -1086,15 +1118,9 @@ TDataSet::CountedSeek TDataSet::SeekCounted(int column, qint64 wanted)
         if (!LeanOrderValues(wanted, values))
             return CountedSeek::Absent;
         const auto bounded = Bounded();
-        for (const OrderCondition &part : beyondParts(m_leanOrder.Terms, values, false)) {
-            jet::Params params = m_params;
-            for (const QVariant &v : part.Values)
-                params.add(v);
-            jet::Query q = m_connection->query(LeanSelect(QStringLiteral("Count(*)"), part.Text), params);
-            if (!q.next())
-                return CountedSeek::Failed;
-            before += q.value(0).toInt();
-        }
+        before = CountBefore(values);
+        if (before < 0)
+            return CountedSeek::Failed;
         total = CountAllRows();
     } catch (const jet::StatementStopped &) {
         throw;
@@ -1133,6 +1159,183 @@ TDataSet::CountedSeek TDataSet::SeekCounted(int column, qint64 wanted)
     return CountedSeek::Placed;
 }
 
+TDataSet::CountedSeek TDataSet::SeekAnchored(int column, qint64 wanted)
+{
+    // Rows placed before the wanted one (two screens) and past it (a screen or two below).
+    constexpr int kHead = 100;
+    constexpr int kBeyond = 500;
+    std::vector<qint64> before, after;
+    int total = -1;
+    try {
+        QVariantList values;
+        if (!LeanOrderValues(wanted, values))
+            return CountedSeek::Absent;
+        const auto bounded = Bounded();
+        // One more than placed tells whether rows are left on that side.
+        before = LeanKeysNextTo(&values, true, kHead + 1);
+        after = LeanKeysNextTo(&values, false, kBeyond + 1);
+        // Rows left on both sides: the rows of the whole result tell where the end is once the rows
+        // before are placed.
+        if (int(after.size()) > kBeyond)
+            total = CountAllRows();
+    } catch (const jet::StatementStopped &) {
+        throw;
+    } catch (const std::exception &e) {
+        qCWarning(lcDataSet) << "rows not placed:" << e.what();
+        return CountedSeek::Failed;
+    }
+    const bool headPending = int(before.size()) > kHead;
+    const bool tailOpen = int(after.size()) > kBeyond;
+    before.resize(std::min(before.size(), size_t(kHead)));
+    after.resize(std::min(after.size(), size_t(kBeyond)));
+    std::vector<qint64> keys(before.rbegin(), before.rend());
+    keys.push_back(wanted);
+    keys.insert(keys.end(), after.begin(), after.end());
+    const int read = FetchedCount();
+    const int row = int(before.size());
+    if (!headPending) {
+        // The rows read so far are the first ones of the order, and the wanted one is not among them.
+        if (row < read)
+            return CountedSeek::Failed;
+        for (int r = 0; r < read; ++r) {
+            const QVariant v = m_rows.Value(r, column);
+            if (v.typeId() != QMetaType::LongLong || v.toLongLong() != keys[size_t(r)])
+                return CountedSeek::Failed;
+        }
+    }
+    m_query.reset();
+    m_keyQuery.reset();
+    m_orderColumn = column;
+    m_counted = true;
+    m_headPending = headPending;
+    m_tailOpen = headPending && tailOpen;
+    m_orderKeys = std::move(keys);
+    const int placed = int(m_orderKeys.size());
+    if (!headPending)
+        m_countedRows = tailOpen ? std::max(total, placed + 1) : placed;
+    m_current = -1;
+    if (headPending) {
+        // The rows read are not next to these: the placed rows stand alone.
+        m_rows.Reset(m_rows.Columns());
+        m_rows.AppendUnread(placed);
+        ReadAround(row);
+        if (!Quiet())
+            emit DataSetReset();
+    } else {
+        m_rows.AppendUnread(placed - read);
+        ReadAround(row);
+        if (placed > read && !Quiet())
+            emit RowsFetched(read, placed - 1);
+    }
+    m_bof = m_eof = false;
+    SetCurrent(row);
+    return CountedSeek::Placed;
+}
+
+int TDataSet::PlaceTail(int count)
+{
+    std::vector<qint64> keys;
+    try {
+        QVariantList values;
+        if (!LeanOrderValues(m_orderKeys.back(), values))
+            return -1; // the last placed row is gone: placed again from the start
+        keys = LeanKeysNextTo(&values, false, count + 1);
+    } catch (const jet::StatementStopped &) {
+        throw;
+    } catch (const std::exception &e) {
+        qCWarning(lcDataSet) << "rows not placed:" << e.what();
+        return -1;
+    }
+    m_tailOpen = int(keys.size()) > count;
+    keys.resize(std::min(keys.size(), size_t(count)));
+    const int first = FetchedCount();
+    m_orderKeys.insert(m_orderKeys.end(), keys.begin(), keys.end());
+    m_rows.AppendUnread(int(keys.size()));
+    if (!keys.empty() && !Quiet())
+        emit RowsFetched(first, FetchedCount() - 1);
+    return int(keys.size());
+}
+
+void TDataSet::PlaceHead()
+{
+    if (!m_headPending)
+        return;
+    const qint64 current = m_current >= 0 && m_current < int(m_orderKeys.size())
+                               ? m_orderKeys[size_t(m_current)]
+                               : m_orderKeys.front();
+    int before = 0, total = m_countedRows;
+    bool anchored = true;
+    try {
+        QVariantList values;
+        anchored = LeanOrderValues(m_orderKeys.front(), values);
+        const auto bounded = Bounded();
+        before = anchored ? CountBefore(values) : -1;
+        anchored = before >= 0;
+        if (anchored && m_tailOpen && total < 0)
+            total = CountAllRows();
+    } catch (const jet::StatementStopped &) {
+        throw;
+    } catch (const std::exception &e) {
+        qCWarning(lcDataSet) << "rows not counted:" << e.what();
+        anchored = false;
+    }
+    m_headPending = false;
+    if (!anchored) {
+        ReopenAt(current);
+        return;
+    }
+    const bool tailOpen = m_tailOpen;
+    m_tailOpen = false;
+    m_rows.PrependUnread(before);
+    m_orderKeys.insert(m_orderKeys.begin(), size_t(before), kNoKey);
+    for (int *row : {&m_current, &m_insertAt, &m_beforeInsert})
+        if (*row >= 0)
+            *row += before;
+    m_countedRows = tailOpen ? std::max(total, FetchedCount() + 1) : FetchedCount();
+    if (before > 0 && !Quiet())
+        emit RowsPrepended(before);
+}
+
+void TDataSet::ReopenAt(qint64 key)
+{
+    ++m_disableCount;
+    try {
+        jet::Params params;
+        const QString sql = SelectText(params);
+        m_query = std::make_unique<jet::Query>(m_connection->query(sql, params));
+        m_query->setKeepRows(false);
+        m_rows.Reset(int(m_columns.size()));
+        m_orderKeys.clear();
+        m_keyQuery.reset();
+        m_counted = m_headPending = m_tailOpen = false;
+        m_countedRows = -1;
+        m_allFetched = false;
+        m_current = -1;
+        FetchMore();
+        m_noAnchor = true;
+        bool found = false;
+        for (const auto &f : m_fields)
+            if (f->m_kind == FieldKind::Data && f->m_column == m_orderColumn)
+                found = SeekKey(f->m_name, qlonglong(key));
+        m_noAnchor = false;
+        if (!found)
+            m_current = FetchedCount() > 0 ? 0 : -1;
+        m_bof = m_current <= 0;
+        m_eof = FetchedCount() == 0;
+    } catch (...) {
+        m_noAnchor = false;
+        --m_disableCount;
+        throw;
+    }
+    --m_disableCount;
+    if (!Quiet()) {
+        emit DataSetReset();
+        emit RecordChanged();
+    }
+    if (AfterScroll)
+        AfterScroll(*this);
+}
+
 bool TDataSet::SeekKey(const QString &field, const QVariant &value)
 {
     RequireBrowse("SeekKey");
@@ -1166,6 +1369,11 @@ bool TDataSet::SeekKey(const QString &field, const QVariant &value)
         return Locate(field, {value});
     const qint64 wanted = value.toLongLong();
     auto it = std::find(m_orderKeys.begin(), m_orderKeys.end(), wanted);
+    if (it == m_orderKeys.end() && m_headPending) {
+        // Not among the rows placed: sought among all of them.
+        PlaceHead();
+        return SeekKey(field, value);
+    }
     if (it == m_orderKeys.end() && m_counted) {
         switch (SeekCounted(f->m_column, wanted)) {
         case CountedSeek::Placed:
@@ -1227,6 +1435,7 @@ void TDataSet::First()
     RequireBrowse("First");
     if (!Active())
         return;
+    PlaceHead();
     IsEmpty();
     m_bof = true;
     m_eof = m_rows.Size() == 0;
@@ -1238,6 +1447,7 @@ void TDataSet::Last()
     RequireBrowse("Last");
     if (!Active())
         return;
+    PlaceHead();
     // Rows read from the middle: the last one is known once every key is placed, without reading the rest.
     if (m_orderKeys.empty()) {
         FetchAll();
@@ -1276,6 +1486,8 @@ void TDataSet::Prior()
     RequireBrowse("Prior");
     if (!Active())
         return;
+    if (m_current == 0)
+        PlaceHead();
     m_eof = false;
     if (m_current > 0) {
         m_bof = false;
@@ -1306,6 +1518,7 @@ bool TDataSet::Locate(const QString &fields, const QVariantList &values, bool ca
     const QStringList names = splitNames(fields);
     if (!Active() || names.size() != values.size() || names.isEmpty())
         return false;
+    PlaceHead();
     std::vector<int> index;
     for (const QString &n : names)
         index.push_back(FieldByName(n).m_index);
@@ -1358,6 +1571,9 @@ QVariantList TDataSet::KeyValuesOf(int row) const
 TBookmark TDataSet::GetBookmark() const
 {
     TBookmark mark;
+    // A row number counts from the result's first row.
+    if (m_keyFields.isEmpty() && m_headPending)
+        const_cast<TDataSet *>(this)->PlaceHead();
     if (m_current < 0 || m_current >= FetchedCount())
         return mark;
     mark.Row = m_current;
@@ -1368,6 +1584,7 @@ TBookmark TDataSet::GetBookmark() const
 
 bool TDataSet::GotoBookmark(const TBookmark &bookmark)
 {
+    PlaceHead();
     if (!bookmark.Keys.isEmpty() && !m_keyFields.isEmpty())
         return Locate(m_keyFields.join(u';'), bookmark.Keys);
     return bookmark.Row >= 0 && MoveTo(bookmark.Row);
@@ -1377,6 +1594,7 @@ bool TDataSet::BookmarkValid(const TBookmark &bookmark)
 {
     if (!Active() || !bookmark.IsValid())
         return false;
+    PlaceHead();
     if (!bookmark.Keys.isEmpty() && !m_keyFields.isEmpty()) {
         ReadAllUnread();
         for (int row = 0;; ++row) {
@@ -1439,6 +1657,7 @@ void TDataSet::Insert()
         throw DataSetError(QStringLiteral("Cannot modify a read-only data set"));
     if (IsEditing())
         Post();
+    PlaceHead();
     m_beforeInsert = m_current;
     m_insertAt = m_current >= 0 ? m_current : 0;
     m_buffer = Row();

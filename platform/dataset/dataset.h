@@ -213,6 +213,17 @@ public:
     bool SeekKey(const QString &field, const QVariant &value);
     // Whether the row has been read (else it is read when a value of it is asked for).
     bool RowRead(int row) const { return m_rows.IsRead(row); }
+    // A seek with a lean order places the sought row and a few rows either side, not the rows before
+    // them: until they are placed (PlaceHead) the first row placed is not the result's first, and row
+    // numbers count from it. Whatever needs the result's own places (First, Locate, every row, a
+    // bookmark by row, moving before the first placed row) places them first.
+    bool HeadPending() const { return m_headPending; }
+    // Counts the rows before the first placed one and places them in front, unread (RowsPrepended);
+    // every row number kept moves on by as many. A result changed so that the first placed row is gone
+    // is opened again and sought at the current row's key (DataSetReset).
+    void PlaceHead();
+    // Whether FetchMore adds rows at the end (or reads rows) without placing the rows before first.
+    bool MoreAtEnd() const { return !m_allFetched && (!m_headPending || m_tailOpen); }
     // The first row from `from` on whose integer field holds the value, without reading any row; -1
     // when none. A walk over the rows: for a few look-ups where an index of every row would cost more.
     int FindIntegerRow(int field, qint64 value, int from = 0) const;
@@ -284,6 +295,8 @@ signals:
     void DataSetReset();
     // Rows [first, last] were read from the engine and appended.
     void RowsFetched(int first, int last);
+    // So many rows were placed before the first one (PlaceHead): every row moved on by count.
+    void RowsPrepended(int count);
     void RowInserted(int row);
     void RowRemoved(int row);
     void RowChanged(int row);
@@ -323,6 +336,13 @@ private:
     // as it was.
     enum class CountedSeek { Placed, Absent, Failed };
     CountedSeek SeekCounted(int column, qint64 wanted);
+    // The row of the key with a few rows read either side by their keys, the rows before them left to
+    // PlaceHead; straight after Open (no row placed yet).
+    CountedSeek SeekAnchored(int column, qint64 wanted);
+    // Places up to count rows after the last placed one while the head is pending; how many came.
+    int PlaceTail(int count);
+    // Opens the statement again and seeks the key by counting (a result that changed under its anchor).
+    void ReopenAt(qint64 key);
     // Whether the result has rows not placed yet (a key cursor, or counted rows past the last place).
     bool MorePlaces() const;
     // Places count more rows at the end, their keys unknown.
@@ -334,6 +354,8 @@ private:
     // Up to count keys next to the row of the values: after it in order, or before it nearest first;
     // from the first row (or, backward, the last) without values.
     std::vector<qint64> LeanKeysNextTo(const QVariantList *values, bool backward, int count) const;
+    // How many rows come before the row of the order values; -1 when a count gives no answer.
+    int CountBefore(const QVariantList &values) const;
     QString LeanSelect(const QString &what, const QString &condition) const;
     QString LeanOrderBy(bool reversed) const;
     void ReadKeyedRows(const std::vector<int> &rows) const;
@@ -388,6 +410,12 @@ private:
     // Rows placed by counting: the rows of the whole result (counted), placed as they are asked for.
     bool m_counted = false;
     int m_countedRows = -1;
+    // Rows placed from a key's row (SeekAnchored), the rows before the first placed one not placed yet;
+    // while so, whether rows follow the last placed one.
+    bool m_headPending = false;
+    bool m_tailOpen = false;
+    // A seek that must count (the reopen of a changed result).
+    bool m_noAnchor = false;
     // The keys not placed yet, in the same order; null once every row is placed.
     std::unique_ptr<jet::Query> m_keyQuery;
     int m_orderColumn = -1;

@@ -535,6 +535,15 @@ void TRowStore::AppendUnread(int count)
     m_size += count;
 }
 
+void TRowStore::PrependUnread(int count)
+{
+    if (count <= 0)
+        return;
+    m_rowSlots.insert(m_rowSlots.begin(), size_t(count), kUnread);
+    m_size += count;
+    m_firstUnread = 0;
+}
+
 bool TRowStore::IsRead(int row) const
 {
     return row >= 0 && row < m_size && m_rowSlots[size_t(row)] != kUnread;

@@ -44,6 +44,8 @@ public:
     void Erase(int row);
     // Places for rows not read yet, at the end.
     void AppendUnread(int count);
+    // Places for rows not read yet, before the first row.
+    void PrependUnread(int count);
     bool IsRead(int row) const;
     // The first row not read at or after `from`; -1 when every such row is read. Kept as a mark that
     // moves on, so that reading on from the first gap costs no walk over the rows before it.

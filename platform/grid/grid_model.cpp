@@ -55,6 +55,7 @@ void TGridModel::SetDataSet(TDataSet *dataSet)
     if (!dataSet)
         return;
     m_links.push_back(connect(dataSet, &TDataSet::RowsFetched, this, &TGridModel::RowsArrived));
+    m_links.push_back(connect(dataSet, &TDataSet::RowsPrepended, this, &TGridModel::RowsPrepended));
     m_links.push_back(connect(dataSet, &TDataSet::DataSetReset, this, [this] {
         m_fieldCache.clear();
         if (m_mode == TGridMode::Partial)
@@ -780,6 +781,34 @@ QVariant TGridModel::KeyValue(const TGridNode *node) const
     return f ? m_dataSet->RowValue(node->Row, f->Index()) : QVariant();
 }
 
+void TGridModel::RowsPrepended(int count)
+{
+    if (m_mode != TGridMode::Partial || count <= 0 || !m_dataSet)
+        return;
+    beginInsertRows({}, 0, count - 1);
+    const size_t old = m_top.size();
+    m_top.resize(old + size_t(count));
+    std::move_backward(m_top.begin(), m_top.begin() + std::ptrdiff_t(old), m_top.end());
+    // Partial mode: the node of row r shows the data set's row r, which moved on.
+    for (size_t r = size_t(count); r < m_top.size(); ++r)
+        if (TGridNode *node = m_top[r].get()) {
+            node->Row += count;
+            node->IndexInParent += count;
+        }
+    m_topMade = 0;
+    if (!m_flat)
+        for (int r = 0; r < count; ++r)
+            TopNode(r);
+    m_dataRows = int(m_top.size());
+    if (m_topRow >= 0)
+        m_topRow += count;
+    // The index holds rows from the first on: it starts again before the new rows.
+    ClearKeys();
+    IndexReadRows();
+    endInsertRows();
+    emit FooterChanged();
+}
+
 void TGridModel::IndexReadRows()
 {
     const dataset::TField *f = m_keyField.isEmpty() ? nullptr : m_dataSet->FindField(m_keyField);
@@ -1209,13 +1238,24 @@ QVariant TGridModel::headerData(int section, Qt::Orientation orientation, int ro
 bool TGridModel::canFetchMore(const QModelIndex &parent) const
 {
     return !parent.isValid() && m_mode == TGridMode::Partial && m_dataSet && m_dataSet->Active() &&
-           !m_dataSet->AllFetched();
+           m_dataSet->MoreAtEnd();
 }
 
 void TGridModel::fetchMore(const QModelIndex &parent)
 {
     if (canFetchMore(parent))
         m_dataSet->FetchMore(); // RowsArrived adds the nodes
+}
+
+bool TGridModel::HeadPending() const
+{
+    return m_mode == TGridMode::Partial && m_dataSet && m_dataSet->Active() && m_dataSet->HeadPending();
+}
+
+void TGridModel::PlaceHead()
+{
+    if (HeadPending())
+        m_dataSet->PlaceHead();
 }
 
 void TGridModel::PlaceToEnd()

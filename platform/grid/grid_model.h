@@ -228,6 +228,11 @@ public:
     void fetchMore(const QModelIndex &parent) override;
     // Places the data set's rows up to its last one (read when shown), as far as the view's end key goes.
     void PlaceToEnd();
+    // Partial mode after a seek: the rows before the first placed one are not placed yet (the view's
+    // first row is not the result's first). PlaceHead places them in front, the same rows staying
+    // focused, selected and at the top.
+    bool HeadPending() const;
+    void PlaceHead();
 
 signals:
     // Expansion, selection, focus or top row changed (the view follows).
@@ -239,6 +244,7 @@ signals:
 private:
     int FieldOf(int column) const;
     void RowsArrived(int first, int last);
+    void RowsPrepended(int count);
     void IndexKeys();
     void IndexKey(const QVariant &value, TGridNode *node) const;
     void ClearKeys();

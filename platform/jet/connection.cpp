@@ -1485,6 +1485,19 @@ QString Connection::translate(const QString &jetSql)
     }
 }
 
+void Connection::keepPrepared(const QString &jetSql, const Translation &translation, sqlite3_stmt *statement)
+{
+    auto s = std::make_unique<CachedStatement>();
+    s->stmt = statement;
+    if (!statement || !m_cache || translation.kind != StatementKind::Plain ||
+        !translation.attachFile.isEmpty())
+        return;
+    s->sql = translation.sql;
+    Impl::setTargets(*this, *s, translation);
+    s->key = jetSql;
+    m_cache->give(std::move(s));
+}
+
 int Connection::cachedStatementCount() const
 {
     return m_cache->count();

@@ -276,6 +276,10 @@ public:
     // The whole translation of a plain statement: its text and the typed columns its named values are
     // written into, for a caller that binds them on the handle itself.
     Translation translation(const QString &jetSql);
+    // A statement the caller prepared on handle() from a plain statement's translation (a check that
+    // prepares it under an authorizer), kept so that the next query() of the text runs it without
+    // preparing it again; finalised at once when query() would not keep that text's statement.
+    void keepPrepared(const QString &jetSql, const Translation &translation, sqlite3_stmt *statement);
     // What the statement does beyond its translated text (a SELECT ... INTO also creates a table).
     StatementKind statementKind(const QString &jetSql);
 

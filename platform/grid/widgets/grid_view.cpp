@@ -235,6 +235,23 @@ TGridView::TGridView(QWidget *parent) : QTreeView(parent), m_header(new TGridHea
     connect(m_header, &QHeaderView::sectionMoved, this, &TGridView::SectionMoved);
     connect(this, &QTreeView::expanded, this, [this](const QModelIndex &i) { ExpandedChanged(i, true); });
     connect(this, &QTreeView::collapsed, this, [this](const QModelIndex &i) { ExpandedChanged(i, false); });
+    // The scroll bar at its top while rows before the first are not placed: they are placed once the
+    // step is done, the rows on screen staying; a thumb dragged to the top goes on to the first row.
+    connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this] {
+        QScrollBar *bar = verticalScrollBar();
+        if (!m_model || !m_model->HeadPending() || bar->sliderPosition() > bar->minimum())
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [this, dragged = bar->isSliderDown()] {
+                if (!m_model || !m_model->HeadPending())
+                    return;
+                m_model->PlaceHead();
+                if (dragged)
+                    m_model->SetTopRow(0);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 TGridView::~TGridView()
@@ -422,6 +439,16 @@ QModelIndex TGridView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifie
     // End goes to the last row of the result, not the last one read so far.
     if (cursorAction == MoveEnd && m_model)
         m_model->PlaceToEnd();
+    // Home goes to the result's first row, and a step up from the first rows placed goes on into the
+    // rows before them.
+    if (m_model && m_model->HeadPending()) {
+        const int page = std::max(1, viewport()->height() / std::max(1, sizeHintForRow(0)));
+        const int row = currentIndex().isValid() ? currentIndex().row() : 0;
+        if (cursorAction == MoveHome ||
+            ((cursorAction == MoveUp || cursorAction == MovePrevious || cursorAction == MovePageUp) &&
+             row <= page))
+            m_model->PlaceHead();
+    }
     return QTreeView::moveCursor(cursorAction, modifiers);
 }
 

@@ -27,6 +27,7 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTextEdit>
 #include <QToolBar>
@@ -815,8 +816,16 @@ TEST_F(GridLogWindowTest, RowsAreTheSameReadStraightPlacedByKeyAndLoadedAll)
         EXPECT_EQ(window->RecordCount, 700);
 
         const qlonglong middle = statement[420];
+        // Rows placed from a seek's two screens above the QSO on: the true place of a grid row is its
+        // index after as many rows as the statement has before the first row placed.
+        const auto truePlace = [&](tnk::grid::TGridModel &g, const tnk::grid::TGridNode *node) {
+            const qlonglong first = g.KeyValue(g.VisibleNode(0)).toLongLong();
+            return int(std::find(statement.begin(), statement.end(), first) - statement.begin()) +
+                   g.AbsoluteVisibleIndex(node);
+        };
         if (byCall) {
-            // A QSO focused in the date order a few rows below the top stays so in the call order.
+            // A QSO focused in the date order a few rows below the top stays so in the call order, and
+            // its rows stay on screen when the rows before them are placed.
             tnk::grid::TGridModel &g = window->Grid();
             window->ColumnClick(ColumnOf("L_DATE"), Qt::NoModifier);
             const qlonglong nr = statement[300];
@@ -825,11 +834,20 @@ TEST_F(GridLogWindowTest, RowsAreTheSameReadStraightPlacedByKeyAndLoadedAll)
             const int above = std::min(g.AbsoluteVisibleIndex(g.FocusedNode()), 5);
             g.SetTopRow(g.AbsoluteVisibleIndex(g.FocusedNode()) - above);
             window->ColumnClick(ColumnOf("L_CALL"), Qt::NoModifier);
+            QCoreApplication::processEvents(); // what the window does after the click places nothing
+            ASSERT_EQ(window->CurrentQSONr(true), nr);
+            EXPECT_TRUE(g.HeadPending());
+            EXPECT_EQ(truePlace(g, g.FocusedNode()), 300);
+            EXPECT_EQ(g.TopRow(), g.AbsoluteVisibleIndex(g.FocusedNode()) - above);
+            g.PlaceHead();
+            EXPECT_FALSE(g.HeadPending());
             ASSERT_EQ(window->CurrentQSONr(true), nr);
             EXPECT_EQ(g.AbsoluteVisibleIndex(g.FocusedNode()), 300);
             EXPECT_EQ(g.TopRow(), 300 - above);
         }
         ASSERT_TRUE(ds.SeekKey("L_QSONR", middle));
+        if (ds.HeadPending())
+            ds.PlaceHead();
         EXPECT_EQ(ds.RecNo(), 420);
         int unread = 0;
         for (int r = 0; r < ds.FetchedCount(); ++r)
@@ -879,11 +897,100 @@ TEST_F(GridLogWindowTest, RowsAreTheSameReadStraightPlacedByKeyAndLoadedAll)
             g.SetFocusedNode(g.FindNodeByKey(nr));
             filterBy({});
             ASSERT_EQ(window->CurrentQSONr(true), nr);
-            EXPECT_EQ(g.AbsoluteVisibleIndex(g.FocusedNode()), place);
+            EXPECT_EQ(truePlace(g, g.FocusedNode()), place);
+            EXPECT_EQ(g.HeadPending(), place > 100); // two screens above it are placed
             EXPECT_EQ(window->RecordCount, 700);
         };
+        tnk::grid::TGridView *view = window->GridControl()->View();
+        const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+            QKeyEvent down(QEvent::KeyPress, key, modifiers);
+            QCoreApplication::sendEvent(window->GridControl()->View(), &down);
+        };
+        // The rows before those placed come by every way that needs them: scrolled up (the scroll bar
+        // at its top, a key up from the first rows) with the rows on screen staying, or a move to the
+        // first QSO. Then the grid holds the statement's rows with the QSO at its place.
+        // A step up with the view at the top of the rows placed: the rows on screen stay (the scroll
+        // bar), or the view goes on up as far as the step goes (the keys), without a jump.
+        const auto scrolledUp = [&](auto atTop, auto step, int most) {
+            return [&, atTop, step, most] {
+                atTop();
+                QCoreApplication::processEvents();
+                ASSERT_EQ(view->indexAt(QPoint(1, 1)).row(), 0);
+                const int top = truePlace(g, g.VisibleNode(0));
+                step();
+                QCoreApplication::processEvents();
+                const int shown = view->indexAt(QPoint(1, 1)).row();
+                EXPECT_EQ(shown, g.TopRow());
+                EXPECT_LE(top - most, shown);
+                EXPECT_LE(shown, top);
+                EXPECT_EQ(most == 0, shown == top);
+            };
+        };
+        const auto toFirstRow = [&] {
+            view->setCurrentIndex(g.IndexOf(g.VisibleNode(0)));
+            view->scrollToTop();
+        };
+        const auto bar = [&](QAbstractSlider::SliderAction action) {
+            return [&, action] { view->verticalScrollBar()->triggerAction(action); };
+        };
+        const int page = view->viewport()->height() / view->sizeHintForRow(0);
+        const std::pair<const char *, std::function<void()>> ways[] = {
+            {"scroll bar to its top",
+             scrolledUp([&] { view->scrollToTop(); }, bar(QAbstractSlider::SliderSingleStepSub), 0)},
+            {"wheel up at the top",
+             scrolledUp([&] { view->scrollToTop(); }, bar(QAbstractSlider::SliderMove), 0)},
+            {"Up from the first row", scrolledUp(
+                                          toFirstRow, [&] { press(Qt::Key_Up, Qt::NoModifier); }, 1)},
+            {"PgUp from the first row",
+             scrolledUp(
+                 toFirstRow, [&] { press(Qt::Key_PageUp, Qt::NoModifier); }, page + 1)},
+            {"Ctrl+Home",
+             [&] {
+                 press(Qt::Key_Home, Qt::ControlModifier);
+                 EXPECT_EQ(window->CurrentQSONr(true), statement.front());
+             }},
+            {"the first QSO's button",
+             [&] {
+                 tnk::test::control<QToolButton>(window, "NavFirst")->click();
+                 EXPECT_EQ(window->CurrentQSONr(true), statement.front());
+             }},
+            {"Locate", [&] { window->TabQuery().Locate("L_CALL", {"DL3X"}); }},
+            {"RecordCount", [&] { window->TabQuery().RecordCount(); }},
+            {"load all",
+             [&] {
+                 const qlonglong nr = window->CurrentQSONr(true);
+                 window->LoadAllRecords();
+                 EXPECT_EQ(window->CurrentQSONr(true), nr);
+             }},
+        };
+        int way = 0;
+        for (const int place : {500, 699, 102, 350, 600, 650, 101, 250, 420}) {
+            const auto &[how, placeHead] = ways[size_t(way++)];
+            SCOPED_TRACE(std::to_string(place) + " " + how);
+            focusThroughFilter(place);
+            const qlonglong nr = statement[size_t(place)];
+            ASSERT_TRUE(g.HeadPending());
+            placeHead();
+            EXPECT_FALSE(g.HeadPending());
+            if (window->CurrentQSONr(true) != nr) { // moved away on purpose: back to the QSO
+                ASSERT_TRUE(window->TabQuery().SeekKey("L_QSONR", nr));
+                g.SetFocusedNode(g.FindNodeByKey(nr));
+            }
+            ASSERT_EQ(g.AbsoluteVisibleIndex(g.FocusedNode()), place);
+            if (window->TabQuery().FieldByName("L_QSONR").Value() == nr) {
+                EXPECT_EQ(window->TabQuery().RecNo(), place);
+            }
+            for (int r = 0; r < 700; ++r) {
+                while (r >= g.VisibleCount() && g.canFetchMore({}))
+                    g.fetchMore({});
+                ASSERT_EQ(g.NodeValue(g.VisibleNode(r), keyColumn).toLongLong(), statement[size_t(r)]) << r;
+            }
+            if (g.Mode() == TGridMode::LoadAll)
+                window->Requery(true);
+        }
         focusThroughFilter(500);
         EXPECT_FALSE(window->TabQuery().RowRead(300)); // not read on the way to the QSO
+        g.PlaceHead();
         for (int r = 500; r >= 0; --r)
             ASSERT_EQ(g.NodeValue(g.VisibleNode(r), keyColumn).toLongLong(), statement[size_t(r)]) << r;
         for (int r = 500; r < 700; ++r) {
@@ -898,16 +1005,12 @@ TEST_F(GridLogWindowTest, RowsAreTheSameReadStraightPlacedByKeyAndLoadedAll)
         EXPECT_EQ(window->CurrentQSONr(true), statement.front());
         // The keys inside the grid go as far as the buttons, from a placed QSO and from a view read
         // straight from its top.
-        const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
-            QKeyEvent down(QEvent::KeyPress, key, modifiers);
-            QCoreApplication::sendEvent(window->GridControl()->View(), &down);
-        };
         for (const Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(Qt::ControlModifier),
                                                       Qt::KeyboardModifiers(Qt::NoModifier)}) {
             focusThroughFilter(350);
             press(Qt::Key_End, modifiers);
             EXPECT_EQ(window->CurrentQSONr(true), statement.back());
-            EXPECT_EQ(g.AbsoluteVisibleIndex(g.FocusedNode()), 699);
+            EXPECT_EQ(truePlace(g, g.FocusedNode()), 699);
             press(Qt::Key_Home, modifiers);
             EXPECT_EQ(window->CurrentQSONr(true), statement.front());
         }

@@ -513,7 +513,8 @@ TEST_F(SeekKeyTest, LeanKeysPlaceRowsAsFarAsTheSeekNeedsAndTheRestWhenAskedFor)
 
 // Rows placed by a count of those before them (a lean order) are the rows a plain reading gives, in the
 // same places, however they are reached from the placed row: ties in the first terms, nulls at either
-// end of an ascending or descending term, texts alike but for case, a condition that keeps few rows.
+// end of an ascending or descending term, texts alike but for case, a condition that keeps few rows; so
+// are the rows placed before the placed row's two screens by every way that places them.
 TEST_F(SeekKeyTest, CountedPlacesGiveTheRowsOfAPlainReadingFromEveryPlace)
 {
     db.execute("CREATE TABLE ORD (NR INTEGER NOT NULL, CALL TEXT(15), D DOUBLE, CONSTRAINT ORD_PK PRIMARY "
@@ -559,9 +560,10 @@ TEST_F(SeekKeyTest, CountedPlacesGiveTheRowsOfAPlainReadingFromEveryPlace)
                 ds.SetBatchSize(20);
                 ds.Open();
             };
-            const auto same = [&](TDataSet &ds, int r) {
+            // Row r of the data set against row r + head of the plain reading.
+            const auto same = [&](TDataSet &ds, int r, int head = 0) {
                 for (int c = 0; c < 3; ++c)
-                    if (ds.RowValue(r, c) != all[size_t(r)][c])
+                    if (ds.RowValue(r, c) != all[size_t(r + head)][c])
                         return false;
                 return true;
             };
@@ -583,27 +585,72 @@ TEST_F(SeekKeyTest, CountedPlacesGiveTheRowsOfAPlainReadingFromEveryPlace)
             }
             if (total == 0)
                 continue;
-            for (const int place : {total - 1, total / 2, total * 2 / 3, total * 7 / 8, 21, total / 3 + 1}) {
-                SCOPED_TRACE(place);
+            // The rows before the two screens above the place are placed only when something needs the
+            // result's own places; until then rows count from the first placed one. Each way of placing
+            // them in turn.
+            struct Way {
+                const char *how;
+                std::function<void(TDataSet &)> placeHead;
+                std::function<int(int place, int head)> current; // the row current after it
+            };
+            const auto stays = [](int place, int) { return place; };
+            const Way heads[] = {
+                {"scrolled up past the first", [](TDataSet &ds) { ds.MoveTo(0), ds.Prior(); },
+                 [](int, int head) { return head - 1; }},
+                {"First", [](TDataSet &ds) { ds.First(); }, [](int, int) { return 0; }},
+                {"Locate", [&](TDataSet &ds) { ds.Locate("CALL", {all.front()[1]}); },
+                 [](int, int) { return 0; }},
+                {"RecordCount", [](TDataSet &ds) { ds.RecordCount(); }, stays},
+                {"scrolled to the end",
+                 [](TDataSet &ds) {
+                     while (ds.FetchMore() > 0) {
+                     }
+                 },
+                 stays},
+                {"PlaceHead", [](TDataSet &ds) { ds.PlaceHead(); }, stays},
+            };
+            int tried = 0;
+            for (const int place : {total - 1, total / 2, total * 2 / 3, total * 7 / 8, 21, total / 3 + 1, 0,
+                                    99, 100, 101, total - 501, total - 502}) {
+                if (place < 0 || place >= total)
+                    continue;
+                const Way &way = heads[size_t(tried++) % std::size(heads)];
+                SCOPED_TRACE(std::to_string(place) + " " + way.how);
                 TDataSet ds;
                 make(ds);
+                int prepended = 0;
+                QObject::connect(&ds, &TDataSet::RowsPrepended, [&](int count) { prepended += count; });
                 ASSERT_TRUE(ds.SeekKey("NR", all[size_t(place)][0]));
-                ASSERT_EQ(ds.RecNo(), place);
-                if (place > 600 && place + 600 < total) {
-                    EXPECT_LT(ds.FetchedCount(), total); // placed by counting, not by every key
+                // Two screens above the place are placed; no row before them is counted.
+                const int head = place - std::min(place, 100);
+                ASSERT_EQ(ds.HeadPending(), head > 0);
+                ASSERT_EQ(ds.RecNo(), place - head);
+                EXPECT_EQ(ds.FieldByName("NR").Value(), all[size_t(place)][0]);
+                EXPECT_EQ(ds.CountAllRows(), total);
+                for (int r = 0; r < ds.FetchedCount(); ++r)
+                    ASSERT_TRUE(same(ds, r, head)) << r;
+                if (head > 0) {
+                    way.placeHead(ds);
+                    EXPECT_FALSE(ds.HeadPending());
+                    EXPECT_EQ(prepended, head);
+                    const int current = way.current(place, head);
+                    ASSERT_EQ(ds.RecNo(), current);
+                    EXPECT_EQ(ds.FieldByName("NR").Value(), all[size_t(current)][0]);
+                    ASSERT_TRUE(ds.SeekKey("NR", all[size_t(place)][0]));
                 }
-                if (place > 300) {
+                ASSERT_EQ(ds.RecNo(), place);
+                if (place > 300 && !ds.AllFetched()) {
                     EXPECT_FALSE(ds.RowRead(place - 200));
                 }
                 EXPECT_EQ(ds.CountAllRows(), total);
                 // Scrolled up to the first row, then down past the place to the last.
                 for (int r = place; r >= 0; --r)
-                    ASSERT_TRUE(same(ds, r)) << r;
+                    ASSERT_TRUE(same(ds, r, 0)) << r;
                 for (int r = place; r < total; ++r) {
                     if (r >= ds.FetchedCount()) {
                         ASSERT_GT(ds.FetchMore(), 0);
                     }
-                    ASSERT_TRUE(same(ds, r)) << r;
+                    ASSERT_TRUE(same(ds, r, 0)) << r;
                 }
                 EXPECT_EQ(ds.FetchMore(), 0);
                 EXPECT_EQ(ds.FetchedCount(), total);
@@ -628,6 +675,66 @@ TEST_F(SeekKeyTest, CountedPlacesGiveTheRowsOfAPlainReadingFromEveryPlace)
             for (int r = 0; r < total; ++r)
                 ASSERT_TRUE(same(ds, r)) << r;
         }
+}
+
+// The log changed while the rows before the placed ones wait: once placed, the rows are those a plain
+// reading gives now, with no warning on the way.
+TEST_F(SeekKeyTest, RowsPlacedBeforeTheFirstAfterTheLogChangedAreThoseOfAPlainReading)
+{
+    const QString sql = "SELECT NR, CALL, BAND FROM QSO ORDER BY CALL, NR";
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+            if (type != QtDebugMsg)
+                warnings << text;
+        });
+    const std::vector<QVariantList> before = AllRows(sql);
+    const qlonglong sought = before[1500][0].toLongLong();
+    const qlonglong anchor = before[1400][0].toLongLong(); // two screens above it
+    const std::pair<const char *, std::function<void()>> changes[] = {
+        {"rows added before the first placed",
+         [&] {
+             for (int i = 1; i <= 5; ++i)
+                 db.execute("INSERT INTO QSO VALUES (?, 'AA1A', '20m', 14000)",
+                            tnk::jet::Params::positional({5000 + i}));
+         }},
+        {"rows deleted before it",
+         [&] {
+             db.execute("DELETE FROM QSO WHERE NR IN (?, ?)",
+                        tnk::jet::Params::positional({before[3][0], before[900][0]}));
+         }},
+        {"the first placed row deleted",
+         [&] { db.execute("DELETE FROM QSO WHERE NR = ?", tnk::jet::Params::positional({anchor})); }},
+    };
+    for (const auto &[what, change] : changes) {
+        SCOPED_TRACE(what);
+        db.beginTransaction();
+        TDataSet ds;
+        ds.SetConnection(&db);
+        ds.SetSQL(sql);
+        ds.SetLeanOrder({"FROM QSO", "", "NR", "NR", {{"CALL", false}, {"NR", false}}});
+        ds.SetBatchSize(20);
+        ds.Open();
+        ASSERT_TRUE(ds.SeekKey("NR", sought));
+        ASSERT_TRUE(ds.HeadPending());
+        change();
+        const std::vector<QVariantList> now = AllRows(sql);
+        ds.PlaceHead();
+        EXPECT_FALSE(ds.HeadPending());
+        EXPECT_EQ(ds.FieldByName("NR").Value(), sought);
+        EXPECT_EQ(ds.RecNo(), std::find_if(now.begin(), now.end(), [&](const QVariantList &r) {
+                                  return r[0] == sought;
+                              }) - now.begin());
+        ds.FetchAll();
+        ASSERT_EQ(ds.FetchedCount(), int(now.size()));
+        for (int r = 0; r < int(now.size()); ++r)
+            for (int c = 0; c < 3; ++c)
+                ASSERT_EQ(ds.RowValue(r, c), now[size_t(r)][c]) << r << ":" << c;
+        db.rollback();
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(warnings, QStringList());
 }
 
 TEST_F(SeekKeyTest, KeysThatNameMoreThanOneRowAndOtherFieldsAreFoundByReading)
