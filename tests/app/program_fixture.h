@@ -50,8 +50,11 @@ protected:
     {
         main.reset();
         QList<QPointer<QWidget>> left;
+        // A window with a parent (a combo box's popup, a child dialog) goes with it: deleted on its own
+        // first, its owner would later reach for it.
         for (QWidget *w : QApplication::topLevelWidgets())
-            left << w;
+            if (!w->parentWidget())
+                left << w;
         for (const QPointer<QWidget> &w : left)
             delete w.data(); // one may have taken others with it
         // What the program releases at its end, then the wiring back to its defaults.
