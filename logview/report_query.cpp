@@ -350,22 +350,6 @@ QStringList QueryParameterNames(const TspqQuery &query)
 
 namespace {
 
-// A statement from a definition file or the operator may read and compute, nothing else: no ATTACH,
-// PRAGMA, writes or schema changes, which a read-only verdict alone lets through in part.
-int ReadOnlyAuthorizer(void *denied, int action, const char *, const char *, const char *, const char *)
-{
-    switch (action) {
-    case SQLITE_SELECT:
-    case SQLITE_READ:
-    case SQLITE_FUNCTION:
-    case SQLITE_RECURSIVE:
-        return SQLITE_OK;
-    default:
-        *static_cast<bool *>(denied) = true;
-        return SQLITE_DENY;
-    }
-}
-
 QString notPlainSelect()
 {
     return TranslateText(QStringLiteral("The query is not a plain select"));
@@ -392,11 +376,10 @@ QString PlainSelectProblem(jet::Connection &connection, const QString &jetSql)
     const QByteArray text = native.toUtf8();
     sqlite3_stmt *statement = nullptr;
     const char *tail = nullptr;
+    // A statement from a definition file or the operator may read and compute, nothing else: no ATTACH,
+    // PRAGMA, writes or schema changes, which a read-only verdict alone lets through in part.
     bool denied = false;
-    sqlite3_set_authorizer(connection.handle(), ReadOnlyAuthorizer, &denied);
-    const int rc =
-        sqlite3_prepare_v2(connection.handle(), text.constData(), int(text.size()), &statement, &tail);
-    sqlite3_set_authorizer(connection.handle(), nullptr, nullptr);
+    const int rc = connection.prepareReadOnly(text, &statement, &tail, &denied);
     QString problem;
     if (denied)
         problem = notPlainSelect();

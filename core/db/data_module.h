@@ -168,9 +168,7 @@ private:
     // What the last pass over LOGBOOK read, and the state of the file it read: another pass over the
     // same committed file gives the same.
     struct TLogBookPass {
-        quint64 OpenSerial = 0;
-        qint64 Changes = -1;
-        quint64 Version = 0;
+        tnk::jet::Connection::DataStamp Stamp;
         qint32 QSONr = 0;
         qint32 RowCount = 0;
         qint32 SeqNr = 0;

@@ -34,24 +34,6 @@ qint32 FirstFreeId(TZDQ_ADOConnection &connection, const QString &listSql, qint3
     return candidate;
 }
 
-// The version of the log file as this connection sees it: reading PRAGMA data_version brings in the
-// commits of other connections, and the pager's counter then moves with those and with every commit
-// of this connection, its schema changes included.
-bool FileVersion(sqlite3 *db, quint64 &version)
-{
-    sqlite3_stmt *pragma = nullptr;
-    if (sqlite3_prepare_v2(db, "PRAGMA main.data_version", -1, &pragma, nullptr) != SQLITE_OK)
-        return false;
-    const bool read = sqlite3_step(pragma) == SQLITE_ROW;
-    const quint64 others = read ? quint64(sqlite3_column_int64(pragma, 0)) : 0;
-    sqlite3_finalize(pragma);
-    unsigned int own = 0;
-    if (!read || sqlite3_file_control(db, "main", SQLITE_FCNTL_DATA_VERSION, &own) != SQLITE_OK)
-        return false;
-    version = (others << 32) | own;
-    return true;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -95,14 +77,8 @@ void TdbformP::LoadLogBookCounters()
     // and the total of changes with every row this connection wrote: when none moved since the last
     // pass on the same open connection, the log is the one it read (the import window asks twice in a
     // row).
-    tnk::jet::Connection &jet = MTNKDB->Jet();
-    sqlite3 *db = jet.handle();
-    const quint64 serial = jet.openSerial();
-    quint64 version = 0;
-    const bool settled = db && sqlite3_get_autocommit(db) && FileVersion(db, version);
-    const qint64 changes = db ? sqlite3_total_changes64(db) : -1;
-    if (settled && m_lastPass.OpenSerial == serial && m_lastPass.Changes == changes &&
-        m_lastPass.Version == version) {
+    const tnk::jet::Connection::DataStamp stamp = MTNKDB->Jet().dataStamp();
+    if (stamp == m_lastPass.Stamp) {
         m_qsoNr = m_lastPass.QSONr;
         QSORowCount = m_lastPass.RowCount;
         m_qsoSeqNr = m_lastPass.SeqNr;
@@ -120,8 +96,9 @@ void TdbformP::LoadLogBookCounters()
         m_qsoNr = 1;
         m_qsoSeqNr = 0;
     }
-    if (settled && jet.openSerial() == serial && sqlite3_total_changes64(db) == changes)
-        m_lastPass = {serial, changes, version, m_qsoNr, QSORowCount, m_qsoSeqNr};
+    // A count read while the file stood still (the stamp tells it) stands until it moves.
+    if (MTNKDB->Jet().dataStamp() == stamp)
+        m_lastPass = {stamp, m_qsoNr, QSORowCount, m_qsoSeqNr};
 }
 
 void TdbformP::ClearCounters()

@@ -581,10 +581,12 @@ void TLogViewWindow::ComposeStatement()
         FillFieldExprs();
     m_composed = m_query.Compose([this](const QString &table) { return HasDateColumns(table); });
     UpdateFilterStatus();
-    QString error;
-    if (!tnk::files::WriteFileWhole(ProgramDir() + QStringLiteral("Tabedsql.sql"),
-                                    m_composed.join(QStringLiteral("\r\n")).toUtf8(), &error))
-        qCWarning(lcLogview) << "statement not written:" << error;
+    const QString file = ProgramDir() + QStringLiteral("Tabedsql.sql");
+    if (!m_statementFile || m_statementFile->FileName() != file)
+        m_statementFile = std::make_unique<tnk::files::BackgroundFileWriter>(file, [](const QString &error) {
+            qCWarning(lcLogview) << "statement not written:" << error;
+        });
+    m_statementFile->Write(m_composed.join(QStringLiteral("\r\n")).toUtf8());
 }
 
 void TLogViewWindow::ComposeFilterForMode()
@@ -595,7 +597,7 @@ void TLogViewWindow::ComposeFilterForMode()
         ComposeStatement();
 }
 
-void TLogViewWindow::ReopenQuery()
+void TLogViewWindow::ReopenQuery(qint32 atQSO)
 {
     tnk::dataset::TDataSet &ds = TabQuery();
     ds.Close();
@@ -623,7 +625,12 @@ void TLogViewWindow::ReopenQuery()
     ds.SetReadOnly(true);
     ds.SetBounded(TranslateText(QStringLiteral("Die Abfrage wird ausgeführt")));
     ++m_runs;
-    ds.Open();
+    // A grouped or loaded grid reads every row anyway.
+    if (atQSO >= 1 && !m_grid.KeyFieldName().isEmpty() && m_grid.Grouping().isEmpty() &&
+        m_grid.Mode() == TGridMode::Partial)
+        ds.OpenAt(m_grid.KeyFieldName(), atQSO);
+    else
+        ds.Open();
     ApplyFieldFormats();
     // A grouped grid needs every row: it reads them (Cancel ends the grouping) and groups them itself.
     if (!m_grid.Grouping().isEmpty())
@@ -695,10 +702,14 @@ void TLogViewWindow::Requery(bool force)
     if (ds.Active() && !force && !RefreshNeeded)
         return;
     const qint32 focused = ds.Active() ? CurrentQSONr(true) : -1;
-    // Where the focused QSO stood on screen: it stands there again once placed in the new rows.
-    const int offset = focused >= 1 && m_grid.FocusedNode() && m_grid.TopRow() >= 0
-                           ? m_grid.AbsoluteVisibleIndex(m_grid.FocusedNode()) - m_grid.TopRow()
-                           : -1;
+    // Where the focused QSO stood on screen: it stands there again once placed in the new rows. One
+    // scrolled off the screen comes back at its top.
+    int offset = -1;
+    if (focused >= 1 && m_grid.FocusedNode() && m_grid.TopRow() >= 0) {
+        offset = m_grid.AbsoluteVisibleIndex(m_grid.FocusedNode()) - m_grid.TopRow();
+        if (offset < 0 || offset >= m_control->View()->RowsOnScreen())
+            offset = 0;
+    }
     Loading = true;
     StartLoadProgress(DBForm().QSORowCount);
     BeforeRequery();
@@ -706,10 +717,10 @@ void TLogViewWindow::Requery(bool force)
     UpdateFilterStatus();
     try {
         TdxDBGridRefresher &keeper = TdxDBGridRefresher::Instance();
-        keeper.OnRefresh = [this](TdxDBGridRefresher &) { ReopenQuery(); };
+        keeper.OnRefresh = [this, focused](TdxDBGridRefresher &) { ReopenQuery(focused); };
         keeper.Refresh(&m_grid);
         if (!ds.Active())
-            ReopenQuery();
+            ReopenQuery(focused);
         TakeRowCount();
         UpdateLoadAllButton();
         SetRefreshNeeded(false);
@@ -727,6 +738,7 @@ void TLogViewWindow::Requery(bool force)
         FocusQSO(focused);
     if (offset >= 0 && m_grid.FocusedNode() && CurrentQSONr(true) == focused)
         m_grid.SetTopRow(std::max(0, m_grid.AbsoluteVisibleIndex(m_grid.FocusedNode()) - offset));
+
     if (AutoBestFit)
         m_control->View()->BestFitAll(true);
 }

@@ -16,7 +16,12 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <memory>
 #include <vector>
+
+namespace tnk::files {
+class BackgroundFileWriter;
+}
 
 class QComboBox;
 class QDialog;
@@ -195,7 +200,9 @@ protected:
     bool FillingGroupList = false;
 
 private:
-    void ReopenQuery();
+    // Opens the view's statement: at the QSO of that number when one is given (its rows around it, not
+    // the first ones), else at its first rows.
+    void ReopenQuery(qint32 atQSO = -1);
     void AfterQuery();
     void FillFieldExprs();
     // The definition's sorted values become the grid's column sorting and the view's order.
@@ -266,6 +273,8 @@ private:
     QString m_callField;
     QString m_statusText;
     QStringList m_composed;
+    // "Tabedsql.sql", rewritten on each composed statement without the operator waiting for it.
+    std::unique_ptr<tnk::files::BackgroundFileWriter> m_statementFile;
     int m_runs = 0;
     // Statement texts checked as plain selects, and lean key statements checked as taken by the engine.
     QList<std::pair<QString, bool>> m_plainChecked;

@@ -62,6 +62,19 @@ bool sameValue(const QVariant &stored, const QVariant &wanted, bool caseInsensit
 }
 
 // Whether no key comes twice; keys numbered closely (a log's QSO numbers) are marked off, not sorted.
+bool sameParams(const jet::Params &a, const jet::Params &b)
+{
+    return a.named() == b.named() && a.positionalValues() == b.positionalValues();
+}
+
+// A statement whose rows change with the time of day (Date(), Now()) though the file does not.
+bool readsTheClock(const QString &sql)
+{
+    static const QRegularExpression clock(QStringLiteral("\\b(now|date|time|timer)\\s*\\("),
+                                          QRegularExpression::CaseInsensitiveOption);
+    return sql.contains(clock);
+}
+
 bool Unique(const std::vector<qint64> &keys)
 {
     if (keys.empty())
@@ -359,6 +372,22 @@ void TDataSet::ReadMasterValues()
 
 void TDataSet::Open()
 {
+    OpenStatement(nullptr, 0);
+}
+
+bool TDataSet::OpenAt(const QString &field, qint64 key)
+{
+    if (Active())
+        return SeekKey(field, qlonglong(key));
+    OpenStatement(&field, key);
+    const TField *f = FindField(field);
+    if (f && m_current >= 0 && RowValue(m_current, f->Index()) == QVariant(qlonglong(key)))
+        return true;
+    return SeekKey(field, qlonglong(key));
+}
+
+void TDataSet::OpenStatement(const QString *field, qint64 key)
+{
     if (Active())
         return;
     if (!m_connection)
@@ -382,10 +411,28 @@ void TDataSet::Open()
     BuildFields();
     m_state = DataSetState::Browse;
     m_current = -1;
-    FetchMore();
-    m_current = m_rows.Size() == 0 ? -1 : 0;
-    m_bof = true;
-    m_eof = m_rows.Size() == 0;
+    // The rows around the key's row in place of the first ones, which would be read for nothing.
+    const TField *f = field ? FindField(*field) : nullptr;
+    bool placed = false;
+    if (f && f->m_kind == FieldKind::Data) {
+        ++m_disableCount;
+        try {
+            placed = SeekCounted(f->m_column, key) == CountedSeek::Placed;
+        } catch (...) {
+            --m_disableCount;
+            Close();
+            throw;
+        }
+        --m_disableCount;
+    }
+    if (placed) {
+        m_bof = m_eof = false;
+    } else {
+        FetchMore();
+        m_current = m_rows.Size() == 0 ? -1 : 0;
+        m_bof = true;
+        m_eof = m_rows.Size() == 0;
+    }
     if (!Quiet()) {
         emit DataSetReset();
         emit StateChanged(m_state);
@@ -710,9 +757,18 @@ int TDataSet::CountAllRows()
         if (count.isEmpty())
             continue;
         try {
+            // The same rows counted while the file stood still (a new order of them) are not counted again.
+            const jet::Connection::DataStamp stamp = m_connection->dataStamp();
+            if (m_lastCount.Stamp == stamp && m_lastCount.Sql == count && sameParams(m_lastCount.Params, params) &&
+                !readsTheClock(count)) {
+                m_countedRows = m_lastCount.Rows;
+                return std::max(FetchedCount(), m_countedRows);
+            }
             jet::Query rows = m_connection->query(count, params);
             if (rows.next()) {
                 m_countedRows = rows.value(0).toInt();
+                if (m_connection->dataStamp() == stamp)
+                    m_lastCount = {stamp, count, params, m_countedRows};
                 return std::max(FetchedCount(), m_countedRows);
             }
         } catch (const jet::StatementStopped &) {
@@ -862,10 +918,9 @@ int TDataSet::PlaceKeys(int count, const qint64 *wanted)
 
 void TDataSet::ReadAround(int row) const
 {
-    // Two screens either side: scrolling goes both ways, and reads on by key when it goes further.
-    constexpr int kAround = 60;
+    constexpr int kAround = kReadAround;
     std::vector<int> unread;
-    for (int r = std::max(0, row - kAround); r < std::min(FetchedCount(), row + kAround); ++r)
+    for (int r = std::max(0, row - kAround); r < std::min(FetchedCount(), row + kAround + 1); ++r)
         if (!m_rows.IsRead(r))
             unread.push_back(r);
     ReadKeyedRows(unread);
@@ -1161,9 +1216,9 @@ TDataSet::CountedSeek TDataSet::SeekCounted(int column, qint64 wanted)
 
 TDataSet::CountedSeek TDataSet::SeekAnchored(int column, qint64 wanted)
 {
-    // Rows placed before the wanted one (two screens) and past it (a screen or two below).
-    constexpr int kHead = 100;
-    constexpr int kBeyond = 500;
+    constexpr int kHead = kPlacedBefore;
+    static_assert(kHead <= kReadAround, "the rows read around the wanted one reach the first placed one");
+    constexpr int kBeyond = kPlacedAfter;
     std::vector<qint64> before, after;
     int total = -1;
     try {

@@ -175,6 +175,10 @@ public:
     // ---- opening ------------------------------------------------------------------------------
     // Throws jet::DbError.
     void Open();
+    // Open with the row of the (integer) key field's value current and the rows around it placed, in
+    // place of the first rows: with a lean order the statement's first rows are not read at all. As Open
+    // then SeekKey where that cannot be done; false when the row is not in the result (then as Open).
+    bool OpenAt(const QString &field, qint64 key);
     void Close();
     void SetActive(bool value) { value ? Open() : Close(); }
     bool Active() const { return m_state != DataSetState::Inactive; }
@@ -218,6 +222,10 @@ public:
     // numbers count from it. Whatever needs the result's own places (First, Locate, every row, a
     // bookmark by row, moving before the first placed row) places them first.
     bool HeadPending() const { return m_headPending; }
+    // Rows placed before the sought one (a screen) and after it (a few screens): more come as the view
+    // scrolls.
+    static constexpr int kPlacedBefore = 40;
+    static constexpr int kPlacedAfter = 100;
     // Counts the rows before the first placed one and places them in front, unread (RowsPrepended);
     // every row number kept moves on by as many. A result changed so that the first placed row is gone
     // is opened again and sought at the current row's key (DataSetReset).
@@ -330,8 +338,10 @@ private:
     bool TakeKeys(jet::Query &query, std::vector<qint64> &keys, int least, const qint64 *wanted) const;
     // Places the next keys (count of them, or as far as the wanted key) as unread rows; how many came.
     int PlaceKeys(int count, const qint64 *wanted);
-    // Reads the unread rows near the row by their keys.
+    // Reads the unread rows near the row by their keys: a screen either side (scrolling goes both ways,
+    // and reads on by key when it goes further).
     void ReadAround(int row) const;
+    static constexpr int kReadAround = 40;
     // Places the row of the key by a count of the rows before it (lean order); Failed leaves the data set
     // as it was.
     enum class CountedSeek { Placed, Absent, Failed };
@@ -341,6 +351,7 @@ private:
     CountedSeek SeekAnchored(int column, qint64 wanted);
     // Places up to count rows after the last placed one while the head is pending; how many came.
     int PlaceTail(int count);
+    void OpenStatement(const QString *field, qint64 key);
     // Opens the statement again and seeks the key by counting (a result that changed under its anchor).
     void ReopenAt(qint64 key);
     // Whether the result has rows not placed yet (a key cursor, or counted rows past the last place).
@@ -410,6 +421,13 @@ private:
     // Rows placed by counting: the rows of the whole result (counted), placed as they are asked for.
     bool m_counted = false;
     int m_countedRows = -1;
+    // The last count and what it counted, kept across opens.
+    struct LastCount {
+        jet::Connection::DataStamp Stamp;
+        QString Sql;
+        jet::Params Params;
+        int Rows = -1;
+    } m_lastCount;
     // Rows placed from a key's row (SeekAnchored), the rows before the first placed one not placed yet;
     // while so, whether rows follow the last placed one.
     bool m_headPending = false;

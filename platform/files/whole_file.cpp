@@ -473,4 +473,61 @@ InjectedWriteFailure::~InjectedWriteFailure()
     std::erase_if(list, [this](const Injection &i) { return i.owner == this; });
 }
 
+BackgroundFileWriter::BackgroundFileWriter(QString fileName, std::function<void(const QString &)> failed)
+    : m_fileName(std::move(fileName)), m_failed(std::move(failed))
+{
+}
+
+BackgroundFileWriter::~BackgroundFileWriter()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stop = true;
+    }
+    m_changed.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void BackgroundFileWriter::Write(QByteArray bytes)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_pending = std::move(bytes);
+        if (!m_thread.joinable())
+            m_thread = std::thread([this] { Run(); });
+    }
+    m_changed.notify_all();
+}
+
+bool BackgroundFileWriter::Flush(QString *error)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait(lock, [this] { return !m_pending && !m_writing; });
+    if (error)
+        *error = m_error;
+    return m_error.isEmpty();
+}
+
+void BackgroundFileWriter::Run()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        m_changed.wait(lock, [this] { return m_pending || m_stop; });
+        if (!m_pending)
+            return; // stopped with nothing left to write
+        const QByteArray bytes = std::move(*m_pending);
+        m_pending.reset();
+        m_writing = true;
+        lock.unlock();
+        QString error;
+        if (!WriteFileWhole(m_fileName, bytes, &error) && m_failed)
+            m_failed(error);
+        lock.lock();
+        m_writing = false;
+        m_error = error;
+        m_changed.notify_all();
+    }
+}
+
 } // namespace tnk::files

@@ -9,7 +9,12 @@
 #include <QString>
 
 #include <cerrno>
+#include <condition_variable>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 namespace tnk::files {
 
@@ -61,6 +66,36 @@ private:
 // (when given) holds the cause.
 bool WriteFileWhole(const QString &fileName, const QByteArray &bytes, QString *error = nullptr,
                     int permissions = -1);
+
+// A file a window rewrites on each action of the operator, written whole (as WriteFileWhole) on a
+// thread of its own so that the operator does not wait for the disk. Contents given faster than they
+// are written are skipped but the last: the file ends with the last content given. Destroying the
+// writer waits for that write. `failed` hears the cause of a write that failed, on the writer's thread.
+class BackgroundFileWriter {
+public:
+    explicit BackgroundFileWriter(QString fileName, std::function<void(const QString &)> failed = {});
+    ~BackgroundFileWriter();
+    BackgroundFileWriter(const BackgroundFileWriter &) = delete;
+    BackgroundFileWriter &operator=(const BackgroundFileWriter &) = delete;
+
+    void Write(QByteArray bytes);
+    // Waits until the last content given is written; false (with the cause) when that write failed.
+    bool Flush(QString *error = nullptr);
+    QString FileName() const { return m_fileName; }
+
+private:
+    void Run();
+
+    const QString m_fileName;
+    const std::function<void(const QString &)> m_failed;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::optional<QByteArray> m_pending;
+    bool m_writing = false;
+    bool m_stop = false;
+    QString m_error;
+    std::thread m_thread;
+};
 
 // Copies `from` to `to` whole or not at all, as WriteFileWhole writes.
 bool CopyFileWhole(const QString &from, const QString &to, QString *error = nullptr);

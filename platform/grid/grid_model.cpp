@@ -1237,8 +1237,8 @@ QVariant TGridModel::headerData(int section, Qt::Orientation orientation, int ro
 
 bool TGridModel::canFetchMore(const QModelIndex &parent) const
 {
-    return !parent.isValid() && m_mode == TGridMode::Partial && m_dataSet && m_dataSet->Active() &&
-           m_dataSet->MoreAtEnd();
+    return !parent.isValid() && m_fetchHeld == 0 && m_mode == TGridMode::Partial && m_dataSet &&
+           m_dataSet->Active() && m_dataSet->MoreAtEnd();
 }
 
 void TGridModel::fetchMore(const QModelIndex &parent)

@@ -226,6 +226,9 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     bool canFetchMore(const QModelIndex &parent) const override;
     void fetchMore(const QModelIndex &parent) override;
+    // While held (the view laying out its rows) no more rows are offered: every layout would read
+    // another batch. The view asks for more itself when the rows do not fill its screen.
+    void HoldFetching(bool hold) { m_fetchHeld += hold ? 1 : -1; }
     // Places the data set's rows up to its last one (read when shown), as far as the view's end key goes.
     void PlaceToEnd();
     // Partial mode after a seek: the rows before the first placed one are not placed yet (the view's
@@ -257,6 +260,7 @@ private:
     QPointer<dataset::TDataSet> m_dataSet;
     std::vector<QMetaObject::Connection> m_links;
     TGridMode m_mode = TGridMode::LoadAll;
+    int m_fetchHeld = 0;
     QString m_keyField;
     std::vector<TGridColumn> m_columns;
     mutable std::vector<int> m_fieldCache;

@@ -582,6 +582,28 @@ struct Connection::Impl {
     std::map<QString, QString> aliasOfSource; // canonical source path → attached schema
     int nextAlias = 1;
 
+    // The read-only check of prepareReadOnly: the authorizer stays installed on the handle (setting one
+    // expires every statement prepared before) and judges only while a check runs.
+    sqlite3 *authorizedHandle = nullptr;
+    bool checking = false;
+    bool denied = false;
+    static int authorize(void *impl, int action, const char *, const char *, const char *, const char *)
+    {
+        auto *self = static_cast<Impl *>(impl);
+        if (!self->checking)
+            return SQLITE_OK;
+        switch (action) {
+        case SQLITE_SELECT:
+        case SQLITE_READ:
+        case SQLITE_FUNCTION:
+        case SQLITE_RECURSIVE:
+            return SQLITE_OK;
+        default:
+            self->denied = true;
+            return SQLITE_DENY;
+        }
+    }
+
     // What the translator learns of the tables (see SchemaLookup): the catalogue's names read once,
     // columns per table on demand; forgotten at every change of the schema.
     struct KnownObject {
@@ -1496,6 +1518,41 @@ void Connection::keepPrepared(const QString &jetSql, const Translation &translat
     Impl::setTargets(*this, *s, translation);
     s->key = jetSql;
     m_cache->give(std::move(s));
+}
+
+Connection::DataStamp Connection::dataStamp() const
+{
+    if (!m_db || !sqlite3_get_autocommit(m_db))
+        return {};
+    // Reading PRAGMA data_version brings in the commits of other connections; the pager's counter
+    // then moves with those and with every commit of this connection, its schema changes included.
+    sqlite3_stmt *pragma = nullptr;
+    if (sqlite3_prepare_v2(m_db, "PRAGMA main.data_version", -1, &pragma, nullptr) != SQLITE_OK)
+        return {};
+    const bool read = sqlite3_step(pragma) == SQLITE_ROW;
+    const quint64 others = read ? quint64(sqlite3_column_int64(pragma, 0)) : 0;
+    sqlite3_finalize(pragma);
+    unsigned int own = 0;
+    if (!read || sqlite3_file_control(m_db, "main", SQLITE_FCNTL_DATA_VERSION, &own) != SQLITE_OK)
+        return {};
+    return {m_openSerial, sqlite3_total_changes64(m_db), (others << 32) | own};
+}
+
+int Connection::prepareReadOnly(const QByteArray &native, sqlite3_stmt **statement, const char **tail,
+                                bool *denied)
+{
+    ensureOpen();
+    if (m_impl->authorizedHandle != m_db) {
+        sqlite3_set_authorizer(m_db, &Impl::authorize, m_impl.get());
+        m_impl->authorizedHandle = m_db;
+    }
+    m_impl->checking = true;
+    m_impl->denied = false;
+    const int rc = sqlite3_prepare_v2(m_db, native.constData(), int(native.size()), statement, tail);
+    m_impl->checking = false;
+    if (denied)
+        *denied = m_impl->denied;
+    return rc;
 }
 
 int Connection::cachedStatementCount() const

@@ -280,11 +280,30 @@ public:
     // prepares it under an authorizer), kept so that the next query() of the text runs it without
     // preparing it again; finalised at once when query() would not keep that text's statement.
     void keepPrepared(const QString &jetSql, const Translation &translation, sqlite3_stmt *statement);
+    // Prepares a native statement (sqlite3_prepare_v2's result) that may only read and compute: anything
+    // else (writes, ATTACH, PRAGMA, schema changes) is refused and `denied` set. The check leaves the
+    // statements prepared before it as they are.
+    int prepareReadOnly(const QByteArray &native, sqlite3_stmt **statement, const char **tail, bool *denied);
     // What the statement does beyond its translated text (a SELECT ... INTO also creates a table).
     StatementKind statementKind(const QString &jetSql);
 
     // Number of prepared statements held in the cache (for tests of the cache).
     int cachedStatementCount() const;
+
+    // What tells a reader that the file is as it read it: this open, this connection's changes and the
+    // file's version (which moves with every commit, of this connection or another). Invalid (never
+    // equal to another) inside a transaction or when the file cannot tell.
+    struct DataStamp {
+        quint64 openSerial = 0;
+        qint64 changes = -1;
+        quint64 version = 0;
+        bool IsValid() const { return openSerial != 0; }
+        bool operator==(const DataStamp &o) const
+        {
+            return IsValid() && openSerial == o.openSerial && changes == o.changes && version == o.version;
+        }
+    };
+    DataStamp dataStamp() const;
 
     sqlite3 *handle() const { return m_db; }
     // Different for every open of any connection (0 when closed): a handle's address may come again.

@@ -52,6 +52,15 @@ struct Guard {
     int &m_counter;
 };
 
+// The view laying out or following its model fetches no rows: only a scroll of the operator's does.
+struct FetchHold {
+    explicit FetchHold(TGridModel &model) : m_model(model) { m_model.HoldFetching(true); }
+    ~FetchHold() { m_model.HoldFetching(false); }
+    FetchHold(const FetchHold &) = delete;
+    FetchHold &operator=(const FetchHold &) = delete;
+    TGridModel &m_model;
+};
+
 } // namespace
 
 // ---- header -----------------------------------------------------------------------------------------
@@ -286,6 +295,32 @@ void TGridView::SetGridModel(TGridModel *model)
     SyncFromModel();
 }
 
+int TGridView::RowsOnScreen() const
+{
+    const QModelIndex top = indexAt(QPoint(1, 1));
+    const int height = top.isValid() ? visualRect(top).height() : fontMetrics().height();
+    return std::max(1, viewport()->height() / std::max(1, height));
+}
+
+void TGridView::doItemsLayout()
+{
+    if (!m_model) {
+        QTreeView::doItemsLayout();
+        return;
+    }
+    {
+        const FetchHold hold(*m_model);
+        QTreeView::doItemsLayout();
+    }
+    const int rowHeight = std::max(1, sizeHintForRow(0));
+    const int rows = m_model->rowCount();
+    if (rows * rowHeight < viewport()->height() && m_model->canFetchMore({})) {
+        m_model->fetchMore({});
+        if (m_model->rowCount() > rows)
+            QTreeView::doItemsLayout(); // again, with the next rows (it fetches for itself)
+    }
+}
+
 void TGridView::SyncFromModel()
 {
     ApplyColumns();
@@ -318,6 +353,7 @@ void TGridView::ApplyNodes()
     if (!m_model || !selectionModel())
         return;
     Guard guard(m_syncing);
+    const FetchHold hold(*m_model);
     QItemSelection selection;
     const int lastColumn = std::max(0, m_model->ColumnCount() - 1);
     if (m_model->HasGroups()) {
@@ -494,12 +530,16 @@ int TGridView::BestFitWidth(int column, bool shownRowsOnly) const
         ForEachNode(*m_model, measure);
         return width;
     }
-    // A view not laid out yet counts a screenful from the first row.
-    const int rowHeight = std::max(1, metrics.height());
-    const int rows = std::max(viewport()->height() / rowHeight + 1, 40);
     QModelIndex index = indexAt(QPoint(1, 1));
-    if (!index.isValid() && m_model->rowCount() > 0)
-        index = m_model->index(0, 0);
+    if (index.isValid()) {
+        // The rows the screen shows, the last one in part too.
+        for (; index.isValid() && visualRect(index).top() < viewport()->height(); index = indexBelow(index))
+            measure(m_model->NodeOf(index));
+        return width;
+    }
+    // A view not laid out yet counts a screenful from the first row.
+    const int rows = std::max(viewport()->height() / std::max(1, metrics.height()) + 1, 40);
+    index = m_model->rowCount() > 0 ? m_model->index(0, 0) : QModelIndex();
     for (int i = 0; i < rows && index.isValid(); ++i, index = indexBelow(index))
         measure(m_model->NodeOf(index));
     return width;

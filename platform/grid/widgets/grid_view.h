@@ -85,6 +85,10 @@ public:
 
     // Shows the model's state: columns, expansion, selection, focus and top row.
     void SyncFromModel();
+    // Whole rows the screen shows (at least one).
+    int RowsOnScreen() const;
+    // Lays out the rows there are; more are fetched only while they do not fill the screen.
+    void doItemsLayout() override;
 
 protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;

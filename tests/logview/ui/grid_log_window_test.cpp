@@ -853,6 +853,8 @@ TEST_F(GridLogWindowTest, RowsAreTheSameReadStraightPlacedByKeyAndLoadedAll)
         for (int r = 0; r < ds.FetchedCount(); ++r)
             unread += ds.RowRead(r) ? 0 : 1;
         EXPECT_GT(unread, 0); // placed without reading every row
+        while (ds.FetchMore() > 0) { // the rows after the placed ones, as the view scrolls on
+        }
         EXPECT_EQ(keysOf(ds), statement);
 
         // A QSO near the top: rows are placed a little past it, the rest as the view scrolls on.

@@ -610,8 +610,9 @@ TEST_F(SeekKeyTest, CountedPlacesGiveTheRowsOfAPlainReadingFromEveryPlace)
                 {"PlaceHead", [](TDataSet &ds) { ds.PlaceHead(); }, stays},
             };
             int tried = 0;
+            constexpr int before = TDataSet::kPlacedBefore, after = TDataSet::kPlacedAfter;
             for (const int place : {total - 1, total / 2, total * 2 / 3, total * 7 / 8, 21, total / 3 + 1, 0,
-                                    99, 100, 101, total - 501, total - 502}) {
+                                    before - 1, before, before + 1, total - after - 1, total - after - 2}) {
                 if (place < 0 || place >= total)
                     continue;
                 const Way &way = heads[size_t(tried++) % std::size(heads)];
@@ -621,8 +622,8 @@ TEST_F(SeekKeyTest, CountedPlacesGiveTheRowsOfAPlainReadingFromEveryPlace)
                 int prepended = 0;
                 QObject::connect(&ds, &TDataSet::RowsPrepended, [&](int count) { prepended += count; });
                 ASSERT_TRUE(ds.SeekKey("NR", all[size_t(place)][0]));
-                // Two screens above the place are placed; no row before them is counted.
-                const int head = place - std::min(place, 100);
+                // A screen above the place is placed; no row before it is counted.
+                const int head = place - std::min(place, before);
                 ASSERT_EQ(ds.HeadPending(), head > 0);
                 ASSERT_EQ(ds.RecNo(), place - head);
                 EXPECT_EQ(ds.FieldByName("NR").Value(), all[size_t(place)][0]);
@@ -691,7 +692,7 @@ TEST_F(SeekKeyTest, RowsPlacedBeforeTheFirstAfterTheLogChangedAreThoseOfAPlainRe
         });
     const std::vector<QVariantList> before = AllRows(sql);
     const qlonglong sought = before[1500][0].toLongLong();
-    const qlonglong anchor = before[1400][0].toLongLong(); // two screens above it
+    const qlonglong anchor = before[size_t(1500 - TDataSet::kPlacedBefore)][0].toLongLong(); // the first placed
     const std::pair<const char *, std::function<void()>> changes[] = {
         {"rows added before the first placed",
          [&] {

@@ -213,4 +213,46 @@ TEST(WholeFile, OnAFullDiskTheOldFileStays)
     EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 2); // the file and the filler
 }
 
+// A file rewritten on each action from a thread of its own: whatever was given in between, the file
+// ends with the last content; a failed write is told and leaves the file before it; the writer's end
+// waits for its last write.
+TEST(WholeFile, ABackgroundWriterLeavesTheLastContentGiven)
+{
+    TempHome home;
+    const QString file = home.file(QStringLiteral("Tabedsql.sql"));
+    QStringList failures;
+    std::mutex failuresMutex;
+    {
+        BackgroundFileWriter writer(file, [&](const QString &error) {
+            std::lock_guard<std::mutex> lock(failuresMutex);
+            failures << error;
+        });
+        for (int i = 0; i < 200; ++i)
+            writer.Write(QByteArray::number(i).repeated(i % 7 + 1));
+        ASSERT_TRUE(writer.Flush());
+        QFile read(file);
+        ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+        EXPECT_EQ(read.readAll(), QByteArray::number(199).repeated(199 % 7 + 1));
+        read.close();
+
+        {
+            InjectedWriteFailure full(WriteStep::Sync, ENOSPC, QStringLiteral("Tabedsql.sql"));
+            writer.Write("lost");
+            QString error;
+            EXPECT_FALSE(writer.Flush(&error));
+            EXPECT_EQ(error, SystemText(ENOSPC));
+        }
+        ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+        EXPECT_EQ(read.readAll(), QByteArray::number(199).repeated(199 % 7 + 1));
+        read.close();
+        writer.Write("");
+        writer.Write("the last");
+    }
+    EXPECT_EQ(failures, QStringList{SystemText(ENOSPC)});
+    QFile read(file);
+    ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+    EXPECT_EQ(read.readAll(), QByteArray("the last"));
+    EXPECT_EQ(QDir(home.file(QString())).entryList({QStringLiteral("*.part")}, QDir::Files).size(), 0);
+}
+
 } // namespace
