@@ -1221,6 +1221,8 @@ TDataSet::CountedSeek TDataSet::SeekAnchored(int column, qint64 wanted)
     constexpr int kBeyond = kPlacedAfter;
     std::vector<qint64> before, after;
     int total = -1;
+    // One read lock for the few reads of the seek and of the rows around it.
+    const jet::Connection::ReadTransaction reads(*m_connection);
     try {
         QVariantList values;
         if (!LeanOrderValues(wanted, values))

@@ -222,10 +222,10 @@ public:
     // numbers count from it. Whatever needs the result's own places (First, Locate, every row, a
     // bookmark by row, moving before the first placed row) places them first.
     bool HeadPending() const { return m_headPending; }
-    // Rows placed before the sought one (a screen) and after it (a few screens): more come as the view
+    // Rows placed before the sought one (a screen) and after it (two screens): more come as the view
     // scrolls.
     static constexpr int kPlacedBefore = 40;
-    static constexpr int kPlacedAfter = 100;
+    static constexpr int kPlacedAfter = 60;
     // Counts the rows before the first placed one and places them in front, unread (RowsPrepended);
     // every row number kept moves on by as many. A result changed so that the first placed row is gone
     // is opened again and sought at the current row's key (DataSetReset).

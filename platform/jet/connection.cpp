@@ -1520,9 +1520,33 @@ void Connection::keepPrepared(const QString &jetSql, const Translation &translat
     m_cache->give(std::move(s));
 }
 
+Connection::ReadTransaction::ReadTransaction(Connection &connection)
+{
+    sqlite3 *db = connection.m_db;
+    if (db && !connection.m_inTransaction && sqlite3_get_autocommit(db) &&
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK)
+        m_db = db;
+}
+
+Connection::ReadTransaction::~ReadTransaction()
+{
+    if (!m_db || sqlite3_get_autocommit(m_db))
+        return;
+    // Reads only: the end gives the lock back. Where it cannot end, the reads still running elsewhere
+    // keep it until they finish; a rollback would break them off.
+    if (sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        bool busy = false;
+        for (sqlite3_stmt *s = sqlite3_next_stmt(m_db, nullptr); s && !busy; s = sqlite3_next_stmt(m_db, s))
+            busy = sqlite3_stmt_busy(s);
+        if (!busy)
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+}
+
 Connection::DataStamp Connection::dataStamp() const
 {
-    if (!m_db || !sqlite3_get_autocommit(m_db))
+    // A read transaction sees a file that stands still; a written one may still be rolled back.
+    if (!m_db || m_inTransaction || sqlite3_txn_state(m_db, "main") == SQLITE_TXN_WRITE)
         return {};
     // Reading PRAGMA data_version brings in the commits of other connections; the pager's counter
     // then moves with those and with every commit of this connection, its schema changes included.

@@ -292,7 +292,7 @@ public:
 
     // What tells a reader that the file is as it read it: this open, this connection's changes and the
     // file's version (which moves with every commit, of this connection or another). Invalid (never
-    // equal to another) inside a transaction or when the file cannot tell.
+    // equal to another) inside a transaction that writes or may write, or when the file cannot tell.
     struct DataStamp {
         quint64 openSerial = 0;
         qint64 changes = -1;
@@ -304,6 +304,19 @@ public:
         }
     };
     DataStamp dataStamp() const;
+
+    // Holds the file's read lock from its first read to its end, so that a run of short reads takes and
+    // gives back the lock once, not for each. Nothing while a transaction is open. For reads only.
+    class ReadTransaction {
+    public:
+        explicit ReadTransaction(Connection &connection);
+        ~ReadTransaction();
+        ReadTransaction(const ReadTransaction &) = delete;
+        ReadTransaction &operator=(const ReadTransaction &) = delete;
+
+    private:
+        sqlite3 *m_db = nullptr;
+    };
 
     sqlite3 *handle() const { return m_db; }
     // Different for every open of any connection (0 when closed): a handle's address may come again.

@@ -312,9 +312,11 @@ void TGridView::doItemsLayout()
         const FetchHold hold(*m_model);
         QTreeView::doItemsLayout();
     }
-    const int rowHeight = std::max(1, sizeHintForRow(0));
+    // A row is at least a line of the font high: only fewer rows than lines ask for the row's height.
     const int rows = m_model->rowCount();
-    if (rows * rowHeight < viewport()->height() && m_model->canFetchMore({})) {
+    const int lines = viewport()->height() / std::max(1, fontMetrics().height()) + 1;
+    if (rows < lines && rows * std::max(1, sizeHintForRow(0)) < viewport()->height() &&
+        m_model->canFetchMore({})) {
         m_model->fetchMore({});
         if (m_model->rowCount() > rows)
             QTreeView::doItemsLayout(); // again, with the next rows (it fetches for itself)
@@ -501,10 +503,33 @@ int TGridView::TextWidth(const QFontMetrics &metrics, const QString &text) const
     return width;
 }
 
+std::vector<TGridNode *> TGridView::ShownNodes() const
+{
+    std::vector<TGridNode *> nodes;
+    QModelIndex index = indexAt(QPoint(1, 1));
+    if (index.isValid()) {
+        // The rows the screen shows, the last one in part too.
+        for (; index.isValid() && visualRect(index).top() < viewport()->height(); index = indexBelow(index))
+            nodes.push_back(m_model->NodeOf(index));
+        return nodes;
+    }
+    // A view not laid out yet counts a screenful from the first row.
+    const int rows = std::max(viewport()->height() / std::max(1, fontMetrics().height()) + 1, 40);
+    index = m_model->rowCount() > 0 ? m_model->index(0, 0) : QModelIndex();
+    for (int i = 0; i < rows && index.isValid(); ++i, index = indexBelow(index))
+        nodes.push_back(m_model->NodeOf(index));
+    return nodes;
+}
+
 int TGridView::BestFitWidth(int column, bool shownRowsOnly) const
 {
     if (!m_model || column < 0 || column >= m_model->ColumnCount())
         return 0;
+    return FitWidth(column, shownRowsOnly ? ShownNodes() : std::vector<TGridNode *>{}, shownRowsOnly);
+}
+
+int TGridView::FitWidth(int column, const std::vector<TGridNode *> &shown, bool shownRowsOnly) const
+{
     const QFontMetrics metrics(font());
     if (const QString key = font().key(); key != m_textWidthsFont) {
         m_textWidths.clear();
@@ -526,28 +551,21 @@ int TGridView::BestFitWidth(int column, bool shownRowsOnly) const
             w += indentation() * (n->Level + (rootIsDecorated() ? 1 : 0));
         width = std::max(width, w);
     };
-    if (!shownRowsOnly) {
+    if (!shownRowsOnly)
         ForEachNode(*m_model, measure);
-        return width;
-    }
-    QModelIndex index = indexAt(QPoint(1, 1));
-    if (index.isValid()) {
-        // The rows the screen shows, the last one in part too.
-        for (; index.isValid() && visualRect(index).top() < viewport()->height(); index = indexBelow(index))
-            measure(m_model->NodeOf(index));
-        return width;
-    }
-    // A view not laid out yet counts a screenful from the first row.
-    const int rows = std::max(viewport()->height() / std::max(1, metrics.height()) + 1, 40);
-    index = m_model->rowCount() > 0 ? m_model->index(0, 0) : QModelIndex();
-    for (int i = 0; i < rows && index.isValid(); ++i, index = indexBelow(index))
-        measure(m_model->NodeOf(index));
+    for (TGridNode *n : shown)
+        measure(n);
     return width;
 }
 
 void TGridView::BestFit(int column, bool shownRowsOnly)
 {
-    const int width = BestFitWidth(column, shownRowsOnly);
+    if (m_model && column >= 0 && column < m_model->ColumnCount())
+        ApplyFit(column, FitWidth(column, shownRowsOnly ? ShownNodes() : std::vector<TGridNode *>{}, shownRowsOnly));
+}
+
+void TGridView::ApplyFit(int column, int width)
+{
     if (width > 0) {
         setColumnWidth(column, width); // SectionResized writes it to the model
         if (m_model)
@@ -557,10 +575,13 @@ void TGridView::BestFit(int column, bool shownRowsOnly)
 
 void TGridView::BestFitAll(bool shownRowsOnly)
 {
-    if (m_model)
-        for (int i = 0; i < m_model->ColumnCount(); ++i)
-            if (m_model->Column(i).Visible)
-                BestFit(i, shownRowsOnly);
+    if (!m_model)
+        return;
+    // The rows on screen stay while the columns change width: found once.
+    const std::vector<TGridNode *> shown = shownRowsOnly ? ShownNodes() : std::vector<TGridNode *>{};
+    for (int i = 0; i < m_model->ColumnCount(); ++i)
+        if (m_model->Column(i).Visible)
+            ApplyFit(i, FitWidth(i, shown, shownRowsOnly));
 }
 
 // ---- filter bar -------------------------------------------------------------------------------------

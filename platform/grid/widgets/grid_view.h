@@ -104,6 +104,11 @@ private:
     void SectionMoved(int logical, int oldVisual, int newVisual);
     void ExpandedChanged(const QModelIndex &index, bool expanded);
     void WriteTopRow();
+    // The nodes of the rows on screen (a screenful from the first row while the view is not laid out).
+    std::vector<TGridNode *> ShownNodes() const;
+    // The best-fit width of a column over every data row, or over the shown nodes only.
+    int FitWidth(int column, const std::vector<TGridNode *> &shown, bool shownRowsOnly) const;
+    void ApplyFit(int column, int width);
     int TextWidth(const QFontMetrics &metrics, const QString &text) const;
 
     QPointer<TGridModel> m_model;

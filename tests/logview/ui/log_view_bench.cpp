@@ -333,13 +333,6 @@ void BM_UserClearFilterSortedByCall(benchmark::State &state)
     ClearFilter(state, true);
 }
 
-__attribute__((noinline)) void UntimedReset(TGridLogWindow *window, int qsos)
-{
-        window->ColumnClick(window->Grid().FindColumnByField("L_DATE"), Qt::NoModifier);
-        window->MoveFocus(0);
-        window->TabQuery().SeekKey("L_QSONR", qlonglong(qsos / 2));
-        window->Grid().SetFocusedNode(window->Grid().FindNodeByKey(qlonglong(qsos / 2)));
-}
 // A QSO in the middle of the log focused, then a click on the call column's header: the log in call
 // order, the QSO still focused.
 void BM_UserSortByCall(benchmark::State &state)
@@ -350,7 +343,11 @@ void BM_UserSortByCall(benchmark::State &state)
     const int column = window->Grid().FindColumnByField("L_CALL");
     for (auto _ : state) {
         state.PauseTiming();
-        UntimedReset(window, qsos);
+        // Back to the date order, untimed.
+        window->ColumnClick(window->Grid().FindColumnByField("L_DATE"), Qt::NoModifier);
+        window->MoveFocus(0);
+        window->TabQuery().SeekKey("L_QSONR", qlonglong(qsos / 2));
+        window->Grid().SetFocusedNode(window->Grid().FindNodeByKey(qlonglong(qsos / 2)));
         const qint32 focused = window->CurrentQSONr(true);
         state.ResumeTiming();
         window->ColumnClick(column, Qt::NoModifier);
@@ -514,7 +511,7 @@ void UserBenchmarks(int qsos, int iterations)
     add("BM_UserFirstScreenBare", BM_UserFirstScreenBare, 10 * iterations);
     add("BM_UserClearFilter", BM_UserClearFilter, iterations);
     add("BM_UserClearFilterSortedByCall", BM_UserClearFilterSortedByCall, iterations);
-    add("BM_UserSortByCall", BM_UserSortByCall, getenv("PROF_IT") ? atoi(getenv("PROF_IT")) : iterations);
+    add("BM_UserSortByCall", BM_UserSortByCall, iterations);
     add("BM_UserSortByCallStatementBare", BM_UserSortByCallStatementBare, iterations);
     add("BM_UserOrderByCallBare", BM_UserOrderByCallBare, 10 * iterations);
     add("BM_UserLoadAllRows", BM_UserLoadAllRows, 1);
