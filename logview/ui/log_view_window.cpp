@@ -38,6 +38,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QRegularExpression>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
@@ -605,10 +606,14 @@ void TLogViewWindow::ReopenQuery(qint32 atQSO)
     TLeanStatements lean = LeanStatements(m_composed, m_grid.KeyFieldName());
     // On LOGBOOK alone a column of the view (the band of a band filter) is unknown: then the view's
     // statement counts and places its rows itself.
-    if (!lean.Keys.isEmpty() && ds.Connection() &&
-        !CheckedStatement(m_leanChecked, lean.Keys,
-                          [&] { return IsReadOnlyStatement(*ds.Connection(), lean.Keys); }))
-        lean = {lean.Statement, {}, {}, {}};
+    if (!lean.Keys.isEmpty() && ds.Connection()) {
+        // The keys statement reads the count's rows in the order's terms: with every term a column of
+        // LOGBOOK the check of the count, the same text for every order, stands for it.
+        const QString &checked = OrderOfLogbookColumns(lean.Order) ? lean.Count : lean.Keys;
+        if (!CheckedStatement(m_leanChecked, checked,
+                              [&] { return IsReadOnlyStatement(*ds.Connection(), checked); }))
+            lean = {lean.Statement, {}, {}, {}};
+    }
     const QString sql = lean.Statement.isEmpty() ? m_composed.join(u'\n') : lean.Statement;
     tnk::jet::Connection *db = ds.Connection();
     // The statement holds the operator's filter and selection: it runs only as one plain select.
@@ -638,6 +643,27 @@ void TLogViewWindow::ReopenQuery(qint32 atQSO)
     if (m_grid.Mode() == TGridMode::LoadAll)
         m_grid.Rebuild();
     FindCallField();
+}
+
+bool TLogViewWindow::OrderOfLogbookColumns(const tnk::dataset::TLeanOrder &order)
+{
+    tnk::jet::Connection *db = TabQuery().Connection();
+    if (order.IsEmpty() || !db)
+        return false;
+    if (m_logbookColumnsOpen != db->openSerial()) {
+        m_logbookColumns.clear();
+        for (const tnk::jet::ColumnInfo &c : db->columns(QStringLiteral("LOGBOOK")))
+            m_logbookColumns.insert(c.name.toUpper());
+        m_logbookColumnsOpen = db->openSerial();
+    }
+    static const QRegularExpression column(QStringLiteral("^(?:\\[?QSO\\]?\\.)?\\[?([A-Za-z_][A-Za-z0-9_]*)\\]?$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    for (const auto &term : order.Terms) {
+        const QRegularExpressionMatch m = column.match(term.first);
+        if (!m.hasMatch() || !m_logbookColumns.contains(m.captured(1).toUpper()))
+            return false;
+    }
+    return true;
 }
 
 void TLogViewWindow::ApplyFieldFormats()

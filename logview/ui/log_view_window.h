@@ -14,6 +14,7 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 
 #include <memory>
@@ -279,5 +280,9 @@ private:
     // Statement texts checked as plain selects, and lean key statements checked as taken by the engine.
     QList<std::pair<QString, bool>> m_plainChecked;
     QList<std::pair<QString, bool>> m_leanChecked;
+    // Whether each term of the order is a plain column of LOGBOOK (its columns read once per open).
+    bool OrderOfLogbookColumns(const tnk::dataset::TLeanOrder &order);
+    QSet<QString> m_logbookColumns;
+    quint64 m_logbookColumnsOpen = 0;
     int m_progressMax = 100;
 };

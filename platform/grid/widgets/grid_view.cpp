@@ -521,20 +521,25 @@ std::vector<TGridNode *> TGridView::ShownNodes() const
     return nodes;
 }
 
+void TGridView::KeepTextWidthsOfFont() const
+{
+    if (const QString key = font().key(); key != m_textWidthsFont) {
+        m_textWidths.clear();
+        m_textWidthsFont = key;
+    }
+}
+
 int TGridView::BestFitWidth(int column, bool shownRowsOnly) const
 {
     if (!m_model || column < 0 || column >= m_model->ColumnCount())
         return 0;
+    KeepTextWidthsOfFont();
     return FitWidth(column, shownRowsOnly ? ShownNodes() : std::vector<TGridNode *>{}, shownRowsOnly);
 }
 
 int TGridView::FitWidth(int column, const std::vector<TGridNode *> &shown, bool shownRowsOnly) const
 {
     const QFontMetrics metrics(font());
-    if (const QString key = font().key(); key != m_textWidthsFont) {
-        m_textWidths.clear();
-        m_textWidthsFont = key;
-    }
     const int margin = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 6;
     const TGridColumn &c = m_model->Column(column);
     int width = m_header->sectionSizeFromContents(column).width();
@@ -560,8 +565,10 @@ int TGridView::FitWidth(int column, const std::vector<TGridNode *> &shown, bool 
 
 void TGridView::BestFit(int column, bool shownRowsOnly)
 {
-    if (m_model && column >= 0 && column < m_model->ColumnCount())
-        ApplyFit(column, FitWidth(column, shownRowsOnly ? ShownNodes() : std::vector<TGridNode *>{}, shownRowsOnly));
+    if (!m_model || column < 0 || column >= m_model->ColumnCount())
+        return;
+    KeepTextWidthsOfFont();
+    ApplyFit(column, FitWidth(column, shownRowsOnly ? ShownNodes() : std::vector<TGridNode *>{}, shownRowsOnly));
 }
 
 void TGridView::ApplyFit(int column, int width)
@@ -577,6 +584,7 @@ void TGridView::BestFitAll(bool shownRowsOnly)
 {
     if (!m_model)
         return;
+    KeepTextWidthsOfFont();
     // The rows on screen stay while the columns change width: found once.
     const std::vector<TGridNode *> shown = shownRowsOnly ? ShownNodes() : std::vector<TGridNode *>{};
     for (int i = 0; i < m_model->ColumnCount(); ++i)

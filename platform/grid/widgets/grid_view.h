@@ -109,6 +109,8 @@ private:
     // The best-fit width of a column over every data row, or over the shown nodes only.
     int FitWidth(int column, const std::vector<TGridNode *> &shown, bool shownRowsOnly) const;
     void ApplyFit(int column, int width);
+    // The widths kept are of the view's font: another font forgets them.
+    void KeepTextWidthsOfFont() const;
     int TextWidth(const QFontMetrics &metrics, const QString &text) const;
 
     QPointer<TGridModel> m_model;
