@@ -959,7 +959,7 @@ void TDataSet::ReadKeyedRows(const std::vector<int> &rows) const
         // the engine keeps the statement prepared for the next read instead of preparing a new text.
         qsizetype size = 16;
         while (size < marks.size())
-            size *= 4;
+            size *= 2;
         size = std::min<qsizetype>(size, std::max<qsizetype>(marks.size(), qsizetype(kChunk)));
         while (marks.size() < size) {
             marks << QStringLiteral("?");
