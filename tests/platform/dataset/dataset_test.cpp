@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <functional>
@@ -767,7 +768,20 @@ TEST_F(SeekKeyTest, OpenAtPlacesTheKeysRowWithoutReadingTheFirstRows)
             SCOPED_TRACE(std::string(lean ? "lean " : "plain ") + std::to_string(place));
             TDataSet ds;
             make(ds, lean);
-            ASSERT_TRUE(ds.OpenAt("NR", all[size_t(place)][0].toLongLong()));
+            // The statements that gave a row while it opened.
+            static QStringList gaveRows;
+            gaveRows.clear();
+            sqlite3_trace_v2(
+                db.handle(), SQLITE_TRACE_ROW,
+                [](unsigned, void *, void *statement, void *) {
+                    gaveRows << QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt *>(statement)));
+                    return 0;
+                },
+                nullptr);
+            const bool found = ds.OpenAt("NR", all[size_t(place)][0].toLongLong());
+            sqlite3_trace_v2(db.handle(), 0, nullptr, nullptr);
+            ASSERT_TRUE(found);
+            EXPECT_EQ(gaveRows.contains(sql), !lean); // with a lean order the statement is not stepped
             EXPECT_EQ(ds.FieldByName("NR").Value(), all[size_t(place)][0]);
             const int head = lean ? place - std::min(place, before) : 0;
             ASSERT_EQ(ds.HeadPending(), head > 0);
@@ -818,7 +832,8 @@ TEST_F(SeekKeyTest, ACountKeptAcrossOpensIsNeverStale)
         {"a row added by another connection",
          [&] { other.execute("INSERT INTO QSO VALUES (5002, 'AA1B', '20m', 14000)"); }},
         {"rows deleted by another connection", [&] { other.execute("DELETE FROM QSO WHERE NR < 20"); }},
-        {"a row added in a transaction", [&] {
+        {"a row added in a transaction",
+         [&] {
              db.beginTransaction();
              db.execute("INSERT INTO QSO VALUES (5003, 'AA1C', '20m', 14000)");
          }},

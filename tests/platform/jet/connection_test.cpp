@@ -514,6 +514,24 @@ TEST_F(JetConnection, DataStampMovesWithEveryCommitAndNeverMatchesInsideAWrite)
     EXPECT_TRUE(db.dataStamp() == db.dataStamp());
 }
 
+// A linked table's rows live in another file: a commit there moves the stamp as one in the log does.
+TEST_F(JetConnection, DataStampMovesWithACommitToALinkedTablesFile)
+{
+    const QString statFile = home.file(QStringLiteral("STAT.MDB"));
+    Connection stat;
+    stat.open(statFile, OpenMode::CreateNew);
+    stat.execute(QStringLiteral("CREATE TABLE STD_STAT (STATID INTEGER NOT NULL, NAME VARCHAR(30))"));
+    stat.execute(QStringLiteral("INSERT INTO STD_STAT VALUES (1, \"DXCC\")"));
+    db.createLink(statFile, QStringLiteral("STD_STAT"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT Count(*) FROM STD_STAT")).toInt(), 1);
+    const Connection::DataStamp before = db.dataStamp();
+    ASSERT_TRUE(before == db.dataStamp());
+
+    stat.execute(QStringLiteral("INSERT INTO STD_STAT VALUES (2, \"WAE\")"));
+    EXPECT_FALSE(db.dataStamp() == before);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT Count(*) FROM STD_STAT")).toInt(), 2);
+}
+
 // A read transaction leaves no transaction behind, also when another statement still steps as it
 // ends, and stays out of a transaction begun by the connection.
 TEST_F(JetConnection, ReadTransactionEndsItselfAndLeavesOthersAlone)
@@ -550,7 +568,9 @@ TEST_F(JetConnection, ReadTransactionEndsItselfAndLeavesOthersAlone)
 
     db.beginTransaction();
     db.execute(QStringLiteral("INSERT INTO T VALUES (5)"));
-    { const Connection::ReadTransaction reads(db); }
+    {
+        const Connection::ReadTransaction reads(db);
+    }
     EXPECT_TRUE(db.inTransaction());
     EXPECT_FALSE(sqlite3_get_autocommit(handle));
     db.rollback();
@@ -585,7 +605,8 @@ TEST_F(JetConnection, ReadOnlyCheckRefusesAllButReadsAndLeavesOtherStatementsAlo
         bool refused;
     } cases[] = {
         {"SELECT N, upper('a') FROM T WHERE N > (SELECT Count(*) FROM T) - 2", false},
-        {"WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < 3) SELECT n FROM r", false},
+        {"WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < 3) SELECT n FROM r",
+         false},
         {"INSERT INTO T VALUES (3)", true},
         {"UPDATE T SET N = 0", true},
         {"DELETE FROM T", true},
