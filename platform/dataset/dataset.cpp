@@ -70,7 +70,7 @@ bool sameParams(const jet::Params &a, const jet::Params &b)
 // A statement whose rows change with the time of day (Date(), Now()) though the file does not.
 bool readsTheClock(const QString &sql)
 {
-    static const QRegularExpression clock(QStringLiteral("\\b(now|date|time|timer)\\s*\\("),
+    static const QRegularExpression clock(QStringLiteral("\\b(now|date|time|timer)\\$?\\s*\\("),
                                           QRegularExpression::CaseInsensitiveOption);
     return sql.contains(clock);
 }

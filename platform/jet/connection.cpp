@@ -915,6 +915,12 @@ void Connection::close()
         sqlite3_exec(m_db, "PRAGMA optimize", nullptr, nullptr, nullptr);
     }
     forgetGuardOf(m_db);
+    // The read-only check's authorizer points into m_impl, which the next open replaces; live queries
+    // keep this handle and may prepare their statements again on it after that.
+    if (m_impl && m_impl->authorizedHandle == m_db) {
+        sqlite3_set_authorizer(m_db, nullptr, nullptr);
+        m_impl->authorizedHandle = nullptr;
+    }
     // statements still held by live queries keep the handle until they are finalised
     StatementCache *cache = m_cache.get();
     cache->orphan(std::move(m_cache));
@@ -1546,20 +1552,45 @@ Connection::ReadTransaction::~ReadTransaction()
 Connection::DataStamp Connection::dataStamp() const
 {
     // A read transaction sees a file that stands still; a written one may still be rolled back.
-    if (!m_db || m_inTransaction || sqlite3_txn_state(m_db, "main") == SQLITE_TXN_WRITE)
+    if (!m_db || m_inTransaction || sqlite3_txn_state(m_db, nullptr) == SQLITE_TXN_WRITE)
         return {};
     // Reading PRAGMA data_version brings in the commits of other connections; the pager's counter
     // then moves with those and with every commit of this connection, its schema changes included.
-    sqlite3_stmt *pragma = nullptr;
-    if (sqlite3_prepare_v2(m_db, "PRAGMA main.data_version", -1, &pragma, nullptr) != SQLITE_OK)
+    const auto versionOf = [this](const QByteArray &schema, quint64 &version) {
+        sqlite3_stmt *pragma = nullptr;
+        const QByteArray text = "PRAGMA \"" + QByteArray(schema).replace('"', "\"\"") + "\".data_version";
+        if (sqlite3_prepare_v2(m_db, text.constData(), -1, &pragma, nullptr) != SQLITE_OK)
+            return false;
+        const bool read = sqlite3_step(pragma) == SQLITE_ROW;
+        const quint64 others = read ? quint64(sqlite3_column_int64(pragma, 0)) : 0;
+        sqlite3_finalize(pragma);
+        unsigned int own = 0;
+        if (!read ||
+            sqlite3_file_control(m_db, schema.constData(), SQLITE_FCNTL_DATA_VERSION, &own) != SQLITE_OK)
+            return false;
+        version = (others << 32) | own;
+        return true;
+    };
+    DataStamp stamp{m_openSerial, sqlite3_total_changes64(m_db), 0, {}};
+    if (!versionOf("main", stamp.version))
         return {};
-    const bool read = sqlite3_step(pragma) == SQLITE_ROW;
-    const quint64 others = read ? quint64(sqlite3_column_int64(pragma, 0)) : 0;
-    sqlite3_finalize(pragma);
-    unsigned int own = 0;
-    if (!read || sqlite3_file_control(m_db, "main", SQLITE_FCNTL_DATA_VERSION, &own) != SQLITE_OK)
+    // The files of linked tables (attached): another connection's commit there changes their rows too.
+    std::vector<QByteArray> attached;
+    sqlite3_stmt *list = nullptr;
+    if (sqlite3_prepare_v2(m_db, "PRAGMA database_list", -1, &list, nullptr) != SQLITE_OK)
         return {};
-    return {m_openSerial, sqlite3_total_changes64(m_db), (others << 32) | own};
+    while (sqlite3_step(list) == SQLITE_ROW) {
+        const QByteArray name(reinterpret_cast<const char *>(sqlite3_column_text(list, 1)));
+        if (name != "main" && name != "temp")
+            attached.push_back(name);
+    }
+    sqlite3_finalize(list);
+    for (const QByteArray &schema : attached) {
+        stamp.attached.emplace_back();
+        if (!versionOf(schema, stamp.attached.back()))
+            return {};
+    }
+    return stamp;
 }
 
 int Connection::prepareReadOnly(const QByteArray &native, sqlite3_stmt **statement, const char **tail,

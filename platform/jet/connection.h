@@ -291,16 +291,19 @@ public:
     int cachedStatementCount() const;
 
     // What tells a reader that the file is as it read it: this open, this connection's changes and the
-    // file's version (which moves with every commit, of this connection or another). Invalid (never
-    // equal to another) inside a transaction that writes or may write, or when the file cannot tell.
+    // file's version (which moves with every commit, of this connection or another), and the versions of
+    // the linked tables' files. Invalid (never equal to another) inside a transaction that writes or may
+    // write, or when a file cannot tell.
     struct DataStamp {
         quint64 openSerial = 0;
         qint64 changes = -1;
         quint64 version = 0;
+        std::vector<quint64> attached;
         bool IsValid() const { return openSerial != 0; }
         bool operator==(const DataStamp &o) const
         {
-            return IsValid() && openSerial == o.openSerial && changes == o.changes && version == o.version;
+            return IsValid() && openSerial == o.openSerial && changes == o.changes && version == o.version &&
+                   attached == o.attached;
         }
     };
     DataStamp dataStamp() const;

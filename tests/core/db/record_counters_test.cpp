@@ -138,6 +138,15 @@ TEST_F(RecordIdsTest, ASecondResetReadsWhatChangedSinceTheFirst)
              jet.open(file);
          },
          3, 61, 71},
+        {"a row added and taken back in a transaction, counted inside it",
+         [&] {
+             jet.beginTransaction();
+             addQso(20, 30);
+             db().ResetCounters();
+             EXPECT_EQ(db().QSORowCount, 3);
+             jet.rollback();
+         },
+         2, 13, 10},
         {"a new table in place of the log's, by this connection",
          [&jet] {
              EXPECT_EQ(sqlite3_exec(jet.handle(),

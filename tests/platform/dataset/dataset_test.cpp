@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <functional>
@@ -736,6 +737,129 @@ TEST_F(SeekKeyTest, RowsPlacedBeforeTheFirstAfterTheLogChangedAreThoseOfAPlainRe
     }
     qInstallMessageHandler(previous);
     EXPECT_EQ(warnings, QStringList());
+}
+
+// Opened at a key: with a lean order the key's row is current and a screen above it placed, the
+// statement's first rows never read; without one, as Open and SeekKey. A key outside the result leaves
+// the data set as Open does.
+TEST_F(SeekKeyTest, OpenAtPlacesTheKeysRowWithoutReadingTheFirstRows)
+{
+    const QString sql = "SELECT NR, CALL, BAND FROM QSO WHERE NR > 5 ORDER BY CALL, NR";
+    const std::vector<QVariantList> all = AllRows(sql);
+    const int total = int(all.size());
+    constexpr int before = TDataSet::kPlacedBefore;
+    const auto make = [&](TDataSet &ds, bool lean) {
+        ds.SetConnection(&db);
+        ds.SetSQL(sql);
+        if (lean)
+            ds.SetLeanOrder({"FROM QSO", "NR > 5", "NR", "NR", {{"CALL", false}, {"NR", false}}});
+        ds.SetBatchSize(20);
+    };
+    // Row r of the data set against row r + head of the plain reading.
+    const auto sameAsPlain = [&](TDataSet &ds, int head) {
+        for (int r = 0; r < ds.FetchedCount(); ++r)
+            for (int c = 0; c < 3; ++c)
+                if (ds.RowValue(r, c) != all[size_t(r + head)][c])
+                    return false;
+        return true;
+    };
+    for (const bool lean : {true, false})
+        for (const int place : {total / 2, before + 1, before, before - 1, 5, 0, total - 1}) {
+            SCOPED_TRACE(std::string(lean ? "lean " : "plain ") + std::to_string(place));
+            TDataSet ds;
+            make(ds, lean);
+            // The statements that gave a row while it opened.
+            static QStringList gaveRows;
+            gaveRows.clear();
+            sqlite3_trace_v2(
+                db.handle(), SQLITE_TRACE_ROW,
+                [](unsigned, void *, void *statement, void *) {
+                    gaveRows << QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt *>(statement)));
+                    return 0;
+                },
+                nullptr);
+            const bool found = ds.OpenAt("NR", all[size_t(place)][0].toLongLong());
+            sqlite3_trace_v2(db.handle(), 0, nullptr, nullptr);
+            ASSERT_TRUE(found);
+            EXPECT_EQ(gaveRows.contains(sql), !lean); // with a lean order the statement is not stepped
+            EXPECT_EQ(ds.FieldByName("NR").Value(), all[size_t(place)][0]);
+            const int head = lean ? place - std::min(place, before) : 0;
+            ASSERT_EQ(ds.HeadPending(), head > 0);
+            ASSERT_EQ(ds.RecNo(), place - head);
+            if (head > 0) {
+                EXPECT_LE(ds.FetchedCount(), before + 1 + TDataSet::kPlacedAfter);
+                ASSERT_TRUE(sameAsPlain(ds, head));
+                ds.PlaceHead();
+                EXPECT_FALSE(ds.HeadPending());
+                EXPECT_EQ(ds.RecNo(), place);
+                EXPECT_FALSE(ds.RowRead(0)); // the statement's first batch was never read
+            }
+            EXPECT_EQ(ds.CountAllRows(), total);
+            ds.FetchAll();
+            ASSERT_EQ(ds.FetchedCount(), total);
+            ASSERT_TRUE(sameAsPlain(ds, 0));
+            EXPECT_EQ(ds.RecNo(), place);
+        }
+    // 3 is a key of the table the condition leaves out, 9999 of none.
+    for (const bool lean : {true, false})
+        for (const qint64 missing : {3, 9999}) {
+            SCOPED_TRACE(std::string(lean ? "lean " : "plain ") + std::to_string(missing));
+            TDataSet ds;
+            make(ds, lean);
+            EXPECT_FALSE(ds.OpenAt("NR", missing));
+            ASSERT_TRUE(ds.Active());
+            EXPECT_FALSE(ds.HeadPending());
+            EXPECT_EQ(ds.RecNo(), 0);
+            EXPECT_EQ(ds.FieldByName("NR").Value(), all[0][0]);
+            EXPECT_EQ(ds.CountAllRows(), total);
+        }
+}
+
+// A count kept from an earlier open is never stale: the rows in another order count alike, and after
+// every write, this connection's or another's, committed or rolled back, the count is the new one. A
+// count that reads the clock is counted again.
+TEST_F(SeekKeyTest, ACountKeptAcrossOpensIsNeverStale)
+{
+    Connection other;
+    other.open(dir.filePath("seek.mdb"), OpenMode::OpenExisting);
+    const tnk::jet::Params params = tnk::jet::Params::positional({5});
+    const auto expected = [&] { return db.scalar("SELECT Count(*) FROM QSO WHERE NR > 5").toInt(); };
+    const auto own = [&](const QString &sql) { return [&db = db, sql] { db.execute(sql); }; };
+    const std::pair<const char *, std::function<void()>> steps[] = {
+        {"another order", [] {}},
+        {"a row added", own("INSERT INTO QSO VALUES (5001, 'AA1A', '20m', 14000)")},
+        {"a row deleted", own("DELETE FROM QSO WHERE NR = 100")},
+        {"a row added by another connection",
+         [&] { other.execute("INSERT INTO QSO VALUES (5002, 'AA1B', '20m', 14000)"); }},
+        {"rows deleted by another connection", [&] { other.execute("DELETE FROM QSO WHERE NR < 20"); }},
+        {"a row added in a transaction",
+         [&] {
+             db.beginTransaction();
+             db.execute("INSERT INTO QSO VALUES (5003, 'AA1C', '20m', 14000)");
+         }},
+        {"the transaction rolled back", [&] { db.rollback(); }},
+    };
+    const char *counts[] = {"SELECT Count(*) FROM QSO WHERE NR > ?",
+                            "SELECT Count(*) FROM QSO WHERE NR > ? AND Year(Date()) > 2000"};
+    TDataSet sets[std::size(counts)];
+    int n = 0;
+    for (const auto &[what, change] : steps) {
+        SCOPED_TRACE(what);
+        for (TDataSet &ds : sets)
+            ds.Close(); // an open statement would keep the other connection from writing
+        change();
+        const QString order = n++ % 2 ? "CALL DESC, NR" : "BAND, NR DESC";
+        for (size_t i = 0; i < std::size(counts); ++i) {
+            SCOPED_TRACE(counts[i]);
+            TDataSet &ds = sets[i];
+            ds.SetConnection(&db);
+            ds.SetBatchSize(20);
+            ds.SetSQL("SELECT NR, CALL FROM QSO WHERE NR > ? ORDER BY " + order, params);
+            ds.SetLeanSQL(counts[i], "SELECT NR FROM QSO WHERE NR > ? ORDER BY " + order);
+            ds.Open();
+            EXPECT_EQ(ds.CountAllRows(), expected());
+        }
+    }
 }
 
 TEST_F(SeekKeyTest, KeysThatNameMoreThanOneRowAndOtherFieldsAreFoundByReading)

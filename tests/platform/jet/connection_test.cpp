@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <ctime>
 #include <thread>
@@ -471,6 +472,167 @@ TEST_F(JetConnection, AFileLeftInTheWriteAheadLogOpensWithItsCommitsInTheJournal
     Connection c;
     c.open(copy, OpenMode::ReadOnly);
     EXPECT_EQ(c.scalar(QStringLiteral("SELECT Count(*) FROM LOGBOOK")).toInt(), 2);
+}
+
+// A reader keeps what it read while the stamp stays equal: it moves with every commit, this
+// connection's or another's, and is never equal while a write may still be rolled back.
+TEST_F(JetConnection, DataStampMovesWithEveryCommitAndNeverMatchesInsideAWrite)
+{
+    db.execute(QStringLiteral("CREATE TABLE T (N INTEGER)"));
+    db.execute(QStringLiteral("INSERT INTO T VALUES (1)"));
+    const Connection::DataStamp first = db.dataStamp();
+    ASSERT_TRUE(first.IsValid());
+    EXPECT_TRUE(first == db.dataStamp());
+
+    db.execute(QStringLiteral("INSERT INTO T VALUES (2)"));
+    const Connection::DataStamp own = db.dataStamp();
+    EXPECT_FALSE(own == first);
+    EXPECT_TRUE(own == db.dataStamp());
+
+    {
+        Connection other;
+        other.open(path, OpenMode::OpenExisting);
+        other.execute(QStringLiteral("DELETE FROM T WHERE N = 1"));
+    }
+    const Connection::DataStamp others = db.dataStamp();
+    EXPECT_FALSE(others == own);
+    EXPECT_TRUE(others == db.dataStamp());
+
+    db.beginTransaction();
+    EXPECT_FALSE(db.dataStamp().IsValid());
+    EXPECT_FALSE(db.dataStamp() == db.dataStamp());
+    db.commit();
+    EXPECT_TRUE(db.dataStamp() == db.dataStamp());
+
+    // A transaction begun past the connection: valid while it reads, not once it wrote.
+    ASSERT_EQ(sqlite3_exec(db.handle(), "BEGIN", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT Count(*) FROM T")).toInt(), 1);
+    EXPECT_TRUE(db.dataStamp() == db.dataStamp());
+    ASSERT_EQ(sqlite3_exec(db.handle(), "INSERT INTO T VALUES (3)", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_FALSE(db.dataStamp().IsValid());
+    ASSERT_EQ(sqlite3_exec(db.handle(), "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_TRUE(db.dataStamp() == db.dataStamp());
+}
+
+// A linked table's rows live in another file: a commit there moves the stamp as one in the log does.
+TEST_F(JetConnection, DataStampMovesWithACommitToALinkedTablesFile)
+{
+    const QString statFile = home.file(QStringLiteral("STAT.MDB"));
+    Connection stat;
+    stat.open(statFile, OpenMode::CreateNew);
+    stat.execute(QStringLiteral("CREATE TABLE STD_STAT (STATID INTEGER NOT NULL, NAME VARCHAR(30))"));
+    stat.execute(QStringLiteral("INSERT INTO STD_STAT VALUES (1, \"DXCC\")"));
+    db.createLink(statFile, QStringLiteral("STD_STAT"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT Count(*) FROM STD_STAT")).toInt(), 1);
+    const Connection::DataStamp before = db.dataStamp();
+    ASSERT_TRUE(before == db.dataStamp());
+
+    stat.execute(QStringLiteral("INSERT INTO STD_STAT VALUES (2, \"WAE\")"));
+    EXPECT_FALSE(db.dataStamp() == before);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT Count(*) FROM STD_STAT")).toInt(), 2);
+}
+
+// A read transaction leaves no transaction behind, also when another statement still steps as it
+// ends, and stays out of a transaction begun by the connection.
+TEST_F(JetConnection, ReadTransactionEndsItselfAndLeavesOthersAlone)
+{
+    db.execute(QStringLiteral("CREATE TABLE T (N INTEGER)"));
+    for (int n = 1; n <= 3; ++n)
+        db.execute(QStringLiteral("INSERT INTO T VALUES (?)"), Params::positional({n}));
+    sqlite3 *handle = db.handle();
+    {
+        const Connection::ReadTransaction reads(db);
+        EXPECT_FALSE(sqlite3_get_autocommit(handle));
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT Count(*) FROM T")).toInt(), 3);
+        const Connection::DataStamp inside = db.dataStamp();
+        EXPECT_TRUE(inside.IsValid());
+        EXPECT_TRUE(inside == db.dataStamp());
+    }
+    EXPECT_TRUE(sqlite3_get_autocommit(handle));
+
+    sqlite3_stmt *stepping = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(handle, "SELECT N FROM T ORDER BY N", -1, &stepping, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(stepping), SQLITE_ROW);
+    {
+        const Connection::ReadTransaction reads(db);
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT Max(N) FROM T")).toInt(), 3);
+    }
+    EXPECT_TRUE(sqlite3_get_autocommit(handle));
+    db.beginTransaction();
+    db.execute(QStringLiteral("INSERT INTO T VALUES (4)"));
+    db.commit();
+    EXPECT_TRUE(sqlite3_get_autocommit(handle));
+    EXPECT_EQ(sqlite3_step(stepping), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(stepping, 0), 2);
+    sqlite3_finalize(stepping);
+
+    db.beginTransaction();
+    db.execute(QStringLiteral("INSERT INTO T VALUES (5)"));
+    {
+        const Connection::ReadTransaction reads(db);
+    }
+    EXPECT_TRUE(db.inTransaction());
+    EXPECT_FALSE(sqlite3_get_autocommit(handle));
+    db.rollback();
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT Count(*) FROM T")).toInt(), 4);
+}
+
+// The read-only check refuses all but reading, judges nothing outside it, and leaves the statements
+// prepared before it as they are (not prepared again).
+TEST_F(JetConnection, ReadOnlyCheckRefusesAllButReadsAndLeavesOtherStatementsAlone)
+{
+    db.execute(QStringLiteral("CREATE TABLE T (N INTEGER)"));
+    db.execute(QStringLiteral("INSERT INTO T VALUES (1)"));
+    db.execute(QStringLiteral("INSERT INTO T VALUES (2)"));
+    const auto check = [&](const char *native, bool &denied) {
+        sqlite3_stmt *statement = nullptr;
+        denied = false;
+        const int rc = db.prepareReadOnly(QByteArray(native), &statement, nullptr, &denied);
+        sqlite3_finalize(statement);
+        return rc;
+    };
+    bool denied = true;
+    ASSERT_EQ(check("SELECT N FROM T", denied), SQLITE_OK);
+    EXPECT_FALSE(denied);
+
+    sqlite3_stmt *mine = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db.handle(), "SELECT N FROM T ORDER BY N", -1, &mine, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(mine), SQLITE_ROW);
+    sqlite3_reset(mine);
+
+    const struct {
+        const char *native;
+        bool refused;
+    } cases[] = {
+        {"SELECT N, upper('a') FROM T WHERE N > (SELECT Count(*) FROM T) - 2", false},
+        {"WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < 3) SELECT n FROM r",
+         false},
+        {"INSERT INTO T VALUES (3)", true},
+        {"UPDATE T SET N = 0", true},
+        {"DELETE FROM T", true},
+        {"CREATE TABLE U (A)", true},
+        {"DROP TABLE T", true},
+        {"ATTACH DATABASE ':memory:' AS other", true},
+        {"PRAGMA user_version", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.native);
+        const int rc = check(c.native, denied);
+        EXPECT_EQ(denied, c.refused);
+        EXPECT_EQ(rc == SQLITE_OK, !c.refused);
+    }
+
+    ASSERT_EQ(sqlite3_step(mine), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(mine, 0), 1);
+    EXPECT_EQ(sqlite3_stmt_status(mine, SQLITE_STMTSTATUS_REPREPARE, 0), 0);
+    sqlite3_finalize(mine);
+
+    // After a refusal the connection writes and changes its tables as ever.
+    db.execute(QStringLiteral("INSERT INTO T VALUES (3)"));
+    db.execute(QStringLiteral("DELETE FROM T WHERE N = 1"));
+    db.execute(QStringLiteral("CREATE TABLE U (A INTEGER)"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT Sum(N) FROM T")).toInt(), 5);
+    EXPECT_EQ(sqlite3_exec(db.handle(), "PRAGMA user_version = 7", nullptr, nullptr, nullptr), SQLITE_OK);
 }
 
 TEST(JetDates, ConvertAsJetCounts)
