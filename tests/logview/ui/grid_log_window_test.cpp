@@ -1130,6 +1130,55 @@ TEST_F(GridLogWindowTest, RowsAreTheSameReadStraightPlacedByKeyAndLoadedAll)
     }
 }
 
+// A focused QSO scrolled off the screen, above or below it: after a header click it is still the
+// current QSO and stands at the top of the screen.
+TEST_F(GridLogWindowTest, AFocusedQSOScrolledOffTheScreenComesBackAtTheTopAfterAHeaderClick)
+{
+    for (int i = 0; i < 300; ++i)
+        AddQSO(i + 1, QString("DL%1X").arg(i, 3, 10, QChar(u'0')), 3, 7010, "01/10/2020",
+               QTime(0, 0).addSecs(60 * i).toString("hh:mm"));
+    const qlonglong nr = 150;
+    for (const int away : {-40, 40}) {
+        SCOPED_TRACE(away < 0 ? "screen above the QSO" : "screen below the QSO");
+        Open("MyView");
+        window->show();
+        QCoreApplication::processEvents();
+        tnk::grid::TGridModel &g = window->Grid();
+        tnk::grid::TGridView *view = window->GridControl()->View();
+        ASSERT_TRUE(window->TabQuery().SeekKey("L_QSONR", nr));
+        g.SetFocusedNode(g.FindNodeByKey(nr));
+        const int at = g.AbsoluteVisibleIndex(g.FocusedNode());
+        ASSERT_GE(at + away, 0);
+        g.SetTopRow(at + away);
+        QCoreApplication::processEvents();
+        ASSERT_GT(view->RowsOnScreen(), 5);
+        ASSERT_EQ(g.TopRow(), at + away);
+
+        window->ColumnClick(ColumnOf("L_CALL"), Qt::NoModifier);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(window->CurrentQSONr(true), nr);
+        EXPECT_EQ(g.TopRow(), g.AbsoluteVisibleIndex(g.FocusedNode()));
+        EXPECT_EQ(g.NodeOf(view->indexAt(QPoint(1, 1))), g.FocusedNode());
+        delete window.data();
+    }
+}
+
+// The last statement composed is in "Tabedsql.sql" once the window is gone, even after quick clicks.
+TEST_F(GridLogWindowTest, TheLastComposedStatementIsInItsFileOnceTheWindowIsGone)
+{
+    AddSomeQSOs();
+    Open("MyView");
+    window->ColumnClick(ColumnOf("L_CALL"), Qt::NoModifier);
+    window->ColumnClick(ColumnOf("BAND"), Qt::NoModifier);
+    const QStringList composed = window->ComposedSQL();
+    ASSERT_EQ(composed.last(), "Order by Int(L_QRG / 1000) ,L_DATE  Desc,L_TIME  Desc");
+    ASSERT_GT(composed.size(), 1);
+    delete window.data();
+    QFile file(ProgramDir() + "Tabedsql.sql");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), composed.join("\r\n").toUtf8());
+}
+
 TEST_F(GridLogWindowTest, NavigationButtonsMoveTheFocus)
 {
     AddSomeQSOs();
