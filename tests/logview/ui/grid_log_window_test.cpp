@@ -1130,35 +1130,46 @@ TEST_F(GridLogWindowTest, RowsAreTheSameReadStraightPlacedByKeyAndLoadedAll)
     }
 }
 
-// A focused QSO scrolled off the screen, above or below it: after a header click it is still the
-// current QSO and stands at the top of the screen.
-TEST_F(GridLogWindowTest, AFocusedQSOScrolledOffTheScreenComesBackAtTheTopAfterAHeaderClick)
+// A focused QSO scrolled off the screen, above or below it, is after a header click still the current
+// QSO and stands at the top of the screen; one on the screen of a view the operator has not scrolled
+// keeps its place on screen.
+TEST_F(GridLogWindowTest, AFocusedQSOOffTheScreenComesBackAtTheTopAfterAHeaderClick)
 {
+    // The calls in another order than the dates: the QSOs at the top stand amid the call order.
     for (int i = 0; i < 300; ++i)
-        AddQSO(i + 1, QString("DL%1X").arg(i, 3, 10, QChar(u'0')), 3, 7010, "01/10/2020",
+        AddQSO(i + 1, QString("DL%1X").arg(i * 7 % 300, 3, 10, QChar(u'0')), 3, 7010, "01/10/2020",
                QTime(0, 0).addSecs(60 * i).toString("hh:mm"));
-    const qlonglong nr = 150;
-    for (const int away : {-40, 40}) {
-        SCOPED_TRACE(away < 0 ? "screen above the QSO" : "screen below the QSO");
+    struct Case {
+        const char *name;
+        int row;     // the focused row in the date order (newest first)
+        int away;    // the top row set that far from it; 0: not scrolled
+        int offset;  // where it stands on screen after the click
+    } cases[] = {{"screen above the QSO", 150, -40, 0},
+                 {"screen below the QSO", 150, 40, 0},
+                 {"not scrolled, QSO on screen", 8, 0, 8}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
         Open("MyView");
         window->show();
         QCoreApplication::processEvents();
         tnk::grid::TGridModel &g = window->Grid();
         tnk::grid::TGridView *view = window->GridControl()->View();
+        const qlonglong nr = 300 - c.row;
         ASSERT_TRUE(window->TabQuery().SeekKey("L_QSONR", nr));
         g.SetFocusedNode(g.FindNodeByKey(nr));
         const int at = g.AbsoluteVisibleIndex(g.FocusedNode());
-        ASSERT_GE(at + away, 0);
-        g.SetTopRow(at + away);
+        if (c.away != 0)
+            g.SetTopRow(at + c.away);
         QCoreApplication::processEvents();
-        ASSERT_GT(view->RowsOnScreen(), 5);
-        ASSERT_EQ(g.TopRow(), at + away);
+        ASSERT_GT(view->RowsOnScreen(), c.offset + 1);
+        ASSERT_EQ(g.AbsoluteVisibleIndex(g.NodeOf(view->indexAt(QPoint(1, 1)))), c.away ? at + c.away : 0);
 
         window->ColumnClick(ColumnOf("L_CALL"), Qt::NoModifier);
         QCoreApplication::processEvents();
         ASSERT_EQ(window->CurrentQSONr(true), nr);
-        EXPECT_EQ(g.TopRow(), g.AbsoluteVisibleIndex(g.FocusedNode()));
-        EXPECT_EQ(g.NodeOf(view->indexAt(QPoint(1, 1))), g.FocusedNode());
+        const int top = g.AbsoluteVisibleIndex(g.FocusedNode()) - c.offset;
+        EXPECT_EQ(g.TopRow(), top);
+        EXPECT_EQ(g.AbsoluteVisibleIndex(g.NodeOf(view->indexAt(QPoint(1, 1)))), top);
         delete window.data();
     }
 }
