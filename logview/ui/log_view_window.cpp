@@ -731,8 +731,12 @@ void TLogViewWindow::Requery(bool force)
     // Where the focused QSO stood on screen: it stands there again once placed in the new rows. One
     // scrolled off the screen comes back at its top.
     int offset = -1;
-    if (focused >= 1 && m_grid.FocusedNode() && m_grid.TopRow() >= 0) {
-        offset = m_grid.AbsoluteVisibleIndex(m_grid.FocusedNode()) - m_grid.TopRow();
+    int top = m_grid.TopRow();
+    // Not written since the rows were built (not scrolled by the operator): the view's own top row.
+    if (const QModelIndex shown = m_control->View()->indexAt(QPoint(1, 1)); top < 0 && shown.isValid())
+        top = m_grid.AbsoluteVisibleIndex(m_grid.NodeOf(shown));
+    if (focused >= 1 && m_grid.FocusedNode() && top >= 0) {
+        offset = m_grid.AbsoluteVisibleIndex(m_grid.FocusedNode()) - top;
         if (offset < 0 || offset >= m_control->View()->RowsOnScreen())
             offset = 0;
     }

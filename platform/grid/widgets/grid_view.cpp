@@ -506,7 +506,8 @@ int TGridView::TextWidth(const QFontMetrics &metrics, const QString &text) const
 std::vector<TGridNode *> TGridView::ShownNodes() const
 {
     std::vector<TGridNode *> nodes;
-    QModelIndex index = indexAt(QPoint(1, 1));
+    // indexAt lays out a hidden view too, over the size it has before it is shown: not its screen.
+    QModelIndex index = isVisible() ? indexAt(QPoint(1, 1)) : QModelIndex();
     if (index.isValid()) {
         // The rows the screen shows, the last one in part too.
         for (; index.isValid() && visualRect(index).top() < viewport()->height(); index = indexBelow(index))

@@ -1130,6 +1130,66 @@ TEST_F(GridLogWindowTest, RowsAreTheSameReadStraightPlacedByKeyAndLoadedAll)
     }
 }
 
+// A focused QSO scrolled off the screen, above or below it, is after a header click still the current
+// QSO and stands at the top of the screen; one on the screen of a view the operator has not scrolled
+// keeps its place on screen.
+TEST_F(GridLogWindowTest, AFocusedQSOOffTheScreenComesBackAtTheTopAfterAHeaderClick)
+{
+    // The calls in another order than the dates: the QSOs at the top stand amid the call order.
+    for (int i = 0; i < 300; ++i)
+        AddQSO(i + 1, QString("DL%1X").arg(i * 7 % 300, 3, 10, QChar(u'0')), 3, 7010, "01/10/2020",
+               QTime(0, 0).addSecs(60 * i).toString("hh:mm"));
+    struct Case {
+        const char *name;
+        int row;     // the focused row in the date order (newest first)
+        int away;    // the top row set that far from it; 0: not scrolled
+        int offset;  // where it stands on screen after the click
+    } cases[] = {{"screen above the QSO", 150, -40, 0},
+                 {"screen below the QSO", 150, 40, 0},
+                 {"not scrolled, QSO on screen", 8, 0, 8}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Open("MyView");
+        window->show();
+        QCoreApplication::processEvents();
+        tnk::grid::TGridModel &g = window->Grid();
+        tnk::grid::TGridView *view = window->GridControl()->View();
+        const qlonglong nr = 300 - c.row;
+        ASSERT_TRUE(window->TabQuery().SeekKey("L_QSONR", nr));
+        g.SetFocusedNode(g.FindNodeByKey(nr));
+        const int at = g.AbsoluteVisibleIndex(g.FocusedNode());
+        if (c.away != 0)
+            g.SetTopRow(at + c.away);
+        QCoreApplication::processEvents();
+        ASSERT_GT(view->RowsOnScreen(), c.offset + 1);
+        ASSERT_EQ(g.AbsoluteVisibleIndex(g.NodeOf(view->indexAt(QPoint(1, 1)))), c.away ? at + c.away : 0);
+
+        window->ColumnClick(ColumnOf("L_CALL"), Qt::NoModifier);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(window->CurrentQSONr(true), nr);
+        const int top = g.AbsoluteVisibleIndex(g.FocusedNode()) - c.offset;
+        EXPECT_EQ(g.TopRow(), top);
+        EXPECT_EQ(g.AbsoluteVisibleIndex(g.NodeOf(view->indexAt(QPoint(1, 1)))), top);
+        delete window.data();
+    }
+}
+
+// The last statement composed is in "Tabedsql.sql" once the window is gone, even after quick clicks.
+TEST_F(GridLogWindowTest, TheLastComposedStatementIsInItsFileOnceTheWindowIsGone)
+{
+    AddSomeQSOs();
+    Open("MyView");
+    window->ColumnClick(ColumnOf("L_CALL"), Qt::NoModifier);
+    window->ColumnClick(ColumnOf("BAND"), Qt::NoModifier);
+    const QStringList composed = window->ComposedSQL();
+    ASSERT_EQ(composed.last(), "Order by Int(L_QRG / 1000) ,L_DATE  Desc,L_TIME  Desc");
+    ASSERT_GT(composed.size(), 1);
+    delete window.data();
+    QFile file(ProgramDir() + "Tabedsql.sql");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), composed.join("\r\n").toUtf8());
+}
+
 TEST_F(GridLogWindowTest, NavigationButtonsMoveTheFocus)
 {
     AddSomeQSOs();

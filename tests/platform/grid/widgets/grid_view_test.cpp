@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -262,3 +263,130 @@ TEST_F(GridViewTest, Screenshot)
 }
 
 } // namespace
+
+// ---- rows read as the view lays out, and best fit over the rows on screen ----------------------------
+
+// A partial grid over the rows given, read in batches, in a control of the given height.
+class GridViewRowsTest : public ::testing::Test {
+protected:
+    void Make(const QStringList &rows, int height, bool show = true, int batch = 5)
+    {
+        tnk::test::CreateGridLog(db, dir.filePath("r.mdb"), rows);
+        tnk::test::OpenGridLog(ds, db, batch);
+        model.SetMode(TGridMode::Partial);
+        model.SetKeyFieldName("NR");
+        model.SetDataSet(&ds);
+        model.CreateDefaultColumns();
+        model.Rebuild();
+        control.resize(420, height);
+        control.SetGridModel(&model);
+        if (show) {
+            control.show();
+            QApplication::processEvents();
+        }
+    }
+    static QStringList Rows(int count, int longAt = -1, const QString &longCall = {})
+    {
+        QStringList rows;
+        for (int i = 0; i < count; ++i)
+            rows << QString("%1,%2,20M,CW,0").arg(i + 1).arg(i == longAt ? longCall : QString("K%1").arg(i));
+        return rows;
+    }
+    TGridView *View() { return control.View(); }
+    int RowHeight() { return View()->visualRect(model.index(0, 0)).height(); }
+
+    QTemporaryDir dir;
+    tnk::jet::Connection db;
+    tnk::dataset::TDataSet ds;
+    TGridModel model;
+    TGridControl control;
+};
+
+TEST_F(GridViewRowsTest, LayoutsReadOnlyWhatFillsTheScreenAndScrollingToTheEndReadsOn)
+{
+    Make(Rows(400), 320);
+    TGridView *view = View();
+    const int height = view->viewport()->height();
+    const int rowHeight = RowHeight();
+    ASSERT_GT(rowHeight, 0);
+    ASSERT_GT(height, 2 * 5 * rowHeight); // taller than the first batch
+    // Filled without the operator scrolling, and not much further.
+    const int read = model.rowCount();
+    EXPECT_GE(read * rowHeight, height);
+    EXPECT_LE(read, height / rowHeight + 1 + 2 * ds.BatchSize());
+    EXPECT_EQ(ds.FetchedCount(), read);
+
+    // Laid out again and again (a resize, a column change, a sort shown), nothing more is read.
+    for (const int h : {300, 320, 250, 320}) {
+        control.resize(420, h);
+        view->doItemsLayout();
+        QApplication::processEvents();
+        view->doItemsLayout();
+    }
+    EXPECT_EQ(model.rowCount(), read);
+    EXPECT_EQ(ds.FetchedCount(), read);
+
+    // Grown taller, the view reads on at once till its screen is full again.
+    control.resize(420, 640);
+    view->doItemsLayout();
+    EXPECT_GE(model.rowCount() * rowHeight, view->viewport()->height());
+    const int grown = model.rowCount();
+    EXPECT_GT(grown, read);
+
+    // The operator scrolling to the end (of the range laid out) reads the next rows.
+    QApplication::processEvents();
+    view->doItemsLayout();
+    const int before = model.rowCount();
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    EXPECT_GT(model.rowCount(), before);
+    EXPECT_EQ(ds.FetchedCount(), model.rowCount());
+}
+
+TEST_F(GridViewRowsTest, BestFitOverShownRowsMeasuresTheRowsStartingOnScreen)
+{
+    const QString longCall = "VERYLONGCALL/MM";
+    Make(Rows(60, 5, longCall), 300, true, 100);
+    TGridView *view = View();
+    const int call = model.FindColumnByField("CALL");
+    const int rowHeight = RowHeight();
+    const int text = QFontMetrics(view->font()).horizontalAdvance(longCall);
+    // The control's height for a viewport of `rows` whole rows and `extra` pixels.
+    const int frame = control.height() - view->viewport()->height();
+    const auto showRows = [&](int rows, int extra) {
+        control.resize(420, frame + rows * rowHeight + extra);
+        QApplication::processEvents();
+        ASSERT_EQ(view->viewport()->height(), rows * rowHeight + extra);
+        ASSERT_EQ(view->indexAt(QPoint(1, 1)).row(), 0);
+    };
+    // Five whole rows: the long call in the sixth, just below the screen, does not count.
+    showRows(5, 0);
+    EXPECT_EQ(view->RowsOnScreen(), 5);
+    EXPECT_LT(view->BestFitWidth(call, true), text);
+    // A pixel more shows the sixth row's top: it counts.
+    showRows(5, 1);
+    EXPECT_EQ(view->RowsOnScreen(), 5);
+    EXPECT_GE(view->BestFitWidth(call, true), text);
+    view->BestFitAll(true);
+    EXPECT_GE(view->columnWidth(call), text);
+    // Scrolled past it, it no longer counts; every row still does.
+    showRows(5, 1);
+    model.SetTopRow(6);
+    QApplication::processEvents();
+    EXPECT_LT(view->BestFitWidth(call, true), text);
+    EXPECT_GE(view->BestFitWidth(call, false), text);
+}
+
+TEST_F(GridViewRowsTest, BestFitOfAViewNotLaidOutMeasuresAScreenfulFromTheFirstRow)
+{
+    QStringList rows = Rows(80);
+    rows[30] = "31,VERYLONGCALL/MM,20M,CW,0"; // inside the first screenful
+    rows[60] = "61,K61,20M,LONGMODE10,0";    // past it
+    Make(rows, 200, false, 100);
+    TGridView *view = View();
+    const QFontMetrics metrics(view->font());
+    EXPECT_GE(view->BestFitWidth(model.FindColumnByField("CALL"), true),
+              metrics.horizontalAdvance("VERYLONGCALL/MM"));
+    EXPECT_LT(view->BestFitWidth(model.FindColumnByField("MODE"), true), metrics.horizontalAdvance("LONGMODE10"));
+    EXPECT_GE(view->BestFitWidth(model.FindColumnByField("MODE"), false), metrics.horizontalAdvance("LONGMODE10"));
+}
