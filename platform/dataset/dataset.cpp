@@ -61,7 +61,6 @@ bool sameValue(const QVariant &stored, const QVariant &wanted, bool caseInsensit
     return a.toString().compare(b.toString(), caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0;
 }
 
-// Whether no key comes twice; keys numbered closely (a log's QSO numbers) are marked off, not sorted.
 bool sameParams(const jet::Params &a, const jet::Params &b)
 {
     return a.named() == b.named() && a.positionalValues() == b.positionalValues();
@@ -75,6 +74,7 @@ bool readsTheClock(const QString &sql)
     return sql.contains(clock);
 }
 
+// Whether no key comes twice; keys numbered closely (a log's QSO numbers) are marked off, not sorted.
 bool Unique(const std::vector<qint64> &keys)
 {
     if (keys.empty())
