@@ -566,10 +566,7 @@ int TGridView::FitWidth(int column, const std::vector<TGridNode *> &shown, bool 
 
 void TGridView::BestFit(int column, bool shownRowsOnly)
 {
-    if (!m_model || column < 0 || column >= m_model->ColumnCount())
-        return;
-    KeepTextWidthsOfFont();
-    ApplyFit(column, FitWidth(column, shownRowsOnly ? ShownNodes() : std::vector<TGridNode *>{}, shownRowsOnly));
+    ApplyFit(column, BestFitWidth(column, shownRowsOnly));
 }
 
 void TGridView::ApplyFit(int column, int width)
