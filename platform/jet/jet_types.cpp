@@ -3,8 +3,11 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <limits>
+#include <string_view>
 
 namespace tnk::jet {
 
@@ -35,73 +38,117 @@ bool isNumberType(JetType type)
     }
 }
 
+namespace {
+struct TypeWord {
+    std::string_view word;
+    JetType type;
+};
+
+constexpr TypeWord kTypeWords[] = {
+    {"TEXT", JetType::Text},
+    {"VARCHAR", JetType::Text},
+    {"CHAR", JetType::Text},
+    {"CHARACTER", JetType::Text},
+    {"STRING", JetType::Text},
+    {"NVARCHAR", JetType::Text},
+    {"NCHAR", JetType::Text},
+    {"ALPHANUMERIC", JetType::Text},
+    {"MEMO", JetType::Memo},
+    {"LONGTEXT", JetType::Memo},
+    {"LONGCHAR", JetType::Memo},
+    {"NOTE", JetType::Memo},
+    {"NTEXT", JetType::Memo},
+    {"BYTE", JetType::Byte},
+    {"TINYINT", JetType::Byte},
+    {"INTEGER1", JetType::Byte},
+    {"SMALLINT", JetType::SmallInt},
+    {"SHORT", JetType::SmallInt},
+    {"INTEGER2", JetType::SmallInt},
+    {"INTEGER", JetType::Integer},
+    {"INT", JetType::Integer},
+    {"LONG", JetType::Integer},
+    {"INTEGER4", JetType::Integer},
+    {"COUNTER", JetType::Counter},
+    {"AUTOINCREMENT", JetType::Counter},
+    {"SINGLE", JetType::Single},
+    {"REAL", JetType::Single},
+    {"FLOAT4", JetType::Single},
+    {"IEEESINGLE", JetType::Single},
+    {"DOUBLE", JetType::Double},
+    {"FLOAT", JetType::Double},
+    {"FLOAT8", JetType::Double},
+    {"NUMBER", JetType::Double},
+    {"IEEEDOUBLE", JetType::Double},
+    {"NUMERIC", JetType::Numeric},
+    {"DECIMAL", JetType::Numeric},
+    {"DEC", JetType::Numeric},
+    {"CURRENCY", JetType::Currency},
+    {"MONEY", JetType::Currency},
+    {"DATETIME", JetType::DateTime},
+    {"DATE", JetType::DateTime},
+    {"TIME", JetType::DateTime},
+    {"TIMESTAMP", JetType::DateTime},
+    {"YESNO", JetType::YesNo},
+    {"BIT", JetType::YesNo},
+    {"LOGICAL", JetType::YesNo},
+    {"LOGICAL1", JetType::YesNo},
+    {"BOOLEAN", JetType::YesNo},
+    {"BINARY", JetType::Binary},
+    {"VARBINARY", JetType::Binary},
+    {"LONGBINARY", JetType::Binary},
+    {"OLEOBJECT", JetType::Binary},
+    {"IMAGE", JetType::Binary},
+    {"GENERAL", JetType::Binary},
+    {"BLOB", JetType::Binary},
+    {"GUID", JetType::Guid},
+    {"UNIQUEIDENTIFIER", JetType::Guid},
+};
+constexpr size_t kLongestTypeWord = 16;
+
+JetType typeOfWord(std::string_view upper)
+{
+    for (const TypeWord &t : kTypeWords)
+        if (t.word == upper)
+            return t.type;
+    return JetType::Unknown;
+}
+} // namespace
+
 JetType jetTypeOf(const QString &declaredType)
 {
-    const QString word = declaredType.trimmed()
-                             .section(QLatin1Char('('), 0, 0)
-                             .section(QLatin1Char(' '), 0, 0)
-                             .trimmed()
-                             .toUpper();
-    static const QHash<QString, JetType> types = {
-        {"TEXT", JetType::Text},
-        {"VARCHAR", JetType::Text},
-        {"CHAR", JetType::Text},
-        {"CHARACTER", JetType::Text},
-        {"STRING", JetType::Text},
-        {"NVARCHAR", JetType::Text},
-        {"NCHAR", JetType::Text},
-        {"ALPHANUMERIC", JetType::Text},
-        {"MEMO", JetType::Memo},
-        {"LONGTEXT", JetType::Memo},
-        {"LONGCHAR", JetType::Memo},
-        {"NOTE", JetType::Memo},
-        {"NTEXT", JetType::Memo},
-        {"BYTE", JetType::Byte},
-        {"TINYINT", JetType::Byte},
-        {"INTEGER1", JetType::Byte},
-        {"SMALLINT", JetType::SmallInt},
-        {"SHORT", JetType::SmallInt},
-        {"INTEGER2", JetType::SmallInt},
-        {"INTEGER", JetType::Integer},
-        {"INT", JetType::Integer},
-        {"LONG", JetType::Integer},
-        {"INTEGER4", JetType::Integer},
-        {"COUNTER", JetType::Counter},
-        {"AUTOINCREMENT", JetType::Counter},
-        {"SINGLE", JetType::Single},
-        {"REAL", JetType::Single},
-        {"FLOAT4", JetType::Single},
-        {"IEEESINGLE", JetType::Single},
-        {"DOUBLE", JetType::Double},
-        {"FLOAT", JetType::Double},
-        {"FLOAT8", JetType::Double},
-        {"NUMBER", JetType::Double},
-        {"IEEEDOUBLE", JetType::Double},
-        {"NUMERIC", JetType::Numeric},
-        {"DECIMAL", JetType::Numeric},
-        {"DEC", JetType::Numeric},
-        {"CURRENCY", JetType::Currency},
-        {"MONEY", JetType::Currency},
-        {"DATETIME", JetType::DateTime},
-        {"DATE", JetType::DateTime},
-        {"TIME", JetType::DateTime},
-        {"TIMESTAMP", JetType::DateTime},
-        {"YESNO", JetType::YesNo},
-        {"BIT", JetType::YesNo},
-        {"LOGICAL", JetType::YesNo},
-        {"LOGICAL1", JetType::YesNo},
-        {"BOOLEAN", JetType::YesNo},
-        {"BINARY", JetType::Binary},
-        {"VARBINARY", JetType::Binary},
-        {"LONGBINARY", JetType::Binary},
-        {"OLEOBJECT", JetType::Binary},
-        {"IMAGE", JetType::Binary},
-        {"GENERAL", JetType::Binary},
-        {"BLOB", JetType::Binary},
-        {"GUID", JetType::Guid},
-        {"UNIQUEIDENTIFIER", JetType::Guid},
-    };
-    return types.value(word, JetType::Unknown);
+    // The word before any "(" or space, trimmed and upper-cased; read in place, as every column of every
+    // table a statement names is typed when the statement is translated.
+    const QChar *b = declaredType.constData();
+    const QChar *e = b + declaredType.size();
+    while (b < e && b->isSpace())
+        ++b;
+    while (e > b && (e - 1)->isSpace())
+        --e;
+    e = std::find(b, std::find(b, e, QLatin1Char('(')), QLatin1Char(' '));
+    while (e > b && (e - 1)->isSpace())
+        --e;
+    char word[kLongestTypeWord];
+    size_t n = 0;
+    for (const QChar *c = b; c < e; ++c) {
+        if (c->unicode() >= 0x80) {
+            // A letter outside ASCII may upper-case into one inside it.
+            const QString upper = QString(b, e - b).toUpper();
+            if (upper.size() > qsizetype(kLongestTypeWord))
+                return JetType::Unknown;
+            n = 0;
+            for (const QChar u : upper) {
+                if (u.unicode() >= 0x80)
+                    return JetType::Unknown;
+                word[n++] = char(u.unicode());
+            }
+            return typeOfWord({word, n});
+        }
+        if (n == kLongestTypeWord)
+            return JetType::Unknown;
+        const char a = char(c->unicode());
+        word[n++] = a >= 'a' && a <= 'z' ? char(a - 'a' + 'A') : a;
+    }
+    return typeOfWord({word, n});
 }
 
 int declaredLength(const QString &declaredType)
@@ -163,9 +210,24 @@ int localOffsetOfDay(const QDate &date)
         return *it;
     if (offsets.size() > 200000)
         offsets.clear();
-    const int first = QDateTime(date, QTime(0, 0), Qt::LocalTime).offsetFromUtc();
-    const int last = QDateTime(date, QTime(23, 59, 59, 999), Qt::LocalTime).offsetFromUtc();
-    return *offsets.insert(date.toJulianDay(), first == last ? first : kChangingDay);
+    // localtime_r, unlike mktime, does not ask the zone file again.
+    const auto offsetAt = [](qint64 instant) {
+        const time_t t = time_t(instant);
+        struct tm parts {};
+        return localtime_r(&t, &parts) ? int(parts.tm_gmtoff) : kChangingDay;
+    };
+    // The offset of a wall-clock time, or none where the clock jumps over it or passes it twice.
+    const auto offsetOfWall = [&](qint64 wall) {
+        const int guess = offsetAt(wall);
+        const int offset = offsetAt(wall - guess);
+        return guess != kChangingDay && offset == guess ? offset : kChangingDay;
+    };
+    constexpr qint64 kUnixEpochJulianDay = 2440588;
+    const qint64 midnight = (date.toJulianDay() - kUnixEpochJulianDay) * 86400;
+    const int first = offsetOfWall(midnight);
+    const bool oneOffset = first != kChangingDay && offsetOfWall(midnight + 86399) == first &&
+                           offsetAt(midnight - first) == offsetAt(midnight + 86399 - first);
+    return *offsets.insert(date.toJulianDay(), oneOffset ? first : kChangingDay);
 }
 } // namespace
 

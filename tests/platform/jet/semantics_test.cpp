@@ -224,6 +224,27 @@ TEST(JetTextCollation, OrdersAsJetAndIsATotalOrder)
                 }
 }
 
+TEST(JetDeclaredTypes, TheTypeWordDecidesWhateverSurroundsIt)
+{
+    const std::pair<const char *, JetType> cases[] = {
+        {"VARCHAR(15)", JetType::Text},
+        {"  varchar (15) NOT NULL ", JetType::Text},
+        {"Text\t(50)", JetType::Text},
+        {"DOUBLE PRECISION", JetType::Double},
+        {"datetime", JetType::DateTime},
+        {"UniqueIdentifier", JetType::Guid},
+        {"INTEGER\tNOT NULL", JetType::Unknown}, // a tab does not end the word
+        {"", JetType::Unknown},
+        {"(10)", JetType::Unknown},
+        {"UNIQUEIDENTIFIERS", JetType::Unknown},
+        {"VARCHARACTER", JetType::Unknown},
+        {"\xc4\xb1nteger", JetType::Integer}, // a dotless i upper-cases to I
+        {"L\xc3\xb6ng", JetType::Unknown},
+    };
+    for (const auto &[declared, type] : cases)
+        EXPECT_EQ(jetTypeOf(QString::fromUtf8(declared)), type) << declared;
+}
+
 TEST(JetLikePatterns, ListsRangesAndCase)
 {
     struct Case {
