@@ -6,6 +6,7 @@
 #include "platform/jet/translator.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 #include <sqlite3.h>
 
@@ -355,9 +356,64 @@ QString notPlainSelect()
     return TranslateText(QStringLiteral("The query is not a plain select"));
 }
 
+// The schema's version in every database of the handle: a statement judged under one set of versions is
+// judged the same again under it.
+std::vector<qint64> SchemaVersions(sqlite3 *db)
+{
+    std::vector<qint64> versions;
+    for (int i = 0; const char *name = sqlite3_db_name(db, i); ++i) {
+        const QByteArray text = "PRAGMA \"" + QByteArray(name).replace('"', "\"\"") + "\".schema_version";
+        sqlite3_stmt *pragma = nullptr;
+        qint64 version = -1;
+        if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &pragma, nullptr) == SQLITE_OK &&
+            sqlite3_step(pragma) == SQLITE_ROW)
+            version = sqlite3_column_int64(pragma, 0);
+        sqlite3_finalize(pragma);
+        versions.push_back(version);
+    }
+    return versions;
+}
+
+// Statements found plain selects, per connection and schema: a window sorted or opened again asks for
+// statements judged before, and each judgement is a translation and a preparation.
+struct JudgedStatements {
+    quint64 openSerial = 0;
+    std::vector<qint64> versions;
+    QSet<QString> plain;
+};
+
+JudgedStatements &Judged(jet::Connection &connection, const std::vector<qint64> &versions)
+{
+    thread_local JudgedStatements judged;
+    const quint64 serial = connection.dataStamp().openSerial;
+    if (judged.openSerial != serial || judged.versions != versions || judged.plain.size() >= 256)
+        judged = {serial, versions, {}};
+    return judged;
+}
+
+QString JudgePlainSelect(jet::Connection &connection, const QString &jetSql);
+
 } // namespace
 
 QString PlainSelectProblem(jet::Connection &connection, const QString &jetSql)
+{
+    if (!connection.handle())
+        return JudgePlainSelect(connection, jetSql);
+    const std::vector<qint64> versions = SchemaVersions(connection.handle());
+    if (std::find(versions.begin(), versions.end(), -1) != versions.end())
+        return JudgePlainSelect(connection, jetSql);
+    if (Judged(connection, versions).plain.contains(jetSql))
+        return {};
+    QString problem = JudgePlainSelect(connection, jetSql);
+    // A preparation may fail for a moment (a lock) or for good: only what passed is kept.
+    if (problem.isEmpty() && connection.handle() && SchemaVersions(connection.handle()) == versions)
+        Judged(connection, versions).plain.insert(jetSql);
+    return problem;
+}
+
+namespace {
+
+QString JudgePlainSelect(jet::Connection &connection, const QString &jetSql)
 {
     QString native;
     jet::Translation translation;
@@ -400,6 +456,8 @@ QString PlainSelectProblem(jet::Connection &connection, const QString &jetSql)
         sqlite3_finalize(statement);
     return problem;
 }
+
+} // namespace
 
 bool IsReadOnlyStatement(jet::Connection &connection, const QString &jetSql)
 {

@@ -149,6 +149,27 @@ TEST_F(QueryRunTest, TableNamesFromFilesAreCheckedAndStatementsMustOnlyRead)
                                     "(SELECT L_CALL FROM LOGBOOK) GROUP BY L_CALL"));
 }
 
+// A statement found a plain select is not judged again until the schema changes; then it is.
+TEST_F(QueryRunTest, AStatementJudgedBeforeIsJudgedAgainOnceTheSchemaChanges)
+{
+    tnk::jet::Connection &db = MainConnection().Jet();
+    Exec("CREATE TABLE SCRATCH (ID INTEGER)");
+    const QString sql = "SELECT ID FROM SCRATCH";
+    EXPECT_EQ(PlainSelectProblem(db, sql), "");
+    EXPECT_EQ(PlainSelectProblem(db, sql), "");
+    Exec("DROP TABLE SCRATCH");
+    EXPECT_EQ(PlainSelectProblem(db, sql), "no such table: SCRATCH");
+    Exec("CREATE TABLE SCRATCH (ID INTEGER)");
+    EXPECT_EQ(PlainSelectProblem(db, sql), "");
+    // A column gone from a table of the main file.
+    Exec("ALTER TABLE SCRATCH ADD COLUMN EXTRA INTEGER");
+    const QString extra = "SELECT EXTRA FROM SCRATCH";
+    EXPECT_EQ(PlainSelectProblem(db, extra), "");
+    Exec("DROP TABLE SCRATCH");
+    Exec("CREATE TABLE SCRATCH (ID INTEGER)");
+    EXPECT_EQ(PlainSelectProblem(db, extra), "no such column: EXTRA");
+}
+
 TEST_F(QueryRunTest, QueryWithJoinAndCriteriaRowsRuns)
 {
     TspqQuery q = CallsOfQso();
