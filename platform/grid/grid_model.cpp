@@ -72,16 +72,21 @@ void TGridModel::SetMode(TGridMode mode)
 
 void TGridModel::CreateDefaultColumns()
 {
-    if (!m_dataSet || !m_dataSet->Active())
+    if (!m_dataSet || !m_dataSet->Active() || m_dataSet->FieldCount() == 0)
         return;
+    // One reset for all of them: the header lays out its sections once, not once for every column.
+    beginResetModel();
     for (int i = 0; i < m_dataSet->FieldCount(); ++i) {
         const dataset::TField &f = m_dataSet->Field(i);
         TGridColumn c;
         c.FieldName = f.FieldName();
         c.Caption = f.DisplayLabel();
         c.Tag = ColumnCount() + 1;
-        AddColumn(c);
+        m_columns.push_back(c);
     }
+    m_fieldCache.clear();
+    endResetModel();
+    emit ColumnsChanged();
 }
 
 int TGridModel::AddColumn(const TGridColumn &column)
