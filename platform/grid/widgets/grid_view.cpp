@@ -99,12 +99,54 @@ QSize TGridHeader::sizeHint() const
 
 QSize TGridHeader::sectionSizeFromContents(int logicalIndex) const
 {
+    const QString key = SectionSizeKey(logicalIndex);
+    if (key.isEmpty())
+        return MeasuredSectionSize(logicalIndex);
+    if (const auto it = m_sectionSizes.constFind(key); it != m_sectionSizes.constEnd())
+        return *it;
+    const QSize size = MeasuredSectionSize(logicalIndex);
+    // Bounded: captions are few, but a long session may rename them often.
+    constexpr qsizetype kKept = 1024;
+    if (m_sectionSizes.size() >= kKept)
+        m_sectionSizes.clear();
+    m_sectionSizes.insert(key, size);
+    return size;
+}
+
+QSize TGridHeader::MeasuredSectionSize(int logicalIndex) const
+{
     const QSize level = QHeaderView::sectionSizeFromContents(logicalIndex);
     if (m_rotation == 0)
         return level;
     const QString text = model() ? model()->headerData(logicalIndex, orientation()).toString() : QString();
     const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this);
     return {fontMetrics().height() + 2 * margin, fontMetrics().horizontalAdvance(text) + 4 * margin};
+}
+
+QString TGridHeader::SectionSizeKey(int logicalIndex) const
+{
+    const QAbstractItemModel *source = model();
+    if (!source || logicalIndex < 0)
+        return {};
+    // A model that sizes, sets the font of or decorates a caption itself is asked every time.
+    for (const int role : {int(Qt::SizeHintRole), int(Qt::FontRole), int(Qt::DecorationRole)})
+        if (source->headerData(logicalIndex, orientation(), role).isValid())
+            return {};
+    ensurePolished();
+    int sort = 0;
+    if (isSortIndicatorShown())
+        sort = sortIndicatorSection() != logicalIndex ? 1 : sortIndicatorOrder() == Qt::AscendingOrder ? 2 : 3;
+    QString key = source->headerData(logicalIndex, orientation()).toString();
+    key += QChar(u'0' + sort + (m_rotation == 0 ? 0 : 4));
+    return key;
+}
+
+void TGridHeader::changeEvent(QEvent *event)
+{
+    // The sizes kept are of the font and the style (a style sheet's too) they were measured in.
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+        m_sectionSizes.clear();
+    QHeaderView::changeEvent(event);
 }
 
 void TGridHeader::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
