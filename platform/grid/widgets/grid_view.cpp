@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionHeader>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -59,6 +60,75 @@ struct FetchHold {
     FetchHold(const FetchHold &) = delete;
     FetchHold &operator=(const FetchHold &) = delete;
     TGridModel &m_model;
+};
+
+// What the style's size of a cell depends on: the cell's option as the delegate fills it in.
+struct CellSizeKey {
+    QString Text;
+    QFont Font;
+    const QStyle *Style = nullptr;
+    QRect Rect;
+    QSize DecorationSize;
+    qint64 Icon = 0;
+    int Features = 0;
+    int State = 0;
+    int Check = 0;
+    int Position = 0;
+    int Placing = 0; // decoration position, alignments, direction, elision
+    bool operator==(const CellSizeKey &o) const
+    {
+        return Text == o.Text && Font == o.Font && Style == o.Style && Rect == o.Rect &&
+               DecorationSize == o.DecorationSize && Icon == o.Icon && Features == o.Features &&
+               State == o.State && Check == o.Check && Position == o.Position && Placing == o.Placing;
+    }
+};
+
+size_t qHash(const CellSizeKey &k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.Text, k.Font, k.Rect.width(), k.Rect.height(), k.Features, k.State, k.Check);
+}
+
+// The tree measures the cells of the first row on every layout (its rows are of one height), and the
+// style lays out each cell's text to answer: the answers are kept by the cell's option.
+class CellSizeDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        if (index.data(Qt::SizeHintRole).isValid())
+            return QStyledItemDelegate::sizeHint(option, index);
+        QStyleOptionViewItem cell = option;
+        initStyleOption(&cell, index);
+        const QWidget *widget = cell.widget;
+        const CellSizeKey key{cell.text,
+                              cell.font,
+                              widget ? widget->style() : QApplication::style(),
+                              cell.rect,
+                              cell.decorationSize,
+                              cell.icon.isNull() ? 0 : cell.icon.cacheKey(),
+                              int(cell.features),
+                              int(cell.state),
+                              int(cell.checkState),
+                              int(cell.viewItemPosition),
+                              int(cell.decorationPosition) | int(cell.displayAlignment) << 2 |
+                                  int(cell.decorationAlignment) << 11 | int(cell.direction) << 20 |
+                                  int(cell.textElideMode) << 22 | int(cell.showDecorationSelected) << 24};
+        if (const auto it = m_sizes.constFind(key); it != m_sizes.constEnd())
+            return *it;
+        const QSize size = QStyledItemDelegate::sizeHint(option, index);
+        // Bounded: a long session shows many first rows.
+        constexpr qsizetype kKept = 4096;
+        if (m_sizes.size() >= kKept)
+            m_sizes.clear();
+        m_sizes.insert(key, size);
+        return size;
+    }
+    // A style sheet changes the style's answers without another style.
+    void Forget() { m_sizes.clear(); }
+
+private:
+    mutable QHash<CellSizeKey, QSize> m_sizes;
 };
 
 } // namespace
@@ -279,6 +349,7 @@ TGridView::TGridView(QWidget *parent) : QTreeView(parent), m_header(new TGridHea
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setUniformRowHeights(true);
+    setItemDelegate(new CellSizeDelegate(this));
     setAllColumnsShowFocus(true);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     connect(m_header, &QHeaderView::sectionClicked, this, &TGridView::HeaderClicked);
@@ -303,6 +374,14 @@ TGridView::TGridView(QWidget *parent) : QTreeView(parent), m_header(new TGridHea
             },
             Qt::QueuedConnection);
     });
+}
+
+void TGridView::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::StyleChange)
+        if (auto *cells = dynamic_cast<CellSizeDelegate *>(itemDelegate()))
+            cells->Forget();
+    QTreeView::changeEvent(event);
 }
 
 TGridView::~TGridView()

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -286,6 +287,49 @@ TEST(GridHeaderTest, CaptionsAModelStylesItselfAreMeasuredEachTime)
     EXPECT_GT(header.sectionSizeFromContents(0).width(), plain.width());
     source.setHeaderData(0, Qt::Horizontal, QSize(7, 9), Qt::SizeHintRole);
     EXPECT_EQ(header.sectionSizeFromContents(0), QSize(7, 9));
+}
+
+TEST_F(GridViewTest, CellSizesFollowTheTextTheFontAndTheStyle)
+{
+    auto *view = Child<TGridView>("GridView");
+    model.ClearGrouping();
+    model.Rebuild();
+    const QModelIndex cell = model.index(0, call);
+    ASSERT_TRUE(cell.isValid());
+    QString shown = "DL1AA";
+    model.DisplayTextHook = [&](int, const QVariant &) { return shown; };
+    // What a delegate that keeps nothing answers.
+    const auto asked = [&] {
+        QStyleOptionViewItem option;
+        option.initFrom(view);
+        option.widget = view;
+        option.font = view->font();
+        const QSize kept = view->itemDelegate()->sizeHint(option, cell);
+        EXPECT_EQ(kept, QStyledItemDelegate().sizeHint(option, cell));
+        return kept;
+    };
+    QFont larger = view->font();
+    larger.setPointSizeF(larger.pointSizeF() * 2);
+    const struct {
+        const char *change;
+        std::function<void()> make;
+    } changes[] = {
+        {"longer text", [&] { shown = "VERYLONGCALL/MM"; }},
+        {"two lines", [&] { shown = "VERYLONGCALL/MM\nDL1AA"; }},
+        {"font", [&] { view->setFont(larger); }},
+        {"style sheet", [&] { view->setStyleSheet("QTreeView::item { padding: 4px 20px; }"); }},
+        {"another style sheet", [&] { view->setStyleSheet("QTreeView::item { padding: 8px 40px; }"); }},
+    };
+    QSize before = asked();
+    for (const auto &c : changes) {
+        SCOPED_TRACE(c.change);
+        c.make();
+        const QSize now = asked();
+        EXPECT_NE(now, before);
+        before = now;
+    }
+    view->setStyleSheet({});
+    model.DisplayTextHook = nullptr;
 }
 
 // The bounding box of the caption's dark pixels in a header section.
