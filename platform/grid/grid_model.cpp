@@ -1213,17 +1213,16 @@ QVariant TGridModel::data(const QModelIndex &index, int role) const
                (footer.isEmpty() || footer.startsWith(u' ') ? footer : u' ' + footer);
     }
     const TGridColumn &c = m_columns[size_t(column)];
-    const QVariant v = NodeValue(n, column);
-    if (c.Kind == TColumnKind::Check) {
-        if (role == Qt::CheckStateRole)
-            return v.toString() == c.CheckedValue ? Qt::Checked : Qt::Unchecked;
+    // A view asks each cell it draws or measures for every role: only these read the row.
+    const bool check = c.Kind == TColumnKind::Check;
+    if (check ? role != Qt::CheckStateRole : role != Qt::DisplayRole && role != Qt::EditRole)
         return {};
-    }
+    const QVariant v = NodeValue(n, column);
+    if (check)
+        return v.toString() == c.CheckedValue ? Qt::Checked : Qt::Unchecked;
     if (role == Qt::DisplayRole && DisplayTextHook)
         return DisplayTextHook(column, v);
-    if (role == Qt::DisplayRole || role == Qt::EditRole)
-        return v;
-    return {};
+    return v;
 }
 
 QString TGridModel::DisplayText(int column, const QVariant &value) const

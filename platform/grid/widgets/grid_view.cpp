@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionHeader>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -61,6 +62,75 @@ struct FetchHold {
     TGridModel &m_model;
 };
 
+// What the style's size of a cell depends on: the cell's option as the delegate fills it in.
+struct CellSizeKey {
+    QString Text;
+    QFont Font;
+    const QStyle *Style = nullptr;
+    QRect Rect;
+    QSize DecorationSize;
+    qint64 Icon = 0;
+    int Features = 0;
+    int State = 0;
+    int Check = 0;
+    int Position = 0;
+    int Placing = 0; // decoration position, alignments, direction, elision
+    bool operator==(const CellSizeKey &o) const
+    {
+        return Text == o.Text && Font == o.Font && Style == o.Style && Rect == o.Rect &&
+               DecorationSize == o.DecorationSize && Icon == o.Icon && Features == o.Features &&
+               State == o.State && Check == o.Check && Position == o.Position && Placing == o.Placing;
+    }
+};
+
+size_t qHash(const CellSizeKey &k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.Text, k.Font, k.Rect.width(), k.Rect.height(), k.Features, k.State, k.Check);
+}
+
+// The tree measures the cells of the first row on every layout (its rows are of one height), and the
+// style lays out each cell's text to answer: the answers are kept by the cell's option.
+class CellSizeDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        if (index.data(Qt::SizeHintRole).isValid())
+            return QStyledItemDelegate::sizeHint(option, index);
+        QStyleOptionViewItem cell = option;
+        initStyleOption(&cell, index);
+        const QWidget *widget = cell.widget;
+        const CellSizeKey key{cell.text,
+                              cell.font,
+                              widget ? widget->style() : QApplication::style(),
+                              cell.rect,
+                              cell.decorationSize,
+                              cell.icon.isNull() ? 0 : cell.icon.cacheKey(),
+                              int(cell.features),
+                              int(cell.state),
+                              int(cell.checkState),
+                              int(cell.viewItemPosition),
+                              int(cell.decorationPosition) | int(cell.displayAlignment) << 2 |
+                                  int(cell.decorationAlignment) << 11 | int(cell.direction) << 20 |
+                                  int(cell.textElideMode) << 22 | int(cell.showDecorationSelected) << 24};
+        if (const auto it = m_sizes.constFind(key); it != m_sizes.constEnd())
+            return *it;
+        const QSize size = QStyledItemDelegate::sizeHint(option, index);
+        // Bounded: a long session shows many first rows.
+        constexpr qsizetype kKept = 4096;
+        if (m_sizes.size() >= kKept)
+            m_sizes.clear();
+        m_sizes.insert(key, size);
+        return size;
+    }
+    // A style sheet changes the style's answers without another style.
+    void Forget() { m_sizes.clear(); }
+
+private:
+    mutable QHash<CellSizeKey, QSize> m_sizes;
+};
+
 } // namespace
 
 // ---- header -----------------------------------------------------------------------------------------
@@ -99,12 +169,54 @@ QSize TGridHeader::sizeHint() const
 
 QSize TGridHeader::sectionSizeFromContents(int logicalIndex) const
 {
+    const QString key = SectionSizeKey(logicalIndex);
+    if (key.isEmpty())
+        return MeasuredSectionSize(logicalIndex);
+    if (const auto it = m_sectionSizes.constFind(key); it != m_sectionSizes.constEnd())
+        return *it;
+    const QSize size = MeasuredSectionSize(logicalIndex);
+    // Bounded: captions are few, but a long session may rename them often.
+    constexpr qsizetype kKept = 1024;
+    if (m_sectionSizes.size() >= kKept)
+        m_sectionSizes.clear();
+    m_sectionSizes.insert(key, size);
+    return size;
+}
+
+QSize TGridHeader::MeasuredSectionSize(int logicalIndex) const
+{
     const QSize level = QHeaderView::sectionSizeFromContents(logicalIndex);
     if (m_rotation == 0)
         return level;
     const QString text = model() ? model()->headerData(logicalIndex, orientation()).toString() : QString();
     const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this);
     return {fontMetrics().height() + 2 * margin, fontMetrics().horizontalAdvance(text) + 4 * margin};
+}
+
+QString TGridHeader::SectionSizeKey(int logicalIndex) const
+{
+    const QAbstractItemModel *source = model();
+    if (!source || logicalIndex < 0)
+        return {};
+    // A model that sizes, sets the font of or decorates a caption itself is asked every time.
+    for (const int role : {int(Qt::SizeHintRole), int(Qt::FontRole), int(Qt::DecorationRole)})
+        if (source->headerData(logicalIndex, orientation(), role).isValid())
+            return {};
+    ensurePolished();
+    int sort = 0;
+    if (isSortIndicatorShown())
+        sort = sortIndicatorSection() != logicalIndex ? 1 : sortIndicatorOrder() == Qt::AscendingOrder ? 2 : 3;
+    QString key = source->headerData(logicalIndex, orientation()).toString();
+    key += QChar(u'0' + sort + (m_rotation == 0 ? 0 : 4));
+    return key;
+}
+
+void TGridHeader::changeEvent(QEvent *event)
+{
+    // The sizes kept are of the font and the style (a style sheet's too) they were measured in.
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+        m_sectionSizes.clear();
+    QHeaderView::changeEvent(event);
 }
 
 void TGridHeader::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
@@ -237,6 +349,7 @@ TGridView::TGridView(QWidget *parent) : QTreeView(parent), m_header(new TGridHea
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setUniformRowHeights(true);
+    setItemDelegate(new CellSizeDelegate(this));
     setAllColumnsShowFocus(true);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     connect(m_header, &QHeaderView::sectionClicked, this, &TGridView::HeaderClicked);
@@ -261,6 +374,14 @@ TGridView::TGridView(QWidget *parent) : QTreeView(parent), m_header(new TGridHea
             },
             Qt::QueuedConnection);
     });
+}
+
+void TGridView::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::StyleChange)
+        if (auto *cells = dynamic_cast<CellSizeDelegate *>(itemDelegate()))
+            cells->Forget();
+    QTreeView::changeEvent(event);
 }
 
 TGridView::~TGridView()

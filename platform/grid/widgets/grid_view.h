@@ -49,6 +49,7 @@ signals:
 
 protected:
     void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
+    void changeEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -58,10 +59,19 @@ private:
     // A header pulled off the header (up or down) is dragged as its column, for the group panel.
     void DragColumn(int logicalIndex, const QPoint &releaseAt);
 
+    QSize MeasuredSectionSize(int logicalIndex) const;
+    // What the room of a caption depends on besides the font and the style: its text, the sort
+    // indicator (shown, on this section, its order) and the rotation; empty when the model has more
+    // to say about the caption. A requery's fit and layout ask for every caption again, and each
+    // answer of the style shapes the caption's text: the rooms are kept by this key until the font
+    // or the style changes.
+    QString SectionSizeKey(int logicalIndex) const;
+
     int m_rotation = 0;
     bool m_filterButtons = false;
     int m_pressed = -1;
     QPoint m_pressAt;
+    mutable QHash<QString, QSize> m_sectionSizes;
 };
 
 class TGridView : public QTreeView {
@@ -91,6 +101,7 @@ public:
     void doItemsLayout() override;
 
 protected:
+    void changeEvent(QEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
     void scrollContentsBy(int dx, int dy) override;

@@ -6,9 +6,15 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStandardItemModel>
+#include <QStyledItemDelegate>
+#include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
 
 using namespace tnk::grid;
 
@@ -204,6 +210,126 @@ TEST_F(GridViewTest, BestFitMeasuresEveryRowAndTheCaption)
     model.Column(band).Caption = "Band of the QSO";
     view->BestFit(band);
     EXPECT_GE(view->columnWidth(band), metrics.horizontalAdvance("Band of the QSO"));
+}
+
+// The room of a caption as a header that has measured nothing before gives it.
+QSize FreshSectionSize(const TGridHeader &header, int section)
+{
+    TGridHeader fresh;
+    fresh.setModel(header.model());
+    fresh.setFont(header.font());
+    fresh.setStyleSheet(header.styleSheet());
+    if (header.style() != fresh.style() && header.styleSheet().isEmpty())
+        fresh.setStyle(header.style());
+    fresh.SetTextRotation(header.TextRotation());
+    fresh.setSortIndicatorShown(header.isSortIndicatorShown());
+    fresh.setSortIndicator(header.sortIndicatorSection(), header.sortIndicatorOrder());
+    return fresh.sectionSizeFromContents(section);
+}
+
+TEST_F(GridViewTest, CaptionSizesFollowTheCaptionTheFontTheStyleAndTheSortIndicator)
+{
+    auto *view = Child<TGridView>("GridView");
+    auto *header = view->GridHeader();
+    model.Column(band).Caption = "Band";
+    std::unique_ptr<QStyle> windows(QStyleFactory::create("Windows"));
+    ASSERT_NE(windows, nullptr);
+    QFont larger = header->font();
+    larger.setPointSizeF(larger.pointSizeF() * 2);
+    // Some changes leave the room as it was in this style, but the room is still asked again.
+    const struct {
+        const char *change;
+        std::function<void()> make;
+        bool resizes;
+    } changes[] = {
+        {"caption renamed", [&] { model.Column(band).Caption = "Band of the QSO"; }, true},
+        {"caption renamed back", [&] { model.Column(band).Caption = "Band"; }, true},
+        {"font", [&] { header->setFont(larger); }, true},
+        {"sort indicator shown", [&] { header->setSortIndicatorShown(true); }, true},
+        {"sort indicator on the column", [&] { header->setSortIndicator(band, Qt::AscendingOrder); }, false},
+        {"sort order", [&] { header->setSortIndicator(band, Qt::DescendingOrder); }, false},
+        {"sort indicator moved", [&] { header->setSortIndicator(call, Qt::DescendingOrder); }, false},
+        {"turned", [&] { header->SetTextRotation(90); }, true},
+        {"level again", [&] { header->SetTextRotation(0); }, true},
+        {"style sheet", [&] { header->setStyleSheet("QHeaderView::section { padding: 0px 20px; }"); }, true},
+        {"another style sheet", [&] { header->setStyleSheet("QHeaderView::section { padding: 0px 40px; }"); },
+         true},
+        {"style sheet removed", [&] { header->setStyleSheet({}); }, true},
+        {"style", [&] { header->setStyle(windows.get()); }, true},
+    };
+    QSize before = header->sectionSizeFromContents(band);
+    EXPECT_EQ(before, FreshSectionSize(*header, band));
+    for (const auto &c : changes) {
+        c.make();
+        const QSize now = header->sectionSizeFromContents(band);
+        EXPECT_EQ(now, FreshSectionSize(*header, band)) << c.change;
+        if (c.resizes)
+            EXPECT_NE(now, before) << c.change;
+        // The fit of a column of short values is its caption's room (a turned caption is narrow).
+        if (header->TextRotation() == 0)
+            EXPECT_EQ(view->BestFitWidth(band), now.width()) << c.change;
+        before = now;
+    }
+    header->setStyleSheet({});
+    header->setStyle(nullptr); // the style goes first
+}
+
+TEST(GridHeaderTest, CaptionsAModelStylesItselfAreMeasuredEachTime)
+{
+    QStandardItemModel source(1, 2);
+    source.setHorizontalHeaderLabels({"Call", "Band"});
+    TGridHeader header;
+    header.setModel(&source);
+    const QSize plain = header.sectionSizeFromContents(0);
+    QFont larger = header.font();
+    larger.setPointSizeF(larger.pointSizeF() * 2);
+    source.setHeaderData(0, Qt::Horizontal, larger, Qt::FontRole);
+    EXPECT_GT(header.sectionSizeFromContents(0).width(), plain.width());
+    source.setHeaderData(0, Qt::Horizontal, QSize(7, 9), Qt::SizeHintRole);
+    EXPECT_EQ(header.sectionSizeFromContents(0), QSize(7, 9));
+}
+
+TEST_F(GridViewTest, CellSizesFollowTheTextTheFontAndTheStyle)
+{
+    auto *view = Child<TGridView>("GridView");
+    model.ClearGrouping();
+    model.Rebuild();
+    const QModelIndex cell = model.index(0, call);
+    ASSERT_TRUE(cell.isValid());
+    QString shown = "DL1AA";
+    model.DisplayTextHook = [&](int, const QVariant &) { return shown; };
+    // What a delegate that keeps nothing answers.
+    const auto asked = [&] {
+        QStyleOptionViewItem option;
+        option.initFrom(view);
+        option.widget = view;
+        option.font = view->font();
+        const QSize kept = view->itemDelegate()->sizeHint(option, cell);
+        EXPECT_EQ(kept, QStyledItemDelegate().sizeHint(option, cell));
+        return kept;
+    };
+    QFont larger = view->font();
+    larger.setPointSizeF(larger.pointSizeF() * 2);
+    const struct {
+        const char *change;
+        std::function<void()> make;
+    } changes[] = {
+        {"longer text", [&] { shown = "VERYLONGCALL/MM"; }},
+        {"two lines", [&] { shown = "VERYLONGCALL/MM\nDL1AA"; }},
+        {"font", [&] { view->setFont(larger); }},
+        {"style sheet", [&] { view->setStyleSheet("QTreeView::item { padding: 4px 20px; }"); }},
+        {"another style sheet", [&] { view->setStyleSheet("QTreeView::item { padding: 8px 40px; }"); }},
+    };
+    QSize before = asked();
+    for (const auto &c : changes) {
+        SCOPED_TRACE(c.change);
+        c.make();
+        const QSize now = asked();
+        EXPECT_NE(now, before);
+        before = now;
+    }
+    view->setStyleSheet({});
+    model.DisplayTextHook = nullptr;
 }
 
 // The bounding box of the caption's dark pixels in a header section.
