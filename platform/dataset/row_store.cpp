@@ -122,6 +122,8 @@ void TRowStore::Reset(int columns)
     *this = TRowStore(); // gives the memory back, not just the rows
     m_columns = columns > 0 ? columns : 0;
     m_cells.resize(size_t(m_columns));
+    for (size_t c = 0; c < m_cells.size(); ++c)
+        m_cells[c].Shift = std::uint16_t(c % 64 * 64);
     m_recentTexts.resize(size_t(m_columns) * kRecentTexts);
 }
 
@@ -168,7 +170,7 @@ void TRowStore::Mix(Column &col)
 
 qint64 TRowStore::Column::NumberAt(std::uint32_t slot) const
 {
-    const std::uint8_t *at = Data.get() + size_t(slot) * Width;
+    const std::uint8_t *at = Data + size_t(slot) * Width;
     switch (Width) {
     case 1:
         return Base + std::int8_t(*at);
@@ -231,19 +233,21 @@ void WriteCell(std::uint8_t *data, std::uint32_t slot, std::uint8_t width, qint6
 void TRowStore::Widen(Column &col, std::uint8_t width, std::uint32_t room)
 {
     room = std::max(room, col.Size);
-    auto data = std::make_unique_for_overwrite<std::uint8_t[]>(size_t(room) * width);
+    auto block = std::make_unique_for_overwrite<std::uint8_t[]>(size_t(room) * width + col.Shift);
+    std::uint8_t *data = block.get() + col.Shift;
     if (width == col.Width) {
         if (col.Size > 0)
-            std::memcpy(data.get(), col.Data.get(), size_t(col.Size) * width);
+            std::memcpy(data, col.Data, size_t(col.Size) * width);
     } else {
         for (std::uint32_t s = 0; s < col.Size; ++s) {
             if (width == 8)
-                WriteCell(data.get(), s, width, 0, col.BitsAt(s));
+                WriteCell(data, s, width, 0, col.BitsAt(s));
             else
-                WriteCell(data.get(), s, width, col.NumberAt(s) - col.Base, 0);
+                WriteCell(data, s, width, col.NumberAt(s) - col.Base, 0);
         }
     }
-    col.Data = std::move(data);
+    col.Block = std::move(block);
+    col.Data = data;
     col.Width = width;
     col.Room = room;
 }
@@ -265,10 +269,10 @@ __attribute__((always_inline)) inline bool TRowStore::AppendCell(Column &col, st
     }
     if (slot > col.Size) {
         // Rows between hold nulls.
-        std::memset(col.Data.get() + size_t(col.Size) * col.Width, 0, size_t(slot - col.Size) * col.Width);
+        std::memset(col.Data + size_t(col.Size) * col.Width, 0, size_t(slot - col.Size) * col.Width);
         col.Kinds.resize(slot, std::uint8_t(Null));
     }
-    WriteCell(col.Data.get(), slot, col.Width, delta, bits);
+    WriteCell(col.Data, slot, col.Width, delta, bits);
     if (col.Mixed)
         col.Kinds.push_back(kind);
     col.Size = slot + 1;
@@ -315,13 +319,13 @@ void TRowStore::PutCell(Column &col, std::uint32_t slot, Kind kind, std::uint64_
     }
     if (size > col.Size) {
         // Rows between hold nulls.
-        std::memset(col.Data.get() + size_t(col.Size) * col.Width, 0, size_t(size - col.Size) * col.Width);
+        std::memset(col.Data + size_t(col.Size) * col.Width, 0, size_t(size - col.Size) * col.Width);
         col.Size = size;
     }
     if (col.Mixed)
         GrowTo(col.Kinds, col.Size, size_t(m_reserve), std::uint8_t(Null));
     // A null keeps no number: the base is one every width holds.
-    WriteCell(col.Data.get(), slot, col.Width, delta, kind == Null ? 0 : bits);
+    WriteCell(col.Data, slot, col.Width, delta, kind == Null ? 0 : bits);
     if (col.Mixed)
         col.Kinds[slot] = kind;
 }

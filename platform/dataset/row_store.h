@@ -79,7 +79,11 @@ private:
     // dates, bands and reports of a long log take a byte or two each, times four. The kind of each cell is
     // kept only once the column holds more than one.
     struct Column {
-        std::unique_ptr<std::uint8_t[]> Data; // Size cells of Width bytes, room for Room
+        std::unique_ptr<std::uint8_t[]> Block;
+        std::uint8_t *Data = nullptr; // Size cells of Width bytes, room for Room, Shift bytes into Block
+        // Columns start at other places of a page: cells of one row are not all in the same set of the
+        // processor's cache, where a row's columns and the engine's own data pushed each other out.
+        std::uint16_t Shift = 0;
         std::vector<std::uint8_t> Kinds;      // per slot, once Mixed
         std::uint32_t Size = 0;
         std::uint32_t Room = 0;

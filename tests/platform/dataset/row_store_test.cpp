@@ -246,8 +246,9 @@ TEST(RowStore, GivesBackTextsOfAColumnThatStartsNewAndThenRepeats)
             ASSERT_EQ(key.kind == Key::Text, want.typeId() == QMetaType::QString) << r << "," << c;
             if (c == 1 && key.kind == Key::Text) {
                 const auto known = textOfKey.constFind(key.bits);
-                if (known != textOfKey.constEnd())
+                if (known != textOfKey.constEnd()) {
                     ASSERT_EQ(*known, v.toString()) << r;
+                }
                 textOfKey.insert(key.bits, v.toString());
             }
         }
