@@ -252,7 +252,7 @@ void TRowStore::Widen(Column &col, std::uint8_t width, std::uint32_t room)
     col.Room = room;
 }
 
-__attribute__((always_inline)) inline bool TRowStore::AppendCell(Column &col, std::uint32_t slot, Kind kind, std::uint64_t bits)
+inline bool TRowStore::AppendCell(Column &col, std::uint32_t slot, Kind kind, std::uint64_t bits)
 {
     // Slots at or past the end are null as they are.
     if (kind == Null && slot >= col.Size)
