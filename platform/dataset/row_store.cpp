@@ -12,11 +12,17 @@ namespace tnk::dataset {
 namespace {
 
 constexpr size_t kTextBlock = 64 * 1024;
-// Texts a column sends to the index before it is decided whether they repeat, and the share of new
-// ones (in thousandths) past which they are kept as they come. Calls drawn from a log's tens of
-// thousands of stations still repeat often enough within the first ones to stay below it.
+// Texts a column sends to the index before it is decided whether sharing them saves memory: a shared
+// text takes its bytes, its view and its place in the index once, a text kept as it comes its bytes, a
+// byte of its length and a wider cell each time. Bands, modes and towns repeat enough to be shared;
+// calls of a log, of which each new QSO brings new ones, do not, and are not looked up either.
 constexpr std::uint32_t kInternSample = 2048;
-constexpr std::uint32_t kNewPerMille = 985;
+constexpr std::uint64_t kSharedTextBytes = 24;
+constexpr std::uint64_t kPlainTextBytes = 4;
+// A column's texts kept as they come: in blocks of their own, each after a byte of its length; a longer
+// one goes with the shared texts' bytes.
+constexpr std::uint32_t kPlainBlock = 64 * 1024;
+constexpr qsizetype kPlainLongest = 255;
 
 constexpr double kMsPerDay = 86400000.0;
 
@@ -116,6 +122,8 @@ void TRowStore::Reset(int columns)
     *this = TRowStore(); // gives the memory back, not just the rows
     m_columns = columns > 0 ? columns : 0;
     m_cells.resize(size_t(m_columns));
+    for (size_t c = 0; c < m_cells.size(); ++c)
+        m_cells[c].Shift = std::uint16_t(c % 64 * 64);
     m_recentTexts.resize(size_t(m_columns) * kRecentTexts);
 }
 
@@ -162,7 +170,7 @@ void TRowStore::Mix(Column &col)
 
 qint64 TRowStore::Column::NumberAt(std::uint32_t slot) const
 {
-    const std::uint8_t *at = Data.get() + size_t(slot) * Width;
+    const std::uint8_t *at = Data + size_t(slot) * Width;
     switch (Width) {
     case 1:
         return Base + std::int8_t(*at);
@@ -225,43 +233,62 @@ void WriteCell(std::uint8_t *data, std::uint32_t slot, std::uint8_t width, qint6
 void TRowStore::Widen(Column &col, std::uint8_t width, std::uint32_t room)
 {
     room = std::max(room, col.Size);
-    auto data = std::make_unique_for_overwrite<std::uint8_t[]>(size_t(room) * width);
+    auto block = std::make_unique_for_overwrite<std::uint8_t[]>(size_t(room) * width + col.Shift);
+    std::uint8_t *data = block.get() + col.Shift;
     if (width == col.Width) {
         if (col.Size > 0)
-            std::memcpy(data.get(), col.Data.get(), size_t(col.Size) * width);
+            std::memcpy(data, col.Data, size_t(col.Size) * width);
     } else {
         for (std::uint32_t s = 0; s < col.Size; ++s) {
             if (width == 8)
-                WriteCell(data.get(), s, width, 0, col.BitsAt(s));
+                WriteCell(data, s, width, 0, col.BitsAt(s));
             else
-                WriteCell(data.get(), s, width, col.NumberAt(s) - col.Base, 0);
+                WriteCell(data, s, width, col.NumberAt(s) - col.Base, 0);
         }
     }
-    col.Data = std::move(data);
+    col.Block = std::move(block);
+    col.Data = data;
     col.Width = width;
     col.Room = room;
 }
 
+inline bool TRowStore::AppendCell(Column &col, std::uint32_t slot, Kind kind, std::uint64_t bits)
+{
+    // Slots at or past the end are null as they are.
+    if (kind == Null && slot >= col.Size)
+        return true;
+    if (slot < col.Size || slot >= col.Room || col.Size == 0 ||
+        (!col.Mixed && (kind != col.Uniform || slot > col.Size)))
+        return false;
+    qint64 delta = 0;
+    if (col.Width < 8) {
+        qint64 number = qint64(bits);
+        if ((kind == Real && !NumberOf(true, col.InMs, bits, number)) ||
+            __builtin_sub_overflow(number, col.Base, &delta) || WidthOf(delta) > col.Width)
+            return false;
+    }
+    if (slot > col.Size) {
+        // Rows between hold nulls.
+        std::memset(col.Data + size_t(col.Size) * col.Width, 0, size_t(slot - col.Size) * col.Width);
+        col.Kinds.resize(slot, std::uint8_t(Null));
+    }
+    WriteCell(col.Data, slot, col.Width, delta, bits);
+    if (col.Mixed)
+        col.Kinds.push_back(kind);
+    col.Size = slot + 1;
+    return true;
+}
+
 void TRowStore::PutCell(int column, std::uint32_t slot, Kind kind, std::uint64_t bits)
 {
-    Column &col = m_cells[size_t(column)];
+    PutCell(m_cells[size_t(column)], slot, kind, bits);
+}
+
+void TRowStore::PutCell(Column &col, std::uint32_t slot, Kind kind, std::uint64_t bits)
+{
+    if (AppendCell(col, slot, kind, bits))
+        return;
     qint64 number = 0, delta = 0;
-    if (slot == col.Size && kind == col.Uniform && !col.Mixed && slot > 0 && slot < col.Room) {
-        // The next row of a column of one kind, as a load appends it.
-        if (col.Width == 8) {
-            WriteCell(col.Data.get(), slot, 8, 0, bits);
-            ++col.Size;
-            return;
-        }
-        if ((kind != Real || NumberOf(true, col.InMs, bits, number)) &&
-            !__builtin_sub_overflow(kind == Real ? number : qint64(bits), col.Base, &delta) &&
-            WidthOf(delta) <= col.Width) {
-            WriteCell(col.Data.get(), slot, col.Width, delta, bits);
-            ++col.Size;
-            return;
-        }
-        delta = 0;
-    }
     if (col.Size == 0 && kind == Real && !NumberOf(true, false, bits, number))
         // A column that starts with a time of day keeps its reals in milliseconds: four bytes, not eight.
         col.InMs = NumberOf(true, true, bits, number);
@@ -292,13 +319,13 @@ void TRowStore::PutCell(int column, std::uint32_t slot, Kind kind, std::uint64_t
     }
     if (size > col.Size) {
         // Rows between hold nulls.
-        std::memset(col.Data.get() + size_t(col.Size) * col.Width, 0, size_t(size - col.Size) * col.Width);
+        std::memset(col.Data + size_t(col.Size) * col.Width, 0, size_t(size - col.Size) * col.Width);
         col.Size = size;
     }
     if (col.Mixed)
         GrowTo(col.Kinds, col.Size, size_t(m_reserve), std::uint8_t(Null));
     // A null keeps no number: the base is one every width holds.
-    WriteCell(col.Data.get(), slot, col.Width, delta, kind == Null ? 0 : bits);
+    WriteCell(col.Data, slot, col.Width, delta, kind == Null ? 0 : bits);
     if (col.Mixed)
         col.Kinds[slot] = kind;
 }
@@ -391,28 +418,69 @@ std::uint32_t TRowStore::TextIndex(QByteArrayView utf8, const QString *text, QBy
     return index;
 }
 
-void TRowStore::PutText(int column, std::uint32_t slot, QByteArrayView bytes)
+bool TRowStore::KeepPlain(Column &col, QByteArrayView utf8, qint64 &number)
 {
-    Column &col = m_cells[size_t(column)];
+    const qsizetype size = utf8.size();
+    if (size > kPlainLongest)
+        return false;
+    if (col.Plain.empty() || col.PlainUsed + 1 + size_t(size) > kPlainBlock) {
+        col.Plain.push_back(std::make_unique_for_overwrite<char[]>(kPlainBlock));
+        col.PlainUsed = 0;
+    }
+    char *at = col.Plain.back().get() + col.PlainUsed;
+    *at = char(static_cast<unsigned char>(size));
+    if (size > 0)
+        std::memcpy(at + 1, utf8.data(), size_t(size));
+    number = -1 - qint64((col.Plain.size() - 1) * kPlainBlock + col.PlainUsed);
+    col.PlainUsed += std::uint32_t(1 + size);
+    return true;
+}
+
+QByteArrayView TRowStore::PlainAt(const Column &col, qint64 number)
+{
+    const auto offset = std::uint64_t(-1 - number);
+    const char *at = col.Plain[size_t(offset / kPlainBlock)].get() + offset % kPlainBlock;
+    return QByteArrayView(at + 1, qsizetype(static_cast<unsigned char>(*at)));
+}
+
+void TRowStore::PutText(int column, Column &col, std::uint32_t slot, QByteArrayView bytes)
+{
+    std::uint64_t bits = 0;
     if (!col.Interned) {
-        PutCell(column, slot, Text, m_texts.size());
-        m_texts.push_back(KeepBytes(bytes));
-        return;
+        qint64 number = 0;
+        if (KeepPlain(col, bytes, number)) {
+            bits = std::uint64_t(number);
+        } else {
+            bits = m_texts.size();
+            m_texts.push_back(KeepBytes(bytes));
+        }
+    } else {
+        // A few bytes pick the column's slot; a band, mode or report that comes again finds its text
+        // there without the look-up.
+        RecentText &recent = m_recentTexts[size_t(column) * kRecentTexts + RecentSlot(bytes, kRecentTexts)];
+        bool isNew = false;
+        if (!recent.Valid || !SameBytes(recent.Bytes, bytes)) {
+            // Compared next time with the kept bytes: the engine's are gone by then.
+            const size_t known = m_texts.size();
+            recent.Index = TextIndex(bytes, nullptr, &recent.Bytes);
+            recent.Valid = true;
+            isNew = m_texts.size() > known;
+        }
+        bits = recent.Index;
+        if (col.TextsPut < kInternSample) {
+            ++col.TextsPut;
+            col.BytesPut += std::uint64_t(bytes.size());
+            if (isNew) {
+                ++col.TextsNew;
+                col.BytesNew += std::uint64_t(bytes.size());
+            }
+            if (col.TextsPut == kInternSample &&
+                col.BytesPut + kPlainTextBytes * col.TextsPut < col.BytesNew + kSharedTextBytes * col.TextsNew)
+                col.Interned = false;
+        }
     }
-    // A few bytes pick the column's slot; a band, mode or report that comes again finds its text there
-    // without the look-up.
-    RecentText &recent = m_recentTexts[size_t(column) * kRecentTexts + RecentSlot(bytes, kRecentTexts)];
-    if (!recent.Valid || !SameBytes(recent.Bytes, bytes)) {
-        // Compared next time with the kept bytes: the engine's are gone by then.
-        const size_t known = m_texts.size();
-        recent.Index = TextIndex(bytes, nullptr, &recent.Bytes);
-        recent.Valid = true;
-        ++col.TextsPut;
-        col.TextsNew += m_texts.size() > known ? 1 : 0;
-        if (col.TextsPut == kInternSample && col.TextsNew * 1000 >= kNewPerMille * kInternSample)
-            col.Interned = false;
-    }
-    PutCell(column, slot, Text, recent.Index);
+    if (!AppendCell(col, slot, Text, bits))
+        PutCell(col, slot, Text, bits);
 }
 
 void TRowStore::Put(int column, std::uint32_t slot, const QVariant &value)
@@ -491,27 +559,30 @@ void TRowStore::SetFrom(int row, const jet::Query &query)
     const std::uint32_t slot = SlotOf(row);
     const int columns = std::min(m_columns, query.columnCount());
     for (int c = 0; c < columns; ++c) {
+        Column &col = m_cells[size_t(c)];
         const jet::Query::RawCell cell = query.rawCell(c);
+        Kind kind = Null;
+        std::uint64_t bits = 0;
         switch (cell.kind) {
         case jet::Query::RawKind::Integer:
-            PutCell(c, slot, Integer, std::uint64_t(cell.integer));
+            kind = Integer;
+            bits = std::uint64_t(cell.integer);
             break;
-        case jet::Query::RawKind::Real: {
-            std::uint64_t bits = 0;
+        case jet::Query::RawKind::Real:
+            kind = Real;
             std::memcpy(&bits, &cell.real, sizeof bits);
-            PutCell(c, slot, Real, bits);
             break;
-        }
         case jet::Query::RawKind::Text:
-            PutText(c, slot, cell.bytes);
-            break;
+            PutText(c, col, slot, cell.bytes);
+            continue;
         case jet::Query::RawKind::Blob:
             Put(c, slot, QVariant(cell.bytes.toByteArray()));
-            break;
+            continue;
         default:
-            PutCell(c, slot, Null, 0);
             break;
         }
+        if (!AppendCell(col, slot, kind, bits))
+            PutCell(col, slot, kind, bits);
     }
     for (int c = columns; c < m_columns; ++c)
         PutCell(c, slot, Null, 0);
@@ -588,6 +659,8 @@ QVariant TRowStore::Value(int row, int column) const
         return QVariant(d);
     }
     case Text:
+        if (qint64(bits) < 0)
+            return QVariant(QString::fromUtf8(PlainAt(col, qint64(bits))));
         return QVariant(TextAt(std::uint32_t(bits)));
     default:
         return m_others[size_t(bits)];

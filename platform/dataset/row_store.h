@@ -59,7 +59,8 @@ public:
     int FindInteger(int column, qint64 value, int from = 0) const;
 
     // A read cell as it is kept, no value made of it: equal keys of one column give equal values while
-    // the store lives (a text's or other value's key is its index, so equal values may differ in key).
+    // the store lives (a text's key is its index or where its column keeps it, an other value's its
+    // index, so equal values may differ in key).
     struct CellKey {
         enum Kind : std::uint8_t { None, Integer, Real, Text, Other };
         Kind kind = None; // None: null, or a row not read
@@ -78,7 +79,11 @@ private:
     // dates, bands and reports of a long log take a byte or two each, times four. The kind of each cell is
     // kept only once the column holds more than one.
     struct Column {
-        std::unique_ptr<std::uint8_t[]> Data; // Size cells of Width bytes, room for Room
+        std::unique_ptr<std::uint8_t[]> Block;
+        std::uint8_t *Data = nullptr; // Size cells of Width bytes, room for Room, Shift bytes into Block
+        // Columns start at other places of a page: cells of one row are not all in the same set of the
+        // processor's cache, where a row's columns and the engine's own data pushed each other out.
+        std::uint16_t Shift = 0;
         std::vector<std::uint8_t> Kinds;      // per slot, once Mixed
         std::uint32_t Size = 0;
         std::uint32_t Room = 0;
@@ -88,10 +93,15 @@ private:
         // The narrow number of a real is its milliseconds of a day (set by a first value that is a time).
         bool InMs = false;
         bool Mixed = false;
-        // Texts are looked up in the shared index while they repeat; a column whose texts came new
-        // nearly every time (calls of a contest, notes) keeps each as it comes.
+        // Texts are looked up in the shared index while they repeat; a column whose texts came new so
+        // often that sharing them saves no memory (calls, notes) keeps each as it comes, in blocks of its
+        // own after a byte of its length, its cell holding where as a number below zero.
         bool Interned = true;
         std::uint32_t TextsPut = 0, TextsNew = 0;
+        std::uint64_t BytesPut = 0, BytesNew = 0;
+        std::vector<std::unique_ptr<char[]>> Plain;
+        std::uint32_t PlainUsed = 0; // of the last block
+
 
         std::uint8_t KindAt(std::uint32_t slot) const { return Mixed ? Kinds[slot] : std::uint8_t(Uniform); }
         // The number a narrow cell holds; for a wide one its bits.
@@ -109,13 +119,21 @@ private:
     void Mix(Column &column);
     // Room for so many cells, each in `width` bytes; the cells there are kept.
     void Widen(Column &column, std::uint8_t width, std::uint32_t room);
+    // The cell of a row read after the column's last one, with no new room, width or kind; false when
+    // PutCell must make them.
+    static bool AppendCell(Column &column, std::uint32_t slot, Kind kind, std::uint64_t bits);
     void PutCell(int column, std::uint32_t slot, Kind kind, std::uint64_t bits);
+    void PutCell(Column &column, std::uint32_t slot, Kind kind, std::uint64_t bits);
     void Put(int column, std::uint32_t slot, const QVariant &value);
-    void PutText(int column, std::uint32_t slot, QByteArrayView utf8);
+    void PutText(int column, Column &col, std::uint32_t slot, QByteArrayView utf8);
     std::uint32_t TextIndex(QByteArrayView utf8, const QString *text, QByteArrayView *keptBytes = nullptr);
     // A copy of the bytes where they stay for the life of the store.
     QByteArrayView KeepBytes(QByteArrayView utf8);
     const QString &TextAt(std::uint32_t index) const;
+    // A column's text kept as it came, by its number (below zero).
+    static QByteArrayView PlainAt(const Column &column, qint64 number);
+    // The number of the bytes kept as a text of the column's own; false for one too long for it.
+    static bool KeepPlain(Column &column, QByteArrayView utf8, qint64 &number);
     void RowInserted(int at);
     // The column of a read cell and its slot; null for a cell out of range, null so far or not read.
     const Column *CellAt(int row, int column, std::uint32_t &slot) const;

@@ -417,10 +417,24 @@ void TGridModel::Rebuild()
     for (int c : keyColumns)
         keyFields.push_back(FieldOf(c));
     const size_t nk = keyFields.size();
+    const bool filtering = Filtering();
+    // Every row ungrouped in the data set's order: each is shown at its own index and gets its node when
+    // first asked for, as rows read in batches do; keys are found in the data set until looked up often
+    // (a million nodes and index entries made for a screen of rows cost a fifth of a load).
+    const auto showFlat = [&] {
+        m_flat = true;
+        m_top.resize(size_t(rows));
+        m_dataRows = rows;
+        endResetModel();
+    };
+    if (nk == 0 && !filtering) {
+        // Nothing to sort, group or leave out: no order of the rows is made, only to find it is theirs.
+        showFlat();
+        return;
+    }
 
     std::vector<int> order;
     order.reserve(size_t(rows));
-    const bool filtering = Filtering();
     for (int r = 0; r < rows; ++r) {
         if (filtering && !m_filter.Matches([&](int column) {
                 const int f = FieldOf(column);
@@ -490,13 +504,7 @@ void TGridModel::Rebuild()
     if (!inOrder)
         std::stable_sort(perm.begin(), perm.end(), before);
     if (ng == 0 && inOrder && order.size() == size_t(rows)) {
-        // Every row ungrouped in the data set's order: each is shown at its own index and gets its node
-        // when first asked for, as rows read in batches do; keys are found in the data set until looked
-        // up often (a million nodes and index entries made for a screen of rows cost a fifth of a load).
-        m_flat = true;
-        m_top.resize(size_t(rows));
-        m_dataRows = rows;
-        endResetModel();
+        showFlat();
         return;
     }
 

@@ -189,6 +189,71 @@ TEST(RowStore, GivesTheEnginesTextsWhetherTheyRepeatOrNot)
     EXPECT_EQ(store.Value(rows - 9, 2).toString(), "0m");
 }
 
+// A column whose first texts are new row after row, then repeat: every cell gives back the engine's text,
+// long, empty or null ones among them, also after rows are put, inserted and erased; cells of equal keys
+// hold equal texts, and texts put as values keep what they were.
+TEST(RowStore, GivesBackTextsOfAColumnThatStartsNewAndThenRepeats)
+{
+    QTemporaryDir dir;
+    tnk::jet::Connection db;
+    db.open(dir.filePath("calls.mdb"), tnk::jet::OpenMode::CreateNew);
+    db.executeNative("CREATE TABLE T (N INTEGER, C MEMO, B TEXT)");
+    db.beginTransaction();
+    const int unique = 3000, rows = 6000;
+    for (int i = 0; i < rows; ++i) {
+        QVariant call = QString("DL%1Ö").arg(i < unique ? i : i % 60);
+        if (i % 41 == 0)
+            call = QString("");
+        else if (i % 43 == 0)
+            call = QVariant();
+        else if (i % 37 == 0)
+            call = QString("Q").repeated(200 + i % 100); // past what a byte of length counts, or not
+        db.execute("INSERT INTO T (N, C, B) VALUES (:n, :c, :b)",
+                   {{"n", i}, {"c", call}, {"b", QString("%1m").arg(10 * (i % 7))}});
+    }
+    db.commit();
+    const QString sql = "SELECT N, C, B FROM T ORDER BY N";
+    std::vector<QVariantList> expected;
+    for (tnk::jet::Query q = db.query(sql); q.next();)
+        expected.push_back(q.at(q.currentRow()));
+    ASSERT_EQ(int(expected.size()), rows);
+
+    TRowStore store;
+    store.Reset(3);
+    store.Reserve(rows);
+    for (tnk::jet::Query q = db.query(sql); q.advance();)
+        store.AppendFrom(q);
+    // Put as values: a text the UTF-8 does not give back, over a cell and in a new row; one row erased.
+    const QString surrogate = QString("DL") + QChar(0xD800);
+    store.Set(rows - 2, {qlonglong(-1), surrogate, QString("0m")});
+    expected[size_t(rows - 2)] = {qlonglong(-1), surrogate, QString("0m")};
+    store.Insert(unique, {qlonglong(-2), QString("DL7Ö"), QVariant()});
+    expected.insert(expected.begin() + unique, QVariantList{qlonglong(-2), QString("DL7Ö"), QVariant()});
+    store.Erase(10);
+    expected.erase(expected.begin() + 10);
+
+    ASSERT_EQ(size_t(store.Size()), expected.size());
+    using Key = TRowStore::CellKey;
+    QHash<quint64, QString> textOfKey;
+    for (int r = 0; r < store.Size(); ++r)
+        for (int c = 0; c < 3; ++c) {
+            const QVariant v = store.Value(r, c);
+            const QVariant &want = expected[size_t(r)][c];
+            ASSERT_EQ(v.typeId(), want.typeId()) << r << "," << c;
+            ASSERT_EQ(v, want) << r << "," << c;
+            ASSERT_EQ(v.isNull(), want.isNull()) << r << "," << c;
+            const Key key = store.KeyOf(r, c);
+            ASSERT_EQ(key.kind == Key::Text, want.typeId() == QMetaType::QString) << r << "," << c;
+            if (c == 1 && key.kind == Key::Text) {
+                const auto known = textOfKey.constFind(key.bits);
+                if (known != textOfKey.constEnd()) {
+                    ASSERT_EQ(*known, v.toString()) << r;
+                }
+                textOfKey.insert(key.bits, v.toString());
+            }
+        }
+}
+
 TEST(RowStore, FirstUnreadFollowsReadsInsertsAndErases)
 {
     TRowStore store;

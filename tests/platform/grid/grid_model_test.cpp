@@ -400,6 +400,51 @@ TEST_F(GridModelTest, RowsWithoutGroupsAreShownAtTheirIndex)
     EXPECT_EQ(partial.VisibleNode(4), nullptr);
 }
 
+// A long log whose calls come new row after row before they repeat, read whole: each row shows its call,
+// and grouped by call afterwards each group holds that call's rows, however the calls were kept.
+TEST(GridLoadAll, GroupsEveryRowByACallThatFirstCameNewThenRepeated)
+{
+    const int unique = 2500, rows = 4000;
+    QStringList log;
+    QStringList calls;
+    QMap<QString, int> perCall;
+    for (int nr = 1; nr <= rows; ++nr) {
+        const QString call = QString("K%1").arg(nr <= unique ? nr : nr % 30 + 1);
+        log << QString("%1,%2,%3,CW,N").arg(nr).arg(call, nr % 2 ? "20M" : "40M");
+        calls << call;
+        ++perCall[call];
+    }
+    QTemporaryDir dir;
+    tnk::jet::Connection db;
+    tnk::test::CreateGridLog(db, dir.filePath("long.mdb"), log);
+    TDataSet ds;
+    tnk::test::OpenGridLog(ds, db, 100);
+    TGridModel model;
+    model.SetKeyFieldName("NR");
+    model.SetDataSet(&ds);
+    model.CreateDefaultColumns();
+    model.Rebuild();
+    const int call = model.FindColumnByField("CALL");
+    ASSERT_EQ(model.DataRowCount(), rows);
+    QStringList shown;
+    for (const auto &n : model.TopNodes())
+        shown << model.NodeValue(n.get(), call).toString();
+    EXPECT_EQ(shown, calls);
+
+    model.SetGrouping({call});
+    model.Rebuild();
+    EXPECT_EQ(model.DataRowCount(), rows);
+    ASSERT_EQ(model.TopNodes().size(), size_t(perCall.size()));
+    QMap<QString, int> grouped;
+    for (const auto &g : model.TopNodes()) {
+        const QString value = g->GroupValue.toString();
+        grouped[value] = g->RecordCount;
+        for (const auto &row : g->Children)
+            ASSERT_EQ(model.NodeValue(row.get(), call).toString(), value);
+    }
+    EXPECT_EQ(grouped, perCall);
+}
+
 TEST_F(GridModelTest, MovingAColumnKeepsGroupRowsAndFilterOnTheirColumn)
 {
     const int band = model.FindColumnByField("BAND");
