@@ -102,7 +102,6 @@ private:
         std::vector<std::unique_ptr<char[]>> Plain;
         std::uint32_t PlainUsed = 0; // of the last block
 
-
         std::uint8_t KindAt(std::uint32_t slot) const { return Mixed ? Kinds[slot] : std::uint8_t(Uniform); }
         // The number a narrow cell holds; for a wide one its bits.
         qint64 NumberAt(std::uint32_t slot) const;
