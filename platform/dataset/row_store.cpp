@@ -281,13 +281,13 @@ inline bool TRowStore::AppendCell(Column &col, std::uint32_t slot, Kind kind, st
 
 void TRowStore::PutCell(int column, std::uint32_t slot, Kind kind, std::uint64_t bits)
 {
-    PutCell(m_cells[size_t(column)], slot, kind, bits);
+    Column &col = m_cells[size_t(column)];
+    if (!AppendCell(col, slot, kind, bits))
+        PutCell(col, slot, kind, bits);
 }
 
 void TRowStore::PutCell(Column &col, std::uint32_t slot, Kind kind, std::uint64_t bits)
 {
-    if (AppendCell(col, slot, kind, bits))
-        return;
     qint64 number = 0, delta = 0;
     if (col.Size == 0 && kind == Real && !NumberOf(true, false, bits, number))
         // A column that starts with a time of day keeps its reals in milliseconds: four bytes, not eight.

@@ -121,7 +121,9 @@ private:
     // The cell of a row read after the column's last one, with no new room, width or kind; false when
     // PutCell must make them.
     static bool AppendCell(Column &column, std::uint32_t slot, Kind kind, std::uint64_t bits);
+    // AppendCell where it can, else PutCell of the column.
     void PutCell(int column, std::uint32_t slot, Kind kind, std::uint64_t bits);
+    // Any cell, with the room, width or kind it needs: the way when AppendCell refused.
     void PutCell(Column &column, std::uint32_t slot, Kind kind, std::uint64_t bits);
     void Put(int column, std::uint32_t slot, const QVariant &value);
     void PutText(int column, Column &col, std::uint32_t slot, QByteArrayView utf8);
