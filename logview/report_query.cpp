@@ -402,12 +402,14 @@ QString PlainSelectProblem(jet::Connection &connection, const QString &jetSql)
     const std::vector<qint64> versions = SchemaVersions(connection.handle());
     if (std::find(versions.begin(), versions.end(), -1) != versions.end())
         return JudgePlainSelect(connection, jetSql);
-    if (Judged(connection, versions).plain.contains(jetSql))
+    QSet<QString> &plain = Judged(connection, versions).plain;
+    if (plain.contains(jetSql))
         return {};
     QString problem = JudgePlainSelect(connection, jetSql);
-    // A preparation may fail for a moment (a lock) or for good: only what passed is kept.
-    if (problem.isEmpty() && connection.handle() && SchemaVersions(connection.handle()) == versions)
-        Judged(connection, versions).plain.insert(jetSql);
+    // A preparation may fail for a moment (a lock) or for good: only what passed is kept. A schema changed
+    // meanwhile has other versions: what is kept under these is not found again.
+    if (problem.isEmpty())
+        plain.insert(jetSql);
     return problem;
 }
 
