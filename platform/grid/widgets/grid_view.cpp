@@ -101,9 +101,10 @@ public:
         QStyleOptionViewItem cell = option;
         initStyleOption(&cell, index);
         const QWidget *widget = cell.widget;
+        QStyle *style = widget ? widget->style() : QApplication::style();
         const CellSizeKey key{cell.text,
                               cell.font,
-                              widget ? widget->style() : QApplication::style(),
+                              style,
                               cell.rect,
                               cell.decorationSize,
                               cell.icon.isNull() ? 0 : cell.icon.cacheKey(),
@@ -116,7 +117,8 @@ public:
                                   int(cell.textElideMode) << 22 | int(cell.showDecorationSelected) << 24};
         if (const auto it = m_sizes.constFind(key); it != m_sizes.constEnd())
             return *it;
-        const QSize size = QStyledItemDelegate::sizeHint(option, index);
+        // As the base class answers, from the option already filled in.
+        const QSize size = style->sizeFromContents(QStyle::CT_ItemViewItem, &cell, QSize(), widget);
         // Bounded: a long session shows many first rows.
         constexpr qsizetype kKept = 4096;
         if (m_sizes.size() >= kKept)
