@@ -690,6 +690,7 @@ TableShape Connection::Impl::shapeOf(Connection &c, const QString &name)
              rows(c, QStringLiteral("SELECT name, type FROM pragma_table_info(?1, ?2)"),
                   Params::positional({name, object->schema})))
             shape.columns.emplace_back(r[0].toString(), jetDeclaredType(r[1].toString()));
+        classifyColumns(shape);
     }
     self.shapes.insert(key, shape);
     return shape;

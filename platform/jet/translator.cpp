@@ -2616,6 +2616,28 @@ Translation deleteOverJoin(const Toks &toks, size_t from, const Ctx &ctx)
     return tr;
 }
 
+} // namespace
+
+void classifyColumns(TableShape &shape)
+{
+    shape.dateColumns.clear();
+    shape.textColumns.clear();
+    shape.nonTextColumns.clear();
+    for (const auto &[name, declared] : shape.columns) {
+        const JetType type = jetTypeOf(declared);
+        const QString column = name.toLower();
+        if (type == JetType::DateTime)
+            shape.dateColumns.insert(column);
+        if (type == JetType::Text || type == JetType::Memo)
+            shape.textColumns.insert(column);
+        else
+            shape.nonTextColumns.insert(column);
+    }
+    shape.classified = true;
+}
+
+namespace {
+
 // The date and text columns of the tables a statement names.
 void learnColumns(const Toks &flat, Ctx &ctx)
 {
@@ -2629,19 +2651,20 @@ void learnColumns(const Toks &flat, Ctx &ctx)
         if (seen.contains(key) || (t.type == T::Word && keywords().contains(t.text.toUpper())))
             continue;
         seen.insert(key);
-        const TableShape shape = ctx.shape(t.text);
+        TableShape shape = ctx.shape(t.text);
         if (!shape.exists)
             continue;
-        for (const auto &[name, declared] : shape.columns) {
-            const JetType type = jetTypeOf(declared);
-            const QString column = name.toLower();
-            if (type == JetType::DateTime)
-                ctx.dateColumns.insert(column);
-            if (type == JetType::Text || type == JetType::Memo)
-                ctx.textColumns.insert(column);
+        if (!shape.classified)
+            classifyColumns(shape);
+        const auto add = [](QSet<QString> &to, const QSet<QString> &names) {
+            if (to.isEmpty())
+                to = names;
             else
-                ctx.nonTextColumns.insert(column);
-        }
+                to.unite(names);
+        };
+        add(ctx.dateColumns, shape.dateColumns);
+        add(ctx.textColumns, shape.textColumns);
+        add(ctx.nonTextColumns, shape.nonTextColumns);
     }
 }
 

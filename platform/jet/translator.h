@@ -5,6 +5,7 @@
 #include "platform/jet/jet_types.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -60,7 +61,12 @@ struct TableShape {
     bool exists = false;
     bool view = false;                                // a view or stored query: no rowid
     std::vector<std::pair<QString, QString>> columns; // name, declared Jet type word ("VARCHAR(15)")
+    // The lower-case column names by kind, once classifyColumns has run: a lookup that keeps its shapes
+    // classifies a table once, not for every statement that names it.
+    bool classified = false;
+    QSet<QString> dateColumns, textColumns, nonTextColumns;
 };
+void classifyColumns(TableShape &shape);
 // Looks a table up by name (case-insensitive); a shape with exists false for an unknown name.
 using SchemaLookup = std::function<TableShape(const QString &name)>;
 
