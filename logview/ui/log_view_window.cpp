@@ -1231,9 +1231,7 @@ void TLogViewWindow::ColumnSorting(int column)
     SortColumn = column;
     if (column < 0 || column >= m_grid.ColumnCount())
         return;
-    QStringList map;
-    BuildQueryFieldMap(m_query.BaseSQL.join(u' '), 0, map);
-    for (const QString &entry : map)
+    for (const QString &entry : BaseFieldMap())
         if (entry.section(u'=', 0, 0) == QLatin1String("YEAR") &&
             entry.section(u'=', 1).compare(m_grid.Column(column).FieldName, Qt::CaseInsensitive) == 0) {
             // After the grid has finished its own sorting.
@@ -1242,10 +1240,20 @@ void TLogViewWindow::ColumnSorting(int column)
         }
 }
 
+const QStringList &TLogViewWindow::BaseFieldMap()
+{
+    const QString sql = m_query.BaseSQL.join(u' ');
+    if (sql != m_fieldMapSql || m_fieldMapSql.isNull()) {
+        m_fieldMap.clear();
+        BuildQueryFieldMap(sql, 0, m_fieldMap);
+        m_fieldMapSql = sql;
+    }
+    return m_fieldMap;
+}
+
 void TLogViewWindow::DateTimeSort(bool reset)
 {
-    QStringList map;
-    BuildQueryFieldMap(m_query.BaseSQL.join(u' '), 0, map);
+    const QStringList map = BaseFieldMap();
     auto columnOf = [&](const char *key) {
         for (const QString &entry : map)
             if (entry.section(u'=', 0, 0) == QLatin1String(key))

@@ -238,6 +238,11 @@ private:
     // Partial mode: the statement's order follows the grid's sorted columns.
     void OrderBySortedColumns();
     int CompareColumn(int column, const QVariant &a, const QVariant &b) const;
+    // The field map of the view's base statement, made again only when that statement changes: every
+    // header click asks for it.
+    const QStringList &BaseFieldMap();
+    QString m_fieldMapSql;
+    QStringList m_fieldMap;
 
     tnk::logview::TGridDefinition m_definition;
     tnk::grid::TGridModel m_grid;
