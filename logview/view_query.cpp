@@ -151,6 +151,7 @@ TLeanStatements LeanStatements(const QStringList &lines, const QString &keyField
     const QString table = QStringLiteral("FROM [LOGBOOK] AS [QSO]");
     TLeanStatements lean;
     lean.Statement = (lines.mid(0, lines.size() - 1) << QStringLiteral("Order by ") + orderList).join(u'\n');
+    lean.Unordered = lines.mid(0, lines.size() - 1).join(u'\n');
     lean.Count = (QStringList{QStringLiteral("SELECT Count(*) AS [Rows]"), table} + where).join(u'\n');
     lean.Keys = (QStringList{QStringLiteral("SELECT [QSO].%1 AS %1").arg(key), table} + where
                  << QStringLiteral("Order by ") + orderList)

@@ -38,6 +38,7 @@ double LeadingNumber(const QString &text);
 struct TLeanStatements {
     QString Statement, Count, Keys;
     dataset::TLeanOrder Order;
+    QString Unordered; // Statement without its order line
 };
 TLeanStatements LeanStatements(const QStringList &lines, const QString &keyField);
 

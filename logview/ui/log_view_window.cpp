@@ -625,7 +625,7 @@ void TLogViewWindow::ReopenQuery(qint32 atQSO)
     });
     // The data set does not give its parameters back: the definition keeps their values.
     ds.SetSQL(sql, DefinitionParams(m_definition));
-    ds.SetLeanSQL(lean.Count, lean.Keys);
+    ds.SetLeanSQL(lean.Count, lean.Keys, lean.Unordered);
     ds.SetLeanOrder(lean.Order);
     ds.SetReadOnly(true);
     ds.SetBounded(TranslateText(QStringLiteral("Die Abfrage wird ausgeführt")));

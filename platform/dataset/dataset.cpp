@@ -286,15 +286,17 @@ void TDataSet::SetSQL(const QString &jetSql, const jet::Params &params)
     m_table.clear();
     m_leanCountSql.clear();
     m_leanKeysSql.clear();
+    m_leanUnorderedSql.clear();
     m_leanOrder = {};
 }
 
-void TDataSet::SetLeanSQL(const QString &countSql, const QString &keysSql)
+void TDataSet::SetLeanSQL(const QString &countSql, const QString &keysSql, const QString &unorderedSql)
 {
     if (Active())
         throw DataSetError(QStringLiteral("SetLeanSQL on an open data set"));
     m_leanCountSql = m_table.isEmpty() ? countSql : QString();
     m_leanKeysSql = m_table.isEmpty() ? keysSql : QString();
+    m_leanUnorderedSql = m_table.isEmpty() ? unorderedSql : QString();
 }
 
 void TDataSet::SetLeanOrder(const TLeanOrder &order)
@@ -944,7 +946,13 @@ void TDataSet::ReadKeyedRows(const std::vector<int> &rows) const
     for (size_t first = 0; first < rows.size(); first += kChunk) {
         const size_t last = std::min(rows.size(), first + kChunk);
         jet::Params params;
-        const QString sql = SelectText(params);
+        QString sql;
+        if (m_leanUnorderedSql.isEmpty()) {
+            sql = SelectText(params);
+        } else {
+            sql = m_leanUnorderedSql; // the rows are placed by key: the query's order would only sort them
+            params = m_params;
+        }
         QHash<qint64, int> place;
         QStringList marks;
         for (size_t i = first; i < last; ++i) {

@@ -140,8 +140,9 @@ public:
     // for: one gives the count of every row, the other the key column alone, every row in the query's
     // own order, no key twice (so keys are read only as far as a seek needs them). With the query's
     // parameters; tried before the query itself, which stands in when one fails or is empty. SetSQL forgets
-    // them.
-    void SetLeanSQL(const QString &countSql, const QString &keysSql);
+    // them. The unordered statement, when given, is the query without its order: rows read by their keys
+    // are placed by key, and one text for every order is prepared once.
+    void SetLeanSQL(const QString &countSql, const QString &keysSql, const QString &unorderedSql = {});
     // The order of the lean statements: with it SeekKey counts the rows before a key's row in place of
     // reading their keys, and those rows are read (keys first) when they are asked for. SetSQL forgets it.
     void SetLeanOrder(const TLeanOrder &order);
@@ -387,7 +388,7 @@ private:
     QString m_table;
     QString m_indexFields;
     QString m_sql;
-    QString m_leanCountSql, m_leanKeysSql;
+    QString m_leanCountSql, m_leanKeysSql, m_leanUnorderedSql;
     TLeanOrder m_leanOrder;
     jet::Params m_params;
     QString m_updateTable;

@@ -192,6 +192,7 @@ TEST(ViewQuery, LeanStatementsOnTheQsoViewOnly)
     const TLeanStatements lean = LeanStatements(filtered, "L_QSONR");
     EXPECT_EQ(lean.Statement, (filtered.mid(0, 4) << "Order by L_CALL ,L_DATE  Desc,L_TIME  Desc, [L_QSONR] Desc")
                                   .join('\n'));
+    EXPECT_EQ(lean.Unordered, filtered.mid(0, 4).join('\n'));
     EXPECT_EQ(lean.Count, QStringList({"SELECT Count(*) AS [Rows]", "FROM [LOGBOOK] AS [QSO]", filtered[2],
                                        filtered[3]})
                               .join('\n'));

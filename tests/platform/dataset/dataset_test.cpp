@@ -815,6 +815,52 @@ TEST_F(SeekKeyTest, OpenAtPlacesTheKeysRowWithoutReadingTheFirstRows)
         }
 }
 
+// Rows read by their keys come from the statement without its order, with the statement's parameters,
+// and land where the ordered statement has them.
+TEST_F(SeekKeyTest, RowsReadByKeyComeFromTheUnorderedStatement)
+{
+    const QString unordered = "SELECT NR, CALL, BAND FROM QSO WHERE NR > ?";
+    const QString sql = unordered + " ORDER BY CALL DESC, NR";
+    const tnk::jet::Params params = tnk::jet::Params::positional({5});
+    const std::vector<QVariantList> all = AllRows(sql, params);
+    const int place = int(all.size()) / 2;
+    TDataSet ds;
+    ds.SetConnection(&db);
+    ds.SetSQL(sql, params);
+    ds.SetLeanSQL({}, {}, unordered);
+    ds.SetLeanOrder({"FROM QSO", "NR > ?", "NR", "NR", {{"CALL", true}, {"NR", false}}});
+    ds.SetBatchSize(20);
+    static QStringList gaveRows;
+    gaveRows.clear();
+    sqlite3_trace_v2(
+        db.handle(), SQLITE_TRACE_ROW,
+        [](unsigned, void *, void *statement, void *) {
+            gaveRows << QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt *>(statement)));
+            return 0;
+        },
+        nullptr);
+    ASSERT_TRUE(ds.OpenAt("NR", all[size_t(place)][0].toLongLong()));
+    ds.PlaceHead();
+    sqlite3_trace_v2(db.handle(), 0, nullptr, nullptr);
+    EXPECT_EQ(ds.RecNo(), place);
+    const auto byKey = [&](const QString &inner) {
+        return std::any_of(gaveRows.begin(), gaveRows.end(), [&](const QString &s) {
+            return s.startsWith("SELECT * FROM (" + inner + ") WHERE");
+        });
+    };
+    EXPECT_TRUE(byKey(unordered)) << gaveRows.join('\n').toStdString();
+    EXPECT_FALSE(byKey(sql));
+    for (int r = 0; r < ds.FetchedCount(); ++r)
+        if (ds.RowRead(r))
+            for (int c = 0; c < 3; ++c)
+                ASSERT_EQ(ds.RowValue(r, c), all[size_t(r)][c]) << r << ":" << c;
+    ds.FetchAll();
+    ASSERT_EQ(ds.FetchedCount(), int(all.size()));
+    for (int r = 0; r < ds.FetchedCount(); ++r)
+        for (int c = 0; c < 3; ++c)
+            ASSERT_EQ(ds.RowValue(r, c), all[size_t(r)][c]) << r << ":" << c;
+}
+
 // A count kept from an earlier open is never stale: the rows in another order count alike, and after
 // every write, this connection's or another's, committed or rolled back, the count is the new one. A
 // count that reads the clock is counted again.
