@@ -850,10 +850,12 @@ TEST_F(SeekKeyTest, RowsReadByKeyComeFromTheUnorderedStatement)
     };
     EXPECT_TRUE(byKey(unordered)) << gaveRows.join('\n').toStdString();
     EXPECT_FALSE(byKey(sql));
-    for (int r = 0; r < ds.FetchedCount(); ++r)
-        if (ds.RowRead(r))
+    for (int r = 0; r < ds.FetchedCount(); ++r) {
+        if (ds.RowRead(r)) {
             for (int c = 0; c < 3; ++c)
                 ASSERT_EQ(ds.RowValue(r, c), all[size_t(r)][c]) << r << ":" << c;
+        }
+    }
     ds.FetchAll();
     ASSERT_EQ(ds.FetchedCount(), int(all.size()));
     for (int r = 0; r < ds.FetchedCount(); ++r)

@@ -263,11 +263,13 @@ TEST_F(GridViewTest, CaptionSizesFollowTheCaptionTheFontTheStyleAndTheSortIndica
         c.make();
         const QSize now = header->sectionSizeFromContents(band);
         EXPECT_EQ(now, FreshSectionSize(*header, band)) << c.change;
-        if (c.resizes)
+        if (c.resizes) {
             EXPECT_NE(now, before) << c.change;
+        }
         // The fit of a column of short values is its caption's room (a turned caption is narrow).
-        if (header->TextRotation() == 0)
+        if (header->TextRotation() == 0) {
             EXPECT_EQ(view->BestFitWidth(band), now.width()) << c.change;
+        }
         before = now;
     }
     header->setStyleSheet({});
