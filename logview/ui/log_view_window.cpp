@@ -612,7 +612,7 @@ void TLogViewWindow::ReopenQuery(qint32 atQSO)
         const QString &checked = OrderOfLogbookColumns(lean.Order) ? lean.Count : lean.Keys;
         if (!CheckedStatement(m_leanChecked, checked,
                               [&] { return IsReadOnlyStatement(*ds.Connection(), checked); }))
-            lean = {lean.Statement, {}, {}, {}};
+            lean = {lean.Statement, {}, {}, {}, {}};
     }
     const QString sql = lean.Statement.isEmpty() ? m_composed.join(u'\n') : lean.Statement;
     tnk::jet::Connection *db = ds.Connection();
