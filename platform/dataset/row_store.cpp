@@ -443,8 +443,9 @@ QByteArrayView TRowStore::PlainAt(const Column &col, qint64 number)
     return QByteArrayView(at + 1, qsizetype(static_cast<unsigned char>(*at)));
 }
 
-void TRowStore::PutText(int column, Column &col, std::uint32_t slot, QByteArrayView bytes)
+void TRowStore::PutText(int column, std::uint32_t slot, QByteArrayView bytes)
 {
+    Column &col = m_cells[size_t(column)];
     std::uint64_t bits = 0;
     if (!col.Interned) {
         qint64 number = 0;
@@ -479,8 +480,7 @@ void TRowStore::PutText(int column, Column &col, std::uint32_t slot, QByteArrayV
                 col.Interned = false;
         }
     }
-    if (!AppendCell(col, slot, Text, bits))
-        PutCell(col, slot, Text, bits);
+    PutCell(column, slot, Text, bits);
 }
 
 void TRowStore::Put(int column, std::uint32_t slot, const QVariant &value)
@@ -559,7 +559,6 @@ void TRowStore::SetFrom(int row, const jet::Query &query)
     const std::uint32_t slot = SlotOf(row);
     const int columns = std::min(m_columns, query.columnCount());
     for (int c = 0; c < columns; ++c) {
-        Column &col = m_cells[size_t(c)];
         const jet::Query::RawCell cell = query.rawCell(c);
         Kind kind = Null;
         std::uint64_t bits = 0;
@@ -573,7 +572,7 @@ void TRowStore::SetFrom(int row, const jet::Query &query)
             std::memcpy(&bits, &cell.real, sizeof bits);
             break;
         case jet::Query::RawKind::Text:
-            PutText(c, col, slot, cell.bytes);
+            PutText(c, slot, cell.bytes);
             continue;
         case jet::Query::RawKind::Blob:
             Put(c, slot, QVariant(cell.bytes.toByteArray()));
@@ -581,8 +580,7 @@ void TRowStore::SetFrom(int row, const jet::Query &query)
         default:
             break;
         }
-        if (!AppendCell(col, slot, kind, bits))
-            PutCell(col, slot, kind, bits);
+        PutCell(c, slot, kind, bits);
     }
     for (int c = columns; c < m_columns; ++c)
         PutCell(c, slot, Null, 0);

@@ -126,7 +126,7 @@ private:
     // Any cell, with the room, width or kind it needs: the way when AppendCell refused.
     void PutCell(Column &column, std::uint32_t slot, Kind kind, std::uint64_t bits);
     void Put(int column, std::uint32_t slot, const QVariant &value);
-    void PutText(int column, Column &col, std::uint32_t slot, QByteArrayView utf8);
+    void PutText(int column, std::uint32_t slot, QByteArrayView utf8);
     std::uint32_t TextIndex(QByteArrayView utf8, const QString *text, QByteArrayView *keptBytes = nullptr);
     // A copy of the bytes where they stay for the life of the store.
     QByteArrayView KeepBytes(QByteArrayView utf8);
