@@ -62,6 +62,19 @@ struct FetchHold {
     TGridModel &m_model;
 };
 
+// The answer kept for the key, else the one measured, kept: the store is emptied when it holds `bound`.
+template <typename Key, typename Value, typename Measure>
+Value Kept(QHash<Key, Value> &kept, const Key &key, qsizetype bound, Measure measure)
+{
+    if (const auto it = kept.constFind(key); it != kept.constEnd())
+        return *it;
+    const Value value = measure();
+    if (kept.size() >= bound)
+        kept.clear();
+    kept.insert(key, value);
+    return value;
+}
+
 // What the style's size of a cell depends on: the cell's option as the delegate fills it in.
 struct CellSizeKey {
     QString Text;
@@ -115,16 +128,10 @@ public:
                               int(cell.decorationPosition) | int(cell.displayAlignment) << 2 |
                                   int(cell.decorationAlignment) << 11 | int(cell.direction) << 20 |
                                   int(cell.textElideMode) << 22 | int(cell.showDecorationSelected) << 24};
-        if (const auto it = m_sizes.constFind(key); it != m_sizes.constEnd())
-            return *it;
-        // As the base class answers, from the option already filled in.
-        const QSize size = style->sizeFromContents(QStyle::CT_ItemViewItem, &cell, QSize(), widget);
-        // Bounded: a long session shows many first rows.
-        constexpr qsizetype kKept = 4096;
-        if (m_sizes.size() >= kKept)
-            m_sizes.clear();
-        m_sizes.insert(key, size);
-        return size;
+        // Bounded: a long session shows many first rows. Measured as the base class answers, from the
+        // option already filled in.
+        return Kept(m_sizes, key, 4096,
+                    [&] { return style->sizeFromContents(QStyle::CT_ItemViewItem, &cell, QSize(), widget); });
     }
     // A style sheet changes the style's answers without another style.
     void Forget() { m_sizes.clear(); }
@@ -174,15 +181,8 @@ QSize TGridHeader::sectionSizeFromContents(int logicalIndex) const
     const QString key = SectionSizeKey(logicalIndex);
     if (key.isEmpty())
         return MeasuredSectionSize(logicalIndex);
-    if (const auto it = m_sectionSizes.constFind(key); it != m_sectionSizes.constEnd())
-        return *it;
-    const QSize size = MeasuredSectionSize(logicalIndex);
     // Bounded: captions are few, but a long session may rename them often.
-    constexpr qsizetype kKept = 1024;
-    if (m_sectionSizes.size() >= kKept)
-        m_sectionSizes.clear();
-    m_sectionSizes.insert(key, size);
-    return size;
+    return Kept(m_sectionSizes, key, 1024, [&] { return MeasuredSectionSize(logicalIndex); });
 }
 
 QSize TGridHeader::MeasuredSectionSize(int logicalIndex) const
@@ -616,14 +616,7 @@ QModelIndex TGridView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifie
 int TGridView::TextWidth(const QFontMetrics &metrics, const QString &text) const
 {
     // Bounded: a long session of fits over many rows keeps no more than a few screens' worth.
-    constexpr qsizetype kKept = 8192;
-    if (const auto it = m_textWidths.constFind(text); it != m_textWidths.constEnd())
-        return *it;
-    if (m_textWidths.size() >= kKept)
-        m_textWidths.clear();
-    const int width = metrics.horizontalAdvance(text);
-    m_textWidths.insert(text, width);
-    return width;
+    return Kept(m_textWidths, text, 8192, [&] { return metrics.horizontalAdvance(text); });
 }
 
 std::vector<TGridNode *> TGridView::ShownNodes() const
