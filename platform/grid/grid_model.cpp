@@ -74,29 +74,31 @@ void TGridModel::CreateDefaultColumns()
 {
     if (!m_dataSet || !m_dataSet->Active() || m_dataSet->FieldCount() == 0)
         return;
-    // One reset for all of them: the header lays out its sections once, not once for every column.
-    beginResetModel();
+    std::vector<TGridColumn> columns;
     for (int i = 0; i < m_dataSet->FieldCount(); ++i) {
         const dataset::TField &f = m_dataSet->Field(i);
-        TGridColumn c;
+        TGridColumn &c = columns.emplace_back();
         c.FieldName = f.FieldName();
         c.Caption = f.DisplayLabel();
-        c.Tag = ColumnCount() + 1;
-        m_columns.push_back(c);
+        c.Tag = ColumnCount() + i + 1;
     }
-    m_fieldCache.clear();
-    endResetModel();
-    emit ColumnsChanged();
+    // One reset for all of them: the header lays out its sections once, not once for every column.
+    AppendColumns(columns);
 }
 
 int TGridModel::AddColumn(const TGridColumn &column)
 {
+    AppendColumns({column});
+    return ColumnCount() - 1;
+}
+
+void TGridModel::AppendColumns(const std::vector<TGridColumn> &columns)
+{
     beginResetModel();
-    m_columns.push_back(column);
+    m_columns.insert(m_columns.end(), columns.begin(), columns.end());
     m_fieldCache.clear();
     endResetModel();
     emit ColumnsChanged();
-    return ColumnCount() - 1;
 }
 
 void TGridModel::RemoveColumn(int index)

@@ -245,6 +245,8 @@ signals:
     void FooterChanged();
 
 private:
+    // The columns added at the end, the model reset once for all of them.
+    void AppendColumns(const std::vector<TGridColumn> &columns);
     int FieldOf(int column) const;
     void RowsArrived(int first, int last);
     void RowsPrepended(int count);
