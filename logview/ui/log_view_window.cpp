@@ -1243,7 +1243,7 @@ void TLogViewWindow::ColumnSorting(int column)
 const QStringList &TLogViewWindow::BaseFieldMap()
 {
     const QString sql = m_query.BaseSQL.join(u' ');
-    if (sql != m_fieldMapSql || m_fieldMapSql.isNull()) {
+    if (sql != m_fieldMapSql) {
         m_fieldMap.clear();
         BuildQueryFieldMap(sql, 0, m_fieldMap);
         m_fieldMapSql = sql;
