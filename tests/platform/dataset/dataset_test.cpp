@@ -347,6 +347,23 @@ protected:
         return rows;
     }
 
+    // The statements that gave a row while `work` ran, as SQLite was given them.
+    QStringList StatementsGivingRows(const std::function<void()> &work)
+    {
+        QStringList gave;
+        sqlite3_trace_v2(
+            db.handle(), SQLITE_TRACE_ROW,
+            [](unsigned, void *context, void *statement, void *) {
+                *static_cast<QStringList *>(context)
+                    << QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt *>(statement)));
+                return 0;
+            },
+            &gave);
+        work();
+        sqlite3_trace_v2(db.handle(), 0, nullptr, nullptr);
+        return gave;
+    }
+
     void Open(TDataSet &ds, const QString &sql, const tnk::jet::Params &params = {})
     {
         ds.SetConnection(&db);
@@ -768,18 +785,9 @@ TEST_F(SeekKeyTest, OpenAtPlacesTheKeysRowWithoutReadingTheFirstRows)
             SCOPED_TRACE(std::string(lean ? "lean " : "plain ") + std::to_string(place));
             TDataSet ds;
             make(ds, lean);
-            // The statements that gave a row while it opened.
-            static QStringList gaveRows;
-            gaveRows.clear();
-            sqlite3_trace_v2(
-                db.handle(), SQLITE_TRACE_ROW,
-                [](unsigned, void *, void *statement, void *) {
-                    gaveRows << QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt *>(statement)));
-                    return 0;
-                },
-                nullptr);
-            const bool found = ds.OpenAt("NR", all[size_t(place)][0].toLongLong());
-            sqlite3_trace_v2(db.handle(), 0, nullptr, nullptr);
+            bool found = false;
+            const QStringList gaveRows =
+                StatementsGivingRows([&] { found = ds.OpenAt("NR", all[size_t(place)][0].toLongLong()); });
             ASSERT_TRUE(found);
             EXPECT_EQ(gaveRows.contains(sql), !lean); // with a lean order the statement is not stepped
             EXPECT_EQ(ds.FieldByName("NR").Value(), all[size_t(place)][0]);
@@ -830,18 +838,12 @@ TEST_F(SeekKeyTest, RowsReadByKeyComeFromTheUnorderedStatement)
     ds.SetLeanSQL({}, {}, unordered);
     ds.SetLeanOrder({"FROM QSO", "NR > ?", "NR", "NR", {{"CALL", true}, {"NR", false}}});
     ds.SetBatchSize(20);
-    static QStringList gaveRows;
-    gaveRows.clear();
-    sqlite3_trace_v2(
-        db.handle(), SQLITE_TRACE_ROW,
-        [](unsigned, void *, void *statement, void *) {
-            gaveRows << QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt *>(statement)));
-            return 0;
-        },
-        nullptr);
-    ASSERT_TRUE(ds.OpenAt("NR", all[size_t(place)][0].toLongLong()));
-    ds.PlaceHead();
-    sqlite3_trace_v2(db.handle(), 0, nullptr, nullptr);
+    bool found = false;
+    const QStringList gaveRows = StatementsGivingRows([&] {
+        found = ds.OpenAt("NR", all[size_t(place)][0].toLongLong());
+        ds.PlaceHead();
+    });
+    ASSERT_TRUE(found);
     EXPECT_EQ(ds.RecNo(), place);
     const auto byKey = [&](const QString &inner) {
         return std::any_of(gaveRows.begin(), gaveRows.end(), [&](const QString &s) {
