@@ -543,11 +543,37 @@ QString TTNKConvUtil::CountsText() const
 void TTNKConvUtil::RefreshPlannerStatistics()
 {
     // Without fresh statistics the planner reads a grown log through the mode or band index, and
-    // the statistics and awards take twice as long until the program is closed.
+    // the statistics and awards take twice as long until the program is closed. Making them reads
+    // every index, half a second on a million QSOs: a few QSOs imported into a long log leave its
+    // statistics standing.
     if (StoredCount <= 0)
         return;
     try {
-        m_log.Jet().optimize();
+        tnk::jet::Connection &jet = m_log.Jet();
+        const TdbformP &module = DBForm();
+        // The first number of an index's statistics is its table's row count; -1 when there are none.
+        const auto counted = [db = jet.handle()](const char *table) {
+            qint64 rows = -1;
+            sqlite3_stmt *stmt = nullptr;
+            if (sqlite3_prepare_v2(db,
+                                   "SELECT max(CAST(stat AS INTEGER)) FROM main.sqlite_stat1 "
+                                   "WHERE tbl = ?1 COLLATE NOCASE AND idx IS NOT NULL",
+                                   -1, &stmt, nullptr) == SQLITE_OK) {
+                sqlite3_bind_text(stmt, 1, table, -1, SQLITE_STATIC);
+                if (sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_type(stmt, 0) != SQLITE_NULL)
+                    rows = sqlite3_column_int64(stmt, 0);
+            }
+            sqlite3_finalize(stmt);
+            return rows;
+        };
+        // Statistics within a tenth of the rows there are still stand.
+        const auto standing = [](qint64 counted, qint64 rows) {
+            return counted >= 0 && rows * 10 <= counted * 11 && rows * 11 >= counted * 10;
+        };
+        if (standing(counted("LOGBOOK"), module.QSORowCount) &&
+            standing(counted("CALLBOOK"), module.CallBookRowCount))
+            return;
+        jet.optimize();
     } catch (const std::exception &error) {
         qCWarning(lcConvert) << "refreshing the planner's statistics after the import failed:" << error.what();
     }

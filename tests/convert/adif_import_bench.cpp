@@ -8,7 +8,8 @@
 // the delivered country database.
 //
 // The "User" pair is the import a user runs: the user's log as an ADIF file through the import window,
-// against the bare insert of every row it writes (see below).
+// against the bare insert of every row it writes (see below); the "UserDay" pair imports a day's QSOs
+// into that log when it is long.
 
 #include "convert/adif_reader.h"
 #include "convert/conv_util.h"
@@ -505,6 +506,27 @@ struct TBareRows {
 
 const char *const kImportTables[] = {"LOGBOOK", "CALLBOOK", "PQTH"};
 
+void DropLongLog(); // the long log of the day's imports, below
+
+// The file chosen in the import window and run by its button, the working conditions confirmed; true
+// when the run reported success.
+bool ImportThroughWindow(const QString &file)
+{
+    TDialogHookScope hooks([](const TMessageBoxRequest &) { return TMsgBox::Ok; },
+                           [](QDialog &) { return int(QDialog::Accepted); });
+    auto reader = std::make_unique<TConvADIF>();
+    reader->InputFile = file;
+    auto *window = new TTNKConvForm;
+    window->SetConverter(std::move(reader));
+    window->show();
+    bool success = false;
+    QObject::connect(window, &TTNKConvForm::RunFinished, [&success](bool ok) { success = ok; });
+    window->ConvButtonClick();
+    window->hide();
+    delete window;
+    return success;
+}
+
 struct TUserImport {
     std::unique_ptr<TRealisticLog> Log = std::make_unique<TRealisticLog>();
     QString File = Log->home.file("user.adi");
@@ -514,23 +536,7 @@ struct TUserImport {
         if (!f.open(QIODevice::WriteOnly) || f.write(adif) != adif.size())
             throw std::runtime_error("the ADIF file was not written");
     }
-    // Through the window; true when the run reported success.
-    bool Run()
-    {
-        TDialogHookScope hooks([](const TMessageBoxRequest &) { return TMsgBox::Ok; },
-                               [](QDialog &) { return int(QDialog::Accepted); });
-        auto reader = std::make_unique<TConvADIF>();
-        reader->InputFile = File;
-        auto *window = new TTNKConvForm;
-        window->SetConverter(std::move(reader));
-        window->show();
-        bool success = false;
-        QObject::connect(window, &TTNKConvForm::RunFinished, [&success](bool ok) { success = ok; });
-        window->ConvButtonClick();
-        window->hide();
-        delete window;
-        return success;
-    }
+    bool Run() { return ImportThroughWindow(File); }
 };
 
 // The rows of the table with rowid above `after`, read straight from SQLite into `rows`.
@@ -641,6 +647,7 @@ private:
 
 void BM_UserImportThroughWindow(benchmark::State &state)
 {
+    DropLongLog();
     TUserSysTime times;
     const TUserCase &user = UserCase(int(state.range(0)));
     for (auto _ : state) {
@@ -660,8 +667,38 @@ void BM_UserImportThroughWindow(benchmark::State &state)
     times.Count(state);
 }
 
+// The rows inserted on SQLite's own handle: one statement prepared per table, one transaction.
+bool InsertBare(sqlite3 *db, const TBareRows &rows)
+{
+    bool ok = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+    for (const TBareRows::Table &table : rows.Tables) {
+        sqlite3_stmt *insert = nullptr;
+        ok = ok && sqlite3_prepare_v2(db, table.Insert.c_str(), -1, &insert, nullptr) == SQLITE_OK;
+        size_t cell = 0;
+        for (size_t end : table.RowEnds) {
+            for (; cell < end; ++cell) {
+                const TBareRows::Cell &c = table.Cells[cell];
+                if (c.Type == SQLITE_INTEGER)
+                    sqlite3_bind_int64(insert, c.Column, c.Int);
+                else if (c.Type == SQLITE_FLOAT)
+                    sqlite3_bind_double(insert, c.Column, c.Real);
+                else if (c.Type == SQLITE_TEXT)
+                    sqlite3_bind_text(insert, c.Column, rows.Texts.data() + c.Text, int(c.Length), SQLITE_STATIC);
+                else
+                    sqlite3_bind_blob(insert, c.Column, rows.Texts.data() + c.Text, int(c.Length), SQLITE_STATIC);
+            }
+            ok = ok && sqlite3_step(insert) == SQLITE_DONE;
+            sqlite3_reset(insert);
+            sqlite3_clear_bindings(insert);
+        }
+        sqlite3_finalize(insert);
+    }
+    return ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
 void BM_UserImportBareInsert(benchmark::State &state)
 {
+    DropLongLog();
     const TBareRows &rows = UserCase(int(state.range(0))).Rows;
     TUserSysTime times;
     for (auto _ : state) {
@@ -672,38 +709,169 @@ void BM_UserImportBareInsert(benchmark::State &state)
         sqlite3_exec(db, "PRAGMA main.cache_size = -32768", nullptr, nullptr, nullptr);
         state.ResumeTiming();
         times.Start();
-        bool ok = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
-        for (const TBareRows::Table &table : rows.Tables) {
-            sqlite3_stmt *insert = nullptr;
-            ok = ok && sqlite3_prepare_v2(db, table.Insert.c_str(), -1, &insert, nullptr) == SQLITE_OK;
-            size_t cell = 0;
-            for (size_t end : table.RowEnds) {
-                for (; cell < end; ++cell) {
-                    const TBareRows::Cell &c = table.Cells[cell];
-                    if (c.Type == SQLITE_INTEGER)
-                        sqlite3_bind_int64(insert, c.Column, c.Int);
-                    else if (c.Type == SQLITE_FLOAT)
-                        sqlite3_bind_double(insert, c.Column, c.Real);
-                    else if (c.Type == SQLITE_TEXT)
-                        sqlite3_bind_text(insert, c.Column, rows.Texts.data() + c.Text, int(c.Length),
-                                          SQLITE_STATIC);
-                    else
-                        sqlite3_bind_blob(insert, c.Column, rows.Texts.data() + c.Text, int(c.Length),
-                                          SQLITE_STATIC);
-                }
-                ok = ok && sqlite3_step(insert) == SQLITE_DONE;
-                sqlite3_reset(insert);
-                sqlite3_clear_bindings(insert);
-            }
-            sqlite3_finalize(insert);
-        }
-        ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
-        if (!ok)
+        if (!InsertBare(db, rows))
             state.SkipWithError(sqlite3_errmsg(db));
         times.Stop();
         state.PauseTiming();
         state.counters["rows"] = double(rows.Rows());
         log.reset();
+        state.ResumeTiming();
+    }
+    times.Count(state);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// A day's QSOs imported into a long log, as a digital-mode program hands them over: the user's log of
+// `qsos` QSOs is the program's log, opened as the program opens it, with the planner statistics its
+// last long import left; 200 QSOs of one day after its last (three quarters with stations the log
+// knows) go through the import window. Beside it the bare insert of the rows that import wrote. After
+// each round its rows are taken out again, untimed, so that every round imports into the same log
+// (call-book rows it completed stay completed).
+
+constexpr int kDayQSOs = 200;
+
+struct TLongLog {
+    TRealisticLog Log;
+    QString File;
+    TBareRows Rows;
+    std::map<std::string, qint64> Before; // the highest row id of each table before the import
+};
+
+std::unique_ptr<TLongLog> &LongLogSlot()
+{
+    static std::unique_ptr<TLongLog> log;
+    return log;
+}
+
+// One log of the program at a time: the other rounds make their own.
+void DropLongLog()
+{
+    LongLogSlot().reset();
+}
+
+QByteArray DayAdif(tnk::jet::Connection &db, int qsos)
+{
+    QByteArray adif = "A day's log\r\n<ADIF_VER:5>3.1.4 <PROGRAMID:6>Logger\r\n<EOH>\r\n";
+    const auto field = [&adif](const char *name, const QByteArray &value) {
+        adif += '<' + QByteArray(name) + ':' + QByteArray::number(value.size()) + '>' + value + ' ';
+    };
+    QStringList calls;
+    tnk::jet::Query known =
+        db.query(QStringLiteral("SELECT C_CALL FROM CALLBOOK WHERE C_CALLID Mod 97 = 0 ORDER BY C_CALLID"));
+    while (calls.size() < qsos * 3 / 4 && known.next())
+        calls << known.value(0).toString();
+    const QStringList master = MasterCalls();
+    for (qsizetype i = 0; calls.size() < qsos && i < master.size(); i += 37)
+        calls << master.at(i);
+    static const char *const bands[] = {"20m", "40m", "30m"};
+    static const char *const frequencies[] = {"14.074", "7.074", "10.136"};
+    for (int i = 0; i < int(calls.size()); ++i) {
+        const int minutes = i * 7;
+        field("CALL", calls.at(i).toLatin1());
+        field("QSO_DATE", "20250601");
+        field("TIME_ON", QString::asprintf("%02d%02d15", minutes / 60 % 24, minutes % 60).toLatin1());
+        field("BAND", bands[i % 3]);
+        field("FREQ", frequencies[i % 3]);
+        field("MODE", "FT8");
+        field("RST_SENT", QByteArray::number(-(i % 20)));
+        field("RST_RCVD", QByteArray::number(-(i % 17)));
+        adif += "<EOR>\r\n";
+    }
+    return adif;
+}
+
+qint64 DayStored(TLongLog &log)
+{
+    return MainConnection()
+        .Jet()
+        .scalar(QStringLiteral("SELECT Count(*) FROM LOGBOOK WHERE L_QSONR > %1").arg(log.Before["LOGBOOK"]))
+        .toLongLong();
+}
+
+void TakeOutDay(TLongLog &log)
+{
+    sqlite3 *db = MainConnection().Jet().handle();
+    for (const char *table : kImportTables) {
+        const std::string sql =
+            std::string("DELETE FROM ") + table + " WHERE rowid > " + std::to_string(log.Before[table]);
+        if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db));
+    }
+    DBForm().ResetCounters();
+}
+
+TLongLog &LongLog(int qsos)
+{
+    static int made = 0;
+    std::unique_ptr<TLongLog> &slot = LongLogSlot();
+    if (slot && made == qsos)
+        return *slot;
+    // Freed with the application object, whose data module it uses.
+    static const bool dropAtExit = (qAddPostRoutine(DropLongLog), true);
+    (void)dropAtExit;
+    slot.reset();
+    auto log = std::make_unique<TLongLog>();
+    tnk::test::FillUserLog(MainConnection().Jet(), qsos, qsos * 3 / 10);
+    MainConnection().Jet().optimize();
+    DBForm().MTNKDB->Close();
+    DBForm().Connect(SettingsIni());
+    log->File = log->Log.home.file("day.adi");
+    QFile file(log->File);
+    const QByteArray adif = DayAdif(MainConnection().Jet(), kDayQSOs);
+    if (!file.open(QIODevice::WriteOnly) || file.write(adif) != adif.size())
+        throw std::runtime_error("the day's file was not written");
+    file.close();
+    for (const char *table : kImportTables)
+        log->Before[table] = MainConnection()
+                                 .Jet()
+                                 .scalar(QStringLiteral("SELECT max(rowid) FROM %1").arg(table))
+                                 .toLongLong();
+    if (!ImportThroughWindow(log->File) || DayStored(*log) != kDayQSOs)
+        throw std::runtime_error("the day's import did not store every QSO");
+    for (const char *table : kImportTables)
+        ReadBareRows(MainConnection().Jet().handle(), table, log->Before[table], log->Rows);
+    TakeOutDay(*log);
+    slot = std::move(log);
+    made = qsos;
+    return *slot;
+}
+
+void BM_UserDayIntoLogThroughWindow(benchmark::State &state)
+{
+    TLongLog &log = LongLog(int(state.range(0)));
+    TUserSysTime times;
+    for (auto _ : state) {
+        times.Start();
+        if (!ImportThroughWindow(log.File))
+            state.SkipWithError("the import failed");
+        times.Stop();
+        state.PauseTiming();
+        state.counters["stored"] = double(DayStored(log));
+        TakeOutDay(log);
+        state.ResumeTiming();
+    }
+    times.Count(state);
+}
+
+void BM_UserDayIntoLogBareInsert(benchmark::State &state)
+{
+    TLongLog &log = LongLog(int(state.range(0)));
+    sqlite3 *db = MainConnection().Jet().handle();
+    TUserSysTime times;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // The page cache the import takes for its run.
+        const qint64 pages = MainConnection().Jet().scalar(QStringLiteral("PRAGMA main.cache_size")).toLongLong();
+        sqlite3_exec(db, "PRAGMA main.cache_size = -32768", nullptr, nullptr, nullptr);
+        state.ResumeTiming();
+        times.Start();
+        if (!InsertBare(db, log.Rows))
+            state.SkipWithError(sqlite3_errmsg(db));
+        times.Stop();
+        state.PauseTiming();
+        state.counters["rows"] = double(log.Rows.Rows());
+        sqlite3_exec(db, ("PRAGMA main.cache_size = " + std::to_string(pages)).c_str(), nullptr, nullptr, nullptr);
+        TakeOutDay(log);
         state.ResumeTiming();
     }
     times.Count(state);
@@ -725,6 +893,16 @@ const bool kUserRegistered = [] {
             ->Arg(qsos)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1);
+    }
+    for (int qsos : {100000, 1000000}) {
+        benchmark::RegisterBenchmark("BM_UserDayIntoLogThroughWindow", BM_UserDayIntoLogThroughWindow)
+            ->Arg(qsos)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
+        benchmark::RegisterBenchmark("BM_UserDayIntoLogBareInsert", BM_UserDayIntoLogBareInsert)
+            ->Arg(qsos)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
     }
     return true;
 }();

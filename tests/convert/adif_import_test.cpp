@@ -1163,8 +1163,25 @@ TEST_F(ConvertTest, AnImportLeavesThePlannerStatisticsOfTheGrownLog)
     Import(adif);
     ASSERT_EQ(Util().StoredCount, 40) << Util().ErrorLines.join('\n').toStdString();
     EXPECT_EQ(rowsCounted("LOGBOOK"), 40);
+    const int calls = Int("SELECT Count(*) FROM CALLBOOK");
+    EXPECT_EQ(rowsCounted("CALLBOOK"), calls);
+    EXPECT_GT(calls, 0);
+
+    // A few QSOs more leave statistics within a tenth standing; the import that passes the tenth
+    // makes them again.
+    const auto importNew = [this](int from, int count) {
+        QByteArray more = "<EOH>";
+        for (int i = from; i < from + count; ++i)
+            more += AdifRecord(QStringLiteral("DK%1XY").arg(i), "20240302", QStringLiteral("%1").arg(1000 + i));
+        Import(more);
+        ASSERT_EQ(Util().StoredCount, count) << Util().ErrorLines.join('\n').toStdString();
+    };
+    importNew(0, 3);
+    EXPECT_EQ(rowsCounted("LOGBOOK"), 40);
+    EXPECT_EQ(rowsCounted("CALLBOOK"), calls);
+    importNew(3, 2);
+    EXPECT_EQ(rowsCounted("LOGBOOK"), 45);
     EXPECT_EQ(rowsCounted("CALLBOOK"), Int("SELECT Count(*) FROM CALLBOOK"));
-    EXPECT_GT(rowsCounted("CALLBOOK"), 0);
 }
 
 // Every row of the tables an import writes, column by column, in key order.
