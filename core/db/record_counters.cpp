@@ -61,8 +61,12 @@ void TdbformP::LoadMaxAddrID()
 
 void TdbformP::LoadCallBookCounters()
 {
-    tnk::jet::Query query =
-        MTNKDB->OpenQuery(QStringLiteral("SELECT  Max(C_CallID), Count(C_CallID) FROM CallBook"));
+    // Each by itself, so that the engine takes the largest key from its index and counts the rows from
+    // its pages' headers; together they walk every row. The key holds no Null: the rows without one
+    // are counted off in the index.
+    tnk::jet::Query query = MTNKDB->OpenQuery(
+        QStringLiteral("SELECT (SELECT Max(C_CallID) FROM CallBook), (SELECT Count(*) FROM CallBook) - "
+                       "(SELECT Count(*) FROM CallBook WHERE C_CallID Is Null)"));
     if (query.next()) {
         m_callId = IntOf(query.value(0));
         CallBookRowCount = IntOf(query.value(1));
@@ -85,9 +89,11 @@ void TdbformP::LoadLogBookCounters()
         return;
     }
     m_lastPass = TLogBookPass();
-    // One pass over the log for all three: each is a walk over every row.
+    // As the call book's; only the largest sequence number is a walk over every row.
     tnk::jet::Query query = MTNKDB->OpenQuery(
-        QStringLiteral("SELECT  Max(L_QSONr), Count(L_QSONR), Max(L_QSOSEQNR) FROM LogBook"));
+        QStringLiteral("SELECT (SELECT Max(L_QSONr) FROM LogBook), (SELECT Count(*) FROM LogBook) - "
+                       "(SELECT Count(*) FROM LogBook WHERE L_QSONR Is Null), "
+                       "(SELECT Max(L_QSOSEQNR) FROM LogBook)"));
     if (query.next()) {
         m_qsoNr = IntOf(query.value(0));
         QSORowCount = IntOf(query.value(1));
