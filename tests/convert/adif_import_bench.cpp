@@ -879,30 +879,21 @@ void BM_UserDayIntoLogBareInsert(benchmark::State &state)
 
 // Each size's pair in turn, the import before its reference, three rounds at 100,000 so that a load
 // that changes during the run falls on both; TNK_USER_QSOS adds a size of its own (a smaller log for a
-// profile).
+// profile). Then the day's imports into the long logs.
 const bool kUserRegistered = [] {
+    const auto add = [](const char *name, void (*function)(benchmark::State &), int qsos, int times) {
+        benchmark::RegisterBenchmark(name, function)->Arg(qsos)->Unit(benchmark::kMillisecond)->Iterations(times);
+    };
     std::vector<int> sizes{100000, 100000, 100000, 1000000};
     if (const int own = qEnvironmentVariableIntValue("TNK_USER_QSOS"); own > 0)
         sizes.push_back(own);
     for (int qsos : sizes) {
-        benchmark::RegisterBenchmark("BM_UserImportThroughWindow", BM_UserImportThroughWindow)
-            ->Arg(qsos)
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(1);
-        benchmark::RegisterBenchmark("BM_UserImportBareInsert", BM_UserImportBareInsert)
-            ->Arg(qsos)
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(1);
+        add("BM_UserImportThroughWindow", BM_UserImportThroughWindow, qsos, 1);
+        add("BM_UserImportBareInsert", BM_UserImportBareInsert, qsos, 1);
     }
     for (int qsos : {100000, 1000000}) {
-        benchmark::RegisterBenchmark("BM_UserDayIntoLogThroughWindow", BM_UserDayIntoLogThroughWindow)
-            ->Arg(qsos)
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(3);
-        benchmark::RegisterBenchmark("BM_UserDayIntoLogBareInsert", BM_UserDayIntoLogBareInsert)
-            ->Arg(qsos)
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(3);
+        add("BM_UserDayIntoLogThroughWindow", BM_UserDayIntoLogThroughWindow, qsos, 3);
+        add("BM_UserDayIntoLogBareInsert", BM_UserDayIntoLogBareInsert, qsos, 3);
     }
     return true;
 }();
