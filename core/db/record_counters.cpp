@@ -62,8 +62,8 @@ void TdbformP::LoadMaxAddrID()
 void TdbformP::LoadCallBookCounters()
 {
     // Each by itself, so that the engine takes the largest key from its index and counts the rows from
-    // its pages' headers; together they walk every row. The key holds no Null: the rows without one
-    // are counted off in the index.
+    // its pages' headers; together they walk every row. A row without a key does not count: such rows
+    // are found through the key's index.
     tnk::jet::Query query = MTNKDB->OpenQuery(
         QStringLiteral("SELECT (SELECT Max(C_CallID) FROM CallBook), (SELECT Count(*) FROM CallBook) - "
                        "(SELECT Count(*) FROM CallBook WHERE C_CallID Is Null)"));
