@@ -582,6 +582,25 @@ void ReadBareRows(sqlite3 *db, const char *table, qint64 after, TBareRows &rows)
     sqlite3_finalize(select);
 }
 
+// The highest row id of each table an import writes.
+std::map<std::string, qint64> HighestRowIds()
+{
+    std::map<std::string, qint64> highest;
+    for (const char *table : kImportTables)
+        highest[table] = MainConnection()
+                             .Jet()
+                             .scalar(QStringLiteral("SELECT max(rowid) FROM %1").arg(table))
+                             .toLongLong();
+    return highest;
+}
+
+// The rows an import wrote: those of its tables above the row ids before it.
+void ReadRowsAbove(const std::map<std::string, qint64> &before, TBareRows &rows)
+{
+    for (const char *table : kImportTables)
+        ReadBareRows(MainConnection().Jet().handle(), table, before.at(table), rows);
+}
+
 // The file and the rows its import writes, made once for a size (the last size's are dropped first).
 struct TUserCase {
     QByteArray Adif;
@@ -598,18 +617,10 @@ const TUserCase &UserCase(int qsos)
     auto result = std::make_unique<TUserCase>();
     result->Adif = UserAdif(qsos);
     TUserImport import(result->Adif);
-    sqlite3 *db = MainConnection().Jet().handle();
-    std::map<std::string, qint64> before;
-    for (const char *table : kImportTables)
-        before[table] = MainConnection()
-                            .Jet()
-                            .scalar(QStringLiteral("SELECT max(rowid) FROM %1").arg(table))
-                            .toLongLong();
+    const std::map<std::string, qint64> before = HighestRowIds();
     if (!import.Run())
         throw std::runtime_error("the import failed");
-    db = MainConnection().Jet().handle();
-    for (const char *table : kImportTables)
-        ReadBareRows(db, table, before[table], result->Rows);
+    ReadRowsAbove(before, result->Rows);
     slot = std::move(result);
     made = qsos;
     return *slot;
@@ -780,20 +791,20 @@ QByteArray DayAdif(tnk::jet::Connection &db, int qsos)
     return adif;
 }
 
-qint64 DayStored(TLongLog &log)
+qint64 DayStored(const TLongLog &log)
 {
     return MainConnection()
         .Jet()
-        .scalar(QStringLiteral("SELECT Count(*) FROM LOGBOOK WHERE L_QSONR > %1").arg(log.Before["LOGBOOK"]))
+        .scalar(QStringLiteral("SELECT Count(*) FROM LOGBOOK WHERE L_QSONR > %1").arg(log.Before.at("LOGBOOK")))
         .toLongLong();
 }
 
-void TakeOutDay(TLongLog &log)
+void TakeOutDay(const TLongLog &log)
 {
     sqlite3 *db = MainConnection().Jet().handle();
     for (const char *table : kImportTables) {
         const std::string sql =
-            std::string("DELETE FROM ") + table + " WHERE rowid > " + std::to_string(log.Before[table]);
+            std::string("DELETE FROM ") + table + " WHERE rowid > " + std::to_string(log.Before.at(table));
         if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
             throw std::runtime_error(sqlite3_errmsg(db));
     }
@@ -821,15 +832,10 @@ TLongLog &LongLog(int qsos)
     if (!file.open(QIODevice::WriteOnly) || file.write(adif) != adif.size())
         throw std::runtime_error("the day's file was not written");
     file.close();
-    for (const char *table : kImportTables)
-        log->Before[table] = MainConnection()
-                                 .Jet()
-                                 .scalar(QStringLiteral("SELECT max(rowid) FROM %1").arg(table))
-                                 .toLongLong();
+    log->Before = HighestRowIds();
     if (!ImportThroughWindow(log->File) || DayStored(*log) != kDayQSOs)
         throw std::runtime_error("the day's import did not store every QSO");
-    for (const char *table : kImportTables)
-        ReadBareRows(MainConnection().Jet().handle(), table, log->Before[table], log->Rows);
+    ReadRowsAbove(log->Before, log->Rows);
     TakeOutDay(*log);
     slot = std::move(log);
     made = qsos;
