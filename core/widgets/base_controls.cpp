@@ -100,7 +100,7 @@ QString TtnkRichEdit::LinkAt(const QPoint &viewportPos) const
     const QString anchor = anchorAt(viewportPos);
     if (!anchor.isEmpty())
         return anchor;
-    // Addresses typed as plain text are detected as the rich edit of the old program did.
+    // An address typed as plain text is a link too: operators paste them into notes without markup.
     static const QRegularExpression address(QStringLiteral(R"((?:https?://|mailto:|www\.)[^\s<>"]+)"),
                                             QRegularExpression::CaseInsensitiveOption);
     const QTextCursor cursor = cursorForPosition(viewportPos);
