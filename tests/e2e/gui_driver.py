@@ -24,6 +24,18 @@ class Failure(AssertionError):
 WAIT_FACTOR = float(os.environ.get("TNK_WAIT_FACTOR") or 1)
 
 
+def load_factor():
+    """How many times over the machine is busy (1 when it has a core to spare for each runnable task).
+
+    A parallel build beside the walk slows the program as much as the sanitizers do; the bounds on
+    waits grow with the load seen while waiting, so that only a program that stopped answering fails.
+    """
+    try:
+        return max(1.0, os.getloadavg()[0] / (os.cpu_count() or 1))
+    except OSError:
+        return 1.0
+
+
 def need_tools(*names):
     missing = [n for n in names if shutil.which(n) is None]
     if missing:
@@ -102,16 +114,21 @@ class Display:
 
 
 def wait_until(condition, timeout, what, on_timeout=None):
-    """Polls the condition until it gives a true value (returned) or the time is up."""
-    timeout *= WAIT_FACTOR
-    end = time.monotonic() + timeout
+    """Polls the condition until it gives a true value (returned) or the time is up.
+
+    The time allowed is the timeout on an idle machine, stretched by the highest load seen meanwhile.
+    """
+    start = time.monotonic()
+    stretch = load_factor()
     while True:
         value = condition()
         if value:
             return value
-        if time.monotonic() > end:
+        stretch = max(stretch, load_factor())
+        allowed = timeout * WAIT_FACTOR * stretch
+        if time.monotonic() - start > allowed:
             detail = on_timeout() if on_timeout else ""
-            raise Failure(f"waited {timeout}s for: {what}{detail}")
+            raise Failure(f"waited {allowed:.1f}s for: {what} (load factor {stretch:.1f}){detail}")
         time.sleep(0.05)
 
 
@@ -199,7 +216,9 @@ class Program:
         private_tmp = os.path.join(display.runtime, "tmp")
         os.makedirs(private_tmp, exist_ok=True)
         env = dict(display.env, TARNWICK_HOME=home, TARNWICK_PROBE=self.probe_path, TMPDIR=private_tmp,
-                   QT_QPA_PLATFORM="xcb", LANG="C.UTF-8", LC_ALL="C.UTF-8")
+                   QT_QPA_PLATFORM="xcb", LANG="C.UTF-8", LC_ALL="C.UTF-8",
+                   # each line of the log says its kind, so that notes are told from warnings
+                   QT_MESSAGE_PATTERN="%{type}: %{if-category}%{category}: %{endif}%{message}")
         # Nothing of the desktop the test runs from: no platform theme (a desktop's own file dialog),
         # no style or scale of its own.
         for key in ("TARNWICK_CLOSE_AFTER_START", "TARNWICK_TEST_ANSWERS", "XDG_RUNTIME_DIR", "XDG_CURRENT_DESKTOP",
@@ -215,7 +234,7 @@ class Program:
             raise Failure(f"the program ended with code {self.process.returncode}")
         try:
             with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as s:
-                s.settimeout(20)
+                s.settimeout(20 * WAIT_FACTOR * load_factor())
                 s.connect(self.probe_path)
                 chunks = []
                 while True:
@@ -223,7 +242,8 @@ class Program:
                     if not chunk:
                         break
                     chunks.append(chunk)
-        except (FileNotFoundError, ConnectionRefusedError):
+        except (FileNotFoundError, ConnectionRefusedError, socket.timeout):
+            # not (yet) answering: the caller's wait is bounded
             return None
         return State(json.loads(b"".join(chunks).decode("utf-8")))
 
@@ -252,7 +272,7 @@ class Program:
 
     def wait_end(self, timeout=60):
         try:
-            return self.process.wait(timeout * WAIT_FACTOR)
+            return self.process.wait(timeout * WAIT_FACTOR * load_factor())
         except subprocess.TimeoutExpired:
             raise Failure(f"the program did not end within {timeout}s")
 

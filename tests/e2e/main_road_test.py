@@ -247,10 +247,12 @@ class Road:
         total = len(TYPED) + len(IMPORTED)
         self.p.wait(lambda s: not s.window(form="TNKConvForm")
                     and self.status_line(s).startswith(f"{total} QSOs"), "the new count in the status line", 20)
-        # A normal import, beside an open log view, says nothing on the program's error output.
+        # A normal import, beside an open log view, warns of nothing; notes of the start that a busy
+        # machine writes late (an absent satellite list, the key store's answer) are no warnings.
         with open(program_log, "rb") as f:
             f.seek(logged_before)
-            said = [line for line in f.read().decode("utf-8", "replace").splitlines() if line.startswith("tnk.")]
+            said = [line for line in f.read().decode("utf-8", "replace").splitlines()
+                    if line.startswith(("warning: tnk.", "critical: tnk.", "fatal: "))]
         if said:
             raise Failure("the import wrote to the error output: " + " | ".join(said))
 
