@@ -24,6 +24,13 @@ from gui_driver import (Display, Failure, Program, centre, click_tab, click_widg
                         menu_texts, open_menu, stays, type_into, walk)
 
 TYPED = [("KH6/W1ABC", "20", "SSB"), ("DL2XYZ", "40", "CW"), ("G3ABC", "15", "SSB")]
+
+
+def utc_today():
+    """The day a QSO logged now is dated: QSOs are kept in UTC."""
+    return datetime.datetime.now(datetime.timezone.utc).date()
+
+
 IMPORTED = [("OH2AB", "20240301", "1200", "20m", "CW"), ("VK2XYZ", "20240302", "0815", "15m", "SSB"),
             ("JA1QQ", "20240303", "2230", "40m", "RTTY"), ("ZL1AA", "20240304", "0600", "10m", "SSB")]
 
@@ -117,7 +124,7 @@ class Road:
             state = self.p.wait(lambda s: s.window(cls="TRACBOptiondialog") and s, "the callbook settings", 30)
             qso = state.window(form="TQSOEdit")
             date = state.widget("LDateEdit", qso)
-            if not qso or not qso["title"].startswith("Add QSO") or str(datetime.date.today().year) not in date["text"]:
+            if not qso or not qso["title"].startswith("Add QSO") or str(utc_today().year) not in date["text"]:
                 raise Failure(f"the QSO window is not initialised behind the dialog: {qso and qso['title']!r}, "
                               f"{date and date['text']!r}")
             self.display.key("Return")
@@ -360,11 +367,14 @@ class Road:
         self.p.wait(lambda s: os.path.exists(pdf) and os.path.getsize(pdf) > 0, "the PDF file", 30)
         text = subprocess.run(["pdftotext", "-layout", pdf, "-"], capture_output=True, text=True,
                               check=True).stdout
-        dates = {call: datetime.date.today().strftime("%d.%m.%Y") for call, _, _ in TYPED}
-        dates.update({call: f"{d[6:8]}.{d[4:6]}.{d[0:4]}" for call, d, _, _, _ in IMPORTED})
-        for call, date in dates.items():
+        # A QSO typed in takes the UTC day it was typed on: either day when the walk passed midnight.
+        days = {d.strftime("%d.%m.%Y") for d in self.typed_days}
+        dates = {call: days for call, _, _ in TYPED}
+        dates.update({call: {f"{d[6:8]}.{d[4:6]}.{d[0:4]}"} for call, d, _, _, _ in IMPORTED})
+        for call, days_of_call in dates.items():
             # Date, time and call stand apart on the QSO's line.
-            if not re.search(rf"(^|\s){re.escape(date)}\s+\d\d:\d\d\s+{re.escape(call)}(\s|$)", text, re.M):
+            date = "|".join(re.escape(d) for d in sorted(days_of_call))
+            if not re.search(rf"(^|\s)(?:{date})\s+\d\d:\d\d\s+{re.escape(call)}(\s|$)", text, re.M):
                 raise Failure(f"{call} on {date} is not printed apart:\n{text}")
 
     def exit(self):
@@ -398,9 +408,11 @@ class Road:
         self.open_qso_window(first=True)
         self.own_station()
         self.own_station_page()
+        self.typed_days = {utc_today()}
         self.type_qso(*TYPED[0], check_country="Hawaii")
         for qso in TYPED[1:]:
             self.type_qso(*qso)
+        self.typed_days.add(utc_today())
         calls = self.log_view_rows(len(TYPED))
         if calls != {c for c, _, _ in TYPED}:
             raise Failure(f"the log view shows {calls}")
