@@ -43,4 +43,21 @@ inline void KeyClicks(QWidget *target, const QString &text)
         KeyClick(target, QKeySequence(QString(c).toUpper())[0].key(), QString(c));
 }
 
+// Into a field of a shown, active window as Tab brings the operator there, the keys typed, then Tab
+// until the field is left (a date box takes Tab to its next part first).
+inline void TypeAndLeave(QWidget *field, const QString &keys)
+{
+    QWidget *window = field->window();
+    if (!window->isVisible())
+        window->show();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    field->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(field->hasFocus()) << field->objectName().toStdString();
+    KeyClicks(field, keys);
+    for (int i = 0; i < 8 && field->hasFocus(); ++i)
+        KeyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_FALSE(field->hasFocus()) << field->objectName().toStdString();
+}
+
 } // namespace tnk::test

@@ -1,16 +1,15 @@
 #include "platform/dataset/widgets/binder.h"
 
 #include "platform/dataset/logging.h"
+#include "platform/dataset/widgets/date_typing.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDateTimeEdit>
 #include <QEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpressionValidator>
-#include <QTimeEdit>
 
 #include <algorithm>
 
@@ -128,9 +127,8 @@ void TDataBinder::BindCheck(QCheckBox *box, const QString &field)
 void TDataBinder::BindDateTime(QDateTimeEdit *edit, const QString &field)
 {
     Add(Kind::DateTime, edit, field);
-    // An empty date shows as nothing rather than the control's earliest date.
-    if (!qobject_cast<QTimeEdit *>(edit) && edit->specialValueText().isEmpty())
-        edit->setSpecialValueText(QStringLiteral(" "));
+    // Typed from empty, "." for today, emptied to no date; watches the box before this binder does.
+    TDateTimeTyping::Attach(edit);
     const size_t at = m_bindings.size() - 1;
     connect(edit, &QDateTimeEdit::dateTimeChanged, this, [this, at] {
         if (m_showing)
@@ -257,16 +255,29 @@ void TDataBinder::Write(Binding &b)
         break;
     case Kind::DateTime: {
         auto *edit = static_cast<QDateTimeEdit *>(b.control.data());
+        const TDateTimeTyping *typing = TDateTimeTyping::Of(edit);
+        const bool hasDate = edit->displayedSections() & QDateTimeEdit::DateSections_Mask;
+        const bool hasTime = edit->displayedSections() & QDateTimeEdit::TimeSections_Mask;
         QDateTime now = field->AsDateTime();
-        if (!now.isValid())
-            now = QDateTime(QDate(1899, 12, 30), QTime(0, 0));
-        if (qobject_cast<QTimeEdit *>(edit))
-            now.setTime(edit->time());
-        else if (qobject_cast<QDateEdit *>(edit))
-            now.setDate(edit->date());
-        else
-            now = edit->dateTime();
-        value = now;
+        if (hasDate && hasTime) {
+            now = typing->DateTime();
+        } else if (hasTime) {
+            // An emptied time box leaves the date of a shared field at its midnight.
+            const QTime time = typing->Time();
+            if (now.isValid())
+                now.setTime(time.isValid() ? time : QTime(0, 0));
+            else if (time.isValid())
+                now = QDateTime(QDate(1899, 12, 30), time);
+        } else {
+            const QDate date = typing->Date();
+            if (!date.isValid())
+                now = QDateTime();
+            else if (now.isValid())
+                now.setDate(date);
+            else
+                now = QDateTime(date, QTime(0, 0));
+        }
+        value = now.isValid() ? QVariant(now) : QVariant();
         break;
     }
     case Kind::Lookup:
@@ -312,13 +323,13 @@ void TDataBinder::Show(Binding &b)
         else
             edit->setMaxLength(field && field->Size() > 0 ? field->Size() : 32767);
         edit->setText(text);
-        edit->setReadOnly(!editable);
+        ShowReadOnly(b, !editable);
         break;
     }
     case Kind::Memo: {
         auto *memo = static_cast<QPlainTextEdit *>(b.control.data());
         memo->setPlainText(field ? field->AsString() : QString());
-        memo->setReadOnly(!editable);
+        ShowReadOnly(b, !editable);
         break;
     }
     case Kind::Check:
@@ -327,9 +338,8 @@ void TDataBinder::Show(Binding &b)
         break;
     case Kind::DateTime: {
         auto *edit = static_cast<QDateTimeEdit *>(b.control.data());
-        const QDateTime value = field ? field->AsDateTime() : QDateTime();
-        edit->setDateTime(value.isValid() ? value : edit->minimumDateTime());
-        edit->setReadOnly(!editable);
+        TDateTimeTyping::Of(edit)->SetDateTime(field ? field->AsDateTime() : QDateTime());
+        ShowReadOnly(b, !editable);
         break;
     }
     case Kind::Lookup: {
@@ -346,6 +356,20 @@ void TDataBinder::Show(Binding &b)
     }
     b.control->blockSignals(blocked);
     m_showing = was;
+}
+
+void TDataBinder::ShowReadOnly(Binding &b, bool readOnly)
+{
+    // A control the window itself made read-only stays so: only a lock of this binder is lifted.
+    if (!readOnly && !b.lockedReadOnly)
+        return;
+    b.lockedReadOnly = readOnly;
+    if (auto *edit = qobject_cast<QLineEdit *>(b.control.data()))
+        edit->setReadOnly(readOnly);
+    else if (auto *memo = qobject_cast<QPlainTextEdit *>(b.control.data()))
+        memo->setReadOnly(readOnly);
+    else if (auto *box = qobject_cast<QAbstractSpinBox *>(b.control.data()))
+        box->setReadOnly(readOnly);
 }
 
 void TDataBinder::UpdateRecord()

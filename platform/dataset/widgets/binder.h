@@ -41,8 +41,9 @@ public:
     void BindMemo(QPlainTextEdit *memo, const QString &field);
     // A check box over a yes/no or number field: checked is Jet's True (-1), unchecked 0.
     void BindCheck(QCheckBox *box, const QString &field);
-    // A date, time or date-and-time box; a QDateEdit sets the date part and keeps the time, a QTimeEdit
-    // the reverse, so that two boxes can share one field.
+    // A date, time or date-and-time box; a date box sets the date part and keeps the time, a time box
+    // the reverse, so that two boxes can share one field. The box is typed as TDateTimeTyping says;
+    // an emptied date box stores no date.
     void BindDateTime(QDateTimeEdit *edit, const QString &field);
     // A look-up list: the items are listField of the lookup data set's rows, each carrying its
     // lookupKeyField; choosing one stores that key in the field. Refilled when the look-up data set
@@ -78,6 +79,7 @@ private:
         QString picture;
         bool dirty = false;
         bool forceReadOnly = false;
+        bool lockedReadOnly = false; // made read-only by this binder, not by the window
         QPointer<TDataSet> lookup;
         QString lookupKey;
         QString listField;
@@ -85,6 +87,7 @@ private:
 
     Binding &Add(Kind kind, QWidget *control, const QString &field);
     void Show(Binding &b);
+    void ShowReadOnly(Binding &b, bool readOnly);
     void Write(Binding &b);
     // Write, with a failure told to OnError.
     void WriteReporting(Binding &b);

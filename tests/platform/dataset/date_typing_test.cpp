@@ -1,0 +1,160 @@
+#include "platform/dataset/widgets/binder.h"
+#include "support/widget_probe.h"
+
+#include <QApplication>
+#include <QDateEdit>
+#include <QDateTimeEdit>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+using namespace tnk::dataset;
+using tnk::test::KeyClick;
+using tnk::test::TypeAndLeave;
+
+namespace {
+
+enum class Box { Date, Time, DateTime };
+
+class DateTyping : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        db.open(dir.filePath("d.mdb"), tnk::jet::OpenMode::CreateNew);
+        db.execute("CREATE TABLE EV (ID INTEGER NOT NULL, START DATETIME, CONSTRAINT E_PK PRIMARY KEY (ID))");
+        db.execute("INSERT INTO EV VALUES (1, NULL)");
+        db.execute("INSERT INTO EV VALUES (2, #05/01/2024 10:15:00#)");
+        events.SetConnection(&db);
+        events.SetTableName("EV");
+        events.Open();
+    }
+
+    // A shown, active window with the box bound to START and a field after it.
+    QDateTimeEdit *Bound(Box kind, TDataBinder &binder)
+    {
+        auto *layout = new QVBoxLayout(&window);
+        QDateTimeEdit *edit = kind == Box::Date   ? new QDateEdit
+                              : kind == Box::Time ? static_cast<QDateTimeEdit *>(new QTimeEdit)
+                                                  : new QDateTimeEdit;
+        edit->setDisplayFormat(kind == Box::Date   ? "d.M.yy"
+                               : kind == Box::Time ? "HH:mm"
+                                                   : "dd.MM.yyyy HH:mm");
+        layout->addWidget(edit);
+        layout->addWidget(new QLineEdit);
+        binder.BindDateTime(edit, "START");
+        window.show();
+        window.activateWindow();
+        QApplication::setActiveWindow(&window);
+        return edit;
+    }
+
+    QTemporaryDir dir;
+    tnk::jet::Connection db;
+    TDataSet events;
+    QWidget window;
+};
+
+TEST_F(DateTyping, TypedFromEmptyOrOverEverythingReachesTheField)
+{
+    const QDate today = QDate::currentDate();
+    const struct {
+        const char *what;
+        Box kind;
+        bool startsEmpty;
+        QString keys;
+        QDateTime stored; // invalid: no date
+    } cases[] = {
+        {"a date typed in the user's order", Box::Date, true, "12032024", {QDate(2024, 3, 12), QTime(0, 0)}},
+        {"the leap day, typed before its year",
+         Box::Date,
+         true,
+         "29022024",
+         {QDate(2024, 2, 29), QTime(0, 0)}},
+        {"day and month only: this year", Box::Date, true, "1203", {QDate(today.year(), 3, 12), QTime(0, 0)}},
+        {"typed over the whole date",
+         Box::Date,
+         false,
+         "\x01"
+         "24122023",
+         {QDate(2023, 12, 24), QTime(10, 15)}},
+        {"the separator typed between the parts",
+         Box::Date,
+         true,
+         "1.3.2024",
+         {QDate(2024, 3, 1), QTime(0, 0)}},
+        {"\".\" in an empty date", Box::Date, true, ".", {today, QTime(0, 0)}},
+        {"\".\" over a stored date", Box::Date, false, ".", {today, QTime(10, 15)}},
+        {"Delete over everything", Box::Date, false, "\x01\x7f", {}},
+        {"a time", Box::Time, true, "1430", {QDate(1899, 12, 30), QTime(14, 30)}},
+        {"midnight is a time", Box::Time, true, "0000", {QDate(1899, 12, 30), QTime(0, 0)}},
+        {"a time over a stored one",
+         Box::Time,
+         false,
+         "\x01"
+         "2205",
+         {QDate(2024, 5, 1), QTime(22, 5)}},
+        {"date and time", Box::DateTime, true, "120320241430", {QDate(2024, 3, 12), QTime(14, 30)}},
+        {"date and time emptied", Box::DateTime, false, "\x01\b", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        events.Cancel();
+        events.MoveTo(c.startsEmpty ? 0 : 1);
+        TDataBinder binder(&events);
+        QDateTimeEdit *edit = Bound(c.kind, binder);
+        EXPECT_EQ(edit->text().trimmed().isEmpty(), c.startsEmpty);
+        QString keys = c.keys;
+        edit->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(edit->hasFocus());
+        // \x01 stands for Ctrl+A, \x7f for Delete, \b for Backspace.
+        while (!keys.isEmpty() && (keys[0] == u'\x01' || keys[0] == u'\x7f' || keys[0] == u'\b')) {
+            if (keys[0] == u'\x01') {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, QStringLiteral("\x01"));
+                QApplication::sendEvent(edit, &press);
+            } else {
+                KeyClick(edit, keys[0] == u'\b' ? Qt::Key_Backspace : Qt::Key_Delete);
+            }
+            keys.remove(0, 1);
+        }
+        TypeAndLeave(edit, keys);
+        const TField &start = events.FieldByName("START");
+        if (c.stored.isValid())
+            EXPECT_EQ(start.AsDateTime(), c.stored);
+        else
+            EXPECT_TRUE(start.IsNull()) << start.AsString().toStdString();
+        EXPECT_EQ(edit->text().trimmed().isEmpty(), !c.stored.isValid());
+        delete window.layout();
+        qDeleteAll(window.findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
+        window.hide();
+    }
+    events.Post();
+}
+
+TEST_F(DateTyping, ADateBoxTakesDayAndMonthInTwoDigitsAndTheYearInFour)
+{
+    TDataBinder binder(&events);
+    QDateTimeEdit *edit = Bound(Box::Date, binder);
+    EXPECT_EQ(edit->displayFormat(), "dd.MM.yyyy");
+    EXPECT_TRUE(edit->calendarPopup());
+}
+
+TEST_F(DateTyping, AReadOnlyBoxStaysReadOnlyAndTakesNoKeys)
+{
+    events.MoveTo(1);
+    TDataBinder binder(&events);
+    QDateTimeEdit *edit = Bound(Box::Time, binder);
+    edit->setReadOnly(true);
+    // The window's own lock holds while the record is shown again, as a clock tick does.
+    events.Edit();
+    events.FieldByName("START").SetValue(QDateTime(QDate(2024, 5, 1), QTime(10, 16)));
+    binder.Refresh();
+    EXPECT_TRUE(edit->isReadOnly());
+    TypeAndLeave(edit, "2359.");
+    KeyClick(edit, Qt::Key_Delete);
+    EXPECT_EQ(events.FieldByName("START").AsDateTime(), QDateTime(QDate(2024, 5, 1), QTime(10, 16)));
+    EXPECT_EQ(edit->time(), QTime(10, 16));
+}
+
+} // namespace
