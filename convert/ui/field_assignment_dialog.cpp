@@ -467,6 +467,13 @@ void TAssgnFields::StoreAll()
 void TAssgnFields::OKButClick()
 {
     StoreAll();
+    // An action typed into a rule joins the program's actions once the rules are confirmed, not
+    // with every key.
+    for (int row = 0; row < QSLGrid->rowCount(); ++row) {
+        const QString action = CellText(QSLGrid, row, 2).trimmed();
+        if (!action.isEmpty() && !GetQSLAction().Actions.contains(action.left(10), Qt::CaseInsensitive))
+            GetQSLAction().AddAction(action);
+    }
     accept();
 }
 
@@ -873,15 +880,7 @@ void TAssgnFields::StoreQSLRow()
 {
     if (m_updating || m_qslRow < 0 || m_qslRow >= QSLGrid->rowCount())
         return;
-    // A typed action becomes one of the actions.
     const QString action = QSLActionBox->currentText().trimmed();
-    if (!action.isEmpty() && QSLActionBox->findText(action) < 0) {
-        GetQSLAction().AddAction(action);
-        m_updating = true;
-        QSLActionBox->addItem(action);
-        QSLActionBox->setEditText(action);
-        m_updating = false;
-    }
     SetCell(QSLGrid, m_qslRow, 0, QSLImpEdit->text());
     SetCell(QSLGrid, m_qslRow, 1,
             QSLINdYesNo->isChecked() ? QStringLiteral("2")

@@ -8,6 +8,7 @@
 #include "core/db/data_module.h"
 #include "core/shell/main_window.h"
 #include "core/widgets/window_pos.h"
+#include "platform/dataset/widgets/date_typing.h"
 
 #include <QDateEdit>
 #include <QFileInfo>
@@ -58,16 +59,14 @@ void Take(const QListWidget *box, std::vector<TMergeItem> &items)
         items[size_t(i)].Checked = box->item(i)->checkState() == Qt::Checked;
 }
 
-// A date edit that may stay empty: its lowest date stands for "not set".
+// Date and time edits that may stay empty.
 QDateEdit *OptionalDate(const QString &name, QWidget *parent)
 {
     auto *edit = new QDateEdit(parent);
     edit->setObjectName(name);
     edit->setMinimumDate(QDate(1899, 12, 30));
     edit->setDisplayFormat(ShortDateFormat(ProgramValues()));
-    edit->setSpecialValueText(QStringLiteral(" "));
-    edit->setDate(edit->minimumDate());
-    edit->setCalendarPopup(true);
+    tnk::dataset::TDateTimeTyping::Attach(edit)->Clear();
     return edit;
 }
 
@@ -76,9 +75,7 @@ QTimeEdit *OptionalTime(const QString &name, QWidget *parent)
     auto *edit = new QTimeEdit(parent);
     edit->setObjectName(name);
     edit->setDisplayFormat(QStringLiteral("HH:mm"));
-    edit->setMinimumTime(QTime(0, 0));
-    edit->setSpecialValueText(QStringLiteral(" "));
-    edit->setTime(QTime(0, 0));
+    tnk::dataset::TDateTimeTyping::Attach(edit)->Clear();
     return edit;
 }
 
@@ -250,10 +247,10 @@ void TMergeDBForm::FillLists()
 void TMergeDBForm::TakeSelection()
 {
     TMergeSelection &s = m_merge.Selection;
-    s.From = QSOFROM->date() == QSOFROM->minimumDate() ? QDate() : QSOFROM->date();
-    s.To = QSOto->date() == QSOto->minimumDate() ? QDate() : QSOto->date();
-    s.FromTime = QSOFromTime->time() == QTime(0, 0) ? QTime() : QSOFromTime->time();
-    s.ToTime = QSOtoTime->time() == QTime(0, 0) ? QTime() : QSOtoTime->time();
+    s.From = tnk::dataset::ShownDate(QSOFROM);
+    s.To = tnk::dataset::ShownDate(QSOto);
+    s.FromTime = tnk::dataset::ShownTime(QSOFromTime);
+    s.ToTime = tnk::dataset::ShownTime(QSOtoTime);
     Take(BandBox, s.Bands);
     Take(ModeBox, s.Modes);
     Take(MyQTHBox, s.OwnQTHs);

@@ -16,6 +16,7 @@
 #include "country/ui/translation_dialog.h"
 #include "platform/dataset/model.h"
 #include "platform/dataset/widgets/binder.h"
+#include "platform/dataset/widgets/date_typing.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -525,6 +526,7 @@ QWidget *TCtryTabForm::buildTestPage()
     m_trDate->setObjectName(QStringLiteral("TRDateEdit"));
     m_trDate->setCalendarPopup(true);
     m_trDate->setDisplayFormat(ShortDateFormat(ProgramValues()));
+    tnk::dataset::TDateTimeTyping::Attach(m_trDate, false);
     input->addRow(QStringLiteral("Rufzeichen:"), m_trCall);
     input->addRow(QStringLiteral("Datum:"), m_trDate);
     const auto readOnly = [page](const char *name) {

@@ -12,6 +12,7 @@
 #include "core/widgets/base_forms.h"
 #include "core/widgets/dialog_presenter.h"
 #include "core/widgets/window_pos.h"
+#include "platform/dataset/widgets/date_typing.h"
 #include "platform/shell/desktop_open.h"
 #include "qsl/logging.h"
 #include "qsl/lotw_helper.h"
@@ -243,12 +244,9 @@ QWidget *TLOTWConvForm::BuildProcessingPage()
     m_fromDate = Named(new QDateEdit, "FromDateEdit");
     m_toDate = Named(new QDateEdit, "ToDateEdit");
     for (QDateEdit *d : {m_fromDate, m_toDate}) {
-        // The lowest date stands for "no date".
         d->setMinimumDate(QDate(1900, 1, 1));
-        d->setSpecialValueText(QStringLiteral(" "));
-        d->setDate(d->minimumDate());
-        d->setCalendarPopup(true);
         d->setDisplayFormat(ShortDateFormat(ProgramValues()));
+        tnk::dataset::TDateTimeTyping::Attach(d)->Clear();
     }
     m_stations = Named(new QListWidget, "StationList");
     QStringList stations = m_helper.StationNames;
@@ -288,6 +286,10 @@ QWidget *TLOTWConvForm::BuildProcessingPage()
     m_qslsSince = Named(new QCheckBox(Tr("QSLs since:")), "QslsSinceCheck");
     m_qsosSinceDate = Named(new QDateTimeEdit, "QsosSinceEdit");
     m_qslsSinceDate = Named(new QDateTimeEdit, "QslsSinceEdit");
+    for (QDateTimeEdit *d : {m_qsosSinceDate, m_qslsSinceDate}) {
+        d->setDisplayFormat(ShortDateFormat(ProgramValues()) + u' ' + TimeOfDayFormat());
+        tnk::dataset::TDateTimeTyping::Attach(d, false);
+    }
     since->addWidget(m_qsosSince, 0, 0);
     since->addWidget(m_qsosSinceDate, 0, 1);
     since->addWidget(m_qslsSince, 1, 0);
@@ -721,10 +723,11 @@ bool TLOTWConvForm::ExecuteStep()
         QStringList selection;
         if (!bandIds.isEmpty())
             selection << QStringLiteral("BandList=") + bandIds.join(QLatin1Char(','));
-        if (m_fromDate->date() > m_fromDate->minimumDate())
-            selection << QStringLiteral("FromDate=") + m_fromDate->date().toString(Qt::ISODate);
-        if (m_toDate->date() > m_toDate->minimumDate())
-            selection << QStringLiteral("ToDate=") + m_toDate->date().toString(Qt::ISODate);
+        const QDate from = tnk::dataset::ShownDate(m_fromDate), to = tnk::dataset::ShownDate(m_toDate);
+        if (from.isValid())
+            selection << QStringLiteral("FromDate=") + from.toString(Qt::ISODate);
+        if (to.isValid())
+            selection << QStringLiteral("ToDate=") + to.toString(Qt::ISODate);
         m_helper.Selection = selection;
         m_helper.LocalTime = m_localTime->isChecked();
         result =

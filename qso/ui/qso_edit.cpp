@@ -22,6 +22,7 @@
 #include "country/ui/band_plan_form.h"
 #include "country/ui/coord_error_dialog.h"
 #include "platform/dataset/widgets/binder.h"
+#include "platform/dataset/widgets/date_typing.h"
 #include "platform/messages/window_messages.h"
 #include "qso/callbook.h"
 #include "qso/logging.h"
@@ -347,6 +348,14 @@ void TQSOEdit::BuildControls()
     m_logBinder->BindDateTime(m_date, S("L_DATE"));
     m_logBinder->BindDateTime(m_start, S("L_TIME"));
     m_logBinder->BindDateTime(m_end, S("L_DURATION"));
+    // "." enters the QSO clock's date and time, UTC when the log keeps UTC.
+    for (QDateTimeEdit *edit : std::initializer_list<QDateTimeEdit *>{m_date, m_start, m_end})
+        tnk::dataset::TDateTimeTyping::Of(edit)->Now = [this] {
+            QDate date;
+            QTime time;
+            m_entry->CurrentQSODateTime(date, time);
+            return QDateTime(date, time);
+        };
     m_logBinder->BindEdit(m_azimuth, S("L_AZIMUTH"), false, 0);
     m_logBinder->OnError = [](const QString &message) { ShowErrorMessage(message); };
     m_qthBinder = new TDataBinder(&m_entry->PQTH(), this);
@@ -675,6 +684,13 @@ void TQSOEdit::BuildPages()
     qsl->addWidget(m_qslAction, 3, 1, 1, 3);
     connect(m_qslAction, &QComboBox::activated, this,
             [this](int index) { m_entry->QSLActionChosen(m_qslAction->itemText(index)); });
+    // An action typed and left with Tab counts as much as one picked from the list.
+    connect(m_qslAction->lineEdit(), &QLineEdit::editingFinished, this, [this] {
+        const QString typed = m_qslAction->currentText().trimmed().left(10);
+        TDataSet &log = m_entry->LogBook();
+        if (log.Active() && typed != log.FieldByName(S("L_QSL_ACTION")).AsString())
+            m_entry->QSLActionChosen(typed);
+    });
 
     auto *note = new QVBoxLayout(pages[4]);
     auto *noteEdit = new QPlainTextEdit(pages[4]);

@@ -9,6 +9,7 @@
 #include "core/widgets/memo_dialog.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/model.h"
+#include "platform/dataset/widgets/date_typing.h"
 #include "platform/grid/widgets/db_grid.h"
 #include "qso/logging.h"
 #include "qso/ui/qso_edit.h"
@@ -113,8 +114,10 @@ void TQSOEdit::BuildListPage(QWidget *page, bool newList)
         m_newFrom->setObjectName(S("NewQSOFrom"));
         m_newTo = new QDateEdit(page);
         m_newTo->setObjectName(S("NewQSOto"));
-        for (QDateEdit *edit : {m_newFrom, m_newTo})
+        for (QDateEdit *edit : {m_newFrom, m_newTo}) {
             edit->setDisplayFormat(ShortDateFormat(ProgramValues()));
+            tnk::dataset::TDateTimeTyping::Attach(edit, false);
+        }
         m_newCount = new QLabel(page);
         m_newCount->setObjectName(S("NewQSONrRecsLab"));
         range->addWidget(m_newFrom);

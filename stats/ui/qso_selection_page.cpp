@@ -6,6 +6,7 @@
 #include "core/db/data_module.h"
 #include "country/band_list.h"
 #include "country/mode_list.h"
+#include "platform/dataset/widgets/date_typing.h"
 #include "qso/qso_entry_services.h"
 
 #include <functional>
@@ -65,11 +66,9 @@ QDateEdit *DateEdit(QWidget *parent, const char *name)
 {
     auto *edit = new QDateEdit(parent);
     edit->setObjectName(QString::fromLatin1(name));
-    edit->setCalendarPopup(true);
     edit->setMinimumDate(kNoDate);
-    edit->setSpecialValueText(QStringLiteral(" "));
     edit->setDisplayFormat(ShortDateFormat(ProgramValues()));
-    edit->setDate(kNoDate);
+    tnk::dataset::TDateTimeTyping::Attach(edit)->Clear();
     return edit;
 }
 
@@ -206,8 +205,8 @@ void TWIZQSLPrt1Form::ReadStore()
     m_send[0]->setChecked(send == u'1');
     m_send[1]->setChecked(send == u'0');
     const QDate from = DateOf(value("FromDate")), to = DateOf(value("ToDate"));
-    m_from->setDate(from.isValid() ? from : kNoDate);
-    m_to->setDate(to.isValid() ? to : kNoDate);
+    tnk::dataset::TDateTimeTyping::Of(m_from)->SetDate(from);
+    tnk::dataset::TDateTimeTyping::Of(m_to)->SetDate(to);
     for (QListWidget *list : {m_bands, m_modes, m_qths, m_actions})
         for (int i = 0; i < list->count(); ++i)
             list->item(i)->setCheckState(Qt::Unchecked);
@@ -269,8 +268,12 @@ void TWIZQSLPrt1Form::WriteStore()
     };
     set("QSLRecvd", flag(m_recvd));
     set("QSLSend", flag(m_send));
-    set("FromDate", m_from->date() == kNoDate ? QString() : DateText(m_from->date()));
-    set("ToDate", m_to->date() == kNoDate ? QString() : DateText(m_to->date()));
+    const auto dateText = [](const QDateEdit *edit) {
+        const QDate date = tnk::dataset::ShownDate(edit);
+        return date.isValid() ? DateText(date) : QString();
+    };
+    set("FromDate", dateText(m_from));
+    set("ToDate", dateText(m_to));
     set("FromPRT1", QStringLiteral("Y"));
 }
 

@@ -44,7 +44,7 @@ inline void KeyClicks(QWidget *target, const QString &text)
 }
 
 // Into a field of a shown, active window as Tab brings the operator there, the keys typed, then Tab
-// until the field is left (a date box takes Tab to its next part first).
+// until the field is left. In the keys "\x01" stands for Ctrl+A, "\x7f" for Delete, "\b" for Backspace.
 inline void TypeAndLeave(QWidget *field, const QString &keys)
 {
     QWidget *window = field->window();
@@ -54,7 +54,17 @@ inline void TypeAndLeave(QWidget *field, const QString &keys)
     QApplication::setActiveWindow(window);
     field->setFocus(Qt::TabFocusReason);
     EXPECT_TRUE(field->hasFocus()) << field->objectName().toStdString();
-    KeyClicks(field, keys);
+    for (QChar c : keys) {
+        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : field;
+        if (c == u'\x01') {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, QStringLiteral("\x01"));
+            QApplication::sendEvent(target, &press);
+        } else if (c == u'\x7f' || c == u'\b') {
+            KeyClick(target, c == u'\b' ? Qt::Key_Backspace : Qt::Key_Delete);
+        } else {
+            KeyClicks(target, QString(c));
+        }
+    }
     for (int i = 0; i < 8 && field->hasFocus(); ++i)
         KeyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_FALSE(field->hasFocus()) << field->objectName().toStdString();

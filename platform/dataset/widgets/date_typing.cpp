@@ -1,9 +1,11 @@
 #include "platform/dataset/widgets/date_typing.h"
 
 #include <QCalendarWidget>
+#include <QCoreApplication>
 #include <QDateTimeEdit>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -235,8 +237,20 @@ bool TDateTimeTyping::eventFilter(QObject *watched, QEvent *event)
                           (key->key() == Qt::Key_Tab && key->modifiers() & Qt::ShiftModifier);
         if ((back || key->key() == Qt::Key_Tab) &&
             !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-            if (IsEmpty())
-                return LeaveEmpty(!back);
+            if (IsEmpty()) {
+                // The other watchers of the box (a window's own entry order) see the key first; the
+                // box itself would only walk its hidden parts, so the field is left here if still held.
+                QPointer<TDateTimeTyping> self(this);
+                m_edit->removeEventFilter(this);
+                QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->text());
+                QCoreApplication::sendEvent(m_edit, &copy);
+                if (!self)
+                    return true;
+                m_edit->installEventFilter(this);
+                if (m_edit->hasFocus())
+                    LeaveEmpty(!back);
+                return true;
+            }
             m_edit->setCurrentSectionIndex(back ? 0 : m_edit->sectionCount() - 1);
         }
         if (m_edit->isReadOnly())

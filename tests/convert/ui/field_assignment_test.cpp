@@ -3,6 +3,8 @@
 #include "convert/text_converter.h"
 #include "convert/ui/field_assignment_dialog.h"
 #include "core/base/dialog_hooks.h"
+#include "qsl/qsl_action.h"
+#include "support/widget_probe.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -264,6 +266,27 @@ TEST_F(FieldAssignment, QSLValuesAndTheRuleSwitch)
     again.findChild<QPushButton *>("QSLDeletBtn")->click();
     again.findChild<QPushButton *>("OKBut")->click();
     EXPECT_EQ(Util().QSL, QStringList({"$QSLRule=1", "Y=1,DIRECT,QSL erh."}));
+}
+
+TEST_F(FieldAssignment, ATypedQSLActionJoinsTheActionsOnceAtOK)
+{
+    Util().QSL = {"$QSLRule=1", "Y=1,,QSL erh."};
+    const QStringList before = GetQSLAction().Actions;
+    ASSERT_FALSE(before.contains("BURO", Qt::CaseInsensitive));
+    TAssgnFields dialog(TAssgnFields::QSLPage);
+    dialog.FormActivate();
+    tnk::test::TypeAndLeave(dialog.findChild<QComboBox *>("QSLActionBox"), "\x01"
+                                                                           "BURO");
+    // Nothing of the partial texts, and not yet the whole one.
+    EXPECT_EQ(GetQSLAction().Actions, before);
+    dialog.findChild<QPushButton *>("OKBut")->click();
+    QStringList after = before;
+    after << "BURO";
+    after.sort(Qt::CaseInsensitive);
+    QStringList now = GetQSLAction().Actions;
+    now.sort(Qt::CaseInsensitive);
+    EXPECT_EQ(now, after);
+    EXPECT_EQ(Util().QSL, QStringList({"$QSLRule=1", "Y=1,BURO,QSL erh."}));
 }
 
 TEST_F(FieldAssignment, SavedAndLoadedThroughAFile)

@@ -3,7 +3,11 @@
 #include "core/base/translate.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/jet_types.h"
+#include "support/widget_probe.h"
 
+#include "core/base/program_values.h"
+
+#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -47,6 +51,59 @@ TEST_F(MergeWindow, ReadingShowsTheSelectionUnderCaptionsAndSaysHowManyFit)
     EXPECT_EQ(window->Notebook->currentWidget(), window->SourceGrid->parentWidget());
     delete window;
     UnloadDictionary();
+}
+
+TEST_F(MergeWindow, DatesAndTimesTypedFromEmptyChooseTheQSOsRead)
+{
+    ProgramValues().ShortDateFormatCopy = "dd.MM.yyyy";
+    const QString source = home->file("dated.mdb");
+    tnk::test::CreateLogFile(source);
+    {
+        tnk::jet::Connection db;
+        db.open(source);
+        db.execute(
+            "INSERT INTO MYQTH (MY_QTHID, MY_Station, MY_CALL, MY_QTH) VALUES (5, 'HOME', 'DL9X', 'Here')");
+        db.execute("INSERT INTO CALLBOOK (C_CALLID, C_CALL) VALUES (1, 'DL1A')");
+        db.execute("INSERT INTO PQTH (P_QTHID, P_CALLID, P_QTH) VALUES (1, 1, 'Town')");
+        // One QSO at noon on the 1st, 5th and 10th of March.
+        for (int day : {1, 5, 10})
+            db.execute(
+                "INSERT INTO LOGBOOK (L_CALLID, L_CALL, L_QSONR, L_QTHID, L_CONDID, L_DATE, L_TIME, "
+                "L_BANDID, L_MODEID, L_MyQTHID) SELECT 1, 'DL1A', :nr, 1, 0, :date, 0.5, BandID, ModeID, 5 "
+                "FROM Bands, Modes WHERE [Band] = '20m' AND Mode = 'CW'",
+                {{"nr", day}, {"date", tnk::jet::toJetDate(QDate(2024, 3, day))}});
+    }
+    const struct {
+        const char *what;
+        const char *from, *fromTime, *to, *toTime;
+        int rows;
+    } cases[] = {
+        {"nothing typed", "", "", "", "", 3},
+        {"from and to dates", "02032024", "", "06032024", "", 1},
+        // A time counts on every day of the range, and only with its date.
+        {"a start time after noon", "02032024", "1230", "", "", 0},
+        {"midnight as the start time", "02032024", "0000", "", "", 2},
+        {"an end time after noon", "", "", "10032024", "1300", 3},
+        {"a time without its date", "", "1230", "", "", 3},
+        {"a date emptied again", "02032024\x01\x7f", "", "", "", 3},
+        {"today", "", "", ".", "", 3},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto *window = new TMergeDBForm;
+        window->srcEdit->setText(source);
+        const std::pair<QWidget *, const char *> fields[] = {{window->QSOFROM, c.from},
+                                                             {window->QSOFromTime, c.fromTime},
+                                                             {window->QSOto, c.to},
+                                                             {window->QSOtoTime, c.toTime}};
+        for (const auto &[field, keys] : fields)
+            if (*keys)
+                tnk::test::TypeAndLeave(field, QString::fromLatin1(keys));
+        window->SelectBtn->click();
+        EXPECT_EQ(window->SourceGrid->rowCount(), c.rows);
+        delete window;
+    }
+    ProgramValues().ShortDateFormatCopy.clear();
 }
 
 } // namespace

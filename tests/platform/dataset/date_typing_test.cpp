@@ -64,6 +64,7 @@ TEST_F(DateTyping, TypedFromEmptyOrOverEverythingReachesTheField)
         Box kind;
         bool startsEmpty;
         QString keys;
+
         QDateTime stored; // invalid: no date
     } cases[] = {
         {"a date typed in the user's order", Box::Date, true, "12032024", {QDate(2024, 3, 12), QTime(0, 0)}},
@@ -105,20 +106,7 @@ TEST_F(DateTyping, TypedFromEmptyOrOverEverythingReachesTheField)
         TDataBinder binder(&events);
         QDateTimeEdit *edit = Bound(c.kind, binder);
         EXPECT_EQ(edit->text().trimmed().isEmpty(), c.startsEmpty);
-        QString keys = c.keys;
-        edit->setFocus(Qt::TabFocusReason);
-        ASSERT_TRUE(edit->hasFocus());
-        // \x01 stands for Ctrl+A, \x7f for Delete, \b for Backspace.
-        while (!keys.isEmpty() && (keys[0] == u'\x01' || keys[0] == u'\x7f' || keys[0] == u'\b')) {
-            if (keys[0] == u'\x01') {
-                QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, QStringLiteral("\x01"));
-                QApplication::sendEvent(edit, &press);
-            } else {
-                KeyClick(edit, keys[0] == u'\b' ? Qt::Key_Backspace : Qt::Key_Delete);
-            }
-            keys.remove(0, 1);
-        }
-        TypeAndLeave(edit, keys);
+        TypeAndLeave(edit, c.keys);
         const TField &start = events.FieldByName("START");
         if (c.stored.isValid())
             EXPECT_EQ(start.AsDateTime(), c.stored);

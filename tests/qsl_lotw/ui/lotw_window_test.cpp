@@ -5,6 +5,9 @@
 #include "core/outside/internet_status.h"
 #include "platform/shell/desktop_open.h"
 #include "qsl/ui/lotw_operations_window.h"
+#include "support/widget_probe.h"
+
+#include "core/base/program_values.h"
 
 #include <QApplication>
 #include <QDate>
@@ -135,14 +138,17 @@ TEST_F(LotwWindow, TheDateBoxesBoundTheExport)
     AddQso("DL2BB", "20240305", "000000");
     AddQso("DL3CC", "20240306", "235900");
     AddQso("DL4DD", "20240307", "000100");
+    ProgramValues().ShortDateFormatCopy = "dd.MM.yyyy";
     Open();
+    ProgramValues().ShortDateFormatCopy.clear();
     ASSERT_EQ(Page(), 0);
     ASSERT_EQ(form->CurrentStep(), 4);
     auto *from = Child<QDateEdit>("FromDateEdit");
     auto *to = Child<QDateEdit>("ToDateEdit");
     ASSERT_TRUE(from && to);
-    from->setDate(QDate(2024, 3, 5));
-    to->setDate(QDate(2024, 3, 6));
+    EXPECT_TRUE(from->text().trimmed().isEmpty());
+    tnk::test::TypeAndLeave(from, "05032024");
+    tnk::test::TypeAndLeave(to, "06032024");
     Child<QPushButton>("ExecuteButton")->click();
     ASSERT_TRUE(WaitUntil([&] { return !form->StepRunning(); }));
     const QString today = QDate::currentDate().toString("yyyyMMdd");
@@ -153,7 +159,8 @@ TEST_F(LotwWindow, TheDateBoxesBoundTheExport)
         EXPECT_FALSE(exported.contains(call)) << call;
 
     // The from box emptied: the day before comes too, the day after not.
-    from->setDate(from->minimumDate());
+    tnk::test::TypeAndLeave(from, "\x01\x7f");
+    EXPECT_TRUE(from->text().trimmed().isEmpty());
     Child<QPushButton>("ExecuteButton")->click();
     ASSERT_TRUE(WaitUntil([&] { return !form->StepRunning(); }));
     const QByteArray second = WorkFile("HOMEQTH2_" + today + "_1");

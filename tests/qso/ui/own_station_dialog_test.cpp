@@ -7,9 +7,14 @@
 #include "qso/ui/own_station_dialog.h"
 #include "qso/ui/own_station_selector.h"
 #include "qso/ui/qso_services.h"
+#include "support/widget_probe.h"
+
+#include "core/base/program_values.h"
+#include "platform/jet/jet_types.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QDir>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -117,6 +122,37 @@ TEST_F(OwnStationWindow, NewQTHIsSavedWithItsLocatorAndShown)
     EXPECT_EQ(Text("SELECT MY_CALL FROM MYQTH WHERE MY_Station = \"Alp\""), "HB9/DL1AA");
     EXPECT_EQ(LogDBState().CurrentMyQTHID, 2);
     EXPECT_EQ(LogDBState().MyQTHLocator, "JN47GM");
+}
+
+TEST_F(OwnStationWindow, AnEventsStartAndEndAreTypedFromEmpty)
+{
+    ProgramValues().ShortDateFormatCopy = "dd.MM.yyyy";
+    onModal = [](QDialog &dialog) {
+        auto *form = qobject_cast<TMyCondForm *>(&dialog);
+        form->PageControl->setCurrentIndex(2);
+        EXPECT_EQ(form->PageTag(), PageEvents);
+        ClickButton(form, "NewBtn");
+        TypeIntoEdit(form, "MY_EVENT", "Contest");
+        const std::pair<const char *, const char *> typed[] = {{"MY_START_Date", "01032024"},
+                                                               {"MY_START_Time", "0800"},
+                                                               {"MY_END_Date", "."},
+                                                               {"MY_END_Time", "1830"}};
+        for (const auto &[name, keys] : typed)
+            EXPECT_TRUE(form->findChild<QDateTimeEdit *>(name)->text().trimmed().isEmpty()) << name;
+        for (const auto &[name, keys] : typed)
+            tnk::test::TypeAndLeave(form->findChild<QDateTimeEdit *>(name), QString::fromLatin1(keys));
+        ClickButton(form, "SaveBtn");
+        ClickButton(form, "EndBtn");
+        return dialog.result();
+    };
+    QsoSeam().EditOwnStationConditions();
+    ProgramValues().ShortDateFormatCopy.clear();
+    const auto stored = [this](const char *column) {
+        return Text(QStringLiteral("SELECT CDbl(%1) FROM Events WHERE MY_EVENT = \"Contest\"").arg(column))
+            .toDouble();
+    };
+    EXPECT_NEAR(stored("MY_START"), tnk::jet::toJetDate(QDateTime(QDate(2024, 3, 1), QTime(8, 0))), 1e-6);
+    EXPECT_NEAR(stored("MY_END"), tnk::jet::toJetDate(QDateTime(QDate::currentDate(), QTime(18, 30))), 1e-6);
 }
 
 TEST_F(OwnStationWindow, UsedQTHIsNotDeletedAndOKWithAMissingNameStaysOpen)

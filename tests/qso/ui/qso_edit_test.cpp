@@ -32,6 +32,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimeEdit>
 #include <gtest/gtest.h>
 
 using tnk::test::KeyClick;
@@ -516,6 +517,34 @@ TEST_F(QsoEditWindow, TabLeavesTheDateAndTimeFieldsAtOnceAndTheTextsReadAsWritte
     // Emptied boxes show no long path.
     window->Entry().ClearInfoBoxes();
     EXPECT_EQ(Control<QLabel>(window, "LongPathLabel")->text(), "");
+}
+
+TEST_F(QsoEditWindow, TheRunningEndTimeStaysReadOnlyAsTheClockTicks)
+{
+    ASSERT_TRUE(OpenQSOEntryWindow(QString()));
+    TQSOEdit *window = QSOEditWindow();
+    tnk::test::TypeAndLeave(Control<QLineEdit>(window, "LCallEdit"), "DL1ABC");
+    auto *end = Control<QTimeEdit>(window, "LEndEdit");
+    ASSERT_TRUE(window->Entry().LogBook().IsEditing());
+    EXPECT_TRUE(end->isReadOnly());
+    for (int tick = 0; tick < 3; ++tick) {
+        window->Entry().Tick();
+        EXPECT_TRUE(end->isReadOnly()) << "after tick " << tick;
+    }
+    EXPECT_FALSE(window->Entry().LogBook().FieldByName("L_DURATION").IsNull());
+}
+
+TEST_F(QsoEditWindow, AQSLActionTypedAndLeftWithTabIsStored)
+{
+    ASSERT_TRUE(OpenQSOEntryWindow(QString()));
+    TQSOEdit *window = QSOEditWindow();
+    tnk::test::TypeAndLeave(Control<QLineEdit>(window, "LCallEdit"), "DL1ABC");
+    Control<QTabWidget>(window, "NoteBook")->setCurrentIndex(3);
+    auto *action = Control<QComboBox>(window, "LQSLActionEdit");
+    tnk::test::TypeAndLeave(action, "\x01"
+                                    "BURO");
+    EXPECT_EQ(window->Entry().LogBook().FieldByName("L_QSL_ACTION").AsString(), "BURO");
+    EXPECT_EQ(action->currentText(), "BURO");
 }
 
 TEST_F(QsoEditWindow, InEnglishTheWindowShowsNoGermanText)

@@ -106,6 +106,40 @@ TEST_F(QsoSelectionPage, ShowsTheStoreAndWritesTheChangesForward)
     EXPECT_EQ(Value(values, "FromPRT1"), "Y");
 }
 
+TEST_F(QsoSelectionPage, DatesTypedFromEmptyReachTheSelection)
+{
+    const QString today = QDate::currentDate().toString("dd.MM.yyyy");
+    const struct {
+        const char *what;
+        const char *fromKeys, *toKeys;
+        QString from, to;
+    } cases[] = {
+        {"both dates typed", "01022023", "31122023", "01.02.2023", "31.12.2023"},
+        {"\".\" for today, the start only", ".", "", today, "<none>"},
+        {"a date typed, then emptied", "01022023\x01\x7f", "", "<none>", "<none>"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QStringList values;
+        onModal = [&](QDialog &dialog) {
+            const std::pair<const char *, const char *> fields[] = {{"FromDate", c.fromKeys},
+                                                                    {"ToDate", c.toKeys}};
+            for (const auto &[name, keys] : fields) {
+                auto *edit = control<QDateEdit>(&dialog, name);
+                EXPECT_TRUE(edit->text().trimmed().isEmpty());
+                EXPECT_TRUE(edit->calendarPopup());
+                if (*keys)
+                    tnk::test::TypeAndLeave(edit, QString::fromLatin1(keys));
+            }
+            control<QPushButton>(&dialog, "FwdBtn")->click();
+            return dialog.result();
+        };
+        RunQSOSelectionWizard(values, QString(), QString());
+        EXPECT_EQ(Value(values, "FromDate"), c.from);
+        EXPECT_EQ(Value(values, "ToDate"), c.to);
+    }
+}
+
 TEST_F(QsoSelectionPage, CancelKeepsTheStoreAndBackAppliesIt)
 {
     const QStringList stored = {"ModeList=3", "QSLSend=1"};
