@@ -14,11 +14,9 @@ namespace tnk::dataset {
 
 namespace {
 
-// Typed digits fill fixed-width sections: two for day and month, four for the year.
+// The user's order and separators stay; the year is always typed and shown with four digits.
 QString TypableFormat(QString format)
 {
-    format.replace(QRegularExpression(QStringLiteral("(?<!d)d(?!d)")), QStringLiteral("dd"));
-    format.replace(QRegularExpression(QStringLiteral("(?<!M)M(?!M)")), QStringLiteral("MM"));
     format.replace(QRegularExpression(QStringLiteral("(?<!y)yy(?!y)")), QStringLiteral("yyyy"));
     return format;
 }

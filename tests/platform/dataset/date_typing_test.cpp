@@ -120,11 +120,11 @@ TEST_F(DateTyping, TypedFromEmptyOrOverEverythingReachesTheField)
     events.Post();
 }
 
-TEST_F(DateTyping, ADateBoxTakesDayAndMonthInTwoDigitsAndTheYearInFour)
+TEST_F(DateTyping, ADateBoxKeepsTheUsersOrderWithAFourDigitYear)
 {
     TDataBinder binder(&events);
     QDateTimeEdit *edit = Bound(Box::Date, binder);
-    EXPECT_EQ(edit->displayFormat(), "dd.MM.yyyy");
+    EXPECT_EQ(edit->displayFormat(), "d.M.yyyy");
     EXPECT_TRUE(edit->calendarPopup());
 }
 
