@@ -224,6 +224,7 @@ bool TDateTimeTyping::eventFilter(QObject *watched, QEvent *event)
     switch (event->type()) {
     case QEvent::FocusIn:
         m_typing = false;
+        m_monthDigits.clear();
         break;
     case QEvent::FocusOut:
         Finish();
@@ -279,6 +280,9 @@ bool TDateTimeTyping::eventFilter(QObject *watched, QEvent *event)
             m_typing = true;
             if (m_fromEmpty)
                 m_typedSections |= m_edit->currentSection();
+            if (m_edit->currentSection() == QDateTimeEdit::MonthSection && NamedMonth())
+                return TypeMonthDigit(text.at(0));
+            m_monthDigits.clear();
         }
         break;
     }
@@ -286,6 +290,30 @@ bool TDateTimeTyping::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     return false;
+}
+
+bool TDateTimeTyping::NamedMonth() const
+{
+    return m_edit->displayFormat().contains(QStringLiteral("MMM"));
+}
+
+bool TDateTimeTyping::TypeMonthDigit(QChar digit)
+{
+    // A month shown by its name is typed as its number: two digits, or one that no second can follow.
+    m_monthDigits += digit;
+    const int month = m_monthDigits.toInt();
+    if (m_monthDigits.size() < 2 && month <= 1)
+        return true;
+    m_monthDigits.clear();
+    if (month < 1 || month > 12)
+        return true;
+    const QDate shown = m_edit->date();
+    m_edit->setDate(
+        QDate(shown.year(), month, std::min(shown.day(), QDate(shown.year(), month, 1).daysInMonth())));
+    const int next = std::min(m_edit->currentSectionIndex() + 1, m_edit->sectionCount() - 1);
+    m_edit->setCurrentSectionIndex(next);
+    m_edit->setSelectedSection(m_edit->sectionAt(next));
+    return true;
 }
 
 bool TDateTimeTyping::LeaveEmpty(bool forward)

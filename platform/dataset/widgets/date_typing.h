@@ -3,7 +3,8 @@
 // How every date, time and date-and-time box of the program is typed into. A box may hold no value:
 // it then shows nothing (its lowest value stands for "empty"). The first digit typed into an empty
 // box, or over its whole selected text, starts a new value in the box's own order of day, month and
-// year; sections left untyped take today's values when the box is left. "." enters today (the
+// year (a month shown by its name is typed as its number); sections left untyped take today's values
+// when the box is left. "." enters today (the
 // current time in a time box) unless a value is being typed, where it moves on like the separator.
 // Delete or Backspace over the whole text empties the box. Date boxes keep their pop-up calendar,
 // which opens on the current month when the box is empty. A read-only box takes none of this.
@@ -53,12 +54,15 @@ private:
     void Finish();
     void SelectFirstSection();
     bool LeaveEmpty(bool forward);
+    bool NamedMonth() const;
+    bool TypeMonthDigit(QChar digit);
 
     QDateTimeEdit *m_edit;
     bool m_mayBeEmpty;
     bool m_typing = false;    // a digit typed since the box took the focus
     bool m_fromEmpty = false; // the value being typed started from empty
     int m_typedSections = 0;  // QDateTimeEdit::Section flags typed into since then
+    QString m_monthDigits;    // digits typed so far for a month shown by its name
 };
 
 // The same as QDateTimeEdit's value, with an empty box giving an invalid value when the box has the

@@ -16,7 +16,8 @@ using tnk::test::TypeAndLeave;
 
 namespace {
 
-enum class Box { Date, Time, DateTime };
+// DateNamed: a date whose user format names the month.
+enum class Box { Date, DateNamed, Time, DateTime };
 
 class DateTyping : public ::testing::Test {
 protected:
@@ -35,12 +36,13 @@ protected:
     QDateTimeEdit *Bound(Box kind, TDataBinder &binder)
     {
         auto *layout = new QVBoxLayout(&window);
-        QDateTimeEdit *edit = kind == Box::Date   ? new QDateEdit
+        QDateTimeEdit *edit = kind == Box::Date || kind == Box::DateNamed ? new QDateEdit
                               : kind == Box::Time ? static_cast<QDateTimeEdit *>(new QTimeEdit)
                                                   : new QDateTimeEdit;
-        edit->setDisplayFormat(kind == Box::Date   ? "d.M.yy"
-                               : kind == Box::Time ? "HH:mm"
-                                                   : "dd.MM.yyyy HH:mm");
+        edit->setDisplayFormat(kind == Box::Date        ? "d.M.yy"
+                               : kind == Box::DateNamed ? "d MMM yyyy"
+                               : kind == Box::Time      ? "HH:mm"
+                                                        : "dd.MM.yyyy HH:mm");
         layout->addWidget(edit);
         layout->addWidget(new QLineEdit);
         binder.BindDateTime(edit, "START");
@@ -73,6 +75,16 @@ TEST_F(DateTyping, TypedFromEmptyOrOverEverythingReachesTheField)
          true,
          "29022024",
          {QDate(2024, 2, 29), QTime(0, 0)}},
+        {"the month of a named-month date typed as its number",
+         Box::DateNamed,
+         true,
+         "29022024",
+         {QDate(2024, 2, 29), QTime(0, 0)}},
+        {"a one-digit month that no second digit can follow",
+         Box::DateNamed,
+         true,
+         "0552024",
+         {QDate(2024, 5, 5), QTime(0, 0)}},
         {"day and month only: this year", Box::Date, true, "1203", {QDate(today.year(), 3, 12), QTime(0, 0)}},
         {"typed over the whole date",
          Box::Date,
