@@ -275,8 +275,12 @@ bool TDateTimeTyping::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
         if (text.size() == 1 && text.at(0).isDigit()) {
+            const auto *line = m_edit->findChild<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly);
             if (empty || all)
                 StartFromEmpty();
+            else if (!m_typing && line && !line->hasSelectedText())
+                // Clicked into a filled box: the digits are a new value from its first part on.
+                SelectFirstSection();
             m_typing = true;
             if (m_fromEmpty)
                 m_typedSections |= m_edit->currentSection();

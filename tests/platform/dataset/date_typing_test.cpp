@@ -140,6 +140,19 @@ TEST_F(DateTyping, ADateBoxKeepsTheUsersOrderWithAFourDigitYear)
     EXPECT_TRUE(edit->calendarPopup());
 }
 
+TEST_F(DateTyping, DigitsTypedAfterAClickIntoAFilledBoxStartAtItsFirstPart)
+{
+    events.MoveTo(1);
+    TDataBinder binder(&events);
+    QDateTimeEdit *edit = Bound(Box::Time, binder);
+    edit->setFocus(Qt::MouseFocusReason);
+    KeyClick(edit, Qt::Key_End);
+    tnk::test::KeyClicks(edit, "0800");
+    KeyClick(edit, Qt::Key_Tab);
+    EXPECT_FALSE(edit->hasFocus());
+    EXPECT_EQ(events.FieldByName("START").AsDateTime(), QDateTime(QDate(2024, 5, 1), QTime(8, 0)));
+}
+
 TEST_F(DateTyping, AReadOnlyBoxStaysReadOnlyAndTakesNoKeys)
 {
     events.MoveTo(1);
