@@ -4,6 +4,7 @@
 #include "spot_window_fixture.h"
 
 #include "cluster/ui/schedule_window.h"
+#include "core/base/program_values.h"
 #include "core/base/timer_pool.h"
 #include "core/base/translate.h"
 #include "core/db/data_module.h"
@@ -111,6 +112,28 @@ TEST_F(ScheduleWindow, SavingAScheduleDueInAnHourPlansTheReminderForThen)
     control<QPushButton>(window, "SaveBtn")->click();
     EXPECT_EQ(Scalar("SELECT Count(*) FROM SCHEDULE").toInt(), 1);
     EXPECT_EQ(Scalar("SELECT S_Call FROM SCHEDULE").toString(), "3Y0K");
+}
+
+TEST_F(ScheduleWindow, StartAndEndAreTypedFromEmpty)
+{
+    ProgramValues().ShortDateFormatCopy = "dd.MM.yyyy";
+    TSchedWindow *window = open();
+    ProgramValues().ShortDateFormatCopy.clear();
+    control<QPushButton>(window, "NewBtn")->click();
+    type(control<QLineEdit>(window, "SCallEdit"), "3Y0J");
+    const std::pair<const char *, const char *> typed[] = {{"SDateEdit", "14052026"},
+                                                           {"STimeEdit", "0900"},
+                                                           {"SEndDateEdit", "16052026"},
+                                                           {"SEndTimeEdit", "1800"}};
+    EXPECT_TRUE(control<QDateEdit>(window, "SEndDateEdit")->text().trimmed().isEmpty());
+    for (const auto &[name, keys] : typed)
+        TypeAndLeave(control<QDateTimeEdit>(window, name), QString::fromLatin1(keys));
+    control<QPushButton>(window, "SaveBtn")->click();
+    EXPECT_FALSE(window->Schedules().IsEditing());
+    EXPECT_EQ(window->Schedules().FieldByName("S_Date").AsDateTime(),
+              QDateTime(QDate(2026, 5, 14), QTime(9, 0)));
+    EXPECT_EQ(window->Schedules().FieldByName("S_EndDate").AsDateTime(),
+              QDateTime(QDate(2026, 5, 16), QTime(18, 0)));
 }
 
 // The grid heads its columns in words, in the program's language, and follows a change of it.
