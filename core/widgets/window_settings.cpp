@@ -239,6 +239,8 @@ void TFormINI::WriteFont(const QString &name, const QFont &font)
 
 void TFormINI::RestoreWindowPos(QWidget *form)
 {
+    // The place and the font the window was left with come back together.
+    FontFromString(GetValue(kFormFont), form);
     const QString pos = GetValue(kWindowPos);
     if (!pos.isEmpty())
         ApplyWindowPos(form, pos);

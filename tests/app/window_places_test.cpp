@@ -1,0 +1,295 @@
+// Every window the menu opens comes back where the operator left it, at the same size, however often it
+// is reopened; a saved desktop brings its windows back; opening an open window leaves no empty frame;
+// a grid's column layout outlives its window.
+
+#include "program_fixture.h"
+
+#include "core/base/program_environment.h"
+#include "core/base/settings_file.h"
+#include "core/shell/desktop.h"
+#include "core/shell/main_window.h"
+#include "core/widgets/window_settings.h"
+#include "platform/grid/widgets/db_grid.h"
+#include "stats/ui/stat_cell_qsos.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QHeaderView>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QSet>
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+// A drag with the left button held, as the mouse gives it.
+void drag(QWidget *target, QPoint from, QPoint to)
+{
+    const auto send = [target](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent event(type, QPointF(at), QPointF(target->mapToGlobal(at)), button, held, Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+    };
+    send(QEvent::MouseMove, from, Qt::NoButton, Qt::NoButton);
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, (from + to) / 2, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+}
+
+// Every stored "WindowPos" of the settings file, by section.
+std::map<QString, QString> storedPlaces()
+{
+    std::map<QString, QString> places;
+    for (const QString &section : SettingsIni().ReadSections())
+        if (const QString pos = SettingsIni().ReadString(section, QStringLiteral("WindowPos"));
+            !pos.isEmpty())
+            places[section.toUpper()] = pos;
+    return places;
+}
+
+class WindowPlaces : public tnk::test::ProgramOnLogTest {
+protected:
+    void OpenMainWindow()
+    {
+        ProgramOnLogTest::OpenMainWindow(-1);
+        main->resize(1400, 950);
+        QApplication::processEvents();
+    }
+    // The items of the main menu that open something, in menu order; loading a desktop and the end of
+    // the program are walked on their own.
+    QList<QAction *> menuItems() const
+    {
+        static const QSet<QString> skipped{QStringLiteral("FileExitItem"), QStringLiteral("Language"),
+                                           QStringLiteral("NeueOberflcheLaden1")};
+        QList<QAction *> items;
+        for (QMenu *menu : main->menuBar()->findChildren<QMenu *>())
+            for (QAction *a : menu->actions())
+                if (!a->menu() && !a->isSeparator() && !a->objectName().isEmpty() &&
+                    !skipped.contains(a->objectName()) && !a->property("tnkWindowListEntry").toBool() &&
+                    !items.contains(a))
+                    items << a;
+        return items;
+    }
+    QList<QMdiSubWindow *> frames() const
+    {
+        QList<QMdiSubWindow *> list;
+        for (QMdiSubWindow *sub : main->MdiArea()->subWindowList())
+            if (sub->isVisible())
+                list << sub;
+        return list;
+    }
+    // Windows of their own (not the main window, no menu, no modal dialog being answered).
+    QList<QWidget *> freeWindows() const
+    {
+        QList<QWidget *> list;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w != main.get() && w->isVisible() && !qobject_cast<QMenu *>(w) && !w->isModal())
+                list << w;
+        return list;
+    }
+    static QRect placeOf(const QWidget *w) { return w->isWindow() ? w->normalGeometry() : w->geometry(); }
+    // Moves and resizes a window as a drag of its frame would, within the room it has.
+    static void movedAndResized(QWidget *w, QSize room, int turn)
+    {
+        const QPoint to(29 + 7 * turn % 200, 31 + 5 * turn % 150);
+        const QSize size(std::min(w->width() + 23, room.width() - to.x() - 10),
+                         std::min(w->height() + 17, room.height() - to.y() - 10));
+        w->setGeometry(QRect(to, size));
+        QApplication::processEvents();
+    }
+    void closeAll()
+    {
+        main->MdiArea()->closeAllSubWindows();
+        for (QWidget *w : freeWindows())
+            w->close();
+        QApplication::processEvents();
+    }
+};
+
+// Each window of the menu, moved and resized, closed, then reopened twice: each time at the place and
+// size it was left at. Windows that keep no place of their own are left out.
+TEST_F(WindowPlaces, EveryWindowOfTheMenuComesBackWhereItWasLeft)
+{
+    OpenMainWindow();
+    const QSize screen(1600, 1000);
+    int round = 0, turn = 0, nested = 0;
+    std::map<QString, QRect> left; // by item and window name
+    std::map<QString, int> seen;   // the last opening each was seen at
+    QStringList failures;
+    QString item;
+    const auto check = [&](QWidget *w, const QString &key, QSize room) {
+        if (round == 0) {
+            movedAndResized(w, room, ++turn);
+            left[key] = placeOf(w);
+        } else if (const auto it = left.find(key); it == left.end()) {
+            return;
+        } else if (seen[key] = round; placeOf(w) != it->second) {
+            const QRect at = placeOf(w), was = it->second;
+            failures << QStringLiteral("%1 (opening %2): at %3,%4 %5x%6, left at %7,%8 %9x%10")
+                            .arg(key)
+                            .arg(round + 1)
+                            .arg(at.x())
+                            .arg(at.y())
+                            .arg(at.width())
+                            .arg(at.height())
+                            .arg(was.x())
+                            .arg(was.y())
+                            .arg(was.width())
+                            .arg(was.height());
+        }
+    };
+    // Qt's own dialogs (file, colour, font, printer) are placed by Qt.
+    onModal = [&](QDialog &dialog) {
+        if (nested++ == 0 && dialog.metaObject()->className()[0] != 'Q') {
+            dialog.show();
+            QApplication::processEvents();
+            check(&dialog, item + QStringLiteral(" → ") + dialog.objectName(), screen);
+        }
+        dialog.reject(); // Esc
+        --nested;
+        return int(QDialog::Rejected);
+    };
+    const QList<QAction *> items = menuItems();
+    ASSERT_GE(items.size(), 100);
+    int checked = 0;
+    for (QAction *a : items) {
+        item = a->objectName();
+        for (round = 0; round < 3 && a->isEnabled(); ++round) {
+            const auto stored = storedPlaces();
+            const qsizetype known = qsizetype(left.size());
+            a->trigger();
+            QApplication::processEvents();
+            const QSize room = main->MdiArea()->viewport()->size();
+            for (QMdiSubWindow *sub : frames())
+                if (sub->widget())
+                    check(sub, item + QStringLiteral(" → ") + sub->widget()->objectName(), room);
+            for (QWidget *w : freeWindows())
+                check(w, item + QStringLiteral(" → ") + w->objectName(), screen);
+            closeAll();
+            // A window that stores no place of its own is not expected back at one.
+            if (round == 0 && storedPlaces() == stored) {
+                for (auto it = left.begin(); it != left.end();)
+                    it = it->first.startsWith(item + QStringLiteral(" → ")) ? left.erase(it) : std::next(it);
+                break;
+            }
+            if (round == 0)
+                checked += int(qsizetype(left.size()) - known);
+        }
+    }
+    for (const auto &[key, place] : left)
+        if (seen[key] != 2)
+            failures << key + QStringLiteral(": not there when reopened");
+    EXPECT_GE(checked, 20);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(QStringLiteral("\n")).toStdString();
+}
+
+// The transceiver window goes into the desktop under its class name and comes back with it; a desktop
+// saved under the name earlier versions wrote brings it back too.
+TEST_F(WindowPlaces, ASavedDesktopReopensTheTransceiverWindow)
+{
+    OpenMainWindow();
+    const auto transceiverOpen = [&] {
+        for (QMdiSubWindow *sub : frames())
+            if (sub->widget() && sub->widget()->objectName() == QLatin1String("TTXForm"))
+                return true;
+        return false;
+    };
+    QAction *item = main->MenuAction(QStringLiteral("TransceiverInterface1"));
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    QApplication::processEvents();
+    ASSERT_TRUE(transceiverOpen());
+    SaveDesktop(*main);
+    QStringList lines;
+    SettingsIni().ReadSectionValues(QStringLiteral("DESKTOP_Default"), &lines);
+    EXPECT_TRUE(lines.filter(QStringLiteral("=TTXForm")).size() == 1) << lines.join(", ").toStdString();
+
+    for (const QString &name : {QStringLiteral("TTXForm"), QStringLiteral("TXForm")}) {
+        CloseAllButMainWindow(*main);
+        ASSERT_FALSE(transceiverOpen());
+        QStringList saved = lines;
+        saved.replaceInStrings(QStringLiteral("=TTXForm"), QLatin1Char('=') + name);
+        SettingsIni().EraseSection(QStringLiteral("DESKTOP_Default"));
+        SettingsIni().WriteStrings(QStringLiteral("DESKTOP_Default"), saved);
+        OpenDesktop(*main);
+        QApplication::processEvents();
+        EXPECT_TRUE(transceiverOpen()) << name.toStdString();
+    }
+}
+
+// Each item of the menu chosen again while its window is open: the window is still in its frame, and
+// no frame stands empty.
+TEST_F(WindowPlaces, OpeningAnOpenWindowAgainLeavesNoEmptyFrame)
+{
+    OpenMainWindow();
+    onModal = [](QDialog &) { return int(QDialog::Rejected); };
+    QStringList failures;
+    int twice = 0;
+    for (QAction *a : menuItems()) {
+        if (!a->isEnabled())
+            continue;
+        a->trigger();
+        QApplication::processEvents();
+        if (frames().isEmpty())
+            continue;
+        ++twice;
+        a->trigger();
+        QApplication::processEvents();
+        for (QMdiSubWindow *sub : frames())
+            if (!sub->widget() || !sub->widget()->isVisibleTo(sub))
+                failures << a->objectName() + QStringLiteral(": an empty frame \"") + sub->windowTitle() +
+                                u'"';
+        main->MdiArea()->closeAllSubWindows();
+        QApplication::processEvents();
+    }
+    EXPECT_GE(twice, 20);
+
+    // The QSO list behind a statistic cell, asked for twice.
+    const QStringList sql{QStringLiteral("select L_QSONR, L_CALL, L_DATE from QSO")};
+    ShowCellQSOList(sql, QStringLiteral("DL"));
+    ShowCellQSOList(sql, QStringLiteral("DK"));
+    QApplication::processEvents();
+    EXPECT_EQ(frames().size(), 1);
+    for (QMdiSubWindow *sub : frames())
+        if (!sub->widget() || !sub->widget()->isVisibleTo(sub))
+            failures << QStringLiteral("cell list: an empty frame");
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(QStringLiteral("\n")).toStdString();
+}
+
+// A column widened by dragging its heading's edge is that wide again when the window is opened anew.
+TEST_F(WindowPlaces, TheCellListKeepsItsColumnLayoutWhenClosed)
+{
+    OpenMainWindow();
+    const QStringList sql{QStringLiteral("select L_QSONR, L_CALL, L_DATE from QSO")};
+    const auto grid = [&]() -> tnk::grid::TTKDBGrid * {
+        const QList<QMdiSubWindow *> open = frames();
+        return open.isEmpty() ? nullptr : open.front()->findChild<tnk::grid::TTKDBGrid *>();
+    };
+    ShowCellQSOList(sql, QStringLiteral("DL"));
+    QApplication::processEvents();
+    ASSERT_NE(grid(), nullptr);
+    QHeaderView *header = grid()->horizontalHeader();
+    const int column = header->logicalIndex(1);
+    const int width = header->sectionSize(column);
+    const int edge = header->sectionViewportPosition(column) + width - 1;
+    drag(header->viewport(), QPoint(edge, header->height() / 2), QPoint(edge + 45, header->height() / 2));
+    const int widened = header->sectionSize(column);
+    ASSERT_GT(widened, width + 20);
+
+    frames().front()->close();
+    QApplication::processEvents();
+    ASSERT_TRUE(frames().isEmpty());
+    ShowCellQSOList(sql, QStringLiteral("DL"));
+    QApplication::processEvents();
+    ASSERT_NE(grid(), nullptr);
+    EXPECT_EQ(grid()->horizontalHeader()->sectionSize(column), widened);
+}
+
+} // namespace
