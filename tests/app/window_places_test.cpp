@@ -25,7 +25,9 @@
 #include <QSet>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -263,33 +265,45 @@ TEST_F(WindowPlaces, OpeningAnOpenWindowAgainLeavesNoEmptyFrame)
     EXPECT_TRUE(failures.isEmpty()) << failures.join(QStringLiteral("\n")).toStdString();
 }
 
-// A column widened by dragging its heading's edge is that wide again when the window is opened anew.
-TEST_F(WindowPlaces, TheCellListKeepsItsColumnLayoutWhenClosed)
+// A column widened by dragging its heading's edge is that wide again when the window is opened anew:
+// the QSO list behind a statistic cell, and the QSOs of the quick information.
+TEST_F(WindowPlaces, GridsKeepTheirColumnLayoutWhenTheirWindowCloses)
 {
     OpenMainWindow();
     const QStringList sql{QStringLiteral("select L_QSONR, L_CALL, L_DATE from QSO")};
-    const auto grid = [&]() -> tnk::grid::TTKDBGrid * {
-        const QList<QMdiSubWindow *> open = frames();
-        return open.isEmpty() ? nullptr : open.front()->findChild<tnk::grid::TTKDBGrid *>();
+    const std::pair<const char *, std::function<void()>> openers[] = {
+        {"cell list", [&] { ShowCellQSOList(sql, QStringLiteral("DL")); }},
+        {"quick information", [&] { main->MenuAction(QStringLiteral("QuickInformationen1"))->trigger(); }},
     };
-    ShowCellQSOList(sql, QStringLiteral("DL"));
-    QApplication::processEvents();
-    ASSERT_NE(grid(), nullptr);
-    QHeaderView *header = grid()->horizontalHeader();
-    const int column = header->logicalIndex(1);
-    const int width = header->sectionSize(column);
-    const int edge = header->sectionViewportPosition(column) + width - 1;
-    drag(header->viewport(), QPoint(edge, header->height() / 2), QPoint(edge + 45, header->height() / 2));
-    const int widened = header->sectionSize(column);
-    ASSERT_GT(widened, width + 20);
+    for (const auto &[name, open] : openers) {
+        SCOPED_TRACE(name);
+        const auto grid = [&]() -> tnk::grid::TTKDBGrid * {
+            const QList<QMdiSubWindow *> shown = frames();
+            return shown.isEmpty() ? nullptr : shown.front()->findChild<tnk::grid::TTKDBGrid *>();
+        };
+        open();
+        QApplication::processEvents();
+        ASSERT_NE(grid(), nullptr);
+        QHeaderView *header = grid()->horizontalHeader();
+        ASSERT_GE(header->count(), 2);
+        const int column = header->logicalIndex(1);
+        const int width = header->sectionSize(column);
+        const int edge = header->sectionViewportPosition(column) + width - 1;
+        const int middle = header->height() / 2;
+        drag(header->viewport(), QPoint(edge, middle), QPoint(edge + 45, middle));
+        const int widened = header->sectionSize(column);
+        ASSERT_GT(widened, width + 20);
 
-    frames().front()->close();
-    QApplication::processEvents();
-    ASSERT_TRUE(frames().isEmpty());
-    ShowCellQSOList(sql, QStringLiteral("DL"));
-    QApplication::processEvents();
-    ASSERT_NE(grid(), nullptr);
-    EXPECT_EQ(grid()->horizontalHeader()->sectionSize(column), widened);
+        frames().front()->close();
+        QApplication::processEvents();
+        ASSERT_TRUE(frames().isEmpty());
+        open();
+        QApplication::processEvents();
+        ASSERT_NE(grid(), nullptr);
+        EXPECT_EQ(grid()->horizontalHeader()->sectionSize(column), widened);
+        main->MdiArea()->closeAllSubWindows();
+        QApplication::processEvents();
+    }
 }
 
 } // namespace
