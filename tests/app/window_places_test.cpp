@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QFontInfo>
 #include <QHeaderView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -45,15 +46,14 @@ void drag(QWidget *target, QPoint from, QPoint to)
     send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
 }
 
-// Every stored "WindowPos" of the settings file, by section.
-std::map<QString, QString> storedPlaces()
+// Every stored value of the key ("WindowPos", "FormFont") in the settings file, by section.
+std::map<QString, QString> stored(const QString &key)
 {
-    std::map<QString, QString> places;
+    std::map<QString, QString> values;
     for (const QString &section : SettingsIni().ReadSections())
-        if (const QString pos = SettingsIni().ReadString(section, QStringLiteral("WindowPos"));
-            !pos.isEmpty())
-            places[section.toUpper()] = pos;
-    return places;
+        if (const QString value = SettingsIni().ReadString(section, key); !value.isEmpty())
+            values[section.toUpper()] = value;
+    return values;
 }
 
 class WindowPlaces : public tnk::test::ProgramOnLogTest {
@@ -115,8 +115,9 @@ protected:
     }
 };
 
-// Each window of the menu, moved and resized, closed, then reopened twice: each time at the place and
-// size it was left at. Windows that keep no place of their own are left out.
+// Each window of the menu, moved and resized (and given another font), closed, then reopened twice:
+// each time at the place and size it was left at, in the font it was left with where it stores one.
+// Windows that keep no place of their own are left out.
 TEST_F(WindowPlaces, EveryWindowOfTheMenuComesBackWhereItWasLeft)
 {
     OpenMainWindow();
@@ -124,15 +125,31 @@ TEST_F(WindowPlaces, EveryWindowOfTheMenuComesBackWhereItWasLeft)
     int round = 0, turn = 0, nested = 0;
     std::map<QString, QRect> left; // by item and window name
     std::map<QString, int> seen;   // the last opening each was seen at
+    QSet<QString> fontKept;        // items whose windows store their font
+    const QFont chosen(QStringLiteral("DejaVu Sans"), 13);
     QStringList failures;
     QString item;
-    const auto check = [&](QWidget *w, const QString &key, QSize room) {
+    // w: what carries the place (the window or its frame); form: the window itself.
+    const auto check = [&](QWidget *w, QWidget *form, const QString &key, QSize room) {
         if (round == 0) {
+            form->setFont(chosen);
             movedAndResized(w, room, ++turn);
             left[key] = placeOf(w);
-        } else if (const auto it = left.find(key); it == left.end()) {
             return;
-        } else if (seen[key] = round; placeOf(w) != it->second) {
+        }
+        const auto it = left.find(key);
+        if (it == left.end())
+            return;
+        seen[key] = round;
+        // The settings keep a font's height in pixels: the size shown is compared.
+        const int shown = QFontInfo(form->font()).pixelSize(), wanted = QFontInfo(chosen).pixelSize();
+        if (fontKept.contains(item) && std::abs(shown - wanted) > 1)
+            failures << QStringLiteral("%1 (opening %2): font of %3 px, left with %4 px")
+                            .arg(key)
+                            .arg(round + 1)
+                            .arg(shown)
+                            .arg(wanted);
+        if (placeOf(w) != it->second) {
             const QRect at = placeOf(w), was = it->second;
             failures << QStringLiteral("%1 (opening %2): at %3,%4 %5x%6, left at %7,%8 %9x%10")
                             .arg(key)
@@ -152,7 +169,7 @@ TEST_F(WindowPlaces, EveryWindowOfTheMenuComesBackWhereItWasLeft)
         if (nested++ == 0 && dialog.metaObject()->className()[0] != 'Q') {
             dialog.show();
             QApplication::processEvents();
-            check(&dialog, item + QStringLiteral(" → ") + dialog.objectName(), screen);
+            check(&dialog, &dialog, item + QStringLiteral(" → ") + dialog.objectName(), screen);
         }
         dialog.reject(); // Esc
         --nested;
@@ -164,19 +181,23 @@ TEST_F(WindowPlaces, EveryWindowOfTheMenuComesBackWhereItWasLeft)
     for (QAction *a : items) {
         item = a->objectName();
         for (round = 0; round < 3 && a->isEnabled(); ++round) {
-            const auto stored = storedPlaces();
+            const auto places = stored(QStringLiteral("WindowPos"));
+            const auto fonts = stored(QStringLiteral("FormFont"));
             const qsizetype known = qsizetype(left.size());
             a->trigger();
             QApplication::processEvents();
             const QSize room = main->MdiArea()->viewport()->size();
             for (QMdiSubWindow *sub : frames())
                 if (sub->widget())
-                    check(sub, item + QStringLiteral(" → ") + sub->widget()->objectName(), room);
+                    check(sub, sub->widget(), item + QStringLiteral(" → ") + sub->widget()->objectName(),
+                          room);
             for (QWidget *w : freeWindows())
-                check(w, item + QStringLiteral(" → ") + w->objectName(), screen);
+                check(w, w, item + QStringLiteral(" → ") + w->objectName(), screen);
             closeAll();
             // A window that stores no place of its own is not expected back at one.
-            if (round == 0 && storedPlaces() == stored) {
+            if (round == 0 && stored(QStringLiteral("FormFont")) != fonts)
+                fontKept << item;
+            if (round == 0 && stored(QStringLiteral("WindowPos")) == places) {
                 for (auto it = left.begin(); it != left.end();)
                     it = it->first.startsWith(item + QStringLiteral(" → ")) ? left.erase(it) : std::next(it);
                 break;
@@ -189,6 +210,7 @@ TEST_F(WindowPlaces, EveryWindowOfTheMenuComesBackWhereItWasLeft)
         if (seen[key] != 2)
             failures << key + QStringLiteral(": not there when reopened");
     EXPECT_GE(checked, 20);
+    EXPECT_GE(fontKept.size(), 10);
     EXPECT_TRUE(failures.isEmpty()) << failures.join(QStringLiteral("\n")).toStdString();
 }
 
