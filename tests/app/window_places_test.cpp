@@ -4,6 +4,8 @@
 
 #include "program_fixture.h"
 
+#include "convert/adif_reader.h"
+#include "convert/ui/import_window.h"
 #include "core/base/program_environment.h"
 #include "core/base/settings_file.h"
 #include "core/shell/desktop.h"
@@ -248,8 +250,9 @@ TEST_F(WindowPlaces, ASavedDesktopReopensTheTransceiverWindow)
     }
 }
 
-// Each item of the menu chosen again while its window is open: the window is still in its frame, and
-// no frame stands empty.
+// Each item of the menu chosen again while its window is open, a statistic cell's QSO list asked for
+// twice, an import started while the import window is open: the window is still in its frame, and no
+// frame stands empty.
 TEST_F(WindowPlaces, OpeningAnOpenWindowAgainLeavesNoEmptyFrame)
 {
     OpenMainWindow();
@@ -275,7 +278,6 @@ TEST_F(WindowPlaces, OpeningAnOpenWindowAgainLeavesNoEmptyFrame)
     }
     EXPECT_GE(twice, 20);
 
-    // The QSO list behind a statistic cell, asked for twice.
     const QStringList sql{QStringLiteral("select L_QSONR, L_CALL, L_DATE from QSO")};
     ShowCellQSOList(sql, QStringLiteral("DL"));
     ShowCellQSOList(sql, QStringLiteral("DK"));
@@ -284,6 +286,24 @@ TEST_F(WindowPlaces, OpeningAnOpenWindowAgainLeavesNoEmptyFrame)
     for (QMdiSubWindow *sub : frames())
         if (!sub->widget() || !sub->widget()->isVisibleTo(sub))
             failures << QStringLiteral("cell list: an empty frame");
+    main->MdiArea()->closeAllSubWindows();
+    QApplication::processEvents();
+
+    // A second import while the import window is open.
+    QFile adif(ProgramDir() + QStringLiteral("two.adi"));
+    ASSERT_TRUE(adif.open(QIODevice::WriteOnly));
+    adif.write("<EOH>\n<CALL:4>DL1A <QSO_DATE:8>20240301 <TIME_ON:4>1000 <BAND:3>20m <MODE:2>CW <EOR>\n");
+    adif.close();
+    for (int run = 0; run < 2; ++run) {
+        auto reader = std::make_unique<TConvADIF>();
+        reader->InputFile = adif.fileName();
+        StartImport(std::move(reader));
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(frames().size(), 1);
+    for (QMdiSubWindow *sub : frames())
+        if (!sub->widget() || !sub->widget()->isVisibleTo(sub))
+            failures << QStringLiteral("import: an empty frame");
     EXPECT_TRUE(failures.isEmpty()) << failures.join(QStringLiteral("\n")).toStdString();
 }
 
