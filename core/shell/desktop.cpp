@@ -54,6 +54,8 @@ const QHash<QString, Opener> &openers()
         t.insert(QStringLiteral("TGROUPVIEW"), [](const QString &s) { LogviewSeam().OpenGroupView(s); });
         t.insert(QStringLiteral("TMAPFORM"), [](const QString &s) { MapSeam().OpenMapWindow(s); });
         t.insert(QStringLiteral("TTXFORM"), [](const QString &) { StationSeam().OpenTransceiverWindow(); });
+        // The name desktops saved by earlier versions of this program give the transceiver window.
+        t.insert(QStringLiteral("TXFORM"), [](const QString &) { StationSeam().OpenTransceiverWindow(); });
         t.insert(QStringLiteral("TQUICKVIEWFORM"),
                  [](const QString &s) { StatsSeam().OpenStatQuickView(s); });
         t.insert(QStringLiteral("TTELNETSERVERWND"),

@@ -29,6 +29,7 @@
 #include "core/widgets/help_viewer.h"
 #include "core/widgets/messages.h"
 #include "core/widgets/splash_screen.h"
+#include "core/widgets/window_pos.h"
 #include "core/widgets/window_settings.h"
 #include "platform/profile/profile_file.h"
 
@@ -267,9 +268,22 @@ int TMainForm::MdiChildCount() const
 void TMainForm::AddMdiChild(QWidget *form)
 {
     // The size the window asked for, or more when its content needs more once shown (in its own font),
-    // within the area; a stored place the window restores afterwards wins.
+    // within the area; a stored place, read before or after, wins and is the frame's.
+    // A window already here comes to the front; joining again would leave its old frame empty.
+    if (auto *frame = qobject_cast<QMdiSubWindow *>(form->parentWidget());
+        frame && frame->widget() == form && frame->mdiArea() == m_mdiArea) {
+        form->show();
+        if (frame->isMinimized())
+            frame->showNormal();
+        frame->show();
+        m_mdiArea->setActiveSubWindow(frame);
+        return;
+    }
+    QString stored = TakePendingWindowPos(form);
     const QSize asked = form->testAttribute(Qt::WA_Resized) ? form->size() : QSize();
     QMdiSubWindow *sub = m_mdiArea->addSubWindow(form);
+    // A place the window restores while it is first shown is kept until the frame is sized.
+    SetJoiningMdiArea(sub, true);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     // A window that closes itself (its Close button) leaves no empty frame behind.
     connect(form, &QObject::destroyed, sub, &QObject::deleteLater);
@@ -290,6 +304,11 @@ void TMainForm::AddMdiChild(QWidget *form)
     const QRect placed = sub->geometry();
     sub->move(std::max(0, std::min(placed.x(), room.width() - placed.width())),
               std::max(0, std::min(placed.y(), room.height() - placed.height())));
+    SetJoiningMdiArea(sub, false);
+    if (const QString late = TakePendingWindowPos(form); !late.isEmpty())
+        stored = late;
+    if (!stored.isEmpty())
+        ApplyWindowPos(form, stored);
     m_mdiArea->setActiveSubWindow(sub);
 }
 

@@ -6,6 +6,7 @@
 #include "core/base/translate.h"
 #include "core/widgets/form_registry.h"
 #include "core/widgets/messages.h"
+#include "core/widgets/window_pos.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -269,7 +270,7 @@ TTNKDialogForm::TTNKDialogForm(QWidget *parent)
 void TTNKDialogForm::showEvent(QShowEvent *event)
 {
     TTNKFormBase::showEvent(event);
-    if (isWindow() && !property("tnkCentred").toBool()) {
+    if (isWindow() && !property("tnkCentred").toBool() && !HasRestoredPlace(this)) {
         setProperty("tnkCentred", true);
         if (QScreen *screen = this->screen())
             move(screen->availableGeometry().center() - rect().center());

@@ -14,6 +14,9 @@
 namespace {
 
 const char *const kRestoredGeometry = "tnkRestoredGeometry";
+const char *const kPendingPlace = "tnkPendingPlace";
+const char *const kPlaced = "tnkPlaced";
+const char *const kJoining = "tnkJoiningMdiArea";
 
 // Keeps the restored rectangle of an MDI child, which Qt does not tell once it is maximised.
 class RestoredGeometryTracker : public QObject {
@@ -51,12 +54,81 @@ QWidget *positionedWindow(const QWidget *form)
     return const_cast<QWidget *>(form);
 }
 
+void applyPlace(QWidget *window, const QString &text)
+{
+    if (!window->isWindow())
+        RestoredGeometryTracker::watch(window);
+    int field[6] = {};
+    for (int n = 1; n <= 5; ++n)
+        field[n] = StrToIntLoose(NthWord(n, text, QStringLiteral(",")));
+    const Qt::WindowStates normal =
+        window->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen);
+    // Back to normal first, so that the rectangle set is the restored one.
+    if (window->windowState() != normal)
+        window->setWindowState(normal);
+    window->setGeometry(field[4], field[3], field[1], field[2]);
+    if (field[5] == 1)
+        window->setWindowState(normal | Qt::WindowMinimized);
+    else if (field[5] == 3)
+        window->setWindowState(normal | Qt::WindowMaximized);
+}
+
+// A place read before the window is shown waits for its first show: a window that joins the MDI area
+// only then would otherwise lose it, and take the frame's size as its own.
+class PendingPlace : public QObject {
+public:
+    using QObject::QObject;
+    static void keep(QWidget *window, const QString &text)
+    {
+        static PendingPlace filter;
+        window->setProperty(kPendingPlace, text);
+        window->removeEventFilter(&filter);
+        window->installEventFilter(&filter);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            watched->removeEventFilter(this);
+            auto *window = static_cast<QWidget *>(watched);
+            const QString text = TakePendingWindowPos(window);
+            if (!text.isEmpty())
+                ApplyWindowPos(window, text);
+        }
+        return false;
+    }
+};
+
 } // namespace
+
+QString TakePendingWindowPos(QWidget *form)
+{
+    if (!form)
+        return QString();
+    const QString text = form->property(kPendingPlace).toString();
+    form->setProperty(kPendingPlace, QVariant());
+    return text;
+}
+
+void SetJoiningMdiArea(QWidget *frame, bool joining)
+{
+    if (frame)
+        frame->setProperty(kJoining, joining ? QVariant(true) : QVariant());
+}
+
+bool HasRestoredPlace(const QWidget *form)
+{
+    return form && (form->property(kPlaced).toBool() || !form->property(kPendingPlace).toString().isEmpty());
+}
 
 QString WindowPosString(const QWidget *form)
 {
     if (!form)
         return QString();
+    // Never shown: the place it was given is still the one it has.
+    if (const QString pending = form->property(kPendingPlace).toString(); !pending.isEmpty())
+        return pending;
     QWidget *window = positionedWindow(form);
     form = window;
     QRect r;
@@ -79,22 +151,17 @@ void ApplyWindowPos(QWidget *form, const QString &text)
     const QString t = text.trimmed();
     if (!form || t.isEmpty())
         return;
-    form = positionedWindow(form);
-    if (!form->isWindow())
-        RestoredGeometryTracker::watch(form);
-    int field[6] = {};
-    for (int n = 1; n <= 5; ++n)
-        field[n] = StrToIntLoose(NthWord(n, t, QStringLiteral(",")));
-    const Qt::WindowStates normal =
-        form->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen);
-    // Back to normal first, so that the rectangle set is the restored one.
-    if (form->windowState() != normal)
-        form->setWindowState(normal);
-    form->setGeometry(field[4], field[3], field[1], field[2]);
-    if (field[5] == 1)
-        form->setWindowState(normal | Qt::WindowMinimized);
-    else if (field[5] == 3)
-        form->setWindowState(normal | Qt::WindowMaximized);
+    form->setProperty(kPlaced, true);
+    QWidget *window = positionedWindow(form);
+    if (window != form && window->property(kJoining).toBool()) {
+        form->setProperty(kPendingPlace, t);
+        return;
+    }
+    if (window->isWindow() && !window->isVisible()) {
+        PendingPlace::keep(window, t);
+        return;
+    }
+    applyPlace(window, t);
 }
 
 void LoadWindowPos(QWidget *form, const QString &section)

@@ -10,7 +10,14 @@ class QWidget;
 // Window position text: "width,height,top,left,state" of the restored rectangle, state 1
 // minimised, 2 normal, 3 maximised.
 QString WindowPosString(const QWidget *form);
+// A window not yet shown keeps the place until it is shown or joins the MDI area (which takes it with
+// TakePendingWindowPos and applies it to its frame).
 void ApplyWindowPos(QWidget *form, const QString &text);
+QString TakePendingWindowPos(QWidget *form);
+// While an MDI frame takes its window in, a place the window restores waits for the frame's sizing.
+void SetJoiningMdiArea(QWidget *frame, bool joining);
+// Whether the window was given a stored place (so that it is not centred over it).
+bool HasRestoredPlace(const QWidget *form);
 void LoadWindowPos(QWidget *form, const QString &section);
 QString SaveWindowPos(QWidget *form, const QString &section);
 // The section "<class name>_Default" (the form's meta-object class name, without namespace).

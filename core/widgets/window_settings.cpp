@@ -239,6 +239,12 @@ void TFormINI::WriteFont(const QString &name, const QFont &font)
 
 void TFormINI::RestoreWindowPos(QWidget *form)
 {
+    // The place and the font the window was left with come back together; a window that never read
+    // its section takes both from the file.
+    QString font = GetValue(kFormFont);
+    if (font.isEmpty())
+        font = SettingsIni().ReadString(GetSection(), kFormFont);
+    FontFromString(font, form);
     const QString pos = GetValue(kWindowPos);
     if (!pos.isEmpty())
         ApplyWindowPos(form, pos);

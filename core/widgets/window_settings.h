@@ -85,6 +85,7 @@ public:
     QFont &ReadFont(const QString &name, QFont &font) const;
     void WriteFont(const QString &name, const QFont &font);
 
+    // Also applies the stored "FormFont".
     void RestoreWindowPos(QWidget *form);
     void StoreWindowPos(QWidget *form);
 

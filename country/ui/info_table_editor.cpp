@@ -75,6 +75,7 @@ TInfoEditDlg::TInfoEditDlg(const QString &propertySet, QWidget *parent)
     ini->SetSection(propertySet);
     ini->ReadIni();
     SetFormINI(ini);
+    ini->RestoreWindowPos(this);
     if (!ini->Getdescription().isEmpty())
         setWindowTitle(ini->Getdescription());
 

@@ -170,6 +170,7 @@ TqsoGrpDLG::TqsoGrpDLG(QWidget *parent) : TTNKBaseForm(parent)
         NewGroup();
     else
         ShowDate();
+    m_ini->RestoreWindowPos(this);
 }
 
 TqsoGrpDLG::~TqsoGrpDLG() = default;

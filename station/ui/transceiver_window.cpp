@@ -55,7 +55,7 @@ public:
 
 TTXForm::TTXForm(QWidget *parent) : TTNKBaseForm(parent)
 {
-    setObjectName(QStringLiteral("TXForm"));
+    setObjectName(QStringLiteral("TTXForm"));
     setWindowTitle(QStringLiteral("Transceiver Kontrolle"));
     setAttribute(Qt::WA_DeleteOnClose);
 

@@ -753,7 +753,10 @@ bool TQuickIForm::eventFilter(QObject *watched, QEvent *event)
 void TQuickIForm::showEvent(QShowEvent *event)
 {
     TTNKBaseForm::showEvent(event);
-    m_ini->RestoreWindowPos(this);
+    if (!m_placed) {
+        m_placed = true;
+        m_ini->RestoreWindowPos(this);
+    }
     ReadFormFont();
     SetShowQSOs(m_showQSOs);
     if (!m_showQSOs)

@@ -122,6 +122,7 @@ private:
     bool m_pending = false;
     bool m_ready = false;
     bool m_gridReady = false;
+    bool m_placed = false; // the stored place is taken at the first show only
 
     QLineEdit *m_callEdit = nullptr;
     QComboBox *m_dxccBox = nullptr;

@@ -302,7 +302,8 @@ QString TDBGridLayout::Description(const QString &key) const
 
 void TDBGridLayout::CollectLayout()
 {
-    if (!Grid)
+    // A grid without columns (its data set closed or taken away) keeps the layout it had.
+    if (!Grid || Grid->ColumnCount() == 0)
         return;
     Lines.clear();
     for (int p = 0; p < Grid->ColumnCount(); ++p)
@@ -382,6 +383,8 @@ TTKDBGrid::~TTKDBGrid()
 
 void TTKDBGrid::SetDataSet(TDataSet *dataSet)
 {
+    if (m_linked)
+        m_layout.CollectLayout();
     if (m_dataSet)
         disconnect(m_dataSet, nullptr, this, nullptr);
     setModel(nullptr);
@@ -456,7 +459,11 @@ QString TTKDBGrid::LayOutFileName() const
 void TTKDBGrid::SetLayOutFileName(const QString &name)
 {
     m_explicitName = name.left(255);
-    m_layout.SetFileName(m_explicitName);
+    // A bare name lives in the layout folder, not wherever the program happens to run.
+    const TDBGridEnvironment &env = DBGridEnvironment();
+    const bool bare = !m_explicitName.isEmpty() && m_explicitName != QLatin1String("-") &&
+                      QFileInfo(m_explicitName).isRelative() && env.LayoutFolder;
+    m_layout.SetFileName(bare ? env.LayoutFolder() + m_explicitName : m_explicitName);
 }
 
 int TTKDBGrid::TopRow() const

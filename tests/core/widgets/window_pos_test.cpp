@@ -26,6 +26,7 @@ TEST_F(WindowPosTest, WindowPositionTexts)
 {
     QWidget form;
     form.setGeometry(20, 10, 640, 480);
+    form.show();
     EXPECT_EQ(WindowPosString(&form), "640,480,10,20,2");
 
     ApplyWindowPos(&form, "100,200");
@@ -94,11 +95,26 @@ TEST_F(WindowPosTest, FormPositionsLiveInTheDefaultSection)
 
     QWidget other;
     LoadFormPos(&other);
-    EXPECT_EQ(other.geometry(), QRect(20, 10, 640, 480));
     EXPECT_EQ(SaveWindowPos(&other, "Mine"), "640,480,10,20,2");
     QWidget third;
     LoadWindowPos(&third, "mine");
+    third.show();
     EXPECT_EQ(third.geometry(), QRect(20, 10, 640, 480));
+}
+
+// A place read while the window is built waits for its first show, so that nothing the window does
+// until then (its own size, a default place) replaces it; it is still the one written meanwhile.
+TEST_F(WindowPosTest, APlaceReadBeforeTheFirstShowIsTakenThen)
+{
+    QWidget form;
+    ApplyWindowPos(&form, "300,200,30,40,2");
+    form.resize(500, 400);
+    EXPECT_EQ(WindowPosString(&form), "300,200,30,40,2");
+    form.show();
+    EXPECT_EQ(form.geometry(), QRect(40, 30, 300, 200));
+    // Once shown, a place given is taken at once.
+    ApplyWindowPos(&form, "310,210,50,60,2");
+    EXPECT_EQ(form.geometry(), QRect(60, 50, 310, 210));
 }
 
 TEST_F(WindowPosTest, WidgetFontAndTextColour)

@@ -148,6 +148,30 @@ TEST_F(DBGridTest, DashNameKeepsTheLayoutInMemoryOnly)
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).filter(".RPG", Qt::CaseInsensitive).isEmpty());
 }
 
+// A window that takes the data set away before it goes (or gives the grid another) still leaves the
+// layout the operator made; a bare file name lives in the layout folder.
+TEST_F(DBGridTest, TheLayoutOutlivesItsDataSet)
+{
+    auto g = MakeGrid("QuickViewQSOs");
+    ds.Open();
+    g->ColumnAt(1).Width = 88;
+    g->MoveColumn(4, 0);
+    dataset::TDataSet other;
+    other.SetConnection(&db);
+    other.SetSQL("SELECT * FROM QSO ORDER BY NR DESC");
+    other.Open();
+    g->SetDataSet(&other);
+    EXPECT_EQ(g->ColumnAt(0).FieldName, "NOTE");
+    EXPECT_EQ(g->ColumnAt(g->PositionOfField("CALL")).Width, 88);
+    g->SetDataSet(nullptr);
+    g.reset();
+    EXPECT_TRUE(FileText("QuickViewQSOs.RPG").startsWith("NOTE="));
+
+    auto again = MakeGrid("QuickViewQSOs");
+    EXPECT_EQ(again->ColumnAt(0).FieldName, "NOTE");
+    EXPECT_EQ(again->ColumnAt(again->PositionOfField("CALL")).Width, 88);
+}
+
 TEST_F(DBGridTest, OneColumnGridIsNeverWritten)
 {
     ds.Close();

@@ -1,0 +1,351 @@
+// Every window the menu opens comes back where the operator left it, at the same size, however often it
+// is reopened; a saved desktop brings its windows back; opening an open window leaves no empty frame;
+// a grid's column layout outlives its window.
+
+#include "program_fixture.h"
+
+#include "convert/adif_reader.h"
+#include "convert/ui/import_window.h"
+#include "core/base/program_environment.h"
+#include "core/base/settings_file.h"
+#include "core/shell/desktop.h"
+#include "core/shell/main_window.h"
+#include "core/widgets/window_settings.h"
+#include "platform/grid/widgets/db_grid.h"
+#include "stats/ui/stat_cell_qsos.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QFontInfo>
+#include <QHeaderView>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QSet>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <utility>
+
+namespace {
+
+// A drag with the left button held, as the mouse gives it.
+void drag(QWidget *target, QPoint from, QPoint to)
+{
+    const auto send = [target](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent event(type, QPointF(at), QPointF(target->mapToGlobal(at)), button, held, Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+    };
+    send(QEvent::MouseMove, from, Qt::NoButton, Qt::NoButton);
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, (from + to) / 2, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+}
+
+// Every stored value of the key ("WindowPos", "FormFont") in the settings file, by section.
+std::map<QString, QString> stored(const QString &key)
+{
+    std::map<QString, QString> values;
+    for (const QString &section : SettingsIni().ReadSections())
+        if (const QString value = SettingsIni().ReadString(section, key); !value.isEmpty())
+            values[section.toUpper()] = value;
+    return values;
+}
+
+class WindowPlaces : public tnk::test::ProgramOnLogTest {
+protected:
+    void OpenMainWindow()
+    {
+        ProgramOnLogTest::OpenMainWindow(-1);
+        main->resize(1400, 950);
+        QApplication::processEvents();
+    }
+    // The items of the main menu that open something, in menu order; loading a desktop and the end of
+    // the program are walked on their own.
+    QList<QAction *> menuItems() const
+    {
+        static const QSet<QString> skipped{QStringLiteral("FileExitItem"), QStringLiteral("Language"),
+                                           QStringLiteral("NeueOberflcheLaden1")};
+        QList<QAction *> items;
+        for (QMenu *menu : main->menuBar()->findChildren<QMenu *>())
+            for (QAction *a : menu->actions())
+                if (!a->menu() && !a->isSeparator() && !a->objectName().isEmpty() &&
+                    !skipped.contains(a->objectName()) && !a->property("tnkWindowListEntry").toBool() &&
+                    !items.contains(a))
+                    items << a;
+        return items;
+    }
+    QList<QMdiSubWindow *> frames() const
+    {
+        QList<QMdiSubWindow *> list;
+        for (QMdiSubWindow *sub : main->MdiArea()->subWindowList())
+            if (sub->isVisible())
+                list << sub;
+        return list;
+    }
+    // Windows of their own (not the main window, no menu, no modal dialog being answered).
+    QList<QWidget *> freeWindows() const
+    {
+        QList<QWidget *> list;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w != main.get() && w->isVisible() && !qobject_cast<QMenu *>(w) && !w->isModal())
+                list << w;
+        return list;
+    }
+    static QRect placeOf(const QWidget *w) { return w->isWindow() ? w->normalGeometry() : w->geometry(); }
+    // Moves and resizes a window as a drag of its frame would, within the room it has.
+    static void movedAndResized(QWidget *w, QSize room, int turn)
+    {
+        const QPoint to(29 + 7 * turn % 200, 31 + 5 * turn % 150);
+        const QSize size(std::min(w->width() + 23, room.width() - to.x() - 10),
+                         std::min(w->height() + 17, room.height() - to.y() - 10));
+        w->setGeometry(QRect(to, size));
+        QApplication::processEvents();
+    }
+    void closeAll()
+    {
+        main->MdiArea()->closeAllSubWindows();
+        for (QWidget *w : freeWindows())
+            w->close();
+        QApplication::processEvents();
+    }
+};
+
+// Each window of the menu, moved and resized (and given another font), closed, then reopened twice:
+// each time at the place and size it was left at, in the font it was left with where it stores one.
+// Windows that keep no place of their own are left out.
+TEST_F(WindowPlaces, EveryWindowOfTheMenuComesBackWhereItWasLeft)
+{
+    OpenMainWindow();
+    const QSize screen(1600, 1000);
+    int round = 0, turn = 0, nested = 0;
+    std::map<QString, QRect> left; // by item and window name
+    std::map<QString, int> seen;   // the last opening each was seen at
+    QSet<QString> fontKept;        // items whose windows store their font
+    const QFont chosen(QStringLiteral("DejaVu Sans"), 13);
+    QStringList failures;
+    QString item;
+    // w: what carries the place (the window or its frame); form: the window itself.
+    const auto check = [&](QWidget *w, QWidget *form, const QString &key, QSize room) {
+        if (round == 0) {
+            form->setFont(chosen);
+            movedAndResized(w, room, ++turn);
+            left[key] = placeOf(w);
+            return;
+        }
+        const auto it = left.find(key);
+        if (it == left.end())
+            return;
+        seen[key] = round;
+        // The settings keep a font's height in pixels: the size shown is compared.
+        const int shown = QFontInfo(form->font()).pixelSize(), wanted = QFontInfo(chosen).pixelSize();
+        if (fontKept.contains(item) && std::abs(shown - wanted) > 1)
+            failures << QStringLiteral("%1 (opening %2): font of %3 px, left with %4 px")
+                            .arg(key)
+                            .arg(round + 1)
+                            .arg(shown)
+                            .arg(wanted);
+        if (placeOf(w) != it->second) {
+            const QRect at = placeOf(w), was = it->second;
+            failures << QStringLiteral("%1 (opening %2): at %3,%4 %5x%6, left at %7,%8 %9x%10")
+                            .arg(key)
+                            .arg(round + 1)
+                            .arg(at.x())
+                            .arg(at.y())
+                            .arg(at.width())
+                            .arg(at.height())
+                            .arg(was.x())
+                            .arg(was.y())
+                            .arg(was.width())
+                            .arg(was.height());
+        }
+    };
+    // Qt's own dialogs (file, colour, font, printer) are placed by Qt.
+    onModal = [&](QDialog &dialog) {
+        if (nested++ == 0 && dialog.metaObject()->className()[0] != 'Q') {
+            dialog.show();
+            QApplication::processEvents();
+            check(&dialog, &dialog, item + QStringLiteral(" → ") + dialog.objectName(), screen);
+        }
+        dialog.reject(); // Esc
+        --nested;
+        return int(QDialog::Rejected);
+    };
+    const QList<QAction *> items = menuItems();
+    ASSERT_GE(items.size(), 100);
+    int checked = 0;
+    for (QAction *a : items) {
+        item = a->objectName();
+        for (round = 0; round < 3 && a->isEnabled(); ++round) {
+            const auto places = stored(QStringLiteral("WindowPos"));
+            const auto fonts = stored(QStringLiteral("FormFont"));
+            const qsizetype known = qsizetype(left.size());
+            a->trigger();
+            QApplication::processEvents();
+            const QSize room = main->MdiArea()->viewport()->size();
+            for (QMdiSubWindow *sub : frames())
+                if (sub->widget())
+                    check(sub, sub->widget(), item + QStringLiteral(" → ") + sub->widget()->objectName(),
+                          room);
+            for (QWidget *w : freeWindows())
+                check(w, w, item + QStringLiteral(" → ") + w->objectName(), screen);
+            closeAll();
+            // A window that stores no place of its own is not expected back at one.
+            if (round == 0 && stored(QStringLiteral("FormFont")) != fonts)
+                fontKept << item;
+            if (round == 0 && stored(QStringLiteral("WindowPos")) == places) {
+                for (auto it = left.begin(); it != left.end();)
+                    it = it->first.startsWith(item + QStringLiteral(" → ")) ? left.erase(it) : std::next(it);
+                break;
+            }
+            if (round == 0)
+                checked += int(qsizetype(left.size()) - known);
+        }
+    }
+    for (const auto &[key, place] : left)
+        if (seen[key] != 2)
+            failures << key + QStringLiteral(": not there when reopened");
+    EXPECT_GE(checked, 20);
+    EXPECT_GE(fontKept.size(), 10);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(QStringLiteral("\n")).toStdString();
+}
+
+// The transceiver window goes into the desktop under its class name and comes back with it; a desktop
+// saved under the name earlier versions wrote brings it back too.
+TEST_F(WindowPlaces, ASavedDesktopReopensTheTransceiverWindow)
+{
+    OpenMainWindow();
+    const auto transceiverOpen = [&] {
+        for (QMdiSubWindow *sub : frames())
+            if (sub->widget() && sub->widget()->objectName() == QLatin1String("TTXForm"))
+                return true;
+        return false;
+    };
+    QAction *item = main->MenuAction(QStringLiteral("TransceiverInterface1"));
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    QApplication::processEvents();
+    ASSERT_TRUE(transceiverOpen());
+    SaveDesktop(*main);
+    QStringList lines;
+    SettingsIni().ReadSectionValues(QStringLiteral("DESKTOP_Default"), &lines);
+    EXPECT_TRUE(lines.filter(QStringLiteral("=TTXForm")).size() == 1) << lines.join(", ").toStdString();
+
+    for (const QString &name : {QStringLiteral("TTXForm"), QStringLiteral("TXForm")}) {
+        CloseAllButMainWindow(*main);
+        ASSERT_FALSE(transceiverOpen());
+        QStringList saved = lines;
+        saved.replaceInStrings(QStringLiteral("=TTXForm"), QLatin1Char('=') + name);
+        SettingsIni().EraseSection(QStringLiteral("DESKTOP_Default"));
+        SettingsIni().WriteStrings(QStringLiteral("DESKTOP_Default"), saved);
+        OpenDesktop(*main);
+        QApplication::processEvents();
+        EXPECT_TRUE(transceiverOpen()) << name.toStdString();
+    }
+}
+
+// Each item of the menu chosen again while its window is open, a statistic cell's QSO list asked for
+// twice, an import started while the import window is open: the window is still in its frame, and no
+// frame stands empty.
+TEST_F(WindowPlaces, OpeningAnOpenWindowAgainLeavesNoEmptyFrame)
+{
+    OpenMainWindow();
+    onModal = [](QDialog &) { return int(QDialog::Rejected); };
+    QStringList failures;
+    int twice = 0;
+    for (QAction *a : menuItems()) {
+        if (!a->isEnabled())
+            continue;
+        a->trigger();
+        QApplication::processEvents();
+        if (frames().isEmpty())
+            continue;
+        ++twice;
+        a->trigger();
+        QApplication::processEvents();
+        for (QMdiSubWindow *sub : frames())
+            if (!sub->widget() || !sub->widget()->isVisibleTo(sub))
+                failures << a->objectName() + QStringLiteral(": an empty frame \"") + sub->windowTitle() +
+                                u'"';
+        main->MdiArea()->closeAllSubWindows();
+        QApplication::processEvents();
+    }
+    EXPECT_GE(twice, 20);
+
+    const QStringList sql{QStringLiteral("select L_QSONR, L_CALL, L_DATE from QSO")};
+    ShowCellQSOList(sql, QStringLiteral("DL"));
+    ShowCellQSOList(sql, QStringLiteral("DK"));
+    QApplication::processEvents();
+    EXPECT_EQ(frames().size(), 1);
+    for (QMdiSubWindow *sub : frames())
+        if (!sub->widget() || !sub->widget()->isVisibleTo(sub))
+            failures << QStringLiteral("cell list: an empty frame");
+    main->MdiArea()->closeAllSubWindows();
+    QApplication::processEvents();
+
+    // A second import while the import window is open.
+    QFile adif(ProgramDir() + QStringLiteral("two.adi"));
+    ASSERT_TRUE(adif.open(QIODevice::WriteOnly));
+    adif.write("<EOH>\n<CALL:4>DL1A <QSO_DATE:8>20240301 <TIME_ON:4>1000 <BAND:3>20m <MODE:2>CW <EOR>\n");
+    adif.close();
+    for (int run = 0; run < 2; ++run) {
+        auto reader = std::make_unique<TConvADIF>();
+        reader->InputFile = adif.fileName();
+        StartImport(std::move(reader));
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(frames().size(), 1);
+    for (QMdiSubWindow *sub : frames())
+        if (!sub->widget() || !sub->widget()->isVisibleTo(sub))
+            failures << QStringLiteral("import: an empty frame");
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(QStringLiteral("\n")).toStdString();
+}
+
+// A column widened by dragging its heading's edge is that wide again when the window is opened anew:
+// the QSO list behind a statistic cell, and the QSOs of the quick information.
+TEST_F(WindowPlaces, GridsKeepTheirColumnLayoutWhenTheirWindowCloses)
+{
+    OpenMainWindow();
+    const QStringList sql{QStringLiteral("select L_QSONR, L_CALL, L_DATE from QSO")};
+    const std::pair<const char *, std::function<void()>> openers[] = {
+        {"cell list", [&] { ShowCellQSOList(sql, QStringLiteral("DL")); }},
+        {"quick information", [&] { main->MenuAction(QStringLiteral("QuickInformationen1"))->trigger(); }},
+    };
+    for (const auto &[name, open] : openers) {
+        SCOPED_TRACE(name);
+        const auto grid = [&]() -> tnk::grid::TTKDBGrid * {
+            const QList<QMdiSubWindow *> shown = frames();
+            return shown.isEmpty() ? nullptr : shown.front()->findChild<tnk::grid::TTKDBGrid *>();
+        };
+        open();
+        QApplication::processEvents();
+        ASSERT_NE(grid(), nullptr);
+        QHeaderView *header = grid()->horizontalHeader();
+        ASSERT_GE(header->count(), 2);
+        const int column = header->logicalIndex(1);
+        const int width = header->sectionSize(column);
+        const int edge = header->sectionViewportPosition(column) + width - 1;
+        const int middle = header->height() / 2;
+        drag(header->viewport(), QPoint(edge, middle), QPoint(edge + 45, middle));
+        const int widened = header->sectionSize(column);
+        ASSERT_GT(widened, width + 20);
+
+        frames().front()->close();
+        QApplication::processEvents();
+        ASSERT_TRUE(frames().isEmpty());
+        open();
+        QApplication::processEvents();
+        ASSERT_NE(grid(), nullptr);
+        EXPECT_EQ(grid()->horizontalHeader()->sectionSize(column), widened);
+        main->MdiArea()->closeAllSubWindows();
+        QApplication::processEvents();
+    }
+}
+
+} // namespace
