@@ -102,6 +102,31 @@ bool reachableInWindow(const QAction *action)
     return !attached;
 }
 
+bool liveAction(const QAction *action, int depth = 0);
+
+// A control that can take a command: enabled; a menu also where it is offered (a pop-up on its own is).
+bool liveControl(const QWidget *control, int depth)
+{
+    if (!control->isEnabled())
+        return false;
+    const auto *menu = qobject_cast<const QMenu *>(control);
+    return !menu || depth > 8 || liveAction(menu->menuAction(), depth + 1);
+}
+
+// Not switched off by a disabled control it belongs to (a menu bar disabled while the program starts).
+bool liveAction(const QAction *action, int depth)
+{
+    bool attached = false;
+    for (const QObject *o : action->associatedObjects()) {
+        if (!o->isWidgetType())
+            continue;
+        attached = true;
+        if (liveControl(static_cast<const QWidget *>(o), depth))
+            return true;
+    }
+    return !attached;
+}
+
 bool hasKey(const QAction *action, QKeyCombination key)
 {
     if (action->isSeparator() || action->menu())
@@ -109,7 +134,7 @@ bool hasKey(const QAction *action, QKeyCombination key)
     // A hidden command is disabled by Qt only for its lack of a place; it keeps its key.
     if (action->isVisible() && !action->isEnabled())
         return false;
-    return action->shortcuts().contains(QKeySequence(key));
+    return action->shortcuts().contains(QKeySequence(key)) && liveAction(action);
 }
 
 // Every command of the window: those of its controls and menus and those it owns.

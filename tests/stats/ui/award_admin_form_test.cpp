@@ -5,6 +5,7 @@
 #include "core/base/delivered_files.h"
 #include "core/base/dialog_hooks.h"
 #include "core/base/program_environment.h"
+#include "core/base/translate.h"
 #include "core/shell/main_window.h"
 #include "logview/ui/report_window.h"
 #include "platform/grid/widgets/grid_styles.h"
@@ -160,18 +161,28 @@ TEST_F(AwardAdmin, AcceptQuestionOnClosingStoresProposedAndCancelKeepsTheWindow)
     EXPECT_EQ(ControlRows(), (Rows{{{7, 1}, 10}, {{7, 2}, 10}}));
 }
 
+// The main window as the program has it; its language goes with it.
+struct MainWindowScope {
+    MainWindowScope() { form->show(); }
+    ~MainWindowScope()
+    {
+        form.reset();
+        UnloadDictionary();
+    }
+    std::unique_ptr<TMainForm> form = std::make_unique<TMainForm>();
+};
+
 // The hidden "&Accept Proposed" keeps its key Ctrl+A inside the main window, whose menu also has it.
 TEST_F(AwardAdmin, CtrlAInTheListAcceptsTheProposedQSOsAndOpensNoQSOWindow)
 {
     AddQso(1, "DL", k20m, kCW, 1, 0, 1);
     AddQso(2, "F", k40m, kCW, 1, 0, 1);
-    auto main = std::make_unique<TMainForm>();
-    main->show();
-    QApplication::setActiveWindow(main.get());
+    MainWindowScope main;
+    QApplication::setActiveWindow(main.form.get());
     Open();
     TAwardAdminForm *admin = form.release(); // the main window's area owns it now
-    main->AddMdiChild(admin);
-    QSignalSpy newQSO(main->findChild<QAction *>("QSOaddieren1"), &QAction::triggered);
+    main.form->AddMdiChild(admin);
+    QSignalSpy newQSO(main.form->findChild<QAction *>("QSOaddieren1"), &QAction::triggered);
     QSignalSpy accepted(admin->findChild<QAction *>("actAcceptProposed"), &QAction::triggered);
     ASSERT_FALSE(admin->Changed());
     QWidget *list = control<QTreeView>(admin, "SelectGrid");
@@ -182,7 +193,6 @@ TEST_F(AwardAdmin, CtrlAInTheListAcceptsTheProposedQSOsAndOpensNoQSOWindow)
     EXPECT_EQ(newQSO.count(), 0);
     EXPECT_TRUE(admin->Changed());
     defaultAnswer = TMsgBox::No;
-    main.reset();
 }
 
 TEST_F(AwardAdmin, DetailRowsTakenInJoinTheWorkingSetAsSelected)
