@@ -29,6 +29,7 @@
 #include "core/widgets/help_viewer.h"
 #include "core/widgets/messages.h"
 #include "core/widgets/splash_screen.h"
+#include "core/widgets/window_keys.h"
 #include "core/widgets/window_pos.h"
 #include "core/widgets/window_settings.h"
 #include "platform/profile/profile_file.h"
@@ -133,6 +134,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     m_mdiArea->setObjectName(QStringLiteral("MDIClient"));
     setCentralWidget(m_mdiArea);
     BuildMainMenu(*this);
+    TWindowKeys::Install();
     buildToolPanel();
     buildStatusPanels();
     // Until a stored place replaces it, the window takes most of the screen it opens on.

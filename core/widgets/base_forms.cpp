@@ -6,6 +6,7 @@
 #include "core/base/translate.h"
 #include "core/widgets/form_registry.h"
 #include "core/widgets/messages.h"
+#include "core/widgets/window_keys.h"
 #include "core/widgets/window_pos.h"
 
 #include <QAbstractButton>
@@ -189,6 +190,7 @@ TTNKFormBase::TTNKFormBase(QWidget *parent, Qt::WindowFlags flags) : QDialog(par
 {
     setFont(QFont(QStringLiteral("Arial"), 8));
     FormRegistry().Register(this);
+    TWindowKeys::Install();
     if (TTKDictionary *dict = Dictionary())
         connect(dict, &TTKDictionary::LanguageChanged, this, [this] {
             if (m_translated)

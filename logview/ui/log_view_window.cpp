@@ -38,10 +38,11 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QRegularExpression>
 #include <QMenu>
+#include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -246,6 +247,18 @@ TLogViewWindow::TLogViewWindow(QWidget *parent) : TTNKBaseForm(parent), m_defini
     m_loadPanel->setVisible(false);
     SetCapabilities(11);
     BuildPopupMenu();
+    // The window's menu "&Funktionen" offers the pop-up menu's commands, also those a kind of view
+    // adds to it later.
+    auto *menuBar = new QMenuBar(this);
+    menuBar->setObjectName(QStringLiteral("MainMenu"));
+    QMenu *functions = menuBar->addMenu(QStringLiteral("&Funktionen"));
+    functions->setObjectName(QStringLiteral("FunctionsMenu"));
+    connect(functions, &QMenu::aboutToShow, this, [this, functions] {
+        functions->clear();
+        emit m_popup->aboutToShow();
+        functions->addActions(m_popup->actions());
+    });
+    layout->setMenuBar(menuBar);
     if (TTKDictionary *dictionary = Dictionary())
         connect(dictionary, &TTKDictionary::LanguageChanged, this, [this] { RetranslateOwnTexts(false); });
     // Rows read as the grid scrolls move the load progress on.

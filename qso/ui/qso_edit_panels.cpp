@@ -181,13 +181,20 @@ void TQSOEdit::BuildPanels(QBoxLayout *column)
         const struct {
             const char *prevName, *newName, *caption;
             void (TQSOEdit::*run)(bool);
-        } items[] = {
-            {"MnuQSOPrtPrev", "MnuQSOPrtNew", "Ausgewählte QSO's drucken", &TQSOEdit::PrintSelectedOfList},
-            {"MnuPrtRepPrev", "MnuPrtRepNew", "Alle QSO's drucken", &TQSOEdit::PrintAllOfList},
-            {"PrevExportMnu", "NewExportMnu", "Export", &TQSOEdit::ExportList}};
+            QKeyCombination key;
+        } items[] = {{"MnuQSOPrtPrev", "MnuQSOPrtNew", "Ausgewählte QSO's drucken",
+                      &TQSOEdit::PrintSelectedOfList, Qt::CTRL | Qt::Key_Q},
+                     {"MnuPrtRepPrev", "MnuPrtRepNew", "Alle QSO's drucken", &TQSOEdit::PrintAllOfList,
+                      Qt::CTRL | Qt::Key_P},
+                     {"PrevExportMnu", "NewExportMnu", "Export", &TQSOEdit::ExportList, {}}};
         for (const auto &item : items) {
             auto *action = new QAction(QString::fromUtf8(item.caption), grid);
             action->setObjectName(S(newList ? item.newName : item.prevName));
+            if (item.key != QKeyCombination()) {
+                // In its list only: the window's own Ctrl+Q prints the QSO being entered.
+                action->setShortcut(QKeySequence(item.key));
+                action->setShortcutContext(Qt::WidgetShortcut);
+            }
             const auto run = item.run;
             connect(action, &QAction::triggered, this, [this, run, newList] { (this->*run)(newList); });
             grid->addAction(action);

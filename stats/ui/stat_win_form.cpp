@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -326,9 +327,8 @@ void TStatwinForm::BuildControls()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_splitter);
 
+    BuildCommands(layout);
     for (QTableView *table : {m_statTable, m_totalGrid}) {
-        connect(table, &QTableView::customContextMenuRequested, this,
-                [this, table](const QPoint &pos) { PopupMenu(table->viewport()->mapToGlobal(pos)); });
         connect(table->horizontalScrollBar(), &QScrollBar::valueChanged, this,
                 &TStatwinForm::FillHeadingBars);
     }
@@ -663,11 +663,12 @@ void TStatwinForm::ColorsClick()
         m_detailModel->Reset();
 }
 
-void TStatwinForm::PopupMenu(const QPoint &globalPos)
+void TStatwinForm::BuildCommands(QLayout *layout)
 {
-    QMenu menu(this);
-    auto add = [&](const char *name, const char *caption, auto slot) {
-        menu.addAction(TranslateText(S(caption)), this, slot)->setObjectName(S(name));
+    m_popup = new QMenu(this);
+    m_popup->setObjectName(S("PopupMenu"));
+    auto add = [this](const char *name, const char *caption, auto slot) {
+        m_popup->addAction(S(caption), this, slot)->setObjectName(S(name));
     };
     add("AnsichtMnu", "Ansicht...", &TStatwinForm::OptionsClick);
     add("MnuRefresh", "Statistik auffrischen", &TStatwinForm::Rebuild);
@@ -682,7 +683,32 @@ void TStatwinForm::PopupMenu(const QPoint &globalPos)
     add("MnuExportTotals", "Export Totals", &TStatwinForm::ExportTotals);
     add("ColorMnuP", "Farben", &TStatwinForm::ColorsClick);
     add("Schliessen1", "&Schliessen", &QWidget::close);
-    menu.exec(globalPos);
+
+    auto *menuBar = new QMenuBar(this);
+    menuBar->setObjectName(S("MainMenu"));
+    QMenu *functions = menuBar->addMenu(S("&Funktionen"));
+    functions->setObjectName(S("FunctionsMenu"));
+    functions->addActions(m_popup->actions());
+    layout->setMenuBar(menuBar);
+
+    // Both tables, both heading bars and the splitter offer the same pop-up menu.
+    const auto offer = [this](QWidget *control, QWidget *mapper) {
+        control->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(control, &QWidget::customContextMenuRequested, this,
+                [this, mapper](const QPoint &pos) { PopupMenu(mapper->mapToGlobal(pos)); });
+    };
+    offer(m_statTable, m_statTable->viewport());
+    offer(m_totalGrid, m_totalGrid->viewport());
+    offer(m_mainHdr, m_mainHdr);
+    offer(m_totHdr, m_totHdr);
+    offer(m_splitter, m_splitter);
+    if (QSplitterHandle *handle = m_splitter->handle(1))
+        offer(handle, handle);
+}
+
+void TStatwinForm::PopupMenu(const QPoint &globalPos)
+{
+    m_popup->popup(globalPos);
 }
 
 void TStatwinForm::HandleProgramCommand(tnk::messages::WParam code, tnk::messages::LParam lParam)

@@ -15,7 +15,9 @@
 #include <memory>
 #include <vector>
 
+class QLayout;
 class QLineEdit;
+class QMenu;
 class QListWidget;
 class QRadioButton;
 class QSplitter;
@@ -160,6 +162,8 @@ private:
     void SizeTables();
     void ApplyFont();
     void MeasureReport();
+    // The window's commands: its pop-up menu, the same items under "&Funktionen".
+    void BuildCommands(QLayout *layout);
     void PopupMenu(const QPoint &globalPos);
 
     std::unique_ptr<TStatReportList> m_report;
@@ -177,6 +181,7 @@ private:
     QTableView *m_statTable = nullptr;
     QTableView *m_totalGrid = nullptr;
     QLineEdit *m_search = nullptr;
+    QMenu *m_popup = nullptr;
     TStatDetailModel *m_detailModel = nullptr;
     TStatTotalsModel *m_totalsModel = nullptr;
 };

@@ -5,6 +5,8 @@
 #include "core/base/delivered_files.h"
 #include "core/base/dialog_hooks.h"
 #include "core/base/program_environment.h"
+#include "core/base/translate.h"
+#include "core/shell/main_window.h"
 #include "logview/ui/report_window.h"
 #include "platform/grid/widgets/grid_styles.h"
 #include "stats/statistics_engine.h"
@@ -12,6 +14,7 @@
 #include "support/widget_probe.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -21,13 +24,15 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QImage>
-#include <QMouseEvent>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTabWidget>
+#include <QTest>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -154,6 +159,40 @@ TEST_F(AwardAdmin, AcceptQuestionOnClosingStoresProposedAndCancelKeepsTheWindow)
     answers = {TMsgBox::Yes};
     EXPECT_TRUE(form->close());
     EXPECT_EQ(ControlRows(), (Rows{{{7, 1}, 10}, {{7, 2}, 10}}));
+}
+
+// The main window as the program has it; its language goes with it.
+struct MainWindowScope {
+    MainWindowScope() { form->show(); }
+    ~MainWindowScope()
+    {
+        form.reset();
+        UnloadDictionary();
+    }
+    std::unique_ptr<TMainForm> form = std::make_unique<TMainForm>();
+};
+
+// The hidden "&Accept Proposed" keeps its key Ctrl+A inside the main window, whose menu also has it.
+TEST_F(AwardAdmin, CtrlAInTheListAcceptsTheProposedQSOsAndOpensNoQSOWindow)
+{
+    AddQso(1, "DL", k20m, kCW, 1, 0, 1);
+    AddQso(2, "F", k40m, kCW, 1, 0, 1);
+    MainWindowScope main;
+    QApplication::setActiveWindow(main.form.get());
+    Open();
+    TAwardAdminForm *admin = form.release(); // the main window's area owns it now
+    main.form->AddMdiChild(admin);
+    QSignalSpy newQSO(main.form->findChild<QAction *>("QSOaddieren1"), &QAction::triggered);
+    QSignalSpy accepted(admin->findChild<QAction *>("actAcceptProposed"), &QAction::triggered);
+    ASSERT_FALSE(admin->Changed());
+    QWidget *list = control<QTreeView>(admin, "SelectGrid");
+    list->setFocus(Qt::MouseFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), list);
+    QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(accepted.count(), 1);
+    EXPECT_EQ(newQSO.count(), 0);
+    EXPECT_TRUE(admin->Changed());
+    defaultAnswer = TMsgBox::No;
 }
 
 TEST_F(AwardAdmin, DetailRowsTakenInJoinTheWorkingSetAsSelected)

@@ -11,14 +11,19 @@
 #include "stats/report_list.h"
 #include "support/widget_probe.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QHeaderView>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QTableView>
 
 #include <gtest/gtest.h>
@@ -303,6 +308,43 @@ TEST_F(StatWin, HeadingBarFollowsAHalfScrolledColumn)
     table->horizontalScrollBar()->setValue(150);
     ASSERT_EQ(table->columnViewportPosition(0), -150);
     EXPECT_EQ(bar->Sections.front().width, before - 150);
+}
+
+// The window's commands under "&Funktionen", and the same pop-up menu from both tables, both heading
+// bars and the splitter.
+TEST_F(StatWin, CommandsUnderFunktionenAndOnEveryPane)
+{
+    TStatwinForm *w = Open();
+    ASSERT_NE(w, nullptr);
+    w->show();
+    RunPosted();
+    auto *bar = w->findChild<QMenuBar *>("MainMenu");
+    ASSERT_NE(bar, nullptr);
+    auto *functions = bar->findChild<QMenu *>("FunctionsMenu");
+    ASSERT_NE(functions, nullptr);
+    EXPECT_EQ(functions->title(), "&Funktionen");
+    QStringList items;
+    for (QAction *a : functions->actions())
+        items << a->objectName();
+    EXPECT_EQ(items,
+              (QStringList{"AnsichtMnu", "MnuRefresh", "AllQSOMnu", "MnuChange", "PrintMnu", "PrintTotalmnu",
+                           "mnuExport", "MnuExportTotals", "ColorMnuP", "Schliessen1"}));
+    auto *splitter = control<QSplitter>(w, "Splitbar");
+    for (QWidget *pane :
+         {static_cast<QWidget *>(w->StatTable()->viewport()),
+          static_cast<QWidget *>(w->TotalGrid()->viewport()), static_cast<QWidget *>(w->MainHdr()),
+          static_cast<QWidget *>(w->TotalRowHdr()), static_cast<QWidget *>(splitter->handle(1))}) {
+        SCOPED_TRACE(pane->objectName().toStdString() + " " + pane->metaObject()->className());
+        ASSERT_EQ(QApplication::activePopupWidget(), nullptr);
+        const QPoint at(2, 2);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, pane->mapToGlobal(at));
+        QApplication::sendEvent(pane, &event);
+        auto *popup = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        ASSERT_NE(popup, nullptr);
+        EXPECT_EQ(popup->actions(), functions->actions());
+        popup->hide();
+    }
+    Close(w);
 }
 
 } // namespace

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QKeyCombination>
+#include <QObject>
+#include <QPointer>
+
+class QAction;
+class QKeyEvent;
+class QWidget;
+
+// The one owner of command keys (Ctrl, Alt or Meta combinations and the function keys) in the whole
+// program. A key goes to the window the operator works in: an enabled command of that window with the
+// key (hidden ones and those only in its pop-up menus too, nearest to the field with the focus first);
+// only where that window has none, to the main menu of the main window; never to a window behind.
+// Left to Qt, a key that the main menu and a window both use is dropped as ambiguous, and a command
+// that is hidden or only in a pop-up menu has no working key. Text fields keep cut, copy, paste, undo,
+// redo and select all.
+class TWindowKeys : public QObject {
+public:
+    // Installs the owner once for the application; later calls do nothing.
+    static void Install();
+
+    // The window whose commands a key pressed in control reaches: the MDI child or the free-standing
+    // window around it; in the main window outside any child, the active child. Null when none.
+    static QWidget *ActiveForm(QWidget *control);
+    // The command of form that takes key pressed in control; null when it has none.
+    static QAction *FormCommand(QWidget *form, QWidget *control, QKeyCombination key);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    explicit TWindowKeys(QObject *parent);
+
+    enum class Verdict { Leave, Trigger, ToField };
+    struct Decision {
+        Verdict verdict = Verdict::Leave;
+        QPointer<QAction> action;
+    };
+    Decision Decide(QWidget *control, QKeyCombination key) const;
+
+    // The key whose override was taken and what its press does.
+    QKeyCombination m_takenKey;
+    Decision m_taken;
+};

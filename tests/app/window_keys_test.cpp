@@ -1,0 +1,234 @@
+// A window's own keys reach it from any of its fields, the main menu's same key only where the active
+// window has none, on the program's own registration with the main menu built.
+
+#include "program_fixture.h"
+
+#include "core/shell/main_window.h"
+#include "logview/grid_loading.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+template <class F> bool keysWait(F condition, int ms = 5000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!condition() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return condition();
+}
+
+class WindowKeys : public tnk::test::ProgramOnLogTest {
+protected:
+    void SetUp() override
+    {
+        ProgramOnLogTest::SetUp();
+        onModal = [](QDialog &) { return int(QDialog::Rejected); };
+        defaultAnswer = TMsgBox::Cancel;
+        // A log view asks for no definition file: the last one is the standard view.
+        tnk::logview::GridLoadingHooks().ChooseDefinitionFile = [](const QString &) { return QString(); };
+        OpenMainWindow();
+        QApplication::setActiveWindow(main.get());
+    }
+    void TearDown() override
+    {
+        tnk::logview::ResetGridLoadingHooks();
+        ProgramOnLogTest::TearDown();
+    }
+    QAction *MenuItem(const char *name) const
+    {
+        return main->findChild<QAction *>(QString::fromLatin1(name));
+    }
+    QWidget *Child(const char *className) const
+    {
+        for (QMdiSubWindow *sub : main->MdiArea()->subWindowList())
+            if (sub->widget() && sub->widget()->inherits(className))
+                return sub->widget();
+        return nullptr;
+    }
+    // The window the main menu item opens, or the one already open.
+    QWidget *Open(const char *item, const char *className)
+    {
+        if (QWidget *open = Child(className))
+            return open;
+        MenuItem(item)->trigger();
+        keysWait([&] { return Child(className) && Child(className)->isVisible(); });
+        return Child(className);
+    }
+    // The window becomes the active one and the field gets the focus, as a click into it does.
+    void Focus(QWidget *window, QWidget *field)
+    {
+        QApplication::setActiveWindow(main.get());
+        for (QMdiSubWindow *sub : main->MdiArea()->subWindowList())
+            if (sub->widget() == window)
+                main->MdiArea()->setActiveSubWindow(sub);
+        field->setFocus(Qt::MouseFocusReason);
+        keysWait([&] { return QApplication::focusWidget() == field; });
+    }
+    static QWidget *FirstGrid(QWidget *window)
+    {
+        for (QAbstractItemView *view : window->findChildren<QAbstractItemView *>())
+            if (view->isVisible())
+                return view;
+        return nullptr;
+    }
+    static QWidget *OwnerOf(QWidget *window, const char *action)
+    {
+        QAction *a = window->findChild<QAction *>(QString::fromLatin1(action));
+        return a ? qobject_cast<QWidget *>(a->parent()) : nullptr;
+    }
+};
+
+struct KeyCase {
+    const char *what;
+    const char *item;      // the main menu item that opens the window
+    const char *className; // the window
+    std::function<QWidget *(QWidget *)> field;
+    QKeyCombination key;
+    const char *windowAction; // what the key must do
+    const char *menuAction;   // the main menu's item with the same key, which must stay still
+};
+
+TEST_F(WindowKeys, AWindowsOwnKeysFireFromItsFieldsAndTheMainMenusSameKeyDoesNot)
+{
+    const auto grid = [](QWidget *w) { return FirstGrid(w); };
+    const auto callField = [](QWidget *w) { return w->findChild<QWidget *>(QStringLiteral("LCallEdit")); };
+    const auto previousList = [](QWidget *w) { return OwnerOf(w, "MnuQSOPrtPrev"); };
+    const auto globe = [](QWidget *w) { return w->findChild<QWidget *>(QStringLiteral("Globe")); };
+    const KeyCase cases[] = {
+        {"spots: quick information", "DXDEMnu", "TDXDEForm", grid, Qt::CTRL | Qt::Key_V, "Quickact",
+         "PasteItem"},
+        {"spots: restore frequency", "DXDEMnu", "TDXDEForm", grid, Qt::CTRL | Qt::Key_R, "AcRestoreQRGAct",
+         "SQLWindowMnu"},
+        {"spots: turn the beam", "DXDEMnu", "TDXDEForm", grid, Qt::CTRL | Qt::Key_B, "TurnBeamact",
+         "CDCallbookMnu"},
+        {"spots: log the spot", "DXDEMnu", "TDXDEForm", grid, Qt::CTRL | Qt::Key_L, "LogQSOAct",
+         "GridWindowMnu"},
+        {"spots: copy the cell", "DXDEMnu", "TDXDEForm", grid, Qt::CTRL | Qt::Key_C, "CopyAct", "CopyItem"},
+        {"spots: copy the cell (X)", "DXDEMnu", "TDXDEForm", grid, Qt::CTRL | Qt::Key_X, "CopyAct",
+         "CutItem"},
+        {"spots: tune", "DXDEMnu", "TDXDEForm", grid, Qt::CTRL | Qt::Key_F, "TuneTXAct", nullptr},
+        {"map: copy the position", "Landkarte1", "TMapForm", globe, Qt::CTRL | Qt::Key_C, "EditCopy1",
+         "CopyItem"},
+        {"map: export the object", "Landkarte1", "TMapForm", globe, Qt::CTRL | Qt::Key_X, "ExportAct",
+         "CutItem"},
+        {"log view: print the chosen QSOs", "GridWindowMnu", "TGridLogWindow", grid, Qt::CTRL | Qt::Key_Q,
+         "PrintSelectedMnu", nullptr},
+        {"log view: print all QSOs", "GridWindowMnu", "TGridLogWindow", grid, Qt::CTRL | Qt::Key_P,
+         "PrintAllMnu", nullptr},
+        {"QSO window: print this QSO", "QSOaddieren1", "TQSOEdit", callField, Qt::CTRL | Qt::Key_Q,
+         "MnuQSOPrt", nullptr},
+        {"QSO window's list: print the chosen QSOs", "QSOaddieren1", "TQSOEdit", previousList,
+         Qt::CTRL | Qt::Key_Q, "MnuQSOPrtPrev", nullptr},
+        {"QSO window's list: print all QSOs", "QSOaddieren1", "TQSOEdit", previousList, Qt::CTRL | Qt::Key_P,
+         "MnuPrtRepPrev", nullptr},
+    };
+    for (const KeyCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget *window = Open(c.item, c.className);
+        ASSERT_NE(window, nullptr) << boxTexts().join(u'|').toStdString();
+        QWidget *field = c.field(window);
+        ASSERT_NE(field, nullptr);
+        auto *own = window->findChild<QAction *>(QString::fromLatin1(c.windowAction));
+        ASSERT_NE(own, nullptr);
+        QSignalSpy ownFired(own, &QAction::triggered);
+        std::unique_ptr<QSignalSpy> menuFired;
+        if (c.menuAction)
+            menuFired = std::make_unique<QSignalSpy>(MenuItem(c.menuAction), &QAction::triggered);
+        Focus(window, field);
+        ASSERT_EQ(QApplication::focusWidget(), field);
+        QTest::keyClick(field, c.key.key(), c.key.keyboardModifiers());
+        EXPECT_EQ(ownFired.count(), 1);
+        if (menuFired) {
+            EXPECT_EQ(menuFired->count(), 0);
+        }
+        QApplication::processEvents();
+    }
+}
+
+TEST_F(WindowKeys, TheMainMenusKeyWorksWhereTheActiveWindowHasNone)
+{
+    QWidget *spots = Open("DXDEMnu", "TDXDEForm");
+    QWidget *map = Open("Landkarte1", "TMapForm");
+    ASSERT_NE(spots, nullptr);
+    ASSERT_NE(map, nullptr);
+    QSignalSpy reports(MenuItem("SQLWindowMnu"), &QAction::triggered);
+    QSignalSpy paste(MenuItem("PasteItem"), &QAction::triggered);
+    QSignalSpy spotQuickInfo(spots->findChild<QAction *>(QStringLiteral("Quickact")), &QAction::triggered);
+    QSignalSpy spotRestore(spots->findChild<QAction *>(QStringLiteral("AcRestoreQRGAct")),
+                           &QAction::triggered);
+
+    // The spot window behind the map has both keys; the map has neither.
+    QWidget *globe = map->findChild<QWidget *>(QStringLiteral("Globe"));
+    Focus(map, globe);
+    QTest::keyClick(globe, Qt::Key_R, Qt::ControlModifier);
+    EXPECT_EQ(reports.count(), 1);
+    Focus(map, globe);
+    QTest::keyClick(globe, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(paste.count(), 1);
+    EXPECT_EQ(spotQuickInfo.count(), 0);
+    EXPECT_EQ(spotRestore.count(), 0);
+}
+
+TEST_F(WindowKeys, CtrlUInATextFieldOpensTheQuickViewAndKeepsTheText)
+{
+    QWidget *window = Open("QSOaddieren1", "TQSOEdit");
+    ASSERT_NE(window, nullptr);
+    auto *call = window->findChild<QLineEdit *>(QStringLiteral("LCallEdit"));
+    ASSERT_NE(call, nullptr);
+    QSignalSpy quickView(MenuItem("StatistikQuickView1"), &QAction::triggered);
+    Focus(window, call);
+    QTest::keyClicks(call, QStringLiteral("DL1ABC"));
+    QTest::keyClick(call, Qt::Key_U, Qt::ControlModifier);
+    EXPECT_EQ(quickView.count(), 1);
+    EXPECT_EQ(call->text(), QStringLiteral("DL1ABC"));
+    // The field keeps the keys that edit its text: select all, cut, paste.
+    Focus(window, call);
+    QTest::keyClick(call, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(call, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(call->text(), QString());
+    QTest::keyClick(call, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(call->text(), QStringLiteral("DL1ABC"));
+}
+
+TEST_F(WindowKeys, TheLogViewOffersItsPopupCommandsUnderFunktionen)
+{
+    QWidget *window = Open("GridWindowMnu", "TGridLogWindow");
+    ASSERT_NE(window, nullptr);
+    auto *bar = window->findChild<QMenuBar *>(QStringLiteral("MainMenu"));
+    ASSERT_NE(bar, nullptr);
+    QMenu *functions = bar->findChild<QMenu *>(QStringLiteral("FunctionsMenu"));
+    ASSERT_NE(functions, nullptr);
+    EXPECT_EQ(functions->title(), QStringLiteral("&Funktionen"));
+    Focus(window, FirstGrid(window));
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(functions->menuAction()).center());
+    ASSERT_TRUE(keysWait([&] { return functions->isVisible(); }));
+    auto *popup = window->findChild<QMenu *>(QStringLiteral("PopupMenu"));
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(functions->actions(), popup->actions());
+    QStringList offered;
+    for (QAction *a : functions->actions())
+        if (a->menu())
+            for (QAction *sub : a->menu()->actions())
+                offered << sub->objectName();
+    for (const char *name : {"PrintSelectedMnu", "PrintAllMnu", "DeleteSelectedMnu", "ChangeAllMnu",
+                             "QSLSelectedMnu", "RefreshAllMnu", "LogbooksrcMnu"})
+        EXPECT_TRUE(offered.contains(QString::fromLatin1(name))) << name;
+    functions->hide();
+}
+
+} // namespace
