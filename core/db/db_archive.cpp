@@ -89,15 +89,23 @@ struct VolumeWriter {
     void Discard() { volumes.clear(); }
 };
 
+// A failed write is kept in the writer and the bytes are taken as written: libarchive, told of the
+// failure, would mark the archive fatal and never end its compressor, which then stays allocated.
+// The caller stops at the first failure and closes the archive as usual.
 la_ssize_t WriteCallback(archive *, void *context, const void *buffer, size_t length)
 {
     auto *writer = static_cast<VolumeWriter *>(context);
-    return writer->Write(static_cast<const char *>(buffer), qint64(length)) ? la_ssize_t(length) : -1;
+    if (writer->error.isEmpty())
+        writer->Write(static_cast<const char *>(buffer), qint64(length));
+    return la_ssize_t(length);
 }
 
 int CloseCallback(archive *, void *context)
 {
-    return static_cast<VolumeWriter *>(context)->FinishCurrent() ? ARCHIVE_OK : ARCHIVE_FATAL;
+    auto *writer = static_cast<VolumeWriter *>(context);
+    if (writer->error.isEmpty())
+        writer->FinishCurrent();
+    return ARCHIVE_OK;
 }
 
 // Presents the volumes as one seekable stream.
@@ -262,11 +270,13 @@ void WriteFileArchive(const QString &file, const QString &archive, qint64 segmen
             fail(source.errorString());
         if (archive_write_data(handle.get(), chunk.constData(), size_t(got)) != la_ssize_t(got))
             fail(LibarchiveMessage(handle.get()));
+        if (!writer.error.isEmpty())
+            break;
         done += got;
         if (progress)
             progress(int(done * 100 / size));
     }
-    if (archive_write_close(handle.get()) != ARCHIVE_OK)
+    if (archive_write_close(handle.get()) != ARCHIVE_OK || !writer.error.isEmpty())
         fail(LibarchiveMessage(handle.get()));
     if (size == 0 && progress)
         progress(100);
