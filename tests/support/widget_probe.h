@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -41,6 +42,19 @@ inline void KeyClicks(QWidget *target, const QString &text)
 {
     for (QChar c : text)
         KeyClick(target, QKeySequence(QString(c).toUpper())[0].key(), QString(c));
+}
+
+// A left click at a point of the widget, pressed and released as the mouse does.
+inline void MouseClick(QWidget *target, const QPoint &at)
+{
+    const QPointF local(at);
+    const QPointF global(target->mapToGlobal(at));
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(target, &release);
 }
 
 } // namespace tnk::test
