@@ -223,6 +223,20 @@ TEST_F(ProgramHelp, F1InEachWindowShowsItsPageInEachLanguage)
              return Child("TCallBookViewForm");
          },
          Topic(tnk::help::CallbookDatabase)},
+        {"backup of the log",
+         [&] {
+             onModal = pressInDialog(nullptr);
+             MenuItem("Sichern1")->trigger();
+             return nullptr;
+         },
+         Topic(tnk::help::SaveRestoreDatabase)},
+        {"ADIF import wizard",
+         [&] {
+             onModal = pressInDialog("FileEdit");
+             MenuItem("mnuADIF")->trigger();
+             return nullptr;
+         },
+         Topic(tnk::help::ImportQSOs)},
         {"QSL manager settings",
          [&] {
              onModal = pressInDialog(nullptr);
