@@ -29,7 +29,7 @@ enum TOwnStationPage : int { PageQTH = 1, PageConditions = 2, PageEvents = 3, Pa
 void MakeOwnQTHCurrent(TLogDBState &state, TTNKINI &settings, TProgramValues &values, qint32 qthId,
                        double longitude, double latitude, const QString &locator, double timeDiff);
 // The current own station whole (its ids, position, locator and the program's UTC offset), for a
-// choice that holds for one piece of work only: Restore puts every part back and tells the readers.
+// choice that holds for one task only (an import): Restore puts every part back and tells the readers.
 struct TOwnStationSnapshot {
     qint32 QTHId = 0;
     qint32 CondId = 0;
