@@ -8,7 +8,7 @@
 
 namespace {
 
-// ADIF's WAE and CQ regions, each inside one entity.
+// ADIF's WAE and CQ regions with the entities they lie in (Kosovo in three: Serbia, none, Kosovo).
 struct TRegionCode {
     const char *Code;
     int Dxcc;
@@ -20,6 +20,8 @@ constexpr TRegionCode kRegions[] = {
     {"BI", 259}, // Bear Island, in Svalbard
     {"SI", 279}, // Shetland Islands, in Scotland
     {"KO", 296}, // Kosovo, in Serbia
+    {"KO", 0},   // Kosovo, no entity
+    {"KO", 522}, // Kosovo
     {"ET", 390}, // European Turkey
 };
 
@@ -157,11 +159,12 @@ bool IsAdifCanada(int dxcc, const QString &abbreviation)
 TAdifField AdifRegionField(int dxcc, const QString &abbreviation, const QString &region)
 {
     const QString value = region.trimmed();
-    if (dxcc > 0) {
-        for (const TRegionCode &r : kRegions)
-            if (r.Dxcc == dxcc && value.compare(QLatin1String(r.Code), Qt::CaseInsensitive) == 0)
-                return {QStringLiteral("REGION"), value.toUpper()};
-    }
+    // "NONE": not within a WAE or CQ region, in any entity.
+    if (value.compare(QLatin1String("NONE"), Qt::CaseInsensitive) == 0)
+        return {QStringLiteral("REGION"), value.toUpper()};
+    for (const TRegionCode &r : kRegions)
+        if (r.Dxcc == dxcc && value.compare(QLatin1String(r.Code), Qt::CaseInsensitive) == 0)
+            return {QStringLiteral("REGION"), value.toUpper()};
     if (IsAdifUSEntity(dxcc, abbreviation))
         return {QStringLiteral("STATE"), IsTwoLetters(value) ? value.toUpper() : value};
     if (IsAdifCanada(dxcc, abbreviation))

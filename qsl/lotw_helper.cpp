@@ -209,11 +209,31 @@ QString TLOTWHelper::CertificatePassword(const QString &call) const
                                     TSecretStore::FallbackMemory);
 }
 
+// The call signs whose password the key store holds, which it cannot list itself; no password here.
+static const QString kStoredPasswords = QStringLiteral("KeyPWStored");
+
 void TLOTWHelper::SetCertificatePassword(const QString &call, const QString &password)
 {
-    if (!call.isEmpty())
-        SecretStore().Write(TSecretStore::KeyOf(QStringLiteral("LOTW KeyPW"), call.toUpper()), password,
-                            TSecretStore::FallbackMemory);
+    if (call.isEmpty())
+        return;
+    const QString key = TSecretStore::KeyOf(QStringLiteral("LOTW KeyPW"), call.toUpper());
+    if (password.isEmpty()) {
+        SecretStore().Remove(key);
+        m_ini->DeleteKey(kStoredPasswords, call.toUpper());
+        return;
+    }
+    SecretStore().Write(key, password, TSecretStore::FallbackMemory);
+    m_ini->WriteString(kStoredPasswords, call.toUpper(), QStringLiteral("1"));
+}
+
+void TLOTWHelper::KeepCertificatePasswordsOf(const QStringList &calls)
+{
+    QStringList kept;
+    for (const QString &call : calls)
+        kept << call.toUpper();
+    for (const QString &call : m_ini->ReadSection(kStoredPasswords))
+        if (!kept.contains(call.toUpper()))
+            SetCertificatePassword(call, QString());
 }
 
 void TLOTWHelper::LoadWebLogin()

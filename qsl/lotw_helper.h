@@ -113,7 +113,10 @@ public:
     void LoadWebLogin();
     void SaveWebLogin(const QString &user, const QString &password);
     QString CertificatePassword(const QString &call) const;
+    // An empty password removes the stored one.
     void SetCertificatePassword(const QString &call, const QString &password);
+    // Removes the stored passwords of every call sign but these (certificates no longer there).
+    void KeepCertificatePasswordsOf(const QStringList &calls);
     // The service's host (main settings [LOTW] Host, "lotw.arrl.org" by default); host:port allowed.
     QString ServiceHost() const;
     // The account page, without the login (the browser asks for it).

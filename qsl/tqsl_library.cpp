@@ -149,7 +149,9 @@ constexpr const char *kEntryPoints[] = {
 struct TBinding {
     std::unique_ptr<tnk::library::TLibrary> Library;
     TTqslApi Api;
-    bool Tried = false;
+    // A library found without one of its entry points counts as not loaded for the rest of the run; a
+    // library not found is looked for again at the next call (it may have been installed meanwhile).
+    bool Broken = false;
     bool Loaded = false;
     QString Error;
 };
@@ -217,9 +219,8 @@ std::span<const char *const> TqslEntryPoints()
 bool LoadTQSLLibrary(TTNKINI &settings)
 {
     TBinding &b = Binding();
-    if (b.Tried)
+    if (b.Loaded || b.Broken)
         return b.Loaded;
-    b.Tried = true;
     const QString configured = settings
                                    .ReadString(QStringLiteral("LOTW"), QStringLiteral("TQSLLibrary"),
                                                QStringLiteral("/usr/lib/trustedqsl/libtqsllib.so"))
@@ -228,7 +229,8 @@ bool LoadTQSLLibrary(TTNKINI &settings)
     if (!configured.isEmpty())
         folders << QFileInfo(configured).absolutePath();
     folders << ProgramDir();
-    auto lib = std::make_unique<tnk::library::TLibrary>(QStringLiteral("TQSLLIB2.DLL"), folders);
+    auto lib = std::make_unique<tnk::library::TLibrary>(QStringLiteral("TQSLLIB2.DLL"), folders,
+                                                        TqslSearchesSystemPlaces());
     if (!lib->IsLoaded()) {
         b.Error = lib->Description();
         qCWarning(lcQsl) << "TrustedQSL library" << b.Error;
@@ -239,6 +241,7 @@ bool LoadTQSLLibrary(TTNKINI &settings)
             b.Error =
                 QStringLiteral("Assertion failure: %1 lacks %2").arg(lib->Description(), QLatin1String(name));
             qCWarning(lcQsl) << b.Error;
+            b.Broken = true;
             return false;
         }
     }
@@ -247,6 +250,12 @@ bool LoadTQSLLibrary(TTNKINI &settings)
     b.Loaded = true;
     b.Error.clear();
     return true;
+}
+
+bool &TqslSearchesSystemPlaces()
+{
+    static bool on = true;
+    return on;
 }
 
 const TTqslApi &Tqsl()

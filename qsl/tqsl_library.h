@@ -16,9 +16,12 @@ class TTNKINI;
 // The names looked up, in their order.
 std::span<const char *const> TqslEntryPoints();
 
-// Loads and binds once, from the path the settings name; true when loaded. A failure is remembered:
-// later calls answer false at once.
+// Loads and binds, from the path the settings name; true when loaded. A library not found is looked
+// for again at the next call; one that lacks an entry point is remembered: later calls answer false.
 bool LoadTQSLLibrary(TTNKINI &settings);
+// Whether the system's places are searched after the configured folder and the program folder (on;
+// tests turn it off to stand for a machine without the library).
+bool &TqslSearchesSystemPlaces();
 // The bound calls; only valid after LoadTQSLLibrary answered true.
 const TTqslApi &Tqsl();
 // Why the library is not loaded ("" when it is).

@@ -68,6 +68,36 @@ void MakeOwnQTHCurrent(TLogDBState &state, TTNKINI &settings, TProgramValues &va
     CheckQthUtcOffset(settings, values, timeDiff);
 }
 
+TOwnStationSnapshot TOwnStationSnapshot::Take(const TLogDBState &state, const TProgramValues &values)
+{
+    TOwnStationSnapshot s;
+    s.QTHId = state.CurrentMyQTHID;
+    s.CondId = state.CurrentMyWCondID;
+    s.EventId = state.CurrentMyEventID;
+    s.Longitude = state.MyLongitude;
+    s.Latitude = state.MyLatitude;
+    s.Locator = state.MyQTHLocator;
+    s.UtcOffset = values.ProgramUtcOffset;
+    return s;
+}
+
+void TOwnStationSnapshot::Restore(TLogDBState &state, TProgramValues &values) const
+{
+    const bool changed = state.CurrentMyQTHID != QTHId || state.MyLongitude != Longitude ||
+                         state.MyLatitude != Latitude || state.MyQTHLocator != Locator ||
+                         values.ProgramUtcOffset != UtcOffset;
+    state.CurrentMyQTHID = QTHId;
+    state.CurrentMyWCondID = CondId;
+    state.CurrentMyEventID = EventId;
+    state.MyLongitude = Longitude;
+    state.MyLatitude = Latitude;
+    state.MyQTHLocator = Locator;
+    values.ProgramUtcOffset = UtcOffset;
+    // The map, the distances and the QSO window's time read the own station again.
+    if (changed)
+        ++ownQTHChanges();
+}
+
 quint64 OwnQTHChangeCount()
 {
     return ownQTHChanges();

@@ -28,6 +28,20 @@ enum TOwnStationPage : int { PageQTH = 1, PageConditions = 2, PageEvents = 3, Pa
 // offset from its offset (asking once per combination, as the settings keep it).
 void MakeOwnQTHCurrent(TLogDBState &state, TTNKINI &settings, TProgramValues &values, qint32 qthId,
                        double longitude, double latitude, const QString &locator, double timeDiff);
+// The current own station whole (its ids, position, locator and the program's UTC offset), for a
+// choice that holds for one task only (an import): Restore puts every part back and tells the readers.
+struct TOwnStationSnapshot {
+    qint32 QTHId = 0;
+    qint32 CondId = 0;
+    qint32 EventId = 0;
+    double Longitude = 0;
+    double Latitude = 0;
+    QString Locator;
+    double UtcOffset = 0;
+
+    static TOwnStationSnapshot Take(const TLogDBState &state, const TProgramValues &values);
+    void Restore(TLogDBState &state, TProgramValues &values) const;
+};
 // How often an own QTH was made current, the same one again included (its call may have changed):
 // who keeps something of the current own station reads it again when this changes.
 quint64 OwnQTHChangeCount();

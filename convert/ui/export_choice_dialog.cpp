@@ -1,6 +1,7 @@
 #include "convert/ui/export_choice_dialog.h"
 
 #include "convert/logging.h"
+#include "core/base/help_topics.h"
 #include "core/base/settings_file.h"
 #include "core/base/text_patterns.h"
 #include "core/base/translate.h"
@@ -145,6 +146,8 @@ TExportChoiceForm::TExportChoiceForm(TExportXComponent &component, QWidget *pare
     : TBtnBottomDlg(parent), m_component(component)
 {
     setObjectName(QStringLiteral("ExportChoiceForm"));
+    // The page of help context 56: F1 and the Help button show it.
+    SetHelpKeyword(QString::fromUtf8(tnk::help::ExportRows));
     OKBtn()->setText(QStringLiteral("&Ok"));
     CancelBtn()->setText(QStringLiteral("&Cancel"));
 

@@ -72,6 +72,7 @@ QListWidget *ChoiceList(const QString &name, QWidget *parent)
     list->setDragEnabled(true);
     list->setDragDropMode(QAbstractItemView::DragOnly);
     list->setDefaultDropAction(Qt::CopyAction);
+    list->setProperty("tnkTextsByCode", true); // names of fields, bands and modes, never translated
     return list;
 }
 
@@ -406,6 +407,8 @@ TConvData *TAssgnFields::Converter() const
 
 void TAssgnFields::showEvent(QShowEvent *event)
 {
+    // In the operator's language, as every window of the program.
+    TranslateWindow(this);
     QDialog::showEvent(event);
     if (!m_activated)
         FormActivate();

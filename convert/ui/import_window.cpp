@@ -325,9 +325,7 @@ void TTNKConvForm::ConvButtonClick()
     }
     // The choice of working conditions applies to this import only.
     TLogDBState &state = LogDBState();
-    const qint32 qthBefore = state.CurrentMyQTHID;
-    const qint32 condBefore = state.CurrentMyWCondID;
-    const qint32 eventBefore = state.CurrentMyEventID;
+    const TOwnStationSnapshot before = TOwnStationSnapshot::Take(state, ProgramValues());
     try {
         AskWorkingConditions();
         m_converter->OwnQTHID = state.CurrentMyQTHID;
@@ -336,9 +334,7 @@ void TTNKConvForm::ConvButtonClick()
     } catch (const std::exception &error) {
         ShowErrorMessage(QString::fromUtf8(error.what()), this);
     }
-    state.CurrentMyQTHID = qthBefore;
-    state.CurrentMyWCondID = condBefore;
-    state.CurrentMyEventID = eventBefore;
+    before.Restore(state, ProgramValues());
     if (m_cancel)
         return;
 

@@ -29,7 +29,7 @@ QStringList DeliveredDataDirs()
     return dirs;
 }
 
-QStringList CopyMissingDeliveredFiles(const QStringList &sourceDirs, QStringList *failed)
+QStringList CopyMissingDeliveredFiles(const QStringList &sourceDirs, QStringList *failed, QStringList *causes)
 {
     const QDir target(ProgramDir());
     QStringList copied;
@@ -48,12 +48,16 @@ QStringList CopyMissingDeliveredFiles(const QStringList &sourceDirs, QStringList
                 continue;
             QDir().mkpath(QFileInfo(to).absolutePath());
             // A copy cut short (a full disk) never bears the file's name.
-            if (tnk::files::CopyFileWhole(from, to)) {
+            QString cause;
+            if (tnk::files::CopyFileWhole(from, to, &cause)) {
                 // The operator owns the copy, even when the delivered file was read-only.
                 QFile::setPermissions(to, QFile::permissions(to) | QFile::ReadOwner | QFile::WriteOwner);
                 copied.append(relative);
-            } else if (failed) {
-                failed->append(relative);
+            } else {
+                if (failed)
+                    failed->append(relative);
+                if (causes)
+                    causes->append(cause);
             }
         }
     }
@@ -70,13 +74,13 @@ bool CopyOlderSettingsFile()
     return tnk::files::CopyFileWhole(older, current);
 }
 
-bool PrepareProgramFolder(QStringList *failed)
+bool PrepareProgramFolder(QStringList *failed, QStringList *causes)
 {
     const QString dir = ProgramDir();
     if (!QDir().mkpath(dir + QStringLiteral("INI")))
         return false;
     CopyOlderSettingsFile();
-    CopyMissingDeliveredFiles(DeliveredDataDirs(), failed);
+    CopyMissingDeliveredFiles(DeliveredDataDirs(), failed, causes);
     return true;
 }
 

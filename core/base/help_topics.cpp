@@ -7,11 +7,12 @@ const QStringList &Pages()
     static const QStringList pages = [] {
         QStringList list;
         for (const char *page :
-             {Contents, Introduction, NewInVersion5, CreateLogDatabase, SaveRestoreDatabase, RoundTableQSO,
-              CallbookDatabase, QSOEntryVarStat, QSOEntryOptions, QSLManager, OwnStation, QSOGroups,
-              QueryDialog, DataModel, PivotTables, StatisticViews, PrintQSLCards, ImportQSOs, TelnetSupport,
-              QSOEntryWindow, LogbookView, CountryTable, WorldMap, CWType, InformationTable, DateTimeSimulation,
-              LOTWSupport, LOTWPreparation, LOTWDetail})
+             {Contents,         Introduction,       NewInVersion5,   CreateLogDatabase, SaveRestoreDatabase,
+              RoundTableQSO,    CallbookDatabase,   QSOEntryVarStat, QSOEntryOptions,   QSLManager,
+              OwnStation,       QSOGroups,          QueryDialog,     DataModel,         PivotTables,
+              StatisticViews,   PrintQSLCards,      ImportQSOs,      ExportRows,        TelnetSupport,
+              QSOEntryWindow,   LogbookView,        CountryTable,    WorldMap,          CWType,
+              InformationTable, DateTimeSimulation, LOTWSupport,     LOTWPreparation,   LOTWDetail})
             list << QString::fromUtf8(page);
         return list;
     }();

@@ -24,6 +24,7 @@ inline constexpr char PivotTables[] = "Pivot Tables.htm";
 inline constexpr char StatisticViews[] = "Statistics/Statistic Views.htm";
 inline constexpr char PrintQSLCards[] = "Printing/Print QSL Cards.htm";
 inline constexpr char ImportQSOs[] = "Import QSOs.htm";
+inline constexpr char ExportRows[] = "Export.htm";
 inline constexpr char TelnetSupport[] = "Internet and Telnet/Telnet Support.htm";
 inline constexpr char QSOEntryWindow[] = "QSO Entry/Frame of QSO Entry Window.htm";
 inline constexpr char LogbookView[] = "Logbook/Logbook View.htm";

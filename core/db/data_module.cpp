@@ -20,6 +20,7 @@
 #include "core/db/log_schema.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
@@ -91,20 +92,17 @@ bool ReadVersionInfo(TZDQ_ADOConnection &connection, const char *id, QString &in
 // A new log database in the program folder for a first start: schema, seeds and stored queries.
 void CreateDefaultLogDatabase(TLogDBState &state, const TProgramValues &values, const QString &fileName)
 {
-    try {
-        CreateNewLogDatabase(fileName);
+    // A half-made log would be taken for a good one at the next start.
+    CreateDatabaseWhole(fileName, [&](const QString &building) {
+        CreateNewLogDatabase(building);
         TZDQ_ADOConnection connection;
-        connection.SetDatabase(fileName);
+        connection.SetDatabase(building);
         connection.Open();
         QStringList errors;
         if (!CreateLogStoredQueries(state, values, connection, &errors))
             throw DbError(errors.join(u'\n'));
         connection.Close();
-    } catch (...) {
-        // A half-made log would be taken for a good one at the next start.
-        QFile::remove(fileName);
-        throw;
-    }
+    });
 }
 
 } // namespace
@@ -264,8 +262,19 @@ bool TdbformP::OpenLogDB(TTNKINI &ini, const QString &nameIn, bool ask)
     // A first start has no log yet: the program folder gets an empty one instead of a fatal end.
     if (!ask && name.isEmpty() && current.isEmpty()) {
         const QString fallback = ProgramDir() + DefaultLogDBName;
-        if (!QFileInfo::exists(fallback))
-            CreateDefaultLogDatabase(m_state, m_values, fallback);
+        if (!QFileInfo::exists(fallback)) {
+            try {
+                CreateDefaultLogDatabase(m_state, m_values, fallback);
+            } catch (const TFatalExit &) {
+                throw;
+            } catch (const std::exception &e) {
+                qCWarning(lcCoreDb) << "creating" << fallback << "failed:" << e.what();
+                FatalError(m_state, m_values,
+                           FormatPattern(TranslateText(QStringLiteral(
+                                             "Die TARNWICK-Datenbank %s kann nicht angelegt werden: %s")),
+                                         {QDir::toNativeSeparators(fallback), MessageOf(e)}));
+            }
+        }
         name = fallback;
     }
 
@@ -377,10 +386,26 @@ bool TdbformP::OpenStatDB(TTNKINI &ini, const QString &nameIn, bool ask)
     if (name.isEmpty() || !FileExists(name))
         name = ini.ReadString(QStringLiteral("COMMON"), QStringLiteral("STATDB"), fallback);
 
-    // The delivered statistics database is made here when the program folder lacks it.
-    if (!QFileInfo::exists(name) &&
-        SameFile(QFileInfo(name).absoluteFilePath(), QFileInfo(fallback).absoluteFilePath()))
-        CreateNewStatDatabase(fallback);
+    // The delivered statistics database is made here when the program folder lacks it. An empty file
+    // of its name is what an earlier version left on a full disk: it holds nothing and is made anew.
+    if (SameFile(QFileInfo(name).absoluteFilePath(), QFileInfo(fallback).absoluteFilePath())) {
+        const QFileInfo existing(fallback);
+        if (existing.exists() && existing.isFile() && existing.size() == 0 && !MyStatDB->Connected())
+            QFile::remove(fallback);
+        if (!QFileInfo::exists(fallback)) {
+            try {
+                CreateNewStatDatabase(fallback);
+            } catch (const TFatalExit &) {
+                throw;
+            } catch (const std::exception &e) {
+                qCWarning(lcCoreDb) << "creating" << fallback << "failed:" << e.what();
+                FatalError(m_state, m_values,
+                           FormatPattern(TranslateText(QStringLiteral(
+                                             "Die Statistik-Datenbank %s kann nicht angelegt werden: %s")),
+                                         {QDir::toNativeSeparators(fallback), MessageOf(e)}));
+            }
+        }
+    }
 
     const QString title = TranslateText(QStringLiteral("Statistic-DB"));
     const QString filter = QStringLiteral("Statistic-DB (*.MDB *.mdb)");

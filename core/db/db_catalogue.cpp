@@ -1,5 +1,7 @@
 #include "core/db/db_catalogue.h"
+
 #include "core/base/logging.h"
+#include "core/base/translate.h"
 
 #include "core/base/dialog_hooks.h"
 #include "core/db/file_replace.h"
@@ -124,6 +126,17 @@ QString TADOXCatalog::CompactTempFileName(const QString &fileName)
     return stem + QStringLiteral(".$mb");
 }
 
+namespace {
+
+// In the operator's language: the dictionary gives the native words of these two lines.
+QString CompactFailedText()
+{
+    return TranslateText(QStringLiteral("Error in compacting database.")) + u'\n' +
+           TranslateText(QStringLiteral("No changes made."));
+}
+
+} // namespace
+
 bool TADOXCatalog::CompactDatabase()
 {
     SetActive(false);
@@ -144,12 +157,12 @@ bool TADOXCatalog::CompactDatabase()
     // Another open connection would go on writing to the replaced file (the engine would refuse
     // a file in use, too).
     if (TZDQ_ADOConnection::FindOpenConnection(file)) {
-        ShowErrorMessage(QStringLiteral("Error in compacting database.\nNo changes made."));
+        ShowErrorMessage(CompactFailedText());
         return false;
     }
     // A copy left by an earlier run is stale: the database itself is only ever replaced whole.
     if (QFileInfo::exists(temp) && !QFile::remove(temp)) {
-        ShowErrorMessage(QStringLiteral("Error in compacting database.\nNo changes made."));
+        ShowErrorMessage(CompactFailedText());
         return false;
     }
     try {
@@ -161,15 +174,14 @@ bool TADOXCatalog::CompactDatabase()
             throw tnk::jet::DbError(QStringLiteral("The compacted copy could not be written to the disk."));
     } catch (const std::exception &error) {
         QFile::remove(temp);
-        ShowErrorMessage(QStringLiteral("Error in compacting database.\nNo changes made.\n") +
-                         QString::fromStdString(error.what()));
+        ShowErrorMessage(CompactFailedText() + u'\n' + QString::fromStdString(error.what()));
         return false;
     }
     // The rename replaces the old file in one step: there is no moment without a database file.
     QString error;
     if (!MoveDatabaseOver(temp, file, &error)) {
         QFile::remove(temp);
-        ShowErrorMessage(QStringLiteral("Error in compacting database.\nNo changes made.\n") + error);
+        ShowErrorMessage(CompactFailedText() + u'\n' + error);
         return false;
     }
     return true;

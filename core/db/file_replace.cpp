@@ -3,11 +3,13 @@
 #include "core/base/logging.h"
 #include "core/db/db_catalogue.h"
 #include "platform/files/whole_file.h"
+#include "platform/jet/jet_types.h"
 #include "platform/jet/journal_files.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <algorithm>
 #include <unistd.h>
@@ -147,10 +149,41 @@ void RemoveProgramFolderLeftovers(const QString &folder)
         const QString path = dir.filePath(name);
         if (tnk::files::IsUnfinishedFile(name)) {
             RemoveAndWarn(path, "unfinished file");
+            for (const QString &journal : tnk::jet::journalFiles(path))
+                RemoveAndWarn(journal, "unfinished file");
         } else if (name.endsWith(QLatin1String(".$mb"), Qt::CaseInsensitive)) {
             RemoveAndWarn(path, "leftover of a compaction");
             for (const QString &journal : tnk::jet::journalFiles(path))
                 RemoveAndWarn(journal, "leftover of a compaction");
         }
+    }
+}
+
+void CreateDatabaseWhole(const QString &fileName, const std::function<void(const QString &)> &build)
+{
+    // Named as the start's clean-up knows unfinished files, should the program be killed meanwhile.
+    static const QLatin1String letters("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
+    QString part;
+    do {
+        QString random;
+        for (int i = 0; i < 6; ++i)
+            random += letters[QRandomGenerator::global()->bounded(int(letters.size()))];
+        part = fileName + u'.' + random + QStringLiteral(".part");
+    } while (QFileInfo::exists(part));
+    const auto removePart = [&part] {
+        RemoveAndWarn(part, "unfinished database");
+        for (const QString &journal : tnk::jet::journalFiles(part))
+            RemoveAndWarn(journal, "unfinished database");
+    };
+    try {
+        build(part);
+    } catch (...) {
+        removePart();
+        throw;
+    }
+    QString error;
+    if (!MoveDatabaseOver(part, fileName, &error)) {
+        removePart();
+        throw tnk::jet::DbError(error);
     }
 }

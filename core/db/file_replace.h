@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // "_BAK" copy beside a database: its folder, the name cut at the first "." (cutAtFirstDot) or
 // without its last extension, then "_BAK.MDB".
 QString DatabaseBackupName(const QString &database, bool cutAtFirstDot);
@@ -46,3 +48,8 @@ void RemoveCompactLeftovers(const QString &database);
 // Removes what killed work left in the program folder: unfinished new files of any kind and the
 // copies of killed compactions with their journal files. For the start, before anything writes there.
 void RemoveProgramFolderLeftovers(const QString &folder);
+
+// Makes the new database `fileName` whole or not at all: `build` fills a file of its own beside it
+// (the name it is given), which takes `fileName` only once it is complete and closed. When `build`
+// throws or the file cannot take its name, nothing of it stays and the error goes on to the caller.
+void CreateDatabaseWhole(const QString &fileName, const std::function<void(const QString &)> &build);

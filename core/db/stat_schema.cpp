@@ -3,11 +3,10 @@
 #include "core/db/ado_connection.h"
 #include "core/db/data_module.h"
 #include "core/db/db_catalogue.h"
+#include "core/db/file_replace.h"
 #include "core/db/log_schema.h"
 #include "core/db/lookup_domain.h"
 #include "core/db/sql_script.h"
-
-#include <QFile>
 
 namespace {
 
@@ -82,10 +81,10 @@ const QStringList &CreateStatDBScript()
 
 void CreateNewStatDatabase(const QString &fileName)
 {
-    tnk::jet::createDatabaseFile(fileName);
-    try {
+    CreateDatabaseWhole(fileName, [](const QString &building) {
+        tnk::jet::createDatabaseFile(building);
         TZDQ_ADOConnection connection;
-        connection.SetDatabase(fileName);
+        connection.SetDatabase(building);
         connection.Open();
         tnk::jet::Connection &db = connection.Jet();
         db.beginTransaction();
@@ -97,8 +96,5 @@ void CreateNewStatDatabase(const QString &fileName)
         }
         db.commit();
         connection.Close();
-    } catch (...) {
-        QFile::remove(fileName);
-        throw;
-    }
+    });
 }

@@ -321,7 +321,13 @@ void TMainForm::FormCreate()
     ProgramValues().MainWindowHandle = this;
     const QString dir = ProgramDir();
     // The "INI" folder, the older version's settings file taken over, and the delivered files.
-    PrepareProgramFolder();
+    QStringList notCopied;
+    QStringList causes;
+    PrepareProgramFolder(&notCopied, &causes);
+    if (!notCopied.isEmpty()) {
+        m_missingDeliveredFile = dir + notCopied.constFirst();
+        m_missingDeliveredCause = causes.value(0);
+    }
 
     ProgramValues().ProgramVersion = QStringLiteral("5.6b");
     Initialized = false;
@@ -466,6 +472,12 @@ void TMainForm::DeferredStart()
         QApplication::processEvents();
         if (!self)
             return;
+        if (!m_missingDeliveredFile.isEmpty()) {
+            db.FatalError(
+                FormatPattern(TranslateText(QStringLiteral("Die Datei %s kann nicht angelegt werden: %s")),
+                              {QDir::toNativeSeparators(m_missingDeliveredFile), m_missingDeliveredCause}));
+            return;
+        }
         try {
             outcome = opened([&] { return db.OpenStatDB(QString(), false); });
         } catch (...) {

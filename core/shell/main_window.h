@@ -99,6 +99,11 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // A delivered file the program folder lacks and could not get (a full disk), and why; the start
+    // ends naming it before any database is made.
+    QString m_missingDeliveredFile;
+    QString m_missingDeliveredCause;
+
     void buildToolPanel();
     void buildStatusPanels();
     void FormCreate();

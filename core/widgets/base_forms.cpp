@@ -134,6 +134,9 @@ void translateWidget(QWidget *w)
         texts = translatedList(bar, "tabs", texts);
         for (int i = 0; i < bar->count(); ++i)
             bar->setTabText(i, texts[i]);
+    } else if (w->property("tnkTextsByCode").toBool() &&
+               (qobject_cast<QComboBox *>(w) || qobject_cast<QListWidget *>(w))) {
+        // Items that are data (field names, bands, actions), not the window's words.
     } else if (auto *c = qobject_cast<QComboBox *>(w); c && !c->isEditable()) {
         QStringList texts;
         for (int i = 0; i < c->count(); ++i)
@@ -315,7 +318,8 @@ QString TBtnBottomDlg::HelpKeyword() const
 
 void TBtnBottomDlg::HelpBtnClick()
 {
-    ShowHelpTopic(HelpKeyword());
+    // A dialog without a page of its own shows the main topic, as F1 does.
+    ShowHelpTopic(HelpKeywordOf(this));
 }
 
 TChildForm::TChildForm(QWidget *parent) : TTNKFormBase(parent, Qt::Dialog)

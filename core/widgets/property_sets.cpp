@@ -10,6 +10,7 @@
 #include "core/widgets/window_settings.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -194,6 +195,17 @@ bool TWindowselection::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_edit && event->type() == QEvent::FocusOut)
         EditExit();
     return TTNKBaseForm::eventFilter(watched, event);
+}
+
+void TWindowselection::keyPressEvent(QKeyEvent *event)
+{
+    // Escape is the Cancel button, not a plain close that would keep "Default".
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        done(kCancelResult);
+        return;
+    }
+    TTNKBaseForm::keyPressEvent(event);
 }
 
 void TWindowselection::DelBtnClick()

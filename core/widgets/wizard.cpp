@@ -213,7 +213,8 @@ QString TWizardForm::HelpKeyword() const
 
 void TWizardForm::HelpBtnClick()
 {
-    ShowHelpTopic(HelpKeyword());
+    // A page without a topic of its own shows the main topic, as F1 does.
+    ShowHelpTopic(HelpKeywordOf(this));
 }
 
 void TWizardForm::ResumeWizard(int result)

@@ -1,6 +1,7 @@
 #include "map/ui/map_window.h"
 
 #include "core/base/dialog_hooks.h"
+#include "core/base/help_topics.h"
 #include "core/base/program_environment.h"
 #include "core/base/settings_file.h"
 #include "core/base/translate.h"
@@ -133,6 +134,8 @@ TMapForm::TMapForm(const QString &configName, QWidget *parent) : TTNKBaseForm(pa
 {
     setObjectName(S("TMapForm"));
     setWindowTitle(S("Weltkarte"));
+    // The delivered help's page about the map.
+    SetWindowHelpKeyword(this, QString::fromUtf8(tnk::help::WorldMap));
     setAttribute(Qt::WA_DeleteOnClose);
     theWindow() = this;
 

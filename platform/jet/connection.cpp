@@ -3,9 +3,11 @@
 #include "platform/jet/bounded_statements.h"
 #include "platform/jet/jet_functions.h"
 #include "platform/jet/jet_text.h"
+#include "platform/jet/journal_files.h"
 #include "platform/jet/logging.h"
 #include "platform/jet/translator.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
@@ -765,9 +767,17 @@ void createDatabaseFile(const QString &fileName)
 {
     Connection c;
     c.open(fileName, OpenMode::CreateNew);
-    c.executeNative(QStringLiteral("PRAGMA user_version = 0"));
-    c.optimize();
-    c.close();
+    try {
+        c.executeNative(QStringLiteral("PRAGMA user_version = 0"));
+        c.optimize();
+        c.close();
+    } catch (...) {
+        // An empty or cut file would be taken for a database at the next opening.
+        c.close();
+        for (const QString &file : QStringList{fileName} + journalFiles(fileName))
+            QFile::remove(file);
+        throw;
+    }
 }
 
 void Connection::fail(const QString &context, const QString &sql) const

@@ -21,7 +21,7 @@ QString LibraryFileName(const QString &windowsName)
     return QStringLiteral("lib") + base + QStringLiteral(".so");
 }
 
-TLibrary::TLibrary(const QString &windowsName, const QStringList &folders)
+TLibrary::TLibrary(const QString &windowsName, const QStringList &folders, bool systemToo)
 {
     const QString file = LibraryFileName(windowsName);
     if (file == QLatin1String("lib.so")) {
@@ -32,10 +32,12 @@ TLibrary::TLibrary(const QString &windowsName, const QStringList &folders)
     for (const QString &folder : folders)
         if (!folder.isEmpty())
             candidates << QDir(folder).filePath(file);
-    if (file == QLatin1String("libtqsllib.so"))
-        candidates << QStringLiteral("/usr/lib/trustedqsl/libtqsllib.so");
-    // the system's own search
-    candidates << file;
+    if (systemToo) {
+        if (file == QLatin1String("libtqsllib.so"))
+            candidates << QStringLiteral("/usr/lib/trustedqsl/libtqsllib.so");
+        // the system's own search
+        candidates << file;
+    }
     for (const QString &path : candidates) {
         if (path.contains(QLatin1Char('/')) && !QFileInfo::exists(path))
             continue;

@@ -19,7 +19,9 @@ QString LibraryFileName(const QString &windowsName);
 class TLibrary {
 public:
     // Loads at once; IsLoaded tells whether it worked.
-    explicit TLibrary(const QString &windowsName, const QStringList &folders = {});
+    // `systemToo`: after the folders, the system's own places (Debian's folder of the library, the
+    // loader's search); off, only the folders count.
+    explicit TLibrary(const QString &windowsName, const QStringList &folders = {}, bool systemToo = true);
     ~TLibrary();
     TLibrary(const TLibrary &) = delete;
     TLibrary &operator=(const TLibrary &) = delete;

@@ -37,11 +37,46 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+// A map cell chosen from a list of names, or typed where the list is empty or lacks the name.
+class TLotwPickListDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QStringList Items;
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override
+    {
+        if (Items.isEmpty())
+            return QStyledItemDelegate::createEditor(parent, option, index);
+        auto *box = new QComboBox(parent);
+        box->setObjectName(QStringLiteral("MapPickBox"));
+        box->setEditable(true);
+        box->setInsertPolicy(QComboBox::NoInsert);
+        box->addItems(Items);
+        return box;
+    }
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        if (auto *box = qobject_cast<QComboBox *>(editor))
+            box->setCurrentText(index.data(Qt::EditRole).toString());
+        else
+            QStyledItemDelegate::setEditorData(editor, index);
+    }
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        if (auto *box = qobject_cast<QComboBox *>(editor))
+            model->setData(index, box->currentText(), Qt::EditRole);
+        else
+            QStyledItemDelegate::setModelData(editor, model, index);
+    }
+};
 
 namespace {
 
@@ -104,6 +139,21 @@ constexpr TMapItem kMaps[] = {{52, "BandConvTNKtoADIF", true},
                               {53, "ModeConvTNKtoADIF", true},
                               {54, "PropConvTNKtoADIF", false},
                               {55, "SatNameConvTNKtoADIF", false}};
+
+// One column of a log table, in the table's order.
+QStringList LogNames(const char *sql)
+{
+    QStringList names;
+    try {
+        tnk::jet::Query q = MainConnection().OpenQuery(QString::fromLatin1(sql));
+        while (q.next())
+            if (const QString name = q.value(0).toString().trimmed(); !name.isEmpty())
+                names << name;
+    } catch (const std::exception &e) {
+        qCWarning(lcQsl) << "names of the log for the LoTW maps:" << e.what();
+    }
+    return names;
+}
 
 const TMapItem *MapOf(int item)
 {
@@ -409,6 +459,10 @@ QWidget *TLOTWConvForm::BuildConfigurationPage()
     m_mapGrid = Named(new QTableWidget(0, 2), "MapGrid");
     m_mapGrid->setHorizontalHeaderLabels({Tr("TNK Value"), Tr("LOTW Value")});
     m_mapGrid->horizontalHeader()->setStretchLastSection(true);
+    m_logPicks = new TLotwPickListDelegate(m_mapGrid);
+    m_lotwPicks = new TLotwPickListDelegate(m_mapGrid);
+    m_mapGrid->setItemDelegateForColumn(0, m_logPicks);
+    m_mapGrid->setItemDelegateForColumn(1, m_lotwPicks);
     auto *mapButtons = new QHBoxLayout;
     auto *add = Named(new QPushButton(Tr("Add")), "MapAddButton");
     auto *remove = Named(new QPushButton(Tr("Delete")), "MapDeleteButton");
@@ -480,6 +534,8 @@ void TLOTWConvForm::CheckConfiguration()
 void TLOTWConvForm::ShowConfigItem(int item)
 {
     m_configItem = item;
+    m_logPicks->Items.clear();
+    m_lotwPicks->Items.clear();
     for (int i = 0; i < m_configTree->topLevelItemCount(); ++i)
         if (m_configTree->topLevelItem(i)->data(0, Qt::UserRole).toInt() == item)
             m_configTree->setCurrentItem(m_configTree->topLevelItem(i));
@@ -552,6 +608,14 @@ void TLOTWConvForm::ShowConfigItem(int item)
         }
     } else if (const TMapItem *map = MapOf(item)) {
         m_configPanels->setCurrentIndex(2);
+        // The LoTW column offers LoTW's names; the log column the log's bands or modes, else free text.
+        const QStringList *lotw[] = {&m_helper.LotwBands, &m_helper.LotwModes, &m_helper.LotwPropModes,
+                                     &m_helper.LotwSatellites};
+        m_lotwPicks->Items = *lotw[item - 52];
+        m_lotwPicks->Items.sort(Qt::CaseInsensitive);
+        m_logPicks->Items = item == 52   ? LogNames("select [band] from bands order by Low_Freq")
+                            : item == 53 ? LogNames("select Mode from Modes order by Mode")
+                                         : QStringList();
         const char *words[] = {"Band", "Mode", "Propagation Mode", "Satelliten-Name"};
         QString word = QString::fromLatin1(words[item - 52]);
         if (item >= 54)
@@ -577,13 +641,20 @@ void TLOTWConvForm::ShowConfigItem(int item)
 void TLOTWConvForm::SaveConfigItem()
 {
     if (m_configItem == 50) {
+        // The grid lists the certificates there are: a cleared password and that of a certificate no
+        // longer listed leave the key store.
+        QStringList calls;
         for (int row = 0; row < m_passwordGrid->rowCount(); ++row) {
             auto *edit = qobject_cast<QLineEdit *>(m_passwordGrid->cellWidget(row, 1));
             const QString call =
                 m_passwordGrid->item(row, 0) ? m_passwordGrid->item(row, 0)->text() : QString();
-            if (edit && !call.isEmpty() && !edit->text().isEmpty())
-                m_helper.SetCertificatePassword(call, edit->text());
+            if (!edit || call.isEmpty())
+                continue;
+            calls << call;
+            m_helper.SetCertificatePassword(call, edit->text());
         }
+        if (m_passwordGrid->rowCount() > 0)
+            m_helper.KeepCertificatePasswordsOf(calls);
         if (!m_webUser->text().trimmed().isEmpty() && !m_webPassword->text().isEmpty())
             m_helper.SaveWebLogin(m_webUser->text().trimmed(), m_webPassword->text());
     } else if (const TMapItem *map = MapOf(m_configItem)) {

@@ -22,6 +22,7 @@ class QTableWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TLOTWHelper;
+class TLotwPickListDelegate;
 
 class TLOTWConvForm : public QWidget {
     Q_OBJECT
@@ -93,6 +94,8 @@ private:
                 *m_delete = nullptr;
     QStackedWidget *m_configPanels = nullptr;
     QTableWidget *m_passwordGrid = nullptr, *m_stationGrid = nullptr, *m_mapGrid = nullptr;
+    // The pick lists of the map grid's log and LoTW columns.
+    TLotwPickListDelegate *m_logPicks = nullptr, *m_lotwPicks = nullptr;
 };
 
 // Opens the window (once) when TrustedQSL's library is there; otherwise says where to get it.

@@ -1,6 +1,7 @@
 #include "qsl/ui/qsl_manager_options.h"
 
 #include "core/base/dialog_hooks.h"
+#include "core/base/help_topics.h"
 #include "core/base/program_values.h"
 #include "core/base/settings_file.h"
 #include "core/base/translate.h"
@@ -50,6 +51,7 @@ TQSLMOptiondialog::TQSLMOptiondialog(QWidget *parent) : TBtnBottomDlg(parent)
 {
     setObjectName(S("TQSLMOptiondialog"));
     setWindowTitle(S("QSL-Manager Angaben"));
+    SetHelpKeyword(QString::fromUtf8(tnk::help::QSLManager));
     TTNKINI &ini = SettingsIni();
     const QString types = ini.ReadString(kSection, S("QSLMGRType")).toUpper();
     const QStringList words = types.split(QLatin1Char(','));

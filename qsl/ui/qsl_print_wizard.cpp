@@ -1,11 +1,12 @@
 #include "qsl/ui/qsl_print_wizard.h"
 
 #include "core/base/dialog_hooks.h"
-#include "core/db/data_module.h"
 #include "core/base/program_values.h"
 #include "core/base/settings_file.h"
 #include "core/base/translate.h"
+#include "core/db/data_module.h"
 #include "core/seams/logview_seam.h"
+#include "core/shell/main_window.h"
 #include "core/widgets/messages.h"
 #include "logview/ui/log_view_window.h"
 #include "qsl/logging.h"
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -48,9 +50,20 @@ QPushButton *Button(QWidget *parent, const char *name, const QString &text)
     return b;
 }
 
-// The main window's client area in global coordinates; the screen when there is none.
-QRect ClientArea()
+// The frame a window has in the main window's client area, or the window itself when it stands alone.
+QWidget *FrameOf(QWidget *window)
 {
+    QWidget *parent = window->parentWidget();
+    return parent && qobject_cast<QMdiSubWindow *>(parent) ? parent : window;
+}
+
+// The room of the frames: the client area in its own coordinates for a window in it, else the main
+// window's client area on the screen (the screen when there is none).
+QRect ClientArea(QWidget *window)
+{
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(FrameOf(window)))
+        if (QMdiArea *area = sub->mdiArea())
+            return QRect(QPoint(0, 0), area->viewport()->size());
     if (auto *main = qobject_cast<QMainWindow *>(ProgramValues().MainWindowHandle))
         if (QWidget *client = main->centralWidget())
             return QRect(client->mapToGlobal(QPoint(0, 0)), client->size());
@@ -80,9 +93,16 @@ void TQSLPrintWizardController::CreatePage(int index)
     case 1:
         Page = new TWIZQSLPrt1Form;
         break;
-    case 2:
-        Page = new TWIZQSLPrt2Form;
+    case 2: {
+        auto *page = new TWIZQSLPrt2Form;
+        Page = page;
+        // A page of its own inside the main window, beside the group view, while the wizard waits.
+        if (TMainForm *main = MainForm()) {
+            main->AddMdiChild(page);
+            page->Place();
+        }
         break;
+    }
     case 3:
         Page = new TWIZQSLPrt3Form;
         break;
@@ -178,14 +198,27 @@ TQSLPrintWizardController *TWIZQSLPrt2Form::Wizard() const
 void TWIZQSLPrt2Form::showEvent(QShowEvent *event)
 {
     TWizardForm::showEvent(event);
-    const QRect client = ClientArea();
-    move(client.left(), client.top() + 1);
-    resize(width(), std::max(200, client.height() - 80));
+    Place();
+    // Each activation of its frame in the client area puts the page back in its place.
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(FrameOf(this)); sub && !m_placedOnActivation) {
+        m_placedOnActivation = true;
+        connect(sub, &QMdiSubWindow::aboutToActivate, this, [this] { Place(); });
+    }
     if (!m_shown) {
         m_shown = true;
         QApplication::setOverrideCursor(Qt::WaitCursor);
         tnk::messages::post(this, MsgProgramCommand, 2, 0);
     }
+}
+
+void TWIZQSLPrt2Form::Place()
+{
+    QWidget *frame = FrameOf(this);
+    const QRect client = ClientArea(this);
+    if (frame->isMaximized() || frame->isMinimized())
+        frame->showNormal();
+    frame->move(client.left(), client.top() + 1);
+    frame->resize(frame->width(), std::max(200, client.height() - 80));
 }
 
 void TWIZQSLPrt2Form::DeferredInit()
@@ -254,10 +287,18 @@ void TWIZQSLPrt2Form::PlaceGroupView()
     QWidget *view = wizard ? wizard->GroupView.data() : nullptr;
     if (!view)
         return;
-    const QRect client = ClientArea();
-    QWidget *frame =
-        view->parentWidget() && view->parentWidget()->inherits("QMdiSubWindow") ? view->parentWidget() : view;
-    frame->setGeometry(x() + width(), y(), std::max(100, client.width() - width() - 10), height());
+    // Beside the page, in the page's own coordinates: both in the client area, or both on the screen.
+    QWidget *page = FrameOf(this);
+    QWidget *frame = FrameOf(view);
+    if (frame == view && page != this)
+        if (TMainForm *main = MainForm()) {
+            main->AddMdiChild(view);
+            frame = FrameOf(view);
+        }
+    const QRect client = ClientArea(this);
+    const QRect placed = page->geometry();
+    frame->setGeometry(placed.right() + 1, placed.top(), std::max(100, client.width() - placed.width() - 10),
+                       placed.height());
     frame->show();
     view->show();
 }

@@ -45,6 +45,8 @@ public:
     // Runs one group-view command (3, 24, 25, 26) when the report template exists.
     void RunCommand(int command);
     bool Started() const { return m_started; }
+    // At the client area's left edge, as high as it less 80 pixels; the width stays.
+    void Place();
 
     void done(int result) override;
 
@@ -63,6 +65,7 @@ private:
     QLineEdit *m_report = nullptr;
     bool m_started = false;
     bool m_shown = false;
+    bool m_placedOnActivation = false;
 };
 
 // Page 3: clear or keep the selection.

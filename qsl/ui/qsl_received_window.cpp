@@ -717,12 +717,8 @@ bool TQSLEINGANG_New::eventFilter(QObject *watched, QEvent *event)
             tnk::messages::post(this, MsgProgramCommand, CmdRefocusAfterKey);
             return true;
         case Qt::Key_F5:
-            if (!m_received->isChecked())
-                m_received->setChecked(true);
-            return true;
         case Qt::Key_F6:
-            if (!m_sent->isChecked())
-                m_sent->setChecked(true);
+            MarkByKey(key->key());
             return true;
         default:
             break;
@@ -732,6 +728,23 @@ bool TQSLEINGANG_New::eventFilter(QObject *watched, QEvent *event)
         tnk::messages::post(this, MsgProgramCommand, CmdRefocus);
     }
     return TLogViewWindow::eventFilter(watched, event);
+}
+
+void TQSLEINGANG_New::MarkByKey(int key)
+{
+    QCheckBox *box = key == Qt::Key_F5 ? m_received : m_sent;
+    if (!box->isChecked())
+        box->setChecked(true);
+}
+
+void TQSLEINGANG_New::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_F5 || event->key() == Qt::Key_F6) && event->modifiers() == Qt::NoModifier) {
+        MarkByKey(event->key());
+        event->accept();
+        return;
+    }
+    TLogViewWindow::keyPressEvent(event);
 }
 
 void TQSLEINGANG_New::closeEvent(QCloseEvent *event)

@@ -71,9 +71,13 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // F5 and F6 from whatever field of the window has the focus.
+    void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Ticks the received (F5) or sent (F6) box, once.
+    void MarkByKey(int key);
     void BuildPages();
     void ReadOwnSettings();
     void OpenDetailQueries(qint32 qsoNr);

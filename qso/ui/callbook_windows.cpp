@@ -595,6 +595,8 @@ TCallBookViewForm::TCallBookViewForm(QWidget *parent) : TTNKBaseForm(parent)
 {
     setObjectName(S("TCallBookViewForm"));
     setAttribute(Qt::WA_DeleteOnClose);
+    // The delivered help's page about the call books.
+    SetWindowHelpKeyword(this, QString::fromUtf8(tnk::help::CallbookDatabase));
     setWindowTitle(S("Calls in Callbook Table "));
     m_ini = new TFormINI(this);
     m_ini->SetSection(S("QSLMgrsCallView"));

@@ -229,11 +229,13 @@ void TEditQSOOptionDlg::Build()
     });
     connect(newBtn, &QPushButton::clicked, this, [this] { AddTypedAction(); });
     connect(editBtn, &QPushButton::clicked, this, [this] {
+        QString replaced;
         if (QListWidgetItem *item = m_actionList->currentItem()) {
-            m_actions.DeleteAction(item->text());
+            replaced = item->text();
+            m_actions.DeleteAction(replaced);
             m_changed = true;
         }
-        AddTypedAction();
+        AddTypedAction(replaced);
     });
     connect(deleteBtn, &QPushButton::clicked, this, [this] { DeleteSelectedAction(); });
     m_pages->addTab(actions, S("QSL &Aktionen"));
@@ -282,13 +284,38 @@ void TEditQSOOptionDlg::FillQSLRuleLists()
     m_actionList->addItems(names);
 }
 
-void TEditQSOOptionDlg::AddTypedAction()
+void TEditQSOOptionDlg::RefillKeepingRuleChoices(const QString &renamedFrom, const QString &renamedTo)
+{
+    QString chosen[4][2];
+    for (int r = 0; r < 4; ++r)
+        for (int m = 0; m < 2; ++m) {
+            chosen[r][m] = m_rules[r][m]->currentText();
+            if (!renamedFrom.isEmpty() && chosen[r][m] == renamedFrom)
+                chosen[r][m] = renamedTo;
+        }
+    m_actions.LoadActions();
+    const QStringList names = m_actions.Actions();
+    for (int r = 0; r < 4; ++r)
+        for (int m = 0; m < 2; ++m) {
+            QComboBox *box = m_rules[r][m];
+            box->clear();
+            box->addItems(names);
+            box->setCurrentIndex(chosen[r][m].isEmpty() ? -1 : int(names.indexOf(chosen[r][m])));
+        }
+    m_actionList->clear();
+    m_actionList->addItems(names);
+}
+
+void TEditQSOOptionDlg::AddTypedAction(const QString &replaced)
 {
     const QString action = m_actionEdit->text().left(10);
-    if (action.isEmpty())
+    if (action.isEmpty()) {
+        if (!replaced.isEmpty())
+            RefillKeepingRuleChoices();
         return;
+    }
     m_actions.AddAction(action);
-    FillQSLRuleLists();
+    RefillKeepingRuleChoices(replaced, action);
     m_changed = true;
 }
 
@@ -301,7 +328,7 @@ void TEditQSOOptionDlg::DeleteSelectedAction()
     m_actions.DeleteAction(action);
     m_changed = true;
     m_actionEdit->clear();
-    FillQSLRuleLists();
+    RefillKeepingRuleChoices();
     // QSOs of the log that carry it bring the name back.
     if (m_actions.Actions().contains(action))
         ShowInfoMessage(TranslateText(S("QSODelete")), this);

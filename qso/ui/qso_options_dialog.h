@@ -81,9 +81,12 @@ protected:
 private:
     void Build();
     void FillQSLRuleLists();
+    // The lists again after the actions changed; each rule box keeps what the operator chose there
+    // (`renamedFrom` becomes `renamedTo`), empty where its action is gone.
+    void RefillKeepingRuleChoices(const QString &renamedFrom = {}, const QString &renamedTo = {});
     void UpdateDupControls();
     void DeleteSelectedAction();
-    void AddTypedAction();
+    void AddTypedAction(const QString &replaced = {});
     QCheckBox *Check(QWidget *page, const char *name, const char *text);
 
     TEntryQSLActions &m_actions;

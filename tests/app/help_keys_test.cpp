@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -210,12 +211,39 @@ TEST_F(ProgramHelp, F1InEachWindowShowsItsPageInEachLanguage)
              return Child("TCtryTabForm");
          },
          Topic(tnk::help::CountryTable)},
-        {"map, which names no page",
+        {"map, with the delivered help's page about it",
          [&] {
              MenuItem("Landkarte1")->trigger();
              return Child("TMapForm");
          },
-         Topic(tnk::help::Introduction)},
+         Topic(tnk::help::WorldMap)},
+        {"call book view, with the delivered help's page about it",
+         [&] {
+             MenuItem("N52CallbookView1")->trigger();
+             return Child("TCallBookViewForm");
+         },
+         Topic(tnk::help::CallbookDatabase)},
+        {"backup of the log",
+         [&] {
+             onModal = pressInDialog(nullptr);
+             MenuItem("Sichern1")->trigger();
+             return nullptr;
+         },
+         Topic(tnk::help::SaveRestoreDatabase)},
+        {"ADIF import wizard",
+         [&] {
+             onModal = pressInDialog("FileEdit");
+             MenuItem("mnuADIF")->trigger();
+             return nullptr;
+         },
+         Topic(tnk::help::ImportQSOs)},
+        {"QSL manager settings",
+         [&] {
+             onModal = pressInDialog(nullptr);
+             MenuItem("QSLManager1")->trigger();
+             return nullptr;
+         },
+         Topic(tnk::help::QSLManager)},
         {"map's configuration",
          [&] {
              MenuItem("Landkarte1")->trigger();
@@ -303,6 +331,51 @@ TEST_F(ProgramHelp, F1InEachWindowShowsItsPageInEachLanguage)
         }
         main.reset();
     }
+}
+
+// The Help button of a dialog shows its page, or the main topic where it has none: never nothing.
+TEST_F(ProgramHelp, TheHelpButtonOfEachDialogShowsItsPage)
+{
+    const struct {
+        const char *item;
+        QString topic;
+    } cases[] = {
+        {"QSLManager1", Topic(tnk::help::QSLManager)},
+        {"HMnuDBComp", Topic(tnk::help::Introduction)},
+        {"TransceiverInterface2", Topic(tnk::help::Introduction)},
+    };
+    Start(0);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.item);
+        QString topic = QStringLiteral("no dialog");
+        onModal = [&](QDialog &dialog) {
+            dialog.show();
+            QApplication::processEvents();
+            auto *help = dialog.findChild<QAbstractButton *>(QStringLiteral("HelpBtn"));
+            if (!help || !help->isVisible()) {
+                topic = QStringLiteral("no Help button");
+                return int(QDialog::Rejected);
+            }
+            const qsizetype before = shown.size();
+            help->click();
+            if (shown.size() != before + 1) {
+                topic = QStringLiteral("%1 pages shown").arg(shown.size() - before);
+                return int(QDialog::Rejected);
+            }
+            topic = QDir(HtmlHelpViewer()->HelpFile()).relativeFilePath(shown.last().toLocalFile());
+            if (shown.last().hasFragment())
+                topic += u'#' + shown.last().fragment();
+            return int(QDialog::Rejected);
+        };
+        QAction *item = MenuItem(c.item);
+        ASSERT_NE(item, nullptr);
+        item->trigger();
+        QApplication::processEvents();
+        EXPECT_EQ(topic, c.topic);
+        onModal = nullptr;
+        CloseWindows();
+    }
+    main.reset();
 }
 
 // The help asked for in a dialog that stays on top of everything comes up in front of it.

@@ -9,6 +9,7 @@
 #include "core/base/process_exit.h"
 #include "core/base/program_environment.h"
 #include "core/base/settings_file.h"
+#include "core/base/translate.h"
 #include "core/db/data_module.h"
 #include "core/db/db_upgrade.h"
 #include "core/db/stat_schema.h"
@@ -171,7 +172,8 @@ TEST_F(ThroughTheProgram, TheQSLPrintWizardPrintsTheChosenCardsAndMarksThemSent)
     TWIZQSLPrt2Form *page = nullptr;
     ASSERT_TRUE(waitFor([&] {
         page = nullptr;
-        for (QWidget *w : QApplication::topLevelWidgets())
+        // a window of the main window's client area
+        for (QWidget *w : QApplication::allWidgets())
             if (auto *p = qobject_cast<TWIZQSLPrt2Form *>(w); p && p->isVisible() && p->Started())
                 page = p;
         return page != nullptr;
@@ -200,6 +202,8 @@ TEST_F(ThroughTheProgram, TheQSLPrintWizardPrintsTheChosenCardsAndMarksThemSent)
 
 TEST_F(ThroughTheProgram, ARuleSetInTheEntryOptionsDecidesTheNextProposalAndIsSaved)
 {
+    // The actions' names are the dictionary's words, as in the program.
+    LoadDictionary(-1, QStringLiteral(TNK_DATA_SOURCE_DIR "/TARNWIK5.MLD"));
     TQSOEdit *window = OpenQSOWindow();
     ASSERT_NE(window, nullptr);
     QString chosen;

@@ -3,6 +3,7 @@
 #include "adif_counting_fixture.h"
 #include "convert_fixture.h"
 
+#include "convert/adif_subdivisions.h"
 #include "convert/adif_tags.h"
 #include "convert/adif_writer.h"
 #include "convert/export_dataset.h"
@@ -252,6 +253,26 @@ TEST_F(AdifWriter, EveryTagTheWriterUsesIsReadBack)
     for (const char *stateTag : {"CNTY", "STATE", "VE_PROV", "P_SUB_REGION"}) {
         qint32 code = 0;
         EXPECT_TRUE(Util().Dictionary().Lookup(stateTag, code)) << stateTag;
+    }
+}
+
+// ADIF's regions: KO in Serbia, Kosovo and no entity; NONE in any entity; other codes only in their
+// own entity, everything else is a state.
+TEST(AdifRegion, RegionCodesGoOutAsRegionOnlyWhereAdifListsThem)
+{
+    const struct {
+        int dxcc;
+        const char *value, *tag, *written;
+    } cases[] = {
+        {296, "KO", "REGION", "KO"}, {522, "ko", "REGION", "KO"},     {0, "KO", "REGION", "KO"},
+        {230, "KO", "STATE", "KO"},  {230, "NONE", "REGION", "NONE"}, {291, "none", "REGION", "NONE"},
+        {206, "IV", "REGION", "IV"}, {248, "SY", "REGION", "SY"},     {230, "IV", "STATE", "IV"},
+        {291, "TX", "STATE", "TX"},
+    };
+    for (const auto &c : cases) {
+        const TAdifField field = AdifRegionField(c.dxcc, QString(), c.value);
+        EXPECT_EQ(field.Tag, c.tag) << c.dxcc << ' ' << c.value;
+        EXPECT_EQ(field.Value, c.written) << c.dxcc << ' ' << c.value;
     }
 }
 

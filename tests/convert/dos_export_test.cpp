@@ -2,9 +2,10 @@
 #include "convert_fixture.h"
 
 #include "convert/dos_export.h"
-#include "convert/v3_converter.h"
 #include "convert/export_dataset.h"
+#include "convert/v3_converter.h"
 #include "convert/v3_log_file.h"
+#include "core/base/translate.h"
 #include "core/db/data_module.h"
 #include "platform/files/whole_file.h"
 
@@ -122,6 +123,17 @@ TEST_F(DosExport, SaysOnceHowManyFieldsLostCharacters)
                                                       "DOS-Version nicht fassen kann; sie wurden als \"?\" "
                                                       "geschrieben.")
                                            .arg(expected)))
+        << boxTexts()[0].toStdString();
+    // In English the whole message is English.
+    LoadDictionary(0, QStringLiteral(TNK_DATA_SOURCE_DIR "/TARNWIK5.MLD"));
+    boxes.clear();
+    ASSERT_TRUE(exporter.ExportLog(home->file("LOST2.DAT"), false));
+    UnloadDictionary();
+    ASSERT_EQ(boxTexts().size(), 1);
+    EXPECT_TRUE(boxTexts()[0].endsWith(
+        QStringLiteral("\r\n\r\n%1 fields held characters the DOS version cannot hold; they were written as "
+                       "\"?\".")
+            .arg(expected)))
         << boxTexts()[0].toStdString();
 
     std::map<QByteArray, TV3LogRecord> byCall;

@@ -204,6 +204,26 @@ TEST_F(LotwSign, ALibraryLackingAnEntryPointIsNotLoaded)
     EXPECT_EQ(TqslEntryPoints().size(), 132u);
 }
 
+// A library that is not there yet is looked for again at the next call: once installed, it loads.
+TEST_F(LotwSign, AMissingLibraryIsLookedForAgainUntilItLoads)
+{
+    FreeLOTWHelper();
+    UnloadTQSLLibrary();
+    // A machine without the library: only the configured folder and the program folder are searched.
+    struct TSystemPlaces {
+        TSystemPlaces() { TqslSearchesSystemPlaces() = false; }
+        ~TSystemPlaces() { TqslSearchesSystemPlaces() = true; }
+    } noSystemPlaces;
+    SettingsIni().WriteString("LOTW", "TQSLLibrary", home->file("notyet/libtqsllib.so"));
+    EXPECT_FALSE(LoadTQSLLibrary(SettingsIni()));
+    EXPECT_FALSE(TqslLoadError().isEmpty());
+    EXPECT_FALSE(LoadTQSLLibrary(SettingsIni()));
+    SettingsIni().WriteString("LOTW", "TQSLLibrary", QStringLiteral(FAKE_TQSL_DIR) + "/libtqsllib.so");
+    EXPECT_TRUE(LoadTQSLLibrary(SettingsIni())) << TqslLoadError().toStdString();
+    EXPECT_TRUE(TqslLoadError().isEmpty());
+    EXPECT_TRUE(Helper().LibraryLoaded);
+}
+
 TEST(TrustedQslLibrary, DebiansLibraryBindsEveryEntryPoint)
 {
     const QString path = "/usr/lib/trustedqsl/libtqsllib.so";

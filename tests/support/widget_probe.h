@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -68,6 +69,19 @@ inline void TypeAndLeave(QWidget *field, const QString &keys)
     for (int i = 0; i < 8 && field->hasFocus(); ++i)
         KeyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_FALSE(field->hasFocus()) << field->objectName().toStdString();
+}
+
+// A left click at a point of the widget, pressed and released as the mouse does.
+inline void MouseClick(QWidget *target, const QPoint &at)
+{
+    const QPointF local(at);
+    const QPointF global(target->mapToGlobal(at));
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(target, &release);
 }
 
 } // namespace tnk::test

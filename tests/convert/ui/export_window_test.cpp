@@ -8,6 +8,8 @@
 #include "convert/ui/export_grid_adapters.h"
 #include "convert/ui/export_progress_window.h"
 #include "core/base/dialog_hooks.h"
+#include "core/base/help_topics.h"
+#include "core/base/program_environment.h"
 #include "core/base/settings_file.h"
 #include "core/seams/convert_seam.h"
 #include "platform/dataset/model.h"
@@ -19,6 +21,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -196,6 +199,29 @@ TEST_F(ChoiceDialog, StartsOnTheStoredTypeWhenAllowedElseOnTheFirst)
     EXPECT_EQ(types->currentIndex(), 0);
     EXPECT_EQ(types->findText(QStringLiteral("Rich Text")), -1);
     EXPECT_EQ(types->currentText(), ExportTypeDisplayName(TExportType::xMicrosoft_Word));
+}
+
+// The dialog's Help button shows the page about exporting, which the contexts of the delivered help
+// give for its help context 56, in each language.
+TEST_F(ChoiceDialog, HelpShowsTheExportPage)
+{
+    QStringList topics;
+    SetHelpViewerHook([&topics](const QString &topic) { topics << topic; });
+    TExportChoiceForm form(component);
+    Named<QPushButton>(form, "HelpBtn")->click();
+    SetHelpViewerHook({});
+    EXPECT_EQ(topics, QStringList{QString::fromUtf8(tnk::help::ExportRows)});
+    for (const char *folder : {"/help/", "/help/English/"}) {
+        QFile contexts(QStringLiteral(TNK_DATA_SOURCE_DIR) + QLatin1String(folder) +
+                       QStringLiteral("contexts.txt"));
+        ASSERT_TRUE(contexts.open(QIODevice::ReadOnly)) << folder;
+        EXPECT_TRUE(
+            QString::fromUtf8(contexts.readAll()).split(u'\n').contains(QStringLiteral("56=Export.htm")))
+            << folder;
+        EXPECT_TRUE(QFileInfo::exists(QStringLiteral(TNK_DATA_SOURCE_DIR) + QLatin1String(folder) +
+                                      QStringLiteral("Export.htm")))
+            << folder;
+    }
 }
 
 TEST_F(ChoiceDialog, ViewNeedsAProgramAndTheClipboardNeedsNoTarget)

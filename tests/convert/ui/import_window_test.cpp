@@ -2,14 +2,19 @@
 #include "convert/convert_fixture.h"
 #include "convert/text_converter.h"
 #include "convert/ui/convert_services.h"
+#include "convert/ui/field_assignment_dialog.h"
 #include "convert/ui/import_window.h"
 #include "convert/ui/import_wizards.h"
 #include "core/base/dialog_hooks.h"
+#include "core/base/program_values.h"
 #include "core/base/translate.h"
 #include "core/db/data_module.h"
 #include "core/seams/convert_seam.h"
 #include "core/widgets/messages.h"
 #include "country/callsign_analyser.h"
+#include "qso/own_station.h"
+#include "support/shown_texts.h"
+#include "support/widget_probe.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -198,6 +203,98 @@ TEST_F(ImportWindow, TheWizardHandsItsConverterToOneWindowForEachRun)
     QCoreApplication::sendPostedEvents(window, 0);
     EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK"), 5);
     EXPECT_EQ(conditionDialogs, 2);
+}
+
+// An own QTH chosen for one import holds for that import only: afterwards the station, its position,
+// its locator and the UTC offset are those from before, and who shows them reads them again.
+TEST_F(ImportWindow, TheOwnQTHChosenForAnImportIsPutBackWhole)
+{
+    Exec("UPDATE MYQTH SET MY_LATITUDE = 48.15, MY_LONGITUDE = 11.58, MY_QTHLOCATOR = 'JN58TD', "
+         "MY_TIMEDIFF = 1 WHERE MY_QTHID = 1");
+    Exec("INSERT INTO MYQTH (MY_QTHID, MY_Station, MY_CALL, MY_TIMEDIFF, MY_LATITUDE, MY_LONGITUDE, "
+         "MY_QTHLOCATOR, My_DefaultCondID, My_DefaultEventID) VALUES (9, 'Zanzibar', 'DL1AB/5H', 3, -6.16, "
+         "39.19, 'KI93MV', 0, 0)");
+    TLogDBState &state = LogDBState();
+    state.MyLatitude = 48.15;
+    state.MyLongitude = 11.58;
+    state.MyQTHLocator = "JN58TD";
+    ProgramValues().ProgramUtcOffset = 1;
+    const TOwnStationSnapshot before = TOwnStationSnapshot::Take(state, ProgramValues());
+    quint64 changesAfterChoice = 0;
+    onModal = [&](QDialog &dialog) {
+        if (!qobject_cast<TMyCondSelectionDLGForm *>(&dialog))
+            return int(QDialog::Rejected);
+        auto *box = dialog.findChild<QComboBox *>("MyQTHBox");
+        EXPECT_NE(box, nullptr);
+        if (!box)
+            return int(QDialog::Rejected);
+        box->setFocus();
+        tnk::test::KeyClicks(box, "Zan");
+        EXPECT_EQ(box->currentText(), "Zanzibar");
+        EXPECT_EQ(state.MyQTHLocator, "KI93MV");
+        changesAfterChoice = OwnQTHChangeCount();
+        tnk::test::KeyClick(box, Qt::Key_Return);
+        return dialog.result();
+    };
+    auto reader = std::make_unique<TConvADIF>();
+    reader->InputFile = WriteFile("log.adi", 3);
+    auto *window = new TTNKConvForm;
+    window->SetConverter(std::move(reader));
+    window->show();
+    window->ConvButtonClick();
+
+    EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK WHERE L_MyQTHID = 9"), 3);
+    EXPECT_EQ(state.CurrentMyQTHID, before.QTHId);
+    EXPECT_EQ(state.CurrentMyWCondID, before.CondId);
+    EXPECT_EQ(state.CurrentMyEventID, before.EventId);
+    EXPECT_EQ(state.MyLatitude, before.Latitude);
+    EXPECT_EQ(state.MyLongitude, before.Longitude);
+    EXPECT_EQ(state.MyQTHLocator, before.Locator);
+    EXPECT_EQ(ProgramValues().ProgramUtcOffset, before.UtcOffset);
+    EXPECT_GT(OwnQTHChangeCount(), changesAfterChoice);
+}
+
+// With English chosen the import's windows speak English: the window itself, the field assignment
+// with its pages and the wizard's last page.
+TEST_F(ImportWindow, TheImportWindowsShowEnglish)
+{
+    LoadDictionary(0, QStringLiteral(TNK_DATA_SOURCE_DIR "/TARNWIK5.MLD"));
+    // German texts left, and English ones that do not show.
+    const auto german = [](QWidget &window, const QStringList &english = {}) {
+        window.show();
+        QCoreApplication::processEvents();
+        const QStringList texts = tnk::test::ShownTexts(&window);
+        QStringList left;
+        for (const QString &text : texts)
+            if (tnk::test::LooksGerman(text))
+                left << text;
+        for (const QString &text : english)
+            if (!texts.contains(text))
+                left << QStringLiteral("missing: ") + text;
+        window.hide();
+        return left;
+    };
+    auto *importWindow = new TTNKConvForm;
+    EXPECT_EQ(german(*importWindow, {"Step:"}), QStringList()) << "import window";
+    delete importWindow;
+    TAssgnFields fields(TAssgnFields::FieldPage);
+    fields.FormActivate();
+    EXPECT_EQ(german(fields, {"Assign the import fields to the TARNWICK fields", "Cancel", "Help"}),
+              QStringList())
+        << "field assignment";
+    TConvAdifWizardController wizard;
+    TWizardConvOpenFile open;
+    TWizardConvOpenFld fld;
+    TWizardv3Finish finish;
+    for (TConvWizardPage *page : std::initializer_list<TConvWizardPage *>{&open, &fld, &finish}) {
+        page->Controller = &wizard;
+        page->FormActivate();
+        EXPECT_EQ(
+            german(*page, page == &finish ? QStringList{"Kind of import:", "Database:"} : QStringList()),
+            QStringList())
+            << page->objectName().toStdString();
+    }
+    UnloadDictionary();
 }
 
 TEST_F(ImportWindow, EnterInTheWorkingConditionsTakesThem)

@@ -1,9 +1,11 @@
 #include "core/db/data_module.h"
 #include "core/shell/core_services.h"
 
+#include "core/base/delivered_files.h"
 #include "core/base/program_environment.h"
 #include "core/base/program_values.h"
 #include "core/base/settings_file.h"
+#include "core/base/translate.h"
 #include "core/db/db_catalogue.h"
 #include "core/db/file_replace.h"
 #include "core/db/stat_schema.h"
@@ -14,14 +16,22 @@
 #include "core/shell/startup.h"
 #include "core/widgets/messages.h"
 #include "platform/messages/window_messages.h"
+#include "support/small_disk.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
 
 using namespace tnk::test;
 
@@ -83,6 +93,103 @@ TEST_F(DataModule, FirstStartCreatesTheDatabasesAndInitializes)
     EXPECT_EQ(LogDBState().LogDBFileName, logFile);
     EXPECT_EQ(LogDBState().LogDBConnectionString, module.MTNKDB->ConnectionString());
     EXPECT_EQ(LogDBState().CurrentMyQTHID, 1); // the new log's own station
+}
+
+// A first start on a disk with no or little room ends naming the file it could not make and why, and
+// leaves nothing half made; once the disk has room (the same folder, the same files) the next start
+// works.
+TEST_F(DataModule, AFirstStartOnAFullDiskLeavesNothingHalfMadeAndTheNextStartWorks)
+{
+    RegisterCoreServices();
+    const auto start = [this] {
+        ResetSettingsIni();
+        ResetDBForm();
+        boxes.clear();
+        exitCodes.clear();
+        auto main = std::make_unique<TMainForm>();
+        try {
+            tnk::messages::send(main.get(), MsgProgramCommand, 2, 0);
+        } catch (const TFatalExit &) {
+            // the message was shown and the exit recorded
+        }
+        return main;
+    };
+    const auto copyFiles = [](const QString &from, const QString &to) {
+        QDirIterator it(from, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            const QString target = QDir(to).filePath(QDir(from).relativeFilePath(file));
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(target).absolutePath()));
+            ASSERT_TRUE(QFile::copy(file, target)) << target.toStdString();
+        }
+    };
+    // The delivered files take their room first; then the databases are made.
+    qint64 delivered = 0;
+    for (const QString &folder : DeliveredDataDirs()) {
+        QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            delivered += QFileInfo(it.next()).size();
+    }
+    for (const qint64 room : {qint64(0), qint64(100) * 1024, delivered + 200 * 1024}) {
+        SCOPED_TRACE(room);
+        TempHome folder;
+        auto disk = std::make_unique<SmallDisk>(folder.path(), std::max(room, qint64(64) * 1024));
+        if (!disk->Mounted())
+            GTEST_SKIP() << "no small disk here: " << disk->Reason().toStdString();
+        if (room == 0)
+            disk->Fill();
+        std::unique_ptr<TMainForm> main = start();
+        EXPECT_FALSE(main->Initialized);
+        EXPECT_EQ(exitCodes, std::vector<int>{999});
+        ASSERT_EQ(boxes.size(), 1u) << boxTexts().join(u'|').toStdString();
+        // The message names the missing file and says why.
+        const QString text = boxes[0].text;
+        const QRegularExpression named(QRegularExpression::escape(folder.path()) + QStringLiteral("/(\\S+)"));
+        const QRegularExpressionMatch match = named.match(text);
+        ASSERT_TRUE(match.hasMatch()) << text.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(folder.file(match.captured(1)))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))) ||
+                    text.contains(QStringLiteral("disk is full")))
+            << text.toStdString();
+        main.reset();
+        ResetDBForm();
+        QFile::remove(folder.file(QStringLiteral("filler")));
+        // What stays is whole: no empty or unfinished file, and each database holds its tables.
+        QDirIterator it(folder.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            const QString relative = QDir(folder.path()).relativeFilePath(file);
+            EXPECT_GT(QFileInfo(file).size(), 0) << relative.toStdString();
+            EXPECT_FALSE(relative.endsWith(QLatin1String(".part"))) << relative.toStdString();
+            if (relative.endsWith(QLatin1String(".MDB"))) {
+                tnk::jet::Connection db;
+                db.open(file, tnk::jet::OpenMode::ReadOnly);
+                EXPECT_FALSE(db.localTableNames().isEmpty()) << relative.toStdString();
+            }
+        }
+        // Room is made: the same files in the same folder on a disk with room.
+        QTemporaryDir kept;
+        copyFiles(folder.path(), kept.path());
+        disk.reset();
+        copyFiles(kept.path(), folder.path());
+
+        main = start();
+        EXPECT_TRUE(main->Initialized) << boxTexts().join(u'|').toStdString();
+        EXPECT_TRUE(exitCodes.empty());
+        EXPECT_TRUE(DBForm().MyStatDB->TableOrViewExists(QStringLiteral("STD_STAT")));
+        EXPECT_TRUE(DBForm().MTNKDB->TableOrViewExists(QStringLiteral("Logbook")));
+        main.reset();
+        ResetDBForm();
+    }
+}
+
+// An empty statistics database, as an earlier start on a full disk left it, is made anew.
+TEST_F(DataModule, AnEmptyStatisticsDatabaseIsMadeAnew)
+{
+    home->writeFile(QStringLiteral("DEZOZIV.MDB"), QByteArray());
+    EXPECT_TRUE(DBForm().OpenStatDB(SettingsIni(), QString(), false));
+    EXPECT_TRUE(boxes.empty()) << boxTexts().join(u'|').toStdString();
+    EXPECT_TRUE(DBForm().MyStatDB->TableOrViewExists(QStringLiteral("STD_STAT")));
 }
 
 TEST_F(DataModule, TheStatusLineCountFollowsEverySavedQSOAndEveryImport)
@@ -384,6 +491,7 @@ TEST_F(DataModule, TransactionGuardHasOneLevel)
 
 TEST_F(DataModule, ASilentEngineIsFatalOtherConnectErrorsPassOn)
 {
+    LoadDictionary(-1, QStringLiteral(TNK_DATA_SOURCE_DIR "/TARNWIK5.MLD")); // the message is a key's text
     TdbformP &module = DBForm();
     module.MTNKDB->SetDatabase(home->file(QStringLiteral("gone.mdb")));
     EXPECT_THROW(module.Connect(SettingsIni()), tnk::jet::DbError);

@@ -1,12 +1,14 @@
 #include "core/fixtures/shell_fixture.h"
 
 #include "core/base/settings_file.h"
+#include "core/base/translate.h"
 #include "core/shell/main_window.h"
 #include "core/widgets/base_forms.h"
 #include "core/widgets/confirm_dialogs.h"
 #include "core/widgets/form_registry.h"
 #include "core/widgets/property_sets.h"
 #include "core/widgets/window_settings.h"
+#include "support/widget_probe.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -181,4 +183,54 @@ TEST_F(PropertySets, ConfirmationsFillTheNameAndAnswerYesOnly)
     EXPECT_TRUE(ConfirmSave(QStringLiteral("Y")));
     boxAnswer = TMsgBox::Cancel;
     EXPECT_FALSE(ConfirmSave(QStringLiteral("Y")));
+}
+
+// The confirmations speak the operator's language, with the name in place of the text's one "%s".
+TEST_F(PropertySets, ConfirmationsAreInTheChosenLanguage)
+{
+    const struct {
+        int language;
+        bool (*confirm)(const QString &);
+        const char *text;
+    } cases[] = {
+        {0, ConfirmDelete, "Do you really want to delete \"Contest\"?"},
+        {0, ConfirmChange, "Do you really want to change \"Contest\"?"},
+        {0, ConfirmSave, "Do you want to save \"Contest\"?"},
+        {-1, ConfirmDelete, "Soll \"Contest\" wirklich gelöscht werden?"},
+        {-1, ConfirmChange, "Soll \"Contest\" wirklich geändert werden?"},
+        {-1, ConfirmSave, "Soll \"Contest\" gespeichert werden?"},
+    };
+    for (const auto &c : cases) {
+        LoadDictionary(c.language, QStringLiteral(TNK_DATA_SOURCE_DIR "/TARNWIK5.MLD"));
+        boxes.clear();
+        c.confirm(QStringLiteral("Contest"));
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_EQ(boxes[0], QString::fromUtf8(c.text));
+    }
+}
+
+// Escape in the chooser is Cancel: the caller gets the cancel mark, not the standard set.
+TEST_F(PropertySets, EscapeInTheChooserCancels)
+{
+    TTNKINI &ini = SettingsIni();
+    ini.WriteString(QStringLiteral("LOGVIEW"), QStringLiteral("LOGVIEW1"), QStringLiteral("Alle QSOs"));
+    ini.WriteString(QStringLiteral("LOGVIEW1"), QStringLiteral("FormClass"),
+                    QStringLiteral("TGridLogWindow"));
+    for (const char *focus : {"SearchList", "Edit1"}) {
+        onModal = [&](QDialog &d) {
+            d.show();
+            QWidget *field = d.findChild<QWidget *>(QString::fromLatin1(focus));
+            EXPECT_NE(field, nullptr);
+            if (field) {
+                field->setFocus();
+                tnk::test::KeyClick(field, Qt::Key_Escape);
+            }
+            return d.result();
+        };
+        EXPECT_EQ(ChooseWindowPropertySet(QStringLiteral("LOGVIEW"), QStringLiteral("Log")), WindowCancelled)
+            << focus;
+        QString description;
+        EXPECT_EQ(EditPropertySet(QStringLiteral("LOGVIEW"), QString(), description, 255), WindowCancelled)
+            << focus;
+    }
 }

@@ -1,6 +1,7 @@
 #include "core/base/program_environment.h"
 #include "core/base/program_values.h"
 #include "core/base/settings_file.h"
+#include "core/base/translate.h"
 #include "core/fixtures/log_db_fixture.h"
 #include "core/shell/main_window.h"
 #include "logview/report_preview.h"
@@ -470,6 +471,8 @@ void Choose(QWidget *window, const char *list, const QString &text)
 
 TEST_F(ReportWindowTest, AReportDesignedOnTheWizardsPagesIsSavedReadBackAndPrinted)
 {
+    // The refusal below reads in German, the dictionary's native words.
+    LoadDictionary(-1, QStringLiteral(TNK_DATA_SOURCE_DIR "/TARNWIK5.MLD"));
     const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
     ASSERT_FALSE(pdftotext.isEmpty()) << "poppler-utils is installed by scripts/setup";
     // Band ids: 1 160m, 5 20m.

@@ -4,6 +4,8 @@
 #include "core/fixtures/shell_fixture.h"
 #include "core/seams/logview_seam.h"
 #include "core/seams/not_available.h"
+#include "core/shell/main_window.h"
+#include "core/shell/startup.h"
 #include "core/widgets/messages.h"
 #include "country/band_list.h"
 #include "qsl/qsl_fixture.h"
@@ -16,6 +18,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -113,7 +117,7 @@ protected:
         TWIZQSLPrt2Form *page = nullptr;
         waitFor([&] {
             page = nullptr;
-            for (QWidget *w : QApplication::topLevelWidgets())
+            for (QWidget *w : QApplication::allWidgets())
                 if (auto *p = qobject_cast<TWIZQSLPrt2Form *>(w); p && p->isVisible())
                     page = p;
             return page && page->Started();
@@ -123,7 +127,7 @@ protected:
     bool PrintPageClosed()
     {
         return waitFor([] {
-            for (QWidget *w : QApplication::topLevelWidgets())
+            for (QWidget *w : QApplication::allWidgets())
                 if (qobject_cast<TWIZQSLPrt2Form *>(w))
                     return false;
             return true;
@@ -227,6 +231,66 @@ TEST_F(QslPrintWizard, AKeptSelectionOpensOnPageZeroAndIsReplacedOnlyBySelecting
     EXPECT_TRUE(PrintPageClosed());
     EXPECT_EQ(pages, QStringList({"WIZQSLPrtForm", "WIZQSLPrt1Form", "WIZQSLPrt3Form"}));
     EXPECT_TRUE(Selected().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// With the main window there, the print page is a window of its client area at the area's left edge,
+// and the group view stands beside it inside the area, at the page's height.
+TEST_F(QslPrintWizard, ThePrintPageIsInTheMainWindowWithTheGroupViewBesideIt)
+{
+    TMainForm main;
+    main.resize(1400, 900);
+    main.show();
+    // The group views belong to the test: taken out before the main window goes.
+    struct TGiveBack {
+        std::vector<std::unique_ptr<QWidget>> &views;
+        ~TGiveBack()
+        {
+            for (auto &view : views)
+                view.reset();
+            ResetStartupServices();
+        }
+    } giveBack{views};
+    ProgramValues().MainWindowHandle = &main;
+    StartupServices().ContinueWizard = [](qintptr controller) {
+        TAbstractWizardCtrl::ContinueWizard(controller);
+    };
+    script["WIZQSLPrt1Form"] = {"FwdBtn"};
+    script["WIZQSLPrt3Form"] = {"KeepBtn"};
+    RunQSLPrintWizard();
+    TWIZQSLPrt2Form *page = PrintPage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(page->isWindow());
+    auto *pageFrame = qobject_cast<QMdiSubWindow *>(page->parentWidget());
+    ASSERT_NE(pageFrame, nullptr);
+    EXPECT_EQ(pageFrame->mdiArea(), main.MdiArea());
+    const QSize room = main.MdiArea()->viewport()->size();
+    EXPECT_EQ(pageFrame->pos(), QPoint(0, 1));
+    EXPECT_EQ(pageFrame->height(), room.height() - 80);
+
+    ASSERT_EQ(views.size(), 1u);
+    ASSERT_TRUE(waitFor([&] { return views[0]->isVisible(); }));
+    auto *viewFrame = qobject_cast<QMdiSubWindow *>(views[0]->parentWidget());
+    ASSERT_NE(viewFrame, nullptr);
+    EXPECT_EQ(viewFrame->mdiArea(), main.MdiArea());
+    const QRect beside = viewFrame->geometry();
+    EXPECT_EQ(beside.left(), pageFrame->geometry().right() + 1);
+    EXPECT_EQ(beside.top(), pageFrame->geometry().top());
+    EXPECT_EQ(beside.height(), pageFrame->height());
+    EXPECT_EQ(beside.width(), room.width() - pageFrame->width() - 10);
+
+    // Moved away and activated again, the page goes back to its place.
+    pageFrame->move(200, 150);
+    main.MdiArea()->setActiveSubWindow(viewFrame);
+    main.MdiArea()->setActiveSubWindow(pageFrame);
+    EXPECT_EQ(pageFrame->pos(), QPoint(0, 1));
+
+    control<QPushButton>(page, "FwdBtn")->click();
+    EXPECT_TRUE(PrintPageClosed());
+    EXPECT_EQ(pages.last(), "WIZQSLPrt3Form");
 }
 
 } // namespace

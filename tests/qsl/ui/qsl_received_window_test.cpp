@@ -400,6 +400,36 @@ TEST_F(ReceivedWindow, F5MarksOnceAndUntickingTakesTheCardBack)
     EXPECT_EQ(Day(1, "L_QSL_Send_date"), QDate::currentDate());
 }
 
+// F5 and F6 work from every field of the window that takes the focus, not only the grid and search.
+TEST_F(ReceivedWindow, F5AndF6WorkFromEveryFieldOfTheWindow)
+{
+    Open();
+    TypeSearch("dl2");
+    ASSERT_EQ(window->CurrentQSONr(true), 1);
+    auto *received = control<QCheckBox>(window, "ReceivedBox");
+    auto *sent = control<QCheckBox>(window, "SentBox");
+    int fields = 0;
+    for (QWidget *field : window->findChildren<QWidget *>()) {
+        if (field->focusPolicy() == Qt::NoFocus || !field->isEnabled() || !field->isVisible() ||
+            field->focusProxy())
+            continue;
+        ++fields;
+        for (const auto &[key, box] : {std::pair{Qt::Key_F5, received}, std::pair{Qt::Key_F6, sent}}) {
+            if (box->isChecked())
+                box->click(); // unticked with the mouse
+            ASSERT_FALSE(box->isChecked());
+            field->setFocus();
+            tnk::test::KeyClick(field, key);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(box->isChecked()) << field->objectName().toStdString() << " "
+                                          << field->metaObject()->className() << " key " << key;
+        }
+    }
+    EXPECT_GT(fields, 3);
+    EXPECT_EQ(Field(1, "L_QSL_RECEIVED").toInt(), 1);
+    EXPECT_EQ(Field(1, "L_QSL_SEND").toInt(), 1);
+}
+
 TEST_F(ReceivedWindow, ReplyRulesApplyOnlyToUnansweredCards)
 {
     Open();

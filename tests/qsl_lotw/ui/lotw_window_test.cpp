@@ -10,13 +10,17 @@
 #include "core/base/program_values.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDate>
 #include <QDateEdit>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableWidget>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -47,6 +51,16 @@ protected:
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         return done();
     }
+    // The editor the grid opened on its current cell.
+    static QWidget *Editor(QTableWidget *grid)
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const QModelIndex index = grid->currentIndex();
+        for (QWidget *child : grid->viewport()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (child->isVisible() && child->geometry().intersects(grid->visualRect(index)))
+                return child;
+        return nullptr;
+    }
     std::unique_ptr<TLOTWConvForm> form;
 };
 
@@ -68,6 +82,124 @@ TEST_F(LotwWindow, AMissingStationOrWebPasswordOpensTheConfiguration)
     Open();
     EXPECT_EQ(Page(), 0);
     EXPECT_EQ(form->CurrentStep(), 4);
+}
+
+// The name maps offer pick lists: the LoTW column LoTW's names (sorted), the log column the log's
+// bands (52) or modes (53), free text for the propagation modes and satellites.
+TEST_F(LotwWindow, TheNameMapsOfferPickLists)
+{
+    Open();
+    auto *tree = Child<QTreeWidget>("ConfigTree");
+    auto *grid = Child<QTableWidget>("MapGrid");
+    const auto pickList = [&](int column) -> QStringList {
+        grid->setCurrentCell(grid->rowCount() - 1, column);
+        grid->setFocus();
+        tnk::test::KeyClick(grid, Qt::Key_F2);
+        QWidget *editor = Editor(grid);
+        QStringList items;
+        if (auto *box = qobject_cast<QComboBox *>(editor)) {
+            for (int i = 0; i < box->count(); ++i)
+                items << box->itemText(i);
+        } else if (!qobject_cast<QLineEdit *>(editor)) {
+            ADD_FAILURE() << "no editor in column " << column;
+        }
+        tnk::test::KeyClick(editor ? editor : grid, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        return items;
+    };
+    const auto logBands = [this] {
+        QStringList names;
+        tnk::jet::Query q = MainConnection().OpenQuery("select [band] from bands order by Low_Freq");
+        while (q.next())
+            names << q.value(0).toString().trimmed();
+        return names;
+    }();
+    ASSERT_FALSE(logBands.isEmpty());
+    const struct {
+        int row; // in the configuration tree
+        QStringList log, lotw;
+    } cases[] = {
+        {2, logBands, {"20M", "2M", "70CM", "SUBMM"}},
+        {3, {}, {"CW", "FT8", "SSB"}}, // the log's modes are checked below
+        {4, {}, {"EME", "SAT"}},
+        {5, {}, {"AO-7=AMSAT-OSCAR 7", "QO-100=Es'hail-2"}},
+    };
+    for (const auto &c : cases) {
+        QTreeWidgetItem *item = tree->topLevelItem(c.row);
+        tnk::test::MouseClick(tree->viewport(), tree->visualItemRect(item).center());
+        ASSERT_EQ(form->CurrentConfigItem(), 50 + c.row);
+        Child<QPushButton>("MapAddButton")->click();
+        const QStringList log = pickList(0);
+        if (c.row == 3)
+            EXPECT_TRUE(log.contains("CW") && log.contains("SSB")) << log.join(',').toStdString();
+        else
+            EXPECT_EQ(log, c.log) << c.row;
+        EXPECT_EQ(pickList(1), c.lotw) << c.row;
+    }
+
+    // A pair picked and typed is stored when the item is left.
+    tnk::test::MouseClick(tree->viewport(), tree->visualItemRect(tree->topLevelItem(2)).center());
+    Child<QPushButton>("MapAddButton")->click();
+    for (const auto &[column, typed] : {std::pair{0, QString("20m")}, std::pair{1, QString("20M")}}) {
+        grid->setCurrentCell(grid->rowCount() - 1, column);
+        grid->setFocus();
+        tnk::test::KeyClick(grid, Qt::Key_F2);
+        auto *box = qobject_cast<QComboBox *>(Editor(grid));
+        ASSERT_NE(box, nullptr);
+        box->lineEdit()->selectAll();
+        tnk::test::KeyClicks(box->lineEdit(), typed);
+        tnk::test::KeyClick(box, Qt::Key_Return);
+        QCoreApplication::processEvents(); // the grid takes the value once the editor closes
+        EXPECT_EQ(grid->item(grid->rowCount() - 1, column) ? grid->item(grid->rowCount() - 1, column)->text()
+                                                           : QString("(none)"),
+                  typed);
+    }
+    tnk::test::MouseClick(tree->viewport(), tree->visualItemRect(tree->topLevelItem(3)).center());
+    EXPECT_EQ(Helper().Ini().ReadString("BandConvTNKtoADIF", "20M"), "20m");
+}
+
+// A cleared password and the password of a certificate no longer there leave the key store.
+TEST_F(LotwWindow, ClearedAndOrphanedCertificatePasswordsAreRemoved)
+{
+    Helper().SaveWebLogin("DL1ABC", "pw");
+    Open();
+    auto *tree = Child<QTreeWidget>("ConfigTree");
+    const auto click = [&](int row) {
+        tnk::test::MouseClick(tree->viewport(), tree->visualItemRect(tree->topLevelItem(row)).center());
+    };
+    auto *grid = Child<QTableWidget>("PasswordGrid");
+    const auto passwordOf = [&](const QString &call) -> QLineEdit * {
+        for (int row = 0; row < grid->rowCount(); ++row)
+            if (grid->item(row, 0) && grid->item(row, 0)->text() == call)
+                return qobject_cast<QLineEdit *>(grid->cellWidget(row, 1));
+        return nullptr;
+    };
+    click(0);
+    for (const char *call : {"DL1ABC", "DL2XYZ"}) {
+        QLineEdit *edit = passwordOf(call);
+        ASSERT_NE(edit, nullptr) << call;
+        edit->setFocus();
+        edit->selectAll();
+        tnk::test::KeyClicks(edit, QString("pw-") + call);
+    }
+    click(1); // leaving the item stores the grid
+    EXPECT_EQ(Helper().CertificatePassword("DL1ABC"), "pw-DL1ABC");
+    EXPECT_EQ(Helper().CertificatePassword("DL2XYZ"), "pw-DL2XYZ");
+
+    // DL1ABC's password is cleared; DL2XYZ's certificate is removed from the library.
+    click(0);
+    QLineEdit *first = passwordOf("DL1ABC");
+    ASSERT_NE(first, nullptr);
+    first->setFocus();
+    first->selectAll();
+    tnk::test::KeyClick(first, Qt::Key_Delete);
+    Fake().CertCount = 1;
+    click(1);
+    click(0);
+    EXPECT_EQ(passwordOf("DL2XYZ"), nullptr);
+    click(1);
+    EXPECT_TRUE(Helper().CertificatePassword("DL1ABC").isEmpty());
+    EXPECT_TRUE(Helper().CertificatePassword("DL2XYZ").isEmpty());
 }
 
 TEST_F(LotwWindow, TheRunListHoldsNoWebStepWithoutInternet)

@@ -21,12 +21,13 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
-#include <QTabBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTreeWidget>
+#include <functional>
 #include <gtest/gtest.h>
 
 using tnk::test::KeyClick;
@@ -293,6 +294,81 @@ TEST_F(QsoFieldsWindow, ActionsAndRulesAreKeptEvenOnCancel)
     dialog.reject();
     EXPECT_EQ(actions.saved, 1);
     EXPECT_EQ(actions.Rule("Band", true), "BURO");
+}
+
+// Adding, changing or deleting an action keeps what the operator chose in the rule boxes, unsaved as
+// it is: a changed action's new name takes its place, a deleted one leaves its boxes empty.
+TEST_F(QsoFieldsWindow, TheRuleBoxesKeepTheirChoicesWhileTheActionsChange)
+{
+    LogActions actions;
+    for (const char *action : {"DIREKT", "EQSL", "KEINE"})
+        actions.AddAction(action);
+    actions.SetRule("First", false, "KEINE");
+    QsoEntryServices().QSLActions = [&actions]() -> TEntryQSLActions & { return actions; };
+    TEditQSOOptionDlg dialog;
+    dialog.show();
+    const auto box = [&dialog](const char *name) { return Control<QComboBox>(&dialog, name); };
+    const auto choose = [&](const char *name, const QString &typed) {
+        box(name)->setFocus();
+        KeyClicks(box(name), typed);
+    };
+    choose("RuleFirst0", "B");  // BURO
+    choose("RuleBand1", "DI");  // DIREKT
+    choose("RuleMode0", "E");   // EQSL
+    choose("RuleFirst1", "DI"); // DIREKT
+    ASSERT_EQ(box("RuleFirst0")->currentText(), "BURO");
+    ASSERT_EQ(box("RuleBand1")->currentText(), "DIREKT");
+    ASSERT_EQ(box("RuleMode0")->currentText(), "EQSL");
+    const QStringList names = {"RuleFirst0", "RuleFirst1", "RuleBand0", "RuleBand1", "RuleMode0"};
+    const auto shown = [&] {
+        QStringList texts;
+        for (const QString &name : names)
+            texts << box(name.toLatin1().constData())->currentText();
+        return texts;
+    };
+    const QString band0 = box("RuleBand0")->currentText();
+
+    auto *list = Control<QListWidget>(&dialog, "ActionList");
+    auto *edit = Control<QLineEdit>(&dialog, "ActionEdit");
+    Control<QTabWidget>(&dialog, "PageControl")->setCurrentWidget(dialog.findChild<QWidget *>("ActionsPage"));
+    const auto click = [&](const QString &text) {
+        const auto found = list->findItems(text, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << text.toStdString();
+        list->scrollToItem(found.first());
+        tnk::test::MouseClick(list->viewport(), list->visualItemRect(found.first()).center());
+    };
+    const struct {
+        const char *step;
+        std::function<void()> act;
+        QStringList expected;
+    } steps[] = {
+        {"added",
+         [&] {
+             edit->clear();
+             KeyClicks(edit, "VIA MGR");
+             Control<QPushButton>(&dialog, "NewBtn")->click();
+         },
+         {"BURO", "DIREKT", band0, "DIREKT", "EQSL"}},
+        {"changed",
+         [&] {
+             click("DIREKT");
+             edit->selectAll();
+             KeyClicks(edit, "DIRECT");
+             Control<QPushButton>(&dialog, "EditBtn")->click();
+         },
+         {"BURO", "DIRECT", band0, "DIRECT", "EQSL"}},
+        {"deleted",
+         [&] {
+             click("EQSL");
+             Control<QPushButton>(&dialog, "DeleteBtn")->click();
+         },
+         {"BURO", "DIRECT", band0, "DIRECT", ""}},
+    };
+    for (const auto &step : steps) {
+        step.act();
+        EXPECT_EQ(shown(), step.expected) << step.step;
+    }
+    EXPECT_TRUE(list->findItems("VIA MGR", Qt::MatchExactly).size() == 1);
 }
 
 TEST_F(QsoFieldsWindow, EntryOrderMovesByButtonsAndByDragging)
