@@ -245,6 +245,9 @@ TEST_F(CountryWindowTest, TheEntityGridsAreHeadedByTheirTitlesInBothLanguages)
         tabs->setCurrentIndex(2);
         EXPECT_EQ(dialogHeads, c.selection) << c.language;
         tabs->setCurrentIndex(4);
+        QTableWidget *trace = control<QTableWidget>(window, "DXCCTraceGrid");
+        EXPECT_EQ(trace->horizontalHeaderItem(4)->text(), "DXCC-Name") << c.language;
+        EXPECT_EQ(trace->horizontalHeaderItem(0)->text(), c.language < 0 ? "Suchbegriff" : "Search argument");
     }
     Dictionary()->SetLanguage(-1);
     UnloadDictionary();
