@@ -24,6 +24,9 @@ public:
 
     // It obtained its working slot.
     virtual bool Ready() const = 0;
+    // It gives bands and modes only, in place of the statistic check that was not ready when the
+    // spot list was made; the list asks for the real one again when statistics are held.
+    virtual bool StandsIn() const { return false; }
     virtual void Clear() = 0;
     virtual void SetBandID(qint32 bandId) = 0;
     virtual void SetModeID(qint32 modeId) = 0;
@@ -42,6 +45,7 @@ public:
 class TDefaultSpotCheck : public TSpotCheck {
 public:
     bool Ready() const override { return true; }
+    bool StandsIn() const override { return true; }
     void Clear() override;
     void SetBandID(qint32 bandId) override { m_band = bandId; }
     void SetModeID(qint32 modeId) override { m_mode = modeId; }

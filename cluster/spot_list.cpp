@@ -398,6 +398,12 @@ void TPKList::StatisticsChanged()
 {
     ++m_statisticsVersion;
     m_checked.clear();
+    // A list made before the statistic check could work takes it as soon as it can.
+    if (m_check && m_check->StandsIn()) {
+        std::unique_ptr<TSpotCheck> made = MakeSpotCheck();
+        if (made && made->Ready() && !made->StandsIn())
+            m_check = std::move(made);
+    }
 }
 
 void TPKList::SetOwnCallPrefix(const QString &call)

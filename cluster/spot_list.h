@@ -99,8 +99,8 @@ public:
     TPkLine *LineAtIndex(int kind, int index) const;
 
     TSpotCheck *Check() const { return m_check.get(); }
-    // Other statistics are held now: lines check again for those their statuses lack, and the
-    // remembered checks are forgotten.
+    // Other statistics are held now: lines check again for those their statuses lack, the
+    // remembered checks are forgotten, and a stand-in check gives way to the statistic check.
     void StatisticsChanged();
     quint64 StatisticsVersion() const { return m_statisticsVersion; }
     // Drops the remembered checks (the QSOs changed).

@@ -154,11 +154,19 @@ QByteArray TTKSound::LoadSoundFile(const QString &nameIn) const
     QString name = nameIn.trimmed();
     if (name.endsWith(QStringLiteral(".wav"), Qt::CaseInsensitive))
         name.chop(4);
-    // names come from the settings and the band list: a plain name inside the sound folder
-    if (!safeName(name))
+    if (name.isEmpty())
         return {};
-    const QString path = settings().SoundPath + name + QStringLiteral(".wav");
-    return QFileInfo(path).isFile() ? readFile(path) : QByteArray();
+    // A plain name is a file of the sound folder; a wave file the operator chose in the settings is
+    // named by its full path and played from where it lies.
+    if (safeName(name)) {
+        const QString path = settings().SoundPath + name + QStringLiteral(".wav");
+        return QFileInfo(path).isFile() ? readFile(path) : QByteArray();
+    }
+    const QString given = nameIn.trimmed();
+    const QFileInfo chosen(given.size() > name.size() ? given : name + QStringLiteral(".wav"));
+    if (QDir::isAbsolutePath(name) && chosen.isFile())
+        return readFile(chosen.absoluteFilePath());
+    return {};
 }
 
 void TTKSound::AddTKString(const QString &text)

@@ -3,7 +3,8 @@
 // Sound announcements of accepted spots: a wave file per status class and spoken pieces (the call
 // letter by letter, the DXCC prefix, the band) joined from one wave file per character or word in
 // the sound folder. Piece names are built from the spot's text: only A-Z, 0-9 and the named pieces
-// are used, and only files inside the sound folder are read.
+// are used, and only files inside the sound folder are read; a class's own wave file may also be
+// named by its full path.
 
 #include <QByteArray>
 #include <QString>

@@ -18,6 +18,7 @@ public:
 
     // The checker got its row in the log.
     bool Ready() const override;
+    bool StandsIn() const override { return false; }
     void Clear() override;
     void SetBandID(qint32 bandId) override;
     void SetModeID(qint32 modeId) override;

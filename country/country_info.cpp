@@ -44,7 +44,15 @@ void DestroyCtryInfo()
 
 TTKCtryInfo::TTKCtryInfo(QObject *owner) : QObject(owner)
 {
+    loadTables();
+}
+
+void TTKCtryInfo::loadTables()
+{
     TZDQ_ADOConnection &db = GetCtryDBConnection();
+    QHash<int32_t, InfoRow> info;
+    QHash<int32_t, EntityRow> entityRows;
+    QHash<int32_t, RegionRow> regionRows;
     {
         tnk::jet::Query q =
             db.OpenQuery(QStringLiteral("SELECT CtryInfoID, ContinentID, ITU, WAE, WAZ, Longitude,\n"
@@ -58,7 +66,7 @@ TTKCtryInfo::TTKCtryInfo(QObject *owner) : QObject(owner)
             r.longitude = q.value(5).toDouble();
             r.latitude = q.value(6).toDouble();
             r.timeDiff = q.value(7).toDouble();
-            m_info.insert(q.value(0).toInt(), r);
+            info.insert(q.value(0).toInt(), r);
         }
     }
     const tnk::jet::Params languages{{"L1", CtryLanguageID()}, {"L2", CtryLanguageID()}};
@@ -77,7 +85,7 @@ TTKCtryInfo::TTKCtryInfo(QObject *owner) : QObject(owner)
             r.type = q.value(3).toString();
             r.dxccID = q.value(4).toInt();
             r.ctryInfoID = q.value(5).toInt();
-            m_regionRows.insert(q.value(6).toInt(), r);
+            regionRows.insert(q.value(6).toInt(), r);
         }
     }
     {
@@ -94,9 +102,15 @@ TTKCtryInfo::TTKCtryInfo(QObject *owner) : QObject(owner)
             r.countryName = q.value(2).toString();
             r.deleted = q.value(3).toString();
             r.ctryInfoID = q.value(4).toInt();
-            m_entityRows.insert(q.value(5).toInt(), r);
+            entityRows.insert(q.value(5).toInt(), r);
         }
     }
+    m_infoAt = nullptr;
+    m_entityAt = 0;
+    m_regionAt = 0;
+    m_info = std::move(info);
+    m_entityRows = std::move(entityRows);
+    m_regionRows = std::move(regionRows);
 }
 
 TTKCtryInfo::~TTKCtryInfo() = default;
@@ -402,6 +416,13 @@ void TTKCtryInfo::ResetScanners()
         m_regionScan->Reset();
     m_scanned = false;
     m_call.clear();
+    // The names and information are read again too, so that a trace after an edit shows what was
+    // saved; on a failed read the engine keeps what it had.
+    try {
+        loadTables();
+    } catch (const std::exception &e) {
+        qCWarning(lcCountry) << "country tables not reloaded:" << e.what();
+    }
 }
 
 // ---------------------------------------------------------------------------

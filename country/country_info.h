@@ -63,7 +63,8 @@ public:
     double GetLatitude();
     double GetTimeDiff();
 
-    // After the country tables changed: reload the scanners and scan the next call again.
+    // After the country tables changed: reload the scanners, names and information, and scan the next
+    // call again.
     void ResetScanners();
 
     // The call forms of the last call, read by the scanners.
@@ -80,6 +81,7 @@ public:
     TCtryPrefixScan *RegionScanner() const { return m_regionScan; }
 
 protected:
+    void loadTables();
     virtual void ScanDXCC();
     void ScanRegions();
     bool LocateDXCC(bool force);

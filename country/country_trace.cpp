@@ -68,8 +68,9 @@ void TDXPrefixScanT::SetGrid(TTraceTable *grid)
     m_grid = grid;
     if (!grid)
         return;
+    // "DXCC-", not "DXCC_": a heading must not read as a column name of the database
     grid->SetHeader({TraceText(1), TraceText(2), TraceText(3), QStringLiteral("DXCC"),
-                     QStringLiteral("DXCC_") + TraceText(4), TraceText(5) + u' ' + TraceText(6),
+                     QStringLiteral("DXCC-") + TraceText(4), TraceText(5) + u' ' + TraceText(6),
                      TraceText(5) + u' ' + TraceText(7), QStringLiteral("Del."),
                      TraceText(8) + u'-' + TraceText(4)});
 }

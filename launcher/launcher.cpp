@@ -18,12 +18,29 @@ QString commandLineText(const QStringList &argumentsAfterProgram)
     return argumentsAfterProgram.join(QLatin1Char(' '));
 }
 
-bool openWithDesktop(const QString &target)
+QUrl desktopTarget(const QString &target)
 {
     if (target.isEmpty())
-        return false;
-    const QUrl url = QDir::isAbsolutePath(target) ? QUrl::fromLocalFile(target)
-                                                  : QUrl::fromUserInput(target, QDir::currentPath());
+        return {};
+    if (QDir::isAbsolutePath(target))
+        return QUrl::fromLocalFile(target);
+    const QFileInfo local(QDir::current(), target);
+    if (local.exists())
+        return QUrl::fromLocalFile(local.absoluteFilePath());
+    // An address names its scheme (one letter would be a drive), or is a host name as people write
+    // web and file-server addresses; any other relative name is a file that is not there.
+    const QUrl url(target, QUrl::StrictMode);
+    if (url.isValid() && url.scheme().size() > 1)
+        return url;
+    if (target.startsWith(QLatin1String("www."), Qt::CaseInsensitive) ||
+        target.startsWith(QLatin1String("ftp."), Qt::CaseInsensitive))
+        return QUrl::fromUserInput(target);
+    return {};
+}
+
+bool openWithDesktop(const QString &target)
+{
+    const QUrl url = desktopTarget(target);
     if (!url.isValid())
         return false;
     // The desktop's opener starts detached and cannot tell that a file is missing.

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <functional>
 
 namespace tnk::launcher {
@@ -18,8 +19,11 @@ using Warner = std::function<void(const QString &caption, const QString &text)>;
 // stand (quotes are not removed).
 QString commandLineText(const QStringList &argumentsAfterProgram);
 
-// The desktop's default action: an absolute path or an existing relative name opens as a file (a
-// missing file fails), anything else as an address.
+// What the desktop is handed for the text: an absolute path or an existing relative name as a file, a
+// text with a scheme ("https:", "mailto:") or a "www." or "ftp." host as an address; nothing (invalid)
+// for an empty text or a relative name that is no file.
+QUrl desktopTarget(const QString &target);
+// The desktop's default action for that target; false when there is none or its file is missing.
 bool openWithDesktop(const QString &target);
 // A warning message box without owner window.
 void showWarning(const QString &caption, const QString &text);

@@ -437,17 +437,61 @@ TGeoDataObject *TGlobeLYRReader::Object(int index)
     return slot.get();
 }
 
+const TGeoDataObject *TGlobeLYRReader::Held(int index) const
+{
+    return index >= 0 && index < Count() ? fObjects[size_t(index)].get() : nullptr;
+}
+
+TGeoDataObject *TGlobeLYRReader::AddObject(std::unique_ptr<TGeoDataObject> object)
+{
+    if (!object)
+        return nullptr;
+    fIndex.push_back({-1, -1, true});
+    fObjects.push_back(std::move(object));
+    fLastUse.push_back(UseStamp ? UseStamp() : ++fOwnStamp);
+    fBytes.push_back(0);
+    return fObjects.back().get();
+}
+
+bool TGlobeLYRReader::RemoveObject(int index)
+{
+    if (index < 0 || index >= Count())
+        return false;
+    std::unique_ptr<TGeoDataObject> gone = std::move(fObjects[size_t(index)]);
+    fCacheBytes -= fBytes[size_t(index)];
+    fIndex.erase(fIndex.begin() + index);
+    fObjects.erase(fObjects.begin() + index);
+    fLastUse.erase(fLastUse.begin() + index);
+    fBytes.erase(fBytes.begin() + index);
+    if (gone && OnObjectFree)
+        OnObjectFree(gone.get());
+    return true;
+}
+
+void TGlobeLYRReader::KeepObject(int index)
+{
+    if (index < 0 || index >= Count() || !Object(index))
+        return;
+    TEntry &e = fIndex[size_t(index)];
+    if (e.Kept)
+        return;
+    e.Kept = true;
+    // a kept object is no longer part of the cache the map trims
+    fCacheBytes -= fBytes[size_t(index)];
+    fBytes[size_t(index)] = 0;
+}
+
 void TGlobeLYRReader::CollectCached(std::vector<TCachedObject> &out) const
 {
     for (size_t i = 0; i < fObjects.size(); ++i)
-        if (fObjects[i])
+        if (fObjects[i] && !fIndex[i].Kept)
             out.push_back(
                 {const_cast<TGlobeLYRReader *>(this), fObjects[i].get(), int(i), fLastUse[i], fBytes[i]});
 }
 
 qint64 TGlobeLYRReader::DropCached(int index)
 {
-    if (index < 0 || index >= Count() || !fObjects[size_t(index)])
+    if (index < 0 || index >= Count() || !fObjects[size_t(index)] || fIndex[size_t(index)].Kept)
         return 0;
     fObjects[size_t(index)].reset();
     const qint64 bytes = fBytes[size_t(index)];

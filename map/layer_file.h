@@ -40,7 +40,12 @@ public:
     QString ClassName() const override { return QStringLiteral("TGlobeLYRReader"); }
     int Count() const override { return int(fIndex.size()); }
     TGeoDataObject *Object(int index) override;
+    const TGeoDataObject *Held(int index) const override;
     TPresenterList TakePresenters() override { return std::move(fPresenters); }
+    // Objects added or kept stay in memory until the layer is written; the file itself is not changed.
+    TGeoDataObject *AddObject(std::unique_ptr<TGeoDataObject> object) override;
+    bool RemoveObject(int index) override;
+    void KeepObject(int index) override;
 
     // False when the file does not exist or is not a layer file (ErrorString says why; an unreadable
     // version leaves the source without objects).
@@ -58,7 +63,8 @@ public:
 private:
     struct TEntry {
         int ClassIndex;
-        qsizetype Position;
+        qsizetype Position; // -1: added by the operator, held in memory only
+        bool Kept = false;
     };
     QByteArray fData;
     qint16 fVersion = LYR_VERSION;

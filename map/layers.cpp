@@ -49,9 +49,30 @@ TGlobeRect TGlobeObjectSource::Extent()
     return {minX, minY, maxX - minX, maxY - minY};
 }
 
+int TGlobeObjectSource::IndexOfObject(const TGeoDataObject *object) const
+{
+    for (int i = 0; object && i < Count(); ++i)
+        if (Held(i) == object)
+            return i;
+    return -1;
+}
+
 TGeoDataObject *TGlobeMemoryObjectSource::Object(int index)
 {
     return index >= 0 && index < Count() ? fObjects[size_t(index)].get() : nullptr;
+}
+
+const TGeoDataObject *TGlobeMemoryObjectSource::Held(int index) const
+{
+    return index >= 0 && index < Count() ? fObjects[size_t(index)].get() : nullptr;
+}
+
+bool TGlobeMemoryObjectSource::RemoveObject(int index)
+{
+    if (index < 0 || index >= Count())
+        return false;
+    Remove(index);
+    return true;
 }
 
 TGeoDataObject *TGlobeMemoryObjectSource::Add(std::unique_ptr<TGeoDataObject> object)

@@ -23,6 +23,8 @@ public:
     virtual ~TGlobeObjectSource() = default;
     virtual QString ClassName() const = 0;
     virtual int Count() const = 0;
+    // The object at an index when it is in memory now, without reading it; nullptr otherwise.
+    virtual const TGeoDataObject *Held(int index) const = 0;
     // The object at an index, read when it is first asked for; nullptr out of range.
     virtual TGeoDataObject *Object(int index) = 0;
     // Presenters the source brings with it; the layer takes them when it opens the source.
@@ -41,6 +43,14 @@ public:
     virtual void CollectCached(std::vector<TCachedObject> &) const {}
     // Drops a cached object (it is read again when next asked for); the bytes freed.
     virtual qint64 DropCached(int) { return 0; }
+    // Editing by the operator: a new object appended, an object removed for good (false where the
+    // source cannot), and an object kept in memory from now on so that the cache never drops what the
+    // operator changed or holds open.
+    virtual TGeoDataObject *AddObject(std::unique_ptr<TGeoDataObject>) { return nullptr; }
+    virtual bool RemoveObject(int) { return false; }
+    virtual void KeepObject(int) {}
+    // The index of an object now held, or -1.
+    int IndexOfObject(const TGeoDataObject *object) const;
     // Told the bytes of each object read into the cache.
     std::function<void(qint64 bytes)> OnCacheMemory;
     // Told of each object the source frees for good (not of cached ones it can read again).
@@ -76,6 +86,12 @@ public:
     TGeoDataObject *Add(std::unique_ptr<TGeoDataObject> object);
     void Remove(int index);
     void Clear();
+    TGeoDataObject *AddObject(std::unique_ptr<TGeoDataObject> object) override
+    {
+        return Add(std::move(object));
+    }
+    bool RemoveObject(int index) override;
+    const TGeoDataObject *Held(int index) const override;
 
 protected:
     std::vector<std::unique_ptr<TGeoDataObject>> fObjects;

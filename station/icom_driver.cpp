@@ -311,7 +311,7 @@ void TTXICOM::HandleFrame()
             return;
         ModeCode = quint8(data[0]);
         FilterCode = data.size() >= 2 ? quint8(data[1]) : 0;
-        ModeText = NthWord(ModeCode + 1, ModeList, QStringLiteral(",")).left(5);
+        ModeText = NthWord(ModeCode + 1, ModeList, QStringLiteral(",")).left(20);
         ReportChange();
         return;
     default:
@@ -391,7 +391,7 @@ void TTXICOM::sendMode(int position, quint8 filter)
         ModeCode = quint8(position - 1);
         if (filter != 0)
             FilterCode = filter;
-        ModeText = NthWord(position, ModeList, QStringLiteral(",")).left(5);
+        ModeText = NthWord(position, ModeList, QStringLiteral(",")).left(20);
         ReportChange();
     }
     Enqueue(&TTXICOM::readModeStep);

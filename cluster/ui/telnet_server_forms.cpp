@@ -27,6 +27,7 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -181,6 +182,10 @@ void TTelnetServerBaseForm::LoadFont(QWidget *control)
 void TTelnetServerBaseForm::LoadPrivateCommands()
 {
     PrivateCommands = StoredPrivateCommands();
+    // Before any command was defined, the first start shows the one the editor proposes.
+    if (std::all_of(PrivateCommands.cbegin(), PrivateCommands.cend(),
+                    [](const QString &command) { return command.isEmpty(); }))
+        PrivateCommands[0] = QStringLiteral("SH/US");
 }
 
 void TTelnetServerBaseForm::ConnectClick()

@@ -8,6 +8,7 @@
 #include "core/db/data_module.h"
 #include "core/shell/main_window.h"
 #include "core/widgets/base_controls.h"
+#include "core/widgets/field_captions.h"
 #include "core/widgets/window_settings.h"
 #include "country/country_db.h"
 #include "country/country_info.h"
@@ -148,7 +149,7 @@ public:
             if (field >= 0) {
                 const auto caption = Captions.constFind(DataSet()->Field(field).FieldName().toUpper());
                 if (caption != Captions.constEnd())
-                    return *caption;
+                    return TranslateText(*caption);
             }
         }
         return tnk::dataset::TDataSetModel::headerData(section, orientation, role);
@@ -380,6 +381,14 @@ QWidget *TCtryTabForm::buildEntitiesPage()
     model->SetFieldNames(
         QStringLiteral("DXCC_Abbr;DXCC_Str;Country_Str;deleted;ctryinfoid;DXCCID;DXCC_Code"));
     m_dxccGrid->setModel(model);
+    HeadByCaptions(m_table.DXCCQuery, m_dxccGrid,
+                   {{QStringLiteral("DXCC_Abbr"), QStringLiteral("DXCC Abkürzung")},
+                    {QStringLiteral("DXCC_Str"), QStringLiteral("DXCC-Bezeichnung")},
+                    {QStringLiteral("Country_Str"), QStringLiteral("Landes-Bezeichnung")},
+                    {QStringLiteral("deleted"), QStringLiteral("del.")},
+                    {QStringLiteral("ctryinfoid"), QStringLiteral("Info-Nr.")},
+                    {QStringLiteral("DXCCID"), QStringLiteral("DXCC-Nr.")},
+                    {QStringLiteral("DXCC_Code"), QStringLiteral("ADIF")}});
     left->addWidget(m_dxccGrid, 1);
     layout->addLayout(left, 2);
 
@@ -749,6 +758,8 @@ void TCtryTabForm::DBInsertBtnClick()
 
 void TCtryTabForm::DBPostBtnClick()
 {
+    // What was saved must show in the next trace, also of the call traced last.
+    m_lastTraceCall.clear();
     if (m_table.Page == TCountryTable::ArgumentsPage) {
         m_table.SaveArgument();
         showArguments();
@@ -777,6 +788,7 @@ void TCtryTabForm::DBPostBtnClick()
 
 void TCtryTabForm::DBDeleteBtnClick()
 {
+    m_lastTraceCall.clear();
     if (m_table.Page == TCountryTable::ArgumentsPage) {
         m_table.DeleteArgument();
         showArguments();
@@ -804,6 +816,7 @@ void TCtryTabForm::SaveStrBtnClick()
     if (list.RecNo() < 0)
         return;
     const int32_t strID = int32_t(list.FieldByName(QStringLiteral("strid")).AsInteger());
+    m_lastTraceCall.clear();
     try {
         ShowTranslationDialog(strID, this);
         m_table.StrSearchChange(m_strSearch->text());

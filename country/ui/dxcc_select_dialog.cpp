@@ -3,6 +3,7 @@
 #include "core/base/translate.h"
 #include "core/db/ado_connection.h"
 #include "core/widgets/dialog_presenter.h"
+#include "core/widgets/field_captions.h"
 #include "country/country_db.h"
 #include "platform/dataset/model.h"
 
@@ -46,6 +47,11 @@ TDXCCSelDlg::TDXCCSelDlg(QWidget *parent) : TTNKDialogForm(parent)
     auto *model = new tnk::dataset::TDataSetModel(&DXCCSelDlgQuery, this);
     model->SetFieldNames(QStringLiteral("DXCC_Abbr;deleted;DXCC_Str;Country_Str"));
     m_grid->setModel(model);
+    HeadByCaptions(DXCCSelDlgQuery, m_grid,
+                   {{QStringLiteral("DXCC_Abbr"), QStringLiteral("DXCC_Abk.")},
+                    {QStringLiteral("deleted"), QStringLiteral("del.")},
+                    {QStringLiteral("DXCC_Str"), QStringLiteral("DXCC-Bezeichnung")},
+                    {QStringLiteral("Country_Str"), QStringLiteral("Landes-Bezeichnung")}});
     layout->addWidget(m_grid);
     m_tabs = new QTabBar(this);
     m_tabs->setObjectName(QStringLiteral("TabSet1"));

@@ -31,9 +31,23 @@
 
 namespace {
 
-TGlobeMemoryObjectSource *memorySource(TGlobeLayer *layer)
+// The source that holds the object now, and the object's index there.
+TGlobeObjectSource *sourceOf(TGlobe4 &map, const TGeoDataObject *object, int &index)
 {
-    return layer ? dynamic_cast<TGlobeMemoryObjectSource *>(layer->Objects.get()) : nullptr;
+    for (const auto &layer : map.LayerStore().Layers)
+        if (layer->Objects && (index = layer->Objects->IndexOfObject(object)) >= 0)
+            return layer->Objects.get();
+    index = -1;
+    return nullptr;
+}
+
+// An object open for editing stays in memory: the map's cache must neither free it under the dialog
+// nor drop what the operator changed.
+void keepForEditing(TGlobe4 &map, const TGeoDataObject *object)
+{
+    int index = -1;
+    if (TGlobeObjectSource *src = sourceOf(map, object, index))
+        src->KeepObject(index);
 }
 
 } // namespace
@@ -41,9 +55,8 @@ TGlobeMemoryObjectSource *memorySource(TGlobeLayer *layer)
 TGlobeLayer *LayerOfObject(TGlobe4 &map, const TGeoDataObject *object)
 {
     for (const auto &layer : map.LayerStore().Layers)
-        for (int i = 0; object && layer->Objects && i < layer->Objects->Count(); ++i)
-            if (layer->Objects->Object(i) == object)
-                return layer.get();
+        if (layer->Objects && layer->Objects->IndexOfObject(object) >= 0)
+            return layer.get();
     return nullptr;
 }
 
@@ -54,6 +67,7 @@ TEditGeoObjDlg::TEditGeoObjDlg(TGlobe4 &map, TGeoDataObject *object, const QRect
 {
     setObjectName(S("TEditGeoObjDlg"));
     setWindowTitle(TranslateText(S("Edit Geo-Object")));
+    keepForEditing(fMap, fObject);
     auto *layout = new QVBoxLayout(this);
     auto *form = new QFormLayout;
     fTitle = new QLineEdit(this);
@@ -194,29 +208,31 @@ void TEditGeoObjDlg::ResetObject()
 
 void TEditGeoObjDlg::NewObject()
 {
-    TGlobeMemoryObjectSource *src = memorySource(LayerOfObject(fMap, fObject));
+    int index = -1;
+    TGlobeObjectSource *src = sourceOf(fMap, fObject, index);
     if (!src)
         return;
     auto made = std::make_unique<TGeoDataObject>();
     made->PresenterID = 1;
-    fObject = src->Add(std::move(made));
-    FillGrid();
+    if (TGeoDataObject *added = src->AddObject(std::move(made))) {
+        fObject = added;
+        FillGrid();
+        fMap.RequestRedraw();
+    }
 }
 
 void TEditGeoObjDlg::DeleteObject()
 {
-    TGlobeLayer *layer = LayerOfObject(fMap, fObject);
-    if (TGlobeMemoryObjectSource *src = memorySource(layer)) {
-        for (int i = 0; i < src->Count(); ++i)
-            if (src->Object(i) == fObject) {
-                if (fMap.LayerStore().Selected() == fObject)
-                    fMap.LayerStore().SetSelected(nullptr);
-                src->Remove(i);
-                break;
-            }
-        fObject = nullptr;
-        fMap.RequestRedraw();
-    }
+    int index = -1;
+    TGlobeObjectSource *src = sourceOf(fMap, fObject, index);
+    if (!src)
+        return;
+    if (fMap.LayerStore().Selected() == fObject)
+        fMap.LayerStore().SetSelected(nullptr);
+    if (!src->RemoveObject(index))
+        return;
+    fObject = nullptr;
+    fMap.RequestRedraw();
     reject();
 }
 
@@ -438,9 +454,10 @@ void TWrldMapObjects::refillList()
     fList->clear();
     if (TGlobeLayer *layer = fMap.LayerStore().LayerByName(fLayer->currentText()); layer && layer->Objects)
         for (int i = 0; i < layer->Objects->Count(); ++i)
-            if (TGeoDataObject *o = layer->Objects->Object(i)) {
+            if (const TGeoDataObject *o = layer->Objects->Object(i)) {
+                // by index: the map's cache may free an object read on demand and read it again
                 auto *item = new QListWidgetItem(o->Title, fList);
-                item->setData(Qt::UserRole, QVariant::fromValue(static_cast<void *>(o)));
+                item->setData(Qt::UserRole, i);
             }
     fList->setSortingEnabled(fSorted);
     QApplication::restoreOverrideCursor();
@@ -449,7 +466,9 @@ void TWrldMapObjects::refillList()
 TGeoDataObject *TWrldMapObjects::EntryObject(int row) const
 {
     QListWidgetItem *item = fList->item(row);
-    return item ? static_cast<TGeoDataObject *>(item->data(Qt::UserRole).value<void *>()) : nullptr;
+    TGlobeLayer *layer = fMap.LayerStore().LayerByName(fLayer->currentText());
+    return item && layer && layer->Objects ? layer->Objects->Object(item->data(Qt::UserRole).toInt())
+                                           : nullptr;
 }
 
 void TWrldMapObjects::ClickEntry(int row)
@@ -538,11 +557,12 @@ void TWrldMapObjects::ImportFile()
         if (fList->item(i)->text() == text.Title)
             target = EntryObject(i);
     if (!target) {
-        TGlobeMemoryObjectSource *src = memorySource(LayerOfObject(fMap, EntryObject(0)));
-        if (!src)
+        int index = -1;
+        TGlobeObjectSource *src = sourceOf(fMap, EntryObject(0), index);
+        if (!src || !(target = src->AddObject(std::make_unique<TGeoDataObject>())))
             return;
-        target = src->Add(std::make_unique<TGeoDataObject>());
     }
+    keepForEditing(fMap, target);
     try {
         ApplyGeoObjectText(*target, text, text.Decimal, true);
     } catch (const std::exception &e) {

@@ -20,6 +20,7 @@
 #include "map/ui/globe_widget.h"
 #include "map/ui/map_config_window.h"
 #include "map/ui/print_size_dialog.h"
+#include "platform/jet/jet_types.h"
 #include "qso/callbook.h"
 
 #include <QAction>
@@ -551,7 +552,7 @@ void TMapForm::PressAt(const QPoint &pos)
     if (!Map().Projection.ScreenToGlobe(QPointF(pos), p))
         return;
     const QString call = FormatAngle(S("%d.%m.%s%N"), p.Lat) + S("/") + FormatAngle(S("%d.%m.%s%E "), p.Lon);
-    prop.SetPartnerStation(call, 99, double(QDate::currentDate().toJulianDay()), GUToDeg(p.Lat),
+    prop.SetPartnerStation(call, 99, tnk::jet::toJetDate(CurrentDateTime().date()), GUToDeg(p.Lat),
                            GUToDeg(p.Lon));
 }
 

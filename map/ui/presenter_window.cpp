@@ -327,6 +327,7 @@ TfPolygonSetup::TfPolygonSetup(TGlobe4 &map, TGlobeLayer &layer, QWidget *parent
         pen().Color = FromQColor(c);
         if (auto *dx = dynamic_cast<TTNKDXAnnouncePresenter *>(fWorking))
             dx->LinePen.Color = FromQColor(c);
+        showColour(fPenColour, pen().Color);
         refreshPreview();
     });
     connect(fBrushColour, &QPushButton::clicked, this, [this] {

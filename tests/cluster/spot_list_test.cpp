@@ -309,6 +309,33 @@ TEST_F(SpotListTest, SettingBelowTwentyGivesThreeHundredAndNoReadyCheckNoList)
     EXPECT_FALSE(InitPKList(300));
 }
 
+// A list made while the statistic check could not work gets bands and modes only; once statistics are
+// held it takes the real check, and spots from then on carry their statuses.
+TEST_F(SpotListTest, AListMadeBeforeTheStatisticsWereReadyTakesTheirCheckLater)
+{
+    bool statisticsReady = false;
+    SetSpotCheckFactory([&, data = check]() -> std::unique_ptr<TSpotCheck> {
+        if (!statisticsReady)
+            return std::make_unique<TDefaultSpotCheck>();
+        return std::make_unique<TFakeSpotCheck>(data);
+    });
+    check->statuses[QStringLiteral("XX9XX")] = {{7, 2}};
+    TPKList &list = List();
+    ASSERT_TRUE(list.Check()->StandsIn());
+    TPkLine *before = list.ProcessText(kSpot);
+    ASSERT_NE(before, nullptr);
+    EXPECT_EQ(before->GetStatStatus(7), 0);
+
+    list.StatisticsChanged(); // still not ready: the stand-in stays
+    EXPECT_TRUE(list.Check()->StandsIn());
+    statisticsReady = true;
+    list.StatisticsChanged();
+    EXPECT_FALSE(list.Check()->StandsIn());
+    TPkLine *after = list.ProcessText(QStringLiteral("DX de N0CALL:  14026.0  XX9XX  CQ  1300Z") + kBel);
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->GetStatStatus(7), 2);
+}
+
 TEST_F(SpotListTest, StatusesFromTheCheck)
 {
     check->statuses[QStringLiteral("XX9XX")] = {{7, 3}, {8, 2}, {9, 0}};

@@ -3,7 +3,9 @@
 #include "support/test_support.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 using namespace tnk::launcher;
@@ -67,6 +69,41 @@ TEST(Launcher, DesktopOpenerRefusesMissingFilesAndEmptyText)
     Recorder rec;
     EXPECT_EQ(run(home.file("missing.pdf"), openWithDesktop, rec.warner()), 0);
     EXPECT_EQ(rec.warnings, QStringList{"ShellExecute|Error opening " + home.file("missing.pdf")});
+}
+
+// A relative name is a file in the working folder when there is one; otherwise only a text that reads
+// as an address goes to the browser, and a missing file gives the warning.
+TEST(Launcher, RelativeNamesAreFilesAndOnlyAddressesGoToTheBrowser)
+{
+    tnk::test::TempHome home;
+    ASSERT_TRUE(QDir().mkpath(home.file("logs")));
+    QFile present(home.file("logs/log.pdf"));
+    ASSERT_TRUE(present.open(QIODevice::WriteOnly));
+    present.close();
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(home.file("logs")));
+
+    EXPECT_EQ(desktopTarget("log.pdf"), QUrl::fromLocalFile(home.file("logs/log.pdf")));
+    const struct {
+        const char *text;
+        const char *url; // empty: nothing to open
+    } cases[] = {
+        {"missing.pdf", ""},
+        {"my log", ""},
+        {"C:\\log.pdf", ""},
+        {"https://www.example.org/x", "https://www.example.org/x"},
+        {"www.example.org", "http://www.example.org"},
+        {"mailto:op@example.org", "mailto:op@example.org"},
+    };
+    for (const auto &c : cases) {
+        const QUrl url = desktopTarget(c.text);
+        EXPECT_EQ(url.isValid() ? url.toString() : QString(), c.url) << c.text;
+    }
+
+    Recorder rec;
+    EXPECT_EQ(run("missing.pdf", openWithDesktop, rec.warner()), 0);
+    EXPECT_EQ(rec.warnings, QStringList{"ShellExecute|Error opening missing.pdf"});
+    QDir::setCurrent(before);
 }
 
 } // namespace

@@ -225,10 +225,13 @@ TEST_F(IcomTest, ReportsSetFrequencyAndMode)
     radio->Take();
     rigSends(Hex("FE FE E0 58 03 00 00 05 07 FD FE FE E0 58 04 08 01 FD")); // the read-backs
     EXPECT_EQ(d->GetQRG(), 7050000);
-    EXPECT_EQ(d->GetModeText(), "RTTY-");
+    EXPECT_EQ(d->GetModeText(), "RTTY-R");
     EXPECT_EQ(d->GetLogMode(), "RTTY");
     EXPECT_EQ(d->FilterCode, 1);
     EXPECT_EQ(changes, 5);
+    // the whole name sets the rig back, as after tuning to a spot
+    d->SetMode(d->GetModeText());
+    EXPECT_EQ(radio->Take(), Hex("FE FE 58 E0 06 08 FD"));
 
     d->SetMode("BPSK31");
     EXPECT_EQ(radio->Take(), Hex("FE FE 58 E0 06 01 FD"));

@@ -7,11 +7,14 @@
 #include "cluster/spot_sound.h"
 #include "cluster/ui/packet_settings_dialog.h"
 #include "cluster/web_spots.h"
+#include "core/base/dialog_hooks.h"
 #include "core/base/program_values.h"
 #include "core/base/settings_file.h"
 #include "core/seams/cluster_seam.h"
+#include "platform/sound/sound.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -125,6 +128,49 @@ TEST_F(PacketSettings, SoundOnlyWritesTheSoundKeysAndTheLineCount)
     EXPECT_EQ(packet("DX-Sound_Worked"), "10100");
     EXPECT_EQ(DXSoundSettings().WorkedFlags, "10100");
     EXPECT_EQ(SettingsIni().ReadString("Internet", "Proxy"), "proxy.example");
+}
+
+// A wave file chosen with the button is stored by its full path and is what a spot then plays.
+TEST_F(PacketSettings, AWaveFileChosenWithTheButtonPlaysForEachNewSpot)
+{
+    auto owned = std::make_unique<tnk::sound::TSoundRecorder>();
+    tnk::sound::TSoundRecorder *recorder = owned.get();
+    tnk::sound::SetSoundOutput(std::move(owned));
+    QByteArray ding = "RIFF....WAVEfmt " + QByteArray("\x10\0\0\0", 4) + QByteArray(16, '\0') + "data" +
+                      QByteArray("\x04\0\0\0", 4) + "DING";
+    QDir(home->path()).mkpath("mine");
+    const QString chosen = home->file("mine/Ding.WAV");
+    home->writeFile("mine/Ding.WAV", ding);
+
+    // the operator picks the file in the file dialog
+    struct Restore {
+        decltype(DialogPresenter().ChooseFileName) saved = DialogPresenter().ChooseFileName;
+        ~Restore() { DialogPresenter().ChooseFileName = saved; }
+    } restore;
+    QStringList offered;
+    DialogPresenter().ChooseFileName = [&](QWidget *, const QString &current, const QString &, bool,
+                                           const QString &, const QString &) {
+        offered << current;
+        return chosen;
+    };
+    {
+        TWINPRInit dialog(true);
+        control<QCheckBox>(&dialog, "DXAllCheck")->click();
+        control<QCheckBox>(&dialog, "PrivateAnnounceCheck")->click();
+        control<QPushButton>(&dialog, "PrivatSoundNameEditBtn")->click();
+        EXPECT_EQ(control<QLineEdit>(&dialog, "PrivatSoundNameEdit")->text(), chosen);
+        ASSERT_TRUE(close(dialog));
+    }
+    EXPECT_EQ(offered, QStringList{""});
+    EXPECT_EQ(packet("DX-Sound_All_File"), chosen);
+
+    Open("Band20");
+    AddSpot("XX1AA", "14025.0", {1, 1, 1});
+    WaitFor([&] { return !recorder->Played.empty(); });
+    ASSERT_EQ(recorder->Played.size(), 1u);
+    EXPECT_TRUE(recorder->Played[0].endsWith("DING"));
+    ResetSound();
+    tnk::sound::SetSoundOutput(nullptr);
 }
 
 TEST_F(PacketSettings, TheLineCountSetsTheSpotListAndANonNumberKeepsTheDialogOpen)

@@ -129,6 +129,16 @@ TEST_F(TerminalWindows, PlainTerminalMarksStatusAndSentLines)
 
 TEST_F(TerminalWindows, PrivateCommandButtonsPerPanel)
 {
+    {
+        // a first start, no command defined yet: the button of the proposed command 0
+        TDXCServerForm fresh;
+        const QList<QPushButton *> buttons =
+            fresh.PrivatePanel(0)->findChildren<QPushButton *>(Qt::FindDirectChildrenOnly);
+        ASSERT_EQ(buttons.size(), 1);
+        EXPECT_EQ(buttons[0]->objectName(), "PBtn0");
+        EXPECT_EQ(buttons[0]->toolTip(), "SH/US");
+        EXPECT_TRUE(fresh.PrivatePanel(1)->findChildren<QPushButton *>().isEmpty());
+    }
     SettingsIni().WriteString(QStringLiteral("TelnetPrivateCommands"), QStringLiteral("2"),
                               QStringLiteral("SH/QSL"));
     SettingsIni().WriteString(QStringLiteral("TelnetPrivateCommands"), QStringLiteral("7"),

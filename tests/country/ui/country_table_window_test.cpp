@@ -9,6 +9,7 @@
 
 #include "core/base/dialog_hooks.h"
 #include "core/base/settings_file.h"
+#include "core/base/translate.h"
 #include "core/db/ado_connection.h"
 #include "core/seams/country_seam.h"
 #include "core/seams/not_available.h"
@@ -157,6 +158,99 @@ TEST_F(CountryWindowTest, TheTestPageTracesEachNewCallOnceAndShowsTheChosenEntit
     control<QTabBar>(window, "TabSet")->setCurrentIndex(4);
     trace(window, "W1ABC/KH6");
     EXPECT_EQ(grid->rowCount(), 0);
+}
+
+// The test page checks what was just edited: names and country information saved on another page
+// show in the next trace, also of the call traced last.
+TEST_F(CountryWindowTest, ATraceAfterAnEditShowsWhatWasSaved)
+{
+    TDialogHookScope hooks([](const TMessageBoxRequest &) { return TMsgBox::Yes; }); // rename in place
+    TCtryTabForm *window = OpenCountryTableWindow();
+    trace(window, "XX1ABC");
+    auto *entities = control<QListWidget>(window, "TRDXCCBox");
+    ASSERT_EQ(entities->count(), 2);
+    ASSERT_EQ(control<QLineEdit>(window, "TRITU")->text(), "1");
+
+    auto *tabs = control<QTabBar>(window, "TabSet");
+    tabs->setCurrentIndex(0);
+    KeyClicks(control<QLineEdit>(window, "DXCCSearch"), "OL");
+    ASSERT_EQ(control<QLineEdit>(window, "DXCCABBREDIT")->text(), "OLDLAND");
+    auto *name = control<QLineEdit>(window, "DXCCNAMEEdit");
+    name->selectAll();
+    KeyClicks(name, "Neuland");
+    auto *itu = control<QLineEdit>(window, "CtriITU");
+    itu->selectAll();
+    KeyClicks(itu, "77");
+    control<QPushButton>(window, "DBPostBtn")->click();
+    ASSERT_EQ(GetCtryDBConnection()
+                  .Scalar("select I.ITU from DXCC_Tab D, Ctry_Info_Tab I where D.CtryInfoID = I.CtryInfoID "
+                          "and D.DXCC_Abbr = 'OLDLAND'")
+                  .toInt(),
+              77);
+
+    tabs->setCurrentIndex(4);
+    for (const QString &call : {QStringLiteral("XX1ABC"), QStringLiteral("XX2ABC")}) {
+        trace(window, call);
+        ASSERT_EQ(entities->count(), 2) << call.toStdString();
+        EXPECT_TRUE(entities->item(0)->text().startsWith("OLDLAND,Neuland,N,")) << call.toStdString();
+        EXPECT_EQ(control<QLineEdit>(window, "TRITU")->text(), "77") << call.toStdString();
+        auto *grid = control<QTableWidget>(window, "DXCCTraceGrid");
+        ASSERT_GE(grid->rowCount(), 1);
+    }
+}
+
+// The entity grids are headed by their titles in the user's language, never by the names of the
+// database's columns.
+TEST_F(CountryWindowTest, TheEntityGridsAreHeadedByTheirTitlesInBothLanguages)
+{
+    LoadDictionary(-1, QStringLiteral(TNK_DATA_SOURCE_DIR "/TARNWIK5.MLD"));
+    TCtryTabForm *window = OpenCountryTableWindow();
+    const auto heads = [](QTableView *grid, int count) {
+        QStringList texts;
+        for (int c = 0; c < count && c < grid->model()->columnCount(); ++c)
+            texts << grid->model()->headerData(c, Qt::Horizontal).toString();
+        return texts;
+    };
+    QStringList dialogHeads;
+    TDialogHookScope hooks({}, [&](QDialog &dialog) {
+        dialogHeads = heads(control<QTableView>(&dialog, "DBGrid1"), 4);
+        return int(QDialog::Rejected);
+    });
+    auto *tabs = control<QTabBar>(window, "TabSet");
+    const struct {
+        int language;
+        QStringList entities, arguments, selection;
+    } cases[] = {
+        {-1,
+         {"DXCC Abkürzung", "DXCC-Bezeichnung", "Landes-Bezeichnung"},
+         {"DXCC Abkürzung", "DXCC-Bezeichnung"},
+         {"DXCC_Abk.", "del.", "DXCC-Bezeichnung", "Landes-Bezeichnung"}},
+        {0,
+         {"DXCC abbreviation", "DXCC name", "Country name"},
+         {"DXCC abbreviation", "DXCC name"},
+         {"DXCC abbr.", "del.", "DXCC name", "Country name"}},
+    };
+    for (const auto &c : cases) {
+        Dictionary()->SetLanguage(c.language);
+        tabs->setCurrentIndex(0);
+        EXPECT_EQ(heads(control<QTableView>(window, "dxccgrid"), 3), c.entities) << c.language;
+        for (const QString &head : heads(control<QTableView>(window, "dxccgrid"), 7))
+            for (const char *column : {"DXCC_Abbr", "DXCC_Str", "Country_Str", "deleted", "ctryinfoid",
+                                       "DXCCID", "DXCC_Code", "DXCC_Name"})
+                EXPECT_NE(head.toLower(), QString::fromLatin1(column).toLower());
+        tabs->setCurrentIndex(1);
+        EXPECT_EQ(heads(control<QTableView>(window, "DXprxDXGrid"), 2), c.arguments) << c.language;
+        window->Table().SelectedDXCCID = 0;
+        dialogHeads.clear();
+        tabs->setCurrentIndex(2);
+        EXPECT_EQ(dialogHeads, c.selection) << c.language;
+        tabs->setCurrentIndex(4);
+        QTableWidget *trace = control<QTableWidget>(window, "DXCCTraceGrid");
+        EXPECT_EQ(trace->horizontalHeaderItem(4)->text(), "DXCC-Name") << c.language;
+        EXPECT_EQ(trace->horizontalHeaderItem(0)->text(), c.language < 0 ? "Suchbegriff" : "Search argument");
+    }
+    Dictionary()->SetLanguage(-1);
+    UnloadDictionary();
 }
 
 TEST_F(CountryWindowTest, TheEntitiesPageSearchesSavesAndDeletes)

@@ -1,9 +1,11 @@
 #include "core/base/program_values.h"
 #include "map/geo_object_file.h"
+#include "map/layer_file.h"
 #include "map/ui/geo_object_windows.h"
 #include "support/test_support.h"
 #include "support/widget_probe.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -36,6 +38,21 @@ protected:
     tnk::test::TempHome home;
     TGlobe4 map{ProgramValues()};
 };
+
+// Types into a cell of a grid as the operator does: the cell's editor, the text, Enter.
+void typeCell(QTableWidget *grid, int row, int column, const QString &text)
+{
+    grid->setCurrentCell(row, column);
+    grid->editItem(grid->item(row, column));
+    // the newest editor: a closed one waits for the event loop to delete it
+    const QList<QLineEdit *> editors = grid->viewport()->findChildren<QLineEdit *>();
+    ASSERT_FALSE(editors.isEmpty());
+    QLineEdit *editor = editors.last();
+    editor->selectAll();
+    tnk::test::KeyClicks(editor, text);
+    tnk::test::KeyClick(editor, Qt::Key_Return);
+    QApplication::processEvents(); // the delegate takes the text over in a queued call
+}
 
 } // namespace
 
@@ -143,4 +160,58 @@ TEST_F(GeoObjectWindows, OwnLayersCannotBeEditedAndSortingSearches)
     window.SortList();
     EXPECT_EQ(window.List()->item(0)->text(), "Alpha");
     EXPECT_FALSE(control<QLineEdit>(&window, "edSearch")->isHidden());
+}
+
+// Objects of a layer read from a layer file are made and deleted like any others, and what the
+// operator did is what the layer writes, even when the map's cache is trimmed in between.
+TEST_F(GeoObjectWindows, NewAndDeleteOnALayerFileAreWrittenAndReadBack)
+{
+    const QString first = home.file("mine.lyr"), written = home.file("mine2.lyr");
+    ASSERT_TRUE(SaveLayerAsLYR(*map.LayerStore().Layer(0), first));
+    map.RemoveLayer(0);
+    auto layer = std::make_unique<TGlobeLayer>();
+    layer->Name = "FromFile";
+    auto reader = std::make_unique<TGlobeLYRReader>();
+    ASSERT_TRUE(reader->Open(first));
+    layer->SetSource(std::move(reader));
+    map.AddLayer(std::move(layer));
+    map.CacheCapacity = 1; // every read trims the cache
+    ASSERT_EQ(Objects().Count(), 2);
+
+    {
+        TEditGeoObjDlg dialog(map, Objects().Object(0), QRect());
+        control<QPushButton>(&dialog, "bNew")->click();
+        EXPECT_EQ(Objects().Count(), 3);
+        auto *title = control<QLineEdit>(&dialog, "edTitle");
+        EXPECT_EQ(title->text(), "");
+        tnk::test::KeyClicks(title, "Charlie");
+        auto *grid = control<QTableWidget>(&dialog, "PointGrid");
+        ASSERT_EQ(grid->rowCount(), 1);
+        typeCell(grid, 0, 1, "8.30.00E");
+        typeCell(grid, 0, 2, "50.00.00N");
+        control<QPushButton>(&dialog, "bSave")->click();
+        for (int i = 0; i < Objects().Count(); ++i) // reads that trim the cache
+            Objects().Object(i);
+        map.RecountCacheMemory();
+        control<QPushButton>(&dialog, "OKBtn")->click();
+    }
+    {
+        TGeoDataObject *alpha = Objects().Object(1);
+        ASSERT_NE(alpha, nullptr);
+        ASSERT_EQ(alpha->Title, "Alpha");
+        TEditGeoObjDlg dialog(map, alpha, QRect());
+        control<QPushButton>(&dialog, "bDelete")->click();
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
+        EXPECT_EQ(dialog.Object(), nullptr);
+    }
+    ASSERT_EQ(Objects().Count(), 2);
+
+    ASSERT_TRUE(SaveLayerAsLYR(*map.LayerStore().Layer(0), written));
+    TGlobeLYRReader back;
+    ASSERT_TRUE(back.Open(written));
+    ASSERT_EQ(back.Count(), 2);
+    EXPECT_EQ(back.Object(0)->Title, "Bravo");
+    EXPECT_EQ(back.Object(1)->Title, "Charlie");
+    EXPECT_EQ(back.Object(1)->PresenterID, 1);
+    EXPECT_EQ(back.Object(1)->Location, PointFromDegrees(8.5, 50));
 }

@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QFontComboBox>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -300,6 +301,32 @@ TEST_F(ConfigWindow, PresenterWindowEditsTitleTypeAndSymbol)
     EXPECT_EQ(applied.PointType, TGlobePointType::TriangleLeft);
     EXPECT_EQ(applied.SymbolIndex, 72);
     EXPECT_EQ(applied.ImageName, "/maps/pin.bmp");
+}
+
+// The pen's and the brush's colour buttons show the colour just chosen.
+TEST_F(ConfigWindow, PresenterColourButtonsShowTheChosenColour)
+{
+    TGlobeLayer &dx = *map.LayerStore().LayerByName(DXLayerName);
+    TfPolygonSetup window(map, dx);
+    window.resize(700, 500);
+    window.show();
+    QColor next(255, 0, 0);
+    window.ChooseColour = [&](const QColor &) { return next; };
+    const auto shown = [&](const char *name) {
+        auto *button = control<QPushButton>(&window, name);
+        const QImage image = button->grab().toImage();
+        return image.pixelColor(image.width() / 2, image.height() / 2);
+    };
+    for (const char *name : {"bPenColor", "bBrushColor"}) {
+        for (const QColor &colour : {QColor(255, 0, 0), QColor(0, 0, 255)}) {
+            next = colour;
+            control<QPushButton>(&window, name)->click();
+            // the style shades the swatch: its hue is the colour's
+            const QColor swatch = shown(name);
+            EXPECT_EQ(swatch.hue(), colour.hue()) << name << " " << swatch.name().toStdString();
+            EXPECT_GT(swatch.saturation(), 100) << name << " " << swatch.name().toStdString();
+        }
+    }
 }
 
 TEST_F(ConfigWindow, RefusedEnvironmentAndLayerFilesAreReportedWithTheirReason)

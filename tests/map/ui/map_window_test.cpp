@@ -1,4 +1,5 @@
 #include "core/base/dialog_hooks.h"
+#include "core/base/program_environment.h"
 #include "core/base/settings_file.h"
 #include "core/db/data_module.h"
 #include "core/seams/map_seam.h"
@@ -7,6 +8,7 @@
 #include "map/ui/globe_widget.h"
 #include "map/ui/map_window.h"
 #include "platform/jet/connection.h"
+#include "platform/jet/jet_types.h"
 #include "support/test_support.h"
 #include "support/widget_probe.h"
 
@@ -135,9 +137,11 @@ TEST_F(MapWindowTest, PressSetsThePropagationPartnerOnlyWhileTheEngineExists)
     bool exists = false;
     QStringList partners;
     MapPropagationHooks().EngineExists = [&] { return exists; };
-    MapPropagationHooks().SetPartnerStation = [&](const QString &call, int diff, double, double lat,
+    QList<double> dates;
+    MapPropagationHooks().SetPartnerStation = [&](const QString &call, int diff, double date, double lat,
                                                   double lon) {
         partners << call;
+        dates << date;
         EXPECT_EQ(diff, 99);
         EXPECT_NEAR(lat, 50.1, 0.2);
         EXPECT_NEAR(lon, 8.7, 0.2);
@@ -151,6 +155,14 @@ TEST_F(MapWindowTest, PressSetsThePropagationPartnerOnlyWhileTheEngineExists)
     Mouse(w->Globe(), QEvent::MouseButtonRelease, at);
     ASSERT_EQ(partners.size(), 1);
     EXPECT_TRUE(partners[0].contains("N/")) << partners[0].toStdString();
+    // the date is the program clock's day, as the database counts days
+    EXPECT_EQ(tnk::jet::fromJetDate(dates[0]).date(), CurrentDateTime().date());
+    DateTimeSimulation() = {true, QDateTime(QDate(2024, 7, 1), QTime(12, 0))};
+    Mouse(w->Globe(), QEvent::MouseButtonPress, at);
+    Mouse(w->Globe(), QEvent::MouseButtonRelease, at);
+    DateTimeSimulation() = {};
+    ASSERT_EQ(dates.size(), 2);
+    EXPECT_EQ(dates[1], tnk::jet::toJetDate(QDate(2024, 7, 1)));
 }
 
 TEST_F(MapWindowTest, SeamShowsPartnerAndSpots)
