@@ -84,9 +84,7 @@ TaddlangForm::TaddlangForm(QWidget *parent) : TTNKDialogForm(parent)
     link->SetEditable(true);
     link->PostEdit = [this, guarded] { return guarded([this] { LangTab.Post(); }); };
     link->ReportError = [this](const QString &message) { ShowErrorMessage(message, this); };
-    connect(add, &QPushButton::clicked, this, [this, guarded] {
-        guarded([this] { LangTab.Append(); });
-    });
+    connect(add, &QPushButton::clicked, this, [this, guarded] { guarded([this] { LangTab.Append(); }); });
     connect(change, &QPushButton::clicked, this, [this, guarded] { guarded([this] { LangTab.Edit(); }); });
     connect(save, &QPushButton::clicked, this, [this, binder, guarded] {
         guarded([this, binder] {

@@ -761,8 +761,8 @@ int TDataSet::CountAllRows()
         try {
             // The same rows counted while the file stood still (a new order of them) are not counted again.
             const jet::Connection::DataStamp stamp = m_connection->dataStamp();
-            if (m_lastCount.Stamp == stamp && m_lastCount.Sql == count && sameParams(m_lastCount.Params, params) &&
-                !readsTheClock(count)) {
+            if (m_lastCount.Stamp == stamp && m_lastCount.Sql == count &&
+                sameParams(m_lastCount.Params, params) && !readsTheClock(count)) {
                 m_countedRows = m_lastCount.Rows;
                 return std::max(FetchedCount(), m_countedRows);
             }

@@ -40,9 +40,10 @@ void TDataSetViewLink::SetEditable(bool editable, const QString &shownOnlyFields
     if (TDataSetModel *model = Model())
         model->SetEditable(editable, shownOnlyFields);
     if (m_view)
-        m_view->setEditTriggers(editable ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                                               QAbstractItemView::AnyKeyPressed
-                                         : QAbstractItemView::NoEditTriggers);
+        m_view->setEditTriggers(editable
+                                    ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                          QAbstractItemView::AnyKeyPressed
+                                    : QAbstractItemView::NoEditTriggers);
 }
 
 QModelIndex TDataSetViewLink::ViewIndex(int modelRow, int column) const
@@ -53,9 +54,11 @@ QModelIndex TDataSetViewLink::ViewIndex(int modelRow, int column) const
     QModelIndex index = model->index(modelRow, std::max(0, column));
     // up through the proxies to the view's model
     std::vector<QAbstractProxyModel *> proxies;
-    for (QAbstractItemModel *m = m_view->model(); auto *proxy = qobject_cast<QAbstractProxyModel *>(m);
-         m = proxy->sourceModel())
+    QAbstractItemModel *above = m_view->model();
+    while (auto *proxy = qobject_cast<QAbstractProxyModel *>(above)) {
         proxies.push_back(proxy);
+        above = proxy->sourceModel();
+    }
     for (auto it = proxies.rbegin(); it != proxies.rend(); ++it)
         index = (*it)->mapFromSource(index);
     return index;

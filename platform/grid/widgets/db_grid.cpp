@@ -1,8 +1,8 @@
 #include "platform/grid/widgets/db_grid.h"
 
 #include "platform/files/whole_file.h"
-#include "platform/grid/widgets/grid_layout_dialog.h"
 #include "platform/grid/widgets/data_view_link.h"
+#include "platform/grid/widgets/grid_layout_dialog.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -47,16 +47,15 @@ void clickCell(QTableView *grid, int row, int column)
 }
 
 // Types into the grid's current cell: the first key opens the cell's editor, the rest go to it, and
-// the last key (Return or Tab) leaves the cell.
-void typeIntoCell(QTableView *grid, const QString &text, int leaveKey = Qt::Key_Return)
+// Return leaves the cell.
+void typeIntoCell(QTableView *grid, const QString &text)
 {
     ASSERT_FALSE(text.isEmpty());
     KeyClicks(grid, text.left(1));
-    qWarning() << "DBG" << grid->currentIndex() << grid->isVisible() << grid->model()->rowCount();
     QWidget *editor = grid->indexWidget(grid->currentIndex());
     ASSERT_NE(editor, nullptr) << "no cell editor opened";
     KeyClicks(editor, text.mid(1));
-    KeyClick(editor, leaveKey);
+    KeyClick(editor, Qt::Key_Return);
     // the cell's editor hands its text over on the next pass of the event loop
     QCoreApplication::processEvents();
 }
@@ -137,12 +136,15 @@ std::vector<EditorCase> editorCases()
         {"band-plan editor", 1, [] { return new TbandplanForm; },
          [](const QString &shown) {
              return (shown.compare(QLatin1String("RTTY"), Qt::CaseInsensitive) == 0 ? QStringLiteral("fm")
-                                                                                      : QStringLiteral("rtty"));
+                                                                                    : QStringLiteral("rtty"));
          },
          QStringLiteral("NOSUCHMODE"), logColumn("SELECT MODE & '|' & LOW_FREQ FROM BANDPLAN")},
         {"language editor", -1, [] { return new TaddlangForm; },
          [](const QString &) { return QStringLiteral("Englisch"); }, QStringLiteral("  "),
-         [] { return columnValues(GetCtryDBConnection().Jet(), QStringLiteral("SELECT LANGUAGE FROM LANGUAGE_TAB")); }},
+         [] {
+             return columnValues(GetCtryDBConnection().Jet(),
+                                 QStringLiteral("SELECT LANGUAGE FROM LANGUAGE_TAB"));
+         }},
     };
 }
 
@@ -227,7 +229,9 @@ TEST_F(EditGridTest, InfoTableEditorAddsARowWithPlusTypingAndPost)
 
     control<QPushButton>(w, "NavInsert")->click();
     EXPECT_EQ(grid->model()->rowCount(), 3);
-    typeIntoCell(grid, QStringLiteral("OC-001"), Qt::Key_Tab);
+    const int added = grid->currentIndex().row();
+    typeIntoCell(grid, QStringLiteral("OC-001"));
+    clickCell(grid, added, 1);
     typeIntoCell(grid, QStringLiteral("Australia"));
     control<QPushButton>(w, "NavPost")->click();
     EXPECT_EQ(boxTexts(), QStringList());
@@ -237,7 +241,10 @@ TEST_F(EditGridTest, InfoTableEditorAddsARowWithPlusTypingAndPost)
     // A second row typed after "+" is posted by a click on another row, which then is the one
     // "Löschen" asks about and deletes.
     control<QPushButton>(w, "NavInsert")->click();
-    typeIntoCell(grid, QStringLiteral("NA-001"), Qt::Key_Tab);
+    const int second = grid->currentIndex().row();
+    clickCell(grid, second, 0);
+    typeIntoCell(grid, QStringLiteral("NA-001"));
+    clickCell(grid, second, 1);
     typeIntoCell(grid, QStringLiteral("Bermuda"));
     int clicked = -1;
     for (int row = 0; row < grid->model()->rowCount(); ++row)
@@ -246,7 +253,8 @@ TEST_F(EditGridTest, InfoTableEditorAddsARowWithPlusTypingAndPost)
     ASSERT_GE(clicked, 0);
     clickCell(grid, clicked, 1);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT Name FROM INF_IOTA WHERE IOTA = \"NA-001\"")).toString(),
-              QStringLiteral("Bermuda"));
+              QStringLiteral("Bermuda"))
+        << boxTexts().join(u'/').toStdString();
     answers = {TMsgBox::Yes};
     control<QPushButton>(w, "NavDelete")->click();
     EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM INF_IOTA WHERE IOTA = \"AF-001\"")).toInt(), 0);
