@@ -8,6 +8,7 @@
 
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/model.h"
+#include "platform/grid/widgets/data_view_link.h"
 
 #include <QColor>
 #include <QDialog>
@@ -71,7 +72,6 @@ bool FieldTakesFormat(const tnk::dataset::TField &field);
 QString FormatFieldValue(const QVariant &value, const QString &format);
 
 class TTKDBGrid;
-class TDataSetViewLink;
 
 // The layout lines of a grid and their file.
 class TDBGridLayout {
