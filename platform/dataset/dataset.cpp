@@ -1864,9 +1864,7 @@ void TDataSet::Post()
 {
     if (!IsEditing())
         return;
-    for (size_t i = 0; i < m_updaters.size(); ++i)
-        if (m_updaters[i].first)
-            m_updaters[i].second();
+    UpdateRecord();
     if (BeforePost)
         BeforePost(*this);
     WriteRow();
@@ -1941,6 +1939,13 @@ void TDataSet::Delete()
     m_eof = m_rows.Size() == 0;
     if (AfterDelete)
         AfterDelete(*this);
+}
+
+void TDataSet::UpdateRecord()
+{
+    for (size_t i = 0; i < m_updaters.size(); ++i)
+        if (m_updaters[i].first)
+            m_updaters[i].second();
 }
 
 void TDataSet::AddRecordUpdater(QObject *owner, std::function<void()> updater)

@@ -302,6 +302,8 @@ public:
     // Post runs these first, so that bound controls write what was typed into them to the fields; an
     // exception (a text that is no number) abandons the post. Dropped when the owner is destroyed.
     void AddRecordUpdater(QObject *owner, std::function<void()> updater);
+    // Runs the record updaters: what is typed into bound controls reaches the edit buffer.
+    void UpdateRecord();
 
 signals:
     // Everything may have changed (opened, closed, refreshed, controls enabled again).

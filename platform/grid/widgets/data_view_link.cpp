@@ -84,10 +84,16 @@ bool TDataSetViewLink::LeaveRecord()
 {
     if (!m_dataSet || !m_dataSet->IsEditing())
         return true;
-    // What is typed into an open cell reaches the record first.
+    // What is typed into an open cell or a bound field reaches the record first.
     CloseCellEditor(true);
     if (!m_dataSet->IsEditing())
         return true;
+    try {
+        m_dataSet->UpdateRecord();
+    } catch (const std::exception &e) {
+        Report(QString::fromUtf8(e.what()));
+        return false;
+    }
     // A new row nothing was typed into goes away; a record typed into is posted.
     if (!m_dataSet->Modified()) {
         m_dataSet->Cancel();

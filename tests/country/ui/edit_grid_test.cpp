@@ -20,6 +20,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTableView>
@@ -91,6 +92,9 @@ protected:
         WriteCountryFixture(home->file("ctry.mdb"), true);
         CtryLanguageID() = 2;
         ASSERT_TRUE(GetCtryDBForm().OpenCTRYDB(SettingsIni(), home->file("ctry.mdb"), false));
+        // languages enough for two rounds of deleting one
+        GetCtryDBConnection().Execute("INSERT INTO Language_Tab (ID, [Language]) VALUES (3, 'Francais')");
+        GetCtryDBConnection().Execute("INSERT INTO Language_Tab (ID, [Language]) VALUES (4, 'Italiano')");
         defaultAnswer = TMsgBox::Yes;
     }
     void TearDown() override
@@ -114,7 +118,10 @@ struct EditorCase {
     const char *name;
     // a second column that tells rows of the same first column apart; -1 when none is needed
     int keyColumn;
+    // the field under the grid bound to the first column
+    const char *field;
     std::function<QWidget *()> open;
+    // a text the first column takes in place of the one shown; each of the two differs from the other
     std::function<QString(const QString &shown)> goodText;
     QString refusedText;
     std::function<QStringList()> stored;
@@ -126,21 +133,30 @@ std::vector<EditorCase> editorCases()
         return [sql] { return columnValues(MainConnection().Jet(), QString::fromLatin1(sql)); };
     };
     return {
-        {"band editor", -1, [] { return new TBandModeForm(TBandModeEditor::BandKind); },
-         [](const QString &) { return QStringLiteral("QQ9M"); }, QStringLiteral("  "),
-         logColumn("SELECT BAND FROM BANDS")},
-        {"mode editor", -1, [] { return new TBandModeForm(TBandModeEditor::ModeKind); },
-         [](const QString &) { return QStringLiteral("QQMODE"); }, QStringLiteral("  "),
-         logColumn("SELECT MODE FROM MODES")},
-        // the band plan takes a mode of the mode list only, in any case
-        {"band-plan editor", 1, [] { return new TbandplanForm; },
+        {"band editor", -1, "BandEdit", [] { return new TBandModeForm(TBandModeEditor::BandKind); },
          [](const QString &shown) {
-             return (shown.compare(QLatin1String("RTTY"), Qt::CaseInsensitive) == 0 ? QStringLiteral("fm")
+             return shown == QLatin1String("QQ9M") ? QStringLiteral("QQ7M") : QStringLiteral("QQ9M");
+         },
+         QStringLiteral("  "), logColumn("SELECT BAND FROM BANDS")},
+        // the band plan takes a mode of the mode list only, in any case (before the mode editor's turn
+        // deletes modes)
+        {"band-plan editor", 1, "ModeEdit", [] { return new TbandplanForm; },
+         [](const QString &shown) {
+             return (shown.compare(QLatin1String("RTTY"), Qt::CaseInsensitive) == 0 ? QStringLiteral("cw")
                                                                                     : QStringLiteral("rtty"));
          },
          QStringLiteral("NOSUCHMODE"), logColumn("SELECT MODE & '|' & LOW_FREQ FROM BANDPLAN")},
-        {"language editor", -1, [] { return new TaddlangForm; },
-         [](const QString &) { return QStringLiteral("Englisch"); }, QStringLiteral("  "),
+        {"mode editor", -1, "ModeEdit", [] { return new TBandModeForm(TBandModeEditor::ModeKind); },
+         [](const QString &shown) {
+             return shown == QLatin1String("QQMODE") ? QStringLiteral("QQMODF") : QStringLiteral("QQMODE");
+         },
+         QStringLiteral("  "), logColumn("SELECT MODE FROM MODES")},
+        {"language editor", -1, "LanguageEdit", [] { return new TaddlangForm; },
+         [](const QString &shown) {
+             return shown == QLatin1String("Englisch") ? QStringLiteral("Inglese")
+                                                       : QStringLiteral("Englisch");
+         },
+         QStringLiteral("  "),
          [] {
              return columnValues(GetCtryDBConnection().Jet(),
                                  QStringLiteral("SELECT LANGUAGE FROM LANGUAGE_TAB"));
@@ -148,36 +164,49 @@ std::vector<EditorCase> editorCases()
     };
 }
 
+// Typing over the text of the field bound to the grid's first column.
+void typeIntoField(QLineEdit *field, const QString &text)
+{
+    KeyClick(field, Qt::Key_End);
+    for (qsizetype i = field->text().size(); i > 0; --i)
+        KeyClick(field, Qt::Key_Backspace);
+    KeyClicks(field, text);
+}
+
 TEST_F(EditGridTest, LoeschenDeletesTheClickedRowAndKeepsTheEditedOne)
 {
-    for (const EditorCase &c : editorCases()) {
-        SCOPED_TRACE(c.name);
-        window.reset(c.open());
-        window->resize(640, 480);
-        window->show();
-        auto *grid = control<QTableView>(window.get(), "DBGrid1");
-        ASSERT_GE(grid->model()->rowCount(), 3);
-        const QString edited = rowText(grid, 1, c.keyColumn);
-        const QString clicked = rowText(grid, 2, c.keyColumn);
-        const QString typed = c.goodText(cellText(grid, 1));
-        const int before = int(c.stored().size());
+    for (const EditorCase &c : editorCases())
+        for (const bool inCell : {true, false}) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(inCell ? "typed into the cell" : "typed into the field");
+            window.reset(c.open());
+            window->resize(640, 480);
+            window->show();
+            auto *grid = control<QTableView>(window.get(), "DBGrid1");
+            ASSERT_GE(grid->model()->rowCount(), 3);
+            const QString edited = rowText(grid, 1, c.keyColumn);
+            const QString clicked = rowText(grid, 2, c.keyColumn);
+            const QString typed = c.goodText(cellText(grid, 1));
+            const int before = int(c.stored().size());
 
-        clickCell(grid, 1, 0);
-        typeIntoCell(grid, typed);
-        EXPECT_EQ(cellText(grid, 1), typed);
-        clickCell(grid, 2, 0);
-        EXPECT_EQ(grid->currentIndex().row(), 2);
-        control<QPushButton>(window.get(), "DeleteBtn")->click();
+            clickCell(grid, 1, 0);
+            if (inCell)
+                typeIntoCell(grid, typed);
+            else
+                typeIntoField(control<QLineEdit>(window.get(), c.field), typed);
+            clickCell(grid, 2, 0);
+            EXPECT_EQ(grid->currentIndex().row(), 2) << boxTexts().join(u'/').toStdString();
+            control<QPushButton>(window.get(), "DeleteBtn")->click();
 
-        const QStringList now = c.stored();
-        EXPECT_EQ(now.size(), before - 1);
-        EXPECT_FALSE(now.contains(clicked)) << clicked.toStdString() << " is still there";
-        const QString typedRow = c.keyColumn < 0 ? typed : typed + u'|' + cellText(grid, 1, c.keyColumn);
-        EXPECT_TRUE(now.contains(typedRow)) << "the edit of " << edited.toStdString() << " is lost";
-        EXPECT_FALSE(now.contains(edited));
-        EXPECT_EQ(cellText(grid, 1), typed);
-        window.reset();
-    }
+            const QStringList now = c.stored();
+            EXPECT_EQ(now.size(), before - 1);
+            EXPECT_FALSE(now.contains(clicked)) << clicked.toStdString() << " is still there";
+            const QString typedRow = c.keyColumn < 0 ? typed : typed + u'|' + cellText(grid, 1, c.keyColumn);
+            EXPECT_TRUE(now.contains(typedRow, Qt::CaseInsensitive)) << "the edit of " << edited.toStdString() << " is lost";
+            EXPECT_FALSE(now.contains(edited, Qt::CaseInsensitive));
+            EXPECT_EQ(cellText(grid, 1).toUpper(), typed.toUpper());
+            window.reset();
+        }
 }
 
 TEST_F(EditGridTest, ARefusedRowStaysCurrentWithItsEdit)
