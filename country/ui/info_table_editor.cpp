@@ -205,6 +205,7 @@ void TInfoEditDlg::OpenInfoTable(const QString &nameIn)
         if (keyed) {
             m_data.SetSQL(QString());
             m_data.SetTableName(m_current);
+            m_data.SetUpdateTable(QString());
             m_data.SetKeyFields(QString());
         } else {
             // A table without a key is edited by its row id.
