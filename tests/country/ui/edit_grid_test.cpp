@@ -202,7 +202,8 @@ TEST_F(EditGridTest, LoeschenDeletesTheClickedRowAndKeepsTheEditedOne)
             EXPECT_EQ(now.size(), before - 1);
             EXPECT_FALSE(now.contains(clicked)) << clicked.toStdString() << " is still there";
             const QString typedRow = c.keyColumn < 0 ? typed : typed + u'|' + cellText(grid, 1, c.keyColumn);
-            EXPECT_TRUE(now.contains(typedRow, Qt::CaseInsensitive)) << "the edit of " << edited.toStdString() << " is lost";
+            EXPECT_TRUE(now.contains(typedRow, Qt::CaseInsensitive))
+                << "the edit of " << edited.toStdString() << " is lost";
             EXPECT_FALSE(now.contains(edited, Qt::CaseInsensitive));
             EXPECT_EQ(cellText(grid, 1).toUpper(), typed.toUpper());
             window.reset();
