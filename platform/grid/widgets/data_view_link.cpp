@@ -23,7 +23,8 @@ TDataSetViewLink::TDataSetViewLink(QAbstractItemView *view, TDataSet *dataSet)
     connect(dataSet, &TDataSet::StateChanged, this, &TDataSetViewLink::ShowCurrentRecord);
     if (TDataSetModel *model = Model())
         connect(model, &TDataSetModel::EditRefused, this, &TDataSetViewLink::Report);
-    view->viewport()->installEventFilter(this);
+    m_viewport = view->viewport();
+    m_viewport->installEventFilter(this);
     ShowCurrentRecord();
 }
 
@@ -179,14 +180,19 @@ void TDataSetViewLink::ShowCurrentRecord()
 
 bool TDataSetViewLink::eventFilter(QObject *watched, QEvent *event)
 {
-    if (!m_view || watched != m_view->viewport())
+    // Only mouse buttons on the viewport concern the link; the view is not touched for any other
+    // event, as it may be in the middle of its destruction.
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick &&
+        type != QEvent::MouseButtonRelease)
         return false;
-    if (event->type() == QEvent::MouseButtonRelease && m_swallowRelease) {
+    if (watched != m_viewport || !m_view)
+        return false;
+    if (type == QEvent::MouseButtonRelease) {
+        const bool swallow = m_swallowRelease;
         m_swallowRelease = false;
-        return true;
+        return swallow;
     }
-    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonDblClick)
-        return false;
     TDataSetModel *model = Model();
     if (!m_dataSet || !m_dataSet->IsEditing() || !model)
         return false;

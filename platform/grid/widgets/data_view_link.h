@@ -59,6 +59,7 @@ private:
     void Report(const QString &message) const;
 
     QPointer<QAbstractItemView> m_view;
+    QObject *m_viewport = nullptr; // compared with, never called
     QPointer<tnk::dataset::TDataSet> m_dataSet;
     bool m_following = false;
     bool m_swallowRelease = false;
