@@ -15,6 +15,7 @@
 #include "core/widgets/window_settings.h"
 #include "platform/dataset/model.h"
 #include "platform/dataset/widgets/binder.h"
+#include "platform/grid/widgets/data_view_link.h"
 
 #include <QCloseEvent>
 #include <QDateEdit>
@@ -204,14 +205,9 @@ TSchedWindow::TSchedWindow(QWidget *parent) : TTNKBaseForm(parent)
     m_binder->OnError = [this](const QString &message) { ShowErrorMessage(message, this); };
 
     connect(&m_schedules, &TDataSet::StateChanged, this, &TSchedWindow::stateChanged);
-    connect(&m_schedules, &TDataSet::RecordChanged, this, [this] {
-        if (m_schedules.RecNo() >= 0)
-            m_grid->selectRow(m_schedules.RecNo());
-    });
-    connect(m_grid, &QTableView::clicked, this, [this](const QModelIndex &index) {
-        if (index.row() != m_schedules.RecNo() && !m_schedules.IsEditing())
-            m_schedules.MoveTo(index.row());
-    });
+    auto *link = new tnk::grid::TDataSetViewLink(m_grid, &m_schedules);
+    link->PostEdit = [this] { return SaveClick(); };
+    link->ReportError = [this](const QString &message) { ShowErrorMessage(message, this); };
     connect(&m_schedules, &TDataSet::DataSetReset, this, &TSchedWindow::showRecordCount);
     connect(&m_schedules, &TDataSet::RowInserted, this, &TSchedWindow::showRecordCount);
     connect(&m_schedules, &TDataSet::RowRemoved, this, &TSchedWindow::showRecordCount);

@@ -10,6 +10,7 @@
 #include "country/mode_list.h"
 #include "platform/dataset/model.h"
 #include "platform/dataset/widgets/binder.h"
+#include "platform/grid/widgets/data_view_link.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -38,7 +39,9 @@ QPushButton *button(QWidget *parent, QBoxLayout *into, const char *name, const Q
     return b;
 }
 
-QTableView *grid(QWidget *parent, const char *name, TDataSet &ds, const QString &fields)
+// A grid over the data set; followed: it shows the data set's current record (a grid whose moves
+// the window handles itself).
+QTableView *grid(QWidget *parent, const char *name, TDataSet &ds, const QString &fields, bool followed)
 {
     auto *view = new QTableView(parent);
     view->setObjectName(QString::fromLatin1(name));
@@ -52,6 +55,8 @@ QTableView *grid(QWidget *parent, const char *name, TDataSet &ds, const QString 
     view->setModel(model);
     QObject::connect(&ds, &TDataSet::DataSetReset, view, [model, fields] { model->SetFieldNames(fields); });
     HeadByCaptions(ds, view);
+    if (!followed)
+        return view;
     const auto follow = [view, &ds] {
         const int row = ds.Active() ? ds.RecNo() : -1;
         if (row < 0 || row >= view->model()->rowCount() || view->currentIndex().row() == row)
@@ -109,7 +114,7 @@ QWidget *TBandModeForm::buildTablePage()
     const QString idField = m_editor.IDField();
     layout->addWidget(
         grid(page, "DBGrid1", m_editor.Table,
-             bands ? QStringLiteral("BAND;LOW_FREQ;HIGH_FREQ;BANDID") : QStringLiteral("MODE;MODEID")),
+             bands ? QStringLiteral("BAND;LOW_FREQ;HIGH_FREQ;BANDID") : QStringLiteral("MODE;MODEID"), false),
         1);
     auto *fields = new QFormLayout;
     auto *binder = new tnk::dataset::TDataBinder(&m_editor.Table, this);
@@ -141,13 +146,12 @@ QWidget *TBandModeForm::buildTablePage()
     QPushButton *ok = button(page, buttons, "OKBtn", QStringLiteral("OK"));
     layout->addLayout(buttons);
 
-    auto *view = page->findChild<QTableView *>(QStringLiteral("DBGrid1"));
-    connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex &current) {
-                if (current.isValid() && !m_editor.Table.IsEditing() &&
-                    current.row() != m_editor.Table.RecNo())
-                    m_editor.Table.MoveTo(current.row());
-            });
+    // The grid edits the table; the id QSOs refer to is shown, never edited.
+    auto *link = new tnk::grid::TDataSetViewLink(page->findChild<QTableView *>(QStringLiteral("DBGrid1")),
+                                                 &m_editor.Table);
+    link->SetEditable(true, idField);
+    link->PostEdit = [this] { return m_editor.SaveRow(); };
+    link->ReportError = [this](const QString &message) { ShowErrorMessage(message, this); };
     connect(add, &QPushButton::clicked, this, [this] {
         try {
             m_editor.NewRow();
@@ -170,7 +174,7 @@ QWidget *TBandModeForm::buildGroupPage()
     auto *page = new QWidget(this);
     auto *layout = new QHBoxLayout(page);
     auto *left = new QVBoxLayout;
-    m_nameGrid = grid(page, "NameGrid", m_editor.NameList, QStringLiteral("Name"));
+    m_nameGrid = grid(page, "NameGrid", m_editor.NameList, QStringLiteral("Name"), true);
     left->addWidget(m_nameGrid, 1);
     auto *nameRow = new QFormLayout;
     m_nameEdit = new QLineEdit(page);

@@ -7,6 +7,7 @@
 #include "core/widgets/field_captions.h"
 #include "platform/dataset/model.h"
 #include "platform/dataset/widgets/binder.h"
+#include "platform/grid/widgets/data_view_link.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -55,12 +56,10 @@ TbandplanForm::TbandplanForm(QWidget *parent) : TTNKBaseForm(parent), m_editor(D
     connect(&m_editor.Table, &TDataSet::DataSetReset, grid,
             [model, columns] { model->SetFieldNames(columns); });
     HeadByCaptions(m_editor.Table, grid);
-    connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex &current) {
-                if (current.isValid() && !m_editor.Table.IsEditing() &&
-                    current.row() != m_editor.Table.RecNo())
-                    m_editor.Table.MoveTo(current.row());
-            });
+    auto *link = new tnk::grid::TDataSetViewLink(grid, &m_editor.Table);
+    link->SetEditable(true);
+    link->PostEdit = [this] { return m_editor.SaveRow(); };
+    link->ReportError = [this](const QString &message) { ShowErrorMessage(message, this); };
 
     auto *fields = new QFormLayout;
     auto *binder = new tnk::dataset::TDataBinder(&m_editor.Table, this);

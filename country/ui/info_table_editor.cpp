@@ -13,6 +13,7 @@
 #include "core/widgets/window_settings.h"
 #include "country/logging.h"
 #include "platform/dataset/model.h"
+#include "platform/grid/widgets/data_view_link.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -28,40 +29,6 @@
 #include <QVBoxLayout>
 
 using tnk::dataset::TDataSet;
-
-namespace {
-
-// The grid edits the data set: a changed cell is posted at once, a refused one cancelled and told.
-class TEditableDataSetModel : public tnk::dataset::TDataSetModel {
-public:
-    using TDataSetModel::TDataSetModel;
-    Qt::ItemFlags flags(const QModelIndex &index) const override
-    {
-        return TDataSetModel::flags(index) | Qt::ItemIsEditable;
-    }
-    bool setData(const QModelIndex &index, const QVariant &value, int role) override
-    {
-        TDataSet *ds = DataSet();
-        const int field = FieldOfColumn(index.column());
-        if (role != Qt::EditRole || !ds || field < 0)
-            return false;
-        try {
-            if (!ds->MoveTo(index.row()))
-                return false;
-            ds->Edit();
-            ds->Field(field).SetValue(value.toString().isEmpty() ? QVariant() : value);
-            ds->Post();
-            return true;
-        } catch (const std::exception &e) {
-            if (ds->IsEditing())
-                ds->Cancel();
-            ShowErrorMessage(QString::fromUtf8(e.what()));
-            return false;
-        }
-    }
-};
-
-} // namespace
 
 TInfoEditDlg::TInfoEditDlg(const QString &propertySet, QWidget *parent)
     : TTNKBaseForm(parent), m_util(DBForm()), m_propertySet(propertySet)
@@ -92,12 +59,25 @@ TInfoEditDlg::TInfoEditDlg(const QString &propertySet, QWidget *parent)
     navigator->setObjectName(QStringLiteral("DBNavigator1"));
     auto *nav = new QHBoxLayout(navigator);
     nav->setContentsMargins(0, 0, 0, 0);
-    const auto navButton = [&](const char *name, const char *caption, std::function<void(TDataSet &)> step) {
+    m_grid = new QTableView(this);
+    m_grid->setObjectName(QStringLiteral("InfGrid"));
+    m_grid->setModel(new tnk::dataset::TDataSetModel(&m_data, m_grid));
+    m_link = new tnk::grid::TDataSetViewLink(m_grid, &m_data);
+    m_link->SetEditable(true);
+    m_link->ReportError = [this](const QString &message) { ShowErrorMessage(message, this); };
+
+    // The navigator's buttons keep the focus where it was, in the grid, as the user types on.
+    enum Leave { Stay, LeaveFirst };
+    const auto navButton = [&](const char *name, const char *caption, Leave leave,
+                               std::function<void(TDataSet &)> step) {
         auto *b = new QPushButton(QString::fromUtf8(caption), navigator);
         b->setObjectName(QString::fromLatin1(name));
+        b->setFocusPolicy(Qt::NoFocus);
         nav->addWidget(b);
-        connect(b, &QPushButton::clicked, this, [this, step] {
+        connect(b, &QPushButton::clicked, this, [this, step, leave] {
             if (!m_data.Active())
+                return;
+            if (leave == LeaveFirst && !m_link->LeaveRecord())
                 return;
             try {
                 step(m_data);
@@ -106,23 +86,29 @@ TInfoEditDlg::TInfoEditDlg(const QString &propertySet, QWidget *parent)
             }
         });
     };
-    navButton("NavFirst", "|<", [](TDataSet &d) { d.First(); });
-    navButton("NavPrior", "<", [](TDataSet &d) { d.Prior(); });
-    navButton("NavNext", ">", [](TDataSet &d) { d.Next(); });
-    navButton("NavLast", ">|", [](TDataSet &d) { d.Last(); });
-    navButton("NavInsert", "+", [](TDataSet &d) { d.Insert(); });
-    navButton("NavDelete", "-", [this](TDataSet &d) {
+    navButton("NavFirst", "|<", LeaveFirst, [](TDataSet &d) { d.First(); });
+    navButton("NavPrior", "<", LeaveFirst, [](TDataSet &d) { d.Prior(); });
+    navButton("NavNext", ">", LeaveFirst, [](TDataSet &d) { d.Next(); });
+    navButton("NavLast", ">|", LeaveFirst, [](TDataSet &d) { d.Last(); });
+    navButton("NavInsert", "+", LeaveFirst, [this](TDataSet &d) {
+        d.Insert();
+        m_grid->setFocus();
+    });
+    navButton("NavDelete", "-", Stay, [this](TDataSet &d) {
         if (AskYesNo(TranslateText(QStringLiteral("Delete record?")), this))
             d.Delete();
     });
-    navButton("NavPost", "✓", [](TDataSet &d) { d.Post(); });
-    navButton("NavCancel", "✗", [](TDataSet &d) { d.Cancel(); });
-    navButton("NavRefresh", "↻", [](TDataSet &d) { d.Refresh(); });
+    navButton("NavPost", "✓", Stay, [this](TDataSet &d) {
+        m_link->CloseCellEditor(true);
+        d.Post();
+    });
+    navButton("NavCancel", "✗", Stay, [this](TDataSet &d) {
+        m_link->CloseCellEditor(false);
+        d.Cancel();
+    });
+    navButton("NavRefresh", "↻", LeaveFirst, [](TDataSet &d) { d.Refresh(); });
     nav->addStretch();
 
-    m_grid = new QTableView(this);
-    m_grid->setObjectName(QStringLiteral("InfGrid"));
-    m_grid->setModel(new TEditableDataSetModel(&m_data, m_grid));
     m_folder = new QLineEdit(ProgramDir() + QStringLiteral("Info/"), this);
     m_folder->setObjectName(QStringLiteral("DirectoryEdit"));
     m_importFile = new QLineEdit(this);
@@ -220,6 +206,7 @@ void TInfoEditDlg::OpenInfoTable(const QString &nameIn)
         if (keyed) {
             m_data.SetSQL(QString());
             m_data.SetTableName(m_current);
+            m_data.SetUpdateTable(QString());
             m_data.SetKeyFields(QString());
         } else {
             // A table without a key is edited by its row id.
@@ -339,7 +326,8 @@ void TInfoEditDlg::Import()
 
 void TInfoEditDlg::closeEvent(QCloseEvent *event)
 {
-    if (m_data.IsEditing())
+    // A row typed into is kept as a row left for another would be; a refused one is told and dropped.
+    if (!m_link->LeaveRecord())
         m_data.Cancel();
     if (TFormINI *ini = FormINI()) {
         ini->SetValue(QStringLiteral("FName"), m_current);

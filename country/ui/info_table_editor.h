@@ -11,6 +11,10 @@ class QComboBox;
 class QLineEdit;
 class QTableView;
 
+namespace tnk::grid {
+class TDataSetViewLink;
+}
+
 class TInfoEditDlg : public TTNKBaseForm {
     Q_OBJECT
 public:
@@ -36,6 +40,7 @@ private:
     QString m_current;
     QComboBox *m_tables;
     QTableView *m_grid;
+    tnk::grid::TDataSetViewLink *m_link;
     QLineEdit *m_folder;
     QLineEdit *m_importFile;
 };

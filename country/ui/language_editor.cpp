@@ -8,6 +8,7 @@
 #include "country/country_db.h"
 #include "platform/dataset/model.h"
 #include "platform/dataset/widgets/binder.h"
+#include "platform/grid/widgets/data_view_link.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -26,10 +27,11 @@ TaddlangForm::TaddlangForm(QWidget *parent) : TTNKDialogForm(parent)
     LangTab.SetTableName(QStringLiteral("LANGUAGE_TAB"));
     LangTab.SetKeyFields(QStringLiteral("ID"));
     LangTab.SetIndexFieldNames(QStringLiteral("ID"));
+    LangTab.OnNewRecord = [](TDataSet &ds) { ds.FieldByName(QStringLiteral("ID")).SetValue(-1); };
     LangTab.BeforePost = [](TDataSet &ds) {
         if (ds.State() == tnk::dataset::DataSetState::Insert)
             ds.FieldByName(QStringLiteral("ID")).SetValue(GetCtryDBForm().NextLanguageID());
-        if (ds.FieldByName(QStringLiteral("LANGUAGE")).AsString().isEmpty())
+        if (ds.FieldByName(QStringLiteral("LANGUAGE")).AsString().trimmed().isEmpty())
             throw tnk::dataset::DataSetError(QStringLiteral("Sprache: ein Wert ist erforderlich"));
     };
 
@@ -66,27 +68,23 @@ TaddlangForm::TaddlangForm(QWidget *parent) : TTNKDialogForm(parent)
     layout->addLayout(buttons);
     resize(420, 360);
 
-    connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex &current) {
-                if (current.isValid() && !LangTab.IsEditing())
-                    LangTab.MoveTo(current.row());
-            });
     // What fails is told; the row stays as it was typed.
     const auto guarded = [this](const std::function<void()> &step) {
         try {
             step();
+            return true;
         } catch (const std::exception &e) {
             ShowErrorMessage(
                 ExplainDatabaseError(LogDBState(), ProgramValues(), e, QStringLiteral("Ctry-Table: "), false),
                 this);
+            return false;
         }
     };
-    connect(add, &QPushButton::clicked, this, [this, guarded] {
-        guarded([this] {
-            LangTab.Append();
-            LangTab.FieldByName(QStringLiteral("ID")).SetValue(-1);
-        });
-    });
+    auto *link = new tnk::grid::TDataSetViewLink(grid, &LangTab);
+    link->SetEditable(true);
+    link->PostEdit = [this, guarded] { return guarded([this] { LangTab.Post(); }); };
+    link->ReportError = [this](const QString &message) { ShowErrorMessage(message, this); };
+    connect(add, &QPushButton::clicked, this, [this, guarded] { guarded([this] { LangTab.Append(); }); });
     connect(change, &QPushButton::clicked, this, [this, guarded] { guarded([this] { LangTab.Edit(); }); });
     connect(save, &QPushButton::clicked, this, [this, binder, guarded] {
         guarded([this, binder] {

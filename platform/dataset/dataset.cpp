@@ -761,8 +761,8 @@ int TDataSet::CountAllRows()
         try {
             // The same rows counted while the file stood still (a new order of them) are not counted again.
             const jet::Connection::DataStamp stamp = m_connection->dataStamp();
-            if (m_lastCount.Stamp == stamp && m_lastCount.Sql == count && sameParams(m_lastCount.Params, params) &&
-                !readsTheClock(count)) {
+            if (m_lastCount.Stamp == stamp && m_lastCount.Sql == count &&
+                sameParams(m_lastCount.Params, params) && !readsTheClock(count)) {
                 m_countedRows = m_lastCount.Rows;
                 return std::max(FetchedCount(), m_countedRows);
             }
@@ -1716,6 +1716,11 @@ void TDataSet::Edit()
 
 void TDataSet::Insert()
 {
+    BeginInsert(false);
+}
+
+void TDataSet::BeginInsert(bool atEnd)
+{
     if (!Active())
         throw DataSetError(QStringLiteral("Insert on a closed data set"));
     if (m_readOnly)
@@ -1723,8 +1728,11 @@ void TDataSet::Insert()
     if (IsEditing())
         Post();
     PlaceHead();
+    // A new row at the end: the end must be known first.
+    if (atEnd)
+        FetchAll();
     m_beforeInsert = m_current;
-    m_insertAt = m_current >= 0 ? m_current : 0;
+    m_insertAt = atEnd ? FetchedCount() : m_current >= 0 ? m_current : 0;
     m_buffer = Row();
     for (size_t i = 0; i < m_columns.size(); ++i)
         m_buffer << QVariant();
@@ -1740,6 +1748,8 @@ void TDataSet::Insert()
         Cancel();
         throw;
     }
+    // What the new row starts with is not typed: a new row left untouched may go unwritten.
+    m_modified = false;
     EmitFieldsChanged();
 }
 
@@ -1747,10 +1757,7 @@ void TDataSet::Append()
 {
     if (!Active())
         throw DataSetError(QStringLiteral("Append on a closed data set"));
-    // A new row at the end: the end must be known first.
-    FetchAll();
-    Insert();
-    m_insertAt = FetchedCount();
+    BeginInsert(true);
 }
 
 void TDataSet::FieldWritten(TField &field, const QVariant &value)
@@ -1857,9 +1864,7 @@ void TDataSet::Post()
 {
     if (!IsEditing())
         return;
-    for (size_t i = 0; i < m_updaters.size(); ++i)
-        if (m_updaters[i].first)
-            m_updaters[i].second();
+    UpdateRecord();
     if (BeforePost)
         BeforePost(*this);
     WriteRow();
@@ -1934,6 +1939,13 @@ void TDataSet::Delete()
     m_eof = m_rows.Size() == 0;
     if (AfterDelete)
         AfterDelete(*this);
+}
+
+void TDataSet::UpdateRecord()
+{
+    for (size_t i = 0; i < m_updaters.size(); ++i)
+        if (m_updaters[i].first)
+            m_updaters[i].second();
 }
 
 void TDataSet::AddRecordUpdater(QObject *owner, std::function<void()> updater)

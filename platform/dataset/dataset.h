@@ -279,11 +279,15 @@ public:
     // BeforePost, the write, AfterPost. An exception from BeforePost or the write leaves the edit or
     // insert state and the buffer as they were. Nothing happens in browse state.
     void Post();
+    // Where the new row of an insert stands among the rows (it is written there by Post); -1 when not
+    // inserting.
+    int InsertRow() const { return m_state == DataSetState::Insert ? m_insertAt : -1; }
     // Forgets the changes of the edit buffer; an inserted row disappears.
     void Cancel();
     // BeforeDelete, the delete, AfterDelete.
     void Delete();
-    // Whether a field of the buffer differs from the row as read.
+    // Whether a field of the buffer differs from the row as read (for a new row: whether a field was
+    // set after OnNewRecord).
     bool Modified() const { return m_modified; }
 
     // Events (std::function so that an exception reaches the caller of Post or Delete).
@@ -298,6 +302,8 @@ public:
     // Post runs these first, so that bound controls write what was typed into them to the fields; an
     // exception (a text that is no number) abandons the post. Dropped when the owner is destroyed.
     void AddRecordUpdater(QObject *owner, std::function<void()> updater);
+    // Runs the record updaters: what is typed into bound controls reaches the edit buffer.
+    void UpdateRecord();
 
 signals:
     // Everything may have changed (opened, closed, refreshed, controls enabled again).
@@ -375,6 +381,7 @@ private:
     void ReadAllUnread();
     int FirstUnread() const;
     void SetCurrent(int row);
+    void BeginInsert(bool atEnd);
     void SetState(DataSetState state);
     void RequireBrowse(const char *what) const;
     void FieldWritten(TField &field, const QVariant &value);

@@ -7,6 +7,7 @@
 #include "core/widgets/confirm_dialogs.h"
 #include "platform/dataset/model.h"
 #include "platform/dataset/widgets/binder.h"
+#include "platform/grid/widgets/data_view_link.h"
 #include "qsl/logging.h"
 
 #include <QButtonGroup>
@@ -78,11 +79,8 @@ TSortRuleEditForm::TSortRuleEditForm(QWidget *parent) : TTNKBaseForm(parent)
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->verticalHeader()->hide();
     layout->addWidget(m_grid, 1);
-    connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex &index) {
-                if (index.isValid() && !m_rules.IsEditing())
-                    m_rules.MoveTo(index.row());
-            });
+    auto *link = new tnk::grid::TDataSetViewLink(m_grid, &m_rules);
+    link->ReportError = [this](const QString &message) { ShowErrorMessage(message, this); };
 
     auto *right = new QVBoxLayout;
     auto *fields = new QFormLayout;

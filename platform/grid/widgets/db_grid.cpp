@@ -1,6 +1,7 @@
 #include "platform/grid/widgets/db_grid.h"
 
 #include "platform/files/whole_file.h"
+#include "platform/grid/widgets/data_view_link.h"
 #include "platform/grid/widgets/grid_layout_dialog.h"
 
 #include <QDateTime>
@@ -387,6 +388,7 @@ void TTKDBGrid::SetDataSet(TDataSet *dataSet)
         m_layout.CollectLayout();
     if (m_dataSet)
         disconnect(m_dataSet, nullptr, this, nullptr);
+    delete m_link;
     setModel(nullptr);
     delete m_model;
     delete m_source;
@@ -404,14 +406,7 @@ void TTKDBGrid::SetDataSet(TDataSet *dataSet)
     m_model->setSourceModel(m_source);
     setModel(m_model);
     connect(m_model, &QAbstractItemModel::modelReset, this, &TTKDBGrid::ModelReset);
-    connect(dataSet, &TDataSet::RecordChanged, this, [this] {
-        if (m_dataSet && m_dataSet->RecNo() >= 0 && m_model)
-            setCurrentIndex(m_model->index(m_dataSet->RecNo(), std::max(0, currentIndex().column())));
-    });
-    connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
-        if (m_dataSet && !m_dataSet->IsEditing() && index.row() != m_dataSet->RecNo())
-            m_dataSet->MoveTo(index.row());
-    });
+    m_link = new TDataSetViewLink(this, dataSet);
     if (dataSet->Active())
         ModelReset();
 }

@@ -8,6 +8,7 @@
 
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/model.h"
+#include "platform/grid/widgets/data_view_link.h"
 
 #include <QColor>
 #include <QDialog>
@@ -111,6 +112,8 @@ public:
     bool IsReportBased = false;
 
     TDBGridLayout &Layout() { return m_layout; }
+    // The tie of the grid's rows to the data set's current record; null without a data set.
+    TDataSetViewLink *Link() const { return m_link; }
     int TopRow() const;
 
     // Columns in column (display) order.
@@ -147,6 +150,7 @@ private:
     QPointer<tnk::dataset::TDataSet> m_dataSet;
     tnk::dataset::TDataSetModel *m_source = nullptr;
     Model *m_model = nullptr;
+    QPointer<TDataSetViewLink> m_link;
     std::vector<TDBGridColumn> m_columns; // by field index (the view's logical column)
     TDBGridLayout m_layout;
     QString m_explicitName;

@@ -182,6 +182,7 @@ TEST_F(InfoWindowTest, EditorImportsExportsAndEditsAKeylessTable)
     QAbstractItemModel *model = control<QTableView>(w, "InfGrid")->model();
     EXPECT_EQ(model->columnCount(), 2);
     EXPECT_TRUE(model->setData(model->index(0, 1), QStringLiteral("Aix"), Qt::EditRole));
+    control<QPushButton>(w, "NavPost")->click();
     EXPECT_EQ(Scalar(QStringLiteral("SELECT Name FROM INF_DOK")).toString(), QStringLiteral("Aix"));
 
     control<QLineEdit>(w, "ImpFileEdit")->setText(data + QStringLiteral("/INF_IOTA.txt"));

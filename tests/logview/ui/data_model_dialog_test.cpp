@@ -8,9 +8,11 @@
 #include "platform/grid/widgets/db_grid.h"
 #include "support/widget_probe.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -118,8 +120,14 @@ TEST_F(DataModelDialogTest, MasterDetailShowsAQSOWithItsCallBookRow)
     auto *detailGrid = control<tnk::grid::TTKDBGrid>(&dialog, "DetailGrid");
     EXPECT_EQ(Shown(masterGrid, "L_CALL"), (QStringList{"DL1AA", "K1BB/P"}));
     EXPECT_EQ(Shown(detailGrid, "C_OP_NAME"), QStringList{"Anna"});
-    // The operator picks the second QSO: its station's row follows.
-    emit masterGrid->clicked(masterGrid->model()->index(1, 0));
+    // The operator clicks the second QSO: its station's row follows.
+    dialog.show();
+    const QPoint at = masterGrid->visualRect(masterGrid->model()->index(1, 0)).center();
+    const QPointF global = masterGrid->viewport()->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(masterGrid->viewport(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(masterGrid->viewport(), &release);
     EXPECT_EQ(Shown(detailGrid, "C_OP_NAME"), QStringList{"Bob"});
     EXPECT_EQ(Shown(detailGrid, "C_CALL"), QStringList{"K1BB"});
     EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join("\n").toStdString();

@@ -84,7 +84,8 @@ TEST_F(GroupDialogTest, LogWithoutGroupsStartsGroupOneAndOkPostsItInCapitals)
         EXPECT_EQ(d.Groups().State(), tnk::dataset::DataSetState::Insert);
         shownNr = d.GroupNrEdit->text();
         shownDate = d.DateEdit->text();
-        EXPECT_EQ(d.Grid->model()->rowCount(), 0); // the fixed sets -2 and -3 are not listed
+        // only the new group's row, typed into; the fixed sets -2 and -3 are not listed
+        EXPECT_EQ(d.Grid->model()->rowCount(), 1);
         Type(d.NameEdit, "dx");
         Type(d.DescriptionEdit, "DX-Peditionen");
         d.OKBtn->click();
