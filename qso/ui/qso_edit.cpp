@@ -51,9 +51,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStyleOptionTab>
-#include <QStylePainter>
-#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimeEdit>
@@ -74,44 +71,6 @@ QPointer<TQSOEdit> &windowCell()
 }
 
 using tnk::S;
-
-// Page tabs whose text may be bold: the page in front, and pages that hold something for this QSO
-// (their tab data is true).
-class TMarkedTabBar : public QTabBar {
-public:
-    using QTabBar::QTabBar;
-
-protected:
-    QSize tabSizeHint(int index) const override
-    {
-        QSize size = QTabBar::tabSizeHint(index);
-        QFont bold = font();
-        bold.setBold(true);
-        const QString text = tabText(index);
-        size.rwidth() += QFontMetrics(bold).horizontalAdvance(text) - fontMetrics().horizontalAdvance(text);
-        return size;
-    }
-    void paintEvent(QPaintEvent *) override
-    {
-        QStylePainter painter(this);
-        for (int i = 0; i < count(); ++i) {
-            if (!isTabVisible(i))
-                continue;
-            QStyleOptionTab option;
-            initStyleOption(&option, i);
-            painter.drawControl(QStyle::CE_TabBarTabShape, option);
-            QFont text = font();
-            text.setBold(i == currentIndex() || tabData(i).toBool());
-            painter.setFont(text);
-            painter.drawControl(QStyle::CE_TabBarTabLabel, option);
-        }
-    }
-};
-
-class TPageTabs : public QTabWidget {
-public:
-    explicit TPageTabs(QWidget *parent) : QTabWidget(parent) { setTabBar(new TMarkedTabBar(this)); }
-};
 
 } // namespace
 
@@ -692,7 +651,7 @@ void TQSOEdit::WritePending()
 
 void TQSOEdit::BuildPages()
 {
-    m_notebook = new TPageTabs(this);
+    m_notebook = new QTabWidget(this);
     m_notebook->setObjectName(S("NoteBook"));
     const char *const captions[] = {"&QTH",      "S&tation", "&Früh. QSO's", "QSL-&Inf.", "Noti&z",
                                     "&Eig. QTH", "C&D-CBk",  "Ne&ue QSO's",  "&V-Stat.",  "QSL-Mgr. "};
