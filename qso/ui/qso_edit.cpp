@@ -51,6 +51,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimeEdit>
@@ -653,6 +654,8 @@ void TQSOEdit::BuildPages()
 {
     m_notebook = new QTabWidget(this);
     m_notebook->setObjectName(S("NoteBook"));
+    // The whole tab row stays in view: scrolling it goes wrong while the tabs at its end are hidden.
+    m_notebook->tabBar()->setUsesScrollButtons(false);
     const char *const captions[] = {"&QTH",      "S&tation", "&Früh. QSO's", "QSL-&Inf.", "Noti&z",
                                     "&Eig. QTH", "C&D-CBk",  "Ne&ue QSO's",  "&V-Stat.",  "QSL-Mgr. "};
     QWidget *pages[10];

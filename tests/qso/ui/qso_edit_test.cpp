@@ -33,6 +33,7 @@
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <gtest/gtest.h>
@@ -404,6 +405,35 @@ TEST_F(QsoEditWindow, TheCallTypedIsTheProgramsCurrentCall)
     ASSERT_EQ(opened.size(), 1);
     EXPECT_TRUE(opened[0].toString().endsWith("/DL1ABC")) << opened[0].toString().toStdString();
     EXPECT_TRUE(QFileInfo(UniqueArchiveName(ProgramValues(), home->path())).fileName().startsWith("DL1ABC_"));
+    delete window->parentWidget();
+}
+
+// A click on a page tab leaves the tab row where it is: the hidden tabs at its end do not shift it.
+TEST_F(QsoEditWindow, AClickOnAPageTabLeavesTheTabRowInPlace)
+{
+    TMainForm main;
+    main.resize(1500, 900);
+    main.show();
+    ASSERT_TRUE(OpenQSOEntryWindow(QString()));
+    TQSOEdit *window = QSOEditWindow();
+    auto *notebook = Control<QTabWidget>(window, "NoteBook");
+    QTabBar *bar = notebook->tabBar();
+    QCoreApplication::processEvents();
+    for (int tab : {1, 3, 7}) {
+        SCOPED_TRACE(tab);
+        const QPoint at = bar->tabRect(tab).center();
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent mouse(type, at, bar->mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                              Qt::NoModifier);
+            QApplication::sendEvent(bar, &mouse);
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(notebook->currentIndex(), tab);
+        EXPECT_EQ(bar->tabRect(0).x(), 0);
+        for (int i = 0; i < 8; ++i)
+            EXPECT_TRUE(bar->rect().contains(bar->tabRect(i))) << i;
+    }
     delete window->parentWidget();
 }
 
