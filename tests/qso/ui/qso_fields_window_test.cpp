@@ -641,4 +641,26 @@ TEST_F(QsoFieldsWindow, AChangedQTHReferenceAsksAtTheSave)
     UnloadDictionary();
 }
 
+// A double click on an award field of the QTH page asks for its information table (here none is
+// assigned, which the message says).
+TEST_F(QsoFieldsWindow, ADoubleClickOnAnAwardFieldAsksForItsInformationTable)
+{
+    TQSOEdit *window = Open();
+    TypeCall(window, "DL1ABC");
+    Control<QTabWidget>(window, "NoteBook")->setCurrentIndex(0);
+    for (const char *name :
+         {"PWAZEdit", "PWAEEdit", "PWPXEdit", "PIOTAEdit", "PSubRegionEdit", "LSpezEdit"}) {
+        SCOPED_TRACE(name);
+        auto *field = Control<QLineEdit>(window, name);
+        field->setFocus();
+        boxes.clear();
+        QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(5, 5), field->mapToGlobal(QPointF(5, 5)),
+                        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(field, &dbl);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_TRUE(boxTexts()[0].startsWith(TranslateText("NOINFOTABLE").section(u'%', 0, 0)))
+            << boxTexts()[0].toStdString();
+    }
+}
+
 } // namespace
