@@ -51,6 +51,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyleOptionTab>
+#include <QStylePainter>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -72,6 +74,48 @@ QPointer<TQSOEdit> &windowCell()
 }
 
 using tnk::S;
+
+// Page tabs whose text may be bold: the page in front, and pages that hold something for this QSO
+// (their tab data is true).
+class TMarkedTabBar : public QTabBar {
+public:
+    using QTabBar::QTabBar;
+
+protected:
+    QSize tabSizeHint(int index) const override
+    {
+        QSize size = QTabBar::tabSizeHint(index);
+        QFont bold = font();
+        bold.setBold(true);
+        const QString text = tabText(index);
+        size.rwidth() += QFontMetrics(bold).horizontalAdvance(text) - fontMetrics().horizontalAdvance(text);
+        return size;
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter painter(this);
+        const auto paintTab = [&](int i) {
+            QStyleOptionTab option;
+            initStyleOption(&option, i);
+            painter.drawControl(QStyle::CE_TabBarTabShape, option);
+            QFont text = font();
+            text.setBold(i == currentIndex() || tabData(i).toBool());
+            painter.setFont(text);
+            painter.drawControl(QStyle::CE_TabBarTabLabel, option);
+        };
+        // The tab in front overlaps its neighbours.
+        for (int i = 0; i < count(); ++i)
+            if (isTabVisible(i) && i != currentIndex())
+                paintTab(i);
+        if (currentIndex() >= 0 && isTabVisible(currentIndex()))
+            paintTab(currentIndex());
+    }
+};
+
+class TPageTabs : public QTabWidget {
+public:
+    explicit TPageTabs(QWidget *parent) : QTabWidget(parent) { setTabBar(new TMarkedTabBar(this)); }
+};
 
 } // namespace
 
@@ -652,7 +696,7 @@ void TQSOEdit::WritePending()
 
 void TQSOEdit::BuildPages()
 {
-    m_notebook = new QTabWidget(this);
+    m_notebook = new TPageTabs(this);
     m_notebook->setObjectName(S("NoteBook"));
     // The whole tab row stays in view: scrolling it goes wrong while the tabs at its end are hidden.
     m_notebook->tabBar()->setUsesScrollButtons(false);

@@ -205,8 +205,13 @@ void TQSOEdit::BuildPanels(QBoxLayout *column)
         QTabBar *tabs = m_notebook->tabBar();
         const bool note =
             m_entry->LogBook().Active() && !m_entry->LogBook().FieldByName(S("L_NOTE")).AsString().isEmpty();
-        tabs->setTabTextColor(2, m_entry->PrevQSOCount > 0 ? QColor(Qt::red) : QColor());
+        const bool earlier = m_entry->PrevQSOCount > 0;
+        tabs->setTabTextColor(2, earlier ? QColor(Qt::red) : QColor());
         tabs->setTabTextColor(4, note ? QColor(Qt::red) : QColor());
+        // bold as well, drawn so by the tab row
+        tabs->setTabData(2, earlier);
+        tabs->setTabData(4, note);
+        tabs->update();
     };
     connect(&e, &TQSOEntry::PrevQSOsChanged, this, markTabs);
     connect(&e, &TQSOEntry::EntryReloaded, this, markTabs);

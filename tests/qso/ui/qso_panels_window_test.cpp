@@ -322,8 +322,10 @@ TEST_F(QsoPanelsWindow, ActivationPublishesThisWindowsStation)
     window->Entry().EditLogBook();
     window->Entry().LogBook().FieldByName("L_NOTE").SetValue("QSL via bureau");
     EXPECT_EQ(tabs->tabTextColor(4), QColor(Qt::red));
+    EXPECT_TRUE(tabs->tabData(4).toBool()); // drawn bold
     window->Entry().LogBook().FieldByName("L_NOTE").SetValue(QString());
     EXPECT_NE(tabs->tabTextColor(4), QColor(Qt::red));
+    EXPECT_FALSE(tabs->tabData(4).toBool());
 }
 
 TEST_F(QsoPanelsWindow, ToolButtonsOpenTheMapAndTheQuickInformation)
