@@ -107,6 +107,7 @@ void TQSOEntry::ReactToCallChange()
         RefreshInfoPanes();
         FillCallbookDXCCList();
         RefreshPrevQSOs();
+        emit EntryShown();
     };
     try {
         int kind = QTHForNewCall;
@@ -414,6 +415,14 @@ void TQSOEntry::RefreshInfoPanes()
         return;
     RefreshStatPrompts();
     ShowVariableStatistics(IdOf(Value(LogBook(), "L_QSONR")));
+    RefreshStatCheck();
+    UpdateMap(false);
+}
+
+void TQSOEntry::RefreshStatCheck()
+{
+    if (Updating)
+        return;
     LoadStatCheck(m_statPanel.Check.get());
     QsoEntryServices().RefreshQuickViews();
     AnalyseCall(Value(LogBook(), "L_CALL").toString().toUpper());
@@ -424,5 +433,4 @@ void TQSOEntry::RefreshInfoPanes()
         if (!region.isEmpty())
             engine->SelectRegionByAbbr(region);
     }
-    UpdateMap(false);
 }

@@ -74,10 +74,12 @@ void TQSOEntry::OwnPosition(QString &call, double &longitude, double &latitude)
     const TLogDBState &own = m_logState;
     call.clear();
     longitude = latitude = 0;
+    // The QSO's own QTH; a QSO without one yet is made at the current own QTH.
+    const qint32 qsoQTH = LogBook().Active() ? IdOf(Value(LogBook(), "L_MyQTHID")) : 0;
     try {
         tnk::jet::Query row =
             m_log.OpenQuery(S("SELECT MY_CALL, MY_LONGITUDE, MY_LATITUDE FROM MYQTH WHERE MY_QTHID = :ID"),
-                            {{S("ID"), own.CurrentMyQTHID}});
+                            {{S("ID"), qsoQTH > 0 ? qsoQTH : own.CurrentMyQTHID}});
         if (row.next()) {
             call = row.value(0).toString();
             longitude = row.value(1).toDouble();

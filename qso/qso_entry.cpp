@@ -96,12 +96,6 @@ QString BuildQSOListSelect()
     return sql;
 }
 
-QString &InternetCallbookCall()
-{
-    static QString call;
-    return call;
-}
-
 TQSOEntry::TQSOEntry(TZDQ_ADOConnection &log, TTNKINI &settings, TLogDBState &logState,
                      TProgramValues &values, QObject *parent)
     : QObject(parent), m_log(log), m_settings(settings), m_logState(logState), m_program(values),
@@ -352,14 +346,8 @@ void TQSOEntry::SaveWindowSettings()
     WriteBool(S("AutoUpdateMap"), Options.AutoUpdateMap);
     WriteBool(S("AccessCD"), Options.AccessCD);
     WriteInteger(S("NotebookPage"), NotebookPage);
+    // The satellite values stay: the settings are also stored while a QSO is being typed.
     SaveSatelliteLists();
-    // The satellite panel closes as if the satellite mode were off; the option keeps its value.
-    SatModeUsed.clear();
-    SatName.clear();
-    if (m_logBook->IsEditing()) {
-        m_logBook->FieldByName(S("L_SAT_Mode")).SetValue(QString());
-        m_logBook->FieldByName(S("L_SAT_NAME")).SetValue(QString());
-    }
 }
 
 void TQSOEntry::WriteSettingsSection()
@@ -548,18 +536,28 @@ void TQSOEntry::ApplyQSOMode()
             ResetEntry(false);
             AnalyseCall(Value(*m_logBook, "L_CALL").toString().toUpper());
             ReloadStationQTHs();
+            // The own-conditions page lists the QSO's own station; the current one stays as it is.
+            emit OwnStationIdsShown(IdOf(Value(*m_logBook, "L_MyQTHID")),
+                                    IdOf(Value(*m_logBook, "L_MyCondID")),
+                                    IdOf(Value(*m_logBook, "L_MyEventID")));
             SelectQTH(IdOf(Value(*m_logBook, "L_QTHID")));
+            FillCallbookDXCCList();
             DataReady = true;
             RememberLoadedQSO();
             const QString name = Value(*m_callBook, "C_OP_NAME").toString();
             if (Value(*m_logBook, "L_OPERATOR").toString().isEmpty() && !name.isEmpty())
                 Set(*m_logBook, "L_OPERATOR", name);
+            emit IncompleteShown(IdOf(Value(*m_logBook, "L_Incomplete")) > 0);
+            emit QSLManagerChanged();
             emit EntryReloaded();
         }
     }
     ReloadPending = false;
     Updating = false;
-    QsoEntryServices().RefreshQuickViews();
+    // A loaded QSO shows what a typed one shows: prompts, award references, statistics and map.
+    RefreshInfoPanes();
+    RefreshPrevQSOs();
+    emit EntryShown();
     emit FocusFirstEntry();
 }
 
@@ -596,8 +594,11 @@ void TQSOEntry::ResetEntry(bool force)
     m_prevQSO->SetSQL(m_prevQSO->SQL(), {{S("C_CALLID"), callId < 1 ? 0 : callId}});
     m_prevQSO->Open();
     PrevQSOCount = m_prevQSO->RecordCount();
+    if (m_logBook->Active())
+        emit IncompleteShown(IdOf(Value(*m_logBook, "L_Incomplete")) > 0);
     emit EntryReloaded();
     emit QTHListsChanged();
+    emit PrevQSOsChanged();
 }
 
 bool TQSOEntry::LoadQSO(qint32 qsoNr)
@@ -736,6 +737,7 @@ void TQSOEntry::TakeCurrentTime()
     if (NewQSOToDate.isValid() && NewQSOToDate < date) {
         NewQSOToDate = date;
         emit NewQSOListChanged();
+        FillNewQSOList();
     }
     StopTickTimer();
     if (IsNewMode())
@@ -818,6 +820,7 @@ void TQSOEntry::BandBoxLeft(const QString &bandName)
         if (id > 0 && id != remembered) {
             Set(*m_logBook, "L_BANDID", id);
             QsoEntryServices().RefreshQuickViews();
+            DuplicateCheck();
             emit SaveEnabled(true);
         }
     }
@@ -840,6 +843,7 @@ void TQSOEntry::ModeBoxLeft(const QString &modeName)
     if (id > 0 && id != IdOf(Value(*m_logBook, "L_MODEID"))) {
         Set(*m_logBook, "L_MODEID", id);
         LastModeID = id;
+        DuplicateCheck();
         QsoEntryServices().RefreshQuickViews();
         emit SaveEnabled(true);
     }
@@ -860,7 +864,8 @@ void TQSOEntry::AnalyseCall(const QString &call)
     TTKLogKey &key = LogKey();
     key.SetCall(c);
     BaseCall = key.BaseCall;
-    InternetCallbookCall() = BaseCall.left(10);
+    // The program's current call: the main window's callbook button and the backup names read it.
+    m_program.CurrentCallSign = BaseCall.left(10);
     CountryLookup();
     BaseCallIsCountryCall = key.IsBaseCallCountry();
     bool isNumber = false;

@@ -276,6 +276,8 @@ public:
     void ClearInfoBoxes();
     void RefreshPrevQSOs();
     void RefreshInfoPanes();
+    // The statistic check and the quick views take the QSO as it stands (not while Updating).
+    void RefreshStatCheck();
     // Counts of the log; 0 on any error.
     qint32 CountQSOsOfCall(qint32 callId);
     qint32 CountQSOsOfCallAtQTH(qint32 callId, qint32 qthId);
@@ -552,6 +554,10 @@ signals:
     void TimeEditingChanged();
     // The entry was reset or loaded: the form shows band, mode and the lists again.
     void EntryReloaded();
+    // A loaded QSO or a typed call has been taken in whole: the page in front shows it.
+    void EntryShown();
+    // The form brings that notebook page to the front.
+    void PageWanted(int page);
     void QTHListsChanged();
     void SaveEnabled(bool on);
     // The new-QSO list's date range moved; the list is read again.
@@ -634,10 +640,6 @@ private:
     QStringList *m_values = &m_ownValues;
     QString m_section = QStringLiteral("QSO_Edit");
 };
-
-// The base call of the call the QSO entry analysed last (at most 10 characters): the main window's
-// internet-callbook button looks it up.
-QString &InternetCallbookCall();
 
 // The QSO list select over the stored query QSO (the previous QSOs and the new-QSO list use it).
 QString BuildQSOListSelect();

@@ -173,6 +173,7 @@ void TQSOEntry::SyncOwnStation(TOwnStationSource source)
     if (!stationExists) {
         if (OwnStationAsked)
             return;
+        emit PageWanted(0);
         ShowInfoMessage(TranslateText(S("NEEDMYCONDS")));
         if (EditOwnStationConditions) {
             EditOwnStationConditions();
@@ -206,10 +207,14 @@ void TQSOEntry::SyncOwnStation(TOwnStationSource source)
     TDataSet &lb = LogBook();
     if (lb.Active() && (IdOf(Value(lb, "L_MyQTHID")) != myQth || IdOf(Value(lb, "L_MyCondID")) != myCond ||
                         IdOf(Value(lb, "L_MyEventID")) != myEvent)) {
+        const bool otherQTH = IdOf(Value(lb, "L_MyQTHID")) != myQth;
         EditLogBook();
         Set(lb, "L_MyQTHID", myQth);
         Set(lb, "L_MyCondID", myCond);
         Set(lb, "L_MyEventID", myEvent);
+        // The path starts at the QSO's own QTH.
+        if (otherQTH)
+            ComputeDistanceAndHeading();
     }
     UpdateCaption();
 }

@@ -93,7 +93,9 @@ bool TQSOEntry::HasUnsavedChanges()
 {
     if (!LogBook().Active() || Value(LogBook(), "L_CALL").toString().trimmed().isEmpty())
         return false;
-    return LogBook().IsEditing() || CallBook().IsEditing() || PQTH().IsEditing();
+    QString reference;
+    return LogBook().IsEditing() || CallBook().IsEditing() || PQTH().IsEditing() ||
+           ChangedQTHStatValue(reference);
 }
 
 void TQSOEntry::OfferToSaveChanges()
@@ -123,9 +125,12 @@ bool TQSOEntry::ResolveChangedQTH()
     const auto differs = [](const QString &old, const QString &current) {
         return !old.isEmpty() && old != current;
     };
+    QString reference;
+    const bool referenceChanged = ChangedQTHStatValue(reference);
     const bool changed = differs(s.IOTA, now("P_IOTA")) || differs(s.DXCC, now("P_DXCC")) ||
                          differs(s.Region, now("P_REGION")) || differs(s.SubRegion, now("P_SUB_REGION")) ||
-                         differs(s.QTH, now("P_QTH")) || differs(s.Locator, now("P_QTHLOCATOR"));
+                         referenceChanged || differs(s.QTH, now("P_QTH")) ||
+                         differs(s.Locator, now("P_QTHLOCATOR"));
     if (!changed)
         return true;
     const qint32 same = FindSameQTH();
@@ -144,6 +149,8 @@ bool TQSOEntry::ResolveChangedQTH()
         name = now("P_SUB_REGION");
     else if (differs(s.Locator, now("P_QTHLOCATOR")))
         name = now("P_QTHLOCATOR");
+    else if (referenceChanged)
+        name = reference;
     else
         name = now("P_QTH");
     if (name.isEmpty())
@@ -389,8 +396,11 @@ void TQSOEntry::LogBookAfterPost(TDataSet &lb)
     if (m_statPanel.VarStats)
         m_statPanel.VarStats->SaveQSO(IdOf(Value(lb, "L_QSONR")));
     LogChanged = true;
-    if (NotebookPage == 7)
+    // The list in front shows the QSO just written.
+    if (NotebookPage == 7) {
         emit NewQSOListChanged();
+        RefreshNewQSOList();
+    }
 }
 
 // ---- band and QRG -------------------------------------------------------------------------------

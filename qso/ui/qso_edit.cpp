@@ -43,6 +43,7 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QIntValidator>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -51,6 +52,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyleOptionTab>
+#include <QStylePainter>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimeEdit>
@@ -71,6 +75,48 @@ QPointer<TQSOEdit> &windowCell()
 }
 
 using tnk::S;
+
+// Page tabs whose text may be bold: the page in front, and pages that hold something for this QSO
+// (their tab data is true).
+class TMarkedTabBar : public QTabBar {
+public:
+    using QTabBar::QTabBar;
+
+protected:
+    QSize tabSizeHint(int index) const override
+    {
+        QSize size = QTabBar::tabSizeHint(index);
+        QFont bold = font();
+        bold.setBold(true);
+        const QString text = tabText(index);
+        size.rwidth() += QFontMetrics(bold).horizontalAdvance(text) - fontMetrics().horizontalAdvance(text);
+        return size;
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter painter(this);
+        const auto paintTab = [&](int i) {
+            QStyleOptionTab option;
+            initStyleOption(&option, i);
+            painter.drawControl(QStyle::CE_TabBarTabShape, option);
+            QFont text = font();
+            text.setBold(i == currentIndex() || tabData(i).toBool());
+            painter.setFont(text);
+            painter.drawControl(QStyle::CE_TabBarTabLabel, option);
+        };
+        // The tab in front overlaps its neighbours.
+        for (int i = 0; i < count(); ++i)
+            if (isTabVisible(i) && i != currentIndex())
+                paintTab(i);
+        if (currentIndex() >= 0 && isTabVisible(currentIndex()))
+            paintTab(currentIndex());
+    }
+};
+
+class TPageTabs : public QTabWidget {
+public:
+    explicit TPageTabs(QWidget *parent) : QTabWidget(parent) { setTabBar(new TMarkedTabBar(this)); }
+};
 
 } // namespace
 
@@ -198,6 +244,9 @@ TQSOEdit::TQSOEdit(QWidget *parent) : TTNKBaseForm(parent)
         if (!m_entry->Updating)
             RefreshCurrentPage();
     });
+    // A reload inside the call reaction or a QSO load is shown once it is whole.
+    connect(m_entry, &TQSOEntry::EntryShown, this, &TQSOEdit::RefreshCurrentPage);
+    connect(m_entry, &TQSOEntry::PageWanted, this, &TQSOEdit::ShowPage);
     tnk::messages::post(this, MsgProgramCommand, 2, 0);
 }
 
@@ -213,6 +262,7 @@ void TQSOEdit::BuildControls()
     // The fields on the left, the pages beside them: the window fits a screen's height.
     auto *columns = new QHBoxLayout(this);
     auto *grid = new QFormLayout;
+    m_fieldsForm = grid;
     auto *pages = new QVBoxLayout;
     columns->addLayout(grid);
     columns->addLayout(pages, 1);
@@ -241,6 +291,8 @@ void TQSOEdit::BuildControls()
     m_mode->installEventFilter(this);
     m_rstr = line("LRSTREdit");
     m_rsts = line("LRSTSEdit");
+    m_rstrNr = line("RSTRNREDIT");
+    m_rstsNr = line("RSTSNREDIT");
     m_qrg = line("LQRGEdit");
     QLineEdit *op = line("LOperatorEdit");
     m_date = new QDateEdit(this);
@@ -308,8 +360,17 @@ void TQSOEdit::BuildControls()
     grid->addRow(S("Band"), m_band);
     grid->addRow(S("Mode"), m_mode);
     grid->addRow(S("QRG"), m_qrg);
-    grid->addRow(S("RST empf."), m_rstr);
-    grid->addRow(S("RST ges."), m_rsts);
+    // A contest's serial number stands beside the report it goes with.
+    const auto withNumber = [this](QLineEdit *report, QLineEdit *number) {
+        auto *row = new QHBoxLayout;
+        row->addWidget(report, 2);
+        row->addWidget(new QLabel(S("Nr:"), this));
+        row->addWidget(number, 1);
+        number->setValidator(new QIntValidator(0, 999999, number));
+        return row;
+    };
+    grid->addRow(S("RST empf."), withNumber(m_rstr, m_rstrNr));
+    grid->addRow(S("RST ges."), withNumber(m_rsts, m_rstsNr));
     grid->addRow(S("Datum"), m_date);
     grid->addRow(S("Beginn"), m_start);
     // "Ende" also names the end of an event and the program's exit: the QSO's has a key of its own.
@@ -343,6 +404,8 @@ void TQSOEdit::BuildControls()
     m_logBinder->BindEdit(m_call, S("L_CALL"), true);
     m_logBinder->BindEdit(m_rstr, S("L_RSTR"));
     m_logBinder->BindEdit(m_rsts, S("L_RSTS"));
+    m_logBinder->BindEdit(m_rstrNr, S("L_RSTRNR"));
+    m_logBinder->BindEdit(m_rstsNr, S("L_RSTSNR"));
     m_logBinder->BindEdit(m_qrg, S("L_QRG"));
     m_logBinder->BindEdit(op, S("L_OPERATOR"));
     m_logBinder->BindDateTime(m_date, S("L_DATE"));
@@ -380,13 +443,13 @@ void TQSOEdit::BuildControls()
             return;
         m_focusAfterPageChange = now;
     });
-    m_entryFields = {m_call, m_band,  m_qrg,        m_rstr, m_rsts,   op,        m_date,   m_start,
-                     m_end,  qthName, m_qthNameBox, qth,    m_qthBox, m_locator, m_azimuth};
+    m_entryFields = {m_call,  m_band, m_qrg,   m_rstr,       m_rstrNr, m_rsts,   m_rstsNr,  op,       m_date,
+                     m_start, m_end,  qthName, m_qthNameBox, qth,      m_qthBox, m_locator, m_azimuth};
     connect(m_save, &QPushButton::clicked, this,
             [this] { tnk::messages::post(this, MsgProgramCommand, 1005, 0); });
     // The form's own order until the operator sets one.
-    const QList<QWidget *> defaultOrder = {m_call, m_band,  m_mode, m_qrg, m_rstr,   m_rsts,
-                                           m_date, m_start, m_end,  op,    m_qthBox, m_locator};
+    const QList<QWidget *> defaultOrder = {m_call,   m_band, m_mode,  m_qrg, m_rstr, m_rstrNr, m_rsts,
+                                           m_rstsNr, m_date, m_start, m_end, op,     m_qthBox, m_locator};
     for (int i = 0; i < defaultOrder.size(); ++i)
         m_tabPositions[defaultOrder[i]] = i;
     ApplyTabPositions();
@@ -414,8 +477,12 @@ QWidget *TQSOEdit::EntryFieldControl(int n) const
         return m_band;
     case 6:
         return m_rstr;
+    case 7:
+        return m_rstrNr;
     case 8:
         return m_rsts;
+    case 9:
+        return m_rstsNr;
     case 10:
         return m_locator;
     case 11:
@@ -427,7 +494,6 @@ QWidget *TQSOEdit::EntryFieldControl(int n) const
     case 14:
         return m_date;
     default:
-        // 7 and 9, the serial numbers of the reports, have no field in this window.
         return nullptr;
     }
 }
@@ -437,9 +503,20 @@ QString TQSOEdit::EntryFieldCaption(int n) const
     if (n == 7 || n == 9)
         return (EntryFieldCaption(n - 1) + S("-") + TranslateText(S("Nr: "))).left(40);
     QWidget *control = EntryFieldControl(n);
-    auto *form = qobject_cast<QFormLayout *>(layout());
-    auto *label = control && form ? qobject_cast<QLabel *>(form->labelForField(control)) : nullptr;
-    return label ? label->text().left(40) : QString();
+    if (!control || !m_fieldsForm)
+        return QString();
+    // A field shares its row with others (a report and its number): the row's label names it.
+    for (int row = 0; row < m_fieldsForm->rowCount(); ++row) {
+        QLayoutItem *field = m_fieldsForm->itemAt(row, QFormLayout::FieldRole);
+        QLayoutItem *label = m_fieldsForm->itemAt(row, QFormLayout::LabelRole);
+        if (!field || !label)
+            continue;
+        const bool holds =
+            field->widget() == control || (field->layout() && field->layout()->indexOf(control) >= 0);
+        if (auto *text = qobject_cast<QLabel *>(label->widget()); holds && text)
+            return text->text().left(40);
+    }
+    return QString();
 }
 
 int TQSOEdit::TabPosition(QWidget *control) const
@@ -619,6 +696,8 @@ void TQSOEdit::WritePending()
             m_logBinder->UpdateRecord();
         if (m_entry->PQTH().IsEditing())
             m_qthBinder->UpdateRecord();
+        if (m_entry->CallBook().IsEditing())
+            m_callBookBinder->UpdateRecord();
     } catch (const std::exception &e) {
         ShowErrorMessage(QString::fromUtf8(e.what()));
     }
@@ -626,8 +705,10 @@ void TQSOEdit::WritePending()
 
 void TQSOEdit::BuildPages()
 {
-    m_notebook = new QTabWidget(this);
+    m_notebook = new TPageTabs(this);
     m_notebook->setObjectName(S("NoteBook"));
+    // The whole tab row stays in view: scrolling it goes wrong while the tabs at its end are hidden.
+    m_notebook->tabBar()->setUsesScrollButtons(false);
     const char *const captions[] = {"&QTH",      "S&tation", "&Früh. QSO's", "QSL-&Inf.", "Noti&z",
                                     "&Eig. QTH", "C&D-CBk",  "Ne&ue QSO's",  "&V-Stat.",  "QSL-Mgr. "};
     QWidget *pages[10];
@@ -717,8 +798,10 @@ void TQSOEdit::NoteBookPageChanged()
         // Leaving the own-conditions page puts the QSO under what was picked there.
         if (m_shownPage == 5 && page != 5)
             e.OwnConditionsPageLeft();
+        // A refresh of the page in front is no choice of the operator's: the stored start page stays.
+        if (page != m_shownPage)
+            e.NotebookPage = page;
         m_shownPage = page;
-        e.NotebookPage = page;
         switch (page) {
         case 3:
             e.FillQSLInfoPanel();
@@ -756,6 +839,12 @@ void TQSOEdit::NoteBookPageChanged()
         m_focusAfterPageChange->setFocus();
     m_tabSyncing = false;
     m_forcePageRefresh = false;
+}
+
+void TQSOEdit::ShowPage(int page)
+{
+    if (page >= 0 && page < m_notebook->count() && m_notebook->isTabVisible(page))
+        m_notebook->setCurrentIndex(page);
 }
 
 void TQSOEdit::RefreshCurrentPage()
@@ -819,7 +908,8 @@ void TQSOEdit::HandleProgramCommand(tnk::messages::WParam code, tnk::messages::L
         e.TakeRigFrequency();
         break;
     case 1002:
-        m_mode->showPopup();
+        if (QApplication::focusWidget() == m_mode && !m_mode->view()->isVisible())
+            m_mode->showPopup();
         break;
     case 1003:
         // Posted on entering the band box; once the operator has moved on, the list stays shut.
@@ -935,6 +1025,14 @@ bool TQSOEdit::eventFilter(QObject *watched, QEvent *event)
         if (entered && !m_tabSyncing)
             tnk::messages::post(this, MsgProgramCommand, 1003, 0);
     }
+    if (event->type() == QEvent::FocusIn && watched == m_mode) {
+        // As the band box: entered by the operator, its list drops down.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+             reason == Qt::MouseFocusReason || reason == Qt::ShortcutFocusReason) &&
+            !m_tabSyncing)
+            tnk::messages::post(this, MsgProgramCommand, 1002, 0);
+    }
     if (event->type() == QEvent::KeyPress && inDXCCBox)
         e.DXCCBoxKeyPressed();
     if (event->type() == QEvent::KeyPress && PreviewKey(watched, static_cast<QKeyEvent *>(event)))
@@ -960,7 +1058,7 @@ bool TQSOEdit::eventFilter(QObject *watched, QEvent *event)
             e.ComputeDistanceAndHeading();
             return true;
         }
-        for (const char *info : {"P_SUB_REGION", "P_WAE", "P_WPX", "P_IOTA", "L_SPEZ"})
+        for (const char *info : {"P_SUB_REGION", "P_WAE", "P_WPX", "P_IOTA", "P_WAZ", "L_SPEZ"})
             if (field == QLatin1String(info)) {
                 ShowInfoForFocusedControl();
                 return true;
@@ -1063,6 +1161,8 @@ bool CreateQSOEditForm()
         // Once the window sits in its MDI frame, so that the frame takes the stored place.
         window->FormSettings()->RestoreWindowPos(window);
         window->Entry().EnterNewMode(true);
+        // The page the window was closed on.
+        window->ShowPage(window->Entry().NotebookPage);
         QCoreApplication::processEvents();
         return true;
     } catch (const std::exception &e) {

@@ -82,6 +82,8 @@ public:
     // is shown already.
     void NoteBookPageChanged();
     void RefreshCurrentPage();
+    // Brings a page to the front (a hidden or unknown one is not shown).
+    void ShowPage(int page);
     // The QSL page's controls show the entry's QSL state.
     void ShowQSLPanel();
     // The QSL-manager tab shows while the QSO has a manager; its editor holds the manager's call-book
@@ -94,6 +96,8 @@ public:
     void ShowStatLabels();
     // The QTH box lists the station's QTHs.
     void ShowQTHBox();
+    // The station page's DXCC choice of the call-book row.
+    void ShowCallBookDXCCList();
     // The variable-statistics tab and its grid follow the entry's rows.
     void ShowVarStats(bool shown);
     // A double click on a node of a tree (0 the station's, 1 the QTH's): its information table, then its
@@ -177,11 +181,18 @@ private:
     TFormINI *m_settings;
     tnk::dataset::TDataBinder *m_logBinder = nullptr;
     tnk::dataset::TDataBinder *m_qthBinder = nullptr;
+    tnk::dataset::TDataBinder *m_callBookBinder = nullptr;
+    QComboBox *m_callBookDXCCBox = nullptr;
     QLineEdit *m_call = nullptr;
     QComboBox *m_band = nullptr;
     QComboBox *m_mode = nullptr;
     QLineEdit *m_rstr = nullptr;
     QLineEdit *m_rsts = nullptr;
+    // The serial numbers received and sent, beside their reports.
+    QLineEdit *m_rstrNr = nullptr;
+    QLineEdit *m_rstsNr = nullptr;
+    // The entry fields with their labels.
+    QFormLayout *m_fieldsForm = nullptr;
     QLineEdit *m_qrg = nullptr;
     QDateEdit *m_date = nullptr;
     QTimeEdit *m_start = nullptr;

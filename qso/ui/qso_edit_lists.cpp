@@ -15,6 +15,8 @@
 #include "qso/ui/qso_edit.h"
 
 #include <QDateEdit>
+#include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -102,6 +104,19 @@ void RetitleListColumns(tnk::grid::TTKDBGrid &grid)
     grid.ApplyColumnProperties();
 }
 
+// The list keeps its layout in the layout folder under its own name and the language's; a file of the
+// name alone, from before languages had their own, becomes the language's.
+void UseListLayoutFile(tnk::grid::TTKDBGrid &grid, const QString &name)
+{
+    grid.SetLayOutFileName(name);
+    const QString file = grid.LayOutFileName() + S(".RPG");
+    const tnk::grid::TDBGridEnvironment &env = tnk::grid::DBGridEnvironment();
+    const QString old = (env.LayoutFolder ? env.LayoutFolder() : QString()) + name + S(".RPG");
+    if (old != file && QFileInfo::exists(old) && !QFileInfo::exists(file) && !QFile::rename(old, file))
+        qCWarning(lcQso) << "layout file" << old << "not renamed";
+    grid.Layout().SetFileName(grid.LayOutFileName());
+}
+
 } // namespace
 
 void TQSOEdit::BuildListPage(QWidget *page, bool newList)
@@ -147,6 +162,7 @@ void TQSOEdit::BuildListPage(QWidget *page, bool newList)
     }
     auto *grid = new tnk::grid::TTKDBGrid(page);
     grid->setObjectName(S(newList ? "NewQSOGrid" : "PrevQSOGrid"));
+    UseListLayoutFile(*grid, S(newList ? "NEWQSOs" : "PrevQSOs"));
     // Labelled before the grid makes its columns of the opened list.
     LabelListFields(list);
     connect(&list, &TDataSet::DataSetReset, grid, [&list] { LabelListFields(list); });

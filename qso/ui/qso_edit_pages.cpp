@@ -18,12 +18,14 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -174,7 +176,83 @@ void TQSOEdit::BuildStationPage(QWidget *page)
     m_callQTHBox->installEventFilter(this);
     home->addWidget(m_callQTHBox, 1);
     layout->addLayout(home);
-    layout->addWidget(MakeStatTree(page, "StationStatTree", TQSOEntry::StationTree));
+
+    // The worked station's call-book row: what every QSO with this base call shares.
+    m_callBookBinder = new tnk::dataset::TDataBinder(&m_entry->CallBook(), this);
+    m_callBookBinder->OnError = [](const QString &message) { ShowErrorMessage(message); };
+    auto *fields = new QGridLayout;
+    const auto edit = [this, page](const char *name, const char *field, bool upper = false) {
+        auto *e = new QLineEdit(page);
+        e->setObjectName(S(name));
+        e->installEventFilter(this);
+        m_callBookBinder->BindEdit(e, S(field), upper);
+        return e;
+    };
+    // The base call keys the row for all its QSOs: it follows the call field, never typed here.
+    QLineEdit *call = edit("CallBookCallEdit", "C_CALL", true);
+    m_callBookBinder->SetControlReadOnly(call, true);
+    call->setFocusPolicy(Qt::ClickFocus);
+    m_callBookDXCCBox = new QComboBox(page);
+    m_callBookDXCCBox->setObjectName(S("CallBookDXCCBox"));
+    m_callBookDXCCBox->setEditable(true);
+    m_callBookDXCCBox->setInsertPolicy(QComboBox::NoInsert);
+    m_callBookDXCCBox->lineEdit()->setObjectName(S("CallBookDXCCEdit"));
+    m_callBookBinder->BindEdit(m_callBookDXCCBox->lineEdit(), S("C_DXCC"), true);
+    connect(m_callBookDXCCBox, &QComboBox::activated, this, [this] {
+        // A pick is stored as a typed text would be.
+        emit m_callBookDXCCBox->lineEdit()->textEdited(m_callBookDXCCBox->currentText());
+        emit m_callBookDXCCBox->lineEdit()->editingFinished();
+    });
+    const struct {
+        const char *label, *name, *field;
+        bool upper;
+    } rows[] = {{"Name:", "CallBookNameEdit", "C_OP_NAME", false},
+                {"QSL-Manager:", "CallBookQSLMgrEdit", "C_QSL_MGR", true},
+                {"Adressat:", "CallBookAddrNameEdit", "C_AddrName", false},
+                {"Straße:", "CallBookStreetEdit", "C_STREET", false},
+                {"PLZ:", "CallBookZIPEdit", "C_ZIP", false},
+                {"Ort:", "CallBookCityEdit", "C_City", false},
+                {"Land:", "CallBookCountryEdit", "C_Country", false}};
+    int row = 0;
+    fields->addWidget(new QLabel(S("Rufzeichen:"), page), row, 0);
+    fields->addWidget(call, row, 1);
+    fields->addWidget(new QLabel(S("DXCC:"), page), row, 2);
+    fields->addWidget(m_callBookDXCCBox, row++, 3);
+    for (int i = 0; i < int(std::size(rows)); ++i) {
+        const int r = row + i / 2, c = (i % 2) * 2;
+        fields->addWidget(new QLabel(QString::fromUtf8(rows[i].label), page), r, c);
+        fields->addWidget(edit(rows[i].name, rows[i].field, rows[i].upper), r, c + 1);
+    }
+    row += int(std::size(rows) + 1) / 2;
+    fields->addWidget(new QLabel(S("Notiz:"), page), row, 0, Qt::AlignTop);
+    auto *note = new QPlainTextEdit(page);
+    note->setObjectName(S("CallBookNoteEdit"));
+    note->setMaximumHeight(note->fontMetrics().lineSpacing() * 3 + 12);
+    m_callBookBinder->BindMemo(note, S("C_NOTE"));
+    fields->addWidget(note, row, 1, 1, 3);
+    fields->setColumnStretch(1, 1);
+    fields->setColumnStretch(3, 1);
+    layout->addLayout(fields);
+    layout->addWidget(MakeStatTree(page, "StationStatTree", TQSOEntry::StationTree), 1);
+    connect(m_entry, &TQSOEntry::QTHListsChanged, this, &TQSOEdit::ShowCallBookDXCCList);
+    connect(m_entry, &TQSOEntry::EntryReloaded, this, &TQSOEdit::ShowCallBookDXCCList);
+    connect(m_entry, &TQSOEntry::EntryShown, this, &TQSOEdit::ShowCallBookDXCCList);
+}
+
+void TQSOEdit::ShowCallBookDXCCList()
+{
+    const TQSOEntryCallbook &panel = m_entry->CallbookPanel();
+    const QSignalBlocker block(m_callBookDXCCBox);
+    QLineEdit *edit = m_callBookDXCCBox->lineEdit();
+    const QString shown = edit->text();
+    const bool typing = edit->isModified();
+    m_callBookDXCCBox->clear();
+    m_callBookDXCCBox->addItems(panel.DXCCList);
+    m_callBookDXCCBox->setCurrentIndex(-1);
+    m_callBookDXCCBox->setEditText(typing || !m_entry->CallBook().Active()
+                                       ? shown
+                                       : m_entry->CallBook().FieldByName(S("C_DXCC")).AsString());
+    edit->setModified(typing);
 }
 
 void TQSOEdit::ShowCountryLists()

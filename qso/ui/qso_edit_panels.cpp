@@ -212,8 +212,13 @@ void TQSOEdit::BuildPanels(QBoxLayout *column)
         QTabBar *tabs = m_notebook->tabBar();
         const bool note =
             m_entry->LogBook().Active() && !m_entry->LogBook().FieldByName(S("L_NOTE")).AsString().isEmpty();
-        tabs->setTabTextColor(2, m_entry->PrevQSOCount > 0 ? QColor(Qt::red) : QColor());
+        const bool earlier = m_entry->PrevQSOCount > 0;
+        tabs->setTabTextColor(2, earlier ? QColor(Qt::red) : QColor());
         tabs->setTabTextColor(4, note ? QColor(Qt::red) : QColor());
+        // bold as well, drawn so by the tab row
+        tabs->setTabData(2, earlier);
+        tabs->setTabData(4, note);
+        tabs->update();
     };
     connect(&e, &TQSOEntry::PrevQSOsChanged, this, markTabs);
     connect(&e, &TQSOEntry::EntryReloaded, this, markTabs);
@@ -422,12 +427,14 @@ void TQSOEdit::WindowActivated()
     if (auto *trx = findChild<QPushButton *>(QStringLiteral("TRXMgrCallBtn")))
         trx->setVisible(e.RigLink().TRXManagerButtonVisible);
     RefreshBandModeLists();
+    // The quick views show this window's QSO again, whatever another window showed meanwhile.
     if (!m_call->text().trimmed().isEmpty())
-        e.LoadStatCheck(e.StatPanel().Check.get());
+        e.RefreshStatCheck();
     const int page = m_notebook->currentIndex();
     if (page < 0 || page >= m_notebook->count())
         m_notebook->setCurrentIndex(0);
-    InternetCallbookCall() = e.BaseCall.left(10);
+    m_links->UpdatePSKButton();
+    ProgramValues().CurrentCallSign = e.BaseCall.left(10);
 }
 
 void TQSOEdit::changeEvent(QEvent *event)

@@ -1,5 +1,6 @@
 #include "stats/ui/quick_views.h"
 
+#include "core/base/program_values.h"
 #include "core/base/text_fields.h"
 #include "core/base/utf8_text.h"
 #include "core/db/data_module.h"
@@ -71,7 +72,7 @@ void CheckSpot(const QString &call, qint32 modeID, qint32 bandID)
     check.Clear();
     check.QSONr = 0;
     check.SetCall(call);
-    InternetCallbookCall() = check.BaseCall().left(10);
+    ProgramValues().CurrentCallSign = check.BaseCall().left(10);
     check.QSODate = QDateTime::currentDateTime();
     try {
         TTKCtryInfo &info = GetCtryInfo();
@@ -140,7 +141,7 @@ void LoadQSO(qint32 qsoNr)
         check.Clear();
         check.QSONr = qsoNr;
         check.SetCall(text("L_Call"));
-        InternetCallbookCall() = check.BaseCall().left(10);
+        ProgramValues().CurrentCallSign = check.BaseCall().left(10);
         check.QSODate = tnk::jet::fromJetDate(number("L_Date"));
         check.SetDistance(qint32(number("L_Distanz")));
         check.SetAzimuth(std::trunc(number("L_Azimuth")));

@@ -179,8 +179,12 @@ class Road:
         stays(p, lambda s: not s.widget("LBandEdit")["popup"] and s.focus.get("name") == "LBandEdit",
               "the band list to stay closed")
         d.key("Tab")
-        p.wait(lambda s: s.focus.get("name") == "LModeEdit", "the mode box", 10)
+        # The mode list drops down on entering its box as the band list does.
+        p.wait(lambda s: s.widget("LModeEdit")["popup"], "the mode list to drop down", 20)
         d.type(mode)
+        d.key("Return")
+        stays(p, lambda s: not s.widget("LModeEdit")["popup"] and s.focus.get("name") == "LModeEdit",
+              "the mode list to stay closed")
         state = p.read()
         if state.widget("LBandEdit")["text"] != band + "m" or state.widget("LModeEdit")["text"] != mode:
             raise Failure(f"band and mode typed {band}m {mode}, shown {state.widget('LBandEdit')['text']} "

@@ -84,10 +84,10 @@ TEST_F(QsoEntry, SettingsAreReadAndWrittenUnderTheirKeys)
     e.WriteSettingsSection();
     EXPECT_EQ(SettingsIni().ReadString("QSO_Edit", "BAND"), "5");
     EXPECT_EQ(SettingsIni().ReadString("QSO_Edit", "SatMode"), "1");
-    // The satellite values are cleared as the window closes; the option stays.
+    // Storing the settings ("Oberfläche speichern...") keeps what the QSO being typed holds.
     EXPECT_EQ(SettingsIni().ReadString("QSO_Edit", "SatModeUsed"), "U/V");
-    EXPECT_TRUE(e.SatModeUsed.isEmpty());
-    EXPECT_TRUE(L("L_SAT_Mode").toString().isEmpty());
+    EXPECT_EQ(e.SatModeUsed, "U/V");
+    EXPECT_EQ(L("L_SAT_Mode").toString(), "U/V");
     QStringList lines;
     SettingsIni().ReadSectionValues("QSO_Edit", &lines);
     EXPECT_EQ(lines.filter("satmode=", Qt::CaseInsensitive).size(), 1) << lines.join('|').toStdString();

@@ -7,11 +7,14 @@
 #include "core/base/program_values.h"
 #include "core/base/settings_file.h"
 #include "core/db/data_module.h"
+#include "core/maintenance/db_backup.h"
 #include "core/seams/qso_seam.h"
 #include "core/seams/station_seam.h"
 #include "core/shell/main_window.h"
+#include "core/widgets/help_viewer.h"
 #include "core/widgets/messages.h"
 #include "core/widgets/window_settings.h"
+#include "country/mode_list.h"
 #include "platform/grid/widgets/db_grid.h"
 #include "qso/ui/own_station_dialog.h"
 #include "qso/ui/qso_edit.h"
@@ -30,6 +33,7 @@
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimeEdit>
@@ -290,6 +294,150 @@ TEST_F(QsoEditWindow, TheWindowComesBackWhereItWasClosed)
     EXPECT_EQ(again->geometry(), placed);
 }
 
+// The duplicate mark follows the band and the mode as the operator leaves their boxes, not only the call.
+TEST_F(QsoEditWindow, LeavingTheBandOrModeBoxChecksForADuplicateAgain)
+{
+    StoreQSO(7, "DL1ABC", 3);
+    Exec("UPDATE LOGBOOK SET L_DATE = 45000, L_TIME = 0.5 WHERE L_QSONR = 7");
+    ASSERT_TRUE(OpenQSOEntryWindow(QString()));
+    TQSOEdit *window = QSOEditWindow();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    TQSOEntry &e = window->Entry();
+    e.Options.DupCheck = true;
+    e.Options.ModeMakesQSODup = true;
+    e.Options.DupCheckMsg = false;
+    auto *call = Control<QLineEdit>(window, "LCallEdit");
+    auto *band = Control<QComboBox>(window, "LBandEdit");
+    auto *mode = Control<QComboBox>(window, "LModeEdit");
+    call->setFocus();
+    KeyClicks(call, "dl1abc");
+    KeyClick(call, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(e.CallBook().FieldByName("C_CALLID").AsInteger(), 3);
+    const QString workedMode = GetModeList().NameOfID(3);
+    const QString otherMode = GetModeList().NameOfID(3) == "CW" ? "SSB" : "CW";
+    const struct {
+        const char *band;
+        QString mode;
+        bool duplicate;
+    } cases[] = {{"20m", otherMode, false},
+                 {"20m", workedMode, true},
+                 {"40m", workedMode, false},
+                 {"20m", workedMode, true},
+                 {"20m", otherMode, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.band) + " " + c.mode.toStdString());
+        band->setFocus(Qt::TabFocusReason);
+        band->setCurrentText(c.band);
+        KeyClick(band, Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), mode);
+        QCoreApplication::processEvents();
+        // Entering the mode box drops its list.
+        EXPECT_TRUE(mode->view()->isVisible());
+        mode->hidePopup();
+        mode->setFocus();
+        mode->setCurrentText(c.mode);
+        KeyClick(mode, Qt::Key_Tab);
+        EXPECT_EQ(e.CallFontColor, c.duplicate ? 0x0000FF : 0);
+    }
+}
+
+// A contest QSO: the serial numbers typed beside the reports are stored with the QSO, and the one
+// received follows the report in the entry order.
+TEST_F(QsoEditWindow, SerialNumbersTypedBesideTheReportsAreStored)
+{
+    ASSERT_TRUE(OpenQSOEntryWindow(QString()));
+    TQSOEdit *window = QSOEditWindow();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    auto *call = Control<QLineEdit>(window, "LCallEdit");
+    call->setFocus();
+    KeyClicks(call, "dl1abc");
+    KeyClick(call, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    auto *rstr = Control<QLineEdit>(window, "LRSTREdit");
+    rstr->setFocus();
+    KeyClick(rstr, Qt::Key_Tab);
+    auto *received = Control<QLineEdit>(window, "RSTRNREDIT");
+    EXPECT_EQ(QApplication::focusWidget(), received);
+    const struct {
+        const char *name, *typed, *field;
+    } cases[] = {{"RSTRNREDIT", "017", "L_RSTRNR"}, {"RSTSNREDIT", "23", "L_RSTSNR"}};
+    for (const auto &c : cases) {
+        auto *edit = Control<QLineEdit>(window, c.name);
+        edit->setFocus();
+        edit->selectAll();
+        KeyClicks(edit, "x");
+        KeyClicks(edit, c.typed);
+        KeyClick(edit, Qt::Key_Tab);
+    }
+    KeyClick(call, Qt::Key_F10);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Scalar("SELECT COUNT(*) FROM LOGBOOK WHERE L_CALL = 'DL1ABC'").toInt(), 1);
+    EXPECT_EQ(Scalar("SELECT L_RSTRNR FROM LOGBOOK WHERE L_CALL = 'DL1ABC'").toInt(), 17);
+    EXPECT_EQ(Scalar("SELECT L_RSTSNR FROM LOGBOOK WHERE L_CALL = 'DL1ABC'").toInt(), 23);
+}
+
+// The call typed is the program's current call: the main window's callbook button looks it up and a
+// backup made now is named after it.
+TEST_F(QsoEditWindow, TheCallTypedIsTheProgramsCurrentCall)
+{
+    TMainForm main;
+    ASSERT_TRUE(OpenQSOEntryWindow(QString()));
+    TQSOEdit *window = QSOEditWindow();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    auto *call = Control<QLineEdit>(window, "LCallEdit");
+    call->setFocus();
+    KeyClicks(call, "dl1abc/p");
+    KeyClick(call, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QList<QUrl> opened;
+    const auto opener = ExternalLinkOpener();
+    ExternalLinkOpener() = [&opened](const QUrl &url) {
+        opened << url;
+        return true;
+    };
+    auto *button = main.findChild<QPushButton *>("inetCallbookButton");
+    ASSERT_NE(button, nullptr);
+    button->click();
+    ExternalLinkOpener() = opener;
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened[0].toString().endsWith("/DL1ABC")) << opened[0].toString().toStdString();
+    EXPECT_TRUE(QFileInfo(UniqueArchiveName(ProgramValues(), home->path())).fileName().startsWith("DL1ABC_"));
+    delete window->parentWidget();
+}
+
+// A click on a page tab leaves the tab row where it is: the hidden tabs at its end do not shift it.
+TEST_F(QsoEditWindow, AClickOnAPageTabLeavesTheTabRowInPlace)
+{
+    TMainForm main;
+    main.resize(1500, 900);
+    main.show();
+    ASSERT_TRUE(OpenQSOEntryWindow(QString()));
+    TQSOEdit *window = QSOEditWindow();
+    auto *notebook = Control<QTabWidget>(window, "NoteBook");
+    QTabBar *bar = notebook->tabBar();
+    QCoreApplication::processEvents();
+    for (int tab : {1, 3, 7}) {
+        SCOPED_TRACE(tab);
+        const QPoint at = bar->tabRect(tab).center();
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent mouse(type, at, bar->mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                              Qt::NoModifier);
+            QApplication::sendEvent(bar, &mouse);
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(notebook->currentIndex(), tab);
+        EXPECT_EQ(bar->tabRect(0).x(), 0);
+        for (int i = 0; i < 8; ++i)
+            EXPECT_TRUE(bar->rect().contains(bar->tabRect(i))) << i;
+    }
+    delete window->parentWidget();
+}
+
 } // namespace
 
 TEST_F(QsoEditWindow, TheOperatorsEntryOrderDecidesTheFirstFieldAndTheTabChain)
@@ -309,11 +457,23 @@ TEST_F(QsoEditWindow, TheOperatorsEntryOrderDecidesTheFirstFieldAndTheTabChain)
         return w;
     };
 
-    // Fields 7 and 9 have no control here; their caption still names the report they number.
+    // Every field of the order is there and named by its label; a serial number by its report's.
     EXPECT_EQ(window->EntryFieldControl(0), nullptr);
-    EXPECT_EQ(window->EntryFieldControl(7), nullptr);
     EXPECT_EQ(window->EntryFieldControl(15), nullptr);
-    EXPECT_EQ(window->EntryFieldCaption(7), window->EntryFieldCaption(6) + "-" + TranslateText("Nr: "));
+    EXPECT_EQ(window->EntryFieldControl(7), Control<QWidget>(window, "RSTRNREDIT"));
+    EXPECT_EQ(window->EntryFieldControl(9), Control<QWidget>(window, "RSTSNREDIT"));
+    EXPECT_EQ(window->EntryFieldCaption(6), "RST empf.");
+    EXPECT_EQ(window->EntryFieldCaption(7), "RST empf.-" + TranslateText("Nr: "));
+    EXPECT_EQ(window->EntryFieldCaption(9), "RST ges.-" + TranslateText("Nr: "));
+    {
+        const auto listed = window->ListTabOrder();
+        EXPECT_EQ(listed.size(), 14);
+        QStringList empty;
+        for (const auto &field : listed)
+            if (field.first.isEmpty())
+                empty << QString::number(field.second);
+        EXPECT_TRUE(empty.isEmpty()) << empty.join(",").toStdString();
+    }
 
     // Date first, band second; an empty or missing part leaves a field where it was.
     // The order is read each time the window is shown.
@@ -329,9 +489,9 @@ TEST_F(QsoEditWindow, TheOperatorsEntryOrderDecidesTheFirstFieldAndTheTabChain)
     EXPECT_EQ(listed[0].first, window->EntryFieldCaption(14));
 
     // The order as the options dialog hands it back; missing fields are written as 14.
-    window->ApplyEntryOrder({4, 1, 14, 5, 6, 8, 12, 11, 13, 2, 3, 10});
+    window->ApplyEntryOrder({4, 1, 14, 5, 6, 7, 8, 9, 12, 11, 13, 2, 3, 10});
     window->SaveTabOrder();
-    EXPECT_EQ(window->FormSettings()->ReadString("TABORDER", ""), "1,9,10,0,3,4,14,5,14,11,7,6,8,2");
+    EXPECT_EQ(window->FormSettings()->ReadString("TABORDER", ""), "1,11,12,0,3,4,5,6,7,13,9,8,10,2");
     EXPECT_EQ(window->FirstEntryControl(), mode);
     EXPECT_EQ(next(mode), call);
 
@@ -406,9 +566,10 @@ TEST_F(QsoEditWindow, TheOwnQTHPageOfALogWithoutOwnStationOpensItsDialogOnce)
     Control<QTabWidget>(window, "NoteBook")->setCurrentIndex(5);
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
-    // Closed without a station, the dialog does not come back at once.
+    // Closed without a station, the dialog does not come back at once; the page asked from is left.
     EXPECT_EQ(dialogs, 1);
     EXPECT_EQ(boxTexts(), QStringList{TranslateText("NEEDMYCONDS")});
+    EXPECT_EQ(Control<QTabWidget>(window, "NoteBook")->currentIndex(), 0);
 }
 
 // The page lists the saved own station at once: when the station was saved before the window opened
@@ -452,6 +613,8 @@ TEST_F(QsoEditWindow, TheOwnQTHPageListsTheSavedOwnStation)
 TEST_F(QsoEditWindow, TheOwnQTHPageShowsItsFieldsWholeInAWindowOfTheMainWindow)
 {
     onModal = [](QDialog &) { return int(QDialog::Rejected); };
+    Exec("UPDATE MYQTH SET MY_CALL = 'DL1TNK' WHERE MY_QTHID = 1");
+    LogDBState().CurrentMyQTHID = 1;
     TMainForm main;
     main.show();
     ASSERT_TRUE(OpenQSOEntryWindow(QString()));

@@ -2,6 +2,7 @@
 #include "support/widget_probe.h"
 
 #include "core/base/settings_file.h"
+#include "core/base/translate.h"
 #include "core/db/data_module.h"
 #include "country/country_db.h"
 #include "country/country_info.h"
@@ -500,7 +501,8 @@ TEST_F(QsoFieldsWindow, TheBandListDropsDownOnceOnEnteringTheBox)
         const QPointF at = notebook->tabBar()->tabRect(page).center();
         for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
             QMouseEvent click(type, at, notebook->tabBar()->mapToGlobal(at), Qt::LeftButton,
-                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                              Qt::NoModifier);
             QApplication::sendEvent(notebook->tabBar(), &click);
         }
         QCoreApplication::processEvents();
@@ -561,6 +563,180 @@ TEST_F(QsoFieldsWindow, QTHBoxListsTheStationsQTHsAndAPickSwitchesToIt)
     EXPECT_EQ(window->Entry().PQTH().FieldByName("P_QTHID").AsInteger(), 11);
     EXPECT_EQ(Control<QLineEdit>(window, "PQTHNameEdit")->text(), "/P");
     EXPECT_EQ(box->currentText(), "Eifel");
+}
+
+// A QSO opened for editing shows what the same QSO shows while it is typed: its award references,
+// the statistic's prompt, its incomplete state, and the data of the page in front.
+TEST_F(QsoFieldsWindow, ALoadedQSOShowsItsReferencesPromptsStateAndPage)
+{
+    StoreQSO(7, "DL1ABC", 3, 10);
+    Exec("INSERT INTO PQTH (P_QTHID, P_CALLID, P_QTHNAME, P_QTH, P_DXCC, P_REGION, P_DIPL_1) "
+         "VALUES (10, 3, 'HomeQTH', 'Bonn', 'DL', 'NRW', 'D-123')");
+    Exec("UPDATE CALLBOOK SET C_SP2 = 'S-55' WHERE C_CALLID = 3");
+    Exec("UPDATE LOGBOOK SET L_Incomplete = 1 WHERE L_QSONR = 7");
+    TQSOEdit *window = Open();
+    auto *notebook = Control<QTabWidget>(window, "NoteBook");
+    notebook->setCurrentIndex(3);
+    ASSERT_TRUE(EditQSO(7));
+    const auto valueOf = [&](const char *treeName, const QString &prompt) {
+        auto *tree = Control<QTreeWidget>(window, treeName);
+        for (int i = 0; tree && i < tree->topLevelItemCount(); ++i)
+            if (tree->topLevelItem(i)->text(0) == prompt)
+                return tree->topLevelItem(i)->text(1);
+        return QStringLiteral("<no node>");
+    };
+    EXPECT_EQ(valueOf("QTHStatTree", "Diplom 1"), "D-123");
+    EXPECT_EQ(valueOf("StationStatTree", "Spezial 2"), "S-55");
+    EXPECT_EQ(Control<QLabel>(window, "Region")->text(), "Provinz:");
+    EXPECT_TRUE(Control<QCheckBox>(window, "IncompleteCheck")->isChecked());
+    EXPECT_EQ(notebook->currentIndex(), 3);
+    EXPECT_TRUE(Control<QLabel>(window, "QSLInfoHeader")->text().endsWith("DL1ABC"))
+        << Control<QLabel>(window, "QSLInfoHeader")->text().toStdString();
+
+    // Back to a new QSO: nothing of the loaded one stays.
+    KeyClick(Control<QLineEdit>(window, "LCallEdit"), Qt::Key_Escape);
+    EXPECT_EQ(valueOf("QTHStatTree", "Diplom 1"), "");
+    EXPECT_FALSE(Control<QCheckBox>(window, "IncompleteCheck")->isChecked());
+    EXPECT_TRUE(Control<QLabel>(window, "QSLInfoHeader")->text().isEmpty());
+}
+
+// The page in front follows a typed call, and the window opens on the page it was closed on.
+TEST_F(QsoFieldsWindow, ThePageInFrontFollowsTheCallAndIsKeptForTheNextOpening)
+{
+    TQSOEdit *window = Open();
+    auto *notebook = Control<QTabWidget>(window, "NoteBook");
+    notebook->setCurrentIndex(3);
+    TypeCall(window, "DL1ABC");
+    EXPECT_TRUE(Control<QLabel>(window, "QSLInfoHeader")->text().endsWith("DL1ABC"))
+        << Control<QLabel>(window, "QSLInfoHeader")->text().toStdString();
+    window->close();
+    QCoreApplication::processEvents();
+    delete QSOEditWindow();
+    window = Open();
+    EXPECT_EQ(Control<QTabWidget>(window, "NoteBook")->currentIndex(), 3);
+}
+
+// Another own QTH picked on the own-conditions page moves the start of the path: distance and heading
+// follow once the page is left.
+TEST_F(QsoFieldsWindow, DistanceAndHeadingFollowTheOwnQTHPickedOnItsPage)
+{
+    Exec("UPDATE MYQTH SET MY_CALL = 'DL0AA', MY_Station = 'Berlin', MY_LONGITUDE = 13.4, MY_LATITUDE = 52.5 "
+         "WHERE MY_QTHID = 1");
+    Exec("INSERT INTO MYQTH (MY_QTHID, MY_Station, MY_CALL, MY_LONGITUDE, MY_LATITUDE) "
+         "VALUES (2, 'NewYork', 'W2/DL0AA', -74.0, 40.7)");
+    LogDBState().CurrentMyQTHID = 1;
+    TQSOEdit *window = Open();
+    TypeCall(window, "DL1ABC");
+    TQSOEntry &e = window->Entry();
+    const int fromBerlin = int(e.LogBook().FieldByName("L_DISTANZ").AsInteger());
+    ASSERT_GT(fromBerlin, 0);
+    ASSERT_LT(fromBerlin, 1000);
+    auto *notebook = Control<QTabWidget>(window, "NoteBook");
+    notebook->setCurrentIndex(5);
+    QCoreApplication::processEvents();
+    auto *own = Control<QComboBox>(window, "MyQTHBox");
+    const int newYork = own->findText("NewYork");
+    ASSERT_GE(newYork, 0);
+    own->setCurrentIndex(newYork);
+    emit own->activated(newYork);
+    notebook->setCurrentIndex(0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(e.LogBook().FieldByName("L_MyQTHID").AsInteger(), 2);
+    const int fromNewYork = int(e.LogBook().FieldByName("L_DISTANZ").AsInteger());
+    EXPECT_GT(fromNewYork, 5000);
+    EXPECT_LT(e.LogBook().FieldByName("L_AZIMUTH").AsFloat(), 90.0);
+}
+
+// A worked QTH's award reference changed on a stored QSO is a changed QTH: the save asks whether it is
+// a new QTH of the station (Yes), the same QTH for all its QSOs (No), or not to save (Cancel).
+TEST_F(QsoFieldsWindow, AChangedQTHReferenceAsksAtTheSave)
+{
+    LoadDictionary(0, QStringLiteral(TNK_DATA_SOURCE_DIR "/TARNWIK5.MLD"));
+    const struct {
+        TMsgBox::StandardButton answer;
+        const char *storedAtOld;
+        bool newQTH;
+    } cases[] = {
+        {TMsgBox::No, "D-456", false}, {TMsgBox::Yes, "D-123", true}, {TMsgBox::Cancel, "D-123", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.answer));
+        Exec("DELETE FROM LOGBOOK");
+        Exec("DELETE FROM PQTH");
+        Exec("DELETE FROM CALLBOOK");
+        StoreQSO(7, "DL1ABC", 3, 10);
+        Exec("INSERT INTO PQTH (P_QTHID, P_CALLID, P_QTHNAME, P_QTH, P_DXCC, P_DIPL_1) "
+             "VALUES (10, 3, 'HomeQTH', 'Bonn', 'DL', 'D-123')");
+        Exec("UPDATE CALLBOOK SET C_QTHID = 10 WHERE C_CALLID = 3");
+        Exec("UPDATE LOGBOOK SET L_DATE = 45000, L_TIME = 0.5 WHERE L_QSONR = 7");
+        TQSOEdit *window = Open();
+        ASSERT_TRUE(EditQSO(7));
+        Control<QTabWidget>(window, "NoteBook")->setCurrentIndex(0);
+        auto *tree = Control<QTreeWidget>(window, "QTHStatTree");
+        QTreeWidgetItem *first = nullptr;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            if (tree->topLevelItem(i)->text(0) == TranslateText("Diplom") + " 1")
+                first = tree->topLevelItem(i);
+        ASSERT_NE(first, nullptr);
+        ASSERT_EQ(first->text(1), "D-123");
+        tree->setFocus();
+        tree->setCurrentItem(first, 1);
+        KeyClick(tree, Qt::Key_F2);
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        KeyClicks(editor, "D-456");
+        KeyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents(); // the view takes the edit once the key is handled
+        ASSERT_EQ(first->text(1), "D-456");
+        EXPECT_EQ(window->Entry().PQTH().FieldByName("P_DIPL_1").AsString(), "D-456");
+        EXPECT_TRUE(window->Entry().HasUnsavedChanges());
+
+        boxes.clear();
+        answers = {c.answer};
+        KeyClick(Control<QLineEdit>(window, "LCallEdit"), Qt::Key_F10);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(boxes.size(), 1u) << boxTexts().join(" | ").toStdString();
+        EXPECT_TRUE(boxTexts()[0].contains("D-456")) << boxTexts()[0].toStdString();
+        EXPECT_EQ(Text("SELECT P_DIPL_1 FROM PQTH WHERE P_QTHID = 10"), c.storedAtOld);
+        const int qth = Int("SELECT L_QTHID FROM LOGBOOK WHERE L_QSONR = 7");
+        if (c.newQTH) {
+            EXPECT_NE(qth, 10);
+            EXPECT_EQ(Text(QString("SELECT P_DIPL_1 FROM PQTH WHERE P_QTHID = %1").arg(qth)), "D-456");
+            EXPECT_EQ(Text(QString("SELECT P_QTHNAME FROM PQTH WHERE P_QTHID = %1").arg(qth)), "D-456");
+        } else {
+            EXPECT_EQ(qth, 10);
+        }
+        if (c.answer == TMsgBox::Cancel) {
+            EXPECT_TRUE(window->Entry().IsEditMode());
+            answers = {TMsgBox::No};
+            KeyClick(Control<QLineEdit>(window, "LCallEdit"), Qt::Key_Escape);
+        }
+        EXPECT_TRUE(window->Entry().IsNewMode());
+        delete window;
+    }
+    UnloadDictionary();
+}
+
+// A double click on an award field of the QTH page asks for its information table (here none is
+// assigned, which the message says).
+TEST_F(QsoFieldsWindow, ADoubleClickOnAnAwardFieldAsksForItsInformationTable)
+{
+    TQSOEdit *window = Open();
+    TypeCall(window, "DL1ABC");
+    Control<QTabWidget>(window, "NoteBook")->setCurrentIndex(0);
+    for (const char *name :
+         {"PWAZEdit", "PWAEEdit", "PWPXEdit", "PIOTAEdit", "PSubRegionEdit", "LSpezEdit"}) {
+        SCOPED_TRACE(name);
+        auto *field = Control<QLineEdit>(window, name);
+        field->setFocus();
+        boxes.clear();
+        QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(5, 5), field->mapToGlobal(QPointF(5, 5)),
+                        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(field, &dbl);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_TRUE(boxTexts()[0].startsWith(TranslateText("NOINFOTABLE").section(u'%', 0, 0)))
+            << boxTexts()[0].toStdString();
+    }
 }
 
 } // namespace

@@ -4,9 +4,11 @@
 #include "core/base/translate.h"
 #include "core/db/data_module.h"
 #include "core/widgets/memo_dialog.h"
+#include "platform/grid/widgets/db_grid.h"
 #include "qso/callbook.h"
 #include "qso/qso_entry_fixture.h"
 #include "qso/ui/qso_edit.h"
+#include "support/widget_probe.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -22,6 +24,9 @@
 #include <QTableView>
 #include <QTextEdit>
 #include <gtest/gtest.h>
+
+using tnk::test::KeyClick;
+using tnk::test::KeyClicks;
 
 namespace {
 
@@ -214,6 +219,63 @@ TEST_F(QsoListsWindow, CallbookPageShowsTheStationAndTakesItOver)
     const QString png = folder + "/qso_entry_callbook_page.png";
     EXPECT_TRUE(window->grab().save(png));
     EXPECT_GT(QFileInfo(png).size(), 1000);
+}
+
+// The new-QSO list in front follows the QSOs the operator saves, and F8 stretches its range to today.
+TEST_F(QsoListsWindow, NewQSOListFollowsASaveAndTheClock)
+{
+    ASSERT_TRUE(OpenQSOEntryWindow(QString()));
+    TQSOEdit *window = QSOEditWindow();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    Control<QTabWidget>(window, "NoteBook")->setCurrentIndex(7);
+    auto *grid = Control<QTableView>(window, "NewQSOGrid");
+    EXPECT_TRUE(Calls(grid).isEmpty());
+    auto *call = Control<QLineEdit>(window, "LCallEdit");
+    for (const char *typed : {"dl1abc", "dk2xy"}) {
+        call->setFocus();
+        KeyClicks(call, typed);
+        KeyClick(call, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        KeyClick(Control<QLineEdit>(window, "LRSTREdit"), Qt::Key_F10);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_EQ(Int("SELECT COUNT(*) FROM LOGBOOK"), 2);
+    EXPECT_EQ(Calls(grid).size(), 2);
+    EXPECT_TRUE(Calls(grid).contains("DL1ABC"));
+    EXPECT_TRUE(Calls(grid).contains("DK2XY"));
+    EXPECT_EQ(Control<QLabel>(window, "NewQSONrRecsLab")->text(),
+              FormatPattern(TranslateText("NROFSELREC"), {"2"}));
+
+    // A range that ends yesterday lists nothing of today; the clock taken moves its end and runs it.
+    auto *to = Control<QDateEdit>(window, "NewQSOto");
+    auto *from = Control<QDateEdit>(window, "NewQSOFrom");
+    from->setDate(to->date().addDays(-1));
+    to->setDate(to->date().addDays(-1));
+    emit to->editingFinished();
+    EXPECT_TRUE(Calls(grid).isEmpty());
+    KeyClick(call, Qt::Key_F8);
+    EXPECT_EQ(Calls(grid).size(), 2);
+    EXPECT_EQ(to->date(), window->Entry().LogBook().FieldByName("L_DATE").AsDateTime().date());
+}
+
+// The two lists keep their layouts as "NEWQSOs" and "PrevQSOs" of the user's language; a file of the
+// name alone, from before, becomes the language's.
+TEST_F(QsoListsWindow, ListLayoutsAreKeptPerLanguageUnderTheirNames)
+{
+    const QString folder = home->path() + "/Reports/";
+    QDir().mkpath(folder);
+    tnk::grid::DBGridEnvironment().LayoutFolder = [folder] { return folder; };
+    tnk::grid::DBGridEnvironment().LanguageName = [] { return QStringLiteral("English"); };
+    home->writeFile("Reports/NEWQSOs.RPG", "Rufzeichen=0;80;1\r\n");
+    ASSERT_TRUE(OpenQSOEntryWindow(QString()));
+    EXPECT_FALSE(QFileInfo::exists(folder + "NEWQSOs.RPG"));
+    EXPECT_TRUE(QFileInfo::exists(folder + "NEWQSOs_English.RPG"));
+    QSOEditWindow()->close();
+    delete QSOEditWindow();
+    EXPECT_TRUE(QFileInfo::exists(folder + "PrevQSOs_English.RPG"));
+    EXPECT_TRUE(QDir(folder).entryList({"TQSOEdit*"}).isEmpty());
+    tnk::grid::ResetDBGridEnvironment();
 }
 
 } // namespace

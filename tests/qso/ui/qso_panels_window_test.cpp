@@ -14,6 +14,7 @@
 #include "qso/cw_link_fixture.h"
 #include "qso/outside_links.h"
 #include "qso/qso_entry_fixture.h"
+#include "qso/qso_entry_services.h"
 #include "qso/ui/qso_edit.h"
 #include "qso/ui/qso_round_window.h"
 #include "support/widget_probe.h"
@@ -302,14 +303,18 @@ TEST_F(QsoPanelsWindow, ActivationPublishesThisWindowsStation)
     other.show();
     QApplication::setActiveWindow(&other);
     QCoreApplication::processEvents();
-    InternetCallbookCall() = "OTHER";
+    ProgramValues().CurrentCallSign = "OTHER";
     ProgramValues().ActiveFormCapabilities = 0xFF;
+    // The quick views show this window's QSO again.
+    int quickViews = 0;
+    QsoEntryServices().RefreshQuickViews = [&quickViews] { ++quickViews; };
     window->activateWindow();
     QApplication::setActiveWindow(window);
     QCoreApplication::processEvents();
+    EXPECT_GE(quickViews, 1);
     EXPECT_EQ(ProgramValues().ActiveFormCapabilities, fcOptions);
-    EXPECT_EQ(InternetCallbookCall(), window->Entry().BaseCall.left(10));
-    EXPECT_FALSE(InternetCallbookCall().isEmpty());
+    EXPECT_EQ(ProgramValues().CurrentCallSign, window->Entry().BaseCall.left(10));
+    EXPECT_FALSE(ProgramValues().CurrentCallSign.isEmpty());
 
     // The note tab is marked while the QSO has a note.
     QTabBar *tabs = control<QTabWidget>(window, "NoteBook")->tabBar();
@@ -317,8 +322,10 @@ TEST_F(QsoPanelsWindow, ActivationPublishesThisWindowsStation)
     window->Entry().EditLogBook();
     window->Entry().LogBook().FieldByName("L_NOTE").SetValue("QSL via bureau");
     EXPECT_EQ(tabs->tabTextColor(4), QColor(Qt::red));
+    EXPECT_TRUE(tabs->tabData(4).toBool()); // drawn bold
     window->Entry().LogBook().FieldByName("L_NOTE").SetValue(QString());
     EXPECT_NE(tabs->tabTextColor(4), QColor(Qt::red));
+    EXPECT_FALSE(tabs->tabData(4).toBool());
 }
 
 TEST_F(QsoPanelsWindow, ToolButtonsOpenTheMapAndTheQuickInformation)
@@ -345,11 +352,11 @@ TEST_F(QsoPanelsWindow, ActivationInTheMainWindowsArea)
     window->Entry().LogBook().FieldByName("L_CALL").SetValue("DL7XYZ/P");
     QCoreApplication::processEvents();
     main.MdiArea()->setActiveSubWindow(otherSub);
-    InternetCallbookCall() = "OTHER";
+    ProgramValues().CurrentCallSign = "OTHER";
     bool trxManager = true;
     StationSeam().IsTRXManagerControl = [&trxManager] { return trxManager; };
     main.MdiArea()->setActiveSubWindow(sub);
-    EXPECT_EQ(InternetCallbookCall(), "DL7XYZ");
+    EXPECT_EQ(ProgramValues().CurrentCallSign, "DL7XYZ");
     // The TRX-Manager button follows the transceiver setting at each activation.
     auto *trx = control<QPushButton>(window, "TRXMgrCallBtn");
     EXPECT_FALSE(trx->isHidden());

@@ -21,6 +21,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -286,6 +287,51 @@ TEST_F(QsoSaveWindow, QSLPageScreenshot)
     const QString png = folder + "/qso_entry_qsl_page.png";
     EXPECT_TRUE(window->grab().save(png));
     EXPECT_GT(QFileInfo(png).size(), 1000);
+}
+
+// The station page holds the worked station's call-book row: what is typed there is stored with the
+// QSO and shown again with the station's next QSO.
+TEST_F(QsoSaveWindow, TheStationPagesFieldsAreStoredInTheCallBookRow)
+{
+    TQSOEdit *window = Open();
+    TypeCall(window, "dl1abc/p");
+    Control<QTabWidget>(window, "NoteBook")->setCurrentIndex(1);
+    EXPECT_EQ(Control<QLineEdit>(window, "CallBookCallEdit")->text(), "DL1ABC");
+    const struct {
+        const char *name, *typed, *field, *stored;
+    } cases[] = {{"CallBookNameEdit", "Hans", "C_OP_NAME", "Hans"},
+                 {"CallBookQSLMgrEdit", "dl9mgr", "C_QSL_MGR", "DL9MGR"},
+                 {"CallBookAddrNameEdit", "Hans Meier", "C_AddrName", "Hans Meier"},
+                 {"CallBookStreetEdit", "Hauptstr. 1", "C_STREET", "Hauptstr. 1"},
+                 {"CallBookZIPEdit", "53111", "C_ZIP", "53111"},
+                 {"CallBookCityEdit", "Bonn", "C_City", "Bonn"},
+                 {"CallBookCountryEdit", "Germany", "C_Country", "Germany"},
+                 {"CallBookDXCCEdit", "dl", "C_DXCC", "DL"}};
+    for (const auto &c : cases) {
+        auto *edit = Control<QLineEdit>(window, c.name);
+        edit->setFocus();
+        KeyClicks(edit, c.typed);
+        KeyClick(edit, Qt::Key_Tab);
+    }
+    auto *note = Control<QPlainTextEdit>(window, "CallBookNoteEdit");
+    note->setFocus();
+    KeyClicks(note, "QRV 6m");
+    KeyClick(Control<QLineEdit>(window, "CallBookNameEdit"), Qt::Key_F10);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join(" | ").toStdString();
+    ASSERT_EQ(Int("SELECT COUNT(*) FROM CALLBOOK WHERE C_CALL = 'DL1ABC'"), 1);
+    for (const auto &c : cases)
+        EXPECT_EQ(Text(QString("SELECT %1 FROM CALLBOOK WHERE C_CALL = 'DL1ABC'").arg(c.field)), c.stored)
+            << c.field;
+    EXPECT_EQ(Text("SELECT C_NOTE FROM CALLBOOK WHERE C_CALL = 'DL1ABC'"), "QRV 6m");
+    // The manager typed for the station is the QSO's too.
+    EXPECT_EQ(Text("SELECT L_QSL_MGR FROM LOGBOOK WHERE L_CALL = 'DL1ABC/P'"), "DL9MGR");
+
+    // The station's next QSO shows the row.
+    TypeCall(window, "dl1abc");
+    EXPECT_EQ(Control<QLineEdit>(window, "CallBookNameEdit")->text(), "Hans");
+    EXPECT_EQ(Control<QLineEdit>(window, "CallBookCityEdit")->text(), "Bonn");
+    EXPECT_EQ(note->toPlainText(), "QRV 6m");
 }
 
 } // namespace
