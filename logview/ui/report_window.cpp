@@ -311,18 +311,22 @@ void TTNKReportForm::BeforeReport(TReportRun &run)
 
 void TTNKReportForm::cmdViewReportClick()
 {
+    // The window answers while a run works: a second run would walk the same rows.
+    if (m_preview.Busy())
+        return;
     m_editing = false;
+    // The record grid rests while the run walks its rows; the preview stays live with its cancel.
     m_records->setUpdatesEnabled(false);
-    m_previewView->setUpdatesEnabled(false);
     m_lastViewed = m_reportLabel->text();
     m_run.Execute(m_lastViewed);
     m_records->setUpdatesEnabled(true);
-    m_previewView->setUpdatesEnabled(true);
     m_previewView->ShowPage(0);
 }
 
 void TTNKReportForm::PrintButtonClick()
 {
+    if (m_preview.Busy())
+        return;
     if (m_preview.PageCount() == 0 || m_reportLabel->text() != m_lastViewed)
         cmdViewReportClick();
     if (m_preview.PageCount() == 0) {
@@ -367,6 +371,12 @@ void TTNKReportForm::ExportBtnClick()
 
 void TTNKReportForm::closeEvent(QCloseEvent *event)
 {
+    // Closed while a run works: the run stops at its next page, and the window stays until then.
+    if (m_preview.Busy()) {
+        m_preview.RequestCancel();
+        event->ignore();
+        return;
+    }
     SaveFormPos(this);
     SettingsIni().WriteString(QStringLiteral("COMMON"), QStringLiteral("LastReport"), m_reportLabel->text());
     TChildForm::closeEvent(event);
