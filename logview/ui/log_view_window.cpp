@@ -1,3 +1,4 @@
+#include "logview/ui/filter_values.h"
 #include "logview/ui/log_view_window.h"
 
 #include "core/base/dialog_hooks.h"
@@ -1140,40 +1141,16 @@ void TLogViewWindow::FilterChanged()
 
 QVariantList TLogViewWindow::FilterValues(int column)
 {
-    QVariantList values;
     if (column < 0 || column >= m_grid.ColumnCount())
-        return values;
+        return {};
     const QString expression = m_query.FieldExprOfTag(m_grid.Column(column).Tag);
     tnk::jet::Connection *db = TabQuery().Connection();
     if (expression.isEmpty() || !db)
-        return values;
+        return {};
     QString table, field;
     TViewQuery::SplitFieldExpr(expression, table, field);
     table.remove(u'[').remove(u']');
-    // The names come from a definition file: only a column of a table or view of the log is read.
-    if (table.isEmpty() || !db->tableOrViewExists(table))
-        return values;
-    bool known = false;
-    for (const tnk::jet::ColumnInfo &c : db->columns(table))
-        known = known || c.name.compare(field, Qt::CaseInsensitive) == 0;
-    if (!known)
-        return values;
-    const QString column_ = tnk::jet::quotedName(table) + u'.' + tnk::jet::quotedName(field);
-    QString sql =
-        QStringLiteral("SELECT DISTINCT ") + column_ + QStringLiteral(" FROM ") + tnk::jet::quotedName(table);
-    if (!m_query.CurrentWhere.isEmpty())
-        sql += QStringLiteral(" WHERE ") + m_query.CurrentWhere;
-    sql += QStringLiteral(" ORDER BY ") + column_;
-    try {
-        if (!IsReadOnlyStatement(*db, sql))
-            return values;
-        tnk::jet::Query q = db->query(sql);
-        while (q.next())
-            values << q.value(0);
-    } catch (const std::exception &e) {
-        qCWarning(lcLogview) << "filter values not read:" << e.what();
-    }
-    return values;
+    return ColumnFilterValues(*db, table, field, m_query.CurrentWhere);
 }
 
 // ---- order -----------------------------------------------------------------------------------------

@@ -1306,6 +1306,14 @@ TEST_F(GridLogWindowTest, FiltersGiveTheSameRowsReadInBatchesAndReadWhole)
     ASSERT_GE(std::min({band, mode, qrg, call, date, time, manager}), 0);
     const QVariant m20 = "20m", m40 = "40m";
     ASSERT_TRUE(window->FilterValues(band).contains(m20));
+    // The lists of the drop-downs and the custom dialog: bands in band order, dates as dates.
+    QStringList bandOrder;
+    for (const QVariant &v : window->FilterValues(band))
+        bandOrder << v.toString();
+    EXPECT_EQ(bandOrder, (QStringList{"160m", "80m", "40m", "20m"}));
+    const QVariantList days = window->FilterValues(date);
+    ASSERT_FALSE(days.isEmpty());
+    EXPECT_EQ(days[0].typeId(), QMetaType::QDateTime) << days[0].toString().toStdString();
     const QVariant cw = Scalar("SELECT MODE FROM MODES WHERE MODEID = 1"),
                    ssb = Scalar("SELECT MODE FROM MODES WHERE MODEID = 2");
     // A value as the operator types it: in the format the column shows it.
