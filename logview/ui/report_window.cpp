@@ -42,6 +42,8 @@ namespace {
 
 using report_tree::KindColumn;
 using report_tree::NameColumn;
+using report_tree::FollowFocus;
+using report_tree::ShowNodeIcon;
 using report_tree::WithSlash;
 
 QPointer<TTNKReportForm> &SharedForm()
@@ -211,6 +213,7 @@ TTNKReportForm::TTNKReportForm(QWidget *parent)
     connect(m_refresh, &QToolButton::clicked, this, &TTNKReportForm::ReadDrive);
     connect(m_tree, &QTreeWidget::itemExpanded, this, &TTNKReportForm::NodeExpanded);
     connect(m_tree, &QTreeWidget::currentItemChanged, this, &TTNKReportForm::NodeChanged);
+    connect(m_tree, &QTreeWidget::currentItemChanged, this, &FollowFocus);
 
     // The base folder, then the roots the machine offers: "/", the home folder and mounted volumes.
     QStringList drives{m_reportFolder, QStringLiteral("/"), WithSlash(QDir::homePath())};
@@ -407,6 +410,7 @@ void TTNKReportForm::AddEntries(QTreeWidgetItem *parent, const QString &path)
         auto *item = parent ? new ReportItem(parent) : new ReportItem(m_tree);
         item->setText(NameColumn, e.fileName());
         item->setText(KindColumn, e.isDir() ? QStringLiteral("Folder") : ext);
+        ShowNodeIcon(item);
         if (e.isDir())
             item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
     }
