@@ -1,4 +1,3 @@
-#include "logview/ui/filter_values.h"
 #include "logview/ui/log_view_window.h"
 
 #include "core/base/dialog_hooks.h"
@@ -23,6 +22,7 @@
 #include "logview/logging.h"
 #include "logview/query_model.h"
 #include "logview/query_rewrite.h"
+#include "logview/ui/filter_values.h"
 #include "logview/ui/value_pickers.h"
 #include "platform/files/whole_file.h"
 #include "platform/grid/widgets/grid_view.h"

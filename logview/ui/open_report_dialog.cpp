@@ -17,9 +17,9 @@
 
 namespace {
 
+using report_tree::FollowFocus;
 using report_tree::KindColumn;
 using report_tree::NameColumn;
-using report_tree::FollowFocus;
 using report_tree::ShowNodeIcon;
 using report_tree::WithSlash;
 

@@ -40,9 +40,9 @@ using namespace tnk::logview;
 
 namespace {
 
+using report_tree::FollowFocus;
 using report_tree::KindColumn;
 using report_tree::NameColumn;
-using report_tree::FollowFocus;
 using report_tree::ShowNodeIcon;
 using report_tree::WithSlash;
 
