@@ -186,6 +186,19 @@ QStringList TReportLayoutEditor::FieldNames() const
     return names;
 }
 
+bool TReportLayoutEditor::AddDefaultItems()
+{
+    const QStringList fields = FieldNames();
+    if (m_report.ObjectCount() > 0 || fields.isEmpty() || !m_report.Sections(12)->Active)
+        return false;
+    for (const QString &field : fields) {
+        if (m_report.Sections(1)->Active)
+            AddItem(1, TLayoutItemKind::Label, field, {}, field);
+        AddItem(12, TLayoutItemKind::Field, field);
+    }
+    return true;
+}
+
 // ---- sections --------------------------------------------------------------------------------------
 
 int TReportLayoutEditor::AddSection(TSectionKind kind, TSectionEnd end, const QString &groupField, int height)

@@ -76,6 +76,9 @@ public:
     int AddItem(int slot, TLayoutItemKind kind, const QString &field, const QString &function = {},
                 const QString &text = {});
     void RemoveItem(int index);
+    // A layout without items gets one column per shown value: its heading in the page header and its
+    // field in the detail, side by side. False when the layout had items or there is nothing to show.
+    bool AddDefaultItems();
     // Into another band at the same offset; the band grows to hold it.
     bool MoveItem(int index, int slot);
     // A box within the item's band, which grows to hold it; a line lies the way its box is longer.

@@ -45,6 +45,8 @@ void TsrwPreview::EndPage()
 {
     if (!m_pages.empty())
         m_pages.back().RecordCount = int(m_pages.back().Records.size());
+    // Each finished page shows at once, so the operator can look and stop a long run.
+    emit PagesChanged();
 }
 
 void TsrwPreview::EndDocument(const TPreviewSummary &summary)
@@ -67,7 +69,10 @@ void TsrwPreview::SetProgress(const QString &text)
 
 void TsrwPreview::SetBusy(bool busy)
 {
+    if (m_busy == busy)
+        return;
     m_busy = busy;
+    emit BusyChanged(busy);
 }
 
 void TsrwPreview::RenderPage(QPainter &painter, int index, double scale) const

@@ -100,6 +100,7 @@ public:
 signals:
     void ProgressChanged(const QString &text);
     void PagesChanged();
+    void BusyChanged(bool busy);
 
 private:
     std::vector<TPreviewPage> m_pages;

@@ -119,7 +119,8 @@ void TQSOEntry::UpdateStatisticsAfterSave()
     LoadStatCheck(m_statPanel.Check.get());
     // An incomplete QSO does not count.
     if (IdOf(Value(lb, "L_Incomplete")) == 0)
-        UpdateStatistics(IsEditMode() ? 5 : 1, IdOf(Value(lb, "L_QSL_RECEIVED")), IdOf(Value(lb, "L_QTHID")));
+        UpdateStatistics(IsEditMode() ? 5 : 1, IdOf(Value(lb, "L_QSL_RECEIVED")),
+                         IdOf(Value(lb, "L_MyQTHID")));
     QsoEntryServices().RefreshQuickViews();
 }
 

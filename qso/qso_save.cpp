@@ -269,7 +269,7 @@ void TQSOEntry::LogBookBeforePost(TDataSet &lb)
         } else {
             if (m_statPanel.Check)
                 LoadStatCheckQTH(*m_statPanel.Check);
-            UpdateStatistics(4, OldQSLReceived, IdOf(Value(PQTH(), "P_QTHID")));
+            UpdateStatistics(4, OldQSLReceived, IdOf(Value(lb, "L_MyQTHID")));
         }
         if (IdOf(Value(lb, "L_QRG")) != 0) {
             errorField = S("L_QRG");
@@ -533,7 +533,7 @@ bool TQSOEntry::DeleteOneQSO(qint32 qsoNr)
             PQTH().Cancel();
             RememberLoadedQSO();
             LoadStatCheck(m_statPanel.Check.get());
-            UpdateStatistics(3, OldQSLReceived, OldQTHID);
+            UpdateStatistics(3, OldQSLReceived, IdOf(Value(LogBook(), "L_MyQTHID")));
             m_log.Execute(S("Delete From LogBook where L_QSONr = :QSONr"), {{S("QSONr"), qsoNr}});
             --DBForm().QSORowCount;
             RemoveOrphanRows(OldCallID, OldQTHID, false);

@@ -188,7 +188,7 @@ void TQSOEntry::SelectQTH(qint32 qthId)
         }
         const qint32 now = IdOf(Value(pqth, "P_QTHID"));
         if (IsEditMode() && now != OldQTHID && m_statPanel.Check)
-            m_statPanel.Check->RememberNewKeys(now);
+            m_statPanel.Check->RememberNewKeys(IdOf(Value(LogBook(), "L_MyQTHID")));
         TakeQTHSnapshot();
         if (!Updating)
             QsoEntryServices().RefreshQuickViews();

@@ -131,7 +131,9 @@ TAwardHelper::TAwardHelper(const TStatisticReportRecord &definition, TZDQ_ADOCon
     TempTable = TableName(3);
     if (Usable)
         buildQualifyLines();
-    CreateAwardViews(false);
+    // Made again at every opening: the award's statistic or its number may have changed since, and an
+    // award made again under a deleted one's name must not show the old one's rows.
+    CreateAwardViews(true);
 }
 
 TAwardHelper::~TAwardHelper() = default;
@@ -518,7 +520,9 @@ void TAwardHelper::CreateAwardViews(bool force)
     tnk::jet::Connection &jet = m_log.Jet();
     const QString view = ViewName();
     try {
-        if (force || !jet.tableOrViewExists(view)) {
+        // A table of that name is the operator's own and stays; a stored query of it is ours.
+        const bool ownTable = jet.tableOrViewExists(view) && !jet.viewExists(view);
+        if (!ownTable && (force || !jet.tableOrViewExists(view))) {
             QString keyTable;
             QString key;
             if (KeyIsVariable) {

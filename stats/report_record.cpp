@@ -6,6 +6,7 @@
 #include "core/db/data_module.h"
 #include "country/band_list.h"
 #include "country/mode_list.h"
+#include "stats/award_helper.h"
 #include "stats/logging.h"
 #include "stats/report_list.h"
 #include "stats/stat_sql.h"
@@ -268,8 +269,23 @@ void TStatisticReportRecord::Delete(TZDQ_ADOConnection &db, const TTNKINI &ini, 
         SetStandard(IsStandard);
     if (!ConfirmDeleteOf(parent, Name))
         return;
+    tnk::jet::Connection &jet = db.Jet();
+    const qint32 award = AwardID();
     try {
-        db.Execute(QStringLiteral("DELETE FROM %1 WHERE REPID = :id").arg(TableName), {{"id", RepID}});
+        jet.beginTransaction();
+        try {
+            db.Execute(QStringLiteral("DELETE FROM %1 WHERE REPID = :id").arg(TableName), {{"id", RepID}});
+            // An award's control rows and stored query go with it: an award made later under its number
+            // or its name starts empty.
+            if (award > 0)
+                db.Execute(QStringLiteral("DELETE FROM AWARD_CTRL WHERE A_REPID = :id"), {{"id", award}});
+            jet.commit();
+        } catch (...) {
+            jet.rollback();
+            throw;
+        }
+        if (award > 0 && jet.viewExists(AwardViewName(Name)))
+            jet.dropView(AwardViewName(Name));
     } catch (const std::exception &e) {
         qCWarning(lcStats) << "report delete failed:" << e.what();
         ErrorBox(parent, TranslateText(QStringLiteral("FATALERROR")) + QStringLiteral(": ") +

@@ -132,6 +132,10 @@ TCheckSQLForms RewriteCheckSQL(const QString &checkSQL, bool stripJoins)
     State state = State::Select;
     Capture capture = Capture::Off;
     bool firstFromToken = false;
+    // While an own-QTH condition is dropped: the connector taken from in front of it and the
+    // parentheses its tokens opened (positive) or closed (negative).
+    QString qthConnector;
+    int qthDepth = 0;
     QString simpleField, operatorText;
     int operatorCode = 0;
     QStringList values;
@@ -178,9 +182,25 @@ TCheckSQLForms RewriteCheckSQL(const QString &checkSQL, bool stripJoins)
         case State::QthId:
             if (!stripJoins) {
                 put(t, token.commaAfter);
+            } else {
+                qthDepth += t.count(u'(') - t.count(u')');
             }
-            if (t.contains(QLatin1String("AND")) || t.contains(QLatin1String("OR")))
+            if (t.contains(QLatin1String("AND")) || t.contains(QLatin1String("OR"))) {
                 state = State::Where;
+                // Conditions on both sides join again: by the connector in front when the dropped
+                // condition sat inside their group, by the one behind when it closed the group.
+                if (qthDepth < 0) {
+                    for (; qthDepth < 0; ++qthDepth)
+                        put(QStringLiteral(")"), false);
+                    put(t.contains(QLatin1String("AND")) ? QStringLiteral("AND") : QStringLiteral("OR"),
+                        false);
+                } else if (!qthConnector.isEmpty()) {
+                    put(qthConnector, false);
+                }
+                qthConnector.clear();
+                for (; qthDepth > 0; --qthDepth)
+                    put(QStringLiteral("("), false);
+            }
             continue;
         case State::Select:
         case State::Where:
@@ -202,9 +222,11 @@ TCheckSQLForms RewriteCheckSQL(const QString &checkSQL, bool stripJoins)
                 // The own-QTH condition leaves the check with its connector: the statistic's own-QTH
                 // choice decides it. A connector in front of it goes too when it ends the text.
                 if (stripJoins) {
+                    qthConnector.clear();
                     if (!out.isEmpty() &&
                         (out.last() == QLatin1String("AND") || out.last() == QLatin1String("OR")))
-                        out.removeLast();
+                        qthConnector = out.takeLast();
+                    qthDepth = static_cast<int>(t.count(u'(') - t.count(u')'));
                 } else {
                     put(t, token.commaAfter);
                 }
@@ -273,6 +295,9 @@ TCheckSQLForms RewriteCheckSQL(const QString &checkSQL, bool stripJoins)
             break;
         }
     }
+
+    for (; qthDepth < 0; ++qthDepth)
+        put(QStringLiteral(")"), false);
 
     TCheckSQLForms forms;
     forms.STCheckSQL = QStringLiteral("SELECT");

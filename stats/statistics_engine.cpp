@@ -460,7 +460,10 @@ bool TInMemoryStatisticReport::Calculate()
             Clear();
             ShowErrorMessage(StatName + QStringLiteral(": ") + e.message());
         } catch (const std::exception &e) {
+            // The window keeps what it showed; the operator learns why nothing new came.
+            result = false;
             qCWarning(lcStats) << "statistic not computed:" << StatName << e.what();
+            ShowErrorMessage(StatName + QStringLiteral(": ") + QString::fromUtf8(e.what()));
         }
         if (result && m_neededInCode)
             AddNeededKeys();

@@ -144,16 +144,20 @@ void TDBCreateSQL::CopyTables(const QString &fileName, const QStringList &tables
         const QString source = QStringLiteral("main.") + NativeName(name);
         const QString target = kNewDBSchema + u'.' + NativeName(name);
         try {
+            tnk::jet::Query definition =
+                log.query(QStringLiteral("SELECT type, sql FROM sqlite_master WHERE name = :N COLLATE NOCASE "
+                                         "AND type IN ('table', 'view')"),
+                          {{QStringLiteral("N"), name}});
+            if (!definition.next()) {
+                // A stored query the new file has already reads the rows of its own tables.
+                if (existing.contains(name, Qt::CaseInsensitive))
+                    continue;
+                throw tnk::jet::DbError(QStringLiteral("The table '%1' does not exist.").arg(name));
+            }
+            QString create = definition.value(1).toString();
+            const bool isTable = definition.value(0).toString() == QLatin1String("table");
+            definition.fetchAll();
             if (!existing.contains(name, Qt::CaseInsensitive)) {
-                tnk::jet::Query definition = log.query(
-                    QStringLiteral("SELECT type, sql FROM sqlite_master WHERE name = :N COLLATE NOCASE "
-                                   "AND type IN ('table', 'view')"),
-                    {{QStringLiteral("N"), name}});
-                if (!definition.next())
-                    throw tnk::jet::DbError(QStringLiteral("The table '%1' does not exist.").arg(name));
-                QString create = definition.value(1).toString();
-                const bool isTable = definition.value(0).toString() == QLatin1String("table");
-                definition.fetchAll();
                 if (isTable && createHead.match(create).hasMatch()) {
                     create.replace(createHead,
                                    QStringLiteral("CREATE TABLE ") + target + QStringLiteral(" ("));
@@ -164,7 +168,7 @@ void TDBCreateSQL::CopyTables(const QString &fileName, const QStringList &tables
                     log.executeNative(QStringLiteral("CREATE TABLE ") + target +
                                       QStringLiteral(" AS SELECT * FROM ") + source);
                 }
-            } else {
+            } else if (isTable) {
                 log.executeNative(QStringLiteral("INSERT INTO ") + target +
                                   QStringLiteral(" SELECT * FROM ") + source);
             }
@@ -174,7 +178,7 @@ void TDBCreateSQL::CopyTables(const QString &fileName, const QStringList &tables
                                           "Beim erstellen der Tabelle %s ist ein Fehler aufgetreten !")),
                                       {entry}) +
                           u'\n' + TranslateText(QStringLiteral("Fehlermeldung: ")) +
-                          TranslateText(QString::fromUtf8(error.what())));
+                          TranslateText(QString::fromUtf8(error.what()).remove(kNewDBSchema + u'.')));
             break;
         }
     }

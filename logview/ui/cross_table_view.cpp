@@ -10,6 +10,7 @@
 #include "core/widgets/window_settings.h"
 #include "logview/filter_sql.h"
 #include "logview/report_query.h"
+#include "logview/ui/filter_values.h"
 #include "platform/grid/widgets/grid_view.h"
 
 #include <QCloseEvent>
@@ -81,10 +82,15 @@ TTestWindowForm::TTestWindowForm(const QString &windowName, QWidget *parent) : T
     m_control = new tnk::grid::TGridControl(this);
     m_control->setObjectName(QStringLiteral("cxGrid1"));
     m_control->SetGridModel(&m_grid);
-    tnk::grid::TGridView *view = m_control->View();
-    view->header()->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(view->header(), &QHeaderView::customContextMenuRequested, this, &TTestWindowForm::HeaderMenu);
     m_control->ApplyFilter = [this] { FilterChanged(); };
+    // Each column's drop-down offers the values of all QSOs, so a value filtered away can come back.
+    m_control->SetFilterDropDowns(true);
+    m_control->FilterValuesHook = [this](int column) {
+        tnk::jet::Connection *db = m_query.Connection();
+        if (!db || column < 0 || column >= m_grid.ColumnCount())
+            return QVariantList();
+        return ColumnFilterValues(*db, QStringLiteral("QSO"), m_grid.Column(column).FieldName);
+    };
 
     m_closeBtn = new QPushButton(QStringLiteral("Fenster schliessen"), this);
     m_closeBtn->setObjectName(QStringLiteral("CloseBtn"));
@@ -212,30 +218,6 @@ void TTestWindowForm::ArrangeColumns()
         }
     };
     bind(m_grid.Filter());
-}
-
-void TTestWindowForm::HeaderMenu(const QPoint &at)
-{
-    tnk::grid::TGridView *view = m_control->View();
-    const int column = view->header()->logicalIndexAt(at);
-    if (column < 0 || column >= m_grid.ColumnCount())
-        return;
-    const QString field = m_grid.Column(column).FieldName;
-    QMenu menu(this);
-    const tnk::grid::TGridNode *node = m_grid.FocusedNode();
-    const QVariant value = node ? m_grid.NodeValue(node, column) : QVariant();
-    if (node && !value.isNull()) {
-        menu.addAction(TranslateText(QStringLiteral("Nur diesen Wert zeigen")), this,
-                       [this, column, field, value] {
-                           m_grid.Filter().AddCriterion(column, field, TCriteriaOperator::Equal, value);
-                           FilterChanged();
-                       });
-    }
-    menu.addAction(TranslateText(QStringLiteral("Filter löschen")), this, [this] {
-        m_grid.Filter().Clear();
-        FilterChanged();
-    });
-    menu.exec(view->header()->mapToGlobal(at));
 }
 
 void TTestWindowForm::closeEvent(QCloseEvent *event)

@@ -45,7 +45,6 @@ protected:
 private:
     void OpenQuery();
     void ArrangeColumns();
-    void HeaderMenu(const QPoint &at);
 
     TFormINI *m_ini = nullptr;
     tnk::dataset::TDataSet m_query;

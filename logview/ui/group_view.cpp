@@ -47,6 +47,8 @@ void ResetGroupViewPending()
 TGroupView::TGroupView(QWidget *parent) : TLogViewWindow(parent)
 {
     setObjectName(QStringLiteral("GroupView"));
+    // A layout file of its own: arranging a group view leaves the table views of the same report alone.
+    Definition().OwnerClassName = QStringLiteral("TGroupView");
     if (auto *label = GroupBar()->findChild<QLabel *>(QStringLiteral("GroupLabel")))
         label->setText(QStringLiteral("Gruppe:"));
     for (const char *name : {"AddGrpBtn", "AddAllGrpBtn", "ShowGroupButton", "ChangeDestGrpBtn"})

@@ -22,6 +22,7 @@
 #include "logview/logging.h"
 #include "logview/query_model.h"
 #include "logview/query_rewrite.h"
+#include "logview/ui/filter_values.h"
 #include "logview/ui/value_pickers.h"
 #include "platform/files/whole_file.h"
 #include "platform/grid/widgets/grid_view.h"
@@ -949,14 +950,18 @@ void TLogViewWindow::UpdateStatusText()
             FormatPattern(TranslateText(QStringLiteral("NROFSELREC")), {QString::number(RecordCount)});
     } else
         m_statusText.clear();
-    // The main window's current child owns the line, also while a dialog it opened (a custom filter)
-    // is closing and the activation has not come back yet.
-    bool current = isActiveWindow();
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()); sub && sub->mdiArea())
-        current = current || sub->mdiArea()->activeSubWindow() == sub;
-    if (current)
+    if (IsCurrentView())
         if (QLabel *line = ShellState().SecondStatusPanel)
             line->setText(m_statusText);
+}
+
+// The main window's current child owns the line, also while a dialog it opened (a custom filter) is
+// closing and the activation has not come back yet; every other child leaves it alone.
+bool TLogViewWindow::IsCurrentView() const
+{
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()); sub && sub->mdiArea())
+        return sub->mdiArea()->currentSubWindow() == sub;
+    return isActiveWindow();
 }
 
 void TLogViewWindow::UpdateCaption()
@@ -1149,40 +1154,16 @@ void TLogViewWindow::FilterChanged()
 
 QVariantList TLogViewWindow::FilterValues(int column)
 {
-    QVariantList values;
     if (column < 0 || column >= m_grid.ColumnCount())
-        return values;
+        return {};
     const QString expression = m_query.FieldExprOfTag(m_grid.Column(column).Tag);
     tnk::jet::Connection *db = TabQuery().Connection();
     if (expression.isEmpty() || !db)
-        return values;
+        return {};
     QString table, field;
     TViewQuery::SplitFieldExpr(expression, table, field);
     table.remove(u'[').remove(u']');
-    // The names come from a definition file: only a column of a table or view of the log is read.
-    if (table.isEmpty() || !db->tableOrViewExists(table))
-        return values;
-    bool known = false;
-    for (const tnk::jet::ColumnInfo &c : db->columns(table))
-        known = known || c.name.compare(field, Qt::CaseInsensitive) == 0;
-    if (!known)
-        return values;
-    const QString column_ = tnk::jet::quotedName(table) + u'.' + tnk::jet::quotedName(field);
-    QString sql =
-        QStringLiteral("SELECT DISTINCT ") + column_ + QStringLiteral(" FROM ") + tnk::jet::quotedName(table);
-    if (!m_query.CurrentWhere.isEmpty())
-        sql += QStringLiteral(" WHERE ") + m_query.CurrentWhere;
-    sql += QStringLiteral(" ORDER BY ") + column_;
-    try {
-        if (!IsReadOnlyStatement(*db, sql))
-            return values;
-        tnk::jet::Query q = db->query(sql);
-        while (q.next())
-            values << q.value(0);
-    } catch (const std::exception &e) {
-        qCWarning(lcLogview) << "filter values not read:" << e.what();
-    }
-    return values;
+    return ColumnFilterValues(*db, table, field, m_query.CurrentWhere);
 }
 
 // ---- order -----------------------------------------------------------------------------------------
@@ -1434,14 +1415,60 @@ void TLogViewWindow::closeEvent(QCloseEvent *event)
 void TLogViewWindow::changeEvent(QEvent *event)
 {
     TTNKBaseForm::changeEvent(event);
-    if (event->type() != QEvent::ActivationChange)
+    // Inside the main window its frame reports the switches between children (WatchFrame).
+    if (event->type() != QEvent::ActivationChange || qobject_cast<QMdiSubWindow *>(parentWidget()))
         return;
-    if (isActiveWindow()) {
-        UpdateStatusText();
-        UpdateQuickInfo(false);
-    } else if (QLabel *line = ShellState().SecondStatusPanel) {
+    if (isActiveWindow())
+        FormActivate();
+    else
+        FormDeactivate();
+}
+
+bool TLogViewWindow::event(QEvent *event)
+{
+    if (event->type() == QEvent::ParentChange)
+        WatchFrame();
+    return TTNKBaseForm::event(event);
+}
+
+void TLogViewWindow::WatchFrame()
+{
+    auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget());
+    if (sub == m_watchedFrame)
+        return;
+    if (m_watchedFrame)
+        disconnect(m_watchedFrame, nullptr, this, nullptr);
+    m_watchedFrame = sub;
+    if (!sub)
+        return;
+    connect(sub, &QMdiSubWindow::windowStateChanged, this,
+            [this](Qt::WindowStates before, Qt::WindowStates now) {
+                const bool was = before.testFlag(Qt::WindowActive);
+                const bool is = now.testFlag(Qt::WindowActive);
+                if (is && !was)
+                    FormActivate();
+                else if (was && !is)
+                    FormDeactivate();
+            });
+}
+
+void TLogViewWindow::FormActivate()
+{
+    // The frame says it is active before the main window names it its current child.
+    UpdateStatusText();
+    if (QLabel *line = ShellState().SecondStatusPanel)
+        line->setText(m_statusText);
+    UpdateQuickInfo(false);
+    QWidget *frame = m_watchedFrame ? m_watchedFrame.data() : static_cast<QWidget *>(this);
+    if (frame->isMinimized())
+        frame->showNormal();
+}
+
+void TLogViewWindow::FormDeactivate()
+{
+    // The child taking over writes its own line after this; a window of another kind finds it empty.
+    if (QLabel *line = ShellState().SecondStatusPanel)
         line->clear();
-    }
 }
 
 void TLogViewWindow::keyPressEvent(QKeyEvent *event)

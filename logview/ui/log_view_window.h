@@ -188,6 +188,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool event(QEvent *event) override;
 
     // Where a subclass puts rows under the grid.
     QVBoxLayout *BottomLayout() const { return m_bottom; }
@@ -243,6 +244,14 @@ private:
     const QStringList &BaseFieldMap();
     QString m_fieldMapSql;
     QStringList m_fieldMap;
+
+    // The view became, or stopped being, the one the operator works in: inside the main window the
+    // frame around it says so, outside it the window's own activation.
+    void FormActivate();
+    void FormDeactivate();
+    bool IsCurrentView() const;
+    void WatchFrame();
+    QPointer<QWidget> m_watchedFrame;
 
     tnk::logview::TGridDefinition m_definition;
     tnk::grid::TGridModel m_grid;

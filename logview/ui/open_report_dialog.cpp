@@ -17,8 +17,10 @@
 
 namespace {
 
+using report_tree::FollowFocus;
 using report_tree::KindColumn;
 using report_tree::NameColumn;
+using report_tree::ShowNodeIcon;
 using report_tree::WithSlash;
 
 const char *const kIniFolder = "IniFolder";
@@ -83,6 +85,7 @@ TOpenReportDLG::TOpenReportDLG(const QString &baseFolder, QWidget *parent)
     connect(m_refresh, &QToolButton::clicked, this, &TOpenReportDLG::ReadDrive);
     connect(m_folders, &QTreeWidget::itemExpanded, this, &TOpenReportDLG::FolderExpanded);
     connect(m_folders, &QTreeWidget::currentItemChanged, this, &TOpenReportDLG::FolderChanged);
+    connect(m_folders, &QTreeWidget::currentItemChanged, this, &FollowFocus);
     connect(m_files, &QTreeWidget::itemDoubleClicked, this, &QDialog::accept);
     ReadDrive();
 }
@@ -94,6 +97,7 @@ void TOpenReportDLG::ReadDrive()
     const QString drive = m_driveBox->currentText();
     if (m_driveBox->currentIndex() == 0) {
         auto *root = new QTreeWidgetItem(m_folders, {LastComponent(drive), QLatin1String(kIniFolder)});
+        ShowNodeIcon(root);
         AddFolders(root, drive);
         root->setExpanded(true);
     } else {
@@ -113,6 +117,7 @@ void TOpenReportDLG::AddFolders(QTreeWidgetItem *parent, const QString &path)
     for (const QString &name : names) {
         const QStringList texts{name, QStringLiteral("Folder")};
         auto *item = parent ? new QTreeWidgetItem(parent, texts) : new QTreeWidgetItem(m_folders, texts);
+        ShowNodeIcon(item);
         // Read when first opened.
         item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
     }
@@ -149,7 +154,7 @@ void TOpenReportDLG::FolderChanged()
     for (const QFileInfo &file : files) {
         const QString kind = file.suffix().toUpper();
         if (kind == QLatin1String("RPT") || kind == QLatin1String("SPQ"))
-            new QTreeWidgetItem(m_files, {file.fileName(), kind});
+            ShowNodeIcon(new QTreeWidgetItem(m_files, {file.fileName(), kind}));
     }
 }
 

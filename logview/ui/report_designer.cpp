@@ -72,6 +72,9 @@ QSpinBox *Pixels(const char *name)
 {
     auto *spin = Named(new QSpinBox, name);
     spin->setRange(0, 9999);
+    // A typed number counts when it is whole (Enter or leaving the box): a section holding items
+    // would otherwise grow to fit them at the first digit and rewrite the box under the typing.
+    spin->setKeyboardTracking(false);
     return spin;
 }
 

@@ -7,6 +7,7 @@
 #include "core/db/data_module.h"
 #include "core/shell/main_window.h"
 #include "core/widgets/dialog_presenter.h"
+#include "logview/report_layout.h"
 #include "logview/report_query.h"
 #include "logview/ui/query_dialog.h"
 #include "logview/ui/report_designer.h"
@@ -179,6 +180,9 @@ void TsrwReportWindow::PageChanged(int page)
     m_page = page;
     if (left == SQLPage && m_sql->toPlainText() != m_shownSQL)
         ApplySQL();
+    // Values chosen for a layout without items preview as columns, not as empty pages.
+    if (page == PreviewPage)
+        tnk::logview::TReportLayoutEditor(m_copy.Report()).AddDefaultItems();
     switch (page) {
     case QueryPage:
         m_builder->Reload();

@@ -66,7 +66,7 @@ void PrinterError(const QString &text)
 TReportPreviewView::TReportPreviewView(TsrwPreview *preview, QWidget *parent)
     : QWidget(parent), m_preview(preview), m_pageWidget(new PageWidget(this, preview)),
       m_prev(new QToolButton(this)), m_next(new QToolButton(this)), m_pageLabel(new QLabel(this)),
-      m_progress(new QLabel(this))
+      m_progress(new QLabel(this)), m_cancel(new QToolButton(this))
 {
     setObjectName(QStringLiteral("ReportPreview"));
     m_prev->setObjectName(QStringLiteral("PrevPageBtn"));
@@ -75,12 +75,17 @@ TReportPreviewView::TReportPreviewView(TsrwPreview *preview, QWidget *parent)
     m_next->setArrowType(Qt::RightArrow);
     m_pageLabel->setObjectName(QStringLiteral("PageLabel"));
     m_progress->setObjectName(QStringLiteral("ProgressLabel"));
+    // Shown while a run fills the preview: the pages made so far stay.
+    m_cancel->setObjectName(QStringLiteral("CancelRunBtn"));
+    m_cancel->setText(TranslateText(QStringLiteral("Abbrechen")));
+    m_cancel->setVisible(preview && preview->Busy());
     auto *bar = new QHBoxLayout;
     bar->addWidget(m_prev);
     bar->addWidget(m_pageLabel);
     bar->addWidget(m_next);
     bar->addStretch();
     bar->addWidget(m_progress);
+    bar->addWidget(m_cancel);
     auto *scroll = new QScrollArea(this);
     scroll->setWidget(m_pageWidget);
     scroll->setAlignment(Qt::AlignHCenter);
@@ -94,6 +99,8 @@ TReportPreviewView::TReportPreviewView(TsrwPreview *preview, QWidget *parent)
     if (preview) {
         connect(preview, &TsrwPreview::PagesChanged, this, &TReportPreviewView::PagesChanged);
         connect(preview, &TsrwPreview::ProgressChanged, m_progress, &QLabel::setText);
+        connect(preview, &TsrwPreview::BusyChanged, m_cancel, &QWidget::setVisible);
+        connect(m_cancel, &QToolButton::clicked, preview, &TsrwPreview::RequestCancel);
     }
     PagesChanged();
 }

@@ -34,6 +34,7 @@ private:
     QToolButton *m_next;
     QLabel *m_pageLabel;
     QLabel *m_progress;
+    QToolButton *m_cancel;
     int m_page = 0;
     double m_zoom = 0.75;
 };

@@ -2,7 +2,11 @@
 
 // What the report window and the open-report dialog share about their trees of report files.
 
+#include <QApplication>
+#include <QIcon>
 #include <QString>
+#include <QStyle>
+#include <QTreeWidgetItem>
 
 namespace report_tree {
 
@@ -14,6 +18,30 @@ inline QString WithSlash(QString path)
     if (!path.endsWith(u'/'))
         path += u'/';
     return path;
+}
+
+// The image of a node by its kind: a report file, a query file, a folder, open when it has the focus.
+inline QIcon NodeIcon(const QString &kind, bool focused = false)
+{
+    QStyle *style = QApplication::style();
+    if (kind == QLatin1String("RPT"))
+        return style->standardIcon(QStyle::SP_FileIcon);
+    if (kind == QLatin1String("SPQ"))
+        return style->standardIcon(QStyle::SP_FileDialogContentsView);
+    return style->standardIcon(focused ? QStyle::SP_DirOpenIcon : QStyle::SP_DirClosedIcon);
+}
+
+inline void ShowNodeIcon(QTreeWidgetItem *item, bool focused = false)
+{
+    if (item)
+        item->setIcon(NameColumn, NodeIcon(item->text(KindColumn), focused));
+}
+
+// The focused node shows its folder open, the one left behind closed again.
+inline void FollowFocus(QTreeWidgetItem *current, QTreeWidgetItem *previous)
+{
+    ShowNodeIcon(previous);
+    ShowNodeIcon(current, true);
 }
 
 } // namespace report_tree

@@ -40,8 +40,10 @@ using namespace tnk::logview;
 
 namespace {
 
+using report_tree::FollowFocus;
 using report_tree::KindColumn;
 using report_tree::NameColumn;
+using report_tree::ShowNodeIcon;
 using report_tree::WithSlash;
 
 QPointer<TTNKReportForm> &SharedForm()
@@ -211,6 +213,7 @@ TTNKReportForm::TTNKReportForm(QWidget *parent)
     connect(m_refresh, &QToolButton::clicked, this, &TTNKReportForm::ReadDrive);
     connect(m_tree, &QTreeWidget::itemExpanded, this, &TTNKReportForm::NodeExpanded);
     connect(m_tree, &QTreeWidget::currentItemChanged, this, &TTNKReportForm::NodeChanged);
+    connect(m_tree, &QTreeWidget::currentItemChanged, this, &FollowFocus);
 
     // The base folder, then the roots the machine offers: "/", the home folder and mounted volumes.
     QStringList drives{m_reportFolder, QStringLiteral("/"), WithSlash(QDir::homePath())};
@@ -311,18 +314,22 @@ void TTNKReportForm::BeforeReport(TReportRun &run)
 
 void TTNKReportForm::cmdViewReportClick()
 {
+    // The window answers while a run works: a second run would walk the same rows.
+    if (m_preview.Busy())
+        return;
     m_editing = false;
+    // The record grid rests while the run walks its rows; the preview stays live with its cancel.
     m_records->setUpdatesEnabled(false);
-    m_previewView->setUpdatesEnabled(false);
     m_lastViewed = m_reportLabel->text();
     m_run.Execute(m_lastViewed);
     m_records->setUpdatesEnabled(true);
-    m_previewView->setUpdatesEnabled(true);
     m_previewView->ShowPage(0);
 }
 
 void TTNKReportForm::PrintButtonClick()
 {
+    if (m_preview.Busy())
+        return;
     if (m_preview.PageCount() == 0 || m_reportLabel->text() != m_lastViewed)
         cmdViewReportClick();
     if (m_preview.PageCount() == 0) {
@@ -367,6 +374,12 @@ void TTNKReportForm::ExportBtnClick()
 
 void TTNKReportForm::closeEvent(QCloseEvent *event)
 {
+    // Closed while a run works: the run stops at its next page, and the window stays until then.
+    if (m_preview.Busy()) {
+        m_preview.RequestCancel();
+        event->ignore();
+        return;
+    }
     SaveFormPos(this);
     SettingsIni().WriteString(QStringLiteral("COMMON"), QStringLiteral("LastReport"), m_reportLabel->text());
     TChildForm::closeEvent(event);
@@ -397,6 +410,7 @@ void TTNKReportForm::AddEntries(QTreeWidgetItem *parent, const QString &path)
         auto *item = parent ? new ReportItem(parent) : new ReportItem(m_tree);
         item->setText(NameColumn, e.fileName());
         item->setText(KindColumn, e.isDir() ? QStringLiteral("Folder") : ext);
+        ShowNodeIcon(item);
         if (e.isDir())
             item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
     }

@@ -165,10 +165,12 @@ void TStylesHandlerForm::Prepare(QWidget *grid)
     m_predefined = PredefinedStyleSheets();
     m_predefined.Sheets << ReadStyleFile(ViewStylesFile(), m_kind);
     FillPredefinedList();
-    if (QFile::exists(UserStylesFile()))
-        LoadFromFile(UserStylesFile());
-    else
-        FillUserList();
+    // The file keeps the sheets of every kind of view; this dialog lists those of its view's kind and
+    // writes all of them back when it closes.
+    m_user.Sheets = ReadStyleFileAllKinds(UserStylesFile());
+    ++m_busy; // the first entry is selected, not yet shown
+    FillUserList();
+    --m_busy;
     SetMode(TStyleMode::Current);
 }
 
@@ -316,7 +318,12 @@ void TStylesHandlerForm::SaveToFile()
 
 void TStylesHandlerForm::LoadFromFile(const QString &fileName)
 {
-    m_user.Sheets = ReadStyleFile(fileName, m_kind);
+    // The file's sheets take the place of this kind's; the sheets of other kinds of view stay.
+    QList<TStyleSheet> sheets;
+    for (const TStyleSheet &sheet : std::as_const(m_user.Sheets))
+        if (sheet.Kind != m_kind)
+            sheets << sheet;
+    m_user.Sheets = sheets + ReadStyleFile(fileName, m_kind);
     ++m_busy; // the first entry is selected, not yet shown
     FillUserList();
     --m_busy;

@@ -57,6 +57,27 @@ QList<TStyleSheet> ReadStyleFile(const QString &fileName, TSheetKind kind)
     return sheets;
 }
 
+QList<TStyleSheet> ReadStyleFileAllKinds(const QString &fileName)
+{
+    QList<TStyleSheet> sheets;
+    if (!QFile::exists(fileName))
+        return sheets;
+    const TSpecialINI ini(fileName);
+    for (const QString &section : ini.ReadSections()) {
+        const QMap<QString, QString> entries = sectionEntries(ini, section);
+        for (TSheetKind kind : {TSheetKind::Table, TSheetKind::BandedTable, TSheetKind::Card}) {
+            TStyleSheet sheet;
+            sheet.Kind = kind;
+            sheet.Caption = entries.value(QStringLiteral("Caption"), section);
+            if (ReadStyleSheetEntries(entries, sheet)) {
+                sheets << sheet;
+                break;
+            }
+        }
+    }
+    return sheets;
+}
+
 void WriteStyleFile(const QString &fileName, const QList<TStyleSheet> &sheets)
 {
     QDir().mkpath(QFileInfo(fileName).absolutePath());

@@ -18,5 +18,7 @@ void SaveViewStyles(const tnk::grid::TStyleRepository &repository);
 
 // All sheets of the kind in a style file, in file order.
 QList<tnk::grid::TStyleSheet> ReadStyleFile(const QString &fileName, tnk::grid::TSheetKind kind);
+// Every sheet of a style file, whatever its kind, in file order.
+QList<tnk::grid::TStyleSheet> ReadStyleFileAllKinds(const QString &fileName);
 // Replaces the file with the sheets; sheets of the same caption get sections of their own.
 void WriteStyleFile(const QString &fileName, const QList<tnk::grid::TStyleSheet> &sheets);

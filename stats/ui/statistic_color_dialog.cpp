@@ -3,6 +3,7 @@
 #include "core/base/settings_file.h"
 #include "core/base/translate.h"
 #include "core/widgets/dialog_presenter.h"
+#include "platform/grid/widgets/font_color_dialog.h"
 #include "stats/logging.h"
 #include "stats/report_record.h"
 
@@ -246,12 +247,13 @@ void TStatisticColorDLG::ChooseFont()
     const int index = RowIndex(m_grid->currentRow());
     if (index < 0)
         return;
-    QFontDialog dialog(m_copy.Font(index), this);
+    tnk::grid::TFontColorDialog dialog(
+        m_copy.Font(index), m_copy.FontColor(index), [](QDialog &d) { return ExecModalDialog(d); }, this);
     dialog.setObjectName(QStringLiteral("FontDialog"));
     if (ExecModalDialog(dialog) != QDialog::Accepted)
         return;
     const QFont chosen = dialog.currentFont();
-    m_copy.SetFont(index, chosen, m_copy.FontColor(index));
+    m_copy.SetFont(index, chosen, dialog.SelectedColor());
     Refresh();
 }
 

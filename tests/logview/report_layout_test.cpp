@@ -87,6 +87,25 @@ TEST_F(ReportLayoutTest, ItemsDesignedIntoBandsPrintWithTheirGroups)
     EXPECT_TRUE(windowLines.isEmpty()) << windowLines.join('\n').toStdString();
 }
 
+TEST_F(ReportLayoutTest, ALayoutWithoutItemsGetsAColumnPerValueAndPrintsItsRows)
+{
+    SetQuery(report, {"Call", "Band"}, {"Call", "Band"});
+    TReportLayoutEditor editor(report);
+    ASSERT_EQ(report.ObjectCount(), 0);
+    ASSERT_TRUE(editor.AddDefaultItems());
+    EXPECT_EQ(Geometry(editor), QStringList({"0@48+102:", "1@150+100: Call/2 Band/2",
+                                             "12@250+100: [Call]/2 [Band]/2", "27@350+100:", "28@450+100:"}));
+    // Each heading stands over its field, the next column right of it.
+    EXPECT_EQ(report.Objects(1)->Left, report.Objects(0)->Left);
+    EXPECT_GT(report.Objects(2)->Left, report.Objects(0)->Left);
+    ASSERT_TRUE(run->Execute(""));
+    EXPECT_EQ(preview.PageCount(), 1);
+    EXPECT_EQ(PageTexts(0).mid(0, 4), QStringList({"Call", "Band", "DL1AA", "20m"}));
+    // A layout of the operator's own stays as it is.
+    EXPECT_FALSE(editor.AddDefaultItems());
+    EXPECT_EQ(report.ObjectCount(), 4);
+}
+
 TEST_F(ReportLayoutTest, ResizingAndRemovingBandsMovesWhatLiesBelow)
 {
     SetQuery(report, {"Call"});

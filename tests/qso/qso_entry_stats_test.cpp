@@ -166,8 +166,9 @@ TEST_F(QsoEntryStats, ASavedQSOCountsUnlessItIsIncomplete)
         int incomplete;
         const char *update; // empty: nothing counted
     } cases[] = {
-        {QSOModeNew, 0, "Update=1/2/11"},
-        {QSOModeEdit, 0, "Update=5/2/11"},
+        // The own QTH the QSO was made from, never the worked station's QTH.
+        {QSOModeNew, 0, "Update=1/2/4"},
+        {QSOModeEdit, 0, "Update=5/2/4"},
         {QSOModeNew, 1, ""},
     };
     for (const auto &c : cases) {
@@ -175,6 +176,7 @@ TEST_F(QsoEntryStats, ASavedQSOCountsUnlessItIsIncomplete)
         Set(e.LogBook(), "L_Incomplete", c.incomplete);
         Set(e.LogBook(), "L_QSL_RECEIVED", 2);
         Set(e.LogBook(), "L_QTHID", 11);
+        Set(e.LogBook(), "L_MYQTHID", 4);
         log->calls.clear();
         const int refreshes = quickViewRefreshes;
         e.UpdateStatisticsAfterSave();
@@ -190,15 +192,16 @@ TEST_F(QsoEntryStats, ASavedQSOCountsUnlessItIsIncomplete)
     EXPECT_EQ(boxTexts(), QStringList{"STUpdtErr"});
 }
 
-TEST_F(QsoEntryStats, EditModeRemembersTheKeysOfTheStoredQSO)
+TEST_F(QsoEntryStats, EditAndDeleteNameTheOwnQTHOfTheStoredQSO)
 {
     StoreQSO(7, "DL1ABC", 3, 11);
+    MainConnection().Execute("UPDATE LOGBOOK SET L_MYQTHID = 4, L_QSL_RECEIVED = 1 WHERE L_QSONR = 7");
     TQSOEntry &e = OpenEntry();
     log->calls.clear();
     e.QSONrToLoad = 7;
     e.EnterEditMode(true);
     ASSERT_TRUE(e.IsEditMode());
-    const int oldKeys = int(log->calls.indexOf("OldKeys=11"));
+    const int oldKeys = int(log->calls.indexOf("OldKeys=4"));
     ASSERT_GE(oldKeys, 0) << log->calls.join(' ').toStdString();
     // The stored QSO was handed over before its keys were taken.
     const QStringList before = log->calls.mid(0, oldKeys);
@@ -206,6 +209,11 @@ TEST_F(QsoEntryStats, EditModeRemembersTheKeysOfTheStoredQSO)
     EXPECT_TRUE(before.contains("Call=DL1ABC"));
     EXPECT_TRUE(before.contains("Band=5"));
     EXPECT_TRUE(before.contains("Mode=3"));
+
+    e.EnterEditMode(false);
+    log->calls.clear();
+    ASSERT_TRUE(e.DeleteOneQSO(7));
+    EXPECT_EQ(log->calls.filter("Update="), QStringList{"Update=3/1/4"});
 }
 
 TEST_F(QsoEntryStats, InformationTableOfTheFirstCountingStatisticOfTheField)

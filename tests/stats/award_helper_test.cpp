@@ -1,6 +1,10 @@
 #include "stats/award_helper.h"
 
 #include "stats/award_fixture.h"
+#include "stats/stat_definitions.h"
+
+#include "core/base/dialog_hooks.h"
+#include "core/base/settings_file.h"
 
 #include "platform/jet/connection.h"
 
@@ -226,6 +230,57 @@ TEST_F(AwardTest, AwardsOverALogbookKeyAndOverAVariableStatistic)
         EXPECT_EQ(MainConnection().OpenQuery("SELECT * FROM " + helper.ViewName()).fetchAll(),
                   int(expected.size()));
     }
+}
+
+} // namespace
+
+namespace {
+
+using tnk::test::StatDef;
+
+TEST_F(AwardTest, TheStoredQueryFollowsTheStatisticAndAnAwardMadeAgainUnderItsName)
+{
+    AddQso(1, "DL", k20m, kCW, 1, 0, 1);
+    AddQso(2, "F", k20m, kCW, 1, 0, 1);
+    Control(1, 10);
+    Control(2, 10, 9);
+    const auto rows = [] {
+        QStringList out;
+        tnk::jet::Query q =
+            MainConnection().OpenQuery("SELECT S_Key, A_QSONR FROM AWD_DXCCAward ORDER BY A_QSONR");
+        while (q.next())
+            out << q.value(0).toString() + ':' + q.value(1).toString();
+        return out;
+    };
+    TStatisticReportRecord award = Award("\"20m\"");
+    {
+        TAwardHelper helper(award, MainConnection());
+    }
+    EXPECT_EQ(rows(), QStringList{"DL:1"});
+
+    // The award now counts another statistic: the first letter of the entity.
+    StatDef letter{2, "Letter", "P_DXCC", "PQTH", ""};
+    letter.keyStart = 1;
+    letter.keyLength = 1;
+    AddStat(letter);
+    ReloadSTCheckStatList(MainConnection());
+    award.StatID = award.CurrentStatID = 2;
+    {
+        TAwardHelper helper(award, MainConnection());
+    }
+    EXPECT_EQ(rows(), QStringList{"D:1"});
+
+    // Deleted: its control rows and its stored query go; another award made under its name shows its own.
+    const TDialogHookScope yes([](const TMessageBoxRequest &) { return TMsgBox::Yes; });
+    award.Delete(MainConnection(), SettingsIni(), nullptr);
+    EXPECT_EQ(ControlRows(), (Rows{{{9, 2}, 10}}));
+    EXPECT_FALSE(MainConnection().Jet().viewExists("AWD_DXCCAward"));
+    TStatisticReportRecord again = Award("\"20m\"");
+    again.RepID = 9;
+    {
+        TAwardHelper helper(again, MainConnection());
+    }
+    EXPECT_EQ(rows(), QStringList{"F:2"});
 }
 
 } // namespace

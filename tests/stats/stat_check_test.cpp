@@ -79,6 +79,9 @@ TEST_F(StatCheck, OtherChecksRunOnTheCheckersOwnRow)
     AddStat({4, "Broken", "P_DXCC", "PQTH", "SELECT * FROM STATFLDS WHERE P_DXCC = 'DL' AND P_WAZ = 14 +"});
     AddStat({5, "Writes", "P_DXCC", "PQTH",
              "SELECT * FROM STATFLDS WHERE P_DXCC = 'DL' AND P_WAZ = 14; DELETE FROM LOGBOOK"});
+    // The own-QTH condition in the middle: the QTH choice of the statistic decides it, the rest is checked.
+    AddStat({6, "DL zone 14 here", "P_DXCC", "PQTH",
+             "SELECT * FROM STATFLDS WHERE P_DXCC = 'DL' AND L_MYQTHID = 1 AND P_WAZ = 14"});
 
     TSTCheck dl(MainConnection()), other(MainConnection());
     dl.SetDXCC("DL");
@@ -106,6 +109,11 @@ TEST_F(StatCheck, OtherChecksRunOnTheCheckersOwnRow)
     EXPECT_TRUE(dl.StatApplies());
     EXPECT_EQ(Scalar(QString("SELECT P_LATITUDE FROM STCHECK WHERE ID = %1").arg(dl.GetCheckRowID())).toInt(),
               48);
+
+    ASSERT_EQ(dl.FindStatByID(6), 6);
+    EXPECT_TRUE(dl.StatApplies());
+    ASSERT_EQ(other.FindStatByID(6), 6);
+    EXPECT_FALSE(other.StatApplies());
 
     for (qint32 id : {4, 5}) {
         ASSERT_EQ(dl.FindStatByID(id), id);

@@ -192,6 +192,10 @@ TEST_F(Engine, BrokenStatisticKeepsThePreviousContent)
     FreeSTCheckStatList();
     EXPECT_FALSE(report.Calculate());
     EXPECT_EQ(Keys(report), QStringList({"DL"}));
+    // The operator is told which statistic failed and why.
+    ASSERT_EQ(boxTexts().size(), 1) << boxTexts().join('\n').toStdString();
+    EXPECT_TRUE(boxTexts()[0].startsWith(report.StatName + ": ")) << boxTexts()[0].toStdString();
+    EXPECT_TRUE(boxTexts()[0].contains("P_NOSUCH", Qt::CaseInsensitive)) << boxTexts()[0].toStdString();
 }
 
 struct GroupCase {

@@ -262,7 +262,9 @@ void TWizardCreateDB2::BandCheckClick()
               ModeCheck->isChecked());
     MarkGroup({QStringLiteral("MYQTH"), QStringLiteral("WCONDS"), QStringLiteral("EVENTS")},
               MyQTHCheck->isChecked());
-    MarkGroup({QStringLiteral("STAT"), QStringLiteral("STATREP")}, StatCheck->isChecked());
+    // The operator's definitions are rows of PRIV_STAT; STAT is a stored query over them and the
+    // standard ones, which the new file has of its own.
+    MarkGroup({QStringLiteral("PRIV_STAT"), QStringLiteral("STATREP")}, StatCheck->isChecked());
     MarkContaining(QStringLiteral("INF_"), InfCheck->isChecked());
 }
 

@@ -1,6 +1,7 @@
 #include "platform/grid/widgets/grid_layout_dialog.h"
 
 #include "platform/grid/widgets/db_grid.h"
+#include "platform/grid/widgets/font_color_dialog.h"
 
 #include <QColorDialog>
 #include <QComboBox>
@@ -307,15 +308,29 @@ void TGridlayoutDlg::WriteBack()
 void TGridlayoutDlg::ChooseFont(bool title)
 {
     QLineEdit *edit = title ? TitleEdit : FieldEdit;
-    QFontDialog dialog(edit->font(), this);
+    const QList<TDBGridColumn *> columns = SelectedColumns();
+    QColor color;
+    if (!columns.isEmpty())
+        color = title ? columns.front()->TitleFontColor : columns.front()->FontColor;
+    TFontColorDialog dialog(
+        edit->font(), color, [](QDialog &d) { return RunDialog(d); }, this);
     if (RunDialog(dialog) != QDialog::Accepted)
         return;
     const QFont font = dialog.selectedFont();
     edit->setFont(font);
     if (m_grid)
         (title ? m_grid->horizontalHeader() : static_cast<QWidget *>(m_grid))->setFont(font);
-    for (TDBGridColumn *column : SelectedColumns())
+    color = dialog.SelectedColor();
+    if (color.isValid()) {
+        QPalette palette = edit->palette();
+        palette.setColor(QPalette::Text, color);
+        edit->setPalette(palette);
+    }
+    for (TDBGridColumn *column : columns) {
         (title ? column->TitleFont : column->Font) = font;
+        if (color.isValid())
+            (title ? column->TitleFontColor : column->FontColor) = color;
+    }
     if (m_grid)
         m_grid->ApplyColumnProperties();
 }

@@ -187,6 +187,47 @@ TEST_F(NewLogDatabase, CreatesTheFileAndCopiesTheTickedBandTables)
     EXPECT_EQ(boxes[0].text, "Die neue Datenbank ist " + file);
 }
 
+TEST_F(NewLogDatabase, TheStatisticBoxCopiesTheOperatorsDefinitionsAndReports)
+{
+    Exec("INSERT INTO PRIV_STAT (STATID, NAME, FIELD, DBTABLE, STATTYPE) VALUES (3, 'Mine', 'P_DXCC', "
+         "'PQTH', 'M')");
+    Exec("INSERT INTO STATREP (REPID, NAME) VALUES (8, 'My report')");
+    NameOnFirstPage("Stats");
+    page1 = [](TWizardCreateDB2 &page) {
+        page.StatCheck->click();
+        EXPECT_EQ(page.SelectedTables(), (QStringList{"PRIV_STAT", "STATREP"}));
+        // The stored query over the definitions, ticked by hand, is in the new file already.
+        page.tableBox->findItems("STAT", Qt::MatchFixedString).constFirst()->setCheckState(Qt::Checked);
+        page.FwdBtn()->click();
+        return page.result();
+    };
+    TDBCreateWizardController wizard;
+    wizard.Run(0);
+    const QString file = ProgramDir() + "DB/Stats.MDB";
+    ASSERT_EQ(boxes.size(), 1u) << boxTexts().join('\n').toStdString();
+    EXPECT_EQ(boxes[0].text, "Die neue Datenbank ist " + file);
+    EXPECT_EQ(NewScalar(file, "SELECT NAME FROM PRIV_STAT WHERE STATID = 3").toString(), "Mine");
+    EXPECT_EQ(NewScalar(file, "SELECT NAME FROM STATREP WHERE REPID = 8").toString(), "My report");
+}
+
+TEST_F(NewLogDatabase, ACopyErrorNamesTheTableAsTheOperatorKnowsIt)
+{
+    Exec("ALTER TABLE QSL_MANAGER ADD COLUMN EXTRA INTEGER");
+    NameOnFirstPage("Wider");
+    page1 = [](TWizardCreateDB2 &page) {
+        page.tableBox->findItems("QSL_MANAGER", Qt::MatchFixedString)
+            .constFirst()
+            ->setCheckState(Qt::Checked);
+        page.FwdBtn()->click();
+        return page.result();
+    };
+    TDBCreateWizardController wizard;
+    wizard.Run(0);
+    ASSERT_EQ(boxes.size(), 2u) << boxTexts().join('\n').toStdString();
+    EXPECT_TRUE(boxes[0].text.contains("QSL_MANAGER has")) << boxes[0].text.toStdString();
+    EXPECT_FALSE(boxes[0].text.contains("newdb", Qt::CaseInsensitive)) << boxes[0].text.toStdString();
+}
+
 TEST_F(NewLogDatabase, APathWithQuotesReachesTheEngineUnharmed)
 {
     const QString folder = home->file("it's \"odd\" [x]");
@@ -224,6 +265,7 @@ TEST_F(NewLogDatabase, TheFirstFailingCopyEndsTheCopying)
     ASSERT_TRUE(QFile::exists(file));
     ASSERT_EQ(boxes.size(), 2u); // the failed copy, then where the new file is
     EXPECT_TRUE(boxes[0].text.contains("EVENTS")) << boxes[0].text.toStdString();
+
     EXPECT_EQ(boxes[1].text, "Die neue Datenbank ist " + file);
     TZDQ_ADOConnection db;
     db.SetDatabase(file);

@@ -10,7 +10,11 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <set>
@@ -160,6 +164,56 @@ TEST_F(CrossTableViewTest, FilterBecomesTheWhereLine)
     EXPECT_EQ(window->SQLLines(), QStringList{"select * from QSO "});
     EXPECT_EQ(Shown(), (std::set<int>{1, 2, 3, 4, 5, 6, 7}));
     EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('\n').toStdString();
+}
+
+TEST_F(CrossTableViewTest, ColumnDropDownsOfferEveryValueInItsOrderAndFilterByIt)
+{
+    window = OpenCrossTableView("Mine");
+    ASSERT_TRUE(window);
+    window->resize(900, 400);
+    window->show();
+    QCoreApplication::processEvents();
+    tnk::grid::TGridHeader *header = window->GridControl()->View()->GridHeader();
+    // The operator clicks a column's drop-down button and picks an entry.
+    const auto dropDown = [&](const char *field, const QString &entry) {
+        QStringList offered;
+        QTimer::singleShot(0, window, [&] {
+            auto *menu = window->findChild<QMenu *>("FilterMenu");
+            if (!menu)
+                return;
+            for (QAction *a : menu->actions())
+                offered << a->text();
+            for (QAction *a : menu->actions())
+                if (a->text() == entry)
+                    a->trigger();
+            menu->close();
+        });
+        const int column = window->Grid().FindColumnByField(field);
+        const QPoint at = header->FilterButtonRect(column).center();
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), QPointF(header->viewport()->mapToGlobal(at)),
+                          Qt::LeftButton, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(header->viewport(), &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at),
+                            QPointF(header->viewport()->mapToGlobal(at)), Qt::LeftButton, Qt::NoButton, {});
+        QCoreApplication::sendEvent(header->viewport(), &release);
+        QCoreApplication::processEvents();
+        return offered;
+    };
+
+    // Every band of the log, also those the first screen filters away, from the longest wave down.
+    const QStringList bands = dropDown("BAND", "160m");
+    EXPECT_EQ(bands.mid(4), QStringList({"160m", "80m", "40m"})) << bands.join(' ').toStdString();
+    EXPECT_EQ(window->SQLLines(), (QStringList{"select * from QSO ", "WHERE ([Band] = \"160m\")"}));
+    EXPECT_EQ(Shown(), (std::set<int>{3, 4, 5}));
+
+    // A date column offers dates as the grid shows them.
+    const QStringList dates = dropDown("L_DATE", "(All)");
+    ASSERT_EQ(dates.size(), 5) << dates.join(' ').toStdString();
+    const int date = window->Grid().FindColumnByField("L_DATE");
+    tnk::grid::TGridModel &g = window->Grid();
+    ASSERT_FALSE(g.TopNodes().empty());
+    EXPECT_EQ(dates[4], g.DisplayText(date, g.NodeValue(g.TopNodes().front().get(), date)));
+    EXPECT_TRUE(dates[4].contains("2020")) << dates[4].toStdString();
 }
 
 TEST_F(CrossTableViewTest, RejectedFilterLeavesTheQueryClosedUntilTheNextChange)

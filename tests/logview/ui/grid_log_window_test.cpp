@@ -4,6 +4,7 @@
 #include "core/base/translate.h"
 #include "core/fixtures/log_db_fixture.h"
 #include "core/seams/stats_seam.h"
+#include "core/shell/main_window.h"
 #include "core/widgets/messages.h"
 #include "logview/query_model.h"
 #include "logview/report_run.h"
@@ -22,6 +23,8 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -511,6 +514,50 @@ TEST_F(GridLogWindowTest, QSOsSavedElsewhereMarkTheListStaleOrRequeryIt)
     EXPECT_EQ(window->StatusText(), QString::number(window->RecordCount) + " QSOs");
 }
 
+TEST_F(GridLogWindowTest, StatusLineAndQuickInfoFollowTheChildTheOperatorSwitchesTo)
+{
+    AddSomeQSOs();
+    TMainForm main;
+    main.Initialized = true;
+    main.show();
+    QList<qint32> quickInfo;
+    StatsSeam().LoadQuickViewQSO = [&](qint32 nr) { quickInfo << nr; };
+    QPointer<TGridLogWindow> first = Open("MyView");
+    first->AutoQuickInfo = true;
+    first->MoveFocus(0);
+    const qint32 firstQso = first->CurrentQSONr();
+    AddQSO(5, "NEW1", 3, 7010, "05/01/2020", "10:00");
+    AddQSO(6, "NEW2", 3, 7010, "05/02/2020", "10:00");
+    QPointer<TGridLogWindow> second = OpenGridLogWindow("Other");
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(first && second);
+    auto *firstFrame = qobject_cast<QMdiSubWindow *>(first->parentWidget());
+    auto *secondFrame = qobject_cast<QMdiSubWindow *>(second->parentWidget());
+    ASSERT_TRUE(firstFrame && secondFrame);
+    ASSERT_EQ(first->RecordCount, 4);
+    ASSERT_EQ(second->RecordCount, 6);
+    QLabel *line = ShellState().SecondStatusPanel;
+    ASSERT_TRUE(line);
+
+    for (int round = 0; round < 2; ++round) {
+        main.MdiArea()->setActiveSubWindow(firstFrame);
+        EXPECT_EQ(line->text(), first->StatusText()) << round;
+        EXPECT_TRUE(line->text().contains('4')) << line->text().toStdString();
+        ASSERT_FALSE(quickInfo.isEmpty());
+        EXPECT_EQ(quickInfo.last(), firstQso);
+        main.MdiArea()->setActiveSubWindow(secondFrame);
+        EXPECT_EQ(line->text(), second->StatusText()) << round;
+        EXPECT_TRUE(line->text().contains('6')) << line->text().toStdString();
+    }
+    // A window of another kind takes over: the line is no view's any more.
+    auto *other = new QWidget;
+    main.AddMdiChild(other);
+    EXPECT_EQ(line->text(), "");
+
+    main.MdiArea()->closeAllSubWindows();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 TEST_F(GridLogWindowTest, FooterStatusAndProgressTellTheWholeCountAndAnImportIsShownAtOnce)
 {
     for (int nr = 1; nr <= 250; ++nr)
@@ -852,7 +899,7 @@ TEST_F(GridLogWindowTest, RowsAreTheSameReadStraightPlacedByKeyAndLoadedAll)
         int unread = 0;
         for (int r = 0; r < ds.FetchedCount(); ++r)
             unread += ds.RowRead(r) ? 0 : 1;
-        EXPECT_GT(unread, 0); // placed without reading every row
+        EXPECT_GT(unread, 0);        // placed without reading every row
         while (ds.FetchMore() > 0) { // the rows after the placed ones, as the view scrolls on
         }
         EXPECT_EQ(keysOf(ds), statement);
@@ -1007,8 +1054,8 @@ TEST_F(GridLogWindowTest, RowsAreTheSameReadStraightPlacedByKeyAndLoadedAll)
         EXPECT_EQ(window->CurrentQSONr(true), statement.front());
         // The keys inside the grid go as far as the buttons, from a placed QSO and from a view read
         // straight from its top.
-        for (const Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(Qt::ControlModifier),
-                                                      Qt::KeyboardModifiers(Qt::NoModifier)}) {
+        for (const Qt::KeyboardModifiers modifiers :
+             {Qt::KeyboardModifiers(Qt::ControlModifier), Qt::KeyboardModifiers(Qt::NoModifier)}) {
             focusThroughFilter(350);
             press(Qt::Key_End, modifiers);
             EXPECT_EQ(window->CurrentQSONr(true), statement.back());
@@ -1141,9 +1188,9 @@ TEST_F(GridLogWindowTest, AFocusedQSOOffTheScreenComesBackAtTheTopAfterAHeaderCl
                QTime(0, 0).addSecs(60 * i).toString("hh:mm"));
     struct Case {
         const char *name;
-        int row;     // the focused row in the date order (newest first)
-        int away;    // the top row set that far from it; 0: not scrolled
-        int offset;  // where it stands on screen after the click
+        int row;    // the focused row in the date order (newest first)
+        int away;   // the top row set that far from it; 0: not scrolled
+        int offset; // where it stands on screen after the click
     } cases[] = {{"screen above the QSO", 150, -40, 0},
                  {"screen below the QSO", 150, 40, 0},
                  {"not scrolled, QSO on screen", 8, 0, 8}};
@@ -1259,6 +1306,14 @@ TEST_F(GridLogWindowTest, FiltersGiveTheSameRowsReadInBatchesAndReadWhole)
     ASSERT_GE(std::min({band, mode, qrg, call, date, time, manager}), 0);
     const QVariant m20 = "20m", m40 = "40m";
     ASSERT_TRUE(window->FilterValues(band).contains(m20));
+    // The lists of the drop-downs and the custom dialog: bands in band order, dates as dates.
+    QStringList bandOrder;
+    for (const QVariant &v : window->FilterValues(band))
+        bandOrder << v.toString();
+    EXPECT_EQ(bandOrder, (QStringList{"160m", "80m", "40m", "20m"}));
+    const QVariantList days = window->FilterValues(date);
+    ASSERT_FALSE(days.isEmpty());
+    EXPECT_EQ(days[0].typeId(), QMetaType::QDateTime) << days[0].toString().toStdString();
     const QVariant cw = Scalar("SELECT MODE FROM MODES WHERE MODEID = 1"),
                    ssb = Scalar("SELECT MODE FROM MODES WHERE MODEID = 2");
     // A value as the operator types it: in the format the column shows it.

@@ -14,6 +14,8 @@
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
@@ -103,6 +105,18 @@ TEST_F(GroupViewTest, ShowsItsGroupAndRemovingTakesQSOsOutOfTheGroupOnly)
     EXPECT_EQ(Shown(), QList<int>({1, 4}));
     EXPECT_EQ(Scalar("select count(*) from QSOGRP where QGRPID = 7").toInt(), 2);
     EXPECT_EQ(Scalar("select count(*) from LOGBOOK").toInt(), 6);
+}
+
+TEST_F(GroupViewTest, ClosingKeepsTheLayoutInAFileOfItsOwn)
+{
+    Open(7);
+    ASSERT_TRUE(view->close());
+    QStringList layouts;
+    QDirIterator it(ProgramDir(), {"*.RPL"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        layouts << QFileInfo(it.next()).fileName();
+    ASSERT_EQ(layouts.size(), 1) << layouts.join(' ').toStdString();
+    EXPECT_TRUE(layouts[0].endsWith("_TGroupView.RPL")) << layouts[0].toStdString();
 }
 
 TEST_F(GroupViewTest, ClearingTheGroupEmptiesTheViewThroughTheNotification)

@@ -6,9 +6,12 @@
 #include "logview/ui/logview_services.h"
 #include "logview/ui/open_report_dialog.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QIcon>
+#include <QStyle>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -78,7 +81,20 @@ TEST_F(OpenReportDialogTest, ListsTheBaseFoldersTreeAndItsReportsAndQueries)
     EXPECT_EQ(Texts(folders, contest, 0), QStringList{"2024"});
     EXPECT_EQ(dialog.FolderPath(contest->child(0)), reports + "Contest/2024/");
 
+    // Images: report and query files apart, the focused folder open, the others closed.
+    const auto image = [](const QIcon &icon) { return icon.pixmap(16).toImage(); };
+    const auto standard = [&](QStyle::StandardPixmap which) {
+        return image(QApplication::style()->standardIcon(which));
+    };
+    EXPECT_EQ(image(files->topLevelItem(0)->icon(0)), standard(QStyle::SP_FileIcon));
+    EXPECT_EQ(image(files->topLevelItem(1)->icon(0)), standard(QStyle::SP_FileDialogContentsView));
+    EXPECT_NE(standard(QStyle::SP_DirOpenIcon), standard(QStyle::SP_DirClosedIcon));
+    EXPECT_EQ(image(root->icon(0)), standard(QStyle::SP_DirOpenIcon));
+    EXPECT_EQ(image(root->child(0)->icon(0)), standard(QStyle::SP_DirClosedIcon));
+
     folders->setCurrentItem(root->child(0));
+    EXPECT_EQ(image(root->icon(0)), standard(QStyle::SP_DirClosedIcon));
+    EXPECT_EQ(image(root->child(0)->icon(0)), standard(QStyle::SP_DirOpenIcon));
     ASSERT_EQ(Texts(files, nullptr, 0), QStringList{"Generic Award QSO List.rpt"});
     files->setCurrentItem(files->topLevelItem(0));
     EXPECT_EQ(dialog.GetFileName(), reports + "Awards/Generic Award QSO List.rpt");

@@ -87,9 +87,9 @@ TEST_F(ReportDesignerTest, ButtonsAndFieldsOfThePageChangeTheReport)
     Select(tree, "Group Header [QTH]");
     control<QPushButton>(&designer, "RemoveSectionBtn")->click();
     EXPECT_FALSE(report.Sections(3)->Active);
-    EXPECT_EQ(TreeTexts(tree), QStringList({"Report Header", "Page Header", "Group Header [Band]", "Detail",
-                                            "Total @MAX([Band])", "Group Footer [QTH]", "Report Footer",
-                                            "Page Footer"}));
+    EXPECT_EQ(TreeTexts(tree),
+              QStringList({"Report Header", "Page Header", "Group Header [Band]", "Detail",
+                           "Total @MAX([Band])", "Group Footer [QTH]", "Report Footer", "Page Footer"}));
 
     // A second header for the same group: the model says why and nothing is added.
     control<QComboBox>(&designer, "SectionKindBox")->setCurrentText("Group Header");
@@ -108,10 +108,49 @@ TEST_F(ReportDesignerTest, ButtonsAndFieldsOfThePageChangeTheReport)
     control<QComboBox>(&designer, "OrientationBox")->setCurrentText("Landscape");
     const TspqLabels &l = report.Labels;
     EXPECT_TRUE(l.Active);
-    EXPECT_EQ(std::tuple(l.NumberAcross, l.NumberDown, l.LabelWidth, l.GutterDown), std::tuple(3, 8, 2.5, 0.1));
+    EXPECT_EQ(std::tuple(l.NumberAcross, l.NumberDown, l.LabelWidth, l.GutterDown),
+              std::tuple(3, 8, 2.5, 0.1));
     EXPECT_EQ(report.Page.PageSize, "spqPageA4");
     EXPECT_EQ(report.Page.PageOrientation, "spqPageLandscape");
     EXPECT_GE(changes, 12);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ReportDesignerTest, ASectionHeightIsTakenAsTypedAndGrowsOnlyToFitItsItems)
+{
+    TReportDesigner designer(report);
+    designer.show();
+    auto *tree = control<QTreeWidget>(&designer, "LayoutTree");
+    Select(tree, "Detail");
+    control<QComboBox>(&designer, "ItemKindBox")->setCurrentText("Label");
+    control<QPushButton>(&designer, "AddItemBtn")->click();
+    ASSERT_EQ(report.ObjectCount(), 1);
+    ASSERT_LT(report.Objects(0)->Height, 30);
+
+    auto *height = control<QSpinBox>(&designer, "SectionHeightEdit");
+    const auto type = [&](const QString &digits) {
+        Select(tree, "Detail");
+        height->setFocus();
+        height->selectAll();
+        tnk::test::KeyClicks(height, digits);
+        tnk::test::KeyClick(height, Qt::Key_Return);
+    };
+    const auto detailHeight = [&] {
+        for (const TLayoutBand &band : TReportLayoutEditor(report).Bands())
+            if (band.Slot == 12)
+                return band.Height;
+        return -1;
+    };
+    type("30");
+    EXPECT_EQ(detailHeight(), 30);
+    EXPECT_EQ(height->value(), 30);
+    // Too low for its item: the section keeps the item whole and the box says so.
+    type("5");
+    EXPECT_GE(detailHeight(), report.Objects(0)->Height);
+    EXPECT_EQ(height->value(), detailHeight());
 }
 
 } // namespace

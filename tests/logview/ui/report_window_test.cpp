@@ -34,6 +34,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -161,6 +162,41 @@ TEST_F(ReportWindowTest, CallerSelectionComesFirstAndAGroupRestrictsViewingButNo
     EXPECT_EQ(SettingsIni().ReadString("COMMON", "LastReport"), reportFile);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(SharedReportForm());
+}
+
+TEST_F(ReportWindowTest, ARunShowsItsPagesAsTheyComeAndTheOperatorCanStopIt)
+{
+    for (int nr = 4; nr <= 300; ++nr)
+        Exec(QString("INSERT INTO LOGBOOK (L_QSONR, L_CALL, L_CALLID, L_CONDID, L_BANDID, L_MODEID) "
+                     "VALUES (%1, 'DL%1X', 1, 0, 1, 1)")
+                 .arg(nr));
+    ShowReportForm(nullptr, QString());
+    TTNKReportForm *form = SharedReportForm();
+    ASSERT_TRUE(form);
+    form->SetReportName(reportFile);
+    auto *cancel = form->findChild<QToolButton *>("CancelRunBtn");
+    auto *pageLabel = form->findChild<QLabel *>("PageLabel");
+    ASSERT_TRUE(cancel && pageLabel);
+    EXPECT_TRUE(cancel->isHidden());
+
+    QStringList seen;
+    const QMetaObject::Connection watch = QObject::connect(&form->Preview(), &TsrwPreview::PagesChanged, [&] {
+        if (form->Preview().PageCount() == 2 && seen.isEmpty()) {
+            seen << pageLabel->text() << (cancel->isHidden() ? "no cancel" : "cancel");
+            cancel->click();
+        }
+    });
+    Click(form, "ViewBtn");
+    EXPECT_EQ(seen, QStringList({"1 / 2", "cancel"}));
+    EXPECT_EQ(form->Preview().PageCount(), 2); // the pages made so far stay
+    EXPECT_TRUE(cancel->isHidden());
+    EXPECT_EQ(Texts(form->Preview(), 0).value(1), "0 DL1AA");
+
+    // The next run goes to the end.
+    QObject::disconnect(watch);
+    Click(form, "ViewBtn");
+    EXPECT_GT(form->Preview().PageCount(), 4);
+    EXPECT_EQ(pageLabel->text(), QString("1 / %1").arg(form->Preview().PageCount()));
 }
 
 TEST_F(ReportWindowTest, PrintingAFailedRunSaysThereIsNothingAndAWorkingOneViewsFirst)

@@ -263,6 +263,38 @@ TEST_F(StylesHandlerTest, ClosingKeepsTheUserSheetsForTheNextDialog)
               predefined("Rose (large)").Styles.value("Content").Font->pointSize());
 }
 
+TEST_F(StylesHandlerTest, ClosingKeepsTheSheetsOfOtherKindsOfView)
+{
+    home.writeFile("INI/TNKUserStyles.STY",
+                   "[Mine]\nCaption=Mine\nKind=Table\nContent.Color=#112233\n"
+                   "[Bands]\nCaption=Bands\nKind=BandedTable\nContent.Color=#445566\n");
+    const QString outside = home.file("other.ini");
+    home.writeFile("other.ini", "[Loaded]\nCaption=Loaded\nKind=Table\nContent.Color=#778899\n");
+    {
+        TStylesHandlerForm form;
+        form.Prepare(&grid.view);
+        auto *users = control<QListWidget>(&form, "UserList");
+        ASSERT_EQ(users->count(), 1);
+        EXPECT_EQ(users->item(0)->text(), "Mine");
+        const auto presenter = DialogPresenter().ChooseFileName;
+        DialogPresenter().ChooseFileName = [&](QWidget *, const QString &, const QString &, bool,
+                                               const QString &, const QString &) { return outside; };
+        control<QRadioButton>(&form, "ModeUser")->click();
+        control<QPushButton>(&form, "LoadButton")->click();
+        DialogPresenter().ChooseFileName = presenter;
+        ASSERT_EQ(users->count(), 1);
+        EXPECT_EQ(users->item(0)->text(), "Loaded");
+        control<QPushButton>(&form, "CloseButton")->click();
+    }
+    QStringList table, banded;
+    for (const TStyleSheet &sheet : ReadStyleFile(UserStylesFile(), TSheetKind::Table))
+        table << sheet.Caption;
+    for (const TStyleSheet &sheet : ReadStyleFile(UserStylesFile(), TSheetKind::BandedTable))
+        banded << sheet.Caption + sheet.Styles.value("Content").Color.name();
+    EXPECT_EQ(table, QStringList{"Loaded"});
+    EXPECT_EQ(banded, QStringList{"Bands#445566"});
+}
+
 TEST(ViewStyles, SaveKeepsOtherSheetsAndLoadBringsTheStyleBack)
 {
     tnk::test::TempHome home;

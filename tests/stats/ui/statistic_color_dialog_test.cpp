@@ -164,6 +164,8 @@ TEST_F(ColorDialog, ColourAndFontOfARowAndBlackMeaningTheDefault)
             return int(QDialog::Accepted);
         }
         if (auto *font = qobject_cast<QFontDialog *>(&d)) {
+            // The text colour too, on the chooser's own button.
+            control<QPushButton>(font, "FontColorBtn")->click();
             QFont f = font->currentFont();
             f.setPointSize(14);
             font->setCurrentFont(f);
@@ -192,6 +194,7 @@ TEST_F(ColorDialog, ColourAndFontOfARowAndBlackMeaningTheDefault)
     const TStatisticViewPropertieList &live = GetStatisticDataModule(SettingsIni()).ViewProperties;
     EXPECT_EQ(live.Color(1), 0x00FF00);
     EXPECT_EQ(live.Font(1).pointSize(), 14);
+    EXPECT_EQ(live.FontColor(1), QColor(0, 255, 0));
     EXPECT_EQ(live.Font(2).pointSize(), 8);
     // Black cannot be kept: it is the default colour again, also in the settings.
     EXPECT_EQ(live.Color(4), TStatisticViewPropertieList::DefaultColor(4));

@@ -300,6 +300,7 @@ TEST_F(DBGridTest, SeveralSelectedEntriesShowTheFontAndColourPageOnly)
 struct FakeChooser {
     QFont font;
     QColor color;
+    QColor textColor; // valid: picked with the font chooser's colour button
     bool accept = true;
     int runs = 0;
 
@@ -311,9 +312,15 @@ struct FakeChooser {
                 d.reject();
                 return int(QDialog::Rejected);
             }
-            if (auto *f = qobject_cast<QFontDialog *>(&d))
+            if (auto *f = qobject_cast<QFontDialog *>(&d)) {
+                if (textColor.isValid()) {
+                    const QColor area = color;
+                    color = textColor;
+                    f->findChild<QPushButton *>("FontColorBtn")->click();
+                    color = area;
+                }
                 f->setCurrentFont(font);
-            else if (auto *c = qobject_cast<QColorDialog *>(&d))
+            } else if (auto *c = qobject_cast<QColorDialog *>(&d))
                 c->setCurrentColor(color);
             else
                 ADD_FAILURE() << "unexpected dialog";
@@ -371,6 +378,17 @@ TEST_F(DBGridTest, FontAndColourButtonsDressTheColumnTheGridAndTheEdits)
               QColor(255, 255, 0));
     EXPECT_EQ(chooser.runs, 4);
 
+    // The font chooser also sets the colour the text is drawn in.
+    chooser.textColor = QColor(0, 0, 255);
+    chooser.font = QFont("DejaVu Serif", 15, QFont::Bold);
+    Btn(dlg, "FieldFontBtn")->click();
+    EXPECT_EQ(chooser.runs, 6); // the font chooser and its colour dialog
+    EXPECT_EQ(g->ColumnAt(0).FontColor, QColor(0, 0, 255));
+    EXPECT_EQ(dlg.FieldEdit->palette().color(QPalette::Text), QColor(0, 0, 255));
+    EXPECT_EQ(g->model()->data(g->model()->index(0, 0), Qt::ForegroundRole).value<QColor>(),
+              QColor(0, 0, 255));
+    chooser.textColor = QColor();
+
     // the next column shows its own font and colour, not those of the one before
     dlg.ShownList->clearSelection();
     dlg.ShownList->item(1)->setSelected(true);
@@ -382,7 +400,7 @@ TEST_F(DBGridTest, FontAndColourButtonsDressTheColumnTheGridAndTheEdits)
     chooser.accept = false;
     chooser.color = QColor(0, 0, 255);
     Btn(dlg, "FieldColorBtn")->click();
-    EXPECT_EQ(chooser.runs, 5);
+    EXPECT_EQ(chooser.runs, 7);
     EXPECT_FALSE(g->ColumnAt(1).Color.isValid());
 
     Btn(dlg, "OKBtn")->click();
