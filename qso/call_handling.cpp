@@ -413,10 +413,16 @@ void TQSOEntry::RefreshInfoPanes()
     // The panes wait for the country values being applied.
     if (Updating || m_reactions.CountryApplying)
         return;
-    RefreshStatPrompts();
-    ShowVariableStatistics(IdOf(Value(LogBook(), "L_QSONR")));
-    RefreshStatCheck();
-    UpdateMap(false);
+    // The panes only show: one that cannot be filled (statistics missing from the log) must not stop
+    // the entry or the opening of the window.
+    try {
+        RefreshStatPrompts();
+        ShowVariableStatistics(IdOf(Value(LogBook(), "L_QSONR")));
+        RefreshStatCheck();
+        UpdateMap(false);
+    } catch (const std::exception &e) {
+        qCWarning(lcQso) << "information panes:" << e.what();
+    }
 }
 
 void TQSOEntry::RefreshStatCheck()

@@ -4,6 +4,7 @@
 
 #include "core/base/help_topics.h"
 #include "core/base/translate.h"
+#include "core/db/data_module.h"
 #include "core/seams/cluster_seam.h"
 #include "core/seams/logview_seam.h"
 #include "core/seams/map_seam.h"
@@ -480,6 +481,8 @@ TEST_F(QSOWindowKeys, AltWithAPageLetterSelectsThePageNotTheMenu)
         {0, Qt::Key_O, "&Eig. QTH"},                                     // "&Own QTH", the menu "&Options"
         {0, Qt::Key_T, "Noti&z"},                                        // "No&te", the menu "&Tools"
     };
+    // With an own station, so that its page is shown rather than the question for one.
+    MainConnection().Execute("UPDATE MYQTH SET MY_CALL = 'DL0TNK' WHERE MY_QTHID = 1");
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.page) + (c.language < 0 ? " (German)" : " (English)"));
         Start(c.language);
