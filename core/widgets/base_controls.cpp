@@ -2,10 +2,12 @@
 
 #include "core/widgets/help_viewer.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QWheelEvent>
 
 TMyListBox::TMyListBox(QWidget *parent) : QListWidget(parent) {}
 
@@ -20,6 +22,52 @@ void TMyListBox::mouseReleaseEvent(QMouseEvent *event)
     QListWidget::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton && currentRow() != m_lastIndex)
         Change();
+}
+
+TCellChoiceBox::TCellChoiceBox(QWidget *parent) : QComboBox(parent)
+{
+    // The list reports each step of the keys as an activation too; only a pick from the open list counts.
+    connect(this, &QComboBox::activated, this, [this] {
+        if (!m_stepping)
+            emit Chosen();
+    });
+}
+
+bool TCellChoiceBox::event(QEvent *event)
+{
+    // Tab would go to the grid below, which moves its own current cell and leaves the box standing.
+    if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            key->accept();
+            emit Chosen();
+            return true;
+        }
+    }
+    return QComboBox::event(event);
+}
+
+void TCellChoiceBox::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        emit Chosen();
+        return;
+    }
+    const bool stepping = m_stepping;
+    m_stepping = true;
+    QComboBox::keyPressEvent(event);
+    m_stepping = stepping;
+}
+
+void TCellChoiceBox::wheelEvent(QWheelEvent *event)
+{
+    const bool stepping = m_stepping;
+    m_stepping = true;
+    QComboBox::wheelEvent(event);
+    m_stepping = stepping;
 }
 
 TTnkPanel::TTnkPanel(QWidget *parent) : QFrame(parent)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QComboBox>
 #include <QFrame>
 #include <QListWidget>
 #include <QPointer>
@@ -26,6 +27,26 @@ protected:
 
 private:
     int m_lastIndex = -1;
+};
+
+// A pick list laid over a grid cell. The arrow keys and the wheel only step through its items, as a
+// closed list does; Enter, Tab or an item picked in the open list takes the choice (Chosen). Leaving
+// the box otherwise (a click elsewhere) is the owner's to watch through the focus.
+class TCellChoiceBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit TCellChoiceBox(QWidget *parent = nullptr);
+
+signals:
+    void Chosen();
+
+protected:
+    bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+
+private:
+    bool m_stepping = false;
 };
 
 // The program's plain panel.

@@ -449,6 +449,7 @@ QWidget *TCtryTabForm::buildStrPanel()
     m_strGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     auto *model = new TPageGridModel(&m_table.ctrystr, this);
     model->SetFieldNames(QStringLiteral("str"));
+    model->Captions.insert(QStringLiteral("STR"), QStringLiteral("Bezeichnung"));
     m_strGrid->setModel(model);
     m_strGrid->installEventFilter(this);
     dragRows(m_strGrid);
@@ -1192,8 +1193,8 @@ QWidget *TCtryTabForm::buildRegionsPage()
     auto *page = new QWidget(this);
     page->setObjectName(QStringLiteral("RegionPage"));
     auto *layout = new QHBoxLayout(page);
-    m_regionGrid =
-        followingGrid(page, "RegionGrid", m_table.Region, regionColumns + QStringLiteral(";CtryInfoID"));
+    m_regionGrid = followingGrid(page, "RegionGrid", m_table.Region,
+                                 regionColumns + QStringLiteral(";CtryInfoID=Info-Nr."));
     m_regionGrid->setToolTip(QStringLiteral("Verfügbare Regionen für gewähltes DXCC"));
     layout->addWidget(m_regionGrid, 2);
     auto *panel = new QWidget(page);

@@ -25,7 +25,6 @@ QPointer<TDXCCSelDlg> &dialogCell()
 TDXCCSelDlg::TDXCCSelDlg(QWidget *parent) : TTNKDialogForm(parent)
 {
     setObjectName(QStringLiteral("DXCCSelDlg"));
-    setWindowTitle(TranslateText(QStringLiteral("DXCCDLG")));
     DXCCSelDlgQuery.SetConnection(&GetCtryDBConnection().Jet());
     DXCCSelDlgQuery.SetReadOnly(true);
     DXCCSelDlgQuery.SetSQL(QStringLiteral(
@@ -57,7 +56,10 @@ TDXCCSelDlg::TDXCCSelDlg(QWidget *parent) : TTNKDialogForm(parent)
     m_tabs->setObjectName(QStringLiteral("TabSet1"));
     m_tabs->setShape(QTabBar::RoundedSouth);
     m_tabs->setExpanding(false);
-    m_tabs->addTab(TranslateText(QStringLiteral("ALL")));
+    // The first tab's caption comes from the dictionary each time the dialog is shown; the others are
+    // letters and digits.
+    m_tabs->setProperty("tnkTextsByCode", true);
+    m_tabs->addTab(QString());
     for (char c = 'A'; c <= 'Z'; ++c)
         m_tabs->addTab(QString(QChar(c)));
     for (char c = '0'; c <= '9'; ++c)
@@ -67,6 +69,7 @@ TDXCCSelDlg::TDXCCSelDlg(QWidget *parent) : TTNKDialogForm(parent)
     ok->setObjectName(QStringLiteral("BitBtn1"));
     layout->addWidget(ok, 0, Qt::AlignRight);
     resize(560, 420);
+    ShowCaptions();
 
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_grid, &QTableView::doubleClicked, this, &QDialog::accept);
@@ -82,6 +85,12 @@ TDXCCSelDlg::TDXCCSelDlg(QWidget *parent) : TTNKDialogForm(parent)
         if (row >= 0 && m_grid->currentIndex().row() != row)
             m_grid->setCurrentIndex(m_grid->model()->index(row, 0));
     });
+}
+
+void TDXCCSelDlg::ShowCaptions()
+{
+    setWindowTitle(TranslateText(QStringLiteral("DXCCDLG")));
+    m_tabs->setTabText(0, TranslateText(QStringLiteral("ALL")));
 }
 
 void TDXCCSelDlg::TabSet1Click(int index)
@@ -128,6 +137,7 @@ void ShowDXCCSelectionDialog(int32_t &dxccID, QString &abbr)
     if (!dialogCell())
         dialogCell() = new TDXCCSelDlg;
     TDXCCSelDlg &dialog = *dialogCell();
+    dialog.ShowCaptions();
     dialog.RequeryDXCCList();
     ExecModalDialog(dialog);
     dxccID = dialog.DialogDXCCID();

@@ -15,6 +15,8 @@ class TDXCCSelDlg : public TTNKDialogForm {
 public:
     explicit TDXCCSelDlg(QWidget *parent = nullptr);
     void RequeryDXCCList();
+    // Captions taken from the dictionary in the language of the moment.
+    void ShowCaptions();
     int32_t DialogDXCCID() const;
     QString DialogDXCCAbbr() const;
     tnk::dataset::TDataSet DXCCSelDlgQuery;

@@ -4,6 +4,7 @@
 #include "core/db/data_module.h"
 #include "core/db/field_map.h"
 #include "core/shell/main_window.h"
+#include "core/widgets/base_controls.h"
 #include "core/widgets/window_settings.h"
 #include "country/info_table.h"
 
@@ -50,7 +51,7 @@ TInfoFldsDlg::TInfoFldsDlg(QWidget *parent) : TTNKBaseForm(parent)
         m_grid->setItem(r, 0, name);
         m_grid->setItem(r, 1, new QTableWidgetItem(ini->GetValue(fields[r])));
     }
-    m_tables = new QComboBox(m_grid->viewport());
+    m_tables = new TCellChoiceBox(m_grid->viewport());
     m_tables->setObjectName(QStringLiteral("TableBox"));
     m_tables->setMaxVisibleItems(20);
     QStringList names;
@@ -77,7 +78,10 @@ TInfoFldsDlg::TInfoFldsDlg(QWidget *parent) : TTNKBaseForm(parent)
         if (column == 1 && row >= 0)
             PlaceTableBox(row);
     });
-    connect(m_tables, &QComboBox::activated, this, [this] { TableBoxLeft(); });
+    connect(m_tables, &TCellChoiceBox::Chosen, this, [this] {
+        m_grid->setFocus();
+        TableBoxLeft();
+    });
     connect(ok, &QPushButton::clicked, this, &QWidget::close);
 }
 

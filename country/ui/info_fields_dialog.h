@@ -5,7 +5,7 @@
 
 #include "core/widgets/base_forms.h"
 
-class QComboBox;
+class TCellChoiceBox;
 class QTableWidget;
 
 class TInfoFldsDlg : public TTNKBaseForm {
@@ -27,7 +27,7 @@ private:
     void TableBoxLeft();
 
     QTableWidget *m_grid;
-    QComboBox *m_tables;
+    TCellChoiceBox *m_tables;
     int m_row = -1;
 };
 

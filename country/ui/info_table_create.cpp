@@ -9,6 +9,7 @@
 #include "core/db/data_module.h"
 #include "core/db/field_map.h"
 #include "core/shell/main_window.h"
+#include "core/widgets/base_controls.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -119,7 +120,7 @@ TInfoTableCreate::TInfoTableCreate(QWidget *parent) : TTNKBaseForm(parent), m_ut
         m_grid->setColumnWidth(c, widths[c]);
     m_grid->setItemDelegateForColumn(3, new TDigitsDelegate(m_grid));
     m_grid->setItemDelegateForColumn(4, new TDigitsDelegate(m_grid));
-    m_typeBox = new QComboBox(m_grid->viewport());
+    m_typeBox = new TCellChoiceBox(m_grid->viewport());
     m_typeBox->setObjectName(QStringLiteral("FldTypBox1"));
     m_typeBox->addItems({"Char", "Date", "Integer", "Varchar"});
     m_typeBox->hide();
@@ -202,7 +203,10 @@ TInfoTableCreate::TInfoTableCreate(QWidget *parent) : TTNKBaseForm(parent), m_ut
                 if (column == 2 && row >= 1)
                     PlaceTypeBox(row, column);
             });
-    connect(m_typeBox, &QComboBox::activated, this, [this] { TypeBoxLeft(); });
+    connect(m_typeBox, &TCellChoiceBox::Chosen, this, [this] {
+        m_grid->setFocus();
+        TypeBoxLeft();
+    });
     connect(layoutBtn, &QPushButton::clicked, this, &TInfoTableCreate::ShowGrid);
     connect(sqlBtn, &QPushButton::clicked, this, [this] {
         SaveLayoutFromWindow();

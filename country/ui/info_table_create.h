@@ -9,6 +9,7 @@
 
 class QCheckBox;
 class QComboBox;
+class TCellChoiceBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -51,7 +52,7 @@ private:
     QLineEdit *m_keys;
     QComboBox *m_delimiter;
     QTableWidget *m_grid;
-    QComboBox *m_typeBox;
+    TCellChoiceBox *m_typeBox;
     QPlainTextEdit *m_memo;
     QPushButton *m_delete;
     int m_typeRow = -1;

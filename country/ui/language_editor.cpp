@@ -4,6 +4,7 @@
 #include "core/db/ado_connection.h"
 #include "core/db/data_module.h"
 #include "core/widgets/dialog_presenter.h"
+#include "core/widgets/field_captions.h"
 #include "country/band_list.h"
 #include "country/country_db.h"
 #include "platform/dataset/model.h"
@@ -43,6 +44,7 @@ TaddlangForm::TaddlangForm(QWidget *parent) : TTNKDialogForm(parent)
     auto *model = new tnk::dataset::TDataSetModel(&LangTab, grid);
     model->SetFieldNames(QStringLiteral("LANGUAGE"));
     grid->setModel(model);
+    HeadByCaptions(LangTab, grid, {{QStringLiteral("LANGUAGE"), QStringLiteral("Sprache")}});
     layout->addWidget(grid, 1);
     auto *form = new QFormLayout;
     auto *edit = new QLineEdit(this);

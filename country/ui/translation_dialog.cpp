@@ -4,6 +4,7 @@
 #include "core/db/ado_connection.h"
 #include "core/db/data_module.h"
 #include "core/widgets/dialog_presenter.h"
+#include "core/widgets/field_captions.h"
 #include "country/country_db.h"
 #include "country/country_table.h"
 #include "platform/dataset/model.h"
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <functional>
 
 using tnk::dataset::TDataSet;
 
@@ -50,6 +52,7 @@ TStrChDLG::TStrChDLG(int32_t startStrID, QWidget *parent) : TTNKDialogForm(paren
     tnk::jet::Connection *db = &GetCtryDBConnection().Jet();
     StrTab.SetConnection(db);
     StrTab.SetReadOnly(true);
+    StrTab.SetKeyFields(QStringLiteral("STRID;LANGUAGEID")); // re-reading returns to the designation
     StrTab.SetSQL(QStringLiteral("select * from Ctry_Str_tab where LanguageID = :L1 order by str"),
                   {{"L1", CtryLanguageID()}});
     StrQuery.SetConnection(db);
@@ -61,9 +64,45 @@ TStrChDLG::TStrChDLG(int32_t startStrID, QWidget *parent) : TTNKDialogForm(paren
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Bezeichnungen"), this));
     m_designations = gridOver(this, "DBGrid2", StrTab, QStringLiteral("STR"));
+    HeadByCaptions(StrTab, m_designations, {{QStringLiteral("STR"), QStringLiteral("Bezeichnung")}});
     layout->addWidget(m_designations, 2);
+    auto *navigator = new QWidget(this);
+    navigator->setObjectName(QStringLiteral("DBNavigator1"));
+    auto *nav = new QHBoxLayout(navigator);
+    nav->setContentsMargins(0, 0, 0, 0);
+    const auto navButton = [&](const char *name, const char *caption, const QString &hint,
+                               const std::function<void()> &step) {
+        auto *b = new QPushButton(QString::fromUtf8(caption), navigator);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setToolTip(hint);
+        b->setAutoDefault(false);
+        nav->addWidget(b);
+        connect(b, &QPushButton::clicked, this, [this, step] {
+            try {
+                step();
+            } catch (const std::exception &e) {
+                ShowErrorMessage(QString::fromUtf8(e.what()), this);
+            }
+        });
+    };
+    navButton("NavFirst", "|<", QStringLiteral("Erste Bezeichnung"), [this] { StrTab.First(); });
+    navButton("NavPrior", "<", QStringLiteral("Vorherige Bezeichnung"), [this] { StrTab.Prior(); });
+    navButton("NavNext", ">", QStringLiteral("Nächste Bezeichnung"), [this] { StrTab.Next(); });
+    navButton("NavLast", ">|", QStringLiteral("Letzte Bezeichnung"), [this] { StrTab.Last(); });
+    // The list itself is not edited here: undoing gives back the stored text of the language shown.
+    navButton("NavCancel", "✗", QStringLiteral("Aenderung rückgängig"), [this] {
+        if (detTab.IsEditing())
+            detTab.Cancel();
+        m_binder->Refresh();
+    });
+    navButton("NavRefresh", "↻", QStringLiteral("Neu lesen"), [this] { ReopenDesignationList(); });
+    nav->addStretch();
+    layout->addWidget(navigator);
     layout->addWidget(new QLabel(QStringLiteral("Verfügbare Sprachen für die Bezeichnung"), this));
     m_texts = gridOver(this, "DBGrid1", StrQuery, QStringLiteral("LANGUAGE;STR"));
+    HeadByCaptions(StrQuery, m_texts,
+                   {{QStringLiteral("LANGUAGE"), QStringLiteral("Sprache")},
+                    {QStringLiteral("STR"), QStringLiteral("Bezeichnung")}});
     layout->addWidget(m_texts, 1);
     auto *edit = new QHBoxLayout;
     m_language = new QLabel(this);
@@ -171,20 +210,29 @@ void TStrChDLG::CopyDesignationText(bool all)
         const int32_t strID = int32_t(detTab.FieldByName(QStringLiteral("STRID")).AsInteger());
         const int32_t language = int32_t(detTab.FieldByName(QStringLiteral("LANGUAGEID")).AsInteger());
         ::CopyDesignationText(strID, language, detTab.FieldByName(QStringLiteral("STR")).AsString(), all);
-        const tnk::dataset::TBookmark mark = StrTab.GetBookmark();
-        m_following = true;
-        StrTab.Close();
-        StrTab.Open();
-        StrTab.GotoBookmark(mark);
-        m_following = false;
-        openTexts();
+        ReopenDesignationList();
         selectLanguage(language);
     } catch (const std::exception &e) {
-        m_following = false;
         ShowErrorMessage(
             ExplainDatabaseError(LogDBState(), ProgramValues(), e, QStringLiteral("Ctry-Table: "), false),
             this);
     }
+}
+
+void TStrChDLG::ReopenDesignationList()
+{
+    const tnk::dataset::TBookmark mark = StrTab.GetBookmark();
+    m_following = true;
+    try {
+        StrTab.Close();
+        StrTab.Open();
+        StrTab.GotoBookmark(mark);
+    } catch (...) {
+        m_following = false;
+        throw;
+    }
+    m_following = false;
+    openTexts();
 }
 
 bool ShowTranslationDialog(int32_t strID, QWidget *parent)

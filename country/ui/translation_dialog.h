@@ -21,6 +21,8 @@ public:
     explicit TStrChDLG(int32_t startStrID, QWidget *parent = nullptr);
     tnk::dataset::TDataSet StrTab, StrQuery, detTab;
     void CopyDesignationText(bool all);
+    // Reads the designations anew and returns to the one that was current.
+    void ReopenDesignationList();
 
 private:
     void openTexts();

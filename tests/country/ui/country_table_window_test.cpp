@@ -48,6 +48,15 @@ void pressEnter(QWidget *edit)
     QCoreApplication::sendEvent(edit, &key);
 }
 
+// The headings of a grid's first columns as shown.
+QStringList heads(QTableView *grid, int count)
+{
+    QStringList texts;
+    for (int c = 0; c < count && c < grid->model()->columnCount(); ++c)
+        texts << grid->model()->headerData(c, Qt::Horizontal).toString();
+    return texts;
+}
+
 class CountryWindowTest : public ::testing::Test {
 protected:
     void open(const QString &file)
@@ -205,12 +214,6 @@ TEST_F(CountryWindowTest, TheEntityGridsAreHeadedByTheirTitlesInBothLanguages)
 {
     LoadDictionary(-1, QStringLiteral(TNK_DATA_SOURCE_DIR "/TARNWIK5.MLD"));
     TCtryTabForm *window = OpenCountryTableWindow();
-    const auto heads = [](QTableView *grid, int count) {
-        QStringList texts;
-        for (int c = 0; c < count && c < grid->model()->columnCount(); ++c)
-            texts << grid->model()->headerData(c, Qt::Horizontal).toString();
-        return texts;
-    };
     QStringList dialogHeads;
     TDialogHookScope hooks({}, [&](QDialog &dialog) {
         dialogHeads = heads(control<QTableView>(&dialog, "DBGrid1"), 4);
@@ -251,6 +254,106 @@ TEST_F(CountryWindowTest, TheEntityGridsAreHeadedByTheirTitlesInBothLanguages)
     }
     Dictionary()->SetLanguage(-1);
     UnloadDictionary();
+}
+
+// The designation list, the region grid and the dialogs of the designations are headed in the
+// user's language, also after a switch of language while the window and the entity dialog live on.
+TEST_F(CountryWindowTest, DesignationsRegionsAndTheirDialogsAreCaptionedInBothLanguages)
+{
+    LoadDictionary(-1, QStringLiteral(TNK_DATA_SOURCE_DIR "/TARNWIK5.MLD"));
+    TCtryTabForm *window = OpenCountryTableWindow();
+    auto *tabs = control<QTabBar>(window, "TabSet");
+    QStringList shown; // what the dialog showed, in the order it was opened
+    TDialogHookScope hooks({}, [&](QDialog &dialog) {
+        dialog.show();
+        if (auto *grid = dialog.findChild<QTableView *>("DBGrid2")) {
+            shown << heads(grid, 1) << heads(control<QTableView>(&dialog, "DBGrid1"), 2);
+            for (const char *button : {"NavFirst", "NavCancel", "NavRefresh"})
+                shown << control<QPushButton>(&dialog, button)->toolTip();
+        } else if (auto *entities = dialog.findChild<QTabBar *>("TabSet1")) {
+            shown << dialog.windowTitle() << entities->tabText(0);
+        } else {
+            shown << heads(control<QTableView>(&dialog, "DBGrid1"), 1);
+        }
+        dialog.hide();
+        return int(QDialog::Rejected);
+    });
+    const struct {
+        int language;
+        QString designations, infoNumber;
+        QStringList dialogs;
+    } cases[] = {
+        {-1,
+         "Bezeichnung",
+         "Info-Nr.",
+         {"DXCC-Land auswählen", "Alle", "Bezeichnung", "Sprache", "Bezeichnung", "Erste Bezeichnung",
+          "Aenderung rückgängig", "Neu lesen", "Sprache"}},
+        {0,
+         "Name",
+         "Info no.",
+         {"Choose a DXCC entity", "All", "Name", "Language", "Name", "First name", "Undo the change",
+          "Read again", "Language"}},
+    };
+    for (const auto &c : cases) {
+        Dictionary()->SetLanguage(c.language);
+        shown.clear();
+        tabs->setCurrentIndex(0);
+        EXPECT_EQ(heads(control<QTableView>(window, "strgrid"), 1), QStringList{c.designations})
+            << c.language;
+        window->Table().SelectedDXCCID = 0;
+        tabs->setCurrentIndex(2); // asks for the entity
+        EXPECT_EQ(heads(control<QTableView>(window, "RegionGrid"), 4).value(3), c.infoNumber) << c.language;
+        tabs->setCurrentIndex(0);
+        control<QLineEdit>(window, "StrSearch")->setText("Hawaii");
+        control<QTableView>(window, "strgrid")
+            ->setCurrentIndex(control<QTableView>(window, "strgrid")->model()->index(0, 0));
+        control<QPushButton>(window, "SaveStrBtn")->click();
+        window->findChild<QAction *>("Spracheaddierenndern1")->trigger();
+        EXPECT_EQ(shown, c.dialogs) << c.language;
+    }
+    Dictionary()->SetLanguage(-1);
+    UnloadDictionary();
+}
+
+TEST_F(CountryWindowTest, TheTranslationDialogsNavigatorMovesUndoesAndReadsAnew)
+{
+    TCtryTabForm *window = OpenCountryTableWindow();
+    control<QTabBar>(window, "TabSet")->setCurrentIndex(0);
+    control<QLineEdit>(window, "StrSearch")->setText("Hawaii");
+    auto *list = control<QTableView>(window, "strgrid");
+    list->setCurrentIndex(list->model()->index(0, 0));
+    TDialogHookScope hooks({}, [&](QDialog &dialog) {
+        dialog.show();
+        auto *grid = control<QTableView>(&dialog, "DBGrid2");
+        auto *text = control<QLineEdit>(&dialog, "DBEdit1");
+        const int rows = grid->model()->rowCount();
+        EXPECT_GT(rows, 2);
+        EXPECT_EQ(grid->currentIndex().data().toString(), "Hawaii");
+        const auto click = [&](const char *name) {
+            auto *button = control<QPushButton>(&dialog, name);
+            MouseClick(button, button->rect().center());
+            return grid->currentIndex().row();
+        };
+        EXPECT_EQ(click("NavLast"), rows - 1);
+        EXPECT_EQ(text->text(), grid->currentIndex().data().toString()) << "the texts follow the list";
+        EXPECT_EQ(click("NavPrior"), rows - 2);
+        EXPECT_EQ(click("NavFirst"), 0);
+        EXPECT_EQ(click("NavNext"), 1);
+        const QString stored = text->text();
+        type(text, "Getippt");
+        click("NavCancel");
+        EXPECT_EQ(text->text(), stored) << "undone";
+        // Renamed elsewhere: reading anew shows the new text and stays on the designation.
+        const qint64 current = static_cast<TStrChDLG &>(dialog).StrTab.FieldByName("STRID").AsInteger();
+        GetCtryDBConnection().Execute(
+            "update Ctry_Str_Tab set Str = 'Aaa anders' where StrID = :s and LanguageID = 2",
+            {{"s", current}});
+        EXPECT_EQ(click("NavRefresh"), 0);
+        EXPECT_EQ(grid->currentIndex().data().toString(), "Aaa anders");
+        EXPECT_EQ(text->text(), "Aaa anders");
+        return int(QDialog::Rejected);
+    });
+    control<QPushButton>(window, "SaveStrBtn")->click();
 }
 
 TEST_F(CountryWindowTest, TheEntitiesPageSearchesSavesAndDeletes)

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -23,6 +24,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTreeWidget>
+#include <functional>
 #include <gtest/gtest.h>
 
 using tnk::test::DataModuleTest;
@@ -63,6 +65,15 @@ protected:
     }
     QString data;
 };
+
+// Runs the event loop until the condition holds or the time is up.
+template <class F> bool waitFor(F condition, int ms = 5000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!condition() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return condition();
+}
 
 QString cell(QTableWidget *grid, int row, int column)
 {
@@ -235,6 +246,63 @@ TEST_F(InfoWindowTest, ClearedAssignmentLosesItsKeyAtClosing)
               QStringLiteral("INF_CLUB"));
     EXPECT_EQ(SettingsIni().ReadString(QStringLiteral("InfoTables"), QStringLiteral("P_IOTA")),
               QStringLiteral("INF_CLUB"));
+}
+
+// The lists laid over grid cells step through their items with the arrow keys, in the closed list as in
+// the opened one; only Enter, Tab or a pick from the opened list puts the item into the cell.
+TEST_F(InfoWindowTest, CellListsStepWithTheArrowKeysAndFillTheCellOnlyWhenChosen)
+{
+    Exec(QStringLiteral("Create Table INF_CLUB (CALL Varchar(15), NR Varchar(10))"));
+    Exec(QStringLiteral("Create Table INF_DOK (DOK Varchar(3), Name Varchar(40))"));
+    enum Take { Enter, Tab, OpenList };
+    struct Opened {
+        QWidget *window;
+        const char *box;
+        int row, column;
+    };
+    const auto fields = [] { return Opened{ShowInfoFieldsDialog(), "TableBox", 0, 1}; }; // C_SP1
+    const auto types = [] { return Opened{ShowInfoTableCreate(), "FldTypBox1", 1, 2}; }; // field 1
+    const struct {
+        std::function<Opened()> open;
+        Take take;
+    } cases[] = {
+        {fields, Enter}, {fields, Tab}, {fields, OpenList}, {types, Enter}, {types, Tab}, {types, OpenList},
+    };
+    int row = 0; // each case on a row of its own: the assignments outlive their window
+    for (const auto &c : cases) {
+        Opened o = c.open();
+        o.row += row++ % 3;
+        const std::string where = o.box + std::string(" take ") + std::to_string(int(c.take));
+        o.window->activateWindow();
+        ASSERT_TRUE(waitFor([&] { return o.window->isActiveWindow(); })) << where;
+        auto *grid = control<QTableWidget>(o.window, "FldGrid");
+        auto *box = control<QComboBox>(o.window, o.box);
+        MouseClick(grid->viewport(), grid->visualRect(grid->model()->index(o.row, o.column)).center());
+        ASSERT_TRUE(box->isVisible()) << where;
+        ASSERT_TRUE(box->hasFocus()) << where;
+        ASSERT_EQ(cell(grid, o.row, o.column), QString()) << where;
+        int from = box->currentIndex(); // none in an empty cell
+        QWidget *keys = box;
+        if (c.take == OpenList) {
+            KeyClick(box, Qt::Key_F4);
+            ASSERT_TRUE(box->view()->isVisible()) << where;
+            keys = box->view();
+            from = box->view()->currentIndex().row();
+        }
+        const QString chosen = box->itemText(from + 2);
+        ASSERT_FALSE(chosen.isEmpty()) << where;
+        for (int step = 0; step < 2; ++step) {
+            KeyClick(keys, Qt::Key_Down);
+            EXPECT_TRUE(box->isVisible()) << where << " step " << step;
+            EXPECT_EQ(cell(grid, o.row, o.column), QString()) << where << " step " << step;
+        }
+        KeyClick(keys, c.take == Tab ? Qt::Key_Tab : Qt::Key_Return);
+        EXPECT_FALSE(box->isVisible()) << where;
+        EXPECT_EQ(cell(grid, o.row, o.column), chosen) << where;
+        EXPECT_TRUE(o.window->isVisible()) << where << ": Enter does not close the window";
+        o.window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(InfoWindowTest, ViewerFindsTheCallAndHandsThePickBack)
