@@ -36,9 +36,9 @@ private:
     enum class Verdict { Leave, Trigger, ToField, Mnemonic };
     struct Decision {
         Verdict verdict = Verdict::Leave;
-        QPointer<QAction> action;
+        QPointer<QAction> action = {};
         // Of a mnemonic: the control that underlines the letter, and its tab where it is a tab bar.
-        QPointer<QWidget> control;
+        QPointer<QWidget> control = {};
         int tab = -1;
     };
     // The window's own control whose underlined letter is key (Alt+letter); control is null for none.
