@@ -271,28 +271,31 @@ TWindowKeys::Decision TWindowKeys::FormMnemonic(QWidget *form, QKeyCombination k
 {
     if (!form || key.keyboardModifiers() != Qt::AltModifier)
         return {};
-    for (QWidget *w : form->findChildren<QWidget *>()) {
-        if (!reachable(w, form))
-            continue;
-        if (auto *tabs = qobject_cast<QTabBar *>(w)) {
+    QList<QWidget *> controls;
+    for (QWidget *w : form->findChildren<QWidget *>())
+        if (reachable(w, form))
+            controls << w;
+    // Pages first, then buttons, labelled fields, group boxes and the window's own menus.
+    for (QWidget *w : controls)
+        if (auto *tabs = qobject_cast<QTabBar *>(w))
             for (int i = 0; i < tabs->count(); ++i)
                 if (tabs->isTabVisible(i) && tabs->isTabEnabled(i) && underlines(tabs->tabText(i), key))
                     return {Verdict::Mnemonic, nullptr, tabs, i};
-        } else if (auto *bar = qobject_cast<QMenuBar *>(w)) {
+    for (QWidget *w : controls)
+        if (auto *button = qobject_cast<QAbstractButton *>(w); button && underlines(button->text(), key))
+            return {Verdict::Mnemonic, nullptr, button};
+    for (QWidget *w : controls)
+        if (auto *label = qobject_cast<QLabel *>(w);
+            label && label->buddy() && underlines(label->text(), key))
+            return {Verdict::Mnemonic, nullptr, label};
+    for (QWidget *w : controls)
+        if (auto *box = qobject_cast<QGroupBox *>(w); box && underlines(box->title(), key))
+            return {Verdict::Mnemonic, nullptr, box};
+    for (QWidget *w : controls)
+        if (auto *bar = qobject_cast<QMenuBar *>(w))
             for (QAction *a : bar->actions())
                 if (a->isVisible() && a->isEnabled() && underlines(a->text(), key))
                     return {Verdict::Mnemonic, a, bar};
-        } else if (auto *button = qobject_cast<QAbstractButton *>(w)) {
-            if (underlines(button->text(), key))
-                return {Verdict::Mnemonic, nullptr, button};
-        } else if (auto *label = qobject_cast<QLabel *>(w)) {
-            if (label->buddy() && underlines(label->text(), key))
-                return {Verdict::Mnemonic, nullptr, label};
-        } else if (auto *box = qobject_cast<QGroupBox *>(w)) {
-            if (underlines(box->title(), key))
-                return {Verdict::Mnemonic, nullptr, box};
-        }
-    }
     return {};
 }
 
